@@ -22,7 +22,7 @@
 #include "platform/files/CTFileManager.h"
 #include "platform/threads/BackgroundThreadManager.h"
 #include "platform/threads/ThreadLog.h"
-#include "player/core/ConfigFiles.h"
+#include "player/core/config/ConfigFiles.h"
 #include "player/core/DiagnosticLog.h"
 #include "player/core/LogCategories.h"
 #include "player/core/PlayerFactoryRegistry.h"

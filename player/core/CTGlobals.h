@@ -19,7 +19,7 @@
 #include "base/fixedmath/FastRandom.h"
 #include "gc/collector/GCConfig.h"
 #include "gc/util/locks/PlatformCriticalSection.h"
-#include "player/core/GlobalsSettings.h"
+#include "player/core/config/GlobalsSettings.h"
 #include "player/core/async/ASyncManager.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "player/core/LogCategories.h"
 
 #include "gc/enter/HeapEnterFrame.h"
-#include "player/core/FileHelpers.h"
+#include "player/core/config/FileHelpers.h"
 
 #include <atomic>
 #include <cstdarg>

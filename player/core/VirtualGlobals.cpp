@@ -1,7 +1,7 @@
 #include "player/core/VirtualGlobals.h"
 
 #include "player/core/CTGlobals.h"
-#include "player/core/sensors/SensorEventSource.h"
+#include "player/core/SensorEventSource.h"
 
 namespace coreplayer {
 

@@ -19,6 +19,7 @@
 #include "player/files/FileTasks.h"
 #include "platform/files/CTFileHandle.h"
 #include "platform/files/CTFileManager.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayLimits.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
@@ -432,7 +433,7 @@ void FileReferenceManager::uploadPolicyDecided(uint64_t id, bool allowed)
     upload.decided = true;
     upload.refused = !allowed;
     if (allowed) {
-        upload.sender = std::make_unique<UploadSender>(m_player.clock().source(), m_player.streamLoader().loader().cookies());
+        upload.sender = std::make_unique<UploadSender>(m_player.clock().source(), m_player.requests().streamLoader().loader().cookies());
         upload.failedToStart = !upload.sender->start(m_player.globals().fileManager(), upload.setup);
     }
     queueUploadStep(id, false);
@@ -515,7 +516,7 @@ void FileReferenceManager::beginDownloadStream(uint64_t id, const std::string& t
     setup.destination = target;
     setup.overwrite = true;
     setup.context = transfer.request.context;
-    transfer.stream = std::make_unique<DownloadURLStream>(m_player, m_player.streamLoader(),
+    transfer.stream = std::make_unique<DownloadURLStream>(m_player, m_player.requests().streamLoader(),
         m_player.globals().fileManager(), transfer, std::move(setup));
     record->reportSelect();
     // The listener may have cancelled the transfer.

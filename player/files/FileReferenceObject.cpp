@@ -16,7 +16,7 @@
 #include "player/files/FileReferenceSettings.h"
 #include "player/files/FileTasks.h"
 #include "player/vm/messages/PlayerErrorIds.h"
-#include "player/core/GlobalsSettings.h"
+#include "player/core/config/GlobalsSettings.h"
 #include "player/core/url/UrlResolution.h"
 #include "player/vm/oxmcore/AppServices.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"

@@ -1,7 +1,7 @@
 #include "player/files/FileReferenceSettings.h"
 
 #include "player/core/CTGlobals.h"
-#include "player/core/GlobalsSettings.h"
+#include "player/core/config/GlobalsSettings.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/url/UrlResolution.h"

@@ -5,6 +5,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/requests/HttpHeaders.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/core/requests/URLRequest.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
@@ -328,7 +329,7 @@ void PolicyFileManager::startFetch(PolicyFile& file)
     request->url = file.policyUrl;
     request->securityContext = m_player.security().securityContexts().getSettingsHostContext();
     request->fetch = std::make_unique<QueuedFetch>(m_self, &queued);
-    if (!m_player.queueURLRequest(request.release()))
+    if (!m_player.requests().queueURLRequest(request.release()))
         queued.refuse();
 }
 

@@ -1,6 +1,7 @@
 #include "player/session/PlayerSession.h"
 
 #include "player/core/CTGlobals.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
@@ -113,7 +114,7 @@ PlayerSession::~PlayerSession()
         PlayerOxmCoreEnterScope current(&*p.core, PlayerOxmCoreEnterScope::WatchdogEntry::No);
         closeView();
         if (p.streams)
-            m_player.setStreamMovieFactory(nullptr);
+            m_player.requests().setStreamMovieFactory(nullptr);
         p.streams.reset();
         p.stream.reset();
         p.drawing.reset();

@@ -2,6 +2,7 @@
 // root movie through the player's stream from the bundle, and why a loaded
 // movie cannot play.
 
+#include "player/core/requests/PlayerRequests.h"
 #include "player/session/PlayerSession.h"
 #include "player/core/security/PlayerSecurity.h"
 
@@ -78,10 +79,10 @@ std::string PlayerSession::loadThroughPlayer()
     Parts& p = *m_parts;
     p.stream.emplace(*p.movie, m_options.loadReport);
     p.streams.emplace(*p.stream);
-    m_player.setStreamMovieFactory(&*p.streams);
+    m_player.requests().setStreamMovieFactory(&*p.streams);
     LoaderContext loader { m_options.host.rootContext ? m_options.host.rootContext : &m_player.security().securityContexts().applicationContext(), 2 };
     // A stream that cannot start has reported its failure already.
-    if (!m_player.loadMovie(m_options.url, true, loader, false, nullptr) && p.stream->state() != ScriptPlayerStream::State::Failed)
+    if (!m_player.requests().loadMovie(m_options.url, true, loader, false, nullptr) && p.stream->state() != ScriptPlayerStream::State::Failed)
         return "the stream did not start";
     // Inside this entry no message can shut the player down. Web loads and
     // large local files arrive from other threads.
@@ -115,7 +116,7 @@ std::string PlayerSession::loadThroughPlayer()
         return "not a movie";
     if (!movie.started())
         return "the movie did not start";
-    m_player.rootMovie().url = m_player.rootResolution().url();
+    m_player.rootMovie().url = m_player.requests().rootResolution().url();
     return {};
 }
 

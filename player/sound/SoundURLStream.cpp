@@ -3,6 +3,7 @@
 
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/LocalFileRule.h"
 #include "player/core/security/SecurityContext.h"
@@ -69,7 +70,7 @@ void SoundURLStream::preloadPolicyThenQueue()
         return;
     }
     m_asking = Asking::Nothing;
-    m_player.enqueueProviderStream(&provider());
+    m_player.requests().enqueueProviderStream(&provider());
 }
 
 void SoundURLStream::askPermission(Asking what, const std::vector<std::string>& headerNames)
@@ -102,7 +103,7 @@ void SoundURLStream::permissionDecided(bool allowed)
     case Asking::PolicyFile:
     case Asking::Nothing:
         m_asking = Asking::Nothing;
-        m_player.enqueueProviderStream(&provider());
+        m_player.requests().enqueueProviderStream(&provider());
         return;
     }
 }

@@ -2,6 +2,7 @@
 #include "services/host/HostText.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/requests/URLRequest.h"
 #include "player/core/security/SecurityContext.h"
@@ -55,7 +56,7 @@ void DIDareruvClass::_didareruv(String* command, String* args)
         request->setTarget(coreplayer::utf8Text(args));
     request->securityContext = caller.context;
     request->privileged = root->security().isPrivilegedContext(caller.context);
-    root->queueURLRequest(request.release());
+    root->requests().queueURLRequest(request.release());
 }
 
 String* XMLUIClass::getProperty(String*) { toplevel()->throwIllegalOperationError(coreplayer::kAuthoringOnly); }

@@ -6,9 +6,9 @@
 
 namespace coreplayer {
 
-SensorIntervalTimer::SensorIntervalTimer(CorePlayer& player, double interval, const void* movie,
+SensorIntervalTimer::SensorIntervalTimer(IntervalMgr& manager, double interval, const void* movie,
                                          PlayerCodeContext* origin, SensorObject* owner, std::shared_ptr<SensorTimerLink> link)
-    : IntervalTimer(player, interval, true, movie, origin)
+    : IntervalTimer(manager, interval, true, movie, origin)
     , m_owner(owner)
     , m_link(std::move(link))
 {

@@ -22,7 +22,7 @@ struct SensorTimerLink {
 
 class SensorIntervalTimer final : public IntervalTimer {
 public:
-    SensorIntervalTimer(CorePlayer& player, double interval, const void* movie, PlayerCodeContext* origin,
+    SensorIntervalTimer(IntervalMgr& manager, double interval, const void* movie, PlayerCodeContext* origin,
                         SensorObject* owner, std::shared_ptr<SensorTimerLink> link);
     ~SensorIntervalTimer() override;
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;

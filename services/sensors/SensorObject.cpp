@@ -134,7 +134,7 @@ void SensorObject::startTimer()
     PlayerToplevel* top = playerToplevel();
     auto link = std::make_shared<SensorTimerLink>();
     auto* timer = new (gc(), KKgc::GC::kZero | KKgc::GC::kContainsPointers | KKgc::GC::kFinalize | KKgc::GC::kExactlyTraced)
-        SensorIntervalTimer(*player, m_requestedInterval, top ? top->currentScriptPlayer() : nullptr, origin(), this, link);
+        SensorIntervalTimer(*manager, m_requestedInterval, top ? top->currentScriptPlayer() : nullptr, origin(), this, link);
     if (manager->addTimer(timer) == 0) {
         delete timer;
         return;

@@ -272,7 +272,7 @@ void StageWebViewObject::dispose()
     auto* top = static_cast<PlayerToplevel*>(toplevel());
     auto link = std::make_shared<WebViewTeardownLink>();
     auto* timer = new (gc(), KKgc::GC::kZero | KKgc::GC::kContainsPointers | KKgc::GC::kFinalize | KKgc::GC::kExactlyTraced)
-        WebViewTeardownTimer(*owner, top->currentScriptPlayer(), origin(), this, link);
+        WebViewTeardownTimer(*manager, top->currentScriptPlayer(), origin(), this, link);
     if (manager->addTimer(timer) == 0) {
         delete timer;
         tearDown();

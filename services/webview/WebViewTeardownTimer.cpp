@@ -5,9 +5,9 @@
 
 namespace coreplayer {
 
-WebViewTeardownTimer::WebViewTeardownTimer(CorePlayer& player, const void* movie, PlayerCodeContext* origin,
+WebViewTeardownTimer::WebViewTeardownTimer(IntervalMgr& manager, const void* movie, PlayerCodeContext* origin,
                                            StageWebViewObject* owner, std::shared_ptr<WebViewTeardownLink> link)
-    : IntervalTimer(player, 0, false, movie, origin)
+    : IntervalTimer(manager, 0, false, movie, origin)
     , m_owner(owner)
     , m_link(std::move(link))
 {

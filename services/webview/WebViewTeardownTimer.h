@@ -15,7 +15,7 @@ struct WebViewTeardownLink;
 
 class WebViewTeardownTimer final : public IntervalTimer {
 public:
-    WebViewTeardownTimer(CorePlayer& player, const void* movie, PlayerCodeContext* origin, StageWebViewObject* owner,
+    WebViewTeardownTimer(IntervalMgr& manager, const void* movie, PlayerCodeContext* origin, StageWebViewObject* owner,
                          std::shared_ptr<WebViewTeardownLink> link);
     ~WebViewTeardownTimer() override;
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;

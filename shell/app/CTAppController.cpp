@@ -20,6 +20,7 @@
 #include "player/session/RunSandbox.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/runloop/RunLoop.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/events/view/View.h"
 #include "player/session/replay/AppInputLines.h"
 #include "player/session/replay/FingerInputLines.h"
@@ -257,7 +258,7 @@ bool CTAppController::launch()
     // Cross-domain requests of the content are decided by policy files
     // fetched through the player's stream loader. The player keeps the
     // manager and tears it down with itself, also when it ends itself.
-    m_player->security().adoptPolicyFileDecider(std::make_unique<coreplayer::PolicyFileManager>(*m_player, m_player->streamLoader()));
+    m_player->security().adoptPolicyFileDecider(std::make_unique<coreplayer::PolicyFileManager>(*m_player, m_player->requests().streamLoader()));
     m_sensors.setAccelerometerMutedByUser(CTPlayerConfiguration(m_descriptor, UserDefaults::load(m_sandbox->root())).isAccelerometerMuted());
     // Launch times come from the run's clock, so two runs log the same.
     m_launchTimeMs = m_clock.nowNanos() / 1000000;

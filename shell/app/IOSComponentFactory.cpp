@@ -6,7 +6,7 @@ namespace shell {
 
 std::unique_ptr<coreplayer::PlatformDragManager> IOSComponentFactory::createDragManager(coreplayer::CorePlayer& player)
 {
-    return std::make_unique<IOSDragManager>(player.gc(), &player);
+    return std::make_unique<IOSDragManager>(player.gc(), [&player] { return player.oxmCore(); });
 }
 
 } // namespace shell

@@ -7,6 +7,7 @@
 #include "player/core/platform/CTPlayer.h"
 #include "player/policyfiles/PolicyFileManager.h"
 #include "player/core/player/FileDialogAnswers.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
 #include "player/display/runner/ScriptPlayer.h"
@@ -407,7 +408,7 @@ int runMovie(const MovieRunOptions& options, FILE* out)
         player->setFileDialogAnswers(std::make_shared<FixedFileDialogAnswers>(options.fileDialogPaths));
     // Cross-domain requests are decided by policy files fetched through the
     // player's stream loader; the player keeps the manager.
-    player->security().adoptPolicyFileDecider(std::make_unique<PolicyFileManager>(*player, player->streamLoader()));
+    player->security().adoptPolicyFileDecider(std::make_unique<PolicyFileManager>(*player, player->requests().streamLoader()));
     if (options.prepare)
         options.prepare(*player);
     std::string failure;

@@ -5,6 +5,7 @@
 #include "base/Clock.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/core/player/FileDialogAnswers.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/core/streams/CurlURLStreamProvider.h"
 #include "player/policyfiles/PolicyFileManager.h"
 #include "player/display/list/DisplayList.h"
@@ -70,7 +71,7 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
     // https over the player's loader thread, the rest from the bundle.
     // Cross-domain requests are decided by policy files fetched through the
     // player's stream loader; the player keeps the manager.
-    player->security().adoptPolicyFileDecider(std::make_unique<PolicyFileManager>(*player, player->streamLoader()));
+    player->security().adoptPolicyFileDecider(std::make_unique<PolicyFileManager>(*player, player->requests().streamLoader()));
     SessionOptions sessionOptions;
     sessionOptions.url = options.url;
     // Standard output carries the frame lines only.

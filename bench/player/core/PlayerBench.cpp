@@ -150,7 +150,7 @@ BENCHMARK(MutexDeque1000);
 constexpr int kTimers = 1000;
 
 struct CountingTimer final : IntervalTimer {
-    CountingTimer(CorePlayer& player, uint64_t* fired) : IntervalTimer(player, 40, true, nullptr, nullptr), fired(fired) { }
+    CountingTimer(IntervalMgr& manager, uint64_t* fired) : IntervalTimer(manager, 40, true, nullptr, nullptr), fired(fired) { }
     void fire(IntervalMgr&) override { ++*fired; }
     uint64_t* fired;
 };
@@ -165,7 +165,7 @@ void IntervalPass1000(benchmark::State& state)
     uint64_t fired = 0;
     for (int i = 0; i < kTimers; ++i)
         manager.addTimer(new (world.player->gc(), KKgc::GC::kZero | KKgc::GC::kContainsPointers | KKgc::GC::kFinalize |
-                                                      KKgc::GC::kExactlyTraced) CountingTimer(*world.player, &fired));
+                                                      KKgc::GC::kExactlyTraced) CountingTimer(manager, &fired));
     uint64_t now = 0;
     for (auto _ : state) {
         now += 40;

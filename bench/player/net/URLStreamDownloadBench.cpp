@@ -10,6 +10,7 @@
 
 #include "bench/platform/urlloading/BigDownload.h"
 #include "platform/urlloading/UrlLoader.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/core/streams/CurlURLStreamProvider.h"
 #include "tests/player/core/PlayerTestSupport.h"
 #include "tests/player/files/FileStreamRun.h"
@@ -92,7 +93,7 @@ void DownloadThroughAScriptURLStream(benchmark::State& state)
             run.call(stream, "load", {run.bound.call("request", {run.text(url)})});
             // The frame step's queue drain starts the load; then its messages.
             for (long round = 0; run.events().empty() && round < 100000000; ++round) {
-                run.bound.player()->drainLoaderStreams(false);
+                run.bound.player()->requests().drainLoaderStreams(false);
                 run.bound.player()->serviceAsyncMessages(1000);
                 ::sched_yield();
             }

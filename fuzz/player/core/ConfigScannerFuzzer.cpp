@@ -4,7 +4,7 @@
 // zero-terminated or not).
 
 #include "gc/config/GCHeapConfig.h"
-#include "player/core/ConfigKeys.h"
+#include "player/core/config/ConfigKeys.h"
 
 #include <cstddef>
 #include <cstdint>

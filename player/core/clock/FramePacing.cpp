@@ -2,8 +2,7 @@
 
 #include "gc/heap/GCHeap.h"
 #include "player/core/clock/FrameClock.h"
-#include "player/core/GlobalsSettings.h"
-#include "player/core/movie/RootMovie.h"
+#include "player/core/config/GlobalsSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -123,15 +122,15 @@ bool FramePacing::accumulateMetrics(int64_t now)
     return false;
 }
 
-std::string FramePacing::metricsLine(int contentVersion, const RootMovie& movie) const
+std::string FramePacing::metricsLine(const MetricsMovie& movie) const
 {
     int64_t time = m_tickStartTime - m_statsStartTime;
     double avgfps = time > 0 ? std::floor((m_framesRun * 1000.0 / double(time) + 0.005) * 100) / 100 : 0;
     char line[1024];
     snprintf(line, sizeof line, "ver=%d,mode=%s,vm=%d,w=%d,h=%d,expfps=%f,avgfps=%f,time=%d,frames=%d,skips=%d,heap=%d,script=%d,render=%d,url=\"%s\"\r\n",
-        contentVersion, "cpu", movie.vmContent ? 3 : 2, movie.width, movie.height, movie.frameRate, avgfps,
+        movie.contentVersion, "cpu", movie.vmContent ? 3 : 2, movie.width, movie.height, movie.frameRate, avgfps,
         int32_t(time), m_framesRun, m_framesSkipped, int32_t(m_maxHeapBytes >> 10), int32_t(m_scriptTimeTotal),
-        int32_t(m_renderTimeTotal), movie.url.c_str());
+        int32_t(m_renderTimeTotal), std::string(movie.url).c_str());
     return line;
 }
 

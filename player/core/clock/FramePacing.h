@@ -13,11 +13,21 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace coreplayer {
 
 struct GlobalsSettings;
-struct RootMovie;
+
+// What the metrics line says of the movie it measures.
+struct MetricsMovie {
+    int contentVersion = 0;
+    bool vmContent = false;
+    int width = 0;
+    int height = 0;
+    double frameRate = 0;
+    std::string_view url;
+};
 
 class FramePacing {
 public:
@@ -83,7 +93,7 @@ public:
     // peak once a second; true when the next metrics line is due (every ten
     // seconds).
     bool accumulateMetrics(int64_t now);
-    std::string metricsLine(int contentVersion, const RootMovie& movie) const;
+    std::string metricsLine(const MetricsMovie& movie) const;
 
     double nextFrameTime() const { return m_nextFrameTime; }
     double frameBaseTime() const { return m_frameBaseTime; }

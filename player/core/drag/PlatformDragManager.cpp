@@ -1,14 +1,16 @@
 #include "player/core/drag/PlatformDragManager.h"
 
-#include "player/core/player/CorePlayer.h"
 #include "player/core/reftables/ReferenceTablePair.h"
 #include "vm/core/objects/OxmObject.h"
 
 #include <initializer_list>
+#include <utility>
 
 namespace coreplayer {
 
-PlatformDragManager::PlatformDragManager(KKgc::GC* gc, CorePlayer* player) : m_root(gc, &m_held, sizeof m_held), m_player(player)
+PlatformDragManager::PlatformDragManager(KKgc::GC* gc, CoreSource core)
+    : m_root(gc, &m_held, sizeof m_held)
+    , m_core(std::move(core))
 {
     clearDrag();
 }
@@ -22,7 +24,7 @@ void PlatformDragManager::clearDrag()
     reset();
     clearDrop();
     // A player in teardown has let go of its VM core already.
-    if (ReferenceTablePair* tables = m_player ? ReferenceTablePair::of(m_player->oxmCore()) : nullptr)
+    if (ReferenceTablePair* tables = m_core ? ReferenceTablePair::of(m_core()) : nullptr)
         tables->clear(1);
 }
 

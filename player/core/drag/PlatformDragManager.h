@@ -15,6 +15,7 @@
 #include "gc/roots/GCRoot.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace KKgc {
 class GC;
@@ -26,7 +27,7 @@ class OxmObject;
 
 namespace coreplayer {
 
-class CorePlayer;
+class PlayerOxmCore;
 
 // A drag's clipboard as the manager sees it.
 class DragClipboard {
@@ -43,8 +44,12 @@ public:
     // Action bits.
     enum Action : int32_t { kNone = 0, kCopy = 1, kMove = 2, kLink = 4 };
 
-    // 'player' may be null (a manager of no player).
-    PlatformDragManager(KKgc::GC* gc, CorePlayer* player);
+    // What the manager asks of its player: the VM core whose reference
+    // tables a drag's end empties (null once the player let go of it).
+    // Empty: a manager of no player.
+    using CoreSource = std::function<PlayerOxmCore*()>;
+
+    PlatformDragManager(KKgc::GC* gc, CoreSource core);
     virtual ~PlatformDragManager();
     PlatformDragManager(const PlatformDragManager&) = delete;
     PlatformDragManager& operator=(const PlatformDragManager&) = delete;
@@ -96,7 +101,7 @@ private:
         qorex::OxmObject* dropTarget = nullptr;
     } m_held;
     KKgc::GCRoot m_root;
-    CorePlayer* m_player;
+    CoreSource m_core;
     int32_t m_allowedActions = 0;
     int32_t m_dropAction = 0;
     bool m_dropActionSet = false;

@@ -3,12 +3,29 @@
 #include "base/Saturating.h"
 #include "base/ScopedCount.h"
 #include "player/core/intervals/IntervalTimer.h"
-#include "player/core/player/CorePlayer.h"
+
+#include <utility>
 
 namespace coreplayer {
 
-IntervalMgr::IntervalMgr(CorePlayer& player)
-    : m_player(player), m_held(player.gc()), m_root(player.gc(), &m_held, sizeof(m_held))
+namespace {
+
+// The player's side of one pass: its running-timers flag while the pass runs.
+class PassScope {
+public:
+    explicit PassScope(IntervalMgr::Host& host) : m_host(host) { m_host.beginPass(); }
+    ~PassScope() { m_host.endPass(); }
+    PassScope(const PassScope&) = delete;
+    PassScope& operator=(const PassScope&) = delete;
+
+private:
+    IntervalMgr::Host& m_host;
+};
+
+} // namespace
+
+IntervalMgr::IntervalMgr(std::unique_ptr<Host> host)
+    : m_host(std::move(host)), m_held(m_host->gc()), m_root(m_host->gc(), &m_held, sizeof(m_held))
 {
 }
 
@@ -54,7 +71,7 @@ int32_t IntervalMgr::addTimer(IntervalTimer* timer)
     m_nextId += 1;
     if (timer->isFast()) {
         ++m_fastCount;
-        if (m_fastCountFrameInterval != m_player.rootMovie().frameInterval())
+        if (m_fastCountFrameInterval != m_host->frameInterval())
             m_fastCountFrameInterval = 0;
     }
     return id;
@@ -77,7 +94,7 @@ void IntervalMgr::framePass()
         return;
     {
         base::ScopedFlag inPass(m_inPass);
-        CorePlayer::RunningTimersScope running(m_player);
+        PassScope running(*m_host);
         ++m_passCount;
         {
             base::ScopedFlag deferred(m_removalsDeferred);
@@ -87,7 +104,7 @@ void IntervalMgr::framePass()
         }
         purge();
     }
-    m_player.checkContentAborted();
+    m_host->checkContentAborted();
 }
 
 void IntervalMgr::betweenFramesPass()
@@ -96,9 +113,9 @@ void IntervalMgr::betweenFramesPass()
         return;
     {
         base::ScopedFlag inPass(m_inPass);
-        CorePlayer::RunningTimersScope running(m_player);
+        PassScope running(*m_host);
         base::ScopedFlag deferred(m_removalsDeferred);
-        double frameInterval = m_player.rootMovie().frameInterval();
+        double frameInterval = m_host->frameInterval();
         if (m_fastCountFrameInterval != frameInterval)
             recountFastTimers(frameInterval);
         if (m_fastCount > 0) {
@@ -107,7 +124,7 @@ void IntervalMgr::betweenFramesPass()
             ++m_passCount;
         }
     }
-    m_player.checkContentAborted();
+    m_host->checkContentAborted();
 }
 
 void IntervalMgr::recountFastTimers(double frameInterval)
@@ -125,7 +142,7 @@ void IntervalMgr::forgetFast(IntervalTimer* timer)
         return;
     if (m_fastCount > 0)
         --m_fastCount;
-    if (m_fastCountFrameInterval != m_player.rootMovie().frameInterval())
+    if (m_fastCountFrameInterval != m_host->frameInterval())
         m_fastCountFrameInterval = 0;
 }
 

@@ -19,15 +19,34 @@
 #include "gc/roots/GCRoot.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace coreplayer {
 
-class CorePlayer;
 class IntervalTimer;
 
 class IntervalMgr {
 public:
-    explicit IntervalMgr(CorePlayer& player);
+    // What the manager and its timers ask of their player: its collector,
+    // the root movie's frame interval, the frame-rate limit, the clock, the
+    // frame schedule and the content version; a pass runs between
+    // beginPass and endPass (the player's running-timers flag) and ends
+    // with the player's content-abort check.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        virtual KKgc::GC* gc() const = 0;
+        virtual double frameInterval() const = 0;
+        virtual bool limitFramerate() const = 0;
+        virtual int64_t nowMs() const = 0;
+        virtual double nextFrameTime() const = 0;
+        virtual int contentVersion() const = 0;
+        virtual void beginPass() = 0;
+        virtual void endPass() = 0;
+        virtual void checkContentAborted() = 0;
+    };
+
+    explicit IntervalMgr(std::unique_ptr<Host> host);
     // Deletes every timer.
     ~IntervalMgr();
     IntervalMgr(const IntervalMgr&) = delete;
@@ -56,14 +75,14 @@ public:
     int32_t fastCount() const { return m_fastCount; }
     int32_t passCount() const { return m_passCount; }
     bool inPass() const { return m_inPass; }
-    CorePlayer& player() const { return m_player; }
+    Host& host() const { return *m_host; }
 
 private:
     int32_t indexOf(int32_t id) const;
     void recountFastTimers(double frameInterval);
     void forgetFast(IntervalTimer* timer);
 
-    CorePlayer& m_player;
+    std::unique_ptr<Host> m_host;
     struct Held {
         explicit Held(KKgc::GC* gc) : timers(gc, 0) { }
         KKgc::GCList<IntervalTimer> timers;

@@ -3,8 +3,6 @@
 #include "base/Saturating.h"
 #include "gc/collector/GC.h"
 #include "player/core/intervals/IntervalMgr.h"
-#include "player/core/player/CorePlayer.h"
-#include "player/core/clock/FramePacing.h"
 
 #include <cmath>
 
@@ -12,9 +10,9 @@ namespace coreplayer {
 
 using namespace intervals;
 
-IntervalTimer::IntervalTimer(CorePlayer& player, double interval, bool repeating, const void* movie,
+IntervalTimer::IntervalTimer(IntervalMgr& manager, double interval, bool repeating, const void* movie,
                              void* securityContext)
-    : m_player(player), m_interval(interval), m_movie(movie), m_securityContext(securityContext), m_repeating(repeating)
+    : m_host(manager.host()), m_interval(interval), m_movie(movie), m_securityContext(securityContext), m_repeating(repeating)
 {
     // The slot mask: each slot takes one slot's time off what is left of
     // the interval and fires when nothing is left, starting the next one.
@@ -35,9 +33,9 @@ bool IntervalTimer::gcTrace(KKgc::GC* gc, size_t)
     return false;
 }
 
-bool IntervalTimer::limitFramerate() const { return m_player.limitFramerate(); }
-double IntervalTimer::frameInterval() const { return m_player.rootMovie().frameInterval(); }
-double IntervalTimer::now() const { return double(m_player.clock().nowMs()); }
+bool IntervalTimer::limitFramerate() const { return m_host.limitFramerate(); }
+double IntervalTimer::frameInterval() const { return m_host.frameInterval(); }
+double IntervalTimer::now() const { return double(m_host.nowMs()); }
 
 double IntervalTimer::effectiveInterval() const { return intervals::effectiveInterval(m_interval, limitFramerate()); }
 
@@ -78,13 +76,13 @@ void IntervalTimer::schedule()
 void IntervalTimer::alignToSlot()
 {
     int64_t after = base::saturatingToInt64((m_baseTime + 1) * 0.06);
-    int64_t frameSlot = base::saturatingToInt64(m_player.framePacing().nextFrameTime() * 0.06);
+    int64_t frameSlot = base::saturatingToInt64(m_host.nextFrameTime() * 0.06);
     int64_t i = 0;
     while (i < kSlotCount && !firesInSlot(after + 1 + i))
         ++i;
     int64_t slot = after + 1 + i;
     m_alignedToFrame = slot == frameSlot;
-    m_alignedTime = m_alignedToFrame ? m_player.framePacing().nextFrameTime() : double(slot) * kSlotMs;
+    m_alignedTime = m_alignedToFrame ? m_host.nextFrameTime() : double(slot) * kSlotMs;
 }
 
 void IntervalTimer::tick(IntervalMgr& manager, Pass pass)
@@ -103,7 +101,7 @@ void IntervalTimer::tick(IntervalMgr& manager, Pass pass)
         return;
     // A timer made in this pass waits for the next (some versions, or a nonzero interval).
     if (m_createdInPass == manager.passCount()
-        && (timersMadeInPassWait(m_player.contentVersion()) || m_interval != 0))
+        && (timersMadeInPassWait(m_host.contentVersion()) || m_interval != 0))
         return;
     schedule();
     fire(manager);

@@ -14,13 +14,11 @@
 
 #include "base/HiddenPointer.h"
 #include "gc/collector/GCObject.h"
+#include "player/core/intervals/IntervalMgr.h"
 
 #include <cstdint>
 
 namespace coreplayer {
-
-class CorePlayer;
-class IntervalMgr;
 
 namespace intervals {
 
@@ -45,8 +43,8 @@ public:
     enum class Pass : uint8_t { Frame, BetweenFrames };
 
     // 'movie' and 'securityContext' may be null. Computes the slot mask and
-    // the first schedule.
-    IntervalTimer(CorePlayer& player, double interval, bool repeating, const void* movie, void* securityContext);
+    // the first schedule, from the player that 'manager' serves.
+    IntervalTimer(IntervalMgr& manager, double interval, bool repeating, const void* movie, void* securityContext);
     ~IntervalTimer() override = default;
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
@@ -82,7 +80,7 @@ public:
     int32_t id() const { return m_id; }
     bool belongsTo(const void* movie) const { return m_movie.holds(movie); }
     void* securityContext() const { return m_securityContext; }
-    CorePlayer& player() const { return m_player; }
+    IntervalMgr::Host& host() const { return m_host; }
     // Slot n of the grid (taken modulo 32) is one the timer fires in.
     bool firesInSlot(int64_t slot) const { return m_slotMask[uint32_t(slot) % intervals::kSlotCount] != 0; }
     double baseTime() const { return m_baseTime; }
@@ -96,7 +94,7 @@ private:
     double now() const;
     void alignToSlot();
 
-    CorePlayer& m_player;
+    IntervalMgr::Host& m_host;
     double m_interval;
     base::HiddenPointer m_movie;
     double m_baseTime = 0;

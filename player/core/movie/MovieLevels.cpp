@@ -1,7 +1,5 @@
 #include "player/core/movie/MovieLevels.h"
 
-#include "player/core/player/CorePlayer.h"
-
 namespace coreplayer {
 
 RootMovie* MovieLevels::getOrCreate(int32_t level, bool keep, bool force)
@@ -10,8 +8,8 @@ RootMovie* MovieLevels::getOrCreate(int32_t level, bool keep, bool force)
         return nullptr;
     if (level == 0) {
         if (!keep)
-            m_player.resetPlayer(true);
-        return &m_player.rootMovie();
+            m_resetRoot();
+        return &m_root;
     }
     for (auto& movie : m_movies) {
         if (!movie->importMovie && movie->level == level) {
@@ -49,7 +47,7 @@ RootMovie* MovieLevels::newImport(int32_t level)
 void MovieLevels::unload(int32_t level)
 {
     if (level == 0) {
-        m_player.resetPlayer(true);
+        m_resetRoot();
         return;
     }
     std::erase_if(m_movies, [level](const std::unique_ptr<RootMovie>& movie) {

@@ -8,18 +8,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace coreplayer {
-
-class CorePlayer;
 
 class MovieLevels {
 public:
     static constexpr int32_t kMaxLevel = 0x7efffffc;
 
-    explicit MovieLevels(CorePlayer& player) : m_player(player) { }
+    // 'root' is level 0; 'resetRoot' makes it anew (the player's full reset).
+    MovieLevels(RootMovie& root, std::function<void()> resetRoot) : m_root(root), m_resetRoot(std::move(resetRoot)) { }
     MovieLevels(const MovieLevels&) = delete;
     MovieLevels& operator=(const MovieLevels&) = delete;
 
@@ -36,7 +37,8 @@ public:
     void clear() { m_movies.clear(); }
 
 private:
-    CorePlayer& m_player;
+    RootMovie& m_root;
+    std::function<void()> m_resetRoot;
     // The import movies (newest first), then levels 1 and up as made.
     std::vector<std::unique_ptr<RootMovie>> m_movies;
 };

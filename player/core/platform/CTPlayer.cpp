@@ -11,6 +11,7 @@
 #include "player/core/platform/CTPlayerFactory.h"
 #include "player/core/platform/CTPlayerTimerGlue.h"
 #include "player/core/player/FrameSession.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/core/requests/URLRequest.h"
 #include "player/core/services/ConsoleMessages.h"
 
@@ -94,7 +95,7 @@ bool CTPlayer::loadMovieFromURL(const std::string& url)
 {
     EntryResult result = PlayerEntryGuard::enter(*this, [&] {
         LoaderContext loader;
-        loadMovie(url, true, loader, false, nullptr);
+        requests().loadMovie(url, true, loader, false, nullptr);
         setContentSize(rootMovie().width, rootMovie().height);
         m_timerGlue->startNetworkTimer();
     });

@@ -1,6 +1,6 @@
 #include "player/core/platform/CTVirtualGlobals.h"
 
-#include "player/core/sensors/SensorEventSource.h"
+#include "player/core/SensorEventSource.h"
 
 #include <atomic>
 

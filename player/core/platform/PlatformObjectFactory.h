@@ -26,6 +26,7 @@ namespace coreplayer {
 
 class ApplicationMenuBridge;
 class CameraHelper;
+class CorePlayer;
 class DisplayList;
 class MicrophoneDevices;
 class MicrophoneProvider;

@@ -24,7 +24,7 @@
 #include "player/core/PlayerList.h"
 #include "player/entry/PlayerEntryGuard.h"
 #include "player/core/player/PlayerRasterHost.h"
-#include "player/core/player/PlayerURLState.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"
@@ -33,7 +33,45 @@
 #include "render/bitmaps/core/BitmapCache.h"
 #include "render/raster/color/GradientRampCache.h"
 
+#include <optional>
+
 namespace coreplayer {
+
+namespace {
+
+// What the player's script time asks of it.
+class PlayerScriptTimeHost final : public ScriptTime::Host {
+public:
+    explicit PlayerScriptTimeHost(CorePlayer& player) : m_player(player) { }
+    void stopPlayTimer() override { m_player.stopPlayTimer(); }
+    void restartPlayTimer() override { m_player.restartPlayTimer(); }
+    int32_t defaultTimeoutMs() override { return m_player.defaultScriptTimeoutMs(); }
+    int32_t administratorTimeoutMs() const override { return m_player.globals().settings().scriptStuckTimeoutMs; }
+
+private:
+    CorePlayer& m_player;
+};
+
+// What the player's interval manager and timers ask of it.
+class PlayerIntervalHost final : public IntervalMgr::Host {
+public:
+    explicit PlayerIntervalHost(CorePlayer& player) : m_player(player) { }
+    KKgc::GC* gc() const override { return m_player.gc(); }
+    double frameInterval() const override { return m_player.rootMovie().frameInterval(); }
+    bool limitFramerate() const override { return m_player.limitFramerate(); }
+    int64_t nowMs() const override { return m_player.clock().nowMs(); }
+    double nextFrameTime() const override { return m_player.framePacing().nextFrameTime(); }
+    int contentVersion() const override { return m_player.contentVersion(); }
+    void beginPass() override { m_running.emplace(m_player); }
+    void endPass() override { m_running.reset(); }
+    void checkContentAborted() override { m_player.checkContentAborted(); }
+
+private:
+    CorePlayer& m_player;
+    std::optional<CorePlayer::RunningTimersScope> m_running;
+};
+
+} // namespace
 
 // Forwards the collector's reap and sweep calls to the player.
 class CorePlayerHooks final : public KKgc::GCCallback {
@@ -55,10 +93,10 @@ CorePlayer::CorePlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, boo
     , m_rampCache(std::make_unique<GradientRampCache>())
     , m_rasterHost(std::make_unique<PlayerRasterHost>(*this))
     , m_parent(parent)
-    , m_levels(std::make_unique<MovieLevels>(*this))
+    , m_levels(std::make_unique<MovieLevels>(m_rootMovie, [this] { resetPlayer(true); }))
     , m_framePacing(std::make_unique<FramePacing>())
-    , m_scriptTime(std::make_unique<ScriptTime>(*this))
-    , m_url(std::make_unique<PlayerURLState>(globals.fileManager()))
+    , m_scriptTime(std::make_unique<ScriptTime>(std::make_unique<PlayerScriptTimeHost>(*this)))
+    , m_requests(std::make_unique<PlayerRequests>(*this))
     , m_security(std::make_unique<PlayerSecurity>(*this))
     , m_threadList(std::make_unique<ThreadList>())
     , m_sharedObjects(std::make_unique<storage::SharedObjectList>(globals.fileManager()))
@@ -107,7 +145,7 @@ void CorePlayer::constructInsideGuard()
     m_capabilities = m_legacy->makeObject();
     m_microphones = std::make_unique<MicrophoneInstanceManager>(*this);
     if (m_gc)
-        m_intervals = std::make_unique<IntervalMgr>(*this);
+        m_intervals = std::make_unique<IntervalMgr>(std::make_unique<PlayerIntervalHost>(*this));
     storeVersionVariable();
 }
 
@@ -175,18 +213,15 @@ void CorePlayer::teardown()
             // Microphone instances hold roots and legacy objects.
             if (m_microphones)
                 m_microphones->clear();
-            DoURLRequests(true);
+            m_requests->DoURLRequests(true);
             m_broadcastHooks = nullptr;
             m_intervals.reset();
             // Asynchronous work for the player; the queue lock is still alive here.
             m_backgroundWork->close();
             m_globals.asyncManager().cancelObjectsOf(this);
             pruneAsyncMessages();
-            while (!m_url->streams.empty())
-                releaseStream(m_url->streams.back().get());
             // Sends root their callers' contexts.
-            if (m_url->sends)
-                m_url->sends->clear();
+            m_requests->releaseAllStreams();
             // Its files are roots of the collector, its fetches objects of the
             // manager (cancelled above).
             m_security->dropOwnedPolicyFileDecider();
@@ -258,7 +293,7 @@ PlatformDragManager* CorePlayer::dragManager()
         if (m_platformObjects)
             m_dragManager = m_platformObjects->createDragManager(*this);
         if (!m_dragManager)
-            m_dragManager = std::make_unique<PlatformDragManager>(m_gc, this);
+            m_dragManager = std::make_unique<PlatformDragManager>(m_gc, [this] { return m_oxmCore; });
     }
     return m_closing || m_contentAborted ? nullptr : m_dragManager.get();
 }
@@ -274,7 +309,7 @@ CorePlayer::~CorePlayer()
         CorePlayer::teardown();
     stopSounds();
     // The transfer thread posts no more once it has ended.
-    m_url->streamLoader.reset();
+    m_requests->endStreamLoader();
     // Messages that arrived after the prune; then the lock they were queued under.
     {
         KKgc::PlatformCriticalSectionLock hold(*m_queueLock);

@@ -22,7 +22,6 @@
 #include "player/core/input/PlayerFocusState.h"
 #include "player/core/player/PlayerInputState.h"
 #include "player/core/services/SoundLatency.h"
-#include "player/core/streams/LoadTarget.h"
 
 #include <cstdarg>
 #include <string_view>
@@ -70,6 +69,7 @@ class RasterHost;
 class PlayerOxmCore;
 class PlatformDragManager;
 class PlatformObjectFactory;
+class PlayerRequests;
 class PlayerSecurity;
 class URLRequest;
 class View;
@@ -77,25 +77,13 @@ class Window;
 class DisplayList;
 class EditTextObject;
 class SecurityContext;
-class SecurityContextTable;
 class ScriptTime;
-class CrossDomainRequest;
 class DebuggerConnection;
 struct DebuggerSettings;
-class LoadTargets;
-class PolicyFileDecider;
-class StreamMovieFactory;
-class StreamLoader;
-class SendOnlyURLStreams;
-class URLStreamProvider;
-class BundlePaths;
 class ThreadList;
 class BackgroundWorkManager;
 class BackgroundWorkSlot;
 class UrlResolution;
-class URLStream;
-struct LoadRequest;
-struct PlayerURLState;
 
 enum class RenderMode : int { Auto = 0, Cpu = 1, Gpu = 2, Direct = 3 };
 
@@ -422,6 +410,8 @@ public:
     // works on it) gets its serviceTick; nothing while the player closes or
     // its content was aborted.
     void serviceNetworkObjects();
+    // Messages are waiting for the next service of asynchronous messages.
+    bool hasQueuedAsyncMessages() const;
 
     // ---- Script time and collector hooks ----
     // Script time: sections, the time-out budget and the watchdog's hold
@@ -454,53 +444,11 @@ public:
     bool isFullScreenInteractiveAllowed() const { return m_fullScreenInteractiveAllowed; }
 
     // ---- URL requests, loads and streams ----
-    // Ownership of 'request' passes to the queue: 1 queued, 0 dropped (destroyed).
-    int queueURLRequest(URLRequest* request);
-    // Drains the queue once (each tick); 'dropAll' destroys every request unprocessed.
-    void DoURLRequests(bool dropAll);
-    size_t queuedURLRequests() const;
-    const URLRequest* firstQueuedURLRequest() const;
-    // One request now; the stream it started, or null.
-    URLStream* processURLRequest(URLRequest& request, uint32_t flags, LoaderContext& loader, bool fromQueue,
-        URLStream* ownerStream, URLStream* parentStream);
-    void runURLRequest(URLRequest& request, bool needsCrossDomainCheck, SecurityContext* context);
-    URLStream* loadIntoTarget(LoadRequest&& load);
-    URLStream* loadFile(const UrlResolution& url, LoadRequest&& load);
-    // The root movie: its resolution, then a load into level 0.
-    URLStream* loadMovie(std::string_view pathOrURL, bool textIsUTF8, LoaderContext& loader, bool isPath,
-        URLStream* ownerStream);
-    const UrlResolution& rootResolution() const;
-    // Makes a request in the application's context and opens it with the platform.
-    void openURLInSystem(const char* url, const char* target, const uint8_t* postData, size_t postLength,
-        const char* headers);
-    // The level a target names (the version-7 rules of the root movie decide the case), or -1.
-    int32_t levelNumberFromName(std::string_view target, bool lenient) const;
-    // Streams: where the bundle's files are, the movies streams feed, and
-    // the queue of loader streams the frame driver starts.
-    const BundlePaths& bundlePaths() const;
-    void setStreamMovieFactory(StreamMovieFactory* factory);
-    void setLoadTargets(LoadTargets* targets);
-    // A provider of a load (a Loader's, say) waits in that queue: the drain
-    // calls its callback's start().
-    void enqueueProviderStream(URLStreamProvider* provider);
-    // The transfer thread of URL streams (made on first use).
-    StreamLoader& streamLoader();
-    // The player's sends (sendToURL), made on first use.
-    SendOnlyURLStreams& sendStreams();
-    // Messages are waiting for the next service of asynchronous messages.
-    bool hasQueuedAsyncMessages() const;
-    void drainLoaderStreams(bool forReset);
-    // Destroys the stream now (its provider leaves the async manager).
-    void releaseStream(URLStream* stream);
-    // Destroys the finished and the cancelled streams (once per tick).
-    void dropFinishedStreams();
-    size_t activeStreamCount() const;
-    // Slots 91, 92, 93 and the data and failure reports of a stream.
-    virtual bool onStreamOpen(URLStream& stream);
-    virtual void onStreamProgress(URLStream& stream, int64_t loaded, int64_t total);
-    virtual void onStreamComplete(URLStream& stream);
-    void onStreamData(URLStream& stream, const uint8_t* bytes, size_t length);
-    void onStreamFailed(URLStream& stream);
+    // The request queue, loads, the streams they start and their reports,
+    // the loader stream queue, the transfer thread and the sends
+    // (player/core/requests/PlayerRequests.h).
+    PlayerRequests& requests() { return *m_requests; }
+    const PlayerRequests& requests() const { return *m_requests; }
 
     // ---- URL resolution, messages, threads ----
     // 97: against the player's base (no context, or the player forces its own) or the context's identity.
@@ -786,11 +734,6 @@ private:
     void unloadMovies();
     void storeVersionVariable();
     void retestButtons();
-    void runURLRequestQueueEntry(URLRequest* request, bool drop);
-    void refuseURLRequest(URLRequest& request);
-    void onURLRequestPermission(CrossDomainRequest& permission, bool allowed);
-    SecurityContext* targetContextFor(URLRequest& request);
-    const std::string& mappedWindowName(const std::string& name);
 
     std::unique_ptr<qnet::ReachabilityListener> m_networkRelay;
     std::unique_ptr<qnet::NetworkMonitor> m_networkDetector;
@@ -911,7 +854,7 @@ private:
     // events
     std::vector<EventListener*> m_eventListeners;
     // URL requests, streams and security
-    std::unique_ptr<PlayerURLState> m_url;
+    std::unique_ptr<PlayerRequests> m_requests;
     std::unique_ptr<PlayerSecurity> m_security;
     std::unique_ptr<ThreadList> m_threadList;
     std::unique_ptr<storage::SharedObjectList> m_sharedObjects;

@@ -5,10 +5,10 @@
 
 #include "base/text/strings/ZolvoString.h"
 #include "player/core/CTGlobals.h"
-#include "player/core/FileHelpers.h"
+#include "player/core/config/FileHelpers.h"
 #include "player/core/LogCategories.h"
 #include "player/core/legacy/LegacyObjects.h"
-#include "player/core/player/PlayerURLState.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/services/ConsoleMessages.h"
 #include "player/core/url/ApplicationURLs.h"
@@ -23,11 +23,11 @@ namespace coreplayer {
 void CorePlayer::resolveURL(UrlResolution& out, std::string_view url, SecurityContext* context)
 {
     UrlResolution ownBase;
-    const UrlResolution* base = &m_url->root;
+    const UrlResolution* base = &m_requests->rootResolution();
     if (context && !m_forcesOwnBase) {
         base = &context->identity();
     } else if (!m_basePath.empty() && m_basePath != ".") {
-        ownBase.set(m_basePath, &m_url->root);
+        ownBase.set(m_basePath, &m_requests->rootResolution());
         base = &ownBase;
     }
     // The application's own URLs take the platform's rules first, which

@@ -16,6 +16,7 @@
 #include "player/core/intervals/IntervalMgr.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/LogCategories.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/entry/PlayerEntryGuard.h"
 #include "render/bitmaps/core/BitmapCache.h"
 #include "render/raster/glyphs/GlyphImage.h"
@@ -161,8 +162,8 @@ bool CorePlayer::processFrame()
     }
     // Then the loader streams, the URL requests and the buttons under a
     // pointer that stood still while the frame moved things.
-    drainLoaderStreams(false);
-    DoURLRequests(false);
+    m_requests->drainLoaderStreams(false);
+    m_requests->DoURLRequests(false);
     if (m_security->policyFileDecider() && !m_closing && !m_contentAborted)
         m_security->policyFileDecider()->tick();
     retestButtons();
@@ -193,7 +194,9 @@ void CorePlayer::reportMetrics(int kind)
 {
     if (kind != 1)
         return;
-    logCategoryMessage(kLogStats, "%s", m_framePacing->metricsLine(contentVersion(), m_rootMovie).c_str());
+    MetricsMovie movie { contentVersion(), m_rootMovie.vmContent, m_rootMovie.width, m_rootMovie.height,
+        m_rootMovie.frameRate, m_rootMovie.url };
+    logCategoryMessage(kLogStats, "%s", m_framePacing->metricsLine(movie).c_str());
 }
 
 void CorePlayer::adaptRenderQuality()

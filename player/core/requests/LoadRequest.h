@@ -1,6 +1,6 @@
 #pragma once
 // Everything a movie or data load carries from its URL request to its
-// stream (CorePlayer::loadIntoTarget and CorePlayer::loadFile).
+// stream (PlayerRequests::loadIntoTarget and PlayerRequests::loadFile).
 
 #include "player/core/streams/StreamRequest.h"
 

@@ -11,6 +11,7 @@
 #include "player/core/url/UrlText.h"
 #include "net/address/HostText.h"
 #include "net/address/IPAddress.h"
+#include "player/core/requests/PlayerRequests.h"
 
 #include <cstdlib>
 
@@ -101,7 +102,7 @@ void SecurityContextTable::openLocalSecuritySettings(std::string_view path)
     m_player.storeSettingValue("localSecPathTime", std::to_string(m_player.clock().nowMs()));
     std::string url = m_globals.settingsSiteURL() + "/go/settmgr_locsecy_" + m_player.deviceLanguageCode()
         + (m_globals.settings().authorMode ? "_author" : "_user");
-    m_player.openURLInSystem(url.c_str(), "_blank", nullptr, 0, nullptr);
+    m_player.requests().openURLInSystem(url.c_str(), "_blank", nullptr, 0, nullptr);
 }
 
 void runLegacySecurityCommand(CorePlayer& player, LegacySecurityCommand& record)

@@ -12,6 +12,7 @@
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/NavigationTables.h"
 #include "player/core/security/SandboxPolicy.h"
+#include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/services/ConsoleMessages.h"
 #include "net/address/IPAddress.h"
@@ -317,6 +318,35 @@ std::string PlayerSecurity::getURLDomain(std::string_view url, bool exact)
         return getURLDomain("http://" + parsed.host() + "/", exact);
     // Anything else is its own domain.
     return std::string(url);
+}
+
+bool PlayerSecurity::securityDomainName(const UrlResolution& url, std::string& out, const SecurityContext* context,
+    bool exact)
+{
+    out.clear();
+    if (url.kind() == UrlKind::File) {
+        out = "local";
+        return true;
+    }
+    if (url.empty())
+        return false;
+    // The first read of the context's exactSettings fixes it.
+    bool useExact = exact;
+    if (!useExact && context) {
+        context->lockExactSettings();
+        useExact = context->getExactSettings();
+    }
+    if (url.kind() != UrlKind::Web && url.kind() != UrlKind::Ftp) {
+        out = getURLDomain(url.url(), useExact);
+        return true;
+    }
+    std::string host = url.authorityHost();
+    qnet::IPAddress address;
+    if (address.parse(host, true))
+        host = address.toString();
+    bool bareColon = host.find(':') != std::string::npos && !host.starts_with('[');
+    out = getURLDomain(bareColon ? host : "http://" + host, useExact);
+    return true;
 }
 
 std::pair<std::string, std::string> PlayerSecurity::schemeChangeSites(std::string_view requesterURL, std::string_view targetURL)

@@ -91,6 +91,11 @@ public:
     // context, 1 none known, other values failures.
     void securityContextForURL(int& status, SecurityContext*& context, bool which);
     std::string getURLDomain(std::string_view url, bool exact);
+    // "local" for a file kind URL; otherwise the player's domain of the URL
+    // ("http://" and the authority host for web and ftp URLs). The domain
+    // is exact when 'exact' is set or the context compares exact domains.
+    // False (and 'out' empty) when the URL is empty.
+    bool securityDomainName(const UrlResolution& url, std::string& out, const SecurityContext* context, bool exact);
     bool isSameURLDomain(std::string_view a, std::string_view b, bool exact);
     bool isSameURLDomainForRequest(std::string_view url, const UrlResolution& resolution, bool exact);
     // Decides at once or hands the request to the policy-file manager:

@@ -49,7 +49,7 @@ std::string noticeParty(SecurityContext& context, bool local)
         return context.getRealURL();
     std::string domain;
     if (context.table())
-        context.getRealUrlResolution().getSecurityDomainName(domain, &context, context.table()->player(), false);
+        context.table()->player().security().securityDomainName(context.getRealUrlResolution(), domain, &context, false);
     return domain;
 }
 

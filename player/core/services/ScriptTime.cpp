@@ -1,7 +1,5 @@
 #include "player/core/services/ScriptTime.h"
 
-#include "player/core/CTGlobals.h"
-#include "player/core/player/CorePlayer.h"
 #include "player/core/services/ScriptTimer.h"
 
 #include <algorithm>
@@ -27,7 +25,7 @@ void ScriptTime::beginSection()
 {
     if (m_sectionDepth == 0 && m_coreTimer) {
         m_coreTimer->start();
-        m_player.stopPlayTimer();
+        m_host->stopPlayTimer();
     }
     ++m_sectionDepth;
 }
@@ -37,7 +35,7 @@ void ScriptTime::endSection()
     if (m_sectionDepth <= 0)
         return;
     if (m_sectionDepth-- == 1 && m_coreTimer) {
-        m_player.restartPlayTimer();
+        m_host->restartPlayTimer();
         m_coreTimer->stop();
     }
 }
@@ -46,7 +44,7 @@ int32_t ScriptTime::timeoutMs()
 {
     if (m_budget >= 1)
         return m_budget;
-    m_budget = administered(std::min(m_player.defaultScriptTimeoutMs(), kMaxTimeoutMs));
+    m_budget = administered(std::min(m_host->defaultTimeoutMs(), kMaxTimeoutMs));
     return m_budget;
 }
 
@@ -55,13 +53,13 @@ void ScriptTime::setTimeoutMs(int32_t ms)
     if (ms > kMaxTimeoutMs)
         ms = kMaxTimeoutMs;
     else if (ms <= 0)
-        ms = m_player.defaultScriptTimeoutMs();
+        ms = m_host->defaultTimeoutMs();
     m_budget = administered(ms);
 }
 
 int32_t ScriptTime::administered(int32_t ms) const
 {
-    int32_t admin = m_player.globals().settings().scriptStuckTimeoutMs;
+    int32_t admin = m_host->administratorTimeoutMs();
     return admin >= 1 ? admin : ms;
 }
 

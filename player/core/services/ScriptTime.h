@@ -7,17 +7,31 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 namespace coreplayer {
 
-class CorePlayer;
 class ScriptTimer;
 
 class ScriptTime {
 public:
     static constexpr int32_t kMaxTimeoutMs = 60000;
 
-    explicit ScriptTime(CorePlayer& player) : m_player(player) { }
+    // What script time asks of its player: the play timer a section holds
+    // and the figures the time-out comes from.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        virtual void stopPlayTimer() = 0;
+        virtual void restartPlayTimer() = 0;
+        // The platform's default time-out.
+        virtual int32_t defaultTimeoutMs() = 0;
+        // The administrator's ScriptStuckTimeout (below 1: not set).
+        virtual int32_t administratorTimeoutMs() const = 0;
+    };
+
+    explicit ScriptTime(std::unique_ptr<Host> host) : m_host(std::move(host)) { }
     ScriptTime(const ScriptTime&) = delete;
     ScriptTime& operator=(const ScriptTime&) = delete;
 
@@ -61,7 +75,7 @@ private:
     // The administrator's ScriptStuckTimeout when it is 1 or more, else 'ms'.
     int32_t administered(int32_t ms) const;
 
-    CorePlayer& m_player;
+    std::unique_ptr<Host> m_host;
     bool m_inScript = false;
     ScriptTimer* m_coreTimer = nullptr;
     bool m_startedTimer = false;

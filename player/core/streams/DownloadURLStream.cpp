@@ -3,6 +3,7 @@
 #include "platform/files/CTFileHandle.h"
 #include "platform/files/CTFileManager.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SecurityContext.h"
@@ -128,7 +129,7 @@ DownloadURLStream::~DownloadURLStream()
 void DownloadURLStream::begin()
 {
     if (!m_ended)
-        m_player.enqueueProviderStream(m_provider.get());
+        m_player.requests().enqueueProviderStream(m_provider.get());
 }
 
 void DownloadURLStream::cancel()

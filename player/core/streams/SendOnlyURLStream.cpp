@@ -1,6 +1,7 @@
 #include "player/core/streams/SendOnlyURLStream.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/requests/PlayerRequests.h"
 
 #include <algorithm>
 
@@ -9,7 +10,7 @@ namespace coreplayer {
 SendOnlyURLStream::SendOnlyURLStream(CorePlayer& player, SecurityContext* context)
     : m_context(context)
     , m_root(std::make_unique<KKgc::GCRoot>(player.gc(), &m_context, sizeof m_context))
-    , m_provider(std::make_unique<CurlURLStreamProvider>(player, *this, player.streamLoader()))
+    , m_provider(std::make_unique<CurlURLStreamProvider>(player, *this, player.requests().streamLoader()))
 {
 }
 

@@ -6,6 +6,7 @@
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/player/PlayerVersionRules.h"
 #include "player/core/requests/ObjectRefusal.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/core/requests/URLRequestParties.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/LocalFileRule.h"
@@ -39,7 +40,7 @@ bool mayReadLocalContent(const SecurityContext& context)
 
 URLStream::URLStream(CorePlayer& player)
     : m_player(player)
-    , m_provider(std::make_unique<CurlURLStreamProvider>(player, *this, player.streamLoader()))
+    , m_provider(std::make_unique<CurlURLStreamProvider>(player, *this, player.requests().streamLoader()))
 {
 }
 
@@ -73,7 +74,7 @@ void URLStream::setRequest()
 void URLStream::onOpen(int64_t expectedLength)
 {
     m_expected = std::max<int64_t>(expectedLength, 0);
-    m_player.onStreamOpen(*this);
+    m_player.requests().onStreamOpen(*this);
 }
 
 bool URLStream::checkFinalURL(const std::string& responseURL)
@@ -102,7 +103,7 @@ bool URLStream::checkFinalURL(const std::string& responseURL)
         if (refusesLocalFileResponse(url.kind(), target.kind(), context->getSandboxType(),
                 m_player.globals().readEnforceLocalSandboxes()))
             return refuseLocal(effective, contextURL);
-        return !refusedAsRootElsewhere(target, m_player.rootResolution(), context->getUrlResolution());
+        return !refusedAsRootElsewhere(target, m_player.requests().rootResolution(), context->getUrlResolution());
     default:
         return true;
     }
@@ -166,9 +167,9 @@ void URLStream::onData(const uint8_t* bytes, size_t length)
 void URLStream::deliver(const uint8_t* bytes, size_t length, bool transferEnded)
 {
     m_loaded += int64_t(length);
-    m_player.onStreamData(*this, bytes, length);
+    m_player.requests().onStreamData(*this, bytes, length);
     if (transferEnded || !m_provider->cancelled())
-        m_player.onStreamProgress(*this, m_loaded, std::max(m_expected, m_loaded));
+        m_player.requests().onStreamProgress(*this, m_loaded, std::max(m_expected, m_loaded));
 }
 
 void URLStream::onComplete()
@@ -184,8 +185,8 @@ void URLStream::complete()
 {
     // An empty body still reports its progress once.
     if (m_loaded == 0)
-        m_player.onStreamProgress(*this, 0, 0);
-    m_player.onStreamComplete(*this);
+        m_player.requests().onStreamProgress(*this, 0, 0);
+    m_player.requests().onStreamComplete(*this);
 }
 
 void URLStream::onSecurityMessage(const std::string& text)
@@ -202,7 +203,7 @@ void URLStream::onError()
     // A failed transfer ends the wait: nothing held reaches the target.
     m_policy.pending = false;
     m_policy.held.clear();
-    m_player.onStreamFailed(*this);
+    m_player.requests().onStreamFailed(*this);
 }
 
 bool URLStream::takeFailureReport()

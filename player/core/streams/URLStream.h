@@ -3,7 +3,7 @@
 // legacy loadMovie or loadVariables): the player's side of the load and the
 // callback of the URL stream provider that does the transfer. The
 // provider's reports become the player's stream reports
-// (CorePlayer::onStreamOpen and the others) on the main thread, in order:
+// (PlayerRequests::onStreamOpen and the others) on the main thread, in order:
 // open, then for each block its data and the progress so far, then
 // exactly one of complete or failed.
 //

@@ -6,9 +6,6 @@
 #include "base/vmpi/VMPIAlloc.h"
 #include "net/address/IPAddress.h"
 #include "net/bytesregex/BufferRegex.h"
-#include "player/core/player/CorePlayer.h"
-#include "player/core/security/PlayerSecurity.h"
-#include "player/core/security/SecurityContext.h"
 #include "player/core/url/UrlConversions.h"
 #include "player/core/url/UrlRelative.h"
 #include "player/core/url/UrlSchemes.h"
@@ -351,35 +348,6 @@ int32_t UrlResolution::getPort() const
     if (m_kind != UrlKind::Web && m_kind != UrlKind::Ftp)
         return m_port;
     return m_explicitPort >= 0 ? m_explicitPort : m_defaultPort;
-}
-
-bool UrlResolution::getSecurityDomainName(std::string& out, const SecurityContext* context, CorePlayer& player,
-    bool exact) const
-{
-    out.clear();
-    if (m_kind == UrlKind::File) {
-        out = "local";
-        return true;
-    }
-    if (m_url.empty())
-        return false;
-    // The first read of the context's exactSettings fixes it.
-    bool useExact = exact;
-    if (!useExact && context) {
-        context->lockExactSettings();
-        useExact = context->getExactSettings();
-    }
-    if (m_kind != UrlKind::Web && m_kind != UrlKind::Ftp) {
-        out = player.security().getURLDomain(m_url, useExact);
-        return true;
-    }
-    std::string host = m_authorityHost;
-    qnet::IPAddress address;
-    if (address.parse(host, true))
-        host = address.toString();
-    bool bareColon = host.find(':') != std::string::npos && !host.starts_with('[');
-    out = player.security().getURLDomain(bareColon ? host : "http://" + host, useExact);
-    return true;
 }
 
 bool UrlResolution::getOrigin(UrlResolution& out) const

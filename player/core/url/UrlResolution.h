@@ -24,9 +24,6 @@
 
 namespace coreplayer {
 
-class CorePlayer;
-class SecurityContext;
-
 enum class UrlKind : int32_t {
     Web = 0,                // http and https
     Ftp = 1,
@@ -75,11 +72,6 @@ public:
     // other kinds 'port'.
     int32_t getPort() const;
 
-    // "local" for a file kind URL; otherwise the player's domain of the URL
-    // ("http://" and the authority host for web and ftp URLs). The domain
-    // is exact when 'exact' is set or the context compares exact domains.
-    // False (and 'out' empty) when the URL is empty.
-    bool getSecurityDomainName(std::string& out, const SecurityContext* context, CorePlayer& player, bool exact) const;
     // The scheme, "://", the authority and "/" of a web URL, parsed into
     // 'out'; false for any other kind or a URL of another shape.
     bool getOrigin(UrlResolution& out) const;

@@ -2,6 +2,7 @@
 
 #include "player/core/input/PointerInputHandler.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/renderpass/Units.h"
 #include "player/events/view/TouchInput.h"
@@ -75,7 +76,7 @@ bool DisplayListInputHost::updateTouchDrag(int32_t touchId, int32_t x, int32_t y
 void DisplayListInputHost::doActions()
 {
     if (m_player)
-        m_player->DoURLRequests(false);
+        m_player->requests().DoURLRequests(false);
 }
 
 } // namespace coreplayer

@@ -12,6 +12,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/requests/LoadRequest.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
@@ -493,7 +494,7 @@ void LoaderObject::loadOverProvider(CorePlayer& player, qorex::URLRequestObject*
         return;
     }
     m_policyState = policyStateWithoutRequest(player, caller, loaded.urlText);
-    player.enqueueProviderStream(&m_urlStream->provider());
+    player.requests().enqueueProviderStream(&m_urlStream->provider());
 }
 
 void LoaderObject::_close()

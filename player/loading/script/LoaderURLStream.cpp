@@ -4,6 +4,7 @@
 #include "player/loading/script/LoaderNatives.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/streams/ScriptPlayerStream.h"
 #include "player/net/script/CallerContext.h"
@@ -68,7 +69,7 @@ void LoaderURLStream::policyDecided(bool allowed)
         return;
     Notification running(*this);
     loader()->setPolicyState(allowed ? PolicyState::Granted : PolicyState::Refused);
-    m_player.enqueueProviderStream(&provider());
+    m_player.requests().enqueueProviderStream(&provider());
 }
 
 void LoaderURLStream::setResponseHeaders(const HttpHeaders&, int32_t status)

@@ -5,6 +5,7 @@
 
 #include "gc/collector/GCPageHeader.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/requests/URLRequest.h"
 #include "player/core/security/CrossDomainRequest.h"
@@ -183,11 +184,11 @@ void ZolvoNetScript::navigateToURL(OxmObject* global, qorex::URLRequestObject* r
         CorePlayer* p = &player;
         afterPolicyCheck(player, caller.context, url, [p, held](bool allowed) {
             if (allowed)
-                p->queueURLRequest(held->release());
+                p->requests().queueURLRequest(held->release());
         });
         return;
     }
-    if (!player.queueURLRequest(record.release()))
+    if (!player.requests().queueURLRequest(record.release()))
         top->throwErrorOfClass(BuiltinClassId::IOError, kNavigationFailed, text(core, url));
 }
 
@@ -210,7 +211,7 @@ void ZolvoNetScript::sendToURL(OxmObject* global, qorex::URLRequestObject* reque
         top->throwSecurityError(SecurityViolation(kind), text(core, "sendToURL"), text(core, caller.url), text(core, url));
     // The send waits in the player's URL stream queue, after the policy
     // check when one is needed; refused, it ends without a transfer.
-    SendOnlyURLStreams& sends = player.sendStreams();
+    SendOnlyURLStreams& sends = player.requests().sendStreams();
     SendOnlyURLStream& send = sends.make(caller.context);
     const bool withHeaders = hasCustomHeaders(request);
     try {
@@ -225,17 +226,17 @@ void ZolvoNetScript::sendToURL(OxmObject* global, qorex::URLRequestObject* reque
         CorePlayer* p = &player;
         const int32_t id = send.provider().id();
         afterPolicyCheck(player, caller.context, url, [p, id](bool allowed) {
-            SendOnlyURLStream* waiting = p->sendStreams().find(id);
+            SendOnlyURLStream* waiting = p->requests().sendStreams().find(id);
             if (!waiting || waiting->finished())
                 return;
             if (allowed)
-                p->enqueueProviderStream(&waiting->provider());
+                p->requests().enqueueProviderStream(&waiting->provider());
             else
                 waiting->drop();
         });
         return;
     }
-    player.enqueueProviderStream(&send.provider());
+    player.requests().enqueueProviderStream(&send.provider());
 }
 
 } // namespace coreplayer

@@ -4,6 +4,7 @@
 
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/net/script/CallerContext.h"
@@ -23,7 +24,7 @@ ScriptStreamCallback::ScriptStreamCallback(CorePlayer& player, qorex::OxmObject&
     : m_player(player)
     , m_roots {&owner, &owner, context}
     , m_root(std::make_unique<KKgc::GCRoot>(owner.gc(), &m_roots, sizeof m_roots))
-    , m_provider(std::make_unique<CurlURLStreamProvider>(player, *this, player.streamLoader()))
+    , m_provider(std::make_unique<CurlURLStreamProvider>(player, *this, player.requests().streamLoader()))
 {
 }
 

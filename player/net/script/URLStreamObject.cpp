@@ -6,6 +6,7 @@
 #include "net/bytestreams/ByteChunkStream.h"
 #include "net/bytestreams/FileBackedByteStream.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -155,7 +156,7 @@ void URLStreamObject::load(URLRequestObject* request)
     m_buffer = std::make_unique<URLStreamBuffer>(core(), m_diskCacheEnabled);
     m_buffer->setObjectEncoding(m_objectEncoding);
     m_buffer->setEndian(Endian(m_endian));
-    caller.player->enqueueProviderStream(&m_stream->provider());
+    caller.player->requests().enqueueProviderStream(&m_stream->provider());
     guard.dismiss();
 }
 

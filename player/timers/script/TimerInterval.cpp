@@ -15,9 +15,9 @@ namespace coreplayer {
 
 using namespace qorex;
 
-TimerInterval::TimerInterval(CorePlayer& player, double delay, const void* movie, PlayerCodeContext* origin,
+TimerInterval::TimerInterval(IntervalMgr& manager, double delay, const void* movie, PlayerCodeContext* origin,
                              TimerObject* owner, std::shared_ptr<TimerAttachment> attachment)
-    : IntervalTimer(player, delay, true, movie, origin)
+    : IntervalTimer(manager, delay, true, movie, origin)
     , m_owner(owner->gc()->getWeakRef(owner))
     , m_attachment(std::move(attachment))
 {

@@ -20,7 +20,7 @@ struct TimerAttachment;
 
 class TimerInterval final : public IntervalTimer {
 public:
-    TimerInterval(CorePlayer& player, double delay, const void* movie, PlayerCodeContext* origin, TimerObject* owner,
+    TimerInterval(IntervalMgr& manager, double delay, const void* movie, PlayerCodeContext* origin, TimerObject* owner,
                   std::shared_ptr<TimerAttachment> attachment);
     // Empties the attachment: the Timer no longer runs.
     ~TimerInterval() override;

@@ -53,7 +53,7 @@ void TimerObject::_start(double delay, OxmObject* closure)
     m_tickClosure.set(gc(), this, closure);
     auto attachment = std::make_shared<TimerAttachment>();
     auto* record = new (gc(), KKgc::GC::kZero | KKgc::GC::kContainsPointers | KKgc::GC::kFinalize | KKgc::GC::kExactlyTraced)
-        TimerInterval(*player, delay, movie, origin(), this, attachment);
+        TimerInterval(*manager, delay, movie, origin(), this, attachment);
     if (manager->addTimer(record) == 0) {
         delete record;
         return;

@@ -3,6 +3,7 @@
 // thread; a load that cannot start reports its failure once.
 
 #include "player/core/requests/LoadRequest.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/streams/CurlURLStreamProvider.h"
@@ -25,7 +26,7 @@ protected:
     BundleStreams()
     {
         player = fixture.makePlayer();
-        player->setStreamMovieFactory(&movies);
+        player->requests().setStreamMovieFactory(&movies);
         app = &player->security().securityContexts().applicationContext();
     }
     ~BundleStreams() override { delete player; }
@@ -37,7 +38,7 @@ protected:
         request.url = url;
         request.target = LoadTarget::ofLevel(1);
         request.loaderContext = { app, 2 };
-        return player->loadIntoTarget(std::move(request));
+        return player->requests().loadIntoTarget(std::move(request));
     }
     // The reports run on the player's thread in its asynchronous pass.
     void tick() { player->tick(); }
@@ -52,9 +53,9 @@ TEST_F(BundleStreams, RootMovieArrivesAsOpenDataProgressAndComplete)
 {
     writeBundle("bundle/main.qvx", "0123456789");
     LoaderContext loader { app, 2 };
-    URLStream* stream = player->loadMovie("app:/main.qvx", true, loader, false, nullptr);
+    URLStream* stream = player->requests().loadMovie("app:/main.qvx", true, loader, false, nullptr);
     ASSERT_NE(stream, nullptr);
-    EXPECT_EQ(player->rootResolution().url(), "app:/main.qvx");
+    EXPECT_EQ(player->requests().rootResolution().url(), "app:/main.qvx");
     ASSERT_EQ(movies.movies.size(), 1u);
     EXPECT_TRUE(movies.last().log.empty()) << "nothing is reported before the player's pass";
     tick();
@@ -62,9 +63,9 @@ TEST_F(BundleStreams, RootMovieArrivesAsOpenDataProgressAndComplete)
     EXPECT_EQ(movies.last().bytes, "0123456789");
     EXPECT_EQ(movies.last().context, app);
     // The finished stream goes at the next drain.
-    EXPECT_EQ(player->activeStreamCount(), 1u);
-    player->drainLoaderStreams(false);
-    EXPECT_EQ(player->activeStreamCount(), 0u);
+    EXPECT_EQ(player->requests().activeStreamCount(), 1u);
+    player->requests().drainLoaderStreams(false);
+    EXPECT_EQ(player->requests().activeStreamCount(), 0u);
 }
 
 TEST_F(BundleStreams, PreloadPathsAreRefusedOnceAndTheRootMovieStillLoads)
@@ -75,9 +76,9 @@ TEST_F(BundleStreams, PreloadPathsAreRefusedOnceAndTheRootMovieStillLoads)
     writeBundle("bundle/main.qvx", "01");
     LoaderContext loader { app, 2 };
     ::testing::internal::CaptureStderr();
-    URLStream* first = player->loadMovie("app:/main.qvx", true, loader, false, nullptr);
+    URLStream* first = player->requests().loadMovie("app:/main.qvx", true, loader, false, nullptr);
     tick();
-    URLStream* again = player->loadMovie("app:/main.qvx", true, loader, false, nullptr);
+    URLStream* again = player->requests().loadMovie("app:/main.qvx", true, loader, false, nullptr);
     tick();
     std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(errors, "PreloadQvx paths must be local trusted: /tmp/second.qvx\n"
@@ -100,13 +101,13 @@ TEST_F(BundleStreams, RelativeURLsOfAnAppMovieStayInTheBundle)
 {
     writeBundle("bundle/levels/two.qvx", "two");
     LoaderContext loader { app, 2 };
-    player->loadMovie("app:/levels/one.qvx", true, loader, false, nullptr);
+    player->requests().loadMovie("app:/levels/one.qvx", true, loader, false, nullptr);
     tick();
     // No context: against the root movie's resolution (the player's base).
     LoadRequest request;
     request.url = "two.qvx";
     request.target = LoadTarget::ofLevel(2);
-    ASSERT_NE(player->loadIntoTarget(std::move(request)), nullptr);
+    ASSERT_NE(player->requests().loadIntoTarget(std::move(request)), nullptr);
     tick();
     EXPECT_EQ(movies.urls.back(), "app:/levels/two.qvx");
     EXPECT_EQ(movies.last().bytes, "two");
@@ -147,8 +148,8 @@ TEST_F(BundleStreams, MissingFilesAndPathsOutsideTheBundleFailOnce)
         } else {
             EXPECT_EQ(movie.log, Log { "failed 32" }) << c.url;
         }
-        EXPECT_EQ(player->activeStreamCount(), c.served ? 1u : 0u) << c.url;
-        player->drainLoaderStreams(false);
+        EXPECT_EQ(player->requests().activeStreamCount(), c.served ? 1u : 0u) << c.url;
+        player->requests().drainLoaderStreams(false);
     }
 }
 
@@ -159,7 +160,7 @@ TEST_F(BundleStreams, OtherSchemesCannotStart)
     EXPECT_EQ(load("rtmp://127.0.0.1/movie.qvx"), nullptr);
     EXPECT_EQ(debugger.events, Log { "4 rtmp://127.0.0.1/movie.qvx" });
     EXPECT_EQ(movies.last().log, Log { "failed 32" });
-    EXPECT_EQ(player->activeStreamCount(), 0u);
+    EXPECT_EQ(player->requests().activeStreamCount(), 0u);
     player->setDebuggerConnection(nullptr);
 }
 
@@ -174,8 +175,8 @@ TEST_F(BundleStreams, AStreamWithoutAMovieEndsAtItsOpen)
     tick();
     ASSERT_EQ(movies.movies.size(), 1u) << "a new movie only for the stream that asks for one";
     EXPECT_EQ(movies.last().log, Log { "start 32" }) << "no data reaches it through the cancelled stream";
-    player->drainLoaderStreams(false);
-    EXPECT_EQ(player->activeStreamCount(), 0u);
+    player->requests().drainLoaderStreams(false);
+    EXPECT_EQ(player->requests().activeStreamCount(), 0u);
 }
 
 TEST_F(BundleStreams, DataAfterAnAbortIsIgnored)
@@ -201,15 +202,15 @@ TEST_F(BundleStreams, LoaderStreamsStartWhenTheFrameDriverDrainsThem)
         void onError() override { }
         int count = 0;
     } starts;
-    CurlURLStreamProvider provider(*player, starts, player->streamLoader());
-    player->enqueueProviderStream(&provider);
-    player->drainLoaderStreams(true);
+    CurlURLStreamProvider provider(*player, starts, player->requests().streamLoader());
+    player->requests().enqueueProviderStream(&provider);
+    player->requests().drainLoaderStreams(true);
     EXPECT_EQ(starts.count, 0) << "a drain for a reset starts nothing";
-    player->enqueueProviderStream(&provider);
-    player->enqueueProviderStream(&provider);
-    player->drainLoaderStreams(false);
+    player->requests().enqueueProviderStream(&provider);
+    player->requests().enqueueProviderStream(&provider);
+    player->requests().drainLoaderStreams(false);
     EXPECT_EQ(starts.count, 2);
-    player->drainLoaderStreams(false);
+    player->requests().drainLoaderStreams(false);
     EXPECT_EQ(starts.count, 2) << "the queue was emptied";
 }
 

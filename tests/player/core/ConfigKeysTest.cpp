@@ -1,5 +1,5 @@
 #include "gc/config/GCHeapConfig.h"
-#include "player/core/ConfigKeys.h"
+#include "player/core/config/ConfigKeys.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include "base/text/strings/ZolvoString.h"
 #include "platform/files/CTFileManager.h"
-#include "player/core/ConfigKeys.h"
-#include "player/core/FileHelpers.h"
+#include "player/core/config/ConfigKeys.h"
+#include "player/core/config/FileHelpers.h"
 #include "tests/platform/files/TempSandbox.h"
 
 #include <gtest/gtest.h>

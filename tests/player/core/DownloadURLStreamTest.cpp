@@ -11,6 +11,7 @@
 #include "platform/files/CTFileManager.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "platform/urlloading/UrlLoader.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/streams/DownloadURLStream.h"
@@ -105,10 +106,10 @@ protected:
         for (int waits = 0; waits < 20000; ++waits) {
             if (done())
                 return true;
-            player->drainLoaderStreams(false);
+            player->requests().drainLoaderStreams(false);
             manager->tick();
             player->tick();
-            player->DoURLRequests(false);
+            player->requests().DoURLRequests(false);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return done();
@@ -302,7 +303,7 @@ TEST_F(DownloadStreams, HeldBytesPastTheCapEndTheDownload)
     for (int turns = 0; turns < 200; ++turns) {
         manager->tick();
         player->tick();
-        player->DoURLRequests(false);
+        player->requests().DoURLRequests(false);
     }
     EXPECT_EQ(receiver.events, (std::vector<std::string> { "open", "failed -7" }));
     EXPECT_FALSE(std::filesystem::exists(destination));

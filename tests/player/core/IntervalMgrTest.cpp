@@ -23,13 +23,13 @@ using test::PlayerFixture;
 // Records the clock time of each firing and may run a hook in it.
 class RecordingTimer final : public IntervalTimer {
 public:
-    RecordingTimer(CorePlayer& player, double interval, bool repeating, const void* movie, std::vector<double>* fired)
-        : IntervalTimer(player, interval, repeating, movie, nullptr), m_fired(fired)
+    RecordingTimer(IntervalMgr& manager, double interval, bool repeating, const void* movie, std::vector<double>* fired)
+        : IntervalTimer(manager, interval, repeating, movie, nullptr), m_fired(fired)
     {
     }
     void fire(IntervalMgr&) override
     {
-        m_fired->push_back(double(player().clock().nowMs()));
+        m_fired->push_back(double(host().nowMs()));
         if (!repeating())
             cancel();
         if (onFire)
@@ -61,7 +61,7 @@ protected:
     RecordingTimer* make(double interval, bool repeating = true, const void* movie = nullptr)
     {
         return new (player->gc(), KKgc::GC::kZero | KKgc::GC::kContainsPointers | KKgc::GC::kFinalize |
-                                      KKgc::GC::kExactlyTraced) RecordingTimer(*player, interval, repeating, movie, &fired);
+                                      KKgc::GC::kExactlyTraced) RecordingTimer(manager(), interval, repeating, movie, &fired);
     }
     int32_t add(double interval, bool repeating = true, const void* movie = nullptr)
     {
@@ -205,7 +205,7 @@ TEST_F(IntervalMgrTest, ATimerMadeDuringAPassWaitsFromVersion13)
             std::vector<double> times;
             auto alloc = [&](double interval, bool repeating) {
                 return new (p->gc(), KKgc::GC::kZero | KKgc::GC::kContainsPointers | KKgc::GC::kFinalize |
-                                         KKgc::GC::kExactlyTraced) RecordingTimer(*p, interval, repeating, nullptr, &times);
+                                         KKgc::GC::kExactlyTraced) RecordingTimer(*p->intervals(), interval, repeating, nullptr, &times);
             };
             RecordingTimer* first = alloc(100, false);
             first->onFire = [&] { p->intervals()->addTimer(alloc(c.interval, false)); };

@@ -1,6 +1,7 @@
 // Player services: messages to the error report, the policy log and the
 // debugger; URL resolution against the player's bases; the thread list.
 
+#include "player/core/requests/PlayerRequests.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/services/ThreadList.h"
@@ -59,7 +60,7 @@ TEST(PlayerURLs, ResolvedAgainstTheContextOrThePlayersBase)
     PlayerFixture fixture;
     std::unique_ptr<TestPlayer> player(fixture.makePlayer());
     LoaderContext loader { &player->security().securityContexts().applicationContext(), 2 };
-    player->loadMovie("app:/levels/one.qvx", true, loader, false, nullptr);
+    player->requests().loadMovie("app:/levels/one.qvx", true, loader, false, nullptr);
     SecurityContext& remote =
         *player->security().securityContexts().makeContext("http://www.example.com/dir/m.qvx", SandboxType::Remote, 10);
     struct Case {

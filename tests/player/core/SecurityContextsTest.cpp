@@ -468,7 +468,7 @@ TEST_F(SecurityContexts, ExactSettingsLockAtTheFirstDomainName)
     EXPECT_TRUE(v9->setExactSettings(false));
     EXPECT_FALSE(v9->getExactSettings());
     std::string domain;
-    EXPECT_TRUE(UrlResolution("http://a.b.example.com/x").getSecurityDomainName(domain, v9, *player, false));
+    EXPECT_TRUE(player->security().securityDomainName(UrlResolution("http://a.b.example.com/x"), domain, v9, false));
     EXPECT_EQ(domain, "b.example.com") << "superdomain names while exactSettings is off";
     EXPECT_TRUE(v9->isExactSettingsLocked());
     EXPECT_FALSE(v9->setExactSettings(true));

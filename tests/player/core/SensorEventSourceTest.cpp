@@ -2,7 +2,7 @@
 // they keep, their start and stop, their release through the platform
 // services object, and the accelerometer's muted rules.
 
-#include "player/core/sensors/SensorEventSource.h"
+#include "player/core/SensorEventSource.h"
 
 #include "player/core/VirtualGlobals.h"
 #include "player/core/platform/CTVirtualGlobals.h"

@@ -7,6 +7,7 @@
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/movie/MovieLevels.h"
 #include "player/core/requests/LoadRequest.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/core/requests/URLRequest.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/policyfiles/PolicyFileManager.h"
@@ -62,8 +63,8 @@ protected:
         delete player;
         player = fixture.makePlayer();
         player->rootMovie().version = 9;
-        player->setLoadTargets(&targets);
-        player->setStreamMovieFactory(&movies);
+        player->requests().setLoadTargets(&targets);
+        player->requests().setStreamMovieFactory(&movies);
         remote = player->security().securityContexts().makeContext(base + "movie.qvx", SandboxType::Remote, 9);
     }
     ~URLRequests() override { delete player; }
@@ -83,16 +84,16 @@ protected:
     // With a policy-file manager, its fetches (queued URL requests) run too.
     void settle()
     {
-        for (int waits = 0; player->activeStreamCount() > 0 && waits < 20000; ++waits) {
+        for (int waits = 0; player->requests().activeStreamCount() > 0 && waits < 20000; ++waits) {
             player->tick();
-            player->drainLoaderStreams(false);
+            player->requests().drainLoaderStreams(false);
             if (PolicyFileDecider* policies = player->security().policyFileDecider()) {
-                player->DoURLRequests(false);
+                player->requests().DoURLRequests(false);
                 policies->tick();
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        EXPECT_EQ(player->activeStreamCount(), 0u);
+        EXPECT_EQ(player->requests().activeStreamCount(), 0u);
     }
     bool served(const std::string& line) const { return server->accessLog().find(line) != std::string::npos; }
 
@@ -109,7 +110,7 @@ protected:
     std::vector<std::string> queuedURLs() const
     {
         std::vector<std::string> urls;
-        for (const URLRequest* r = player->firstQueuedURLRequest(); r; r = r->next)
+        for (const URLRequest* r = player->requests().firstQueuedURLRequest(); r; r = r->next)
             urls.push_back(r->url);
         return urls;
     }
@@ -128,10 +129,10 @@ TEST_F(URLRequests, HeadersOf8192CharactersAreDropped)
 {
     URLRequest* fits = request(base + "a");
     fits->setHeaders(std::string(8191, 'h'));
-    EXPECT_EQ(player->queueURLRequest(fits), 1);
+    EXPECT_EQ(player->requests().queueURLRequest(fits), 1);
     URLRequest* tooLong = request(base + "b");
     tooLong->setHeaders(std::string(8192, 'h'));
-    EXPECT_EQ(player->queueURLRequest(tooLong), 0);
+    EXPECT_EQ(player->requests().queueURLRequest(tooLong), 0);
     EXPECT_EQ(queuedURLs(), URLs { base + "a" });
 }
 
@@ -152,15 +153,15 @@ TEST_F(URLRequests, LoadsIntoTheSameMissingTargetReplaceEachOtherInPlace)
         { 8, 64, false, false, { "second", "other" } },
     };
     for (const Case& c : cases) {
-        player->DoURLRequests(true);
+        player->requests().DoURLRequests(true);
         player->rootMovie().version = c.version;
         targets.movies.clear();
         if (c.targetExists)
             targets.addMovie("_root.box", remote);
         remote->boundToDisplayObject = c.boundToDisplayObject;
-        player->queueURLRequest(request("first", "_root.box", c.flags));
-        player->queueURLRequest(request("other", "_root.other", c.flags));
-        player->queueURLRequest(request("second", "_root.box", c.flags));
+        player->requests().queueURLRequest(request("first", "_root.box", c.flags));
+        player->requests().queueURLRequest(request("other", "_root.other", c.flags));
+        player->requests().queueURLRequest(request("second", "_root.box", c.flags));
         EXPECT_EQ(queuedURLs(), c.queued) << "version " << c.version << " flags " << c.flags;
     }
     remote->boundToDisplayObject = false;
@@ -176,29 +177,29 @@ TEST_F(URLRequests, RequestsOfOneObjectReplaceEachOther)
     };
     for (const Case& c : { Case { 8, 0, { "b" } }, Case { 7, 0, { "a", "b" } }, Case { 7, 4096, { "b" } },
              Case { 7, 0x4000, { "b" } }, Case { 7, 2048, { "b" } } }) {
-        player->DoURLRequests(true);
+        player->requests().DoURLRequests(true);
         EXPECT_EQ(xml.references, 0);
         player->rootMovie().version = c.version;
         for (const char* url : { "a", "b" }) {
             URLRequest* r = request(url, nullptr, c.flags);
             r->setScriptObject(&xml);
-            player->queueURLRequest(r);
+            player->requests().queueURLRequest(r);
         }
         EXPECT_EQ(queuedURLs(), c.queued) << c.version << " " << c.flags;
         EXPECT_EQ(xml.references, int(c.queued.size())) << "a replaced request drops its reference";
     }
-    player->DoURLRequests(true);
+    player->requests().DoURLRequests(true);
     EXPECT_EQ(xml.references, 0);
 }
 
 TEST_F(URLRequests, LocalFileReadDisableDropsFileURLsOfUnprivilegedContent)
 {
     fixture.settings().localFileReadDisable = true;
-    EXPECT_EQ(player->queueURLRequest(request("file:///etc/passwd", "_level1")), 0);
+    EXPECT_EQ(player->requests().queueURLRequest(request("file:///etc/passwd", "_level1")), 0);
     URLRequest* app = request("file:///etc/passwd", "_level2");
     app->securityContext = &player->security().securityContexts().applicationContext();
-    EXPECT_EQ(player->queueURLRequest(app), 1);
-    EXPECT_EQ(player->queueURLRequest(request(base + "a", "_level3")), 1);
+    EXPECT_EQ(player->requests().queueURLRequest(app), 1);
+    EXPECT_EQ(player->requests().queueURLRequest(request(base + "a", "_level3")), 1);
     EXPECT_EQ(queuedURLs(), (URLs { "file:///etc/passwd", base + "a" }));
 }
 
@@ -208,12 +209,12 @@ TEST_F(URLRequests, DrainLoadsIntoLevelsAndLeavesNewRequestsForTheNextTick)
         GTEST_SKIP() << kNoNginx;
     serve("one.qvx", "one");
     serve("two.qvx", "two");
-    player->queueURLRequest(request(base + "one.qvx", "_level1"));
-    player->queueURLRequest(request(base + "two.qvx", "_level2"));
-    player->DoURLRequests(false);
+    player->requests().queueURLRequest(request(base + "one.qvx", "_level1"));
+    player->requests().queueURLRequest(request(base + "two.qvx", "_level2"));
+    player->requests().DoURLRequests(false);
     EXPECT_EQ(movies.urls, (URLs { base + "one.qvx", base + "two.qvx" }));
-    EXPECT_EQ(player->queuedURLRequests(), 0u);
-    EXPECT_EQ(player->activeStreamCount(), 2u);
+    EXPECT_EQ(player->requests().queuedURLRequests(), 0u);
+    EXPECT_EQ(player->requests().activeStreamCount(), 2u);
     settle();
     ASSERT_EQ(movies.movies.size(), 2u);
     EXPECT_EQ(movies.movies[0]->bytes, "one");
@@ -225,8 +226,8 @@ TEST_F(URLRequests, DrainLoadsIntoLevelsAndLeavesNewRequestsForTheNextTick)
     std::vector<std::string> log;
     URLRequest* refused = request("file:///etc/passwd", "_level3");
     refused->listener = std::make_unique<RecordingListener>(log);
-    player->queueURLRequest(refused);
-    player->DoURLRequests(false);
+    player->requests().queueURLRequest(refused);
+    player->requests().DoURLRequests(false);
     EXPECT_EQ(log, (URLs { "onLoadError undefined IllegalRequest 0", "released" }));
 }
 
@@ -236,13 +237,13 @@ TEST_F(URLRequests, RefusedRequestsEndInOnDataOrOnLoadError)
     loadVars.wantsActions = true;
     URLRequest* data = request("file:///etc/passwd", nullptr, 0x4);
     data->setScriptObject(&loadVars);
-    player->queueURLRequest(data);
+    player->requests().queueURLRequest(data);
     std::vector<std::string> log;
     targets.addMovie("_root.box", remote);
     URLRequest* clip = request("javascript:alert(1)", "_root.box", 0x20 | 0x4);
     clip->listener = std::make_unique<RecordingListener>(log);
-    player->queueURLRequest(clip);
-    player->DoURLRequests(false);
+    player->requests().queueURLRequest(clip);
+    player->requests().DoURLRequests(false);
     EXPECT_EQ(loadVars.onDataCalls, 1);
     EXPECT_EQ(targets.actionRuns, 1) << "onData asked for the queued actions";
     EXPECT_EQ(log, (URLs { "onLoadError clip IllegalRequest 0", "released" }));
@@ -264,10 +265,10 @@ TEST_F(URLRequests, MultipartBodiesWithAFileAreRefusedUnlessPrivileged)
         post->setPostData(reinterpret_cast<const uint8_t*>(body.data()), body.size());
         post->setHeaders("Content-Type: multipart/form-data; boundary=B");
         post->privileged = privileged;
-        player->queueURLRequest(post);
-        player->DoURLRequests(false);
+        player->requests().queueURLRequest(post);
+        player->requests().DoURLRequests(false);
         EXPECT_EQ(loadVars.onDataCalls, privileged ? 0 : 1);
-        player->DoURLRequests(true);
+        player->requests().DoURLRequests(true);
     }
     EXPECT_EQ(movies.urls, URLs { base + "upload" });
     EXPECT_EQ(debugger.messages.at(1), "IDS_CONSOLE_NOT_PERMITTED " + base + "upload " + base + "movie.qvx");
@@ -296,8 +297,8 @@ TEST_F(URLRequests, DataObjectsHearTheirHTTPStatusAtTheEnd)
         URLRequest* r = request(base + c.path, nullptr, 0x80 | 0x4);
         r->setScriptObject(&loadVars);
         const int actions = targets.actionRuns;
-        player->queueURLRequest(r);
-        player->DoURLRequests(false);
+        player->requests().queueURLRequest(r);
+        player->requests().DoURLRequests(false);
         settle();
         EXPECT_EQ(loadVars.httpStatuses, c.statuses) << c.version << " " << c.path;
         EXPECT_EQ(targets.actionRuns - actions, int(c.statuses.size())) << c.version << " " << c.path;
@@ -331,8 +332,8 @@ TEST_F(URLRequests, ScriptCallsNeedAUserAction)
         r->caller = &caller;
         r->userInitiated = c.userInitiated;
         r->privileged = c.privileged;
-        player->queueURLRequest(r);
-        player->DoURLRequests(false);
+        player->requests().queueURLRequest(r);
+        player->requests().DoURLRequests(false);
         EXPECT_EQ(caller.calls, c.calls) << c.url;
         if (!c.calls.empty()) {
             EXPECT_EQ(caller.depths[0], c.depth) << c.url;
@@ -345,8 +346,8 @@ TEST_F(URLRequests, ScriptCallsNeedAUserAction)
     URLRequest* r = request("vavezizuru:foo");
     r->caller = &caller;
     r->userInitiated = true;
-    player->queueURLRequest(r);
-    player->DoURLRequests(false);
+    player->requests().queueURLRequest(r);
+    player->requests().DoURLRequests(false);
     EXPECT_EQ(caller.calls, URLs {}) << "a clip that is gone";
 }
 
@@ -366,17 +367,17 @@ TEST_F(URLRequests, PermissionOfTheTargetsContextComesFirst)
         return r;
     };
     // Same domain as the target's context: allowed, loaded.
-    player->queueURLRequest(from(request(base + "data.txt", "_root.box", 0x20 | 0x80)));
+    player->requests().queueURLRequest(from(request(base + "data.txt", "_root.box", 0x20 | 0x80)));
     // Another domain and no policy-file manager: denied.
     RecordingObject xml(Kind::Xml, &other);
     URLRequest* denied = from(request(third + "/data.xml", nullptr, 0x80 | 0x4));
     denied->setScriptObject(&xml);
-    player->queueURLRequest(denied);
+    player->requests().queueURLRequest(denied);
     RecordingObject connection(Kind::NetConnection, &other);
     URLRequest* call = from(request(third + "/gateway", nullptr, 0x80 | 0x4 | 0x200));
     call->setScriptObject(&connection);
-    player->queueURLRequest(call);
-    player->DoURLRequests(false);
+    player->requests().queueURLRequest(call);
+    player->requests().DoURLRequests(false);
     EXPECT_EQ(movies.urls, URLs { base + "data.txt" });
     EXPECT_EQ(xml.onDataCalls, 1);
     EXPECT_EQ(connection.prohibited, URLs { base + "movie.qvx " + third + "/gateway" });
@@ -394,9 +395,9 @@ TEST_F(URLRequests, WindowNavigation)
     URLRequest* r = request(base + "page.html", "_blank");
     r->userInitiated = true;
     r->setHeaders("X-Token: secret");
-    player->queueURLRequest(r);
-    player->queueURLRequest(request(base + "no-click.html", "popup"));
-    player->DoURLRequests(false);
+    player->requests().queueURLRequest(r);
+    player->requests().queueURLRequest(request(base + "no-click.html", "popup"));
+    player->requests().DoURLRequests(false);
     ASSERT_EQ(player->opened.size(), 1u) << "remote content opens windows only on a user action";
     EXPECT_EQ(player->opened[0].url, base + "page.html");
     EXPECT_EQ(player->opened[0].target, "_blank");
@@ -409,8 +410,8 @@ TEST_F(URLRequests, WindowNavigation)
         URLRequest* named = request(url, "help");
         named->securityContext = &local;
         named->userInitiated = true;
-        player->queueURLRequest(named);
-        player->DoURLRequests(false);
+        player->requests().queueURLRequest(named);
+        player->requests().DoURLRequests(false);
     }
     ASSERT_EQ(player->opened.size(), 3u);
     EXPECT_EQ(player->opened[1].target.substr(0, 6), "_zolvo");
@@ -421,15 +422,15 @@ TEST_F(URLRequests, WindowNavigation)
     player->security().setAllowScriptAccessMode(ScriptAccessMode::Never);
     r = request("javascript:alert(1)", "_self");
     r->userInitiated = true;
-    player->queueURLRequest(r);
-    player->DoURLRequests(false);
+    player->requests().queueURLRequest(r);
+    player->requests().DoURLRequests(false);
     EXPECT_EQ(debugger.messages.back(), "IDS_CONSOLE_URL_HALTED never javascript:alert(1)");
     player->security().setAllowScriptAccessMode(ScriptAccessMode::NotSet);
     player->security().setAllowNetworkingMode(NetworkingMode::Internal);
     r = request(base + "page.html", "_blank");
     r->userInitiated = true;
-    player->queueURLRequest(r);
-    player->DoURLRequests(false);
+    player->requests().queueURLRequest(r);
+    player->requests().DoURLRequests(false);
     EXPECT_EQ(player->opened.size(), 3u);
     player->setDebuggerConnection(nullptr);
 }
@@ -445,7 +446,7 @@ TEST_F(URLRequests, LoadIntoTarget)
         request.target = std::move(target);
         request.flags = flags;
         request.loaderContext = loader;
-        return player->loadIntoTarget(std::move(request));
+        return player->requests().loadIntoTarget(std::move(request));
     };
     EXPECT_EQ(load(base + std::string(4095 - base.size(), 'a'), LoadTarget::ofLevel(1)), nullptr);
     EXPECT_NE(load(base + std::string(4094 - base.size(), 'a'), LoadTarget::ofLevel(1)), nullptr);
@@ -483,8 +484,8 @@ TEST_F(URLRequests, AStreamThatCannotStartIsReleased)
     request.url = "rtmp://127.0.0.1/app";
     request.target = LoadTarget::ofLevel(1);
     request.loaderContext = { remote, 2 };
-    EXPECT_EQ(player->loadIntoTarget(std::move(request)), nullptr);
-    EXPECT_EQ(player->activeStreamCount(), 0u);
+    EXPECT_EQ(player->requests().loadIntoTarget(std::move(request)), nullptr);
+    EXPECT_EQ(player->requests().activeStreamCount(), 0u);
     EXPECT_EQ(debugger.events, URLs { "4 rtmp://127.0.0.1/app" });
     EXPECT_EQ(movies.last().log, URLs { "failed 9" });
     player->setDebuggerConnection(nullptr);
@@ -527,7 +528,7 @@ TEST_F(URLRequests, TheMovieTakesItsFinalURLUnlessTheLoadsContextMayNotReachIt)
         request.url = c.url;
         request.target = LoadTarget::ofLevel(1);
         request.loaderContext = {c.context, 2};
-        player->loadIntoTarget(std::move(request));
+        player->requests().loadIntoTarget(std::move(request));
         settle();
         RecordingMovie& movie = movies.last();
         EXPECT_EQ(movie.bytes, c.bytes);
@@ -577,7 +578,7 @@ TEST_F(URLRequests, ARedirectRefusedForItsHeadersTellsTheLoadsObject)
         request.flags = 0x80 | 0x4;
         request.loaderContext = {context, 1};
         const size_t logged = server->accessLog().size();
-        ASSERT_NE(player->loadIntoTarget(std::move(request)), nullptr);
+        ASSERT_NE(player->requests().loadIntoTarget(std::move(request)), nullptr);
         settle();
         EXPECT_EQ(object.onDataCalls, c.onDataCalls);
         EXPECT_EQ(object.prohibited, c.prohibited);
@@ -627,7 +628,7 @@ TEST_F(URLRequests, DataLoadsWaitForTheCrossDomainAnswerOnTheirFinalURL)
     };
     for (const Case& c : cases) {
         freshPlayer();
-        player->security().adoptPolicyFileDecider(std::make_unique<PolicyFileManager>(*player, player->streamLoader()));
+        player->security().adoptPolicyFileDecider(std::make_unique<PolicyFileManager>(*player, player->requests().streamLoader()));
         SecurityContext* context = elsewhere(c.requester);
         for (bool fileKnown : {false, true}) {
             SCOPED_TRACE(std::string(c.requester) + " kind " + std::to_string(c.checkKind) + (fileKnown ? " known" : " fetched"));
@@ -643,7 +644,7 @@ TEST_F(URLRequests, DataLoadsWaitForTheCrossDomainAnswerOnTheirFinalURL)
             }
             request.loaderContext = {context, c.checkKind};
             const size_t logged = server->accessLog().size();
-            URLStream* stream = player->loadIntoTarget(std::move(request));
+            URLStream* stream = player->requests().loadIntoTarget(std::move(request));
             ASSERT_NE(stream, nullptr);
             RecordingMovie& movie = movies.last();
             if (!fileKnown) {
@@ -687,9 +688,9 @@ TEST_F(URLRequests, MovieLoadsKeepToTheLocalSandboxesAndToTheRootsHost)
     serve("one.qvx", "one");
     fixture.sandbox.sandbox.write("bundle/local.qvx", "local");
     LoaderContext application {&player->security().securityContexts().applicationContext(), 2};
-    player->loadMovie(base + "main.qvx", true, application, false, nullptr);
+    player->requests().loadMovie(base + "main.qvx", true, application, false, nullptr);
     settle();
-    ASSERT_EQ(player->rootResolution().url(), base + "main.qvx");
+    ASSERT_EQ(player->requests().rootResolution().url(), base + "main.qvx");
     ASSERT_EQ(movies.last().bytes, "root");
 
     RecordingDebugger debugger;
@@ -727,7 +728,7 @@ TEST_F(URLRequests, MovieLoadsKeepToTheLocalSandboxesAndToTheRootsHost)
         request.url = c.url;
         request.target = LoadTarget::ofLevel(1);
         request.loaderContext = {c.context, c.checkKind};
-        player->loadIntoTarget(std::move(request));
+        player->requests().loadIntoTarget(std::move(request));
         settle();
         RecordingMovie& movie = movies.last();
         EXPECT_EQ(movie.bytes, c.bytes);

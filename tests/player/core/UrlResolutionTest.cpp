@@ -2,6 +2,7 @@
 // helpers the security checks and loaders use around it.
 
 #include "platform/files/CTFileManager.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/url/UrlComparison.h"
 #include "player/core/url/UrlConversions.h"
 #include "player/core/url/UrlRelative.h"
@@ -379,17 +380,17 @@ TEST(UrlResolution, SecurityDomainNames)
     };
     for (const Row& row : rows) {
         std::string out;
-        EXPECT_TRUE(UrlResolution(row.url).getSecurityDomainName(out, nullptr, *player, row.exact)) << row.url;
+        EXPECT_TRUE(player->security().securityDomainName(UrlResolution(row.url), out, nullptr, row.exact)) << row.url;
         EXPECT_EQ(out, row.domain) << row.url;
     }
     std::string out;
-    EXPECT_TRUE(UrlResolution().getSecurityDomainName(out, nullptr, *player, true));
+    EXPECT_TRUE(player->security().securityDomainName(UrlResolution(), out, nullptr, true));
     EXPECT_EQ(out, "local") << "a cleared record is of the file kind";
     const UrlResolution web("http://h.example/");
     UrlResolution empty;
     empty.set("", &web, false);
     EXPECT_EQ(empty.kind(), UrlKind::Web);
-    EXPECT_FALSE(empty.getSecurityDomainName(out, nullptr, *player, true));
+    EXPECT_FALSE(player->security().securityDomainName(empty, out, nullptr, true));
     EXPECT_EQ(out, "");
     delete player;
 }

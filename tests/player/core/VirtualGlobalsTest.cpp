@@ -1,7 +1,7 @@
 #include "player/core/VirtualGlobals.h"
 
 #include "player/core/platform/CTVirtualGlobals.h"
-#include "player/core/sensors/SensorEventSource.h"
+#include "player/core/SensorEventSource.h"
 #include "tests/player/core/GlobalsFixture.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 // hears.
 
 #include "player/core/requests/LoadRequest.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "tests/player/core/PlayerTestSupport.h"
@@ -30,8 +31,8 @@ protected:
     WebStreams()
     {
         player = fixture.makePlayer();
-        player->setStreamMovieFactory(&movies);
-        player->setLoadTargets(&targets);
+        player->requests().setStreamMovieFactory(&movies);
+        player->requests().setLoadTargets(&targets);
         targets.addMovie("_level1", nullptr);
     }
     ~WebStreams() override { delete player; }
@@ -47,8 +48,8 @@ protected:
             request.listener = std::make_unique<RecordingListener>(*heard);
         request.target = LoadTarget::ofLevel(1);
         request.loaderContext = { &player->security().securityContexts().applicationContext(), 2 };
-        player->drainLoaderStreams(false);
-        URLStream* stream = player->loadIntoTarget(std::move(request));
+        player->requests().drainLoaderStreams(false);
+        URLStream* stream = player->requests().loadIntoTarget(std::move(request));
         readerUsed = false;
         transfers = 0;
         const std::vector<std::string>& log = movies.last().log;

@@ -6,7 +6,7 @@
 
 #include "base/text/charsets/CharsetTable.h"
 #include "player/core/security/PlayerSecurity.h"
-#include "player/core/GlobalsSettings.h"
+#include "player/core/config/GlobalsSettings.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/files/FileNatives.h"
 #include "tests/player/files/FileScriptRun.h"

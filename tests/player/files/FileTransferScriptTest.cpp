@@ -10,6 +10,7 @@
 #include "player/files/FileReferenceNatives.h"
 #include "player/files/FileUpload.h"
 #include "platform/urlloading/UrlLoader.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/core/streams/CurlURLStreamProvider.h"
 #include "player/policyfiles/PolicyFileManager.h"
 #include "tests/net/urlloading/HttpTestServer.h"
@@ -131,7 +132,7 @@ protected:
             std::vector<std::string> seen = events();
             if (!seen.empty() && isFinal(seen.back()))
                 break;
-            run.bound.player()->drainLoaderStreams(false);
+            run.bound.player()->requests().drainLoaderStreams(false);
             run.bound.player()->serviceAsyncMessages(10);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -790,7 +791,7 @@ TEST_F(Uploads, ARefusedPolicyIsSecurityError2049)
     std::vector<std::string> seen;
     for (int waits = 0; waits < kMostWaits && seen.empty(); ++waits) {
         policies.tick();
-        run.bound.player()->DoURLRequests(false);
+        run.bound.player()->requests().DoURLRequests(false);
         run.bound.player()->serviceAsyncMessages(10);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         seen = events();

@@ -14,6 +14,7 @@
 #include "legacy/objects/ScriptObject.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "platform/urlloading/UrlLoader.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/streams/CurlURLStreamProvider.h"
 #include "player/files/FileReferenceManager.h"
@@ -148,7 +149,7 @@ protected:
                 break;
             if (tick)
                 tick();
-            player().drainLoaderStreams(false);
+            player().requests().drainLoaderStreams(false);
             player().serviceAsyncMessages(10);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -379,7 +380,7 @@ protected:
         // URL request queue its fetches wait in.
         tick = [this] {
             policies.tick();
-            player().DoURLRequests(false);
+            player().requests().DoURLRequests(false);
         };
     }
     ~RemoteLegacyFiles() override { player().security().setPolicyFileDecider(nullptr); }

@@ -4,6 +4,7 @@
 
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/requests/URLRequest.h"
 #include "player/core/streams/SendOnlyURLStream.h"
@@ -110,9 +111,9 @@ TEST(NavigateToURL, Refusals)
             ASSERT_TRUE(run.load());
             std::string outcome = run.attempt("navigate", {request(run, c.setup), run.text(c.window)});
             if (outcome == "undefined")
-                outcome = player->queuedURLRequests() == 1 ? "queued" : player->queuedURLRequests() == 0 ? "dropped" : "?";
+                outcome = player->requests().queuedURLRequests() == 1 ? "queued" : player->requests().queuedURLRequests() == 0 ? "dropped" : "?";
             else
-                EXPECT_EQ(player->queuedURLRequests(), 0u);
+                EXPECT_EQ(player->requests().queuedURLRequests(), 0u);
             EXPECT_EQ(outcome, c.outcome);
         });
     }
@@ -156,8 +157,8 @@ TEST(NavigateToURL, TheQueuedRecord)
         run.bound.enter([&] {
             ASSERT_TRUE(run.load());
             ASSERT_EQ(run.attempt("navigate", {request(run, c.setup), run.text(c.window)}), "undefined");
-            ASSERT_EQ(player->queuedURLRequests(), 1u);
-            const URLRequest* queued = player->firstQueuedURLRequest();
+            ASSERT_EQ(player->requests().queuedURLRequests(), 1u);
+            const URLRequest* queued = player->requests().firstQueuedURLRequest();
             EXPECT_EQ(queued->url, c.url);
             EXPECT_TRUE(queued->hasTarget());
             EXPECT_EQ(queued->target(), c.target);
@@ -212,7 +213,7 @@ TEST(SendToURL, RefusalsAndTheLoadItStarts)
         run.bound.enter([&] {
             ASSERT_TRUE(run.load());
             std::string outcome = run.attempt("send", {request(run, c.setup)});
-            const auto& sends = player->sendStreams().all();
+            const auto& sends = player->requests().sendStreams().all();
             const bool waiting = sends.size() == 1 && !sends[0]->finished();
             if (outcome == "undefined")
                 outcome = waiting ? "" : "dropped";
@@ -220,8 +221,8 @@ TEST(SendToURL, RefusalsAndTheLoadItStarts)
             if (!outcome.empty()) {
                 // A refused send ends without a transfer and is let go.
                 EXPECT_FALSE(waiting);
-                player->dropFinishedStreams();
-                EXPECT_EQ(player->sendStreams().size(), 0u);
+                player->requests().dropFinishedStreams();
+                EXPECT_EQ(player->requests().sendStreams().size(), 0u);
                 return;
             }
             ASSERT_TRUE(waiting);

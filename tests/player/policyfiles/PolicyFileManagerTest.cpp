@@ -5,6 +5,7 @@
 // manual clock, and the policy log file.
 
 #include "platform/urlloading/UrlLoader.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/requests/URLRequest.h"
 #include "player/core/security/CrossDomainRequest.h"
@@ -78,7 +79,7 @@ protected:
         for (int waits = 0; waits < 20000 && decided < 0; ++waits) {
             manager->tick();
             player->tick();
-            player->DoURLRequests(false);
+            player->requests().DoURLRequests(false);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return decided;
@@ -128,18 +129,18 @@ TEST_F(PolicyFileManagers, AFetchWaitsInThePlayersURLRequestQueue)
     int decided = -1;
     player->security().checkURLRequestSecurity(std::make_unique<CrossDomainRequest>(*player, requester, requester->getRealURL(),
         server.url("/data.txt"), DomainMatch::Exact, [&decided](CrossDomainRequest&, bool allowed) { decided = allowed ? 1 : 0; }));
-    const size_t before = player->queuedURLRequests();
+    const size_t before = player->requests().queuedURLRequests();
     manager->tick();
-    ASSERT_EQ(player->queuedURLRequests(), before + 1);
-    const URLRequest* queued = player->firstQueuedURLRequest();
+    ASSERT_EQ(player->requests().queuedURLRequests(), before + 1);
+    const URLRequest* queued = player->requests().firstQueuedURLRequest();
     for (size_t i = 0; i < before; ++i)
         queued = queued->next;
     EXPECT_EQ(queued->url, server.url("/crossdomain.xml"));
     EXPECT_EQ(queued->securityContext, player->security().securityContexts().getSettingsHostContext());
     EXPECT_EQ(manager->fetchesStarted(), 0u);
-    player->DoURLRequests(false);
+    player->requests().DoURLRequests(false);
     EXPECT_EQ(manager->fetchesStarted(), 1u);
-    EXPECT_EQ(player->queuedURLRequests(), 0u);
+    EXPECT_EQ(player->requests().queuedURLRequests(), 0u);
     for (int waits = 0; waits < 20000 && decided < 0; ++waits) {
         manager->tick();
         player->tick();
@@ -231,7 +232,7 @@ TEST(PolicyFileManagerOwnership, APlayerTearsDownTheManagerItKeepsBeforeItsColle
     class Watched final : public PolicyFileDecider {
     public:
         Watched(CorePlayer& player, bool& destroyed, bool& collectorThen)
-            : m_manager(player, player.streamLoader()), m_player(player), m_destroyed(destroyed), m_collectorThen(collectorThen)
+            : m_manager(player, player.requests().streamLoader()), m_player(player), m_destroyed(destroyed), m_collectorThen(collectorThen)
         {
         }
         ~Watched() override
@@ -265,7 +266,7 @@ TEST(PolicyFileManagerOwnership, APlayerTearsDownTheManagerItKeepsBeforeItsColle
     for (int waits = 0; waits < 10000 && !silent.hasPendingConnection(); ++waits) {
         player->security().policyFileDecider()->tick();
         player->tick();
-        player->DoURLRequests(false);
+        player->requests().DoURLRequests(false);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_TRUE(silent.hasPendingConnection()) << "the policy file was never asked for";

@@ -96,7 +96,7 @@ public:
 struct DraggingFactory final : MainPlatformObjectFactory {
     std::unique_ptr<PlatformDragManager> createDragManager(CorePlayer& player) override
     {
-        return std::make_unique<DraggingManager>(player.gc(), &player);
+        return std::make_unique<DraggingManager>(player.gc(), [&player] { return player.oxmCore(); });
     }
 };
 

@@ -3,6 +3,7 @@
 // command scheme in any letter case; the refusals of XMLUI and
 // CustomActions in their order; ApplicationInstaller's inert answers.
 
+#include "player/core/requests/PlayerRequests.h"
 #include "tests/player/vm/HostScript.h"
 #include "player/core/security/PlayerSecurity.h"
 
@@ -52,21 +53,21 @@ TEST(HostCommands, CommandsFromARemoteChildAreQueuedOnTheRootOrRefused)
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.command);
-            const size_t before = player->queuedURLRequests();
+            const size_t before = player->requests().queuedURLRequests();
             Thrown raised = c.args ? child.raisedBy([&] { child.call("didareruv2", {run.text(c.command), run.text(c.args)}); })
                                    : child.raisedBy([&] { child.call("didareruv1", {run.text(c.command)}); });
             EXPECT_EQ(raised.id, c.error);
-            EXPECT_EQ(child.player()->queuedURLRequests(), 0u) << "nothing on the child's own queue";
+            EXPECT_EQ(child.player()->requests().queuedURLRequests(), 0u) << "nothing on the child's own queue";
             if (c.error) {
-                EXPECT_EQ(player->queuedURLRequests(), before);
+                EXPECT_EQ(player->requests().queuedURLRequests(), before);
                 const std::string message = run.asText(run.get(raised.exception->atom(), "message"));
                 EXPECT_NE(message.find(kChildURL), std::string::npos) << message;
                 EXPECT_NE(message.find(kPageURL), std::string::npos) << message;
                 EXPECT_NE(message.find(player->rootPlayer()->security().allowScriptAccessName()), std::string::npos) << message;
                 continue;
             }
-            ASSERT_EQ(player->queuedURLRequests(), before + 1);
-            const URLRequest* last = player->firstQueuedURLRequest();
+            ASSERT_EQ(player->requests().queuedURLRequests(), before + 1);
+            const URLRequest* last = player->requests().firstQueuedURLRequest();
             while (last->next)
                 last = last->next;
             EXPECT_EQ(last->url, std::string("DIDareruv:") + c.command);
@@ -82,11 +83,11 @@ TEST(HostCommands, CommandsFromARemoteChildAreQueuedOnTheRootOrRefused)
         auto request = std::make_unique<URLRequest>(*player);
         request->url = url;
         request->setTarget("");
-        request->securityContext = player->firstQueuedURLRequest()->securityContext;
-        ASSERT_EQ(player->queueURLRequest(request.release()), 1) << url;
+        request->securityContext = player->requests().firstQueuedURLRequest()->securityContext;
+        ASSERT_EQ(player->requests().queueURLRequest(request.release()), 1) << url;
     }
-    root.enter([&] { player->DoURLRequests(false); });
-    EXPECT_EQ(player->queuedURLRequests(), 0u);
+    root.enter([&] { player->requests().DoURLRequests(false); });
+    EXPECT_EQ(player->requests().queuedURLRequests(), 0u);
     EXPECT_TRUE(player->commands.empty());
     EXPECT_TRUE(player->opened.empty());
 }

@@ -9,7 +9,7 @@
 
 #include "player/core/VirtualGlobals.h"
 #include "player/core/intervals/IntervalMgr.h"
-#include "player/core/sensors/SensorEventSource.h"
+#include "player/core/SensorEventSource.h"
 #include "tests/player/display/script/objects/DisplayWorld.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 #include "tests/text/classic/FieldTestSupport.h"
 
 #include "player/core/input/ZolvoKey.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/display/list/DisplayList.h"
 #include "text/classic/engine/Utf8.h"
 
@@ -416,11 +417,11 @@ TEST_F(Pointer, AnAddressLinkBecomesAQueuedRequest)
     FieldMovie m(10, inputField(8000, 3000, "0x1328"));
     RichEdit* f = m.field();
     ASSERT_EQ(f->importHtml("<a href=\"http://example.invalid/\" target=\"_blank\">somewhere</a>", true), 1);
-    const size_t before = m.player()->queuedURLRequests();
+    const size_t before = m.player()->requests().queuedURLRequests();
     const SPOINT on = device(*f, middleOf(*f, 3).x, middleOf(*f, 3).y);
     press(*f, on, RichEdit::kPointerPress);
     press(*f, on, RichEdit::kPointerRelease);
-    EXPECT_EQ(m.player()->queuedURLRequests(), before + 1);
+    EXPECT_EQ(m.player()->requests().queuedURLRequests(), before + 1);
 }
 
 TEST_F(Pointer, PressesPlaceTheCaretAndSelectWordsAndParagraphs)

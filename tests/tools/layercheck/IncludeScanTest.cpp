@@ -201,7 +201,7 @@ TEST_F(PlantedTree, TheCommandFailsOnAPlantedIncludeAndPassesWithoutIt)
           "#include \"player/display/list/DisplayList.h\"\n#include \"player/display/script/stage/StageObject.h\"\n");
     write("render/raster/color/RColor.cpp", "#include \"render/raster/walk/ScanlineWalk.h\"\n");
     EXPECT_EQ(run(QX_LAYER_RULES, out), 1);
-    EXPECT_EQ(out, "player/core/clock/Tick.cpp:2: includes player/vm/oxmcore/PlayerOxmCore.h (player/core may not include player/vm)\n"
+    EXPECT_EQ(out, "player/core/clock/Tick.cpp:2: includes player/vm/oxmcore/PlayerOxmCore.h (player-core-parts may not include player/vm)\n"
                    "player/display/list/DisplayList.cpp:2: includes player/events/view/View.h (player-display may not include player/events)\n"
                    "player/entry/PlayerScopes.cpp:1: includes player/core/player/CorePlayer.h (player/entry may not include player/core)\n"
                    "player/events/view/ViewSoftKeyboard.cpp:2: includes player/display/script/stage/StageObject.h (player/events may not include "

@@ -10,6 +10,7 @@
 #include "text/classic/engine/RichEdit.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/core/requests/URLRequest.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
@@ -382,7 +383,7 @@ void RichEdit::activateLink(const std::string& url, const std::optional<std::str
     request->url = url;
     request->setTarget(target ? *target : std::string("_self"));
     request->userInitiated = true;
-    m_player->queueURLRequest(request.release());
+    m_player->requests().queueURLRequest(request.release());
 }
 
 void RichEdit::setTextInteractionMode(int32_t mode)

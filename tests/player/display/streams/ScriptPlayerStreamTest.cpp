@@ -3,6 +3,7 @@
 // missing file fails the load once; a stream announcing 2 GiB for a short
 // body.
 
+#include "player/core/requests/PlayerRequests.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/streams/URLStream.h"
@@ -23,9 +24,9 @@ protected:
     {
         movie.setLoader(&loader);
         movie.attachDisplayList(f.tree.list.get(), false);
-        player().setStreamMovieFactory(&streams);
+        player().requests().setStreamMovieFactory(&streams);
     }
-    ~ScriptPlayerStreams() override { player().setStreamMovieFactory(nullptr); }
+    ~ScriptPlayerStreams() override { player().requests().setStreamMovieFactory(nullptr); }
 
     CorePlayer& player() { return *f.tree.player; }
     void writeMovie(qvx::Body body)
@@ -46,7 +47,7 @@ protected:
     void loadRoot(const std::string& url = "app:/main.qvx", bool starts = true)
     {
         LoaderContext context { &player().security().securityContexts().applicationContext(), 2 };
-        EXPECT_EQ(player().loadMovie(url, true, context, false, nullptr) != nullptr, starts);
+        EXPECT_EQ(player().requests().loadMovie(url, true, context, false, nullptr) != nullptr, starts);
         player().runAsyncMessages(1000);
     }
 

@@ -67,6 +67,7 @@
 #include "scriptblocks/player/ids/URLStreamIds.h"
 #include "scriptblocks/player/ids/URLVariablesIds.h"
 #include "gc/collector/GC.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/objects/OxmObject.h"
@@ -1116,10 +1117,10 @@ void UrlRootBodies::frame(script::Env e, OxmObject* self, OxmObject*)
         // The "others" case: the send. An ended send is let go of at a
         // later frame, so a frame waits a second at most.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        while (player && player->sendStreams().size() > 0 && !player->hasQueuedAsyncMessages()
+        while (player && player->requests().sendStreams().size() > 0 && !player->hasQueuedAsyncMessages()
                && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (waiting == 3 && player && player->sendStreams().size() == 0)
+        if (waiting == 3 && player && player->requests().sendStreams().size() == 0)
             loadIntoLoader(e, self->atom(), 0);
         return;
     }

@@ -2,7 +2,7 @@
 // The collector keys that both kk.cfg and kks.cfg carry (kks.cfg is read
 // later, so its values win).
 
-#include "player/core/ConfigKeys.h"
+#include "player/core/config/ConfigKeys.h"
 
 namespace coreplayer {
 

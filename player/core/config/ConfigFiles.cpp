@@ -1,7 +1,7 @@
-#include "player/core/ConfigFiles.h"
+#include "player/core/config/ConfigFiles.h"
 
 #include "platform/files/CTFileManager.h"
-#include "player/core/FileHelpers.h"
+#include "player/core/config/FileHelpers.h"
 
 #include <cstdio>
 #include <fcntl.h>

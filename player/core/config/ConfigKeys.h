@@ -4,8 +4,8 @@
 // of the line; of several matching names the longest wins, so
 // "PolicyFileLogAppend=1" is never read as "PolicyFileLog".
 
-#include "player/core/ConfigScanner.h"
-#include "player/core/GlobalsSettings.h"
+#include "player/core/config/ConfigScanner.h"
+#include "player/core/config/GlobalsSettings.h"
 
 #include <span>
 

@@ -1,4 +1,4 @@
-#include "player/core/ConfigScanner.h"
+#include "player/core/config/ConfigScanner.h"
 
 #include "base/text/charsets/PlatformTextConversion.h"
 #include "base/text/strings/CStringUtils.h"

@@ -2,7 +2,7 @@
 // Reading the three configuration files from the configuration directory,
 // and the trace and policy logs that kk.cfg switches on.
 
-#include "player/core/ConfigKeys.h"
+#include "player/core/config/ConfigKeys.h"
 
 #include <memory>
 #include <string>

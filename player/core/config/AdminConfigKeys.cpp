@@ -2,7 +2,7 @@
 
 #include "base/Saturating.h"
 #include "gc/config/GCHeapConfig.h"
-#include "player/core/CollectorConfigKeys.h"
+#include "player/core/config/CollectorConfigKeys.h"
 
 namespace coreplayer {
 

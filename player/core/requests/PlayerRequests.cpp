@@ -1,12 +1,11 @@
 // The URL request queue: queueing with its replacement rules, the drain
 // once per tick, one request's processing and the permission completion.
 
-#include "player/core/player/CorePlayer.h"
-#include "player/core/security/PlayerSecurity.h"
+#include "player/core/requests/PlayerRequests.h"
 
 #include "base/fixedmath/FastRandom.h"
 #include "player/core/CTGlobals.h"
-#include "player/core/player/PlayerURLState.h"
+#include "player/core/player/CorePlayer.h"
 #include "player/core/player/PlayerVersionRules.h"
 #include "player/core/requests/HttpHeaders.h"
 #include "player/core/requests/LevelNames.h"
@@ -16,6 +15,7 @@
 #include "player/core/requests/URLRequest.h"
 #include "player/core/requests/URLRequestParties.h"
 #include "player/core/security/CrossDomainRequest.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/services/ConsoleMessages.h"
 #include "player/core/url/UrlSchemes.h"
@@ -46,22 +46,20 @@ void destroyChain(URLRequest* chain)
 
 } // namespace
 
-int32_t CorePlayer::levelNumberFromName(std::string_view target, bool lenient) const
+PlayerRequests::PlayerRequests(CorePlayer& player)
+    : m_player(player)
+    , m_bundle(player.globals().fileManager())
 {
-    return coreplayer::levelNumberFromName(target, lenient, versions::levelNamesKeepCase(m_rootMovie.version));
 }
 
-size_t CorePlayer::queuedURLRequests() const
+PlayerRequests::~PlayerRequests() = default;
+
+int32_t PlayerRequests::levelNumberFromName(std::string_view target, bool lenient) const
 {
-    return m_url->requests.size();
+    return coreplayer::levelNumberFromName(target, lenient, versions::levelNamesKeepCase(m_player.rootMovie().version));
 }
 
-const URLRequest* CorePlayer::firstQueuedURLRequest() const
-{
-    return m_url->requests.head();
-}
-
-int CorePlayer::queueURLRequest(URLRequest* request)
+int PlayerRequests::queueURLRequest(URLRequest* request)
 {
     // Oversized headers drop the request.
     if (request->hasHeaders() && request->headers().size() >= kMaxHeaderText) {
@@ -69,18 +67,18 @@ int CorePlayer::queueURLRequest(URLRequest* request)
         return 0;
     }
     // So does a local file when local reads are off for the context.
-    if (m_globals.settings().localFileReadDisable && !m_security->isPrivilegedContext(request->securityContext)) {
+    if (m_player.globals().settings().localFileReadDisable && !m_player.security().isPrivilegedContext(request->securityContext)) {
         UrlResolution resolved;
-        resolveURL(resolved, request->url, request->securityContext);
+        m_player.resolveURL(resolved, request->url, request->securityContext);
         if (resolved.isFile()) {
             delete request;
             return 0;
         }
     }
-    URLRequestQueue& queue = m_url->requests;
+    URLRequestQueue& queue = m_requests;
     // A request for the same script object replaces the queued one.
     if (URLRequestObject* object = request->scriptObject()) {
-        if (versions::replacesQueuedRequestOfObject(contentVersion()) || replacesByObjectWhateverTheVersion(request->flags)) {
+        if (versions::replacesQueuedRequestOfObject(m_player.contentVersion()) || replacesByObjectWhateverTheVersion(request->flags)) {
             if (URLRequest* queued = queue.find([&](const URLRequest& r) { return r.scriptObject() == object; })) {
                 queue.replace(queued, request);
                 return 1;
@@ -89,9 +87,9 @@ int CorePlayer::queueURLRequest(URLRequest* request)
     }
     // So does one for the same window target no movie answers.
     if (request->hasTarget() && !(request->securityContext && request->securityContext->boundToDisplayObject)
-        && (versions::replacesQueuedRequestOfTarget(contentVersion()) || request->flags == URLRequestFlags::kReplaceTarget)) {
+        && (versions::replacesQueuedRequestOfTarget(m_player.contentVersion()) || request->flags == URLRequestFlags::kReplaceTarget)) {
         LoadTargets::Movie movie;
-        bool found = m_url->targets && m_url->targets->findMovieForTarget(request->target(), request->securityContext, movie);
+        bool found = m_targets && m_targets->findMovieForTarget(request->target(), request->securityContext, movie);
         if (!found) {
             const std::string& target = request->target();
             if (URLRequest* queued = queue.find([&](const URLRequest& r) { return r.hasTarget() && r.target() == target; })) {
@@ -104,11 +102,11 @@ int CorePlayer::queueURLRequest(URLRequest* request)
     return 1;
 }
 
-void CorePlayer::DoURLRequests(bool dropAll)
+void PlayerRequests::DoURLRequests(bool dropAll)
 {
     // A content abort drops everything.
-    bool drop = dropAll || checkContentAborted();
-    URLRequestQueue& queue = m_url->requests;
+    bool drop = dropAll || m_player.checkContentAborted();
+    URLRequestQueue& queue = m_requests;
     // Requests left by a drain that this call interrupts.
     URLRequest* left = queue.current();
     queue.setCurrent(nullptr);
@@ -133,31 +131,31 @@ void CorePlayer::DoURLRequests(bool dropAll)
     }
 }
 
-SecurityContext* CorePlayer::targetContextFor(URLRequest& request)
+SecurityContext* PlayerRequests::targetContextFor(URLRequest& request)
 {
     if (URLRequestObject* object = request.scriptObject())
         return object->securityContext();
     LoadTargets::Movie movie;
-    if (!m_url->targets || !m_url->targets->findMovieForTarget(request.target(), request.securityContext, movie))
+    if (!m_targets || !m_targets->findMovieForTarget(request.target(), request.securityContext, movie))
         return nullptr;
     SecurityContext* target = movie.context;
     if (!target)
         return nullptr;
     bool overrides = request.contextOverride
-        && !m_security->isSameURLDomain(request.contextOverride->identityURL(), target->identityURL(), true);
+        && !m_player.security().isSameURLDomain(request.contextOverride->identityURL(), target->identityURL(), true);
     if (!target->urlOnly && !overrides)
         return target;
     UrlResolution resolved;
-    resolveURL(resolved, request.url, request.securityContext);
+    m_player.resolveURL(resolved, request.url, request.securityContext);
     if (resolved.host().empty())
         return target;
     SecurityContext* candidate = request.contextOverride ? request.contextOverride : request.securityContext;
     if (candidate && candidate->notMatchedByIdentity && candidate->identityURL() == target->identityURL())
-        return m_security->rootSecurityContext();
+        return m_player.security().rootSecurityContext();
     return candidate;
 }
 
-void CorePlayer::runURLRequestQueueEntry(URLRequest* request, bool drop)
+void PlayerRequests::runURLRequestQueueEntry(URLRequest* request, bool drop)
 {
     std::unique_ptr<URLRequest> owned(request);
     if (drop || request->url.empty()) {
@@ -184,27 +182,27 @@ void CorePlayer::runURLRequestQueueEntry(URLRequest* request, bool drop)
         if (!caller || !caller->alive())
             return;
         if (request->privileged)
-            m_security->enterPrivilegedCall();
+            m_player.security().enterPrivilegedCall();
         bool wantsActions = caller->callFunction(name, hasArgument ? &argument : nullptr);
         if (request->privileged)
-            m_security->leavePrivilegedCall();
-        if (wantsActions && m_url->targets)
-            m_url->targets->doActions();
+            m_player.security().leavePrivilegedCall();
+        if (wantsActions && m_targets)
+            m_targets->doActions();
         return;
     }
     if (!request->scriptObject() && !request->hasTarget())
         return;
     SecurityContext* targetContext = targetContextFor(*request);
     UrlResolution resolved;
-    if (versions::resolvesAgainstBasePath(contentVersion()) && !m_basePath.empty())
-        resolveURL(resolved, request->url, context);
+    if (versions::resolvesAgainstBasePath(m_player.contentVersion()) && !m_player.basePath().empty())
+        m_player.resolveURL(resolved, request->url, context);
     else
         resolved.set(request->url);
     unsigned kind = 5;
     if (request->scriptObject() || (request->flags & (URLRequestFlags::kLoadIntoPlayer | URLRequestFlags::kStringTarget))
         || (request->hasTarget() && levelNumberFromName(request->target(), false) >= 0))
         kind = (request->flags & URLRequestFlags::kDataLoadMask) ? 1 : 2;
-    bool allowed = m_security->classifyNavigationURL(resolved.url(), context, kind, false) == 1;
+    bool allowed = m_player.security().classifyNavigationURL(resolved.url(), context, kind, false) == 1;
     if (allowed && request->hasPostData()) {
         HttpHeaders headers(request->headers(), HttpHeaders::kAsGiven);
         std::string contentType;
@@ -213,7 +211,7 @@ void CorePlayer::runURLRequestQueueEntry(URLRequest* request, bool drop)
             std::string_view bytes(reinterpret_cast<const char*>(body.data()), body.size());
             if (checkMultipartBody(contentType, bytes) && !request->privileged) {
                 allowed = false;
-                debuggerNotifyURL(request->url, context ? context->getRealURL() : std::string(), 0);
+                m_player.debuggerNotifyURL(request->url, context ? context->getRealURL() : std::string(), 0);
             }
         }
     }
@@ -224,35 +222,35 @@ void CorePlayer::runURLRequestQueueEntry(URLRequest* request, bool drop)
     bool needsPermission = request->flags & URLRequestFlags::kNeedsPermission;
     if (needsPermission && targetContext) {
         DomainMatch match = targetContext->usesExactRealm() ? DomainMatch::Exact : DomainMatch::NonExact;
-        auto permission = std::make_unique<CrossDomainRequest>(*this, targetContext, targetContext->getRealURL(),
+        auto permission = std::make_unique<CrossDomainRequest>(m_player, targetContext, targetContext->getRealURL(),
             resolved.url(), match,
             [this](CrossDomainRequest& p, bool ok) { onURLRequestPermission(p, ok); });
         permission->adoptURLRequest(owned.release());
-        m_security->checkURLRequestSecurity(std::move(permission));
+        m_player.security().checkURLRequestSecurity(std::move(permission));
         return;
     }
     runURLRequest(*request, needsPermission, targetContext ? targetContext : context);
 }
 
-void CorePlayer::refuseURLRequest(URLRequest& request)
+void PlayerRequests::refuseURLRequest(URLRequest& request)
 {
     URLRequestObject* object = request.scriptObject();
     if (object && object->loadsData()) {
-        if (object->callOnDataUndefined() && m_url->targets)
-            m_url->targets->doActions();
+        if (object->callOnDataUndefined() && m_targets)
+            m_targets->doActions();
         return;
     }
     if (request.listener) {
         LoadTargets::Movie movie;
-        if (!request.hasTarget() || !m_url->targets
-            || !m_url->targets->findMovieForTarget(request.target(), request.securityContext, movie))
+        if (!request.hasTarget() || !m_targets
+            || !m_targets->findMovieForTarget(request.target(), request.securityContext, movie))
             movie.timeline = nullptr;
         request.listener->onLoadError(movie.timeline, "IllegalRequest", 0);
         request.releaseListener();
     }
 }
 
-void CorePlayer::onURLRequestPermission(CrossDomainRequest& permission, bool allowed)
+void PlayerRequests::onURLRequestPermission(CrossDomainRequest& permission, bool allowed)
 {
     URLRequest* request = permission.urlRequest();
     if (!request)
@@ -262,11 +260,11 @@ void CorePlayer::onURLRequestPermission(CrossDomainRequest& permission, bool all
         return;
     }
     if (URLRequestObject* object = request->scriptObject())
-        tellObjectOfRefusal(*object, m_url->targets, contentVersion(), permission.requesterURL(), permission.targetURL());
+        tellObjectOfRefusal(*object, m_targets, m_player.contentVersion(), permission.requesterURL(), permission.targetURL());
     request->setScriptObject(nullptr);
 }
 
-void CorePlayer::runURLRequest(URLRequest& request, bool needsCrossDomainCheck, SecurityContext* context)
+void PlayerRequests::runURLRequest(URLRequest& request, bool needsCrossDomainCheck, SecurityContext* context)
 {
     LoaderContext loader;
     loader.context = context;
@@ -274,14 +272,14 @@ void CorePlayer::runURLRequest(URLRequest& request, bool needsCrossDomainCheck, 
     processURLRequest(request, request.flags, loader, true, nullptr, nullptr);
 }
 
-const std::string& CorePlayer::mappedWindowName(const std::string& name)
+const std::string& PlayerRequests::mappedWindowName(const std::string& name)
 {
-    auto& names = m_url->windowNames;
+    auto& names = m_windowNames;
     for (const auto& [given, mapped] : names) {
         if (given == name)
             return mapped;
     }
-    uint32_t value = uint32_t(base::randomFastNext(m_globals.fastRandom()));
+    uint32_t value = uint32_t(base::randomFastNext(m_player.globals().fastRandom()));
     std::string mapped = "_zolvo";
     static constexpr char kHex[] = "0123456789ABCDEF";
     for (int i = 0; i < 4; ++i) {
@@ -293,16 +291,16 @@ const std::string& CorePlayer::mappedWindowName(const std::string& name)
     return names.front().second;
 }
 
-URLStream* CorePlayer::processURLRequest(URLRequest& request, uint32_t flags, LoaderContext& loader, bool,
+URLStream* PlayerRequests::processURLRequest(URLRequest& request, uint32_t flags, LoaderContext& loader, bool,
     URLStream* ownerStream, URLStream* parentStream)
 {
     SecurityContext* context = request.securityContext;
     if (!context || request.url.empty())
         return nullptr;
     // Local files when local reads are off for the context.
-    if (m_globals.settings().localFileReadDisable && !m_security->isPrivilegedContext(context)) {
+    if (m_player.globals().settings().localFileReadDisable && !m_player.security().isPrivilegedContext(context)) {
         UrlResolution resolved;
-        resolveURL(resolved, request.url, context);
+        m_player.resolveURL(resolved, request.url, context);
         if (resolved.isFile())
             return nullptr;
     }
@@ -322,20 +320,20 @@ URLStream* CorePlayer::processURLRequest(URLRequest& request, uint32_t flags, Lo
     if (startsWithNoCase(request.url, "DIDareruv:"))
         return nullptr;
     // A script URL needs script access.
-    if (isScriptURL(request.url) && !m_security->canScriptAccess(request.contextOverride ? request.contextOverride : context, false)) {
-        if (m_debugger) {
-            m_debugger->sendMessage(ConsoleMessage::kSandbox, {});
-            m_debugger->sendMessage(ConsoleMessage::kUrlHalted, { m_security->allowScriptAccessName(), request.url });
+    if (isScriptURL(request.url) && !m_player.security().canScriptAccess(request.contextOverride ? request.contextOverride : context, false)) {
+        if (m_player.debuggerConnection()) {
+            m_player.debuggerConnection()->sendMessage(ConsoleMessage::kSandbox, {});
+            m_player.debuggerConnection()->sendMessage(ConsoleMessage::kUrlHalted, { m_player.security().allowScriptAccessName(), request.url });
         }
         return nullptr;
     }
     // So does navigating the same window.
     if (target.isUndefined() && request.hasTarget() && isSameWindowTarget(request.target())
-        && !m_security->canScriptAccess(context, true)) {
-        if (m_debugger) {
-            m_debugger->sendMessage(ConsoleMessage::kSandbox, {});
-            m_debugger->sendMessage(ConsoleMessage::kWindowHalted,
-                { request.target(), m_security->allowScriptAccessName(), request.url });
+        && !m_player.security().canScriptAccess(context, true)) {
+        if (m_player.debuggerConnection()) {
+            m_player.debuggerConnection()->sendMessage(ConsoleMessage::kSandbox, {});
+            m_player.debuggerConnection()->sendMessage(ConsoleMessage::kWindowHalted,
+                { request.target(), m_player.security().allowScriptAccessName(), request.url });
         }
         return nullptr;
     }
@@ -366,28 +364,28 @@ URLStream* CorePlayer::processURLRequest(URLRequest& request, uint32_t flags, Lo
     }
     // Else navigation, for allowed schemes while networking allows it.
     UrlResolution resolved;
-    resolveURLForNavigation(resolved, request.url, context);
-    bool userAction = request.userInitiated || m_security->handlingUserAction();
-    if (m_security->isNavigationSchemeAllowed(request.url, context, userAction) && !resolved.empty()
-        && (m_security->allowNetworkingMode() == NetworkingMode::All || context->isVersionIndependentRealm())) {
+    m_player.resolveURLForNavigation(resolved, request.url, context);
+    bool userAction = request.userInitiated || m_player.security().handlingUserAction();
+    if (m_player.security().isNavigationSchemeAllowed(request.url, context, userAction) && !resolved.empty()
+        && (m_player.security().allowNetworkingMode() == NetworkingMode::All || context->isVersionIndependentRealm())) {
         request.url = resolved.url();
         // Only headers that every navigation may carry would stay; none are
         // known to be such, so navigation carries none.
         request.clearHeaders();
         if (request.hasTarget())
             request.setTarget(windowName);
-        openURLInSystem(request);
+        m_player.openURLInSystem(request);
     } else {
-        debuggerNotifyURL(request.url, context->getRealURL(), 0);
+        m_player.debuggerNotifyURL(request.url, context->getRealURL(), 0);
     }
     return nullptr;
 }
 
-void CorePlayer::openURLInSystem(const char* url, const char* target, const uint8_t* postData, size_t postLength,
+void PlayerRequests::openURLInSystem(const char* url, const char* target, const uint8_t* postData, size_t postLength,
     const char* headers)
 {
-    URLRequest request(*this);
-    request.securityContext = &m_security->securityContexts().applicationContext();
+    URLRequest request(m_player);
+    request.securityContext = &m_player.security().securityContexts().applicationContext();
     request.url = url ? url : "";
     if (target)
         request.setTarget(target);
@@ -395,7 +393,7 @@ void CorePlayer::openURLInSystem(const char* url, const char* target, const uint
         request.setPostData(postData, postLength);
     if (headers)
         request.setHeaders(headers);
-    openURLInSystem(request);
+    m_player.openURLInSystem(request);
 }
 
 } // namespace coreplayer

@@ -1,4 +1,4 @@
-#include "player/core/ConfigKeys.h"
+#include "player/core/config/ConfigKeys.h"
 
 #include <cstring>
 

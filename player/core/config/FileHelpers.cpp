@@ -1,9 +1,9 @@
-#include "player/core/FileHelpers.h"
+#include "player/core/config/FileHelpers.h"
 
 #include "base/text/strings/CStringUtils.h"
 #include "base/text/strings/ZolvoString.h"
 #include "platform/files/CTFileManager.h"
-#include "player/core/ConfigScanner.h"
+#include "player/core/config/ConfigScanner.h"
 
 namespace coreplayer {
 

@@ -1,4 +1,4 @@
-#include "player/core/sensors/SensorEventSource.h"
+#include "player/core/SensorEventSource.h"
 
 #include "base/FatalStop.h"
 #include "player/core/CTGlobals.h"

@@ -1,17 +1,17 @@
 // Movie and data loads: into a target, from a resolved URL, the root movie;
 // the streams they start and the reports streams send back.
 
-#include "player/core/player/CorePlayer.h"
-#include "player/core/security/PlayerSecurity.h"
+#include "player/core/requests/PlayerRequests.h"
 
 #include "player/core/CTGlobals.h"
 #include "player/core/movie/MovieLevels.h"
-#include "player/core/player/PlayerURLState.h"
+#include "player/core/player/CorePlayer.h"
 #include "player/core/player/PlayerVersionRules.h"
 #include "player/core/requests/LoadRequest.h"
 #include "player/core/requests/LoadTargets.h"
 #include "player/core/requests/URLRequest.h"
 #include "player/core/requests/URLRequestParties.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/services/ConsoleMessages.h"
 #include "platform/urlloading/UrlLoader.h"
@@ -45,32 +45,7 @@ void preloadMovies(CTGlobals& globals)
 
 } // namespace
 
-const UrlResolution& CorePlayer::rootResolution() const
-{
-    return m_url->root;
-}
-
-const BundlePaths& CorePlayer::bundlePaths() const
-{
-    return m_url->bundle;
-}
-
-void CorePlayer::setStreamMovieFactory(StreamMovieFactory* factory)
-{
-    m_url->movies = factory;
-}
-
-void CorePlayer::setLoadTargets(LoadTargets* targets)
-{
-    m_url->targets = targets;
-}
-
-size_t CorePlayer::activeStreamCount() const
-{
-    return m_url->streams.size();
-}
-
-URLStream* CorePlayer::loadIntoTarget(LoadRequest&& load)
+URLStream* PlayerRequests::loadIntoTarget(LoadRequest&& load)
 {
     // Overlong URLs load nothing.
     if (load.url.size() > kMaxLoadURL)
@@ -78,76 +53,76 @@ URLStream* CorePlayer::loadIntoTarget(LoadRequest&& load)
     // A path target must name a movie.
     if (load.target.kind == LoadTarget::Kind::Path) {
         LoadTargets::Movie movie;
-        if (!m_url->targets
-            || !m_url->targets->findMovieForTarget(load.target.path, load.loaderContext.context, movie)) {
+        if (!m_targets
+            || !m_targets->findMovieForTarget(load.target.path, load.loaderContext.context, movie)) {
             load.listener.reset();
             return nullptr;
         }
         if (!(load.flags & URLRequestFlags::kNeedsPermission) && !movie.keepsClip)
-            m_url->targets->removeClip(movie.timeline);
-        if (versions::emptyLoadStopsAfterRemoval(m_rootMovie.version) && load.url.empty()) {
+            m_targets->removeClip(movie.timeline);
+        if (versions::emptyLoadStopsAfterRemoval(m_player.rootMovie().version) && load.url.empty()) {
             load.listener.reset();
             return nullptr;
         }
     }
     // An empty URL to a level unloads the level.
     if (load.url.empty() && !(load.flags & URLRequestFlags::kNeedsPermission) && load.target.kind == LoadTarget::Kind::Level) {
-        m_levels->unload(load.target.level);
+        m_player.levels().unload(load.target.level);
         load.listener.reset();
         return nullptr;
     }
     UrlResolution resolved;
-    resolveURL(resolved, load.url, load.loaderContext.context);
+    m_player.resolveURL(resolved, load.url, load.loaderContext.context);
     return loadFile(resolved, std::move(load));
 }
 
-URLStream* CorePlayer::loadFile(const UrlResolution& url, LoadRequest&& load)
+URLStream* PlayerRequests::loadFile(const UrlResolution& url, LoadRequest&& load)
 {
     SecurityContext* context = load.loaderContext.context;
     // Local files when local reads are off for the context.
-    if (url.isFile() && m_globals.settings().localFileReadDisable && !m_security->isPrivilegedContext(context))
+    if (url.isFile() && m_player.globals().settings().localFileReadDisable && !m_player.security().isPrivilegedContext(context))
         return nullptr;
     // A path target must name a movie.
     if (load.target.kind == LoadTarget::Kind::Path) {
         LoadTargets::Movie movie;
-        if (!m_url->targets || !m_url->targets->findMovieForTarget(load.target.path, context, movie))
+        if (!m_targets || !m_targets->findMovieForTarget(load.target.path, context, movie))
             return nullptr;
     }
     // The content version of the requesting context, else the player's.
-    int version = context && context->contentVersion() >= 1 ? context->contentVersion() : contentVersion();
+    int version = context && context->contentVersion() >= 1 ? context->contentVersion() : m_player.contentVersion();
     // The stream; its provider is registered with the async manager.
-    auto owned = std::make_unique<URLStream>(*this);
+    auto owned = std::make_unique<URLStream>(m_player);
     URLStream* stream = owned.get();
-    m_url->streams.push_back(std::move(owned));
+    m_streams.push_back(std::move(owned));
     stream->url = url;
     static_cast<StreamRequest&>(*stream) = std::move(load);
     stream->contentVersion = version;
-    stream->movie = m_url->movies ? m_url->movies->movieForStream(*stream) : nullptr;
-    stream->targets = m_url->targets;
+    stream->movie = m_movies ? m_movies->movieForStream(*stream) : nullptr;
+    stream->targets = m_targets;
     stream->setRequest();
     // A stream that cannot start (its failure reported) is released.
     if (!stream->provider().start()) {
-        if (m_debugger)
-            m_debugger->sendEvent(kStreamStartFailedEvent, url.url());
+        if (m_player.debuggerConnection())
+            m_player.debuggerConnection()->sendEvent(kStreamStartFailedEvent, url.url());
         releaseStream(stream);
         return nullptr;
     }
     return stream;
 }
 
-URLStream* CorePlayer::loadMovie(std::string_view pathOrURL, bool textIsUTF8, LoaderContext& loader, bool isPath,
+URLStream* PlayerRequests::loadMovie(std::string_view pathOrURL, bool textIsUTF8, LoaderContext& loader, bool isPath,
     URLStream* ownerStream)
 {
     std::string text(pathOrURL);
-    if (!textIsUTF8 && versions::moviePathsInSystemEncoding(contentVersion())) {
-        char* converted = base::convertFromSystemEncodingForVersion(text.c_str(), contentVersion(),
+    if (!textIsUTF8 && versions::moviePathsInSystemEncoding(m_player.contentVersion())) {
+        char* converted = base::convertFromSystemEncodingForVersion(text.c_str(), m_player.contentVersion(),
             base::TextKind::SystemEncoding, true);
         if (converted)
             text = converted;
         VMPI_free(converted);
     }
     if (!isPath) {
-        m_url->root.set(text);
+        m_root.set(text);
     } else {
         // A relative path counts from the current directory; "." and ".."
         // are taken out here (the stream refuses a URL that climbs).
@@ -157,58 +132,58 @@ URLStream* CorePlayer::loadMovie(std::string_view pathOrURL, bool textIsUTF8, Lo
                 text = std::string(cwd) + "/" + text;
         }
         text = std::filesystem::path(text).lexically_normal().string();
-        m_url->root.setPathOrURL(text, true, false);
+        m_root.setPathOrURL(text, true, false);
     }
-    preloadMovies(m_globals);
+    preloadMovies(m_player.globals());
     LoadRequest load;
-    load.url = m_url->root.url();
+    load.url = m_root.url();
     load.target = LoadTarget::ofLevel(0);
     load.loaderContext = loader;
     load.ownerStream = ownerStream;
-    return loadFile(m_url->root, std::move(load));
+    return loadFile(m_root, std::move(load));
 }
 
-void CorePlayer::enqueueProviderStream(URLStreamProvider* provider)
+void PlayerRequests::enqueueProviderStream(URLStreamProvider* provider)
 {
-    if (!m_closing)
-        m_url->loaderStreams.enqueue(provider->id());
+    if (!m_player.isClosing())
+        m_loaderStreams.enqueue(provider->id());
 }
 
-StreamLoader& CorePlayer::streamLoader()
+StreamLoader& PlayerRequests::streamLoader()
 {
-    if (!m_url->streamLoader)
-        m_url->streamLoader = std::make_unique<StreamLoader>(*this, platform::UrlLoaderSettings {});
-    return *m_url->streamLoader;
+    if (!m_streamLoader)
+        m_streamLoader = std::make_unique<StreamLoader>(m_player, platform::UrlLoaderSettings {});
+    return *m_streamLoader;
 }
 
-SendOnlyURLStreams& CorePlayer::sendStreams()
+SendOnlyURLStreams& PlayerRequests::sendStreams()
 {
-    if (!m_url->sends)
-        m_url->sends = std::make_unique<SendOnlyURLStreams>(*this);
-    return *m_url->sends;
+    if (!m_sends)
+        m_sends = std::make_unique<SendOnlyURLStreams>(m_player);
+    return *m_sends;
 }
 
-void CorePlayer::drainLoaderStreams(bool forReset)
+void PlayerRequests::drainLoaderStreams(bool forReset)
 {
     dropFinishedStreams();
-    ASyncManager& manager = m_globals.asyncManager();
-    if (m_url->loaderStreams.empty())
+    ASyncManager& manager = m_player.globals().asyncManager();
+    if (m_loaderStreams.empty())
         return;
-    for (int32_t id : m_url->loaderStreams.detachAll()) {
+    for (int32_t id : m_loaderStreams.detachAll()) {
         auto* provider = dynamic_cast<URLStreamProvider*>(manager.findActive(id));
         if (provider && !forReset)
             provider->callback().start();
     }
 }
 
-void CorePlayer::dropFinishedStreams()
+void PlayerRequests::dropFinishedStreams()
 {
-    if (m_url->sends)
-        m_url->sends->dropFinished();
+    if (m_sends)
+        m_sends->dropFinished();
     // Finished streams, and streams cancelled (no longer registered) unless
     // they wait for a cross-domain answer.
-    ASyncManager& manager = m_globals.asyncManager();
-    auto& streams = m_url->streams;
+    ASyncManager& manager = m_player.globals().asyncManager();
+    auto& streams = m_streams;
     streams.erase(std::remove_if(streams.begin(), streams.end(),
                       [&](const std::unique_ptr<URLStream>& s) {
                           return s->finished() || (!manager.findActive(s->id()) && !s->awaitingPolicy());
@@ -216,9 +191,17 @@ void CorePlayer::dropFinishedStreams()
         streams.end());
 }
 
-void CorePlayer::releaseStream(URLStream* stream)
+void PlayerRequests::releaseAllStreams()
 {
-    auto& streams = m_url->streams;
+    while (!m_streams.empty())
+        releaseStream(m_streams.back().get());
+    if (m_sends)
+        m_sends->clear();
+}
+
+void PlayerRequests::releaseStream(URLStream* stream)
+{
+    auto& streams = m_streams;
     auto it = std::find_if(streams.begin(), streams.end(), [&](const auto& s) { return s.get() == stream; });
     if (it == streams.end())
         return;
@@ -229,9 +212,9 @@ namespace {
 
 // The clip a load's listener events name: the movie at the load's level or
 // target path; null when the player's targets know none.
-const void* listenerClip(PlayerURLState& state, URLStream& stream)
+const void* listenerClip(LoadTargets* targets, URLStream& stream)
 {
-    if (!state.targets)
+    if (!targets)
         return nullptr;
     std::string path;
     if (stream.target.kind == LoadTarget::Kind::Level)
@@ -241,7 +224,7 @@ const void* listenerClip(PlayerURLState& state, URLStream& stream)
     else
         return nullptr;
     LoadTargets::Movie movie;
-    if (!state.targets->findMovieForTarget(path, stream.loaderContext.context, movie))
+    if (!targets->findMovieForTarget(path, stream.loaderContext.context, movie))
         return nullptr;
     return movie.timeline;
 }
@@ -249,7 +232,7 @@ const void* listenerClip(PlayerURLState& state, URLStream& stream)
 // The data-loading object of a load hears its HTTP status at the load's end:
 // data loads only (a load kind of 0x80 or above) of content of version 8
 // and above, for a web request without a loader listener.
-void callHTTPStatus(CorePlayer& player, PlayerURLState& state, URLStream& stream)
+void callHTTPStatus(CorePlayer& player, LoadTargets* targets, URLStream& stream)
 {
     if (player.isClosing() || !versions::dataObjectsHearHTTPStatus(player.contentVersion()) || stream.listener
         || stream.flags < StreamRequest::kDataLoadKinds || stream.url.isFile())
@@ -257,13 +240,13 @@ void callHTTPStatus(CorePlayer& player, PlayerURLState& state, URLStream& stream
     URLRequestObject* object = stream.target.kind == LoadTarget::Kind::Object ? stream.target.object : nullptr;
     if (!object || !object->loadsData())
         return;
-    if (object->callOnHTTPStatus(stream.httpStatus()) && state.targets)
-        state.targets->doActions();
+    if (object->callOnHTTPStatus(stream.httpStatus()) && targets)
+        targets->doActions();
 }
 
 } // namespace
 
-bool CorePlayer::onStreamOpen(URLStream& stream)
+bool PlayerRequests::onStreamOpen(URLStream& stream)
 {
     if (StreamMovie* movie = stream.movie) {
         if (!movie->securityContext())
@@ -271,15 +254,15 @@ bool CorePlayer::onStreamOpen(URLStream& stream)
         movie->parseHeader();
         // The listener's start event, for a successful status.
         if (stream.listener && !stream.listenerStarted && isStatusOK(stream.httpStatus())) {
-            if (const void* clip = listenerClip(*m_url, stream)) {
+            if (const void* clip = listenerClip(m_targets, stream)) {
                 stream.listener->onLoadStart(clip);
                 stream.listenerStarted = true;
             }
         }
         return true;
     }
-    if (stream.wantsNewMovie && m_url->movies) {
-        if (StreamMovie* movie = m_url->movies->newMovieForURL(stream))
+    if (stream.wantsNewMovie && m_movies) {
+        if (StreamMovie* movie = m_movies->newMovieForURL(stream))
             movie->start(stream.contentVersion);
     }
     // Cancelled: its transfer stops and its later reports are not
@@ -288,33 +271,33 @@ bool CorePlayer::onStreamOpen(URLStream& stream)
     return false;
 }
 
-void CorePlayer::onStreamProgress(URLStream& stream, int64_t loaded, int64_t total)
+void PlayerRequests::onStreamProgress(URLStream& stream, int64_t loaded, int64_t total)
 {
     if (stream.movie)
         stream.movie->progress(loaded, total, true);
     if (stream.listener && stream.movie) {
-        if (const void* clip = listenerClip(*m_url, stream))
+        if (const void* clip = listenerClip(m_targets, stream))
             stream.listener->onLoadProgress(clip, loaded, total < 0 ? 0 : total);
     }
 }
 
-void CorePlayer::onStreamData(URLStream& stream, const uint8_t* bytes, size_t length)
+void PlayerRequests::onStreamData(URLStream& stream, const uint8_t* bytes, size_t length)
 {
-    if (m_contentAborted)
+    if (m_player.contentAborted())
         return;
     if (stream.movie)
         stream.movie->streamData(bytes, length);
 }
 
-void CorePlayer::onStreamComplete(URLStream& stream)
+void PlayerRequests::onStreamComplete(URLStream& stream)
 {
-    callHTTPStatus(*this, *m_url, stream);
+    callHTTPStatus(m_player, m_targets, stream);
     stream.markRequestComplete();
     if (stream.movie)
         stream.movie->complete(stream.contentVersion);
     // The listener hears the end once, then the stream forgets it.
     if (std::unique_ptr<URLRequestListener> listener = std::move(stream.listener)) {
-        const void* clip = listenerClip(*m_url, stream);
+        const void* clip = listenerClip(m_targets, stream);
         if (stream.httpStatus() == 404)
             listener->onLoadError(clip, stream.listenerStarted ? "LoadNeverCompleted" : "URLNotFound", 404);
         else if (clip)
@@ -323,18 +306,18 @@ void CorePlayer::onStreamComplete(URLStream& stream)
     stream.setFinished();
 }
 
-void CorePlayer::onStreamFailed(URLStream& stream)
+void PlayerRequests::onStreamFailed(URLStream& stream)
 {
     if (!stream.takeFailureReport())
         return;
-    callHTTPStatus(*this, *m_url, stream);
-    if (!m_quitSent) {
-        if (!stream.movie && !m_closing && !m_contentAborted && m_url->movies)
-            stream.movie = m_url->movies->movieForStream(stream);
+    callHTTPStatus(m_player, m_targets, stream);
+    if (!m_player.quitSent()) {
+        if (!stream.movie && !m_player.isClosing() && !m_player.contentAborted() && m_movies)
+            stream.movie = m_movies->movieForStream(stream);
         if (stream.movie)
             stream.movie->failed(stream.contentVersion);
         if (std::unique_ptr<URLRequestListener> listener = std::move(stream.listener))
-            listener->onLoadError(listenerClip(*m_url, stream), stream.listenerStarted ? "LoadNeverCompleted" : "URLNotFound",
+            listener->onLoadError(listenerClip(m_targets, stream), stream.listenerStarted ? "LoadNeverCompleted" : "URLNotFound",
                 stream.httpStatus());
     }
     stream.setFinished();

@@ -1,7 +1,7 @@
 // The keys of oem.cfg, the device maker's file.
 
 #include "gc/config/GCHeapConfig.h"
-#include "player/core/ConfigKeys.h"
+#include "player/core/config/ConfigKeys.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // that forces trace output).
 
 #include "gc/config/GCHeapConfig.h"
-#include "player/core/CollectorConfigKeys.h"
+#include "player/core/config/CollectorConfigKeys.h"
 
 namespace coreplayer {
 
