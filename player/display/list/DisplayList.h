@@ -258,7 +258,8 @@ public:
     static constexpr int32_t kFocusByScript = 4;
     static constexpr int32_t kFocusActivation = 5;
     // Directions of moveFocusInDirection.
-    enum Direction : int32_t { kUp = 0, kDown = 1, kRight = 2, kLeft = 3 };
+    enum class Direction : int32_t { kUp = 0, kDown = 1, kRight = 2, kLeft = 3 };
+    using enum Direction;
     struct TabEntry {
         SObject* node;
         SubsampleRect bounds;
@@ -286,7 +287,7 @@ public:
     // backwards, 1 forwards) instead of wrapping, and 0 when script
     // prevented the move.
     void tabToNext(bool backward, int32_t* report = nullptr);
-    void moveFocusInDirection(int32_t direction);
+    void moveFocusInDirection(Direction direction);
     bool pressFocusedButton();
     void relocateTabFocus();
     // True when script prevented the change.

@@ -13,6 +13,8 @@
 #include "player/display/list/SObject.h"
 #include "player/display/list/SpriteNesting.h"
 #include "player/display/list/VersionRules.h"
+#include "player/display/list/NodeKinds.h"
+#include "player/display/list/SObject.h"
 #include "player/display/surface/RenderSurface.h"
 #include "player/display/surface/Surface3D.h"
 #include "player/display/timeline/NodeTimeline.h"
@@ -264,74 +266,99 @@ SObject* DisplayList::placeObject(CorePlayer* player, SObject* parent, const Pla
     node->clearFlags(SObject::kChildListChanged);
     node->modify(SObject::kChanged);
     // What each kind of node needs: a timeline, its construction, a button state.
-    using Role = NodeTimelineFactory::Role;
-    switch (type) {
-    case kCharShape:
-    case kCharStaticText:
-    case kCharMorphShape:
-    case kCharBitmapNode:
-        if (node->isTv3())
-            constructClip(player, node);
-        return node;
-    case kCharButton: {
-        int32_t state = 1;
-        if (DisplayList* list = node->getDisplayList()) {
-            for (ButtonTrackingRecord* tracking : { &list->focusButton(), &list->pointerButton() }) {
-                if (tracking->identifies(node)) {
-                    tracking->track(node);
-                    state = tracking->state;
-                    break;
-                }
+    const NodeKindEntry& kind = nodeKinds().of(type);
+    return kind.placed ? kind.placed(player, node, record) : node;
+}
+
+// ---- What each kind needs once placed ----
+
+namespace {
+
+using Role = NodeTimelineFactory::Role;
+
+SObject* placedDrawn(CorePlayer* player, SObject* node, const PlaceRecord&)
+{
+    if (node->isTv3())
+        DisplayList::constructClip(player, node);
+    return node;
+}
+
+SObject* placedButton(CorePlayer* player, SObject* node, const PlaceRecord& record)
+{
+    int32_t state = 1;
+    if (DisplayList* list = node->getDisplayList()) {
+        for (ButtonTrackingRecord* tracking : { &list->focusButton(), &list->pointerButton() }) {
+            if (tracking->identifies(node)) {
+                tracking->track(node);
+                state = tracking->state;
+                break;
             }
         }
-        if (!node->isTv3()) {
-            setButtonState(player, node, state, false);
-            if (aborted(player))
+    }
+    if (!node->isTv3()) {
+        DisplayList::setButtonState(player, node, state, false);
+        if (aborted(player))
+            return nullptr;
+    }
+    if (versions::constructsClips(characterMovieVersion(node)) && makeOwnTimeline(player, node, Role::Button, record)
+        && !insideRebuild(node) && !record.scriptObject)
+        DisplayList::constructClip(player, node);
+    return node;
+}
+
+SObject* placedSprite(CorePlayer* player, SObject* node, const PlaceRecord& record)
+{
+    const bool movie = node->characterType() == kCharScriptSprite;
+    const Role role = movie ? Role::Movie : record.attachedByScript ? Role::AttachedSprite : Role::Sprite;
+    if (NodeTimeline* timeline = makeOwnTimeline(player, node, role, record)) {
+        if (record.scriptObject) {
+            // Its object exists (script code made it): nothing to
+            // construct; the timeline shows its first frame at once.
+            node->recomputeScaleAndRotation();
+            timeline->setStateFlags(NodeTimeline::kConstructed);
+            if (timeline->seekFrame(0) == NodeTimeline::kSeekDestroyed)
                 return nullptr;
+        } else if (!startClip(player, node, timeline, record) && movie) {
+            return nullptr;
         }
-        if (versions::constructsClips(characterMovieVersion(node)) && makeOwnTimeline(player, node, Role::Button, record)
-            && !insideRebuild(node) && !record.scriptObject)
-            constructClip(player, node);
-        return node;
     }
-    case kCharSprite:
-    case kCharScriptSprite: {
-        const Role role = type == kCharScriptSprite ? Role::Movie : record.attachedByScript ? Role::AttachedSprite : Role::Sprite;
-        if (NodeTimeline* timeline = makeOwnTimeline(player, node, role, record)) {
-            if (record.scriptObject) {
-                // Its object exists (script code made it): nothing to
-                // construct; the timeline shows its first frame at once.
-                node->recomputeScaleAndRotation();
-                timeline->setStateFlags(NodeTimeline::kConstructed);
-                if (timeline->seekFrame(0) == NodeTimeline::kSeekDestroyed)
-                    return nullptr;
-            } else if (!startClip(player, node, timeline, record) && type == kCharScriptSprite) {
-                return nullptr;
-            }
+    return node;
+}
+
+SObject* placedEditText(CorePlayer* player, SObject* node, const PlaceRecord& record)
+{
+    if (DisplayList* list = node->getDisplayList()) {
+        for (int slot = 0; slot < DisplayList::kRebuildSlots; ++slot) {
+            SObject* rebuilt = list->rebuildDepth(slot) ? list->rebuildTop(slot) : nullptr;
+            if (rebuilt && node->isDescendantOf(rebuilt))
+                list->setRebindText(slot);
         }
-        return node;
     }
-    case kCharEditText: {
-        if (DisplayList* list = node->getDisplayList()) {
-            for (int slot = 0; slot < kRebuildSlots; ++slot) {
-                SObject* rebuilt = list->rebuildDepth(slot) ? list->rebuildTop(slot) : nullptr;
-                if (rebuilt && node->isDescendantOf(rebuilt))
-                    list->setRebindText(slot);
-            }
-        }
-        if (!versions::bindsTextWithoutTimeline(characterMovieVersion(node)) && makeOwnTimeline(player, node, Role::EditText, record)
-            && !insideRebuild(node))
-            constructClip(player, node);
-        return node;
-    }
-    case kCharVideo:
-        node->setVideoFrame(0xffff);
-        if (makeOwnTimeline(player, node, Role::Video, record) && !insideRebuild(node))
-            constructClip(player, node);
-        return node;
-    default:
-        return node;
-    }
+    if (!versions::bindsTextWithoutTimeline(characterMovieVersion(node)) && makeOwnTimeline(player, node, Role::EditText, record)
+        && !insideRebuild(node))
+        DisplayList::constructClip(player, node);
+    return node;
+}
+
+SObject* placedVideo(CorePlayer* player, SObject* node, const PlaceRecord& record)
+{
+    node->setVideoFrame(0xffff);
+    if (makeOwnTimeline(player, node, Role::Video, record) && !insideRebuild(node))
+        DisplayList::constructClip(player, node);
+    return node;
+}
+
+} // namespace
+
+void installNodePlacements(NodeKindRegistry& kinds)
+{
+    for (int32_t drawn : { kCharShape, kCharStaticText, kCharMorphShape, kCharBitmapNode })
+        kinds.installOrStop(drawn, { .placed = placedDrawn });
+    kinds.installOrStop(kCharButton, { .placed = placedButton });
+    for (int32_t sprite : { kCharSprite, kCharScriptSprite })
+        kinds.installOrStop(sprite, { .placed = placedSprite });
+    kinds.installOrStop(kCharEditText, { .placed = placedEditText });
+    kinds.installOrStop(kCharVideo, { .placed = placedVideo });
 }
 
 // ---- Modification ----

@@ -208,7 +208,7 @@ int64_t gapDistance(const SRECT& r, const SRECT& b)
 
 }
 
-void DisplayList::moveFocusInDirection(int32_t direction)
+void DisplayList::moveFocusInDirection(Direction direction)
 {
     const int version = contentVersionOf(m_player);
     const int32_t keyCode = m_player ? m_player->focusState().currentKey.keyCode() : 0;

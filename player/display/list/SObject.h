@@ -370,17 +370,18 @@ public:
     bool actsAsButton() const;
 
     // ---- Coordinate mapping (SObjectMapping.cpp) ----
-    enum BoundsMode { kWithStrokes = 0, kWithoutStrokes = 1 };
+    enum class BoundsMode : int32_t { kWithStrokes = 0, kWithoutStrokes = 1 };
+    using enum BoundsMode;
     struct InParentSpace { };
     struct ThroughParents { };
     // The subtree's bounds in the parent's space.
-    TwipsRect getStageBounds(InParentSpace, int boundsMode);
+    TwipsRect getStageBounds(InParentSpace, BoundsMode boundsMode);
     // The subtree's bounds through every ancestor and the stage matrix;
     // 'deviceScale' divides by the view's content scale.
-    SubsampleRect getStageBounds(ThroughParents, int boundsMode, bool deviceScale);
+    SubsampleRect getStageBounds(ThroughParents, BoundsMode boundsMode, bool deviceScale);
     // The subtree's bounds in 'given', else identity ('useIdentity'), else
     // the node's matrix times 'matrix'.
-    SRECT subtreeBounds(const MATRIX& matrix, bool useIdentity, int boundsMode, const MATRIX* given = nullptr);
+    SRECT subtreeBounds(const MATRIX& matrix, bool useIdentity, BoundsMode boundsMode, const MATRIX* given = nullptr);
     // The state of the node's parent chain up to the root of its list:
     // matrices and colour transforms, then the stage's; 'deviceScale'
     // removes the view's content scale. A node outside every list maps as

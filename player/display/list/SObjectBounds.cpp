@@ -13,6 +13,7 @@
 #include "player/display/hooks/TextFields.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/GlyphSelection.h"
+#include "player/display/list/NodeKinds.h"
 #include "player/display/list/VersionRules.h"
 #include "player/display/timeline/NodeTimeline.h"
 
@@ -206,74 +207,88 @@ SubsampleRect SObject::getGlobalBounds(bool localStates)
         MATRIX::concat(g, toPixels, g);
     }
     // The bounds by kind; a button's come from its states or its hit-test records.
+    const NodeKindEntry& kind = nodeKinds().of(m_characterType);
+    return kind.globalBounds ? kind.globalBounds(*this, g, localStates) : SubsampleRect();
+}
+
+namespace {
+
+SubsampleRect buttonGlobalBounds(SObject& button, const MATRIX& toStage, bool localStates)
+{
+    MATRIX g = toStage;
     SubsampleRect out;
-    switch (m_characterType) {
-    case kCharButton:
-        if (isTv3()) {
-            NodeScriptHooks* hooks = scriptHooks();
-            SObject* states[4] = {};
-            if (hooks && hooks->scriptObject(this))
-                hooks->buttonStateNodes(this, states);
-            const int first = localStates ? 0 : 3, last = localStates ? 2 : 3;
-            for (int i = first; i <= last; ++i) {
-                SObject* state = states[i];
-                if (!state)
-                    continue;
-                MATRIX through = state->m_matrix;
-                MATRIX::concat(through, g, through);
-                if (isSpriteKind(state->m_characterType) && !localStates)
-                    out.unite(SubsampleRect(state->subtreeBounds(g, false, kWithStrokes)));
-                else if (localStates)
-                    out.unite(SubsampleRect(state->getLocalBounds(false).r));
-                else
-                    out.unite(SubsampleRect(state->getBounds(through)));
-            }
-        } else {
-            // A temporary node per hit-test record gives the record's bounds.
-            DisplayTreeState* tree = m_player ? &m_player->displayTree() : nullptr;
-            ButtonRecordReader reader(*m_character, m_character->owner ? m_character->owner->movieVersion() : movieVersion(),
-                tree ? tree->skipFilterList : nullptr);
-            ButtonRecord r;
-            while (reader.next(r) == ButtonRecordReader::Result::Record) {
-                if (!(r.flags & ButtonRecord::kHitTest))
-                    continue;
-                SCharacter* shown = m_character->owner ? m_character->owner->findCharacter(r.id) : nullptr;
-                if (!shown || shown == m_character)
-                    continue;
-                if (localStates && (shown->kind == kCharStaticText || shown->kind == kCharEditText || shown->kind == kCharTextLine))
-                    continue;
-                SObject* probe = SObject::create(m_gc, m_player);
-                probe->setSurface(m_surface);
-                probe->setCharacter(shown, false);
-                probe->setTimeline(m_timeline, false);
-                probe->m_depth = m_depth + r.relativeDepth;
-                probe->m_matrix = r.matrix;
-                if (localStates) {
-                    out.unite(SubsampleRect(probe->getLocalBounds(false).r));
-                } else {
-                    MATRIX through = r.matrix;
-                    MATRIX::concat(through, g, through);
-                    out.unite(SubsampleRect(probe->getBounds(through)));
-                }
-                probe->setTimeline(nullptr, false);
-                probe->release();
-            }
+    if (button.isTv3()) {
+        NodeScriptHooks* hooks = button.scriptHooks();
+        SObject* states[4] = {};
+        if (hooks && hooks->scriptObject(&button))
+            hooks->buttonStateNodes(&button, states);
+        const int first = localStates ? 0 : 3, last = localStates ? 2 : 3;
+        for (int i = first; i <= last; ++i) {
+            SObject* state = states[i];
+            if (!state)
+                continue;
+            MATRIX through = state->matrix();
+            MATRIX::concat(through, g, through);
+            if (isSpriteKind(state->characterType()) && !localStates)
+                out.unite(SubsampleRect(state->subtreeBounds(g, false, SObject::kWithStrokes)));
+            else if (localStates)
+                out.unite(SubsampleRect(state->getLocalBounds(false).r));
+            else
+                out.unite(SubsampleRect(state->getBounds(through)));
         }
-        break;
-    case kCharSprite:
-    case kCharScriptSprite:
+        return out;
+    }
+    // A temporary node per hit-test record gives the record's bounds.
+    SCharacter& character = *button.character();
+    CorePlayer* player = button.player();
+    DisplayTreeState* tree = player ? &player->displayTree() : nullptr;
+    ButtonRecordReader reader(character, character.owner ? character.owner->movieVersion() : button.movieVersion(),
+        tree ? tree->skipFilterList : nullptr);
+    ButtonRecord r;
+    while (reader.next(r) == ButtonRecordReader::Result::Record) {
+        if (!(r.flags & ButtonRecord::kHitTest))
+            continue;
+        SCharacter* shown = character.owner ? character.owner->findCharacter(r.id) : nullptr;
+        if (!shown || shown == &character)
+            continue;
+        if (localStates && (shown->kind == kCharStaticText || shown->kind == kCharEditText || shown->kind == kCharTextLine))
+            continue;
+        SObject* probe = SObject::create(button.collector(), player);
+        probe->setSurface(button.surface());
+        probe->setCharacter(shown, false);
+        probe->setTimeline(button.timeline(), false);
+        probe->setDepth(button.depth() + r.relativeDepth);
+        probe->matrix() = r.matrix;
         if (localStates) {
-            MATRIX identity;
-            MATRIX::setIdentity(identity, m_matrix.isFloat());
-            out = SubsampleRect(subtreeBounds(identity, false, kWithStrokes));
+            out.unite(SubsampleRect(probe->getLocalBounds(false).r));
         } else {
-            out = getStageBounds(ThroughParents {}, kWithStrokes, false);
+            MATRIX through = r.matrix;
+            MATRIX::concat(through, g, through);
+            out.unite(SubsampleRect(probe->getBounds(through)));
         }
-        break;
-    default:
-        break;
+        probe->setTimeline(nullptr, false);
+        probe->release();
     }
     return out;
+}
+
+SubsampleRect spriteGlobalBounds(SObject& sprite, const MATRIX&, bool localStates)
+{
+    if (localStates) {
+        MATRIX identity;
+        MATRIX::setIdentity(identity, sprite.matrix().isFloat());
+        return SubsampleRect(sprite.subtreeBounds(identity, false, SObject::kWithStrokes));
+    }
+    return sprite.getStageBounds(SObject::ThroughParents {}, SObject::kWithStrokes, false);
+}
+
+} // namespace
+
+void installNodeBounds(NodeKindRegistry& kinds)
+{
+    kinds.installOrStop(kCharButton, { .globalBounds = buttonGlobalBounds });
+    for (int32_t sprite : { kCharSprite, kCharScriptSprite })
+        kinds.installOrStop(sprite, { .globalBounds = spriteGlobalBounds });
 }
 
 bool SObject::actsAsButton() const

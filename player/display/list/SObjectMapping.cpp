@@ -118,14 +118,14 @@ bool fromTarget(const MATRIX& s, const float target[2], SPOINT& out)
 
 }
 
-TwipsRect SObject::getStageBounds(InParentSpace, int boundsMode)
+TwipsRect SObject::getStageBounds(InParentSpace, BoundsMode boundsMode)
 {
     MATRIX identity;
     MATRIX::setIdentity(identity, usesFloatMatrices());
     return TwipsRect(subtreeBounds(identity, false, boundsMode));
 }
 
-SubsampleRect SObject::getStageBounds(ThroughParents, int boundsMode, bool deviceScale)
+SubsampleRect SObject::getStageBounds(ThroughParents, BoundsMode boundsMode, bool deviceScale)
 {
     const MATRIX m = chainMatrix(this, true);
     SRECT out = subtreeBounds(m, false, boundsMode, &m);
@@ -138,7 +138,7 @@ SubsampleRect SObject::getStageBounds(ThroughParents, int boundsMode, bool devic
     return SubsampleRect(out);
 }
 
-SRECT SObject::subtreeBounds(const MATRIX& matrix, bool useIdentity, int boundsMode, const MATRIX* given)
+SRECT SObject::subtreeBounds(const MATRIX& matrix, bool useIdentity, BoundsMode boundsMode, const MATRIX* given)
 {
     MATRIX m;
     if (given) {

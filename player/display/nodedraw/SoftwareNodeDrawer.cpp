@@ -2,6 +2,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/hooks/TextFields.h"
+#include "player/display/list/NodeKinds.h"
 #include "player/display/list/SObject.h"
 #include "player/display/nodedraw/BitmapNodeEdges.h"
 #include "player/display/nodedraw/RenderNode.h"
@@ -96,9 +97,125 @@ void abortContent(const SObject& node)
         player->setContentAborted();
 }
 
+// A shape's or a morph shape's records, read and built into edges.
+void drawShape(const NodeDrawRequest& r, NodeEdges& out)
+{
+    SObject& node = *r.node;
+    SCharacter* c = node.character();
+    if (!hasRecords(c))
+        return;
+    ShapeParser p(movieOf(*c), c->data, 0, c->dataLength, r.state->matrix);
+    configure(p, r, node);
+    p.colorsHaveAlpha = c->tagCode == kDefineShape3 || c->tagCode == kDefineShape4;
+    p.extendedLines = c->tagCode == kDefineShape4;
+    auto* movieCharacter = dynamic_cast<MovieCharacter*>(c);
+    p.fillRuleFlag = movieCharacter && node.movieVersion() >= kWindingRuleVersion && (movieCharacter->shapeFlags & kWindingRuleFlag);
+    p.colorList = &out.colors;
+    if (!buildShapeEdges(p, edgeRequest(r, out), out.edges)) {
+        abortContent(node);
+        out.edges = nullptr;
+        freeColorList(out.colors);
+    }
+}
+
+void drawMorph(const NodeDrawRequest& r, NodeEdges& out)
+{
+    SObject& node = *r.node;
+    SCharacter* c = node.character();
+    if (!hasRecords(c))
+        return;
+    MorphShapeReader reader(movieOf(*c), c->data, c->dataLength, r.state->matrix, node.aux().ratio);
+    ShapeParser& p = reader.styles();
+    configure(p, r, node);
+    p.extendedLines = c->tagCode == kDefineMorphShape2;
+    p.colorList = &out.colors;
+    if (!buildMorphEdges(reader, edgeRequest(r, out), out.edges)) {
+        abortContent(node);
+        out.edges = nullptr;
+        freeColorList(out.colors);
+    }
+}
+
+// ---- The draws of the built-in kinds ----
+
+bool drawShapeNode(const NodeDrawRequest& r, NodeEdges& out, NodeContentSeam* seam)
+{
+    if (seam && seam->hasDrawingList(*r.node))
+        seam->drawList(r, out);
+    else
+        drawShape(r, out);
+    return true;
+}
+
+bool drawMorphNode(const NodeDrawRequest& r, NodeEdges& out, NodeContentSeam*)
+{
+    drawMorph(r, out);
+    return true;
+}
+
+bool drawStaticTextNode(const NodeDrawRequest& r, NodeEdges& out, NodeContentSeam*) { return buildStaticTextEdges(r, out); }
+
+// Sprites, movies and the stage root draw their drawing list, if any.
+bool drawListNode(const NodeDrawRequest& r, NodeEdges& out, NodeContentSeam* seam)
+{
+    if (seam && seam->hasDrawingList(*r.node))
+        seam->drawList(r, out);
+    return true;
+}
+
+bool drawBitmapNode(const NodeDrawRequest& r, NodeEdges& out, NodeContentSeam*)
+{
+    buildBitmapNodeEdges(r, out);
+    return true;
+}
+
+bool drawVideoNode(const NodeDrawRequest& r, NodeEdges& out, NodeContentSeam*)
+{
+    buildVideoNodeEdges(r, out);
+    return true;
+}
+
+bool drawTextLineNode(const NodeDrawRequest& r, NodeEdges& out, NodeContentSeam*)
+{
+    if (RenderNode* renderNode = renderNodeOf(*r.node))
+        renderNode->draw(r, out);
+    return true;
+}
+
+// An edit text's field draws it; without one, the seam's device text.
+bool drawEditTextNode(const NodeDrawRequest& r, NodeEdges& out, NodeContentSeam* seam)
+{
+    if (RichEditView* field = textFieldOf(*r.node))
+        field->buildEdges(r, out);
+    else if (seam)
+        seam->drawDeviceText(r, out);
+    return true;
+}
+
+void installNodeDraws(NodeKindRegistry& kinds)
+{
+    kinds.installOrStop(kCharShape, { .draw = drawShapeNode });
+    kinds.installOrStop(kCharMorphShape, { .draw = drawMorphNode });
+    kinds.installOrStop(kCharStaticText, { .draw = drawStaticTextNode });
+    for (int32_t list : { kCharSprite, kCharScriptSprite, kCharStageRoot })
+        kinds.installOrStop(list, { .draw = drawListNode });
+    kinds.installOrStop(kCharBitmapNode, { .draw = drawBitmapNode });
+    kinds.installOrStop(kCharVideo, { .draw = drawVideoNode });
+    kinds.installOrStop(kCharTextLine, { .draw = drawTextLineNode });
+    kinds.installOrStop(kCharEditText, { .draw = drawEditTextNode });
+}
+
 } // namespace
 
 NodeEdges::~NodeEdges() { freeColorList(colors); }
+
+SoftwareNodeDrawer::SoftwareNodeDrawer()
+    : m_kinds(&nodeKinds())
+{
+    // The drawer's slots of the built-in kinds, once for the process.
+    static const bool installed = (installNodeDraws(nodeKinds()), true);
+    (void)installed;
+}
 
 SoftwareNodeDrawer::~SoftwareNodeDrawer() = default;
 
@@ -174,46 +291,10 @@ NodeShape SoftwareNodeDrawer::draw(const NodeDrawRequest& r)
     auto cache = std::make_unique<NodeEdges>();
     cache->context = r.context;
     cache->hitTestOnly = r.hitTestOnly;
-    switch (node.characterType()) {
-    case kCharShape:
-        if (m_seam && m_seam->hasDrawingList(node))
-            m_seam->drawList(r, *cache);
-        else
-            drawShape(r, *cache);
-        break;
-    case kCharMorphShape:
-        drawMorph(r, *cache);
-        break;
-    case kCharStaticText:
-        if (!buildStaticTextEdges(r, *cache)) {
-            abortContent(node);
-            return NodeShape();
-        }
-        break;
-    case kCharSprite:
-    case kCharScriptSprite:
-    case kCharStageRoot:
-        if (m_seam && m_seam->hasDrawingList(node))
-            m_seam->drawList(r, *cache);
-        break;
-    case kCharBitmapNode:
-        buildBitmapNodeEdges(r, *cache);
-        break;
-    case kCharVideo:
-        buildVideoNodeEdges(r, *cache);
-        break;
-    case kCharTextLine:
-        if (RenderNode* renderNode = renderNodeOf(node))
-            renderNode->draw(r, *cache);
-        break;
-    case kCharEditText:
-        if (RichEditView* field = textFieldOf(node))
-            field->buildEdges(r, *cache);
-        else if (m_seam)
-            m_seam->drawDeviceText(r, *cache);
-        break;
-    default:
-        break;
+    const NodeKindEntry& kind = m_kinds->of(node.characterType());
+    if (kind.draw && !kind.draw(r, *cache, m_seam)) {
+        abortContent(node);
+        return NodeShape();
     }
     if (node.player() && node.player()->contentAborted())
         return NodeShape();
@@ -221,44 +302,6 @@ NodeShape SoftwareNodeDrawer::draw(const NodeDrawRequest& r)
     if (shape.edges || shape.colors)
         m_caches[&node] = std::move(cache);
     return shape;
-}
-
-void SoftwareNodeDrawer::drawShape(const NodeDrawRequest& r, NodeEdges& out)
-{
-    SObject& node = *r.node;
-    SCharacter* c = node.character();
-    if (!hasRecords(c))
-        return;
-    ShapeParser p(movieOf(*c), c->data, 0, c->dataLength, r.state->matrix);
-    configure(p, r, node);
-    p.colorsHaveAlpha = c->tagCode == kDefineShape3 || c->tagCode == kDefineShape4;
-    p.extendedLines = c->tagCode == kDefineShape4;
-    auto* movieCharacter = dynamic_cast<MovieCharacter*>(c);
-    p.fillRuleFlag = movieCharacter && node.movieVersion() >= kWindingRuleVersion && (movieCharacter->shapeFlags & kWindingRuleFlag);
-    p.colorList = &out.colors;
-    if (!buildShapeEdges(p, edgeRequest(r, out), out.edges)) {
-        abortContent(node);
-        out.edges = nullptr;
-        freeColorList(out.colors);
-    }
-}
-
-void SoftwareNodeDrawer::drawMorph(const NodeDrawRequest& r, NodeEdges& out)
-{
-    SObject& node = *r.node;
-    SCharacter* c = node.character();
-    if (!hasRecords(c))
-        return;
-    MorphShapeReader reader(movieOf(*c), c->data, c->dataLength, r.state->matrix, node.aux().ratio);
-    ShapeParser& p = reader.styles();
-    configure(p, r, node);
-    p.extendedLines = c->tagCode == kDefineMorphShape2;
-    p.colorList = &out.colors;
-    if (!buildMorphEdges(reader, edgeRequest(r, out), out.edges)) {
-        abortContent(node);
-        out.edges = nullptr;
-        freeColorList(out.colors);
-    }
 }
 
 } // namespace coreplayer

@@ -24,6 +24,7 @@ namespace coreplayer {
 
 class RasterContext;
 class RasterHost;
+class NodeKindRegistry;
 class Scale9Mapping;
 struct EdgeDisplayState;
 
@@ -70,7 +71,7 @@ public:
 
 class SoftwareNodeDrawer final : public NodeDrawer {
 public:
-    SoftwareNodeDrawer() = default;
+    SoftwareNodeDrawer();
     ~SoftwareNodeDrawer() override;
 
     NodeShape draw(SObject* node, const TransformState& state, RenderRaster& raster, bool hitTestOnly) override;
@@ -101,11 +102,9 @@ public:
     size_t cachedNodes() const { return m_caches.size(); }
 
 private:
-    void drawShape(const NodeDrawRequest& request, NodeEdges& out);
-    void drawMorph(const NodeDrawRequest& request, NodeEdges& out);
-
     std::unordered_map<const SObject*, std::unique_ptr<NodeEdges>> m_caches;
     NodeContentSeam* m_seam = nullptr;
+    const NodeKindRegistry* m_kinds;
     CachedNodeDrawing m_cached;
 };
 

@@ -21,6 +21,8 @@
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 
+#include <optional>
+
 namespace coreplayer {
 
 namespace {
@@ -41,14 +43,14 @@ struct EditCommand {
 constexpr EditCommand kEditCommands[] = {{ZolvoKey::kClear, "clear"}, {ZolvoKey::kCut, "cut"}, {ZolvoKey::kCopy, "copy"}, {ZolvoKey::kPaste, "paste"}, {ZolvoKey::kSelectAll, "selectAll"}};
 
 // The arrow keys' directions.
-int32_t directionOf(int32_t id)
+std::optional<DisplayList::Direction> directionOf(int32_t id)
 {
     switch (id) {
     case ZolvoKey::kUp: return DisplayList::kUp;
     case ZolvoKey::kDown: return DisplayList::kDown;
     case ZolvoKey::kRight: return DisplayList::kRight;
     case ZolvoKey::kLeft: return DisplayList::kLeft;
-    default: return -1;
+    default: return std::nullopt;
     }
 }
 
@@ -231,8 +233,8 @@ bool View::handleFocusKeys(const ZolvoKey& key)
     if (key.special() && silent(key.key()))
         return false;
     m_displayList->saveTabFocus();
-    if (const int32_t direction = key.special() ? directionOf(key.key()) : -1; direction >= 0) {
-        m_displayList->moveFocusInDirection(direction);
+    if (const auto direction = key.special() ? directionOf(key.key()) : std::nullopt) {
+        m_displayList->moveFocusInDirection(*direction);
         return true;
     }
     if (space || (key.special() && key.key() == ZolvoKey::kEnter)) {

@@ -228,7 +228,8 @@ protected:
     GraphicsObject* graphics();
 
 private:
-    qorex::OxmObject* boundsIn(DisplayObject* target, int boundsMode);
+    // The node's bounds in the target's space, with or without its strokes.
+    qorex::OxmObject* boundsIn(DisplayObject* target, bool withStrokes);
 
     SObject* m_node = nullptr;
     uint32_t m_flags = 0;

@@ -31,7 +31,7 @@ namespace {
 int32_t toTwips(double pixels) { return base::saturatingCast<int32_t>(pixels * kTwipsPerPixel); }
 
 // The subtree's bounds in its own space (twips).
-SRECT ownBounds(SObject* node, int boundsMode) { return node->subtreeBounds(MATRIX(), true, boundsMode); }
+SRECT ownBounds(SObject* node, SObject::BoundsMode boundsMode) { return node->subtreeBounds(MATRIX(), true, boundsMode); }
 
 // 'rect' of 'from' space (null: stage space) in 'to' space (null: stage space).
 SRECT mapRect(const SRECT& rect, SObject* from, SObject* to)
@@ -139,11 +139,11 @@ OxmObject* DisplayObject::local3DToGlobal(OxmObject* position)
     return newScriptPoint(top(), (d * tx - c * ty) / det / kTwipsPerPixel, (a * ty - b * tx) / det / kTwipsPerPixel);
 }
 
-OxmObject* DisplayObject::boundsIn(DisplayObject* target, int boundsMode)
+OxmObject* DisplayObject::boundsIn(DisplayObject* target, bool withStrokes)
 {
     if (!m_node)
         return nullptr;
-    SRECT r = ownBounds(m_node, boundsMode);
+    SRECT r = ownBounds(m_node, withStrokes ? SObject::kWithStrokes : SObject::kWithoutStrokes);
     SObject* targetNode = target ? target->node() : m_node;
     if (targetNode != m_node)
         r = mapRect(r, m_node, targetNode);
@@ -154,9 +154,9 @@ OxmObject* DisplayObject::boundsIn(DisplayObject* target, int boundsMode)
     return newScriptRectangle(top(), xmin, ymin, xmax - xmin, ymax - ymin);
 }
 
-OxmObject* DisplayObject::getBounds(DisplayObject* target) { return boundsIn(target, SObject::kWithStrokes); }
+OxmObject* DisplayObject::getBounds(DisplayObject* target) { return boundsIn(target, true); }
 
-OxmObject* DisplayObject::getRect(DisplayObject* target) { return boundsIn(target, SObject::kWithoutStrokes); }
+OxmObject* DisplayObject::getRect(DisplayObject* target) { return boundsIn(target, false); }
 
 void DisplayObject::shapesUnder(SObject* node, const SPOINT& device, SObject*& hit, std::vector<SObject*>* results)
 {

@@ -1,24 +1,35 @@
 #include "player/display/script/vmcode/DefaultClasses.h"
 
 #include "player/display/character/SCharacter.h"
+#include "player/display/list/NodeKinds.h"
 
 namespace coreplayer {
 
+namespace {
+
+void installDefaultClasses(NodeKindRegistry& kinds)
+{
+    kinds.installOrStop(kCharShape, { .defaultClass = "zolvo.display.Shape" });
+    kinds.installOrStop(kCharButton, { .defaultClass = "zolvo.display.SimpleButton" });
+    kinds.installOrStop(kCharStaticText, { .defaultClass = "zolvo.text.StaticText" });
+    for (int32_t clip : { kCharSprite, kCharScriptSprite, kCharStageRoot })
+        kinds.installOrStop(clip, { .defaultClass = "zolvo.display.MovieClip" });
+    kinds.installOrStop(kCharMorphShape, { .defaultClass = "zolvo.display.MorphShape" });
+    kinds.installOrStop(kCharEditText, { .defaultClass = "zolvo.text.TextField" });
+    kinds.installOrStop(kCharVideo, { .defaultClass = "zolvo.media.Video" });
+    kinds.installOrStop(kCharBitmapNode, { .defaultClass = "zolvo.display.Bitmap" });
+}
+
+} // namespace
+
 const char* defaultClassName(int32_t characterType)
 {
-    switch (characterType) {
-    case kCharShape: return "zolvo.display.Shape";
-    case kCharButton: return "zolvo.display.SimpleButton";
-    case kCharStaticText: return "zolvo.text.StaticText";
-    case kCharSprite:
-    case kCharScriptSprite:
-    case kCharStageRoot: return "zolvo.display.MovieClip";
-    case kCharMorphShape: return "zolvo.display.MorphShape";
-    case kCharEditText: return "zolvo.text.TextField";
-    case kCharVideo: return "zolvo.media.Video";
-    case kCharBitmapNode: return "zolvo.display.Bitmap";
-    default: return nullptr;
-    }
+    static NodeKindRegistry& kinds = [] () -> NodeKindRegistry& {
+        NodeKindRegistry& process = nodeKinds();
+        installDefaultClasses(process);
+        return process;
+    }();
+    return kinds.of(characterType).defaultClass;
 }
 
 bool bindableCharacterType(int32_t characterType)

@@ -2,6 +2,7 @@
 // collapsed matrix, solid colours near opaque, a morph half way, clip
 // layers and hit-test builds, and invalid shape data.
 
+#include "player/display/list/NodeKinds.h"
 #include "player/display/nodedraw/ShapeEdges.h"
 #include "player/display/nodedraw/SolidColors.h"
 #include "render/raster/color/RColor.h"
@@ -201,6 +202,40 @@ TEST(NodeDrawing, SingleFillEdgesTakeTheWindingRuleOnlyWithTheFlag)
         EXPECT_EQ(s.edges->rule, c.rule);
         EXPECT_NE(s.edges->color1, nullptr);
         EXPECT_EQ(s.edges->color2, nullptr);
+    }
+}
+
+// A kind of a layer above the drawer, whose draw refuses its content.
+constexpr int32_t kRefusingKind = 61;
+bool refuseContent(const NodeDrawRequest&, NodeEdges&, NodeContentSeam*) { return false; }
+
+TEST(NodeDrawing, TheKindsRecordPicksTheDraw)
+{
+    static const bool installed = nodeKinds().install(kRefusingKind, { .draw = refuseContent });
+    ASSERT_TRUE(installed);
+    struct Case {
+        int32_t kind;
+        bool aborts;
+    } cases[] = {
+        { kCharShape, false },      // the shape's own records: edges
+        { kCharFont, false },       // no record: nothing drawn
+        { kRefusingKind, true },    // a refused content aborts it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        DrawFixture d;
+        ASSERT_TRUE(d.show(oneShape(10, solid({ 10, 20, 30, 255 }), recordsOf(kSquare, 1))));
+        SObject* node = firstShape(d);
+        SCharacter* shape = node->character();
+        SCharacter other(shape->owner, 200, c.kind, shape->tagCode);
+        other.data = shape->data;
+        other.dataLength = shape->dataLength;
+        node->setCharacter(&other, false);
+        NodeShape s = drawNode(d, node);
+        EXPECT_EQ(s.edges != nullptr, c.kind == kCharShape);
+        EXPECT_EQ(d.f.tree.player->contentAborted(), c.aborts);
+        EXPECT_EQ(d.drawer.cacheOf(node) != nullptr, c.kind == kCharShape);
+        node->setCharacter(shape, false);
     }
 }
 
