@@ -1,4 +1,4 @@
-#include "legacy/atoms/AtomConversions.h"
+#include "legacy/objects/AtomConversions.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "legacy/atoms/ScriptAtom.h"
+#include "legacy/objects/ScriptAtom.h"
 
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"

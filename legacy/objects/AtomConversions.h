@@ -1,7 +1,7 @@
 #pragma once
 // The legacy engine's conversions of values, as its natives use them.
 
-#include "legacy/atoms/ScriptAtom.h"
+#include "legacy/objects/ScriptAtom.h"
 
 #include <cstdint>
 #include <string>
