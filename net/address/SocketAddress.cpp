@@ -1,4 +1,4 @@
-#include "net/sockets/SocketAddress.h"
+#include "net/address/SocketAddress.h"
 
 #include <arpa/inet.h>
 #include <cstring>
