@@ -1,4 +1,4 @@
-#include "vm/exec/codewriters/CodeWriter.h"
+#include "vm/exec/verifier/CodeWriter.h"
 
 namespace qorex {
 

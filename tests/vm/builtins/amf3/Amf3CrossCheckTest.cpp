@@ -3,7 +3,7 @@
 // generated values stay within what that codec decodes correctly: integers
 // of up to three U29 bytes, doubles, inline strings, dates and XML.
 
-#include "tests/vm/builtins/objectio/ObjectStreamFixture.h"
+#include "tests/vm/builtins/amf3/ObjectStreamFixture.h"
 #include "vm/builtins/date/DateObject.h"
 #include "vm/builtins/xml/XMLObject.h"
 #include "vm/core/arrays/ArrayObject.h"

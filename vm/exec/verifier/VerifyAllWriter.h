@@ -5,7 +5,7 @@
 // once: it is marked queued). Interface types are never queued.
 
 #include "gc/containers/GCList.h"
-#include "vm/exec/codewriters/CodeWriter.h"
+#include "vm/exec/verifier/CodeWriter.h"
 
 namespace qorex {
 

@@ -3,8 +3,8 @@
 // from; every member forwards to the AMF3 reader of the enclosing value,
 // so readObject resolves references against what it has read.
 
+#include "vm/builtins/amf3/ObjectStreamObject.h"
 #include "vm/builtins/bytes/DataStreamNatives.h"
-#include "vm/builtins/objectio/ObjectStreamObject.h"
 
 namespace qorex {
 

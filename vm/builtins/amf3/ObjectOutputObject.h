@@ -3,8 +3,8 @@
 // writes to; every member forwards to the AMF3 writer of the enclosing
 // value, so writeObject shares its reference tables.
 
+#include "vm/builtins/amf3/ObjectStreamObject.h"
 #include "vm/builtins/bytes/DataStreamNatives.h"
-#include "vm/builtins/objectio/ObjectStreamObject.h"
 
 namespace qorex {
 

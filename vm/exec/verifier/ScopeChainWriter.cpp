@@ -1,15 +1,15 @@
-#include "vm/exec/codewriters/ScopeChainWriter.h"
+#include "vm/exec/verifier/ScopeChainWriter.h"
 
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodinfo/MethodInfo.h"
+#include "vm/core/opcodes/Opcodes.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/printer/ValuePrinter.h"
 #include "vm/core/traits/BuiltinType.h"
 #include "vm/core/traits/BuiltinTypes.h"
 #include "vm/core/traits/Traits.h"
-#include "vm/core/opcodes/Opcodes.h"
 #include "vm/exec/verifier/FrameState.h"
 #include "vm/exec/verifier/Verifier.h"
 

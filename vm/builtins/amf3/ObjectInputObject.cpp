@@ -1,4 +1,4 @@
-#include "vm/builtins/objectio/ObjectInputObject.h"
+#include "vm/builtins/amf3/ObjectInputObject.h"
 
 #include "vm/builtins/amf3/ObjectDeserializer.h"
 #include "vm/builtins/bytes/ByteArray.h"

@@ -1,9 +1,9 @@
-#include "vm/exec/codewriters/VerifyAllWriter.h"
+#include "vm/exec/verifier/VerifyAllWriter.h"
 
 #include "vm/core/methodinfo/MethodInfo.h"
+#include "vm/core/opcodes/Opcodes.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/traits/Traits.h"
-#include "vm/core/opcodes/Opcodes.h"
 #include "vm/exec/verifier/Verifier.h"
 
 namespace qorex {

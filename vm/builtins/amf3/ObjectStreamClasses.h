@@ -4,9 +4,9 @@
 // make the instances with their own 'create'. This header is the classes'
 // binding header, so it brings in the instance classes too.
 
-#include "vm/builtins/objectio/DynamicPropertyOutputObject.h"
-#include "vm/builtins/objectio/ObjectInputObject.h"
-#include "vm/builtins/objectio/ObjectOutputObject.h"
+#include "vm/builtins/amf3/DynamicPropertyOutputObject.h"
+#include "vm/builtins/amf3/ObjectInputObject.h"
+#include "vm/builtins/amf3/ObjectOutputObject.h"
 #include "vm/core/classes/ClassClosure.h"
 
 namespace qorex {

@@ -11,15 +11,15 @@
 #include "scriptblocks/amf3probe/Amf3probeBlockIds.h"
 #include "vm/builtins/amf3/ObjectDeserializer.h"
 #include "vm/builtins/amf3/ObjectSerializer.h"
+#include "vm/builtins/amf3/ObjectStreamClasses.h"
 #include "vm/builtins/dictionary/DictionaryObject.h"
-#include "vm/builtins/objectio/ObjectStreamClasses.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
-#include "vm/core/methodinfo/NativeInitializer.h"
-#include "vm/core/pool/PoolObject.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScopeChain.h"
-#include "vm/exec/dispatch/DispatchTableResolver.h"
+#include "vm/core/methodinfo/NativeInitializer.h"
+#include "vm/core/pool/PoolObject.h"
 #include "vm/core/tvx/BytecodeParser.h"
+#include "vm/exec/dispatch/DispatchTableResolver.h"
 
 #include <vector>
 

@@ -6,19 +6,19 @@
 // XMLList, object vectors, weak-key dictionaries and shared references.
 
 #include "gc/rc/ZeroCountTable.h"
-#include "tests/vm/builtins/objectio/ObjectStreamFixture.h"
+#include "scriptblocks/amf3probe/ids/KeepWriterIds.h"
+#include "scriptblocks/amf3probe/ids/PairIds.h"
 #include "tests/gc/rc/RCTestSupport.h"
-#include "vm/builtins/dictionary/DictionaryObject.h"
-#include "vm/builtins/objectio/ObjectStreamClasses.h"
+#include "tests/vm/builtins/amf3/ObjectStreamFixture.h"
 #include "vm/builtins/amf3/Amf3Types.h"
+#include "vm/builtins/amf3/ObjectStreamClasses.h"
+#include "vm/builtins/dictionary/DictionaryObject.h"
 #include "vm/builtins/vector/TypedVectorObject.h"
 #include "vm/builtins/vector/VectorClass.h"
 #include "vm/builtins/xml/XMLListObject.h"
 #include "vm/builtins/xml/XMLObject.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
-#include "scriptblocks/amf3probe/ids/KeepWriterIds.h"
-#include "scriptblocks/amf3probe/ids/PairIds.h"
 
 #include <cmath>
 #include <string>

@@ -1,4 +1,4 @@
-#include "vm/builtins/objectio/ObjectOutputObject.h"
+#include "vm/builtins/amf3/ObjectOutputObject.h"
 
 #include "vm/builtins/amf3/ObjectSerializer.h"
 #include "vm/builtins/bytes/ByteArray.h"

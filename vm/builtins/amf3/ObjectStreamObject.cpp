@@ -1,4 +1,4 @@
-#include "vm/builtins/objectio/ObjectStreamObject.h"
+#include "vm/builtins/amf3/ObjectStreamObject.h"
 
 #include "vm/builtins/bytes/DataStreamBase.h"
 #include "vm/core/coreservices/CoreStrings.h"

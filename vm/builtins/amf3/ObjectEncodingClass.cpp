@@ -1,4 +1,4 @@
-#include "vm/builtins/objectio/ObjectEncodingClass.h"
+#include "vm/builtins/amf3/ObjectEncodingClass.h"
 
 #include "gc/collector/GC.h"
 #include "vm/core/builtins/BuiltinClassId.h"

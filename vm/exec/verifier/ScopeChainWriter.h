@@ -4,7 +4,7 @@
 // functions close over, from the verified scope stack at the instruction
 // that makes them. A chain recorded earlier must be equal (VerifyError 1107).
 
-#include "vm/exec/codewriters/CodeWriter.h"
+#include "vm/exec/verifier/CodeWriter.h"
 
 namespace qorex {
 

@@ -1,4 +1,4 @@
-#include "vm/builtins/objectio/DynamicPropertyOutputObject.h"
+#include "vm/builtins/amf3/DynamicPropertyOutputObject.h"
 
 #include "vm/builtins/amf3/ObjectSerializer.h"
 #include "vm/core/classes/ClassClosure.h"
