@@ -1,8 +1,8 @@
 #include "text/engine/fonts/core/EngineErrors.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
-#include "text/engine/fonts/source/FallbackFont.h"
-#include "text/engine/fonts/source/FontTableSource.h"
+#include "text/engine/fonts/tables/FallbackFont.h"
 #include "text/engine/fonts/tables/FontTableReader.h"
+#include "text/engine/fonts/tables/FontTableSource.h"
 #include "text/engine/fonts/tables/SfntDirectory.h"
 
 namespace fontengine {

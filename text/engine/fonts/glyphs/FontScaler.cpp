@@ -1,4 +1,4 @@
-#include "text/engine/fonts/scaler/FontScaler.h"
+#include "text/engine/fonts/glyphs/FontScaler.h"
 
 #include "text/engine/fonts/cff/CffScaler.h"
 #include "text/engine/fonts/core/EngineErrors.h"
