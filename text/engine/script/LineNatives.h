@@ -19,8 +19,8 @@
 
 #include "player/display/script/objects/ContainerObject.h"
 #include "text/compact/RetainedFonts.h"
-#include "text/engine/script/line/EngineLine.h"
-#include "text/engine/script/render/TextLineRenderNode.h"
+#include "text/engine/script/EngineLine.h"
+#include "text/engine/script/TextLineRenderNode.h"
 #include "vm/core/objects/OxmObject.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // leaving regions becomes mouseOver and mouseOut at their mirrors.
 
 #include "text/engine/script/LineNatives.h"
-#include "text/engine/script/line/MirrorRegions.h"
+#include "text/engine/script/MirrorRegions.h"
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/node/SObject.h"

@@ -1,4 +1,4 @@
-#include "text/engine/script/render/GlyphShapeRecords.h"
+#include "text/engine/script/GlyphShapeRecords.h"
 
 namespace coreplayer::textengine {
 

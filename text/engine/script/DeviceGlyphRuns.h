@@ -8,7 +8,7 @@
 // face is not a device face.
 
 #include "render/raster/primitives/Matrix.h"
-#include "text/engine/script/render/LineGlyphRuns.h"
+#include "text/engine/script/LineGlyphRuns.h"
 
 #include <cstdint>
 

@@ -1,12 +1,12 @@
 // Writing a line's XML: the engine line walked with nested runs placed,
 // glyph fonts read from their faces, clusters from the line's own atoms.
 
-#include "text/engine/script/line/LineDump.h"
+#include "text/engine/script/LineDump.h"
 
 #include "player/display/runner/EngineFontName.h"
 #include "text/engine/fonts/face/FontFace.h"
+#include "text/engine/script/EngineLine.h"
 #include "text/engine/script/LineNatives.h"
-#include "text/engine/script/line/EngineLine.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/StringCopies.h"

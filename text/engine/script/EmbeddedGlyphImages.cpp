@@ -1,21 +1,21 @@
-#include "text/engine/script/render/EmbeddedGlyphImages.h"
+#include "text/engine/script/EmbeddedGlyphImages.h"
 
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/node/SObject.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/renderpass/TransformState.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "render/raster/edges/EdgeBuilder.h"
-#include "render/raster/primitives/ColorTransform.h"
 #include "render/raster/glyphs/GlyphImageRun.h"
+#include "render/raster/primitives/ColorTransform.h"
 #include "text/compact/CompactFontFace.h"
 #include "text/compact/CompactGlyphImages.h"
 #include "text/engine/fonts/face/FontFace.h"
+#include "text/engine/script/LineGlyphRuns.h"
 #include "text/engine/script/Paragraph.h"
 #include "text/engine/script/host/ResultCodes.h"
-#include "text/engine/script/render/LineGlyphRuns.h"
 
 #include <algorithm>
 #include <cmath>

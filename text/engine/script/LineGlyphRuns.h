@@ -5,7 +5,7 @@
 // with its glyph entries, to the sink. The entry buffer is kept across
 // runs, so a walk allocates only for the longest run it meets.
 
-#include "text/engine/script/line/EngineLine.h"
+#include "text/engine/script/EngineLine.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 // Recording a composed line and walking it with nested runs placed.
 
-#include "text/engine/script/line/EngineLine.h"
+#include "text/engine/script/EngineLine.h"
 
 #include <cstring>
 #include <vector>

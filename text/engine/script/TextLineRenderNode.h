@@ -27,7 +27,7 @@
 // lock.
 
 #include "player/display/nodedraw/RenderNode.h"
-#include "text/engine/script/render/LineGlyphStore.h"
+#include "text/engine/script/LineGlyphStore.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "text/engine/script/render/DeviceGlyphRuns.h"
+#include "text/engine/script/DeviceGlyphRuns.h"
 
 #include "platform/fontdraw/DeviceDrawTarget.h"
 #include "platform/fontdraw/DeviceGlyphFaces.h"

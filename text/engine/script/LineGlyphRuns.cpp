@@ -1,4 +1,4 @@
-#include "text/engine/script/render/LineGlyphRuns.h"
+#include "text/engine/script/LineGlyphRuns.h"
 
 #include "text/engine/script/Paragraph.h"
 
