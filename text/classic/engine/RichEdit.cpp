@@ -3,21 +3,21 @@
 
 #include "text/classic/engine/RichEdit.h"
 
-#include "text/classic/fonts/SSaffronRenderer.h"
-#include "text/classic/format/GlyphSettings.h"
+#include "text/classic/engine/SSaffronRenderer.h"
+#include "text/classic/fonts/GlyphSettings.h"
 
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/display/nodedraw/TextBitmapStore.h"
 #include "player/display/node/SObject.h"
+#include "player/display/nodedraw/TextBitmapStore.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
+#include "text/classic/engine/BoundVariables.h"
 #include "text/classic/engine/EditTextDefinition.h"
 #include "text/classic/engine/FieldVersions.h"
-#include "text/classic/fonts/PlatformEDevice.h"
-#include "text/classic/format/BoundVariables.h"
+#include "text/classic/engine/PlatformEDevice.h"
 
 #include <cmath>
 

@@ -13,7 +13,7 @@
 #include "player/core/requests/URLRequest.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
-#include "text/classic/fonts/EDevice.h"
+#include "text/classic/engine/EDevice.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,17 +2,17 @@
 
 #include "platform/fontdraw/DeviceDrawTarget.h"
 #include "player/display/character/SCharacter.h"
-#include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/node/SObject.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/renderpass/TransformState.h"
 #include "player/display/text/TextNodes.h"
+#include "render/bitmaps/core/LockablePixelStore.h"
+#include "text/classic/engine/BoundVariables.h"
+#include "text/classic/engine/EDevice.h"
 #include "text/classic/engine/FieldVersions.h"
 #include "text/classic/engine/RichEdit.h"
-#include "render/bitmaps/core/LockablePixelStore.h"
-#include "vm/core/objects/OxmObject.h"
-#include "text/classic/fonts/EDevice.h"
-#include "text/classic/format/BoundVariables.h"
 #include "text/classic/view/FieldTextInput.h"
+#include "vm/core/objects/OxmObject.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "text/classic/fonts/PlatformEDevice.h"
+#include "text/classic/engine/PlatformEDevice.h"
 
 #include "platform/fontdraw/DeviceDrawTarget.h"
 #include "platform/fontdraw/DeviceGlyphOutlines.h"

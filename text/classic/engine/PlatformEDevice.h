@@ -7,8 +7,8 @@
 // units of device-font fields). Text, rectangles and lines are drawn into
 // the pass's target, a DeviceDrawTarget (none: nothing drawn).
 
+#include "text/classic/engine/EDevice.h"
 #include "text/classic/fonts/DeviceFonts.h"
-#include "text/classic/fonts/EDevice.h"
 
 #include <memory>
 #include <string>

@@ -1,21 +1,21 @@
-#include "text/classic/fonts/EDevice.h"
+#include "text/classic/engine/EDevice.h"
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/node/SObject.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptThread.h"
+#include "render/raster/color/RColor.h"
+#include "render/raster/glyphs/GlyphGpu.h"
+#include "render/raster/glyphs/GlyphImageRun.h"
+#include "render/raster/primitives/ColorTransform.h"
 #include "text/classic/engine/EChar.h"
 #include "text/classic/engine/FieldVersions.h"
 #include "text/classic/engine/RichEdit.h"
+#include "text/classic/engine/SSaffronRenderer.h"
 #include "text/classic/engine/Utf8.h"
-#include "render/raster/color/RColor.h"
-#include "render/raster/primitives/ColorTransform.h"
-#include "render/raster/glyphs/GlyphGpu.h"
-#include "render/raster/glyphs/GlyphImageRun.h"
 #include "text/classic/fonts/FontHash.h"
-#include "text/classic/fonts/SSaffronRenderer.h"
+#include "text/classic/fonts/GlyphSettings.h"
 #include "text/classic/fonts/Saffron.h"
-#include "text/classic/format/GlyphSettings.h"
 
 #include <algorithm>
 #include <atomic>

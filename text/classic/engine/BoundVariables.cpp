@@ -1,4 +1,4 @@
-#include "text/classic/format/BoundVariables.h"
+#include "text/classic/engine/BoundVariables.h"
 
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/core/player/CorePlayer.h"

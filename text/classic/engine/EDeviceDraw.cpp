@@ -2,18 +2,18 @@
 // edges, rectangles and lines into the field's, each filled by a solid
 // colour source made once per colour and list.
 
-#include "text/classic/fonts/EDevice.h"
+#include "text/classic/engine/EDevice.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/display/fills/RectangleEdges.h"
 #include "player/display/nodedraw/ShapeEdges.h"
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/nodedraw/SolidColors.h"
-#include "player/display/fills/RectangleEdges.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/loading/shapes/ShapeParser.h"
-#include "render/raster/context/RasterPool.h"
 #include "render/raster/context/REdge.h"
+#include "render/raster/context/RasterPool.h"
 #include "render/raster/primitives/QuadCurve.h"
 #include "render/raster/stroke/Stroker.h"
 #include "text/classic/engine/RichEdit.h"

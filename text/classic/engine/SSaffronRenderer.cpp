@@ -1,16 +1,16 @@
-#include "text/classic/fonts/SSaffronRenderer.h"
+#include "text/classic/engine/SSaffronRenderer.h"
 
-#include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/glyphs/GlyphImageRun.h"
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/fonts/EmbeddedFont.h"
 #include "text/classic/fonts/GlyphFont.h"
 #include "text/classic/fonts/GlyphImageSource.h"
+#include "text/classic/fonts/GlyphSettings.h"
 #include "text/classic/fonts/Saffron.h"
-#include "text/classic/format/GlyphSettings.h"
 
 #include <algorithm>
 #include <bit>

@@ -8,8 +8,8 @@
 #include "player/display/node/SObject.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
+#include "text/classic/engine/BoundVariables.h"
 #include "text/classic/engine/FieldVersions.h"
-#include "text/classic/format/BoundVariables.h"
 
 namespace coreplayer::text {
 

@@ -1,4 +1,4 @@
-#include "text/classic/format/GlyphSettings.h"
+#include "text/classic/fonts/GlyphSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +22,7 @@ struct BuiltInEntry {
     int32_t style;
 };
 
-#include "text/classic/format/CSMBuiltInTables.inc"
+#include "text/classic/fonts/CSMBuiltInTables.inc"
 
 constexpr float kPointsToPixels = 1.3333334f;
 const CSMRow kDefaultRow { 16, 0, 0.5f, -0.56f, 1.0f, 0, 0 };
