@@ -7,7 +7,7 @@
 #include <iterator>
 #include <unistd.h>
 
-namespace coreplayer::test {
+namespace media::test {
 
 std::string scratchPath(const std::string& what)
 {
@@ -90,4 +90,4 @@ std::vector<float> ffmpegFloats(const Bytes& mp3)
     return floatsFrom("ffmpeg -v error -nostdin -i IN -f f32le -y OUT", mp3);
 }
 
-} // namespace coreplayer::test
+} // namespace media::test

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-namespace coreplayer {
+namespace media {
 namespace {
 
 using test::Bytes;
@@ -182,4 +182,4 @@ TEST(G711Concealment, ASilentHistoryDividesByTheMinimumPower)
 }
 
 } // namespace
-} // namespace coreplayer
+} // namespace media

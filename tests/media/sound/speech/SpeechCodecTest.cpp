@@ -16,7 +16,7 @@ extern "C" {
 #include <cstring>
 #include <vector>
 
-namespace coreplayer {
+namespace media {
 namespace {
 
 using test::Bytes;
@@ -289,4 +289,4 @@ TEST(SpeechCodec, BothDirectionsAgreeWithLibavcodec)
 }
 
 } // namespace
-} // namespace coreplayer
+} // namespace media
