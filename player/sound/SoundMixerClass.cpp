@@ -189,9 +189,9 @@ void SoundMixerClass::computeSpectrum(OxmObject* outputArray, bool FFTMode, int3
     // The snapshot is read without the sound lock (see SoundSpectrum.h).
     float snapshot[1024];
     media::copySpectrumSnapshot(*mix, snapshot);
-    float values[kSpectrumValues];
+    float values[media::kSpectrumValues];
     media::computeSpectrumValues(snapshot, FFTMode, stretchFactor, values);
-    bytes->set_length(kSpectrumValues * 4);
+    bytes->set_length(media::kSpectrumValues * 4);
     bytes->set_position(0);
     for (float v : values)
         bytes->writeFloat(v);

@@ -402,7 +402,7 @@ TEST(SoundMixerClass, ComputeSpectrumFollowsNumpyAndTheStretchFactors)
         Atom out = w.make("zolvo.utils.ByteArray");
         w.call(mixer, "computeSpectrum", {out, qorex::kTrueAtom, w.num(1)});
         const std::vector<float> spectrum = spectrumValues(out);
-        const std::vector<double> expected = numpySpectrum(snapshot);
+        const std::vector<double> expected = media::test::numpySpectrum(snapshot);
         ASSERT_EQ(expected.size(), 512u);
         for (size_t i = 0; i < 512; ++i)
             EXPECT_NEAR(spectrum[i], expected[i], 1e-4) << i;
