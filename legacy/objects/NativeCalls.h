@@ -10,7 +10,7 @@
 // There is no interpreter: a member holding anything but a native function
 // cannot be called, and callMethod reports it as not called.
 
-#include "legacy/atoms/ScriptAtom.h"
+#include "legacy/objects/ScriptAtom.h"
 
 #include <cstdint>
 #include <span>

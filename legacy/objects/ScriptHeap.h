@@ -4,7 +4,7 @@
 // for the legacy engine yet: a heap keeps everything it made until it is
 // destroyed, and a player's heap lives as long as the player.
 
-#include "legacy/atoms/ScriptAtom.h"
+#include "legacy/objects/ScriptAtom.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,6 +1,6 @@
 #include "legacy/objects/ScriptObject.h"
 
-#include "legacy/atoms/AtomConversions.h"
+#include "legacy/objects/AtomConversions.h"
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptHeap.h"
 

@@ -13,7 +13,7 @@
 // are its members "0", "1", ... and its "length"; an array-like plain
 // object keeps them as ordinary members.
 
-#include "legacy/atoms/ScriptAtom.h"
+#include "legacy/objects/ScriptAtom.h"
 
 #include <cstdint>
 #include <optional>

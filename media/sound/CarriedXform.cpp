@@ -1,6 +1,6 @@
 #include "media/sound/CarriedXform.h"
 
-namespace coreplayer {
+namespace media {
 
 namespace {
 
@@ -40,4 +40,4 @@ SoundXform readCarriedXform(const uint8_t* bytes)
     return xform;
 }
 
-} // namespace coreplayer
+} // namespace media

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace media {
 
 inline constexpr uint32_t kCarriedXformStreamId = 0xFFFFFF;
 inline constexpr uint32_t kCarriedXformBytes = 20;
@@ -15,4 +15,4 @@ inline constexpr uint32_t kCarriedXformBytes = 20;
 void writeCarriedXform(uint8_t* bytes, const SoundXform& xform);
 SoundXform readCarriedXform(const uint8_t* bytes);
 
-} // namespace coreplayer
+} // namespace media

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-namespace coreplayer {
+namespace media {
 
 static_assert(Mp3Decoder::kEndGuardBytes == MAD_BUFFER_GUARD);
 static_assert(MAD_F_FRACBITS == 28, "the 16-bit conversion assumes 28 fraction bits");
@@ -297,4 +297,4 @@ Mp3FixedPcm Mp3Decoder::fixedPcm() const
     return out;
 }
 
-} // namespace coreplayer
+} // namespace media

@@ -19,7 +19,7 @@
 
 struct mad_header;
 
-namespace coreplayer {
+namespace media {
 
 enum class Mp3DecodeStatus : int32_t {
     // PCM was handed out (possibly none, after an unusable frame).
@@ -108,4 +108,4 @@ private:
     bool m_initialised = false;
 };
 
-} // namespace coreplayer
+} // namespace media

@@ -1,6 +1,6 @@
 #include "media/sound/Mp3FrameHeader.h"
 
-namespace coreplayer {
+namespace media {
 
 namespace {
 
@@ -74,4 +74,4 @@ bool Mp3FrameHeader::parse(const uint8_t* bytes, Mp3FrameInfo& out)
     return true;
 }
 
-} // namespace coreplayer
+} // namespace media

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace media {
 
 struct Mp3FrameInfo {
     // The whole frame, header included.
@@ -28,4 +28,4 @@ public:
     static bool parse(const uint8_t* bytes, Mp3FrameInfo& out);
 };
 
-} // namespace coreplayer
+} // namespace media

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <climits>
 
-namespace coreplayer {
+namespace media {
 
 namespace {
 
@@ -79,4 +79,4 @@ Mp3WholeDecode decodeWholeMp3(const uint8_t* bytes, size_t length, size_t pieceB
     return result;
 }
 
-} // namespace coreplayer
+} // namespace media

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace coreplayer {
+namespace media {
 
 struct Mp3WholeDecode {
     // Interleaved, as decode() hands them out.
@@ -28,4 +28,4 @@ struct Mp3WholeDecode {
 // 'pieceBytes' 0 feeds the whole input at once.
 Mp3WholeDecode decodeWholeMp3(const uint8_t* bytes, size_t length, size_t pieceBytes = 0, bool keepFixed = false);
 
-} // namespace coreplayer
+} // namespace media

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace coreplayer {
+namespace media {
 
 namespace {
 
@@ -91,4 +91,4 @@ bool soundDefFromTagBody(const uint8_t* body, int32_t length, SoundDef& def)
     return true;
 }
 
-} // namespace coreplayer
+} // namespace media

@@ -6,15 +6,16 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace coreplayer { class ScriptPlayer; }
 
-class ScriptPlayer;
+namespace media {
+
 
 struct SoundDef {
     // The format word (SoundFormat.h).
     uint32_t format = 0;
     // The movie whose bytes hold the data; null for data of other owners.
-    ScriptPlayer* movie = nullptr;
+    coreplayer::ScriptPlayer* movie = nullptr;
     // Frames at the sound's own rate.
     int32_t sampleCount = 0;
     const uint8_t* data = nullptr;
@@ -59,4 +60,4 @@ constexpr bool isSupportedFormatByte(uint32_t formatByte)
     return formatByte < 144 || (formatByte >= 160 && formatByte < 192);
 }
 
-} // namespace coreplayer
+} // namespace media

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace media {
 
 struct SoundEnvelopePoint {
     int32_t position = 0;
@@ -20,4 +20,4 @@ struct SoundEnvelope {
     const SoundEnvelopePoint* points = nullptr;
 };
 
-} // namespace coreplayer
+} // namespace media

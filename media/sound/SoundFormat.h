@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace media {
 
 enum class SoundCodec : uint32_t {
     Pcm = 0,
@@ -61,4 +61,4 @@ struct SoundFormat {
     }
 };
 
-} // namespace coreplayer
+} // namespace media

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace coreplayer {
+namespace media {
 
 namespace {
 
@@ -27,4 +27,4 @@ void combineXform(SoundXform& dst, const SoundXform& first, const SoundXform& se
     dst = made;
 }
 
-} // namespace coreplayer
+} // namespace media

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace media {
 
 struct SoundXform {
     int32_t volume = 100;
@@ -28,4 +28,4 @@ struct SoundXform {
 // truncating toward zero). 'dst' may be either input.
 void combineXform(SoundXform& dst, const SoundXform& first, const SoundXform& second);
 
-} // namespace coreplayer
+} // namespace media

@@ -1,7 +1,7 @@
 #include "net/address/IPAddress.h"
 
 #include "base/text/strings/CStringUtils.h"
-#include "net/sockets/SocketAddress.h"
+#include "net/address/SocketAddress.h"
 
 #include <cstring>
 

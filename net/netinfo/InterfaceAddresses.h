@@ -4,7 +4,7 @@
 // list order, with the port of a bound socket (0 when the socket is not
 // bound or there is none, descriptor -1).
 
-#include "net/sockets/SocketAddress.h"
+#include "net/address/SocketAddress.h"
 
 #include <vector>
 

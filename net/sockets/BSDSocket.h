@@ -10,7 +10,7 @@
 // reused under a thread still inside a call on it. The socket must outlive
 // any thread still inside connect: close, then join, then destroy.
 
-#include "net/sockets/SocketAddress.h"
+#include "net/address/SocketAddress.h"
 
 #include <atomic>
 #include <memory>

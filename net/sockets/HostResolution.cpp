@@ -1,7 +1,7 @@
 #include "net/sockets/HostResolution.h"
 
 #include "net/address/IPAddress.h"
-#include "net/sockets/SocketAddress.h"
+#include "net/address/SocketAddress.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

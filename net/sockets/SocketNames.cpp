@@ -1,6 +1,6 @@
 #include "net/sockets/SocketNames.h"
 
-#include "net/sockets/SocketAddress.h"
+#include "net/address/SocketAddress.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

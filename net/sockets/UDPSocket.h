@@ -2,7 +2,7 @@
 // A datagram (UDP) socket: non-blocking once open, with broadcast and
 // multicast membership. Used by one thread at a time.
 
-#include "net/sockets/SocketAddress.h"
+#include "net/address/SocketAddress.h"
 
 #include <cstddef>
 #include <cstdint>

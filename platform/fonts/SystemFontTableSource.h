@@ -11,7 +11,7 @@
 // and their sources); the file registry beneath is.
 
 #include "text/engine/fonts/core/EngineErrors.h"
-#include "text/engine/fonts/source/FontTableSource.h"
+#include "text/engine/fonts/tables/FontTableSource.h"
 
 #include <cstdint>
 

@@ -96,7 +96,7 @@ CTGlobals::CTGlobals(GlobalsOptions options)
     , m_clockStartNanos(m_clock->nowNanos())
     , m_playerFactory(nullptr)
     , m_fileManager(std::make_unique<platform::CTFileManager>(m_options.sandboxRoot))
-    , m_speakers(std::make_unique<SpeakerManager>())
+    , m_speakers(std::make_unique<media::SpeakerManager>())
 {
     if (m_options.collectorMode)
         m_collectorConfig.mode = m_options.collectorMode;
@@ -200,7 +200,7 @@ void CTGlobals::readConfiguration()
     m_configDirectory = directory;
 }
 
-class CTGlobals::SoundOwner final : public SoundMixOwner {
+class CTGlobals::SoundOwner final : public media::SoundMixOwner {
 public:
     explicit SoundOwner(CTGlobals& globals) : m_globals(globals) { }
     KKgc::PlatformCriticalSection& soundLock() override { return m_globals.soundLock(); }
@@ -213,38 +213,38 @@ private:
     CTGlobals& m_globals;
 };
 
-SoundMix* CTGlobals::soundMix()
+media::SoundMix* CTGlobals::soundMix()
 {
-    if (AudioQueueOutput* made = m_soundMix.load(std::memory_order_acquire))
+    if (media::AudioQueueOutput* made = m_soundMix.load(std::memory_order_acquire))
         return made;
     PlatformCriticalSectionLock hold(*m_globalsLock);
-    if (AudioQueueOutput* made = m_soundMix.load(std::memory_order_acquire))
+    if (media::AudioQueueOutput* made = m_soundMix.load(std::memory_order_acquire))
         return made;
     if (!m_soundLock)
         m_soundLock = std::make_unique<TMutex>();
     m_soundOwner = std::make_unique<SoundOwner>(*this);
     // The clocked sinks play on the players' clock (manual in headless runs).
     platform::AudioBackEnd::setClock(m_clock);
-    AudioQueueOutput* output = AudioQueueOutput::create();
+    media::AudioQueueOutput* output = media::AudioQueueOutput::create();
     output->init(m_soundOwner.get());
     m_soundMix.store(output, std::memory_order_release);
     return output;
 }
 
-SoundMix* CTGlobals::soundMixIfMade() const
+media::SoundMix* CTGlobals::soundMixIfMade() const
 {
     return m_soundMix.load(std::memory_order_acquire);
 }
 
 void CTGlobals::soundClockTick()
 {
-    if (AudioQueueOutput* output = m_soundMix.load(std::memory_order_acquire))
+    if (media::AudioQueueOutput* output = m_soundMix.load(std::memory_order_acquire))
         output->clockTick();
 }
 
 void CTGlobals::releaseSoundMix()
 {
-    AudioQueueOutput* output = m_soundMix.exchange(nullptr, std::memory_order_acq_rel);
+    media::AudioQueueOutput* output = m_soundMix.exchange(nullptr, std::memory_order_acq_rel);
     if (!output)
         return;
     output->shutdown();
@@ -260,16 +260,16 @@ platform::PlatformCameraManager& CTGlobals::cameraManager()
     return *m_cameraManager;
 }
 
-MicrophoneManager& CTGlobals::microphoneManager()
+media::MicrophoneManager& CTGlobals::microphoneManager()
 {
     if (!m_microphoneManager) {
-        MicrophoneManager::Host host;
+        media::MicrophoneManager::Host host;
         host.clock = m_clock;
         host.soundPlaying = [this] {
-            SoundMix* mix = soundMixIfMade();
+            media::SoundMix* mix = soundMixIfMade();
             return (mix && mix->isOpen()) || !m_speakers->allSilent();
         };
-        m_microphoneManager = std::make_unique<MicrophoneManager>(std::move(host));
+        m_microphoneManager = std::make_unique<media::MicrophoneManager>(std::move(host));
     }
     return *m_microphoneManager;
 }

@@ -38,15 +38,18 @@ class CTFileManager;
 class PlatformCameraManager;
 }
 
-namespace coreplayer {
-
+namespace media {
 class AudioQueueOutput;
-class CorePlayer;
 class MicrophoneManager;
 class SpeakerManager;
+class SoundMix;
+}
+
+namespace coreplayer {
+
+class CorePlayer;
 class DiagnosticLog;
 class GlyphRasterContext;
-class SoundMix;
 class TextEngineSlot;
 class OOMListener;
 class PlayerList;
@@ -199,8 +202,8 @@ public:
     // shutdown; soundMixIfMade is null until then. Its sound lock is
     // recursive; the output's callback takes the platform entry guard first,
     // then this lock.
-    SoundMix* soundMix();
-    SoundMix* soundMixIfMade() const;
+    media::SoundMix* soundMix();
+    media::SoundMix* soundMixIfMade() const;
     KKgc::PlatformCriticalSection& soundLock() { return *m_soundLock; }
     // Each player tick: the clocked audio sinks play what is due.
     void soundClockTick();
@@ -212,7 +215,7 @@ public:
     // The process's microphone devices over the selected microphone source
     // (platform::MicrophoneSources), made on first use and gone with the
     // last shutdown (their capture threads stop first). Main thread only.
-    MicrophoneManager& microphoneManager();
+    media::MicrophoneManager& microphoneManager();
     // The system's HTTP proxy for the real-time transport: made (its
     // settings read) by the first initialize, gone with the last shutdown;
     // null outside. Its settings are read again only by refreshSettings.
@@ -220,7 +223,7 @@ public:
     qnet::ProxyServer* proxyServer() const { return m_proxyServer.get(); }
     // The registry of stream audio players (whether any last received
     // sound); lives as long as the globals. Any thread.
-    SpeakerManager& speakers() { return *m_speakers; }
+    media::SpeakerManager& speakers() { return *m_speakers; }
 
     // The test-automation configuration the launch was given (UTF-8), or
     // none; script reads it as Configuration.testAutomationConfiguration.
@@ -277,15 +280,15 @@ private:
     class SoundOwner;
     std::unique_ptr<TMutex> m_soundLock;
     std::unique_ptr<SoundOwner> m_soundOwner;
-    std::atomic<AudioQueueOutput*> m_soundMix { nullptr };
+    std::atomic<media::AudioQueueOutput*> m_soundMix { nullptr };
     std::unique_ptr<PlayerList> m_playerList;
     std::unique_ptr<OOMListener> m_memoryListener;
     std::unique_ptr<TraceRedirect> m_traceRedirect;
     std::unique_ptr<VirtualGlobals> m_virtualGlobals;
     std::unique_ptr<platform::BackgroundThreadManager> m_backgroundThreads;
     std::unique_ptr<platform::PlatformCameraManager> m_cameraManager;
-    std::unique_ptr<SpeakerManager> m_speakers;
-    std::unique_ptr<MicrophoneManager> m_microphoneManager;
+    std::unique_ptr<media::SpeakerManager> m_speakers;
+    std::unique_ptr<media::MicrophoneManager> m_microphoneManager;
     std::unique_ptr<qnet::ProxyServer> m_proxyServer;
     std::string m_configDirectory;
     std::string m_gpuInfoFile;

@@ -25,7 +25,7 @@ public:
     using Finder = PlayerCoreLink* (*)(PlayerOxmCore* core);
 
     qorex::OxmCore* linkedCore() const { return m_linkedCore; }
-    const SoundXform& linkedSoundTransform() const { return *m_linkedSoundTransform; }
+    const media::SoundXform& linkedSoundTransform() const { return *m_linkedSoundTransform; }
     qorex::ScriptWatchdog* watchdog() const { return m_linkedWatchdog; }
     // Null: the platform gave the core no rules of its own.
     const ApplicationURLs* linkedApplicationURLs() const { return m_linkedApplicationURLs; }
@@ -39,7 +39,7 @@ public:
     static void installFinder(Finder finder);
 
 protected:
-    PlayerCoreLink(qorex::OxmCore* core, const SoundXform* soundTransform)
+    PlayerCoreLink(qorex::OxmCore* core, const media::SoundXform* soundTransform)
         : m_linkedCore(core), m_linkedSoundTransform(soundTransform)
     {
     }
@@ -48,7 +48,7 @@ protected:
 
 private:
     qorex::OxmCore* m_linkedCore;
-    const SoundXform* m_linkedSoundTransform;
+    const media::SoundXform* m_linkedSoundTransform;
     const ApplicationURLs* m_linkedApplicationURLs = nullptr;
 };
 

@@ -1,6 +1,6 @@
 #include "player/files/LegacyFileReferenceClasses.h"
 
-#include "legacy/atoms/AtomConversions.h"
+#include "legacy/objects/AtomConversions.h"
 #include "legacy/objects/DateObject.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"

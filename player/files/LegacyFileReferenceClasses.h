@@ -21,9 +21,9 @@
 // of the object's listener methods (LegacyFileTransfer.h), the list's
 // "onSelect" or "onCancel" with the list.
 
-#include "legacy/atoms/ScriptAtom.h"
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/NativeClass.h"
+#include "legacy/objects/ScriptAtom.h"
 #include "player/core/legacy/LegacyObjectFwd.h"
 #include "player/files/FileTransferRecord.h"
 

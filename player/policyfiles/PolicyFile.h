@@ -12,7 +12,7 @@
 // 5 valid socket file released on the next tick, 6 valid and usable.
 
 #include "gc/roots/GCRoot.h"
-#include "net/sockets/SocketAddress.h"
+#include "net/address/SocketAddress.h"
 
 namespace KKgc { class GC; }
 

@@ -26,8 +26,9 @@
 #include <cstdint>
 #include <memory>
 
+namespace media { class CoreMicrophone; }
+
 namespace coreplayer {
-class CoreMicrophone;
 class CorePlayer;
 class MicrophoneInstance;
 class MicrophoneInstanceManager;
@@ -120,7 +121,7 @@ public:
 
 private:
     coreplayer::MicrophoneInstance* instance() const;
-    coreplayer::CoreMicrophone* device() const;
+    media::CoreMicrophone* device() const;
     void sampleListenersChanged(String* type);
 
     coreplayer::LegacyObject* m_legacy = nullptr;

@@ -28,7 +28,7 @@
 
 namespace qorex {
 
-using coreplayer::CoreMicrophone;
+using media::CoreMicrophone;
 using coreplayer::LegacyValue;
 using coreplayer::MicrophoneInstance;
 using coreplayer::MicrophoneInstanceManager;
@@ -196,7 +196,7 @@ MicrophoneInstance* MicrophoneObject::instance() const
     return player ? player->microphones().findMicrophone(m_legacy) : nullptr;
 }
 
-CoreMicrophone* MicrophoneObject::device() const
+media::CoreMicrophone* MicrophoneObject::device() const
 {
     MicrophoneInstance* found = instance();
     return found ? &found->device() : nullptr;
@@ -229,31 +229,31 @@ void MicrophoneObject::listenerRemoved(String* type) { sampleListenersChanged(ty
 
 double MicrophoneObject::get_gain()
 {
-    CoreMicrophone* d = device();
+    media::CoreMicrophone* d = device();
     return d ? d->gain() : 0;
 }
 
 void MicrophoneObject::set_gain(double gain)
 {
-    if (CoreMicrophone* d = device())
+    if (media::CoreMicrophone* d = device())
         d->setGain(gain);
 }
 
 int32_t MicrophoneObject::get_rate()
 {
-    CoreMicrophone* d = device();
+    media::CoreMicrophone* d = device();
     return d ? d->rate() : 0;
 }
 
 void MicrophoneObject::set_rate(int32_t rate)
 {
-    if (CoreMicrophone* d = device())
+    if (media::CoreMicrophone* d = device())
         d->setRate(rate);
 }
 
 String* MicrophoneObject::get_codec()
 {
-    CoreMicrophone* d = device();
+    media::CoreMicrophone* d = device();
     return d ? CoreStrings::of(core()).newStringUTF8(d->codecName()) : nullptr;
 }
 
@@ -261,7 +261,7 @@ void MicrophoneObject::set_codec(String* codec)
 {
     if (!codec)
         toplevel()->throwTypeError(kNullParameter, CoreStrings::of(core()).newStringUTF8("codecString"));
-    CoreMicrophone* d = device();
+    media::CoreMicrophone* d = device();
     if (!d)
         return;
     StringUtf8Copy name(codec);
@@ -271,91 +271,91 @@ void MicrophoneObject::set_codec(String* codec)
 
 int32_t MicrophoneObject::get_framesPerPacket()
 {
-    CoreMicrophone* d = device();
+    media::CoreMicrophone* d = device();
     return d ? d->framesPerPacket() : 0;
 }
 
 void MicrophoneObject::set_framesPerPacket(int32_t frames)
 {
-    if (CoreMicrophone* d = device())
+    if (media::CoreMicrophone* d = device())
         d->setFramesPerPacket(frames);
 }
 
 int32_t MicrophoneObject::get_encodeQuality()
 {
-    CoreMicrophone* d = device();
+    media::CoreMicrophone* d = device();
     return d ? d->encodeQuality() : 0;
 }
 
 void MicrophoneObject::set_encodeQuality(int32_t quality)
 {
-    if (CoreMicrophone* d = device())
+    if (media::CoreMicrophone* d = device())
         d->setEncodeQuality(quality);
 }
 
 int32_t MicrophoneObject::get_noiseSuppressionLevel()
 {
-    CoreMicrophone* d = device();
+    media::CoreMicrophone* d = device();
     return d ? d->noiseSuppressionLevel() : 0;
 }
 
 void MicrophoneObject::set_noiseSuppressionLevel(int32_t level)
 {
-    if (CoreMicrophone* d = device())
+    if (media::CoreMicrophone* d = device())
         d->setNoiseSuppressionLevel(level);
 }
 
 bool MicrophoneObject::get_enableVAD()
 {
-    CoreMicrophone* d = device();
+    media::CoreMicrophone* d = device();
     return d && d->enableVAD() == 1;
 }
 
 void MicrophoneObject::set_enableVAD(bool enable)
 {
-    if (CoreMicrophone* d = device())
+    if (media::CoreMicrophone* d = device())
         d->setEnableVAD(enable ? 1 : 0);
 }
 
 void MicrophoneObject::setSilenceLevel(double silenceLevel, int32_t timeout)
 {
-    if (CoreMicrophone* d = device())
+    if (media::CoreMicrophone* d = device())
         d->setSilenceLevel(silenceLevel, timeout);
 }
 
 double MicrophoneObject::get_silenceLevel()
 {
-    CoreMicrophone* d = device();
+    media::CoreMicrophone* d = device();
     return d ? d->silenceLevel() : 0;
 }
 
 int32_t MicrophoneObject::get_silenceTimeout()
 {
-    CoreMicrophone* d = device();
+    media::CoreMicrophone* d = device();
     return d ? d->silenceTimeout() : 0;
 }
 
 void MicrophoneObject::setUseEchoSuppression(bool useEchoSuppression)
 {
-    if (CoreMicrophone* d = device())
+    if (media::CoreMicrophone* d = device())
         d->setUseEchoSuppression(useEchoSuppression);
 }
 
 bool MicrophoneObject::get_useEchoSuppression()
 {
-    CoreMicrophone* d = device();
+    media::CoreMicrophone* d = device();
     return d && d->useEchoSuppression();
 }
 
 double MicrophoneObject::get_activityLevel()
 {
-    CoreMicrophone* d = device();
+    media::CoreMicrophone* d = device();
     return d ? double(d->activityLevel()) : 0;
 }
 
 int32_t MicrophoneObject::get_index()
 {
-    CoreMicrophone* d = device();
+    media::CoreMicrophone* d = device();
     return d ? d->index() : 0;
 }
 
@@ -373,7 +373,7 @@ OxmObject* MicrophoneObject::get_soundTransform()
 {
     MicrophoneInstance* found = instance();
     return coreplayer::newScriptSoundTransform(static_cast<PlayerToplevel*>(toplevel()),
-                                               found ? found->transform() : coreplayer::SoundXform());
+                                               found ? found->transform() : media::SoundXform());
 }
 
 void MicrophoneObject::set_soundTransform(OxmObject* sndTransform)
@@ -383,7 +383,7 @@ void MicrophoneObject::set_soundTransform(OxmObject* sndTransform)
     MicrophoneInstance* found = instance();
     if (!found)
         return;
-    coreplayer::SoundXform xform;
+    media::SoundXform xform;
     coreplayer::soundXformFromTransform(xform, sndTransform);
     found->setTransform(xform);
 }

@@ -40,11 +40,11 @@ constexpr double kPeakScale = 1.0 / 65536.0;
 CorePlayer* playerOf(OxmObject* object) { return static_cast<PlayerOxmCore*>(object->core())->corePlayer(); }
 
 // The decoder of a dynamic sound's channel; null for other channels.
-SampleDataDecoder* sampleSourceOf(CSoundChannel* channel)
+media::SampleDataDecoder* sampleSourceOf(media::CSoundChannel* channel)
 {
-    if (!channel || !channel->def || SoundFormat::codec(channel->def->format) != SoundCodec::ScriptSound)
+    if (!channel || !channel->def || media::SoundFormat::codec(channel->def->format) != media::SoundCodec::ScriptSound)
         return nullptr;
-    return dynamic_cast<SampleDataDecoder*>(channel->decoder.get());
+    return dynamic_cast<media::SampleDataDecoder*>(channel->decoder.get());
 }
 
 constexpr uint32_t kMaxSampleDataBytes = 65536;
@@ -81,7 +81,7 @@ bool SoundChannelObject::start(SoundObject* sound, bool streaming, int32_t loops
     if (!player)
         return false;
     m_sound = sound;
-    auto* channel = new CSoundChannel(player, sound->soundContextTag());
+    auto* channel = new media::CSoundChannel(player, sound->soundContextTag());
     m_channel = channel;
     // The channel's own reference to this object, until the mixer drops it.
     m_keep = std::make_unique<Keep>(gc(), this);
@@ -100,7 +100,7 @@ bool SoundChannelObject::start(SoundObject* sound, bool streaming, int32_t loops
     channel->release();
     if (admitted)
         return true;
-    if (SampleDataDecoder* source = sampleSourceOf(m_channel))
+    if (media::SampleDataDecoder* source = sampleSourceOf(m_channel))
         source->setEnded();
     if (m_channel)
         m_channel->stop();
@@ -111,11 +111,11 @@ bool SoundChannelObject::start(SoundObject* sound, bool streaming, int32_t loops
 
 void SoundChannelObject::releaseChannel(bool locked)
 {
-    CSoundChannel* channel = m_channel;
+    media::CSoundChannel* channel = m_channel;
     if (!channel)
         return;
     m_channel = nullptr;
-    if (SampleDataDecoder* source = sampleSourceOf(channel))
+    if (media::SampleDataDecoder* source = sampleSourceOf(channel))
         source->setEnded();
     if (locked) {
         CorePlayer* player = playerOf(this);
@@ -184,12 +184,12 @@ void SoundChannelObject::pumpSampleSource()
 {
     if (!m_channel || !m_sound)
         return;
-    SampleDataDecoder* source = sampleSourceOf(m_channel);
+    media::SampleDataDecoder* source = sampleSourceOf(m_channel);
     ByteArrayObject* data = m_sound->sampleData();
     if (!source || !data || source->ended())
         return;
     CorePlayer* player = playerOf(this);
-    const SoundMix* mix = player ? player->globals().soundMixIfMade() : nullptr;
+    const media::SoundMix* mix = player ? player->globals().soundMixIfMade() : nullptr;
     const int32_t mixerBuffering = mix ? mix->frames44PerBuffer() * mix->bufferCount() : 0;
     // The listener may stop the channel, which lets go of the Sound; the
     // stack keeps it.

@@ -72,7 +72,7 @@ int32_t SoundMixerClass::soundAccess(int32_t tag)
     return owner ? caller->checkAccess(owner) : int32_t(SecurityViolation::Access);
 }
 
-std::vector<int32_t> SoundMixerClass::accessibleSoundTags(SoundMix& mix)
+std::vector<int32_t> SoundMixerClass::accessibleSoundTags(media::SoundMix& mix)
 {
     // Tag 0 is always accessible, also on channels linked after this.
     std::vector<int32_t> allowed{0};
@@ -85,7 +85,7 @@ std::vector<int32_t> SoundMixerClass::accessibleSoundTags(SoundMix& mix)
 void SoundMixerClass::stopAll()
 {
     CorePlayer* p = player();
-    SoundMix* mix = p ? p->globals().soundMixIfMade() : nullptr;
+    media::SoundMix* mix = p ? p->globals().soundMixIfMade() : nullptr;
     if (!mix)
         return;
     const std::vector<int32_t> allowed = accessibleSoundTags(*mix);
@@ -95,7 +95,7 @@ void SoundMixerClass::stopAll()
 bool SoundMixerClass::areSoundsInaccessible()
 {
     CorePlayer* p = player();
-    SoundMix* mix = p ? p->globals().soundMixIfMade() : nullptr;
+    media::SoundMix* mix = p ? p->globals().soundMixIfMade() : nullptr;
     if (!mix)
         return false;
     const std::vector<int32_t> allowed = accessibleSoundTags(*mix);
@@ -175,11 +175,11 @@ void SoundMixerClass::computeSpectrum(OxmObject* outputArray, bool FFTMode, int3
         toplevel()->throwNullArgumentError("sound");
     playerToplevel()->checkNonNegativeArgument(stretchFactor, "stretchFactor");
     CorePlayer* p = player();
-    SoundMix* mix = p ? p->globals().soundMixIfMade() : nullptr;
+    media::SoundMix* mix = p ? p->globals().soundMixIfMade() : nullptr;
     if (!mix)
         return;
     const int32_t callerTag = securityContextTag(callerSecurityContext(playerToplevel()));
-    const int32_t refused = firstRefusedSpectrumOwner(*mix, callerTag, [this](int32_t tag) { return soundAccess(tag) == 1; });
+    const int32_t refused = media::firstRefusedSpectrumOwner(*mix, callerTag, [this](int32_t tag) { return soundAccess(tag) == 1; });
     if (refused != 0) {
         SecurityContext* caller = callerSecurityContext(playerToplevel());
         playerToplevel()->throwSecurityError(SecurityViolation(soundAccess(refused)), text(core(), "SoundMixer.computeSpectrum"),
@@ -188,10 +188,10 @@ void SoundMixerClass::computeSpectrum(OxmObject* outputArray, bool FFTMode, int3
     auto* bytes = static_cast<ByteArrayObject*>(outputArray);
     // The snapshot is read without the sound lock (see SoundSpectrum.h).
     float snapshot[1024];
-    copySpectrumSnapshot(*mix, snapshot);
-    float values[kSpectrumValues];
-    computeSpectrumValues(snapshot, FFTMode, stretchFactor, values);
-    bytes->set_length(kSpectrumValues * 4);
+    media::copySpectrumSnapshot(*mix, snapshot);
+    float values[media::kSpectrumValues];
+    media::computeSpectrumValues(snapshot, FFTMode, stretchFactor, values);
+    bytes->set_length(media::kSpectrumValues * 4);
     bytes->set_position(0);
     for (float v : values)
         bytes->writeFloat(v);

@@ -14,10 +14,11 @@
 #include <cstdint>
 #include <vector>
 
+namespace media { class SoundMix; }
+
 namespace coreplayer {
 class CorePlayer;
 class PlayerToplevel;
-class SoundMix;
 }
 
 namespace qorex {
@@ -45,7 +46,7 @@ private:
     int32_t soundAccess(int32_t tag);
     // The tags of the mixer's channels the running code may reach, decided
     // before the mixer walks its channels under the sound lock.
-    std::vector<int32_t> accessibleSoundTags(coreplayer::SoundMix& mix);
+    std::vector<int32_t> accessibleSoundTags(media::SoundMix& mix);
     // SecurityError 2070 when the running code may not reach the root content.
     void requireRootContentAccess();
 };

@@ -35,9 +35,10 @@
 
 namespace qorex { class ByteArrayObject; }
 
+namespace media { class CSoundChannel; }
+
 namespace coreplayer {
 
-class CSoundChannel;
 class SCharacter;
 class SoundChannelObject;
 class SoundURLStream;
@@ -88,7 +89,7 @@ public:
     int64_t countMp3Samples();
 
     // ---- The channels' side ----
-    SoundDef& def() { return m_def; }
+    media::SoundDef& def() { return m_def; }
     // The movie of the code that constructed the Sound.
     const void* ownerMovie() const { return m_ownerMovie; }
     // The handle of the security context of the sound's content (0 none):
@@ -117,7 +118,7 @@ private:
     // lock, then frees the buffer it replaces.
     void replaceData(SoundData data, int32_t length, int32_t capacity);
 
-    SoundDef m_def;
+    media::SoundDef m_def;
     // Data the Sound owns (loaded from bytes); the definition's data points
     // into it, past any ID3v2 tag. Movie assets are borrowed instead.
     SoundData m_data;
@@ -132,7 +133,7 @@ private:
     bool m_streaming = false;
     // extract's own decoder and where it stands, in frames at the sound's rate.
     int64_t m_extractPosition = 0;
-    std::unique_ptr<SoundDecoder> m_extractDecoder;
+    std::unique_ptr<media::SoundDecoder> m_extractDecoder;
     std::unique_ptr<int16_t[]> m_extractBuffer;
     KKgc::RCPtr<qorex::ByteArrayObject> m_sampleData;
     uint32_t m_bytesLoaded = 0;
@@ -149,7 +150,7 @@ private:
     bool m_redirected = false;
 };
 
-class SoundChannelObject final : public EventDispatcherObject, public SoundScriptLink {
+class SoundChannelObject final : public EventDispatcherObject, public media::SoundScriptLink {
 public:
     SoundChannelObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
     ~SoundChannelObject() override;
@@ -178,10 +179,10 @@ private:
     // Stops and releases the channel; 'locked' takes the sound lock first.
     void releaseChannel(bool locked);
 
-    SoundXform m_transform;
+    media::SoundXform m_transform;
     double m_lastPosition = 0;
     KKgc::RCPtr<SoundObject> m_sound;
-    CSoundChannel* m_channel = nullptr;
+    media::CSoundChannel* m_channel = nullptr;
     // The channel's reference to this object while the mixer holds it.
     struct Keep;
     std::unique_ptr<Keep> m_keep;

@@ -72,7 +72,7 @@ SoundObject::~SoundObject()
         stream->detach();
     m_urlStreams.clear();
     m_urlStream = nullptr;
-    m_def = SoundDef {};
+    m_def = media::SoundDef {};
     m_sampleData.clear();
 }
 
@@ -138,8 +138,8 @@ void SoundObject::_load(qorex::URLRequestObject* stream, bool checkPolicyFile, d
         return;
     }
     const SCharacter* asset = boundAsset();
-    SoundDef def;
-    if (!asset || asset->dataLength == INT_MAX || !soundDefFromTagBody(asset->data, asset->dataLength, def))
+    media::SoundDef def;
+    if (!asset || asset->dataLength == INT_MAX || !media::soundDefFromTagBody(asset->data, asset->dataLength, def))
         return;
     m_def = def;
     m_bytesLoaded = uint32_t(m_def.dataLength);
@@ -229,7 +229,7 @@ SoundChannelObject* SoundObject::play(double startTime, int32_t loops, OxmObject
         if (!m_sampleData) {
             m_sampleData = ByteArrayObject::create(toplevel()->getBuiltinClass(BuiltinClassId::ByteArray));
             m_def.starved = true;
-            m_def.format = SoundFormat::make(SoundCodec::ScriptSound, 3, true, true);
+            m_def.format = media::SoundFormat::make(media::SoundCodec::ScriptSound, 3, true, true);
             m_def.data = nullptr;
             m_def.dataLength = INT_MAX;
             m_def.sampleCount = INT_MAX;
@@ -254,12 +254,12 @@ double SoundObject::get_length()
         if (m_def.format == 0 || m_def.loadedCompletely)
             return 0;
         CorePlayer* player = playerCore()->corePlayer();
-        return loadingMp3LengthMs(double(countMp3Samples()), m_mp3SampleRate, player ? player->contentVersion() : INT_MAX);
+        return media::loadingMp3LengthMs(double(countMp3Samples()), m_mp3SampleRate, player ? player->contentVersion() : INT_MAX);
     }
     // Appended MP3 data counts 44k frames.
     if (m_mp3SampleRate != 0)
         return double(m_def.sampleCount) * 1000.0 / 44100.0;
-    return double(SoundFormat::to44kFrames(m_def.format, m_def.sampleCount)) / 44.1;
+    return double(media::SoundFormat::to44kFrames(m_def.format, m_def.sampleCount)) / 44.1;
 }
 
 OxmObject* SoundObject::get_id3()
@@ -275,8 +275,8 @@ OxmObject* SoundObject::get_id3()
     // Data loaded from bytes keeps its ID3v2 tag ahead of the audio.
     const uint8_t* bytes = m_data ? m_data.get() : m_def.data;
     const size_t length = m_data ? size_t(m_dataLength) : size_t(m_def.dataLength);
-    Id3v1Fields v1;
-    if (m_def.loadedCompletely && readId3v1(bytes, length, v1)) {
+    media::Id3v1Fields v1;
+    if (m_def.loadedCompletely && media::readId3v1(bytes, length, v1)) {
         setText(top, target, "songName", v1.songName);
         setText(top, target, "artist", v1.artist);
         setText(top, target, "album", v1.album);
@@ -286,7 +286,7 @@ OxmObject* SoundObject::get_id3()
             setText(top, target, "track", v1.track);
         setText(top, target, "genre", v1.genre);
     }
-    Id3Reader reader;
+    media::Id3Reader reader;
     if (reader.parseHeader(bytes, length) <= 0)
         return info;
     static constexpr struct {

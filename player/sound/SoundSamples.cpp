@@ -63,7 +63,7 @@ struct SoundLockScope {
 };
 
 // Frames of a ByteArray's floats (× 32767) or shorts, in its byte order.
-class ByteArraySource final : public PcmFrameSource {
+class ByteArraySource final : public media::PcmFrameSource {
 public:
     ByteArraySource(ByteArrayBuffer& in, bool isFloat, bool stereo, uint32_t frames)
         : m_in(in), m_isFloat(isFloat), m_stereo(stereo), m_left(frames) { }
@@ -100,7 +100,7 @@ double SoundObject::extract(OxmObject* target, double length, double startPositi
 {
     // Security contexts are not modelled yet: every caller may read the sound.
     if (!target || !m_def.data || m_def.dataLength == 0 || m_def.dataLength == INT_MAX || !(length > 0) ||
-        m_def.format > 0xFF || !isSupportedFormatByte(m_def.format))
+        m_def.format > 0xFF || !media::isSupportedFormatByte(m_def.format))
         return 0;
     uint64_t start;
     if (startPosition >= 0 || std::isnan(startPosition))
@@ -110,11 +110,11 @@ double SoundObject::extract(OxmObject* target, double length, double startPositi
 
     const bool made = !m_extractDecoder;
     if (made) {
-        const uint32_t code = uint32_t(SoundFormat::codec(m_def.format)) << SoundFormat::kCodecShift;
+        const uint32_t code = uint32_t(media::SoundFormat::codec(m_def.format)) << media::SoundFormat::kCodecShift;
         if (CorePlayer* player = playerOf(this))
             m_extractDecoder = player->createSoundDecoder(code);
         if (!m_extractDecoder)
-            m_extractDecoder = SoundDecoder::create(code);
+            m_extractDecoder = media::SoundDecoder::create(code);
         if (!m_extractDecoder)
             return 0;
     }
@@ -124,7 +124,7 @@ double SoundObject::extract(OxmObject* target, double length, double startPositi
         m_extractPosition = skip ? m_extractDecoder->decode(nullptr, skip, 0) : 0;
     }
 
-    const int32_t repeat = 1 << SoundFormat::rateShift(m_def.format);
+    const int32_t repeat = 1 << media::SoundFormat::rateShift(m_def.format);
     const int64_t wanted = int64_t(std::min(length, 2147483647.0)) / repeat;
     if (wanted < 1)
         return 0;
@@ -139,7 +139,7 @@ double SoundObject::extract(OxmObject* target, double length, double startPositi
         m_extractPosition += got;
         for (int32_t i = 0; i < got; ++i) {
             int16_t left, right;
-            decodedFrameAsStereo(m_extractBuffer.get(), i, m_def.format, left, right);
+            media::decodedFrameAsStereo(m_extractBuffer.get(), i, m_def.format, left, right);
             const double l = left / 32768.0, r = right / 32768.0;
             for (int32_t k = 0; k < repeat; ++k) {
                 out.writeFloat(l);
@@ -231,7 +231,7 @@ void SoundObject::appendCompressedData(const uint8_t* bytes, int32_t n)
             int32_t from = 0;
             bool search = true;
             if (m_dataLength >= 13) {
-                Id3Reader reader;
+                media::Id3Reader reader;
                 const int64_t tag = reader.parseHeader(m_data.get(), size_t(m_dataLength));
                 if (tag == 0) {
                     search = false;
@@ -242,8 +242,8 @@ void SoundObject::appendCompressedData(const uint8_t* bytes, int32_t n)
                 }
             }
             for (int32_t p = from; search && p <= m_dataLength - 4; ++p) {
-                Mp3FrameInfo info;
-                if (!Mp3FrameHeader::parse(m_data.get() + p, info))
+                media::Mp3FrameInfo info;
+                if (!media::Mp3FrameHeader::parse(m_data.get() + p, info))
                     continue;
                 m_mp3SampleRate = info.sampleRate;
                 m_def.format = kMp3Format;
@@ -263,8 +263,8 @@ int64_t SoundObject::countMp3Samples()
     if (!m_data)
         return 0;
     while (m_scanPosition <= m_dataLength - 4) {
-        Mp3FrameInfo info;
-        if (Mp3FrameHeader::parse(m_data.get() + m_scanPosition, info) && info.frameBytes() > 0) {
+        media::Mp3FrameInfo info;
+        if (media::Mp3FrameHeader::parse(m_data.get() + m_scanPosition, info) && info.frameBytes() > 0) {
             m_scannedSamples += info.samplesPerFrame;
             m_scanPosition += info.frameBytes();
         } else {
@@ -323,15 +323,15 @@ void SoundObject::loadPCMFromByteArray(OxmObject* bytes, uint32_t samples, Strin
 
     CorePlayer* player = playerOf(this);
     const int32_t version = player ? player->contentVersion() : 0;
-    const int64_t out = pcmOutputFrames(samples, sampleRate);
-    if (!pcmOutputWithinLimit(out, notePcmImportCaller(version))) {
+    const int64_t out = media::pcmOutputFrames(samples, sampleRate);
+    if (!media::pcmOutputWithinLimit(out, media::notePcmImportCaller(version))) {
         if (version >= 21)
             top->throwArgumentError(kTooManySamples);
         return;
     }
     // In 64 bits: stereo floats near the limit need more than 2^31 bytes.
     ByteArrayBuffer& in = bufferOf(bytes);
-    const uint64_t need = pcmInputBytes(samples, stereo, isFloat);
+    const uint64_t need = media::pcmInputBytes(samples, stereo, isFloat);
     if (samples == 0 || uint64_t(in.getLength()) < uint64_t(in.getPosition()) + need)
         top->throwArgumentError(kBadArgumentSize);
 
@@ -344,7 +344,7 @@ void SoundObject::loadPCMFromByteArray(OxmObject* bytes, uint32_t samples, Strin
         if (!data)
             top->throwArgumentError(kOutOfMemory);
         ByteArraySource source(in, isFloat, stereo, samples);
-        resamplePcm(source, sampleRate, reinterpret_cast<int16_t*>(data.get()), out);
+        media::resamplePcm(source, sampleRate, reinterpret_cast<int16_t*>(data.get()), out);
     }
     // The definition changes with its data, under the lock the mixer reads it in.
     {

@@ -10,16 +10,16 @@ namespace coreplayer {
 using namespace qorex;
 using Slots = scriptblocks::player::SoundTransformSlots;
 
-void soundXformFromTransform(SoundXform& xform, OxmObject* transform)
+void soundXformFromTransform(media::SoundXform& xform, OxmObject* transform)
 {
-    xform.volume = SoundXform::percent(Slots::get_m_volume(transform));
-    xform.leftToLeft = SoundXform::percent(Slots::get_m_leftToLeft(transform));
-    xform.rightToLeft = SoundXform::percent(Slots::get_m_rightToLeft(transform));
-    xform.leftToRight = SoundXform::percent(Slots::get_m_leftToRight(transform));
-    xform.rightToRight = SoundXform::percent(Slots::get_m_rightToRight(transform));
+    xform.volume = media::SoundXform::percent(Slots::get_m_volume(transform));
+    xform.leftToLeft = media::SoundXform::percent(Slots::get_m_leftToLeft(transform));
+    xform.rightToLeft = media::SoundXform::percent(Slots::get_m_rightToLeft(transform));
+    xform.leftToRight = media::SoundXform::percent(Slots::get_m_leftToRight(transform));
+    xform.rightToRight = media::SoundXform::percent(Slots::get_m_rightToRight(transform));
 }
 
-void soundXformToTransform(OxmObject* transform, const SoundXform& xform)
+void soundXformToTransform(OxmObject* transform, const media::SoundXform& xform)
 {
     Slots::set_m_volume(transform, xform.volume / 100.0);
     Slots::set_m_leftToLeft(transform, xform.leftToLeft / 100.0);
@@ -28,7 +28,7 @@ void soundXformToTransform(OxmObject* transform, const SoundXform& xform)
     Slots::set_m_rightToLeft(transform, xform.rightToLeft / 100.0);
 }
 
-OxmObject* newScriptSoundTransform(PlayerToplevel* top, const SoundXform& xform)
+OxmObject* newScriptSoundTransform(PlayerToplevel* top, const media::SoundXform& xform)
 {
     ClassClosure* cls = top->playerClass(scriptblocks::player::classes::SoundTransform::id);
     Atom argv[1] = {cls->atom()};

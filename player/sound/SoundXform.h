@@ -14,11 +14,11 @@ namespace coreplayer {
 class PlayerToplevel;
 
 // The percentages of a script SoundTransform's five Numbers.
-void soundXformFromTransform(SoundXform& xform, qorex::OxmObject* transform);
+void soundXformFromTransform(media::SoundXform& xform, qorex::OxmObject* transform);
 // Each of the transform's Numbers = the matching percentage / 100.
-void soundXformToTransform(qorex::OxmObject* transform, const SoundXform& xform);
+void soundXformToTransform(qorex::OxmObject* transform, const media::SoundXform& xform);
 
 // new SoundTransform() given the values of 'xform'.
-qorex::OxmObject* newScriptSoundTransform(PlayerToplevel* top, const SoundXform& xform);
+qorex::OxmObject* newScriptSoundTransform(PlayerToplevel* top, const media::SoundXform& xform);
 
 } // namespace coreplayer

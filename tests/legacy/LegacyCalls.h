@@ -3,7 +3,7 @@
 // records its Boolean arguments, and calls and reads through the legacy
 // object model.
 
-#include "legacy/atoms/AtomConversions.h"
+#include "legacy/objects/AtomConversions.h"
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptObject.h"
 

@@ -2,8 +2,8 @@
 // or boxed, strings and interned names, and the conversions the natives
 // use (NaN and infinities as 0, integers rounded half away from zero).
 
-#include "legacy/atoms/AtomConversions.h"
-#include "legacy/atoms/ScriptAtom.h"
+#include "legacy/objects/AtomConversions.h"
+#include "legacy/objects/ScriptAtom.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 

@@ -4,7 +4,7 @@
 // listener calls, the native data's destructor, and a class made by
 // natives whose handler is cut off when the class goes.
 
-#include "legacy/atoms/AtomConversions.h"
+#include "legacy/objects/AtomConversions.h"
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/NativeClass.h"
 #include "legacy/objects/ScriptHeap.h"

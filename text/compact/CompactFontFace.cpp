@@ -4,8 +4,8 @@
 #include "text/compact/SuperFastHash.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/face/FontFace.h"
-#include "text/engine/fonts/scaler/FontScaler.h"
-#include "text/engine/fonts/source/FontTableSource.h"
+#include "text/engine/fonts/glyphs/FontScaler.h"
+#include "text/engine/fonts/tables/FontTableSource.h"
 
 #include <cmath>
 

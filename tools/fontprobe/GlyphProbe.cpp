@@ -1,7 +1,7 @@
 #include "tools/fontprobe/GlyphProbe.h"
 
 #include "text/engine/fonts/core/FontEngineContext.h"
-#include "text/engine/fonts/scaler/FontScaler.h"
+#include "text/engine/fonts/glyphs/FontScaler.h"
 #include "text/engine/fonts/truetype/TrueTypeScaler.h"
 #include "tools/fontprobe/GrayPng.h"
 #include "tools/support/ToolOptions.h"

@@ -11,16 +11,16 @@ namespace lab::probe {
 
 int mixerChannels(coreplayer::CTPlayer* player)
 {
-    coreplayer::SoundMix* mix = player ? player->globals().soundMixIfMade() : nullptr;
+    media::SoundMix* mix = player ? player->globals().soundMixIfMade() : nullptr;
     return mix ? mix->linkedChannels() : 0;
 }
 
 std::vector<SceneSession::PlayingSound> mixerSounds(coreplayer::CTPlayer* player)
 {
     std::vector<SceneSession::PlayingSound> out;
-    coreplayer::SoundMix* mix = player ? player->globals().soundMixIfMade() : nullptr;
+    media::SoundMix* mix = player ? player->globals().soundMixIfMade() : nullptr;
     if (mix)
-        mix->forEachChannel([&](const coreplayer::CSoundChannel& channel) {
+        mix->forEachChannel([&](const media::CSoundChannel& channel) {
             out.push_back({channel.def ? channel.def->data : nullptr, channel.transform ? channel.transform->volume : 100});
         });
     return out;

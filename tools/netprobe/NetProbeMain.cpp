@@ -15,10 +15,10 @@
 
 #include "base/text/unicode/UnicodeConversion.h"
 #include "net/address/IPAddress.h"
+#include "net/address/SocketAddress.h"
 #include "net/idna/IdnaDomain.h"
 #include "net/sockets/BSDSocket.h"
 #include "net/sockets/HostResolution.h"
-#include "net/sockets/SocketAddress.h"
 #include "net/sockets/SocketNames.h"
 #include "player/core/url/UrlResolution.h"
 #include "tools/netprobe/NetProbeFetch.h"

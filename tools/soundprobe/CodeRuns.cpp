@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-namespace coreplayer::soundprobe {
+namespace media::soundprobe {
 
 namespace {
 
@@ -166,4 +166,4 @@ bool readWav16(const std::vector<uint8_t>& file, Wav16& out)
     return false;
 }
 
-} // namespace coreplayer::soundprobe
+} // namespace media::soundprobe

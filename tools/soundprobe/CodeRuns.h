@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace coreplayer::soundprobe {
+namespace media::soundprobe {
 
 struct DecodeRequest {
     // The format code (the codec bits of the format word).
@@ -44,4 +44,4 @@ std::vector<uint8_t> encodeNellymoser(const std::vector<int16_t>& samples);
 // A 16-bit PCM WAV file; false for anything else.
 bool readWav16(const std::vector<uint8_t>& file, Wav16& out);
 
-} // namespace coreplayer::soundprobe
+} // namespace media::soundprobe

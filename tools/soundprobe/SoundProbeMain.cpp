@@ -31,7 +31,7 @@
 
 namespace {
 
-using namespace coreplayer;
+using namespace media;
 
 constexpr qorex::tools::OptionSpec kOptions[] = {
     { "fixed", "OUT.f32", "decode mp3: also the frame decoder's output before conversion, as raw floats" },

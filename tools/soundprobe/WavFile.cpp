@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-namespace coreplayer::soundprobe {
+namespace media::soundprobe {
 
 namespace {
 
@@ -52,4 +52,4 @@ bool writeWav16(const std::string& path, const std::vector<int16_t>& samples, in
     return out && std::fwrite(file.data(), 1, file.size(), out.get()) == file.size();
 }
 
-} // namespace coreplayer::soundprobe
+} // namespace media::soundprobe

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace coreplayer::soundprobe {
+namespace media::soundprobe {
 
 // False when the file cannot be written.
 [[nodiscard]] bool writeWav16(const std::string& path, const std::vector<int16_t>& samples, int32_t sampleRate, int32_t channels);
 
-} // namespace coreplayer::soundprobe
+} // namespace media::soundprobe

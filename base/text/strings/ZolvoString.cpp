@@ -1,6 +1,5 @@
 #include "base/text/strings/ZolvoString.h"
 
-#include "base/text/charsets/PlatformTextConversion.h"
 #include "base/text/strings/CStringUtils.h"
 #include "base/text/strings/CaseTables.h"
 #include "base/text/unicode/UnicodeConversion.h"
@@ -201,29 +200,6 @@ void ZolvoString::appendIntPadded(int32_t value, int width)
 void ZolvoString::append3Chars(const char* text)
 {
     appendN(text, 3);
-}
-
-void ZolvoString::appendURLEncoded(const char* text, int version, bool spaceAsPlus, bool useCodePage)
-{
-    if (!text)
-        return;
-    char* converted = nullptr;
-    if (version > 5 && useCodePage) {
-        converted = convertUTF8ToSystemEncoding(text, true);
-        text = converted ? converted : "";
-    }
-    for (const char* p = text; *p; ++p) {
-        auto b = static_cast<uint8_t>(*p);
-        if ((b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) {
-            appendChar(static_cast<char>(b));
-        } else if (b == ' ' && spaceAsPlus) {
-            appendChar('+');
-        } else {
-            char escape[3] = { '%', hexDigitUpper(b >> 4), hexDigitUpper(b) };
-            appendBytes(escape, 3);
-        }
-    }
-    VMPI_free(converted);
 }
 
 void ZolvoString::format(const char* format, ...)

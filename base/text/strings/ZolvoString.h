@@ -45,11 +45,6 @@ public:
     void appendIntPadded(int32_t value, int width);
     // Up to three bytes of text, stopping at its terminator.
     void append3Chars(const char* text);
-    // %-encodes text: ASCII letters and digits stay, a space becomes '+' when
-    // spaceAsPlus, every other byte "%XX" (upper-case hexadecimal). With a
-    // version above 5 and useCodePage, the UTF-8 text is converted to Windows
-    // Latin-1 first and those bytes are encoded.
-    void appendURLEncoded(const char* text, int version, bool spaceAsPlus, bool useCodePage);
 
     // Directives: %% %d %x %p %2 (2-digit padded int) %3 (three bytes of a
     // char*) %c %b ("t"/"f") %s %f (consumes a double). Any other directive

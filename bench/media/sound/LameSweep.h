@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace coreplayer::bench {
+namespace media::bench {
 
 inline std::vector<uint8_t> lameSweep()
 {
@@ -27,4 +27,4 @@ inline std::vector<uint8_t> lameSweep()
     return bytes;
 }
 
-} // namespace coreplayer::bench
+} // namespace media::bench

@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace coreplayer;
+using namespace media;
 using qorex::bench::alternatePairs;
 using qorex::bench::reportPairs;
 using qorex::bench::timeNanos;

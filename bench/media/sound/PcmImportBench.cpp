@@ -21,7 +21,7 @@
 
 namespace {
 
-using namespace coreplayer;
+using namespace media;
 
 constexpr double kRate = 22050;
 constexpr uint32_t kFrames = uint32_t(60 * kRate);

@@ -23,7 +23,7 @@
 
 namespace {
 
-using namespace coreplayer;
+using namespace media;
 
 constexpr int32_t kBufferFrames = 1024;
 constexpr double kBufferSeconds = kBufferFrames / 44100.0;

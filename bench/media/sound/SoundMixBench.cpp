@@ -22,7 +22,7 @@
 
 namespace {
 
-using namespace coreplayer;
+using namespace media;
 
 constexpr double kBufferMs = 1024 * 1000.0 / 44100.0;
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace coreplayer;
+using namespace media;
 
 void spectrumCall(benchmark::State& state)
 {

@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace coreplayer;
+using namespace media;
 
 std::vector<int16_t> speechLike(int32_t samples, int32_t rate)
 {

@@ -16,11 +16,11 @@
 
 #include "tests/text/classic/FieldTestSupport.h"
 
+#include "platform/fontdraw/DeviceDrawTarget.h"
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/raster/edges/EdgeBuilder.h"
-#include "platform/fontdraw/DeviceDrawTarget.h"
-#include "text/classic/fonts/PlatformEDevice.h"
+#include "text/classic/engine/PlatformEDevice.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo-ft.h>

@@ -24,15 +24,15 @@
 #include "base/SpinLock.h"
 #include "gc/util/locks/PlatformCriticalSection.h"
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
+#include "player/display/runner/CharacterDictionary.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/glyphs/GlyphImageRun.h"
-#include "player/display/runner/CharacterDictionary.h"
-#include "text/compact/CompactFontFace.h"
+#include "text/classic/engine/SSaffronRenderer.h"
 #include "text/classic/fonts/EmbeddedFont.h"
 #include "text/classic/fonts/FontHash.h"
-#include "text/classic/fonts/SSaffronRenderer.h"
+#include "text/classic/fonts/GlyphSettings.h"
 #include "text/classic/fonts/Saffron.h"
-#include "text/classic/format/GlyphSettings.h"
+#include "text/compact/CompactFontFace.h"
 
 #include <benchmark/benchmark.h>
 

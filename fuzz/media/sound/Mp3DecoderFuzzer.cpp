@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-using namespace coreplayer;
+using namespace media;
 
 namespace {
 

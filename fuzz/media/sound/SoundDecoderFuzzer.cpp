@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
-using namespace coreplayer;
+using namespace media;
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-using namespace coreplayer;
+using namespace media;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

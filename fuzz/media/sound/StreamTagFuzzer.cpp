@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-using namespace coreplayer;
+using namespace media;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

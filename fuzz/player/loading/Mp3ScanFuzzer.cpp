@@ -62,8 +62,8 @@ struct StreamCheck {
                     silentSeen = true;
                     check(std::all_of(frame, frame + frameLength, [](uint8_t c) { return c == 0; }));
                 } else {
-                    Mp3FrameInfo info;
-                    check(frameLength >= 4 && Mp3FrameHeader::parse(frame, info) && size_t(info.frameBytes()) == frameLength);
+                    media::Mp3FrameInfo info;
+                    check(frameLength >= 4 && media::Mp3FrameHeader::parse(frame, info) && size_t(info.frameBytes()) == frameLength);
                     frames.insert(frames.end(), frame, frame + frameLength);
                     ++blocks;
                 }
@@ -95,17 +95,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t length = int32_t(size);
 
     for (size_t at = 0; at + 4 <= size; ++at) {
-        Mp3FrameInfo info;
-        if (Mp3FrameHeader::parse(data + at, info))
+        media::Mp3FrameInfo info;
+        if (media::Mp3FrameHeader::parse(data + at, info))
             check(info.frameBits > 0 && info.frameBits % 8 == 0 && info.samplesPerFrame > 0 && info.sampleRate >= 8000);
         else
             check(info.frameBits == 0 && info.sampleRate == 0);
     }
 
     const int32_t found = findMp3Frame(data, length);
-    Mp3FrameInfo first;
+    media::Mp3FrameInfo first;
     if (found >= 0)
-        check(Mp3FrameHeader::parse(data + found, first));
+        check(media::Mp3FrameHeader::parse(data + found, first));
 
     // A scan resumed piece by piece answers as a scan of everything held.
     int32_t from = 0;

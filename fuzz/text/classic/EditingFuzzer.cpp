@@ -16,8 +16,8 @@
 #include "player/core/input/ZolvoKey.h"
 #include "player/core/player/CorePlayer.h"
 #include "tests/player/display/runner/RunnerTestSupport.h"
+#include "text/classic/engine/EDevice.h"
 #include "text/classic/engine/RichEdit.h"
-#include "text/classic/fonts/EDevice.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,10 +7,10 @@
 // are good ones; any htmlText will do. Run with FONTCONFIG_FILE naming the
 // project's fontconfig file (the field measures with device fonts).
 
-#include "player/core/player/CorePlayer.h"
 #include "fuzz/text/classic/HtmlFieldWorld.h"
+#include "player/core/player/CorePlayer.h"
+#include "text/classic/engine/EDevice.h"
 #include "text/classic/engine/RichEdit.h"
-#include "text/classic/fonts/EDevice.h"
 #include "text/classic/format/XMLTokenizer.h"
 
 #include <cstddef>

@@ -14,9 +14,9 @@
 
 #include "fuzz/text/classic/HtmlFieldWorld.h"
 #include "player/core/player/CorePlayer.h"
+#include "text/classic/engine/EDevice.h"
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/engine/StyleSheetImpl.h"
-#include "text/classic/fonts/EDevice.h"
 #include "text/classic/format/CssParser.h"
 #include "text/classic/format/TextFormatRecord.h"
 

@@ -10,18 +10,18 @@
 // definition (after its bounds), then the glyph data (offset table, shapes,
 // codes, layout) to the end.
 
+#include "gc/util/locks/PlatformCriticalSection.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
+#include "render/raster/color/RColor.h"
 #include "render/raster/edges/EdgeBuilder.h"
 #include "tests/player/display/runner/RunnerTestSupport.h"
 #include "tests/render/raster/context/RasterTestSupport.h"
+#include "text/classic/engine/EDevice.h"
 #include "text/classic/engine/RichEdit.h"
-#include "text/classic/fonts/EDevice.h"
-#include "text/classic/fonts/SSaffronRenderer.h"
+#include "text/classic/engine/SSaffronRenderer.h"
+#include "text/classic/fonts/GlyphSettings.h"
 #include "text/classic/fonts/Saffron.h"
-#include "gc/util/locks/PlatformCriticalSection.h"
-#include "render/raster/color/RColor.h"
-#include "text/classic/format/GlyphSettings.h"
 
 #include <cstddef>
 #include <cstdint>

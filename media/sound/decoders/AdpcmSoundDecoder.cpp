@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace coreplayer {
+namespace media {
 
 namespace {
 
@@ -155,4 +155,4 @@ int32_t AdpcmSoundDecoder::decode(int16_t* out, int32_t frames, int32_t)
     return frames;
 }
 
-} // namespace coreplayer
+} // namespace media

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-namespace coreplayer {
+namespace media {
 
 class AdpcmSoundDecoder final : public SoundDecoder {
 public:
@@ -40,4 +40,4 @@ private:
     std::vector<int16_t> m_scratch;
 };
 
-} // namespace coreplayer
+} // namespace media

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace media {
 
 // The IMA/DVI ADPCM step sizes.
 inline constexpr int32_t kAdpcmSteps[89] = {
@@ -21,4 +21,4 @@ inline constexpr int32_t kAdpcmIndex4[] = {-1, -1, -1, -1, 2, 4, 6, 8};
 inline constexpr int32_t kAdpcmIndex5[] = {-1, -1, -1, -1, -1, -1, -1, -1, 1, 2, 4, 6, 8, 10, 13, 16};
 inline constexpr const int32_t* kAdpcmIndexTables[4] = {kAdpcmIndex2, kAdpcmIndex3, kAdpcmIndex4, kAdpcmIndex5};
 
-} // namespace coreplayer
+} // namespace media

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace coreplayer {
+namespace media {
 
 void G711SoundDecoder::reset(const SoundDef* def, int32_t)
 {
@@ -71,4 +71,4 @@ int32_t G711SoundDecoder::decodeOrConceal(int16_t* out, int32_t frames)
     return n;
 }
 
-} // namespace coreplayer
+} // namespace media

@@ -7,7 +7,7 @@
 #include "media/sound/decoders/SoundDecoder.h"
 #include "media/sound/g711/G711Concealment.h"
 
-namespace coreplayer {
+namespace media {
 
 class G711SoundDecoder final : public SoundDecoder {
 public:
@@ -30,4 +30,4 @@ private:
     G711Concealment m_concealment;
 };
 
-} // namespace coreplayer
+} // namespace media

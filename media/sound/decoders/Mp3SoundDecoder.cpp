@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace coreplayer {
+namespace media {
 
 Mp3SoundDecoder::Mp3SoundDecoder()
     : m_decoder(std::make_unique<Mp3Decoder>())
@@ -210,4 +210,4 @@ bool Mp3SoundDecoder::refersTo(const uint8_t* address, int32_t length) const
     return m_decoder && m_decoder->usesBuffer(address, length);
 }
 
-} // namespace coreplayer
+} // namespace media

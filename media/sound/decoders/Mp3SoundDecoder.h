@@ -11,7 +11,7 @@
 
 #include <memory>
 
-namespace coreplayer {
+namespace media {
 
 class Mp3SoundDecoder final : public SoundDecoder {
 public:
@@ -57,4 +57,4 @@ private:
     int16_t m_pcm[kPcmBufferBytes / 2] = {};
 };
 
-} // namespace coreplayer
+} // namespace media

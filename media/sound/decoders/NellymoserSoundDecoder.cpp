@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace coreplayer {
+namespace media {
 
 NellymoserSoundDecoder::NellymoserSoundDecoder()
 {
@@ -63,4 +63,4 @@ int32_t NellymoserSoundDecoder::decode(int16_t* out, int32_t frames, int32_t)
     return delivered;
 }
 
-} // namespace coreplayer
+} // namespace media

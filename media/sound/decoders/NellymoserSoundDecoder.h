@@ -5,7 +5,7 @@
 
 #include "media/sound/decoders/SoundDecoder.h"
 
-namespace coreplayer {
+namespace media {
 
 struct SpeechCodecHandle;
 
@@ -30,4 +30,4 @@ private:
     int32_t m_offset = 0;
 };
 
-} // namespace coreplayer
+} // namespace media

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace coreplayer {
+namespace media {
 
 void PcmSoundDecoder::reset(const SoundDef* def, int32_t)
 {
@@ -36,4 +36,4 @@ int32_t PcmSoundDecoder::decode(int16_t* out, int32_t frames, int32_t)
     return int32_t(n);
 }
 
-} // namespace coreplayer
+} // namespace media

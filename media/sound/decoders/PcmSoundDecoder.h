@@ -5,7 +5,7 @@
 
 #include "media/sound/decoders/SoundDecoder.h"
 
-namespace coreplayer {
+namespace media {
 
 class PcmSoundDecoder final : public SoundDecoder {
 public:
@@ -18,4 +18,4 @@ private:
     int64_t m_total = 0;
 };
 
-} // namespace coreplayer
+} // namespace media

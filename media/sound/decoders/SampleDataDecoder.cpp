@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace coreplayer {
+namespace media {
 
 SampleDataDecoder::SampleDataDecoder() : m_ring(std::make_unique<int16_t[]>(size_t(kRingFrames) * 2)) { }
 
@@ -156,4 +156,4 @@ int32_t SampleDataDecoder::decode(int16_t* out, int32_t frames, int32_t)
     return n;
 }
 
-} // namespace coreplayer
+} // namespace media

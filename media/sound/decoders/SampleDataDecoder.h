@@ -17,7 +17,7 @@
 #include <mutex>
 #include <vector>
 
-namespace coreplayer {
+namespace media {
 
 class SampleDataDecoder final : public SoundDecoder {
 public:
@@ -74,4 +74,4 @@ private:
     int32_t m_maxBlock = 0;
 };
 
-} // namespace coreplayer
+} // namespace media

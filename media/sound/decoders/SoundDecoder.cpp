@@ -10,7 +10,7 @@
 #include "media/sound/decoders/SampleDataDecoder.h"
 #include "media/sound/decoders/SpeexSoundDecoder.h"
 
-namespace coreplayer {
+namespace media {
 
 void SoundDecoder::start(SoundDef* def, int32_t, int32_t flag)
 {
@@ -49,4 +49,4 @@ std::unique_ptr<SoundDecoder> SoundDecoder::create(uint32_t codeShifted)
     }
 }
 
-} // namespace coreplayer
+} // namespace media

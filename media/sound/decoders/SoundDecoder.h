@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace coreplayer {
+namespace media {
 
 struct SoundDef;
 
@@ -48,4 +48,4 @@ protected:
     SoundDef* m_def = nullptr;
 };
 
-} // namespace coreplayer
+} // namespace media

@@ -2,7 +2,7 @@
 
 #include "media/sound/SoundFormat.h"
 
-namespace coreplayer {
+namespace media {
 
 namespace {
 
@@ -50,4 +50,4 @@ SoundDecoder* SoundDecoderCache::get(uint32_t codeShifted, bool create)
     return slot.get();
 }
 
-} // namespace coreplayer
+} // namespace media

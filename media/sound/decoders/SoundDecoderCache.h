@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-namespace coreplayer {
+namespace media {
 
 class SoundDecoderCache {
 public:
@@ -31,4 +31,4 @@ private:
     std::unique_ptr<SoundDecoder> m_decoders[kGroups];
 };
 
-} // namespace coreplayer
+} // namespace media

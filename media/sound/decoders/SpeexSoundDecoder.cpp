@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace coreplayer {
+namespace media {
 
 SpeexSoundDecoder::SpeexSoundDecoder()
 {
@@ -73,4 +73,4 @@ int32_t SpeexSoundDecoder::activity() const
     return value;
 }
 
-} // namespace coreplayer
+} // namespace media

@@ -8,7 +8,7 @@
 
 #include <speex/speex_bits.h>
 
-namespace coreplayer {
+namespace media {
 
 class SpeexSoundDecoder final : public SoundDecoder {
 public:
@@ -33,4 +33,4 @@ private:
     bool m_blockTaken = false;
 };
 
-} // namespace coreplayer
+} // namespace media

@@ -1,6 +1,6 @@
 #include "media/sound/g711/G711.h"
 
-namespace coreplayer {
+namespace media {
 
 namespace {
 
@@ -88,4 +88,4 @@ int16_t g711UlawToLinear(uint8_t code)
     return int16_t(u & kSignBit ? kUlawBias - t : t - kUlawBias);
 }
 
-} // namespace coreplayer
+} // namespace media

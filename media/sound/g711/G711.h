@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace media {
 
 uint8_t g711LinearToAlaw(int16_t sample);
 int16_t g711AlawToLinear(uint8_t code);
 uint8_t g711LinearToUlaw(int16_t sample);
 int16_t g711UlawToLinear(uint8_t code);
 
-} // namespace coreplayer
+} // namespace media

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace coreplayer {
+namespace media {
 
 namespace {
 
@@ -163,4 +163,4 @@ void G711Concealment::concealFrame(int16_t* out)
     pushHistory(out);
 }
 
-} // namespace coreplayer
+} // namespace media

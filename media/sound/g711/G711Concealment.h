@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace media {
 
 class G711Concealment {
 public:
@@ -65,4 +65,4 @@ private:
     double m_attenuationStep = 0;
 };
 
-} // namespace coreplayer
+} // namespace media

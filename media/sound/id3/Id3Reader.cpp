@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace coreplayer {
+namespace media {
 
 namespace {
 // A compressed frame announcing more than this many bytes per byte held
@@ -345,4 +345,4 @@ std::vector<std::pair<std::string, std::string>> Id3Reader::readAll(const uint8_
     return frames;
 }
 
-} // namespace coreplayer
+} // namespace media

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace coreplayer {
+namespace media {
 
 class Id3Reader {
 public:
@@ -57,4 +57,4 @@ public:
     static std::string decode(const uint8_t* bytes, size_t length, int32_t encoding, size_t& consumed);
 };
 
-} // namespace coreplayer
+} // namespace media

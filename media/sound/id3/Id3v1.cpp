@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace coreplayer {
+namespace media {
 
 namespace {
 std::string field(const uint8_t* block, size_t at, size_t length)
@@ -35,4 +35,4 @@ bool readId3v1(const uint8_t* data, size_t length, Id3v1Fields& fields)
     return true;
 }
 
-} // namespace coreplayer
+} // namespace media

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace coreplayer {
+namespace media {
 
 struct Id3v1Fields {
     std::string songName;
@@ -24,4 +24,4 @@ struct Id3v1Fields {
 // False when the last 128 bytes of the data are not an ID3v1 block.
 bool readId3v1(const uint8_t* data, size_t length, Id3v1Fields& fields);
 
-} // namespace coreplayer
+} // namespace media

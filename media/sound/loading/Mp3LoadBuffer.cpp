@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace coreplayer {
+namespace media {
 
 Mp3LoadBuffer::Mp3LoadBuffer(SoundDef& def, KKgc::PlatformCriticalSection& soundLock, int32_t contentVersion)
     : m_def(def)
@@ -139,4 +139,4 @@ void Mp3LoadBuffer::finish()
         m_def.sampleCount = int32_t(std::min<int64_t>(n, INT32_MAX - 1));
 }
 
-} // namespace coreplayer
+} // namespace media

@@ -14,7 +14,7 @@
 
 namespace KKgc { class PlatformCriticalSection; }
 
-namespace coreplayer {
+namespace media {
 
 // The length in milliseconds of MP3 data still loading, from the frames
 // counted so far (44k frames) and the first frame's own rate: content
@@ -66,4 +66,4 @@ private:
     double m_bufferedUntil = 1000.0;
 };
 
-} // namespace coreplayer
+} // namespace media

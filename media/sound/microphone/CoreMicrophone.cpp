@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace coreplayer {
+namespace media {
 
 namespace {
 
@@ -522,4 +522,4 @@ void CoreMicrophone::deliver(VoicePacket packet, uint32_t timestamp)
         last->deliver(std::move(packet), timestamp);
 }
 
-} // namespace coreplayer
+} // namespace media

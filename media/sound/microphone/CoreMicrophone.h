@@ -36,7 +36,7 @@
 #include <string>
 #include <vector>
 
-namespace coreplayer {
+namespace media {
 
 class MicrophoneManager;
 struct SpeechCodecHandle;
@@ -203,4 +203,4 @@ private:
     platform::TSafeThread m_thread;
 };
 
-} // namespace coreplayer
+} // namespace media

@@ -3,7 +3,7 @@
 #include "base/text/strings/CStringUtils.h"
 #include "media/sound/SoundFormat.h"
 
-namespace coreplayer {
+namespace media {
 
 namespace {
 
@@ -144,4 +144,4 @@ const char* MicrophoneFormat::codecName(MicrophoneCodec codec)
     return "nellymoser";
 }
 
-} // namespace coreplayer
+} // namespace media

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace coreplayer {
+namespace media {
 
 enum class MicrophoneCodec : uint8_t { Nellymoser, Speex, Pcma, Pcmu };
 
@@ -50,4 +50,4 @@ struct MicrophoneFormat {
     static const char* codecName(MicrophoneCodec codec);
 };
 
-} // namespace coreplayer
+} // namespace media

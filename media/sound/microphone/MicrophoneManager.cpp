@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace coreplayer {
+namespace media {
 
 MicrophoneManager::MicrophoneManager(Host host) : m_host(std::move(host)) { }
 
@@ -92,4 +92,4 @@ bool MicrophoneManager::enumerated() const
     return m_enumerated;
 }
 
-} // namespace coreplayer
+} // namespace media

@@ -17,7 +17,7 @@
 
 namespace base { class Clock; }
 
-namespace coreplayer {
+namespace media {
 
 class CoreMicrophone;
 
@@ -66,4 +66,4 @@ private:
     bool m_enumerated = false;
 };
 
-} // namespace coreplayer
+} // namespace media

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-namespace coreplayer {
+namespace media {
 
 bool encodeNellymoserPacket(SpeechCodecHandle* encoder, const int16_t* frame, int32_t samples, uint8_t formatByte,
                             VoicePacket& packet)
@@ -136,4 +136,4 @@ void SpeexVoiceEncoder::encode(int16_t* frame, int32_t framesPerPacket, int32_t 
     packet.dataSize = uint32_t(packet.buffer.size());
 }
 
-} // namespace coreplayer
+} // namespace media

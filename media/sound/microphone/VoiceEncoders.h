@@ -15,7 +15,7 @@
 
 struct SpeexPreprocessState_;
 
-namespace coreplayer {
+namespace media {
 
 struct SpeechCodecHandle;
 
@@ -58,4 +58,4 @@ private:
     int32_t m_samplingRate = 0;
 };
 
-} // namespace coreplayer
+} // namespace media

@@ -1,6 +1,6 @@
 #include "media/sound/microphone/VoicePacket.h"
 
-namespace coreplayer {
+namespace media {
 
 void VoicePacket::appendTransform(const SoundXform& xform)
 {
@@ -10,4 +10,4 @@ void VoicePacket::appendTransform(const SoundXform& xform)
     writeCarriedXform(buffer.data() + at, xform);
 }
 
-} // namespace coreplayer
+} // namespace media

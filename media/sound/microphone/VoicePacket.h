@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace coreplayer {
+namespace media {
 
 struct VoicePacket {
     static constexpr uint8_t kAudioTag = 8;
@@ -34,4 +34,4 @@ struct VoicePacket {
     void appendTransform(const SoundXform& xform);
 };
 
-} // namespace coreplayer
+} // namespace media

@@ -3,7 +3,7 @@
 #include "media/sound/decoders/SoundDecoder.h"
 #include "media/sound/mixer/SoundMix.h"
 
-namespace coreplayer {
+namespace media {
 
 CSoundChannel::CSoundChannel(SoundChannelHost* owner, int32_t context) : player(owner), securityContext(context) { }
 
@@ -58,4 +58,4 @@ void CSoundChannel::dropScriptChannel()
     }
 }
 
-} // namespace coreplayer
+} // namespace media

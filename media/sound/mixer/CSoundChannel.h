@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace coreplayer {
+namespace media {
 
 class SoundDecoder;
 class SoundMix;
@@ -91,4 +91,4 @@ public:
     void dropScriptChannel();
 };
 
-} // namespace coreplayer
+} // namespace media

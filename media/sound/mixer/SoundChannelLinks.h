@@ -13,7 +13,7 @@
 
 namespace KKgc { class PlatformCriticalSection; }
 
-namespace coreplayer {
+namespace media {
 
 class CSoundChannel;
 
@@ -102,4 +102,4 @@ protected:
     ~SoundStreamTimeline() = default;
 };
 
-} // namespace coreplayer
+} // namespace media

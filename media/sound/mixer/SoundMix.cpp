@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace coreplayer {
+namespace media {
 
 struct SoundMix::Lock {
     explicit Lock(SoundMix& mix) : hold(mix.m_owner->soundLock()) { }
@@ -281,7 +281,7 @@ void SoundMix::stopByObject(const void* object, const std::function<const void*(
     });
 }
 
-void SoundMix::stopMovie(const ScriptPlayer* movie)
+void SoundMix::stopMovie(const coreplayer::ScriptPlayer* movie)
 {
     if (!movie)
         return;
@@ -513,4 +513,4 @@ uint8_t* SoundMix::nextScratch()
     return s.get();
 }
 
-} // namespace coreplayer
+} // namespace media

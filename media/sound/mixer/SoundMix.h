@@ -20,9 +20,10 @@
 #include <memory>
 #include <vector>
 
-namespace coreplayer {
+namespace coreplayer { class ScriptPlayer; }
 
-class ScriptPlayer;
+namespace media {
+
 
 class SoundMix {
 public:
@@ -71,7 +72,7 @@ public:
     // Channels of the given content: script channel's owner, node's movie or
     // the security context's owner (as 'contextOwner' answers).
     void stopByObject(const void* object, const std::function<const void*(int32_t)>& contextOwner = nullptr);
-    void stopMovie(const ScriptPlayer* movie);
+    void stopMovie(const coreplayer::ScriptPlayer* movie);
     void stopTimelineSounds(const void* thread, const char* linkageName);
     // Channels of 'player' whose security context 'mayAccess' answers true for.
     void stopAccessible(const std::function<bool(int32_t)>& mayAccess, SoundChannelHost* player);
@@ -182,4 +183,4 @@ private:
     std::array<int32_t, kMaxBuffers> m_playTime {};
 };
 
-} // namespace coreplayer
+} // namespace media

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace coreplayer {
+namespace media {
 
 namespace {
 // MP3 and frame decoders report these when they can give no more now.
@@ -301,4 +301,4 @@ void SoundMix::fillStream(CSoundChannel& c, uint8_t* chunk, int32_t frames, int3
     }
 }
 
-} // namespace coreplayer
+} // namespace media

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace coreplayer {
+namespace media {
 
 namespace {
 int16_t clamp16(int64_t v) { return int16_t(std::clamp<int64_t>(v, -32768, 32767)); }
@@ -247,4 +247,4 @@ void sumChunks(uint32_t format, uint8_t* out, int32_t samples, const uint8_t* co
     }
 }
 
-} // namespace coreplayer
+} // namespace media

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace media {
 
 // Converts 'frames' frames of 'data' in place from format 'from' to 'to':
 // the rate by halving (averaging stereo pairs, keeping every other mono
@@ -40,4 +40,4 @@ void sumChunks(uint32_t format, uint8_t* out, int32_t samples, const uint8_t* co
 // Silence in 'format' for 'frames' frames.
 void fillSilence(uint32_t format, uint8_t* data, int32_t frames);
 
-} // namespace coreplayer
+} // namespace media

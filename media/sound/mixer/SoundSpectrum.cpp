@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 
-namespace coreplayer {
+namespace media {
 
 namespace {
 constexpr float kSampleScale = 1.0f / 32768.0f;
@@ -105,4 +105,4 @@ int32_t firstRefusedSpectrumOwner(const SoundMix& mix, int32_t callerTag, const 
     return 0;
 }
 
-} // namespace coreplayer
+} // namespace media

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace coreplayer {
+namespace media {
 
 class SoundMix;
 
@@ -34,4 +34,4 @@ void spectrumFft(float* data);
 // 'callerTag' for which 'mayAccess' answers false; 0 when none.
 int32_t firstRefusedSpectrumOwner(const SoundMix& mix, int32_t callerTag, const std::function<bool(int32_t)>& mayAccess);
 
-} // namespace coreplayer
+} // namespace media

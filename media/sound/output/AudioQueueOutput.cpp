@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <atomic>
 
-namespace coreplayer {
+namespace media {
 
 using namespace platform;
 
@@ -246,4 +246,4 @@ void AudioQueueOutput::clockTick()
         AudioQueueRetireElapsed(m_queue);
 }
 
-} // namespace coreplayer
+} // namespace media

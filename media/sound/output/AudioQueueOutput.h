@@ -15,7 +15,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace coreplayer {
+namespace media {
 
 class AudioQueueOutput final : public SoundMix {
 public:
@@ -68,4 +68,4 @@ private:
     bool m_routeListenerAdded = false;
 };
 
-} // namespace coreplayer
+} // namespace media

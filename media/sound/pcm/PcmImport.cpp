@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace coreplayer {
+namespace media {
 
 namespace {
 
@@ -175,4 +175,4 @@ void decodedFrameAsStereo(const void* buffer, int32_t i, uint32_t format, int16_
     }
 }
 
-} // namespace coreplayer
+} // namespace media

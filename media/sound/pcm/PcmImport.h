@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace coreplayer {
+namespace media {
 
 // The modified Bessel function of the first kind, order 0: the series
 // sum of ((z/2)^j / j!)^2 until a term is at most 1e-21 of the sum.
@@ -70,4 +70,4 @@ void resamplePcm(PcmFrameSource& in, double sampleRate, int16_t* out, int64_t ou
 // are doubled.
 void decodedFrameAsStereo(const void* buffer, int32_t i, uint32_t format, int16_t& left, int16_t& right);
 
-} // namespace coreplayer
+} // namespace media

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace coreplayer {
+namespace media {
 
 namespace {
 
@@ -153,4 +153,4 @@ int32_t allocateSpeechBits(const float (&x)[kSpeechCoefficients], int32_t (&out)
     return total;
 }
 
-} // namespace coreplayer
+} // namespace media

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace media {
 
 constexpr int32_t kSpeechCoefficients = 124;
 constexpr int32_t kSpeechHalfBits = 198;
@@ -14,4 +14,4 @@ constexpr int32_t kSpeechHalfBits = 198;
 // Fills bits[0..123]; answers their sum (at most 198).
 int32_t allocateSpeechBits(const float (&energies)[kSpeechCoefficients], int32_t (&bits)[kSpeechCoefficients]);
 
-} // namespace coreplayer
+} // namespace media

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-namespace coreplayer {
+namespace media {
 
 namespace {
 
@@ -343,4 +343,4 @@ int32_t SpeechCodec::encode(SpeechCodecHandle* handle, SpeechPacket* p)
     return kOk;
 }
 
-} // namespace coreplayer
+} // namespace media

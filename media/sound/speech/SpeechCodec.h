@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace media {
 
 struct SpeechCodecHandle;
 
@@ -64,4 +64,4 @@ public:
     static void readBandValues(const uint8_t* data, int32_t (&values)[23]);
 };
 
-} // namespace coreplayer
+} // namespace media

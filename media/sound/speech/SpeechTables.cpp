@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace coreplayer {
+namespace media {
 
 const int32_t kSpeechBandStarts[24] = {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 21, 24, 28, 32, 37, 43, 49, 56, 64, 73, 83, 95, 109, 124};
 
@@ -62,4 +62,4 @@ int32_t nearestLevel(int32_t bits, float value)
     return std::fabs(value - levels[low]) <= std::fabs(levels[high] - value) ? low : high;
 }
 
-} // namespace coreplayer
+} // namespace media

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace media {
 
 // Band b covers coefficients [start[b], start[b + 1]).
 extern const int32_t kSpeechBandStarts[24];
@@ -16,4 +16,4 @@ const float* speechLevels(int32_t bits);
 // The code of the level nearest to 'value'.
 int32_t nearestLevel(int32_t bits, float value);
 
-} // namespace coreplayer
+} // namespace media

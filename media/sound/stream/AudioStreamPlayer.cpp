@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace coreplayer {
+namespace media {
 
 namespace {
 constexpr int32_t kFramesPerPacket = 2;
@@ -764,4 +764,4 @@ void AudioStreamPlayer::returnFrame(platform::StreamAudioFrame* frame)
     frame->duration = 0;
 }
 
-} // namespace coreplayer
+} // namespace media

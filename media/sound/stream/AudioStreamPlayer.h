@@ -41,7 +41,7 @@
 
 struct JitterBuffer_;
 
-namespace coreplayer {
+namespace media {
 
 class SoundChannelHost;
 class SoundTransformNode;
@@ -201,4 +201,4 @@ private:
     std::unique_ptr<platform::PlatformStreamAudioOutput> m_output;
 };
 
-} // namespace coreplayer
+} // namespace media

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-namespace coreplayer {
+namespace media {
 
 namespace {
 
@@ -123,4 +123,4 @@ bool SpeakerManager::allSilent() const
     return std::all_of(m_sources.begin(), m_sources.end(), [](const SpeakerSource* s) { return s->lastPacketEmpty(); });
 }
 
-} // namespace coreplayer
+} // namespace media

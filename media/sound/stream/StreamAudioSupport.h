@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-namespace coreplayer {
+namespace media {
 
 class BufferTimeEstimator {
 public:
@@ -79,4 +79,4 @@ private:
     std::vector<SpeakerSource*> m_sources;   // newest first
 };
 
-} // namespace coreplayer
+} // namespace media

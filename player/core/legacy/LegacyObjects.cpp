@@ -1,6 +1,6 @@
 #include "player/core/legacy/LegacyObjects.h"
 
-#include "legacy/atoms/AtomConversions.h"
+#include "legacy/objects/AtomConversions.h"
 #include "legacy/objects/ScriptHeap.h"
 
 namespace coreplayer {

@@ -1,6 +1,6 @@
 #include "player/core/microphone/LegacyMicrophoneClass.h"
 
-#include "legacy/atoms/AtomConversions.h"
+#include "legacy/objects/AtomConversions.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "media/sound/microphone/CoreMicrophone.h"
 #include "player/core/legacy/LegacyObjects.h"
@@ -102,7 +102,7 @@ void LegacyMicrophoneClass::call(NativeCall& call)
 
 void LegacyMicrophoneClass::callMethod(NativeCall& call, MicrophoneInstance& instance)
 {
-    CoreMicrophone& device = instance.device();
+    media::CoreMicrophone& device = instance.device();
     switch (call.id) {
     case kSetSilenceLevel:
         device.setSilenceLevel(legacy::toFiniteNumber(call.arg(0)),
@@ -140,7 +140,7 @@ void LegacyMicrophoneClass::callMethod(NativeCall& call, MicrophoneInstance& ins
 
 void LegacyMicrophoneClass::readProperty(NativeCall& call, MicrophoneInstance& instance)
 {
-    CoreMicrophone& device = instance.device();
+    media::CoreMicrophone& device = instance.device();
     ScriptHeap& heap = call.heap;
     switch (call.id) {
     case kIndex:

@@ -27,16 +27,16 @@ MicrophoneLoopback::~MicrophoneLoopback()
     m_stream.reset();
 }
 
-void MicrophoneLoopback::play(const VoicePacket& packet)
+void MicrophoneLoopback::play(const media::VoicePacket& packet)
 {
     std::lock_guard<std::mutex> hold(m_lock);
     if (!m_stream) {
-        AudioStreamPlayer::Options options;
+        media::AudioStreamPlayer::Options options;
         options.player = &m_player;
         options.speakers = &m_player.globals().speakers();
-        m_stream = std::make_unique<AudioStreamPlayer>(options);
+        m_stream = std::make_unique<media::AudioStreamPlayer>(options);
     }
-    StreamAudioTag tag;
+    media::StreamAudioTag tag;
     tag.payload = packet.data();
     tag.length = packet.dataSize;
     tag.timestamp = packet.timestamp;
@@ -56,7 +56,7 @@ void MicrophoneLoopback::clockTick()
 
 // ---- MicrophoneInstance ----
 
-MicrophoneInstance::MicrophoneInstance(MicrophoneInstanceManager& manager, CoreMicrophone& device, bool requestedAsDefault)
+MicrophoneInstance::MicrophoneInstance(MicrophoneInstanceManager& manager, media::CoreMicrophone& device, bool requestedAsDefault)
     : m_manager(manager), m_device(device), m_requestedAsDefault(requestedAsDefault)
 {
     CorePlayer& player = manager.player();
@@ -85,13 +85,13 @@ MicrophoneInstance::~MicrophoneInstance()
     m_scriptObject = nullptr;
 }
 
-SoundXform MicrophoneInstance::transform() const
+media::SoundXform MicrophoneInstance::transform() const
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     return m_xform;
 }
 
-void MicrophoneInstance::setTransform(const SoundXform& xform)
+void MicrophoneInstance::setTransform(const media::SoundXform& xform)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     m_xform = xform;
@@ -158,11 +158,11 @@ bool MicrophoneInstance::wantsSamples()
     return m_scriptObject && events && events->hasSampleDataListener(m_scriptObject);
 }
 
-void MicrophoneInstance::deliver(VoicePacket packet, uint32_t timestamp)
+void MicrophoneInstance::deliver(media::VoicePacket packet, uint32_t timestamp)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     packet.timestamp = timestamp;
-    packet.tagType = VoicePacket::kAudioTag;
+    packet.tagType = media::VoicePacket::kAudioTag;
     if (m_hasScriptObject.load())
         packet.appendTransform(m_xform);
     // Every consumer but the last gets a copy.
@@ -172,7 +172,7 @@ void MicrophoneInstance::deliver(VoicePacket packet, uint32_t timestamp)
     for (const Stream& s : m_streams) {
         if (!publishing(s))
             continue;
-        VoicePacket message = ++handed == consumers ? std::move(packet) : packet;
+        media::VoicePacket message = ++handed == consumers ? std::move(packet) : packet;
         message.streamId = s.stream->streamId();
         s.stream->audioMessage(std::move(message));
     }
@@ -220,7 +220,7 @@ MicrophoneInstanceManager::~MicrophoneInstanceManager()
     clear();
 }
 
-MicrophoneManager& MicrophoneInstanceManager::devices() const
+media::MicrophoneManager& MicrophoneInstanceManager::devices() const
 {
     return m_player.globals().microphoneManager();
 }
@@ -275,7 +275,7 @@ LegacyValue MicrophoneInstanceManager::getMicrophone(int32_t index)
     if (index < 0 || index >= deviceCount())
         return LegacyUndefined();
     const Settings stored = settings();
-    CoreMicrophone* device = devices().microphone(index, stored.gain, stored.echoSuppression);
+    media::CoreMicrophone* device = devices().microphone(index, stored.gain, stored.echoSuppression);
     if (!device)
         return LegacyUndefined();
     m_instances.insert(m_instances.begin(), std::make_unique<MicrophoneInstance>(*this, *device, requestedAsDefault));

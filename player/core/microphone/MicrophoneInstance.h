@@ -34,14 +34,17 @@
 namespace KKgc { class GCRoot; }
 namespace qorex { class OxmCore; }
 
+namespace media {
+class AudioStreamPlayer;
+class MicrophoneManager;
+}
+
 namespace coreplayer {
 
-class AudioStreamPlayer;
 class CorePlayer;
 class LegacyMicrophoneClass;
 class MicrophoneInstance;
 class MicrophoneInstanceManager;
-class MicrophoneManager;
 
 // A publishing stream as a microphone sees it (streams attach through
 // MicrophoneInstance::attachStream).
@@ -53,7 +56,7 @@ public:
     virtual uint32_t streamId() const = 0;
     // The packet as an audio message; the stream moves its publish clock
     // and records the packet's time (-1 for an empty packet).
-    virtual void audioMessage(VoicePacket packet) = 0;
+    virtual void audioMessage(media::VoicePacket packet) = 0;
 };
 
 // The script side of the instances, set by the Microphone class: the
@@ -90,9 +93,9 @@ public:
     ~MicrophoneLoopback();
     const void* movie() const { return m_movie; }
     // The packet played with the transform it carries (capture thread).
-    void play(const VoicePacket& packet);
+    void play(const media::VoicePacket& packet);
     void clockTick();
-    AudioStreamPlayer* streamPlayer() const { return m_stream.get(); }
+    media::AudioStreamPlayer* streamPlayer() const { return m_stream.get(); }
     int32_t packetsPlayed() const { return m_played.load(); }
 
     MicrophoneInstance* source = nullptr;
@@ -101,18 +104,18 @@ private:
     CorePlayer& m_player;
     const void* m_movie;
     std::mutex m_lock;
-    std::unique_ptr<AudioStreamPlayer> m_stream;
+    std::unique_ptr<media::AudioStreamPlayer> m_stream;
     std::atomic<int32_t> m_played { 0 };
 };
 
-class MicrophoneInstance final : public MicrophoneConsumer, public MicrophoneScriptLink {
+class MicrophoneInstance final : public media::MicrophoneConsumer, public MicrophoneScriptLink {
 public:
-    MicrophoneInstance(MicrophoneInstanceManager& manager, CoreMicrophone& device, bool requestedAsDefault);
+    MicrophoneInstance(MicrophoneInstanceManager& manager, media::CoreMicrophone& device, bool requestedAsDefault);
     ~MicrophoneInstance();
     MicrophoneInstance(const MicrophoneInstance&) = delete;
     MicrophoneInstance& operator=(const MicrophoneInstance&) = delete;
 
-    CoreMicrophone& device() const { return m_device; }
+    media::CoreMicrophone& device() const { return m_device; }
     LegacyObject* legacyObject() const { return m_legacy; }
     bool requestedAsDefault() const { return m_requestedAsDefault; }
     qorex::OxmObject* scriptObject() const { return m_scriptObject; }
@@ -125,8 +128,8 @@ public:
     void setScriptOwner(qorex::OxmObject* owner) override { setScriptObject(owner); }
     void activate(int32_t) override { updateCapture(false); }
 
-    SoundXform transform() const;
-    void setTransform(const SoundXform& xform);
+    media::SoundXform transform() const;
+    void setTransform(const media::SoundXform& xform);
 
     // The sinks; each recomputes capture.
     void attachStream(MicrophoneStreamSink* stream, int32_t value);
@@ -147,11 +150,11 @@ public:
     int32_t sinkCount() override;
     bool wantsSamples() override;
     void markActivity() override { m_activityPending.store(true); }
-    void deliver(VoicePacket packet, uint32_t timestamp) override;
+    void deliver(media::VoicePacket packet, uint32_t timestamp) override;
 
 private:
     MicrophoneInstanceManager& m_manager;
-    CoreMicrophone& m_device;
+    media::CoreMicrophone& m_device;
     LegacyObject* m_legacy = nullptr;
     qorex::OxmObject* m_scriptObject = nullptr;
     std::unique_ptr<KKgc::GCRoot> m_root;
@@ -159,7 +162,7 @@ private:
     std::atomic<bool> m_activityPending { false };
     bool m_requestedAsDefault;
     mutable std::recursive_mutex m_lock;
-    SoundXform m_xform;
+    media::SoundXform m_xform;
     struct Stream {
         MicrophoneStreamSink* stream;
         int32_t value;
@@ -187,7 +190,7 @@ public:
     MicrophoneInstanceManager& operator=(const MicrophoneInstanceManager&) = delete;
 
     CorePlayer& player() const { return m_player; }
-    MicrophoneManager& devices() const;
+    media::MicrophoneManager& devices() const;
     Settings settings() const;
     // The older engine's Microphone class, installed in the player's
     // legacy globals when the manager is made.

@@ -102,7 +102,7 @@ public:
     virtual void dispatchNetworkChange() = 0;
 };
 
-class CorePlayer : public KKgc::MemoryStatusListener, public SoundChannelHost {
+class CorePlayer : public KKgc::MemoryStatusListener, public media::SoundChannelHost {
 public:
     // Told of platform events (kinds 5..8, 10..12, 13 with data), ticks and
     // URL variables that name a click tag.
@@ -236,10 +236,10 @@ public:
     // Sound: the mixer's view of this player (its channels, their
     // completions on the next frame, the suspended and muted flags).
     void noteSoundActivity(bool on) override { m_soundActivity += on ? 1 : -1; }
-    void queueSoundCompletion(CSoundChannel* channel) override;
+    void queueSoundCompletion(media::CSoundChannel* channel) override;
     bool soundSuspended() const override { return m_soundSuspended.load(std::memory_order_relaxed); }
     bool soundMuted() const override { return m_soundMuted.load(std::memory_order_relaxed); }
-    SoundXform globalSoundXform() const override;
+    media::SoundXform globalSoundXform() const override;
     void setSoundSuspended(bool suspended) { m_soundSuspended = suspended; }
     void setSoundMuted(bool muted) { m_soundMuted = muted; }
     int32_t soundActivity() const { return m_soundActivity; }
@@ -785,7 +785,7 @@ private:
     std::atomic<bool> m_soundMuted { false };
     int32_t m_soundActivity = 0;
     int32_t m_soundBufferTime = 5;
-    std::vector<CSoundChannel*> m_soundCompletions;   // under m_completionLock
+    std::vector<media::CSoundChannel*> m_soundCompletions;   // under m_completionLock
     bool m_paused = false;
     bool m_minimised = false;
     bool m_movieStarted = false;

@@ -197,7 +197,7 @@ void CorePlayer::pause()
     logCategory(kLogLifeEvents, "Player paused [%s]\r\n", m_rootMovie.fileName().c_str());
     m_paused = true;
     m_threadList->markAllForSuspend();
-    if (SoundMix* mix = m_globals.soundMixIfMade())
+    if (media::SoundMix* mix = m_globals.soundMixIfMade())
         mix->closeIfOnlyPlayer(this);
 }
 
@@ -207,7 +207,7 @@ void CorePlayer::resume()
         return;
     m_paused = false;
     m_threadList->resumeAll();
-    if (SoundMix* mix = m_globals.soundMixIfMade())
+    if (media::SoundMix* mix = m_globals.soundMixIfMade())
         mix->resumePlayer(this);
     restartPlayTimer();
     logCategory(kLogLifeEvents, "Player resumed [%s]\r\n", m_rootMovie.fileName().c_str());

@@ -10,20 +10,20 @@
 
 namespace coreplayer {
 
-void CorePlayer::queueSoundCompletion(CSoundChannel* channel)
+void CorePlayer::queueSoundCompletion(media::CSoundChannel* channel)
 {
     KKgc::PlatformCriticalSectionLock hold(*m_completionLock);
     m_soundCompletions.push_back(channel);
 }
 
-SoundXform CorePlayer::globalSoundXform() const
+media::SoundXform CorePlayer::globalSoundXform() const
 {
-    return m_oxmCore ? PlayerCoreLink::of(m_oxmCore)->linkedSoundTransform() : SoundXform {};
+    return m_oxmCore ? PlayerCoreLink::of(m_oxmCore)->linkedSoundTransform() : media::SoundXform {};
 }
 
 void CorePlayer::tickSound()
 {
-    SoundMix* mix = m_globals.soundMixIfMade();
+    media::SoundMix* mix = m_globals.soundMixIfMade();
     if (!mix)
         return;
     m_globals.soundClockTick();
@@ -33,16 +33,16 @@ void CorePlayer::tickSound()
 
 void CorePlayer::processSoundCompletions()
 {
-    SoundMix* mix = m_globals.soundMixIfMade();
+    media::SoundMix* mix = m_globals.soundMixIfMade();
     if (!mix)
         return;
     mix->reap();
-    std::vector<CSoundChannel*> done;
+    std::vector<media::CSoundChannel*> done;
     {
         KKgc::PlatformCriticalSectionLock hold(*m_completionLock);
         done.swap(m_soundCompletions);
     }
-    for (CSoundChannel* channel : done) {
+    for (media::CSoundChannel* channel : done) {
         if (channel->scriptChannel)
             channel->scriptChannel->channelCompleted();
         channel->dropScriptChannel();
@@ -52,14 +52,14 @@ void CorePlayer::processSoundCompletions()
 
 void CorePlayer::stopSounds()
 {
-    if (SoundMix* mix = m_globals.soundMixIfMade())
+    if (media::SoundMix* mix = m_globals.soundMixIfMade())
         mix->stopPlayer(this);
-    std::vector<CSoundChannel*> done;
+    std::vector<media::CSoundChannel*> done;
     {
         KKgc::PlatformCriticalSectionLock hold(*m_completionLock);
         done.swap(m_soundCompletions);
     }
-    for (CSoundChannel* channel : done) {
+    for (media::CSoundChannel* channel : done) {
         channel->dropScriptChannel();
         channel->release();
     }

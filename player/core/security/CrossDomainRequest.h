@@ -9,7 +9,7 @@
 // range), so the contexts it names stay alive while it waits.
 
 #include "gc/roots/GCRoot.h"
-#include "net/sockets/SocketAddress.h"
+#include "net/address/SocketAddress.h"
 #include "player/core/url/UrlResolution.h"
 
 #include <functional>

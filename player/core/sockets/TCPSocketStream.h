@@ -17,8 +17,8 @@
 // The result is published with release ordering after the socket and the
 // address, and read by the poll with acquire ordering.
 
+#include "net/address/SocketAddress.h"
 #include "net/sockets/BSDSocket.h"
-#include "net/sockets/SocketAddress.h"
 #include "player/core/async/ASyncStream.h"
 
 #include <atomic>

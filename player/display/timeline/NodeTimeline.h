@@ -46,7 +46,7 @@ public:
     SObject* displayNode() const { return m_displayNode; }
     void setDisplayNode(SObject* node) { m_displayNode = node; }
     // The transform of the timeline's stream sound, as script code sets it.
-    SoundXform& streamSoundTransform() { return m_streamSoundTransform; }
+    media::SoundXform& streamSoundTransform() { return m_streamSoundTransform; }
     int32_t depth() const { return m_depth; }
     void setDepth(int32_t depth) { m_depth = depth; }
     DisplayList* displayList() const { return m_displayList; }
@@ -100,7 +100,7 @@ private:
     SObject* m_displayNode = nullptr;
     DisplayList* m_displayList = nullptr;
     int32_t m_depth = 0;
-    SoundXform m_streamSoundTransform;
+    media::SoundXform m_streamSoundTransform;
     uint32_t m_sharers = 0;
     uint16_t m_stateFlags = 0;
     bool m_ownerGone = false;

@@ -19,16 +19,16 @@ int32_t findMp3Frame(const uint8_t* data, int32_t length, int32_t from, int32_t*
     for (; length - at >= kHeaderBytes; ++at) {
         if (data[at] != 0xFF)
             continue;
-        Mp3FrameInfo frame;
-        if (!Mp3FrameHeader::parse(data + at, frame))
+        media::Mp3FrameInfo frame;
+        if (!media::Mp3FrameHeader::parse(data + at, frame))
             continue;
         const int64_t remaining = length - at;
         const int64_t frameBytes = frame.frameBytes();
         if (remaining == frameBytes)
             return at;
-        Mp3FrameInfo next;
+        media::Mp3FrameInfo next;
         if (remaining >= frameBytes + kHeaderBytes) {
-            if (Mp3FrameHeader::parse(data + at + frameBytes, next))
+            if (media::Mp3FrameHeader::parse(data + at + frameBytes, next))
                 return at;
         } else if (firstOpen < 0) {
             // The frame or the header after it is not all here yet.

@@ -62,8 +62,8 @@ Mp3Run scanMp3Run(const uint8_t* data, int32_t length)
     if (first < 0)
         return run;
     run.start = first;
-    Mp3FrameInfo frame;
-    for (int64_t at = first; length - at > 3 && Mp3FrameHeader::parse(data + at, frame); at += frame.frameBytes()) {
+    media::Mp3FrameInfo frame;
+    for (int64_t at = first; length - at > 3 && media::Mp3FrameHeader::parse(data + at, frame); at += frame.frameBytes()) {
         if (!run.sampleRate)
             run.sampleRate = frame.sampleRate;
         run.samples += frame.samplesPerFrame;
@@ -110,10 +110,10 @@ void Mp3StreamWrapper::drop(int32_t length)
     m_count -= length;
 }
 
-bool Mp3StreamWrapper::frameHeaderAt(int32_t offset, Mp3FrameInfo& out) const
+bool Mp3StreamWrapper::frameHeaderAt(int32_t offset, media::Mp3FrameInfo& out) const
 {
     const uint8_t header[kHeaderBytes] = {at(offset), at(offset + 1), at(offset + 2), at(offset + 3)};
-    return header[0] == 0xFF && Mp3FrameHeader::parse(header, out);
+    return header[0] == 0xFF && media::Mp3FrameHeader::parse(header, out);
 }
 
 std::vector<uint8_t> Mp3StreamWrapper::wrap(const uint8_t* data, int32_t length, int32_t movieVersion, double clockMs)
@@ -134,7 +134,7 @@ std::vector<uint8_t> Mp3StreamWrapper::wrap(const uint8_t* data, int32_t length,
         offset += chunk;
         const bool moreToCome = offset < length;
         while (m_count >= kHeaderBytes) {
-            Mp3FrameInfo frame;
+            media::Mp3FrameInfo frame;
             if (!frameHeaderAt(0, frame)) {
                 drop(1);
                 continue;
@@ -143,7 +143,7 @@ std::vector<uint8_t> Mp3StreamWrapper::wrap(const uint8_t* data, int32_t length,
             if (m_count < frameLength || (moreToCome && m_count < frameLength + kHeaderBytes)
                 || (m_count > frameLength && m_count < frameLength + kHeaderBytes))
                 break;
-            Mp3FrameInfo next;
+            media::Mp3FrameInfo next;
             if (m_count >= frameLength + kHeaderBytes && !frameHeaderAt(frameLength, next)) {
                 drop(1);
                 continue;

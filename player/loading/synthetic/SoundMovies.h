@@ -8,9 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace media { struct Mp3FrameInfo; }
+
 namespace coreplayer {
 
-struct Mp3FrameInfo;
 
 // Where the MPEG audio of a file starts and how many samples its run of
 // consecutive frames holds; start 0 and no samples when no frame is found.
@@ -53,7 +54,7 @@ private:
     uint8_t at(int32_t offset) const { return m_ring[size_t((m_read + offset) % kRingCapacity)]; }
     void put(const uint8_t* data, int32_t length);
     void drop(int32_t length);
-    bool frameHeaderAt(int32_t offset, Mp3FrameInfo& out) const;
+    bool frameHeaderAt(int32_t offset, media::Mp3FrameInfo& out) const;
 
     std::vector<uint8_t> m_ring;
     int32_t m_read = 0;

@@ -1,6 +1,6 @@
 #include "player/video/camera/LegacyCameraClass.h"
 
-#include "legacy/atoms/AtomConversions.h"
+#include "legacy/objects/AtomConversions.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "media/capture/CoreCamera.h"
 #include "platform/capture/PlatformCamera.h"

@@ -184,7 +184,7 @@ public:
     }
 
     // The player's sound transform, which its buttons read and set.
-    SoundXform& soundTransform() { return m_soundTransform; }
+    media::SoundXform& soundTransform() { return m_soundTransform; }
 
     // ---- Display objects. ----
     // The node a timeline parks while its script object is constructed; the
@@ -317,7 +317,7 @@ private:
     bool m_useCodePage = false;
     SObject* m_pendingNode = nullptr;
     QueuedActionsPhase* m_queuedActions = nullptr;
-    SoundXform m_soundTransform;   // reachable from its timeline while parked
+    media::SoundXform m_soundTransform;   // reachable from its timeline while parked
     NodeClassLookup m_nodeClassLookup;
     uintptr_t m_normalStackLimit = 0;
     int32_t m_overflowCount = 0;

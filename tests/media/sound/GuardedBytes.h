@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace coreplayer::test {
+namespace media::test {
 
 class GuardedBytes {
 public:
@@ -32,4 +32,4 @@ private:
     uint8_t* m_data = nullptr;
 };
 
-} // namespace coreplayer::test
+} // namespace media::test

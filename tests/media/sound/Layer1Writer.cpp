@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace coreplayer::test {
+namespace media::test {
 
 namespace {
 
@@ -152,4 +152,4 @@ std::vector<uint8_t> writeLayer1(const Layer1Stream& s)
     return out;
 }
 
-} // namespace coreplayer::test
+} // namespace media::test

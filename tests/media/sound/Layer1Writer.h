@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace coreplayer::test {
+namespace media::test {
 
 struct Layer1Stream {
     // 0 MPEG-1, 1 MPEG-2 (the lower rates).
@@ -27,4 +27,4 @@ struct Layer1Stream {
 
 std::vector<uint8_t> writeLayer1(const Layer1Stream& stream);
 
-} // namespace coreplayer::test
+} // namespace media::test

@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-namespace coreplayer {
+namespace media {
 namespace {
 
 using test::Bytes;
@@ -116,4 +116,4 @@ TEST(Mp3DecoderOracle, EveryFixtureMatchesTheOutsideDecoders)
 }
 
 } // namespace
-} // namespace coreplayer
+} // namespace media

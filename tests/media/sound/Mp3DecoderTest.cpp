@@ -11,7 +11,7 @@
 
 #include <cstring>
 
-namespace coreplayer {
+namespace media {
 namespace {
 
 using test::Bytes;
@@ -286,4 +286,4 @@ TEST(Mp3Decoder, InputWithoutFramesGivesNoSamples)
 }
 
 } // namespace
-} // namespace coreplayer
+} // namespace media

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-namespace coreplayer {
+namespace media {
 namespace {
 
 using Header = std::array<uint8_t, 4>;
@@ -80,4 +80,4 @@ TEST(Mp3FrameHeader, RefusesUnusableHeadersAndClearsTheResult)
 }
 
 } // namespace
-} // namespace coreplayer
+} // namespace media

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <unistd.h>
 
-namespace coreplayer::test {
+namespace media::test {
 
 std::string scratchPath(const std::string& what)
 {
@@ -31,7 +31,7 @@ void writeToneWav(const std::string& path, int32_t rate, int32_t channels, doubl
 {
     // A low and a high tone, under full scale so no decoder clips.
     // -R: repeatable dither, so every run encodes the same bytes.
-    runCommand("sox -R -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b 16 " + path + " synth "
+    coreplayer::test::runCommand("sox -R -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b 16 " + path + " synth "
                + std::to_string(seconds) + " sine 440 sine 3100 vol 0.4 2>&1");
 }
 
@@ -42,7 +42,7 @@ Bytes encodeWith(const std::string& encoder, int32_t rate, int32_t channels, con
     const std::string wav = scratchPath("in.wav");
     const std::string out = scratchPath("out.mpa");
     writeToneWav(wav, rate, channels, 0.7);
-    runCommand(encoder + " " + options + " " + wav + " " + out + " 2>&1");
+    coreplayer::test::runCommand(encoder + " " + options + " " + wav + " " + out + " 2>&1");
     Bytes bytes = readBytes(out);
     std::remove(wav.c_str());
     std::remove(out.c_str());
@@ -57,7 +57,7 @@ std::vector<float> floatsFrom(const std::string& command, const Bytes& mp3)
     std::string line = command;
     for (const auto& [from, to] : {std::pair<std::string, std::string> {"IN", in}, {"OUT", out}})
         line.replace(line.find(from), from.size(), to);
-    runCommand(line + " 2>&1");
+    coreplayer::test::runCommand(line + " 2>&1");
     const Bytes raw = readBytes(out);
     std::vector<float> floats(raw.size() / sizeof(float));
     std::memcpy(floats.data(), raw.data(), floats.size() * sizeof(float));
@@ -90,4 +90,4 @@ std::vector<float> ffmpegFloats(const Bytes& mp3)
     return floatsFrom("ffmpeg -v error -nostdin -i IN -f f32le -y OUT", mp3);
 }
 
-} // namespace coreplayer::test
+} // namespace media::test

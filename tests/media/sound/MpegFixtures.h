@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace coreplayer::test {
+namespace media::test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -33,4 +33,4 @@ Bytes twolameEncode(int32_t rate, int32_t channels, const std::string& options);
 std::vector<float> mpg123Floats(const Bytes& mp3);
 std::vector<float> ffmpegFloats(const Bytes& mp3);
 
-} // namespace coreplayer::test
+} // namespace media::test

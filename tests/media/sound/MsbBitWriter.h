@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace coreplayer::test {
+namespace media::test {
 
 class MsbBitWriter {
 public:
@@ -34,4 +34,4 @@ private:
     int32_t m_used = 0;
 };
 
-} // namespace coreplayer::test
+} // namespace media::test

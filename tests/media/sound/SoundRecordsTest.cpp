@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace coreplayer {
+namespace media {
 namespace {
 
 TEST(SoundFormat, FrameSizeRateAndCodecOfTheFormatWord)
@@ -199,4 +199,4 @@ TEST(SoundDef, DefinitionFromTheSoundTagBody)
 }
 
 } // namespace
-} // namespace coreplayer
+} // namespace media

@@ -1,6 +1,6 @@
 #include "net/address/IPAddress.h"
 
-#include "net/sockets/SocketAddress.h"
+#include "net/address/SocketAddress.h"
 #include "tests/vm/core/numbers/ExternalTool.h"
 
 #include <arpa/inet.h>

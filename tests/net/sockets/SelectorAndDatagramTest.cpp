@@ -1,4 +1,4 @@
-#include "net/sockets/SocketAddress.h"
+#include "net/address/SocketAddress.h"
 #include "net/sockets/SocketSelector.h"
 #include "net/sockets/UDPSocket.h"
 #include "net/sockets/WakeupPipe.h"

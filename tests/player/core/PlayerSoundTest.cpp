@@ -18,17 +18,17 @@ namespace {
 struct PcmDef {
     explicit PcmDef(int32_t frames) : samples(size_t(frames) * 2, 3000)
     {
-        def.format = SoundFormat::make(SoundCodec::PcmLittleEndian, 3, true, true);
+        def.format = media::SoundFormat::make(media::SoundCodec::PcmLittleEndian, 3, true, true);
         def.data = reinterpret_cast<const uint8_t*>(samples.data());
         def.dataLength = int32_t(samples.size() * 2);
         def.sampleCount = frames;
         def.loadedCompletely = true;
     }
     std::vector<int16_t> samples;
-    SoundDef def;
+    media::SoundDef def;
 };
 
-struct Link final : SoundScriptLink {
+struct Link final : media::SoundScriptLink {
     void channelCompleted() override { ++completions; }
     void dropChannelReference() override { ++drops; }
     const void* soundContentOwner() const override { return this; }
@@ -41,11 +41,11 @@ TEST(PlayerSound, AFinishedScriptSoundIsReportedOnAFrameOfThePlayerClock)
     PlayerFixture fixture;
     platform::AudioBackEnd::select({});
     TestPlayer* player = fixture.makeStartedPlayer(30);
-    SoundMix* mix = fixture.globals->soundMix();
+    media::SoundMix* mix = fixture.globals->soundMix();
     ASSERT_EQ(fixture.globals->soundMixIfMade(), mix);
     PcmDef sound(4410);   // 100 ms
     Link link;
-    auto* channel = new CSoundChannel(player, 0);
+    auto* channel = new media::CSoundChannel(player, 0);
     channel->def = &sound.def;
     channel->scriptChannel = &link;
     ASSERT_TRUE(mix->addChannel(channel, 10));
@@ -67,10 +67,10 @@ TEST(PlayerSound, ThePlayersSoundsStopWithItAndPausingClosesTheOutputItAloneUses
     platform::AudioBackEnd::select({});
     TestPlayer* player = fixture.makeStartedPlayer(30);
     TestPlayer* other = fixture.makePlayer();
-    SoundMix* mix = fixture.globals->soundMix();
+    media::SoundMix* mix = fixture.globals->soundMix();
     PcmDef sound(441000);
     Link link;
-    auto* channel = new CSoundChannel(player, 0);
+    auto* channel = new media::CSoundChannel(player, 0);
     channel->def = &sound.def;
     channel->scriptChannel = &link;
     ASSERT_TRUE(mix->addChannel(channel, 10));

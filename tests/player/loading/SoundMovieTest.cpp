@@ -144,8 +144,8 @@ TEST(SoundMovie, EncodedTonesAgreeWithMutagen)
         const Mp3Run run = scanMp3Run(mp3.bytes.data(), int32_t(mp3.bytes.size()));
         EXPECT_EQ(run.start, 0);
         EXPECT_EQ(run.sampleRate, mp3.sampleRate);
-        Mp3FrameInfo first;
-        ASSERT_TRUE(Mp3FrameHeader::parse(mp3.bytes.data(), first));
+        media::Mp3FrameInfo first;
+        ASSERT_TRUE(media::Mp3FrameHeader::parse(mp3.bytes.data(), first));
         // mutagen estimates a constant-rate file from its size, within a frame.
         const double seconds = double(run.samples) / run.sampleRate;
         EXPECT_NEAR(seconds, mp3.lengthSeconds, double(first.samplesPerFrame) / run.sampleRate);
@@ -327,8 +327,8 @@ TEST(SoundMovie, FramesLongerThan1050BytesAreSkipped)
     big[0] = 0xFF;
     big[1] = 0xE5;
     big[2] = 0xE8;
-    Mp3FrameInfo info;
-    ASSERT_TRUE(Mp3FrameHeader::parse(big.data(), info));
+    media::Mp3FrameInfo info;
+    ASSERT_TRUE(media::Mp3FrameHeader::parse(big.data(), info));
     ASSERT_EQ(info.frameBytes(), 2880);
     const Bytes first = big + big + mp3Frames32k(2);
     const Bytes second = mp3Frames32k(2);
@@ -348,8 +348,8 @@ TEST(SoundMovie, StreamedEncodesKeepEveryFrameAndTheSampleRemainder)
         SCOPED_TRACE(e.rate);
         const test::EncodedMp3 mp3 = encodeTone(e.rate, e.kbps, 1.0);
         ASSERT_FALSE(mp3.bytes.empty());
-        Mp3FrameInfo frame;
-        ASSERT_TRUE(Mp3FrameHeader::parse(mp3.bytes.data(), frame));
+        media::Mp3FrameInfo frame;
+        ASSERT_TRUE(media::Mp3FrameHeader::parse(mp3.bytes.data(), frame));
         for (int32_t pieceSize : {1, 100, 4999, 7000, 100000}) {
             SCOPED_TRACE(pieceSize);
             Mp3StreamWrapper wrapper;

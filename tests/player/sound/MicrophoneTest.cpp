@@ -90,7 +90,7 @@ Atom microphoneClass(DisplayWorld& w) { return w.playerClass("zolvo.media.Microp
 
 // Waits (bounded by real time, not asserted on it) until the device has
 // taken 'frames' frames from its input.
-bool waitForFrames(CoreMicrophone& device, uint64_t frames)
+bool waitForFrames(media::CoreMicrophone& device, uint64_t frames)
 {
     for (int i = 0; i < 4000 && device.framesCaptured() < frames; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -273,7 +273,7 @@ TEST(Microphone, OnlyTheNewerObjectHearsActivityAndSamples)
         };
         Atom first = w.call(cls, "getMicrophone");
         listen(first, older);
-        CoreMicrophone& device = w.player->microphones().instances().front()->device();
+        media::CoreMicrophone& device = w.player->microphones().instances().front()->device();
         EXPECT_TRUE(device.capturing());
         Atom second = w.call(cls, "getMicrophone");
         listen(second, newer);
@@ -349,7 +349,7 @@ double loopbackRms(const std::string& wav, const std::string& sink, double volum
         w.set(mic, "soundTransform", w.make("zolvo.media.SoundTransform", { w.num(volume), w.num(0) }));
         w.call(mic, "setLoopBack");
         MicrophoneInstanceManager& manager = w.player->microphones();
-        CoreMicrophone& device = manager.instances().front()->device();
+        media::CoreMicrophone& device = manager.instances().front()->device();
         ASSERT_TRUE(device.capturing());
         for (int i = 0; i < 3000 && device.activityLevel() < 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -645,7 +645,7 @@ TEST(LegacyMicrophone, OnActivityHearsTheTransitionsOfTheFileSource)
         // What a legacy movie's attachment of the microphone does: its
         // loopback takes this microphone's sound, and capture starts.
         manager.setLoopBack(instance, &w.movie, true);
-        CoreMicrophone& device = instance->device();
+        media::CoreMicrophone& device = instance->device();
         ASSERT_TRUE(device.capturing());
         for (int i = 0; i < 3000 && device.activityLevel() < 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

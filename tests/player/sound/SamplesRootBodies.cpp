@@ -80,7 +80,7 @@ std::string extract(script::Env env, Atom sound, Atom target, double length, dou
 // Loads the bytes 'source' plays into an empty Sound that reports its events.
 Atom loadCompressed(script::Env env, OxmObject* self, Atom source, const char* name)
 {
-    const coreplayer::SoundDef& def = static_cast<coreplayer::SoundObject*>(atomPointer<OxmObject>(source))->def();
+    const media::SoundDef& def = static_cast<coreplayer::SoundObject*>(atomPointer<OxmObject>(source))->def();
     const Atom bytes = newBytes(env);
     bufferOf(bytes).write(def.data, uint32_t(def.dataLength));
     bufferOf(bytes).setPosition(0);

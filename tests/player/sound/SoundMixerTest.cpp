@@ -60,12 +60,12 @@ Atom floatSound(DisplayWorld& w, const std::vector<double>& left, const std::fun
 // Plays 'sounds', then lets the frame loop's sound step start their
 // channels and the clocked null sink mix the next buffers. The process
 // mixer, which then keeps the spectrum snapshot.
-SoundMix* playSounds(DisplayWorld& w, base::ManualClock& clock, const std::vector<Atom>& sounds)
+media::SoundMix* playSounds(DisplayWorld& w, base::ManualClock& clock, const std::vector<Atom>& sounds)
 {
     for (Atom sound : sounds)
         if (w.call(sound, "play") == qorex::kNullObjectAtom)
             return nullptr;
-    SoundMix* mix = w.player->globals().soundMixIfMade();
+    media::SoundMix* mix = w.player->globals().soundMixIfMade();
     if (!mix || !mix->spectrumWanted())
         return nullptr;
     w.player->tickSound();
@@ -75,7 +75,7 @@ SoundMix* playSounds(DisplayWorld& w, base::ManualClock& clock, const std::vecto
 }
 
 // Plays a stereo Sound made from float frames (see floatSound).
-SoundMix* playFloatFrames(DisplayWorld& w, base::ManualClock& clock, const std::vector<double>& left,
+media::SoundMix* playFloatFrames(DisplayWorld& w, base::ManualClock& clock, const std::vector<double>& left,
     const std::function<double(double, int)>& right)
 {
     return playSounds(w, clock, {floatSound(w, left, right)});
@@ -275,7 +275,7 @@ TEST(SoundMixerClass, ComputeSpectrumWritesTheLastMix)
         std::vector<double> left;
         for (int i = 0; i < 16384; ++i)
             left.push_back(std::sin(i * 0.15) * 0.5);
-        SoundMix* mix = playFloatFrames(w, clock, left, [](double l, int) { return -l; });
+        media::SoundMix* mix = playFloatFrames(w, clock, left, [](double l, int) { return -l; });
         ASSERT_NE(mix, nullptr);
         w.call(mixer, "computeSpectrum", {out, qorex::kFalseAtom, w.num(1)});
         EXPECT_EQ(w.number(out, "length"), 2048);
@@ -351,7 +351,7 @@ TEST(SoundMixerClass, SoundsOfContentTheCallerMayNotReachAreLeftAlone)
             Atom other = floatSound(w, left, [](double l, int) { return -l; });
             EXPECT_EQ(qorex::atomPointer<SoundObject>(own)->soundContextTag(), callerTag);
             qorex::atomPointer<SoundObject>(other)->setSoundContext(remote);
-            SoundMix* mix = playSounds(w, clock, {own, other});
+            media::SoundMix* mix = playSounds(w, clock, {own, other});
             ASSERT_NE(mix, nullptr);
             ASSERT_EQ(mix->linkedChannels(), 2);
             EXPECT_EQ(w.call(mixer, "areSoundsInaccessible") == qorex::kTrueAtom, c.refused) << c.explicitAccess;
@@ -393,16 +393,16 @@ TEST(SoundMixerClass, ComputeSpectrumFollowsNumpyAndTheStretchFactors)
         std::vector<double> left;
         for (int i = 0; i < 22050; ++i)
             left.push_back(0.8 * std::sin(2 * M_PI * 1000 * i / 44100.0));
-        SoundMix* mix = playFloatFrames(w, clock, left, [](double, int i) { return 0.4 * std::sin(2 * M_PI * 3000 * i / 44100.0); });
+        media::SoundMix* mix = playFloatFrames(w, clock, left, [](double, int i) { return 0.4 * std::sin(2 * M_PI * 3000 * i / 44100.0); });
         ASSERT_NE(mix, nullptr);
         float snapshot[1024];
-        copySpectrumSnapshot(*mix, snapshot);
+        media::copySpectrumSnapshot(*mix, snapshot);
         ASSERT_GT(*std::max_element(snapshot, snapshot + 512), 0.7f);
 
         Atom out = w.make("zolvo.utils.ByteArray");
         w.call(mixer, "computeSpectrum", {out, qorex::kTrueAtom, w.num(1)});
         const std::vector<float> spectrum = spectrumValues(out);
-        const std::vector<double> expected = numpySpectrum(snapshot);
+        const std::vector<double> expected = media::test::numpySpectrum(snapshot);
         ASSERT_EQ(expected.size(), 512u);
         for (size_t i = 0; i < 512; ++i)
             EXPECT_NEAR(spectrum[i], expected[i], 1e-4) << i;
@@ -442,7 +442,7 @@ TEST(SoundMixerClass, ComputeSpectrumFollowsNumpyAndTheStretchFactors)
         for (int l = 0; l < 256; ++l)
             ASSERT_EQ(byDefault[size_t(l)], snapshot[2 * l]) << l;
         float again[1024];
-        copySpectrumSnapshot(*mix, again);
+        media::copySpectrumSnapshot(*mix, again);
         EXPECT_TRUE(std::equal(snapshot, snapshot + 1024, again));
     });
 }

@@ -7,16 +7,16 @@
 
 #include "tests/text/classic/FieldTestSupport.h"
 
-#include "text/classic/fonts/DeviceFontNames.h"
-#include "text/classic/fonts/DeviceFonts.h"
-#include "text/classic/fonts/PlatformEDevice.h"
 #include "platform/fontdraw/DeviceDrawTarget.h"
-#include "player/display/nodedraw/SoftwareNodeDrawer.h"
-#include "render/raster/edges/EdgeBuilder.h"
-#include "tests/render/raster/context/RasterTestSupport.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/hooks/TextFields.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
+#include "render/raster/edges/EdgeBuilder.h"
+#include "tests/render/raster/context/RasterTestSupport.h"
+#include "text/classic/engine/PlatformEDevice.h"
+#include "text/classic/fonts/DeviceFontNames.h"
+#include "text/classic/fonts/DeviceFonts.h"
 #include "text/classic/view/FieldRegistry.h"
 
 #include <cairo-ft.h>

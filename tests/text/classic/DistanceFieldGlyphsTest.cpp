@@ -10,19 +10,19 @@
 #include "base/SpinLock.h"
 #include "gc/util/locks/PlatformCriticalSection.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/list/DisplayList.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/edges/EdgeBuilder.h"
-#include "tests/render/raster/context/RasterTestSupport.h"
 #include "render/raster/glyphs/GlyphImageRun.h"
+#include "tests/render/raster/context/RasterTestSupport.h"
 #include "text/classic/engine/EChar.h"
+#include "text/classic/engine/SSaffronRenderer.h"
 #include "text/classic/fonts/EmbeddedFont.h"
 #include "text/classic/fonts/FontHash.h"
 #include "text/classic/fonts/GlyphOutlineBuilder.h"
-#include "text/classic/fonts/SSaffronRenderer.h"
+#include "text/classic/fonts/GlyphSettings.h"
 #include "text/classic/fonts/Saffron.h"
-#include "text/classic/format/GlyphSettings.h"
 
 #include <cmath>
 #include <cstring>

@@ -11,14 +11,14 @@
 #include "player/display/list/SObjectAuxiliaryData.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/edges/EdgeBuilder.h"
-#include "render/raster/primitives/ColorTransform.h"
 #include "render/raster/glyphs/GlyphGpu.h"
 #include "render/raster/glyphs/GlyphImage.h"
 #include "render/raster/glyphs/GlyphImageRun.h"
+#include "render/raster/primitives/ColorTransform.h"
 #include "tests/render/raster/context/RasterTestSupport.h"
-#include "text/classic/fonts/SSaffronRenderer.h"
+#include "text/classic/engine/SSaffronRenderer.h"
+#include "text/classic/fonts/GlyphSettings.h"
 #include "text/classic/fonts/Saffron.h"
-#include "text/classic/format/GlyphSettings.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,8 @@
 
 #include "tests/player/display/runner/RunnerTestSupport.h"
 #include "tests/player/display/text/StaticTextMovies.h"
+#include "text/classic/engine/EDevice.h"
 #include "text/classic/engine/RichEdit.h"
-#include "text/classic/fonts/EDevice.h"
 #include "tools/qvx/QvxText.h"
 
 #include <gtest/gtest.h>

@@ -4,12 +4,12 @@
 
 #include "tests/text/classic/FieldTestSupport.h"
 
+#include "player/display/runner/MovieCharacter.h"
 #include "text/classic/engine/ECharFormat.h"
 #include "text/classic/engine/EParaFormat.h"
 #include "text/classic/fonts/FontCompatibility.h"
-#include "text/classic/format/GlyphSettings.h"
+#include "text/classic/fonts/GlyphSettings.h"
 #include "text/classic/format/TextFormatRecord.h"
-#include "player/display/runner/MovieCharacter.h"
 
 namespace coreplayer::test {
 namespace {

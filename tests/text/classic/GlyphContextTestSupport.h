@@ -11,11 +11,11 @@
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/glyphs/GlyphImageRun.h"
+#include "text/classic/engine/SSaffronRenderer.h"
 #include "text/classic/fonts/EmbeddedFont.h"
 #include "text/classic/fonts/FontHash.h"
-#include "text/classic/fonts/SSaffronRenderer.h"
+#include "text/classic/fonts/GlyphSettings.h"
 #include "text/classic/fonts/Saffron.h"
-#include "text/classic/format/GlyphSettings.h"
 
 #include <memory>
 #include <mutex>

@@ -7,7 +7,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
-#include "text/classic/format/BoundVariables.h"
+#include "text/classic/engine/BoundVariables.h"
 #include "text/classic/view/FieldRegistry.h"
 
 #include <cstdio>

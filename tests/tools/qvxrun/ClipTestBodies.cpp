@@ -316,7 +316,7 @@ void ButtonRootBodies::instanceInit(script::Env env, OxmObject* self)
     script::setProperty(env, transform, kLeftToRight, script::toAtom(env, -0.5));
     script::setProperty(env, transform, kRightToRight, script::toAtom(env, 0.255));
     script::setProperty(env, button, kSoundTransform, transform);
-    const coreplayer::SoundXform& p = coreOf(env)->soundTransform();
+    const media::SoundXform& p = coreOf(env)->soundTransform();
     Atom back = script::getProperty(env, button, kSoundTransform);
     log(env, "sound volume=" + std::to_string(p.volume) + " leftToLeft=" + std::to_string(p.leftToLeft) +
                  " leftToRight=" + std::to_string(p.leftToRight) + " rightToRight=" + std::to_string(p.rightToRight) +

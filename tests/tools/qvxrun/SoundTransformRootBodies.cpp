@@ -71,7 +71,7 @@ void SoundTransformRootBodies::instanceInit(script::Env env, OxmObject* self)
         script::setProperty(env, first, kSoundTransform, transformOf(env, s.values));
         log(env, std::string(s.label) + mixOf(env, first));
     }
-    const coreplayer::SoundXform& kept = coreplayer::DisplayObject::cast(atomPointer<OxmObject>(first))->node()->timeline()->streamSoundTransform();
+    const media::SoundXform& kept = coreplayer::DisplayObject::cast(atomPointer<OxmObject>(first))->node()->timeline()->streamSoundTransform();
     log(env, "kept " + std::to_string(kept.volume) + " " + std::to_string(kept.leftToLeft) + " " +
                  std::to_string(kept.leftToRight) + " " + std::to_string(kept.rightToRight) + " " +
                  std::to_string(kept.rightToLeft));

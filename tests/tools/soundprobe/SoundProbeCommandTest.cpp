@@ -11,11 +11,11 @@
 #include <cstring>
 #include <string>
 
-namespace coreplayer {
+namespace media {
 namespace {
 
 using test::Bytes;
-using test::runCommand;
+using coreplayer::test::runCommand;
 
 std::string probe()
 {
@@ -155,4 +155,4 @@ TEST(SoundProbeCommand, RefusesBadArgumentsAndInput)
 }
 
 } // namespace
-} // namespace coreplayer
+} // namespace media

@@ -12,7 +12,7 @@
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/traits/Traits.h"
-#include "vm/exec/codewriters/CodeWriter.h"
+#include "vm/exec/verifier/CodeWriter.h"
 #include "vm/exec/verifier/Verifier.h"
 #include "vm/exec/verifier/VerifyMethod.h"
 

@@ -1,6 +1,6 @@
 #include "text/classic/engine/ECharFormat.h"
 
-#include "text/classic/fonts/EDevice.h"
+#include "text/classic/engine/EDevice.h"
 
 #include <cstring>
 

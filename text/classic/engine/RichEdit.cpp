@@ -3,8 +3,8 @@
 
 #include "text/classic/engine/RichEdit.h"
 
-#include "text/classic/fonts/SSaffronRenderer.h"
-#include "text/classic/format/GlyphSettings.h"
+#include "text/classic/engine/SSaffronRenderer.h"
+#include "text/classic/fonts/GlyphSettings.h"
 
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"
@@ -14,10 +14,10 @@
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
+#include "text/classic/engine/BoundVariables.h"
 #include "text/classic/engine/EditTextDefinition.h"
 #include "text/classic/engine/FieldVersions.h"
-#include "text/classic/fonts/PlatformEDevice.h"
-#include "text/classic/format/BoundVariables.h"
+#include "text/classic/engine/PlatformEDevice.h"
 
 #include <cmath>
 

@@ -12,11 +12,11 @@
 #include "render/raster/primitives/Matrix.h"
 #include "render/raster/primitives/SRect.h"
 #include "text/classic/engine/ECharFormat.h"
-#include "text/classic/engine/EParaFormat.h"
 #include "text/classic/engine/ELine.h"
+#include "text/classic/engine/EParaFormat.h"
 #include "text/classic/engine/FieldServices.h"
 #include "text/classic/engine/FormatTable.h"
-#include "text/classic/format/ImageTag.h"
+#include "text/classic/engine/ImageTag.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,14 +3,14 @@
 
 #include "text/classic/engine/RichEdit.h"
 
-#include "text/classic/engine/FieldServices.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
 #include "player/display/runner/MovieCharacter.h"
-#include "text/classic/fonts/SSaffronRenderer.h"
+#include "text/classic/engine/FieldServices.h"
+#include "text/classic/engine/SSaffronRenderer.h"
+#include "text/classic/fonts/GlyphSettings.h"
 #include "text/classic/fonts/Saffron.h"
-#include "text/classic/format/GlyphSettings.h"
 
 #include <algorithm>
 #include <cmath>

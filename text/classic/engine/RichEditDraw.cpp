@@ -8,9 +8,9 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
+#include "text/classic/engine/EDevice.h"
 #include "text/classic/engine/FieldVersions.h"
-#include "text/classic/fonts/EDevice.h"
-#include "text/classic/fonts/SSaffronRenderer.h"
+#include "text/classic/engine/SSaffronRenderer.h"
 
 #include <algorithm>
 #include <cmath>

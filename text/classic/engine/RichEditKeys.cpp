@@ -8,8 +8,8 @@
 #include "text/classic/engine/RichEdit.h"
 
 #include "player/core/input/ZolvoKey.h"
+#include "text/classic/engine/EDevice.h"
 #include "text/classic/engine/FieldVersions.h"
-#include "text/classic/fonts/EDevice.h"
 
 #include <algorithm>
 #include <cctype>

@@ -10,9 +10,9 @@
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "text/classic/engine/BreakRules.h"
+#include "text/classic/engine/EDevice.h"
 #include "text/classic/engine/EditTextDefinition.h"
 #include "text/classic/engine/FieldVersions.h"
-#include "text/classic/fonts/EDevice.h"
 
 #include <algorithm>
 

@@ -14,7 +14,7 @@
 #include "player/core/requests/URLRequest.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
-#include "text/classic/fonts/EDevice.h"
+#include "text/classic/engine/EDevice.h"
 
 #include <algorithm>
 #include <cctype>

@@ -9,8 +9,8 @@
 #include "base/Saturating.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/SObject.h"
+#include "text/classic/engine/EDevice.h"
 #include "text/classic/engine/FieldVersions.h"
-#include "text/classic/fonts/EDevice.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,7 +14,7 @@
 #include "player/display/renderpass/Units.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/raster/edges/EdgeBuilder.h"
-#include "text/classic/fonts/EDevice.h"
+#include "text/classic/engine/EDevice.h"
 
 namespace coreplayer::text {
 

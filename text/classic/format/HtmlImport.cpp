@@ -13,9 +13,9 @@
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "text/classic/engine/EDevice.h"
 #include "text/classic/engine/EditTextDefinition.h"
 #include "text/classic/engine/FieldVersions.h"
-#include "text/classic/fonts/EDevice.h"
 #include "text/classic/format/XMLTokenizer.h"
 #include "vm/core/telemetry/Telemetry.h"
 

@@ -1,9 +1,9 @@
 #include "text/classic/native/OverlayEditorView.h"
 
+#include "platform/fontdraw/DeviceDrawTarget.h"
+#include "text/classic/engine/EDevice.h"
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/engine/Utf8.h"
-#include "platform/fontdraw/DeviceDrawTarget.h"
-#include "text/classic/fonts/EDevice.h"
 #include "text/classic/native/EditorFace.h"
 #include "text/classic/native/RadazEdadPlatform.h"
 

@@ -9,9 +9,9 @@
 // live in the field, in the object's glyph settings or in TextFormat
 // records; the object has no other state.
 
-#include "player/display/script/objects/InteractiveObject.h"
 #include "player/display/script/contextmenu/EditMenu.h"
-#include "text/classic/format/GlyphSettings.h"
+#include "player/display/script/objects/InteractiveObject.h"
+#include "text/classic/fonts/GlyphSettings.h"
 #include "text/classic/format/TextFormatRecord.h"
 #include "text/classic/view/FieldRegistry.h"
 #include "vm/core/classes/ClassClosure.h"

@@ -6,13 +6,13 @@
 #include "player/display/list/SObject.h"
 #include "player/display/renderpass/TransformState.h"
 #include "player/display/list/TextNodes.h"
+#include "render/bitmaps/core/LockablePixelStore.h"
+#include "text/classic/engine/BoundVariables.h"
+#include "text/classic/engine/EDevice.h"
 #include "text/classic/engine/FieldVersions.h"
 #include "text/classic/engine/RichEdit.h"
-#include "render/bitmaps/core/LockablePixelStore.h"
-#include "vm/core/objects/OxmObject.h"
-#include "text/classic/fonts/EDevice.h"
-#include "text/classic/format/BoundVariables.h"
 #include "text/classic/view/FieldTextInput.h"
+#include "vm/core/objects/OxmObject.h"
 
 #include <vector>
 

@@ -19,8 +19,8 @@
 
 #include "player/display/script/objects/ContainerObject.h"
 #include "text/compact/RetainedFonts.h"
-#include "text/engine/script/line/EngineLine.h"
-#include "text/engine/script/render/TextLineRenderNode.h"
+#include "text/engine/script/EngineLine.h"
+#include "text/engine/script/TextLineRenderNode.h"
 #include "vm/core/objects/OxmObject.h"
 
 #include <cstdint>
@@ -103,7 +103,7 @@ public:
     void releaseLineCreationData();
     TextLineObject* DoCreateTextLine(TextLineObject* previousLine, double width, double lineOffset, bool fitSomething,
                                      TextLineObject* reuseLine);
-    // The XML of the valid lines from the first on (line/LineDump.cpp).
+    // The XML of the valid lines from the first on (LineDump.cpp).
     qorex::String* dump();
 
     // ---- For the content elements and the lines ----
@@ -243,15 +243,15 @@ public:
     double getAtomCenter(int32_t atomIndex) { return atomAt(atomIndex).center / 2048.0; }
     bool getAtomWordBoundaryOnLeft(int32_t atomIndex) { return atomAt(atomIndex).wordBoundaryOnLeft; }
     DisplayObject* getAtomGraphic(int32_t atomIndex);
-    // The line's XML; null unless the line is valid (line/LineDump.cpp).
+    // The line's XML; null unless the line is valid (LineDump.cpp).
     qorex::String* dump();
-    // Mirror regions (line/MirrorRegions.cpp): the vector, null when none;
+    // Mirror regions (MirrorRegions.cpp): the vector, null when none;
     // the first region whose mirror is 'mirror', else null.
     qorex::OxmObject* get_mirrorRegions();
     TextLineMirrorRegionObject* getMirrorRegion(EventDispatcherObject* mirror);
 
     // Events reaching a line with regions go on to their mirrors
-    // (line/MirrorEvents.cpp).
+    // (MirrorEvents.cpp).
     bool hasListenersFor(qorex::String* type, bool securityFiltered) override;
     void invokeListeners(EventObject* event, PlayerOxmCore* core, bool currentTargetIsStage) override;
 
@@ -289,7 +289,7 @@ public:
     const int32_t* logicalBounds() const { return m_logical; }
     const int32_t* inkBounds() const { return m_ink; }
 
-    // The node's drawing (render/TextLineRenderNode.h).
+    // The node's drawing (TextLineRenderNode.h).
     TextLineRenderNode& renderNode() { return m_renderNode; }
 
     // ---- For the line's dump, drawing and mirror regions ----

@@ -1,50 +1,13 @@
 #include "vm/builtins/bytes/ByteStreamHost.h"
 
-#include "vm/builtins/amf3/ObjectDeserializer.h"
-#include "vm/builtins/amf3/ObjectSerializer.h"
-#include "vm/builtins/bytes/DataInput.h"
-#include "vm/builtins/bytes/DataOutput.h"
-#include "vm/core/atoms/Atom.h"
-#include "vm/core/builtins/BuiltinClassId.h"
-#include "vm/core/coreservices/CoreErrors.h"
-#include "vm/core/coreservices/CoreStrings.h"
-#include "vm/core/errors/ErrorIds.h"
+// The VM's serialised values run the AMF3 codec, above the byte streams:
+// readObject, writeObject and vmHost are defined beside it
+// (vm/builtins/amf3/Amf3StreamHost.cpp).
 
 namespace qorex {
-
-namespace {
-
-// AMF3 is the only encoding of the VM's own toplevel.
-void checkEncoding(OxmCore* core, uint32_t encoding)
-{
-    if (encoding < 3)
-        CoreErrors::of(core).throwErrorV(BuiltinClassId::ArgumentError, kInvalidArgument, CoreStrings::of(core).internConstantString("objectEncoding"));
-}
-
-} // namespace
 
 String* ByteStreamHost::codePageText(OxmCore*, const char*, uint32_t) { return nullptr; }
 
 void ByteStreamHost::newByteArray(ByteArrayObject*) { }
-
-Atom ByteStreamHost::readObject(Toplevel* toplevel, DataInput& input, uint32_t encoding)
-{
-    checkEncoding(input.core(), encoding);
-    ObjectDeserializer reader(toplevel, input);
-    return reader.readAtom();
-}
-
-void ByteStreamHost::writeObject(Toplevel* toplevel, DataOutput& output, uint32_t encoding, Atom value)
-{
-    checkEncoding(output.core(), encoding);
-    ObjectSerializer writer(toplevel, output);
-    writer.writeAtom(value);
-}
-
-namespace {
-ByteStreamHost g_vmHost;   // no state: the same for every core
-} // namespace
-
-ByteStreamHost& ByteStreamHost::vmHost() { return g_vmHost; }
 
 } // namespace qorex

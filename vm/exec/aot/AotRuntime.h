@@ -58,9 +58,6 @@ public:
     static constexpr int32_t kNativeScopeTypes = 1000;
 
     // ---- Frame, exceptions and creation (AotRuntimeFrames.cpp). ----
-    // 'slot' lies in the finddef table of the frame's block: the defining
-    // global, stored in the slot. ReferenceError 1065 / 1008.
-    static OxmObject* finddefCached(void* const* slot, MethodFrame* frame);
     // The pool made from 'descriptor's block for the core of 'pool' (the
     // last registered), or null.
     static PoolObject* findForCore(PoolObject* pool, const CompiledBlockDescriptor* descriptor);

@@ -43,20 +43,6 @@ ScopeTypeChain* scopeTypesOver(MethodEnv* env, Traits* traits, Traits* const* ty
 
 } // namespace
 
-OxmObject* AotRuntime::finddefCached(void* const* slot, MethodFrame* frame)
-{
-    MethodEnv* env = envOf(frame);
-    BytecodeEnv* block = env->bytecodeEnv();
-    auto index = uint32_t(slot - block->globalDefinitionSlots());
-    if (index == 0 || index >= block->pool()->multinameCount())
-        env->toplevel()->throwVerifyError(kCorruptData);
-    Multiname name;
-    block->pool()->parseMultiname(index, name);
-    OxmObject* global = atomPointer<OxmObject>(EnvOps::finddef(env, name));
-    block->setGlobalDefinition(index, global);
-    return global;
-}
-
 PoolObject* AotRuntime::findForCore(PoolObject* pool, const CompiledBlockDescriptor* descriptor)
 {
     return descriptor->pools.findForCore(pool->core());

@@ -1,10 +1,13 @@
 #include "vm/exec/helpers/ExecHelpers.h"
 
+#include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/errors/ErrorIds.h"
+#include "vm/core/frames/MethodFrame.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/methodinfo/MethodInfo.h"
@@ -14,12 +17,13 @@
 #include "vm/core/objects/ObjectErrors.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/pool/PoolObject.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/toplevel/XmlSupport.h"
 #include "vm/core/traits/BuiltinType.h"
 #include "vm/core/traits/BuiltinTypes.h"
 #include "vm/core/traits/Traits.h"
-#include "vm/exec/aot/AotRuntime.h"
+#include "vm/exec/envops/EnvOps.h"
 #include "vm/exec/runtimenames/RuntimeNames.h"
 
 #include <bit>
@@ -93,7 +97,24 @@ OxmObject* ExecHelpers::finddefCachedOrResolve(void* const* slot, MethodFrame* f
 {
     if (void* cached = *slot)
         return static_cast<OxmObject*>(cached);
-    return AotRuntime::finddefCached(slot, frame);
+    return resolveFinddef(slot, frame);
+}
+
+OxmObject* ExecHelpers::resolveFinddef(void* const* slot, MethodFrame* frame)
+{
+    // A code-context frame has no method environment and no finddef table.
+    MethodEnv* env = frame->env();
+    if (!env) [[unlikely]]
+        OxmCore::getActiveCore()->errors().throwErrorV(BuiltinClassId::VerifyError, kCorruptData);
+    BytecodeEnv* block = env->bytecodeEnv();
+    auto index = uint32_t(slot - block->globalDefinitionSlots());
+    if (index == 0 || index >= block->pool()->multinameCount())
+        env->toplevel()->throwVerifyError(kCorruptData);
+    Multiname name;
+    block->pool()->parseMultiname(index, name);
+    OxmObject* global = atomPointer<OxmObject>(EnvOps::finddef(env, name));
+    block->setGlobalDefinition(index, global);
+    return global;
 }
 
 Atom ExecHelpers::coerce(Toplevel* toplevel, Atom value, Traits* type) { return coerceAtom(toplevel->core(), value, type); }

@@ -27,8 +27,13 @@ struct MethodFrame;
 
 class ExecHelpers {
 public:
-    // A finddef cache slot's object, resolving it first when null (AotRuntime::finddefCached).
+    // A finddef cache slot's object, resolving it first when null (resolveFinddef).
     static OxmObject* finddefCachedOrResolve(void* const* slot, MethodFrame* frame);
+    // 'slot' lies in the finddef table of the frame's block: the defining
+    // global, stored in the slot. ReferenceError 1065 / 1008; a frame
+    // without a method environment, or a slot outside the table, is
+    // VerifyError 1107.
+    static OxmObject* resolveFinddef(void* const* slot, MethodFrame* frame);
 
     // The value converted to 'type' (null: any): TypeError 1034 when impossible.
     static Atom coerce(Toplevel* toplevel, Atom value, Traits* type);

@@ -3,8 +3,8 @@
 #include "gc/containers/GCList.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/pool/PoolObject.h"
-#include "vm/exec/codewriters/VerifyAllWriter.h"
 #include "vm/exec/interpreter/Interpreter.h"
+#include "vm/exec/verifier/VerifyAllWriter.h"
 #include "vm/exec/verifier/VerifyMethod.h"
 
 namespace qorex {

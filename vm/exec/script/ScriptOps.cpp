@@ -179,7 +179,7 @@ OxmObject* finddef(Env env, uint32_t name)
         env.toplevel()->throwVerifyError(kCorruptData);
     if (void* cached = block->globalDefinition(name))
         return static_cast<OxmObject*>(cached);
-    return AotRuntime::finddefCached(block->globalDefinitionSlots() + name, frameOf(env));
+    return ExecHelpers::resolveFinddef(block->globalDefinitionSlots() + name, frameOf(env));
 }
 
 Atom global(Env env, uint32_t name) { return getProperty(env, finddef(env, name)->atom(), name); }

@@ -6,6 +6,7 @@
 
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/diagnostics/InstructionDecoding.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/errors/ExceptionHandlerTable.h"
 #include "vm/core/errors/ScriptException.h"
@@ -14,6 +15,7 @@
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/MethodSignature.h"
 #include "vm/core/names/Multiname.h"
+#include "vm/core/opcodes/Opcodes.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/oxmcore/VerboseFlags.h"
 #include "vm/core/pool/PoolObject.h"
@@ -23,11 +25,9 @@
 #include "vm/core/traits/BuiltinTypes.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/tvx/EncodedIntegers.h"
-#include "vm/core/diagnostics/InstructionDecoding.h"
-#include "vm/exec/codewriters/CodeWriter.h"
-#include "vm/exec/codewriters/ScopeChainWriter.h"
-#include "vm/core/opcodes/Opcodes.h"
+#include "vm/exec/verifier/CodeWriter.h"
 #include "vm/exec/verifier/FrameState.h"
+#include "vm/exec/verifier/ScopeChainWriter.h"
 
 #include <algorithm>
 

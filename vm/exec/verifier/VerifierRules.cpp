@@ -13,13 +13,13 @@
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/methodinfo/MethodSignature.h"
 #include "vm/core/names/Multiname.h"
+#include "vm/core/opcodes/Opcodes.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/TraitsBindings.h"
-#include "vm/exec/codewriters/CodeWriter.h"
-#include "vm/core/opcodes/Opcodes.h"
+#include "vm/exec/verifier/CodeWriter.h"
 #include "vm/exec/verifier/FrameState.h"
 
 namespace qorex {

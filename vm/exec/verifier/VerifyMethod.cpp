@@ -4,9 +4,9 @@
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/pool/PoolObject.h"
-#include "vm/exec/codewriters/CodeWriter.h"
-#include "vm/exec/codewriters/VerifyAllWriter.h"
+#include "vm/exec/verifier/CodeWriter.h"
 #include "vm/exec/verifier/Verifier.h"
+#include "vm/exec/verifier/VerifyAllWriter.h"
 
 #include <optional>
 

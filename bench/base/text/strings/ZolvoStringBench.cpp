@@ -1,4 +1,5 @@
 // Byte-by-byte building, formatting and URL encoding of player strings.
+#include "base/text/charsets/UrlEncoding.h"
 #include "base/text/strings/ZolvoString.h"
 
 #include "base/vmpi/VMPIAlloc.h"
@@ -39,7 +40,7 @@ static void URLEncode(benchmark::State& state)
         text += "key=some value&name=caf\xC3\xA9/\xE2\x82\xAC ";
     for (auto _ : state) {
         ZolvoString s;
-        s.appendURLEncoded(text.c_str(), 10, true, false);
+        base::appendURLEncoded(s, text.c_str(), 10, true, false);
         benchmark::DoNotOptimize(s.c_str());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));

@@ -3,7 +3,7 @@
 // through the engine's scaler or through FreeType as the anchor, as an
 // outline or as a gray bitmap, counted as items.
 
-#include "text/engine/fonts/scaler/FontScaler.h"
+#include "text/engine/fonts/glyphs/FontScaler.h"
 
 #include <benchmark/benchmark.h>
 

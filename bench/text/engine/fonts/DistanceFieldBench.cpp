@@ -12,7 +12,7 @@
 #include "text/engine/fonts/distance/GlyphImage.h"
 #include "text/engine/fonts/distance/ScalerGlyphOutlines.h"
 #include "text/engine/fonts/face/FontFace.h"
-#include "text/engine/fonts/source/FontTableSource.h"
+#include "text/engine/fonts/tables/FontTableSource.h"
 
 #include <benchmark/benchmark.h>
 

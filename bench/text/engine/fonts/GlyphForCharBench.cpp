@@ -6,7 +6,7 @@
 
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/face/FontFace.h"
-#include "text/engine/fonts/source/FontTableSource.h"
+#include "text/engine/fonts/tables/FontTableSource.h"
 
 #include <benchmark/benchmark.h>
 

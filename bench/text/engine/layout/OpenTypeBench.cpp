@@ -8,7 +8,7 @@
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/core/Tag.h"
 #include "text/engine/fonts/face/FontFace.h"
-#include "text/engine/fonts/source/FontTableSource.h"
+#include "text/engine/fonts/tables/FontTableSource.h"
 #include "text/engine/layout/buffer/GlyphBuffer.h"
 #include "text/engine/layout/opentype/FaceLayout.h"
 

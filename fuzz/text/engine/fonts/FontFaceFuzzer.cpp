@@ -12,9 +12,9 @@
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/core/Tag.h"
 #include "text/engine/fonts/face/FontFace.h"
-#include "text/engine/fonts/scaler/FontScaler.h"
-#include "text/engine/fonts/source/FontTableSource.h"
+#include "text/engine/fonts/glyphs/FontScaler.h"
 #include "text/engine/fonts/tables/FontTableReader.h"
+#include "text/engine/fonts/tables/FontTableSource.h"
 #include "text/engine/fonts/truetype/TrueTypeGlyphData.h"
 
 #include <algorithm>

@@ -36,7 +36,7 @@ OxmObject* SpriteObject::get_soundTransform()
     if (!node())
         return nullptr;
     NodeTimeline* timeline = node()->timeline();
-    return newScriptSoundTransform(top(), timeline ? timeline->streamSoundTransform() : SoundXform());
+    return newScriptSoundTransform(top(), timeline ? timeline->streamSoundTransform() : media::SoundXform());
 }
 
 void SpriteObject::set_soundTransform(OxmObject* value)

@@ -160,27 +160,6 @@ TEST(ZolvoString, Format)
     EXPECT_TRUE(s.isNull());
 }
 
-TEST(ZolvoString, URLEncoding)
-{
-    struct Case { const char* in; int version; bool spaceAsPlus, useCodePage; const char* out; };
-    const Case cases[] = {
-        { "x y&", 5, true, false, "x+y%26" },
-        { "x y&", 5, false, false, "x%20y%26" },
-        { "\xC3\xA9-_", 10, false, false, "%C3%A9%2D%5F" },
-        // From version 6 the code page turns the UTF-8 text into Windows Latin-1 first.
-        { "\xC3\xA9 \xE2\x82\xAC", 6, true, true, "%E9+%80" },
-        { "\xC3\xA9", 5, true, true, "%C3%A9" },
-    };
-    for (auto c : cases) {
-        ZolvoString s("=");
-        s.appendURLEncoded(c.in, c.version, c.spaceAsPlus, c.useCodePage);
-        EXPECT_EQ(std::string(s.c_str()), std::string("=") + c.out) << c.in << " version " << c.version;
-    }
-    ZolvoString s;
-    s.appendURLEncoded(nullptr, 10, true, true);
-    EXPECT_TRUE(s.isNull());
-}
-
 TEST(ZolvoString, URLEncodedCopy)
 {
     struct Case { const char* in; int mode; const char* out; };

@@ -12,7 +12,7 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 
-namespace coreplayer::test {
+namespace media::test {
 
 namespace {
 
@@ -163,4 +163,4 @@ std::vector<uint8_t> joinPackets(const std::vector<Packet>& packets, int32_t cha
     return bits.take();
 }
 
-} // namespace coreplayer::test
+} // namespace media::test

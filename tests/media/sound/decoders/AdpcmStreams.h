@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace coreplayer::test {
+namespace media::test {
 
 using Packet = std::vector<uint8_t>;
 
@@ -23,4 +23,4 @@ std::vector<Packet> encodeAdpcm(const std::vector<int16_t>& samples, int32_t cha
 
 std::vector<uint8_t> joinPackets(const std::vector<Packet>& packets, int32_t channels, int32_t codeSize);
 
-} // namespace coreplayer::test
+} // namespace media::test

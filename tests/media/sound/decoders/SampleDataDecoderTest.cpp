@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace coreplayer {
+namespace media {
 namespace {
 
 // Frames numbered from 'first': left = the number, right = its negation.
@@ -152,4 +152,4 @@ TEST(SampleDataDecoder, LargeBlocksIntoAWrappedRingKeepEveryFrameInOrder)
 }
 
 } // namespace
-} // namespace coreplayer
+} // namespace media

@@ -27,7 +27,7 @@
 #include <cstring>
 #include <typeinfo>
 
-namespace coreplayer {
+namespace media {
 namespace {
 
 using test::Bytes;
@@ -361,4 +361,4 @@ TEST(G711SoundDecoder, BlocksAreExpandedAndLateOnesConcealed)
 }
 
 } // namespace
-} // namespace coreplayer
+} // namespace media

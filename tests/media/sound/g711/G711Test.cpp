@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-namespace coreplayer {
+namespace media {
 namespace {
 
 using test::Bytes;
@@ -22,7 +22,7 @@ Bytes audioop(const char* function, const Bytes& input)
     const std::string in = test::scratchPath("g711.in");
     const std::string out = test::scratchPath("g711.out");
     test::writeBytes(in, input);
-    test::runCommand(std::string("/usr/bin/python3 -W ignore -c 'import audioop, sys; d = open(sys.argv[1], \"rb\").read(); "
+    coreplayer::test::runCommand(std::string("/usr/bin/python3 -W ignore -c 'import audioop, sys; d = open(sys.argv[1], \"rb\").read(); "
                                  "open(sys.argv[2], \"wb\").write(audioop.")
                      + function + "(d, 2))' " + in + " " + out);
     Bytes result = test::readBytes(out);
@@ -182,4 +182,4 @@ TEST(G711Concealment, ASilentHistoryDividesByTheMinimumPower)
 }
 
 } // namespace
-} // namespace coreplayer
+} // namespace media

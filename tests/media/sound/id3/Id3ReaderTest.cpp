@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace coreplayer {
+namespace media {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -268,4 +268,4 @@ TEST(Id3Reader, MutagenTagsReadAsMid3v2ListsThem)
 }
 
 } // namespace
-} // namespace coreplayer
+} // namespace media

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace coreplayer::test {
+namespace media::test {
 namespace {
 
 // An ID3v2.3 tag of 'size' bytes: a title frame, then padding.
@@ -130,4 +130,4 @@ TEST(Mp3LoadBuffer, AnMp3AtAnotherRateCountsIn44kFrames)
 }
 
 } // namespace
-} // namespace coreplayer::test
+} // namespace media::test

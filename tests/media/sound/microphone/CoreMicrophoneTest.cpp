@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-namespace coreplayer::test {
+namespace media::test {
 namespace {
 
 // What one consumer was handed: packets and the silence state at every
@@ -581,4 +581,4 @@ TEST(WavSamples, MalformedFilesAreRefusedWithAReason)
 }
 
 } // namespace
-} // namespace coreplayer::test
+} // namespace media::test

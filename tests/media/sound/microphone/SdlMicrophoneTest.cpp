@@ -20,7 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace coreplayer::test {
+namespace media::test {
 namespace {
 
 std::string tempPath(const std::string& name)
@@ -115,4 +115,4 @@ TEST(SdlMicrophone, TheDiskDriverGivesTheFileSourcesPackets)
 }
 
 } // namespace
-} // namespace coreplayer::test
+} // namespace media::test

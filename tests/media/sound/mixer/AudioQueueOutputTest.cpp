@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace coreplayer::test {
+namespace media::test {
 namespace {
 
 size_t countOf(const std::vector<std::string>& lines, const std::string& line)
@@ -151,4 +151,4 @@ TEST(AudioQueueOutput, ADeviceThatCannotOpenStopsEveryChannel)
 }
 
 } // namespace
-} // namespace coreplayer::test
+} // namespace media::test

@@ -27,7 +27,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-namespace coreplayer::test {
+namespace media::test {
 
 class MixerHeap {
 public:
@@ -175,4 +175,4 @@ inline std::string tempPath(const std::string& name)
     return std::string(dir && *dir ? dir : "/tmp") + "/qx-mixer-" + std::to_string(::getpid()) + "-" + name;
 }
 
-} // namespace coreplayer::test
+} // namespace media::test

@@ -13,7 +13,7 @@
 
 #include <unistd.h>
 
-namespace coreplayer::test {
+namespace media::test {
 
 inline std::vector<double> numpySpectrum(const float snapshot[1024])
 {
@@ -50,4 +50,4 @@ inline std::vector<double> numpySpectrum(const float snapshot[1024])
     return values;
 }
 
-} // namespace coreplayer::test
+} // namespace media::test

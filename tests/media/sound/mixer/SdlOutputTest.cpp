@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <thread>
 
-namespace coreplayer::test {
+namespace media::test {
 namespace {
 
 std::vector<int16_t> testTone()
@@ -207,4 +207,4 @@ TEST(SdlOutput, SpectrumCopiesDuringTheDeviceThreadsMixesHoldWholeFramesOfTheSou
 }
 
 } // namespace
-} // namespace coreplayer::test
+} // namespace media::test

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-namespace coreplayer::test {
+namespace media::test {
 namespace {
 
 // The two primings of 32 silent frames come first.
@@ -247,4 +247,4 @@ TEST(SoundMixOutput, AFinishedScriptSoundIsHandedToItsPlayerOnce)
 }
 
 } // namespace
-} // namespace coreplayer::test
+} // namespace media::test

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace coreplayer::test {
+namespace media::test {
 namespace {
 
 constexpr uint32_t kOut = 0xF; // 44100 Hz stereo 16-bit
@@ -146,4 +146,4 @@ TEST(SoundSampleOps, StreamFramePositionOfBlocksWithNoSamplesIsZero)
 }
 
 } // namespace
-} // namespace coreplayer::test
+} // namespace media::test

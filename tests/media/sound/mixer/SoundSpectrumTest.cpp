@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <sstream>
 
-namespace coreplayer::test {
+namespace media::test {
 namespace {
 
 struct ScriptLink final : SoundScriptLink {
@@ -174,4 +174,4 @@ TEST(SoundSpectrum, AnOwnerTheCallerMayNotReachIsReported)
 }
 
 } // namespace
-} // namespace coreplayer::test
+} // namespace media::test

@@ -19,7 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace coreplayer {
+namespace media {
 namespace {
 
 // Interleaved stereo floats in -1..1, read as the script layer reads them
@@ -292,4 +292,4 @@ TEST(PcmImport, DecodedFramesAsStereo)
 }
 
 } // namespace
-} // namespace coreplayer
+} // namespace media

@@ -16,7 +16,7 @@ extern "C" {
 #include <cstring>
 #include <vector>
 
-namespace coreplayer {
+namespace media {
 namespace {
 
 using test::Bytes;
@@ -163,8 +163,8 @@ std::vector<int16_t> speech()
 {
     const std::string raw = test::scratchPath("speech.wav");
     const std::string wav = test::scratchPath("speech8k.wav");
-    test::runCommand("espeak-ng -w " + raw + " 'The quick brown fox jumps over the lazy dog near the river bank.' 2>&1");
-    test::runCommand("sox " + raw + " -r 8000 -c 1 -b 16 " + wav + " 2>&1");
+    coreplayer::test::runCommand("espeak-ng -w " + raw + " 'The quick brown fox jumps over the lazy dog near the river bank.' 2>&1");
+    coreplayer::test::runCommand("sox " + raw + " -r 8000 -c 1 -b 16 " + wav + " 2>&1");
     const Bytes file = test::readBytes(wav);
     std::remove(raw.c_str());
     std::remove(wav.c_str());
@@ -289,4 +289,4 @@ TEST(SpeechCodec, BothDirectionsAgreeWithLibavcodec)
 }
 
 } // namespace
-} // namespace coreplayer
+} // namespace media

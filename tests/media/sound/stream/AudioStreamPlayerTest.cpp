@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-namespace coreplayer::test {
+namespace media::test {
 namespace {
 
 TEST(StreamAudioOutput, BufferSizesFollowTheFormatWord)
@@ -445,4 +445,4 @@ TEST(WavFileSink, OtherFormatsWriteAFileOfTheirOwn)
 }
 
 } // namespace
-} // namespace coreplayer::test
+} // namespace media::test

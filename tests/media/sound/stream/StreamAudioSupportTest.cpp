@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace coreplayer {
+namespace media {
 namespace {
 
 // Two packets into the current slot, 'spread' ms apart in delay, filling
@@ -155,4 +155,4 @@ TEST(SpeakerManager, SilentWhenEveryStreamsLastPacketWasEmpty)
 }
 
 } // namespace
-} // namespace coreplayer
+} // namespace media

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-namespace coreplayer::test {
+namespace media::test {
 namespace {
 
 // The disk driver writes the samples alone, no header. The file is empty
@@ -74,4 +74,4 @@ TEST(StreamOutputSdl, TheDiskDriverPlaysTheSineWholeInTagsOfOneAndThreeBuffers)
 }
 
 } // namespace
-} // namespace coreplayer::test
+} // namespace media::test

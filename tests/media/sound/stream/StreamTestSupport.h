@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace coreplayer::test {
+namespace media::test {
 
 constexpr uint8_t kPcm44StereoLE = 0x3F;   // codec 3, 44100 Hz, 16-bit, stereo
 constexpr uint8_t kG711Ulaw = 0x82;        // codec 8, 16-bit, mono (8 kHz)
@@ -133,4 +133,4 @@ inline std::vector<Tag> pcmTags(const std::vector<int16_t>& samples, size_t fram
     return tags;
 }
 
-} // namespace coreplayer::test
+} // namespace media::test

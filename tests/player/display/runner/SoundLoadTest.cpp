@@ -21,8 +21,8 @@ using Bytes = std::vector<uint8_t>;
 int32_t framesIn(const Bytes& mp3)
 {
     int32_t frames = 0;
-    Mp3FrameInfo info;
-    for (size_t at = 0; at + 4 <= mp3.size() && Mp3FrameHeader::parse(mp3.data() + at, info); at += size_t(info.frameBytes()))
+    media::Mp3FrameInfo info;
+    for (size_t at = 0; at + 4 <= mp3.size() && media::Mp3FrameHeader::parse(mp3.data() + at, info); at += size_t(info.frameBytes()))
         ++frames;
     return frames;
 }

@@ -7,15 +7,15 @@
 
 #include "player/vm/telemetry/Amf3Tree.h"
 #include "player/vm/telemetry/ScriptAmf3.h"
-#include "scriptblocks/player/ids/XMLDocumentIds.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/XMLDocumentIds.h"
 #include "tests/player/vm/HostScript.h"
 
 #include "vm/builtins/amf3/Amf3Types.h"
+#include "vm/builtins/amf3/ObjectEncodingClass.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/builtins/date/DateObject.h"
-#include "vm/builtins/objectio/ObjectEncodingClass.h"
 #include "vm/builtins/vector/TypedVectorObject.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"

@@ -3,11 +3,11 @@
 // bound player for the setters, the format round trips and TextRenderer;
 // then the glyph settings and anti-aliasing tables those setters feed.
 
-#include "tests/player/vm/BoundPlayerProgram.h"
 #include "tests/player/net/NetScriptProgram.h"
+#include "tests/player/vm/BoundPlayerProgram.h"
 #include "tests/text/classic/script/TextScriptRun.h"
 #include "text/classic/engine/RichEdit.h"
-#include "text/classic/format/GlyphSettings.h"
+#include "text/classic/fonts/GlyphSettings.h"
 #include "text/classic/script/TextNatives.h"
 #include "text/classic/view/FieldRegistry.h"
 #include "tools/tvxprobe/Prober.h"

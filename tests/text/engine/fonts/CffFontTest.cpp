@@ -2,14 +2,14 @@
 // FDSelect rules, and the CID-keyed CFF of Noto Sans CJK against fontTools'
 // reading of it (charstring extents, FDSelect, Private DICT values).
 
+#include "tests/text/engine/fonts/FontTestSupport.h"
 #include "text/engine/fonts/cff/CffCharStringInterpreter.h"
 #include "text/engine/fonts/cff/CffFont.h"
 #include "text/engine/fonts/cff/CffNumbers.h"
 #include "text/engine/fonts/core/EngineErrors.h"
 #include "text/engine/fonts/face/FontFace.h"
-#include "text/engine/fonts/source/FontTableSource.h"
 #include "text/engine/fonts/tables/FontTableReader.h"
-#include "tests/text/engine/fonts/FontTestSupport.h"
+#include "text/engine/fonts/tables/FontTableSource.h"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,15 @@
 // darkens the same way, so these are the behaviours' own cases, checked on
 // the zones and maps directly and on glyphs of the scaler-shapes fixture.
 
+#include "tests/text/engine/fonts/FontTestSupport.h"
+#include "tests/text/engine/fonts/ScalerTestSupport.h"
 #include "text/engine/fonts/cff/CffBlues.h"
 #include "text/engine/fonts/cff/CffCharStringInterpreter.h"
 #include "text/engine/fonts/cff/CffFont.h"
 #include "text/engine/fonts/cff/CffHintMap.h"
 #include "text/engine/fonts/cff/CffScaler.h"
+#include "text/engine/fonts/glyphs/FontScaler.h"
 #include "text/engine/fonts/math/FixedMath.h"
-#include "text/engine/fonts/scaler/FontScaler.h"
-#include "tests/text/engine/fonts/FontTestSupport.h"
-#include "tests/text/engine/fonts/ScalerTestSupport.h"
 
 #include <gtest/gtest.h>
 

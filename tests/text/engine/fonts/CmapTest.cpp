@@ -1,13 +1,13 @@
 // cmap subtables of every lookup format against the fontTools fixtures, the
 // search windows, variation sequences and the refusals.
 
+#include "tests/text/engine/fonts/FontTestSupport.h"
 #include "text/engine/fonts/cmap/CmapTable.h"
 #include "text/engine/fonts/core/EngineErrors.h"
 #include "text/engine/fonts/core/Tag.h"
 #include "text/engine/fonts/face/FontFace.h"
-#include "text/engine/fonts/source/FontTableSource.h"
 #include "text/engine/fonts/tables/FontTableReader.h"
-#include "tests/text/engine/fonts/FontTestSupport.h"
+#include "text/engine/fonts/tables/FontTableSource.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // choices and their defaults, cmap record choice, symbol fallback,
 // baselines, user data, allocation failures and purging.
 
+#include "tests/text/engine/fonts/FontTestSupport.h"
 #include "text/engine/fonts/core/EngineErrors.h"
 #include "text/engine/fonts/face/FontFace.h"
-#include "text/engine/fonts/source/FallbackFont.h"
-#include "text/engine/fonts/source/FontTableSource.h"
-#include "tests/text/engine/fonts/FontTestSupport.h"
+#include "text/engine/fonts/tables/FallbackFont.h"
+#include "text/engine/fonts/tables/FontTableSource.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 // advances, the transform decomposition, LCD and monochrome bitmaps, the
 // refusal of images past the buffer limit, and failed buffer growth.
 
-#include "text/engine/fonts/cff/CffScaler.h"
-#include "text/engine/fonts/core/EngineErrors.h"
-#include "text/engine/fonts/scaler/FontScaler.h"
-#include "text/engine/fonts/scaler/ScalerTransform.h"
 #include "tests/text/engine/fonts/FontTestSupport.h"
 #include "tests/text/engine/fonts/ScalerTestSupport.h"
+#include "text/engine/fonts/cff/CffScaler.h"
+#include "text/engine/fonts/core/EngineErrors.h"
+#include "text/engine/fonts/glyphs/FontScaler.h"
+#include "text/engine/fonts/scaler/ScalerTransform.h"
 
 #include <gtest/gtest.h>
 

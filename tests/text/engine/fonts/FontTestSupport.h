@@ -6,8 +6,8 @@
 #include "text/engine/fonts/core/EngineErrors.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/face/FontFace.h"
-#include "text/engine/fonts/source/FontTableSource.h"
 #include "text/engine/fonts/tables/FontTableReader.h"
+#include "text/engine/fonts/tables/FontTableSource.h"
 
 #include <cstdint>
 #include <cstdlib>

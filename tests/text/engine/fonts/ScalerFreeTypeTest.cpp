@@ -3,13 +3,13 @@
 // rotated, sheared one; the quadratic and line modes; and gray coverage
 // against FreeType's smooth rasterizer on the same outlines.
 
-#include "text/engine/fonts/face/FontFace.h"
-#include "text/engine/fonts/scaler/CoverageRasterizer.h"
-#include "text/engine/fonts/scaler/FontScaler.h"
-#include "text/engine/fonts/source/FontTableSource.h"
-#include "tests/text/engine/fonts/FreeTypeCoverage.h"
 #include "tests/text/engine/fonts/FontTestSupport.h"
+#include "tests/text/engine/fonts/FreeTypeCoverage.h"
 #include "tests/text/engine/fonts/ScalerTestSupport.h"
+#include "text/engine/fonts/face/FontFace.h"
+#include "text/engine/fonts/glyphs/FontScaler.h"
+#include "text/engine/fonts/scaler/CoverageRasterizer.h"
+#include "text/engine/fonts/tables/FontTableSource.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // FreeType's reading of the same bytes: every code point's glyph, and the
 // fallback font's metrics. FreeType is the oracle only.
 
+#include "tests/text/engine/fonts/FontTestSupport.h"
 #include "text/engine/fonts/cff/CffCharStringInterpreter.h"
 #include "text/engine/fonts/cff/CffFont.h"
 #include "text/engine/fonts/face/FontFace.h"
-#include "text/engine/fonts/source/FallbackFont.h"
-#include "text/engine/fonts/source/FontTableSource.h"
-#include "tests/text/engine/fonts/FontTestSupport.h"
+#include "text/engine/fonts/tables/FallbackFont.h"
+#include "text/engine/fonts/tables/FontTableSource.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Table readers over memory and over sources, the sfnt header and directory,
 // and the memory table source.
 
+#include "tests/text/engine/fonts/FontTestSupport.h"
 #include "text/engine/fonts/core/EngineErrors.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/core/Tag.h"
-#include "text/engine/fonts/source/FontTableSource.h"
 #include "text/engine/fonts/tables/FontTableReader.h"
+#include "text/engine/fonts/tables/FontTableSource.h"
 #include "text/engine/fonts/tables/SfntDirectory.h"
-#include "tests/text/engine/fonts/FontTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -6,13 +6,13 @@
 // FT_Get_Advance; and gray bitmaps against FreeType's smooth rasterizer on
 // the same outline.
 
-#include "text/engine/fonts/face/FontFace.h"
-#include "text/engine/fonts/scaler/CoverageRasterizer.h"
-#include "text/engine/fonts/scaler/FontScaler.h"
-#include "text/engine/fonts/truetype/TrueTypeScaler.h"
-#include "tests/text/engine/fonts/FreeTypeCoverage.h"
 #include "tests/text/engine/fonts/FontTestSupport.h"
+#include "tests/text/engine/fonts/FreeTypeCoverage.h"
 #include "tests/text/engine/fonts/ScalerTestSupport.h"
+#include "text/engine/fonts/face/FontFace.h"
+#include "text/engine/fonts/glyphs/FontScaler.h"
+#include "text/engine/fonts/scaler/CoverageRasterizer.h"
+#include "text/engine/fonts/truetype/TrueTypeScaler.h"
 
 #include <gtest/gtest.h>
 

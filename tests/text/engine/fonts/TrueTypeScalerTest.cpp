@@ -5,14 +5,14 @@
 // blocks after every glyph, the hinted path's whole-pixel origin and
 // advance, and synthetic bold on a plain stem.
 
+#include "tests/text/engine/fonts/FontTestSupport.h"
+#include "tests/text/engine/fonts/ScalerTestSupport.h"
 #include "text/engine/fonts/core/EngineErrors.h"
 #include "text/engine/fonts/core/Tag.h"
 #include "text/engine/fonts/face/FontFace.h"
-#include "text/engine/fonts/scaler/FontScaler.h"
+#include "text/engine/fonts/glyphs/FontScaler.h"
 #include "text/engine/fonts/truetype/TrueTypeScaler.h"
 #include "text/engine/fonts/truetype/TrueTypeScalerKey.h"
-#include "tests/text/engine/fonts/FontTestSupport.h"
-#include "tests/text/engine/fonts/ScalerTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 
 #include "text/engine/fonts/core/Tag.h"
 #include "text/engine/fonts/face/FontFace.h"
-#include "text/engine/fonts/source/FontTableSource.h"
 #include "text/engine/fonts/tables/FontTableReader.h"
+#include "text/engine/fonts/tables/FontTableSource.h"
 #include "text/engine/layout/opentype/FaceLayout.h"
 #include "text/engine/layout/opentype/GlyphRun.h"
 

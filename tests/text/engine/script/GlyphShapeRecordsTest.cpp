@@ -2,7 +2,7 @@
 // movie's shape parser, the records give the outline's points in twips,
 // turned by the rotation code, every contour closed, one fill.
 
-#include "text/engine/script/render/GlyphShapeRecords.h"
+#include "text/engine/script/GlyphShapeRecords.h"
 
 #include "player/loading/shapes/ShapeParser.h"
 #include "render/raster/primitives/Matrix.h"

@@ -3,12 +3,12 @@
 // python3's XML parser must accept), the value formats, font-name
 // escaping, and what invalid lines dump.
 
-#include "tests/text/engine/script/LineRun.h"
-#include "text/engine/script/line/LineDump.h"
 #include "scriptblocks/player/ids/ElementFormatIds.h"
 #include "scriptblocks/player/ids/FontDescriptionIds.h"
 #include "scriptblocks/player/ids/GraphicElementIds.h"
 #include "scriptblocks/player/ids/ShapeIds.h"
+#include "tests/text/engine/script/LineRun.h"
+#include "text/engine/script/LineDump.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 
 #include "render/bitmaps/core/BitmapCache.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
-#include "text/engine/script/render/TextLineRenderNode.h"
+#include "text/engine/script/TextLineRenderNode.h"
 #include "vm/core/telemetry/Telemetry.h"
 
 #include <gtest/gtest.h>

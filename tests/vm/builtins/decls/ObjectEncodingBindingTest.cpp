@@ -3,7 +3,7 @@
 
 #include "tests/vm/support/BuiltinCore.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
-#include "vm/builtins/objectio/ObjectEncodingClass.h"
+#include "vm/builtins/amf3/ObjectEncodingClass.h"
 
 namespace qorex::test {
 namespace {

@@ -4,12 +4,12 @@
 #include "tests/vm/exec/verifier/VerifierTestSupport.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/ExceptionHandlerTable.h"
-#include "vm/core/traits/TraitsBindings.h"
-#include "vm/exec/codewriters/CodeWriter.h"
-#include "vm/exec/codewriters/ScopeChainWriter.h"
-#include "vm/exec/codewriters/VerifyAllWriter.h"
 #include "vm/core/opcodes/Opcodes.h"
+#include "vm/core/traits/TraitsBindings.h"
+#include "vm/exec/verifier/CodeWriter.h"
 #include "vm/exec/verifier/FrameState.h"
+#include "vm/exec/verifier/ScopeChainWriter.h"
+#include "vm/exec/verifier/VerifyAllWriter.h"
 
 #include <vector>
 

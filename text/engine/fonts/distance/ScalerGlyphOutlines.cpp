@@ -4,7 +4,7 @@
 #include "text/engine/fonts/distance/DistanceFieldRasterizer.h"
 #include "text/engine/fonts/distance/GlyphImage.h"
 #include "text/engine/fonts/face/FontFace.h"
-#include "text/engine/fonts/scaler/FontScaler.h"
+#include "text/engine/fonts/glyphs/FontScaler.h"
 
 #include <cstring>
 #include <new>

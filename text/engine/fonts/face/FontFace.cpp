@@ -5,9 +5,9 @@
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/core/Tag.h"
 #include "text/engine/fonts/math/FixedMath.h"
-#include "text/engine/fonts/source/FontTableSource.h"
 #include "text/engine/fonts/tables/BaseTable.h"
 #include "text/engine/fonts/tables/FontTableReader.h"
+#include "text/engine/fonts/tables/FontTableSource.h"
 #include "text/engine/fonts/tables/KernTable.h"
 #include "text/engine/fonts/tables/MetricTables.h"
 

@@ -7,7 +7,7 @@
 // error word and returns 0. A reader whose table is loaded reads even when
 // the error word is already set. Readers are used by one thread at a time.
 
-#include "text/engine/fonts/source/FontTableSource.h"
+#include "text/engine/fonts/tables/FontTableSource.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/face/FontFace.h"
-#include "text/engine/fonts/scaler/FontScaler.h"
+#include "text/engine/fonts/glyphs/FontScaler.h"
 #include "text/engine/fonts/scaler/ScalerTypes.h"
 
 namespace coreplayer::textengine {

@@ -6,7 +6,7 @@
 #include "platform/fonts/FontManager.h"
 #include "player/core/CTGlobals.h"
 #include "text/engine/fonts/face/FontFace.h"
-#include "text/engine/fonts/source/FontTableSource.h"
+#include "text/engine/fonts/tables/FontTableSource.h"
 #include "text/engine/layout/fallback/FallbackFonts.h"
 #include "text/engine/script/host/EngineFontCharacter.h"
 #include "text/engine/script/host/EngineRecord.h"

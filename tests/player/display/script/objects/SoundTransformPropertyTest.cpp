@@ -41,7 +41,7 @@ std::string mixOf(DisplayWorld& w, Atom transform)
     return out;
 }
 
-std::string percentsOf(const SoundXform& x)
+std::string percentsOf(const media::SoundXform& x)
 {
     return std::to_string(x.volume) + " " + std::to_string(x.leftToLeft) + " " + std::to_string(x.leftToRight) + " " +
            std::to_string(x.rightToRight) + " " + std::to_string(x.rightToLeft);

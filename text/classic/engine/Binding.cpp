@@ -1,0 +1,179 @@
+// Fields bound to legacy variables by name, the scroll notification and the
+// auto-size setter.
+
+#include "text/classic/engine/RichEdit.h"
+
+#include "player/core/player/CorePlayer.h"
+#include "player/display/character/SCharacter.h"
+#include "player/display/list/SObject.h"
+#include "player/display/runner/ScriptPlayer.h"
+#include "player/display/runner/ScriptThread.h"
+#include "text/classic/engine/BoundVariables.h"
+#include "text/classic/engine/FieldVersions.h"
+
+namespace coreplayer::text {
+
+namespace {
+
+constexpr const char* kRootPath = "_level0";
+constexpr uint32_t kScrollChange = 0x100000;
+
+// The timeline a field's variable lives on: the node's timeline, else the
+// one that placed it.
+ScriptThread* actionTimeline(SObject* node)
+{
+    if (!node)
+        return nullptr;
+    if (auto* t = dynamic_cast<ScriptThread*>(node->timeline()))
+        return t;
+    SCharacter* c = node->character();
+    return c ? dynamic_cast<ScriptThread*>(c->owner) : nullptr;
+}
+
+// "_level0" and the names of the clips from the movie's root down to the
+// timeline's node, "/"-separated.
+std::string timelinePath(ScriptThread& timeline)
+{
+    const SObject* root = timeline.movie() ? timeline.movie()->displayNode() : nullptr;
+    std::vector<const std::string*> names;
+    for (const SObject* n = timeline.displayNode(); n && n != root && n->parent(); n = n->parent())
+        names.push_back(&n->name());
+    std::string path = kRootPath;
+    for (auto it = names.rbegin(); it != names.rend(); ++it)
+        path += "/" + **it;
+    return path;
+}
+
+// The absolute path of a variable name as given ("name", "/clip:name",
+// "clip:name") seen from a timeline.
+std::string resolveVariable(const std::string& name, ScriptThread& timeline)
+{
+    const size_t colon = name.rfind(':');
+    if (colon == std::string::npos)
+        return timelinePath(timeline) + ":" + name;
+    const std::string target = name.substr(0, colon);
+    const std::string base = target == "/"   ? std::string(kRootPath)
+        : !target.empty() && target[0] == '/' ? kRootPath + target
+        : target.rfind(kRootPath, 0) == 0                      ? target
+                                                               : timelinePath(timeline) + "/" + target;
+    return base + name.substr(colon);
+}
+
+}
+
+void RichEdit::setVariableName(const std::string& name)
+{
+    variableName = name;
+    rebindVariable();
+}
+
+void RichEdit::rebindVariable()
+{
+    // 1. Leave the registry.
+    const bool wasRegistered = m_boundIn != nullptr;
+    if (m_boundIn) {
+        m_boundIn->remove(m_variablePath, this);
+        m_boundIn.reset();
+    }
+    m_variablePath.clear();
+    // 2. No path for script-VM content and without a name or timeline.
+    ScriptThread* timeline = actionTimeline(m_owner);
+    const std::shared_ptr<BoundVariables> registry = m_services ? m_services->variables : nullptr;
+    const bool vmContent = timeline && timeline->movie() && timeline->movie()->runsVmCode();
+    if (m_player && !variableName.empty() && timeline && registry && !vmContent) {
+        // 3. Registered under the absolute path, at the head of its chain.
+        m_variablePath = resolveVariable(variableName, *timeline);
+        registry->add(m_variablePath, this);
+        m_boundIn = registry;
+    }
+    // 4.
+    if (wasRegistered) {
+        variablePending = true;
+        syncFromVariable();
+    }
+}
+
+int32_t RichEdit::syncFromVariable()
+{
+    // 1.
+    if (syncingVariable)
+        return 0;
+    syncingVariable = true;
+    if (m_player && actionTimeline(m_owner)) {
+        bool hadValue = false;
+        // 2. The variable's value, taken once after a (re)binding.
+        if (m_boundIn && !m_variablePath.empty()) {
+            if (const std::optional<std::string> value = m_boundIn->read(m_variablePath)) {
+                hadValue = true;
+                if (variablePending) {
+                    variablePending = false;
+                    if (importHtml(*value, true))
+                        m_owner->modify(SObject::kChanged);
+                }
+            }
+        }
+        // 3. Else the initial text, which also creates the variable.
+        if (!hadValue && hasInitialText) {
+            if (importHtml(initialText, true))
+                m_owner->modify(SObject::kChanged);
+            if (m_boundIn && !m_variablePath.empty())
+                m_boundIn->write(m_variablePath, initialText);
+        }
+    }
+    // 5.
+    syncingVariable = false;
+    return 0;
+}
+
+void RichEdit::writeVariable()
+{
+    if (m_player && m_boundIn && !m_variablePath.empty())
+        m_boundIn->write(m_variablePath, getHtmlText());
+}
+
+void RichEdit::notifyScroll(uint32_t changeFlags, bool* reported)
+{
+    // 1.
+    if (reported)
+        *reported = false;
+    if (!m_owner || !versions::usesUnicodeText(getMovieVersion()))
+        return;
+    // 2. Script fields need a "scroll" listener for a plain scroll change.
+    FieldScriptSide* script = m_services ? m_services->scriptSide : nullptr;
+    const bool scriptField = script && script->hasDisplayObject(*this);
+    ScriptThread* timeline = actionTimeline(m_owner);
+    const bool legacyField = !scriptField && timeline && timeline->movie() && !timeline->movie()->runsVmCode();
+    if (!scriptField && !legacyField)
+        return;
+    if (scriptField && changeFlags == kScrollChange && !reported && m_imageTags.empty() && !script->willTriggerScroll(*this))
+        return;
+    // 3. Only a move counts.
+    const int32_t v = scrollV, maxV = maxScrollV(), h = scrollH, maxH = maxScrollH();
+    if (v == reportedScrollV && maxV == reportedMaxScrollV && h == reportedScrollH && maxH == reportedMaxScrollH)
+        return;
+    reportedScrollV = v;
+    reportedMaxScrollV = maxV;
+    reportedScrollH = h;
+    reportedMaxScrollH = maxH;
+    // 4. The event, or the legacy scroll action (recorded until the legacy
+    // engine runs actions).
+    if (scriptField) {
+        script->dispatchScroll(*this);
+    } else if (!scrollEventQueued && m_services && m_services->variables) {
+        scrollEventQueued = true;
+        m_services->variables->record(m_variablePath, BoundVariables::kScrollEvent);
+    }
+    // 5. Image records follow the scroll when they are placed (not yet).
+    if (reported)
+        *reported = true;
+}
+
+void RichEdit::setAutoSize(int32_t mode)
+{
+    autoSize = mode;
+    textBoundsValid = false;
+    cachedTextWidth = cachedMaxLineHeight = -1;
+    invalidateAllMetrics();
+}
+
+} // namespace coreplayer::text

@@ -1,0 +1,48 @@
+// The VM's own serialised values of a byte stream (ByteStreamHost's
+// defaults): a new AMF3 reader or writer for each value.
+
+#include "vm/builtins/amf3/ObjectDeserializer.h"
+#include "vm/builtins/amf3/ObjectSerializer.h"
+#include "vm/builtins/bytes/ByteStreamHost.h"
+#include "vm/builtins/bytes/DataInput.h"
+#include "vm/builtins/bytes/DataOutput.h"
+#include "vm/core/atoms/Atom.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
+
+namespace qorex {
+
+namespace {
+
+// AMF3 is the only encoding of the VM's own toplevel.
+void checkEncoding(OxmCore* core, uint32_t encoding)
+{
+    if (encoding < 3)
+        CoreErrors::of(core).throwErrorV(BuiltinClassId::ArgumentError, kInvalidArgument, CoreStrings::of(core).internConstantString("objectEncoding"));
+}
+
+} // namespace
+
+Atom ByteStreamHost::readObject(Toplevel* toplevel, DataInput& input, uint32_t encoding)
+{
+    checkEncoding(input.core(), encoding);
+    ObjectDeserializer reader(toplevel, input);
+    return reader.readAtom();
+}
+
+void ByteStreamHost::writeObject(Toplevel* toplevel, DataOutput& output, uint32_t encoding, Atom value)
+{
+    checkEncoding(output.core(), encoding);
+    ObjectSerializer writer(toplevel, output);
+    writer.writeAtom(value);
+}
+
+namespace {
+ByteStreamHost g_vmHost;   // no state: the same for every core
+} // namespace
+
+ByteStreamHost& ByteStreamHost::vmHost() { return g_vmHost; }
+
+} // namespace qorex
