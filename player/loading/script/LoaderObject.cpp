@@ -597,7 +597,7 @@ void LoaderObject::onFirstFrame(ScriptPlayer& movie)
 void LoaderObject::onComplete()
 {
     // Content that is no movie has no first frame: its completion goes out at once.
-    const bool noMovie = m_player && m_player->contentKind() == ScriptPlayer::kContentUnknown;
+    const bool noMovie = m_player && m_player->contentKind() == ContentKind::Unknown;
     if (m_state != State::InitDone && !noMovie) {
         if (m_state == State::Loading)
             m_state = State::CompleteFirst;

@@ -35,8 +35,9 @@ namespace {
 constexpr int32_t kSourceRectLastVersion = 16;
 
 const EnumName kDisplayStates[] = {
-    {"fullScreen", StageSupport::kFullScreen}, {"fullScreenInteractive", StageSupport::kFullScreenInteractive},
-    {"normal", StageSupport::kNormal}, {nullptr, 0}};
+    {"fullScreen", int32_t(StageSupport::DisplayState::FullScreen)},
+    {"fullScreenInteractive", int32_t(StageSupport::DisplayState::FullScreenInteractive)},
+    {"normal", int32_t(StageSupport::DisplayState::Normal)}, {nullptr, 0}};
 
 std::string utf8(String* s)
 {
@@ -51,7 +52,7 @@ std::string utf8(String* s)
 String* StageObject::get_displayState()
 {
     requireOwnerPermissions();
-    return top()->enumIntToString(kDisplayStates, "displayState", m_support->displayState());
+    return top()->enumIntToString(kDisplayStates, "displayState", int32_t(m_support->displayState()));
 }
 
 void StageObject::set_displayState(String* value)
