@@ -1,5 +1,6 @@
 #include "player/display/cachedsurface/CachedSurfaceLayout.h"
 
+#include "player/display/node/VersionRules.h"
 #include "player/display/surface/RenderSurface.h"
 #include "player/display/surface/Surface3D.h"
 #include "render/bitmaps/filters/FilterEffectList.h"
@@ -97,7 +98,7 @@ void CachedSurfaceLayout::setBounds(const MATRIX& d, SRECT& b, int32_t aa, int32
     if (p.reasons & Params::k3DTransform)
         Surface3D::growBoundsByFilters(*this, float(aa), b);
     else
-        growFilteredBounds(b, aa, contentVersion <= 8);
+        growFilteredBounds(b, aa, versions::widensFilteredBoundsForOldContent(contentVersion));
     m_matrix.tx = -m_bounds.xmin;
     m_matrix.ty = -m_bounds.ymin;
 }

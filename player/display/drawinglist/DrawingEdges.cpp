@@ -3,6 +3,7 @@
 #include "player/display/drawinglist/DrawingList.h"
 #include "player/display/fills/BitmapFills.h"
 #include "player/display/node/SObject.h"
+#include "player/display/node/VersionRules.h"
 #include "render/raster/bitmap/BitmapFill.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "render/raster/bitmap/TriangleFill.h"
@@ -558,7 +559,7 @@ void updateExactBounds(DrawingList& list)
     list.clearNeedsExactPass();
     DrawingBuild build;
     MATRIX::setIdentity(build.matrix, true);
-    build.strokeBoundsPass = list.node() && list.node()->movieVersion() <= 9;
+    build.strokeBoundsPass = list.node() && versions::exactPassBoundsStrokes(list.node()->movieVersion());
     build.strokesOnly = true;
     DrawingShape shape;
     buildDrawingEdges(list, build, shape);

@@ -5,6 +5,7 @@
 #include "player/display/list/DisplayList.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerVersionRules.h"
 #include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/surface/RenderSurface.h"
 #include "render/raster/primitives/FixedPoint.h"
@@ -39,7 +40,7 @@ int32_t fixedProduct(int32_t factor, int32_t value) { return int32_t((int64_t(fa
 
 int32_t fixedOfFloat(float v) { return roundToInt(double(v) * 65536.0); }
 
-bool isVersion8Content(const CorePlayer* player) { return !player || player->contentVersion() >= 8; }
+bool isVersion8Content(const CorePlayer* player) { return !player || versions::usesFloatMatrices(player->contentVersion()); }
 
 }
 

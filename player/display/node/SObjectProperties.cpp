@@ -6,6 +6,7 @@
 #include "base/Saturating.h"
 #include "base/fixedmath/FixedTrig.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerVersionRules.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/surface/RenderSurface.h"
 #include "player/display/surface/Surface3D.h"
@@ -66,8 +67,7 @@ double percentOf(double part, double unit) { return unit == 0 ? 0.0 : part / uni
 // Float matrices: the node's own is one, or the player runs content of version 8 and above.
 bool floatMatricesFor(const SObject* node)
 {
-    constexpr int kFloatMatrixVersion = 8;
-    return node->usesFloatMatrices() || (node->player() && node->player()->contentVersion() >= kFloatMatrixVersion);
+    return node->usesFloatMatrices() || (node->player() && versions::usesFloatMatrices(node->player()->contentVersion()));
 }
 
 void markSurfaceForRepaint(SObject* node)

@@ -30,6 +30,19 @@ inline bool rebuildSparesScriptMoved(int32_t movieVersion) { return movieVersion
 // Nodes keep bounds with and without strokes apart, and grow bounds by the
 // strokes under their matrix.
 inline bool separatesStrokeBounds(int32_t movieVersion) { return movieVersion >= 8; }
+// A drawing list's exact pass also measures its strokes' bounds.
+inline bool exactPassBoundsStrokes(int32_t movieVersion) { return movieVersion <= 9; }
+// A mask of a node without a timeline, or of an old movie, hits by its
+// shape's edges (later ones by their fill).
+inline bool masksHitByShape(int32_t movieVersion) { return movieVersion <= 5; }
+// A scale-9 node's content bounds take each child's bounds through the child's matrix.
+inline bool scale9ChildBoundsUseMatrix(int32_t movieVersion) { return movieVersion > 11; }
+// Software-drawn rectangles (glyph boxes, highlights) take their sides
+// even-odd in drawing order.
+inline bool softwareRectanglesEvenOdd(int32_t movieVersion) { return movieVersion >= 9; }
+// A legacy script context reads a node's matrix in fixed form (unless an
+// ancestor runs the newer rules).
+inline bool legacyContextReadsFixedMatrix(int32_t contextVersion) { return contextVersion < 8; }
 
 // ---- Content versions ----
 // Placement applies the record's visibility and opaque background.
@@ -40,5 +53,7 @@ inline bool placedFiltersReplaceOptions(int32_t contentVersion) { return content
 inline bool modifiedFiltersReplaceOptions(int32_t contentVersion) { return contentVersion < 12; }
 // Node bounds gain half the anti-alias size on their right and bottom sides.
 inline bool growsRightAndBottomBounds(int32_t contentVersion) { return contentVersion >= 9; }
+// A cached surface's filtered bounds are widened the older way.
+inline bool widensFilteredBoundsForOldContent(int32_t contentVersion) { return contentVersion <= 8; }
 
 } // namespace coreplayer::versions

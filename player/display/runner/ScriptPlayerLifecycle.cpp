@@ -7,6 +7,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/runner/LoaderCallbacks.h"
 #include "player/display/runner/TimelineHost.h"
+#include "player/display/runner/TimelineVersionRules.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/loading/container/QvxContainerReader.h"
 #include "player/loading/synthetic/SoundMovies.h"
@@ -106,7 +107,7 @@ void ScriptPlayer::streamComplete(bool success, int32_t variablesVersion)
         } else {
             m_loader->onComplete();
             const ScriptPlayer* rootMovie = host().rootMovie();
-            if (m_contentKind == ContentKind::Unknown || (rootMovie && rootMovie->version() > 12 && !m_headerRead))
+            if (m_contentKind == ContentKind::Unknown || (rootMovie && versions::unreadHeaderIsUnknownType(rootMovie->version()) && !m_headerRead))
                 m_loader->failWithIOError(kUnknownContentType);
         }
     }

@@ -6,6 +6,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/runner/LoaderCallbacks.h"
 #include "player/display/runner/TimelineHost.h"
+#include "player/display/runner/TimelineVersionRules.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/loading/container/QvxContainerReader.h"
 #include "player/loading/sniff/ContentSignatures.h"
@@ -178,7 +179,7 @@ void ScriptPlayer::attributesStage(bool origin, bool& stop)
     if (attributes & kAttributeTv3) {
         if (!isSecondaryMovie())
             m_runsVmCode = true;
-        else if (m_version <= 8 && m_contentKind == ContentKind::Movie)
+        else if (versions::abortsOldTv3Loads(m_version) && m_contentKind == ContentKind::Movie)
             abortContent();
     }
     (void)origin;   // a worker's player (which refuses legacy content) does not exist yet

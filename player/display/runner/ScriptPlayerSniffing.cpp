@@ -8,6 +8,7 @@
 #include "player/core/services/BitmapLimits.h"
 #include "player/display/runner/LoaderCallbacks.h"
 #include "player/display/runner/TimelineHost.h"
+#include "player/display/runner/TimelineVersionRules.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/loading/images/gif/GifReader.h"
 #include "player/loading/images/jpeg/JpegDecoder.h"
@@ -27,8 +28,6 @@ namespace {
 constexpr int32_t kTwipsPerPixel = 20;
 // The JPEG library's message for an image larger than it decodes: the header was read.
 constexpr int kJpegImageTooBig = 42;
-// Code import refusals name the older error below this content version.
-constexpr int32_t kCodeImportErrorVersion = 8;
 
 // The image type of a held kind, or -1 for kinds that are not wrapped.
 int32_t imageMovieTypeOf(ContentKind kind)
@@ -67,7 +66,7 @@ int32_t ScriptPlayer::checkCodeImport()
     m_refused = true;
     m_sniffed.clear();
     // May throw to a synchronous Loader's caller.
-    loader->refuseCodeImport(sniffingVersion() < kCodeImportErrorVersion ? kCodeImportRefusedBefore8 : kCodeImportRefused);
+    loader->refuseCodeImport(versions::codeImportRefusalNamesLaterError(sniffingVersion()) ? kCodeImportRefused : kCodeImportRefusedBefore8);
     return 1;
 }
 

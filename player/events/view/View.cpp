@@ -7,6 +7,7 @@
 #include "player/display/context/DisplayContext.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
+#include "player/events/pointer/InputVersionRules.h"
 #include "player/events/view/DisplayListInputHost.h"
 #include "player/events/view/ViewCursorTicker.h"
 #include "player/events/view/ViewFieldTicker.h"
@@ -163,7 +164,7 @@ bool View::mouseMove(int32_t x, int32_t y, bool force, bool synthetic)
     getClientRect(client);
     bool inClient = inside(client, x, y);
     bool handled = false;
-    if (m_player->contentVersion() < 6 || in.lastPressState < PlayerInputState::kPressed) {
+    if (versions::broadcastsMovesWhilePressed(m_player->contentVersion()) || in.lastPressState < PlayerInputState::kPressed) {
         if (inClient)
             handled |= m_host->broadcastClipEvent(ViewInputHost::kClipMouseMove);
     } else {

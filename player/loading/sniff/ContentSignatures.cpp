@@ -1,14 +1,13 @@
 #include "player/loading/sniff/ContentSignatures.h"
 
+#include "player/loading/support/LoadingVersionRules.h"
+
 #include <cctype>
 #include <cstring>
 
 namespace coreplayer {
 
 namespace {
-
-// Images other than JPEG are recognised from this version on.
-constexpr int32_t kImageKindsVersion = 8;
 
 int upper(uint8_t c) { return std::toupper(c); }
 
@@ -50,7 +49,7 @@ ContentKind sniffContentKind(const uint8_t* data, int32_t length, int32_t versio
         return ContentKind::Movie;
     if (isJpegSignature(data, length))
         return ContentKind::Jpeg;
-    if (version < kImageKindsVersion)
+    if (!versions::sniffsImageKinds(version))
         return ContentKind::Unknown;
     if (isPngSignature(data, length))
         return ContentKind::Png;

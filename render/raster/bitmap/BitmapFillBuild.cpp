@@ -9,6 +9,7 @@
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/RasterContext.h"
 #include "render/raster/context/RasterHost.h"
+#include "render/raster/context/RasterVersionRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,7 +119,7 @@ bool buildBitmap(RColor& source, RasterContext& context)
     d.direct = nullptr;
     d.sampling = 0;
     d.biasX = d.biasY = 0;
-    bool version8 = context.settings().contentVersion >= 8;
+    bool version8 = versions::samplesAtPixelCentres(context.settings().contentVersion);
     // From version 8 on samples are taken at pixel centres.
     if (version8) {
         d.sampling = uint8_t(BitmapFillData::kCentreOffsets | (context.settings().qualityFlags & kQualityBest));

@@ -4,6 +4,7 @@
 #include "render/raster/color/ColorTable.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/RasterContext.h"
+#include "render/raster/context/RasterVersionRules.h"
 #include "render/raster/rows/RowProcs.h"
 
 #include <algorithm>
@@ -65,7 +66,7 @@ bool buildTriangleBitmap(RColor& source, RasterContext& context)
     delete d.colorTable;
     d.colorTable = makeColorTable(context, d.transform, source.seeThrough != 0);
     const RasterSettings& settings = context.settings();
-    d.sampling = settings.contentVersion >= 8
+    d.sampling = versions::samplesAtPixelCentres(settings.contentVersion)
         ? uint8_t(BitmapFillData::kCentreOffsets | (settings.qualityFlags & kQualityBest))
         : 0;
     f.bestQuality = d.sampling & BitmapFillData::kBestQuality;

@@ -1,6 +1,7 @@
 #include "render/raster/color/ColorTable.h"
 
 #include "render/raster/context/RasterContext.h"
+#include "render/raster/context/RasterVersionRules.h"
 #include "render/raster/primitives/ColorTransform.h"
 #include "render/raster/tables/RasterTables.h"
 
@@ -35,7 +36,7 @@ bool buildColorTable(const RasterContext& context, const ColorTransform& transfo
 {
     const ColorTransform::Terms& t = transform.terms;
     bool alphaOnly = ColorTransform::isAlphaOnly(transform);
-    bool afterVersion6 = context.settings().contentVersion > 6;
+    bool afterVersion6 = versions::opaqueAlphaNeedsNoTable(context.settings().contentVersion);
     // No table.
     if (transform.kind == ColorTransform::kIdentity || (afterVersion6 && alphaOnly && t.aMul == 256))
         return false;

@@ -305,7 +305,7 @@ void RichEdit::setSelection(int32_t begin, int32_t end, bool deferScroll, bool r
         }
         if (const ECharFormat* f = charFormatAt(c.charFormatIndex))
             charFormat = *f;
-        if (version >= 9)
+        if (versions::caretGivesParagraphFormat(version))
             if (const EParaFormat* p = paraFormatAt(c.paraFormatIndex))
                 paraFormat = *p;
         formatFromText = true;

@@ -5,6 +5,8 @@
 #include "text/classic/fonts/EDevice.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerVersionRules.h"
+#include "player/display/node/VersionRules.h"
 #include "player/display/nodedraw/ShapeEdges.h"
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/nodedraw/SolidColors.h"
@@ -151,7 +153,7 @@ bool EDevice::drawGlyph(const RunSetup& run, uint16_t glyph, int32_t penX, int32
     NodeEdges& node = *m_canvas->node;
     // The em square at the run's size, at the pen, then into the device.
     MATRIX em;
-    const bool floatForm = m_owner && m_owner->player() && m_owner->player()->contentVersion() >= 8;
+    const bool floatForm = m_owner && m_owner->player() && coreplayer::versions::usesFloatMatrices(m_owner->player()->contentVersion());
     if (floatForm)
         MATRIX::setScaleFloat(float(double(run.size) / run.font.unitsPerEm()), float(double(run.size) / run.font.unitsPerEm()), em);
     else
@@ -190,7 +192,7 @@ void EDevice::addRectangle(const SRECT& layout, uint32_t colour, NodeEdges& list
         return;
     RectangleTarget target;
     target.antialias = antialiasOf(*m_canvas);
-    target.version9Rules = movieVersion() >= 9;
+    target.version9Rules = coreplayer::versions::softwareRectanglesEvenOdd(movieVersion());
     addRectangleEdges(layout, m_canvas->layoutToDevice, source, target, list.edges, nullptr, list.pool, nullptr);
 }
 

@@ -1,5 +1,6 @@
 #include "text/classic/fonts/SSaffronRenderer.h"
 
+#include "player/display/node/VersionRules.h"
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
@@ -125,7 +126,7 @@ RColor* SSaffronRenderer::prepareGlyphRun(NodeEdges& node, bool clipLayer)
     request.owner = m_field;
     request.deviceBounds = m_deviceBounds;
     request.antialias = m_aaFactor;
-    request.version9Rules = m_field->getMovieVersion() >= 9;
+    request.version9Rules = coreplayer::versions::softwareRectanglesEvenOdd(m_field->getMovieVersion());
     return addGlyphImageSource(node, request);
 }
 
