@@ -45,6 +45,7 @@
 #include "shell/app/StandaloneStage.h"
 #include "shell/controller/CTStageViewController.h"
 #include "shell/controller/CTStandaloneViewController.h"
+#include "shell/controller/ShellVersionRules.h"
 #include "shell/view/CTDisplayTimer.h"
 #include "shell/view/CTStagePlayer.h"
 #include "shell/view/CTStageView.h"
@@ -487,8 +488,7 @@ void CTAppController::sendFirstInvoke()
         sendInvoke("standard", std::vector<std::optional<std::string>>(launch.begin(), launch.end()));
         return;
     }
-    constexpr int kFirstOpenUrlVersion = 25;
-    if (m_player->contentVersion() >= kFirstOpenUrlVersion)
+    if (versions::hearsOpenUrlInvocations(m_player->contentVersion()))
         sendInvoke("openUrl", {m_options.openUrl, std::nullopt, std::nullopt});
     else
         sendInvoke("standard", {m_options.openUrl});
