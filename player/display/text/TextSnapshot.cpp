@@ -8,6 +8,7 @@
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
+#include "player/display/node/VersionRules.h"
 #include "player/display/text/GlyphSelection.h"
 #include "player/display/text/TextFields.h"
 
@@ -19,7 +20,6 @@ namespace coreplayer {
 
 namespace {
 
-constexpr int32_t kEditTextSnapshotVersion = 10;
 constexpr int32_t kMaxDistance = 0x7fff;
 
 bool isSpriteKind(const SObject* node)
@@ -124,7 +124,7 @@ bool TextSnapshot::fill(SObject* clip)
         std::u16string text;
         if (type == kCharEditText) {
             RichEditView* edit = richEditOf(*child);
-            if (version < kEditTextSnapshotVersion || !edit || !(edit->flags() & RichEditView::kSnapshotText))
+            if (!versions::snapshotsEditText(version) || !edit || !(edit->flags() & RichEditView::kSnapshotText))
                 continue;
             text = edit->getTextRange(0, edit->textLength(), u"\r");
         } else if (type != kCharStaticText) {

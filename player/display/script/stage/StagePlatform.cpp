@@ -4,6 +4,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
+#include "player/display/node/VersionRules.h"
 #include "player/display/script/objects/InteractiveObject.h"
 #include "player/display/script/objects/TransformValues.h"
 #include "player/display/script/stage/StageObject.h"
@@ -30,9 +31,6 @@ using namespace qorex;
 namespace ids = scriptblocks::player;
 
 namespace {
-
-// Content after this version keeps the full-screen source rectangle it has.
-constexpr int32_t kSourceRectLastVersion = 16;
 
 const EnumName kDisplayStates[] = {
     {"fullScreen", int32_t(StageSupport::DisplayState::FullScreen)},
@@ -83,7 +81,7 @@ void StageObject::set_fullScreenSourceRect(OxmObject* value)
     requireOwnerPermissions();
     const ScriptMovie* caller = top()->currentCodeContext()->movie();
     CorePlayer* player = corePlayer();
-    if (!player || (caller && caller->version() > kSourceRectLastVersion))
+    if (!player || (caller && versions::ignoresFullScreenSourceRect(caller->version())))
         return;
     SRECT r;
     if (value) {
