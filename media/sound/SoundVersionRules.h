@@ -14,6 +14,8 @@ inline bool countsMixedFrames(int32_t contentVersion) { return contentVersion > 
 inline bool mp3LengthAt44kHz(int32_t contentVersion) { return contentVersion >= 10; }
 // Once such content has imported samples, over-long sample input is refused.
 inline bool refusesLongSampleInput(int32_t contentVersion) { return contentVersion >= 21; }
+// The "ambient" audio playback mode is accepted.
+inline bool acceptsAmbientPlayback(int32_t contentVersion) { return contentVersion >= 23; }
 // Too many samples given to a sound raises an error (older content ignores the call).
 inline bool tooManySamplesThrows(int32_t contentVersion) { return contentVersion >= 21; }
 

@@ -38,6 +38,8 @@ inline bool pastesLineFeeds(int32_t v) { return v >= 13; }
 inline bool keepsEmptyRestriction(int32_t v) { return v >= 9; }
 // The character before the caret gives the paragraph format of an insertion too.
 inline bool caretGivesParagraphFormat(int32_t v) { return v >= 9; }
+// A field of embedded fonts may draw its glyphs from distance fields.
+inline bool drawsDistanceFields(int32_t v) { return v >= 8; }
 // Fonts missing from the system fall back by the field's language (older
 // fields to one serif or gothic face).
 inline bool fallsBackByLanguage(int32_t v) { return v >= 6; }

@@ -8,6 +8,7 @@
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
 #include "player/display/runner/MovieCharacter.h"
+#include "text/classic/engine/FieldVersions.h"
 #include "text/classic/fonts/SSaffronRenderer.h"
 #include "text/classic/fonts/Saffron.h"
 #include "text/classic/format/GlyphSettings.h"
@@ -18,8 +19,6 @@
 namespace coreplayer::text {
 
 namespace {
-
-constexpr int32_t kFirstDistanceFieldVersion = 8;
 
 // The layout matrix keeps its axes at right angles.
 bool skewed(const MATRIX& m)
@@ -64,7 +63,7 @@ void RichEdit::updateDistanceFieldUse()
     if (!m_player || m_player->isClosing() || m_player->contentAborted())
         return;
     useDistanceField = false;
-    if (!(flags & kEmbedFonts) || !m_owner || getMovieVersion() < kFirstDistanceFieldVersion
+    if (!(flags & kEmbedFonts) || !m_owner || !versions::drawsDistanceFields(getMovieVersion())
         || !SSaffronRenderer::usesAdvancedAntiAliasing(*this) || !unmaskedToRoot(*m_owner) || skewed(layoutMatrix))
         return;
     if (cachedMaxLineHeight < 0) {
