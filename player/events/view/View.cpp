@@ -24,8 +24,6 @@ namespace coreplayer {
 
 namespace {
 
-enum FilterKind { kFilterDown, kFilterMove, kFilterUp };
-
 bool inside(const SRECT& r, int32_t x, int32_t y)
 {
     return !r.isEmpty() && x >= r.xmin && x <= r.xmax && y >= r.ymin && y <= r.ymax;
@@ -110,15 +108,15 @@ qorex::Telemetry* View::telemetry() const
     return core ? core->telemetry() : nullptr;
 }
 
-bool View::filtersConsume(int kind, int32_t x, int32_t y)
+bool View::filtersConsume(PointerFilter kind, int32_t x, int32_t y)
 {
     if (!m_listeners)
         return false;
     // A filter may remove itself while it runs.
     std::vector<EventListener*> snapshot = *m_listeners;
     for (EventListener* listener : snapshot) {
-        bool consumed = kind == kFilterDown ? listener->onMouseDown(*this, x, y)
-            : kind == kFilterMove           ? listener->onMouseMove(*this, x, y)
+        bool consumed = kind == PointerFilter::Down ? listener->onMouseDown(*this, x, y)
+            : kind == PointerFilter::Move           ? listener->onMouseMove(*this, x, y)
                                             : listener->onMouseUp(*this, x, y);
         if (consumed)
             return true;
@@ -145,7 +143,7 @@ void View::setProcessButtonDown(bool down) { m_player->globals().setMouseButtonD
 
 bool View::mouseMove(int32_t x, int32_t y, bool force, bool synthetic)
 {
-    if (filtersConsume(kFilterMove, x, y))
+    if (filtersConsume(PointerFilter::Move, x, y))
         return false;
     PlayerInputState& in = input();
     if (m_player->isClosing() || in.inputSuspended || m_player->checkContentAborted())
@@ -211,7 +209,7 @@ void View::panTo(int32_t x, int32_t y)
 bool View::mouseDown(int32_t x, int32_t y, int clickCount)
 {
     return guarded(m_player, [&] {
-        if (m_player->checkContentAborted() || filtersConsume(kFilterDown, x, y) || m_player->isClosing())
+        if (m_player->checkContentAborted() || filtersConsume(PointerFilter::Down, x, y) || m_player->isClosing())
             return false;
         noteUserInputOf(*m_player);
         bool locked = isMouseLocked();
@@ -247,7 +245,7 @@ bool View::mouseUp(int32_t x, int32_t y, int clickCount)
         return false;
     return guarded(m_player, [&] {
         m_client->releaseMouse();
-        if (filtersConsume(kFilterUp, x, y) || m_player->isClosing())
+        if (filtersConsume(PointerFilter::Up, x, y) || m_player->isClosing())
             return false;
         noteUserInputOf(*m_player);
         bool locked = isMouseLocked();

@@ -308,7 +308,8 @@ private:
     PlayerInputState& input() const;
     // The telemetry sink of the player's VM core, or null.
     qorex::Telemetry* telemetry() const;
-    bool filtersConsume(int kind, int32_t x, int32_t y);
+    enum class PointerFilter { Down, Move, Up };
+    bool filtersConsume(PointerFilter kind, int32_t x, int32_t y);
     bool refusesInput() const;
     bool pointerBlocked() const;
     void panTo(int32_t x, int32_t y);
