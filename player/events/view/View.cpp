@@ -182,7 +182,7 @@ bool View::mouseMove(int32_t x, int32_t y, bool force, bool synthetic)
     int code = synthetic ? ViewInputHost::kSyntheticMove : ViewInputHost::kMove;
     handled |= m_host->handleMouseEvent(*m_displayList, code, x, y, 0);
     if (!synthetic)
-        handled |= fieldPointer(1, x, y, 0);
+        handled |= fieldPointer(FieldPointer::Move, x, y, 0);
     return handled;
 }
 
@@ -225,7 +225,7 @@ bool View::mouseDown(int32_t x, int32_t y, int clickCount)
                 handled |= m_host->broadcastLegacyEvent("Mouse", "onMouseDown");
                 handled |= buttonPoint(px, py, true, clickCount);
                 handled |= m_host->handleMouseEvent(*m_displayList, ViewInputHost::kDown, px, py, clickCount);
-                handled |= fieldPointer(0, px, py, clickCount);
+                handled |= fieldPointer(FieldPointer::Press, px, py, clickCount);
                 if (!m_displayList->pointerButton().trackedNode() && !m_panRect.isEmpty()) {
                     in.panAnchorX = px;
                     in.panAnchorY = py;
@@ -277,7 +277,7 @@ bool View::mouseUp(int32_t x, int32_t y, int clickCount)
         } else {
             handled |= buttonPoint(px, py, false, clickCount);
             handled |= m_host->handleMouseEvent(*m_displayList, ViewInputHost::kUp, px, py, clickCount);
-            handled |= fieldPointer(2, px, py, clickCount);
+            handled |= fieldPointer(FieldPointer::Release, px, py, clickCount);
             if (m_client->hasSoftKeyboard() && in.softKeyboardByClick) {
                 m_client->hideSoftKeyboard();
                 in.softKeyboardByClick = false;

@@ -203,11 +203,11 @@ void EDevice::fillRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
             addRectangle(SRECT { left, right, top, bottom }, colour | 0xff000000u, *m_canvas->field);
         return;
     }
-    if (m_mode == kDeviceFonts) {
+    if (m_mode == Mode::DeviceFonts) {
         fillDeviceRect(left, top, right, bottom, colour);
         return;
     }
-    if (m_mode == kEmbeddedFonts && m_canvas && m_canvas->field)
+    if (m_mode == Mode::EmbeddedFonts && m_canvas && m_canvas->field)
         addRectangle(SRECT { left, right, top, bottom }, colour, *m_canvas->field);
 }
 
@@ -228,7 +228,7 @@ void EDevice::drawRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
 
 void EDevice::drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, int32_t kind)
 {
-    if ((m_mode != kEmbeddedFonts && !drawsDeviceOutlines()) || !m_canvas)
+    if ((m_mode != Mode::EmbeddedFonts && !drawsDeviceOutlines()) || !m_canvas)
         return;
     NodeEdges* list = kind == 1 ? m_canvas->field : m_canvas->node;
     RColor* source = list ? solidColorSource(colour, *list) : nullptr;

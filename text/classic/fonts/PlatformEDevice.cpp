@@ -262,7 +262,7 @@ void PlatformEDevice::fillDeviceRect(int32_t left, int32_t top, int32_t right, i
 
 void PlatformEDevice::drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, int32_t kind)
 {
-    if (mode() != kDeviceFonts || drawsDeviceOutlines()) {
+    if (mode() != Mode::DeviceFonts || drawsDeviceOutlines()) {
         EDevice::drawLine(x1, y1, x2, y2, colour, kind);
         return;
     }
