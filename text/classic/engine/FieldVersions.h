@@ -36,6 +36,11 @@ inline bool pastesLineFeeds(int32_t v) { return v >= 13; }
 // A restriction set by a pattern applies even when the pattern allows
 // nothing; a restriction cleared by script leaves an empty one in place.
 inline bool keepsEmptyRestriction(int32_t v) { return v >= 9; }
+// The insertion formats come from the character before the caret while
+// nothing is selected or a drag runs (not at a line's start); at version 8
+// only during a drag.
+inline bool caretFormatFromCharBefore(int32_t v) { return v >= 9; }
+inline bool dragFormatFromCharBefore(int32_t v) { return v == 8; }
 // The character before the caret gives the paragraph format of an insertion too.
 inline bool caretGivesParagraphFormat(int32_t v) { return v >= 9; }
 // A field of embedded fonts may draw its glyphs from distance fields.
