@@ -96,7 +96,7 @@ bool optionBits(const char* flags, int& bits)
     return true;
 }
 
-std::string formatPattern(const char* format, va_list arguments)
+__attribute__((format(printf, 1, 0))) std::string formatPattern(const char* format, va_list arguments)
 {
     va_list copy;
     va_copy(copy, arguments);
@@ -111,7 +111,8 @@ std::string formatPattern(const char* format, va_list arguments)
     return text;
 }
 
-int compileFormatted(const char* format, CompiledPattern& out, const char* flags, va_list arguments)
+__attribute__((format(printf, 1, 0))) int compileFormatted(const char* format, CompiledPattern& out, const char* flags,
+    va_list arguments)
 {
     out.reset();
     int bits = 0;
@@ -135,8 +136,8 @@ int execute(const qorex::PcreRegex& regex, const uint8_t* bytes, int32_t length,
 }
 
 // The split loop: 'pieces' gets every piece; the list's count, or -1.
-int splitFormatted(const uint8_t* bytes, int32_t length, const char* format, const char* flags, PieceList& pieces,
-    va_list arguments)
+__attribute__((format(printf, 3, 0))) int splitFormatted(const uint8_t* bytes, int32_t length, const char* format,
+    const char* flags, PieceList& pieces, va_list arguments)
 {
     if (length < 0 || (length > 0 && !bytes))
         return -1;

@@ -175,8 +175,8 @@ public:
     enum class Kind : uint8_t { BrowseFile, BrowseList, Download, Save };
     // 1 started, 2 answered (shown), then 3 files chosen, 4 cancelled, 5 or
     // 6 a download's target chosen or not, 7 or 8 a save's.
-    enum State : int32_t {
-        kStarted = 1, kAnswered, kFilesChosen, kCancelled, kDownloadChosen, kDownloadCancelled, kSaveChosen, kSaveCancelled,
+    enum class State : int32_t {
+        Started = 1, Answered, FilesChosen, Cancelled, DownloadChosen, DownloadCancelled, SaveChosen, SaveCancelled,
     };
 
     Dialog(Kind kind, FileTransferRecord* record, std::string defaultName = {}, uint64_t work = 0)
@@ -192,14 +192,17 @@ public:
         default: return FileDialogKind::Open;
         }
     }
-    int32_t chosenState() const { return kind == Kind::Download ? kDownloadChosen : kind == Kind::Save ? kSaveChosen : kFilesChosen; }
-    int32_t cancelledState() const
+    State chosenState() const
     {
-        return kind == Kind::Download ? kDownloadCancelled : kind == Kind::Save ? kSaveCancelled : kCancelled;
+        return kind == Kind::Download ? State::DownloadChosen : kind == Kind::Save ? State::SaveChosen : State::FilesChosen;
+    }
+    State cancelledState() const
+    {
+        return kind == Kind::Download ? State::DownloadCancelled : kind == Kind::Save ? State::SaveCancelled : State::Cancelled;
     }
 
     const Kind kind;
-    int32_t state = kStarted;
+    State state = State::Started;
     uint64_t serial = 0;
     FileTransferRecord* record = nullptr;   // every kind but the list's
     FileListRecord* list = nullptr;
@@ -331,7 +334,7 @@ void FileReferenceManager::openDialog(std::unique_ptr<Dialog> dialog)
 {
     dialog->serial = m_nextId++;
     // Shown at once: the answer is read when the next step collects it.
-    dialog->state = Dialog::kAnswered;
+    dialog->state = Dialog::State::Answered;
     const uint64_t serial = dialog->serial;
     m_dialog = std::move(dialog);
     queueDialogStep(serial);
@@ -352,7 +355,7 @@ void FileReferenceManager::serviceDialog(uint64_t serial)
 {
     if (!m_dialog || m_dialog->serial != serial)
         return;
-    if (m_dialog->state == Dialog::kAnswered) {
+    if (m_dialog->state == Dialog::State::Answered) {
         FileDialogAnswers* answers = m_player.fileDialogAnswers();
         std::vector<std::string> paths = answers ? answers->answer(m_dialog->shownAs(), m_dialog->defaultName)
                                                  : std::vector<std::string>();

@@ -105,14 +105,14 @@ bool isValidPolicyHostName(std::string_view name)
     });
 }
 
-const char* metaPolicyName(int32_t value)
+const char* metaPolicyName(MetaPolicy value)
 {
     switch (value) {
-    case kMetaAll: return "all";
-    case kMetaByContentType: return "by-content-type";
-    case kMetaByFtpFilename: return "by-ftp-filename";
-    case kMetaMasterOnly: return "master-only";
-    case kMetaNoneAtAll: return "none";
+    case MetaPolicy::All: return "all";
+    case MetaPolicy::ByContentType: return "by-content-type";
+    case MetaPolicy::ByFtpFilename: return "by-ftp-filename";
+    case MetaPolicy::MasterOnly: return "master-only";
+    case MetaPolicy::NoneAtAll: return "none";
     default: return "";
     }
 }
@@ -431,21 +431,21 @@ void PolicyFile::applySiteControl(const std::string* value)
     if (!value)
         return;
     int kind = schemeKind();
-    int32_t meta;
+    MetaPolicy meta;
     if (*value == "all") {
-        meta = kMetaAll;
+        meta = MetaPolicy::All;
     } else if (*value == "by-content-type") {
         if (kind != 1 && kind != 2)
             return manager.log(3, 73, { finalUrl });
-        meta = kMetaByContentType;
+        meta = MetaPolicy::ByContentType;
     } else if (*value == "by-ftp-filename") {
         if (kind != 3)
             return manager.log(3, 74, { finalUrl });
-        meta = kMetaByFtpFilename;
+        meta = MetaPolicy::ByFtpFilename;
     } else if (*value == "master-only") {
-        meta = kMetaMasterOnly;
+        meta = MetaPolicy::MasterOnly;
     } else if (*value == "none") {
-        meta = kMetaNoneAtAll;
+        meta = MetaPolicy::NoneAtAll;
     } else if (*value == "none-this-response") {
         return manager.log(3, 75, { finalUrl });
     } else {
@@ -454,19 +454,19 @@ void PolicyFile::applySiteControl(const std::string* value)
     siteControl = meta;
     if (!realm)
         return;
-    int32_t& stored = isSocket ? realm->socketMetaPolicy : realm->httpMetaPolicy;
-    int32_t& source = isSocket ? realm->socketMetaPolicySource : realm->httpMetaPolicySource;
-    if (source == kSourceNone) {
+    MetaPolicy& stored = isSocket ? realm->socketMetaPolicy : realm->httpMetaPolicy;
+    MetaPolicySource& source = isSocket ? realm->socketMetaPolicySource : realm->httpMetaPolicySource;
+    if (source == MetaPolicySource::NotSet) {
         stored = meta;
-        source = kSourceMaster;
-    } else if (source == kSourceHeader && stored != meta) {
+        source = MetaPolicySource::Master;
+    } else if (source == MetaPolicySource::Header && stored != meta) {
         manager.log(3, 77, { *value, finalUrl, metaPolicyName(stored) });
     }
 }
 
 void PolicyFile::applyMetaPolicyHeader(std::string_view header, bool& noneThisResponse)
 {
-    int32_t value = kMetaNone;
+    MetaPolicy value = MetaPolicy::NotSet;
     bool conflict = false, ftp = false, unknown = false;
     std::string_view rest = header;
     while (true) {
@@ -477,23 +477,23 @@ void PolicyFile::applyMetaPolicyHeader(std::string_view header, bool& noneThisRe
         size_t comma = rest.find(',');
         std::string_view token = rest.substr(0, comma);
         rest.remove_prefix(comma == std::string_view::npos ? rest.size() : comma);
-        int32_t meta = kMetaNone;
+        MetaPolicy meta = MetaPolicy::NotSet;
         if (equalsNoCase(token, "none-this-response"))
             noneThisResponse = true;
         else if (equalsNoCase(token, "all"))
-            meta = kMetaAll;
+            meta = MetaPolicy::All;
         else if (equalsNoCase(token, "by-content-type"))
-            meta = kMetaByContentType;
+            meta = MetaPolicy::ByContentType;
         else if (equalsNoCase(token, "master-only"))
-            meta = kMetaMasterOnly;
+            meta = MetaPolicy::MasterOnly;
         else if (equalsNoCase(token, "none"))
-            meta = kMetaNoneAtAll;
+            meta = MetaPolicy::NoneAtAll;
         else if (equalsNoCase(token, "by-ftp-filename"))
             ftp = true;
         else
             unknown = true;
-        if (meta != kMetaNone) {
-            if (value != kMetaNone && value != meta)
+        if (meta != MetaPolicy::NotSet) {
+            if (value != MetaPolicy::NotSet && value != meta)
                 conflict = true;
             value = std::max(value, meta);
         }
@@ -505,19 +505,19 @@ void PolicyFile::applyMetaPolicyHeader(std::string_view header, bool& noneThisRe
         manager.log(3, 68, { finalUrl });
     if (conflict)
         manager.log(3, 69, { finalUrl, text });
-    if (value == kMetaNone || !realm)
+    if (value == MetaPolicy::NotSet || !realm)
         return;
-    int32_t& stored = realm->httpMetaPolicy;
-    int32_t& source = realm->httpMetaPolicySource;
-    if (stored == kMetaNone || stored == value) {
+    MetaPolicy& stored = realm->httpMetaPolicy;
+    MetaPolicySource& source = realm->httpMetaPolicySource;
+    if (stored == MetaPolicy::NotSet || stored == value) {
         stored = value;
-        source = kSourceHeader;
+        source = MetaPolicySource::Header;
         return;
     }
-    int32_t previous = stored;
-    if (source != kSourceHeader || value > stored) {
+    MetaPolicy previous = stored;
+    if (source != MetaPolicySource::Header || value > stored) {
         stored = value;
-        source = kSourceHeader;
+        source = MetaPolicySource::Header;
     }
     manager.log(3, 70, { text, finalUrl, metaPolicyName(previous) });
 }
@@ -526,32 +526,32 @@ bool PolicyFile::evaluateMetaPolicy()
 {
     if (!realm)
         return true;
-    int32_t& meta = realm->httpMetaPolicy;
-    int32_t& source = realm->httpMetaPolicySource;
+    MetaPolicy& meta = realm->httpMetaPolicy;
+    MetaPolicySource& source = realm->httpMetaPolicySource;
     bool policyType = equalsNoCase(contentType, "text/x-cross-domain-policy")
         || equalsNoCase(contentType, "text/cross-domain-policy");
     bool allowed;
-    if (source != kSourceNone) {
+    if (source != MetaPolicySource::NotSet) {
         switch (meta) {
-        case kMetaAll: allowed = true; break;
-        case kMetaByContentType: allowed = policyType; break;
-        case kMetaByFtpFilename: {
+        case MetaPolicy::All: allowed = true; break;
+        case MetaPolicy::ByContentType: allowed = policyType; break;
+        case MetaPolicy::ByFtpFilename: {
             size_t slash = finalUrl.rfind('/');
             allowed = slash != std::string::npos && equalsNoCase(std::string_view(finalUrl).substr(slash), "/crossdomain.xml");
             break;
         }
-        case kMetaMasterOnly: allowed = isMaster; break;
+        case MetaPolicy::MasterOnly: allowed = isMaster; break;
         default: allowed = false; break;
         }
     } else if (policyType) {
         manager.log(2, 81, { realm->url().host(), finalUrl });
-        meta = kMetaByContentType;
-        source = kSourceImplicit;
+        meta = MetaPolicy::ByContentType;
+        source = MetaPolicySource::Implicit;
         allowed = true;
     } else {
         manager.log(2, 78, { realm->url().host() });
-        meta = kMetaMasterOnly;
-        source = kSourceDefault;
+        meta = MetaPolicy::MasterOnly;
+        source = MetaPolicySource::Default;
         allowed = isMaster;
     }
     if (allowed) {
@@ -559,9 +559,9 @@ bool PolicyFile::evaluateMetaPolicy()
         return true;
     }
     state = State::Invalid;
-    if (!isMaster || meta != kMetaNoneAtAll)
+    if (!isMaster || meta != MetaPolicy::NoneAtAll)
         manager.log(3, 82, { finalUrl, metaPolicyName(meta) });
-    else if (source != kSourceMaster)
+    else if (source != MetaPolicySource::Master)
         manager.log(3, 82, { finalUrl, "none" });
     else if (!accessEntries.empty() || !headerEntries.empty())
         manager.log(3, 84, { finalUrl });

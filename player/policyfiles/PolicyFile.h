@@ -13,6 +13,7 @@
 
 #include "gc/roots/GCRoot.h"
 #include "net/address/SocketAddress.h"
+#include "player/core/security/MetaPolicy.h"
 
 namespace KKgc { class GC; }
 
@@ -32,13 +33,8 @@ class PolicyFile;
 class PolicySocketStream;
 class SecurityDomain;
 
-// Meta-policy values and their sources (kept per host in its realm).
-enum MetaPolicy : int32_t { kMetaNone = 0, kMetaAll = 1, kMetaByContentType = 2, kMetaByFtpFilename = 3,
-    kMetaMasterOnly = 4, kMetaNoneAtAll = 5 };
-enum MetaPolicySource : int32_t { kSourceNone = 0, kSourceNoHeaders = 1, kSourceDefault = 2, kSourceImplicit = 3,
-    kSourceHeader = 4, kSourceMaster = 5 };
-// "all", "by-content-type", "by-ftp-filename", "master-only", "none"; "" outside 1 to 5.
-const char* metaPolicyName(int32_t value);
+// "all", "by-content-type", "by-ftp-filename", "master-only", "none"; "" for NotSet.
+const char* metaPolicyName(MetaPolicy value);
 // A host name as policy documents and socket policy URLs accept it.
 bool isValidPolicyHostName(std::string_view name);
 
@@ -129,7 +125,7 @@ public:
     State state = State::Made;
     // The meta-policy value the document's site-control named and applied
     // (0: none).
-    int32_t siteControl = kMetaNone;
+    MetaPolicy siteControl = MetaPolicy::NotSet;
     int64_t failureTime = 0;
     std::deque<std::unique_ptr<CrossDomainRequest>> waitingRequests;
     std::vector<PolicyFile*> dependentFiles;

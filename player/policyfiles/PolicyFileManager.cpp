@@ -264,7 +264,7 @@ int PolicyFileManager::checkRequest(std::unique_ptr<CrossDomainRequest>& request
     }
     if (int waited = waitOrAnswerSynchronous(request, candidate, masterSeen); waited >= 0)
         return waited;
-    if (!masterSeen && realm->httpMetaPolicy != kMetaNoneAtAll) {
+    if (!masterSeen && realm->httpMetaPolicy != MetaPolicy::NoneAtAll) {
         if (PolicyFile* file = makeHttpFile(realm, master, false, r.policyViaAlternateLoader)) {
             file->waitingRequests.push_back(std::move(request));
             return 3;
@@ -450,8 +450,8 @@ void PolicyFileManager::processMetaPolicyHeader(const std::string& requestUrl, c
                 log(2, 63, {});
             m_noHeadersLogged = true;
             if (file.realm) {
-                file.realm->httpMetaPolicy = kMetaAll;
-                file.realm->httpMetaPolicySource = kSourceNoHeaders;
+                file.realm->httpMetaPolicy = MetaPolicy::All;
+                file.realm->httpMetaPolicySource = MetaPolicySource::NoHeaders;
             }
         }
     }
@@ -474,7 +474,7 @@ void PolicyFileManager::processMetaPolicyHeader(const std::string& requestUrl, c
             file.state = PolicyFile::State::Invalid;
         } else {
             file.state = PolicyFile::State::Valid;
-            if (file.realm && file.realm->httpMetaPolicySource == kSourceNone && !file.isMaster && !wasMaster) {
+            if (file.realm && file.realm->httpMetaPolicySource == MetaPolicySource::NotSet && !file.isMaster && !wasMaster) {
                 PolicyFile* master = file.realm->masterFile;
                 if (!master) {
                     std::string masterURL = policyMasterURL(final);

@@ -101,7 +101,7 @@ void PolicyFileManager::createRegisteredPortFiles(const std::string& host, const
     if (!file)
         return;
     SecurityDomain* realm = master ? master->realm : nullptr;
-    if (!master || !realm || realm->socketMetaPolicy != kMetaAll) {
+    if (!master || !realm || realm->socketMetaPolicy != MetaPolicy::All) {
         file->state = PolicyFile::State::Invalid;
         log(3, 82, { registration->url, realm ? metaPolicyName(realm->socketMetaPolicy) : "" });
     }
@@ -164,7 +164,7 @@ int PolicyFileManager::checkSocketRequest(std::unique_ptr<CrossDomainRequest>& r
     }
     if (int waited = waitOrAnswerSynchronous(request, candidate, masterSeen); waited >= 0)
         return waited;
-    if (!masterSeen && realm->socketMetaPolicy == kMetaAll) {
+    if (!masterSeen && realm->socketMetaPolicy == MetaPolicy::All) {
         const std::string url = std::string(r.secureSocket ? "tlssocket://" : "xmlsocket://") + host + ":"
             + std::to_string(port);
         if (PolicyFile* file = makeSocketFile(realm, url, host, port, r.socketAddress, false)) {
@@ -211,8 +211,8 @@ void PolicyFileManager::onSocketPolicyConnected(PolicyFile& file)
     if (!known.isSameHost(file.socketAddress)) {
         known = file.socketAddress;
         if (file.realm) {
-            file.realm->socketMetaPolicy = kMetaNone;
-            file.realm->socketMetaPolicySource = kSourceNone;
+            file.realm->socketMetaPolicy = MetaPolicy::NotSet;
+            file.realm->socketMetaPolicySource = MetaPolicySource::NotSet;
         }
     }
     for (const std::unique_ptr<PolicyFile>& other : m_files)
@@ -241,11 +241,11 @@ void PolicyFileManager::onSocketPolicyDone(PolicyFile& file, bool haveText, std:
     const bool explicitFile = file.isExplicit;
     if (haveText) {
         const bool valid = file.parse(text);
-        if (realm && realm->socketMetaPolicySource == kSourceNone) {
-            realm->socketMetaPolicy = kMetaAll;
-            realm->socketMetaPolicySource = kSourceDefault;
+        if (realm && realm->socketMetaPolicySource == MetaPolicySource::NotSet) {
+            realm->socketMetaPolicy = MetaPolicy::All;
+            realm->socketMetaPolicySource = MetaPolicySource::Default;
         }
-        if (file.isMaster && realm && realm->socketMetaPolicy == kMetaNoneAtAll) {
+        if (file.isMaster && realm && realm->socketMetaPolicy == MetaPolicy::NoneAtAll) {
             if (!file.accessEntries.empty())
                 log(3, 84, { file.finalUrl });
             file.state = PolicyFile::State::Invalid;
@@ -271,9 +271,9 @@ void PolicyFileManager::onSocketPolicyDone(PolicyFile& file, bool haveText, std:
         if (explicitFile)
             log(3, 55, { file.policyUrl });
     }
-    if (realm && realm->socketMetaPolicySource == kSourceNone) {
-        realm->socketMetaPolicy = kMetaAll;
-        realm->socketMetaPolicySource = kSourceDefault;
+    if (realm && realm->socketMetaPolicySource == MetaPolicySource::NotSet) {
+        realm->socketMetaPolicy = MetaPolicy::All;
+        realm->socketMetaPolicySource = MetaPolicySource::Default;
     }
     ended();
     // A valid file's requests go on the next tick, the others' now.

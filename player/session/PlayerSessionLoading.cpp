@@ -106,13 +106,13 @@ std::string PlayerSession::loadThroughPlayer()
         break;
     }
     // Unrecognised bytes reach the movie reader, which refuses them with a status.
-    if (movie.contentKind() == ScriptPlayer::kContentUnknown)
+    if (movie.contentKind() == ContentKind::Unknown)
         return "not a movie";
-    if (movie.status() != ScriptPlayer::kStatusOk)
-        return "load status " + std::to_string(movie.status());
+    if (movie.status() != QvxLoadStatus::Ok)
+        return "load status " + std::to_string(int32_t(movie.status()));
     if (m_player.contentAborted())
         return "the content was aborted";
-    if (movie.contentKind() != ScriptPlayer::kContentMovie || !movie.headerParsed())
+    if (movie.contentKind() != ContentKind::Movie || !movie.headerParsed())
         return "not a movie";
     if (!movie.started())
         return "the movie did not start";
@@ -123,14 +123,14 @@ std::string PlayerSession::loadThroughPlayer()
 std::string PlayerSession::playFailure(size_t fileBytes) const
 {
     const ScriptPlayer& movie = *m_parts->movie;
-    if (movie.status() == ScriptPlayer::kStatusOutOfMemory)
+    if (movie.status() == QvxLoadStatus::OutOfMemory)
         return errorText(kLoadNeverCompleted, "the announced length is too large");
-    if (!movie.headerParsed() || movie.status() == ScriptPlayer::kStatusInvalidHeader)
+    if (!movie.headerParsed() || movie.status() == QvxLoadStatus::InvalidHeader)
         return errorText(kUnknownContentType, "not a movie");
-    if (movie.status() == ScriptPlayer::kStatusDecompressionFailed)
+    if (movie.status() == QvxLoadStatus::DecompressionFailed)
         return errorText(kLoadNeverCompleted, "the body does not decompress");
-    if (movie.status() != ScriptPlayer::kStatusOk)
-        return errorText(kLoadNeverCompleted, "load status " + std::to_string(movie.status()));
+    if (movie.status() != QvxLoadStatus::Ok)
+        return errorText(kLoadNeverCompleted, "load status " + std::to_string(int32_t(movie.status())));
     if (movie.framesLoaded() < int32_t(movie.header().frameCount) || movie.bytesAvailable() < movie.totalLength())
         return errorText(kLoadNeverCompleted, std::to_string(movie.framesLoaded()) + " of " +
                                                    std::to_string(movie.header().frameCount) + " frames in " +

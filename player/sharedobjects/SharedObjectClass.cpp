@@ -11,6 +11,7 @@
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
+#include "player/sharedobjects/SharedObjectVersionRules.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -32,8 +33,6 @@ using coreplayer::SecurityContext;
 namespace {
 
 constexpr int32_t kCannotCreateSharedObject = 2134;
-// preventBackup takes effect from this content version on.
-constexpr int kFirstBackupAwareVersion = 29;
 std::string utf8(String* s)
 {
     if (!s)
@@ -208,7 +207,7 @@ int32_t SharedObjectClass::getDiskUsage(String* url)
 bool SharedObjectClass::get_preventBackupImpl()
 {
     CorePlayer* player = playerOf(this);
-    if (!player || player->contentVersion() < kFirstBackupAwareVersion)
+    if (!player || !coreplayer::versions::sharedObjectsHonourPreventBackup(player->contentVersion()))
         return false;
     bool prevented = true;
     for (const std::string& folder : coreplayer::sharedObjectBackupFolders(player->globals().fileManager()))
@@ -220,7 +219,7 @@ void SharedObjectClass::set_preventBackupImpl(bool value)
 {
     m_preventBackup = value;
     CorePlayer* player = playerOf(this);
-    if (!player || player->contentVersion() < kFirstBackupAwareVersion)
+    if (!player || !coreplayer::versions::sharedObjectsHonourPreventBackup(player->contentVersion()))
         return;
     for (const std::string& folder : coreplayer::sharedObjectBackupFolders(player->globals().fileManager()))
         platform::setExcludedFromBackup(folder, value);

@@ -1,3 +1,4 @@
+#include "media/sound/SoundVersionRules.h"
 #include "vm/core/strings/String.h"
 #include "player/sound/SoundMixerNatives.h"
 
@@ -27,8 +28,6 @@ namespace qorex {
 using namespace coreplayer;
 
 namespace {
-// "ambient" is accepted from content of this version on.
-constexpr int32_t kAmbientFromContentVersion = 23;
 
 struct PlaybackModeName {
     const char* name;
@@ -149,7 +148,7 @@ void SoundMixerClass::set_audioPlaybackMode(String* value)
     const int32_t contentVersion = p ? p->contentVersion() : 0;
     int32_t mode = -1;
     for (const PlaybackModeName& m : kPlaybackModes)
-        if (String::equalsLatin1(value, m.name, int32_t(std::strlen(m.name))) && (m.mode != 2 || contentVersion >= kAmbientFromContentVersion))
+        if (String::equalsLatin1(value, m.name, int32_t(std::strlen(m.name))) && (m.mode != 2 || media::versions::acceptsAmbientPlayback(contentVersion)))
             mode = m.mode;
     if (mode < 0)
         toplevel()->throwArgumentError(kInvalidParameter);

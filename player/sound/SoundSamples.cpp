@@ -3,6 +3,7 @@
 // loaders fill the sound's own data, with MP3 bytes as they are or with
 // raw samples converted to 44100 Hz 16-bit stereo.
 
+#include "media/sound/SoundVersionRules.h"
 #include "vm/core/strings/String.h"   // before the natives, whose counted fields need it
 #include "player/sound/SoundNatives.h"
 
@@ -325,7 +326,7 @@ void SoundObject::loadPCMFromByteArray(OxmObject* bytes, uint32_t samples, Strin
     const int32_t version = player ? player->contentVersion() : 0;
     const int64_t out = media::pcmOutputFrames(samples, sampleRate);
     if (!media::pcmOutputWithinLimit(out, media::notePcmImportCaller(version))) {
-        if (version >= 21)
+        if (media::versions::tooManySamplesThrows(version))
             top->throwArgumentError(kTooManySamples);
         return;
     }

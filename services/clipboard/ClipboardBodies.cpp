@@ -20,6 +20,7 @@
 #include "scriptblocks/player/ids/FileIds.h"
 #include "scriptblocks/player/ids/FilePromiseWrapperIds.h"
 #include "scriptblocks/player/ids/IFilePromiseIds.h"
+#include "services/host/ServiceVersionRules.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreErrors.h"
@@ -77,8 +78,6 @@ constexpr std::string_view kQriPrefix = "qri:";
 constexpr std::string_view kReferencePrefix = "qri:reference:";
 constexpr std::string_view kSerializationPrefix = "qri:serialization:";
 constexpr std::string_view kFilePromiseListFormat = "qri:file promise list";
-// Above this content version a null format, data or handler is TypeError 2007.
-constexpr int32_t kNullChecksAfterVersion = 9;
 
 constinit script::Literal kWriteObject {"writeObject"};
 constinit script::Literal kReadObject {"readObject"};
@@ -263,7 +262,7 @@ void ClipboardBodies::instanceInit(script::Env, ClipboardObject*) { }
 bool ClipboardBodies::setData(script::Env env, ClipboardObject* self, String* format, Atom data, bool serializable)
 {
     if (!format || isNullOrUndefinedAtom(data)) {
-        if (self->get_qvxVersion() > kNullChecksAfterVersion)
+        if (coreplayer::versions::clipboardRefusesNulls(self->get_qvxVersion()))
             env.toplevel()->throwNullArgumentError(!format ? "format" : "data");
         if (!format)
             return false;
@@ -277,7 +276,7 @@ bool ClipboardBodies::setData(script::Env env, ClipboardObject* self, String* fo
 
 bool ClipboardBodies::setDataHandler(script::Env env, ClipboardObject* self, String* format, OxmObject* handler, bool serializable)
 {
-    if (self->get_qvxVersion() > kNullChecksAfterVersion) {
+    if (coreplayer::versions::clipboardRefusesNulls(self->get_qvxVersion())) {
         if (!format)
             env.toplevel()->throwNullArgumentError("format");
         if (!handler)

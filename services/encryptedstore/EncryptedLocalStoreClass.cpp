@@ -9,6 +9,7 @@
 #include "player/files/FileReferenceNatives.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
+#include "services/host/ServiceVersionRules.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/strings/StringCopies.h"
@@ -21,8 +22,6 @@ constexpr uint32_t kDone = 0;
 constexpr uint32_t kOutOfMemory = 3;
 constexpr uint32_t kAppHashComputation = 6;
 constexpr uint32_t kNotSupported = 8;
-// From this content version the store's folder is the application's own.
-constexpr int kApplicationFolderLayoutVersion = 21;
 
 coreplayer::PlayerToplevel* topOf(ClassClosure* cls) { return static_cast<coreplayer::PlayerToplevel*>(cls->toplevel()); }
 
@@ -66,7 +65,7 @@ std::string EncryptedLocalStoreClass::storeFolder()
     // The verified publisher identifier is always empty on this platform,
     // so the id part is the application id alone.
     const std::string id = player->security().securityContexts().identity().applicationId;
-    std::string folder = player->contentVersion() < kApplicationFolderLayoutVersion
+    std::string folder = !coreplayer::versions::keepsStoreInApplicationFolder(player->contentVersion())
                              ? files.applicationSupportDirectory() + "/Mirel/QRI/ELS/" + id
                              : files.applicationSupportDirectory() + "/" + id + "/ELS";
     (void)files.createFolders(folder);

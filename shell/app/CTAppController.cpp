@@ -46,6 +46,7 @@
 #include "shell/app/StandaloneStage.h"
 #include "shell/controller/CTStageViewController.h"
 #include "shell/controller/CTStandaloneViewController.h"
+#include "shell/controller/ShellVersionRules.h"
 #include "shell/view/CTDisplayTimer.h"
 #include "shell/view/CTStagePlayer.h"
 #include "shell/view/CTStageView.h"
@@ -488,8 +489,7 @@ void CTAppController::sendFirstInvoke()
         sendInvoke("standard", std::vector<std::optional<std::string>>(launch.begin(), launch.end()));
         return;
     }
-    constexpr int kFirstOpenUrlVersion = 25;
-    if (m_player->contentVersion() >= kFirstOpenUrlVersion)
+    if (versions::hearsOpenUrlInvocations(m_player->contentVersion()))
         sendInvoke("openUrl", {m_options.openUrl, std::nullopt, std::nullopt});
     else
         sendInvoke("standard", {m_options.openUrl});
@@ -685,17 +685,17 @@ void CTAppController::pointerFromWindow(const WindowPointer& pointer)
     m_session->enter([&] {
         m_stage->prepareHitTests();
         switch (pointer.kind) {
-        case WindowPointer::kPress:
+        case WindowPointer::Kind::Press:
             m_mouse->press(point, pointer.timestamp, pointer.clicks, pointer.control, pointer.shift);
             break;
-        case WindowPointer::kDrag:
+        case WindowPointer::Kind::Drag:
             m_mouse->drag(point);
             break;
-        case WindowPointer::kRelease:
+        case WindowPointer::Kind::Release:
             m_mouse->release(point);
             tapped(point.x, point.y);
             break;
-        case WindowPointer::kCancel:
+        case WindowPointer::Kind::Cancel:
             m_mouse->cancel();
             if (m_touches)
                 m_touches->cancelAll();
@@ -775,17 +775,17 @@ void CTAppController::textFromWindow(const WindowText& typed)
     using Word = coreplayer::TextInputAction::Word;
     coreplayer::TextInputAction action;
     switch (typed.kind) {
-    case WindowText::kComposition:
+    case WindowText::Kind::Composition:
         m_session->enter([&] { m_textHost->setComposition(utf16Of(typed.text)); });
         return;
-    case WindowText::kText:
+    case WindowText::Kind::Text:
         action.word = Word::Text;
         action.units = utf16Of(typed.text);
         break;
-    case WindowText::kReturn:
+    case WindowText::Kind::Return:
         action.word = Word::Return;
         break;
-    case WindowText::kBackspace:
+    case WindowText::Kind::Backspace:
         action.word = Word::Backspace;
         break;
     }

@@ -1,5 +1,7 @@
 #include "shell/controller/CTStandaloneViewController.h"
 
+#include "shell/controller/ShellVersionRules.h"
+
 #include <utility>
 
 namespace shell {
@@ -55,7 +57,7 @@ bool CTStandaloneViewController::shouldAutorotateToInterfaceOrientation(int32_t 
         if (m_autoOrients) {
             if (m_reorienting || !shouldAutorotateAsPerAspectRatio(target))
                 return false;
-            if (m_stage.contentVersion() <= 23 && target != m_orientation && m_stage.orientationChanging(m_orientation, target))
+            if (versions::stageMayRefuseAutorotation(m_stage.contentVersion()) && target != m_orientation && m_stage.orientationChanging(m_orientation, target))
                 return false;
         } else if (target != m_orientation) {
             return false;
@@ -78,8 +80,7 @@ bool CTStandaloneViewController::shouldAutorotateToInterfaceOrientation(int32_t 
 
 void CTStandaloneViewController::willRotateToInterfaceOrientation(int32_t target)
 {
-    // Before the stage is shown the launch image turns with the device.
-    if (m_stage.contentVersion() > 24 && !m_stageLoaded) {
+    if (versions::launchImageTurnsBeforeStage(m_stage.contentVersion()) && !m_stageLoaded) {
         if (m_device.systemMajorVersion >= 8)
             m_launchImageRotation = launchImageRotationCode(m_device.isPad, m_orientation, target);
         (void)m_stage.orientationChanging(m_orientation, target);

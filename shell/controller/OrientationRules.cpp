@@ -1,5 +1,7 @@
 #include "shell/controller/OrientationRules.h"
 
+#include "shell/controller/ShellVersionRules.h"
+
 namespace shell {
 
 uint32_t orientationMask(int32_t orientation)
@@ -45,7 +47,7 @@ uint32_t supportedInterfaceOrientations(const OrientationState& s)
 
 bool shouldAutorotateAsPerAspectRatio(int32_t contentVersion, int32_t aspectRatio, int32_t target)
 {
-    if (contentVersion <= 20)
+    if (versions::autorotatesAnyAspect(contentVersion))
         return true;
     const bool landscapeTarget = target == 3 || target == 4;
     const bool portraitTarget = target == 1 || target == 2;

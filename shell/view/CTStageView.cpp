@@ -144,7 +144,7 @@ void CTStageView::touchesBegan(std::vector<CTTouch> began, size_t touchesInEvent
         if (record.isMouse) {
             m_mouseTouchInfo = &record;
             const ViewPoint p = scaledPoint(record.currentPoint);
-            m_input.mouseInput(CTStageViewInput::kMouseDown, p.x, p.y);
+            m_input.mouseInput(CTStageViewInput::MouseKind::Down, p.x, p.y);
         }
         if (!infoForTouch(touch.finger))
             continue;   // the input ended the sequence meanwhile
@@ -174,7 +174,7 @@ void CTStageView::touchesMoved(const std::vector<CTTouch>& moved)
         info->currentPoint = touch.location;
         if (info == m_mouseTouchInfo) {
             const ViewPoint p = scaledPoint(info->currentPoint);
-            m_input.mouseInput(CTStageViewInput::kMouseMove, p.x, p.y);
+            m_input.mouseInput(CTStageViewInput::MouseKind::Move, p.x, p.y);
             if (m_couldBeSwipe)
                 checkForSwipe();
             info = infoForTouch(touch.finger);
@@ -233,7 +233,7 @@ void CTStageView::touchesEnded(const std::vector<CTTouch>& ended)
         if (info->isMouse && !info->mouseUpSent) {
             info->mouseUpSent = true;
             const ViewPoint p = scaledPoint(info->currentPoint);
-            m_input.mouseInput(CTStageViewInput::kMouseUp, p.x, p.y);
+            m_input.mouseInput(CTStageViewInput::MouseKind::Up, p.x, p.y);
             if (touch.tapCount == 2)
                 m_input.doubleClickInput(p.x, p.y);
             m_mouseTouchInfo = nullptr;

@@ -52,12 +52,12 @@ struct CTGestureEvent {
 // Where the stage view's input goes.
 class CTStageViewInput {
 public:
-    enum MouseKind : int { kMouseDown = 0, kMouseUp = 1, kMouseMove = 2 };
+    enum class MouseKind { Down = 0, Up = 1, Move = 2 };
 
     virtual ~CTStageViewInput() = default;
     // Stage 3 (begin and move) for a new finger, 1 for a move, 4 for the end.
     virtual void touchInput(const coreplayer::TouchEventData& sample) = 0;
-    virtual void mouseInput(int kind, float x, float y) = 0;
+    virtual void mouseInput(MouseKind kind, float x, float y) = 0;
     virtual void doubleClickInput(float x, float y) = 0;
     virtual void gestureInput(const CTGestureEvent& gesture) = 0;
 };

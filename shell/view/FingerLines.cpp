@@ -53,12 +53,12 @@ void FingerLines::play(const std::vector<InputLine>& lines, int64_t untilMs)
     advanceTo(untilMs);
 }
 
-void FingerLines::call(int kind, std::vector<CTTouch> touches)
+void FingerLines::call(FingerAction::Kind kind, std::vector<CTTouch> touches)
 {
     auto downOf = [&](uint64_t finger) {
         return std::find_if(m_down.begin(), m_down.end(), [&](const Down& d) { return d.touch.finger == finger; });
     };
-    if (kind == FingerAction::kBegin) {
+    if (kind == FingerAction::Kind::Begin) {
         std::vector<CTTouch> began;
         for (CTTouch touch : touches) {
             if (downOf(touch.finger) != m_down.end())
@@ -85,7 +85,7 @@ void FingerLines::call(int kind, std::vector<CTTouch> touches)
     }
     if (known.empty())
         return;
-    if (kind == FingerAction::kMove) {
+    if (kind == FingerAction::Kind::Move) {
         for (const CTTouch& touch : known)
             downOf(touch.finger)->touch.location = touch.location;
         m_view.touchesMoved(known);
@@ -94,7 +94,7 @@ void FingerLines::call(int kind, std::vector<CTTouch> touches)
     for (const CTTouch& touch : known)
         m_down.erase(downOf(touch.finger));
     m_taps.end(m_down.size(), known.size(), known[0].location, m_nowMs, known[0].tapCount);
-    if (kind == FingerAction::kCancel)
+    if (kind == FingerAction::Kind::Cancel)
         m_view.touchesCancelled(known);
     else
         m_view.touchesEnded(known);

@@ -7,6 +7,7 @@
 
 #include "base/Clock.h"
 #include "platform/runloop/RunLoop.h"
+#include "player/session/replay/FingerInputLines.h"
 #include "player/session/replay/InputScript.h"
 #include "shell/view/CTStageView.h"
 #include "shell/view/TapCounter.h"
@@ -33,7 +34,7 @@ private:
         CTTouch touch;
     };
     void advanceTo(int64_t ms);
-    void call(int kind, std::vector<CTTouch> touches);
+    void call(coreplayer::FingerAction::Kind kind, std::vector<CTTouch> touches);
 
     CTStageView& m_view;
     platform::RunLoop& m_loop;

@@ -177,7 +177,7 @@ std::vector<coreplayer::AppEvent> ShellWindow::pump(std::vector<WindowPointer>* 
             continue;
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
-                pointer(WindowPointer::kPress, event.button.x, event.button.y, event.button.timestamp);
+                pointer(WindowPointer::Kind::Press, event.button.x, event.button.y, event.button.timestamp);
                 if (pointers) {
                     const SDL_Keymod mods = SDL_GetModState();
                     pointers->back().clicks = event.button.clicks;
@@ -188,11 +188,11 @@ std::vector<coreplayer::AppEvent> ShellWindow::pump(std::vector<WindowPointer>* 
             continue;
         case SDL_MOUSEMOTION:
             if ((event.motion.state & SDL_BUTTON_LMASK) && event.motion.which != SDL_TOUCH_MOUSEID)
-                pointer(WindowPointer::kDrag, event.motion.x, event.motion.y, event.motion.timestamp);
+                pointer(WindowPointer::Kind::Drag, event.motion.x, event.motion.y, event.motion.timestamp);
             continue;
         case SDL_MOUSEBUTTONUP:
             if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
-                pointer(WindowPointer::kRelease, event.button.x, event.button.y, event.button.timestamp);
+                pointer(WindowPointer::Kind::Release, event.button.x, event.button.y, event.button.timestamp);
             continue;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
@@ -202,18 +202,18 @@ std::vector<coreplayer::AppEvent> ShellWindow::pump(std::vector<WindowPointer>* 
             continue;
         case SDL_TEXTINPUT:
             if (texts)
-                texts->push_back({WindowText::kText, event.text.text});
+                texts->push_back({WindowText::Kind::Text, event.text.text});
             continue;
         case SDL_TEXTEDITING:
             if (texts)
-                texts->push_back({WindowText::kComposition, event.edit.text});
+                texts->push_back({WindowText::Kind::Composition, event.edit.text});
             continue;
         case SDL_KEYDOWN:
             if (SDL_IsTextInputActive()) {
                 if (texts && (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER))
-                    texts->push_back({WindowText::kReturn, {}});
+                    texts->push_back({WindowText::Kind::Return, {}});
                 else if (texts && event.key.keysym.sym == SDLK_BACKSPACE)
-                    texts->push_back({WindowText::kBackspace, {}});
+                    texts->push_back({WindowText::Kind::Backspace, {}});
                 continue;
             }
             if (motions) {
@@ -238,7 +238,7 @@ std::vector<coreplayer::AppEvent> ShellWindow::pump(std::vector<WindowPointer>* 
         }
         switch (event.window.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            pointer(WindowPointer::kCancel, 0, 0, event.window.timestamp);
+            pointer(WindowPointer::Kind::Cancel, 0, 0, event.window.timestamp);
             events.push_back(coreplayer::AppEvent::Resign);
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:

@@ -37,7 +37,7 @@ class SdlScreenTexture;
 // (the renderer's logical size), with the modifiers held at a press; a
 // cancel when the window loses the button (focus lost).
 struct WindowPointer {
-    enum Kind { kPress, kDrag, kRelease, kCancel } kind = kPress;
+    enum class Kind { Press, Drag, Release, Cancel } kind = Kind::Press;
     float x = 0;
     float y = 0;
     int32_t clicks = 1;
@@ -54,7 +54,7 @@ enum class WindowMotionKey { TiltLeft, TiltRight, TiltUp, TiltDown, Shake, TurnL
 // What the keyboard gives while text input runs: committed text, the input
 // method's composition (empty: it ended), Return and Backspace.
 struct WindowText {
-    enum Kind { kText, kComposition, kReturn, kBackspace } kind = kText;
+    enum class Kind { Text, Composition, Return, Backspace } kind = Kind::Text;
     std::string text;   // UTF-8
 };
 

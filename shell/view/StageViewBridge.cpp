@@ -29,13 +29,13 @@ void StageViewBridge::touchInput(const coreplayer::TouchEventData& sample)
     m_input.touch(touch);
 }
 
-void StageViewBridge::mouseInput(int kind, float x, float y)
+void StageViewBridge::mouseInput(MouseKind kind, float x, float y)
 {
     switch (kind) {
-    case kMouseDown:
+    case MouseKind::Down:
         m_input.press(pixel(x), pixel(y));
         break;
-    case kMouseUp:
+    case MouseKind::Up:
         m_input.release(pixel(x), pixel(y));
         break;
     default:

@@ -19,7 +19,7 @@ public:
     explicit StageViewBridge(coreplayer::View& view) : m_input(view) { }
 
     void touchInput(const coreplayer::TouchEventData& sample) override;
-    void mouseInput(int kind, float x, float y) override;
+    void mouseInput(MouseKind kind, float x, float y) override;
     void doubleClickInput(float x, float y) override;
     void gestureInput(const CTGestureEvent& gesture) override;
 

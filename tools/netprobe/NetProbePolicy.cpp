@@ -72,7 +72,7 @@ int probePolicy(const std::string& path, const std::string* url)
             std::printf("allow-http-request-headers-from %s%s headers %s\n", entry.domain.c_str(),
                 entry.allowsInsecure ? "" : " secure", headers.c_str());
         }
-        std::printf("site-control: %s\n", file.siteControl ? coreplayer::metaPolicyName(file.siteControl) : "none");
+        std::printf("site-control: %s\n", file.siteControl != coreplayer::MetaPolicy::NotSet ? coreplayer::metaPolicyName(file.siteControl) : "none");
         if (url)
             std::printf("covers %s: %s\n", url->c_str(), valid && file.covers(*url) ? "yes" : "no");
         result = valid ? 0 : 1;

@@ -61,7 +61,7 @@ const char* bodyName(uint8_t signature)
 
 void printLoad(FILE* out, const char* what, const ScriptPlayer& movie)
 {
-    fprintf(out, "load: %s status=%d available=%d frames-loaded=%d started=%d\n", what, movie.status(), movie.bytesAvailable(),
+    fprintf(out, "load: %s status=%d available=%d frames-loaded=%d started=%d\n", what, int(movie.status()), movie.bytesAvailable(),
         movie.framesLoaded(), movie.started() ? 1 : 0);
 }
 
@@ -356,7 +356,7 @@ int MovieRunner::run(std::string& failure)
         }
         fputc('\n', m_out);
     } else {
-        fprintf(m_out, "status=%d frames-loaded=%d started=%d aborted=%d constructed=%zu\n", movie.status(), movie.framesLoaded(),
+        fprintf(m_out, "status=%d frames-loaded=%d started=%d aborted=%d constructed=%zu\n", int(movie.status()), movie.framesLoaded(),
             movie.started() ? 1 : 0, m_player->contentAborted() ? 1 : 0, m_session->constructedClasses().size());
         // After the trace, a movie that did not load ends the run as a failure.
         failure = m_session->playFailure(m_file.size());

@@ -102,7 +102,7 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
         return finish(1);
     }
     ScriptPlayer& root = session->movie();
-    fprintf(log, "movie: status=%d version=%d rate=%g frames=%d frames-loaded=%d started=%d\n", root.status(),
+    fprintf(log, "movie: status=%d version=%d rate=%g frames=%d frames-loaded=%d started=%d\n", int(root.status()),
         root.version(), root.header().framesPerSecond(), root.header().frameCount, root.framesLoaded(), root.started() ? 1 : 0);
     StageSetup setup;
     setup.width = options.width;

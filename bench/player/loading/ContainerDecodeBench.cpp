@@ -69,7 +69,7 @@ double decodeInPieces(const std::vector<uint8_t>& f)
     for (size_t at = 0; at < f.size(); at += kPiece)
         reader.pushPiece(f.data() + at, std::min(kPiece, f.size() - at));
     benchmark::DoNotOptimize(reader.movieBytes().data());
-    if (reader.status() != coreplayer::kQvxOk || reader.bytesAvailable() != reader.totalLength())
+    if (reader.status() != coreplayer::QvxLoadStatus::Ok || reader.bytesAvailable() != reader.totalLength())
         throw std::runtime_error("decode failed");
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }

@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Small pieces may stop a text-checked load earlier than one piece does,
     // and an overlong zlib stream fails one piece later: compare only when
     // both went through.
-    if (whole.status() == kQvxOk && split.status() == kQvxOk && !whole.contentAborted() && !split.contentAborted()) {
+    if (whole.status() == QvxLoadStatus::Ok && split.status() == QvxLoadStatus::Ok && !whole.contentAborted() && !split.contentAborted()) {
         auto a = whole.movieBytes();
         auto b = split.movieBytes();
         check(a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin()));

@@ -90,13 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t total = int32_t(seed & 1 ? 0x7fffffff : (seed & 2 ? size : 0));
     SniffBuffer buffer;
     size_t at = 0;
-    int32_t kind = 0;
+    ContentKind kind = ContentKind::Unknown;
     while (at < size) {
         seed = seed * 1103515245u + 12345u;
         const size_t piece = std::min(size - at, size_t(1 + (seed >> 16) % 64));
         buffer.append(data + at, int32_t(piece), total);
         at += piece;
-        if (!kind)
+        if (kind == ContentKind::Unknown)
             kind = sniffContentKind(buffer.data(), buffer.length(), version);
     }
     check(buffer.length() == int32_t(size));
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(kind == sniffContentKind(data, int32_t(size), version));
 
     ImageMovieShape shape;
-    shape.type = kind == 16 ? ImageMovieType::Png : ImageMovieType::Jpeg;
+    shape.type = kind == ContentKind::Png ? ImageMovieType::Png : ImageMovieType::Jpeg;
     shape.widthTwips = int32_t(seed % 0x20000);
     shape.heightTwips = int32_t((seed >> 8) % 0x20000);
     shape.version = version;

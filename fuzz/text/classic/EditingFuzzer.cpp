@@ -148,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
         case 2: {
-            const int32_t kind = in.byte() % 3;
+            const auto kind = FieldPointer(in.byte() % 3);
             const int32_t x = int16_t(in.word()), y = int16_t(in.word());
             field->handlePointer(x, y, kind, in.byte() % 4);
             break;

@@ -68,9 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const PointerAction a = pointerAction(line);
         if (!std::isfinite(a.x) || !std::isfinite(a.y) || std::fabs(a.x) > (1 << 20) || std::fabs(a.y) > (1 << 20))
             std::abort();
-        if (a.kind == PointerAction::kMouse && (a.code < 1 || a.code > 11))
+        if (a.kind == PointerAction::Kind::Mouse && (a.code < 1 || a.code > 11))
             std::abort();
-        if (a.kind == PointerAction::kGesture && !a.gesture)
+        if (a.kind == PointerAction::Kind::Gesture && !a.gesture)
             std::abort();
     }
     return 0;

@@ -3,6 +3,7 @@
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "media/sound/Mp3FrameHeader.h"
 #include "media/sound/SoundFormat.h"
+#include "media/sound/SoundVersionRules.h"
 #include "media/sound/id3/Id3Reader.h"
 
 #include <cmath>
@@ -108,7 +109,7 @@ int64_t Mp3LoadBuffer::countMp3Samples()
 
 double loadingMp3LengthMs(double frames44k, int32_t mp3SampleRate, int32_t contentVersion)
 {
-    if (contentVersion >= 10)
+    if (versions::mp3LengthAt44kHz(contentVersion))
         return frames44k / 44.1;
     return mp3SampleRate ? frames44k * 1000.0 / mp3SampleRate : 0;
 }

@@ -3,6 +3,7 @@
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "media/sound/SoundDef.h"
 #include "media/sound/SoundFormat.h"
+#include "media/sound/SoundVersionRules.h"
 #include "media/sound/decoders/SoundDecoder.h"
 
 #include <algorithm>
@@ -94,11 +95,11 @@ bool SoundMix::addChannel(CSoundChannel* channel, int32_t contentVersion)
             if (c->stopping)
                 continue;
             ++total;
-            if (c->contentVersion < 8)
+            if (versions::countsAsLegacyChannel(c->contentVersion))
                 ++legacy;
         }
     }
-    if (!((contentVersion > 7 || legacy < kMaxLegacyChannels) && total < kMaxChannels)) {
+    if (!((!versions::countsAsLegacyChannel(contentVersion) || legacy < kMaxLegacyChannels) && total < kMaxChannels)) {
         if (!channel->pull && (channel->syncFlags & CSoundChannel::kSyncStop))
             stopDefinition(channel->def);
         return false;
@@ -225,7 +226,7 @@ void SoundMix::reap()
             link = &c->next;
             continue;
         }
-        if (c->contentVersion > 9) {
+        if (versions::countsMixedFrames(c->contentVersion)) {
             for (int32_t& m : c->mixedIn) {
                 c->playedFrames += m;
                 m = 0;

@@ -3,6 +3,7 @@
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "media/sound/SoundDef.h"
 #include "media/sound/SoundFormat.h"
+#include "media/sound/SoundVersionRules.h"
 #include "media/sound/decoders/SoundDecoder.h"
 #include "media/sound/mixer/SoundMix.h"
 #include "media/sound/mixer/SoundSampleOps.h"
@@ -214,7 +215,7 @@ void SoundMix::fillScriptSound(CSoundChannel& c, uint8_t* chunk, int32_t frames,
             }
             break;
         }
-        if (c.contentVersion > 9) {
+        if (versions::countsMixedFrames(c.contentVersion)) {
             std::fill(std::begin(c.mixedIn), std::end(c.mixedIn), 0);
             c.playedFrames = 0;
             c.lastPlayedFrames = 0;

@@ -1,6 +1,7 @@
 #include "media/sound/pcm/PcmImport.h"
 
 #include "media/sound/SoundFormat.h"
+#include "media/sound/SoundVersionRules.h"
 
 #include <algorithm>
 #include <atomic>
@@ -95,7 +96,7 @@ bool pcmOutputWithinLimit(int64_t outFrames, bool refuseLongInput)
 bool notePcmImportCaller(int32_t contentVersion)
 {
     static std::atomic<bool> refuseLongInput {false};
-    if (contentVersion >= 21)
+    if (versions::refusesLongSampleInput(contentVersion))
         refuseLongInput.store(true, std::memory_order_relaxed);
     return refuseLongInput.load(std::memory_order_relaxed);
 }

@@ -158,8 +158,6 @@ private:
 // keeps one reference of the bitmap, with its node as a user.
 class BitmapNodeRef final : public BitmapDataRef {
 public:
-    enum Snapping : int32_t { kNever = 0, kAlways = 1, kAuto = 2 };
-
     // With 'user', BitmapDataImpl::addRef(user); otherwise setUser later.
     BitmapNodeRef(BitmapDataImpl* bitmap, SObject* user, SCharacter* sourceCharacter);
     ~BitmapNodeRef() override;
@@ -170,14 +168,14 @@ public:
     std::unique_ptr<BitmapDataRef> bindTo(SObject* node) const override;
     void prepareForDrawing() override;
     bool smoothing() const override { return m_smoothing; }
-    int32_t pixelSnapping() const override { return m_pixelSnapping; }
+    PixelSnapping pixelSnapping() const override { return m_pixelSnapping; }
 
     BitmapDataImpl* data() const { return m_bitmap; }
     SObject* user() const { return m_user; }
     void setUser(SObject* node);
     SCharacter* sourceCharacter() const { return m_sourceCharacter; }
     void setSmoothing(bool on) { m_smoothing = on; }
-    void setPixelSnapping(int32_t value) { m_pixelSnapping = value; }
+    void setPixelSnapping(PixelSnapping value) { m_pixelSnapping = value; }
     // Grown by one pixel on every side, then united with the dirty rectangle.
     void addDirtyRect(const SRECT& rect);
     const SRECT& dirty() const { return m_dirty; }
@@ -187,7 +185,7 @@ private:
     BitmapDataImpl* m_bitmap;
     SObject* m_user = nullptr;
     SRECT m_dirty;
-    int32_t m_pixelSnapping = kAuto;
+    PixelSnapping m_pixelSnapping = PixelSnapping::Auto;
     bool m_smoothing = false;
     SCharacter* m_sourceCharacter;
 };

@@ -5,6 +5,7 @@
 
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/engine/BitmapDrawing.h"
+#include "player/bitmaps/engine/BitmapVersionRules.h"
 #include "player/bitmaps/script/CopyArgumentChecks.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -100,7 +101,7 @@ int32_t BitmapDataObject::pixelDissolve(BitmapDataObject* sourceBitmapData, qore
     sourceBitmapData->checkValid(true);
     const BitmapOwner o = owner();
     const int32_t version = o.player ? o.player->contentVersion() : o.contentVersion;
-    if (version >= 10)
+    if (versions::dissolvePremultipliesFill(version))
         fillColor = premultiplyColour(fillColor);
     const SRECT s = rectangleToSRECT(top, sourceRect);
     const SPOINT d = pointArgument(destPoint);

@@ -152,7 +152,7 @@ void BitmapObject::set_bitmapData(BitmapDataObject* value)
 qorex::String* BitmapObject::get_pixelSnapping()
 {
     BitmapNodeRef* ref = nodeRef();
-    return ref ? playerCore()->strings().internStringLatin1(kSnappingNames[ref->pixelSnapping()]) : nullptr;
+    return ref ? playerCore()->strings().internStringLatin1(kSnappingNames[int32_t(ref->pixelSnapping())]) : nullptr;
 }
 
 void BitmapObject::set_pixelSnapping(qorex::String* value)
@@ -166,8 +166,8 @@ void BitmapObject::set_pixelSnapping(qorex::String* value)
     qorex::StringUtf8Copy text(value);
     for (int32_t i = 0; i < 3; ++i) {
         if (std::strcmp(text.data(), kSnappingNames[i]) == 0) {
-            if (ref->pixelSnapping() != i) {
-                ref->setPixelSnapping(i);
+            if (ref->pixelSnapping() != PixelSnapping(i)) {
+                ref->setPixelSnapping(PixelSnapping(i));
                 node()->modify(SObject::kChanged);
             }
             return;

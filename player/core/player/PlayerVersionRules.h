@@ -29,5 +29,7 @@ inline bool correctsStreamSoundLead(int32_t contentVersion) { return contentVers
 inline bool dataObjectsHearHTTPStatus(int32_t contentVersion) { return contentVersion >= 8; }
 // A navigation target is resolved as a navigation (older content resolves it as a movie).
 inline bool resolvesNavigationTargets(int32_t contentVersion) { return contentVersion >= 8; }
+// Matrices are kept and combined in float form (older content in 16.16 fixed).
+inline bool usesFloatMatrices(int32_t contentVersion) { return contentVersion >= 8; }
 
 } // namespace coreplayer::versions

@@ -17,6 +17,7 @@
 #include "gc/barriers/GCMember.h"
 #include "gc/collector/GCObject.h"
 #include "player/core/legacy/LegacyClassRegistry.h"
+#include "player/core/security/MetaPolicy.h"
 #include "player/core/security/SecurityVersionRules.h"
 #include "player/core/url/UrlResolution.h"
 
@@ -123,10 +124,10 @@ public:
     void setOwner(void* object) { m_owner = object; }
 
     // Meta-policy state of the realm's host (cross-domain policy files).
-    int32_t httpMetaPolicy = 0;
-    int32_t httpMetaPolicySource = 0;
-    int32_t socketMetaPolicy = 0;
-    int32_t socketMetaPolicySource = 0;
+    MetaPolicy httpMetaPolicy = MetaPolicy::NotSet;
+    MetaPolicySource httpMetaPolicySource = MetaPolicySource::NotSet;
+    MetaPolicy socketMetaPolicy = MetaPolicy::NotSet;
+    MetaPolicySource socketMetaPolicySource = MetaPolicySource::NotSet;
     // The host's master HTTP policy file (the policy-file manager's), or null.
     PolicyFile* masterFile = nullptr;
 

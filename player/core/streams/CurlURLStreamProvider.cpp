@@ -54,11 +54,11 @@ private:
     platform::UrlLoadEvent m_event;
 };
 
-enum LocalKind { kLocalOpen, kLocalData, kLocalComplete, kLocalFailed };
+using LocalEvent = CurlURLStreamProvider::LocalEvent;
 
 class LocalMessage final : public NetworkASyncMessageImpl {
 public:
-    LocalMessage(int32_t providerId, int kind, std::string bytes = {})
+    LocalMessage(int32_t providerId, LocalEvent kind, std::string bytes = {})
         : NetworkASyncMessageImpl(providerId)
         , m_kind(kind)
         , m_bytes(std::move(bytes))
@@ -71,7 +71,7 @@ public:
     }
 
 private:
-    int m_kind;
+    LocalEvent m_kind;
     std::string m_bytes;
 };
 
@@ -152,7 +152,7 @@ bool CurlURLStreamProvider::startLocal()
     }
     const uint64_t size = uint64_t(info.st_size);
     int32_t id = this->id();
-    postMessage(new LocalMessage(id, kLocalOpen, std::to_string(size)));
+    postMessage(new LocalMessage(id, LocalEvent::Open, std::to_string(size)));
     if (size >= kReaderThreadSize && !synchronous()) {
         m_readerUsed = true;
         m_reader = std::thread([player = &m_player, id, fd, stop = m_stopReader] {
@@ -164,35 +164,35 @@ bool CurlURLStreamProvider::startLocal()
                     failed = n < 0;
                     break;
                 }
-                player->postAsyncMessage(new LocalMessage(id, kLocalData, block.substr(0, size_t(n))));
+                player->postAsyncMessage(new LocalMessage(id, LocalEvent::Data, block.substr(0, size_t(n))));
             }
             ::close(fd);
             if (!stop->load())
-                player->postAsyncMessage(new LocalMessage(id, failed ? kLocalFailed : kLocalComplete));
+                player->postAsyncMessage(new LocalMessage(id, failed ? LocalEvent::Failed : LocalEvent::Complete));
         });
         return true;
     }
     std::string block(kLocalBlock, '\0');
     ssize_t n = 0;
     while ((n = readBlock(fd, block)) > 0)
-        postMessage(new LocalMessage(id, kLocalData, block.substr(0, size_t(n))));
+        postMessage(new LocalMessage(id, LocalEvent::Data, block.substr(0, size_t(n))));
     ::close(fd);
-    postMessage(new LocalMessage(id, n < 0 ? kLocalFailed : kLocalComplete));
+    postMessage(new LocalMessage(id, n < 0 ? LocalEvent::Failed : LocalEvent::Complete));
     return true;
 }
 
-void CurlURLStreamProvider::handleLocal(int kind, std::string bytes)
+void CurlURLStreamProvider::handleLocal(LocalEvent kind, std::string bytes)
 {
     if (m_ended)
         return;
     switch (kind) {
-    case kLocalOpen:
+    case LocalEvent::Open:
         m_callback.onOpen(std::atoll(bytes.c_str()));
         return;
-    case kLocalData:
+    case LocalEvent::Data:
         deliver(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         return;
-    case kLocalComplete:
+    case LocalEvent::Complete:
         finish(true);
         return;
     default:

@@ -70,8 +70,10 @@ public:
 
     // Main thread: one event of the current transfer.
     void handle(uint64_t transfer, platform::UrlLoadEvent& event);
+    // What a read of a local file tells the main thread.
+    enum class LocalEvent { Open, Data, Complete, Failed };
     // Main thread: a block or the end of a local load.
-    void handleLocal(int kind, std::string bytes);
+    void handleLocal(LocalEvent kind, std::string bytes);
 
     bool usedReaderThread() const { return m_readerUsed; }
     uint32_t transfersStarted() const { return m_transfersStarted; }

@@ -1,5 +1,6 @@
 #include "player/display/cachedsurface/CachedSurfaceLayout.h"
 
+#include "player/display/list/VersionRules.h"
 #include "player/display/surface/RenderSurface.h"
 #include "render/bitmaps/filters/FilterEffectList.h"
 
@@ -94,7 +95,7 @@ void CachedSurfaceLayout::setBounds(const MATRIX& d, SRECT& b, int32_t aa, int32
     }
     offset(m_bounds, -d.tx, -d.ty);
     // A 3D surface's bounds grow by the filters alone, whatever the content version.
-    growFilteredBounds(b, aa, !(p.reasons & Params::k3DTransform) && contentVersion <= 8);
+    growFilteredBounds(b, aa, !(p.reasons & Params::k3DTransform) && versions::widensFilteredBoundsForOldContent(contentVersion));
     m_matrix.tx = -m_bounds.xmin;
     m_matrix.ty = -m_bounds.ymin;
 }

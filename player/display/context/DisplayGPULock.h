@@ -12,12 +12,12 @@ class DisplayContext;
 
 class DisplayGPULock {
 public:
-    enum Reason : int32_t {
-        kSoftwareDrawing = 1,
-        kPresenting = 4,
-        kInitial = 9,
-        kDescribing = 14,
-        kViewUpdate = 20,
+    enum class Reason : int32_t {
+        SoftwareDrawing = 1,
+        Presenting = 4,
+        Initial = 9,
+        Describing = 14,
+        ViewUpdate = 20,
     };
 
     explicit DisplayGPULock(DisplayContext* owner) : m_owner(owner) { }
@@ -26,7 +26,7 @@ public:
     DisplayGPULock(const DisplayGPULock&) = delete;
     DisplayGPULock& operator=(const DisplayGPULock&) = delete;
 
-    void enter(int32_t reason, int32_t detail = 0)
+    void enter(Reason reason, int32_t detail = 0)
     {
         m_section.enter();
         m_reason = reason;
@@ -39,7 +39,7 @@ public:
     }
 
     DisplayContext* owner() const { return m_owner; }
-    int32_t reason() const { return m_reason; }
+    Reason reason() const { return m_reason; }
     int32_t detail() const { return m_detail; }
     bool isHeldByCurrentThread() const { return m_section.isHeldByCurrentThread(); }
     uint32_t depth() const { return m_section.lockDepth(); }
@@ -47,14 +47,14 @@ public:
 private:
     KKgc::PlatformCriticalSection m_section;
     DisplayContext* m_owner;
-    int32_t m_reason = kInitial;
+    Reason m_reason = Reason::Initial;
     int32_t m_detail = 0;
 };
 
 // Holds the lock for a scope.
 class DisplayGPULockScope {
 public:
-    DisplayGPULockScope(DisplayGPULock& lock, int32_t reason) : m_lock(lock) { m_lock.enter(reason); }
+    DisplayGPULockScope(DisplayGPULock& lock, DisplayGPULock::Reason reason) : m_lock(lock) { m_lock.enter(reason); }
     ~DisplayGPULockScope() { m_lock.leave(); }
     DisplayGPULockScope(const DisplayGPULockScope&) = delete;
     DisplayGPULockScope& operator=(const DisplayGPULockScope&) = delete;

@@ -32,7 +32,7 @@ bool SoftwareDisplayContext::resizeScreen(int32_t width, int32_t height)
 
 void SoftwareDisplayContext::present()
 {
-    DisplayGPULockScope hold(lock(), DisplayGPULock::kPresenting);
+    DisplayGPULockScope hold(lock(), DisplayGPULock::Reason::Presenting);
     ++m_presentCount;
     if (!m_presenter || !m_screen || !m_screen->lock(nullptr, 0))
         return;

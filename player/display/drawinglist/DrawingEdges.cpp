@@ -557,7 +557,7 @@ void updateExactBounds(DrawingList& list)
     list.clearNeedsExactPass();
     DrawingBuild build;
     MATRIX::setIdentity(build.matrix, true);
-    build.strokeBoundsPass = list.owner() && list.owner()->movieVersion() <= 9;
+    build.strokeBoundsPass = list.owner() && versions::exactPassBoundsStrokes(list.owner()->movieVersion());
     build.strokesOnly = true;
     DrawingShape shape;
     buildDrawingEdges(list, build, shape);

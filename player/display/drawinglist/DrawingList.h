@@ -31,6 +31,8 @@ namespace versions {
 // Nodes keep bounds with and without strokes apart, and grow bounds by the
 // strokes under their matrix.
 inline bool separatesStrokeBounds(int32_t movieVersion) { return movieVersion >= 8; }
+// A drawing list's exact pass also measures its strokes' bounds.
+inline bool exactPassBoundsStrokes(int32_t movieVersion) { return movieVersion <= 9; }
 } // namespace versions
 
 class DrawingList {

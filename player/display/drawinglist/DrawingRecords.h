@@ -3,6 +3,8 @@
 // data of fills, through narrow interfaces that the bitmap and shader
 // classes implement.
 
+#include "player/display/fills/PixelSnapping.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -22,10 +24,9 @@ public:
     virtual std::unique_ptr<BitmapDataRef> bindTo(SObject* node) const = 0;
     // Brings a bitmap with a pending change up to date before the GPU draws it.
     virtual void prepareForDrawing() { }
-    // How a Bitmap node shows it: smoothed, and its pixel snapping (0
-    // never, 1 always, 2 auto).
+    // How a Bitmap node shows it: smoothed, and its pixel snapping.
     virtual bool smoothing() const { return false; }
-    virtual int32_t pixelSnapping() const { return 2; }
+    virtual PixelSnapping pixelSnapping() const { return PixelSnapping::Auto; }
 };
 
 // A shader shared by fills: counted.

@@ -4,6 +4,7 @@
 // pixels, both 16.16), pixel-exact placement with snapping, and the
 // rectangle's edges.
 
+#include "player/display/fills/PixelSnapping.h"
 #include "player/display/fills/RectangleEdges.h"
 #include "render/raster/primitives/ColorTransform.h"
 #include "render/raster/primitives/Matrix.h"
@@ -17,8 +18,6 @@ class RasterContext;
 class RasterPool;
 class SBitmapCore;
 struct REdge;
-
-enum class PixelSnapping : uint8_t { Never = 0, Always = 1, Auto = 2 };
 
 // Within this of s / 20 a scale counts as one bitmap pixel per device pixel.
 inline constexpr double kPixelExactTolerance = 0.000152587890625;

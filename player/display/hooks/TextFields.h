@@ -7,6 +7,8 @@
 
 #include "render/raster/primitives/SRect.h"
 
+#include "player/display/text/FieldPointer.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -69,11 +71,10 @@ public:
     virtual void buildEdges(const NodeDrawRequest& request, NodeEdges& out) = 0;
 
     // Editing: a key of the text focus (1 when handled), a pointer event
-    // in device pixels of the display list (kind 0 press, 1 move, 2
-    // release; true when used), the text focus arriving or leaving, and one
+    // (true when used), the text focus arriving or leaving, and one
     // frame's scrolling while a drag selection is outside the field.
     virtual int32_t handleKey(const ZolvoKey&) { return 0; }
-    virtual bool handlePointer(int32_t, int32_t, int32_t, int32_t) { return false; }
+    virtual bool handlePointer(int32_t, int32_t, FieldPointer, int32_t) { return false; }
     virtual void setFocus(bool) { }
     virtual void dragAutoScroll() { }
     // Whether a style sheet is attached; then a pointer move anywhere

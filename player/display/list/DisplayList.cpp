@@ -304,7 +304,7 @@ void DisplayList::drawDirtyRects(const SRECT* rects, int32_t count)
         return;
     ++m_drawCalls;
     // Software drawing holds the lock from the store's lock to its unlock.
-    DisplayGPULockScope hold(m_target->lock(), DisplayGPULock::kSoftwareDrawing);
+    DisplayGPULockScope hold(m_target->lock(), DisplayGPULock::Reason::SoftwareDrawing);
     // The store is locked over the union of the rectangles.
     SRECT bounds;
     for (int32_t i = 0; i < count; ++i)

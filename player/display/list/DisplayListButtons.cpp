@@ -10,6 +10,7 @@
 #include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
+#include "player/display/list/VersionRules.h"
 #include "player/display/timeline/NodeTimeline.h"
 #include "player/display/timeline/TimelineRegistry.h"
 #include "player/loading/parser/StreamParser.h"
@@ -42,9 +43,6 @@ constexpr Transition kTransitions[DisplayList::kButtonTransitions] = {
 };
 
 constexpr int32_t kPointerSource = 1;
-constexpr int32_t kPointerRecordVersion = 9;
-constexpr int32_t kSharedTrackingVersion = 9;
-constexpr int32_t kClipEventVersion = 6;
 constexpr uint8_t kTrackAsMenuFlag = 0x1;
 // Bits 9 to 15 of a condition word name a key.
 constexpr int32_t kKeyCodeShift = 9;
@@ -251,7 +249,7 @@ bool DisplayList::queueKeyShortcuts(int32_t key) { return m_roots.root && queueS
 
 ButtonTrackingRecord& DisplayList::trackingRecord(int32_t source)
 {
-    const bool pointer = source == kPointerSource && m_player && m_player->contentVersion() >= kPointerRecordVersion;
+    const bool pointer = source == kPointerSource && m_player && versions::pointerHasOwnButtonRecord(m_player->contentVersion());
     return pointer ? m_roots.pointerButton : m_roots.focusButton;
 }
 
@@ -321,7 +319,7 @@ void DisplayList::applyButtonTransition(SObject* node, int32_t transition, bool 
     if (!enabled) {
         record.state = 1;
         setButtonState(m_player, node, 1, false);
-    } else if (other.trackedNode() == node && node->movieVersion() >= kSharedTrackingVersion) {
+    } else if (other.trackedNode() == node && versions::buttonsShareTracking(node->movieVersion())) {
         // The other record already ran what both would.
         if (other.state != 3) {
             switch (transition) {
@@ -370,7 +368,7 @@ void DisplayList::doButtonTransition(SObject* node, int32_t transition)
         return;
     if (node->characterType() == kCharButton && !tv3) {
         queueButtonActions(node, transition);
-        if (timeline && timeline->movieVersion() >= kClipEventVersion && (timeline->clipEventBits() & t.clipEvent)) {
+        if (timeline && versions::queuesClipEvents(timeline->movieVersion()) && (timeline->clipEventBits() & t.clipEvent)) {
             if (ActionList* queue = actionQueue(node))
                 queue->queueAction(nullptr, 0, timeline, bitIndex(t.clipEvent), nullptr, node->character(),
                                    ActionEntry::kNoLimit, 0);

@@ -10,6 +10,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/hooks/TextFields.h"
+#include "player/display/list/VersionRules.h"
 
 namespace coreplayer {
 
@@ -20,8 +21,6 @@ constexpr int32_t kSprite = 6;
 constexpr int32_t kEditText = 9;
 constexpr int32_t kTextLine = 14;
 constexpr int32_t kScriptSprite = 97;
-// Content versions above this ask scripts before a focus change.
-constexpr int kFocusRequestAfterVersion = 8;
 // Application content versions whose tab focus is the node itself rather
 // than the node the pending target still holds.
 bool tabFocusIsGivenNode(int version) { return version == 1 || version == 3 || version == 4 || version == 6; }
@@ -144,7 +143,7 @@ void DisplayList::setFocus(SObject* node, int32_t reason, int32_t focusInArgumen
 void DisplayList::trackFocus(SObject* node, bool down, int32_t reason)
 {
     const int version = m_player ? m_player->contentVersion() : 0;
-    const bool asks = reason != kFocusByKey && reason != kFocusRestored && reason != kFocusByScript && version > kFocusRequestAfterVersion;
+    const bool asks = reason != kFocusByKey && reason != kFocusRestored && reason != kFocusByScript && versions::asksBeforeFocusChange(version);
     const int32_t keyCode = m_player ? m_player->focusState().currentKey.keyCode() : 0;
     // A text field of this list takes the text focus, unless a script refuses the change.
     if (node && node->characterType() == kEditText && node->getDisplayList() == this) {

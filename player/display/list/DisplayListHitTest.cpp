@@ -7,14 +7,14 @@
 #include "player/display/list/NearHit.h"
 #include "player/display/list/PointerInputGate.h"
 #include "player/display/list/StageViewPort.h"
+#include "player/display/list/NearHit.h"
+#include "player/display/list/VersionRules.h"
 #include "player/display/surface/RenderSurface.h"
 
 namespace coreplayer {
 
 namespace {
 
-// From this content version a near candidate drawn below the hit loses.
-constexpr int32_t kDrawingOrderVersion = 17;
 // The hit's area must exceed the candidate's by more than this.
 constexpr double kAreaRatio = 2.0;
 
@@ -78,7 +78,7 @@ bool DisplayList::keepsHitOverCandidate(SObject* hit, SObject* candidate, int32_
     const SRECT c = candidate->getStageBounds(SObject::InParentSpace(), SObject::kWithStrokes).r;
     if (r.isEmpty() || c.isEmpty() || c.xmin < r.xmin || c.xmax > r.xmax || c.ymin < r.ymin || c.ymax > r.ymax)
         return true;
-    if (m_player && m_player->contentVersion() >= kDrawingOrderVersion) {
+    if (m_player && versions::hitTestsFollowDrawingOrder(m_player->contentVersion())) {
         if (candidate->isDescendantOf(hit) || drawnBelow(candidate, hit))
             return true;
     }

@@ -5,7 +5,9 @@
 #include "player/display/list/DisplayList.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerVersionRules.h"
 #include "player/display/hooks/NodeScriptHooks.h"
+#include "player/display/list/VersionRules.h"
 #include "player/display/surface/RenderSurface.h"
 #include "render/raster/primitives/FixedPoint.h"
 
@@ -21,8 +23,6 @@ namespace {
 // Sizes at or below this count as this much (sub-samples or twips).
 constexpr int32_t kMinimumExtent = 16;
 constexpr int32_t kSideAspectTolerance = 2;
-// From this application content version, only "noScale" lets the stage size follow the view.
-constexpr int kStageSizeFollowsMovieVersion = 9;
 
 int32_t atLeastMinimum(int32_t extent) { return std::max(extent, kMinimumExtent); }
 
@@ -39,7 +39,7 @@ int32_t fixedProduct(int32_t factor, int32_t value) { return int32_t((int64_t(fa
 
 int32_t fixedOfFloat(float v) { return roundToInt(double(v) * 65536.0); }
 
-bool isVersion8Content(const CorePlayer* player) { return !player || player->contentVersion() >= 8; }
+bool isVersion8Content(const CorePlayer* player) { return !player || versions::usesFloatMatrices(player->contentVersion()); }
 
 }
 
@@ -247,8 +247,7 @@ void DisplayList::onStageChanged()
 void DisplayList::updateStageSize()
 {
     const bool noScale = (m_layoutFlags & kScaleModeBits) == kNoScale;
-    // From application version 9 the stage size is the movie's, unless "noScale".
-    if (!m_player || (m_player->applicationContentVersion() >= kStageSizeFollowsMovieVersion && !noScale)) {
+    if (!m_player || (versions::stageSizeFollowsMovie(m_player->applicationContentVersion()) && !noScale)) {
         m_stageWidth = (m_movieFrame.xmax - m_movieFrame.xmin) / 20;
         m_stageHeight = (m_movieFrame.ymax - m_movieFrame.ymin) / 20;
         if (m_movieFrame.isEmpty())

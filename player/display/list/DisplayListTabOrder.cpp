@@ -6,6 +6,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/hooks/NodeScriptHooks.h"
+#include "player/display/list/VersionRules.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,8 +21,6 @@ constexpr int32_t kEditText = 9;
 constexpr int32_t kScriptSprite = 97;
 constexpr int32_t kStageRoot = 98;
 constexpr int32_t kNoTabIndex = -1;
-constexpr int kFocusRequestAfterVersion = 8;
-constexpr int kOffStageStartVersion = 9;
 constexpr int kRelocateOnlyTabEnabledVersion = 9;
 constexpr size_t kInitialCapacity = 128;
 
@@ -119,16 +118,16 @@ void DisplayList::tabToNext(bool backward, int32_t* report)
     // The text focus is the tab focus.
     if (SObject* text = textFocus())
         setTabFocus(text, text->getGlobalBounds(false));
-    // The key to start from: the focus's, or just off the stage's top-left from version 9.
+    // The key to start from: the focus's, or just off the stage's top-left.
     SObject* focus = m_roots.tabFocus;
     int32_t a = -1;
-    if (version >= kOffStageStartVersion) {
+    if (versions::tabStartsOffStage(version)) {
         const int32_t f = antialiasFactor();
         a = (-10 * f) / 3 - 20 * f;
     }
     if (focus)
         a = focus->aux().tabIndex != kNoTabIndex ? focus->aux().tabIndex : positionKey(m_tabFocusRect.r);
-    if (version <= kFocusRequestAfterVersion)
+    if (!versions::asksBeforeFocusChange(version))
         trackFocus(nullptr, false, kFocusByKey);
     std::vector<TabEntry> order = buildTabOrder();
     if (order.empty()) {
@@ -136,7 +135,7 @@ void DisplayList::tabToNext(bool backward, int32_t* report)
         setTabFocus(nullptr, SubsampleRect());
         if (report)
             *report = backward ? -1 : 1;
-        if (version > kFocusRequestAfterVersion && !requestFocusChange(nullptr, kFocusByKey, keyCode))
+        if (versions::asksBeforeFocusChange(version) && !requestFocusChange(nullptr, kFocusByKey, keyCode))
             trackFocus(nullptr, false, kFocusByKey);
         return;
     }
@@ -182,7 +181,7 @@ void DisplayList::tabToNext(bool backward, int32_t* report)
     }
     const TabEntry& chosen = order[size_t(at)];
     // Later versions ask scripts before the change.
-    if (version > kFocusRequestAfterVersion) {
+    if (versions::asksBeforeFocusChange(version)) {
         if (requestFocusChange(chosen.node, kFocusByKey, keyCode)) {
             if (report)
                 *report = 0;
@@ -212,7 +211,7 @@ void DisplayList::moveFocusInDirection(Direction direction)
 {
     const int version = contentVersionOf(m_player);
     const int32_t keyCode = m_player ? m_player->focusState().currentKey.keyCode() : 0;
-    if (version <= kFocusRequestAfterVersion)
+    if (!versions::asksBeforeFocusChange(version))
         trackFocus(nullptr, false, kFocusByKey);
     // The nearest entry in the direction, preferring those that overlap across it.
     SObject* focus = m_roots.tabFocus;
@@ -261,13 +260,13 @@ void DisplayList::moveFocusInDirection(Direction direction)
     }
     // Later versions ask scripts before the change; with no candidate they keep the focus.
     if (best) {
-        if (version > kFocusRequestAfterVersion) {
+        if (versions::asksBeforeFocusChange(version)) {
             if (requestFocusChange(best->node, kFocusByKey, keyCode))
                 return;
             trackFocus(nullptr, false, kFocusByKey);
         }
         setTabFocus(best->node, best->bounds);
-    } else if (version > kFocusRequestAfterVersion) {
+    } else if (versions::asksBeforeFocusChange(version)) {
         return;
     }
     setFocus(m_roots.tabFocus, kFocusByKey, 0);

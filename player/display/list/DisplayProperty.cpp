@@ -4,6 +4,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
+#include "player/display/list/VersionRules.h"
 
 #include <cmath>
 
@@ -20,7 +21,7 @@ constexpr int32_t kEditText = 9;
 MATRIX::Fixed contextMatrix(const SObject* node, const LegacyActionContext& running)
 {
     MATRIX m = node->matrix();
-    if (running.version < 8 && !running.version8Ancestor) {
+    if (versions::legacyContextReadsFixedMatrix(running.version) && !running.version8Ancestor) {
         MATRIX::toFixed(m);
         return m.fx;
     }

@@ -10,6 +10,7 @@
 #include "player/display/list/NearHit.h"
 #include "player/display/list/NodeProjection.h"
 #include "player/display/list/SObject.h"
+#include "player/display/list/VersionRules.h"
 #include "player/display/renderpass/NodeDrawer.h"
 #include "player/display/renderpass/RenderRaster.h"
 #include "player/display/renderpass/TransformState.h"
@@ -219,7 +220,7 @@ SObject* SObject::hitTestMask(const TransformState& parent, const SPOINT& point,
             c->hitTestMask(state, point, 1, winding);
         return nullptr;
     }
-    const bool old = !m_timeline || movieVersion() <= 5;
+    const bool old = !m_timeline || versions::masksHitByShape(movieVersion());
     const bool in = old ? hitTestShape(state, point, nullptr, false) : fillContains(state, point);
     if (mode == 1)
         return in ? this : nullptr;

@@ -6,8 +6,10 @@
 #include "base/Saturating.h"
 #include "base/fixedmath/FixedTrig.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerVersionRules.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/hooks/TextFields.h"
+#include "player/display/list/VersionRules.h"
 #include "player/display/surface/RenderSurface.h"
 #include "player/display/surface/Surface3D.h"
 
@@ -20,8 +22,6 @@ namespace {
 constexpr double kFixedOne = 65536.0;
 constexpr double kPi = 3.141592653589793;
 constexpr uint32_t kMaskChange = SObject::kForceRecalc | SObject::kChanged;
-// A stored matrix updates the cached values from this movie version on.
-constexpr int32_t kCachedTransformVersion = 9;
 
 // 16.16 product, rounded half up on bit 15.
 int32_t fixedMul(int32_t p, int32_t q) { return int32_t((int64_t(p) * q + 0x8000) >> 16); }
@@ -66,8 +66,7 @@ double percentOf(double part, double unit) { return unit == 0 ? 0.0 : part / uni
 // Float matrices: the node's own is one, or the player runs content of version 8 and above.
 bool floatMatricesFor(const SObject* node)
 {
-    constexpr int kFloatMatrixVersion = 8;
-    return node->usesFloatMatrices() || (node->player() && node->player()->contentVersion() >= kFloatMatrixVersion);
+    return node->usesFloatMatrices() || (node->player() && versions::usesFloatMatrices(node->player()->contentVersion()));
 }
 
 void markSurfaceForRepaint(SObject* node)
@@ -84,7 +83,7 @@ void SObject::setMatrix(const MATRIX& m)
 {
     // Older movies keep only the matrix.
     m_matrix = m;
-    if (movieVersion() < kCachedTransformVersion)
+    if (!versions::storesCachedTransform(movieVersion()))
         return;
     // Derive rotation, skew and scale from the matrix.
     MATRIX f = m;

@@ -2,6 +2,7 @@
 
 #include "player/display/hooks/TextFields.h"
 #include "player/display/list/SObject.h"
+#include "player/display/list/VersionRules.h"
 #include "player/display/renderpass/RenderPass.h"
 #include "player/display/renderpass/RenderRaster.h"
 #include "player/display/renderpass/TransformState.h"
@@ -10,7 +11,6 @@ namespace coreplayer {
 
 namespace {
 
-constexpr int32_t kForcedOutlinesVersion = 10;
 constexpr int16_t kIdentityMultiplier = 256;
 
 bool changesAlpha(const ColorTransform& ct)
@@ -56,7 +56,7 @@ int handled(TextDrawPath* out, TextDrawPath path)
 
 bool alphaForcesOutlines(const SObject& node, const ColorTransform& ct)
 {
-    return node.movieVersion() >= kForcedOutlinesVersion && changesAlpha(ct);
+    return versions::textForcesOutlines(node.movieVersion()) && changesAlpha(ct);
 }
 
 int drawText(const TextDrawRequest& r, TextDrawPath* path)
@@ -75,9 +75,8 @@ int drawText(const TextDrawRequest& r, TextDrawPath* path)
         }
         return handled(path, TextDrawPath::GpuCanvas);
     }
-    // Later versions force outlines for an alpha change or a clip that is not a rectangle.
     bool forced = false;
-    if (node.movieVersion() >= kForcedOutlinesVersion && (!canvas || canvas->hasStore))
+    if (versions::textForcesOutlines(node.movieVersion()) && (!canvas || canvas->hasStore))
         forced = alphaForcesOutlines(node, state.colorTransform) || (r.clip && !r.clipIsRectangle);
     // A 16-bit store takes outlines.
     if (canvas && canvas->hasStore && canvas->pixelFormat == 0) {

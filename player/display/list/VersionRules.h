@@ -27,6 +27,33 @@ inline bool rebuildKeepsAllClipKinds(int32_t movieVersion) { return movieVersion
 // A node moved by script keeps its blend and cache options through a rebuild.
 inline bool rebuildSparesScriptMoved(int32_t movieVersion) { return movieVersion >= 9; }
 
+// Clip events are queued (and a button's transition queues its timeline's).
+inline bool queuesClipEvents(int32_t movieVersion) { return movieVersion >= 6; }
+// A button tracked by both the pointer's and the focus's record runs its transition once.
+inline bool buttonsShareTracking(int32_t movieVersion) { return movieVersion >= 9; }
+// A stored matrix also updates the node's cached scale, rotation and skew.
+inline bool storesCachedTransform(int32_t movieVersion) { return movieVersion >= 9; }
+// A node whose matrix collapses an axis draws nothing.
+inline bool collapsedAxisDrawsNothing(int32_t movieVersion) { return movieVersion >= 8; }
+// A shape's winding-rule flag chooses its fill rule.
+inline bool shapesChooseWindingRule(int32_t movieVersion) { return movieVersion >= 10; }
+// Static and edit text draw as outlines for an alpha change or a clip that is not a rectangle.
+inline bool textForcesOutlines(int32_t movieVersion) { return movieVersion >= 10; }
+// A goto by script runs the queued actions at once.
+inline bool gotoRunsActionsAtOnce(int32_t movieVersion) { return movieVersion >= 10; }
+
+// A mask of a node without a timeline, or of an old movie, hits by its
+// shape's edges (later ones by their fill).
+inline bool masksHitByShape(int32_t movieVersion) { return movieVersion <= 5; }
+// A scale-9 node's content bounds take each child's bounds through the child's matrix.
+inline bool scale9ChildBoundsUseMatrix(int32_t movieVersion) { return movieVersion > 11; }
+// Software-drawn rectangles (glyph boxes, highlights) take their sides
+// even-odd in drawing order.
+inline bool softwareRectanglesEvenOdd(int32_t movieVersion) { return movieVersion >= 9; }
+// A legacy script context reads a node's matrix in fixed form (unless an
+// ancestor runs the newer rules).
+inline bool legacyContextReadsFixedMatrix(int32_t contextVersion) { return contextVersion < 8; }
+
 // ---- Content versions ----
 // Placement applies the record's visibility and opaque background.
 inline bool placementAppliesVisibility(int32_t contentVersion) { return contentVersion > 10; }
@@ -36,5 +63,24 @@ inline bool placedFiltersReplaceOptions(int32_t contentVersion) { return content
 inline bool modifiedFiltersReplaceOptions(int32_t contentVersion) { return contentVersion < 12; }
 // Node bounds gain half the anti-alias size on their right and bottom sides.
 inline bool growsRightAndBottomBounds(int32_t contentVersion) { return contentVersion >= 9; }
+// The pointer tracks buttons in a record of its own (older content shares the focus's).
+inline bool pointerHasOwnButtonRecord(int32_t contentVersion) { return contentVersion >= 9; }
+// A focus change not by key, restoring or script asks scripts first.
+inline bool asksBeforeFocusChange(int32_t contentVersion) { return contentVersion > 8; }
+// Tabbing without a focus starts just off the stage's top-left.
+inline bool tabStartsOffStage(int32_t contentVersion) { return contentVersion >= 9; }
+// A near hit candidate that is drawn below the hit loses to it.
+inline bool hitTestsFollowDrawingOrder(int32_t contentVersion) { return contentVersion >= 17; }
+// The stage size is the movie's unless the scale mode is "noScale" (the
+// application's content version).
+inline bool stageSizeFollowsMovie(int32_t applicationContentVersion) { return applicationContentVersion >= 9; }
+// A stage's width and height answer the display list's stored size.
+inline bool stageSizeFromDisplayList(int32_t contentVersion) { return contentVersion >= 10; }
+// Edit texts take part in a text snapshot.
+inline bool snapshotsEditText(int32_t contentVersion) { return contentVersion >= 10; }
+// Setting the full-screen source rectangle is ignored (the caller's movie version).
+inline bool ignoresFullScreenSourceRect(int32_t movieVersion) { return movieVersion > 16; }
+// A cached surface's filtered bounds are widened the older way.
+inline bool widensFilteredBoundsForOldContent(int32_t contentVersion) { return contentVersion <= 8; }
 
 } // namespace coreplayer::versions

@@ -48,7 +48,7 @@ void buildBitmapNodeEdges(const NodeDrawRequest& r, NodeEdges& out)
         ref->prepareForDrawing();
         what.bitmap = ref->bitmap();
         what.smoothing = ref->smoothing();
-        what.snapping = PixelSnapping(ref->pixelSnapping());
+        what.snapping = ref->pixelSnapping();
     } else {
         what.bitmap = placedCore(*c, node.player());
     }

@@ -2,6 +2,7 @@
 
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/SObject.h"
+#include "player/display/list/VersionRules.h"
 #include "render/raster/primitives/FixedPoint.h"
 
 #include <cmath>
@@ -159,7 +160,7 @@ SRECT getScale9ContentBounds(SObject& node)
         SRECT child = getScale9ContentBounds(*c);
         if (child.isEmpty())
             continue;
-        if (c->movieVersion() > 11) {
+        if (versions::scale9ChildBoundsUseMatrix(c->movieVersion())) {
             SRECT moved;
             MATRIX::transformRect(c->matrix(), child, moved);
             child = moved;

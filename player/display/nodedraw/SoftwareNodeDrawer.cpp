@@ -4,6 +4,7 @@
 #include "player/display/hooks/TextFields.h"
 #include "player/display/list/NodeKinds.h"
 #include "player/display/list/SObject.h"
+#include "player/display/list/VersionRules.h"
 #include "player/display/nodedraw/BitmapNodeEdges.h"
 #include "player/display/nodedraw/RenderNode.h"
 #include "player/display/nodedraw/Scale9Mapping.h"
@@ -29,8 +30,6 @@ constexpr uint16_t kDefineShape4 = 83;
 constexpr uint16_t kDefineMorphShape = 46;
 constexpr uint16_t kDefineMorphShape2 = 84;
 constexpr uint8_t kWindingRuleFlag = 0x04;
-constexpr int32_t kWindingRuleVersion = 10;
-constexpr int32_t kCollapsedAxisVersion = 8;
 
 bool collapsesAxis(const MATRIX& m)
 {
@@ -109,7 +108,7 @@ void drawShape(const NodeDrawRequest& r, NodeEdges& out)
     p.colorsHaveAlpha = c->tagCode == kDefineShape3 || c->tagCode == kDefineShape4;
     p.extendedLines = c->tagCode == kDefineShape4;
     auto* movieCharacter = dynamic_cast<MovieCharacter*>(c);
-    p.fillRuleFlag = movieCharacter && node.movieVersion() >= kWindingRuleVersion && (movieCharacter->shapeFlags & kWindingRuleFlag);
+    p.fillRuleFlag = movieCharacter && versions::shapesChooseWindingRule(node.movieVersion()) && (movieCharacter->shapeFlags & kWindingRuleFlag);
     p.colorList = &out.colors;
     if (!buildShapeEdges(p, edgeRequest(r, out), out.edges)) {
         abortContent(node);
@@ -286,7 +285,7 @@ NodeShape SoftwareNodeDrawer::draw(const NodeDrawRequest& r)
         node.setFlags(SObject::kHitEdgesOnly);
     else
         node.clearFlags(SObject::kHitEdgesOnly);
-    if (node.movieVersion() >= kCollapsedAxisVersion && collapsesAxis(r.state->matrix))
+    if (versions::collapsedAxisDrawsNothing(node.movieVersion()) && collapsesAxis(r.state->matrix))
         return NodeShape();
     auto cache = std::make_unique<NodeEdges>();
     cache->context = r.context;

@@ -1,5 +1,6 @@
 #include "player/display/nodedraw/StaticTextEdges.h"
 
+#include "player/display/list/VersionRules.h"
 #include "player/display/nodedraw/ShapeEdges.h"
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/nodedraw/SolidColors.h"
@@ -73,7 +74,7 @@ void drawHighlight(const NodeDrawRequest& r, NodeEdges& out, const Run& run, con
     box = { box.xmin - kHighlightMargin, box.xmax + kHighlightMargin, box.ymin - kHighlightMargin, box.ymax + kHighlightMargin };
     RectangleTarget target;
     target.antialias = r.display && r.display->antialias > 0 ? r.display->antialias : 1;
-    target.version9Rules = r.node->movieVersion() >= 9;
+    target.version9Rules = versions::softwareRectanglesEvenOdd(r.node->movieVersion());
     addRectangleEdges(box, glyphDevice(r, run, text), highlight, target, out.edges, nullptr, out.pool, nullptr);
 }
 

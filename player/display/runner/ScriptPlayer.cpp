@@ -52,11 +52,11 @@ ScriptPlayer::~ScriptPlayer()
 bool ScriptPlayer::isImageMovie() const
 {
     switch (m_contentKind) {
-    case kContentJpeg:
-    case kContentPng:
-    case kContentGif:
-    case kContentJpegXr:
-    case kContentQtf:
+    case ContentKind::Jpeg:
+    case ContentKind::Png:
+    case ContentKind::Gif:
+    case ContentKind::JpegXr:
+    case ContentKind::Qtf:
         return true;
     default:
         return false;
@@ -72,7 +72,7 @@ bool ScriptPlayer::attachMovieBytes(const uint8_t* movie, int32_t length, int32_
     parser().attachOwned(copy, length);
     m_totalLength = length;
     m_version = movie[3];
-    m_contentKind = kContentMovie;
+    m_contentKind = ContentKind::Movie;
     m_headerRead = true;
     available = std::clamp(available, 0, length);
     readHeaderAndCount(available);
@@ -161,7 +161,7 @@ ScriptPlayerHandle* ScriptPlayer::getHandle()
 
 bool ScriptPlayer::getFrameSize(int32_t& width, int32_t& height) const
 {
-    if (m_status != kStatusOk || !m_headerParsed)
+    if (m_status != QvxLoadStatus::Ok || !m_headerParsed)
         return false;
     width = (m_header.frame.xmax - m_header.frame.xmin) / 20;
     height = (m_header.frame.ymax - m_header.frame.ymin) / 20;

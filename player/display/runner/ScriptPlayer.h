@@ -13,6 +13,8 @@
 #include "player/display/runner/CharacterDictionary.h"
 #include "player/display/runner/ScriptThread.h"
 #include "player/loading/container/MovieHeader.h"
+#include "player/loading/container/QvxLoadStatus.h"
+#include "player/loading/sniff/ContentSignatures.h"
 #include "player/loading/sniff/SniffBuffer.h"
 #include "player/loading/support/QueryParameters.h"
 
@@ -30,29 +32,9 @@ class ScriptPlayerHandle;
 
 class ScriptPlayer : public SpriteThread {
 public:
-    // Content kinds of a load.
-    enum ContentKind : int32_t {
-        kContentUnknown = 0,
-        kContentMovie = 1,
-        kContentJpeg = 2,
-        kContentMp3Sound = 4,
-        kContentMp3Stream = 8,
-        kContentPng = 16,
-        kContentGif = 32,
-        kContentJpegXr = 64,
-        kContentQtf = 256,
-    };
     // FileAttributes bits that let the platform hold the movie.
     static constexpr uint32_t kHoldBits = 0x4000 | 0x8000;
     static constexpr int32_t kNoImport = -1;
-    // Statuses of a load: after a non-zero one further data is ignored.
-    enum LoadStatus : int16_t {
-        kStatusOk = 0,
-        kStatusInvalidHeader = -1,
-        kStatusOutOfMemory = -2,
-        kStatusDecompressionFailed = -4,
-        kStatusRefusedAttachment = -5,
-    };
     // Load flags.
     static constexpr uint32_t kLoadIntoRoot = 0x08;
     static constexpr uint32_t kLoadMp3Stream = 0x0800;
@@ -120,7 +102,7 @@ public:
     void resetMovie();
 
     // ---- The load's state ----
-    int16_t status() const { return m_status; }
+    QvxLoadStatus status() const { return m_status; }
     int32_t totalLength() const { return m_totalLength; }
     int32_t bytesAvailable() const { return dataLength(); }
     int32_t bytesReceived() const { return m_bytesReceived; }
@@ -186,8 +168,8 @@ public:
         m_contextRunsVm = runsVm;
     }
     bool securityContextRunsVm() const { return m_contextRunsVm; }
-    int32_t contentKind() const { return m_contentKind; }
-    void setContentKind(int32_t kind) { m_contentKind = kind; }
+    ContentKind contentKind() const { return m_contentKind; }
+    void setContentKind(ContentKind kind) { m_contentKind = kind; }
     // An image load made into a movie.
     bool isImageMovie() const;
     bool isSoundLoad() const { return m_soundLoad; }
@@ -287,7 +269,7 @@ private:
     void reportProgress(int32_t length);
     // The version sniffing and image movies go by: the root movie's, else this one's.
     int32_t sniffingVersion() const;
-    bool imageSize(const uint8_t* data, int32_t length, int32_t kind, int32_t& width, int32_t& height);
+    bool imageSize(const uint8_t* data, int32_t length, ContentKind kind, int32_t& width, int32_t& height);
     void releaseMovieData();
     const std::string* responseHeader(const char* name) const;
 
@@ -300,7 +282,7 @@ private:
     bool m_vmCodeBlocked = false;
     const void* m_securityContext = nullptr;
     bool m_contextRunsVm = false;
-    int32_t m_contentKind = kContentUnknown;
+    ContentKind m_contentKind = ContentKind::Unknown;
     bool m_soundLoad = false;
     bool m_streamedMp3 = false;
     bool m_held = false;
@@ -319,7 +301,7 @@ private:
     // ---- The loading half ----
     std::unique_ptr<QvxContainerReader> m_container;
     bool m_headerRead = false;   // a container header was accepted
-    int16_t m_status = kStatusOk;
+    QvxLoadStatus m_status = QvxLoadStatus::Ok;
     int32_t m_bytesReceived = 0;
     int32_t m_bytesTotal = 0;
     SniffBuffer m_sniffed;

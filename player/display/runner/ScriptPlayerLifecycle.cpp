@@ -7,6 +7,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/runner/LoaderCallbacks.h"
 #include "player/display/runner/TimelineHost.h"
+#include "player/display/runner/TimelineVersionRules.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/loading/container/QvxContainerReader.h"
 #include "player/loading/synthetic/SoundMovies.h"
@@ -106,7 +107,7 @@ void ScriptPlayer::streamComplete(bool success, int32_t variablesVersion)
         } else {
             m_loader->onComplete();
             const ScriptPlayer* rootMovie = host().rootMovie();
-            if (m_contentKind == kContentUnknown || (rootMovie && rootMovie->version() > 12 && !m_headerRead))
+            if (m_contentKind == ContentKind::Unknown || (rootMovie && versions::unreadHeaderIsUnknownType(rootMovie->version()) && !m_headerRead))
                 m_loader->failWithIOError(kUnknownContentType);
         }
     }
@@ -167,8 +168,8 @@ void ScriptPlayer::resetMovie()
     m_countedTo = 0;
     m_version = 0;
     m_runsVmCode = false;
-    m_status = kStatusOk;
-    m_contentKind = kContentUnknown;
+    m_status = QvxLoadStatus::Ok;
+    m_contentKind = ContentKind::Unknown;
     m_bytesReceived = 0;
     m_bytesTotal = 0;
     m_sniffed.clear();

@@ -6,6 +6,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/runner/LoaderCallbacks.h"
 #include "player/display/runner/TimelineHost.h"
+#include "player/display/runner/TimelineVersionRules.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/loading/container/QvxContainerReader.h"
 #include "player/loading/sniff/ContentSignatures.h"
@@ -59,10 +60,10 @@ void ScriptPlayer::pushData(const uint8_t* data, int32_t length, bool preload)
     if (!data || length < 1 || m_refused)
         return;
     m_bytesReceived += length;
-    if (m_contentKind == kContentUnknown && m_sniffed.empty() && (isMovieSignature(data, length) || isTextSignature(data, length)))
-        m_contentKind = kContentMovie;
+    if (m_contentKind == ContentKind::Unknown && m_sniffed.empty() && (isMovieSignature(data, length) || isTextSignature(data, length)))
+        m_contentKind = ContentKind::Movie;
     if (isMovieSignature(data, length) && isAttachmentDownload()) {
-        m_status = kStatusRefusedAttachment;
+        m_status = QvxLoadStatus::RefusedAttachment;
         m_refused = true;
         if (m_loader)
             m_loader->failAttachment();
@@ -70,7 +71,7 @@ void ScriptPlayer::pushData(const uint8_t* data, int32_t length, bool preload)
             player()->reportPlayerMessage(kMessageError, kAttachmentMessage, false, m_url.c_str());
         return;
     }
-    if (m_contentKind == kContentMovie && m_sniffed.empty()) {
+    if (m_contentKind == ContentKind::Movie && m_sniffed.empty()) {
         if (checkCodeImport())
             return;
         moviePath(data, length);
@@ -105,7 +106,7 @@ void ScriptPlayer::reportProgress(int32_t length)
 
 void ScriptPlayer::streamData(const uint8_t* data, int32_t length, bool& stop, bool origin)
 {
-    if (m_status != kStatusOk || length < 1)
+    if (m_status != QvxLoadStatus::Ok || length < 1)
         return;
     if (!m_container) {
         const std::string* type = responseHeader("Content-Type");
@@ -116,7 +117,7 @@ void ScriptPlayer::streamData(const uint8_t* data, int32_t length, bool& stop, b
         abortContent();
     if (m_container->totalLength() >= 0 && !m_headerRead)
         takeContainerHeader();
-    if (m_status != kStatusOk || !m_headerRead)
+    if (m_status != QvxLoadStatus::Ok || !m_headerRead)
         return;
     const int32_t available = m_container->bytesAvailable();
     setDataLength(available);
@@ -178,7 +179,7 @@ void ScriptPlayer::attributesStage(bool origin, bool& stop)
     if (attributes & kAttributeTv3) {
         if (!isSecondaryMovie())
             m_runsVmCode = true;
-        else if (m_version <= 8 && m_contentKind == kContentMovie)
+        else if (versions::abortsOldTv3Loads(m_version) && m_contentKind == ContentKind::Movie)
             abortContent();
     }
     (void)origin;   // a worker's player (which refuses legacy content) does not exist yet
@@ -195,7 +196,7 @@ void ScriptPlayer::attributesStage(bool origin, bool& stop)
         seams().removeTimeline(*this);
         loader->failWithSecurityError(kLegacyContentBlocked);
     }
-    if (!isImageMovie() && m_contentKind != kContentMp3Sound && m_contentKind != kContentMp3Stream)
+    if (!isImageMovie() && m_contentKind != ContentKind::Mp3Sound && m_contentKind != ContentKind::Mp3Stream)
         seams().chooseSecurityContext(*this);
     if (m_loader && m_loader->hasUnboundDomain())
         m_loader->bindApplicationDomain(*this);

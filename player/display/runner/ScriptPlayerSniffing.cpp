@@ -8,6 +8,7 @@
 #include "player/core/services/BitmapLimits.h"
 #include "player/display/runner/LoaderCallbacks.h"
 #include "player/display/runner/TimelineHost.h"
+#include "player/display/runner/TimelineVersionRules.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/loading/images/gif/GifReader.h"
 #include "player/loading/images/jpeg/JpegDecoder.h"
@@ -27,19 +28,17 @@ namespace {
 constexpr int32_t kTwipsPerPixel = 20;
 // The JPEG library's message for an image larger than it decodes: the header was read.
 constexpr int kJpegImageTooBig = 42;
-// Code import refusals name the older error below this content version.
-constexpr int32_t kCodeImportErrorVersion = 8;
 
 // The image type of a held kind, or -1 for kinds that are not wrapped.
-int32_t imageMovieTypeOf(int32_t kind)
+int32_t imageMovieTypeOf(ContentKind kind)
 {
     switch (kind) {
-    case ScriptPlayer::kContentMp3Sound: return int32_t(ImageMovieType::Mp3Sound);
-    case ScriptPlayer::kContentJpeg: return int32_t(ImageMovieType::Jpeg);
-    case ScriptPlayer::kContentPng: return int32_t(ImageMovieType::Png);
-    case ScriptPlayer::kContentGif: return int32_t(ImageMovieType::Gif);
-    case ScriptPlayer::kContentJpegXr: return int32_t(ImageMovieType::JpegXr);
-    case ScriptPlayer::kContentQtf: return int32_t(ImageMovieType::Qtf);
+    case ContentKind::Mp3Sound: return int32_t(ImageMovieType::Mp3Sound);
+    case ContentKind::Jpeg: return int32_t(ImageMovieType::Jpeg);
+    case ContentKind::Png: return int32_t(ImageMovieType::Png);
+    case ContentKind::Gif: return int32_t(ImageMovieType::Gif);
+    case ContentKind::JpegXr: return int32_t(ImageMovieType::JpegXr);
+    case ContentKind::Qtf: return int32_t(ImageMovieType::Qtf);
     default: return -1;
     }
 }
@@ -58,7 +57,7 @@ int32_t ScriptPlayer::sniffingVersion() const
 
 int32_t ScriptPlayer::checkCodeImport()
 {
-    if (m_contentKind != kContentMovie || !m_loader || m_loader->allowsCodeImport())
+    if (m_contentKind != ContentKind::Movie || !m_loader || m_loader->allowsCodeImport())
         return 0;
     LoaderCallbacks* loader = m_loader;
     loader->closeStream();
@@ -67,7 +66,7 @@ int32_t ScriptPlayer::checkCodeImport()
     m_refused = true;
     m_sniffed.clear();
     // May throw to a synchronous Loader's caller.
-    loader->refuseCodeImport(sniffingVersion() < kCodeImportErrorVersion ? kCodeImportRefusedBefore8 : kCodeImportRefused);
+    loader->refuseCodeImport(versions::codeImportRefusalNamesLaterError(sniffingVersion()) ? kCodeImportRefused : kCodeImportRefusedBefore8);
     return 1;
 }
 
@@ -75,10 +74,10 @@ void ScriptPlayer::sniff(const uint8_t* data, int32_t length)
 {
     const bool soundLoad = (m_loadFlags & (kLoadMp3Stream | kLoadMp3Sound)) != 0;
     m_sniffed.append(data, length, (m_loadFlags & kLoadMp3Stream) ? 0 : m_bytesTotal);
-    if (m_contentKind == kContentUnknown) {
-        const int32_t kind = sniffContentKind(m_sniffed.data(), m_sniffed.length(), sniffingVersion());
-        if (kind == kContentMovie) {
-            m_contentKind = kContentMovie;
+    if (m_contentKind == ContentKind::Unknown) {
+        const ContentKind kind = sniffContentKind(m_sniffed.data(), m_sniffed.length(), sniffingVersion());
+        if (kind == ContentKind::Movie) {
+            m_contentKind = ContentKind::Movie;
             if (soundLoad || checkCodeImport())
                 return;
             if (m_holdMode == kHoldPieces) {
@@ -95,16 +94,16 @@ void ScriptPlayer::sniff(const uint8_t* data, int32_t length)
             reportProgress(length);
             return;
         }
-        int32_t found = kind;
-        if (found == kContentUnknown && soundLoad && m_sniffed.length() >= 4 && !isRiffSignature(m_sniffed.data(), m_sniffed.length())
+        ContentKind found = kind;
+        if (found == ContentKind::Unknown && soundLoad && m_sniffed.length() >= 4 && !isRiffSignature(m_sniffed.data(), m_sniffed.length())
             && findMp3Frame(m_sniffed.data(), m_sniffed.length(), m_mp3ScanFrom, &m_mp3ScanFrom) >= 0)
-            found = (m_loadFlags & kLoadMp3Stream) ? kContentMp3Stream : kContentMp3Sound;
-        if (found != kContentUnknown) {
+            found = (m_loadFlags & kLoadMp3Stream) ? ContentKind::Mp3Stream : ContentKind::Mp3Sound;
+        if (found != ContentKind::Unknown) {
             m_contentKind = found;
             seams().chooseSecurityContext(*this);
         }
     }
-    if (m_contentKind == kContentMp3Stream) {
+    if (m_contentKind == ContentKind::Mp3Stream) {
         wrapMp3AsMovie(m_sniffed.data(), m_sniffed.length());
         m_sniffed.clear();
         advanceLoading();
@@ -112,10 +111,10 @@ void ScriptPlayer::sniff(const uint8_t* data, int32_t length)
     reportProgress(length);
 }
 
-bool ScriptPlayer::imageSize(const uint8_t* data, int32_t length, int32_t kind, int32_t& width, int32_t& height)
+bool ScriptPlayer::imageSize(const uint8_t* data, int32_t length, ContentKind kind, int32_t& width, int32_t& height)
 {
     switch (kind) {
-    case kContentJpeg: {
+    case ContentKind::Jpeg: {
         JpegDecoder decoder;
         JpegReader reader = jpegReaderOf(data, size_t(length));
         bool incomplete = false;
@@ -126,7 +125,7 @@ bool ScriptPlayer::imageSize(const uint8_t* data, int32_t length, int32_t kind, 
         height = std::min(decoder.imageHeight(), limit);
         return width > 0 && height > 0;
     }
-    case kContentPng: {
+    case ContentKind::Png: {
         if (!player())
             return false;
         PngReader reader(data, uint32_t(length), nullptr, *player());
@@ -136,7 +135,7 @@ bool ScriptPlayer::imageSize(const uint8_t* data, int32_t length, int32_t kind, 
         height = reader.height();
         return true;
     }
-    case kContentGif: {
+    case ContentKind::Gif: {
         if (!player())
             return false;
         GifReader reader(data, uint32_t(length), nullptr, *player());
@@ -194,13 +193,13 @@ void ScriptPlayer::finishSniffedData()
         m_sniffed.clear();
         return;
     }
-    if (m_contentKind == kContentUnknown)
+    if (m_contentKind == ContentKind::Unknown)
         seams().chooseSecurityContext(*this);
     const int32_t imageType = imageMovieTypeOf(m_contentKind);
     if (imageType >= 0) {
         if (wrapImageAsMovie(m_sniffed.data(), m_sniffed.length(), imageType))
             advanceLoading();
-    } else if (m_contentKind == kContentMp3Stream) {
+    } else if (m_contentKind == ContentKind::Mp3Stream) {
         advanceLoading();
     } else if (!(m_loadFlags & (kLoadMp3Stream | kLoadMp3Sound)) && !m_sniffed.empty()) {
         bool stop = false;

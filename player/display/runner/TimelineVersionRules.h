@@ -21,5 +21,12 @@ inline bool fontNameSearchesChildren(int32_t movieVersion) { return movieVersion
 inline bool fontStyleLookupWidens(int32_t movieVersion) { return movieVersion >= 9; }
 // A duplicated or replaced clip takes its source's blend mode and cached-surface state.
 inline bool cloneCopiesSurfaceState(int32_t movieVersion) { return movieVersion >= 9; }
+// A completed load whose header was never read fails as an unknown type
+// (the root movie's version).
+inline bool unreadHeaderIsUnknownType(int32_t rootVersion) { return rootVersion > 12; }
+// A loaded movie this old that asks for the TV3 runner is aborted.
+inline bool abortsOldTv3Loads(int32_t movieVersion) { return movieVersion <= 8; }
+// A refused code import names the later error (the sniffing version).
+inline bool codeImportRefusalNamesLaterError(int32_t version) { return version >= 8; }
 
 } // namespace coreplayer::versions

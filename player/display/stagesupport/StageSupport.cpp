@@ -8,13 +8,13 @@ namespace coreplayer {
 StageSupport::DisplayState StageSupportCommon::displayState() const
 {
     if (!m_view.isFullScreen())
-        return kNormal;
-    return m_view.isInteractiveFullScreen() ? kFullScreenInteractive : kFullScreen;
+        return DisplayState::Normal;
+    return m_view.isInteractiveFullScreen() ? DisplayState::FullScreenInteractive : DisplayState::FullScreen;
 }
 
 int32_t StageSupportCommon::setDisplayState(DisplayState state)
 {
-    const bool on = state != kNormal;
+    const bool on = state != DisplayState::Normal;
     if (on && m_view.settingsDialogVisible())
         return kSettingsDialogVisible;
     if (m_view.contentRefusesFullScreen())
@@ -23,13 +23,13 @@ int32_t StageSupportCommon::setDisplayState(DisplayState state)
         return kFullScreenNotAllowed;
     // The administrator's setting never applies to application content.
     const bool forbidden = m_view.administratorForbidsFullScreen() && !m_view.callerInApplicationSandbox();
-    if (state == kFullScreenInteractive && (!m_view.permitsInteractiveFullScreen() || forbidden))
+    if (state == DisplayState::FullScreenInteractive && (!m_view.permitsInteractiveFullScreen() || forbidden))
         return kFullScreenNotAllowed;
-    if (state == kFullScreen && (!(m_view.permitsFullScreen() || m_view.permitsInteractiveFullScreen()) || forbidden))
+    if (state == DisplayState::FullScreen && (!(m_view.permitsFullScreen() || m_view.permitsInteractiveFullScreen()) || forbidden))
         return kFullScreenNotAllowed;
     if (on && !m_view.callerPrivileged())
         return kFullScreenNotAllowed;
-    m_view.switchFullScreen(on, state == kFullScreenInteractive);
+    m_view.switchFullScreen(on, state == DisplayState::FullScreenInteractive);
     if (m_view.permitsInteractiveFullScreen())
         m_view.clearInteractiveFullScreenBlock();
     return 0;

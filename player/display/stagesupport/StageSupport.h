@@ -21,7 +21,7 @@ namespace coreplayer {
 class StageSupport {
 public:
     // Display state numbers: "normal", "fullScreen", "fullScreenInteractive".
-    enum DisplayState : int32_t { kNormal = 0, kFullScreen = 1, kFullScreenInteractive = 2 };
+    enum class DisplayState : int32_t { Normal = 0, FullScreen = 1, FullScreenInteractive = 2 };
 
     virtual ~StageSupport() = default;
 

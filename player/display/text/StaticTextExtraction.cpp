@@ -32,7 +32,7 @@ void abortContent(const SObject& node)
 
 // Where a font keeps the code of each glyph.
 struct CodeTable {
-    enum Kind { None, Bytes, Wide, Reverse } kind = None;
+    enum class Kind { None, Bytes, Wide, Reverse } kind = Kind::None;
     const uint8_t* codes = nullptr;
     int64_t length = 0;      // bytes
     bool twoByteText = false;
@@ -43,17 +43,17 @@ struct CodeTable {
     bool code(uint32_t glyph, uint32_t& out) const
     {
         switch (kind) {
-        case Bytes:
+        case Kind::Bytes:
             if (glyph >= length)
                 return false;
             out = codes[glyph];
             return true;
-        case Wide:
+        case Kind::Wide:
             if (int64_t(glyph) * 2 + 2 > length)
                 return false;
             out = uint32_t(codes[glyph * 2] | codes[glyph * 2 + 1] << 8);
             return true;
-        case Reverse:
+        case Kind::Reverse:
             out = font->fontDefinition().glyphToCode(glyph);
             return true;
         default:
@@ -70,7 +70,7 @@ CodeTable codeTableOf(MovieCharacter* font, int32_t textVersion)
         return t;
     FontDefinition& f = font->fontDefinition();
     if (f.defineFont4) {
-        t.kind = CodeTable::Reverse;
+        t.kind = CodeTable::Kind::Reverse;
         return t;
     }
     if (font->tagCode == kTagDefineFont) {
@@ -84,7 +84,7 @@ CodeTable codeTableOf(MovieCharacter* font, int32_t textVersion)
         const uint8_t flags = info.data[at++];
         if (f.infoTagCode == kDefineFontInfo2 && textVersion >= kInfoLanguageByteVersion)
             ++at;
-        t.kind = flags & kInfoWideCodes ? CodeTable::Wide : CodeTable::Bytes;
+        t.kind = flags & kInfoWideCodes ? CodeTable::Kind::Wide : CodeTable::Kind::Bytes;
         t.twoByteText = (flags & kInfoTwoByteText) != 0;
         t.codes = info.data + std::min<int64_t>(at, info.length);
         t.length = std::max<int64_t>(0, info.length - at);
@@ -97,7 +97,7 @@ CodeTable codeTableOf(MovieCharacter* font, int32_t textVersion)
         return t;
     }
     const bool wide = f.fontFlags & FontDefinition::kWideCodes;
-    t.kind = wide ? CodeTable::Wide : CodeTable::Bytes;
+    t.kind = wide ? CodeTable::Kind::Wide : CodeTable::Kind::Bytes;
     t.twoByteText = (f.fontFlags & FontDefinition::kShiftJis) != 0;
     t.codes = font->data + offset;
     t.length = std::min<int64_t>(int64_t(f.glyphCount) * (wide ? 2 : 1), font->dataLength - offset);
@@ -250,7 +250,7 @@ bool SObject::getStaticText(int32_t begin, int32_t end, const char16_t* separato
                 return false;
             ++taken;
             ++expected;
-            if (table.kind == CodeTable::Wide || table.kind == CodeTable::Reverse) {
+            if (table.kind == CodeTable::Kind::Wide || table.kind == CodeTable::Kind::Reverse) {
                 out.push_back(char16_t(code));
             } else if (table.twoByteText && code >= 256) {
                 bytes.push_back(char(code >> 8));

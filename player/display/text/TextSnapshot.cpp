@@ -10,6 +10,7 @@
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/GlyphSelection.h"
 #include "player/display/list/SObject.h"
+#include "player/display/list/VersionRules.h"
 
 #include <algorithm>
 #include <climits>
@@ -19,7 +20,6 @@ namespace coreplayer {
 
 namespace {
 
-constexpr int32_t kEditTextSnapshotVersion = 10;
 constexpr int32_t kMaxDistance = 0x7fff;
 
 bool isSpriteKind(const SObject* node)
@@ -124,7 +124,7 @@ bool TextSnapshot::fill(SObject* clip)
         std::u16string text;
         if (type == kCharEditText) {
             RichEditView* edit = richEditOf(*child);
-            if (version < kEditTextSnapshotVersion || !edit || !(edit->flags() & RichEditView::kSnapshotText))
+            if (!versions::snapshotsEditText(version) || !edit || !(edit->flags() & RichEditView::kSnapshotText))
                 continue;
             text = edit->getTextRange(0, edit->textLength(), u"\r");
         } else if (type != kCharStaticText) {

@@ -1,5 +1,6 @@
 #include "player/display/timeline/ActionList.h"
 
+#include "player/display/list/VersionRules.h"
 #include "player/display/timeline/NodeTimeline.h"
 
 namespace coreplayer {
@@ -42,8 +43,7 @@ bool ActionList::queueAction(const uint8_t* actionData, int32_t length, NodeTime
 {
     if (m_blocked)
         return false;
-    // Event actions need a version that has them.
-    if (timeline && eventIndex != ActionEntry::kPlainActions && timeline->movieVersion() < kFirstEventVersion)
+    if (timeline && eventIndex != ActionEntry::kPlainActions && !versions::queuesClipEvents(timeline->movieVersion()))
         return false;
     // Without a security context, the timeline's; none queues nothing.
     if (!securityContext) {

@@ -37,8 +37,6 @@ struct ActionEntry {
 
 class ActionList {
 public:
-    // Clip events of movies before this version are not queued.
-    static constexpr int32_t kFirstEventVersion = 6;
 
     // Appends an entry unless the list is blocked, it is an event entry
     // (eventIndex not kPlainActions) of a movie before version 6, or no

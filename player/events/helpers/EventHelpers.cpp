@@ -11,6 +11,7 @@
 #include "player/display/renderpass/Units.h"
 #include "player/events/helpers/UnhandledReports.h"
 #include "player/events/types/EventTypeIndex.h"
+#include "player/video/stagevideo/VideoVersionRules.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/ScriptMovie.h"
@@ -609,9 +610,9 @@ bool dispatchStageVideoAvailabilityEvent(EventDispatcherObject* self, String* ty
         EventObject* event = makeEvent(self, classes::StageVideoAvailabilityEvent::id, type, bubbles, cancelable,
                                        {atomOf(availability)});
         int32_t version = rootVersion(self);
-        if (reason && version > 19)
+        if (reason && versions::availabilityEventsCarryReason(version))
             setConstant(event, classes::StageVideoAvailabilityEvent::slot_reason, reason);
-        if (driver && version > 25)
+        if (driver && versions::availabilityEventsCarryDriver(version))
             setConstant(event, classes::StageVideoAvailabilityEvent::slot_driver, driver);
         return event;
     });

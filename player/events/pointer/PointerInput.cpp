@@ -8,6 +8,7 @@
 #include "player/display/surface/RenderSurface.h"
 #include "player/display/surface/Surface3D.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
+#include "player/events/pointer/InputVersionRules.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
@@ -19,11 +20,6 @@
 namespace coreplayer {
 
 namespace {
-
-// From this content version releasing away from the pressed node sends it
-// "releaseOutside"; from version 10 paths roll over innermost first.
-constexpr int32_t kReleaseOutsideAfterVersion = 15;
-constexpr int32_t kInnermostFirstVersion = 10;
 
 constexpr uint32_t kPhaseOrder[] = { TouchEventData::kBegin, TouchEventData::kHoverBegin, TouchEventData::kHoverMove,
                                      TouchEventData::kHoverEnd, TouchEventData::kMove, TouchEventData::kEnd };
@@ -292,7 +288,7 @@ bool PointerInput::leftUp(SObject* hit, SObject* node, int32_t clickCount)
         clickCount = upClickCount(h, d, l, clickCount);
     }
     bool any = mouse(node, "mouseUp", true, nullptr, clickCount);
-    if (m_host.contentVersion() > kReleaseOutsideAfterVersion && d && objectOf(d) && objectOf(d) != objectOf(node))
+    if (versions::sendsReleaseOutside(m_host.contentVersion()) && d && objectOf(d) && objectOf(d) != objectOf(node))
         any |= mouse(d, "releaseOutside", true, nullptr, 0);
     if (h && objectOf(node) && (over || menu)) {
         const bool twice = clickCount == 2 && doubleClickEnabled(h);
@@ -350,7 +346,7 @@ bool PointerInput::move(SObject* hit, SObject* node, int32_t code)
         m_roots.savedPath->clear();
     }
     dropCommonOuterPart(fresh, old);
-    const bool innermostFirst = m_host.contentVersion() >= kInnermostFirstVersion;
+    const bool innermostFirst = versions::rollsOverInnermostFirst(m_host.contentVersion());
     auto each = [](Path& path, bool inward, auto&& step) {
         const uint32_t n = path.length();
         for (uint32_t i = 0; i < n; ++i) {

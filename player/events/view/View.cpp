@@ -7,6 +7,7 @@
 #include "player/display/context/DisplayContext.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
+#include "player/events/pointer/InputVersionRules.h"
 #include "player/events/view/DisplayListInputHost.h"
 #include "player/events/view/ViewCursorTicker.h"
 #include "player/events/view/ViewFieldTicker.h"
@@ -22,8 +23,6 @@
 namespace coreplayer {
 
 namespace {
-
-enum FilterKind { kFilterDown, kFilterMove, kFilterUp };
 
 bool inside(const SRECT& r, int32_t x, int32_t y)
 {
@@ -109,15 +108,15 @@ qorex::Telemetry* View::telemetry() const
     return core ? core->telemetry() : nullptr;
 }
 
-bool View::filtersConsume(int kind, int32_t x, int32_t y)
+bool View::filtersConsume(PointerFilter kind, int32_t x, int32_t y)
 {
     if (!m_listeners)
         return false;
     // A filter may remove itself while it runs.
     std::vector<EventListener*> snapshot = *m_listeners;
     for (EventListener* listener : snapshot) {
-        bool consumed = kind == kFilterDown ? listener->onMouseDown(*this, x, y)
-            : kind == kFilterMove           ? listener->onMouseMove(*this, x, y)
+        bool consumed = kind == PointerFilter::Down ? listener->onMouseDown(*this, x, y)
+            : kind == PointerFilter::Move           ? listener->onMouseMove(*this, x, y)
                                             : listener->onMouseUp(*this, x, y);
         if (consumed)
             return true;
@@ -144,7 +143,7 @@ void View::setProcessButtonDown(bool down) { m_player->globals().setMouseButtonD
 
 bool View::mouseMove(int32_t x, int32_t y, bool force, bool synthetic)
 {
-    if (filtersConsume(kFilterMove, x, y))
+    if (filtersConsume(PointerFilter::Move, x, y))
         return false;
     PlayerInputState& in = input();
     if (m_player->isClosing() || in.inputSuspended || m_player->checkContentAborted())
@@ -163,7 +162,7 @@ bool View::mouseMove(int32_t x, int32_t y, bool force, bool synthetic)
     getClientRect(client);
     bool inClient = inside(client, x, y);
     bool handled = false;
-    if (m_player->contentVersion() < 6 || in.lastPressState < PlayerInputState::kPressed) {
+    if (versions::broadcastsMovesWhilePressed(m_player->contentVersion()) || in.lastPressState < PlayerInputState::kPressed) {
         if (inClient)
             handled |= m_host->broadcastClipEvent(ViewInputHost::kClipMouseMove);
     } else {
@@ -183,7 +182,7 @@ bool View::mouseMove(int32_t x, int32_t y, bool force, bool synthetic)
     int code = synthetic ? ViewInputHost::kSyntheticMove : ViewInputHost::kMove;
     handled |= m_host->handleMouseEvent(*m_displayList, code, x, y, 0);
     if (!synthetic)
-        handled |= fieldPointer(1, x, y, 0);
+        handled |= fieldPointer(FieldPointer::Move, x, y, 0);
     return handled;
 }
 
@@ -210,7 +209,7 @@ void View::panTo(int32_t x, int32_t y)
 bool View::mouseDown(int32_t x, int32_t y, int clickCount)
 {
     return guarded(m_player, [&] {
-        if (m_player->checkContentAborted() || filtersConsume(kFilterDown, x, y) || m_player->isClosing())
+        if (m_player->checkContentAborted() || filtersConsume(PointerFilter::Down, x, y) || m_player->isClosing())
             return false;
         noteUserInputOf(*m_player);
         bool locked = isMouseLocked();
@@ -226,7 +225,7 @@ bool View::mouseDown(int32_t x, int32_t y, int clickCount)
                 handled |= m_host->broadcastLegacyEvent("Mouse", "onMouseDown");
                 handled |= buttonPoint(px, py, true, clickCount);
                 handled |= m_host->handleMouseEvent(*m_displayList, ViewInputHost::kDown, px, py, clickCount);
-                handled |= fieldPointer(0, px, py, clickCount);
+                handled |= fieldPointer(FieldPointer::Press, px, py, clickCount);
                 if (!m_displayList->pointerButton().trackedNode() && !m_panRect.isEmpty()) {
                     in.panAnchorX = px;
                     in.panAnchorY = py;
@@ -246,7 +245,7 @@ bool View::mouseUp(int32_t x, int32_t y, int clickCount)
         return false;
     return guarded(m_player, [&] {
         m_client->releaseMouse();
-        if (filtersConsume(kFilterUp, x, y) || m_player->isClosing())
+        if (filtersConsume(PointerFilter::Up, x, y) || m_player->isClosing())
             return false;
         noteUserInputOf(*m_player);
         bool locked = isMouseLocked();
@@ -278,7 +277,7 @@ bool View::mouseUp(int32_t x, int32_t y, int clickCount)
         } else {
             handled |= buttonPoint(px, py, false, clickCount);
             handled |= m_host->handleMouseEvent(*m_displayList, ViewInputHost::kUp, px, py, clickCount);
-            handled |= fieldPointer(2, px, py, clickCount);
+            handled |= fieldPointer(FieldPointer::Release, px, py, clickCount);
             if (m_client->hasSoftKeyboard() && in.softKeyboardByClick) {
                 m_client->hideSoftKeyboard();
                 in.softKeyboardByClick = false;

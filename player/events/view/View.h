@@ -11,6 +11,7 @@
 
 #include "player/display/list/PointerInputGate.h"
 #include "player/display/list/StageViewPort.h"
+#include "player/display/text/FieldPointer.h"
 #include "player/events/ime/ViewIme.h"
 #include "player/events/view/ViewClient.h"
 #include "player/video/stagevideo/StageVideoPlanes.h"
@@ -163,7 +164,7 @@ public:
     // Pointer input for text fields (ViewTextFields.cpp): a press on an
     // edit-text node gives it the text focus and the press; its moves and
     // the release follow it. True when the field used the event.
-    bool fieldPointer(int32_t kind, int32_t x, int32_t y, int clickCount);
+    bool fieldPointer(FieldPointer kind, int32_t x, int32_t y, int clickCount);
     // Once per player tick: the focused field's drag scrolling.
     void tickFields();
     // A KeyboardEvent's charCode for the key.
@@ -308,7 +309,8 @@ private:
     PlayerInputState& input() const;
     // The telemetry sink of the player's VM core, or null.
     qorex::Telemetry* telemetry() const;
-    bool filtersConsume(int kind, int32_t x, int32_t y);
+    enum class PointerFilter { Down, Move, Up };
+    bool filtersConsume(PointerFilter kind, int32_t x, int32_t y);
     bool refusesInput() const;
     bool pointerBlocked() const;
     void panTo(int32_t x, int32_t y);

@@ -7,6 +7,7 @@
 // their slot under a numbered name. The View owns its client.
 
 #include "player/core/player/CursorImage.h"
+#include "player/events/pointer/InputVersionRules.h"
 #include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
@@ -37,8 +38,7 @@ public:
     virtual const char* getIMEConversionMode() = 0;                            // 7
     virtual bool setIMEConversionMode(const char* mode) = 0;                   // 8
     virtual bool setCompositionCommit(bool commit) = 0;                        // 9
-    // Closes the IME for content of version 6 and later, opens it below.
-    virtual void resetIMEForVersion(int contentVersion) { setIMEOpen(contentVersion < 6); }   // 10
+    virtual void resetIMEForVersion(int contentVersion) { setIMEOpen(versions::resetOpensIME(contentVersion)); }   // 10
     virtual void closeIME() { setIMEOpen(false); }                             // 11
     virtual bool setIMEOpen(bool open) { return false; }                       // 12
     virtual bool platformHandlesIME() { return true; }                         // 13

@@ -14,6 +14,7 @@
 #include "player/display/list/DisplayList.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/events/helpers/EventHelpers.h"
+#include "player/events/pointer/InputVersionRules.h"
 #include "player/events/view/View.h"
 #include "player/events/view/ViewInputHost.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
@@ -27,10 +28,6 @@ namespace coreplayer {
 
 namespace {
 
-// Content from this version counts key-ups against key-downs.
-constexpr int kMatchedKeyUpsVersion = 8;
-// Content from this version gets the edit commands and text input.
-constexpr int kKeyEventsVersion = 10;
 constexpr int32_t kLocationNumericKeypad = 3;
 // Two keys that never give text or move the focus.
 constexpr int32_t kSilentKeys[] = {77, 81};
@@ -135,7 +132,7 @@ bool View::keyDown(const ZolvoKey& key)
 
 bool View::keyUp(const ZolvoKey& key)
 {
-    if (!m_player || (m_player->contentVersion() >= kMatchedKeyUpsVersion && m_keysDown == 0))
+    if (!m_player || (versions::matchesKeyUps(m_player->contentVersion()) && m_keysDown == 0))
         return false;
     if (m_keysDown > 0)
         --m_keysDown;
@@ -168,7 +165,7 @@ bool View::keyPress(const ZolvoKey& key, bool force)
         m_host->doActions();
         return true;
     }
-    const bool events = m_player->contentVersion() >= kKeyEventsVersion;
+    const bool events = versions::keysGiveTextEvents(m_player->contentVersion());
     EventDispatcherObject* focus = keyTarget(true);
     RichEditView* field = focusedField();
     if (events && key.special()) {
@@ -239,7 +236,7 @@ bool View::handleFocusKeys(const ZolvoKey& key)
     }
     if (space || (key.special() && key.key() == ZolvoKey::kEnter)) {
         // Nothing pressed: from version 10 a focused object still gets the key.
-        if (!m_displayList->pressFocusedButton() && keyTarget(true) && m_player->contentVersion() >= kKeyEventsVersion)
+        if (!m_displayList->pressFocusedButton() && keyTarget(true) && versions::keysGiveTextEvents(m_player->contentVersion()))
             return false;
         m_displayList->relocateTabFocus();
         return true;

@@ -3,12 +3,12 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/core/clock/FramePacing.h"
 #include "player/display/list/DisplayList.h"
+#include "player/events/pointer/InputVersionRules.h"
 
 namespace coreplayer {
 
 namespace {
 
-constexpr int kQualityRulesAfterVersion = 7;
 constexpr uint32_t kFullScreenSourceFlags = DisplayList::kNoScale | DisplayList::kPlaceAtOrigin;
 constexpr int32_t kMaxFullScreenSourceSide = 2880;
 
@@ -28,10 +28,10 @@ void handleViewResize(DisplayList& list, int refreshMode)
     const bool fullScreen = view->isFullScreen();
     if (fullScreen && !source.isEmpty())
         client = { 0, source.xmax - source.xmin, 0, source.ymax - source.ymin };
-    // Quality hints, for content after the quality rules version.
+    // Quality hints.
     const int quality = player ? player->framePacing().renderQuality() : 1;
     const bool best = player && player->stageState().bestQuality;
-    if (player && player->contentVersion() > kQualityRulesAfterVersion)
+    if (player && versions::appliesQualityHints(player->contentVersion()))
         list.setQualityOptions(quality == 0, best);
     else
         // Older content keeps anti-aliased edges: no rendering hint is read.

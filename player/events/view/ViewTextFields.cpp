@@ -79,16 +79,16 @@ RichEditView* View::focusedField() const
     return fields ? fields->richEditOf(*node) : nullptr;
 }
 
-bool View::fieldPointer(int32_t kind, int32_t x, int32_t y, int clickCount)
+bool View::fieldPointer(FieldPointer kind, int32_t x, int32_t y, int clickCount)
 {
     if (!m_player || !m_displayList || !m_player->displayTree().textFields)
         return false;
     // The walk for link hovers is skipped until some field has had a sheet.
     TextFields& fields = *m_player->displayTree().textFields;
-    if (kind == 1 && fields.mayHaveStyleSheets())
+    if (kind == FieldPointer::Move && fields.mayHaveStyleSheets())
         if (SObject* root = m_displayList->root())
             hoverLinks(root, fields, x, y);
-    if (kind == 0) {
+    if (kind == FieldPointer::Press) {
         m_pointerOnField = false;
         SObject* hit = nullptr;
         const int32_t factor = m_displayList->antialiasFactor();
@@ -120,7 +120,7 @@ bool View::fieldPointer(int32_t kind, int32_t x, int32_t y, int clickCount)
             m_fieldTicker = std::make_unique<FieldTicker>(*this);
             m_player->addEventListener(m_fieldTicker.get());
         }
-        return field->handlePointer(x, y, 0, clickCount);
+        return field->handlePointer(x, y, FieldPointer::Press, clickCount);
     }
     if (!m_pointerOnField)
         return false;
@@ -129,7 +129,7 @@ bool View::fieldPointer(int32_t kind, int32_t x, int32_t y, int clickCount)
         m_pointerOnField = false;
         return false;
     }
-    if (kind == 2)
+    if (kind == FieldPointer::Release)
         m_pointerOnField = false;
     return field->handlePointer(x, y, kind, clickCount);
 }

@@ -34,9 +34,9 @@ std::span<const uint8_t> QvxContainerReader::movieBytes() const
     return m_buffer ? std::span<const uint8_t>(m_buffer, size_t(m_available)) : std::span<const uint8_t>();
 }
 
-int16_t QvxContainerReader::pushPiece(const uint8_t* data, size_t length)
+QvxLoadStatus QvxContainerReader::pushPiece(const uint8_t* data, size_t length)
 {
-    if (m_status != kQvxOk || m_contentAborted || length == 0)
+    if (m_status != QvxLoadStatus::Ok || m_contentAborted || length == 0)
         return m_status;
     if (m_totalLength < 0) {
         size_t take = std::min<size_t>(kFileHeaderBytes - m_headerCount, length);
@@ -47,7 +47,7 @@ int16_t QvxContainerReader::pushPiece(const uint8_t* data, size_t length)
         if (m_headerCount < kFileHeaderBytes)
             return m_status;
         acceptHeader();
-        if (m_status != kQvxOk)
+        if (m_status != QvxLoadStatus::Ok)
             return m_status;
     }
     if (length > 0)
@@ -59,16 +59,16 @@ void QvxContainerReader::acceptHeader()
 {
     const uint8_t* h = m_header;
     if (h[2] != 'Q' || (h[0] != 'X' && h[0] != 'C' && h[0] != 'Z') || h[1] != 'V' || h[3] == 0) {
-        m_status = kQvxInvalidHeader;
+        m_status = QvxLoadStatus::InvalidHeader;
         return;
     }
     int32_t total = int32_t(uint32_t(h[4]) | uint32_t(h[5]) << 8 | uint32_t(h[6]) << 16 | uint32_t(h[7]) << 24);
     if (total <= 7) {
-        m_status = kQvxInvalidHeader;
+        m_status = QvxLoadStatus::InvalidHeader;
         return;
     }
     if (uint64_t(total) + 1 > base::kMaxBufferBytes) {
-        m_status = kQvxOutOfMemory;
+        m_status = QvxLoadStatus::OutOfMemory;
         return;
     }
     if (h[0] != 'X') {
@@ -78,7 +78,7 @@ void QvxContainerReader::acceptHeader()
     }
     m_buffer = static_cast<uint8_t*>(VMPI_alloc(size_t(total) + 1, base::kAllocCanFail));
     if (!m_buffer) {
-        m_status = kQvxOutOfMemory;
+        m_status = QvxLoadStatus::OutOfMemory;
         return;
     }
     m_parser.attachOwned(m_buffer, total);
@@ -126,7 +126,7 @@ void QvxContainerReader::takeBody(const uint8_t* data, size_t length)
         return;
     size_t produced = 0;
     if (!m_decompressor->step(data, length, m_buffer + m_available, room, produced)) {
-        m_status = kQvxDecompressionFailed;
+        m_status = QvxLoadStatus::DecompressionFailed;
         return;
     }
     m_buffer[0] = 'X';

@@ -3,8 +3,9 @@
 // pieces, accepts or refuses it, allocates the movie buffer once at the
 // announced length and fills it piece by piece from a plain, zlib or LZMA
 // body. The buffer always begins "XVQ" once a compressed body produced data.
-// Statuses are final: after a non-zero one further pieces are ignored.
+// Statuses are final: after one other than Ok further pieces are ignored.
 
+#include "player/loading/container/QvxLoadStatus.h"
 #include "player/loading/parser/StreamParser.h"
 
 #include <cstddef>
@@ -17,13 +18,6 @@
 namespace coreplayer {
 
 class QvxDecompressor;
-
-enum QvxLoadStatus : int16_t {
-    kQvxOk = 0,
-    kQvxInvalidHeader = -1,
-    kQvxOutOfMemory = -2,
-    kQvxDecompressionFailed = -4,
-};
 
 class QvxContainerReader {
 public:
@@ -38,11 +32,11 @@ public:
     QvxContainerReader& operator=(const QvxContainerReader&) = delete;
 
     // One arriving piece; answers the status after it.
-    int16_t pushPiece(const uint8_t* data, size_t length);
+    QvxLoadStatus pushPiece(const uint8_t* data, size_t length);
     // The load has ended: a text check still undecided refuses the content.
     void complete();
 
-    int16_t status() const { return m_status; }
+    QvxLoadStatus status() const { return m_status; }
     bool contentAborted() const { return m_contentAborted; }
     // -1 until the header is accepted.
     int32_t totalLength() const { return m_totalLength; }
@@ -73,7 +67,7 @@ private:
     int m_headerCount = 0;
     int32_t m_totalLength = -1;
     int32_t m_available = 0;
-    int16_t m_status = kQvxOk;
+    QvxLoadStatus m_status = QvxLoadStatus::Ok;
     bool m_contentAborted = false;
     bool m_textUndecided = false;
     bool m_textHeaderChecked = false;

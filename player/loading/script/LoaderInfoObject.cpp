@@ -34,14 +34,14 @@ using namespace qorex;
 
 namespace {
 
-const char* imageContentType(int32_t kind)
+const char* imageContentType(ContentKind kind)
 {
     switch (kind) {
-    case ScriptPlayer::kContentJpeg: return "image/jpeg";
-    case ScriptPlayer::kContentPng: return "image/png";
-    case ScriptPlayer::kContentGif: return "image/gif";
-    case ScriptPlayer::kContentJpegXr: return "image/jpegxr";
-    case ScriptPlayer::kContentQtf: return "image/qtf";
+    case ContentKind::Jpeg: return "image/jpeg";
+    case ContentKind::Png: return "image/png";
+    case ContentKind::Gif: return "image/gif";
+    case ContentKind::JpegXr: return "image/jpegxr";
+    case ContentKind::Qtf: return "image/qtf";
     default: return nullptr;
     }
 }
@@ -138,7 +138,7 @@ void LoaderInfoObject::markInitialised()
         m_height = double(movie->header().frame.ymax / int32_t(kTwipsPerPixel));
         return;
     }
-    if (movie->contentKind() != ScriptPlayer::kContentMovie)
+    if (movie->contentKind() != ContentKind::Movie)
         return;
     m_isMovie = true;
     m_contentType = core()->strings().internStringLatin1("application/x-quintavel-zolvo");

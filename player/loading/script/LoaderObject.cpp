@@ -1,6 +1,7 @@
 #include "player/loading/script/LoaderNatives.h"
 #include "player/loading/script/LoaderURLStream.h"
 
+#include "player/loading/support/LoadingVersionRules.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/ids/JPEGLoaderContextIds.h"
 #include "scriptblocks/player/ids/LoaderIds.h"
@@ -49,11 +50,6 @@ namespace coreplayer {
 using namespace qorex;
 
 namespace {
-
-// Content versions: the checks of multiple domains and of requested
-// parents apply above these.
-constexpr int32_t kSingleDomainVersion = 18;
-constexpr int32_t kRequestedParentVersion = 10;
 
 bool isMovieSignature(const uint8_t* bytes)
 {
@@ -261,7 +257,7 @@ void LoaderObject::decidePolicyAgainFor(const std::string& responseURL)
 
 double LoaderObject::_getJPEGLoaderContextdeblockingfilter(Atom context)
 {
-    if (contentVersion() < 10)
+    if (!versions::readsDeblockingFilter(contentVersion()))
         return 0;
     PlayerToplevel* top = toplevelOf(this);
     ExceptionFrame frame(core());
@@ -278,7 +274,7 @@ double LoaderObject::_getJPEGLoaderContextdeblockingfilter(Atom context)
 
 void LoaderObject::requireCurrentDomain(ApplicationDomainObject* domain)
 {
-    if (contentVersion() > kSingleDomainVersion && (!domain || domain->domainEnv() != toplevelOf(this)->currentDomainEnv()))
+    if (versions::loadsOnlyIntoCurrentDomain(contentVersion()) && (!domain || domain->domainEnv() != toplevelOf(this)->currentDomainEnv()))
         toplevel()->throwIllegalOperationError(kOneDomainOnly);
 }
 
@@ -293,12 +289,11 @@ void LoaderObject::beginLoad(Atom parameters, String* imageDecodingPolicy, Conta
         else
             toplevel()->throwArgumentError(kNotAcceptedValue, text(core(), "imageDecodingPolicy"));
     }
-    if (requestedContentParent && contentVersion() > kRequestedParentVersion && dynamic_cast<LoaderObject*>(requestedContentParent))
+    if (requestedContentParent && versions::checksLoaderContextParameters(contentVersion()) && dynamic_cast<LoaderObject*>(requestedContentParent))
         toplevel()->throwErrorOfClass(BuiltinClassId::IllegalOperationError, kRequestedParentIsLoader,
                                       text(core(), "LoaderContext.requestedContentParent"));
     m_info->reset();
-    // Above version 10 every parameter value must be a String.
-    if (contentVersion() > kRequestedParentVersion && isObjectAtom(parameters) && !isNullOrUndefinedAtom(parameters)) {
+    if (versions::checksLoaderContextParameters(contentVersion()) && isObjectAtom(parameters) && !isNullOrUndefinedAtom(parameters)) {
         OxmObject* given = atomPointer<OxmObject>(parameters);
         for (int32_t index = given->nextNameIndex(0); index > 0; index = given->nextNameIndex(index))
             if (!isStringAtom(given->nextValue(index)))
@@ -454,7 +449,7 @@ void LoaderObject::_load(qorex::URLRequestObject* request, bool checkPolicyFile,
         m_allowCodeImport = allowCodeImport;
     }
     m_reloadedURL = false;
-    if (contentVersion() > kSingleDomainVersion && endsWithMovieSuffix(url)) {
+    if (versions::loadsOnlyIntoCurrentDomain(contentVersion()) && endsWithMovieSuffix(url)) {
         requireCurrentDomain(applicationDomain);
         auto* cls = static_cast<LoaderClass*>(top->playerClass(scriptblocks::player::classes::Loader::id));
         auto& urls = cls->movieURLs();
@@ -598,7 +593,7 @@ void LoaderObject::onFirstFrame(ScriptPlayer& movie)
 void LoaderObject::onComplete()
 {
     // Content that is no movie has no first frame: its completion goes out at once.
-    const bool noMovie = m_player && m_player->contentKind() == ScriptPlayer::kContentUnknown;
+    const bool noMovie = m_player && m_player->contentKind() == ContentKind::Unknown;
     if (m_state != State::InitDone && !noMovie) {
         if (m_state == State::Loading)
             m_state = State::CompleteFirst;

@@ -3,6 +3,7 @@
 #include "player/loading/shapes/ShapeParser.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerVersionRules.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/loading/bitmaps/BitmapBuilder.h"
@@ -106,7 +107,7 @@ void ShapeParser::readMorphSolid(RColor& source)
 
 void ShapeParser::readGradient(RColor& source, uint8_t type, bool morph)
 {
-    bool floatForm = m_movie && m_movie->player() && m_movie->player()->contentVersion() >= 8;
+    bool floatForm = m_movie && m_movie->player() && versions::usesFloatMatrices(m_movie->player()->contentVersion());
     MATRIX matrix;
     m_parser.getMatrix(matrix);
     if (morph) {
@@ -156,9 +157,9 @@ void ShapeParser::readBitmap(RColor& source, uint8_t type, bool morph)
         MATRIX end;
         m_parser.getMatrix(end);
         CorePlayer* player = m_movie ? m_movie->player() : nullptr;
-        if (player && player->contentVersion() >= 8) {
+        if (player && versions::usesFloatMatrices(player->contentVersion())) {
             MATRIX start = matrix;
-            MATRIX::interpolate(start, end, int32_t(morphRatio), matrix, player->contentVersion() >= 8);
+            MATRIX::interpolate(start, end, int32_t(morphRatio), matrix, true);
         }
     }
     if (failed())

@@ -1,20 +1,13 @@
 #include "player/loading/sniff/ContentSignatures.h"
 
+#include "player/loading/support/LoadingVersionRules.h"
+
 #include <cctype>
 #include <cstring>
 
 namespace coreplayer {
 
 namespace {
-
-constexpr int32_t kKindMovie = 1;
-constexpr int32_t kKindJpeg = 2;
-constexpr int32_t kKindPng = 16;
-constexpr int32_t kKindGif = 32;
-constexpr int32_t kKindJpegXr = 64;
-constexpr int32_t kKindQtf = 256;
-// Images other than JPEG are recognised from this version on.
-constexpr int32_t kImageKindsVersion = 8;
 
 int upper(uint8_t c) { return std::toupper(c); }
 
@@ -50,23 +43,23 @@ bool isJpegXrSignature(const uint8_t* data, int32_t length)
 
 bool isQtfSignature(const uint8_t* data, int32_t length) { return length >= 3 && std::memcmp(data, "QTF", 3) == 0; }
 
-int32_t sniffContentKind(const uint8_t* data, int32_t length, int32_t version)
+ContentKind sniffContentKind(const uint8_t* data, int32_t length, int32_t version)
 {
     if (isMovieSignature(data, length) || isTextSignature(data, length))
-        return kKindMovie;
+        return ContentKind::Movie;
     if (isJpegSignature(data, length))
-        return kKindJpeg;
-    if (version < kImageKindsVersion)
-        return 0;
+        return ContentKind::Jpeg;
+    if (!versions::sniffsImageKinds(version))
+        return ContentKind::Unknown;
     if (isPngSignature(data, length))
-        return kKindPng;
+        return ContentKind::Png;
     if (isGifSignature(data, length))
-        return kKindGif;
+        return ContentKind::Gif;
     if (isJpegXrSignature(data, length))
-        return kKindJpegXr;
+        return ContentKind::JpegXr;
     if (isQtfSignature(data, length))
-        return kKindQtf;
-    return 0;
+        return ContentKind::Qtf;
+    return ContentKind::Unknown;
 }
 
 } // namespace coreplayer

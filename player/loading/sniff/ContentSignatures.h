@@ -18,10 +18,22 @@ bool isGifSignature(const uint8_t* data, int32_t length);
 bool isJpegXrSignature(const uint8_t* data, int32_t length);
 bool isQtfSignature(const uint8_t* data, int32_t length);
 
-// The kind (the ScriptPlayer::ContentKind values) that held bytes show to
-// a movie of 'version': movies and text first, JPEG at every version, the
-// other images from version 8. 0 while nothing is recognised; MP3 is
-// decided by the caller's frame scan.
-int32_t sniffContentKind(const uint8_t* data, int32_t length, int32_t version);
+// Content kinds of a load.
+enum class ContentKind : int32_t {
+    Unknown = 0,
+    Movie = 1,
+    Jpeg = 2,
+    Mp3Sound = 4,
+    Mp3Stream = 8,
+    Png = 16,
+    Gif = 32,
+    JpegXr = 64,
+    Qtf = 256,
+};
+
+// The kind that held bytes show to a movie of 'version': movies and text
+// first, JPEG at every version, the other images from version 8. Unknown
+// while nothing is recognised; MP3 is decided by the caller's frame scan.
+ContentKind sniffContentKind(const uint8_t* data, int32_t length, int32_t version);
 
 } // namespace coreplayer

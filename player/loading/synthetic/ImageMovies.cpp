@@ -1,5 +1,6 @@
 #include "player/loading/synthetic/ImageMovies.h"
 
+#include "player/loading/support/LoadingVersionRules.h"
 #include "player/loading/synthetic/MovieTags.h"
 #include "player/loading/synthetic/MovieWriter.h"
 
@@ -62,7 +63,7 @@ void writeWithoutLoader(MovieWriter& writer, const uint8_t* image, int32_t lengt
     writer.writeRect(bounds);
     writer.writeU8(2);
     for (uint32_t bitmapId : {0xFFFFu, 1u}) {
-        writer.writeU8(version < 8 ? 0x41 : 0x43);
+        writer.writeU8(versions::imageMoviesFillUnsmoothed(version) ? 0x43 : 0x41);
         writer.writeU16(bitmapId);
         writer.writeBitmapFillMatrix();
     }

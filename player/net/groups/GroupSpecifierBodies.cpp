@@ -3,6 +3,7 @@
 // and become script strings where they meet script values.
 
 #include "player/net/groups/GroupspecNatives.h"   // before the class header, which uses these types
+#include "player/net/sockets/NetVersionRules.h"
 #include "scriptblocks/player/classes/GroupSpecifier.h"
 
 #include "player/events/bodies/EventBodySupport.h"
@@ -52,7 +53,6 @@ constexpr uint32_t kMemberUpdates = 0x1b;
 constexpr uint32_t kMinimumVersion = 0x7f;
 
 constexpr int32_t kVersionOptionFrom = 2;   // lower versions write no 0x7f option
-constexpr int32_t kVersion2Content = 17;    // content above this version asks for version 2
 constexpr uint32_t kRandomNameBytes = 32;
 constexpr size_t kAddressDigits = 32;       // an IPv6 address in hexadecimal digits
 
@@ -341,7 +341,7 @@ void GroupSpecifierBodies::instanceInit(script::Env env, GroupspecObject* self, 
     callSetter(env, self, Spec::set_serverChannelEnabled, no);
     callSetter(env, self, Spec::set_peerToPeerDisabled, no);
     callSetter(env, self, Spec::set_ipMulticastMemberUpdatesEnabled, no);
-    GroupSpecifierSlots::set_m_minGroupspecVersion(self, self->get_qvxVersion() > kVersion2Content ? 2 : 1);
+    GroupSpecifierSlots::set_m_minGroupspecVersion(self, coreplayer::versions::groupsAskForVersion2(self->get_qvxVersion()) ? 2 : 1);
 }
 
 bool GroupSpecifierBodies::get_routingEnabled(script::Env, GroupspecObject* self) { return readFlag(self, kRoutingFlag); }

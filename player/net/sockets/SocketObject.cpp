@@ -8,6 +8,7 @@
 #include "player/core/security/SecurityContext.h"
 #include "player/core/url/UrlText.h"
 #include "player/events/helpers/EventHelpers.h"
+#include "player/net/sockets/NetVersionRules.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/timers/script/TimerNatives.h"
@@ -388,7 +389,7 @@ bool SocketObject::wasCalledByAppContent(String* version)
         return true;
     if (coreplayer::utf8Text(version) == "qri2.0") {
         coreplayer::CorePlayer* player = playerCore()->corePlayer();
-        return player && player->applicationContentVersion() > 7;
+        return player && coreplayer::versions::countsVersion2AppCalls(player->applicationContentVersion());
     }
     return false;
 }
@@ -590,7 +591,7 @@ void SocketObject::onCloseEvent()
 void SocketObject::onOutputProgressEvent(uint32_t bytesPending, uint32_t bytesSent)
 {
     coreplayer::CorePlayer* player = playerCore()->corePlayer();
-    if (!player || player->contentVersion() < 13)
+    if (!player || !coreplayer::versions::sendsOutputProgress(player->contentVersion()))
         return;
     coreplayer::dispatchProgressEvent(this, core()->strings().internConstantString("outputProgress"), false, false,
         bytesPending, bytesSent);

@@ -1,6 +1,7 @@
 #include "player/net/xmlsocket/XMLSocketStream.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/net/xmlsocket/XMLSocketVersionRules.h"
 
 namespace coreplayer {
 
@@ -13,7 +14,7 @@ XMLSocketStream::XMLSocketStream(CorePlayer* player, XMLSocketOwner& owner, bool
             m_owner->xmlSocketData(text);
     })
 {
-    m_framing.setUndecoded(player && player->contentVersion() <= kLastUndecodedVersion);
+    m_framing.setUndecoded(player && versions::passesUndecodedXML(player->contentVersion()));
 }
 
 XMLSocketStream::~XMLSocketStream() { m_owner = nullptr; }

@@ -29,8 +29,6 @@ public:
 
 class XMLSocketStream final : public TCPSocketStream {
 public:
-    // The last content version whose messages are passed on undecoded.
-    static constexpr int kLastUndecodedVersion = 5;
 
     XMLSocketStream(CorePlayer* player, XMLSocketOwner& owner, bool useCodePage);
     ~XMLSocketStream() override;

@@ -11,10 +11,10 @@ struct Word {
     FingerAction::Kind kind;
 };
 constexpr Word kWords[] = {
-    { "touch-begin", FingerAction::kBegin },
-    { "touch-move", FingerAction::kMove },
-    { "touch-end", FingerAction::kEnd },
-    { "touch-cancel", FingerAction::kCancel },
+    { "touch-begin", FingerAction::Kind::Begin },
+    { "touch-move", FingerAction::Kind::Move },
+    { "touch-end", FingerAction::Kind::End },
+    { "touch-cancel", FingerAction::Kind::Cancel },
 };
 
 const Word* find(std::string_view word)

@@ -17,7 +17,7 @@
 namespace coreplayer {
 
 struct FingerAction {
-    enum Kind { kBegin, kMove, kEnd, kCancel } kind = kBegin;
+    enum class Kind { Begin, Move, End, Cancel } kind = Kind::Begin;
     int32_t finger = 0;
     double x = 0;
     double y = 0;

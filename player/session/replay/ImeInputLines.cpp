@@ -16,18 +16,18 @@ struct Word {
 };
 
 constexpr std::array<Word, 12> kWords = {{
-    {"ime-platform", ImeInputEvent::kPlatform, 0, false},
-    {"ime-clauses", ImeInputEvent::kClauses, 0, false},
-    {"ime-type", ImeInputEvent::kType, 0, true},
-    {"ime-update", ImeInputEvent::kUpdate, 2, true},
-    {"ime-confirm", ImeInputEvent::kConfirm, 0, true},
-    {"ime-bounds", ImeInputEvent::kBounds, 2, false},
-    {"ime-composition", ImeInputEvent::kComposition, 0, false},
-    {"ime-vertical", ImeInputEvent::kVertical, 0, false},
-    {"ime-selection", ImeInputEvent::kSelection, 0, false},
-    {"ime-select", ImeInputEvent::kSelect, 2, false},
-    {"ime-text", ImeInputEvent::kText, 2, false},
-    {"ime-wants", ImeInputEvent::kWants, 0, false},
+    {"ime-platform", ImeInputEvent::Kind::Platform, 0, false},
+    {"ime-clauses", ImeInputEvent::Kind::Clauses, 0, false},
+    {"ime-type", ImeInputEvent::Kind::Type, 0, true},
+    {"ime-update", ImeInputEvent::Kind::Update, 2, true},
+    {"ime-confirm", ImeInputEvent::Kind::Confirm, 0, true},
+    {"ime-bounds", ImeInputEvent::Kind::Bounds, 2, false},
+    {"ime-composition", ImeInputEvent::Kind::Composition, 0, false},
+    {"ime-vertical", ImeInputEvent::Kind::Vertical, 0, false},
+    {"ime-selection", ImeInputEvent::Kind::Selection, 0, false},
+    {"ime-select", ImeInputEvent::Kind::Select, 2, false},
+    {"ime-text", ImeInputEvent::Kind::Text, 2, false},
+    {"ime-wants", ImeInputEvent::Kind::Wants, 0, false},
 }};
 
 const Word* find(std::string_view name)
@@ -85,7 +85,7 @@ bool parse(const InputLine& line, ImeInputEvent& out, std::string& error)
     out.kind = w->kind;
     const auto& args = line.args;
     switch (w->kind) {
-    case ImeInputEvent::kPlatform:
+    case ImeInputEvent::Kind::Platform:
         if (args.size() != 1 || (args[0] != "on" && args[0] != "off" && args[0] != "commits")) {
             error = "takes on, off or commits";
             return false;
@@ -93,7 +93,7 @@ bool parse(const InputLine& line, ImeInputEvent& out, std::string& error)
         out.flag = args[0] == "on";
         out.commits = args[0] == "commits";
         return true;
-    case ImeInputEvent::kClauses:
+    case ImeInputEvent::Kind::Clauses:
         for (const std::string& a : args) {
             CompositionClause c;
             if (!clause(a, c)) {
@@ -103,7 +103,7 @@ bool parse(const InputLine& line, ImeInputEvent& out, std::string& error)
             out.clauses.push_back(c);
         }
         return true;
-    case ImeInputEvent::kConfirm:
+    case ImeInputEvent::Kind::Confirm:
         if (args.empty() || args.size() > 2 || (args.size() == 2 && args[1] != "preserve")) {
             error = "takes a text and optionally preserve";
             return false;

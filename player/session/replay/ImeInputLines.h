@@ -24,8 +24,8 @@
 namespace coreplayer {
 
 struct ImeInputEvent {
-    enum Kind { kPlatform, kClauses, kType, kUpdate, kConfirm, kBounds, kComposition, kVertical, kSelection, kSelect, kText, kWants };
-    Kind kind = kPlatform;
+    enum class Kind { Platform, Clauses, Type, Update, Confirm, Bounds, Composition, Vertical, Selection, Select, Text, Wants };
+    Kind kind = Kind::Platform;
     std::string text;
     int32_t start = 0;
     int32_t end = 0;

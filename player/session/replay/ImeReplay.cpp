@@ -43,50 +43,50 @@ std::string n(int32_t v) { return std::to_string(v); }
 std::string answer(PlayerOxmCore* core, View& view, ImeBridge& bridge, const ImeInputEvent& e)
 {
     switch (e.kind) {
-    case ImeInputEvent::kPlatform:
+    case ImeInputEvent::Kind::Platform:
         if (auto* headless = dynamic_cast<RecordingViewClient*>(&view.client())) {
             headless->handlesIME = e.flag;
             headless->acceptsCommit = e.commits;
         }
         return "";
-    case ImeInputEvent::kClauses:
+    case ImeInputEvent::Kind::Clauses:
         view.ime().clauses() = e.clauses;
         return "";
-    case ImeInputEvent::kType:
+    case ImeInputEvent::Kind::Type:
         return yes(bridge.dispatchTextInput(utf16(e.text)));
-    case ImeInputEvent::kUpdate:
+    case ImeInputEvent::Kind::Update:
         bridge.updateComposition(utf16(e.text), e.start, e.end);
         return "";
-    case ImeInputEvent::kConfirm:
+    case ImeInputEvent::Kind::Confirm:
         bridge.confirmComposition(utf16(e.text), e.flag);
         return "";
-    case ImeInputEvent::kBounds: {
+    case ImeInputEvent::Kind::Bounds: {
         SRECT r;
         const bool found = bridge.getTextBounds(e.start, e.end, r);
         return yes(found) + (found ? " " + n(r.xmin) + "," + n(r.ymin) + " " + n(r.xmax) + "," + n(r.ymax) : "");
     }
-    case ImeInputEvent::kComposition: {
+    case ImeInputEvent::Kind::Composition: {
         int32_t start = -2, end = -2;
         const bool ok = bridge.getCompositionRange(start, end);
         return yes(ok) + " " + n(start) + " " + n(end);
     }
-    case ImeInputEvent::kVertical:
+    case ImeInputEvent::Kind::Vertical:
         return yes(bridge.isVerticalLayout());
-    case ImeInputEvent::kSelection: {
+    case ImeInputEvent::Kind::Selection: {
         int32_t start = -2, end = -2;
         bool hasClient = false;
         const bool ok = bridge.getSelectionRange(start, end, hasClient);
         return yes(ok) + " " + n(start) + " " + n(end) + " client=" + yes(hasClient);
     }
-    case ImeInputEvent::kSelect:
+    case ImeInputEvent::Kind::Select:
         bridge.selectRange(e.start, e.end);
         return "";
-    case ImeInputEvent::kText: {
+    case ImeInputEvent::Kind::Text: {
         std::u16string text;
         const bool ok = bridge.getTextInRange(e.start, e.end, text);
         return yes(ok) + (ok ? " \"" + utf8(core, text) + "\"" : "");
     }
-    case ImeInputEvent::kWants:
+    case ImeInputEvent::Kind::Wants:
         return yes(bridge.wantsStartComposition());
     }
     return "";

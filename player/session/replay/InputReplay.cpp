@@ -73,14 +73,14 @@ void InputReplay::finger(const FingerAction& a)
     sample.id = a.finger;
     sample.x = float(a.x);
     sample.y = float(a.y);
-    if (a.kind == FingerAction::kBegin) {
+    if (a.kind == FingerAction::Kind::Begin) {
         if (down == m_fingersDown.end())
             m_fingersDown.push_back(a.finger);
         sample.stage = TouchSample::kBegin | TouchSample::kMove;
     } else if (down == m_fingersDown.end()) {
         return;   // never began: no sample
     } else {
-        sample.stage = a.kind == FingerAction::kMove ? TouchSample::kMove : TouchSample::kEnd;
+        sample.stage = a.kind == FingerAction::Kind::Move ? TouchSample::kMove : TouchSample::kEnd;
     }
     sample.primary = !m_fingersDown.empty() && m_fingersDown.front() == a.finger;
     if (sample.stage == TouchSample::kEnd)
@@ -93,7 +93,7 @@ void InputReplay::pointer(const PointerAction& a)
 {
     const int32_t x = int32_t(a.x), y = int32_t(a.y);
     switch (a.kind) {
-    case PointerAction::kMouse:
+    case PointerAction::Kind::Mouse:
         switch (a.code) {
         case mouse::kMove:
         case mouse::kMoveRelative:
@@ -115,7 +115,7 @@ void InputReplay::pointer(const PointerAction& a)
             return;
         }
         }
-    case PointerAction::kTouch: {
+    case PointerAction::Kind::Touch: {
         m_player.setInputMode(ShellInput::kModeTouchPoint);
         TouchSample sample;
         sample.id = a.id;
@@ -126,7 +126,7 @@ void InputReplay::pointer(const PointerAction& a)
         m_shell.touch(sample);
         return;
     }
-    case PointerAction::kGesture: {
+    case PointerAction::Kind::Gesture: {
         m_player.setInputMode(ShellInput::kModeGesture);
         GestureRecord record;
         record.name = a.gesture;

@@ -126,19 +126,19 @@ PointerAction pointerAction(const InputLine& line)
 {
     PointerAction a;
     if (line.word == "mouse") {
-        a.kind = PointerAction::kMouse;
+        a.kind = PointerAction::Kind::Mouse;
         a.code = integerAt(line, 0);
         a.x = numberAt(line, 1);
         a.y = numberAt(line, 2);
     } else if (line.word == "touch") {
-        a.kind = PointerAction::kTouch;
+        a.kind = PointerAction::Kind::Touch;
         a.code = integerAt(line, 0, 0);
         a.id = integerAt(line, 1);
         a.x = numberAt(line, 2);
         a.y = numberAt(line, 3);
         a.primary = line.args.size() < 5 || line.args[4] == "primary";
     } else {
-        a.kind = PointerAction::kGesture;
+        a.kind = PointerAction::Kind::Gesture;
         a.gesture = gestureType(line.args[0]);
         a.code = integerAt(line, 1, 0);
         a.x = numberAt(line, 2);

@@ -19,7 +19,7 @@
 namespace coreplayer {
 
 struct PointerAction {
-    enum Kind { kMouse, kTouch, kGesture } kind = kMouse;
+    enum class Kind { Mouse, Touch, Gesture } kind = Kind::Mouse;
     int32_t code = 0;       // mouse code; touch phases; gesture phase
     int32_t id = 0;         // touch point
     bool primary = true;

@@ -3,6 +3,7 @@
 #include "player/display/list/DisplayList.h"
 #include "player/display/script/objects/TransformValues.h"
 #include "player/events/view/View.h"
+#include "player/video/stagevideo/VideoVersionRules.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/realm/ScriptMovie.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -122,7 +123,7 @@ PlayerToplevel* StageVideoObject::top() const { return static_cast<PlayerTopleve
 void StageVideoObject::throwParameterError(int32_t id)
 {
     ScriptMovie* movie = top()->movie();
-    if (movie && movie->version() <= 12)
+    if (movie && versions::stageVideoRaisesArgumentErrors(movie->version()))
         top()->throwArgumentError(id);
     top()->throwRangeError(id);
 }

@@ -10,6 +10,7 @@
 #include "player/display/runner/CharacterDictionary.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
+#include "player/video/stagevideo/VideoVersionRules.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -75,7 +76,7 @@ SCharacter* VideoObject::videoCharacter() const
 void VideoObject::makeNode()
 {
     CorePlayer* player = playerOf(*this);
-    ScriptPlayer* movie = player && player->contentVersion() <= 9 ? runningMovie(this) : nullptr;
+    ScriptPlayer* movie = player && versions::scriptVideosShareCharacter(player->contentVersion()) ? runningMovie(this) : nullptr;
     MovieCharacter* defined = movie ? movie->dictionary().entry(kScriptVideoId) : nullptr;
     SCharacter* shared = asVideo(defined);
     if (movie && !defined) {
@@ -93,7 +94,7 @@ void VideoObject::makeNode()
         SCharacter* c = node() ? node()->character() : nullptr;
         if (!c)
             return;
-        c->id = player && player->contentVersion() >= 10 ? kScriptVideoIdV10 : kScriptVideoId;
+        c->id = player && versions::scriptVideosTakeLaterId(player->contentVersion()) ? kScriptVideoIdV10 : kScriptVideoId;
         c->bounds = { 0, m_width * kTwipsPerPixel, 0, m_height * kTwipsPerPixel };
         c->edgeBounds = c->bounds;
     }

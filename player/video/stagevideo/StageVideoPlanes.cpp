@@ -2,6 +2,7 @@
 
 #include "base/Saturating.h"
 #include "player/video/plane/VideoPlane.h"
+#include "player/video/stagevideo/VideoVersionRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,7 +48,7 @@ int32_t stageVideoPlaneCount(bool stageVideoAllowed, VideoPlaneTarget* context, 
         if (planes != 0)
             return planes;
     }
-    return hardwarePlanesDisabled || contentVersion > 25 ? 1 : 0;
+    return hardwarePlanesDisabled || versions::offersSoftwareVideoPlane(contentVersion) ? 1 : 0;
 }
 
 SRECT mapStageVideoViewport(const double viewport[4], bool visible, const MatrixD& device)

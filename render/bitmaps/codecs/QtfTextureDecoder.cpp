@@ -1,15 +1,13 @@
 #include "render/bitmaps/codecs/QtfTextureDecoder.h"
 
 #include "render/bitmaps/codecs/TextureBlocks.h"
+#include "render/bitmaps/codecs/TextureVersionRules.h"
 
 #include <cstring>
 
 namespace coreplayer {
 
 namespace {
-
-constexpr int32_t kExtendedContentVersion = 30;
-constexpr int32_t kNewFormatsContentVersion = 46;
 
 bool isBlockFormat(int32_t f) { return (f >= 2 && f <= 5) || (f >= 10 && f <= 13); }
 
@@ -87,11 +85,11 @@ bool QtfTextureDecoder::parseHeader(int32_t target)
     m_version = 0;
     // An extended header carries the version.
     if (s.length > 7 && (qtfReadU32(s) & 0xff) == 255) {
-        if (s.contentVersion < kExtendedContentVersion)
+        if (!versions::readsExtendedTextureHeaders(s.contentVersion))
             return false;
         bool missing = false;
         m_version = readByte(s, missing);
-        if (m_version > 2 && s.contentVersion < kNewFormatsContentVersion)
+        if (m_version > 2 && !versions::readsNewerTextureFormats(s.contentVersion))
             return false;
         s.extendedHeader = true;
     } else {

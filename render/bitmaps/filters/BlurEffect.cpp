@@ -6,6 +6,7 @@
 #include "render/bitmaps/filters/BoxBlur.h"
 #include "render/bitmaps/filters/FilterArguments.h"
 #include "render/bitmaps/filters/FilterHost.h"
+#include "render/bitmaps/filters/FilterVersionRules.h"
 #include "render/bitmaps/pixelops/PixelAddress.h"
 #include "render/bitmaps/pixelops/StoreBlit.h"
 #include "render/bitmaps/pixelops/StoreFill.h"
@@ -161,7 +162,7 @@ bool BlurEffect::applyToStores(FilterHost& host, LockablePixelStore* source, con
     bool whole = q == storeBounds(*destination);
     bool inPlace = false;
     if (whole) {
-        if (host.contentVersion() < 10) {
+        if (versions::blursWholeDestinationInPlace(host.contentVersion())) {
             inPlace = true;
         } else {
             int64_t area = int64_t(sourceRect.xmax - sourceRect.xmin) * (sourceRect.ymax - sourceRect.ymin);

@@ -6,6 +6,7 @@
 #include "render/bitmaps/filters/DisplacementMapSource.h"
 #include "render/bitmaps/filters/FilterBands.h"
 #include "render/bitmaps/filters/FilterHost.h"
+#include "render/bitmaps/filters/FilterVersionRules.h"
 #include "render/bitmaps/pixelops/PixelAddress.h"
 #include "render/bitmaps/pixelops/StoreBlit.h"
 #include "render/bitmaps/pixelops/StoreFill.h"
@@ -185,9 +186,8 @@ bool DisplacementMapEffect::applyToStores(FilterHost& host, LockablePixelStore* 
     SRECT d = moved(destinationRect, bx, by);
     int32_t shiftX = d.xmin - o.xmin, shiftY = d.ymin - o.ymin;
     SRECT placedBounds = moved(sourceBounds, shiftX, shiftY);
-    // From version 9 on a source that is the destination is read from a copy.
     std::unique_ptr<LockablePixelStore> copy;
-    if (source == destination && host.contentVersion() >= 9) {
+    if (source == destination && versions::displacementReadsSelfFromCopy(host.contentVersion())) {
         copy = copyForReading(host, *source, storeBounds(*source));
         if (!copy)
             return false;

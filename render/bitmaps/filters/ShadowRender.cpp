@@ -8,6 +8,7 @@
 #include "render/bitmaps/filters/BoxBlur.h"
 #include "render/bitmaps/filters/FilterBands.h"
 #include "render/bitmaps/filters/FilterHost.h"
+#include "render/bitmaps/filters/FilterVersionRules.h"
 #include "render/bitmaps/filters/ShadowEffects.h"
 #include "render/bitmaps/pixelops/PixelAddress.h"
 #include "render/bitmaps/pixelops/PixelRowProcs.h"
@@ -217,11 +218,10 @@ bool ShadowEffectBase::applyToStores(FilterHost& host, LockablePixelStore* sourc
     SRECT::intersect(d, shifted, storeBounds(*destination));
     if (d.isEmpty())
         return true;
-    // The source sides move with the clipped destination; content before
-    // version 10 takes the unclipped rectangle for the auxiliary one.
+    // The source sides move with the clipped destination.
     SRECT before = feeding;
     SRECT::remapSides(feeding, shifted, d);
-    SRECT aux = host.contentVersion() >= 10 ? feeding : before;
+    SRECT aux = versions::shadowAuxiliaryFollowsClip(host.contentVersion()) ? feeding : before;
     if (!hasArea(feeding))
         return true;
     if (!lockFilterStores(*source, *destination, d))

@@ -8,6 +8,9 @@
 #include "render/raster/color/RColor.h"
 #include "render/raster/kernels/ColorTable.h"
 #include "render/raster/rows/RasterRow.h"
+#include "render/raster/context/RasterContext.h"
+#include "render/raster/context/RasterHost.h"
+#include "render/raster/primitives/RasterVersionRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,7 +118,7 @@ bool buildBitmap(RColor& source, int32_t targetFormat, const RasterSettings& set
     d.direct = nullptr;
     d.sampling = 0;
     d.biasX = d.biasY = 0;
-    bool version8 = settings.contentVersion >= 8;
+    bool version8 = versions::samplesAtPixelCentres(settings.contentVersion);
     // From version 8 on samples are taken at pixel centres.
     if (version8) {
         d.sampling = uint8_t(BitmapFillData::kCentreOffsets | (settings.qualityFlags & kQualityBest));

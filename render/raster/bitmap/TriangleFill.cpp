@@ -3,6 +3,8 @@
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/kernels/ColorTable.h"
+#include "render/raster/context/RasterContext.h"
+#include "render/raster/primitives/RasterVersionRules.h"
 #include "render/raster/rows/RowProcs.h"
 
 #include <algorithm>
@@ -62,7 +64,7 @@ bool buildTriangleBitmap(RColor& source, int32_t targetFormat, const RasterSetti
     d.biasX = d.biasY = 0;
     delete d.colorTable;
     d.colorTable = makeColorTable(settings.contentVersion, d.transform, source.seeThrough != 0);
-    d.sampling = settings.contentVersion >= 8
+    d.sampling = versions::samplesAtPixelCentres(settings.contentVersion)
         ? uint8_t(BitmapFillData::kCentreOffsets | (settings.qualityFlags & kQualityBest))
         : 0;
     f.bestQuality = d.sampling & BitmapFillData::kBestQuality;

@@ -6,6 +6,7 @@
 #include "base/vmpi/VMPIAlloc.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/raster/context/RasterHost.h"
+#include "render/raster/primitives/RasterVersionRules.h"
 #include "render/raster/context/StackChange.h"
 #include "render/raster/rows/RowProcs.h"
 #include "render/raster/tables/RasterTables.h"
@@ -67,7 +68,7 @@ RasterContext* RasterContext::create(void* memory, RasterHost* owner, CTGlobals*
 void RasterContext::attachTarget(LockablePixelStore* target, const SRECT* clipRect, int32_t size)
 {
     m_settings.contentVersion = m_target.host ? m_target.host->contentVersion() : 0;
-    m_settings.colorsPerPixel = m_settings.contentVersion < 8 ? 12 : 24;
+    m_settings.colorsPerPixel = versions::keepsTwentyFourColorBits(m_settings.contentVersion) ? 24 : 12;
     if (size)
         m_settings.antialias = size;
     m_target.store = target;

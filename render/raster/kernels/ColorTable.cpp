@@ -1,5 +1,7 @@
 #include "render/raster/kernels/ColorTable.h"
 
+#include "render/raster/context/RasterContext.h"
+#include "render/raster/primitives/RasterVersionRules.h"
 #include "render/raster/primitives/ColorTransform.h"
 #include "render/raster/tables/RasterTables.h"
 
@@ -34,7 +36,7 @@ bool buildColorTable(int32_t contentVersion, const ColorTransform& transform, Co
 {
     const ColorTransform::Terms& t = transform.terms;
     bool alphaOnly = ColorTransform::isAlphaOnly(transform);
-    bool afterVersion6 = contentVersion > 6;
+    bool afterVersion6 = versions::opaqueAlphaNeedsNoTable(contentVersion);
     // No table.
     if (transform.kind == ColorTransform::kIdentity || (afterVersion6 && alphaOnly && t.aMul == 256))
         return false;

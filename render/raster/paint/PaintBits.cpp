@@ -7,6 +7,7 @@
 #include "platform/threads/ProcessorCount.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/raster/context/RasterHost.h"
+#include "render/raster/primitives/RasterVersionRules.h"
 #include "render/raster/tables/RasterTables.h"
 #include "render/raster/walk/ActiveEdge.h"
 
@@ -93,8 +94,7 @@ void RasterContext::paintBits()
         underReader = presetTransparent;
     else
         underReader = presetOpaqueWhite;
-    // Stepping by floats for content after version 12.
-    floatStepping = m_settings.contentVersion > 12;
+    floatStepping = versions::stepsPaintInFloats(m_settings.contentVersion);
     // The rows.
     int32_t size = m_settings.antialias;
     int32_t top = std::max(m_target.clip.ymin, roundDown(m_edges.pendingTop, size));

@@ -2,6 +2,7 @@
 
 #include "base/FatalStop.h"
 #include "gc/collector/GC.h"
+#include "render/raster/primitives/RasterVersionRules.h"
 #include "render/raster/primitives/CubicCurve.h"
 #include "render/raster/primitives/QuadCurve.h"
 
@@ -139,7 +140,7 @@ void GraphicsPathBuffer::pathBounds(const PathEntry& entry, int32_t movieVersion
         }
         case PathCommand::kCubicCurveTo: {
             const SPOINT to = roundPoint(p + 4);
-            if (movieVersion > 12) {
+            if (versions::drawsCubicCurves(movieVersion)) {
                 const float cubic[8] = { float(pen.x), float(pen.y), p[0], p[1], p[2], p[3], p[4], p[5] };
                 add(cubicBoundsRect(cubic));
             }

@@ -3,6 +3,7 @@
 
 #include "render/raster/paths/GraphicsPathBuffer.h"
 
+#include "render/raster/primitives/RasterVersionRules.h"
 #include "render/raster/edges/EdgeBuilder.h"
 #include "render/raster/primitives/CubicCurve.h"
 #include "render/raster/primitives/Matrix.h"
@@ -127,7 +128,7 @@ void GraphicsPathBuffer::buildPathEdges(const PathEntry& entry, int32_t movieVer
         }
         case PathCommand::kCubicCurveTo: {
             // Older content has no cubic curves: the command and its data are passed over.
-            if (movieVersion <= 12 || !invertible)
+            if (!versions::drawsCubicCurves(movieVersion) || !invertible)
                 break;
             walk.decide(nextDraws);
             FloatPoint start;

@@ -2,6 +2,7 @@
 
 #include "base/Saturating.h"
 #include "base/fixedmath/FixedTrig.h"
+#include "render/raster/primitives/RasterVersionRules.h"
 #include "render/raster/primitives/FixedPoint.h"
 #include "render/raster/primitives/NeonOps.h"
 #include "render/raster/primitives/RasterFlags.h"
@@ -342,7 +343,7 @@ void MATRIX::decompose(const MATRIX& m, SPOINT& scales, int32_t& rotation, bool*
     concat(scale, turn, composed);
     fixed.tx = fixed.ty = 0;
     int32_t tol = std::max(16, std::min(scales.x, scales.y) >> 8);
-    *skewed = movieVersion < 9 ? !equalsFixed(composed, fixed, tol) : !equalsWithin(composed, fixed, tol);
+    *skewed = versions::comparesSkewInFixedPoint(movieVersion) ? !equalsFixed(composed, fixed, tol) : !equalsWithin(composed, fixed, tol);
 }
 
 } // namespace coreplayer

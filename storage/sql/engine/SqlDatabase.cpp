@@ -1,6 +1,7 @@
 #include "storage/sql/engine/SqlDatabase.h"
 
 #include "storage/sql/codec/CodecVfs.h"
+#include "storage/sql/engine/SqlVersionRules.h"
 
 #include <sqlite3.h>
 
@@ -446,7 +447,7 @@ SqlOutcome SqlDatabase::close(int contentVersion)
         return outcome;
     sqlite3_update_hook(m_db, nullptr, nullptr);
     if (inTransaction())
-        sqlite3_exec(m_db, contentVersion <= 9 ? "commit;" : "rollback;", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db, versions::closeCommitsTransaction(contentVersion) ? "commit;" : "rollback;", nullptr, nullptr, nullptr);
     outcome.resultCode = sqlite3_close(m_db);
     if (outcome.resultCode != SQLITE_OK) {
         collectErrorDetail(outcome);

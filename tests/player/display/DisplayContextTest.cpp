@@ -74,7 +74,7 @@ TEST_F(DisplayContextTest, BaseDefaultsAndColourSpaceCodes)
     EXPECT_TRUE(context.keepsFrame());
     EXPECT_TRUE(context.clearsEmptyBackground());
     EXPECT_EQ(context.getGpuRenderer(), nullptr);
-    EXPECT_EQ(context.lock().reason(), DisplayGPULock::kInitial);
+    EXPECT_EQ(context.lock().reason(), DisplayGPULock::Reason::Initial);
     std::string text = "kept";
     EXPECT_FALSE(context.describe(text));
     EXPECT_EQ(text, "kept");
@@ -138,7 +138,7 @@ TEST_F(DisplayContextTest, ASurfaceIsMadeOnlyWhereCpuMemoryIsAllowed)
 TEST_F(DisplayContextTest, PresentHoldsTheLockAndShowsTheScreen)
 {
     SoftwareDisplayContext context(nullptr, storeLock, 4, 2);
-    int32_t reasonSeen = 0;
+    DisplayGPULock::Reason reasonSeen {};
     bool held = false;
     int32_t widthSeen = 0;
     context.setPresenter([&](const LockablePixelStore& screen, const uint8_t* pixels) {
@@ -147,14 +147,14 @@ TEST_F(DisplayContextTest, PresentHoldsTheLockAndShowsTheScreen)
         widthSeen = pixels ? screen.width() : -1;
     });
     context.present();
-    EXPECT_EQ(reasonSeen, DisplayGPULock::kPresenting);
+    EXPECT_EQ(reasonSeen, DisplayGPULock::Reason::Presenting);
     EXPECT_TRUE(held);
     EXPECT_EQ(widthSeen, 4);
     EXPECT_FALSE(context.lock().isHeldByCurrentThread());
     EXPECT_EQ(context.presentCount(), 1);
     {
         // Recursive: a holder may present.
-        DisplayGPULockScope outer(context.lock(), DisplayGPULock::kViewUpdate);
+        DisplayGPULockScope outer(context.lock(), DisplayGPULock::Reason::ViewUpdate);
         context.present();
         EXPECT_TRUE(context.lock().isHeldByCurrentThread());
     }

@@ -67,7 +67,7 @@ struct RecordingPainter final : test::RecordingRaster {
     void attach(LockablePixelStore& store, const SRECT& bounds, const SRECT* rects, int32_t count, int32_t antialias) override
     {
         RecordingRaster::attach(store, bounds, rects, count, antialias);
-        lockHeld = lockHeld && context.lock().isHeldByCurrentThread() && context.lock().reason() == DisplayGPULock::kSoftwareDrawing;
+        lockHeld = lockHeld && context.lock().isHeldByCurrentThread() && context.lock().reason() == DisplayGPULock::Reason::SoftwareDrawing;
         EXPECT_LE(count, 3);
     }
     DisplayContext& context;

@@ -87,7 +87,7 @@ TEST(QvxContainerDifferential, OutsideBodiesDecodeToTheSameMovie)
             SCOPED_TRACE(::testing::Message() << name << " piece " << piece);
             auto results = feed(file, piece, QvxContainerReader::kMovieContentType);
             for (size_t i = 0; i < results.size(); ++i) {
-                ASSERT_EQ(results[i].status, kQvxOk) << "after piece " << i;
+                ASSERT_EQ(results[i].status, QvxLoadStatus::Ok) << "after piece " << i;
                 ASSERT_TRUE(fixtures::isPrefixOf(results[i].bytes, expected)) << "after piece " << i;
             }
             EXPECT_EQ(results.back().bytes, expected);

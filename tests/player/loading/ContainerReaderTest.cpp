@@ -32,7 +32,7 @@ TEST(QvxContainerReader, EveryPieceSizeGivesTheSameBytes)
             SCOPED_TRACE(::testing::Message() << "body " << int(body) << " piece " << piece);
             auto results = feed(file, piece, QvxContainerReader::kMovieContentType);
             for (size_t i = 0; i < results.size(); ++i) {
-                ASSERT_EQ(results[i].status, kQvxOk) << "after piece " << i;
+                ASSERT_EQ(results[i].status, QvxLoadStatus::Ok) << "after piece " << i;
                 ASSERT_TRUE(fixtures::isPrefixOf(results[i].bytes, expected)) << "after piece " << i;
             }
             EXPECT_EQ(results.back().bytes, expected);
@@ -49,11 +49,11 @@ TEST(QvxContainerReader, LzmaHeaderCollectedAcrossPieces)
     QvxContainerReader reader;
     reader.pushPiece(file.data(), 8);
     for (size_t at = 8; at < 17; ++at) {
-        EXPECT_EQ(reader.pushPiece(file.data() + at, 1), kQvxOk) << at;
+        EXPECT_EQ(reader.pushPiece(file.data() + at, 1), QvxLoadStatus::Ok) << at;
         EXPECT_EQ(reader.bytesAvailable(), 8);
     }
     reader.pushPiece(file.data() + 17, file.size() - 17);
-    EXPECT_EQ(reader.status(), kQvxOk);
+    EXPECT_EQ(reader.status(), QvxLoadStatus::Ok);
     auto bytes = reader.movieBytes();
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), movie.movieBytes());
 }
@@ -76,7 +76,7 @@ struct Malformed {
     const char* what;
     std::vector<uint8_t> file;
     size_t piece;
-    int16_t status;
+    QvxLoadStatus status;
     size_t failingPiece;   // index of the first piece that shows the status
 };
 
@@ -99,25 +99,25 @@ TEST(QvxContainerReader, MalformedContainers)
     trailing.push_back(0);
 
     const Malformed cases[] = {
-        { "XVS", header("XVS", 10, 100), 8, kQvxInvalidHeader, 0 },
-        { "ZVX", header("ZVX", 10, 100), 8, kQvxInvalidHeader, 0 },
-        { "version 0", header("XVQ", 0, 100), 8, kQvxInvalidHeader, 0 },
-        { "length 7", header("XVQ", 10, 7), 8, kQvxInvalidHeader, 0 },
-        { "length 0x80000000", header("XVQ", 10, 0x80000000u), 8, kQvxInvalidHeader, 0 },
-        { "length above the buffer limit", header("CVQ", 10, 0x7fffffffu), 8, kQvxOutOfMemory, 0 },
-        { "header one byte a piece", header("XVS", 10, 100), 1, kQvxInvalidHeader, 7 },
-        { "ZVQ at version 12", withVersion(qvx::Body::Lzma, 12), 8, kQvxDecompressionFailed, 1 },
-        { "ZVQ without an end marker", noMarker, 64, kQvxDecompressionFailed, (noMarker.size() + 63) / 64 - 1 },
-        { "ZVQ with bad properties", badProperties, 64, kQvxDecompressionFailed, 0 },
-        { "ZVQ with a byte after the body", trailing, trailing.size() - 1, kQvxDecompressionFailed, 1 },
-        { "CVQ that is not zlib", garbage, 100, kQvxDecompressionFailed, 0 },
+        { "XVS", header("XVS", 10, 100), 8, QvxLoadStatus::InvalidHeader, 0 },
+        { "ZVX", header("ZVX", 10, 100), 8, QvxLoadStatus::InvalidHeader, 0 },
+        { "version 0", header("XVQ", 0, 100), 8, QvxLoadStatus::InvalidHeader, 0 },
+        { "length 7", header("XVQ", 10, 7), 8, QvxLoadStatus::InvalidHeader, 0 },
+        { "length 0x80000000", header("XVQ", 10, 0x80000000u), 8, QvxLoadStatus::InvalidHeader, 0 },
+        { "length above the buffer limit", header("CVQ", 10, 0x7fffffffu), 8, QvxLoadStatus::OutOfMemory, 0 },
+        { "header one byte a piece", header("XVS", 10, 100), 1, QvxLoadStatus::InvalidHeader, 7 },
+        { "ZVQ at version 12", withVersion(qvx::Body::Lzma, 12), 8, QvxLoadStatus::DecompressionFailed, 1 },
+        { "ZVQ without an end marker", noMarker, 64, QvxLoadStatus::DecompressionFailed, (noMarker.size() + 63) / 64 - 1 },
+        { "ZVQ with bad properties", badProperties, 64, QvxLoadStatus::DecompressionFailed, 0 },
+        { "ZVQ with a byte after the body", trailing, trailing.size() - 1, QvxLoadStatus::DecompressionFailed, 1 },
+        { "CVQ that is not zlib", garbage, 100, QvxLoadStatus::DecompressionFailed, 0 },
     };
     for (const Malformed& c : cases) {
         SCOPED_TRACE(c.what);
         auto results = feed(c.file, c.piece, QvxContainerReader::kMovieContentType, false);
         ASSERT_GT(results.size(), c.failingPiece);
         for (size_t i = 0; i < results.size(); ++i)
-            EXPECT_EQ(results[i].status, i < c.failingPiece ? int16_t(kQvxOk) : c.status) << "piece " << i;
+            EXPECT_EQ(results[i].status, i < c.failingPiece ? QvxLoadStatus::Ok : c.status) << "piece " << i;
     }
 
     // A zlib stream longer than the announced length fails on the piece after
@@ -127,8 +127,8 @@ TEST(QvxContainerReader, MalformedContainers)
     while (filled < results.size() && results[filled].bytes.size() < plain.size() - 100)
         ++filled;
     ASSERT_LT(filled + 1, results.size());
-    EXPECT_EQ(results[filled].status, kQvxOk);
-    EXPECT_EQ(results[filled + 1].status, kQvxDecompressionFailed);
+    EXPECT_EQ(results[filled].status, QvxLoadStatus::Ok);
+    EXPECT_EQ(results[filled + 1].status, QvxLoadStatus::DecompressionFailed);
 }
 
 TEST(QvxContainerReader, PlainBodyStopsAtTheAnnouncedLength)
@@ -136,7 +136,7 @@ TEST(QvxContainerReader, PlainBodyStopsAtTheAnnouncedLength)
     std::vector<uint8_t> file = header("XVQ", 10, 100);
     file.resize(150, 0x42);
     auto results = feed(file, 0);
-    EXPECT_EQ(results.back().status, kQvxOk);
+    EXPECT_EQ(results.back().status, QvxLoadStatus::Ok);
     EXPECT_EQ(results.back().bytes.size(), 100u);   // 92 body bytes kept, the rest dropped
 }
 
@@ -168,23 +168,23 @@ TEST(QvxContainerReader, TextCheckOfZlibBodies)
     binaryHeader[6] = 0x80;   // the length word is not text: the check ends at once
     const std::vector<uint8_t> zlib = sampleMovie().finish(fixtures::bodyOf(qvx::Body::Zlib));
 
-    struct Case { const char* what; const std::vector<uint8_t>& file; size_t piece; const char* contentType; bool aborted; int16_t status; };
+    struct Case { const char* what; const std::vector<uint8_t>& file; size_t piece; const char* contentType; bool aborted; QvxLoadStatus status; };
     const Case cases[] = {
-        { "text", text, 0, "", true, kQvxOk },
-        { "text in small pieces", text, 999, "", true, kQvxOk },
-        { "text, movie type with parameters", text, 999, "Application/X-Quintavel-Zolvo; x=1", false, kQvxOk },
-        { "text, another type", text, 999, "text/plain", true, kQvxOk },
-        { "a byte 0xff among the first 4096", withFF, 999, "", false, kQvxOk },
-        { "undecided when the load ends", truncated, 100, "", true, kQvxOk },
-        { "header not text", binaryHeader, 999, "", false, kQvxOk },
-        { "a real zlib body", zlib, 999, "", false, kQvxOk },
+        { "text", text, 0, "", true, QvxLoadStatus::Ok },
+        { "text in small pieces", text, 999, "", true, QvxLoadStatus::Ok },
+        { "text, movie type with parameters", text, 999, "Application/X-Quintavel-Zolvo; x=1", false, QvxLoadStatus::Ok },
+        { "text, another type", text, 999, "text/plain", true, QvxLoadStatus::Ok },
+        { "a byte 0xff among the first 4096", withFF, 999, "", false, QvxLoadStatus::Ok },
+        { "undecided when the load ends", truncated, 100, "", true, QvxLoadStatus::Ok },
+        { "header not text", binaryHeader, 999, "", false, QvxLoadStatus::Ok },
+        { "a real zlib body", zlib, 999, "", false, QvxLoadStatus::Ok },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto results = feed(c.file, c.piece, c.contentType);
         EXPECT_EQ(results.back().aborted, c.aborted);
         EXPECT_EQ(results.back().status, c.status);
-        if (!c.aborted && c.status == kQvxOk && &c.file != &zlib) {
+        if (!c.aborted && c.status == QvxLoadStatus::Ok && &c.file != &zlib) {
             EXPECT_EQ(results.back().bytes.size(), text.size() - 11);   // the header and the whole stored block
         }
     }

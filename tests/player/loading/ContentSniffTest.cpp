@@ -53,7 +53,7 @@ TEST(ContentSniff, KindsByVersion)
         {"empty", {}, 10, 0},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(sniffContentKind(row.bytes.data(), int32_t(row.bytes.size()), row.version), row.kind) << row.what;
+        EXPECT_EQ(int32_t(sniffContentKind(row.bytes.data(), int32_t(row.bytes.size()), row.version)), row.kind) << row.what;
 }
 
 TEST(ContentSniff, ResponseChecks)

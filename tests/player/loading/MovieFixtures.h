@@ -64,7 +64,7 @@ inline bool isPrefixOf(const std::vector<uint8_t>& bytes, const std::vector<uint
 }
 
 struct PieceResult {
-    int16_t status;
+    QvxLoadStatus status;
     bool aborted;
     std::vector<uint8_t> bytes;
 };

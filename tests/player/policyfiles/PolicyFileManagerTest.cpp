@@ -181,7 +181,8 @@ TEST_F(PolicyFileManagers, MetaPolicyHeadersAndContentTypes)
         // 127.0.0.1 and so its realm's meta-policy: start it afresh.
         SecurityDomain* realm = player->security().securityContexts().realmForHost(server.url("/"));
         ASSERT_NE(realm, nullptr);
-        realm->httpMetaPolicy = realm->httpMetaPolicySource = 0;
+        realm->httpMetaPolicy = MetaPolicy::NotSet;
+        realm->httpMetaPolicySource = MetaPolicySource::NotSet;
         EXPECT_EQ(ask(server.url("/data.txt")), c.decided) << c.name;
     }
     std::string log = policyLog();

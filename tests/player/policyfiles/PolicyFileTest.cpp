@@ -227,25 +227,25 @@ TEST_F(PolicyGrammar, MetaPolicyHeadersAndSiteControl)
     ASSERT_NE(realm, nullptr);
     struct Case {
         const char* header;
-        int32_t stored;
+        MetaPolicy stored;
         std::vector<int> logged;
         bool noneThisResponse;
     };
     const Case cases[] = {
-        { "master-only, all", kMetaMasterOnly, { 69 }, false },
-        { "all ,none", kMetaNoneAtAll, { 67 }, false },
-        { "none-this-response", kMetaNone, {}, true },
-        { "by-ftp-filename,by-content-type", kMetaByContentType, { 68 }, false },
+        { "master-only, all", MetaPolicy::MasterOnly, { 69 }, false },
+        { "all ,none", MetaPolicy::NoneAtAll, { 67 }, false },
+        { "none-this-response", MetaPolicy::NotSet, {}, true },
+        { "by-ftp-filename,by-content-type", MetaPolicy::ByContentType, { 68 }, false },
     };
     for (const Case& c : cases) {
-        realm->httpMetaPolicy = 0;
-        realm->httpMetaPolicySource = 0;
+        realm->httpMetaPolicy = MetaPolicy::NotSet;
+        realm->httpMetaPolicySource = MetaPolicySource::NotSet;
         host.ids.clear();
         PolicyFile policy(host, realm, "http://h.example/crossdomain.xml", false);
         bool none = false;
         policy.applyMetaPolicyHeader(c.header, none);
         EXPECT_EQ(realm->httpMetaPolicy, c.stored) << c.header;
-        EXPECT_EQ(realm->httpMetaPolicySource, c.stored ? kSourceHeader : kSourceNone) << c.header;
+        EXPECT_EQ(realm->httpMetaPolicySource, c.stored != MetaPolicy::NotSet ? MetaPolicySource::Header : MetaPolicySource::NotSet) << c.header;
         EXPECT_EQ(host.ids, c.logged) << c.header;
         EXPECT_EQ(none, c.noneThisResponse) << c.header;
     }
@@ -254,31 +254,31 @@ TEST_F(PolicyGrammar, MetaPolicyHeadersAndSiteControl)
     host.ids.clear();
     PolicyFile policy(host, realm, "http://h.example/crossdomain.xml", false);
     bool none = false;
-    realm->httpMetaPolicy = kMetaMasterOnly;
-    realm->httpMetaPolicySource = kSourceHeader;
+    realm->httpMetaPolicy = MetaPolicy::MasterOnly;
+    realm->httpMetaPolicySource = MetaPolicySource::Header;
     policy.applyMetaPolicyHeader("all", none);
-    EXPECT_EQ(realm->httpMetaPolicy, kMetaMasterOnly);
+    EXPECT_EQ(realm->httpMetaPolicy, MetaPolicy::MasterOnly);
     policy.applyMetaPolicyHeader("none", none);
-    EXPECT_EQ(realm->httpMetaPolicy, kMetaNoneAtAll);
+    EXPECT_EQ(realm->httpMetaPolicy, MetaPolicy::NoneAtAll);
     EXPECT_EQ(host.ids, (std::vector<int> { 70, 70 }));
 
     // site-control: only the master sets it; a header's value stays (77).
     host.ids.clear();
-    realm->httpMetaPolicy = 0;
-    realm->httpMetaPolicySource = 0;
+    realm->httpMetaPolicy = MetaPolicy::NotSet;
+    realm->httpMetaPolicySource = MetaPolicySource::NotSet;
     policy.isMaster = false;
     ASSERT_TRUE(policy.parse("<cross-domain-policy><site-control permitted-cross-domain-policies=\"all\"/>"
                              "</cross-domain-policy>"));
-    EXPECT_EQ(realm->httpMetaPolicy, 0);
+    EXPECT_EQ(realm->httpMetaPolicy, MetaPolicy::NotSet);
     policy.isMaster = true;
     ASSERT_TRUE(policy.parse("<cross-domain-policy><site-control permitted-cross-domain-policies=\"by-content-type\"/>"
                              "</cross-domain-policy>"));
-    EXPECT_EQ(realm->httpMetaPolicy, kMetaByContentType);
-    EXPECT_EQ(realm->httpMetaPolicySource, kSourceMaster);
-    realm->httpMetaPolicySource = kSourceHeader;
+    EXPECT_EQ(realm->httpMetaPolicy, MetaPolicy::ByContentType);
+    EXPECT_EQ(realm->httpMetaPolicySource, MetaPolicySource::Master);
+    realm->httpMetaPolicySource = MetaPolicySource::Header;
     ASSERT_TRUE(policy.parse("<cross-domain-policy><site-control permitted-cross-domain-policies=\"none\"/>"
                              "</cross-domain-policy>"));
-    EXPECT_EQ(realm->httpMetaPolicy, kMetaByContentType);
+    EXPECT_EQ(realm->httpMetaPolicy, MetaPolicy::ByContentType);
     ASSERT_TRUE(policy.parse("<cross-domain-policy><site-control permitted-cross-domain-policies=\"by-ftp-filename\"/>"
                              "</cross-domain-policy>"));
     EXPECT_EQ(host.ids, (std::vector<int> { 72, 77, 74 }));

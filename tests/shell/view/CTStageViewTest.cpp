@@ -169,10 +169,10 @@ TEST(CTStageView, ANestedEndLosesNoFinger)
         std::vector<CTTouch> cancel;
         StageTrace trace;
         void touchInput(const coreplayer::TouchEventData& s) override { trace.touchInput(s); }
-        void mouseInput(int kind, float x, float y) override
+        void mouseInput(MouseKind kind, float x, float y) override
         {
             trace.mouseInput(kind, x, y);
-            if (kind == kMouseUp && !cancel.empty()) {
+            if (kind == MouseKind::Up && !cancel.empty()) {
                 const std::vector<CTTouch> once = std::move(cancel);
                 cancel.clear();
                 trace.lines.push_back("(cancel)");

@@ -58,7 +58,7 @@ TEST(ShellWindow, TouchscreenFingersAreHandedOnInOrder)
     const std::vector<coreplayer::AppEvent> events = window->pump(&pointers, nullptr, nullptr, &fingers);
     EXPECT_EQ(events, std::vector<coreplayer::AppEvent> {coreplayer::AppEvent::Resign});
     ASSERT_EQ(pointers.size(), 1u) << "the button made from a touch is no press";
-    EXPECT_EQ(pointers[0].kind, WindowPointer::kCancel);
+    EXPECT_EQ(pointers[0].kind, WindowPointer::Kind::Cancel);
 
     // Over a 320x480-point view the fingers land at their share of it.
     base::ManualClock clock;

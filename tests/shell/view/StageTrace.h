@@ -39,12 +39,12 @@ public:
         lines.push_back("touch " + std::to_string(s.id - firstId) + " stage " + std::to_string(s.stage) + " "
                         + number(s.x) + " " + number(s.y) + (s.primaryPoint ? " primary" : ""));
     }
-    void mouseInput(int kind, float x, float y) override
+    void mouseInput(MouseKind kind, float x, float y) override
     {
-        if (!withMoves && kind == kMouseMove)
+        if (!withMoves && kind == MouseKind::Move)
             return;
         static const char* const kNames[] = { "mouseDown", "mouseUp", "mouseMove" };
-        lines.push_back(std::string(kNames[kind]) + " " + number(x) + " " + number(y));
+        lines.push_back(std::string(kNames[int(kind)]) + " " + number(x) + " " + number(y));
     }
     void doubleClickInput(float x, float y) override { lines.push_back("doubleClick " + number(x) + " " + number(y)); }
     void gestureInput(const CTGestureEvent& g) override

@@ -213,7 +213,7 @@ TEST(DeviceFontFields, FormatsResolveTheirNamesInOrderThenTheFallback)
         ASSERT_NE(f, nullptr) << c.what;
         auto& device = dynamic_cast<text::PlatformEDevice&>(f->device());
         text::DevicePass pass(device);
-        ASSERT_EQ(device.mode(), text::EDevice::kDeviceFonts);
+        ASSERT_EQ(device.mode(), text::EDevice::Mode::DeviceFonts);
         device.selectFormat(f->charFormat, 10);
         DeviceFont* font = device.resolveFont();
         ASSERT_NE(font, nullptr) << c.what;

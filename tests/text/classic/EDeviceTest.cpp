@@ -138,7 +138,7 @@ TEST_F(EmbeddedMeasure, RunWidthsFollowFreeTypesAdvancesAndKerning)
             format.letterSpacing = m.letterSpacing;
             format.flags = m.kerning ? text::ECharFormat::kKerning : 0;
             text::DevicePass pass(f->device());
-            ASSERT_EQ(f->device().mode(), EDevice::kEmbeddedFonts);
+            ASSERT_EQ(f->device().mode(), EDevice::Mode::EmbeddedFonts);
             f->device().selectFormat(format, m.version);
             const double width = f->device().measureText(chars.data(), nullptr, int32_t(chars.size()));
             EXPECT_EQ(width, double(expectedWidth(ft, run, m)))

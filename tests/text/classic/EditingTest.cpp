@@ -376,7 +376,7 @@ protected:
             top += f.lineMetrics(i).height;
         return {(x0 + x1) / 2 - f.scrollH, top + f.lineMetrics(lineIndex).height / 2};
     }
-    static bool press(RichEdit& f, SPOINT p, int32_t kind, int32_t clicks = 1)
+    static bool press(RichEdit& f, SPOINT p, FieldPointer kind, int32_t clicks = 1)
     {
         return f.handlePointer(p.x, p.y, kind, clicks);
     }
@@ -391,23 +391,23 @@ TEST_F(Pointer, ATapOnALinkOfAReadOnlyUnselectableFieldActivatesIt)
     RichEdit* f = m.field();
     ASSERT_EQ(f->importHtml("<a href=\"event:x\">a long link here</a> <a href=\"EVENT:Up\">up</a> plain", true), 1);
     const SPOINT on = device(*f, middleOf(*f, 2).x, middleOf(*f, 2).y);
-    EXPECT_TRUE(press(*f, on, RichEdit::kPointerPress)) << "a press on a link is used";
-    press(*f, {on.x + 2, on.y + 1}, RichEdit::kPointerRelease);
+    EXPECT_TRUE(press(*f, on, FieldPointer::Press)) << "a press on a link is used";
+    press(*f, {on.x + 2, on.y + 1}, FieldPointer::Release);
     EXPECT_EQ(side.events, (std::vector<std::string> {"link x"}));
     // A drag that ends on the link is no tap.
-    press(*f, on, RichEdit::kPointerPress);
+    press(*f, on, FieldPointer::Press);
     const SPOINT later = device(*f, middleOf(*f, 10).x, middleOf(*f, 10).y);
-    press(*f, later, RichEdit::kPointerRelease);
+    press(*f, later, FieldPointer::Release);
     EXPECT_EQ(side.events.size(), 1u);
     // "event:" in any case; the rest of the address as given.
     const SPOINT up = device(*f, middleOf(*f, 17).x, middleOf(*f, 17).y);
-    press(*f, up, RichEdit::kPointerPress);
-    press(*f, up, RichEdit::kPointerRelease);
+    press(*f, up, FieldPointer::Press);
+    press(*f, up, FieldPointer::Release);
     EXPECT_EQ(side.events.back(), "link Up");
     // Plain text under the point: no link, and the press is not used.
     const SPOINT plain = device(*f, middleOf(*f, 22).x, middleOf(*f, 22).y);
-    EXPECT_FALSE(press(*f, plain, RichEdit::kPointerPress));
-    press(*f, plain, RichEdit::kPointerRelease);
+    EXPECT_FALSE(press(*f, plain, FieldPointer::Press));
+    press(*f, plain, FieldPointer::Release);
     EXPECT_EQ(side.events.size(), 2u);
     EXPECT_EQ(f->selectionEnd(), 0) << "an unselectable field keeps its caret";
 }
@@ -419,8 +419,8 @@ TEST_F(Pointer, AnAddressLinkBecomesAQueuedRequest)
     ASSERT_EQ(f->importHtml("<a href=\"http://example.invalid/\" target=\"_blank\">somewhere</a>", true), 1);
     const size_t before = m.player()->requests().queuedURLRequests();
     const SPOINT on = device(*f, middleOf(*f, 3).x, middleOf(*f, 3).y);
-    press(*f, on, RichEdit::kPointerPress);
-    press(*f, on, RichEdit::kPointerRelease);
+    press(*f, on, FieldPointer::Press);
+    press(*f, on, FieldPointer::Release);
     EXPECT_EQ(m.player()->requests().queuedURLRequests(), before + 1);
 }
 
@@ -431,28 +431,28 @@ TEST_F(Pointer, PressesPlaceTheCaretAndSelectWordsAndParagraphs)
     fill(*f, u"one two\rthree four");
     // A press places the caret at release.
     const SPOINT t = device(*f, middleOf(*f, 5).x, middleOf(*f, 5).y);
-    EXPECT_TRUE(press(*f, t, RichEdit::kPointerPress));
-    press(*f, t, RichEdit::kPointerRelease);
+    EXPECT_TRUE(press(*f, t, FieldPointer::Press));
+    press(*f, t, FieldPointer::Release);
     EXPECT_EQ(f->selectionBegin(), f->selectionEnd());
     EXPECT_GE(f->selectionEnd(), 5);
     EXPECT_LE(f->selectionEnd(), 6);
     // A release inside a selection, without a drag, leaves a caret there.
     f->setSelection(0, 7, true, false);
-    press(*f, t, RichEdit::kPointerPress);
-    press(*f, t, RichEdit::kPointerRelease);
+    press(*f, t, FieldPointer::Press);
+    press(*f, t, FieldPointer::Release);
     EXPECT_EQ(f->selectionBegin(), f->selectionEnd());
     EXPECT_GE(f->selectionEnd(), 5);
     // A double press takes the word, a triple press the paragraph with its break.
     f->setSelection(0, 0, true, false);
     const SPOINT four = device(*f, middleOf(*f, 15).x, middleOf(*f, 15).y);
-    press(*f, four, RichEdit::kPointerPress, 2);
+    press(*f, four, FieldPointer::Press, 2);
     EXPECT_EQ(f->selectionBegin(), 14);
     EXPECT_EQ(f->selectionEnd(), 18);
-    press(*f, four, RichEdit::kPointerRelease);
-    press(*f, t, RichEdit::kPointerPress, 3);
+    press(*f, four, FieldPointer::Release);
+    press(*f, t, FieldPointer::Press, 3);
     EXPECT_EQ(f->selectionBegin(), 0);
     EXPECT_EQ(f->selectionEnd(), 8);
-    press(*f, t, RichEdit::kPointerRelease);
+    press(*f, t, FieldPointer::Release);
 }
 
 // One fixture at a time: two alive at once do not tear down.
@@ -462,7 +462,7 @@ TEST_F(Pointer, APasswordFieldsDoublePressTakesTheWholeText)
     RichEdit* p = pm.field();
     fill(*p, u"secret words");
     const SPOINT s = device(*p, middleOf(*p, 2).x, middleOf(*p, 2).y);
-    press(*p, s, RichEdit::kPointerPress, 2);
+    press(*p, s, FieldPointer::Press, 2);
     EXPECT_EQ(p->selectionBegin(), 0);
     EXPECT_EQ(p->selectionEnd(), 12);
 }
@@ -477,15 +477,15 @@ TEST_F(Pointer, ADragOfMoreThanALineScrollsOneLineAndMovesTheCaret)
     f->setSelection(16, 16, true, false);   // line 3, offset 2
     const int32_t h = f->lineMetrics(0).height;
     const SPOINT at = middleOf(*f, 16);
-    press(*f, device(*f, at.x, at.y), RichEdit::kPointerPress);
+    press(*f, device(*f, at.x, at.y), FieldPointer::Press);
     // Less than a line: nothing.
-    EXPECT_TRUE(press(*f, device(*f, at.x, at.y + h / 2), RichEdit::kPointerMove));
+    EXPECT_TRUE(press(*f, device(*f, at.x, at.y + h / 2), FieldPointer::Move));
     EXPECT_EQ(f->scrollV, 3);
     // Down by more than a line: the text follows, one line up.
-    press(*f, device(*f, at.x, at.y + h + 40), RichEdit::kPointerMove);
+    press(*f, device(*f, at.x, at.y + h + 40), FieldPointer::Move);
     EXPECT_EQ(f->scrollV, 2);
     EXPECT_EQ(f->selectionEnd(), f->charIndex(2, 2)) << "the caret keeps its offset a line up";
-    press(*f, device(*f, at.x, at.y + h + 40), RichEdit::kPointerRelease);
+    press(*f, device(*f, at.x, at.y + h + 40), FieldPointer::Release);
     EXPECT_EQ(f->selectionBegin(), f->selectionEnd());
 }
 

@@ -68,8 +68,8 @@ void EDevice::begin(const PlatformClipScope* scope)
     ++g_openPasses;
     if (m_depth++ != 0)
         return;
-    m_mode = m_owner && (m_owner->flags & RichEdit::kEmbedFonts) ? kEmbeddedFonts : kDeviceFonts;
-    if (m_mode == kDeviceFonts)
+    m_mode = m_owner && (m_owner->flags & RichEdit::kEmbedFonts) ? Mode::EmbeddedFonts : Mode::DeviceFonts;
+    if (m_mode == Mode::DeviceFonts)
         beginDevice(scope);
 }
 
@@ -85,19 +85,19 @@ void EDevice::endDevice()
 {
     if (!end())
         return;
-    if (m_mode == kDeviceFonts)
+    if (m_mode == Mode::DeviceFonts)
         finishDevice();
     resetTarget();
 }
 
 void EDevice::clipRect(const SRECT& rect)
 {
-    if (m_mode == kDeviceFonts && !drawsDeviceOutlines()) {
+    if (m_mode == Mode::DeviceFonts && !drawsDeviceOutlines()) {
         clipDeviceRect(rect);
         return;
     }
     // Edges: sideways only, and only while layout x maps to device x alone.
-    if (m_mode == kNone || !m_canvas || m_edgeClip)
+    if (m_mode == Mode::None || !m_canvas || m_edgeClip)
         return;
     const MATRIX& m = m_canvas->layoutToDevice;
     if (MATRIX::getB(m) != 0 || MATRIX::getC(m) != 0 || MATRIX::getA(m) == 0)
@@ -111,7 +111,7 @@ void EDevice::clipRect(const SRECT& rect)
 
 void EDevice::unclipRect()
 {
-    if (m_mode == kDeviceFonts && !drawsDeviceOutlines())
+    if (m_mode == Mode::DeviceFonts && !drawsDeviceOutlines())
         unclipDevice();
     m_edgeClip = false;
 }
@@ -121,7 +121,7 @@ void EDevice::resetTarget()
     m_target = nullptr;
     m_edgeClip = false;
     m_formatSelected = false;
-    m_mode = kNone;
+    m_mode = Mode::None;
 }
 
 void EDevice::abortContent() const
@@ -141,7 +141,7 @@ void EDevice::realizeFormat(int32_t version) { m_format.ensureMetrics(*this, ver
 void EDevice::getMetrics(int32_t& ascent, int32_t& descent, int32_t& tabUnit)
 {
     ascent = descent = tabUnit = 0;
-    if (m_mode == kDeviceFonts) {
+    if (m_mode == Mode::DeviceFonts) {
         getDeviceMetrics(ascent, descent, tabUnit);
         return;
     }
@@ -227,7 +227,7 @@ double EDevice::measureText(const EChar* chars, const EChar* next, int32_t count
 {
     if (kerning)
         *kerning = 0;
-    if (m_mode != kEmbeddedFonts)
+    if (m_mode != Mode::EmbeddedFonts)
         return measureDeviceText(chars, count, movieVersion(), nullptr);
     RunSetup run;
     if (count <= 0 || !setupRun(chars, count, run))
@@ -341,7 +341,7 @@ void EDevice::drawText(double x, double y, const EChar* chars, const EChar* next
     SSaffronRenderer* renderState, RColor* glyphRun)
 {
     const int32_t version = movieVersion();
-    if (m_mode != kEmbeddedFonts) {
+    if (m_mode != Mode::EmbeddedFonts) {
         drawDeviceText(x, y, chars, count, colour, version);
         return;
     }

@@ -66,7 +66,7 @@ struct PlatformClipScope {
 
 class EDevice {
 public:
-    enum Mode : int32_t { kNone = 0, kDeviceFonts = 1, kEmbeddedFonts = 2 };
+    enum class Mode : int32_t { None = 0, DeviceFonts = 1, EmbeddedFonts = 2 };
     static constexpr uint16_t kNoGlyph = EmbeddedFont::kNoGlyph;
 
     explicit EDevice(RichEdit* owner);
@@ -145,7 +145,7 @@ public:
     RichEdit* owner() const { return m_owner; }
     int32_t movieVersion() const;
     // A device-font pass whose canvas takes outlines (GlyphCanvas::deviceOutlines).
-    bool drawsDeviceOutlines() const { return m_mode == kDeviceFonts && m_canvas && m_canvas->deviceOutlines; }
+    bool drawsDeviceOutlines() const { return m_mode == Mode::DeviceFonts && m_canvas && m_canvas->deviceOutlines; }
 
 protected:
     // The device-font half (none in the base: nothing measured or drawn).
@@ -211,7 +211,7 @@ private:
     // The embedded half's sideways clip, device sub-samples.
     bool m_edgeClip = false;
     int32_t m_edgeClipMin = 0, m_edgeClipMax = 0;
-    Mode m_mode = kNone;
+    Mode m_mode = Mode::None;
     bool m_formatSelected = false;
     int32_t m_depth = 0;
     ECharFormat m_format;

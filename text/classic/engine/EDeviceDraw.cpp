@@ -6,6 +6,8 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/fills/RectangleEdges.h"
+#include "player/core/player/PlayerVersionRules.h"
+#include "player/display/list/VersionRules.h"
 #include "player/display/nodedraw/ShapeEdges.h"
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/nodedraw/SolidColors.h"
@@ -152,7 +154,7 @@ bool EDevice::drawGlyph(const RunSetup& run, uint16_t glyph, int32_t penX, int32
     NodeEdges& node = *m_canvas->node;
     // The em square at the run's size, at the pen, then into the device.
     MATRIX em;
-    const bool floatForm = m_owner && m_owner->player() && m_owner->player()->contentVersion() >= 8;
+    const bool floatForm = m_owner && m_owner->player() && coreplayer::versions::usesFloatMatrices(m_owner->player()->contentVersion());
     if (floatForm)
         MATRIX::setScaleFloat(float(double(run.size) / run.font.unitsPerEm()), float(double(run.size) / run.font.unitsPerEm()), em);
     else
@@ -191,7 +193,7 @@ void EDevice::addRectangle(const SRECT& layout, uint32_t colour, NodeEdges& list
         return;
     RectangleTarget target;
     target.antialias = antialiasOf(*m_canvas);
-    target.version9Rules = movieVersion() >= 9;
+    target.version9Rules = coreplayer::versions::softwareRectanglesEvenOdd(movieVersion());
     addRectangleEdges(layout, m_canvas->layoutToDevice, source, target, list.edges, nullptr, list.pool, nullptr);
 }
 
@@ -202,11 +204,11 @@ void EDevice::fillRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
             addRectangle(SRECT { left, right, top, bottom }, colour | 0xff000000u, *m_canvas->field);
         return;
     }
-    if (m_mode == kDeviceFonts) {
+    if (m_mode == Mode::DeviceFonts) {
         fillDeviceRect(left, top, right, bottom, colour);
         return;
     }
-    if (m_mode == kEmbeddedFonts && m_canvas && m_canvas->field)
+    if (m_mode == Mode::EmbeddedFonts && m_canvas && m_canvas->field)
         addRectangle(SRECT { left, right, top, bottom }, colour, *m_canvas->field);
 }
 
@@ -227,7 +229,7 @@ void EDevice::drawRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
 
 void EDevice::drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, int32_t kind)
 {
-    if ((m_mode != kEmbeddedFonts && !drawsDeviceOutlines()) || !m_canvas)
+    if ((m_mode != Mode::EmbeddedFonts && !drawsDeviceOutlines()) || !m_canvas)
         return;
     NodeEdges* list = kind == 1 ? m_canvas->field : m_canvas->node;
     RColor* source = list ? solidColorSource(colour, *list) : nullptr;

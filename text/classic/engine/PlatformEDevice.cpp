@@ -3,6 +3,7 @@
 #include "platform/fontdraw/DeviceDrawTarget.h"
 #include "platform/fontdraw/DeviceGlyphOutlines.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerVersionRules.h"
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "render/raster/context/REdge.h"
 #include "render/raster/edges/EdgeBuilder.h"
@@ -81,7 +82,8 @@ int32_t PlatformEDevice::pixelSize()
         layout = field->layoutMatrix;
     else
         MATRIX::setScaleFloat(0.05f, 0.05f, layout);
-    const bool floatRules = versions::appliesVersion8Rules(version) && field && field->player() && field->player()->contentVersion() >= 8;
+    const bool floatRules = versions::appliesVersion8Rules(version) && field && field->player()
+        && coreplayer::versions::usesFloatMatrices(field->player()->contentVersion());
     int64_t size;
     if (floatRules) {
         size = std::lrintf(float(MATRIX::getD(layout)) * float(s));
@@ -260,7 +262,7 @@ void PlatformEDevice::fillDeviceRect(int32_t left, int32_t top, int32_t right, i
 
 void PlatformEDevice::drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, int32_t kind)
 {
-    if (mode() != kDeviceFonts || drawsDeviceOutlines()) {
+    if (mode() != Mode::DeviceFonts || drawsDeviceOutlines()) {
         EDevice::drawLine(x1, y1, x2, y2, colour, kind);
         return;
     }

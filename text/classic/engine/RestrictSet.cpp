@@ -1,5 +1,7 @@
 #include "text/classic/engine/RestrictSet.h"
 
+#include "text/classic/engine/FieldVersions.h"
+
 namespace coreplayer::text {
 
 std::unique_ptr<RestrictSet> RestrictSet::build(const std::u16string& pattern)
@@ -42,7 +44,7 @@ std::unique_ptr<RestrictSet> RestrictSet::build(const std::u16string& pattern)
 
 RestrictFilter::RestrictFilter(const std::u16string& pattern, bool hasPattern, int32_t version)
     : m_set(hasPattern ? RestrictSet::build(pattern) : nullptr)
-    , m_active(version >= 9 ? hasPattern : m_set != nullptr)
+    , m_active(versions::keepsEmptyRestriction(version) ? hasPattern : m_set != nullptr)
 {
 }
 

@@ -5,6 +5,7 @@
 
 #include "text/classic/engine/SSaffronRenderer.h"
 #include "text/classic/fonts/GlyphSettings.h"
+#include "player/core/player/PlayerVersionRules.h"
 
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"
@@ -121,7 +122,7 @@ void RichEdit::initialise(const ECharFormat* format)
     layoutRect = SRECT::empty();
     m_length = 0;
     autoSize = kAutoSizeNone;
-    const bool floatForm = m_player && m_player->contentVersion() >= 8;
+    const bool floatForm = m_player && coreplayer::versions::usesFloatMatrices(m_player->contentVersion());
     if (format)
         setMatricesForFormat();
     else {
@@ -150,7 +151,7 @@ void RichEdit::initialise(const ECharFormat* format)
 void RichEdit::setMatricesForFormat()
 {
     const int32_t version = getMovieVersion();
-    if (versions::appliesVersion8Rules(version) && m_player && m_player->contentVersion() >= 8) {
+    if (versions::appliesVersion8Rules(version) && m_player && coreplayer::versions::usesFloatMatrices(m_player->contentVersion())) {
         MATRIX::setScaleFloat(0.05f, 0.05f, layoutMatrix);
         MATRIX::setScaleFloat(20.0f, 20.0f, pixelMatrix);
     } else {
@@ -210,7 +211,8 @@ int32_t RichEdit::toLayoutUnits(int32_t v, bool vertical)
     if (flags & kEmbedFonts)
         return v;
     const bool fixedForm = v >= 1 && v <= 0xfffe
-        && (!versions::appliesVersion8Rules(getMovieVersion()) || !m_player || m_player->contentVersion() < 8);
+        && (!versions::appliesVersion8Rules(getMovieVersion()) || !m_player
+            || !coreplayer::versions::usesFloatMatrices(m_player->contentVersion()));
     if (fixedForm) {
         if (layoutMatrix.isFloat())
             MATRIX::toFixed(layoutMatrix);

@@ -8,6 +8,7 @@
 // reported to the collector as external memory.
 
 #include "gc/collector/GCObject.h"
+#include "player/display/text/FieldPointer.h"
 #include "render/raster/primitives/ColorTransform.h"
 #include "render/raster/primitives/Matrix.h"
 #include "render/raster/primitives/SRect.h"
@@ -305,10 +306,9 @@ public:
 
     // ---- Pointer input, links and selection (RichEditPointer.cpp) ----
     // Pointer kinds of handlePointer.
-    enum PointerKind : int32_t { kPointerPress = 0, kPointerMove = 1, kPointerRelease = 2, kPointerIgnored = 3 };
     // A pointer event in device pixels of the field's display list (an
     // embedded-font field maps it into its layout space); true when used.
-    bool handlePointer(int32_t x, int32_t y, int32_t kind, int32_t clickCount);
+    bool handlePointer(int32_t x, int32_t y, FieldPointer kind, int32_t clickCount);
     // Widens begin and end to words (1) or paragraphs with their break (2)
     // and selects; other granularities do nothing.
     void applySelection(int32_t granularity, int32_t begin, int32_t end);

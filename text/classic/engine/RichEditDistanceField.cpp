@@ -10,6 +10,7 @@
 #include "text/classic/engine/FieldServices.h"
 #include "text/classic/engine/SSaffronRenderer.h"
 #include "text/classic/fonts/GlyphSettings.h"
+#include "text/classic/engine/FieldVersions.h"
 #include "text/classic/fonts/Saffron.h"
 
 #include <algorithm>
@@ -18,8 +19,6 @@
 namespace coreplayer::text {
 
 namespace {
-
-constexpr int32_t kFirstDistanceFieldVersion = 8;
 
 // The layout matrix keeps its axes at right angles.
 bool skewed(const MATRIX& m)
@@ -64,7 +63,7 @@ void RichEdit::updateDistanceFieldUse()
     if (!m_player || m_player->isClosing() || m_player->contentAborted())
         return;
     useDistanceField = false;
-    if (!(flags & kEmbedFonts) || !m_owner || getMovieVersion() < kFirstDistanceFieldVersion
+    if (!(flags & kEmbedFonts) || !m_owner || !versions::drawsDistanceFields(getMovieVersion())
         || !SSaffronRenderer::usesAdvancedAntiAliasing(*this) || !unmaskedToRoot(*m_owner) || skewed(layoutMatrix))
         return;
     if (cachedMaxLineHeight < 0) {

@@ -6,6 +6,7 @@
 #include "text/classic/engine/RichEdit.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerVersionRules.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
 #include "text/classic/engine/EDevice.h"
@@ -50,7 +51,7 @@ bool RichEdit::updateDeviceMatrix()
     if (!m_owner)
         return false;
     const int32_t version = getMovieVersion();
-    const bool floatPlayer = m_player && m_player->contentVersion() >= 8;
+    const bool floatPlayer = m_player && coreplayer::versions::usesFloatMatrices(m_player->contentVersion());
     const bool embedded = flags & kEmbedFonts;
     // The node's matrices up to the root, or to the root of a cached
     // surface, which draws its children in its own space.

@@ -362,7 +362,7 @@ bool RichEdit::getLineMetrics(int32_t lineIndex, TextLineMetrics& out)
     out.descent = layoutToPixels(m.descent);
     out.height = layoutToPixels(m.height);
     const double leading = layoutToPixels(m.leading < 0 ? -m.leading : m.leading);
-    out.leading = m.leading < 0 && getMovieVersion() >= 10 ? -leading : leading;
+    out.leading = m.leading < 0 && versions::reportsNegativeLeading(getMovieVersion()) ? -leading : leading;
     int32_t end = 0;
     const double start = xOfChar(lineIndex, 0, &end, false);
     out.x = layoutToPixels(int32_t(start));

@@ -20,7 +20,7 @@ void RichEdit::setRestrict(const std::u16string* pattern)
     if (pattern) {
         restrictPattern = *pattern;
         hasRestrict = true;
-    } else if (getMovieVersion() <= 8) {
+    } else if (!versions::keepsEmptyRestriction(getMovieVersion())) {
         if (hasRestrict)
             restrictPattern.clear();
     } else {

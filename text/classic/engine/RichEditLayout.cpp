@@ -83,7 +83,7 @@ bool RichEdit::isBreakAfter(int32_t pos)
         const bool japanese = (a && (a->flags & ECharFormat::kJapaneseFont)) || (b && (b->flags & ECharFormat::kJapaneseFont));
         return breaks::canBreakLegacy(ch.code, next.code, japanese, base::isDoubleByteSystemCodePage());
     }
-    return breaks::canBreak(ch.code, version >= 10 ? uint16_t('a') : next.code, fieldLanguage());
+    return breaks::canBreak(ch.code, versions::breaksWithoutNextCharacter(version) ? uint16_t('a') : next.code, fieldLanguage());
 }
 
 bool RichEdit::isWordSeparator(int32_t pos)
@@ -537,7 +537,7 @@ void RichEdit::wrapLinesOld(int32_t lineIndex, int32_t estimate)
                 g = q > 1 ? q - 1 : count - 1;
             }
             g = std::min(g, count - 1);
-            if (m_player && m_player->contentVersion() > 27 && g < count - 1 && !isSpace(l.at(g).code) && l.at(g + 1).code == ' ')
+            if (m_player && versions::wrapEstimateTakesFollowingSpace(m_player->contentVersion()) && g < count - 1 && !isSpace(l.at(g).code) && l.at(g + 1).code == ' ')
                 ++g;
             bool hardBreak = false;
             for (int32_t i = 0; i <= g; ++i)

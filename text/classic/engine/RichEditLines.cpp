@@ -283,14 +283,11 @@ void RichEdit::setSelection(int32_t begin, int32_t end, bool deferScroll, bool r
     }
     int32_t lineIndex = 0, offset = 0;
     findLineOfChar(end, lineIndex, offset);
-    // The insertion formats come from the character before the caret from
-    // version 9 (while nothing is selected or a drag runs, and not at a
-    // line's start), from the one before during a drag at version 8.
     const int32_t version = getMovieVersion();
     int32_t h = end;
-    if (version >= 9 && (begin == end || dragSelecting) && offset > 0)
+    if (versions::caretFormatFromCharBefore(version) && (begin == end || dragSelecting) && offset > 0)
         h = end - 1;
-    else if (version == 8 && dragSelecting)
+    else if (versions::dragFormatFromCharBefore(version) && dragSelecting)
         h = end - 1;
     // The caret's x is measured when a vertical move first asks for it
     // (measuring on every selection would make typing quadratic).
@@ -305,7 +302,7 @@ void RichEdit::setSelection(int32_t begin, int32_t end, bool deferScroll, bool r
         }
         if (const ECharFormat* f = charFormatAt(c.charFormatIndex))
             charFormat = *f;
-        if (version >= 9)
+        if (versions::caretGivesParagraphFormat(version))
             if (const EParaFormat* p = paraFormatAt(c.paraFormatIndex))
                 paraFormat = *p;
         formatFromText = true;

@@ -92,10 +92,10 @@ void RichEdit::selectWordAtPoint(int32_t x, int32_t y)
     setSelection(wordStart(d, false), wordEnd(d, false), false, false, true, false);
 }
 
-bool RichEdit::handlePointer(int32_t x, int32_t y, int32_t kind, int32_t clickCount)
+bool RichEdit::handlePointer(int32_t x, int32_t y, FieldPointer kind, int32_t clickCount)
 {
     needsRedraw = true;
-    if (kind == kPointerIgnored) {
+    if (kind == FieldPointer::Ignored) {
         needsRedraw = false;
         return false;
     }
@@ -173,7 +173,7 @@ bool RichEdit::handlePointer(int32_t x, int32_t y, int32_t kind, int32_t clickCo
     };
 
     switch (kind) {
-    case kPointerPress: {
+    case FieldPointer::Press: {
         pressTime = m_player ? m_player->clock().nowMs() : 0;
         pressX = x;
         pressY = y;
@@ -239,7 +239,7 @@ bool RichEdit::handlePointer(int32_t x, int32_t y, int32_t kind, int32_t clickCo
         mouseDown = true;
         return used;
     }
-    case kPointerMove: {
+    case FieldPointer::Move: {
         if (noSelect) {
             if (!kControllerPresent || kControllerEditing)
                 return false;
@@ -263,7 +263,7 @@ bool RichEdit::handlePointer(int32_t x, int32_t y, int32_t kind, int32_t clickCo
         touchScroll();
         return true;
     }
-    case kPointerRelease: {
+    case FieldPointer::Release: {
         bool used = false;
         bool decided = false;
         pressPending = false;

@@ -164,7 +164,7 @@ bool RichEdit::textBoundsInPixels(int32_t index, SRECT& box)
     const int32_t dx = int32_t(layoutToPixels(scrollH));
     box.xmin -= dx;
     box.xmax -= dx;
-    if (getMovieVersion() <= 12 && !box.isEmpty()) {
+    if (!versions::boxesFollowScroll(getMovieVersion()) && !box.isEmpty()) {
         const int32_t dy = int32_t(layoutToPixels(heightAboveScroll()));
         box.ymin -= dy;
         box.ymax -= dy;

@@ -1,5 +1,7 @@
 #include "text/classic/engine/SSaffronRenderer.h"
 
+#include "player/display/list/VersionRules.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
@@ -125,7 +127,7 @@ RColor* SSaffronRenderer::prepareGlyphRun(NodeEdges& node, bool clipLayer)
     request.owner = m_field;
     request.deviceBounds = m_deviceBounds;
     request.antialias = m_aaFactor;
-    request.version9Rules = m_field->getMovieVersion() >= 9;
+    request.version9Rules = coreplayer::versions::softwareRectanglesEvenOdd(m_field->getMovieVersion());
     return addGlyphImageSource(node, request);
 }
 

@@ -1,5 +1,7 @@
 #include "text/classic/fonts/DeviceFontNames.h"
 
+#include "text/classic/engine/FieldVersions.h"
+
 #include <cstring>
 
 namespace coreplayer::text {
@@ -13,7 +15,7 @@ constexpr const char* kMincho = "Heiti J";
 
 std::string fallbackFontName(int32_t version, bool japaneseFont, int32_t language)
 {
-    if (version < 6)
+    if (!versions::fallsBackByLanguage(version))
         return japaneseFont ? kGothic : "Times New Roman";
     switch (language) {
     case 2: return kGothic;

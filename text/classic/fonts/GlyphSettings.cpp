@@ -1,5 +1,7 @@
 #include "text/classic/fonts/GlyphSettings.h"
 
+#include "text/classic/engine/FieldVersions.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -192,7 +194,7 @@ int32_t GlyphSettings::effectiveAntiAliasType(int32_t movieOverride, int32_t mov
     if (movieOverride != kNoOverride)
         return movieOverride;
     if (antiAliasType == kAdvancedFrom8)
-        return movieVersion > 7 ? kAdvanced : kNormal;
+        return versions::defaultsToAdvancedAntiAlias(movieVersion) ? kAdvanced : kNormal;
     return antiAliasType;
 }
 

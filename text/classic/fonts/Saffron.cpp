@@ -6,10 +6,12 @@
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/display/list/VersionRules.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/glyphs/GlyphImageRun.h"
 #include "render/raster/glyphs/GlyphTables.h"
+#include "text/classic/engine/FieldVersions.h"
 #include "text/compact/CompactFontFace.h"
 #include "text/classic/fonts/EmbeddedFont.h"
 #include "text/classic/fonts/GlyphFont.h"
@@ -126,7 +128,7 @@ GlyphRasterParams GlyphRasterParams::set(double x, double y, double size, double
     p.outsideCutoff = outsideCutoff;
     if (rotation != 0) {
         gridFit = 0;
-    } else if (movieVersion >= 10 && gridFit == 1) {
+    } else if (versions::fitsIdeographsToSubpixels(movieVersion) && gridFit == 1) {
         const int script = fontengine::UnicodeProps::script(code);
         if (script == fontengine::UnicodeProps::script(0x4E00) || script == fontengine::UnicodeProps::script(0x3042))
             gridFit = 3;
@@ -359,7 +361,7 @@ RColor* Saffron::prepareNodeGlyphRun(NodeEdges& node, const void* owner, const S
     request.context = this;
     request.owner = owner;
     request.antialias = antialias;
-    request.version9Rules = m_movieVersion >= 9;
+    request.version9Rules = coreplayer::versions::softwareRectanglesEvenOdd(m_movieVersion);
     request.deviceBounds = roundOutToFour(deviceBounds);
     return addGlyphImageSource(node, request);
 }

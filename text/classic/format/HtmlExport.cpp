@@ -60,7 +60,7 @@ class HtmlWriter {
 public:
     // What a run's opening writes: everything; FONT only; FONT, the link
     // and the image markup.
-    enum RunPart { kWhole, kFontOnly, kImage };
+    enum class RunPart { Whole, FontOnly, Image };
 
     HtmlWriter(RichEdit& field, std::string& out) : m_field(field), m_out(out), m_version(field.getMovieVersion()) { }
 
@@ -83,7 +83,7 @@ public:
         // style tags would come after the markup, so they are not written.
         const bool image = c.code == 32 && !format.imageMarkup.empty();
         if (!m_run || c.charFormatIndex != m_runIndex)
-            openRun(format, c.charFormatIndex, lineBreak ? kFontOnly : image ? kImage : kWhole);
+            openRun(format, c.charFormatIndex, lineBreak ? RunPart::FontOnly : image ? RunPart::Image : RunPart::Whole);
         if (lineBreak) {
             closeParagraph();
             return;
@@ -222,9 +222,9 @@ private:
         }
         m_run = &f;
         m_runIndex = index;
-        m_runFlags = part == kWhole ? f.flags & kStyleFlags : 0;
-        m_runLink = part != kFontOnly && !f.url.empty();
-        if (part == kFontOnly)
+        m_runFlags = part == RunPart::Whole ? f.flags & kStyleFlags : 0;
+        m_runLink = part != RunPart::FontOnly && !f.url.empty();
+        if (part == RunPart::FontOnly)
             return;
         const bool v8 = versions::appliesVersion8Rules(m_version);
         if (!v8)

@@ -215,7 +215,7 @@ bool RichEdit::fontSizesUnlimited()
 {
     if (m_player && m_player->oxmCore())
         return m_player->oxmCore()->currentCompatibilityFlags().has(0x100);
-    return getMovieVersion() >= 12;
+    return versions::unlimitedFontSizes(getMovieVersion());
 }
 
 void RichEdit::cutCharFormats()
@@ -350,7 +350,7 @@ struct RichEdit::HtmlImport {
     void insert(const char* units, size_t n) { field.insertEncodedText(units, n, false); }
     void insertBreak()
     {
-        if (topKind() != kNoDisplay && (version < 7 || (field.flags & kMultiline)))
+        if (topKind() != kNoDisplay && (versions::breaksSingleLineFields(version) || (field.flags & kMultiline)))
             insert("\n", 1);
     }
     // The break that ends a paragraph, in the paragraph-end format.
@@ -444,7 +444,7 @@ struct RichEdit::HtmlImport {
     void image(const XMLToken& token)
     {
         // 1. Not in old content or in the application's; not without src.
-        if (version < 7)
+        if (!versions::placesHtmlImages(version))
             return;
         const SandboxType sandbox = field.m_movie ? sandboxForURL(field.m_movie->url()) : SandboxType::Remote;
         if (sandbox == SandboxType::Runtime || sandbox == SandboxType::Application)
@@ -675,15 +675,15 @@ void RichEdit::parseHtml(const std::string& source)
     // 1.
     if (v8)
         selectAfterInsertAll = true;
-    // 2. The tokenizer, white space between tags skipped for versions 6 and 7.
+    // 2. The tokenizer.
     XMLTokenizer tokenizer;
     const bool codePage = m_player && m_player->oxmCore() && m_player->oxmCore()->useCodePage();
-    tokenizer.setInput(source, version, codePage, version == 6 || version == 7);
+    tokenizer.setInput(source, version, codePage, versions::skipsWhiteBetweenTags(version));
     tokenizer.setCondenseWhite(condenseWhite);
     // 3. The defaults of the definition.
     SCharacter* c = m_owner ? m_owner->character() : nullptr;
     const bool definitionData = c && c->data && c->dataLength > 0;
-    if (m_owner && (definitionData || version <= 7))
+    if (m_owner && (definitionData || versions::appliesDefinitionFormatAlways(version)))
         applyDefinitionFormat(charFormat, &paraFormat);
     if (!v8)
         paraFormat.align = EParaFormat::kLeft;

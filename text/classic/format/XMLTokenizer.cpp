@@ -1,6 +1,7 @@
 #include "text/classic/format/XMLTokenizer.h"
 
 #include "base/text/charsets/CodePageConversion.h"
+#include "text/classic/engine/FieldVersions.h"
 #include "text/classic/engine/Utf8.h"
 
 #include <charconv>
@@ -69,7 +70,7 @@ bool referenceNumber(std::string_view body, uint32_t& out)
 // The bytes of character n in the text's encoding; false when it has none.
 bool encodeReference(uint32_t n, int32_t version, bool codePage, std::string& out)
 {
-    if (version < 6) {
+    if (!versions::usesUnicodeText(version)) {
         if (n > 0xFFFF)
             return false;
         if (n >= 256)
@@ -177,7 +178,7 @@ void XMLTokenizer::setInput(std::string text, int32_t version, bool codePage, bo
         m_input.resize(zero);
     m_cursor = 0;
     m_version = version;
-    m_codePage = version >= 6 && codePage;
+    m_codePage = versions::usesUnicodeText(version) && codePage;
     m_skipWhite = skipWhite;
 }
 
@@ -221,7 +222,7 @@ void XMLTokenizer::decodeEntities(std::string& text, int32_t version, bool codeP
                 if (equalsIgnoringAsciiCase(name, e.name)) {
                     if (e.character < 0x80)
                         out += char(e.character);
-                    else if (version < 6)
+                    else if (!versions::usesUnicodeText(version))
                         out += char(e.character & 0xFF);
                     else
                         out += utf8Of(std::u16string(1, e.character));
@@ -251,7 +252,7 @@ int32_t XMLTokenizer::next(XMLToken& token)
                 ++at;
             if (at >= in.size() || in[at] == '<')
                 m_cursor = at;
-            if (m_cursor >= in.size() && m_version >= 6)
+            if (m_cursor >= in.size() && versions::trailingWhiteEndsInput(m_version))
                 return kEnd;
         }
         // 3. A text, to the next tag.
@@ -373,7 +374,7 @@ int32_t XMLTokenizer::scanElement(XMLToken& token)
         const size_t valueStart = at;
         for (;; ++at) {
             m_cursor = at;
-            if (at >= in.size() || in[at] == '<' || (m_version < 7 && (in[at] == '\n' || in[at] == '\r')))
+            if (at >= in.size() || in[at] == '<' || (!versions::attributeValuesSpanLines(m_version) && (in[at] == '\n' || in[at] == '\r')))
                 return kBadAttributeValue;
             if (in[at] == quote)
                 break;

@@ -242,7 +242,7 @@ void TextFieldObject::set_embedFonts(bool value)
     if (!f)
         return;
     if (value) {
-        if (f->getMovieVersion() >= 18)
+        if (text::versions::embedFontsChangesBounds(f->getMovieVersion()))
             boundsChanged();
         return;
     }
@@ -388,12 +388,10 @@ void TextFieldObject::replaceSelectedText(String* value)
     if (!f)
         return;
     const std::u16string units = unitsOf(value);
-    // From version 15 a field without the text focus replaces its last
-    // non-empty selection and keeps its current one.
     SObject* own = node();
     DisplayList* list = own ? own->getDisplayList() : nullptr;
     const bool focused = list && list->textFocus() == own;
-    if (f->getMovieVersion() < 15 || focused) {
+    if (!text::versions::unfocusedTextKeepsSelection(f->getMovieVersion()) || focused) {
         f->insertText(units.data(), int32_t(units.size()), false, false);
         boundsChanged();
         return;

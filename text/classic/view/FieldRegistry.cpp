@@ -111,7 +111,7 @@ public:
     // (buildEdges), which the render walk adds to the raster.
     void addGlyphOutlines(const TransformState&, SObject&, RColor*) override { }
     int32_t handleKey(const ZolvoKey& key) override { return changedAfter(m_field.handleKey(key)); }
-    bool handlePointer(int32_t x, int32_t y, int32_t kind, int32_t clickCount) override
+    bool handlePointer(int32_t x, int32_t y, FieldPointer kind, int32_t clickCount) override
     {
         m_field.updateDeviceMatrix();
         return changedAfter(m_field.handlePointer(x, y, kind, clickCount)) != 0;

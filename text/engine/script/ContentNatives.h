@@ -92,9 +92,6 @@ public:
     // RangeError 2006 for an index outside 0..length (either order).
     void replaceText(int32_t beginIndex, int32_t endIndex, qorex::String* newText);
 
-    // The first content version whose replaceText invalidates the whole block.
-    static constexpr int32_t kWholeBlockReplaceVersion = 26;
-
 private:
     void invalidateAfterReplace(int32_t beginIndex);
 

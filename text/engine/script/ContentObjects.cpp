@@ -14,6 +14,7 @@
 #include "text/engine/script/LineNatives.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "text/engine/script/TextBlockVersionRules.h"
 #include "vm/builtins/vector/TypedVectorObject.h"
 #include "vm/builtins/vector/VectorClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -175,9 +176,8 @@ void TextElementObject::invalidateAfterReplace(int32_t beginIndex)
     TextBlockObject* block = textBlock();
     if (!block)
         return;
-    // Content of version 26 and later invalidates the whole block.
     CorePlayer* player = static_cast<PlayerToplevel*>(toplevel())->playerCore()->corePlayer();
-    if (player && player->contentVersion() >= kWholeBlockReplaceVersion)
+    if (player && versions::replaceInvalidatesWholeBlock(player->contentVersion()))
         block->invalidateAll();
     else
         invalidateFromOffset(beginIndex);

@@ -21,11 +21,11 @@ std::string dumpMovie(std::span<const uint8_t> file, const DumpOptions& options)
 {
     QvxContainerReader reader(options.contentType);
     size_t piece = options.pieceSize ? options.pieceSize : std::max<size_t>(file.size(), 1);
-    for (size_t at = 0; at < file.size() && reader.status() == kQvxOk; at += piece)
+    for (size_t at = 0; at < file.size() && reader.status() == QvxLoadStatus::Ok; at += piece)
         reader.pushPiece(file.data() + at, std::min(piece, file.size() - at));
     reader.complete();
-    if (reader.status() != kQvxOk)
-        return format("error: load status %d\n", reader.status());
+    if (reader.status() != QvxLoadStatus::Ok)
+        return format("error: load status %d\n", int(reader.status()));
     if (reader.contentAborted())
         return "error: content refused by the text check\n";
     std::span<const uint8_t> movie = reader.movieBytes();

@@ -5,11 +5,22 @@
 #include "render/raster/primitives/Matrix.h"
 #include "render/raster/primitives/SRect.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 namespace qvxdump {
 
 using coreplayer::StreamParser;
+
+std::string format(const char* pattern, ...)
+{
+    char buffer[256];
+    va_list values;
+    va_start(values, pattern);
+    std::vsnprintf(buffer, sizeof buffer, pattern, values);
+    va_end(values);
+    return buffer;
+}
 
 namespace {
 

@@ -3,7 +3,6 @@
 // sprite tags are written below with more indentation.
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 namespace coreplayer {
@@ -16,12 +15,7 @@ namespace qvxdump {
 void summariseTag(coreplayer::StreamParser& parser, int code, int32_t length, int32_t available, int depth, std::string& out);
 const char* tagName(int code);
 
-template<typename... Values>
-std::string format(const char* pattern, Values... values)
-{
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, pattern, values...);
-    return buffer;
-}
+// printf into at most 255 characters.
+std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
 
 } // namespace qvxdump

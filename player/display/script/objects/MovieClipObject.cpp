@@ -3,6 +3,7 @@
 #include "gc/collector/GC.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/SObject.h"
+#include "player/display/list/VersionRules.h"
 #include "player/display/runner/SceneData.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
@@ -31,9 +32,6 @@ namespace coreplayer {
 using namespace qorex;
 
 namespace {
-
-// The movie version from which a goto runs the queued actions at once.
-constexpr int32_t kGotoRunsActionsVersion = 10;
 
 // 'text' as a whole decimal integer (optional sign, no spaces or fraction).
 bool parseDecimal(const std::string& text, int32_t& out)
@@ -214,7 +212,7 @@ bool MovieClipObject::gotoOnTimeline(int32_t frame, bool andPlay)
 void MovieClipObject::runQueuedActionsAfterGoto()
 {
     SObject* own = node();
-    if (own && own->movieVersion() >= kGotoRunsActionsVersion)
+    if (own && versions::gotoRunsActionsAtOnce(own->movieVersion()))
         playerCore()->executeQueuedActions();
 }
 

@@ -4,6 +4,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
+#include "player/display/list/VersionRules.h"
 #include "player/display/script/objects/InteractiveObject.h"
 #include "player/display/script/objects/TransformValues.h"
 #include "player/display/script/stage/StageObject.h"
@@ -31,12 +32,10 @@ namespace ids = scriptblocks::player;
 
 namespace {
 
-// Content after this version keeps the full-screen source rectangle it has.
-constexpr int32_t kSourceRectLastVersion = 16;
-
 const EnumName kDisplayStates[] = {
-    {"fullScreen", StageSupport::kFullScreen}, {"fullScreenInteractive", StageSupport::kFullScreenInteractive},
-    {"normal", StageSupport::kNormal}, {nullptr, 0}};
+    {"fullScreen", int32_t(StageSupport::DisplayState::FullScreen)},
+    {"fullScreenInteractive", int32_t(StageSupport::DisplayState::FullScreenInteractive)},
+    {"normal", int32_t(StageSupport::DisplayState::Normal)}, {nullptr, 0}};
 
 std::string utf8(String* s)
 {
@@ -51,7 +50,7 @@ std::string utf8(String* s)
 String* StageObject::get_displayState()
 {
     requireOwnerPermissions();
-    return top()->enumIntToString(kDisplayStates, "displayState", m_support->displayState());
+    return top()->enumIntToString(kDisplayStates, "displayState", int32_t(m_support->displayState()));
 }
 
 void StageObject::set_displayState(String* value)
@@ -82,7 +81,7 @@ void StageObject::set_fullScreenSourceRect(OxmObject* value)
     requireOwnerPermissions();
     const ScriptMovie* caller = top()->currentCodeContext()->movie();
     CorePlayer* player = corePlayer();
-    if (!player || (caller && caller->version() > kSourceRectLastVersion))
+    if (!player || (caller && versions::ignoresFullScreenSourceRect(caller->version())))
         return;
     SRECT r;
     if (value) {

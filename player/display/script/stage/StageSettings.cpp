@@ -6,6 +6,7 @@
 #include "player/display/list/DisplayEventLists.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/QualityName.h"
+#include "player/display/list/VersionRules.h"
 #include "player/display/script/stage/StageObject.h"
 #include "player/events/view/View.h"
 #include "player/events/view/ViewResize.h"
@@ -31,7 +32,6 @@ namespace {
 
 constexpr double kMinFrameRate = 0.01;
 constexpr double kMaxFrameRate = 1000;
-constexpr int kStageSizeFromListVersion = 10;
 
 const EnumName kScaleModes[] = {{"showAll", 0}, {"noBorder", 1}, {"exactFit", 2}, {"noScale", 3}, {nullptr, 0}};
 
@@ -209,7 +209,7 @@ int32_t StageObject::stageExtent(bool width)
         return 0;
     CorePlayer* player = corePlayer();
     const int32_t stored = width ? m_displayList->stageWidth() : m_displayList->stageHeight();
-    if (player && player->contentVersion() >= kStageSizeFromListVersion && stored != 0)
+    if (player && versions::stageSizeFromDisplayList(player->contentVersion()) && stored != 0)
         return stored;
     return viewExtent(*m_displayList, width);
 }

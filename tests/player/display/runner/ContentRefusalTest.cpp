@@ -46,6 +46,8 @@ TEST(ContentRefusal, ThroughALoader)
 {
     const std::vector<uint8_t> movie = oneFrameMovie();
     const ResponseHeaderList attachment = {{"Content-Disposition", "ATTACHMENT; filename=a"}};
+    using S = QvxLoadStatus;
+    using K = ContentKind;
     struct Row {
         const char* what;
         const std::vector<uint8_t>* bytes;
@@ -53,16 +55,16 @@ TEST(ContentRefusal, ThroughALoader)
         bool codeImport;
         int32_t rootVersion;
         std::vector<std::string> log;
-        int16_t status;
-        int32_t kind;
+        QvxLoadStatus status;
+        ContentKind kind;
     } rows[] = {
-        {"attached movie", &movie, attachment, true, 10, {"securityError 2190", "complete"}, ScriptPlayer::kStatusRefusedAttachment, 1},
-        {"attached jpeg", &kJpegStart, attachment, true, 10, {"complete"}, 0, 2},
-        {"movie without code import", &movie, {}, false, 10, {"close", "securityError 3226"}, 0, 1},
-        {"movie without code import under version 7", &movie, {}, false, 7, {"close", "securityError 3015"}, 0, 1},
-        {"jpeg without code import", &kJpegStart, {}, false, 10, {"complete"}, 0, 2},
-        {"png at 8", &kPng, {}, true, 8, {"complete"}, 0, 16},
-        {"png at 7 is unknown", &kPng, {}, true, 7, {"complete", "ioError 2124"}, ScriptPlayer::kStatusInvalidHeader, 0},
+        {"attached movie", &movie, attachment, true, 10, {"securityError 2190", "complete"}, S::RefusedAttachment, K::Movie},
+        {"attached jpeg", &kJpegStart, attachment, true, 10, {"complete"}, S::Ok, K::Jpeg},
+        {"movie without code import", &movie, {}, false, 10, {"close", "securityError 3226"}, S::Ok, K::Movie},
+        {"movie without code import under version 7", &movie, {}, false, 7, {"close", "securityError 3015"}, S::Ok, K::Movie},
+        {"jpeg without code import", &kJpegStart, {}, false, 10, {"complete"}, S::Ok, K::Jpeg},
+        {"png at 8", &kPng, {}, true, 8, {"complete"}, S::Ok, K::Png},
+        {"png at 7 is unknown", &kPng, {}, true, 7, {"complete", "ioError 2124"}, S::InvalidHeader, K::Unknown},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -140,12 +140,12 @@ TEST(MovieLoadCasesTest, PiecesOfEverySizeLoadTheSameMovieForEachBody)
                 ASSERT_EQ(movie->framesLoaded(), framesWithin(plain, size_t(movie->bytesAvailable())));
             }
             EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
-            EXPECT_EQ(movie->status(), ScriptPlayer::kStatusOk);
+            EXPECT_EQ(movie->status(), QvxLoadStatus::Ok);
             EXPECT_EQ(movie->bytesAvailable(), int32_t(plain.size()));
             EXPECT_EQ(movie->framesLoaded(), 3);
             EXPECT_TRUE(movie->fullyLoaded());
             EXPECT_EQ(movie->bytesReceived(), int32_t(file.size()));
-            EXPECT_EQ(movie->contentKind(), ScriptPlayer::kContentMovie);
+            EXPECT_EQ(movie->contentKind(), ContentKind::Movie);
             // The timeline reads the decoded movie, not the container's body.
             EXPECT_TRUE(std::equal(plain.begin() + 8, plain.end(), movie->parser().data() + 8));
         }
@@ -189,10 +189,10 @@ TEST(MovieLoadCasesTest, FailedStatusesAreFinal)
     const struct {
         const char* name;
         std::vector<uint8_t> file;
-        int16_t status;
+        QvxLoadStatus status;
     } cases[] = {
-        { "2 GiB", huge, ScriptPlayer::kStatusOutOfMemory },
-        { "length 7", tooShort, ScriptPlayer::kStatusInvalidHeader },
+        { "2 GiB", huge, QvxLoadStatus::OutOfMemory },
+        { "length 7", tooShort, QvxLoadStatus::InvalidHeader },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,7 +216,7 @@ TEST(MovieLoadCasesTest, FailedStatusesAreFinal)
     RunnerFixture f;
     ScriptPlayer movie(f.host);
     movie.pushData(badSignature.data(), int32_t(badSignature.size()));
-    EXPECT_EQ(movie.contentKind(), ScriptPlayer::kContentUnknown);
+    EXPECT_EQ(movie.contentKind(), ContentKind::Unknown);
     EXPECT_FALSE(movie.headerParsed());
 }
 
@@ -226,7 +226,7 @@ TEST_F(MovieLoadingTest, AttachmentResponseIsRefused)
     ScriptPlayer* movie = newMovie();
     movie->setResponseHeaders({ { "content-disposition", "Attachment; filename=m.qvx" } });
     movie->pushData(file.data(), int32_t(file.size()));
-    EXPECT_EQ(movie->status(), ScriptPlayer::kStatusRefusedAttachment);
+    EXPECT_EQ(movie->status(), QvxLoadStatus::RefusedAttachment);
     EXPECT_TRUE(movie->refused());
     EXPECT_EQ(movie->bytesAvailable(), 0);
 }
@@ -300,7 +300,7 @@ TEST_F(MovieLoadingTest, TvxContentInASecondaryOldMovieAbortsThePlayer)
     newMovie();   // the root movie
     ScriptPlayer* child = newMovie(3);
     const std::vector<uint8_t> file = framesMovie(1, ScriptPlayer::kAttributeTv3, 8).finish();
-    child->setContentKind(ScriptPlayer::kContentMovie);
+    child->setContentKind(ContentKind::Movie);
     child->pushData(file.data(), int32_t(file.size()));
     EXPECT_TRUE(child->isSecondaryMovie());
     EXPECT_FALSE(child->runsVmCode());

@@ -60,14 +60,14 @@ TEST(SoundLoad, KindsOfHeldBytes)
         const char* what;
         uint32_t flags;
         const Bytes* bytes;
-        int32_t kind;
+        ContentKind kind;
     } rows[] = {
-        {"event sound", ScriptPlayer::kLoadMp3Sound, &tone.bytes, ScriptPlayer::kContentMp3Sound},
-        {"streamed sound", ScriptPlayer::kLoadMp3Stream, &tone.bytes, ScriptPlayer::kContentMp3Stream},
-        {"exactly one frame", ScriptPlayer::kLoadMp3Sound, &oneFrame, ScriptPlayer::kContentMp3Sound},
-        {"one frame and 2 stray bytes", ScriptPlayer::kLoadMp3Sound, &strayAfterFrame, ScriptPlayer::kContentUnknown},
-        {"a wave file", ScriptPlayer::kLoadMp3Sound, &riff, ScriptPlayer::kContentUnknown},
-        {"MP3 outside a sound load", 0, &tone.bytes, ScriptPlayer::kContentUnknown},
+        {"event sound", ScriptPlayer::kLoadMp3Sound, &tone.bytes, ContentKind::Mp3Sound},
+        {"streamed sound", ScriptPlayer::kLoadMp3Stream, &tone.bytes, ContentKind::Mp3Stream},
+        {"exactly one frame", ScriptPlayer::kLoadMp3Sound, &oneFrame, ContentKind::Mp3Sound},
+        {"one frame and 2 stray bytes", ScriptPlayer::kLoadMp3Sound, &strayAfterFrame, ContentKind::Unknown},
+        {"a wave file", ScriptPlayer::kLoadMp3Sound, &riff, ContentKind::Unknown},
+        {"MP3 outside a sound load", 0, &tone.bytes, ContentKind::Unknown},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -82,7 +82,7 @@ TEST(SoundLoad, AnEventSoundDefinesTheWholeFileAsSoundOne)
     const EncodedMp3 tone = encodeTone(22050, 64, 0.5);
     SoundLoad load(ScriptPlayer::kLoadMp3Sound);
     load.feed(tone.bytes, 333);
-    ASSERT_EQ(load.movie.contentKind(), ScriptPlayer::kContentMp3Sound);
+    ASSERT_EQ(load.movie.contentKind(), ContentKind::Mp3Sound);
     ASSERT_TRUE(load.movie.headerParsed());
     EXPECT_EQ(load.movie.version(), 10);
     EXPECT_EQ(load.movie.header().frame.xmax, 20);
@@ -128,7 +128,7 @@ TEST(SoundLoad, LaterPiecesAreSoundWhateverTheyStartWith)
         SoundLoad load(ScriptPlayer::kLoadMp3Stream);
         load.movie.pushData(bytes.data(), 600);
         load.movie.pushData(bytes.data() + 600, int32_t(bytes.size()) - 600);
-        EXPECT_EQ(load.movie.contentKind(), ScriptPlayer::kContentMp3Stream);
+        EXPECT_EQ(load.movie.contentKind(), ContentKind::Mp3Stream);
         ASSERT_NE(load.movie.mp3Stream(), nullptr);
         EXPECT_EQ(load.movie.mp3Stream()->framesWritten(), 3);
     }

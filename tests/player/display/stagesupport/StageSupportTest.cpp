@@ -88,20 +88,20 @@ TEST(StageSupport, SetDisplayStateChecksBeforeTheViewSwitches)
         S::DisplayState state;
         int32_t refusal;
     } cases[] = {
-        {"full screen", [](SetView&) { }, S::kFullScreen, 0},
-        {"interactive", [](SetView&) { }, S::kFullScreenInteractive, 0},
-        {"not privileged", [](SetView& v) { v.privileged = false; }, S::kFullScreen, kFullScreenNotAllowed},
-        {"normal needs no privilege", [](SetView& v) { v.privileged = false; v.fullScreen = true; }, S::kNormal, 0},
-        {"settings dialog", [](SetView& v) { v.dialog = true; }, S::kFullScreen, kSettingsDialogVisible},
-        {"content refused", [](SetView& v) { v.refused = true; }, S::kFullScreen, kFullScreenNotAllowed},
-        {"changing the other way", [](SetView& v) { v.changing = true; }, S::kFullScreen, kFullScreenNotAllowed},
-        {"changing the same way", [](SetView& v) { v.changing = true; v.fullScreen = true; }, S::kFullScreen, 0},
-        {"interactive not permitted", [](SetView& v) { v.permitsInteractive = false; }, S::kFullScreenInteractive,
+        {"full screen", [](SetView&) { }, S::DisplayState::FullScreen, 0},
+        {"interactive", [](SetView&) { }, S::DisplayState::FullScreenInteractive, 0},
+        {"not privileged", [](SetView& v) { v.privileged = false; }, S::DisplayState::FullScreen, kFullScreenNotAllowed},
+        {"normal needs no privilege", [](SetView& v) { v.privileged = false; v.fullScreen = true; }, S::DisplayState::Normal, 0},
+        {"settings dialog", [](SetView& v) { v.dialog = true; }, S::DisplayState::FullScreen, kSettingsDialogVisible},
+        {"content refused", [](SetView& v) { v.refused = true; }, S::DisplayState::FullScreen, kFullScreenNotAllowed},
+        {"changing the other way", [](SetView& v) { v.changing = true; }, S::DisplayState::FullScreen, kFullScreenNotAllowed},
+        {"changing the same way", [](SetView& v) { v.changing = true; v.fullScreen = true; }, S::DisplayState::FullScreen, 0},
+        {"interactive not permitted", [](SetView& v) { v.permitsInteractive = false; }, S::DisplayState::FullScreenInteractive,
          kFullScreenNotAllowed},
-        {"either permission serves", [](SetView& v) { v.permits = false; }, S::kFullScreen, 0},
-        {"no permission", [](SetView& v) { v.permits = v.permitsInteractive = false; }, S::kFullScreen, kFullScreenNotAllowed},
-        {"administrator forbids", [](SetView& v) { v.adminForbids = true; }, S::kFullScreen, kFullScreenNotAllowed},
-        {"administrator and application", [](SetView& v) { v.adminForbids = v.applicationSandbox = true; }, S::kFullScreen, 0},
+        {"either permission serves", [](SetView& v) { v.permits = false; }, S::DisplayState::FullScreen, 0},
+        {"no permission", [](SetView& v) { v.permits = v.permitsInteractive = false; }, S::DisplayState::FullScreen, kFullScreenNotAllowed},
+        {"administrator forbids", [](SetView& v) { v.adminForbids = true; }, S::DisplayState::FullScreen, kFullScreenNotAllowed},
+        {"administrator and application", [](SetView& v) { v.adminForbids = v.applicationSandbox = true; }, S::DisplayState::FullScreen, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,13 +135,13 @@ TEST(StageSupport, AWorkerHasNoOrientationNorFullScreen)
     EXPECT_FALSE(closed.allowsFullScreen());
     EXPECT_FALSE(closed.wmodeGPU());
     EXPECT_EQ(closed.stage3DCount(), 0) << "a worker's stage3Ds is empty";
-    EXPECT_EQ(closed.setDisplayState(StageSupport::kFullScreen), kWindowClosed);
+    EXPECT_EQ(closed.setDisplayState(StageSupport::DisplayState::FullScreen), kWindowClosed);
     EXPECT_EQ(view.switches, 0);
     // With an open window the common rules apply.
     int stage = 0;
     WorkerStageSupport open(view, scale, &windowOpen, &stage);
-    EXPECT_EQ(open.setDisplayState(StageSupport::kFullScreen), 0);
-    EXPECT_EQ(open.displayState(), StageSupport::kFullScreen);
+    EXPECT_EQ(open.setDisplayState(StageSupport::DisplayState::FullScreen), 0);
+    EXPECT_EQ(open.displayState(), StageSupport::DisplayState::FullScreen);
 
     DeviceStageSupport device(view, scale);
     EXPECT_TRUE(device.supportsOrientationChange());

@@ -72,7 +72,7 @@ TEST_F(ScriptPlayerStreams, TheRootMovieLoadsFromItsStreamStartsAndPlays)
         EXPECT_EQ(loader.log, (Log { "open", "total " + std::to_string(fileBytes), "complete" }));
         EXPECT_EQ(loader.loaded, fileBytes);
         EXPECT_EQ(movie.url(), "app:/main.qvx");
-        EXPECT_EQ(movie.status(), ScriptPlayer::kStatusOk);
+        EXPECT_EQ(movie.status(), QvxLoadStatus::Ok);
         EXPECT_EQ(movie.framesLoaded(), 3);
         EXPECT_TRUE(movie.started());
         EXPECT_TRUE(movie.isComplete());
