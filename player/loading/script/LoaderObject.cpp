@@ -11,6 +11,8 @@
 #include "player/core/intervals/IntervalMgr.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "player/core/requests/LoadRequest.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
@@ -20,6 +22,7 @@
 #include "player/display/streams/ScriptPlayerStream.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/realm/PlayerCodeContext.h"
 #include "player/vm/realm/ScriptMovie.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/net/script/CallerContext.h"
@@ -221,6 +224,20 @@ OxmObject* LoaderObject::contentUncaughtErrorEvents(bool make)
 }
 
 DomainEnv* LoaderObject::contentDomainEnv() const { return m_domain ? m_domain->domainEnv() : nullptr; }
+
+bool LoaderObject::inLoadersSecurityDomain(const ScriptPlayer& movie) const
+{
+    const PlayerCodeContext* made = origin();
+    const ScriptMovie* loaderMovie = made ? made->movie() : nullptr;
+    CorePlayer* player = playerToplevel()->playerCore()->corePlayer();
+    if (!loaderMovie || !player)
+        return true;
+    // The code that made this Loader and the content: the security domains
+    // of their contexts.
+    SecurityContext* loading = player->security().securityContexts().contextForMovieURL(loaderMovie->url(), loaderMovie->version());
+    SecurityContext* content = loading ? contentSecurityContext(*player, movie, loading->contentVersion()) : nullptr;
+    return content && loading->getSecurityDomain() == content->getSecurityDomain();
+}
 
 DisplayObject* LoaderObject::contentFor(const char* member)
 {
