@@ -258,6 +258,8 @@ DisplayObject* LoaderObject::contentFor(const char* member)
     if (m_state == State::Decoding)
         return nullptr;
     // An image's content is the Bitmap its root shows, not the root.
+    if (SObject* lifted = m_player->liftedContent())
+        return DisplayObject::ofNode(lifted);
     SObject* shown = root->firstChild();
     if (m_player->isImageMovie() && shown && shown->characterType() == kCharBitmapNode)
         return DisplayObject::ofNode(shown);
@@ -602,6 +604,9 @@ void LoaderObject::onFirstFrame(ScriptPlayer& movie)
     if (&movie != m_player.get() || (m_state != State::Loading && m_state != State::CompleteFirst))
         return;
     const bool completeWaits = m_state == State::CompleteFirst;
+    // An image's Bitmap becomes this Loader's child in place of its root.
+    if (SObject* root = movie.displayNode(); root && DisplayObject::ofNode(root))
+        movie.liftImageContent();
     m_state = State::InitDone;
     m_info->markInitialised();
     dispatchSimpleEvent(m_info.get(), text(core(), "init"), false, false);
