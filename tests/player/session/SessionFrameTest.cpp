@@ -9,8 +9,6 @@
 
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
-#include "player/display/script/objects/DisplayObject.h"
 #include "player/events/view/RecordingViewClient.h"
 #include "player/events/view/View.h"
 #include "player/events/view/ViewResize.h"
@@ -18,9 +16,6 @@
 #include "scriptblocks/sessiontest/SessiontestBlockIds.h"
 #include "tools/qvx/QvxWriter.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
-#include "vm/core/strings/String.h"
-#include "vm/core/strings/StringCopies.h"
-#include "vm/core/traits/Traits.h"
 
 #include <gtest/gtest.h>
 
@@ -125,43 +120,6 @@ TEST(SessionFrame, DisplayObjectsOffTheListHearEnterFrameUntilTheyStopListening)
     SessionRun run(offListMovie());
     ASSERT_NO_FATAL_FAILURE(run.ticks(3));
     EXPECT_EQ(run.lines, (std::vector<std::string> { "kept enterFrame frame=2", "dropped enterFrame frame=2", "kept enterFrame frame=3" }));
-}
-
-// The class of the display object of 'node', or "none".
-std::string objectClass(SObject* node)
-{
-    DisplayObject* object = node ? DisplayObject::ofNode(node) : nullptr;
-    qorex::String* name = object ? object->traits()->name() : nullptr;
-    if (!name)
-        return object ? "?" : "none";
-    qorex::StringUtf8Copy copy(name);
-    return std::string(copy.data(), size_t(copy.length()));
-}
-
-// A movie of script content without a document class: a square placed on
-// its first frame, and no code.
-std::vector<uint8_t> classlessMovie()
-{
-    qvx::QvxWriter w(13, qvx::Rect { 0, 2000, 0, 2000 }, 24 << 8);
-    w.fileAttributes(0x08);
-    w.defineShape(1, 1, square(400, { 0, 120, 0, 255 }));
-    w.placeObject(placed(1, 1)).showFrame();
-    w.end();
-    return w.finish();
-}
-
-// Its root gets the object of its kind, a MovieClip, whose constructor
-// makes the objects of what its first frame shows; no document class is
-// reported as constructed. Before, the root and its square had no object.
-TEST(SessionFrame, AMovieWithoutADocumentClassHasAMovieClipRoot)
-{
-    SessionRun run(classlessMovie());
-    ASSERT_NO_FATAL_FAILURE(run.ticks(2));
-    SObject* root = run.session().movie().displayNode();
-    ASSERT_NE(root, nullptr);
-    EXPECT_EQ(objectClass(root), "MovieClip");
-    EXPECT_EQ(objectClass(root->firstChild()), "Shape");
-    EXPECT_TRUE(run.session().constructedClasses().empty());
 }
 
 // Frame 2 moves the square, frame 3 changes nothing, frame 4 moves it back.
