@@ -69,9 +69,9 @@ std::vector<std::string> SessionCodeSeams::constructWaiting(PlayerOxmCore& core)
         const WaitingRoot waiting = m_waiting.front();
         m_waiting.erase(m_waiting.begin());
         m_constructing = waiting.movie;
-        std::string name = construct(*waiting.movie, waiting.root, core);
-        const bool made = !name.empty();
-        if (made)
+        std::string name;
+        const bool made = construct(*waiting.movie, waiting.root, core, name);
+        if (!name.empty())
             names.push_back(std::move(name));
         // The Loader hears "init" once its content's document object
         // exists, unless the constructor unloaded the content.
@@ -86,15 +86,18 @@ std::vector<std::string> SessionCodeSeams::constructWaiting(PlayerOxmCore& core)
     return names;
 }
 
-std::string SessionCodeSeams::construct(ScriptPlayer& movie, SObject* root, PlayerOxmCore& core)
+bool SessionCodeSeams::construct(ScriptPlayer& movie, SObject* root, PlayerOxmCore& core, std::string& name)
 {
     qorex::ClassClosure* cls = documentClass(movie);
     if (!cls) {
-        // A loaded image binds no class: its root is made as any placed
-        // clip of its kind, and makes the Bitmap of the image it shows.
-        if (movie.isImageMovie() && constructTimelineChild(core, root))
-            QueuedActions::announceConstructed(root);
-        return {};
+        // A Loader's content without a document class (a loaded image
+        // among them): its root is made as any placed clip of its kind (a
+        // MovieClip), which makes the objects of the children its first
+        // frame shows. The session's own movie keeps a root without one.
+        if (!movie.loader() || !constructTimelineChild(core, root))
+            return false;
+        QueuedActions::announceConstructed(root);
+        return true;
     }
     // The root is parked for the document object's constructor to take.
     core.setPendingNode(root);
@@ -106,18 +109,21 @@ std::string SessionCodeSeams::construct(ScriptPlayer& movie, SObject* root, Play
         frame.beginCatch();
         core.setPendingNode(nullptr);
         core.handleUncaughtException(core.errors().pendingException(), scriptMovie(movie).toplevel(), &scriptMovie(movie));
-        return {};
+        return false;
     }
     core.setPendingNode(nullptr);
     if (DisplayObject* object = DisplayObject::ofNode(root)) {
         object->setFlag(DisplayObject::kUnderConstruction, false);
         QueuedActions::announceConstructed(root);
     }
-    qorex::String* name = cls->ivtable()->traits()->name();
-    if (!name)
-        return "?";
-    qorex::StringUtf8Copy copy(name);
-    return std::string(copy.data(), size_t(copy.length()));
+    qorex::String* className = cls->ivtable()->traits()->name();
+    if (!className) {
+        name = "?";
+        return true;
+    }
+    qorex::StringUtf8Copy copy(className);
+    name.assign(copy.data(), size_t(copy.length()));
+    return true;
 }
 
 } // namespace coreplayer

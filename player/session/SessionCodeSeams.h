@@ -31,8 +31,9 @@ public:
     bool queueRootConstruction(SObject* node) override;
     void movieUnloaded(ScriptPlayer& movie) override;
 
-    // Constructs the document class of each root that waits for it, in
-    // queue order; the names of the classes constructed. A Loader's content
+    // Constructs the document class of each root that waits for it (the
+    // root object of its kind for a Loader's content without one), in queue
+    // order; the names of the document classes constructed. A Loader's content
     // tells its Loader; other roots' LoaderInfos hear "init" at the end of
     // the queued-actions phase.
     std::vector<std::string> constructWaiting(PlayerOxmCore& core);
@@ -42,10 +43,12 @@ private:
         ScriptPlayer* movie;
         SObject* root;
     };
-    // The class name; empty when the movie has no document class or its
-    // constructor threw (reported as uncaught). A loaded image, which has
-    // none, still gets the root object of its kind.
-    std::string construct(ScriptPlayer& movie, SObject* root, PlayerOxmCore& core);
+    // Whether the root got its object: the document object, whose class
+    // name goes to 'name', or, for a Loader's content without a document
+    // class, the root object of its kind (no name). False when a
+    // constructor threw (reported as uncaught) and for the session's own
+    // movie without a document class.
+    bool construct(ScriptPlayer& movie, SObject* root, PlayerOxmCore& core, std::string& name);
 
     TraceSink m_trace;
     std::vector<WaitingRoot> m_waiting;

@@ -43,6 +43,10 @@ public:
     virtual void bindApplicationDomain(ScriptPlayer& movie) = 0;
     // The domain the movie's code is defined in; null for the loading code's realm default.
     virtual qorex::DomainEnv* contentDomainEnv() const { return nullptr; }
+    // Whether 'movie' is of the security domain of the code that loads it.
+    // A movie of another one defines its code in a domain of its own, not
+    // in contentDomainEnv(), so that its code runs as its own.
+    virtual bool inLoadersSecurityDomain(const ScriptPlayer& movie) const { return true; }
 
     // ---- Refusals of the content ----
     // A movie arrived with a Content-Disposition attachment (SecurityErrorEvent 2190).

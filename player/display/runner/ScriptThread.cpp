@@ -5,6 +5,7 @@
 
 #include "gc/roots/GCRoot.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
 #include "player/display/runner/LifeGuard.h"
@@ -51,31 +52,63 @@ ScriptThread::~ScriptThread()
     releaseRootNode();
 }
 
+namespace {
+
+// Takes 'node' out of the tree and releases it with its subtree, quietly.
+void releaseQuietly(SObject* node)
+{
+    if (node->released())
+        return;
+    DisplayList::invalidateSubtree(node);
+    if (DisplayList* list = node->getDisplayList()) {
+        int32_t a = 0, b = 0;
+        node->countSubtree(a, b);
+        list->addSubtreeTotals(-a, -b);
+    }
+    if (SObject* parent = node->parent())
+        parent->unlinkChild(node);
+    DisplayList::relinkSubtree(node, nullptr);
+    node->deleteChildren(nullptr, false);
+    node->setParent(nullptr);
+    node->release();
+}
+
+} // namespace
+
 void ScriptThread::releaseRootNode()
 {
     SObject* node = m_rootHold.node;
     if (!node)
         return;
-    m_rootHold.node = nullptr;
+    SObject* lifted = m_rootHold.lifted;
+    m_rootHold = RootHold();
     clearFlag(kOwnsRootNode);
     if (displayNode() == node)
         setDisplayNode(nullptr);
-    if (!node->released()) {
-        // Quietly: a timeline that goes sends no script events.
-        DisplayList::invalidateSubtree(node);
-        if (DisplayList* list = node->getDisplayList()) {
-            int32_t a = 0, b = 0;
-            node->countSubtree(a, b);
-            list->addSubtreeTotals(-a, -b);
-        }
-        if (SObject* parent = node->parent())
-            parent->unlinkChild(node);
-        DisplayList::relinkSubtree(node, nullptr);
-        node->deleteChildren(nullptr, false);
-        node->setParent(nullptr);
-        node->release();
-    }
+    if (lifted)
+        releaseQuietly(lifted);
+    releaseQuietly(node);
     m_rootRoot.reset();
+}
+
+SObject* ScriptThread::liftImageContent()
+{
+    SObject* root = displayNode();
+    if (m_rootHold.lifted || !root || root != m_rootHold.node || !m_movie || !m_movie->isImageMovie())
+        return m_rootHold.lifted;
+    SObject* parent = root->parent();
+    SObject* shown = root->firstChild();
+    if (!parent || parent != m_rootParent || !shown || shown->characterType() != kCharBitmapNode)
+        return nullptr;
+    int32_t index = 0;
+    for (SObject* c = parent->firstChild(); c && c != root; c = c->nextSibling())
+        ++index;
+    if (shown->addToParentAt(parent, index, true) != TreeEdit::kDone || shown->parent() != parent)
+        return nullptr;
+    m_rootHold.lifted = shown;
+    // Quietly: the root was never the content.
+    (void)DisplayList::removeChildNode(m_player, root, false);
+    return shown;
 }
 
 void ScriptThread::holdRootNode(SObject* node)

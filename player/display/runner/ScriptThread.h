@@ -118,6 +118,13 @@ public:
     void setParentMovie(ScriptPlayer* movie) { m_parentMovie = movie; }
     // The node a movie's root is placed under (a Loader's); null: the display list's root.
     void setRootParent(SObject* parent) { m_rootParent = parent; }
+    // A loaded image's content: the bitmap its root shows goes to the
+    // root's parent (the Loader's node) in the root's place, as the
+    // Loader's child, and the root leaves the tree (the timeline keeps it).
+    // The bitmap goes with the root. Answers the bitmap's node, also when
+    // it was moved before; null for other content or before it is shown.
+    SObject* liftImageContent();
+    SObject* liftedContent() const { return m_rootHold.lifted; }
     // The sprite's tags: [start, end) of the movie's buffer with 'frames' frames.
     void attachSpan(int32_t start, int32_t end, int32_t frames);
     void setInitObject(const void* object) { m_initObject = object; }
@@ -324,6 +331,7 @@ private:
     // The root node this timeline made, rooted while it is held here.
     struct RootHold {
         SObject* node = nullptr;
+        SObject* lifted = nullptr;   // liftImageContent's
     };
     RootHold m_rootHold;
     std::unique_ptr<KKgc::GCRoot> m_rootRoot;

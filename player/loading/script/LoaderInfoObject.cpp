@@ -225,16 +225,7 @@ bool LoaderInfoObject::get_sameDomain()
     if (!movie)
         return false;
     // A movie no Loader loaded is in its own domain.
-    const PlayerCodeContext* origin = m_loader ? m_loader->origin() : nullptr;
-    const ScriptMovie* loaderMovie = origin ? origin->movie() : nullptr;
-    CorePlayer* core = toplevelOf(this)->playerCore()->corePlayer();
-    if (!loaderMovie || !core)
-        return true;
-    // The code that loaded it and the content: the security domains of
-    // their contexts.
-    SecurityContext* loading = core->security().securityContexts().contextForMovieURL(loaderMovie->url(), loaderMovie->version());
-    SecurityContext* content = loading ? contentSecurityContext(*core, *movie, loading->contentVersion()) : nullptr;
-    return content && loading->getSecurityDomain() == content->getSecurityDomain();
+    return !m_loader || m_loader->inLoadersSecurityDomain(*movie);
 }
 
 bool LoaderInfoObject::get_parentAllowsChild()

@@ -120,6 +120,9 @@ public:
     bool hasUnboundDomain() const override;
     void bindApplicationDomain(ScriptPlayer& movie) override;
     qorex::DomainEnv* contentDomainEnv() const override;
+    // The security domains of the code that made this Loader and of the
+    // content's context (LoaderInfo.sameDomain); true without that code.
+    bool inLoadersSecurityDomain(const ScriptPlayer& movie) const override;
     void onFirstFrame(ScriptPlayer& movie) override;
     void failAttachment() override;
     void refuseCodeImport(int32_t errorId) override;

@@ -12,6 +12,8 @@
 #include "player/core/intervals/IntervalMgr.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "player/core/requests/LoadRequest.h"
 #include "player/core/requests/PlayerRequests.h"
 #include "player/display/character/SCharacter.h"
@@ -22,6 +24,7 @@
 #include "player/display/streams/ScriptPlayerStream.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/realm/PlayerCodeContext.h"
 #include "player/vm/realm/ScriptMovie.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/net/script/CallerContext.h"
@@ -219,6 +222,20 @@ OxmObject* LoaderObject::contentUncaughtErrorEvents(bool make)
 
 DomainEnv* LoaderObject::contentDomainEnv() const { return m_domain ? m_domain->domainEnv() : nullptr; }
 
+bool LoaderObject::inLoadersSecurityDomain(const ScriptPlayer& movie) const
+{
+    const PlayerCodeContext* made = origin();
+    const ScriptMovie* loaderMovie = made ? made->movie() : nullptr;
+    CorePlayer* player = playerToplevel()->playerCore()->corePlayer();
+    if (!loaderMovie || !player)
+        return true;
+    // The code that made this Loader and the content: the security domains
+    // of their contexts.
+    SecurityContext* loading = player->security().securityContexts().contextForMovieURL(loaderMovie->url(), loaderMovie->version());
+    SecurityContext* content = loading ? contentSecurityContext(*player, movie, loading->contentVersion()) : nullptr;
+    return content && loading->getSecurityDomain() == content->getSecurityDomain();
+}
+
 DisplayObject* LoaderObject::contentFor(const char* member)
 {
     // The content is there once its root node is.
@@ -238,6 +255,8 @@ DisplayObject* LoaderObject::contentFor(const char* member)
     if (m_state == State::Decoding)
         return nullptr;
     // An image's content is the Bitmap its root shows, not the root.
+    if (SObject* lifted = m_player->liftedContent())
+        return DisplayObject::ofNode(lifted);
     SObject* shown = root->firstChild();
     if (m_player->isImageMovie() && shown && shown->characterType() == kCharBitmapNode)
         return DisplayObject::ofNode(shown);
@@ -581,6 +600,9 @@ void LoaderObject::onFirstFrame(ScriptPlayer& movie)
     if (&movie != m_player.get() || (m_state != State::Loading && m_state != State::CompleteFirst))
         return;
     const bool completeWaits = m_state == State::CompleteFirst;
+    // An image's Bitmap becomes this Loader's child in place of its root.
+    if (SObject* root = movie.displayNode(); root && DisplayObject::ofNode(root))
+        movie.liftImageContent();
     m_state = State::InitDone;
     m_info->markInitialised();
     dispatchSimpleEvent(m_info.get(), text(core(), "init"), false, false);

@@ -109,7 +109,8 @@ public:
 
     // ---- Toplevels: one per security realm. ----
     // The toplevel of the movie's realm, made on first use (under the
-    // pseudo-frame "[builtins]"); the movie gets the realm's environment.
+    // pseudo-frame "[builtins]"); the movie gets the realm's environment,
+    // or one of its own (ScriptMovie::hasOwnDomain).
     PlayerToplevel* toplevelFor(ScriptMovie& movie);
     // A toplevel whose player library lives in a new environment above the
     // builtin one; the movie (may be null) is attached.
@@ -286,6 +287,9 @@ private:
     void loadPlayerLibrary();
     void registerPackages(const char* const* names);
     PlayerToplevel* makeRealmToplevel(ScriptMovie& movie);
+    // A new domain of movie code under the player library's, with its
+    // environment on the toplevel's.
+    qorex::DomainEnv* newMovieDomainEnv(PlayerToplevel* toplevel);
     enum class BlockEntry { RunNow, Defer, ParseOnly };
     void loadMovieBlock(const uint8_t* bytes, size_t length, ScriptMovie& movie, BlockEntry entry);
     void writeUncaughtReport(qorex::Exception* e);

@@ -59,16 +59,22 @@ PlayerToplevel* PlayerOxmCore::newToplevel(ScriptMovie* movie)
     return PlayerToplevel::create(this, libraryEnv, movie);
 }
 
+DomainEnv* PlayerOxmCore::newMovieDomainEnv(PlayerToplevel* toplevel)
+{
+    // No extension domains on this platform: a movie's domain is below
+    // the player library's, its environment above the toplevel's.
+    Domain* domain = Domain::create(this, m_rooted->playerDomain);
+    DomainEnv* env = DomainEnv::create(this, domain, toplevel->libraryEnv());
+    env->setToplevel(toplevel);
+    return env;
+}
+
 PlayerToplevel* PlayerOxmCore::makeRealmToplevel(ScriptMovie& movie)
 {
     CallStackEntry frame(this, sampler() ? strings().internConstantString("[builtins]") : nullptr);
     CreatingToplevel creating(m_creatingToplevel);
     PlayerToplevel* toplevel = newToplevel(&movie);
-    // No extension domains on this platform: the movie's domain is
-    // below the player library's, its environment above the toplevel's.
-    Domain* domain = Domain::create(this, m_rooted->playerDomain);
-    DomainEnv* env = DomainEnv::create(this, domain, toplevel->libraryEnv());
-    env->setToplevel(toplevel);
+    DomainEnv* env = newMovieDomainEnv(toplevel);
     toplevel->setCodeContext(newCodeContext(&movie, env));
     // An extension library that comes first (the shell plays them before
     // the root content) leaves the toplevel to the application's movie.
@@ -85,10 +91,11 @@ PlayerToplevel* PlayerOxmCore::toplevelFor(ScriptMovie& movie)
     SecurityRealm* realm = movie.realm();
     if (!realm->toplevel())
         return makeRealmToplevel(movie);
-    // A later movie of the realm shares its environment.
-    if (!movie.domainEnv())
-        movie.setDomainEnv(realm->domainEnv());
     PlayerToplevel* toplevel = realm->toplevel();
+    // A later movie of the realm shares its environment, unless its code
+    // is of another security domain.
+    if (!movie.domainEnv())
+        movie.setDomainEnv(movie.hasOwnDomain() ? newMovieDomainEnv(toplevel) : realm->domainEnv());
     toplevel->attachMovie(&movie);
     // The first application movie of a realm an extension library made
     // takes its toplevel: its movie, and code of that movie's version.

@@ -69,6 +69,12 @@ public:
     void setExtensionLibrary(bool on) { m_extensionLibrary = on; }
     qorex::DomainEnv* domainEnv() const { return m_held.domainEnv; }
     void setDomainEnv(qorex::DomainEnv* env) { m_held.domainEnv = env; }
+    // The movie's code is of another security domain than the code that
+    // loaded it: it defines its classes in a domain of its own, under the
+    // player library, rather than in its realm's environment, so that the
+    // loading code's classes of the same names do not stand for its own.
+    bool hasOwnDomain() const { return m_ownDomain; }
+    void setOwnDomain(bool on) { m_ownDomain = on; }
     PlayerToplevel* toplevel() const { return m_realm ? m_realm->toplevel() : nullptr; }
     // The dispatcher of the movie's uncaught errors (an UncaughtErrorEvents
     // the event system makes on first use), or null.
@@ -93,6 +99,7 @@ private:
     int32_t m_version;
     bool m_isRoot;
     bool m_extensionLibrary = false;
+    bool m_ownDomain = false;
     struct Held {
         qorex::DomainEnv* domainEnv = nullptr;
         qorex::OxmObject* uncaughtErrorEvents = nullptr;

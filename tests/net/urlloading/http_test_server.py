@@ -23,12 +23,14 @@ Paths (any method unless said):
   /crossdomain.xml CONTROL/policy-HOST.xml for the request's host (no port),
                    404 without one; held while CONTROL/hold-HOST exists
 Every request is appended to CONTROL/requests.txt as "METHOD PATH HOST".
+The server listens on 127.0.0.1 and on 127.0.0.2, at the same port.
 With CERT and KEY the server speaks TLS.
 """
 
 import os
 import ssl
 import sys
+import threading
 import time
 from email.parser import BytesParser
 from email.policy import HTTP
@@ -157,13 +159,16 @@ class Handler(BaseHTTPRequestHandler):
 def main():
     port = int(sys.argv[1])
     Handler.control = sys.argv[2]
-    server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
-    server.daemon_threads = True
-    if len(sys.argv) > 4:
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(sys.argv[3], sys.argv[4])
-        server.socket = context.wrap_socket(server.socket, server_side=True)
-    server.serve_forever()
+    # 127.0.0.2 on the same port is a further host of the same server.
+    servers = [ThreadingHTTPServer((address, port), Handler) for address in ("127.0.0.1", "127.0.0.2")]
+    for server in servers:
+        server.daemon_threads = True
+        if len(sys.argv) > 4:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(sys.argv[3], sys.argv[4])
+            server.socket = context.wrap_socket(server.socket, server_side=True)
+    threading.Thread(target=servers[1].serve_forever, daemon=True).start()
+    servers[0].serve_forever()
 
 
 if __name__ == "__main__":

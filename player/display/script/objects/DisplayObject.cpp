@@ -135,10 +135,24 @@ void DisplayObject::requireArgument(const void* value, const char* parameter)
 
 // ---- Identity and tree ----
 
+namespace {
+
+// The movie of a loaded image whose bitmap 'node' shows; null otherwise.
+ScriptPlayer* imageOfBitmap(const SObject* node)
+{
+    if (node->characterType() != kCharBitmapNode || !node->character())
+        return nullptr;
+    auto* movie = dynamic_cast<ScriptPlayer*>(node->character()->owner);
+    return movie && movie->isImageMovie() ? movie : nullptr;
+}
+
+} // namespace
+
 SObject* DisplayObject::movieRootNode(SObject* node)
 {
+    // A loaded image's bitmap is the root of its content.
     for (SObject* n = node; n; n = n->parent()) {
-        if (n->characterType() == kCharStageRoot || n->characterType() == kCharScriptSprite)
+        if (n->characterType() == kCharStageRoot || n->characterType() == kCharScriptSprite || imageOfBitmap(n))
             return n;
     }
     return nullptr;
@@ -150,6 +164,8 @@ namespace {
 
 ScriptPlayer* movieOfRoot(SObject* root)
 {
+    if (ScriptPlayer* image = root ? imageOfBitmap(root) : nullptr)
+        return image;
     auto* timeline = root ? dynamic_cast<ScriptThread*>(root->timeline()) : nullptr;
     return timeline && timeline->displayNode() == root ? timeline->movie() : nullptr;
 }

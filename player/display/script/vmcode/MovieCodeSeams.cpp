@@ -67,9 +67,14 @@ MovieCodeSeams::MovieCode& MovieCodeSeams::codeOf(ScriptPlayer& movie)
     if (!code) {
         code = std::make_unique<MovieCode>(m_gc, m_realm, movie);
         code->movie.setExtensionLibrary(movie.isExtensionLibrary());
-        // A Loader's content defines its code in the domain of the Loader's context.
+        // A Loader's content defines its code in the domain of the Loader's
+        // context, or, when it is of another security domain, in one of its
+        // own (made with its realm's toplevel).
         if (LoaderCallbacks* loader = movie.loader()) {
-            code->movie.setDomainEnv(loader->contentDomainEnv());
+            if (loader->inLoadersSecurityDomain(movie))
+                code->movie.setDomainEnv(loader->contentDomainEnv());
+            else
+                code->movie.setOwnDomain(true);
             code->movie.setLoader(loader);
         }
     }

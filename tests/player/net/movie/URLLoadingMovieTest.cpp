@@ -107,6 +107,7 @@ protected:
         unsetenv("URLTEST_CASE");
         unsetenv("URLTEST_CHILD");
         unsetenv("URLTEST_ALLOW");
+        unsetenv("URLTEST_LABEL");
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
@@ -565,12 +566,31 @@ TEST_F(URLLoadingMovie, ALoadedImagesContentIsABitmapOfItsPixels)
     ASSERT_EQ(pnm.rfind("P6\n4 2\n255\n", 0), 0u) << pnm.substr(0, 16);
     char colour[9];
     std::snprintf(colour, sizeof colour, "ff%02x%02x%02x", uint8_t(pnm[11]), uint8_t(pnm[12]), uint8_t(pnm[13]));
+    // A movie of script content without a document class: a square.
+    qvx::Shape square;
+    square.bounds = {0, 400, 0, 400};
+    square.fills = {{0, 120, 0, 255}};
+    square.moveTo(0, 0).fill0(1).lineBy(400, 0).lineBy(0, 400).lineBy(-400, 0).lineBy(0, -400);
+    qvx::Placement placed;
+    placed.depth = 1;
+    placed.character = 1;
+    qvx::QvxWriter plain(13, qvx::Rect {0, 2000, 0, 2000}, 24 << 8);
+    plain.fileAttributes(0x08);
+    plain.defineShape(1, 1, square);
+    plain.placeObject(placed);
+    plain.showFrame();
+    plain.end();
+    const std::string movie = writeFile(folder / "sandbox" / "bundle" / "plain.qvx", plain.finish());
     setenv("URLTEST_FILE", png.c_str(), 1);
+    setenv("URLTEST_PLAIN", movie.c_str(), 1);
     const std::vector<std::string> lines = run("imagecontent", server.url(""), "app:/main.qvx");
     unsetenv("URLTEST_FILE");
+    unsetenv("URLTEST_PLAIN");
+    const std::string shown = " info=same parent=loader children=1 root=self loaderInfo=loader's";
     const std::vector<std::string> expected = {
-        "png complete content=Bitmap 3x2 ffff0000 ff123456 info=same",
-        "jpeg complete content=Bitmap 4x2 " + std::string(colour) + " " + colour + " info=same",
+        "png complete content=Bitmap 3x2 ffff0000 ff123456" + shown,
+        "jpeg complete content=Bitmap 4x2 " + std::string(colour) + " " + colour + shown,
+        "movie complete content=MovieClip" + shown,
         "done",
     };
     EXPECT_EQ(lines, expected) << text;
@@ -578,28 +598,48 @@ TEST_F(URLLoadingMovie, ALoadedImagesContentIsABitmapOfItsPixels)
 
 // A movie that remote content at BASE (the Python server as 127.0.0.1)
 // loads into a Loader from another host (the same server named
-// "localhost") runs in the context of its own URL: the Loader's content is
-// refused to the loading code (SecurityError 2193) until the loaded
-// movie's context allows every domain (the grant Security.allowDomain("*")
-// makes; the loaded copy makes it for its own URL's context, since its
-// compiled constructor runs as the root's code here), and the two are
-// never of the same domain. A movie of BASE itself is readable
-// and of the same domain. Before, every loaded movie read as the loading
-// code's own.
+// "localhost") runs as its own code in the context of its own URL: its
+// constructor and its "enterFrame" listener run as that movie, and the
+// Loader's content is refused to the loading code (SecurityError 2193)
+// until the loaded movie calls Security.allowDomain("*"). That grant is its
+// own context's: the root's context is unchanged, so a movie of a third
+// host (the server at 127.0.0.2) that loads the root's own URL is still
+// refused that content. A movie of BASE itself is readable
+// and of the same domain; its class is the root's (a child domain finds
+// its parent's class first), so its code runs as the root's. Before, every
+// loaded movie's code ran as the root's: the grant went to the root's
+// context and every Loader read its content as its own.
 TEST_F(URLLoadingMovie, AMovieOfAnotherOriginIsReadOnlyAsItAllows)
 {
     qnet::testing::HttpTestServer server(HTTP_TEST_SERVER, folder / "server");
     ASSERT_NE(server.port(), 0u);
-    setenv("URLTEST_FILE", (folder / "main.qvx").c_str(), 1);
+    const std::string movie = (folder / "main.qvx").string();
+    setenv("URLTEST_FILE", movie.c_str(), 1);
     setenv("URLTEST_OTHER", server.url("", "localhost").c_str(), 1);
-    const std::vector<std::string> lines = run("moviecontent", server.url(""), server.url("/main.qvx"), 480);
+    setenv("URLTEST_THIRD", server.url("", "127.0.0.2").c_str(), 1);
+    // The root plays from the URL the copies of BASE load.
+    const std::vector<std::string> lines =
+        run("moviecontent", server.url(""), server.url("/pieces?file=" + movie + "&size=100000"), 480);
     unsetenv("URLTEST_FILE");
     unsetenv("URLTEST_OTHER");
+    unsetenv("URLTEST_THIRD");
     const std::vector<std::string> expected = {
         "closed complete content=SecurityError #2193 sameDomain=false",
         "opened complete content=UrlRoot sameDomain=false",
         "same complete content=UrlRoot sameDomain=true",
+        "third complete content=SecurityError #2193 sameDomain=false",
         "done",
+        "closed: constructed as OTHER",
+        "closed: frame as OTHER",
+        "opened: constructed as OTHER",
+        "opened: frame as OTHER",
+        "same: constructed as BASE",
+        "same: frame as BASE",
+        "third: constructed as THIRD",
+        "third: frame as THIRD",
+        "third: reads BASE content=SecurityError #2193",
+        "inner: constructed as BASE",
+        "inner: frame as BASE",
     };
     EXPECT_EQ(lines, expected) << text;
 }

@@ -50,14 +50,14 @@
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
 #include "player/core/player/CorePlayer.h"
-#include "player/core/security/PlayerSecurity.h"
-#include "player/core/security/SecurityContextTable.h"
 #include "player/core/streams/SendOnlyURLStream.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/realm/ScriptMovie.h"
 #include "scriptblocks/player/ids/BitmapDataIds.h"
 #include "scriptblocks/player/ids/LoaderIds.h"
 #include "scriptblocks/player/ids/LoaderContextIds.h"
+#include "scriptblocks/player/ids/SecurityIds.h"
 #include "scriptblocks/player/ids/SoundIds.h"
 #include "scriptblocks/player/ids/SoundLoaderContextIds.h"
 #include "scriptblocks/player/ids/URLLoaderIds.h"
@@ -85,6 +85,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -156,6 +157,10 @@ constinit script::Literal kGetPixel32 {"getPixel32"};
 constinit script::Literal kDraw {"draw"};
 constinit script::Literal kLoaderInfo {"loaderInfo"};
 constinit script::Literal kSameDomain {"sameDomain"};
+constinit script::Literal kAllowDomain {"allowDomain"};
+constinit script::Literal kParent {"parent"};
+constinit script::Literal kNumChildren {"numChildren"};
+constinit script::Literal kRoot {"root"};
 
 std::string env(const char* name)
 {
@@ -165,7 +170,7 @@ std::string env(const char* name)
 
 std::string shown(std::string s)
 {
-    for (const char* name : {"URLTEST_BASE", "URLTEST_OTHER"}) {
+    for (const char* name : {"URLTEST_BASE", "URLTEST_OTHER", "URLTEST_THIRD"}) {
         const std::string base = env(name);
         const std::string written = name + 8;
         for (size_t at; !base.empty() && (at = s.find(base)) != std::string::npos;)
@@ -809,57 +814,176 @@ void policyLoadHeard(script::Env e, Atom self, Atom event, const std::string& ty
 }
 
 // The "moviecontent" case: this movie loads itself into Loaders, from the
-// other host twice (the second time the loaded movie allows every domain)
-// and from BASE; each load's "complete" says whether the Loader's content
-// may be read and whether LoaderInfo.sameDomain holds. A loaded copy knows
-// itself by URLTEST_CHILD and only does what URLTEST_ALLOW asks.
+// other host twice (the second time the loaded movie allows every domain
+// with Security.allowDomain), from BASE and from a third host; each load's
+// "complete" says whether the Loader's content may be read and whether
+// LoaderInfo.sameDomain holds. A loaded copy knows itself by URLTEST_CHILD
+// and its load by URLTEST_LABEL, and only does what URLTEST_ALLOW asks. Each
+// copy notes which movie's code its constructor and its first "enterFrame"
+// listener run as; the copy of the third host loads the root's own URL
+// ("inner") and notes whether it may read that content. Once the last
+// load is done and every copy has noted all of it, the root logs the notes
+// in load order.
 bool movieContentCase() { return env("URLTEST_CASE") == "moviecontent"; }
 
-const char* const kMovieContentLabels[] = {"closed", "opened", "same"};
+const char* const kMovieContentLabels[] = {"closed", "opened", "same", "third"};
 constexpr int kMovieContentSteps = int(std::size(kMovieContentLabels));
+// The copies' notes by label, and the number each has when complete.
+const char* const kNotedLabels[] = {"closed", "opened", "same", "third", "inner"};
+constexpr int kWaitingCopy = -1;
+
+struct CopyNotes {
+    std::map<std::string, std::vector<std::string>> lines;
+    bool reported = false;
+};
+
+CopyNotes& copyNotes()
+{
+    static CopyNotes notes;
+    return notes;
+}
+
+size_t notesExpected(const std::string& label) { return label == "third" ? 3 : 2; }
+
+// 'url' with its origin written BASE, OTHER or THIRD, and without the
+// query of the movie's own file at the test's piece size.
+std::string movieShown(const std::string& url)
+{
+    std::string s = shown(url);
+    const std::string own = "/pieces?file=" + env("URLTEST_FILE") + "&size=100000";
+    if (const size_t at = s.find(own); at != std::string::npos)
+        s.erase(at, own.size());
+    return s;
+}
+
+// The URL of the movie whose code is running, as the player reports it.
+std::string runningAs(script::Env e)
+{
+    coreplayer::ScriptMovie* movie = static_cast<coreplayer::PlayerToplevel*>(e.toplevel())->currentScriptPlayer();
+    return movie ? movieShown(movie->url()) : std::string("none");
+}
+
+void note(script::Env e, Atom self, const std::string& line)
+{
+    const int label = script::toInt32(e, script::getProperty(e, self, kLoads));
+    copyNotes().lines[kNotedLabels[label]].push_back(line);
+}
 
 void loadMovieContent(script::Env e, Atom self, int load)
 {
+    if (load == 0)
+        copyNotes() = CopyNotes();
     const Atom l = listenedLoader(e, self, load, {"complete", "ioError", "securityError"});
     const std::string label = kMovieContentLabels[load];
     setenv("URLTEST_CHILD", "1", 1);
+    setenv("URLTEST_LABEL", label.c_str(), 1);
     setenv("URLTEST_ALLOW", label == "opened" ? "1" : "0", 1);
-    script::callProperty(e, l, kLoad, {request(e, piecesURL(env(label == "same" ? "URLTEST_BASE" : "URLTEST_OTHER"), 100000))});
+    const char* origin = label == "same" ? "URLTEST_BASE" : label == "third" ? "URLTEST_THIRD" : "URLTEST_OTHER";
+    script::callProperty(e, l, kLoad, {request(e, piecesURL(env(origin), 100000))});
 }
 
 void movieContentHeard(script::Env e, Atom self, Atom event, const std::string& type)
 {
-    const bool done = loaderEventHeard(e, self, event, type, kMovieContentLabels, kMovieContentSteps, &loadMovieContent, [&](Atom loader) {
+    if (script::toInt32(e, script::getProperty(e, self, kWaiting)) == kWaitingCopy) {
+        // The third host's copy: its load of the root's URL ended.
+        if (type == "complete" || type == "ioError" || type == "securityError")
+            note(e, self, "reads " + movieShown(env("URLTEST_BASE") + "/pieces?file=" + env("URLTEST_FILE") + "&size=100000") + " "
+                 + (type == "complete" ? "content=" + contentRead(e, script::getProperty(e, self, kCurrent)) : type));
+        return;
+    }
+    loaderEventHeard(e, self, event, type, kMovieContentLabels, kMovieContentSteps, &loadMovieContent, [&](Atom loader) {
         const std::string content = " content=" + contentRead(e, loader);
         return content + " sameDomain=" + read(e, script::getProperty(e, loader, kContentLoaderInfo), kSameDomain);
     });
-    if (done) {
-        unsetenv("URLTEST_CHILD");
-        unsetenv("URLTEST_ALLOW");
+}
+
+// A loaded copy's constructor: the grant URLTEST_ALLOW asks for, made with
+// the real call; the copy of the third host loads the root's URL.
+void startCopy(script::Env e, Atom self)
+{
+    const std::string label = env("URLTEST_LABEL");
+    const int index = int(std::find(std::begin(kNotedLabels), std::end(kNotedLabels), label) - std::begin(kNotedLabels));
+    script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(kWaitingCopy)));
+    script::setProperty(e, self, kLoads, script::toAtom(e, int32_t(index)));
+    if (env("URLTEST_ALLOW") == "1") {
+        auto* top = static_cast<coreplayer::PlayerToplevel*>(e.toplevel());
+        script::callProperty(e, top->playerClass(ids::Security::id)->atom(), kAllowDomain, {str(e, "*")});
     }
+    note(e, self, "constructed as " + runningAs(e));
+    listen(e, self, "enterFrame", script::getProperty(e, self, kFrame));
+    if (label != "third")
+        return;
+    const Atom l = newOf(e, ids::Loader::id);
+    script::callProperty(e, self, kAddChild, {l});
+    const Atom info = script::getProperty(e, l, kContentLoaderInfo);
+    for (const char* type : {"complete", "ioError", "securityError"})
+        listen(e, info, type, script::getProperty(e, self, kHeard));
+    script::setProperty(e, self, kCurrent, l);
+    setenv("URLTEST_LABEL", "inner", 1);
+    setenv("URLTEST_ALLOW", "0", 1);
+    script::callProperty(e, l, kLoad, {request(e, piecesURL(env("URLTEST_BASE"), 100000))});
+}
+
+// A loaded copy's "enterFrame": the first one is noted.
+void copyFrame(script::Env e, Atom self)
+{
+    if (script::toInt32(e, script::getProperty(e, self, kStep)) != 0)
+        return;
+    script::setProperty(e, self, kStep, script::toAtom(e, int32_t(1)));
+    note(e, self, "frame as " + runningAs(e));
+}
+
+// The root, once its loads are done: the copies' notes, when all are in
+// (false while some are missing).
+bool reportCopies(script::Env e)
+{
+    CopyNotes& notes = copyNotes();
+    if (notes.reported)
+        return true;
+    for (const char* label : kNotedLabels)
+        if (notes.lines[label].size() < notesExpected(label))
+            return false;
+    notes.reported = true;
+    for (const char* label : kNotedLabels)
+        for (const std::string& line : notes.lines[label])
+            log(e, std::string(label) + ": " + line);
+    return true;
 }
 
 // The "imagecontent" case (application content): Loader loads of the PNG
-// file URLTEST_FILE by its file URL and of BASE's "tile.jpg"; each
-// "complete" gives the Loader's content and whether LoaderInfo.content is
-// that same object.
+// file URLTEST_FILE by its file URL, of BASE's "tile.jpg" and of the movie
+// without a document class URLTEST_PLAIN by its file URL; each "complete"
+// gives the Loader's content, whether LoaderInfo.content is that same
+// object, whether the content's parent is the Loader, the Loader's number
+// of children, and whether the content is its own root and has the
+// Loader's LoaderInfo.
 bool imageContentCase() { return env("URLTEST_CASE") == "imagecontent"; }
 
-const char* const kImageLabels[] = {"png", "jpeg"};
+const char* const kImageLabels[] = {"png", "jpeg", "movie"};
 constexpr int kImageSteps = int(std::size(kImageLabels));
 
 void loadImage(script::Env e, Atom self, int load)
 {
     const Atom l = listenedLoader(e, self, load, {"complete", "ioError", "securityError"});
-    script::callProperty(e, l, kLoad, {request(e, load == 0 ? "file://" + env("URLTEST_FILE") : env("URLTEST_BASE") + "/tile.jpg")});
+    const std::string url = load == 0 ? "file://" + env("URLTEST_FILE")
+                          : load == 1 ? env("URLTEST_BASE") + "/tile.jpg"
+                                      : "file://" + env("URLTEST_PLAIN");
+    script::callProperty(e, l, kLoad, {request(e, url)});
 }
 
 void imageContentHeard(script::Env e, Atom self, Atom event, const std::string& type)
 {
     loaderEventHeard(e, self, event, type, kImageLabels, kImageSteps, &loadImage, [&](Atom loader) {
-        const std::string content = " content=" + contentRead(e, loader);
-        const Atom info = script::getProperty(e, script::getProperty(e, loader, kContentLoaderInfo), kContent);
-        return content + " info=" + (info == script::getProperty(e, loader, kContent) ? "same" : "other");
+        std::string line = " content=" + contentRead(e, loader);
+        const Atom shown = script::getProperty(e, loader, kContent);
+        const Atom info = script::getProperty(e, loader, kContentLoaderInfo);
+        line += std::string(" info=") + (script::getProperty(e, info, kContent) == shown ? "same" : "other");
+        if (isNullOrUndefinedAtom(shown))
+            return line;
+        line += std::string(" parent=") + (script::getProperty(e, shown, kParent) == loader ? "loader" : "other");
+        line += " children=" + read(e, loader, kNumChildren);
+        line += std::string(" root=") + (script::getProperty(e, shown, kRoot) == shown ? "self" : "other");
+        return line + " loaderInfo=" + (script::getProperty(e, shown, kLoaderInfo) == info ? "loader's" : "other");
     });
 }
 
@@ -934,20 +1058,7 @@ void UrlRootBodies::instanceInit(script::Env e, OxmObject* self)
     coreplayer::eventbodies::constructBase(e, self, {});
     const Atom me = self->atom();
     if (movieContentCase() && env("URLTEST_CHILD") == "1") {
-        // A compiled block's constructor runs as the root movie's code
-        // here, so the loaded movie's grant is made for the context of its
-        // own URL directly, through the security command that
-        // Security.allowDomain runs.
-        coreplayer::CorePlayer* player = static_cast<coreplayer::PlayerOxmCore*>(e.core())->corePlayer();
-        const std::string url = read(e, script::getProperty(e, me, kLoaderInfo), kUrl);
-        if (env("URLTEST_ALLOW") == "1" && player) {
-            coreplayer::SecurityContext* own = player->security().securityContexts().contextForMovieURL(url, 13);
-            coreplayer::LegacySecurityCommand grant;
-            grant.command = 0;
-            grant.arguments.emplace_back("*");
-            coreplayer::SecurityContextScope scope(*player, own);
-            coreplayer::runLegacySecurityCommand(*player, grant);
-        }
+        startCopy(e, me);
         return;
     }
     listen(e, me, "enterFrame", script::getProperty(e, me, kFrame));
@@ -1112,6 +1223,18 @@ void UrlRootBodies::heard(script::Env e, OxmObject* self, OxmObject* event)
 void UrlRootBodies::frame(script::Env e, OxmObject* self, OxmObject*)
 {
     const int32_t waiting = script::toInt32(e, script::getProperty(e, self->atom(), kWaiting));
+    if (waiting == kWaitingCopy) {
+        copyFrame(e, self->atom());
+        return;
+    }
+    if (waiting == 0 && movieContentCase() && !reportCopies(e)) {
+        // The inner load still runs: a frame waits for its messages briefly.
+        coreplayer::CorePlayer* player = static_cast<coreplayer::PlayerOxmCore*>(e.core())->corePlayer();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+        while (player && !player->hasQueuedAsyncMessages() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return;
+    }
     coreplayer::CorePlayer* player = static_cast<coreplayer::PlayerOxmCore*>(e.core())->corePlayer();
     if (waiting == 3) {
         // The "others" case: the send. An ended send is let go of at a
