@@ -185,6 +185,7 @@ public:
         }
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             setReason(SDL_GetError());
+            endThreadState();
             return false;
         }
         m_subsystem = true;
@@ -227,10 +228,17 @@ public:
         if (m_subsystem) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             m_subsystem = false;
+            endThreadState();
         }
     }
 
 private:
+    // SDL keeps state for each thread that calls it (the thread's error
+    // text, made by the subsystem's start) and frees it by itself only on
+    // threads it made; the capture thread is ours, and this is its last
+    // SDL call.
+    static void endThreadState() { SDL_TLSCleanup(); }
+
     SDL_AudioDeviceID m_device = 0;
     uint32_t m_frameBytes = 0;
     bool m_subsystem = false;

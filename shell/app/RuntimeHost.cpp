@@ -88,16 +88,20 @@ QVXPlayer::QVXPlayer(const Options& options, KKgc::GC* gc)
 
 QVXPlayer::~QVXPlayer()
 {
-    // A player that shut itself down is gone already.
-    if (m_player && coreplayer::CorePlayer::isRegistered(m_player))
+    // A player that shut itself down is gone already; one torn down here
+    // left the registry but is still there, holding its share of the
+    // globals, which it gives back as it goes.
+    if (m_player && (m_tornDown || coreplayer::CorePlayer::isRegistered(m_player)))
         delete m_player;
     m_player = nullptr;
 }
 
 void QVXPlayer::teardownPlayer()
 {
-    if (m_player && coreplayer::CorePlayer::isRegistered(m_player) && !m_player->isClosing())
+    if (m_player && coreplayer::CorePlayer::isRegistered(m_player) && !m_player->isClosing()) {
         m_player->teardown();
+        m_tornDown = true;
+    }
 }
 
 bool Runtime::checkContentVersion(const std::string& url, int32_t namespaceVersion)
@@ -235,9 +239,12 @@ QRIRuntime::~QRIRuntime()
             m_gc->collect();
         }
         runtime::Deleteable::deleteAll();
-        // The player goes before the collector it was made in.
-        m_qvxPlayer.reset();
+        // The collector's last collection finalizes display nodes and
+        // streams that still read the torn-down player and the globals:
+        // the player (its roots and hooks gone with its teardown) and then
+        // the globals go after the collector.
         m_gc.reset();
+        m_qvxPlayer.reset();
     };
     if (frame.isRefused()) {
         // No heap to enter (the process is ending): the player and the

@@ -98,7 +98,8 @@ public:
     // Starts the globals and makes the player in 'gc' (the host's
     // collector); player() is null when that failed.
     QVXPlayer(const Options& options, KKgc::GC* gc);
-    // Deletes the player; the base then ends the globals.
+    // Deletes the player (also one torn down, which may outlive 'gc'); the
+    // base then ends the globals.
     ~QVXPlayer() override;
 
     coreplayer::CTPlayer* player() const override { return m_player; }
@@ -108,6 +109,8 @@ public:
 private:
     KKgc::GC* m_gc;
     coreplayer::CTPlayer* m_player = nullptr;
+    // Torn down by teardownPlayer: out of the registry, not yet deleted.
+    bool m_tornDown = false;
 };
 
 // What runtimeInitialise makes for the application, before any content
@@ -245,7 +248,7 @@ public:
     // The host made, or null.
     static QRIRuntime* current();
     // Destroys the host: tears the player down, deletes the Deleteables,
-    // the QVXPlayer and the host's collector. True when it ran; false when
+    // the host's collector, then the QVXPlayer (the player and the globals). True when it ran; false when
     // there was no host (it ran already).
     static bool runExitHandler();
 

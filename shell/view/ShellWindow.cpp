@@ -33,6 +33,12 @@ std::unique_ptr<ShellWindow> ShellWindow::open(const std::string& title, int32_t
     // a window smaller than the stage is blended down to it.
     const bool wholeMultiples = shownWidth >= width && shownHeight >= height;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, wholeMultiples ? "nearest" : "linear");
+    // The software renderer's pixels reach the screen through the window
+    // system's own framebuffer. SDL would otherwise copy them through an
+    // OpenGL texture, loading a GL driver for nothing: a driver that keeps
+    // its blocks to the end of the process and is unloaded when the video
+    // subsystem quits.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     window->m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, shownWidth, shownHeight, 0);
     if (window->m_window)
         window->m_renderer = SDL_CreateRenderer(window->m_window, -1, SDL_RENDERER_SOFTWARE);

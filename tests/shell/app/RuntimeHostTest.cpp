@@ -1,6 +1,7 @@
 // The runtime host: one host per process until its exit handler runs, the
 // exit handler at most once (main's explicit call or the atexit routine),
-// the process-wide objects deleted with it in registration order, the root
+// the process-wide objects deleted with it in registration order, the
+// player and the globals ended after its collector's last collection, the root
 // content's version check made by the host on its player, the platform
 // host through which the runtime host makes that player, and what the
 // host's initialisation makes for the application before any content
@@ -13,8 +14,11 @@
 
 #include "base/Clock.h"
 #include "gc/collector/GC.h"
+#include "gc/collector/GCObject.h"
 #include "gc/enter/GCAutoEnter.h"
 #include "gc/enter/HeapEnterFrame.h"
+#include "gc/roots/GCRoot.h"
+#include "platform/audioqueue/AudioBackEnd.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/core/player/DebuggerSettings.h"
@@ -39,6 +43,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -179,6 +184,59 @@ TEST(RuntimeHost, ThePlatformHostStartsTheGlobalsUnderTheCurrentHost)
     EXPECT_EQ(platformHost->player(), host.player());
     EXPECT_NE(platformHost->globals().diagnosticLog(), nullptr);
     EXPECT_TRUE(QRIRuntime::runExitHandler());
+}
+
+// What the host's collector still holds at the exit is finalized by the
+// collector's last collection while the torn-down player and the globals
+// are there; both go after it, and the player's end gives the globals
+// their last shutdown: what they made (the process's sound mixer, which
+// had taken the run's clock) is released and they are no longer current.
+TEST(RuntimeHost, TheExitHandlerEndsThePlayerAndTheGlobalsAfterTheLastCollection)
+{
+    KKgc::test::ScopedHeap heap;
+    platform::test::TempSandbox sandbox;
+    ASSERT_TRUE(sandbox.ready());
+    base::ManualClock clock(0);
+    QRIRuntime& host = QRIRuntime::instance();
+    host.setPlayerOptions({sandbox.root(), &clock, false});
+    ASSERT_TRUE(host.applicationHostInitialise("/start", "", false, false, nullptr, 0));
+    coreplayer::CTPlayer* player = host.player();
+    ASSERT_NE(player, nullptr);
+    coreplayer::CTGlobals* globals = &host.qvxPlayer()->globals();
+    EXPECT_EQ(coreplayer::CTGlobals::current(), globals);
+    ASSERT_NE(globals->soundMix(), nullptr);
+    EXPECT_EQ(&platform::AudioBackEnd::clock(), &clock) << "the mixer plays on the run's clock";
+
+    struct Seen {
+        bool finalized = false;
+        coreplayer::CTGlobals* globals = nullptr;
+        bool playerClosing = false;
+    } seen;
+    struct Finalized final : KKgc::GCFinalizedObject {
+        Finalized(Seen& seen, coreplayer::CTPlayer& player) : seen(seen), player(player) { }
+        ~Finalized() override
+        {
+            seen.finalized = true;
+            seen.globals = coreplayer::CTGlobals::current();
+            seen.playerClosing = player.isClosing();
+        }
+        Seen& seen;
+        coreplayer::CTPlayer& player;
+    };
+    Finalized* held = nullptr;
+    EXPECT_EQ(coreplayer::PlayerEntryGuard::enter(*player, [&] { held = new (host.gc(), KKgc::GC::kZero) Finalized(seen, *player); }),
+              coreplayer::EntryResult::Ran);
+    ASSERT_NE(held, nullptr);
+    // A root the collector forgets as it goes: the host's own collection
+    // keeps the object, the last one finalizes it.
+    auto root = std::make_unique<KKgc::GCRoot>(host.gc(), &held, sizeof held);
+    EXPECT_TRUE(QRIRuntime::runExitHandler());
+    EXPECT_TRUE(seen.finalized);
+    EXPECT_EQ(seen.globals, globals) << "the globals were still current";
+    EXPECT_TRUE(seen.playerClosing) << "the player was torn down, not gone";
+    EXPECT_EQ(root->gc(), nullptr);
+    EXPECT_EQ(coreplayer::CTGlobals::current(), nullptr) << "the globals' last shutdown ran";
+    EXPECT_EQ(&platform::AudioBackEnd::clock(), &base::Clock::system()) << "the mixer was released";
 }
 
 // Initialisation makes, before any content, the application's movie (its
