@@ -1,6 +1,5 @@
 #include "player/display/cachedsurface/CachedSurfaceLayout.h"
 
-#include "player/display/list/VersionRules.h"
 #include "player/display/surface/RenderSurface.h"
 #include "render/bitmaps/filters/FilterEffectList.h"
 

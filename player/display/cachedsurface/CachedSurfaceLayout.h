@@ -28,6 +28,11 @@
 
 namespace coreplayer {
 
+namespace versions {
+// A cached surface's filtered bounds are widened the older way.
+inline bool widensFilteredBoundsForOldContent(int32_t contentVersion) { return contentVersion <= 8; }
+} // namespace versions
+
 class FilterEffectList;
 class RenderSurface;
 

@@ -7,7 +7,7 @@
 
 #include "render/raster/primitives/SRect.h"
 
-#include "player/display/text/FieldPointer.h"
+#include "player/display/hooks/FieldPointer.h"
 
 #include <cstdint>
 #include <memory>

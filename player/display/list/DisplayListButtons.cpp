@@ -11,6 +11,7 @@
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
 #include "player/display/list/VersionRules.h"
+#include "player/display/timeline/ActionList.h"
 #include "player/display/timeline/NodeTimeline.h"
 #include "player/display/timeline/TimelineRegistry.h"
 #include "player/loading/parser/StreamParser.h"

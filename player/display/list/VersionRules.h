@@ -27,8 +27,6 @@ inline bool rebuildKeepsAllClipKinds(int32_t movieVersion) { return movieVersion
 // A node moved by script keeps its blend and cache options through a rebuild.
 inline bool rebuildSparesScriptMoved(int32_t movieVersion) { return movieVersion >= 9; }
 
-// Clip events are queued (and a button's transition queues its timeline's).
-inline bool queuesClipEvents(int32_t movieVersion) { return movieVersion >= 6; }
 // A button tracked by both the pointer's and the focus's record runs its transition once.
 inline bool buttonsShareTracking(int32_t movieVersion) { return movieVersion >= 9; }
 // A stored matrix also updates the node's cached scale, rotation and skew.
@@ -80,7 +78,5 @@ inline bool stageSizeFromDisplayList(int32_t contentVersion) { return contentVer
 inline bool snapshotsEditText(int32_t contentVersion) { return contentVersion >= 10; }
 // Setting the full-screen source rectangle is ignored (the caller's movie version).
 inline bool ignoresFullScreenSourceRect(int32_t movieVersion) { return movieVersion > 16; }
-// A cached surface's filtered bounds are widened the older way.
-inline bool widensFilteredBoundsForOldContent(int32_t contentVersion) { return contentVersion <= 8; }
 
 } // namespace coreplayer::versions

@@ -1,6 +1,5 @@
 #include "player/display/timeline/ActionList.h"
 
-#include "player/display/list/VersionRules.h"
 #include "player/display/timeline/NodeTimeline.h"
 
 namespace coreplayer {

@@ -8,6 +8,11 @@
 
 namespace coreplayer {
 
+namespace versions {
+// Clip events are queued (and a button's transition queues its timeline's).
+inline bool queuesClipEvents(int32_t movieVersion) { return movieVersion >= 6; }
+} // namespace versions
+
 class ListedTimeline;
 class NodeTimeline;
 class SCharacter;

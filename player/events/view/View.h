@@ -11,7 +11,7 @@
 
 #include "player/display/list/PointerInputGate.h"
 #include "player/display/list/StageViewPort.h"
-#include "player/display/text/FieldPointer.h"
+#include "player/display/hooks/FieldPointer.h"
 #include "player/events/ime/ViewIme.h"
 #include "player/events/view/ViewClient.h"
 #include "player/video/stagevideo/StageVideoPlanes.h"

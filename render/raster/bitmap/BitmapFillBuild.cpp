@@ -8,8 +8,6 @@
 #include "render/raster/color/RColor.h"
 #include "render/raster/kernels/ColorTable.h"
 #include "render/raster/rows/RasterRow.h"
-#include "render/raster/context/RasterContext.h"
-#include "render/raster/context/RasterHost.h"
 #include "render/raster/primitives/RasterVersionRules.h"
 
 #include <algorithm>

@@ -3,7 +3,6 @@
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/kernels/ColorTable.h"
-#include "render/raster/context/RasterContext.h"
 #include "render/raster/primitives/RasterVersionRules.h"
 #include "render/raster/rows/RowProcs.h"
 

@@ -1,6 +1,5 @@
 #include "render/raster/kernels/ColorTable.h"
 
-#include "render/raster/context/RasterContext.h"
 #include "render/raster/primitives/RasterVersionRules.h"
 #include "render/raster/primitives/ColorTransform.h"
 #include "render/raster/tables/RasterTables.h"

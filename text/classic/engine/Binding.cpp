@@ -9,7 +9,7 @@
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
 #include "text/classic/engine/BoundVariables.h"
-#include "text/classic/engine/FieldVersions.h"
+#include "text/classic/fonts/FieldVersions.h"
 
 namespace coreplayer::text {
 

@@ -9,7 +9,7 @@
 #include "render/raster/glyphs/GlyphImageRun.h"
 #include "render/raster/primitives/ColorTransform.h"
 #include "text/classic/engine/EChar.h"
-#include "text/classic/engine/FieldVersions.h"
+#include "text/classic/fonts/FieldVersions.h"
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/engine/SSaffronRenderer.h"
 #include "text/classic/engine/Utf8.h"

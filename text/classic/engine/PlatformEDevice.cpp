@@ -9,7 +9,7 @@
 #include "render/raster/edges/EdgeBuilder.h"
 #include "text/classic/engine/EChar.h"
 #include "text/classic/engine/FieldServices.h"
-#include "text/classic/engine/FieldVersions.h"
+#include "text/classic/fonts/FieldVersions.h"
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/fonts/DeviceFontNames.h"
 

@@ -1,6 +1,6 @@
 #include "text/classic/engine/RestrictSet.h"
 
-#include "text/classic/engine/FieldVersions.h"
+#include "text/classic/fonts/FieldVersions.h"
 
 namespace coreplayer::text {
 

@@ -17,7 +17,7 @@
 #include "player/display/runner/ScriptThread.h"
 #include "text/classic/engine/BoundVariables.h"
 #include "text/classic/engine/EditTextDefinition.h"
-#include "text/classic/engine/FieldVersions.h"
+#include "text/classic/fonts/FieldVersions.h"
 #include "text/classic/engine/PlatformEDevice.h"
 
 #include <cmath>

@@ -8,7 +8,7 @@
 // reported to the collector as external memory.
 
 #include "gc/collector/GCObject.h"
-#include "player/display/text/FieldPointer.h"
+#include "player/display/hooks/FieldPointer.h"
 #include "render/raster/primitives/ColorTransform.h"
 #include "render/raster/primitives/Matrix.h"
 #include "render/raster/primitives/SRect.h"

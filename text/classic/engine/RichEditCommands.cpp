@@ -2,7 +2,7 @@
 
 #include "text/classic/engine/RichEdit.h"
 
-#include "text/classic/engine/FieldVersions.h"
+#include "text/classic/fonts/FieldVersions.h"
 #include "text/classic/engine/Utf8.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "text/classic/engine/FieldServices.h"
 #include "text/classic/engine/SSaffronRenderer.h"
 #include "text/classic/fonts/GlyphSettings.h"
-#include "text/classic/engine/FieldVersions.h"
+#include "text/classic/fonts/FieldVersions.h"
 #include "text/classic/fonts/Saffron.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
 #include "text/classic/engine/EDevice.h"
-#include "text/classic/engine/FieldVersions.h"
+#include "text/classic/fonts/FieldVersions.h"
 #include "text/classic/engine/SSaffronRenderer.h"
 
 #include <algorithm>

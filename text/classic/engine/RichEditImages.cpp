@@ -6,7 +6,7 @@
 #include "text/classic/engine/RichEdit.h"
 
 #include "text/classic/engine/EDevice.h"
-#include "text/classic/engine/FieldVersions.h"
+#include "text/classic/fonts/FieldVersions.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
-#include "text/classic/engine/FieldVersions.h"
+#include "text/classic/fonts/FieldVersions.h"
 #include "text/classic/engine/RestrictSet.h"
 #include "text/classic/engine/Utf8.h"
 

@@ -9,7 +9,7 @@
 
 #include "player/core/input/ZolvoKey.h"
 #include "text/classic/engine/EDevice.h"
-#include "text/classic/engine/FieldVersions.h"
+#include "text/classic/fonts/FieldVersions.h"
 
 #include <algorithm>
 #include <cctype>

@@ -12,7 +12,7 @@
 #include "text/classic/engine/BreakRules.h"
 #include "text/classic/engine/EDevice.h"
 #include "text/classic/engine/EditTextDefinition.h"
-#include "text/classic/engine/FieldVersions.h"
+#include "text/classic/fonts/FieldVersions.h"
 
 #include <algorithm>
 

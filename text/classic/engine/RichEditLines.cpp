@@ -3,7 +3,7 @@
 
 #include "text/classic/engine/RichEdit.h"
 
-#include "text/classic/engine/FieldVersions.h"
+#include "text/classic/fonts/FieldVersions.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/SObject.h"
 #include "text/classic/engine/EDevice.h"
-#include "text/classic/engine/FieldVersions.h"
+#include "text/classic/fonts/FieldVersions.h"
 
 #include <algorithm>
 #include <cmath>

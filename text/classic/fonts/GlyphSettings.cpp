@@ -1,6 +1,6 @@
 #include "text/classic/fonts/GlyphSettings.h"
 
-#include "text/classic/engine/FieldVersions.h"
+#include "text/classic/fonts/FieldVersions.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,7 +11,7 @@
 #include "render/raster/color/RColor.h"
 #include "render/raster/glyphs/GlyphImageRun.h"
 #include "render/raster/glyphs/GlyphTables.h"
-#include "text/classic/engine/FieldVersions.h"
+#include "text/classic/fonts/FieldVersions.h"
 #include "text/compact/CompactFontFace.h"
 #include "text/classic/fonts/EmbeddedFont.h"
 #include "text/classic/fonts/GlyphFont.h"

@@ -4,7 +4,7 @@
 #include "text/classic/engine/RichEdit.h"
 
 #include "base/text/unicode/UnicodeConversion.h"
-#include "text/classic/engine/FieldVersions.h"
+#include "text/classic/fonts/FieldVersions.h"
 #include "text/classic/format/XMLTokenizer.h"
 #include "vm/core/numbers/NumberFormatting.h"
 

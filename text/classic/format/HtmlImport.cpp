@@ -15,7 +15,7 @@
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "text/classic/engine/EDevice.h"
 #include "text/classic/engine/EditTextDefinition.h"
-#include "text/classic/engine/FieldVersions.h"
+#include "text/classic/fonts/FieldVersions.h"
 #include "text/classic/format/XMLTokenizer.h"
 #include "vm/core/telemetry/Telemetry.h"
 

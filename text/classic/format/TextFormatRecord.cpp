@@ -3,7 +3,7 @@
 #include "base/Saturating.h"
 #include "base/text/unicode/UnicodeConversion.h"
 #include "base/vmpi/VMPIAlloc.h"
-#include "text/classic/engine/FieldVersions.h"
+#include "text/classic/fonts/FieldVersions.h"
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/engine/Utf8.h"
 

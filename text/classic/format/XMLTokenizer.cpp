@@ -1,7 +1,7 @@
 #include "text/classic/format/XMLTokenizer.h"
 
 #include "base/text/charsets/CodePageConversion.h"
-#include "text/classic/engine/FieldVersions.h"
+#include "text/classic/fonts/FieldVersions.h"
 #include "text/classic/engine/Utf8.h"
 
 #include <charconv>

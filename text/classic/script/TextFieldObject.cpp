@@ -21,7 +21,7 @@
 #include "player/loading/script/LoaderNatives.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/TextRendererIds.h"
-#include "text/classic/engine/FieldVersions.h"
+#include "text/classic/fonts/FieldVersions.h"
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/fonts/FontCompatibility.h"
 #include "vm/core/atoms/Atom.h"

@@ -9,7 +9,7 @@
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "text/classic/engine/BoundVariables.h"
 #include "text/classic/engine/EDevice.h"
-#include "text/classic/engine/FieldVersions.h"
+#include "text/classic/fonts/FieldVersions.h"
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/view/FieldTextInput.h"
 #include "vm/core/objects/OxmObject.h"
