@@ -172,7 +172,11 @@ void ZeroCountTable::abortReset()
 
 // ---- Reap ----
 
-void ZeroCountTable::pin(uintptr_t word)
+// A word of the stack may point at an object whose constructor is running
+// (a reap can start inside RCObject's constructor, while the new object's
+// address is on the stack): its count word is read as a plain word of the
+// block, which the type checker would refuse for an object with no vtable yet.
+__attribute__((no_sanitize("vptr"))) void ZeroCountTable::pin(uintptr_t word)
 {
     uintptr_t address = word & ~uintptr_t(7);
     if (address < m_gc->m_pageMap.lowest() || address >= m_gc->m_pageMap.highest())
