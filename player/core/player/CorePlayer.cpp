@@ -5,7 +5,7 @@
 #include "storage/shared/SharedObjectList.h"
 
 #include "player/core/drag/PlatformDragManager.h"
-#include "player/core/platform/PlatformObjectFactory.h"
+#include "player/core/player/PlatformObjectFactory.h"
 #include "gc/collector/GC.h"
 #include "gc/enter/GCAutoEnter.h"
 #include "gc/enter/HeapEnterFrame.h"

@@ -12,7 +12,7 @@
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/net/script/CallerContext.h"
 #include "player/net/script/URLRequestOperations.h"
-#include "player/core/platform/PlatformObjectFactory.h"
+#include "player/core/player/PlatformObjectFactory.h"
 #include "player/net/sockets/ServerSocketNatives.h"
 #include "scriptblocks/player/classes/DatagramSocket.h"
 #include "vm/builtins/bytes/ByteArray.h"
