@@ -29,7 +29,7 @@
 #include "player/core/PlayerList.h"
 #include "player/core/ProcessHeap.h"
 #include "player/core/TextEngineSlot.h"
-#include "player/core/platform/CTVirtualGlobals.h"
+#include "player/core/CTVirtualGlobals.h"
 #include "player/core/player/CorePlayer.h"
 
 #include <cstdarg>

@@ -3,7 +3,7 @@
 
 #include "media/sound/microphone/CoreMicrophone.h"
 #include "player/core/microphone/MicrophoneInstance.h"
-#include "player/core/platform/PlatformObjectFactory.h"
+#include "player/core/player/PlatformObjectFactory.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/messages/PlayerErrorIds.h"

@@ -5,7 +5,7 @@
 #include "media/sound/microphone/CoreMicrophone.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/core/microphone/MicrophoneInstance.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/movie/RootMovie.h"
 
 #include <iterator>
 #include <vector>
@@ -54,7 +54,7 @@ constexpr Named kNewerProperties[] = {
 
 LegacyMicrophoneClass::LegacyMicrophoneClass(MicrophoneInstanceManager& manager)
     : m_manager(manager)
-    , m_class(manager.player().legacy().heap(), *this, "Microphone", kConstructor)
+    , m_class(manager.host().legacy().heap(), *this, "Microphone", kConstructor)
 {
     m_class.addMethods(kMethods);
     m_class.addStaticMethod({ "get", kGet });
@@ -66,14 +66,14 @@ void LegacyMicrophoneClass::initInstance(LegacyObject* object, MicrophoneInstanc
     m_class.construct(object, instance, ScriptObject::kMicrophoneKind);
     std::vector<Named> properties(std::begin(kProperties), std::end(kProperties));
     // A movie without a known version counts as the newest (kDefaultVersion).
-    if (m_manager.player().rootMovie().version >= 10)
+    if (m_manager.host().rootMovie().version >= 10)
         properties.insert(properties.end(), std::begin(kNewerProperties), std::end(kNewerProperties));
     m_class.addPrototypeProperties(object->getProto(), properties, kPropertiesAdded);
 }
 
 void LegacyMicrophoneClass::call(NativeCall& call)
 {
-    LegacyObjects& facade = m_manager.player().legacy();
+    LegacyObjects& facade = m_manager.host().legacy();
     switch (call.id) {
     case kConstructor:
         if (call.thisObject)
@@ -115,7 +115,7 @@ void LegacyMicrophoneClass::callMethod(NativeCall& call, MicrophoneInstance& ins
         device.setGain(legacy::toFiniteNumber(call.arg(0)));
         return;
     case kSetUseEchoSuppression:
-        device.setUseEchoSuppression(legacy::toBoolean(call.arg(0), m_manager.player().contentVersion()));
+        device.setUseEchoSuppression(legacy::toBoolean(call.arg(0), m_manager.host().contentVersion()));
         return;
     case kSetCodec: {
         const ScriptAtom name = call.arg(0);
@@ -150,7 +150,7 @@ void LegacyMicrophoneClass::readProperty(NativeCall& call, MicrophoneInstance& i
         call.result = heap.number(device.capturing() ? device.activityLevel() : -1);
         return;
     case kName:
-        call.result = m_manager.player().legacy().toAtom(m_manager.deviceName(device.index()));
+        call.result = m_manager.host().legacy().toAtom(m_manager.deviceName(device.index()));
         return;
     case kSilenceLevel:
         call.result = heap.number(device.silenceLevel());

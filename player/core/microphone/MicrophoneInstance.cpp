@@ -4,9 +4,8 @@
 #include "legacy/objects/NativeCalls.h"
 #include "media/sound/microphone/MicrophoneManager.h"
 #include "media/sound/stream/AudioStreamPlayer.h"
-#include "player/core/CTGlobals.h"
 #include "player/core/microphone/LegacyMicrophoneClass.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/movie/RootMovie.h"
 #include "vm/core/objects/OxmObject.h"
 
 #include <algorithm>
@@ -17,7 +16,7 @@ namespace coreplayer {
 
 // ---- MicrophoneLoopback ----
 
-MicrophoneLoopback::MicrophoneLoopback(CorePlayer& player, const void* movie) : m_player(player), m_movie(movie) { }
+MicrophoneLoopback::MicrophoneLoopback(MicrophoneHost& host, const void* movie) : m_host(host), m_movie(movie) { }
 
 MicrophoneLoopback::~MicrophoneLoopback()
 {
@@ -32,8 +31,8 @@ void MicrophoneLoopback::play(const media::VoicePacket& packet)
     std::lock_guard<std::mutex> hold(m_lock);
     if (!m_stream) {
         media::AudioStreamPlayer::Options options;
-        options.player = &m_player;
-        options.speakers = &m_player.globals().speakers();
+        options.player = &m_host.soundChannels();
+        options.speakers = &m_host.speakers();
         m_stream = std::make_unique<media::AudioStreamPlayer>(options);
     }
     media::StreamAudioTag tag;
@@ -59,10 +58,10 @@ void MicrophoneLoopback::clockTick()
 MicrophoneInstance::MicrophoneInstance(MicrophoneInstanceManager& manager, media::CoreMicrophone& device, bool requestedAsDefault)
     : m_manager(manager), m_device(device), m_requestedAsDefault(requestedAsDefault)
 {
-    CorePlayer& player = manager.player();
-    if (player.collector())
-        m_root = std::make_unique<KKgc::GCRoot>(player.gc(), &m_scriptObject, sizeof m_scriptObject);
-    m_legacy = player.legacy().makeObject();
+    MicrophoneHost& host = manager.host();
+    if (KKgc::GC* gc = host.scriptCollector())
+        m_root = std::make_unique<KKgc::GCRoot>(gc, &m_scriptObject, sizeof m_scriptObject);
+    m_legacy = host.legacy().makeObject();
     manager.legacyClass().initInstance(m_legacy, this);
     m_device.addConsumer(this);
 }
@@ -190,7 +189,7 @@ void MicrophoneInstance::dispatchActivity()
             events->dispatchActivity(m_scriptObject, !m_device.silent());
         return;
     }
-    if (m_legacy && !m_manager.player().rootMovie().vmContent) {
+    if (m_legacy && !m_manager.host().rootMovie().vmContent) {
         const legacy::ScriptAtom activating = legacy::ScriptAtom::boolean(!m_device.silent());
         legacy::callListener(m_legacy, "onActivity", std::span<const legacy::ScriptAtom>(&activating, 1));
     }
@@ -209,8 +208,8 @@ void MicrophoneInstance::dispatchSampleData()
 
 // ---- MicrophoneInstanceManager ----
 
-MicrophoneInstanceManager::MicrophoneInstanceManager(CorePlayer& player)
-    : m_player(player)
+MicrophoneInstanceManager::MicrophoneInstanceManager(std::unique_ptr<MicrophoneHost> host)
+    : m_host(std::move(host))
     , m_legacyClass(std::make_unique<LegacyMicrophoneClass>(*this))
 {
 }
@@ -222,21 +221,21 @@ MicrophoneInstanceManager::~MicrophoneInstanceManager()
 
 media::MicrophoneManager& MicrophoneInstanceManager::devices() const
 {
-    return m_player.globals().microphoneManager();
+    return m_host->devices();
 }
 
 MicrophoneInstanceManager::Settings MicrophoneInstanceManager::settings() const
 {
     Settings out;
-    if (const std::string* gain = m_player.settingValue("gain")) {
+    if (const std::string* gain = m_host->settingValue("gain")) {
         char* end = nullptr;
         const double value = std::strtod(gain->c_str(), &end);
         if (!gain->empty() && end && !*end && std::isfinite(value))
             out.gain = value;
     }
-    if (const std::string* echo = m_player.settingValue("echosuppression"))
+    if (const std::string* echo = m_host->settingValue("echosuppression"))
         out.echoSuppression = *echo == "true" || *echo == "1";
-    if (const std::string* name = m_player.settingValue("defaultmicrophone"))
+    if (const std::string* name = m_host->settingValue("defaultmicrophone"))
         out.defaultMicrophone = *name;
     return out;
 }
@@ -285,7 +284,7 @@ LegacyValue MicrophoneInstanceManager::getMicrophone(int32_t index)
 LegacyValue MicrophoneInstanceManager::names()
 {
     refreshDevices();
-    LegacyObjects& legacy = m_player.legacy();
+    LegacyObjects& legacy = m_host->legacy();
     LegacyObject* list = legacy.makeArray();
     const int32_t n = deviceCount();
     for (int32_t i = 0; i < n; ++i)
@@ -368,7 +367,7 @@ void MicrophoneInstanceManager::setLoopBack(MicrophoneInstance* instance, const 
         return;
     }
     if (!loopback) {
-        m_loopbacks.push_back(std::make_unique<MicrophoneLoopback>(m_player, movie));
+        m_loopbacks.push_back(std::make_unique<MicrophoneLoopback>(*m_host, movie));
         loopback = m_loopbacks.back().get();
     }
     if (loopback->source == instance)

@@ -31,20 +31,41 @@
 #include <string>
 #include <vector>
 
-namespace KKgc { class GCRoot; }
+namespace KKgc { class GC; class GCRoot; }
 namespace qorex { class OxmCore; }
 
 namespace media {
 class AudioStreamPlayer;
 class MicrophoneManager;
+class SoundChannelHost;
+class SpeakerManager;
 }
 
 namespace coreplayer {
 
-class CorePlayer;
 class LegacyMicrophoneClass;
 class MicrophoneInstance;
 class MicrophoneInstanceManager;
+struct RootMovie;
+
+// What the microphones ask of the player that holds them; the player
+// installs its own adapter when it makes the manager.
+class MicrophoneHost {
+public:
+    virtual ~MicrophoneHost() = default;
+    // The process's devices.
+    virtual media::MicrophoneManager& devices() = 0;
+    virtual LegacyObjects& legacy() = 0;
+    // The collector the script objects are rooted in; null without one.
+    virtual KKgc::GC* scriptCollector() = 0;
+    virtual const RootMovie& rootMovie() const = 0;
+    virtual int contentVersion() const = 0;
+    // A setting read from the player's configuration; null when absent.
+    virtual const std::string* settingValue(const std::string& name) const = 0;
+    // What a loopback's stream plays through.
+    virtual media::SoundChannelHost& soundChannels() = 0;
+    virtual media::SpeakerManager& speakers() = 0;
+};
 
 // A publishing stream as a microphone sees it (streams attach through
 // MicrophoneInstance::attachStream).
@@ -89,7 +110,7 @@ public:
 // the one microphone the movie takes sound from.
 class MicrophoneLoopback {
 public:
-    MicrophoneLoopback(CorePlayer& player, const void* movie);
+    MicrophoneLoopback(MicrophoneHost& host, const void* movie);
     ~MicrophoneLoopback();
     const void* movie() const { return m_movie; }
     // The packet played with the transform it carries (capture thread).
@@ -101,7 +122,7 @@ public:
     MicrophoneInstance* source = nullptr;
 
 private:
-    CorePlayer& m_player;
+    MicrophoneHost& m_host;
     const void* m_movie;
     std::mutex m_lock;
     std::unique_ptr<media::AudioStreamPlayer> m_stream;
@@ -184,12 +205,12 @@ public:
         std::string defaultMicrophone;
     };
 
-    explicit MicrophoneInstanceManager(CorePlayer& player);
+    explicit MicrophoneInstanceManager(std::unique_ptr<MicrophoneHost> host);
     ~MicrophoneInstanceManager();
     MicrophoneInstanceManager(const MicrophoneInstanceManager&) = delete;
     MicrophoneInstanceManager& operator=(const MicrophoneInstanceManager&) = delete;
 
-    CorePlayer& player() const { return m_player; }
+    MicrophoneHost& host() const { return *m_host; }
     media::MicrophoneManager& devices() const;
     Settings settings() const;
     // The older engine's Microphone class, installed in the player's
@@ -234,7 +255,7 @@ public:
     MicrophoneLoopback* loopbackOf(const void* movie) const;
 
 private:
-    CorePlayer& m_player;
+    std::unique_ptr<MicrophoneHost> m_host;
     std::unique_ptr<LegacyMicrophoneClass> m_legacyClass;
     std::vector<std::unique_ptr<MicrophoneInstance>> m_instances;   // newest first
     std::vector<std::unique_ptr<MicrophoneLoopback>> m_loopbacks;

@@ -14,7 +14,7 @@
 // test can tell it from the main thread.
 
 #include "player/core/platform/CTRunLoopThread.h"
-#include "player/core/platform/PlatformObjectFactory.h"
+#include "player/core/player/PlatformObjectFactory.h"
 #include "vm/exec/workers/Isolate.h"
 
 #include <atomic>

@@ -5,7 +5,7 @@
 #include "storage/shared/SharedObjectList.h"
 
 #include "player/core/drag/PlatformDragManager.h"
-#include "player/core/platform/PlatformObjectFactory.h"
+#include "player/core/player/PlatformObjectFactory.h"
 #include "gc/collector/GC.h"
 #include "gc/enter/GCAutoEnter.h"
 #include "gc/enter/HeapEnterFrame.h"
@@ -69,6 +69,23 @@ public:
 private:
     CorePlayer& m_player;
     std::optional<CorePlayer::RunningTimersScope> m_running;
+};
+
+// What the player's microphones ask of it.
+class PlayerMicrophoneHost final : public MicrophoneHost {
+public:
+    explicit PlayerMicrophoneHost(CorePlayer& player) : m_player(player) { }
+    media::MicrophoneManager& devices() override { return m_player.globals().microphoneManager(); }
+    LegacyObjects& legacy() override { return m_player.legacy(); }
+    KKgc::GC* scriptCollector() override { return m_player.collector() ? m_player.gc() : nullptr; }
+    const RootMovie& rootMovie() const override { return m_player.rootMovie(); }
+    int contentVersion() const override { return m_player.contentVersion(); }
+    const std::string* settingValue(const std::string& name) const override { return m_player.settingValue(name); }
+    media::SoundChannelHost& soundChannels() override { return m_player; }
+    media::SpeakerManager& speakers() override { return m_player.globals().speakers(); }
+
+private:
+    CorePlayer& m_player;
 };
 
 } // namespace
@@ -143,7 +160,7 @@ void CorePlayer::constructInsideGuard()
     m_legacyObject = m_legacy->makeObject();
     m_rootVariables = m_legacy->makeObject();
     m_capabilities = m_legacy->makeObject();
-    m_microphones = std::make_unique<MicrophoneInstanceManager>(*this);
+    m_microphones = std::make_unique<MicrophoneInstanceManager>(std::make_unique<PlayerMicrophoneHost>(*this));
     if (m_gc)
         m_intervals = std::make_unique<IntervalMgr>(std::make_unique<PlayerIntervalHost>(*this));
     storeVersionVariable();

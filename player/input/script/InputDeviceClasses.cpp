@@ -1,6 +1,6 @@
 #include "player/input/script/InputDeviceClasses.h"
 
-#include "player/core/platform/PlatformObjectFactory.h"
+#include "player/core/player/PlatformObjectFactory.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/events/view/ShellInput.h"
 #include "player/events/view/View.h"

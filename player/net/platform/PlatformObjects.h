@@ -10,7 +10,7 @@
 // Both make the same DatagramSocketImpl, microphone support
 // object and menu bridge (this platform has no application menu).
 
-#include "player/core/platform/PlatformObjectFactory.h"
+#include "player/core/player/PlatformObjectFactory.h"
 #include "player/window/WindowOptions.h"
 
 #include <memory>

@@ -13,7 +13,7 @@
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/net/platform/CameraHelper.h"
-#include "player/core/platform/PlatformObjectFactory.h"
+#include "player/core/player/PlatformObjectFactory.h"
 #include "player/net/script/CallerContext.h"
 #include "player/video/camera/CameraInstance.h"
 #include "player/geom/script/RectangleConversion.h"

@@ -8,7 +8,7 @@
 #include "player/system/script/MovieSandbox.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/window/script/NativeWindowInitOptionsNatives.h"
-#include "player/core/platform/PlatformObjectFactory.h"
+#include "player/core/player/PlatformObjectFactory.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 

@@ -5,7 +5,7 @@
 #include "player/core/SensorEventSource.h"
 
 #include "player/core/VirtualGlobals.h"
-#include "player/core/platform/CTVirtualGlobals.h"
+#include "player/core/CTVirtualGlobals.h"
 #include "tests/player/core/GlobalsFixture.h"
 
 #include <gtest/gtest.h>

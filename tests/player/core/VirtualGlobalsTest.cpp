@@ -1,6 +1,6 @@
 #include "player/core/VirtualGlobals.h"
 
-#include "player/core/platform/CTVirtualGlobals.h"
+#include "player/core/CTVirtualGlobals.h"
 #include "player/core/SensorEventSource.h"
 #include "tests/player/core/GlobalsFixture.h"
 

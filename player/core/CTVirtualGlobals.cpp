@@ -1,4 +1,4 @@
-#include "player/core/platform/CTVirtualGlobals.h"
+#include "player/core/CTVirtualGlobals.h"
 
 #include "player/core/SensorEventSource.h"
 
