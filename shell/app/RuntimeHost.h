@@ -248,8 +248,9 @@ public:
     // The host made, or null.
     static QRIRuntime* current();
     // Destroys the host: tears the player down, deletes the Deleteables,
-    // the host's collector, then the QVXPlayer (the player and the globals). True when it ran; false when
-    // there was no host (it ran already).
+    // the host's collector, then the QVXPlayer (the player and the
+    // globals). True when it ran; false when there was no host (it ran
+    // already).
     static bool runExitHandler();
 
     // The globals' sandbox and clock, set before applicationHostInitialise.
