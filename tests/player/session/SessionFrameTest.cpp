@@ -159,6 +159,54 @@ TEST(SessionFrame, TheDisplayUpdateDrawsDirtyRectanglesOnlyWhereAFrameChangedSom
     EXPECT_EQ(run.player().framePacing().displayUpdates(), 4);
 }
 
+// The colour (0xRRGGBB) of the session's screen at (x, y).
+uint32_t screenPixel(SessionRun& run, int x, int y)
+{
+    LockablePixelStore& screen = *run.session().screen()->getScreenSurface();
+    screen.lock(nullptr, 0);
+    uint32_t v;
+    std::memcpy(&v, screen.getPixels() + size_t(y) * size_t(screen.getRowBytes()) + size_t(x) * 4, 4);
+    screen.unlock(false);
+    return v & 0xffffffu;
+}
+
+// A movie of script content without code: on its first frame a clip
+// ("outer") whose first frame shows a clip ("inner") whose first frame
+// shows a green square at the stage's corner.
+std::vector<uint8_t> nestedClipMovie()
+{
+    qvx::QvxWriter w(13, qvx::Rect { 0, 2000, 0, 2000 }, 24 << 8);
+    w.fileAttributes(0x08);
+    w.defineShape(1, 1, square(400, { 0, 120, 0, 255 }));
+    qvx::TagList inner;
+    inner.placeObject(placed(1, 1)).showFrame();
+    w.defineSprite(2, inner);
+    qvx::TagList outer;
+    outer.placeObject(placed(1, 2)).showFrame();
+    w.defineSprite(3, outer);
+    w.placeObject(placed(1, 3)).showFrame();
+    w.showFrame();
+    w.end();
+    return w.finish();
+}
+
+// A clip placed inside a clip shows its first frame on the movie's first
+// frame, as its parent does: its object, made by its parent's constructor,
+// is made after that frame is shown, as the construction queue makes
+// every placed clip's. Before, a clip whose object its parent's
+// constructor made showed nothing until the next frame, and ran a frame
+// behind the clips the queue made from then on.
+TEST(SessionFrame, AClipInsideAClipShowsItsFirstFrameOnTheMoviesFirstFrame)
+{
+    SessionRun run(nestedClipMovie());
+    run.session().enter([&] { run.session().openView(std::make_unique<RecordingViewClient>(100, 100)); });
+    ASSERT_NO_FATAL_FAILURE(run.tick());
+    EXPECT_EQ(screenPixel(run, 5, 5), 0x007800u) << "the inner clip's square on the first frame";
+    ASSERT_NO_FATAL_FAILURE(run.tick());
+    EXPECT_EQ(screenPixel(run, 5, 5), 0x007800u) << "and on the second";
+    run.session().enter([&] { run.session().closeView(); });
+}
+
 // One frame: a square that never moves.
 std::vector<uint8_t> stillSquareMovie()
 {
@@ -214,12 +262,7 @@ TEST(SessionFrame, AContextTheViewMakesDoesNotTakeTheFrameFromTheScreen)
     ASSERT_EQ(list.renderTarget(), view->displayContext());
     ASSERT_NO_FATAL_FAILURE(run.ticks(2));
     EXPECT_EQ(list.renderTarget(), run.session().screen());
-    LockablePixelStore& screen = *run.session().screen()->getScreenSurface();
-    screen.lock(nullptr, 0);
-    uint32_t v;
-    std::memcpy(&v, screen.getPixels() + size_t(10) * size_t(screen.getRowBytes()) + 10 * 4, 4);
-    screen.unlock(false);
-    EXPECT_EQ(v & 0xffffffu, 0xc80000u) << "the square is on the presented screen";
+    EXPECT_EQ(screenPixel(run, 10, 10), 0xc80000u) << "the square is on the presented screen";
     run.session().enter([&] { run.session().closeView(); });
 }
 

@@ -1,6 +1,7 @@
 #include "player/display/script/objects/TimelineChildren.h"
 
 #include "player/display/node/SObject.h"
+#include "player/display/runner/ScriptThread.h"
 #include "player/display/script/objects/DisplayObject.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
@@ -19,7 +20,14 @@ namespace coreplayer {
 
 using namespace qorex;
 
-namespace {
+bool showFirstFrameForConstruction(SObject* node)
+{
+    auto* timeline = dynamic_cast<ScriptThread*>(node->timeline());
+    if (!timeline || timeline->displayNode() != node || timeline->currentFrame() >= 0)
+        return true;
+    node->recomputeScaleAndRotation();
+    timeline->seekFrame(0, false);
+    return !node->released();
 }
 
 DisplayObject* constructTimelineChild(PlayerOxmCore& core, SObject* node)
