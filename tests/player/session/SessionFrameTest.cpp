@@ -9,6 +9,8 @@
 
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/display/list/DisplayList.h"
+#include "player/display/node/SObject.h"
+#include "player/display/script/objects/DisplayObject.h"
 #include "player/events/view/RecordingViewClient.h"
 #include "player/events/view/View.h"
 #include "player/events/view/ViewResize.h"
@@ -16,6 +18,9 @@
 #include "scriptblocks/sessiontest/SessiontestBlockIds.h"
 #include "tools/qvx/QvxWriter.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/strings/StringCopies.h"
+#include "vm/core/traits/Traits.h"
 
 #include <gtest/gtest.h>
 
@@ -205,6 +210,37 @@ TEST(SessionFrame, AClipInsideAClipShowsItsFirstFrameOnTheMoviesFirstFrame)
     ASSERT_NO_FATAL_FAILURE(run.tick());
     EXPECT_EQ(screenPixel(run, 5, 5), 0x007800u) << "and on the second";
     run.session().enter([&] { run.session().closeView(); });
+}
+
+// The class of the display object of 'node', or "none".
+std::string objectClass(SObject* node)
+{
+    DisplayObject* object = node ? DisplayObject::ofNode(node) : nullptr;
+    qorex::String* name = object ? object->traits()->name() : nullptr;
+    if (!name)
+        return object ? "?" : "none";
+    qorex::StringUtf8Copy copy(name);
+    return std::string(copy.data(), size_t(copy.length()));
+}
+
+// A movie without a document class has a root of its kind, a MovieClip,
+// whose constructor makes the objects of what its first frame shows, the
+// clips' children among them; no document class is reported as
+// constructed. Before, the root had no object.
+TEST(SessionFrame, AMovieWithoutADocumentClassHasAMovieClipRoot)
+{
+    SessionRun run(nestedClipMovie());
+    ASSERT_NO_FATAL_FAILURE(run.tick());
+    SObject* root = run.session().movie().displayNode();
+    ASSERT_NE(root, nullptr);
+    SObject* outer = root->firstChild();
+    SObject* inner = outer ? outer->firstChild() : nullptr;
+    ASSERT_NE(inner, nullptr) << "the clips show their first frames";
+    EXPECT_EQ(objectClass(root), "MovieClip");
+    EXPECT_EQ(objectClass(outer), "MovieClip");
+    EXPECT_EQ(objectClass(inner), "MovieClip");
+    EXPECT_EQ(objectClass(inner->firstChild()), "Shape");
+    EXPECT_TRUE(run.session().constructedClasses().empty());
 }
 
 // One frame: a square that never moves.
