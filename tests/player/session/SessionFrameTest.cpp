@@ -10,10 +10,15 @@
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
+#include "player/display/runner/ScriptThread.h"
+#include "player/display/runner/TimelineHost.h"
+#include "player/display/runner/TimelineSeams.h"
 #include "player/display/script/objects/DisplayObject.h"
+#include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/events/view/RecordingViewClient.h"
 #include "player/events/view/View.h"
 #include "player/events/view/ViewResize.h"
+#include "player/vm/realm/PlayerCodeContext.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "scriptblocks/sessiontest/SessiontestBlockIds.h"
 #include "tools/qvx/QvxWriter.h"
@@ -241,6 +246,35 @@ TEST(SessionFrame, AMovieWithoutADocumentClassHasAMovieClipRoot)
     EXPECT_EQ(objectClass(inner), "MovieClip");
     EXPECT_EQ(objectClass(inner->firstChild()), "Shape");
     EXPECT_TRUE(run.session().constructedClasses().empty());
+}
+
+// The movie whose code made the object of 'node' (the code context its
+// constructor ran in); null for none.
+const ScriptMovie* madeAsCodeOf(SObject* node)
+{
+    DisplayObject* object = DisplayObject::ofNode(node);
+    PlayerCodeContext* origin = object ? object->origin() : nullptr;
+    return origin ? origin->movie() : nullptr;
+}
+
+// The constructors of the default classes (the player library's code, of
+// no movie) run as code of the movie whose timeline placed the node: the
+// objects of the root and of the clips in it were made by that movie's
+// code. Before, they ran as whatever code was outside: here none.
+TEST(SessionFrame, TheObjectsOfAMoviesTimelineAreMadeAsItsCode)
+{
+    SessionRun run(nestedClipMovie());
+    ASSERT_NO_FATAL_FAILURE(run.tick());
+    SObject* root = run.session().movie().displayNode();
+    auto* timeline = root ? dynamic_cast<ScriptThread*>(root->timeline()) : nullptr;
+    ASSERT_NE(timeline, nullptr);
+    const ScriptMovie* code = timeline->host().seams().movieCode(run.session().movie());
+    ASSERT_NE(code, nullptr);
+    SObject* outer = root->firstChild();
+    SObject* inner = outer ? outer->firstChild() : nullptr;
+    ASSERT_NE(inner, nullptr);
+    for (SObject* node : { root, outer, inner, inner->firstChild() })
+        EXPECT_EQ(madeAsCodeOf(node), code) << objectClass(node) << " at depth " << node->depth();
 }
 
 // One frame: a square that never moves.
