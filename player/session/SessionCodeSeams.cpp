@@ -90,11 +90,10 @@ bool SessionCodeSeams::construct(ScriptPlayer& movie, SObject* root, PlayerOxmCo
 {
     qorex::ClassClosure* cls = documentClass(movie);
     if (!cls) {
-        // A Loader's content without a document class (a loaded image
-        // among them): its root is made as any placed clip of its kind (a
-        // MovieClip), which makes the objects of the children its first
-        // frame shows. The session's own movie keeps a root without one.
-        if (!movie.loader() || !constructTimelineChild(core, root))
+        // A movie without a document class (a loaded image among them):
+        // its root is made as any placed clip of its kind (a MovieClip),
+        // which makes the objects of the children its first frame shows.
+        if (!constructTimelineChild(core, root))
             return false;
         QueuedActions::announceConstructed(root);
         return true;

@@ -32,8 +32,8 @@ public:
     void movieUnloaded(ScriptPlayer& movie) override;
 
     // Constructs the document class of each root that waits for it (the
-    // root object of its kind for a Loader's content without one), in queue
-    // order; the names of the document classes constructed. A Loader's content
+    // root object of its kind for a movie without one), in queue order; the
+    // names of the document classes constructed. A Loader's content
     // tells its Loader; other roots' LoaderInfos hear "init" at the end of
     // the queued-actions phase.
     std::vector<std::string> constructWaiting(PlayerOxmCore& core);
@@ -44,10 +44,9 @@ private:
         SObject* root;
     };
     // Whether the root got its object: the document object, whose class
-    // name goes to 'name', or, for a Loader's content without a document
-    // class, the root object of its kind (no name). False when a
-    // constructor threw (reported as uncaught) and for the session's own
-    // movie without a document class.
+    // name goes to 'name', or, for a movie without a document class, the
+    // root object of its kind (no name). False when a constructor threw
+    // (reported as uncaught).
     bool construct(ScriptPlayer& movie, SObject* root, PlayerOxmCore& core, std::string& name);
 
     TraceSink m_trace;

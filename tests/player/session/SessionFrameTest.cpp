@@ -9,13 +9,23 @@
 
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/display/list/DisplayList.h"
+#include "player/display/list/SObject.h"
+#include "player/display/runner/ScriptThread.h"
+#include "player/display/runner/TimelineHost.h"
+#include "player/display/runner/TimelineSeams.h"
+#include "player/display/script/objects/DisplayObject.h"
+#include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/events/view/RecordingViewClient.h"
 #include "player/events/view/View.h"
 #include "player/events/view/ViewResize.h"
+#include "player/vm/realm/PlayerCodeContext.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "scriptblocks/sessiontest/SessiontestBlockIds.h"
 #include "tools/qvx/QvxWriter.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/strings/StringCopies.h"
+#include "vm/core/traits/Traits.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +169,114 @@ TEST(SessionFrame, TheDisplayUpdateDrawsDirtyRectanglesOnlyWhereAFrameChangedSom
     EXPECT_EQ(run.player().framePacing().displayUpdates(), 4);
 }
 
+// The colour (0xRRGGBB) of the session's screen at (x, y).
+uint32_t screenPixel(SessionRun& run, int x, int y)
+{
+    LockablePixelStore& screen = *run.session().screen()->getScreenSurface();
+    screen.lock(nullptr, 0);
+    uint32_t v;
+    std::memcpy(&v, screen.getPixels() + size_t(y) * size_t(screen.getRowBytes()) + size_t(x) * 4, 4);
+    screen.unlock(false);
+    return v & 0xffffffu;
+}
+
+// A movie of script content without code: on its first frame a clip
+// ("outer") whose first frame shows a clip ("inner") whose first frame
+// shows a green square at the stage's corner.
+std::vector<uint8_t> nestedClipMovie()
+{
+    qvx::QvxWriter w(13, qvx::Rect { 0, 2000, 0, 2000 }, 24 << 8);
+    w.fileAttributes(0x08);
+    w.defineShape(1, 1, square(400, { 0, 120, 0, 255 }));
+    qvx::TagList inner;
+    inner.placeObject(placed(1, 1)).showFrame();
+    w.defineSprite(2, inner);
+    qvx::TagList outer;
+    outer.placeObject(placed(1, 2)).showFrame();
+    w.defineSprite(3, outer);
+    w.placeObject(placed(1, 3)).showFrame();
+    w.showFrame();
+    w.end();
+    return w.finish();
+}
+
+// A clip placed inside a clip shows its first frame on the movie's first
+// frame, as its parent does: its object, made by its parent's constructor,
+// is made after that frame is shown, as the construction queue makes
+// every placed clip's. Before, a clip whose object its parent's
+// constructor made showed nothing until the next frame, and ran a frame
+// behind the clips the queue made from then on.
+TEST(SessionFrame, AClipInsideAClipShowsItsFirstFrameOnTheMoviesFirstFrame)
+{
+    SessionRun run(nestedClipMovie());
+    run.session().enter([&] { run.session().openView(std::make_unique<RecordingViewClient>(100, 100)); });
+    ASSERT_NO_FATAL_FAILURE(run.tick());
+    EXPECT_EQ(screenPixel(run, 5, 5), 0x007800u) << "the inner clip's square on the first frame";
+    ASSERT_NO_FATAL_FAILURE(run.tick());
+    EXPECT_EQ(screenPixel(run, 5, 5), 0x007800u) << "and on the second";
+    run.session().enter([&] { run.session().closeView(); });
+}
+
+// The class of the display object of 'node', or "none".
+std::string objectClass(SObject* node)
+{
+    DisplayObject* object = node ? DisplayObject::ofNode(node) : nullptr;
+    qorex::String* name = object ? object->traits()->name() : nullptr;
+    if (!name)
+        return object ? "?" : "none";
+    qorex::StringUtf8Copy copy(name);
+    return std::string(copy.data(), size_t(copy.length()));
+}
+
+// A movie without a document class has a root of its kind, a MovieClip,
+// whose constructor makes the objects of what its first frame shows, the
+// clips' children among them; no document class is reported as
+// constructed. Before, the root had no object.
+TEST(SessionFrame, AMovieWithoutADocumentClassHasAMovieClipRoot)
+{
+    SessionRun run(nestedClipMovie());
+    ASSERT_NO_FATAL_FAILURE(run.tick());
+    SObject* root = run.session().movie().displayNode();
+    ASSERT_NE(root, nullptr);
+    SObject* outer = root->firstChild();
+    SObject* inner = outer ? outer->firstChild() : nullptr;
+    ASSERT_NE(inner, nullptr) << "the clips show their first frames";
+    EXPECT_EQ(objectClass(root), "MovieClip");
+    EXPECT_EQ(objectClass(outer), "MovieClip");
+    EXPECT_EQ(objectClass(inner), "MovieClip");
+    EXPECT_EQ(objectClass(inner->firstChild()), "Shape");
+    EXPECT_TRUE(run.session().constructedClasses().empty());
+}
+
+// The movie whose code made the object of 'node' (the code context its
+// constructor ran in); null for none.
+const ScriptMovie* madeAsCodeOf(SObject* node)
+{
+    DisplayObject* object = DisplayObject::ofNode(node);
+    PlayerCodeContext* origin = object ? object->origin() : nullptr;
+    return origin ? origin->movie() : nullptr;
+}
+
+// The constructors of the default classes (the player library's code, of
+// no movie) run as code of the movie whose timeline placed the node: the
+// objects of the root and of the clips in it were made by that movie's
+// code. Before, they ran as whatever code was outside: here none.
+TEST(SessionFrame, TheObjectsOfAMoviesTimelineAreMadeAsItsCode)
+{
+    SessionRun run(nestedClipMovie());
+    ASSERT_NO_FATAL_FAILURE(run.tick());
+    SObject* root = run.session().movie().displayNode();
+    auto* timeline = root ? dynamic_cast<ScriptThread*>(root->timeline()) : nullptr;
+    ASSERT_NE(timeline, nullptr);
+    const ScriptMovie* code = timeline->host().seams().movieCode(run.session().movie());
+    ASSERT_NE(code, nullptr);
+    SObject* outer = root->firstChild();
+    SObject* inner = outer ? outer->firstChild() : nullptr;
+    ASSERT_NE(inner, nullptr);
+    for (SObject* node : { root, outer, inner, inner->firstChild() })
+        EXPECT_EQ(madeAsCodeOf(node), code) << objectClass(node) << " at depth " << node->depth();
+}
+
 // One frame: a square that never moves.
 std::vector<uint8_t> stillSquareMovie()
 {
@@ -214,12 +332,7 @@ TEST(SessionFrame, AContextTheViewMakesDoesNotTakeTheFrameFromTheScreen)
     ASSERT_EQ(list.renderTarget(), view->displayContext());
     ASSERT_NO_FATAL_FAILURE(run.ticks(2));
     EXPECT_EQ(list.renderTarget(), run.session().screen());
-    LockablePixelStore& screen = *run.session().screen()->getScreenSurface();
-    screen.lock(nullptr, 0);
-    uint32_t v;
-    std::memcpy(&v, screen.getPixels() + size_t(10) * size_t(screen.getRowBytes()) + 10 * 4, 4);
-    screen.unlock(false);
-    EXPECT_EQ(v & 0xffffffu, 0xc80000u) << "the square is on the presented screen";
+    EXPECT_EQ(screenPixel(run, 10, 10), 0xc80000u) << "the square is on the presented screen";
     run.session().enter([&] { run.session().closeView(); });
 }
 

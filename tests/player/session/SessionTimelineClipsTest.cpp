@@ -296,8 +296,12 @@ TEST(SessionTimelineClips, PlacedNodesGetTheirBoundOrDefaultClassesParentsFirst)
     lines.erase(refused, lines.end());
     const std::vector<std::string> expected = {
         // The document class's base constructor makes its children's
-        // objects: a parent's object exists before its children's.
+        // objects: a parent's object exists before its children's. The
+        // clip "outer" shows its first frame before its object is made, so
+        // its base constructor makes the object of "inner", which that
+        // frame placed, and names it on outer.
         "outer begins outer parent=[object PhaseRoot] (root1)",
+        "inner inner parent=[object OuterClip] (outer)",
         "outer ends outer parent=[object PhaseRoot] (root1)",
         // The default class of each type; the video stream's node gets a
         // Video over the timeline's video character.
@@ -311,9 +315,6 @@ TEST(SessionTimelineClips, PlacedNodesGetTheirBoundOrDefaultClassesParentsFirst)
         "child 7 [object MorphShape]",
         "child 8 [object MovieClip]",
         "child 9 null",
-        // The clip "outer"'s first frame placed "inner" once outer's own
-        // object existed; the phase makes it and names it on its parent.
-        "inner inner parent=[object OuterClip] (outer)",
         "second outer=[object OuterClip] outer.inner=[object InnerClip]",
     };
     EXPECT_EQ(lines, expected);

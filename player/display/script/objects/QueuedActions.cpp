@@ -169,15 +169,8 @@ void QueuedActions::constructNode(SObject* node)
 {
     if (m_player.contentAborted() || node->displayObject() || node->released())
         return;
-    // A placed clip shows its first frame before its object is made, so
-    // that the constructor finds that frame's children.
-    auto* timeline = dynamic_cast<ScriptThread*>(node->timeline());
-    if (timeline && timeline->displayNode() == node && timeline->currentFrame() < 0) {
-        node->recomputeScaleAndRotation();
-        timeline->seekFrame(0, false);
-        if (node->released() || m_player.contentAborted())
-            return;
-    }
+    if (!showFirstFrameForConstruction(node) || m_player.contentAborted())
+        return;
     DisplayObject* made = constructTimelineChild(m_core, node);
     if (!made)
         return;

@@ -55,10 +55,15 @@ void SpriteObject::constructChildren()
         // A child made before this sprite had its object (a button, at
         // placement) is named here too.
         DisplayObject* made = DisplayObject::ofNode(child);
-        if (!made)
+        if (!made) {
+            // A child its first frame released is gone from the list, and
+            // the construction queue makes what follows it.
+            if (!showFirstFrameForConstruction(child))
+                break;
             made = constructTimelineChild(*core, child);
-        else if (!made->hasFlag(kTimelinePlaced))
+        } else if (!made->hasFlag(kTimelinePlaced)) {
             continue;
+        }
         if (!made || (child->flags() & SObject::kGeneratedName) || child->name().empty())
             continue;
         String* name = CoreStrings::of(core).internStringUTF8(child->name().data(), int32_t(child->name().size()));

@@ -17,4 +17,9 @@ class SObject;
 // the construction raised (now or before; reported as uncaught once).
 DisplayObject* constructTimelineChild(PlayerOxmCore& core, SObject* node);
 
+// A placed clip shows its first frame before its object is made, so that
+// the constructor finds that frame's children. False when showing it
+// released the node.
+bool showFirstFrameForConstruction(SObject* node);
+
 } // namespace coreplayer
