@@ -81,7 +81,7 @@ public:
         kRichClipboard = 0x100000,
         kBackground = 0x200000,
     };
-    enum AutoSize : int32_t { kAutoSizeNone = 0, kAutoSizeLeft = 1, kAutoSizeCenter = 2, kAutoSizeRight = 3 };
+    enum class AutoSize : int32_t { None = 0, Left = 1, Center = 2, Right = 3 };
 
     // The field of a node placed from an edit-text definition.
     static RichEdit* create(KKgc::GC* gc, SObject* owner, FieldServices* services);
@@ -487,7 +487,7 @@ public:
     // script side ("scroll") or queues the legacy scroll action; 'reported'
     // (may be null) says whether it did.
     void notifyScroll(uint32_t changeFlags, bool* reported);
-    void setAutoSize(int32_t mode);
+    void setAutoSize(AutoSize mode);
     // The absolute path the field is registered under; empty when not.
     const std::string& variablePath() const { return m_variablePath; }
     bool variablePending = true;
@@ -542,7 +542,7 @@ public:
     // The restrict pattern typing and pasting go through.
     std::u16string restrictPattern;
     bool hasRestrict = false;
-    int32_t autoSize = kAutoSizeNone;
+    AutoSize autoSize = AutoSize::None;
     int32_t maxChars = 0;
     std::string variableName;
     std::string initialText;

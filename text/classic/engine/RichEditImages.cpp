@@ -275,7 +275,7 @@ bool RichEdit::imageLoaded(const std::string& id, int32_t width, int32_t height,
         script->dispatchChange(*this);
     positionImages();
     placeImagesAfterLayout();
-    if (autoSize != kAutoSizeNone)
+    if (autoSize != AutoSize::None)
         boundsChanged = true;
     return true;
 }
