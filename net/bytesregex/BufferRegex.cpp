@@ -1,5 +1,6 @@
 #include "net/bytesregex/BufferRegex.h"
 
+#include "base/text/strings/PrintfText.h"
 #include "gc/containers/ListGuard.h"
 #include "vm/core/pcre/MatchLimits.h"
 #include "vm/core/pcre/PcreRegex.h"
@@ -96,21 +97,6 @@ bool optionBits(const char* flags, int& bits)
     return true;
 }
 
-__attribute__((format(printf, 1, 0))) std::string formatPattern(const char* format, va_list arguments)
-{
-    va_list copy;
-    va_copy(copy, arguments);
-    int n = vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string text;
-    if (n > 0) {
-        text.resize(size_t(n) + 1);
-        vsnprintf(text.data(), text.size(), format, arguments);
-        text.resize(size_t(n));
-    }
-    return text;
-}
-
 __attribute__((format(printf, 1, 0))) int compileFormatted(const char* format, CompiledPattern& out, const char* flags,
     va_list arguments)
 {
@@ -118,7 +104,7 @@ __attribute__((format(printf, 1, 0))) int compileFormatted(const char* format, C
     int bits = 0;
     if (!format || !optionBits(flags, bits))
         return 0;
-    std::string pattern = formatPattern(format, arguments);
+    std::string pattern = base::vprintfText(format, arguments);
     auto regex = std::make_unique<qorex::PcreRegex>();
     const char* error = nullptr;
     int offset = 0;

@@ -1,6 +1,7 @@
 #include "platform/audioqueue/AudioQueue.h"
 
 #include "base/Clock.h"
+#include "base/text/strings/PrintfText.h"
 #include "platform/audioqueue/AudioBackEnd.h"
 #include "platform/audioqueue/AudioCallLog.h"
 #include "platform/audioqueue/WavFileSink.h"
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -23,17 +23,6 @@ namespace platform {
 namespace {
 constexpr uint32_t kMinRate = 4000;
 constexpr uint32_t kMaxRate = 96000;
-
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...)
-{
-    char text[160];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(text, sizeof text, fmt, args);
-    va_end(args);
-    return text;
-}
 
 void applyVolume(uint8_t* bytes, size_t length, float volume, uint32_t bits)
 {
@@ -174,7 +163,7 @@ OSStatus AudioQueueNewOutput(const AudioStreamBasicDescription& format, AudioQue
     void* userData, AudioQueueRef* outQueue)
 {
     *outQueue = nullptr;
-    AudioCallLog::record(platform::format("AudioQueueNewOutput %.0f Hz %u ch %u bit", format.sampleRate,
+    AudioCallLog::record(base::printfText("AudioQueueNewOutput %.0f Hz %u ch %u bit", format.sampleRate,
         format.channelsPerFrame, format.bitsPerChannel));
     OSStatus failure = 0;
     if (AudioBackEnd::takeFailure("AudioQueueNewOutput", failure))
@@ -211,7 +200,7 @@ OSStatus AudioQueueAllocateBuffer(AudioQueueRef queue, uint32_t capacity, AudioQ
 {
     if (!queue || !outBuffer)
         return kAudioQueueErrInvalidQueue;
-    AudioCallLog::record(format("AudioQueueAllocateBuffer %u", capacity));
+    AudioCallLog::record(base::printfText("AudioQueueAllocateBuffer %u", capacity));
     std::lock_guard<std::mutex> hold(queue->mutex);
     auto bytes = std::make_unique<uint8_t[]>(capacity);
     auto buffer = std::make_unique<AudioQueueBuffer>();
@@ -229,7 +218,7 @@ OSStatus AudioQueueEnqueueBufferWithParameters(AudioQueueRef queue, AudioQueueBu
         return kAudioQueueErrInvalidQueue;
     std::lock_guard<std::mutex> hold(queue->mutex);
     int32_t index = queue->indexOf(buffer);
-    AudioCallLog::record(format("AudioQueueEnqueueBuffer %d %u", index, buffer ? buffer->byteSize : 0));
+    AudioCallLog::record(base::printfText("AudioQueueEnqueueBuffer %d %u", index, buffer ? buffer->byteSize : 0));
     if (index < 0 || buffer->byteSize > buffer->capacity)
         return kAudioQueueErrInvalidBuffer;
     if (buffer->byteSize < queue->bytesPerFrame)
@@ -316,7 +305,7 @@ OSStatus AudioQueueGetParameter(AudioQueueRef queue, AudioQueueParameter, float*
         return kAudioQueueErrInvalidQueue;
     std::lock_guard<std::mutex> hold(queue->mutex);
     *value = queue->volume;
-    AudioCallLog::record(format("AudioQueueGetParameter volume %g", double(queue->volume)));
+    AudioCallLog::record(base::printfText("AudioQueueGetParameter volume %g", double(queue->volume)));
     return kAudioNoError;
 }
 
@@ -324,7 +313,7 @@ OSStatus AudioQueueSetParameter(AudioQueueRef queue, AudioQueueParameter, float 
 {
     if (!queue)
         return kAudioQueueErrInvalidQueue;
-    AudioCallLog::record(format("AudioQueueSetParameter volume %g", double(value)));
+    AudioCallLog::record(base::printfText("AudioQueueSetParameter volume %g", double(value)));
     std::lock_guard<std::mutex> hold(queue->mutex);
     queue->volume = std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 1.0f;
     return kAudioNoError;

@@ -27,7 +27,7 @@ bool ScriptPlayer::readyToStart()
         seekFrame(0, false);
         return true;
     }
-    return seekFrame(0, false) == kDone || m_fullyLoaded;
+    return seekFrame(0, false) == Result::Done || m_fullyLoaded;
 }
 
 void ScriptPlayer::advanceLoading()

@@ -127,7 +127,7 @@ void ScriptThread::reset()
     m_dataLength = 0;
     m_parser.attach(nullptr, 0, 0);
     m_frameCount = 0;
-    m_seekResult = 0;
+    m_seekResult = Result::Done;
     m_pendingBytecodeTag = -1;
     m_handedTags.clear();
     setFlag(kLoop | kPlaying | kPlayingCompanion);

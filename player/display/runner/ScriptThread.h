@@ -76,15 +76,18 @@ public:
         kOwnsRootNode = 0x0800,
         kWaitingForFrames = 0x2000,
     };
-    enum Result : int32_t {
-        kDone = 0,
-        kWaiting = 1,
-        kEndedResult = 2,
-        kInvalidData = -1,
-        kNoRootNode = -2,
-        kNoMovie = -3,
-        kClosing = -5,
+    // What a tag run or a seek ended with. The failures are negative; Closing
+    // is the timeline's NodeTimeline::kSeekDestroyed.
+    enum class Result : int16_t {
+        Done = 0,
+        Waiting = 1,
+        Ended = 2,
+        InvalidData = -1,
+        NoRootNode = -2,
+        NoMovie = -3,
+        Closing = -5,
     };
+    static constexpr bool failed(Result result) { return int16_t(result) < 0; }
     // Ids of characters the runtime makes.
     static constexpr uint16_t kRootCharacterId = 0xfffe;
     static constexpr uint16_t kBitmapShapeId = 0xfff4;
@@ -102,7 +105,7 @@ public:
     bool isMovieRoot() const override { return m_mainTimeline; }
     bool handleClipEvent(uint32_t bits) override;
     // The display list's seek of a placed clip: no rebuild.
-    int32_t seekFrame(int32_t frame) override { return seekFrame(frame, false); }
+    int32_t seekFrame(int32_t frame) override { return int32_t(seekFrame(frame, false)); }
     void frameConstructed() override;
     void copyPendingVariables() override;
     const void* securityContext() const override;
@@ -134,9 +137,9 @@ public:
     // ---- Running ----
     // One tick (the player passes 1).
     void advanceFrame(int32_t frames = 1);
-    int32_t doTags();
-    int32_t runToFrame(int32_t frame);
-    int32_t seekFrame(int32_t frame, bool rebuild);
+    Result doTags();
+    Result runToFrame(int32_t frame);
+    Result seekFrame(int32_t frame, bool rebuild);
     void gotoFrame(int32_t frame);
     void play(bool restartAtEnd);
     void stop();
@@ -187,7 +190,7 @@ public:
     int32_t frameCount() const { return m_frameCount; }
     void setFrameCount(int32_t count) { m_frameCount = count; }
     int32_t pendingGotoFrame() const { return m_pendingGotoFrame; }
-    int32_t seekResult() const { return m_seekResult; }
+    Result seekResult() const { return m_seekResult; }
     int32_t dataLength() const { return m_dataLength; }
     int32_t firstTagPos() const { return m_firstTagPos; }
     int32_t fileOffsetBase() const { return m_fileOffsetBase; }
@@ -231,7 +234,7 @@ private:
     friend class LifeGuard;
 
     // ---- Playback (TimelinePlayback.cpp) ----
-    int32_t makeRootNode();
+    Result makeRootNode();
     void holdRootNode(SObject* node);
     void rewindForRebuild();
     // The node itself and its children that show videos.
@@ -242,7 +245,7 @@ private:
     // True when the tag was one of the definition table's.
     bool definitionTag(int32_t code);
     void controlTag(int32_t code);
-    int32_t incompleteTag();
+    Result incompleteTag();
     void doAction();
     void doInitAction();
     void setBackgroundColorTag();
@@ -309,7 +312,7 @@ private:
     std::unique_ptr<SceneData> m_sceneData;
     uint16_t m_flags = 0;
     std::unique_ptr<std::array<ActionList, 4>> m_importLists;
-    int16_t m_seekResult = 0;
+    Result m_seekResult = Result::Done;
     ScriptPlayer* m_movie = nullptr;
     bool m_mainTimeline = false;
     ScriptPlayer* m_parentMovie = nullptr;

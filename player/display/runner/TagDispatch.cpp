@@ -50,32 +50,32 @@ DataSpan ScriptThread::restOfTag() const
     return { m_parser.data() + at, end - at };
 }
 
-int32_t ScriptThread::doTags()
+ScriptThread::Result ScriptThread::doTags()
 {
     if (hasFlag(kEnded))
-        return kEndedResult;
+        return Result::Ended;
     ScriptPlayer* movie = m_movie;
     if (!movie)
-        return kNoMovie;
+        return Result::NoMovie;
     // A movie the platform holds waits.
     if (movie->heldByPlatform())
-        return kWaiting;
+        return Result::Waiting;
     const bool ready = movie->importReady();
     if (closing()) {
-        m_seekResult = kClosing;
-        return kClosing;
+        m_seekResult = Result::Closing;
+        return Result::Closing;
     }
     // Imports not ready yet: wait for frames (a streamed MP3 plays on).
     if (!ready && !movie->isStreamedMp3()) {
         if (!playing())
             setFlag(kWaitingForFrames);
-        return kWaiting;
+        return Result::Waiting;
     }
     // The next tag; -2 is invalid data, -1 an incomplete tag.
     const int32_t code = m_parser.getTag(m_dataLength);
     if (code == -2) {
         abortContent();
-        return kInvalidData;
+        return Result::InvalidData;
     }
     if (code == -1)
         return incompleteTag();
@@ -87,26 +87,26 @@ int32_t ScriptThread::doTags()
             controlTag(code);
     }
     if (guard.dead())
-        return kClosing;
+        return Result::Closing;
     // After the tag.
     m_parser.setEnd(tagEnd);
     m_parser.setPosition(tagEnd);
     if (m_parser.underrun())
         abortContent();
     if (closing()) {
-        m_seekResult = kClosing;
-        return kClosing;
+        m_seekResult = Result::Closing;
+        return Result::Closing;
     }
     return m_seekResult;
 }
 
-int32_t ScriptThread::incompleteTag()
+ScriptThread::Result ScriptThread::incompleteTag()
 {
     if (m_movie->runsVmCode() && m_movie->isImageMovie() && playing() && m_frameCount - m_currentFrame < 2)
-        return kEndedResult;
+        return Result::Ended;
     if (!playing())
         setFlag(kWaitingForFrames);
-    return kWaiting;
+    return Result::Waiting;
 }
 
 bool ScriptThread::definitionTag(int32_t code)

@@ -47,19 +47,19 @@ void ScriptThread::advanceFrame(int32_t)
     int32_t target = m_currentFrame + 1;
     if (isMovieRoot())
         target = std::min(target, m_movie->lastLoadedFrame());
-    const int32_t result = seekFrame(target, false);
+    const Result result = seekFrame(target, false);
     if (guard.dead())
         return;
     // Waiting for frames keeps playing; an error stops.
-    if (result == kWaiting)
+    if (result == Result::Waiting)
         return;
-    if (result < 0) {
+    if (failed(result)) {
         seams().stopStreamSound(*this);
         clearFlag(kPlaying);
         return;
     }
     // At the end: loop back to the first frame, or stop (a loaded image movie also leaves its list).
-    if (result == kEndedResult) {
+    if (result == Result::Ended) {
         seams().stopStreamSound(*this);
         if (hasFlag(kLoop) && m_currentFrame != 0) {
             seekFrame(0, true);
@@ -73,27 +73,27 @@ void ScriptThread::advanceFrame(int32_t)
     }
 }
 
-int32_t ScriptThread::runToFrame(int32_t frame)
+ScriptThread::Result ScriptThread::runToFrame(int32_t frame)
 {
     if (m_player && m_player->isClosing())
-        return kClosing;
+        return Result::Closing;
     // Run tags until the frame is reached or a tag ends the run.
     LifeGuard guard(this);
-    int32_t result = kDone;
+    Result result = Result::Done;
     while (m_currentFrame < frame) {
         result = doTags();
         if (guard.dead())
-            return kClosing;
-        if (result != kDone)
+            return Result::Closing;
+        if (result != Result::Done)
             break;
     }
     // A run waiting for frames resumes at this frame once they load.
-    if (result == kWaiting && hasFlag(kWaitingForFrames))
+    if (result == Result::Waiting && hasFlag(kWaitingForFrames))
         m_pendingGotoFrame = frame;
     return result;
 }
 
-int32_t ScriptThread::makeRootNode()
+ScriptThread::Result ScriptThread::makeRootNode()
 {
     // The root character, made once per movie.
     ScriptPlayer& movie = *m_movie;
@@ -106,7 +106,7 @@ int32_t ScriptThread::makeRootNode()
         root = movie.dictionary().find(kRootCharacterId);
     }
     if (!root)
-        return kNoRootNode;
+        return Result::NoRootNode;
     // Place it at this timeline's depth; script-run movies name it "rootN".
     PlaceObjectRecord record;
     record.set(PlaceRecord::kHasCharacter);
@@ -121,14 +121,14 @@ int32_t ScriptThread::makeRootNode()
     SObject* parent = m_rootParent ? m_rootParent : (displayList() ? displayList()->root() : nullptr);
     SObject* node = DisplayList::placeObject(m_player, parent, record.place);
     if (!node)
-        return kNoRootNode;
+        return Result::NoRootNode;
     holdRootNode(node);
     // Bind the node to this timeline.
     if (tv3)
         node->setFlags(kTv3RootNodeFlag);
     node->setScriptThread(this);
     setDisplayNode(node);
-    return kDone;
+    return Result::Done;
 }
 
 void ScriptThread::rewindForRebuild()
@@ -139,26 +139,26 @@ void ScriptThread::rewindForRebuild()
     clearFlag(kEnded);
 }
 
-int32_t ScriptThread::seekFrame(int32_t frame, bool rebuild)
+ScriptThread::Result ScriptThread::seekFrame(int32_t frame, bool rebuild)
 {
     // A player closing during an earlier seek keeps answering closing.
-    if (m_seekResult)
+    if (m_seekResult != Result::Done)
         return m_seekResult;
     if (!m_movie || !m_player)
-        return kNoMovie;
+        return Result::NoMovie;
     // The debugger's pending requests are pumped here once it exists.
     // Nothing plays before the header is parsed.
     if (!m_movie->headerParsed())
-        return kWaiting;
+        return Result::Waiting;
     // A sound-only main movie has no frames to seek unless it streams MP3.
     const bool soundMain = isMovieRoot() && m_movie->isSoundLoad();
     if (soundMain && !m_movie->isStreamedMp3())
-        return kDone;
+        return Result::Done;
     if (unloading())
-        return kDone;
+        return Result::Done;
     // The first seek makes the root node.
     if (!displayNode() && !soundMain) {
-        if (int32_t made = makeRootNode(); made != kDone)
+        if (const Result made = makeRootNode(); made != Result::Done)
             return made;
     }
     LifeGuard guard(this);
@@ -176,20 +176,20 @@ int32_t ScriptThread::seekFrame(int32_t frame, bool rebuild)
             list->beginSeekRebuild(displayNode(), slot);
         setFlag(kCatchingUp | kRestarted);
         runToFrame(frame - 1);
-        int32_t result = kClosing;
+        Result result = Result::Closing;
         if (!guard.dead()) {
             clearFlag(kCatchingUp);
             result = runToFrame(frame);
         }
         if (list)
             list->endSeekRebuild(slot);
-        return guard.dead() ? int32_t(kClosing) : result;
+        return guard.dead() ? Result::Closing : result;
     }
     // Forwards: catch up silently to the frame before, then run the frame.
     setFlag(kCatchingUp | kRestarted);
     runToFrame(frame - 1);
     if (guard.dead())
-        return kClosing;
+        return Result::Closing;
     clearFlag(kCatchingUp);
     return runToFrame(frame);
 }

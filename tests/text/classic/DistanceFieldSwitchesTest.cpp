@@ -249,15 +249,15 @@ TEST_F(DistanceFieldSwitches, CentredAndRightGrowingFieldsDrawWithSubpixelFittin
 {
     struct Case {
         const char* name;
-        int32_t autoSize;
+        RichEdit::AutoSize autoSize;
         const char* settings;
         int32_t want;
     } cases[] = {
-        { "none", RichEdit::kAutoSizeNone, "renderer=1 gridFit=1", 1 },
-        { "left", RichEdit::kAutoSizeLeft, "renderer=1 gridFit=1", 1 },
-        { "center", RichEdit::kAutoSizeCenter, "renderer=1 gridFit=1", 2 },
-        { "right", RichEdit::kAutoSizeRight, "renderer=1 gridFit=1", 2 },
-        { "right, no fitting", RichEdit::kAutoSizeRight, "renderer=1 gridFit=0", 0 },
+        { "none", RichEdit::AutoSize::None, "renderer=1 gridFit=1", 1 },
+        { "left", RichEdit::AutoSize::Left, "renderer=1 gridFit=1", 1 },
+        { "center", RichEdit::AutoSize::Center, "renderer=1 gridFit=1", 2 },
+        { "right", RichEdit::AutoSize::Right, "renderer=1 gridFit=1", 2 },
+        { "right, no fitting", RichEdit::AutoSize::Right, "renderer=1 gridFit=0", 0 },
     };
     for (const Case& c : cases) {
         AdvancedField f(u"ee", c.settings);

@@ -112,7 +112,7 @@ TEST(TextFormatRecordTabStops, CopiesReplacesAndAlwaysMarksThemSet)
 {
     TextFormatRecord fresh;
     EXPECT_EQ(fresh.present, 0u);
-    EXPECT_EQ(fresh.display, TextFormatRecord::kDisplayBlock);
+    EXPECT_EQ(fresh.display, TextFormatRecord::Display::Block);
     EXPECT_TRUE(fresh.font.empty() && fresh.url.empty() && fresh.target.empty());
     EXPECT_TRUE(fresh.tabStops.empty());
 

@@ -86,17 +86,17 @@ TEST_F(Geometry, PointsInsideCharacterBoxesFindTheirCharacters)
 // 40 twips around it.
 TEST_F(Geometry, AutoSizeAndLineMetricsInPixels)
 {
-    for (int32_t size : { RichEdit::kAutoSizeLeft, RichEdit::kAutoSizeCenter, RichEdit::kAutoSizeRight }) {
+    for (RichEdit::AutoSize size : { RichEdit::AutoSize::Left, RichEdit::AutoSize::Center, RichEdit::AutoSize::Right }) {
         FieldMovie m(10, field(4000, 1000, "0x108"));
         RichEdit* f = m.field();
         ASSERT_TRUE(f->insertText(u"Centre", 6, false, true));
         f->autoSize = size;
         const int32_t w = f->textWidth() + 80;
         const SRECT b = f->calcTextBounds();
-        EXPECT_EQ(b.xmax - b.xmin, size == RichEdit::kAutoSizeCenter ? w / 2 * 2 : w) << size;
-        if (size == RichEdit::kAutoSizeCenter) {
+        EXPECT_EQ(b.xmax - b.xmin, size == RichEdit::AutoSize::Center ? w / 2 * 2 : w) << int32_t(size);
+        if (size == RichEdit::AutoSize::Center) {
             EXPECT_EQ(b.xmin, 2000 - w / 2);
-        } else if (size == RichEdit::kAutoSizeRight) {
+        } else if (size == RichEdit::AutoSize::Right) {
             EXPECT_EQ(b.xmax, 4000);
         } else {
             EXPECT_EQ(b.xmin, 0);

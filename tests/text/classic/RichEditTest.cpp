@@ -34,14 +34,15 @@ TEST_F(FieldConstruction, DefinitionFlagsLayoutAndStartingFormat)
         const char* fields;
         bool background;
         int32_t align, left, right, indent, leading;
-        int32_t maxChars, autoSize;
+        int32_t maxChars;
+        RichEdit::AutoSize autoSize;
     } cases[] = {
-        { "font=1 height=240 flags=0x800", true, 0, 0, 0, 0, 0, 0, 0 },
-        { "font=1 height=240", false, 0, 0, 0, 0, 0, 0, 0 },
+        { "font=1 height=240 flags=0x800", true, 0, 0, 0, 0, 0, 0, RichEdit::AutoSize::None },
+        { "font=1 height=240", false, 0, 0, 0, 0, 0, 0, RichEdit::AutoSize::None },
         // html keeps the alignment left but takes margins, indent and leading.
-        { "font=1 height=240 flags=0x200 layout=2,100,200,30,-40", false, 0, 100, 200, 30, -40, 0, 0 },
-        { "font=1 height=240 layout=2,100,200,30,-40", false, 2, 100, 200, 30, -40, 0, 0 },
-        { "font=1 height=240 maxLength=7 flags=0x4000", false, 0, 0, 0, 0, 0, 7, RichEdit::kAutoSizeLeft },
+        { "font=1 height=240 flags=0x200 layout=2,100,200,30,-40", false, 0, 100, 200, 30, -40, 0, RichEdit::AutoSize::None },
+        { "font=1 height=240 layout=2,100,200,30,-40", false, 2, 100, 200, 30, -40, 0, RichEdit::AutoSize::None },
+        { "font=1 height=240 maxLength=7 flags=0x4000", false, 0, 0, 0, 0, 0, 7, RichEdit::AutoSize::Left },
     };
     for (const Case& c : cases) {
         FieldMovie m(10, editText(c.fields));

@@ -168,7 +168,7 @@ void RichEdit::notifyScroll(uint32_t changeFlags, bool* reported)
         *reported = true;
 }
 
-void RichEdit::setAutoSize(int32_t mode)
+void RichEdit::setAutoSize(AutoSize mode)
 {
     autoSize = mode;
     textBoundsValid = false;

@@ -28,7 +28,8 @@ struct ImageTag {
     int32_t hspace = kDefaultSpace, vspace = kDefaultSpace;
     bool checkPolicyFile = false;
     int32_t top = 0;
-    int32_t placeState = 0;
+    enum class PlaceState : int32_t { NotPlaced = 0, Waiting = 1, Placed = 2 };
+    PlaceState placeState = PlaceState::NotPlaced;
     int32_t leftMargin = 0, rightMargin = 0;
     bool startsText = false;
     // The script side made a display object for the image (it holds the
@@ -36,8 +37,6 @@ struct ImageTag {
     bool hasDisplayObject = false;
     // The "id" attribute as script text; none when absent.
     std::optional<std::string> id;
-
-    enum PlaceState : int32_t { kNotPlaced = 0, kWaiting = 1, kPlaced = 2 };
 };
 
 // Whether src names a loadable image or movie file: one of the eight

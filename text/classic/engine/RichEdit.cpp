@@ -121,7 +121,7 @@ void RichEdit::initialise(const ECharFormat* format)
     layoutMatrixInvertible = true;
     layoutRect = SRECT::empty();
     m_length = 0;
-    autoSize = kAutoSizeNone;
+    autoSize = AutoSize::None;
     const bool floatForm = m_player && coreplayer::versions::usesFloatMatrices(m_player->contentVersion());
     if (format)
         setMatricesForFormat();
@@ -168,7 +168,7 @@ void RichEdit::readDefinition()
     const EditTextDefinition d = EditTextDefinition::read(c->data, c->dataLength, m_movie && m_movie->runsVmCode());
     flags = d.flags | (uint32_t(d.flags) << kBorderToBackgroundShift & kBackground);
     if (flags & kAutoSizeBit)
-        autoSize = kAutoSizeLeft;
+        autoSize = AutoSize::Left;
     maxChars = d.maxChars;
     if (flags & kHasLayout) {
         if (!(flags & kHtml))

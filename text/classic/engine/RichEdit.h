@@ -18,6 +18,7 @@
 #include "text/classic/engine/FieldServices.h"
 #include "text/classic/engine/FormatTable.h"
 #include "text/classic/engine/ImageTag.h"
+#include "text/classic/format/TextFormatRecord.h"
 
 #include <cstdint>
 #include <memory>
@@ -81,7 +82,7 @@ public:
         kRichClipboard = 0x100000,
         kBackground = 0x200000,
     };
-    enum AutoSize : int32_t { kAutoSizeNone = 0, kAutoSizeLeft = 1, kAutoSizeCenter = 2, kAutoSizeRight = 3 };
+    enum class AutoSize : int32_t { None = 0, Left = 1, Center = 2, Right = 3 };
 
     // The field of a node placed from an edit-text definition.
     static RichEdit* create(KKgc::GC* gc, SObject* owner, FieldServices* services);
@@ -450,7 +451,7 @@ public:
     // The import's style of a tag (or, unless 'isTagSelector', a class)
     // into the insertion formats; 'display' takes the style's display.
     // False when the sheet has no such style.
-    bool applyStyleSelector(std::string_view name, bool isTagSelector, int32_t& display);
+    bool applyStyleSelector(std::string_view name, bool isTagSelector, TextFormatRecord::Display& display);
     // The pointer at a local point (layout units; an embedded-font field
     // maps it as pointer input is): the link under it gets the sheet's
     // "A:hover" (or, with a button down, "A:active") style, and the link
@@ -487,7 +488,7 @@ public:
     // script side ("scroll") or queues the legacy scroll action; 'reported'
     // (may be null) says whether it did.
     void notifyScroll(uint32_t changeFlags, bool* reported);
-    void setAutoSize(int32_t mode);
+    void setAutoSize(AutoSize mode);
     // The absolute path the field is registered under; empty when not.
     const std::string& variablePath() const { return m_variablePath; }
     bool variablePending = true;
@@ -542,7 +543,7 @@ public:
     // The restrict pattern typing and pasting go through.
     std::u16string restrictPattern;
     bool hasRestrict = false;
-    int32_t autoSize = kAutoSizeNone;
+    AutoSize autoSize = AutoSize::None;
     int32_t maxChars = 0;
     std::string variableName;
     std::string initialText;

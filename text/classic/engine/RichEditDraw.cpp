@@ -132,7 +132,7 @@ void RichEdit::draw(GlyphCanvas* canvas, const SRECT* clip, const SRECT* overrid
     // fractions of a pixel as it grows: pixel fitting gives way to
     // sub-pixel fitting for the frame.
     SubpixelFrame frame(useDistanceField ? distanceField.get() : nullptr,
-        autoSize == kAutoSizeCenter || autoSize == kAutoSizeRight);
+        autoSize == AutoSize::Center || autoSize == AutoSize::Right);
     if (flags & (kBackground | kBorder)) {
         SRECT box = bounds;
         if (overrideRect)

@@ -213,7 +213,7 @@ void RichEdit::scrollToCaret()
     const bool right = paraFormat.align == EParaFormat::kRight;
     const int32_t c = int32_t(xOfChar(lineIndex, offset, nullptr, false)) - scrollH;
     int32_t f = xmax - kCaretMargin + (right ? 3 : 0);
-    if (autoSize != kAutoSizeNone && versions::replacesImagesOnInsert(version))
+    if (autoSize != AutoSize::None && versions::replacesImagesOnInsert(version))
         f = xmax;
     const int32_t step = std::max(kMinScrollStep, (xmax - xmin) / 4);
     if (c >= f) {
@@ -311,7 +311,7 @@ bool RichEdit::setLayoutRect(const SRECT& r)
 
 SRECT RichEdit::calcTextBounds()
 {
-    if (autoSize == kAutoSizeNone || textBoundsValid)
+    if (autoSize == AutoSize::None || textBoundsValid)
         return bounds;
     DevicePass pass(*m_device);
     int64_t a = 0;
@@ -335,9 +335,9 @@ SRECT RichEdit::calcTextBounds()
     const SRECT before = bounds;
     if (!(flags & kWordWrap)) {
         const int32_t w = box.xmax - box.xmin;
-        if (autoSize == kAutoSizeRight) {
+        if (autoSize == AutoSize::Right) {
             bounds.xmin = bounds.xmax - w;
-        } else if (autoSize == kAutoSizeCenter) {
+        } else if (autoSize == AutoSize::Center) {
             const int32_t middle = (bounds.xmin + bounds.xmax) / 2;
             bounds.xmin = middle - w / 2;
             bounds.xmax = middle + w / 2;

@@ -83,7 +83,7 @@ void RichEdit::placeImageLines(int32_t chars, int32_t lineIndex, bool first)
     if (first) {
         ImageTag& image = m_imageTags.front();
         image.top = 0;
-        image.placeState = ImageTag::kPlaced;
+        image.placeState = ImageTag::PlaceState::Placed;
         if (image.height)
             recordSideMargin(image, p);
         if (!image.hasDisplayObject)
@@ -102,19 +102,19 @@ void RichEdit::placeImageLines(int32_t chars, int32_t lineIndex, bool first)
             continue;
         if (!(lineStart < image.position && image.position <= wrapCharTotal))
             continue;
-        image.placeState = ImageTag::kPlaced;
+        image.placeState = ImageTag::PlaceState::Placed;
         image.top = wrapHeightTotal;
         if (v9)
             for (size_t j = 0; j < m_imageTags.size(); ++j) {
                 const ImageTag& other = m_imageTags[j];
                 if (j == i || other.align != image.align)
                     continue;
-                if (other.placeState == ImageTag::kPlaced) {
+                if (other.placeState == ImageTag::PlaceState::Placed) {
                     image.top = saturate(int64_t(image.top) + imageBoxHeight(other) + other.top - wrapHeightTotal);
-                    image.placeState = ImageTag::kWaiting;
-                } else if (other.placeState == ImageTag::kWaiting) {
+                    image.placeState = ImageTag::PlaceState::Waiting;
+                } else if (other.placeState == ImageTag::PlaceState::Waiting) {
                     image.top = saturate(int64_t(image.top) + imageBoxHeight(other));
-                    image.placeState = ImageTag::kWaiting;
+                    image.placeState = ImageTag::PlaceState::Waiting;
                 }
             }
         recordSideMargin(image, p);
@@ -122,15 +122,15 @@ void RichEdit::placeImageLines(int32_t chars, int32_t lineIndex, bool first)
             loadImage(i);
     }
     for (ImageTag& it : m_imageTags) {
-        if (v9 && it.placeState == ImageTag::kWaiting)
-            it.placeState = wrapHeightTotal < it.top ? ImageTag::kWaiting : ImageTag::kPlaced;
-        if (it.placeState != ImageTag::kPlaced || !it.height)
+        if (v9 && it.placeState == ImageTag::PlaceState::Waiting)
+            it.placeState = wrapHeightTotal < it.top ? ImageTag::PlaceState::Waiting : ImageTag::PlaceState::Placed;
+        if (it.placeState != ImageTag::PlaceState::Placed || !it.height)
             continue;
         if (wrapHeightTotal < int64_t(it.top) + imageBoxHeight(it)) {
             if (lineIndex + 1 < lineCount())
                 setImageLineMargin(lineIndex + 1, it);
         } else {
-            it.placeState = ImageTag::kNotPlaced;
+            it.placeState = ImageTag::PlaceState::NotPlaced;
         }
     }
 }
@@ -160,7 +160,7 @@ void RichEdit::placeImagesAfterLayout()
         int64_t top = heights;
         if (v9)
             for (size_t j = 0; j < m_imageTags.size(); ++j)
-                if (j != i && m_imageTags[j].align == image.align && m_imageTags[j].placeState == ImageTag::kPlaced) {
+                if (j != i && m_imageTags[j].align == image.align && m_imageTags[j].placeState == ImageTag::PlaceState::Placed) {
                     top = int64_t(m_imageTags[j].top) + imageBoxHeight(m_imageTags[j]);
                     break;
                 }
@@ -267,7 +267,7 @@ bool RichEdit::imageLoaded(const std::string& id, int32_t width, int32_t height,
     createImageMask(index);
     resetLineMargins();
     for (ImageTag& other : m_imageTags)
-        other.placeState = ImageTag::kNotPlaced;
+        other.placeState = ImageTag::PlaceState::NotPlaced;
     invalidateAllMetrics();
     reflow(0, 0);
     reportedMaxScrollV = maxScrollV();
@@ -275,7 +275,7 @@ bool RichEdit::imageLoaded(const std::string& id, int32_t width, int32_t height,
         script->dispatchChange(*this);
     positionImages();
     placeImagesAfterLayout();
-    if (autoSize != kAutoSizeNone)
+    if (autoSize != AutoSize::None)
         boundsChanged = true;
     return true;
 }

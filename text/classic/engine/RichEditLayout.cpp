@@ -333,7 +333,7 @@ void RichEdit::reflow(int32_t firstLine, int32_t keepTail)
         // an earlier layout would narrow lines no image stands beside.
         resetLineMargins();
         for (ImageTag& image : m_imageTags)
-            image.placeState = ImageTag::kNotPlaced;
+            image.placeState = ImageTag::PlaceState::NotPlaced;
         if (m_imageTags.front().startsText)
             placeImageLines(0, 0, true);
     }

@@ -33,8 +33,8 @@ constexpr uint8_t kNewerFontStyleBits = 0x43;
 constexpr int64_t kMaxLimitedHeight = 2540;   // 127 points
 constexpr int64_t kMinHeight = 20;
 constexpr int32_t kImageSize = -40;           // the placeholder's 2 points
-// Display of a pushed frame (set by a matching style).
-enum Display : int32_t { kBlock = 0, kInline = 1, kNoDisplay = 2, kNotSet = 3 };
+// Display of a pushed frame (set by a matching style; Other when none did).
+using Display = TextFormatRecord::Display;
 
 enum TagIndex : int32_t {
     kP, kEndP, kBr, kSbr, kA, kFont, kB, kI, kU, kEndB, kEndI, kEndA, kEndU, kEndFont, kLi, kEndLi, kTextFormat,
@@ -311,7 +311,7 @@ struct RichEdit::HtmlImport {
         std::string name;   // empty for an anonymous frame
         ECharFormat charFormat;
         EParaFormat paraFormat;
-        int32_t kind = kBlock;
+        Display kind = Display::Block;
     };
 
     RichEdit& field;
@@ -322,11 +322,11 @@ struct RichEdit::HtmlImport {
 
     HtmlImport(RichEdit& f, int32_t v) : field(f), version(v) { }
 
-    int32_t topKind() const { return stack.empty() ? kNotSet : stack.back().kind; }
+    Display topKind() const { return stack.empty() ? Display::Other : stack.back().kind; }
     bool topNamed(std::string_view name) const { return !stack.empty() && equalsIgnoringAsciiCase(stack.back().name, name); }
     void push(std::string name)
     {
-        stack.push_back({ std::move(name), field.charFormat, field.paraFormat, kBlock });
+        stack.push_back({ std::move(name), field.charFormat, field.paraFormat, Display::Block });
     }
     void pop()
     {
@@ -340,7 +340,7 @@ struct RichEdit::HtmlImport {
     // formats; the top frame takes its display.
     bool applyStyle(std::string_view name, bool isClass)
     {
-        int32_t display = topKind();
+        Display display = topKind();
         if (!field.applyStyleSelector(name, !isClass, display))
             return false;
         if (!stack.empty())
@@ -350,7 +350,7 @@ struct RichEdit::HtmlImport {
     void insert(const char* units, size_t n) { field.insertEncodedText(units, n, false); }
     void insertBreak()
     {
-        if (topKind() != kNoDisplay && (versions::breaksSingleLineFields(version) || (field.flags & kMultiline)))
+        if (topKind() != Display::None && (versions::breaksSingleLineFields(version) || (field.flags & kMultiline)))
             insert("\n", 1);
     }
     // The break that ends a paragraph, in the paragraph-end format.
@@ -367,7 +367,7 @@ struct RichEdit::HtmlImport {
 
     void text(std::string& t)
     {
-        if (topKind() == kNoDisplay)
+        if (topKind() == Display::None)
             return;
         size_t from = 0;
         if (versions::appliesVersion8Rules(version) && field.condenseWhite) {
@@ -510,7 +510,7 @@ struct RichEdit::HtmlImport {
         field.charFormat.imageMarkup = markup;
         field.charFormat.size = kImageSize;
         field.charFormat.invalidateMetrics();
-        const bool shown = topKind() != kNoDisplay;
+        const bool shown = topKind() != Display::None;
         if (shown)
             insert(" ", 1);
         pop();
@@ -557,7 +557,7 @@ struct RichEdit::HtmlImport {
             insertBreak();
             break;
         case kSbr:
-            if (topKind() != kNoDisplay)
+            if (topKind() != Display::None)
                 insert("\r", 1);
             break;
         case kA: {
@@ -625,7 +625,7 @@ struct RichEdit::HtmlImport {
             textFormat(token);
             break;
         case kTab:
-            if (topKind() != kNoDisplay)
+            if (topKind() != Display::None)
                 insert("\t", 1);
             break;
         case kImg:
@@ -645,10 +645,10 @@ struct RichEdit::HtmlImport {
     void other(std::string_view name)
     {
         if (!name.empty() && name[0] == '/' && topNamed(name.substr(1))) {
-            const int32_t kind = topKind();
-            if (kind == kInline) {
+            const Display kind = topKind();
+            if (kind == Display::Inline) {
                 paragraphEnd = field.charFormat;
-            } else if (kind != kNotSet) {
+            } else if (kind != Display::Other) {
                 if (styledBlock)
                     paragraphEnd = field.charFormat;
                 if (inParagraph)
@@ -663,7 +663,7 @@ struct RichEdit::HtmlImport {
             styledBlock = inParagraph = true;
             return;
         }
-        stack.back().kind = kNotSet;
+        stack.back().kind = Display::Other;
         pop();
     }
 };

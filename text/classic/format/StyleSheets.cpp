@@ -48,7 +48,7 @@ void RichEdit::reapplyStyleSheet()
     importHtml(source, true);
 }
 
-bool RichEdit::applyStyleSelector(std::string_view name, bool isTagSelector, int32_t& display)
+bool RichEdit::applyStyleSelector(std::string_view name, bool isTagSelector, TextFormatRecord::Display& display)
 {
     // 1. The selector, lower-cased.
     std::string selector = isTagSelector ? std::string(name) : "." + std::string(name);

@@ -41,7 +41,9 @@ struct TextFormatRecord {
         kKerning = 0x20000,
         kLetterSpacing = 0x40000,
     };
-    enum Display : int32_t { kDisplayBlock = 0, kDisplayInline = 1, kDisplayNone = 2, kDisplayOther = 3 };
+    // How a styled element shows: "block", "inline", "none", or Other for any
+    // other name (the HTML reader's frames without a style are Other too).
+    enum class Display : int32_t { Block = 0, Inline = 1, None = 2, Other = 3 };
     static constexpr size_t kMaxFontLength = 64;
 
     // How the range and default forms write sizes: above 2536 twips a size
@@ -61,7 +63,7 @@ struct TextFormatRecord {
     int32_t leftMargin = 0, rightMargin = 0, indent = 0, blockIndent = 0, leading = 0;
     uint8_t bullet = 0;
     uint32_t present = 0;
-    int32_t display = kDisplayBlock;
+    Display display = Display::Block;
     uint8_t kerning = 0;
     double letterSpacing = 0;
 

@@ -473,10 +473,10 @@ void TextFieldObject::set_backgroundColor(uint32_t value)
 String* TextFieldObject::get_autoSize()
 {
     RichEdit* f = field();
-    const int32_t mode = f ? f->autoSize : RichEdit::kAutoSizeNone;
-    return core()->strings().internConstantString(mode == RichEdit::kAutoSizeLeft ? "left"
-            : mode == RichEdit::kAutoSizeCenter                                    ? "center"
-            : mode == RichEdit::kAutoSizeRight                                     ? "right"
+    const RichEdit::AutoSize mode = f ? f->autoSize : RichEdit::AutoSize::None;
+    return core()->strings().internConstantString(mode == RichEdit::AutoSize::Left ? "left"
+            : mode == RichEdit::AutoSize::Center                                    ? "center"
+            : mode == RichEdit::AutoSize::Right                                     ? "right"
                                                                                    : "none");
 }
 
@@ -485,15 +485,15 @@ void TextFieldObject::set_autoSize(String* value)
     if (!value)
         nullArgument("autoSize");
     const std::u16string name = unitsOf(value);
-    int32_t mode;
+    RichEdit::AutoSize mode;
     if (name == u"none")
-        mode = RichEdit::kAutoSizeNone;
+        mode = RichEdit::AutoSize::None;
     else if (name == u"left")
-        mode = RichEdit::kAutoSizeLeft;
+        mode = RichEdit::AutoSize::Left;
     else if (name == u"center")
-        mode = RichEdit::kAutoSizeCenter;
+        mode = RichEdit::AutoSize::Center;
     else if (name == u"right")
-        mode = RichEdit::kAutoSizeRight;
+        mode = RichEdit::AutoSize::Right;
     else
         notAccepted("autoSize");
     RichEdit* f = field();

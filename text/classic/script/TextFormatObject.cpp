@@ -130,11 +130,11 @@ void TextFormatObject::set_color(Atom value)
 String* TextFormatObject::get_display()
 {
     switch (m_record.display) {
-    case TextFormatRecord::kDisplayBlock:
+    case TextFormatRecord::Display::Block:
         return core()->strings().internConstantString("block");
-    case TextFormatRecord::kDisplayInline:
+    case TextFormatRecord::Display::Inline:
         return core()->strings().internConstantString("inline");
-    case TextFormatRecord::kDisplayNone:
+    case TextFormatRecord::Display::None:
         return core()->strings().internConstantString("none");
     default:
         return nullptr;
@@ -146,10 +146,10 @@ void TextFormatObject::set_display(String* value)
     if (!value)
         toplevel()->throwTypeError(kNullParameter, core()->strings().internConstantString("display"));
     const std::u16string name = unitsOf(value);
-    m_record.display = name == u"inline" ? TextFormatRecord::kDisplayInline
-        : name == u"block"               ? TextFormatRecord::kDisplayBlock
-        : name == u"none"                ? TextFormatRecord::kDisplayNone
-                                         : TextFormatRecord::kDisplayOther;
+    m_record.display = name == u"inline" ? TextFormatRecord::Display::Inline
+        : name == u"block"               ? TextFormatRecord::Display::Block
+        : name == u"none"                ? TextFormatRecord::Display::None
+                                         : TextFormatRecord::Display::Other;
 }
 
 void TextFormatObject::set_font(String* value)

@@ -251,7 +251,7 @@ RichEdit* FieldRegistry::newField(SObject& node)
         return nullptr;
     field->updateDeviceMatrix();
     fillInitialText(*field);
-    if (field->autoSize != RichEdit::kAutoSizeNone) {
+    if (field->autoSize != RichEdit::AutoSize::None) {
         field->calcTextBounds();
         field->updateDeviceMatrix();
     }

@@ -1,5 +1,6 @@
 #include "tools/qvx/qvxdump/MovieDump.h"
 
+#include "base/text/strings/PrintfText.h"
 #include "player/loading/container/MovieHeader.h"
 #include "player/loading/container/QvxContainerReader.h"
 #include "player/loading/parser/StreamParser.h"
@@ -25,7 +26,7 @@ std::string dumpMovie(std::span<const uint8_t> file, const DumpOptions& options)
         reader.pushPiece(file.data() + at, std::min(piece, file.size() - at));
     reader.complete();
     if (reader.status() != QvxLoadStatus::Ok)
-        return format("error: load status %d\n", int(reader.status()));
+        return base::printfText("error: load status %d\n", int(reader.status()));
     if (reader.contentAborted())
         return "error: content refused by the text check\n";
     std::span<const uint8_t> movie = reader.movieBytes();
@@ -35,7 +36,7 @@ std::string dumpMovie(std::span<const uint8_t> file, const DumpOptions& options)
     parser.attachShared(reader.movieParser(), QvxContainerReader::kFileHeaderBytes, available);
     MovieHeader header;
     if (!parseMovieHeader(parser, available, header))
-        return format("error: movie of %d bytes has no header\n", available);
+        return base::printfText("error: movie of %d bytes has no header\n", available);
 
     std::string tags;
     uint32_t attributes = 0;
@@ -47,11 +48,11 @@ std::string dumpMovie(std::span<const uint8_t> file, const DumpOptions& options)
         int32_t code = parser.getTag(available, &length);
         if (code == -1) {
             if (parser.position() < available)
-                tags += format("error: incomplete tag at %d\n", parser.position());
+                tags += base::printfText("error: incomplete tag at %d\n", parser.position());
             break;
         }
         if (code < 0) {
-            tags += format("error: invalid tag header at %d\n", parser.tagStart());
+            tags += base::printfText("error: invalid tag header at %d\n", parser.tagStart());
             break;
         }
         int32_t tagEnd = parser.end();
@@ -69,12 +70,12 @@ std::string dumpMovie(std::span<const uint8_t> file, const DumpOptions& options)
         if (code == 0)
             break;
     }
-    std::string out = format("%.3s version=%u length=%d frame=%d,%d,%d,%d rate=%u/256 frames=%u", movie.data(),
+    std::string out = base::printfText("%.3s version=%u length=%d frame=%d,%d,%d,%d rate=%u/256 frames=%u", movie.data(),
                              reader.version(), reader.totalLength(), header.frame.xmin, header.frame.xmax,
                              header.frame.ymin, header.frame.ymax, header.rate, header.frameCount);
-    out += hasAttributes ? format(" attributes=0x%08x\n", attributes) : std::string(" attributes=none\n");
+    out += hasAttributes ? base::printfText(" attributes=0x%08x\n", attributes) : std::string(" attributes=none\n");
     if (available < reader.totalLength())
-        out += format("error: %d of %d bytes arrived\n", available, reader.totalLength());
+        out += base::printfText("error: %d of %d bytes arrived\n", available, reader.totalLength());
     return out + tags;
 }
 

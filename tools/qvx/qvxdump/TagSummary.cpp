@@ -1,26 +1,16 @@
 #include "tools/qvx/qvxdump/TagSummary.h"
 
+#include "base/text/strings/PrintfText.h"
 #include "player/loading/parser/StreamParser.h"
 #include "render/raster/primitives/ColorTransform.h"
 #include "render/raster/primitives/Matrix.h"
 #include "render/raster/primitives/SRect.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 namespace qvxdump {
 
 using coreplayer::StreamParser;
-
-std::string format(const char* pattern, ...)
-{
-    char buffer[256];
-    va_list values;
-    va_start(values, pattern);
-    std::vsnprintf(buffer, sizeof buffer, pattern, values);
-    va_end(values);
-    return buffer;
-}
 
 namespace {
 
@@ -41,7 +31,7 @@ constexpr Name kNames[] = {
 };
 
 
-std::string rect(const coreplayer::SRECT& r) { return format("%d,%d,%d,%d", r.xmin, r.xmax, r.ymin, r.ymax); }
+std::string rect(const coreplayer::SRECT& r) { return base::printfText("%d,%d,%d,%d", r.xmin, r.xmax, r.ymin, r.ymax); }
 
 std::string quoted(const char* text)
 {
@@ -51,7 +41,7 @@ std::string quoted(const char* text)
         if (c == '"' || c == '\\')
             out += '\\';
         if (c < 0x20 || c >= 0x7f)
-            out += format("\\x%02x", c);
+            out += base::printfText("\\x%02x", c);
         else
             out += char(c);
     }
@@ -62,7 +52,7 @@ std::string matrix(StreamParser& p)
 {
     coreplayer::MATRIX m;
     p.getMatrix(m);
-    return format(" matrix=%d,%d,%d,%d,%d,%d", m.fx.a, m.fx.b, m.fx.c, m.fx.d, m.tx, m.ty);
+    return base::printfText(" matrix=%d,%d,%d,%d,%d,%d", m.fx.a, m.fx.b, m.fx.c, m.fx.d, m.tx, m.ty);
 }
 
 std::string colorTransform(StreamParser& p, bool withAlpha)
@@ -70,7 +60,7 @@ std::string colorTransform(StreamParser& p, bool withAlpha)
     coreplayer::ColorTransform ct;
     p.getColorTransform(ct, withAlpha);
     const auto& t = ct.terms;
-    return format(" cxform=%d,%d,%d,%d,%d,%d,%d,%d", t.rMul, t.gMul, t.bMul, t.aMul, t.rAdd, t.gAdd, t.bAdd, t.aAdd);
+    return base::printfText(" cxform=%d,%d,%d,%d,%d,%d,%d,%d", t.rMul, t.gMul, t.bMul, t.aMul, t.rAdd, t.gAdd, t.bAdd, t.aAdd);
 }
 
 std::string string(StreamParser& p)
@@ -82,10 +72,10 @@ std::string string(StreamParser& p)
 std::string namedIds(StreamParser& p)
 {
     uint16_t count = p.getWord();
-    std::string out = format(" count=%u", count);
+    std::string out = base::printfText(" count=%u", count);
     for (uint16_t i = 0; i < count && !p.underrun(); ++i) {
         uint16_t id = p.getWord();
-        out += format(" %u:", id);
+        out += base::printfText(" %u:", id);
         out += string(p);
     }
     return out;
@@ -98,39 +88,39 @@ std::string placement(StreamParser& p, int code)
     if (extended)
         flags |= uint32_t(p.getByte()) << 8;
     uint16_t depth = p.getWord();
-    std::string out = format(" flags=0x%04x depth=%u", flags, depth);
+    std::string out = base::printfText(" flags=0x%04x depth=%u", flags, depth);
     if (extended && (flags & 0x0800))
         out += " class=" + string(p);
     if (flags & 0x0002)
-        out += format(" id=%u", p.getWord());
+        out += base::printfText(" id=%u", p.getWord());
     if (flags & 0x0004)
         out += matrix(p);
     if (flags & 0x0008)
         out += colorTransform(p, true);
     if (flags & 0x0010)
-        out += format(" ratio=%u", p.getWord());
+        out += base::printfText(" ratio=%u", p.getWord());
     if (flags & 0x0020)
         out += " name=" + string(p);
     if (flags & 0x0040)
-        out += format(" clipDepth=%u", p.getWord());
+        out += base::printfText(" clipDepth=%u", p.getWord());
     if (extended && (flags & 0x0200))
-        out += format(" blend=%u", p.getByte());
+        out += base::printfText(" blend=%u", p.getByte());
     if (extended && (flags & 0x0400))
-        out += format(" cache=%u", p.getByte());
+        out += base::printfText(" cache=%u", p.getByte());
     if (extended && (flags & 0x2000))
-        out += format(" visible=%u", p.getByte());
+        out += base::printfText(" visible=%u", p.getByte());
     return out;
 }
 
 std::string shape(StreamParser& p, int code)
 {
-    std::string out = format(" id=%u", p.getWord());
+    std::string out = base::printfText(" id=%u", p.getWord());
     coreplayer::SRECT bounds;
     p.getRect(bounds);
     out += " bounds=" + rect(bounds);
     if (code == 83) {
         p.getRect(bounds);
-        out += " edges=" + rect(bounds) + format(" flags=0x%02x", p.getByte());
+        out += " edges=" + rect(bounds) + base::printfText(" flags=0x%02x", p.getByte());
     }
     return out;
 }
@@ -140,10 +130,10 @@ std::string labels(StreamParser& p)
     std::string out;
     for (const char* list : { " scenes=", " labels=" }) {
         uint32_t count = p.readEncodedU32();
-        out += list + format("%u", count);
+        out += list + base::printfText("%u", count);
         for (uint32_t i = 0; i < count && !p.underrun(); ++i) {
             uint32_t frame = p.readEncodedU32();
-            out += format(" %u:", frame);
+            out += base::printfText(" %u:", frame);
             out += string(p);
         }
     }
@@ -154,7 +144,7 @@ std::string hexBytes(StreamParser& p, int32_t n)
 {
     std::string out;
     for (int32_t i = 0; i < n; ++i)
-        out += format("%02x", p.getByte());
+        out += base::printfText("%02x", p.getByte());
     return out;
 }
 
@@ -168,13 +158,13 @@ std::string sound(StreamParser& p)
     const uint8_t flags = p.getByte();
     const uint32_t samples = p.getDWord();
     const int kind = flags >> 4;
-    std::string out = format(" id=%u format=%d rate=%d bits=%d channels=%d samples=%u", id, kind, kRates[(flags >> 2) & 3],
+    std::string out = base::printfText(" id=%u format=%d rate=%d bits=%d channels=%d samples=%u", id, kind, kRates[(flags >> 2) & 3],
                              (flags & 2) ? 16 : 8, (flags & 1) ? 2 : 1, samples);
     if (kind == 2 && p.end() - p.position() < 2)
         return out + " <short>";
     if (kind == 2)
-        out += format(" seek=%d", int16_t(p.getWord()));
-    return out + format(" bytes=%d", p.end() - p.position());
+        out += base::printfText(" seek=%d", int16_t(p.getWord()));
+    return out + base::printfText(" bytes=%d", p.end() - p.position());
 }
 
 void nestedTags(StreamParser& p, int32_t available, int depth, std::string& out)
@@ -184,7 +174,7 @@ void nestedTags(StreamParser& p, int32_t available, int depth, std::string& out)
         int32_t length = 0;
         int32_t code = p.getTag(spriteEnd, &length);
         if (code < 0) {
-            out += std::string(size_t(depth) * 2, ' ') + format("error: tag header %d at %d\n", code, p.tagStart());
+            out += std::string(size_t(depth) * 2, ' ') + base::printfText("error: tag header %d at %d\n", code, p.tagStart());
             return;
         }
         int32_t tagEnd = p.end();
@@ -210,43 +200,43 @@ const char* tagName(int code)
 void summariseTag(StreamParser& p, int code, int32_t length, int32_t available, int depth, std::string& out)
 {
     const char* name = tagName(code);
-    std::string line = std::string(size_t(depth) * 2, ' ') + (name ? name : format("Tag%d", code)) + format(" length=%d", length);
+    std::string line = std::string(size_t(depth) * 2, ' ') + (name ? name : base::printfText("Tag%d", code)) + base::printfText(" length=%d", length);
     bool sprite = false;
     switch (code) {
-    case 69: line += format(" flags=0x%08x", p.getDWord()); break;
-    case 9: line += format(" color=#%06x", p.readShapeColor(false) & 0xffffff); break;
+    case 69: line += base::printfText(" flags=0x%08x", p.getDWord()); break;
+    case 9: line += base::printfText(" color=#%06x", p.readShapeColor(false) & 0xffffff); break;
     case 43:
         line += " name=" + string(p);
         if (p.position() < p.end())
-            line += format(" anchor=%u", p.getByte());
+            line += base::printfText(" anchor=%u", p.getByte());
         break;
     case 86: line += labels(p); break;
     case 2: case 22: case 32: case 83: line += shape(p, code); break;
     case 39: {
         uint16_t id = p.getWord();
         uint16_t frames = p.getWord();
-        line += format(" id=%u frames=%u", id, frames);
+        line += base::printfText(" id=%u frames=%u", id, frames);
         sprite = true;
         break;
     }
     case 4: case 5: {
         uint16_t id = p.getWord();
         uint16_t depth = p.getWord();
-        line += format(" id=%u depth=%u", id, depth);
+        line += base::printfText(" id=%u depth=%u", id, depth);
         if (code == 4)
             line += matrix(p);
         break;
     }
     case 26: case 70: case 94: line += placement(p, code); break;
-    case 28: line += format(" depth=%u", p.getWord()); break;
+    case 28: line += base::printfText(" depth=%u", p.getWord()); break;
     case 72:
         if (length == 24 && p.getDWord() == 0)
             line += " block=" + hexBytes(p, 20);
         break;
     case 82:
-        line += format(" flags=%u", p.getDWord());
+        line += base::printfText(" flags=%u", p.getDWord());
         line += " name=" + string(p);
-        line += format(" bytes=%d", p.end() - p.position());
+        line += base::printfText(" bytes=%d", p.end() - p.position());
         break;
     case 76: case 56: line += namedIds(p); break;
     case 71:
@@ -255,9 +245,9 @@ void summariseTag(StreamParser& p, int code, int32_t length, int32_t available, 
         line += namedIds(p);
         break;
     case 87:
-        line += format(" id=%u", p.getWord());
+        line += base::printfText(" id=%u", p.getWord());
         p.getDWord();   // reserved
-        line += format(" bytes=%d", p.end() - p.position());
+        line += base::printfText(" bytes=%d", p.end() - p.position());
         break;
     case 14: line += sound(p); break;
     default: break;

@@ -15,7 +15,4 @@ namespace qvxdump {
 void summariseTag(coreplayer::StreamParser& parser, int code, int32_t length, int32_t available, int depth, std::string& out);
 const char* tagName(int code);
 
-// printf into at most 255 characters.
-std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-
 } // namespace qvxdump

@@ -190,9 +190,9 @@ TEST(DictionaryTags, SceneDataWithACountPastItsTagAbortsTheContent)
     w.raw(86, std::vector<uint8_t> { 0xc8, 0x01, 0, 'a', 0 });
     w.showFrame().end();
     ScriptPlayer* movie = f.load(w);
-    EXPECT_EQ(movie->runToFrame(0), ScriptThread::kClosing);
+    EXPECT_EQ(movie->runToFrame(0), ScriptThread::Result::Closing);
     EXPECT_FALSE(movie->sceneData());
-    EXPECT_EQ(movie->doTags(), ScriptThread::kClosing) << "every later tag loop refuses";
+    EXPECT_EQ(movie->doTags(), ScriptThread::Result::Closing) << "every later tag loop refuses";
 }
 
 TEST(DictionaryTags, EnableTelemetryOnlyFromTheRootMovieAndOnlyWithNoOrAFullDigest)

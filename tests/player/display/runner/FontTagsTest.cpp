@@ -254,7 +254,7 @@ TEST(FontTags, MalformedFontTagsAbortTheContent)
         w.raw(c.code, c.body).defineShape(1, 2, square());
         w.showFrame().end();
         ScriptPlayer* movie = f.load(w);
-        EXPECT_EQ(movie->runToFrame(0), ScriptThread::kClosing) << c.name;
+        EXPECT_EQ(movie->runToFrame(0), ScriptThread::Result::Closing) << c.name;
         EXPECT_FALSE(movie->dictionary().find(2)) << c.name << ": no later tag runs";
     }
     // Zone records that run out clear the font's glyphs.
@@ -263,7 +263,7 @@ TEST(FontTags, MalformedFontTagsAbortTheContent)
     w.defineFont(2, 1, fontNamed("Short", 0, { 'x', 'y' })).raw(73, std::vector<uint8_t> { 1, 0, 0, 2, 1, 0 });
     w.showFrame().end();
     ScriptPlayer* movie = f.load(w);
-    EXPECT_EQ(movie->runToFrame(0), ScriptThread::kClosing);
+    EXPECT_EQ(movie->runToFrame(0), ScriptThread::Result::Closing);
     const FontDefinition& font = movie->dictionary().entry(1)->fontDefinition();
     EXPECT_FALSE(font.zones);
     EXPECT_EQ(font.glyphCount, 0);

@@ -251,7 +251,7 @@ TEST(PlacementTags, TextRunningToTheEndOfTheDataAbortsTheContentWithoutReadingPa
         w.defineShape(1, 1, square()).raw(c.code, c.body);
         ScriptPlayer* movie = f.load(w, -1, c.tv3);
         ASSERT_TRUE(movie) << c.name;
-        EXPECT_EQ(movie->runToFrame(0), ScriptThread::kClosing) << c.name;
+        EXPECT_EQ(movie->runToFrame(0), ScriptThread::Result::Closing) << c.name;
         EXPECT_EQ(movie->currentLabel(), nullptr) << c.name;
         EXPECT_TRUE(f.seams.classLookups.empty()) << c.name;
         EXPECT_TRUE(f.seams.importLoads.empty()) << c.name;

@@ -262,14 +262,14 @@ TEST(TimelinePlayback, ResultCodesOfCompleteTruncatedEndedAndCorruptMovies)
         c.tail(w);
         const std::vector<uint8_t> bytes = w.movieBytes();
         ScriptPlayer* movie = f.load(w, int32_t(bytes.size()) - c.cutFromEnd);
-        ASSERT_EQ(movie->seekFrame(0, false), 0) << c.name;
+        ASSERT_EQ(int32_t(movie->seekFrame(0, false)), 0) << c.name;
         std::vector<int32_t> results;
         for (size_t i = 0; i < c.results.size(); ++i)
-            results.push_back(movie->doTags());
+            results.push_back(int32_t(movie->doTags()));
         EXPECT_EQ(results, c.results) << c.name;
         if (c.results.front() < 0) {
             EXPECT_TRUE(f.tree.player->contentAborted()) << c.name;
-            EXPECT_EQ(movie->seekFrame(0, true), -5) << "seeks answer -5 at once";
+            EXPECT_EQ(int32_t(movie->seekFrame(0, true)), -5) << "seeks answer -5 at once";
         }
     }
 }
