@@ -18,7 +18,7 @@
 #include "text/classic/engine/FieldServices.h"
 #include "text/classic/engine/FormatTable.h"
 #include "text/classic/engine/ImageTag.h"
-#include "text/classic/format/TextFormatRecord.h"
+#include "text/classic/engine/TextDisplay.h"
 
 #include <cstdint>
 #include <memory>
@@ -451,7 +451,7 @@ public:
     // The import's style of a tag (or, unless 'isTagSelector', a class)
     // into the insertion formats; 'display' takes the style's display.
     // False when the sheet has no such style.
-    bool applyStyleSelector(std::string_view name, bool isTagSelector, TextFormatRecord::Display& display);
+    bool applyStyleSelector(std::string_view name, bool isTagSelector, TextDisplay& display);
     // The pointer at a local point (layout units; an embedded-font field
     // maps it as pointer input is): the link under it gets the sheet's
     // "A:hover" (or, with a button down, "A:active") style, and the link

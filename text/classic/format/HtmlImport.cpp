@@ -16,6 +16,7 @@
 #include "text/classic/engine/EDevice.h"
 #include "text/classic/engine/EditTextDefinition.h"
 #include "text/classic/fonts/FieldVersions.h"
+#include "text/classic/format/TextFormatRecord.h"
 #include "text/classic/format/XMLTokenizer.h"
 #include "vm/core/telemetry/Telemetry.h"
 

@@ -6,6 +6,8 @@
 // or from its insertion formats, applied to a range or to the insertion
 // formats (the field's formats hold twips).
 
+#include "text/classic/engine/TextDisplay.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,9 +43,7 @@ struct TextFormatRecord {
         kKerning = 0x20000,
         kLetterSpacing = 0x40000,
     };
-    // How a styled element shows: "block", "inline", "none", or Other for any
-    // other name (the HTML reader's frames without a style are Other too).
-    enum class Display : int32_t { Block = 0, Inline = 1, None = 2, Other = 3 };
+    using Display = TextDisplay;
     static constexpr size_t kMaxFontLength = 64;
 
     // How the range and default forms write sizes: above 2536 twips a size
