@@ -2,6 +2,7 @@
 
 #include "platform/files/CTFileManager.h"
 #include "platform/files/FileErrors.h"
+#include "player/core/player/CorePlayer.h"
 #include "player/files/FileStreamNatives.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"

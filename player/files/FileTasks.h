@@ -10,7 +10,7 @@
 // manager and keeps the layer's error id; its completion dispatches
 // "ioError", "directoryListing" or "complete" on the File.
 
-#include "player/core/async/BackgroundWorkManager.h"
+#include "player/core/player/BackgroundWorkManager.h"
 
 #include <atomic>
 #include <cstdint>

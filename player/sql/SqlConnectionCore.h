@@ -18,7 +18,7 @@
 // worker's runs and the main thread's pragma reads, which the engine's
 // per-connection mutex serialises.
 
-#include "player/core/async/BackgroundWorkManager.h"
+#include "player/core/player/BackgroundWorkManager.h"
 #include "storage/sql/engine/SqlDatabase.h"
 
 #include <functional>

@@ -46,8 +46,8 @@ class ExtensionContextObject;
 
 // The native context of one extension context: what ZREContext points to.
 struct ZREContextRecord final : public coreplayer::ASyncObject {
-    ZREContextRecord(coreplayer::CorePlayer* player, coreplayer::ASyncManager& manager, services::ExtensionContextObject* object)
-        : coreplayer::ASyncObject(player), manager(manager), object(object) { }
+    ZREContextRecord(coreplayer::ASyncOwner* owner, coreplayer::ASyncManager& manager, services::ExtensionContextObject* object)
+        : coreplayer::ASyncObject(owner), manager(manager), object(object) { }
 
     coreplayer::ASyncManager& manager;
     // The script object (main thread only); null once it is gone.

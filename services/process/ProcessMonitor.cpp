@@ -2,6 +2,7 @@
 
 #include "gc/roots/GCRoot.h"
 #include "player/core/async/NetworkASyncMessageImpl.h"
+#include "player/core/player/CorePlayer.h"
 #include "services/process/NativeProcessObject.h"
 
 namespace qorex {

@@ -2,7 +2,6 @@
 
 #include "player/core/async/ASyncStream.h"
 #include "player/core/async/NetworkASyncMessageImpl.h"
-#include "player/core/player/CorePlayer.h"
 
 #include <thread>
 
@@ -14,13 +13,13 @@ void ASyncObject::cancelAndRelease()
     onCancel();
 }
 
-void ASyncObject::postMessage(NetworkASyncMessageImpl* message, CorePlayer* player)
+void ASyncObject::postMessage(NetworkASyncMessageImpl* message, ASyncOwner* player)
 {
     // Announced before the cancellation is read (both in one total order):
     // either this post sees the cancellation, or cancelObjectsOf sees the
     // post and waits for it.
     m_posting.fetch_add(1);
-    CorePlayer* to = player ? player : this->player();
+    ASyncOwner* to = player ? player : owner();
     if (m_cancelled.load() || !to) {
         m_posting.fetch_sub(1);
         delete message;
@@ -111,14 +110,14 @@ void ASyncManager::cancel(int32_t id)
         object->m_cancelled = true;
 }
 
-void ASyncManager::cancelObjectsOf(const CorePlayer* player)
+void ASyncManager::cancelObjectsOf(const ASyncOwner* player)
 {
     std::vector<ASyncObject*> cancelled;
     std::vector<int32_t> ended;
     {
         std::lock_guard hold(m_lock);
         for (auto& [id, object] : m_objects) {
-            if (object->player() == player) {
+            if (object->owner() == player) {
                 if (!object->m_cancelled.exchange(true))
                     ended.push_back(id);
                 cancelled.push_back(object);
@@ -184,39 +183,39 @@ ASyncStreamCallback* ASyncManager::findStream(ASyncManager* manager, int32_t id,
     return object ? object->streamCallback() : nullptr;
 }
 
-bool ASyncManager::hasObjectsOf(const CorePlayer* player) const
+bool ASyncManager::hasObjectsOf(const ASyncOwner* player) const
 {
     std::lock_guard hold(m_lock);
     for (auto& [id, object] : m_objects) {
-        if (object->player() == player && !object->cancelled())
+        if (object->owner() == player && !object->cancelled())
             return true;
     }
     return false;
 }
 
-bool ASyncManager::keepsMessageThroughPrune(int32_t id, const CorePlayer* player) const
+bool ASyncManager::keepsMessageThroughPrune(int32_t id, const ASyncOwner* player) const
 {
     std::lock_guard hold(m_lock);
     const ASyncObject* object = lookup(id);
-    return object && !object->cancelled() && !object->m_finished && object->player() != player;
+    return object && !object->cancelled() && !object->m_finished && object->owner() != player;
 }
 
-void ASyncManager::purge(const CorePlayer* player) { sweep(player, true); }
+void ASyncManager::purge(const ASyncOwner* player) { sweep(player, true); }
 
-void ASyncManager::deleteFinished(const CorePlayer* player) { sweep(player, false); }
+void ASyncManager::deleteFinished(const ASyncOwner* player) { sweep(player, false); }
 
-void ASyncManager::sweep(const CorePlayer* player, bool reportClosing)
+void ASyncManager::sweep(const ASyncOwner* player, bool reportClosing)
 {
     std::lock_guard hold(m_lock);
     for (auto it = m_objects.begin(); it != m_objects.end();) {
         ASyncObject* object = it->second;
-        CorePlayer* owner = object->player();
+        ASyncOwner* owner = object->owner();
         if (object->m_adopted && object->isDeletable() && (!player || !owner || owner == player)) {
             it = m_objects.erase(it);
             delete object;
             continue;
         }
-        if (reportClosing && owner && (owner->isClosing() || owner->mustShutdown())) {
+        if (reportClosing && owner && owner->asyncOwnerEnding()) {
             if (ASyncStreamCallback* callback = object->streamCallback())
                 callback->onError();
         }
@@ -229,7 +228,7 @@ void ASyncManager::sleepMilliseconds(int32_t ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void ASyncManager::shutdownPlayer(CorePlayer& player, const std::function<void(int32_t ms)>& sleep)
+void ASyncManager::shutdownPlayer(ASyncOwner& player, const std::function<void(int32_t ms)>& sleep)
 {
     { std::lock_guard hold(m_lock); }
     std::vector<int32_t> ids;
@@ -261,9 +260,9 @@ void ASyncManager::shutdownPlayer(CorePlayer& player, const std::function<void(i
         // (their late messages then go nowhere).
         // The rounds are bounded too, so a clock that does not move (a
         // manual one nobody advances) cannot hold the shutdown for ever.
-        const int64_t deadline = player.clock().nowMs() + kShutdownWaitMs;
+        const int64_t deadline = player.asyncClockMs() + kShutdownWaitMs;
         int64_t rounds = kShutdownWaitMs / kShutdownStepMs;
-        for (int64_t now = player.clock().nowMs(); now < deadline && rounds-- > 0; now = player.clock().nowMs()) {
+        for (int64_t now = player.asyncClockMs(); now < deadline && rounds-- > 0; now = player.asyncClockMs()) {
             bool stillBusy = false;
             {
                 std::lock_guard hold(m_lock);
@@ -272,6 +271,7 @@ void ASyncManager::shutdownPlayer(CorePlayer& player, const std::function<void(i
                     if (!object)
                         continue;
                     endWork(*object);
+                    object->m_owner.store(nullptr, std::memory_order_release);
                     object->m_player.store(nullptr, std::memory_order_release);
                     if (!object->idle()) {
                         object->requestShutdown(deadline - now, kShutdownWaitMs);
@@ -303,17 +303,17 @@ void ASyncManager::closeStreamsOfTarget(const void* target, bool includeSockets)
     }
 }
 
-void ASyncManager::abortPlayerLoads(const CorePlayer* player)
+void ASyncManager::abortPlayerLoads(const ASyncOwner* player)
 {
     std::vector<ASyncObject*> picked = collect([&](ASyncObject& object) {
         ASyncStreamCallback* callback = object.streamCallback();
-        return object.player() == player && callback && !callback->replacesLevelZero();
+        return object.owner() == player && callback && !callback->replacesLevelZero();
     });
     for (ASyncObject* object : picked)
         object->streamCallback()->onError();
 }
 
-bool ASyncManager::postIfActive(ASyncObject* object, NetworkASyncMessageImpl* message, CorePlayer* player, int32_t id)
+bool ASyncManager::postIfActive(ASyncObject* object, NetworkASyncMessageImpl* message, ASyncOwner* player, int32_t id)
 {
     std::lock_guard hold(m_lock);
     ASyncObject* active = lookup(id);
@@ -323,14 +323,14 @@ bool ASyncManager::postIfActive(ASyncObject* object, NetworkASyncMessageImpl* me
     return true;
 }
 
-ASyncManager::Iterator::Iterator(ASyncManager& manager, const CorePlayer* player)
+ASyncManager::Iterator::Iterator(ASyncManager& manager, const ASyncOwner* player)
     : m_manager(manager)
     , m_hold(manager.m_lock)
     , m_player(player)
 {
     m_ids.reserve(manager.m_objects.size());
     for (auto& [id, object] : manager.m_objects) {
-        if (!player || object->player() == player)
+        if (!player || object->owner() == player)
             m_ids.push_back(id);
     }
 }
@@ -341,7 +341,7 @@ ASyncObject* ASyncManager::Iterator::next()
 {
     while (m_at < m_ids.size()) {
         ASyncObject* object = m_manager.lookup(m_ids[m_at++]);
-        if (object && (!m_player || object->player() == m_player))
+        if (object && (!m_player || object->owner() == m_player))
             return object;
     }
     return nullptr;

@@ -3,7 +3,7 @@
 // another thread (loads, sockets, file and database workers) is addressed by
 // the id its object was registered under, and its results come back as
 // messages that run on the main thread only while the object is registered
-// and not cancelled. Each object records its player.
+// and not cancelled. Each object records its owner (its player).
 //
 // An object is registered either by its owner (add; the owner removes and
 // deletes it) or handed to the manager (adopt), which deletes it in purge
@@ -12,6 +12,7 @@
 // register, cancel and look up objects on the same thread.
 
 #include "base/HiddenPointer.h"
+#include "player/core/async/ASyncOwner.h"
 
 #include <atomic>
 #include <cstdint>
@@ -43,11 +44,14 @@ class ASyncManager;
 
 class ASyncObject {
 public:
-    explicit ASyncObject(CorePlayer* player) : m_player(player), m_hasPlayer(player != nullptr) { }
+    explicit ASyncObject(ASyncOwner* owner)
+        : m_owner(owner), m_player(owner ? owner->asyncPlayer() : nullptr), m_hasPlayer(owner != nullptr) { }
     virtual ~ASyncObject() = default;
     ASyncObject(const ASyncObject&) = delete;
     ASyncObject& operator=(const ASyncObject&) = delete;
 
+    ASyncOwner* owner() const { return m_owner.load(std::memory_order_acquire); }
+    // The owner as its player; cleared with the owner.
     CorePlayer* player() const { return m_player.load(std::memory_order_acquire); }
     bool hasPlayer() const { return m_hasPlayer; }
     int32_t id() const { return m_id; }
@@ -71,7 +75,7 @@ public:
     // Queues 'message' for this object on 'player' (the object's own when
     // null). A cancelled object, or one without a player, disposes of the
     // message at once. Any thread.
-    void postMessage(NetworkASyncMessageImpl* message, CorePlayer* player = nullptr);
+    void postMessage(NetworkASyncMessageImpl* message, ASyncOwner* player = nullptr);
 
     // The manager may delete an adopted object that answers true.
     virtual bool isDeletable() const { return idle() && cancelled(); }
@@ -96,6 +100,7 @@ public:
 
 private:
     friend class ASyncManager;
+    std::atomic<ASyncOwner*> m_owner;
     std::atomic<CorePlayer*> m_player;
     bool m_hasPlayer;
     std::atomic<bool> m_idle { true };
@@ -135,7 +140,7 @@ public:
     void cancel(int32_t id);
     // Cancels every object of the player; each one not cancelled before
     // hears onPlayerEnd.
-    void cancelObjectsOf(const CorePlayer* player);
+    void cancelObjectsOf(const ASyncOwner* player);
     // Cancels every object that is not cancelled yet, each with onCancel.
     void cancelAll();
 
@@ -150,34 +155,34 @@ public:
     // 'alsoCancelled'), or null; a null manager finds nothing.
     static ASyncStreamCallback* findStream(ASyncManager* manager, int32_t id, bool alsoCancelled);
     // Whether any registered, uncancelled object belongs to the player.
-    bool hasObjectsOf(const CorePlayer* player) const;
+    bool hasObjectsOf(const ASyncOwner* player) const;
     // A message for 'id' may stay queued for 'player' through a prune: the
     // object is registered, uncancelled, unfinished and of another player.
-    bool keepsMessageThroughPrune(int32_t id, const CorePlayer* player) const;
+    bool keepsMessageThroughPrune(int32_t id, const ASyncOwner* player) const;
 
     // Deletes the deletable adopted objects of the player (of every player
     // when null; objects without a player always), and reports an error to
     // the URL loads of closing players.
-    void purge(const CorePlayer* player);
+    void purge(const ASyncOwner* player);
     // The deleting half of purge alone, with no error reports: what a
     // player's per-tick services call to let go of what has ended.
-    void deleteFinished(const CorePlayer* player);
+    void deleteFinished(const ASyncOwner* player);
     // Ends the work of a closing player's objects: aborts the busy ones,
     // drops the player's messages, reports an error to its URL loads and
     // cancels every object. When some object was busy, waits for them (at
     // most 60 s of the player's clock, in steps of 20 ms through 'sleep'),
     // asking each busy one every step to shut down in the time left. Then
     // purges the player.
-    void shutdownPlayer(CorePlayer& player, const std::function<void(int32_t ms)>& sleep = sleepMilliseconds);
+    void shutdownPlayer(ASyncOwner& player, const std::function<void(int32_t ms)>& sleep = sleepMilliseconds);
     // URL loads into 'target' are told of an error; with 'includeSockets'
     // the socket streams of the movie 'target' are closed.
     void closeStreamsOfTarget(const void* target, bool includeSockets);
     // The player's URL loads that do not replace level 0 are told of an error.
-    void abortPlayerLoads(const CorePlayer* player);
+    void abortPlayerLoads(const ASyncOwner* player);
     // Posts the message through 'object' when an active object with 'id' is
     // registered (under the lock, so it cannot go meanwhile); false leaves
     // the message to the caller.
-    bool postIfActive(ASyncObject* object, NetworkASyncMessageImpl* message, CorePlayer* player, int32_t id);
+    bool postIfActive(ASyncObject* object, NetworkASyncMessageImpl* message, ASyncOwner* player, int32_t id);
 
     static void sleepMilliseconds(int32_t ms);
 
@@ -198,7 +203,7 @@ public:
     // not visited; objects removed during it are skipped.
     class Iterator {
     public:
-        Iterator(ASyncManager& manager, const CorePlayer* player);
+        Iterator(ASyncManager& manager, const ASyncOwner* player);
         ~Iterator();
         Iterator(const Iterator&) = delete;
         Iterator& operator=(const Iterator&) = delete;
@@ -209,7 +214,7 @@ public:
     private:
         ASyncManager& m_manager;
         std::unique_lock<std::recursive_mutex> m_hold;
-        const CorePlayer* m_player;
+        const ASyncOwner* m_player;
         std::vector<int32_t> m_ids;
         size_t m_at = 0;
     };
@@ -222,7 +227,7 @@ private:
     static void cancelOne(ASyncObject* object);
     // Deletes the deletable adopted objects of the player; with
     // 'reportClosing', tells the URL loads of closing players of an error.
-    void sweep(const CorePlayer* player, bool reportClosing);
+    void sweep(const ASyncOwner* player, bool reportClosing);
 
     mutable std::recursive_mutex m_lock;
     std::unordered_map<int32_t, ASyncObject*> m_objects;

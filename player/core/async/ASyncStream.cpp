@@ -2,7 +2,7 @@
 
 namespace coreplayer {
 
-ASyncStream::ASyncStream(CorePlayer* player, int32_t initialState)
+ASyncStream::ASyncStream(ASyncOwner* player, int32_t initialState)
     : ASyncObject(player)
     , m_state(initialState)
 {

@@ -27,7 +27,7 @@ public:
     static constexpr int32_t kConnected = 3;
 
     // 'initialState' is kClosed, or kConnected for an accepted connection.
-    ASyncStream(CorePlayer* player, int32_t initialState);
+    ASyncStream(ASyncOwner* player, int32_t initialState);
     ~ASyncStream() override = default;
 
     ASyncStream* getStream() override { return this; }

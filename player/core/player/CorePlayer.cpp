@@ -14,7 +14,7 @@
 #include "gc/roots/GCCallback.h"
 #include "gc/roots/GCRoot.h"
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
-#include "player/core/async/BackgroundWorkManager.h"
+#include "player/core/player/BackgroundWorkManager.h"
 #include "player/core/clock/FramePacing.h"
 #include "player/core/intervals/IntervalMgr.h"
 #include "player/core/legacy/LegacyObjects.h"

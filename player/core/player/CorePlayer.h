@@ -14,6 +14,7 @@
 #include "net/monitor/NetworkMonitor.h"
 #include "net/realtime/rtmp/RtmpConnectionList.h"
 #include "platform/device/IdleTimer.h"
+#include "player/core/async/ASyncOwner.h"
 #include "player/core/async/MessageQueue.h"
 #include "player/core/clock/PlayerClock.h"
 #include "player/core/legacy/LegacyObjectFwd.h"
@@ -102,7 +103,7 @@ public:
     virtual void dispatchNetworkChange() = 0;
 };
 
-class CorePlayer : public KKgc::MemoryStatusListener, public media::SoundChannelHost {
+class CorePlayer : public KKgc::MemoryStatusListener, public media::SoundChannelHost, public ASyncOwner {
 public:
     // Told of platform events (kinds 5..8, 10..12, 13 with data), ticks and
     // URL variables that name a click tag.
@@ -396,12 +397,16 @@ public:
 
     // ---- Asynchronous messages ----
     // Any thread. The queue takes ownership.
-    void postAsyncMessage(NetworkASyncMessageImpl* message);
+    void postAsyncMessage(NetworkASyncMessageImpl* message) override;
     // Both answer false when a message's entry shut the player down: it no
     // longer exists.
     bool serviceAsyncMessages(int32_t budgetMs);
     bool runAsyncMessages(int32_t budgetMs);
-    void pruneAsyncMessages();
+    void pruneAsyncMessages() override;
+    // The player as the owner of its asynchronous objects.
+    bool asyncOwnerEnding() const override { return isClosing() || mustShutdown(); }
+    int64_t asyncClockMs() const override { return m_clock.nowMs(); }
+    CorePlayer* asyncPlayer() override { return this; }
     uint32_t queuedAsyncMessages() const;
     int32_t asyncBudgetInGate() const;
     int32_t asyncBudgetAfterTick() const;

@@ -1,5 +1,7 @@
 #include "player/net/sockets/ThreadedSocket.h"
 
+#include "player/core/player/CorePlayer.h"
+
 #include <cerrno>
 #include <poll.h>
 #include <unistd.h>

@@ -1,6 +1,7 @@
 #include "player/video/media/MediaStreamReader.h"
 
 #include "player/core/async/NetworkASyncMessageImpl.h"
+#include "player/core/player/CorePlayer.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/video/media/MediaBuffer.h"

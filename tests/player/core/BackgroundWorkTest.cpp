@@ -1,4 +1,4 @@
-#include "player/core/async/BackgroundWorkManager.h"
+#include "player/core/player/BackgroundWorkManager.h"
 
 #include "platform/files/CTFileManager.h"
 #include "platform/threads/TSafeThread.h"

@@ -1,4 +1,4 @@
-#include "player/core/async/BackgroundWorkManager.h"
+#include "player/core/player/BackgroundWorkManager.h"
 
 #include "base/Clock.h"
 #include "platform/files/CTFileManager.h"
