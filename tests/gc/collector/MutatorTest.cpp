@@ -191,7 +191,11 @@ void runMutator(const MutatorCase& c)
     TestCollector gc(config, heapConfig);
     Mutator mutator(gc.get(), 12345);
     mutator.build(c.nodes);
-    runSteps(mutator, c.steps);
+    // The increments are timed, so how many steps a cycle takes follows the
+    // machine's speed: the run goes on, a batch of steps at a time, until
+    // the cycles it asks for are done (at most eight batches).
+    for (uint32_t batch = 0; batch < 8 && (batch == 0 || mutator.cycles() < c.minimumCycles); ++batch)
+        runSteps(mutator, c.steps);
     clearStackBelow();
 
     EXPECT_GE(mutator.cycles(), c.minimumCycles) << c.name;
