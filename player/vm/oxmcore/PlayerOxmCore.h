@@ -270,6 +270,10 @@ public:
     // A new code context of 'movie' (null: code of no movie) in 'env', at
     // the movie's compatibility level.
     PlayerCodeContext* newCodeContext(ScriptMovie* movie, qorex::DomainEnv* env);
+    // The code context of 'movie' that its timeline objects' constructors
+    // run in: one for the movie's domain environment, made (with the
+    // movie's toplevel) on first use.
+    PlayerCodeContext* timelineCodeContext(ScriptMovie& movie);
 
 private:
     struct Rooted;

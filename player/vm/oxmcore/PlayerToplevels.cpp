@@ -53,6 +53,17 @@ PlayerCodeContext* PlayerOxmCore::newCodeContext(ScriptMovie* movie, DomainEnv* 
     return PlayerCodeContext::create(gc(), env, codeCompatibility(movie), movie);
 }
 
+PlayerCodeContext* PlayerOxmCore::timelineCodeContext(ScriptMovie& movie)
+{
+    toplevelFor(movie);
+    PlayerCodeContext* made = movie.timelineCode();
+    if (!made || made->domainEnv() != movie.domainEnv()) {
+        made = newCodeContext(&movie, movie.domainEnv());
+        movie.setTimelineCode(made);
+    }
+    return made;
+}
+
 PlayerToplevel* PlayerOxmCore::newToplevel(ScriptMovie* movie)
 {
     DomainEnv* libraryEnv = DomainEnv::create(this, m_rooted->playerDomain, m_builtins->domainEnv());

@@ -20,6 +20,7 @@ class OxmObject;
 namespace coreplayer {
 
 class LoaderCallbacks;
+class PlayerCodeContext;
 class PlayerToplevel;
 
 class SecurityRealm {
@@ -89,6 +90,10 @@ public:
     // A code context of the movie's code (a PlayerCodeContext), held weakly:
     // when the movie goes, those still alive run as code of no movie.
     void noteCodeContext(KKgc::GCWeakRef* context) { m_codeContexts.note(context); }
+    // The context the constructors of the movie's timeline objects run in,
+    // made on first use by PlayerOxmCore::timelineCodeContext; null before.
+    PlayerCodeContext* timelineCode() const { return m_held.timelineCode; }
+    void setTimelineCode(PlayerCodeContext* context) { m_held.timelineCode = context; }
     // The Loader whose content the movie is; null for a movie no Loader loaded.
     LoaderCallbacks* loader() const { return m_loader; }
     void setLoader(LoaderCallbacks* loader) { m_loader = loader; }
@@ -103,6 +108,7 @@ private:
     struct Held {
         qorex::DomainEnv* domainEnv = nullptr;
         qorex::OxmObject* uncaughtErrorEvents = nullptr;
+        PlayerCodeContext* timelineCode = nullptr;
     } m_held;
     KKgc::GCRoot m_root;
     WeakReferenceList m_listenerTargets;

@@ -65,10 +65,8 @@ DisplayObject* constructTimelineChild(PlayerOxmCore& core, SObject* node)
     // (the player library's) has no movie of its own, and would run as
     // whatever code is outside.
     std::optional<MethodFrameScope> code;
-    if (ScriptMovie* movie = movieCodeOf(node)) {
-        core.toplevelFor(*movie);
-        code.emplace(&core, core.newCodeContext(movie, movie->domainEnv())->asCodeContext());
-    }
+    if (ScriptMovie* movie = movieCodeOf(node))
+        code.emplace(&core, core.timelineCodeContext(*movie)->asCodeContext());
     ExceptionFrame frame(&core);
     try {
         // A bound class that makes no display object would leave the node parked.
