@@ -23,6 +23,12 @@ struct UrlLoader::Transfer {
     bool inBlock = false;
     std::string data;
     bool responsePosted = false;
+    // Back-pressure: the body's bytes taken so far, and the count at which
+    // curl stops receiving (-1: none). 'pauseLimit' is set from the
+    // owner's thread and read in the body callback.
+    int64_t bodyBytes = 0;
+    std::shared_ptr<std::atomic<int64_t>> pauseLimit = std::make_shared<std::atomic<int64_t>>(-1);
+    bool paused = false;
 
     ~Transfer()
     {
@@ -38,6 +44,9 @@ struct UrlLoader::Shared {
     std::mutex lock;                   // pending, cancelled, stop
     std::vector<std::unique_ptr<Transfer>> pending;
     std::set<uint64_t> cancelled;
+    std::set<uint64_t> resumed;
+    // The pause limits of the transfers started and not yet ended.
+    std::map<uint64_t, std::shared_ptr<std::atomic<int64_t>>> limits;
     bool stop = false;
     uint64_t nextId = 1;
     std::recursive_mutex delivery;     // held while the sink runs
@@ -69,7 +78,15 @@ size_t onHeader(char* bytes, size_t size, size_t count, void* user)
 
 size_t onBody(char* bytes, size_t size, size_t count, void* user)
 {
-    static_cast<UrlLoader::Transfer*>(user)->data.append(bytes, size * count);
+    auto* transfer = static_cast<UrlLoader::Transfer*>(user);
+    const int64_t limit = transfer->pauseLimit->load();
+    if (limit >= 0 && transfer->bodyBytes >= limit) {
+        // Curl keeps this block and hands it again once resumed.
+        transfer->paused = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    transfer->bodyBytes += int64_t(size * count);
+    transfer->data.append(bytes, size * count);
     return size * count;
 }
 
@@ -116,10 +133,31 @@ uint64_t UrlLoader::start(UrlLoadRequest request)
         std::lock_guard<std::mutex> hold(m_shared->lock);
         id = m_shared->nextId++;
         transfer->id = id;
+        m_shared->limits[id] = transfer->pauseLimit;
         m_shared->pending.push_back(std::move(transfer));
     }
     curl_multi_wakeup(m_shared->multi);
     return id;
+}
+
+void UrlLoader::pauseAt(uint64_t transfer, int64_t bodyBytes)
+{
+    std::lock_guard<std::mutex> hold(m_shared->lock);
+    if (auto found = m_shared->limits.find(transfer); found != m_shared->limits.end())
+        found->second->store(std::max<int64_t>(bodyBytes, 0));
+}
+
+void UrlLoader::resume(uint64_t transfer)
+{
+    {
+        std::lock_guard<std::mutex> hold(m_shared->lock);
+        auto found = m_shared->limits.find(transfer);
+        if (found == m_shared->limits.end())
+            return;
+        found->second->store(-1);
+        m_shared->resumed.insert(transfer);
+    }
+    curl_multi_wakeup(m_shared->multi);
 }
 
 void UrlLoader::cancel(uint64_t transfer)
@@ -131,6 +169,7 @@ void UrlLoader::cancel(uint64_t transfer)
     {
         std::lock_guard<std::mutex> hold(m_shared->lock);
         m_shared->cancelled.insert(transfer);
+        m_shared->limits.erase(transfer);
     }
     curl_multi_wakeup(m_shared->multi);
 }
@@ -174,12 +213,14 @@ void UrlLoader::run()
     for (;;) {
         std::vector<std::unique_ptr<Transfer>> added;
         std::set<uint64_t> cancelled;
+        std::set<uint64_t> resumed;
         {
             std::lock_guard<std::mutex> hold(shared.lock);
             if (shared.stop)
                 break;
             added.swap(shared.pending);
             cancelled.swap(shared.cancelled);
+            resumed.swap(shared.resumed);
         }
         for (auto& transfer : added) {
             if (cancelled.count(transfer->id))
@@ -256,6 +297,13 @@ void UrlLoader::run()
             curl_multi_remove_handle(shared.multi, found->second->easy);
             active.erase(found);
         }
+        for (uint64_t id : resumed) {
+            auto found = active.find(id);
+            if (found == active.end() || !found->second->paused)
+                continue;
+            found->second->paused = false;
+            curl_easy_pause(found->second->easy, CURLPAUSE_CONT);
+        }
         int running = 0;
         curl_multi_perform(shared.multi, &running);
         // What curl gathered, delivered outside its callbacks.
@@ -283,6 +331,8 @@ void UrlLoader::run()
             }
             curl_multi_remove_handle(shared.multi, transfer->easy);
             active.erase(id);
+            std::lock_guard<std::mutex> hold(shared.lock);
+            shared.limits.erase(id);
         }
         curl_multi_poll(shared.multi, nullptr, 0, 1000, nullptr);
     }

@@ -14,6 +14,7 @@
 // Cookies live in one in-memory share per loader (cookies(), which the
 // player's HTTP connections use too); there is no response cache. HTTPS trusts the system store and the CA file of the settings.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -77,6 +78,12 @@ public:
     uint64_t start(UrlLoadRequest request);
     // No event of the transfer is delivered after this returns.
     void cancel(uint64_t transfer);
+    // Back-pressure: once the transfer's body has reached 'bodyBytes' bytes
+    // (counted from its first), curl stops receiving it; at most one more
+    // block of curl's is taken past that. resume() receives again. A
+    // transfer that is not running ignores both.
+    void pauseAt(uint64_t transfer, int64_t bodyBytes);
+    void resume(uint64_t transfer);
     // The loader's cookie store.
     std::shared_ptr<CookieShare> cookies() const;
 

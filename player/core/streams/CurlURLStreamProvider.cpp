@@ -241,7 +241,20 @@ void CurlURLStreamProvider::startTransfer()
     m_redirect = false;
     m_location.clear();
     ++m_transfersStarted;
+    m_received = 0;
     m_transfer = m_loader.loader().start(std::move(load));
+}
+
+void CurlURLStreamProvider::pauseReceiveAfter(int64_t bytes)
+{
+    if (m_transfer)
+        m_loader.loader().pauseAt(m_transfer, m_received + bytes);
+}
+
+void CurlURLStreamProvider::resumeReceive()
+{
+    if (m_transfer)
+        m_loader.loader().resume(m_transfer);
 }
 
 void CurlURLStreamProvider::restart(bool follow)
@@ -309,6 +322,7 @@ void CurlURLStreamProvider::handle(uint64_t transfer, platform::UrlLoadEvent& ev
         return;
     }
     case Kind::Data:
+        m_received += int64_t(event.data.size());
         if (m_redirect || !deliversData())
             return;
         deliver(reinterpret_cast<const uint8_t*>(event.data.data()), event.data.size());

@@ -75,6 +75,13 @@ public:
     // Main thread: a block or the end of a local load.
     void handleLocal(LocalEvent kind, std::string bytes);
 
+    // Back-pressure on a network transfer: once 'bytes' more of its body
+    // have come (past what arrived so far), receiving pauses until
+    // resumeReceive(); at most one block of the transfer comes past that.
+    // Local loads are not paused (a file's size bounds them).
+    void pauseReceiveAfter(int64_t bytes);
+    void resumeReceive();
+
     bool usedReaderThread() const { return m_readerUsed; }
     uint32_t transfersStarted() const { return m_transfersStarted; }
 
@@ -95,6 +102,7 @@ private:
 
     StreamLoader& m_loader;
     uint64_t m_transfer = 0;
+    int64_t m_received = 0;   // the current transfer's body bytes so far
     uint32_t m_transfersStarted = 0;
     bool m_redirect = false;
     std::string m_location;

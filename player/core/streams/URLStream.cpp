@@ -121,6 +121,7 @@ void URLStream::requestPolicy(const std::string& checked)
     m_policy.pending = true;
     m_policy.url = checked;
     const uint32_t question = ++m_policy.question;
+    m_provider->pauseReceiveAfter(kPolicyHoldLimit);
     m_player.security().checkURLRequestSecurity(CrossDomainRequest::forLoad(m_player, *loaderContext.context, checked,
         [self = m_self, question](CrossDomainRequest&, bool allowed) {
             if (URLStream* stream = *self)
@@ -136,6 +137,7 @@ void URLStream::policyDecided(uint32_t question, bool allowed)
     const std::string held = std::move(m_policy.held);
     m_policy.held.clear();
     const bool ended = std::exchange(m_policy.ended, false);
+    m_provider->resumeReceive();
     // A load cancelled meanwhile hears nothing more.
     if (!ended && m_provider->cancelled())
         return;

@@ -91,6 +91,10 @@ public:
     // Waiting for the cross-domain answer on its final URL: the player
     // keeps the stream, also once its transfer has ended.
     bool awaitingPolicy() const { return m_policy.pending; }
+    // What such a load holds at most before its transfer pauses (one more
+    // block of the transfer may come past it); the answer resumes it.
+    static constexpr int64_t kPolicyHoldLimit = 4 * 1024 * 1024;
+    size_t heldBytes() const { return m_policy.held.size(); }
     void onComplete() override;
     // Also the manager's failure report (ASyncStreamCallback).
     void onError() override;

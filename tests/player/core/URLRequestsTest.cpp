@@ -674,6 +674,56 @@ TEST_F(URLRequests, DataLoadsWaitForTheCrossDomainAnswerOnTheirFinalURL)
     }
 }
 
+// While a data load waits for the cross-domain answer on its final URL, its
+// transfer pauses once the hold is full instead of holding all of a large
+// response; the answer is held back here (no policy fetch runs) until the
+// transfer has had every chance to overrun. Granted, the whole body arrives
+// intact; refused, nothing does.
+TEST_F(URLRequests, AWaitingLoadPausesItsTransferOnceItsHoldIsFull)
+{
+    if (!server)
+        GTEST_SKIP() << kNoNginx;
+    const size_t limit = size_t(URLStream::kPolicyHoldLimit);
+    const size_t oneBlock = 16384;   // curl's largest block
+    std::string body(3 * limit + 12345, '\0');
+    for (size_t i = 0; i < body.size(); ++i)
+        body[i] = char((i * 2654435761u) >> 13);
+    serve("big.bin", body);
+    serve("crossdomain.xml", "<cross-domain-policy><allow-access-from domain=\"127.0.0.2\"/></cross-domain-policy>");
+    for (const char* requester : {"127.0.0.2", "127.0.0.4"}) {
+        SCOPED_TRACE(requester);
+        const bool granted = std::string(requester) == "127.0.0.2";
+        freshPlayer();
+        player->security().adoptPolicyFileDecider(std::make_unique<PolicyFileManager>(*player, player->requests().streamLoader()));
+        LoadRequest request;
+        request.url = base + "big.bin";
+        request.target = LoadTarget::ofLevel(1);
+        request.loaderContext = {elsewhere(requester), 1};
+        URLStream* stream = player->requests().loadIntoTarget(std::move(request));
+        ASSERT_NE(stream, nullptr);
+        RecordingMovie& movie = movies.last();
+        for (int waits = 0; stream->heldBytes() < limit && !stream->provider().cancelled() && waits < 20000; ++waits) {
+            player->runAsyncMessages(10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_GE(stream->heldBytes(), limit);
+        // Whatever curl would still take in has time to come.
+        for (int waits = 0; waits < 300; ++waits) {
+            player->runAsyncMessages(10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_LE(stream->heldBytes(), limit + oneBlock);
+        EXPECT_FALSE(stream->provider().cancelled());
+        EXPECT_TRUE(stream->awaitingPolicy());
+        EXPECT_EQ(movie.log, (URLs {"context", "header"}));
+        settle();
+        ASSERT_FALSE(movie.log.empty());
+        EXPECT_EQ(movie.log.back(), granted ? "complete 9" : "failed 9");
+        EXPECT_EQ(movie.bytes.size(), granted ? body.size() : 0u);
+        EXPECT_TRUE(movie.bytes == (granted ? body : std::string())) << "the body arrived altered";
+    }
+}
+
 // Movie loads (check kinds 2 and 3) keep to the local sandboxes and to the
 // root movie's host: content outside the application, runtime and
 // local-trusted sandboxes may not load a file while local sandboxes are
