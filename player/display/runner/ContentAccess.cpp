@@ -6,6 +6,10 @@
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/url/UrlResolution.h"
 #include "player/display/runner/ScriptPlayer.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/realm/PlayerCodeContext.h"
+#include "player/vm/realm/ScriptMovie.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 
 namespace coreplayer {
 
@@ -27,6 +31,27 @@ int32_t contentAccess(CorePlayer& player, SecurityContext* caller, const ScriptP
     if (owner == caller)
         return 1;
     return caller->checkAccess(owner);
+}
+
+CodeAccess codeAccess(const PlayerCodeContext* from, const PlayerCodeContext* to)
+{
+    CodeAccess access;
+    const ScriptMovie* a = from ? from->movie() : nullptr;
+    const ScriptMovie* b = to ? to->movie() : nullptr;
+    if (!a || !b || a == b)
+        return access;
+    PlayerToplevel* top = a->toplevel();
+    CorePlayer* player = top ? top->playerCore()->corePlayer() : nullptr;
+    if (!player) {
+        access.answer = a->realm() == b->realm() ? 1 : 2;
+        return access;
+    }
+    SecurityContextTable& contexts = player->security().securityContexts();
+    access.from = contexts.contextForMovieURL(a->url(), a->version());
+    access.to = contexts.contextForMovieURL(b->url(), b->version());
+    if (access.from && access.to && access.from != access.to)
+        access.answer = access.from->checkAccess(access.to);
+    return access;
 }
 
 } // namespace coreplayer

@@ -14,6 +14,7 @@
 namespace coreplayer {
 
 class CorePlayer;
+class PlayerCodeContext;
 class ScriptPlayer;
 class SecurityContext;
 
@@ -34,5 +35,18 @@ SecurityContext* contentSecurityContext(CorePlayer& player, const ScriptPlayer& 
 // grants it, 5 local-with-network code and local content. Without a
 // caller context a movie answers 1.
 int32_t contentAccess(CorePlayer& player, SecurityContext* caller, const ScriptPlayer& content);
+
+// Whether code of 'from' may reach objects made by code of 'to' (a
+// display list's children, parent and stage across movies): 'answer' is 1,
+// or the refusal kind SecurityContext::checkAccess gives for the security
+// contexts the two movies' code runs in (the target's Security.allowDomain
+// counts). Code of no movie on either side, one movie, one context, or no
+// player: 1 (without a player, movies of two realms answer 2).
+struct CodeAccess {
+    int32_t answer = 1;
+    SecurityContext* from = nullptr;
+    SecurityContext* to = nullptr;
+};
+CodeAccess codeAccess(const PlayerCodeContext* from, const PlayerCodeContext* to);
 
 } // namespace coreplayer

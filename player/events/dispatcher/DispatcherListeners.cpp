@@ -10,6 +10,7 @@
 #include "player/display/list/DisplayEventLists.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
+#include "player/display/runner/ContentAccess.h"
 #include "player/events/event/EventObject.h"
 #include "player/events/listeners/EventListenerEntry.h"
 #include "player/events/listeners/EventListenerTables.h"
@@ -123,13 +124,7 @@ EventDispatcherObject* EventDispatcherObject::ofNode(SObject* node)
 
 bool EventDispatcherObject::mayAccess(const PlayerCodeContext* from, const PlayerCodeContext* to)
 {
-    if (!from || !to || from == to)
-        return true;
-    const ScriptMovie* a = from->movie();
-    const ScriptMovie* b = to->movie();
-    if (!a || !b)
-        return true;
-    return a == b || a->realm() == b->realm();
+    return codeAccess(from, to).answer == 1;
 }
 
 int32_t EventDispatcherObject::recursionLimit() const

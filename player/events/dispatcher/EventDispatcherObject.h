@@ -161,8 +161,9 @@ public:
     // last few dynamic types that were dispatchers).
     static EventDispatcherObject* asDispatcher(qorex::OxmObject* object);
     // Whether code of context 'from' may access objects of context 'to':
-    // code of one movie realm reaches its own realm; a missing context on
-    // either side (code of no movie) is not refused.
+    // the access rules of the security contexts the two movies' code runs
+    // in (codeAccess); a missing context on either side (code of no movie)
+    // is not refused.
     static bool mayAccess(const PlayerCodeContext* from, const PlayerCodeContext* to);
     static bool mutuallyAccessible(const PlayerCodeContext* a, const PlayerCodeContext* b)
     {

@@ -123,8 +123,9 @@ DisplayObject* ContainerObject::removeChildAt(int32_t index)
     checkIndex(index, false);
     SObject* child = node()->childAt(index);
     DisplayObject* object = ofNode(child);
-    if (!object || !mayAccess(top()->currentCodeContext(), object->origin()))
+    if (!object)
         return nullptr;
+    requireAccessTo(*object, "removeChildAt");
     removeNode(child);
     return object;
 }
@@ -158,8 +159,8 @@ DisplayObject* ContainerObject::getChildAt(int32_t index)
         return nullptr;
     checkIndex(index, false);
     DisplayObject* object = ofNode(node()->childAt(index));
-    if (!object || !mayAccess(top()->currentCodeContext(), object->origin()))
-        return nullptr;
+    if (object)
+        requireAccessTo(*object, "getChildAt");
     return object;
 }
 
@@ -174,8 +175,8 @@ DisplayObject* ContainerObject::getChildByName(String* name)
         if (c->name() != wanted)
             continue;
         DisplayObject* object = ofNode(c);
-        if (!object || !mayAccess(top()->currentCodeContext(), object->origin()))
-            return nullptr;
+        if (object)
+            requireAccessTo(*object, "getChildByName");
         return object;
     }
     return nullptr;

@@ -7,6 +7,8 @@
 #include "player/display/list/SObject.h"
 #include "player/display/script/objects/ContainerObject.h"
 #include "player/display/runner/LoaderCallbacks.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/display/runner/ContentAccess.h"
 #include "player/display/runner/MovieLoaderInfo.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
@@ -232,14 +234,26 @@ ContainerObject* DisplayObject::get_parent()
 {
     if (!m_node)
         return nullptr;
-    PlayerCodeContext* running = top()->currentCodeContext();
     SObject* parentNode = m_node->parent();
     ContainerObject* parent = parentNode ? ContainerObject::castContainer(ofNode(parentNode)) : nullptr;
     if (!parent)
         return nullptr;
-    if (parentNode->isListRoot() || mayAccess(running, parent->origin()))
-        return parent;
-    top()->throwErrorOfClass(BuiltinClassId::SecurityError, kSandboxViolation, CoreStrings::of(core()).internConstantString("parent"));
+    if (!parentNode->isListRoot())
+        requireAccessTo(*parent, "parent", kSandboxViolation);
+    return parent;
+}
+
+void DisplayObject::requireAccessTo(const DisplayObject& object, const char* operation, int32_t fixedError)
+{
+    const CodeAccess access = codeAccess(top()->currentCodeContext(), object.origin());
+    if (access.answer == 1)
+        return;
+    CoreStrings& strings = CoreStrings::of(core());
+    auto urlOf = [&](SecurityContext* context) { return strings.newStringUTF8(context ? context->getRealURL().c_str() : ""); };
+    String* name = strings.internConstantString(operation);
+    if (fixedError)
+        top()->throwErrorOfClass(BuiltinClassId::SecurityError, fixedError, name, urlOf(access.from), urlOf(access.to));
+    top()->throwSecurityError(SecurityViolation(access.answer), name, urlOf(access.from), urlOf(access.to));
 }
 
 DisplayObject* DisplayObject::get_mask()

@@ -222,6 +222,11 @@ protected:
     PlayerToplevel* top() const { return playerToplevel(); }
     // Raises the error of a refused tree edit (a TreeEdit's id).
     void raiseTreeEdit(int32_t result);
+    // Whether the running code may reach 'object' across movies (the
+    // security contexts' access rules, codeAccess); refused, the security
+    // error of the refusal naming 'operation' and the two contexts' URLs,
+    // or with 'fixedError' that error id with the same three values.
+    void requireAccessTo(const DisplayObject& object, const char* operation, int32_t fixedError = 0);
     // The drawing surface of a Shape or Sprite: made on first read (without
     // its script constructor) with this object as its owner, then kept
     // (defined with the Graphics class, in player/display/script/graphics).

@@ -609,6 +609,11 @@ TEST_F(URLLoadingMovie, ALoadedImagesContentIsABitmapOfItsPixels)
 // its parent's class first), so its code runs as the root's. Before, every
 // loaded movie's code ran as the root's: the grant went to the root's
 // context and every Loader read its content as its own.
+// Display lists between the movies keep to the same rules, both ways: the
+// root reads a Sprite of a copy's making with getChildAt only where that
+// copy allows it (SecurityError 2193 otherwise), and a copy reads its
+// parent, the root's Loader, only where the root allows the copy's host
+// (the root allows "localhost"; SecurityError 2047 otherwise).
 TEST_F(URLLoadingMovie, AMovieOfAnotherOriginIsReadOnlyAsItAllows)
 {
     qnet::testing::HttpTestServer server(HTTP_TEST_SERVER, folder / "server");
@@ -624,22 +629,22 @@ TEST_F(URLLoadingMovie, AMovieOfAnotherOriginIsReadOnlyAsItAllows)
     unsetenv("URLTEST_OTHER");
     unsetenv("URLTEST_THIRD");
     const std::vector<std::string> expected = {
-        "closed complete content=SecurityError #2193 sameDomain=false",
-        "opened complete content=UrlRoot sameDomain=false",
-        "same complete content=UrlRoot sameDomain=true",
-        "third complete content=SecurityError #2193 sameDomain=false",
+        "closed complete content=SecurityError #2193 sameDomain=false sprite=SecurityError #2193",
+        "opened complete content=UrlRoot sameDomain=false sprite=Sprite",
+        "same complete content=UrlRoot sameDomain=true sprite=Sprite",
+        "third complete content=SecurityError #2193 sameDomain=false sprite=SecurityError #2193",
         "done",
         "closed: constructed as OTHER",
-        "closed: frame as OTHER",
+        "closed: frame as OTHER parent=Loader",
         "opened: constructed as OTHER",
-        "opened: frame as OTHER",
+        "opened: frame as OTHER parent=Loader",
         "same: constructed as BASE",
-        "same: frame as BASE",
+        "same: frame as BASE parent=Loader",
         "third: constructed as THIRD",
-        "third: frame as THIRD",
+        "third: frame as THIRD parent=SecurityError #2047",
         "third: reads BASE content=SecurityError #2193",
         "inner: constructed as BASE",
-        "inner: frame as BASE",
+        "inner: frame as BASE parent=SecurityError #2047",
     };
     EXPECT_EQ(lines, expected) << text;
 }

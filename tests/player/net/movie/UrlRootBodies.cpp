@@ -60,6 +60,7 @@
 #include "scriptblocks/player/ids/SecurityIds.h"
 #include "scriptblocks/player/ids/SoundIds.h"
 #include "scriptblocks/player/ids/SoundLoaderContextIds.h"
+#include "scriptblocks/player/ids/SpriteIds.h"
 #include "scriptblocks/player/ids/URLLoaderIds.h"
 #include "scriptblocks/player/ids/URLRequestDefaultsIds.h"
 #include "scriptblocks/player/ids/URLRequestHeaderIds.h"
@@ -159,6 +160,7 @@ constinit script::Literal kLoaderInfo {"loaderInfo"};
 constinit script::Literal kSameDomain {"sameDomain"};
 constinit script::Literal kAllowDomain {"allowDomain"};
 constinit script::Literal kParent {"parent"};
+constinit script::Literal kGetChildAt {"getChildAt"};
 constinit script::Literal kNumChildren {"numChildren"};
 constinit script::Literal kRoot {"root"};
 
@@ -813,6 +815,20 @@ void policyLoadHeard(script::Env e, Atom self, Atom event, const std::string& ty
     });
 }
 
+// What reading a display object with 'get' gave: the error raised, "null",
+// or the object's class.
+std::string displayRead(script::Env e, const std::function<Atom()>& get)
+{
+    Atom got = kNullObjectAtom;
+    const std::string refused = attempt(e, [&] { got = get(); });
+    if (!refused.empty())
+        return refused;
+    if (isNullOrUndefinedAtom(got))
+        return "null";
+    String* name = e.toplevel()->toTraits(got)->name();
+    return name ? text(e, name->toAtom()) : std::string("?");
+}
+
 // The "moviecontent" case: this movie loads itself into Loaders, from the
 // other host twice (the second time the loaded movie allows every domain
 // with Security.allowDomain), from BASE and from a third host; each load's
@@ -893,7 +909,11 @@ void movieContentHeard(script::Env e, Atom self, Atom event, const std::string& 
     }
     loaderEventHeard(e, self, event, type, kMovieContentLabels, kMovieContentSteps, &loadMovieContent, [&](Atom loader) {
         const std::string content = " content=" + contentRead(e, loader);
-        return content + " sameDomain=" + read(e, script::getProperty(e, loader, kContentLoaderInfo), kSameDomain);
+        return content + " sameDomain=" + read(e, script::getProperty(e, loader, kContentLoaderInfo), kSameDomain)
+            + " sprite=" + displayRead(e, [&] {
+                  const Atom copy = script::callProperty(e, loader, kGetChildAt, {num(e, 0)});
+                  return script::callProperty(e, copy, kGetChildAt, {num(e, 0)});
+              });
     });
 }
 
@@ -910,6 +930,8 @@ void startCopy(script::Env e, Atom self)
         script::callProperty(e, top->playerClass(ids::Security::id)->atom(), kAllowDomain, {str(e, "*")});
     }
     note(e, self, "constructed as " + runningAs(e));
+    // A child of the copy's own making, which the root reads across movies.
+    script::callProperty(e, self, kAddChild, {newOf(e, ids::Sprite::id)});
     listen(e, self, "enterFrame", script::getProperty(e, self, kFrame));
     if (label != "third")
         return;
@@ -930,7 +952,7 @@ void copyFrame(script::Env e, Atom self)
     if (script::toInt32(e, script::getProperty(e, self, kStep)) != 0)
         return;
     script::setProperty(e, self, kStep, script::toAtom(e, int32_t(1)));
-    note(e, self, "frame as " + runningAs(e));
+    note(e, self, "frame as " + runningAs(e) + " parent=" + displayRead(e, [&] { return script::getProperty(e, self, kParent); }));
 }
 
 // The root, once its loads are done: the copies' notes, when all are in
@@ -1079,6 +1101,9 @@ void UrlRootBodies::instanceInit(script::Env e, OxmObject* self)
         return;
     }
     if (movieContentCase()) {
+        // The other host's copies may reach the root's Loaders; the third's not.
+        auto* top = static_cast<coreplayer::PlayerToplevel*>(e.toplevel());
+        script::callProperty(e, top->playerClass(ids::Security::id)->atom(), kAllowDomain, {str(e, "localhost")});
         loadMovieContent(e, me, 0);
         return;
     }
