@@ -23,12 +23,10 @@ struct UrlLoader::Transfer {
     bool inBlock = false;
     std::string data;
     bool responsePosted = false;
-    // Back-pressure: the body's bytes taken so far, and the count at which
-    // curl stops receiving (-1: none). 'pauseLimit' is set from the
-    // owner's thread and read in the body callback.
+    // Back-pressure: the body's bytes taken so far, and the flow record
+    // the owner's thread shares.
     int64_t bodyBytes = 0;
-    std::shared_ptr<std::atomic<int64_t>> pauseLimit = std::make_shared<std::atomic<int64_t>>(-1);
-    bool paused = false;
+    std::shared_ptr<UrlLoader::Flow> flow = std::make_shared<UrlLoader::Flow>();
 
     ~Transfer()
     {
@@ -38,6 +36,15 @@ struct UrlLoader::Transfer {
     }
 };
 
+// What the owner's thread tells the loader thread about a transfer's
+// receiving; set there, read in the body callback.
+struct UrlLoader::Flow {
+    std::atomic<int64_t> pauseLimit {-1};   // the body count to stop at; -1: none
+    std::atomic<int64_t> taken {0};         // the body bytes the owner has handled
+    int64_t window = 0;                     // the request's delivery window
+    std::atomic<bool> paused {false};       // curl holds a block back
+};
+
 struct UrlLoader::Shared {
     Sink sink;
     UrlLoaderSettings settings;
@@ -45,8 +52,8 @@ struct UrlLoader::Shared {
     std::vector<std::unique_ptr<Transfer>> pending;
     std::set<uint64_t> cancelled;
     std::set<uint64_t> resumed;
-    // The pause limits of the transfers started and not yet ended.
-    std::map<uint64_t, std::shared_ptr<std::atomic<int64_t>>> limits;
+    // The flow records of the transfers started and not yet ended.
+    std::map<uint64_t, std::shared_ptr<UrlLoader::Flow>> flows;
     bool stop = false;
     uint64_t nextId = 1;
     std::recursive_mutex delivery;     // held while the sink runs
@@ -79,10 +86,13 @@ size_t onHeader(char* bytes, size_t size, size_t count, void* user)
 size_t onBody(char* bytes, size_t size, size_t count, void* user)
 {
     auto* transfer = static_cast<UrlLoader::Transfer*>(user);
-    const int64_t limit = transfer->pauseLimit->load();
-    if (limit >= 0 && transfer->bodyBytes >= limit) {
+    UrlLoader::Flow& flow = *transfer->flow;
+    const int64_t limit = flow.pauseLimit.load();
+    const bool held = limit >= 0 && transfer->bodyBytes >= limit;
+    const bool windowFull = flow.window > 0 && transfer->bodyBytes - flow.taken.load() >= flow.window;
+    if (held || windowFull) {
         // Curl keeps this block and hands it again once resumed.
-        transfer->paused = true;
+        flow.paused.store(true);
         return CURL_WRITEFUNC_PAUSE;
     }
     transfer->bodyBytes += int64_t(size * count);
@@ -128,12 +138,13 @@ uint64_t UrlLoader::start(UrlLoadRequest request)
 {
     auto transfer = std::make_unique<Transfer>();
     transfer->request = std::move(request);
+    transfer->flow->window = std::max<int64_t>(transfer->request.deliveryWindow, 0);
     uint64_t id;
     {
         std::lock_guard<std::mutex> hold(m_shared->lock);
         id = m_shared->nextId++;
         transfer->id = id;
-        m_shared->limits[id] = transfer->pauseLimit;
+        m_shared->flows[id] = transfer->flow;
         m_shared->pending.push_back(std::move(transfer));
     }
     curl_multi_wakeup(m_shared->multi);
@@ -143,18 +154,34 @@ uint64_t UrlLoader::start(UrlLoadRequest request)
 void UrlLoader::pauseAt(uint64_t transfer, int64_t bodyBytes)
 {
     std::lock_guard<std::mutex> hold(m_shared->lock);
-    if (auto found = m_shared->limits.find(transfer); found != m_shared->limits.end())
-        found->second->store(std::max<int64_t>(bodyBytes, 0));
+    if (auto found = m_shared->flows.find(transfer); found != m_shared->flows.end())
+        found->second->pauseLimit.store(std::max<int64_t>(bodyBytes, 0));
 }
 
 void UrlLoader::resume(uint64_t transfer)
 {
     {
         std::lock_guard<std::mutex> hold(m_shared->lock);
-        auto found = m_shared->limits.find(transfer);
-        if (found == m_shared->limits.end())
+        auto found = m_shared->flows.find(transfer);
+        if (found == m_shared->flows.end())
             return;
-        found->second->store(-1);
+        found->second->pauseLimit.store(-1);
+        m_shared->resumed.insert(transfer);
+    }
+    curl_multi_wakeup(m_shared->multi);
+}
+
+void UrlLoader::taken(uint64_t transfer, int64_t bodyBytes)
+{
+    {
+        std::lock_guard<std::mutex> hold(m_shared->lock);
+        auto found = m_shared->flows.find(transfer);
+        if (found == m_shared->flows.end())
+            return;
+        found->second->taken.store(bodyBytes);
+        // Only a paused transfer needs the loader thread.
+        if (!found->second->paused.load())
+            return;
         m_shared->resumed.insert(transfer);
     }
     curl_multi_wakeup(m_shared->multi);
@@ -169,7 +196,7 @@ void UrlLoader::cancel(uint64_t transfer)
     {
         std::lock_guard<std::mutex> hold(m_shared->lock);
         m_shared->cancelled.insert(transfer);
-        m_shared->limits.erase(transfer);
+        m_shared->flows.erase(transfer);
     }
     curl_multi_wakeup(m_shared->multi);
 }
@@ -299,9 +326,11 @@ void UrlLoader::run()
         }
         for (uint64_t id : resumed) {
             auto found = active.find(id);
-            if (found == active.end() || !found->second->paused)
+            if (found == active.end() || !found->second->flow->paused.load())
                 continue;
-            found->second->paused = false;
+            // Curl hands the kept block again at once; a pause that still
+            // holds keeps it once more.
+            found->second->flow->paused.store(false);
             curl_easy_pause(found->second->easy, CURLPAUSE_CONT);
         }
         int running = 0;
@@ -332,7 +361,7 @@ void UrlLoader::run()
             curl_multi_remove_handle(shared.multi, transfer->easy);
             active.erase(id);
             std::lock_guard<std::mutex> hold(shared.lock);
-            shared.limits.erase(id);
+            shared.flows.erase(id);
         }
         curl_multi_poll(shared.multi, nullptr, 0, 1000, nullptr);
     }

@@ -45,6 +45,10 @@ struct UrlLoadRequest {
     std::string authPassword;
     // The caller's own value, handed back with every event.
     int64_t tag = 0;
+    // Body bytes that may be on their way to the owner, received and not
+    // yet reported handled (UrlLoader::taken); curl stops receiving while
+    // that many are. 0: no bound (the owner never reports).
+    int64_t deliveryWindow = 0;
 };
 
 struct UrlLoadEvent {
@@ -81,14 +85,18 @@ public:
     // Back-pressure: once the transfer's body has reached 'bodyBytes' bytes
     // (counted from its first), curl stops receiving it; at most one more
     // block of curl's is taken past that. resume() receives again. A
-    // transfer that is not running ignores both.
+    // transfer that is not running ignores these.
     void pauseAt(uint64_t transfer, int64_t bodyBytes);
     void resume(uint64_t transfer);
+    // The owner has handled the transfer's first 'bodyBytes' body bytes:
+    // with a delivery window, receiving goes on.
+    void taken(uint64_t transfer, int64_t bodyBytes);
     // The loader's cookie store.
     std::shared_ptr<CookieShare> cookies() const;
 
     // The loader thread's records (UrlLoader.cpp).
     struct Transfer;
+    struct Flow;
     struct Shared;
 
 private:

@@ -211,6 +211,7 @@ void CurlURLStreamProvider::startTransfer()
     }
     load.url = *trimmed;
     load.tag = id();
+    load.deliveryWindow = kDeliveryWindow;
     load.method = method();
     load.body = postData();
     load.hasBody = hasPostData();
@@ -323,6 +324,7 @@ void CurlURLStreamProvider::handle(uint64_t transfer, platform::UrlLoadEvent& ev
     }
     case Kind::Data:
         m_received += int64_t(event.data.size());
+        m_loader.loader().taken(transfer, m_received);
         if (m_redirect || !deliversData())
             return;
         deliver(reinterpret_cast<const uint8_t*>(event.data.data()), event.data.size());

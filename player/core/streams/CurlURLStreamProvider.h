@@ -75,10 +75,15 @@ public:
     // Main thread: a block or the end of a local load.
     void handleLocal(LocalEvent kind, std::string bytes);
 
+    // At most this much of a network transfer's body is on its way to the
+    // main thread: a main thread that falls behind slows the transfer down
+    // instead of queueing all of it.
+    static constexpr int64_t kDeliveryWindow = 1024 * 1024;
     // Back-pressure on a network transfer: once 'bytes' more of its body
     // have come (past what arrived so far), receiving pauses until
-    // resumeReceive(); at most one block of the transfer comes past that.
-    // Local loads are not paused (a file's size bounds them).
+    // resumeReceive(); at most the delivery window and one block of the
+    // transfer come past that. Local loads are not paused (a file's size
+    // bounds them).
     void pauseReceiveAfter(int64_t bytes);
     void resumeReceive();
 

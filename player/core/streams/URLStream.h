@@ -91,8 +91,8 @@ public:
     // Waiting for the cross-domain answer on its final URL: the player
     // keeps the stream, also once its transfer has ended.
     bool awaitingPolicy() const { return m_policy.pending; }
-    // What such a load holds at most before its transfer pauses (one more
-    // block of the transfer may come past it); the answer resumes it.
+    // What such a load holds at most before its transfer pauses (what was
+    // on its way to the main thread may come past it); the answer resumes it.
     static constexpr int64_t kPolicyHoldLimit = 4 * 1024 * 1024;
     size_t heldBytes() const { return m_policy.held.size(); }
     void onComplete() override;

@@ -10,6 +10,7 @@
 #include "player/core/requests/PlayerRequests.h"
 #include "player/core/requests/URLRequest.h"
 #include "player/core/security/SecurityContextTable.h"
+#include "player/core/streams/CurlURLStreamProvider.h"
 #include "player/policyfiles/PolicyFileManager.h"
 #include "tests/net/urlloading/NginxServer.h"
 #include "tests/player/core/PlayerTestSupport.h"
@@ -685,6 +686,9 @@ TEST_F(URLRequests, AWaitingLoadPausesItsTransferOnceItsHoldIsFull)
         GTEST_SKIP() << kNoNginx;
     const size_t limit = size_t(URLStream::kPolicyHoldLimit);
     const size_t oneBlock = 16384;   // curl's largest block
+    // Besides the hold, what was on its way to the main thread when the
+    // hold began.
+    const size_t inFlight = size_t(CurlURLStreamProvider::kDeliveryWindow);
     std::string body(3 * limit + 12345, '\0');
     for (size_t i = 0; i < body.size(); ++i)
         body[i] = char((i * 2654435761u) >> 13);
@@ -712,7 +716,7 @@ TEST_F(URLRequests, AWaitingLoadPausesItsTransferOnceItsHoldIsFull)
             player->runAsyncMessages(10);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        EXPECT_LE(stream->heldBytes(), limit + oneBlock);
+        EXPECT_LE(stream->heldBytes(), limit + inFlight + oneBlock);
         EXPECT_FALSE(stream->provider().cancelled());
         EXPECT_TRUE(stream->awaitingPolicy());
         EXPECT_EQ(movie.log, (URLs {"context", "header"}));
