@@ -9,12 +9,14 @@
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/realm/PlayerCodeContext.h"
 #include "player/vm/realm/ScriptMovie.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
+#include "vm/core/frames/MethodFrame.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/traits/Traits.h"
@@ -99,7 +101,10 @@ bool SessionCodeSeams::construct(ScriptPlayer& movie, SObject* root, PlayerOxmCo
         return true;
     }
     // The root is parked for the document object's constructor to take.
+    // The object is made as code of its movie, whatever code is outside:
+    // its security context is the movie's, as its timeline's objects are.
     core.setPendingNode(root);
+    qorex::MethodFrameScope code(&core, core.timelineCodeContext(scriptMovie(movie))->asCodeContext());
     qorex::ExceptionFrame frame(&core);
     try {
         qorex::Atom argv[1] = { cls->atom() };

@@ -33,13 +33,24 @@
 namespace coreplayer::test {
 namespace {
 
-std::vector<uint8_t> urlMovie(uint8_t version)
+// The movie of UrlRoot; with 'placedClip', its timeline places an empty
+// clip named "placed" on its first frame.
+std::vector<uint8_t> urlMovie(uint8_t version, bool placedClip)
 {
     qvx::CompiledBlockId block;
     std::copy_n(qorex::scriptblocks::urltest::descriptor.identifier, block.size(), block.begin());
     qvx::QvxWriter w(version, qvx::Rect {0, 6400, 0, 4000}, 24 << 8);
     w.fileAttributes(0x08);
     w.doTvxReference(block);
+    if (placedClip) {
+        qvx::TagList clip;
+        clip.showFrame();
+        w.defineSprite(1, clip);
+        qvx::Placement placed;
+        placed.character = 1;
+        placed.name = "placed";
+        w.placeObject(placed);
+    }
     w.symbolClass({{0, "UrlRoot"}});
     w.showFrame();
     w.end();
@@ -119,7 +130,7 @@ protected:
         setenv("URLTEST_BASE", base.c_str(), 1);
         setenv("URLTEST_CASE", name, 1);
         const std::string path = (folder / "main.qvx").string();
-        const std::vector<uint8_t> movie = urlMovie(version);
+        const std::vector<uint8_t> movie = urlMovie(version, placedClip);
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
         qorex::ScopedCompiledBlock code(&qorex::scriptblocks::urltest::descriptor);
         MovieRunOptions options;
@@ -161,6 +172,8 @@ protected:
 
     std::filesystem::path folder;
     std::string text;
+    // The movie's timeline places a clip (urlMovie).
+    bool placedClip = false;
 };
 
 TEST_F(URLLoadingMovie, LoadsReportInOrderAndLeaveTheirData)
@@ -609,11 +622,16 @@ TEST_F(URLLoadingMovie, ALoadedImagesContentIsABitmapOfItsPixels)
 // its parent's class first), so its code runs as the root's. Before, every
 // loaded movie's code ran as the root's: the grant went to the root's
 // context and every Loader read its content as its own.
-// Display lists between the movies keep to the same rules, both ways: the
-// root reads a Sprite of a copy's making with getChildAt only where that
-// copy allows it (SecurityError 2193 otherwise), and a copy reads its
-// parent, the root's Loader, only where the root allows the copy's host
-// (the root allows "localhost"; SecurityError 2047 otherwise).
+// Display lists between the movies keep to the same rules, both ways. The
+// root reads a copy's document object (getChildAt of the Loader), a Sprite
+// of the copy's making and the clip the copy's timeline placed only where
+// that copy allows it (SecurityError 2193 otherwise); the copies of the
+// other host hand their placed clip to the root's own document object, and
+// there it stays the copy's. A copy reads its parent, the root's Loader,
+// and from its placed clip up, only where the root allows the copy's host
+// (the root allows "localhost"; SecurityError 2047 otherwise). Before, a
+// document object was made as whatever code ran outside it, so every
+// copy's was readable.
 TEST_F(URLLoadingMovie, AMovieOfAnotherOriginIsReadOnlyAsItAllows)
 {
     qnet::testing::HttpTestServer server(HTTP_TEST_SERVER, folder / "server");
@@ -622,6 +640,7 @@ TEST_F(URLLoadingMovie, AMovieOfAnotherOriginIsReadOnlyAsItAllows)
     setenv("URLTEST_FILE", movie.c_str(), 1);
     setenv("URLTEST_OTHER", server.url("", "localhost").c_str(), 1);
     setenv("URLTEST_THIRD", server.url("", "127.0.0.2").c_str(), 1);
+    placedClip = true;
     // The root plays from the URL the copies of BASE load.
     const std::vector<std::string> lines =
         run("moviecontent", server.url(""), server.url("/pieces?file=" + movie + "&size=100000"), 480);
@@ -629,22 +648,24 @@ TEST_F(URLLoadingMovie, AMovieOfAnotherOriginIsReadOnlyAsItAllows)
     unsetenv("URLTEST_OTHER");
     unsetenv("URLTEST_THIRD");
     const std::vector<std::string> expected = {
-        "closed complete content=SecurityError #2193 sameDomain=false sprite=SecurityError #2193",
-        "opened complete content=UrlRoot sameDomain=false sprite=Sprite",
-        "same complete content=UrlRoot sameDomain=true sprite=Sprite",
-        "third complete content=SecurityError #2193 sameDomain=false sprite=SecurityError #2193",
+        "closed complete content=SecurityError #2193 sameDomain=false document=SecurityError #2193 sprite=SecurityError #2193"
+        " placed=SecurityError #2193",
+        "opened complete content=UrlRoot sameDomain=false document=UrlRoot sprite=Sprite placed=MovieClip",
+        "same complete content=UrlRoot sameDomain=true document=UrlRoot sprite=Sprite placed=MovieClip",
+        "third complete content=SecurityError #2193 sameDomain=false document=SecurityError #2193 sprite=SecurityError #2193"
+        " placed=SecurityError #2193",
         "done",
         "closed: constructed as OTHER",
-        "closed: frame as OTHER parent=Loader",
+        "closed: frame as OTHER parent=Loader placed up=UrlRoot,Stage",
         "opened: constructed as OTHER",
-        "opened: frame as OTHER parent=Loader",
+        "opened: frame as OTHER parent=Loader placed up=UrlRoot,Stage",
         "same: constructed as BASE",
-        "same: frame as BASE parent=Loader",
+        "same: frame as BASE parent=Loader placed up=UrlRoot,Loader",
         "third: constructed as THIRD",
-        "third: frame as THIRD parent=SecurityError #2047",
+        "third: frame as THIRD parent=SecurityError #2047 placed up=UrlRoot,SecurityError #2047",
         "third: reads BASE content=SecurityError #2193",
         "inner: constructed as BASE",
-        "inner: frame as BASE parent=SecurityError #2047",
+        "inner: frame as BASE parent=SecurityError #2047 placed up=UrlRoot,SecurityError #2047",
     };
     EXPECT_EQ(lines, expected) << text;
 }

@@ -161,6 +161,8 @@ constinit script::Literal kSameDomain {"sameDomain"};
 constinit script::Literal kAllowDomain {"allowDomain"};
 constinit script::Literal kParent {"parent"};
 constinit script::Literal kGetChildAt {"getChildAt"};
+constinit script::Literal kGetChildByName {"getChildByName"};
+constinit script::Literal kPlaced {"placed"};
 constinit script::Literal kNumChildren {"numChildren"};
 constinit script::Literal kRoot {"root"};
 
@@ -832,11 +834,13 @@ std::string displayRead(script::Env e, const std::function<Atom()>& get)
 // The "moviecontent" case: this movie loads itself into Loaders, from the
 // other host twice (the second time the loaded movie allows every domain
 // with Security.allowDomain), from BASE and from a third host; each load's
-// "complete" says whether the Loader's content may be read and whether
-// LoaderInfo.sameDomain holds. A loaded copy knows itself by URLTEST_CHILD
+// "complete" says whether the Loader's content may be read, whether
+// LoaderInfo.sameDomain holds, and what reading the copy's document object,
+// its Sprite and its placed clip gives. A loaded copy knows itself by URLTEST_CHILD
 // and its load by URLTEST_LABEL, and only does what URLTEST_ALLOW asks. Each
 // copy notes which movie's code its constructor and its first "enterFrame"
-// listener run as; the copy of the third host loads the root's own URL
+// listener run as, and what reading up from its placed clip gives; the
+// copy of the third host loads the root's own URL
 // ("inner") and notes whether it may read that content. Once the last
 // load is done and every copy has noted all of it, the root logs the notes
 // in load order.
@@ -846,6 +850,9 @@ const char* const kMovieContentLabels[] = {"closed", "opened", "same", "third"};
 constexpr int kMovieContentSteps = int(std::size(kMovieContentLabels));
 // The copies' notes by label, and the number each has when complete.
 const char* const kNotedLabels[] = {"closed", "opened", "same", "third", "inner"};
+// The copies of the other host hand the clip their timeline placed to the
+// root's document object (its last child until the root's next load).
+bool handsPlacedClipToRoot(const std::string& label) { return label == "closed" || label == "opened"; }
 constexpr int kWaitingCopy = -1;
 
 struct CopyNotes {
@@ -908,12 +915,17 @@ void movieContentHeard(script::Env e, Atom self, Atom event, const std::string& 
         return;
     }
     loaderEventHeard(e, self, event, type, kMovieContentLabels, kMovieContentSteps, &loadMovieContent, [&](Atom loader) {
+        const std::string label = kMovieContentLabels[script::toInt32(e, script::getProperty(e, self, kLoads))];
+        const auto document = [&] { return script::callProperty(e, loader, kGetChildAt, {num(e, 0)}); };
+        const auto childOfDocument = [&](const char* name) {
+            return displayRead(e, [&] { return script::callProperty(e, document(), kGetChildByName, {str(e, name)}); });
+        };
         const std::string content = " content=" + contentRead(e, loader);
+        const std::string placed = handsPlacedClipToRoot(label) ? displayRead(e, [&] {
+            return script::callProperty(e, self, kGetChildAt, {num(e, script::toInt32(e, script::getProperty(e, self, kNumChildren)) - 1)});
+        }) : childOfDocument("placed");
         return content + " sameDomain=" + read(e, script::getProperty(e, loader, kContentLoaderInfo), kSameDomain)
-            + " sprite=" + displayRead(e, [&] {
-                  const Atom copy = script::callProperty(e, loader, kGetChildAt, {num(e, 0)});
-                  return script::callProperty(e, copy, kGetChildAt, {num(e, 0)});
-              });
+            + " document=" + displayRead(e, document) + " sprite=" + childOfDocument("sprite") + " placed=" + placed;
     });
 }
 
@@ -931,7 +943,15 @@ void startCopy(script::Env e, Atom self)
     }
     note(e, self, "constructed as " + runningAs(e));
     // A child of the copy's own making, which the root reads across movies.
-    script::callProperty(e, self, kAddChild, {newOf(e, ids::Sprite::id)});
+    const Atom sprite = newOf(e, ids::Sprite::id);
+    script::setProperty(e, sprite, kName, str(e, "sprite"));
+    script::callProperty(e, self, kAddChild, {sprite});
+    const Atom placed = script::callProperty(e, self, kGetChildByName, {str(e, "placed")});
+    script::setProperty(e, self, kPlaced, placed);
+    if (handsPlacedClipToRoot(label)) {
+        const Atom root = script::getProperty(e, script::getProperty(e, self, kParent), kParent);
+        script::callProperty(e, root, kAddChild, {placed});
+    }
     listen(e, self, "enterFrame", script::getProperty(e, self, kFrame));
     if (label != "third")
         return;
@@ -952,7 +972,10 @@ void copyFrame(script::Env e, Atom self)
     if (script::toInt32(e, script::getProperty(e, self, kStep)) != 0)
         return;
     script::setProperty(e, self, kStep, script::toAtom(e, int32_t(1)));
-    note(e, self, "frame as " + runningAs(e) + " parent=" + displayRead(e, [&] { return script::getProperty(e, self, kParent); }));
+    const Atom placed = script::getProperty(e, self, kPlaced);
+    note(e, self, "frame as " + runningAs(e) + " parent=" + displayRead(e, [&] { return script::getProperty(e, self, kParent); })
+         + " placed up=" + displayRead(e, [&] { return script::getProperty(e, placed, kParent); }) + ","
+         + displayRead(e, [&] { return script::getProperty(e, script::getProperty(e, placed, kParent), kParent); }));
 }
 
 // The root, once its loads are done: the copies' notes, when all are in
