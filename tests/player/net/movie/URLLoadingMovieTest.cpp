@@ -629,9 +629,10 @@ TEST_F(URLLoadingMovie, ALoadedImagesContentIsABitmapOfItsPixels)
 // other host hand their placed clip to the root's own document object, and
 // there it stays the copy's. A copy reads its parent, the root's Loader,
 // and from its placed clip up, only where the root allows the copy's host
-// (the root allows "localhost"; SecurityError 2047 otherwise). Before, a
+// (the root allows "localhost"; SecurityError 2047 otherwise), and the
+// Stage's child, the root's document object, likewise (2193). Before, a
 // document object was made as whatever code ran outside it, so every
-// copy's was readable.
+// copy's was readable, and the root's was readable to every copy.
 TEST_F(URLLoadingMovie, AMovieOfAnotherOriginIsReadOnlyAsItAllows)
 {
     qnet::testing::HttpTestServer server(HTTP_TEST_SERVER, folder / "server");
@@ -656,16 +657,18 @@ TEST_F(URLLoadingMovie, AMovieOfAnotherOriginIsReadOnlyAsItAllows)
         " placed=SecurityError #2193",
         "done",
         "closed: constructed as OTHER",
-        "closed: frame as OTHER parent=Loader placed up=UrlRoot,Stage",
+        "closed: frame as OTHER parent=Loader placed up=UrlRoot,Stage stage's child=UrlRoot",
         "opened: constructed as OTHER",
-        "opened: frame as OTHER parent=Loader placed up=UrlRoot,Stage",
+        "opened: frame as OTHER parent=Loader placed up=UrlRoot,Stage stage's child=UrlRoot",
         "same: constructed as BASE",
-        "same: frame as BASE parent=Loader placed up=UrlRoot,Loader",
+        "same: frame as BASE parent=Loader placed up=UrlRoot,Loader stage's child=UrlRoot",
         "third: constructed as THIRD",
-        "third: frame as THIRD parent=SecurityError #2047 placed up=UrlRoot,SecurityError #2047",
+        "third: frame as THIRD parent=SecurityError #2047 placed up=UrlRoot,SecurityError #2047"
+        " stage's child=SecurityError #2193",
         "third: reads BASE content=SecurityError #2193",
         "inner: constructed as BASE",
-        "inner: frame as BASE parent=SecurityError #2047 placed up=UrlRoot,SecurityError #2047",
+        "inner: frame as BASE parent=SecurityError #2047 placed up=UrlRoot,SecurityError #2047"
+        " stage's child=UrlRoot",
     };
     EXPECT_EQ(lines, expected) << text;
 }

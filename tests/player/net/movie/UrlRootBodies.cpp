@@ -165,6 +165,7 @@ constinit script::Literal kGetChildByName {"getChildByName"};
 constinit script::Literal kPlaced {"placed"};
 constinit script::Literal kNumChildren {"numChildren"};
 constinit script::Literal kRoot {"root"};
+constinit script::Literal kStage {"stage"};
 
 std::string env(const char* name)
 {
@@ -839,8 +840,8 @@ std::string displayRead(script::Env e, const std::function<Atom()>& get)
 // its Sprite and its placed clip gives. A loaded copy knows itself by URLTEST_CHILD
 // and its load by URLTEST_LABEL, and only does what URLTEST_ALLOW asks. Each
 // copy notes which movie's code its constructor and its first "enterFrame"
-// listener run as, and what reading up from its placed clip gives; the
-// copy of the third host loads the root's own URL
+// listener run as, and what reading up from its placed clip and reading
+// the Stage's child give; the copy of the third host loads the root's own URL
 // ("inner") and notes whether it may read that content. Once the last
 // load is done and every copy has noted all of it, the root logs the notes
 // in load order.
@@ -975,7 +976,8 @@ void copyFrame(script::Env e, Atom self)
     const Atom placed = script::getProperty(e, self, kPlaced);
     note(e, self, "frame as " + runningAs(e) + " parent=" + displayRead(e, [&] { return script::getProperty(e, self, kParent); })
          + " placed up=" + displayRead(e, [&] { return script::getProperty(e, placed, kParent); }) + ","
-         + displayRead(e, [&] { return script::getProperty(e, script::getProperty(e, placed, kParent), kParent); }));
+         + displayRead(e, [&] { return script::getProperty(e, script::getProperty(e, placed, kParent), kParent); })
+         + " stage's child=" + displayRead(e, [&] { return script::callProperty(e, script::getProperty(e, self, kStage), kGetChildAt, {num(e, 0)}); }));
 }
 
 // The root, once its loads are done: the copies' notes, when all are in
