@@ -35,9 +35,12 @@ int32_t contentAccess(CorePlayer& player, SecurityContext* caller, const ScriptP
 
 CodeAccess codeAccess(const PlayerCodeContext* from, const PlayerCodeContext* to)
 {
+    return movieAccess(from ? from->movie() : nullptr, to ? to->movie() : nullptr);
+}
+
+CodeAccess movieAccess(const ScriptMovie* a, const ScriptMovie* b)
+{
     CodeAccess access;
-    const ScriptMovie* a = from ? from->movie() : nullptr;
-    const ScriptMovie* b = to ? to->movie() : nullptr;
     if (!a || !b || a == b)
         return access;
     PlayerToplevel* top = a->toplevel();

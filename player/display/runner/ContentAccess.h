@@ -15,6 +15,7 @@ namespace coreplayer {
 
 class CorePlayer;
 class PlayerCodeContext;
+class ScriptMovie;
 class ScriptPlayer;
 class SecurityContext;
 
@@ -48,5 +49,7 @@ struct CodeAccess {
     SecurityContext* to = nullptr;
 };
 CodeAccess codeAccess(const PlayerCodeContext* from, const PlayerCodeContext* to);
+// The same for code of two movies.
+CodeAccess movieAccess(const ScriptMovie* from, const ScriptMovie* to);
 
 } // namespace coreplayer

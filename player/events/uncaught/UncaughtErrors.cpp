@@ -1,6 +1,7 @@
 #include "player/events/uncaught/UncaughtErrors.h"
 
 #include "player/display/list/SObject.h"
+#include "player/display/runner/ContentAccess.h"
 #include "player/display/runner/LoaderCallbacks.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/TimelineHost.h"
@@ -62,9 +63,9 @@ struct Reversed {
     auto end() const { return pairs.rend(); }
 };
 
-// Whether code of 'from' may reach objects of 'to' (a movie reaches its
-// own realm); a missing side is not refused.
-bool reaches(const ScriptMovie* from, const ScriptMovie* to) { return !from || !to || from == to || from->realm() == to->realm(); }
+// Whether code of 'from' may reach code of 'to', as the security contexts
+// of the two movies answer it; a missing side is not refused.
+bool reaches(const ScriptMovie* from, const ScriptMovie* to) { return movieAccess(from, to).answer == 1; }
 
 // The movie whose code made 'object'; null for none.
 const ScriptMovie* madeBy(qorex::OxmObject* object)

@@ -643,8 +643,19 @@ TEST_F(URLLoadingMovie, AMovieOfAnotherOriginIsReadOnlyAsItAllows)
     setenv("URLTEST_THIRD", server.url("", "127.0.0.2").c_str(), 1);
     placedClip = true;
     // The root plays from the URL the copies of BASE load.
-    const std::vector<std::string> lines =
+    std::vector<std::string> lines =
         run("moviecontent", server.url(""), server.url("/pieces?file=" + movie + "&size=100000"), 480);
+    // The reports of the errors no Loader heard, apart: they come as the
+    // frames run.
+    std::vector<std::string> reported;
+    std::erase_if(lines, [&](const std::string& line) {
+        if (line.rfind("Error: ", 0) != 0)
+            return false;
+        reported.push_back(line);
+        return true;
+    });
+    std::sort(reported.begin(), reported.end());
+    EXPECT_EQ(reported, (std::vector<std::string> {"Error: closed's error", "Error: third's error"})) << text;
     unsetenv("URLTEST_FILE");
     unsetenv("URLTEST_OTHER");
     unsetenv("URLTEST_THIRD");
@@ -669,6 +680,16 @@ TEST_F(URLLoadingMovie, AMovieOfAnotherOriginIsReadOnlyAsItAllows)
         "inner: constructed as BASE",
         "inner: frame as BASE parent=SecurityError #2047 placed up=UrlRoot,SecurityError #2047"
         " stage's child=UrlRoot",
+        // The closed copy's and the third's errors are kept from the root's
+        // Loaders (and so reported); the inner copy's (the root's own
+        // origin) reaches the root's Loader of the third copy, though not
+        // the third's own.
+        "root: a Loader heard inner's error in phase 1",
+        "root: a Loader heard inner's error in phase 3",
+        "root: a Loader heard opened's error in phase 1",
+        "root: a Loader heard opened's error in phase 3",
+        "root: a Loader heard same's error in phase 1",
+        "root: a Loader heard same's error in phase 3",
     };
     EXPECT_EQ(lines, expected) << text;
 }

@@ -72,6 +72,9 @@
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/objects/OxmObject.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/telemetry/Telemetry.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/frames/CallStackEntry.h"
@@ -166,6 +169,11 @@ constinit script::Literal kPlaced {"placed"};
 constinit script::Literal kNumChildren {"numChildren"};
 constinit script::Literal kRoot {"root"};
 constinit script::Literal kStage {"stage"};
+constinit script::Literal kUncaughtErrorEvents {"uncaughtErrorEvents"};
+constinit script::Literal kError {"error"};
+constinit script::Literal kMessage {"message"};
+constinit script::Literal kPreventDefault {"preventDefault"};
+constinit script::Literal kEventPhase {"eventPhase"};
 
 std::string env(const char* name)
 {
@@ -842,9 +850,10 @@ std::string displayRead(script::Env e, const std::function<Atom()>& get)
 // copy notes which movie's code its constructor and its first "enterFrame"
 // listener run as, and what reading up from its placed clip and reading
 // the Stage's child give; the copy of the third host loads the root's own URL
-// ("inner") and notes whether it may read that content. Once the last
-// load is done and every copy has noted all of it, the root logs the notes
-// in load order.
+// ("inner") and notes whether it may read that content. Each copy's first
+// "enterFrame" listener then throws; the root's Loaders note the errors
+// their uncaughtErrorEvents hear. Once the last load is done and every copy
+// and the root have noted all of it, the root logs the notes in load order.
 bool movieContentCase() { return env("URLTEST_CASE") == "moviecontent"; }
 
 const char* const kMovieContentLabels[] = {"closed", "opened", "same", "third"};
@@ -868,6 +877,17 @@ CopyNotes& copyNotes()
 }
 
 size_t notesExpected(const std::string& label) { return label == "third" ? 3 : 2; }
+// The uncaught errors of the copies that the root's Loaders hear (those of
+// the copies whose code the root may reach), each in the capturing and the
+// bubbling phase.
+constexpr size_t kRootHearsErrors = 6;
+
+[[noreturn]] void throwError(script::Env e, const std::string& message)
+{
+    ClassClosure* error = e.toplevel()->getBuiltinClass(BuiltinClassId::Error);
+    Atom argv[2] = {error->atom(), str(e, message.c_str())};
+    e.core()->errors().throwAtom(error->construct(1, argv));
+}
 
 // 'url' with its origin written BASE, OTHER or THIRD, and without the
 // query of the movie's own file at the test's piece size.
@@ -903,11 +923,19 @@ void loadMovieContent(script::Env e, Atom self, int load)
     setenv("URLTEST_LABEL", label.c_str(), 1);
     setenv("URLTEST_ALLOW", label == "opened" ? "1" : "0", 1);
     const char* origin = label == "same" ? "URLTEST_BASE" : label == "third" ? "URLTEST_THIRD" : "URLTEST_OTHER";
+    listen(e, script::getProperty(e, l, kUncaughtErrorEvents), "uncaughtError", script::getProperty(e, self, kHeard));
     script::callProperty(e, l, kLoad, {request(e, piecesURL(env(origin), 100000))});
 }
 
 void movieContentHeard(script::Env e, Atom self, Atom event, const std::string& type)
 {
+    if (type == "uncaughtError") {
+        const Atom error = script::getProperty(e, event, kError);
+        copyNotes().lines["root"].push_back("a Loader heard " + text(e, script::getProperty(e, error, kMessage)) + " in phase "
+                                            + read(e, event, kEventPhase));
+        script::callProperty(e, event, kPreventDefault, {});
+        return;
+    }
     if (script::toInt32(e, script::getProperty(e, self, kWaiting)) == kWaitingCopy) {
         // The third host's copy: its load of the root's URL ended.
         if (type == "complete" || type == "ioError" || type == "securityError")
@@ -978,6 +1006,7 @@ void copyFrame(script::Env e, Atom self)
          + " placed up=" + displayRead(e, [&] { return script::getProperty(e, placed, kParent); }) + ","
          + displayRead(e, [&] { return script::getProperty(e, script::getProperty(e, placed, kParent), kParent); })
          + " stage's child=" + displayRead(e, [&] { return script::callProperty(e, script::getProperty(e, self, kStage), kGetChildAt, {num(e, 0)}); }));
+    throwError(e, kNotedLabels[script::toInt32(e, script::getProperty(e, self, kLoads))] + std::string("'s error"));
 }
 
 // The root, once its loads are done: the copies' notes, when all are in
@@ -990,10 +1019,16 @@ bool reportCopies(script::Env e)
     for (const char* label : kNotedLabels)
         if (notes.lines[label].size() < notesExpected(label))
             return false;
+    std::vector<std::string>& heard = notes.lines["root"];
+    if (heard.size() < kRootHearsErrors)
+        return false;
     notes.reported = true;
     for (const char* label : kNotedLabels)
         for (const std::string& line : notes.lines[label])
             log(e, std::string(label) + ": " + line);
+    std::sort(heard.begin(), heard.end());
+    for (const std::string& line : heard)
+        log(e, "root: " + line);
     return true;
 }
 
