@@ -56,11 +56,8 @@ protected:
     }
     ClassClosure* makeNativeClass(int32_t id, DispatchTable* cvtable, ClassClosure*) override
     {
-        if (BuiltinClassId(id) == BuiltinClassId::ByteArray) {
-            // What the class's initializer does in the builtin library.
-            Amf3StreamHost::install();
-            return ByteArrayClass::create(cvtable);
-        }
+        if (BuiltinClassId(id) == BuiltinClassId::ByteArray)
+            return makeByteArrayClass(cvtable);
         if (BuiltinClassId(id) == BuiltinClassId::CompressionAlgorithm)
             return CompressionAlgorithmClass::create(cvtable);
         return nullptr;
