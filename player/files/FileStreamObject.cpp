@@ -233,15 +233,13 @@ void FileStreamObject::writeUTFBytes(String* value)
 Atom FileStreamObject::readObject()
 {
     DataInput& input = dataInput();
-    ByteStreamHost* own = toplevel()->byteStreamHost();
-    return (own ? *own : ByteStreamHost::vmHost()).readObject(toplevel(), input, m_objectEncoding);
+    return ByteStreamHost::of(toplevel()).readObject(toplevel(), input, m_objectEncoding);
 }
 
 void FileStreamObject::writeObject(Atom object)
 {
     DataOutput& output = dataOutput();
-    ByteStreamHost* own = toplevel()->byteStreamHost();
-    (own ? *own : ByteStreamHost::vmHost()).writeObject(toplevel(), output, m_objectEncoding, object);
+    ByteStreamHost::of(toplevel()).writeObject(toplevel(), output, m_objectEncoding, object);
 }
 
 void FileStreamObject::set_objectEncoding(uint32_t version)

@@ -26,12 +26,6 @@ namespace {
     self->toplevel()->throwIllegalOperationError(coreplayer::kProcessNotRunning);
 }
 
-ByteStreamHost& hostOf(Toplevel* top)
-{
-    ByteStreamHost* own = top->byteStreamHost();
-    return own ? *own : ByteStreamHost::vmHost();
-}
-
 String* endianOf(OxmObject* self, const DataStreamBase& stream) { return endianName(self->core(), stream.endian()); }
 
 void setEndian(OxmObject* self, DataStreamBase& stream, String* type)
@@ -98,7 +92,7 @@ String* InboundPipeObject::readMultiByte(uint32_t length, String* charSet)
 Atom InboundPipeObject::readObject()
 {
     DataInput& input = dataInput();
-    return hostOf(toplevel()).readObject(toplevel(), input, input.objectEncoding());
+    return ByteStreamHost::of(toplevel()).readObject(toplevel(), input, input.objectEncoding());
 }
 
 void InboundPipeObject::set_objectEncoding(uint32_t version)
@@ -188,7 +182,7 @@ void OutboundPipeObject::writeUTFBytes(String* value)
 
 void OutboundPipeObject::writeObject(Atom value)
 {
-    writeWhole([&](DataOutput& output) { hostOf(toplevel()).writeObject(toplevel(), output, output.objectEncoding(), value); });
+    writeWhole([&](DataOutput& output) { ByteStreamHost::of(toplevel()).writeObject(toplevel(), output, output.objectEncoding(), value); });
 }
 
 void OutboundPipeObject::set_objectEncoding(uint32_t version)

@@ -14,7 +14,6 @@ class NodeDrawer;
 class NodeScriptHooks;
 class NodeTimeline;
 class NodeTimelineFactory;
-class RenderNodeLookup;
 class StreamParser;
 class TextFields;
 struct TimelineRegistry;
@@ -26,9 +25,6 @@ struct DisplayTreeState {
     NodeTimelineFactory* timelineFactory = nullptr;
     // Builds the edges of nodes for the render walk.
     NodeDrawer* drawer = nullptr;
-    // The render nodes of nodes drawn by a component above the display
-    // list (text lines); none: those nodes draw nothing.
-    RenderNodeLookup* renderNodes = nullptr;
     // The text fields of edit-text nodes; none: edit text has no field.
     TextFields* textFields = nullptr;
     // Plays the sounds of button transitions; none: buttons are silent.

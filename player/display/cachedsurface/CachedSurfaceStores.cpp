@@ -1,5 +1,6 @@
 #include "player/display/cachedsurface/CachedSurfaceStores.h"
 
+#include "player/display/character/KindRules.h"
 #include "render/bitmaps/core/BitmapCache.h"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ bool SurfaceStoreItem::canPurge() const
     if (m_owner.updating())
         return false;
     const int32_t type = m_owner.characterType();
-    if (type == 4 || type == 9 || type == 14)
+    if (kinds::isText(type))
         return false;
     const uint32_t locks = m_filterStore ? CachedSurfaceStores::kFilterLockedForDrawing
                                          : CachedSurfaceStores::kMainLockedForDrawing | CachedSurfaceStores::kDrawnIn3D;

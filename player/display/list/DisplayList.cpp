@@ -3,6 +3,7 @@
 #include "gc/barriers/GCWeakRef.h"
 #include "gc/roots/GCRoot.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/display/character/KindRules.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/context/DisplayContext.h"
 #include "player/display/context/DisplayGPULock.h"
@@ -107,7 +108,7 @@ void DisplayList::relinkSubtree(SObject* node, DisplayList* list)
         own->setOwner(list);
     if (NodeTimeline* timeline = node->timeline(); timeline && timeline->displayNode() == node)
         timeline->attachDisplayList(list);
-    if (list && (node->characterType() == kCharEditText || node->characterType() == kCharTextLine))
+    if (list && kinds::isLaidOutText(node->characterType()))
         list->m_clipOptions[1] = 1;
     for (SObject* c = node->firstChild(); c; c = c->nextSibling())
         relinkSubtree(c, list);

@@ -5,6 +5,7 @@
 
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/display/character/KindRules.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/hooks/ButtonSounds.h"
 #include "player/display/hooks/NodeScriptHooks.h"
@@ -76,8 +77,6 @@ int32_t bitIndex(uint32_t bit)
     }
     return i;
 }
-
-bool isSpriteKind(int32_t type) { return type == kCharSprite || type == kCharScriptSprite; }
 
 // The timeline whose list runs a button's actions: its parent's.
 NodeTimeline* actionTimeline(SObject* button)
@@ -353,7 +352,7 @@ void DisplayList::doButtonTransition(SObject* node, int32_t transition)
     const Transition& t = kTransitions[transition];
     NodeTimeline* timeline = node->timeline();
     const bool tv3 = node->isTv3();
-    if (isSpriteKind(node->characterType())) {
+    if (kinds::isSprite(node->characterType())) {
         if (!t.clipEvent || !timeline)
             return;
         if (!tv3) {

@@ -7,14 +7,15 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/ButtonRecords.h"
+#include "player/display/character/KindRules.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/hooks/NodeScriptHooks.h"
+#include "player/display/list/KindPlacement.h"
 #include "player/display/list/PlaceRecord.h"
 #include "player/display/list/SObject.h"
 #include "player/display/list/SpriteNesting.h"
 #include "player/display/list/VersionRules.h"
 #include "player/display/list/NodeKinds.h"
-#include "player/display/list/SObject.h"
 #include "player/display/surface/RenderSurface.h"
 #include "player/display/surface/Surface3D.h"
 #include "player/display/timeline/NodeTimeline.h"
@@ -30,10 +31,8 @@ namespace coreplayer {
 
 namespace {
 
-bool isSprite(int32_t type) { return type == kCharSprite || type == kCharScriptSprite; }
-
 // The kinds whose definitions place children of their own.
-bool placesChildren(int32_t type) { return isSprite(type) || type == kCharButton; }
+bool placesChildren(int32_t type) { return kinds::isSprite(type) || type == kCharButton; }
 
 // Why a sprite or button may not be placed under 'parent': it would sit
 // inside itself (placing itself, directly or through others: two sprites,
@@ -51,14 +50,6 @@ const char* nestingRefusal(const SObject* parent, const SCharacter* character)
             return "sprites nested too deep";
     }
     return nullptr;
-}
-
-// The version of the movie that defined the node's character.
-int32_t characterMovieVersion(const SObject* node)
-{
-    if (const SCharacter* c = node->character(); c && c->owner)
-        return c->owner->movieVersion();
-    return node->movieVersion();
 }
 
 int32_t contentVersionOf(const CorePlayer* player) { return player ? player->contentVersion() : 0; }
@@ -252,8 +243,8 @@ SObject* DisplayList::placeObject(CorePlayer* player, SObject* parent, const Pla
     // Unnamed buttons, sprites and script-VM nodes get "instanceN".
     if (!record.name) {
         const bool tv3Movie = character->owner && character->owner->isTv3Content();
-        const bool named = type == kCharButton || isSprite(type)
-            || (type == kCharEditText && versions::constructsClips(characterMovieVersion(node))) || tv3Movie;
+        const bool named = type == kCharButton || kinds::isSprite(type)
+            || (kinds::isTextField(type) && versions::constructsClips(characterMovieVersion(node))) || tv3Movie;
         if (named) {
             node->setName(generatedName(player));
             node->setFlags(SObject::kGeneratedName);
@@ -325,30 +316,42 @@ SObject* placedSprite(CorePlayer* player, SObject* node, const PlaceRecord& reco
     return node;
 }
 
-SObject* placedEditText(CorePlayer* player, SObject* node, const PlaceRecord& record)
-{
-    if (DisplayList* list = node->getDisplayList()) {
-        for (int slot = 0; slot < DisplayList::kRebuildSlots; ++slot) {
-            SObject* rebuilt = list->rebuildDepth(slot) ? list->rebuildTop(slot) : nullptr;
-            if (rebuilt && node->isDescendantOf(rebuilt))
-                list->setRebindText(slot);
-        }
-    }
-    if (!versions::bindsTextWithoutTimeline(characterMovieVersion(node)) && makeOwnTimeline(player, node, Role::EditText, record)
-        && !insideRebuild(node))
-        DisplayList::constructClip(player, node);
-    return node;
-}
-
 SObject* placedVideo(CorePlayer* player, SObject* node, const PlaceRecord& record)
 {
     node->setVideoFrame(0xffff);
-    if (makeOwnTimeline(player, node, Role::Video, record) && !insideRebuild(node))
-        DisplayList::constructClip(player, node);
+    placeWithOwnTimeline(player, node, Role::Video, record);
     return node;
 }
 
 } // namespace
+
+int32_t characterMovieVersion(const SObject* node)
+{
+    if (const SCharacter* c = node->character(); c && c->owner)
+        return c->owner->movieVersion();
+    return node->movieVersion();
+}
+
+bool placeWithOwnTimeline(CorePlayer* player, SObject* node, NodeTimelineFactory::Role role, const PlaceRecord& record)
+{
+    if (!makeOwnTimeline(player, node, role, record))
+        return false;
+    if (!insideRebuild(node))
+        DisplayList::constructClip(player, node);
+    return true;
+}
+
+void rebindTextInsideRebuilds(SObject* node)
+{
+    DisplayList* list = node->getDisplayList();
+    if (!list)
+        return;
+    for (int slot = 0; slot < DisplayList::kRebuildSlots; ++slot) {
+        SObject* rebuilt = list->rebuildDepth(slot) ? list->rebuildTop(slot) : nullptr;
+        if (rebuilt && node->isDescendantOf(rebuilt))
+            list->setRebindText(slot);
+    }
+}
 
 void installNodePlacements(NodeKindRegistry& kinds)
 {
@@ -357,7 +360,6 @@ void installNodePlacements(NodeKindRegistry& kinds)
     kinds.installOrStop(kCharButton, { .placed = placedButton });
     for (int32_t sprite : { kCharSprite, kCharScriptSprite })
         kinds.installOrStop(sprite, { .placed = placedSprite });
-    kinds.installOrStop(kCharEditText, { .placed = placedEditText });
     kinds.installOrStop(kCharVideo, { .placed = placedVideo });
 }
 
@@ -372,9 +374,8 @@ SObject* DisplayList::modifyObject(CorePlayer* player, SObject* parent, const Pl
         return nullptr;
     node->modify(SObject::kChanged);
     if (record.has(PlaceRecord::kHasCharacter) && record.character) {
-        auto isClipKind = [](int32_t t) { return t == kCharTextLine || t == kCharEditText || t == kCharButton || t == kCharSprite; };
         const int32_t now = node->characterType(), next = record.character->kind;
-        if (now == next || (!isClipKind(now) && !isClipKind(next)))
+        if (now == next || (!kinds::keepsItsKindOnReplace(now) && !kinds::keepsItsKindOnReplace(next)))
             node->setCharacter(record.character, (record.character->flags & SCharacter::kFlagRuntime) != 0);
     }
     if (record.has(PlaceRecord::kHasMatrix)) {
@@ -423,10 +424,10 @@ void DisplayList::constructClip(CorePlayer* player, SObject* node)
         && !(timeline->stateFlags() & NodeTimeline::kConstructed)) {
         timeline->setStateFlags(NodeTimeline::kConstructed);
         const int32_t type = node->characterType();
-        const bool atOnce = type == kCharButton || type == kCharEditText || type == kCharVideo
+        const bool atOnce = kinds::constructsWhenPlaced(type)
             || ((node->flags() & SObject::kPlacementInternal) && tree && tree->loadTimeConstruction);
         if (atOnce) {
-            if (isSprite(type)) {
+            if (kinds::isSprite(type)) {
                 node->recomputeScaleAndRotation();
                 timeline->seekFrame(0);
                 if (versions::marksConstructedAtPlacement(node->movieVersion()))
@@ -457,7 +458,7 @@ void DisplayList::constructClip(CorePlayer* player, SObject* node)
                 if (tree)
                     tree->constructing = false;
             }
-        } else if (isSprite(type)) {
+        } else if (kinds::isSprite(type)) {
             // A clip inside a tree script code made off every list shows its
             // first frame at once, so its children are there when its object
             // names them; its construction still waits in the queue.

@@ -5,6 +5,7 @@
 #include "player/display/list/DisplayList.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/display/character/KindRules.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/NodeEvents.h"
 #include "player/display/list/SObject.h"
@@ -17,8 +18,6 @@
 namespace coreplayer {
 
 namespace {
-
-bool isSprite(const SObject* node) { return node->characterType() == kCharSprite || node->characterType() == kCharScriptSprite; }
 
 // The area a drawn node covered: its own cache's when it draws through one.
 const SubsampleRect& drawnArea(const SObject* node)
@@ -201,7 +200,7 @@ int32_t DisplayList::removeNode(CorePlayer* player, NodeLink link, DisplayList* 
     DisplayTreeState* tree = player ? &player->displayTree() : nullptr;
     // A sprite's unload events may defer its removal: it waits at its removed depth.
     NodeTimeline* timeline = node->timeline();
-    if (isSprite(node) && timeline && !(tree && tree->suppressUnload)) {
+    if (kinds::isSprite(node->characterType()) && timeline && !(tree && tree->suppressUnload)) {
         if (timeline->stateFlags() & NodeTimeline::kUnloadStarted)
             return 0;
         bool pending = false;

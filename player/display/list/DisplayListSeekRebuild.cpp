@@ -5,6 +5,7 @@
 #include "player/display/list/DisplayList.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/display/character/KindRules.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/SObject.h"
 #include "player/display/list/VersionRules.h"
@@ -17,8 +18,6 @@ namespace coreplayer {
 
 namespace {
 
-bool isSprite(const SObject* node) { return node->characterType() == kCharSprite || node->characterType() == kCharScriptSprite; }
-
 bool samePlacement(const SObject* s, const SObject* n)
 {
     return s->character() == n->character() && s->aux().ratio == n->aux().ratio
@@ -30,8 +29,8 @@ bool keepsChangedKind(const SObject* s)
 {
     const int32_t type = s->characterType();
     if (!versions::rebuildKeepsAllClipKinds(s->movieVersion()))
-        return isSprite(s);
-    return isSprite(s) || type == kCharButton || type == kCharEditText || type == kCharVideo;
+        return kinds::isSprite(type);
+    return kinds::keptBySeekRebuild(type);
 }
 
 // Takes S's transform from N when it changed and script has not moved S.
@@ -185,7 +184,7 @@ void DisplayList::endSeekRebuild(int slot)
         bool keep = false;
         bool changed = false;
         bool visibilityChange = false;
-        const bool bothSprites = isSprite(s) && isSprite(n) && s->aux().ratio == n->aux().ratio
+        const bool bothSprites = kinds::isSprite(s->characterType()) && kinds::isSprite(n->characterType()) && s->aux().ratio == n->aux().ratio
             && (s->flags() & SObject::kPlacementInternal) == (n->flags() & SObject::kPlacementInternal);
         if (samePlacement(s, n) || bothSprites) {
             if ((n->flags() & SObject::kPlacementVisibility) && ((n->flags() ^ s->flags()) & SObject::kVisible))

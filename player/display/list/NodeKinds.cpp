@@ -11,7 +11,7 @@ bool NodeKindRegistry::install(int32_t kind, const NodeKindEntry& entry)
     std::lock_guard<std::mutex> lock(m_installing);
     NodeKindEntry& record = m_entries[size_t(kind)];
     if ((entry.draw && record.draw) || (entry.globalBounds && record.globalBounds) || (entry.placed && record.placed)
-        || (entry.defaultClass && record.defaultClass))
+        || (entry.defaultClass && record.defaultClass) || (entry.runtimeId && record.runtimeId))
         return false;
     if (entry.draw)
         record.draw = entry.draw;
@@ -21,6 +21,8 @@ bool NodeKindRegistry::install(int32_t kind, const NodeKindEntry& entry)
         record.placed = entry.placed;
     if (entry.defaultClass)
         record.defaultClass = entry.defaultClass;
+    if (entry.runtimeId)
+        record.runtimeId = entry.runtimeId;
     return true;
 }
 

@@ -1,17 +1,22 @@
 #pragma once
 // What each kind of display node does where the engine's code differs by
 // kind: how the drawer builds its edges, its bounds on the stage, what a
-// placed node of the kind needs, and the script class it gets by default. One record a kind, looked up by the node's character type; a
-// kind with no record (or a slot nobody filled) gets the fallback: it draws
-// nothing, has empty stage bounds, needs nothing once placed and gets no
-// script object.
+// placed node of the kind needs, the script class it gets by default and
+// the character id of a node of the kind script code makes. One record a
+// kind, looked up by the node's character type; a kind with no record (or
+// a slot nobody filled) gets the fallback: it draws nothing, has empty
+// stage bounds, needs nothing once placed, gets no script object and, made
+// by script, a script sprite's id.
 //
-// Each slot is filled by the library that holds the code it names: the
-// bounds and the placements by the display engine, the draws by the
-// software node drawer, the default classes by the timeline's script seams.
-// A kind of a layer above the display engine (a text field's, say) installs
-// its whole record itself; the engine never names it. Filling a slot that
-// is already filled is refused, so two owners of one kind are caught.
+// Each slot of the engine's own kinds is filled by the library that holds
+// the code it names: the bounds and the placements by the display engine,
+// the draws by the software node drawer, the default classes by the
+// timeline's script seams, the ids by the script node factory. A kind of a
+// layer above the display engine installs its whole record itself (the
+// edit text's by the classic text field's registry, the text line's by the
+// text engine's line creation); the engine never names what they do.
+// Filling a slot that is already filled is refused, so two owners of one
+// kind are caught.
 //
 // Records are installed before movies play (on first use of the library
 // that fills them) and only read afterwards.
@@ -47,6 +52,9 @@ struct NodeKindEntry {
     // The qualified name of the script class a node of the kind gets when
     // its movie bound none ("zolvo.display.Shape").
     const char* defaultClass = nullptr;
+    // The character id of a node of the kind made by script code, which
+    // has no definition (0: a script sprite's).
+    uint16_t runtimeId = 0;
 };
 
 class NodeKindRegistry {

@@ -6,6 +6,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/ButtonRecords.h"
+#include "player/display/character/KindRules.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/drawinglist/DrawingEdges.h"
 #include "player/display/drawinglist/DrawingList.h"
@@ -49,8 +50,6 @@ int32_t timelineAntialias(const SObject& node)
     return list ? list->antialiasFactor() : 0;
 }
 
-bool isSpriteKind(int32_t type) { return type == kCharSprite || type == kCharScriptSprite; }
-
 // The boxes of the selected glyphs, grown by 32 on every side, under the
 // glyph matrices combined with 'm'.
 SRECT selectedGlyphBounds(SObject& node, const MATRIX& m)
@@ -73,22 +72,17 @@ SRECT selectedGlyphBounds(SObject& node, const MATRIX& m)
     return boxes.out;
 }
 
-bool drawsItsList(int32_t type)
-{
-    return type == kCharShape || isSpriteKind(type) || type == kCharStageRoot;
-}
-
 }
 
 TwipsRect SObject::getLocalBounds(bool withStrokes) const
 {
-    if (DrawingList* list = m_aux->drawingList; list && drawsItsList(m_characterType)) {
+    if (DrawingList* list = m_aux->drawingList; list && kinds::drawsItsList(m_characterType)) {
         updateExactBounds(*list);
         return TwipsRect(withStrokes ? list->strokeBounds() : list->fillBounds());
     }
     if (!m_character)
         return TwipsRect::empty();
-    if (m_characterType == kCharEditText) {
+    if (kinds::isTextField(m_characterType)) {
         // The text field keeps the rectangle (autoSize moves it); without
         // text fields, the definition's.
         TextFields* fields = m_player ? m_player->displayTree().textFields : nullptr;
@@ -229,7 +223,7 @@ SubsampleRect buttonGlobalBounds(SObject& button, const MATRIX& toStage, bool lo
                 continue;
             MATRIX through = state->matrix();
             MATRIX::concat(through, g, through);
-            if (isSpriteKind(state->characterType()) && !localStates)
+            if (kinds::isSprite(state->characterType()) && !localStates)
                 out.unite(SubsampleRect(state->subtreeBounds(g, false, SObject::kWithStrokes)));
             else if (localStates)
                 out.unite(SubsampleRect(state->getLocalBounds(false).r));
@@ -251,7 +245,7 @@ SubsampleRect buttonGlobalBounds(SObject& button, const MATRIX& toStage, bool lo
         SCharacter* shown = character.owner ? character.owner->findCharacter(r.id) : nullptr;
         if (!shown || shown == &character)
             continue;
-        if (localStates && (shown->kind == kCharStaticText || shown->kind == kCharEditText || shown->kind == kCharTextLine))
+        if (localStates && kinds::isText(shown->kind))
             continue;
         SObject* probe = SObject::create(button.collector(), player);
         probe->setSurface(button.surface());
@@ -293,7 +287,7 @@ void installNodeBounds(NodeKindRegistry& kinds)
 
 bool SObject::actsAsButton() const
 {
-    if (!m_timeline || !isSpriteKind(m_characterType))
+    if (!m_timeline || !kinds::isSprite(m_characterType))
         return false;
     if (NodeScriptHooks* hooks = scriptHooks(); hooks && hooks->scriptObject(this))
         return hooks->isButtonModeSprite(this);

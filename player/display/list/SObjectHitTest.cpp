@@ -4,6 +4,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/ButtonRecords.h"
+#include "player/display/character/KindRules.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/list/DisplayList.h"
@@ -27,8 +28,6 @@
 namespace coreplayer {
 
 namespace {
-
-bool isSprite(int32_t type) { return type == kCharSprite || type == kCharScriptSprite; }
 
 bool inside(const SRECT& r, const SPOINT& p)
 {
@@ -231,7 +230,7 @@ bool SObject::hitTestShape(const TransformState& state, const SPOINT& point, Nea
 {
     if (asButton)
         return actsAsButton() && fillContains(state, point);
-    if (m_characterType == kCharEditText || m_characterType == kCharTextLine) {
+    if (kinds::isLaidOutText(m_characterType)) {
         MATRIX inverse;
         if (!MATRIX::invert(state.matrix, inverse, usesFloatMatrices()))
             return false;
@@ -376,7 +375,7 @@ void SObject::hitTestTree(SObject*& hit, const TransformState& parent, const SPO
                 hit = this;
             return;
         }
-    } else if ((isSprite(m_characterType) && (m_timeline || hasPeer)) || (m_characterType == kCharTextLine && hasPeer)) {
+    } else if ((kinds::isSprite(m_characterType) && (m_timeline || hasPeer)) || (m_characterType == kCharTextLine && hasPeer)) {
         // A Sprite that script code made has a peer and no timeline. A text
         // line is a container that takes the pointer over its own box too.
         if (!parentsAllow || parentIsButton())

@@ -7,6 +7,7 @@
 #include "base/fixedmath/FixedTrig.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/player/PlayerVersionRules.h"
+#include "player/display/character/KindRules.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/hooks/TextFields.h"
 #include "player/display/list/VersionRules.h"
@@ -131,7 +132,7 @@ void SObject::setScaleRotationOrSize(int32_t index, double value)
     case kPropertyWidth:
     case kPropertyHeight: {
         // A text field takes the size as its box: its text is not scaled.
-        if (m_characterType == kCharEditText && value >= 0) {
+        if (kinds::isTextField(m_characterType) && value >= 0) {
             TextFields* fields = m_player ? m_player->displayTree().textFields : nullptr;
             if (RichEditView* field = fields ? fields->richEditOf(*this) : nullptr) {
                 if (field->setBoundsSize(width, base::saturatingToInt32(value * 20)))

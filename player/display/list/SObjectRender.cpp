@@ -7,6 +7,7 @@
 #include "player/display/list/SObject.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/display/character/KindRules.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/hooks/TextFields.h"
 #include "player/display/list/DisplayList.h"
@@ -224,7 +225,7 @@ void SObject::updateForRender(RenderPass& pass, const TransformState& state, RCo
             if (shape.edges && !raster.addShape(shape.edges, shape.colors, clip ? reinterpret_cast<uintptr_t>(clip) : RenderRaster::kNoClip,
                     state.blend.empty() ? nullptr : &state.blend))
                 setDrewNothing(true);
-            if (m_characterType == kCharEditText)
+            if (kinds::isTextField(m_characterType))
                 renderDeviceText(pass, state, clip);
         } else {
             setDrewNothing(true);

@@ -4,6 +4,7 @@
 #include "player/display/list/SObject.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/display/character/KindRules.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/surface/RenderSurface.h"
@@ -13,8 +14,6 @@
 namespace coreplayer {
 
 namespace {
-
-bool isSprite(const SObject* node) { return node->characterType() == kCharSprite || node->characterType() == kCharScriptSprite; }
 
 // What every child leaving 'parent' gets: its last drawn area repainted and
 // the display list's tracking of it dropped.
@@ -53,7 +52,7 @@ bool SObject::unloadChildren()
         staying = staying || below;
         childLeaves(this, c);
         bool keep;
-        if (isSprite(c)) {
+        if (kinds::isSprite(c->characterType())) {
             // A sprite stays while its unload events run; else it runs them now.
             NodeTimeline* timeline = c->timeline();
             if (timeline && (timeline->stateFlags() & NodeTimeline::kUnloadStarted)) {
@@ -70,7 +69,7 @@ bool SObject::unloadChildren()
             }
         } else {
             // A text field stays when something below it stays.
-            keep = staying && c->characterType() == kCharEditText && below;
+            keep = staying && kinds::isTextField(c->characterType()) && below;
         }
         // Kept children stay linked; the rest are discarded.
         if (keep) {

@@ -2,6 +2,7 @@
 
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/display/character/KindRules.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/list/RasterContextPainter.h"
@@ -92,8 +93,6 @@ private:
     uintptr_t m_clip;
     const BlendStack* m_blend;
 };
-
-bool isSpriteKind(int32_t type) { return type == kCharSprite || type == kCharScriptSprite || type == kCharStageRoot; }
 
 } // namespace
 
@@ -278,7 +277,7 @@ void CachedNodeDrawing::layOutAndUpdate(CachedNodeSurface& s, SObject* node, Ren
                        s.host.contentVersion(), cacheMatrix != nullptr);
     DrawingRecord drawn = drawing;
     LayoutNode layoutNode;
-    layoutNode.isSprite = isSpriteKind(node->characterType());
+    layoutNode.isSprite = kinds::isClip(node->characterType());
     layoutNode.changed = record.repaint();
     layoutNode.has3D = has3D;
     layoutNode.hasCacheInfo = cacheMatrix != nullptr;

@@ -1,5 +1,6 @@
 #include "player/display/nodedraw/Scale9Mapping.h"
 
+#include "player/display/character/KindRules.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/SObject.h"
 #include "player/display/list/VersionRules.h"
@@ -154,7 +155,7 @@ SRECT getScale9ContentBounds(SObject& node)
     if (type == kCharButton || node.actsAsButton())
         return node.getGlobalBounds(true).r;
     SRECT out;
-    if (type != kCharStaticText && type != kCharEditText && type != kCharTextLine)
+    if (!kinds::isText(type))
         out = node.getLocalBounds(false).r;
     for (SObject* c = node.firstChild(); c; c = c->nextSibling()) {
         SRECT child = getScale9ContentBounds(*c);

@@ -1,12 +1,10 @@
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
 
 #include "player/core/player/CorePlayer.h"
-#include "player/display/hooks/TextFields.h"
 #include "player/display/list/NodeKinds.h"
 #include "player/display/list/SObject.h"
 #include "player/display/list/VersionRules.h"
 #include "player/display/nodedraw/BitmapNodeEdges.h"
-#include "player/display/nodedraw/RenderNode.h"
 #include "player/display/nodedraw/Scale9Mapping.h"
 #include "player/display/nodedraw/ShapeEdges.h"
 #include "player/display/nodedraw/SolidColors.h"
@@ -73,22 +71,6 @@ ShapeEdgeRequest edgeRequest(const NodeDrawRequest& r, NodeEdges& out)
 }
 
 ScriptPlayer* movieOf(const SCharacter& c) { return dynamic_cast<ScriptPlayer*>(c.owner); }
-
-// The text field the player keeps for an edit-text node, if any.
-RichEditView* textFieldOf(const SObject& node)
-{
-    CorePlayer* player = node.player();
-    TextFields* fields = player ? player->displayTree().textFields : nullptr;
-    return fields ? fields->richEditOf(node) : nullptr;
-}
-
-// The node's render node from the player's lookup, if any.
-RenderNode* renderNodeOf(const SObject& node)
-{
-    CorePlayer* player = node.player();
-    RenderNodeLookup* lookup = player ? player->displayTree().renderNodes : nullptr;
-    return lookup ? lookup->renderNodeOf(node) : nullptr;
-}
 
 void abortContent(const SObject& node)
 {
@@ -174,23 +156,6 @@ bool drawVideoNode(const NodeDrawRequest& r, NodeEdges& out, NodeContentSeam*)
     return true;
 }
 
-bool drawTextLineNode(const NodeDrawRequest& r, NodeEdges& out, NodeContentSeam*)
-{
-    if (RenderNode* renderNode = renderNodeOf(*r.node))
-        renderNode->draw(r, out);
-    return true;
-}
-
-// An edit text's field draws it; without one, the seam's device text.
-bool drawEditTextNode(const NodeDrawRequest& r, NodeEdges& out, NodeContentSeam* seam)
-{
-    if (RichEditView* field = textFieldOf(*r.node))
-        field->buildEdges(r, out);
-    else if (seam)
-        seam->drawDeviceText(r, out);
-    return true;
-}
-
 void installNodeDraws(NodeKindRegistry& kinds)
 {
     kinds.installOrStop(kCharShape, { .draw = drawShapeNode });
@@ -200,8 +165,6 @@ void installNodeDraws(NodeKindRegistry& kinds)
         kinds.installOrStop(list, { .draw = drawListNode });
     kinds.installOrStop(kCharBitmapNode, { .draw = drawBitmapNode });
     kinds.installOrStop(kCharVideo, { .draw = drawVideoNode });
-    kinds.installOrStop(kCharTextLine, { .draw = drawTextLineNode });
-    kinds.installOrStop(kCharEditText, { .draw = drawEditTextNode });
 }
 
 } // namespace

@@ -4,9 +4,10 @@
 // freeCache. Shapes and morph shapes are read from their records (with the
 // node's scale-nine mapping, or the one a child shape inherits from its
 // parent); clip layers draw with one clip-kind source at the head of their
-// colour list. Drawing lists and device-font edit text are drawn by the
-// content seam when one is set; text lines by the render node the player's
-// lookup hands over (RenderNode.h); other types draw nothing.
+// colour list. Each kind draws through its record (NodeKinds.h): drawing
+// lists and device-font edit text through the content seam when one is set,
+// edit text and text lines through the records their text layers install;
+// a kind without a draw draws nothing.
 //
 // Version rules: from movie version 8 a matrix that collapses an axis
 // (a = b = 0 or c = d = 0) draws nothing. Invalid shape data marks the

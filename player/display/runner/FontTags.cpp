@@ -5,6 +5,7 @@
 
 #include "player/display/runner/ScriptThread.h"
 
+#include "player/display/character/KindRules.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/TerminatedText.h"
@@ -240,7 +241,7 @@ void ScriptThread::defineFontAlignZones()
 void ScriptThread::csmTextSettings()
 {
     auto* c = dynamic_cast<MovieCharacter*>(findCharacter(m_parser.getWord()));
-    if (c && (c->kind == kCharStaticText || c->kind == kCharEditText))
+    if (c && kinds::takesTextSettings(c->kind))
         c->csmSettings = restOfTag();
 }
 

@@ -5,6 +5,7 @@
 #include "base/text/casemap/CaseMap.h"
 #include "gc/collector/GC.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/display/character/KindRules.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/hooks/TextFields.h"
 #include "player/display/list/DisplayList.h"
@@ -22,11 +23,7 @@ namespace {
 
 constexpr int32_t kMaxDistance = 0x7fff;
 
-bool isSpriteKind(const SObject* node)
-{
-    const int32_t t = node ? node->characterType() : -1;
-    return t == kCharSprite || t == kCharScriptSprite || t == kCharStageRoot;
-}
+bool isClip(const SObject* node) { return node && kinds::isClip(node->characterType()); }
 
 RichEditView* richEditOf(const SObject& node)
 {
@@ -39,7 +36,7 @@ RichEditView* richEditOf(const SObject& node)
 // text's characters with line ends as "\r".
 bool entryText(SObject& node, const char16_t* separator, int32_t from, int32_t to, std::u16string& out)
 {
-    if (node.characterType() == kCharEditText) {
+    if (kinds::isTextField(node.characterType())) {
         RichEditView* edit = richEditOf(node);
         if (!edit)
             return false;
@@ -103,7 +100,7 @@ void TextSnapshot::destroy()
 bool TextSnapshot::fill(SObject* clip)
 {
     // Only a clip with a timeline has a snapshot.
-    if (!isSpriteKind(clip) || !clip->timeline())
+    if (!isClip(clip) || !clip->timeline())
         return false;
     const int32_t version = clip->movieVersion();
     // The path from the clip up to the anchor.
@@ -122,7 +119,7 @@ bool TextSnapshot::fill(SObject* clip)
     for (SObject* child = clip->firstChild(); child; child = child->nextSibling()) {
         const int32_t type = child->characterType();
         std::u16string text;
-        if (type == kCharEditText) {
+        if (kinds::isTextField(type)) {
             RichEditView* edit = richEditOf(*child);
             if (!versions::snapshotsEditText(version) || !edit || !(edit->flags() & RichEditView::kSnapshotText))
                 continue;
@@ -165,7 +162,7 @@ SObject* TextSnapshot::findClip() const
         }
         n = found;
     }
-    return isSpriteKind(n) ? n : nullptr;
+    return isClip(n) ? n : nullptr;
 }
 
 SObject* TextSnapshot::findEntry(SObject* clip, const Entry& entry) const

@@ -194,8 +194,7 @@ String* URLStreamObject::readMultiByte(uint32_t length, String* charSet)
 Atom URLStreamObject::readObject()
 {
     DataInput& input = dataInput();
-    ByteStreamHost* own = toplevel()->byteStreamHost();
-    ByteStreamHost& host = own ? *own : ByteStreamHost::vmHost();
+    ByteStreamHost& host = ByteStreamHost::of(toplevel());
     struct Depth {
         int32_t& depth;
         explicit Depth(int32_t& d) : depth(d) { ++depth; }

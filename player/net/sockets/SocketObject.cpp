@@ -524,8 +524,7 @@ void SocketObject::writeUTFBytes(String* value)
 Atom SocketObject::readObject()
 {
     DataInput& input = dataInput();
-    ByteStreamHost* own = toplevel()->byteStreamHost();
-    ByteStreamHost& host = own ? *own : ByteStreamHost::vmHost();
+    ByteStreamHost& host = ByteStreamHost::of(toplevel());
     DepthScope reading(m_serializationDepth);
     return host.readObject(toplevel(), input, m_objectEncoding);
 }
@@ -533,8 +532,7 @@ Atom SocketObject::readObject()
 void SocketObject::writeObject(Atom object)
 {
     DataOutput& output = dataOutput();
-    ByteStreamHost* own = toplevel()->byteStreamHost();
-    ByteStreamHost& host = own ? *own : ByteStreamHost::vmHost();
+    ByteStreamHost& host = ByteStreamHost::of(toplevel());
     DepthScope writing(m_serializationDepth);
     host.writeObject(toplevel(), output, m_objectEncoding, object);
 }

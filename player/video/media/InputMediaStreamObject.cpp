@@ -103,8 +103,7 @@ String* InputMediaStreamObject::readMultiByte(uint32_t length, String* charSet)
 Atom InputMediaStreamObject::readObject()
 {
     DataInput& input = dataInput();
-    ByteStreamHost* own = toplevel()->byteStreamHost();
-    return (own ? *own : ByteStreamHost::vmHost()).readObject(toplevel(), input, m_objectEncoding);
+    return ByteStreamHost::of(toplevel()).readObject(toplevel(), input, m_objectEncoding);
 }
 
 void InputMediaStreamObject::set_objectEncoding(uint32_t version)

@@ -3,11 +3,11 @@
 // new array of a class bound to a movie's embedded binary data (or of a
 // subclass of one) starts with a copy of those bytes, at position 0.
 
-#include "vm/builtins/bytes/ByteStreamHost.h"
+#include "vm/builtins/amf3/Amf3StreamHost.h"
 
 namespace coreplayer {
 
-class PlayerByteStreamHost final : public qorex::ByteStreamHost {
+class PlayerByteStreamHost final : public qorex::Amf3StreamHost {
 public:
     void newByteArray(qorex::ByteArrayObject* array) override;
 

@@ -20,7 +20,7 @@ SubsampleRect boundsOfTen(SObject&, const MATRIX&, bool) { return SubsampleRect(
 
 bool isFallback(const NodeKindEntry& e)
 {
-    return !e.draw && !e.globalBounds && !e.placed && !e.defaultClass;
+    return !e.draw && !e.globalBounds && !e.placed && !e.defaultClass && !e.runtimeId;
 }
 
 TEST(NodeKinds, AKindWithNoRecordGetsTheFallback)
@@ -51,6 +51,9 @@ TEST(NodeKinds, FillingASlotTwiceIsRefusedAndChangesNothing)
     EXPECT_TRUE(kinds.install(kCharButton, { .defaultClass = "a.Button" }));
     EXPECT_FALSE(kinds.install(kCharButton, { .defaultClass = "b.Button" }));
     EXPECT_STREQ(kinds.of(kCharButton).defaultClass, "a.Button");
+    EXPECT_TRUE(kinds.install(kCharButton, { .runtimeId = 0xfff6 }));
+    EXPECT_FALSE(kinds.install(kCharButton, { .runtimeId = 0xfff7 }));
+    EXPECT_EQ(kinds.of(kCharButton).runtimeId, 0xfff6);
     // Kinds out of range take no record.
     for (int32_t kind : std::initializer_list<int32_t> { -1, NodeKindRegistry::kKinds, INT32_MIN })
         EXPECT_FALSE(kinds.install(kind, { .draw = drawNothing })) << kind;
@@ -59,8 +62,10 @@ TEST(NodeKinds, FillingASlotTwiceIsRefusedAndChangesNothing)
 TEST(NodeKinds, TheEnginesOwnSlotsOfTheBuiltInKindsAreTakenAlready)
 {
     NodeKindRegistry& kinds = nodeKinds();
+    // Text fields and text lines are their text layers' kinds: their
+    // records are theirs to install (tests/text/classic: TextKinds).
     for (int32_t kind : std::initializer_list<int32_t> { kCharShape, kCharStaticText, kCharMorphShape, kCharBitmapNode, kCharButton, kCharSprite, kCharScriptSprite,
-             kCharEditText, kCharVideo }) {
+             kCharVideo }) {
         EXPECT_NE(kinds.of(kind).placed, nullptr) << kind;
         EXPECT_FALSE(kinds.install(kind, { .placed = kinds.of(kind).placed })) << kind;
     }

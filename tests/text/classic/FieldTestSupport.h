@@ -7,6 +7,7 @@
 #include "tests/player/display/text/StaticTextMovies.h"
 #include "text/classic/engine/EDevice.h"
 #include "text/classic/engine/RichEdit.h"
+#include "text/classic/view/EditTextKind.h"
 #include "tools/qvx/QvxText.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,8 @@ class FieldMovie {
 public:
     FieldMovie(int32_t version, const std::string& lines, bool withFont = true) : fixture(version)
     {
+        // Edit text is placed as the player places it, by its text layer's record.
+        text::installEditTextKind();
         const std::string text = "movie version=" + std::to_string(version) + " frame=0,8000,0,6000 rate=12\n"
             + (withFont ? dejaVuFontLine() : std::string()) + lines + "\nShowFrame\nEnd\n";
         qvx::TextMovie movie = qvx::readMovieText(text);

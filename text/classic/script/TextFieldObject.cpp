@@ -10,6 +10,7 @@
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
+#include "player/display/character/KindRules.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
@@ -24,6 +25,7 @@
 #include "text/classic/fonts/FieldVersions.h"
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/fonts/FontCompatibility.h"
+#include "text/classic/view/EditTextKind.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
@@ -48,7 +50,7 @@ constexpr const char* kDefaultFace = "Times New Roman";
 constexpr int32_t kDefaultSize = -240;   // 12 pixels
 constexpr uint32_t kLargeSizesBit = 0x100;
 
-bool isEditTextNode(const SObject* node) { return node->characterType() == kCharEditText; }
+bool isEditTextNode(const SObject* node) { return kinds::isTextField(node->characterType()); }
 
 std::u16string unitsOf(const String* s)
 {
@@ -80,6 +82,7 @@ void TextFieldObject::construct()
     if (node()) {
         requireNodeKind(*this, kCharEditText, &isEditTextNode);
     } else {
+        text::installEditTextKind();
         createDisplayNode(*this, kCharEditText);
         SCharacter* c = node()->character();
         c->bounds = { 0, kScriptFieldSide, 0, kScriptFieldSide };
@@ -111,7 +114,7 @@ RichEdit* TextFieldObject::field()
     if (m_field)
         return m_field;
     SObject* own = node();
-    if (!own || own->characterType() != kCharEditText)
+    if (!own || !kinds::isTextField(own->characterType()))
         return nullptr;
     PlayerOxmCore* vmCore = playerCore();
     CorePlayer* p = vmCore ? vmCore->corePlayer() : nullptr;

@@ -1,6 +1,7 @@
 #include "text/classic/view/FieldRegistry.h"
 
 #include "platform/fontdraw/DeviceDrawTarget.h"
+#include "player/display/character/KindRules.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/list/SObject.h"
@@ -10,6 +11,7 @@
 #include "text/classic/engine/BoundVariables.h"
 #include "text/classic/engine/EDevice.h"
 #include "text/classic/fonts/FieldVersions.h"
+#include "text/classic/view/EditTextKind.h"
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/view/FieldTextInput.h"
 #include "vm/core/objects/OxmObject.h"
@@ -184,6 +186,7 @@ private:
 FieldRegistry::FieldRegistry(KKgc::GC* gc) : m_root(gc, &m_fields, sizeof m_fields), m_fields(gc, 0)
 {
     m_services.deviceFonts = &m_deviceFonts;
+    installEditTextKind();
 }
 
 FieldRegistry::~FieldRegistry()
@@ -214,7 +217,7 @@ std::unique_ptr<DeviceFontChecker> FieldRegistry::makeDeviceFontChecker() { retu
 
 RichEditView* FieldRegistry::richEditOf(const SObject& node)
 {
-    if (node.characterType() != kCharEditText)
+    if (!kinds::isTextField(node.characterType()))
         return nullptr;
     if (FieldHolder* holder = holderOf(node))
         return holder->heldView();
@@ -225,7 +228,7 @@ RichEditView* FieldRegistry::richEditOf(const SObject& node)
 
 RichEdit* FieldRegistry::fieldOf(SObject& node)
 {
-    if (node.characterType() != kCharEditText)
+    if (!kinds::isTextField(node.characterType()))
         return nullptr;
     if (FieldHolder* holder = holderOf(node))
         return holder->heldField();
@@ -244,7 +247,7 @@ RichEdit* FieldRegistry::fieldOf(SObject& node)
 
 RichEdit* FieldRegistry::newField(SObject& node)
 {
-    if (node.characterType() != kCharEditText)
+    if (!kinds::isTextField(node.characterType()))
         return nullptr;
     RichEdit* field = RichEdit::create(node.collector(), &node, &m_services);
     if (!field)

@@ -5,13 +5,11 @@
 #include "text/engine/script/LineNatives.h"
 
 #include "base/Saturating.h"
-#include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/SObject.h"
 #include "player/display/renderpass/Units.h"
 #include "player/display/script/objects/ScriptNodes.h"
 #include "player/display/script/objects/TransformValues.h"
-#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/TextLineIds.h"
 #include "text/engine/fonts/face/FontFace.h"
@@ -128,9 +126,8 @@ TextLineObject* TextLineObject::create(TextBlockObject* block)
     // line's box lives in its character, and lines sharing the definition
     // would share one box.
     textLineCharacter(block);
+    TextLineRenderNode::installKind();
     createDisplayNode(*line, kCharTextLine);
-    if (CorePlayer* player = static_cast<PlayerOxmCore*>(block->core())->corePlayer())
-        player->displayTree().renderNodes = &TextLineRenderNode::lookup();
     return line;
 }
 

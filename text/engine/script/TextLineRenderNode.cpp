@@ -3,6 +3,8 @@
 #include "text/engine/script/TextLineRenderNode.h"
 
 #include "platform/fontdraw/DeviceDrawTarget.h"
+#include "player/display/character/SCharacter.h"
+#include "player/display/list/NodeKinds.h"
 #include "player/display/list/SObject.h"
 #include "player/display/list/SObjectAuxiliaryData.h"
 #include "player/display/nodedraw/ShapeEdges.h"
@@ -401,21 +403,26 @@ private:
 
 bool inkEmpty(const int32_t* ink) { return ink[0] >= ink[1] || ink[2] >= ink[3]; }
 
-class LineNodes final : public RenderNodeLookup {
-public:
-    RenderNode* renderNodeOf(const SObject& node) override
-    {
-        auto* line = dynamic_cast<TextLineObject*>(node.displayObject());
-        return line ? &line->renderNode() : nullptr;
-    }
-};
+// A text line node draws through its line's render node (none: nothing).
+bool drawTextLineNode(const NodeDrawRequest& request, NodeEdges& out, NodeContentSeam*)
+{
+    if (auto* line = dynamic_cast<TextLineObject*>(request.node->displayObject()))
+        line->renderNode().draw(request, out);
+    return true;
+}
+
+// The character id of a script-made text line's node (no definition data).
+constexpr uint16_t kTextLineId = 0xfff1;
 
 } // namespace
 
-RenderNodeLookup& TextLineRenderNode::lookup()
+void TextLineRenderNode::installKind()
 {
-    static LineNodes nodes;
-    return nodes;
+    static const bool installed = [] {
+        nodeKinds().installOrStop(kCharTextLine, { .draw = drawTextLineNode, .runtimeId = kTextLineId });
+        return true;
+    }();
+    (void)installed;
 }
 
 TextLineRenderNode::TextLineRenderNode(TextLineObject& line) : m_line(line) { }

@@ -26,25 +26,29 @@
 // line of spaces), draws nothing. Faces are read under the text engine
 // lock.
 
-#include "player/display/nodedraw/RenderNode.h"
 #include "text/engine/script/LineGlyphStore.h"
 
 #include <cstdint>
 
 namespace coreplayer {
 
+struct NodeDrawRequest;
+struct NodeEdges;
 class TextLineObject;
 
-class TextLineRenderNode final : public RenderNode {
+class TextLineRenderNode final {
 public:
     explicit TextLineRenderNode(TextLineObject& line);
-    ~TextLineRenderNode() override;
+    ~TextLineRenderNode();
 
-    void draw(const NodeDrawRequest& request, NodeEdges& out) override;
+    // The line's edges and colour sources under the request's state into
+    // 'out' (kept by the drawer until the node's cache is freed).
+    void draw(const NodeDrawRequest& request, NodeEdges& out);
 
-    // The player's lookup of text line nodes' render nodes (their display
-    // objects' own), installed by line creation.
-    static RenderNodeLookup& lookup();
+    // The text line kind's record for the process (NodeKinds.h): a node of
+    // the kind draws through its line's render node and, made by script,
+    // gets the text lines' character id. Line creation installs it, once.
+    static void installKind();
     // Glyph runs drawn by the last draw, for the tests and the benchmark.
     int32_t lastRunCount() const { return m_lastRuns; }
     // Of those, the runs drawn through the platform drawing context, and

@@ -1,9 +1,7 @@
-// The VM's own serialised values of a byte stream (ByteStreamHost's
-// defaults): a new AMF3 reader or writer for each value.
+#include "vm/builtins/amf3/Amf3StreamHost.h"
 
 #include "vm/builtins/amf3/ObjectDeserializer.h"
 #include "vm/builtins/amf3/ObjectSerializer.h"
-#include "vm/builtins/bytes/ByteStreamHost.h"
 #include "vm/builtins/bytes/DataInput.h"
 #include "vm/builtins/bytes/DataOutput.h"
 #include "vm/core/atoms/Atom.h"
@@ -25,24 +23,24 @@ void checkEncoding(OxmCore* core, uint32_t encoding)
 
 } // namespace
 
-Atom ByteStreamHost::readObject(Toplevel* toplevel, DataInput& input, uint32_t encoding)
+Atom Amf3StreamHost::readObject(Toplevel* toplevel, DataInput& input, uint32_t encoding)
 {
     checkEncoding(input.core(), encoding);
     ObjectDeserializer reader(toplevel, input);
     return reader.readAtom();
 }
 
-void ByteStreamHost::writeObject(Toplevel* toplevel, DataOutput& output, uint32_t encoding, Atom value)
+void Amf3StreamHost::writeObject(Toplevel* toplevel, DataOutput& output, uint32_t encoding, Atom value)
 {
     checkEncoding(output.core(), encoding);
     ObjectSerializer writer(toplevel, output);
     writer.writeAtom(value);
 }
 
-namespace {
-ByteStreamHost g_vmHost;   // no state: the same for every core
-} // namespace
-
-ByteStreamHost& ByteStreamHost::vmHost() { return g_vmHost; }
+void Amf3StreamHost::install()
+{
+    static Amf3StreamHost host;   // no state: the same for every core
+    ByteStreamHost::installVmHost(host);
+}
 
 } // namespace qorex

@@ -4,6 +4,7 @@
 #include "scriptblocks/builtin/classes/ByteArray.h"
 #include "scriptblocks/builtin/classes/CompressionAlgorithm.h"
 
+#include "vm/builtins/amf3/Amf3StreamHost.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
@@ -16,6 +17,9 @@ namespace {
 String* deflateName(script::Env env) { return CoreStrings::of(env.core()).internConstantString("deflate"); }
 
 } // namespace
+
+// The VM's byte streams read and write values through the object codec.
+void ByteArrayBodies::classInit(script::Env, ByteArrayClass*) { Amf3StreamHost::install(); }
 
 // The byte storage is made by the instance factory; nothing else to set up.
 void ByteArrayBodies::instanceInit(script::Env, ByteArrayObject*) { }

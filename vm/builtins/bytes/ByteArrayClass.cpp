@@ -19,7 +19,6 @@ ByteArrayClass::ByteArrayClass(DispatchTable* cvtable)
 
 ByteArrayClass::ByteArrayClass(DispatchTable* cvtable, CreateInstanceProc createInstance)
     : ClassClosure(cvtable, createInstance)
-    , m_host(&ByteStreamHost::vmHost())
 {
 }
 
@@ -28,10 +27,9 @@ String* ByteArrayClass::toJSON(String*)
     return CoreStrings::of(core()).internConstantString("ByteArray");
 }
 
-void ByteArrayClass::setHost(ByteStreamHost* host)
-{
-    m_host = host ? host : &ByteStreamHost::vmHost();
-}
+ByteStreamHost& ByteArrayClass::host() const { return m_host ? *m_host : ByteStreamHost::vmHost(); }
+
+void ByteArrayClass::setHost(ByteStreamHost* host) { m_host = host; }
 
 CompressionAlgorithmClass* CompressionAlgorithmClass::create(DispatchTable* cvtable)
 {

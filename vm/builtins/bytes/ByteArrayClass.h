@@ -17,6 +17,8 @@ class ByteArrayClass final : public ClassClosure {
 public:
     // The class factory: a plain prototype, default object encoding 3, the
     // VM's own byte-stream operations; instances made by ByteArrayObject.
+    // Its initializer (the builtin library's body) installs the object
+    // codec as the VM's host (Amf3StreamHost.h).
     static ByteArrayClass* create(DispatchTable* cvtable);
     explicit ByteArrayClass(DispatchTable* cvtable);
     // The generated class factory's form: instances made by 'createInstance'.
@@ -29,13 +31,16 @@ public:
     // What the prototype's toJSON answers: "ByteArray".
     String* toJSON(String* key);
 
-    ByteStreamHost& host() const { return *m_host; }
-    // The player's toplevel installs its own; it outlives the class object.
+    // What the class's arrays call out to when their toplevel brings no
+    // host: the one set here, else the VM's own.
+    ByteStreamHost& host() const;
+    // An embedding's host for the class's arrays (null: the VM's own again);
+    // it outlives the class object.
     void setHost(ByteStreamHost* host);
 
 private:
     uint32_t m_defaultObjectEncoding = 3;
-    ByteStreamHost* m_host;   // not collected
+    ByteStreamHost* m_host = nullptr;   // not collected
 };
 
 // CompressionAlgorithm: the names live in its class slots; nothing native.

@@ -10,6 +10,7 @@
 #include "scriptblocks/player/classes/Shape.h"
 #include "scriptblocks/player/classes/Sprite.h"
 
+#include "player/display/character/KindRules.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/SObject.h"
 #include "player/display/script/objects/ScriptNodes.h"
@@ -24,10 +25,7 @@ namespace {
 
 bool isSpriteNode(const SObject* node)
 {
-    const int32_t kind = node->characterType();
-    return node->timeline()
-        && (kind == coreplayer::kCharSprite || kind == coreplayer::kCharScriptSprite || kind == coreplayer::kCharStageRoot
-            || kind == coreplayer::kCharShape);
+    return node->timeline() && coreplayer::kinds::drawsItsList(node->characterType());
 }
 
 bool isShapeNode(const SObject* node) { return node->characterType() == coreplayer::kCharShape; }

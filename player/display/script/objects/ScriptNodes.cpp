@@ -3,6 +3,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
+#include "player/display/list/NodeKinds.h"
 #include "player/display/list/PlaceRecord.h"
 #include "player/display/list/SObject.h"
 #include "player/display/script/objects/DisplayObject.h"
@@ -21,30 +22,24 @@ namespace coreplayer {
 
 namespace {
 
-// The ids of the runtime characters of script-made nodes.
+// The ids of the runtime characters of script-made nodes; a kind of a
+// layer above installs its own with its record.
 constexpr uint16_t kScriptShapeId = 0xfff8;
 constexpr uint16_t kScriptSpriteId = 0xfffa;
 // The empty default button.
 constexpr uint16_t kDefaultButtonId = 0xfff6;
-// The edit text of a script-made text field (no definition data).
-constexpr uint16_t kScriptEditTextId = 0xfff9;
-// The character of text lines (no definition data).
-constexpr uint16_t kTextLineId = 0xfff1;
 
 uint16_t runtimeCharacterId(int32_t kind)
 {
-    switch (kind) {
-    case kCharShape:
-        return kScriptShapeId;
-    case kCharButton:
-        return kDefaultButtonId;
-    case kCharEditText:
-        return kScriptEditTextId;
-    case kCharTextLine:
-        return kTextLineId;
-    default:
-        return kScriptSpriteId;
-    }
+    static NodeKindRegistry& kinds = [] () -> NodeKindRegistry& {
+        NodeKindRegistry& process = nodeKinds();
+        process.installOrStop(kCharShape, { .runtimeId = kScriptShapeId });
+        process.installOrStop(kCharButton, { .runtimeId = kDefaultButtonId });
+        process.installOrStop(kCharSprite, { .runtimeId = kScriptSpriteId });
+        return process;
+    }();
+    const uint16_t id = kinds.of(kind).runtimeId;
+    return id ? id : kScriptSpriteId;
 }
 
 }

@@ -13,10 +13,12 @@ class PlayerOxmCore;
 class SCharacter;
 class SObject;
 
-// Binds 'object' (which has none) to a new node of character kind 'kind'
-// (kCharSprite, kCharShape, kCharButton: the empty default button 0xfff6,
-// kCharEditText: a text field's edit text 0xfff9, or kCharTextLine: a text
-// line's 0xfff1), on the player of the object's VM core when it has one.
+// Binds 'object' (which has none) to a new node of character kind 'kind',
+// on the player of the object's VM core when it has one. Its character has
+// the id the kind's record gives a script-made node (NodeKinds.h: a shape
+// 0xfff8, the empty default button 0xfff6, a text field's edit text 0xfff9
+// and a text line's 0xfff1 from their text layers); a script sprite's
+// 0xfffa for a kind without one.
 void createDisplayNode(DisplayObject& object, int32_t kind);
 // The same over a given character (a movie's definition), which the node
 // owns only when 'owned'.

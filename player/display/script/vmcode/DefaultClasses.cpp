@@ -15,7 +15,6 @@ void installDefaultClasses(NodeKindRegistry& kinds)
     for (int32_t clip : { kCharSprite, kCharScriptSprite, kCharStageRoot })
         kinds.installOrStop(clip, { .defaultClass = "zolvo.display.MovieClip" });
     kinds.installOrStop(kCharMorphShape, { .defaultClass = "zolvo.display.MorphShape" });
-    kinds.installOrStop(kCharEditText, { .defaultClass = "zolvo.text.TextField" });
     kinds.installOrStop(kCharVideo, { .defaultClass = "zolvo.media.Video" });
     kinds.installOrStop(kCharBitmapNode, { .defaultClass = "zolvo.display.Bitmap" });
 }

@@ -40,7 +40,7 @@ protected:
     ClassClosure* makeNativeClass(int32_t id, DispatchTable* cvtable, ClassClosure*) override
     {
         if (BuiltinClassId(id) == BuiltinClassId::ByteArray)
-            return ByteArrayClass::create(cvtable);
+            return makeByteArrayClass(cvtable);
         if (BuiltinClassId(id) == BuiltinClassId::Dictionary)
             return DictionaryClass::create(gc(), cvtable);
         if (BuiltinClassId(id) == BuiltinClassId::Date)

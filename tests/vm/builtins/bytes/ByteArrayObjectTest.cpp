@@ -7,6 +7,7 @@
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayClass.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/builtins/amf3/Amf3StreamHost.h"
 #include "vm/builtins/bytes/ByteStreamHost.h"
 #include "vm/builtins/bytes/DataInput.h"
 #include "vm/core/coreservices/CoreNamespaces.h"
@@ -18,8 +19,9 @@
 namespace qorex::test {
 namespace {
 
-// Byte-stream operations that record what they are given.
-class RecordingHost final : public ByteStreamHost {
+// Byte-stream operations that record what they are given (values written
+// are the VM's own).
+class RecordingHost final : public Amf3StreamHost {
 public:
     String* codePageText(OxmCore* core, const char* bytes, uint32_t length) override
     {
@@ -55,7 +57,7 @@ protected:
     ClassClosure* makeNativeClass(int32_t id, DispatchTable* cvtable, ClassClosure*) override
     {
         if (BuiltinClassId(id) == BuiltinClassId::ByteArray)
-            return ByteArrayClass::create(cvtable);
+            return makeByteArrayClass(cvtable);
         if (BuiltinClassId(id) == BuiltinClassId::CompressionAlgorithm)
             return CompressionAlgorithmClass::create(cvtable);
         return nullptr;
