@@ -1,4 +1,4 @@
-#include "gc/large/PageMap.h"
+#include "gc/maps/PageMap.h"
 
 #include "base/vmpi/VMPIAlloc.h"
 #include "gc/heap/GCHeap.h"

@@ -7,7 +7,7 @@
 #include "gc/collector/GCInternal.h"
 #include "gc/collector/GCAlloc.h"
 #include "gc/collector/GCObject.h"
-#include "gc/large/LargeObjectAllocator.h"
+#include "gc/collector/LargeObjectAllocator.h"
 #include "gc/roots/GCRoot.h"
 
 namespace KKgc {

@@ -1,8 +1,8 @@
-#include "gc/fixed/FixedMalloc.h"
+#include "gc/heap/FixedMalloc.h"
 
-#include "gc/fixed/FixedThreadCache.h"
+#include "gc/heap/FixedThreadCache.h"
 #include "gc/heap/GCHeap.h"
-#include "gc/sampling/Sampler.h"
+#include "gc/heap/Sampler.h"
 
 namespace KKgc {
 

@@ -1,6 +1,6 @@
-#include "gc/fixed/LibMem.h"
+#include "gc/heap/LibMem.h"
 
-#include "gc/fixed/FixedMalloc.h"
+#include "gc/heap/FixedMalloc.h"
 
 extern "C" {
 

@@ -1,7 +1,7 @@
-#include "gc/sampling/Sampler.h"
+#include "gc/heap/Sampler.h"
 
-#include "gc/enter/GCBase.h"
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/GCBase.h"
+#include "gc/heap/HeapEnterFrame.h"
 #include "gc/sampling/AllocationSampler.h"
 
 namespace KKgc::Sampler {

@@ -1,8 +1,8 @@
-#include "gc/fixed/FixedThreadCache.h"
+#include "gc/heap/FixedThreadCache.h"
 
 #include "base/SpinLock.h"
-#include "gc/fixed/FixedAlloc.h"
-#include "gc/fixed/FixedMalloc.h"
+#include "gc/heap/FixedAlloc.h"
+#include "gc/heap/FixedMalloc.h"
 #include "gc/heap/GCHeap.h"
 #include "base/vmpi/VMPIAlloc.h"
 

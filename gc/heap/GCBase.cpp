@@ -1,8 +1,8 @@
-#include "gc/enter/GCBase.h"
+#include "gc/heap/GCBase.h"
 
 #include "base/FatalStop.h"
-#include "gc/enter/GCAutoEnter.h"
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/GCAutoEnter.h"
+#include "gc/heap/HeapEnterFrame.h"
 #include "gc/heap/HeapLock.h"
 
 #include <exception>

@@ -4,7 +4,7 @@
 #include "base/vmpi/VMPIRegisters.h"
 #include "base/vmpi/VMPIThreads.h"
 #include "gc/collector/GC.h"
-#include "gc/fixed/FixedMalloc.h"
+#include "gc/heap/FixedMalloc.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/roots/GCCallback.h"
 #include "gc/roots/RootMemory.h"

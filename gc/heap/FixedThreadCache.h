@@ -17,7 +17,7 @@
 
 #include "base/IntrusiveList.h"
 #include "gc/GCLayout.h"
-#include "gc/fixed/FixedAlloc.h"
+#include "gc/heap/FixedAlloc.h"
 
 #include <atomic>
 #include <cstddef>

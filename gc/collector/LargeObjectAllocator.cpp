@@ -1,4 +1,4 @@
-#include "gc/large/LargeObjectAllocator.h"
+#include "gc/collector/LargeObjectAllocator.h"
 
 #include "gc/collector/GCInternal.h"
 #include "gc/collector/GCObject.h"

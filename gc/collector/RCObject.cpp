@@ -1,6 +1,6 @@
-#include "gc/rc/RCObject.h"
+#include "gc/collector/RCObject.h"
 
-#include "gc/rc/ZeroCountTable.h"
+#include "gc/collector/ZeroCountTable.h"
 
 namespace KKgc {
 

@@ -9,7 +9,7 @@
 // entry is null. The active area is the newest block; appends are inline
 // while it has room. The table belongs to the collector's owning thread.
 
-#include "gc/rc/CountWord.h"
+#include "gc/collector/CountWord.h"
 
 #include <cstddef>
 #include <cstdint>

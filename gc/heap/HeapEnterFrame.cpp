@@ -1,7 +1,7 @@
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/HeapEnterFrame.h"
 
 #include "base/SpinLock.h"
-#include "gc/enter/AbortUnwindObject.h"
+#include "gc/heap/AbortUnwindObject.h"
 #include "gc/heap/GCHeap.h"
 
 namespace KKgc {

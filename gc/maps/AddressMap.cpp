@@ -1,4 +1,4 @@
-#include "gc/barriers/AddressMap.h"
+#include "gc/maps/AddressMap.h"
 
 #include "gc/heap/GCHeap.h"
 

@@ -5,8 +5,8 @@
 // and the abort passes through it to the outer frame. After an abort, entry
 // is refused once the calling thread has no live frame.
 
-#include "gc/enter/AbortUnwindObject.h"
-#include "gc/enter/HeapAbort.h"
+#include "gc/heap/AbortUnwindObject.h"
+#include "gc/heap/HeapAbort.h"
 
 #include <utility>
 

@@ -8,7 +8,7 @@
 #include "base/SpinLock.h"
 #include "base/vmpi/VMPIAlloc.h"
 #include "gc/GCLayout.h"
-#include "gc/fixed/FixedAlloc.h"
+#include "gc/heap/FixedAlloc.h"
 
 #include <array>
 #include <cstddef>

@@ -9,7 +9,7 @@
 // Made on a thread that already has a live frame, the frame is inert and the
 // outer one catches the abort.
 
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/HeapEnterFrame.h"
 
 namespace KKgc {
 

@@ -1,4 +1,4 @@
-#include "gc/rc/ZeroCountTable.h"
+#include "gc/collector/ZeroCountTable.h"
 
 #include "base/vmpi/VMPILog.h"
 #include "base/vmpi/VMPIRegisters.h"
@@ -7,7 +7,7 @@
 #include "gc/collector/GCInternal.h"
 #include "gc/config/GCHeapConfig.h"
 #include "gc/heap/GCHeap.h"
-#include "gc/rc/RCObject.h"
+#include "gc/collector/RCObject.h"
 #include "gc/sampling/CollectorPhases.h"
 
 #include <cstring>

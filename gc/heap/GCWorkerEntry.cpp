@@ -1,6 +1,6 @@
-#include "gc/enter/GCWorkerEntry.h"
+#include "gc/heap/GCWorkerEntry.h"
 
-#include "gc/enter/GCBase.h"
+#include "gc/heap/GCBase.h"
 
 namespace KKgc {
 

@@ -1,4 +1,4 @@
-#include "gc/enter/HeapAbort.h"
+#include "gc/heap/HeapAbort.h"
 
 #include <cstdio>
 #include <unistd.h>

@@ -1,9 +1,9 @@
-#include "gc/fixed/FixedAlloc.h"
+#include "gc/heap/FixedAlloc.h"
 
 #include "base/FatalStop.h"
 #include "base/SpinLock.h"
 #include "base/vmpi/VMPIAlloc.h"
-#include "gc/fixed/FixedThreadCache.h"
+#include "gc/heap/FixedThreadCache.h"
 #include "gc/heap/GCHeap.h"
 
 #include <cstring>

@@ -3,7 +3,7 @@
 // current collector, left on destruction. An out-of-memory abort resets the
 // collector and disarms the object, so its destructor then does nothing.
 
-#include "gc/enter/AbortUnwindObject.h"
+#include "gc/heap/AbortUnwindObject.h"
 
 namespace KKgc {
 

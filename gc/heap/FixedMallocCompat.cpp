@@ -1,6 +1,6 @@
 // The malloc-compatible front end. Everything lives in slice 1.
 
-#include "gc/fixed/FixedMalloc.h"
+#include "gc/heap/FixedMalloc.h"
 
 #include "gc/heap/GCHeap.h"
 

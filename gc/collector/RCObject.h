@@ -13,7 +13,7 @@
 
 #include "gc/collector/GC.h"
 #include "gc/collector/GCObject.h"
-#include "gc/rc/CountWord.h"
+#include "gc/collector/CountWord.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "gc/roots/GCRoot.h"
 
 #include "gc/collector/GCInternal.h"
-#include "gc/fixed/FixedMalloc.h"
+#include "gc/heap/FixedMalloc.h"
 #include "gc/heap/GCHeap.h"
 
 namespace KKgc {
