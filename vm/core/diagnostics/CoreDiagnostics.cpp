@@ -1,4 +1,5 @@
-// Diagnostic text of the core: forwards to vm/core/diagnostics.
+// The body of the core's diagnostics service: forwards to the instruction
+// decoding and printing and the value text of this folder.
 
 #include "vm/core/coreservices/CoreDiagnostics.h"
 
