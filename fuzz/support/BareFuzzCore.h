@@ -6,8 +6,8 @@
 
 #include "gc/collector/GC.h"
 #include "gc/config/GCHeapConfig.h"
-#include "gc/enter/GCAutoEnter.h"
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/GCAutoEnter.h"
+#include "gc/heap/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
 #include "vm/core/coreservices/CoreInterrupts.h"
 #include "vm/core/oxmcore/OxmCore.h"

@@ -1,7 +1,7 @@
 #include "gc/barriers/AtomBarriers.h"
 
 #include "gc/collector/GC.h"
-#include "gc/rc/RCObject.h"
+#include "gc/collector/RCObject.h"
 
 namespace KKgc {
 

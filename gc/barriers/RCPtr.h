@@ -5,8 +5,8 @@
 // from RCObject; it points at the start of its allocation.
 
 #include "gc/barriers/TypedPointer.h"
-#include "gc/rc/DyingInSweep.h"
-#include "gc/rc/RCObject.h"
+#include "gc/collector/DyingInSweep.h"
+#include "gc/collector/RCObject.h"
 
 namespace KKgc {
 

@@ -2,7 +2,7 @@
 // slot moves.
 
 #include "gc/collector/GC.h"
-#include "gc/rc/RCObject.h"
+#include "gc/collector/RCObject.h"
 
 #include <algorithm>
 #include <cstring>

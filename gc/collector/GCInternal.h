@@ -4,10 +4,10 @@
 // of the GC they belong to, and what collector tests drive directly. Code
 // outside the collector uses the public API of gc/collector/GC.h.
 
-#include "gc/barriers/AddressMap.h"
+#include "gc/maps/AddressMap.h"
 #include "gc/collector/GC.h"
 #include "gc/policy/GCPolicyManager.h"
-#include "gc/rc/ZeroCountTable.h"
+#include "gc/collector/ZeroCountTable.h"
 
 #include <cstddef>
 #include <cstdint>

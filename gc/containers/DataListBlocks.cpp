@@ -1,8 +1,8 @@
 #include "gc/containers/DataList.h"
 
 #include "gc/collector/GC.h"
-#include "gc/fixed/FixedAlloc.h"
-#include "gc/fixed/FixedMalloc.h"
+#include "gc/heap/FixedAlloc.h"
+#include "gc/heap/FixedMalloc.h"
 
 namespace KKgc {
 

@@ -5,8 +5,8 @@
 // be finalized already.
 
 #include "gc/containers/TracedList.h"
-#include "gc/rc/DyingInSweep.h"
-#include "gc/rc/RCObject.h"
+#include "gc/collector/DyingInSweep.h"
+#include "gc/collector/RCObject.h"
 
 namespace KKgc {
 

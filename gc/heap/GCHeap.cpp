@@ -3,9 +3,9 @@
 #include "base/FatalStop.h"
 #include "base/vmpi/VMPIAlloc.h"
 #include "base/vmpi/VMPILog.h"
-#include "gc/enter/HeapEnterFrame.h"
-#include "gc/fixed/FixedMalloc.h"
-#include "gc/fixed/FixedThreadCache.h"
+#include "gc/heap/HeapEnterFrame.h"
+#include "gc/heap/FixedMalloc.h"
+#include "gc/heap/FixedThreadCache.h"
 #include "gc/heap/HeapSerial.h"
 
 #include <cstdio>

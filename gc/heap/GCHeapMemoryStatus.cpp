@@ -3,8 +3,8 @@
 
 #include "gc/heap/GCHeap.h"
 
-#include "gc/enter/GCBase.h"
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/GCBase.h"
+#include "gc/heap/HeapEnterFrame.h"
 
 namespace KKgc {
 

@@ -4,8 +4,8 @@
 
 #include "base/vmpi/VMPILog.h"
 #include "base/vmpi/VMPIMemory.h"
-#include "gc/enter/GCBase.h"
-#include "gc/fixed/FixedMalloc.h"
+#include "gc/heap/GCBase.h"
+#include "gc/heap/FixedMalloc.h"
 #include "gc/heap/MemoryMeasureLog.h"
 
 namespace KKgc {

@@ -1,7 +1,7 @@
 #include "gc/policy/GCPolicyManager.h"
 
 #include "base/vmpi/VMPITime.h"
-#include "gc/collector/GCConfig.h"
+#include "gc/config/GCConfig.h"
 #include "gc/config/GCHeapConfig.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "media/capture/CoreCamera.h"
 
 #include "base/Clock.h"
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "platform/audioqueue/StreamAudioOutput.h"
 
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/HeapEnterFrame.h"
 #include "platform/audioqueue/AudioSession.h"
 
 #include <algorithm>

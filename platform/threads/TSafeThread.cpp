@@ -1,6 +1,6 @@
 #include "platform/threads/TSafeThread.h"
 
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "platform/threads/PlatformSleep.h"

@@ -17,7 +17,7 @@
 
 #include "base/SpinLock.h"
 #include "base/fixedmath/FastRandom.h"
-#include "gc/collector/GCConfig.h"
+#include "gc/config/GCConfig.h"
 #include "gc/util/locks/PlatformCriticalSection.h"
 #include "player/core/config/GlobalsSettings.h"
 #include "player/core/async/ASyncManager.h"

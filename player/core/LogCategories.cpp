@@ -1,6 +1,6 @@
 #include "player/core/LogCategories.h"
 
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/HeapEnterFrame.h"
 #include "player/core/config/FileHelpers.h"
 
 #include <atomic>

@@ -11,8 +11,8 @@
 //  5. run the work;
 //  6. leave the scope, the collector and the heap frame in reverse order.
 
-#include "gc/enter/GCAutoEnter.h"
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/GCAutoEnter.h"
+#include "gc/heap/HeapEnterFrame.h"
 #include "player/entry/PlayerScopes.h"
 
 #include <utility>

@@ -17,7 +17,7 @@
 // Only the player's script thread uses these objects; nothing is locked.
 
 #include "gc/barriers/RCPtr.h"
-#include "gc/rc/RCObject.h"
+#include "gc/collector/RCObject.h"
 
 #include <cstdint>
 #include <string_view>

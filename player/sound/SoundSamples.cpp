@@ -7,7 +7,7 @@
 #include "vm/core/strings/String.h"   // before the natives, whose counted fields need it
 #include "player/sound/SoundNatives.h"
 
-#include "gc/sampling/Sampler.h"
+#include "gc/heap/Sampler.h"
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "media/sound/Mp3FrameHeader.h"
 #include "media/sound/SoundFormat.h"

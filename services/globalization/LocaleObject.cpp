@@ -1,6 +1,6 @@
 #include "services/globalization/LocaleObject.h"
 
-#include "gc/fixed/FixedMalloc.h"
+#include "gc/heap/FixedMalloc.h"
 #include "services/globalization/LocalePlatform.h"
 #include "services/globalization/LocaleTables.h"
 

@@ -1,8 +1,8 @@
 #include "shell/app/RuntimeHost.h"
 
 #include "gc/collector/GC.h"
-#include "gc/enter/GCAutoEnter.h"
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/GCAutoEnter.h"
+#include "gc/heap/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
 #include "base/vmpi/VMPILog.h"
 #include "player/core/CTGlobals.h"

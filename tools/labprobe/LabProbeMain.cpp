@@ -26,8 +26,8 @@
 // start-up), 2 an expression that does not parse or a data file that
 // cannot be read, or a usage error, 3 the heap limit was reached.
 
-#include "gc/collector/GCConfig.h"
-#include "gc/enter/HeapAbort.h"
+#include "gc/config/GCConfig.h"
+#include "gc/heap/HeapAbort.h"
 #include "tools/labprobe/InstrumentRun.h"
 #include "tools/labprobe/LabProber.h"
 #include "tools/labprobe/SceneRun.h"

@@ -4,7 +4,7 @@
 #include "tools/netprobe/NetProbePolicy.h"
 
 #include "gc/collector/GC.h"
-#include "gc/collector/GCConfig.h"
+#include "gc/config/GCConfig.h"
 #include "gc/config/GCHeapConfig.h"
 #include "gc/heap/GCHeap.h"
 #include "player/policyfiles/PolicyFile.h"

@@ -16,7 +16,7 @@
 // parse (or a constant index out of range) or a usage error, 3 the heap
 // limit was reached.
 
-#include "gc/enter/HeapAbort.h"
+#include "gc/heap/HeapAbort.h"
 #include "tools/tvxprobe/Prober.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "tools/tvxrun/BuiltinVm.h"
 
 #include "gc/collector/GC.h"
-#include "gc/collector/GCConfig.h"
+#include "gc/config/GCConfig.h"
 #include "gc/roots/GCRoot.h"
 #include "tools/tvxrun/ToolCore.h"
 #include "tools/tvxrun/ToolHeap.h"

@@ -1,6 +1,6 @@
 #include "tools/tvxrun/ToolHeap.h"
 
-#include "gc/collector/GCConfig.h"
+#include "gc/config/GCConfig.h"
 #include "gc/collector/SizeClasses.h"
 #include "gc/config/GCHeapConfig.h"
 #include "gc/heap/GCHeap.h"

@@ -13,7 +13,7 @@
 // status: 0 returned, 1 uncaught error, 2 a program that could not be read
 // or assembled, or a usage error, 3 the heap limit was reached.
 
-#include "gc/enter/HeapAbort.h"
+#include "gc/heap/HeapAbort.h"
 #include "tools/tvxrun/TvxRunner.h"
 
 #include <cstdio>

@@ -7,10 +7,10 @@
 #include "gc/config/GCHeapConfig.h"
 #include "gc/containers/DataList.h"
 #include "gc/containers/GCList.h"
-#include "gc/enter/GCAutoEnter.h"
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/GCAutoEnter.h"
+#include "gc/heap/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
-#include "gc/rc/RCObject.h"
+#include "gc/collector/RCObject.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 
 #include "bench/vm/core/PairedRatio.h"
 #include "gc/config/GCHeapConfig.h"
-#include "gc/fixed/FixedMalloc.h"
+#include "gc/heap/FixedMalloc.h"
 #include "gc/heap/GCHeap.h"
 
 #include <benchmark/benchmark.h>

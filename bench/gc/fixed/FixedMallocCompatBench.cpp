@@ -2,7 +2,7 @@
 // small mixed-size blocks allocated and freed, and realloc growth.
 
 #include "gc/config/GCHeapConfig.h"
-#include "gc/fixed/FixedMalloc.h"
+#include "gc/heap/FixedMalloc.h"
 #include "gc/heap/GCHeap.h"
 
 #include <benchmark/benchmark.h>

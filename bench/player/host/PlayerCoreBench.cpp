@@ -4,10 +4,10 @@
 // a realm that has its toplevel. Target: construction well under 50 ms.
 
 #include "gc/collector/GC.h"
-#include "gc/collector/GCConfig.h"
+#include "gc/config/GCConfig.h"
 #include "gc/config/GCHeapConfig.h"
-#include "gc/enter/GCAutoEnter.h"
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/GCAutoEnter.h"
+#include "gc/heap/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/ScriptMovie.h"

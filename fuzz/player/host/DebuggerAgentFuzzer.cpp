@@ -6,8 +6,8 @@
 
 #include "fuzz/support/PlayerFuzzWorld.h"
 #include "gc/collector/GC.h"
-#include "gc/enter/GCAutoEnter.h"
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/GCAutoEnter.h"
+#include "gc/heap/HeapEnterFrame.h"
 #include "gc/roots/GCRoot.h"
 #include "player/entry/PlayerScopes.h"
 #include "player/vm/debugger/ByteBuffer.h"

@@ -3,7 +3,7 @@
 // once for the process, and a log and a file list that keep nothing.
 
 #include "gc/collector/GC.h"
-#include "gc/collector/GCConfig.h"
+#include "gc/config/GCConfig.h"
 #include "gc/config/GCHeapConfig.h"
 #include "gc/heap/GCHeap.h"
 #include "player/policyfiles/PolicyFile.h"

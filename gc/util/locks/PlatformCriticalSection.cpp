@@ -1,6 +1,6 @@
 #include "gc/util/locks/PlatformCriticalSection.h"
 
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/HeapEnterFrame.h"
 #include "gc/heap/HeapLock.h"
 
 namespace KKgc {

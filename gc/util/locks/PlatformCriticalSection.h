@@ -5,7 +5,7 @@
 // release anything: a scoped holder unwound after the abort does nothing.
 
 #include "base/vmpi/VMPIThreads.h"
-#include "gc/enter/AbortUnwindObject.h"
+#include "gc/heap/AbortUnwindObject.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "media/sound/output/AudioQueueOutput.h"
 
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/HeapEnterFrame.h"
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "platform/audioqueue/AudioSession.h"
 

@@ -1,7 +1,7 @@
 #include "player/core/platform/CTRunLoopThread.h"
 
 #include "gc/collector/GC.h"
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/HeapEnterFrame.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/core/platform/CTPlayerTimerGlue.h"
 

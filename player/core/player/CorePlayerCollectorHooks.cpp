@@ -6,7 +6,7 @@
 
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
-#include "gc/rc/RCObject.h"
+#include "gc/collector/RCObject.h"
 #include "gc/rooted/RootedPointerArray.h"
 
 namespace coreplayer {

@@ -4,7 +4,7 @@
 
 #include "gc/barriers/GCWeakRef.h"
 #include "gc/collector/GC.h"
-#include "gc/rc/RCObject.h"
+#include "gc/collector/RCObject.h"
 #include "gc/rooted/RootedPointerArray.h"
 #include "player/core/legacy/LegacyObjects.h"
 

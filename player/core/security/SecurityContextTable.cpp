@@ -1,7 +1,7 @@
 #include "player/core/security/SecurityContextTable.h"
 
-#include "gc/enter/GCAutoEnter.h"
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/GCAutoEnter.h"
+#include "gc/heap/HeapEnterFrame.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"

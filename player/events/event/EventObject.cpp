@@ -1,6 +1,6 @@
 #include "player/events/event/EventObject.h"
 
-#include "gc/rc/ZeroCountTable.h"
+#include "gc/collector/ZeroCountTable.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "vm/core/coreservices/CoreStrings.h"

@@ -1,7 +1,7 @@
 #include "player/loading/bitmaps/BitmapDecodeJob.h"
 
 #include "gc/collector/GC.h"
-#include "gc/enter/GCWorkerEntry.h"
+#include "gc/heap/GCWorkerEntry.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/async/NetworkASyncMessageImpl.h"
 #include "player/core/player/CorePlayer.h"

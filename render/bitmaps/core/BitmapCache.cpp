@@ -1,7 +1,7 @@
 #include "render/bitmaps/core/BitmapCache.h"
 
 #include "base/Saturating.h"
-#include "gc/sampling/Sampler.h"
+#include "gc/heap/Sampler.h"
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "render/bitmaps/core/BitmapCacheItem.h"
 

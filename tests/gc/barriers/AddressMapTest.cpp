@@ -2,8 +2,8 @@
 // shrinking, 64-bit values, and a table that cannot grow while the heap
 // aborts.
 
-#include "gc/barriers/AddressMap.h"
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/maps/AddressMap.h"
+#include "gc/heap/HeapEnterFrame.h"
 #include "tests/gc/GCTestSupport.h"
 
 #include <gtest/gtest.h>

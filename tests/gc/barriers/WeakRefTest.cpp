@@ -1,7 +1,7 @@
 // Weak references: one per referent, cleared when the referent is swept,
 // and resurrecting their referent when read by a presweep hook.
 
-#include "gc/barriers/AddressMap.h"
+#include "gc/maps/AddressMap.h"
 #include "tests/gc/rc/RCTestSupport.h"
 
 #include "gc/barriers/GCWeakRef.h"

@@ -6,9 +6,9 @@
 #include "gc/collector/GCCollectionHold.h"
 #include "gc/collector/GCInternal.h"
 #include "gc/collector/SizeClasses.h"
-#include "gc/large/LargeObjectAllocator.h"
-#include "gc/rc/RCObject.h"
-#include "gc/rc/ZeroCountTable.h"
+#include "gc/collector/LargeObjectAllocator.h"
+#include "gc/collector/RCObject.h"
+#include "gc/collector/ZeroCountTable.h"
 #include "gc/roots/GCCallback.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "gc/containers/HeapSortedMap.h"
 #include "gc/containers/RCList.h"
 #include "gc/containers/WeakRefList.h"
-#include "gc/rc/ZeroCountTable.h"
+#include "gc/collector/ZeroCountTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "base/vmpi/VMPILog.h"
 #include "gc/GCLayout.h"
-#include "gc/fixed/FixedMalloc.h"
-#include "gc/fixed/LibMem.h"
+#include "gc/heap/FixedMalloc.h"
+#include "gc/heap/LibMem.h"
 #include "tests/gc/GCTestSupport.h"
 
 #include <gtest/gtest.h>

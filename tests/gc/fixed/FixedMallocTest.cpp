@@ -1,7 +1,7 @@
 #include "base/FaultInjection.h"
 #include "gc/GCLayout.h"
-#include "gc/enter/HeapEnterFrame.h"
-#include "gc/fixed/FixedMalloc.h"
+#include "gc/heap/HeapEnterFrame.h"
+#include "gc/heap/FixedMalloc.h"
 #include "tests/gc/GCTestSupport.h"
 
 #include <gtest/gtest.h>

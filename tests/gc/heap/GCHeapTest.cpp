@@ -1,8 +1,8 @@
 #include "base/FaultInjection.h"
 #include "base/vmpi/VMPIMemory.h"
 #include "gc/GCLayout.h"
-#include "gc/enter/HeapEnterFrame.h"
-#include "gc/fixed/FixedMalloc.h"
+#include "gc/heap/HeapEnterFrame.h"
+#include "gc/heap/FixedMalloc.h"
 #include "gc/heap/GCHeap.h"
 #include "tests/gc/GCTestSupport.h"
 

@@ -3,7 +3,7 @@
 // time. Prints "no abort" when 5000 pages were granted.
 
 #include "gc/config/GCHeapConfig.h"
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
 
 #include <cstdio>

@@ -4,7 +4,7 @@
 // their addresses on the caller's stack.
 
 #include "gc/barriers/RCPtr.h"
-#include "gc/rc/RCObject.h"
+#include "gc/collector/RCObject.h"
 #include "tests/gc/collector/CollectorTestSupport.h"
 
 #include <cstdint>

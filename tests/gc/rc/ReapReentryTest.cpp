@@ -4,7 +4,7 @@
 
 #include "tests/gc/rc/RCTestSupport.h"
 
-#include "gc/rc/ZeroCountTable.h"
+#include "gc/collector/ZeroCountTable.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "tests/gc/rc/RCTestSupport.h"
 
-#include "gc/rc/ZeroCountTable.h"
+#include "gc/collector/ZeroCountTable.h"
 
 #include <gtest/gtest.h>
 

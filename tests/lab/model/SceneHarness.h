@@ -4,7 +4,7 @@
 // named by LAB_CONTENT and the movie by LAB_SCENE_MOVIE. LAB_COLLECTOR=greedy
 // runs the player's collector on every allocation, for the stress runs.
 
-#include "gc/collector/GCConfig.h"
+#include "gc/config/GCConfig.h"
 #include "tools/labprobe/SceneRun.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 
 #include "tests/lab/LabWorld.h"
 
-#include "gc/collector/GCConfig.h"
+#include "gc/config/GCConfig.h"
 
 #include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/ids/DatabaseIds.h"

@@ -4,7 +4,7 @@
 
 #include "base/Clock.h"
 #include "base/fixedmath/PlatformTimer.h"
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/HeapEnterFrame.h"
 #include "platform/threads/PlatformSleep.h"
 #include "platform/threads/TSafeThread.h"
 #include "platform/threads/ThreadList.h"

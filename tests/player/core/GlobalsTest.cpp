@@ -2,7 +2,7 @@
 #include "base/vmpi/VMPILog.h"
 #include "base/vmpi/VMPIThreads.h"
 #include "gc/collector/GC.h"
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
 #include "net/netinfo/ProxyServer.h"
 #include "player/core/DiagnosticLog.h"

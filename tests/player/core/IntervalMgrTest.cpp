@@ -4,8 +4,8 @@
 
 #include "gc/collector/GC.h"
 #include "player/core/clock/FramePacing.h"
-#include "gc/enter/GCAutoEnter.h"
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/GCAutoEnter.h"
+#include "gc/heap/HeapEnterFrame.h"
 #include "player/core/intervals/IntervalMgr.h"
 #include "player/core/intervals/IntervalTimer.h"
 #include "tests/player/core/PlayerTestSupport.h"

@@ -1,9 +1,9 @@
 // Security contexts, realms, the context table, scopes, access decisions,
 // local trust and the legacy security commands.
 
-#include "gc/enter/GCAutoEnter.h"
+#include "gc/heap/GCAutoEnter.h"
 #include "player/core/security/PlayerSecurity.h"
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/HeapEnterFrame.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SandboxPolicy.h"
 #include "player/core/security/SecurityContextTable.h"

@@ -4,8 +4,8 @@
 // that may edit the tree), test timelines and movies, and characters.
 
 #include "gc/containers/GCList.h"
-#include "gc/enter/GCAutoEnter.h"
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/GCAutoEnter.h"
+#include "gc/heap/HeapEnterFrame.h"
 #include "gc/roots/GCRoot.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/display/character/SCharacter.h"

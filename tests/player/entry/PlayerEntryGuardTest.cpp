@@ -1,5 +1,5 @@
-#include "gc/enter/GCBase.h"
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/GCBase.h"
+#include "gc/heap/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "player/entry/PlayerEntryGuard.h"

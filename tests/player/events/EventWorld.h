@@ -24,7 +24,7 @@
 #include "vm/core/methodinfo/NativeInitializer.h"
 #include "vm/exec/loading/BlockLoader.h"
 #include "vm/core/frames/MethodFrame.h"
-#include "gc/rc/ZeroCountTable.h"
+#include "gc/collector/ZeroCountTable.h"
 #include "vm/core/domain/DomainEnv.h"
 #include "vm/core/methodenv/ScriptEnv.h"
 #include "vm/core/names/ApiVersions.h"

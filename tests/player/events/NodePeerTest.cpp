@@ -5,7 +5,7 @@
 #include "tests/player/vm/core/HeadlessCoreFixture.h"
 
 #include "gc/barriers/GCWeakRef.h"
-#include "gc/rc/ZeroCountTable.h"
+#include "gc/collector/ZeroCountTable.h"
 #include "gc/roots/GCRoot.h"
 #include "player/display/list/SObject.h"
 #include "tests/gc/collector/CollectorTestSupport.h"

@@ -6,7 +6,7 @@
 
 #include "base/vmpi/VMPILog.h"
 #include "gc/collector/GCPageHeader.h"
-#include "gc/enter/HeapAbort.h"
+#include "gc/heap/HeapAbort.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "tests/player/display/script/objects/DisplayWorld.h"
 #include "tests/player/loading/Mp3Fixtures.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
-#include "gc/sampling/Sampler.h"
+#include "gc/heap/Sampler.h"
 #include "vm/exec/sampler/ProfilerSampler.h"
 
 #include <gtest/gtest.h>

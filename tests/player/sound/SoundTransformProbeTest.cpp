@@ -5,7 +5,7 @@
 
 #include "tools/tvxprobe/Prober.h"
 
-#include "gc/collector/GCConfig.h"
+#include "gc/config/GCConfig.h"
 
 #include <gtest/gtest.h>
 

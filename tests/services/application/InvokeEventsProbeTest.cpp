@@ -4,7 +4,7 @@
 #include "services/application/InvokeEvents.h"
 #include "tools/tvxprobe/Prober.h"
 
-#include "gc/collector/GCConfig.h"
+#include "gc/config/GCConfig.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/OxmCore.h"

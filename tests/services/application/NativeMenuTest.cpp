@@ -6,7 +6,7 @@
 
 #include "base/vmpi/VMPIAlloc.h"
 #include "player/core/security/PlayerSecurity.h"
-#include "gc/rc/ZeroCountTable.h"
+#include "gc/collector/ZeroCountTable.h"
 #include "gc/roots/GCRoot.h"
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/vm/messages/PlayerErrorIds.h"

@@ -6,7 +6,7 @@
 
 #include "tools/tvxprobe/ProbeExpression.h"
 
-#include "gc/collector/GCConfig.h"
+#include "gc/config/GCConfig.h"
 
 #include <gtest/gtest.h>
 

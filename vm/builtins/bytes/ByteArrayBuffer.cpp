@@ -1,6 +1,6 @@
 #include "vm/builtins/bytes/ByteArrayBuffer.h"
 
-#include "gc/fixed/FixedMalloc.h"
+#include "gc/heap/FixedMalloc.h"
 #include "vm/builtins/bytes/ByteArrayGrower.h"
 #include "vm/builtins/bytes/ByteArrayLimits.h"
 #include "vm/core/builtins/BuiltinClassId.h"

@@ -1,7 +1,7 @@
 #include "vm/builtins/bytes/ByteArrayGrower.h"
 
 #include "gc/collector/GC.h"
-#include "gc/fixed/FixedMalloc.h"
+#include "gc/heap/FixedMalloc.h"
 #include "vm/builtins/bytes/ByteArrayBuffer.h"
 #include "vm/builtins/bytes/ByteArrayLimits.h"
 

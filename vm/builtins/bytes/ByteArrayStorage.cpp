@@ -2,7 +2,7 @@
 
 #include "base/vmpi/VMPIAlloc.h"
 #include "gc/containers/ListGuard.h"
-#include "gc/fixed/FixedMalloc.h"
+#include "gc/heap/FixedMalloc.h"
 
 #include <new>
 

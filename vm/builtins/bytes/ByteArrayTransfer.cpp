@@ -1,6 +1,6 @@
 #include "vm/builtins/bytes/ByteArrayTransfer.h"
 
-#include "gc/fixed/FixedMalloc.h"
+#include "gc/heap/FixedMalloc.h"
 #include "vm/builtins/bytes/ByteArrayBuffer.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"

@@ -10,7 +10,7 @@
 // only from construction (below) and from a replacement callback, which
 // runs after the library has returned.
 
-#include "gc/rc/RCObject.h"
+#include "gc/collector/RCObject.h"
 #include "vm/builtins/regexp/RegExpFlags.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/natives/StringClassNatives.h"

@@ -1,7 +1,8 @@
 #pragma once
 // The core's diagnostic text, for traces and error messages: instructions
 // of verified code, atoms, method names, multinames and types. Forwards to
-// vm/core/diagnostics with the core's strings.
+// vm/core/diagnostics with the core's strings; its body is there
+// (vm/core/diagnostics/CoreDiagnostics.cpp).
 
 #include "vm/core/atoms/Atom.h"
 

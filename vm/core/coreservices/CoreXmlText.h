@@ -1,6 +1,7 @@
 #pragma once
 // The core's XML text: the XML name test and the escaped text of values.
-// Forwards to vm/core/xml with the core's strings and conversions.
+// Forwards to vm/core/xml with the core's strings and conversions; its
+// body is there (vm/core/xml/CoreXmlText.cpp).
 
 #include "vm/core/atoms/Atom.h"
 

@@ -1,6 +1,6 @@
 // Construction, stepping and the line hook.
 
-#include "gc/barriers/AddressMap.h"
+#include "gc/maps/AddressMap.h"
 #include "vm/core/debugger/Debugger.h"
 
 #include "vm/core/debugger/DebuggerCodeModel.h"

@@ -10,7 +10,7 @@
 // re-entering itself. Tracing never throws.
 
 #include "base/Clock.h"
-#include "gc/barriers/AddressMap.h"
+#include "gc/maps/AddressMap.h"
 #include "gc/collector/GCObject.h"
 #include "gc/containers/GCList.h"
 #include "vm/core/atoms/Atom.h"

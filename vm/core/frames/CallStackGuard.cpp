@@ -1,6 +1,6 @@
 #include "vm/core/frames/CallStackGuard.h"
 
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/HeapEnterFrame.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
 namespace qorex {

@@ -4,7 +4,7 @@
 // back the call-stack top it saved. Linked into the unwind list of the
 // thread's enter frame for its lifetime.
 
-#include "gc/enter/AbortUnwindObject.h"
+#include "gc/heap/AbortUnwindObject.h"
 
 namespace KKgc { class GC; }
 

@@ -2,7 +2,7 @@
 
 #include "gc/collector/GCPageHeader.h"
 #include "gc/heap/GCHeap.h"
-#include "gc/rc/RCObject.h"
+#include "gc/collector/RCObject.h"
 
 namespace qorex {
 

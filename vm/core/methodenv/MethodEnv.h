@@ -83,7 +83,8 @@ public:
     Atom newActivation();
     Atom newActivationAndInit();
 
-    // ---- Entering and leaving the method (MethodEnvEntry.cpp). ----
+    // ---- Entering and leaving the method (vm/core/debugger/MethodEnvEntry.cpp:
+    // defined with the debugger they call). ----
     // Pushes 'entry' as this method's call-stack entry, tells the debugger
     // (when attached) that the method is entered, lets the sampler take a
     // due sample and counts the call (methods without id are not counted).

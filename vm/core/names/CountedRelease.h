@@ -6,8 +6,8 @@
 #include "gc/barriers/AtomBarriers.h"
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
-#include "gc/rc/DyingInSweep.h"
-#include "gc/rc/RCObject.h"
+#include "gc/collector/DyingInSweep.h"
+#include "gc/collector/RCObject.h"
 
 #include <cstdint>
 

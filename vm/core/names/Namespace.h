@@ -7,7 +7,7 @@
 // the empty URI, a prefix string when made by script, the null string atom
 // for a private namespace (which equals only itself).
 
-#include "gc/rc/RCObject.h"
+#include "gc/collector/RCObject.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/strings/String.h"
 

@@ -18,7 +18,7 @@
 // Counted fields (delegate, slots of atoms, strings, namespaces and
 // objects) change only through the counting barriers.
 
-#include "gc/rc/RCObject.h"
+#include "gc/collector/RCObject.h"
 #include "vm/core/atoms/Atom.h"
 
 #include <cstdint>

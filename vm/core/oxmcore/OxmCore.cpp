@@ -4,7 +4,7 @@
 #include "base/vmpi/VMPITime.h"
 #include "gc/collector/GC.h"
 #include "gc/containers/WeakRefList.h"
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/HeapEnterFrame.h"
 #include "gc/roots/GCCallback.h"
 #include "gc/roots/GCRoot.h"
 #include "gc/sampling/AllocationSampler.h"

@@ -279,6 +279,7 @@ public:
     Debugger* debugger() const { return m_roots->debugger; }
     bool isDebuggerAttached() const { return m_roots->debugger != nullptr; }
     // The debugger's exception filter: whether it takes 'e' (it keeps the mark).
+    // Defined with the debugger (vm/core/debugger/DebuggerCoreHooks.cpp).
     bool debuggerExceptionFilter(Exception* e, bool willBeCaught);
 
     // ---- Embedding hooks. ----

@@ -1,11 +1,10 @@
-// Error texts, the debugger's exception filter, the stack-overflow error and the hooks.
+// Error texts, the stack-overflow error and the hooks.
 
 #include "vm/core/oxmcore/OxmCore.h"
 
 #include "base/FatalStop.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
-#include "vm/core/debugger/Debugger.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/errors/ErrorMessageFormat.h"
 #include "vm/core/oxmcore/CoreHooks.h"
@@ -21,11 +20,6 @@ String* OxmCore::getErrorMessage(int32_t id)
 }
 
 ErrorMessageTables OxmCore::errorMessageTables() const { return vmErrorMessageTables(); }
-
-bool OxmCore::debuggerExceptionFilter(Exception* e, bool willBeCaught)
-{
-    return m_roots->debugger && m_roots->debugger->filterException(e, willBeCaught);
-}
 
 void OxmCore::stackOverflow(Toplevel*)
 {

@@ -4,7 +4,7 @@
 // pattern cache share one compile. No exception crosses the library: every
 // outcome is a return value.
 
-#include "gc/rc/RCObject.h"
+#include "gc/collector/RCObject.h"
 
 #include <cstdint>
 

@@ -14,7 +14,7 @@
 // Operations that may return the core's shared empty or one-character
 // strings take the core.
 
-#include "gc/rc/RCObject.h"
+#include "gc/collector/RCObject.h"
 #include "vm/core/atoms/Atom.h"
 
 #include <cstdint>

@@ -104,7 +104,8 @@ public:
     // them has its URI and kind; "*" is any name, "@x" the attribute x.
     void resolveXMLName(const Multiname& in, Multiname& out);
 
-    // ---- Errors by class (ToplevelErrors.cpp); every one raises. ----
+    // ---- Errors by class (vm/core/errorobjects/ToplevelErrors.cpp: defined
+    // with the error classes that make the objects); every one raises. ----
     // TypeError 1010 for undefined, else 1009.
     [[noreturn]] void throwNullOrUndefined(Atom value);
     [[noreturn]] void throwErrorOfClass(BuiltinClassId errorClass, int32_t id, String* a1 = nullptr,
@@ -141,7 +142,8 @@ public:
     // Whether a numbered fix is active for the running code.
     bool bugzilla(int32_t n);
 
-    // ---- Class aliases (ToplevelAliases.cpp). ----
+    // ---- Class aliases (vm/core/domain/ToplevelAliases.cpp: defined with the
+    // domain environments that key the registrations). ----
     // TypeError 2007 for a null class or name, ArgumentError 2085 for a name
     // that interns to the empty string.
     void registerClassAlias(String* aliasName, ClassClosure* cls);

@@ -12,7 +12,7 @@
 // it is allocated from FixedMalloc's root slice.
 
 #include "base/Clock.h"
-#include "gc/barriers/AddressMap.h"
+#include "gc/maps/AddressMap.h"
 #include "gc/containers/RCList.h"
 #include "gc/roots/GCRoot.h"
 #include "gc/sampling/AllocationSampler.h"

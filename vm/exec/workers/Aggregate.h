@@ -12,7 +12,7 @@
 
 #include "base/vmpi/VMPIThreads.h"
 #include "gc/barriers/FixedHeapRef.h"
-#include "gc/collector/GCConfig.h"
+#include "gc/config/GCConfig.h"
 #include "vm/exec/workers/FixedHeapRCObject.h"
 #include "vm/exec/workers/IsolateState.h"
 #include "vm/exec/workers/RecursiveMonitor.h"

@@ -1,8 +1,8 @@
 #include "vm/exec/workers/Isolate.h"
 
 #include "gc/collector/GC.h"
-#include "gc/enter/GCAutoEnter.h"
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/GCAutoEnter.h"
+#include "gc/heap/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
 #include "vm/exec/workers/Aggregate.h"
 #include "vm/exec/workers/Safepoint.h"

@@ -2,8 +2,8 @@
 // with one attached but not sampling, and sampling every allocation.
 
 #include "gc/collector/GC.h"
-#include "gc/enter/GCAutoEnter.h"
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/GCAutoEnter.h"
+#include "gc/heap/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/frames/CallStackEntry.h"

@@ -3,8 +3,8 @@
 // accepted one must compress and decompress back to itself.
 
 #include "gc/collector/GC.h"
-#include "gc/enter/GCAutoEnter.h"
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/GCAutoEnter.h"
+#include "gc/heap/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
 #include "vm/builtins/bytes/ByteArrayBuffer.h"
 #include "vm/builtins/bytes/ByteArrayCompression.h"

@@ -1,7 +1,7 @@
 #include "player/display/script/objects/DisplayObject.h"
 
 #include "gc/collector/GC.h"
-#include "gc/rc/DyingInSweep.h"
+#include "gc/collector/DyingInSweep.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"

@@ -10,7 +10,7 @@
 #include "gc/barriers/GCWeakRef.h"
 #include "gc/collector/GCInternal.h"
 #include "gc/collector/GCPageHeader.h"
-#include "gc/enter/HeapAbort.h"
+#include "gc/heap/HeapAbort.h"
 #include "tests/gc/rc/RCTestSupport.h"
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -3,11 +3,11 @@
 // library blocks (its trace lines recorded), and one movie in one realm.
 
 #include "gc/collector/GC.h"
-#include "gc/collector/GCConfig.h"
+#include "gc/config/GCConfig.h"
 #include "gc/config/GCHeapConfig.h"
 #include "gc/heap/GCHeap.h"
-#include "gc/enter/GCAutoEnter.h"
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/GCAutoEnter.h"
+#include "gc/heap/HeapEnterFrame.h"
 #include "player/events/uncaught/UncaughtErrors.h"
 #include "player/entry/PlayerScopes.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"

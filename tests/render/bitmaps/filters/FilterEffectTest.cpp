@@ -4,7 +4,7 @@
 
 #include "base/vmpi/VMPILog.h"
 #include "gc/config/GCHeapConfig.h"
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
 #include "render/bitmaps/filters/BlurEffect.h"
 #include "render/bitmaps/filters/ColorMatrixEffect.h"

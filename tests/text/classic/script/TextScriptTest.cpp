@@ -12,7 +12,7 @@
 #include "text/classic/view/FieldRegistry.h"
 #include "tools/tvxprobe/Prober.h"
 
-#include "gc/collector/GCConfig.h"
+#include "gc/config/GCConfig.h"
 #include "scriptblocks/player/ids/CSMSettingsIds.h"
 #include "scriptblocks/player/ids/TextFieldIds.h"
 #include "scriptblocks/player/ids/TextFormatIds.h"

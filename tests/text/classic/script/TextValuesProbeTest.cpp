@@ -7,7 +7,7 @@
 #include "text/classic/script/TextNatives.h"
 #include "tools/tvxprobe/Prober.h"
 
-#include "gc/collector/GCConfig.h"
+#include "gc/config/GCConfig.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "tests/text/engine/script/LineRun.h"
 
 #include "gc/GCLayout.h"
-#include "gc/fixed/FixedMalloc.h"
+#include "gc/heap/FixedMalloc.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/heap/HeapSerial.h"
 #include "text/engine/fonts/face/FontFace.h"

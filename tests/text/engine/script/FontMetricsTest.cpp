@@ -4,7 +4,7 @@
 // and the out-of-memory guard's purge of the cached faces.
 
 #include "tests/text/classic/script/TextScriptRun.h"
-#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/fonts/tables/FontTableReader.h"

@@ -5,7 +5,7 @@
 // a weak Dictionary key dropped by a collection, and the round trips of
 // XMLList, object vectors, weak-key dictionaries and shared references.
 
-#include "gc/rc/ZeroCountTable.h"
+#include "gc/collector/ZeroCountTable.h"
 #include "scriptblocks/amf3probe/ids/KeepWriterIds.h"
 #include "scriptblocks/amf3probe/ids/PairIds.h"
 #include "tests/gc/rc/RCTestSupport.h"

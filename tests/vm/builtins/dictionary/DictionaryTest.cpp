@@ -1,7 +1,7 @@
 // Dictionaries: object keys by identity beside ordinary names, weak keys
 // dropped by collections, enumeration and what JSON writes of them.
 
-#include "gc/rc/ZeroCountTable.h"
+#include "gc/collector/ZeroCountTable.h"
 #include "tests/gc/rc/RCTestSupport.h"
 #include "tests/vm/core/toplevel/MiniToplevel.h"
 #include "vm/builtins/dictionary/DictionaryClass.h"

@@ -2,7 +2,7 @@
 // rehash in place, enumeration with integer keys first, the not-enumerable
 // mark, and the table's atoms surviving collections.
 
-#include "gc/rc/ZeroCountTable.h"
+#include "gc/collector/ZeroCountTable.h"
 #include "vm/core/atomtable/AtomHashtable.h"
 #include "vm/core/atoms/AtomNumbers.h"
 #include "vm/core/coreservices/CoreStrings.h"

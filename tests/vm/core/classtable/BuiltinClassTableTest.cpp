@@ -1,7 +1,7 @@
 // Class objects of the builtin library by class id.
 
 #include "base/vmpi/VMPILog.h"
-#include "gc/enter/HeapAbort.h"
+#include "gc/heap/HeapAbort.h"
 #include "tests/gc/rc/RCTestSupport.h"
 #include "tests/vm/core/traits/TypeTestSupport.h"
 #include "vm/core/classtable/BuiltinClassTable.h"

@@ -2,7 +2,7 @@
 // weak-valued tables after their keys or values have been collected
 // (lookups, enumeration, pruning before growth).
 
-#include "gc/rc/ZeroCountTable.h"
+#include "gc/collector/ZeroCountTable.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/heaptable/HeapHashtable.h"
 #include "vm/core/heaptable/WeakKeyHashtable.h"

@@ -5,7 +5,7 @@
 #include "vm/core/pcre/PcreRegex.h"
 
 #include "base/vmpi/VMPIAlloc.h"
-#include "gc/rc/ZeroCountTable.h"
+#include "gc/collector/ZeroCountTable.h"
 #include "tests/gc/rc/RCTestSupport.h"
 
 #include <gtest/gtest.h>

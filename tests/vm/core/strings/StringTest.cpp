@@ -1,7 +1,7 @@
 // VM strings: creation from each encoding, appends in place, slicing,
 // search, comparison, hashing, index parsing, case mapping and copies.
 
-#include "gc/rc/ZeroCountTable.h"
+#include "gc/collector/ZeroCountTable.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"

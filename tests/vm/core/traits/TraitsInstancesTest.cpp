@@ -3,7 +3,7 @@
 // the zero-count table), and the words that held them are cleared.
 
 #include "tests/vm/core/objects/ObjectTestSupport.h"
-#include "gc/rc/RCObject.h"
+#include "gc/collector/RCObject.h"
 #include "vm/core/atomtable/AtomHashtable.h"
 
 namespace qorex::test {

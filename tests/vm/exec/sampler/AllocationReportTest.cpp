@@ -1,8 +1,8 @@
 // What the collector, FixedMalloc and the core's constructors report to an
 // attached sampler, and the sampler's attachment and detachment.
 
-#include "gc/fixed/FixedMalloc.h"
-#include "gc/sampling/Sampler.h"
+#include "gc/heap/FixedMalloc.h"
+#include "gc/heap/Sampler.h"
 #include "tests/vm/exec/sampler/SamplerTestSupport.h"
 #include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"

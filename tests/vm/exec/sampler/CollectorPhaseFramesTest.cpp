@@ -2,7 +2,7 @@
 // phase as the innermost pseudo-frame, once its name is registered.
 
 #include "gc/collector/GCObject.h"
-#include "gc/rc/RCObject.h"
+#include "gc/collector/RCObject.h"
 #include "gc/roots/GCRoot.h"
 #include "tests/vm/exec/sampler/SamplerTestSupport.h"
 #include "vm/core/coreservices/CoreStrings.h"

@@ -1,7 +1,7 @@
 #include "text/engine/script/host/EngineRecord.h"
 
 #include "gc/GCLayout.h"
-#include "gc/fixed/FixedMalloc.h"
+#include "gc/heap/FixedMalloc.h"
 
 #include <algorithm>
 #include <cstring>

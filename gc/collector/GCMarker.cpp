@@ -1,0 +1,453 @@
+// Marking: exact and conservative tracing, the mark stack's items, roots,
+// the native stack, overflow recovery and the write barrier's slow path.
+
+#include "base/vmpi/VMPIRegisters.h"
+#include "base/vmpi/VMPIThreads.h"
+#include "gc/collector/GC.h"
+#include "gc/collector/GCInternal.h"
+#include "gc/collector/GCAlloc.h"
+#include "gc/collector/GCObject.h"
+#include "gc/collector/LargeObjectAllocator.h"
+#include "gc/roots/GCRoot.h"
+
+namespace KKgc {
+
+namespace {
+
+bool isLargeObjectPage(const GCPageHeader* header)
+{
+    return header->bitsShift == kPageShift;
+}
+
+// A white or grey item turns black; blacken also counts it as marked.
+inline void blackenBits(uint8_t* bits, uint8_t b)
+{
+    *bits = uint8_t((b & ~MarkBits::kColourMask) | MarkBits::kMarked);
+}
+
+inline void blacken(GCPolicyManager& policy, uint8_t* bits, uint8_t b, const GCPageHeader* header)
+{
+    blackenBits(bits, b);
+    policy.addMarked(1, header->itemSize);
+}
+
+// An exactly traced object's tracer from 'cursor' to its last step; none
+// while the object is not yet constructed (its vtable word still null).
+inline void traceToEnd(GC* gc, void* object, size_t cursor)
+{
+    auto* traced = static_cast<GCTraceableObject*>(object);
+    if (!*static_cast<void**>(object))
+        return;
+    while (traced->gcTrace(gc, cursor))
+        ++cursor;
+}
+
+// Queues the protector that keeps a large object alive while its scan or
+// trace goes on in later steps, and notes it in the header; false without
+// room on the stack.
+inline bool queueLargeProtector(MarkStack& stack, void* object, LargeObjectHeader* header)
+{
+    const uintptr_t protector[] = { reinterpret_cast<uintptr_t>(object) | 1, uintptr_t(RangeTag::LargeProtector) };
+    if (!stack.pushGroup(protector, 2))
+        return false;
+    header->flags |= LargeObjectHeader::kContinuationQueued;
+    return true;
+}
+
+} // namespace
+
+bool GC::pushMarkStack(const void* object)
+{
+    return m_markStack.push(reinterpret_cast<uintptr_t>(object));
+}
+
+void GC::markWhite(const void* object, uint8_t* bits, const GCPageHeader* header)
+{
+    if (header->containsPointers) {
+        *bits |= MarkBits::kQueued;
+        if (!m_markStack.push(reinterpret_cast<uintptr_t>(object))) {
+            *bits &= uint8_t(~MarkBits::kQueued);
+            m_markStackOverflow = true;
+        }
+        return;
+    }
+    *bits |= MarkBits::kMarked;
+    m_policy.addMarked(1, header->itemSize);
+}
+
+void GC::markAtom(uintptr_t atom)
+{
+    switch (atom & 7) {
+    case 1: case 2: case 3: case 4: case 7:
+        markPointer(reinterpret_cast<const void*>(atom & ~uintptr_t(7)));
+        break;
+    default:
+        break;
+    }
+}
+
+void GC::markConservativeObject(void* object, uint8_t* bits, bool containsPointers, bool isLarge)
+{
+    if (*bits & MarkBits::kColourMask)
+        return;
+    if (!containsPointers) {
+        *bits |= MarkBits::kMarked;
+        m_policy.addMarked(1, pageHeaderOf(object)->itemSize);
+        return;
+    }
+    if (!isLarge && m_conservativeBudget > 0) {
+        --m_conservativeBudget;
+        traceObject(object, bits);
+        ++m_conservativeBudget;
+        return;
+    }
+    *bits |= MarkBits::kQueued;
+    if (!m_markStack.push(reinterpret_cast<uintptr_t>(object))) {
+        *bits &= uint8_t(~MarkBits::kQueued);
+        m_markStackOverflow = true;
+    }
+}
+
+void GC::markConservativeWord(uintptr_t word, bool interiorAllowed)
+{
+    switch (m_pageMap.kindOf(word)) {
+    case PageKind::Block: {
+        auto* block = static_cast<GCBlockHeader*>(pageHeaderOf(reinterpret_cast<void*>(word)));
+        auto* allocator = static_cast<GCAlloc*>(block->allocator);
+        uintptr_t probe = interiorAllowed ? word : (word & ~uintptr_t(7));
+        char* item = allocator->findItem(block, probe);
+        if (!item || (!interiorAllowed && reinterpret_cast<uintptr_t>(item) != probe))
+            return;
+        markConservativeObject(item, markByteOf(item), block->containsPointers, false);
+        return;
+    }
+    case PageKind::LargeFirst: {
+        auto* header = reinterpret_cast<LargeObjectHeader*>(pageHeaderOf(reinterpret_cast<void*>(word)));
+        uintptr_t object = reinterpret_cast<uintptr_t>(header->object());
+        if (interiorAllowed ? word < object : (word & ~uintptr_t(7)) != object)
+            return;
+        markConservativeObject(header->object(), &header->markByte, header->containsPointers, true);
+        return;
+    }
+    case PageKind::LargeContinuation: {
+        if (!interiorAllowed)
+            return;
+        uintptr_t page = word & ~uintptr_t(kPageSize - 1);
+        while (m_pageMap.kindOf(page) == PageKind::LargeContinuation)
+            page -= kPageSize;
+        auto* header = reinterpret_cast<LargeObjectHeader*>(page);
+        markConservativeObject(header->object(), &header->markByte, header->containsPointers, true);
+        return;
+    }
+    case PageKind::None:
+        return;
+    }
+}
+
+__attribute__((no_sanitize("address"))) void GC::scanRange(const void* start, size_t size, RangeTag tag, const void* owner, bool interiorAllowed)
+{
+    uintptr_t from = (reinterpret_cast<uintptr_t>(start) + 7) & ~uintptr_t(7);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(start) + size) & ~uintptr_t(7);
+    if (end <= from)
+        return;
+    if (end - from > kScanPieceBytes) {
+        // The rest waits on the mark stack; without room it is scanned here.
+        uintptr_t rest = from + kScanPieceBytes;
+        const uintptr_t group[] = { reinterpret_cast<uintptr_t>(owner) | 1, (end - rest) | 3, rest | 3, uintptr_t(tag) };
+        if (m_markStack.pushGroup(group, 4))
+            end = rest;
+    }
+    for (uintptr_t p = from; p < end; p += sizeof(uintptr_t))
+        markConservativeWord(*reinterpret_cast<const uintptr_t*>(p), interiorAllowed);
+}
+
+void GC::traceObject(void* object, uint8_t* bits)
+{
+    uint8_t b = *bits;
+    GCPageHeader* header = pageHeaderOf(object);
+    bool large = isLargeObjectPage(header);
+    blacken(m_policy, bits, b, header);
+    if (!(b & MarkBits::kExactlyTraced)) {
+        if (large && header->itemSize > kScanPieceBytes) {
+            auto* largeHeader = reinterpret_cast<LargeObjectHeader*>(header);
+            if (!(largeHeader->flags & LargeObjectHeader::kContinuationQueued))
+                queueLargeProtector(m_markStack, object, largeHeader);
+        }
+        scanRange(object, header->itemSize, RangeTag::LargeObjectRange, object, false);
+        return;
+    }
+    if (!large) {
+        traceToEnd(this, object, 0);
+        return;
+    }
+    // A large object's later steps wait on the mark stack, one at a time.
+    auto* traced = static_cast<GCTraceableObject*>(object);
+    if (!*static_cast<void**>(object) || !traced->gcTrace(this, 0))
+        return;
+    const uintptr_t next[] = { 1 * 4 + 1, reinterpret_cast<uintptr_t>(object) | 3, uintptr_t(RangeTag::LargeTraceContinuation) };
+    if (queueLargeProtector(m_markStack, object, reinterpret_cast<LargeObjectHeader*>(header)) && m_markStack.pushGroup(next, 3))
+        return;
+    // Without room on the stack it finishes here.
+    traceToEnd(this, object, 1);
+}
+
+void GC::handleTag(uintptr_t tag)
+{
+    switch (RangeTag(tag)) {
+    case RangeTag::LargeTraceContinuation: {
+        auto* object = reinterpret_cast<GCTraceableObject*>(m_markStack.pop() & ~uintptr_t(3));
+        size_t cursor = m_markStack.pop() >> 2;
+        const uintptr_t next[] = { (cursor + 1) * 4 + 1, reinterpret_cast<uintptr_t>(object) | 3, tag };
+        if (!m_markStack.pushGroup(next, 3)) {
+            traceToEnd(this, object, cursor);
+            return;
+        }
+        uintptr_t* pushed = m_markStack.topAddress();
+        if (!object->gcTrace(this, cursor)) {
+            uintptr_t sentinel = reinterpret_cast<uintptr_t>(m_sentinel);
+            pushed[0] = pushed[-1] = pushed[-2] = sentinel;
+        }
+        return;
+    }
+    case RangeTag::StackRange:
+    case RangeTag::LargeObjectRange:
+    case RangeTag::RootRange: {
+        uintptr_t start = m_markStack.pop() & ~uintptr_t(3);
+        uintptr_t size = m_markStack.pop() & ~uintptr_t(3);
+        uintptr_t owner = m_markStack.pop() & ~uintptr_t(3);
+        scanRange(reinterpret_cast<const void*>(start), size, RangeTag(tag), reinterpret_cast<const void*>(owner),
+            RangeTag(tag) == RangeTag::StackRange);
+        return;
+    }
+    case RangeTag::RootProtector: {
+        auto* root = reinterpret_cast<GCRoot*>(m_markStack.pop() & ~uintptr_t(3));
+        root->m_pendingItem = nullptr;
+        return;
+    }
+    case RangeTag::LargeProtector: {
+        void* object = reinterpret_cast<void*>(m_markStack.pop() & ~uintptr_t(3));
+        LargeObjectAllocator::headerOf(object)->flags &= uint8_t(~LargeObjectHeader::kContinuationQueued);
+        return;
+    }
+    }
+}
+
+// traceObject with the small exactly traced object's path in line; that
+// path counts the object in the collector's own count.
+inline void GC::traceQueued(void* object)
+{
+    uint8_t* bits = markByteOf(object);
+    uint8_t b = *bits;
+    if ((b & MarkBits::kColourMask) == MarkBits::kFree)
+        return;
+    GCPageHeader* header = pageHeaderOf(object);
+    if (!(b & MarkBits::kExactlyTraced) || isLargeObjectPage(header)) {
+        traceObject(object, bits);
+        return;
+    }
+    blackenBits(bits, b);
+    ++m_markedObjects;
+    m_markedBytes += header->itemSize;
+    traceToEnd(this, object, 0);
+}
+
+// Objects popped wait in a short ring, fetched into the cache meanwhile, and
+// are traced as they leave it; the ring is emptied before returning, so a
+// false answer still means both the stack and the ring are empty. A tag goes
+// back on the stack until the ring is empty: the objects popped before it
+// are traced, and what they push marked, before its group, in stack order
+// (a tracer may remove a root whose range waits under them).
+bool GC::markItems(uint32_t count)
+{
+    constexpr uint32_t kAhead = 8;
+    void* ring[kAhead];
+    uint32_t next = 0, held = 0;
+    uint32_t i = 0;
+    for (; i < count && !m_markStack.isEmpty(); ++i) {
+        uintptr_t word = m_markStack.pop();
+        if (isTagWord(word)) {
+            if (held) {
+                m_markStack.pushInSegment(word);   // into the slot it was popped from
+                for (uint32_t k = 0; k < held; ++k)
+                    traceQueued(ring[(next + k) % held]);
+                held = next = 0;
+                continue;
+            }
+            handleTag(word);
+            continue;
+        }
+        if (!word)
+            continue;
+        void* object = reinterpret_cast<void*>(word);
+        __builtin_prefetch(object);
+        if (held < kAhead) {
+            ring[held++] = object;
+            continue;
+        }
+        void* oldest = ring[next];
+        ring[next] = object;
+        next = (next + 1) % kAhead;
+        traceQueued(oldest);
+    }
+    for (uint32_t k = 0; k < held; ++k)
+        traceQueued(ring[(next + k) % held]);
+    m_policy.addMarked(m_markedObjects, m_markedBytes);
+    m_markedObjects = m_markedBytes = 0;
+    return i == count || !m_markStack.isEmpty();
+}
+
+void GC::markDrain()
+{
+    while (markItems(UINT32_MAX)) {
+    }
+}
+
+void GC::rescanHeap()
+{
+    for (auto& byKind : m_allocators)
+        for (auto& byClass : byKind)
+            for (QuickList* a : byClass)
+                if (isMade(a))
+                    GCAlloc::of(a)->rescanMarked();
+    for (LargeObjectAllocator* a : m_largeAllocators)
+        a->rescanMarked();
+}
+
+void GC::drainWithOverflowHandling()
+{
+    markDrain();
+    while (m_markStackOverflow) {
+        m_markStackOverflow = false;
+        rescanHeap();
+        flushBarrierStack();
+        markDrain();
+    }
+}
+
+void GC::flushBarrierStack()
+{
+    while (!m_barrierStack.isEmpty()) {
+        uintptr_t word = m_barrierStack.pop();
+        if (m_markStack.push(word))
+            continue;
+        // No room: white again, found by the rescan through its marked referrers.
+        if (word && !isTagWord(word))
+            *markByteOf(reinterpret_cast<void*>(word)) &= uint8_t(~MarkBits::kQueued);
+        m_markStackOverflow = true;
+    }
+    m_barrierStack.clear();
+}
+
+bool GC::moveBarrierSegment()
+{
+    if (m_barrierStack.isEmpty())
+        return false;
+    for (size_t i = 0; i < MarkStack::kWordsPerSegment && !m_barrierStack.isEmpty(); ++i) {
+        uintptr_t word = m_barrierStack.pop();
+        if (!m_markStack.push(word)) {
+            *markByteOf(reinterpret_cast<void*>(word)) &= uint8_t(~MarkBits::kQueued);
+            m_markStackOverflow = true;
+        }
+    }
+    return true;
+}
+
+// Marking may find more at any time: the roots and the late roots are read
+// again in an increment, and once the cycle's budget is spent the stack too,
+// word by word at once (nothing on the mark stack may point into it once the
+// increment returns). A deep stack makes that scan long, so it waits until
+// the mark is closing.
+void GC::rescanRootsAndStack()
+{
+    scanRoots(false, false);
+    scanRoots(true, false);
+    if (m_policy.cycleBudgetSpent())
+        VMPI_callWithRegistersSaved(&GC::markStackWordsCallback, this);
+}
+
+__attribute__((no_sanitize("address"))) void GC::markStackWordsCallback(void* stackTop, void* argument)
+{
+    auto* gc = static_cast<GC*>(argument);
+    uintptr_t from = (reinterpret_cast<uintptr_t>(stackTop) + 7) & ~uintptr_t(7);
+    uintptr_t base = VMPI_threadStackBase() & ~uintptr_t(7);
+    for (uintptr_t p = from; p < base; p += sizeof(uintptr_t))
+        gc->markConservativeWord(*reinterpret_cast<const uintptr_t*>(p), true);
+}
+
+void GC::scanRoots(bool late, bool drainAfterEach)
+{
+    if (!late)
+        markPointer(m_sentinel);
+    ++m_markDepth;
+    {
+        base::SpinLockHolder hold(m_rootLock);
+        for (GCRoot* root : m_roots) {
+            if (root->isExact())
+                root->gcTrace(this, 0);
+            if (root->m_start && root->isLate() == late) {
+                size_t size = root->size();
+                if (size > kScanPieceBytes) {
+                    removeRootPendingItems(root);
+                    const uintptr_t protector[] = { reinterpret_cast<uintptr_t>(root) | 1, uintptr_t(RangeTag::RootProtector) };
+                    if (m_markStack.pushGroup(protector, 2))
+                        root->m_pendingItem = m_markStack.topAddress();
+                }
+                scanRange(root->m_start, size, RangeTag::RootRange, root, false);
+            }
+            if (drainAfterEach)
+                markDrain();
+        }
+    }
+    --m_markDepth;
+}
+
+void GC::clearRootPendingItems()
+{
+    base::SpinLockHolder hold(m_rootLock);
+    for (GCRoot* root : m_roots)
+        root->m_pendingItem = nullptr;
+}
+
+void GC::scanStackCallback(void* stackTop, void* argument)
+{
+    auto* gc = static_cast<GC*>(argument);
+    uintptr_t top = reinterpret_cast<uintptr_t>(stackTop);
+    uintptr_t base = VMPI_threadStackBase();
+    if (base > top)
+        gc->scanRange(stackTop, base - top, RangeTag::StackRange, gc, true);
+    // The stack must be read before the spill frame returns.
+    gc->markDrain();
+}
+
+void GC::scanStack()
+{
+    VMPI_callWithRegistersSaved(&GC::scanStackCallback, this);
+}
+
+// ---- Write barrier ----
+
+void GC::writeBarrierMark(const void* container)
+{
+    uint8_t* bits = markByteOf(container);
+    if ((*bits & MarkBits::kColourMask) == MarkBits::kMarked) {
+        *bits ^= MarkBits::kColourMask;
+        writeBarrierHit(container);
+    }
+}
+
+void GC::writeBarrierHit(const void* container)
+{
+    uint8_t* bits = markByteOf(container);
+    if (isFinishingCycle()) {
+        // Marking is complete: black again.
+        *bits = uint8_t((*bits & ~MarkBits::kColourMask) | MarkBits::kMarked);
+        return;
+    }
+    uintptr_t word = reinterpret_cast<uintptr_t>(container);
+    if (m_barrierStack.push(word) || m_markStack.push(word))
+        return;
+    *bits &= uint8_t(~MarkBits::kQueued);
+    m_markStackOverflow = true;
+}
+
+} // namespace KKgc
