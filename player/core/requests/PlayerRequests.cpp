@@ -7,13 +7,13 @@
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/player/PlayerVersionRules.h"
-#include "player/core/requests/HttpHeaders.h"
+#include "player/core/streams/HttpHeaders.h"
 #include "player/core/requests/LevelNames.h"
 #include "player/core/requests/LoadRequest.h"
-#include "player/core/requests/LoadTargets.h"
-#include "player/core/requests/ObjectRefusal.h"
+#include "player/core/streams/LoadTargets.h"
+#include "player/core/streams/ObjectRefusal.h"
 #include "player/core/requests/URLRequest.h"
-#include "player/core/requests/URLRequestParties.h"
+#include "player/core/streams/URLRequestParties.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"
@@ -48,7 +48,6 @@ void destroyChain(URLRequest* chain)
 
 PlayerRequests::PlayerRequests(CorePlayer& player)
     : m_player(player)
-    , m_bundle(player.globals().fileManager())
 {
 }
 
