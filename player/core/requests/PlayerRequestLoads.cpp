@@ -6,7 +6,7 @@
 #include "player/core/CTGlobals.h"
 #include "player/core/movie/MovieLevels.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/core/player/PlayerVersionRules.h"
+#include "player/core/movie/PlayerVersionRules.h"
 #include "player/core/requests/LoadRequest.h"
 #include "player/core/streams/LoadTargets.h"
 #include "player/core/requests/URLRequest.h"

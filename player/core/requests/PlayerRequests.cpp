@@ -6,7 +6,7 @@
 #include "base/fixedmath/FastRandom.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/core/player/PlayerVersionRules.h"
+#include "player/core/movie/PlayerVersionRules.h"
 #include "player/core/streams/HttpHeaders.h"
 #include "player/core/requests/LevelNames.h"
 #include "player/core/requests/LoadRequest.h"

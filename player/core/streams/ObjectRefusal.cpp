@@ -1,6 +1,6 @@
 #include "player/core/streams/ObjectRefusal.h"
 
-#include "player/core/player/PlayerVersionRules.h"
+#include "player/core/movie/PlayerVersionRules.h"
 #include "player/core/streams/LoadTargets.h"
 #include "player/core/streams/URLRequestParties.h"
 

@@ -4,7 +4,7 @@
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
-#include "player/core/player/PlayerVersionRules.h"
+#include "player/core/movie/PlayerVersionRules.h"
 #include "player/core/streams/ObjectRefusal.h"
 #include "player/core/streams/URLRequestParties.h"
 #include "player/core/security/CrossDomainRequest.h"
