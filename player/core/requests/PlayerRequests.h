@@ -104,7 +104,7 @@ public:
 private:
     void runURLRequestQueueEntry(URLRequest* request, bool drop);
     void refuseURLRequest(URLRequest& request);
-    void onURLRequestPermission(CrossDomainRequest& permission, bool allowed);
+    void onURLRequestPermission(URLRequest& request, CrossDomainRequest& permission, bool allowed);
     SecurityContext* targetContextFor(URLRequest& request);
     const std::string& mappedWindowName(const std::string& name);
 
