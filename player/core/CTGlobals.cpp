@@ -24,13 +24,13 @@
 #include "platform/threads/ThreadLog.h"
 #include "player/core/config/ConfigFiles.h"
 #include "player/core/DiagnosticLog.h"
+#include "player/core/ListedPlayer.h"
 #include "player/core/LogCategories.h"
 #include "player/core/PlayerFactoryRegistry.h"
 #include "player/core/PlayerList.h"
 #include "player/core/ProcessHeap.h"
 #include "player/core/TextEngineSlot.h"
 #include "player/core/CTVirtualGlobals.h"
-#include "player/core/player/CorePlayer.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -453,21 +453,21 @@ CorePlayer* CTGlobals::createPlayer(KKgc::GC* gc, CorePlayer* parent)
         KKgc::GCAutoEnter enter(gc);
         // The player is made inside its collector. The stack bounds are the thread's, not this frame's: entries from
         // deeper or shallower frames of the thread all lie inside them.
-        CorePlayer* created = factory(*this, gc, parent, made != nullptr);
+        ListedPlayer* created = factory(*this, gc, parent, made != nullptr);
         made.release();
-        created->setStackBounds(VMPI_threadStackLimit(), VMPI_threadStackBase());
-        player = created;
+        created->setListedStackBounds(VMPI_threadStackLimit(), VMPI_threadStackBase());
+        player = created->listedPlayer();
     });
     return completed ? player : nullptr;
 }
 
-bool CTGlobals::addPlayer(CorePlayer* player)
+bool CTGlobals::addPlayer(ListedPlayer* player)
 {
     PlayerList* list = PlayerList::instance();
     return list && list->add(player);
 }
 
-void CTGlobals::removePlayer(CorePlayer* player)
+void CTGlobals::removePlayer(ListedPlayer* player)
 {
     if (PlayerList* list = PlayerList::instance())
         list->remove(player);
@@ -479,14 +479,14 @@ void CTGlobals::updatePlatformActivity()
     int32_t level = 0;
     if (PlayerList* list = PlayerList::instance()) {
         PlayerList::Iterator iterator(*list);
-        while (CorePlayer* player = iterator.next()) {
-            if (player->isClosing())
+        while (ListedPlayer* player = iterator.next()) {
+            if (player->listedClosing())
                 continue;
-            if (player->scriptThrottleHolds() > 0) {
+            if (player->listedScriptThrottleHolds() > 0) {
                 level = 1;
                 break;
             }
-            if (player->platformThrottleHolds() > 0)
+            if (player->listedPlatformThrottleHolds() > 0)
                 level = 2;
         }
     }

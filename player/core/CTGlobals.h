@@ -50,6 +50,7 @@ namespace coreplayer {
 class CorePlayer;
 class DiagnosticLog;
 class GlyphRasterContext;
+class ListedPlayer;
 class TextEngineSlot;
 class OOMListener;
 class PlayerList;
@@ -113,13 +114,13 @@ public:
     // configured from the settings. The player records the calling thread's
     // stack bounds. Delete the player to end it.
     CorePlayer* createPlayer(KKgc::GC* gc, CorePlayer* parent);
-    // The platform player createPlayer makes; unset, the process's default
-    // (PlayerFactoryRegistry.h), which the program installs.
-    using PlayerFactory = CorePlayer* (*)(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, bool ownsGC);
+    // The platform player createPlayer makes, as its list entry; unset, the
+    // process's default (PlayerFactoryRegistry.h), which the program installs.
+    using PlayerFactory = ListedPlayer* (*)(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, bool ownsGC);
     void setPlayerFactory(PlayerFactory factory) { m_playerFactory = factory; }
 
-    bool addPlayer(CorePlayer* player);
-    void removePlayer(CorePlayer* player);
+    bool addPlayer(ListedPlayer* player);
+    void removePlayer(ListedPlayer* player);
 
     // 1 when a player that is not closing holds a script throttle, else 2
     // when one holds a platform throttle, else 0.

@@ -71,17 +71,17 @@ void PlayerList::compact()
     m_hasHoles = false;
 }
 
-bool PlayerList::add(CorePlayer* player)
+bool PlayerList::add(ListedPlayer* player)
 {
     ListLockHolder hold;
     compactIfIdle();
     if (m_count == m_capacity) {
         uint64_t capacity = uint64_t(m_count) + 4;
-        if (capacity * sizeof(CorePlayer*) > 0xFFFFFFFFu) {
+        if (capacity * sizeof(ListedPlayer*) > 0xFFFFFFFFu) {
             if (KKgc::GCHeap* heap = KKgc::GCHeap::instance())
                 heap->signalObjectTooLarge();
         }
-        std::unique_ptr<CorePlayer*[]> slots(new (std::nothrow) CorePlayer*[capacity]());
+        std::unique_ptr<ListedPlayer*[]> slots(new (std::nothrow) ListedPlayer*[capacity]());
         if (!slots)
             return false;
         for (uint32_t i = 0; i < m_capacity; ++i)
@@ -104,7 +104,7 @@ bool PlayerList::add(CorePlayer* player)
     return true;
 }
 
-void PlayerList::remove(CorePlayer* player)
+void PlayerList::remove(ListedPlayer* player)
 {
     ListLockHolder hold;
     compactIfIdle();
@@ -131,10 +131,10 @@ void PlayerList::remove(CorePlayer* player)
         m_hasHoles = true;
 }
 
-bool PlayerList::contains(const CorePlayer* player)
+bool PlayerList::contains(const ListedPlayer* player)
 {
     Iterator iterator(*this);
-    while (CorePlayer* each = iterator.next()) {
+    while (ListedPlayer* each = iterator.next()) {
         if (each == player)
             return true;
     }
@@ -156,7 +156,7 @@ PlayerList::Iterator::~Iterator()
         m_list.compactIfIdle();
 }
 
-CorePlayer* PlayerList::Iterator::next()
+ListedPlayer* PlayerList::Iterator::next()
 {
     ListLockHolder hold;
     while (!m_finished) {
@@ -168,7 +168,7 @@ CorePlayer* PlayerList::Iterator::next()
             m_finished = true;
             break;
         }
-        CorePlayer* player = m_list.m_slots[m_index++];
+        ListedPlayer* player = m_list.m_slots[m_index++];
         if (player)
             return player;
     }

@@ -5,12 +5,12 @@
 // when no iterator is open. Every operation takes the player-list lock, a
 // recursive lock, so callbacks of an iteration may add and remove players.
 
+#include "player/core/ListedPlayer.h"
+
 #include <cstdint>
 #include <memory>
 
 namespace coreplayer {
-
-class CorePlayer;
 
 class PlayerList {
 public:
@@ -19,9 +19,9 @@ public:
     PlayerList& operator=(const PlayerList&) = delete;
 
     // False when the slot array cannot grow.
-    bool add(CorePlayer* player);
-    void remove(CorePlayer* player);
-    bool contains(const CorePlayer* player);
+    bool add(ListedPlayer* player);
+    void remove(ListedPlayer* player);
+    bool contains(const ListedPlayer* player);
 
     uint32_t count() const { return m_count; }
     uint32_t capacity() const { return m_capacity; }
@@ -38,7 +38,7 @@ public:
         Iterator(const Iterator&) = delete;
         Iterator& operator=(const Iterator&) = delete;
         // The next live player, or null at the end.
-        CorePlayer* next();
+        ListedPlayer* next();
 
     private:
         PlayerList& m_list;
@@ -59,7 +59,7 @@ private:
     void compactIfIdle();
     void compact();
 
-    std::unique_ptr<CorePlayer*[]> m_slots;
+    std::unique_ptr<ListedPlayer*[]> m_slots;
     uint32_t m_count = 0;
     uint32_t m_capacity = 0;
     int32_t m_openIterators = 0;

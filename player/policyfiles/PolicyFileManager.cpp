@@ -4,7 +4,7 @@
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
-#include "player/core/requests/HttpHeaders.h"
+#include "player/core/streams/HttpHeaders.h"
 #include "player/core/requests/PlayerRequests.h"
 #include "player/core/requests/URLRequest.h"
 #include "player/core/security/SecurityContext.h"

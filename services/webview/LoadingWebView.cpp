@@ -6,7 +6,7 @@
 #include "player/core/async/NetworkASyncMessageImpl.h"
 #include "player/core/clock/PlayerClock.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/core/requests/HttpHeaders.h"
+#include "player/core/streams/HttpHeaders.h"
 #include "player/core/url/UrlResolution.h"
 #include "player/core/url/UrlText.h"
 #include "services/webview/DocumentTitle.h"

@@ -10,7 +10,7 @@
 #include "tools/netprobe/NetProbeFetch.h"
 
 #include "platform/urlloading/UrlLoader.h"
-#include "player/core/requests/HttpHeaders.h"
+#include "player/core/streams/HttpHeaders.h"
 #include "player/core/streams/URLStreamRules.h"
 #include "player/core/url/UrlResolution.h"
 #include "tools/support/ToolOptions.h"

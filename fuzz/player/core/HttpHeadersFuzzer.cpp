@@ -2,7 +2,7 @@
 // every name getNames gives has a value when its line has one, and the
 // simple-header answer is the same for the text read again as it stands.
 
-#include "player/core/requests/HttpHeaders.h"
+#include "player/core/streams/HttpHeaders.h"
 #include "player/core/streams/URLStreamRules.h"
 
 #include <cstddef>

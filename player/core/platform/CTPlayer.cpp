@@ -241,7 +241,7 @@ std::unique_ptr<qnet::NetworkMonitor> CTPlayer::createNetworkDetector(qnet::Reac
 
 void installCTPlayerFactory()
 {
-    setDefaultPlayerFactory([](CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, bool ownsGC) -> CorePlayer* {
+    setDefaultPlayerFactory([](CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, bool ownsGC) -> ListedPlayer* {
         return new CTPlayer(globals, gc, parent, ownsGC);
     });
 }

@@ -14,6 +14,7 @@
 #include "net/monitor/NetworkMonitor.h"
 #include "net/realtime/rtmp/RtmpConnectionList.h"
 #include "platform/device/IdleTimer.h"
+#include "player/core/ListedPlayer.h"
 #include "player/core/async/ASyncOwner.h"
 #include "player/core/async/MessageQueue.h"
 #include "player/core/clock/PlayerClock.h"
@@ -103,7 +104,7 @@ public:
     virtual void dispatchNetworkChange() = 0;
 };
 
-class CorePlayer : public KKgc::MemoryStatusListener, public media::SoundChannelHost, public ASyncOwner {
+class CorePlayer : public KKgc::MemoryStatusListener, public media::SoundChannelHost, public ASyncOwner, public ListedPlayer {
 public:
     // Told of platform events (kinds 5..8, 10..12, 13 with data), ticks and
     // URL variables that name a click tag.
@@ -220,6 +221,12 @@ public:
     void addScriptHold(bool up);
     int32_t scriptThrottleHolds() const { return m_scriptHolds; }
     int32_t platformThrottleHolds() const { return m_platformHolds; }
+    // The player as the process globals list and make it.
+    bool listedClosing() const override { return isClosing(); }
+    int32_t listedScriptThrottleHolds() const override { return scriptThrottleHolds(); }
+    int32_t listedPlatformThrottleHolds() const override { return platformThrottleHolds(); }
+    void setListedStackBounds(uintptr_t limit, uintptr_t base) override { setStackBounds(limit, base); }
+    CorePlayer* listedPlayer() override { return this; }
     // Sets both hold counters as they are (no throttling follows).
     void setThrottleHolds(int32_t script, int32_t platform)
     {

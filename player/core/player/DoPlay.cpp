@@ -3,7 +3,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/microphone/MicrophoneInstance.h"
-#include "player/core/player/PlayerVersionRules.h"
+#include "player/core/movie/PlayerVersionRules.h"
 #include "storage/shared/SharedObjectList.h"
 
 #include "player/core/broadcast/BroadcastHooks.h"

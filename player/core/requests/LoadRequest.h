@@ -4,7 +4,7 @@
 
 #include "player/core/streams/StreamRequest.h"
 
-#include "player/core/requests/URLRequestParties.h"
+#include "player/core/streams/URLRequestParties.h"
 
 #include <string>
 

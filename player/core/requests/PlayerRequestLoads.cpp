@@ -6,11 +6,11 @@
 #include "player/core/CTGlobals.h"
 #include "player/core/movie/MovieLevels.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/core/player/PlayerVersionRules.h"
+#include "player/core/movie/PlayerVersionRules.h"
 #include "player/core/requests/LoadRequest.h"
-#include "player/core/requests/LoadTargets.h"
+#include "player/core/streams/LoadTargets.h"
 #include "player/core/requests/URLRequest.h"
-#include "player/core/requests/URLRequestParties.h"
+#include "player/core/streams/URLRequestParties.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/services/ConsoleMessages.h"
@@ -91,7 +91,7 @@ URLStream* PlayerRequests::loadFile(const UrlResolution& url, LoadRequest&& load
     // The content version of the requesting context, else the player's.
     int version = context && context->contentVersion() >= 1 ? context->contentVersion() : m_player.contentVersion();
     // The stream; its provider is registered with the async manager.
-    auto owned = std::make_unique<URLStream>(m_player);
+    auto owned = std::make_unique<URLStream>(m_player, *this);
     URLStream* stream = owned.get();
     m_streams.push_back(std::move(owned));
     stream->url = url;
@@ -159,7 +159,7 @@ StreamLoader& PlayerRequests::streamLoader()
 SendOnlyURLStreams& PlayerRequests::sendStreams()
 {
     if (!m_sends)
-        m_sends = std::make_unique<SendOnlyURLStreams>(m_player);
+        m_sends = std::make_unique<SendOnlyURLStreams>(m_player, *this);
     return *m_sends;
 }
 

@@ -6,14 +6,14 @@
 #include "base/fixedmath/FastRandom.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/core/player/PlayerVersionRules.h"
-#include "player/core/requests/HttpHeaders.h"
+#include "player/core/movie/PlayerVersionRules.h"
+#include "player/core/streams/HttpHeaders.h"
 #include "player/core/requests/LevelNames.h"
 #include "player/core/requests/LoadRequest.h"
-#include "player/core/requests/LoadTargets.h"
-#include "player/core/requests/ObjectRefusal.h"
+#include "player/core/streams/LoadTargets.h"
+#include "player/core/streams/ObjectRefusal.h"
 #include "player/core/requests/URLRequest.h"
-#include "player/core/requests/URLRequestParties.h"
+#include "player/core/streams/URLRequestParties.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"
@@ -48,7 +48,6 @@ void destroyChain(URLRequest* chain)
 
 PlayerRequests::PlayerRequests(CorePlayer& player)
     : m_player(player)
-    , m_bundle(player.globals().fileManager())
 {
 }
 
@@ -222,10 +221,16 @@ void PlayerRequests::runURLRequestQueueEntry(URLRequest* request, bool drop)
     bool needsPermission = request->flags & URLRequestFlags::kNeedsPermission;
     if (needsPermission && targetContext) {
         DomainMatch match = targetContext->usesExactRealm() ? DomainMatch::Exact : DomainMatch::NonExact;
+        // The request waits in the completion: it goes with the permission,
+        // its listener let go, unless it was kept alive meanwhile.
+        std::shared_ptr<URLRequest> waiting(owned.release(), [](URLRequest* held) {
+            held->releaseListener();
+            if (!held->keepAlive)
+                delete held;
+        });
         auto permission = std::make_unique<CrossDomainRequest>(m_player, targetContext, targetContext->getRealURL(),
             resolved.url(), match,
-            [this](CrossDomainRequest& p, bool ok) { onURLRequestPermission(p, ok); });
-        permission->adoptURLRequest(owned.release());
+            [this, waiting](CrossDomainRequest& p, bool ok) { onURLRequestPermission(*waiting, p, ok); });
         m_player.security().checkURLRequestSecurity(std::move(permission));
         return;
     }
@@ -250,18 +255,15 @@ void PlayerRequests::refuseURLRequest(URLRequest& request)
     }
 }
 
-void PlayerRequests::onURLRequestPermission(CrossDomainRequest& permission, bool allowed)
+void PlayerRequests::onURLRequestPermission(URLRequest& request, CrossDomainRequest& permission, bool allowed)
 {
-    URLRequest* request = permission.urlRequest();
-    if (!request)
-        return;
     if (allowed) {
-        runURLRequest(*request, true, permission.context());
+        runURLRequest(request, true, permission.context());
         return;
     }
-    if (URLRequestObject* object = request->scriptObject())
+    if (URLRequestObject* object = request.scriptObject())
         tellObjectOfRefusal(*object, m_targets, m_player.contentVersion(), permission.requesterURL(), permission.targetURL());
-    request->setScriptObject(nullptr);
+    request.setScriptObject(nullptr);
 }
 
 void PlayerRequests::runURLRequest(URLRequest& request, bool needsCrossDomainCheck, SecurityContext* context)

@@ -3,17 +3,17 @@
 // replacement rules and its drain once per tick, one request's processing
 // and permission, loads into levels, target paths and objects, the root
 // movie's load, the streams loads start and the reports they send back,
-// the loader stream queue, the transfer thread and the sends. It holds the
-// bundle's paths, the seams to the movie loader and the timelines, the root
-// movie's resolution and the mapped window names. The player holds one; it
+// the loader stream queue, the transfer thread and the sends (the streams'
+// StreamService). It holds the seams to the movie loader and the timelines,
+// the root movie's resolution and the mapped window names. The player holds one; it
 // asks the player for what the platform decides (URL resolution, opening a
 // URL in the system) and for the player's state (closing, aborted, versions).
 
 #include "player/core/requests/URLRequestQueue.h"
-#include "player/core/streams/BundlePaths.h"
 #include "player/core/streams/CurlURLStreamProvider.h"
 #include "player/core/streams/LoadTarget.h"
 #include "player/core/streams/SendOnlyURLStream.h"
+#include "player/core/streams/StreamService.h"
 #include "player/core/streams/URLStream.h"
 #include "player/core/streams/URLStreamQueue.h"
 #include "player/core/url/UrlResolution.h"
@@ -37,7 +37,7 @@ class URLRequest;
 class URLStreamProvider;
 struct LoadRequest;
 
-class PlayerRequests {
+class PlayerRequests final : public StreamService {
 public:
     explicit PlayerRequests(CorePlayer& player);
     ~PlayerRequests();
@@ -68,20 +68,19 @@ public:
     URLStream* loadMovie(std::string_view pathOrURL, bool textIsUTF8, LoaderContext& loader, bool isPath,
         URLStream* ownerStream);
     // The root movie's resolution: the player's base.
-    const UrlResolution& rootResolution() const { return m_root; }
-    // Where the bundle's files are, the movies streams feed and the
-    // timelines loads reach (none: no movie is fed, no target is found).
-    const BundlePaths& bundlePaths() const { return m_bundle; }
+    const UrlResolution& rootResolution() const override { return m_root; }
+    // The movies streams feed and the timelines loads reach (none: no movie
+    // is fed, no target is found).
     void setStreamMovieFactory(StreamMovieFactory* factory) { m_movies = factory; }
     void setLoadTargets(LoadTargets* targets) { m_targets = targets; }
 
     // ---- Streams ----
     // A provider of a load (a Loader's, say) waits in the loader stream
     // queue the frame driver drains: the drain calls its callback's start().
-    void enqueueProviderStream(URLStreamProvider* provider);
+    void enqueueProviderStream(URLStreamProvider* provider) override;
     void drainLoaderStreams(bool forReset);
     // The transfer thread of URL streams (made on first use).
-    StreamLoader& streamLoader();
+    StreamLoader& streamLoader() override;
     // Ends the transfer thread: it posts no more once it has ended (the
     // player's destructor, once its collector has gone).
     void endStreamLoader() { m_streamLoader.reset(); }
@@ -96,16 +95,16 @@ public:
     void releaseAllStreams();
     size_t activeStreamCount() const { return m_streams.size(); }
     // A stream's reports: opened, progress, data, completion and failure.
-    bool onStreamOpen(URLStream& stream);
-    void onStreamProgress(URLStream& stream, int64_t loaded, int64_t total);
-    void onStreamComplete(URLStream& stream);
-    void onStreamData(URLStream& stream, const uint8_t* bytes, size_t length);
-    void onStreamFailed(URLStream& stream);
+    bool onStreamOpen(URLStream& stream) override;
+    void onStreamProgress(URLStream& stream, int64_t loaded, int64_t total) override;
+    void onStreamComplete(URLStream& stream) override;
+    void onStreamData(URLStream& stream, const uint8_t* bytes, size_t length) override;
+    void onStreamFailed(URLStream& stream) override;
 
 private:
     void runURLRequestQueueEntry(URLRequest* request, bool drop);
     void refuseURLRequest(URLRequest& request);
-    void onURLRequestPermission(CrossDomainRequest& permission, bool allowed);
+    void onURLRequestPermission(URLRequest& request, CrossDomainRequest& permission, bool allowed);
     SecurityContext* targetContextFor(URLRequest& request);
     const std::string& mappedWindowName(const std::string& name);
 
@@ -113,7 +112,6 @@ private:
     URLRequestQueue m_requests;
     URLStreamQueue m_loaderStreams;
     std::vector<std::unique_ptr<URLStream>> m_streams;
-    BundlePaths m_bundle;
     StreamMovieFactory* m_movies = nullptr;
     LoadTargets* m_targets = nullptr;
     UrlResolution m_root;

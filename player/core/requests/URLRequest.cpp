@@ -2,7 +2,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
-#include "player/core/requests/URLRequestParties.h"
+#include "player/core/streams/URLRequestParties.h"
 #include "player/core/security/SecurityContextTable.h"
 
 namespace coreplayer {

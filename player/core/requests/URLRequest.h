@@ -3,7 +3,7 @@
 // open, with its target, body, headers and kind bits, the object that
 // receives the result and the context of the requesting content.
 
-#include "player/core/requests/URLRequestParties.h"
+#include "player/core/streams/URLRequestParties.h"
 
 #include <cstdint>
 #include <memory>

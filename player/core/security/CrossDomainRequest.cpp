@@ -1,7 +1,6 @@
 #include "player/core/security/CrossDomainRequest.h"
 
 #include "player/core/player/CorePlayer.h"
-#include "player/core/requests/URLRequest.h"
 #include "player/core/security/SecurityContext.h"
 
 namespace coreplayer {
@@ -30,14 +29,7 @@ std::unique_ptr<CrossDomainRequest> CrossDomainRequest::forLoad(CorePlayer& play
         std::move(completion));
 }
 
-CrossDomainRequest::~CrossDomainRequest()
-{
-    if (m_request) {
-        m_request->releaseListener();
-        if (!m_request->keepAlive)
-            delete m_request;
-    }
-}
+CrossDomainRequest::~CrossDomainRequest() = default;
 
 void CrossDomainRequest::complete(bool allowed)
 {

@@ -21,7 +21,6 @@ namespace coreplayer {
 
 class CorePlayer;
 class SecurityContext;
-class URLRequest;
 
 // Exact-domain kinds: 0 none, 1 exact, 2 non-exact domains.
 enum class DomainMatch : int { None = 0, Exact = 1, NonExact = 2 };
@@ -83,8 +82,6 @@ public:
     void complete(bool allowed);
     bool completed() const { return m_completed; }
 
-    void adoptURLRequest(URLRequest* request) { m_request = request; }
-    URLRequest* urlRequest() const { return m_request; }
 
 private:
     CorePlayer& m_player;
@@ -95,7 +92,6 @@ private:
     DomainMatch m_match;
     Completion m_completion;
     bool m_completed = false;
-    URLRequest* m_request = nullptr;
 };
 
 // The policy-file manager's side of a permission decision (the networking

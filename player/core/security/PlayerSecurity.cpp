@@ -8,7 +8,7 @@
 
 #include "player/core/CTGlobals.h"
 #include "player/core/LogCategories.h"
-#include "player/core/player/PlayerVersionRules.h"
+#include "player/core/movie/PlayerVersionRules.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/NavigationTables.h"
 #include "player/core/security/SandboxPolicy.h"

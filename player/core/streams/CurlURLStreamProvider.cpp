@@ -4,7 +4,6 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/CTGlobals.h"
-#include "player/core/requests/PlayerRequests.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
@@ -131,7 +130,7 @@ bool CurlURLStreamProvider::start()
 bool CurlURLStreamProvider::startLocal()
 {
     std::string path;
-    if (m_player.requests().bundlePaths().bundlePath(request(), path) != BundlePaths::Mapping::Path) {
+    if (BundlePaths(m_player.globals().fileManager()).bundlePath(request(), path) != BundlePaths::Mapping::Path) {
         finish(false);
         return false;
     }

@@ -3,10 +3,10 @@
 #include "platform/files/CTFileHandle.h"
 #include "platform/files/CTFileManager.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/core/requests/PlayerRequests.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SecurityContext.h"
+#include "player/core/streams/StreamService.h"
 #include "player/core/streams/URLStreamRules.h"
 #include "player/entry/PlayerCoreLink.h"
 #include "vm/core/telemetry/Telemetry.h"
@@ -99,9 +99,10 @@ void DownloadFileWriter::discard()
 
 // ---- DownloadURLStream ----
 
-DownloadURLStream::DownloadURLStream(CorePlayer& player, StreamLoader& loader, const platform::CTFileManager& files,
-    DownloadReceiver& receiver, Setup setup)
+DownloadURLStream::DownloadURLStream(CorePlayer& player, StreamService& service, StreamLoader& loader,
+    const platform::CTFileManager& files, DownloadReceiver& receiver, Setup setup)
     : m_player(player)
+    , m_service(service)
     , m_files(files)
     , m_receiver(&receiver)
     , m_setup(std::move(setup))
@@ -129,7 +130,7 @@ DownloadURLStream::~DownloadURLStream()
 void DownloadURLStream::begin()
 {
     if (!m_ended)
-        m_player.requests().enqueueProviderStream(m_provider.get());
+        m_service.enqueueProviderStream(m_provider.get());
 }
 
 void DownloadURLStream::cancel()

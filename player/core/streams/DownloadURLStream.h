@@ -35,6 +35,7 @@ class CTFileManager;
 namespace coreplayer {
 
 class SecurityContext;
+class StreamService;
 
 // What hears a download: the transfer of a FileReference.
 class DownloadReceiver {
@@ -110,8 +111,9 @@ public:
     };
 
     // 'receiver' and 'files' must outlive the stream (or detach first).
-    DownloadURLStream(CorePlayer& player, StreamLoader& loader, const platform::CTFileManager& files,
-        DownloadReceiver& receiver, Setup setup);
+    // 'service' queues the stream's provider; 'loader' runs its transfer.
+    DownloadURLStream(CorePlayer& player, StreamService& service, StreamLoader& loader,
+        const platform::CTFileManager& files, DownloadReceiver& receiver, Setup setup);
     ~DownloadURLStream() override;
     DownloadURLStream(const DownloadURLStream&) = delete;
     DownloadURLStream& operator=(const DownloadURLStream&) = delete;
@@ -162,6 +164,7 @@ private:
     uint64_t heldLimit() const;
 
     CorePlayer& m_player;
+    StreamService& m_service;
     const platform::CTFileManager& m_files;
     DownloadReceiver* m_receiver;
     Setup m_setup;

@@ -19,9 +19,11 @@
 
 namespace coreplayer {
 
+class StreamService;
+
 class SendOnlyURLStream final : public URLStreamProvider::Callback {
 public:
-    SendOnlyURLStream(CorePlayer& player, SecurityContext* context);
+    SendOnlyURLStream(CorePlayer& player, StreamLoader& loader, SecurityContext* context);
     ~SendOnlyURLStream() override;
     SendOnlyURLStream(const SendOnlyURLStream&) = delete;
     SendOnlyURLStream& operator=(const SendOnlyURLStream&) = delete;
@@ -49,7 +51,7 @@ private:
 // The sends of one player.
 class SendOnlyURLStreams {
 public:
-    explicit SendOnlyURLStreams(CorePlayer& player) : m_player(player) { }
+    SendOnlyURLStreams(CorePlayer& player, StreamService& service) : m_player(player), m_service(service) { }
     SendOnlyURLStreams(const SendOnlyURLStreams&) = delete;
     SendOnlyURLStreams& operator=(const SendOnlyURLStreams&) = delete;
 
@@ -66,6 +68,7 @@ public:
 
 private:
     CorePlayer& m_player;
+    StreamService& m_service;
     std::vector<std::unique_ptr<SendOnlyURLStream>> m_sends;
 };
 

@@ -4,16 +4,16 @@
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
-#include "player/core/player/PlayerVersionRules.h"
-#include "player/core/requests/ObjectRefusal.h"
-#include "player/core/requests/PlayerRequests.h"
-#include "player/core/requests/URLRequestParties.h"
+#include "player/core/movie/PlayerVersionRules.h"
+#include "player/core/streams/ObjectRefusal.h"
+#include "player/core/streams/URLRequestParties.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/LocalFileRule.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/services/ConsoleMessages.h"
 #include "player/core/streams/StreamMovie.h"
+#include "player/core/streams/StreamService.h"
 #include "player/core/streams/URLStreamRules.h"
 
 #include <algorithm>
@@ -38,9 +38,10 @@ bool mayReadLocalContent(const SecurityContext& context)
 
 } // namespace
 
-URLStream::URLStream(CorePlayer& player)
+URLStream::URLStream(CorePlayer& player, StreamService& service)
     : m_player(player)
-    , m_provider(std::make_unique<CurlURLStreamProvider>(player, *this, player.requests().streamLoader()))
+    , m_service(service)
+    , m_provider(std::make_unique<CurlURLStreamProvider>(player, *this, service.streamLoader()))
 {
 }
 
@@ -74,7 +75,7 @@ void URLStream::setRequest()
 void URLStream::onOpen(int64_t expectedLength)
 {
     m_expected = std::max<int64_t>(expectedLength, 0);
-    m_player.requests().onStreamOpen(*this);
+    m_service.onStreamOpen(*this);
 }
 
 bool URLStream::checkFinalURL(const std::string& responseURL)
@@ -103,7 +104,7 @@ bool URLStream::checkFinalURL(const std::string& responseURL)
         if (refusesLocalFileResponse(url.kind(), target.kind(), context->getSandboxType(),
                 m_player.globals().readEnforceLocalSandboxes()))
             return refuseLocal(effective, contextURL);
-        return !refusedAsRootElsewhere(target, m_player.requests().rootResolution(), context->getUrlResolution());
+        return !refusedAsRootElsewhere(target, m_service.rootResolution(), context->getUrlResolution());
     default:
         return true;
     }
@@ -169,9 +170,9 @@ void URLStream::onData(const uint8_t* bytes, size_t length)
 void URLStream::deliver(const uint8_t* bytes, size_t length, bool transferEnded)
 {
     m_loaded += int64_t(length);
-    m_player.requests().onStreamData(*this, bytes, length);
+    m_service.onStreamData(*this, bytes, length);
     if (transferEnded || !m_provider->cancelled())
-        m_player.requests().onStreamProgress(*this, m_loaded, std::max(m_expected, m_loaded));
+        m_service.onStreamProgress(*this, m_loaded, std::max(m_expected, m_loaded));
 }
 
 void URLStream::onComplete()
@@ -187,8 +188,8 @@ void URLStream::complete()
 {
     // An empty body still reports its progress once.
     if (m_loaded == 0)
-        m_player.requests().onStreamProgress(*this, 0, 0);
-    m_player.requests().onStreamComplete(*this);
+        m_service.onStreamProgress(*this, 0, 0);
+    m_service.onStreamComplete(*this);
 }
 
 void URLStream::onSecurityMessage(const std::string& text)
@@ -205,7 +206,7 @@ void URLStream::onError()
     // A failed transfer ends the wait: nothing held reaches the target.
     m_policy.pending = false;
     m_policy.held.clear();
-    m_player.requests().onStreamFailed(*this);
+    m_service.onStreamFailed(*this);
 }
 
 bool URLStream::takeFailureReport()

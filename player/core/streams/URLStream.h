@@ -23,11 +23,13 @@ namespace coreplayer {
 
 class LoadTargets;
 class StreamMovie;
+class StreamService;
 class URLRequestListener;
 
 class URLStream final : public StreamRequest, public URLStreamProvider::Callback, private ASyncStreamCallback {
 public:
-    explicit URLStream(CorePlayer& player);
+    // Made by the service that holds it and hears its reports.
+    URLStream(CorePlayer& player, StreamService& service);
     ~URLStream() override;
     URLStream(const URLStream&) = delete;
     URLStream& operator=(const URLStream&) = delete;
@@ -117,6 +119,7 @@ private:
     void complete();
 
     CorePlayer& m_player;
+    StreamService& m_service;
     std::unique_ptr<CurlURLStreamProvider> m_provider;
     // The policy answer finds the stream through this, cleared when the
     // stream goes.

@@ -15,7 +15,7 @@
 // no-op. Main thread only.
 
 #include "player/core/async/ASyncManager.h"
-#include "player/core/requests/HttpHeaders.h"
+#include "player/core/streams/HttpHeaders.h"
 #include "player/core/streams/URLStreamRequest.h"
 #include "player/core/url/UrlResolution.h"
 

@@ -5,7 +5,7 @@
 #include "player/display/list/DisplayList.h"
 
 #include "player/core/player/CorePlayer.h"
-#include "player/core/player/PlayerVersionRules.h"
+#include "player/core/movie/PlayerVersionRules.h"
 #include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/list/VersionRules.h"
 #include "player/display/surface/RenderSurface.h"

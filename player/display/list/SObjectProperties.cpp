@@ -6,7 +6,7 @@
 #include "base/Saturating.h"
 #include "base/fixedmath/FixedTrig.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/core/player/PlayerVersionRules.h"
+#include "player/core/movie/PlayerVersionRules.h"
 #include "player/display/character/KindRules.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/hooks/TextFields.h"

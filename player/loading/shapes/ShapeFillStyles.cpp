@@ -3,7 +3,7 @@
 #include "player/loading/shapes/ShapeParser.h"
 
 #include "player/core/player/CorePlayer.h"
-#include "player/core/player/PlayerVersionRules.h"
+#include "player/core/movie/PlayerVersionRules.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/loading/bitmaps/BitmapBuilder.h"

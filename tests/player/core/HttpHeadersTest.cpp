@@ -1,7 +1,7 @@
 // Header texts, the simple-header rule, and the request and delivery rules
 // of URL streams.
 
-#include "player/core/requests/HttpHeaders.h"
+#include "player/core/streams/HttpHeaders.h"
 #include "player/core/streams/URLStreamRules.h"
 #include "player/core/url/UrlResolution.h"
 

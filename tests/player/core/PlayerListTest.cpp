@@ -39,8 +39,8 @@ protected:
     {
         std::vector<CorePlayer*> seen;
         PlayerList::Iterator iterator(list());
-        while (CorePlayer* each = iterator.next())
-            seen.push_back(each);
+        while (ListedPlayer* each = iterator.next())
+            seen.push_back(each->listedPlayer());
         return seen;
     }
 
@@ -58,7 +58,8 @@ TEST_F(PlayerListTest, RemovingPlayersDuringAnIterationKeepsItValid)
     CorePlayer* removedAhead = player(3);
     {
         PlayerList::Iterator iterator(list());
-        while (CorePlayer* each = iterator.next()) {
+        while (ListedPlayer* entry = iterator.next()) {
+            CorePlayer* each = entry->listedPlayer();
             seen.push_back(each);
             if (each == player(1)) {
                 destroy(1);   // the slot the iteration stands on

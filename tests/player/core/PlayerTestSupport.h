@@ -79,7 +79,7 @@ public:
     GlobalsSettings& settings() { return globals->settings(); }
     uint32_t livePlayers() const { return PlayerList::instance() ? PlayerList::instance()->count() : 0; }
 
-    static CorePlayer* makeTestPlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, bool ownsGC)
+    static ListedPlayer* makeTestPlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, bool ownsGC)
     {
         return new TestPlayer(globals, gc, parent, ownsGC);
     }

@@ -3,8 +3,8 @@
 // the timelines, the legacy objects and the debugger, for the player core's
 // URL tests.
 
-#include "player/core/requests/LoadTargets.h"
-#include "player/core/requests/URLRequestParties.h"
+#include "player/core/streams/LoadTargets.h"
+#include "player/core/streams/URLRequestParties.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/services/ConsoleMessages.h"
 #include "player/core/streams/StreamMovie.h"

@@ -314,7 +314,7 @@ public:
     std::unique_ptr<DisplayList> list;
 
 private:
-    static CorePlayer* makeOwningPlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, bool)
+    static ListedPlayer* makeOwningPlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, bool)
     {
         return new TestPlayer(globals, gc, parent, true);
     }

@@ -78,7 +78,7 @@ protected:
     TestDispatcherObject* stage = nullptr;
 
 private:
-    static CorePlayer* makeSharingPlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, bool)
+    static ListedPlayer* makeSharingPlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, bool)
     {
         return new TestPlayer(globals, gc, parent, false);
     }

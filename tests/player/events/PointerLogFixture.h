@@ -177,7 +177,7 @@ protected:
         return out;
     }
 
-    static CorePlayer* makePlayer(CTGlobals& g, KKgc::GC* gc, CorePlayer* parent, bool owns) { return new TestPlayer(g, gc, parent, owns); }
+    static ListedPlayer* makePlayer(CTGlobals& g, KKgc::GC* gc, CorePlayer* parent, bool owns) { return new TestPlayer(g, gc, parent, owns); }
 
     static constexpr const char* kTypes[] = { "mouseDown", "mouseUp", "click", "doubleClick", "releaseOutside",
         "rightMouseDown", "rightMouseUp", "rightClick", "mouseOver",

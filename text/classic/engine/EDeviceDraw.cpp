@@ -6,7 +6,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/fills/RectangleEdges.h"
-#include "player/core/player/PlayerVersionRules.h"
+#include "player/core/movie/PlayerVersionRules.h"
 #include "player/display/list/VersionRules.h"
 #include "player/display/nodedraw/ShapeEdges.h"
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"

@@ -3,7 +3,7 @@
 #include "platform/fontdraw/DeviceDrawTarget.h"
 #include "platform/fontdraw/DeviceGlyphOutlines.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/core/player/PlayerVersionRules.h"
+#include "player/core/movie/PlayerVersionRules.h"
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "render/raster/context/REdge.h"
 #include "render/raster/edges/EdgeBuilder.h"

@@ -5,7 +5,7 @@
 
 #include "text/classic/engine/SSaffronRenderer.h"
 #include "text/classic/fonts/GlyphSettings.h"
-#include "player/core/player/PlayerVersionRules.h"
+#include "player/core/movie/PlayerVersionRules.h"
 
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"

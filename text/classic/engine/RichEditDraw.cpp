@@ -6,7 +6,7 @@
 #include "text/classic/engine/RichEdit.h"
 
 #include "player/core/player/CorePlayer.h"
-#include "player/core/player/PlayerVersionRules.h"
+#include "player/core/movie/PlayerVersionRules.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
 #include "text/classic/engine/EDevice.h"

@@ -1,8 +1,8 @@
-#include "player/core/requests/ObjectRefusal.h"
+#include "player/core/streams/ObjectRefusal.h"
 
-#include "player/core/player/PlayerVersionRules.h"
-#include "player/core/requests/LoadTargets.h"
-#include "player/core/requests/URLRequestParties.h"
+#include "player/core/movie/PlayerVersionRules.h"
+#include "player/core/streams/LoadTargets.h"
+#include "player/core/streams/URLRequestParties.h"
 
 namespace coreplayer {
 

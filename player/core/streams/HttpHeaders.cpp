@@ -1,4 +1,4 @@
-#include "player/core/requests/HttpHeaders.h"
+#include "player/core/streams/HttpHeaders.h"
 
 #include "player/core/url/UrlText.h"
 
