@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -62,6 +63,18 @@ protected:
         }
     };
 
+    // A sink that gathers the body and notes the finish.
+    static UrlLoader::Sink sinkInto(std::shared_ptr<Received> received)
+    {
+        return [received](uint64_t, UrlLoadEvent event) {
+            std::lock_guard<std::mutex> hold(received->lock);
+            if (event.kind == UrlLoadEvent::Kind::Data)
+                received->bytes += event.data;
+            else if (event.kind == UrlLoadEvent::Kind::Finish)
+                received->finished = true;
+        };
+    }
+
     static void waitFor(const std::function<bool()>& condition)
     {
         for (int waits = 0; waits < 10000 && !condition(); ++waits)
@@ -80,13 +93,7 @@ protected:
 TEST_F(UrlLoaderFlow, ATransferStaysWithinItsDeliveryWindowUntilItsOwnerTakesMore)
 {
     auto received = std::make_shared<Received>();
-    UrlLoader loader([received](uint64_t, UrlLoadEvent event) {
-        std::lock_guard<std::mutex> hold(received->lock);
-        if (event.kind == UrlLoadEvent::Kind::Data)
-            received->bytes += event.data;
-        else if (event.kind == UrlLoadEvent::Kind::Finish)
-            received->finished = true;
-    });
+    UrlLoader loader(sinkInto(received));
     const int64_t window = 256 * 1024;
     UrlLoadRequest request;
     request.url = server->url("/big.bin");
@@ -115,13 +122,7 @@ TEST_F(UrlLoaderFlow, APauseLimitStopsATransferUntilItResumes)
 {
     auto received = std::make_shared<Received>();
     const int64_t limit = 3 * 1024 * 1024;
-    UrlLoader loader([received](uint64_t, UrlLoadEvent event) {
-        std::lock_guard<std::mutex> hold(received->lock);
-        if (event.kind == UrlLoadEvent::Kind::Data)
-            received->bytes += event.data;
-        else if (event.kind == UrlLoadEvent::Kind::Finish)
-            received->finished = true;
-    });
+    UrlLoader loader(sinkInto(received));
     UrlLoadRequest request;
     request.url = server->url("/big.bin");
     // Set before the transfer runs, the limit is never overrun.
