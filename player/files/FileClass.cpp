@@ -6,7 +6,7 @@
 
 #include "base/text/charsets/CharsetTable.h"
 #include "platform/files/CTFileManager.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"

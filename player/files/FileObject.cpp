@@ -8,7 +8,7 @@
 #include "platform/files/CTFileManager.h"
 #include "platform/files/DirectoryIterator.h"
 #include "platform/files/FileErrors.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/files/FilePaths.h"

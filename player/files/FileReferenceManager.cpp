@@ -5,7 +5,7 @@
 
 #include "gc/roots/GCRoot.h"
 #include "platform/alert/PlatformAlert.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/BackgroundWorkManager.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"

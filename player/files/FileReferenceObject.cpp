@@ -6,7 +6,7 @@
 #include "gc/roots/GCRoot.h"
 #include "platform/files/CTFileManager.h"
 #include "platform/files/FileErrors.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"

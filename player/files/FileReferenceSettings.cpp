@@ -1,6 +1,6 @@
 #include "player/files/FileReferenceSettings.h"
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/config/GlobalsSettings.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/SecurityContext.h"

@@ -4,7 +4,7 @@
 #include "player/files/FileStreamNatives.h"
 
 #include "platform/files/CTFileManager.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/files/AsyncFileStream.h"
 #include "player/files/FileNatives.h"

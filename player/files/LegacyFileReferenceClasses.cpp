@@ -5,7 +5,7 @@
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "platform/files/CTFileManager.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"

@@ -1,7 +1,7 @@
 #include "player/policyfiles/PolicyFileManager.h"
 
 #include "net/address/HostText.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/streams/HttpHeaders.h"

@@ -11,7 +11,7 @@
 #include "player/policyfiles/PolicyFileManager.h"
 
 #include "net/address/IPAddress.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"

@@ -1,6 +1,6 @@
 #include "player/session/PlayerSession.h"
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/requests/PlayerRequests.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/runner/ScriptPlayer.h"

@@ -3,7 +3,7 @@
 // globals started on them and one platform player.
 
 #include "base/Clock.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "platform/threads/ProcessorCount.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/core/platform/CTPlayerFactory.h"

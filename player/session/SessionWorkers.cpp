@@ -1,7 +1,7 @@
 #include "player/session/SessionWorkers.h"
 #include "player/core/security/PlayerSecurity.h"
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/core/platform/CTPlayerIsolate.h"
 #include "player/core/security/SecurityContext.h"

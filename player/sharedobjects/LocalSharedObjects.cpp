@@ -1,7 +1,7 @@
 #include "player/sharedobjects/LocalSharedObjects.h"
 
 #include "platform/files/CTFileManager.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/SecurityContext.h"
 #include "storage/shared/SharedObjectList.h"

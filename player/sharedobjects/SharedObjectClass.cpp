@@ -8,7 +8,7 @@
 #include "gc/barriers/GCWeakRef.h"
 #include "gc/collector/GC.h"
 #include "platform/files/BackupExclusion.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/sharedobjects/SharedObjectVersionRules.h"

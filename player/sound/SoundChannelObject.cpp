@@ -9,7 +9,7 @@
 #include "media/sound/decoders/SampleDataDecoder.h"
 #include "media/sound/mixer/CSoundChannel.h"
 #include "media/sound/mixer/SoundMix.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"

@@ -5,7 +5,7 @@
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "media/sound/mixer/SoundMix.h"
 #include "media/sound/mixer/SoundSpectrum.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"

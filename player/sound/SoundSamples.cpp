@@ -13,7 +13,7 @@
 #include "media/sound/SoundFormat.h"
 #include "media/sound/id3/Id3Reader.h"
 #include "media/sound/pcm/PcmImport.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/messages/PlayerErrorIds.h"

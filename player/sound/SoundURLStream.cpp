@@ -1,7 +1,7 @@
 #include "vm/core/strings/String.h"   // before the natives, whose counted fields need it
 #include "player/sound/SoundURLStream.h"
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/requests/PlayerRequests.h"
 #include "player/core/security/PlayerSecurity.h"

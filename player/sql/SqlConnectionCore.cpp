@@ -1,7 +1,7 @@
 #include "player/sql/SqlConnectionCore.h"
 #include "player/sql/SqlStatementCore.h"
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/async/NetworkASyncMessageImpl.h"
 #include "player/core/player/CorePlayer.h"
 

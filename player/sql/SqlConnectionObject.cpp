@@ -9,7 +9,7 @@
 #include "gc/roots/GCRoot.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/events/event/EventObject.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/events/helpers/UnhandledReports.h"
 #include "player/files/FileNatives.h"
 #include "platform/files/CTFileManager.h"

@@ -2,7 +2,7 @@
 
 #include "platform/files/CTFileManager.h"
 #include "platform/security/KeychainItemStore.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"

@@ -10,7 +10,7 @@
 #include "scriptblocks/player/classes/ExtensionContext.h"
 
 #include "platform/threads/ThreadLocalKey.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/async/NetworkASyncMessageImpl.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/events/helpers/EventHelpers.h"

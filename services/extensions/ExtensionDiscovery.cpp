@@ -4,7 +4,7 @@
 #include "services/extensions/ExtensionDiscovery.h"
 
 #include "platform/files/CTFileManager.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/url/UrlConversions.h"
 #include "services/extensions/ExtensionLibraries.h"
 #include "services/extensions/ExtensionTable.h"

@@ -2,7 +2,7 @@
 
 #include "services/extensions/ExtensionTable.h"
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "platform/systemsound/SystemSoundService.h"
 #include "player/core/async/ASyncManager.h"
 #include "services/extensions/ExtensionSymbols.h"

@@ -1,6 +1,6 @@
 #include "services/globalization/GlobalizationNatives.h"
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/async/ASyncManager.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"

@@ -2,7 +2,7 @@
 
 #include "platform/process/ProcessBuffer.h"
 #include "platform/process/TaskHandlers.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/BackgroundWorkManager.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/InboundPipeIds.h"

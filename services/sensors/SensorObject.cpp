@@ -3,8 +3,8 @@
 #include "services/sensors/SensorIntervalTimer.h"
 
 #include "gc/collector/GC.h"
-#include "player/core/CTGlobals.h"
-#include "player/core/VirtualGlobals.h"
+#include "player/core/globals/CTGlobals.h"
+#include "player/core/globals/VirtualGlobals.h"
 #include "player/core/clock/PlayerClock.h"
 #include "player/core/intervals/IntervalMgr.h"
 #include "player/core/player/CorePlayer.h"

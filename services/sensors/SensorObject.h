@@ -7,7 +7,7 @@
 // to script time (the first sample is stamped getTimer, later ones keep the
 // platform's spacing).
 
-#include "player/core/SensorEventSource.h"
+#include "player/core/globals/SensorEventSource.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 
 #include <memory>

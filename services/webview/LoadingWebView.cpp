@@ -2,7 +2,7 @@
 
 #include "base/text/strings/CStringUtils.h"
 #include "platform/files/FileURL.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/async/NetworkASyncMessageImpl.h"
 #include "player/core/clock/PlayerClock.h"
 #include "player/core/player/CorePlayer.h"

@@ -4,8 +4,8 @@
 
 #include "platform/files/CTFileManager.h"
 #include "platform/systemsound/SystemSoundService.h"
-#include "player/core/CTGlobals.h"
-#include "player/core/LogCategories.h"
+#include "player/core/globals/CTGlobals.h"
+#include "player/core/globals/LogCategories.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/entry/PlayerEntryGuard.h"

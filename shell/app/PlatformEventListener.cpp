@@ -1,6 +1,6 @@
 #include "shell/app/PlatformEventListener.h"
 
-#include "player/core/LogCategories.h"
+#include "player/core/globals/LogCategories.h"
 
 #include <string>
 

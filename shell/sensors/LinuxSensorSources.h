@@ -10,7 +10,7 @@
 // a status event goes to every registered object when the muted state
 // changes, and always after the first answer to the request.
 
-#include "player/core/SensorEventSource.h"
+#include "player/core/globals/SensorEventSource.h"
 #include "shell/sensors/StandInSensors.h"
 
 namespace shell {

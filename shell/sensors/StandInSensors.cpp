@@ -1,7 +1,7 @@
 #include "shell/sensors/StandInSensors.h"
 
 #include "player/core/player/CorePlayer.h"
-#include "player/core/CTVirtualGlobals.h"
+#include "player/core/globals/CTVirtualGlobals.h"
 #include "player/entry/PlayerEntryGuard.h"
 #include "shell/sensors/LinuxSensorSources.h"
 

@@ -1,6 +1,6 @@
 #include "shell/view/CTStagePlayer.h"
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/entry/PlayerEntryGuard.h"
 

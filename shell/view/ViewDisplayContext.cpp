@@ -1,6 +1,6 @@
 #include "shell/view/ViewDisplayContext.h"
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/events/view/View.h"
 #include "render/bitmaps/core/LockablePixelStore.h"

@@ -1,6 +1,6 @@
 #include "text/compact/CompactGlyphImages.h"
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "render/raster/glyphs/GlyphImage.h"
 

@@ -2,7 +2,7 @@
 // headers (the mixer's envelope records and the loader's share a name).
 
 #include "media/sound/mixer/SoundMix.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/sound/SoundNatives.h"
 #include "tools/labprobe/SceneRun.h"

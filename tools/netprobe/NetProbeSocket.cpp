@@ -14,7 +14,7 @@
 
 #include "net/address/IPAddress.h"
 #include "platform/urlloading/UrlLoader.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SecurityContext.h"

@@ -10,7 +10,7 @@
 #include "gc/heap/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
 #include "platform/files/CTFileManager.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/async/NetworkASyncMessageImpl.h"
 #include "player/core/intervals/IntervalMgr.h"
 #include "player/core/intervals/IntervalTimer.h"

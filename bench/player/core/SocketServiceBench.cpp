@@ -3,7 +3,7 @@
 // read every tick), in microseconds per tick; idle streams alone as the
 // anchor.
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/async/ASyncManager.h"
 #include "player/core/sockets/TCPSocketStream.h"
 #include "player/entry/PlayerEntryGuard.h"

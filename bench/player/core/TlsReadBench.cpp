@@ -5,7 +5,7 @@
 // and trusted through the trust-file setting.
 
 #include "platform/tls/TlsChannel.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/async/ASyncManager.h"
 #include "player/core/sockets/TLSSocketStream.h"
 #include "player/entry/PlayerEntryGuard.h"

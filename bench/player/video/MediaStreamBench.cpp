@@ -5,7 +5,7 @@
 // Wall time.
 
 #include "gc/roots/GCRoot.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/entry/PlayerEntryGuard.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/ScriptMovie.h"

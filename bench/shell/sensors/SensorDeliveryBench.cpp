@@ -8,8 +8,8 @@
 
 #include "tests/player/display/script/objects/DisplayWorld.h"
 
-#include "player/core/VirtualGlobals.h"
-#include "player/core/SensorEventSource.h"
+#include "player/core/globals/VirtualGlobals.h"
+#include "player/core/globals/SensorEventSource.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/events/types/EventTypeIndex.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"

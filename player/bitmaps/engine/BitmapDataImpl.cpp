@@ -3,7 +3,7 @@
 #include "base/SpinLock.h"
 #include "gc/collector/GC.h"
 #include "player/bitmaps/engine/BitmapDrawing.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/services/BitmapLimits.h"
 #include "player/display/character/SCharacter.h"

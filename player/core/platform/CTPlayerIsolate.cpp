@@ -1,6 +1,6 @@
 #include "player/core/platform/CTPlayerIsolate.h"
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/platform/CTPlayer.h"
 
 #include <pthread.h>

@@ -4,7 +4,7 @@
 #include "platform/files/CTFileManager.h"
 #include "platform/threads/PlatformSleep.h"
 #include "platform/threads/TSafeThread.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/async/NetworkASyncMessageImpl.h"
 #include "player/core/player/CorePlayer.h"
 

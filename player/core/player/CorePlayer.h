@@ -14,7 +14,7 @@
 #include "net/monitor/NetworkMonitor.h"
 #include "net/realtime/rtmp/RtmpConnectionList.h"
 #include "platform/device/IdleTimer.h"
-#include "player/core/ListedPlayer.h"
+#include "player/core/globals/ListedPlayer.h"
 #include "player/core/async/ASyncOwner.h"
 #include "player/core/async/MessageQueue.h"
 #include "player/core/clock/PlayerClock.h"

@@ -4,7 +4,7 @@
 
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "player/core/async/ASyncManager.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/entry/PlayerEntryGuard.h"
 
 namespace coreplayer {

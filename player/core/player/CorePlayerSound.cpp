@@ -5,7 +5,7 @@
 
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "media/sound/mixer/SoundMix.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/entry/PlayerCoreLink.h"
 
 namespace coreplayer {

@@ -4,9 +4,9 @@
 #include "player/core/player/CorePlayer.h"
 
 #include "base/text/strings/ZolvoString.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/config/FileHelpers.h"
-#include "player/core/LogCategories.h"
+#include "player/core/globals/LogCategories.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/core/requests/PlayerRequests.h"
 #include "player/core/security/SecurityContext.h"

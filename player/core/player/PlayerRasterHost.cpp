@@ -1,6 +1,6 @@
 #include "player/core/player/PlayerRasterHost.h"
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 
 namespace coreplayer {

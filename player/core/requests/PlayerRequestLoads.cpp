@@ -3,7 +3,7 @@
 
 #include "player/core/requests/PlayerRequests.h"
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/movie/MovieLevels.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/movie/PlayerVersionRules.h"

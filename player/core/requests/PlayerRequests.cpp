@@ -4,7 +4,7 @@
 #include "player/core/requests/PlayerRequests.h"
 
 #include "base/fixedmath/FastRandom.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/movie/PlayerVersionRules.h"
 #include "player/core/streams/HttpHeaders.h"

@@ -1,6 +1,6 @@
 // Local trust, the local-security notice and the legacy security commands.
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/LocalFileRule.h"

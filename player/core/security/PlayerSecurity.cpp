@@ -6,8 +6,8 @@
 
 #include "player/core/player/CorePlayer.h"
 
-#include "player/core/CTGlobals.h"
-#include "player/core/LogCategories.h"
+#include "player/core/globals/CTGlobals.h"
+#include "player/core/globals/LogCategories.h"
 #include "player/core/movie/PlayerVersionRules.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/NavigationTables.h"

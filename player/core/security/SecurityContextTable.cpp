@@ -2,7 +2,7 @@
 
 #include "gc/heap/GCAutoEnter.h"
 #include "gc/heap/HeapEnterFrame.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/CrossDomainRequest.h"

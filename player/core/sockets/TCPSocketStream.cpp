@@ -1,6 +1,6 @@
 #include "player/core/sockets/TCPSocketStream.h"
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/services/ScriptTime.h"
 

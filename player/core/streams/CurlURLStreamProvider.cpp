@@ -3,7 +3,7 @@
 #include "platform/urlloading/UrlLoader.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"

@@ -1,7 +1,7 @@
 #include "player/core/streams/URLStream.h"
 #include "player/core/streams/AcceptedResponseURL.h"
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/movie/PlayerVersionRules.h"

@@ -1,6 +1,6 @@
 #include "player/core/streams/URLStreamProvider.h"
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/streams/URLStreamRules.h"
 #include "player/core/urlvars/MultipartBody.h"

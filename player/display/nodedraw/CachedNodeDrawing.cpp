@@ -1,6 +1,6 @@
 #include "player/display/nodedraw/CachedNodeDrawing.h"
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/KindRules.h"
 #include "player/display/character/SCharacter.h"

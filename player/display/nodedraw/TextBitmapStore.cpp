@@ -1,6 +1,6 @@
 #include "player/display/nodedraw/TextBitmapStore.h"
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/cachedsurface/BitmapSurfaceSource.h"
 #include "player/display/nodedraw/ShapeEdges.h"

@@ -1,6 +1,6 @@
 #include "player/events/view/RecordingViewClient.h"
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/events/view/View.h"

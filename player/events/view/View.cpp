@@ -1,6 +1,6 @@
 #include "player/events/view/View.h"
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/hooks/NodeScriptHooks.h"

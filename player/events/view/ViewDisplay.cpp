@@ -3,7 +3,7 @@
 // next frame makes a new one), and the per-frame render and present over
 // the display list's dirty rectangles, after the "render" broadcast.
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/context/DisplayContext.h"
 #include "player/display/list/DisplayList.h"

@@ -2,7 +2,7 @@
 
 #include "gc/collector/GC.h"
 #include "gc/heap/GCWorkerEntry.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/async/NetworkASyncMessageImpl.h"
 #include "player/core/player/CorePlayer.h"
 #include "platform/threads/BackgroundThreadManager.h"

@@ -8,7 +8,7 @@
 #include "scriptblocks/player/ids/LoaderInfoIds.h"
 #include "scriptblocks/player/ids/UncaughtErrorEventsIds.h"
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/intervals/IntervalMgr.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"

@@ -2,7 +2,7 @@
 
 #include "base/Saturating.h"
 #include "net/address/Digest.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/config/GlobalsSettings.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/events/helpers/EventHelpers.h"

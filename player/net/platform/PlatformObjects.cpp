@@ -3,7 +3,7 @@
 #include "platform/capture/PlatformCameraManager.h"
 #include "platform/device/DeviceProfile.h"
 #include "player/core/platform/ApplicationMenuBridge.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/input/script/MouseCursorHelper.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"

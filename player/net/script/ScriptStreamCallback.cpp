@@ -2,7 +2,7 @@
 
 #include "player/core/streams/AcceptedResponseURL.h"
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/requests/PlayerRequests.h"
 #include "player/core/security/PlayerSecurity.h"

@@ -2,7 +2,7 @@
 
 #include "net/sockets/HostResolution.h"
 #include "net/sockets/SocketNames.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/async/NetworkASyncMessageImpl.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/events/bodies/EventBodySupport.h"

@@ -1,6 +1,6 @@
 #include "player/system/script/ConfigurationClass.h"
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"

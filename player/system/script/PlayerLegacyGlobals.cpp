@@ -1,4 +1,4 @@
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/capabilities/LegacyGlobalObjects.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/core/player/CorePlayer.h"

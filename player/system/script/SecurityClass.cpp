@@ -18,7 +18,7 @@
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/script/ScriptFactories.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/url/UrlText.h"
 

@@ -8,7 +8,7 @@
 #include "platform/capture/CameraFrame.h"
 #include "platform/capture/PlatformCamera.h"
 #include "platform/capture/PlatformCameraManager.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/clock/PlayerClock.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/core/player/CorePlayer.h"

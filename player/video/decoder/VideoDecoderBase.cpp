@@ -1,8 +1,8 @@
 #include "player/video/decoder/VideoDecoderBase.h"
 
 #include "platform/threads/BackgroundThreadManager.h"
-#include "player/core/CTGlobals.h"
-#include "player/core/LogCategories.h"
+#include "player/core/globals/CTGlobals.h"
+#include "player/core/globals/LogCategories.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/video/plane/SoftwareVideoPlane.h"
 #include "render/bitmaps/core/PixelFormat.h"

@@ -3,7 +3,7 @@
 
 #include "player/video/media/MediaNatives.h"
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"

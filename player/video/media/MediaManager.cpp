@@ -3,7 +3,7 @@
 #include "platform/files/CTFileManager.h"
 #include "platform/picker/CameraRollStandIn.h"
 #include "player/bitmaps/engine/BitmapEncoding.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/async/NetworkASyncMessageImpl.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"

@@ -1,6 +1,6 @@
 #include "player/video/media/PickedPicture.h"
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/loading/bitmaps/BitmapBuilder.h"
 #include "player/loading/images/jpeg/JpegDecoder.h"

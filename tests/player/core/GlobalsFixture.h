@@ -2,7 +2,7 @@
 // A sandbox with the three configuration files in its bundle, and globals
 // made over it.
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/platform/CTPlayerFactory.h"
 #include "tests/platform/files/TempSandbox.h"
 

@@ -1,4 +1,4 @@
-#include "player/core/LogCategories.h"
+#include "player/core/globals/LogCategories.h"
 #include "tests/gc/GCTestSupport.h"
 #include "tests/player/core/GlobalsFixture.h"
 

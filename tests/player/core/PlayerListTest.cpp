@@ -1,6 +1,6 @@
 #include "player/core/platform/TestPlayer.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/core/PlayerList.h"
+#include "player/core/globals/PlayerList.h"
 #include "tests/player/core/GlobalsFixture.h"
 
 #include <gtest/gtest.h>

@@ -9,8 +9,8 @@
 #include "player/core/async/ASyncManager.h"
 #include "player/core/async/NetworkASyncMessageImpl.h"
 #include "player/core/platform/TestPlayer.h"
-#include "player/core/CTGlobals.h"
-#include "player/core/PlayerList.h"
+#include "player/core/globals/CTGlobals.h"
+#include "player/core/globals/PlayerList.h"
 #include "tests/gc/GCTestSupport.h"
 #include "tests/player/core/GlobalsFixture.h"
 

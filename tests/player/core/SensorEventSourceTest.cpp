@@ -2,10 +2,10 @@
 // they keep, their start and stop, their release through the platform
 // services object, and the accelerometer's muted rules.
 
-#include "player/core/SensorEventSource.h"
+#include "player/core/globals/SensorEventSource.h"
 
-#include "player/core/VirtualGlobals.h"
-#include "player/core/CTVirtualGlobals.h"
+#include "player/core/globals/VirtualGlobals.h"
+#include "player/core/globals/CTVirtualGlobals.h"
 #include "tests/player/core/GlobalsFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "player/core/VirtualGlobals.h"
+#include "player/core/globals/VirtualGlobals.h"
 
-#include "player/core/CTVirtualGlobals.h"
-#include "player/core/SensorEventSource.h"
+#include "player/core/globals/CTVirtualGlobals.h"
+#include "player/core/globals/SensorEventSource.h"
 #include "tests/player/core/GlobalsFixture.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 
 #include "tests/player/events/EventTestSupport.h"
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/platform/TestPlayer.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"

@@ -5,7 +5,7 @@
 
 #include "tests/player/files/FileStreamRun.h"
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/files/AsyncFileStream.h"
 #include "player/files/FileStreamNatives.h"
 #include "vm/core/oxmcore/OxmCore.h"

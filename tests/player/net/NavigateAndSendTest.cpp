@@ -2,7 +2,7 @@
 // their order, the navigation record the player queues, and the request a
 // send hands its URL stream provider (its response is dropped).
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/requests/PlayerRequests.h"
 #include "player/core/security/PlayerSecurity.h"

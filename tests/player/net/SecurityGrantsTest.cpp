@@ -1,7 +1,7 @@
 // Security.allowDomain, allowInsecureDomain and loadPolicyFile called by
 // movie code: the errors script sees and what the caller's context records.
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"

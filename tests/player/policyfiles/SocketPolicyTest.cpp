@@ -4,7 +4,7 @@
 
 #include "platform/urlloading/UrlLoader.h"
 #include "player/core/security/PlayerSecurity.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/async/ASyncManager.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SecurityContext.h"

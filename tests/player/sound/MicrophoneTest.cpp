@@ -17,7 +17,7 @@
 #include "player/core/microphone/MicrophoneInstance.h"
 #include "platform/audioqueue/AudioBackEnd.h"
 #include "platform/audioqueue/PlatformMicrophone.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/events/EventNatives.h"
 #include "player/net/platform/MicrophoneProvider.h"

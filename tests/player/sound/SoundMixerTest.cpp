@@ -9,7 +9,7 @@
 #include "media/sound/mixer/SoundSpectrum.h"
 #include "platform/audioqueue/AudioBackEnd.h"
 #include "tests/player/core/PlayerTestSupport.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"

@@ -5,7 +5,7 @@
 
 #include "player/sql/SqlConnectionCore.h"
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "platform/threads/TSafeThread.h"
 #include "tests/player/core/PlayerTestSupport.h"
 

@@ -9,7 +9,7 @@
 #include "platform/files/CTFileManager.h"
 #include "platform/security/ItemStore.h"
 #include "platform/security/KeychainItemStore.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "tests/player/vm/AssemblyPieces.h"
 #include "tests/player/vm/BoundPlayerProgram.h"

@@ -5,7 +5,7 @@
 #include "player/core/security/PlayerSecurity.h"
 
 #include "platform/files/CTFileManager.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/url/UrlResolution.h"

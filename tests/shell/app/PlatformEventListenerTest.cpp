@@ -3,7 +3,7 @@
 
 #include "shell/app/PlatformEventListener.h"
 
-#include "player/core/LogCategories.h"
+#include "player/core/globals/LogCategories.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/entry/PlayerEntryGuard.h"
 #include "player/session/RunWorld.h"

@@ -19,7 +19,7 @@
 #include "gc/heap/HeapEnterFrame.h"
 #include "gc/roots/GCRoot.h"
 #include "platform/audioqueue/AudioBackEnd.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/core/player/DebuggerSettings.h"
 #include "player/core/security/SecurityContextTable.h"

@@ -6,7 +6,7 @@
 
 #include "player/session/replay/SensorInputLines.h"
 
-#include "player/core/VirtualGlobals.h"
+#include "player/core/globals/VirtualGlobals.h"
 #include "tests/player/core/GlobalsFixture.h"
 
 #include <gtest/gtest.h>

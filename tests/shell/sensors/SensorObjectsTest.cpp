@@ -7,9 +7,9 @@
 
 #include "shell/sensors/StandInSensors.h"
 
-#include "player/core/VirtualGlobals.h"
+#include "player/core/globals/VirtualGlobals.h"
 #include "player/core/intervals/IntervalMgr.h"
-#include "player/core/SensorEventSource.h"
+#include "player/core/globals/SensorEventSource.h"
 #include "tests/player/display/script/objects/DisplayWorld.h"
 
 #include <gtest/gtest.h>

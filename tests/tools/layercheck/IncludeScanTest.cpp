@@ -195,7 +195,7 @@ TEST_F(PlantedTree, TheCommandFailsOnAPlantedIncludeAndPassesWithoutIt)
     m_root /= "inner";
     write("player/core/clock/Tick.cpp", "#include \"player/entry/PlayerScopes.h\"\n#include \"player/vm/oxmcore/PlayerOxmCore.h\"\n");
     write("player/entry/PlayerScopes.cpp", "#include \"player/core/player/CorePlayer.h\"\n");
-    write("player/loading/parser/StreamParser.cpp", "#include \"player/core/CTGlobals.h\"\n#include \"player/display/list/DisplayList.h\"\n");
+    write("player/loading/parser/StreamParser.cpp", "#include \"player/core/globals/CTGlobals.h\"\n#include \"player/display/list/DisplayList.h\"\n");
     write("player/display/list/DisplayList.cpp", "#include \"player/vm/oxmcore/PlayerOxmCore.h\"\n#include \"player/events/view/View.h\"\n");
     write("player/events/view/ViewSoftKeyboard.cpp",
           "#include \"player/display/list/DisplayList.h\"\n#include \"player/display/script/stage/StageObject.h\"\n");

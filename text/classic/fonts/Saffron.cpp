@@ -4,7 +4,7 @@
 #include "base/SpinLock.h"
 #include "gc/util/locks/PlatformCriticalSection.h"
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/VersionRules.h"
 #include "player/display/runner/MovieCharacter.h"

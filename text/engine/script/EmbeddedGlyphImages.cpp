@@ -1,7 +1,7 @@
 #include "text/engine/script/EmbeddedGlyphImages.h"
 
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/list/SObject.h"

@@ -3,7 +3,7 @@
 #include "platform/fonts/FontAlias.h"
 #include "platform/fonts/SystemFontTableSource.h"
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptThread.h"

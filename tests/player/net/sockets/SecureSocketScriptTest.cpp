@@ -16,7 +16,7 @@
 #include "tests/player/policyfiles/SocketPolicyServer.h"
 
 #include "platform/tls/TlsChannel.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/async/ASyncManager.h"
 #include "player/core/sockets/TLSSocketStream.h"
 #include "player/policyfiles/PolicyFile.h"

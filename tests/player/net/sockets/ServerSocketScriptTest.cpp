@@ -8,7 +8,7 @@
 #include "tests/net/sockets/LoopbackPeers.h"
 #include "tests/player/net/sockets/SocketScriptRun.h"
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/async/ASyncManager.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // connected from the start without a connect event, and a closed pair that
 // the manager frees once. Real loopback sockets throughout.
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/net/sockets/SocketNatives.h"
 #include "tests/player/net/sockets/SocketScriptRun.h"

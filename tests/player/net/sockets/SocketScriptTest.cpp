@@ -11,7 +11,7 @@
 #include "tests/player/net/sockets/RunPolicyFiles.h"
 #include "tests/player/net/sockets/SocketScriptRun.h"
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/async/ASyncManager.h"
 #include "tests/player/policyfiles/SocketPolicyServer.h"
 

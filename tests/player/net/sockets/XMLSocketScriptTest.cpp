@@ -7,7 +7,7 @@
 
 #include "tests/player/net/sockets/SocketScriptRun.h"
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/async/ASyncManager.h"
 #include "player/net/xmlsocket/XMLSocketStream.h"
 

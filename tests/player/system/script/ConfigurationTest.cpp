@@ -1,7 +1,7 @@
 // zolvo.automation::Configuration: the launch's test-automation text from
 // the process globals, and a device configuration that keeps nothing.
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "tests/player/display/script/objects/DisplayWorld.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"
 

@@ -6,7 +6,7 @@
 // decoders; the names in the camera roll's album; and the player's
 // messages served until an event comes.
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/video/media/MediaBuffer.h"
 #include "player/video/media/MediaNatives.h"
 #include "player/video/media/MediaStreamReader.h"

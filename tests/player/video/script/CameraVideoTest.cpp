@@ -16,7 +16,7 @@
 #include "platform/capture/PlatformCamera.h"
 #include "platform/capture/PlatformCameraManager.h"
 #include "platform/capture/SyntheticCameraSource.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/context/SoftwareDisplayContext.h"

@@ -4,7 +4,7 @@
 #include "gc/heap/GCHeap.h"
 #include "gc/heap/HeapSerial.h"
 #include "platform/fonts/FontManager.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/fonts/tables/FontTableSource.h"
 #include "text/engine/layout/fallback/FallbackFonts.h"

@@ -15,7 +15,7 @@
 // context over the C heap, which no heap teardown touches.
 
 #include "gc/heap/MemoryStatus.h"
-#include "player/core/TextEngineSlot.h"
+#include "player/core/globals/TextEngineSlot.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "player/core/DiagnosticLog.h"
+#include "player/core/globals/DiagnosticLog.h"
 
 #include "base/vmpi/VMPILog.h"
 

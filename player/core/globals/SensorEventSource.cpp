@@ -1,8 +1,8 @@
-#include "player/core/SensorEventSource.h"
+#include "player/core/globals/SensorEventSource.h"
 
 #include "base/FatalStop.h"
-#include "player/core/CTGlobals.h"
-#include "player/core/VirtualGlobals.h"
+#include "player/core/globals/CTGlobals.h"
+#include "player/core/globals/VirtualGlobals.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "player/core/CTVirtualGlobals.h"
+#include "player/core/globals/CTVirtualGlobals.h"
 
-#include "player/core/SensorEventSource.h"
+#include "player/core/globals/SensorEventSource.h"
 
 #include <atomic>
 

@@ -1,9 +1,9 @@
-#include "player/core/ProcessHeap.h"
+#include "player/core/globals/ProcessHeap.h"
 
 #include "base/FatalStop.h"
 #include "gc/config/GCHeapConfig.h"
 #include "gc/heap/GCHeap.h"
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 #include "platform/security/SecureRandomSource.h"
 
 #include <mutex>

@@ -5,7 +5,7 @@
 // when no iterator is open. Every operation takes the player-list lock, a
 // recursive lock, so callbacks of an iteration may add and remove players.
 
-#include "player/core/ListedPlayer.h"
+#include "player/core/globals/ListedPlayer.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "player/core/VirtualGlobals.h"
+#include "player/core/globals/VirtualGlobals.h"
 
-#include "player/core/CTGlobals.h"
-#include "player/core/SensorEventSource.h"
+#include "player/core/globals/CTGlobals.h"
+#include "player/core/globals/SensorEventSource.h"
 
 namespace coreplayer {
 

@@ -5,7 +5,7 @@
 // makes players, and CTGlobals::createPlayer uses it where the globals have
 // no factory of their own. Without either, createPlayer makes none.
 
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 
 namespace coreplayer {
 

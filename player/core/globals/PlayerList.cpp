@@ -1,4 +1,4 @@
-#include "player/core/PlayerList.h"
+#include "player/core/globals/PlayerList.h"
 
 #include "gc/heap/GCHeap.h"
 #include "gc/util/locks/PlatformCriticalSectionLock.h"

@@ -6,7 +6,7 @@
 // source is deleted when its last listener leaves; a geolocation source
 // stays for the life of the process.
 
-#include "player/core/VirtualGlobals.h"
+#include "player/core/globals/VirtualGlobals.h"
 
 namespace coreplayer {
 

@@ -1,4 +1,4 @@
-#include "player/core/LogCategories.h"
+#include "player/core/globals/LogCategories.h"
 
 #include "gc/heap/HeapEnterFrame.h"
 #include "player/core/config/FileHelpers.h"

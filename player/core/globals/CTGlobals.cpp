@@ -1,4 +1,4 @@
-#include "player/core/CTGlobals.h"
+#include "player/core/globals/CTGlobals.h"
 
 #include "render/raster/glyphs/GlyphImage.h"
 
@@ -23,14 +23,14 @@
 #include "platform/threads/BackgroundThreadManager.h"
 #include "platform/threads/ThreadLog.h"
 #include "player/core/config/ConfigFiles.h"
-#include "player/core/DiagnosticLog.h"
-#include "player/core/ListedPlayer.h"
-#include "player/core/LogCategories.h"
-#include "player/core/PlayerFactoryRegistry.h"
-#include "player/core/PlayerList.h"
-#include "player/core/ProcessHeap.h"
-#include "player/core/TextEngineSlot.h"
-#include "player/core/CTVirtualGlobals.h"
+#include "player/core/globals/DiagnosticLog.h"
+#include "player/core/globals/ListedPlayer.h"
+#include "player/core/globals/LogCategories.h"
+#include "player/core/globals/PlayerFactoryRegistry.h"
+#include "player/core/globals/PlayerList.h"
+#include "player/core/globals/ProcessHeap.h"
+#include "player/core/globals/TextEngineSlot.h"
+#include "player/core/globals/CTVirtualGlobals.h"
 
 #include <cstdarg>
 #include <cstdio>
