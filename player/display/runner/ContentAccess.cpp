@@ -13,6 +13,12 @@
 
 namespace coreplayer {
 
+SecurityContext* movieSecurityContext(PlayerOxmCore& core, const ScriptMovie& movie)
+{
+    CorePlayer* player = core.corePlayer();
+    return player ? player->security().securityContexts().contextForMovieURL(movie.url(), movie.version()) : nullptr;
+}
+
 SecurityContext* contentSecurityContext(CorePlayer& player, const ScriptPlayer& content, int32_t callerVersion)
 {
     SecurityContextTable& contexts = player.security().securityContexts();
@@ -44,14 +50,13 @@ CodeAccess movieAccess(const ScriptMovie* a, const ScriptMovie* b)
     if (!a || !b || a == b)
         return access;
     PlayerToplevel* top = a->toplevel();
-    CorePlayer* player = top ? top->playerCore()->corePlayer() : nullptr;
-    if (!player) {
+    PlayerOxmCore* core = top ? top->playerCore() : nullptr;
+    if (!core || !core->corePlayer()) {
         access.answer = a->realm() == b->realm() ? 1 : 2;
         return access;
     }
-    SecurityContextTable& contexts = player->security().securityContexts();
-    access.from = contexts.contextForMovieURL(a->url(), a->version());
-    access.to = contexts.contextForMovieURL(b->url(), b->version());
+    access.from = movieSecurityContext(*core, *a);
+    access.to = movieSecurityContext(*core, *b);
     if (access.from && access.to && access.from != access.to)
         access.answer = access.from->checkAccess(access.to);
     return access;

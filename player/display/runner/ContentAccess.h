@@ -15,6 +15,7 @@ namespace coreplayer {
 
 class CorePlayer;
 class PlayerCodeContext;
+class PlayerOxmCore;
 class ScriptMovie;
 class ScriptPlayer;
 class SecurityContext;
@@ -23,6 +24,10 @@ class SecurityContext;
 // policy file is being asked), granted, no policy file of the content's
 // origin loaded when decided, refused.
 enum class PolicyState : int32_t { Undecided = 0, Granted = 1, NoPolicyLoaded = 3, Refused = 4 };
+
+// The player's security context for the movie's URL, the one its code
+// runs in; null on a core without a player.
+SecurityContext* movieSecurityContext(PlayerOxmCore& core, const ScriptMovie& movie);
 
 // The security context that stands for 'content': a movie's is the one
 // its code runs in (its own permissions, Security.allowDomain's included);

@@ -13,7 +13,6 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
-#include "player/core/security/SecurityContextTable.h"
 #include "player/core/requests/LoadRequest.h"
 #include "player/core/requests/PlayerRequests.h"
 #include "player/display/character/SCharacter.h"
@@ -226,12 +225,13 @@ bool LoaderObject::inLoadersSecurityDomain(const ScriptPlayer& movie) const
 {
     const PlayerCodeContext* made = origin();
     const ScriptMovie* loaderMovie = made ? made->movie() : nullptr;
-    CorePlayer* player = playerToplevel()->playerCore()->corePlayer();
+    PlayerOxmCore* core = playerToplevel()->playerCore();
+    CorePlayer* player = core->corePlayer();
     if (!loaderMovie || !player)
         return true;
     // The code that made this Loader and the content: the security domains
     // of their contexts.
-    SecurityContext* loading = player->security().securityContexts().contextForMovieURL(loaderMovie->url(), loaderMovie->version());
+    SecurityContext* loading = movieSecurityContext(*core, *loaderMovie);
     SecurityContext* content = loading ? contentSecurityContext(*player, movie, loading->contentVersion()) : nullptr;
     return content && loading->getSecurityDomain() == content->getSecurityDomain();
 }

@@ -6,6 +6,7 @@
 #include "base/text/strings/CStringUtils.h"
 #include "player/system/script/CapabilitiesClass.h"
 #include "player/vm/oxmcore/AppServices.h"
+#include "player/display/runner/ContentAccess.h"
 #include "player/system/script/MovieSandbox.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/builtins/BuiltinClassId.h"

@@ -2,7 +2,8 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
-#include "player/core/security/SecurityContextTable.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/display/runner/ContentAccess.h"
 #include "player/vm/oxmcore/AppServices.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/ScriptMovie.h"
@@ -17,12 +18,6 @@
 #include <cstring>
 
 namespace coreplayer {
-
-SecurityContext* movieSecurityContext(PlayerOxmCore& core, const ScriptMovie& movie)
-{
-    CorePlayer* player = core.corePlayer();
-    return player ? player->security().securityContexts().contextForMovieURL(movie.url(), movie.version()) : nullptr;
-}
 
 MovieSandbox movieSandbox(PlayerOxmCore& core, const ScriptMovie& movie)
 {

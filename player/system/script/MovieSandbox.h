@@ -6,7 +6,6 @@
 namespace coreplayer {
 
 class PlayerOxmCore;
-class SecurityContext;
 class PlayerToplevel;
 class ScriptMovie;
 
@@ -17,9 +16,6 @@ struct MovieSandbox {
 };
 
 MovieSandbox movieSandbox(PlayerOxmCore& core, const ScriptMovie& movie);
-// The player's security context for the movie's URL; null on a core
-// without a player.
-SecurityContext* movieSecurityContext(PlayerOxmCore& core, const ScriptMovie& movie);
 
 // A facility only the runtime's own code and application content may use
 // ("html", "screen"): the running movie's code of any other sandbox gets a

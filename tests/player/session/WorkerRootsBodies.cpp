@@ -33,6 +33,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/url/UrlResolution.h"
+#include "player/display/runner/ContentAccess.h"
 #include "player/vm/oxmcore/AppServices.h"
 #include "player/vm/realm/ScriptMovie.h"
 #include "player/system/script/MovieSandbox.h"
