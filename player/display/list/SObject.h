@@ -211,8 +211,7 @@ public:
 
     // ---- Identity ----
     CorePlayer* player() const { return m_player; }
-    KKgc::GC* collector() const override { return m_gc; }
-    SObject* ownerNode() override { return this; }
+    KKgc::GC* collector() const { return m_gc; }
     uint32_t flags() const { return m_flags; }
     void setFlags(uint32_t bits) { m_flags |= bits; }
     void clearFlags(uint32_t bits) { m_flags &= ~bits; }
@@ -268,7 +267,7 @@ public:
     TimelineRegistry* timelineRegistry() const;
     // kNoTimelineVersion (32) without a timeline, else its movie's version
     // (0 without a movie).
-    int32_t movieVersion() const override;
+    int32_t movieVersion() const;
     bool released() const { return m_released; }
 
     // ---- Script peer ----
@@ -518,7 +517,7 @@ public:
     // ---- Caches and teardown ----
     // The node's drawing list changed: marks the node changed, frees its
     // cache and repaints its own 3D surface.
-    void drawingChanged() override;
+    void drawingChanged();
     void freeCache();
     void freeCacheTree(bool alsoSurfaceStores);
     void release();
