@@ -369,7 +369,7 @@ TEST_F(URLSecurity, PermissionCompletionRunsOnceAndDenialsAreNoticed)
     SecurityContext& remote = context(SandboxType::Remote);
     std::vector<bool> decisions;
     auto completion = [&](CrossDomainRequest&, bool allowed) { decisions.push_back(allowed); };
-    int rc = player->security().checkURLRequestSecurity(std::make_unique<CrossDomainRequest>(*player, &remote, remote.getRealURL(),
+    int rc = player->security().checkURLRequestSecurity(std::make_unique<CrossDomainRequest>(player->security().host(), &remote, remote.getRealURL(),
         "http://img.example.com/a.png", DomainMatch::Exact, completion));
     EXPECT_EQ(rc, 3);
     ASSERT_EQ(manager.kept.size(), 1u) << "the manager owns the waiting request";
@@ -379,7 +379,7 @@ TEST_F(URLSecurity, PermissionCompletionRunsOnceAndDenialsAreNoticed)
     EXPECT_EQ(decisions, (std::vector<bool> { true }));
 
     player->security().setPolicyFileDecider(nullptr);
-    rc = player->security().checkURLRequestSecurity(std::make_unique<CrossDomainRequest>(*player, &remote, remote.getRealURL(),
+    rc = player->security().checkURLRequestSecurity(std::make_unique<CrossDomainRequest>(player->security().host(), &remote, remote.getRealURL(),
         "http://img.example.com/a.png", DomainMatch::Exact, completion));
     EXPECT_EQ(rc, 4);
     EXPECT_EQ(decisions, (std::vector<bool> { true, false }));
@@ -390,7 +390,7 @@ TEST_F(URLSecurity, PermissionCompletionRunsOnceAndDenialsAreNoticed)
 TEST_F(URLSecurity, SchemeChangeOfOldContent)
 {
     auto ask = [&](SecurityContext& ctx, const char* target, std::vector<bool>& decisions, bool question = true) {
-        auto request = std::make_unique<CrossDomainRequest>(*player, &ctx, ctx.getRealURL(), target, DomainMatch::NonExact,
+        auto request = std::make_unique<CrossDomainRequest>(player->security().host(), &ctx, ctx.getRealURL(), target, DomainMatch::NonExact,
             [&decisions](CrossDomainRequest&, bool allowed) { decisions.push_back(allowed); });
         request->askSchemeChange = question;
         return player->security().checkSchemeChangePermission(request);
