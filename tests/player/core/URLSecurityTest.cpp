@@ -5,6 +5,7 @@
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/NavigationTables.h"
 #include "player/core/security/SecurityContextTable.h"
+#include "player/core/security/SecurityHost.h"
 #include "tests/player/core/PlayerTestSupport.h"
 #include "tests/player/core/URLTestSupport.h"
 
@@ -284,6 +285,39 @@ TEST_F(URLSecurity, ScriptAccessToAHostPage)
     EXPECT_EQ(violations().back().other, "www.example.com");
     player->hostPageStatus = 2;
     EXPECT_FALSE(player->security().canScriptAccess(&context(SandboxType::Remote), true)) << "a failed host-page query";
+}
+
+// What the security asks of the player goes through the host the player
+// installs: the host page's first and second queries stay apart, and an
+// aborted movie, not only a closing player, stops permissions completing.
+TEST_F(URLSecurity, TheSecurityHostAnswersFromThePlayer)
+{
+    SecurityHost& host = player->security().host();
+    EXPECT_EQ(host.collector(), player->gc());
+    player->hostPageStatus = 0;
+    player->hostPageURL = "http://www.example.com/page.html";
+    int status = -1;
+    std::string url;
+    host.queryHostPageURL(status, url, false);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(url, "http://www.example.com/page.html");
+    host.queryHostPageURL(status, url, true);
+    EXPECT_EQ(status, 1) << "the test player answers no second query";
+    EXPECT_EQ(url, "");
+
+    SecurityContext& local = context(SandboxType::LocalTrusted, "file:///p/m.qvx");
+    int completions = 0;
+    auto request = [&] {
+        return std::make_unique<CrossDomainRequest>(host, &local, local.getRealURL(), "http://www.example.com/d.xml",
+            DomainMatch::Exact, [&](CrossDomainRequest&, bool) { ++completions; });
+    };
+    EXPECT_EQ(player->security().checkURLRequestSecurity(request()), 1);
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(host.closingOrAborted());
+    player->setContentAborted();
+    EXPECT_TRUE(host.closingOrAborted());
+    EXPECT_EQ(player->security().checkURLRequestSecurity(request()), 1);
+    EXPECT_EQ(completions, 1) << "no completion once the content is aborted";
 }
 
 TEST(ScriptAccessTable, IndexedByAlwaysRowAndColumn)
