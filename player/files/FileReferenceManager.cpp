@@ -419,7 +419,7 @@ void FileReferenceManager::startUpload(FileTransferRecord* record, const UploadS
         uploadPolicyDecided(id, true);
         return;
     }
-    m_player.security().checkURLRequestSecurity(CrossDomainRequest::forLoad(m_player, *context, setup.url,
+    m_player.security().checkURLRequestSecurity(CrossDomainRequest::forLoad(m_player.security().host(), *context, setup.url,
         [self = std::weak_ptr<FileReferenceManager*>(m_self), id](CrossDomainRequest&, bool allowed) {
             auto manager = self.lock();
             if (manager && *manager)

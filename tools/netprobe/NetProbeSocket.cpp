@@ -122,7 +122,7 @@ int probeSocket(const std::string& host, int port, int policyPort)
         auto* stream = new ProbeStream(player);
         const int32_t streamId = player->globals().asyncManager().adopt(std::unique_ptr<ASyncObject>(stream));
         int decided = -1;
-        auto request = std::make_unique<CrossDomainRequest>(*player, requester, requester->getRealURL(),
+        auto request = std::make_unique<CrossDomainRequest>(player->security().host(), requester, requester->getRealURL(),
             "xmlsocket://" + printed + ":" + std::to_string(port), DomainMatch::Exact,
             [&, streamId](CrossDomainRequest& r, bool allowed) {
                 decided = allowed ? 1 : 0;

@@ -228,7 +228,7 @@ void PlayerRequests::runURLRequestQueueEntry(URLRequest* request, bool drop)
             if (!held->keepAlive)
                 delete held;
         });
-        auto permission = std::make_unique<CrossDomainRequest>(m_player, targetContext, targetContext->getRealURL(),
+        auto permission = std::make_unique<CrossDomainRequest>(m_player.security().host(), targetContext, targetContext->getRealURL(),
             resolved.url(), match,
             [this, waiting](CrossDomainRequest& p, bool ok) { onURLRequestPermission(*waiting, p, ok); });
         m_player.security().checkURLRequestSecurity(std::move(permission));

@@ -1,14 +1,14 @@
 #include "player/core/security/CrossDomainRequest.h"
 
-#include "player/core/player/CorePlayer.h"
 #include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityHost.h"
 
 namespace coreplayer {
 
-CrossDomainRequest::CrossDomainRequest(CorePlayer& player, SecurityContext* context, std::string requesterURL,
+CrossDomainRequest::CrossDomainRequest(SecurityHost& host, SecurityContext* context, std::string requesterURL,
     std::string targetURL, DomainMatch match, Completion completion)
-    : KKgc::GCRoot(player.gc(), this, sizeof(CrossDomainRequest))
-    , m_player(player)
+    : KKgc::GCRoot(host.collector(), this, sizeof(CrossDomainRequest))
+    , m_host(host)
     , m_context(context)
     , m_requesterURL(std::move(requesterURL))
     , m_targetURL(std::move(targetURL))
@@ -21,11 +21,11 @@ CrossDomainRequest::CrossDomainRequest(CorePlayer& player, SecurityContext* cont
     targetLabel = m_targetURL;
 }
 
-std::unique_ptr<CrossDomainRequest> CrossDomainRequest::forLoad(CorePlayer& player, SecurityContext& context,
+std::unique_ptr<CrossDomainRequest> CrossDomainRequest::forLoad(SecurityHost& host, SecurityContext& context,
     std::string targetURL, Completion completion)
 {
     const DomainMatch match = context.usesExactRealm() ? DomainMatch::Exact : DomainMatch::NonExact;
-    return std::make_unique<CrossDomainRequest>(player, &context, context.getRealURL(), std::move(targetURL), match,
+    return std::make_unique<CrossDomainRequest>(host, &context, context.getRealURL(), std::move(targetURL), match,
         std::move(completion));
 }
 
@@ -36,7 +36,7 @@ void CrossDomainRequest::complete(bool allowed)
     if (m_completed)
         return;
     m_completed = true;
-    if (m_player.isClosing() || m_player.contentAborted())
+    if (m_host.closingOrAborted())
         return;
     if (synchronous && resultCell)
         *resultCell = allowed ? 1 : 4;

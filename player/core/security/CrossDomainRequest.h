@@ -3,7 +3,7 @@
 // the requester URL) reach the target URL? Decided at once by the player's
 // rules or later by the policy-file manager; the completion runs at most
 // once with the decision, and not at all once the player shuts down or has
-// aborted its content. It may own the URL request it decides for.
+// aborted its content (its security host says which).
 //
 // Plain memory registered with the player's collector as a root (its own
 // range), so the contexts it names stay alive while it waits.
@@ -19,8 +19,8 @@
 
 namespace coreplayer {
 
-class CorePlayer;
 class SecurityContext;
+class SecurityHost;
 
 // Exact-domain kinds: 0 none, 1 exact, 2 non-exact domains.
 enum class DomainMatch : int { None = 0, Exact = 1, NonExact = 2 };
@@ -29,18 +29,16 @@ class CrossDomainRequest : public KKgc::GCRoot {
 public:
     using Completion = std::function<void(CrossDomainRequest& request, bool allowed)>;
 
-    CrossDomainRequest(CorePlayer& player, SecurityContext* context, std::string requesterURL,
+    CrossDomainRequest(SecurityHost& host, SecurityContext* context, std::string requesterURL,
         std::string targetURL, DomainMatch match, Completion completion);
     // The question of a load of 'context': its real URL asks for
     // 'targetURL', with the domain matching of its realm.
-    static std::unique_ptr<CrossDomainRequest> forLoad(CorePlayer& player, SecurityContext& context,
+    static std::unique_ptr<CrossDomainRequest> forLoad(SecurityHost& host, SecurityContext& context,
         std::string targetURL, Completion completion);
-    // Releases the owned request's listener and destroys it unless it is kept.
     ~CrossDomainRequest() override;
     CrossDomainRequest(const CrossDomainRequest&) = delete;
     CrossDomainRequest& operator=(const CrossDomainRequest&) = delete;
 
-    CorePlayer& player() const { return m_player; }
     SecurityContext* context() const { return m_context; }
     const std::string& requesterURL() const { return m_requesterURL; }
     // The target as given; once resolved, its resolution.
@@ -84,7 +82,7 @@ public:
 
 
 private:
-    CorePlayer& m_player;
+    SecurityHost& m_host;
     SecurityContext* m_context;
     std::string m_requesterURL;
     std::string m_targetURL;

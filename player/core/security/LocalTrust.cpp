@@ -1,17 +1,16 @@
 // Local trust, the local-security notice and the legacy security commands.
 
 #include "player/core/globals/CTGlobals.h"
-#include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/LocalFileRule.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
+#include "player/core/security/SecurityHost.h"
 #include "player/core/security/SecurityVersionRules.h"
 #include "player/core/url/UrlConversions.h"
 #include "player/core/url/UrlText.h"
 #include "net/address/HostText.h"
 #include "net/address/IPAddress.h"
-#include "player/core/requests/PlayerRequests.h"
 
 #include <cstdlib>
 
@@ -36,10 +35,10 @@ std::string urlEncoded(std::string_view text)
     return out;
 }
 
-std::string nativePath(const CorePlayer& player, std::string_view url, bool unescape)
+std::string nativePath(const CTGlobals& globals, std::string_view url, bool unescape)
 {
     std::string path;
-    if (!URLToNativePath(player.globals().fileManager(), url, path, false, unescape))
+    if (!URLToNativePath(globals.fileManager(), url, path, false, unescape))
         return std::string(url);
     return path;
 }
@@ -59,13 +58,13 @@ bool SecurityContextTable::isLocallyTrusted(std::string_view url)
     if (URLToNativePath(m_globals.fileManager(), url, path, false, true) && m_globals.trustedPathCheck(path) == 3)
         return true;
     // The settings manager's own trust answer is 0 on this platform.
-    return m_player.security().trustedPlayer();
+    return m_security.trustedPlayer();
 }
 
 void SecurityContextTable::showLocalSecurityNotice(std::string_view url, std::string_view other, bool otherIsLocal,
     int32_t versionA, int32_t versionB)
 {
-    if (m_noticeState != 0 || !m_player.security().localSecurityNoticeAllowed())
+    if (m_noticeState != 0 || !m_security.localSecurityNoticeAllowed())
         return;
     if (versionA <= 7 && versionB < 8) {
         // The legacy local-file action (unset: the settings manager, which
@@ -77,20 +76,20 @@ void SecurityContextTable::showLocalSecurityNotice(std::string_view url, std::st
     } else if (!m_globals.settings().authorMode) {
         return;
     }
-    if (!m_player.isRootPlayer()) {
+    if (!host().isRootPlayer()) {
         m_noticeState = 2;
         return;
     }
-    std::string path = UrlResolution(url).isFile() ? nativePath(m_player, url, false) : std::string(url);
+    std::string path = UrlResolution(url).isFile() ? nativePath(m_globals, url, false) : std::string(url);
     std::string party;
     if (equalsNoCase(other, "<unknown>"))
         party = std::string(other);
     else if (otherIsLocal)
-        party = nativePath(m_player, other, true);
+        party = nativePath(m_globals, other, true);
     else
         party = urlEncoded(other);
     m_noticeState = 1;
-    int answer = m_player.localSecurityNotice(path, party, otherIsLocal);
+    int answer = host().localSecurityNotice(path, party, otherIsLocal);
     if (answer == 2)
         openLocalSecuritySettings(path);
     m_noticeState = 2;
@@ -98,14 +97,15 @@ void SecurityContextTable::showLocalSecurityNotice(std::string_view url, std::st
 
 void SecurityContextTable::openLocalSecuritySettings(std::string_view path)
 {
-    m_player.storeSettingValue("localSecPath", std::string(path));
-    m_player.storeSettingValue("localSecPathTime", std::to_string(m_player.clock().nowMs()));
-    std::string url = m_globals.settingsSiteURL() + "/go/settmgr_locsecy_" + m_player.deviceLanguageCode()
+    SecurityHost& player = host();
+    player.storeSettingValue("localSecPath", std::string(path));
+    player.storeSettingValue("localSecPathTime", std::to_string(player.nowMs()));
+    std::string url = m_globals.settingsSiteURL() + "/go/settmgr_locsecy_" + player.deviceLanguageCode()
         + (m_globals.settings().authorMode ? "_author" : "_user");
-    m_player.requests().openURLInSystem(url.c_str(), "_blank", nullptr, 0, nullptr);
+    player.openSettingsPage(url);
 }
 
-void runLegacySecurityCommand(CorePlayer& player, LegacySecurityCommand& record)
+void runLegacySecurityCommand(PlayerSecurity& security, LegacySecurityCommand& record)
 {
     auto setBoolean = [&](bool value) {
         record.resultKind = LegacySecurityCommand::ResultKind::Boolean;
@@ -114,7 +114,7 @@ void runLegacySecurityCommand(CorePlayer& player, LegacySecurityCommand& record)
     switch (record.command) {
     case 0:
     case 1: {
-        SecurityContext* context = player.security().actingSecurityContext();
+        SecurityContext* context = security.actingSecurityContext();
         SecurityDomain* realm = context ? context->exactRealm() : nullptr;
         if (!context || !realm)
             return;
@@ -150,13 +150,13 @@ void runLegacySecurityCommand(CorePlayer& player, LegacySecurityCommand& record)
             return;
         }
         qnet::normalizeHostToURL(text);
-        player.security().loadPolicyFile(player.security().actingSecurityContext(), text);
+        security.loadPolicyFile(security.actingSecurityContext(), text);
         setBoolean(true);
         return;
     }
     case 3:
     case 4: {
-        SecurityContext* current = player.security().currentSecurityContext();
+        SecurityContext* current = security.currentSecurityContext();
         if (!current || !current->isVersionIndependentRealm() || record.arguments.empty() || !record.arguments[0])
             return;
         const std::string& first = *record.arguments[0];
@@ -165,7 +165,7 @@ void runLegacySecurityCommand(CorePlayer& player, LegacySecurityCommand& record)
                     && *record.arguments[1] != "null" && *record.arguments[1] != "undefined"
                 ? &*record.arguments[1]
                 : nullptr;
-            std::optional<std::string> answer = player.settingsHostCommand(int32_t(std::atoi(first.c_str())), text);
+            std::optional<std::string> answer = security.host().settingsHostCommand(int32_t(std::atoi(first.c_str())), text);
             if (answer) {
                 record.resultKind = LegacySecurityCommand::ResultKind::String;
                 record.stringResult = *answer;
@@ -190,7 +190,7 @@ void runLegacySecurityCommand(CorePlayer& player, LegacySecurityCommand& record)
         return;
     }
     case 5: {
-        SecurityContext* current = player.security().currentSecurityContext();
+        SecurityContext* current = security.currentSecurityContext();
         const char* name = current ? current->getSandboxTypeName() : nullptr;
         if (name) {
             record.resultKind = LegacySecurityCommand::ResultKind::String;

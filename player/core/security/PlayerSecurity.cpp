@@ -4,8 +4,6 @@
 
 #include "player/core/security/PlayerSecurity.h"
 
-#include "player/core/player/CorePlayer.h"
-
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/globals/LogCategories.h"
 #include "player/core/movie/PlayerVersionRules.h"
@@ -14,6 +12,7 @@
 #include "player/core/security/SandboxPolicy.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
+#include "player/core/security/SecurityHost.h"
 #include "player/core/services/ConsoleMessages.h"
 #include "net/address/IPAddress.h"
 #include "player/core/url/UrlSchemes.h"
@@ -82,9 +81,10 @@ bool isLocal(SandboxType type)
 
 } // namespace
 
-PlayerSecurity::PlayerSecurity(CorePlayer& player)
-    : m_player(player)
-    , m_securityContexts(std::make_unique<SecurityContextTable>(player.globals(), player))
+PlayerSecurity::PlayerSecurity(CTGlobals& globals, std::unique_ptr<SecurityHost> host)
+    : m_globals(globals)
+    , m_host(std::move(host))
+    , m_securityContexts(std::make_unique<SecurityContextTable>(globals, *this))
 {
 }
 
@@ -124,7 +124,7 @@ bool PlayerSecurity::isPrivilegedContext(const SecurityContext* context) const
     if (context && context->getSecurityDomain(0)
         && (context->getSandboxType() == SandboxType::Application || context->getSecurityDomain(0)->isRuntimeRealm()))
         return true;
-    return m_handlingUserAction || m_player.globals().settings().overrideUserInvokedActions || m_privilegedCallDepth > 0;
+    return m_handlingUserAction || m_globals.settings().overrideUserInvokedActions || m_privilegedCallDepth > 0;
 }
 
 int PlayerSecurity::classifyNavigationURL(std::string_view url, SecurityContext* context, unsigned requestKind,
@@ -134,7 +134,7 @@ int PlayerSecurity::classifyNavigationURL(std::string_view url, SecurityContext*
     if (url.empty() || !context || !context->getSecurityDomain(0))
         return 0;
     auto refuse = [&](int code, int messageId) {
-        m_player.debuggerNotifyURL(url, context->getRealURL(), messageId);
+        m_host->debuggerNotifyURL(url, context->getRealURL(), messageId);
         return code;
     };
     // A restricted request body needs a privileged context.
@@ -155,7 +155,7 @@ int PlayerSecurity::classifyNavigationURL(std::string_view url, SecurityContext*
         return refuse(10, ConsoleMessage::kQuestionableScripting);
     // An unusable URL is not refused here.
     UrlResolution resolved;
-    m_player.resolveURL(resolved, url, context);
+    m_host->resolveURL(resolved, url, context);
     if (!resolved.hasRoot())
         return 1;
     // Restricted ports, outside the trusted sandboxes.
@@ -170,7 +170,7 @@ int PlayerSecurity::classifyNavigationURL(std::string_view url, SecurityContext*
     };
     // The sandbox policy answers first.
     if (SandboxPolicy* policy = context->getRealmPolicy()) {
-        int answer = policy->checkNavigation(resolved, *context, m_player, requestKind);
+        int answer = policy->checkNavigation(resolved, *context, *m_host, requestKind);
         if (answer == 1)
             return 1;
         if (answer == 5)
@@ -209,7 +209,7 @@ bool PlayerSecurity::isNavigationSchemeAllowed(std::string_view url, SecurityCon
     if (!context || !context->getSecurityDomain(0))
         return false;
     UrlResolution resolved;
-    m_player.resolveURLForNavigation(resolved, url, context);
+    m_host->resolveURLForNavigation(resolved, url, context);
     for (std::string_view prefix : navigationPrefixes(context->getSandboxType(), userAction)) {
         if (prefix == "*" || startsWithNoCase(resolved.url(), prefix))
             return true;
@@ -222,12 +222,9 @@ void PlayerSecurity::securityContextForURL(int& status, SecurityContext*& contex
     std::string url;
     status = 1;
     context = nullptr;
-    if (which)
-        m_player.queryHostPageURL2(status, url);
-    else
-        m_player.queryHostPageURL(status, url);
+    m_host->queryHostPageURL(status, url, which);
     if (status == 0 && !url.empty())
-        context = m_securityContexts->getContextForURL(UrlResolution(url), m_player.contentVersion());
+        context = m_securityContexts->getContextForURL(UrlResolution(url), m_host->contentVersion());
 }
 
 bool PlayerSecurity::canScriptAccess(SecurityContext* caller, bool forNavigation)
@@ -385,9 +382,9 @@ bool PlayerSecurity::isSameURLDomainForRequest(std::string_view url, const UrlRe
 
 void PlayerSecurity::completePermission(std::unique_ptr<CrossDomainRequest> request, bool allowed)
 {
-    if (!m_player.isClosing() && !m_player.contentAborted()) {
+    if (!m_host->closingOrAborted()) {
         if (!allowed)
-            m_player.debuggerNotifyURL(request->targetURL(), request->context() ? request->context()->getRealURL() : "", 0);
+            m_host->debuggerNotifyURL(request->targetURL(), request->context() ? request->context()->getRealURL() : "", 0);
         request->complete(allowed);
     }
 }
@@ -424,9 +421,9 @@ int PlayerSecurity::checkURLRequestSecurity(std::unique_ptr<CrossDomainRequest> 
     } else {
         UrlResolution resolved;
         if (versions::resolvesNavigationTargets(context->contentVersion()) || sandbox == SandboxType::LocalWithNetwork)
-            m_player.resolveURLForNavigation(resolved, text, context);
+            m_host->resolveURLForNavigation(resolved, text, context);
         else
-            m_player.resolveURL(resolved, text, context);
+            m_host->resolveURL(resolved, text, context);
         request->target() = resolved;
         request->setTargetURL(resolved.url());
         if (urlScheme(resolved.url()).empty())
@@ -466,7 +463,7 @@ int PlayerSecurity::checkURLRequestSecurity(std::unique_ptr<CrossDomainRequest> 
 int PlayerSecurity::checkURLRequestSecuritySync(SecurityContext* context, std::string_view url)
 {
     int result = 0;
-    auto request = std::make_unique<CrossDomainRequest>(m_player, context, context ? context->getRealURL() : "",
+    auto request = std::make_unique<CrossDomainRequest>(*m_host, context, context ? context->getRealURL() : "",
         std::string(url), DomainMatch::Exact, nullptr);
     request->synchronous = true;
     request->resultCell = &result;
@@ -478,7 +475,7 @@ int PlayerSecurity::checkURLRequestSecuritySync(SecurityContext* context, std::s
 
 bool PlayerSecurity::checkSchemeChangePermission(std::unique_ptr<CrossDomainRequest>& request)
 {
-    if (m_player.isClosing() || m_player.contentAborted()) {
+    if (m_host->closingOrAborted()) {
         request.reset();
         return false;
     }
@@ -493,7 +490,7 @@ bool PlayerSecurity::checkSchemeChangePermission(std::unique_ptr<CrossDomainRequ
     };
     if (!arises)
         return answer(false);
-    int32_t admin = m_player.globals().settings().legacyDomainMatching;
+    int32_t admin = m_globals.settings().legacyDomainMatching;
     if (admin == 2)
         return answer(false);
     if (admin == 3)

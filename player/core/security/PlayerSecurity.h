@@ -3,8 +3,9 @@
 // open or call, the domains of URLs, script access to the host page,
 // privileged contexts and the cross-domain permission decision; the
 // player's security contexts and the switches content and its host set.
-// The player holds one; it asks the player for what the platform decides
-// (URL resolution, the host page, the local-security notice).
+// The player holds one; it asks the player, through the host it installs,
+// for what the platform decides (URL resolution, the host page, the
+// local-security notice).
 
 #include "player/core/security/EmbeddingModes.h"
 
@@ -17,20 +18,23 @@
 
 namespace coreplayer {
 
-class CorePlayer;
+class CTGlobals;
 class CrossDomainRequest;
 class PolicyFileDecider;
 class SecurityContext;
 class SecurityContextTable;
+class SecurityHost;
 class UrlResolution;
 
 class PlayerSecurity {
 public:
-    explicit PlayerSecurity(CorePlayer& player);
+    PlayerSecurity(CTGlobals& globals, std::unique_ptr<SecurityHost> host);
     ~PlayerSecurity();
     PlayerSecurity(const PlayerSecurity&) = delete;
     PlayerSecurity& operator=(const PlayerSecurity&) = delete;
 
+    // What the security asks of the player.
+    SecurityHost& host() const { return *m_host; }
     SecurityContextTable& securityContexts() { return *m_securityContexts; }
     // The table's lists go while the player's collector exists (its teardown).
     void dropContexts();
@@ -135,7 +139,8 @@ public:
 
 
 private:
-    CorePlayer& m_player;
+    CTGlobals& m_globals;
+    std::unique_ptr<SecurityHost> m_host;
     std::unique_ptr<SecurityContextTable> m_securityContexts;
     SecurityContext* m_rootSecurityContext = nullptr;
     SecurityContext* m_currentSecurityContext = nullptr;

@@ -1,7 +1,7 @@
 #include "player/core/security/SandboxPolicy.h"
 
-#include "player/core/player/CorePlayer.h"
 #include "player/core/security/SecurityContextTable.h"
+#include "player/core/security/SecurityHost.h"
 #include "player/core/url/UrlText.h"
 
 namespace coreplayer {
@@ -99,8 +99,7 @@ int ApplicationSandboxPolicy::getSetting(const SecurityContext& context, std::st
 {
     if (!isApplication(context) || !context.table())
         return 0;
-    CorePlayer& player = context.table()->player();
-    if (player.isClosing() || player.contentAborted())
+    if (context.table()->host().closingOrAborted())
         return 0;
     out = SandboxSetting();
     if (name == "allow" || name == "always" || name == "defaultalways" || name == "p2pallow" || name == "p2palways") {

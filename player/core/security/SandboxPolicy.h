@@ -13,7 +13,7 @@
 
 namespace coreplayer {
 
-class URLRequest;
+class SecurityHost;
 
 // A settings value: absent (null), a boolean or an integer.
 struct SandboxSetting {
@@ -27,7 +27,7 @@ public:
     ~SandboxPolicy() override = default;
 
     // 0 go on with the normal rules, 1 allowed, another value a refusal code.
-    virtual int checkNavigation(const UrlResolution& url, const SecurityContext& context, CorePlayer& player,
+    virtual int checkNavigation(const UrlResolution& url, const SecurityContext& context, SecurityHost& host,
         unsigned kind) = 0;
     // 1 allow, another non-zero value deny, 0 go on.
     virtual int checkURLRequest(const CrossDomainRequest& request) = 0;
@@ -56,7 +56,7 @@ public:
 
 class LocalSandboxPolicy final : public SandboxPolicy {
 public:
-    int checkNavigation(const UrlResolution&, const SecurityContext&, CorePlayer&, unsigned) override { return 0; }
+    int checkNavigation(const UrlResolution&, const SecurityContext&, SecurityHost&, unsigned) override { return 0; }
     int checkURLRequest(const CrossDomainRequest&) override { return 0; }
     int checkLoadByLoader(const SecurityContext&, const SecurityContext&) override { return 0; }
     int checkLoadOfContent(const SecurityContext& a, const SecurityContext& b) override;
@@ -76,7 +76,7 @@ public:
 
 class RuntimeSandboxPolicy final : public SandboxPolicy {
 public:
-    int checkNavigation(const UrlResolution&, const SecurityContext&, CorePlayer&, unsigned) override { return 1; }
+    int checkNavigation(const UrlResolution&, const SecurityContext&, SecurityHost&, unsigned) override { return 1; }
     int checkURLRequest(const CrossDomainRequest&) override { return 1; }
     int checkLoadByLoader(const SecurityContext&, const SecurityContext&) override { return 0; }
     int checkLoadOfContent(const SecurityContext&, const SecurityContext&) override { return 0; }
@@ -98,7 +98,7 @@ public:
 
 class ApplicationSandboxPolicy final : public SandboxPolicy {
 public:
-    int checkNavigation(const UrlResolution&, const SecurityContext&, CorePlayer&, unsigned) override { return 1; }
+    int checkNavigation(const UrlResolution&, const SecurityContext&, SecurityHost&, unsigned) override { return 1; }
     int checkURLRequest(const CrossDomainRequest&) override { return 1; }
     int checkLoadByLoader(const SecurityContext&, const SecurityContext&) override { return 0; }
     int checkLoadOfContent(const SecurityContext& a, const SecurityContext& b) override;

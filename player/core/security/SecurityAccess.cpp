@@ -1,7 +1,6 @@
 // Access decisions: whether the content of one context may reach another,
 // and the permission check between their realms.
 
-#include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SandboxPolicy.h"
 #include "player/core/security/SecurityContext.h"
@@ -49,7 +48,7 @@ std::string noticeParty(SecurityContext& context, bool local)
         return context.getRealURL();
     std::string domain;
     if (context.table())
-        context.table()->player().security().securityDomainName(context.getRealUrlResolution(), domain, &context, false);
+        context.table()->security().securityDomainName(context.getRealUrlResolution(), domain, &context, false);
     return domain;
 }
 
@@ -199,7 +198,7 @@ int SecurityContext::checkAccess(SecurityContext* target)
         return 5;
     if (!m_table)
         return 2;
-    return m_table->player().security().checkURLRequestSecuritySync(this, target->identityURL());
+    return m_table->security().checkURLRequestSecuritySync(this, target->identityURL());
 }
 
 bool SecurityContext::allowsAccessForVersion(SecurityContext* target)
@@ -211,12 +210,12 @@ bool SecurityContext::allowsAccessForVersion(SecurityContext* target)
 
 bool SecurityContext::canAccessRootContent()
 {
-    return allowsAccessForVersion(m_table ? m_table->player().security().rootSecurityContext() : nullptr);
+    return allowsAccessForVersion(m_table ? m_table->security().rootSecurityContext() : nullptr);
 }
 
 bool SecurityContext::mayScriptRootContent()
 {
-    SecurityContext* root = m_table ? m_table->player().security().rootSecurityContext() : nullptr;
+    SecurityContext* root = m_table ? m_table->security().rootSecurityContext() : nullptr;
     if (root && root->tv3Content() && !m_tv3Content)
         return false;
     return allowsAccessForVersion(root);

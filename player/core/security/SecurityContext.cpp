@@ -2,11 +2,11 @@
 #include "player/core/security/SecurityContextTags.h"
 
 #include "player/core/globals/CTGlobals.h"
-#include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SandboxPolicy.h"
 #include "player/core/security/SecurityContextTable.h"
+#include "player/core/security/SecurityHost.h"
 #include "player/core/security/SecurityVersionRules.h"
 #include "player/core/url/UrlText.h"
 
@@ -92,7 +92,7 @@ void SecurityDomain::makeRuntimeRealm()
 {
     m_sandboxType = SandboxType::Runtime;
     m_isRuntimeRealm = true;
-    KKgc::GC* gc = m_table ? m_table->player().gc() : nullptr;
+    KKgc::GC* gc = m_table ? m_table->host().collector() : nullptr;
     if (gc)
         setPolicy(new (gc, KKgc::GC::kFinalize) RuntimeSandboxPolicy());
 }
@@ -113,7 +113,7 @@ bool SecurityDomain::ownsURL(const UrlResolution& url, bool exact) const
         return UrlResolution(url.url()).kind() == UrlKind::File;
     if (!m_table)
         return false;
-    return m_table->player().security().isSameURLDomainForRequest(url.url(), m_url, exact);
+    return m_table->security().isSameURLDomainForRequest(url.url(), m_url, exact);
 }
 
 // ---- SecurityContext ----

@@ -28,7 +28,6 @@
 
 namespace coreplayer {
 
-class CorePlayer;
 class CTGlobals;
 class CrossDomainRequest;
 class PolicyFile;

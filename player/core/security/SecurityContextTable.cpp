@@ -3,10 +3,10 @@
 #include "gc/heap/GCAutoEnter.h"
 #include "gc/heap/HeapEnterFrame.h"
 #include "player/core/globals/CTGlobals.h"
-#include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SandboxPolicy.h"
+#include "player/core/security/SecurityHost.h"
 #include "player/core/security/SecurityVersionRules.h"
 #include "player/core/url/UrlText.h"
 #include "net/address/IPAddress.h"
@@ -59,11 +59,13 @@ bool effectiveTypeIs(const SecurityContext* context, SandboxType type) { return 
 
 } // namespace
 
-SecurityContextTable::SecurityContextTable(CTGlobals& globals, CorePlayer& player)
+SecurityContextTable::SecurityContextTable(CTGlobals& globals, PlayerSecurity& security)
     : m_globals(globals)
-    , m_player(player)
+    , m_security(security)
 {
 }
+
+SecurityHost& SecurityContextTable::host() const { return m_security.host(); }
 
 SecurityContextTable::~SecurityContextTable()
 {
@@ -79,7 +81,7 @@ SecurityContextTable::~SecurityContextTable()
             realm->deleteWaitingRequests();
         }
     }
-    CollectorEntry entry(m_player.gc());
+    CollectorEntry entry(host().collector());
     m_root.reset();
     m_held.reset();
 }
@@ -87,8 +89,8 @@ SecurityContextTable::~SecurityContextTable()
 SecurityContextTable::Held& SecurityContextTable::held()
 {
     if (!m_held) {
-        m_held = std::make_unique<Held>(m_player.gc());
-        m_root = std::make_unique<KKgc::GCRoot>(m_player.gc(), m_held.get(), sizeof(Held));
+        m_held = std::make_unique<Held>(host().collector());
+        m_root = std::make_unique<KKgc::GCRoot>(host().collector(), m_held.get(), sizeof(Held));
     }
     return *m_held;
 }
@@ -131,7 +133,7 @@ SecurityContext* SecurityContextTable::contextAt(uint32_t index) const
 SecurityContext* SecurityContextTable::newContext(const void* movie, const UrlResolution& url, int32_t version,
     bool tv3Content, bool provisional, SecurityDomain* exact, SecurityDomain* superdomain)
 {
-    KKgc::GC* gc = m_player.gc();
+    KKgc::GC* gc = host().collector();
     if (!gc)
         return nullptr;
     CollectorEntry entry(gc);
@@ -143,7 +145,7 @@ SecurityContext* SecurityContextTable::newContext(const void* movie, const UrlRe
 
 SecurityDomain* SecurityContextTable::newRealm(SandboxType type, const UrlResolution& url, bool exact)
 {
-    KKgc::GC* gc = m_player.gc();
+    KKgc::GC* gc = host().collector();
     if (!gc)
         return nullptr;
     CollectorEntry entry(gc);
@@ -533,8 +535,8 @@ void SecurityContextTable::clearLoaderObject(const void* object)
 
 void SecurityContextTable::reportViolation(int code, std::string_view urlA, std::string_view urlB)
 {
-    DebuggerConnection* debugger = m_player.debuggerConnection();
-    if (!m_player.security().reportsSecurityViolations() || !debugger)
+    DebuggerConnection* debugger = host().debuggerConnection();
+    if (!m_security.reportsSecurityViolations() || !debugger)
         return;
     debugger->sendEvent(3, "2");
     std::string text = std::to_string(code) + "\t" + std::string(urlA);
@@ -552,77 +554,76 @@ void SecurityContextTable::recordLocalViolation(std::string callerURL, std::stri
 
 // ---- Scopes ----
 
-SecurityContextScope::SecurityContextScope(CorePlayer& player)
-    : m_player(player)
+SecurityContextScope::SecurityContextScope(PlayerSecurity& security)
+    : m_security(security)
 {
 }
 
-SecurityContextScope::SecurityContextScope(CorePlayer& player, SecurityContext* context)
-    : m_player(player)
+SecurityContextScope::SecurityContextScope(PlayerSecurity& security, SecurityContext* context)
+    : m_security(security)
 {
     set(context);
 }
 
 void SecurityContextScope::set(SecurityContext* context)
 {
-    SecurityContext* current = m_player.security().currentSecurityContext();
+    SecurityContext* current = m_security.currentSecurityContext();
     if (!context || (context->urlOnly && current) || context == current || m_changed)
         return;
     SecurityContext* acting = context;
-    if (context->isCopy && !m_player.security().creatingLegacyGlobalObject() && current
+    if (context->isCopy && !m_security.creatingLegacyGlobalObject() && current
         && current->getSecurityDomain(0) == context->getSecurityDomain(0)) {
         if (versions::usesExactRealm(current->contentVersion()))
             return;
-        acting = m_player.security().actingSecurityContext();
+        acting = m_security.actingSecurityContext();
     }
     m_savedCurrent = current;
-    m_savedActing = m_player.security().actingSecurityContext();
+    m_savedActing = m_security.actingSecurityContext();
     m_changed = true;
-    m_player.security().setCurrentSecurityContext(context);
-    m_player.security().setActingSecurityContext(acting);
+    m_security.setCurrentSecurityContext(context);
+    m_security.setActingSecurityContext(acting);
 }
 
 SecurityContextScope::~SecurityContextScope()
 {
     if (!m_changed)
         return;
-    m_player.security().setCurrentSecurityContext(m_savedCurrent);
-    m_player.security().setActingSecurityContext(m_savedActing);
+    m_security.setCurrentSecurityContext(m_savedCurrent);
+    m_security.setActingSecurityContext(m_savedActing);
 }
 
-SettingsHostScope::SettingsHostScope(CorePlayer& player)
-    : m_player(player)
-    , m_scope(player, player.security().securityContexts().getSettingsHostContext())
+SettingsHostScope::SettingsHostScope(PlayerSecurity& security)
+    : m_scope(security, security.securityContexts().getSettingsHostContext())
 {
 }
 
 SettingsHostScope::~SettingsHostScope() = default;
 
-SecurityViolationReportScope::SecurityViolationReportScope(CorePlayer& player, bool flag)
-    : m_player(player)
-    , m_saved(player.security().reportsSecurityViolations())
+SecurityViolationReportScope::SecurityViolationReportScope(PlayerSecurity& security, bool flag)
+    : m_security(security)
+    , m_saved(security.reportsSecurityViolations())
 {
-    player.security().setReportsSecurityViolations(flag);
+    security.setReportsSecurityViolations(flag);
 }
 
-SecurityViolationReportScope::~SecurityViolationReportScope() { m_player.security().setReportsSecurityViolations(m_saved); }
+SecurityViolationReportScope::~SecurityViolationReportScope() { m_security.setReportsSecurityViolations(m_saved); }
 
-LocalSecurityNoticeScope::LocalSecurityNoticeScope(CorePlayer& player, bool flag)
-    : m_player(player)
-    , m_saved(player.security().localSecurityNoticeAllowed())
+LocalSecurityNoticeScope::LocalSecurityNoticeScope(PlayerSecurity& security, bool flag)
+    : m_security(security)
+    , m_saved(security.localSecurityNoticeAllowed())
 {
-    player.security().setLocalSecurityNoticeAllowed(flag);
+    security.setLocalSecurityNoticeAllowed(flag);
 }
 
-LocalSecurityNoticeScope::~LocalSecurityNoticeScope() { m_player.security().setLocalSecurityNoticeAllowed(m_saved); }
+LocalSecurityNoticeScope::~LocalSecurityNoticeScope() { m_security.setLocalSecurityNoticeAllowed(m_saved); }
 
-NoSecurityContextScope::NoSecurityContextScope(CorePlayer& player)
-    : m_player(player)
-    , m_saved(player.security().currentSecurityContext())
+NoSecurityContextScope::NoSecurityContextScope(PlayerSecurity& security)
+    : m_security(security)
+    , m_saved(security.currentSecurityContext())
 {
-    player.security().setCurrentSecurityContext(nullptr);
+    security.setCurrentSecurityContext(nullptr);
 }
 
-NoSecurityContextScope::~NoSecurityContextScope() { m_player.security().setCurrentSecurityContext(m_saved); }
+NoSecurityContextScope::~NoSecurityContextScope() { m_security.setCurrentSecurityContext(m_saved); }
 
 } // namespace coreplayer

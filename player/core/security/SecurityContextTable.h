@@ -12,8 +12,8 @@
 // plain pointers. Searches run from the oldest, so the oldest match wins.
 // Main thread only.
 //
-// The scopes at the end make a context current (and acting) on the player
-// while native code runs on behalf of some content.
+// The scopes at the end make a context current (and acting) on the
+// player's security while native code runs on behalf of some content.
 
 #include "gc/containers/GCList.h"
 #include "gc/roots/GCRoot.h"
@@ -27,8 +27,9 @@
 
 namespace coreplayer {
 
-class CorePlayer;
 class CTGlobals;
+class PlayerSecurity;
+class SecurityHost;
 
 // The identity strings the application and runtime policies answer with.
 struct SandboxIdentity {
@@ -66,13 +67,15 @@ struct LegacySecurityCommand {
 
 class SecurityContextTable {
 public:
-    SecurityContextTable(CTGlobals& globals, CorePlayer& player);
+    SecurityContextTable(CTGlobals& globals, PlayerSecurity& security);
     // Every context and realm loses its table; the lists go.
     ~SecurityContextTable();
     SecurityContextTable(const SecurityContextTable&) = delete;
     SecurityContextTable& operator=(const SecurityContextTable&) = delete;
 
-    CorePlayer& player() const { return m_player; }
+    // The security that holds the table, and what it asks of the player.
+    PlayerSecurity& security() const { return m_security; }
+    SecurityHost& host() const;
     CTGlobals& globals() const { return m_globals; }
     SandboxIdentity& identity() { return m_identity; }
 
@@ -151,7 +154,7 @@ private:
     void* ownerOfRealm(SecurityDomain* realm) const;
 
     CTGlobals& m_globals;
-    CorePlayer& m_player;
+    PlayerSecurity& m_security;
     SandboxIdentity m_identity;
     std::unique_ptr<Held> m_held;
     std::unique_ptr<KKgc::GCRoot> m_root;
@@ -167,14 +170,14 @@ private:
 
 // Commands 0 allowDomain, 1 allowInsecureDomain, 2 loadPolicyFile, 3 and 4
 // (settings-host content only), 5 sandboxType; others do nothing.
-void runLegacySecurityCommand(CorePlayer& player, LegacySecurityCommand& record);
+void runLegacySecurityCommand(PlayerSecurity& security, LegacySecurityCommand& record);
 
 // ---- Scopes (destroyed in reverse order of construction) ----
 
 class SecurityContextScope {
 public:
-    explicit SecurityContextScope(CorePlayer& player);
-    SecurityContextScope(CorePlayer& player, SecurityContext* context);
+    explicit SecurityContextScope(PlayerSecurity& security);
+    SecurityContextScope(PlayerSecurity& security, SecurityContext* context);
     ~SecurityContextScope();
     SecurityContextScope(const SecurityContextScope&) = delete;
     SecurityContextScope& operator=(const SecurityContextScope&) = delete;
@@ -183,7 +186,7 @@ public:
     bool changed() const { return m_changed; }
 
 private:
-    CorePlayer& m_player;
+    PlayerSecurity& m_security;
     bool m_changed = false;
     SecurityContext* m_savedCurrent = nullptr;
     SecurityContext* m_savedActing = nullptr;
@@ -191,49 +194,48 @@ private:
 
 class SettingsHostScope {
 public:
-    explicit SettingsHostScope(CorePlayer& player);
+    explicit SettingsHostScope(PlayerSecurity& security);
     ~SettingsHostScope();
     SettingsHostScope(const SettingsHostScope&) = delete;
     SettingsHostScope& operator=(const SettingsHostScope&) = delete;
 
 private:
-    CorePlayer& m_player;
     SecurityContextScope m_scope;
 };
 
 class SecurityViolationReportScope {
 public:
-    SecurityViolationReportScope(CorePlayer& player, bool flag);
+    SecurityViolationReportScope(PlayerSecurity& security, bool flag);
     ~SecurityViolationReportScope();
     SecurityViolationReportScope(const SecurityViolationReportScope&) = delete;
     SecurityViolationReportScope& operator=(const SecurityViolationReportScope&) = delete;
 
 private:
-    CorePlayer& m_player;
+    PlayerSecurity& m_security;
     bool m_saved;
 };
 
 class LocalSecurityNoticeScope {
 public:
-    LocalSecurityNoticeScope(CorePlayer& player, bool flag);
+    LocalSecurityNoticeScope(PlayerSecurity& security, bool flag);
     ~LocalSecurityNoticeScope();
     LocalSecurityNoticeScope(const LocalSecurityNoticeScope&) = delete;
     LocalSecurityNoticeScope& operator=(const LocalSecurityNoticeScope&) = delete;
 
 private:
-    CorePlayer& m_player;
+    PlayerSecurity& m_security;
     bool m_saved;
 };
 
 class NoSecurityContextScope {
 public:
-    explicit NoSecurityContextScope(CorePlayer& player);
+    explicit NoSecurityContextScope(PlayerSecurity& security);
     ~NoSecurityContextScope();
     NoSecurityContextScope(const NoSecurityContextScope&) = delete;
     NoSecurityContextScope& operator=(const NoSecurityContextScope&) = delete;
 
 private:
-    CorePlayer& m_player;
+    PlayerSecurity& m_security;
     SecurityContext* m_saved;
 };
 

@@ -363,7 +363,7 @@ void CurlURLStreamProvider::redirectWithPolicyCheck(const UrlResolution& next)
     SecurityContext* context = security()->context;
     CorePlayer* player = &m_player;
     const int32_t id = this->id();
-    auto check = CrossDomainRequest::forLoad(m_player, *context, next.url(),
+    auto check = CrossDomainRequest::forLoad(m_player.security().host(), *context, next.url(),
         [player, id, next, context](CrossDomainRequest&, bool allowed) {
             // A provider cancelled meanwhile is not found (nor one the
             // callback let go of while it heard the refusal).
@@ -371,7 +371,7 @@ void CurlURLStreamProvider::redirectWithPolicyCheck(const UrlResolution& next)
             CurlURLStreamProvider* self = find();
             if (!self || self->m_ended)
                 return;
-            const SecurityContextScope scope(*player, context);
+            const SecurityContextScope scope(player->security(), context);
             if (allowed) {
                 self->setRequestURL(next);
                 self->restart(true);

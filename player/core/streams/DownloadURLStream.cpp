@@ -167,7 +167,7 @@ void DownloadURLStream::requestPolicy(const std::string& url, bool forResponse)
     m_checkedURL = url;
     // Pending before the request goes: a decision may come at once.
     m_policyPending = true;
-    m_player.security().checkURLRequestSecurity(CrossDomainRequest::forLoad(m_player, *requester, url,
+    m_player.security().checkURLRequestSecurity(CrossDomainRequest::forLoad(m_player.security().host(), *requester, url,
         [self = m_self, forResponse](CrossDomainRequest&, bool allowed) {
             if (DownloadURLStream* stream = *self)
                 stream->policyDecided(allowed, forResponse);

@@ -123,7 +123,7 @@ void URLStream::requestPolicy(const std::string& checked)
     m_policy.url = checked;
     const uint32_t question = ++m_policy.question;
     m_provider->pauseReceiveAfter(kPolicyHoldLimit);
-    m_player.security().checkURLRequestSecurity(CrossDomainRequest::forLoad(m_player, *loaderContext.context, checked,
+    m_player.security().checkURLRequestSecurity(CrossDomainRequest::forLoad(m_player.security().host(), *loaderContext.context, checked,
         [self = m_self, question](CrossDomainRequest&, bool allowed) {
             if (URLStream* stream = *self)
                 stream->policyDecided(question, allowed);
@@ -142,7 +142,7 @@ void URLStream::policyDecided(uint32_t question, bool allowed)
     // A load cancelled meanwhile hears nothing more.
     if (!ended && m_provider->cancelled())
         return;
-    const SecurityContextScope scope(m_player, loaderContext.context);
+    const SecurityContextScope scope(m_player.security(), loaderContext.context);
     if (!allowed) {
         onSecurityMessage(m_policy.url);
         // A transfer still running stops (and reports the failure).

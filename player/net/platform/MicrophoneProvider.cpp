@@ -28,7 +28,7 @@ public:
     explicit CallerScope(PlayerToplevel* top)
     {
         if (CorePlayer* player = top->playerCore()->corePlayer())
-            m_scope.emplace(*player, callerSecurityContext(top));
+            m_scope.emplace(player->security(), callerSecurityContext(top));
     }
 
 private:

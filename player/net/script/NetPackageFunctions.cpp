@@ -114,7 +114,7 @@ bool needsPolicyCheck(qorex::URLRequestObject* request) { return isMultipartUplo
 void afterPolicyCheck(CorePlayer& player, SecurityContext* context, const std::string& url, std::function<void(bool)> decided)
 {
     const DomainMatch match = usesExactDomains(context) ? DomainMatch::Exact : DomainMatch::NonExact;
-    auto check = std::make_unique<CrossDomainRequest>(player, context, securityContextURL(context), url, match,
+    auto check = std::make_unique<CrossDomainRequest>(player.security().host(), context, securityContextURL(context), url, match,
                                                       [decided = std::move(decided)](CrossDomainRequest&, bool ok) { decided(ok); });
     player.security().checkURLRequestSecurity(std::move(check));
 }

@@ -58,7 +58,7 @@ void ScriptStreamCallback::requestCrossDomainDecision(const std::string& url, co
     const DomainMatch match = usesExactDomains(requester) ? DomainMatch::Exact : DomainMatch::NonExact;
     CorePlayer* player = &m_player;
     const int32_t id = m_provider->id();
-    auto check = std::make_unique<CrossDomainRequest>(m_player, requester, securityContextURL(requester), url, match,
+    auto check = std::make_unique<CrossDomainRequest>(m_player.security().host(), requester, securityContextURL(requester), url, match,
         [player, id, answer = std::move(answer)](CrossDomainRequest& request, bool allowed) {
             auto* provider = dynamic_cast<CurlURLStreamProvider*>(player->globals().asyncManager().findRegistered(id));
             if (auto* self = provider ? dynamic_cast<ScriptStreamCallback*>(&provider->callback()) : nullptr)

@@ -170,7 +170,7 @@ void SocketImpl::connect(const std::string& host, int32_t port, int32_t mode)
     const std::string label = host + ":" + std::to_string(port);
     coreplayer::SecurityContext* context = m_owner->securityContext();
     const int32_t streamId = m_stream->id();
-    auto request = std::make_unique<coreplayer::CrossDomainRequest>(*player, context,
+    auto request = std::make_unique<coreplayer::CrossDomainRequest>(player->security().host(), context,
         context ? context->identityURL() : std::string(), resource, coreplayer::DomainMatch::Exact,
         [player, streamId](coreplayer::CrossDomainRequest& decided, bool allowed) {
             auto* stream = dynamic_cast<SocketImplLink*>(player->globals().asyncManager().findActive(streamId));

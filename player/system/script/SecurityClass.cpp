@@ -58,8 +58,8 @@ coreplayer::SecurityContext* callerContext(coreplayer::PlayerToplevel* top, core
 void runCommand(coreplayer::CorePlayer& player, coreplayer::SecurityContext* context,
     coreplayer::LegacySecurityCommand& record)
 {
-    coreplayer::SecurityContextScope scope(player, context);
-    coreplayer::runLegacySecurityCommand(player, record);
+    coreplayer::SecurityContextScope scope(player.security(), context);
+    coreplayer::runLegacySecurityCommand(player.security(), record);
 }
 
 void grant(ClassClosure* self, ArrayObject* domains, int32_t command)

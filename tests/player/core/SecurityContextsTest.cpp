@@ -43,11 +43,11 @@ protected:
     // Runs a legacy command as 'context' (current and acting).
     LegacySecurityCommand command(SecurityContext* context, int number, std::vector<std::optional<std::string>> arguments)
     {
-        SecurityContextScope scope(*player, context);
+        SecurityContextScope scope(player->security(), context);
         LegacySecurityCommand record;
         record.command = number;
         record.arguments = std::move(arguments);
-        runLegacySecurityCommand(*player, record);
+        runLegacySecurityCommand(player->security(), record);
         return record;
     }
 
@@ -125,7 +125,7 @@ TEST_F(SecurityContexts, AccessTable)
         EXPECT_EQ(a->allowsAccess(b, false), c.allowed) << c.name;
         EXPECT_TRUE(debugger.events.empty()) << c.name << ": nothing reported without the flag";
         {
-            SecurityViolationReportScope reports(*player, true);
+            SecurityViolationReportScope reports(player->security(), true);
             EXPECT_EQ(a->allowsAccess(b, true), c.allowed) << c.name;
         }
         EXPECT_EQ(lastViolation(), c.violation) << c.name;
@@ -150,7 +150,7 @@ TEST_F(SecurityContexts, SelfAccessExplicitAccessAndTheSettingsHost)
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(host, table().getSettingsHostContext()) << "made once";
     EXPECT_TRUE(host->allowsAccess(b, true));
-    SecurityViolationReportScope reports(*player, true);
+    SecurityViolationReportScope reports(player->security(), true);
     EXPECT_FALSE(b->allowsAccess(host, true));
     EXPECT_EQ(lastViolation(), 9);
 }
@@ -178,7 +178,7 @@ TEST_F(SecurityContexts, TheNoticeOfNewerContentNeedsTheAuthorFlagAndCanOpenTheS
     EXPECT_EQ(table().noticeState(), 0);
     fixture.settings().authorMode = true;
     {
-        LocalSecurityNoticeScope quiet(*player, false);
+        LocalSecurityNoticeScope quiet(player->security(), false);
         EXPECT_FALSE(local->allowsAccess(remote, true));
         EXPECT_TRUE(player->notices.empty()) << "not while notices are off";
     }
@@ -332,7 +332,7 @@ TEST_F(SecurityContexts, AllowDomainRecordsWhereTheVersionSays)
 
     EXPECT_FALSE(command(v9, 0, { std::nullopt }).booleanResult) << "nothing processed";
     LegacySecurityCommand none;
-    runLegacySecurityCommand(*player, none);
+    runLegacySecurityCommand(player->security(), none);
     EXPECT_EQ(none.resultKind, LegacySecurityCommand::ResultKind::Undefined) << "no acting context";
 }
 
@@ -362,17 +362,17 @@ TEST_F(SecurityContexts, ScopesRestoreInReverseOrder)
     SecurityContext* a = movie("http://www.example.com/a.qvx", 9);
     SecurityContext* b = movie("http://www.example.org/b.qvx", 9);
     {
-        SecurityContextScope outer(*player, a);
+        SecurityContextScope outer(player->security(), a);
         EXPECT_EQ(player->security().currentSecurityContext(), a);
         EXPECT_EQ(player->security().actingSecurityContext(), a);
         {
-            SecurityContextScope inner(*player, b);
+            SecurityContextScope inner(player->security(), b);
             EXPECT_EQ(player->security().currentSecurityContext(), b);
             {
-                SecurityContextScope same(*player, b);
+                SecurityContextScope same(player->security(), b);
                 EXPECT_FALSE(same.changed()) << "the current context changes nothing";
                 {
-                    NoSecurityContextScope none(*player);
+                    NoSecurityContextScope none(player->security());
                     EXPECT_EQ(player->security().currentSecurityContext(), nullptr);
                 }
                 EXPECT_EQ(player->security().currentSecurityContext(), b);
@@ -382,9 +382,9 @@ TEST_F(SecurityContexts, ScopesRestoreInReverseOrder)
         EXPECT_EQ(player->security().currentSecurityContext(), a);
         EXPECT_EQ(player->security().actingSecurityContext(), a);
         SecurityContext* urlOnly = table().getContextForURL(UrlResolution("http://www.example.net/x.txt"), 9);
-        SecurityContextScope ignored(*player, urlOnly);
+        SecurityContextScope ignored(player->security(), urlOnly);
         EXPECT_FALSE(ignored.changed()) << "a URL-only context under a current one";
-        SettingsHostScope settings(*player);
+        SettingsHostScope settings(player->security());
         EXPECT_EQ(player->security().currentSecurityContext(), table().getSettingsHostContext());
     }
     EXPECT_EQ(player->security().currentSecurityContext(), nullptr);
@@ -395,16 +395,16 @@ TEST_F(SecurityContexts, ScopesRestoreInReverseOrder)
     SecurityContext* copy = table().copyContext(old);
     ASSERT_TRUE(copy && copy->isCopy);
     EXPECT_EQ(copy->copiedFrom(), old);
-    SecurityContextScope current(*player, old);
+    SecurityContextScope current(player->security(), old);
     {
-        SecurityContextScope copied(*player, copy);
+        SecurityContextScope copied(player->security(), copy);
         EXPECT_EQ(player->security().currentSecurityContext(), copy);
         EXPECT_EQ(player->security().actingSecurityContext(), old);
     }
     {
-        SecurityViolationReportScope on(*player, true);
+        SecurityViolationReportScope on(player->security(), true);
         EXPECT_TRUE(player->security().reportsSecurityViolations());
-        SecurityViolationReportScope off(*player, false);
+        SecurityViolationReportScope off(player->security(), false);
         EXPECT_FALSE(player->security().reportsSecurityViolations());
     }
     EXPECT_FALSE(player->security().reportsSecurityViolations());
@@ -485,13 +485,13 @@ TEST_F(SecurityContexts, CompletionRunsAtMostOnceAndNeverAfterShutdown)
     SecurityContext* remote = movie("http://www.example.com/a.qvx", 9);
     int calls = 0;
     auto count = [&](CrossDomainRequest&, bool) { ++calls; };
-    CrossDomainRequest once(*player, remote, remote->getRealURL(), "http://x.example.org/", DomainMatch::Exact, count);
+    CrossDomainRequest once(player->security().host(), remote, remote->getRealURL(), "http://x.example.org/", DomainMatch::Exact, count);
     EXPECT_EQ(once.requesterRealUrl, "http://www.example.com/a.qvx");
     EXPECT_TRUE(once.reasonLogPending);
     once.complete(true);
     once.complete(false);
     EXPECT_EQ(calls, 1);
-    CrossDomainRequest late(*player, remote, remote->getRealURL(), "http://x.example.org/", DomainMatch::Exact, count);
+    CrossDomainRequest late(player->security().host(), remote, remote->getRealURL(), "http://x.example.org/", DomainMatch::Exact, count);
     player->setClosing(true);
     late.complete(true);
     player->setClosing(false);

@@ -5,6 +5,7 @@
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/NavigationTables.h"
 #include "player/core/security/SecurityContextTable.h"
+#include "player/core/security/SecurityHost.h"
 #include "tests/player/core/PlayerTestSupport.h"
 #include "tests/player/core/URLTestSupport.h"
 
@@ -286,6 +287,39 @@ TEST_F(URLSecurity, ScriptAccessToAHostPage)
     EXPECT_FALSE(player->security().canScriptAccess(&context(SandboxType::Remote), true)) << "a failed host-page query";
 }
 
+// What the security asks of the player goes through the host the player
+// installs: the host page's first and second queries stay apart, and an
+// aborted movie, not only a closing player, stops permissions completing.
+TEST_F(URLSecurity, TheSecurityHostAnswersFromThePlayer)
+{
+    SecurityHost& host = player->security().host();
+    EXPECT_EQ(host.collector(), player->gc());
+    player->hostPageStatus = 0;
+    player->hostPageURL = "http://www.example.com/page.html";
+    int status = -1;
+    std::string url;
+    host.queryHostPageURL(status, url, false);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(url, "http://www.example.com/page.html");
+    host.queryHostPageURL(status, url, true);
+    EXPECT_EQ(status, 1) << "the test player answers no second query";
+    EXPECT_EQ(url, "");
+
+    SecurityContext& local = context(SandboxType::LocalTrusted, "file:///p/m.qvx");
+    int completions = 0;
+    auto request = [&] {
+        return std::make_unique<CrossDomainRequest>(host, &local, local.getRealURL(), "http://www.example.com/d.xml",
+            DomainMatch::Exact, [&](CrossDomainRequest&, bool) { ++completions; });
+    };
+    EXPECT_EQ(player->security().checkURLRequestSecurity(request()), 1);
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(host.closingOrAborted());
+    player->setContentAborted();
+    EXPECT_TRUE(host.closingOrAborted());
+    EXPECT_EQ(player->security().checkURLRequestSecurity(request()), 1);
+    EXPECT_EQ(completions, 1) << "no completion once the content is aborted";
+}
+
 TEST(ScriptAccessTable, IndexedByAlwaysRowAndColumn)
 {
     EXPECT_EQ(scriptAccessDecision(false, 0, 0), 'D');
@@ -369,7 +403,7 @@ TEST_F(URLSecurity, PermissionCompletionRunsOnceAndDenialsAreNoticed)
     SecurityContext& remote = context(SandboxType::Remote);
     std::vector<bool> decisions;
     auto completion = [&](CrossDomainRequest&, bool allowed) { decisions.push_back(allowed); };
-    int rc = player->security().checkURLRequestSecurity(std::make_unique<CrossDomainRequest>(*player, &remote, remote.getRealURL(),
+    int rc = player->security().checkURLRequestSecurity(std::make_unique<CrossDomainRequest>(player->security().host(), &remote, remote.getRealURL(),
         "http://img.example.com/a.png", DomainMatch::Exact, completion));
     EXPECT_EQ(rc, 3);
     ASSERT_EQ(manager.kept.size(), 1u) << "the manager owns the waiting request";
@@ -379,7 +413,7 @@ TEST_F(URLSecurity, PermissionCompletionRunsOnceAndDenialsAreNoticed)
     EXPECT_EQ(decisions, (std::vector<bool> { true }));
 
     player->security().setPolicyFileDecider(nullptr);
-    rc = player->security().checkURLRequestSecurity(std::make_unique<CrossDomainRequest>(*player, &remote, remote.getRealURL(),
+    rc = player->security().checkURLRequestSecurity(std::make_unique<CrossDomainRequest>(player->security().host(), &remote, remote.getRealURL(),
         "http://img.example.com/a.png", DomainMatch::Exact, completion));
     EXPECT_EQ(rc, 4);
     EXPECT_EQ(decisions, (std::vector<bool> { true, false }));
@@ -390,7 +424,7 @@ TEST_F(URLSecurity, PermissionCompletionRunsOnceAndDenialsAreNoticed)
 TEST_F(URLSecurity, SchemeChangeOfOldContent)
 {
     auto ask = [&](SecurityContext& ctx, const char* target, std::vector<bool>& decisions, bool question = true) {
-        auto request = std::make_unique<CrossDomainRequest>(*player, &ctx, ctx.getRealURL(), target, DomainMatch::NonExact,
+        auto request = std::make_unique<CrossDomainRequest>(player->security().host(), &ctx, ctx.getRealURL(), target, DomainMatch::NonExact,
             [&decisions](CrossDomainRequest&, bool allowed) { decisions.push_back(allowed); });
         request->askSchemeChange = question;
         return player->security().checkSchemeChangePermission(request);

@@ -73,7 +73,7 @@ protected:
     int ask(const std::string& url)
     {
         int decided = -1;
-        auto request = std::make_unique<CrossDomainRequest>(*player, requester, requester->getRealURL(), url,
+        auto request = std::make_unique<CrossDomainRequest>(player->security().host(), requester, requester->getRealURL(), url,
             DomainMatch::Exact, [&decided](CrossDomainRequest&, bool allowed) { decided = allowed ? 1 : 0; });
         player->security().checkURLRequestSecurity(std::move(request));
         for (int waits = 0; waits < 20000 && decided < 0; ++waits) {
@@ -127,7 +127,7 @@ TEST_F(PolicyFileManagers, AFetchWaitsInThePlayersURLRequestQueue)
     REQUIRE_NGINX();
     qnet::testing::NginxServer& server = serve(kAsXml, kGrantAll);
     int decided = -1;
-    player->security().checkURLRequestSecurity(std::make_unique<CrossDomainRequest>(*player, requester, requester->getRealURL(),
+    player->security().checkURLRequestSecurity(std::make_unique<CrossDomainRequest>(player->security().host(), requester, requester->getRealURL(),
         server.url("/data.txt"), DomainMatch::Exact, [&decided](CrossDomainRequest&, bool allowed) { decided = allowed ? 1 : 0; }));
     const size_t before = player->requests().queuedURLRequests();
     manager->tick();
@@ -262,7 +262,7 @@ TEST(PolicyFileManagerOwnership, APlayerTearsDownTheManagerItKeepsBeforeItsColle
         UrlResolution("http://other.example/m.qvx"), 10, true, 1, nullptr, false, nullptr, true);
     int decided = -1;
     const std::string url = "http://127.0.0.1:" + std::to_string(silent.port()) + "/data.txt";
-    player->security().checkURLRequestSecurity(std::make_unique<CrossDomainRequest>(*player, requester, requester->getRealURL(), url,
+    player->security().checkURLRequestSecurity(std::make_unique<CrossDomainRequest>(player->security().host(), requester, requester->getRealURL(), url,
         DomainMatch::Exact, [&decided](CrossDomainRequest&, bool allowed) { decided = allowed ? 1 : 0; }));
     for (int waits = 0; waits < 10000 && !silent.hasPendingConnection(); ++waits) {
         player->security().policyFileDecider()->tick();

@@ -150,7 +150,7 @@ protected:
     void ask(int32_t port, int& decided, const char* host = "127.0.0.1")
     {
         const std::string url = "xmlsocket://" + std::string(host) + ":" + std::to_string(port);
-        auto request = std::make_unique<CrossDomainRequest>(*player, requester, requester->getRealURL(), url,
+        auto request = std::make_unique<CrossDomainRequest>(player->security().host(), requester, requester->getRealURL(), url,
             DomainMatch::Exact, [&decided](CrossDomainRequest&, bool allowed) { decided = allowed ? 1 : 0; });
         request->requesterRealUrl = requester->getRealURL();
         request->socketHost = host;

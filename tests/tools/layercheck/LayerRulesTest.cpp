@@ -159,7 +159,9 @@ TEST(LayerRules, ThePlayerAndTheRasteriserAreStackedInside)
         {"player/entry/text/Utf16Text.h", "player/entry"},
         {"player/core/globals/CTGlobals.cpp", "player-core-globals"},
         {"player/core/globals/PlayerList.h", "player-core-globals"},
+        {"player/core/security/SecurityContextTable.h", "player/core/security"},
         {"player/core/player/CorePlayer.h", "player/core"},
+        {"player/core/player/PlayerSecurityHost.cpp", "player/core"},
         {"player/loading/parser/StreamParser.h", "player-loading"},
         {"player/loading/images/png/PngReader.cpp", "player-loading"},
         {"player/vm/oxmcore/PlayerOxmCore.h", "player/vm"},
@@ -183,7 +185,7 @@ TEST(LayerRules, ThePlayerAndTheRasteriserAreStackedInside)
     for (const Case& c : cases)
         EXPECT_EQ(rules.layerOf(c.path), c.layer) << c.path;
     expectStacked(rules, {"render/bitmaps/core", "render/raster", "raster-scan", "raster-paint", "render", "player/entry", "player-core-parts",
-                          "player-core-globals", "player/core",
+                          "player-core-globals", "player/core/security", "player/core",
                           "player-loading", "player/vm", "player-display", "player/events", "player-classes", "player/library",
                           "player/session"});
     // The store operations and filters use the raster core, not its scan or painting.
