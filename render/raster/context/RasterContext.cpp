@@ -15,7 +15,7 @@
 #include <cstring>
 #include <new>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -208,4 +208,4 @@ void RasterContext::selectRow(int32_t pixelY)
     m_row.pixels = m_target.pixelBase + intptr_t(memoryRow) * m_target.rowBytes;
 }
 
-} // namespace coreplayer
+} // namespace render

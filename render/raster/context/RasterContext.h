@@ -35,7 +35,7 @@
 #include <memory>
 #include <vector>
 
-namespace coreplayer {
+namespace render {
 
 class CTGlobals;
 class LockablePixelStore;
@@ -362,4 +362,4 @@ private:
     int32_t m_lastPaintWorkers = 0;
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 class CTGlobals;
 class GlyphRasterContext;
@@ -162,4 +162,4 @@ private:
     bool isCopy = false;
 };
 
-} // namespace coreplayer
+} // namespace render

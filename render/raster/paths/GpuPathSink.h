@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace coreplayer {
+namespace render {
 
 class BitmapDataRef;
 class SBitmapCore;
@@ -96,4 +96,4 @@ public:
     virtual std::unique_ptr<GpuTriangleMesh> build(const GpuMeshInput& input) = 0;
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -12,19 +12,19 @@
 namespace coreplayer {
 
 struct GuardedFieldAccess {
-    static int32_t& value(GuardedInt& g) { return g.m_value; }
-    static uint32_t& twin(GuardedInt& g) { return g.m_twin; }
+    static int32_t& value(render::GuardedInt& g) { return g.m_value; }
+    static uint32_t& twin(render::GuardedInt& g) { return g.m_twin; }
     template<typename T>
-    static T*& value(GuardedPtr<T>& g) { return g.m_value; }
+    static T*& value(render::GuardedPtr<T>& g) { return g.m_value; }
     template<typename T>
-    static uintptr_t& twin(GuardedPtr<T>& g) { return g.m_twin; }
+    static uintptr_t& twin(render::GuardedPtr<T>& g) { return g.m_twin; }
 };
 
 struct SBitmapCoreTestAccess {
-    static GuardedInt& width(SBitmapCore& b) { return b.m_width; }
-    static GuardedInt& rowBytes(SBitmapCore& b) { return b.m_rowBytes; }
-    static GuardedPtr<uint8_t>& bits(SBitmapCore& b) { return b.m_bits; }
-    static GuardedPtr<uint8_t>& lockedBits(SBitmapCore& b) { return b.m_lockedBits; }
+    static render::GuardedInt& width(render::SBitmapCore& b) { return b.m_width; }
+    static render::GuardedInt& rowBytes(render::SBitmapCore& b) { return b.m_rowBytes; }
+    static render::GuardedPtr<uint8_t>& bits(render::SBitmapCore& b) { return b.m_bits; }
+    static render::GuardedPtr<uint8_t>& lockedBits(render::SBitmapCore& b) { return b.m_lockedBits; }
 };
 
 namespace test {
@@ -42,10 +42,10 @@ public:
 };
 
 // Builds bits by running a function; counts the builds.
-class FunctionBuilder final : public BitsBuilder {
+class FunctionBuilder final : public render::BitsBuilder {
 public:
-    explicit FunctionBuilder(std::function<void(SBitmapCore&)> build) : m_build(std::move(build)) { }
-    void buildBits(SBitmapCore& bitmap) override
+    explicit FunctionBuilder(std::function<void(render::SBitmapCore&)> build) : m_build(std::move(build)) { }
+    void buildBits(render::SBitmapCore& bitmap) override
     {
         ++builds;
         m_build(bitmap);
@@ -53,7 +53,7 @@ public:
     int builds = 0;
 
 private:
-    std::function<void(SBitmapCore&)> m_build;
+    std::function<void(render::SBitmapCore&)> m_build;
 };
 
 } // namespace test
