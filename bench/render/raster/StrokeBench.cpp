@@ -26,7 +26,6 @@
 #include <vector>
 
 using namespace rasterscene;
-using namespace coreplayer;
 
 namespace {
 

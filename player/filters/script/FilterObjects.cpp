@@ -19,7 +19,6 @@
 
 namespace qorex {
 
-using namespace coreplayer;
 using render::filterclamps::alphaOf;
 using render::filterclamps::rgbOf;
 

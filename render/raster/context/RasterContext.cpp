@@ -34,7 +34,7 @@ SRECT intersection(const SRECT& a, const SRECT& b)
 
 } // namespace
 
-RasterContext::RasterContext(RasterHost* owner, CTGlobals* processGlobals)
+RasterContext::RasterContext(RasterHost* owner, coreplayer::CTGlobals* processGlobals)
 {
     m_target.globals = processGlobals;
     m_target.host = owner;
@@ -60,7 +60,7 @@ RasterContext::~RasterContext()
     }
 }
 
-RasterContext* RasterContext::create(void* memory, RasterHost* owner, CTGlobals* processGlobals)
+RasterContext* RasterContext::create(void* memory, RasterHost* owner, coreplayer::CTGlobals* processGlobals)
 {
     return new (memory) RasterContext(owner, processGlobals);
 }

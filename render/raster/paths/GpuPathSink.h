@@ -11,7 +11,6 @@
 
 namespace render {
 
-class BitmapDataRef;
 class SBitmapCore;
 
 struct GpuFill {

@@ -13,9 +13,7 @@
 #include <memory>
 #include <string>
 
-namespace coreplayer::fontdraw {
-class DeviceDrawTarget;
-}
+namespace platform::fontdraw { class DeviceDrawTarget; }
 
 namespace coreplayer::text {
 

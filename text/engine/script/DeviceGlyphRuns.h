@@ -12,11 +12,9 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace platform::fontdraw { class DeviceDrawTarget; }
 
-namespace fontdraw {
-class DeviceDrawTarget;
-}
+namespace coreplayer {
 
 class DeviceGlyphRuns {
 public:

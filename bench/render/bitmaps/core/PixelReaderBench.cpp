@@ -8,8 +8,6 @@
 
 #include <cstring>
 
-using namespace coreplayer;
-
 namespace {
 
 constexpr int kSide = 256;

@@ -14,8 +14,6 @@
 #include <random>
 #include <vector>
 
-using namespace coreplayer;
-
 namespace {
 
 constexpr int kRow = 1024;

@@ -9,23 +9,28 @@
 
 #include <functional>
 
-namespace coreplayer {
+// Render's classes befriend these two.
+namespace render {
 
 struct GuardedFieldAccess {
-    static int32_t& value(render::GuardedInt& g) { return g.m_value; }
-    static uint32_t& twin(render::GuardedInt& g) { return g.m_twin; }
+    static int32_t& value(GuardedInt& g) { return g.m_value; }
+    static uint32_t& twin(GuardedInt& g) { return g.m_twin; }
     template<typename T>
-    static T*& value(render::GuardedPtr<T>& g) { return g.m_value; }
+    static T*& value(GuardedPtr<T>& g) { return g.m_value; }
     template<typename T>
-    static uintptr_t& twin(render::GuardedPtr<T>& g) { return g.m_twin; }
+    static uintptr_t& twin(GuardedPtr<T>& g) { return g.m_twin; }
 };
 
 struct SBitmapCoreTestAccess {
-    static render::GuardedInt& width(render::SBitmapCore& b) { return b.m_width; }
-    static render::GuardedInt& rowBytes(render::SBitmapCore& b) { return b.m_rowBytes; }
-    static render::GuardedPtr<uint8_t>& bits(render::SBitmapCore& b) { return b.m_bits; }
-    static render::GuardedPtr<uint8_t>& lockedBits(render::SBitmapCore& b) { return b.m_lockedBits; }
+    static GuardedInt& width(SBitmapCore& b) { return b.m_width; }
+    static GuardedInt& rowBytes(SBitmapCore& b) { return b.m_rowBytes; }
+    static GuardedPtr<uint8_t>& bits(SBitmapCore& b) { return b.m_bits; }
+    static GuardedPtr<uint8_t>& lockedBits(SBitmapCore& b) { return b.m_lockedBits; }
 };
+
+} // namespace render
+
+namespace coreplayer {
 
 namespace test {
 

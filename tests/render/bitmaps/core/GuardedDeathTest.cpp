@@ -36,22 +36,22 @@ void flip(render::SBitmapCore& bitmap, const Case& c)
 {
     auto flipInt = [&](render::GuardedInt& g) {
         if (c.word == Word::Value)
-            GuardedFieldAccess::value(g) ^= int32_t(1u << c.bit);
+            render::GuardedFieldAccess::value(g) ^= int32_t(1u << c.bit);
         else
-            GuardedFieldAccess::twin(g) ^= 1u << c.bit;
+            render::GuardedFieldAccess::twin(g) ^= 1u << c.bit;
     };
     auto flipPtr = [&](render::GuardedPtr<uint8_t>& g) {
         if (c.word == Word::Value)
-            GuardedFieldAccess::value(g) = reinterpret_cast<uint8_t*>(
-                reinterpret_cast<uintptr_t>(GuardedFieldAccess::value(g)) ^ (uintptr_t(1) << c.bit));
+            render::GuardedFieldAccess::value(g) = reinterpret_cast<uint8_t*>(
+                reinterpret_cast<uintptr_t>(render::GuardedFieldAccess::value(g)) ^ (uintptr_t(1) << c.bit));
         else
-            GuardedFieldAccess::twin(g) ^= uintptr_t(1) << c.bit;
+            render::GuardedFieldAccess::twin(g) ^= uintptr_t(1) << c.bit;
     };
     switch (c.field) {
-    case Field::Width: flipInt(SBitmapCoreTestAccess::width(bitmap)); break;
-    case Field::RowBytes: flipInt(SBitmapCoreTestAccess::rowBytes(bitmap)); break;
-    case Field::Bits: flipPtr(SBitmapCoreTestAccess::bits(bitmap)); break;
-    case Field::LockedBits: flipPtr(SBitmapCoreTestAccess::lockedBits(bitmap)); break;
+    case Field::Width: flipInt(render::SBitmapCoreTestAccess::width(bitmap)); break;
+    case Field::RowBytes: flipInt(render::SBitmapCoreTestAccess::rowBytes(bitmap)); break;
+    case Field::Bits: flipPtr(render::SBitmapCoreTestAccess::bits(bitmap)); break;
+    case Field::LockedBits: flipPtr(render::SBitmapCoreTestAccess::lockedBits(bitmap)); break;
     }
 }
 
@@ -100,12 +100,12 @@ TEST(GuardedValues, TwinFollowsTheCookieOfEachWrite)
     uint32_t cookie = randomCookie();
     HeapWithCookie heap(cookie);
     render::GuardedInt size(-7);
-    EXPECT_EQ(GuardedFieldAccess::twin(size), uint32_t(-7) ^ cookie);
+    EXPECT_EQ(render::GuardedFieldAccess::twin(size), uint32_t(-7) ^ cookie);
     EXPECT_EQ(size.get(), -7);
     int marker = 0;
     render::GuardedPtr<int> pointer;
     pointer.set(&marker);
-    EXPECT_EQ(GuardedFieldAccess::twin(pointer), reinterpret_cast<uintptr_t>(&marker) ^ render::pointerCookie(cookie));
+    EXPECT_EQ(render::GuardedFieldAccess::twin(pointer), reinterpret_cast<uintptr_t>(&marker) ^ render::pointerCookie(cookie));
     EXPECT_EQ(pointer.get(), &marker);
     EXPECT_NE(render::pointerCookie(cookie) >> 32, 0u);
 }

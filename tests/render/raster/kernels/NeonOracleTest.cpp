@@ -16,8 +16,6 @@
 #include <sstream>
 #include <string>
 
-using namespace coreplayer;
-
 namespace {
 
 uint32_t f2u(float f) { return std::bit_cast<uint32_t>(f); }

@@ -15,7 +15,6 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/gtx/matrix_decompose.hpp>
 
-using namespace coreplayer;
 namespace M3 = render::Matrix3DMath;
 
 namespace {

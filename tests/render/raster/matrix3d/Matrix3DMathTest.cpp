@@ -5,7 +5,6 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-using namespace coreplayer;
 namespace M3 = render::Matrix3DMath;
 
 namespace {

@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-using namespace coreplayer;
-
 namespace {
 
 render::ColorTransform transform(int32_t kind, render::ColorTransform::Terms terms)

@@ -8,8 +8,6 @@
 #include <random>
 #include <vector>
 
-using namespace coreplayer;
-
 namespace {
 
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();

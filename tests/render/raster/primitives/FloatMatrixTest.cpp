@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-using namespace coreplayer;
-
 namespace {
 
 render::FloatMatrix make(float a, float b, float c, float d, float tx, float ty)

@@ -7,8 +7,6 @@
 #include <limits>
 #include <random>
 
-using namespace coreplayer;
-
 namespace {
 
 constexpr int32_t kOne = 0x10000;

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 
-using namespace coreplayer;
-
 namespace {
 
 constexpr int32_t kOne = 0x10000;

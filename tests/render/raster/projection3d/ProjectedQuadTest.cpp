@@ -9,7 +9,6 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-using namespace coreplayer;
 namespace M3 = render::Matrix3DMath;
 namespace PQ = render::ProjectedQuad;
 

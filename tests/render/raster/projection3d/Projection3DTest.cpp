@@ -4,7 +4,6 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-using namespace coreplayer;
 namespace M3 = render::Matrix3DMath;
 
 TEST(Projection3D, DefaultProjectionIsFiftyFiveDegreesOnFiveHundredPixels)
