@@ -18,10 +18,8 @@ class String;
 
 namespace qorex::scriptblocks::player::geom3d {
 
-// The matrix maths and its types, as the bodies name them.
+// The matrix maths, as the bodies name it.
 namespace M3 = render::Matrix3DMath;
-using render::Float4;
-using render::Matrix44;
 
 enum ErrorId : int32_t {
     kInvalidParameter = 2004,
