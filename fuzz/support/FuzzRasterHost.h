@@ -8,12 +8,12 @@
 
 namespace coreplayer::fuzz {
 
-struct FuzzRasterHost final : RasterHost {
-    GradientRampCache ramps;
+struct FuzzRasterHost final : render::RasterHost {
+    render::GradientRampCache ramps;
     int32_t contentVersion() const override { return 10; }
     bool isVersion8Content() const override { return true; }
     void abortContent() override { }
-    GradientRampCache* gradientRampCache() override { return &ramps; }
+    render::GradientRampCache* gradientRampCache() override { return &ramps; }
 };
 
 } // namespace coreplayer::fuzz

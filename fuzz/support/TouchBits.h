@@ -6,7 +6,7 @@
 
 namespace coreplayer::fuzz {
 
-inline void touchBits(SBitmapCore& b)
+inline void touchBits(render::SBitmapCore& b)
 {
     if (!b.hasBits())
         return;

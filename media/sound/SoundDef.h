@@ -6,16 +6,15 @@
 
 #include <cstdint>
 
-namespace coreplayer { class ScriptPlayer; }
-
 namespace media {
 
 
 struct SoundDef {
     // The format word (SoundFormat.h).
     uint32_t format = 0;
-    // The movie whose bytes hold the data; null for data of other owners.
-    coreplayer::ScriptPlayer* movie = nullptr;
+    // The movie whose bytes hold the data, as the mixer's stopMovie names it;
+    // null for data of other owners.
+    const void* movie = nullptr;
     // Frames at the sound's own rate.
     int32_t sampleCount = 0;
     const uint8_t* data = nullptr;

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace coreplayer::fontdraw {
+namespace platform::fontdraw {
 
 namespace {
 
@@ -19,20 +19,20 @@ int32_t toPixel(int32_t v, int32_t origin) { return int32_t(int64_t(v) - origin)
 
 }
 
-DeviceDrawTarget::DeviceDrawTarget(LockablePixelStore& store, int32_t originX, int32_t originY)
+DeviceDrawTarget::DeviceDrawTarget(render::LockablePixelStore& store, int32_t originX, int32_t originY)
     : m_store(store), m_originX(originX), m_originY(originY)
 {
-    m_clips.push_back(SRECT { 0, store.width(), 0, store.height() });
+    m_clips.push_back(render::SRECT { 0, store.width(), 0, store.height() });
 }
 
-void DeviceDrawTarget::pushClip(const SRECT& rect)
+void DeviceDrawTarget::pushClip(const render::SRECT& rect)
 {
-    const SRECT local { toPixel(rect.xmin, m_originX), toPixel(rect.xmax, m_originX), toPixel(rect.ymin, m_originY),
+    const render::SRECT local { toPixel(rect.xmin, m_originX), toPixel(rect.xmax, m_originX), toPixel(rect.ymin, m_originY),
         toPixel(rect.ymax, m_originY) };
-    SRECT both;
-    SRECT::intersect(both, m_clips.back(), local);
+    render::SRECT both;
+    render::SRECT::intersect(both, m_clips.back(), local);
     if (both.isEmpty())
-        both = SRECT { 0, 0, 0, 0 };
+        both = render::SRECT { 0, 0, 0, 0 };
     m_clips.push_back(both);
 }
 
@@ -44,7 +44,7 @@ void DeviceDrawTarget::popClip()
 
 void DeviceDrawTarget::blendSpan(int32_t x, int32_t y, int32_t length, uint8_t coverage, uint32_t argb)
 {
-    const SRECT& c = m_clips.back();
+    const render::SRECT& c = m_clips.back();
     if (y < c.ymin || y >= c.ymax || coverage == 0)
         return;
     const int32_t from = std::max(x, c.xmin), to = std::min(x + length, c.xmax);
@@ -138,7 +138,7 @@ void DeviceDrawTarget::drawGlyphRun(FT_FaceRec_* face, const GlyphTransform& m, 
 
 void DeviceDrawTarget::renderOutline(FT_LibraryRec_* library, FT_Outline& outline, uint32_t argb)
 {
-    const SRECT& c = m_clips.back();
+    const render::SRECT& c = m_clips.back();
     // The glyph's box in whole pixels (font space, y up), cut to the clip:
     // the bitmap rendered is never larger than the clip.
     FT_BBox box;
@@ -169,4 +169,4 @@ void DeviceDrawTarget::renderOutline(FT_LibraryRec_* library, FT_Outline& outlin
     }
 }
 
-} // namespace coreplayer::fontdraw
+} // namespace platform::fontdraw

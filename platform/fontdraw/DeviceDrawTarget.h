@@ -16,21 +16,19 @@ struct FT_FaceRec_;
 struct FT_LibraryRec_;
 struct FT_Outline_;
 
-namespace coreplayer {
-class LockablePixelStore;
-}
+namespace render { class LockablePixelStore; }
 
-namespace coreplayer::fontdraw {
+namespace platform::fontdraw {
 
 class DeviceDrawTarget {
 public:
     // The store must stay locked while the target draws into it.
-    explicit DeviceDrawTarget(LockablePixelStore& store, int32_t originX = 0, int32_t originY = 0);
+    explicit DeviceDrawTarget(render::LockablePixelStore& store, int32_t originX = 0, int32_t originY = 0);
 
-    void pushClip(const SRECT& rect);
+    void pushClip(const render::SRECT& rect);
     void popClip();
     // The current clip in store pixels.
-    const SRECT& clip() const { return m_clips.back(); }
+    const render::SRECT& clip() const { return m_clips.back(); }
     void fillRect(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t argb);
     void drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t argb);
     // Glyphs of 'face' (set to its pixel size) with their pens on the
@@ -63,10 +61,10 @@ private:
     // target row r is outline row -r - 1) inside the clip.
     void renderOutline(FT_LibraryRec_* library, FT_Outline_& outline, uint32_t argb);
 
-    LockablePixelStore& m_store;
+    render::LockablePixelStore& m_store;
     int32_t m_originX, m_originY;
-    std::vector<SRECT> m_clips;
+    std::vector<render::SRECT> m_clips;
     int32_t m_largestWidth = 0, m_largestHeight = 0;
 };
 
-} // namespace coreplayer::fontdraw
+} // namespace platform::fontdraw

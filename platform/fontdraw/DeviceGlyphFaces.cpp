@@ -5,7 +5,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-namespace coreplayer::fontdraw {
+namespace platform::fontdraw {
 
 DeviceGlyphFaces::DeviceGlyphFaces()
 {
@@ -40,4 +40,4 @@ FT_FaceRec_* DeviceGlyphFaces::faceOf(const platformfonts::SystemFontFile& file)
     return face;
 }
 
-} // namespace coreplayer::fontdraw
+} // namespace platform::fontdraw

@@ -17,7 +17,7 @@ namespace platformfonts {
 struct SystemFontFile;
 }
 
-namespace coreplayer::fontdraw {
+namespace platform::fontdraw {
 
 class DeviceGlyphFaces {
 public:
@@ -36,4 +36,4 @@ private:
     std::map<std::pair<const uint8_t*, uint32_t>, FT_FaceRec_*> m_faces;
 };
 
-} // namespace coreplayer::fontdraw
+} // namespace platform::fontdraw

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace coreplayer::fontdraw {
+namespace platform::fontdraw {
 
 namespace {
 
@@ -19,8 +19,8 @@ struct Point {
 
 // One glyph's decomposition: outline units (26.6 pixels) to the device.
 struct Walk {
-    EdgeBuilder* builder;
-    MATRIX toDevice;
+    render::EdgeBuilder* builder;
+    render::MATRIX toDevice;
     double penX, baselineY, scale;
     Point start {}, current {};
     bool open = false;
@@ -28,20 +28,20 @@ struct Walk {
     Point device(const FT_Vector& v) const
     {
         const double x = penX + double(v.x) / 64.0 * scale, y = baselineY - double(v.y) / 64.0 * scale;
-        return { MATRIX::getA(toDevice) * x + MATRIX::getC(toDevice) * y + toDevice.tx,
-            MATRIX::getB(toDevice) * x + MATRIX::getD(toDevice) * y + toDevice.ty };
+        return { render::MATRIX::getA(toDevice) * x + render::MATRIX::getC(toDevice) * y + toDevice.tx,
+            render::MATRIX::getB(toDevice) * x + render::MATRIX::getD(toDevice) * y + toDevice.ty };
     }
     void quad(const Point& a, const Point& c, const Point& b)
     {
-        QuadCurve q;
-        QuadCurve::setCurveF(q, FloatPoint { float(a.x), float(a.y) }, FloatPoint { float(c.x), float(c.y) },
-            FloatPoint { float(b.x), float(b.y) });
+        render::QuadCurve q;
+        render::QuadCurve::setCurveF(q, render::FloatPoint { float(a.x), float(a.y) }, render::FloatPoint { float(c.x), float(c.y) },
+            render::FloatPoint { float(b.x), float(b.y) });
         builder->addCurve(q);
     }
     void line(const Point& a, const Point& b)
     {
-        QuadCurve q;
-        QuadCurve::setLineF(q, FloatPoint { float(a.x), float(a.y) }, FloatPoint { float(b.x), float(b.y) });
+        render::QuadCurve q;
+        render::QuadCurve::setLineF(q, render::FloatPoint { float(a.x), float(a.y) }, render::FloatPoint { float(b.x), float(b.y) });
         builder->addCurve(q);
     }
     void close()
@@ -118,7 +118,7 @@ int cubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
 }
 
 bool addGlyphOutlines(FT_FaceRec_* face, double scale, const uint32_t* glyphs, const double* penX, int32_t count,
-    double baselineY, const MATRIX& toDevice, EdgeBuilder& builder)
+    double baselineY, const render::MATRIX& toDevice, render::EdgeBuilder& builder)
 {
     FT_Outline_Funcs funcs {};
     funcs.move_to = moveTo;
@@ -140,4 +140,4 @@ bool addGlyphOutlines(FT_FaceRec_* face, double scale, const uint32_t* glyphs, c
     return ok;
 }
 
-} // namespace coreplayer::fontdraw
+} // namespace platform::fontdraw

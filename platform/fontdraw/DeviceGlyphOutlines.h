@@ -13,16 +13,14 @@
 
 struct FT_FaceRec_;
 
-namespace coreplayer {
-class EdgeBuilder;
-}
+namespace render { class EdgeBuilder; }
 
-namespace coreplayer::fontdraw {
+namespace platform::fontdraw {
 
 // 'scale' enlarges the face's outlines (sizes above what the face is set
 // to). The builder's colour and fill rule are the caller's. False when a
 // glyph could not be loaded (the others are still added).
 bool addGlyphOutlines(FT_FaceRec_* face, double scale, const uint32_t* glyphs, const double* penX, int32_t count,
-    double baselineY, const MATRIX& toDevice, EdgeBuilder& builder);
+    double baselineY, const render::MATRIX& toDevice, render::EdgeBuilder& builder);
 
-} // namespace coreplayer::fontdraw
+} // namespace platform::fontdraw

@@ -16,7 +16,7 @@ void BitmapMapSource::release()
         delete this;
 }
 
-LockablePixelStore* BitmapMapSource::resolvePendingImage()
+render::LockablePixelStore* BitmapMapSource::resolvePendingImage()
 {
     m_bitmap->resolvePendingImage();
     return m_bitmap->hasPixels() ? m_bitmap->store() : nullptr;
@@ -26,7 +26,7 @@ int32_t BitmapMapSource::width() const { return m_bitmap->getWidth(); }
 
 int32_t BitmapMapSource::height() const { return m_bitmap->getHeight(); }
 
-LockablePixelStore* BitmapMapSource::makeScaledStore(int32_t width, int32_t height)
+render::LockablePixelStore* BitmapMapSource::makeScaledStore(int32_t width, int32_t height)
 {
     return m_bitmap->updateScaledCopy(width, height, m_bitmap->owner().antialias());
 }

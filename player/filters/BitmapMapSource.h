@@ -9,17 +9,17 @@ namespace coreplayer {
 
 class BitmapDataImpl;
 
-class BitmapMapSource final : public DisplacementMapSource {
+class BitmapMapSource final : public render::DisplacementMapSource {
 public:
     // One reference, for the caller.
     static BitmapMapSource* create(BitmapDataImpl* bitmap);
 
     void addRef() override { ++m_refCount; }
     void release() override;
-    LockablePixelStore* resolvePendingImage() override;
+    render::LockablePixelStore* resolvePendingImage() override;
     int32_t width() const override;
     int32_t height() const override;
-    LockablePixelStore* makeScaledStore(int32_t width, int32_t height) override;
+    render::LockablePixelStore* makeScaledStore(int32_t width, int32_t height) override;
     const void* identity() const override { return m_bitmap; }
 
     BitmapDataImpl* bitmap() const { return m_bitmap; }

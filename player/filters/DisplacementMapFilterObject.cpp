@@ -33,9 +33,9 @@ int32_t truncated(double value) { return OxmCore::doubleToInt32(std::trunc(value
 
 } // namespace
 
-void DisplacementMapFilterObject::copyEffect(const FilterEffect& from)
+void DisplacementMapFilterObject::copyEffect(const render::FilterEffect& from)
 {
-    const auto& source = static_cast<const DisplacementMapEffect&>(from);
+    const auto& source = static_cast<const render::DisplacementMapEffect&>(from);
     m_effect.setMapBitmap(source.mapBitmap());
     m_effect.mapPoint = source.mapPoint;
     m_effect.componentX = source.componentX;
@@ -93,18 +93,18 @@ void DisplacementMapFilterObject::set_componentY(uint32_t value)
     m_effect.mapMeasured = 0;
 }
 
-void DisplacementMapFilterObject::set_scaleX(double value) { m_effect.scaleX = filterclamps::displacementScale(value); }
+void DisplacementMapFilterObject::set_scaleX(double value) { m_effect.scaleX = render::filterclamps::displacementScale(value); }
 
-void DisplacementMapFilterObject::set_scaleY(double value) { m_effect.scaleY = filterclamps::displacementScale(value); }
+void DisplacementMapFilterObject::set_scaleY(double value) { m_effect.scaleY = render::filterclamps::displacementScale(value); }
 
-String* DisplacementMapFilterObject::get_mode() { return core()->strings().internConstantString(DisplacementMapEffect::modeName(m_effect.mode)); }
+String* DisplacementMapFilterObject::get_mode() { return core()->strings().internConstantString(render::DisplacementMapEffect::modeName(m_effect.mode)); }
 
 void DisplacementMapFilterObject::set_mode(String* value)
 {
     requireValue(this, value, "mode");
     StringUtf8Copy text(value);
     for (int32_t mode = 0; mode <= 3; ++mode) {
-        const char* name = DisplacementMapEffect::modeName(mode);
+        const char* name = render::DisplacementMapEffect::modeName(mode);
         if (size_t(text.length()) == std::strlen(name) && std::memcmp(text.data(), name, std::strlen(name)) == 0) {
             m_effect.mode = mode;
             return;
@@ -113,12 +113,12 @@ void DisplacementMapFilterObject::set_mode(String* value)
     topOf(this)->throwArgumentError(kNotAcceptedValue, core()->strings().newStringLatin1("mode"));
 }
 
-uint32_t DisplacementMapFilterObject::get_color() { return filterclamps::rgbOf(m_effect.color); }
+uint32_t DisplacementMapFilterObject::get_color() { return render::filterclamps::rgbOf(m_effect.color); }
 
-void DisplacementMapFilterObject::set_color(uint32_t value) { m_effect.color = filterclamps::withRgb(m_effect.color, int32_t(value)); }
+void DisplacementMapFilterObject::set_color(uint32_t value) { m_effect.color = render::filterclamps::withRgb(m_effect.color, int32_t(value)); }
 
-double DisplacementMapFilterObject::get_alpha() { return filterclamps::alphaOf(m_effect.color); }
+double DisplacementMapFilterObject::get_alpha() { return render::filterclamps::alphaOf(m_effect.color); }
 
-void DisplacementMapFilterObject::set_alpha(double value) { m_effect.color = filterclamps::withAlpha(m_effect.color, value); }
+void DisplacementMapFilterObject::set_alpha(double value) { m_effect.color = render::filterclamps::withAlpha(m_effect.color, value); }
 
 } // namespace coreplayer

@@ -3,9 +3,10 @@
 // half of zolvo.display.Shader implements it. A value that does not is no
 // Shader.
 
+namespace render { class ShaderProgramData; }
+
 namespace coreplayer {
 
-class ShaderProgramData;
 
 class FilterShader {
 public:
@@ -13,7 +14,7 @@ public:
     virtual bool hasByteCode() = 0;
     // A program made from the byte code for a filter, with one reference
     // for the caller; null when none can be made.
-    virtual ShaderProgramData* compileForFilter() = 0;
+    virtual render::ShaderProgramData* compileForFilter() = 0;
 
 protected:
     ~FilterShader() = default;

@@ -16,8 +16,8 @@ class FilterShader;
 class DisplacementMapFilterObject final : public qorex::BitmapFilterObject {
 public:
     using BitmapFilterObject::BitmapFilterObject;
-    FilterEffect* effect() override { return &m_effect; }
-    void copyEffect(const FilterEffect& from) override;
+    render::FilterEffect* effect() override { return &m_effect; }
+    void copyEffect(const render::FilterEffect& from) override;
 
     // A new BitmapData over the map's bitmap; null without a map.
     BitmapDataObject* get_mapBitmap();
@@ -45,7 +45,7 @@ public:
     void set_alpha(double value);
 
 private:
-    DisplacementMapEffect m_effect;
+    render::DisplacementMapEffect m_effect;
 };
 
 // The shader is held until the object dies; its program is asked for only
@@ -55,7 +55,7 @@ class ShaderFilterObject final : public qorex::BitmapFilterObject {
 public:
     ShaderFilterObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
-    FilterEffect* effect() override { return &m_effect; }
+    render::FilterEffect* effect() override { return &m_effect; }
     // ArgumentError 2171 without a shader or when its data holds no byte
     // code; 2004 when no program is made from it.
     BitmapFilterObject* prepare() override;
@@ -74,12 +74,12 @@ public:
 protected:
     // A node's shader effect: its program and extensions (the Shader is
     // set through the setter before).
-    void copyEffect(const FilterEffect& from) override;
+    void copyEffect(const render::FilterEffect& from) override;
 
 private:
     FilterShader* filterShader() const;
 
-    ShaderEffect m_effect;
+    render::ShaderEffect m_effect;
     KKgc::RCPtr<qorex::OxmObject> m_shader;
 };
 

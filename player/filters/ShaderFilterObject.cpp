@@ -39,7 +39,7 @@ BitmapFilterObject* ShaderFilterObject::prepare()
     FilterShader* shader = filterShader();
     if (!shader || !shader->hasByteCode())
         topOf(this)->throwArgumentError(kNoByteCode);
-    ShaderProgramData* program = shader->compileForFilter();
+    render::ShaderProgramData* program = shader->compileForFilter();
     if (!program)
         topOf(this)->throwArgumentError(kInvalidParameter);
     m_effect.setShader(m_shader.get(), program);
@@ -47,9 +47,9 @@ BitmapFilterObject* ShaderFilterObject::prepare()
     return this;
 }
 
-void ShaderFilterObject::copyEffect(const FilterEffect& from)
+void ShaderFilterObject::copyEffect(const render::FilterEffect& from)
 {
-    const auto& e = static_cast<const ShaderEffect&>(from);
+    const auto& e = static_cast<const render::ShaderEffect&>(from);
     m_effect.setShader(m_shader.get(), e.program());
     m_effect.leftExtension = e.leftExtension;
     m_effect.rightExtension = e.rightExtension;
@@ -76,14 +76,14 @@ void ShaderFilterObject::set_shader(Atom value)
 
 OxmObject* ShaderFilterObject::get__extendBy()
 {
-    const ShaderEffect& e = m_effect;
+    const render::ShaderEffect& e = m_effect;
     return newScriptRectangle(topOf(this), e.leftExtension, e.topExtension, double(e.rightExtension) - e.leftExtension,
                               double(e.bottomExtension) - e.topExtension);
 }
 
 void ShaderFilterObject::set__extendBy(OxmObject* value)
 {
-    SRECT r;
+    render::SRECT r;
     r.xmin = r.xmax = r.ymin = r.ymax = 0;
     if (value)
         r = rectangleToSRECT(topOf(this), value);

@@ -198,9 +198,9 @@ void PlayerSession::start(const StageSetup& setup)
 std::unique_ptr<SoftwareDisplayContext> PlayerSession::makeScreen(int32_t width, int32_t height)
 {
     if (m_screenFromView && m_view) {
-        std::unique_ptr<DisplayContext> made = m_view->createDisplayContextForMode(SRECT {0, width, 0, height});
+        std::unique_ptr<DisplayContext> made = m_view->createDisplayContextForMode(render::SRECT {0, width, 0, height});
         auto* software = dynamic_cast<SoftwareDisplayContext*>(made.get());
-        const LockablePixelStore* store = software ? software->getScreenSurface() : nullptr;
+        const render::LockablePixelStore* store = software ? software->getScreenSurface() : nullptr;
         if (store && store->isValid() && store->width() == width && store->height() == height) {
             (void)made.release();
             return std::unique_ptr<SoftwareDisplayContext>(software);
@@ -345,7 +345,7 @@ bool PlayerSession::resizeScreen(int32_t width, int32_t height)
 {
     if (!m_screen || width < 1 || height < 1 || width > kMaxScreenSide || height > kMaxScreenSide)
         return false;
-    const LockablePixelStore* old = m_screen->getScreenSurface();
+    const render::LockablePixelStore* old = m_screen->getScreenSurface();
     const int32_t oldWidth = old ? old->width() : 0, oldHeight = old ? old->height() : 0;
     const bool made = m_screen->resizeScreen(width, height);
     if (!made && oldWidth > 0)

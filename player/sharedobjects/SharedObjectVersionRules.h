@@ -9,4 +9,4 @@ namespace coreplayer::versions {
 // preventBackup marks the shared-object folders (older content reads false and changes nothing).
 inline bool sharedObjectsHonourPreventBackup(int32_t contentVersion) { return contentVersion >= 29; }
 
-} // namespace coreplayer::versions
+} // namespace render::versions

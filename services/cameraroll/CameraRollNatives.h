@@ -69,7 +69,7 @@ public:
     void construct();
     // No size and an empty origin: the plain browse.
     bool isDefault() const;
-    const coreplayer::SRECT& originEdges() const { return m_origin; }
+    const render::SRECT& originEdges() const { return m_origin; }
 
     // ---- Natives ----
     double get_width() { return m_width; }
@@ -85,7 +85,7 @@ private:
 
     double m_width = 0;
     double m_height = 0;
-    coreplayer::SRECT m_origin {0, 0, 0, 0};
+    render::SRECT m_origin {0, 0, 0, 0};
 };
 
 } // namespace qorex

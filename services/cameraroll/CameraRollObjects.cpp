@@ -82,7 +82,7 @@ void CameraRollObject::addBitmapData(coreplayer::BitmapDataObject* bitmapData)
         toplevel()->throwNullArgumentError("bitmapData");
     bitmapData->checkValid(true);
     coreplayer::MediaManager* manager = rollClass()->manager();
-    coreplayer::LockablePixelStore* store = bitmapData->bitmap() ? bitmapData->bitmap()->store() : nullptr;
+    render::LockablePixelStore* store = bitmapData->bitmap() ? bitmapData->bitmap()->store() : nullptr;
     if (!store)
         toplevel()->throwArgumentError(coreplayer::kInvalidBitmapData);
     if (!manager)
@@ -145,7 +145,7 @@ OxmObject* CameraRollBrowseOptionsObject::get_origin()
 void CameraRollBrowseOptionsObject::set_origin(OxmObject* value)
 {
     if (!value) {
-        m_origin = coreplayer::SRECT {0, 0, 0, 0};
+        m_origin = render::SRECT {0, 0, 0, 0};
         return;
     }
     using Slots = scriptblocks::player::RectangleSlots;
@@ -153,7 +153,7 @@ void CameraRollBrowseOptionsObject::set_origin(OxmObject* value)
     const double width = Slots::get_width(value), height = Slots::get_height(value);
     if (std::isnan(x) || std::isnan(y) || std::isnan(width) || std::isnan(height) || width < 0 || height < 0)
         toplevel()->throwArgumentError(kInvalidParameter);
-    const std::optional<coreplayer::SRECT> edges = coreplayer::rectangleEdgesToSRECT(x, y, width, height);
+    const std::optional<render::SRECT> edges = coreplayer::rectangleEdgesToSRECT(x, y, width, height);
     if (!edges)
         toplevel()->throwArgumentError(kInvalidParameter);
     m_origin = *edges;

@@ -97,7 +97,7 @@ bool lockBitmap(Atom bitmap, LockedPixels& pixels)
     if (!impl)
         return false;
     impl->resolvePendingImage();
-    coreplayer::LockablePixelStore* store = impl->store();
+    render::LockablePixelStore* store = impl->store();
     if (!store || !store->lock(nullptr, 0))
         return false;
     pixels.width = uint32_t(impl->getWidth());

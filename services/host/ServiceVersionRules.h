@@ -11,4 +11,4 @@ inline bool clipboardRefusesNulls(int32_t classVersion) { return classVersion > 
 // The encrypted local store keeps its folder in the application's own.
 inline bool keepsStoreInApplicationFolder(int32_t contentVersion) { return contentVersion >= 21; }
 
-} // namespace coreplayer::versions
+} // namespace render::versions

@@ -248,7 +248,7 @@ void StageWebViewObject::drawViewPortToBitmapData(BitmapDataObject* bitmap)
     if (!pixels || !pixels->hasPixels())
         return;
     if (view.drawViewPort(pixels->row(0), pixels->getWidth(), pixels->getHeight(), pixels->rowStride())) {
-        SRECT all;
+        render::SRECT all;
         all.xmin = 0;
         all.xmax = pixels->getWidth();
         all.ymin = 0;

@@ -884,10 +884,10 @@ void CTAppController::writeSnapshot()
     std::snprintf(name, sizeof name, "frame-%04d.png", m_current);
     const std::string path = (std::filesystem::path(m_options.pngDir) / name).string();
     std::ofstream file(path, std::ios::binary);
-    coreplayer::LockablePixelStore* shown = m_frame.composed();
+    render::LockablePixelStore* shown = m_frame.composed();
     if (!shown && m_session->screen())
         shown = m_session->screen()->getScreenSurface();
-    if (!shown || !coreplayer::encodeStorePng(*shown, false, png) ||
+    if (!shown || !render::encodeStorePng(*shown, false, png) ||
         !file.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()))) {
         std::fprintf(m_err, "qrishell: cannot write %s\n", path.c_str());
         m_status = 1;
@@ -976,7 +976,7 @@ void CTAppController::play()
         }
         // The launch image is what the window shows until the stage is shown.
         if (std::shared_ptr<ShellImage> image = launchImage())
-            if (std::unique_ptr<coreplayer::CpuPixelStore> store = shellImageStore(*image, m_player->globals().pixelStoreLock());
+            if (std::unique_ptr<render::CpuPixelStore> store = shellImageStore(*image, m_player->globals().pixelStoreLock());
                 store && store->lock(nullptr, 0)) {
                 window->show(*store, store->getPixels());
                 store->unlock(false);
@@ -1002,10 +1002,10 @@ void CTAppController::play()
         }
     } uploads { window ? m_viewClient : nullptr };
     if (uploads.client)
-        uploads.client->setScreenUpload([&window](const coreplayer::LockablePixelStore& screen, const uint8_t* firstRow, int32_t y0,
+        uploads.client->setScreenUpload([&window](const render::LockablePixelStore& screen, const uint8_t* firstRow, int32_t y0,
                                                   int32_t y1) { window->uploadScreenRows(screen, firstRow, y0, y1); });
-    m_session->setPresenter([this, &window](const coreplayer::LockablePixelStore& screen, const uint8_t* pixels) {
-        const coreplayer::LockablePixelStore& shown = m_frame.compose(screen, pixels, m_textHost.get());
+    m_session->setPresenter([this, &window](const render::LockablePixelStore& screen, const uint8_t* pixels) {
+        const render::LockablePixelStore& shown = m_frame.compose(screen, pixels, m_textHost.get());
         // The launch image stays until the stage is shown (after the first
         // frame, as the root content completes).
         if (window && (!m_viewController || m_viewController->isStageLoaded())) {

@@ -36,7 +36,7 @@ std::shared_ptr<ShellImage> loadLaunchImage(const std::string& bundlePath, const
         return nullptr;
 
     auto image = std::make_shared<ShellImage>();
-    image->bitmap = std::make_unique<coreplayer::SBitmapCore>();
+    image->bitmap = std::make_unique<render::SBitmapCore>();
     image->scale = imageScaleOfName(choice.file);
     coreplayer::PngReader reader(bytes.data(), uint32_t(bytes.size()), image->bitmap.get(), player);
     if (!reader.readHeader() || !reader.decode() || !image->bitmap->hasBits())
@@ -44,12 +44,12 @@ std::shared_ptr<ShellImage> loadLaunchImage(const std::string& bundlePath, const
     return imageRotatedToOrientation(image, choice.rotation, screenScale);
 }
 
-std::unique_ptr<coreplayer::CpuPixelStore> shellImageStore(const ShellImage& image, base::SpinLock& globalsLock)
+std::unique_ptr<render::CpuPixelStore> shellImageStore(const ShellImage& image, base::SpinLock& globalsLock)
 {
     if (!image.bitmap || !image.bitmap->hasBits())
         return nullptr;
-    coreplayer::SBitmapCore& bitmap = *image.bitmap;
-    auto store = std::make_unique<coreplayer::CpuPixelStore>(globalsLock, bitmap.width(), bitmap.height(), coreplayer::kStoreArgb);
+    render::SBitmapCore& bitmap = *image.bitmap;
+    auto store = std::make_unique<render::CpuPixelStore>(globalsLock, bitmap.width(), bitmap.height(), render::kStoreArgb);
     if (!store->isValid() || !store->lock(nullptr, 0))
         return nullptr;
     bitmap.lockBits(false);
@@ -64,8 +64,8 @@ std::unique_ptr<coreplayer::CpuPixelStore> shellImageStore(const ShellImage& ima
 
 bool encodeShellImagePng(const ShellImage& image, base::SpinLock& globalsLock, std::vector<uint8_t>& out)
 {
-    std::unique_ptr<coreplayer::CpuPixelStore> store = shellImageStore(image, globalsLock);
-    return store && coreplayer::encodeStorePng(*store, false, out);
+    std::unique_ptr<render::CpuPixelStore> store = shellImageStore(image, globalsLock);
+    return store && render::encodeStorePng(*store, false, out);
 }
 
 } // namespace shell

@@ -15,9 +15,10 @@ namespace base {
 class SpinLock;
 }
 
+namespace render { class CpuPixelStore; }
+
 namespace coreplayer {
 class CorePlayer;
-class CpuPixelStore;
 }
 
 namespace shell {
@@ -33,7 +34,7 @@ std::shared_ptr<ShellImage> loadLaunchImage(const std::string& bundlePath, const
 // The image's pixels in a pixel store under 'globalsLock' (unlocked), for
 // a window to show; none when the image has no pixels or the store cannot
 // be made.
-std::unique_ptr<coreplayer::CpuPixelStore> shellImageStore(const ShellImage& image, base::SpinLock& globalsLock);
+std::unique_ptr<render::CpuPixelStore> shellImageStore(const ShellImage& image, base::SpinLock& globalsLock);
 
 // The image as PNG bytes appended to 'out' (through a pixel store under
 // 'globalsLock'); false when it cannot be encoded.

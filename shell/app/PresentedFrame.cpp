@@ -15,20 +15,20 @@ void PresentedFrame::release()
     m_composed = false;
 }
 
-const coreplayer::LockablePixelStore& PresentedFrame::compose(const coreplayer::LockablePixelStore& screen, const uint8_t* pixels,
+const render::LockablePixelStore& PresentedFrame::compose(const render::LockablePixelStore& screen, const uint8_t* pixels,
                                                               textinput::OverlayTextHost* host)
 {
     m_composed = false;
     const int32_t shift = host ? host->panPixels() : 0;
     // Nothing panned and nothing to paint: the screen is the frame, and
     // the copy would cost a whole screen a frame.
-    if (!pixels || coreplayer::bitDepthOfPixelFormat(screen.format()) != 32
+    if (!pixels || render::bitDepthOfPixelFormat(screen.format()) != 32
         || (shift == 0 && !(host && host->hasEditorsToPaint())))
         return screen;
     const int32_t width = screen.width(), height = screen.height();
     if (!m_store || m_store->width() != width || m_store->height() != height || m_store->format() != screen.format()) {
         release();
-        m_store = std::make_unique<coreplayer::CpuPixelStore>(screen.globalsLock(), width, height, screen.format());
+        m_store = std::make_unique<render::CpuPixelStore>(screen.globalsLock(), width, height, screen.format());
         if (!m_store->isValid() || !m_store->lock(nullptr, 0)) {
             m_store.reset();
             return screen;

@@ -27,16 +27,16 @@ public:
     // of 'host' (may be null); a screen of other than 32-bit pixels, or one
     // neither panned nor painted over, is presented as it is. Answers the store to present (locked until the
     // next compose).
-    const coreplayer::LockablePixelStore& compose(const coreplayer::LockablePixelStore& screen, const uint8_t* pixels,
+    const render::LockablePixelStore& compose(const render::LockablePixelStore& screen, const uint8_t* pixels,
                                                   textinput::OverlayTextHost* host);
     // Frees the store (before the player's globals, whose lock it uses, go).
     void release();
     // The store the last compose answered when it was its own; null when
     // the screen was presented as it is.
-    coreplayer::LockablePixelStore* composed() const { return m_composed ? m_store.get() : nullptr; }
+    render::LockablePixelStore* composed() const { return m_composed ? m_store.get() : nullptr; }
 
 private:
-    std::unique_ptr<coreplayer::CpuPixelStore> m_store;
+    std::unique_ptr<render::CpuPixelStore> m_store;
     bool m_composed = false;
 };
 

@@ -57,7 +57,7 @@ std::shared_ptr<ShellImage> imageRotatedToOrientation(const std::shared_ptr<Shel
         return image;
     if (orientation < 0 || orientation > 7 || !image || !image->bitmap || screenScale <= 0)
         return nullptr;
-    coreplayer::SBitmapCore& source = *image->bitmap;
+    render::SBitmapCore& source = *image->bitmap;
     if (source.format() != kFormat32)
         return nullptr;
     const double w = image->width();
@@ -71,7 +71,7 @@ std::shared_ptr<ShellImage> imageRotatedToOrientation(const std::shared_ptr<Shel
         return nullptr;
 
     auto result = std::make_shared<ShellImage>();
-    result->bitmap = std::make_unique<coreplayer::SBitmapCore>();
+    result->bitmap = std::make_unique<render::SBitmapCore>();
     result->scale = screenScale;
     if (!result->bitmap->setup(kFormat32, outWidth, outHeight, nullptr, false, true))
         return nullptr;

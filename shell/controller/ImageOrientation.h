@@ -9,15 +9,13 @@
 #include <cstdint>
 #include <memory>
 
-namespace coreplayer {
-class SBitmapCore;
-}
+namespace render { class SBitmapCore; }
 
 namespace shell {
 
 struct ShellImage {
     // Pixels of format 5 (32-bit premultiplied ARGB words).
-    std::unique_ptr<coreplayer::SBitmapCore> bitmap;
+    std::unique_ptr<render::SBitmapCore> bitmap;
     // Pixels a point.
     float scale = 1;
 

@@ -62,7 +62,7 @@ void CTViewClient::setBoundsSize(float width, float height)
     m_boundsHeight = height;
 }
 
-void CTViewClient::getScreenRect(coreplayer::SRECT& screen, coreplayer::SRECT& usable)
+void CTViewClient::getScreenRect(render::SRECT& screen, render::SRECT& usable)
 {
     screen = {0, int32_t(m_boundsWidth * m_screenScale), 0, int32_t(m_boundsHeight * m_screenScale)};
     usable = screen;
@@ -75,7 +75,7 @@ bool CTViewClient::requestRedraw()
     return first;
 }
 
-void CTViewClient::getClientRect(coreplayer::SRECT& out)
+void CTViewClient::getClientRect(render::SRECT& out)
 {
     out.xmin = 0;
     out.xmax = int32_t(m_contentWidth * m_screenScale);
@@ -89,8 +89,8 @@ void CTViewClient::maskPasswordText(uint16_t* characters, int32_t count)
         characters[i] = kPasswordMask;
 }
 
-coreplayer::DisplayContext* CTViewClient::createDisplayContext(int32_t, int32_t, const coreplayer::SRECT& size,
-    const coreplayer::SRECT&)
+coreplayer::DisplayContext* CTViewClient::createDisplayContext(int32_t, int32_t, const render::SRECT& size,
+    const render::SRECT&)
 {
     return displayContextForEngine(view(), m_renderingEngineType, size, m_screenUploads);
 }
@@ -107,7 +107,7 @@ const coreplayer::text::RichEdit* richEditOf(void* field) { return static_cast<c
 
 } // namespace
 
-void CTViewClient::onEditTextGlobalBoundsChanged(void* field, const coreplayer::SRECT& bounds)
+void CTViewClient::onEditTextGlobalBoundsChanged(void* field, const render::SRECT& bounds)
 {
     if (m_textEdit)
         m_textEdit->editTextGlobalBoundsChanged(richEditOf(field), bounds);

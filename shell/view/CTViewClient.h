@@ -65,7 +65,7 @@ public:
     // own answers); not owned.
     void setTextEditController(textinput::TextEditController* controller) { m_textEdit = controller; }
     // The field's bounds and selection, for the controller's editor of it.
-    void onEditTextGlobalBoundsChanged(void* field, const coreplayer::SRECT& bounds) override;
+    void onEditTextGlobalBoundsChanged(void* field, const render::SRECT& bounds) override;
     bool editTextNeedsNewGlobalBounds(void* field) override;
     void onEditTextSelectionChanged(void* field) override;
     // The controller's keyboard. Neither shown nor hidden while the stage
@@ -86,11 +86,11 @@ public:
     void setDeviceOrientation(int32_t value) { m_deviceOrientation = value; }
 
     // (0, width × scale, 0, height × scale), each truncated.
-    void getClientRect(coreplayer::SRECT& out) override;
+    void getClientRect(render::SRECT& out) override;
     // The stage rectangle: the view rectangle.
-    void getDisplayRect(coreplayer::SRECT& out) override { getClientRect(out); }
+    void getDisplayRect(render::SRECT& out) override { getClientRect(out); }
     // (0, bounds width × scale, 0, bounds height × scale) in whole pixels, both.
-    void getScreenRect(coreplayer::SRECT& screen, coreplayer::SRECT& usable) override;
+    void getScreenRect(render::SRECT& screen, render::SRECT& usable) override;
     // Yes the first time, no afterwards: the view's first render sets up the display.
     bool requestRedraw() override;
     void maskPasswordText(uint16_t* characters, int32_t count) override;
@@ -114,8 +114,8 @@ public:
     // By the rendering engine: none for 3 and 4, else a software context
     // of the asked size (ViewDisplayContext.h), whose screen stores upload
     // their drawn rows through the screen upload.
-    coreplayer::DisplayContext* createDisplayContext(int32_t engine, int32_t mode, const coreplayer::SRECT& size,
-        const coreplayer::SRECT& pixelSize) override;
+    coreplayer::DisplayContext* createDisplayContext(int32_t engine, int32_t mode, const render::SRECT& size,
+        const render::SRECT& pixelSize) override;
     // Where the screen stores of this client's contexts send their rows
     // (the window's texture); empty: nowhere. Also for contexts made before.
     void setScreenUpload(IOSTextureStore::Upload upload) { *m_screenUploads = std::move(upload); }

@@ -4,8 +4,8 @@
 
 namespace shell {
 
-coreplayer::DisplayContext* CTWorkerViewClient::createDisplayContext(int32_t, int32_t, const coreplayer::SRECT& size,
-    const coreplayer::SRECT&)
+coreplayer::DisplayContext* CTWorkerViewClient::createDisplayContext(int32_t, int32_t, const render::SRECT& size,
+    const render::SRECT&)
 {
     return displayContextForEngine(view(), m_renderingEngineType, size);
 }

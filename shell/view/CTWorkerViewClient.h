@@ -22,8 +22,8 @@ public:
 
     // Null for engines 3 and 4, without a view or player, or when the
     // screen store of the size cannot be made.
-    coreplayer::DisplayContext* createDisplayContext(int32_t engine, int32_t mode, const coreplayer::SRECT& size,
-        const coreplayer::SRECT& pixelSize) override;
+    coreplayer::DisplayContext* createDisplayContext(int32_t engine, int32_t mode, const render::SRECT& size,
+        const render::SRECT& pixelSize) override;
 
     int32_t renderingEngineType() const { return m_renderingEngineType; }
 

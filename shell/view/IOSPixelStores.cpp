@@ -8,7 +8,7 @@ namespace shell {
 
 IOSBitmapStore::IOSBitmapStore(base::SpinLock& globalsLock, int32_t width, int32_t height, int32_t format,
                                int32_t flags)
-    : LockablePixelStore(globalsLock, width, height, format, flags)
+    : render::LockablePixelStore(globalsLock, width, height, format, flags)
 {
 }
 
@@ -18,7 +18,7 @@ bool IOSBitmapStore::initialise()
 {
     if (m_raw)
         return true;
-    const int64_t bits = coreplayer::bitDepthOfPixelFormat(format());
+    const int64_t bits = render::bitDepthOfPixelFormat(format());
     if (bits == 0 || width() <= 0 || height() <= 0)
         return false;
     const int64_t rowBytes = int64_t(width()) * bits / 8;
@@ -37,7 +37,7 @@ void IOSTextureStore::unmapPixels(bool flag)
 {
     if (flag || !(flags() & kUploadOnUnlockFlag) || !m_upload || !hasPixels())
         return;
-    const coreplayer::PixelRect rows = dirtyRect();
+    const render::PixelRect rows = dirtyRect();
     if (rows.isEmpty())
         return;
     // The lock is still counted while unmapping, so the pixels are there.

@@ -15,7 +15,7 @@
 
 namespace shell {
 
-class IOSBitmapStore : public coreplayer::LockablePixelStore {
+class IOSBitmapStore : public render::LockablePixelStore {
 public:
     IOSBitmapStore(base::SpinLock& globalsLock, int32_t width, int32_t height, int32_t format, int32_t flags);
     ~IOSBitmapStore() override;
@@ -38,7 +38,7 @@ public:
 
     // Rows y0 (inclusive) to y1 of the store: the store (its size, row
     // bytes and serial) and the first row's address.
-    using Upload = std::function<void(const coreplayer::LockablePixelStore& store, const uint8_t* firstRow, int32_t y0, int32_t y1)>;
+    using Upload = std::function<void(const render::LockablePixelStore& store, const uint8_t* firstRow, int32_t y0, int32_t y1)>;
 
     using IOSBitmapStore::IOSBitmapStore;
 

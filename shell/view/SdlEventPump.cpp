@@ -72,7 +72,7 @@ bool SdlEventPump::handle(const SDL_Event& event)
     case SDL_FINGERUP:
         return finger(event.tfinger, TouchSample::kEnd);
     case SDL_MULTIGESTURE: {
-        SRECT client;
+        render::SRECT client;
         m_stageView.getClientRect(client);
         GestureRecord record;
         bool rotating = event.mgesture.dTheta != 0;
@@ -111,7 +111,7 @@ bool SdlEventPump::handle(const SDL_Event& event)
         if (!forThisWindow(event.window.windowID))
             return false;
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-            SRECT client;
+            render::SRECT client;
             m_stageView.getClientRect(client);
             m_stageView.invalidateRect(client);
         }
@@ -125,7 +125,7 @@ bool SdlEventPump::finger(const SDL_TouchFingerEvent& event, uint8_t phase)
 {
     if (!forThisWindow(event.windowID))
         return false;
-    SRECT client;
+    render::SRECT client;
     m_stageView.getClientRect(client);
     TouchSample sample;
     sample.id = int32_t(event.fingerId);

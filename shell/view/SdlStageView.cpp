@@ -8,7 +8,7 @@ namespace coreplayer {
 
 namespace {
 
-SRECT rectOf(const SDL_Rect& r) { return {r.x, r.x + r.w, r.y, r.y + r.h}; }
+render::SRECT rectOf(const SDL_Rect& r) { return {r.x, r.x + r.w, r.y, r.y + r.h}; }
 
 } // namespace
 
@@ -50,10 +50,10 @@ uint32_t SdlStageView::redrawEventType()
     return type;
 }
 
-SRECT SdlStageView::takeDirtyRect()
+render::SRECT SdlStageView::takeDirtyRect()
 {
-    SRECT out = m_dirty;
-    m_dirty = SRECT::empty();
+    render::SRECT out = m_dirty;
+    m_dirty = render::SRECT::empty();
     return out;
 }
 
@@ -88,10 +88,10 @@ bool SdlStageView::requestRedraw()
     return true;
 }
 
-void SdlStageView::getClientRect(SRECT& out)
+void SdlStageView::getClientRect(render::SRECT& out)
 {
     if (!m_window) {
-        out = SRECT::empty();
+        out = render::SRECT::empty();
         return;
     }
     int w = 0, h = 0;
@@ -99,21 +99,21 @@ void SdlStageView::getClientRect(SRECT& out)
     out = {0, w, 0, h};
 }
 
-void SdlStageView::getDisplayRect(SRECT& out) { getClientRect(out); }
+void SdlStageView::getDisplayRect(render::SRECT& out) { getClientRect(out); }
 
-void SdlStageView::invalidateRect(const SRECT& rect)
+void SdlStageView::invalidateRect(const render::SRECT& rect)
 {
     if (rect.isEmpty())
         return;
-    SRECT::unionRect(m_dirty, m_dirty, rect);
+    render::SRECT::unionRect(m_dirty, m_dirty, rect);
     requestRedraw();
 }
 
-void SdlStageView::getScreenRect(SRECT& screen, SRECT& usable)
+void SdlStageView::getScreenRect(render::SRECT& screen, render::SRECT& usable)
 {
     int display = m_window ? SDL_GetWindowDisplayIndex(m_window) : 0;
     SDL_Rect r;
-    screen = SDL_GetDisplayBounds(display < 0 ? 0 : display, &r) == 0 ? rectOf(r) : SRECT::empty();
+    screen = SDL_GetDisplayBounds(display < 0 ? 0 : display, &r) == 0 ? rectOf(r) : render::SRECT::empty();
     usable = SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &r) == 0 ? rectOf(r) : screen;
 }
 

@@ -30,7 +30,7 @@ public:
     static uint32_t redrawEventType();
 
     // The rectangles invalidated since the last call (pixels; empty: none).
-    SRECT takeDirtyRect();
+    render::SRECT takeDirtyRect();
     // Called by the pump for a redraw event: the next request posts again.
     void redrawDone() { m_redrawPending = false; }
     int32_t redrawsDrawn() const { return m_redrawsDrawn; }
@@ -43,10 +43,10 @@ public:
     void redrawNow() override { ++m_redrawsDrawn; }
     // True when this request posted the redraw event.
     bool requestRedraw() override;
-    void getClientRect(SRECT& out) override;
-    void getDisplayRect(SRECT& out) override;
-    void invalidateRect(const SRECT& rect) override;
-    void getScreenRect(SRECT& screen, SRECT& usable) override;
+    void getClientRect(render::SRECT& out) override;
+    void getDisplayRect(render::SRECT& out) override;
+    void invalidateRect(const render::SRECT& rect) override;
+    void getScreenRect(render::SRECT& screen, render::SRECT& usable) override;
     // Hidden: the pointer is not shown; arrow and ibeam: SDL's system
     // cursors of those shapes; button and hand: SDL's hand. A registered
     // cursor becomes a colour cursor of its pixels and hot spot.
@@ -63,7 +63,7 @@ private:
     SDL_Cursor* m_cursor = nullptr;
     int32_t m_cursorShown = -1;
     std::string m_error;
-    SRECT m_dirty;
+    render::SRECT m_dirty;
     bool m_redrawPending = false;
     int32_t m_redrawsDrawn = 0;
 };

@@ -64,7 +64,7 @@ ShellWindow::~ShellWindow()
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
-bool ShellWindow::fitTexture(const coreplayer::LockablePixelStore& store)
+bool ShellWindow::fitTexture(const render::LockablePixelStore& store)
 {
     if (store.width() == m_texture->width() && store.height() == m_texture->height())
         return true;
@@ -88,14 +88,14 @@ bool ShellWindow::fitTexture(const coreplayer::LockablePixelStore& store)
     return true;
 }
 
-void ShellWindow::show(const coreplayer::LockablePixelStore& store, const uint8_t* pixels)
+void ShellWindow::show(const render::LockablePixelStore& store, const uint8_t* pixels)
 {
     m_mirroredScreen.reset();
     if (fitTexture(store) && m_texture->upload(pixels, store.getRowBytes(), 0, store.height()))
         (void)m_texture->present();
 }
 
-void ShellWindow::uploadScreenRows(const coreplayer::LockablePixelStore& screen, const uint8_t* firstRow, int32_t y0, int32_t y1)
+void ShellWindow::uploadScreenRows(const render::LockablePixelStore& screen, const uint8_t* firstRow, int32_t y0, int32_t y1)
 {
     if (m_mirroredScreen != screen.serial() || screen.width() != m_texture->width() ||
         screen.height() != m_texture->height())
@@ -104,7 +104,7 @@ void ShellWindow::uploadScreenRows(const coreplayer::LockablePixelStore& screen,
         m_mirroredScreen.reset();
 }
 
-void ShellWindow::showScreen(const coreplayer::LockablePixelStore& screen, const uint8_t* pixels)
+void ShellWindow::showScreen(const render::LockablePixelStore& screen, const uint8_t* pixels)
 {
     if (!fitTexture(screen))
         return;

@@ -27,7 +27,7 @@
 struct SDL_Renderer;
 struct SDL_Window;
 
-namespace coreplayer { class LockablePixelStore; }
+namespace render { class LockablePixelStore; }
 
 namespace shell {
 
@@ -72,16 +72,16 @@ public:
     // Shows a picture other than the stage's screen store (the launch
     // image, a composed frame): the whole of it is uploaded. A store of the
     // stage's size turned (its sides swapped) turns the window too.
-    void show(const coreplayer::LockablePixelStore& store, const uint8_t* pixels);
+    void show(const render::LockablePixelStore& store, const uint8_t* pixels);
     // The screen store's rows y0 to y1 as its drawing unlocked them (its
     // upload hook): into the texture while the texture holds that store's
     // picture, otherwise nothing (showScreen then uploads it whole).
-    void uploadScreenRows(const coreplayer::LockablePixelStore& screen, const uint8_t* firstRow, int32_t y0, int32_t y1);
+    void uploadScreenRows(const render::LockablePixelStore& screen, const uint8_t* firstRow, int32_t y0, int32_t y1);
     // Presents the screen store: its rows are in the texture already when
     // it last showed this store; the whole store is uploaded when it did
     // not (the first present, a new store after a resize, another picture
     // shown since), turning the window as show does.
-    void showScreen(const coreplayer::LockablePixelStore& screen, const uint8_t* pixels);
+    void showScreen(const render::LockablePixelStore& screen, const uint8_t* pixels);
     // The rows uploaded into the window's textures so far.
     int64_t rowsUploaded() const;
     // The window's pixels as last presented, 0xAARRGGBB, row by row; empty
@@ -113,7 +113,7 @@ private:
     SDL_Renderer* m_renderer = nullptr;
     // Fits the texture to a store's size (turning the window when the
     // store is the texture turned); false when no texture of it can be had.
-    bool fitTexture(const coreplayer::LockablePixelStore& store);
+    bool fitTexture(const render::LockablePixelStore& store);
 
     std::unique_ptr<SdlScreenTexture> m_texture;
     int64_t m_rowsOfOldTextures = 0;

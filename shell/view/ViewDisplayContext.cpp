@@ -14,12 +14,12 @@ constexpr int32_t kDirectEngine = 4;
 
 coreplayer::SoftwareDisplayContext::ScreenStoreMaker screenStoreMaker(const ScreenUploads& uploads)
 {
-    return [uploads](base::SpinLock& lock, int32_t width, int32_t height, int32_t format) -> std::unique_ptr<coreplayer::LockablePixelStore> {
+    return [uploads](base::SpinLock& lock, int32_t width, int32_t height, int32_t format) -> std::unique_ptr<render::LockablePixelStore> {
         auto store = std::make_unique<IOSTextureStore>(lock, width, height, format, IOSTextureStore::kScreenFlags);
         if (!store->initialise())
             return nullptr;
         if (uploads) {
-            store->setUpload([uploads](const coreplayer::LockablePixelStore& screen, const uint8_t* firstRow, int32_t y0, int32_t y1) {
+            store->setUpload([uploads](const render::LockablePixelStore& screen, const uint8_t* firstRow, int32_t y0, int32_t y1) {
                 if (*uploads)
                     (*uploads)(screen, firstRow, y0, y1);
             });
@@ -29,7 +29,7 @@ coreplayer::SoftwareDisplayContext::ScreenStoreMaker screenStoreMaker(const Scre
 }
 
 coreplayer::DisplayContext* displayContextForEngine(coreplayer::View* view, int32_t renderingEngineType,
-    const coreplayer::SRECT& size, const ScreenUploads& uploads)
+    const render::SRECT& size, const ScreenUploads& uploads)
 {
     if (renderingEngineType == kGPUEngine || renderingEngineType == kDirectEngine)
         return nullptr;
@@ -37,7 +37,7 @@ coreplayer::DisplayContext* displayContextForEngine(coreplayer::View* view, int3
         return nullptr;
     auto context = std::make_unique<coreplayer::SoftwareDisplayContext>(view, view->player()->globals().pixelStoreLock(),
         size.xmax - size.xmin, size.ymax - size.ymin, screenStoreMaker(uploads));
-    coreplayer::LockablePixelStore* screen = context->getScreenSurface();
+    render::LockablePixelStore* screen = context->getScreenSurface();
     if (!screen || !screen->isValid())
         return nullptr;
     return context.release();

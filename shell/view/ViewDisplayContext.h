@@ -37,6 +37,6 @@ coreplayer::SoftwareDisplayContext::ScreenStoreMaker screenStoreMaker(const Scre
 // Null also without a view or player, for an empty size, or when the
 // screen store of the size cannot be made. The caller owns the result.
 coreplayer::DisplayContext* displayContextForEngine(coreplayer::View* view, int32_t renderingEngineType,
-    const coreplayer::SRECT& size, const ScreenUploads& uploads = nullptr);
+    const render::SRECT& size, const ScreenUploads& uploads = nullptr);
 
 } // namespace shell

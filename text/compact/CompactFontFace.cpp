@@ -129,11 +129,11 @@ uint32_t CompactFontFace::glyphCount() const { return m_scaler->glyphCount(); }
 
 bool CompactFontFace::needsSyntheticItalic() const { return m_face->syntheticItalic(); }
 
-bool CompactFontFace::loadOutline(uint32_t glyph, const MATRIX& transform, std::vector<int32_t>& words)
+bool CompactFontFace::loadOutline(uint32_t glyph, const render::MATRIX& transform, std::vector<int32_t>& words)
 {
     words.clear();
-    MATRIX m = transform;
-    MATRIX::toFixed(m);
+    render::MATRIX m = transform;
+    render::MATRIX::toFixed(m);
     const fontengine::ScalerMatrix matrix { m.fx.a, m.fx.b, m.fx.c, m.fx.d, 0, 0 };
     uint32_t error = 0;
     m_scaler->setOptions(&error, 0);

@@ -46,7 +46,7 @@ public:
     // GlyphSource: glyph 0 when the character has none; the outline words
     // (1 move, 2 line, 3 quadratic curve) under a 16.16 transform.
     uint32_t glyphForCode(uint32_t code) override;
-    bool loadOutline(uint32_t glyph, const MATRIX& transform, std::vector<int32_t>& words) override;
+    bool loadOutline(uint32_t glyph, const render::MATRIX& transform, std::vector<int32_t>& words) override;
 
     // A point of an outline at 'size' pixels per em, y upwards.
     struct Element {

@@ -8,7 +8,7 @@ namespace coreplayer::text {
 
 CompactGlyphImages* CompactGlyphImages::of(CorePlayer& player)
 {
-    GlyphRasterContext* context = player.globals().glyphRasterContext(nullptr, player.rootMovie().version);
+    render::GlyphRasterContext* context = player.globals().glyphRasterContext(nullptr, player.rootMovie().version);
     return dynamic_cast<CompactGlyphImages*>(context);
 }
 

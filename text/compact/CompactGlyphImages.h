@@ -11,9 +11,10 @@
 
 #include <cstdint>
 
+namespace render { class RColor; }
+
 namespace coreplayer {
 class CorePlayer;
-class RColor;
 struct NodeEdges;
 }
 
@@ -53,12 +54,12 @@ public:
     // The node's glyph-image source of 'owner' (always grey-level), or a
     // new one over 'deviceBounds' (device sub-samples) rounded outwards to
     // multiples of 4; null without memory.
-    virtual RColor* prepareNodeGlyphRun(NodeEdges& node, const void* owner, const SRECT& deviceBounds,
+    virtual render::RColor* prepareNodeGlyphRun(NodeEdges& node, const void* owner, const render::SRECT& deviceBounds,
         int32_t antialias) = 0;
     // Appends the request's glyphs to the source's run, each with its
     // image; glyphs the face cannot render, or whose bitmaps are 1024
     // pixels or more a side, are left out. The number appended.
-    virtual int32_t drawBitmapGlyphs(RColor& source, const BitmapGlyphRequest& request) = 0;
+    virtual int32_t drawBitmapGlyphs(render::RColor& source, const BitmapGlyphRequest& request) = 0;
 
     // The process's glyph raster context as this side, made on first use
     // with the root movie's version by the maker installed in the globals;

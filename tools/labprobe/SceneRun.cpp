@@ -325,10 +325,10 @@ std::string SceneSession::replay(const coreplayer::InputLine& line)
     return session->scriptError();
 }
 
-void SceneSession::setPresenter(std::function<void(coreplayer::LockablePixelStore&)> presenter)
+void SceneSession::setPresenter(std::function<void(render::LockablePixelStore&)> presenter)
 {
     PlayerSession& session = *m_parts->session;
-    session.setPresenter([&session, presenter](const coreplayer::LockablePixelStore&, const uint8_t*) {
+    session.setPresenter([&session, presenter](const render::LockablePixelStore&, const uint8_t*) {
         presenter(*session.screen()->getScreenSurface());
     });
 }
@@ -339,7 +339,7 @@ void SceneSession::writeFrames(const std::string& dir, const int& current, std::
         return;
     std::error_code ignored;
     std::filesystem::create_directories(dir, ignored);
-    setPresenter([dir, &current, &failure](coreplayer::LockablePixelStore& screen) {
+    setPresenter([dir, &current, &failure](render::LockablePixelStore& screen) {
         if (!failure.empty())
             return;
         char name[32];

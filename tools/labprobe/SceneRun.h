@@ -24,8 +24,9 @@ namespace qorex {
 class OxmObject;
 }
 
+namespace render { class LockablePixelStore; }
+
 namespace coreplayer {
-class LockablePixelStore;
 struct InputLine;
 class PlayerSession;
 }
@@ -88,7 +89,7 @@ public:
     // Frame 'frame' of the player: frame 0 at the clock's start, each later
     // one at the player's next frame time. False when the player shut down.
     bool tick(int frame);
-    void setPresenter(std::function<void(coreplayer::LockablePixelStore&)> presenter);
+    void setPresenter(std::function<void(render::LockablePixelStore&)> presenter);
     // Each frame the player presents written as DIR/frame-NNNN.png, NNNN
     // what 'current' holds then; nothing once 'failure' is not empty, and
     // the first write error goes there. Nothing at all for an empty DIR.

@@ -14,9 +14,9 @@
 
 namespace coreplayer {
 
-bool writePpm(const std::string& path, const LockablePixelStore& store, const uint8_t* pixels, std::string& error)
+bool writePpm(const std::string& path, const render::LockablePixelStore& store, const uint8_t* pixels, std::string& error)
 {
-    if (!pixels || bitDepthOfPixelFormat(store.format()) != 32) {
+    if (!pixels || render::bitDepthOfPixelFormat(store.format()) != 32) {
         error = "the screen store has no 32-bit pixels";
         return false;
     }
@@ -45,10 +45,10 @@ bool writePpm(const std::string& path, const LockablePixelStore& store, const ui
     return ok;
 }
 
-bool writePng(const std::string& path, LockablePixelStore& store, std::string& error)
+bool writePng(const std::string& path, render::LockablePixelStore& store, std::string& error)
 {
     std::vector<uint8_t> png;
-    if (!encodeStorePng(store, false, png)) {
+    if (!render::encodeStorePng(store, false, png)) {
         error = "cannot encode the screen store as PNG";
         return false;
     }
@@ -91,7 +91,7 @@ WindowPresenter::~WindowPresenter()
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void WindowPresenter::show(const LockablePixelStore& store, const uint8_t* pixels) { m_sdl->canvas->show(store, pixels); }
+void WindowPresenter::show(const render::LockablePixelStore& store, const uint8_t* pixels) { m_sdl->canvas->show(store, pixels); }
 
 bool WindowPresenter::pump()
 {

@@ -9,17 +9,18 @@
 #include <string>
 #include <vector>
 
+namespace render { class LockablePixelStore; }
+
 namespace coreplayer {
 
-class LockablePixelStore;
 
 using qorex::tools::parseSnapshotList;
 using qorex::tools::snapshotWanted;
 
 // Writes a 32-bit store as a binary PPM (P6) file; false with a message.
-bool writePpm(const std::string& path, const LockablePixelStore& store, const uint8_t* pixels, std::string& error);
+bool writePpm(const std::string& path, const render::LockablePixelStore& store, const uint8_t* pixels, std::string& error);
 // Writes a 32-bit store as a PNG file through the player's PNG encoder.
-bool writePng(const std::string& path, LockablePixelStore& store, std::string& error);
+bool writePng(const std::string& path, render::LockablePixelStore& store, std::string& error);
 
 // A window showing each presented frame. Null (with a message) when SDL2
 // cannot open one; SDL_VIDEODRIVER=dummy or offscreen runs it headless.
@@ -30,7 +31,7 @@ public:
     WindowPresenter(const WindowPresenter&) = delete;
     WindowPresenter& operator=(const WindowPresenter&) = delete;
 
-    void show(const LockablePixelStore& store, const uint8_t* pixels);
+    void show(const render::LockablePixelStore& store, const uint8_t* pixels);
     // Handles pending window events; false once the window was closed.
     bool pump();
 

@@ -123,7 +123,7 @@ private:
         return !failure.empty();
     }
     bool load(std::string& failure);
-    void present(const LockablePixelStore& screen, const uint8_t* pixels, std::string& failure);
+    void present(const render::LockablePixelStore& screen, const uint8_t* pixels, std::string& failure);
     // The input lines due before 'limitMs' (all with a negative limit).
     void replayUntil(double limitMs);
     void teardown();
@@ -211,7 +211,7 @@ bool MovieRunner::load(std::string& failure)
     return true;
 }
 
-void MovieRunner::present(const LockablePixelStore& screen, const uint8_t* pixels, std::string& failure)
+void MovieRunner::present(const render::LockablePixelStore& screen, const uint8_t* pixels, std::string& failure)
 {
     if (m_window)
         m_window->show(screen, pixels);
@@ -299,7 +299,7 @@ int MovieRunner::run(std::string& failure)
             std::filesystem::create_directories(dir, ignored);
     }
     std::string writeFailure;
-    m_session->setPresenter([&](const LockablePixelStore& screen, const uint8_t* pixels) { present(screen, pixels, writeFailure); });
+    m_session->setPresenter([&](const render::LockablePixelStore& screen, const uint8_t* pixels) { present(screen, pixels, writeFailure); });
     ScriptPlayer& movie = m_session->movie();
     const auto began = std::chrono::steady_clock::now();
     std::chrono::steady_clock::duration busy {};

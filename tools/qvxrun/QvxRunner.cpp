@@ -130,7 +130,7 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
     }
     bool presentFailed = false;
     int current = 0;
-    session->setPresenter([&](const LockablePixelStore& store, const uint8_t* pixels) {
+    session->setPresenter([&](const render::LockablePixelStore& store, const uint8_t* pixels) {
         if (window)
             window->show(store, pixels);
         if (!snapshotWanted(options.snapshots, current))

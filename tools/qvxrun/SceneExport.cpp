@@ -38,9 +38,9 @@ struct Refused {
 struct Mapping {
     double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;   // twips to twips
 
-    static Mapping of(const MATRIX& m)
+    static Mapping of(const render::MATRIX& m)
     {
-        return { MATRIX::getA(m), MATRIX::getB(m), MATRIX::getC(m), MATRIX::getD(m), double(m.tx), double(m.ty) };
+        return { render::MATRIX::getA(m), render::MATRIX::getB(m), render::MATRIX::getC(m), render::MATRIX::getD(m), double(m.tx), double(m.ty) };
     }
     // This mapping applied after 'inner'.
     Mapping after(const Mapping& inner) const
@@ -56,21 +56,21 @@ struct Mapping {
 };
 
 // The colour transforms from a node up to the root, innermost first.
-using Tint = std::vector<const ColorTransform*>;
+using Tint = std::vector<const render::ColorTransform*>;
 
 uint32_t tinted(uint32_t argb, const Tint& tint)
 {
-    for (const ColorTransform* t : tint)
-        argb = ColorTransform::applyToColor(*t, argb);
+    for (const render::ColorTransform* t : tint)
+        argb = render::ColorTransform::applyToColor(*t, argb);
     return argb;
 }
 
 // A solid colour source's 0xAARRGGBB, not premultiplied.
-uint32_t solidOf(const RColor* source)
+uint32_t solidOf(const render::RColor* source)
 {
-    if (!source || source->kind != ColorKind::Solid)
+    if (!source || source->kind != render::ColorKind::Solid)
         refuse("a shape fill or line that is not a solid colour");
-    const RPixel& p = source->color;
+    const render::RPixel& p = source->color;
     const uint32_t a = p.alpha & 0xff;
     auto channel = [&](uint32_t v) {
         if (a > 254)
@@ -177,7 +177,7 @@ public:
     }
 
 private:
-    static Edge edgeOf(const QuadCurve& q, const Mapping& m)
+    static Edge edgeOf(const render::QuadCurve& q, const Mapping& m)
     {
         auto [x0, y0] = m.pixels(q.anchor1.x, q.anchor1.y);
         auto [cx, cy] = m.pixels(q.control.x, q.control.y);
@@ -191,8 +191,8 @@ private:
         SCharacter* c = n.character();
         if (!c || !c->data || c->dataLength <= 0)
             return;
-        MATRIX identity;
-        MATRIX::setIdentity(identity, true);
+        render::MATRIX identity;
+        render::MATRIX::setIdentity(identity, true);
         ShapeParser p(dynamic_cast<ScriptPlayer*>(c->owner), c->data, 0, c->dataLength, identity);
         p.colorsHaveAlpha = c->tagCode == kDefineShape3 || c->tagCode == kDefineShape4;
         p.extendedLines = c->tagCode == kDefineShape4;
@@ -200,7 +200,7 @@ private:
         if (p.readStyles() != 1)
             refuse("a shape whose styles do not read");
         std::map<int32_t, std::vector<Edge>> fills, lines;
-        QuadCurve q;
+        render::QuadCurve q;
         for (int r; (r = p.nextRecord(q)) != ShapeParser::kEndRecord;) {
             if (r & 0x10)
                 refuse("a shape with new style arrays");
@@ -369,8 +369,8 @@ private:
         using namespace drawing;
         if (c.half(Offset::kGradientKind) != 1)
             refuse("a radial gradient fill");
-        const MATRIX* record = list.matrixRecord(c.word(Offset::kFillMatrix));
-        const GradientRecord* stops = list.gradientRecord(c.word(Offset::kGradientRecord));
+        const render::MATRIX* record = list.matrixRecord(c.word(Offset::kFillMatrix));
+        const render::GradientRecord* stops = list.gradientRecord(c.word(Offset::kGradientRecord));
         const uint32_t options = c.word(Offset::kGradientOptions);
         if (!record || !stops || (options & (GradientOptions::kLinearRgb | GradientOptions::kReflect | GradientOptions::kRepeat)))
             refuse("a gradient fill other than a padded RGB linear one");

@@ -48,6 +48,6 @@ bool StageWindow::pump()
     return !m_sdl->pump->quitRequested();
 }
 
-void StageWindow::show(const LockablePixelStore& store, const uint8_t* pixels) { m_sdl->canvas->show(store, pixels); }
+void StageWindow::show(const render::LockablePixelStore& store, const uint8_t* pixels) { m_sdl->canvas->show(store, pixels); }
 
 } // namespace coreplayer

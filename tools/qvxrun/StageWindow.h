@@ -9,9 +9,10 @@
 #include <memory>
 #include <string>
 
+namespace render { class LockablePixelStore; }
+
 namespace coreplayer {
 
-class LockablePixelStore;
 class PlayerSession;
 
 class StageWindow {
@@ -25,7 +26,7 @@ public:
 
     // Hands the queued window events to the View; false once the window was closed.
     bool pump();
-    void show(const LockablePixelStore& store, const uint8_t* pixels);
+    void show(const render::LockablePixelStore& store, const uint8_t* pixels);
 
 private:
     StageWindow() = default;

@@ -28,9 +28,9 @@ WindowCanvas::~WindowCanvas()
         SDL_DestroyRenderer(m_renderer);
 }
 
-void WindowCanvas::show(const LockablePixelStore& store, const uint8_t* pixels)
+void WindowCanvas::show(const render::LockablePixelStore& store, const uint8_t* pixels)
 {
-    if (!pixels || bitDepthOfPixelFormat(store.format()) != 32)
+    if (!pixels || render::bitDepthOfPixelFormat(store.format()) != 32)
         return;
     SDL_UpdateTexture(m_texture, nullptr, pixels, store.getRowBytes());
     SDL_RenderClear(m_renderer);

@@ -10,9 +10,10 @@ struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Window;
 
+namespace render { class LockablePixelStore; }
+
 namespace coreplayer {
 
-class LockablePixelStore;
 
 class WindowCanvas {
 public:
@@ -23,7 +24,7 @@ public:
     WindowCanvas& operator=(const WindowCanvas&) = delete;
 
     // Shows the store's pixels; other than 32-bit stores are passed over.
-    void show(const LockablePixelStore& store, const uint8_t* pixels);
+    void show(const render::LockablePixelStore& store, const uint8_t* pixels);
 
 private:
     WindowCanvas() = default;

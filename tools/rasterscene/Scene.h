@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace coreplayer {
-class SBitmapCore;
-}
+namespace render { class SBitmapCore; }
 
 namespace rasterscene {
 
@@ -40,7 +38,7 @@ struct Paint {
     // Bitmap (made by programs only, not read from JSON): a 32-bit bitmap
     // the caller keeps alive, placed by 'matrix' (bitmap pixels to target
     // pixels: a, b, c, d, tx, ty), repeated or clipped, smoothed or not.
-    coreplayer::SBitmapCore* bitmap = nullptr;
+    render::SBitmapCore* bitmap = nullptr;
     double matrix[6] = { 1, 0, 0, 1, 0, 0 };
     bool repeat = true;
     bool smooth = true;

@@ -27,14 +27,14 @@ namespace {
 
 base::SpinLock g_storeLock;
 
-struct SceneHost final : RasterHost {
+struct SceneHost final : render::RasterHost {
     int32_t version = 14;
-    GradientRampCache ramps;
+    render::GradientRampCache ramps;
     platform::BackgroundThreadManager* pool = nullptr;
     int32_t contentVersion() const override { return version; }
     bool isVersion8Content() const override { return version >= 8; }
     void abortContent() override { }
-    GradientRampCache* gradientRampCache() override { return &ramps; }
+    render::GradientRampCache* gradientRampCache() override { return &ramps; }
     platform::BackgroundThreadManager* backgroundThreads() override { return pool; }
 };
 
@@ -45,18 +45,18 @@ struct P {
 // Edges of one shape, in sub-samples.
 class PathEdges {
 public:
-    PathEdges(std::deque<REdge>& edges, RColor* colour, uint8_t rule, int32_t size)
+    PathEdges(std::deque<render::REdge>& edges, render::RColor* colour, uint8_t rule, int32_t size)
         : m_edges(edges), m_colour(colour), m_rule(rule), m_size(size)
     {
     }
 
     void line(P a, P b)
     {
-        SPOINT p = toSub(a), q = toSub(b);
+        render::SPOINT p = toSub(a), q = toSub(b);
         int8_t direction;
         if (!orient(p, q, direction))
             return;
-        REdge& e = add(direction);
+        render::REdge& e = add(direction);
         e.anchor1 = p;
         e.anchor2 = q;
         e.control = { (p.x + q.x) >> 1, (p.y + q.y) >> 1 };
@@ -79,12 +79,12 @@ public:
         monotone(a, c, b, 0);
     }
 
-    REdge* first() { return m_first; }
+    render::REdge* first() { return m_first; }
 
 private:
     static P lerp(P a, P b, double t) { return { a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t }; }
 
-    SPOINT toSub(P p) const
+    render::SPOINT toSub(P p) const
     {
         return { int32_t(std::lround(p.x * m_size)), int32_t(std::lround(p.y * m_size)) };
     }
@@ -92,32 +92,32 @@ private:
     void monotone(P a, P c, P b, int depth)
     {
         // A curved edge spans at most 256 sub-sample rows.
-        if (std::fabs(b.y - a.y) * m_size > REdge::kMaxCurveRows - 2 && depth < 24) {
+        if (std::fabs(b.y - a.y) * m_size > render::REdge::kMaxCurveRows - 2 && depth < 24) {
             P ac = lerp(a, c, 0.5), cb = lerp(c, b, 0.5), m = lerp(ac, cb, 0.5);
             monotone(a, ac, m, depth + 1);
             monotone(m, cb, b, depth + 1);
             return;
         }
-        SPOINT p = toSub(a), k = toSub(c), q = toSub(b);
+        render::SPOINT p = toSub(a), k = toSub(c), q = toSub(b);
         int8_t direction;
         if (!orient(p, q, direction))
             return;
         k.y = std::clamp(k.y, p.y, q.y);
-        QuadCurve curve;
+        render::QuadCurve curve;
         curve.anchor1 = p;
         curve.control = k;
         curve.anchor2 = q;
-        REdge& e = add(direction);
+        render::REdge& e = add(direction);
         e.anchor1 = p;
         e.anchor2 = q;
         e.control = k;
-        e.isLine = QuadCurve::flatness(curve) < 2 ? 1 : 0;
+        e.isLine = render::QuadCurve::flatness(curve) < 2 ? 1 : 0;
         if (e.isLine)
             e.control = { (p.x + q.x) >> 1, (p.y + q.y) >> 1 };
     }
 
     // Puts the ends top first; false for a horizontal edge (none is made).
-    static bool orient(SPOINT& p, SPOINT& q, int8_t& direction)
+    static bool orient(render::SPOINT& p, render::SPOINT& q, int8_t& direction)
     {
         direction = 1;
         if (p.y > q.y) {
@@ -127,9 +127,9 @@ private:
         return p.y != q.y;
     }
 
-    REdge& add(int8_t direction)
+    render::REdge& add(int8_t direction)
     {
-        REdge& e = m_edges.emplace_back();
+        render::REdge& e = m_edges.emplace_back();
         e.color1 = m_colour;
         e.rule = m_rule;
         e.direction = direction;
@@ -141,12 +141,12 @@ private:
         return e;
     }
 
-    std::deque<REdge>& m_edges;
-    RColor* m_colour;
+    std::deque<render::REdge>& m_edges;
+    render::RColor* m_colour;
     uint8_t m_rule;
     int32_t m_size;
-    REdge* m_first = nullptr;
-    REdge* m_last = nullptr;
+    render::REdge* m_first = nullptr;
+    render::REdge* m_last = nullptr;
 };
 
 void buildEdges(const Item& shape, PathEdges& builder)
@@ -179,24 +179,24 @@ void buildEdges(const Item& shape, PathEdges& builder)
         builder.line(at, start);
 }
 
-SPOINT subsamplesOf(double x, double y, int32_t size)
+render::SPOINT subsamplesOf(double x, double y, int32_t size)
 {
     return { int32_t(std::lround(x * size)), int32_t(std::lround(y * size)) };
 }
 
 // The stroker's strokes along a path: one per sub-path; a sub-path that is
 // a lone move draws its dot, one closed with Z ends where it began.
-void strokePath(const Item& shape, Stroker& stroker, RColor* colour, int32_t size)
+void strokePath(const Item& shape, render::Stroker& stroker, render::RColor* colour, int32_t size)
 {
     int32_t width = std::max(int32_t(std::lround(shape.stroke.width * size)), 1);
-    SPOINT start {}, at {};
+    render::SPOINT start {}, at {};
     bool open = false;
-    auto segment = [&](SPOINT to, const SPOINT* control) {
-        QuadCurve q;
+    auto segment = [&](render::SPOINT to, const render::SPOINT* control) {
+        render::QuadCurve q;
         if (control)
-            QuadCurve::setCurve(q, at, *control, to);
+            render::QuadCurve::setCurve(q, at, *control, to);
         else
-            QuadCurve::setLine(q, at, to);
+            render::QuadCurve::setLine(q, at, to);
         stroker.addSegment(q);
         at = to;
     };
@@ -214,7 +214,7 @@ void strokePath(const Item& shape, Stroker& stroker, RColor* colour, int32_t siz
             segment(subsamplesOf(s.x, s.y, size), nullptr);
             break;
         case Segment::Quad: {
-            SPOINT control = subsamplesOf(s.cx, s.cy, size);
+            render::SPOINT control = subsamplesOf(s.cx, s.cy, size);
             segment(subsamplesOf(s.x, s.y, size), &control);
             break;
         }
@@ -232,7 +232,7 @@ void strokePath(const Item& shape, Stroker& stroker, RColor* colour, int32_t siz
 
 // The inverse of the gradient matrix (gradient square +-16384 onto pixels),
 // taking (x * 256, y * 256) into gradient space * 256, in fixed form.
-MATRIX gradientInverse(const Paint& paint)
+render::MATRIX gradientInverse(const Paint& paint)
 {
     double a, b, c, d, tx, ty;
     if (paint.kind == Paint::Linear) {
@@ -255,8 +255,8 @@ MATRIX gradientInverse(const Paint& paint)
         det = 1e-12;
     double ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
     double itx = -(ia * tx + ic * ty), ity = -(ib * tx + id * ty);
-    MATRIX m;
-    m.type = MATRIX::kFixed;
+    render::MATRIX m;
+    m.type = render::MATRIX::kFixed;
     auto fixed = [](double v) { return int32_t(std::clamp(std::nearbyint(v * 65536), -2147483648.0, 2147483647.0)); };
     m.fx = { fixed(ia), fixed(ib), fixed(ic), fixed(id) };
     m.tx = int32_t(std::clamp(std::nearbyint(itx * 256), -2147483648.0, 2147483647.0));
@@ -265,7 +265,7 @@ MATRIX gradientInverse(const Paint& paint)
 }
 
 // The inverse of a bitmap's placement: target pixels to bitmap 16.16.
-MATRIX bitmapInverse(const Paint& paint)
+render::MATRIX bitmapInverse(const Paint& paint)
 {
     const double* m = paint.matrix;
     double det = m[0] * m[3] - m[1] * m[2];
@@ -274,29 +274,29 @@ MATRIX bitmapInverse(const Paint& paint)
     double ia = m[3] / det, ib = -m[1] / det, ic = -m[2] / det, id = m[0] / det;
     double itx = -(ia * m[4] + ic * m[5]), ity = -(ib * m[4] + id * m[5]);
     auto fixed = [](double v) { return int32_t(std::clamp(std::nearbyint(v * 65536), -2147483648.0, 2147483647.0)); };
-    MATRIX inverse;
-    inverse.type = MATRIX::kFixedInverse;
+    render::MATRIX inverse;
+    inverse.type = render::MATRIX::kFixedInverse;
     inverse.fx = { fixed(ia), fixed(ib), fixed(ic), fixed(id) };
     inverse.tx = fixed(itx);
     inverse.ty = fixed(ity);
     return inverse;
 }
 
-void setupPaint(RColor& colour, const Paint& paint)
+void setupPaint(render::RColor& colour, const Paint& paint)
 {
     if (paint.kind == Paint::Bitmap) {
-        setupBitmap(colour, nullptr, paint.bitmap, MATRIX(), !paint.repeat, paint.smooth);
-        if (colour.kind == ColorKind::Bitmap)
-            bitmapDataOf(colour).inverse = bitmapInverse(paint);
+        render::setupBitmap(colour, nullptr, paint.bitmap, render::MATRIX(), !paint.repeat, paint.smooth);
+        if (colour.kind == render::ColorKind::Bitmap)
+            render::bitmapDataOf(colour).inverse = bitmapInverse(paint);
         return;
     }
     if (paint.kind == Paint::Solid) {
         uint32_t v = paint.color;
-        RColor::setupSolid(colour, nullptr, int32_t((v >> 16) & 0xff), int32_t((v >> 8) & 0xff), int32_t(v & 0xff),
+        render::RColor::setupSolid(colour, nullptr, int32_t((v >> 16) & 0xff), int32_t((v >> 8) & 0xff), int32_t(v & 0xff),
             int32_t(v >> 24));
         return;
     }
-    GradientRecord record;
+    render::GradientRecord record;
     record.count = uint8_t(paint.stops.size());
     for (size_t i = 0; i < paint.stops.size(); ++i) {
         record.ratios[i] = uint8_t(paint.stops[i].ratio);
@@ -304,14 +304,14 @@ void setupPaint(RColor& colour, const Paint& paint)
     }
     uint8_t flags = uint8_t(paint.spread | (paint.linearRGB ? 1 : 0));
     int32_t focal = std::clamp(int32_t(std::lround(paint.focal * 256)), -256, 255);
-    MATRIX fill;
-    setupGradient(colour, nullptr, paint.kind == Paint::Linear, flags, focal, fill, record);
-    static_cast<GradientData*>(colour.kindData)->inverse = gradientInverse(paint);
+    render::MATRIX fill;
+    render::setupGradient(colour, nullptr, paint.kind == Paint::Linear, flags, focal, fill, record);
+    static_cast<render::GradientData*>(colour.kindData)->inverse = gradientInverse(paint);
 }
 
 class Painter {
 public:
-    explicit Painter(RasterContext& context) : m_context(context) { }
+    explicit Painter(render::RasterContext& context) : m_context(context) { }
 
     void items(const std::vector<Item>& list)
     {
@@ -338,7 +338,7 @@ private:
     void shape(const Item& item)
     {
         if (item.filled) {
-            RColor* colour = newColour(item.paint);
+            render::RColor* colour = newColour(item.paint);
             PathEdges builder(m_edges, colour, item.rule, m_context.settings().antialias);
             buildEdges(item, builder);
             if (builder.first())
@@ -347,31 +347,31 @@ private:
         if (item.stroked) {
             Paint line;
             line.color = item.stroke.color;
-            RColor* colour = newColour(line);
-            EdgeDisplayState display;
+            render::RColor* colour = newColour(line);
+            render::EdgeDisplayState display;
             display.antialias = m_context.settings().antialias;
             uint16_t miter = uint16_t(std::clamp(std::lround(item.stroke.miterLimit * 256), 256L, 0xffffL));
-            Stroker stroker(m_strokeEdges, m_context.target().host, &display, item.stroke.flags, miter);
+            render::Stroker stroker(m_strokeEdges, m_context.target().host, &display, item.stroke.flags, miter);
             strokePath(item, stroker, colour, m_context.settings().antialias);
             if (stroker.edges())
                 m_context.addShape(stroker.edges(), colour, 0, m_stack.count ? &m_stack : nullptr);
         }
     }
 
-    RColor* newColour(const Paint& paint)
+    render::RColor* newColour(const Paint& paint)
     {
-        auto colour = std::make_unique<RColor>();
+        auto colour = std::make_unique<render::RColor>();
         setupPaint(*colour, paint);
-        RColor::buildCache(*colour, &m_context);
+        render::RColor::buildCache(*colour, &m_context);
         m_colours.push_back(std::move(colour));
         return m_colours.back().get();
     }
 
-    RasterContext& m_context;
-    FilterList m_stack;
-    std::deque<REdge> m_edges;
-    RasterPool m_strokeEdges;
-    std::vector<std::unique_ptr<RColor>> m_colours;
+    render::RasterContext& m_context;
+    render::FilterList m_stack;
+    std::deque<render::REdge> m_edges;
+    render::RasterPool m_strokeEdges;
+    std::vector<std::unique_ptr<render::RColor>> m_colours;
 };
 
 } // namespace
@@ -410,9 +410,9 @@ PaintResult paintScene(const Scene& scene, platform::BackgroundThreadManager* wo
     return paintScene(scene, host);
 }
 
-PaintResult paintScene(const Scene& scene, RasterHost& host)
+PaintResult paintScene(const Scene& scene, render::RasterHost& host)
 {
-    CpuPixelStore store(g_storeLock, scene.width, scene.height, scene.format);
+    render::CpuPixelStore store(g_storeLock, scene.width, scene.height, scene.format);
     PaintResult result;
     result.width = scene.width;
     result.height = scene.height;
@@ -420,7 +420,7 @@ PaintResult paintScene(const Scene& scene, RasterHost& host)
     if (!store.lock(nullptr, 0))
         return result;
     {
-        RasterContext context(&host, nullptr);
+        render::RasterContext context(&host, nullptr);
         context.attachTarget(&store, nullptr, scene.antialias);
         context.resetEdges();
         context.setBackground(scene.background, !scene.hasBackground, nullptr, 0);

@@ -11,10 +11,7 @@
 #include <memory>
 #include <vector>
 
-namespace coreplayer {
-class CpuPixelStore;
-class RasterHost;
-}
+namespace render { class CpuPixelStore; class RasterHost; }
 
 namespace platform {
 class BackgroundThreadManager;
@@ -39,7 +36,7 @@ struct PaintResult {
 PaintResult paintScene(const Scene& scene, platform::BackgroundThreadManager* workers = nullptr);
 // Painted for 'host' (its workers, its ramp cache, its content version; the
 // scene's own version and workers are not used).
-PaintResult paintScene(const Scene& scene, coreplayer::RasterHost& host);
+PaintResult paintScene(const Scene& scene, render::RasterHost& host);
 
 // A pool that gives 'workers' band workers (one more is kept in reserve);
 // null for 0. The process must run as a device of at least workers + 1

@@ -25,9 +25,9 @@ constexpr double kPixelBytes = 4.0 * kWidth * kHeight;
 
 base::SpinLock g_lock;
 
-CpuPixelStore& image()
+render::CpuPixelStore& image()
 {
-    static CpuPixelStore store(g_lock, kWidth, kHeight, kStoreArgb);
+    static render::CpuPixelStore store(g_lock, kWidth, kHeight, render::kStoreArgb);
     static bool made = false;
     if (!made) {
         made = true;
@@ -49,12 +49,12 @@ CpuPixelStore& image()
 
 void pngEncoder(benchmark::State& state)
 {
-    CpuPixelStore& store = image();
+    render::CpuPixelStore& store = image();
     const bool fast = state.range(0) != 0;
     size_t size = 0;
     for (auto _ : state) {
         std::vector<uint8_t> out;
-        benchmark::DoNotOptimize(encodeStorePng(store, fast, out));
+        benchmark::DoNotOptimize(render::encodeStorePng(store, fast, out));
         size = out.size();
     }
     state.counters["MB/s"] = benchmark::Counter(kPixelBytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
@@ -71,7 +71,7 @@ void writeToVector(png_structp png, png_bytep data, png_size_t length)
 // Anchor: libpng on the same pixels, un-premultiplied beforehand (not timed).
 void libpngAnchor(benchmark::State& state)
 {
-    CpuPixelStore& store = image();
+    render::CpuPixelStore& store = image();
     std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4);
     store.lock(nullptr, 0);
     for (int32_t y = 0; y < kHeight; ++y) {
@@ -116,10 +116,10 @@ BENCHMARK(libpngAnchor)->Arg(9)->Arg(1)->ArgName("level")->Unit(benchmark::kMill
 
 void jpegEncoder(benchmark::State& state)
 {
-    CpuPixelStore& store = image();
+    render::CpuPixelStore& store = image();
     for (auto _ : state) {
         std::vector<uint8_t> out;
-        benchmark::DoNotOptimize(encodeJpeg(store, SRECT { 0, kWidth, 0, kHeight }, 80, out));
+        benchmark::DoNotOptimize(encodeJpeg(store, render::SRECT { 0, kWidth, 0, kHeight }, 80, out));
     }
     const double megapixels = double(kWidth) * kHeight / 1e6;
     // Inverted rate: seconds per iteration / (megapixels / 1000).

@@ -47,15 +47,15 @@ public:
     void consoleWarning(int, const std::vector<std::string>&) override { }
 };
 
-std::unique_ptr<FilterEffect> filterFor(int i)
+std::unique_ptr<render::FilterEffect> filterFor(int i)
 {
     if (i % 2) {
-        auto blur = std::make_unique<BlurEffect>();
+        auto blur = std::make_unique<render::BlurEffect>();
         blur->params().blurX = blur->params().blurY = 8;
         blur->params().quality = 2;
         return blur;
     }
-    return std::make_unique<DropShadowEffect>();
+    return std::make_unique<render::DropShadowEffect>();
 }
 
 struct Scene {
@@ -99,15 +99,15 @@ struct Scene {
             }
             sprites[i]->frame(nodeMatrix(x[i], y[i], kAA), stage, host, node);
         }
-        SRECT dirty = SRECT::empty();
+        render::SRECT dirty = render::SRECT::empty();
         for (int k = 0; k < stage.dirty().count; ++k)
-            SRECT::unionRect(dirty, dirty, stage.dirty().rects[k]);
+            render::SRECT::unionRect(dirty, dirty, stage.dirty().rects[k]);
         stage.clearDirty();
         if (dirty.isEmpty())
             return;
-        SRECT pixels = {dirty.xmin / kAA, (dirty.xmax + kAA - 1) / kAA, dirty.ymin / kAA, (dirty.ymax + kAA - 1) / kAA};
-        SRECT::intersect(pixels, pixels, SRECT {0, kWidth, 0, kHeight});
-        fillRect(stageStore, pixels, 0xffffffff);
+        render::SRECT pixels = {dirty.xmin / kAA, (dirty.xmax + kAA - 1) / kAA, dirty.ymin / kAA, (dirty.ymax + kAA - 1) / kAA};
+        render::SRECT::intersect(pixels, pixels, render::SRECT {0, kWidth, 0, kHeight});
+        render::fillRect(stageStore, pixels, 0xffffffff);
         for (auto& s : sprites)
             s->draw(stageStore, pixels);
     }
@@ -115,30 +115,30 @@ struct Scene {
     // The anchor: every sprite painted into a scratch store and filtered there, every frame.
     void uncachedFrame(int n)
     {
-        fillRect(stageStore, {0, kWidth, 0, kHeight}, 0xffffffff);
+        render::fillRect(stageStore, {0, kWidth, 0, kHeight}, 0xffffffff);
         for (int i = 0; i < kSprites; ++i) {
             x[i] = double((int(x[i]) + 3 + i % 5) % (kWidth - 120)) + ((i % 7 == 0 && n % 2) ? 0.5 : 0);
-            MATRIX m = nodeMatrix(x[i], y[i], kAA);
+            render::MATRIX m = nodeMatrix(x[i], y[i], kAA);
             const int32_t ox = m.tx / kAA, oy = m.ty / kAA;
             m.tx -= ox * kAA;
             m.ty -= oy * kAA;
-            SRECT b = sprites[i]->content.boundsUnder(m);
-            SRECT source = {0, (b.xmax + kAA - 1) / kAA, 0, (b.ymax + kAA - 1) / kAA};
-            CpuPixelStore painted(lock, source.xmax, source.ymax, kStoreArgb);
-            fillRect(painted, source, 0);
+            render::SRECT b = sprites[i]->content.boundsUnder(m);
+            render::SRECT source = {0, (b.xmax + kAA - 1) / kAA, 0, (b.ymax + kAA - 1) / kAA};
+            render::CpuPixelStore painted(lock, source.xmax, source.ymax, render::kStoreArgb);
+            render::fillRect(painted, source, 0);
             paintDirect(sprites[i]->content, painted, m, kAA, *rasterHost, source);
-            LockablePixelStore* out = &painted;
-            SRECT outRect = source;
-            std::unique_ptr<CpuPixelStore> filtered;
-            if (FilterEffect* e = sprites[i]->filters.head()) {
+            render::LockablePixelStore* out = &painted;
+            render::SRECT outRect = source;
+            std::unique_ptr<render::CpuPixelStore> filtered;
+            if (render::FilterEffect* e = sprites[i]->filters.head()) {
                 e->computeBounds(source, source, outRect, 1, {});
-                filtered = std::make_unique<CpuPixelStore>(lock, outRect.xmax - outRect.xmin,
-                                                           outRect.ymax - outRect.ymin, kStoreArgb);
+                filtered = std::make_unique<render::CpuPixelStore>(lock, outRect.xmax - outRect.xmin,
+                                                           outRect.ymax - outRect.ymin, render::kStoreArgb);
                 e->applyToStores(*filterHost, &painted, source, filtered.get(), outRect, source, {});
                 out = filtered.get();
             }
-            PixelSource from = PixelSource::fromStore(*out);
-            blitPixelStores(from, stageStore, {0, out->width(), 0, out->height()}, {ox + outRect.xmin, oy + outRect.ymin},
+            render::PixelSource from = render::PixelSource::fromStore(*out);
+            render::blitPixelStores(from, stageStore, {0, out->width(), 0, out->height()}, {ox + outRect.xmin, oy + outRect.ymin},
                             nullptr, nullptr, false, nullptr);
         }
     }
@@ -149,7 +149,7 @@ struct Scene {
     std::unique_ptr<TestFilterHost> filterHost;
     std::unique_ptr<SurfaceRasterHost> rasterHost;
     AnyHost host;
-    CpuPixelStore stageStore {lock, kWidth, kHeight, kStoreArgb};
+    render::CpuPixelStore stageStore {lock, kWidth, kHeight, render::kStoreArgb};
     RenderSurface stage {nullptr, nullptr};
     std::vector<std::unique_ptr<CachedSprite>> sprites;
     std::vector<double> x, y;

@@ -17,12 +17,12 @@ namespace {
 
 constexpr int kInvalidations = 10000;
 
-std::vector<SRECT> randomRects()
+std::vector<render::SRECT> randomRects()
 {
     std::mt19937 random(40);
     std::uniform_int_distribution<int> at(-200, 4000);
     std::uniform_int_distribution<int> size(1, 400);
-    std::vector<SRECT> rects;
+    std::vector<render::SRECT> rects;
     for (int i = 0; i < kInvalidations; ++i) {
         int x = at(random), y = at(random);
         rects.push_back({ x, x + size(random), y, y + size(random) });
@@ -32,14 +32,14 @@ std::vector<SRECT> randomRects()
 
 void InvalidateAndCalcRender(benchmark::State& state)
 {
-    const std::vector<SRECT> rects = randomRects();
+    const std::vector<render::SRECT> rects = randomRects();
     DisplayList list(nullptr);
     RenderSurface& surface = list.surface();
     surface.setPixelStore(nullptr);
     int64_t kept = 0;
     for (auto _ : state) {
         surface.clearDirty();
-        for (const SRECT& r : rects)
+        for (const render::SRECT& r : rects)
             list.invalidateRect(r);
         list.requestFullUpdate();
         list.calcRender();
@@ -56,11 +56,11 @@ BENCHMARK(InvalidateAndCalcRender);
 // Anchor: one bounding box over the same rectangles.
 void BoundingBoxAnchor(benchmark::State& state)
 {
-    const std::vector<SRECT> rects = randomRects();
+    const std::vector<render::SRECT> rects = randomRects();
     for (auto _ : state) {
-        SRECT box;
-        for (const SRECT& r : rects)
-            SRECT::unionRect(box, box, r);
+        render::SRECT box;
+        for (const render::SRECT& r : rects)
+            render::SRECT::unionRect(box, box, r);
         benchmark::DoNotOptimize(box);
     }
     state.SetItemsProcessed(state.iterations() * kInvalidations);

@@ -66,9 +66,9 @@ void RedrawGraphicsNodesPerFrame(benchmark::State& state)
     base::SpinLock lock;
     coreplayer::testing::TestHost host;   // version 10 content with float matrices
     host.floatMatrices = true;
-    CpuPixelStore store(lock, 1024, 768, kStoreArgb);
+    render::CpuPixelStore store(lock, 1024, 768, render::kStoreArgb);
     store.lock(nullptr, 0);
-    RasterContext raster(&host, nullptr);
+    render::RasterContext raster(&host, nullptr);
     raster.attachTarget(&store, nullptr, kAntialias);
     std::vector<std::unique_ptr<DrawingList>> lists;
     std::vector<std::unique_ptr<DrawingShape>> shapes;
@@ -77,7 +77,7 @@ void RedrawGraphicsNodesPerFrame(benchmark::State& state)
         shapes.push_back(std::make_unique<DrawingShape>());
     }
     DrawingBuild build;
-    MATRIX::setScaleFloat(float(kAntialias) / 20, float(kAntialias) / 20, build.matrix);
+    render::MATRIX::setScaleFloat(float(kAntialias) / 20, float(kAntialias) / 20, build.matrix);
     build.context = &raster;
     build.host = &host;
     build.display.antialias = kAntialias;
@@ -96,7 +96,7 @@ void RedrawGraphicsNodesPerFrame(benchmark::State& state)
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++frame;
-        for (const REdge* e = shapes[0]->edges; e; e = e->next)
+        for (const render::REdge* e = shapes[0]->edges; e; e = e->next)
             ++edges;
     }
     const double ms = seconds * 1000.0 / double(state.iterations());

@@ -58,13 +58,13 @@ struct HitScene {
             count(c, n);
     }
     RenderFixture fixture;
-    std::vector<SPOINT> points;
+    std::vector<render::SPOINT> points;
 };
 
-void boundsWalk(SObject* node, const TransformState& parent, const SPOINT& point, int32_t& inside)
+void boundsWalk(SObject* node, const TransformState& parent, const render::SPOINT& point, int32_t& inside)
 {
     const TransformState state = concatenated(parent, *node);
-    const SRECT b = node->getBounds(state.matrix);
+    const render::SRECT b = node->getBounds(state.matrix);
     if (!b.isEmpty() && point.x >= b.xmin && point.x <= b.xmax && point.y >= b.ymin && point.y <= b.ymax)
         ++inside;
     for (SObject* c = node->firstChild(); c; c = c->nextSibling())

@@ -105,7 +105,7 @@ void BM_EdgeBuilding(benchmark::State& state)
         const auto t = Clock::now();
         for (size_t i = 0; i < nodes.size(); ++i) {
             NodeShape s = d.drawer.draw(nodes[i], states[i], d.painter, false);
-            for (const REdge* e = s.edges; e && edges < 100000000; e = e->next)
+            for (const render::REdge* e = s.edges; e && edges < 100000000; e = e->next)
                 ++edges;
         }
         total += msSince(t);

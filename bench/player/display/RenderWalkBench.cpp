@@ -75,15 +75,15 @@ public:
     }
     NodeShape draw(SObject* node, const TransformState& state, RenderRaster& raster, bool) override
     {
-        SRECT device;
+        render::SRECT device;
         if (!drawnBounds(node, state, device))
             return NodeShape();
         Built& b = m_built[node];
         if (!b.colour) {
-            b.colour = RColor::create(std::calloc(1, sizeof(RColor)), true);
-            RColor::setupSolid(*b.colour, nullptr, 40, 120, 200, 255);
-            if (RasterContext* context = raster.rasterContext())
-                RColor::buildCache(*b.colour, context);
+            b.colour = render::RColor::create(std::calloc(1, sizeof(render::RColor)), true);
+            render::RColor::setupSolid(*b.colour, nullptr, 40, 120, 200, 255);
+            if (render::RasterContext* context = raster.rasterContext())
+                render::RColor::buildCache(*b.colour, context);
         }
         rectangleEdges(b.edges, device, b.colour);
         return NodeShape { &b.edges[0], b.colour };
@@ -92,8 +92,8 @@ public:
 
 private:
     struct Built {
-        REdge edges[2];
-        RColor* colour = nullptr;
+        render::REdge edges[2];
+        render::RColor* colour = nullptr;
     };
     std::unordered_map<SObject*, Built> m_built;
 };
@@ -101,14 +101,14 @@ private:
 struct Scene {
     Scene()
         : display(nullptr, storeLock, kWidth, kHeight)
-        , store(storeLock, kWidth, kHeight, kStoreArgb)
+        , store(storeLock, kWidth, kHeight, render::kStoreArgb)
         , raster(nullptr, nullptr)
         , painter(raster)
     {
         TreeFixture& t = tree;
         t.player->displayTree().drawer = &drawer;
         t.list->setAntialiasFactor(kAntialias);
-        MATRIX::setScaleFloat(float(kAntialias) / kTwipsPerPixel, float(kAntialias) / kTwipsPerPixel, t.list->stageMatrix());
+        render::MATRIX::setScaleFloat(float(kAntialias) / kTwipsPerPixel, float(kAntialias) / kTwipsPerPixel, t.list->stageMatrix());
         t.list->setRenderTarget(&display);
         t.root()->setTimeline(&t.movie, false);
         t.movie.attachDisplayList(t.list.get());
@@ -153,7 +153,7 @@ struct Scene {
     {
         ++frames;
         for (size_t i = 0; i < sprites.size(); ++i) {
-            MATRIX& m = sprites[i]->matrix();
+            render::MATRIX& m = sprites[i]->matrix();
             const int32_t step = int32_t((frames + i) % 7) * kTwipsPerPixel;
             m.tx = (m.tx + step) % ((kWidth - 60) * kTwipsPerPixel);
             m.ty = (m.ty + 2 * step) % ((kHeight - 60) * kTwipsPerPixel);
@@ -168,17 +168,17 @@ struct Scene {
     {
         DirtyRects& dirty = tree.list->surface().dirty();
         optimizeDirtyRects(dirty.count, dirty.rects, dirty.areas);
-        SRECT rects[DirtyRects::kSlots];
+        render::SRECT rects[DirtyRects::kSlots];
         int32_t n = 0;
         for (int32_t i = 0; i < dirty.count; ++i) {
-            SRECT r = dirty.rects[i];
-            SRECT::divideBySubsamples(r, kAntialias);
+            render::SRECT r = dirty.rects[i];
+            render::SRECT::divideBySubsamples(r, kAntialias);
             if (!r.isEmpty())
                 rects[n++] = r;
         }
-        SRECT bounds;
+        render::SRECT bounds;
         for (int32_t i = 0; i < n; ++i)
-            SRECT::unionRect(bounds, bounds, rects[i]);
+            render::SRECT::unionRect(bounds, bounds, rects[i]);
         painter.attach(store, bounds, rects, n, kAntialias);
         renderTree();
         painter.detach();
@@ -196,8 +196,8 @@ struct Scene {
     TreeFixture tree;
     base::SpinLock storeLock;
     SoftwareDisplayContext display;
-    CpuPixelStore store;
-    RasterContext raster;
+    render::CpuPixelStore store;
+    render::RasterContext raster;
     RasterContextPainter painter;
     HashedRectangleDrawer drawer;
     std::vector<SObject*> sprites;

@@ -25,8 +25,8 @@ constexpr int32_t kWidth = 1280, kHeight = 720;
 class PlaneView final : public StageViewPort {
 public:
     explicit PlaneView(VideoPlane& plane) : m_plane(plane) { }
-    void getClientRect(SRECT& out) override { out = { 0, kWidth, 0, kHeight }; }
-    void getUnscaledClientRect(SRECT& out) override { getClientRect(out); }
+    void getClientRect(render::SRECT& out) override { out = { 0, kWidth, 0, kHeight }; }
+    void getUnscaledClientRect(render::SRECT& out) override { getClientRect(out); }
     bool isFullScreen() override { return false; }
     VideoPlane* compositedVideoPlane() override { return &m_plane; }
 
@@ -49,9 +49,9 @@ void ScaledComposite(benchmark::State& state)
     PlaneView view(plane);
     list.setView(&view);
     base::SpinLock lock;
-    CpuPixelStore store(lock, kWidth, kHeight, kStoreArgb);
+    render::CpuPixelStore store(lock, kWidth, kHeight, render::kStoreArgb);
     store.lock(nullptr, 0);
-    const SRECT bounds { 0, kWidth, 0, kHeight };
+    const render::SRECT bounds { 0, kWidth, 0, kHeight };
     for (auto _ : state) {
         compositeStageVideo(list, store, bounds);
         benchmark::DoNotOptimize(store.getPixels());

@@ -67,7 +67,7 @@ void BM_Anchor_BareBitFields(benchmark::State& state)
         p.setEnd(c->dataLength);
         int64_t sum = 0;
         // Skip to each record's entries as the walk does, then read them bare.
-        MATRIX m;
+        render::MATRIX m;
         p.getMatrix(m);
         const int glyphBits = p.getByte(), advanceBits = p.getByte();
         for (int r = 0; r < kRuns; ++r) {

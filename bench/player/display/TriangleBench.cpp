@@ -119,15 +119,15 @@ void trianglesBuildAndPaint(benchmark::State& state)
     base::SpinLock lock;
     coreplayer::testing::TestHost host;   // version 10 content with float matrices
     host.floatMatrices = true;
-    CpuPixelStore store(lock, kWidth, kHeight, kStoreArgb);
+    render::CpuPixelStore store(lock, kWidth, kHeight, render::kStoreArgb);
     store.lock(nullptr, 0);
     DrawingShape shape;
     int64_t edges = 0;
     {
-        RasterContext raster(&host, nullptr);
+        render::RasterContext raster(&host, nullptr);
         raster.attachTarget(&store, nullptr, antialias);
         DrawingBuild build;
-        MATRIX::setScaleFloat(float(antialias) / 20, float(antialias) / 20, build.matrix);
+        render::MATRIX::setScaleFloat(float(antialias) / 20, float(antialias) / 20, build.matrix);
         build.context = &raster;
         build.host = &host;
         build.display.antialias = antialias;
@@ -141,7 +141,7 @@ void trianglesBuildAndPaint(benchmark::State& state)
             benchmark::DoNotOptimize(store.getPixels());
         }
         const double ms = millisPerIteration(start, state);
-        for (const REdge* e = shape.edges; e; e = e->next)
+        for (const render::REdge* e = shape.edges; e; e = e->next)
             ++edges;
         raster.releaseBackgroundCaches();
         const double cairo = cairoMillis();

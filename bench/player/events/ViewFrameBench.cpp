@@ -93,7 +93,7 @@ void ViewFrame(benchmark::State& state)
     runScene([&](DisplayWorld& w, StageWorld& s) {
         std::vector<uint8_t> texture;
         auto* context = static_cast<SoftwareDisplayContext*>(s.view.displayContext());
-        context->setPresenter([&](const LockablePixelStore& screen, const uint8_t* pixels) {
+        context->setPresenter([&](const render::LockablePixelStore& screen, const uint8_t* pixels) {
             const size_t bytes = size_t(screen.getRowBytes()) * size_t(screen.height());
             texture.resize(bytes);
             std::memcpy(texture.data(), pixels, bytes);

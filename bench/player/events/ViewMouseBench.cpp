@@ -49,7 +49,7 @@ struct MouseScene {
     }
     RenderFixture fixture;
     std::unique_ptr<View> view;
-    std::vector<SPOINT> points;
+    std::vector<render::SPOINT> points;
 };
 
 void BM_ViewMouseMove(benchmark::State& state)
@@ -58,7 +58,7 @@ void BM_ViewMouseMove(benchmark::State& state)
     auto* client = static_cast<RecordingViewClient*>(&scene.view->client());
     size_t i = 0;
     for (auto _ : state) {
-        const SPOINT& p = scene.points[i++ % scene.points.size()];
+        const render::SPOINT& p = scene.points[i++ % scene.points.size()];
         benchmark::DoNotOptimize(scene.view->mouseMove(p.x, p.y, false, false));
         if (client->calls.size() > 4096)
             client->calls.clear();
@@ -73,7 +73,7 @@ void BM_BareHitTestAnchor(benchmark::State& state)
     MouseScene scene(false);
     size_t i = 0;
     for (auto _ : state) {
-        const SPOINT& p = scene.points[i++ % scene.points.size()];
+        const render::SPOINT& p = scene.points[i++ % scene.points.size()];
         benchmark::DoNotOptimize(scene.fixture.list->hitTest({p.x * kPx, p.y * kPx}));
     }
     state.SetItemsProcessed(int64_t(state.iterations()));

@@ -73,7 +73,7 @@ BENCHMARK(BgraCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 void YuvConversion(benchmark::State& state)
 {
     Yuv f;
-    YuvConverter converter(YuvMatrixKind::Bt709, false);
+    render::YuvConverter converter(render::YuvMatrixKind::Bt709, false);
     base::SpinLock lock;
     // Arg 0: the calling thread alone; 1: the machine's workers.
     std::unique_ptr<platform::BackgroundThreadManager> pool;
@@ -92,7 +92,7 @@ BENCHMARK(YuvConversion)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseReal
 void CopyAndConversion(benchmark::State& state)
 {
     Yuv f;
-    YuvConverter converter(YuvMatrixKind::Bt709, false);
+    render::YuvConverter converter(render::YuvMatrixKind::Bt709, false);
     platform::CameraFrameRef frame = platform::SyntheticCameraSource::drawFrame(kWidth, kHeight, 1);
     std::vector<uint8_t> buffer(size_t(kWidth) * kHeight * 4);
     for (auto _ : state) {

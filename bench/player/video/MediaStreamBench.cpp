@@ -27,9 +27,9 @@ namespace {
 
 constexpr int32_t kWidth = 4000, kHeight = 3000;
 
-std::unique_ptr<LockablePixelStore> photo(CorePlayer& player, bool alpha)
+std::unique_ptr<render::LockablePixelStore> photo(CorePlayer& player, bool alpha)
 {
-    auto store = std::make_unique<CpuPixelStore>(player.globals().pixelStoreLock(), kWidth, kHeight, alpha ? kStoreArgb : kStoreArgbOpaque);
+    auto store = std::make_unique<render::CpuPixelStore>(player.globals().pixelStoreLock(), kWidth, kHeight, alpha ? render::kStoreArgb : render::kStoreArgbOpaque);
     std::mt19937 random(1);
     if (!store->lock(nullptr, 1))
         return store;

@@ -11,16 +11,16 @@
 
 namespace coreplayer::bench {
 
-struct Host final : RasterHost {
+struct Host final : render::RasterHost {
     int32_t contentVersion() const override { return 10; }
     bool isVersion8Content() const override { return false; }
     void abortContent() override { }
 };
 
-inline void fillRandomOpaque(SBitmapCore& bitmap, int32_t side, uint32_t seed)
+inline void fillRandomOpaque(render::SBitmapCore& bitmap, int32_t side, uint32_t seed)
 {
     std::mt19937 rng(seed);
-    bitmap.setup(kBitmap32, side, side, nullptr, false, false);
+    bitmap.setup(render::kBitmap32, side, side, nullptr, false, false);
     bitmap.lockBits(true);
     for (int32_t y = 0; y < side; ++y)
         for (int32_t x = 0; x < side; ++x) {

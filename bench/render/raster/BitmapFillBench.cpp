@@ -48,7 +48,7 @@ const char* const kNames[] = { "1:1", "0.5x", "rotated_30" };
 
 struct Fixture {
     Fixture()
-        : store(lock, kTarget, kTarget, kStoreArgb)
+        : store(lock, kTarget, kTarget, render::kStoreArgb)
         , context(&host, nullptr)
     {
         bench::fillRandomOpaque(bitmap, kSide, 7);
@@ -59,9 +59,9 @@ struct Fixture {
 
     base::SpinLock lock;
     Host host;
-    CpuPixelStore store;
-    RasterContext context;
-    SBitmapCore bitmap;
+    render::CpuPixelStore store;
+    render::RasterContext context;
+    render::SBitmapCore bitmap;
 };
 
 void perPixel(benchmark::State& state)
@@ -76,17 +76,17 @@ void Fill(benchmark::State& state)
     Fixture f;
     Transform t = transformOf(int(state.range(0)));
     state.SetLabel(kNames[state.range(0)]);
-    RColor source;
-    setupBitmap(source, nullptr, &f.bitmap, MATRIX(), false, true);
-    MATRIX& m = bitmapDataOf(source).inverse;
+    render::RColor source;
+    render::setupBitmap(source, nullptr, &f.bitmap, render::MATRIX(), false, true);
+    render::MATRIX& m = render::bitmapDataOf(source).inverse;
     m.fx = { t.a, t.b, t.c, t.d };
     m.tx = t.tx;
     m.ty = t.ty;
-    m.type = MATRIX::kFixedInverse;
-    RColor::buildCache(source, &f.context);
-    if (!(bitmapDataOf(source).sampling & BitmapFillData::kBilinear))
+    m.type = render::MATRIX::kFixedInverse;
+    render::RColor::buildCache(source, &f.context);
+    if (!(render::bitmapDataOf(source).sampling & render::BitmapFillData::kBilinear))
         state.SkipWithError("not a bilinear fill");
-    std::vector<RPixel> wide(kTarget);
+    std::vector<render::RPixel> wide(kTarget);
     for (auto _ : state) {
         for (int32_t y = 0; y < kTarget; ++y) {
             f.context.selectRow(y);
@@ -98,7 +98,7 @@ void Fill(benchmark::State& state)
         benchmark::DoNotOptimize(f.store.getPixels());
         benchmark::DoNotOptimize(wide.data());
     }
-    RColor::releaseCache(source);
+    render::RColor::releaseCache(source);
     perPixel(state);
 }
 

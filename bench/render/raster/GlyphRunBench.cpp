@@ -37,14 +37,14 @@ struct Glyphs {
                     for (int32_t x = 0; x < kGlyph; ++x)
                         bits[size_t(kGlyph - 1 - row) * kGlyph + size_t(x)]
                             = coverage[size_t(gy * kGlyph + row) * kSide + size_t(gx * kGlyph + x)];
-                GlyphImage& image = images.emplace_back();
+                render::GlyphImage& image = images.emplace_back();
                 image.width = image.height = kGlyph;
                 image.pixels = bits.data();
             }
     }
     std::vector<uint8_t> coverage;   // top row first
     std::deque<std::vector<uint8_t>> pixels;
-    std::deque<GlyphImage> images;
+    std::deque<render::GlyphImage> images;
 };
 
 void perPixel(benchmark::State& state)
@@ -57,15 +57,15 @@ template <uint8_t Gamma>
 void Grey(benchmark::State& state)
 {
     Glyphs g;
-    RasterContext context(nullptr, nullptr);
-    RColor source;
-    RColor::setKind(source, ColorKind::GreyGlyphs);
+    render::RasterContext context(nullptr, nullptr);
+    render::RColor source;
+    render::RColor::setKind(source, render::ColorKind::GreyGlyphs);
     source.context = &context;
     source.row = &context.row();
-    auto& run = *static_cast<GlyphImageRun*>(source.kindData);
+    auto& run = *static_cast<render::GlyphImageRun*>(source.kindData);
     int32_t i = 0;
-    for (GlyphImage& image : g.images) {
-        GlyphRecord r;
+    for (render::GlyphImage& image : g.images) {
+        render::GlyphRecord r;
         r.xmin = (i % (kSide / kGlyph)) * kGlyph;
         r.xmax = r.xmin + kGlyph;
         r.ymin = (i / (kSide / kGlyph)) * kGlyph;
@@ -78,12 +78,12 @@ void Grey(benchmark::State& state)
         ++i;
     }
     run.sortForPainting();
-    std::vector<RPixel> row(kSide);
+    std::vector<render::RPixel> row(kSide);
     for (auto _ : state) {
         for (int32_t y = 0; y < kSide; ++y) {
             context.selectRow(y);
-            std::fill(row.begin(), row.end(), RPixel { 200, 180, 160, 255 });
-            GlyphImageRun::compositeGreySpan(source, 0, kSide, row.data());
+            std::fill(row.begin(), row.end(), render::RPixel { 200, 180, 160, 255 });
+            render::GlyphImageRun::compositeGreySpan(source, 0, kSide, row.data());
             benchmark::DoNotOptimize(row.data());
         }
     }

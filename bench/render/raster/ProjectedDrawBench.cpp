@@ -26,7 +26,7 @@
 #include <vector>
 
 using namespace coreplayer;
-namespace M3 = coreplayer::Matrix3DMath;
+namespace M3 = render::Matrix3DMath;
 
 namespace {
 
@@ -41,24 +41,24 @@ struct Span {
 
 struct Fixture {
     Fixture()
-        : store(lock, kTarget, kTarget, kStoreArgb)
+        : store(lock, kTarget, kTarget, render::kStoreArgb)
         , context(&host, nullptr)
-        , projection(55.0, MATRIX(), 1, SRECT { 0, kTarget * 20, 0, kTarget * 20 })
+        , projection(55.0, render::MATRIX(), 1, render::SRECT { 0, kTarget * 20, 0, kTarget * 20 })
     {
         bench::fillRandomOpaque(bitmap, kSide, 7);
         store.lock(nullptr, 0);
         context.attachTarget(&store, nullptr, 1);
 
         // One pixel per sub-sample; the surface centred on the stage, turned.
-        projection.update(kTarget * 20, kTarget * 20, 1, MATRIX());
-        Matrix44 view;
+        projection.update(kTarget * 20, kTarget * 20, 1, render::MATRIX());
+        render::Matrix44 view;
         M3::makeTranslation(view, -kSide / 2.0f, -kSide / 2.0f, 0, M3::kSet);
         M3::axisRotation(view, 1, 30.0f * 3.14159265f / 180.0f, 0);
         M3::makeTranslation(view, 0, 0, projection.focalLength, 0);
-        Float4 vertices[ProjectedQuad::kMaxVertices];
+        render::Float4 vertices[render::ProjectedQuad::kMaxVertices];
         uint8_t count = 0;
-        SRECT bounds;
-        ProjectedQuad::bounds(view, &projection, SRECT { 0, kSide, 0, kSide }, bounds, { kSide, kSide, false },
+        render::SRECT bounds;
+        render::ProjectedQuad::bounds(view, &projection, render::SRECT { 0, kSide, 0, kSide }, bounds, { kSide, kSide, false },
                               vertices, &count, &map);
         spansOf(vertices, count);
         box = bounds;
@@ -66,7 +66,7 @@ struct Fixture {
     ~Fixture() { store.unlock(false); }
 
     // The rows of the convex polygon, sampled at pixel centres.
-    void spansOf(const Float4* v, int n)
+    void spansOf(const render::Float4* v, int n)
     {
         float top = v[0].y, bottom = v[0].y;
         for (int i = 1; i < n; ++i) {
@@ -77,8 +77,8 @@ struct Fixture {
             const float yc = y + 0.5f;
             float lo = 1e9f, hi = -1e9f;
             for (int i = 0; i < n; ++i) {
-                const Float4& a = v[i];
-                const Float4& b = v[(i + 1) % n];
+                const render::Float4& a = v[i];
+                const render::Float4& b = v[(i + 1) % n];
                 if ((a.y <= yc) == (b.y <= yc))
                     continue;
                 const float x = a.x + (yc - a.y) * (b.x - a.x) / (b.y - a.y);
@@ -96,12 +96,12 @@ struct Fixture {
 
     base::SpinLock lock;
     Host host;
-    CpuPixelStore store;
-    RasterContext context;
-    SBitmapCore bitmap;
-    Projection3D projection;
-    TextureMap3D map;
-    SRECT box;
+    render::CpuPixelStore store;
+    render::RasterContext context;
+    render::SBitmapCore bitmap;
+    render::Projection3D projection;
+    render::TextureMap3D map;
+    render::SRECT box;
     std::vector<Span> spans;
     int64_t pixels = 0;
 };
@@ -115,14 +115,14 @@ void megapixels(benchmark::State& state, int64_t perIteration)
 void ProjectedDraw(benchmark::State& state)
 {
     Fixture f;
-    RColor source;
-    RColor::setKind(source, ColorKind::TriangleBitmap);
-    TriangleBitmapData& d = triangleDataOf(source);
+    render::RColor source;
+    render::RColor::setKind(source, render::ColorKind::TriangleBitmap);
+    render::TriangleBitmapData& d = render::triangleDataOf(source);
     d.style = 0x41;
     d.bitmap = &f.bitmap;
     d.antialias = 1;
     d.map = f.map;
-    RColor::buildCache(source, &f.context);
+    render::RColor::buildCache(source, &f.context);
     if (!source.fill)
         state.SkipWithError("the triangle-mapped source did not build");
     for (auto _ : state) {
@@ -132,7 +132,7 @@ void ProjectedDraw(benchmark::State& state)
         }
         benchmark::DoNotOptimize(f.store.getPixels());
     }
-    RColor::releaseCache(source);
+    render::RColor::releaseCache(source);
     megapixels(state, f.pixels);
 }
 
@@ -183,8 +183,8 @@ void Reciprocal(benchmark::State& state)
         for (float x : w) {
             float r;
             if (Emulated) {
-                r = neon::recipEstimate(x);
-                r = neon::mul(r, neon::sub(2.0f, neon::mul(x, r)));
+                r = render::neon::recipEstimate(x);
+                r = render::neon::mul(r, render::neon::sub(2.0f, render::neon::mul(x, r)));
             } else {
                 r = 1.0f / x;
             }

@@ -118,9 +118,9 @@ Scene curvedStars(uint8_t rule, bool cubic)
             }
             float c[8] = { float(px), float(py), float(px + (cy - py) * 0.6), float(py + (px - cx) * 0.6),
                 float(x - (cy - y) * 0.6), float(y - (x - cx) * 0.6), float(x), float(y) };
-            coreplayer::CubicQuads quads;
-            coreplayer::resetCubicQuads(quads, coreplayer::MATRIX());
-            coreplayer::cubicToQuads(c, 0, 0.25f, quads);
+            render::CubicQuads quads;
+            render::resetCubicQuads(quads, render::MATRIX());
+            render::cubicToQuads(c, 0, 0.25f, quads);
             for (int32_t q = 0; q < quads.pieces(); ++q)
                 path.push_back({ Segment::Quad, quads.end(q).x, quads.end(q).y, quads.control(q).x, quads.control(q).y });
         }
@@ -202,7 +202,7 @@ Scene overlappingAlpha()
 
 // A 256-pixel bitmap repeated over the whole target, turned by 30 degrees
 // and scaled by 1.7, smoothed.
-Scene rotatedBitmap(coreplayer::SBitmapCore& bitmap)
+Scene rotatedBitmap(render::SBitmapCore& bitmap)
 {
     Scene scene = blank(kWidth, kHeight);
     Paint p;
@@ -320,7 +320,7 @@ struct Scenes {
             { "lab_effects_frame", labEffects() },
         };
     }
-    coreplayer::SBitmapCore bitmap;
+    render::SBitmapCore bitmap;
     std::vector<std::pair<std::string, Scene>> list;
 };
 

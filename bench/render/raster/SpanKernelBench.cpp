@@ -14,8 +14,6 @@
 #include <random>
 #include <vector>
 
-using namespace coreplayer;
-
 namespace {
 
 constexpr int kSpan = 256;
@@ -29,7 +27,7 @@ struct Fixture {
         , wide(kSpan)
         , packed(kSpan)
     {
-        rasterInitTables();
+        render::rasterInitTables();
         std::mt19937 rng(5);
         for (uint32_t& p : source) {
             uint32_t a = rng() & 0xff;
@@ -37,11 +35,11 @@ struct Fixture {
             p = a << 24 | c() << 16 | c() << 8 | c();
         }
         for (int i = 0; i < kSpan; ++i)
-            wide[size_t(i)] = RPixel::fromWord(source[size_t(i)]);
+            wide[size_t(i)] = render::RPixel::fromWord(source[size_t(i)]);
     }
-    BilinearSpanParams params(void* out)
+    render::BilinearSpanParams params(void* out)
     {
-        BilinearSpanParams p;
+        render::BilinearSpanParams p;
         p.dx = kDx;
         p.dy = kDy;
         p.x = 3 << 16;
@@ -57,7 +55,7 @@ struct Fixture {
         return p;
     }
     std::vector<uint32_t> source;
-    std::vector<RPixel> wide;
+    std::vector<render::RPixel> wide;
     std::vector<uint32_t> packed;
 };
 
@@ -67,17 +65,17 @@ void perPixel(benchmark::State& state)
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-template <void (*Kernel)(BilinearSpanParams&), bool Simd>
+template <void (*Kernel)(render::BilinearSpanParams&), bool Simd>
 void Bilinear(benchmark::State& state)
 {
     Fixture f;
-    setSimdAvailable(Simd);
+    render::setSimdAvailable(Simd);
     for (auto _ : state) {
-        BilinearSpanParams p = f.params(f.packed.data());
+        render::BilinearSpanParams p = f.params(f.packed.data());
         Kernel(p);
         benchmark::DoNotOptimize(f.packed.data());
     }
-    setSimdAvailable(true);
+    render::setSimdAvailable(true);
     perPixel(state);
 }
 
@@ -104,11 +102,11 @@ void PixmanBilinear(benchmark::State& state)
     perPixel(state);
 }
 
-template <void (*Kernel)(const RPixel&, RPixel*, int32_t)>
+template <void (*Kernel)(const render::RPixel&, render::RPixel*, int32_t)>
 void Solid(benchmark::State& state)
 {
     Fixture f;
-    const RPixel colour { 40, 60, 80, 128 };
+    const render::RPixel colour { 40, 60, 80, 128 };
     for (auto _ : state) {
         Kernel(colour, f.wide.data(), kSpan);
         benchmark::DoNotOptimize(f.wide.data());
@@ -134,9 +132,9 @@ void PixmanSolid(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(Bilinear<bilinearSpanTo32, true>)->Name("bilinearSpanTo32/sse2");
-BENCHMARK(Bilinear<bilinearSpanTo32Reference, true>)->Name("bilinearSpanTo32/reference");
+BENCHMARK(Bilinear<render::bilinearSpanTo32, true>)->Name("bilinearSpanTo32/sse2");
+BENCHMARK(Bilinear<render::bilinearSpanTo32Reference, true>)->Name("bilinearSpanTo32/reference");
 BENCHMARK(PixmanBilinear)->Name("anchor/pixman_bilinear_src");
-BENCHMARK(Solid<compositeSolidSpan>)->Name("compositeSolidSpan/sse2");
-BENCHMARK(Solid<compositeSolidSpanReference>)->Name("compositeSolidSpan/reference");
+BENCHMARK(Solid<render::compositeSolidSpan>)->Name("compositeSolidSpan/sse2");
+BENCHMARK(Solid<render::compositeSolidSpanReference>)->Name("compositeSolidSpan/reference");
 BENCHMARK(PixmanSolid)->Name("anchor/pixman_solid_over");

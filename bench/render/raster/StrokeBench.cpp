@@ -26,7 +26,6 @@
 #include <vector>
 
 using namespace rasterscene;
-using namespace coreplayer;
 
 namespace {
 
@@ -45,7 +44,7 @@ Scene polylineScene(int32_t antialias)
     item.stroked = true;
     item.stroke.width = 3;
     item.stroke.color = 0xff204080;
-    item.stroke.flags = LineStyle::kJoinRound | LineStyle::kStartCapRound | LineStyle::kEndCapRound;
+    item.stroke.flags = render::LineStyle::kJoinRound | render::LineStyle::kStartCapRound | render::LineStyle::kEndCapRound;
     uint32_t seed = 56;
     auto next = [&seed] {
         seed = seed * 1103515245u + 12345u;
@@ -89,27 +88,27 @@ void strokeEdges(benchmark::State& state)
 {
     int32_t antialias = int32_t(state.range(0));
     Scene scene = polylineScene(antialias);
-    std::vector<SPOINT> points;
+    std::vector<render::SPOINT> points;
     for (const Segment& s : scene.items[0].path)
         points.push_back({ int32_t(std::lround(s.x * antialias)), int32_t(std::lround(s.y * antialias)) });
-    EdgeDisplayState display;
+    render::EdgeDisplayState display;
     display.antialias = antialias;
-    RColor colour;
-    RasterPool pool(1 << 20);
+    render::RColor colour;
+    render::RasterPool pool(1 << 20);
     int64_t edges = 0;
     auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         pool.reset();
-        Stroker stroker(pool, nullptr, &display, scene.items[0].stroke.flags, LineStyle::kDefaultMiterLimit);
+        render::Stroker stroker(pool, nullptr, &display, scene.items[0].stroke.flags, render::LineStyle::kDefaultMiterLimit);
         stroker.beginStroke(3 * antialias, &colour);
         for (size_t i = 1; i < points.size(); ++i) {
-            QuadCurve line;
-            QuadCurve::setLine(line, points[i - 1], points[i]);
+            render::QuadCurve line;
+            render::QuadCurve::setLine(line, points[i - 1], points[i]);
             stroker.addSegment(line);
         }
         stroker.endStroke();
         edges = 0;
-        for (REdge* e = stroker.edges(); e; e = e->next)
+        for (render::REdge* e = stroker.edges(); e; e = e->next)
             ++edges;
         benchmark::DoNotOptimize(edges);
     }

@@ -62,21 +62,21 @@ void presentFrames(benchmark::State& state, bool dirtyRows)
         shell::SdlScreenTexture texture(renderer, kWidth, kHeight);
         auto uploads = std::make_shared<shell::IOSTextureStore::Upload>();
         if (dirtyRows)
-            *uploads = [&](const coreplayer::LockablePixelStore& screen, const uint8_t* first, int32_t y0, int32_t y1) {
+            *uploads = [&](const render::LockablePixelStore& screen, const uint8_t* first, int32_t y0, int32_t y1) {
                 texture.upload(first, screen.getRowBytes(), y0, y1);
             };
         coreplayer::SoftwareDisplayContext context(nullptr, lock, kWidth, kHeight, shell::screenStoreMaker(uploads));
-        coreplayer::LockablePixelStore* screen = context.getScreenSurface();
+        render::LockablePixelStore* screen = context.getScreenSurface();
         if (!screen || !screen->isValid() || !texture.ok()) {
             state.SkipWithError("no store or texture");
         } else {
-            context.setPresenter([&](const coreplayer::LockablePixelStore& shown, const uint8_t* pixels) {
+            context.setPresenter([&](const render::LockablePixelStore& shown, const uint8_t* pixels) {
                 if (!dirtyRows)
                     texture.upload(pixels, shown.getRowBytes(), 0, shown.height());
                 texture.present();
             });
             const int32_t y0 = rows >= kHeight ? 0 : 500;
-            const coreplayer::PixelRect drawn { 0, kWidth, y0, std::min(y0 + rows, kHeight) };
+            const render::PixelRect drawn { 0, kWidth, y0, std::min(y0 + rows, kHeight) };
             uint8_t shade = 0;
             for (auto _ : state) {
                 if (screen->lock(&drawn, 0)) {

@@ -52,12 +52,12 @@ void BM_FieldDeviceGlyphs(benchmark::State& state)
         state.SkipWithError("no field");
         return;
     }
-    MATRIX::setScaleFloat(0.05f, 0.05f, f->layoutMatrix);
+    render::MATRIX::setScaleFloat(0.05f, 0.05f, f->layoutMatrix);
     base::SpinLock lock;
-    CpuPixelStore store(lock, kWidth, kHeight, kStoreArgb);
+    render::CpuPixelStore store(lock, kWidth, kHeight, render::kStoreArgb);
     store.lock(nullptr, 0);
-    fontdraw::DeviceDrawTarget target(store);
-    const text::PlatformClipScope scope { &target, SRECT::empty() };
+    platform::fontdraw::DeviceDrawTarget target(store);
+    const text::PlatformClipScope scope { &target, render::SRECT::empty() };
     const std::vector<text::EChar> chars = charsOf(kRun);
     for (auto _ : state) {
         text::DevicePass pass(f->device(), &scope);
@@ -78,8 +78,8 @@ void BM_FieldDeviceOutlines(benchmark::State& state)
         state.SkipWithError("no field");
         return;
     }
-    MATRIX::setScaleFloat(0.05f, 0.05f, f->layoutMatrix);
-    EdgeDisplayState display;
+    render::MATRIX::setScaleFloat(0.05f, 0.05f, f->layoutMatrix);
+    render::EdgeDisplayState display;
     display.antialias = 4;
     const std::vector<text::EChar> chars = charsOf(kRun);
     int64_t edges = 0;
@@ -89,13 +89,13 @@ void BM_FieldDeviceOutlines(benchmark::State& state)
         canvas.node = canvas.field = &out;
         canvas.display = &display;
         canvas.deviceOutlines = true;
-        MATRIX::setScaleFloat(4.0f, 4.0f, canvas.layoutToDevice);
+        render::MATRIX::setScaleFloat(4.0f, 4.0f, canvas.layoutToDevice);
         text::DevicePass pass(f->device());
         f->device().setCanvas(&canvas);
         f->device().selectFormat(f->charFormat, 10);
         f->device().drawText(4, 28, chars.data(), nullptr, int32_t(chars.size()), 0xff000000u);
         f->device().setCanvas(nullptr);
-        for (REdge* e = out.edges; e; e = e->next)
+        for (render::REdge* e = out.edges; e; e = e->next)
             ++edges;
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(chars.size()));

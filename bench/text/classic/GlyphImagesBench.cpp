@@ -96,14 +96,14 @@ Setup& setup()
 bool drawGlyphs(text::Saffron& saffron, base::SpinLock& spin, int32_t px)
 {
     Setup& s = setup();
-    MATRIX m;
+    render::MATRIX m;
     text::SSaffronRenderer renderer(&saffron, s.field, m);
     const float scale = float(renderer.aaFactor()) / 20.0f;
-    MATRIX::setScaleFloat(scale, scale, m);
+    render::MATRIX::setScaleFloat(scale, scale, m);
     renderer.setUp(&saffron, s.field, m);
     NodeEdges node;
-    RColor* source = renderer.prepareGlyphRun(node, false);
-    auto* run = static_cast<GlyphImageRun*>(source->kindData);
+    render::RColor* source = renderer.prepareGlyphRun(node, false);
+    auto* run = static_cast<render::GlyphImageRun*>(source->kindData);
     bool all = true;
     double x = 100;
     for (int32_t i = 0; i < kGlyphs; ++i) {
@@ -131,7 +131,7 @@ bool drawBitmaps(text::Saffron& saffron, base::SpinLock&, int32_t px)
         glyphs.push_back({ 10.3 + i * (px + 0.25), 40, s.compact->glyphForCode(uint32_t(kText[i])) });
     NodeEdges node;
     const int owner = 0;
-    RColor* line = saffron.prepareNodeGlyphRun(node, &owner, SRECT { 0, 65536, 0, 4096 }, 1);
+    render::RColor* line = saffron.prepareNodeGlyphRun(node, &owner, render::SRECT { 0, 65536, 0, 4096 }, 1);
     text::BitmapGlyphRequest q;
     q.face = s.compact;
     q.glyphs = glyphs.data();

@@ -159,16 +159,16 @@ void BM_FieldKeyTypedAndDrawn1000Lines(benchmark::State& state)
     for (auto _ : state) {
         f->setSelection(f->length(), f->length(), true, false);
         f->handleKey(key);
-        coreplayer::testing::Target target(kWidthPixels, kHeightPixels, kStoreArgb, kAntialias);
+        coreplayer::testing::Target target(kWidthPixels, kHeightPixels, render::kStoreArgb, kAntialias);
         NodeEdges edges;
         edges.context = &target.context;
-        EdgeDisplayState display;
+        render::EdgeDisplayState display;
         display.antialias = kAntialias;
         text::GlyphCanvas canvas;
         canvas.node = canvas.field = &edges;
         canvas.host = &target.host;
         canvas.display = &display;
-        MATRIX::setScaleFloat(float(kAntialias) / 20.0f, float(kAntialias) / 20.0f, canvas.layoutToDevice);
+        render::MATRIX::setScaleFloat(float(kAntialias) / 20.0f, float(kAntialias) / 20.0f, canvas.layoutToDevice);
         f->draw(&canvas, nullptr, nullptr);
         if (edges.edges) {
             target.context.addShape(edges.edges, edges.colors, 0, nullptr);

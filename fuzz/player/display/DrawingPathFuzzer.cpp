@@ -50,17 +50,17 @@ struct Reader {
     }
 };
 
-struct NullPath final : GpuRendererPath {
+struct NullPath final : render::GpuRendererPath {
     bool drawn = false;
     bool isEmpty() const override { return !drawn; }
-    void setFill(int32_t, std::unique_ptr<GpuFill>) override { }
-    void setStroke(int32_t, std::unique_ptr<GpuStroke>) override { }
+    void setFill(int32_t, std::unique_ptr<render::GpuFill>) override { }
+    void setStroke(int32_t, std::unique_ptr<render::GpuStroke>) override { }
 };
 
-struct NullSink final : GpuPathSink {
+struct NullSink final : render::GpuPathSink {
     std::unique_ptr<NullPath> path;
     void beginPath() override { path = std::make_unique<NullPath>(); }
-    std::unique_ptr<GpuRendererPath> takePath() override { return std::move(path); }
+    std::unique_ptr<render::GpuRendererPath> takePath() override { return std::move(path); }
     void setFill(int32_t, int32_t) override { }
     void setStroke(int32_t) override { }
     void moveTo(int32_t, int32_t) override { }
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PathBufferSender sender;
     buildGpuPaths(*copy, sink, &sender);
     DrawingBuild build;
-    MATRIX::setScaleFloat(float(int8_t(in.byte())) / 64, float(int8_t(in.byte())) / 64, build.matrix);
+    render::MATRIX::setScaleFloat(float(int8_t(in.byte())) / 64, float(int8_t(in.byte())) / 64, build.matrix);
     build.display.antialias = 4;
     DrawingShape shape;
     buildDrawingEdges(*copy, build, shape);

@@ -43,9 +43,9 @@ void walkTags(QvxContainerReader& reader)
         check(end <= available && parser.position() <= end);
         StreamParser body;
         body.attachShared(parser, parser.position(), end);
-        SRECT r;
-        MATRIX m;
-        ColorTransform ct;
+        render::SRECT r;
+        render::MATRIX m;
+        render::ColorTransform ct;
         switch (code % 4) {
         case 0: body.getRect(r); body.getMatrixChecked(m); break;
         case 1: body.getColorTransformChecked(ct, true); body.readStringChecked(); break;

@@ -29,17 +29,17 @@ void check(bool condition)
 
 base::SpinLock g_lock;
 
-class Host final : public FilterHost {
+class Host final : public render::FilterHost {
 public:
     int32_t contentVersion() const override { return 32; }
     bool isBitmapSizeAllowed(int32_t w, int32_t h) const override { return int64_t(w) * h <= 1 << 20; }
-    std::unique_ptr<LockablePixelStore> createBitmapSurface(int32_t w, int32_t h, int32_t format, int32_t) override
+    std::unique_ptr<render::LockablePixelStore> createBitmapSurface(int32_t w, int32_t h, int32_t format, int32_t) override
     {
         if (w <= 0 || h <= 0 || int64_t(w) * h > 1 << 20)
             return nullptr;
-        return std::make_unique<CpuPixelStore>(g_lock, w, h, format);
+        return std::make_unique<render::CpuPixelStore>(g_lock, w, h, format);
     }
-    BandWorkers* bandWorkers() override { return nullptr; }
+    render::BandWorkers* bandWorkers() override { return nullptr; }
 };
 
 } // namespace
@@ -50,36 +50,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> bytes(data, data + size);
     StreamParser parser;
     parser.attach(bytes.data(), 0, int32_t(bytes.size()));
-    FilterEffectList list;
+    render::FilterEffectList list;
     int32_t result = readFilterList(list, parser);
     check(result >= 0 && list.count() <= 255);
-    FilterEffectList copy;
+    render::FilterEffectList copy;
     copy.assign(list);
     // Equality compares floats as they are, so a NaN parameter makes an
     // effect unequal to itself; each copy compares as its original does.
     check(copy.count() == list.count());
-    for (FilterEffect *e = list.head(), *c = copy.head(); e && c; e = e->nextInList(), c = c->nextInList())
+    for (render::FilterEffect *e = list.head(), *c = copy.head(); e && c; e = e->nextInList(), c = c->nextInList())
         check(c->filterId() == e->filterId() && c->equals(*e) == e->equals(*e));
 
     Host host;
-    CpuPixelStore source(g_lock, 8, 8, kStoreArgb);
+    render::CpuPixelStore source(g_lock, 8, 8, render::kStoreArgb);
     source.lock(nullptr, 0);
     for (int32_t i = 0; i < 64; ++i)
         reinterpret_cast<uint32_t*>(source.getPixels())[i] = uint32_t(i) * 0x04030201u | 0xff000000u;
     source.unlock(false);
-    const SRECT bounds { 0, 8, 0, 8 };
-    for (FilterEffect* e = list.head(); e; e = e->nextInList()) {
-        SRECT out;
+    const render::SRECT bounds { 0, 8, 0, 8 };
+    for (render::FilterEffect* e = list.head(); e; e = e->nextInList()) {
+        render::SRECT out;
         e->computeBounds(bounds, bounds, out, 1, {});
         if (out.isEmpty())
             continue;
         int64_t area = int64_t(out.xmax - out.xmin) * (out.ymax - out.ymin);
         int64_t work = area;
-        if (e->filterId() == FilterId::Convolution)
-            work *= static_cast<ConvolutionEffect*>(e)->matrixCount() + 1;
+        if (e->filterId() == render::FilterId::Convolution)
+            work *= static_cast<render::ConvolutionEffect*>(e)->matrixCount() + 1;
         if (area <= 0 || area > 96 * 96 || work > 4000000)
             continue;
-        CpuPixelStore destination(g_lock, out.xmax - out.xmin, out.ymax - out.ymin, kStoreArgb);
+        render::CpuPixelStore destination(g_lock, out.xmax - out.xmin, out.ymax - out.ymin, render::kStoreArgb);
         e->applyToStores(host, &source, bounds, &destination, out, bounds, {});
     }
     return 0;

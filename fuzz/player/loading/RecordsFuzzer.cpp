@@ -29,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     p.attach(bytes.data(), 0, int32_t(bytes.size()));
     for (size_t i = 0; i < opCount; ++i) {
         uint8_t op = ops[i];
-        SRECT r;
-        MATRIX m;
-        ColorTransform ct;
+        render::SRECT r;
+        render::MATRIX m;
+        render::ColorTransform ct;
         SoundInfo info;
         switch (op % 16) {
         case 0: p.getRect(r); break;

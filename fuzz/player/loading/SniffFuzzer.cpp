@@ -59,7 +59,7 @@ void readBack(const std::vector<uint8_t>& movie)
     StreamParser parser;
     parser.attach(movie.data(), 0, int32_t(movie.size()));
     parser.setPosition(8);
-    SRECT frame;
+    render::SRECT frame;
     parser.getRect(frame);
     parser.setPosition(parser.position() + 4);
     int32_t tags = 0;

@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     field.reapplyStyleSheet();
     w.f.tree.player->input().mouseIsDown = data[0] & 2;
     const auto before = field.saveChars(0, field.length());
-    const SRECT r = field.layoutRect;
+    const render::SRECT r = field.layoutRect;
     for (int32_t i = 0; i <= 8; ++i)
         for (int32_t j = 0; j <= 4; ++j)
             field.updateLinkHover(r.xmin + int32_t((int64_t(r.xmax) - r.xmin) * i / 8),

@@ -111,13 +111,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     w.clipboard.setText(u"pa\rste");
     field->paste();
 
-    coreplayer::testing::Target target(64, 64, kStoreArgb, 4);
+    coreplayer::testing::Target target(64, 64, render::kStoreArgb, 4);
     NodeEdges nodeEdges, fieldEdges;
     nodeEdges.context = fieldEdges.context = &target.context;
-    EdgeDisplayState display;
+    render::EdgeDisplayState display;
     display.antialias = 4;
     text::GlyphCanvas canvas { &nodeEdges, &fieldEdges, {}, &target.host, &display, false };
-    MATRIX::setScaleFloat(0.2f, 0.2f, canvas.layoutToDevice);
+    render::MATRIX::setScaleFloat(0.2f, 0.2f, canvas.layoutToDevice);
     {
         text::DevicePass pass(field->device());
         field->device().setCanvas(&canvas);
@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         text::SSaffronRenderer renderer(&saffron, field, canvas.layoutToDevice);
         NodeEdges glyphEdges;
         glyphEdges.context = &target.context;
-        RColor* run = renderer.prepareGlyphRun(glyphEdges, false);
+        render::RColor* run = renderer.prepareGlyphRun(glyphEdges, false);
         text::DevicePass pass(field->device());
         field->device().setCanvas(&canvas);
         field->device().selectFormat(field->charFormat, field->getMovieVersion());
@@ -164,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     field->flags |= text::RichEdit::kBorder | text::RichEdit::kBackground;
     field->draw(&canvas, nullptr, nullptr);
     for (int32_t i = 0; i <= field->length(); ++i) {
-        SRECT box;
+        render::SRECT box;
         if (field->getCharBoundaries(i, box, i == field->length()))
             (void)field->getCharIndexAtPoint((box.xmin + box.xmax) / 40.0, (box.ymin + box.ymax) / 40.0);
     }

@@ -282,7 +282,7 @@ void SoundMix::stopByObject(const void* object, const std::function<const void*(
     });
 }
 
-void SoundMix::stopMovie(const coreplayer::ScriptPlayer* movie)
+void SoundMix::stopMovie(const void* movie)
 {
     if (!movie)
         return;

@@ -20,8 +20,6 @@
 #include <memory>
 #include <vector>
 
-namespace coreplayer { class ScriptPlayer; }
-
 namespace media {
 
 
@@ -72,7 +70,7 @@ public:
     // Channels of the given content: script channel's owner, node's movie or
     // the security context's owner (as 'contextOwner' answers).
     void stopByObject(const void* object, const std::function<const void*(int32_t)>& contextOwner = nullptr);
-    void stopMovie(const coreplayer::ScriptPlayer* movie);
+    void stopMovie(const void* movie);
     void stopTimelineSounds(const void* thread, const char* linkageName);
     // Channels of 'player' whose security context 'mayAccess' answers true for.
     void stopAccessible(const std::function<bool(int32_t)>& mayAccess, SoundChannelHost* player);

@@ -29,7 +29,7 @@ base::SpinLock& headlessStoreLock()
     return lock;
 }
 
-SRECT wholeRect(int32_t w, int32_t h) { return SRECT { 0, w, 0, h }; }
+render::SRECT wholeRect(int32_t w, int32_t h) { return render::SRECT { 0, w, 0, h }; }
 
 } // namespace
 
@@ -42,7 +42,7 @@ bool BitmapOwner::sizeAllowed(int64_t width, int64_t height) const
 
 base::SpinLock& BitmapOwner::storeLock() const { return player ? player->globals().pixelStoreLock() : headlessStoreLock(); }
 
-BitmapCache* BitmapOwner::cache() const { return player ? &player->bitmapCache() : nullptr; }
+render::BitmapCache* BitmapOwner::cache() const { return player ? &player->bitmapCache() : nullptr; }
 
 int32_t BitmapOwner::antialias() const
 {
@@ -50,9 +50,9 @@ int32_t BitmapOwner::antialias() const
     return list ? list->antialiasFactor() : 4;
 }
 
-SRECT bitmapBoundsInTwips(int32_t width, int32_t height)
+render::SRECT bitmapBoundsInTwips(int32_t width, int32_t height)
 {
-    SRECT r;
+    render::SRECT r;
     r.xmin = width > 0 ? 0 : 20 * width;
     r.xmax = width > 0 ? 20 * width : 0;
     r.ymin = height > 0 ? 0 : 20 * height;
@@ -71,7 +71,7 @@ BitmapDataImpl::BitmapDataImpl(const BitmapOwner& owner, int32_t refCount) : m_o
 
 BitmapDataImpl* BitmapDataImpl::createEmpty(const BitmapOwner& owner) { return new BitmapDataImpl(owner, 0); }
 
-bool BitmapDataImpl::adoptStore(std::unique_ptr<LockablePixelStore> store, int32_t category)
+bool BitmapDataImpl::adoptStore(std::unique_ptr<render::LockablePixelStore> store, int32_t category)
 {
     m_store = std::move(store);
     updateMemoryAccounting();
@@ -80,8 +80,8 @@ bool BitmapDataImpl::adoptStore(std::unique_ptr<LockablePixelStore> store, int32
         updateMemoryAccounting();
         return false;
     }
-    if (BitmapCache* cache = m_owner.cache()) {
-        auto* item = new PixelStoreItem(cache, category, uint32_t(m_store->byteSize()));
+    if (render::BitmapCache* cache = m_owner.cache()) {
+        auto* item = new render::PixelStoreItem(cache, category, uint32_t(m_store->byteSize()));
         m_store->setCacheItem(item);
         item->attach();
     }
@@ -104,11 +104,11 @@ BitmapDataImpl* BitmapDataImpl::createSized(const BitmapOwner& owner, int32_t wi
     if (width < 1 || height < 1 || !owner.sizeAllowed(width, height))
         return b;
     (void)scriptCreated;   // the surface flag only tells the view where the store comes from
-    auto store = std::make_unique<CpuPixelStore>(owner.storeLock(), width, height, transparent ? kStoreArgb : kStoreArgbOpaque);
-    if (!b->adoptStore(std::move(store), kCacheBitmapData))
+    auto store = std::make_unique<render::CpuPixelStore>(owner.storeLock(), width, height, transparent ? render::kStoreArgb : render::kStoreArgbOpaque);
+    if (!b->adoptStore(std::move(store), render::kCacheBitmapData))
         return b;
     const uint32_t colour = transparent ? premultiplyColour(fill) : (fill | 0xff000000u);
-    fillRect(*b->m_store, wholeRect(width, height), colour);
+    render::fillRect(*b->m_store, wholeRect(width, height), colour);
     b->attachPixelStore(b->m_store.get(), width, height);
     return b;
 }
@@ -120,7 +120,7 @@ BitmapDataImpl* BitmapDataImpl::create(const BitmapOwner& owner, SCharacter* cha
         return b;
     SCharacter::BitmapData& bits = character->bitmap();
     if (!bits.core && character->data)
-        bits.core = new SBitmapCore(nullptr, nullptr, character->data, character->dataLength);
+        bits.core = new render::SBitmapCore(nullptr, nullptr, character->data, character->dataLength);
     if (!bits.core)
         return b;
     if (owner.player)
@@ -136,18 +136,18 @@ BitmapDataImpl* BitmapDataImpl::createCopy(const BitmapOwner& owner, BitmapDataI
     (void)scriptCreated;
     if (!source.hasPixels())
         return b;
-    if (SBitmapCore* core = source.pendingCore()) {
+    if (render::SBitmapCore* core = source.pendingCore()) {
         b->m_pendingImage = core->acquireHandle();
         core->pin();
         return b;
     }
-    LockablePixelStore& from = *source.m_store;
+    render::LockablePixelStore& from = *source.m_store;
     const int32_t w = from.width();
     const int32_t h = from.height();
-    if (!b->adoptStore(std::make_unique<CpuPixelStore>(owner.storeLock(), w, h, from.format()), kCacheBitmapDataCopy))
+    if (!b->adoptStore(std::make_unique<render::CpuPixelStore>(owner.storeLock(), w, h, from.format()), render::kCacheBitmapDataCopy))
         return b;
-    PixelSource src = PixelSource::fromStore(from);
-    blitPixelStores(src, *b->m_store, wholeRect(w, h), SPOINT { 0, 0 }, nullptr, nullptr, true, nullptr);
+    render::PixelSource src = render::PixelSource::fromStore(from);
+    render::blitPixelStores(src, *b->m_store, wholeRect(w, h), render::SPOINT { 0, 0 }, nullptr, nullptr, true, nullptr);
     b->attachPixelStore(b->m_store.get(), w, h);
     return b;
 }
@@ -187,18 +187,18 @@ bool BitmapDataImpl::hasPixels() const
 {
     if (m_store)
         return m_store->width() > 0 && m_store->height() > 0 && m_store->isValid();
-    SBitmapCore* core = pendingCore();
+    render::SBitmapCore* core = pendingCore();
     return core && (core->hasBits() || core->cacheItem());
 }
 
 bool BitmapDataImpl::transparent() const
 {
-    if (SBitmapCore* core = pendingCore())
+    if (render::SBitmapCore* core = pendingCore())
         return core->hasAlpha();
-    return m_store && m_store->format() == kStoreArgb;
+    return m_store && m_store->format() == render::kStoreArgb;
 }
 
-SBitmapCore* BitmapDataImpl::drawable()
+render::SBitmapCore* BitmapDataImpl::drawable()
 {
     if (m_store)
         return this;
@@ -209,7 +209,7 @@ SBitmapCore* BitmapDataImpl::drawable()
 
 void BitmapDataImpl::resolvePendingImage()
 {
-    SBitmapCore* core = pendingCore();
+    render::SBitmapCore* core = pendingCore();
     if (!core)
         return;
     if (m_owner.player)
@@ -223,15 +223,15 @@ void BitmapDataImpl::resolvePendingImage()
     }
 }
 
-void BitmapDataImpl::copyImageToStore(SBitmapCore& core)
+void BitmapDataImpl::copyImageToStore(render::SBitmapCore& core)
 {
     if (!core.hasBits() || core.width() <= 0 || core.height() <= 0)
         return;
     const int32_t w = core.width();
     const int32_t h = core.height();
     const bool alpha = core.hasAlpha();
-    if (!adoptStore(std::make_unique<CpuPixelStore>(m_owner.storeLock(), w, h, alpha ? kStoreArgb : kStoreArgbOpaque),
-                    kCacheBitmapData))
+    if (!adoptStore(std::make_unique<render::CpuPixelStore>(m_owner.storeLock(), w, h, alpha ? render::kStoreArgb : render::kStoreArgbOpaque),
+                    render::kCacheBitmapData))
         return;
     m_store->clearRect(nullptr);
     drawCoreIntoStore(*m_store, core, m_owner, nullptr);
@@ -249,21 +249,21 @@ void BitmapDataImpl::dropPendingImage(bool markUsed, bool force)
 {
     if (!m_pendingImage)
         return;
-    if (SBitmapCore* core = m_pendingImage->bitmap) {
+    if (render::SBitmapCore* core = m_pendingImage->bitmap) {
         core->unpin();
         if (markUsed && core->lockCount() == 0 && core->pinCount() == 0) {
-            BitmapCache* cache = m_owner.cache();
+            render::BitmapCache* cache = m_owner.cache();
             if (force || (cache && core->cacheItem() && cache->useCounter() - core->cacheItem()->stamp() > cache->ageLimit()))
                 core->freeBits(false);
         }
     }
-    SBitmapCoreHandle::release(m_pendingImage, false);
+    render::SBitmapCoreHandle::release(m_pendingImage, false);
     m_pendingImage = nullptr;
 }
 
 // ---- Change notification ----
 
-void BitmapDataImpl::invalidate(const SRECT& rect, bool markTextures)
+void BitmapDataImpl::invalidate(const render::SRECT& rect, bool markTextures)
 {
     m_scaledCopyValid = false;
     m_gpuCopyValid = false;
@@ -313,7 +313,7 @@ void BitmapDataImpl::updateMemoryAccounting()
 {
     uint32_t sum = 0;
     if (m_accounted) {
-        for (const LockablePixelStore* s : { m_store.get(), m_scaledCopy.get() }) {
+        for (const render::LockablePixelStore* s : { m_store.get(), m_scaledCopy.get() }) {
             if (s && s->isValid())
                 sum += uint32_t(s->byteSize());
         }
@@ -331,7 +331,7 @@ void BitmapDataImpl::updateMemoryAccounting()
 
 // ---- Derived copies ----
 
-LockablePixelStore* BitmapDataImpl::updateScaledCopy(int32_t width, int32_t height, int32_t antialias)
+render::LockablePixelStore* BitmapDataImpl::updateScaledCopy(int32_t width, int32_t height, int32_t antialias)
 {
     if (m_scaledCopy && m_scaledCopy->width() == width && m_scaledCopy->height() == height) {
         if (m_scaledCopyValid)
@@ -342,7 +342,7 @@ LockablePixelStore* BitmapDataImpl::updateScaledCopy(int32_t width, int32_t heig
         resolvePendingImage();
         if (!m_store || width < 1 || height < 1)
             return nullptr;
-        auto copy = std::make_unique<CpuPixelStore>(m_owner.storeLock(), width, height, m_store->format());
+        auto copy = std::make_unique<render::CpuPixelStore>(m_owner.storeLock(), width, height, m_store->format());
         if (!copy->isValid()) {
             updateMemoryAccounting();
             return nullptr;
@@ -358,7 +358,7 @@ LockablePixelStore* BitmapDataImpl::updateScaledCopy(int32_t width, int32_t heig
     return m_scaledCopy.get();
 }
 
-LockablePixelStore* BitmapDataImpl::getGpuCopy()
+render::LockablePixelStore* BitmapDataImpl::getGpuCopy()
 {
     m_gpuCopyValid = true;
     return nullptr;
@@ -408,7 +408,7 @@ void BitmapNodeRef::setUser(SObject* node)
     m_bitmap->addRef(node);
 }
 
-SBitmapCore* BitmapNodeRef::bitmap() const { return m_bitmap->drawable(); }
+render::SBitmapCore* BitmapNodeRef::bitmap() const { return m_bitmap->drawable(); }
 
 std::unique_ptr<BitmapDataRef> BitmapNodeRef::bindTo(SObject* node) const
 {
@@ -420,15 +420,15 @@ std::unique_ptr<BitmapDataRef> BitmapNodeRef::bindTo(SObject* node) const
 
 void BitmapNodeRef::prepareForDrawing() { }
 
-void BitmapNodeRef::addDirtyRect(const SRECT& rect)
+void BitmapNodeRef::addDirtyRect(const render::SRECT& rect)
 {
     if (rect.isEmpty())
         return;
-    const SRECT grown { rect.xmin - 1, rect.xmax + 1, rect.ymin - 1, rect.ymax + 1 };
+    const render::SRECT grown { rect.xmin - 1, rect.xmax + 1, rect.ymin - 1, rect.ymax + 1 };
     if (m_dirty.isEmpty())
         m_dirty = grown;
     else
-        SRECT::unionRect(m_dirty, m_dirty, grown);
+        render::SRECT::unionRect(m_dirty, m_dirty, grown);
 }
 
 } // namespace coreplayer

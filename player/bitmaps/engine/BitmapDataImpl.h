@@ -30,11 +30,11 @@ namespace base {
 class SpinLock;
 }
 
+namespace render { class BitmapCache; class LockablePixelStore; }
+
 namespace coreplayer {
 
-class BitmapCache;
 class CorePlayer;
-class LockablePixelStore;
 class SCharacter;
 class SObject;
 
@@ -46,12 +46,12 @@ struct BitmapOwner {
     // CorePlayer::isBitmapSizeValid, or the same rule by contentVersion.
     bool sizeAllowed(int64_t width, int64_t height) const;
     base::SpinLock& storeLock() const;
-    BitmapCache* cache() const;
+    render::BitmapCache* cache() const;
     // The root display list's anti-alias factor (4 without one).
     int32_t antialias() const;
 };
 
-class BitmapDataImpl final : public SBitmapCore {
+class BitmapDataImpl final : public render::SBitmapCore {
 public:
     // Surface flags of the stores made here (passed on unchanged).
     static constexpr int32_t kScriptSurfaceFlag = 0x1;
@@ -75,22 +75,22 @@ public:
     int32_t getHeight() const;
     bool hasPixels() const;
     bool hasPendingImage() const { return m_pendingImage != nullptr; }
-    SBitmapCore* pendingCore() const { return m_pendingImage ? m_pendingImage->bitmap : nullptr; }
-    LockablePixelStore* store() const { return m_store.get(); }
+    render::SBitmapCore* pendingCore() const { return m_pendingImage ? m_pendingImage->bitmap : nullptr; }
+    render::LockablePixelStore* store() const { return m_store.get(); }
     bool transparent() const;
     // The word at (x, y) of the store; the caller checks the bounds.
     uint32_t* row(int32_t y) const { return m_pixels.get() + int64_t(y) * m_rowStride.get(); }
     int32_t rowStride() const { return m_rowStride.get(); }
     const BitmapOwner& owner() const { return m_owner; }
     // What a node draws: this bitmap when it has a store, else the pending image.
-    SBitmapCore* drawable();
+    render::SBitmapCore* drawable();
 
     // ---- Pending image ----
     void resolvePendingImage();
 
     // ---- Change notification ----
     // 'rect' in pixels (xmin, xmax, ymin, ymax).
-    void invalidate(const SRECT& rect, bool markTextures);
+    void invalidate(const render::SRECT& rect, bool markTextures);
     bool updatesLocked() const { return m_updatesLocked; }
     void setUpdatesLocked(bool on) { m_updatesLocked = on; }
     bool hasUsers() const { return m_users != nullptr; }
@@ -110,19 +110,19 @@ public:
     // ---- Seeded pixels (BitmapNoise.cpp) ----
     // Random channel values in low..high (0 <= low <= high <= 255) over
     // 'rect'; nothing without a usable store.
-    void noise(const SRECT& rect, int32_t seed, uint32_t low, uint32_t high, uint32_t channelOptions, bool grayScale);
+    void noise(const render::SRECT& rect, int32_t seed, uint32_t low, uint32_t high, uint32_t channelOptions, bool grayScale);
     // Fractal (or turbulent) gradient noise over 'rect'; 1 when written, 0
     // without a usable store. The offsets hold at least numOctaves entries.
-    int32_t perlinNoise(const SRECT& rect, double baseX, double baseY, int32_t numOctaves, int32_t seed, bool stitch,
+    int32_t perlinNoise(const render::SRECT& rect, double baseX, double baseY, int32_t numOctaves, int32_t seed, bool stitch,
                         bool fractalNoise, uint32_t channelOptions, bool grayScale, const double* offsetsX,
                         const double* offsetsY);
 
     // ---- Derived copies ----
     // The resized copy for 'width' x 'height' (drawn again only when stale).
-    LockablePixelStore* updateScaledCopy(int32_t width, int32_t height, int32_t antialias);
-    LockablePixelStore* scaledCopy() const { return m_scaledCopy.get(); }
+    render::LockablePixelStore* updateScaledCopy(int32_t width, int32_t height, int32_t antialias);
+    render::LockablePixelStore* scaledCopy() const { return m_scaledCopy.get(); }
     // The GPU-side copy: none without a GPU renderer (every store here is a CPU store).
-    LockablePixelStore* getGpuCopy();
+    render::LockablePixelStore* getGpuCopy();
 
     // ---- End of life ----
     // Empties the bitmap (no store, no pending image); the report stays.
@@ -133,23 +133,23 @@ private:
     ~BitmapDataImpl() override;
 
     // Store made, locked, accounted and viewed; false (store dropped) when invalid.
-    bool adoptStore(std::unique_ptr<LockablePixelStore> store, int32_t category);
-    void copyImageToStore(SBitmapCore& core);
+    bool adoptStore(std::unique_ptr<render::LockablePixelStore> store, int32_t category);
+    void copyImageToStore(render::SBitmapCore& core);
     void dropPendingImage(bool markUsed, bool force);
-    void takeImage(SBitmapCore& core);
+    void takeImage(render::SBitmapCore& core);
 
     BitmapOwner m_owner;
-    std::unique_ptr<LockablePixelStore> m_store;
-    std::unique_ptr<LockablePixelStore> m_scaledCopy;
+    std::unique_ptr<render::LockablePixelStore> m_store;
+    std::unique_ptr<render::LockablePixelStore> m_scaledCopy;
     bool m_scaledCopyValid = false;
     bool m_updatesLocked = false;
     bool m_accounted = false;
     uint32_t m_reportedBytes = 0;
     std::unique_ptr<std::unordered_set<SObject*>> m_users;
     int32_t m_refCount;
-    SBitmapCoreHandle* m_pendingImage = nullptr;
-    GuardedPtr<uint32_t> m_pixels;
-    GuardedInt m_rowStride;
+    render::SBitmapCoreHandle* m_pendingImage = nullptr;
+    render::GuardedPtr<uint32_t> m_pixels;
+    render::GuardedInt m_rowStride;
     bool m_gpuCopyValid = false;
 };
 
@@ -164,7 +164,7 @@ public:
 
     static BitmapNodeRef* of(const SCharacter* character);
 
-    SBitmapCore* bitmap() const override;
+    render::SBitmapCore* bitmap() const override;
     std::unique_ptr<BitmapDataRef> bindTo(SObject* node) const override;
     void prepareForDrawing() override;
     bool smoothing() const override { return m_smoothing; }
@@ -177,20 +177,20 @@ public:
     void setSmoothing(bool on) { m_smoothing = on; }
     void setPixelSnapping(PixelSnapping value) { m_pixelSnapping = value; }
     // Grown by one pixel on every side, then united with the dirty rectangle.
-    void addDirtyRect(const SRECT& rect);
-    const SRECT& dirty() const { return m_dirty; }
-    void clearDirty() { m_dirty = SRECT(); }
+    void addDirtyRect(const render::SRECT& rect);
+    const render::SRECT& dirty() const { return m_dirty; }
+    void clearDirty() { m_dirty = render::SRECT(); }
 
 private:
     BitmapDataImpl* m_bitmap;
     SObject* m_user = nullptr;
-    SRECT m_dirty;
+    render::SRECT m_dirty;
     PixelSnapping m_pixelSnapping = PixelSnapping::Auto;
     bool m_smoothing = false;
     SCharacter* m_sourceCharacter;
 };
 
 // The bounds of a w x h bitmap in twips (a side that is not positive gives (20 * side, 0)).
-SRECT bitmapBoundsInTwips(int32_t width, int32_t height);
+render::SRECT bitmapBoundsInTwips(int32_t width, int32_t height);
 
 } // namespace coreplayer

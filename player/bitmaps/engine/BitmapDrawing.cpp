@@ -31,14 +31,14 @@ namespace {
 bool floatFormOf(const BitmapOwner& owner) { return owner.player && owner.player->displayTree().floatMatrices; }
 
 // From twips to sub-samples at 'factor', keeping the matrix's form.
-void rescaleToSubsamples(MATRIX& m, int32_t factor)
+void rescaleToSubsamples(render::MATRIX& m, int32_t factor)
 {
     const double s = factor * 0.05;
-    MATRIX::set(m, MATRIX::getA(m) * s, MATRIX::getB(m) * s, MATRIX::getC(m) * s, MATRIX::getD(m) * s,
+    render::MATRIX::set(m, render::MATRIX::getA(m) * s, render::MATRIX::getB(m) * s, render::MATRIX::getC(m) * s, render::MATRIX::getD(m) * s,
                 int32_t(int64_t(m.tx) * factor / 20), int32_t(int64_t(m.ty) * factor / 20));
 }
 
-bool isDirectColour(int32_t format) { return format == kBitmap16 || format == kBitmap32; }
+bool isDirectColour(int32_t format) { return format == render::kBitmap16 || format == render::kBitmap32; }
 
 // The saved render state of one node of a drawn subtree.
 struct SavedNode {
@@ -75,12 +75,12 @@ void saveSubtree(SObject& node, std::vector<SavedNode>& out)
 
 } // namespace
 
-uint32_t premultiplyColour(uint32_t colour) { return scalePixelByAlpha(colour | 0xff000000u, colour >> 24); }
+uint32_t premultiplyColour(uint32_t colour) { return render::scalePixelByAlpha(colour | 0xff000000u, colour >> 24); }
 
 DrawState DrawState::identity(bool floatForm)
 {
     DrawState s;
-    MATRIX::setIdentity(s.matrix, floatForm);
+    render::MATRIX::setIdentity(s.matrix, floatForm);
     return s;
 }
 
@@ -103,23 +103,23 @@ bool drawQualityFromName(const char* name, DrawQuality& out)
     return false;
 }
 
-void drawCoreIntoStore(LockablePixelStore& store, SBitmapCore& core, const BitmapOwner& owner, DrawState* state,
-                       const SRECT* clip, bool smoothing, int32_t factor)
+void drawCoreIntoStore(render::LockablePixelStore& store, render::SBitmapCore& core, const BitmapOwner& owner, DrawState* state,
+                       const render::SRECT* clip, bool smoothing, int32_t factor)
 {
     const int32_t w = core.width();
     const int32_t h = core.height();
-    const SRECT bounds { 0, w, 0, h };
-    const SRECT area = clip ? *clip : bounds;
+    const render::SRECT bounds { 0, w, 0, h };
+    const render::SRECT area = clip ? *clip : bounds;
     DrawState identity = DrawState::identity(floatFormOf(owner));
     DrawState& s = state ? *state : identity;
     // The direct copy.
     core.lockBits(false);
-    const bool direct = isDirectColour(core.format()) && MATRIX::isIdentity(s.matrix) && s.colorTransform.kind == 0
+    const bool direct = isDirectColour(core.format()) && render::MATRIX::isIdentity(s.matrix) && s.colorTransform.kind == 0
         && (!s.hasBlendMode || s.blendMode == 1) && area == bounds;
     core.unlockBits();
     if (direct) {
-        PixelSource source = PixelSource::fromBitmap(core);
-        blitPixelStores(source, store, bounds, SPOINT { 0, 0 }, nullptr, nullptr, false, nullptr);
+        render::PixelSource source = render::PixelSource::fromBitmap(core);
+        render::blitPixelStores(source, store, bounds, render::SPOINT { 0, 0 }, nullptr, nullptr, false, nullptr);
         source.release();
         return;
     }
@@ -128,15 +128,15 @@ void drawCoreIntoStore(LockablePixelStore& store, SBitmapCore& core, const Bitma
     if (factor <= 0)
         factor = owner.antialias();
     rescaleToSubsamples(s.matrix, factor);
-    RasterContext context(&owner.player->rasterHost(), &owner.player->globals());
+    render::RasterContext context(&owner.player->rasterHost(), &owner.player->globals());
     context.attachTarget(&store, &area, factor);
     context.setDirtyRects(&area, 1);
     context.resetEdges();
     context.settings().blendWithTarget = true;
-    context.settings().qualityFlags = smoothing ? kQualitySmoothing : 0;
-    RColor source {};
-    RasterPool pool(1024);
-    REdge* edges = nullptr;
+    context.settings().qualityFlags = smoothing ? render::kQualitySmoothing : 0;
+    render::RColor source {};
+    render::RasterPool pool(1024);
+    render::REdge* edges = nullptr;
     BitmapRectangle what;
     what.bitmap = &core;
     what.smoothing = smoothing;
@@ -145,7 +145,7 @@ void drawCoreIntoStore(LockablePixelStore& store, SBitmapCore& core, const Bitma
     RectangleTarget target;
     target.antialias = factor;
     // The draw's blend mode is the one level of the shape's layer stack.
-    FilterList layers;
+    render::FilterList layers;
     if (s.hasBlendMode && s.blendMode > 1)
         layers.push(s.blendMode, nullptr);
     core.lockBits(false);
@@ -156,38 +156,38 @@ void drawCoreIntoStore(LockablePixelStore& store, SBitmapCore& core, const Bitma
     core.unlockBits();
     context.resetEdges();
     context.attachTarget(nullptr, nullptr, 0);
-    RColor::releaseCache(source);
-    RColor::destroy(source);
+    render::RColor::releaseCache(source);
+    render::RColor::destroy(source);
 }
 
-void drawScaledCopy(LockablePixelStore& copy, SBitmapCore& source, int32_t sourceWidth, int32_t sourceHeight,
+void drawScaledCopy(render::LockablePixelStore& copy, render::SBitmapCore& source, int32_t sourceWidth, int32_t sourceHeight,
                     const BitmapOwner& owner, int32_t antialias)
 {
     DrawState s = DrawState::identity(true);
-    MATRIX::setScaleFloat(float(copy.width() + 1) / float(sourceWidth), float(copy.height() + 1) / float(sourceHeight),
+    render::MATRIX::setScaleFloat(float(copy.width() + 1) / float(sourceWidth), float(copy.height() + 1) / float(sourceHeight),
                           s.matrix);
-    const SRECT clip { 0, copy.width(), 0, copy.height() };
+    const render::SRECT clip { 0, copy.width(), 0, copy.height() };
     drawCoreIntoStore(copy, source, owner, &s, &clip, false, antialias);
 }
 
-void drawBitmapData(BitmapDataImpl& destination, BitmapDataImpl& source, DrawState& state, const SRECT& clip,
+void drawBitmapData(BitmapDataImpl& destination, BitmapDataImpl& source, DrawState& state, const render::SRECT& clip,
                     bool smoothing, int32_t factor)
 {
-    LockablePixelStore* store = destination.store();
+    render::LockablePixelStore* store = destination.store();
     if (!store)
         return;
-    SRECT changed;
-    MATRIX::transformRect(state.matrix, SRECT { 0, 20 * source.getWidth(), 0, 20 * source.getHeight() }, changed);
+    render::SRECT changed;
+    render::MATRIX::transformRect(state.matrix, render::SRECT { 0, 20 * source.getWidth(), 0, 20 * source.getHeight() }, changed);
     if (!changed.isEmpty()) {
-        changed = SRECT { changed.xmin / 20, (changed.xmax + 19) / 20, changed.ymin / 20, (changed.ymax + 19) / 20 };
-        SRECT::intersect(changed, changed, clip);
+        changed = render::SRECT { changed.xmin / 20, (changed.xmax + 19) / 20, changed.ymin / 20, (changed.ymax + 19) / 20 };
+        render::SRECT::intersect(changed, changed, clip);
     }
-    if (SBitmapCore* pending = source.pendingCore()) {
+    if (render::SBitmapCore* pending = source.pendingCore()) {
         if (destination.owner().cache() && pending->cacheItem())
             pending->cacheItem()->touch();
         drawCoreIntoStore(*store, *pending, destination.owner(), &state, &clip, smoothing, factor);
-    } else if (LockablePixelStore* from = source.store()) {
-        SBitmapCore view;
+    } else if (render::LockablePixelStore* from = source.store()) {
+        render::SBitmapCore view;
         view.attachPixelStore(from, from->width(), from->height());
         drawCoreIntoStore(*store, view, destination.owner(), &state, &clip, smoothing, factor);
         view.freeMipChain();
@@ -219,7 +219,7 @@ int32_t checkDrawAccess(DrawAccess* access, const std::string& drawer, SObject& 
 }
 
 int32_t drawDisplayObject(BitmapDataImpl& destination, DrawAccess* access, const std::string& drawer, SObject& node,
-                          DrawState& state, const SRECT& clip, DrawRefusal& refusal, int32_t factor, bool best,
+                          DrawState& state, const render::SRECT& clip, DrawRefusal& refusal, int32_t factor, bool best,
                           bool linear)
 {
     if (checkDrawAccess(access, drawer, node, refusal) < 0)
@@ -230,7 +230,7 @@ int32_t drawDisplayObject(BitmapDataImpl& destination, DrawAccess* access, const
     CorePlayer* player = destination.owner().player;
     if (!player && list)
         player = list->player();
-    LockablePixelStore* store = destination.store();
+    render::LockablePixelStore* store = destination.store();
     if (!player || !store || clip.isEmpty())
         return 0;
     if (!list)
@@ -241,24 +241,24 @@ int32_t drawDisplayObject(BitmapDataImpl& destination, DrawAccess* access, const
 
     // The node's own matrix and colour transform are neutralised; the
     // subtree's render state is saved and given back afterwards.
-    const MATRIX ownMatrix = node.matrix();
-    const ColorTransform ownColour = node.aux().colorTransform;
+    const render::MATRIX ownMatrix = node.matrix();
+    const render::ColorTransform ownColour = node.aux().colorTransform;
     const uint8_t ownBlend = node.aux().blendMode;
-    MATRIX::setIdentity(node.matrix(), ownMatrix.isFloat() || player->displayTree().floatMatrices);
-    node.setColorTransform(ColorTransform());
+    render::MATRIX::setIdentity(node.matrix(), ownMatrix.isFloat() || player->displayTree().floatMatrices);
+    node.setColorTransform(render::ColorTransform());
     node.setBlendMode(1);
     std::vector<SavedNode> saved;
     saveSubtree(node, saved);
     freeDrawerCaches(*player, node);
-    SRECT changed = node.subtreeBounds(state.matrix, false, SObject::kWithStrokes);   // the node and its children
+    render::SRECT changed = node.subtreeBounds(state.matrix, false, SObject::kWithStrokes);   // the node and its children
     for (SavedNode& s : saved) {
         // Every node of the subtree is drawn: the walk's culling reads these.
-        SRECT::setMaximal(s.node->drawnBounds.r);
+        render::SRECT::setMaximal(s.node->drawnBounds.r);
     }
     if (!changed.isEmpty()) {
-        RasterContext context(&player->rasterHost(), &player->globals());
-        RasterSettings& settings = context.settings();
-        settings.qualityFlags = factor == 1 ? 0 : (best ? kQualityBest | kQualitySmoothing : kQualitySmoothing);
+        render::RasterContext context(&player->rasterHost(), &player->globals());
+        render::RasterSettings& settings = context.settings();
+        settings.qualityFlags = factor == 1 ? 0 : (best ? render::kQualityBest | render::kQualitySmoothing : render::kQualitySmoothing);
         settings.linearLight = linear;
         RasterContextPainter painter(context);
         painter.attach(*store, clip, &clip, 1, factor);
@@ -287,8 +287,8 @@ int32_t drawDisplayObject(BitmapDataImpl& destination, DrawAccess* access, const
     node.setColorTransform(ownColour);
     node.setBlendMode(ownBlend);
     if (!changed.isEmpty()) {
-        SRECT::divideBySubsamples(changed, factor);
-        SRECT::intersect(changed, changed, clip);
+        render::SRECT::divideBySubsamples(changed, factor);
+        render::SRECT::intersect(changed, changed, clip);
     }
     destination.invalidate(changed, true);
     return 0;

@@ -15,11 +15,11 @@
 #include <cstdint>
 #include <string>
 
+namespace render { class LockablePixelStore; class SBitmapCore; }
+
 namespace coreplayer {
 
 class BitmapDataImpl;
-class LockablePixelStore;
-class SBitmapCore;
 class SObject;
 struct BitmapOwner;
 
@@ -29,8 +29,8 @@ uint32_t premultiplyColour(uint32_t colour);
 // What a draw applies: the matrix (translation in twips), the colour
 // transform (kind 0: none) and the blend mode when one is set.
 struct DrawState {
-    MATRIX matrix;
-    ColorTransform colorTransform;
+    render::MATRIX matrix;
+    render::ColorTransform colorTransform;
     bool hasBlendMode = false;
     uint8_t blendMode = 1;
 
@@ -64,14 +64,14 @@ bool drawQualityFromName(const char* name, DrawQuality& out);
 
 // 'core' into 'store' under 'state' (null: identity), clipped to 'clip'
 // (null: the whole core), by the owner's anti-alias factor unless 'factor' > 0.
-void drawCoreIntoStore(LockablePixelStore& store, SBitmapCore& core, const BitmapOwner& owner, DrawState* state,
-                       const SRECT* clip = nullptr, bool smoothing = false, int32_t factor = 0);
+void drawCoreIntoStore(render::LockablePixelStore& store, render::SBitmapCore& core, const BitmapOwner& owner, DrawState* state,
+                       const render::SRECT* clip = nullptr, bool smoothing = false, int32_t factor = 0);
 // The resized copy: 'source' (a view of its store) scaled onto 'copy'.
-void drawScaledCopy(LockablePixelStore& copy, SBitmapCore& source, int32_t sourceWidth, int32_t sourceHeight,
+void drawScaledCopy(render::LockablePixelStore& copy, render::SBitmapCore& source, int32_t sourceWidth, int32_t sourceHeight,
                     const BitmapOwner& owner, int32_t antialias);
 
 // A bitmap into a bitmap; the changed rectangle is invalidated.
-void drawBitmapData(BitmapDataImpl& destination, BitmapDataImpl& source, DrawState& state, const SRECT& clip,
+void drawBitmapData(BitmapDataImpl& destination, BitmapDataImpl& source, DrawState& state, const render::SRECT& clip,
                     bool smoothing, int32_t factor);
 
 // -1 when refused (refusal filled), else the number of nodes in the subtree.
@@ -80,7 +80,7 @@ int32_t checkDrawAccess(DrawAccess* access, const std::string& drawer, SObject& 
 // A display subtree into a bitmap: 0, or -5 when access was refused.
 // 'factor' -1 takes the node's display list's.
 int32_t drawDisplayObject(BitmapDataImpl& destination, DrawAccess* access, const std::string& drawer, SObject& node,
-                          DrawState& state, const SRECT& clip, DrawRefusal& refusal, int32_t factor, bool best,
+                          DrawState& state, const render::SRECT& clip, DrawRefusal& refusal, int32_t factor, bool best,
                           bool linear);
 
 } // namespace coreplayer

@@ -6,16 +6,16 @@
 
 namespace coreplayer {
 
-bool encodeJpeg(LockablePixelStore& store, const SRECT& rect, int32_t quality, std::vector<uint8_t>& out)
+bool encodeJpeg(render::LockablePixelStore& store, const render::SRECT& rect, int32_t quality, std::vector<uint8_t>& out)
 {
     if (store.width() > kJpegMaxSide || store.height() > kJpegMaxSide)
         return false;
     if (!store.lock(nullptr, 0))
         return false;
     int32_t stride = 0;
-    const uint8_t* first = pixelAddress(store, rect, &stride);
+    const uint8_t* first = render::pixelAddress(store, rect, &stride);
     const int32_t format = store.format();
-    if (!first || (format != kStoreArgbOpaque && format != kStoreArgb)) {
+    if (!first || (format != render::kStoreArgbOpaque && format != render::kStoreArgb)) {
         store.unlock(false);
         return false;
     }

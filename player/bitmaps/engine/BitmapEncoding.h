@@ -10,9 +10,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace render { class LockablePixelStore; }
+
 namespace coreplayer {
 
-class LockablePixelStore;
 
 // Side limit of the JPEG encoder; a larger store fails at once.
 inline constexpr int32_t kJpegMaxSide = 65500;
@@ -20,7 +21,7 @@ inline constexpr int32_t kJpegMaxSide = 65500;
 // Appends the JPEG of 'rect' (inside the store, non-empty) at 'quality'
 // (0-100) to 'out'; false on failure (a store side above kJpegMaxSide, no
 // pixels, a library error).
-bool encodeJpeg(LockablePixelStore& store, const SRECT& rect, int32_t quality, std::vector<uint8_t>& out);
+bool encodeJpeg(render::LockablePixelStore& store, const render::SRECT& rect, int32_t quality, std::vector<uint8_t>& out);
 
 // Appends the JPEG XR file of 'rect' (inside the store, non-empty) to
 // 'out': 24-bit BGR for an opaque store; for a transparent one 32-bit
@@ -28,7 +29,7 @@ bool encodeJpeg(LockablePixelStore& store, const SRECT& rect, int32_t quality, s
 // 'quantization' 0 is lossless, 1-100 a quantizer of 2-120;
 // 'colourFormat' 1 YUV 4:2:0, 2 YUV 4:2:2, 3 YUV 4:4:4. False when the
 // coder or the container fails (trimFlexBits above 15 included).
-bool encodeJpegXr(LockablePixelStore& store, const SRECT& rect, int32_t quantization, int32_t colourFormat,
+bool encodeJpegXr(render::LockablePixelStore& store, const render::SRECT& rect, int32_t quantization, int32_t colourFormat,
                   int32_t trimFlexBits, std::vector<uint8_t>& out);
 
 } // namespace coreplayer

@@ -15,12 +15,12 @@ bool BitmapFilterHost::isBitmapSizeAllowed(int32_t width, int32_t height) const
     return m_owner.sizeAllowed(width, height);
 }
 
-std::unique_ptr<LockablePixelStore> BitmapFilterHost::createBitmapSurface(int32_t width, int32_t height, int32_t format,
+std::unique_ptr<render::LockablePixelStore> BitmapFilterHost::createBitmapSurface(int32_t width, int32_t height, int32_t format,
                                                                           int32_t)
 {
     if (width < 1 || height < 1)
         return nullptr;
-    auto store = std::make_unique<CpuPixelStore>(m_owner.storeLock(), width, height, format);
+    auto store = std::make_unique<render::CpuPixelStore>(m_owner.storeLock(), width, height, format);
     if (!store->isValid())
         return nullptr;
     return store;

@@ -8,14 +8,14 @@
 
 namespace coreplayer {
 
-class BitmapFilterHost final : public FilterHost {
+class BitmapFilterHost final : public render::FilterHost {
 public:
     explicit BitmapFilterHost(const BitmapOwner& owner) : m_owner(owner) { }
     int32_t contentVersion() const override;
     bool isBitmapSizeAllowed(int32_t width, int32_t height) const override;
-    std::unique_ptr<LockablePixelStore> createBitmapSurface(int32_t width, int32_t height, int32_t format,
+    std::unique_ptr<render::LockablePixelStore> createBitmapSurface(int32_t width, int32_t height, int32_t format,
                                                             int32_t flags) override;
-    BandWorkers* bandWorkers() override { return nullptr; }
+    render::BandWorkers* bandWorkers() override { return nullptr; }
 
 private:
     BitmapOwner m_owner;

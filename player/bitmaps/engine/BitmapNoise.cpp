@@ -21,16 +21,16 @@ constexpr uint32_t kRed = 1, kGreen = 2, kBlue = 4, kAlpha = 8;
 // The store locked for a rectangle, with the rectangle's first pixel.
 class NoiseLock {
 public:
-    NoiseLock(LockablePixelStore* store, const SRECT& rect)
+    NoiseLock(render::LockablePixelStore* store, const render::SRECT& rect)
         : m_store(store)
     {
         if (!store || !store->isValid())
             return;
-        PixelRect r { rect.xmin, rect.xmax, rect.ymin, rect.ymax };
+        render::PixelRect r { rect.xmin, rect.xmax, rect.ymin, rect.ymax };
         if (!store->lock(&r, 0))
             return;
         m_locked = true;
-        m_first = pixelAddress(*store, rect, &m_stride);
+        m_first = render::pixelAddress(*store, rect, &m_stride);
     }
     ~NoiseLock()
     {
@@ -41,7 +41,7 @@ public:
     bool ok() const { return m_first != nullptr; }
 
 private:
-    LockablePixelStore* m_store;
+    render::LockablePixelStore* m_store;
     bool m_locked = false;
     uint8_t* m_first = nullptr;
     int32_t m_stride = 0;
@@ -105,13 +105,13 @@ double sCurve(double t) { return t * t * (3. - 2. * t); }
 
 } // namespace
 
-void BitmapDataImpl::noise(const SRECT& rect, int32_t seed, uint32_t low, uint32_t high, uint32_t channelOptions,
+void BitmapDataImpl::noise(const render::SRECT& rect, int32_t seed, uint32_t low, uint32_t high, uint32_t channelOptions,
                            bool grayScale)
 {
     NoiseLock lock(m_store.get(), rect);
     if (!lock.ok())
         return;
-    const bool alphaStore = m_store->format() == kStoreArgb;
+    const bool alphaStore = m_store->format() == render::kStoreArgb;
     const uint32_t range = high - low + 1;
     int32_t s = prepareNoiseSeed(seed);
     auto draw = [&] {
@@ -136,14 +136,14 @@ void BitmapDataImpl::noise(const SRECT& rect, int32_t seed, uint32_t low, uint32
             uint32_t word = 0xff000000u | red << 16 | green << 8 | blue;
             if (alphaStore) {
                 uint32_t alpha = (channelOptions & kAlpha) ? draw() : 255;
-                word = scalePixelByAlpha(word, alpha);
+                word = render::scalePixelByAlpha(word, alpha);
             }
             out[x] = word;
         }
     }
 }
 
-int32_t BitmapDataImpl::perlinNoise(const SRECT& rect, double baseX, double baseY, int32_t numOctaves, int32_t seed,
+int32_t BitmapDataImpl::perlinNoise(const render::SRECT& rect, double baseX, double baseY, int32_t numOctaves, int32_t seed,
                                     bool stitch, bool fractalNoise, uint32_t channelOptions, bool grayScale,
                                     const double* offsetsX, const double* offsetsY)
 {
@@ -174,7 +174,7 @@ int32_t BitmapDataImpl::perlinNoise(const SRECT& rect, double baseX, double base
         start.wrapY = start.height + int64_t(kPerlinOffset);
     }
 
-    const bool alphaComputed = m_store->format() == kStoreArgb && (channelOptions & kAlpha);
+    const bool alphaComputed = m_store->format() == render::kStoreArgb && (channelOptions & kAlpha);
     int32_t channels = grayScale ? 1 : __builtin_popcount(channelOptions & (kRed | kGreen | kBlue));
     channels += alphaComputed ? 1 : 0;
 

@@ -9,4 +9,4 @@ namespace coreplayer::versions {
 // pixelDissolve premultiplies its fill colour.
 inline bool dissolvePremultipliesFill(int32_t contentVersion) { return contentVersion >= 10; }
 
-} // namespace coreplayer::versions
+} // namespace render::versions

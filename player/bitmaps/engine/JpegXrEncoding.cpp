@@ -35,7 +35,7 @@ uint8_t quantizerOf(int32_t quantization)
 // Feeds the coder the rows of the rectangle one macroblock row at a time:
 // red, green, blue (and alpha) bytes of each stored word, zero past the
 // last row.
-bool encodeRows(CTXSTRCODEC codec, const StoreRectLock& pixels, uint32_t width, uint32_t height, bool alpha)
+bool encodeRows(CTXSTRCODEC codec, const render::StoreRectLock& pixels, uint32_t width, uint32_t height, bool alpha)
 {
     const uint32_t channels = alpha ? 4 : 3;
     const size_t rowBytes = size_t(width) * channels;
@@ -67,16 +67,16 @@ bool encodeRows(CTXSTRCODEC codec, const StoreRectLock& pixels, uint32_t width, 
 
 } // namespace
 
-bool encodeJpegXr(LockablePixelStore& store, const SRECT& rect, int32_t quantization, int32_t colourFormat,
+bool encodeJpegXr(render::LockablePixelStore& store, const render::SRECT& rect, int32_t quantization, int32_t colourFormat,
                   int32_t trimFlexBits, std::vector<uint8_t>& out)
 {
     const int32_t format = store.format();
-    if (format != kStoreArgbOpaque && format != kStoreArgb)
+    if (format != render::kStoreArgbOpaque && format != render::kStoreArgb)
         return false;
-    StoreRectLock pixels(store, rect);
+    render::StoreRectLock pixels(store, rect);
     if (!pixels.ok())
         return false;
-    const bool alpha = format == kStoreArgb;
+    const bool alpha = format == render::kStoreArgb;
     if (alpha)
         trimFlexBits = 0;
     if (trimFlexBits > kMaxTrimFlexBits)

@@ -45,9 +45,9 @@ bool rectangleOutOfRange(qorex::OxmObject* rect)
     return w < 0 || h < 0 || !inInt32(x + w) || !inInt32(y + h);
 }
 
-bool inside(SPOINT p, const SRECT& r) { return p.x >= r.xmin && p.x <= r.xmax && p.y >= r.ymin && p.y <= r.ymax; }
+bool inside(render::SPOINT p, const render::SRECT& r) { return p.x >= r.xmin && p.x <= r.xmax && p.y >= r.ymin && p.y <= r.ymax; }
 
-bool touches(const SRECT& a, const SRECT& b)
+bool touches(const render::SRECT& a, const render::SRECT& b)
 {
     return a.xmin <= b.xmax && b.xmin <= a.xmax && a.ymin <= b.ymax && b.ymin <= a.ymax;
 }
@@ -55,7 +55,7 @@ bool touches(const SRECT& a, const SRECT& b)
 } // namespace
 
 void BitmapDataObject::copyArguments(BitmapDataObject* source, qorex::OxmObject* sourceRect,
-                                     qorex::OxmObject* destPoint, SRECT& s, SPOINT& d)
+                                     qorex::OxmObject* destPoint, render::SRECT& s, render::SPOINT& d)
 {
     checkValid(true);
     PlayerToplevel* top = playerToplevel();
@@ -75,38 +75,38 @@ void BitmapDataObject::copyPixels(BitmapDataObject* sourceBitmapData, qorex::Oxm
     sourceBitmapData->checkValid(true);
     if (rectangleOutOfRange(sourceRect))
         top->throwArgumentError(kInvalidArgument, playerCore()->strings().newStringUTF8("sourceRect"));
-    SRECT s = rectangleToSRECT(top, sourceRect);
-    const SPOINT d = pointArgument(destPoint);
-    LockablePixelStore* alpha = nullptr;
+    render::SRECT s = rectangleToSRECT(top, sourceRect);
+    const render::SPOINT d = pointArgument(destPoint);
+    render::LockablePixelStore* alpha = nullptr;
     if (alphaBitmapData) {
         alphaBitmapData->checkValid(true);
-        LockablePixelStore* a = alphaBitmapData->bitmap()->store();
-        if (a && a->isValid() && a->width() >= 1 && a->height() >= 1 && a->format() == kStoreArgb)
+        render::LockablePixelStore* a = alphaBitmapData->bitmap()->store();
+        if (a && a->isValid() && a->width() >= 1 && a->height() >= 1 && a->format() == render::kStoreArgb)
             alpha = a;
     }
-    const SPOINT alphaAt = alphaPoint ? pointArgument(alphaPoint) : SPOINT { 0, 0 };
+    const render::SPOINT alphaAt = alphaPoint ? pointArgument(alphaPoint) : render::SPOINT { 0, 0 };
 
-    LockablePixelStore& source = *sourceBitmapData->bitmap()->store();
-    LockablePixelStore& destination = *m_bitmap->store();
-    std::unique_ptr<CpuPixelStore> copy;
+    render::LockablePixelStore& source = *sourceBitmapData->bitmap()->store();
+    render::LockablePixelStore& destination = *m_bitmap->store();
+    std::unique_ptr<render::CpuPixelStore> copy;
     if (&source == &destination && !s.isEmpty()) {
         const int64_t w = int64_t(s.xmax) - s.xmin, h = int64_t(s.ymax) - s.ymin;
-        const SRECT target { d.x, int32_t(std::min<int64_t>(d.x + w, INT32_MAX)), d.y,
+        const render::SRECT target { d.x, int32_t(std::min<int64_t>(d.x + w, INT32_MAX)), d.y,
                              int32_t(std::min<int64_t>(d.y + h, INT32_MAX)) };
         const bool readsWritten = inside(d, s) && (d.y > s.ymin || (d.y == s.ymin && d.x > s.xmin));
-        const bool banded = w * h > kBandedCopyPixels && platform::PlatformGetProcessorCount() >= 2 && touches(target, s);
+        const bool banded = w * h > render::kBandedCopyPixels && platform::PlatformGetProcessorCount() >= 2 && touches(target, s);
         if (readsWritten || banded) {
-            copy = std::make_unique<CpuPixelStore>(destination.globalsLock(), int32_t(w), int32_t(h), source.format());
+            copy = std::make_unique<render::CpuPixelStore>(destination.globalsLock(), int32_t(w), int32_t(h), source.format());
             if (!copy->isValid())
                 return;
-            PixelSource whole = PixelSource::fromStore(source);
-            blitPixelStores(whole, *copy, s, SPOINT { 0, 0 }, nullptr, nullptr, true, nullptr);
-            s = SRECT { 0, int32_t(w), 0, int32_t(h) };
+            render::PixelSource whole = render::PixelSource::fromStore(source);
+            render::blitPixelStores(whole, *copy, s, render::SPOINT { 0, 0 }, nullptr, nullptr, true, nullptr);
+            s = render::SRECT { 0, int32_t(w), 0, int32_t(h) };
         }
     }
-    PixelSource from = PixelSource::fromStore(copy ? *copy : source);
-    SRECT written;
-    blitPixelStores(from, destination, s, d, alpha, alpha ? &alphaAt : nullptr, !mergeAlpha, &written);
+    render::PixelSource from = render::PixelSource::fromStore(copy ? *copy : source);
+    render::SRECT written;
+    render::blitPixelStores(from, destination, s, d, alpha, alpha ? &alphaAt : nullptr, !mergeAlpha, &written);
     if (!written.isEmpty())
         m_bitmap->invalidate(written, true);
 }
@@ -114,10 +114,10 @@ void BitmapDataObject::copyPixels(BitmapDataObject* sourceBitmapData, qorex::Oxm
 void BitmapDataObject::copyChannel(BitmapDataObject* sourceBitmapData, qorex::OxmObject* sourceRect,
                                    qorex::OxmObject* destPoint, uint32_t sourceChannel, uint32_t destChannel)
 {
-    SRECT s;
-    SPOINT d;
+    render::SRECT s;
+    render::SPOINT d;
     copyArguments(sourceBitmapData, sourceRect, destPoint, s, d);
-    coreplayer::copyChannel(*m_bitmap->store(), *sourceBitmapData->bitmap()->store(), s, d, sourceChannel, destChannel);
+    render::copyChannel(*m_bitmap->store(), *sourceBitmapData->bitmap()->store(), s, d, sourceChannel, destChannel);
     m_bitmap->invalidate(copyDestination(s, d), true);
 }
 
@@ -130,8 +130,8 @@ uint32_t BitmapDataObject::threshold(BitmapDataObject* sourceBitmapData, qorex::
     requireCopySources(top, sourceBitmapData, sourceRect, destPoint);
     if (!operation)
         top->throwNullArgumentError("operationStr");
-    SRECT s;
-    SPOINT d;
+    render::SRECT s;
+    render::SPOINT d;
     copyArguments(sourceBitmapData, sourceRect, destPoint, s, d);
     int32_t code = -1;
     for (int32_t i = 0; i < 6 && code < 0; ++i)
@@ -139,7 +139,7 @@ uint32_t BitmapDataObject::threshold(BitmapDataObject* sourceBitmapData, qorex::
             code = i;
     if (code < 0)
         top->throwArgumentError(kIncorrectType, playerCore()->strings().newStringUTF8("0"), playerCore()->strings().newStringUTF8("Operation"));
-    const uint32_t result = coreplayer::threshold(*sourceBitmapData->bitmap()->store(), *m_bitmap->store(), s, d,
+    const uint32_t result = render::threshold(*sourceBitmapData->bitmap()->store(), *m_bitmap->store(), s, d,
                                                   thresholdValue, premultiplyColour(color), mask, code, copySource);
     m_bitmap->invalidate(copyDestination(s, d), true);
     return result;
@@ -150,8 +150,8 @@ void BitmapDataObject::paletteMap(BitmapDataObject* sourceBitmapData, qorex::Oxm
                                   qorex::OxmObject* greenArray, qorex::OxmObject* blueArray,
                                   qorex::OxmObject* alphaArray)
 {
-    SRECT s;
-    SPOINT d;
+    render::SRECT s;
+    render::SPOINT d;
     copyArguments(sourceBitmapData, sourceRect, destPoint, s, d);
     PlayerToplevel* top = playerToplevel();
     std::array<uint32_t, 4 * 256> tables {};
@@ -168,7 +168,7 @@ void BitmapDataObject::paletteMap(BitmapDataObject* sourceBitmapData, qorex::Oxm
                 table[j] = uint32_t(playerCore()->atomToInt32(array->getUintProperty(j)));
         }
     }
-    coreplayer::paletteMap(*sourceBitmapData->bitmap()->store(), *m_bitmap->store(), s, d, used[0], used[1], used[2],
+    render::paletteMap(*sourceBitmapData->bitmap()->store(), *m_bitmap->store(), s, d, used[0], used[1], used[2],
                            used[3]);
     m_bitmap->invalidate(copyDestination(s, d), true);
 }
@@ -177,10 +177,10 @@ void BitmapDataObject::merge(BitmapDataObject* sourceBitmapData, qorex::OxmObjec
                              qorex::OxmObject* destPoint, uint32_t redMultiplier, uint32_t greenMultiplier,
                              uint32_t blueMultiplier, uint32_t alphaMultiplier)
 {
-    SRECT s;
-    SPOINT d;
+    render::SRECT s;
+    render::SPOINT d;
     copyArguments(sourceBitmapData, sourceRect, destPoint, s, d);
-    coreplayer::merge(*m_bitmap->store(), *sourceBitmapData->bitmap()->store(), s, d, redMultiplier, greenMultiplier,
+    render::merge(*m_bitmap->store(), *sourceBitmapData->bitmap()->store(), s, d, redMultiplier, greenMultiplier,
                       blueMultiplier, alphaMultiplier);
     m_bitmap->invalidate(copyDestination(s, d), true);
 }

@@ -155,7 +155,7 @@ void BitmapDataObject::drawImpl(qorex::Atom source, qorex::OxmObject* matrix, qo
             state.blendMode = uint8_t(mode);
         }
     }
-    const SRECT clip = clipRect ? rectangleToSRECT(top, clipRect) : bounds();
+    const render::SRECT clip = clipRect ? rectangleToSRECT(top, clipRect) : bounds();
     if (bitmapSource) {
         drawBitmapData(*m_bitmap, *bitmapSource->bitmap(), state, clip, smoothing || q.best, q.factor);
         return;

@@ -31,10 +31,10 @@ namespace ids = qorex::scriptblocks::player;
 using qorex::BuiltinClassId;
 
 // Writes at the array's position through its data output.
-class ByteArrayOutputSink final : public PngOutputSink {
+class ByteArrayOutputSink final : public render::PngOutputSink {
 public:
     explicit ByteArrayOutputSink(qorex::ByteArrayBuffer& buffer) : m_buffer(buffer) { }
-    int32_t begin(LockablePixelStore&) override { return 1; }
+    int32_t begin(render::LockablePixelStore&) override { return 1; }
     int32_t write(const uint8_t* bytes, size_t count) override
     {
         m_buffer.write(bytes, uint32_t(count));
@@ -76,8 +76,8 @@ qorex::OxmObject* BitmapDataObject::encode(qorex::OxmObject* rect, qorex::Atom c
         top->throwNullArgumentError("rectangle");
     if (isFalsyCompressor(compressor))
         top->throwNullArgumentError("compressor");
-    SRECT r = rectangleToSRECT(top, rect);
-    SRECT::intersect(r, r, bounds());
+    render::SRECT r = rectangleToSRECT(top, rect);
+    render::SRECT::intersect(r, r, bounds());
     if (r.isEmpty() || r.xmax <= r.xmin || r.ymax <= r.ymin)
         top->throwArgumentError(kIndexOutOfBounds);
 
@@ -90,13 +90,13 @@ qorex::OxmObject* BitmapDataObject::encode(qorex::OxmObject* rect, qorex::Atom c
     qorex::ByteArrayBuffer& buffer = static_cast<qorex::ByteArrayObject*>(out)->array()->buffer();
     qorex::ByteArrayLock hold(buffer, true);
 
-    LockablePixelStore& store = *m_bitmap->store();
+    render::LockablePixelStore& store = *m_bitmap->store();
     auto* options = qorex::isObjectAtom(compressor) ? qorex::atomPointer<qorex::OxmObject>(compressor) : nullptr;
     bool ok = false;
     if (top->playerClass(ids::classes::PNGEncoderOptions::id)->isType(compressor)) {
         ByteArrayOutputSink sink(buffer);
         const bool fast = ids::PNGEncoderOptionsSlots::get_fastCompression(options);
-        ok = PngEncoder(store, PixelRect { r.xmin, r.xmax, r.ymin, r.ymax }, sink, fast) != 0;
+        ok = render::PngEncoder(store, render::PixelRect { r.xmin, r.xmax, r.ymin, r.ymax }, sink, fast) != 0;
     } else if (top->playerClass(ids::classes::JPEGEncoderOptions::id)->isType(compressor)) {
         const uint32_t quality = ids::JPEGEncoderOptionsSlots::get_quality(options);
         if (quality > 100)

@@ -29,9 +29,9 @@ namespace {
 int32_t saturated(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // 'r' moved by (dx, dy), its edges kept inside the 32-bit range.
-SRECT movedBy(const SRECT& r, int64_t dx, int64_t dy)
+render::SRECT movedBy(const render::SRECT& r, int64_t dx, int64_t dy)
 {
-    return SRECT { saturated(r.xmin + dx), saturated(r.xmax + dx), saturated(r.ymin + dy), saturated(r.ymax + dy) };
+    return render::SRECT { saturated(r.xmin + dx), saturated(r.xmax + dx), saturated(r.ymin + dy), saturated(r.ymax + dy) };
 }
 
 } // namespace
@@ -46,21 +46,21 @@ void BitmapDataObject::applyFilter(BitmapDataObject* sourceBitmapData, qorex::Ox
         top->throwNullArgumentError("filterObject");
     sourceBitmapData->checkValid(true);
     // A bare BitmapFilter has no effect to apply.
-    FilterEffect* effect = filter->prepare()->effect();
+    render::FilterEffect* effect = filter->prepare()->effect();
     if (!effect)
         top->throwIllegalOperationError(kFilterRefused);
 
-    const SRECT s = rectangleToSRECT(top, sourceRect);
-    const SPOINT d = pointArgument(destPoint);
-    const SRECT b = sourceBitmapData->bounds();
-    const FilterScale scale;
-    SRECT o;
+    const render::SRECT s = rectangleToSRECT(top, sourceRect);
+    const render::SPOINT d = pointArgument(destPoint);
+    const render::SRECT b = sourceBitmapData->bounds();
+    const render::FilterScale scale;
+    render::SRECT o;
     effect->computeBounds(b, s, o, 1, scale);
     // The changed rectangle C is O placed at D; the effect is handed C
     // moved once more by O's offset from S.
     const int64_t ox = int64_t(o.xmin) - s.xmin, oy = int64_t(o.ymin) - s.ymin;
-    const SRECT changed = movedBy(o, int64_t(d.x) - s.xmin, int64_t(d.y) - s.ymin);
-    const SRECT target = movedBy(changed, ox, oy);
+    const render::SRECT changed = movedBy(o, int64_t(d.x) - s.xmin, int64_t(d.y) - s.ymin);
+    const render::SRECT target = movedBy(changed, ox, oy);
     const int64_t targetWidth = int64_t(o.xmax) - o.xmin, targetHeight = int64_t(o.ymax) - o.ymin;
     BitmapFilterHost host(owner());
     if (targetWidth > INT32_MAX || targetHeight > INT32_MAX
@@ -69,20 +69,20 @@ void BitmapDataObject::applyFilter(BitmapDataObject* sourceBitmapData, qorex::Ox
 
     // Moved within one bitmap, the effect would read pixels it has written:
     // it reads a copy.
-    LockablePixelStore* source = sourceBitmapData->bitmap()->store();
-    std::unique_ptr<LockablePixelStore> copy;
+    render::LockablePixelStore* source = sourceBitmapData->bitmap()->store();
+    std::unique_ptr<render::LockablePixelStore> copy;
     if (source == m_bitmap->store() && (d.x != s.xmin || d.y != s.ymin)) {
-        copy = host.createBitmapSurface(source->width(), source->height(), source->format(), FilterHost::kTemporarySurface);
+        copy = host.createBitmapSurface(source->width(), source->height(), source->format(), render::FilterHost::kTemporarySurface);
         if (!copy)
             top->throwIllegalOperationError(kFilterRefused);
-        PixelSource whole = PixelSource::fromStore(*source);
-        blitPixelStores(whole, *copy, storeBounds(*source), SPOINT { 0, 0 }, nullptr, nullptr, true, nullptr);
+        render::PixelSource whole = render::PixelSource::fromStore(*source);
+        render::blitPixelStores(whole, *copy, render::storeBounds(*source), render::SPOINT { 0, 0 }, nullptr, nullptr, true, nullptr);
         source = copy.get();
     }
     if (!effect->applyToStores(host, source, s, m_bitmap->store(), target, b, scale))
         top->throwIllegalOperationError(kFilterRefused);
-    SRECT inside;
-    SRECT::intersect(inside, changed, bounds());
+    render::SRECT inside;
+    render::SRECT::intersect(inside, changed, bounds());
     if (!inside.isEmpty())
         m_bitmap->invalidate(inside, true);
 }
@@ -95,13 +95,13 @@ qorex::OxmObject* BitmapDataObject::generateFilterRect(qorex::OxmObject* sourceR
         top->throwNullArgumentError("sourceRect");
     if (!filter)
         top->throwNullArgumentError("filterObject");
-    SRECT s;
-    SRECT::intersect(s, rectangleToSRECT(top, sourceRect), bounds());
+    render::SRECT s;
+    render::SRECT::intersect(s, rectangleToSRECT(top, sourceRect), bounds());
     if (s.isEmpty())
         return newScriptRectangle(top, 0, 0, 0, 0);
-    SRECT o = s;
-    if (FilterEffect* effect = filter->effect())
-        effect->computeBounds(bounds(), s, o, 1, FilterScale());
+    render::SRECT o = s;
+    if (render::FilterEffect* effect = filter->effect())
+        effect->computeBounds(bounds(), s, o, 1, render::FilterScale());
     return newScriptRectangle(top, o.xmin, o.ymin, double(o.xmax) - o.xmin, double(o.ymax) - o.ymin);
 }
 

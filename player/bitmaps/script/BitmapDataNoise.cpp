@@ -39,19 +39,19 @@ int32_t truncated(double v)
 
 } // namespace
 
-SPOINT BitmapDataObject::pointArgument(qorex::OxmObject* point)
+render::SPOINT BitmapDataObject::pointArgument(qorex::OxmObject* point)
 {
-    return SPOINT { truncated(PointSlots::get_x(point)), truncated(PointSlots::get_y(point)) };
+    return render::SPOINT { truncated(PointSlots::get_x(point)), truncated(PointSlots::get_y(point)) };
 }
 
-SRECT BitmapDataObject::copyDestination(const SRECT& source, SPOINT destination) const
+render::SRECT BitmapDataObject::copyDestination(const render::SRECT& source, render::SPOINT destination) const
 {
     if (source.isEmpty())
-        return SRECT();
+        return render::SRECT();
     auto end = [](int32_t from, int32_t size) { return int32_t(std::min<int64_t>(int64_t(from) + size, INT32_MAX)); };
-    SRECT r { destination.x, end(destination.x, source.xmax - source.xmin), destination.y,
+    render::SRECT r { destination.x, end(destination.x, source.xmax - source.xmin), destination.y,
               end(destination.y, source.ymax - source.ymin) };
-    SRECT::intersect(r, r, bounds());
+    render::SRECT::intersect(r, r, bounds());
     return r;
 }
 
@@ -60,7 +60,7 @@ void BitmapDataObject::noise(int32_t randomSeed, uint32_t low, uint32_t high, ui
     checkValid(true);
     const uint32_t lo = std::min(low, 255u);
     const uint32_t hi = high < lo ? lo : std::min(high, 255u);
-    const SRECT all = bounds();
+    const render::SRECT all = bounds();
     m_bitmap->noise(all, randomSeed, lo, hi, channelOptions, grayScale);
     m_bitmap->invalidate(all, true);
 }
@@ -84,7 +84,7 @@ void BitmapDataObject::perlinNoise(double baseX, double baseY, uint32_t numOctav
             offsetsY[i] = PointSlots::get_y(point);
         }
     }
-    const SRECT all = bounds();
+    const render::SRECT all = bounds();
     if (m_bitmap->perlinNoise(all, baseX, baseY, int32_t(octaves), randomSeed, stitch, fractalNoise, channelOptions,
                               grayScale, offsetsX.data(), offsetsY.data()))
         m_bitmap->invalidate(all, true);
@@ -103,9 +103,9 @@ int32_t BitmapDataObject::pixelDissolve(BitmapDataObject* sourceBitmapData, qore
     const int32_t version = o.player ? o.player->contentVersion() : o.contentVersion;
     if (versions::dissolvePremultipliesFill(version))
         fillColor = premultiplyColour(fillColor);
-    const SRECT s = rectangleToSRECT(top, sourceRect);
-    const SPOINT d = pointArgument(destPoint);
-    const int32_t result = coreplayer::pixelDissolve(*sourceBitmapData->bitmap()->store(), s, *m_bitmap->store(), d,
+    const render::SRECT s = rectangleToSRECT(top, sourceRect);
+    const render::SPOINT d = pointArgument(destPoint);
+    const int32_t result = render::pixelDissolve(*sourceBitmapData->bitmap()->store(), s, *m_bitmap->store(), d,
                                                      randomSeed, numPixels, fillColor);
     m_bitmap->invalidate(copyDestination(s, d), true);
     return result;

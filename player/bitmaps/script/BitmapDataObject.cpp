@@ -115,11 +115,11 @@ bool BitmapDataObject::showBitmapOf(const BitmapDataRef& ref)
     return true;
 }
 
-SRECT BitmapDataObject::bounds() const
+render::SRECT BitmapDataObject::bounds() const
 {
     const int32_t w = m_bitmap ? m_bitmap->getWidth() : 0;
     const int32_t h = m_bitmap ? m_bitmap->getHeight() : 0;
-    return SRECT { std::min(w, 0), std::max(w, 0), std::min(h, 0), std::max(h, 0) };
+    return render::SRECT { std::min(w, 0), std::max(w, 0), std::min(h, 0), std::max(h, 0) };
 }
 
 BitmapDataObject* BitmapDataObject::construct1x1(PlayerToplevel* top)
@@ -189,7 +189,7 @@ void BitmapDataObject::unlock(qorex::OxmObject* changeRect)
 {
     checkValid(false);
     m_bitmap->setUpdatesLocked(false);
-    const SRECT r = changeRect ? rectangleToSRECT(playerToplevel(), changeRect) : bounds();
+    const render::SRECT r = changeRect ? rectangleToSRECT(playerToplevel(), changeRect) : bounds();
     m_bitmap->invalidate(r, false);
 }
 
@@ -197,7 +197,7 @@ void BitmapDataObject::dispose()
 {
     if (!m_bitmap)
         throwInvalid();
-    const SRECT r = bounds();
+    const render::SRECT r = bounds();
     m_bitmap->freeMipChain();
     m_bitmap->invalidate(r, true);
     m_bitmap->dispose();

@@ -25,7 +25,7 @@ namespace {
 
 using qorex::BuiltinClassId;
 
-int64_t areaOf(const SRECT& r) { return r.isEmpty() ? 0 : int64_t(r.xmax - r.xmin) * (r.ymax - r.ymin); }
+int64_t areaOf(const render::SRECT& r) { return r.isEmpty() ? 0 : int64_t(r.xmax - r.xmin) * (r.ymax - r.ymin); }
 
 uint32_t swapBytes(uint32_t v) { return __builtin_bswap32(v); }
 
@@ -36,13 +36,13 @@ qorex::UIntVectorClass* uintVectorClass(PlayerToplevel* top)
 
 } // namespace
 
-SRECT BitmapDataObject::clippedRect(qorex::OxmObject* rect, const char* parameter)
+render::SRECT BitmapDataObject::clippedRect(qorex::OxmObject* rect, const char* parameter)
 {
     PlayerToplevel* top = playerToplevel();
     if (!rect)
         top->throwNullArgumentError(parameter);
-    SRECT r = rectangleToSRECT(top, rect);
-    SRECT::intersect(r, r, bounds());
+    render::SRECT r = rectangleToSRECT(top, rect);
+    render::SRECT::intersect(r, r, bounds());
     return r;
 }
 
@@ -53,37 +53,37 @@ uint32_t BitmapDataObject::getPixel(int32_t x, int32_t y) { return getPixel32(x,
 uint32_t BitmapDataObject::getPixel32(int32_t x, int32_t y)
 {
     checkValid(true);
-    LockablePixelStore* store = m_bitmap->store();
+    render::LockablePixelStore* store = m_bitmap->store();
     if (x < 0 || y < 0 || x >= store->width() || y >= store->height())
         return 0;
     const uint32_t p = m_bitmap->row(y)[x];
-    return store->format() == kStoreArgb ? unpremultiplyPixel(p) : p;
+    return store->format() == render::kStoreArgb ? render::unpremultiplyPixel(p) : p;
 }
 
 void BitmapDataObject::setPixel(int32_t x, int32_t y, uint32_t color)
 {
     checkValid(true);
-    LockablePixelStore* store = m_bitmap->store();
+    render::LockablePixelStore* store = m_bitmap->store();
     if (x < 0 || y < 0 || x >= store->width() || y >= store->height())
         return;
     uint32_t& p = m_bitmap->row(y)[x];
     uint32_t v = color | 0xff000000u;
-    if (store->format() == kStoreArgb)
-        v = scalePixelByAlpha(v, p >> 24);
+    if (store->format() == render::kStoreArgb)
+        v = render::scalePixelByAlpha(v, p >> 24);
     p = v;
     if (!m_bitmap->updatesLocked() && m_bitmap->hasUsers())
-        m_bitmap->invalidate(SRECT { x, x + 1, y, y + 1 }, true);
+        m_bitmap->invalidate(render::SRECT { x, x + 1, y, y + 1 }, true);
 }
 
 void BitmapDataObject::setPixel32(int32_t x, int32_t y, uint32_t color)
 {
     checkValid(true);
-    LockablePixelStore* store = m_bitmap->store();
+    render::LockablePixelStore* store = m_bitmap->store();
     if (x < 0 || y < 0 || x >= store->width() || y >= store->height())
         return;
-    m_bitmap->row(y)[x] = store->format() == kStoreArgb ? premultiplyColour(color) : (color | 0xff000000u);
+    m_bitmap->row(y)[x] = store->format() == render::kStoreArgb ? premultiplyColour(color) : (color | 0xff000000u);
     if (!m_bitmap->updatesLocked() && m_bitmap->hasUsers())
-        m_bitmap->invalidate(SRECT { x, x + 1, y, y + 1 }, true);
+        m_bitmap->invalidate(render::SRECT { x, x + 1, y, y + 1 }, true);
 }
 
 // ---- ByteArray transfers ----
@@ -103,7 +103,7 @@ void BitmapDataObject::copyPixelsToByteArray(qorex::OxmObject* rect, qorex::OxmO
     auto* data = static_cast<qorex::ByteArrayObject*>(dataObject);
     checkValid(true);
     PlayerToplevel* top = playerToplevel();
-    const SRECT r = clippedRect(rect, "rect");
+    const render::SRECT r = clippedRect(rect, "rect");
     if (!data)
         top->throwNullArgumentError("data");
     qorex::ByteArrayBuffer& buffer = data->array()->buffer();
@@ -111,7 +111,7 @@ void BitmapDataObject::copyPixelsToByteArray(qorex::OxmObject* rect, qorex::OxmO
     const uint64_t end = uint64_t(buffer.getPosition()) + uint64_t(4 * n);
     if (end > 0xffffffffull)
         top->throwMemoryError(kOutOfMemory);
-    LockablePixelStore* store = m_bitmap->store();
+    render::LockablePixelStore* store = m_bitmap->store();
     if (!store->lock(nullptr, 0))
         throwInvalid();
     if (n == 0) {
@@ -121,12 +121,12 @@ void BitmapDataObject::copyPixelsToByteArray(qorex::OxmObject* rect, qorex::OxmO
     if (buffer.getLength() < end)
         buffer.setLength(uint32_t(end));
     uint8_t* out = buffer.getWritableData() + buffer.getPosition();
-    const bool transparent = store->format() == kStoreArgb;
+    const bool transparent = store->format() == render::kStoreArgb;
     const bool big = buffer.endian() == qorex::Endian::Big;
     for (int32_t y = r.ymin; y < r.ymax; ++y) {
         const uint32_t* p = m_bitmap->row(y);
         for (int32_t x = r.xmin; x < r.xmax; ++x) {
-            uint32_t v = transparent ? unpremultiplyPixel(p[x]) : p[x];
+            uint32_t v = transparent ? render::unpremultiplyPixel(p[x]) : p[x];
             if (big)
                 v = swapBytes(v);
             std::memcpy(out, &v, 4);
@@ -142,13 +142,13 @@ void BitmapDataObject::setPixels(qorex::OxmObject* rect, qorex::OxmObject* input
     auto* inputByteArray = static_cast<qorex::ByteArrayObject*>(inputObject);
     checkValid(true);
     PlayerToplevel* top = playerToplevel();
-    const SRECT r = clippedRect(rect, "rect");
+    const render::SRECT r = clippedRect(rect, "rect");
     if (!inputByteArray)
         top->throwNullArgumentError("inputByteArray");
     if (r.isEmpty())
         return;
     qorex::ByteArrayBuffer& buffer = inputByteArray->array()->buffer();
-    const bool transparent = m_bitmap->store()->format() == kStoreArgb;
+    const bool transparent = m_bitmap->store()->format() == render::kStoreArgb;
     const bool big = buffer.endian() == qorex::Endian::Big;
     const int32_t w = r.xmax - r.xmin;
     auto store = [&](uint32_t& p, uint32_t v) { p = transparent ? premultiplyColour(v) : (v | 0xff000000u); };
@@ -159,7 +159,7 @@ void BitmapDataObject::setPixels(qorex::OxmObject* rect, qorex::OxmObject* input
             // shown before the end of the data is reported.
             for (int32_t x = 0; x < w; ++x) {
                 if (buffer.available() < 4)
-                    m_bitmap->invalidate(SRECT { r.xmin, r.xmax, r.ymin, y + 1 }, true);
+                    m_bitmap->invalidate(render::SRECT { r.xmin, r.xmax, r.ymin, y + 1 }, true);
                 store(p[x], buffer.readUnsignedInt());
             }
             continue;
@@ -176,16 +176,16 @@ void BitmapDataObject::setPixels(qorex::OxmObject* rect, qorex::OxmObject* input
 qorex::OxmObject* BitmapDataObject::getVector(qorex::OxmObject* rect)
 {
     checkValid(true);
-    const SRECT r = clippedRect(rect, "rect");
+    const render::SRECT r = clippedRect(rect, "rect");
     auto* vector = uintVectorClass(playerToplevel())->newVector(uint32_t(areaOf(r)));
     if (r.isEmpty())
         return vector;
-    const bool transparent = m_bitmap->store()->format() == kStoreArgb;
+    const bool transparent = m_bitmap->store()->format() == render::kStoreArgb;
     uint32_t i = 0;
     for (int32_t y = r.ymin; y < r.ymax; ++y) {
         const uint32_t* p = m_bitmap->row(y);
         for (int32_t x = r.xmin; x < r.xmax; ++x)
-            vector->setAt(i++, transparent ? unpremultiplyPixel(p[x]) : p[x]);
+            vector->setAt(i++, transparent ? render::unpremultiplyPixel(p[x]) : p[x]);
     }
     return vector;
 }
@@ -194,7 +194,7 @@ void BitmapDataObject::setVector(qorex::OxmObject* rect, qorex::OxmObject* input
 {
     checkValid(true);
     PlayerToplevel* top = playerToplevel();
-    const SRECT r = clippedRect(rect, "rect");
+    const render::SRECT r = clippedRect(rect, "rect");
     if (!inputVector)
         top->throwNullArgumentError("imputVector");
     auto* vector = static_cast<qorex::UIntVectorClass::Vector*>(inputVector);
@@ -202,7 +202,7 @@ void BitmapDataObject::setVector(qorex::OxmObject* rect, qorex::OxmObject* input
         top->throwRangeError(kIndexOutOfBounds);
     if (r.isEmpty())
         return;
-    const bool transparent = m_bitmap->store()->format() == kStoreArgb;
+    const bool transparent = m_bitmap->store()->format() == render::kStoreArgb;
     uint32_t i = 0;
     for (int32_t y = r.ymin; y < r.ymax; ++y) {
         uint32_t* p = m_bitmap->row(y);
@@ -219,16 +219,16 @@ void BitmapDataObject::setVector(qorex::OxmObject* rect, qorex::OxmObject* input
 qorex::OxmObject* BitmapDataObject::histogram(qorex::OxmObject* hRect)
 {
     checkValid(true);
-    SRECT r = bounds();
+    render::SRECT r = bounds();
     if (hRect)
-        SRECT::intersect(r, rectangleToSRECT(playerToplevel(), hRect), r);
+        render::SRECT::intersect(r, rectangleToSRECT(playerToplevel(), hRect), r);
     double counts[4][256] = {};
-    const bool transparent = m_bitmap->store()->format() == kStoreArgb;
+    const bool transparent = m_bitmap->store()->format() == render::kStoreArgb;
     if (!r.isEmpty()) {
         for (int32_t y = r.ymin; y < r.ymax; ++y) {
             const uint32_t* p = m_bitmap->row(y);
             for (int32_t x = r.xmin; x < r.xmax; ++x) {
-                const uint32_t v = transparent ? unpremultiplyPixel(p[x]) : p[x];
+                const uint32_t v = transparent ? render::unpremultiplyPixel(p[x]) : p[x];
                 counts[0][(v >> 16) & 0xff] += 1.0;
                 counts[1][(v >> 8) & 0xff] += 1.0;
                 counts[2][v & 0xff] += 1.0;

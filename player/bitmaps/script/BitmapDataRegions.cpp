@@ -43,9 +43,9 @@ void BitmapDataObject::fillRect(qorex::OxmObject* rect, uint32_t color)
     PlayerToplevel* top = playerToplevel();
     if (!rect)
         top->throwNullArgumentError("rect");
-    const SRECT r = rectangleToSRECT(top, rect);
+    const render::SRECT r = rectangleToSRECT(top, rect);
     const uint32_t colour = m_bitmap->transparent() ? premultiplyColour(color) : color | 0xff000000u;
-    coreplayer::fillRect(*m_bitmap->store(), r, colour);
+    render::fillRect(*m_bitmap->store(), r, colour);
     m_bitmap->invalidate(r, true);
 }
 
@@ -57,29 +57,29 @@ void BitmapDataObject::colorTransform(qorex::OxmObject* rect, qorex::ColorTransf
         top->throwNullArgumentError("rect");
     if (!colorTransform)
         top->throwNullArgumentError("colorTransform");
-    const SRECT r = rectangleToSRECT(top, rect);
-    ColorTransform transform;
+    const render::SRECT r = rectangleToSRECT(top, rect);
+    render::ColorTransform transform;
     scriptColorTransformToRecord(colorTransform, transform);
-    coreplayer::applyColorTransform(*m_bitmap->store(), r, transform);
+    render::applyColorTransform(*m_bitmap->store(), r, transform);
     m_bitmap->invalidate(r, true);
 }
 
 void BitmapDataObject::scroll(int32_t x, int32_t y)
 {
     checkValid(true);
-    LockablePixelStore& store = *m_bitmap->store();
-    scrollPixels(store, x, y, store.height(), store.width());
+    render::LockablePixelStore& store = *m_bitmap->store();
+    render::scrollPixels(store, x, y, store.height(), store.width());
     m_bitmap->invalidate(bounds(), true);
 }
 
 void BitmapDataObject::floodFill(int32_t x, int32_t y, uint32_t color)
 {
     checkValid(true);
-    SRECT changed;
+    render::SRECT changed;
     const uint32_t colour = m_bitmap->transparent() ? premultiplyColour(color) : color;
-    if (coreplayer::floodFill(*m_bitmap->store(), bounds(), x, y, colour, changed) == 1 && !changed.isEmpty()) {
+    if (render::floodFill(*m_bitmap->store(), bounds(), x, y, colour, changed) == 1 && !changed.isEmpty()) {
         // The changed rectangle holds pixel coordinates; the last row and column are inclusive.
-        m_bitmap->invalidate(SRECT { changed.xmin, changed.xmax + 1, changed.ymin, changed.ymax + 1 }, true);
+        m_bitmap->invalidate(render::SRECT { changed.xmin, changed.xmax + 1, changed.ymin, changed.ymax + 1 }, true);
     }
 }
 
@@ -87,8 +87,8 @@ qorex::OxmObject* BitmapDataObject::getColorBoundsRect(uint32_t mask, uint32_t c
 {
     checkValid(true);
     const uint32_t colour = m_bitmap->transparent() ? premultiplyColour(color) : color;
-    SRECT r;
-    if (coreplayer::getColorBoundsRect(*m_bitmap->store(), bounds(), mask, colour, r, findColor) != 1)
+    render::SRECT r;
+    if (render::getColorBoundsRect(*m_bitmap->store(), bounds(), mask, colour, r, findColor) != 1)
         return nullptr;
     return newScriptRectangle(playerToplevel(), r.xmin, r.ymin, r.xmax - r.xmin, r.ymax - r.ymin);
 }
@@ -107,7 +107,7 @@ qorex::Atom BitmapDataObject::compare(BitmapDataObject* otherBitmapData)
         return playerCore()->intToAtom(-4);
     BitmapDataImpl* result = nullptr;
     const BitmapOwner o = owner();
-    LockablePixelStore* made = compareStores(*m_bitmap->store(), *other->store(), [&]() -> LockablePixelStore* {
+    render::LockablePixelStore* made = render::compareStores(*m_bitmap->store(), *other->store(), [&]() -> render::LockablePixelStore* {
         result = BitmapDataImpl::createSized(o, m_bitmap->getWidth(), m_bitmap->getHeight(), true, 0, false);
         return result ? result->store() : nullptr;
     });
@@ -129,32 +129,32 @@ bool BitmapDataObject::hitTest(qorex::OxmObject* firstPoint, uint32_t firstAlpha
     PlayerOxmCore* core = playerCore();
     if (!firstPoint)
         top->throwNullArgumentError("firstPoint");
-    const SPOINT p1 = pointArgument(firstPoint);
+    const render::SPOINT p1 = pointArgument(firstPoint);
     const uint32_t t1 = std::min(firstAlphaThreshold, 255u);
-    LockablePixelStore& store = *m_bitmap->store();
-    auto checkPlacement = [&](LockablePixelStore& s, SPOINT p, const char* name) {
+    render::LockablePixelStore& store = *m_bitmap->store();
+    auto checkPlacement = [&](render::LockablePixelStore& s, render::SPOINT p, const char* name) {
         if (sumOverflows(s.width(), p.x) || sumOverflows(s.height(), p.y))
             top->throwArgumentError(kInvalidArgument, core->strings().newStringUTF8(name));
     };
     if (top->playerClass(ids::classes::Rectangle::id)->isType(secondObject) && qorex::isObjectAtom(secondObject)) {
         checkPlacement(store, p1, "firstPoint");
-        const SRECT r = rectangleToSRECT(top, qorex::atomPointer<qorex::OxmObject>(secondObject));
-        return hitTestRect(store, t1, p1, r);
+        const render::SRECT r = rectangleToSRECT(top, qorex::atomPointer<qorex::OxmObject>(secondObject));
+        return render::hitTestRect(store, t1, p1, r);
     }
     if (top->playerClass(ids::classes::Point::id)->isType(secondObject) && qorex::isObjectAtom(secondObject)) {
         checkPlacement(store, p1, "firstPoint");
-        return hitTestPoint(store, t1, p1, pointArgument(qorex::atomPointer<qorex::OxmObject>(secondObject)));
+        return render::hitTestPoint(store, t1, p1, pointArgument(qorex::atomPointer<qorex::OxmObject>(secondObject)));
     }
     BitmapDataObject* other = fromArgument(top, secondObject);
     other->checkValid(true);
     if (!secondBitmapDataPoint)
         top->throwNullArgumentError("secondBitmapDataPoint");
-    const SPOINT p2 = pointArgument(secondBitmapDataPoint);
+    const render::SPOINT p2 = pointArgument(secondBitmapDataPoint);
     const uint32_t t2 = std::min(secondAlphaThreshold, 255u);
-    LockablePixelStore& otherStore = *other->bitmap()->store();
+    render::LockablePixelStore& otherStore = *other->bitmap()->store();
     checkPlacement(store, p1, "firstPoint");
     checkPlacement(otherStore, p2, "secondBitmapDataPoint");
-    return hitTestStores(store, t1, p1, otherStore, t2, p2);
+    return render::hitTestStores(store, t1, p1, otherStore, t2, p2);
 }
 
 } // namespace coreplayer

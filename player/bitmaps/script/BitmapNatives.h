@@ -55,7 +55,7 @@ public:
     BitmapOwner owner() const;
     static BitmapOwner ownerOf(const EventDispatcherObject& object);
     // (0, width, 0, height).
-    SRECT bounds() const;
+    render::SRECT bounds() const;
     // A new BitmapData(1, 1) of the player class (never a subclass).
     static BitmapDataObject* construct1x1(PlayerToplevel* top);
     static BitmapDataObject* cast(qorex::OxmObject* object);
@@ -120,18 +120,18 @@ private:
     // The three leading arguments of a copy-style native: TypeError 2007
     // for a null one, then the source's resolving check; S in pixels, D.
     void copyArguments(BitmapDataObject* source, qorex::OxmObject* sourceRect, qorex::OxmObject* destPoint,
-                       SRECT& s, SPOINT& d);
+                       render::SRECT& s, render::SPOINT& d);
     // A Point argument, x and y truncated toward zero.
-    static SPOINT pointArgument(qorex::OxmObject* point);
+    static render::SPOINT pointArgument(qorex::OxmObject* point);
     // (D.x, D.x + width of S, D.y, D.y + height of S) clipped to the bounds:
     // what a copy of S to D changes.
-    SRECT copyDestination(const SRECT& source, SPOINT destination) const;
+    render::SRECT copyDestination(const render::SRECT& source, render::SPOINT destination) const;
     void drawImpl(qorex::Atom source, qorex::OxmObject* matrix, qorex::ColorTransformObject* colorTransform,
                   qorex::String* blendMode, qorex::OxmObject* clipRect, bool smoothing, qorex::String* quality,
                   const char* methodName);
     // The rectangle argument in pixels, clipped to the bounds; TypeError
     // 2007 naming 'parameter' for null.
-    SRECT clippedRect(qorex::OxmObject* rect, const char* parameter);
+    render::SRECT clippedRect(qorex::OxmObject* rect, const char* parameter);
     [[noreturn]] void throwInvalid();
 
     BitmapDataImpl* m_bitmap = nullptr;

@@ -303,12 +303,12 @@ void destroyMade(TMutex* lock, std::atomic<T*>& slot)
 
 } // namespace
 
-GlyphRasterContext* CTGlobals::glyphRasterContext(GlyphContextMaker make, int32_t movieVersion)
+render::GlyphRasterContext* CTGlobals::glyphRasterContext(GlyphContextMaker make, int32_t movieVersion)
 {
     if (!make)
         make = m_glyphContextMaker.load(std::memory_order_acquire);
     return madeOnce(*m_globalsLock, m_glyphRasterContext, [&] {
-        return make ? make(*this, movieVersion) : std::unique_ptr<GlyphRasterContext>();
+        return make ? make(*this, movieVersion) : std::unique_ptr<render::GlyphRasterContext>();
     });
 }
 

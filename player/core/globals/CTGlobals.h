@@ -45,11 +45,12 @@ class SpeakerManager;
 class SoundMix;
 }
 
+namespace render { class GlyphRasterContext; }
+
 namespace coreplayer {
 
 class CorePlayer;
 class DiagnosticLog;
-class GlyphRasterContext;
 class ListedPlayer;
 class TextEngineSlot;
 class OOMListener;
@@ -172,10 +173,10 @@ public:
     // A null 'make' uses the maker installed by setGlyphContextMaker (the
     // composition root's, for code below the classic text); none installed
     // gives null.
-    using GlyphContextMaker = std::unique_ptr<GlyphRasterContext> (*)(CTGlobals& globals, int32_t movieVersion);
-    GlyphRasterContext* glyphRasterContext(GlyphContextMaker make, int32_t movieVersion);
+    using GlyphContextMaker = std::unique_ptr<render::GlyphRasterContext> (*)(CTGlobals& globals, int32_t movieVersion);
+    render::GlyphRasterContext* glyphRasterContext(GlyphContextMaker make, int32_t movieVersion);
     void setGlyphContextMaker(GlyphContextMaker make) { m_glyphContextMaker.store(make, std::memory_order_release); }
-    GlyphRasterContext* glyphRasterContextIfMade() const { return m_glyphRasterContext.load(std::memory_order_acquire); }
+    render::GlyphRasterContext* glyphRasterContextIfMade() const { return m_glyphRasterContext.load(std::memory_order_acquire); }
     void destroyGlyphRasterContext();
 
     // The process's text engine (TextEngineSlot.h), made on first use by
@@ -300,7 +301,7 @@ private:
     std::atomic<int32_t> m_activityLevel { 0 };
     int64_t m_startTime = 0;
     base::SpinLock m_pixelStoreLock;
-    std::atomic<GlyphRasterContext*> m_glyphRasterContext { nullptr };
+    std::atomic<render::GlyphRasterContext*> m_glyphRasterContext { nullptr };
     std::atomic<GlyphContextMaker> m_glyphContextMaker { nullptr };
     std::atomic<TextEngineSlot*> m_textEngine { nullptr };
     base::FastRandomState m_fastRandom;

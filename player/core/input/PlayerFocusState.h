@@ -35,7 +35,7 @@ struct PlayerFocusState {
 
 struct PlayerStageState {
     // Pixels; xmin empty while unset.
-    SRECT fullScreenSourceRect;
+    render::SRECT fullScreenSourceRect;
     // Set: stage size changes send no "resize".
     bool resizeSuppressed = false;
     // Choose the best quality for the quality level 2 ("BEST").

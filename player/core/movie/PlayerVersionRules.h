@@ -32,4 +32,4 @@ inline bool resolvesNavigationTargets(int32_t contentVersion) { return contentVe
 // Matrices are kept and combined in float form (older content in 16.16 fixed).
 inline bool usesFloatMatrices(int32_t contentVersion) { return contentVersion >= 8; }
 
-} // namespace coreplayer::versions
+} // namespace render::versions

@@ -51,6 +51,8 @@ class GCWeakRef;
 namespace qorex { class OxmObject; }
 namespace storage { class SharedObjectList; }
 
+namespace render { class BitmapCache; class GradientRampCache; class RasterHost; }
+
 namespace coreplayer {
 
 class LegacyObjects;
@@ -59,15 +61,12 @@ class MovieLevels;
 class PointerInputHandler;
 struct GestureData;
 struct TouchEventData;
-class BitmapCache;
 class BroadcastHooks;
 class FileDialogAnswers;
 class FramePacing;
 class FrameSession;
 class IntervalMgr;
 class CTGlobals;
-class GradientRampCache;
-class RasterHost;
 class PlayerOxmCore;
 class PlatformDragManager;
 class PlatformObjectFactory;
@@ -330,11 +329,11 @@ public:
     LegacyObject* capabilitiesObject() const { return m_capabilities; }
     CTGlobals& globals() const { return m_globals; }
     // Accounts the player's droppable pixel buffers; ticked once per frame.
-    BitmapCache& bitmapCache() const { return *m_bitmapCache; }
+    render::BitmapCache& bitmapCache() const { return *m_bitmapCache; }
     // The player's gradient ramps, shared by equal gradients of its paints.
-    GradientRampCache& gradientRampCache() const { return *m_rampCache; }
+    render::GradientRampCache& gradientRampCache() const { return *m_rampCache; }
     // What the player's raster contexts ask of it.
-    RasterHost& rasterHost() const { return *m_rasterHost; }
+    render::RasterHost& rasterHost() const { return *m_rasterHost; }
     const PlayerClock& clock() const { return m_clock; }
     // Whether the player is in the process's player list.
     static bool isRegistered(const CorePlayer* player);
@@ -759,9 +758,9 @@ private:
     std::unique_ptr<KKgc::GCRoot> m_root;
     std::unique_ptr<KKgc::GCCallback> m_gcCallback;
     PlayerClock m_clock;
-    std::unique_ptr<BitmapCache> m_bitmapCache;
-    std::unique_ptr<GradientRampCache> m_rampCache;
-    std::unique_ptr<RasterHost> m_rasterHost;
+    std::unique_ptr<render::BitmapCache> m_bitmapCache;
+    std::unique_ptr<render::GradientRampCache> m_rampCache;
+    std::unique_ptr<render::RasterHost> m_rasterHost;
     // root
     CorePlayer* m_parent;
     CorePlayer* m_rootPlayer;

@@ -89,7 +89,7 @@ bool CorePlayer::enterFrameGate()
 
 void CorePlayer::relieveMemoryPressure()
 {
-    m_bitmapCache->purgeOlderThan(BitmapCache::kPurgeAll);
+    m_bitmapCache->purgeOlderThan(render::BitmapCache::kPurgeAll);
     m_globals.relieveMemoryPressure();
 }
 
@@ -137,7 +137,7 @@ bool CorePlayer::processFrame()
     // The bitmap cache ages its items once per tick that runs frames.
     m_bitmapCache->tick();
     // The glyph caches age on the player's clock.
-    if (GlyphRasterContext* glyphs = m_globals.glyphRasterContextIfMade()) {
+    if (render::GlyphRasterContext* glyphs = m_globals.glyphRasterContextIfMade()) {
         glyphs->setMainDisplayOnGpu(mainDisplayContextKind() == kGpuDisplayContext);
         glyphs->frameTime(uint32_t(nowMs()));
     }

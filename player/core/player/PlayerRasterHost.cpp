@@ -11,9 +11,9 @@ bool PlayerRasterHost::isVersion8Content() const { return m_player.contentVersio
 
 void PlayerRasterHost::abortContent() { m_player.setContentAborted(); }
 
-GradientRampCache* PlayerRasterHost::gradientRampCache() { return &m_player.gradientRampCache(); }
+render::GradientRampCache* PlayerRasterHost::gradientRampCache() { return &m_player.gradientRampCache(); }
 
-BitmapCache* PlayerRasterHost::bitmapCache() { return &m_player.bitmapCache(); }
+render::BitmapCache* PlayerRasterHost::bitmapCache() { return &m_player.bitmapCache(); }
 
 platform::BackgroundThreadManager* PlayerRasterHost::backgroundThreads()
 {

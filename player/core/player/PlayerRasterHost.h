@@ -9,15 +9,15 @@ namespace coreplayer {
 
 class CorePlayer;
 
-class PlayerRasterHost final : public RasterHost {
+class PlayerRasterHost final : public render::RasterHost {
 public:
     explicit PlayerRasterHost(CorePlayer& player) : m_player(player) { }
 
     int32_t contentVersion() const override;
     bool isVersion8Content() const override;
     void abortContent() override;
-    GradientRampCache* gradientRampCache() override;
-    BitmapCache* bitmapCache() override;
+    render::GradientRampCache* gradientRampCache() override;
+    render::BitmapCache* bitmapCache() override;
     platform::BackgroundThreadManager* backgroundThreads() override;
     bool multicoreRenderingEnabled() const override;
 

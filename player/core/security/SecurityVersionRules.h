@@ -26,4 +26,4 @@ inline bool appliesCrossVersionRules(int32_t contentVersion) { return contentVer
 // Local content after version 7 without a requested sandbox is local-with-file.
 inline bool localContentDefaultsToFileSandbox(int32_t contentVersion) { return contentVersion > 7; }
 
-} // namespace coreplayer::versions
+} // namespace render::versions

@@ -13,7 +13,7 @@ class BitmapSurfaceSource {
 public:
     virtual ~BitmapSurfaceSource() = default;
     // Null when the store cannot be made.
-    virtual std::unique_ptr<LockablePixelStore> createBitmapSurface(int32_t width, int32_t height, int32_t format,
+    virtual std::unique_ptr<render::LockablePixelStore> createBitmapSurface(int32_t width, int32_t height, int32_t format,
                                                                     int32_t flags) = 0;
 };
 
@@ -21,7 +21,7 @@ public:
 class CpuSurfaceView final : public BitmapSurfaceSource {
 public:
     explicit CpuSurfaceView(base::SpinLock& globalsLock) : m_globalsLock(globalsLock) { }
-    std::unique_ptr<LockablePixelStore> createBitmapSurface(int32_t width, int32_t height, int32_t format,
+    std::unique_ptr<render::LockablePixelStore> createBitmapSurface(int32_t width, int32_t height, int32_t format,
                                                             int32_t flags) override;
 
 private:

@@ -12,7 +12,7 @@ namespace {
 using Params = CachedSurfaceParams;
 
 // xmin, ymin down and xmax, ymax up to multiples of n (a power of two).
-void snapOut(SRECT& r, int32_t n)
+void snapOut(render::SRECT& r, int32_t n)
 {
     if (r.isEmpty())
         return;
@@ -23,7 +23,7 @@ void snapOut(SRECT& r, int32_t n)
     r.ymax = (r.ymax + n - 1) & mask;
 }
 
-void offset(SRECT& r, int32_t dx, int32_t dy)
+void offset(render::SRECT& r, int32_t dx, int32_t dy)
 {
     if (r.isEmpty())
         return;
@@ -34,19 +34,19 @@ void offset(SRECT& r, int32_t dx, int32_t dy)
 }
 
 // Each effect in turn grows 'r' (sourceBounds and inRect both r).
-void growByFilters(FilterEffectList& filters, SRECT& r, int32_t unitsPerPixel, const FilterScale& scale)
+void growByFilters(render::FilterEffectList& filters, render::SRECT& r, int32_t unitsPerPixel, const render::FilterScale& scale)
 {
-    for (FilterEffect* e = filters.head(); e; e = e->nextInList()) {
-        SRECT out;
+    for (render::FilterEffect* e = filters.head(); e; e = e->nextInList()) {
+        render::SRECT out;
         e->computeBounds(r, r, out, unitsPerPixel, scale);
         r = out;
     }
 }
 
-bool sameLinearPart(const MATRIX& a, const MATRIX& b)
+bool sameLinearPart(const render::MATRIX& a, const render::MATRIX& b)
 {
-    MATRIX x = a, y = b;
-    return MATRIX::equalsLinearWithin(x, y, 0, a.isFloat() || b.isFloat());
+    render::MATRIX x = a, y = b;
+    return render::MATRIX::equalsLinearWithin(x, y, 0, a.isFloat() || b.isFloat());
 }
 
 bool sameParams(const Params& a, const Params& b)
@@ -65,20 +65,20 @@ int32_t subsampleShift(int32_t aa)
     return aa >> 1;
 }
 
-bool equalTransforms(const ColorTransform& a, const ColorTransform& b)
+bool equalTransforms(const render::ColorTransform& a, const render::ColorTransform& b)
 {
     return a.kind == b.kind && a.words[0] == b.words[0] && a.words[1] == b.words[1] && a.words[2] == b.words[2] &&
            a.words[3] == b.words[3];
 }
 
-CachedSurfaceLayout::CachedSurfaceLayout(CachedSurfaceStores& stores, FilterEffectList& filters)
+CachedSurfaceLayout::CachedSurfaceLayout(CachedSurfaceStores& stores, render::FilterEffectList& filters)
     : m_stores(stores), m_filters(filters)
 {
 }
 
 bool CachedSurfaceLayout::hasFilters() const { return m_filters.count() > 0; }
 
-void CachedSurfaceLayout::setBounds(const MATRIX& d, SRECT& b, int32_t aa, int32_t contentVersion, bool hasCacheInfo)
+void CachedSurfaceLayout::setBounds(const render::MATRIX& d, render::SRECT& b, int32_t aa, int32_t contentVersion, bool hasCacheInfo)
 {
     m_aa = aa;
     m_hasCacheInfo = hasCacheInfo;
@@ -86,10 +86,10 @@ void CachedSurfaceLayout::setBounds(const MATRIX& d, SRECT& b, int32_t aa, int32
     const Params& p = m_stores.params;
     if (p.reasons & Params::kScrollRect) {
         m_localRect = {0, p.scrollWidth, 0, p.scrollHeight};
-        MATRIX::transformRect(d, m_localRect, m_bounds);
+        render::MATRIX::transformRect(d, m_localRect, m_bounds);
         b = m_bounds;
     } else {
-        m_localRect = SRECT::empty();
+        m_localRect = render::SRECT::empty();
         m_bounds = b;
     }
     offset(m_bounds, -d.tx, -d.ty);
@@ -99,12 +99,12 @@ void CachedSurfaceLayout::setBounds(const MATRIX& d, SRECT& b, int32_t aa, int32
     m_matrix.ty = -m_bounds.ymin;
 }
 
-void CachedSurfaceLayout::growFilteredBounds(SRECT& r, int32_t rUnits, bool widenForOldContent)
+void CachedSurfaceLayout::growFilteredBounds(render::SRECT& r, int32_t rUnits, bool widenForOldContent)
 {
     if (m_bounds.isEmpty()) {
         m_bounds = {0, 0, 0, 0};
     } else if (m_hasCacheInfo) {
-        SRECT::inflate(m_bounds, 2 * m_aa);
+        render::SRECT::inflate(m_bounds, 2 * m_aa);
     } else {
         snapOut(m_bounds, m_aa);
         if (widenForOldContent) {
@@ -127,48 +127,48 @@ bool CachedSurfaceLayout::cannotKeepPixels(CachedSurfaceHost& host) const
            h < 1;
 }
 
-SPOINT CachedSurfaceLayout::scrollOffset(const MATRIX& record) const
+render::SPOINT CachedSurfaceLayout::scrollOffset(const render::MATRIX& record) const
 {
     const Params& p = m_stores.params;
-    SPOINT s;
-    MATRIX::deltaTransformPoint(record, {p.scrollX, p.scrollY}, s);
+    render::SPOINT s;
+    render::MATRIX::deltaTransformPoint(record, {p.scrollX, p.scrollY}, s);
     const int32_t mask = ~(m_aa - 1);
     return {s.x & mask, s.y & mask};
 }
 
-void CachedSurfaceLayout::invalidateTarget(RenderSurface& target, const SRECT& r) const
+void CachedSurfaceLayout::invalidateTarget(RenderSurface& target, const render::SRECT& r) const
 {
     if (!r.isEmpty())
         target.invalidateRect(r, 0);
 }
 
 bool CachedSurfaceLayout::layout(const LayoutNode& node, DrawingRecord& record, RenderSurface& target,
-                                 CachedSurfaceHost& host, const SRECT* clip)
+                                 CachedSurfaceHost& host, const render::SRECT* clip)
 {
     const Params& params = m_stores.params;
     m_target = &target;
     m_aa = target.antialiasFactor();
     const int32_t aa = m_aa, shift = subsampleShift(aa);
-    const SRECT oldDeviceRect = m_deviceRect, oldDeviceBounds = m_deviceBounds, oldVisible = m_visibleBounds;
+    const render::SRECT oldDeviceRect = m_deviceRect, oldDeviceBounds = m_deviceBounds, oldVisible = m_visibleBounds;
     const bool wasActive = m_stores.active();
     const bool wasVisible = m_flags & kWasVisible;
     const bool hasBackground = params.reasons & Params::kOpaqueBackground;
-    const bool rotated = MATRIX::isRotatedOrSkewed(record.matrix);
+    const bool rotated = render::MATRIX::isRotatedOrSkewed(record.matrix);
 
     // An alpha-only transform is applied when the pixels are drawn.
-    if (ColorTransform::isAlphaOnly(record.colorTransform) && !hasBackground && !node.has3D && !node.isMask) {
-        m_colorTransform = ColorTransform();
+    if (render::ColorTransform::isAlphaOnly(record.colorTransform) && !hasBackground && !node.has3D && !node.isMask) {
+        m_colorTransform = render::ColorTransform();
         m_drawColorTransform = record.colorTransform;
     } else {
         m_colorTransform = record.colorTransform;
-        m_drawColorTransform = ColorTransform();
+        m_drawColorTransform = render::ColorTransform();
     }
 
-    MATRIX::setIdentity(m_snappedMatrix, record.matrix.isFloat());
+    render::MATRIX::setIdentity(m_snappedMatrix, record.matrix.isFloat());
     if (m_hasCacheInfo) {
-        MATRIX inverse, recordMatrix = record.matrix;
-        MATRIX::invert(m_matrix, inverse, true);
-        MATRIX::concat(inverse, recordMatrix, m_snappedMatrix);
+        render::MATRIX inverse, recordMatrix = record.matrix;
+        render::MATRIX::invert(m_matrix, inverse, true);
+        render::MATRIX::concat(inverse, recordMatrix, m_snappedMatrix);
     }
 
     // The pixel sizes of the content and of the filtered content.
@@ -185,39 +185,39 @@ bool CachedSurfaceLayout::layout(const LayoutNode& node, DrawingRecord& record, 
     m_filterOriginX = m_originX;
     m_filterOriginY = m_originY;
     if (hasFilters()) {
-        SRECT margin = {0, 100, 0, 100};
+        render::SRECT margin = {0, 100, 0, 100};
         growByFilters(m_filters, margin, 1, m_filterScale);
         m_filterOriginX += margin.xmin * aa;
         m_filterOriginY += margin.ymin * aa;
     }
 
     // The content matrix from the origin, moved by the scroll position.
-    const SPOINT scrolled = (params.reasons & Params::kScrollRect) ? scrollOffset(record.matrix) : SPOINT {0, 0};
-    MATRIX content = record.matrix;
+    const render::SPOINT scrolled = (params.reasons & Params::kScrollRect) ? scrollOffset(record.matrix) : render::SPOINT {0, 0};
+    render::MATRIX content = record.matrix;
     content.tx = m_originX + scrolled.x;
     content.ty = m_originY + scrolled.y;
-    MATRIX::setIdentity(m_scrollMatrix, record.matrix.isFloat());
+    render::MATRIX::setIdentity(m_scrollMatrix, record.matrix.isFloat());
     if (params.reasons & Params::kScrollRect) {
-        MATRIX linear = record.matrix, inverse;
+        render::MATRIX linear = record.matrix, inverse;
         linear.tx = scrolled.x;
         linear.ty = scrolled.y;
-        MATRIX::invert(linear, inverse, linear.isFloat());
+        render::MATRIX::invert(linear, inverse, linear.isFloat());
         m_scrollMatrix.tx = inverse.tx;
         m_scrollMatrix.ty = inverse.ty;
     }
-    MATRIX inverseContent;
-    MATRIX::invert(content, inverseContent, content.isFloat());
-    MATRIX::setIdentity(m_originMatrix, record.matrix.isFloat());
+    render::MATRIX inverseContent;
+    render::MATRIX::invert(content, inverseContent, content.isFloat());
+    render::MATRIX::setIdentity(m_originMatrix, record.matrix.isFloat());
     m_originMatrix.tx = inverseContent.tx;
     m_originMatrix.ty = inverseContent.ty;
 
     // The device rectangles the stored and the filtered pixels cover.
     if (m_hasCacheInfo) {
-        const SRECT stored = {0, m_bounds.xmax - m_bounds.xmin, 0, m_bounds.ymax - m_bounds.ymin};
-        SRECT filtered = m_filteredBounds;
+        const render::SRECT stored = {0, m_bounds.xmax - m_bounds.xmin, 0, m_bounds.ymax - m_bounds.ymin};
+        render::SRECT filtered = m_filteredBounds;
         offset(filtered, -m_bounds.xmin, -m_bounds.ymin);
-        MATRIX::transformRect(m_snappedMatrix, stored, m_deviceRect);
-        MATRIX::transformRect(m_snappedMatrix, filtered, m_deviceBounds);
+        render::MATRIX::transformRect(m_snappedMatrix, stored, m_deviceRect);
+        render::MATRIX::transformRect(m_snappedMatrix, filtered, m_deviceBounds);
         m_originX = m_filterOriginX = m_snappedMatrix.tx;
         m_originY = m_filterOriginY = m_snappedMatrix.ty;
     } else {
@@ -257,27 +257,27 @@ bool CachedSurfaceLayout::layout(const LayoutNode& node, DrawingRecord& record, 
     // The visible part, inside the clip.
     m_visibleBounds = m_deviceBounds;
     if (clip)
-        SRECT::intersect(m_visibleBounds, m_deviceBounds, *clip);
+        render::SRECT::intersect(m_visibleBounds, m_deviceBounds, *clip);
 
     // What changed.
     bool repaint = false;
     if ((active || hasBackground) && m_hasCacheInfo) {
         // The stored pixels follow the record's matrix, not the node's: a
         // move, turn or scale of the node only redraws them elsewhere.
-        MATRIX snapped = m_snappedMatrix, matrix = m_matrix;
-        if (wasVisible != node.visible || !MATRIX::equalsWithin(snapped, m_previousSnappedMatrix, 0) ||
+        render::MATRIX snapped = m_snappedMatrix, matrix = m_matrix;
+        if (wasVisible != node.visible || !render::MATRIX::equalsWithin(snapped, m_previousSnappedMatrix, 0) ||
             !equalTransforms(m_drawColorTransform, m_previousDrawColorTransform)) {
             if (wasVisible)
                 invalidateTarget(target, oldVisible);
             if (node.visible)
                 invalidateTarget(target, m_visibleBounds);
         }
-        if (!m_laidOut || !MATRIX::equalsWithin(matrix, m_previousMatrix, 0) ||
-            !SRECT::equalWithin(m_bounds, m_previousBounds, 0))
+        if (!m_laidOut || !render::MATRIX::equalsWithin(matrix, m_previousMatrix, 0) ||
+            !render::SRECT::equalWithin(m_bounds, m_previousBounds, 0))
             repaint = true;
     }
     if ((active || hasBackground) && !m_hasCacheInfo) {
-        if (SRECT::equalWithin(m_deviceBounds, oldDeviceBounds, 0) &&
+        if (render::SRECT::equalWithin(m_deviceBounds, oldDeviceBounds, 0) &&
             equalTransforms(m_drawColorTransform, m_previousDrawColorTransform)) {
             if (hasBackground && !sameLinearPart(m_matrix, m_previousMatrix)) {
                 invalidateTarget(target, oldVisible);
@@ -368,8 +368,8 @@ bool CachedSurfaceLayout::layout(const LayoutNode& node, DrawingRecord& record, 
     if (m_hasCacheInfo) {
         record.matrix = m_matrix;
     } else {
-        MATRIX origin = m_originMatrix, recordMatrix = record.matrix, children;
-        MATRIX::concat(origin, recordMatrix, children);
+        render::MATRIX origin = m_originMatrix, recordMatrix = record.matrix, children;
+        render::MATRIX::concat(origin, recordMatrix, children);
         record.matrix = children;
     }
 
@@ -384,9 +384,9 @@ void CachedSurfaceLayout::scrollPixelsBy(const LayoutNode& node, const DrawingRe
     const Params& now = m_stores.params;
     const Params& before = m_stores.previousParams;
     const int32_t shift = subsampleShift(m_aa);
-    SPOINT o, n;
-    MATRIX::deltaTransformPoint(record.matrix, {before.scrollX, before.scrollY}, o);
-    MATRIX::deltaTransformPoint(record.matrix, {now.scrollX, now.scrollY}, n);
+    render::SPOINT o, n;
+    render::MATRIX::deltaTransformPoint(record.matrix, {before.scrollX, before.scrollY}, o);
+    render::MATRIX::deltaTransformPoint(record.matrix, {now.scrollX, now.scrollY}, n);
     const int32_t dx = (o.x >> shift) - (n.x >> shift);
     const int32_t dy = (o.y >> shift) - (n.y >> shift);
     if (dx == 0 && dy == 0)
@@ -399,9 +399,9 @@ void CachedSurfaceLayout::scrollPixelsBy(const LayoutNode& node, const DrawingRe
         const int32_t aa = m_aa, w = width() * aa, h = height() * aa;
         DirtyRects moved;
         for (int i = 0; i < m_dirty.count; ++i) {
-            SRECT r = m_dirty.rects[i];
+            render::SRECT r = m_dirty.rects[i];
             offset(r, dx * aa, dy * aa);
-            SRECT::intersect(r, r, SRECT {0, w, 0, h});
+            render::SRECT::intersect(r, r, render::SRECT {0, w, 0, h});
             if (!r.isEmpty())
                 moved.add(r);
         }
@@ -422,23 +422,23 @@ void CachedSurfaceLayout::scrollPixelsBy(const LayoutNode& node, const DrawingRe
 void CachedSurfaceLayout::propagateDirty(RenderSurface& target)
 {
     const int32_t aa = target.antialiasFactor();
-    const SRECT whole = {0, m_bounds.xmax - m_bounds.xmin, 0, m_bounds.ymax - m_bounds.ymin};
+    const render::SRECT whole = {0, m_bounds.xmax - m_bounds.xmin, 0, m_bounds.ymax - m_bounds.ymin};
     for (int i = 0; i < m_dirty.count; ++i) {
-        SRECT r = m_dirty.rects[i];
-        for (FilterEffect* e = m_filters.head(); e; e = e->nextInList()) {
-            SRECT out;
+        render::SRECT r = m_dirty.rects[i];
+        for (render::FilterEffect* e = m_filters.head(); e; e = e->nextInList()) {
+            render::SRECT out;
             e->computeBounds(whole, r, out, aa, m_filterScale);
             r = out;
         }
         if (m_hasCacheInfo)
-            MATRIX::transformRect(m_snappedMatrix, SRECT(r), r);
+            render::MATRIX::transformRect(m_snappedMatrix, render::SRECT(r), r);
         else
             offset(r, m_deviceRect.xmin, m_deviceRect.ymin);
-        SRECT::intersect(r, r, m_visibleBounds);
+        render::SRECT::intersect(r, r, m_visibleBounds);
         if (r.isEmpty())
             continue;
         if (!m_stores.active())
-            SRECT::inflate(r, 2 * aa);
+            render::SRECT::inflate(r, 2 * aa);
         target.invalidateRect(r, 0);
     }
 }
@@ -454,7 +454,7 @@ void CachedSurfaceLayout::shiftBounds(int32_t dx, int32_t dy)
     offset(m_visibleBounds, dx, dy);
 }
 
-void CachedSurfaceLayout::addDirty(const SRECT& subsamples)
+void CachedSurfaceLayout::addDirty(const render::SRECT& subsamples)
 {
     if (!subsamples.isEmpty() && subsamples.xmax > subsamples.xmin && subsamples.ymax > subsamples.ymin)
         m_dirty.add(subsamples);

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+namespace render { class FilterEffectList; }
+
 namespace coreplayer {
 
 namespace versions {
@@ -33,7 +35,6 @@ namespace versions {
 inline bool widensFilteredBoundsForOldContent(int32_t contentVersion) { return contentVersion <= 8; }
 } // namespace versions
 
-class FilterEffectList;
 class RenderSurface;
 
 // What the layout asks of the player: the content version's rules, the
@@ -66,13 +67,13 @@ struct LayoutNode {
 // The matrix and colour transform from the node's content (twips) to the
 // target (sub-samples).
 struct DrawingRecord {
-    MATRIX matrix;
-    ColorTransform colorTransform;
+    render::MATRIX matrix;
+    render::ColorTransform colorTransform;
 };
 
 // log2 of the anti-alias factor.
 int32_t subsampleShift(int32_t aa);
-bool equalTransforms(const ColorTransform& a, const ColorTransform& b);
+bool equalTransforms(const render::ColorTransform& a, const render::ColorTransform& b);
 
 class CachedSurfaceLayout {
 public:
@@ -82,7 +83,7 @@ public:
     static constexpr uint32_t kRedrawAll = 0x20;
     static constexpr uint32_t kWarningSent = 0x40;
 
-    CachedSurfaceLayout(CachedSurfaceStores& stores, FilterEffectList& filters);
+    CachedSurfaceLayout(CachedSurfaceStores& stores, render::FilterEffectList& filters);
 
     // ---- Bounds pass ----
     // Records bounds, localRect, matrix and filteredBounds from the node
@@ -90,18 +91,18 @@ public:
     // bounds that count for the parent (grown by the filters). With a
     // cacheAsBitmapMatrix record ('hasCacheInfo', 'd' the record's matrix to
     // sub-samples) the bounds grow by two pixels instead of being snapped.
-    void setBounds(const MATRIX& d, SRECT& b, int32_t aa, int32_t contentVersion, bool hasCacheInfo = false);
+    void setBounds(const render::MATRIX& d, render::SRECT& b, int32_t aa, int32_t contentVersion, bool hasCacheInfo = false);
     // The content bounds snapped outward to whole pixels (one pixel wider
     // at the right and bottom for old content) become the filtered bounds;
     // with filters each filter grows them and 'r' (in 'rUnits' per pixel).
-    void growFilteredBounds(SRECT& r, int32_t rUnits, bool widenForOldContent);
+    void growFilteredBounds(render::SRECT& r, int32_t rUnits, bool widenForOldContent);
 
     // ---- Invalidation pass ----
     // Lays the surface out under 'record' (rewritten for the children: the
     // surface's own space); 'clip' is the display list's current clip
     // rectangle, null for none. True when the pixels or their place changed.
     bool layout(const LayoutNode& node, DrawingRecord& record, RenderSurface& target, CachedSurfaceHost& host,
-                const SRECT* clip = nullptr);
+                const render::SRECT* clip = nullptr);
     // After the children were walked: the surface's dirty rectangles, grown
     // by the filters and placed in the target, become the target's.
     void propagateDirty(RenderSurface& target);
@@ -110,7 +111,7 @@ public:
     void shiftBounds(int32_t dx, int32_t dy);
 
     // ---- The surface's own dirty list ----
-    void addDirty(const SRECT& subsamples);
+    void addDirty(const render::SRECT& subsamples);
     void markAllDirty();
     void clearDirty();
     const DirtyRects& dirty() const { return m_dirty; }
@@ -122,23 +123,23 @@ public:
     int32_t height() const { return m_stores.height(); }
     int32_t filteredWidth() const { return m_stores.filteredWidth(); }
     int32_t filteredHeight() const { return m_stores.filteredHeight(); }
-    const SRECT& bounds() const { return m_bounds; }
-    const SRECT& filteredBounds() const { return m_filteredBounds; }
-    const SRECT& deviceRect() const { return m_deviceRect; }
-    const SRECT& deviceBounds() const { return m_deviceBounds; }
-    const SRECT& visibleBounds() const { return m_visibleBounds; }
+    const render::SRECT& bounds() const { return m_bounds; }
+    const render::SRECT& filteredBounds() const { return m_filteredBounds; }
+    const render::SRECT& deviceRect() const { return m_deviceRect; }
+    const render::SRECT& deviceBounds() const { return m_deviceBounds; }
+    const render::SRECT& visibleBounds() const { return m_visibleBounds; }
     int32_t originX() const { return m_originX; }
     int32_t originY() const { return m_originY; }
     int32_t filterOriginX() const { return m_filterOriginX; }
     int32_t filterOriginY() const { return m_filterOriginY; }
-    const MATRIX& matrix() const { return m_matrix; }
-    const MATRIX& originMatrix() const { return m_originMatrix; }
-    const MATRIX& scrollMatrix() const { return m_scrollMatrix; }
+    const render::MATRIX& matrix() const { return m_matrix; }
+    const render::MATRIX& originMatrix() const { return m_originMatrix; }
+    const render::MATRIX& scrollMatrix() const { return m_scrollMatrix; }
     // Surface sub-samples to the target's, with a cacheAsBitmapMatrix record.
-    const MATRIX& snappedMatrix() const { return m_snappedMatrix; }
+    const render::MATRIX& snappedMatrix() const { return m_snappedMatrix; }
     bool hasCacheInfo() const { return m_hasCacheInfo; }
-    const ColorTransform& colorTransform() const { return m_colorTransform; }
-    const ColorTransform& drawColorTransform() const { return m_drawColorTransform; }
+    const render::ColorTransform& colorTransform() const { return m_colorTransform; }
+    const render::ColorTransform& drawColorTransform() const { return m_drawColorTransform; }
     int32_t scrollDx() const { return m_scrollDx; }
     int32_t scrollDy() const { return m_scrollDy; }
     void clearScroll() { m_scrollDx = m_scrollDy = 0; }
@@ -148,44 +149,44 @@ public:
     bool hasFilters() const;
     RenderSurface* target() const { return m_target; }
     CachedSurfaceStores& stores() { return m_stores; }
-    FilterEffectList& filters() { return m_filters; }
+    render::FilterEffectList& filters() { return m_filters; }
     // The scale the filters use (the stage scale; 1 until a stage gives one).
-    const FilterScale& filterScale() const { return m_filterScale; }
-    void setFilterScale(const FilterScale& scale) { m_filterScale = scale; }
+    const render::FilterScale& filterScale() const { return m_filterScale; }
+    void setFilterScale(const render::FilterScale& scale) { m_filterScale = scale; }
 
 private:
-    void invalidateTarget(RenderSurface& target, const SRECT& r) const;
+    void invalidateTarget(RenderSurface& target, const render::SRECT& r) const;
     // Sub-sample scroll offset: the scroll position under the record's
     // linear part, rounded down to whole pixels.
-    SPOINT scrollOffset(const MATRIX& record) const;
+    render::SPOINT scrollOffset(const render::MATRIX& record) const;
     void scrollPixelsBy(const LayoutNode& node, const DrawingRecord& record, RenderSurface& target, bool wasVisible);
 
     CachedSurfaceStores& m_stores;
-    FilterEffectList& m_filters;
+    render::FilterEffectList& m_filters;
     RenderSurface* m_target = nullptr;
     int32_t m_aa = 2;
     uint32_t m_flags = 0;
-    FilterScale m_filterScale;
+    render::FilterScale m_filterScale;
 
-    SRECT m_bounds = {0, 0, 0, 0};
-    SRECT m_filteredBounds = {0, 0, 0, 0};
-    SRECT m_previousBounds;
-    SRECT m_localRect;
-    MATRIX m_matrix;
-    MATRIX m_previousMatrix;
-    MATRIX m_previousRecordMatrix;
-    ColorTransform m_colorTransform;
-    ColorTransform m_previousColorTransform;
-    ColorTransform m_drawColorTransform;
-    ColorTransform m_previousDrawColorTransform;
-    MATRIX m_originMatrix;
-    MATRIX m_scrollMatrix;
-    MATRIX m_snappedMatrix;
-    MATRIX m_previousSnappedMatrix;
+    render::SRECT m_bounds = {0, 0, 0, 0};
+    render::SRECT m_filteredBounds = {0, 0, 0, 0};
+    render::SRECT m_previousBounds;
+    render::SRECT m_localRect;
+    render::MATRIX m_matrix;
+    render::MATRIX m_previousMatrix;
+    render::MATRIX m_previousRecordMatrix;
+    render::ColorTransform m_colorTransform;
+    render::ColorTransform m_previousColorTransform;
+    render::ColorTransform m_drawColorTransform;
+    render::ColorTransform m_previousDrawColorTransform;
+    render::MATRIX m_originMatrix;
+    render::MATRIX m_scrollMatrix;
+    render::MATRIX m_snappedMatrix;
+    render::MATRIX m_previousSnappedMatrix;
     bool m_hasCacheInfo = false;
-    SRECT m_deviceRect;
-    SRECT m_deviceBounds;
-    SRECT m_visibleBounds;
+    render::SRECT m_deviceRect;
+    render::SRECT m_deviceBounds;
+    render::SRECT m_visibleBounds;
     int32_t m_originX = 0;
     int32_t m_originY = 0;
     int32_t m_filterOriginX = 0;

@@ -17,15 +17,15 @@ bool shrunkByAQuarter(int32_t w, int32_t h, int32_t aw, int32_t ah)
     return 4 * int64_t(w) * h < 3 * int64_t(aw) * ah;
 }
 
-bool isCpuStore(LockablePixelStore& store)
+bool isCpuStore(render::LockablePixelStore& store)
 {
     return store.gpuCompositing() == nullptr;
 }
 
 } // namespace
 
-SurfaceStoreItem::SurfaceStoreItem(BitmapCache* cache, CachedSurfaceStores& owner, bool filterStore)
-    : BitmapCacheItem(cache, filterStore ? kCacheFilterSurface : kCacheCachedSurface)
+SurfaceStoreItem::SurfaceStoreItem(render::BitmapCache* cache, CachedSurfaceStores& owner, bool filterStore)
+    : render::BitmapCacheItem(cache, filterStore ? render::kCacheFilterSurface : render::kCacheCachedSurface)
     , m_owner(owner)
     , m_filterStore(filterStore)
 {
@@ -38,7 +38,7 @@ SurfaceStoreItem::~SurfaceStoreItem()
 
 uint32_t SurfaceStoreItem::byteSize() const
 {
-    const LockablePixelStore* store = m_filterStore ? m_owner.filterStore() : m_owner.mainStore();
+    const render::LockablePixelStore* store = m_filterStore ? m_owner.filterStore() : m_owner.mainStore();
     return store ? static_cast<uint32_t>(store->byteSize()) : 0;
 }
 
@@ -69,7 +69,7 @@ CachedSurfaceStores::CreationFlags CachedSurfaceStores::creationFlags(bool onGpu
     return { 0x4101, 0x2101 };
 }
 
-CachedSurfaceStores::CachedSurfaceStores(BitmapCache* cache, int32_t characterType, bool gpuMode)
+CachedSurfaceStores::CachedSurfaceStores(render::BitmapCache* cache, int32_t characterType, bool gpuMode)
     : m_cache(cache)
     , m_characterType(characterType)
     , m_flags(gpuMode ? kGpuMode : 0)
@@ -146,8 +146,8 @@ int32_t CachedSurfaceStores::wantedFormat(int32_t targetFormat, bool rotated) co
 {
     if ((params.reasons & CachedSurfaceParams::kFilters) || !(params.reasons & CachedSurfaceParams::kOpaqueBackground)
         || rotated || (m_flags & kGpuMode))
-        return kStoreArgb;
-    return targetFormat != kStoreRgb555 ? kStoreArgbOpaque : kStoreRgb555;
+        return render::kStoreArgb;
+    return targetFormat != render::kStoreRgb555 ? render::kStoreArgbOpaque : render::kStoreRgb555;
 }
 
 bool CachedSurfaceStores::mainStoreStale(int32_t targetFormat, bool rotated, bool onGpu)
@@ -184,17 +184,17 @@ bool CachedSurfaceStores::filterStoreStale(bool)
             m_allocFilteredWidth = m_allocFilteredHeight = 0;
             return true;
         }
-        return m_filter->format() != kStoreArgb;
+        return m_filter->format() != render::kStoreArgb;
     }
     if (shrunkByAQuarter(fw, fh, m_allocFilteredWidth, m_allocFilteredHeight))
         m_allocFilteredWidth = m_allocFilteredHeight = 0;
     return true;
 }
 
-std::unique_ptr<LockablePixelStore> CachedSurfaceStores::make(BitmapSurfaceSource* view, int32_t w, int32_t h,
+std::unique_ptr<render::LockablePixelStore> CachedSurfaceStores::make(BitmapSurfaceSource* view, int32_t w, int32_t h,
                                                               int32_t flags, bool filterStore)
 {
-    std::unique_ptr<LockablePixelStore> store = view->createBitmapSurface(w, h, m_format, flags);
+    std::unique_ptr<render::LockablePixelStore> store = view->createBitmapSurface(w, h, m_format, flags);
     if (!store) {
         m_flags |= kAllocationFailed;
         return nullptr;
@@ -280,7 +280,7 @@ void CachedSurfaceStores::dropFilter()
 
 bool CachedSurfaceStores::lockForDrawing(bool filterStore)
 {
-    LockablePixelStore* store = filterStore ? m_filter.get() : m_main.get();
+    render::LockablePixelStore* store = filterStore ? m_filter.get() : m_main.get();
     const uint32_t flag = filterStore ? kFilterLockedForDrawing : kMainLockedForDrawing;
     if (!store)
         return false;

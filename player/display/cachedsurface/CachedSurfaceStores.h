@@ -16,15 +16,16 @@
 #include <cstdint>
 #include <memory>
 
+namespace render { class BitmapCache; }
+
 namespace coreplayer {
 
-class BitmapCache;
 class CachedSurfaceStores;
 
 // A store of a cached surface as the bitmap cache sees it.
-class SurfaceStoreItem final : public BitmapCacheItem {
+class SurfaceStoreItem final : public render::BitmapCacheItem {
 public:
-    SurfaceStoreItem(BitmapCache* cache, CachedSurfaceStores& owner, bool filterStore);
+    SurfaceStoreItem(render::BitmapCache* cache, CachedSurfaceStores& owner, bool filterStore);
     ~SurfaceStoreItem() override;
 
     uint32_t byteSize() const override;
@@ -58,7 +59,7 @@ public:
 
     // 'cache' may be null (nothing accounted); 'characterType' decides
     // which nodes keep their stores when the cache purges.
-    CachedSurfaceStores(BitmapCache* cache, int32_t characterType, bool gpuMode);
+    CachedSurfaceStores(render::BitmapCache* cache, int32_t characterType, bool gpuMode);
     ~CachedSurfaceStores();
     CachedSurfaceStores(const CachedSurfaceStores&) = delete;
     CachedSurfaceStores& operator=(const CachedSurfaceStores&) = delete;
@@ -98,8 +99,8 @@ public:
     // it is dropped. False without the store or when the lock is refused.
     bool lockForDrawing(bool filterStore);
 
-    LockablePixelStore* mainStore() const { return m_main.get(); }
-    LockablePixelStore* filterStore() const { return m_filter.get(); }
+    render::LockablePixelStore* mainStore() const { return m_main.get(); }
+    render::LockablePixelStore* filterStore() const { return m_filter.get(); }
     uint32_t flags() const { return m_flags; }
     void setFlags(uint32_t bits) { m_flags |= bits; }
     void clearFlags(uint32_t bits) { m_flags &= ~bits; }
@@ -129,10 +130,10 @@ private:
     // Deletes the store, unlocking it first when it is locked for drawing.
     void dropMain();
     void dropFilter();
-    std::unique_ptr<LockablePixelStore> make(BitmapSurfaceSource* view, int32_t w, int32_t h, int32_t flags,
+    std::unique_ptr<render::LockablePixelStore> make(BitmapSurfaceSource* view, int32_t w, int32_t h, int32_t flags,
                                              bool filterStore);
 
-    BitmapCache* m_cache;
+    render::BitmapCache* m_cache;
     int32_t m_characterType;
     uint32_t m_flags;
     bool m_active = false;
@@ -148,8 +149,8 @@ private:
     int32_t m_filteredHeight = 0;
     int32_t m_allocFilteredWidth = 0;
     int32_t m_allocFilteredHeight = 0;
-    std::unique_ptr<LockablePixelStore> m_main;
-    std::unique_ptr<LockablePixelStore> m_filter;
+    std::unique_ptr<render::LockablePixelStore> m_main;
+    std::unique_ptr<render::LockablePixelStore> m_filter;
     std::unique_ptr<SurfaceStoreItem> m_mainItem;
     std::unique_ptr<SurfaceStoreItem> m_filterItem;
 };

@@ -22,26 +22,25 @@
 #include <memory>
 #include <vector>
 
+namespace render { class LockablePixelStore; class RColor; class RasterContext; }
+
 namespace coreplayer {
 
-class LockablePixelStore;
-class RColor;
-class RasterContext;
 
 // The node's content as the surface paints it: its shapes added to the
 // context under 'matrix' (content twips to surface sub-samples) with 'ct'.
 class SurfaceContent {
 public:
     virtual ~SurfaceContent() = default;
-    virtual void draw(RasterContext& context, const MATRIX& matrix, const ColorTransform& ct) = 0;
+    virtual void draw(render::RasterContext& context, const render::MATRIX& matrix, const render::ColorTransform& ct) = 0;
 };
 
 class CachedSurfaceUpdate {
 public:
     // 'context' is the surface's own raster context; 'view' makes its stores
     // and 'filterHost' the filters' temporary stores.
-    CachedSurfaceUpdate(CachedSurfaceLayout& layout, RasterContext& context, BitmapSurfaceSource& view,
-                        FilterHost& filterHost);
+    CachedSurfaceUpdate(CachedSurfaceLayout& layout, render::RasterContext& context, BitmapSurfaceSource& view,
+                        render::FilterHost& filterHost);
     ~CachedSurfaceUpdate();
     CachedSurfaceUpdate(const CachedSurfaceUpdate&) = delete;
     CachedSurfaceUpdate& operator=(const CachedSurfaceUpdate&) = delete;
@@ -60,7 +59,7 @@ public:
     // over 'targetDirty' (pixels) under 'record' as given to the layout:
     // a copy when canBlit holds (the pending paint flushed first), else a
     // bitmap fill. False without a store to draw.
-    bool draw(RasterContext& target, LockablePixelStore& targetStore, const SRECT& targetDirty,
+    bool draw(render::RasterContext& target, render::LockablePixelStore& targetStore, const render::SRECT& targetDirty,
               const DrawingRecord& record, int32_t targetFormat);
     // The pixels can be copied: the record keeps the layout's linear part,
     // nothing is applied on the way, one stored pixel per target pixel, and
@@ -68,37 +67,37 @@ public:
     bool canBlit(const DrawingRecord& record, int32_t targetFormat) const;
     // Copies the stored (filtered) pixels that fall in 'targetDirty' (target
     // pixels) onto the target store; false without a store to copy.
-    bool blitToTarget(LockablePixelStore& target, const SRECT& targetDirty);
+    bool blitToTarget(render::LockablePixelStore& target, const render::SRECT& targetDirty);
     // The stored pixels as one quadrilateral over deviceBounds filled with a
     // bitmap of the store, through drawColorTransform; its colour source is
     // built for 'target' and the shape goes to 'sink' (by default 'target'
     // itself, unclipped).
-    bool drawAsBitmapFill(RasterContext& target);
-    bool drawAsBitmapFill(RasterContext& target, SurfaceShapeSink& sink);
+    bool drawAsBitmapFill(render::RasterContext& target);
+    bool drawAsBitmapFill(render::RasterContext& target, SurfaceShapeSink& sink);
 
     // Passes painted so far, and the rectangles (surface pixels) of the last update.
     int64_t repaintCount() const { return m_repaints; }
-    const std::vector<SRECT>& lastRepainted() const { return m_lastRepainted; }
+    const std::vector<render::SRECT>& lastRepainted() const { return m_lastRepainted; }
     int64_t filterRuns() const { return m_filterRuns; }
 
 private:
-    void paintRect(SurfaceContent& content, const MATRIX& matrix, const ColorTransform& ct, const SRECT& pixels);
+    void paintRect(SurfaceContent& content, const render::MATRIX& matrix, const render::ColorTransform& ct, const render::SRECT& pixels);
     bool applyFilters();
     bool applyFilterChain();
 
     CachedSurfaceLayout& m_layout;
-    RasterContext& m_context;
+    render::RasterContext& m_context;
     BitmapSurfaceSource& m_view;
-    FilterHost& m_filterHost;
+    render::FilterHost& m_filterHost;
     int32_t m_phaseX = 0;
     int32_t m_phaseY = 0;
     int64_t m_repaints = 0;
     int64_t m_filterRuns = 0;
-    std::vector<SRECT> m_lastRepainted;
+    std::vector<render::SRECT> m_lastRepainted;
     // What drawing as a bitmap fill keeps until the target's paint ran.
-    std::unique_ptr<RColor> m_bitmapFill;
-    SBitmapCore m_bitmapView;
-    REdge m_bitmapFillEdges[4];
+    std::unique_ptr<render::RColor> m_bitmapFill;
+    render::SBitmapCore m_bitmapView;
+    render::REdge m_bitmapFillEdges[4];
 };
 
 } // namespace coreplayer

@@ -2,10 +2,10 @@
 
 namespace coreplayer {
 
-std::unique_ptr<LockablePixelStore> CpuSurfaceView::createBitmapSurface(int32_t width, int32_t height,
+std::unique_ptr<render::LockablePixelStore> CpuSurfaceView::createBitmapSurface(int32_t width, int32_t height,
                                                                         int32_t format, int32_t)
 {
-    auto store = std::make_unique<CpuPixelStore>(m_globalsLock, width, height, format);
+    auto store = std::make_unique<render::CpuPixelStore>(m_globalsLock, width, height, format);
     if (!store->isValid())
         return nullptr;
     return store;

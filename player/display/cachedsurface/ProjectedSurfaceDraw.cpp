@@ -15,48 +15,48 @@ ProjectedSurfaceDraw::ProjectedSurfaceDraw() = default;
 ProjectedSurfaceDraw::~ProjectedSurfaceDraw()
 {
     if (m_fill)
-        RColor::releaseCache(*m_fill);
+        render::RColor::releaseCache(*m_fill);
 }
 
-bool ProjectedSurfaceDraw::draw(CachedSurfaceLayout& layout, const Matrix44& view, Projection3D& p,
-                                RasterContext& target, SurfaceShapeSink& sink, SRECT& drawn)
+bool ProjectedSurfaceDraw::draw(CachedSurfaceLayout& layout, const render::Matrix44& view, render::Projection3D& p,
+                                render::RasterContext& target, SurfaceShapeSink& sink, render::SRECT& drawn)
 {
     CachedSurfaceStores& stores = layout.stores();
     const bool filtered = layout.hasFilters();
-    LockablePixelStore* source = filtered ? stores.filterStore() : stores.mainStore();
+    render::LockablePixelStore* source = filtered ? stores.filterStore() : stores.mainStore();
     if (!source || !stores.lockForDrawing(filtered))
         return false;
     stores.setFlags(CachedSurfaceStores::kDrawnIn3D);
     const int32_t w = filtered ? layout.filteredWidth() : layout.width();
     const int32_t h = filtered ? layout.filteredHeight() : layout.height();
 
-    TextureMap3D map;
+    render::TextureMap3D map;
     m_count = 0;
-    drawn = SRECT::empty();
-    if (!ProjectedQuad::bounds(view, &p, SRECT {0, w, 0, h}, drawn, {w, h, false}, m_vertices, &m_count, &map) ||
+    drawn = render::SRECT::empty();
+    if (!render::ProjectedQuad::bounds(view, &p, render::SRECT {0, w, 0, h}, drawn, {w, h, false}, m_vertices, &m_count, &map) ||
         m_count < 3) {
-        drawn = SRECT::empty();
+        drawn = render::SRECT::empty();
         return true;
     }
 
     if (!m_fill)
-        m_fill = std::make_unique<RColor>();
+        m_fill = std::make_unique<render::RColor>();
     else
-        RColor::releaseCache(*m_fill);
+        render::RColor::releaseCache(*m_fill);
     m_view.attachPixelStore(source, w, h);
-    RColor::setKind(*m_fill, ColorKind::TriangleBitmap);
-    TriangleBitmapData& d = triangleDataOf(*m_fill);
+    render::RColor::setKind(*m_fill, render::ColorKind::TriangleBitmap);
+    render::TriangleBitmapData& d = render::triangleDataOf(*m_fill);
     d.style = 0x41;
     d.bitmap = &m_view;
     d.antialias = uint8_t(target.settings().antialias);
-    d.transform = ColorTransform();
+    d.transform = render::ColorTransform();
     d.map = map;
     m_fill->seeThrough = m_view.hasAlpha() ? 1 : 0;
-    RColor::buildCache(*m_fill, &target);
+    render::RColor::buildCache(*m_fill, &target);
 
-    SPOINT corners[ProjectedQuad::kMaxVertices];
+    render::SPOINT corners[render::ProjectedQuad::kMaxVertices];
     for (int i = 0; i < m_count; ++i)
-        corners[i] = {roundToInt(m_vertices[i].x), roundToInt(m_vertices[i].y)};
+        corners[i] = {render::roundToInt(m_vertices[i].x), render::roundToInt(m_vertices[i].y)};
     if (buildPolygonEdges(corners, m_count, m_fill.get(), m_edges) > 0)
         sink.add(m_edges, m_fill.get());
     return true;

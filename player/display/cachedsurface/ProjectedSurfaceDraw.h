@@ -14,10 +14,10 @@
 
 #include <memory>
 
+namespace render { class RColor; class RasterContext; }
+
 namespace coreplayer {
 
-class RColor;
-class RasterContext;
 
 class ProjectedSurfaceDraw {
 public:
@@ -31,18 +31,18 @@ public:
     // 'drawn' receives the polygon's bounds in the target's sub-samples
     // (empty when nothing lies in front of the near plane). False without a
     // store to draw.
-    bool draw(CachedSurfaceLayout& layout, const Matrix44& view, Projection3D& p, RasterContext& target,
-              SurfaceShapeSink& sink, SRECT& drawn);
+    bool draw(CachedSurfaceLayout& layout, const render::Matrix44& view, render::Projection3D& p, render::RasterContext& target,
+              SurfaceShapeSink& sink, render::SRECT& drawn);
 
     uint8_t vertexCount() const { return m_count; }
-    const Float4* vertices() const { return m_vertices; }
+    const render::Float4* vertices() const { return m_vertices; }
 
 private:
-    std::unique_ptr<RColor> m_fill;
-    SBitmapCore m_view;
-    Float4 m_vertices[ProjectedQuad::kMaxVertices];
+    std::unique_ptr<render::RColor> m_fill;
+    render::SBitmapCore m_view;
+    render::Float4 m_vertices[render::ProjectedQuad::kMaxVertices];
     uint8_t m_count = 0;
-    REdge m_edges[ProjectedQuad::kMaxVertices];
+    render::REdge m_edges[render::ProjectedQuad::kMaxVertices];
 };
 
 } // namespace coreplayer

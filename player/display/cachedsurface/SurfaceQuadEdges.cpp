@@ -11,32 +11,32 @@ namespace {
 
 constexpr int32_t kCoordinateLimit = 32767;
 
-SPOINT held(SPOINT p)
+render::SPOINT held(render::SPOINT p)
 {
     return {std::clamp(p.x, -kCoordinateLimit, kCoordinateLimit), std::clamp(p.y, -kCoordinateLimit, kCoordinateLimit)};
 }
 
 } // namespace
 
-void ContextShapeSink::add(REdge* edges, RColor* fill) { m_context.addShape(edges, fill, 0, nullptr); }
+void ContextShapeSink::add(render::REdge* edges, render::RColor* fill) { m_context.addShape(edges, fill, 0, nullptr); }
 
-int buildQuadEdges(const SPOINT corners[4], RColor* colour, REdge edges[4])
+int buildQuadEdges(const render::SPOINT corners[4], render::RColor* colour, render::REdge edges[4])
 {
     return buildPolygonEdges(corners, 4, colour, edges);
 }
 
-int buildPolygonEdges(const SPOINT* corners, int n, RColor* colour, REdge* edges)
+int buildPolygonEdges(const render::SPOINT* corners, int n, render::RColor* colour, render::REdge* edges)
 {
     int count = 0;
-    REdge* previous = nullptr;
+    render::REdge* previous = nullptr;
     for (int i = 0; i < n; ++i) {
-        SPOINT a = corners[i], b = corners[(i + 1) % n];
+        render::SPOINT a = corners[i], b = corners[(i + 1) % n];
         if (uint16_t(a.y) == uint16_t(b.y))
             continue;
         a = held(a);
         b = held(b);
-        REdge& e = edges[count++];
-        e = REdge();
+        render::REdge& e = edges[count++];
+        e = render::REdge();
         e.direction = 1;
         if (a.y > b.y) {
             std::swap(a, b);

@@ -6,10 +6,10 @@
 #include "render/raster/context/REdge.h"
 #include "render/raster/primitives/SPoint.h"
 
+namespace render { class RColor; class RasterContext; }
+
 namespace coreplayer {
 
-class RColor;
-class RasterContext;
 
 // Takes the shape a surface draws (its stored pixels as a bitmap-filled
 // quadrilateral or projected polygon) into the target: straight into its
@@ -18,17 +18,17 @@ class RasterContext;
 class SurfaceShapeSink {
 public:
     virtual ~SurfaceShapeSink() = default;
-    virtual void add(REdge* edges, RColor* fill) = 0;
+    virtual void add(render::REdge* edges, render::RColor* fill) = 0;
 };
 
 // Adds to the context unclipped, outside any blend layer.
 class ContextShapeSink final : public SurfaceShapeSink {
 public:
-    explicit ContextShapeSink(RasterContext& context) : m_context(context) { }
-    void add(REdge* edges, RColor* fill) override;
+    explicit ContextShapeSink(render::RasterContext& context) : m_context(context) { }
+    void add(render::REdge* edges, render::RColor* fill) override;
 
 private:
-    RasterContext& m_context;
+    render::RasterContext& m_context;
 };
 
 // Sides from corner i to corner i + 1 (mod 4), in sub-samples; a side whose
@@ -36,9 +36,9 @@ private:
 // ±32767. Each side is a straight edge pointing down with its direction,
 // filled with 'colour' alone and linked to the one before. Returns how many
 // of 'edges' were used.
-int buildQuadEdges(const SPOINT corners[4], RColor* colour, REdge edges[4]);
+int buildQuadEdges(const render::SPOINT corners[4], render::RColor* colour, render::REdge edges[4]);
 // The same for a polygon of 'count' corners (side i from corner i to corner
 // i + 1 mod count) into 'edges' (room for 'count').
-int buildPolygonEdges(const SPOINT* corners, int count, RColor* colour, REdge* edges);
+int buildPolygonEdges(const render::SPOINT* corners, int count, render::RColor* colour, render::REdge* edges);
 
 } // namespace coreplayer

@@ -30,8 +30,8 @@ struct ButtonRecord {
     uint8_t flags = 0;
     uint16_t id = 0;
     int32_t relativeDepth = 0;
-    MATRIX matrix;
-    ColorTransform colorTransform;
+    render::MATRIX matrix;
+    render::ColorTransform colorTransform;
     uint8_t blendMode = 1;   // normal
 };
 

@@ -103,17 +103,17 @@ uint32_t SCharacter::glyphIndex(uint32_t code) const
     return glyph == 0 ? kNoGlyph : glyph;
 }
 
-bool SCharacter::loadGlyphOutline(uint32_t glyph, const MATRIX& matrix)
+bool SCharacter::loadGlyphOutline(uint32_t glyph, const render::MATRIX& matrix)
 {
     m_font.outline.clear();
     m_font.cursor = 0;
     GlyphSource* face = getFontFace();
     if (!face)
         return false;
-    MATRIX m = matrix;
-    MATRIX::toFixed(m);
+    render::MATRIX m = matrix;
+    render::MATRIX::toFixed(m);
     // y flipped: (a, -b, c, -d).
-    MATRIX flipped;
+    render::MATRIX flipped;
     flipped.fx = { m.fx.a, -m.fx.b, m.fx.c, -m.fx.d };
     std::vector<int32_t> words;
     if (!face->loadOutline(glyph, flipped, words))
@@ -128,21 +128,21 @@ void SCharacter::setOutline(std::vector<int32_t> words)
     m_font.cursor = 0;
 }
 
-SPOINT SCharacter::readPoint(const MATRIX* matrix)
+render::SPOINT SCharacter::readPoint(const render::MATRIX* matrix)
 {
     auto twips = [](int32_t v) { return ((v >> 8) * 20 + 128) >> 8; };
     std::vector<int32_t>& w = m_font.outline;
-    SPOINT p { twips(w[m_font.cursor]), twips(w[m_font.cursor + 1]) };
+    render::SPOINT p { twips(w[m_font.cursor]), twips(w[m_font.cursor + 1]) };
     m_font.cursor += 2;
     if (matrix) {
-        SPOINT out;
-        MATRIX::transformPoint(*matrix, p, out);
+        render::SPOINT out;
+        render::MATRIX::transformPoint(*matrix, p, out);
         p = out;
     }
     return p;
 }
 
-int SCharacter::nextOutlineSegment(const MATRIX* matrix, QuadCurve& segment)
+int SCharacter::nextOutlineSegment(const render::MATRIX* matrix, render::QuadCurve& segment)
 {
     std::vector<int32_t>& w = m_font.outline;
     if (m_font.cursor >= w.size())
@@ -153,21 +153,21 @@ int SCharacter::nextOutlineSegment(const MATRIX* matrix, QuadCurve& segment)
         m_font.cursor = w.size();
         return kOutlineEnd;
     }
-    SPOINT from = m_font.current;
+    render::SPOINT from = m_font.current;
     switch (word) {
     case 1:
         m_font.current = readPoint(matrix);
         return kSegmentMove;
     case 2: {
-        SPOINT to = readPoint(matrix);
-        QuadCurve::setLine(segment, from, to);
+        render::SPOINT to = readPoint(matrix);
+        render::QuadCurve::setLine(segment, from, to);
         m_font.current = to;
         return kSegmentDrawn;
     }
     default: {
-        SPOINT control = readPoint(matrix);
-        SPOINT to = readPoint(matrix);
-        QuadCurve::setCurve(segment, from, control, to);
+        render::SPOINT control = readPoint(matrix);
+        render::SPOINT to = readPoint(matrix);
+        render::QuadCurve::setCurve(segment, from, control, to);
         m_font.current = to;
         return kSegmentDrawn;
     }

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace render { class SBitmapCore; }
+
 namespace coreplayer {
 
 class BitmapDataRef;
@@ -20,7 +22,6 @@ class CharacterMeshCache;
 class CorePlayer;
 class MeshResourceOwner;
 class NodeTimeline;
-class SBitmapCore;
 
 enum CharacterKind : int32_t {
     kCharShape = 0,
@@ -52,7 +53,7 @@ class GlyphSource {
 public:
     virtual ~GlyphSource() = default;
     virtual uint32_t glyphForCode(uint32_t code) = 0;
-    virtual bool loadOutline(uint32_t glyph, const MATRIX& transform, std::vector<int32_t>& words) = 0;
+    virtual bool loadOutline(uint32_t glyph, const render::MATRIX& transform, std::vector<int32_t>& words) = 0;
 };
 
 class SCharacter {
@@ -85,13 +86,13 @@ public:
     uint32_t glyphIndex(uint32_t code) const;
     // Loads a glyph's outline with y flipped; false (and no outline) without
     // a face or when the face cannot load it.
-    bool loadGlyphOutline(uint32_t glyph, const MATRIX& matrix);
+    bool loadGlyphOutline(uint32_t glyph, const render::MATRIX& matrix);
     // Sets the outline words directly (what loadGlyphOutline stores).
     void setOutline(std::vector<int32_t> words);
     // The next segment of the loaded outline, points in twips mapped through
     // 'matrix' when given: kSegmentMove, kSegmentDrawn (a line stored as a
     // curve with its midpoint as control, or a curve) or kOutlineEnd.
-    int nextOutlineSegment(const MATRIX* matrix, QuadCurve& segment);
+    int nextOutlineSegment(const render::MATRIX* matrix, render::QuadCurve& segment);
 
     // Releases the kind data (nothing once the player's content was aborted).
     void freeData(CorePlayer* player);
@@ -114,10 +115,10 @@ public:
         CorePlayer* player = nullptr;
         std::vector<int32_t> outline;
         size_t cursor = 0;
-        SPOINT current;
+        render::SPOINT current;
     };
     struct BitmapData {
-        SBitmapCore* core = nullptr;   // owned
+        render::SBitmapCore* core = nullptr;   // owned
     };
     struct ButtonData {
         uint8_t trackFlags = 0;
@@ -130,14 +131,14 @@ public:
         int32_t soundsLength = 0;
     };
 
-    SRECT bounds;
-    SRECT edgeBounds;
+    render::SRECT bounds;
+    render::SRECT edgeBounds;
     // Shapes and morph shapes: bit 0 the shape has scaling strokes, bit 1
     // non-scaling strokes.
     uint8_t strokeFlags = 0;
     // Morph shapes: bounds and edge bounds at the end (the start ones above).
-    SRECT morphEndBounds;
-    SRECT morphEndEdgeBounds;
+    render::SRECT morphEndBounds;
+    render::SRECT morphEndEdgeBounds;
     const uint8_t* scale9Record = nullptr;
     int32_t scale9Length = 0;
     SCharacter* next = nullptr;
@@ -161,7 +162,7 @@ public:
     const ButtonData& button() const { return m_button; }
 
 private:
-    SPOINT readPoint(const MATRIX* matrix);
+    render::SPOINT readPoint(const render::MATRIX* matrix);
 
     FontData m_font;
     std::unique_ptr<CharacterMeshCache> m_meshes;

@@ -20,7 +20,7 @@ bool DisplayContext::screenNeedsResize(int32_t width, int32_t height)
 {
     if (m_forceResize)
         return true;
-    LockablePixelStore* screen = getScreenSurface();
+    render::LockablePixelStore* screen = getScreenSurface();
     return !screen || screen->width() != width || screen->height() != height;
 }
 
@@ -40,7 +40,7 @@ int32_t DisplayContext::colorSpaceKindCode(int32_t kind, bool fullRange)
     return fullRange ? kind + 16 : kind;
 }
 
-void DisplayContext::setSecondaryCompositing(IGPUCompositing* source, int32_t value, const SRECT* rect)
+void DisplayContext::setSecondaryCompositing(render::IGPUCompositing* source, int32_t value, const render::SRECT* rect)
 {
     m_secondary.source = source;
     m_secondary.value = value;
@@ -60,7 +60,7 @@ Viewport DisplayContext::computeViewport(const ViewportRequest& request)
     Viewport v;
     // Windowed: the screen surface, whole.
     if (!request.fullScreen) {
-        LockablePixelStore* screen = getScreenSurface();
+        render::LockablePixelStore* screen = getScreenSurface();
         v.width = screen ? screen->width() : 0;
         v.height = screen ? screen->height() : 0;
         v.content = v.viewport = { 0, v.width, 0, v.height };
@@ -83,22 +83,22 @@ Viewport DisplayContext::computeViewport(const ViewportRequest& request)
         v.viewport = { 0, w, 0, h };
         return v;
     }
-    SRECT strips[2];
+    render::SRECT strips[2];
     if (float(w) / float(sw) >= float(h) / float(sh)) {
-        int32_t width = roundToInt(float(sw) * float(h) / float(sh));
+        int32_t width = render::roundToInt(float(sw) * float(h) / float(sh));
         int32_t left = (w - width) / 2;
         v.viewport = { left, left + width, 0, h };
         strips[0] = { 0, left, 0, h };
         strips[1] = { left + width, w, 0, h };
     } else {
-        int32_t height = roundToInt(float(sh) * float(w) / float(sw));
+        int32_t height = render::roundToInt(float(sh) * float(w) / float(sw));
         int32_t top = (h - height) / 2;
         v.viewport = { 0, w, top, top + height };
         strips[0] = { 0, w, 0, top };
         strips[1] = { 0, w, top + height, h };
     }
     // Strips without area are not counted.
-    for (const SRECT& s : strips) {
+    for (const render::SRECT& s : strips) {
         if (s.xmax > s.xmin && s.ymax > s.ymin)
             v.bars[v.barCount++] = s;
     }

@@ -14,12 +14,11 @@
 #include <memory>
 #include <string>
 
+namespace render { class GpuDisplayRenderer; class IGPUCompositing; class LockablePixelStore; }
+
 namespace coreplayer {
 
 class DisplayGPULock;
-class GpuDisplayRenderer;
-class IGPUCompositing;
-class LockablePixelStore;
 class View;
 
 enum class DisplayContextKind : int32_t { Software = 0, Direct = 1, Gpu = 2 };
@@ -31,13 +30,13 @@ struct ViewportRequest {
     int32_t stageWidth = 0;
     int32_t stageHeight = 0;
     // The full-screen source rectangle, when the player has one.
-    const SRECT* sourceRect = nullptr;
+    const render::SRECT* sourceRect = nullptr;
 };
 
 struct Viewport {
-    SRECT content;
-    SRECT viewport;
-    SRECT bars[2];
+    render::SRECT content;
+    render::SRECT viewport;
+    render::SRECT bars[2];
     int32_t width = 0;
     int32_t height = 0;
     // 0 to 2.
@@ -57,7 +56,7 @@ public:
     DisplayContext(const DisplayContext&) = delete;
     DisplayContext& operator=(const DisplayContext&) = delete;
 
-    virtual LockablePixelStore* getScreenSurface() = 0;
+    virtual render::LockablePixelStore* getScreenSurface() = 0;
     virtual DisplayContextKind kind() const = 0;
     // True while force resize is set or the screen store's size differs.
     virtual bool screenNeedsResize(int32_t width, int32_t height);
@@ -73,11 +72,11 @@ public:
     // When false the view invalidates the whole display list before each redraw.
     virtual bool keepsFrame() { return true; }
     virtual void setKeepsFrame(bool keeps) { }
-    virtual LockablePixelStore* createSurface(int32_t width, int32_t height, int32_t format, int32_t flags) = 0;
-    virtual LockablePixelStore* createGpuSurface(int32_t width, int32_t height, int32_t format, int32_t flags) { return nullptr; }
-    virtual GpuDisplayRenderer* getGpuRenderer() { return nullptr; }
+    virtual render::LockablePixelStore* createSurface(int32_t width, int32_t height, int32_t format, int32_t flags) = 0;
+    virtual render::LockablePixelStore* createGpuSurface(int32_t width, int32_t height, int32_t format, int32_t flags) { return nullptr; }
+    virtual render::GpuDisplayRenderer* getGpuRenderer() { return nullptr; }
     virtual bool hasGpuRenderer() { return false; }
-    virtual GpuDisplayRenderer* gpuRendererIfCreated() { return nullptr; }
+    virtual render::GpuDisplayRenderer* gpuRendererIfCreated() { return nullptr; }
     virtual int32_t createVideoPlane() { return 0; }
     // A software video plane of the context's own, or null.
     virtual std::unique_ptr<VideoPlane> createSoftwareVideoPlane() { return nullptr; }
@@ -99,22 +98,22 @@ public:
     // Kind + 16 for a full-range kind 0..3, the kind without; 5 otherwise.
     static int32_t colorSpaceKindCode(int32_t kind, bool fullRange);
 
-    void setSecondaryCompositing(IGPUCompositing* source, int32_t value, const SRECT* rect);
+    void setSecondaryCompositing(render::IGPUCompositing* source, int32_t value, const render::SRECT* rect);
     void setScreenFlags(bool forceResize, bool forceRecreate);
 
     View* view() const { return m_view; }
     DisplayGPULock& lock() const { return *m_lock; }
     bool forceResize() const { return m_forceResize; }
     bool forceRecreate() const { return m_forceRecreate; }
-    IGPUCompositing* secondaryCompositing() const { return m_secondary.source; }
-    const SRECT& secondaryRect() const { return m_secondary.rect; }
+    render::IGPUCompositing* secondaryCompositing() const { return m_secondary.source; }
+    const render::SRECT& secondaryRect() const { return m_secondary.rect; }
     int32_t secondaryValue() const { return m_secondary.value; }
     bool secondaryHasRect() const { return m_secondary.hasRect; }
 
 private:
     struct Compositing {
-        IGPUCompositing* source = nullptr;
-        SRECT rect;
+        render::IGPUCompositing* source = nullptr;
+        render::SRECT rect;
         int32_t value = 0;
         bool hasRect = false;
     };

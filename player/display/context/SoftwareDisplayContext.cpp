@@ -16,17 +16,17 @@ SoftwareDisplayContext::SoftwareDisplayContext(View* view, base::SpinLock& globa
 
 SoftwareDisplayContext::~SoftwareDisplayContext() = default;
 
-LockablePixelStore* SoftwareDisplayContext::getScreenSurface() { return m_screen.get(); }
+render::LockablePixelStore* SoftwareDisplayContext::getScreenSurface() { return m_screen.get(); }
 
 bool SoftwareDisplayContext::resizeScreen(int32_t width, int32_t height)
 {
     // The old store goes first: two screens of memory are never held.
-    const int32_t format = m_screen ? m_screen->format() : kStoreArgbOpaque;
+    const int32_t format = m_screen ? m_screen->format() : render::kStoreArgbOpaque;
     m_screen.reset();
     if (m_maker)
         m_screen = m_maker(m_globalsLock, width, height, format);
     else
-        m_screen = std::make_unique<CpuPixelStore>(m_globalsLock, width, height, format);
+        m_screen = std::make_unique<render::CpuPixelStore>(m_globalsLock, width, height, format);
     return m_screen && m_screen->isValid();
 }
 
@@ -41,13 +41,13 @@ void SoftwareDisplayContext::present()
     m_screen->unlock(true);
 }
 
-LockablePixelStore* SoftwareDisplayContext::createSurface(int32_t width, int32_t height, int32_t format, int32_t flags)
+render::LockablePixelStore* SoftwareDisplayContext::createSurface(int32_t width, int32_t height, int32_t format, int32_t flags)
 {
     // A store in plain memory only where CPU memory is allowed; any other
     // request (a GPU-only one too) gets null before anything is allocated.
     if (!(flags & kSurfaceCpuAllowed) || (flags & kSurfaceGpuOnly))
         return nullptr;
-    auto store = std::make_unique<CpuPixelStore>(m_globalsLock, width, height, format);
+    auto store = std::make_unique<render::CpuPixelStore>(m_globalsLock, width, height, format);
     return store->isValid() ? store.release() : nullptr;
 }
 

@@ -21,10 +21,10 @@ class SoftwareDisplayContext : public DisplayContext {
 public:
     // Called by present with the screen store locked for reading (the
     // unlock after it asks for no write-back or upload).
-    using Presenter = std::function<void(const LockablePixelStore& screen, const uint8_t* pixels)>;
+    using Presenter = std::function<void(const render::LockablePixelStore& screen, const uint8_t* pixels)>;
     // A screen store of the size and format with its pixels, or null.
     using ScreenStoreMaker =
-        std::function<std::unique_ptr<LockablePixelStore>(base::SpinLock& globalsLock, int32_t width, int32_t height, int32_t format)>;
+        std::function<std::unique_ptr<render::LockablePixelStore>(base::SpinLock& globalsLock, int32_t width, int32_t height, int32_t format)>;
 
     // 'globalsLock' is the process globals' pixel-store lock; no 'maker':
     // CPU stores.
@@ -34,20 +34,20 @@ public:
 
     void setPresenter(Presenter presenter) { m_presenter = std::move(presenter); }
 
-    LockablePixelStore* getScreenSurface() override;
+    render::LockablePixelStore* getScreenSurface() override;
     DisplayContextKind kind() const override { return DisplayContextKind::Software; }
     bool resizeScreen(int32_t width, int32_t height) override;
     void present() override;
     // A CPU store only when 'flags' allow CPU memory (0x100) and do not ask
     // for the GPU alone; null otherwise, and when the store has no pixels.
-    LockablePixelStore* createSurface(int32_t width, int32_t height, int32_t format, int32_t flags) override;
+    render::LockablePixelStore* createSurface(int32_t width, int32_t height, int32_t format, int32_t flags) override;
 
     int32_t presentCount() const { return m_presentCount; }
 
 private:
     base::SpinLock& m_globalsLock;
     ScreenStoreMaker m_maker;
-    std::unique_ptr<LockablePixelStore> m_screen;
+    std::unique_ptr<render::LockablePixelStore> m_screen;
     Presenter m_presenter;
     int32_t m_presentCount = 0;
 };

@@ -27,13 +27,13 @@ DrawingShape::~DrawingShape()
     reset();
 }
 
-RColor* DrawingOutput::newColor()
+render::RColor* DrawingOutput::newColor()
 {
-    void* memory = ::operator new(sizeof(RColor), std::nothrow);
+    void* memory = ::operator new(sizeof(render::RColor), std::nothrow);
     if (!memory)
         return nullptr;
-    std::memset(memory, 0, sizeof(RColor));
-    RColor* c = RColor::create(memory, false);
+    std::memset(memory, 0, sizeof(render::RColor));
+    render::RColor* c = render::RColor::create(memory, false);
     c->layerOrder = counter++;
     c->next = colors;
     colors = c;
@@ -42,8 +42,8 @@ RColor* DrawingOutput::newColor()
 
 void DrawingShape::reset()
 {
-    for (RColor* c = colors; c;) {
-        RColor* next = c->next;
+    for (render::RColor* c = colors; c;) {
+        render::RColor* next = c->next;
         delete c;
         c = next;
     }
@@ -53,30 +53,30 @@ void DrawingShape::reset()
     pool.reset();
 }
 
-int32_t deviceStrokeWidth(int32_t width, uint16_t flags, const MATRIX& matrix, int32_t antialias, bool readBack)
+int32_t deviceStrokeWidth(int32_t width, uint16_t flags, const render::MATRIX& matrix, int32_t antialias, bool readBack)
 {
     const uint16_t mode = readBack ? 0 : (flags & Style::kScaleMask);
     if (mode == Style::kScaleNormal)
-        return MATRIX::transformLength(matrix, width);
+        return render::MATRIX::transformLength(matrix, width);
     int32_t w;
     if (mode == Style::kScaleNone) {
         w = int32_t(int64_t(width) * antialias / 20);
     } else {
-        SPOINT v;
-        MATRIX::deltaTransformPoint(matrix, { width, width }, v);
+        render::SPOINT v;
+        render::MATRIX::deltaTransformPoint(matrix, { width, width }, v);
         w = mode == Style::kScaleHorizontal ? v.y : v.x;
     }
     return w <= 0 ? 1 : w;
 }
 
-SRECT edgeBounds(const REdge* edges)
+render::SRECT edgeBounds(const render::REdge* edges)
 {
-    SRECT r;
-    for (const REdge* e = edges; e; e = e->next) {
-        SRECT::unionPoint(r, e->anchor1);
-        SRECT::unionPoint(r, e->anchor2);
+    render::SRECT r;
+    for (const render::REdge* e = edges; e; e = e->next) {
+        render::SRECT::unionPoint(r, e->anchor1);
+        render::SRECT::unionPoint(r, e->anchor2);
         if (!e->isLine)
-            SRECT::unionPoint(r, e->control);
+            render::SRECT::unionPoint(r, e->control);
     }
     return r;
 }
@@ -94,33 +94,33 @@ public:
         , m_fill(out.pool, build.host, &build.display)
         , m_stroker(out.pool, build.host, &build.display, 0, 0)
     {
-        m_fill.fillRule = REdge::kRuleEvenOdd;
-        m_stroker.fillRule = REdge::kRuleNonZero;
-        MATRIX::transformPoint(build.matrix, { 0, 0 }, m_device);
+        m_fill.fillRule = render::REdge::kRuleEvenOdd;
+        m_stroker.fillRule = render::REdge::kRuleNonZero;
+        render::MATRIX::transformPoint(build.matrix, { 0, 0 }, m_device);
         m_deviceStart = m_device;
     }
 
     void run();
 
 private:
-    SPOINT toDevice(const SPOINT& p) const
+    render::SPOINT toDevice(const render::SPOINT& p) const
     {
-        SPOINT out;
-        MATRIX::transformPoint(m_build.matrix, p, out);
+        render::SPOINT out;
+        render::MATRIX::transformPoint(m_build.matrix, p, out);
         return out;
     }
     int32_t antialias() const { return std::max(1, m_build.display.antialias); }
-    RColor* sourceFor(const Command& fill);
-    void setGradientMatrix(RColor& source, const MATRIX& fillMatrix);
-    void finishSource(RColor& source);
-    RColor* lineColour();
+    render::RColor* sourceFor(const Command& fill);
+    void setGradientMatrix(render::RColor& source, const render::MATRIX& fillMatrix);
+    void finishSource(render::RColor& source);
+    render::RColor* lineColour();
     void path(const Command& c);
     void triangles(const Command& c);
     // The bitmap of the fill mapped onto one triangle by its texture coordinates.
-    RColor* textureSource(const FloatPoint (&device)[3], const float* const (&uvt)[3], int32_t stride);
-    void segment(const QuadCurve& deviceSegment, const SPOINT& end, const SPOINT& deviceEnd, bool advance);
-    void line(const SPOINT& to, bool advance);
-    void curve(const SPOINT& control, const SPOINT& to);
+    render::RColor* textureSource(const render::FloatPoint (&device)[3], const float* const (&uvt)[3], int32_t stride);
+    void segment(const render::QuadCurve& deviceSegment, const render::SPOINT& end, const render::SPOINT& deviceEnd, bool advance);
+    void line(const render::SPOINT& to, bool advance);
+    void curve(const render::SPOINT& control, const render::SPOINT& to);
     void cubic(const Command& c);
     void closeFill();
     void endStroke();
@@ -129,12 +129,12 @@ private:
     const DrawingList& m_list;
     const DrawingBuild& m_build;
     DrawingOutput m_out;
-    EdgeBuilder m_fill;
-    Stroker m_stroker;
-    RColor* m_fillSource = nullptr;
+    render::EdgeBuilder m_fill;
+    render::Stroker m_stroker;
+    render::RColor* m_fillSource = nullptr;
     Command m_fillCommand;
-    RColor* m_pathFill = nullptr;
-    RColor* m_pathLine = nullptr;
+    render::RColor* m_pathFill = nullptr;
+    render::RColor* m_pathLine = nullptr;
     bool m_strokeActive = false;
     bool m_strokeBegun = false;
     int32_t m_strokeWidth = 0;
@@ -142,108 +142,108 @@ private:
     uint16_t m_strokeAlpha = 0;
     const Command* m_lineFill = nullptr;
     Command m_lineFillCommand;
-    SPOINT m_pen;           // list twips
-    SPOINT m_device;        // device sub-samples
-    SPOINT m_deviceStart;
+    render::SPOINT m_pen;           // list twips
+    render::SPOINT m_device;        // device sub-samples
+    render::SPOINT m_deviceStart;
 };
 
-void EdgeWalk::finishSource(RColor& source)
+void EdgeWalk::finishSource(render::RColor& source)
 {
     // Sources are built for a context with a target; otherwise they only
     // record the context and are built when painted.
-    if (RasterContext* context = m_build.context) {
+    if (render::RasterContext* context = m_build.context) {
         if (m_build.hitTestOnly || !context->target().store)
             source.context = context;
         else
-            RColor::buildCache(source, context);
+            render::RColor::buildCache(source, context);
     }
 }
 
-void EdgeWalk::setGradientMatrix(RColor& source, const MATRIX& fillMatrix)
+void EdgeWalk::setGradientMatrix(render::RColor& source, const render::MATRIX& fillMatrix)
 {
-    auto& data = *static_cast<GradientData*>(source.kindData);
-    const int32_t factor = data.spread() == GradientData::kSpreadPad ? 256 : 255;
-    MATRIX g = fillMatrix;
+    auto& data = *static_cast<render::GradientData*>(source.kindData);
+    const int32_t factor = data.spread() == render::GradientData::kSpreadPad ? 256 : 255;
+    render::MATRIX g = fillMatrix;
     g.tx = int32_t(int64_t(g.tx) * factor);
     g.ty = int32_t(int64_t(g.ty) * factor);
-    MATRIX d = m_build.matrix;
+    render::MATRIX d = m_build.matrix;
     d.tx = int32_t(int64_t(d.tx) * 256);
     d.ty = int32_t(int64_t(d.ty) * 256);
-    MATRIX product;
-    MATRIX::concat(g, d, product);
+    render::MATRIX product;
+    render::MATRIX::concat(g, d, product);
     if (m_build.context)
         m_build.context->unscaleMatrixInPlace(product);
-    MATRIX inverse;
-    if (!MATRIX::invert(product, inverse, m_build.floatPlayer)) {
+    render::MATRIX inverse;
+    if (!render::MATRIX::invert(product, inverse, m_build.floatPlayer)) {
         // Degenerate gradients are drawn as if nearly flat.
-        if (data.type == GradientData::kLinear && MATRIX::getD(product) == 0) {
-            MATRIX::setD(product, 1.0);
-        } else if (data.type != GradientData::kLinear && MATRIX::getB(product) == 0 && MATRIX::getC(product) == 0) {
-            if (MATRIX::getA(product) == 0)
-                MATRIX::setA(product, 1e-6);
-            if (MATRIX::getD(product) == 0)
-                MATRIX::setD(product, 1e-6);
+        if (data.type == render::GradientData::kLinear && render::MATRIX::getD(product) == 0) {
+            render::MATRIX::setD(product, 1.0);
+        } else if (data.type != render::GradientData::kLinear && render::MATRIX::getB(product) == 0 && render::MATRIX::getC(product) == 0) {
+            if (render::MATRIX::getA(product) == 0)
+                render::MATRIX::setA(product, 1e-6);
+            if (render::MATRIX::getD(product) == 0)
+                render::MATRIX::setD(product, 1e-6);
         }
-        if (!MATRIX::invert(product, inverse, m_build.floatPlayer))
+        if (!render::MATRIX::invert(product, inverse, m_build.floatPlayer))
             return;
     }
-    MATRIX::toFixed(inverse);
-    inverse.type = MATRIX::kFixedInverse;
+    render::MATRIX::toFixed(inverse);
+    inverse.type = render::MATRIX::kFixedInverse;
     data.inverse = inverse;
 }
 
-RColor* EdgeWalk::sourceFor(const Command& c)
+render::RColor* EdgeWalk::sourceFor(const Command& c)
 {
-    RColor* source = m_out.newColor();
+    render::RColor* source = m_out.newColor();
     if (!source)
         return nullptr;
-    const ColorTransform* ct = &m_build.colorTransform;
+    const render::ColorTransform* ct = &m_build.colorTransform;
     switch (c.kind()) {
     case kSolidFill: {
         const uint32_t rgb = c.word(Offset::kSolidColor);
-        RColor::setupSolid(*source, ct, int32_t((rgb >> 16) & 0xff), int32_t((rgb >> 8) & 0xff), int32_t(rgb & 0xff),
+        render::RColor::setupSolid(*source, ct, int32_t((rgb >> 16) & 0xff), int32_t((rgb >> 8) & 0xff), int32_t(rgb & 0xff),
             c.half(Offset::kSolidAlpha) / 100);
         break;
     }
     case kGradientFill: {
-        const MATRIX* m = m_list.matrixRecord(c.word(Offset::kFillMatrix));
-        const GradientRecord* g = m_list.gradientRecord(c.word(Offset::kGradientRecord));
+        const render::MATRIX* m = m_list.matrixRecord(c.word(Offset::kFillMatrix));
+        const render::GradientRecord* g = m_list.gradientRecord(c.word(Offset::kGradientRecord));
         if (!m || !g)
             return source;
         const uint32_t options = c.word(Offset::kGradientOptions);
         uint8_t flags = (options & GradientOptions::kLinearRgb) ? 1 : 0;
         if (options & GradientOptions::kReflect)
-            flags |= GradientData::kSpreadReflect;
+            flags |= render::GradientData::kSpreadReflect;
         else if (options & GradientOptions::kRepeat)
-            flags |= GradientData::kSpreadRepeat;
+            flags |= render::GradientData::kSpreadRepeat;
         else
             flags |= kGradientPad;
-        setupGradient(*source, ct, c.half(Offset::kGradientKind) == 1, flags, GradientOptions::focal(options), *m, *g);
-        if (source->kind == ColorKind::Gradient)
+        render::setupGradient(*source, ct, c.half(Offset::kGradientKind) == 1, flags, GradientOptions::focal(options), *m, *g);
+        if (source->kind == render::ColorKind::Gradient)
             setGradientMatrix(*source, *m);
         break;
     }
     case kBitmapFill: {
-        const MATRIX* m = m_list.matrixRecord(c.word(Offset::kFillMatrix));
+        const render::MATRIX* m = m_list.matrixRecord(c.word(Offset::kFillMatrix));
         BitmapDataRef* ref = m_list.bitmapRecord(c.word(Offset::kBitmapRef));
-        SBitmapCore* core = ref ? ref->bitmap() : nullptr;
-        setupBitmap(*source, ct, core, m ? *m : MATRIX(), c.byte(Offset::kBitmapClamp), c.byte(Offset::kBitmapSmooth));
-        if (source->kind == ColorKind::Bitmap) {
-            BitmapFillData& data = bitmapDataOf(*source);
-            computeBitmapFillMatrix(m_build.matrix, m ? *m : MATRIX(), antialias(), data.inverse, m_build.floatPlayer);
-            data.inverse.type = MATRIX::kFixedInverse;
+        render::SBitmapCore* core = ref ? ref->bitmap() : nullptr;
+        render::setupBitmap(*source, ct, core, m ? *m : render::MATRIX(), c.byte(Offset::kBitmapClamp), c.byte(Offset::kBitmapSmooth));
+        if (source->kind == render::ColorKind::Bitmap) {
+            render::BitmapFillData& data = render::bitmapDataOf(*source);
+            computeBitmapFillMatrix(m_build.matrix, m ? *m : render::MATRIX(), antialias(), data.inverse, m_build.floatPlayer);
+            data.inverse.type = render::MATRIX::kFixedInverse;
             source->seeThrough = 1;
         }
         break;
     }
     default: {
         // A shader fill maps its pixels to twips as a bitmap fill does.
-        const MATRIX* m = m_list.matrixRecord(c.word(Offset::kFillMatrix));
+        const render::MATRIX* m = m_list.matrixRecord(c.word(Offset::kFillMatrix));
         DrawingShader* shader = c.kind() == kShaderFill ? m_list.shaderRecord(c.word(Offset::kShader)) : nullptr;
-        RColor::setupShader(*source, ct, m ? *m : MATRIX(), shader ? shader->fillInstance() : nullptr);
-        ShaderRecord& record = *static_cast<ShaderRecord*>(source->kindData);
-        computeBitmapFillMatrix(m_build.matrix, m ? *m : MATRIX(), antialias(), record.inverse, m_build.floatPlayer);
-        record.inverse.type = MATRIX::kFixedInverse;
+        render::RColor::setupShader(*source, ct, m ? *m : render::MATRIX(), shader ? shader->fillInstance() : nullptr);
+        render::ShaderRecord& record = *static_cast<render::ShaderRecord*>(source->kindData);
+        computeBitmapFillMatrix(m_build.matrix, m ? *m : render::MATRIX(), antialias(), record.inverse, m_build.floatPlayer);
+        record.inverse.type = render::MATRIX::kFixedInverse;
         break;
     }
     }
@@ -251,7 +251,7 @@ RColor* EdgeWalk::sourceFor(const Command& c)
     return source;
 }
 
-void EdgeWalk::segment(const QuadCurve& q, const SPOINT& end, const SPOINT& deviceEnd, bool advance)
+void EdgeWalk::segment(const render::QuadCurve& q, const render::SPOINT& end, const render::SPOINT& deviceEnd, bool advance)
 {
     if (m_strokeActive) {
         if (!m_strokeBegun) {
@@ -269,13 +269,13 @@ void EdgeWalk::segment(const QuadCurve& q, const SPOINT& end, const SPOINT& devi
     }
 }
 
-RColor* EdgeWalk::lineColour()
+render::RColor* EdgeWalk::lineColour()
 {
     if (m_lineFill)
         return sourceFor(*m_lineFill);
-    RColor* colour = m_out.newColor();
+    render::RColor* colour = m_out.newColor();
     if (colour) {
-        RColor::setupSolid(*colour, &m_build.colorTransform, int32_t((m_strokeColor >> 16) & 0xff),
+        render::RColor::setupSolid(*colour, &m_build.colorTransform, int32_t((m_strokeColor >> 16) & 0xff),
             int32_t((m_strokeColor >> 8) & 0xff), int32_t(m_strokeColor & 0xff), m_strokeAlpha / 100);
         finishSource(*colour);
     }
@@ -284,10 +284,10 @@ RColor* EdgeWalk::lineColour()
 
 void EdgeWalk::path(const Command& c)
 {
-    const GraphicsPathBuffer* buffer = m_list.pathBuffer();
+    const render::GraphicsPathBuffer* buffer = m_list.pathBuffer();
     if (!buffer || m_build.strokeBoundsPass)
         return;
-    const PathEntry entry = DrawingList::pathEntry(c);
+    const render::PathEntry entry = DrawingList::pathEntry(c);
     endStroke();
     // Consecutive paths of one winding fill as one shape; any other path
     // gets colour sources of its own.
@@ -296,31 +296,31 @@ void EdgeWalk::path(const Command& c)
         m_pathLine = m_strokeActive ? lineColour() : nullptr;
     }
     m_fill.leftColor = m_pathFill;
-    m_fill.fillRule = entry.winding == 2 ? REdge::kRuleNonZero : REdge::kRuleEvenOdd;
+    m_fill.fillRule = entry.winding == 2 ? render::REdge::kRuleNonZero : render::REdge::kRuleEvenOdd;
     m_stroker.leftColor = m_pathLine;
     const int32_t version = m_list.owner() ? m_list.owner()->movieVersion() : DrawingListOwner::kNoTimelineVersion;
     buffer->buildPathEdges(entry, version, m_build.matrix, antialias(), m_strokeWidth, m_pathFill ? &m_fill : nullptr,
         m_strokeActive ? &m_stroker : nullptr, m_pen);
     m_fill.leftColor = m_fillSource;
-    m_fill.fillRule = REdge::kRuleEvenOdd;
+    m_fill.fillRule = render::REdge::kRuleEvenOdd;
     m_device = m_deviceStart = toDevice(m_pen);
 }
 
-RColor* EdgeWalk::textureSource(const FloatPoint (&device)[3], const float* const (&uvt)[3], int32_t stride)
+render::RColor* EdgeWalk::textureSource(const render::FloatPoint (&device)[3], const float* const (&uvt)[3], int32_t stride)
 {
     BitmapDataRef* ref = m_list.bitmapRecord(m_fillCommand.word(Offset::kBitmapRef));
-    SBitmapCore* bitmap = ref ? ref->bitmap() : nullptr;
+    render::SBitmapCore* bitmap = ref ? ref->bitmap() : nullptr;
     if (!bitmap || bitmap->width() == 0 || bitmap->height() == 0)
         return nullptr;
-    RColor* source = m_out.newColor();
+    render::RColor* source = m_out.newColor();
     if (!source)
         return nullptr;
-    RColor::setKind(*source, ColorKind::TriangleBitmap);
-    TriangleBitmapData& d = triangleDataOf(*source);
+    render::RColor::setKind(*source, render::ColorKind::TriangleBitmap);
+    render::TriangleBitmapData& d = render::triangleDataOf(*source);
     const bool clipped = m_fillCommand.byte(Offset::kBitmapClamp) != 0;
     d.bitmap = bitmap;
-    d.style = uint8_t(BitmapFillData::kStyleBase | (clipped ? BitmapFillData::kClipped : 0)
-        | (m_fillCommand.byte(Offset::kBitmapSmooth) ? 0 : BitmapFillData::kNotSmoothed));
+    d.style = uint8_t(render::BitmapFillData::kStyleBase | (clipped ? render::BitmapFillData::kClipped : 0)
+        | (m_fillCommand.byte(Offset::kBitmapSmooth) ? 0 : render::BitmapFillData::kNotSmoothed));
     d.transform = m_build.colorTransform;
     d.antialias = uint8_t(antialias());
     source->seeThrough = 1;
@@ -365,16 +365,16 @@ RColor* EdgeWalk::textureSource(const FloatPoint (&device)[3], const float* cons
 
 void EdgeWalk::triangles(const Command& c)
 {
-    const GraphicsPathBuffer* buffer = m_list.pathBuffer();
+    const render::GraphicsPathBuffer* buffer = m_list.pathBuffer();
     if (!buffer || m_build.strokeBoundsPass)
         return;
     endStroke();
     // Each drawn triangle takes a source of its own from the fill.
-    class Sources final : public TriangleSources {
+    class Sources final : public render::TriangleSources {
     public:
         explicit Sources(EdgeWalk& walk) : m_walk(walk) { }
         bool bitmapFill() const override { return m_walk.m_fillCommand.kind() == kBitmapFill; }
-        RColor* next(const FloatPoint (&p)[3], const float* const (&uvt)[3], int32_t stride) override
+        render::RColor* next(const render::FloatPoint (&p)[3], const float* const (&uvt)[3], int32_t stride) override
         {
             return stride ? m_walk.textureSource(p, uvt, stride) : m_walk.sourceFor(m_walk.m_fillCommand);
         }
@@ -388,19 +388,19 @@ void EdgeWalk::triangles(const Command& c)
         m_strokeActive ? &m_stroker : nullptr, &sources);
 }
 
-void EdgeWalk::line(const SPOINT& to, bool advance)
+void EdgeWalk::line(const render::SPOINT& to, bool advance)
 {
-    const SPOINT d = toDevice(to);
-    QuadCurve q;
-    QuadCurve::setLine(q, m_device, d);
+    const render::SPOINT d = toDevice(to);
+    render::QuadCurve q;
+    render::QuadCurve::setLine(q, m_device, d);
     segment(q, to, d, advance);
 }
 
-void EdgeWalk::curve(const SPOINT& control, const SPOINT& to)
+void EdgeWalk::curve(const render::SPOINT& control, const render::SPOINT& to)
 {
-    const SPOINT d = toDevice(to);
-    QuadCurve q;
-    QuadCurve::setCurve(q, m_device, toDevice(control), d);
+    const render::SPOINT d = toDevice(to);
+    render::QuadCurve q;
+    render::QuadCurve::setCurve(q, m_device, toDevice(control), d);
     segment(q, to, d, true);
 }
 
@@ -408,12 +408,12 @@ void EdgeWalk::cubic(const Command& c)
 {
     const float points[8] = { float(m_pen.x), float(m_pen.y), float(c.coordinate(4)), float(c.coordinate(8)),
         float(c.coordinate(12)), float(c.coordinate(16)), float(c.coordinate(20)), float(c.coordinate(24)) };
-    CubicQuads quads;
-    resetCubicQuads(quads, m_build.matrix);
-    cubicToQuads(points, 0, float(antialias()), quads);
+    render::CubicQuads quads;
+    render::resetCubicQuads(quads, m_build.matrix);
+    render::cubicToQuads(points, 0, float(antialias()), quads);
     for (int32_t i = 0; i < quads.pieces(); ++i) {
-        const FloatPoint& q = quads.control(i);
-        const FloatPoint& e = quads.end(i);
+        const render::FloatPoint& q = quads.control(i);
+        const render::FloatPoint& e = quads.end(i);
         curve({ int32_t(std::lround(q.x)), int32_t(std::lround(q.y)) },
             { int32_t(std::lround(e.x)), int32_t(std::lround(e.y)) });
     }
@@ -424,8 +424,8 @@ void EdgeWalk::cubic(const Command& c)
 void EdgeWalk::closeFill()
 {
     if (m_fillSource && !m_build.strokesOnly && m_device != m_deviceStart) {
-        QuadCurve q;
-        QuadCurve::setLine(q, m_device, m_deviceStart);
+        render::QuadCurve q;
+        render::QuadCurve::setLine(q, m_device, m_deviceStart);
         m_fill.addCurve(q);
     }
 }
@@ -524,12 +524,12 @@ void EdgeWalk::run()
     closeFill();
     endStroke();
     // Strokes end up first, then fills, then what the output held.
-    REdge* strokes = m_stroker.edges();
-    REdge* fills = m_fill.edges();
-    for (REdge* chain : { fills, strokes }) {
+    render::REdge* strokes = m_stroker.edges();
+    render::REdge* fills = m_fill.edges();
+    for (render::REdge* chain : { fills, strokes }) {
         if (!chain)
             continue;
-        REdge* tail = chain;
+        render::REdge* tail = chain;
         while (tail->next)
             tail = tail->next;
         tail->next = m_out.edges;
@@ -556,13 +556,13 @@ void updateExactBounds(DrawingList& list)
         return;
     list.clearNeedsExactPass();
     DrawingBuild build;
-    MATRIX::setIdentity(build.matrix, true);
+    render::MATRIX::setIdentity(build.matrix, true);
     build.strokeBoundsPass = list.owner() && versions::exactPassBoundsStrokes(list.owner()->movieVersion());
     build.strokesOnly = true;
     DrawingShape shape;
     buildDrawingEdges(list, build, shape);
-    SRECT bounds = edgeBounds(shape.edges);
-    SRECT::unionRect(bounds, bounds, list.fillBounds());
+    render::SRECT bounds = edgeBounds(shape.edges);
+    render::SRECT::unionRect(bounds, bounds, list.fillBounds());
     if (!bounds.isEmpty())
         list.setStrokeBounds(bounds);
 }

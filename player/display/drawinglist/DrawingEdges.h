@@ -14,27 +14,30 @@
 
 #include <cstdint>
 
-namespace coreplayer {
-
-class DrawingList;
+namespace render {
 class RColor;
 class RasterContext;
 class RasterHost;
-class SObject;
 class Stroker;
 struct REdge;
+}
+
+namespace coreplayer {
+
+class DrawingList;
+class SObject;
 
 // Where a build puts its edges and colour sources: edges in 'pool',
 // sources at the head of 'colors' (heap objects, deleted by whoever owns
 // the chain), numbered by 'counter'.
 struct DrawingOutput {
-    RasterPool& pool;
-    REdge*& edges;
-    RColor*& colors;
+    render::RasterPool& pool;
+    render::REdge*& edges;
+    render::RColor*& colors;
     int32_t& counter;
 
     // A new source at the head of the chain; null when memory fails.
-    RColor* newColor();
+    render::RColor* newColor();
 };
 
 // Edges and colour sources of one build, and the memory they live in.
@@ -48,18 +51,18 @@ public:
     DrawingOutput output() { return { pool, edges, colors, colorCounter }; }
     void reset();
 
-    REdge* edges = nullptr;
-    RColor* colors = nullptr;
+    render::REdge* edges = nullptr;
+    render::RColor* colors = nullptr;
     int32_t colorCounter = 0;
-    RasterPool pool;
+    render::RasterPool pool;
 };
 
 struct DrawingBuild {
-    MATRIX matrix;                  // list twips to device sub-samples
-    ColorTransform colorTransform;
-    RasterContext* context = nullptr;   // sources are built against it when set
-    const RasterHost* host = nullptr;
-    EdgeDisplayState display;       // its anti-alias size is the context's
+    render::MATRIX matrix;                  // list twips to device sub-samples
+    render::ColorTransform colorTransform;
+    render::RasterContext* context = nullptr;   // sources are built against it when set
+    const render::RasterHost* host = nullptr;
+    render::EdgeDisplayState display;       // its anti-alias size is the context's
     bool floatPlayer = true;
     bool hitTestOnly = false;
     // The exact-bounds pass of old content: cubics, paths and triangles
@@ -71,7 +74,7 @@ struct DrawingBuild {
 };
 
 // The device width of a line style's stroke.
-int32_t deviceStrokeWidth(int32_t width, uint16_t flags, const MATRIX& matrix, int32_t antialias, bool readBack);
+int32_t deviceStrokeWidth(int32_t width, uint16_t flags, const render::MATRIX& matrix, int32_t antialias, bool readBack);
 
 // Builds 'list' into 'out': its edges go in front of those already there.
 void buildDrawingEdges(const DrawingList& list, const DrawingBuild& build, DrawingOutput out);
@@ -79,7 +82,7 @@ void buildDrawingEdges(const DrawingList& list, const DrawingBuild& build, Drawi
 void buildDrawingEdges(const DrawingList& list, const DrawingBuild& build, DrawingShape& out);
 
 // The box of every edge built, or empty.
-SRECT edgeBounds(const REdge* edges);
+render::SRECT edgeBounds(const render::REdge* edges);
 
 // Runs the exact bounds pass when the list asks for it: the stroke edges
 // under the identity with the fill bounds; a non-empty result replaces the

@@ -18,11 +18,11 @@ constexpr float kCubicTolerance = 4;
 constexpr float kCubicErrorScale = 0.2f;
 constexpr float kMaxFocal = 0.9765625f;
 
-MATRIX floatCopy(const MATRIX* m)
+render::MATRIX floatCopy(const render::MATRIX* m)
 {
-    MATRIX out = m ? *m : MATRIX();
+    render::MATRIX out = m ? *m : render::MATRIX();
     if (!out.isFloat())
-        MATRIX::toFloat(out);
+        render::MATRIX::toFloat(out);
     return out;
 }
 
@@ -33,7 +33,7 @@ int32_t roundToInt(float v)
 
 class Conversion {
 public:
-    Conversion(const DrawingList& list, GpuPathSink& sink, PathEntrySender* sender)
+    Conversion(const DrawingList& list, render::GpuPathSink& sink, PathEntrySender* sender)
         : m_list(list), m_sink(sink), m_sender(sender), m_result(std::make_unique<GpuPaths>())
     {
     }
@@ -86,21 +86,21 @@ private:
     void fill(const Command& c);
 
     const DrawingList& m_list;
-    GpuPathSink& m_sink;
+    render::GpuPathSink& m_sink;
     PathEntrySender* m_sender;
     std::unique_ptr<GpuPaths> m_result;
     std::optional<Command> m_fill;
     std::optional<Command> m_style;
     std::optional<Command> m_lineFill;
-    SPOINT m_start;
-    SPOINT m_current;
+    render::SPOINT m_start;
+    render::SPOINT m_current;
     int32_t m_begun = 0;
     int32_t m_state = 1;
     int32_t m_moves = 0;
     int32_t m_fillFlag = 0;
     bool m_fillEnded = false;
-    std::vector<std::unique_ptr<GpuFill>> m_fills;
-    std::vector<std::unique_ptr<GpuStroke>> m_strokes;
+    std::vector<std::unique_ptr<render::GpuFill>> m_fills;
+    std::vector<std::unique_ptr<render::GpuStroke>> m_strokes;
 };
 
 std::unique_ptr<GpuPaths> Conversion::run()
@@ -179,14 +179,14 @@ void Conversion::cubic(const Command& c)
 {
     const float points[8] = { float(m_current.x), float(m_current.y), float(c.coordinate(4)), float(c.coordinate(8)),
         float(c.coordinate(12)), float(c.coordinate(16)), float(c.coordinate(20)), float(c.coordinate(24)) };
-    CubicQuads quads;
-    MATRIX error;
-    MATRIX::setScaleFloat(kCubicErrorScale, kCubicErrorScale, error);
-    resetCubicQuads(quads, error);
-    cubicToQuads(points, 0, kCubicTolerance, quads);
+    render::CubicQuads quads;
+    render::MATRIX error;
+    render::MATRIX::setScaleFloat(kCubicErrorScale, kCubicErrorScale, error);
+    render::resetCubicQuads(quads, error);
+    render::cubicToQuads(points, 0, kCubicTolerance, quads);
     for (int32_t i = 0; i < quads.pieces(); ++i) {
-        const FloatPoint& q = quads.control(i);
-        const FloatPoint& e = quads.end(i);
+        const render::FloatPoint& q = quads.control(i);
+        const render::FloatPoint& e = quads.end(i);
         m_sink.curveTo(roundToInt(q.x), roundToInt(q.y), roundToInt(e.x), roundToInt(e.y));
     }
     m_current = { c.coordinate(20), c.coordinate(24) };
@@ -219,7 +219,7 @@ void Conversion::endFill()
 
 void Conversion::path(const Command& c)
 {
-    const PathEntry entry = DrawingList::pathEntry(c);
+    const render::PathEntry entry = DrawingList::pathEntry(c);
     m_fillFlag = entry.winding == 2 ? 0 : 1;
     if (!(entry.continues && m_state == 2)) {
         newPath();
@@ -237,14 +237,14 @@ void Conversion::path(const Command& c)
 
 void Conversion::triangles(const Command& c)
 {
-    const TrianglesEntry entry = DrawingList::trianglesEntry(c);
+    const render::TrianglesEntry entry = DrawingList::trianglesEntry(c);
     if (m_fill || m_style) {
         newPath();
         registerStroke();
     }
-    std::unique_ptr<GpuFill> fill = m_fill ? gpuFillFromCommand(m_list, *m_fill) : nullptr;
-    const GraphicsPathBuffer* buffer = m_list.pathBuffer();
-    if (!m_style && fill && fill->kind == GpuFill::Kind::Bitmap) {
+    std::unique_ptr<render::GpuFill> fill = m_fill ? gpuFillFromCommand(m_list, *m_fill) : nullptr;
+    const render::GraphicsPathBuffer* buffer = m_list.pathBuffer();
+    if (!m_style && fill && fill->kind == render::GpuFill::Kind::Bitmap) {
         m_result->textured.push_back({ entry, std::move(fill) });
     } else if (m_sender && buffer) {
         // Textured triangles select fills of their own.
@@ -285,7 +285,7 @@ void Conversion::flush()
 {
     if (m_fill)
         closeSubpath();
-    std::unique_ptr<GpuRendererPath> path = m_sink.takePath();
+    std::unique_ptr<render::GpuRendererPath> path = m_sink.takePath();
     if (path && !path->isEmpty()) {
         for (size_t i = 0; i < m_fills.size(); ++i)
             path->setFill(int32_t(i + 1), std::move(m_fills[i]));
@@ -299,15 +299,15 @@ void Conversion::flush()
 
 } // namespace
 
-std::unique_ptr<GpuFill> gpuFillFromCommand(const DrawingList& list, const Command& c)
+std::unique_ptr<render::GpuFill> gpuFillFromCommand(const DrawingList& list, const Command& c)
 {
-    auto fill = std::make_unique<GpuFill>();
+    auto fill = std::make_unique<render::GpuFill>();
     switch (c.kind()) {
     case kSolidFill:
         fill->argb = (c.word(Offset::kSolidColor) & 0xffffff) | (uint32_t(c.half(Offset::kSolidAlpha) / 100) << 24);
         break;
     case kGradientFill: {
-        fill->kind = GpuFill::Kind::Gradient;
+        fill->kind = render::GpuFill::Kind::Gradient;
         const uint32_t options = c.word(Offset::kGradientOptions);
         const int32_t focalBits = GradientOptions::focal(options);
         const bool radial = c.half(Offset::kGradientKind) == 0;
@@ -316,8 +316,8 @@ std::unique_ptr<GpuFill> gpuFillFromCommand(const DrawingList& list, const Comma
         fill->focal = fill->gradientType == 2 ? std::clamp(float(focalBits) / 256, -kMaxFocal, kMaxFocal) : 0;
         fill->spread = (options & GradientOptions::kReflect) ? 2 : (options & GradientOptions::kRepeat) ? 1 : 0;
         fill->linearRgb = options & GradientOptions::kLinearRgb;
-        if (const GradientRecord* g = list.gradientRecord(c.word(Offset::kGradientRecord))) {
-            fill->stops = std::min<int32_t>(g->count, GradientRecord::kMaxStops);
+        if (const render::GradientRecord* g = list.gradientRecord(c.word(Offset::kGradientRecord))) {
+            fill->stops = std::min<int32_t>(g->count, render::GradientRecord::kMaxStops);
             std::copy_n(g->ratios, fill->stops, fill->ratios);
             std::copy_n(g->colors, fill->stops, fill->colors);
         }
@@ -325,7 +325,7 @@ std::unique_ptr<GpuFill> gpuFillFromCommand(const DrawingList& list, const Comma
         break;
     }
     case kBitmapFill: {
-        fill->kind = GpuFill::Kind::Bitmap;
+        fill->kind = render::GpuFill::Kind::Bitmap;
         if (BitmapDataRef* ref = list.bitmapRecord(c.word(Offset::kBitmapRef))) {
             ref->prepareForDrawing();
             fill->bitmap = ref->bitmap();
@@ -343,10 +343,10 @@ std::unique_ptr<GpuFill> gpuFillFromCommand(const DrawingList& list, const Comma
     return fill;
 }
 
-std::unique_ptr<GpuStroke> gpuStrokeFromLineStyle(const DrawingList& list, const Command& style,
+std::unique_ptr<render::GpuStroke> gpuStrokeFromLineStyle(const DrawingList& list, const Command& style,
     const Command* lineFill)
 {
-    auto stroke = std::make_unique<GpuStroke>();
+    auto stroke = std::make_unique<render::GpuStroke>();
     const uint16_t flags = style.half(Offset::kStyleFlags);
     const int32_t miter = style.half(Offset::kMiter);
     stroke->width = float(style.half(Offset::kWidth));
@@ -361,27 +361,27 @@ std::unique_ptr<GpuStroke> gpuStrokeFromLineStyle(const DrawingList& list, const
     if (lineFill) {
         stroke->fill = gpuFillFromCommand(list, *lineFill);
     } else {
-        stroke->fill = std::make_unique<GpuFill>();
+        stroke->fill = std::make_unique<render::GpuFill>();
         stroke->fill->argb
             = (style.word(Offset::kLineColor) & 0xffffff) | (uint32_t(style.half(Offset::kLineAlpha) / 100) << 24);
     }
     return stroke;
 }
 
-SPOINT PathBufferSender::sendPath(GpuPathSink& sink, const GraphicsPathBuffer& buffer, const PathEntry& entry,
-    int32_t fillIndex, int32_t fillFlag, int32_t strokeIndex, SPOINT pen)
+render::SPOINT PathBufferSender::sendPath(render::GpuPathSink& sink, const render::GraphicsPathBuffer& buffer, const render::PathEntry& entry,
+    int32_t fillIndex, int32_t fillFlag, int32_t strokeIndex, render::SPOINT pen)
 {
     return buffer.sendPathToRenderer(sink, entry, fillIndex, fillFlag, strokeIndex, pen);
 }
 
-SPOINT PathBufferSender::sendTriangles(GpuPathSink& sink, const GraphicsPathBuffer& buffer, const TrianglesEntry& entry,
-    const GpuFill* fill, bool hasLine, std::vector<std::unique_ptr<GpuFill>>& fills, int32_t fillFlag, SPOINT pen)
+render::SPOINT PathBufferSender::sendTriangles(render::GpuPathSink& sink, const render::GraphicsPathBuffer& buffer, const render::TrianglesEntry& entry,
+    const render::GpuFill* fill, bool hasLine, std::vector<std::unique_ptr<render::GpuFill>>& fills, int32_t fillFlag, render::SPOINT pen)
 {
-    const GpuFill* bitmap = fill && fill->kind == GpuFill::Kind::Bitmap ? fill : nullptr;
+    const render::GpuFill* bitmap = fill && fill->kind == render::GpuFill::Kind::Bitmap ? fill : nullptr;
     return buffer.sendTrianglesToRenderer(sink, entry, fill != nullptr, hasLine, bitmap, fills, pen, fillFlag);
 }
 
-std::unique_ptr<GpuPaths> buildGpuPaths(const DrawingList& list, GpuPathSink& sink, PathEntrySender* sender)
+std::unique_ptr<GpuPaths> buildGpuPaths(const DrawingList& list, render::GpuPathSink& sink, PathEntrySender* sender)
 {
     return Conversion(list, sink, sender).run();
 }

@@ -18,14 +18,14 @@ class DrawingList;
 // Triangles with a bitmap fill and no line style: a textured mesh beside
 // the paths.
 struct GpuTexturedTriangles {
-    TrianglesEntry entry;
-    std::unique_ptr<GpuFill> fill;
+    render::TrianglesEntry entry;
+    std::unique_ptr<render::GpuFill> fill;
 };
 
 class GpuPaths {
 public:
     virtual ~GpuPaths() = default;
-    std::vector<std::unique_ptr<GpuRendererPath>> paths;
+    std::vector<std::unique_ptr<render::GpuRendererPath>> paths;
     std::vector<GpuTexturedTriangles> textured;
 };
 
@@ -33,29 +33,29 @@ public:
 class PathEntrySender {
 public:
     virtual ~PathEntrySender() = default;
-    virtual SPOINT sendPath(GpuPathSink& sink, const GraphicsPathBuffer& buffer, const PathEntry& entry,
-        int32_t fillIndex, int32_t fillFlag, int32_t strokeIndex, SPOINT pen) = 0;
+    virtual render::SPOINT sendPath(render::GpuPathSink& sink, const render::GraphicsPathBuffer& buffer, const render::PathEntry& entry,
+        int32_t fillIndex, int32_t fillFlag, int32_t strokeIndex, render::SPOINT pen) = 0;
     // 'fill' is the open fill (already selected unless textured), or null;
     // per-triangle fills are appended to 'fills'.
-    virtual SPOINT sendTriangles(GpuPathSink& sink, const GraphicsPathBuffer& buffer, const TrianglesEntry& entry,
-        const GpuFill* fill, bool hasLine, std::vector<std::unique_ptr<GpuFill>>& fills, int32_t fillFlag,
-        SPOINT pen) = 0;
+    virtual render::SPOINT sendTriangles(render::GpuPathSink& sink, const render::GraphicsPathBuffer& buffer, const render::TrianglesEntry& entry,
+        const render::GpuFill* fill, bool hasLine, std::vector<std::unique_ptr<render::GpuFill>>& fills, int32_t fillFlag,
+        render::SPOINT pen) = 0;
 };
 
 // The path buffer's own GPU route.
 class PathBufferSender final : public PathEntrySender {
 public:
-    SPOINT sendPath(GpuPathSink& sink, const GraphicsPathBuffer& buffer, const PathEntry& entry, int32_t fillIndex,
-        int32_t fillFlag, int32_t strokeIndex, SPOINT pen) override;
-    SPOINT sendTriangles(GpuPathSink& sink, const GraphicsPathBuffer& buffer, const TrianglesEntry& entry,
-        const GpuFill* fill, bool hasLine, std::vector<std::unique_ptr<GpuFill>>& fills, int32_t fillFlag,
-        SPOINT pen) override;
+    render::SPOINT sendPath(render::GpuPathSink& sink, const render::GraphicsPathBuffer& buffer, const render::PathEntry& entry, int32_t fillIndex,
+        int32_t fillFlag, int32_t strokeIndex, render::SPOINT pen) override;
+    render::SPOINT sendTriangles(render::GpuPathSink& sink, const render::GraphicsPathBuffer& buffer, const render::TrianglesEntry& entry,
+        const render::GpuFill* fill, bool hasLine, std::vector<std::unique_ptr<render::GpuFill>>& fills, int32_t fillFlag,
+        render::SPOINT pen) override;
 };
 
-std::unique_ptr<GpuFill> gpuFillFromCommand(const DrawingList& list, const drawing::Command& fill);
-std::unique_ptr<GpuStroke> gpuStrokeFromLineStyle(const DrawingList& list, const drawing::Command& style,
+std::unique_ptr<render::GpuFill> gpuFillFromCommand(const DrawingList& list, const drawing::Command& fill);
+std::unique_ptr<render::GpuStroke> gpuStrokeFromLineStyle(const DrawingList& list, const drawing::Command& style,
     const drawing::Command* lineFill);
 // 'sender' may be null: path and triangles commands then send nothing.
-std::unique_ptr<GpuPaths> buildGpuPaths(const DrawingList& list, GpuPathSink& sink, PathEntrySender* sender);
+std::unique_ptr<GpuPaths> buildGpuPaths(const DrawingList& list, render::GpuPathSink& sink, PathEntrySender* sender);
 
 } // namespace coreplayer

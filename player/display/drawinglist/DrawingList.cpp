@@ -34,14 +34,14 @@ uint16_t storedLineAlpha(double alpha)
     return alpha > 100 ? DrawingList::kMaxAlpha : uint16_t(std::trunc(float(alpha) * 255.0f));
 }
 
-SRECT boxOf(const SPOINT& a, const SPOINT& b)
+render::SRECT boxOf(const render::SPOINT& a, const render::SPOINT& b)
 {
     return { std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y) };
 }
 
-SRECT inflated(SRECT r, int32_t n)
+render::SRECT inflated(render::SRECT r, int32_t n)
 {
-    SRECT::inflate(r, n);
+    render::SRECT::inflate(r, n);
     return r;
 }
 
@@ -68,10 +68,10 @@ int32_t DrawingList::movieVersion() const
     return m_owner ? m_owner->movieVersion() : DrawingListOwner::kNoTimelineVersion;
 }
 
-GraphicsPathBuffer& DrawingList::ensurePathBuffer()
+render::GraphicsPathBuffer& DrawingList::ensurePathBuffer()
 {
     if (!m_pathBuffer)
-        m_pathBuffer = std::make_unique<GraphicsPathBuffer>(m_owner ? m_owner->collector() : nullptr);
+        m_pathBuffer = std::make_unique<render::GraphicsPathBuffer>(m_owner ? m_owner->collector() : nullptr);
     return *m_pathBuffer;
 }
 
@@ -89,8 +89,8 @@ const T* DrawingList::record(uint32_t index) const
     return std::get_if<T>(&m_records[index - 1]);
 }
 
-const MATRIX* DrawingList::matrixRecord(uint32_t index) const { return record<MATRIX>(index); }
-const GradientRecord* DrawingList::gradientRecord(uint32_t index) const { return record<GradientRecord>(index); }
+const render::MATRIX* DrawingList::matrixRecord(uint32_t index) const { return record<render::MATRIX>(index); }
+const render::GradientRecord* DrawingList::gradientRecord(uint32_t index) const { return record<render::GradientRecord>(index); }
 
 BitmapDataRef* DrawingList::bitmapRecord(uint32_t index) const
 {
@@ -124,8 +124,8 @@ void DrawingList::clear()
     m_last = -1;
     if (m_pathBuffer)
         m_pathBuffer->reset();
-    m_strokeBounds = SRECT::empty();
-    m_fillBounds = SRECT::empty();
+    m_strokeBounds = render::SRECT::empty();
+    m_fillBounds = render::SRECT::empty();
     m_needsExactPass = false;
     notifyNode();
     m_specialStrokeScaling = false;
@@ -190,10 +190,10 @@ void DrawingList::updateBounds(const Command& c)
 {
     const int32_t v = movieVersion();
     const bool separate = versions::separatesStrokeBounds(v);
-    const int32_t margin = GraphicsPathBuffer::strokeMargin(m_lineWidth, m_miter);
-    auto addBoth = [&](const SRECT& fill) {
-        SRECT::unionRect(m_fillBounds, m_fillBounds, fill);
-        SRECT::unionRect(m_strokeBounds, m_strokeBounds, inflated(fill, margin));
+    const int32_t margin = render::GraphicsPathBuffer::strokeMargin(m_lineWidth, m_miter);
+    auto addBoth = [&](const render::SRECT& fill) {
+        render::SRECT::unionRect(m_fillBounds, m_fillBounds, fill);
+        render::SRECT::unionRect(m_strokeBounds, m_strokeBounds, inflated(fill, margin));
     };
     switch (c.kind()) {
     case kMove:
@@ -201,28 +201,28 @@ void DrawingList::updateBounds(const Command& c)
             m_pen = { c.coordinate(Offset::kX), c.coordinate(Offset::kY) };
         break;
     case kLine: {
-        const SPOINT to { c.coordinate(Offset::kX), c.coordinate(Offset::kY) };
-        const SRECT s = boxOf(m_pen, to);
+        const render::SPOINT to { c.coordinate(Offset::kX), c.coordinate(Offset::kY) };
+        const render::SRECT s = boxOf(m_pen, to);
         if (separate)
             addBoth(s);
         else
-            SRECT::unionRect(m_strokeBounds, m_strokeBounds, inflated(s, m_lineWidth));
+            render::SRECT::unionRect(m_strokeBounds, m_strokeBounds, inflated(s, m_lineWidth));
         m_pen = to;
         break;
     }
     case kCurve: {
-        const SPOINT control { c.coordinate(4), c.coordinate(8) };
-        const SPOINT anchor { c.coordinate(12), c.coordinate(16) };
+        const render::SPOINT control { c.coordinate(4), c.coordinate(8) };
+        const render::SPOINT anchor { c.coordinate(12), c.coordinate(16) };
         if (separate) {
-            QuadCurve q;
-            QuadCurve::setCurve(q, m_pen, control, anchor);
-            SRECT box;
-            QuadCurve::tightBounds(box, q);
+            render::QuadCurve q;
+            render::QuadCurve::setCurve(q, m_pen, control, anchor);
+            render::SRECT box;
+            render::QuadCurve::tightBounds(box, q);
             addBoth(box);
         } else {
-            SRECT box = boxOf(m_pen, anchor);
-            SRECT::unionPoint(box, control);
-            SRECT::unionRect(m_strokeBounds, m_strokeBounds, inflated(box, m_lineWidth));
+            render::SRECT box = boxOf(m_pen, anchor);
+            render::SRECT::unionPoint(box, control);
+            render::SRECT::unionRect(m_strokeBounds, m_strokeBounds, inflated(box, m_lineWidth));
         }
         m_pen = anchor;
         break;
@@ -230,7 +230,7 @@ void DrawingList::updateBounds(const Command& c)
     case kCubic: {
         const float cubic[8] = { float(m_pen.x), float(m_pen.y), float(c.coordinate(4)), float(c.coordinate(8)),
             float(c.coordinate(12)), float(c.coordinate(16)), float(c.coordinate(20)), float(c.coordinate(24)) };
-        addBoth(cubicBoundsRect(cubic));
+        addBoth(render::cubicBoundsRect(cubic));
         m_pen = { c.coordinate(20), c.coordinate(24) };
         break;
     }
@@ -246,18 +246,18 @@ void DrawingList::updateBounds(const Command& c)
     }
     case kPath:
         if (m_pathBuffer) {
-            SRECT fill, stroke;
+            render::SRECT fill, stroke;
             m_pathBuffer->pathBounds(pathEntry(c), v, m_lineWidth, m_miter, fill, stroke, m_pen);
-            SRECT::unionRect(m_fillBounds, m_fillBounds, fill);
-            SRECT::unionRect(m_strokeBounds, m_strokeBounds, stroke);
+            render::SRECT::unionRect(m_fillBounds, m_fillBounds, fill);
+            render::SRECT::unionRect(m_strokeBounds, m_strokeBounds, stroke);
         }
         break;
     case kTriangles:
         if (m_pathBuffer) {
-            SRECT fill, stroke;
+            render::SRECT fill, stroke;
             m_pathBuffer->pointBounds(trianglesEntry(c), m_lineWidth, m_miter, fill, stroke);
-            SRECT::unionRect(m_fillBounds, m_fillBounds, fill);
-            SRECT::unionRect(m_strokeBounds, m_strokeBounds, stroke);
+            render::SRECT::unionRect(m_fillBounds, m_fillBounds, fill);
+            render::SRECT::unionRect(m_strokeBounds, m_strokeBounds, stroke);
         }
         break;
     default:
@@ -278,9 +278,9 @@ bool DrawingList::read(uint32_t& offset, Command& out) const
     return true;
 }
 
-PathEntry DrawingList::pathEntry(const Command& c)
+render::PathEntry DrawingList::pathEntry(const Command& c)
 {
-    PathEntry e;
+    render::PathEntry e;
     e.commands = { c.word(4), c.word(8) };
     e.data = { c.word(12), c.word(16) };
     e.winding = int32_t(c.word(20));
@@ -288,9 +288,9 @@ PathEntry DrawingList::pathEntry(const Command& c)
     return e;
 }
 
-TrianglesEntry DrawingList::trianglesEntry(const Command& c)
+render::TrianglesEntry DrawingList::trianglesEntry(const Command& c)
 {
-    TrianglesEntry e;
+    render::TrianglesEntry e;
     e.vertices = { c.word(4), c.word(8) };
     e.indices = { c.word(12), c.word(16) };
     e.uvt = { c.word(20), c.word(24) };
@@ -310,11 +310,11 @@ void DrawingList::beginFill(uint32_t color, double alphaPercent, bool noFill)
 }
 
 bool DrawingList::beginGradientFill(int32_t kind, int32_t count, const uint32_t* colors, double* alphas,
-    const uint32_t* ratios, const MATRIX& matrix, bool noFill, uint32_t options, bool lineFill)
+    const uint32_t* ratios, const render::MATRIX& matrix, bool noFill, uint32_t options, bool lineFill)
 {
-    if (count < 0 || count > GradientRecord::kMaxStops)
+    if (count < 0 || count > render::GradientRecord::kMaxStops)
         return false;
-    uint8_t stopRatios[GradientRecord::kMaxStops];
+    uint8_t stopRatios[render::GradientRecord::kMaxStops];
     for (int32_t i = 0; i < count; ++i) {
         if (!(alphas[i] >= 0))
             alphas[i] = 0;
@@ -324,8 +324,8 @@ bool DrawingList::beginGradientFill(int32_t kind, int32_t count, const uint32_t*
             return false;
         stopRatios[i] = uint8_t(ratios[i]);
     }
-    GradientRecord gradient;
-    buildGradientRecord(gradient, count, stopRatios, colors, alphas);
+    render::GradientRecord gradient;
+    render::buildGradientRecord(gradient, count, stopRatios, colors, alphas);
     Command c = Command::of(kGradientFill);
     c.setByte(Offset::kNoFill, noFill);
     c.setByte(Offset::kLineFill, lineFill);
@@ -336,7 +336,7 @@ bool DrawingList::beginGradientFill(int32_t kind, int32_t count, const uint32_t*
     return addCommand(c);
 }
 
-void DrawingList::beginBitmapFill(std::unique_ptr<BitmapDataRef> bitmap, const MATRIX& matrix, bool clamp,
+void DrawingList::beginBitmapFill(std::unique_ptr<BitmapDataRef> bitmap, const render::MATRIX& matrix, bool clamp,
     bool smooth, bool lineFill)
 {
     Command c = Command::of(kBitmapFill);
@@ -350,7 +350,7 @@ void DrawingList::beginBitmapFill(std::unique_ptr<BitmapDataRef> bitmap, const M
 }
 
 void DrawingList::beginShaderFill(DrawingShader* shader, std::unique_ptr<ShaderDataRecord> data,
-    const MATRIX& matrix, bool lineFill)
+    const render::MATRIX& matrix, bool lineFill)
 {
     if (shader)
         shader->retain();
@@ -430,12 +430,12 @@ void DrawingList::drawPath(const int32_t* commands, int32_t commandCount, const 
 {
     if (commandCount < 1 || coordinateCount < 2)
         return;
-    GraphicsPathBuffer& buffer = ensurePathBuffer();
-    PathEntry entry;
+    render::GraphicsPathBuffer& buffer = ensurePathBuffer();
+    render::PathEntry entry;
     uint32_t* out = buffer.appendCommands(uint32_t(commandCount) + 1, entry.commands);
     for (int32_t i = 0; i < commandCount; ++i)
         out[i] = uint32_t(commands[i]);
-    out[commandCount] = PathCommand::kMoveTo;
+    out[commandCount] = render::PathCommand::kMoveTo;
     float* data = buffer.appendData(uint32_t(coordinateCount) + 2, entry.data);
     for (int32_t i = 0; i < coordinateCount; ++i)
         data[i] = twipsOf(coordinates[i]);
@@ -463,8 +463,8 @@ void DrawingList::drawPath(const int32_t* commands, int32_t commandCount, const 
 void DrawingList::drawTriangles(const double* vertices, int32_t vertexCount, const int32_t* indices,
     int32_t indexCount, const double* uvt, int32_t uvtCount, int32_t culling)
 {
-    GraphicsPathBuffer& buffer = ensurePathBuffer();
-    TrianglesEntry entry;
+    render::GraphicsPathBuffer& buffer = ensurePathBuffer();
+    render::TrianglesEntry entry;
     float* v = buffer.appendData(uint32_t(std::max(vertexCount, 0)), entry.vertices);
     for (int32_t i = 0; i < vertexCount; ++i)
         v[i] = twipsOf(vertices[i]);
@@ -493,15 +493,15 @@ std::unique_ptr<DrawingList> DrawingList::copy(const DrawingList& source, Drawin
 {
     auto list = std::make_unique<DrawingList>(owner);
     if (source.m_pathBuffer)
-        list->m_pathBuffer = std::make_unique<GraphicsPathBuffer>(*source.m_pathBuffer,
+        list->m_pathBuffer = std::make_unique<render::GraphicsPathBuffer>(*source.m_pathBuffer,
             list->m_owner ? list->m_owner->collector() : nullptr);
     uint32_t offset = 0;
     Command c;
     while (source.read(offset, c)) {
         switch (c.kind()) {
         case kGradientFill: {
-            const MATRIX* m = source.matrixRecord(c.word(Offset::kFillMatrix));
-            const GradientRecord* g = source.gradientRecord(c.word(Offset::kGradientRecord));
+            const render::MATRIX* m = source.matrixRecord(c.word(Offset::kFillMatrix));
+            const render::GradientRecord* g = source.gradientRecord(c.word(Offset::kGradientRecord));
             if (!m || !g)
                 continue;
             c.setWord(Offset::kFillMatrix, list->addRecord(*m));
@@ -509,7 +509,7 @@ std::unique_ptr<DrawingList> DrawingList::copy(const DrawingList& source, Drawin
             break;
         }
         case kBitmapFill: {
-            const MATRIX* m = source.matrixRecord(c.word(Offset::kFillMatrix));
+            const render::MATRIX* m = source.matrixRecord(c.word(Offset::kFillMatrix));
             BitmapDataRef* b = source.bitmapRecord(c.word(Offset::kBitmapRef));
             std::unique_ptr<BitmapDataRef> bound = b ? b->bindTo(owner ? owner->ownerNode() : nullptr) : nullptr;
             if (!m || (b && !bound))
@@ -519,7 +519,7 @@ std::unique_ptr<DrawingList> DrawingList::copy(const DrawingList& source, Drawin
             break;
         }
         case kShaderFill: {
-            const MATRIX* m = source.matrixRecord(c.word(Offset::kFillMatrix));
+            const render::MATRIX* m = source.matrixRecord(c.word(Offset::kFillMatrix));
             if (!m)
                 continue;
             DrawingShader* shader = source.shaderRecord(c.word(Offset::kShader));

@@ -64,11 +64,11 @@ public:
     // stop by stop, until a ratio above 255 stops the call. False when
     // nothing was added.
     bool beginGradientFill(int32_t kind, int32_t count, const uint32_t* colors, double* alphas, const uint32_t* ratios,
-        const MATRIX& matrix, bool noFill, uint32_t options, bool lineFill);
-    void beginBitmapFill(std::unique_ptr<BitmapDataRef> bitmap, const MATRIX& matrix, bool clamp, bool smooth,
+        const render::MATRIX& matrix, bool noFill, uint32_t options, bool lineFill);
+    void beginBitmapFill(std::unique_ptr<BitmapDataRef> bitmap, const render::MATRIX& matrix, bool clamp, bool smooth,
         bool lineFill);
     // 'shader' is retained by the list.
-    void beginShaderFill(DrawingShader* shader, std::unique_ptr<ShaderDataRecord> data, const MATRIX& matrix,
+    void beginShaderFill(DrawingShader* shader, std::unique_ptr<ShaderDataRecord> data, const render::MATRIX& matrix,
         bool lineFill);
     // 'thickness' in pixels; 'miterLimit' 8.8.
     void lineStyle(double thickness, uint32_t color, double alphaPercent, bool noLine, uint16_t flags,
@@ -96,21 +96,21 @@ public:
     bool read(uint32_t& offset, drawing::Command& out) const;
     // The offset of the most recent command, or -1.
     int64_t lastOffset() const { return m_last; }
-    const MATRIX* matrixRecord(uint32_t index) const;
-    const GradientRecord* gradientRecord(uint32_t index) const;
+    const render::MATRIX* matrixRecord(uint32_t index) const;
+    const render::GradientRecord* gradientRecord(uint32_t index) const;
     BitmapDataRef* bitmapRecord(uint32_t index) const;
     DrawingShader* shaderRecord(uint32_t index) const;
     ShaderDataRecord* shaderDataRecord(uint32_t index) const;
-    static PathEntry pathEntry(const drawing::Command& path);
-    static TrianglesEntry trianglesEntry(const drawing::Command& triangles);
-    const GraphicsPathBuffer* pathBuffer() const { return m_pathBuffer.get(); }
+    static render::PathEntry pathEntry(const drawing::Command& path);
+    static render::TrianglesEntry trianglesEntry(const drawing::Command& triangles);
+    const render::GraphicsPathBuffer* pathBuffer() const { return m_pathBuffer.get(); }
     DrawingListOwner* owner() const { return m_owner; }
 
     // ---- State
-    const SRECT& fillBounds() const { return m_fillBounds; }
-    const SRECT& strokeBounds() const { return m_strokeBounds; }
-    void setStrokeBounds(const SRECT& r) { m_strokeBounds = r; }
-    SPOINT pen() const { return m_pen; }
+    const render::SRECT& fillBounds() const { return m_fillBounds; }
+    const render::SRECT& strokeBounds() const { return m_strokeBounds; }
+    void setStrokeBounds(const render::SRECT& r) { m_strokeBounds = r; }
+    render::SPOINT pen() const { return m_pen; }
     int32_t lineWidth() const { return m_lineWidth; }
     int32_t miter() const { return m_miter; }
     int32_t largestMiter() const { return m_largestMiter; }
@@ -139,7 +139,7 @@ private:
         ShaderHold& operator=(ShaderHold&& o) noexcept { std::swap(shader, o.shader); return *this; }
         ~ShaderHold() { if (shader) shader->release(); }
     };
-    using Record = std::variant<std::monostate, MATRIX, GradientRecord, std::unique_ptr<BitmapDataRef>, ShaderHold,
+    using Record = std::variant<std::monostate, render::MATRIX, render::GradientRecord, std::unique_ptr<BitmapDataRef>, ShaderHold,
         std::unique_ptr<ShaderDataRecord>>;
 
     uint32_t addRecord(Record record);
@@ -149,12 +149,12 @@ private:
     int32_t movieVersion() const;
     void notifyNode();
     void updateBounds(const drawing::Command& c);
-    GraphicsPathBuffer& ensurePathBuffer();
+    render::GraphicsPathBuffer& ensurePathBuffer();
 
     DrawingListOwner* m_owner;
     bool m_gpuCacheValid = false;
     std::unique_ptr<GpuPaths> m_gpuPaths[kGpuModes];
-    std::unique_ptr<GraphicsPathBuffer> m_pathBuffer;
+    std::unique_ptr<render::GraphicsPathBuffer> m_pathBuffer;
     std::unique_ptr<uint32_t[]> m_words;
     uint32_t m_capacity = 0;
     uint32_t m_used = 0;
@@ -162,9 +162,9 @@ private:
     uint32_t m_count = 0;
     uint32_t m_allocations = 0;
     std::vector<Record> m_records;
-    SRECT m_strokeBounds;
-    SRECT m_fillBounds;
-    SPOINT m_pen;
+    render::SRECT m_strokeBounds;
+    render::SRECT m_fillBounds;
+    render::SPOINT m_pen;
     int32_t m_lineWidth = 0;
     int32_t m_miter = 0;
     int32_t m_largestMiter = 0;

@@ -8,17 +8,17 @@
 #include <cstdint>
 #include <memory>
 
+namespace render { class PixelShaderInstance; class SBitmapCore; }
+
 namespace coreplayer {
 
-class PixelShaderInstance;
-class SBitmapCore;
 class SObject;
 
 // A reference to a bitmap's data bound to a node.
 class BitmapDataRef {
 public:
     virtual ~BitmapDataRef() = default;
-    virtual SBitmapCore* bitmap() const = 0;
+    virtual render::SBitmapCore* bitmap() const = 0;
     // A new reference to the same bitmap bound to 'node' (null when none
     // can be made).
     virtual std::unique_ptr<BitmapDataRef> bindTo(SObject* node) const = 0;
@@ -37,7 +37,7 @@ public:
     virtual void release() = 0;
     // The interpreter instance its fills run (owned by the shader); null
     // when it has no program, and the fill paints nothing.
-    virtual PixelShaderInstance* fillInstance() { return nullptr; }
+    virtual render::PixelShaderInstance* fillInstance() { return nullptr; }
 
 protected:
     virtual ~DrawingShader() = default;

@@ -23,7 +23,7 @@ bool refuse(SObject& node)
 
 } // namespace
 
-bool composeLayers(SObject& node, bool& usedBlend, IGPUCompositing& store, const ColorTransform& parent,
+bool composeLayers(SObject& node, bool& usedBlend, render::IGPUCompositing& store, const render::ColorTransform& parent,
     bool gpuRenderer)
 {
     if (gpuRenderer)
@@ -37,7 +37,7 @@ bool composeLayers(SObject& node, bool& usedBlend, IGPUCompositing& store, const
         return refuse(node);
     if (!(node.flags() & SObject::kVisible))
         return true;
-    const ColorTransform concatenated = concatColorTransforms(aux.colorTransform, parent);
+    const render::ColorTransform concatenated = concatColorTransforms(aux.colorTransform, parent);
     const uint8_t mode = aux.blendMode;
     if (storeCannotBlend(mode) || (mode > 1 && node.is3D()))
         return refuse(node);

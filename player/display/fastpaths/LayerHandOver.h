@@ -5,14 +5,15 @@
 
 #include "render/raster/primitives/ColorTransform.h"
 
+namespace render { class IGPUCompositing; }
+
 namespace coreplayer {
 
-class IGPUCompositing;
 class SObject;
 
 // True when 'node' and everything below it were handed over. 'usedBlend'
 // is set when the node went over with its own blend mode.
-bool composeLayers(SObject& node, bool& usedBlend, IGPUCompositing& store, const ColorTransform& parent,
+bool composeLayers(SObject& node, bool& usedBlend, render::IGPUCompositing& store, const render::ColorTransform& parent,
     bool gpuRenderer);
 
 } // namespace coreplayer

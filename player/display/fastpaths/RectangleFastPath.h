@@ -7,18 +7,18 @@
 
 #include <cstdint>
 
+namespace render { class IGPUCompositing; struct REdge; }
+
 namespace coreplayer {
 
-class IGPUCompositing;
-struct REdge;
 
 struct RectangleFill {
-    IGPUCompositing* store = nullptr;
+    render::IGPUCompositing* store = nullptr;
     int32_t storeWidth = 0;     // pixels
     int32_t storeHeight = 0;
-    SRECT area;                 // the raster context's area, sub-samples
+    render::SRECT area;                 // the raster context's area, sub-samples
     int32_t antialias = 1;
-    const SRECT* clip = nullptr;   // a rectangular enclosing clip, pixels
+    const render::SRECT* clip = nullptr;   // a rectangular enclosing clip, pixels
     bool blendStackEmpty = true;
     const void* state = nullptr;
 };
@@ -27,6 +27,6 @@ inline constexpr int32_t kMaxFastRectangles = 16;
 
 // True when the edges were all filled this way; false leaves them to the
 // edge path (rectangles already filled stay filled).
-bool fillRectangles(const REdge* edges, const RectangleFill& fill);
+bool fillRectangles(const render::REdge* edges, const RectangleFill& fill);
 
 } // namespace coreplayer

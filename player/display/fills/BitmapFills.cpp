@@ -19,19 +19,19 @@ struct Affine {
     double a, b, c, d, tx, ty;
 };
 
-Affine affineOf(const MATRIX& m)
+Affine affineOf(const render::MATRIX& m)
 {
-    return { MATRIX::getA(m), MATRIX::getB(m), MATRIX::getC(m), MATRIX::getD(m), double(m.tx), double(m.ty) };
+    return { render::MATRIX::getA(m), render::MATRIX::getB(m), render::MATRIX::getC(m), render::MATRIX::getD(m), double(m.tx), double(m.ty) };
 }
 
-void setIdentity(MATRIX& out)
+void setIdentity(render::MATRIX& out)
 {
-    out = MATRIX();
-    out.type = MATRIX::kFixed;
+    out = render::MATRIX();
+    out.type = render::MATRIX::kFixed;
 }
 
 // Inverts p (translation in 16.16 target pixels) into 16.16 terms.
-bool invertInto(const Affine& p, MATRIX& out)
+bool invertInto(const Affine& p, render::MATRIX& out)
 {
     double ia, ib, ic, id;
     if (p.b == 0 && p.c == 0) {
@@ -56,7 +56,7 @@ bool invertInto(const Affine& p, MATRIX& out)
         if (!std::isfinite(t) || std::fabs(std::nearbyint(t)) > kMaxTerm)
             return false;
     }
-    out.type = MATRIX::kFixed;
+    out.type = render::MATRIX::kFixed;
     out.fx = { int32_t(std::nearbyint(ia)), int32_t(std::nearbyint(ib)), int32_t(std::nearbyint(ic)),
         int32_t(std::nearbyint(id)) };
     out.tx = int32_t(std::nearbyint(tx));
@@ -68,7 +68,7 @@ int64_t fixedMul(int64_t a, int64_t b) { return (a * b) >> 16; }
 
 } // namespace
 
-bool computeBitmapFillMatrix(const MATRIX& node, const MATRIX& bitmap, int32_t antialias, MATRIX& out,
+bool computeBitmapFillMatrix(const render::MATRIX& node, const render::MATRIX& bitmap, int32_t antialias, render::MATRIX& out,
     bool floatPlayer)
 {
     const double s = antialias > 0 ? antialias : 1;
@@ -80,11 +80,11 @@ bool computeBitmapFillMatrix(const MATRIX& node, const MATRIX& bitmap, int32_t a
             (b.tx * m.b + b.ty * m.d + m.ty) / s * 65536 };
     } else {
         // Fixed arithmetic for the product, as the fixed-form player keeps it.
-        MATRIX m = node, b = bitmap;
+        render::MATRIX m = node, b = bitmap;
         if (m.isFloat())
-            MATRIX::toFixed(m);
+            render::MATRIX::toFixed(m);
         if (b.isFloat())
-            MATRIX::toFixed(b);
+            render::MATRIX::toFixed(b);
         const int64_t a = fixedMul(b.fx.a, m.fx.a) + fixedMul(b.fx.b, m.fx.c);
         const int64_t bb = fixedMul(b.fx.a, m.fx.b) + fixedMul(b.fx.b, m.fx.d);
         const int64_t c = fixedMul(b.fx.c, m.fx.a) + fixedMul(b.fx.d, m.fx.c);
@@ -103,30 +103,30 @@ bool computeBitmapFillMatrix(const MATRIX& node, const MATRIX& bitmap, int32_t a
     return false;
 }
 
-bool isPixelExact(const MATRIX& matrix, int32_t antialias)
+bool isPixelExact(const render::MATRIX& matrix, int32_t antialias)
 {
-    if (!MATRIX::isPositiveScaleOnly(matrix))
+    if (!render::MATRIX::isPositiveScaleOnly(matrix))
         return false;
     const double unit = double(antialias) / 20;
-    return std::fabs(MATRIX::getA(matrix) - unit) <= kPixelExactTolerance
-        && std::fabs(MATRIX::getD(matrix) - unit) <= kPixelExactTolerance;
+    return std::fabs(render::MATRIX::getA(matrix) - unit) <= kPixelExactTolerance
+        && std::fabs(render::MATRIX::getD(matrix) - unit) <= kPixelExactTolerance;
 }
 
-bool drawBitmapRectangle(const BitmapRectangle& what, const MATRIX& matrix, const RectangleTarget& target,
-    bool floatPlayer, RasterContext* context, RColor& source, REdge*& edges, RasterPool& pool)
+bool drawBitmapRectangle(const BitmapRectangle& what, const render::MATRIX& matrix, const RectangleTarget& target,
+    bool floatPlayer, render::RasterContext* context, render::RColor& source, render::REdge*& edges, render::RasterPool& pool)
 {
-    SBitmapCore* bitmap = what.bitmap;
+    render::SBitmapCore* bitmap = what.bitmap;
     if (!bitmap || (!bitmap->hasBits() && !what.hasExternalSource))
         return false;
     const int32_t s = target.antialias;
-    MATRIX m = matrix;
-    MATRIX forward;
-    MATRIX::setScaleFixed(kTwipsPerPixelFixed, kTwipsPerPixelFixed, forward);
+    render::MATRIX m = matrix;
+    render::MATRIX forward;
+    render::MATRIX::setScaleFixed(kTwipsPerPixelFixed, kTwipsPerPixelFixed, forward);
     RectangleBitmap rectBitmap { bitmap, what.snapEdges, bitmap->hasAlpha(), what.smoothing };
     if (what.clipLayer) {
-        RColor::setKind(source, ColorKind::ClipMask);
+        render::RColor::setKind(source, render::ColorKind::ClipMask);
     } else {
-        MATRIX inverse;
+        render::MATRIX inverse;
         if (what.fullDraw) {
             const bool exact = isPixelExact(m, s);
             if (s >= 2 && (what.snapping == PixelSnapping::Always || (what.snapping == PixelSnapping::Auto && exact))) {
@@ -134,27 +134,27 @@ bool drawBitmapRectangle(const BitmapRectangle& what, const MATRIX& matrix, cons
                 m.ty = (m.ty + s / 2) & ~(s - 1);
             }
             if (exact) {
-                inverse.type = MATRIX::kFixed;
+                inverse.type = render::MATRIX::kFixed;
                 inverse.tx = int32_t(-(int64_t(m.tx) * 65536 / s));
                 inverse.ty = int32_t(-(int64_t(m.ty) * 65536 / s));
             } else {
                 computeBitmapFillMatrix(m, forward, s, inverse, floatPlayer);
             }
         }
-        setupBitmap(source, &what.colorTransform, bitmap, forward, true, what.smoothing);
-        if (source.kind == ColorKind::Bitmap) {
-            BitmapFillData& data = bitmapDataOf(source);
+        render::setupBitmap(source, &what.colorTransform, bitmap, forward, true, what.smoothing);
+        if (source.kind == render::ColorKind::Bitmap) {
+            render::BitmapFillData& data = render::bitmapDataOf(source);
             data.inverse = inverse;
-            data.inverse.type = MATRIX::kFixedInverse;
-            const ColorTransform& ct = what.colorTransform;
-            const bool lowersAlpha = ((ct.kind & ColorTransform::kMultiply) && ct.terms.aMul < 256)
-                || ((ct.kind & ColorTransform::kAdd) && ct.terms.aAdd < 0);
+            data.inverse.type = render::MATRIX::kFixedInverse;
+            const render::ColorTransform& ct = what.colorTransform;
+            const bool lowersAlpha = ((ct.kind & render::ColorTransform::kMultiply) && ct.terms.aMul < 256)
+                || ((ct.kind & render::ColorTransform::kAdd) && ct.terms.aAdd < 0);
             source.seeThrough = rectBitmap.hasAlpha || lowersAlpha ? 1 : 0;
         }
         if (what.fullDraw && context)
-            RColor::buildCache(source, context);
+            render::RColor::buildCache(source, context);
     }
-    SRECT bounds { 0, bitmap->width() * 20, 0, bitmap->height() * 20 };
+    render::SRECT bounds { 0, bitmap->width() * 20, 0, bitmap->height() * 20 };
     addRectangleEdges(bounds, m, &source, target, edges, nullptr, pool, &rectBitmap);
     if (what.snapEdges)
         snapRectangleEdges(edges, s);

@@ -19,25 +19,25 @@ constexpr int32_t kCoordinateLimit = 32767;
 int32_t floorTo(int32_t v, int32_t s) { return v & ~(s - 1); }
 int32_t ceilTo(int32_t v, int32_t s) { return (v + s - 1) & ~(s - 1); }
 
-bool axisAligned(const MATRIX& m)
+bool axisAligned(const render::MATRIX& m)
 {
     return m.isFloat() ? (m.fl.b == 0 && m.fl.c == 0) : (m.fx.b == 0 && m.fx.c == 0);
 }
 
 } // namespace
 
-bool addLineEdge(const SPOINT& from, const SPOINT& to, RColor* source, REdge*& list, RasterPool& pool, uint8_t rule)
+bool addLineEdge(const render::SPOINT& from, const render::SPOINT& to, render::RColor* source, render::REdge*& list, render::RasterPool& pool, uint8_t rule)
 {
-    void* memory = pool.allocate(sizeof(REdge));
+    void* memory = pool.allocate(sizeof(render::REdge));
     if (!memory)
         return false;
-    REdge* e = new (memory) REdge();
-    QuadCurve q;
+    render::REdge* e = new (memory) render::REdge();
+    render::QuadCurve q;
     if (from.y <= to.y) {
-        QuadCurve::setLine(q, from, to);
+        render::QuadCurve::setLine(q, from, to);
         e->direction = 1;
     } else {
-        QuadCurve::setLine(q, to, from);
+        render::QuadCurve::setLine(q, to, from);
         e->direction = -1;
     }
     e->anchor1 = q.anchor1;
@@ -51,12 +51,12 @@ bool addLineEdge(const SPOINT& from, const SPOINT& to, RColor* source, REdge*& l
     return true;
 }
 
-void addEdgeOrStroke(const SPOINT& from, const SPOINT& to, RColor* source, uint8_t rule, const RectangleTarget& target,
-    REdge*& list, Stroker* stroker, RasterPool& pool)
+void addEdgeOrStroke(const render::SPOINT& from, const render::SPOINT& to, render::RColor* source, uint8_t rule, const RectangleTarget& target,
+    render::REdge*& list, render::Stroker* stroker, render::RasterPool& pool)
 {
     if (stroker) {
-        QuadCurve q;
-        QuadCurve::setLine(q, from, to);
+        render::QuadCurve q;
+        render::QuadCurve::setLine(q, from, to);
         stroker->addSegment(q);
         return;
     }
@@ -65,22 +65,22 @@ void addEdgeOrStroke(const SPOINT& from, const SPOINT& to, RColor* source, uint8
     addLineEdge(from, to, source, list, pool, rule);
 }
 
-void addRectangleEdges(const SRECT& rect, const MATRIX& matrix, RColor* source, const RectangleTarget& target,
-    REdge*& list, Stroker* stroker, RasterPool& pool, const RectangleBitmap* bitmap)
+void addRectangleEdges(const render::SRECT& rect, const render::MATRIX& matrix, render::RColor* source, const RectangleTarget& target,
+    render::REdge*& list, render::Stroker* stroker, render::RasterPool& pool, const RectangleBitmap* bitmap)
 {
-    SPOINT p[4];
+    render::SPOINT p[4];
     for (int i = 0; i < 4; ++i)
-        MATRIX::transformPoint(matrix, SRECT::getPoint(rect, i), p[i]);
+        render::MATRIX::transformPoint(matrix, render::SRECT::getPoint(rect, i), p[i]);
     if (!target.softwareOnly && target.limitsCoordinates) {
-        for (SPOINT& q : p) {
+        for (render::SPOINT& q : p) {
             q.x = std::clamp(q.x, -kCoordinateLimit, kCoordinateLimit);
             q.y = std::clamp(q.y, -kCoordinateLimit, kCoordinateLimit);
         }
     }
     const int32_t s = target.antialias;
-    if (s != 1 && axisAligned(matrix) && bitmap && bitmap->core && source && source->kind == ColorKind::Bitmap) {
-        const MATRIX& inverse = bitmapDataOf(*source).inverse;
-        const bool magnifiedSharp = inverse.fx.a > MATRIX::kOne && inverse.fx.d > MATRIX::kOne && bitmap->hasAlpha
+    if (s != 1 && axisAligned(matrix) && bitmap && bitmap->core && source && source->kind == render::ColorKind::Bitmap) {
+        const render::MATRIX& inverse = render::bitmapDataOf(*source).inverse;
+        const bool magnifiedSharp = inverse.fx.a > render::MATRIX::kOne && inverse.fx.d > render::MATRIX::kOne && bitmap->hasAlpha
             && !bitmap->smoothed;
         if (bitmap->snapEdges || magnifiedSharp) {
             p[3].x = floorTo(p[3].x, s);
@@ -94,33 +94,33 @@ void addRectangleEdges(const SRECT& rect, const MATRIX& matrix, RColor* source, 
         }
     }
     if (stroker) {
-        stroker->fillRule = REdge::kRuleNonZero;
+        stroker->fillRule = render::REdge::kRuleNonZero;
         stroker->beginStroke(1, source);
     }
     if (target.softwareOnly && target.version9Rules) {
         static constexpr int kSides[4][2] = { { 2, 3 }, { 3, 0 }, { 0, 1 }, { 1, 2 } };
         for (const auto& side : kSides)
-            addEdgeOrStroke(p[side[0]], p[side[1]], source, REdge::kRuleEvenOdd, target, list, stroker, pool);
+            addEdgeOrStroke(p[side[0]], p[side[1]], source, render::REdge::kRuleEvenOdd, target, list, stroker, pool);
     } else {
         static constexpr int kSides[4][2] = { { 0, 3 }, { 3, 2 }, { 2, 1 }, { 1, 0 } };
         for (const auto& side : kSides)
-            addEdgeOrStroke(p[side[0]], p[side[1]], source, REdge::kRuleNonZero, target, list, stroker, pool);
+            addEdgeOrStroke(p[side[0]], p[side[1]], source, render::REdge::kRuleNonZero, target, list, stroker, pool);
     }
     if (stroker)
         stroker->endStroke();
 }
 
-void snapRectangleEdges(REdge* list, int32_t s)
+void snapRectangleEdges(render::REdge* list, int32_t s)
 {
     if (!list || !list->next || list->next->next)
         return;
-    REdge* a = list;
-    REdge* b = list->next;
+    render::REdge* a = list;
+    render::REdge* b = list->next;
     const bool vertical = a->isLine && b->isLine && a->anchor1.x == a->anchor2.x && b->anchor1.x == b->anchor2.x;
     if (!vertical || a->anchor1.y != b->anchor1.y || a->anchor2.y != b->anchor2.y)
         return;
-    REdge* left = a->anchor1.x < b->anchor1.x ? a : b;
-    REdge* right = left == a ? b : a;
+    render::REdge* left = a->anchor1.x < b->anchor1.x ? a : b;
+    render::REdge* right = left == a ? b : a;
     if (right->anchor1.x - left->anchor1.x > 4 * s) {
         const int32_t l = ceilTo(left->anchor1.x, s), r = floorTo(right->anchor1.x, s);
         left->anchor1.x = left->anchor2.x = left->control.x = l;
@@ -128,7 +128,7 @@ void snapRectangleEdges(REdge* list, int32_t s)
     }
     if (a->anchor2.y - a->anchor1.y > 4 * s) {
         const int32_t top = ceilTo(a->anchor1.y, s), bottom = floorTo(a->anchor2.y, s);
-        for (REdge* e : { a, b }) {
+        for (render::REdge* e : { a, b }) {
             e->anchor1.y = top;
             e->anchor2.y = bottom;
             e->control.y = (top + bottom) >> 1;

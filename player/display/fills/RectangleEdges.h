@@ -9,13 +9,16 @@
 
 #include <cstdint>
 
-namespace coreplayer {
-
+namespace render {
 class RColor;
 class RasterPool;
 class SBitmapCore;
 class Stroker;
 struct REdge;
+}
+
+namespace coreplayer {
+
 
 // What the rectangle edges read of the display list drawn for.
 struct RectangleTarget {
@@ -28,7 +31,7 @@ struct RectangleTarget {
 
 // The bitmap a rectangle is filled with, as the alignment reads it.
 struct RectangleBitmap {
-    SBitmapCore* core = nullptr;
+    render::SBitmapCore* core = nullptr;
     bool snapEdges = false;
     bool hasAlpha = false;
     bool smoothed = false;
@@ -36,17 +39,17 @@ struct RectangleBitmap {
 
 // One edge, top first (direction -1 when the points were swapped); false
 // when the pool gave nothing.
-bool addLineEdge(const SPOINT& from, const SPOINT& to, RColor* source, REdge*& list, RasterPool& pool,
+bool addLineEdge(const render::SPOINT& from, const render::SPOINT& to, render::RColor* source, render::REdge*& list, render::RasterPool& pool,
     uint8_t rule = 2);
 // Through 'stroker' when given; otherwise an edge, except for a horizontal
 // one outside read-back.
-void addEdgeOrStroke(const SPOINT& from, const SPOINT& to, RColor* source, uint8_t rule, const RectangleTarget& target,
-    REdge*& list, Stroker* stroker, RasterPool& pool);
+void addEdgeOrStroke(const render::SPOINT& from, const render::SPOINT& to, render::RColor* source, uint8_t rule, const RectangleTarget& target,
+    render::REdge*& list, render::Stroker* stroker, render::RasterPool& pool);
 // The four sides of 'rect' (twips) under 'matrix'.
-void addRectangleEdges(const SRECT& rect, const MATRIX& matrix, RColor* source, const RectangleTarget& target,
-    REdge*& list, Stroker* stroker, RasterPool& pool, const RectangleBitmap* bitmap);
+void addRectangleEdges(const render::SRECT& rect, const render::MATRIX& matrix, render::RColor* source, const RectangleTarget& target,
+    render::REdge*& list, render::Stroker* stroker, render::RasterPool& pool, const RectangleBitmap* bitmap);
 // A rectangle of two vertical edges with matching ends moves its sides and
 // (when taller than 4 s) its top and bottom inward onto multiples of s.
-void snapRectangleEdges(REdge* list, int32_t antialias);
+void snapRectangleEdges(render::REdge* list, int32_t antialias);
 
 } // namespace coreplayer

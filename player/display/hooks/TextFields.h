@@ -14,15 +14,14 @@
 #include <string>
 #include <string_view>
 
+namespace render { class LockablePixelStore; class RColor; struct ColorTransform; }
+
 namespace coreplayer {
 
 class BlendStack;
-class LockablePixelStore;
-class RColor;
 class SObject;
 class TextInputClient;
 class ZolvoKey;
-struct ColorTransform;
 struct NodeDrawRequest;
 struct NodeEdges;
 struct TransformState;
@@ -31,8 +30,8 @@ struct TransformState;
 // pixel store (none for a view without one).
 struct TextCanvas {
     bool hasStore = false;
-    LockablePixelStore* store = nullptr;   // locked while the canvas is drawn on
-    SRECT clip;                            // pixels of the store; empty: all of it
+    render::LockablePixelStore* store = nullptr;   // locked while the canvas is drawn on
+    render::SRECT clip;                            // pixels of the store; empty: all of it
     uint8_t pixelFormat = 1;          // 0: 16 bits per pixel
     bool acceptsDeviceText = true;    // plain stores do; texture surfaces and views of other stores do not
     bool hasDrawingInterface = false;
@@ -57,15 +56,15 @@ public:
 
     virtual uint32_t flags() const = 0;
     // The field's rectangle in twips, as autoSize left it.
-    virtual SRECT bounds() = 0;
+    virtual render::SRECT bounds() = 0;
     virtual int32_t textLength() const = 0;
     // Characters from..to - 1, line ends written as 'lineSeparator'.
     virtual std::u16string getTextRange(int32_t from, int32_t to, const char16_t* lineSeparator) = 0;
-    virtual void setDrawColorTransform(const ColorTransform& transform) = 0;
+    virtual void setDrawColorTransform(const render::ColorTransform& transform) = 0;
     // Device fonts into the canvas; 'clipPixels' null for none.
-    virtual void drawToCanvas(TextCanvas& canvas, const BlendStack* blend, const SRECT* clipPixels) = 0;
+    virtual void drawToCanvas(TextCanvas& canvas, const BlendStack* blend, const render::SRECT* clipPixels) = 0;
     // The glyph outlines into the raster, clipped by 'clip' (null: none).
-    virtual void addGlyphOutlines(const TransformState& state, SObject& node, RColor* clip) = 0;
+    virtual void addGlyphOutlines(const TransformState& state, SObject& node, render::RColor* clip) = 0;
     // The background, border and glyph outlines as the node's edges, for
     // the software drawer (nothing for a hit test).
     virtual void buildEdges(const NodeDrawRequest& request, NodeEdges& out) = 0;

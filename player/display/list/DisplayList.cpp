@@ -22,13 +22,13 @@ namespace coreplayer {
 
 namespace {
 
-PixelRect toPixelRect(const SRECT& r) { return { r.xmin, r.xmax, r.ymin, r.ymax }; }
+render::PixelRect toPixelRect(const render::SRECT& r) { return { r.xmin, r.xmax, r.ymin, r.ymax }; }
 
 // Fills a rectangle (pixels, clipped to the store) of a locked 32-bit store.
-void fillStoreRect(LockablePixelStore& store, const SRECT& r, uint32_t colour)
+void fillStoreRect(render::LockablePixelStore& store, const render::SRECT& r, uint32_t colour)
 {
     uint8_t* pixels = store.getPixels();
-    if (!pixels || bitDepthOfPixelFormat(store.format()) != 32)
+    if (!pixels || render::bitDepthOfPixelFormat(store.format()) != 32)
         return;
     int32_t x0 = std::max(r.xmin, 0), x1 = std::min(r.xmax, store.width());
     int32_t y0 = std::max(r.ymin, 0), y1 = std::min(r.ymax, store.height());
@@ -46,7 +46,7 @@ DisplayList::DisplayList(CorePlayer* player, KKgc::GC* gc)
 {
     if (!gc && player)
         gc = player->gc();
-    MATRIX::setIdentity(m_stageMatrix, false);
+    render::MATRIX::setIdentity(m_stageMatrix, false);
     if (gc) {
         m_rootsRoot = std::make_unique<KKgc::GCRoot>(gc, &m_roots, sizeof m_roots);
         for (int i = 0; i < kRebuildSlots; ++i) {
@@ -87,7 +87,7 @@ DisplayList::~DisplayList()
 void DisplayList::forgetNode(SObject* node, bool closing)
 {
     if (m_roots.focusForDrawing == node && !closing) {
-        setFocusRect(SRECT::empty(), nullptr);
+        setFocusRect(render::SRECT::empty(), nullptr);
     }
     for (SObject** held : {&m_roots.tabFocus, &m_roots.savedTabFocus, &m_roots.announcedFocus, &m_roots.textFocus})
         if (*held == node)
@@ -161,7 +161,7 @@ TransformState DisplayList::rootState() const
 
 void DisplayList::invalidateAll() { m_surface->invalidateAll(); }
 
-void DisplayList::invalidateRect(const SRECT& rect) { m_surface->invalidateRect(rect, RenderSurface::kGrowMode); }
+void DisplayList::invalidateRect(const render::SRECT& rect) { m_surface->invalidateRect(rect, RenderSurface::kGrowMode); }
 
 // ---- The pass ----
 
@@ -182,12 +182,12 @@ void DisplayList::render()
     DirtyRects& dirty = m_surface->dirty();
     if (dirty.count > 0 && m_surface->pixelStore()) {
         optimizeDirtyRects(dirty.count, dirty.rects, dirty.areas);
-        SRECT rects[DirtyRects::kSlots];
+        render::SRECT rects[DirtyRects::kSlots];
         int32_t n = 0;
         for (int32_t i = 0; i < dirty.count; ++i) {
-            SRECT r = dirty.rects[i];
+            render::SRECT r = dirty.rects[i];
             if (!r.isEmpty() && aa != 1)
-                SRECT::divideBySubsamples(r, aa);
+                render::SRECT::divideBySubsamples(r, aa);
             if (!r.isEmpty() && r.xmax > r.xmin && r.ymax > r.ymin)
                 rects[n++] = r;
         }
@@ -230,13 +230,13 @@ void DisplayList::collectDirectRects()
         return;
     m_directRects.clear();
     const int32_t aa = antialiasFactor();
-    const SRECT& bounds = m_surface->bounds();
+    const render::SRECT& bounds = m_surface->bounds();
     bool overflow = false;
-    auto append = [&](SRECT r, bool mergeTouching) {
+    auto append = [&](render::SRECT r, bool mergeTouching) {
         if (mergeTouching && !m_directRects.empty()) {
-            SRECT& last = m_directRects.back();
+            render::SRECT& last = m_directRects.back();
             if (!touchingPart(last, r).isEmpty()) {
-                SRECT::unionRect(last, last, r);
+                render::SRECT::unionRect(last, last, r);
                 return;
             }
         }
@@ -258,8 +258,8 @@ void DisplayList::collectDirectRects()
                 continue;
             }
             if (!(c->aux().optionBits & kDirectSkipOption) && !c->drawnBounds.isEmpty()) {
-                SRECT r = c->drawnBounds.r;
-                SRECT::inflate(r, aa);
+                render::SRECT r = c->drawnBounds.r;
+                render::SRECT::inflate(r, aa);
                 append(r, true);
             }
             self(self, c);
@@ -272,7 +272,7 @@ void DisplayList::collectDirectRects()
         return;
     }
     if (m_directRects.empty()) {
-        m_directRects.push_back(SRECT::empty());
+        m_directRects.push_back(render::SRECT::empty());
         return;
     }
     // Overlapping pairs merge, from the first again after each merge.
@@ -281,42 +281,42 @@ void DisplayList::collectDirectRects()
         for (size_t i = 0; i < m_directRects.size() && !merged; ++i) {
             for (size_t j = i + 1; j < m_directRects.size() && !merged; ++j) {
                 if (rectsOverlap(m_directRects[i], m_directRects[j])) {
-                    SRECT::unionRect(m_directRects[i], m_directRects[i], m_directRects[j]);
-                    m_directRects[j] = SRECT::empty();
+                    render::SRECT::unionRect(m_directRects[i], m_directRects[i], m_directRects[j]);
+                    m_directRects[j] = render::SRECT::empty();
                     merged = true;
                 }
             }
         }
     }
     if (aa != 1) {
-        for (SRECT& r : m_directRects) {
+        for (render::SRECT& r : m_directRects) {
             if (!r.isEmpty())
-                SRECT::divideBySubsamples(r, aa);
+                render::SRECT::divideBySubsamples(r, aa);
         }
     }
 }
 
-void DisplayList::drawDirtyRects(const SRECT* rects, int32_t count)
+void DisplayList::drawDirtyRects(const render::SRECT* rects, int32_t count)
 {
     if (!m_target || count <= 0)
         return;
-    LockablePixelStore* store = m_target->getScreenSurface();
+    render::LockablePixelStore* store = m_target->getScreenSurface();
     if (!store)
         return;
     ++m_drawCalls;
     // Software drawing holds the lock from the store's lock to its unlock.
     DisplayGPULockScope hold(m_target->lock(), DisplayGPULock::Reason::SoftwareDrawing);
     // The store is locked over the union of the rectangles.
-    SRECT bounds;
+    render::SRECT bounds;
     for (int32_t i = 0; i < count; ++i)
-        SRECT::unionRect(bounds, bounds, rects[i]);
-    PixelRect area = toPixelRect(bounds);
+        render::SRECT::unionRect(bounds, bounds, rects[i]);
+    render::PixelRect area = toPixelRect(bounds);
     if (!store->lock(&area, 0))
         return;
     if (m_painter)
         m_painter->attach(*store, bounds, rects, std::min(count, DirtyRects::kMaxRects), antialiasFactor());
-    MATRIX identity;
-    MATRIX::setIdentity(identity, false);
+    render::MATRIX identity;
+    render::MATRIX::setIdentity(identity, false);
     // Scale-dependent objects, the background, then the tree.
     refreshScaleDependents(identity);
     fillBackground(*store, bounds);
@@ -339,53 +339,53 @@ void DisplayList::drawDirtyRects(const SRECT* rects, int32_t count)
     store->unlock(false);
 }
 
-void DisplayList::fillBackground(LockablePixelStore& store, const SRECT& bounds)
+void DisplayList::fillBackground(render::LockablePixelStore& store, const render::SRECT& bounds)
 {
     if (m_transparent) {
-        PixelRect area = toPixelRect(bounds);
+        render::PixelRect area = toPixelRect(bounds);
         store.clearRect(&area);
         return;
     }
     if (m_backgroundColour != 0) {
         fillStoreRect(store, bounds, m_backgroundColour);
     } else if (m_target->clearsEmptyBackground()) {
-        PixelRect area = toPixelRect(bounds);
+        render::PixelRect area = toPixelRect(bounds);
         store.clearRect(&area);
     }
 }
 
-void DisplayList::drawFocusRect(LockablePixelStore& store, const SRECT& bounds)
+void DisplayList::drawFocusRect(render::LockablePixelStore& store, const render::SRECT& bounds)
 {
     SObject* node = m_roots.focusForDrawing;
     if (!m_showFocusRect || !node || node->released() || node->getDisplayList() != this || m_focusRect.isEmpty())
         return;
     // Stage twips to pixels.
-    SRECT r;
-    MATRIX::transformRect(m_stageMatrix, m_focusRect, r);
-    SRECT::divideBySubsamples(r, antialiasFactor());
+    render::SRECT r;
+    render::MATRIX::transformRect(m_stageMatrix, m_focusRect, r);
+    render::SRECT::divideBySubsamples(r, antialiasFactor());
     const int32_t b = kFocusBorderPixels;
-    const SRECT bands[] = {
+    const render::SRECT bands[] = {
         { r.xmin, r.xmax, r.ymin, r.ymin + b },
         { r.xmin, r.xmax, r.ymax - b, r.ymax },
         { r.xmin, r.xmin + b, r.ymin, r.ymax },
         { r.xmax - b, r.xmax, r.ymin, r.ymax },
     };
-    for (const SRECT& band : bands) {
-        SRECT meet = touchingPart(band, bounds);
+    for (const render::SRECT& band : bands) {
+        render::SRECT meet = touchingPart(band, bounds);
         if (!meet.isEmpty())
             fillStoreRect(store, meet, kFocusColour);
     }
 }
 
-int32_t DisplayList::computeUpdateRects(SRECT out[kMaxUpdateRects])
+int32_t DisplayList::computeUpdateRects(render::SRECT out[kMaxUpdateRects])
 {
     calcRender();
     const int32_t aa = antialiasFactor();
     const DirtyRects& dirty = m_surface->dirty();
     for (int32_t i = 0; i < dirty.count; ++i) {
-        SRECT r = dirty.rects[i];
+        render::SRECT r = dirty.rects[i];
         if (aa != 1)
-            SRECT::divideBySubsamples(r, aa);
+            render::SRECT::divideBySubsamples(r, aa);
         addUpdateRect(r);
     }
     optimizeDirtyRects(m_updateCount, m_updateRects, m_updateAreas);
@@ -393,11 +393,11 @@ int32_t DisplayList::computeUpdateRects(SRECT out[kMaxUpdateRects])
     return m_updateCount;
 }
 
-void DisplayList::addUpdateRect(const SRECT& rect)
+void DisplayList::addUpdateRect(const render::SRECT& rect)
 {
     if (m_updateCount == kMaxUpdateRects)
         mergeDirtyRects(true, m_updateCount, m_updateRects, m_updateAreas);
-    SRECT r = rect;
+    render::SRECT r = rect;
     if (!m_visibleRect.isEmpty())
         r = touchingPart(r, m_visibleRect);
     if (r.isEmpty() || r.xmax <= r.xmin || r.ymax <= r.ymin)
@@ -409,20 +409,20 @@ void DisplayList::addUpdateRect(const SRECT& rect)
 
 // ---- Stage ----
 
-void DisplayList::setFocusRect(const SRECT& rect, SObject* node)
+void DisplayList::setFocusRect(const render::SRECT& rect, SObject* node)
 {
     // The old rectangle is repainted.
     if (!m_focusRect.isEmpty()) {
-        SRECT old;
-        MATRIX::transformRect(m_stageMatrix, m_focusRect, old);
-        SRECT::inflate(old, kFocusBorderPixels * antialiasFactor());
+        render::SRECT old;
+        render::MATRIX::transformRect(m_stageMatrix, m_focusRect, old);
+        render::SRECT::inflate(old, kFocusBorderPixels * antialiasFactor());
         invalidateRect(old);
     }
     m_focusRect = rect;
     m_roots.focusForDrawing = node;
     if (!rect.isEmpty()) {
-        SRECT now;
-        MATRIX::transformRect(m_stageMatrix, rect, now);
+        render::SRECT now;
+        render::MATRIX::transformRect(m_stageMatrix, rect, now);
         invalidateRect(now);
     }
 }
@@ -443,10 +443,10 @@ void DisplayList::removeScaleDependent(ScaleDependentObject* object)
     object->scaleDependentPending = false;
 }
 
-void DisplayList::refreshScaleDependents(const MATRIX& matrix)
+void DisplayList::refreshScaleDependents(const render::MATRIX& matrix)
 {
     const int32_t aa = antialiasFactor();
-    double scale[2] = { MATRIX::getA(m_stageMatrix) * aa, MATRIX::getD(m_stageMatrix) * aa };
+    double scale[2] = { render::MATRIX::getA(m_stageMatrix) * aa, render::MATRIX::getD(m_stageMatrix) * aa };
     if (scale[0] != m_lastDeviceScale[0] || scale[1] != m_lastDeviceScale[1]) {
         for (ScaleDependentObject* o : m_scaleDone) {
             if (o->alive()) {
@@ -482,20 +482,20 @@ void DisplayList::clearHitTestCache()
 
 namespace coreplayer {
 
-void DisplayList::setMovieFrame(const SRECT& frame)
+void DisplayList::setMovieFrame(const render::SRECT& frame)
 {
     m_movieFrame = frame;
     m_defaultProjection.reset();
 }
 
-const Projection3D& DisplayList::defaultProjection()
+const render::Projection3D& DisplayList::defaultProjection()
 {
     constexpr int32_t kNoMovieSideTwips = 500 * 20;
     if (!m_defaultProjection) {
-        const SRECT viewport = m_movieFrame.isEmpty() ? SRECT { 0, kNoMovieSideTwips, 0, kNoMovieSideTwips } : m_movieFrame;
-        MATRIX unit;
-        MATRIX::setIdentity(unit, false);
-        m_defaultProjection = std::make_unique<Projection3D>(55.0, unit, antialiasFactor(), viewport);
+        const render::SRECT viewport = m_movieFrame.isEmpty() ? render::SRECT { 0, kNoMovieSideTwips, 0, kNoMovieSideTwips } : m_movieFrame;
+        render::MATRIX unit;
+        render::MATRIX::setIdentity(unit, false);
+        m_defaultProjection = std::make_unique<render::Projection3D>(55.0, unit, antialiasFactor(), viewport);
     }
     return *m_defaultProjection;
 }

@@ -38,6 +38,8 @@ class GCRoot;
 class GCWeakRef;
 }
 
+namespace render { struct Projection3D; }
+
 namespace coreplayer {
 
 class CorePlayer;
@@ -47,7 +49,6 @@ class NodeTimeline;
 class RenderSurface;
 class SCharacter;
 struct PlaceRecord;
-struct Projection3D;
 struct TimelineRegistry;
 
 // A button that the pointer or the keyboard focus tracks: the node (held
@@ -130,7 +131,7 @@ public:
     // ---- Dirty region ----
     void invalidateAll();
     // In sub-samples; grown by two pixels.
-    void invalidateRect(const SRECT& rect);
+    void invalidateRect(const render::SRECT& rect);
     // A hit answered before the next full update would see the old tree.
     void requestFullUpdate()
     {
@@ -143,20 +144,20 @@ public:
     void render();
     void calcRender();
     // 'rects' in pixels.
-    void drawDirtyRects(const SRECT* rects, int32_t count);
+    void drawDirtyRects(const render::SRECT* rects, int32_t count);
     // Runs calcRender and answers the rectangles (pixels) a redraw would change.
-    int32_t computeUpdateRects(SRECT out[kMaxUpdateRects]);
-    void addUpdateRect(const SRECT& rect);
+    int32_t computeUpdateRects(render::SRECT out[kMaxUpdateRects]);
+    void addUpdateRect(const render::SRECT& rect);
     void clearUpdateRects() { m_updateCount = 0; }
     int32_t updateRectCount() const { return m_updateCount; }
-    const SRECT& updateRect(int32_t i) const { return m_updateRects[i]; }
+    const render::SRECT& updateRect(int32_t i) const { return m_updateRects[i]; }
     // The part of the view shown (pixels); empty: no clipping.
-    void setVisibleRect(const SRECT& rect) { m_visibleRect = rect; }
+    void setVisibleRect(const render::SRECT& rect) { m_visibleRect = rect; }
     bool rendering() const { return m_rendering; }
     int32_t drawCalls() const { return m_drawCalls; }
     // The dirty rectangles the last render drew.
     int32_t drawnRectCount() const { return m_drawnRects; }
-    const std::vector<SRECT>& directRects() const { return m_directRects; }
+    const std::vector<render::SRECT>& directRects() const { return m_directRects; }
 
     // The state the walks start from at the root: the stage matrix (twips
     // to sub-samples) and the stage colour transform.
@@ -173,14 +174,14 @@ public:
     const ScaleFactors& scaleFactors() const { return m_scaleFactors; }
 
     // ---- Stage ----
-    MATRIX& stageMatrix() { return m_stageMatrix; }
-    const MATRIX& stageMatrix() const { return m_stageMatrix; }
-    const ColorTransform& stageColorTransform() const { return m_stageColorTransform; }
+    render::MATRIX& stageMatrix() { return m_stageMatrix; }
+    const render::MATRIX& stageMatrix() const { return m_stageMatrix; }
+    const render::ColorTransform& stageColorTransform() const { return m_stageColorTransform; }
     // The movie's frame (twips); empty without a movie.
-    void setMovieFrame(const SRECT& frame);
+    void setMovieFrame(const render::SRECT& frame);
     // The perspective of nodes that have none up to the stage root: 55
     // degrees, centred on the movie's frame, else on 500 × 500 pixels.
-    const Projection3D& defaultProjection();
+    const render::Projection3D& defaultProjection();
     // Set once a node of the list is made a 3D container.
     bool holds3DContent() const { return m_holds3DContent; }
     void setHolds3DContent() { m_holds3DContent = true; }
@@ -196,8 +197,8 @@ public:
     bool transparent() const { return m_transparent; }
     void setTransparent(bool on) { m_transparent = on; }
     // In stage twips.
-    void setFocusRect(const SRECT& rect, SObject* node);
-    const SRECT& focusRect() const { return m_focusRect; }
+    void setFocusRect(const render::SRECT& rect, SObject* node);
+    const render::SRECT& focusRect() const { return m_focusRect; }
     SObject* focusNodeForDrawing() const { return m_roots.focusForDrawing; }
 
     // ---- Stage layout and size (DisplayListStage.cpp) ----
@@ -235,7 +236,7 @@ public:
     // The stage matrix for the movie rectangle (twips) in the view
     // rectangle (pixels) with anti-alias factor 2^'antialiasShift'; a
     // change invalidates everything (onStageChanged).
-    void updateStageLayout(const SRECT& movie, const SRECT& viewRect, int32_t antialiasShift, uint32_t flags);
+    void updateStageLayout(const render::SRECT& movie, const render::SRECT& viewRect, int32_t antialiasShift, uint32_t flags);
     void onStageChanged();
     // The stage size scripts see (pixels) and the "resize" events.
     void updateStageSize();
@@ -244,9 +245,9 @@ public:
     void refreshFocusRectOnStageChange();
     // The part of the movie (twips) laid out in the view in place of the
     // whole movie; empty: no zoom (the zoom operations: ViewZoom.h).
-    const SRECT& zoomRect() const { return m_zoomRect; }
-    void setZoomRect(const SRECT& rect) { m_zoomRect = rect; }
-    const SRECT& movieFrame() const { return m_movieFrame; }
+    const render::SRECT& zoomRect() const { return m_zoomRect; }
+    void setZoomRect(const render::SRECT& rect) { m_zoomRect = rect; }
+    const render::SRECT& movieFrame() const { return m_movieFrame; }
 
     // ---- Keyboard focus and tab order (DisplayListFocus.cpp, DisplayListTabOrder.cpp) ----
     // Reasons of the focus operations (the sources of the button state
@@ -314,12 +315,12 @@ public:
     // times 20), or the nearest interactive node within two pixels when
     // nothing is under it; null outside the stage surface. The answer for
     // the last point is cached until the tree changes.
-    SObject* hitTest(const SPOINT& viewTwips);
+    SObject* hitTest(const render::SPOINT& viewTwips);
     // The last node in drawing order whose own shape lies under the point,
     // whatever the interactivity rules.
-    SObject* hitTestShapesAt(const SPOINT& viewTwips);
+    SObject* hitTestShapesAt(const render::SPOINT& viewTwips);
     // View twips to the list's sub-samples.
-    SPOINT toSubsamples(const SPOINT& viewTwips) const;
+    render::SPOINT toSubsamples(const render::SPOINT& viewTwips) const;
     void clearHitTestCache();
 
     // ---- Placement (DisplayListPlacement.cpp) ----
@@ -366,7 +367,7 @@ public:
     static constexpr int kRebuildSlots = 2;
     void beginSeekRebuild(SObject* node, int slot);
     void endSeekRebuild(int slot);
-    static bool sameTransform(const MATRIX& m1, const MATRIX& m2, const ColorTransform& c1, const ColorTransform& c2);
+    static bool sameTransform(const render::MATRIX& m1, const render::MATRIX& m2, const render::ColorTransform& c1, const render::ColorTransform& c2);
     uint32_t rebuildDepth(int slot) const;
     SObject* rebuildTop(int slot) const;
     bool rebuildInProgress() const { return m_rebuildInProgress; }
@@ -405,9 +406,9 @@ private:
     bool keepsHitOverCandidate(SObject* hit, SObject* candidate, int32_t bestDistance) const;
     void storeHitTestResult(SObject* node);
     void collectDirectRects();
-    void refreshScaleDependents(const MATRIX& matrix);
-    void fillBackground(LockablePixelStore& store, const SRECT& bounds);
-    void drawFocusRect(LockablePixelStore& store, const SRECT& bounds);
+    void refreshScaleDependents(const render::MATRIX& matrix);
+    void fillBackground(render::LockablePixelStore& store, const render::SRECT& bounds);
+    void drawFocusRect(render::LockablePixelStore& store, const render::SRECT& bounds);
 
     // Collected pointers the list holds, scanned as a root.
     struct Roots {
@@ -430,11 +431,11 @@ private:
     CorePlayer* m_player;
     ScaleFactors m_scaleFactors;
     bool m_transparent = false;
-    MATRIX m_stageMatrix;
-    SRECT m_movieFrame;
-    std::unique_ptr<Projection3D> m_defaultProjection;
+    render::MATRIX m_stageMatrix;
+    render::SRECT m_movieFrame;
+    std::unique_ptr<render::Projection3D> m_defaultProjection;
     bool m_holds3DContent = false;
-    ColorTransform m_stageColorTransform;
+    render::ColorTransform m_stageColorTransform;
     Roots m_roots;
     std::unique_ptr<KKgc::GCRoot> m_rootsRoot;
     std::unique_ptr<DisplayEventLists> m_eventLists;
@@ -442,28 +443,28 @@ private:
     uint32_t m_backgroundColour = kNoBackground;
     int32_t m_backgroundLevel = 0;
     uint32_t m_displayedBackground = kNoBackground;
-    SRECT m_focusRect;
+    render::SRECT m_focusRect;
     bool m_showFocusRect = true;
     uint8_t m_clipOptions[2] = {};
     std::vector<ScaleDependentObject*> m_scalePending;
     std::vector<ScaleDependentObject*> m_scaleDone;
     double m_lastDeviceScale[2] = { 0.0, 0.0 };
     int64_t m_updateAreas[kMaxUpdateRects] = {};
-    SRECT m_updateRects[kMaxUpdateRects];
+    render::SRECT m_updateRects[kMaxUpdateRects];
     int32_t m_updateCount = 0;
-    SRECT m_visibleRect;
+    render::SRECT m_visibleRect;
     bool m_needsFullUpdate = true;
     bool m_hitTestValid = false;
-    SPOINT m_hitTestPoint;
-    std::vector<SRECT> m_directRects;
+    render::SPOINT m_hitTestPoint;
+    std::vector<render::SRECT> m_directRects;
     RenderSurface* m_surface;
     DisplayContext* m_target = nullptr;
     DisplayPainter* m_painter = nullptr;
     std::optional<SubsampleRect> m_drawnBoundsClip;
     TimelineRegistry* m_timelines = nullptr;
     float m_contentScale = 1.0f;
-    SRECT m_zoomRect;
-    FloatTriple m_deviceScale[2];
+    render::SRECT m_zoomRect;
+    render::FloatTriple m_deviceScale[2];
     bool m_rendering = false;
     int32_t m_drawCalls = 0;
     int32_t m_drawnRects = 0;

@@ -150,7 +150,7 @@ void queueButtonActions(SObject* button, int32_t transition)
             break;
         parser.getWord();
         parser.getWord();
-        MATRIX m;
+        render::MATRIX m;
         parser.getMatrix(m);
         if (parser.underrun())
             return;

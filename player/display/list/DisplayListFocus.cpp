@@ -34,7 +34,7 @@ KKgc::GCWeakRef* weakRefTo(CorePlayer* player, SObject* node)
     return node && player && player->gc() ? player->gc()->getWeakRef(node) : nullptr;
 }
 
-bool contains(const SRECT& r, const SPOINT& p) { return !r.isEmpty() && p.x >= r.xmin && p.x <= r.xmax && p.y >= r.ymin && p.y <= r.ymax; }
+bool contains(const render::SRECT& r, const render::SPOINT& p) { return !r.isEmpty() && p.x >= r.xmin && p.x <= r.xmax && p.y >= r.ymin && p.y <= r.ymax; }
 
 bool alive(const SObject* node) { return node && !node->released(); }
 
@@ -46,16 +46,16 @@ bool runsScriptVmCode(const SObject* node) { return node->isTv3() || (!node->tim
 bool isLegacyTarget(const SObject* node) { return alive(node) && node->timeline() && !node->isTv3(); }
 
 // The global bounds as a stage-twips rectangle for the focus display.
-SRECT focusRectFor(DisplayList& list, SObject* node)
+render::SRECT focusRectFor(DisplayList& list, SObject* node)
 {
     const SubsampleRect device = node->getGlobalBounds(false);
     if (device.isEmpty())
-        return SRECT::empty();
-    MATRIX inverse;
-    if (!MATRIX::invert(list.stageMatrix(), inverse, list.stageMatrix().isFloat()))
-        return SRECT::empty();
-    SRECT twips;
-    MATRIX::transformRect(inverse, device.r, twips);
+        return render::SRECT::empty();
+    render::MATRIX inverse;
+    if (!render::MATRIX::invert(list.stageMatrix(), inverse, list.stageMatrix().isFloat()))
+        return render::SRECT::empty();
+    render::SRECT twips;
+    render::MATRIX::transformRect(inverse, device.r, twips);
     return twips;
 }
 
@@ -156,7 +156,7 @@ void DisplayList::trackFocus(SObject* node, bool down, int32_t reason)
             node->modify(SObject::kChanged);
         if (m_player) {
             const PlayerInputState& in = m_player->input();
-            const SPOINT pointer { in.lastMouseX * antialiasFactor(), in.lastMouseY * antialiasFactor() };
+            const render::SPOINT pointer { in.lastMouseX * antialiasFactor(), in.lastMouseY * antialiasFactor() };
             if (contains(m_tabFocusRect.r, pointer))
                 m_pointerInFocus = 2;
         }
@@ -180,7 +180,7 @@ void DisplayList::trackFocus(SObject* node, bool down, int32_t reason)
         if (wantsFocusRect(*this, node))
             setFocusRect(focusRectFor(*this, node), node);
         else
-            setFocusRect(SRECT::empty(), nullptr);
+            setFocusRect(render::SRECT::empty(), nullptr);
     }
     if (m_player)
         m_player->focusState().lastInputState = down ? 1 : 0;
@@ -255,7 +255,7 @@ int32_t DisplayList::setTextFocus(SObject* node, bool notify)
     } else {
         if (m_view)
             m_view->notifyNoTextFocus();
-        setFocusRect(SRECT::empty(), nullptr);
+        setFocusRect(render::SRECT::empty(), nullptr);
         keyboard = false;
     }
     if (!keyboard && m_view)

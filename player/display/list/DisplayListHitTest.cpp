@@ -18,12 +18,12 @@ namespace {
 // The hit's area must exceed the candidate's by more than this.
 constexpr double kAreaRatio = 2.0;
 
-bool containsPoint(const SRECT& r, const SPOINT& p)
+bool containsPoint(const render::SRECT& r, const render::SPOINT& p)
 {
     return !r.isEmpty() && p.x >= r.xmin && p.x <= r.xmax && p.y >= r.ymin && p.y <= r.ymax;
 }
 
-int64_t areaOf(const SRECT& r)
+int64_t areaOf(const render::SRECT& r)
 {
     if (r.isEmpty())
         return 0;
@@ -61,7 +61,7 @@ bool pointerInputWithheld(const StageViewPort* view)
 
 } // namespace
 
-SPOINT DisplayList::toSubsamples(const SPOINT& viewTwips) const
+render::SPOINT DisplayList::toSubsamples(const render::SPOINT& viewTwips) const
 {
     const int64_t aa = antialiasFactor();
     auto scale = [aa](int32_t v) {
@@ -74,8 +74,8 @@ SPOINT DisplayList::toSubsamples(const SPOINT& viewTwips) const
 
 bool DisplayList::keepsHitOverCandidate(SObject* hit, SObject* candidate, int32_t bestDistance) const
 {
-    const SRECT r = hit->getStageBounds(SObject::InParentSpace(), SObject::kWithStrokes).r;
-    const SRECT c = candidate->getStageBounds(SObject::InParentSpace(), SObject::kWithStrokes).r;
+    const render::SRECT r = hit->getStageBounds(SObject::InParentSpace(), SObject::kWithStrokes).r;
+    const render::SRECT c = candidate->getStageBounds(SObject::InParentSpace(), SObject::kWithStrokes).r;
     if (r.isEmpty() || c.isEmpty() || c.xmin < r.xmin || c.xmax > r.xmax || c.ymin < r.ymin || c.ymax > r.ymax)
         return true;
     if (m_player && versions::hitTestsFollowDrawingOrder(m_player->contentVersion())) {
@@ -90,11 +90,11 @@ bool DisplayList::keepsHitOverCandidate(SObject* hit, SObject* candidate, int32_
     return bestDistance >= kNearKeepDistance;
 }
 
-SObject* DisplayList::hitTest(const SPOINT& viewTwips)
+SObject* DisplayList::hitTest(const render::SPOINT& viewTwips)
 {
     if (!m_roots.root || pointerInputWithheld(m_view))
         return nullptr;
-    const SPOINT point = toSubsamples(viewTwips);
+    const render::SPOINT point = toSubsamples(viewTwips);
     if (!containsPoint(m_surface->bounds(), point))
         return nullptr;
     if (m_hitTestValid && m_hitTestPoint.x == point.x && m_hitTestPoint.y == point.y)
@@ -115,11 +115,11 @@ SObject* DisplayList::hitTest(const SPOINT& viewTwips)
     return answer;
 }
 
-SObject* DisplayList::hitTestShapesAt(const SPOINT& viewTwips)
+SObject* DisplayList::hitTestShapesAt(const render::SPOINT& viewTwips)
 {
     if (!m_roots.root)
         return nullptr;
-    const SPOINT point = toSubsamples(viewTwips);
+    const render::SPOINT point = toSubsamples(viewTwips);
     if (!containsPoint(m_surface->bounds(), point))
         return nullptr;
     SObject* hit = nullptr;

@@ -383,7 +383,7 @@ SObject* DisplayList::modifyObject(CorePlayer* player, SObject* parent, const Pl
             // A node drawn in 3D keeps its 2-D matrix at the identity: the
             // placed matrix becomes its 3D transform, z scale 1.
             Surface3D& transform = *node->aux().cacheSurface->surface3D();
-            Matrix3DMath::fromMATRIX(transform.matrix, record.matrix, 1.0f);
+            render::Matrix3DMath::fromMATRIX(transform.matrix, record.matrix, 1.0f);
             transform.matrixValid = false;
             transform.invalidateComponents();
             node->aux().cacheSurface->setCacheDirty(true);

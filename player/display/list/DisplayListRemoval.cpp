@@ -150,13 +150,13 @@ void DisplayList::refreshFocusRect(SObject* node)
     if (node && !node->drawnBounds.isEmpty()) {
         // Device bounds back to stage twips are the render walk's; repaint
         // the node's last area with the rectangle's border.
-        SRECT area = node->drawnBounds.r;
-        SRECT::inflate(area, kFocusBorderPixels * antialiasFactor());
+        render::SRECT area = node->drawnBounds.r;
+        render::SRECT::inflate(area, kFocusBorderPixels * antialiasFactor());
         invalidateRect(area);
     }
-    SRECT old;
-    MATRIX::transformRect(m_stageMatrix, m_focusRect, old);
-    SRECT::inflate(old, kFocusBorderPixels * antialiasFactor());
+    render::SRECT old;
+    render::MATRIX::transformRect(m_stageMatrix, m_focusRect, old);
+    render::SRECT::inflate(old, kFocusBorderPixels * antialiasFactor());
     invalidateRect(old);
 }
 
@@ -313,7 +313,7 @@ TreeEdit DisplayList::removeChildNode(CorePlayer* player, SObject* node, bool di
             relinkSubtree(c, nullptr);
         if (list) {
             if (SObject* focus = list->m_roots.focusForDrawing; focus && focus->isDescendantOf(node))
-                list->setFocusRect(SRECT::empty(), nullptr);
+                list->setFocusRect(render::SRECT::empty(), nullptr);
             for (ButtonTrackingRecord* record : { &list->m_roots.focusButton, &list->m_roots.pointerButton }) {
                 if (tracksInto(*record, node))
                     record->clear();

@@ -76,7 +76,7 @@ void copyCacheOptions(CorePlayer* player, SObject* s, SObject* n)
 
 }
 
-bool DisplayList::sameTransform(const MATRIX& m1, const MATRIX& m2, const ColorTransform& c1, const ColorTransform& c2)
+bool DisplayList::sameTransform(const render::MATRIX& m1, const render::MATRIX& m2, const render::ColorTransform& c1, const render::ColorTransform& c2)
 {
     bool sameMatrix;
     if (m1.type == m2.type && m1.isFloat()) {
@@ -84,9 +84,9 @@ bool DisplayList::sameTransform(const MATRIX& m1, const MATRIX& m2, const ColorT
     } else if (m1.type == m2.type) {
         sameMatrix = m1.fx.a == m2.fx.a && m1.fx.b == m2.fx.b && m1.fx.c == m2.fx.c && m1.fx.d == m2.fx.d;
     } else {
-        MATRIX f1 = m1, f2 = m2;
-        MATRIX::toFloat(f1);
-        MATRIX::toFloat(f2);
+        render::MATRIX f1 = m1, f2 = m2;
+        render::MATRIX::toFloat(f1);
+        render::MATRIX::toFloat(f2);
         sameMatrix = f1.fl.a == f2.fl.a && f1.fl.b == f2.fl.b && f1.fl.c == f2.fl.c && f1.fl.d == f2.fl.d;
     }
     sameMatrix = sameMatrix && m1.tx == m2.tx && m1.ty == m2.ty;

@@ -37,7 +37,7 @@ int32_t fixedRatio(int64_t view, int64_t movie)
 // The fixed 16.16 product, rounded on bit 15.
 int32_t fixedProduct(int32_t factor, int32_t value) { return int32_t((int64_t(factor) * value + 0x8000) >> 16); }
 
-int32_t fixedOfFloat(float v) { return roundToInt(double(v) * 65536.0); }
+int32_t fixedOfFloat(float v) { return render::roundToInt(double(v) * 65536.0); }
 
 bool isVersion8Content(const CorePlayer* player) { return !player || versions::usesFloatMatrices(player->contentVersion()); }
 
@@ -55,7 +55,7 @@ void DisplayList::setBackgroundColor(uint32_t argb, int32_t level)
         m_backgroundLevel = level;
 }
 
-void DisplayList::updateStageLayout(const SRECT& movie, const SRECT& viewRect, int32_t s, uint32_t flags)
+void DisplayList::updateStageLayout(const render::SRECT& movie, const render::SRECT& viewRect, int32_t s, uint32_t flags)
 {
     // A frozen layout changes only with the antialias factor.
     const int32_t n = 1 << s;
@@ -67,7 +67,7 @@ void DisplayList::updateStageLayout(const SRECT& movie, const SRECT& viewRect, i
     if (m_player && !m_player->stageState().fullScreenSourceRect.isEmpty() && fullScreen)
         thirdFactor = 1.0f;
     // An empty view falls back to the movie's own size in pixels.
-    SRECT view = viewRect;
+    render::SRECT view = viewRect;
     if (view.isEmpty() || view.xmax == view.xmin || view.ymax == view.ymin)
         view = { movie.xmin / 20, movie.xmax / 20, movie.ymin / 20, movie.ymax / 20 };
     // Edges in sub-samples.
@@ -80,9 +80,9 @@ void DisplayList::updateStageLayout(const SRECT& movie, const SRECT& viewRect, i
     if (mode == kShowAll && movieWidth > 0 && movieHeight > 0 && viewWidth > 0 && viewHeight > 0) {
         int32_t mismatch;
         if (viewWidth > viewHeight)
-            mismatch = truncToInt(float(movieHeight) * float(viewWidth) / float(movieWidth)) - viewHeight;
+            mismatch = render::truncToInt(float(movieHeight) * float(viewWidth) / float(movieWidth)) - viewHeight;
         else
-            mismatch = truncToInt(float(movieWidth) * float(viewHeight) / float(movieHeight)) - viewWidth;
+            mismatch = render::truncToInt(float(movieWidth) * float(viewHeight) / float(movieHeight)) - viewWidth;
         sameAspect = std::abs(mismatch) < kSideAspectTolerance;
     }
     // The scale per axis, as floats from version 8 content, else as 16.16 fixed point; then the scale mode.
@@ -103,8 +103,8 @@ void DisplayList::updateStageLayout(const SRECT& movie, const SRECT& viewRect, i
         if (floatForm) {
             fsx = fsy = m_contentScale * float(n) * thirdFactor / 20.0f;
         } else {
-            const int32_t content = truncToInt(m_contentScale * 65536.0f) << s;
-            xsx = xsy = roundToInt(double(thirdFactor) * double(content)) / 20;
+            const int32_t content = render::truncToInt(m_contentScale * 65536.0f) << s;
+            xsx = xsy = render::roundToInt(double(thirdFactor) * double(content)) / 20;
         }
         break;
     case kNoBorder:
@@ -150,8 +150,8 @@ void DisplayList::updateStageLayout(const SRECT& movie, const SRECT& viewRect, i
     // The translation puts the movie's alignment point on the view's.
     int32_t tx, ty;
     if (floatForm) {
-        tx = viewX - truncToInt(fsx * float(movieX));
-        ty = viewY - truncToInt(fsy * float(movieY));
+        tx = viewX - render::truncToInt(fsx * float(movieX));
+        ty = viewY - render::truncToInt(fsy * float(movieY));
     } else {
         tx = viewX - fixedProduct(xsx, movieX);
         ty = viewY - fixedProduct(xsy, movieY);
@@ -159,7 +159,7 @@ void DisplayList::updateStageLayout(const SRECT& movie, const SRECT& viewRect, i
     // Full screen on the GPU renderer letterboxes the view into the screen.
     m_letterboxScale = 1.0f;
     m_letterboxX = m_letterboxY = 0;
-    SRECT screen;
+    render::SRECT screen;
     if (fullScreen && m_player && m_player->displayTree().drawingDepth == 0 && m_view->hasGpuRenderer() && m_contentScale == 1.0f
         && m_view->getScreenRect(screen)) {
         const int32_t w = screen.xmax - screen.xmin, h = screen.ymax - screen.ymin;
@@ -171,18 +171,18 @@ void DisplayList::updateStageLayout(const SRECT& movie, const SRECT& viewRect, i
                 fsx *= k;
                 fsy *= k;
             } else {
-                xsx = truncToInt(float(xsx) * k);
-                xsy = truncToInt(float(xsy) * k);
+                xsx = render::truncToInt(float(xsx) * k);
+                xsy = render::truncToInt(float(xsy) * k);
             }
             m_letterboxScale = k;
             if (kw <= kh) {
-                m_letterboxY = (h - truncToInt(k * float(pixelsHigh))) / 2;
-                tx = truncToInt(float(tx) * k);
-                ty = truncToInt(k * float(ty)) + (m_letterboxY << s);
+                m_letterboxY = (h - render::truncToInt(k * float(pixelsHigh))) / 2;
+                tx = render::truncToInt(float(tx) * k);
+                ty = render::truncToInt(k * float(ty)) + (m_letterboxY << s);
             } else {
-                m_letterboxX = (w - truncToInt(k * float(pixelsWide))) / 2;
-                tx = truncToInt(k * float(tx)) + (m_letterboxX << s);
-                ty = truncToInt(float(ty) * k);
+                m_letterboxX = (w - render::truncToInt(k * float(pixelsWide))) / 2;
+                tx = render::truncToInt(k * float(tx)) + (m_letterboxX << s);
+                ty = render::truncToInt(float(ty) * k);
             }
         }
     }
@@ -197,11 +197,11 @@ void DisplayList::updateStageLayout(const SRECT& movie, const SRECT& viewRect, i
     // Nothing changes when the matrix, factor and quality are the same.
     bool same;
     if (floatForm) {
-        MATRIX old = m_stageMatrix;
-        MATRIX::toFloat(old);
+        render::MATRIX old = m_stageMatrix;
+        render::MATRIX::toFloat(old);
         same = old.fl.a == fsx && old.fl.b == 0.0f && old.fl.c == 0.0f && old.fl.d == fsy;
     } else {
-        MATRIX old = m_stageMatrix;
+        render::MATRIX old = m_stageMatrix;
         if (old.isFloat())
             old.fx = { fixedOfFloat(old.fl.a), fixedOfFloat(old.fl.b), fixedOfFloat(old.fl.c), fixedOfFloat(old.fl.d) };
         same = old.fx.a == xsx && old.fx.b == 0 && old.fx.c == 0 && old.fx.d == xsy;
@@ -217,10 +217,10 @@ void DisplayList::updateStageLayout(const SRECT& movie, const SRECT& viewRect, i
     }
     if (floatForm) {
         m_stageMatrix.fl = { fsx, 0.0f, 0.0f, fsy };
-        m_stageMatrix.type = MATRIX::kFloat;
+        m_stageMatrix.type = render::MATRIX::kFloat;
     } else {
         m_stageMatrix.fx = { xsx, 0, 0, xsy };
-        m_stageMatrix.type = MATRIX::kFixed;
+        m_stageMatrix.type = render::MATRIX::kFixed;
     }
     m_stageMatrix.tx = tx;
     m_stageMatrix.ty = ty;
@@ -256,7 +256,7 @@ void DisplayList::updateStageSize()
         return;
     }
     // Else it is the view's client size, unscaled by the effective factor.
-    SRECT r;
+    render::SRECT r;
     const bool fullScreen = m_view && m_view->isFullScreen();
     if (m_view) {
         if (fullScreen || m_contentScale == 1.0f)

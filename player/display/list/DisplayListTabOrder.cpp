@@ -24,7 +24,7 @@ constexpr int32_t kNoTabIndex = -1;
 constexpr int kRelocateOnlyTabEnabledVersion = 9;
 constexpr size_t kInitialCapacity = 128;
 
-int32_t positionKey(const SRECT& r) { return r.xmin / 3 + r.ymin * 2; }
+int32_t positionKey(const render::SRECT& r) { return r.xmin / 3 + r.ymin * 2; }
 
 int contentVersionOf(const CorePlayer* player) { return player ? player->contentVersion() : 0; }
 
@@ -198,7 +198,7 @@ namespace {
 bool overlaps(int32_t aMin, int32_t aMax, int32_t bMin, int32_t bMax) { return aMin <= bMax && bMin <= aMax; }
 
 // The gap between the two rectangles (0 when they touch or overlap).
-int64_t gapDistance(const SRECT& r, const SRECT& b)
+int64_t gapDistance(const render::SRECT& r, const render::SRECT& b)
 {
     const int64_t dx = std::max<int64_t>({ 0, int64_t(b.xmin) - r.xmax, int64_t(r.xmin) - b.xmax });
     const int64_t dy = std::max<int64_t>({ 0, int64_t(b.ymin) - r.ymax, int64_t(r.ymin) - b.ymax });
@@ -217,13 +217,13 @@ void DisplayList::moveFocusInDirection(Direction direction)
     SObject* focus = m_roots.tabFocus;
     if (!focus)
         return;
-    const SRECT R = m_tabFocusRect.r;
+    const render::SRECT R = m_tabFocusRect.r;
     const TabEntry* best = nullptr;
     std::vector<TabEntry> order = buildTabOrder();
     for (const TabEntry& e : order) {
         if (e.node == focus || e.bounds.isEmpty())
             continue;
-        const SRECT& B = e.bounds.r;
+        const render::SRECT& B = e.bounds.r;
         bool inDirection = false;
         switch (direction) {
         case kUp: inDirection = B.ymax < R.ymin || B.ymax < R.ymax; break;
@@ -234,11 +234,11 @@ void DisplayList::moveFocusInDirection(Direction direction)
         }
         if (!inDirection)
             continue;
-        auto across = [&](const SRECT& c) {
+        auto across = [&](const render::SRECT& c) {
             return direction == kUp || direction == kDown ? overlaps(c.xmin, c.xmax, R.xmin, R.xmax) : overlaps(c.ymin, c.ymax, R.ymin, R.ymax);
         };
         if (best) {
-            const SRECT& C = best->bounds.r;
+            const render::SRECT& C = best->bounds.r;
             const bool eAcross = across(B), bestAcross = across(C);
             if (eAcross != bestAcross) {
                 if (eAcross)

@@ -13,17 +13,18 @@
 
 #include <cstdint>
 
+namespace render { class LockablePixelStore; }
+
 namespace coreplayer {
 
 class DisplayList;
-class LockablePixelStore;
 
 class DisplayPainter : public RenderRaster {
 public:
     // 'bounds' (pixels) is the painted area; 'rects' (at most 3 used) the
     // dirty rectangles inside it; 'antialias' the list's factor, the one
     // its stage matrix maps twips to sub-samples with.
-    virtual void attach(LockablePixelStore& store, const SRECT& bounds, const SRECT* rects, int32_t count, int32_t antialias) = 0;
+    virtual void attach(render::LockablePixelStore& store, const render::SRECT& bounds, const render::SRECT* rects, int32_t count, int32_t antialias) = 0;
     virtual void detach() = 0;
 };
 
@@ -34,7 +35,7 @@ public:
     virtual ~ScaleDependentObject() = default;
     // False once collected (a weak reference that has died).
     virtual bool alive() const = 0;
-    virtual void refreshForScale(DisplayPainter* painter, const MATRIX& matrix) = 0;
+    virtual void refreshForScale(DisplayPainter* painter, const render::MATRIX& matrix) = 0;
     // Set while the object is in the pending list.
     bool scaleDependentPending = false;
 };

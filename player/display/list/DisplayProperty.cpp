@@ -18,14 +18,14 @@ constexpr int32_t kEditText = 9;
 
 // The matrix as a running legacy context sees it: 16.16 integers, in fixed
 // form for old contexts, else from the float form times 65536.
-MATRIX::Fixed contextMatrix(const SObject* node, const LegacyActionContext& running)
+render::MATRIX::Fixed contextMatrix(const SObject* node, const LegacyActionContext& running)
 {
-    MATRIX m = node->matrix();
+    render::MATRIX m = node->matrix();
     if (versions::legacyContextReadsFixedMatrix(running.version) && !running.version8Ancestor) {
-        MATRIX::toFixed(m);
+        render::MATRIX::toFixed(m);
         return m.fx;
     }
-    MATRIX::toFloat(m);
+    render::MATRIX::toFloat(m);
     auto fix = [](float v) {
         const double t = std::trunc(double(v) * 65536.0);
         return t >= -2147483648.0 && t <= 2147483647.0 ? int32_t(t) : 0;
@@ -71,11 +71,11 @@ double getDisplayProperty(SObject* node, int32_t index, const LegacyActionContex
     switch (index) {
     case 0:
     case 1: {
-        SPOINT at { node->matrix().tx, node->matrix().ty };
+        render::SPOINT at { node->matrix().tx, node->matrix().ty };
         if (node->characterType() == kEditText) {
             const TwipsRect text = node->getLocalBounds(false);
             if (!text.isEmpty())
-                MATRIX::transformPoint(node->matrix(), SPOINT { text.r.xmin, text.r.ymin }, at);
+                render::MATRIX::transformPoint(node->matrix(), render::SPOINT { text.r.xmin, text.r.ymin }, at);
         }
         return double(index == 0 ? at.x : at.y) / kTwipsPerPixel;
     }
@@ -83,7 +83,7 @@ double getDisplayProperty(SObject* node, int32_t index, const LegacyActionContex
     case SObject::kPropertyYScale: {
         if (!running)
             return index == SObject::kPropertyXScale ? node->xScale : node->yScale;
-        const MATRIX::Fixed f = contextMatrix(node, *running);
+        const render::MATRIX::Fixed f = contextMatrix(node, *running);
         return index == SObject::kPropertyXScale ? scaleOfPair(f.a, f.b) : scaleOfPair(f.c, f.d);
     }
     case 6: return node->aux().colorTransform.terms.aMul * 100.0 / 256.0;
@@ -98,7 +98,7 @@ double getDisplayProperty(SObject* node, int32_t index, const LegacyActionContex
     case SObject::kPropertyRotation: {
         if (!running)
             return reduceDegrees(node->rotation);
-        const MATRIX::Fixed f = contextMatrix(node, *running);
+        const render::MATRIX::Fixed f = contextMatrix(node, *running);
         return base::fixedAtan2Degrees(f.b, f.a, 16, 16) / 65536.0;
     }
     case 20:

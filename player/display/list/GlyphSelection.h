@@ -21,7 +21,7 @@ struct GlyphInfo {
     int32_t indexInRun = 0;
     int32_t height = 0;         // twips
     int32_t advance = 0;
-    MATRIX matrix;              // font units to the walk's space
+    render::MATRIX matrix;              // font units to the walk's space
     bool selected = false;
     int32_t position = 0;       // in the whole text, from 0
 };

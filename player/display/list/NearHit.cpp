@@ -8,7 +8,7 @@
 
 namespace coreplayer {
 
-void NearPointProbe::offer(const SPOINT& p)
+void NearPointProbe::offer(const render::SPOINT& p)
 {
     const int64_t dx = int64_t(p.x) - point.x;
     const int64_t dy = int64_t(p.y) - point.y;
@@ -21,7 +21,7 @@ void NearPointProbe::offer(const SPOINT& p)
     }
 }
 
-NearHitRecord::NearHitRecord(const SPOINT& at, int32_t antialias, const SRECT& limitRect)
+NearHitRecord::NearHitRecord(const render::SPOINT& at, int32_t antialias, const render::SRECT& limitRect)
     : point(at)
     , halfWidth(kNearHitTwips * antialias / kTwipsPerPixel)
     , halfHeight(kNearHitTwips * antialias / kTwipsPerPixel)
@@ -44,7 +44,7 @@ void NearHitRecord::offer(const NearPointProbe& probe, SObject* owner)
 {
     if (best <= 0 || probe.best >= best)
         return;
-    const SPOINT& p = probe.nearest;
+    const render::SPOINT& p = probe.nearest;
     if (limit.isEmpty() || p.x < limit.xmin || p.x > limit.xmax || p.y < limit.ymin || p.y > limit.ymax)
         return;
     nearestNode = owner;

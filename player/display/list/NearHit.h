@@ -21,30 +21,30 @@ constexpr int32_t kNearHitTwips = 40;
 constexpr int32_t kNearKeepDistance = 20;
 
 struct NearPointProbe {
-    SPOINT point;
+    render::SPOINT point;
     int32_t radius = 0;
-    SPOINT nearest;
+    render::SPOINT nearest;
     int32_t best = 0;
 
-    NearPointProbe(const SPOINT& at, int32_t r) : point(at), radius(r), best(r) { }
+    NearPointProbe(const render::SPOINT& at, int32_t r) : point(at), radius(r), best(r) { }
     // Takes 'p' when it is nearer than the best so far.
-    void offer(const SPOINT& p);
+    void offer(const render::SPOINT& p);
     bool found() const { return best < radius; }
 };
 
 struct NearHitRecord {
-    SPOINT point;
+    render::SPOINT point;
     int32_t halfWidth = 0;
     int32_t halfHeight = 0;
-    SRECT limit;
+    render::SRECT limit;
     int32_t radius = 0;
     SObject* candidate = nullptr;
     SObject* nearestNode = nullptr;
-    SPOINT nearest;
+    render::SPOINT nearest;
     int32_t best = 0;
 
     // 'antialias' sub-samples per pixel; 'limit' the stage surface rectangle.
-    NearHitRecord(const SPOINT& at, int32_t antialias, const SRECT& limitRect);
+    NearHitRecord(const render::SPOINT& at, int32_t antialias, const render::SRECT& limitRect);
     // An empty copy for a container's subtree search: same point, sizes,
     // limit and radius, no candidate and no nearest node.
     NearHitRecord freshCopy() const;

@@ -44,7 +44,7 @@ struct NodeKindEntry {
     // The node's bounds on the stage in device sub-samples (in pixels under
     // a 3D ancestor), 'toStage' being its matrix there; with 'localStates',
     // a button's from its own states and a sprite's in its own space.
-    SubsampleRect (*globalBounds)(SObject& node, const MATRIX& toStage, bool localStates) = nullptr;
+    SubsampleRect (*globalBounds)(SObject& node, const render::MATRIX& toStage, bool localStates) = nullptr;
     // What a node of the kind needs once its placement fields are set (its
     // timeline, its construction, its button state); the node, or null
     // when the placement failed.

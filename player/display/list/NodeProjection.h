@@ -18,7 +18,7 @@ struct Surface3D;
 // surface the projected node is drawn into), in the node's pixels (z 0,
 // w 1). False when the node is not drawn projected or the ray through the
 // point meets its plane edge-on or before the near plane.
-bool unprojectToNode(const SObject& node, float x, float y, Float4& out);
+bool unprojectToNode(const SObject& node, float x, float y, render::Float4& out);
 // The target point of a local point of 'node' (pixels; z 0 is its plane);
 // false when the node is not drawn projected or the point lies behind the
 // near plane.
@@ -28,7 +28,7 @@ bool projectFromNode(const SObject& node, float x, float y, float out[2], float 
 // target's 'aa' sub-samples) and 'out' is the target point there. False
 // when the point lies outside where the node was last drawn or misses its
 // plane.
-bool projectedHitPoint(const SObject& node, const Surface3D& surface, int32_t aa, MATRIX& matrix, SPOINT& out,
-    const SPOINT& target);
+bool projectedHitPoint(const SObject& node, const Surface3D& surface, int32_t aa, render::MATRIX& matrix, render::SPOINT& out,
+    const render::SPOINT& target);
 
 } // namespace coreplayer

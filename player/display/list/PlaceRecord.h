@@ -14,9 +14,10 @@ namespace KKgc {
 class RCObject;
 }
 
+namespace render { class FilterEffectList; }
+
 namespace coreplayer {
 
-class FilterEffectList;
 class SCharacter;
 struct ClipActionBlock;
 
@@ -37,8 +38,8 @@ struct PlaceRecord {
     static constexpr uint8_t kSeparatePlayer = 0x1;
     static constexpr uint8_t kMarkNode = 0x2;   // the node gets SObject::kPlacementInternal
 
-    MATRIX matrix;
-    ColorTransform colorTransform;
+    render::MATRIX matrix;
+    render::ColorTransform colorTransform;
     uint16_t flags = 0;
     uint8_t internal = 0;
     SCharacter* character = nullptr;
@@ -55,7 +56,7 @@ struct PlaceRecord {
     // The record holds a filter list (its filters are the filter list's).
     bool hasFilterList = false;
     // The list itself (owned by the tag's record), copied into the node.
-    const FilterEffectList* filters = nullptr;
+    const render::FilterEffectList* filters = nullptr;
     bool cacheAsBitmap = false;
     bool visible = true;
     uint32_t opaqueBackground = 0;

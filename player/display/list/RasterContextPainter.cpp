@@ -7,9 +7,9 @@
 
 namespace coreplayer {
 
-RasterContextPainter::RasterContextPainter(RasterContext& context) : m_context(context) { }
+RasterContextPainter::RasterContextPainter(render::RasterContext& context) : m_context(context) { }
 
-void RasterContextPainter::attach(LockablePixelStore& store, const SRECT& bounds, const SRECT* rects, int32_t count, int32_t antialias)
+void RasterContextPainter::attach(render::LockablePixelStore& store, const render::SRECT& bounds, const render::SRECT* rects, int32_t count, int32_t antialias)
 {
     m_context.attachTarget(&store, &bounds, antialias);
     m_context.setDirtyRects(rects, count);
@@ -17,14 +17,14 @@ void RasterContextPainter::attach(LockablePixelStore& store, const SRECT& bounds
     // The pass fills the background into the store itself: blends and
     // see-through colours composite over what is there.
     m_context.settings().blendWithTarget = true;
-    FilterList::clear(m_layers);
+    render::FilterList::clear(m_layers);
 }
 
 void RasterContextPainter::detach()
 {
     m_context.resetEdges();
     m_context.attachTarget(nullptr, nullptr, 0);
-    FilterList::clear(m_layers);
+    render::FilterList::clear(m_layers);
 }
 
 int32_t RasterContextPainter::antialias() const { return m_context.settings().antialias; }
@@ -34,7 +34,7 @@ bool RasterContextPainter::intersectsDirtyRects(const SubsampleRect& rect) const
     return !rect.isEmpty() && m_context.intersectsDirtyRects(rect.r);
 }
 
-FilterList* RasterContextPainter::matchLayers(const BlendStack* blend)
+render::FilterList* RasterContextPainter::matchLayers(const BlendStack* blend)
 {
     const int32_t wanted = blend ? blend->size() : 0;
     int32_t keep = 0;
@@ -55,16 +55,16 @@ FilterList* RasterContextPainter::matchLayers(const BlendStack* blend)
     return m_layers.count ? &m_layers : nullptr;
 }
 
-bool RasterContextPainter::addShape(REdge* edges, RColor* colors, uintptr_t clip, const BlendStack* blend)
+bool RasterContextPainter::addShape(render::REdge* edges, render::RColor* colors, uintptr_t clip, const BlendStack* blend)
 {
-    FilterList* layers = matchLayers(blend);
+    render::FilterList* layers = matchLayers(blend);
     const int32_t before = m_layers.count;
     const bool taken = m_context.addShape(edges, colors, clip, layers) != 0;
     std::fill(m_levelGroups + before, m_levelGroups + m_layers.count, kContextLevel);
     return taken;
 }
 
-void RasterContextPainter::addClipEdges(REdge* edges) { m_context.addEdges(edges, false); }
+void RasterContextPainter::addClipEdges(render::REdge* edges) { m_context.addEdges(edges, false); }
 
 void RasterContextPainter::nextLayer(const BlendStack& blend) { m_context.nextLayer(matchLayers(&blend)); }
 

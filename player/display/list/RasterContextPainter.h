@@ -17,39 +17,40 @@
 
 #include <cstdint>
 
+namespace render { class RasterContext; }
+
 namespace coreplayer {
 
-class RasterContext;
 
 class RasterContextPainter : public DisplayPainter {
 public:
-    explicit RasterContextPainter(RasterContext& context);
+    explicit RasterContextPainter(render::RasterContext& context);
 
-    void attach(LockablePixelStore& store, const SRECT& bounds, const SRECT* rects, int32_t count, int32_t antialias) override;
+    void attach(render::LockablePixelStore& store, const render::SRECT& bounds, const render::SRECT* rects, int32_t count, int32_t antialias) override;
     void detach() override;
 
     int32_t antialias() const override;
     bool intersectsDirtyRects(const SubsampleRect& rect) const override;
-    bool addShape(REdge* edges, RColor* colors, uintptr_t clip, const BlendStack* blend) override;
-    void addClipEdges(REdge* edges) override;
+    bool addShape(render::REdge* edges, render::RColor* colors, uintptr_t clip, const BlendStack* blend) override;
+    void addClipEdges(render::REdge* edges) override;
     void nextLayer(const BlendStack& blend) override;
     bool drawsThroughDisplay() const override;
     void paint() override;
-    RasterContext* rasterContext() override { return &m_context; }
+    render::RasterContext* rasterContext() override { return &m_context; }
 
     // The layer stack as the context last saw it.
-    const FilterList& layers() const { return m_layers; }
+    const render::FilterList& layers() const { return m_layers; }
 
 private:
     // The layer stack matching 'blend'; null when empty.
-    FilterList* matchLayers(const BlendStack* blend);
+    render::FilterList* matchLayers(const BlendStack* blend);
 
     // Levels the context pushed itself carry no group.
     static constexpr uint32_t kContextLevel = 0;
 
-    RasterContext& m_context;
-    FilterList m_layers;
-    uint32_t m_levelGroups[FilterList::kMaxLevels] = {};
+    render::RasterContext& m_context;
+    render::FilterList m_layers;
+    uint32_t m_levelGroups[render::FilterList::kMaxLevels] = {};
 };
 
 } // namespace coreplayer

@@ -196,15 +196,15 @@ void SObject::recomputeScaleAndRotation()
 {
     // Float matrices: the axis lengths and angles in double precision.
     if (m_player && m_player->displayTree().floatMatrices) {
-        MATRIX::toFloat(m_matrix);
+        render::MATRIX::toFloat(m_matrix);
         const double a = m_matrix.fl.a, b = m_matrix.fl.b, c = m_matrix.fl.c, d = m_matrix.fl.d;
         xScale = std::sqrt(a * a + b * b) * 100.0;
         yScale = std::sqrt(c * c + d * d) * 100.0;
-        xAxisAngle = base::fixedAtan2Degrees(roundToInt(b * 65536.0), roundToInt(a * 65536.0), 16, 16);
-        yAxisAngle = base::fixedAtan2Degrees(roundToInt(-c * 65536.0), roundToInt(d * 65536.0), 16, 16);
+        xAxisAngle = base::fixedAtan2Degrees(render::roundToInt(b * 65536.0), render::roundToInt(a * 65536.0), 16, 16);
+        yAxisAngle = base::fixedAtan2Degrees(render::roundToInt(-c * 65536.0), render::roundToInt(d * 65536.0), 16, 16);
     } else {
         // Fixed matrices: the lengths in fixed point, saturated.
-        MATRIX::toFixed(m_matrix);
+        render::MATRIX::toFixed(m_matrix);
         auto scaleOf = [](int32_t p, int32_t q) {
             const double sum = double(int64_t(p) * p + int64_t(q) * q);
             const int64_t length = int64_t(std::sqrt(float(sum)));
@@ -212,7 +212,7 @@ void SObject::recomputeScaleAndRotation()
                 return 32767.999267578125;
             return double(int32_t(length * 100)) / 65536.0;
         };
-        const MATRIX::Fixed& f = m_matrix.fx;
+        const render::MATRIX::Fixed& f = m_matrix.fx;
         xScale = scaleOf(f.a, f.b);
         yScale = scaleOf(f.c, f.d);
         xAxisAngle = base::fixedAtan2Degrees(f.b, f.a, 16, 16);
@@ -525,7 +525,7 @@ void SObject::setDropTarget(SObject* target)
     storeNode(&privateAux().dropTarget, target);
 }
 
-void SObject::setBitmapCore(SBitmapCore* core)
+void SObject::setBitmapCore(render::SBitmapCore* core)
 {
     if (m_aux->bitmapCore != core)
         privateAux().bitmapCore = core;
@@ -549,13 +549,13 @@ void SObject::setCacheSurface(RenderSurface* surface)
     aux.cacheSurface = surface;
 }
 
-void SObject::setCacheAsBitmapMatrix(const MATRIX* matrix)
+void SObject::setCacheAsBitmapMatrix(const render::MATRIX* matrix)
 {
     // A matrix is kept in float form; one with the same linear part only
     // moves the translation and changes nothing else.
     if (matrix) {
-        MATRIX copy = *matrix;
-        MATRIX::toFloat(copy);
+        render::MATRIX copy = *matrix;
+        render::MATRIX::toFloat(copy);
         CacheAsBitmapRecord* record = m_aux->cacheAsBitmap;
         if (record && record->matrix.fl.a == copy.fl.a && record->matrix.fl.b == copy.fl.b && record->matrix.fl.c == copy.fl.c
             && record->matrix.fl.d == copy.fl.d) {
@@ -591,15 +591,15 @@ void SObject::setTabIndex(int32_t index)
         privateAux().tabIndex = index;
 }
 
-void SObject::setColorTransform(const ColorTransform& ct)
+void SObject::setColorTransform(const render::ColorTransform& ct)
 {
-    const ColorTransform& old = m_aux->colorTransform;
+    const render::ColorTransform& old = m_aux->colorTransform;
     bool same = old.kind == ct.kind && std::equal(std::begin(old.words), std::end(old.words), std::begin(ct.words));
     if (!same)
         privateAux().colorTransform = ct;
 }
 
-void SObject::setScale9Grid(const SRECT& grid)
+void SObject::setScale9Grid(const render::SRECT& grid)
 {
     if (differs(m_aux->scale9Grid, grid))
         privateAux().scale9Grid = grid;
@@ -623,7 +623,7 @@ void SObject::setBlendMode(uint8_t mode)
         privateAux().blendMode = mode;
 }
 
-void SObject::setBlendShaderInstances(std::unique_ptr<BlendShaderInstance> instances)
+void SObject::setBlendShaderInstances(std::unique_ptr<render::BlendShaderInstance> instances)
 {
     if (!m_aux->blendShader && !instances)
         return;

@@ -38,6 +38,8 @@ namespace qorex {
 class OxmObject;
 }
 
+namespace render { class RColor; struct REdge; struct Matrix44; struct Projection3D; }
+
 namespace coreplayer {
 
 class CorePlayer;
@@ -50,16 +52,12 @@ struct GlyphRunInfo;
 struct GlyphSelection;
 class NodeScriptHooks;
 class NodeTimeline;
-class RColor;
-struct REdge;
 class RenderPass;
 class RenderSurface;
 class SCharacter;
 class SObject;
-struct Matrix44;
 struct NearHitRecord;
 struct NearPointProbe;
-struct Projection3D;
 struct TimelineRegistry;
 struct TransformState;
 
@@ -219,8 +217,8 @@ public:
     SCharacter* character() const { return m_character; }
     // Keeps the type copy equal to the character's kind (-1 for none).
     void setCharacter(SCharacter* character, bool owned);
-    MATRIX& matrix() { return m_matrix; }
-    const MATRIX& matrix() const { return m_matrix; }
+    render::MATRIX& matrix() { return m_matrix; }
+    const render::MATRIX& matrix() const { return m_matrix; }
     double xScale = 100.0;
     double yScale = 100.0;
     // Where the node was drawn, in sub-samples of its surface.
@@ -232,7 +230,7 @@ public:
     // The cached scales, rotation and axis angles from the matrix.
     void recomputeScaleAndRotation();
     // Stores the matrix; from movie version 9 the cached values follow it.
-    void setMatrix(const MATRIX& m);
+    void setMatrix(const render::MATRIX& m);
     // The legacy property indices of the cached values.
     static constexpr int32_t kPropertyXScale = 2;
     static constexpr int32_t kPropertyYScale = 3;
@@ -314,30 +312,30 @@ public:
     // ---- Scroll rectangle (SObjectScroll.cpp) ----
     // The node's scroll rectangle in its content's twips (placed at the
     // scroll position); false without one.
-    bool scrollWindow(SRECT& window) const;
+    bool scrollWindow(render::SRECT& window) const;
     // The matrix the node's content draws with: its own, moved by minus
     // the scroll position when it has a scroll rectangle.
-    MATRIX contentMatrix() const;
+    render::MATRIX contentMatrix() const;
     // Clips what follows to the scroll window under 'content' (the
     // content's device matrix), nested in 'clip'; answers the new clip, or
     // 'clip' without a scroll rectangle.
-    RColor* pushScrollClip(RenderPass& pass, const MATRIX& content, RColor* clip);
+    render::RColor* pushScrollClip(RenderPass& pass, const render::MATRIX& content, render::RColor* clip);
     // False when 'point' (device) lies outside the scroll window under
     // 'content'; true without a scroll rectangle.
-    bool scrollWindowContains(const MATRIX& content, const SPOINT& point) const;
+    bool scrollWindowContains(const render::MATRIX& content, const render::SPOINT& point) const;
 
     // ---- Render walk (SObjectRender.cpp) ----
-    void renderNode(RenderPass& pass, const TransformState& parent, RColor* clip);
-    void updateForRender(RenderPass& pass, const TransformState& state, RColor* clip);
+    void renderNode(RenderPass& pass, const TransformState& parent, render::RColor* clip);
+    void updateForRender(RenderPass& pass, const TransformState& state, render::RColor* clip);
     // Device-font text of an edit-text node, drawn into the raster's store
     // over each dirty rectangle once what lies below is painted.
-    void renderDeviceText(RenderPass& pass, const TransformState& state, RColor* clip);
+    void renderDeviceText(RenderPass& pass, const TransformState& state, render::RColor* clip);
     // Draws a clip layer and what it masks; answers the first sibling after
     // the masked range.
-    SObject* updateClipBrackets(RenderPass& pass, const TransformState& state, RColor* clip);
+    SObject* updateClipBrackets(RenderPass& pass, const TransformState& state, render::RColor* clip);
     // Makes 'mask's subtree a clip nested in 'clip', which becomes it.
-    void pushMaskClip(RenderPass& pass, SObject* mask, RColor*& clip, const TransformState* maskState);
-    void drawMaskEdges(RenderPass& pass, const TransformState& state, RColor* clipSource);
+    void pushMaskClip(RenderPass& pass, SObject* mask, render::RColor*& clip, const TransformState* maskState);
+    void drawMaskEdges(RenderPass& pass, const TransformState& state, render::RColor* clipSource);
     // False when a node below is rendered in 3D.
     bool subtreeDeviceBounds(const TransformState& state, SubsampleRect& out);
     // The same for the node's own content and children under 'own' (the
@@ -347,8 +345,8 @@ public:
     // layers again.
     void reinstallClips(RenderPass& pass);
     // The subtree's drawn edges as clip edges again.
-    void reinstallClipEdges(RenderPass& pass, RColor* clipSource);
-    static void lendClipEdges(RenderPass& pass, const REdge* edges, RColor* clipSource);
+    void reinstallClipEdges(RenderPass& pass, render::RColor* clipSource);
+    static void lendClipEdges(RenderPass& pass, const render::REdge* edges, render::RColor* clipSource);
     // The bitmap-cache record when the node's own surface caches it as a
     // bitmap (not a mask, no 3D); else null.
     const CacheAsBitmapRecord* getBitmapCacheInfo() const;
@@ -359,9 +357,9 @@ public:
     // ---- Bounds (SObjectBounds.cpp) ----
     // The node's own bounds under 'm' (in m's target space); children are
     // not included.
-    SRECT getBounds(const MATRIX& m) const;
+    render::SRECT getBounds(const render::MATRIX& m) const;
     // 'fill' under 'm', grown to cover the strokes that 'stroke' adds.
-    SRECT expandStrokeBounds(const SRECT& fill, const SRECT& stroke, const MATRIX& m, uint32_t strokeMode) const;
+    render::SRECT expandStrokeBounds(const render::SRECT& fill, const render::SRECT& stroke, const render::MATRIX& m, uint32_t strokeMode) const;
     // In the device space of the node's surface; 'localStates' asks for a
     // button's up, over and down states or a sprite's bounds through its own
     // matrix only.
@@ -380,14 +378,14 @@ public:
     SubsampleRect getStageBounds(ThroughParents, BoundsMode boundsMode, bool deviceScale);
     // The subtree's bounds in 'given', else identity ('useIdentity'), else
     // the node's matrix times 'matrix'.
-    SRECT subtreeBounds(const MATRIX& matrix, bool useIdentity, BoundsMode boundsMode, const MATRIX* given = nullptr);
+    render::SRECT subtreeBounds(const render::MATRIX& matrix, bool useIdentity, BoundsMode boundsMode, const render::MATRIX* given = nullptr);
     // The state of the node's parent chain up to the root of its list:
     // matrices and colour transforms, then the stage's; 'deviceScale'
     // removes the view's content scale. A node outside every list maps as
     // far as its parents reach.
     TransformState parentChainState(bool deviceScale) const;
     // Sums of the origin offsets of 3D-layer surfaces above the node.
-    SPOINT layerOffset() const;
+    render::SPOINT layerOffset() const;
     // Stage points (twips, before the stage matrix; with 'device', device
     // sub-samples after it) to the node's space and back. A node outside
     // any display list maps through its whole parent chain, or, for
@@ -396,7 +394,7 @@ public:
     static constexpr int kMapsOffListFromVersion = 9;
     TwipsPoint globalToLocal(const TwipsPoint& stage, bool device = false) const;
     // The same in floats, for event coordinates that keep their fractions.
-    FloatPoint globalToLocalF(const FloatPoint& stage, bool device = false) const;
+    render::FloatPoint globalToLocalF(const render::FloatPoint& stage, bool device = false) const;
     TwipsPoint localToGlobal(const TwipsPoint& local, bool device = false) const;
     bool mapsOffList() const;
     // The subtree's bounds on the stage: stage twips, or with 'toTwips' the
@@ -405,10 +403,10 @@ public:
     // pixels for stage twips); older content maps the subtree through the
     // chain's matrix.
     static constexpr int kStageRectsFromBoundsVersion = 8;
-    SRECT localToGlobalRect(bool toTwips);
+    render::SRECT localToGlobalRect(bool toTwips);
     // Script's concatenatedMatrix: local pixels to stage pixels.
     DoubleMatrix concatenatedMatrix() const;
-    ColorTransform concatenatedColorTransform() const;
+    render::ColorTransform concatenatedColorTransform() const;
     // Script's pixelBounds: the subtree's bounds on the stage, in pixels.
     PixelsRect pixelBounds();
     // The character's rectangle with or without strokes.
@@ -419,20 +417,20 @@ public:
     // The interactive search below this node: the topmost node that takes
     // pointer input under the point goes into 'hit'. With a record, the
     // nearest shape within its radius is kept too.
-    void hitTestTree(SObject*& hit, const TransformState& parent, const SPOINT& point, NearHitRecord* record, bool asButton);
+    void hitTestTree(SObject*& hit, const TransformState& parent, const render::SPOINT& point, NearHitRecord* record, bool asButton);
     // The shapes of the subtree, without the interactivity rules: 'hit'
     // ends as the last node hit in walk order; 'results' (may be null)
     // receives, in walk order, the nodes whose own shapes are hit.
-    void hitTestShapes(SObject*& hit, const TransformState& parent, const SPOINT& point, NearHitRecord* record,
+    void hitTestShapes(SObject*& hit, const TransformState& parent, const render::SPOINT& point, NearHitRecord* record,
                        bool includeInvisible, bool asButton, std::vector<SObject*>* results);
     // The node's own shape under its own 'state'; with 'asButton' only a
     // node that acts as a button, inside its subtree's fills.
-    bool hitTestShape(const TransformState& state, const SPOINT& point, NearPointProbe* probe, bool asButton);
+    bool hitTestShape(const TransformState& state, const render::SPOINT& point, NearPointProbe* probe, bool asButton);
     // Mode 1: this node when the point lies in the fills of its subtree,
     // else null. Mode 0 (a clip layer): the next sibling when inside, else
     // the first sibling past the masked range. With 'winding', adds the
     // subtree's crossings to it and answers null.
-    SObject* hitTestMask(const TransformState& parent, const SPOINT& point, int mode, int32_t* winding);
+    SObject* hitTestMask(const TransformState& parent, const render::SPOINT& point, int mode, int32_t* winding);
     bool parentIsButton() const;
     // A Sprite ancestor in button mode, below any clip layer.
     bool hasButtonModeAncestor() const;
@@ -449,9 +447,9 @@ public:
     bool is3D() const;
     // The node's own projection, else the nearest ancestor's, else the
     // stage root's default; null when the walk never meets a stage root.
-    const Projection3D* getPerspectiveProjection() const;
+    const render::Projection3D* getPerspectiveProjection() const;
     // Copied; null drops the node's own projection.
-    void setPerspectiveProjection(const Projection3D* projection);
+    void setPerspectiveProjection(const render::Projection3D* projection);
     SObject* findAncestorWith3D() const;
     // After the node's 2-D or 3-D matrix was set (or it was added to a
     // parent): the nodes between 3D nodes become 3D containers.
@@ -464,26 +462,26 @@ public:
     // Local twips to the node's surface (point: a local point that must lie
     // inside the 3D bounds of every 3D node on the way). 1 when 'out' holds
     // the matrix; 'out' starts as the identity.
-    int getMatrix3D(Matrix44& out, const SPOINT* point = nullptr, const Projection3D* projection = nullptr);
+    int getMatrix3D(render::Matrix44& out, const render::SPOINT* point = nullptr, const render::Projection3D* projection = nullptr);
     // 'out' times this node's matrix; 0 when the chain cannot be resolved.
-    int getConcatenatedMatrix3D(Matrix44& out, const SPOINT* point = nullptr, const Projection3D* projection = nullptr);
+    int getConcatenatedMatrix3D(render::Matrix44& out, const render::SPOINT* point = nullptr, const render::Projection3D* projection = nullptr);
     // Pixels to stage sub-samples: scale 20, then the stage matrix.
-    void pixelToStageMatrix(MATRIX& out) const;
+    void pixelToStageMatrix(render::MATRIX& out) const;
     // For a 3D node drawn projected: local twips to the eye space of 'p' in
     // stage pixels (the projection centre at the origin, the stage plane at
     // the focal length); inside a 3D node, through that node's matrices.
     // False for other nodes.
-    bool eyeMatrix(const Projection3D& p, Matrix44& out) const;
+    bool eyeMatrix(const render::Projection3D& p, render::Matrix44& out) const;
     // The node's flat content (itself and its subtree, local twips scaled
     // to 'aa' sub-samples per pixel) taken through eyeMatrix and 'p': the
     // target sub-samples it covers, empty when there is nothing to draw.
-    SubsampleRect projectedArea(const Projection3D& p, int32_t aa);
+    SubsampleRect projectedArea(const render::Projection3D& p, int32_t aa);
     // Invalidates the last drawn projected area and, when 'visible', the
     // area the node covers now (SObjectChanges.cpp).
     void invalidateProjection(bool visible);
     // Stores the sub-sample rectangle's size in whole pixels (rounded up)
     // in the own cached surface; a changed size marks the node changed.
-    void updateSurfacePixelSize(const SRECT& rect);
+    void updateSurfacePixelSize(const render::SRECT& rect);
 
     // ---- Static text (player/display/text) ----
     // A static text node (type 4) with definition data.
@@ -492,10 +490,10 @@ public:
     // 1 when the records' end was reached, 0 when a visitor stopped the walk,
     // a font id named no outline font, or the data ended. Bit counts above
     // 32 also mark the content aborted.
-    int walkGlyphs(const MATRIX* matrix, GlyphVisitor& visitor);
+    int walkGlyphs(const render::MATRIX* matrix, GlyphVisitor& visitor);
     // The glyph's box in font units (0, -ascent, advance, descent); 1 when
     // the font has layout data.
-    static int glyphBox(const MovieCharacter& font, uint32_t glyph, SRECT& out);
+    static int glyphBox(const MovieCharacter& font, uint32_t glyph, render::SRECT& out);
     // The selection table: made (or remade for another count, its colour
     // kept) on demand; null before any selection call.
     const GlyphSelection* glyphSelection() const { return m_aux->glyphSelection; }
@@ -534,23 +532,23 @@ public:
     // depth. 0 when asked to mask itself.
     int32_t setMask(SObject* mask);
     void setPlacementLink(SObject* link);
-    void setBitmapCore(SBitmapCore* core);
+    void setBitmapCore(render::SBitmapCore* core);
     // The caller frees the old block.
     void setDropTargetPath(char* path);
     // The node the last drag of this node ended over (null: none).
     void setDropTarget(SObject* target);
     void setCacheSurface(RenderSurface* surface);
     // Null frees the record.
-    void setCacheAsBitmapMatrix(const MATRIX* matrix);
+    void setCacheAsBitmapMatrix(const render::MATRIX* matrix);
     void setTabIndex(int32_t index);
     void resetTabIndex() { setTabIndex(-1); }
-    void setColorTransform(const ColorTransform& ct);
-    void setScale9Grid(const SRECT& grid);
+    void setColorTransform(const render::ColorTransform& ct);
+    void setScale9Grid(const render::SRECT& grid);
     void setVideoFrame(uint16_t frame);
     void setClipDepth(uint16_t depth);
     void setBlendMode(uint8_t mode);
     // The shader instances blend mode 15 runs (owned; null drops them).
-    void setBlendShaderInstances(std::unique_ptr<BlendShaderInstance> instances);
+    void setBlendShaderInstances(std::unique_ptr<render::BlendShaderInstance> instances);
     void setRatio(uint16_t ratio);
     // -1 unset, 0 off, 1 on.
     void setFocusRect(int32_t option);
@@ -568,12 +566,12 @@ public:
 
 private:
     friend class NodeLink;
-    bool passesMaskTest(const SPOINT& point) const;
-    bool fillContains(const TransformState& state, const SPOINT& point);
-    void hitTestChildren(SObject*& hit, const TransformState& state, const SPOINT& point, NearHitRecord* record);
-    bool hitTestSubtreeAsUnit(SObject* subtree, const TransformState& state, const SPOINT& point, NearHitRecord* record,
+    bool passesMaskTest(const render::SPOINT& point) const;
+    bool fillContains(const TransformState& state, const render::SPOINT& point);
+    void hitTestChildren(SObject*& hit, const TransformState& state, const render::SPOINT& point, NearHitRecord* record);
+    bool hitTestSubtreeAsUnit(SObject* subtree, const TransformState& state, const render::SPOINT& point, NearHitRecord* record,
                               bool includeInvisible);
-    bool hitTestButton(const TransformState& state, const SPOINT& point, NearHitRecord* record, bool simpleButton);
+    bool hitTestButton(const TransformState& state, const render::SPOINT& point, NearHitRecord* record, bool simpleButton);
     SObject(KKgc::GC* gc, CorePlayer* player);
     SObjectAuxiliaryData& privateAux();
     void storeNode(SObject** slot, SObject* value);
@@ -594,7 +592,7 @@ private:
     int32_t m_depth = 0;
     uint32_t m_flags = 0;
     std::optional<KKgc::GCList<SObject>> m_childArray;
-    MATRIX m_matrix;
+    render::MATRIX m_matrix;
     int32_t m_childCount = 0;
     NodeTimeline* m_timeline = nullptr;
     std::string m_name;

@@ -14,7 +14,7 @@
 
 namespace coreplayer {
 
-namespace M3 = Matrix3DMath;
+namespace M3 = render::Matrix3DMath;
 
 namespace {
 
@@ -27,19 +27,19 @@ int32_t surfaceFactor(const SObject* node)
 
 // The node's matrix, then its ancestors' up to the surface it draws into:
 // a 3D ancestor's own surface, else the stage surface (stage matrix last).
-MATRIX matrixIntoSurface(const SObject* node)
+render::MATRIX matrixIntoSurface(const SObject* node)
 {
-    MATRIX m = node->matrix();
+    render::MATRIX m = node->matrix();
     for (const SObject* a = node; a; a = a->parent()) {
         if (a != node) {
             if (a->is3D())
                 break;
-            MATRIX own = a->contentMatrix();
-            MATRIX::concat(m, own, m);
+            render::MATRIX own = a->contentMatrix();
+            render::MATRIX::concat(m, own, m);
         }
         if (a->isListRoot()) {
-            MATRIX stage = a->getDisplayList()->stageMatrix();
-            MATRIX::concat(m, stage, m);
+            render::MATRIX stage = a->getDisplayList()->stageMatrix();
+            render::MATRIX::concat(m, stage, m);
             break;
         }
     }
@@ -54,7 +54,7 @@ bool SObject::is3D() const
     return surface && surface->surface3D() && (surface->threeDFlags() & RenderSurface::k3DActiveBits);
 }
 
-const Projection3D* SObject::getPerspectiveProjection() const
+const render::Projection3D* SObject::getPerspectiveProjection() const
 {
     for (const SObject* n = this; n; n = n->m_parent) {
         if (n->m_aux->projection)
@@ -67,7 +67,7 @@ const Projection3D* SObject::getPerspectiveProjection() const
     return nullptr;
 }
 
-void SObject::setPerspectiveProjection(const Projection3D* projection)
+void SObject::setPerspectiveProjection(const render::Projection3D* projection)
 {
     if (!projection && !m_aux->projection)
         return;
@@ -78,7 +78,7 @@ void SObject::setPerspectiveProjection(const Projection3D* projection)
         return;
     }
     if (!aux.projection)
-        aux.projection = new Projection3D(*projection);
+        aux.projection = new render::Projection3D(*projection);
     else
         *aux.projection = *projection;
 }
@@ -143,10 +143,10 @@ void SObject::make3DContainer()
     surface->setCacheDirty(true);
     M3::fromMATRIX(record.matrix, m_matrix, 1.0f);
     record.matrixValid = false;
-    MATRIX::setIdentity(m_matrix, usesFloatMatrices());
+    render::MATRIX::setIdentity(m_matrix, usesFloatMatrices());
 }
 
-int SObject::getMatrix3D(Matrix44& out, const SPOINT* point, const Projection3D* projection)
+int SObject::getMatrix3D(render::Matrix44& out, const render::SPOINT* point, const render::Projection3D* projection)
 {
     out = M3::identity();
     if (m_parent)
@@ -159,7 +159,7 @@ int SObject::getMatrix3D(Matrix44& out, const SPOINT* point, const Projection3D*
     return 1;
 }
 
-int SObject::getConcatenatedMatrix3D(Matrix44& out, const SPOINT* point, const Projection3D* projection)
+int SObject::getConcatenatedMatrix3D(render::Matrix44& out, const render::SPOINT* point, const render::Projection3D* projection)
 {
     if (is3D()) {
         if (!m_parent || !m_parent->getConcatenatedMatrix3D(out, point, projection))
@@ -168,20 +168,20 @@ int SObject::getConcatenatedMatrix3D(Matrix44& out, const SPOINT* point, const P
         const Surface3D& record = *surface->surface3D();
         M3::multiply(out, record.matrix, out);
         if (point && m_aux->clipDepth == 0 && (record.stateBits & RenderSurface::k3DActiveBits)) {
-            const SRECT& b = record.bounds;
+            const render::SRECT& b = record.bounds;
             if (b.isEmpty() || point->x < b.xmin || point->x > b.xmax || point->y < b.ymin || point->y > b.ymax)
                 return 0;
         }
         return 1;
     }
     const int32_t factor = surfaceFactor(this);
-    MATRIX m = matrixIntoSurface(this);
-    Matrix44 local;
+    render::MATRIX m = matrixIntoSurface(this);
+    render::Matrix44 local;
     if (projection) {
-        MATRIX toStage, fromStage;
+        render::MATRIX toStage, fromStage;
         pixelToStageMatrix(toStage);
-        MATRIX::invert(toStage, fromStage, true);
-        MATRIX::concat(m, fromStage, m);
+        render::MATRIX::invert(toStage, fromStage, true);
+        render::MATRIX::concat(m, fromStage, m);
         M3::fromMATRIX(local, m, float(factor) / 20.0f);
         const float depth = projection->aaFactor != 0.0f ? projection->focalLength / projection->aaFactor : projection->focalLength;
         M3::makeTranslation(local, -projection->centerX, -projection->centerY, depth, 0);
@@ -192,14 +192,14 @@ int SObject::getConcatenatedMatrix3D(Matrix44& out, const SPOINT* point, const P
     return 1;
 }
 
-bool SObject::eyeMatrix(const Projection3D& p, Matrix44& out) const
+bool SObject::eyeMatrix(const render::Projection3D& p, render::Matrix44& out) const
 {
     if (!is3D() || !m_parent || !getDisplayList())
         return false;
     // Inside a 3D node: this node's matrix and the 2-D ones up to it (twips
     // of the outer node), then the outer node's own eye matrix.
     if (const SObject* outer = findAncestorWith3D()) {
-        Matrix44 between = M3::identity(), outerEye;
+        render::Matrix44 between = M3::identity(), outerEye;
         if (!outer->eyeMatrix(p, outerEye))
             return false;
         M3::fromMATRIX(between, matrixIntoSurface(this), 1.0f);
@@ -211,7 +211,7 @@ bool SObject::eyeMatrix(const Projection3D& p, Matrix44& out) const
     const float aa = float(surfaceFactor(this));
     // The 2-D chain takes x and y to stage sub-samples; z goes along at the
     // same scale, then all three to pixels.
-    Matrix44 chain;
+    render::Matrix44 chain;
     M3::fromMATRIX(chain, matrixIntoSurface(this), aa / 20.0f);
     out = m_aux->cacheSurface->surface3D()->matrix;
     M3::multiply(out, out, chain);
@@ -221,41 +221,41 @@ bool SObject::eyeMatrix(const Projection3D& p, Matrix44& out) const
     return true;
 }
 
-SubsampleRect SObject::projectedArea(const Projection3D& p, int32_t aa)
+SubsampleRect SObject::projectedArea(const render::Projection3D& p, int32_t aa)
 {
-    Matrix44 view;
+    render::Matrix44 view;
     if (!eyeMatrix(p, view))
         return SubsampleRect::empty();
     TransformState flat;
-    MATRIX::setScaleFloat(float(aa) / 20.0f, float(aa) / 20.0f, flat.matrix);
+    render::MATRIX::setScaleFloat(float(aa) / 20.0f, float(aa) / 20.0f, flat.matrix);
     SubsampleRect content = SubsampleRect::empty();
     if (!contentDeviceBounds(flat, content, true) || content.isEmpty())
         return SubsampleRect::empty();
-    Matrix44 toTwips;
+    render::Matrix44 toTwips;
     M3::makeScale(toTwips, 20.0f / float(aa), 20.0f / float(aa), 1.0f, M3::kSet);
     M3::multiply(view, toTwips, view);
-    Projection3D projection = p;
-    SRECT out;
-    if (!ProjectedQuad::bounds(view, &projection, content.r, out, {}, nullptr, nullptr, nullptr) || out.isEmpty() || out.xmin >= out.xmax ||
+    render::Projection3D projection = p;
+    render::SRECT out;
+    if (!render::ProjectedQuad::bounds(view, &projection, content.r, out, {}, nullptr, nullptr, nullptr) || out.isEmpty() || out.xmin >= out.xmax ||
         out.ymin >= out.ymax)
         return SubsampleRect::empty();
     return SubsampleRect(out);
 }
 
-void SObject::pixelToStageMatrix(MATRIX& out) const
+void SObject::pixelToStageMatrix(render::MATRIX& out) const
 {
-    MATRIX scale;
-    MATRIX::setScaleFloat(20.0f, 20.0f, scale);
+    render::MATRIX scale;
+    render::MATRIX::setScaleFloat(20.0f, 20.0f, scale);
     const DisplayList* list = getDisplayList();
-    MATRIX stage;
+    render::MATRIX stage;
     if (list)
         stage = list->stageMatrix();
     else
-        MATRIX::setIdentity(stage, true);
-    MATRIX::concat(scale, stage, out);
+        render::MATRIX::setIdentity(stage, true);
+    render::MATRIX::concat(scale, stage, out);
 }
 
-void SObject::updateSurfacePixelSize(const SRECT& rect)
+void SObject::updateSurfacePixelSize(const render::SRECT& rect)
 {
     RenderSurface* surface = m_aux->cacheSurface;
     if (!surface)

@@ -11,18 +11,17 @@
 
 #include <cstdint>
 
+namespace render { class BlendShaderInstance; struct Projection3D; class SBitmapCore; }
+
 namespace coreplayer {
 
-class BlendShaderInstance;
 class DrawingList;
 struct GlyphSelection;
 class RenderSurface;
-struct Projection3D;
-class SBitmapCore;
 class SObject;
 
 struct CacheAsBitmapRecord {
-    MATRIX matrix;   // float form
+    render::MATRIX matrix;   // float form
     uint8_t retained = 0;
 };
 
@@ -39,17 +38,17 @@ struct SObjectAuxiliaryData {
     SObject* placementLink = nullptr;    // traced
     SObject* maskPartner = nullptr;      // traced
     SObject* dropTarget = nullptr;       // traced; what the last drag of the node ended over
-    SBitmapCore* bitmapCore = nullptr;   // owned
+    render::SBitmapCore* bitmapCore = nullptr;   // owned
     char* dropTargetPath = nullptr;      // system-heap text block, owned
     RenderSurface* cacheSurface = nullptr;   // counted
     CacheAsBitmapRecord* cacheAsBitmap = nullptr;   // owned
-    Projection3D* projection = nullptr;   // owned; null: the ancestors'
+    render::Projection3D* projection = nullptr;   // owned; null: the ancestors'
     DrawingList* drawingList = nullptr;   // owned; made on the first drawing
     GlyphSelection* glyphSelection = nullptr;   // owned; static text after a selection call
-    BlendShaderInstance* blendShader = nullptr;   // owned; what blend mode 15 runs
+    render::BlendShaderInstance* blendShader = nullptr;   // owned; what blend mode 15 runs
     int32_t tabIndex = -1;
-    ColorTransform colorTransform;
-    SRECT scale9Grid;
+    render::ColorTransform colorTransform;
+    render::SRECT scale9Grid;
     uint16_t videoFrame = 0;
     uint16_t clipDepth = 0;
     uint8_t blendMode = kNormalBlend;

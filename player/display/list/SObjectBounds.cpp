@@ -29,16 +29,16 @@ constexpr uint32_t kNoDrawingListStrokeMode = 255;
 // 2^-12 in 16.16 units.
 constexpr double kNearIdentity = 1.0 / 4096;
 
-bool nearIdentity(const MATRIX& m)
+bool nearIdentity(const render::MATRIX& m)
 {
-    return std::fabs(MATRIX::getA(m) - 1) <= kNearIdentity && std::fabs(MATRIX::getB(m)) <= kNearIdentity
-        && std::fabs(MATRIX::getC(m)) <= kNearIdentity && std::fabs(MATRIX::getD(m) - 1) <= kNearIdentity;
+    return std::fabs(render::MATRIX::getA(m) - 1) <= kNearIdentity && std::fabs(render::MATRIX::getB(m)) <= kNearIdentity
+        && std::fabs(render::MATRIX::getC(m)) <= kNearIdentity && std::fabs(render::MATRIX::getD(m) - 1) <= kNearIdentity;
 }
 
-SRECT transformed(const MATRIX& m, const SRECT& r)
+render::SRECT transformed(const render::MATRIX& m, const render::SRECT& r)
 {
-    SRECT out;
-    MATRIX::transformRect(m, r, out);
+    render::SRECT out;
+    render::MATRIX::transformRect(m, r, out);
     return out;
 }
 
@@ -52,21 +52,21 @@ int32_t timelineAntialias(const SObject& node)
 
 // The boxes of the selected glyphs, grown by 32 on every side, under the
 // glyph matrices combined with 'm'.
-SRECT selectedGlyphBounds(SObject& node, const MATRIX& m)
+render::SRECT selectedGlyphBounds(SObject& node, const render::MATRIX& m)
 {
     class Boxes final : public GlyphVisitor {
     public:
         int visit(const GlyphInfo& g) override
         {
-            SRECT box, mapped;
+            render::SRECT box, mapped;
             if (g.selected && g.font && SObject::glyphBox(*g.font, g.glyph, box)) {
                 box = { box.xmin - 32, box.xmax + 32, box.ymin - 32, box.ymax + 32 };
-                MATRIX::transformRect(g.matrix, box, mapped);
-                SRECT::unionRect(out, out, mapped);
+                render::MATRIX::transformRect(g.matrix, box, mapped);
+                render::SRECT::unionRect(out, out, mapped);
             }
             return 1;
         }
-        SRECT out;
+        render::SRECT out;
     } boxes;
     node.walkGlyphs(&m, boxes);
     return boxes.out;
@@ -95,17 +95,17 @@ TwipsRect SObject::getLocalBounds(bool withStrokes) const
     return TwipsRect(m_character->edgeBounds);
 }
 
-SRECT SObject::expandStrokeBounds(const SRECT& fill, const SRECT& stroke, const MATRIX& m, uint32_t strokeMode) const
+render::SRECT SObject::expandStrokeBounds(const render::SRECT& fill, const render::SRECT& stroke, const render::MATRIX& m, uint32_t strokeMode) const
 {
     // The fill bounds transformed, grown by the stroke.
-    SRECT out = transformed(m, fill);
+    render::SRECT out = transformed(m, fill);
     if (out.isEmpty() || stroke.isEmpty())
         return out;
     // The half stroke width in local twips.
     int32_t o = std::max({ fill.xmin - stroke.xmin, stroke.xmax - fill.xmax, fill.ymin - stroke.ymin, stroke.ymax - fill.ymax });
     // A rotation grows it by 1.42 (a quarter turn does not).
-    const bool rotates = MATRIX::getB(m) != 0 || MATRIX::getC(m) != 0;
-    const bool swaps = MATRIX::getA(m) == 0 && MATRIX::getD(m) == 0;
+    const bool rotates = render::MATRIX::getB(m) != 0 || render::MATRIX::getC(m) != 0;
+    const bool swaps = render::MATRIX::getA(m) == 0 && render::MATRIX::getD(m) == 0;
     if (rotates && !swaps)
         o = o * 142 / 100;
     // A nine-slice grid scales strokes as the special stroke scaling does.
@@ -115,10 +115,10 @@ SRECT SObject::expandStrokeBounds(const SRECT& fill, const SRECT& stroke, const 
     // The growth in device units by stroke mode.
     const int32_t aa = timelineAntialias(*this);
     const int32_t h = o * aa / kTwipsPerPixel;
-    SPOINT v;
-    MATRIX::deltaTransformPoint(m, SPOINT { 2 * o, 2 * o }, v);
+    render::SPOINT v;
+    render::MATRIX::deltaTransformPoint(m, render::SPOINT { 2 * o, 2 * o }, v);
     const int32_t mapped = (std::max(v.x, v.y) + 1) / 2;
-    const int32_t length = (MATRIX::transformLength(m, 2 * o) + 1) / 2;
+    const int32_t length = (render::MATRIX::transformLength(m, 2 * o) + 1) / 2;
     int32_t r;
     if (mode == 2)
         r = std::max(h, mapped);
@@ -126,7 +126,7 @@ SRECT SObject::expandStrokeBounds(const SRECT& fill, const SRECT& stroke, const 
         r = std::max({ h, length, mapped });
     else
         r = length;
-    SRECT::inflate(out, r);
+    render::SRECT::inflate(out, r);
     // Some versions grow the right and bottom edges by half a pixel.
     if (m_player && versions::growsRightAndBottomBounds(m_player->contentVersion()) && !out.isEmpty()) {
         out.xmax += (aa + 1) / 2;
@@ -135,31 +135,31 @@ SRECT SObject::expandStrokeBounds(const SRECT& fill, const SRECT& stroke, const 
     return out;
 }
 
-SRECT SObject::getBounds(const MATRIX& m) const
+render::SRECT SObject::getBounds(const render::MATRIX& m) const
 {
-    SRECT out = [&]() -> SRECT {
+    render::SRECT out = [&]() -> render::SRECT {
         if (!m_character)
-            return SRECT::empty();
+            return render::SRECT::empty();
         const SCharacter& c = *m_character;
         const int32_t ratio = m_aux->ratio;
         // Older movies count the stroke bounds whole.
         if (!versions::separatesStrokeBounds(movieVersion())) {
             if (m_characterType == kCharMorphShape) {
-                SRECT stroke;
-                SRECT::interpolate(c.bounds, c.morphEndBounds, ratio, stroke);
+                render::SRECT stroke;
+                render::SRECT::interpolate(c.bounds, c.morphEndBounds, ratio, stroke);
                 return transformed(m, stroke);
             }
             return transformed(m, getLocalBounds(true).r);
         }
         // Else the fill grows by the stroke, for morph shapes by the ratio.
         if (m_characterType == kCharMorphShape) {
-            SRECT fill, stroke;
-            SRECT::interpolate(c.edgeBounds.isEmpty() ? c.bounds : c.edgeBounds,
+            render::SRECT fill, stroke;
+            render::SRECT::interpolate(c.edgeBounds.isEmpty() ? c.bounds : c.edgeBounds,
                 c.morphEndEdgeBounds.isEmpty() ? c.morphEndBounds : c.morphEndEdgeBounds, ratio, fill);
-            SRECT::interpolate(c.bounds, c.morphEndBounds, ratio, stroke);
+            render::SRECT::interpolate(c.bounds, c.morphEndBounds, ratio, stroke);
             return expandStrokeBounds(fill, stroke, m, c.strokeFlags);
         }
-        const SRECT fill = getLocalBounds(false).r, stroke = getLocalBounds(true).r;
+        const render::SRECT fill = getLocalBounds(false).r, stroke = getLocalBounds(true).r;
         if (m_characterType == kCharShape)
             return expandStrokeBounds(fill, stroke, m, c.strokeFlags);
         if (fill == stroke || nearIdentity(m))
@@ -171,7 +171,7 @@ SRECT SObject::getBounds(const MATRIX& m) const
     }();
     // The highlights of selected glyphs.
     if (m_characterType == kCharStaticText && m_aux->glyphSelection && m_aux->glyphSelection->selected > 0)
-        SRECT::unionRect(out, out, selectedGlyphBounds(const_cast<SObject&>(*this), m));
+        render::SRECT::unionRect(out, out, selectedGlyphBounds(const_cast<SObject&>(*this), m));
     return out;
 }
 
@@ -181,24 +181,24 @@ SubsampleRect SObject::getGlobalBounds(bool localStates)
     if (!list)
         return SubsampleRect::empty();
     // The concatenated matrix to the stage; a 3D ancestor stops at pixels instead.
-    MATRIX g;
-    MATRIX::setIdentity(g, m_matrix.isFloat());
+    render::MATRIX g;
+    render::MATRIX::setIdentity(g, m_matrix.isFloat());
     bool flat = true;
     for (SObject* n = this; n && n != list->root(); n = n->m_parent) {
         if (n->is3DRendered()) {
             flat = false;
             break;
         }
-        MATRIX own = n == this ? n->m_matrix : n->contentMatrix();
-        MATRIX::concat(g, own, g);
+        render::MATRIX own = n == this ? n->m_matrix : n->contentMatrix();
+        render::MATRIX::concat(g, own, g);
     }
     if (flat) {
-        MATRIX stage = list->stageMatrix();
-        MATRIX::concat(g, stage, g);
+        render::MATRIX stage = list->stageMatrix();
+        render::MATRIX::concat(g, stage, g);
     } else {
-        MATRIX toPixels;
-        MATRIX::setScaleFloat(1.0f / kTwipsPerPixel, 1.0f / kTwipsPerPixel, toPixels);
-        MATRIX::concat(g, toPixels, g);
+        render::MATRIX toPixels;
+        render::MATRIX::setScaleFloat(1.0f / kTwipsPerPixel, 1.0f / kTwipsPerPixel, toPixels);
+        render::MATRIX::concat(g, toPixels, g);
     }
     // The bounds by kind; a button's come from its states or its hit-test records.
     const NodeKindEntry& kind = nodeKinds().of(m_characterType);
@@ -207,9 +207,9 @@ SubsampleRect SObject::getGlobalBounds(bool localStates)
 
 namespace {
 
-SubsampleRect buttonGlobalBounds(SObject& button, const MATRIX& toStage, bool localStates)
+SubsampleRect buttonGlobalBounds(SObject& button, const render::MATRIX& toStage, bool localStates)
 {
-    MATRIX g = toStage;
+    render::MATRIX g = toStage;
     SubsampleRect out;
     if (button.isTv3()) {
         NodeScriptHooks* hooks = button.scriptHooks();
@@ -221,8 +221,8 @@ SubsampleRect buttonGlobalBounds(SObject& button, const MATRIX& toStage, bool lo
             SObject* state = states[i];
             if (!state)
                 continue;
-            MATRIX through = state->matrix();
-            MATRIX::concat(through, g, through);
+            render::MATRIX through = state->matrix();
+            render::MATRIX::concat(through, g, through);
             if (kinds::isSprite(state->characterType()) && !localStates)
                 out.unite(SubsampleRect(state->subtreeBounds(g, false, SObject::kWithStrokes)));
             else if (localStates)
@@ -256,8 +256,8 @@ SubsampleRect buttonGlobalBounds(SObject& button, const MATRIX& toStage, bool lo
         if (localStates) {
             out.unite(SubsampleRect(probe->getLocalBounds(false).r));
         } else {
-            MATRIX through = r.matrix;
-            MATRIX::concat(through, g, through);
+            render::MATRIX through = r.matrix;
+            render::MATRIX::concat(through, g, through);
             out.unite(SubsampleRect(probe->getBounds(through)));
         }
         probe->setTimeline(nullptr, false);
@@ -266,11 +266,11 @@ SubsampleRect buttonGlobalBounds(SObject& button, const MATRIX& toStage, bool lo
     return out;
 }
 
-SubsampleRect spriteGlobalBounds(SObject& sprite, const MATRIX&, bool localStates)
+SubsampleRect spriteGlobalBounds(SObject& sprite, const render::MATRIX&, bool localStates)
 {
     if (localStates) {
-        MATRIX identity;
-        MATRIX::setIdentity(identity, sprite.matrix().isFloat());
+        render::MATRIX identity;
+        render::MATRIX::setIdentity(identity, sprite.matrix().isFloat());
         return SubsampleRect(sprite.subtreeBounds(identity, false, SObject::kWithStrokes));
     }
     return sprite.getStageBounds(SObject::ThroughParents {}, SObject::kWithStrokes, false);

@@ -36,7 +36,7 @@ SubsampleRect intersection(const SubsampleRect& a, const SubsampleRect& b)
 {
     if (a.isEmpty() || b.isEmpty())
         return SubsampleRect::empty();
-    SRECT r { std::max(a.r.xmin, b.r.xmin), std::min(a.r.xmax, b.r.xmax), std::max(a.r.ymin, b.r.ymin),
+    render::SRECT r { std::max(a.r.xmin, b.r.xmin), std::min(a.r.xmax, b.r.xmax), std::max(a.r.ymin, b.r.ymin),
         std::min(a.r.ymax, b.r.ymax) };
     if (r.xmin > r.xmax || r.ymin > r.ymax)
         return SubsampleRect::empty();
@@ -47,13 +47,13 @@ SubsampleRect intersection(const SubsampleRect& a, const SubsampleRect& b)
 // its content matrix) while the node's subtree is walked.
 class ScrollClipScope {
 public:
-    ScrollClipScope(DisplayList* list, const SObject& node, const MATRIX& content)
+    ScrollClipScope(DisplayList* list, const SObject& node, const render::MATRIX& content)
     {
-        SRECT window;
+        render::SRECT window;
         if (!list || !node.scrollWindow(window))
             return;
-        SRECT device;
-        MATRIX::transformRect(content, window, device);
+        render::SRECT device;
+        render::MATRIX::transformRect(content, window, device);
         m_list = list;
         m_saved = list->drawnBoundsClip();
         const SubsampleRect area(device);
@@ -76,14 +76,14 @@ private:
 // 'aa' sub-samples (the surface's pixels; two pixels more under a
 // cacheAsBitmapMatrix record, less than one more at the right and bottom
 // for old content), grown by each filter's margins.
-SRECT filteredArea(const SObjectAuxiliaryData& aux, SRECT r, int32_t aa)
+render::SRECT filteredArea(const SObjectAuxiliaryData& aux, render::SRECT r, int32_t aa)
 {
     const RenderSurface* own = aux.cacheSurface;
     if (!own || !(own->options() & RenderSurface::kFiltersOption) || own->filters().count() == 0 || r.isEmpty()
         || aa < 1)
         return r;
     if (aux.cacheAsBitmap) {
-        SRECT::inflate(r, 2 * aa);
+        render::SRECT::inflate(r, 2 * aa);
     } else {
         auto down = [aa](int32_t v) { return v >= 0 ? v / aa * aa : -((-(v + 1)) / aa + 1) * aa; };
         r.xmin = down(r.xmin);
@@ -91,9 +91,9 @@ SRECT filteredArea(const SObjectAuxiliaryData& aux, SRECT r, int32_t aa)
         r.xmax = down(r.xmax + aa - 1) + aa - 1;
         r.ymax = down(r.ymax + aa - 1) + aa - 1;
     }
-    for (FilterEffect* e = own->filters().head(); e; e = e->nextInList()) {
-        SRECT out;
-        e->computeBounds(r, r, out, aa, FilterScale());
+    for (render::FilterEffect* e = own->filters().head(); e; e = e->nextInList()) {
+        render::SRECT out;
+        e->computeBounds(r, r, out, aa, render::FilterScale());
         r = out;
     }
     return r;
@@ -120,8 +120,8 @@ void SObject::calcRender(const TransformState& parent, uint32_t inherited)
         own->setRepaint(true);
     // The node's state: matrix, and the drawn-bounds clip of its scroll rectangle.
     TransformState state = parent;
-    MATRIX own = contentMatrix();
-    MATRIX::concat(own, state.matrix, state.matrix);
+    render::MATRIX own = contentMatrix();
+    render::MATRIX::concat(own, state.matrix, state.matrix);
     DisplayList* list = getDisplayList();
     const std::optional<SubsampleRect> savedClip = list ? list->drawnBoundsClip() : std::nullopt;
     // What the node and its children draw shows only inside its scroll rectangle.
@@ -183,7 +183,7 @@ void SObject::calcRender(const TransformState& parent, uint32_t inherited)
         }
         if (m_parent)
             setSurface(m_parent->childSurface());
-        SRECT bounds = getBounds(state.matrix);
+        render::SRECT bounds = getBounds(state.matrix);
         if (!is3D())
             bounds = filteredArea(*m_aux, bounds, m_surface ? m_surface->antialiasFactor() : 1);
         drawnBounds = SubsampleRect(bounds);
@@ -217,7 +217,7 @@ void SObject::invalidateProjection(bool visible)
 {
     Surface3D* record = m_aux->cacheSurface->surface3D();
     invalidate(m_surface, SubsampleRect(record->projectedBounds));
-    const Projection3D* p = getPerspectiveProjection();
+    const render::Projection3D* p = getPerspectiveProjection();
     if (!visible || !p || !m_surface)
         return;
     SubsampleRect now = projectedArea(*p, m_surface->antialiasFactor());

@@ -29,7 +29,7 @@ namespace coreplayer {
 
 namespace {
 
-bool inside(const SRECT& r, const SPOINT& p)
+bool inside(const render::SRECT& r, const render::SPOINT& p)
 {
     return !r.isEmpty() && p.x >= r.xmin && p.x <= r.xmax && p.y >= r.ymin && p.y <= r.ymax;
 }
@@ -40,8 +40,8 @@ public:
     explicit HitTestRaster(int32_t antialias) : m_antialias(antialias) { }
     int32_t antialias() const override { return m_antialias; }
     bool intersectsDirtyRects(const SubsampleRect&) const override { return true; }
-    bool addShape(REdge*, RColor*, uintptr_t, const BlendStack*) override { return false; }
-    void addClipEdges(REdge*) override { }
+    bool addShape(render::REdge*, render::RColor*, uintptr_t, const BlendStack*) override { return false; }
+    void addClipEdges(render::REdge*) override { }
     void nextLayer(const BlendStack&) override { }
     bool drawsThroughDisplay() const override { return false; }
     void paint() override { }
@@ -65,10 +65,10 @@ NodeShape hitEdges(SObject* node, const TransformState& state)
 }
 
 // The nearest edge end point with a non-zero distance.
-void offerEdgeEnds(const REdge* edges, NearPointProbe& probe)
+void offerEdgeEnds(const render::REdge* edges, NearPointProbe& probe)
 {
-    for (const REdge* e = edges; e; e = e->next) {
-        for (const SPOINT& p : { e->anchor1, e->anchor2 }) {
+    for (const render::REdge* e = edges; e; e = e->next) {
+        for (const render::SPOINT& p : { e->anchor1, e->anchor2 }) {
             if (p.x != probe.point.x || p.y != probe.point.y)
                 probe.offer(p);
         }
@@ -77,12 +77,12 @@ void offerEdgeEnds(const REdge* edges, NearPointProbe& probe)
 
 // The winding of the point against the node's filled edges (fill on the
 // first side, none on the second).
-void addWinding(const REdge* edges, const SPOINT& point, int32_t& winding)
+void addWinding(const render::REdge* edges, const render::SPOINT& point, int32_t& winding)
 {
-    for (const REdge* e = edges; e; e = e->next) {
+    for (const render::REdge* e = edges; e; e = e->next) {
         if (!(e->top() <= point.y && point.y < e->bottom()) || !e->color1 || e->color2)
             continue;
-        if (QuadCurve::crossings(e->curve(), point) & 1)
+        if (render::QuadCurve::crossings(e->curve(), point) & 1)
             winding += e->direction;
     }
 }
@@ -126,16 +126,16 @@ TransformState chainState(const SObject* node) { return node->parentChainState(f
 // (from the hit space of a projected node it lies in, through the target).
 // False when the point misses the node; a node that cannot be projected
 // keeps the flat state.
-bool enterProjectedSpace(const SObject& node, TransformState& state, SPOINT& point)
+bool enterProjectedSpace(const SObject& node, TransformState& state, render::SPOINT& point)
 {
     if (!node.is3D())
         return true;
-    const Projection3D* p = node.getPerspectiveProjection();
-    Matrix44 eye;
+    const render::Projection3D* p = node.getPerspectiveProjection();
+    render::Matrix44 eye;
     if (!p || !node.eyeMatrix(*p, eye))
         return true;
     const int32_t aa = DisplayList::antialiasFactorOfNode(&node);
-    SPOINT target = point;
+    render::SPOINT target = point;
     if (const SObject* outer = node.findAncestorWith3D()) {
         float t[2];
         if (!projectFromNode(*outer, float(point.x) / float(aa), float(point.y) / float(aa), t) ||
@@ -149,8 +149,8 @@ bool enterProjectedSpace(const SObject& node, TransformState& state, SPOINT& poi
 // The node's state under 'parent' and the point in its space for a hit
 // test; false when the point misses its projected plane or its scroll
 // window. Below a projected node no near point is recorded ('record' null).
-bool enterHitSpace(const SObject& node, const TransformState& parent, const SPOINT& devicePoint, TransformState& state,
-                   SPOINT& point, NearHitRecord*& record)
+bool enterHitSpace(const SObject& node, const TransformState& parent, const render::SPOINT& devicePoint, TransformState& state,
+                   render::SPOINT& point, NearHitRecord*& record)
 {
     state = concatenated(parent, node);
     point = devicePoint;
@@ -189,7 +189,7 @@ bool SObject::hasButtonModeAncestor() const
 
 // Invisible nodes and nodes whose mask is 3D are skipped; a masked node is
 // hit only inside its mask.
-bool SObject::passesMaskTest(const SPOINT& point) const
+bool SObject::passesMaskTest(const render::SPOINT& point) const
 {
     SObject* partner = m_aux->maskPartner;
     if (partner && partner->is3D())
@@ -201,7 +201,7 @@ bool SObject::passesMaskTest(const SPOINT& point) const
     return partner->hitTestMask(chainState(partner), point, 1, nullptr) != nullptr;
 }
 
-bool SObject::fillContains(const TransformState& state, const SPOINT& point)
+bool SObject::fillContains(const TransformState& state, const render::SPOINT& point)
 {
     int32_t winding = 0;
     addWinding(hitEdges(this, state).edges, point, winding);
@@ -210,7 +210,7 @@ bool SObject::fillContains(const TransformState& state, const SPOINT& point)
     return winding != 0;
 }
 
-SObject* SObject::hitTestMask(const TransformState& parent, const SPOINT& point, int mode, int32_t* winding)
+SObject* SObject::hitTestMask(const TransformState& parent, const render::SPOINT& point, int mode, int32_t* winding)
 {
     const TransformState state = concatenated(parent, *this);
     if (winding) {
@@ -226,25 +226,25 @@ SObject* SObject::hitTestMask(const TransformState& parent, const SPOINT& point,
     return in ? m_nextSibling : afterMaskedRange(this);
 }
 
-bool SObject::hitTestShape(const TransformState& state, const SPOINT& point, NearPointProbe* probe, bool asButton)
+bool SObject::hitTestShape(const TransformState& state, const render::SPOINT& point, NearPointProbe* probe, bool asButton)
 {
     if (asButton)
         return actsAsButton() && fillContains(state, point);
     if (kinds::isLaidOutText(m_characterType)) {
-        MATRIX inverse;
-        if (!MATRIX::invert(state.matrix, inverse, usesFloatMatrices()))
+        render::MATRIX inverse;
+        if (!render::MATRIX::invert(state.matrix, inverse, usesFloatMatrices()))
             return false;
-        SPOINT local;
-        MATRIX::transformPoint(inverse, point, local);
+        render::SPOINT local;
+        render::MATRIX::transformPoint(inverse, point, local);
         return inside(getLocalBounds(false).r, local);
     }
-    const SRECT bounds = getBounds(state.matrix);
+    const render::SRECT bounds = getBounds(state.matrix);
     if (bounds.isEmpty())
         return false;
     bool hit = false;
     if (inside(bounds, point)) {
         NodeShape shape = hitEdges(this, state);
-        hit = RasterContext::hitTestEdges(shape.edges, shape.colors, point);
+        hit = render::RasterContext::hitTestEdges(shape.edges, shape.colors, point);
         if (probe)
             offerEdgeEnds(shape.edges, *probe);
     } else if (!probe) {
@@ -261,13 +261,13 @@ bool SObject::hitTestShape(const TransformState& state, const SPOINT& point, Nea
     return hit;
 }
 
-void SObject::hitTestShapes(SObject*& hit, const TransformState& parent, const SPOINT& devicePoint, NearHitRecord* record,
+void SObject::hitTestShapes(SObject*& hit, const TransformState& parent, const render::SPOINT& devicePoint, NearHitRecord* record,
                             bool includeInvisible, bool asButton, std::vector<SObject*>* results)
 {
     if (!(m_flags & kVisible) && !includeInvisible)
         return;
     TransformState state;
-    SPOINT point;
+    render::SPOINT point;
     if (!passesMaskTest(devicePoint) || !enterHitSpace(*this, parent, devicePoint, state, point, record))
         return;
     std::optional<NearPointProbe> probe;
@@ -301,7 +301,7 @@ void SObject::hitTestShapes(SObject*& hit, const TransformState& parent, const S
     }
 }
 
-void SObject::hitTestChildren(SObject*& hit, const TransformState& state, const SPOINT& point, NearHitRecord* record)
+void SObject::hitTestChildren(SObject*& hit, const TransformState& state, const render::SPOINT& point, NearHitRecord* record)
 {
     for (SObject* c = m_firstChild; c;) {
         if (c->m_aux->clipDepth) {
@@ -322,7 +322,7 @@ void SObject::hitTestChildren(SObject*& hit, const TransformState& state, const 
 }
 
 // A subtree search of a container on a copy of the record, merged back.
-bool SObject::hitTestSubtreeAsUnit(SObject* subtree, const TransformState& state, const SPOINT& point,
+bool SObject::hitTestSubtreeAsUnit(SObject* subtree, const TransformState& state, const render::SPOINT& point,
                                    NearHitRecord* record, bool includeInvisible)
 {
     SObject* found = nullptr;
@@ -339,7 +339,7 @@ bool SObject::hitTestSubtreeAsUnit(SObject* subtree, const TransformState& state
     return found != nullptr;
 }
 
-void SObject::hitTestTree(SObject*& hit, const TransformState& parent, const SPOINT& devicePoint, NearHitRecord* record,
+void SObject::hitTestTree(SObject*& hit, const TransformState& parent, const render::SPOINT& devicePoint, NearHitRecord* record,
                           bool asButton)
 {
     WalkDepth depth(m_player);
@@ -349,7 +349,7 @@ void SObject::hitTestTree(SObject*& hit, const TransformState& parent, const SPO
     if (m_flags & kIsMask)
         asButton = true;
     TransformState state;
-    SPOINT point;
+    render::SPOINT point;
     if (!passesMaskTest(devicePoint) || !enterHitSpace(*this, parent, devicePoint, state, point, record))
         return;
     NodeScriptHooks* hooks = scriptHooks();
@@ -412,7 +412,7 @@ void SObject::hitTestTree(SObject*& hit, const TransformState& parent, const SPO
     hitTestChildren(hit, state, point, record);
 }
 
-bool SObject::hitTestButton(const TransformState& state, const SPOINT& point, NearHitRecord* record, bool simpleButton)
+bool SObject::hitTestButton(const TransformState& state, const render::SPOINT& point, NearHitRecord* record, bool simpleButton)
 {
     NodeScriptHooks* hooks = scriptHooks();
     if (simpleButton) {

@@ -22,23 +22,23 @@ namespace {
 
 // The node's matrix and those of its ancestors up to its list's root (its
 // matrix included), child first; 'withStage' adds the stage matrix there.
-MATRIX chainMatrix(const SObject* node, bool withStage)
+render::MATRIX chainMatrix(const SObject* node, bool withStage)
 {
-    MATRIX m = node->matrix();
+    render::MATRIX m = node->matrix();
     if (node->isListRoot()) {
         if (withStage) {
-            MATRIX stage = node->getDisplayList()->stageMatrix();
-            MATRIX::concat(m, stage, m);
+            render::MATRIX stage = node->getDisplayList()->stageMatrix();
+            render::MATRIX::concat(m, stage, m);
         }
         return m;
     }
     for (const SObject* a = node->parent(); a; a = a->parent()) {
-        MATRIX own = a->contentMatrix();
-        MATRIX::concat(m, own, m);
+        render::MATRIX own = a->contentMatrix();
+        render::MATRIX::concat(m, own, m);
         if (a->isListRoot()) {
             if (withStage) {
-                MATRIX stage = a->getDisplayList()->stageMatrix();
-                MATRIX::concat(m, stage, m);
+                render::MATRIX stage = a->getDisplayList()->stageMatrix();
+                render::MATRIX::concat(m, stage, m);
             }
             break;
         }
@@ -51,24 +51,24 @@ MATRIX chainMatrix(const SObject* node, bool withStage)
 // list; false when there is none.
 struct ProjectedChain {
     const SObject* projected = nullptr;
-    MATRIX below;
-    MATRIX stage;
+    render::MATRIX below;
+    render::MATRIX stage;
 };
 
 bool projectedChainOf(const SObject* node, ProjectedChain& out)
 {
     const SObject* q = node->is3D() ? node : node->findAncestorWith3D();
     const DisplayList* list = node->getDisplayList();
-    const Projection3D* p = q ? q->getPerspectiveProjection() : nullptr;
-    Matrix44 eye;
+    const render::Projection3D* p = q ? q->getPerspectiveProjection() : nullptr;
+    render::Matrix44 eye;
     if (!q || !list || !p || !q->eyeMatrix(*p, eye))
         return false;
     out.projected = q;
     out.stage = list->stageMatrix();
-    MATRIX::setIdentity(out.below, node->usesFloatMatrices());
+    render::MATRIX::setIdentity(out.below, node->usesFloatMatrices());
     for (const SObject* a = node; a != q; a = a->parent()) {
-        MATRIX own = a == node ? a->matrix() : a->contentMatrix();
-        MATRIX::concat(out.below, own, out.below);
+        render::MATRIX own = a == node ? a->matrix() : a->contentMatrix();
+        render::MATRIX::concat(out.below, own, out.below);
     }
     return true;
 }
@@ -76,38 +76,38 @@ bool projectedChainOf(const SObject* node, ProjectedChain& out)
 int32_t roundedTwips(double v) { return base::saturatingCast<int32_t>(std::nearbyint(v)); }
 
 // The inverse of 'm' applied to 'p'; 'p' as it is when 'm' has no inverse.
-SPOINT inverseApplied(const MATRIX& m, const SPOINT& p, bool floatForm)
+render::SPOINT inverseApplied(const render::MATRIX& m, const render::SPOINT& p, bool floatForm)
 {
-    MATRIX inverse;
-    if (!MATRIX::invert(m, inverse, floatForm))
+    render::MATRIX inverse;
+    if (!render::MATRIX::invert(m, inverse, floatForm))
         return p;
-    SPOINT out;
-    MATRIX::transformPoint(inverse, p, out);
+    render::SPOINT out;
+    render::MATRIX::transformPoint(inverse, p, out);
     return out;
 }
 
 // In floats, the translation included: a MATRIX's inverse holds whole twips.
-FloatPoint inverseAppliedF(const MATRIX& m, const FloatPoint& p)
+render::FloatPoint inverseAppliedF(const render::MATRIX& m, const render::FloatPoint& p)
 {
-    const float a = float(MATRIX::getA(m)), b = float(MATRIX::getB(m)), c = float(MATRIX::getC(m)), d = float(MATRIX::getD(m));
+    const float a = float(render::MATRIX::getA(m)), b = float(render::MATRIX::getB(m)), c = float(render::MATRIX::getC(m)), d = float(render::MATRIX::getD(m));
     const float det = a * d - b * c;
     if (det == 0 || !std::isfinite(det))
         return p;
     const float x = p.x - float(m.tx), y = p.y - float(m.ty);
-    return FloatPoint {(d * x - c * y) / det, (a * y - b * x) / det};
+    return render::FloatPoint {(d * x - c * y) / det, (a * y - b * x) / det};
 }
 
 // The stage matrix on a point, and its inverse, in doubles (a target point
 // keeps its fraction of a sub-sample).
-void toTarget(const MATRIX& s, const SPOINT& p, double out[2])
+void toTarget(const render::MATRIX& s, const render::SPOINT& p, double out[2])
 {
-    out[0] = MATRIX::getA(s) * p.x + MATRIX::getC(s) * p.y + s.tx;
-    out[1] = MATRIX::getB(s) * p.x + MATRIX::getD(s) * p.y + s.ty;
+    out[0] = render::MATRIX::getA(s) * p.x + render::MATRIX::getC(s) * p.y + s.tx;
+    out[1] = render::MATRIX::getB(s) * p.x + render::MATRIX::getD(s) * p.y + s.ty;
 }
 
-bool fromTarget(const MATRIX& s, const float target[2], SPOINT& out)
+bool fromTarget(const render::MATRIX& s, const float target[2], render::SPOINT& out)
 {
-    const double a = MATRIX::getA(s), b = MATRIX::getB(s), c = MATRIX::getC(s), d = MATRIX::getD(s);
+    const double a = render::MATRIX::getA(s), b = render::MATRIX::getB(s), c = render::MATRIX::getC(s), d = render::MATRIX::getD(s);
     const double det = a * d - b * c;
     if (det == 0)
         return false;
@@ -120,15 +120,15 @@ bool fromTarget(const MATRIX& s, const float target[2], SPOINT& out)
 
 TwipsRect SObject::getStageBounds(InParentSpace, BoundsMode boundsMode)
 {
-    MATRIX identity;
-    MATRIX::setIdentity(identity, usesFloatMatrices());
+    render::MATRIX identity;
+    render::MATRIX::setIdentity(identity, usesFloatMatrices());
     return TwipsRect(subtreeBounds(identity, false, boundsMode));
 }
 
 SubsampleRect SObject::getStageBounds(ThroughParents, BoundsMode boundsMode, bool deviceScale)
 {
-    const MATRIX m = chainMatrix(this, true);
-    SRECT out = subtreeBounds(m, false, boundsMode, &m);
+    const render::MATRIX m = chainMatrix(this, true);
+    render::SRECT out = subtreeBounds(m, false, boundsMode, &m);
     const DisplayList* list = getDisplayList();
     if (deviceScale && list && list->contentScale() != 1.0f && !out.isEmpty()) {
         const double s = list->contentScale();
@@ -138,16 +138,16 @@ SubsampleRect SObject::getStageBounds(ThroughParents, BoundsMode boundsMode, boo
     return SubsampleRect(out);
 }
 
-SRECT SObject::subtreeBounds(const MATRIX& matrix, bool useIdentity, BoundsMode boundsMode, const MATRIX* given)
+render::SRECT SObject::subtreeBounds(const render::MATRIX& matrix, bool useIdentity, BoundsMode boundsMode, const render::MATRIX* given)
 {
-    MATRIX m;
+    render::MATRIX m;
     if (given) {
         m = *given;
     } else if (useIdentity) {
-        MATRIX::setIdentity(m, usesFloatMatrices());
+        render::MATRIX::setIdentity(m, usesFloatMatrices());
     } else {
-        MATRIX own = m_matrix, outer = matrix;
-        MATRIX::concat(own, outer, m);
+        render::MATRIX own = m_matrix, outer = matrix;
+        render::MATRIX::concat(own, outer, m);
     }
     if (RenderSurface* surface = m_aux->cacheSurface) {
         if (CachedSurface* cached = surface->cached()) {
@@ -155,13 +155,13 @@ SRECT SObject::subtreeBounds(const MATRIX& matrix, bool useIdentity, BoundsMode 
                 return clip.r;
         }
     }
-    SRECT out;
-    MATRIX::transformRect(m, getLocalBounds(boundsMode != kWithoutStrokes).r, out);
+    render::SRECT out;
+    render::MATRIX::transformRect(m, getLocalBounds(boundsMode != kWithoutStrokes).r, out);
     for (SObject* c = m_firstChild; c; c = c->m_nextSibling) {
         if (c->is3DRendered())
             continue;   // 3D children map through their surfaces
-        SRECT child = c->subtreeBounds(m, false, boundsMode);
-        SRECT::unionRect(out, out, child);
+        render::SRECT child = c->subtreeBounds(m, false, boundsMode);
+        render::SRECT::unionRect(out, out, child);
     }
     return out;
 }
@@ -172,18 +172,18 @@ TransformState SObject::parentChainState(bool deviceScale) const
     if (isListRoot())
         return state;
     for (const SObject* a = m_parent; a; a = a->m_parent) {
-        MATRIX own = a->contentMatrix();
-        MATRIX::concat(state.matrix, own, state.matrix);
+        render::MATRIX own = a->contentMatrix();
+        render::MATRIX::concat(state.matrix, own, state.matrix);
         state.colorTransform = concatColorTransforms(state.colorTransform, a->m_aux->colorTransform);
         if (a->isListRoot()) {
             const DisplayList* list = a->getDisplayList();
-            MATRIX stage = list->stageMatrix();
-            MATRIX::concat(state.matrix, stage, state.matrix);
+            render::MATRIX stage = list->stageMatrix();
+            render::MATRIX::concat(state.matrix, stage, state.matrix);
             state.colorTransform = concatColorTransforms(state.colorTransform, list->stageColorTransform());
             if (deviceScale && list->contentScale() != 1.0f && list->contentScale() > 0) {
-                MATRIX unscale;
-                MATRIX::setScaleFloat(1.0f / list->contentScale(), 1.0f / list->contentScale(), unscale);
-                MATRIX::concat(state.matrix, unscale, state.matrix);
+                render::MATRIX unscale;
+                render::MATRIX::setScaleFloat(1.0f / list->contentScale(), 1.0f / list->contentScale(), unscale);
+                render::MATRIX::concat(state.matrix, unscale, state.matrix);
             }
             break;
         }
@@ -191,9 +191,9 @@ TransformState SObject::parentChainState(bool deviceScale) const
     return state;
 }
 
-SPOINT SObject::layerOffset() const
+render::SPOINT SObject::layerOffset() const
 {
-    SPOINT sum { 0, 0 };
+    render::SPOINT sum { 0, 0 };
     for (const SObject* a = m_parent; a && !a->isListRoot(); a = a->m_parent) {
         RenderSurface* surface = a->m_aux->cacheSurface;
         CachedSurface* cached = surface && a->m_aux->clipDepth == 0 ? surface->cached() : nullptr;
@@ -201,7 +201,7 @@ SPOINT SObject::layerOffset() const
             continue;
         if (!cached->is3DLayer())
             break;   // a 3D-transformed ancestor
-        const SPOINT origin = cached->layerOrigin();
+        const render::SPOINT origin = cached->layerOrigin();
         sum.x += origin.x;
         sum.y += origin.y;
     }
@@ -224,8 +224,8 @@ TwipsPoint SObject::localToGlobal(const TwipsPoint& local, bool device) const
     if (projectedChainOf(this, chain)) {
         // Onto the projected node's plane, through its projection to the
         // target, back through the stage matrix unless device points are asked.
-        SPOINT onPlane;
-        MATRIX::transformPoint(chain.below, local.p, onPlane);
+        render::SPOINT onPlane;
+        render::MATRIX::transformPoint(chain.below, local.p, onPlane);
         float target[2];
         if (!projectFromNode(*chain.projected, float(onPlane.x) / 20.0f, float(onPlane.y) / 20.0f, target))
             return TwipsPoint(0, 0);
@@ -235,8 +235,8 @@ TwipsPoint SObject::localToGlobal(const TwipsPoint& local, bool device) const
             return TwipsPoint(0, 0);
         return out;
     }
-    const MATRIX m = chainMatrix(this, device);
-    MATRIX::transformPoint(m, local.p, out.p);
+    const render::MATRIX m = chainMatrix(this, device);
+    render::MATRIX::transformPoint(m, local.p, out.p);
     return out;
 }
 
@@ -253,7 +253,7 @@ TwipsPoint SObject::globalToLocal(const TwipsPoint& stage, bool device) const
         double target[2] = {double(stage.p.x), double(stage.p.y)};
         if (!device)
             toTarget(chain.stage, stage.p, target);
-        Float4 local;
+        render::Float4 local;
         if (!unprojectToNode(*chain.projected, float(target[0]), float(target[1]), local))
             return TwipsPoint(0, 0);
         out.p = {roundedTwips(double(local.x) * 20.0), roundedTwips(double(local.y) * 20.0)};
@@ -262,43 +262,43 @@ TwipsPoint SObject::globalToLocal(const TwipsPoint& stage, bool device) const
     return TwipsPoint(inverseApplied(chainMatrix(this, device), stage.p, usesFloatMatrices()));
 }
 
-FloatPoint SObject::globalToLocalF(const FloatPoint& stage, bool device) const
+render::FloatPoint SObject::globalToLocalF(const render::FloatPoint& stage, bool device) const
 {
     if (!mapsOffList())
         return stage;
     ProjectedChain chain;
     if (projectedChainOf(this, chain)) {
-        FloatPoint target = stage;
+        render::FloatPoint target = stage;
         if (!device) {
-            MATRIX s = chain.stage;
-            MATRIX::toFloat(s);
-            MATRIX::transformPointF(s, stage, target);
+            render::MATRIX s = chain.stage;
+            render::MATRIX::toFloat(s);
+            render::MATRIX::transformPointF(s, stage, target);
         }
-        Float4 local;
+        render::Float4 local;
         if (!unprojectToNode(*chain.projected, target.x, target.y, local))
-            return FloatPoint {0, 0};
-        return inverseAppliedF(chain.below, FloatPoint {local.x * 20.0f, local.y * 20.0f});
+            return render::FloatPoint {0, 0};
+        return inverseAppliedF(chain.below, render::FloatPoint {local.x * 20.0f, local.y * 20.0f});
     }
     return inverseAppliedF(chainMatrix(this, device), stage);
 }
 
-SRECT SObject::localToGlobalRect(bool toTwips)
+render::SRECT SObject::localToGlobalRect(bool toTwips)
 {
     const DisplayList* list = getDisplayList();
     const int32_t s = DisplayList::antialiasFactorOfNode(this);
     const bool older = m_player && m_player->applicationContentVersion() < kStageRectsFromBoundsVersion;
     if (older && !findAncestorWith3D()) {
         // The subtree under the whole chain, the view's twips with 'toTwips'.
-        MATRIX m = chainMatrix(this, false);
+        render::MATRIX m = chainMatrix(this, false);
         if (toTwips && list) {
-            MATRIX device = list->stageMatrix(), toViewTwips;
-            MATRIX::setScaleFloat(float(kTwipsPerPixel) / float(s), float(kTwipsPerPixel) / float(s), toViewTwips);
-            MATRIX::concat(device, toViewTwips, device);
-            MATRIX::concat(m, device, m);
+            render::MATRIX device = list->stageMatrix(), toViewTwips;
+            render::MATRIX::setScaleFloat(float(kTwipsPerPixel) / float(s), float(kTwipsPerPixel) / float(s), toViewTwips);
+            render::MATRIX::concat(device, toViewTwips, device);
+            render::MATRIX::concat(m, device, m);
         }
         return subtreeBounds(m, false, kWithStrokes, &m);
     }
-    SRECT r = getStageBounds(ThroughParents {}, kWithStrokes, false).r;
+    render::SRECT r = getStageBounds(ThroughParents {}, kWithStrokes, false).r;
     if (r.isEmpty() || !list)
         return r;   // without a list the stage bounds are twips already
     if (toTwips) {
@@ -307,35 +307,35 @@ SRECT SObject::localToGlobalRect(bool toTwips)
                 base::saturatingCast<int32_t>(int64_t(r.ymin) * k), base::saturatingCast<int32_t>(int64_t(r.ymax) * k)};
     }
     // Whole pixels (toward zero), then back through the stage matrix.
-    const SRECT pixels {r.xmin / s * s, r.xmax / s * s, r.ymin / s * s, r.ymax / s * s};
-    MATRIX inverse;
-    if (!MATRIX::invert(list->stageMatrix(), inverse, usesFloatMatrices()))
+    const render::SRECT pixels {r.xmin / s * s, r.xmax / s * s, r.ymin / s * s, r.ymax / s * s};
+    render::MATRIX inverse;
+    if (!render::MATRIX::invert(list->stageMatrix(), inverse, usesFloatMatrices()))
         return pixels;
-    SRECT out;
-    MATRIX::transformRect(inverse, pixels, out);
+    render::SRECT out;
+    render::MATRIX::transformRect(inverse, pixels, out);
     return out;
 }
 
 DoubleMatrix SObject::concatenatedMatrix() const
 {
-    MATRIX own = m_matrix;
-    MATRIX global = parentChainState(true).matrix;
-    MATRIX m;
-    MATRIX::concat(own, global, m);
+    render::MATRIX own = m_matrix;
+    render::MATRIX global = parentChainState(true).matrix;
+    render::MATRIX m;
+    render::MATRIX::concat(own, global, m);
     const double f = DisplayList::antialiasFactorOfNode(this);
     const double k = kTwipsPerPixel / f;
     DoubleMatrix out;
-    out.a = MATRIX::getA(m) * k;
-    out.b = MATRIX::getB(m) * k;
-    out.c = MATRIX::getC(m) * k;
-    out.d = MATRIX::getD(m) * k;
+    out.a = render::MATRIX::getA(m) * k;
+    out.b = render::MATRIX::getB(m) * k;
+    out.c = render::MATRIX::getC(m) * k;
+    out.d = render::MATRIX::getD(m) * k;
     // Sub-samples to pixels.
     out.tx = m.tx / f;
     out.ty = m.ty / f;
     return out;
 }
 
-ColorTransform SObject::concatenatedColorTransform() const
+render::ColorTransform SObject::concatenatedColorTransform() const
 {
     return concatColorTransforms(m_aux->colorTransform, parentChainState(false).colorTransform);
 }
@@ -344,21 +344,21 @@ PixelsRect SObject::pixelBounds()
 {
     // The node's own drawing-list bounds (script drawing) join here once
     // drawing lists exist; the children's subtrees in the node's space.
-    MATRIX identity;
-    MATRIX::setIdentity(identity, usesFloatMatrices());
-    SRECT local;
+    render::MATRIX identity;
+    render::MATRIX::setIdentity(identity, usesFloatMatrices());
+    render::SRECT local;
     for (SObject* c = m_firstChild; c; c = c->m_nextSibling) {
-        SRECT child = c->subtreeBounds(identity, false, kWithStrokes);
-        SRECT::unionRect(local, local, child);
+        render::SRECT child = c->subtreeBounds(identity, false, kWithStrokes);
+        render::SRECT::unionRect(local, local, child);
     }
     if (local.isEmpty())
         local = { 0, 0, 0, 0 };
-    MATRIX own = m_matrix;
-    MATRIX global = parentChainState(false).matrix;
-    MATRIX m;
-    MATRIX::concat(own, global, m);
-    SRECT device;
-    MATRIX::transformRect(m, local, device);
+    render::MATRIX own = m_matrix;
+    render::MATRIX global = parentChainState(false).matrix;
+    render::MATRIX m;
+    render::MATRIX::concat(own, global, m);
+    render::SRECT device;
+    render::MATRIX::transformRect(m, local, device);
     const int32_t f = DisplayList::antialiasFactorOfNode(this);
     auto side = [f](int32_t min, int32_t max, int32_t& from, int32_t& to) {
         const int32_t x0 = min / f;

@@ -39,14 +39,14 @@ int32_t truncFixed(double v)
 int32_t sinDeg(int32_t angle) { return base::fixedSinDegrees(angle, 16, 16); }
 int32_t cosDeg(int32_t angle) { return base::fixedCosDegrees(angle, 16, 16); }
 
-void storeLinear(MATRIX& m, int32_t a, int32_t b, int32_t c, int32_t d, bool floatForm)
+void storeLinear(render::MATRIX& m, int32_t a, int32_t b, int32_t c, int32_t d, bool floatForm)
 {
     if (floatForm) {
         m.fl = { float(a / kFixedOne), float(b / kFixedOne), float(c / kFixedOne), float(d / kFixedOne) };
-        m.type = MATRIX::kFloat;
+        m.type = render::MATRIX::kFloat;
     } else {
         m.fx = { a, b, c, d };
-        m.type = MATRIX::kFixed;
+        m.type = render::MATRIX::kFixed;
     }
 }
 
@@ -80,15 +80,15 @@ void markSurfaceForRepaint(SObject* node)
 
 }
 
-void SObject::setMatrix(const MATRIX& m)
+void SObject::setMatrix(const render::MATRIX& m)
 {
     // Older movies keep only the matrix.
     m_matrix = m;
     if (!versions::storesCachedTransform(movieVersion()))
         return;
     // Derive rotation, skew and scale from the matrix.
-    MATRIX f = m;
-    MATRIX::toFloat(f);
+    render::MATRIX f = m;
+    render::MATRIX::toFloat(f);
     rotation = 0;
     xAxisAngle = yAxisAngle = 0;
     xScale = yScale = 100.0;

@@ -33,7 +33,7 @@ CachedSurface* cachedOf(const SObject* node)
     return own ? own->cached() : nullptr;
 }
 
-uintptr_t nestedIn(RColor* clip) { return clip ? reinterpret_cast<uintptr_t>(clip) : RenderRaster::kClipLevel; }
+uintptr_t nestedIn(render::RColor* clip) { return clip ? reinterpret_cast<uintptr_t>(clip) : RenderRaster::kClipLevel; }
 
 // The node's blend entry on 'state', when the stack has room and the node
 // blends or sits inside a blend. A transformed group takes the colour
@@ -46,11 +46,11 @@ bool pushBlendEntry(RenderPass& pass, const SObject& node, TransformState& state
     BlendEntry entry;
     entry.group = pass.newBlendGroup();
     entry.mode = mode;
-    if (mode == kBlendShader)
+    if (mode == render::kBlendShader)
         entry.shader = node.aux().blendShader;
     if (!isIdentityTransform(state.colorTransform) && node.firstChild() && mode > SObjectAuxiliaryData::kNormalBlend) {
         entry.colorTransform = state.colorTransform;
-        state.colorTransform = ColorTransform();
+        state.colorTransform = render::ColorTransform();
     }
     return state.blend.push(std::move(entry));
 }
@@ -86,7 +86,7 @@ const CacheAsBitmapRecord* SObject::getBitmapCacheInfo() const
     return m_aux->cacheAsBitmap;
 }
 
-void SObject::renderNode(RenderPass& pass, const TransformState& parent, RColor* clip)
+void SObject::renderNode(RenderPass& pass, const TransformState& parent, render::RColor* clip)
 {
     setDrewNothing(false);
     // A node draws into its parent's child surface.
@@ -170,11 +170,11 @@ void SObject::renderNode(RenderPass& pass, const TransformState& parent, RColor*
     }
 }
 
-void SObject::renderDeviceText(RenderPass& pass, const TransformState& state, RColor* clip)
+void SObject::renderDeviceText(RenderPass& pass, const TransformState& state, render::RColor* clip)
 {
     TextFields* fields = m_player ? m_player->displayTree().textFields : nullptr;
     RichEditView* edit = fields ? fields->richEditOf(*this) : nullptr;
-    RasterContext* context = pass.raster.rasterContext();
+    render::RasterContext* context = pass.raster.rasterContext();
     if (!edit || (edit->flags() & RichEditView::kEmbeddedOutlines) || !context || !context->target().store)
         return;
     // A field with no text, border or background draws nothing: nothing is
@@ -190,11 +190,11 @@ void SObject::renderDeviceText(RenderPass& pass, const TransformState& state, RC
         TextCanvas canvas;
         canvas.hasStore = true;
         canvas.store = context->target().store;
-        SRECT dirty = context->target().dirtyCount ? context->target().dirtyRects[i] : context->target().clip;
+        render::SRECT dirty = context->target().dirtyCount ? context->target().dirtyRects[i] : context->target().clip;
         if (dirty.isEmpty())
             continue;
-        SRECT::divideBySubsamples(dirty, pass.raster.antialias());
-        SRECT::intersect(canvas.clip, dirty, context->target().pixelClip);
+        render::SRECT::divideBySubsamples(dirty, pass.raster.antialias());
+        render::SRECT::intersect(canvas.clip, dirty, context->target().pixelClip);
         if (canvas.clip.isEmpty())
             continue;
         TextDrawRequest request;
@@ -208,7 +208,7 @@ void SObject::renderDeviceText(RenderPass& pass, const TransformState& state, RC
     }
 }
 
-void SObject::updateForRender(RenderPass& pass, const TransformState& state, RColor* clip)
+void SObject::updateForRender(RenderPass& pass, const TransformState& state, render::RColor* clip)
 {
     RenderRaster& raster = pass.raster;
     const bool touches = raster.intersectsDirtyRects(drawnBounds);
@@ -253,18 +253,18 @@ void SObject::updateForRender(RenderPass& pass, const TransformState& state, RCo
     }
 }
 
-SObject* SObject::updateClipBrackets(RenderPass& pass, const TransformState& state, RColor* clip)
+SObject* SObject::updateClipBrackets(RenderPass& pass, const TransformState& state, render::RColor* clip)
 {
     RenderRaster& raster = pass.raster;
     // A 3D clip layer does not clip.
     if (is3DRendered())
         return m_nextSibling;
     SObject* const end = afterMaskedRange(this);
-    RColor* head = nullptr;
+    render::RColor* head = nullptr;
     if (m_firstChild) {
         // A clip layer with children clips by its whole subtree.
         if (!pass.prePass) {
-            RColor* nested = clip;
+            render::RColor* nested = clip;
             TransformState maskState = state;
             pushMaskClip(pass, this, nested, &maskState);
             head = nested;
@@ -277,7 +277,7 @@ SObject* SObject::updateClipBrackets(RenderPass& pass, const TransformState& sta
             return end;
         if (!pass.prePass) {
             NodeShape shape = pass.shapeOf(this, concatenated(state, *this));
-            if (!shape.colors || shape.colors->kind != ColorKind::ClipMask)
+            if (!shape.colors || shape.colors->kind != render::ColorKind::ClipMask)
                 return m_nextSibling;
             m_flags |= kRendered;
             raster.addShape(shape.edges, shape.colors, nestedIn(clip), nullptr);
@@ -299,7 +299,7 @@ SObject* SObject::updateClipBrackets(RenderPass& pass, const TransformState& sta
     return end;
 }
 
-void SObject::pushMaskClip(RenderPass& pass, SObject* mask, RColor*& clip, const TransformState* maskState)
+void SObject::pushMaskClip(RenderPass& pass, SObject* mask, render::RColor*& clip, const TransformState* maskState)
 {
     // The mask's own state, moved from the mask's layer to the node's.
     TransformState state;
@@ -307,23 +307,23 @@ void SObject::pushMaskClip(RenderPass& pass, SObject* mask, RColor*& clip, const
         state = *maskState;
     } else {
         state = mask->parentChainState(false);
-        const SPOINT maskOffset = mask->layerOffset(), nodeOffset = layerOffset();
+        const render::SPOINT maskOffset = mask->layerOffset(), nodeOffset = layerOffset();
         state.matrix.tx -= maskOffset.x - nodeOffset.x;
         state.matrix.ty -= maskOffset.y - nodeOffset.y;
         if (pass.stageToSurface) {
-            MATRIX chain = state.matrix, toSurface = *pass.stageToSurface;
-            MATRIX::concat(chain, toSurface, state.matrix);
+            render::MATRIX chain = state.matrix, toSurface = *pass.stageToSurface;
+            render::MATRIX::concat(chain, toSurface, state.matrix);
         }
     }
     // Its edges become a clip source nested in the current clip.
-    RColor* source = pass.newClipSource();
+    render::RColor* source = pass.newClipSource();
     mask->drawMaskEdges(pass, state, source);
     pass.setClipSource(mask, source);
     pass.raster.addShape(nullptr, source, nestedIn(clip), nullptr);
     clip = source;
 }
 
-void SObject::drawMaskEdges(RenderPass& pass, const TransformState& state, RColor* clipSource)
+void SObject::drawMaskEdges(RenderPass& pass, const TransformState& state, render::RColor* clipSource)
 {
     m_flags |= kRendered;
     TransformState own = concatenated(state, *this);
@@ -337,14 +337,14 @@ void SObject::drawMaskEdges(RenderPass& pass, const TransformState& state, RColo
 // The pass gets copies, filling 'clipSource' non-zero when there is one, else
 // as drawn: the drawer's cached edges keep their own rule and colours, and
 // nothing outlives the pass's clip sources.
-void SObject::lendClipEdges(RenderPass& pass, const REdge* edges, RColor* clipSource)
+void SObject::lendClipEdges(RenderPass& pass, const render::REdge* edges, render::RColor* clipSource)
 {
-    REdge* first = nullptr;
-    REdge** link = &first;
-    for (const REdge* e = edges; e; e = e->next) {
-        REdge* copy = pass.lendEdge(*e);
+    render::REdge* first = nullptr;
+    render::REdge** link = &first;
+    for (const render::REdge* e = edges; e; e = e->next) {
+        render::REdge* copy = pass.lendEdge(*e);
         if (clipSource) {
-            copy->rule = REdge::kRuleNonZero;
+            copy->rule = render::REdge::kRuleNonZero;
             copy->color1 = clipSource;
             copy->color2 = e->color2 ? clipSource : nullptr;
         }
@@ -365,9 +365,9 @@ bool SObject::subtreeDeviceBounds(const TransformState& state, SubsampleRect& ou
 bool SObject::contentDeviceBounds(const TransformState& own, SubsampleRect& out, bool skip3DChildren)
 {
     // Nothing shows outside a scroll rectangle.
-    if (SRECT window; scrollWindow(window)) {
-        SRECT device;
-        MATRIX::transformRect(own.matrix, window, device);
+    if (render::SRECT window; scrollWindow(window)) {
+        render::SRECT device;
+        render::MATRIX::transformRect(own.matrix, window, device);
         out.unite(SubsampleRect(device));
         return true;
     }
@@ -391,12 +391,12 @@ void SObject::reinstallClips(RenderPass& pass)
 {
     for (SObject* n = this; n; n = n->m_parent) {
         if (SObject* mask = n->m_aux->maskPartner; mask && !(n->m_flags & kIsMask)) {
-            if (RColor* source = pass.clipSourceOf(mask))
+            if (render::RColor* source = pass.clipSourceOf(mask))
                 mask->reinstallClipEdges(pass, source);
         } else if (SObject* parent = n->m_parent) {
             for (SObject* s = parent->m_firstChild; s && s != n; s = s->m_nextSibling) {
                 // A clip layer without children clips by its own clip-mask colours.
-                if (RColor* source = s->m_aux->clipDepth ? pass.clipSourceOf(s) : nullptr)
+                if (render::RColor* source = s->m_aux->clipDepth ? pass.clipSourceOf(s) : nullptr)
                     s->reinstallClipEdges(pass, s->m_firstChild ? source : nullptr);
             }
         }
@@ -405,7 +405,7 @@ void SObject::reinstallClips(RenderPass& pass)
     }
 }
 
-void SObject::reinstallClipEdges(RenderPass& pass, RColor* clipSource)
+void SObject::reinstallClipEdges(RenderPass& pass, render::RColor* clipSource)
 {
     if (is3DRendered())
         return;

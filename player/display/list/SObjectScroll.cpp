@@ -10,7 +10,7 @@
 
 namespace coreplayer {
 
-bool SObject::scrollWindow(SRECT& window) const
+bool SObject::scrollWindow(render::SRECT& window) const
 {
     const RenderSurface* own = m_aux->cacheSurface;
     if (!own || !(own->options() & RenderSurface::kScrollRectOption))
@@ -20,49 +20,49 @@ bool SObject::scrollWindow(SRECT& window) const
     return true;
 }
 
-MATRIX SObject::contentMatrix() const
+render::MATRIX SObject::contentMatrix() const
 {
-    SRECT window;
+    render::SRECT window;
     if (!scrollWindow(window))
         return m_matrix;
-    MATRIX scroll, own = m_matrix, out;
-    MATRIX::setTranslation(-window.xmin, -window.ymin, scroll, m_matrix.isFloat());
-    MATRIX::concat(scroll, own, out);
+    render::MATRIX scroll, own = m_matrix, out;
+    render::MATRIX::setTranslation(-window.xmin, -window.ymin, scroll, m_matrix.isFloat());
+    render::MATRIX::concat(scroll, own, out);
     return out;
 }
 
-bool SObject::scrollWindowContains(const MATRIX& content, const SPOINT& point) const
+bool SObject::scrollWindowContains(const render::MATRIX& content, const render::SPOINT& point) const
 {
-    SRECT window;
+    render::SRECT window;
     if (!scrollWindow(window))
         return true;
-    MATRIX inverse;
-    if (!MATRIX::invert(content, inverse, true))
+    render::MATRIX inverse;
+    if (!render::MATRIX::invert(content, inverse, true))
         return false;
-    FloatPoint local;
-    MATRIX::transformPointF(inverse, FloatPoint {float(point.x), float(point.y)}, local);
+    render::FloatPoint local;
+    render::MATRIX::transformPointF(inverse, render::FloatPoint {float(point.x), float(point.y)}, local);
     return local.x >= float(window.xmin) && local.x < float(window.xmax) && local.y >= float(window.ymin) &&
            local.y < float(window.ymax);
 }
 
-RColor* SObject::pushScrollClip(RenderPass& pass, const MATRIX& content, RColor* clip)
+render::RColor* SObject::pushScrollClip(RenderPass& pass, const render::MATRIX& content, render::RColor* clip)
 {
-    SRECT window;
+    render::SRECT window;
     if (!scrollWindow(window))
         return clip;
-    const SPOINT local[4] = {{window.xmin, window.ymin}, {window.xmax, window.ymin}, {window.xmax, window.ymax},
+    const render::SPOINT local[4] = {{window.xmin, window.ymin}, {window.xmax, window.ymin}, {window.xmax, window.ymax},
                              {window.xmin, window.ymax}};
-    SPOINT corners[4];
+    render::SPOINT corners[4];
     for (int i = 0; i < 4; ++i)
-        MATRIX::transformPoint(content, local[i], corners[i]);
-    RColor* source = pass.newClipSource();
-    REdge quad[4];
+        render::MATRIX::transformPoint(content, local[i], corners[i]);
+    render::RColor* source = pass.newClipSource();
+    render::REdge quad[4];
     const int count = buildQuadEdges(corners, source, quad);
-    REdge* first = nullptr;
-    REdge** link = &first;
+    render::REdge* first = nullptr;
+    render::REdge** link = &first;
     for (int i = 0; i < count; ++i) {
-        REdge* copy = pass.lendEdge(quad[i]);
-        copy->rule = REdge::kRuleNonZero;
+        render::REdge* copy = pass.lendEdge(quad[i]);
+        copy->rule = render::REdge::kRuleNonZero;
         *link = copy;
         link = &copy->next;
     }

@@ -11,19 +11,19 @@
 
 namespace coreplayer {
 
-void compositeStageVideo(const DisplayList& list, LockablePixelStore& store, const SRECT& bounds)
+void compositeStageVideo(const DisplayList& list, render::LockablePixelStore& store, const render::SRECT& bounds)
 {
     VideoPlane* plane = list.view() ? list.view()->compositedVideoPlane() : nullptr;
     uint8_t* pixels = store.getPixels();
-    if (!plane || !pixels || bitDepthOfPixelFormat(store.format()) != 32)
+    if (!plane || !pixels || render::bitDepthOfPixelFormat(store.format()) != 32)
         return;
-    SRECT dest = plane->destination();
+    render::SRECT dest = plane->destination();
     if (dest.isEmpty() || dest.xmax <= dest.xmin || dest.ymax <= dest.ymin)
         return;
-    SRECT::divideBySubsamples(dest, DisplayList::antialiasFactorOf(&list));
+    render::SRECT::divideBySubsamples(dest, DisplayList::antialiasFactorOf(&list));
     const int32_t destWidth = dest.xmax - dest.xmin, destHeight = dest.ymax - dest.ymin;
-    SBitmapCore* bitmap = plane->currentBitmap();
-    if (!bitmap || destWidth <= 0 || destHeight <= 0 || bitsPerPixelOfFormat(bitmap->format()) != 32)
+    render::SBitmapCore* bitmap = plane->currentBitmap();
+    if (!bitmap || destWidth <= 0 || destHeight <= 0 || render::bitsPerPixelOfFormat(bitmap->format()) != 32)
         return;
     const int32_t x0 = std::max({ dest.xmin, bounds.xmin, 0 }), x1 = std::min({ dest.xmax, bounds.xmax, store.width() });
     const int32_t y0 = std::max({ dest.ymin, bounds.ymin, 0 }), y1 = std::min({ dest.ymax, bounds.ymax, store.height() });

@@ -5,13 +5,14 @@
 
 #include "render/raster/primitives/SRect.h"
 
+namespace render { class LockablePixelStore; }
+
 namespace coreplayer {
 
 class DisplayList;
-class LockablePixelStore;
 
 // Draws the view's composited plane into the locked 32-bit 'store' inside
 // 'bounds' (pixels); nothing without a view, a plane or a frame.
-void compositeStageVideo(const DisplayList& list, LockablePixelStore& store, const SRECT& bounds);
+void compositeStageVideo(const DisplayList& list, render::LockablePixelStore& store, const render::SRECT& bounds);
 
 } // namespace coreplayer

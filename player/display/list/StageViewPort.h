@@ -13,12 +13,12 @@ class StageViewPort {
 public:
     virtual ~StageViewPort() = default;
     // Pixels from 0: the content size times the screen scale.
-    virtual void getClientRect(SRECT& out) = 0;
+    virtual void getClientRect(render::SRECT& out) = 0;
     // The client's second rectangle (pixels from 0).
-    virtual void getUnscaledClientRect(SRECT& out) = 0;
+    virtual void getUnscaledClientRect(render::SRECT& out) = 0;
     virtual bool isFullScreen() = 0;
     // The screen (pixels) when the platform reports one.
-    virtual bool getScreenRect(SRECT& out) { return false; }
+    virtual bool getScreenRect(render::SRECT& out) { return false; }
     virtual bool hasGpuRenderer() { return false; }
     // Repaints the view with its whole display list; tells its stage video.
     virtual void invalidateStage() { }

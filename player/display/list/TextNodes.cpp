@@ -13,32 +13,32 @@ namespace {
 
 constexpr int16_t kIdentityMultiplier = 256;
 
-bool changesAlpha(const ColorTransform& ct)
+bool changesAlpha(const render::ColorTransform& ct)
 {
-    return ((ct.kind & ColorTransform::kMultiply) && ct.terms.aMul != kIdentityMultiplier)
-        || ((ct.kind & ColorTransform::kAdd) && ct.terms.aAdd != 0);
+    return ((ct.kind & render::ColorTransform::kMultiply) && ct.terms.aMul != kIdentityMultiplier)
+        || ((ct.kind & render::ColorTransform::kAdd) && ct.terms.aAdd != 0);
 }
 
 // The device clip of 'node' in sub-samples: the intersection of the drawn
 // bounds of the script masks of the node and its ancestors, up to one drawn
 // through a 3D layer. Empty with 'none' set when nothing clips.
-SRECT deviceClip(SObject& node, bool& none)
+render::SRECT deviceClip(SObject& node, bool& none)
 {
     none = true;
-    SRECT clip;
+    render::SRECT clip;
     for (SObject* n = &node; n; n = n->parent()) {
         if (n != &node && n->childSurface() != n->surface())
             break;
         SObject* mask = n->aux().maskPartner;
         if (!mask || (n->flags() & SObject::kIsMask) || (n->is3DRendered() && mask->is3DRendered()))
             continue;
-        const SRECT bounds = mask->drawnBounds.r;
+        const render::SRECT bounds = mask->drawnBounds.r;
         if (none) {
             clip = bounds;
             none = false;
         } else {
-            SRECT both;
-            SRECT::intersect(both, clip, bounds);
+            render::SRECT both;
+            render::SRECT::intersect(both, clip, bounds);
             clip = both;
         }
     }
@@ -54,7 +54,7 @@ int handled(TextDrawPath* out, TextDrawPath path)
 
 }
 
-bool alphaForcesOutlines(const SObject& node, const ColorTransform& ct)
+bool alphaForcesOutlines(const SObject& node, const render::ColorTransform& ct)
 {
     return versions::textForcesOutlines(node.movieVersion()) && changesAlpha(ct);
 }
@@ -97,17 +97,17 @@ int drawText(const TextDrawRequest& r, TextDrawPath* path)
             r.pass->raster.paint();
         edit.setDrawColorTransform(state.colorTransform);
         bool none = true;
-        const SRECT clip = deviceClip(node, none);
+        const render::SRECT clip = deviceClip(node, none);
         if (none) {
             edit.drawToCanvas(*canvas, nullptr, nullptr);
             return handled(path, TextDrawPath::Device);
         }
-        SRECT touched;
-        SRECT::intersect(touched, clip, node.drawnBounds.r);
+        render::SRECT touched;
+        render::SRECT::intersect(touched, clip, node.drawnBounds.r);
         if (!touched.isEmpty()) {
-            SRECT pixels = clip;
+            render::SRECT pixels = clip;
             if (r.pass)
-                SRECT::divideBySubsamples(pixels, r.pass->raster.antialias());
+                render::SRECT::divideBySubsamples(pixels, r.pass->raster.antialias());
             edit.drawToCanvas(*canvas, nullptr, &pixels);
         }
         if (r.pass)

@@ -12,13 +12,13 @@
 
 #include <cstdint>
 
+namespace render { class RColor; struct ColorTransform; }
+
 namespace coreplayer {
 
-class RColor;
 class RenderPass;
 class RichEditView;
 class SObject;
-struct ColorTransform;
 struct TextCanvas;
 struct TransformState;
 
@@ -37,7 +37,7 @@ struct TextDrawRequest {
     const TransformState* state = nullptr;
     TextCanvas* canvas = nullptr;    // null: none
     RenderPass* pass = nullptr;      // the render walk; null outside one
-    RColor* clip = nullptr;          // the enclosing clip, null for none
+    render::RColor* clip = nullptr;          // the enclosing clip, null for none
     bool clipIsRectangle = true;
     bool gpu = false;                // the display list has a GPU renderer
 };
@@ -48,6 +48,6 @@ int drawText(const TextDrawRequest& request, TextDrawPath* path = nullptr);
 // The colour transform alone forces the node's text to outlines: from
 // version 10, a transform that changes alpha (drawText's rule for a canvas
 // with a pixel store).
-bool alphaForcesOutlines(const SObject& node, const ColorTransform& ct);
+bool alphaForcesOutlines(const SObject& node, const render::ColorTransform& ct);
 
 } // namespace coreplayer

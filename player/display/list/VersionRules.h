@@ -79,4 +79,4 @@ inline bool snapshotsEditText(int32_t contentVersion) { return contentVersion >=
 // Setting the full-screen source rectangle is ignored (the caller's movie version).
 inline bool ignoresFullScreenSourceRect(int32_t movieVersion) { return movieVersion > 16; }
 
-} // namespace coreplayer::versions
+} // namespace render::versions

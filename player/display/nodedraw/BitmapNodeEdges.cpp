@@ -19,7 +19,7 @@ namespace coreplayer {
 
 namespace {
 
-SBitmapCore* placedCore(SCharacter& c, CorePlayer* player)
+render::SBitmapCore* placedCore(SCharacter& c, CorePlayer* player)
 {
     auto* movieCharacter = dynamic_cast<MovieCharacter*>(&c);
     SCharacter* source = movieCharacter ? movieCharacter->bitmapSource : nullptr;
@@ -27,13 +27,13 @@ SBitmapCore* placedCore(SCharacter& c, CorePlayer* player)
         return nullptr;
     SCharacter::BitmapData& bits = source->bitmap();
     if (!bits.core && source->data)
-        bits.core = new SBitmapCore(nullptr, nullptr, source->data, source->dataLength);
+        bits.core = new render::SBitmapCore(nullptr, nullptr, source->data, source->dataLength);
     if (bits.core && player)
         ensureBits(*bits.core, *player, nullptr, false);
     return bits.core;
 }
 
-bool drawRectangleOf(const NodeDrawRequest& r, NodeEdges& out, BitmapRectangle& what, const MATRIX& matrix);
+bool drawRectangleOf(const NodeDrawRequest& r, NodeEdges& out, BitmapRectangle& what, const render::MATRIX& matrix);
 
 } // namespace
 
@@ -61,28 +61,28 @@ void buildVideoNodeEdges(const NodeDrawRequest& r, NodeEdges& out)
 {
     SObject& node = *r.node;
     SCharacter* c = node.character();
-    SBitmapCore* frame = node.aux().bitmapCore;
+    render::SBitmapCore* frame = node.aux().bitmapCore;
     if (!c || !frame || !frame->hasBits() || frame->width() <= 0 || frame->height() <= 0 || c->bounds.isEmpty())
         return;
     BitmapRectangle what;
     what.bitmap = frame;
     what.smoothing = (c->videoFlags & SCharacter::kVideoSmoothing) != 0;
     // Frame pixels to the character's bounds, then the node's matrix.
-    MATRIX stretch;
-    MATRIX::setScaleFloat(float(double(c->bounds.xmax - c->bounds.xmin) / (double(frame->width()) * kTwipsPerPixel)),
+    render::MATRIX stretch;
+    render::MATRIX::setScaleFloat(float(double(c->bounds.xmax - c->bounds.xmin) / (double(frame->width()) * kTwipsPerPixel)),
                           float(double(c->bounds.ymax - c->bounds.ymin) / (double(frame->height()) * kTwipsPerPixel)),
                           stretch);
     stretch.tx = c->bounds.xmin;
     stretch.ty = c->bounds.ymin;
-    MATRIX placed = r.state->matrix;
-    MATRIX combined;
-    MATRIX::concat(stretch, placed, combined);
+    render::MATRIX placed = r.state->matrix;
+    render::MATRIX combined;
+    render::MATRIX::concat(stretch, placed, combined);
     drawRectangleOf(r, out, what, combined);
 }
 
 namespace {
 
-bool drawRectangleOf(const NodeDrawRequest& r, NodeEdges& out, BitmapRectangle& what, const MATRIX& matrix)
+bool drawRectangleOf(const NodeDrawRequest& r, NodeEdges& out, BitmapRectangle& what, const render::MATRIX& matrix)
 {
     SObject& node = *r.node;
     const SObject* parent = node.parent();
@@ -94,10 +94,10 @@ bool drawRectangleOf(const NodeDrawRequest& r, NodeEdges& out, BitmapRectangle& 
     RectangleTarget target;
     target.antialias = r.display ? r.display->antialias : 1;
     const bool floatPlayer = !r.host || r.host->isVersion8Content();
-    auto* source = new RColor();
-    REdge* edges = nullptr;
+    auto* source = new render::RColor();
+    render::REdge* edges = nullptr;
     if (!drawBitmapRectangle(what, matrix, target, floatPlayer, r.context, *source, edges, out.pool)) {
-        RColor::destroy(*source);
+        render::RColor::destroy(*source);
         delete source;
         return false;
     }

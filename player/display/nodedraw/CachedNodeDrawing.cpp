@@ -23,18 +23,18 @@ namespace {
 // counts as touching the (whole-surface) repaint.
 class SurfaceWalkRaster final : public RenderRaster {
 public:
-    explicit SurfaceWalkRaster(RasterContext& context) : m_painter(context) { }
+    explicit SurfaceWalkRaster(render::RasterContext& context) : m_painter(context) { }
     int32_t antialias() const override { return m_painter.antialias(); }
     bool intersectsDirtyRects(const SubsampleRect&) const override { return true; }
-    bool addShape(REdge* edges, RColor* colors, uintptr_t clip, const BlendStack* blend) override
+    bool addShape(render::REdge* edges, render::RColor* colors, uintptr_t clip, const BlendStack* blend) override
     {
         return m_painter.addShape(edges, colors, clip, blend);
     }
-    void addClipEdges(REdge* edges) override { m_painter.addClipEdges(edges); }
+    void addClipEdges(render::REdge* edges) override { m_painter.addClipEdges(edges); }
     void nextLayer(const BlendStack& blend) override { m_painter.nextLayer(blend); }
     bool drawsThroughDisplay() const override { return false; }
     void paint() override { m_painter.paint(); }
-    RasterContext* rasterContext() override { return m_painter.rasterContext(); }
+    render::RasterContext* rasterContext() override { return m_painter.rasterContext(); }
 
 private:
     RasterContextPainter m_painter;
@@ -45,7 +45,7 @@ private:
 class SubtreeContent final : public SurfaceContent {
 public:
     SubtreeContent(SObject* node, RenderPass& outer, NodeDrawer& drawer) : m_node(node), m_outer(outer), m_drawer(drawer) { }
-    void draw(RasterContext& context, const MATRIX& matrix, const ColorTransform& ct) override
+    void draw(render::RasterContext& context, const render::MATRIX& matrix, const render::ColorTransform& ct) override
     {
         if (!m_raster) {
             m_raster.emplace(context);
@@ -59,11 +59,11 @@ public:
         // A mask found by its own parent chain lands in the surface as the
         // node's content does: back from the stage through the node's
         // matrix, then into the surface.
-        MATRIX own = m_node->contentMatrix(), chain = m_node->parentChainState(false).matrix, placed, inverse;
-        MATRIX::concat(own, chain, placed);
-        if (MATRIX::invert(placed, inverse, true)) {
-            MATRIX toSurface, content = matrix;
-            MATRIX::concat(inverse, content, toSurface);
+        render::MATRIX own = m_node->contentMatrix(), chain = m_node->parentChainState(false).matrix, placed, inverse;
+        render::MATRIX::concat(own, chain, placed);
+        if (render::MATRIX::invert(placed, inverse, true)) {
+            render::MATRIX toSurface, content = matrix;
+            render::MATRIX::concat(inverse, content, toSurface);
             m_pass->stageToSurface = toSurface;
         }
         m_node->updateForRender(*m_pass, state, m_node->pushScrollClip(*m_pass, matrix, nullptr));
@@ -81,12 +81,12 @@ private:
 // enclosing clip and inside the node's blend layers.
 class WalkShapeSink final : public SurfaceShapeSink {
 public:
-    WalkShapeSink(RenderRaster& raster, RColor* clip, const BlendStack& blend)
+    WalkShapeSink(RenderRaster& raster, render::RColor* clip, const BlendStack& blend)
         : m_raster(raster), m_clip(clip ? reinterpret_cast<uintptr_t>(clip) : RenderRaster::kNoClip),
           m_blend(blend.empty() ? nullptr : &blend)
     {
     }
-    void add(REdge* edges, RColor* fill) override { m_raster.addShape(edges, fill, m_clip, m_blend); }
+    void add(render::REdge* edges, render::RColor* fill) override { m_raster.addShape(edges, fill, m_clip, m_blend); }
 
 private:
     RenderRaster& m_raster;
@@ -105,10 +105,10 @@ bool PlayerFilterHost::isBitmapSizeAllowed(int32_t width, int32_t height) const
     return m_player.isBitmapSizeValid(width, height);
 }
 
-std::unique_ptr<LockablePixelStore> PlayerFilterHost::createBitmapSurface(int32_t width, int32_t height,
+std::unique_ptr<render::LockablePixelStore> PlayerFilterHost::createBitmapSurface(int32_t width, int32_t height,
                                                                           int32_t format, int32_t)
 {
-    auto store = std::make_unique<CpuPixelStore>(m_player.globals().pixelStoreLock(), width, height, format);
+    auto store = std::make_unique<render::CpuPixelStore>(m_player.globals().pixelStoreLock(), width, height, format);
     if (!store->isValid())
         return nullptr;
     return store;
@@ -194,12 +194,12 @@ CachedNodeSurface* CachedNodeDrawing::updateMask(SObject* mask, RenderPass& pass
 }
 
 bool CachedNodeDrawing::drawCached(SObject* node, const TransformState& parent, const TransformState& state,
-                                   RenderPass& pass, RColor* clip)
+                                   RenderPass& pass, render::RColor* clip)
 {
     RenderSurface* record = node->aux().cacheSurface;
     RenderSurface* target = m_space ? m_space : node->surface();
     CorePlayer* player = node->player();
-    RasterContext* targetContext = pass.raster.rasterContext();
+    render::RasterContext* targetContext = pass.raster.rasterContext();
     if (m_skips3D && node->is3D())
         return true;
     if (!record || !target || !player || !targetContext || (m_space && node->is3D()))
@@ -234,12 +234,12 @@ bool CachedNodeDrawing::drawCached(SObject* node, const TransformState& parent, 
     // The subtree's bounds under the node's device matrix, or under the
     // record's matrix at the target's sub-samples.
     SubsampleRect content = SubsampleRect::empty();
-    MATRIX cacheMatrix;
+    render::MATRIX cacheMatrix;
     if (info) {
         const float perTwip = float(target->antialiasFactor()) / 20.0f;
-        MATRIX toSubsamples, recordMatrix = info->matrix;
-        MATRIX::setScaleFloat(perTwip, perTwip, toSubsamples);
-        MATRIX::concat(recordMatrix, toSubsamples, cacheMatrix);
+        render::MATRIX toSubsamples, recordMatrix = info->matrix;
+        render::MATRIX::setScaleFloat(perTwip, perTwip, toSubsamples);
+        render::MATRIX::concat(recordMatrix, toSubsamples, cacheMatrix);
         TransformState cacheState = state;
         cacheState.matrix = cacheMatrix;
         if (!node->contentDeviceBounds(cacheState, content) || content.isEmpty())
@@ -249,8 +249,8 @@ bool CachedNodeDrawing::drawCached(SObject* node, const TransformState& parent, 
     }
 
     // The layout moves the content by the scroll position itself.
-    MATRIX own = node->matrix(), parentMatrix = parent.matrix, placed;
-    MATRIX::concat(own, parentMatrix, placed);
+    render::MATRIX own = node->matrix(), parentMatrix = parent.matrix, placed;
+    render::MATRIX::concat(own, parentMatrix, placed);
     // A bitmap mask is painted first; the node's pixels are painted again
     // whole whenever it or the mask changed, and multiplied by it.
     CachedNodeSurface* mask = nullptr;
@@ -258,7 +258,7 @@ bool CachedNodeDrawing::drawCached(SObject* node, const TransformState& parent, 
         mask = updateMask(node->aux().maskPartner, pass, *target, *player);
         if (!mask)
             return true;   // nothing shows through an empty mask
-        if (!SRECT::equalWithin(mask->layout.deviceBounds(), s.maskedBy, 0) ||
+        if (!render::SRECT::equalWithin(mask->layout.deviceBounds(), s.maskedBy, 0) ||
             mask->update.repaintCount() != s.maskRepaints || s.layout.hasDirty())
             record->setRepaint(true);
         s.maskedBy = mask->layout.deviceBounds();
@@ -270,8 +270,8 @@ bool CachedNodeDrawing::drawCached(SObject* node, const TransformState& parent, 
 }
 
 void CachedNodeDrawing::layOutAndUpdate(CachedNodeSurface& s, SObject* node, RenderPass& pass, RenderSurface& record,
-                                        RenderSurface& target, const DrawingRecord& drawing, SRECT bounds, bool has3D,
-                                        const MATRIX* cacheMatrix, CachedNodeSurface* mask)
+                                        RenderSurface& target, const DrawingRecord& drawing, render::SRECT bounds, bool has3D,
+                                        const render::MATRIX* cacheMatrix, CachedNodeSurface* mask)
 {
     s.layout.setBounds(cacheMatrix ? *cacheMatrix : drawing.matrix, bounds, target.antialiasFactor(),
                        s.host.contentVersion(), cacheMatrix != nullptr);
@@ -302,32 +302,32 @@ void CachedNodeDrawing::layOutAndUpdate(CachedNodeSurface& s, SObject* node, Ren
 
 bool CachedNodeDrawing::drawProjected(SObject* node, const TransformState& state, RenderPass& pass,
                                       RenderSurface& record, RenderSurface& target, CorePlayer& player,
-                                      RasterContext& targetContext, SurfaceShapeSink& sink)
+                                      render::RasterContext& targetContext, SurfaceShapeSink& sink)
 {
-    const Projection3D* perspective = node->getPerspectiveProjection();
-    Matrix44 eye;
+    const render::Projection3D* perspective = node->getPerspectiveProjection();
+    render::Matrix44 eye;
     if (!perspective || !node->eyeMatrix(*perspective, eye))
         return false;
     const int32_t aa = target.antialiasFactor();
     // The flat content: local twips at the target's sub-samples, without
     // the 3D nodes inside (drawn after it, each through its own matrix).
     TransformState flat;
-    MATRIX::setScaleFloat(float(aa) / 20.0f, float(aa) / 20.0f, flat.matrix);
+    render::MATRIX::setScaleFloat(float(aa) / 20.0f, float(aa) / 20.0f, flat.matrix);
     flat.colorTransform = state.colorTransform;
     // With a scroll rectangle the content is moved by the scroll position
     // (and clipped to the window when the surface is painted); the local
     // twips, and with them the projection, stay.
-    if (SRECT window; node->scrollWindow(window)) {
-        MATRIX scroll, scale = flat.matrix;
-        MATRIX::setTranslation(-window.xmin, -window.ymin, scroll, true);
-        MATRIX::concat(scroll, scale, flat.matrix);
+    if (render::SRECT window; node->scrollWindow(window)) {
+        render::MATRIX scroll, scale = flat.matrix;
+        render::MATRIX::setTranslation(-window.xmin, -window.ymin, scroll, true);
+        render::MATRIX::concat(scroll, scale, flat.matrix);
     }
     SubsampleRect content = SubsampleRect::empty();
     if (!node->contentDeviceBounds(flat, content, true))
         return false;
     Surface3D& record3D = *record.surface3D();
     if (content.isEmpty()) {
-        record3D.projectedBounds = SRECT::empty();
+        record3D.projectedBounds = render::SRECT::empty();
         drawNested3D(node, state, pass, target, player, targetContext, sink);
         return true;
     }
@@ -339,23 +339,23 @@ bool CachedNodeDrawing::drawProjected(SObject* node, const TransformState& state
     layOutAndUpdate(s, node, pass, record, target, {flat.matrix, flat.colorTransform}, content.r, true);
 
     // Stored pixels to local twips, then to eye space.
-    const SRECT& device = s.layout.deviceBounds();
-    Matrix44 view;
-    Matrix3DMath::makeTranslation(view, float(device.xmin / aa), float(device.ymin / aa), 0, Matrix3DMath::kSet);
-    Matrix3DMath::makeScale(view, 20.0f, 20.0f, 20.0f, 0);
-    Matrix3DMath::multiply(view, view, eye);
-    Projection3D projection = *perspective;
-    SRECT polygon;
+    const render::SRECT& device = s.layout.deviceBounds();
+    render::Matrix44 view;
+    render::Matrix3DMath::makeTranslation(view, float(device.xmin / aa), float(device.ymin / aa), 0, render::Matrix3DMath::kSet);
+    render::Matrix3DMath::makeScale(view, 20.0f, 20.0f, 20.0f, 0);
+    render::Matrix3DMath::multiply(view, view, eye);
+    render::Projection3D projection = *perspective;
+    render::SRECT polygon;
     // Without a store (it could not be made) the node draws nothing this time.
     if (!s.projected.draw(s.layout, view, projection, targetContext, sink, polygon))
-        polygon = SRECT::empty();
+        polygon = render::SRECT::empty();
     record3D.projectedBounds = polygon;
     drawNested3D(node, state, pass, target, player, targetContext, sink);
     return true;
 }
 
 void CachedNodeDrawing::drawNested3D(SObject* node, const TransformState& state, RenderPass& pass, RenderSurface& target,
-                                     CorePlayer& player, RasterContext& targetContext, SurfaceShapeSink& sink)
+                                     CorePlayer& player, render::RasterContext& targetContext, SurfaceShapeSink& sink)
 {
     for (SObject* c = node->firstChild(); c; c = c->nextSibling()) {
         if (!c->is3D() || (c->flags() & (SObject::kIsMask | SObject::kVisible)) != SObject::kVisible ||

@@ -34,11 +34,12 @@
 #include <memory>
 #include <unordered_map>
 
+namespace render { class RColor; }
+
 namespace coreplayer {
 
 class CorePlayer;
 class NodeContentSeam;
-class RColor;
 class RenderPass;
 class RenderSurface;
 class SObject;
@@ -46,14 +47,14 @@ class SoftwareNodeDrawer;
 struct TransformState;
 
 // The filters' temporary stores and limits over the node's player.
-class PlayerFilterHost final : public FilterHost {
+class PlayerFilterHost final : public render::FilterHost {
 public:
     explicit PlayerFilterHost(CorePlayer& player) : m_player(player) { }
     int32_t contentVersion() const override;
     bool isBitmapSizeAllowed(int32_t width, int32_t height) const override;
-    std::unique_ptr<LockablePixelStore> createBitmapSurface(int32_t width, int32_t height, int32_t format,
+    std::unique_ptr<render::LockablePixelStore> createBitmapSurface(int32_t width, int32_t height, int32_t format,
                                                             int32_t flags) override;
-    BandWorkers* bandWorkers() override { return nullptr; }
+    render::BandWorkers* bandWorkers() override { return nullptr; }
 
 private:
     CorePlayer& m_player;
@@ -74,11 +75,11 @@ struct CachedNodeSurface {
     PlayerSurfaceHost host;
     CachedSurfaceStores stores;
     CachedSurfaceLayout layout;
-    RasterContext context;
+    render::RasterContext context;
     CachedSurfaceUpdate update;
     NodeContentSeam* seam;
     // The bitmap mask's place and repaints when it was last applied.
-    SRECT maskedBy = SRECT::empty();
+    render::SRECT maskedBy = render::SRECT::empty();
     int64_t maskRepaints = -1;
     // The surface's space for the cached nodes inside it.
     RenderSurface space;
@@ -94,7 +95,7 @@ public:
     // True when the node (under 'state', its own device state; 'parent' its
     // parent's) was drawn from its surface.
     bool drawCached(SObject* node, const TransformState& parent, const TransformState& state, RenderPass& pass,
-                    RColor* clip);
+                    render::RColor* clip);
     void forget(const SObject* node) { m_surfaces.erase(node); }
     // A node that keeps pixels masked by a node that keeps pixels (neither
     // with an opaque background, neither 3D): the mask multiplies the
@@ -116,17 +117,17 @@ private:
     // The node's surface parts, made again for a new record.
     CachedNodeSurface& slotOf(SObject* node, RenderSurface& record, CorePlayer& player);
     bool drawProjected(SObject* node, const TransformState& state, RenderPass& pass, RenderSurface& record,
-                       RenderSurface& target, CorePlayer& player, RasterContext& targetContext,
+                       RenderSurface& target, CorePlayer& player, render::RasterContext& targetContext,
                        SurfaceShapeSink& sink);
     // The 3D children of a projected node, projected over it in child order.
     void drawNested3D(SObject* node, const TransformState& state, RenderPass& pass, RenderSurface& target,
-                      CorePlayer& player, RasterContext& targetContext, SurfaceShapeSink& sink);
+                      CorePlayer& player, render::RasterContext& targetContext, SurfaceShapeSink& sink);
     // Lays the surface out for content of 'bounds' drawn with 'drawing' (or,
     // with a cacheAsBitmapMatrix record, painted under 'cacheMatrix') and
     // repaints what changed of it from the node's subtree.
     static void layOutAndUpdate(CachedNodeSurface& s, SObject* node, RenderPass& pass, RenderSurface& record,
-                                RenderSurface& target, const DrawingRecord& drawing, SRECT bounds, bool has3D,
-                                const MATRIX* cacheMatrix = nullptr, CachedNodeSurface* mask = nullptr);
+                                RenderSurface& target, const DrawingRecord& drawing, render::SRECT bounds, bool has3D,
+                                const render::MATRIX* cacheMatrix = nullptr, CachedNodeSurface* mask = nullptr);
     // The mask's surface brought up to date (laid out and painted, not
     // drawn); null when it has nothing to mask with.
     CachedNodeSurface* updateMask(SObject* mask, RenderPass& pass, RenderSurface& target, CorePlayer& player);

@@ -28,59 +28,59 @@ void innerLines(int32_t low, int32_t high, int32_t first, int32_t second, int32_
     b = high - scaledMargin(second, factor);
 }
 
-void transform(const MATRIX& m, const SPOINT& in, SPOINT& out)
+void transform(const render::MATRIX& m, const render::SPOINT& in, render::SPOINT& out)
 {
-    MATRIX::transformPoint(m, in, out);
+    render::MATRIX::transformPoint(m, in, out);
 }
 
 // transformPointF reads the float terms: fixed matrices go through a float copy.
-void transformF(const MATRIX& m, const FloatPoint& in, FloatPoint& out)
+void transformF(const render::MATRIX& m, const render::FloatPoint& in, render::FloatPoint& out)
 {
     if (m.isFloat()) {
-        MATRIX::transformPointF(m, in, out);
+        render::MATRIX::transformPointF(m, in, out);
         return;
     }
-    MATRIX f = m;
-    MATRIX::toFloat(f);
-    MATRIX::transformPointF(f, in, out);
+    render::MATRIX f = m;
+    render::MATRIX::toFloat(f);
+    render::MATRIX::transformPointF(f, in, out);
 }
 
 } // namespace
 
-void Scale9Mapping::init(bool useFloat, const MATRIX& outerMatrix)
+void Scale9Mapping::init(bool useFloat, const render::MATRIX& outerMatrix)
 {
     floatForm = useFloat;
-    grid = SRECT::empty();
-    for (MATRIX& m : regions)
-        MATRIX::setIdentity(m, useFloat);
-    MATRIX::setIdentity(inner, useFloat);
+    grid = render::SRECT::empty();
+    for (render::MATRIX& m : regions)
+        render::MATRIX::setIdentity(m, useFloat);
+    render::MATRIX::setIdentity(inner, useFloat);
     outer = outerMatrix;
 }
 
-bool Scale9Mapping::build(const SObject& node, const SRECT& g)
+bool Scale9Mapping::build(const SObject& node, const render::SRECT& g)
 {
     return build(node.matrix(), getScale9ContentBounds(const_cast<SObject&>(node)), g);
 }
 
-bool Scale9Mapping::build(const MATRIX& nodeMatrix, const SRECT& b, const SRECT& g)
+bool Scale9Mapping::build(const render::MATRIX& nodeMatrix, const render::SRECT& b, const render::SRECT& g)
 {
     grid = g;
     if (g.isEmpty() || g.xmin >= g.xmax || g.ymin >= g.ymax)
         return false;
-    if (!MATRIX::isPositiveScaleOnly(nodeMatrix) || b.isEmpty())
+    if (!render::MATRIX::isPositiveScaleOnly(nodeMatrix) || b.isEmpty())
         return false;
     const int32_t left = g.xmin - b.xmin, right = b.xmax - g.xmax;
     const int32_t top = g.ymin - b.ymin, bottom = b.ymax - g.ymax;
     if (left <= 0 || right <= 0 || top <= 0 || bottom <= 0)
         return false;
     // The node's scale and translation; its near-zero b and c are dropped.
-    MATRIX t = nodeMatrix;
+    render::MATRIX t = nodeMatrix;
     if (t.isFloat()) {
         t.fl.b = t.fl.c = 0;
     } else {
         t.fx.b = t.fx.c = 0;
     }
-    SPOINT tl, br;
+    render::SPOINT tl, br;
     transform(t, { b.xmin, b.ymin }, tl);
     transform(t, { b.xmax, b.ymax }, br);
     int32_t columns[4] = { tl.x, 0, 0, br.x };
@@ -91,52 +91,52 @@ bool Scale9Mapping::build(const MATRIX& nodeMatrix, const SRECT& b, const SRECT&
     const int32_t sourceRows[4] = { b.ymin, g.ymin, g.ymax, b.ymax };
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
-            const SRECT source { sourceColumns[column], sourceColumns[column + 1], sourceRows[row], sourceRows[row + 1] };
-            const SRECT target { columns[column], columns[column + 1], rows[row], rows[row + 1] };
-            MATRIX::rectToRect(source, target, regions[row * 3 + column], floatForm);
+            const render::SRECT source { sourceColumns[column], sourceColumns[column + 1], sourceRows[row], sourceRows[row + 1] };
+            const render::SRECT target { columns[column], columns[column + 1], rows[row], rows[row + 1] };
+            render::MATRIX::rectToRect(source, target, regions[row * 3 + column], floatForm);
         }
     }
     return true;
 }
 
-int32_t Scale9Mapping::regionOf(const SPOINT& p) const
+int32_t Scale9Mapping::regionOf(const render::SPOINT& p) const
 {
     const int32_t row = p.y <= grid.ymin ? 0 : p.y < grid.ymax ? 1 : 2;
     const int32_t column = p.x <= grid.xmin ? 0 : p.x < grid.xmax ? 1 : 2;
     return row * 3 + column;
 }
 
-void Scale9Mapping::mapPoint(const SPOINT& in, SPOINT& out) const
+void Scale9Mapping::mapPoint(const render::SPOINT& in, render::SPOINT& out) const
 {
-    SPOINT local, stretched;
+    render::SPOINT local, stretched;
     transform(inner, in, local);
     transform(regions[regionOf(local)], local, stretched);
     transform(outer, stretched, out);
 }
 
-void Scale9Mapping::mapPointF(const FloatPoint& in, FloatPoint& out) const
+void Scale9Mapping::mapPointF(const render::FloatPoint& in, render::FloatPoint& out) const
 {
-    FloatPoint local, stretched;
+    render::FloatPoint local, stretched;
     transformF(inner, in, local);
-    const SPOINT chosen { roundToInt(local.x), roundToInt(local.y) };
+    const render::SPOINT chosen { render::roundToInt(local.x), render::roundToInt(local.y) };
     transformF(regions[regionOf(chosen)], local, stretched);
     transformF(outer, stretched, out);
 }
 
-void Scale9Mapping::mapRect(const SRECT& r, SRECT& out) const
+void Scale9Mapping::mapRect(const render::SRECT& r, render::SRECT& out) const
 {
-    out = SRECT::empty();
+    out = render::SRECT::empty();
     if (r.isEmpty())
         return;
-    const SPOINT corners[4] = { { r.xmin, r.ymin }, { r.xmax, r.ymin }, { r.xmin, r.ymax }, { r.xmax, r.ymax } };
-    for (const SPOINT& c : corners) {
-        SPOINT mapped;
+    const render::SPOINT corners[4] = { { r.xmin, r.ymin }, { r.xmax, r.ymin }, { r.xmin, r.ymax }, { r.xmax, r.ymax } };
+    for (const render::SPOINT& c : corners) {
+        render::SPOINT mapped;
         mapPoint(c, mapped);
-        SRECT::unionPoint(out, mapped);
+        render::SRECT::unionPoint(out, mapped);
     }
 }
 
-void Scale9Mapping::mapThreePoints(const SPOINT in[3], SPOINT out[3]) const
+void Scale9Mapping::mapThreePoints(const render::SPOINT in[3], render::SPOINT out[3]) const
 {
     for (int i = 0; i < 3; ++i)
         mapPoint(in[i], out[i]);
@@ -144,46 +144,46 @@ void Scale9Mapping::mapThreePoints(const SPOINT in[3], SPOINT out[3]) const
 
 int32_t Scale9Mapping::scaleLength(int32_t length) const
 {
-    MATRIX first = inner, second = outer, both;
-    MATRIX::concat(first, second, both);
-    return MATRIX::transformLength(both, length);
+    render::MATRIX first = inner, second = outer, both;
+    render::MATRIX::concat(first, second, both);
+    return render::MATRIX::transformLength(both, length);
 }
 
-SRECT getScale9ContentBounds(SObject& node)
+render::SRECT getScale9ContentBounds(SObject& node)
 {
     const int32_t type = node.characterType();
     if (type == kCharButton || node.actsAsButton())
         return node.getGlobalBounds(true).r;
-    SRECT out;
+    render::SRECT out;
     if (!kinds::isText(type))
         out = node.getLocalBounds(false).r;
     for (SObject* c = node.firstChild(); c; c = c->nextSibling()) {
-        SRECT child = getScale9ContentBounds(*c);
+        render::SRECT child = getScale9ContentBounds(*c);
         if (child.isEmpty())
             continue;
         if (versions::scale9ChildBoundsUseMatrix(c->movieVersion())) {
-            SRECT moved;
-            MATRIX::transformRect(c->matrix(), child, moved);
+            render::SRECT moved;
+            render::MATRIX::transformRect(c->matrix(), child, moved);
             child = moved;
         }
-        SRECT::unionRect(out, out, child);
+        render::SRECT::unionRect(out, out, child);
     }
     return out;
 }
 
-const Scale9Mapping* prepareScale9(SObject& node, const MATRIX& outer, Scale9Mapping& storage,
+const Scale9Mapping* prepareScale9(SObject& node, const render::MATRIX& outer, Scale9Mapping& storage,
     const Scale9Mapping* inherited)
 {
     const int32_t type = node.characterType();
     if (type != kCharShape && type != kCharMorphShape)
         inherited = nullptr;
-    const SRECT& grid = node.aux().scale9Grid;
+    const render::SRECT& grid = node.aux().scale9Grid;
     if (grid.isEmpty()) {
         if (!inherited)
             return nullptr;
         storage = *inherited;
-        MATRIX own = node.matrix(), previous = inherited->inner;
-        MATRIX::concat(own, previous, storage.inner);
+        render::MATRIX own = node.matrix(), previous = inherited->inner;
+        render::MATRIX::concat(own, previous, storage.inner);
         return &storage;
     }
     storage.init(node.usesFloatMatrices(), outer);

@@ -26,30 +26,30 @@ class SObject;
 class Scale9Mapping final : public Scale9Mapper {
 public:
     // Grid empty, every matrix the identity in the given form, 'outer' copied.
-    void init(bool floatForm, const MATRIX& outer);
+    void init(bool floatForm, const render::MATRIX& outer);
     // The regions for the node's matrix, its content bounds and 'grid'; false
     // when the grid cannot apply (inverted or flat grid, a matrix that is not
     // a positive scale, empty content, a grid not strictly inside it).
-    bool build(const SObject& node, const SRECT& grid);
+    bool build(const SObject& node, const render::SRECT& grid);
     // The same from the node's matrix and content bounds.
-    bool build(const MATRIX& nodeMatrix, const SRECT& content, const SRECT& grid);
+    bool build(const render::MATRIX& nodeMatrix, const render::SRECT& content, const render::SRECT& grid);
 
-    int32_t regionOf(const SPOINT& point) const;
-    void mapPoint(const SPOINT& in, SPOINT& out) const override;
+    int32_t regionOf(const render::SPOINT& point) const;
+    void mapPoint(const render::SPOINT& in, render::SPOINT& out) const override;
     // The region is chosen by the inner-mapped point rounded to integers.
-    void mapPointF(const FloatPoint& in, FloatPoint& out) const;
+    void mapPointF(const render::FloatPoint& in, render::FloatPoint& out) const;
     // The bounding box of the four mapped corners; empty stays empty.
-    void mapRect(const SRECT& rect, SRECT& out) const;
+    void mapRect(const render::SRECT& rect, render::SRECT& out) const;
     // The origin and the two axis ends that define a fill's matrix.
-    void mapThreePoints(const SPOINT in[3], SPOINT out[3]) const;
+    void mapThreePoints(const render::SPOINT in[3], render::SPOINT out[3]) const;
     // 'length' through the inner matrix combined with the outer one.
     int32_t scaleLength(int32_t length) const;
     int32_t mapLength(int32_t twips) const override { return scaleLength(twips); }
 
-    SRECT grid;
-    MATRIX regions[9];
-    MATRIX outer;
-    MATRIX inner;
+    render::SRECT grid;
+    render::MATRIX regions[9];
+    render::MATRIX outer;
+    render::MATRIX inner;
     bool floatForm = false;
 };
 
@@ -57,12 +57,12 @@ public:
 // strokes (nothing for texts) united with its children's, each child's
 // rectangle through the child's matrix from movie version 12 and as it is
 // before; a button, or a sprite acting as one, its state bounds alone.
-SRECT getScale9ContentBounds(SObject& node);
+render::SRECT getScale9ContentBounds(SObject& node);
 
 // The mapping a node draws with: its own grid's, built into 'storage' over
 // 'outer'; without a grid, the inherited one (shapes and morph shapes only)
 // with the node's matrix before its inner matrix; else null.
-const Scale9Mapping* prepareScale9(SObject& node, const MATRIX& outer, Scale9Mapping& storage,
+const Scale9Mapping* prepareScale9(SObject& node, const render::MATRIX& outer, Scale9Mapping& storage,
     const Scale9Mapping* inherited);
 
 } // namespace coreplayer

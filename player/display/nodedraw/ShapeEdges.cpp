@@ -24,31 +24,31 @@ struct Builders {
     Builders(const ShapeEdgeRequest& r, bool scale9)
         : fillA(*r.pool, r.host, r.display)
         , fillB(*r.pool, r.host, r.display)
-        , strokeA(*r.pool, r.host, r.display, 0, LineStyle::kDefaultMiterLimit)
-        , strokeB(*r.pool, r.host, r.display, 0, LineStyle::kDefaultMiterLimit)
+        , strokeA(*r.pool, r.host, r.display, 0, render::LineStyle::kDefaultMiterLimit)
+        , strokeB(*r.pool, r.host, r.display, 0, render::LineStyle::kDefaultMiterLimit)
         , mapped(scale9)
     {
         if (scale9) {
-            fillA.mode = strokeA.mode = EdgeBuilder::kRecordPass;
-            fillB.mode = strokeB.mode = EdgeBuilder::kMappedPass;
+            fillA.mode = strokeA.mode = render::EdgeBuilder::kRecordPass;
+            fillB.mode = strokeB.mode = render::EdgeBuilder::kMappedPass;
         }
     }
 
-    void setInverse(const MATRIX& inverse)
+    void setInverse(const render::MATRIX& inverse)
     {
-        for (EdgeBuilder* b : { static_cast<EdgeBuilder*>(&fillA), static_cast<EdgeBuilder*>(&fillB),
-                 static_cast<EdgeBuilder*>(&strokeA), static_cast<EdgeBuilder*>(&strokeB) })
+        for (render::EdgeBuilder* b : { static_cast<render::EdgeBuilder*>(&fillA), static_cast<render::EdgeBuilder*>(&fillB),
+                 static_cast<render::EdgeBuilder*>(&strokeA), static_cast<render::EdgeBuilder*>(&strokeB) })
             b->setBoundsInverse(inverse);
     }
-    void setFills(RColor* left, RColor* right, uint8_t rule)
+    void setFills(render::RColor* left, render::RColor* right, uint8_t rule)
     {
-        for (EdgeBuilder* b : { &fillA, &fillB }) {
+        for (render::EdgeBuilder* b : { &fillA, &fillB }) {
             b->leftColor = left;
             b->rightColor = right;
             b->fillRule = rule;
         }
     }
-    void addFill(const QuadCurve& q, const QuadCurve& q9)
+    void addFill(const render::QuadCurve& q, const render::QuadCurve& q9)
     {
         fillA.addCurve(q);
         if (mapped)
@@ -56,14 +56,14 @@ struct Builders {
     }
     void beginStroke(const ShapeLineStyle& style)
     {
-        for (Stroker* s : { &strokeA, &strokeB }) {
+        for (render::Stroker* s : { &strokeA, &strokeB }) {
             s->flags = style.flags;
             s->miterLimit = style.miterLimit;
             s->beginStroke(style.width, style.color);
         }
         stroking = true;
     }
-    void addStroke(const QuadCurve& q, const QuadCurve& q9)
+    void addStroke(const render::QuadCurve& q, const render::QuadCurve& q9)
     {
         strokeA.addSegment(q);
         if (mapped)
@@ -71,7 +71,7 @@ struct Builders {
     }
     // An edge record: to the fill builders while a fill is active, to the
     // strokers while a stroke is open.
-    void addEdge(const QuadCurve& q, const QuadCurve& q9)
+    void addEdge(const render::QuadCurve& q, const render::QuadCurve& q9)
     {
         if (fillActive)
             addFill(q, q9);
@@ -96,19 +96,19 @@ struct Builders {
         stroking = false;
     }
     // Every builder's edges in one list.
-    REdge* takeEdges()
+    render::REdge* takeEdges()
     {
-        REdge* all = nullptr;
-        for (EdgeBuilder* b : { static_cast<EdgeBuilder*>(&fillA), static_cast<EdgeBuilder*>(&fillB),
-                 static_cast<EdgeBuilder*>(&strokeA), static_cast<EdgeBuilder*>(&strokeB) }) {
+        render::REdge* all = nullptr;
+        for (render::EdgeBuilder* b : { static_cast<render::EdgeBuilder*>(&fillA), static_cast<render::EdgeBuilder*>(&fillB),
+                 static_cast<render::EdgeBuilder*>(&strokeA), static_cast<render::EdgeBuilder*>(&strokeB) }) {
             prependEdges(b->edges(), all);
             b->clearEdges();
         }
         return all;
     }
 
-    EdgeBuilder fillA, fillB;
-    Stroker strokeA, strokeB;
+    render::EdgeBuilder fillA, fillB;
+    render::Stroker strokeA, strokeB;
     bool mapped;
     bool fillActive = false;
     bool stroking = false;
@@ -129,68 +129,68 @@ void adjustStyles(ShapeParser& p, const ShapeEdgeRequest& r, bool created)
 
 // Under a matrix that is not a plain positive scale, bounds are collected
 // in the shape's own space: every builder maps back through the inverse.
-bool boundsInverse(const ShapeParser& p, Builders& b, MATRIX& inverse)
+bool boundsInverse(const ShapeParser& p, Builders& b, render::MATRIX& inverse)
 {
-    if (MATRIX::isPositiveScaleOnly(p.matrix()) || !MATRIX::invert(p.matrix(), inverse, true))
+    if (render::MATRIX::isPositiveScaleOnly(p.matrix()) || !render::MATRIX::invert(p.matrix(), inverse, true))
         return false;
-    MATRIX::toFloat(inverse);
+    render::MATRIX::toFloat(inverse);
     b.setInverse(inverse);
     return true;
 }
 
-bool boundsValid(const RColor& c)
+bool boundsValid(const render::RColor& c)
 {
     return c.bounds && !c.bounds[0].isEmpty() && !c.bounds[1].isEmpty();
 }
 
 // After a scale-nine walk: bitmap and gradient fills map their unmapped
 // bounds onto their mapped bounds; every source gets its cache.
-void refitFills(ShapeParser& p, bool buildCaches, const MATRIX* inverse)
+void refitFills(ShapeParser& p, bool buildCaches, const render::MATRIX* inverse)
 {
     const bool floatForm = p.matrix().isFloat();
-    for (RColor* c = *p.colorList; c; c = c->next) {
-        if ((c->kind == ColorKind::Bitmap || c->kind == ColorKind::Gradient) && boundsValid(*c)) {
-            MATRIX fit, extra;
-            MATRIX::rectToRect(c->bounds[0], c->bounds[1], fit, floatForm);
+    for (render::RColor* c = *p.colorList; c; c = c->next) {
+        if ((c->kind == render::ColorKind::Bitmap || c->kind == render::ColorKind::Gradient) && boundsValid(*c)) {
+            render::MATRIX fit, extra;
+            render::MATRIX::rectToRect(c->bounds[0], c->bounds[1], fit, floatForm);
             if (inverse) {
                 // Bounds in the shape's own space: back, refit, forward.
-                MATRIX back = *inverse, forward = p.matrix(), step;
-                MATRIX::concat(back, fit, step);
-                MATRIX::concat(step, forward, extra);
+                render::MATRIX back = *inverse, forward = p.matrix(), step;
+                render::MATRIX::concat(back, fit, step);
+                render::MATRIX::concat(step, forward, extra);
             } else {
                 extra = fit;
             }
             p.setupColor(*c, buildCaches, &extra, 1);
-        } else if (buildCaches && p.rasterContext && c->kind != ColorKind::ClipMask) {
-            RColor::buildCache(*c, p.rasterContext);
+        } else if (buildCaches && p.rasterContext && c->kind != render::ColorKind::ClipMask) {
+            render::RColor::buildCache(*c, p.rasterContext);
         }
     }
 }
 
 } // namespace
 
-RColor* newMaskColor(RasterContext* context, RColor*& list)
+render::RColor* newMaskColor(render::RasterContext* context, render::RColor*& list)
 {
-    void* memory = ::operator new(sizeof(RColor));
-    std::memset(memory, 0, sizeof(RColor));
-    RColor* c = new (memory) RColor();
-    RColor::setKind(*c, ColorKind::ClipMask);
+    void* memory = ::operator new(sizeof(render::RColor));
+    std::memset(memory, 0, sizeof(render::RColor));
+    render::RColor* c = new (memory) render::RColor();
+    render::RColor::setKind(*c, render::ColorKind::ClipMask);
     c->layerOrder = 1;
     c->context = context;
     c->next = list;
     list = c;
     if (context && context->target().store)
-        RColor::buildCache(*c, context);
+        render::RColor::buildCache(*c, context);
     return c;
 }
 
 void buildMaskFill(ShapeParser& p, bool create)
 {
-    RColor* mask = create ? newMaskColor(p.rasterContext, *p.colorList) : nullptr;
+    render::RColor* mask = create ? newMaskColor(p.rasterContext, *p.colorList) : nullptr;
     if (!mask) {
         // The mask source made by the first call is the list's clip-kind source.
-        for (RColor* c = *p.colorList; c && !mask; c = c->next)
-            mask = c->kind == ColorKind::ClipMask ? c : nullptr;
+        for (render::RColor* c = *p.colorList; c && !mask; c = c->next)
+            mask = c->kind == render::ColorKind::ClipMask ? c : nullptr;
     }
     for (int32_t i = 1; i <= p.fillCount(); ++i)
         p.setFillStyle(i, mask);
@@ -198,22 +198,22 @@ void buildMaskFill(ShapeParser& p, bool create)
         p.clearLineColor(i);
 }
 
-void prependEdges(REdge* edges, REdge*& list)
+void prependEdges(render::REdge* edges, render::REdge*& list)
 {
     if (!edges)
         return;
-    REdge* last = edges;
+    render::REdge* last = edges;
     while (last->next)
         last = last->next;
     last->next = list;
     list = edges;
 }
 
-void freeColorList(RColor*& list)
+void freeColorList(render::RColor*& list)
 {
-    for (RColor* c = list; c;) {
-        RColor* next = c->next;
-        RColor::releaseCache(*c);
+    for (render::RColor* c = list; c;) {
+        render::RColor* next = c->next;
+        render::RColor::releaseCache(*c);
         c->next = nullptr;
         delete c;
         c = next;
@@ -221,12 +221,12 @@ void freeColorList(RColor*& list)
     list = nullptr;
 }
 
-bool buildShapeEdges(ShapeParser& p, const ShapeEdgeRequest& r, REdge*& edges)
+bool buildShapeEdges(ShapeParser& p, const ShapeEdgeRequest& r, render::REdge*& edges)
 {
     edges = nullptr;
     const bool scale9 = p.scale9 != nullptr;
     Builders b(r, scale9);
-    MATRIX inverse;
+    render::MATRIX inverse;
     const bool hasInverse = scale9 && boundsInverse(p, b, inverse);
     if (!r.styleTables) {
         p.outlineOnly = true;
@@ -236,12 +236,12 @@ bool buildShapeEdges(ShapeParser& p, const ShapeEdgeRequest& r, REdge*& edges)
             return false;
         adjustStyles(p, r, false);
     }
-    auto fillOf = [&](int32_t index) -> RColor* {
+    auto fillOf = [&](int32_t index) -> render::RColor* {
         if (index <= 0)
             return nullptr;
         return r.styleTables ? p.fillStyle(index) : r.glyphColor;
     };
-    QuadCurve q, q9;
+    render::QuadCurve q, q9;
     for (;;) {
         const int record = p.nextRecord(q, scale9 ? &q9 : nullptr);
         if (record == ShapeParser::kEndRecord)
@@ -252,11 +252,11 @@ bool buildShapeEdges(ShapeParser& p, const ShapeEdgeRequest& r, REdge*& edges)
         }
         if ((record & kNewStylesBit) && r.styleTables)
             adjustStyles(p, r, true);
-        RColor* fill0 = fillOf(p.fill0);
-        RColor* fill1 = fillOf(p.fill1);
-        const uint8_t single = p.fillRuleFlag ? REdge::kRuleNonZero : REdge::kRuleEvenOdd;
+        render::RColor* fill0 = fillOf(p.fill0);
+        render::RColor* fill1 = fillOf(p.fill1);
+        const uint8_t single = p.fillRuleFlag ? render::REdge::kRuleNonZero : render::REdge::kRuleEvenOdd;
         if (fill0 && fill1)
-            b.setFills(fill0, fill1, REdge::kRuleTwoColour);
+            b.setFills(fill0, fill1, render::REdge::kRuleTwoColour);
         else
             b.setFills(fill0 ? fill0 : fill1, nullptr, single);
         b.fillActive = fill0 || fill1;
@@ -271,18 +271,18 @@ bool buildShapeEdges(ShapeParser& p, const ShapeEdgeRequest& r, REdge*& edges)
     return !p.failed();
 }
 
-bool buildMorphEdges(MorphShapeReader& reader, const ShapeEdgeRequest& r, REdge*& edges)
+bool buildMorphEdges(MorphShapeReader& reader, const ShapeEdgeRequest& r, render::REdge*& edges)
 {
     edges = nullptr;
     ShapeParser& p = reader.styles();
     const bool scale9 = p.scale9 != nullptr;
     Builders b(r, scale9);
-    MATRIX inverse;
+    render::MATRIX inverse;
     const bool hasInverse = scale9 && boundsInverse(p, b, inverse);
     if (!reader.readStyles())
         return false;
     adjustStyles(p, r, false);
-    QuadCurve q, q9;
+    render::QuadCurve q, q9;
     for (;;) {
         const int record = reader.nextRecord(q, scale9 ? &q9 : nullptr);
         if (record == ShapeParser::kEndRecord)
@@ -293,12 +293,12 @@ bool buildMorphEdges(MorphShapeReader& reader, const ShapeEdgeRequest& r, REdge*
         }
         if (record & kNewStylesBit)
             adjustStyles(p, r, true);
-        RColor* fill0 = p.fill0 > 0 ? p.fillStyle(p.fill0) : nullptr;
-        RColor* fill1 = p.fill1 > 0 && p.fill1 != p.fill0 ? p.fillStyle(p.fill1) : nullptr;
+        render::RColor* fill0 = p.fill0 > 0 ? p.fillStyle(p.fill0) : nullptr;
+        render::RColor* fill1 = p.fill1 > 0 && p.fill1 != p.fill0 ? p.fillStyle(p.fill1) : nullptr;
         if (fill1)
-            b.setFills(fill0 ? fill0 : fill1, fill0 ? fill1 : nullptr, fill0 ? REdge::kRuleTwoColour : REdge::kRuleEvenOdd);
+            b.setFills(fill0 ? fill0 : fill1, fill0 ? fill1 : nullptr, fill0 ? render::REdge::kRuleTwoColour : render::REdge::kRuleEvenOdd);
         else
-            b.setFills(fill0, nullptr, REdge::kRuleEvenOdd);
+            b.setFills(fill0, nullptr, render::REdge::kRuleEvenOdd);
         b.fillActive = fill0 || fill1;
         if (record & (kMoveBit | kLineBit | kNewStylesBit))
             b.restroke(p, p.lineStyle(p.line).width > 0 && !r.hitTestOnly && !r.mask);

@@ -10,23 +10,27 @@
 
 #include <cstdint>
 
-namespace coreplayer {
-
-class MorphShapeReader;
+namespace render {
 class RasterHost;
 class RasterPool;
 class RColor;
-class ShapeParser;
 struct EdgeDisplayState;
+class RasterContext;
+}
+
+namespace coreplayer {
+
+class MorphShapeReader;
+class ShapeParser;
 
 struct ShapeEdgeRequest {
-    RasterPool* pool = nullptr;              // where the edges live
-    const RasterHost* host = nullptr;        // the content version
-    const EdgeDisplayState* display = nullptr;
+    render::RasterPool* pool = nullptr;              // where the edges live
+    const render::RasterHost* host = nullptr;        // the content version
+    const render::EdgeDisplayState* display = nullptr;
     // The shape has style tables; without them (a glyph) only the index
     // widths are read and a selected fill is 'glyphColor'.
     bool styleTables = true;
-    RColor* glyphColor = nullptr;
+    render::RColor* glyphColor = nullptr;
     // Edges only: no stroke outlines.
     bool hitTestOnly = false;
     // The node is a clip layer: one mask colour source, no strokes.
@@ -35,11 +39,11 @@ struct ShapeEdgeRequest {
 
 // The edges of the walk, the last made first; false when the parser failed
 // (the edges made so far are returned all the same).
-bool buildShapeEdges(ShapeParser& parser, const ShapeEdgeRequest& request, REdge*& edges);
+bool buildShapeEdges(ShapeParser& parser, const ShapeEdgeRequest& request, render::REdge*& edges);
 
 // A morph body at the reader's ratio, as buildShapeEdges. Morph edges use
 // fill mode 0 while fill 1 is set and 1 otherwise.
-bool buildMorphEdges(MorphShapeReader& reader, const ShapeEdgeRequest& request, REdge*& edges);
+bool buildMorphEdges(MorphShapeReader& reader, const ShapeEdgeRequest& request, render::REdge*& edges);
 
 // Every fill of the parser's tables uses one mask colour source (made when
 // 'create' is set, at the head of the parser's colour list); no line draws.
@@ -47,12 +51,12 @@ void buildMaskFill(ShapeParser& parser, bool create);
 
 // A clip-kind colour source of layer 1 at the head of 'list', built at once
 // against 'context' when that has a target (context may be null).
-RColor* newMaskColor(class RasterContext* context, RColor*& list);
+render::RColor* newMaskColor(render::RasterContext* context, render::RColor*& list);
 
 // Puts the chain 'edges' (linked by REdge::next; may be null) before 'list'.
-void prependEdges(REdge* edges, REdge*& list);
+void prependEdges(render::REdge* edges, render::REdge*& list);
 
 // Releases each source's cache, unlinks and deletes it; 'list' becomes null.
-void freeColorList(RColor*& list);
+void freeColorList(render::RColor*& list);
 
 } // namespace coreplayer

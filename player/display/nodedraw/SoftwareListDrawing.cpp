@@ -13,9 +13,9 @@ SoftwareListDrawing::SoftwareListDrawing(DisplayList& list, CorePlayer& player, 
     , m_painter(m_raster)
 {
     list.setAntialiasFactor(antialias);
-    if (MATRIX::isIdentity(list.stageMatrix())) {
+    if (render::MATRIX::isIdentity(list.stageMatrix())) {
         const float scale = float(antialias) / float(kTwipsPerPixel);
-        MATRIX::setScaleFloat(scale, scale, list.stageMatrix());
+        render::MATRIX::setScaleFloat(scale, scale, list.stageMatrix());
     }
     m_drawer.setContentSeam(&m_listContent);
     list.setPainter(&m_painter);

@@ -28,12 +28,12 @@ public:
     SoftwareListDrawing& operator=(const SoftwareListDrawing&) = delete;
 
     SoftwareNodeDrawer& drawer() { return m_drawer; }
-    RasterContext& raster() { return m_raster; }
+    render::RasterContext& raster() { return m_raster; }
 
 private:
     DisplayList& m_list;
     CorePlayer& m_player;
-    RasterContext m_raster;
+    render::RasterContext m_raster;
     RasterContextPainter m_painter;
     DrawingListContent m_listContent;
     SoftwareNodeDrawer m_drawer;

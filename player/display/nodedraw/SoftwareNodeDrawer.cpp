@@ -29,22 +29,22 @@ constexpr uint16_t kDefineMorphShape = 46;
 constexpr uint16_t kDefineMorphShape2 = 84;
 constexpr uint8_t kWindingRuleFlag = 0x04;
 
-bool collapsesAxis(const MATRIX& m)
+bool collapsesAxis(const render::MATRIX& m)
 {
-    const double a = MATRIX::getA(m), b = MATRIX::getB(m), c = MATRIX::getC(m), d = MATRIX::getD(m);
+    const double a = render::MATRIX::getA(m), b = render::MATRIX::getB(m), c = render::MATRIX::getC(m), d = render::MATRIX::getD(m);
     return (a == 0 && b == 0) || (c == 0 && d == 0);
 }
 
 bool hasRecords(const SCharacter* c) { return c && c->data && c->dataLength > 0; }
 
 // The parent's device matrix, from the node's and its own matrix.
-bool parentMatrixOf(const SObject& node, const MATRIX& device, MATRIX& out)
+bool parentMatrixOf(const SObject& node, const render::MATRIX& device, render::MATRIX& out)
 {
-    MATRIX inverse;
-    if (!MATRIX::invert(node.matrix(), inverse, node.usesFloatMatrices()))
+    render::MATRIX inverse;
+    if (!render::MATRIX::invert(node.matrix(), inverse, node.usesFloatMatrices()))
         return false;
-    MATRIX d = device;
-    MATRIX::concat(inverse, d, out);
+    render::MATRIX d = device;
+    render::MATRIX::concat(inverse, d, out);
     return true;
 }
 
@@ -196,7 +196,7 @@ void SoftwareNodeDrawer::freeCache(SObject* node)
 const Scale9Mapping* SoftwareNodeDrawer::scale9For(SObject& node, const TransformState& state, Scale9Mapping& storage,
     Scale9Mapping& parentStorage)
 {
-    MATRIX outer;
+    render::MATRIX outer;
     const Scale9Mapping* inherited = nullptr;
     SObject* parent = node.parent();
     const bool mayInherit = node.characterType() == kCharShape || node.characterType() == kCharMorphShape;
@@ -205,7 +205,7 @@ const Scale9Mapping* SoftwareNodeDrawer::scale9For(SObject& node, const Transfor
     if (!parentMatrixOf(node, state.matrix, outer))
         return nullptr;
     if (mayInherit && parent && !parent->aux().scale9Grid.isEmpty()) {
-        MATRIX grandparent;
+        render::MATRIX grandparent;
         if (parentMatrixOf(*parent, outer, grandparent))
             inherited = prepareScale9(*parent, grandparent, parentStorage, nullptr);
     }
@@ -214,7 +214,7 @@ const Scale9Mapping* SoftwareNodeDrawer::scale9For(SObject& node, const Transfor
 
 NodeShape SoftwareNodeDrawer::draw(SObject* node, const TransformState& state, RenderRaster& raster, bool hitTestOnly)
 {
-    EdgeDisplayState display;
+    render::EdgeDisplayState display;
     display.antialias = raster.antialias();
     Scale9Mapping own, parent;
     NodeDrawRequest r;

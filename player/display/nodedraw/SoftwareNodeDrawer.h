@@ -21,13 +21,12 @@
 #include <memory>
 #include <unordered_map>
 
+namespace render { class RasterContext; class RasterHost; struct EdgeDisplayState; }
+
 namespace coreplayer {
 
-class RasterContext;
-class RasterHost;
 class NodeKindRegistry;
 class Scale9Mapping;
-struct EdgeDisplayState;
 
 // What a node's draw leaves: its edges (in the pool), its colour sources
 // (linked by RColor::next, owned) and whether it was built for hit testing.
@@ -38,10 +37,10 @@ struct NodeEdges {
     NodeEdges& operator=(const NodeEdges&) = delete;
 
     static constexpr size_t kPoolBlockBytes = 2048;
-    RasterPool pool;
-    REdge* edges = nullptr;
-    RColor* colors = nullptr;
-    RasterContext* context = nullptr;
+    render::RasterPool pool;
+    render::REdge* edges = nullptr;
+    render::RColor* colors = nullptr;
+    render::RasterContext* context = nullptr;
     bool hitTestOnly = false;
     // The layer numbers given to solid sources made by the drawer.
     int32_t layerCounter = 1;
@@ -52,9 +51,9 @@ struct NodeDrawRequest {
     SObject* node = nullptr;
     const TransformState* state = nullptr;
     const Scale9Mapping* scale9 = nullptr;
-    RasterContext* context = nullptr;     // null when the raster does not paint
-    const RasterHost* host = nullptr;
-    const EdgeDisplayState* display = nullptr;
+    render::RasterContext* context = nullptr;     // null when the raster does not paint
+    const render::RasterHost* host = nullptr;
+    const render::EdgeDisplayState* display = nullptr;
     bool hitTestOnly = false;
     bool textLinePass = false;
 };
@@ -78,7 +77,7 @@ public:
     NodeShape draw(SObject* node, const TransformState& state, RenderRaster& raster, bool hitTestOnly) override;
     void freeCache(SObject* node) override;
     bool drawCached(SObject* node, const TransformState& parent, const TransformState& state, RenderPass& pass,
-                    RColor* clip) override
+                    render::RColor* clip) override
     {
         return m_cached.drawCached(node, parent, state, pass, clip);
     }

@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
+namespace render { class RColor; struct ColorTransform; }
+
 namespace coreplayer {
 
-class RColor;
-struct ColorTransform;
 struct NodeEdges;
 
 // A solid source of 'argb' (0xAARRGGBB, not premultiplied) at the head of
@@ -14,6 +14,6 @@ struct NodeEdges;
 // transform when given, premultiplied by (alpha + 1) / 256 and see-through
 // at alpha 254 and below, opaque at 255; its span cache built when the
 // node's raster context has a target.
-RColor* newSolidColor(NodeEdges& node, uint32_t argb, const ColorTransform* transform);
+render::RColor* newSolidColor(NodeEdges& node, uint32_t argb, const render::ColorTransform* transform);
 
 } // namespace coreplayer

@@ -24,7 +24,7 @@ constexpr int32_t kHighlightMargin = 32;
 
 struct Run {
     MovieCharacter* font = nullptr;
-    RColor* colour = nullptr;
+    render::RColor* colour = nullptr;
     int32_t x = 0, y = 0, height = 0;
 };
 
@@ -50,25 +50,25 @@ bool glyphSpan(MovieCharacter& font, uint32_t glyph, int32_t& start, int32_t& en
 
 // Em square to twips at the run's height, at the pen, through the text's
 // matrix and the node's.
-MATRIX glyphDevice(const NodeDrawRequest& r, const Run& run, const MATRIX& text)
+render::MATRIX glyphDevice(const NodeDrawRequest& r, const Run& run, const render::MATRIX& text)
 {
     const double units = run.font->tagCode == kTagDefineFont3 ? 20480.0 : 1024.0;
     const double scale = double(run.height) / units;
-    MATRIX em, local, device;
-    MATRIX::setIdentity(em, true);
-    MATRIX::set(em, scale, 0, 0, scale, run.x, run.y);
-    MATRIX textMatrix = text, node = r.state->matrix;
-    MATRIX::concat(em, textMatrix, local);
-    MATRIX::concat(local, node, device);
+    render::MATRIX em, local, device;
+    render::MATRIX::setIdentity(em, true);
+    render::MATRIX::set(em, scale, 0, 0, scale, run.x, run.y);
+    render::MATRIX textMatrix = text, node = r.state->matrix;
+    render::MATRIX::concat(em, textMatrix, local);
+    render::MATRIX::concat(local, node, device);
     return device;
 }
 
 // A selected glyph's box, grown by 32 on every side, filled with the
 // selection colour behind the glyphs.
-void drawHighlight(const NodeDrawRequest& r, NodeEdges& out, const Run& run, const MATRIX& text, uint32_t glyph,
-    RColor* highlight)
+void drawHighlight(const NodeDrawRequest& r, NodeEdges& out, const Run& run, const render::MATRIX& text, uint32_t glyph,
+    render::RColor* highlight)
 {
-    SRECT box;
+    render::SRECT box;
     if (!SObject::glyphBox(*run.font, glyph, box))
         return;
     box = { box.xmin - kHighlightMargin, box.xmax + kHighlightMargin, box.ymin - kHighlightMargin, box.ymax + kHighlightMargin };
@@ -78,7 +78,7 @@ void drawHighlight(const NodeDrawRequest& r, NodeEdges& out, const Run& run, con
     addRectangleEdges(box, glyphDevice(r, run, text), highlight, target, out.edges, nullptr, out.pool, nullptr);
 }
 
-bool drawGlyph(const NodeDrawRequest& r, NodeEdges& out, const Run& run, const MATRIX& text, uint32_t glyph)
+bool drawGlyph(const NodeDrawRequest& r, NodeEdges& out, const Run& run, const render::MATRIX& text, uint32_t glyph)
 {
     int32_t start = 0, end = 0;
     if (!glyphSpan(*run.font, glyph, start, end))
@@ -90,7 +90,7 @@ bool drawGlyph(const NodeDrawRequest& r, NodeEdges& out, const Run& run, const M
 } // namespace
 
 bool addGlyphShapeEdges(const NodeDrawRequest& r, NodeEdges& out, ScriptPlayer* movie, const uint8_t* data,
-    int32_t start, int32_t end, const MATRIX& device, RColor* colour)
+    int32_t start, int32_t end, const render::MATRIX& device, render::RColor* colour)
 {
     ShapeParser p(movie, data, start, end, device);
     p.rasterContext = r.context;
@@ -103,7 +103,7 @@ bool addGlyphShapeEdges(const NodeDrawRequest& r, NodeEdges& out, ScriptPlayer* 
     request.styleTables = false;
     request.glyphColor = colour;
     request.hitTestOnly = r.hitTestOnly;
-    REdge* edges = nullptr;
+    render::REdge* edges = nullptr;
     const bool ok = buildShapeEdges(p, request, edges);
     prependEdges(edges, out.edges);
     return ok;
@@ -116,13 +116,13 @@ bool buildStaticTextEdges(const NodeDrawRequest& r, NodeEdges& out)
     if (!c || !c->data || c->dataLength <= 0)
         return true;
     TextRecordReader reader(*c);
-    MATRIX text;
+    render::MATRIX text;
     if (!reader.begin(text))
         return false;
-    RColor* mask = node.aux().clipDepth ? newMaskColor(r.context, out.colors) : nullptr;
+    render::RColor* mask = node.aux().clipDepth ? newMaskColor(r.context, out.colors) : nullptr;
     // The selection colour, made first so that it lies below the glyphs.
     const GlyphSelection* selection = node.glyphSelection();
-    RColor* highlight = nullptr;
+    render::RColor* highlight = nullptr;
     if (!mask && !r.hitTestOnly && selection && selection->selected > 0)
         highlight = newSolidColor(out, selection->colour, nullptr);
     int32_t position = 0;

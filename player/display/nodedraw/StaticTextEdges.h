@@ -8,9 +8,10 @@
 
 #include <cstdint>
 
+namespace render { class RColor; }
+
 namespace coreplayer {
 
-class RColor;
 class ScriptPlayer;
 struct NodeDrawRequest;
 struct NodeEdges;
@@ -20,7 +21,7 @@ struct NodeEdges;
 // before the node's; false when the records do not read (the edges made
 // so far are kept). 'movie' gives the content version (may be null).
 bool addGlyphShapeEdges(const NodeDrawRequest& request, NodeEdges& out, ScriptPlayer* movie, const uint8_t* data,
-    int32_t start, int32_t end, const MATRIX& device, RColor* colour);
+    int32_t start, int32_t end, const render::MATRIX& device, render::RColor* colour);
 
 // False when the text or a font's glyph data is invalid (an offset with
 // its top bit set or past the font, records past the definition, glyph or

@@ -17,9 +17,9 @@
 
 namespace coreplayer {
 
-TextSurfaceCacheItem::TextSurfaceCacheItem(BitmapCache* cache, TextBitmapStore& owner, CorePlayer& player,
+TextSurfaceCacheItem::TextSurfaceCacheItem(render::BitmapCache* cache, TextBitmapStore& owner, CorePlayer& player,
     uint32_t byteSize)
-    : BitmapCacheItem(cache, kCacheTextBitmap)
+    : render::BitmapCacheItem(cache, render::kCacheTextBitmap)
     , m_owner(owner)
     , m_player(player)
     , m_byteSize(byteSize)
@@ -28,7 +28,7 @@ TextSurfaceCacheItem::TextSurfaceCacheItem(BitmapCache* cache, TextBitmapStore& 
 
 uint32_t TextSurfaceCacheItem::byteSize() const
 {
-    const LockablePixelStore* store = m_owner.store();
+    const render::LockablePixelStore* store = m_owner.store();
     if (!store)
         return 0;
     const int32_t own = store->byteSize();
@@ -75,15 +75,15 @@ void TextBitmapStore::drop()
     m_drawing = false;
 }
 
-LockablePixelStore* TextBitmapStore::beginDrawing(CorePlayer& player, SObject& node, int32_t width, int32_t height)
+render::LockablePixelStore* TextBitmapStore::beginDrawing(CorePlayer& player, SObject& node, int32_t width, int32_t height)
 {
     m_node = &node;
     if (m_store && (m_store->width() != width || m_store->height() != height))
         drop();
     if (!m_store) {
         CpuSurfaceView view(player.globals().pixelStoreLock());
-        std::unique_ptr<LockablePixelStore> store =
-            view.createBitmapSurface(width, height, kStoreArgb, LockablePixelStore::kCpuStoreFlag);
+        std::unique_ptr<render::LockablePixelStore> store =
+            view.createBitmapSurface(width, height, render::kStoreArgb, render::LockablePixelStore::kCpuStoreFlag);
         // Locked once, and kept locked while it is cached.
         if (!store || !store->lock(nullptr, 0))
             return nullptr;
@@ -99,7 +99,7 @@ LockablePixelStore* TextBitmapStore::beginDrawing(CorePlayer& player, SObject& n
     return m_store.get();
 }
 
-SBitmapCore* TextBitmapStore::endDrawing()
+render::SBitmapCore* TextBitmapStore::endDrawing()
 {
     m_drawing = false;
     if (!m_store)
@@ -109,16 +109,16 @@ SBitmapCore* TextBitmapStore::endDrawing()
     return &m_view;
 }
 
-SRECT textTargetPixels(const NodeDrawRequest& request)
+render::SRECT textTargetPixels(const NodeDrawRequest& request)
 {
     if (!request.context)
-        return SRECT { 0, 0, 0, 0 };
-    const RasterTarget& target = request.context->target();
-    return target.store ? SRECT { 0, target.store->width(), 0, target.store->height() } : target.pixelClip;
+        return render::SRECT { 0, 0, 0, 0 };
+    const render::RasterTarget& target = request.context->target();
+    return target.store ? render::SRECT { 0, target.store->width(), 0, target.store->height() } : target.pixelClip;
 }
 
-bool addTextBitmapRectangle(const NodeDrawRequest& request, SBitmapCore* bitmap, const MATRIX& place,
-    const ColorTransform& colorTransform, NodeEdges& out)
+bool addTextBitmapRectangle(const NodeDrawRequest& request, render::SBitmapCore* bitmap, const render::MATRIX& place,
+    const render::ColorTransform& colorTransform, NodeEdges& out)
 {
     if (!bitmap)
         return false;
@@ -128,11 +128,11 @@ bool addTextBitmapRectangle(const NodeDrawRequest& request, SBitmapCore* bitmap,
     what.colorTransform = colorTransform;
     RectangleTarget target;
     target.antialias = request.display && request.display->antialias > 0 ? request.display->antialias : 1;
-    auto* source = new RColor();
-    REdge* edges = nullptr;
+    auto* source = new render::RColor();
+    render::REdge* edges = nullptr;
     const bool floatPlayer = !request.host || request.host->isVersion8Content();
     if (!drawBitmapRectangle(what, place, target, floatPlayer, request.context, *source, edges, out.pool)) {
-        RColor::destroy(*source);
+        render::RColor::destroy(*source);
         delete source;
         return false;
     }

@@ -21,10 +21,11 @@
 #include <cstdint>
 #include <memory>
 
+namespace render { class LockablePixelStore; }
+
 namespace coreplayer {
 
 class CorePlayer;
-class LockablePixelStore;
 class SObject;
 class TextBitmapStore;
 struct NodeDrawRequest;
@@ -34,9 +35,9 @@ struct NodeEdges;
 // own size when it reports one, else width x height x 4), whether it may
 // be purged now, and the purge, which frees the store and marks the node
 // changed.
-class TextSurfaceCacheItem final : public BitmapCacheItem {
+class TextSurfaceCacheItem final : public render::BitmapCacheItem {
 public:
-    TextSurfaceCacheItem(BitmapCache* cache, TextBitmapStore& owner, CorePlayer& player, uint32_t byteSize);
+    TextSurfaceCacheItem(render::BitmapCache* cache, TextBitmapStore& owner, CorePlayer& player, uint32_t byteSize);
     ~TextSurfaceCacheItem() override { detach(); }
 
     uint32_t byteSize() const override;
@@ -64,13 +65,13 @@ public:
     // touched in the cache: the kept one when its size matches, else a new
     // one, locked once and kept locked while cached. Null when it cannot be
     // made (nothing is drawn then).
-    LockablePixelStore* beginDrawing(CorePlayer& player, SObject& node, int32_t width, int32_t height);
+    render::LockablePixelStore* beginDrawing(CorePlayer& player, SObject& node, int32_t width, int32_t height);
     // Points the bitmap view at the store drawn into.
-    SBitmapCore* endDrawing();
+    render::SBitmapCore* endDrawing();
     // Unlocks and frees the store (the view is kept, empty).
     void drop();
 
-    const LockablePixelStore* store() const { return m_store.get(); }
+    const render::LockablePixelStore* store() const { return m_store.get(); }
     int32_t width() const;
     int32_t height() const;
     bool hasBitmapView() const { return m_viewMade; }
@@ -81,25 +82,25 @@ public:
 private:
     friend class TextSurfaceCacheItem;
 
-    std::unique_ptr<LockablePixelStore> m_store;
+    std::unique_ptr<render::LockablePixelStore> m_store;
     TextSurfaceCacheItem* m_item = nullptr;   // owned by the store
     SObject* m_node = nullptr;
     bool m_onlyOutsideRendering;
     bool m_drawing = false;
     bool m_viewMade = false;
     int32_t m_made = 0;
-    SBitmapCore m_view;
+    render::SBitmapCore m_view;
 };
 
 // The target of a node's draw in whole pixels: its store's area, else the
 // raster's pixel clip; empty without a raster context.
-SRECT textTargetPixels(const NodeDrawRequest& request);
+render::SRECT textTargetPixels(const NodeDrawRequest& request);
 
 // 'bitmap' as one rectangle of the node's edges, filled with its pixels
 // (snapped to whole pixels) through 'colorTransform'; 'place' maps the
 // bitmap's twips (20 a pixel) to device sub-samples. False when nothing
 // was added.
-bool addTextBitmapRectangle(const NodeDrawRequest& request, SBitmapCore* bitmap, const MATRIX& place,
-    const ColorTransform& colorTransform, NodeEdges& out);
+bool addTextBitmapRectangle(const NodeDrawRequest& request, render::SBitmapCore* bitmap, const render::MATRIX& place,
+    const render::ColorTransform& colorTransform, NodeEdges& out);
 
 } // namespace coreplayer

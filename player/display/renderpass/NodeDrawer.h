@@ -7,18 +7,18 @@
 
 #include <cstdint>
 
+namespace render { class RColor; struct REdge; }
+
 namespace coreplayer {
 
-class RColor;
 class RenderPass;
 class RenderRaster;
 class SObject;
-struct REdge;
 struct TransformState;
 
 struct NodeShape {
-    REdge* edges = nullptr;
-    RColor* colors = nullptr;   // the head of the chain linked by RColor::next
+    render::REdge* edges = nullptr;
+    render::RColor* colors = nullptr;   // the head of the chain linked by RColor::next
 };
 
 class NodeDrawer {
@@ -33,7 +33,7 @@ public:
     // device state; 'parent' its parent's); false when the walk must draw
     // it directly.
     virtual bool drawCached(SObject* node, const TransformState& parent, const TransformState& state, RenderPass& pass,
-                            RColor* clip)
+                            render::RColor* clip)
     {
         (void)node, (void)parent, (void)state, (void)pass, (void)clip;
         return false;

@@ -9,23 +9,23 @@
 
 namespace coreplayer {
 
-void RenderPass::ColourDeleter::operator()(RColor* colour) const
+void RenderPass::ColourDeleter::operator()(render::RColor* colour) const
 {
     colour->~RColor();
     std::free(colour);
 }
 
-RColor* RenderPass::newClipSource()
+render::RColor* RenderPass::newClipSource()
 {
     // Colour sources live in zero-filled memory.
-    void* memory = std::calloc(1, sizeof(RColor));
+    void* memory = std::calloc(1, sizeof(render::RColor));
     if (!memory)
         throw std::bad_alloc();
-    RColor* source = RColor::create(memory, false);
-    RColor::setKind(*source, ColorKind::ClipMask);
+    render::RColor* source = render::RColor::create(memory, false);
+    render::RColor::setKind(*source, render::ColorKind::ClipMask);
     // The walk activates only edges whose colour is built.
-    if (RasterContext* context = raster.rasterContext(); context && context->target().store)
-        RColor::buildCache(*source, context);
+    if (render::RasterContext* context = raster.rasterContext(); context && context->target().store)
+        render::RColor::buildCache(*source, context);
     m_clipColours.emplace_back(source);
     return source;
 }
@@ -45,15 +45,15 @@ NodeShape RenderPass::drawnShape(const SObject* node) const
     return it == m_shapes.end() ? NodeShape() : it->second;
 }
 
-RColor* RenderPass::clipSourceOf(const SObject* node) const
+render::RColor* RenderPass::clipSourceOf(const SObject* node) const
 {
     auto it = m_clipSources.find(node);
     return it == m_clipSources.end() ? nullptr : it->second;
 }
 
-REdge* RenderPass::lendEdge(const REdge& edge)
+render::REdge* RenderPass::lendEdge(const render::REdge& edge)
 {
-    REdge& copy = m_lentEdges.emplace_back(edge);
+    render::REdge& copy = m_lentEdges.emplace_back(edge);
     copy.next = nullptr;
     copy.bucketNext = nullptr;
     return &copy;

@@ -38,31 +38,31 @@ public:
     bool prePass;
     // A pass that paints a cached surface: stage sub-samples to the
     // surface's, for what is placed by its own parent chain (masks).
-    std::optional<MATRIX> stageToSurface;
+    std::optional<render::MATRIX> stageToSurface;
 
     // A new colour source of the clip kind, held until the pass ends.
-    RColor* newClipSource();
+    render::RColor* newClipSource();
     // The node's shape for this pass: drawn once, then the same.
     NodeShape shapeOf(SObject* node, const TransformState& state);
     // The shape drawn for the node in this pass; empty when none.
     NodeShape drawnShape(const SObject* node) const;
     // The clip colour source that stands for a mask's or clip layer's
     // subtree in this pass; null when none was made.
-    RColor* clipSourceOf(const SObject* node) const;
-    void setClipSource(const SObject* node, RColor* source) { m_clipSources[node] = source; }
+    render::RColor* clipSourceOf(const SObject* node) const;
+    void setClipSource(const SObject* node, render::RColor* source) { m_clipSources[node] = source; }
     // A copy of 'edge' held until the pass ends.
-    REdge* lendEdge(const REdge& edge);
+    render::REdge* lendEdge(const render::REdge& edge);
     // A new blend group's number (from 1).
     uint32_t newBlendGroup() { return ++m_blendGroups; }
 
 private:
     struct ColourDeleter {
-        void operator()(RColor* colour) const;
+        void operator()(render::RColor* colour) const;
     };
-    std::deque<std::unique_ptr<RColor, ColourDeleter>> m_clipColours;
-    std::deque<REdge> m_lentEdges;
+    std::deque<std::unique_ptr<render::RColor, ColourDeleter>> m_clipColours;
+    std::deque<render::REdge> m_lentEdges;
     std::unordered_map<const SObject*, NodeShape> m_shapes;
-    std::unordered_map<const SObject*, RColor*> m_clipSources;
+    std::unordered_map<const SObject*, render::RColor*> m_clipSources;
     uint32_t m_blendGroups = 0;
 };
 

@@ -11,12 +11,11 @@
 
 #include <cstdint>
 
+namespace render { class RColor; class RasterContext; struct REdge; }
+
 namespace coreplayer {
 
 class BlendStack;
-class RColor;
-class RasterContext;
-struct REdge;
 
 class RenderRaster {
 public:
@@ -27,9 +26,9 @@ public:
     virtual int32_t antialias() const = 0;
     virtual bool intersectsDirtyRects(const SubsampleRect& rect) const = 0;
     // True when the shape was taken. 'blend' is null or not empty.
-    virtual bool addShape(REdge* edges, RColor* colors, uintptr_t clip, const BlendStack* blend) = 0;
+    virtual bool addShape(render::REdge* edges, render::RColor* colors, uintptr_t clip, const BlendStack* blend) = 0;
     // Edges whose colour sources are clip sources already added.
-    virtual void addClipEdges(REdge* edges) = 0;
+    virtual void addClipEdges(render::REdge* edges) = 0;
     // Advances to a new layer for content that 'blend' groups.
     virtual void nextLayer(const BlendStack& blend) = 0;
     // The pixel store draws through a drawing interface: shapes are painted
@@ -39,7 +38,7 @@ public:
     virtual void paint() = 0;
     // The context colour sources are built for (RColor::buildCache); null
     // when the raster does not paint.
-    virtual RasterContext* rasterContext() { return nullptr; }
+    virtual render::RasterContext* rasterContext() { return nullptr; }
 };
 
 } // namespace coreplayer

@@ -31,34 +31,34 @@ void combine(int16_t mul1, int16_t add1, int16_t mul2, int16_t add2, int16_t& mu
 
 }
 
-ColorTransform concatColorTransforms(const ColorTransform& first, const ColorTransform& second)
+render::ColorTransform concatColorTransforms(const render::ColorTransform& first, const render::ColorTransform& second)
 {
-    if (first.kind == ColorTransform::kIdentity)
+    if (first.kind == render::ColorTransform::kIdentity)
         return second;
-    if (second.kind == ColorTransform::kIdentity)
+    if (second.kind == render::ColorTransform::kIdentity)
         return first;
-    ColorTransform out;
-    const ColorTransform::Terms& a = first.terms;
-    const ColorTransform::Terms& b = second.terms;
-    ColorTransform::Terms& t = out.terms;
+    render::ColorTransform out;
+    const render::ColorTransform::Terms& a = first.terms;
+    const render::ColorTransform::Terms& b = second.terms;
+    render::ColorTransform::Terms& t = out.terms;
     combine(a.aMul, a.aAdd, b.aMul, b.aAdd, t.aMul, t.aAdd);
     combine(a.rMul, a.rAdd, b.rMul, b.rAdd, t.rMul, t.rAdd);
     combine(a.gMul, a.gAdd, b.gMul, b.gAdd, t.gMul, t.gAdd);
     combine(a.bMul, a.bAdd, b.bMul, b.bAdd, t.bMul, t.bAdd);
     const bool multiplies = t.aMul != 256 || t.rMul != 256 || t.gMul != 256 || t.bMul != 256;
     const bool adds = t.aAdd || t.rAdd || t.gAdd || t.bAdd;
-    out.kind = (multiplies ? ColorTransform::kMultiply : 0) | (adds ? ColorTransform::kAdd : 0);
+    out.kind = (multiplies ? render::ColorTransform::kMultiply : 0) | (adds ? render::ColorTransform::kAdd : 0);
     return out;
 }
 
-bool isIdentityTransform(const ColorTransform& ct)
+bool isIdentityTransform(const render::ColorTransform& ct)
 {
-    const ColorTransform::Terms& t = ct.terms;
-    return ct.kind == ColorTransform::kIdentity
+    const render::ColorTransform::Terms& t = ct.terms;
+    return ct.kind == render::ColorTransform::kIdentity
         || (t.aMul == 256 && t.rMul == 256 && t.gMul == 256 && t.bMul == 256 && !t.aAdd && !t.rAdd && !t.gAdd && !t.bAdd);
 }
 
-bool isFullyTransparent(const ColorTransform& ct)
+bool isFullyTransparent(const render::ColorTransform& ct)
 {
     return ct.terms.aMul == 0 && ct.terms.aAdd == 0;
 }
@@ -66,16 +66,16 @@ bool isFullyTransparent(const ColorTransform& ct)
 TransformState TransformState::identity(bool floatForm)
 {
     TransformState s;
-    MATRIX::setIdentity(s.matrix, floatForm);
+    render::MATRIX::setIdentity(s.matrix, floatForm);
     return s;
 }
 
-TransformState TransformState::concatenated(const MATRIX& ownMatrix, const ColorTransform& ownColour) const
+TransformState TransformState::concatenated(const render::MATRIX& ownMatrix, const render::ColorTransform& ownColour) const
 {
     TransformState s = *this;
-    MATRIX own = ownMatrix;
-    MATRIX parent = matrix;
-    MATRIX::concat(own, parent, s.matrix);
+    render::MATRIX own = ownMatrix;
+    render::MATRIX parent = matrix;
+    render::MATRIX::concat(own, parent, s.matrix);
     s.colorTransform = concatColorTransforms(ownColour, colorTransform);
     return s;
 }

@@ -10,9 +10,10 @@
 #include <cstdint>
 #include <optional>
 
+namespace render { class BlendShaderInstance; }
+
 namespace coreplayer {
 
-class BlendShaderInstance;
 
 // One group that needs blending: its number in the render pass (the same
 // in every state copied from the one that pushed it), blend mode, the
@@ -21,8 +22,8 @@ class BlendShaderInstance;
 struct BlendEntry {
     uint32_t group = 0;
     uint8_t mode = 0;
-    std::optional<ColorTransform> colorTransform;
-    BlendShaderInstance* shader = nullptr;   // mode 15: the node's
+    std::optional<render::ColorTransform> colorTransform;
+    render::BlendShaderInstance* shader = nullptr;   // mode 15: the node's
 };
 
 // At most 24 entries: a full stack takes no more, and what lies below is
@@ -46,21 +47,21 @@ private:
 };
 
 // 'first' applied, then 'second'.
-ColorTransform concatColorTransforms(const ColorTransform& first, const ColorTransform& second);
-bool isIdentityTransform(const ColorTransform& ct);
+render::ColorTransform concatColorTransforms(const render::ColorTransform& first, const render::ColorTransform& second);
+bool isIdentityTransform(const render::ColorTransform& ct);
 // Alpha multiplier and alpha addend both 0: nothing shows.
-bool isFullyTransparent(const ColorTransform& ct);
+bool isFullyTransparent(const render::ColorTransform& ct);
 
 struct TransformState {
-    MATRIX matrix;
-    ColorTransform colorTransform;
+    render::MATRIX matrix;
+    render::ColorTransform colorTransform;
     BlendStack blend;
 
     // Identity matrix in the player's form, identity colour, empty stack.
     static TransformState identity(bool floatForm);
     // A node's matrix and colour transform applied before this state's
     // (the node's form: concatenated in SObject.h).
-    TransformState concatenated(const MATRIX& ownMatrix, const ColorTransform& ownColour) const;
+    TransformState concatenated(const render::MATRIX& ownMatrix, const render::ColorTransform& ownColour) const;
 };
 
 } // namespace coreplayer

@@ -17,23 +17,23 @@ enum class Unit { Twips, Subsamples, Pixels };
 
 template <Unit U>
 struct UnitRect {
-    SRECT r;
+    render::SRECT r;
 
     UnitRect() = default;
-    explicit UnitRect(const SRECT& rect) : r(rect) { }
+    explicit UnitRect(const render::SRECT& rect) : r(rect) { }
     friend bool operator==(const UnitRect&, const UnitRect&) = default;
     bool isEmpty() const { return r.isEmpty(); }
     static UnitRect empty() { return UnitRect(); }
-    void unite(const UnitRect& other) { SRECT::unionRect(r, r, other.r); }
-    void inflate(int32_t n) { SRECT::inflate(r, n); }
+    void unite(const UnitRect& other) { render::SRECT::unionRect(r, r, other.r); }
+    void inflate(int32_t n) { render::SRECT::inflate(r, n); }
 };
 
 template <Unit U>
 struct UnitPoint {
-    SPOINT p;
+    render::SPOINT p;
 
     UnitPoint() = default;
-    explicit UnitPoint(const SPOINT& point) : p(point) { }
+    explicit UnitPoint(const render::SPOINT& point) : p(point) { }
     UnitPoint(int32_t x, int32_t y) : p { x, y } { }
     friend bool operator==(const UnitPoint&, const UnitPoint&) = default;
 };
@@ -48,10 +48,10 @@ constexpr int32_t kTwipsPerPixel = 20;
 
 // Twips mapped by a matrix that ends in device space (a node's chain
 // concatenated with the stage matrix).
-inline SubsampleRect toSubsamples(const MATRIX& toDevice, const TwipsRect& rect)
+inline SubsampleRect toSubsamples(const render::MATRIX& toDevice, const TwipsRect& rect)
 {
     SubsampleRect out;
-    MATRIX::transformRect(toDevice, rect.r, out.r);
+    render::MATRIX::transformRect(toDevice, rect.r, out.r);
     return out;
 }
 
@@ -60,7 +60,7 @@ inline PixelsRect toPixels(const SubsampleRect& rect, int32_t antialias)
 {
     PixelsRect out(rect.r);
     if (!out.isEmpty() && antialias != 1)
-        SRECT::divideBySubsamples(out.r, antialias);
+        render::SRECT::divideBySubsamples(out.r, antialias);
     return out;
 }
 
@@ -68,7 +68,7 @@ inline SubsampleRect toSubsamples(const PixelsRect& rect, int32_t antialias)
 {
     SubsampleRect out(rect.r);
     if (!out.isEmpty())
-        SRECT::scale(out.r, antialias);
+        render::SRECT::scale(out.r, antialias);
     return out;
 }
 

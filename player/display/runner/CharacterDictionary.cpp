@@ -10,10 +10,10 @@ namespace {
 
 // A reference to the holder of the defining timeline's bytes when the
 // character's data lies in them; null otherwise.
-RefCountedBuffer* bytesOf(const MovieCharacter& character)
+render::RefCountedBuffer* bytesOf(const MovieCharacter& character)
 {
     auto* timeline = dynamic_cast<ScriptThread*>(character.owner);
-    const RefCountedBuffer* holder = timeline ? timeline->parser().buffer() : nullptr;
+    const render::RefCountedBuffer* holder = timeline ? timeline->parser().buffer() : nullptr;
     if (!holder || !holder->data || !character.data || character.dataLength < 0)
         return nullptr;
     const int64_t at = character.data - holder->data;
@@ -29,7 +29,7 @@ MovieCharacter::~MovieCharacter()
     // The face reads the kept bytes: it goes first.
     if (m_keptBytes) {
         freeData(nullptr);
-        RefCountedBuffer::release(m_keptBytes);
+        render::RefCountedBuffer::release(m_keptBytes);
     }
 }
 
@@ -61,7 +61,7 @@ void MovieCharacter::dispose(MovieCharacter* character)
     character->owner = nullptr;
     character->next = nullptr;
     character->clearExportName();
-    RefCountedBuffer::settleCollector(character->m_keptBytes);
+    render::RefCountedBuffer::settleCollector(character->m_keptBytes);
 }
 
 void CharacterDictionary::Disposer::operator()(MovieCharacter* character) const { MovieCharacter::dispose(character); }

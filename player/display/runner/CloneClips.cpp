@@ -44,7 +44,7 @@ MovieCharacter* copyCharacter(const SCharacter& from)
     return c;
 }
 
-bool hasColourTransform(const SObject* node) { return node->aux().colorTransform.kind != ColorTransform::kIdentity; }
+bool hasColourTransform(const SObject* node) { return node->aux().colorTransform.kind != render::ColorTransform::kIdentity; }
 
 // Clip actions of the timeline's own list, as a record carries them.
 void takeClipActions(ScriptThread& from, PlaceObjectRecord& record)

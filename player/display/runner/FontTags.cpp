@@ -142,7 +142,7 @@ void ScriptThread::defineFont2(int32_t code)
     const int64_t skip = int64_t(font.glyphCount) * (wideCodes ? 2 : 1) + 6 + 2 * int64_t(font.glyphCount);
     m_parser.setPosition(int32_t(table + codeTable + skip));
     for (uint32_t i = 0; i < font.glyphCount && m_parser.position() < m_parser.end(); ++i) {
-        SRECT bounds;
+        render::SRECT bounds;
         m_parser.getRect(bounds);
         font.glyphBounds.push_back(bounds);
     }

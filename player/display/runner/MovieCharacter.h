@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace render { struct RefCountedBuffer; }
+
 namespace coreplayer {
 
 // A span of a movie buffer; empty without data.
@@ -23,7 +25,6 @@ struct DataSpan {
 };
 
 class FontCodeLookup;
-struct RefCountedBuffer;
 
 // What the font tags record (kind 3).
 struct FontDefinition {
@@ -38,7 +39,7 @@ struct FontDefinition {
     uint8_t fontFlags = 0;
     uint8_t language = 0;
     // One rectangle per glyph of the layout block; empty without one.
-    std::vector<SRECT> glyphBounds;
+    std::vector<render::SRECT> glyphBounds;
     // (first code << 16 | second code) to the adjustment.
     std::unordered_map<uint32_t, int16_t> kerning;
     // Alignment zones by character code: the first two zones as words
@@ -106,9 +107,9 @@ public:
     // Shapes (tag 83) and morph shapes (tag 84): the flags byte.
     uint8_t shapeFlags = 0;
     // Morph shapes: the end bounds; tag 84 also both edge bounds.
-    SRECT endBounds;
-    SRECT startEdgeBounds;
-    SRECT endEdgeBounds;
+    render::SRECT endBounds;
+    render::SRECT startEdgeBounds;
+    render::SRECT endEdgeBounds;
     // Sprites: frame count and the init-actions bit.
     uint16_t spriteFrames = 0;
     uint32_t spriteBits = 0;
@@ -148,7 +149,7 @@ private:
     std::string m_exportName;
     int32_t m_holds = 0;
     bool m_letGo = false;
-    RefCountedBuffer* m_keptBytes = nullptr;
+    render::RefCountedBuffer* m_keptBytes = nullptr;
     std::unique_ptr<FontDefinition> m_font;
     std::unique_ptr<VideoDefinition> m_video;
 };

@@ -11,9 +11,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace render { class FilterEffectList; }
+
 namespace coreplayer {
 
-class FilterEffectList;
 class ScriptThread;
 
 struct PlaceObjectRecord {
@@ -50,7 +51,7 @@ struct PlaceObjectRecord {
     // The legacy init object handed to a placed sprite's timeline.
     const void* initObject = nullptr;
     // Owned; freed after the placement.
-    std::unique_ptr<FilterEffectList> filters;
+    std::unique_ptr<render::FilterEffectList> filters;
     // RGBA, used when its alpha byte is nonzero.
     uint32_t backgroundColour = 0;
     // A character the runtime made for this placement; it goes to the node

@@ -141,7 +141,7 @@ void ScriptThread::placeObject2(int32_t version)
     if (record.has(PlaceRecord::kHasMatrix))
         m_parser.getMatrix(record.place.matrix);
     else
-        MATRIX::setIdentity(record.place.matrix, m_player && m_player->displayTree().floatMatrices);
+        render::MATRIX::setIdentity(record.place.matrix, m_player && m_player->displayTree().floatMatrices);
     if (record.has(PlaceRecord::kHasColorTransform))
         m_parser.getColorTransform(record.place.colorTransform, true);
     if (record.has(PlaceRecord::kHasRatio)) {
@@ -161,7 +161,7 @@ void ScriptThread::placeObject2(int32_t version)
     if (record.has(PlaceRecord::kHasClipDepth))
         record.place.clipDepth = m_parser.getWord();
     if (record.has(PlaceRecord::kHasFilters)) {
-        record.filters = std::make_unique<FilterEffectList>();
+        record.filters = std::make_unique<render::FilterEffectList>();
         readFilterList(*record.filters, m_parser);
         record.place.hasFilterList = true;
         record.place.filters = record.filters.get();
@@ -238,7 +238,7 @@ void ScriptThread::placeBitmapShape()
     c->edgeBounds = c->bounds;
     record.set(PlaceRecord::kHasCharacter);
     record.place.character = c;
-    MATRIX::setIdentity(record.place.matrix, m_player && m_player->displayTree().floatMatrices);
+    render::MATRIX::setIdentity(record.place.matrix, m_player && m_player->displayTree().floatMatrices);
     record.version = uint32_t(movieVersion());
     place(record);
 }

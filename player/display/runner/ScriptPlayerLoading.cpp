@@ -157,7 +157,7 @@ void ScriptPlayer::attributesStage(bool origin, bool& stop)
         return;
     StreamParser reader;
     reader.attachShared(parser(), kFileHeaderBytes, m_totalLength);
-    SRECT frame;
+    render::SRECT frame;
     reader.getRect(frame);
     if (available - 10 < reader.position())
         return;

@@ -110,7 +110,7 @@ ScriptThread::Result ScriptThread::makeRootNode()
     // Place it at this timeline's depth; script-run movies name it "rootN".
     PlaceObjectRecord record;
     record.set(PlaceRecord::kHasCharacter);
-    MATRIX::setIdentity(record.place.matrix, m_player && m_player->displayTree().floatMatrices);
+    render::MATRIX::setIdentity(record.place.matrix, m_player && m_player->displayTree().floatMatrices);
     record.place.character = root;
     record.place.depth = depth();
     const bool tv3 = movie.runsVmCode();

@@ -29,4 +29,4 @@ inline bool abortsOldTv3Loads(int32_t movieVersion) { return movieVersion <= 8; 
 // A refused code import names the later error (the sniffing version).
 inline bool codeImportRefusalNamesLaterError(int32_t version) { return version >= 8; }
 
-} // namespace coreplayer::versions
+} // namespace render::versions

@@ -36,13 +36,13 @@ public:
     virtual bool cachesAsBitmap() const = 0;
     virtual bool has3DData() const = 0;
     // The colour transform the node's children take.
-    virtual ColorTransform childColorTransform() const = 0;
+    virtual render::ColorTransform childColorTransform() const = 0;
     // A 3D layer's origin in the surface it is drawn into (sub-samples).
-    virtual SPOINT layerOrigin() const = 0;
+    virtual render::SPOINT layerOrigin() const = 0;
 
     // ---- Change calculation
     // Whether the node's content changed under 'm'; 'visible' as it is now.
-    virtual bool calcChanges(SObject* node, const MATRIX& m, bool visible) = 0;
+    virtual bool calcChanges(SObject* node, const render::MATRIX& m, bool visible) = 0;
     virtual bool pending() const = 0;
     virtual void clearPending() = 0;
     virtual void emptyPendingArea() = 0;

@@ -30,7 +30,7 @@ void RenderSurface::release()
         delete this;
 }
 
-void RenderSurface::setPixelStore(LockablePixelStore* store)
+void RenderSurface::setPixelStore(render::LockablePixelStore* store)
 {
     if (m_store && m_store != store && !m_storeBorrowed)
         delete m_store;
@@ -63,7 +63,7 @@ void RenderSurface::computeBounds()
 void RenderSurface::clearDirty()
 {
     m_dirty.clear();
-    m_dirtyUnion = SRECT::empty();
+    m_dirtyUnion = render::SRECT::empty();
 }
 
 void RenderSurface::invalidateAll()
@@ -72,18 +72,18 @@ void RenderSurface::invalidateAll()
     invalidateRect(m_bounds, kGrowMode);
 }
 
-void RenderSurface::invalidateRect(const SRECT& rect, int mode)
+void RenderSurface::invalidateRect(const render::SRECT& rect, int mode)
 {
     if (!m_trackingEnabled || m_suspended)
         return;
     // Grown by two device pixels in grow mode, then clipped to the bounds.
-    SRECT r = rect;
+    render::SRECT r = rect;
     if (mode == kGrowMode)
-        SRECT::inflate(r, 2 * m_antialiasFactor);
-    SRECT clipped = touchingPart(r, m_bounds);
+        render::SRECT::inflate(r, 2 * m_antialiasFactor);
+    render::SRECT clipped = touchingPart(r, m_bounds);
     if (clipped.isEmpty())
         return;
-    SRECT::unionRect(m_dirtyUnion, m_dirtyUnion, clipped);
+    render::SRECT::unionRect(m_dirtyUnion, m_dirtyUnion, clipped);
     m_dirty.add(clipped);
 }
 

@@ -16,12 +16,13 @@
 #include <cstdint>
 #include <memory>
 
+namespace render { class LockablePixelStore; }
+
 namespace coreplayer {
 
 class CachedSurface;
 class CorePlayer;
 class DisplayList;
-class LockablePixelStore;
 
 class RenderSurface {
 public:
@@ -45,13 +46,13 @@ public:
 
     // Stores the store (borrowed: not deleted with the surface), enables
     // tracking, recomputes the bounds and marks them all dirty.
-    void setPixelStore(LockablePixelStore* store);
-    LockablePixelStore* pixelStore() const { return m_store; }
+    void setPixelStore(render::LockablePixelStore* store);
+    render::LockablePixelStore* pixelStore() const { return m_store; }
     int32_t pixelFormat() const { return m_format; }
 
     // A rectangle in sub-samples. Ignored while tracking is off or the
     // surface is suspended, and when it does not touch the bounds.
-    void invalidateRect(const SRECT& rect, int mode);
+    void invalidateRect(const render::SRECT& rect, int mode);
     void invalidateRect(const SubsampleRect& rect, int mode) { invalidateRect(rect.r, mode); }
     // Empties the dirty region and adds the bounds.
     void invalidateAll();
@@ -65,8 +66,8 @@ public:
     void setOwner(DisplayList* owner) { m_owner = owner; }
     CorePlayer* player() const { return m_player; }
     void setPlayer(CorePlayer* player) { m_player = player; }
-    const SRECT& bounds() const { return m_bounds; }
-    const SRECT& dirtyUnion() const { return m_dirtyUnion; }
+    const render::SRECT& bounds() const { return m_bounds; }
+    const render::SRECT& dirtyUnion() const { return m_dirtyUnion; }
     DirtyRects& dirty() { return m_dirty; }
     const DirtyRects& dirty() const { return m_dirty; }
     bool trackingEnabled() const { return m_trackingEnabled; }
@@ -115,8 +116,8 @@ public:
     // Of a node's own cached surface: its filters (owned clones) and the
     // filter flags (kFiltersReplaced once the list was replaced).
     static constexpr uint32_t kFiltersReplaced = 0x8;
-    FilterEffectList& filters() { return m_filters; }
-    const FilterEffectList& filters() const { return m_filters; }
+    render::FilterEffectList& filters() { return m_filters; }
+    const render::FilterEffectList& filters() const { return m_filters; }
     uint32_t filterFlags() const { return m_filterFlags; }
     void setFilterFlags(uint32_t flags) { m_filterFlags = flags; }
     // Of a node's own cached surface: the area (sub-samples of the surface
@@ -149,10 +150,10 @@ private:
     int32_t m_antialiasFactor = 2;
     bool m_storeBorrowed = false;
     bool m_trackingEnabled = false;
-    LockablePixelStore* m_store = nullptr;
+    render::LockablePixelStore* m_store = nullptr;
     int32_t m_format = kNoStoreFormat;
-    SRECT m_bounds;
-    SRECT m_dirtyUnion;
+    render::SRECT m_bounds;
+    render::SRECT m_dirtyUnion;
     DirtyRects m_dirty;
     bool m_cacheDirty = true;
     bool m_suspended = false;
@@ -165,7 +166,7 @@ private:
     uint32_t m_opaqueColour = 0;
     SubsampleRect m_lastDrawnArea;
     ScrollRect m_scrollRect;
-    FilterEffectList m_filters;
+    render::FilterEffectList m_filters;
     uint32_t m_filterFlags = 0;
     std::unique_ptr<Surface3D> m_surface3D;
     int32_t m_pixelWidth = 0;

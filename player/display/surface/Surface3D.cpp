@@ -2,7 +2,7 @@
 
 namespace coreplayer {
 
-namespace M3 = Matrix3DMath;
+namespace M3 = render::Matrix3DMath;
 
 namespace {
 
@@ -10,7 +10,7 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 
 } // namespace
 
-void Surface3D::storeComponents(const Float4& angles, const Float4& scales)
+void Surface3D::storeComponents(const render::Float4& angles, const render::Float4& scales)
 {
     rotationCache[0] = double(angles.x) * kDegreesPerRadian;
     rotationCache[1] = double(angles.y) * kDegreesPerRadian;
@@ -25,7 +25,7 @@ bool Surface3D::ensureComponents()
 {
     if (decompositionValid)
         return true;
-    Float4 translation, angles, scales;
+    render::Float4 translation, angles, scales;
     if (!M3::eulerAnglesOf(matrix, translation, angles, scales))
         return false;
     storeComponents(angles, scales);

@@ -13,14 +13,14 @@
 namespace coreplayer {
 
 struct Surface3D {
-    Matrix44 matrix = Matrix3DMath::identity();
+    render::Matrix44 matrix = render::Matrix3DMath::identity();
     // The matrix has been brought up to date since it was last written.
     bool matrixValid = false;
     // The second 3D flag set; any of k3DActiveBits set makes a point query
     // test the point against 'bounds'.
     uint8_t stateBits = 0;
     // Where the node's content lies, in the space of its matrix (inclusive).
-    SRECT bounds;
+    render::SRECT bounds;
     // The transform components: rotations about x, y and z in degrees and
     // the scales along them; they describe 'matrix' while
     // decompositionValid is set.
@@ -28,11 +28,11 @@ struct Surface3D {
     double scaleCache[3] = {1, 1, 1};
     bool decompositionValid = false;
     // Where the projected polygon was last drawn (target sub-samples).
-    SRECT projectedBounds;
+    render::SRECT projectedBounds;
 
     // Stores Euler angles (radians) as degrees and the scales, and marks
     // the components valid.
-    void storeComponents(const Float4& angles, const Float4& scales);
+    void storeComponents(const render::Float4& angles, const render::Float4& scales);
     // Decomposes the matrix into the components unless they are valid;
     // false (nothing stored) when the matrix cannot be decomposed.
     bool ensureComponents();

@@ -39,19 +39,19 @@ bool SObject::showsStaticText() const
     return m_characterType == kCharStaticText && m_character && m_character->data && m_character->dataLength > 0;
 }
 
-int SObject::walkGlyphs(const MATRIX* matrix, GlyphVisitor& visitor)
+int SObject::walkGlyphs(const render::MATRIX* matrix, GlyphVisitor& visitor)
 {
     if (!showsStaticText())
         return 0;
     TextRecordReader reader(*m_character);
-    MATRIX text, base;
+    render::MATRIX text, base;
     if (!reader.begin(text)) {
         if (m_player)
             m_player->setContentAborted();
         return 0;
     }
-    MATRIX outer = matrix ? *matrix : m_matrix;
-    MATRIX::concat(text, outer, base);
+    render::MATRIX outer = matrix ? *matrix : m_matrix;
+    render::MATRIX::concat(text, outer, base);
     const bool floatForm = floatGlyphs(*this);
     const GlyphSelection* selection = m_aux->glyphSelection;
     const bool consumeSelection = selection && selection->selected > 0;
@@ -89,7 +89,7 @@ int SObject::walkGlyphs(const MATRIX* matrix, GlyphVisitor& visitor)
     }
 }
 
-int SObject::glyphBox(const MovieCharacter& font, uint32_t glyph, SRECT& out)
+int SObject::glyphBox(const MovieCharacter& font, uint32_t glyph, render::SRECT& out)
 {
     const FontDefinition* f = font.fontDefinitionIfAny();
     if (!f || f->defineFont4 || !(f->fontFlags & FontDefinition::kHasLayout) || !font.data || glyph >= f->glyphCount)
@@ -201,12 +201,12 @@ int32_t SObject::glyphIndexAtPoint(int32_t x, int32_t y, int32_t base, int32_t* 
     public:
         int visit(const GlyphInfo& g) override
         {
-            SRECT box;
+            render::SRECT box;
             if (!g.font || !glyphBox(*g.font, g.glyph, box))
                 return 1;
             if (nearest && best) {
-                SPOINT centre { (box.xmin + box.xmax) / 2, (box.ymin + box.ymax) / 2 }, mapped;
-                MATRIX::transformPoint(g.matrix, centre, mapped);
+                render::SPOINT centre { (box.xmin + box.xmax) / 2, (box.ymin + box.ymax) / 2 }, mapped;
+                render::MATRIX::transformPoint(g.matrix, centre, mapped);
                 const int64_t dx = int64_t(mapped.x) - point.x, dy = int64_t(mapped.y) - point.y;
                 if (std::llabs(dx) <= 32766 && std::llabs(dy) <= 32766) {
                     const int64_t d = dx * dx + dy * dy;
@@ -216,18 +216,18 @@ int32_t SObject::glyphIndexAtPoint(int32_t x, int32_t y, int32_t base, int32_t* 
                     }
                 }
             }
-            MATRIX inverse;
-            if (!MATRIX::invert(g.matrix, inverse, g.matrix.isFloat()))
+            render::MATRIX inverse;
+            if (!render::MATRIX::invert(g.matrix, inverse, g.matrix.isFloat()))
                 return 1;
-            SPOINT local;
-            MATRIX::transformPoint(inverse, point, local);
+            render::SPOINT local;
+            render::MATRIX::transformPoint(inverse, point, local);
             if (local.x >= box.xmin && local.x <= box.xmax && local.y >= box.ymin && local.y <= box.ymax) {
                 hit = base + g.position;
                 return 0;
             }
             return 1;
         }
-        SPOINT point;
+        render::SPOINT point;
         int32_t base = 0;
         int32_t* nearest = nullptr;
         int64_t* best = nullptr;

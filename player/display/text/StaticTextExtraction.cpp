@@ -182,7 +182,7 @@ bool SObject::getStaticText(int32_t begin, int32_t end, const char16_t* separato
     int64_t n = 0;
     {
         TextRecordReader reader(*m_character);
-        MATRIX text;
+        render::MATRIX text;
         if (!reader.begin(text)) {
             abortContent(*this);
             return false;
@@ -219,7 +219,7 @@ bool SObject::getStaticText(int32_t begin, int32_t end, const char16_t* separato
         to = from;
     // The characters, record by record.
     TextRecordReader reader(*m_character);
-    MATRIX text;
+    render::MATRIX text;
     reader.begin(text);
     TextRun run;
     int64_t position = 0, expected = 0;
@@ -298,20 +298,20 @@ int SObject::getTextRunInfo(int32_t begin, int32_t end, std::vector<GlyphRunInfo
             r.indexInRun = g.indexInRun;
             r.height = g.height / 20.0;
             const double k = 1024.0 / g.height;
-            r.a = MATRIX::getA(g.matrix) * k;
-            r.b = MATRIX::getB(g.matrix) * k;
-            r.c = MATRIX::getC(g.matrix) * k;
-            r.d = MATRIX::getD(g.matrix) * k;
+            r.a = render::MATRIX::getA(g.matrix) * k;
+            r.b = render::MATRIX::getB(g.matrix) * k;
+            r.c = render::MATRIX::getC(g.matrix) * k;
+            r.d = render::MATRIX::getD(g.matrix) * k;
             r.tx = g.matrix.tx / 20.0;
             r.ty = g.matrix.ty / 20.0;
             r.selected = g.selected;
-            SRECT box;
+            render::SRECT box;
             if (g.font && SObject::glyphBox(*g.font, g.glyph, box)) {
                 r.hasCorners = true;
-                const SPOINT corners[4] = { { box.xmin, box.ymax }, { box.xmax, box.ymax }, { box.xmax, box.ymin }, { box.xmin, box.ymin } };
+                const render::SPOINT corners[4] = { { box.xmin, box.ymax }, { box.xmax, box.ymax }, { box.xmax, box.ymin }, { box.xmin, box.ymin } };
                 for (int i = 0; i < 4; ++i) {
-                    SPOINT p;
-                    MATRIX::transformPoint(g.matrix, corners[i], p);
+                    render::SPOINT p;
+                    render::MATRIX::transformPoint(g.matrix, corners[i], p);
                     r.corners[i * 2] = p.x / 20.0;
                     r.corners[i * 2 + 1] = p.y / 20.0;
                 }

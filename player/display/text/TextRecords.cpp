@@ -25,7 +25,7 @@ TextRecordReader::TextRecordReader(const SCharacter& text) : m_text(text)
     m_alpha = text.tagCode == kDefineText2;
 }
 
-bool TextRecordReader::begin(MATRIX& textMatrix)
+bool TextRecordReader::begin(render::MATRIX& textMatrix)
 {
     m_parser.getMatrix(textMatrix);
     m_glyphBits = m_parser.getByte();
@@ -79,19 +79,19 @@ void TextRecordReader::endRecord()
     m_parser.initBits();
 }
 
-void glyphMatrix(const TextRun& run, bool floatForm, MATRIX& base, MATRIX& out)
+void glyphMatrix(const TextRun& run, bool floatForm, render::MATRIX& base, render::MATRIX& out)
 {
     const int64_t units = run.font && run.font->tagCode == kTagDefineFont3 ? 20480 : 1024;
-    MATRIX glyph;
+    render::MATRIX glyph;
     if (floatForm) {
-        MATRIX::setScaleFloat(float(run.height) * (1.0f / float(units)), float(run.height) * (1.0f / float(units)), glyph);
+        render::MATRIX::setScaleFloat(float(run.height) * (1.0f / float(units)), float(run.height) * (1.0f / float(units)), glyph);
     } else {
         const int32_t scale = int32_t(int64_t(run.height) * 65536 / units);
-        MATRIX::setScaleFixed(scale, scale, glyph);
+        render::MATRIX::setScaleFixed(scale, scale, glyph);
     }
     glyph.tx = run.x;
     glyph.ty = run.y;
-    MATRIX::concat(glyph, base, out);
+    render::MATRIX::concat(glyph, base, out);
 }
 
 } // namespace coreplayer

@@ -41,7 +41,7 @@ public:
     explicit TextRecordReader(const SCharacter& text);
     // Reads the matrix and the bit counts; false when a count exceeds 32
     // or the data ends first.
-    bool begin(MATRIX& textMatrix);
+    bool begin(render::MATRIX& textMatrix);
     // The next record's fields into 'run' (carried values kept).
     Next nextRecord(TextRun& run);
     // One entry of the current record; false past the end of the data.
@@ -65,6 +65,6 @@ bool isOutlineFont(const MovieCharacter& font);
 
 // The 16.16 or float glyph matrix of a run: the font's units per em to the
 // run's height, the pen position, then 'base'.
-void glyphMatrix(const TextRun& run, bool floatForm, MATRIX& base, MATRIX& out);
+void glyphMatrix(const TextRun& run, bool floatForm, render::MATRIX& base, render::MATRIX& out);
 
 } // namespace coreplayer

@@ -653,7 +653,7 @@ void localPixels(EventDispatcherObject* target, double stageX, double stageY, do
         x = y = __builtin_nan("");
         return;
     }
-    const FloatPoint local = node->globalToLocalF(FloatPoint {float(stageX), float(stageY)});
+    const render::FloatPoint local = node->globalToLocalF(render::FloatPoint {float(stageX), float(stageY)});
     x = local.x / double(kTwipsPerPixel);
     y = local.y / double(kTwipsPerPixel);
 }

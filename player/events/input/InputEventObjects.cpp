@@ -43,15 +43,15 @@ double PointerEventObject::stageCoordinate(double x, double y, bool wantX) const
     SObject* node = nodeOfTarget(target());
     if (!node)
         return 0;
-    SPOINT p {base::saturatingToInt32(x * 20), base::saturatingToInt32(y * 20)};
+    render::SPOINT p {base::saturatingToInt32(x * 20), base::saturatingToInt32(y * 20)};
     // Under a 3D node the point goes through its projection.
     if (node->is3D() || node->findAncestorWith3D()) {
         p = node->localToGlobal(TwipsPoint(p)).p;
         return (wantX ? p.x : p.y) / 20.0;
     }
     for (SObject* n = node; n; n = n->parent()) {
-        SPOINT mapped;
-        MATRIX::transformPoint(n->matrix(), p, mapped);
+        render::SPOINT mapped;
+        render::MATRIX::transformPoint(n->matrix(), p, mapped);
         p = mapped;
     }
     return (wantX ? p.x : p.y) / 20.0;
@@ -82,14 +82,14 @@ void TouchEventObject::convertSamples()
         return;
     while (root->parent())
         root = root->parent();
-    MATRIX inverse;
-    MATRIX::invert(root->matrix(), inverse, true);
+    render::MATRIX inverse;
+    render::MATRIX::invert(root->matrix(), inverse, true);
     for (uint32_t i = 0; i + 1 < m_wordCount; i += 3) {
-        FloatPoint p;
+        render::FloatPoint p;
         std::memcpy(&p.x, &m_words[i], sizeof(float));
         std::memcpy(&p.y, &m_words[i + 1], sizeof(float));
-        FloatPoint local;
-        MATRIX::transformPointF(inverse, p, local);
+        render::FloatPoint local;
+        render::MATRIX::transformPointF(inverse, p, local);
         float x = float(local.x / 20.0), y = float(local.y / 20.0);
         std::memcpy(&m_words[i], &x, sizeof(float));
         std::memcpy(&m_words[i + 1], &y, sizeof(float));

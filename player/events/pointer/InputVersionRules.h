@@ -27,4 +27,4 @@ inline bool resetOpensIME(int32_t contentVersion) { return contentVersion < 6; }
 // content keeps anti-aliased edges).
 inline bool appliesQualityHints(int32_t contentVersion) { return contentVersion > 7; }
 
-} // namespace coreplayer::versions
+} // namespace render::versions

@@ -559,7 +559,7 @@ bool PointerInput::handleGestureEvent(DisplayList* list, const GestureData& gest
 
 // ---- Dragging ----
 
-PointerInput::DragState PointerInput::dragFrom(SObject* node, const SPOINT& origin, bool lockCenter, bool hasBounds,
+PointerInput::DragState PointerInput::dragFrom(SObject* node, const render::SPOINT& origin, bool lockCenter, bool hasBounds,
                                                double left, double top, double right, double bottom)
 {
     DragState drag;
@@ -609,7 +609,7 @@ void PointerInput::startTouchDrag(int32_t touchId, SObject* node, bool lockCente
     if (point.dragSlot == kNoSlot)
         point.dragSlot = newSlot();
     setSlot(point.dragSlot, node);
-    const SPOINT at { int32_t(point.sample.x), int32_t(point.sample.y) };
+    const render::SPOINT at { int32_t(point.sample.x), int32_t(point.sample.y) };
     point.drag = dragFrom(node, at, lockCenter, hasBounds, left, top, right, bottom);
 }
 
@@ -632,10 +632,10 @@ bool PointerInput::updateTouchDrag(int32_t touchId, int32_t x, int32_t y)
     return true;
 }
 
-void PointerInput::runTouchDrag(TouchPoint& point, const SPOINT& pointer, bool stop)
+void PointerInput::runTouchDrag(TouchPoint& point, const render::SPOINT& pointer, bool stop)
 {
     const DragState mouseDrag = m_drag;
-    const SPOINT mousePointer = m_lastPointer;
+    const render::SPOINT mousePointer = m_lastPointer;
     SObject* mouseNode = slot(kDragged);
     SObject* mouseDrop = slot(kDropTarget);
     m_drag = point.drag;
@@ -661,7 +661,7 @@ void PointerInput::forgetTouchDrag(TouchPoint& point)
     point.drag = DragState {};
 }
 
-void PointerInput::updateDrag(const SPOINT& pointer)
+void PointerInput::updateDrag(const render::SPOINT& pointer)
 {
     if (m_host.closing() || !m_drag.dragging)
         return;
@@ -680,30 +680,30 @@ void PointerInput::updateDrag(const SPOINT& pointer)
     }
     // Parent space to stage twips (M) and back (I), through the parent chain.
     auto toStage = [&](int32_t x, int32_t y) { return parent->localToGlobal(TwipsPoint(x, y)).p; };
-    auto toLocal = [&](const SPOINT& p) { return parent->globalToLocal(TwipsPoint(p)).p; };
-    auto linear = [](auto&& map, const SPOINT& v) {
-        const SPOINT a = map(SPOINT { v.x, v.y });
-        const SPOINT o = map(SPOINT { 0, 0 });
-        return SPOINT { a.x - o.x, a.y - o.y };
+    auto toLocal = [&](const render::SPOINT& p) { return parent->globalToLocal(TwipsPoint(p)).p; };
+    auto linear = [](auto&& map, const render::SPOINT& v) {
+        const render::SPOINT a = map(render::SPOINT { v.x, v.y });
+        const render::SPOINT o = map(render::SPOINT { 0, 0 });
+        return render::SPOINT { a.x - o.x, a.y - o.y };
     };
-    auto mapStage = [&](const SPOINT& p) { return toStage(p.x, p.y); };
-    MATRIX& m = node->matrix();
-    const SPOINT old { m.tx, m.ty };
-    SPOINT next;
+    auto mapStage = [&](const render::SPOINT& p) { return toStage(p.x, p.y); };
+    render::MATRIX& m = node->matrix();
+    const render::SPOINT old { m.tx, m.ty };
+    render::SPOINT next;
     if (m_drag.lockCenter) {
         next = toLocal(pointer);
     } else {
-        const SPOINT d = linear(toLocal, SPOINT { pointer.x - m_drag.origin.x, pointer.y - m_drag.origin.y });
+        const render::SPOINT d = linear(toLocal, render::SPOINT { pointer.x - m_drag.origin.x, pointer.y - m_drag.origin.y });
         next = { old.x + d.x, old.y + d.y };
     }
-    SPOINT newPointer = pointer;
+    render::SPOINT newPointer = pointer;
     if (!m_drag.bounds.isEmpty()) {
         next.x = std::clamp(next.x, m_drag.bounds.xmin, m_drag.bounds.xmax);
         next.y = std::clamp(next.y, m_drag.bounds.ymin, m_drag.bounds.ymax);
         if (m_drag.lockCenter) {
             newPointer = mapStage(next);
         } else {
-            const SPOINT d = linear(mapStage, SPOINT { old.x - next.x, old.y - next.y });
+            const render::SPOINT d = linear(mapStage, render::SPOINT { old.x - next.x, old.y - next.y });
             newPointer = { m_drag.origin.x - d.x, m_drag.origin.y - d.y };
         }
     }
@@ -723,18 +723,18 @@ bool PointerInput::drawnIn3D(const SObject* node)
     return false;
 }
 
-void PointerInput::updateDrag3D(SObject* node, const SPOINT& pointer)
+void PointerInput::updateDrag3D(SObject* node, const render::SPOINT& pointer)
 {
     // The pointer and the origin on the node's own plane, then through the
     // node's 3D matrix (rows 0 and 1, the translation row) into its parent.
-    const SPOINT p = node->globalToLocal(TwipsPoint(pointer)).p;
-    const SPOINT o = node->globalToLocal(TwipsPoint(m_drag.origin)).p;
+    const render::SPOINT p = node->globalToLocal(TwipsPoint(pointer)).p;
+    const render::SPOINT o = node->globalToLocal(TwipsPoint(m_drag.origin)).p;
     Surface3D* own = node->is3D() ? node->aux().cacheSurface->surface3D() : nullptr;
-    Matrix44 m;
+    render::Matrix44 m;
     if (own)
         m = own->matrix;
     else
-        Matrix3DMath::fromMATRIX(m, node->matrix(), 1.0f);
+        render::Matrix3DMath::fromMATRIX(m, node->matrix(), 1.0f);
     double x, y, z;
     if (m_drag.lockCenter) {
         x = p.x * double(m[0]) + p.y * double(m[4]) + m[12];
@@ -746,7 +746,7 @@ void PointerInput::updateDrag3D(SObject* node, const SPOINT& pointer)
         y = m[13] + dx * m[1] + dy * m[5];
         z = m[14] + dx * m[2] + dy * m[6];
     }
-    SPOINT origin = pointer;
+    render::SPOINT origin = pointer;
     if (!m_drag.bounds.isEmpty()) {
         const double cx = std::clamp(x, double(m_drag.bounds.xmin), double(m_drag.bounds.xmax));
         const double cy = std::clamp(y, double(m_drag.bounds.ymin), double(m_drag.bounds.ymax));

@@ -76,7 +76,7 @@ public:
     void stopTouchDrag(int32_t touchId) override;
     bool updateTouchDrag(int32_t touchId, int32_t x, int32_t y) override;
     // After every pointer move: the dragged node follows the point (view twips).
-    void updateDrag(const SPOINT& pointer);
+    void updateDrag(const render::SPOINT& pointer);
     // The node under the dragged one at the last pointer position.
     void updateDropTarget();
     // 'node' is about to leave its parent: when the pointer-over node lies
@@ -90,7 +90,7 @@ public:
 
     // ---- State ----
     SObject* pointerOver() const;
-    const SPOINT& lastPointer() const { return m_lastPointer; }
+    const render::SPOINT& lastPointer() const { return m_lastPointer; }
     void pointerPosition(int32_t& x, int32_t& y) const override
     {
         x = m_lastPointer.x;
@@ -116,8 +116,8 @@ private:
     struct DragState {
         bool dragging = false;
         bool lockCenter = false;
-        SPOINT origin;
-        SRECT bounds = SRECT::empty();
+        render::SPOINT origin;
+        render::SRECT bounds = render::SRECT::empty();
     };
     // Slot 0 is the pointer-over node's, never a touch point's.
     static constexpr uint32_t kNoSlot = 0;
@@ -142,7 +142,7 @@ private:
     // The node or an ancestor below the list root is drawn in 3D.
     static bool drawnIn3D(const SObject* node);
     // The drag step of such a node: on its own plane, through its 3D matrix.
-    void updateDrag3D(SObject* node, const SPOINT& pointer);
+    void updateDrag3D(SObject* node, const render::SPOINT& pointer);
     SObject* slot(uint32_t index) const;
     void setSlot(uint32_t index, SObject* node);
     uint32_t newSlot();
@@ -168,11 +168,11 @@ private:
     void touchRollOver(TouchPoint& point, SObject* y, bool proximity, bool& any);
     void forgetTouchDrag(TouchPoint& point);
     // A drag of 'node' from 'origin' (the node's drag flags set).
-    static DragState dragFrom(SObject* node, const SPOINT& origin, bool lockCenter, bool hasBounds, double left,
+    static DragState dragFrom(SObject* node, const render::SPOINT& origin, bool lockCenter, bool hasBounds, double left,
                               double top, double right, double bottom);
     // Runs stopDrag (stop) or updateDrag at 'pointer' with the touch
     // point's drag in place of the mouse's.
-    void runTouchDrag(TouchPoint& point, const SPOINT& pointer, bool stop);
+    void runTouchDrag(TouchPoint& point, const render::SPOINT& pointer, bool stop);
     void touchRollOutAll(TouchPoint& point, SObject* related, bool proximity, bool& any);
 
     class PlayerHost;
@@ -185,7 +185,7 @@ private:
     std::vector<uint32_t> m_freeSlots;
     // The time of the last left click; none is distinct from a click at 0 ms.
     std::optional<int64_t> m_lastClickTime;
-    SPOINT m_lastPointer;
+    render::SPOINT m_lastPointer;
     // The list of the last mouse action (not held: the view's).
     DisplayList* m_lastList = nullptr;
     PointerButtons m_buttons;

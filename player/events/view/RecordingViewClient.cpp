@@ -11,7 +11,7 @@ namespace coreplayer {
 
 namespace {
 
-std::string rectText(const SRECT& r)
+std::string rectText(const render::SRECT& r)
 {
     return std::to_string(r.xmin) + " " + std::to_string(r.xmax) + " " + std::to_string(r.ymin) + " " + std::to_string(r.ymax);
 }
@@ -53,7 +53,7 @@ bool RecordingViewClient::imeDoConversion() { record("imeDoConversion"); return 
 bool RecordingViewClient::resetPlatformIME() { record("resetPlatformIME"); return false; }
 void RecordingViewClient::clientHook19(void*) { record("clientHook19"); }
 void RecordingViewClient::onFocusEditText(void*) { record("onFocusEditText"); }
-void RecordingViewClient::onEditTextGlobalBoundsChanged(void*, const SRECT& bounds) { record("onEditTextGlobalBoundsChanged " + rectText(bounds)); }
+void RecordingViewClient::onEditTextGlobalBoundsChanged(void*, const render::SRECT& bounds) { record("onEditTextGlobalBoundsChanged " + rectText(bounds)); }
 bool RecordingViewClient::editTextNeedsNewGlobalBounds(void*) { record("editTextNeedsNewGlobalBounds"); return false; }
 void RecordingViewClient::onEditTextSelectionChanged(void*) { record("onEditTextSelectionChanged"); }
 bool RecordingViewClient::textFieldsKeepFocus() { record("textFieldsKeepFocus"); return false; }
@@ -103,19 +103,19 @@ bool RecordingViewClient::requestRedraw()
 }
 void RecordingViewClient::beginPaint() { record("beginPaint"); }
 void RecordingViewClient::paintWithoutContext(PlatformSurface*) { record("paintWithoutContext"); }
-void RecordingViewClient::stageSizeHook(SRECT&) { record("stageSizeHook"); }
-void RecordingViewClient::getClientRect(SRECT& out) { record("getClientRect"); out = clientRect; }
-void RecordingViewClient::getDisplayRect(SRECT& out) { record("getDisplayRect"); out = clientRect; }
-void RecordingViewClient::invalidateRect(const SRECT& rect) { record("invalidateRect " + rectText(rect)); }
+void RecordingViewClient::stageSizeHook(render::SRECT&) { record("stageSizeHook"); }
+void RecordingViewClient::getClientRect(render::SRECT& out) { record("getClientRect"); out = clientRect; }
+void RecordingViewClient::getDisplayRect(render::SRECT& out) { record("getDisplayRect"); out = clientRect; }
+void RecordingViewClient::invalidateRect(const render::SRECT& rect) { record("invalidateRect " + rectText(rect)); }
 bool RecordingViewClient::clientQuery60() { record("clientQuery60"); return false; }
-void RecordingViewClient::getScreenRect(SRECT& screen, SRECT& usable)
+void RecordingViewClient::getScreenRect(render::SRECT& screen, render::SRECT& usable)
 {
     record("getScreenRect");
     screen = usable = screenRect;
 }
 bool RecordingViewClient::clientQuery62() { record("clientQuery62"); return false; }
 bool RecordingViewClient::clientQuery63() { record("clientQuery63"); return false; }
-DisplayContext* RecordingViewClient::createDisplayContext(int32_t engine, int32_t mode, const SRECT& size, const SRECT&)
+DisplayContext* RecordingViewClient::createDisplayContext(int32_t engine, int32_t mode, const render::SRECT& size, const render::SRECT&)
 {
     record("createDisplayContext " + std::to_string(engine) + " " + std::to_string(mode) + " " + rectText(size));
     if (!softwareContexts || engine != 0 || !view() || !view()->player())

@@ -18,15 +18,15 @@ public:
     RecordingViewClient(int32_t width, int32_t height);
 
     std::vector<std::string> calls;
-    SRECT clientRect;
+    render::SRECT clientRect;
     // What platformHandlesIME answers: the platform composes text itself.
     bool handlesIME = true;
     // What setCompositionCommit answers: the platform ends the composition itself.
     bool acceptsCommit = false;
     // In full screen the client rectangle is the screen's (when one is set);
     // leaving gives back the window's.
-    SRECT screenRect;
-    SRECT windowRect;
+    render::SRECT screenRect;
+    render::SRECT windowRect;
     bool fullScreen = false;
     // Engine 0 gives a software context of the asked size (else every engine is refused).
     bool softwareContexts = false;
@@ -56,7 +56,7 @@ public:
     bool resetPlatformIME() override;
     void clientHook19(void* a) override;
     void onFocusEditText(void* field) override;
-    void onEditTextGlobalBoundsChanged(void* field, const SRECT& bounds) override;
+    void onEditTextGlobalBoundsChanged(void* field, const render::SRECT& bounds) override;
     bool editTextNeedsNewGlobalBounds(void* field) override;
     void onEditTextSelectionChanged(void* field) override;
     bool textFieldsKeepFocus() override;
@@ -91,15 +91,15 @@ public:
     bool requestRedraw() override;
     void beginPaint() override;
     void paintWithoutContext(PlatformSurface* surface) override;
-    void stageSizeHook(SRECT& out) override;
-    void getClientRect(SRECT& out) override;
-    void getDisplayRect(SRECT& out) override;
-    void invalidateRect(const SRECT& rect) override;
+    void stageSizeHook(render::SRECT& out) override;
+    void getClientRect(render::SRECT& out) override;
+    void getDisplayRect(render::SRECT& out) override;
+    void invalidateRect(const render::SRECT& rect) override;
     bool clientQuery60() override;
-    void getScreenRect(SRECT& screen, SRECT& usable) override;
+    void getScreenRect(render::SRECT& screen, render::SRECT& usable) override;
     bool clientQuery62() override;
     bool clientQuery63() override;
-    DisplayContext* createDisplayContext(int32_t engine, int32_t mode, const SRECT& size, const SRECT& pixelSize) override;
+    DisplayContext* createDisplayContext(int32_t engine, int32_t mode, const render::SRECT& size, const render::SRECT& pixelSize) override;
     PlatformSurface* createBitmapSurface(int32_t width, int32_t height, int32_t format, uint32_t flags) override;
     PlatformObject* createPlatformObject(int32_t a) override;
     PlatformVideoPlane* createPlatformVideoPlane(int32_t a) override;

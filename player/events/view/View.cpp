@@ -24,7 +24,7 @@ namespace coreplayer {
 
 namespace {
 
-bool inside(const SRECT& r, int32_t x, int32_t y)
+bool inside(const render::SRECT& r, int32_t x, int32_t y)
 {
     return !r.isEmpty() && x >= r.xmin && x <= r.xmax && y >= r.ymin && y <= r.ymax;
 }
@@ -158,7 +158,7 @@ bool View::mouseMove(int32_t x, int32_t y, bool force, bool synthetic)
     in.lastMouseX = x;
     in.lastMouseY = y;
     in.lastMouseList = m_displayList;
-    SRECT client;
+    render::SRECT client;
     getClientRect(client);
     bool inClient = inside(client, x, y);
     bool handled = false;
@@ -189,9 +189,9 @@ bool View::mouseMove(int32_t x, int32_t y, bool force, bool synthetic)
 void View::panTo(int32_t x, int32_t y)
 {
     PlayerInputState& in = input();
-    SRECT client;
+    render::SRECT client;
     getClientRect(client);
-    const SRECT& s = m_stageDeviceRect;
+    const render::SRECT& s = m_stageDeviceRect;
     int32_t dx = in.panAnchorX - x;
     int32_t dy = in.panAnchorY - y;
     if (!s.isEmpty() && !client.isEmpty()) {

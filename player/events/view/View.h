@@ -121,10 +121,10 @@ public:
     void setMouseLock(bool wanted);
 
     // ---- The stage port (ViewStagePort.cpp) ----
-    void getClientRect(SRECT& out) override { m_client->getClientRect(out); }
-    void getUnscaledClientRect(SRECT& out) override { m_client->getDisplayRect(out); }
+    void getClientRect(render::SRECT& out) override { m_client->getClientRect(out); }
+    void getUnscaledClientRect(render::SRECT& out) override { m_client->getDisplayRect(out); }
     bool isFullScreen() override { return m_client->isFullScreen(); }
-    bool getScreenRect(SRECT& out) override;
+    bool getScreenRect(render::SRECT& out) override;
     bool hasGpuRenderer() override;
     void invalidateStage() override;
     void antialiasChanged() override { }
@@ -187,9 +187,9 @@ public:
 
     // The visible part of the stage and the stage itself, in device pixels
     // (the window's layout sets them); an empty pan rectangle: no panning.
-    void setPanRect(const SRECT& rect) { m_panRect = rect; }
-    const SRECT& panRect() const { return m_panRect; }
-    void setStageDeviceRect(const SRECT& rect) { m_stageDeviceRect = rect; }
+    void setPanRect(const render::SRECT& rect) { m_panRect = rect; }
+    const render::SRECT& panRect() const { return m_panRect; }
+    void setStageDeviceRect(const render::SRECT& rect) { m_stageDeviceRect = rect; }
 
     uint32_t renderMode() const { return m_renderMode; }
 
@@ -203,7 +203,7 @@ public:
     // for "direct", else 0 only, and 0 only when the settings disable
     // hardware acceleration. Null for an empty rectangle or when every
     // engine was refused.
-    std::unique_ptr<DisplayContext> createDisplayContextForMode(const SRECT& rect);
+    std::unique_ptr<DisplayContext> createDisplayContextForMode(const render::SRECT& rect);
     // Fits the context to the client's rectangle (made on first use,
     // resized when the size changed: the list all dirty and laid out
     // again), then with 'render' draws the list's dirty rectangles. False
@@ -277,7 +277,7 @@ public:
     // Rebuilds the planes after invalidateStageVideos (once per change).
     void updateStageVideoPlanes();
     void invalidateStageVideos() { m_stageVideosChanged = true; }
-    SRECT mapViewport(const double viewport[4], bool visible) const;
+    render::SRECT mapViewport(const double viewport[4], bool visible) const;
     void detachPlane(int32_t position);
     // A StageVideo's plane goes: the display list composites it no more.
     void forgetPlane(const VideoPlane* plane) { m_videoPlanes.forget(plane); }
@@ -334,8 +334,8 @@ private:
     std::unique_ptr<DisplayContext> m_displayContext;
     bool m_suppressNextKeyPress = false;
     int32_t m_keysDown = 0;
-    SRECT m_panRect;
-    SRECT m_stageDeviceRect;
+    render::SRECT m_panRect;
+    render::SRECT m_stageDeviceRect;
     const void* m_relatedFocusObject = nullptr;
     void (*m_renderNow)(View&) = nullptr;
     ViewIme m_ime;

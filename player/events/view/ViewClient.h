@@ -49,7 +49,7 @@ public:
     virtual bool resetPlatformIME() { return false; }                          // 18
     virtual void clientHook19(void* a) { }                                     // 19
     virtual void onFocusEditText(void* field) { }                              // 20
-    virtual void onEditTextGlobalBoundsChanged(void* field, const SRECT& bounds) { }   // 21
+    virtual void onEditTextGlobalBoundsChanged(void* field, const render::SRECT& bounds) { }   // 21
     virtual bool editTextNeedsNewGlobalBounds(void* field) { return false; }   // 22
     virtual void onEditTextSelectionChanged(void* field) { }                   // 23
     virtual bool textFieldsKeepFocus() { return false; }                       // 24
@@ -85,16 +85,16 @@ public:
     virtual bool requestRedraw() { return false; }                             // 53
     virtual void beginPaint() { }                                              // 54
     virtual void paintWithoutContext(PlatformSurface* surface) = 0;            // 55
-    virtual void stageSizeHook(SRECT& out) { }                                 // 56
+    virtual void stageSizeHook(render::SRECT& out) { }                                 // 56
     // The view's rectangle in device pixels.
-    virtual void getClientRect(SRECT& out) = 0;                                // 57
-    virtual void getDisplayRect(SRECT& out) = 0;                               // 58
-    virtual void invalidateRect(const SRECT& rect) = 0;                        // 59
+    virtual void getClientRect(render::SRECT& out) = 0;                                // 57
+    virtual void getDisplayRect(render::SRECT& out) = 0;                               // 58
+    virtual void invalidateRect(const render::SRECT& rect) = 0;                        // 59
     virtual bool clientQuery60() = 0;                                          // 60
-    virtual void getScreenRect(SRECT& screen, SRECT& usable) = 0;              // 61
+    virtual void getScreenRect(render::SRECT& screen, render::SRECT& usable) = 0;              // 61
     virtual bool clientQuery62() = 0;                                          // 62
     virtual bool clientQuery63() { return false; }                             // 63
-    virtual DisplayContext* createDisplayContext(int32_t engine, int32_t mode, const SRECT& size, const SRECT& pixelSize) = 0;   // 64
+    virtual DisplayContext* createDisplayContext(int32_t engine, int32_t mode, const render::SRECT& size, const render::SRECT& pixelSize) = 0;   // 64
     virtual PlatformSurface* createBitmapSurface(int32_t width, int32_t height, int32_t format, uint32_t flags) = 0;   // 65
     virtual PlatformObject* createPlatformObject(int32_t a) = 0;               // 66
     virtual PlatformVideoPlane* createPlatformVideoPlane(int32_t a) { return nullptr; }   // 67
@@ -131,13 +131,13 @@ public:
     bool isFullScreen() override { return false; }
     void setFullScreen(bool, bool) override { }
     void paintWithoutContext(PlatformSurface*) override { }
-    void getClientRect(SRECT& out) override { out = SRECT::empty(); }
-    void getDisplayRect(SRECT& out) override { out = SRECT::empty(); }
-    void invalidateRect(const SRECT&) override { }
+    void getClientRect(render::SRECT& out) override { out = render::SRECT::empty(); }
+    void getDisplayRect(render::SRECT& out) override { out = render::SRECT::empty(); }
+    void invalidateRect(const render::SRECT&) override { }
     bool clientQuery60() override { return false; }
-    void getScreenRect(SRECT& screen, SRECT& usable) override { screen = usable = SRECT::empty(); }
+    void getScreenRect(render::SRECT& screen, render::SRECT& usable) override { screen = usable = render::SRECT::empty(); }
     bool clientQuery62() override { return false; }
-    DisplayContext* createDisplayContext(int32_t, int32_t, const SRECT&, const SRECT&) override { return nullptr; }
+    DisplayContext* createDisplayContext(int32_t, int32_t, const render::SRECT&, const render::SRECT&) override { return nullptr; }
     PlatformSurface* createBitmapSurface(int32_t, int32_t, int32_t, uint32_t) override { return nullptr; }
     PlatformObject* createPlatformObject(int32_t) override { return nullptr; }
 };

@@ -24,7 +24,7 @@ constexpr int32_t kSoftwareEngine = 0;
 
 bool validSurface(DisplayContext& context)
 {
-    LockablePixelStore* screen = context.getScreenSurface();
+    render::LockablePixelStore* screen = context.getScreenSurface();
     return screen && screen->isValid();
 }
 
@@ -38,14 +38,14 @@ void View::setRenderMode(uint32_t mode)
     releaseDisplayContext();
 }
 
-std::unique_ptr<DisplayContext> View::createDisplayContextForMode(const SRECT& rect)
+std::unique_ptr<DisplayContext> View::createDisplayContextForMode(const render::SRECT& rect)
 {
     if (rect.isEmpty() || rect.xmax <= rect.xmin || rect.ymax <= rect.ymin)
         return nullptr;
     const bool full = m_client->isFullScreen();
     m_allowHardware = !(m_player && m_player->globals().settings().disableHardwareAcceleration);
     const uint32_t mode = m_renderMode == kModeGpu ? kModeDirect : m_renderMode;
-    const SRECT size {0, rect.xmax - rect.xmin, 0, rect.ymax - rect.ymin};
+    const render::SRECT size {0, rect.xmax - rect.xmin, 0, rect.ymax - rect.ymin};
     // Unless the settings disable hardware, "direct" (or "auto" in full
     // screen) asks for the hardware engine first.
     const bool hardwareFirst = m_allowHardware && (mode == kModeDirect || (mode == kModeAuto && full));
@@ -88,7 +88,7 @@ bool View::updateDisplaySize(bool render)
 {
     if (!m_player || !m_displayList || m_player->isClosing() || m_player->contentAborted())
         return false;
-    SRECT rect;
+    render::SRECT rect;
     m_client->getClientRect(rect);
     const int32_t width = rect.isEmpty() ? 0 : rect.xmax - rect.xmin;
     const int32_t height = rect.isEmpty() ? 0 : rect.ymax - rect.ymin;
@@ -128,7 +128,7 @@ void View::renderFrame()
     if (m_player)
         broadcastRender(m_player->oxmCore(), *m_displayList);
     invalidateCompositedPlane();
-    SRECT dirty[DisplayList::kMaxUpdateRects];
+    render::SRECT dirty[DisplayList::kMaxUpdateRects];
     const bool fresh = !m_displayContext;
     if (m_displayList->computeUpdateRects(dirty) == 0 && !fresh)
         return;

@@ -22,9 +22,9 @@ void handleViewResize(DisplayList& list, int refreshMode)
         return;
     CorePlayer* player = list.player();
     // The client rectangle, or the full-screen source rectangle's size.
-    SRECT client;
+    render::SRECT client;
     view->getClientRect(client);
-    const SRECT& source = player ? player->stageState().fullScreenSourceRect : SRECT::empty();
+    const render::SRECT& source = player ? player->stageState().fullScreenSourceRect : render::SRECT::empty();
     const bool fullScreen = view->isFullScreen();
     if (fullScreen && !source.isEmpty())
         client = { 0, source.xmax - source.xmin, 0, source.ymax - source.ymin };
@@ -37,7 +37,7 @@ void handleViewResize(DisplayList& list, int refreshMode)
         // Older content keeps anti-aliased edges: no rendering hint is read.
         list.setQualityOptions(false, false);
     // The movie frame: full screen uses the source flags, a zoom replaces the frame unless "noScale".
-    SRECT movie = list.movieFrame();
+    render::SRECT movie = list.movieFrame();
     uint32_t flags = list.layoutFlags();
     if (fullScreen && !source.isEmpty()) {
         flags = kFullScreenSourceFlags;
@@ -56,8 +56,8 @@ void setFullScreenSourceRect(CorePlayer& player, DisplayList* list, int32_t xmin
         xmax = xmin + kMaxFullScreenSourceSide;
     if (int64_t(ymax) - ymin >= kMaxFullScreenSourceSide)
         ymax = ymin + kMaxFullScreenSourceSide;
-    SRECT& stored = player.stageState().fullScreenSourceRect;
-    const SRECT rect { xmin, xmax, ymin, ymax };
+    render::SRECT& stored = player.stageState().fullScreenSourceRect;
+    const render::SRECT rect { xmin, xmax, ymin, ymax };
     const bool changed = !(stored == rect);
     stored = rect;
     StageViewPort* view = list ? list->view() : nullptr;

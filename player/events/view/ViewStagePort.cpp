@@ -7,9 +7,9 @@
 
 namespace coreplayer {
 
-bool View::getScreenRect(SRECT& out)
+bool View::getScreenRect(render::SRECT& out)
 {
-    SRECT usable;
+    render::SRECT usable;
     m_client->getScreenRect(out, usable);
     return !out.isEmpty();
 }
@@ -25,7 +25,7 @@ void View::invalidateStage()
     m_stageVideosChanged = true;
     if (m_displayList)
         m_displayList->invalidateAll();
-    SRECT client;
+    render::SRECT client;
     m_client->getClientRect(client);
     if (!client.isEmpty())
         m_client->invalidateRect(client);

@@ -21,7 +21,7 @@ namespace coreplayer {
 namespace {
 
 // Twips to device sub-samples, in doubles.
-MatrixD deviceMatrix(const MATRIX& m)
+MatrixD deviceMatrix(const render::MATRIX& m)
 {
     MatrixD d;
     if (m.isFloat()) {
@@ -30,7 +30,7 @@ MatrixD deviceMatrix(const MATRIX& m)
         d.c = m.fl.c;
         d.d = m.fl.d;
     } else {
-        const double one = MATRIX::kOne;
+        const double one = render::MATRIX::kOne;
         d.a = m.fx.a / one;
         d.b = m.fx.b / one;
         d.c = m.fx.c / one;
@@ -43,7 +43,7 @@ MatrixD deviceMatrix(const MATRIX& m)
 
 // The placeholder character: a video of 320 by 240 pixels.
 constexpr uint16_t kPlaceholderId = uint16_t(-9);
-constexpr SRECT kPlaceholderBounds { 0, 6400, 0, 4800 };
+constexpr render::SRECT kPlaceholderBounds { 0, 6400, 0, 4800 };
 
 } // namespace
 
@@ -59,7 +59,7 @@ void View::placeStageVideoNode(StageVideoEntry& entry)
     PlaceRecord record;
     record.flags = PlaceRecord::kHasCharacter | PlaceRecord::kHasMatrix;
     record.character = character;
-    MATRIX::setIdentity(record.matrix, m_player && m_player->displayTree().floatMatrices);
+    render::MATRIX::setIdentity(record.matrix, m_player && m_player->displayTree().floatMatrices);
     record.depth = ++m_stageVideoDepth;
     SObject* node = DisplayList::placeObject(m_player, root, record);
     if (!node) {
@@ -159,7 +159,7 @@ void View::updateStageVideoPlanes()
         source->sendPendingStageVideoAvailability();
 }
 
-SRECT View::mapViewport(const double viewport[4], bool visible) const
+render::SRECT View::mapViewport(const double viewport[4], bool visible) const
 {
     const MatrixD device = m_displayList ? deviceMatrix(m_displayList->stageMatrix()) : MatrixD();
     return mapStageVideoViewport(viewport, visible, device);
@@ -209,7 +209,7 @@ void View::invalidateCompositedPlane()
     VideoPlane* plane = m_videoPlanes.compositedPlane();
     if (!plane || !plane->dirty() || !m_displayList)
         return;
-    const SRECT& r = plane->destination();
+    const render::SRECT& r = plane->destination();
     if (r.xmax > r.xmin && r.ymax > r.ymin)
         m_displayList->invalidateRect(r);
 }

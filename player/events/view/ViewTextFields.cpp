@@ -23,16 +23,16 @@ namespace {
 constexpr int32_t kEditText = 9;
 
 // The field's rectangle on the display list's device (sub-samples).
-SRECT deviceBoundsOf(SObject& node, DisplayList& list)
+render::SRECT deviceBoundsOf(SObject& node, DisplayList& list)
 {
-    MATRIX g;
-    MATRIX::setIdentity(g, node.matrix().isFloat());
+    render::MATRIX g;
+    render::MATRIX::setIdentity(g, node.matrix().isFloat());
     for (SObject* n = &node; n && n != list.root(); n = n->parent()) {
-        MATRIX own = n == &node ? n->matrix() : n->contentMatrix();
-        MATRIX::concat(g, own, g);
+        render::MATRIX own = n == &node ? n->matrix() : n->contentMatrix();
+        render::MATRIX::concat(g, own, g);
     }
-    MATRIX stage = list.stageMatrix();
-    MATRIX::concat(g, stage, g);
+    render::MATRIX stage = list.stageMatrix();
+    render::MATRIX::concat(g, stage, g);
     return node.getBounds(g);
 }
 
@@ -41,7 +41,7 @@ SRECT deviceBoundsOf(SObject& node, DisplayList& list)
 // fields are looked for here. The walk goes in drawing order, so reaching
 // 'button' (the button under the pointer, or null) drops a field found
 // before it: that field lies below the button.
-void findField(SObject* node, DisplayList& list, const SPOINT& point, SObject* button, SObject*& found)
+void findField(SObject* node, DisplayList& list, const render::SPOINT& point, SObject* button, SObject*& found)
 {
     for (SObject* child = node->firstChild(); child; child = child->nextSibling()) {
         if (!(child->flags() & SObject::kVisible))
@@ -49,7 +49,7 @@ void findField(SObject* node, DisplayList& list, const SPOINT& point, SObject* b
         if (child == button)
             found = nullptr;
         if (child->characterType() == kEditText) {
-            const SRECT r = deviceBoundsOf(*child, list);
+            const render::SRECT r = deviceBoundsOf(*child, list);
             if (!r.isEmpty() && point.x >= r.xmin && point.x < r.xmax && point.y >= r.ymin && point.y < r.ymax)
                 found = child;
         }
@@ -93,7 +93,7 @@ bool View::fieldPointer(FieldPointer kind, int32_t x, int32_t y, int clickCount)
         SObject* hit = nullptr;
         const int32_t factor = m_displayList->antialiasFactor();
         if (SObject* root = m_displayList->root())
-            findField(root, *m_displayList, SPOINT {x * factor, y * factor}, m_displayList->pointerButton().trackedNode(),
+            findField(root, *m_displayList, render::SPOINT {x * factor, y * factor}, m_displayList->pointerButton().trackedNode(),
                 hit);
         if (hit) {
             m_displayList->trackFocus(hit, true, DisplayList::kFocusByPointer);

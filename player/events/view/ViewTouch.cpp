@@ -41,7 +41,7 @@ bool View::touchEvent(const TouchSample& touch)
         m_host->updateTouchDrag(touch.id, x, y);
     // A finger that moves drags too: the drag follows begin and move samples.
     if (phase == TouchSample::kBegin || (phase & TouchSample::kMove)) {
-        SRECT client;
+        render::SRECT client;
         getClientRect(client);
         if (!client.isEmpty() && x >= client.xmin && x <= client.xmax && y >= client.ymin && y <= client.ymax)
             handled = m_host->updateTouchDrag(touch.id, x, y);

@@ -12,23 +12,23 @@ namespace {
 
 bool closing(const DisplayList& list) { return list.player() && list.player()->isClosing(); }
 
-SRECT clientRect(DisplayList& list)
+render::SRECT clientRect(DisplayList& list)
 {
-    SRECT client;
+    render::SRECT client;
     if (StageViewPort* view = list.view())
         view->getClientRect(client);
     return client;
 }
 
 // A view point (pixels) in movie twips, through the inverse of the stage matrix.
-SPOINT toMovie(const DisplayList& list, const SPOINT& pixels)
+render::SPOINT toMovie(const DisplayList& list, const render::SPOINT& pixels)
 {
     const int32_t aa = list.antialiasFactor();
-    MATRIX inverse;
-    if (!MATRIX::invert(list.stageMatrix(), inverse, list.stageMatrix().isFloat()))
+    render::MATRIX inverse;
+    if (!render::MATRIX::invert(list.stageMatrix(), inverse, list.stageMatrix().isFloat()))
         return { pixels.x * kTwipsPerPixel, pixels.y * kTwipsPerPixel };
-    SPOINT out;
-    MATRIX::transformPoint(inverse, { pixels.x * aa, pixels.y * aa }, out);
+    render::SPOINT out;
+    render::MATRIX::transformPoint(inverse, { pixels.x * aa, pixels.y * aa }, out);
     return out;
 }
 
@@ -49,21 +49,21 @@ void keepInside(int32_t& low, int32_t& high, int32_t min, int32_t max)
 
 } // namespace
 
-void zoomTo(DisplayList& list, int32_t width, int32_t height, const SPOINT& centre)
+void zoomTo(DisplayList& list, int32_t width, int32_t height, const render::SPOINT& centre)
 {
     if (closing(list))
         return;
-    const SRECT client = clientRect(list);
-    const SRECT& movie = list.movieFrame();
+    const render::SRECT client = clientRect(list);
+    const render::SRECT& movie = list.movieFrame();
     width = std::max(client.xmax - client.xmin, width);
     height = std::max(client.ymax - client.ymin, height);
-    SRECT zoom { centre.x - width / 2, 0, centre.y - height / 2, 0 };
+    render::SRECT zoom { centre.x - width / 2, 0, centre.y - height / 2, 0 };
     zoom.xmax = zoom.xmin + width;
     zoom.ymax = zoom.ymin + height;
     keepInside(zoom.xmin, zoom.xmax, movie.xmin, movie.xmax);
     keepInside(zoom.ymin, zoom.ymax, movie.ymin, movie.ymax);
-    const SRECT wanted = zoom;
-    SRECT::intersect(zoom, movie, wanted);
+    const render::SRECT wanted = zoom;
+    render::SRECT::intersect(zoom, movie, wanted);
     const bool whole = zoom.xmin <= movie.xmin && zoom.xmax >= movie.xmax && zoom.ymin <= movie.ymin && zoom.ymax >= movie.ymax;
     if (zoom.isEmpty() || whole) {
         resetZoom(list);
@@ -73,13 +73,13 @@ void zoomTo(DisplayList& list, int32_t width, int32_t height, const SPOINT& cent
     handleViewResize(list, 2);
 }
 
-void zoomBy(DisplayList& list, int32_t factor, const SPOINT* point)
+void zoomBy(DisplayList& list, int32_t factor, const render::SPOINT* point)
 {
     if (closing(list))
         return;
-    const SRECT client = clientRect(list);
-    const SPOINT a = toMovie(list, { client.xmin, client.ymin }), b = toMovie(list, { client.xmax, client.ymax });
-    const SPOINT centre = point ? toMovie(list, *point) : SPOINT { a.x + (b.x - a.x) / 2, a.y + (b.y - a.y) / 2 };
+    const render::SRECT client = clientRect(list);
+    const render::SPOINT a = toMovie(list, { client.xmin, client.ymin }), b = toMovie(list, { client.xmax, client.ymax });
+    const render::SPOINT centre = point ? toMovie(list, *point) : render::SPOINT { a.x + (b.x - a.x) / 2, a.y + (b.y - a.y) / 2 };
     zoomTo(list, scaled(b.x - a.x, factor), scaled(b.y - a.y, factor), centre);
 }
 
@@ -90,7 +90,7 @@ void resetZoom(DisplayList& list)
     const uint32_t flags = list.layoutFlags();
     if ((flags & DisplayList::kScaleModeBits) == DisplayList::kNoScale)
         list.setLayoutFlags(flags & ~DisplayList::kScaleModeBits);
-    list.setZoomRect(SRECT::empty());
+    list.setZoomRect(render::SRECT::empty());
     handleViewResize(list, 2);
 }
 
@@ -100,11 +100,11 @@ void zoomFull(DisplayList& list)
         return;
     const uint32_t flags = list.layoutFlags();
     if (flags & DisplayList::kZoomToView) {
-        const SRECT client = clientRect(list);
+        const render::SRECT client = clientRect(list);
         list.setZoomRect({ 0, (client.xmax - client.xmin) * kTwipsPerPixel, 0, (client.ymax - client.ymin) * kTwipsPerPixel });
     } else {
         list.setLayoutFlags((flags & ~DisplayList::kScaleModeBits) | DisplayList::kNoScale);
-        list.setZoomRect(SRECT::empty());
+        list.setZoomRect(render::SRECT::empty());
     }
     handleViewResize(list, 2);
 }

@@ -19,9 +19,8 @@
 
 namespace qorex {
 
-using namespace coreplayer;
-using filterclamps::alphaOf;
-using filterclamps::rgbOf;
+using render::filterclamps::alphaOf;
+using render::filterclamps::rgbOf;
 
 namespace {
 
@@ -49,9 +48,9 @@ void copyNumbers(OxmCore* core, OxmObject* array, float* out, int32_t count)
 
 } // namespace
 
-bool BitmapFilterObject::assignEffect(const FilterEffect& from)
+bool BitmapFilterObject::assignEffect(const render::FilterEffect& from)
 {
-    FilterEffect* own = effect();
+    render::FilterEffect* own = effect();
     if (!own || own->filterId() != from.filterId())
         return false;
     copyEffect(from);
@@ -60,33 +59,33 @@ bool BitmapFilterObject::assignEffect(const FilterEffect& from)
 
 // ---- The shadow kinds. ----
 
-void ShadowFilterObject::copyEffect(const FilterEffect& from)
+void ShadowFilterObject::copyEffect(const render::FilterEffect& from)
 {
-    shadow().params() = static_cast<const ShadowEffectBase&>(from).params();
+    shadow().params() = static_cast<const render::ShadowEffectBase&>(from).params();
 }
 
 double ShadowFilterObject::get_distance() { return shadow().params().distance; }
 void ShadowFilterObject::set_distance(double value) { shadow().params().distance = value; }
 double ShadowFilterObject::get_angle() { return shadow().params().angle * 180 / kPi; }
-void ShadowFilterObject::set_angle(double value) { shadow().params().angle = degreesToRadians(value); }
+void ShadowFilterObject::set_angle(double value) { shadow().params().angle = render::degreesToRadians(value); }
 uint32_t ShadowFilterObject::get_color() { return rgbOf(shadow().params().color); }
 void ShadowFilterObject::set_color(uint32_t value)
 {
-    shadow().params().color = filterclamps::withRgb(shadow().params().color, int32_t(value));
+    shadow().params().color = render::filterclamps::withRgb(shadow().params().color, int32_t(value));
 }
 double ShadowFilterObject::get_alpha() { return alphaOf(shadow().params().color); }
 void ShadowFilterObject::set_alpha(double value)
 {
-    shadow().params().color = filterclamps::withAlpha(shadow().params().color, value);
+    shadow().params().color = render::filterclamps::withAlpha(shadow().params().color, value);
 }
 double ShadowFilterObject::get_blurX() { return shadow().params().blurX; }
-void ShadowFilterObject::set_blurX(double value) { shadow().params().blurX = filterclamps::blurSize(value); }
+void ShadowFilterObject::set_blurX(double value) { shadow().params().blurX = render::filterclamps::blurSize(value); }
 double ShadowFilterObject::get_blurY() { return shadow().params().blurY; }
-void ShadowFilterObject::set_blurY(double value) { shadow().params().blurY = filterclamps::blurSize(value); }
+void ShadowFilterObject::set_blurY(double value) { shadow().params().blurY = render::filterclamps::blurSize(value); }
 int32_t ShadowFilterObject::get_quality() { return shadow().params().quality; }
-void ShadowFilterObject::set_quality(int32_t value) { shadow().params().quality = filterclamps::quality(value); }
+void ShadowFilterObject::set_quality(int32_t value) { shadow().params().quality = render::filterclamps::quality(value); }
 double ShadowFilterObject::get_strength() { return shadow().params().strength / 256.0; }
-void ShadowFilterObject::set_strength(double value) { shadow().params().strength = filterclamps::strength(value); }
+void ShadowFilterObject::set_strength(double value) { shadow().params().strength = render::filterclamps::strength(value); }
 bool ShadowFilterObject::get_inner() { return shadow().params().inner; }
 void ShadowFilterObject::set_inner(bool value) { shadow().params().inner = value; }
 bool ShadowFilterObject::get_knockout() { return shadow().params().knockout; }
@@ -96,7 +95,7 @@ void ShadowFilterObject::set_hideObject(bool value) { shadow().params().drawObje
 
 String* ShadowFilterObject::get_type()
 {
-    const ShadowParams& p = shadow().params();
+    const render::ShadowParams& p = shadow().params();
     const char* name = p.fullType ? "full" : p.inner ? "inner" : "outer";
     return core()->strings().internConstantString(name);
 }
@@ -106,7 +105,7 @@ void ShadowFilterObject::set_type(String* value)
     if (!value)
         throwNull(this, "type");
     StringUtf8Copy text(value);
-    filterclamps::FilterType type = filterclamps::filterType(std::string(text.data(), size_t(text.length())));
+    render::filterclamps::FilterType type = render::filterclamps::filterType(std::string(text.data(), size_t(text.length())));
     shadow().params().inner = type.inner;
     shadow().params().fullType = type.fullType;
 }
@@ -114,19 +113,19 @@ void ShadowFilterObject::set_type(String* value)
 uint32_t ShadowFilterObject::get_shadowColor() { return rgbOf(shadow().params().secondColor); }
 void ShadowFilterObject::set_shadowColor(uint32_t value)
 {
-    shadow().params().secondColor = filterclamps::withRgb(shadow().params().secondColor, int32_t(value));
+    shadow().params().secondColor = render::filterclamps::withRgb(shadow().params().secondColor, int32_t(value));
 }
 double ShadowFilterObject::get_shadowAlpha() { return alphaOf(shadow().params().secondColor); }
 void ShadowFilterObject::set_shadowAlpha(double value)
 {
-    shadow().params().secondColor = filterclamps::withAlpha(shadow().params().secondColor, value);
+    shadow().params().secondColor = render::filterclamps::withAlpha(shadow().params().secondColor, value);
 }
 
 // ---- Gradient stops. ----
 
-void GradientFilterObject::copyEffect(const FilterEffect& from)
+void GradientFilterObject::copyEffect(const render::FilterEffect& from)
 {
-    const auto& source = static_cast<const GradientEffect&>(from);
+    const auto& source = static_cast<const render::GradientEffect&>(from);
     m_effect.params() = source.params();
     m_effect.record() = source.record();
     m_effect.buildRamp();
@@ -134,7 +133,7 @@ void GradientFilterObject::copyEffect(const FilterEffect& from)
 
 OxmObject* GradientFilterObject::get_colors()
 {
-    const GradientRecord& g = m_effect.record();
+    const render::GradientRecord& g = m_effect.record();
     return newArrayOf(this, g.count, [&](int32_t i) { return core()->intToAtom(int32_t(rgbOf(g.colors[i]))); });
 }
 
@@ -142,16 +141,16 @@ void GradientFilterObject::set_colors(OxmObject* value)
 {
     if (!value)
         throwNull(this, "colors Array");
-    GradientRecord& g = m_effect.record();
-    g.count = uint8_t(std::min<uint32_t>(value->getLengthProperty(), GradientRecord::kMaxStops));
+    render::GradientRecord& g = m_effect.record();
+    g.count = uint8_t(std::min<uint32_t>(value->getLengthProperty(), render::GradientRecord::kMaxStops));
     for (int32_t i = 0; i < g.count; ++i)
-        g.colors[i] = filterclamps::withRgb(g.colors[i], core()->atomToInt32(value->getUintProperty(uint32_t(i))));
+        g.colors[i] = render::filterclamps::withRgb(g.colors[i], core()->atomToInt32(value->getUintProperty(uint32_t(i))));
     m_effect.buildRamp();
 }
 
 OxmObject* GradientFilterObject::get_alphas()
 {
-    const GradientRecord& g = m_effect.record();
+    const render::GradientRecord& g = m_effect.record();
     return newArrayOf(this, g.count, [&](int32_t i) { return core()->doubleToAtom(alphaOf(g.colors[i])); });
 }
 
@@ -159,18 +158,18 @@ void GradientFilterObject::set_alphas(OxmObject* value)
 {
     if (!value)
         throwNull(this, "alphas Array");
-    GradientRecord& g = m_effect.record();
+    render::GradientRecord& g = m_effect.record();
     uint32_t length = value->getLengthProperty();
     for (int32_t i = 0; i < g.count; ++i) {
         double alpha = uint32_t(i) < length ? core()->atomToNumber(value->getUintProperty(uint32_t(i))) : 1.0;
-        g.colors[i] = filterclamps::withAlpha(g.colors[i], alpha);
+        g.colors[i] = render::filterclamps::withAlpha(g.colors[i], alpha);
     }
     m_effect.buildRamp();
 }
 
 OxmObject* GradientFilterObject::get_ratios()
 {
-    const GradientRecord& g = m_effect.record();
+    const render::GradientRecord& g = m_effect.record();
     return newArrayOf(this, g.count, [&](int32_t i) { return core()->doubleToAtom(g.ratios[i]); });
 }
 
@@ -178,7 +177,7 @@ void GradientFilterObject::set_ratios(OxmObject* value)
 {
     if (!value)
         throwNull(this, "ratios");
-    GradientRecord& g = m_effect.record();
+    render::GradientRecord& g = m_effect.record();
     g.count = uint8_t(std::min<uint32_t>(value->getLengthProperty(), g.count));
     for (int32_t i = 0; i < g.count; ++i)
         g.ratios[i] = uint8_t(std::clamp(core()->atomToInt32(value->getUintProperty(uint32_t(i))), 0, 255));
@@ -187,24 +186,24 @@ void GradientFilterObject::set_ratios(OxmObject* value)
 
 // ---- Blur. ----
 
-void BlurFilterObject::copyEffect(const FilterEffect& from) { m_effect.params() = static_cast<const BlurEffect&>(from).params(); }
+void BlurFilterObject::copyEffect(const render::FilterEffect& from) { m_effect.params() = static_cast<const render::BlurEffect&>(from).params(); }
 
-void BlurFilterObject::set_blurX(double value) { m_effect.params().blurX = filterclamps::blurSize(value); }
-void BlurFilterObject::set_blurY(double value) { m_effect.params().blurY = filterclamps::blurSize(value); }
-void BlurFilterObject::set_quality(int32_t value) { m_effect.params().quality = filterclamps::quality(value); }
+void BlurFilterObject::set_blurX(double value) { m_effect.params().blurX = render::filterclamps::blurSize(value); }
+void BlurFilterObject::set_blurY(double value) { m_effect.params().blurY = render::filterclamps::blurSize(value); }
+void BlurFilterObject::set_quality(int32_t value) { m_effect.params().quality = render::filterclamps::quality(value); }
 
 // ---- Colour matrix. ----
 
-void ColorMatrixFilterObject::copyEffect(const FilterEffect& from)
+void ColorMatrixFilterObject::copyEffect(const render::FilterEffect& from)
 {
-    const auto& source = static_cast<const ColorMatrixEffect&>(from);
+    const auto& source = static_cast<const render::ColorMatrixEffect&>(from);
     std::copy(std::begin(source.matrix), std::end(source.matrix), m_effect.matrix);
     m_effect.analyse();
 }
 
 OxmObject* ColorMatrixFilterObject::get_matrix()
 {
-    return newArrayOf(this, ColorMatrixEffect::kValues, [&](int32_t i) { return core()->doubleToAtom(m_effect.matrix[i]); });
+    return newArrayOf(this, render::ColorMatrixEffect::kValues, [&](int32_t i) { return core()->doubleToAtom(m_effect.matrix[i]); });
 }
 
 void ColorMatrixFilterObject::set_matrix(OxmObject* value)
@@ -214,9 +213,9 @@ void ColorMatrixFilterObject::set_matrix(OxmObject* value)
     if (m_copying)
         return;
     m_copying = true;
-    float values[ColorMatrixEffect::kValues];
+    float values[render::ColorMatrixEffect::kValues];
     try {
-        copyNumbers(core(), value, values, ColorMatrixEffect::kValues);
+        copyNumbers(core(), value, values, render::ColorMatrixEffect::kValues);
     } catch (...) {
         m_copying = false;
         throw;
@@ -228,9 +227,9 @@ void ColorMatrixFilterObject::set_matrix(OxmObject* value)
 
 // ---- Convolution. ----
 
-void ConvolutionFilterObject::copyEffect(const FilterEffect& from)
+void ConvolutionFilterObject::copyEffect(const render::FilterEffect& from)
 {
-    const auto& source = static_cast<const ConvolutionEffect&>(from);
+    const auto& source = static_cast<const render::ConvolutionEffect&>(from);
     m_effect.setMatrix(source.matrixX(), source.matrixY(), source.matrix(), source.matrixCount());
     m_effect.divisor = source.divisor;
     m_effect.bias = source.bias;
@@ -278,8 +277,8 @@ void ConvolutionFilterObject::set_matrixY(double value)
 }
 
 uint32_t ConvolutionFilterObject::get_color() { return rgbOf(m_effect.color); }
-void ConvolutionFilterObject::set_color(uint32_t value) { m_effect.color = filterclamps::withRgb(m_effect.color, int32_t(value)); }
+void ConvolutionFilterObject::set_color(uint32_t value) { m_effect.color = render::filterclamps::withRgb(m_effect.color, int32_t(value)); }
 double ConvolutionFilterObject::get_alpha() { return alphaOf(m_effect.color); }
-void ConvolutionFilterObject::set_alpha(double value) { m_effect.color = filterclamps::withAlpha(m_effect.color, value); }
+void ConvolutionFilterObject::set_alpha(double value) { m_effect.color = render::filterclamps::withAlpha(m_effect.color, value); }
 
 } // namespace qorex

@@ -18,24 +18,24 @@ class BitmapFilterObject : public OxmObject {
 public:
     BitmapFilterObject(DispatchTable* ivtable, OxmObject* delegate) : OxmObject(ivtable, delegate) { }
     // The embedded effect; none for BitmapFilter itself.
-    virtual coreplayer::FilterEffect* effect() { return nullptr; }
+    virtual render::FilterEffect* effect() { return nullptr; }
     // The filter's id in the movie format; -1 without an effect.
     int32_t movieFilterId() { return effect() ? int32_t(effect()->filterId()) : -1; }
     // Made ready to be cloned into a display node; answers the object.
     virtual BitmapFilterObject* prepare() { return this; }
     // Takes every parameter of 'from' when it is an effect of this object's
     // kind (a node's effect turned back into a script object); true then.
-    bool assignEffect(const coreplayer::FilterEffect& from);
+    bool assignEffect(const render::FilterEffect& from);
 
 protected:
-    virtual void copyEffect(const coreplayer::FilterEffect& from) { (void)from; }
+    virtual void copyEffect(const render::FilterEffect& from) { (void)from; }
 };
 
 // A filter object whose effect is its own member of one kind.
 template<class Effect> class OwnEffectFilterObject : public BitmapFilterObject {
 public:
     using BitmapFilterObject::BitmapFilterObject;
-    coreplayer::FilterEffect* effect() override { return &m_effect; }
+    render::FilterEffect* effect() override { return &m_effect; }
 
 protected:
     Effect m_effect;
@@ -44,9 +44,9 @@ protected:
 class ShadowFilterObject : public BitmapFilterObject {
 public:
     using BitmapFilterObject::BitmapFilterObject;
-    coreplayer::FilterEffect* effect() override { return &shadow(); }
-    virtual coreplayer::ShadowEffectBase& shadow() = 0;
-    void copyEffect(const coreplayer::FilterEffect& from) override;
+    render::FilterEffect* effect() override { return &shadow(); }
+    virtual render::ShadowEffectBase& shadow() = 0;
+    void copyEffect(const render::FilterEffect& from) override;
 
     double get_distance();
     void set_distance(double value);
@@ -87,28 +87,28 @@ public:
 class DropShadowFilterObject final : public ShadowFilterObject {
 public:
     using ShadowFilterObject::ShadowFilterObject;
-    coreplayer::ShadowEffectBase& shadow() override { return m_effect; }
+    render::ShadowEffectBase& shadow() override { return m_effect; }
 
 private:
-    coreplayer::DropShadowEffect m_effect;
+    render::DropShadowEffect m_effect;
 };
 
 class GlowFilterObject final : public ShadowFilterObject {
 public:
     using ShadowFilterObject::ShadowFilterObject;
-    coreplayer::ShadowEffectBase& shadow() override { return m_effect; }
+    render::ShadowEffectBase& shadow() override { return m_effect; }
 
 private:
-    coreplayer::GlowEffect m_effect;
+    render::GlowEffect m_effect;
 };
 
 class BevelFilterObject final : public ShadowFilterObject {
 public:
     using ShadowFilterObject::ShadowFilterObject;
-    coreplayer::ShadowEffectBase& shadow() override { return m_effect; }
+    render::ShadowEffectBase& shadow() override { return m_effect; }
 
 private:
-    coreplayer::BevelEffect m_effect;
+    render::BevelEffect m_effect;
 };
 
 // The stop arrays of the gradient kinds: 'colors' sets the stop count,
@@ -120,9 +120,9 @@ public:
         : ShadowFilterObject(ivtable, delegate), m_effect(isBevel)
     {
     }
-    coreplayer::ShadowEffectBase& shadow() override { return m_effect; }
-    coreplayer::GradientEffect& gradient() { return m_effect; }
-    void copyEffect(const coreplayer::FilterEffect& from) override;
+    render::ShadowEffectBase& shadow() override { return m_effect; }
+    render::GradientEffect& gradient() { return m_effect; }
+    void copyEffect(const render::FilterEffect& from) override;
 
     OxmObject* get_colors();
     void set_colors(OxmObject* value);
@@ -132,7 +132,7 @@ public:
     void set_ratios(OxmObject* value);
 
 private:
-    coreplayer::GradientEffect m_effect;
+    render::GradientEffect m_effect;
 };
 
 class GradientGlowFilterObject final : public GradientFilterObject {
@@ -151,10 +151,10 @@ public:
     }
 };
 
-class BlurFilterObject final : public OwnEffectFilterObject<coreplayer::BlurEffect> {
+class BlurFilterObject final : public OwnEffectFilterObject<render::BlurEffect> {
 public:
     using OwnEffectFilterObject::OwnEffectFilterObject;
-    void copyEffect(const coreplayer::FilterEffect& from) override;
+    void copyEffect(const render::FilterEffect& from) override;
 
     double get_blurX() { return m_effect.params().blurX; }
     void set_blurX(double value);
@@ -165,10 +165,10 @@ public:
 };
 
 // The 20 values, classified again after every change.
-class ColorMatrixFilterObject final : public OwnEffectFilterObject<coreplayer::ColorMatrixEffect> {
+class ColorMatrixFilterObject final : public OwnEffectFilterObject<render::ColorMatrixEffect> {
 public:
     using OwnEffectFilterObject::OwnEffectFilterObject;
-    void copyEffect(const coreplayer::FilterEffect& from) override;
+    void copyEffect(const render::FilterEffect& from) override;
 
     OxmObject* get_matrix();
     // Ignored while a copy is running (element conversions run script code).
@@ -178,10 +178,10 @@ private:
     bool m_copying = false;
 };
 
-class ConvolutionFilterObject final : public OwnEffectFilterObject<coreplayer::ConvolutionEffect> {
+class ConvolutionFilterObject final : public OwnEffectFilterObject<render::ConvolutionEffect> {
 public:
     using OwnEffectFilterObject::OwnEffectFilterObject;
-    void copyEffect(const coreplayer::FilterEffect& from) override;
+    void copyEffect(const render::FilterEffect& from) override;
 
     OxmObject* get_matrix();
     // matrixX * matrixY values; ignored while a copy is running.

@@ -26,7 +26,7 @@ void throwArgumentError(script::Env env, int32_t id, String* detail) { env.tople
 
 bool hasCompatibilityBit(script::Env env, uint32_t bit) { return env.core()->currentCompatibilityFlags().has(bit); }
 
-coreplayer::Float4 readVector(OxmObject* vector)
+render::Float4 readVector(OxmObject* vector)
 {
     return {float(V::get_x(vector)), float(V::get_y(vector)), float(V::get_z(vector)), float(V::get_w(vector))};
 }
@@ -58,7 +58,7 @@ OxmObject* newVector3D(script::Env env, double x, double y, double z, double w)
     return atomPointer<OxmObject>(made);
 }
 
-Matrix3DObject* newMatrix3D(script::Env env, const coreplayer::Matrix44& m)
+Matrix3DObject* newMatrix3D(script::Env env, const render::Matrix44& m)
 {
     Atom made = script::construct(env, script::global(env, classes::Matrix3D::names::self));
     auto* matrix = atomPointer<Matrix3DObject>(made);

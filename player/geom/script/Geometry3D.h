@@ -18,10 +18,8 @@ class String;
 
 namespace qorex::scriptblocks::player::geom3d {
 
-// The matrix maths and its types, as the bodies name them.
-namespace M3 = coreplayer::Matrix3DMath;
-using coreplayer::Float4;
-using coreplayer::Matrix44;
+// The matrix maths, as the bodies name it.
+namespace M3 = render::Matrix3DMath;
 
 enum ErrorId : int32_t {
     kInvalidParameter = 2004,
@@ -43,14 +41,14 @@ void throwNullParameter(script::Env env, const char* parameter);
 bool hasCompatibilityBit(script::Env env, uint32_t bit);
 
 // Vector3D's x, y, z, w rounded to float; and new Vector3D(x, y, z, w).
-Float4 readVector(OxmObject* vector);
+render::Float4 readVector(OxmObject* vector);
 void readXYZ(OxmObject* vector, float out[3]);
 // The target and up vectors of a look-at step: 'at' and 'up' read as
 // readXYZ reads them, (0, 1, 0) and (0, 0, 1) where not given.
 void readLookAtVectors(OxmObject* at, OxmObject* up, float a[3], float u[3]);
 OxmObject* newVector3D(script::Env env, double x, double y, double z, double w);
 // new Matrix3D() holding 'm'.
-Matrix3DObject* newMatrix3D(script::Env env, const Matrix44& m);
+Matrix3DObject* newMatrix3D(script::Env env, const render::Matrix44& m);
 
 // The Vector.<Number> behind a parameter of that type.
 DoubleVectorObject* doubleVector(OxmObject* object);

@@ -27,18 +27,18 @@ constexpr double kDegreesToRadians = 0.017453292519943295;
 constexpr double kDegreesToRadiansFloat = 0.01745329238474369;
 
 // R for a rotation about 'axis' by 'radians', about 'pivot' when given.
-Matrix44 rotation(script::Env env, double radians, OxmObject* axis, OxmObject* pivot)
+render::Matrix44 rotation(script::Env env, double radians, OxmObject* axis, OxmObject* pivot)
 {
     float a[3];
     readXYZ(axis, a);
     if (hasCompatibilityBit(env, kNormalizeRotationAxis)) {
-        Float4 v {a[0], a[1], a[2], 0.0f};
+        render::Float4 v {a[0], a[1], a[2], 0.0f};
         M3::normalizeVector(v);
         a[0] = v.x;
         a[1] = v.y;
         a[2] = v.z;
     }
-    Matrix44 r;
+    render::Matrix44 r;
     if (!pivot) {
         M3::axisAngleRotation(r, radians, a, M3::kSet);
         return r;
@@ -58,7 +58,7 @@ void checkScale(script::Env env, double x, double y, double z)
 }
 
 // The 16 values of 'v' from 'index' on, in storage order or row by row.
-void writeRaw(const Matrix44& m, DoubleVectorObject* v, uint32_t index, bool transposed)
+void writeRaw(const render::Matrix44& m, DoubleVectorObject* v, uint32_t index, bool transposed)
 {
     for (int i = 0; i < 16; ++i) {
         int from = transposed ? (i % 4) * 4 + i / 4 : i;
@@ -66,7 +66,7 @@ void writeRaw(const Matrix44& m, DoubleVectorObject* v, uint32_t index, bool tra
     }
 }
 
-void readRaw(Matrix44& m, DoubleVectorObject* v, uint32_t index, bool transposed)
+void readRaw(render::Matrix44& m, DoubleVectorObject* v, uint32_t index, bool transposed)
 {
     for (int i = 0; i < 16; ++i) {
         int to = transposed ? (i % 4) * 4 + i / 4 : i;
@@ -90,7 +90,7 @@ void writeVector(OxmObject* v, float x, float y, float z, float w)
 }
 
 // The look-at matrix N of 'at' (default (0, 1, 0)) and 'up' (default (0, 0, 1)).
-bool lookAtOf(Matrix44& n, OxmObject* at, OxmObject* up)
+bool lookAtOf(render::Matrix44& n, OxmObject* at, OxmObject* up)
 {
     float a[3];
     float u[3];
@@ -148,7 +148,7 @@ void Matrix3DBodies::set_rawData(script::Env env, Matrix3DObject* self, OxmObjec
         M3::fromDoubles(self->matrix(), raw);
         return;
     }
-    Matrix44 old = self->matrix();
+    render::Matrix44 old = self->matrix();
     M3::fromDoubles(self->matrix(), raw);
     if (M3::determinant(self->matrix()) == 0.0f) {
         self->matrix() = old;
@@ -197,7 +197,7 @@ double Matrix3DBodies::get_determinant(script::Env env, Matrix3DObject* self)
 
 OxmObject* Matrix3DBodies::get_position(script::Env env, Matrix3DObject* self)
 {
-    const Matrix44& m = self->matrix();
+    const render::Matrix44& m = self->matrix();
     return newVector3D(env, m[12], m[13], m[14], 0);
 }
 
@@ -214,7 +214,7 @@ void Matrix3DBodies::set_position(script::Env, Matrix3DObject* self, OxmObject* 
 
 void Matrix3DBodies::appendTranslation(script::Env, Matrix3DObject* self, double x, double y, double z)
 {
-    Matrix44& m = self->matrix();
+    render::Matrix44& m = self->matrix();
     m[12] += float(x);
     m[13] += float(y);
     m[14] += float(z);
@@ -223,7 +223,7 @@ void Matrix3DBodies::appendTranslation(script::Env, Matrix3DObject* self, double
 
 void Matrix3DBodies::prependTranslation(script::Env, Matrix3DObject* self, double x, double y, double z)
 {
-    Matrix44 t;
+    render::Matrix44 t;
     M3::makeTranslation(t, float(x), float(y), float(z), M3::kSet);
     M3::multiply(self->matrix(), t, self->matrix());
     self->push();
@@ -239,7 +239,7 @@ void Matrix3DBodies::appendScale(script::Env env, Matrix3DObject* self, double x
 void Matrix3DBodies::prependScale(script::Env env, Matrix3DObject* self, double xScale, double yScale, double zScale)
 {
     checkScale(env, xScale, yScale, zScale);
-    Matrix44 s;
+    render::Matrix44 s;
     M3::makeScale(s, float(xScale), float(yScale), float(zScale), M3::kSet);
     M3::multiply(self->matrix(), s, self->matrix());
     self->push();
@@ -250,7 +250,7 @@ void Matrix3DBodies::appendRotation(script::Env env, Matrix3DObject* self, doubl
 {
     requireParameter(env, axis, "axis");
     double radians = pivotPoint ? double(float(degrees)) * kDegreesToRadians : degrees * kDegreesToRadians;
-    Matrix44 r = rotation(env, radians, axis, pivotPoint);
+    render::Matrix44 r = rotation(env, radians, axis, pivotPoint);
     M3::multiply(self->matrix(), self->matrix(), r);
     self->push();
 }
@@ -260,7 +260,7 @@ void Matrix3DBodies::prependRotation(script::Env env, Matrix3DObject* self, doub
 {
     requireParameter(env, axis, "axis");
     double radians = pivotPoint ? degrees * kDegreesToRadiansFloat : degrees * kDegreesToRadians;
-    Matrix44 r = rotation(env, radians, axis, pivotPoint);
+    render::Matrix44 r = rotation(env, radians, axis, pivotPoint);
     M3::multiply(self->matrix(), r, self->matrix());
     self->push();
 }
@@ -269,7 +269,7 @@ OxmObject* Matrix3DBodies::transformVector(script::Env env, Matrix3DObject* self
 {
     float p[3];
     readXYZ(requireParameter(env, v, "vector"), p);
-    Float4 out;
+    render::Float4 out;
     M3::transformPoint(self->matrix(), out, p);
     return newVector3D(env, out.x, out.y, out.z, out.w);
 }
@@ -278,8 +278,8 @@ OxmObject* Matrix3DBodies::deltaTransformVector(script::Env env, Matrix3DObject*
 {
     float p[3];
     readXYZ(requireParameter(env, v, "vector"), p);
-    const Matrix44& m = self->matrix();
-    Float4 out;
+    const render::Matrix44& m = self->matrix();
+    render::Float4 out;
     M3::transformPoint(m, out, p);
     return newVector3D(env, out.x - m[12], out.y - m[13], out.z - m[14], out.w - m[15]);
 }
@@ -304,18 +304,18 @@ void Matrix3DBodies::transformVectors(script::Env env, Matrix3DObject* self, Oxm
 OxmObject* Matrix3DBodies::decompose(script::Env env, Matrix3DObject* self, String* orientationStyle)
 {
     int style = geom3d::orientationStyle(env, requireParameter(env, orientationStyle, "orientationStyle"));
-    Float4 t {0, 0, 0, 0}, s {0, 0, 0, 0}, r {0, 0, 0, 0};
-    Matrix44 rotationPart;
+    render::Float4 t {0, 0, 0, 0}, s {0, 0, 0, 0}, r {0, 0, 0, 0};
+    render::Matrix44 rotationPart;
     M3::copy(rotationPart, M3::identity());
     M3::decompose(self->matrix(), t, rotationPart, s);
     if (style == 1) {
         M3::toEulerAngles(rotationPart, r);
         r.w = 0;
     } else {
-        Float4 q;
+        render::Float4 q;
         M3::toQuaternion(q, rotationPart, 0);
         if (style == 2) {
-            Float4 axis {0, 0, 0, 0};
+            render::Float4 axis {0, 0, 0, 0};
             float angle = 0;
             M3::quaternionToAxisAngle(q, axis, angle);
             r = {axis.x, axis.y, axis.z, angle};
@@ -346,8 +346,8 @@ bool Matrix3DBodies::recompose(script::Env env, Matrix3DObject* self, OxmObject*
         if (!parts[i])
             return false;
     }
-    Float4 t = readVector(parts[0]), q = readVector(parts[1]), s = readVector(parts[2]);
-    Matrix44 r;
+    render::Float4 t = readVector(parts[0]), q = readVector(parts[1]), s = readVector(parts[2]);
+    render::Matrix44 r;
     if (style == 2) {
         M3::normalizeVector(q);
         const float axis[3] = {q.x, q.y, q.z};
@@ -363,7 +363,7 @@ bool Matrix3DBodies::recompose(script::Env env, Matrix3DObject* self, OxmObject*
         M3::prependAxisRotation(r, 1, q.y);
         M3::prependAxisRotation(r, 0, q.x);
     }
-    Matrix44& m = self->matrix();
+    render::Matrix44& m = self->matrix();
     M3::makeScale(m, s.x, s.y, s.z, M3::kSet);
     M3::multiply(m, m, r);
     M3::makeTranslation(m, t.x, t.y, t.z, 0);
@@ -375,9 +375,9 @@ void Matrix3DBodies::pointAt(script::Env env, Matrix3DObject* self, OxmObject* p
 {
     float target[3];
     readXYZ(requireParameter(env, pos, "position"), target);
-    Matrix44& m = self->matrix();
-    Matrix44 saved = m;
-    Matrix44 n;
+    render::Matrix44& m = self->matrix();
+    render::Matrix44 saved = m;
+    render::Matrix44 n;
     if (!M3::lookAt(m, target, kDownHint, 0) || !lookAtOf(n, at, up)) {
         m = saved;
         return;
@@ -418,7 +418,7 @@ void Matrix3DBodies::copyRowTo(script::Env env, Matrix3DObject* self, uint32_t r
 {
     requireParameter(env, vector3D, "vector3D");
     uint32_t r = checkedRow(env, row);
-    const Matrix44& m = self->matrix();
+    const render::Matrix44& m = self->matrix();
     writeVector(vector3D, m[r], m[r + 4], m[r + 8], m[r + 12]);
 }
 
@@ -426,7 +426,7 @@ void Matrix3DBodies::copyColumnTo(script::Env env, Matrix3DObject* self, uint32_
 {
     requireParameter(env, vector3D, "vector3D");
     uint32_t c = 4 * checkedRow(env, column);
-    const Matrix44& m = self->matrix();
+    const render::Matrix44& m = self->matrix();
     writeVector(vector3D, m[c], m[c + 1], m[c + 2], m[c + 3]);
 }
 
@@ -434,7 +434,7 @@ void Matrix3DBodies::copyRowFrom(script::Env env, Matrix3DObject* self, uint32_t
 {
     requireParameter(env, vector3D, "vector3D");
     uint32_t r = checkedRow(env, row);
-    Float4 v = readVector(vector3D);
+    render::Float4 v = readVector(vector3D);
     const float values[4] = {v.x, v.y, v.z, v.w};
     for (uint32_t k = 0; k < 4; ++k)
         self->matrix()[int(r + 4 * k)] = values[k];
@@ -445,7 +445,7 @@ void Matrix3DBodies::copyColumnFrom(script::Env env, Matrix3DObject* self, uint3
 {
     requireParameter(env, vector3D, "vector3D");
     uint32_t c = 4 * checkedRow(env, column);
-    Float4 v = readVector(vector3D);
+    render::Float4 v = readVector(vector3D);
     const float values[4] = {v.x, v.y, v.z, v.w};
     for (uint32_t k = 0; k < 4; ++k)
         self->matrix()[int(c + k)] = values[k];

@@ -4,7 +4,7 @@
 
 namespace qorex {
 
-namespace M3 = coreplayer::Matrix3DMath;
+namespace M3 = render::Matrix3DMath;
 
 namespace {
 
@@ -27,7 +27,7 @@ bool Matrix3DObject::gcTrace(KKgc::GC* gc, size_t cursor)
 
 void Matrix3DObject::pushToOwner()
 {
-    coreplayer::Matrix44* record = m_owner ? m_owner->matrix3DRecord() : nullptr;
+    render::Matrix44* record = m_owner ? m_owner->matrix3DRecord() : nullptr;
     if (!record) {
         m_owner = nullptr;
         m_ownerObject.set(gc(), this, nullptr);
@@ -41,7 +41,7 @@ void Matrix3DObject::pushToOwner()
 
 void Matrix3DObject::pullFromOwner()
 {
-    const coreplayer::Matrix44* record = m_owner ? m_owner->matrix3DRecord() : nullptr;
+    const render::Matrix44* record = m_owner ? m_owner->matrix3DRecord() : nullptr;
     if (!record)
         return;
     m_matrix = *record;
@@ -66,10 +66,10 @@ bool PerspectiveProjectionObject::gcTrace(KKgc::GC* gc, size_t cursor)
     return false;
 }
 
-coreplayer::Projection3D& PerspectiveProjectionObject::projection(bool markChanged)
+render::Projection3D& PerspectiveProjectionObject::projection(bool markChanged)
 {
     if (m_owner) {
-        if (coreplayer::Projection3D* own = m_owner->ownProjection(markChanged))
+        if (render::Projection3D* own = m_owner->ownProjection(markChanged))
             return *own;
     }
     return m_embedded;
@@ -78,11 +78,11 @@ coreplayer::Projection3D& PerspectiveProjectionObject::projection(bool markChang
 void PerspectiveProjectionObject::refresh()
 {
     int32_t width = 10000, height = 10000, antialias = 4;
-    coreplayer::MATRIX pixelToStage;
-    coreplayer::MATRIX::setIdentity(pixelToStage, false);
+    render::MATRIX pixelToStage;
+    render::MATRIX::setIdentity(pixelToStage, false);
     if (m_owner) {
         int32_t w = 0, h = 0, aa = 4;
-        coreplayer::MATRIX m;
+        render::MATRIX m;
         if (m_owner->projectionFrame(w, h, aa, m)) {
             width = w;
             height = h;
@@ -90,7 +90,7 @@ void PerspectiveProjectionObject::refresh()
             pixelToStage = m;
         }
     }
-    coreplayer::Projection3D& current = projection(false);
+    render::Projection3D& current = projection(false);
     current.valid = 0;
     current.update(width, height, antialias, pixelToStage);
     if (&current != &m_embedded)

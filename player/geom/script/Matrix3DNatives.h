@@ -21,7 +21,7 @@ public:
     Matrix3DObject(DispatchTable* ivtable, OxmObject* delegate);
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
-    coreplayer::Matrix44& matrix() { return m_matrix; }
+    render::Matrix44& matrix() { return m_matrix; }
     coreplayer::Transform3DOwner* owner() const { return m_owner; }
 
     // Copies the values into the owner's record (translation times 20) and
@@ -39,7 +39,7 @@ public:
     }
 
 private:
-    coreplayer::Matrix44 m_matrix;
+    render::Matrix44 m_matrix;
     coreplayer::Transform3DOwner* m_owner = nullptr;
     KKgc::GCMember<KKgc::GCTraceableObject> m_ownerObject;
 };
@@ -56,7 +56,7 @@ public:
 
     // The owner's own projection when attached and present (marking the
     // owner changed when asked), else the embedded one.
-    coreplayer::Projection3D& projection(bool markChanged);
+    render::Projection3D& projection(bool markChanged);
     // Recomputes the current projection from the owner's frame (a 500 × 500
     // pixel viewport, anti-alias 4 and a unit scale without one) and, when it
     // is the owner's, copies it into the embedded one.
@@ -64,10 +64,10 @@ public:
     // Stores the owner and refreshes from its projection.
     void setOwner(coreplayer::Transform3DOwner* owner);
     coreplayer::Transform3DOwner* owner() const { return m_owner; }
-    coreplayer::Projection3D& embedded() { return m_embedded; }
+    render::Projection3D& embedded() { return m_embedded; }
 
 private:
-    coreplayer::Projection3D m_embedded;
+    render::Projection3D m_embedded;
     coreplayer::Transform3DOwner* m_owner = nullptr;
     KKgc::GCMember<KKgc::GCTraceableObject> m_ownerObject;
 };

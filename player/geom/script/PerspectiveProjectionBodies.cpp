@@ -25,8 +25,8 @@ constexpr double kPi = 3.141592653589793;
 void PerspectiveProjectionBodies::instanceInit(script::Env env, PerspectiveProjectionObject* self)
 {
     geom::constructObject(env, self);
-    coreplayer::MATRIX unit;
-    coreplayer::MATRIX::setIdentity(unit, false);
+    render::MATRIX unit;
+    render::MATRIX::setIdentity(unit, false);
     self->embedded().valid = 0;
     self->embedded().update(10000, 10000, 4, unit);
 }
@@ -48,7 +48,7 @@ void PerspectiveProjectionBodies::set_fieldOfView(script::Env env, PerspectivePr
 
 double PerspectiveProjectionBodies::get_focalLength(script::Env, PerspectiveProjectionObject* self)
 {
-    const coreplayer::Projection3D& p = self->projection(false);
+    const render::Projection3D& p = self->projection(false);
     return p.focalLength / p.aaFactor;
 }
 
@@ -56,7 +56,7 @@ void PerspectiveProjectionBodies::set_focalLength(script::Env env, PerspectivePr
 {
     if (!(value > 0) || std::isinf(value))
         throwArgumentError(env, kInvalidFocalLength, env.core()->doubleToString(value));
-    const coreplayer::Projection3D& p = self->projection(false);
+    const render::Projection3D& p = self->projection(false);
     float c = float(p.halfWidth) / p.aaFactor;
     float f = float(value);
     double d = std::sqrt(double(f) * double(f) + double(c) * double(c));
@@ -65,14 +65,14 @@ void PerspectiveProjectionBodies::set_focalLength(script::Env env, PerspectivePr
 
 OxmObject* PerspectiveProjectionBodies::get_projectionCenter(script::Env env, PerspectiveProjectionObject* self)
 {
-    const coreplayer::Projection3D& p = self->projection(false);
+    const render::Projection3D& p = self->projection(false);
     return geom::newPoint(env, p.centerX, p.centerY);
 }
 
 void PerspectiveProjectionBodies::set_projectionCenter(script::Env env, PerspectiveProjectionObject* self,
                                                        OxmObject* p)
 {
-    coreplayer::Projection3D& projection = self->projection(true);
+    render::Projection3D& projection = self->projection(true);
     requireParameter(env, p, "point");
     projection.centerX = float(PointSlots::get_x(p));
     projection.centerY = float(PointSlots::get_y(p));
@@ -83,11 +83,11 @@ void PerspectiveProjectionBodies::set_projectionCenter(script::Env env, Perspect
 
 Matrix3DObject* PerspectiveProjectionBodies::toMatrix3D(script::Env env, PerspectiveProjectionObject* self)
 {
-    const coreplayer::Projection3D& p = self->projection(false);
+    const render::Projection3D& p = self->projection(false);
     float k = 1.0f / p.aaFactor;
-    Matrix44 scale;
+    render::Matrix44 scale;
     M3::makeScale(scale, k, k, 1.0f, M3::kSet);
-    Matrix44 result;
+    render::Matrix44 result;
     M3::multiply(result, p.scriptMatrix, scale);
     return newMatrix3D(env, result);
 }

@@ -16,7 +16,7 @@ bool inIntRange(double value) { return value >= -2147483648.0 && value <= 214748
 
 } // namespace
 
-std::optional<SRECT> rectangleEdgesToSRECT(double x, double y, double width, double height)
+std::optional<render::SRECT> rectangleEdgesToSRECT(double x, double y, double width, double height)
 {
     double w = width >= 0 ? width : 0;
     double h = height >= 0 ? height : 0;
@@ -25,7 +25,7 @@ std::optional<SRECT> rectangleEdgesToSRECT(double x, double y, double width, dou
     for (double edge : {x, right, y, bottom})
         if (!inIntRange(edge))
             return std::nullopt;
-    SRECT r;
+    render::SRECT r;
     r.xmin = int32_t(std::lrint(x));
     r.xmax = int32_t(std::lrint(right));
     r.ymin = int32_t(std::lrint(y));
@@ -33,10 +33,10 @@ std::optional<SRECT> rectangleEdgesToSRECT(double x, double y, double width, dou
     return r;
 }
 
-SRECT rectangleToSRECT(qorex::Toplevel* toplevel, qorex::OxmObject* rectangle)
+render::SRECT rectangleToSRECT(qorex::Toplevel* toplevel, qorex::OxmObject* rectangle)
 {
     using Slots = qorex::scriptblocks::player::RectangleSlots;
-    std::optional<SRECT> r = rectangleEdgesToSRECT(Slots::get_x(rectangle), Slots::get_y(rectangle),
+    std::optional<render::SRECT> r = rectangleEdgesToSRECT(Slots::get_x(rectangle), Slots::get_y(rectangle),
         Slots::get_width(rectangle), Slots::get_height(rectangle));
     if (!r)
         toplevel->throwArgumentError(qorex::kInvalidArgument, qorex::CoreStrings::of(toplevel->core()).newStringUTF8("RectangleObject"));

@@ -16,10 +16,10 @@ namespace coreplayer {
 
 // The edges rounded half to even; a negative or NaN size counts as 0.
 // Nothing when an edge is NaN or outside the int range.
-std::optional<SRECT> rectangleEdgesToSRECT(double x, double y, double width, double height);
+std::optional<render::SRECT> rectangleEdgesToSRECT(double x, double y, double width, double height);
 
 // The Rectangle's edges; ArgumentError 1508 naming "RectangleObject" when
 // they do not convert.
-SRECT rectangleToSRECT(qorex::Toplevel* toplevel, qorex::OxmObject* rectangle);
+render::SRECT rectangleToSRECT(qorex::Toplevel* toplevel, qorex::OxmObject* rectangle);
 
 } // namespace coreplayer

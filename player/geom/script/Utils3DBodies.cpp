@@ -18,7 +18,7 @@ OxmObject* Utils3DBodies::static_projectVector(script::Env env, ClassClosure*, M
     requireParameter(env, m, "matrix");
     float p[3];
     readXYZ(requireParameter(env, v, "vector"), p);
-    Float4 out;
+    render::Float4 out;
     M3::transformPoint(m->matrix(), out, p);
     float g = 1.0f / out.w;
     return newVector3D(env, g * out.x, g * out.y, g * out.z, out.w);
@@ -38,12 +38,12 @@ void Utils3DBodies::static_projectVectors(script::Env env, ClassClosure*, Matrix
         uvt->setLength(3 * count);
     if (in->length() < 3 || in->length() > uvt->length())
         return;
-    std::vector<Float4> points(count);
+    std::vector<render::Float4> points(count);
     for (uint32_t i = 0; i < count; ++i)
         points[i] = {float(in->getAt(3 * i)), float(in->getAt(3 * i + 1)), float(in->getAt(3 * i + 2)), 1.0f};
     M3::transformVectors4(m->matrix(), points.data(), points.data(), int(count));
     for (uint32_t i = 0; i < count; ++i) {
-        const Float4& p = points[i];
+        const render::Float4& p = points[i];
         projected->setAt(2 * i, double(p.x / p.w));
         projected->setAt(2 * i + 1, double(p.y / p.w));
         uvt->setAt(3 * i + 2, 1.0 / double(p.w));
@@ -57,8 +57,8 @@ Matrix3DObject* Utils3DBodies::static_pointTowards(script::Env env, ClassClosure
     float target[3];
     readXYZ(requireParameter(env, pos, "target"), target);
     Matrix3DObject* result = newMatrix3D(env, mat->matrix());
-    const Matrix44& from = mat->matrix();
-    Matrix44 w;
+    const render::Matrix44& from = mat->matrix();
+    render::Matrix44 w;
     M3::copy(w, M3::identity());
     for (int i = 12; i < 16; ++i)
         w[i] = from[i];
@@ -66,7 +66,7 @@ Matrix3DObject* Utils3DBodies::static_pointTowards(script::Env env, ClassClosure
     float u[3];
     readLookAtVectors(at, up, a, u);
     const float down[3] = {0.0f, -1.0f, 0.0f};
-    Matrix44 n;
+    render::Matrix44 n;
     M3::copy(n, M3::identity());
     if (!M3::lookAt(w, target, down, 0) || !M3::lookAt(n, a, u, 0))
         return result;

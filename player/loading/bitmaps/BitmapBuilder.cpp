@@ -31,7 +31,7 @@ ImageKind sniffImageKind(const uint8_t* data, int32_t length)
     return ImageKind::Jpeg;
 }
 
-BitmapBuilder::BitmapBuilder(SBitmapCore* bitmap, CorePlayer* player, SharedJpegTables* movie)
+BitmapBuilder::BitmapBuilder(render::SBitmapCore* bitmap, CorePlayer* player, SharedJpegTables* movie)
     : bitmap(bitmap)
     , player(player)
     , movie(movie)
@@ -40,13 +40,13 @@ BitmapBuilder::BitmapBuilder(SBitmapCore* bitmap, CorePlayer* player, SharedJpeg
 
 void BitmapBuilder::begin(bool headerOnlyMode)
 {
-    SBitmapCore& b = *bitmap;
+    render::SBitmapCore& b = *bitmap;
     // Waits for anyone holding the bitmap's lock.
     b.waitForLock();
     headerOnly = headerOnlyMode;
     // The bitmap's cache item, made or touched.
     if (!b.cacheItem())
-        b.setCacheItem(new BitmapCharacterItem(&player->bitmapCache(), &b, std::make_unique<CharacterBits>(*player)));
+        b.setCacheItem(new render::BitmapCharacterItem(&player->bitmapCache(), &b, std::make_unique<CharacterBits>(*player)));
     else if (!headerOnly)
         b.cacheItem()->touch();
     // Bits already decoded are kept.
@@ -149,7 +149,7 @@ void BitmapBuilder::decodeGif()
     if (!reader.readHeader())
         return;
     if (headerOnly) {
-        bitmap->describe(kBitmap8, reader.screenWidth(), reader.screenHeight());
+        bitmap->describe(render::kBitmap8, reader.screenWidth(), reader.screenHeight());
         bitmap->setProvisionalAlpha(true);
         return;
     }
@@ -162,7 +162,7 @@ void BitmapBuilder::decodePng()
     if (!reader.readHeader())
         return;
     if (headerOnly) {
-        bitmap->describe(kBitmap32, reader.width(), reader.height());
+        bitmap->describe(render::kBitmap32, reader.width(), reader.height());
         bitmap->setHasAlpha(reader.hasAlpha());
         return;
     }
@@ -176,7 +176,7 @@ void BitmapBuilder::decodeWithProvisionalAlpha(Decoder& decoder)
     if (!decoder.readHeader(&provisional))
         return;
     if (headerOnly) {
-        bitmap->describe(kBitmap32, decoder.width(), decoder.height());
+        bitmap->describe(render::kBitmap32, decoder.width(), decoder.height());
         provisional ? bitmap->setProvisionalAlpha(decoder.hasAlpha()) : bitmap->setHasAlpha(decoder.hasAlpha());
         return;
     }
@@ -191,7 +191,7 @@ void BitmapBuilder::decodeJpegXr()
 
 void BitmapBuilder::decodeQtf()
 {
-    QtfImageDecoder decoder(imageData(), uint32_t(imageLength), bitmap, player->contentVersion());
+    render::QtfImageDecoder decoder(imageData(), uint32_t(imageLength), bitmap, player->contentVersion());
     decodeWithProvisionalAlpha(decoder);
 }
 
@@ -204,7 +204,7 @@ void BitmapBuilder::finish()
         bitmap->cacheItem()->attach();
 }
 
-void buildBits(SBitmapCore& bitmap, CorePlayer& player, SharedJpegTables* movie, bool headerOnly)
+void buildBits(render::SBitmapCore& bitmap, CorePlayer& player, SharedJpegTables* movie, bool headerOnly)
 {
     BitmapBuilder builder(&bitmap, &player, movie);
     builder.begin(headerOnly);
@@ -212,7 +212,7 @@ void buildBits(SBitmapCore& bitmap, CorePlayer& player, SharedJpegTables* movie,
     builder.finish();
 }
 
-void ensureBits(SBitmapCore& bitmap, CorePlayer& player, SharedJpegTables* movie, bool headerOnly)
+void ensureBits(render::SBitmapCore& bitmap, CorePlayer& player, SharedJpegTables* movie, bool headerOnly)
 {
     int32_t lockCount = bitmap.lockCount();
     int32_t pinCount = bitmap.pinCount();

@@ -13,10 +13,11 @@
 
 #include <cstdint>
 
+namespace render { class SBitmapCore; }
+
 namespace coreplayer {
 
 class CorePlayer;
-class SBitmapCore;
 class SharedJpegTables;
 
 enum class ImageKind : int32_t { None = 0, Gif = 1, Png = 2, Jpeg = 3, JpegXr = 4, Qtf = 5, Lossless = 6 };
@@ -27,7 +28,7 @@ ImageKind sniffImageKind(const uint8_t* data, int32_t length);
 struct BitmapBuilder {
     static constexpr int32_t kTagLimit = 0x1fffffff;
 
-    SBitmapCore* bitmap = nullptr;
+    render::SBitmapCore* bitmap = nullptr;
     CorePlayer* player = nullptr;
     // The defining movie's shared tables; may be null.
     SharedJpegTables* movie = nullptr;
@@ -42,7 +43,7 @@ struct BitmapBuilder {
     bool abortContent = false;
     ImageKind imageKind = ImageKind::None;
 
-    BitmapBuilder(SBitmapCore* bitmap, CorePlayer* player, SharedJpegTables* movie);
+    BitmapBuilder(render::SBitmapCore* bitmap, CorePlayer* player, SharedJpegTables* movie);
 
     void begin(bool headerOnly);
     void decode();
@@ -68,9 +69,9 @@ private:
 };
 
 // Builds the bits now (the synchronous road of every lock).
-void buildBits(SBitmapCore& bitmap, CorePlayer& player, SharedJpegTables* movie, bool headerOnly);
+void buildBits(render::SBitmapCore& bitmap, CorePlayer& player, SharedJpegTables* movie, bool headerOnly);
 // buildBits unless a background decode is pending, which it waits for; the
 // lock and pin counts survive the rebuild.
-void ensureBits(SBitmapCore& bitmap, CorePlayer& player, SharedJpegTables* movie, bool headerOnly);
+void ensureBits(render::SBitmapCore& bitmap, CorePlayer& player, SharedJpegTables* movie, bool headerOnly);
 
 } // namespace coreplayer

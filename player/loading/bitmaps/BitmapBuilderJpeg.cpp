@@ -53,7 +53,7 @@ void BitmapBuilder::decodeJpeg()
     }
     // A header-only read describes the bitmap and stops.
     if (headerOnly) {
-        bitmap->describe(kBitmap32, decoder.imageWidth(), decoder.imageHeight());
+        bitmap->describe(render::kBitmap32, decoder.imageWidth(), decoder.imageHeight());
         bitmap->setHasAlpha(tagCode == 35 || (tagCode == 90 && parser.end() != tagEnd));
         return;
     }

@@ -26,10 +26,10 @@ bool inflateColorTable(RowInflater& inflater, int32_t count, bool withAlpha, Los
 
 void losslessRowToNative(uint8_t* row, int32_t bytes, int32_t format)
 {
-    if (format == kBitmap16) {
+    if (format == render::kBitmap16) {
         for (int32_t i = 0; i + 1 < bytes; i += 2)
             std::swap(row[i], row[i + 1]);
-    } else if (format == kBitmap32) {
+    } else if (format == render::kBitmap32) {
         for (int32_t i = 0; i + 3 < bytes; i += 4) {
             std::swap(row[i], row[i + 3]);
             std::swap(row[i + 1], row[i + 2]);
@@ -58,7 +58,7 @@ void BitmapBuilder::decodeLossless()
     // The colour table of the palette formats.
     LosslessColorTable table = {};
     int32_t tableCount = 0;
-    if (format <= kBitmap8) {
+    if (format <= render::kBitmap8) {
         tableCount = parser.getByte() + 1;
         truncated = truncated || parser.underrun();
     }

@@ -114,7 +114,7 @@ void BitmapDecodeJob::reset()
     m_bitmap->clearDecodeFlags();
 }
 
-std::unique_ptr<BitmapDecodeJob> startAsyncBitmapDecode(CorePlayer& player, SBitmapCore& bitmap, BitmapDecodeClient* client)
+std::unique_ptr<BitmapDecodeJob> startAsyncBitmapDecode(CorePlayer& player, render::SBitmapCore& bitmap, BitmapDecodeClient* client)
 {
     if (!bitmap.claimDecode())
         return nullptr;

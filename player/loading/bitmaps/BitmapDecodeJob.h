@@ -22,7 +22,7 @@ namespace coreplayer {
 // The Loader's side of a decode: told when the image is ready.
 class BitmapDecodeClient {
 public:
-    virtual void imageDecoded(SBitmapCore& bitmap) = 0;
+    virtual void imageDecoded(render::SBitmapCore& bitmap) = 0;
 
 protected:
     ~BitmapDecodeClient() = default;
@@ -56,7 +56,7 @@ public:
 
     bool cancelled() const { return m_cancelled.load(); }
     bool onWorker() const { return m_worker != nullptr; }
-    SBitmapCore* bitmap() const { return m_bitmap; }
+    render::SBitmapCore* bitmap() const { return m_bitmap; }
 
 private:
     friend class DecodeDoneMessage;
@@ -68,7 +68,7 @@ private:
     std::unique_ptr<BitmapBuilder> m_builder;
     BitmapDecodeClient* m_client;
     std::atomic<bool> m_cancelled { false };
-    SBitmapCore* m_bitmap;
+    render::SBitmapCore* m_bitmap;
     CorePlayer& m_owner;
     platform::BackgroundThread* m_worker = nullptr;
 };
@@ -77,7 +77,7 @@ private:
 // stream, kind JPEG, PNG, GIF, JPEG XR or QTF); null when a decode is
 // already pending. The caller keeps the job and cancels it when the Loader
 // closes, unloads or loads again.
-std::unique_ptr<BitmapDecodeJob> startAsyncBitmapDecode(CorePlayer& player, SBitmapCore& bitmap,
+std::unique_ptr<BitmapDecodeJob> startAsyncBitmapDecode(CorePlayer& player, render::SBitmapCore& bitmap,
                                                         BitmapDecodeClient* client);
 
 } // namespace coreplayer

@@ -10,12 +10,12 @@ namespace coreplayer {
 
 class CorePlayer;
 
-class CharacterBits final : public BitsBuilder {
+class CharacterBits final : public render::BitsBuilder {
 public:
     explicit CharacterBits(CorePlayer& player) : m_player(player) { }
 
-    void buildBits(SBitmapCore& bitmap) override;
-    bool decodeReduced(SBitmapCore& level, SBitmapCore& top, int32_t factor) override;
+    void buildBits(render::SBitmapCore& bitmap) override;
+    bool decodeReduced(render::SBitmapCore& level, render::SBitmapCore& top, int32_t factor) override;
 
 private:
     CorePlayer& m_player;

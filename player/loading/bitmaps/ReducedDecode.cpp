@@ -15,25 +15,25 @@ namespace coreplayer {
 
 namespace {
 
-bool reducedLossless(StreamParser& parser, int32_t tagCode, SBitmapCore& level, int32_t factor)
+bool reducedLossless(StreamParser& parser, int32_t tagCode, render::SBitmapCore& level, int32_t factor)
 {
     int32_t format = parser.getByte();
     int32_t width = parser.getWord();
     int32_t height = parser.getWord();
-    if (format < kBitmap8 || format > kBitmap32)
+    if (format < render::kBitmap8 || format > render::kBitmap32)
         return false;
     bool withAlpha = tagCode == 36;
     LosslessColorTable table = {};
-    int32_t tableCount = format == kBitmap8 ? parser.getByte() + 1 : 0;
+    int32_t tableCount = format == render::kBitmap8 ? parser.getByte() + 1 : 0;
     int32_t available = std::max(0, parser.end() - parser.position());
     RowInflater inflater(parser.data() + parser.position(), size_t(available));
     if (tableCount && !inflateColorTable(inflater, tableCount, withAlpha, table))
         return false;
-    level.setup(kBitmap32, width / factor, height / factor, nullptr, false, false);
+    level.setup(render::kBitmap32, width / factor, height / factor, nullptr, false, false);
     level.setHasAlpha(withAlpha);
     if (!level.hasBits())
         return true;
-    int32_t sourceStride = rowBytesOfFormat(format, width);
+    int32_t sourceStride = render::rowBytesOfFormat(format, width);
     std::vector<uint8_t> band(size_t(sourceStride) * size_t(factor));
     std::vector<uint8_t> scratch(factor > 2 ? size_t(factor) * size_t(width) : 0);
     level.lockBits(true);
@@ -50,7 +50,7 @@ bool reducedLossless(StreamParser& parser, int32_t tagCode, SBitmapCore& level, 
         }
         uint8_t* out = bits + int64_t(y) * level.rowBytes();
         if (factor == 2) {
-            downsample2x2(band.data(), sourceStride, format, out, level.rowBytes(), { 0, levelWidth, 0, 1 },
+            render::downsample2x2(band.data(), sourceStride, format, out, level.rowBytes(), { 0, levelWidth, 0, 1 },
                           tableCount ? table : nullptr);
             continue;
         }
@@ -58,12 +58,12 @@ bool reducedLossless(StreamParser& parser, int32_t tagCode, SBitmapCore& level, 
         int32_t rows = factor / 2;
         int32_t columns = levelWidth * rows;
         int32_t scratchStride = columns * 4;
-        downsample2x2(band.data(), sourceStride, format, scratch.data(), scratchStride, { 0, columns, 0, rows },
+        render::downsample2x2(band.data(), sourceStride, format, scratch.data(), scratchStride, { 0, columns, 0, rows },
                       tableCount ? table : nullptr);
         for (rows /= 2; rows >= 1; rows /= 2) {
             columns /= 2;
             uint8_t* target = rows == 1 ? out : scratch.data();
-            downsample2x2(scratch.data(), scratchStride, kBitmap32, target, rows == 1 ? level.rowBytes() : scratchStride,
+            render::downsample2x2(scratch.data(), scratchStride, render::kBitmap32, target, rows == 1 ? level.rowBytes() : scratchStride,
                           { 0, columns, 0, rows }, nullptr);
         }
     }
@@ -71,7 +71,7 @@ bool reducedLossless(StreamParser& parser, int32_t tagCode, SBitmapCore& level, 
     return true;
 }
 
-bool reducedJpeg(StreamParser& parser, int32_t tagCode, SBitmapCore& level, int32_t factor)
+bool reducedJpeg(StreamParser& parser, int32_t tagCode, render::SBitmapCore& level, int32_t factor)
 {
     int32_t tagEnd = parser.end();
     if (tagCode == 35 || tagCode == 90) {
@@ -129,12 +129,12 @@ bool reducedJpeg(StreamParser& parser, int32_t tagCode, SBitmapCore& level, int3
 
 } // namespace
 
-void CharacterBits::buildBits(SBitmapCore& bitmap)
+void CharacterBits::buildBits(render::SBitmapCore& bitmap)
 {
     ensureBits(bitmap, m_player, nullptr, false);
 }
 
-bool CharacterBits::decodeReduced(SBitmapCore& level, SBitmapCore& top, int32_t factor)
+bool CharacterBits::decodeReduced(render::SBitmapCore& level, render::SBitmapCore& top, int32_t factor)
 {
     if (factor != 2 && factor != 4 && factor != 8)
         return false;

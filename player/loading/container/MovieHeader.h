@@ -14,7 +14,7 @@ struct MovieHeader {
     // More bytes than this must have arrived before the header is read.
     static constexpr int32_t kMinimumBytes = 20;
 
-    SRECT frame { 0, 1440, 0, 1440 };
+    render::SRECT frame { 0, 1440, 0, 1440 };
     uint16_t rate = 0;   // 8.8
     uint16_t frameCount = 0;
     int32_t firstTagPosition = 0;

@@ -12,7 +12,7 @@ namespace coreplayer {
 namespace {
 
 // Each filter: its id byte and record; 0 when the list stops.
-int32_t readFilters(FilterEffectList& list, StreamParser& p)
+int32_t readFilters(render::FilterEffectList& list, StreamParser& p)
 {
     if (p.position() >= p.end()) {
         p.setUnderrun();
@@ -25,7 +25,7 @@ int32_t readFilters(FilterEffectList& list, StreamParser& p)
         int32_t id = p.getByte();
         if (p.underrun())
             return 0;
-        if (std::unique_ptr<FilterEffect> effect = readFilterRecord(p, id))
+        if (std::unique_ptr<render::FilterEffect> effect = readFilterRecord(p, id))
             list.append(std::move(effect));
     }
     return p.position();
@@ -33,7 +33,7 @@ int32_t readFilters(FilterEffectList& list, StreamParser& p)
 
 } // namespace
 
-int32_t readFilterList(FilterEffectList& list, StreamParser& parser)
+int32_t readFilterList(render::FilterEffectList& list, StreamParser& parser)
 {
     // A view of the same bytes that ends where the parser's tag ends, so
     // that a record cut by the end underruns there instead of reading on.

@@ -4,9 +4,10 @@
 
 #include <cstdint>
 
+namespace render { class FilterEffectList; }
+
 namespace coreplayer {
 
-class FilterEffectList;
 class StreamParser;
 
 // Appends the filters read at the parser's position. Answers the position
@@ -16,6 +17,6 @@ class StreamParser;
 // answers the position unchanged; a last record that overran answers the
 // position after it, and only the flag tells. Reads never pass the
 // parser's end. Unknown ids count as filters and have no record.
-int32_t readFilterList(FilterEffectList& list, StreamParser& parser);
+int32_t readFilterList(render::FilterEffectList& list, StreamParser& parser);
 
 } // namespace coreplayer

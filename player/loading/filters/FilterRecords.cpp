@@ -29,13 +29,13 @@ double readSignedFixed(StreamParser& p) { return int32_t(p.getDWord()) / 65536.0
 
 float readFloat(StreamParser& p) { return std::bit_cast<float>(p.getDWord()); }
 
-void readBlurs(StreamParser& p, ShadowParams& s)
+void readBlurs(StreamParser& p, render::ShadowParams& s)
 {
     s.blurX = readBlur(p);
     s.blurY = readBlur(p);
 }
 
-void readAngleDistanceStrength(StreamParser& p, ShadowParams& s)
+void readAngleDistanceStrength(StreamParser& p, render::ShadowParams& s)
 {
     s.angle = readSignedFixed(p);
     s.distance = readSignedFixed(p);
@@ -44,7 +44,7 @@ void readAngleDistanceStrength(StreamParser& p, ShadowParams& s)
 
 // inner, knockout, drawObject, then the quality: 5 bits, or fullType and
 // 4 bits. The rest of the byte is ignored.
-void readFlags(StreamParser& p, ShadowParams& s, bool withFullType)
+void readFlags(StreamParser& p, render::ShadowParams& s, bool withFullType)
 {
     p.initBits();
     s.inner = uint8_t(p.getBool());
@@ -61,10 +61,10 @@ void readFlags(StreamParser& p, ShadowParams& s, bool withFullType)
 
 } // namespace
 
-std::unique_ptr<DropShadowEffect> readDropShadowRecord(StreamParser& p)
+std::unique_ptr<render::DropShadowEffect> readDropShadowRecord(StreamParser& p)
 {
-    auto e = std::make_unique<DropShadowEffect>();
-    ShadowParams& s = e->params();
+    auto e = std::make_unique<render::DropShadowEffect>();
+    render::ShadowParams& s = e->params();
     s.secondColor = 0xff000000;
     s.isBevel = 0;
     s.fullType = 0;
@@ -75,10 +75,10 @@ std::unique_ptr<DropShadowEffect> readDropShadowRecord(StreamParser& p)
     return e;
 }
 
-std::unique_ptr<BlurEffect> readBlurRecord(StreamParser& p)
+std::unique_ptr<render::BlurEffect> readBlurRecord(StreamParser& p)
 {
-    auto e = std::make_unique<BlurEffect>();
-    BlurParams& b = e->params();
+    auto e = std::make_unique<render::BlurEffect>();
+    render::BlurParams& b = e->params();
     b.blurX = readBlur(p);
     b.blurY = readBlur(p);
     p.initBits();
@@ -87,10 +87,10 @@ std::unique_ptr<BlurEffect> readBlurRecord(StreamParser& p)
     return e;
 }
 
-std::unique_ptr<GlowEffect> readGlowRecord(StreamParser& p)
+std::unique_ptr<render::GlowEffect> readGlowRecord(StreamParser& p)
 {
-    auto e = std::make_unique<GlowEffect>();
-    ShadowParams& s = e->params();
+    auto e = std::make_unique<render::GlowEffect>();
+    render::ShadowParams& s = e->params();
     s.secondColor = 0xff000000;
     s.angle = 0;
     s.distance = 0;
@@ -103,10 +103,10 @@ std::unique_ptr<GlowEffect> readGlowRecord(StreamParser& p)
     return e;
 }
 
-std::unique_ptr<BevelEffect> readBevelRecord(StreamParser& p)
+std::unique_ptr<render::BevelEffect> readBevelRecord(StreamParser& p)
 {
-    auto e = std::make_unique<BevelEffect>();
-    ShadowParams& s = e->params();
+    auto e = std::make_unique<render::BevelEffect>();
+    render::ShadowParams& s = e->params();
     s.isBevel = 1;
     s.color = readColour(p);
     s.secondColor = readColour(p);
@@ -116,26 +116,26 @@ std::unique_ptr<BevelEffect> readBevelRecord(StreamParser& p)
     return e;
 }
 
-std::unique_ptr<GradientEffect> readGradientRecord(StreamParser& p, bool isBevel)
+std::unique_ptr<render::GradientEffect> readGradientRecord(StreamParser& p, bool isBevel)
 {
-    auto e = std::make_unique<GradientEffect>(isBevel);
-    ShadowParams& s = e->params();
+    auto e = std::make_unique<render::GradientEffect>(isBevel);
+    render::ShadowParams& s = e->params();
     s.color = s.secondColor = 0xff000000;
     s.isBevel = isBevel;
     // All n colours and ratios are read; the first 16 are kept.
-    GradientRecord& g = e->record();
+    render::GradientRecord& g = e->record();
     int32_t n = p.getByte();
     for (int32_t i = 0; i < n; ++i) {
         uint32_t colour = readColour(p);
-        if (i < GradientRecord::kMaxStops)
+        if (i < render::GradientRecord::kMaxStops)
             g.colors[i] = colour;
     }
     for (int32_t i = 0; i < n; ++i) {
         uint8_t ratio = p.getByte();
-        if (i < GradientRecord::kMaxStops)
+        if (i < render::GradientRecord::kMaxStops)
             g.ratios[i] = ratio;
     }
-    g.count = uint8_t(std::min(n, GradientRecord::kMaxStops));
+    g.count = uint8_t(std::min(n, render::GradientRecord::kMaxStops));
     e->buildRamp();
     readBlurs(p, s);
     readAngleDistanceStrength(p, s);
@@ -143,9 +143,9 @@ std::unique_ptr<GradientEffect> readGradientRecord(StreamParser& p, bool isBevel
     return e;
 }
 
-std::unique_ptr<ConvolutionEffect> readConvolutionRecord(StreamParser& p)
+std::unique_ptr<render::ConvolutionEffect> readConvolutionRecord(StreamParser& p)
 {
-    auto e = std::make_unique<ConvolutionEffect>();
+    auto e = std::make_unique<render::ConvolutionEffect>();
     int32_t mx = p.getByte(), my = p.getByte();
     e->divisor = readFloat(p);
     e->bias = readFloat(p);
@@ -160,26 +160,26 @@ std::unique_ptr<ConvolutionEffect> readConvolutionRecord(StreamParser& p)
     return e;
 }
 
-std::unique_ptr<ColorMatrixEffect> readColorMatrixRecord(StreamParser& p)
+std::unique_ptr<render::ColorMatrixEffect> readColorMatrixRecord(StreamParser& p)
 {
-    auto e = std::make_unique<ColorMatrixEffect>();
+    auto e = std::make_unique<render::ColorMatrixEffect>();
     for (float& v : e->matrix)
         v = readFloat(p);
     e->analyse();
     return e;
 }
 
-std::unique_ptr<FilterEffect> readFilterRecord(StreamParser& parser, int32_t filterId)
+std::unique_ptr<render::FilterEffect> readFilterRecord(StreamParser& parser, int32_t filterId)
 {
-    switch (FilterId(filterId)) {
-    case FilterId::DropShadow: return readDropShadowRecord(parser);
-    case FilterId::Blur: return readBlurRecord(parser);
-    case FilterId::Glow: return readGlowRecord(parser);
-    case FilterId::Bevel: return readBevelRecord(parser);
-    case FilterId::GradientGlow: return readGradientRecord(parser, false);
-    case FilterId::Convolution: return readConvolutionRecord(parser);
-    case FilterId::ColorMatrix: return readColorMatrixRecord(parser);
-    case FilterId::GradientBevel: return readGradientRecord(parser, true);
+    switch (render::FilterId(filterId)) {
+    case render::FilterId::DropShadow: return readDropShadowRecord(parser);
+    case render::FilterId::Blur: return readBlurRecord(parser);
+    case render::FilterId::Glow: return readGlowRecord(parser);
+    case render::FilterId::Bevel: return readBevelRecord(parser);
+    case render::FilterId::GradientGlow: return readGradientRecord(parser, false);
+    case render::FilterId::Convolution: return readConvolutionRecord(parser);
+    case render::FilterId::ColorMatrix: return readColorMatrixRecord(parser);
+    case render::FilterId::GradientBevel: return readGradientRecord(parser, true);
     default: return nullptr;
     }
 }

@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace coreplayer {
-
+namespace render {
 class BlurEffect;
 class ColorMatrixEffect;
 class ConvolutionEffect;
@@ -18,18 +17,22 @@ class FilterEffect;
 class GlowEffect;
 class BevelEffect;
 class GradientEffect;
+}
+
+namespace coreplayer {
+
 class StreamParser;
 
-std::unique_ptr<DropShadowEffect> readDropShadowRecord(StreamParser& parser);
-std::unique_ptr<BlurEffect> readBlurRecord(StreamParser& parser);
-std::unique_ptr<GlowEffect> readGlowRecord(StreamParser& parser);
-std::unique_ptr<BevelEffect> readBevelRecord(StreamParser& parser);
+std::unique_ptr<render::DropShadowEffect> readDropShadowRecord(StreamParser& parser);
+std::unique_ptr<render::BlurEffect> readBlurRecord(StreamParser& parser);
+std::unique_ptr<render::GlowEffect> readGlowRecord(StreamParser& parser);
+std::unique_ptr<render::BevelEffect> readBevelRecord(StreamParser& parser);
 // Ids 4 (isBevel false) and 7 (true).
-std::unique_ptr<GradientEffect> readGradientRecord(StreamParser& parser, bool isBevel);
-std::unique_ptr<ConvolutionEffect> readConvolutionRecord(StreamParser& parser);
-std::unique_ptr<ColorMatrixEffect> readColorMatrixRecord(StreamParser& parser);
+std::unique_ptr<render::GradientEffect> readGradientRecord(StreamParser& parser, bool isBevel);
+std::unique_ptr<render::ConvolutionEffect> readConvolutionRecord(StreamParser& parser);
+std::unique_ptr<render::ColorMatrixEffect> readColorMatrixRecord(StreamParser& parser);
 
 // The reader of filterId (0..7); null for any other id.
-std::unique_ptr<FilterEffect> readFilterRecord(StreamParser& parser, int32_t filterId);
+std::unique_ptr<render::FilterEffect> readFilterRecord(StreamParser& parser, int32_t filterId);
 
 } // namespace coreplayer

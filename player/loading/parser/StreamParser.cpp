@@ -8,15 +8,15 @@
 
 namespace coreplayer {
 
-StreamParser::~StreamParser() { RefCountedBuffer::release(m_buffer); }
+StreamParser::~StreamParser() { render::RefCountedBuffer::release(m_buffer); }
 
 const uint8_t* StreamParser::data() const { return m_buffer ? m_buffer->data : nullptr; }
 int32_t StreamParser::length() const { return m_buffer ? m_buffer->length : 0; }
 
-RefCountedBuffer* StreamParser::referenceBuffer() const
+render::RefCountedBuffer* StreamParser::referenceBuffer() const
 {
     if (m_buffer)
-        RefCountedBuffer::addRef(m_buffer);
+        render::RefCountedBuffer::addRef(m_buffer);
     return m_buffer;
 }
 
@@ -31,16 +31,16 @@ bool StreamParser::present(int64_t position, int64_t size) const
     return position + size <= length();
 }
 
-void StreamParser::replaceHolder(RefCountedBuffer* holder)
+void StreamParser::replaceHolder(render::RefCountedBuffer* holder)
 {
-    RefCountedBuffer::release(m_buffer);
+    render::RefCountedBuffer::release(m_buffer);
     m_buffer = holder;
 }
 
 void StreamParser::attach(const uint8_t* data, int32_t start, int32_t end)
 {
     KKgc::GC* collector = m_buffer ? m_buffer->collector : nullptr;
-    replaceHolder(RefCountedBuffer::create(data, end < 0 ? kOpenLength : end, collector));
+    replaceHolder(render::RefCountedBuffer::create(data, end < 0 ? kOpenLength : end, collector));
     m_position = start;
     m_end = end < 0 ? kOpenEnd : end;
     initBits();
@@ -62,7 +62,7 @@ void StreamParser::attachOwned(uint8_t* data, int32_t length)
     replaceHolder(nullptr);
     attach(data, 0, length);
     m_buffer->ownsData = 1;
-    RefCountedBuffer::attachCollector(m_buffer, collector);
+    render::RefCountedBuffer::attachCollector(m_buffer, collector);
 }
 
 uint8_t* StreamParser::detachOwnedData()
@@ -75,9 +75,9 @@ uint8_t* StreamParser::detachOwnedData()
     return data;
 }
 
-void StreamParser::attachCollector(KKgc::GC* collector) { RefCountedBuffer::attachCollector(m_buffer, collector); }
+void StreamParser::attachCollector(KKgc::GC* collector) { render::RefCountedBuffer::attachCollector(m_buffer, collector); }
 
-void StreamParser::share(const StreamParser& other) { RefCountedBuffer::share(m_buffer, other.m_buffer); }
+void StreamParser::share(const StreamParser& other) { render::RefCountedBuffer::share(m_buffer, other.m_buffer); }
 
 int32_t StreamParser::getTag(int32_t available, int32_t* lengthOut)
 {

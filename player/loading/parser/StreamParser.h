@@ -19,15 +19,14 @@ namespace KKgc {
 class GC;
 }
 
+namespace render { struct ColorTransform; struct MATRIX; struct SRECT; }
+
 namespace coreplayer {
 
-struct ColorTransform;
-struct MATRIX;
-struct SRECT;
 
 class StreamParser {
 public:
-    static constexpr int32_t kOpenLength = RefCountedBuffer::kOpenLength;
+    static constexpr int32_t kOpenLength = render::RefCountedBuffer::kOpenLength;
     static constexpr int32_t kOpenEnd = 0x20000000;
 
     StreamParser() = default;
@@ -68,11 +67,11 @@ public:
     uint32_t getBool();
     void rewindBufferedBytes();
 
-    void getRect(SRECT& out);
-    void getMatrix(MATRIX& out);
-    void getMatrixChecked(MATRIX& out);
-    void getColorTransform(ColorTransform& out, bool withAlpha);
-    void getColorTransformChecked(ColorTransform& out, bool withAlpha);
+    void getRect(render::SRECT& out);
+    void getMatrix(render::MATRIX& out);
+    void getMatrixChecked(render::MATRIX& out);
+    void getColorTransform(render::ColorTransform& out, bool withAlpha);
+    void getColorTransformChecked(render::ColorTransform& out, bool withAlpha);
     void readColorRecord(ColorRecord& out, bool withAlpha);
     void readRGBA(SRGB& out, bool withAlpha);
     uint32_t readShapeColor(bool withAlpha);
@@ -102,11 +101,11 @@ public:
     bool underrun() const { return m_underrun != 0; }
     void setUnderrun() { m_underrun = 1; }
     int32_t bitCount() const { return m_bitCount; }
-    const RefCountedBuffer* buffer() const { return m_buffer; }
+    const render::RefCountedBuffer* buffer() const { return m_buffer; }
     // One more reference to the holder (null without one), for a reader of
     // its bytes that may outlive this parser; released with
     // RefCountedBuffer::release.
-    RefCountedBuffer* referenceBuffer() const;
+    render::RefCountedBuffer* referenceBuffer() const;
     // The holder's data and length (null and 0 without a holder).
     const uint8_t* data() const;
     int32_t length() const;
@@ -115,10 +114,10 @@ private:
     bool present(int64_t position, int64_t size) const;
     bool bounded() const;
     void refill();
-    void replaceHolder(RefCountedBuffer* holder);
+    void replaceHolder(render::RefCountedBuffer* holder);
     int32_t scanString(bool bounded, bool* foundNul);
 
-    RefCountedBuffer* m_buffer = nullptr;
+    render::RefCountedBuffer* m_buffer = nullptr;
     int32_t m_position = 0;
     int32_t m_tagStart = 0;
     int32_t m_end = 0;

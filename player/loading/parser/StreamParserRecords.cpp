@@ -75,7 +75,7 @@ void StreamParser::rewindBufferedBytes()
     m_bitCount %= 8;
 }
 
-void StreamParser::getRect(SRECT& out)
+void StreamParser::getRect(render::SRECT& out)
 {
     initBits();
     int n = int(getUBits(5));
@@ -86,11 +86,11 @@ void StreamParser::getRect(SRECT& out)
     rewindBufferedBytes();
 }
 
-void StreamParser::getMatrix(MATRIX& out)
+void StreamParser::getMatrix(render::MATRIX& out)
 {
     initBits();
-    int32_t scaleX = MATRIX::kOne;
-    int32_t scaleY = MATRIX::kOne;
+    int32_t scaleX = render::MATRIX::kOne;
+    int32_t scaleY = render::MATRIX::kOne;
     if (getBool()) {
         int n = int(getUBits(5));
         scaleX = getSBits(n);
@@ -107,19 +107,19 @@ void StreamParser::getMatrix(MATRIX& out)
     out.tx = getSBits(n);
     out.ty = getSBits(n);
     out.fx = { scaleX, skew0, skew1, scaleY };
-    out.type = MATRIX::kFixed;
+    out.type = render::MATRIX::kFixed;
     rewindBufferedBytes();
     if (bounded() && m_position > length())
         m_underrun = 1;
 }
 
-void StreamParser::getMatrixChecked(MATRIX& out)
+void StreamParser::getMatrixChecked(render::MATRIX& out)
 {
     if (!present(m_position, 1)) {
         m_underrun = 1;
         return;
     }
-    MATRIX m;
+    render::MATRIX m;
     getMatrix(m);
     if (m_position > m_end) {
         m_underrun = 1;
@@ -128,12 +128,12 @@ void StreamParser::getMatrixChecked(MATRIX& out)
     out = m;
 }
 
-void StreamParser::getColorTransform(ColorTransform& out, bool withAlpha)
+void StreamParser::getColorTransform(render::ColorTransform& out, bool withAlpha)
 {
     initBits();
     uint32_t flags = getUBits(2);
     int n = int(getUBits(4));
-    ColorTransform::Terms t { 256, 0, 256, 0, 256, 0, 256, 0 };
+    render::ColorTransform::Terms t { 256, 0, 256, 0, 256, 0, 256, 0 };
     if (flags & 1) {
         t.rMul = int16_t(getSBits(n));
         t.gMul = int16_t(getSBits(n));
@@ -153,13 +153,13 @@ void StreamParser::getColorTransform(ColorTransform& out, bool withAlpha)
     rewindBufferedBytes();
 }
 
-void StreamParser::getColorTransformChecked(ColorTransform& out, bool withAlpha)
+void StreamParser::getColorTransformChecked(render::ColorTransform& out, bool withAlpha)
 {
     if (!present(m_position, 1)) {
         m_underrun = 1;
         return;
     }
-    ColorTransform ct;
+    render::ColorTransform ct;
     getColorTransform(ct, withAlpha);
     if ((bounded() && m_position > length()) || m_position > m_end) {
         m_underrun = 1;

@@ -23,14 +23,14 @@ int32_t endEdgesAt(const uint8_t* data, int32_t length)
     return int32_t(offset) + 4;
 }
 
-SPOINT morphPoint(const SPOINT& a, const SPOINT& b, uint32_t r)
+render::SPOINT morphPoint(const render::SPOINT& a, const render::SPOINT& b, uint32_t r)
 {
-    return { morphStep(a.x, b.x, int32_t(r)), morphStep(a.y, b.y, int32_t(r)) };
+    return { render::morphStep(a.x, b.x, int32_t(r)), render::morphStep(a.y, b.y, int32_t(r)) };
 }
 
 } // namespace
 
-MorphShapeReader::MorphShapeReader(ScriptPlayer* movie, const uint8_t* data, int32_t length, const MATRIX& matrix,
+MorphShapeReader::MorphShapeReader(ScriptPlayer* movie, const uint8_t* data, int32_t length, const render::MATRIX& matrix,
     uint32_t ratio)
     : m_start(movie, data, endEdgesAt(data, length) < 0 ? -1 : 4, length, matrix)
     , m_end(movie, data, endEdgesAt(data, length) < 0 ? length : endEdgesAt(data, length), length, matrix)
@@ -56,20 +56,20 @@ int MorphShapeReader::readStyles()
     return failed() ? 0 : 1;
 }
 
-int MorphShapeReader::nextRecord(QuadCurve& curve, QuadCurve* scale9Curve)
+int MorphShapeReader::nextRecord(render::QuadCurve& curve, render::QuadCurve* scale9Curve)
 {
-    QuadCurve startMapped, endMapped;
+    render::QuadCurve startMapped, endMapped;
     const bool mapped = scale9Curve && m_start.scale9;
     int result = m_start.nextRecord(curve, mapped ? &startMapped : nullptr);
     if (result != 0)
         return failed() ? ShapeParser::kEndRecord : result;
-    QuadCurve end;
+    render::QuadCurve end;
     int other = m_end.nextRecord(end, mapped ? &endMapped : nullptr);
     if (other != 0 && other != ShapeParser::kEndRecord)
         other = m_end.nextRecord(end, mapped ? &endMapped : nullptr);
     if (other != 0 || m_end.failed())
         return ShapeParser::kEndRecord;
-    auto interpolate = [this](QuadCurve& start, const QuadCurve& finish) {
+    auto interpolate = [this](render::QuadCurve& start, const render::QuadCurve& finish) {
         start.anchor1 = morphPoint(start.anchor1, finish.anchor1, m_ratio);
         start.control = morphPoint(start.control, finish.control, m_ratio);
         start.anchor2 = morphPoint(start.anchor2, finish.anchor2, m_ratio);

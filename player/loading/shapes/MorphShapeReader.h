@@ -13,7 +13,7 @@ class MorphShapeReader {
 public:
     // 'length' bytes of body at 'data'. An end-edges offset with its top bit
     // set or past the body marks the content aborted and fails the reader.
-    MorphShapeReader(ScriptPlayer* movie, const uint8_t* data, int32_t length, const MATRIX& matrix, uint32_t ratio);
+    MorphShapeReader(ScriptPlayer* movie, const uint8_t* data, int32_t length, const render::MATRIX& matrix, uint32_t ratio);
 
     // The start parser, to configure before readStyles (its ratio is set).
     ShapeParser& styles() { return m_start; }
@@ -23,7 +23,7 @@ public:
     // on any failure of either parser), else the start shape's style change.
     // With a scale-nine mapper on the styles, 'scale9Curve' (when given)
     // receives the interpolation of the two mapped edges.
-    int nextRecord(QuadCurve& curve, QuadCurve* scale9Curve = nullptr);
+    int nextRecord(render::QuadCurve& curve, render::QuadCurve* scale9Curve = nullptr);
     bool failed() const { return m_start.failed() || m_end.failed(); }
 
 private:

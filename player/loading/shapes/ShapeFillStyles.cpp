@@ -22,22 +22,22 @@ constexpr uint8_t kBitmapBit = 0x40;
 constexpr uint8_t kRadialType = 0x12;
 constexpr uint8_t kFocalType = 0x13;
 
-void setOpaqueRed(RColor& source) { RColor::setupSolid(source, nullptr, 255, 0, 0, 255); }
+void setOpaqueRed(render::RColor& source) { render::RColor::setupSolid(source, nullptr, 255, 0, 0, 255); }
 
 // Type, modes and focal point of a gradient whose stops are read.
-void finishGradient(RColor& source, uint8_t type, uint8_t header, const GradientRecord& stops, const MATRIX& matrix,
-    int32_t focal, bool stopsSeeThrough, const ColorTransform& transform, bool seeThroughTransform)
+void finishGradient(render::RColor& source, uint8_t type, uint8_t header, const render::GradientRecord& stops, const render::MATRIX& matrix,
+    int32_t focal, bool stopsSeeThrough, const render::ColorTransform& transform, bool seeThroughTransform)
 {
     uint8_t modes = uint8_t(header >> 4);
-    bool spreads = (modes & GradientData::kSpreadMask) != 0;
+    bool spreads = (modes & render::GradientData::kSpreadMask) != 0;
     bool focalType = type == kFocalType || (type == kRadialType && spreads);
-    setupGradient(source, &transform, type != kRadialType && type != kFocalType, modes, focalType ? focal : 0, matrix,
+    render::setupGradient(source, &transform, type != kRadialType && type != kFocalType, modes, focalType ? focal : 0, matrix,
         stops);
     // The ramp needs a stop: a header of 0 stops keeps setupGradient's one
     // (transparent black).
-    auto* data = static_cast<GradientData*>(source.kindData);
+    auto* data = static_cast<render::GradientData*>(source.kindData);
     if (focalType)
-        data->type = GradientData::kFocal;
+        data->type = render::GradientData::kFocal;
     if (stopsSeeThrough || seeThroughTransform)
         source.seeThrough = 1;
     source.color = { 0, 0, 255, 255 };
@@ -45,16 +45,16 @@ void finishGradient(RColor& source, uint8_t type, uint8_t header, const Gradient
 
 } // namespace
 
-bool ShapeParser::reducesAlpha(const ColorTransform& t)
+bool ShapeParser::reducesAlpha(const render::ColorTransform& t)
 {
-    return t.kind != ColorTransform::kIdentity && (t.terms.aMul < 256 || t.terms.aAdd < 0);
+    return t.kind != render::ColorTransform::kIdentity && (t.terms.aMul < 256 || t.terms.aAdd < 0);
 }
 
 void ShapeParser::readColor(ColorRecord& out, bool& transparent)
 {
     uint32_t argb = m_parser.readShapeColor(colorsHaveAlpha);
-    if (colorTransform.kind != ColorTransform::kIdentity)
-        argb = ColorTransform::applyToColor(colorTransform, argb);
+    if (colorTransform.kind != render::ColorTransform::kIdentity)
+        argb = render::ColorTransform::applyToColor(colorTransform, argb);
     out.alpha = uint16_t(argb >> 24);
     out.red = uint16_t((argb >> 16) & 0xff);
     out.green = uint16_t((argb >> 8) & 0xff);
@@ -64,7 +64,7 @@ void ShapeParser::readColor(ColorRecord& out, bool& transparent)
 
 uint32_t ShapeParser::readPackedColor() { return m_parser.readShapeColor(colorsHaveAlpha); }
 
-void ShapeParser::readFillStyle(RColor& source)
+void ShapeParser::readFillStyle(render::RColor& source)
 {
     uint8_t type = m_parser.getByte();
     if (type & kGradientBit) {
@@ -75,7 +75,7 @@ void ShapeParser::readFillStyle(RColor& source)
         ColorRecord c;
         bool transparent;
         readColor(c, transparent);
-        RColor::setupSolid(source, nullptr, c.red, c.green, c.blue, c.alpha);
+        render::RColor::setupSolid(source, nullptr, c.red, c.green, c.blue, c.alpha);
     } else {
         m_error = true;
     }
@@ -83,7 +83,7 @@ void ShapeParser::readFillStyle(RColor& source)
         m_error = true;
 }
 
-void ShapeParser::readMorphFillStyle(RColor& source)
+void ShapeParser::readMorphFillStyle(render::RColor& source)
 {
     uint8_t type = m_parser.getByte();
     if (type & kGradientBit)
@@ -94,32 +94,32 @@ void ShapeParser::readMorphFillStyle(RColor& source)
         readMorphSolid(source);
 }
 
-void ShapeParser::readMorphSolid(RColor& source)
+void ShapeParser::readMorphSolid(render::RColor& source)
 {
     uint32_t start = m_parser.readShapeColor(true);
     uint32_t end = m_parser.readShapeColor(true);
-    uint32_t argb = interpolateColor(start, end, int32_t(std::min<uint32_t>(morphRatio, 0x10000)));
-    if (colorTransform.kind != ColorTransform::kIdentity)
-        argb = ColorTransform::applyToColor(colorTransform, argb);
-    RColor::setupSolid(source, nullptr, int32_t((argb >> 16) & 0xff), int32_t((argb >> 8) & 0xff),
+    uint32_t argb = render::interpolateColor(start, end, int32_t(std::min<uint32_t>(morphRatio, 0x10000)));
+    if (colorTransform.kind != render::ColorTransform::kIdentity)
+        argb = render::ColorTransform::applyToColor(colorTransform, argb);
+    render::RColor::setupSolid(source, nullptr, int32_t((argb >> 16) & 0xff), int32_t((argb >> 8) & 0xff),
         int32_t(argb & 0xff), int32_t(argb >> 24));
 }
 
-void ShapeParser::readGradient(RColor& source, uint8_t type, bool morph)
+void ShapeParser::readGradient(render::RColor& source, uint8_t type, bool morph)
 {
     bool floatForm = m_movie && m_movie->player() && versions::usesFloatMatrices(m_movie->player()->contentVersion());
-    MATRIX matrix;
+    render::MATRIX matrix;
     m_parser.getMatrix(matrix);
     if (morph) {
-        MATRIX end;
+        render::MATRIX end;
         m_parser.getMatrix(end);
-        MATRIX start = matrix;
-        MATRIX::interpolate(start, end, int32_t(morphRatio), matrix, floatForm);
+        render::MATRIX start = matrix;
+        render::MATRIX::interpolate(start, end, int32_t(morphRatio), matrix, floatForm);
     }
     if (failed())
         return;
     uint8_t header = m_parser.getByte();
-    GradientRecord stops;
+    render::GradientRecord stops;
     stops.count = uint8_t(header & 0x0f);
     bool seeThrough = false;
     for (int32_t i = 0; i < stops.count; ++i) {
@@ -129,8 +129,8 @@ void ShapeParser::readGradient(RColor& source, uint8_t type, bool morph)
             int32_t endRatio = m_parser.getByte();
             uint32_t endColour = m_parser.readShapeColor(true);
             seeThrough |= (colour >> 24) != 255 || (endColour >> 24) != 255;
-            ratio = morphStep(ratio, endRatio, int32_t(morphRatio)) & 0xff;
-            colour = morphRatio >= 0x10000 ? endColour : morphRatio == 0 ? colour : interpolateColor(colour, endColour, int32_t(morphRatio));
+            ratio = render::morphStep(ratio, endRatio, int32_t(morphRatio)) & 0xff;
+            colour = morphRatio >= 0x10000 ? endColour : morphRatio == 0 ? colour : render::interpolateColor(colour, endColour, int32_t(morphRatio));
         } else {
             seeThrough |= (colour >> 24) != 255;
         }
@@ -141,25 +141,25 @@ void ShapeParser::readGradient(RColor& source, uint8_t type, bool morph)
     if (type == kFocalType) {
         focal = int16_t(m_parser.getWord());
         if (morph)
-            focal = int16_t(morphStep(focal, int16_t(m_parser.getWord()), int32_t(morphRatio)));
+            focal = int16_t(render::morphStep(focal, int16_t(m_parser.getWord()), int32_t(morphRatio)));
     }
     if (failed())
         return;
     finishGradient(source, type, header, stops, matrix, focal, seeThrough, colorTransform, reducesAlpha(colorTransform));
 }
 
-void ShapeParser::readBitmap(RColor& source, uint8_t type, bool morph)
+void ShapeParser::readBitmap(render::RColor& source, uint8_t type, bool morph)
 {
     uint16_t id = m_parser.getWord();
-    MATRIX matrix;
+    render::MATRIX matrix;
     m_parser.getMatrix(matrix);
     if (morph) {
-        MATRIX end;
+        render::MATRIX end;
         m_parser.getMatrix(end);
         CorePlayer* player = m_movie ? m_movie->player() : nullptr;
         if (player && versions::usesFloatMatrices(player->contentVersion())) {
-            MATRIX start = matrix;
-            MATRIX::interpolate(start, end, int32_t(morphRatio), matrix, true);
+            render::MATRIX start = matrix;
+            render::MATRIX::interpolate(start, end, int32_t(morphRatio), matrix, true);
         }
     }
     if (failed())
@@ -171,14 +171,14 @@ void ShapeParser::readBitmap(RColor& source, uint8_t type, bool morph)
     CorePlayer* player = m_movie->player();
     SCharacter::BitmapData& bits = c->bitmap();
     if (!bits.core && c->data)
-        bits.core = new SBitmapCore(nullptr, nullptr, c->data, c->dataLength);
+        bits.core = new render::SBitmapCore(nullptr, nullptr, c->data, c->dataLength);
     if (!bits.core)
         return;
-    bool smoothed = !(type & BitmapFillData::kNotSmoothed) || forceSmoothing;
+    bool smoothed = !(type & render::BitmapFillData::kNotSmoothed) || forceSmoothing;
     if (player)
         ensureBits(*bits.core, *player, nullptr, false);
-    setupBitmap(source, &colorTransform, bits.core, matrix, (type & BitmapFillData::kClipped) != 0, smoothed);
-    if (source.kind != ColorKind::Bitmap)
+    render::setupBitmap(source, &colorTransform, bits.core, matrix, (type & render::BitmapFillData::kClipped) != 0, smoothed);
+    if (source.kind != render::ColorKind::Bitmap)
         setOpaqueRed(source);
     else
         source.color = { 0, 0, 255, 255 };

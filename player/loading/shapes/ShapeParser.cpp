@@ -13,7 +13,7 @@
 
 namespace coreplayer {
 
-ShapeParser::ShapeParser(ScriptPlayer* movie, const uint8_t* data, int32_t start, int32_t end, const MATRIX& matrix)
+ShapeParser::ShapeParser(ScriptPlayer* movie, const uint8_t* data, int32_t start, int32_t end, const render::MATRIX& matrix)
     : m_movie(movie)
     , m_matrix(matrix)
     , m_fills(m_inlineFills)
@@ -23,7 +23,7 @@ ShapeParser::ShapeParser(ScriptPlayer* movie, const uint8_t* data, int32_t start
     m_parser.setEnd(end < 0 ? StreamParser::kOpenEnd : end);
     m_inlineFills[0] = nullptr;
     m_inlineLines[0] = {};
-    MATRIX::transformPoint(m_matrix, m_pen, m_devicePen);
+    render::MATRIX::transformPoint(m_matrix, m_pen, m_devicePen);
     if (start < 0 || (end >= 0 && start > end)) {
         m_error = true;
         if (movie && movie->player())
@@ -37,8 +37,8 @@ ShapeParser::~ShapeParser()
         std::free(m_fills);
     if (m_lines != m_inlineLines)
         std::free(m_lines);
-    for (RColor* c = m_ownColors; c;) {
-        RColor* next = c->next;
+    for (render::RColor* c = m_ownColors; c;) {
+        render::RColor* next = c->next;
         delete c;
         c = next;
     }
@@ -46,9 +46,9 @@ ShapeParser::~ShapeParser()
 
 int32_t ShapeParser::version() const { return m_movie ? m_movie->version() : 0; }
 
-RColor* ShapeParser::newColor(int32_t number)
+render::RColor* ShapeParser::newColor(int32_t number)
 {
-    auto* c = new RColor();
+    auto* c = new render::RColor();
     c->context = rasterContext;
     c->next = *colorList;
     *colorList = c;
@@ -105,7 +105,7 @@ int32_t ShapeParser::readFillArray(bool morph, int32_t endEdges)
             m_error = true;
             return -1;
         }
-        RColor* c = newColor(m_styleBase + i);
+        render::RColor* c = newColor(m_styleBase + i);
         m_fills[i] = c;
         m_fillCount = i;
         if (morph)
@@ -144,13 +144,13 @@ int32_t ShapeParser::readLineStyles(bool morph, int32_t endEdges)
         ShapeLineStyle& style = m_lines[i];
         style = {};
         style.miterLimit = kDefaultMiter;
-        RColor* c = newColor(m_styleBase + m_fillCount + i);
+        render::RColor* c = newColor(m_styleBase + m_fillCount + i);
         style.color = c;
         m_lineCount = i;
         int32_t width = m_parser.getWord();
         if (morph) {
             int32_t endWidth = m_parser.getWord();
-            width = int32_t(uint16_t(morphStep(width, endWidth, int32_t(morphRatio))));
+            width = int32_t(uint16_t(render::morphStep(width, endWidth, int32_t(morphRatio))));
         }
         uint16_t flags = 0;
         if (extendedLines) {
@@ -161,8 +161,8 @@ int32_t ShapeParser::readLineStyles(bool morph, int32_t endEdges)
         style.flags = flags;
         style.width = uint16_t(convertWidth(width, flags, morph ? 16 : 20));
         if (morph && (flags & (kLineNoHScale | kLineNoVScale))) {
-            SPOINT probe;
-            MATRIX::deltaTransformPoint(m_matrix, { 100, 100 }, probe);
+            render::SPOINT probe;
+            render::MATRIX::deltaTransformPoint(m_matrix, { 100, 100 }, probe);
             if (probe.x == 0 || probe.y == 0)
                 style.width = 0;
         }
@@ -177,7 +177,7 @@ int32_t ShapeParser::readLineStyles(bool morph, int32_t endEdges)
             ColorRecord colour;
             bool transparent = false;
             readColor(colour, transparent);
-            RColor::setupSolid(*c, nullptr, colour.red, colour.green, colour.blue, colour.alpha);
+            render::RColor::setupSolid(*c, nullptr, colour.red, colour.green, colour.blue, colour.alpha);
         }
         if (failed())
             return -1;
@@ -192,9 +192,9 @@ int32_t ShapeParser::convertWidth(int32_t w, uint16_t flags, int32_t divisor)
         return scale9->mapLength(w);
     uint16_t noScale = flags & (kLineNoHScale | kLineNoVScale);
     if (!noScale)
-        return MATRIX::transformLength(m_matrix, w);
-    SPOINT v;
-    MATRIX::deltaTransformPoint(m_matrix, { w, w }, v);
+        return render::MATRIX::transformLength(m_matrix, w);
+    render::SPOINT v;
+    render::MATRIX::deltaTransformPoint(m_matrix, { w, w }, v);
     if (noScale == kLineNoHScale)
         return std::max(v.y, 1);
     if (noScale == kLineNoVScale)
@@ -203,14 +203,14 @@ int32_t ShapeParser::convertWidth(int32_t w, uint16_t flags, int32_t divisor)
     return product < divisor ? 1 : product / divisor;
 }
 
-void ShapeParser::mapPen(SPOINT& device, SPOINT* scale9Point)
+void ShapeParser::mapPen(render::SPOINT& device, render::SPOINT* scale9Point)
 {
-    MATRIX::transformPoint(m_matrix, m_pen, device);
+    render::MATRIX::transformPoint(m_matrix, m_pen, device);
     if (scale9 && scale9Point)
         scale9->mapPoint(m_pen, *scale9Point);
 }
 
-int ShapeParser::nextRecord(QuadCurve& curve, QuadCurve* scale9Curve)
+int ShapeParser::nextRecord(render::QuadCurve& curve, render::QuadCurve* scale9Curve)
 {
     if (failed())
         return kEndRecord;
@@ -227,7 +227,7 @@ int ShapeParser::nextRecord(QuadCurve& curve, QuadCurve* scale9Curve)
         curve.isLine = straight;
         if (scale9Curve)
             scale9Curve->isLine = straight;
-        SPOINT scale9Control;
+        render::SPOINT scale9Control;
         if (straight) {
             if (m_parser.getUBits(1)) {
                 m_pen.x += m_parser.getSBits(n);

@@ -20,22 +20,22 @@
 
 #include <cstdint>
 
+namespace render { class RColor; class RasterContext; }
+
 namespace coreplayer {
 
-class RColor;
-class RasterContext;
 class ScriptPlayer;
 
 // Maps points and lengths through a node's scale-nine grid.
 class Scale9Mapper {
 public:
     virtual ~Scale9Mapper() = default;
-    virtual void mapPoint(const SPOINT& twips, SPOINT& out) const = 0;
+    virtual void mapPoint(const render::SPOINT& twips, render::SPOINT& out) const = 0;
     virtual int32_t mapLength(int32_t twips) const = 0;
 };
 
 struct ShapeLineStyle {
-    RColor* color = nullptr;
+    render::RColor* color = nullptr;
     uint16_t width = 0;          // device units
     uint16_t miterLimit = 0;     // 8.8
     uint16_t flags = 0;          // extended flags, 0 for plain styles
@@ -58,7 +58,7 @@ public:
     // 'end' negative: no limit. A start below 0 or past end marks the
     // movie's content aborted. 'movie' may be null (no dictionary, newest
     // rules).
-    ShapeParser(ScriptPlayer* movie, const uint8_t* data, int32_t start, int32_t end, const MATRIX& matrix);
+    ShapeParser(ScriptPlayer* movie, const uint8_t* data, int32_t start, int32_t end, const render::MATRIX& matrix);
     ~ShapeParser();
     ShapeParser(const ShapeParser&) = delete;
     ShapeParser& operator=(const ShapeParser&) = delete;
@@ -72,23 +72,23 @@ public:
     void readIndexWidths();
     // 0 an edge ('curve' filled; 'scale9Curve' too when given and a mapper
     // is set), 128 the end, else the style change's flag bits.
-    int nextRecord(QuadCurve& curve, QuadCurve* scale9Curve = nullptr);
+    int nextRecord(render::QuadCurve& curve, render::QuadCurve* scale9Curve = nullptr);
 
-    void readFillStyle(RColor& source);
-    void readMorphFillStyle(RColor& source);
+    void readFillStyle(render::RColor& source);
+    void readMorphFillStyle(render::RColor& source);
 
     // Inverse fill matrix, transparency and the span cache of one source;
     // 'extra' is applied before the shape matrix (mode 0) or after it (1).
-    void setupColor(RColor& source, bool buildCache, const MATRIX* extra = nullptr, int mode = 0);
+    void setupColor(render::RColor& source, bool buildCache, const render::MATRIX* extra = nullptr, int mode = 0);
 
     bool failed() const { return m_error || m_parser.underrun(); }
     void fail() { m_error = true; }
 
-    RColor* fillStyle(int32_t index) const { return m_fills[index]; }
+    render::RColor* fillStyle(int32_t index) const { return m_fills[index]; }
     const ShapeLineStyle& lineStyle(int32_t index) const { return m_lines[index]; }
     // Table edits of the edge builder (mask fills, edges without strokes);
     // the sources stay on the colour list.
-    void setFillStyle(int32_t index, RColor* source) { m_fills[index] = source; }
+    void setFillStyle(int32_t index, render::RColor* source) { m_fills[index] = source; }
     void clearLineColor(int32_t index) { m_lines[index].color = nullptr; }
     int32_t fillCount() const { return m_fillCount; }
     int32_t lineCount() const { return m_lineCount; }
@@ -96,12 +96,12 @@ public:
     bool fillTableInline() const { return m_fills == m_inlineFills; }
     bool lineTableInline() const { return m_lines == m_inlineLines; }
     StreamParser& stream() { return m_parser; }
-    const SPOINT& pen() const { return m_pen; }
+    const render::SPOINT& pen() const { return m_pen; }
 
     // Configuration, set between construction and readStyles.
-    ColorTransform colorTransform;
+    render::ColorTransform colorTransform;
     uint32_t morphRatio = 0;           // 16.16: 0 start, 65536 end
-    RasterContext* rasterContext = nullptr;
+    render::RasterContext* rasterContext = nullptr;
     int32_t displayAntialias = 0;      // the display list's sub-sample size; 0: none (4 is used)
     bool colorsHaveAlpha = false;
     bool forceSmoothing = false;
@@ -113,7 +113,7 @@ public:
     const Scale9Mapper* scale9 = nullptr;
     // Where new colour sources are linked (the parser's own list until the
     // caller points it at a node's list, which then owns them).
-    RColor** colorList = &m_ownColors;
+    render::RColor** colorList = &m_ownColors;
     // Carried for the caller: DefineShape4's fill-rule bit.
     bool fillRuleFlag = false;
 
@@ -124,42 +124,42 @@ public:
     uint32_t fillIndexBits() const { return m_fillBits; }
     uint32_t lineIndexBits() const { return m_lineBits; }
     ScriptPlayer* movie() const { return m_movie; }
-    const MATRIX& matrix() const { return m_matrix; }
+    const render::MATRIX& matrix() const { return m_matrix; }
 
 private:
-    RColor* newColor(int32_t number);
+    render::RColor* newColor(int32_t number);
     void readColor(ColorRecord& out, bool& transparent);
-    void readGradient(RColor& source, uint8_t type, bool morph);
-    void readBitmap(RColor& source, uint8_t type, bool morph);
-    void readMorphSolid(RColor& source);
+    void readGradient(render::RColor& source, uint8_t type, bool morph);
+    void readBitmap(render::RColor& source, uint8_t type, bool morph);
+    void readMorphSolid(render::RColor& source);
     uint32_t readPackedColor();
     int32_t convertWidth(int32_t twips, uint16_t flags, int32_t divisor);
     // The count, or -1 with the error set.
     int32_t readFillArray(bool morph, int32_t endEdges);
     int32_t readLineStyles(bool morph, int32_t endEdges);
     void validateIndices();
-    void mapPen(SPOINT& device, SPOINT* scale9Point);
+    void mapPen(render::SPOINT& device, render::SPOINT* scale9Point);
     // An alpha multiplier below 256 or a negative alpha add term.
-    static bool reducesAlpha(const ColorTransform& transform);
+    static bool reducesAlpha(const render::ColorTransform& transform);
     int32_t antialias() const { return displayAntialias > 0 ? displayAntialias : 4; }
     int32_t version() const;
 
     StreamParser m_parser;
     ScriptPlayer* m_movie;
-    RColor* m_ownColors = nullptr;
-    MATRIX m_matrix;
+    render::RColor* m_ownColors = nullptr;
+    render::MATRIX m_matrix;
     int32_t m_styleBase = 0;
     int32_t m_lineCount = 0;
     int32_t m_fillCount = 0;
-    RColor** m_fills;
+    render::RColor** m_fills;
     ShapeLineStyle* m_lines;
     uint32_t m_fillBits = 0;
     uint32_t m_lineBits = 0;
     bool m_error = false;
-    SPOINT m_pen;
-    SPOINT m_devicePen;
-    SPOINT m_scale9Pen { kPenUnset, kPenUnset };
-    RColor* m_inlineFills[kInlineFills];
+    render::SPOINT m_pen;
+    render::SPOINT m_devicePen;
+    render::SPOINT m_scale9Pen { kPenUnset, kPenUnset };
+    render::RColor* m_inlineFills[kInlineFills];
     ShapeLineStyle m_inlineLines[kInlineLines];
 };
 

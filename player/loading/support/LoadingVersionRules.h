@@ -19,4 +19,4 @@ inline bool loadsOnlyIntoCurrentDomain(int32_t contentVersion) { return contentV
 // value must be a String.
 inline bool checksLoaderContextParameters(int32_t contentVersion) { return contentVersion > 10; }
 
-} // namespace coreplayer::versions
+} // namespace render::versions

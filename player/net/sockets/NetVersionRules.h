@@ -14,4 +14,4 @@ inline bool sendsOutputProgress(int32_t contentVersion) { return contentVersion 
 // A new group specifier asks for groupspec version 2 (older content for 1).
 inline bool groupsAskForVersion2(int32_t classVersion) { return classVersion > 17; }
 
-} // namespace coreplayer::versions
+} // namespace render::versions

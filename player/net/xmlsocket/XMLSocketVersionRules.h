@@ -9,4 +9,4 @@ namespace coreplayer::versions {
 // An XML socket passes its messages on without decoding them.
 inline bool passesUndecodedXML(int32_t contentVersion) { return contentVersion <= 5; }
 
-} // namespace coreplayer::versions
+} // namespace render::versions

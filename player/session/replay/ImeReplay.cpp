@@ -61,7 +61,7 @@ std::string answer(PlayerOxmCore* core, View& view, ImeBridge& bridge, const Ime
         bridge.confirmComposition(utf16(e.text), e.flag);
         return "";
     case ImeInputEvent::Kind::Bounds: {
-        SRECT r;
+        render::SRECT r;
         const bool found = bridge.getTextBounds(e.start, e.end, r);
         return yes(found) + (found ? " " + n(r.xmin) + "," + n(r.ymin) + " " + n(r.xmax) + "," + n(r.ymax) : "");
     }

@@ -118,18 +118,18 @@ void ShaderJobManager::runBand(ShaderJobObject& job, int32_t index)
     const int32_t end = int32_t(int64_t(index + 1) * height / m_workerCount);
     if (first >= end)
         return;
-    CompiledShader& compiled = *job.compiled();
-    PixelShaderInterpreter* in = PixelShaderInterpreter::createInstances(nullptr, compiled.program(), compiled.records(),
+    render::CompiledShader& compiled = *job.compiled();
+    render::PixelShaderInterpreter* in = render::PixelShaderInterpreter::createInstances(nullptr, compiled.program(), compiled.records(),
                                                                          compiled.descriptors, false);
     const bool bitmap = job.targetKind() == ShaderJobObject::TargetKind::Bitmap;
     const int32_t channels = bitmap ? 4 : compiled.outputChannels();
     const int32_t pixelBytes = bitmap ? 4 : 4 * channels;
     uint8_t* rows = job.buffer() + int64_t(first) * job.rowStride();
-    ShaderImageDesc& out = in->descriptor(0);
+    render::ShaderImageDesc& out = in->descriptor(0);
     out = { int16_t(width), int16_t(height),
-            ShaderImageDesc::makeFormat(bitmap ? kShaderPixels8 : kShaderPixelsFloat, channels, job.rowStride()), rows };
-    ShaderImageSlot s0 = in->slot(0);
-    s0.flags() &= ~uint32_t(kSlotStreamed);
+            render::ShaderImageDesc::makeFormat(bitmap ? render::kShaderPixels8 : render::kShaderPixelsFloat, channels, job.rowStride()), rows };
+    render::ShaderImageSlot s0 = in->slot(0);
+    s0.flags() &= ~uint32_t(render::kSlotStreamed);
     s0.dxPerPixel() = 1;
     s0.dyPerPixel() = 0;
     s0.dxPerRow() = 0;
@@ -146,7 +146,7 @@ void ShaderJobManager::runBand(ShaderJobObject& job, int32_t index)
     in->setRowCounter(nullptr);
     if (width & 3)
         in->runSpan(width & 3, end - first, width & 3);
-    PixelShaderInterpreter::destroyInstances(in);
+    render::PixelShaderInterpreter::destroyInstances(in);
 }
 
 ShaderJobObject* ShaderJobManager::takeHead()

@@ -116,7 +116,7 @@ void ShaderJobObject::prepare()
         BitmapDataImpl* bitmap = BitmapDataObject::cast(target)->bitmap();
         if (bitmap)
             bitmap->resolvePendingImage();
-        LockablePixelStore* store = bitmap ? bitmap->store() : nullptr;
+        render::LockablePixelStore* store = bitmap ? bitmap->store() : nullptr;
         if (!store || store->getRowBytes() == 0)
             top->throwArgumentError(kInvalidParameter);
         m_jobWidth = store->width();
@@ -174,13 +174,13 @@ void ShaderJobObject::deliver(bool dispatch)
         if (m_kind == TargetKind::Bitmap) {
             BitmapDataObject* bitmapObject = BitmapDataObject::cast(target);
             BitmapDataImpl* bitmap = bitmapObject ? bitmapObject->bitmap() : nullptr;
-            LockablePixelStore* store = bitmap ? bitmap->store() : nullptr;
+            render::LockablePixelStore* store = bitmap ? bitmap->store() : nullptr;
             if (!store || store->getRowBytes() == 0)
                 return;
             bitmap->setUpdatesLocked(true);
             if (store->lock(nullptr, 0)) {
                 int32_t stride = 0;
-                uint8_t* row = pixelAddress(*store, storeBounds(*store), &stride);
+                uint8_t* row = render::pixelAddress(*store, render::storeBounds(*store), &stride);
                 const size_t bytes = size_t(std::min(m_rowStride, std::abs(stride)));
                 for (int32_t y = 0; row && y < m_jobHeight && y < store->height(); ++y, row += stride)
                     std::memcpy(row, m_buffer + size_t(y) * size_t(m_rowStride), bytes);

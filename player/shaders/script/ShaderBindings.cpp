@@ -13,11 +13,11 @@ namespace coreplayer {
 namespace {
 } // namespace
 
-CompiledShader* shaderFilterProgram(qorex::Toplevel* top, ShaderObject* shader)
+render::CompiledShader* shaderFilterProgram(qorex::Toplevel* top, ShaderObject* shader)
 {
     if (!shader || !shader->data())
         top->throwArgumentError(kNoByteCode);
-    CompiledShader* program = compileShaderData(shader->data(), 1, shader->precision());
+    render::CompiledShader* program = compileShaderData(shader->data(), 1, shader->precision());
     if (!program)
         top->throwArgumentError(kInvalidParameter);
     return program;

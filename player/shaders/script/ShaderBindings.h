@@ -8,14 +8,15 @@ namespace qorex {
 class Toplevel;
 }
 
+namespace render { class CompiledShader; }
+
 namespace coreplayer {
 
-class CompiledShader;
 class ShaderObject;
 
 // The shader filter's program (one reference): ArgumentError 2171 without a
 // shader or without byte code, 2004 when no program comes back (always, in
 // this system).
-CompiledShader* shaderFilterProgram(qorex::Toplevel* top, ShaderObject* shader);
+render::CompiledShader* shaderFilterProgram(qorex::Toplevel* top, ShaderObject* shader);
 
 } // namespace coreplayer

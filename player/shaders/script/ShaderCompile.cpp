@@ -8,7 +8,7 @@ namespace {
 std::atomic<ShaderCompileHook> g_hook { nullptr };
 }
 
-CompiledShader* compileShaderData(ShaderDataObject* data, int32_t forJob, int32_t precision)
+render::CompiledShader* compileShaderData(ShaderDataObject* data, int32_t forJob, int32_t precision)
 {
     ShaderCompileHook hook = g_hook.load(std::memory_order_acquire);
     return hook && data ? hook(data, forJob, precision) : nullptr;

@@ -5,18 +5,19 @@
 
 #include <cstdint>
 
+namespace render { class CompiledShader; }
+
 namespace coreplayer {
 
-class CompiledShader;
 class ShaderDataObject;
 
 // One reference for the caller, or null. 'forJob' is 1 for shader jobs and
 // filters, 0 for blend shaders; 'precision' is the Shader's.
-CompiledShader* compileShaderData(ShaderDataObject* data, int32_t forJob, int32_t precision);
+render::CompiledShader* compileShaderData(ShaderDataObject* data, int32_t forJob, int32_t precision);
 
 // Test seam: a hook that answers in place of the compile step (null
 // restores it).
-using ShaderCompileHook = CompiledShader* (*)(ShaderDataObject* data, int32_t forJob, int32_t precision);
+using ShaderCompileHook = render::CompiledShader* (*)(ShaderDataObject* data, int32_t forJob, int32_t precision);
 void setShaderCompileHook(ShaderCompileHook hook);
 
 } // namespace coreplayer

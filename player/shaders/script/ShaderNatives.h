@@ -22,10 +22,11 @@ namespace qorex {
 class String;
 }
 
+namespace render { class CompiledShader; }
+
 namespace coreplayer {
 
 class BitmapDataObject;
-class CompiledShader;
 class ShaderDataObject;
 
 // A Shader is what a ShaderFilter runs (FilterShader), what a display
@@ -57,9 +58,9 @@ public:
     // FilterShader: byte code is present once data is set; the filter's
     // program comes from the compile step (none in this system).
     bool hasByteCode() override { return m_data.get() != nullptr; }
-    ShaderProgramData* compileForFilter() override;
+    render::ShaderProgramData* compileForFilter() override;
     // The blend instances of the compile step's program (none in this system).
-    std::unique_ptr<BlendShaderInstance> compileForBlend() override;
+    std::unique_ptr<render::BlendShaderInstance> compileForBlend() override;
     // A counted fill over the instances of the compile step's program (none
     // in this system).
     DrawingShader* compileForFill() override;
@@ -131,7 +132,7 @@ public:
 
     // ---- The manager's side ----
     enum class TargetKind : uint8_t { None, Bitmap, Bytes, Numbers };
-    CompiledShader* compiled() const { return m_compiled; }
+    render::CompiledShader* compiled() const { return m_compiled; }
     TargetKind targetKind() const { return m_kind; }
     int32_t jobWidth() const { return m_jobWidth; }
     int32_t jobHeight() const { return m_jobHeight; }
@@ -158,7 +159,7 @@ private:
     KKgc::RCPtr<qorex::OxmObject> m_typedTarget;    // taken at start
     int32_t m_width = 0;
     int32_t m_height = 0;
-    CompiledShader* m_compiled = nullptr;
+    render::CompiledShader* m_compiled = nullptr;
     ShaderJobObject* m_next = nullptr;
     TargetKind m_kind = TargetKind::None;
     std::atomic<uint8_t> m_cancelled { 0 };

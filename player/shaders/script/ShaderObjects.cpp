@@ -46,18 +46,18 @@ bool ShaderObject::gcTrace(KKgc::GC* gc, size_t cursor)
 
 void ShaderObject::setData(ShaderDataObject* data) { m_data.set(gc(), this, data); }
 
-ShaderProgramData* ShaderObject::compileForFilter()
+render::ShaderProgramData* ShaderObject::compileForFilter()
 {
-    CompiledShader* compiled = compileShaderData(m_data.get(), 1, m_precision);
-    return compiled ? new FilterShaderProgram(compiled) : nullptr;
+    render::CompiledShader* compiled = compileShaderData(m_data.get(), 1, m_precision);
+    return compiled ? new render::FilterShaderProgram(compiled) : nullptr;
 }
 
-std::unique_ptr<BlendShaderInstance> ShaderObject::compileForBlend()
+std::unique_ptr<render::BlendShaderInstance> ShaderObject::compileForBlend()
 {
-    CompiledShader* compiled = compileShaderData(m_data.get(), 0, m_precision);
+    render::CompiledShader* compiled = compileShaderData(m_data.get(), 0, m_precision);
     if (!compiled)
         return nullptr;
-    return BlendShaderProgram::create(compiled);
+    return render::BlendShaderProgram::create(compiled);
 }
 
 namespace {
@@ -66,17 +66,17 @@ namespace {
 // counted by the lists that hold it (on the player thread).
 class ShaderFillProgram final : public DrawingShader {
 public:
-    explicit ShaderFillProgram(CompiledShader* compiled) : m_fill(ShaderFillInstance::create(compiled)) { }
+    explicit ShaderFillProgram(render::CompiledShader* compiled) : m_fill(render::ShaderFillInstance::create(compiled)) { }
     void retain() override { ++m_count; }
     void release() override
     {
         if (--m_count == 0)
             delete this;
     }
-    PixelShaderInstance* fillInstance() override { return m_fill.get(); }
+    render::PixelShaderInstance* fillInstance() override { return m_fill.get(); }
 
 private:
-    std::unique_ptr<ShaderFillInstance> m_fill;
+    std::unique_ptr<render::ShaderFillInstance> m_fill;
     int32_t m_count = 1;
 };
 
@@ -84,7 +84,7 @@ private:
 
 DrawingShader* ShaderObject::compileForFill()
 {
-    CompiledShader* compiled = compileShaderData(m_data.get(), 0, m_precision);
+    render::CompiledShader* compiled = compileShaderData(m_data.get(), 0, m_precision);
     return compiled ? new ShaderFillProgram(compiled) : nullptr;
 }
 

@@ -343,8 +343,8 @@ bool CameraInstance::drawDisplays(const uint8_t* frame)
         NodeVideoTarget target(*node);
         if (!target.isVideoCharacter())
             continue;
-        m_displayDecoder->updateDisplay(target, w, h, false, false, kBitmap32);
-        SBitmapCore& bitmap = target.bitmap();
+        m_displayDecoder->updateDisplay(target, w, h, false, false, render::kBitmap32);
+        render::SBitmapCore& bitmap = target.bitmap();
         if (!bitmap.hasBits() || bitmap.width() != w || bitmap.height() != h)
             continue;
         bitmap.lockBits(true);
@@ -355,7 +355,7 @@ bool CameraInstance::drawDisplays(const uint8_t* frame)
             first = node;
         } else {
             NodeVideoTarget source(*first);
-            SBitmapCore& from = source.bitmap();
+            render::SBitmapCore& from = source.bitmap();
             from.lockBits(false);
             for (int32_t y = 0; y < h; ++y)
                 std::memcpy(bits + size_t(y) * bitmap.rowBytes(), from.getBits() + size_t(y) * from.rowBytes(),

@@ -10,10 +10,10 @@
 
 namespace coreplayer {
 
-SBitmapCore& NodeVideoTarget::bitmap()
+render::SBitmapCore& NodeVideoTarget::bitmap()
 {
     if (!m_node.aux().bitmapCore)
-        m_node.setBitmapCore(new SBitmapCore());
+        m_node.setBitmapCore(new render::SBitmapCore());
     return *m_node.aux().bitmapCore;
 }
 
@@ -25,8 +25,8 @@ bool NodeVideoTarget::isVideoCharacter() const
 
 bool NodeVideoTarget::rotatedOrSkewed() const
 {
-    const MATRIX& m = m_node.matrix();
-    return MATRIX::getB(m) != 0 || MATRIX::getC(m) != 0;
+    const render::MATRIX& m = m_node.matrix();
+    return render::MATRIX::getB(m) != 0 || render::MATRIX::getC(m) != 0;
 }
 
 int64_t NodeVideoTarget::stageArea() const

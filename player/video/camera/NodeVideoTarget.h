@@ -13,7 +13,7 @@ class NodeVideoTarget final : public VideoNode {
 public:
     explicit NodeVideoTarget(SObject& node) : m_node(node) { }
 
-    SBitmapCore& bitmap() override;
+    render::SBitmapCore& bitmap() override;
     bool isVideoCharacter() const override;
     SoftwareVideoPlane* stageVideoPlane() override { return nullptr; }
     bool rotatedOrSkewed() const override;

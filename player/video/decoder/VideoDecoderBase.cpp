@@ -52,19 +52,19 @@ void multiply(const float left[9], const float right[9], float out[9])
     memcpy(out, result, sizeof result);
 }
 
-YuvMatrixKind kindOf(int32_t type)
+render::YuvMatrixKind kindOf(int32_t type)
 {
     switch (type) {
-    case 1: return YuvMatrixKind::Bt709;
-    case 2: return YuvMatrixKind::Smpte240M;
-    case 3: return YuvMatrixKind::Fcc;
-    default: return YuvMatrixKind::Bt601;
+    case 1: return render::YuvMatrixKind::Bt709;
+    case 2: return render::YuvMatrixKind::Smpte240M;
+    case 3: return render::YuvMatrixKind::Fcc;
+    default: return render::YuvMatrixKind::Bt601;
     }
 }
 
-YuvConversion conversionOf(const VideoYuvPlanes& frame, const YuvTable& table)
+render::YuvConversion conversionOf(const VideoYuvPlanes& frame, const render::YuvTable& table)
 {
-    YuvConversion c {};
+    render::YuvConversion c {};
     for (int i = 0; i < 4; ++i) {
         c.planes[i] = frame.planes[i];
         c.strides[i] = frame.strides[i];
@@ -106,24 +106,24 @@ void videoColourMatrix(int32_t type, bool fullRange, float out[9])
     memcpy(out, m, sizeof m);
 }
 
-void yuvaRowsToRgbStrided(uint8_t* destination, int32_t stride, const VideoYuvPlanes& frame, const YuvTable& table,
+void yuvaRowsToRgbStrided(uint8_t* destination, int32_t stride, const VideoYuvPlanes& frame, const render::YuvTable& table,
                           int32_t firstRow, int32_t endRow)
 {
     uint8_t* first = firstRowOf(destination, stride, frame.width, frame.height);
-    YuvConversion c = conversionOf(frame, table);
-    yuvaRowsToRgb(first, stride, frame.width, c, std::max(firstRow, 0), std::min(endRow, frame.height));
+    render::YuvConversion c = conversionOf(frame, table);
+    render::yuvaRowsToRgb(first, stride, frame.width, c, std::max(firstRow, 0), std::min(endRow, frame.height));
 }
 
-int32_t convertVideoFrame(uint8_t* destination, int32_t stride, const VideoYuvPlanes& frame, const YuvTable& table,
+int32_t convertVideoFrame(uint8_t* destination, int32_t stride, const VideoYuvPlanes& frame, const render::YuvTable& table,
                           platform::BackgroundThreadManager* workers)
 {
     uint8_t* first = firstRowOf(destination, stride, frame.width, frame.height);
-    YuvConversion c = conversionOf(frame, table);
-    platform::BackgroundThread* taken[kMaxVideoWorkers];
+    render::YuvConversion c = conversionOf(frame, table);
+    platform::BackgroundThread* taken[render::kMaxVideoWorkers];
     int32_t n = 0;
     if (frame.height >= VideoDecoderBase::kParallelRows)
-        n = acquireVideoWorkers(workers, kMaxVideoWorkers, taken);
-    convertYuvBands(first, stride, c, 0, frame.height, taken, n, frame.height / (n + 1));
+        n = render::acquireVideoWorkers(workers, render::kMaxVideoWorkers, taken);
+    render::convertYuvBands(first, stride, c, 0, frame.height, taken, n, frame.height / (n + 1));
     return n;
 }
 
@@ -228,7 +228,7 @@ VideoColourMatrix VideoDecoderBase::planeColour() const
     return out;
 }
 
-const YuvTable& VideoDecoderBase::conversionTable()
+const render::YuvTable& VideoDecoderBase::conversionTable()
 {
     m_converter.update(kindOf(m_matrixType), m_fullRange);
     return m_converter.table();
@@ -259,7 +259,7 @@ bool VideoDecoderBase::mayDecodeReduced(int32_t width, int32_t height, VideoNode
 void VideoDecoderBase::updateDisplay(VideoNode& node, int32_t width, int32_t height, bool useMatrix, bool external,
                                      int32_t format)
 {
-    SBitmapCore& bitmap = node.bitmap();
+    render::SBitmapCore& bitmap = node.bitmap();
     // A size the player refuses for any bitmap is never allocated: a stream's
     // 32766 x 32766 frame would ask for 4 GiB.
     if (width >= kMaxFrameSide || height >= kMaxFrameSide || width < 0 || height < 0
@@ -270,16 +270,16 @@ void VideoDecoderBase::updateDisplay(VideoNode& node, int32_t width, int32_t hei
     // No GPU display context exists on this platform: the software way.
     int32_t wanted = (!useMatrix || ((node.rotatedOrSkewed() || external) && !node.stageVideoPlane()))
         ? format
-        : kBitmapExternal;
+        : render::kBitmapExternal;
     bool empty = int64_t(width) * height == 0;
     bool rebuild = bitmap.width() != width || bitmap.height() != height || bitmap.format() != wanted
-        || (wanted != kBitmapExternal && !empty && !bitmap.hasBits())
-        || (wanted == kBitmapExternal && bitmap.externalSource() != this);
+        || (wanted != render::kBitmapExternal && !empty && !bitmap.hasBits())
+        || (wanted == render::kBitmapExternal && bitmap.externalSource() != this);
     if (rebuild) {
         node.freeCache();
         bitmap.freeBits(true);
         bitmap.setup(wanted, width, height, nullptr, false, false);
-        if (wanted == kBitmapExternal)
+        if (wanted == render::kBitmapExternal)
             bitmap.setExternalSource(this);
         bitmap.setSizedForVideo(true);
     }
@@ -294,12 +294,12 @@ void VideoDecoderBase::present(VideoNode& node)
     const VideoYuvPlanes* frame = decodedPlanes();
     int32_t w = frame ? frame->width : 0;
     int32_t h = frame ? frame->height : 0;
-    updateDisplay(node, w, h, false, false, kBitmap32);
+    updateDisplay(node, w, h, false, false, render::kBitmap32);
     if (w <= 0 || h <= 0)
         return;
-    SBitmapCore& bitmap = node.bitmap();
+    render::SBitmapCore& bitmap = node.bitmap();
     bool converted = false;
-    if (bitmap.format() == kBitmap32 && bitmap.width() == w && bitmap.height() == h && bitmap.hasBits()) {
+    if (bitmap.format() == render::kBitmap32 && bitmap.width() == w && bitmap.height() == h && bitmap.hasBits()) {
         bitmap.lockBits(true);
         if (uint8_t* bits = bitmap.getBits()) {
             convertVideoFrame(bits, bitmap.rowBytes(), *frame, conversionTable(), m_player.globals().backgroundThreads());
@@ -310,7 +310,7 @@ void VideoDecoderBase::present(VideoNode& node)
     }
     if (!converted) {
         node.markChanged();
-        updateDisplay(node, 0, 0, false, false, kBitmap32);
+        updateDisplay(node, 0, 0, false, false, render::kBitmap32);
     }
     node.freeCache();
     m_needsRedraw = false;
@@ -321,8 +321,8 @@ void VideoDecoderBase::presentDecoded(VideoNode& node)
     SoftwareVideoPlane* plane = node.stageVideoPlane();
     if (!plane)
         return;
-    SBitmapCore& bitmap = node.bitmap();
-    updateDisplay(node, bitmap.width(), bitmap.height(), true, false, kBitmap32);
+    render::SBitmapCore& bitmap = node.bitmap();
+    updateDisplay(node, bitmap.width(), bitmap.height(), true, false, render::kBitmap32);
     const VideoYuvPlanes* frame = decodedPlanes();
     if (!frame || frame->width <= 0 || frame->height <= 0)
         return;

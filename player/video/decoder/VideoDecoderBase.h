@@ -22,10 +22,11 @@
 
 namespace platform { class BackgroundThreadManager; }
 
+namespace render { class SBitmapCore; }
+
 namespace coreplayer {
 
 class CorePlayer;
-class SBitmapCore;
 class SoftwareVideoPlane;
 
 // The planes of a decoded frame: Y, U, V (half width and height), alpha.
@@ -41,7 +42,7 @@ struct VideoYuvPlanes {
 class VideoNode {
 public:
     virtual ~VideoNode() = default;
-    virtual SBitmapCore& bitmap() = 0;
+    virtual render::SBitmapCore& bitmap() = 0;
     // The node shows a video character (kind 10).
     virtual bool isVideoCharacter() const = 0;
     // The node's StageVideo plane when it has a stage-video entry, else null.
@@ -67,7 +68,7 @@ struct VideoColourMatrix {
     int32_t typeAndRange;
 };
 
-class VideoDecoderBase : public ExternalFrameSource {
+class VideoDecoderBase : public render::ExternalFrameSource {
 public:
     enum class GateState : int32_t { Counted = 0, Decoded = 1, Uncounted = 2, Rearmed = 3 };
     static constexpr int32_t kCopyCacheEntries = 16;
@@ -145,7 +146,7 @@ protected:
 
 private:
     void runGateRequest(int32_t request);
-    const YuvTable& conversionTable();
+    const render::YuvTable& conversionTable();
 
     struct CopyEntry {
         std::unique_ptr<uint8_t[]> buffer;
@@ -168,18 +169,18 @@ private:
     bool m_needsRedraw = true;
     bool m_renderStatePending = true;
     bool m_mayDownscale = true;
-    YuvConverter m_converter { YuvMatrixKind::Bt601, false };
+    render::YuvConverter m_converter { render::YuvMatrixKind::Bt601, false };
 };
 
 // Rows [firstRow, endRow) of 'frame' into 32-bit pixels at 'destination':
 // a non-positive stride writes the rows bottom-up (row 0 is the last).
-void yuvaRowsToRgbStrided(uint8_t* destination, int32_t stride, const VideoYuvPlanes& frame, const YuvTable& table,
+void yuvaRowsToRgbStrided(uint8_t* destination, int32_t stride, const VideoYuvPlanes& frame, const render::YuvTable& table,
                           int32_t firstRow, int32_t endRow);
 
 // The whole frame: from kParallelRows rows on, height / (n + 1) rows to each
 // of up to 15 idle workers of 'workers' (null: none) and the rest on the
 // calling thread, which waits for all of them. Answers the worker count.
-int32_t convertVideoFrame(uint8_t* destination, int32_t stride, const VideoYuvPlanes& frame, const YuvTable& table,
+int32_t convertVideoFrame(uint8_t* destination, int32_t stride, const VideoYuvPlanes& frame, const render::YuvTable& table,
                           platform::BackgroundThreadManager* workers);
 
 // The colour matrix of a type and range, as setColourMatrix stores it.

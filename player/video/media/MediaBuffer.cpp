@@ -8,13 +8,13 @@
 
 namespace coreplayer {
 
-MediaBuffer::MediaBuffer(std::unique_ptr<LockablePixelStore> picture) : m_picture(std::move(picture)) { }
+MediaBuffer::MediaBuffer(std::unique_ptr<render::LockablePixelStore> picture) : m_picture(std::move(picture)) { }
 
 MediaBuffer::~MediaBuffer() = default;
 
 bool MediaBuffer::loadDataBuffer()
 {
-    std::unique_ptr<LockablePixelStore> picture;
+    std::unique_ptr<render::LockablePixelStore> picture;
     {
         std::lock_guard hold(m_lock);
         if (m_loaded)
@@ -25,13 +25,13 @@ bool MediaBuffer::loadDataBuffer()
     }
     // Encoded outside the lock: reads of the size meanwhile answer 0.
     std::vector<uint8_t> data;
-    const bool png = picture->format() == kStoreArgb;
+    const bool png = picture->format() == render::kStoreArgb;
     bool encoded = false;
     if (picture->width() > 0 && picture->height() > 0) {
         if (png) {
-            encoded = encodeStorePng(*picture, false, data);
+            encoded = render::encodeStorePng(*picture, false, data);
         } else {
-            SRECT whole {0, picture->width(), 0, picture->height()};
+            render::SRECT whole {0, picture->width(), 0, picture->height()};
             encoded = encodeJpeg(*picture, whole, kJpegQuality, data);
         }
     }
@@ -66,7 +66,7 @@ uint32_t MediaBuffer::availableSize() const
     return uint32_t(m_data.size());
 }
 
-void MediaBufferSource::setImage(std::unique_ptr<LockablePixelStore> picture)
+void MediaBufferSource::setImage(std::unique_ptr<render::LockablePixelStore> picture)
 {
     m_buffer = std::make_shared<MediaBuffer>(std::move(picture));
 }

@@ -12,16 +12,17 @@
 #include <mutex>
 #include <vector>
 
+namespace render { class LockablePixelStore; }
+
 namespace coreplayer {
 
-class LockablePixelStore;
 
 class MediaBuffer {
 public:
     static constexpr int32_t kJpegQuality = 90;
 
     // 'picture' is a 32-bit store (kStoreArgb: with alpha, PNG; otherwise JPEG).
-    explicit MediaBuffer(std::unique_ptr<LockablePixelStore> picture);
+    explicit MediaBuffer(std::unique_ptr<render::LockablePixelStore> picture);
     ~MediaBuffer();
     MediaBuffer(const MediaBuffer&) = delete;
     MediaBuffer& operator=(const MediaBuffer&) = delete;
@@ -38,7 +39,7 @@ public:
 
 private:
     mutable std::mutex m_lock;
-    std::unique_ptr<LockablePixelStore> m_picture;
+    std::unique_ptr<render::LockablePixelStore> m_picture;
     std::vector<uint8_t> m_data;
     bool m_loaded = false;
     bool m_png = false;
@@ -59,7 +60,7 @@ public:
     virtual bool loadDataBuffer() { return m_buffer && m_buffer->loadDataBuffer(); }
 
     // Replaces the buffer by one of the new picture.
-    void setImage(std::unique_ptr<LockablePixelStore> picture);
+    void setImage(std::unique_ptr<render::LockablePixelStore> picture);
     const std::shared_ptr<MediaBuffer>& buffer() const { return m_buffer; }
 
 private:

@@ -158,7 +158,7 @@ void MediaManagerOperation::postImage(std::unique_ptr<MediaBufferSource> source)
     postMessage(new OperationMessage(Step::Image, 0, std::move(source)));
 }
 
-void MediaManagerOperation::addBitmapData(LockablePixelStore& pixels)
+void MediaManagerOperation::addBitmapData(render::LockablePixelStore& pixels)
 {
     if (!pixels.lock(nullptr, 0)) {
         // Nothing to save and nothing to report: the operation ends.
@@ -199,7 +199,7 @@ void MediaManagerOperation::writeAlbum()
     std::unique_ptr<std::vector<uint8_t>> pixels = std::move(m_pixels);
     if (!pixels || m_memoryWarning)
         return;
-    CpuPixelStore store(m_player.globals().pixelStoreLock(), m_width, m_height, kStoreArgbOpaque);
+    render::CpuPixelStore store(m_player.globals().pixelStoreLock(), m_width, m_height, render::kStoreArgbOpaque);
     std::vector<uint8_t> jpeg;
     bool encoded = false;
     if (store.isValid() && store.lock(nullptr, 1)) {
@@ -207,7 +207,7 @@ void MediaManagerOperation::writeAlbum()
             std::memcpy(store.getPixels() + size_t(y) * size_t(store.getRowBytes()), pixels->data() + size_t(y) * size_t(m_width) * 4,
                         size_t(m_width) * 4);
         store.unlock(true);
-        encoded = encodeJpeg(store, SRECT {0, m_width, 0, m_height}, MediaManager::kJpegQuality, jpeg);
+        encoded = encodeJpeg(store, render::SRECT {0, m_width, 0, m_height}, MediaManager::kJpegQuality, jpeg);
     }
     if (!encoded) {
         postSaveResult(kInvalidBitmap);
@@ -240,7 +240,7 @@ void MediaManagerOperation::browseForImage()
     postMessage(new OperationMessage(Step::PickerAnswer));
 }
 
-void MediaManagerOperation::browseForImageWithOptions(double width, double height, const SRECT& origin)
+void MediaManagerOperation::browseForImageWithOptions(double width, double height, const render::SRECT& origin)
 {
     if (browseFlag().load()) {
         postBrowseResult(kBrowseBusy);
@@ -283,7 +283,7 @@ void MediaManagerOperation::pickerAnswered()
         postBrowseResult(0);
         return;
     }
-    std::unique_ptr<LockablePixelStore> picture = decodePictureFile(m_player, pick.path);
+    std::unique_ptr<render::LockablePixelStore> picture = decodePictureFile(m_player, pick.path);
     if (!picture) {
         // A picked file that is no readable picture.
         postBrowseResult(kFileIOError);

@@ -34,11 +34,12 @@ namespace KKgc {
 template<class Object> class ObjectHold;
 }
 
+namespace render { class LockablePixelStore; }
+
 namespace coreplayer {
 
 class CorePlayer;
 class EventDispatcherObject;
-class LockablePixelStore;
 class MediaBufferSource;
 class MediaManager;
 
@@ -60,10 +61,10 @@ public:
     void setBrowseCallback(BrowseCallback callback) { m_browse = std::move(callback); }
     void setImageCallback(ImageCallback callback) { m_image = std::move(callback); }
 
-    void addBitmapData(LockablePixelStore& pixels);
+    void addBitmapData(render::LockablePixelStore& pixels);
     void browseForImage();
     // 'origin' in pixels (xmin, xmax, ymin, ymax).
-    void browseForImageWithOptions(double width, double height, const SRECT& origin);
+    void browseForImageWithOptions(double width, double height, const render::SRECT& origin);
 
     // A save waits for its album write.
     bool savePending() const { return m_pixels != nullptr; }

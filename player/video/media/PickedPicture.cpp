@@ -19,12 +19,12 @@ namespace coreplayer {
 namespace {
 
 // The pixels of a decoded 32-bit bitmap copied into a new store.
-std::unique_ptr<LockablePixelStore> storeOfBitmap(base::SpinLock& storeLock, SBitmapCore& bitmap)
+std::unique_ptr<render::LockablePixelStore> storeOfBitmap(base::SpinLock& storeLock, render::SBitmapCore& bitmap)
 {
     const int32_t width = bitmap.width(), height = bitmap.height();
-    if (width <= 0 || height <= 0 || bitmap.format() != kBitmap32)
+    if (width <= 0 || height <= 0 || bitmap.format() != render::kBitmap32)
         return nullptr;
-    auto store = std::make_unique<CpuPixelStore>(storeLock, width, height, bitmap.hasAlpha() ? kStoreArgb : kStoreArgbOpaque);
+    auto store = std::make_unique<render::CpuPixelStore>(storeLock, width, height, bitmap.hasAlpha() ? render::kStoreArgb : render::kStoreArgbOpaque);
     if (!store->isValid() || !store->lock(nullptr, 1))
         return nullptr;
     bitmap.lockBits(false);
@@ -43,11 +43,11 @@ std::unique_ptr<LockablePixelStore> storeOfBitmap(base::SpinLock& storeLock, SBi
 
 } // namespace
 
-std::unique_ptr<LockablePixelStore> pictureOfFrame(base::SpinLock& storeLock, const platform::CameraPixelBuffer& frame)
+std::unique_ptr<render::LockablePixelStore> pictureOfFrame(base::SpinLock& storeLock, const platform::CameraPixelBuffer& frame)
 {
     if (frame.width <= 0 || frame.height <= 0)
         return nullptr;
-    auto store = std::make_unique<CpuPixelStore>(storeLock, frame.width, frame.height, kStoreArgbOpaque);
+    auto store = std::make_unique<render::CpuPixelStore>(storeLock, frame.width, frame.height, render::kStoreArgbOpaque);
     if (!store->isValid() || !store->lock(nullptr, 1))
         return nullptr;
     // BGRA bytes are the store's ARGB words; alpha is made opaque.
@@ -61,12 +61,12 @@ std::unique_ptr<LockablePixelStore> pictureOfFrame(base::SpinLock& storeLock, co
     return store;
 }
 
-std::unique_ptr<LockablePixelStore> decodePicture(CorePlayer& player, const std::vector<uint8_t>& bytes)
+std::unique_ptr<render::LockablePixelStore> decodePicture(CorePlayer& player, const std::vector<uint8_t>& bytes)
 {
     if (bytes.empty() || bytes.size() > 0x7fffffffu)
         return nullptr;
     const auto length = int32_t(bytes.size());
-    SBitmapCore bitmap;
+    render::SBitmapCore bitmap;
     bool decoded = false;
     switch (sniffImageKind(bytes.data(), length)) {
     case ImageKind::Png: {
@@ -89,7 +89,7 @@ std::unique_ptr<LockablePixelStore> decodePicture(CorePlayer& player, const std:
     return storeOfBitmap(player.globals().pixelStoreLock(), bitmap);
 }
 
-std::unique_ptr<LockablePixelStore> decodePictureFile(CorePlayer& player, const std::string& path)
+std::unique_ptr<render::LockablePixelStore> decodePictureFile(CorePlayer& player, const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)

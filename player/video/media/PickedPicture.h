@@ -13,16 +13,17 @@
 
 namespace base { class SpinLock; }
 
+namespace render { class LockablePixelStore; }
+
 namespace coreplayer {
 
 class CorePlayer;
-class LockablePixelStore;
 
 // Null for an empty frame.
-std::unique_ptr<LockablePixelStore> pictureOfFrame(base::SpinLock& storeLock, const platform::CameraPixelBuffer& frame);
+std::unique_ptr<render::LockablePixelStore> pictureOfFrame(base::SpinLock& storeLock, const platform::CameraPixelBuffer& frame);
 // Null when the bytes are no picture the decoders read.
-std::unique_ptr<LockablePixelStore> decodePicture(CorePlayer& player, const std::vector<uint8_t>& bytes);
+std::unique_ptr<render::LockablePixelStore> decodePicture(CorePlayer& player, const std::vector<uint8_t>& bytes);
 // The file's bytes, decoded; null when it cannot be read or decoded.
-std::unique_ptr<LockablePixelStore> decodePictureFile(CorePlayer& player, const std::string& path);
+std::unique_ptr<render::LockablePixelStore> decodePictureFile(CorePlayer& player, const std::string& path);
 
 } // namespace coreplayer

@@ -113,7 +113,7 @@ void PlatformCameraUI::pickerFinished(const std::string&)
     switch (outcome.kind) {
     case Kind::Picture:
     case Kind::PictureFile: {
-        std::unique_ptr<LockablePixelStore> picture = outcome.kind == Kind::Picture
+        std::unique_ptr<render::LockablePixelStore> picture = outcome.kind == Kind::Picture
             ? pictureOfFrame(m_player.globals().pixelStoreLock(), *outcome.frame)
             : decodePictureFile(m_player, outcome.path);
         std::unique_ptr<MediaBufferSource> source;

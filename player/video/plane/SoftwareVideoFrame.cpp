@@ -28,8 +28,8 @@ void SoftwareVideoFrame::resize(int32_t width, int32_t height)
     m_converted = false;
     if (m_width == 0 && m_height == 0)
         return;
-    auto bitmap = std::make_unique<SBitmapCore>();
-    if (!bitmap->setup(kBitmap32, m_width, m_height, nullptr, false, false))
+    auto bitmap = std::make_unique<render::SBitmapCore>();
+    if (!bitmap->setup(render::kBitmap32, m_width, m_height, nullptr, false, false))
         return;
     bitmap->lockBits(true);
     m_bitmap = std::move(bitmap);
@@ -52,13 +52,13 @@ bool SoftwareVideoFrame::convertRows(int32_t first, int32_t count, platform::Bac
     if (!bits || !m_needsConversion || !m_source.planes[0] || count == 0)
         return false;
     int32_t rowBytes = m_bitmap->rowBytes();
-    YuvMatrixKind kind = m_plane.matrixKind();
+    render::YuvMatrixKind kind = m_plane.matrixKind();
     bool fullRange = !m_plane.videoRange();
     if (!m_converter)
-        m_converter = std::make_unique<YuvConverter>(kind, fullRange);
+        m_converter = std::make_unique<render::YuvConverter>(kind, fullRange);
     else
         m_converter->update(kind, fullRange);
-    YuvConversion conversion {};
+    render::YuvConversion conversion {};
     for (int i = 0; i < 4; ++i) {
         conversion.planes[i] = m_source.planes[i];
         conversion.strides[i] = m_source.strides[i];
@@ -67,15 +67,15 @@ bool SoftwareVideoFrame::convertRows(int32_t first, int32_t count, platform::Bac
     conversion.height = m_height;
     conversion.withAlpha = m_source.withAlpha && m_source.planes[3];
     conversion.table = &m_converter->table();
-    platform::BackgroundThread* taken[kMaxVideoWorkers];
-    int32_t n = count >= kMinBandedRows ? acquireVideoWorkers(workers, maxWorkers, taken) : 0;
-    convertYuvBands(bits, rowBytes, conversion, first, first + count, taken, n, count / (n + 1));
+    platform::BackgroundThread* taken[render::kMaxVideoWorkers];
+    int32_t n = count >= kMinBandedRows ? render::acquireVideoWorkers(workers, maxWorkers, taken) : 0;
+    render::convertYuvBands(bits, rowBytes, conversion, first, first + count, taken, n, count / (n + 1));
     m_bandWorkers = n;
     m_converted = true;
     return true;
 }
 
-uint8_t* SoftwareVideoFrame::lockForWriting(const SRECT& pixels, int32_t& stride)
+uint8_t* SoftwareVideoFrame::lockForWriting(const render::SRECT& pixels, int32_t& stride)
 {
     std::lock_guard<std::mutex> hold(m_plane.mutex());
     m_needsConversion = false;
@@ -134,7 +134,7 @@ void SoftwareVideoFrame::markBorder(bool hardwarePlanesDisabled)
     m_format = 0;
 }
 
-SBitmapCore* SoftwareVideoFrame::takeBitmap()
+render::SBitmapCore* SoftwareVideoFrame::takeBitmap()
 {
     std::lock_guard<std::mutex> hold(m_plane.mutex());
     if (m_converted && m_bitmap) {

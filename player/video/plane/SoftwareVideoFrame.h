@@ -13,9 +13,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace render { class SBitmapCore; }
+
 namespace coreplayer {
 
-class SBitmapCore;
 class SoftwareVideoPlane;
 
 // The planes of one decoded frame: Y, U, V (half width and height) and an
@@ -50,10 +51,10 @@ public:
     // 'workers' (null, or a pool with workers off: the calling thread does
     // all). False when there are no pixels or no pending data.
     bool convertRows(int32_t first, int32_t count, platform::BackgroundThreadManager* workers,
-                     int32_t maxWorkers = kMaxVideoWorkers);
+                     int32_t maxWorkers = render::kMaxVideoWorkers);
     // The address of the rectangle's top-left pixel and the row stride;
     // written pixels need no conversion. Null without a bitmap.
-    uint8_t* lockForWriting(const SRECT& pixels, int32_t& stride);
+    uint8_t* lockForWriting(const render::SRECT& pixels, int32_t& stride);
     void clearPending() { m_needsConversion = false; }
     // Every row from 'source': 4 bytes a pixel, or 3 (expanded, opaque).
     void copyRows(const uint8_t* source, int32_t stride, bool source24);
@@ -62,7 +63,7 @@ public:
     void markBorder(bool hardwarePlanesDisabled);
     // The bitmap for the compositor; after a conversion its smaller levels
     // are dropped first.
-    SBitmapCore* takeBitmap();
+    render::SBitmapCore* takeBitmap();
 
     int32_t width() const { return m_width; }
     int32_t height() const { return m_height; }
@@ -71,11 +72,11 @@ public:
     bool converted() const { return m_converted; }
     bool borderMarked() const { return m_borderMarked; }
     // The matrix of the last conversion (null before the first).
-    const YuvConverter* converter() const { return m_converter.get(); }
+    const render::YuvConverter* converter() const { return m_converter.get(); }
     // The workers that took a band of the last conversion (0: the calling
     // thread converted every row).
     int32_t bandWorkers() const { return m_bandWorkers; }
-    SBitmapCore* bitmap() const { return m_bitmap.get(); }
+    render::SBitmapCore* bitmap() const { return m_bitmap.get(); }
 
 private:
     SoftwareVideoPlane& m_plane;
@@ -83,12 +84,12 @@ private:
     int32_t m_height = 0;
     int32_t m_format = 0;
     int32_t m_bandWorkers = 0;
-    std::unique_ptr<YuvConverter> m_converter;
+    std::unique_ptr<render::YuvConverter> m_converter;
     YuvFrameData m_source;
     bool m_needsConversion = false;
     bool m_borderMarked = false;
     bool m_converted = false;
-    std::unique_ptr<SBitmapCore> m_bitmap;
+    std::unique_ptr<render::SBitmapCore> m_bitmap;
 };
 
 } // namespace coreplayer

@@ -29,7 +29,7 @@ void SoftwareVideoPlane::setColour(float coefficient, bool videoRange)
     m_videoRange = videoRange;
 }
 
-void SoftwareVideoPlane::setRegions(const SRECT* sources, const SRECT* destinations, int32_t count)
+void SoftwareVideoPlane::setRegions(const render::SRECT* sources, const render::SRECT* destinations, int32_t count)
 {
     m_regionCount = std::clamp(count, 0, kMaxRegions);
     for (int32_t i = 0; i < m_regionCount; ++i)
@@ -97,7 +97,7 @@ bool SoftwareVideoPlane::selectFrame(SoftwareVideoFrame* frame)
     return false;
 }
 
-SBitmapCore* SoftwareVideoPlane::currentBitmap()
+render::SBitmapCore* SoftwareVideoPlane::currentBitmap()
 {
     {
         std::lock_guard<std::mutex> hold(m_mutex);
@@ -105,14 +105,14 @@ SBitmapCore* SoftwareVideoPlane::currentBitmap()
         m_shown = nullptr;
     }
     SoftwareVideoFrame* current = m_currentIndex < m_frameCount ? frameAt(m_currentIndex) : nullptr;
-    SBitmapCore* bitmap = current ? current->takeBitmap() : nullptr;
+    render::SBitmapCore* bitmap = current ? current->takeBitmap() : nullptr;
     std::lock_guard<std::mutex> hold(m_mutex);
     m_shown = bitmap;
     m_dirty = false;
     return bitmap;
 }
 
-void SoftwareVideoPlane::releaseBitmap(std::unique_ptr<SBitmapCore> bitmap)
+void SoftwareVideoPlane::releaseBitmap(std::unique_ptr<render::SBitmapCore> bitmap)
 {
     if (!bitmap)
         return;

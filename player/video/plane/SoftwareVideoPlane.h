@@ -19,8 +19,8 @@ public:
     static constexpr int32_t kMaxRegions = 4;
 
     struct Region {
-        SRECT source;
-        SRECT destination;
+        render::SRECT source;
+        render::SRECT destination;
     };
 
     SoftwareVideoPlane();
@@ -35,10 +35,10 @@ public:
     void setColour(float coefficient, bool videoRange);
     float coefficient() const { return m_coefficient; }
     bool videoRange() const { return m_videoRange; }
-    YuvMatrixKind matrixKind() const { return yuvMatrixKindForCoefficient(m_coefficient, m_videoRange); }
+    render::YuvMatrixKind matrixKind() const { return render::yuvMatrixKindForCoefficient(m_coefficient, m_videoRange); }
 
     // At most kMaxRegions are kept.
-    void setRegions(const SRECT* sources, const SRECT* destinations, int32_t count);
+    void setRegions(const render::SRECT* sources, const render::SRECT* destinations, int32_t count);
     void clearRegions() { m_regionCount = 0; }
     int32_t regions(Region* out) const;
 
@@ -57,8 +57,8 @@ public:
 
     // Frees a bitmap still waiting for release, then hands out the current
     // frame's bitmap (null without one) and remembers it as shown.
-    SBitmapCore* currentBitmap() override;
-    SBitmapCore* shownBitmap() const { return m_shown; }
+    render::SBitmapCore* currentBitmap() override;
+    render::SBitmapCore* shownBitmap() const { return m_shown; }
 
     std::mutex& mutex() { return m_mutex; }
 
@@ -66,7 +66,7 @@ private:
     friend class SoftwareVideoFrame;
     // Called by a frame resizing under the mutex: a shown bitmap is kept
     // until the next currentBitmap.
-    void releaseBitmap(std::unique_ptr<SBitmapCore> bitmap);
+    void releaseBitmap(std::unique_ptr<render::SBitmapCore> bitmap);
 
     std::mutex m_mutex;
     std::unique_ptr<SoftwareVideoFrame> m_frames[kFrameSlots];
@@ -79,8 +79,8 @@ private:
     bool m_dirty = false;
     Region m_regions[kMaxRegions];
     int32_t m_regionCount = 0;
-    SBitmapCore* m_shown = nullptr;
-    std::unique_ptr<SBitmapCore> m_releasePending;
+    render::SBitmapCore* m_shown = nullptr;
+    std::unique_ptr<render::SBitmapCore> m_releasePending;
 };
 
 } // namespace coreplayer

@@ -9,9 +9,10 @@
 
 #include <cstdint>
 
+namespace render { class SBitmapCore; }
+
 namespace coreplayer {
 
-class SBitmapCore;
 
 class VideoPlane {
 public:
@@ -19,8 +20,8 @@ public:
 
     virtual ~VideoPlane() = default;
 
-    void setDestination(const SRECT& destination) { m_destination = destination; }
-    void setViewport(const SRECT& viewport) { m_viewport = viewport; }
+    void setDestination(const render::SRECT& destination) { m_destination = destination; }
+    void setViewport(const render::SRECT& viewport) { m_viewport = viewport; }
     void setPanZoom(const double values[4])
     {
         for (int i = 0; i < 4; ++i)
@@ -28,8 +29,8 @@ public:
     }
     void setZOrder(int32_t z) { m_zOrder = z; }
 
-    const SRECT& destination() const { return m_destination; }
-    const SRECT& viewport() const { return m_viewport; }
+    const render::SRECT& destination() const { return m_destination; }
+    const render::SRECT& viewport() const { return m_viewport; }
     double panZoom(int i) const { return m_panZoom[i]; }
     int32_t zOrder() const { return m_zOrder; }
     int32_t geometryUpdates() const { return m_geometryUpdates; }
@@ -39,7 +40,7 @@ public:
     virtual int32_t pixelFormat() const { return kPixelFormat; }
     // The bitmap a display list composites for this plane (null: nothing
     // to show) and whether it changed since it was last asked for.
-    virtual SBitmapCore* currentBitmap() { return nullptr; }
+    virtual render::SBitmapCore* currentBitmap() { return nullptr; }
     virtual bool dirty() const { return false; }
 
     // Applies the stored geometry; 'force' applies it even unchanged.
@@ -52,8 +53,8 @@ public:
     void markGeometryDirty() { m_geometryDirty = true; }
 
 private:
-    SRECT m_destination;
-    SRECT m_viewport;
+    render::SRECT m_destination;
+    render::SRECT m_viewport;
     double m_panZoom[4] = { 0, 0, 1, 1 };
     int32_t m_zOrder = 0;
     int32_t m_geometryUpdates = 0;

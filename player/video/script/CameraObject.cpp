@@ -199,7 +199,7 @@ void CameraObject::drawToBitmapData(BitmapDataObject* target)
                                        bitmap->format() };
     found->device().drawToBitmap(frame, out);
     bitmap->unlockBits();
-    SRECT changed { 0, std::min(camera.width(), bitmap->width()), 0, std::min(camera.height(), bitmap->height()) };
+    render::SRECT changed { 0, std::min(camera.width(), bitmap->width()), 0, std::min(camera.height(), bitmap->height()) };
     bitmap->invalidate(changed, true);
 }
 
@@ -212,7 +212,7 @@ bool CameraObject::frameRect(OxmObject* rect, OxmObject* destination, CameraInst
     found = instance();
     if (!found || !found->frontBuffer())
         return false;
-    const SRECT r = rectangleToSRECT(top(), rect);
+    const render::SRECT r = rectangleToSRECT(top(), rect);
     const media::CoreCamera& camera = found->camera();
     const int32_t left = std::max(0, r.xmin), right = std::min(camera.width(), r.xmax);
     const int32_t upper = std::max(0, r.ymin), lower = std::min(camera.height(), r.ymax);

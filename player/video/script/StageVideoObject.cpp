@@ -216,7 +216,7 @@ int32_t StageVideoObject::get_videoWidth()
 {
     if (m_plane && m_plane->width())
         return m_plane->width();
-    SBitmapCore* frame = m_entry.node ? m_entry.node->aux().bitmapCore : nullptr;
+    render::SBitmapCore* frame = m_entry.node ? m_entry.node->aux().bitmapCore : nullptr;
     return frame ? frame->width() : 0;
 }
 
@@ -224,7 +224,7 @@ int32_t StageVideoObject::get_videoHeight()
 {
     if (m_plane && m_plane->height())
         return m_plane->height();
-    SBitmapCore* frame = m_entry.node ? m_entry.node->aux().bitmapCore : nullptr;
+    render::SBitmapCore* frame = m_entry.node ? m_entry.node->aux().bitmapCore : nullptr;
     return frame ? frame->height() : 0;
 }
 

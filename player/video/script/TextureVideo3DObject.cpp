@@ -89,7 +89,7 @@ void TextureVideo3DObject::makeVideoNode()
     node->setCharacter(character, true);
     node->setDepth(kNodeDepth);
     node->setFlags(SObject::kDetached);
-    node->setBitmapCore(new SBitmapCore());
+    node->setBitmapCore(new render::SBitmapCore());
     KKgc::GC::writeBarrier(gc(), this, &m_videoNode, node);
 }
 

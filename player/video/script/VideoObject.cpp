@@ -98,7 +98,7 @@ void VideoObject::makeNode()
         c->bounds = { 0, m_width * kTwipsPerPixel, 0, m_height * kTwipsPerPixel };
         c->edgeBounds = c->bounds;
     }
-    node()->setBitmapCore(new SBitmapCore());
+    node()->setBitmapCore(new render::SBitmapCore());
 }
 
 void VideoObject::ctor(int32_t width, int32_t height)
@@ -112,7 +112,7 @@ void VideoObject::ctor(int32_t width, int32_t height)
         if (!node())
             makeNode();
     } else if (node() && node()->character()) {
-        const SRECT& bounds = node()->character()->bounds;
+        const render::SRECT& bounds = node()->character()->bounds;
         m_width = bounds.xmax / kTwipsPerPixel;
         m_height = bounds.ymax / kTwipsPerPixel;
     } else {
@@ -161,14 +161,14 @@ void VideoObject::set_smoothing(bool value)
 int32_t VideoObject::get_videoWidth()
 {
     SObject* n = node();
-    SBitmapCore* bitmap = n ? n->aux().bitmapCore : nullptr;
+    render::SBitmapCore* bitmap = n ? n->aux().bitmapCore : nullptr;
     return bitmap ? bitmap->width() : 0;
 }
 
 int32_t VideoObject::get_videoHeight()
 {
     SObject* n = node();
-    SBitmapCore* bitmap = n ? n->aux().bitmapCore : nullptr;
+    render::SBitmapCore* bitmap = n ? n->aux().bitmapCore : nullptr;
     return bitmap ? bitmap->height() : 0;
 }
 

@@ -51,9 +51,9 @@ int32_t stageVideoPlaneCount(bool stageVideoAllowed, VideoPlaneTarget* context, 
     return hardwarePlanesDisabled || versions::offersSoftwareVideoPlane(contentVersion) ? 1 : 0;
 }
 
-SRECT mapStageVideoViewport(const double viewport[4], bool visible, const MatrixD& device)
+render::SRECT mapStageVideoViewport(const double viewport[4], bool visible, const MatrixD& device)
 {
-    SRECT zero { 0, 0, 0, 0 };
+    render::SRECT zero { 0, 0, 0, 0 };
     if (!visible || !(viewport[2] - viewport[0] > 0) || !(viewport[3] - viewport[1] > 0))
         return zero;
     MatrixD twips = device;
@@ -126,12 +126,12 @@ void StageVideoPlanes::detach(VideoPlaneTarget* context, int32_t position)
         m_composited = nullptr;
 }
 
-StageVideoSourceRect stageVideoSourceRect(const SRECT& viewport, const SRECT* clip, int32_t w, int32_t h,
+StageVideoSourceRect stageVideoSourceRect(const render::SRECT& viewport, const render::SRECT* clip, int32_t w, int32_t h,
                                           const double panZoom[4], bool wholeVideoMode)
 {
-    SRECT shown = viewport;
+    render::SRECT shown = viewport;
     if (clip)
-        SRECT::intersect(shown, viewport, *clip);
+        render::SRECT::intersect(shown, viewport, *clip);
     double sx = 1, sy = 1;
     if (!wholeVideoMode) {
         const double shownWidth = double(shown.xmax) - shown.xmin, shownHeight = double(shown.ymax) - shown.ymin;

@@ -45,7 +45,7 @@ struct StageVideoEntry {
     int32_t depth = 0;
     bool visible = true;
     VideoPlane* plane = nullptr;
-    SRECT mapped;
+    render::SRECT mapped;
     SObject* node = nullptr;   // the placeholder display node
 };
 
@@ -58,7 +58,7 @@ int32_t stageVideoPlaneCount(bool stageVideoAllowed, VideoPlaneTarget* context, 
 
 // The viewport in device sub-samples through 'device' (twips to device);
 // all zero when it has no width or height or the entry is hidden.
-SRECT mapStageVideoViewport(const double viewport[4], bool visible, const MatrixD& device);
+render::SRECT mapStageVideoViewport(const double viewport[4], bool visible, const MatrixD& device);
 
 class StageVideoPlanes {
 public:
@@ -104,7 +104,7 @@ struct StageVideoSourceRect {
 // share the clip leaves; each side is divided by its zoom and the part is
 // centred, then moved by pan times half the rest. 'panZoom' as in
 // StageVideoEntry (pan x, pan y, zoom x, zoom y).
-StageVideoSourceRect stageVideoSourceRect(const SRECT& viewport, const SRECT* clip, int32_t w, int32_t h,
+StageVideoSourceRect stageVideoSourceRect(const render::SRECT& viewport, const render::SRECT* clip, int32_t w, int32_t h,
                                           const double panZoom[4], bool wholeVideoMode);
 
 // The name scripts see of a colour-space index (matrix type, plus 16 for

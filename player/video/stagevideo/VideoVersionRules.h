@@ -19,4 +19,4 @@ inline bool offersSoftwareVideoPlane(int32_t contentVersion) { return contentVer
 inline bool availabilityEventsCarryReason(int32_t rootVersion) { return rootVersion > 19; }
 inline bool availabilityEventsCarryDriver(int32_t rootVersion) { return rootVersion > 25; }
 
-} // namespace coreplayer::versions
+} // namespace render::versions

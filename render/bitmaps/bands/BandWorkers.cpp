@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace coreplayer {
+namespace render {
 
 int32_t InlineBandWorkers::available(int32_t wanted, bool useAll)
 {
@@ -10,4 +10,4 @@ int32_t InlineBandWorkers::available(int32_t wanted, bool useAll)
     return std::clamp(std::min(wanted, candidates), 0, kMaxBandWorkers);
 }
 
-} // namespace coreplayer
+} // namespace render

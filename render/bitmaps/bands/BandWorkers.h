@@ -10,7 +10,7 @@
 #include <array>
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 // The pool's job types of pixel work.
 enum class BandJobType : int32_t {
@@ -88,4 +88,4 @@ void runInBands(BandWorkers* pool, BandJobType type, bool useAll, int32_t top, i
     pool->waitAll();
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -64,4 +64,4 @@ void ManagerBandWorkers::waitAll()
     m_count = 0;
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -12,7 +12,7 @@ class BackgroundThread;
 class BackgroundThreadManager;
 }
 
-namespace coreplayer {
+namespace render {
 
 class ManagerBandWorkers final : public BandWorkers {
 public:
@@ -33,4 +33,4 @@ private:
     int32_t m_count = 0;
 };
 
-} // namespace coreplayer
+} // namespace render

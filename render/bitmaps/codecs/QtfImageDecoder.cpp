@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -113,4 +113,4 @@ int QtfImageDecoder::decode()
     return ok;
 }
 
-} // namespace coreplayer
+} // namespace render

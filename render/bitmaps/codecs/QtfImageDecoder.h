@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 class SBitmapCore;
 
@@ -44,4 +44,4 @@ private:
     bool m_parsed;
 };
 
-} // namespace coreplayer
+} // namespace render

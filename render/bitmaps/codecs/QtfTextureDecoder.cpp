@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -233,4 +233,4 @@ bool QtfTextureDecoder::decodeRawBlocks(int32_t level, uint8_t* out, int32_t tar
     return true;
 }
 
-} // namespace coreplayer
+} // namespace render

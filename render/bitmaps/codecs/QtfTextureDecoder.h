@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace coreplayer {
+namespace render {
 
 // The cursor and header facts the field readers share.
 struct QtfParseState {
@@ -81,4 +81,4 @@ private:
     bool m_levelNotPresent[kMaxLevels] = {};
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -294,4 +294,4 @@ void decodePvrtcImage(const uint8_t* blocks, uint8_t* pixels, int32_t width, int
         }
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 // 4 x 4 block counts of a level.
 inline int32_t blockCount(int32_t pixels) { return pixels < 4 ? 1 : pixels / 4; }
@@ -41,4 +41,4 @@ uint32_t pvrtcTwiddleIndex(uint32_t width, uint32_t height, uint32_t x, uint32_t
 void pvrtcInterpolateColours(const int32_t topLeft[4], const int32_t topRight[4], const int32_t bottomLeft[4],
                              const int32_t bottomRight[4], int32_t x, int32_t y, int32_t out[4]);
 
-} // namespace coreplayer
+} // namespace render

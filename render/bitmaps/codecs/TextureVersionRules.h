@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-namespace coreplayer::versions {
+namespace render::versions {
 
 // A texture file with the extended header is read.
 inline bool readsExtendedTextureHeaders(int32_t contentVersion) { return contentVersion >= 30; }
 // A texture file of header version 3 or later (its newer formats) is read.
 inline bool readsNewerTextureFormats(int32_t contentVersion) { return contentVersion >= 46; }
 
-} // namespace coreplayer::versions
+} // namespace render::versions

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 inline int32_t atomicIncrement(std::atomic<int32_t>& counter)
 {
@@ -16,4 +16,4 @@ inline int32_t atomicDecrement(std::atomic<int32_t>& counter)
     return counter.fetch_sub(1, std::memory_order_acq_rel) - 1;
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-namespace coreplayer {
+namespace render {
 
 uint32_t BitmapCache::machineProcessorCount()
 {
@@ -199,4 +199,4 @@ const char* BitmapCache::categoryLabel(int32_t category)
     }
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <unordered_set>
 
-namespace coreplayer {
+namespace render {
 
 class BitmapCacheItem;
 
@@ -116,4 +116,4 @@ private:
     uint32_t m_processorCount;
 };
 
-} // namespace coreplayer
+} // namespace render

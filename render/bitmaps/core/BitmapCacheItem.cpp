@@ -3,7 +3,7 @@
 #include "render/bitmaps/core/BitmapCache.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 
-namespace coreplayer {
+namespace render {
 
 BitmapCacheItem::BitmapCacheItem(BitmapCache* cache, int32_t category) : m_cache(cache), m_category(category)
 {
@@ -91,4 +91,4 @@ void BitmapCharacterItem::rebuild()
     m_rebuilding = false;
 }
 
-} // namespace coreplayer
+} // namespace render

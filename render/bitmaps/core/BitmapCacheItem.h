@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace coreplayer {
+namespace render {
 
 class BitmapCache;
 class BitsBuilder;
@@ -125,4 +125,4 @@ private:
     uint32_t m_byteSize;
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -6,7 +6,7 @@
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 
-namespace coreplayer {
+namespace render {
 
 bool SBitmapCore::bindTexture(GpuDisplayRenderer* renderer, int unit, int levels, int filter)
 {
@@ -157,4 +157,4 @@ void SBitmapCore::attachPixelStore(LockablePixelStore* store, int32_t width, int
     m_reader = width && height ? pixelReaderOfFormat(kBitmap32) : readEmptyPixel;
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <initializer_list>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -46,4 +46,4 @@ int linearToSrgbPremultiplied(PixelSample& colour, int shift)
     return 1;
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -6,7 +6,7 @@
 
 #include "render/bitmaps/core/PixelFormat.h"
 
-namespace coreplayer {
+namespace render {
 
 // 0 (colour unchanged) when alpha is 0; otherwise 1 with blue, green and red
 // in linear light. Alpha is unchanged.
@@ -17,4 +17,4 @@ int srgbToLinearPremultiplied(PixelSample& colour);
 // 8-bit premultiplied sRGB. 0 when that alpha is 0, else 1.
 int linearToSrgbPremultiplied(PixelSample& colour, int shift);
 
-} // namespace coreplayer
+} // namespace render

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 int32_t rounded(double x)
@@ -28,4 +28,4 @@ PixelRect FloatTriple::unscaleRect(const PixelRect& r) const
     return { unscale(r.x0), unscale(r.x1), unscale(r.y0), unscale(r.y1) };
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -4,7 +4,7 @@
 
 #include "render/bitmaps/core/PixelRect.h"
 
-namespace coreplayer {
+namespace render {
 
 struct FloatTriple {
     float v[3] = { 1.0f, 1.0f, 1.0f };
@@ -25,4 +25,4 @@ struct FloatTriple {
     bool differs(const FloatTriple& other) const { return v[0] != other.v[0] || v[1] != other.v[1]; }
 };
 
-} // namespace coreplayer
+} // namespace render

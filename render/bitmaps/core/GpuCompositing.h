@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 class IGPUCompositing {
 public:
@@ -21,4 +21,4 @@ protected:
     ~IGPUCompositing() = default;
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -3,7 +3,7 @@
 #include "base/FatalStop.h"
 #include "gc/heap/GCHeap.h"
 
-namespace coreplayer {
+namespace render {
 
 void crashOnGuardMismatch()
 {
@@ -15,4 +15,4 @@ uint32_t guardCookie()
     return KKgc::GCHeap::listGuardCookie();
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 // Ends the process at once (base::fatalStop); reports nothing.
 [[noreturn]] void crashOnGuardMismatch();
@@ -72,4 +72,4 @@ private:
     uintptr_t m_twin;
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <sched.h>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 std::atomic<int32_t> s_storeSerial { 0 };
@@ -233,4 +233,4 @@ bool PixelStoreView::mapPixels()
     return true;
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 class BitmapCacheItem;
 class SBitmapCore;
@@ -150,4 +150,4 @@ private:
     bool m_holdsParentLock;
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -266,4 +266,4 @@ uint32_t bitsByteSize(const SBitmapCore& bitmap)
     return size > 0 ? uint32_t(std::min<int64_t>(size, UINT32_MAX)) : 0;
 }
 
-} // namespace coreplayer
+} // namespace render

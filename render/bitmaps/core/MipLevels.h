@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 // 'rect' is in destination pixels; destination pixel (x, y) averages source
 // pixels (2x, 2y) ... (2x + 1, 2y + 1) of 'source' (its pixel (0, 0) there).
@@ -17,4 +17,4 @@ namespace coreplayer {
 void downsample2x2(const uint8_t* source, int32_t sourceRowBytes, int32_t sourceFormat, uint8_t* destination,
                    int32_t destinationRowBytes, const PixelRect& rect, const uint32_t* colorTable);
 
-} // namespace coreplayer
+} // namespace render

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 enum BitmapFormat : int32_t {
     kBitmap1 = 0,
@@ -71,4 +71,4 @@ constexpr PixelSample sampleOfArgb(uint32_t w)
     return { uint16_t(w & 0xff), uint16_t((w >> 8) & 0xff), uint16_t((w >> 16) & 0xff), uint16_t(w >> 24) };
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-namespace coreplayer {
+namespace render {
 
 struct PixelReaders {
     struct Row {
@@ -117,4 +117,4 @@ PixelReader pixelReaderOfFormat(int32_t format)
     return format >= 0 && format < kBitmapFormatCount ? kReaders[format] : readEmptyPixel;
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 struct PixelRect {
     int32_t x0, x1, y0, y1;
@@ -23,4 +23,4 @@ struct PixelRect {
     }
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -3,7 +3,7 @@
 #include "base/vmpi/VMPIAlloc.h"
 #include "gc/collector/GC.h"
 
-namespace coreplayer {
+namespace render {
 
 RefCountedBuffer* RefCountedBuffer::create(const uint8_t* data, int32_t length, KKgc::GC* collector)
 {
@@ -62,4 +62,4 @@ void RefCountedBuffer::attachCollector(RefCountedBuffer*& holder, KKgc::GC* coll
     }
 }
 
-} // namespace coreplayer
+} // namespace render

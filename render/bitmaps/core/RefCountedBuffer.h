@@ -8,7 +8,7 @@
 
 namespace KKgc { class GC; }
 
-namespace coreplayer {
+namespace render {
 
 struct RefCountedBuffer {
     // Open lengths: every position counts as present.
@@ -38,4 +38,4 @@ struct RefCountedBuffer {
     static void settleCollector(RefCountedBuffer* holder);
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <utility>
 
-namespace coreplayer {
+namespace render {
 
 SBitmapCore::SBitmapCore()
 {
@@ -412,4 +412,4 @@ void SBitmapCore::setExternalSource(ExternalFrameSource* source)
     m_externalSource = source;
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -24,7 +24,7 @@ namespace KKgc { class GC; }
 
 namespace platform { class BackgroundThreadManager; }
 
-namespace coreplayer {
+namespace render {
 
 class BitmapCache;
 class BitmapCacheItem;
@@ -297,4 +297,4 @@ private:
     bool m_borderChecked = false;
 };
 
-} // namespace coreplayer
+} // namespace render

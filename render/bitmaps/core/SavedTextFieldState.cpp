@@ -3,7 +3,7 @@
 #include "base/text/strings/CStringUtils.h"
 #include "base/vmpi/VMPIAlloc.h"
 
-namespace coreplayer {
+namespace render {
 
 void SavedTextFieldState::save(const TextFieldEditState* field)
 {
@@ -29,4 +29,4 @@ void SavedTextFieldState::clear()
     m_dragSelecting = false;
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 // What the text engine reports of a field when the seek saves it.
 struct TextFieldEditState {
@@ -47,4 +47,4 @@ private:
     bool m_dragSelecting = false;
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -125,4 +125,4 @@ void SBitmapCore::sampleSmooth(int32_t x, int32_t y, PixelSample& out, const Smo
     out = pixel(clampTo(x >> 16, w), clampTo(y >> 16, h));
 }
 
-} // namespace coreplayer
+} // namespace render

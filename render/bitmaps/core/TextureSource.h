@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 class BitmapCache;
 class GpuDisplayRenderer;
@@ -77,4 +77,4 @@ protected:
     virtual ~ExternalFrameSource() = default;
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -12,7 +12,7 @@ class BackgroundThread;
 class BackgroundThreadManager;
 }
 
-namespace coreplayer {
+namespace render {
 
 class ExternalFrameSource;
 
@@ -93,4 +93,4 @@ public:
     virtual void copyFrame(uint8_t* pixels, int32_t rowBytes, int32_t width, int32_t height) = 0;
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <mutex>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -184,4 +184,4 @@ bool SBitmapCore::convertFrame(DecodedVideoFrame& frame, platform::BackgroundThr
     return true;
 }
 
-} // namespace coreplayer
+} // namespace render

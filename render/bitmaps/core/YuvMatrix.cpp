@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -68,4 +68,4 @@ bool YuvConverter::update(YuvMatrixKind kind, bool fullRange)
     return true;
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -6,7 +6,7 @@
 
 #include "render/bitmaps/core/VideoFrame.h"
 
-namespace coreplayer {
+namespace render {
 
 enum class YuvMatrixKind : int32_t {
     Bt601 = 0,
@@ -41,4 +41,4 @@ private:
     YuvTable m_table {};
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace coreplayer {
+namespace render {
 
 const uint32_t* pngCrcTable()
 {
@@ -19,4 +19,4 @@ const uint32_t* pngCrcTable()
     return table.data();
 }
 
-} // namespace coreplayer
+} // namespace render

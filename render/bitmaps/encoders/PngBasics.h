@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace coreplayer {
+namespace render {
 
 // The 256-word table, built once on first use.
 const uint32_t* pngCrcTable();
@@ -29,4 +29,4 @@ inline uint8_t pngPaeth(uint8_t left, uint8_t up, uint8_t upLeft)
     return pb <= pc ? up : upLeft;
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -316,4 +316,4 @@ bool encodeStorePng(LockablePixelStore& store, bool fast, std::vector<uint8_t>& 
     return PngEncoder(store, all, sink, fast) != 0;
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace coreplayer {
+namespace render {
 
 class LockablePixelStore;
 
@@ -58,4 +58,4 @@ private:
 // The whole store as PNG bytes appended to 'out'; false on failure.
 bool encodeStorePng(LockablePixelStore& store, bool fast, std::vector<uint8_t>& out);
 
-} // namespace coreplayer
+} // namespace render

@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -221,4 +221,4 @@ bool BlurEffect::equals(const FilterEffect& other) const
     return other.filterId() == FilterId::Blur && static_cast<const BlurEffect&>(other).m_params == m_params;
 }
 
-} // namespace coreplayer
+} // namespace render

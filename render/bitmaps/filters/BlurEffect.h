@@ -4,7 +4,7 @@
 
 #include "render/bitmaps/filters/FilterEffect.h"
 
-namespace coreplayer {
+namespace render {
 
 class FilterArguments;
 
@@ -45,4 +45,4 @@ private:
     BlurParams m_params;
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -6,7 +6,7 @@
 #include <bit>
 #include <cstring>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -232,4 +232,4 @@ void blurAlphaRows(const uint8_t* source, int32_t sourceRowBytes, uint8_t* desti
     blurRowsOf<Pixel8>(source, sourceRowBytes, destination, destinationStep, n, rows, passes, size);
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 struct BlurBoxParameters {
     int32_t halfCount;        // h + 1
@@ -72,4 +72,4 @@ void blurRows(const uint8_t* source, int32_t sourceRowBytes, uint8_t* destinatio
 void blurAlphaRows(const uint8_t* source, int32_t sourceRowBytes, uint8_t* destination, int32_t destinationStep,
                    int32_t n, int32_t rows, int32_t passes, double size);
 
-} // namespace coreplayer
+} // namespace render

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace coreplayer {
+namespace render {
 
 ColorMatrixEffect::ColorMatrixEffect()
 {
@@ -77,4 +77,4 @@ bool ColorMatrixEffect::equals(const FilterEffect& other) const
     return true;
 }
 
-} // namespace coreplayer
+} // namespace render

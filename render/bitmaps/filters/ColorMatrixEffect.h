@@ -6,7 +6,7 @@
 
 #include "render/bitmaps/filters/FilterEffect.h"
 
-namespace coreplayer {
+namespace render {
 
 class FilterArguments;
 
@@ -40,4 +40,4 @@ public:
 bool colorMatrixRect(const ColorMatrixEffect& effect, LockablePixelStore* source, const SRECT& sourceRect,
                      LockablePixelStore* destination, const SRECT& destinationRect);
 
-} // namespace coreplayer
+} // namespace render

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -133,4 +133,4 @@ bool ColorMatrixEffect::renderPixels(FilterHost&, const FilterBand& band)
     return colorMatrixRect(*this, band.source, band.sourceRect, band.destination, band.destinationRect);
 }
 
-} // namespace coreplayer
+} // namespace render

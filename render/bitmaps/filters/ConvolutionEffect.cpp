@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 constexpr int64_t kMaxMatrixValues = 0x3fffffff;
@@ -113,4 +113,4 @@ bool ConvolutionEffect::equals(const FilterEffect& other) const
     return true;
 }
 
-} // namespace coreplayer
+} // namespace render

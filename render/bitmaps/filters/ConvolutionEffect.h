@@ -5,7 +5,7 @@
 
 #include "render/bitmaps/filters/FilterEffect.h"
 
-namespace coreplayer {
+namespace render {
 
 class FilterArguments;
 
@@ -61,4 +61,4 @@ private:
 bool convolveRect(const ConvolutionEffect& effect, LockablePixelStore& source, const SRECT& sourceRect,
                   LockablePixelStore& destination, const SRECT& destinationRect, const SRECT& sourceBounds);
 
-} // namespace coreplayer
+} // namespace render

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -181,4 +181,4 @@ bool ConvolutionEffect::renderPixels(FilterHost&, const FilterBand& band)
                         band.sourceBounds);
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace coreplayer {
+namespace render {
 
 DisplacementMapEffect::DisplacementMapEffect(const FilterArguments& a)
 {
@@ -85,4 +85,4 @@ bool DisplacementMapEffect::equals(const FilterEffect& other) const
            && o.scaleX == scaleX && o.scaleY == scaleY && o.mode == mode && o.color == color;
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace coreplayer {
+namespace render {
 
 class DisplacementMapSource;
 class FilterArguments;
@@ -64,4 +64,4 @@ private:
     DisplacementMapSource* m_map = nullptr;
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 class LockablePixelStore;
 
@@ -28,4 +28,4 @@ protected:
     ~DisplacementMapSource() = default;
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -17,7 +17,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -300,4 +300,4 @@ bool DisplacementMapEffect::renderPixels(FilterHost&, const FilterBand& band)
     return true;
 }
 
-} // namespace coreplayer
+} // namespace render

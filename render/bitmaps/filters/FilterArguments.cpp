@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace coreplayer::filterclamps {
+namespace render::filterclamps {
 
 uint32_t alphaByte(double alpha)
 {
@@ -36,4 +36,4 @@ FilterType filterType(const std::string& text)
     return { 0, 1 };
 }
 
-} // namespace coreplayer::filterclamps
+} // namespace render::filterclamps

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace coreplayer {
+namespace render {
 
 class DisplacementMapSource;
 struct SPOINT;
@@ -67,4 +67,4 @@ FilterType filterType(const std::string& text);
 
 } // namespace filterclamps
 
-} // namespace coreplayer
+} // namespace render

@@ -8,7 +8,7 @@
 
 #include <atomic>
 
-namespace coreplayer {
+namespace render {
 
 SRECT filterRows(const SRECT& r, int32_t top, int32_t bottom)
 {
@@ -56,4 +56,4 @@ std::unique_ptr<LockablePixelStore> copyForReading(FilterHost& host, LockablePix
     return copy;
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-namespace coreplayer {
+namespace render {
 
 // True when every band's renderPixels answered true.
 bool renderFilterBands(FilterHost& host, FilterEffect& effect, const FilterBand& whole,
@@ -28,4 +28,4 @@ bool lockFilterStores(LockablePixelStore& source, LockablePixelStore& destinatio
 // place (nothing copied when 'area' is empty); null when the host has none.
 std::unique_ptr<LockablePixelStore> copyForReading(FilterHost& host, LockablePixelStore& source, const SRECT& area);
 
-} // namespace coreplayer
+} // namespace render

@@ -1,6 +1,6 @@
 #include "render/bitmaps/filters/FilterEffect.h"
 
-namespace coreplayer {
+namespace render {
 
 FilterEffect::~FilterEffect()
 {
@@ -15,4 +15,4 @@ int32_t FilterEffect::releaseGpuResources()
     return 0;
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace coreplayer {
+namespace render {
 
 class FilterHost;
 class LockablePixelStore;
@@ -114,4 +114,4 @@ private:
     uint8_t m_gpuFlag = 0;
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -2,7 +2,7 @@
 
 #include "render/bitmaps/filters/FilterEffect.h"
 
-namespace coreplayer {
+namespace render {
 
 void FilterEffectList::append(std::unique_ptr<FilterEffect> effect)
 {
@@ -50,4 +50,4 @@ bool FilterEffectList::equals(const FilterEffectList& other) const
     return true;
 }
 
-} // namespace coreplayer
+} // namespace render

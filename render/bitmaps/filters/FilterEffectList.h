@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace coreplayer {
+namespace render {
 
 class FilterEffect;
 
@@ -35,4 +35,4 @@ private:
     int32_t m_count = 0;
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace coreplayer {
+namespace render {
 
 class BandWorkers;
 class LockablePixelStore;
@@ -30,4 +30,4 @@ public:
     virtual BandWorkers* bandWorkers() = 0;
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace coreplayer::versions {
+namespace render::versions {
 
 // A blur that covers its whole destination runs in place (later content
 // also needs the blur to fit it).
@@ -15,4 +15,4 @@ inline bool displacementReadsSelfFromCopy(int32_t contentVersion) { return conte
 // content takes the unclipped one).
 inline bool shadowAuxiliaryFollowsClip(int32_t contentVersion) { return contentVersion >= 10; }
 
-} // namespace coreplayer::versions
+} // namespace render::versions

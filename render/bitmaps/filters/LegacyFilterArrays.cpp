@@ -3,7 +3,7 @@
 #include "render/bitmaps/filters/FilterEffect.h"
 #include "render/bitmaps/filters/FilterEffectList.h"
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 constexpr int32_t kFirstFilterKind = 28, kLastFilterKind = 36;
@@ -37,4 +37,4 @@ bool readLegacyNumberArray(const LegacyFilterArray* array, float* out, int32_t c
     return true;
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace coreplayer {
+namespace render {
 
 class FilterEffect;
 class FilterEffectList;
@@ -39,4 +39,4 @@ void filtersFromLegacyArray(FilterEffectList& list, const LegacyFilterArray* arr
 // False, nothing written, for a null array.
 bool readLegacyNumberArray(const LegacyFilterArray* array, float* out, int32_t count);
 
-} // namespace coreplayer
+} // namespace render

@@ -1,6 +1,6 @@
 #include "render/bitmaps/filters/ShaderEffect.h"
 
-namespace coreplayer {
+namespace render {
 
 ShaderEffect::~ShaderEffect() { setShader(nullptr, nullptr); }
 
@@ -37,4 +37,4 @@ bool ShaderEffect::equals(const FilterEffect& other) const
     return other.filterId() == FilterId::Shader && static_cast<const ShaderEffect&>(other).m_shader == m_shader;
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -6,7 +6,7 @@
 
 #include "render/bitmaps/filters/FilterEffect.h"
 
-namespace coreplayer {
+namespace render {
 
 // An image of a shader program: 32-bit pixels, 'pitch' bytes from a row to
 // the next (negative for a store whose rows run bottom-up).
@@ -77,4 +77,4 @@ private:
     void* m_owner;
 };
 
-} // namespace coreplayer
+} // namespace render

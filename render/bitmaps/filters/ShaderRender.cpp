@@ -10,7 +10,7 @@
 #include "render/bitmaps/pixelops/PixelAddress.h"
 #include "render/bitmaps/pixelops/StoreBlit.h"
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -100,4 +100,4 @@ bool ShaderEffect::renderPixels(FilterHost&, const FilterBand& band)
     return true;
 }
 
-} // namespace coreplayer
+} // namespace render

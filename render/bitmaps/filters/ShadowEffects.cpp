@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace coreplayer {
+namespace render {
 
 using namespace filterclamps;
 
@@ -230,4 +230,4 @@ uint32_t GradientEffect::colourOf(int32_t s, uint32_t, uint32_t) const
     return m_ramp[std::clamp(a, 0, 255)];
 }
 
-} // namespace coreplayer
+} // namespace render

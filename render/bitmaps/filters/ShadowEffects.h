@@ -6,7 +6,7 @@
 #include "render/bitmaps/filters/FilterEffect.h"
 #include "render/raster/color/Gradient.h"
 
-namespace coreplayer {
+namespace render {
 
 class FilterArguments;
 
@@ -118,4 +118,4 @@ ShadowParams glowDefaults();
 ShadowParams bevelDefaults();
 ShadowParams gradientDefaults(bool isBevel);
 
-} // namespace coreplayer
+} // namespace render

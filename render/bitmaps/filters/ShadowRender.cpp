@@ -22,7 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -363,4 +363,4 @@ bool ShadowEffectBase::renderPixels(FilterHost& host, const FilterBand& band)
     return true;
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -166,4 +166,4 @@ int32_t getColorBoundsRect(LockablePixelStore& store, const SRECT& rect, uint32_
     return 1;
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 class LockablePixelStore;
 
@@ -28,4 +28,4 @@ int32_t floodFill(LockablePixelStore& store, const SRECT& bounds, int32_t x, int
 int32_t getColorBoundsRect(LockablePixelStore& store, const SRECT& rect, uint32_t mask, uint32_t colour, SRECT& out,
                            bool findColor);
 
-} // namespace coreplayer
+} // namespace render

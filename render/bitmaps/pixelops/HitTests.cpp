@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -135,4 +135,4 @@ LockablePixelStore* compareStores(LockablePixelStore& a, LockablePixelStore& b,
     return result;
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace coreplayer {
+namespace render {
 
 class LockablePixelStore;
 
@@ -32,4 +32,4 @@ bool hitTestStores(LockablePixelStore& a, uint32_t thresholdA, SPOINT positionA,
 LockablePixelStore* compareStores(LockablePixelStore& a, LockablePixelStore& b,
                                   const std::function<LockablePixelStore*()>& makeResult);
 
-} // namespace coreplayer
+} // namespace render

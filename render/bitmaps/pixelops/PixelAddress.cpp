@@ -3,7 +3,7 @@
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 
-namespace coreplayer {
+namespace render {
 
 bool isCpuStore(LockablePixelStore& store) { return store.gpuCompositing() == nullptr; }
 
@@ -51,4 +51,4 @@ uint8_t* pixelAddressInBits(SBitmapCore& bitmap, const SRECT& rect, int32_t* str
     return bits + int64_t(rowBytes) * rect.ymin + int64_t(rect.xmin) * (bitsPerPixelOfFormat(bitmap.format()) / 8);
 }
 
-} // namespace coreplayer
+} // namespace render

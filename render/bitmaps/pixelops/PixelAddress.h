@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 class LockablePixelStore;
 class SBitmapCore;
@@ -36,4 +36,4 @@ uint8_t* pixelAddress(LockablePixelStore& store, const SRECT& rect, int32_t* str
 // no overflow checks (bitmap sizes are bounded when the bits are made).
 uint8_t* pixelAddressInBits(SBitmapCore& bitmap, const SRECT& rect, int32_t* stride = nullptr);
 
-} // namespace coreplayer
+} // namespace render

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -96,4 +96,4 @@ int32_t pixelDissolve(LockablePixelStore& source, const SRECT& sourceRect, Locka
     return int32_t(state);
 }
 
-} // namespace coreplayer
+} // namespace render

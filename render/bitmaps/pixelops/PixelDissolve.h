@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 class LockablePixelStore;
 
@@ -24,4 +24,4 @@ uint32_t dissolveMask(int32_t bits);
 int32_t pixelDissolve(LockablePixelStore& source, const SRECT& sourceRect, LockablePixelStore& destination,
                       SPOINT destinationPoint, int32_t seed, int32_t numPixels, uint32_t fillColor);
 
-} // namespace coreplayer
+} // namespace render

@@ -9,7 +9,7 @@
 
 #include <type_traits>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -183,4 +183,4 @@ void copyChannel(LockablePixelStore& destination, LockablePixelStore& source, co
     });
 }
 
-} // namespace coreplayer
+} // namespace render

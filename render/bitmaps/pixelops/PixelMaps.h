@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 class LockablePixelStore;
 
@@ -41,4 +41,4 @@ void merge(LockablePixelStore& destination, LockablePixelStore& source, const SR
 void copyChannel(LockablePixelStore& destination, LockablePixelStore& source, const SRECT& sourceRect,
                  SPOINT destinationPoint, uint32_t sourceChannel, uint32_t destinationChannel);
 
-} // namespace coreplayer
+} // namespace render

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <emmintrin.h>
 
-namespace coreplayer {
+namespace render {
 
 const uint8_t kExpand555[32] = { 0,   15,  23,  31,  39,  47,  55,  63,  71,  79,  87,  95,  95,  111, 119, 127,
                                  135, 143, 151, 159, 167, 175, 183, 191, 199, 207, 215, 223, 223, 239, 247, 255 };
@@ -232,5 +232,5 @@ void multiplyRowByMaskAlpha(uint32_t* dst, const uint32_t* mask, int32_t count)
     }
 }
 
-} // namespace coreplayer
+} // namespace render
 

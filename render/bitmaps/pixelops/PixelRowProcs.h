@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 struct RowProcArgs {
     uint8_t* dst;
@@ -70,4 +70,4 @@ inline uint32_t scaleChannels(uint32_t p, uint32_t m)
     return ((((p & 0x00ff00ffu) * m) >> 8) & 0x00ff00ffu) | ((((p >> 8) & 0x00ff00ffu) * m) & 0xff00ff00u);
 }
 
-} // namespace coreplayer
+} // namespace render

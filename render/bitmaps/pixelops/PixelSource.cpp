@@ -3,7 +3,7 @@
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 
-namespace coreplayer {
+namespace render {
 
 PixelSource PixelSource::fromStore(LockablePixelStore& store)
 {
@@ -29,4 +29,4 @@ void PixelSource::release()
     }
 }
 
-} // namespace coreplayer
+} // namespace render

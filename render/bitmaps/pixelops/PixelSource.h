@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 class LockablePixelStore;
 class SBitmapCore;
@@ -25,4 +25,4 @@ struct PixelSource {
     void release();
 };
 
-} // namespace coreplayer
+} // namespace render

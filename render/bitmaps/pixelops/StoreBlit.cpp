@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <climits>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -224,4 +224,4 @@ void copyPixels(LockablePixelStore& source, const SRECT& sourceRect, LockablePix
     blitPixelStores(from, destination, sourceRect, destinationPoint, nullptr, nullptr, true, nullptr, workers);
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 class BandWorkers;
 class LockablePixelStore;
@@ -47,4 +47,4 @@ void blitPixelStores(PixelSource& source, LockablePixelStore& destination, const
 void copyPixels(LockablePixelStore& source, const SRECT& sourceRect, LockablePixelStore& destination,
                 SPOINT destinationPoint, BandWorkers* workers = nullptr);
 
-} // namespace coreplayer
+} // namespace render

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -137,4 +137,4 @@ void applyColorTransform(LockablePixelStore& store, const SRECT& rect, const Col
     store.unlock(false);
 }
 
-} // namespace coreplayer
+} // namespace render

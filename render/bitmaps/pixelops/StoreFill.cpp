@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace coreplayer {
+namespace render {
 
 void fillRect(LockablePixelStore& store, const SRECT& rect, uint32_t colour)
 {
@@ -66,4 +66,4 @@ void scrollPixels(LockablePixelStore& store, int32_t dx, int32_t dy, int32_t hei
     store.unlock(false);
 }
 
-} // namespace coreplayer
+} // namespace render

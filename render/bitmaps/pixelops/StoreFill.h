@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 class BandWorkers;
 class LockablePixelStore;
@@ -28,4 +28,4 @@ void applyColorTransformBand(LockablePixelStore& store, const SRECT& band, const
 // them. The area is limited to the store.
 void scrollPixels(LockablePixelStore& store, int32_t dx, int32_t dy, int32_t height, int32_t width);
 
-} // namespace coreplayer
+} // namespace render

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 class StoreRectLock {
 public:
@@ -42,4 +42,4 @@ private:
     int32_t m_stride = 0;
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <vector>
 
-namespace coreplayer {
+namespace render {
 
 class CompiledShader {
 public:
@@ -37,4 +37,4 @@ private:
     std::atomic<int32_t> m_count { 1 };
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -3,7 +3,7 @@
 #include "render/bitmaps/shader/CompiledShader.h"
 #include "render/bitmaps/shader/PixelShaderInterpreter.h"
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -69,4 +69,4 @@ std::unique_ptr<ShaderInstance> FilterShaderProgram::createInstance(void*)
     return std::make_unique<FilterShaderInstance>(*m_compiled);
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -5,7 +5,7 @@
 
 #include "render/bitmaps/filters/ShaderEffect.h"
 
-namespace coreplayer {
+namespace render {
 
 class CompiledShader;
 
@@ -25,4 +25,4 @@ private:
     int32_t m_count = 1;
 };
 
-} // namespace coreplayer
+} // namespace render

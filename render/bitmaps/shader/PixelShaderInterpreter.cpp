@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -193,4 +193,4 @@ void PixelShaderInterpreter::execute()
     }
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 // The caller's view of one image slot: the coordinate cells in the register
 // space and the cursor state beside it.
@@ -91,4 +91,4 @@ private:
     PixelShaderInterpreter* m_instances[kInstances] = {};
 };
 
-} // namespace coreplayer
+} // namespace render

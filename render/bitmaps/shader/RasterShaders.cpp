@@ -4,7 +4,7 @@
 #include "render/bitmaps/shader/PixelShaderInterpreter.h"
 #include "render/raster/context/RasterContext.h"
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -157,4 +157,4 @@ BlendShaderInstance* BlendShaderProgram::forWorker(int32_t workerIndex)
     return workerIndex < int32_t(m_workers.size()) ? m_workers[size_t(workerIndex)].get() : nullptr;
 }
 
-} // namespace coreplayer
+} // namespace render

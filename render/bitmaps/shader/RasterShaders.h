@@ -19,7 +19,7 @@
 #include <memory>
 #include <vector>
 
-namespace coreplayer {
+namespace render {
 
 class CompiledShader;
 
@@ -82,4 +82,4 @@ private:
     std::vector<std::unique_ptr<BlendShaderProgram>> m_workers;   // the caller's only
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -232,4 +232,4 @@ uint32_t shaderWrite(ShaderState& s, const ShaderInstruction& r, uint32_t k)
     return k + 1;
 }
 
-} // namespace coreplayer
+} // namespace render

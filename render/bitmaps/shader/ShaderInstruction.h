@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 enum class ShaderOp : uint8_t {
     Mov = 0, Add = 1, Sub = 2, Mul = 3, Div = 4, Min = 5, Max = 6, Mod = 7, Pow = 8, Step = 9, Atan2 = 10,
@@ -85,4 +85,4 @@ enum ShaderSlotFlags : uint32_t {
     kSlotStreamRead = 8,
 };
 
-} // namespace coreplayer
+} // namespace render

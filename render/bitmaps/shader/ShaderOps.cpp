@@ -10,7 +10,7 @@
 #include <climits>
 #include <cmath>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -269,4 +269,4 @@ const ShaderHandler* shaderHandlers()
     return table.h;
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -1,7 +1,7 @@
 #include "render/bitmaps/shader/ShaderProgramCheck.h"
 
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -138,4 +138,4 @@ bool decodeShaderProgram(const uint8_t* bytes, size_t size, std::vector<ShaderIn
     return true;
 }
 
-} // namespace coreplayer
+} // namespace render

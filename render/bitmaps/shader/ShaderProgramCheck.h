@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace coreplayer {
+namespace render {
 
 constexpr uint32_t kMaxShaderRegisters = 65536;
 constexpr uint32_t kMaxShaderRecords = 1u << 20;
@@ -29,4 +29,4 @@ const char* checkShaderProgram(const ShaderInstruction* records, size_t availabl
 // checked. False with the reason in 'error'.
 bool decodeShaderProgram(const uint8_t* bytes, size_t size, std::vector<ShaderInstruction>& out, std::string& error);
 
-} // namespace coreplayer
+} // namespace render

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 // Cursor state of an image slot. Addresses are 64-bit here, so this part of
 // a slot lives beside the register space; its register cell stays inert.
@@ -69,4 +69,4 @@ uint32_t shaderWrite(ShaderState&, const ShaderInstruction&, uint32_t index);
 // Round to nearest, ties to even, saturating at the int32 ends; NaN gives 0.
 int32_t shaderRoundToInt(float value);
 
-} // namespace coreplayer
+} // namespace render

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -103,4 +103,4 @@ void areaSample(const BitmapFetchState& s, int32_t& u, int32_t& v, int32_t n, RP
     }
 }
 
-} // namespace coreplayer
+} // namespace render

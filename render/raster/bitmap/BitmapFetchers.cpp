@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -201,4 +201,4 @@ DirectFetcher directFetcher(int32_t targetFormat, int32_t format)
 
 DirectFetcher directBilinearFetcher(int32_t format) { return format == 5 ? directBilinear32 : nullptr; }
 
-} // namespace coreplayer
+} // namespace render

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 class BitmapCache;
 class ExternalFrameSource;
@@ -114,4 +114,4 @@ WideFetcher wideBilinearFetcher(int32_t format);
 DirectFetcher directFetcher(int32_t targetFormat, int32_t format);
 DirectFetcher directBilinearFetcher(int32_t format);
 
-} // namespace coreplayer
+} // namespace render

@@ -14,7 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -222,4 +222,4 @@ void unlockFetch(SBitmapCore*& locked, SBitmapCoreHandle*& handle, ColorTable*& 
     fetch = {};
 }
 
-} // namespace coreplayer
+} // namespace render

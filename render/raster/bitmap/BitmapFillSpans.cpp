@@ -16,7 +16,7 @@
 #include <climits>
 #include <cstring>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -248,4 +248,4 @@ void bitmapPixel(RColor& source, int32_t x)
     source.color = p;
 }
 
-} // namespace coreplayer
+} // namespace render

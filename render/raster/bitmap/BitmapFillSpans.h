@@ -3,7 +3,7 @@
 
 #include "render/raster/bitmap/BitmapFill.h"
 
-namespace coreplayer {
+namespace render {
 
 void bitmapSpanOpaque(RColor& source, int32_t x0, int32_t x1, RPixel* buffer);
 void bitmapSpanTransparent(RColor& source, int32_t x0, int32_t x1, RPixel* buffer);
@@ -13,4 +13,4 @@ void bitmapSpanUnscaled(RColor& source, int32_t x0, int32_t x1, RPixel* buffer);
 void bitmapFill(RColor& source, int32_t x0, int32_t x1, bool opaque);
 void bitmapPixel(RColor& source, int32_t x);
 
-} // namespace coreplayer
+} // namespace render

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -111,4 +111,4 @@ void trianglePixel(RColor& source, int32_t x)
     generate(source, x, x + 1, &source.color);
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -7,7 +7,7 @@
 #include "render/raster/bitmap/BitmapFill.h"
 #include "render/raster/kernels/SpanKernels.h"
 
-namespace coreplayer {
+namespace render {
 
 // Kind 6's data block, in this order.
 struct TriangleBitmapData {
@@ -39,4 +39,4 @@ void triangleSpanTransparent(RColor& source, int32_t x0, int32_t x1, RPixel* buf
 void triangleFill(RColor& source, int32_t x0, int32_t x1, bool opaque);
 void trianglePixel(RColor& source, int32_t x);
 
-} // namespace coreplayer
+} // namespace render

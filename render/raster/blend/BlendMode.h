@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 enum BlendMode : uint8_t {
     kBlendNormal = 1,
@@ -23,4 +23,4 @@ enum BlendMode : uint8_t {
     kBlendShader = 15,
 };
 
-} // namespace coreplayer
+} // namespace render

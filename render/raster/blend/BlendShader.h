@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 class BlendShaderInstance {
 public:
@@ -27,4 +27,4 @@ public:
     const RPixel* source = nullptr;
 };
 
-} // namespace coreplayer
+} // namespace render

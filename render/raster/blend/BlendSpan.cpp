@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -118,4 +118,4 @@ void blendSpan(const RPixel* source, RPixel* destination, int32_t count, int32_t
         blendPixel(singleSource ? source[0] : source[i], destination[i], mode);
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 class BlendShaderInstance;
 
@@ -21,4 +21,4 @@ void blendPixel(const RPixel& source, RPixel& destination, int32_t mode);
 void blendSpan(const RPixel* source, RPixel* destination, int32_t count, int32_t mode, bool singleSource,
     BlendShaderInstance* shader);
 
-} // namespace coreplayer
+} // namespace render

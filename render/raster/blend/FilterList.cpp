@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace coreplayer {
+namespace render {
 
 FilterList::~FilterList()
 {
@@ -95,4 +95,4 @@ void applyLevelTables(FilterList& stack, RPixel* pixels, int32_t n)
         applyColorTable(*table, pixels, n);
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 class BlendShaderInstance;
 struct ColorTable;
@@ -62,4 +62,4 @@ ColorTable* nextLevelColorTable(FilterList& stack, uint8_t* cursor);
 // Applies every level table from the current level inward to 'pixels'.
 void applyLevelTables(FilterList& stack, RPixel* pixels, int32_t n);
 
-} // namespace coreplayer
+} // namespace render

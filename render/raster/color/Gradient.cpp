@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -204,4 +204,4 @@ void releaseGradient(RColor& source)
 
 void useLayeredGradientSpan(RColor& source) { source.span = gradientSpanLayered; }
 
-} // namespace coreplayer
+} // namespace render

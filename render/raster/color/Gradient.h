@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 class GradientRampCache;
 class RColor;
@@ -80,4 +80,4 @@ void releaseGradient(RColor& source);
 // The span procedure of the layered path.
 void useLayeredGradientSpan(RColor& source);
 
-} // namespace coreplayer
+} // namespace render

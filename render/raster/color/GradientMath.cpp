@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace coreplayer::gradientmath {
+namespace render::gradientmath {
 
 namespace {
 
@@ -93,4 +93,4 @@ RPixel interpolateDithered(const GradientData& d, float t, int32_t x, int32_t y)
     return { lane(2), lane(1), lane(0), lane(3) };
 }
 
-} // namespace coreplayer::gradientmath
+} // namespace render::gradientmath

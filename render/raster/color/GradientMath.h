@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace coreplayer::gradientmath {
+namespace render::gradientmath {
 
 // 2^-22: gradient-space units of the fixed mapping to the unit square.
 inline constexpr double kUnit = 1.0 / 4194304.0;
@@ -36,4 +36,4 @@ float spreadParameter(float t, uint8_t spread);
 // The float ramp's colour at the spread parameter t for pixel (x, y).
 RPixel interpolateDithered(const GradientData& d, float t, int32_t x, int32_t y);
 
-} // namespace coreplayer::gradientmath
+} // namespace render::gradientmath

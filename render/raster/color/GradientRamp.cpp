@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -117,4 +117,4 @@ void buildGradientRecord(GradientRecord& record, int32_t count, const uint8_t* r
     }
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace coreplayer {
+namespace render {
 
 struct GradientRampCache::Entry {
     GradientRecord record;
@@ -67,4 +67,4 @@ int32_t GradientRampCache::useCount(const uint32_t* ramp) const
     return 0;
 }
 
-} // namespace coreplayer
+} // namespace render

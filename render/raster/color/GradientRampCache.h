@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-namespace coreplayer {
+namespace render {
 
 struct GradientData;
 struct GradientRecord;
@@ -33,4 +33,4 @@ private:
     std::vector<std::unique_ptr<Entry>> m_entries;
 };
 
-} // namespace coreplayer
+} // namespace render

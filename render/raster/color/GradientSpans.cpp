@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace coreplayer {
+namespace render {
 
 using namespace gradientmath;
 
@@ -276,4 +276,4 @@ GradientSpanKernel gradientSpanKernel(int32_t type, int32_t antialias)
     return linearGradientSpan;
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 class RColor;
 
@@ -42,4 +42,4 @@ void focalEstimateIndicesReference(const FocalEstimateSteps& steps, uint8_t spre
 using GradientSpanKernel = bool (*)(const RColor&, int32_t, int32_t, RPixel*);
 GradientSpanKernel gradientSpanKernel(int32_t type, int32_t antialias);
 
-} // namespace coreplayer
+} // namespace render

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -22,4 +22,4 @@ void transformPointSaturated(const MATRIX& m, int32_t x, int32_t y, int32_t& out
     outY = saturate(((int64_t(m.fx.b) * x + int64_t(m.fx.d) * y) >> 16) + m.ty);
 }
 
-} // namespace coreplayer
+} // namespace render

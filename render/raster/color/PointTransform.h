@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 struct MATRIX;
 
 void transformPointSaturated(const MATRIX& inverse, int32_t x, int32_t y, int32_t& outX, int32_t& outY);
 
-} // namespace coreplayer
+} // namespace render

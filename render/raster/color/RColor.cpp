@@ -14,7 +14,7 @@
 #include <cstring>
 #include <new>
 
-namespace coreplayer {
+namespace render {
 
 void noopFill(RColor&, int32_t, int32_t, bool) { }
 void noopSpan(RColor&, int32_t, int32_t, RPixel*) { }
@@ -83,4 +83,4 @@ void RColor::forgetWorkerCopies(RColor& source)
     }
 }
 
-} // namespace coreplayer
+} // namespace render

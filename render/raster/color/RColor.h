@@ -28,7 +28,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 class RasterContext;
 class RColor;
@@ -136,4 +136,4 @@ void noopSpan(RColor& source, int32_t x0, int32_t x1, RPixel* buffer);
 // Writes a zero pixel at x for a kind-8 source; nothing for other kinds.
 void defaultPixel(RColor& source, int32_t x);
 
-} // namespace coreplayer
+} // namespace render

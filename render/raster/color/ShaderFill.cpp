@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -133,4 +133,4 @@ void shaderPixel(RColor& source, int32_t x)
     shaderFillSpan(source, x, x + 1, &source.color);
 }
 
-} // namespace coreplayer
+} // namespace render

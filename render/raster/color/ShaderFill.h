@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 class RColor;
 struct RasterSettings;
@@ -76,4 +76,4 @@ void releaseShader(RColor& source);
 void shaderSpan(RColor& source, int32_t x0, int32_t x1, RPixel* buffer);
 void shaderPixel(RColor& source, int32_t x);
 
-} // namespace coreplayer
+} // namespace render

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace coreplayer {
+namespace render {
 
 void RColor::setupSolid(RColor& source, const ColorTransform* transform, int32_t red, int32_t green, int32_t blue,
     int32_t alpha)
@@ -91,4 +91,4 @@ void solidSpan(RColor& source, int32_t x0, int32_t x1, RPixel* buffer)
     blendSpan(&colour, buffer, x1 - x0, source.seeThrough, true, source.blendShaderInput);
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -21,7 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace coreplayer {
+namespace render {
 
 void buildSolid(RColor& source, const RasterRow& row);
 
@@ -248,4 +248,4 @@ void RColor::useLayeredProcedures(RColor& source)
         source.span = triangleSpanTransparent;
 }
 
-} // namespace coreplayer
+} // namespace render

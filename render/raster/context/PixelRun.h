@@ -16,7 +16,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace coreplayer {
+namespace render {
 
 class RColor;
 
@@ -124,4 +124,4 @@ inline void addWeightedLanes(uint32_t* accumulator, const RPixel& p, uint32_t we
     addWeightedLanes(accumulator, lanes, weight, vector);
 }
 
-} // namespace coreplayer
+} // namespace render

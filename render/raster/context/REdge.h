@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 class RColor;
 
@@ -46,4 +46,4 @@ struct REdge {
     }
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <new>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -34,7 +34,7 @@ SRECT intersection(const SRECT& a, const SRECT& b)
 
 } // namespace
 
-RasterContext::RasterContext(RasterHost* owner, CTGlobals* processGlobals)
+RasterContext::RasterContext(RasterHost* owner, coreplayer::CTGlobals* processGlobals)
 {
     m_target.globals = processGlobals;
     m_target.host = owner;
@@ -60,7 +60,7 @@ RasterContext::~RasterContext()
     }
 }
 
-RasterContext* RasterContext::create(void* memory, RasterHost* owner, CTGlobals* processGlobals)
+RasterContext* RasterContext::create(void* memory, RasterHost* owner, coreplayer::CTGlobals* processGlobals)
 {
     return new (memory) RasterContext(owner, processGlobals);
 }
@@ -208,4 +208,4 @@ void RasterContext::selectRow(int32_t pixelY)
     m_row.pixels = m_target.pixelBase + intptr_t(memoryRow) * m_target.rowBytes;
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -35,9 +35,11 @@
 #include <memory>
 #include <vector>
 
-namespace coreplayer {
+// The player's process globals, which render carries and never looks into.
+namespace coreplayer { class CTGlobals; }
 
-class CTGlobals;
+namespace render {
+
 class LockablePixelStore;
 class RasterHost;
 struct ActiveEdge;
@@ -56,7 +58,7 @@ struct RasterTarget {
     LockablePixelStore* store = nullptr;
     SRECT clip;         // sub-samples
     SRECT pixelClip;
-    CTGlobals* globals = nullptr;
+    coreplayer::CTGlobals* globals = nullptr;
     RasterHost* host = nullptr;
     int32_t dirtyCount = 0;
     SRECT dirtyRects[kMaxDirtyRects];   // sub-samples
@@ -101,13 +103,13 @@ public:
     static constexpr int32_t kLayerStep = 0x10000;
     static constexpr int64_t kMaxBuckets = 0x3fffffff;
 
-    RasterContext(RasterHost* host, CTGlobals* globals);
+    RasterContext(RasterHost* host, coreplayer::CTGlobals* globals);
     ~RasterContext();
     RasterContext(const RasterContext&) = delete;
     RasterContext& operator=(const RasterContext&) = delete;
 
     // The same in caller-provided memory.
-    static RasterContext* create(void* memory, RasterHost* host, CTGlobals* globals);
+    static RasterContext* create(void* memory, RasterHost* host, coreplayer::CTGlobals* globals);
 
     // 'store' and 'clip' (pixels) may be null; 'antialias' 0 keeps the size.
     void attachTarget(LockablePixelStore* store, const SRECT* clip, int32_t antialias);
@@ -362,4 +364,4 @@ private:
     int32_t m_lastPaintWorkers = 0;
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -273,4 +273,4 @@ bool RasterContext::isBucketed(const REdge& edge) const
     return false;
 }
 
-} // namespace coreplayer
+} // namespace render

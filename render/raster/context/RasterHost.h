@@ -7,7 +7,7 @@
 
 namespace platform { class BackgroundThreadManager; }
 
-namespace coreplayer {
+namespace render {
 
 class BitmapCache;
 class GradientRampCache;
@@ -43,4 +43,4 @@ public:
     virtual void sampleCheck() { }
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <new>
 
-namespace coreplayer {
+namespace render {
 
 class SpanWriter {
 public:
@@ -121,4 +121,4 @@ private:
     bool m_vector = false;
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 struct StackRecord;
 
@@ -18,4 +18,4 @@ struct StackChange {
     uint32_t band;
 };
 
-} // namespace coreplayer
+} // namespace render

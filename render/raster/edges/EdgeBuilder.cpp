@@ -12,7 +12,7 @@
 #include <new>
 #include <utility>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -147,4 +147,4 @@ void EdgeBuilder::makeEdge(const QuadCurve& piece)
     m_edges = e;
 }
 
-} // namespace coreplayer
+} // namespace render

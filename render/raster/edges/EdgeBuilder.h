@@ -21,7 +21,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 class RasterHost;
 class RasterPool;
@@ -95,4 +95,4 @@ private:
     bool m_hasInverse = false;
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -267,4 +267,4 @@ void GlyphImageRun::compositeSubpixelSpan(RColor& source, int32_t x0, int32_t x1
     });
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -3,7 +3,7 @@
 #include "render/raster/glyphs/GlyphImage.h"
 #include "render/raster/glyphs/GlyphImageRun.h"
 
-namespace coreplayer {
+namespace render {
 
 void drawGlyphsOnGpu(GlyphImageRun& run, GlyphGpuRenderer* renderer)
 {
@@ -25,4 +25,4 @@ void drawGlyphsOnGpu(GlyphImageRun& run, GlyphGpuRenderer* renderer)
         renderer->drawOutlineGlyph(run.outlines[i]);
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 class GlyphImageRun;
 struct GlyphImage;
@@ -38,4 +38,4 @@ public:
 // glyphs, nothing is drawn. The caller flushes the atlas.
 void drawGlyphsOnGpu(GlyphImageRun& run, GlyphGpuRenderer* renderer);
 
-} // namespace coreplayer
+} // namespace render

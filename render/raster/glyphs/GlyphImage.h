@@ -8,7 +8,7 @@
 
 namespace base { class SpinLock; }
 
-namespace coreplayer {
+namespace render {
 
 class GlyphImageRun;
 struct GlyphRecord;
@@ -58,4 +58,4 @@ public:
     virtual void setMainDisplayOnGpu(bool onGpu) { (void)onGpu; }
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <new>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -289,4 +289,4 @@ void GlyphImageRun::releaseAll()
     settingsCount = 0;
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -13,9 +13,11 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+// The player's process globals, which render carries and never looks into.
+namespace coreplayer { class CTGlobals; }
 
-class CTGlobals;
+namespace render {
+
 class GlyphRasterContext;
 class RColor;
 class RasterPool;
@@ -130,7 +132,7 @@ public:
     // Field order as the rasteriser's data model gives it.
     RasterPool* pool = nullptr;   // a worker's, for a copy
     const void* ownerKey = nullptr;
-    CTGlobals* globals = nullptr;
+    coreplayer::CTGlobals* globals = nullptr;
     uint8_t sorted = 0;
     int32_t count = 0;
     int32_t capacity = 0;
@@ -162,4 +164,4 @@ private:
     bool isCopy = false;
 };
 
-} // namespace coreplayer
+} // namespace render

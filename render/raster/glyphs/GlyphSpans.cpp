@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace coreplayer {
+namespace render {
 
 void subpixelGlyphSpan(RColor& source, int32_t x0, int32_t x1, RPixel* buffer)
 {
@@ -35,4 +35,4 @@ void greyGlyphPixel(RColor& source, int32_t x)
     GlyphImageRun::compositeGreySpan(source, x, x + 1, &source.color);
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 class RColor;
 
@@ -17,4 +17,4 @@ void subpixelGlyphPixel(RColor& source, int32_t x);
 void greyGlyphSpan(RColor& source, int32_t x0, int32_t x1, RPixel* buffer);
 void greyGlyphPixel(RColor& source, int32_t x);
 
-} // namespace coreplayer
+} // namespace render

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -73,4 +73,4 @@ uint8_t textLuminanceClass(uint32_t argb)
     return 7;
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 // 255 * (i / 255) ^ 1.8, rounded.
 const uint8_t* gammaDecodeTable();
@@ -18,4 +18,4 @@ const uint8_t (*textContrastCurves())[256];
 // 1..7 from L = 3 red + 6 green + blue.
 uint8_t textLuminanceClass(uint32_t argb);
 
-} // namespace coreplayer
+} // namespace render

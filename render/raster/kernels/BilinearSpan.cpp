@@ -10,7 +10,7 @@
 #include <cstring>
 #include <emmintrin.h>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -156,4 +156,4 @@ void bilinearSpanTo32(BilinearSpanParams& params)
         referenceWalk<false>(params);
 }
 
-} // namespace coreplayer
+} // namespace render

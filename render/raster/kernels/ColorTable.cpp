@@ -4,7 +4,7 @@
 #include "render/raster/primitives/ColorTransform.h"
 #include "render/raster/tables/RasterTables.h"
 
-namespace coreplayer {
+namespace render {
 
 void buildChannelMap(int32_t multiplier, int32_t add, uint8_t* map)
 {
@@ -111,4 +111,4 @@ ColorTable* makeColorTable(int32_t contentVersion, const ColorTransform& transfo
     return nullptr;
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 struct ColorTransform;
 
@@ -40,4 +40,4 @@ ColorTable* makeColorTable(int32_t contentVersion, const ColorTransform& transfo
 // when the transform is alpha-only (no content-version rule here).
 void buildLevelColorTable(const ColorTransform& transform, ColorTable& out);
 
-} // namespace coreplayer
+} // namespace render

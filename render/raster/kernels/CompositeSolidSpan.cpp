@@ -7,7 +7,7 @@
 
 #include <emmintrin.h>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -108,4 +108,4 @@ void compositeOverVector(const RPixel* source, RPixel* destination, int32_t n)
     }
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -179,4 +179,4 @@ void perspectiveSpan32(PerspectiveSpanState& state, const uint8_t* pixels, int32
     });
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 // Read and updated by the bilinear samplers.
 struct BilinearSpanParams {
@@ -72,4 +72,4 @@ bool perspectiveRepeats(const TextureMap3D& map);
 void compositeOverReference(const RPixel* source, RPixel* destination, int32_t n);
 void compositeOverVector(const RPixel* source, RPixel* destination, int32_t n);
 
-} // namespace coreplayer
+} // namespace render

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace coreplayer::Matrix3DMath {
+namespace render::Matrix3DMath {
 
 const Matrix44& identity()
 {
@@ -210,4 +210,4 @@ void outerProduct(Matrix44& out, const Float4& a, const float b[3])
     out[15] = 1.0f;
 }
 
-} // namespace coreplayer::Matrix3DMath
+} // namespace render::Matrix3DMath

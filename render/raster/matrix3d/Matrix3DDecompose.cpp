@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace coreplayer::Matrix3DMath {
+namespace render::Matrix3DMath {
 
 namespace {
 
@@ -192,4 +192,4 @@ int lookAt(Matrix44& m, const float target[3], const float hint[3], int)
     return 1;
 }
 
-} // namespace coreplayer::Matrix3DMath
+} // namespace render::Matrix3DMath

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-namespace coreplayer::Matrix3DMath {
+namespace render::Matrix3DMath {
 
 namespace {
 
@@ -142,4 +142,4 @@ float legacyDeterminant(const Matrix44& m)
     return sum;
 }
 
-} // namespace coreplayer::Matrix3DMath
+} // namespace render::Matrix3DMath

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 struct Matrix44 {
     float m[16];
@@ -99,4 +99,4 @@ void projectToIntegers(const Matrix44& m, const Matrix44* projection, const floa
 
 } // namespace Matrix3DMath
 
-} // namespace coreplayer
+} // namespace render

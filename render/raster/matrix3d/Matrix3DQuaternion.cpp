@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace coreplayer::Matrix3DMath {
+namespace render::Matrix3DMath {
 
 void toQuaternion(Float4& out, const Matrix44& m, int normalize)
 {
@@ -107,4 +107,4 @@ void interpolate(Matrix44& m, const Matrix44& target, float t)
         m[12 + i] = target[12 + i] * t + from[i] * (1.0f - t);
 }
 
-} // namespace coreplayer::Matrix3DMath
+} // namespace render::Matrix3DMath

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace coreplayer::Matrix3DMath {
+namespace render::Matrix3DMath {
 
 namespace {
 
@@ -111,4 +111,4 @@ void projectToIntegers(const Matrix44& m, const Matrix44* projection, const floa
     out[2] = nearest(p.z);
 }
 
-} // namespace coreplayer::Matrix3DMath
+} // namespace render::Matrix3DMath

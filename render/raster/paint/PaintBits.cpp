@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-namespace coreplayer {
+namespace render {
 
 void presetOpaqueWhite(const RasterRow& row, int32_t x0, int32_t x1, RPixel* out);
 void presetTransparent(const RasterRow& row, int32_t x0, int32_t x1, RPixel* out);
@@ -290,4 +290,4 @@ void RasterContext::renderRowsAtPixelRate(int32_t y, int32_t end)
     m_settings.antialias = size;
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <new>
 
-namespace coreplayer {
+namespace render {
 
 RColor* RColor::forWorker(int32_t workerIndex)
 {
@@ -76,4 +76,4 @@ RColor* RColor::cloneForWorker(RColor& source, RasterContext& worker)
     return copy;
 }
 
-} // namespace coreplayer
+} // namespace render

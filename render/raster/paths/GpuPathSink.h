@@ -9,9 +9,8 @@
 #include <cstdint>
 #include <memory>
 
-namespace coreplayer {
+namespace render {
 
-class BitmapDataRef;
 class SBitmapCore;
 
 struct GpuFill {
@@ -96,4 +95,4 @@ public:
     virtual std::unique_ptr<GpuTriangleMesh> build(const GpuMeshInput& input) = 0;
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -244,4 +244,4 @@ std::unique_ptr<GpuTriangleMesh> GraphicsPathBuffer::buildTriangleMesh(GpuMeshBu
     return builder.build(input);
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -8,7 +8,7 @@
 #include <queue>
 #include <utility>
 
-namespace coreplayer {
+namespace render {
 
 void GraphicsDataReader::collect(const REdge* edges)
 {
@@ -115,4 +115,4 @@ std::vector<GraphicsDataPath> GraphicsDataReader::emitPaths()
     return paths;
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace coreplayer {
+namespace render {
 
 class RColor;
 struct REdge;
@@ -62,4 +62,4 @@ private:
     std::vector<RColor*> m_sources;
 };
 
-} // namespace coreplayer
+} // namespace render

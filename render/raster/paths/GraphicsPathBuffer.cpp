@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-namespace coreplayer {
+namespace render {
 
 int32_t PathCommand::dataCount(uint32_t command)
 {
@@ -165,4 +165,4 @@ void GraphicsPathBuffer::pointBounds(const TrianglesEntry& entry, int32_t width,
     SRECT::inflate(stroke, strokeMargin(width, miter));
 }
 
-} // namespace coreplayer
+} // namespace render

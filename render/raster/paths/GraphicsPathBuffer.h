@@ -17,7 +17,7 @@ namespace KKgc {
 class GC;
 }
 
-namespace coreplayer {
+namespace render {
 
 namespace PathCommand {
 constexpr uint32_t kNoOp = 0;
@@ -200,4 +200,4 @@ private:
     std::vector<float> m_uvt;
 };
 
-} // namespace coreplayer
+} // namespace render

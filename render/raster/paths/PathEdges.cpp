@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -155,4 +155,4 @@ void GraphicsPathBuffer::buildPathEdges(const PathEntry& entry, int32_t movieVer
     pen = { rounded(listPen.x), rounded(listPen.y) };
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace coreplayer {
+namespace render {
 
 int32_t GraphicsPathBuffer::uvtStride(const TrianglesEntry& entry) const
 {
@@ -108,4 +108,4 @@ void GraphicsPathBuffer::buildTriangleEdges(const TrianglesEntry& entry, const M
         fill->leftColor = entryColour;
 }
 
-} // namespace coreplayer
+} // namespace render

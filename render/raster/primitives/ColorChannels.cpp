@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace coreplayer {
+namespace render {
 
 void ColorTransform::applyToChannels(const ColorTransform& ct, ColorChannels* colours, size_t count)
 {
@@ -24,4 +24,4 @@ void ColorTransform::applyToChannels(const ColorTransform& ct, ColorChannels* co
     }
 }
 
-} // namespace coreplayer
+} // namespace render

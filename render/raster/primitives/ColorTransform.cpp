@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -64,4 +64,4 @@ void ColorTransform::updateKind(ColorTransform& ct)
     ct.kind = kind;
 }
 
-} // namespace coreplayer
+} // namespace render

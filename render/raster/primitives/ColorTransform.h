@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 // A colour as four 16-bit channels, blue first.
 struct ColorChannels {
@@ -48,4 +48,4 @@ struct ColorTransform {
     static void applyToChannels(const ColorTransform& ct, ColorChannels* colours, size_t count);
 };
 
-} // namespace coreplayer
+} // namespace render

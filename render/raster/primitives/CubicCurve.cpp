@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace coreplayer {
+namespace render {
 
 void resetCubicQuads(CubicQuads& out, const MATRIX& errorMatrix)
 {
@@ -114,4 +114,4 @@ SRECT cubicBoundsRect(const float c[8])
     return r;
 }
 
-} // namespace coreplayer
+} // namespace render

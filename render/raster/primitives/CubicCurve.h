@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 struct CubicQuads {
     static constexpr int32_t kMaxDepth = 5;
@@ -45,4 +45,4 @@ void cubicBounds(const float cubic[8], float box[4]);   // xmin, ymin, xmax, yma
 // The same rounded to nearest into an integer rectangle.
 SRECT cubicBoundsRect(const float cubic[8]);
 
-} // namespace coreplayer
+} // namespace render

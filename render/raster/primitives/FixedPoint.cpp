@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-namespace coreplayer {
+namespace render {
 
 int32_t fixedMul(int32_t p, int32_t q)
 {
@@ -33,4 +33,4 @@ int32_t roundToInt(double v) { return base::saturatingToInt32(std::nearbyint(v))
 int32_t truncToInt(float v) { return base::saturatingToInt32(double(v)); }
 int32_t roundHalfUpToInt(float v) { return base::saturatingToInt32(double(std::floor(v + 0.5f))); }
 
-} // namespace coreplayer
+} // namespace render

@@ -13,7 +13,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace coreplayer {
+namespace render {
 
 inline constexpr int32_t kFixedOne = 0x10000;
 
@@ -39,4 +39,4 @@ int32_t truncToInt(float v);
 // floor(v + 0.5), saturating.
 int32_t roundHalfUpToInt(float v);
 
-} // namespace coreplayer
+} // namespace render

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace coreplayer {
+namespace render {
 
 FloatMatrix FloatMatrix::fromMatrix(const MATRIX& m)
 {
@@ -92,4 +92,4 @@ SRECT FloatRect::toSRect() const
     return out;
 }
 
-} // namespace coreplayer
+} // namespace render

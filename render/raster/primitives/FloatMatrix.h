@@ -6,7 +6,7 @@
 #include "render/raster/primitives/Matrix.h"
 #include "render/raster/primitives/SRect.h"
 
-namespace coreplayer {
+namespace render {
 
 struct FloatMatrix {
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
@@ -36,4 +36,4 @@ struct FloatRect {
     SRECT toSRect() const;
 };
 
-} // namespace coreplayer
+} // namespace render

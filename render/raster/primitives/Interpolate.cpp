@@ -4,7 +4,7 @@
 #include "render/raster/primitives/Matrix.h"
 #include "render/raster/primitives/SRect.h"
 
-namespace coreplayer {
+namespace render {
 
 int32_t morphStep(int32_t start, int32_t end, int32_t ratio)
 {
@@ -83,4 +83,4 @@ bool ColorTransform::isAlphaOnly(const ColorTransform& ct)
         && t.gAdd == 0 && t.bAdd == 0;
 }
 
-} // namespace coreplayer
+} // namespace render

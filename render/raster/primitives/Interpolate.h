@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 int32_t morphStep(int32_t start, int32_t end, int32_t ratio);
 // Four 16-bit channels, each step in 32-bit arithmetic kept to 16 bits.
@@ -13,4 +13,4 @@ void interpolateColor16(const uint16_t start[4], const uint16_t end[4], int32_t 
 // One 32-bit colour; a ratio of 0 or less gives start, 0x10000 or more end.
 uint32_t interpolateColor(uint32_t start, uint32_t end, int32_t ratio);
 
-} // namespace coreplayer
+} // namespace render

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <limits>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -346,4 +346,4 @@ void MATRIX::decompose(const MATRIX& m, SPOINT& scales, int32_t& rotation, bool*
     *skewed = versions::comparesSkewInFixedPoint(movieVersion) ? !equalsFixed(composed, fixed, tol) : !equalsWithin(composed, fixed, tol);
 }
 
-} // namespace coreplayer
+} // namespace render

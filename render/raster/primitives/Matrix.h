@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 struct MATRIX {
     static constexpr uint32_t kFixed = 0;
@@ -110,4 +110,4 @@ struct MATRIX {
     static bool equalsLinearWithin(MATRIX& m, MATRIX& n, double tol, bool floatForm);
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 constexpr float kFloatTolerance = 1.0f / 4096.0f;
@@ -85,4 +85,4 @@ bool MATRIX::equalsLinearWithin(MATRIX& m, MATRIX& n, double tol, bool floatForm
         && within(m.fx.d, n.fx.d, t);
 }
 
-} // namespace coreplayer
+} // namespace render

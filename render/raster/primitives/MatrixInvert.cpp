@@ -5,7 +5,7 @@
 #include <bit>
 #include <cmath>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -105,4 +105,4 @@ int MATRIX::invert(const MATRIX& m, MATRIX& out, bool floatForm)
     return 0;
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -1,6 +1,6 @@
 #include "render/raster/primitives/NeonOps.h"
 
-namespace coreplayer::neon {
+namespace render::neon {
 
 namespace {
 
@@ -95,4 +95,4 @@ int32_t qrdmulh32(int32_t a, int32_t b)
     return int32_t(p >> 32);
 }
 
-} // namespace coreplayer::neon
+} // namespace render::neon

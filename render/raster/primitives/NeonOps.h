@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace coreplayer::neon {
+namespace render::neon {
 
 namespace detail {
 
@@ -162,4 +162,4 @@ inline uint32_t cvtF32ToU32(float x)
 inline float cvtS32ToF32(int32_t x) { return float(x); }
 inline float cvtU32ToF32(uint32_t x) { return float(x); }
 
-} // namespace coreplayer::neon
+} // namespace render::neon

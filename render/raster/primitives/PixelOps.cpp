@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-namespace coreplayer {
+namespace render {
 
 double degreesToRadians(double degrees) { return std::fmod(degrees, 360.0) * 3.141592653589793 / 180.0; }
 
-} // namespace coreplayer
+} // namespace render

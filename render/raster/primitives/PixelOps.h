@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 // Each channel c becomes (t + ((t + 127) >> 8) + 128) >> 8 with t = c * alpha.
 inline uint32_t scalePixelByAlpha(uint32_t pixel, uint32_t alpha)
@@ -41,4 +41,4 @@ inline uint32_t unpremultiplyPixel(uint32_t pixel)
 // fmod(degrees, 360) * pi / 180, multiplied before dividing.
 double degreesToRadians(double degrees);
 
-} // namespace coreplayer
+} // namespace render

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <utility>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -148,4 +148,4 @@ void QuadCurve::refit(QuadCurve& out, const QuadCurve& q, const SPOINT& p0, cons
     out = { p0, control, p1, 0 };
 }
 
-} // namespace coreplayer
+} // namespace render

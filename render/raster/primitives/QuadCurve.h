@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 struct QuadCurve {
     SPOINT anchor1;
@@ -35,4 +35,4 @@ struct QuadCurve {
     static void refit(QuadCurve& out, const QuadCurve& q, const SPOINT& p0, const SPOINT& p1);
 };
 
-} // namespace coreplayer
+} // namespace render

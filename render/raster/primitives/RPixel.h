@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 struct RPixel {
     uint16_t blue = 0;
@@ -40,4 +40,4 @@ inline RPixel overPixel(const RPixel& top, const RPixel& below)
 
 inline constexpr int32_t kMaxSpan = 256;
 
-} // namespace coreplayer
+} // namespace render

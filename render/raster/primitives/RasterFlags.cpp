@@ -1,7 +1,7 @@
 #include "render/raster/primitives/RasterFlags.h"
 
-namespace coreplayer {
+namespace render {
 
 void setSimdAvailable(bool available) { rasterflags::simd.store(available, std::memory_order_relaxed); }
 
-} // namespace coreplayer
+} // namespace render

@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-namespace coreplayer {
+namespace render {
 
 namespace rasterflags {
 inline std::atomic<bool> simd { false };
@@ -17,4 +17,4 @@ inline bool simdAvailable() { return rasterflags::simd.load(std::memory_order_re
 // Called by the table builder; tests call it to pick a rule.
 void setSimdAvailable(bool available);
 
-} // namespace coreplayer
+} // namespace render

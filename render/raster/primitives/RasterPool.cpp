@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-namespace coreplayer {
+namespace render {
 
 struct RasterPool::Block {
     Block* next;
@@ -97,4 +97,4 @@ size_t RasterPool::blockCount() const
     return n;
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 class RasterPool {
 public:
@@ -66,4 +66,4 @@ private:
     size_t m_capacity = 0;
 };
 
-} // namespace coreplayer
+} // namespace render

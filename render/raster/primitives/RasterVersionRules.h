@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace coreplayer::versions {
+namespace render::versions {
 
 // ---- Content versions ----
 // Bitmap fills sample at pixel centres (older content at pixel corners).
@@ -25,4 +25,4 @@ inline bool drawsCubicCurves(int32_t movieVersion) { return movieVersion > 12; }
 // fixed point (later movies allow the float tolerance).
 inline bool comparesSkewInFixedPoint(int32_t movieVersion) { return movieVersion < 9; }
 
-} // namespace coreplayer::versions
+} // namespace render::versions

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 int32_t absolute(int32_t v) { return v < 0 ? int32_t(0u - uint32_t(v)) : v; }
@@ -53,4 +53,4 @@ SPOINT SPOINT::polar(const SPOINT& origin, int32_t distance, int32_t angle)
              origin.y + fixedMul(distance, base::fixedSinDegrees(angle, 16, 16)) };
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 struct FloatPoint {
     float x = 0;
@@ -31,4 +31,4 @@ struct SPOINT {
     static SPOINT polar(const SPOINT& origin, int32_t distance, int32_t angle);
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace coreplayer {
+namespace render {
 
 SPOINT SRECT::getPoint(const SRECT& r, int index)
 {
@@ -82,4 +82,4 @@ void SRECT::unionPoint(SRECT& r, const SPOINT& p)
     r.ymax = std::max(r.ymax, p.y);
 }
 
-} // namespace coreplayer
+} // namespace render

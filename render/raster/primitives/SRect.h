@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 struct SRECT {
     static constexpr int32_t kEmptyCoordinate = 0x7ffffff;
@@ -50,4 +50,4 @@ struct SRECT {
     static bool equalWithin(const SRECT& a, const SRECT& b, int32_t tolerance);
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace coreplayer {
+namespace render {
 
 void SRECT::unionRect(SRECT& out, const SRECT& a, const SRECT& b)
 {
@@ -55,4 +55,4 @@ bool SRECT::equalWithin(const SRECT& a, const SRECT& b, int32_t tolerance)
     return near(a.xmin, b.xmin) && near(a.xmax, b.xmax) && near(a.ymin, b.ymin) && near(a.ymax, b.ymax);
 }
 
-} // namespace coreplayer
+} // namespace render

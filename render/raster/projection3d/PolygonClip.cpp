@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-namespace coreplayer::ProjectedQuad {
+namespace render::ProjectedQuad {
 
 namespace {
 
@@ -68,4 +68,4 @@ int clipKeepBelow(const Float4* in, int n, Float4* out, int axis, float c)
     return clip<false>(in, n, out, axis, c);
 }
 
-} // namespace coreplayer::ProjectedQuad
+} // namespace render::ProjectedQuad

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace coreplayer::ProjectedQuad {
+namespace render::ProjectedQuad {
 
 namespace M3 = Matrix3DMath;
 
@@ -194,4 +194,4 @@ int bounds(const Matrix44& view, Projection3D* p, const SRECT& rect, SRECT& out,
     return out.xmin != SRECT::kEmptyCoordinate;
 }
 
-} // namespace coreplayer::ProjectedQuad
+} // namespace render::ProjectedQuad

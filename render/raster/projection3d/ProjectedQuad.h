@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 namespace ProjectedQuad {
 
@@ -57,4 +57,4 @@ int bounds(const Matrix44& view, Projection3D* p, const SRECT& rect, SRECT& out,
 
 } // namespace ProjectedQuad
 
-} // namespace coreplayer
+} // namespace render

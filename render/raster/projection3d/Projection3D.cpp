@@ -1,6 +1,6 @@
 #include "render/raster/projection3d/Projection3D.h"
 
-namespace coreplayer {
+namespace render {
 
 namespace M3 = Matrix3DMath;
 
@@ -86,4 +86,4 @@ void Projection3D::update(int32_t width, int32_t height, int32_t k, const MATRIX
     valid = 1;
 }
 
-} // namespace coreplayer
+} // namespace render

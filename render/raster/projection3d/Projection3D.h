@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 struct Projection3D {
     static constexpr double kDefaultFieldOfView = 0.9599310885968813;   // 55 degrees
@@ -46,4 +46,4 @@ struct Projection3D {
     void update(int32_t width, int32_t height, int32_t k, const MATRIX& m);
 };
 
-} // namespace coreplayer
+} // namespace render

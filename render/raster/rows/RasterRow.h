@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 struct RasterRow;
 
@@ -55,4 +55,4 @@ struct RasterRow {
     const RasterSettings* settings = nullptr;
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <emmintrin.h>
 
-namespace coreplayer {
+namespace render {
 
 const uint8_t kDitherMatrix[4][4] = {
     { 7, 0, 5, 1 },
@@ -150,4 +150,4 @@ RowWriter rowWriterFor(int32_t format) { return format == kRasterFormat16 ? writ
 
 RowReader rowReaderFor(int32_t format) { return format == kRasterFormat16 ? readRow16 : readRow32; }
 
-} // namespace coreplayer
+} // namespace render

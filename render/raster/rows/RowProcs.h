@@ -12,7 +12,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace coreplayer {
+namespace render {
 
 // The vector flag once the tables that set it are built.
 bool simdAvailableAfterTables();
@@ -66,4 +66,4 @@ void writeSpanPreservingTarget(const RasterRow& row, int32_t x0, int32_t x1, con
 // The ordered-dither matrix of 16-bit targets.
 extern const uint8_t kDitherMatrix[4][4];
 
-} // namespace coreplayer
+} // namespace render

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -284,4 +284,4 @@ void Stroker::drawDot()
     }
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -26,7 +26,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 // The line-style word of a stroke.
 namespace LineStyle {
@@ -118,4 +118,4 @@ private:
     bool m_centreLines = false;
 };
 
-} // namespace coreplayer
+} // namespace render

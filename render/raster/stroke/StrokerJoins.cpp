@@ -9,7 +9,7 @@
 #include <cmath>
 #include <initializer_list>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -138,4 +138,4 @@ void Stroker::addSquareCap(const SPOINT& p, const SPOINT& q)
     emitLine(q2, q);
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -94,4 +94,4 @@ void Stroker::recordThin(const SPOINT& plus1, const SPOINT& plus2, const SPOINT&
     noteEnd(plus2, a2, minus2);
 }
 
-} // namespace coreplayer
+} // namespace render

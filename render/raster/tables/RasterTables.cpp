@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <mutex>
 
-namespace coreplayer {
+namespace render {
 
 void rasterBandJob(void* data);
 
@@ -48,4 +48,4 @@ const RasterTables* rasterTables() { return g_tables.built ? &g_tables : nullptr
 
 int32_t rasterWorkerCount() { return rasterInitTables().workerCount; }
 
-} // namespace coreplayer
+} // namespace render

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 // The most background workers a paint shares its bands with.
 inline constexpr int32_t kMaxRasterWorkers = 15;
@@ -24,4 +24,4 @@ const RasterTables* rasterTables();
 // min(processor count, kMaxRasterWorkers); the size of every per-worker copy array.
 int32_t rasterWorkerCount();
 
-} // namespace coreplayer
+} // namespace render

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace render {
 
 class RColor;
 struct REdge;
@@ -43,4 +43,4 @@ void startActiveEdge(const REdge& edge, int32_t y, bool floatStepping, bool anti
 // Then advanceActiveEdge (inline, EdgeStep.h) steps it from row y to y + 1
 // and sets its x there.
 
-} // namespace coreplayer
+} // namespace render

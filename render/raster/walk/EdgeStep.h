@@ -8,7 +8,7 @@
 
 #include <type_traits>
 
-namespace coreplayer {
+namespace render {
 
 namespace edgestep {
 
@@ -106,4 +106,4 @@ inline int32_t floatCrossing(const ActiveEdge& a, float x0, float y0, int32_t y)
     }
 }
 
-} // namespace coreplayer
+} // namespace render

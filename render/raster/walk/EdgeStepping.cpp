@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -90,4 +90,4 @@ void startActiveEdge(const REdge& e, int32_t y, bool floatStepping, bool antiali
     }
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -91,4 +91,4 @@ int32_t RasterContext::paintLayered(RColor* const* p, int32_t n, int32_t x0, int
     return n;
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -271,4 +271,4 @@ void RasterContext::resolveRuns()
     flushAccumulator();
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -481,4 +481,4 @@ void RasterContext::paintRowAtPixelRate(bool applyRules, int32_t endRow)
     }
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -22,7 +22,7 @@
 
 #include "render/raster/context/PixelRun.h"
 
-namespace coreplayer {
+namespace render {
 
 void RasterContext::learnStackChange(StackChange& slot, const StackRecord* from, uintptr_t key)
 {
@@ -42,4 +42,4 @@ void RasterContext::showStack(const StackRecord* record)
         shownRecord = record;
 }
 
-} // namespace coreplayer
+} // namespace render

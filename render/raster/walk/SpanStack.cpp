@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -71,4 +71,4 @@ void RasterContext::paintSpanStack(int32_t x0, int32_t x1, RColor* const* colors
     }
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -60,7 +60,7 @@ public:
     // 0xRRGGBB at (x, y).
     uint32_t at(int32_t x, int32_t y)
     {
-        LockablePixelStore* s = m_context.getScreenSurface();
+        render::LockablePixelStore* s = m_context.getScreenSurface();
         if (!s->lock(nullptr, 0))
             return 0xdeadbeef;
         const uint8_t* p = s->getPixels() + size_t(y) * size_t(s->getRowBytes()) + size_t(x) * 4;
@@ -218,8 +218,8 @@ TEST(BitmapDisplay, PixelChangesShowUnlessLocked)
         // A pending change of rectangle (10, 20, 5, 6) reaches the node grown by a pixel.
         BitmapNodeRef* ref = static_cast<BitmapObject*>(w.object(shown))->nodeRef();
         ref->clearDirty();
-        engineOf(w, bd)->invalidate(SRECT { 10, 20, 5, 6 }, true);
-        EXPECT_EQ(ref->dirty(), (SRECT { 9, 21, 4, 7 }));
+        engineOf(w, bd)->invalidate(render::SRECT { 10, 20, 5, 6 }, true);
+        EXPECT_EQ(ref->dirty(), (render::SRECT { 9, 21, 4, 7 }));
     });
 }
 

@@ -74,10 +74,10 @@ TEST(BitmapDataEngine, ReferencesAndUsers)
 TEST(BitmapDataEngine, ScaledCopyFollowsSizeAndChanges)
 {
     BitmapDataImpl* b = BitmapDataImpl::createSized(headless(), 4, 4, false, 0xff00ff00, true);
-    LockablePixelStore* first = b->updateScaledCopy(4, 4, 1);
+    render::LockablePixelStore* first = b->updateScaledCopy(4, 4, 1);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(b->updateScaledCopy(4, 4, 1), first);
-    LockablePixelStore* other = b->updateScaledCopy(2, 2, 1);
+    render::LockablePixelStore* other = b->updateScaledCopy(2, 2, 1);
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->width(), 2);
     b->release(nullptr);

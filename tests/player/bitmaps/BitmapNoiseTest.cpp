@@ -86,7 +86,7 @@ TEST(BitmapDataNoise, DrawsOneNumberPerSelectedChannelInOrder)
         for (int i = 0; i < 16; ++i) {
             uint32_t v = uint32_t(g()) % 256;
             uint32_t a = uint32_t(g()) % 256;
-            expected.push_back(scalePixelByAlpha(0xff000000u | v * 0x10101u, a));
+            expected.push_back(render::scalePixelByAlpha(0xff000000u | v * 0x10101u, a));
         }
         EXPECT_EQ(wordsOf(grey), expected);
 
@@ -259,7 +259,7 @@ Decoded decodePng(const std::vector<uint8_t>& bytes)
 void expectFixture(Atom bd, const char* name)
 {
     std::vector<uint8_t> png;
-    ASSERT_TRUE(encodeStorePng(*engineOf(bd)->store(), false, png));
+    ASSERT_TRUE(render::encodeStorePng(*engineOf(bd)->store(), false, png));
     const std::string path = std::string(QX_BITMAP_FIXTURES) + "/" + name + ".png";
     if (const char* update = std::getenv("QX_UPDATE_FIXTURES"); update && *update == '1') {
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));

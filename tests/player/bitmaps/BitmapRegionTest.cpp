@@ -31,7 +31,7 @@ Atom bitmapOf(DisplayWorld& w, int width, int height, bool transparent, const Wo
     BitmapDataImpl* b = engineOf(bd);
     for (int i = 0; i < width * height; ++i) {
         const uint32_t p = straight[size_t(i)];
-        b->row(i / width)[i % width] = transparent ? scalePixelByAlpha(p | 0xff000000u, p >> 24) : p | 0xff000000u;
+        b->row(i / width)[i % width] = transparent ? render::scalePixelByAlpha(p | 0xff000000u, p >> 24) : p | 0xff000000u;
     }
     return bd;
 }
@@ -131,10 +131,10 @@ TEST(BitmapDataFloodFill, FillsExactlyTheFourConnectedRegion)
         EXPECT_EQ(wordsOf(same), Words(16, stored));
         // A transparent colour is premultiplied; outside the bitmap nothing happens.
         w.call(same, "floodFill", { w.num(0), w.num(0), w.num(0x80ff0000u) });
-        EXPECT_EQ(wordsOf(same), Words(16, scalePixelByAlpha(0xffff0000u, 0x80)));
+        EXPECT_EQ(wordsOf(same), Words(16, render::scalePixelByAlpha(0xffff0000u, 0x80)));
         w.call(same, "floodFill", { w.num(-1), w.num(0), w.num(0xff00ff00u) });
         w.call(same, "floodFill", { w.num(0), w.num(4), w.num(0xff00ff00u) });
-        EXPECT_EQ(wordsOf(same), Words(16, scalePixelByAlpha(0xffff0000u, 0x80)));
+        EXPECT_EQ(wordsOf(same), Words(16, render::scalePixelByAlpha(0xffff0000u, 0x80)));
     });
 }
 
@@ -252,7 +252,7 @@ TEST(BitmapDataThreshold, AllOperationsWithMaskAndCopySource)
         EXPECT_EQ(u32(w, w.call(partly, "threshold", { partly, rectangle(w, 0, 0, 4, 1), point(w, 0, 0), w.str("!="),
                                                        w.num(0xff000000u), w.num(0x800000ffu), w.num(0xff000000u) })),
                   2u);
-        const uint32_t blue = scalePixelByAlpha(0xff0000ffu, 0x80);
+        const uint32_t blue = render::scalePixelByAlpha(0xff0000ffu, 0x80);
         EXPECT_EQ(wordsOf(partly), (Words { before[0], blue, blue, before[3] }));
 
         // Into a point of the destination, clipped.
@@ -294,7 +294,7 @@ TEST(BitmapDataPaletteMap, AddsTheMappedChannels)
         // An alpha table into a transparent bitmap: the sum's alpha premultiplies it.
         std::vector<uint32_t> half(256, 0x80000000u);
         EXPECT_EQ(map(kNull, kNull, kNull, array(w, half), true),
-                  (Words { scalePixelByAlpha(0xff10f020u, 0x80), scalePixelByAlpha(0xff0102ffu, 0x80) }));
+                  (Words { render::scalePixelByAlpha(0xff10f020u, 0x80), render::scalePixelByAlpha(0xff0102ffu, 0x80) }));
     });
 }
 
@@ -318,7 +318,7 @@ TEST(BitmapDataMerge, MixesByUnclampedMultipliers)
         EXPECT_EQ(merged(128, false, d), 0xff000000u | formula(0x80, 0x20, 128) << 16 | formula(0x40, 0x80, 128) << 8 | formula(0x20, 0xc0, 128));
         // Transparent destination: alpha mixes too and the result is premultiplied by it.
         const uint32_t a = formula(0x00, 0xff, 128);
-        EXPECT_EQ(merged(128, true, 0x00000000u), scalePixelByAlpha(0xff000000u | formula(0, 0x20, 128) << 16 | formula(0, 0x80, 128) << 8 | formula(0, 0xc0, 128), a));
+        EXPECT_EQ(merged(128, true, 0x00000000u), render::scalePixelByAlpha(0xff000000u | formula(0, 0x20, 128) << 16 | formula(0, 0x80, 128) << 8 | formula(0, 0xc0, 128), a));
     });
 }
 
@@ -338,12 +338,12 @@ TEST(BitmapDataCompare, ResultCodesAndDifferences)
         Atom b = bitmapOf(w, 2, 1, true, { 0xff0a3010u, 0x10ffffffu });
         Atom diff = compare(a, b);
         ASSERT_NE(engineOf(diff), nullptr);
-        EXPECT_EQ(wordsOf(diff), (Words { 0xff06f020u, scalePixelByAlpha(0xffffffffu, 0x10) }));
+        EXPECT_EQ(wordsOf(diff), (Words { 0xff06f020u, render::scalePixelByAlpha(0xffffffffu, 0x10) }));
         EXPECT_EQ(u32(w, w.call(diff, "getPixel32", { w.num(0), w.num(0) })), 0xff06f020u);
         EXPECT_TRUE(w.get(diff, "transparent") == qorex::kTrueAtom);
         // Equal pairs stay 0.
         Atom c = bitmapOf(w, 2, 1, true, { 0xff102030u, 0x10ffffffu });
-        EXPECT_EQ(wordsOf(compare(a, c)), (Words { 0, scalePixelByAlpha(0xffffffffu, 0x10) }));
+        EXPECT_EQ(wordsOf(compare(a, c)), (Words { 0, render::scalePixelByAlpha(0xffffffffu, 0x10) }));
         EXPECT_EQ(w.raised([&] { compare(a, kNull); }), "TypeError #2007");
     });
 }
@@ -509,13 +509,13 @@ TEST(BitmapDataChannelsAndRectangles, CopyChannelFillTransformScroll)
         EXPECT_EQ(channel(bitmapData(w, 2, 1, false, 0xff000000u), 2, 8), (Words { 0xff000000u, 0xff000000u }));
         EXPECT_EQ(channel(bitmapData(w, 2, 1, false, 0xff778899u), 3, 1), (Words { 0xff008899u, 0xff008899u }));
         EXPECT_EQ(channel(bitmapData(w, 2, 1, true, 0xffffffffu), 4, 8),
-                  (Words { scalePixelByAlpha(0xffffffffu, 0x56), scalePixelByAlpha(0xffffffffu, 0xef) }));
+                  (Words { render::scalePixelByAlpha(0xffffffffu, 0x56), render::scalePixelByAlpha(0xffffffffu, 0xef) }));
 
         Atom fill = bitmapData(w, 4, 3, true, 0);
         w.call(fill, "fillRect", { rectangle(w, 1, 1, 10, 1), w.num(0x80ff0000u) });
         Words expected(12, 0);
         for (int x = 1; x < 4; ++x)
-            expected[size_t(4 + x)] = scalePixelByAlpha(0xffff0000u, 0x80);
+            expected[size_t(4 + x)] = render::scalePixelByAlpha(0xffff0000u, 0x80);
         EXPECT_EQ(wordsOf(fill), expected);
         EXPECT_EQ(w.raised([&] { w.call(fill, "fillRect", { kNull, w.num(0) }); }), "TypeError #2007");
 

@@ -12,11 +12,11 @@
 namespace coreplayer::test {
 namespace {
 
-class SetupBuilder final : public BitsBuilder {
+class SetupBuilder final : public render::BitsBuilder {
 public:
-    void buildBits(SBitmapCore& bitmap) override
+    void buildBits(render::SBitmapCore& bitmap) override
     {
-        if (bitmap.setup(kBitmap32, 8, 8, nullptr, false, false))
+        if (bitmap.setup(render::kBitmap32, 8, 8, nullptr, false, false))
             bitmap.cacheItem()->attach();
     }
 };
@@ -31,12 +31,12 @@ TEST(PlayerBitmapCache, ABitmapNotDrawnForTenSecondsOfFramesIsPurged)
         SCOPED_TRACE(c.rate);
         PlayerFixture fixture;
         TestPlayer* player = fixture.makeStartedPlayer(c.rate);
-        BitmapCache& cache = player->bitmapCache();
+        render::BitmapCache& cache = player->bitmapCache();
         EXPECT_EQ(cache.ageLimit(), c.ageLimit);
         SetupBuilder builder;
-        SBitmapCore drawn, idle;
-        drawn.setCacheItem(new BitmapCharacterItem(&cache, &drawn, &builder));
-        idle.setCacheItem(new BitmapCharacterItem(&cache, &idle, &builder));
+        render::SBitmapCore drawn, idle;
+        drawn.setCacheItem(new render::BitmapCharacterItem(&cache, &drawn, &builder));
+        idle.setCacheItem(new render::BitmapCharacterItem(&cache, &idle, &builder));
         uint32_t start = cache.useCounter();
         drawn.requireBits();
         idle.requireBits();
@@ -59,11 +59,11 @@ TEST(PlayerBitmapCache, MemoryPressurePurgesEverythingPurgeableAtTheNextTick)
 {
     PlayerFixture fixture;
     TestPlayer* player = fixture.makeStartedPlayer(30);
-    BitmapCache& cache = player->bitmapCache();
+    render::BitmapCache& cache = player->bitmapCache();
     SetupBuilder builder;
-    SBitmapCore a, b;
-    a.setCacheItem(new BitmapCharacterItem(&cache, &a, &builder));
-    b.setCacheItem(new BitmapCharacterItem(&cache, &b, &builder));
+    render::SBitmapCore a, b;
+    a.setCacheItem(new render::BitmapCharacterItem(&cache, &a, &builder));
+    b.setCacheItem(new render::BitmapCharacterItem(&cache, &b, &builder));
     a.requireBits();
     b.requireBits();
     b.lockBits(false);   // locked: kept on a machine with several processors

@@ -80,7 +80,7 @@ TEST(PlayerRasterHost, AnswersForItsPlayer)
 {
     PlayerFixture fixture;
     TestPlayer* player = fixture.makePlayer();
-    RasterHost& host = player->rasterHost();
+    render::RasterHost& host = player->rasterHost();
     EXPECT_EQ(host.gradientRampCache(), &player->gradientRampCache());
     EXPECT_EQ(host.backgroundThreads(), fixture.globals->backgroundThreads());
     EXPECT_TRUE(host.multicoreRenderingEnabled());

@@ -13,7 +13,7 @@ using namespace coreplayer::test;
 
 namespace {
 
-const SRECT kSquare { 0, 400, 0, 400 };   // 20 pixels
+const render::SRECT kSquare { 0, 400, 0, 400 };   // 20 pixels
 
 TEST(ChangeCalculation, MovingInvalidatesTheOldAndNewAreasAndHidingOnlyTheOld)
 {
@@ -26,8 +26,8 @@ TEST(ChangeCalculation, MovingInvalidatesTheOldAndNewAreasAndHidingOnlyTheOld)
     s->matrix().tx = 4000;
     s->modify(SObject::kChanged);
     t.list->calcRender();
-    const SRECT moved = drawnOf({ 4000, 4400, 0, 400 });
-    EXPECT_EQ(t.dirty(), (std::vector<SRECT> { grown(drawnOf(kSquare)), grown(moved) }));
+    const render::SRECT moved = drawnOf({ 4000, 4400, 0, 400 });
+    EXPECT_EQ(t.dirty(), (std::vector<render::SRECT> { grown(drawnOf(kSquare)), grown(moved) }));
     EXPECT_EQ(s->drawnBounds.r, moved);
     EXPECT_FALSE(s->flags() & SObject::kChangeBits);
 
@@ -35,7 +35,7 @@ TEST(ChangeCalculation, MovingInvalidatesTheOldAndNewAreasAndHidingOnlyTheOld)
     s->clearFlags(SObject::kVisible);
     s->modify(SObject::kChanged);
     t.list->calcRender();
-    EXPECT_EQ(t.dirty(), std::vector<SRECT> { grown(moved) }) << "hidden: only where it was";
+    EXPECT_EQ(t.dirty(), std::vector<render::SRECT> { grown(moved) }) << "hidden: only where it was";
 }
 
 TEST(ChangeCalculation, AParentsMatrixRebuildsEveryDescendantAndNothingElse)
@@ -91,9 +91,9 @@ struct Fake3DSurface final : RenderSurface, CachedSurface {
     bool flatPhase() const override { return true; }
     bool cachesAsBitmap() const override { return false; }
     bool has3DData() const override { return true; }
-    ColorTransform childColorTransform() const override { return ColorTransform(); }
-    SPOINT layerOrigin() const override { return { 0, 0 }; }
-    bool calcChanges(SObject*, const MATRIX&, bool) override
+    render::ColorTransform childColorTransform() const override { return render::ColorTransform(); }
+    render::SPOINT layerOrigin() const override { return { 0, 0 }; }
+    bool calcChanges(SObject*, const render::MATRIX&, bool) override
     {
         ++asked;
         return changed;

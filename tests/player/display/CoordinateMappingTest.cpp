@@ -119,30 +119,30 @@ std::vector<std::string> runOracle(const std::vector<std::string>& input)
     return lines;
 }
 
-std::string matrixText(const MATRIX& m)
+std::string matrixText(const render::MATRIX& m)
 {
     char text[200];
-    std::snprintf(text, sizeof text, "%.9g %.9g %.9g %.9g %d %d|", MATRIX::getA(m), MATRIX::getB(m), MATRIX::getC(m),
-        MATRIX::getD(m), m.tx, m.ty);
+    std::snprintf(text, sizeof text, "%.9g %.9g %.9g %.9g %d %d|", render::MATRIX::getA(m), render::MATRIX::getB(m), render::MATRIX::getC(m),
+        render::MATRIX::getD(m), m.tx, m.ty);
     return text;
 }
 
 // A float matrix of scale, rotation, skew and translation.
-MATRIX randomMatrix(std::mt19937& rng, double minScale, double maxSkew)
+render::MATRIX randomMatrix(std::mt19937& rng, double minScale, double maxSkew)
 {
     std::uniform_real_distribution<double> scale(minScale, 3.0), angle(-180, 180), skew(-maxSkew, maxSkew), move(-20000, 20000);
     std::bernoulli_distribution flip(0.2);
     const double sx = scale(rng) * (flip(rng) ? -1 : 1), sy = scale(rng);
     const double r = angle(rng) * M_PI / 180, k = skew(rng) * M_PI / 180;
-    MATRIX m;
-    MATRIX::setIdentity(m, true);
-    MATRIX::set(m, sx * std::cos(r), sx * std::sin(r), -sy * std::sin(r + k), sy * std::cos(r + k), int32_t(move(rng)),
+    render::MATRIX m;
+    render::MATRIX::setIdentity(m, true);
+    render::MATRIX::set(m, sx * std::cos(r), sx * std::sin(r), -sy * std::sin(r + k), sy * std::cos(r + k), int32_t(move(rng)),
         int32_t(move(rng)));
     return m;
 }
 
 // A chain of sprites with random matrices below the root, ending in a shape.
-SObject* randomChain(RenderFixture& t, std::mt19937& rng, int depth, double minScale, double maxSkew, const SRECT& bounds)
+SObject* randomChain(RenderFixture& t, std::mt19937& rng, int depth, double minScale, double maxSkew, const render::SRECT& bounds)
 {
     SObject* parent = t.root();
     int32_t rootDepth = 1;
@@ -171,7 +171,7 @@ TEST(CoordinateMapping, ChainsAgreeWithADoublePrecisionComputation)
     for (int i = 0; i < 200; ++i) {
         std::uniform_int_distribution<int32_t> at(-3000, 3000), size(1, 4000);
         const int32_t x = at(rng), y = at(rng);
-        const SRECT bounds { x, x + size(rng), y, y + size(rng) };
+        const render::SRECT bounds { x, x + size(rng), y, y + size(rng) };
         SObject* shape = randomChain(t, rng, 1 + int(rng() % 6), 0.25, 30, bounds);
         ASSERT_TRUE(shape);
         std::string line = matrixText(t.list->stageMatrix());
@@ -199,7 +199,7 @@ TEST(CoordinateMapping, ChainsAgreeWithADoublePrecisionComputation)
         EXPECT_NEAR(m.d, d, linTol) << i;
         EXPECT_NEAR(m.tx, tx, moveTol) << i;
         EXPECT_NEAR(m.ty, ty, moveTol) << i;
-        const SRECT r = shapes[i]->getStageBounds(SObject::ThroughParents {}, SObject::kWithStrokes, false).r;
+        const render::SRECT r = shapes[i]->getStageBounds(SObject::ThroughParents {}, SObject::kWithStrokes, false).r;
         EXPECT_NEAR(r.xmin, xmin, boxTol) << i;
         EXPECT_NEAR(r.xmax, xmax, boxTol) << i;
         EXPECT_NEAR(r.ymin, ymin, boxTol) << i;
@@ -210,12 +210,12 @@ TEST(CoordinateMapping, ChainsAgreeWithADoublePrecisionComputation)
         const double subsample = 20.0 / t.list->antialiasFactor();
         for (int version : { 7, 10 }) {
             t.player->setApplicationContentVersion(version);
-            const SRECT view = shapes[i]->localToGlobalRect(true);
+            const render::SRECT view = shapes[i]->localToGlobalRect(true);
             EXPECT_NEAR(view.xmin, xmin * subsample, boxTol * subsample) << i << " v" << version;
             EXPECT_NEAR(view.xmax, xmax * subsample, boxTol * subsample) << i << " v" << version;
             EXPECT_NEAR(view.ymin, ymin * subsample, boxTol * subsample) << i << " v" << version;
             EXPECT_NEAR(view.ymax, ymax * subsample, boxTol * subsample) << i << " v" << version;
-            const SRECT stage = shapes[i]->localToGlobalRect(false);
+            const render::SRECT stage = shapes[i]->localToGlobalRect(false);
             const double tol = (boxTol + (version < 8 ? 0 : t.list->antialiasFactor())) * subsample;
             EXPECT_NEAR(stage.xmin, uMin, tol) << i << " v" << version;
             EXPECT_NEAR(stage.xmax, uMax, tol) << i << " v" << version;
@@ -249,14 +249,14 @@ TEST(CoordinateMapping, PointsMapToStageTwipsOrDeviceSubSamples)
 {
     RenderFixture t;
     SObject* parent = t.sprite(nullptr, 1, "parent", 2000, 1000);
-    MATRIX doubled = parent->matrix();
-    MATRIX::set(doubled, 2, 0, 0, 2, 2000, 1000);
+    render::MATRIX doubled = parent->matrix();
+    render::MATRIX::set(doubled, 2, 0, 0, 2, 2000, 1000);
     parent->setMatrix(doubled);
     SObject* child = t.shape(parent, 1, { 0, 400, 0, 400 }, "child", 100, 0);
     // The stage matrix is a fifth (4 sub-samples per 20 twips).
     const struct {
         SObject* node;
-        SPOINT local, stage, device;
+        render::SPOINT local, stage, device;
     } cases[] = {
         { parent, { 0, 0 }, { 2000, 1000 }, { 400, 200 } },
         { parent, { 50, -25 }, { 2100, 950 }, { 420, 190 } },
@@ -274,10 +274,10 @@ TEST(CoordinateMapping, PointsMapToStageTwipsOrDeviceSubSamples)
     ASSERT_EQ(DisplayList::removeChildNode(t.player, parent, false), TreeEdit::kDone);
     for (int version : { 8, 9 }) {
         t.player->setApplicationContentVersion(version);
-        const SPOINT expected = version < SObject::kMapsOffListFromVersion ? SPOINT { 50, 25 } : SPOINT { 2300, 1050 };
+        const render::SPOINT expected = version < SObject::kMapsOffListFromVersion ? render::SPOINT { 50, 25 } : render::SPOINT { 2300, 1050 };
         EXPECT_EQ(child->localToGlobal(TwipsPoint(50, 25)).p, expected) << version;
         EXPECT_EQ(child->localToGlobal(TwipsPoint(50, 25), true).p, expected) << version << ": no device matrix without a list";
-        EXPECT_EQ(child->globalToLocal(TwipsPoint(expected)).p, (SPOINT { 50, 25 })) << version;
+        EXPECT_EQ(child->globalToLocal(TwipsPoint(expected)).p, (render::SPOINT { 50, 25 })) << version;
     }
 }
 
@@ -290,7 +290,7 @@ TEST(CoordinateMapping, StageRectanglesFollowTheContentVersion)
     const struct {
         int version;
         bool toTwips;
-        SRECT expected;
+        render::SRECT expected;
     } cases[] = {
         { 7, false, { 2001, 2401, 1000, 1400 } },   // through the chain
         { 7, true, { 2001, 2401, 1000, 1400 } },    // view twips at scale 1
@@ -303,7 +303,7 @@ TEST(CoordinateMapping, StageRectanglesFollowTheContentVersion)
         EXPECT_TRUE(empty->localToGlobalRect(c.toTwips).isEmpty()) << c.version << " " << c.toTwips;
     }
     ASSERT_EQ(DisplayList::removeChildNode(t.player, shape, false), TreeEdit::kDone);
-    EXPECT_EQ(shape->localToGlobalRect(false), (SRECT { 2001, 2401, 1000, 1400 })) << "off the list: twips as they are";
+    EXPECT_EQ(shape->localToGlobalRect(false), (render::SRECT { 2001, 2401, 1000, 1400 })) << "off the list: twips as they are";
 }
 
 TEST(CoordinateMapping, StageBoundsOfADetachedNodeUseOnlyItsOwnChain)
@@ -312,10 +312,10 @@ TEST(CoordinateMapping, StageBoundsOfADetachedNodeUseOnlyItsOwnChain)
     SObject* parent = t.sprite(nullptr, 1, "parent", 2000, 0);
     SObject* child = t.shape(parent, 1, { 0, 400, 0, 400 }, "child", 100, 0);
     EXPECT_EQ(child->getStageBounds(SObject::ThroughParents {}, SObject::kWithStrokes, false).r, deviceOf({ 2100, 2500, 0, 400 }));
-    EXPECT_EQ(child->getStageBounds(SObject::InParentSpace {}, SObject::kWithStrokes).r, (SRECT { 100, 500, 0, 400 }));
-    EXPECT_EQ(parent->getStageBounds(SObject::InParentSpace {}, SObject::kWithStrokes).r, (SRECT { 2100, 2500, 0, 400 }));
+    EXPECT_EQ(child->getStageBounds(SObject::InParentSpace {}, SObject::kWithStrokes).r, (render::SRECT { 100, 500, 0, 400 }));
+    EXPECT_EQ(parent->getStageBounds(SObject::InParentSpace {}, SObject::kWithStrokes).r, (render::SRECT { 2100, 2500, 0, 400 }));
     ASSERT_EQ(DisplayList::removeChildNode(t.player, parent, false), TreeEdit::kDone);
-    EXPECT_EQ(child->getStageBounds(SObject::ThroughParents {}, SObject::kWithStrokes, false).r, (SRECT { 2100, 2500, 0, 400 }))
+    EXPECT_EQ(child->getStageBounds(SObject::ThroughParents {}, SObject::kWithStrokes, false).r, (render::SRECT { 2100, 2500, 0, 400 }))
         << "no stage matrix without the list";
 }
 
@@ -324,12 +324,12 @@ TEST(CoordinateMapping, PixelBoundsAreTheSubtreeOnTheStageInPixels)
     RenderFixture t;
     SObject* empty = t.sprite(nullptr, 1, "empty", 2010, 990);
     // 2010 twips: 402 sub-samples, pixel 100 (402 / 4); a zero rectangle there.
-    EXPECT_EQ(empty->pixelBounds().r, (SRECT { 100, 100, 49, 49 }));
+    EXPECT_EQ(empty->pixelBounds().r, (render::SRECT { 100, 100, 49, 49 }));
     SObject* holder = t.sprite(nullptr, 2, "holder", 200, 0);
     t.shape(holder, 1, { 0, 400, 0, 200 }, "a");
     t.shape(holder, 2, { 0, 400, 0, 200 }, "b", 600, 100);
     // Twips 200..1200 by 0..300: sub-samples 40..240 by 0..60; pixels 10, width (4 + 200 - 1) / 4.
-    EXPECT_EQ(holder->pixelBounds().r, (SRECT { 10, 60, 0, 15 }));
+    EXPECT_EQ(holder->pixelBounds().r, (render::SRECT { 10, 60, 0, 15 }));
 }
 
 TEST(CoordinateMapping, ConcatenatedColourTransformsRunFromTheNodeToTheRoot)
@@ -337,20 +337,20 @@ TEST(CoordinateMapping, ConcatenatedColourTransformsRunFromTheNodeToTheRoot)
     RenderFixture t;
     SObject* outer = t.sprite(nullptr, 1, "outer");
     SObject* inner = t.shape(outer, 1, { 0, 10, 0, 10 }, "inner");
-    ColorTransform half;
-    half.kind = ColorTransform::kMultiply | ColorTransform::kAdd;
+    render::ColorTransform half;
+    half.kind = render::ColorTransform::kMultiply | render::ColorTransform::kAdd;
     half.terms.rMul = 128;
     half.terms.rAdd = 20;
     outer->setColorTransform(half);
-    ColorTransform add;
-    add.kind = ColorTransform::kAdd;
+    render::ColorTransform add;
+    add.kind = render::ColorTransform::kAdd;
     add.terms.rAdd = 100;
     inner->setColorTransform(add);
     // Inner first: (c + 100) * 128 / 256 + 20.
-    const ColorTransform ct = inner->concatenatedColorTransform();
+    const render::ColorTransform ct = inner->concatenatedColorTransform();
     EXPECT_EQ(ct.terms.rMul, 128);
     EXPECT_EQ(ct.terms.rAdd, 70);
-    EXPECT_EQ(ColorTransform::applyToColor(ct, 0xff000000), ColorTransform::applyToColor(half, ColorTransform::applyToColor(add, 0xff000000)));
+    EXPECT_EQ(render::ColorTransform::applyToColor(ct, 0xff000000), render::ColorTransform::applyToColor(half, render::ColorTransform::applyToColor(add, 0xff000000)));
 }
 
 } // namespace

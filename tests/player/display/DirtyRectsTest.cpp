@@ -9,11 +9,11 @@ using namespace coreplayer;
 
 namespace {
 
-std::vector<SRECT> listed(const DirtyRects& d) { return std::vector<SRECT>(d.rects, d.rects + d.count); }
+std::vector<render::SRECT> listed(const DirtyRects& d) { return std::vector<render::SRECT>(d.rects, d.rects + d.count); }
 
 TEST(DirtyRects, AtMostThreeRemainAndTheFourthForcesTheCheapestMerge)
 {
-    struct Step { SRECT added; std::vector<SRECT> after; };
+    struct Step { render::SRECT added; std::vector<render::SRECT> after; };
     const Step steps[] = {
         { { 0, 10, 0, 10 }, { { 0, 10, 0, 10 } } },
         { { 100, 110, 0, 10 }, { { 0, 10, 0, 10 }, { 100, 110, 0, 10 } } },
@@ -38,14 +38,14 @@ TEST(DirtyRects, AtMostThreeRemainAndTheFourthForcesTheCheapestMerge)
 
 TEST(DirtyRects, TouchingPartKeepsSharedEdges)
 {
-    const SRECT a { 0, 10, 0, 10 };
-    struct Case { const char* what; SRECT b; SRECT part; bool overlap; };
+    const render::SRECT a { 0, 10, 0, 10 };
+    struct Case { const char* what; render::SRECT b; render::SRECT part; bool overlap; };
     const Case cases[] = {
         { "overlap", { 5, 15, -5, 5 }, { 5, 10, 0, 5 }, true },
         { "shared edge", { 10, 20, 0, 10 }, { 10, 10, 0, 10 }, false },
         { "shared corner", { 10, 20, 10, 20 }, { 10, 10, 10, 10 }, false },
-        { "apart", { 11, 20, 0, 10 }, SRECT::empty(), false },
-        { "empty", SRECT::empty(), SRECT::empty(), false },
+        { "apart", { 11, 20, 0, 10 }, render::SRECT::empty(), false },
+        { "empty", render::SRECT::empty(), render::SRECT::empty(), false },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(touchingPart(a, c.b), c.part) << c.what;
@@ -58,9 +58,9 @@ TEST(DirtyRects, MergeTieGoesToTheFirstPair)
 {
     // (0, 1) and (1, 2) both waste 100: the first pair in order wins.
     DirtyRects d;
-    for (SRECT r : { SRECT { 0, 10, 0, 10 }, SRECT { 20, 30, 0, 10 }, SRECT { 40, 50, 0, 10 }, SRECT { 0, 10, 1000, 1010 } })
+    for (render::SRECT r : { render::SRECT { 0, 10, 0, 10 }, render::SRECT { 20, 30, 0, 10 }, render::SRECT { 40, 50, 0, 10 }, render::SRECT { 0, 10, 1000, 1010 } })
         d.add(r);
-    EXPECT_EQ(listed(d), (std::vector<SRECT> { { 0, 30, 0, 10 }, { 40, 50, 0, 10 }, { 0, 10, 1000, 1010 } }));
+    EXPECT_EQ(listed(d), (std::vector<render::SRECT> { { 0, 30, 0, 10 }, { 40, 50, 0, 10 }, { 0, 10, 1000, 1010 } }));
     // Without force, disjoint rectangles are not merged.
     int32_t count = d.count;
     EXPECT_FALSE(mergeDirtyRects(false, count, d.rects, d.areas));
@@ -69,7 +69,7 @@ TEST(DirtyRects, MergeTieGoesToTheFirstPair)
 
 TEST(DirtyRects, OptimiseSplitsOverlappingPairsIntoBands)
 {
-    struct Case { const char* what; SRECT a, b; SRECT outA, outB; };
+    struct Case { const char* what; render::SRECT a, b; render::SRECT outA, outB; };
     const Case cases[] = {
         // A plus sign: both pairings save the same, so the top strip stays
         // alone and the middle band joins the bottom strip.
@@ -79,7 +79,7 @@ TEST(DirtyRects, OptimiseSplitsOverlappingPairsIntoBands)
         { "bar high across a tall one", { 0, 10, 0, 20 }, { 0, 30, 8, 10 }, { 0, 30, 0, 10 }, { 0, 10, 10, 20 } },
     };
     for (const Case& c : cases) {
-        SRECT rects[4] = { c.a, c.b };
+        render::SRECT rects[4] = { c.a, c.b };
         int64_t areas[4] = { rectArea(c.a), rectArea(c.b) };
         int32_t count = 2;
         optimizeDirtyRects(count, rects, areas);
@@ -96,14 +96,14 @@ TEST(DirtyRects, OptimiseSplitsOverlappingPairsIntoBands)
 class Coverage {
 public:
     static constexpr int kSize = 96;
-    void mark(const SRECT& r)
+    void mark(const render::SRECT& r)
     {
         for (int y = std::max(r.ymin, 0); y < std::min(r.ymax, kSize); ++y)
             for (int x = std::max(r.xmin, 0); x < std::min(r.xmax, kSize); ++x)
                 m_cells[y * kSize + x] = true;
     }
     // The first covered cell outside every rectangle, or -1.
-    int uncovered(const SRECT* rects, int count) const
+    int uncovered(const render::SRECT* rects, int count) const
     {
         for (int i = 0; i < kSize * kSize; ++i) {
             if (!m_cells[i])
@@ -136,7 +136,7 @@ TEST(DirtyRects, TheResultAlwaysCoversEveryInvalidatedArea)
         int n = howMany(random);
         for (int i = 0; i < n; ++i) {
             int x = coordinate(random), y = coordinate(random);
-            SRECT r { x, x + size(random), y, y + size(random) };
+            render::SRECT r { x, x + size(random), y, y + size(random) };
             covered.mark(r);
             surface.invalidateRect(r, 0);
             ASSERT_LE(surface.dirty().count, 3);
@@ -156,7 +156,7 @@ TEST(RenderSurface, InvalidationKeepsToTheBoundsAndTheSwitches)
 {
     // No store: 2000 × 2000 pixels at anti-alias factor 2.
     RenderSurface surface(nullptr, nullptr);
-    EXPECT_EQ(surface.bounds(), (SRECT { 0, 4000, 0, 4000 }));
+    EXPECT_EQ(surface.bounds(), (render::SRECT { 0, 4000, 0, 4000 }));
     EXPECT_EQ(surface.pixelFormat(), RenderSurface::kNoStoreFormat);
     EXPECT_TRUE(surface.cacheDirty());
 
@@ -165,9 +165,9 @@ TEST(RenderSurface, InvalidationKeepsToTheBoundsAndTheSwitches)
 
     surface.setPixelStore(nullptr);
     EXPECT_TRUE(surface.trackingEnabled());
-    EXPECT_EQ(listed(surface.dirty()), (std::vector<SRECT> { surface.bounds() })) << "a new store marks all dirty";
+    EXPECT_EQ(listed(surface.dirty()), (std::vector<render::SRECT> { surface.bounds() })) << "a new store marks all dirty";
 
-    struct Case { const char* what; SRECT in; int mode; std::vector<SRECT> out; };
+    struct Case { const char* what; render::SRECT in; int mode; std::vector<render::SRECT> out; };
     const Case cases[] = {
         { "inside", { 10, 20, 10, 20 }, 0, { { 10, 20, 10, 20 } } },
         { "grown by two pixels in mode 1", { 10, 20, 10, 20 }, 1, { { 6, 24, 6, 24 } } },
@@ -179,7 +179,7 @@ TEST(RenderSurface, InvalidationKeepsToTheBoundsAndTheSwitches)
         surface.clearDirty();
         surface.invalidateRect(c.in, c.mode);
         EXPECT_EQ(listed(surface.dirty()), c.out) << c.what;
-        SRECT expectedUnion = c.out.empty() ? SRECT::empty() : c.out[0];
+        render::SRECT expectedUnion = c.out.empty() ? render::SRECT::empty() : c.out[0];
         EXPECT_EQ(surface.dirtyUnion(), expectedUnion) << c.what;
     }
 

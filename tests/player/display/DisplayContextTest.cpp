@@ -24,14 +24,14 @@ TEST_F(DisplayContextTest, ViewportLetterboxesTheSourceRectangle)
     struct Case {
         const char* what;
         ViewportRequest request;
-        SRECT content, viewport;
-        std::vector<SRECT> bars;
+        render::SRECT content, viewport;
+        std::vector<render::SRECT> bars;
     };
-    const SRECT fourByThree { 0, 1440, 0, 1080 };
-    const SRECT movedFourByThree { 100, 1540, -50, 1030 };
-    const SRECT sixteenByNine { 0, 1920, 0, 1080 };
-    const SRECT tall { 0, 1000, 0, 1000 };
-    const SRECT wideOnly { 0, 1920, 0, 540 };
+    const render::SRECT fourByThree { 0, 1440, 0, 1080 };
+    const render::SRECT movedFourByThree { 100, 1540, -50, 1030 };
+    const render::SRECT sixteenByNine { 0, 1920, 0, 1080 };
+    const render::SRECT tall { 0, 1000, 0, 1000 };
+    const render::SRECT wideOnly { 0, 1920, 0, 540 };
     const Case cases[] = {
         { "windowed: the screen store", { false, 1920, 1080, &fourByThree }, { 0, 320, 0, 200 }, { 0, 320, 0, 200 }, {} },
         { "full screen, no source", { true, 1920, 1080, nullptr }, { 0, 1920, 0, 1080 }, { 0, 1920, 0, 1080 }, {} },
@@ -55,11 +55,11 @@ TEST_F(DisplayContextTest, ViewportLetterboxesTheSourceRectangle)
             EXPECT_EQ(v.bars[i], c.bars[i]) << c.what << " bar " << i;
     }
     // One-pixel-odd width: the left bar rounds down, the right one takes the rest.
-    SRECT odd { 0, 4, 0, 3 };
+    render::SRECT odd { 0, 4, 0, 3 };
     Viewport v = context.computeViewport({ true, 11, 3, &odd });
-    EXPECT_EQ(v.viewport, (SRECT { 3, 7, 0, 3 }));
+    EXPECT_EQ(v.viewport, (render::SRECT { 3, 7, 0, 3 }));
     ASSERT_EQ(v.barCount, 2);
-    EXPECT_EQ(v.bars[1], (SRECT { 7, 11, 0, 3 }));
+    EXPECT_EQ(v.bars[1], (render::SRECT { 7, 11, 0, 3 }));
 }
 
 TEST_F(DisplayContextTest, BaseDefaultsAndColourSpaceCodes)
@@ -93,7 +93,7 @@ TEST_F(DisplayContextTest, BaseDefaultsAndColourSpaceCodes)
     EXPECT_EQ(DisplayContext::colorSpaceKindCode(2, false), 2);
     EXPECT_EQ(DisplayContext::colorSpaceKindCode(4, true), 5);
 
-    SRECT painted { 1, 2, 3, 4 };
+    render::SRECT painted { 1, 2, 3, 4 };
     context.setSecondaryCompositing(nullptr, 4, &painted);
     EXPECT_TRUE(context.secondaryHasRect());
     EXPECT_EQ(context.secondaryRect(), painted);
@@ -101,10 +101,10 @@ TEST_F(DisplayContextTest, BaseDefaultsAndColourSpaceCodes)
     context.setSecondaryCompositing(nullptr, 2, nullptr);
     EXPECT_FALSE(context.secondaryHasRect());
 
-    std::unique_ptr<LockablePixelStore> made(context.createSurface(8, 8, kStoreArgb, DisplayContext::kSurfaceCpuAllowed));
+    std::unique_ptr<render::LockablePixelStore> made(context.createSurface(8, 8, render::kStoreArgb, DisplayContext::kSurfaceCpuAllowed));
     ASSERT_TRUE(made);
     EXPECT_TRUE(made->isValid());
-    EXPECT_EQ(context.createSurface(8, 8, kStoreArgb, DisplayContext::kSurfaceGpuOnly), nullptr);
+    EXPECT_EQ(context.createSurface(8, 8, render::kStoreArgb, DisplayContext::kSurfaceGpuOnly), nullptr);
 }
 
 TEST_F(DisplayContextTest, ASurfaceIsMadeOnlyWhereCpuMemoryIsAllowed)
@@ -121,14 +121,14 @@ TEST_F(DisplayContextTest, ASurfaceIsMadeOnlyWhereCpuMemoryIsAllowed)
                              { DisplayContext::kSurfaceGpuOnly, false },
                              { DisplayContext::kSurfaceCpuAllowed | DisplayContext::kSurfaceGpuOnly, false } };
     for (const Case& c : refused)
-        EXPECT_EQ(context.createSurface(64, 64, kStoreArgb, c.flags), nullptr) << std::hex << c.flags;
+        EXPECT_EQ(context.createSurface(64, 64, render::kStoreArgb, c.flags), nullptr) << std::hex << c.flags;
     // Still pending: the first allowed request meets it, its store is
     // destroyed and null comes back; the next one is made.
-    EXPECT_EQ(context.createSurface(64, 64, kStoreArgb, DisplayContext::kSurfaceCpuAllowed), nullptr);
+    EXPECT_EQ(context.createSurface(64, 64, render::kStoreArgb, DisplayContext::kSurfaceCpuAllowed), nullptr);
     base::FaultInjection::reset();
     const int32_t allowed[] = { DisplayContext::kSurfaceCpuAllowed, 0x4900 };
     for (int32_t flags : allowed) {
-        std::unique_ptr<LockablePixelStore> store(context.createSurface(64, 64, kStoreArgb, flags));
+        std::unique_ptr<render::LockablePixelStore> store(context.createSurface(64, 64, render::kStoreArgb, flags));
         ASSERT_TRUE(store) << std::hex << flags;
         EXPECT_TRUE(store->isValid());
         EXPECT_EQ(store->width(), 64);
@@ -141,7 +141,7 @@ TEST_F(DisplayContextTest, PresentHoldsTheLockAndShowsTheScreen)
     DisplayGPULock::Reason reasonSeen {};
     bool held = false;
     int32_t widthSeen = 0;
-    context.setPresenter([&](const LockablePixelStore& screen, const uint8_t* pixels) {
+    context.setPresenter([&](const render::LockablePixelStore& screen, const uint8_t* pixels) {
         reasonSeen = context.lock().reason();
         held = context.lock().isHeldByCurrentThread();
         widthSeen = pixels ? screen.width() : -1;

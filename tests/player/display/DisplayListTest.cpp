@@ -21,14 +21,14 @@ namespace {
 // A software context whose begin can be refused; counts the ends.
 class GatedContext final : public DisplayContext {
 public:
-    GatedContext(base::SpinLock& lock, int32_t w, int32_t h) : DisplayContext(nullptr), m_store(lock, w, h, kStoreArgbOpaque) { }
-    LockablePixelStore* getScreenSurface() override { return &m_store; }
+    GatedContext(base::SpinLock& lock, int32_t w, int32_t h) : DisplayContext(nullptr), m_store(lock, w, h, render::kStoreArgbOpaque) { }
+    render::LockablePixelStore* getScreenSurface() override { return &m_store; }
     DisplayContextKind kind() const override { return reportedKind; }
     bool resizeScreen(int32_t, int32_t) override { return false; }
     void present() override { }
     bool begin(int32_t) override { return allowBegin; }
     void end() override { ++ends; }
-    LockablePixelStore* createSurface(int32_t, int32_t, int32_t, int32_t) override { return nullptr; }
+    render::LockablePixelStore* createSurface(int32_t, int32_t, int32_t, int32_t) override { return nullptr; }
 
     // Every pixel of the store, read under a lock.
     std::vector<uint32_t> pixels()
@@ -58,13 +58,13 @@ public:
     DisplayContextKind reportedKind = DisplayContextKind::Software;
 
 private:
-    CpuPixelStore m_store;
+    render::CpuPixelStore m_store;
 };
 
 // Records what the pass hands the painter and checks the lock is held.
 struct RecordingPainter final : test::RecordingRaster {
     explicit RecordingPainter(DisplayContext& c) : context(c) { }
-    void attach(LockablePixelStore& store, const SRECT& bounds, const SRECT* rects, int32_t count, int32_t antialias) override
+    void attach(render::LockablePixelStore& store, const render::SRECT& bounds, const render::SRECT* rects, int32_t count, int32_t antialias) override
     {
         RecordingRaster::attach(store, bounds, rects, count, antialias);
         lockHeld = lockHeld && context.lock().isHeldByCurrentThread() && context.lock().reason() == DisplayGPULock::Reason::SoftwareDrawing;
@@ -85,7 +85,7 @@ TEST_F(DisplayListTest, ARefusedBeginKeepsEverythingDirtyAndSkipsEnd)
     DisplayList list(nullptr);
     list.setBackgroundColour(0xff00ff00);
     list.setRenderTarget(&context);
-    EXPECT_EQ(list.surface().bounds(), (SRECT { 0, 32, 0, 16 }));
+    EXPECT_EQ(list.surface().bounds(), (render::SRECT { 0, 32, 0, 16 }));
 
     context.allowBegin = false;
     list.render();
@@ -104,7 +104,7 @@ TEST_F(DisplayListTest, ARefusedBeginKeepsEverythingDirtyAndSkipsEnd)
     EXPECT_EQ(context.ends, 1);
     EXPECT_EQ(list.surface().dirty().count, 0);
     EXPECT_TRUE(list.surface().dirtyUnion().isEmpty());
-    EXPECT_EQ(painter.attached, (std::vector<SRECT> { { 0, 16, 0, 8 } }));
+    EXPECT_EQ(painter.attached, (std::vector<render::SRECT> { { 0, 16, 0, 8 } }));
     EXPECT_TRUE(painter.lockHeld);
     EXPECT_EQ(painter.paints, 1);
     EXPECT_EQ(painter.detaches, 1);
@@ -112,12 +112,12 @@ TEST_F(DisplayListTest, ARefusedBeginKeepsEverythingDirtyAndSkipsEnd)
     for (uint32_t p : context.pixels())
         ASSERT_EQ(p, 0xff00ff00u) << "the background fills the dirty area";
     ASSERT_EQ(list.updateRectCount(), 1);
-    EXPECT_EQ(list.updateRect(0), (SRECT { 0, 16, 0, 8 }));
+    EXPECT_EQ(list.updateRect(0), (render::SRECT { 0, 16, 0, 8 }));
 }
 
 TEST_F(DisplayListTest, DirtyRectanglesReachPixelsByTheAntialiasFactor)
 {
-    struct Case { int32_t aa; SRECT dirty; std::vector<SRECT> drawn; };
+    struct Case { int32_t aa; render::SRECT dirty; std::vector<render::SRECT> drawn; };
     const Case cases[] = {
         { 1, { 3, 9, 2, 5 }, { { 3, 9, 2, 5 } } },
         { 4, { 0, 7, 0, 7 }, { { 0, 1, 0, 1 } } },
@@ -168,14 +168,14 @@ TEST_F(DisplayListTest, UpdateRectanglesStayFourAndKeepToTheVisibleRect)
         list.addUpdateRect({ i * 100, i * 100 + 10, 0, 10 });
     ASSERT_EQ(list.updateRectCount(), 4);
     // The fifth forced the cheapest merge, of the first two.
-    EXPECT_EQ(list.updateRect(0), (SRECT { 0, 110, 0, 10 }));
-    EXPECT_EQ(list.updateRect(3), (SRECT { 400, 410, 0, 10 }));
+    EXPECT_EQ(list.updateRect(0), (render::SRECT { 0, 110, 0, 10 }));
+    EXPECT_EQ(list.updateRect(3), (render::SRECT { 400, 410, 0, 10 }));
     list.clearUpdateRects();
     list.setVisibleRect({ 0, 50, 0, 50 });
     list.addUpdateRect({ 40, 60, 40, 60 });
     list.addUpdateRect({ 60, 70, 0, 10 });
     ASSERT_EQ(list.updateRectCount(), 1);
-    EXPECT_EQ(list.updateRect(0), (SRECT { 40, 50, 40, 50 }));
+    EXPECT_EQ(list.updateRect(0), (render::SRECT { 40, 50, 40, 50 }));
 }
 
 TEST_F(DisplayListTest, ComputeUpdateRectsAnswersNonOverlappingPixels)
@@ -185,17 +185,17 @@ TEST_F(DisplayListTest, ComputeUpdateRectsAnswersNonOverlappingPixels)
     list.surface().invalidateRect({ 0, 40, 20, 40 }, 0);
     list.surface().invalidateRect({ 20, 60, 0, 60 }, 0);
     ASSERT_EQ(list.surface().dirty().count, 2) << "overlapping, but merging would waste area";
-    SRECT out[DisplayList::kMaxUpdateRects];
+    render::SRECT out[DisplayList::kMaxUpdateRects];
     ASSERT_EQ(list.computeUpdateRects(out), 2);
     // In pixels, split so that they no longer overlap (the tie rule).
-    EXPECT_EQ(out[0], (SRECT { 10, 30, 0, 10 }));
-    EXPECT_EQ(out[1], (SRECT { 0, 30, 10, 30 }));
+    EXPECT_EQ(out[0], (render::SRECT { 10, 30, 0, 10 }));
+    EXPECT_EQ(out[1], (render::SRECT { 0, 30, 10, 30 }));
     EXPECT_EQ(list.surface().dirty().count, 2) << "asking changes nothing of the dirty region";
 }
 
 struct Scaled final : ScaleDependentObject {
     bool alive() const override { return living; }
-    void refreshForScale(DisplayPainter*, const MATRIX&) override { ++refreshes; }
+    void refreshForScale(DisplayPainter*, const render::MATRIX&) override { ++refreshes; }
     bool living = true;
     int refreshes = 0;
 };
@@ -223,7 +223,7 @@ TEST_F(DisplayListTest, ScaleDependentObjectsRefreshWhenTheDeviceScaleChanges)
     EXPECT_EQ(a.refreshes, 1) << "same scale: nothing to redo";
 
     list.removeScaleDependent(&b);
-    MATRIX::setScaleFixed(2 * MATRIX::kOne, 2 * MATRIX::kOne, list.stageMatrix());
+    render::MATRIX::setScaleFixed(2 * render::MATRIX::kOne, 2 * render::MATRIX::kOne, list.stageMatrix());
     list.invalidateAll();
     list.render();
     EXPECT_EQ(a.refreshes, 2) << "a new device scale re-renders what was done";
@@ -240,7 +240,7 @@ TEST_F(DisplayListTest, DirectModeCollectsTheBoundsOfVisibleNodes)
     list.setRenderTarget(&context);
     SObject* root = list.root();
     // Device bounds in sub-samples (factor 2).
-    auto add = [&](SObject* parent, SRECT bounds, bool visible = true) {
+    auto add = [&](SObject* parent, render::SRECT bounds, bool visible = true) {
         SObject* n = SObject::create(gc, nullptr);
         n->drawnBounds = SubsampleRect(bounds);
         if (visible)
@@ -263,14 +263,14 @@ TEST_F(DisplayListTest, DirectModeCollectsTheBoundsOfVisibleNodes)
     list.calcRender();
     // Then overlapping pairs merge (the merged-away entry stays, empty) and
     // everything is halved: a with b, a's child with c.
-    std::vector<SRECT> expected { { -1, 21, -1, 11 }, { 49, 66, -1, 7 }, SRECT::empty(), SRECT::empty() };
+    std::vector<render::SRECT> expected { { -1, 21, -1, 11 }, { 49, 66, -1, 7 }, render::SRECT::empty(), render::SRECT::empty() };
     EXPECT_EQ(list.directRects(), expected);
 
     // Touching the rectangle before it: merged at once.
     SObject* d = add(root, { 130, 150, 4, 12 });
     list.calcRender();
     ASSERT_EQ(list.directRects().size(), 4u);
-    EXPECT_EQ(list.directRects()[1], (SRECT { 49, 76, -1, 7 }));
+    EXPECT_EQ(list.directRects()[1], (render::SRECT { 49, 76, -1, 7 }));
     root->unlinkChild(d);
 
     // More than 256 rectangles: the result is discarded.

@@ -23,7 +23,7 @@ namespace {
 
 constexpr int32_t kPx = kTwipsPerPixel;
 
-SRECT pixels(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { return { x0 * kPx, x1 * kPx, y0 * kPx, y1 * kPx }; }
+render::SRECT pixels(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { return { x0 * kPx, x1 * kPx, y0 * kPx, y1 * kPx }; }
 
 struct HitScene : RenderFixture {
     explicit HitScene(int32_t version = 10, bool tv3 = true) : RenderFixture(version, tv3)
@@ -31,7 +31,7 @@ struct HitScene : RenderFixture {
         player->rootMovie().version = version;
     }
     // A sprite with a peer holding one shape over 'area' (pixels).
-    SObject* clip(SObject* parent, int32_t depth, const SRECT& area, const char* name)
+    SObject* clip(SObject* parent, int32_t depth, const render::SRECT& area, const char* name)
     {
         SObject* s = sprite(parent, depth, name);
         hooks->attach(s);
@@ -52,11 +52,11 @@ TEST(HitTest, PointsOutsideTheStageSurfaceGiveNullWithoutAWalk)
 {
     HitScene t;
     t.clip(nullptr, 1, pixels(0, 0, 300, 200), "all");
-    const SRECT bounds = t.list->surface().bounds();
-    ASSERT_EQ(bounds, (SRECT { 0, 300 * 4, 0, 200 * 4 }));
+    const render::SRECT bounds = t.list->surface().bounds();
+    ASSERT_EQ(bounds, (render::SRECT { 0, 300 * 4, 0, 200 * 4 }));
     t.list->calcRender();
     struct Case {
-        SPOINT twips;
+        render::SPOINT twips;
         bool walks;
     };
     // One sub-sample is 5 twips at factor 4.
@@ -244,12 +244,12 @@ TEST(HitTest, ANearCandidateAgainstALargeHit)
         const char* name;
         int32_t version;
         int32_t factor;
-        SRECT large;
+        render::SRECT large;
         int32_t candidateDepth;
         double x;
         const char* expected;
     };
-    const SRECT big = pixels(0, 0, 200, 200);
+    const render::SRECT big = pixels(0, 0, 200, 200);
     const Case cases[] = {
         { "more than twice the area", 10, 4, big, 2, 102.25, "C" },
         { "factor 4: a pixel is 4 sub-samples, under 20", 10, 4, big, 2, 103, "C" },
@@ -263,7 +263,7 @@ TEST(HitTest, ANearCandidateAgainstALargeHit)
         HitScene t(c.version);
         if (c.factor != 4) {
             t.list->setAntialiasFactor(c.factor);
-            MATRIX::setScaleFloat(float(c.factor) / kPx, float(c.factor) / kPx, t.list->stageMatrix());
+            render::MATRIX::setScaleFloat(float(c.factor) / kPx, float(c.factor) / kPx, t.list->stageMatrix());
             t.list->requestFullUpdate();
         }
         t.clip(nullptr, 1, c.large, "R");
@@ -279,7 +279,7 @@ TEST(HitTest, AreasOfFarOffNodesDoNotWrapAndZeroAreaCandidatesLose)
     for (bool zeroWidth : { false, true }) {
         HitScene t;
         t.list->setAntialiasFactor(16);
-        MATRIX::setScaleFloat(16.0f / kPx, 16.0f / kPx, t.list->stageMatrix());
+        render::MATRIX::setScaleFloat(16.0f / kPx, 16.0f / kPx, t.list->stageMatrix());
         t.list->requestFullUpdate();
         t.clip(nullptr, 1, { 0, 1 << 20, 0, 4096 }, "R");
         t.clip(nullptr, 2, { 2000, zeroWidth ? 2000 : 2020, 2000, 2020 }, "C");
@@ -295,8 +295,8 @@ TEST(HitTest, AreasOfFarOffNodesDoNotWrapAndZeroAreaCandidatesLose)
 // pointer input.
 class WithholdingPort final : public StageViewPort, public PointerInputGate {
 public:
-    void getClientRect(SRECT& out) override { out = { 0, 300, 0, 200 }; }
-    void getUnscaledClientRect(SRECT& out) override { out = { 0, 300, 0, 200 }; }
+    void getClientRect(render::SRECT& out) override { out = { 0, 300, 0, 200 }; }
+    void getUnscaledClientRect(render::SRECT& out) override { out = { 0, 300, 0, 200 }; }
     bool isFullScreen() override { return false; }
     bool isPointerInputWithheld() const override { return withheld; }
     bool withheld = false;

@@ -34,23 +34,23 @@ struct Node3DFixture : RenderFixture {
     static Surface3D& record(SObject* n) { return *n->aux().cacheSurface->surface3D(); }
 };
 
-Matrix44 fromGlm(const glm::mat4& g)
+render::Matrix44 fromGlm(const glm::mat4& g)
 {
-    Matrix44 m;
+    render::Matrix44 m;
     std::memcpy(m.m, glm::value_ptr(g), sizeof m.m);
     return m;
 }
 
-void expectNear(const Matrix44& got, const glm::mat4& want)
+void expectNear(const render::Matrix44& got, const glm::mat4& want)
 {
     const float* w = glm::value_ptr(want);
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(got[i], w[i], 1e-5 * std::max(1.0f, std::fabs(w[i]))) << "element " << i;
 }
 
-bool isIdentity(const Matrix44& m)
+bool isIdentity(const render::Matrix44& m)
 {
-    return std::memcmp(m.m, Matrix3DMath::identity().m, sizeof m.m) == 0;
+    return std::memcmp(m.m, render::Matrix3DMath::identity().m, sizeof m.m) == 0;
 }
 
 TEST(Node3D, PerspectiveIsTheNearestOwnedElseTheStageRootsDefaultElseNone)
@@ -62,7 +62,7 @@ TEST(Node3D, PerspectiveIsTheNearestOwnedElseTheStageRootsDefaultElseNone)
 
     // No projection up to the stage root: the default, 55 degrees centred
     // on 500 x 500 pixels without a movie frame.
-    const Projection3D* def = c->getPerspectiveProjection();
+    const render::Projection3D* def = c->getPerspectiveProjection();
     ASSERT_NE(def, nullptr);
     EXPECT_EQ(def, &f.list->defaultProjection());
     EXPECT_FLOAT_EQ(def->centerX, 250.0f);
@@ -70,15 +70,15 @@ TEST(Node3D, PerspectiveIsTheNearestOwnedElseTheStageRootsDefaultElseNone)
     EXPECT_DOUBLE_EQ(def->fieldOfView, 55.0 * M_PI / 180.0);
 
     // Centred on the movie's frame once it is known.
-    f.list->setMovieFrame(SRECT { 0, 550 * 20, 0, 400 * 20 });
+    f.list->setMovieFrame(render::SRECT { 0, 550 * 20, 0, 400 * 20 });
     EXPECT_FLOAT_EQ(c->getPerspectiveProjection()->centerX, 275.0f);
     EXPECT_FLOAT_EQ(c->getPerspectiveProjection()->centerY, 200.0f);
 
     // The nearest projection on the way up wins.
-    MATRIX unit;
-    MATRIX::setIdentity(unit, false);
-    const Projection3D wide(90.0, unit, 4, SRECT { 0, 2000, 0, 2000 });
-    const Projection3D narrow(20.0, unit, 4, SRECT { 0, 2000, 0, 2000 });
+    render::MATRIX unit;
+    render::MATRIX::setIdentity(unit, false);
+    const render::Projection3D wide(90.0, unit, 4, render::SRECT { 0, 2000, 0, 2000 });
+    const render::Projection3D narrow(20.0, unit, 4, render::SRECT { 0, 2000, 0, 2000 });
     a->setPerspectiveProjection(&wide);
     b->setPerspectiveProjection(&narrow);
     EXPECT_DOUBLE_EQ(c->getPerspectiveProjection()->fieldOfView, narrow.fieldOfView);
@@ -120,10 +120,10 @@ TEST(Node3D, NodesBetweenTwo3DNodesBecomeContainers)
             top->onMatrixChanged(top->findAncestorWith3D());
 
         ASSERT_TRUE(middle->is3D());
-        const Matrix44& m = Node3DFixture::record(middle).matrix;
+        const render::Matrix44& m = Node3DFixture::record(middle).matrix;
         expectNear(m, glm::translate(glm::mat4(1.0f), glm::vec3(300.0f, -140.0f, 0.0f)));
         EXPECT_FALSE(Node3DFixture::record(middle).matrixValid);
-        EXPECT_TRUE(MATRIX::isIdentity(middle->matrix()));
+        EXPECT_TRUE(render::MATRIX::isIdentity(middle->matrix()));
         EXPECT_TRUE(middle->flags() & SObject::kChanged);
         EXPECT_EQ(middle->aux().cacheSurface->threeDFlags() & 0x30, 0x30u);
         EXPECT_TRUE(f.player->displayTree().threeDInUse);
@@ -156,7 +156,7 @@ TEST(Node3D, NoContainerWithout3DAncestorAndAContainerIsMadeOnce)
 TEST(Node3D, RootMatrixIsTheSurfaceMatrixInSubsamplesOrNothing)
 {
     Node3DFixture f;
-    Matrix44 out = fromGlm(glm::mat4(3.0f));
+    render::Matrix44 out = fromGlm(glm::mat4(3.0f));
     EXPECT_EQ(f.root()->getMatrix3D(out), 0);
     EXPECT_TRUE(isIdentity(out));
 
@@ -176,9 +176,9 @@ TEST(Node3D, ConcatenatedMatrixOfAChainMatchesGlm)
     Node3DFixture f;
     SObject* container = f.at(nullptr, 1, "container", 100 * 20, 50 * 20);
     SObject* child = f.at(container, 1, "child", 20 * 20, 0);
-    MATRIX unit;
-    MATRIX::setIdentity(unit, false);
-    const Projection3D projection(70.0, unit, Node3DFixture::kAntialias, SRECT { 0, 300 * 20, 0, 200 * 20 });
+    render::MATRIX unit;
+    render::MATRIX::setIdentity(unit, false);
+    const render::Projection3D projection(70.0, unit, Node3DFixture::kAntialias, render::SRECT { 0, 300 * 20, 0, 200 * 20 });
     container->setPerspectiveProjection(&projection);
     container->make3DContainer();
     child->make3DContainer();
@@ -186,7 +186,7 @@ TEST(Node3D, ConcatenatedMatrixOfAChainMatchesGlm)
         * glm::rotate(glm::mat4(1.0f), glm::radians(45.0f), glm::vec3(0.0f, 1.0f, 0.0f));
     Node3DFixture::record(child).matrix = fromGlm(childOwn);
 
-    const Projection3D* seen = child->getPerspectiveProjection();
+    const render::Projection3D* seen = child->getPerspectiveProjection();
     ASSERT_NE(seen, nullptr);
     EXPECT_DOUBLE_EQ(seen->fieldOfView, projection.fieldOfView);
 
@@ -199,7 +199,7 @@ TEST(Node3D, ConcatenatedMatrixOfAChainMatchesGlm)
         * glm::scale(glm::mat4(1.0f), glm::vec3(1.0f / 20.0f, 1.0f / 20.0f, k / 20.0f));
     const glm::mat4 containerOwn = glm::translate(glm::mat4(1.0f), glm::vec3(2000.0f, 1000.0f, 0.0f));
 
-    Matrix44 out;
+    render::Matrix44 out;
     ASSERT_EQ(child->getMatrix3D(out, nullptr, seen), 1);
     expectNear(out, rootPart * containerOwn * childOwn);
 
@@ -211,8 +211,8 @@ TEST(Node3D, ConcatenatedMatrixOfAChainMatchesGlm)
     // A point outside a 3D node's bounds fails the chain from that node down.
     Surface3D& box = Node3DFixture::record(container);
     box.stateBits = 0x2;
-    box.bounds = SRECT { 0, 100, 0, 100 };
-    const SPOINT inside { 100, 0 }, outside { 101, 50 };
+    box.bounds = render::SRECT { 0, 100, 0, 100 };
+    const render::SPOINT inside { 100, 0 }, outside { 101, 50 };
     EXPECT_EQ(container->getMatrix3D(out, &inside), 1);
     EXPECT_EQ(child->getMatrix3D(out, &inside), 1);
     EXPECT_EQ(container->getMatrix3D(out, &outside), 0);
@@ -231,15 +231,15 @@ TEST(Node3D, SurfacePixelSizeRoundsUpAndMarksAChange)
     n->clearFlags(SObject::kChangeBits);
 
     struct Case {
-        SRECT rect;
+        render::SRECT rect;
         int32_t width, height;
         bool changed;
     };
     const Case cases[] = {
-        { SRECT { 0, 400, 0, 200 }, 100, 50, true },
-        { SRECT { 1, 401, -3, 197 }, 100, 50, false },   // same size elsewhere
-        { SRECT { 0, 401, 0, 197 }, 101, 50, true },     // rounds up
-        { SRECT { 0, 1, 0, 1 }, 1, 1, true },
+        { render::SRECT { 0, 400, 0, 200 }, 100, 50, true },
+        { render::SRECT { 1, 401, -3, 197 }, 100, 50, false },   // same size elsewhere
+        { render::SRECT { 0, 401, 0, 197 }, 101, 50, true },     // rounds up
+        { render::SRECT { 0, 1, 0, 1 }, 1, 1, true },
     };
     for (const Case& c : cases) {
         n->clearFlags(SObject::kChangeBits);

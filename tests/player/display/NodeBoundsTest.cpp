@@ -14,31 +14,31 @@ using namespace coreplayer::test;
 
 namespace {
 
-const SRECT kFill { 0, 1000, 0, 1000 };
-const SRECT kStroked { -10, 1010, -10, 1010 };   // a half stroke of 10 twips
+const render::SRECT kFill { 0, 1000, 0, 1000 };
+const render::SRECT kStroked { -10, 1010, -10, 1010 };   // a half stroke of 10 twips
 
-MATRIX scaled(float s)
+render::MATRIX scaled(float s)
 {
-    MATRIX m;
-    MATRIX::setScaleFloat(s, s, m);
+    render::MATRIX m;
+    render::MATRIX::setScaleFloat(s, s, m);
     return m;
 }
 
-MATRIX rotated(double degrees)
+render::MATRIX rotated(double degrees)
 {
-    MATRIX m;
-    MATRIX::setRotationFloat(degrees, m);
+    render::MATRIX m;
+    render::MATRIX::setRotationFloat(degrees, m);
     return m;
 }
 
-SRECT mapped(const MATRIX& m, const SRECT& r)
+render::SRECT mapped(const render::MATRIX& m, const render::SRECT& r)
 {
-    SRECT out;
-    MATRIX::transformRect(m, r, out);
+    render::SRECT out;
+    render::MATRIX::transformRect(m, r, out);
     return out;
 }
 
-SRECT grownBy(SRECT r, int32_t left, int32_t right)
+render::SRECT grownBy(render::SRECT r, int32_t left, int32_t right)
 {
     r.xmin -= left;
     r.ymin -= left;
@@ -53,16 +53,16 @@ TEST(NodeBounds, StrokesGrowTheBoundsByTheirWidthUnderTheMatrix)
     // width of 10 * 4 / 20 = 2 for non-scaling strokes.
     struct Case {
         const char* what;
-        MATRIX m;
-        SRECT stroke;
+        render::MATRIX m;
+        render::SRECT stroke;
         uint32_t mode;
         bool scale9;
-        SRECT expected;
+        render::SRECT expected;
     };
-    const MATRIX turn = rotated(45);
+    const render::MATRIX turn = rotated(45);
     const Case cases[] = {
-        { "no strokes", MATRIX(), kFill, 1, false, kFill },
-        { "a scaling stroke", MATRIX(), kStroked, 1, false, kStroked },
+        { "no strokes", render::MATRIX(), kFill, 1, false, kFill },
+        { "a scaling stroke", render::MATRIX(), kStroked, 1, false, kStroked },
         { "turned 45 degrees: 10 becomes 14", turn, kStroked, 1, false, grownBy(mapped(turn, kFill), 14, 14) },
         { "non-scaling, shrunk: the device width", scaled(0.1f), kStroked, 2, false, { -2, 102, -2, 102 } },
         { "non-scaling, half size: the mapped width", scaled(0.5f), kStroked, 2, false, { -5, 505, -5, 505 } },
@@ -85,15 +85,15 @@ TEST(NodeBounds, VersionNineRulesGrowOnlyTheRightAndBottomSides)
     for (int32_t version : { 8, 9 }) {
         RenderFixture t(version);
         SObject* n = t.shape(nullptr, 1, kFill, "n");
-        const SRECT expected = version >= 9 ? SRECT { 0, 1002, 0, 1002 } : kFill;   // (4 + 1) / 2
-        EXPECT_EQ(n->expandStrokeBounds(kFill, kFill, MATRIX(), 0), expected) << "a shape without strokes, version " << version;
-        EXPECT_EQ(n->expandStrokeBounds(kFill, kStroked, MATRIX(), 0), grownBy(expected, 10, 10)) << version;
+        const render::SRECT expected = version >= 9 ? render::SRECT { 0, 1002, 0, 1002 } : kFill;   // (4 + 1) / 2
+        EXPECT_EQ(n->expandStrokeBounds(kFill, kFill, render::MATRIX(), 0), expected) << "a shape without strokes, version " << version;
+        EXPECT_EQ(n->expandStrokeBounds(kFill, kStroked, render::MATRIX(), 0), grownBy(expected, 10, 10)) << version;
     }
 }
 
 TEST(NodeBounds, BoundsInAMatrixFollowTheCharacterKindAndMovieVersion)
 {
-    const MATRIX turn = rotated(30);
+    const render::MATRIX turn = rotated(30);
     {
         RenderFixture t(8);
         // Without a character: empty in any matrix.
@@ -105,7 +105,7 @@ TEST(NodeBounds, BoundsInAMatrixFollowTheCharacterKindAndMovieVersion)
         // With strokes: the stroke bounds near the identity, grown otherwise.
         SObject* stroked = t.node(nullptr, kCharSprite, 2, kStroked, "stroked");
         const_cast<SCharacter*>(stroked->character())->edgeBounds = kFill;
-        EXPECT_EQ(stroked->getBounds(MATRIX()), kStroked);
+        EXPECT_EQ(stroked->getBounds(render::MATRIX()), kStroked);
         EXPECT_EQ(stroked->getBounds(turn), stroked->expandStrokeBounds(kFill, kStroked, turn, 255));
         EXPECT_NE(stroked->getBounds(turn), mapped(turn, kStroked));
         // A shape goes through the growth with its own stroke flags.
@@ -113,7 +113,7 @@ TEST(NodeBounds, BoundsInAMatrixFollowTheCharacterKindAndMovieVersion)
         SCharacter* c = const_cast<SCharacter*>(shape->character());
         c->edgeBounds = kFill;
         c->strokeFlags = 2;
-        EXPECT_EQ(shape->getBounds(scaled(0.1f)), (SRECT { -2, 102, -2, 102 }));
+        EXPECT_EQ(shape->getBounds(scaled(0.1f)), (render::SRECT { -2, 102, -2, 102 }));
         // A morph shape half way: both rectangles interpolated.
         SObject* morph = t.node(nullptr, kCharMorphShape, 4, kStroked, "morph");
         SCharacter* m = const_cast<SCharacter*>(morph->character());
@@ -122,7 +122,7 @@ TEST(NodeBounds, BoundsInAMatrixFollowTheCharacterKindAndMovieVersion)
         m->morphEndEdgeBounds = { 1000, 3000, 0, 1000 };
         m->strokeFlags = 1;
         morph->setRatio(0x8000);
-        EXPECT_EQ(morph->getBounds(MATRIX()), (SRECT { 490, 2010, -10, 1010 }));
+        EXPECT_EQ(morph->getBounds(render::MATRIX()), (render::SRECT { 490, 2010, -10, 1010 }));
     }
     {
         // Version 7: the rectangle with strokes, only mapped.
@@ -175,7 +175,7 @@ TEST(NodeBounds, ALegacyButtonsGlobalBoundsAreItsHitTestRecords)
     SObject* button = DisplayList::placeObject(t.player, t.root(), r);
     ASSERT_TRUE(button);
     EXPECT_EQ(button->getGlobalBounds(false).r, deviceOf({ 1200, 1600, 0, 400 }));
-    EXPECT_EQ(button->getGlobalBounds(true).r, (SRECT { 0, 400, 0, 400 })) << "the local rectangle";
+    EXPECT_EQ(button->getGlobalBounds(true).r, (render::SRECT { 0, 400, 0, 400 })) << "the local rectangle";
 
     std::vector<uint8_t> none;
     addRecord(none, ButtonRecord::kUp | ButtonRecord::kOver, shown->id, 1, 0);
@@ -191,7 +191,7 @@ TEST(NodeBounds, ALegacyButtonsGlobalBoundsAreItsHitTestRecords)
 TEST(NodeBounds, AScriptButtonsGlobalBoundsAreItsStates)
 {
     RenderFixture t(10, true);
-    SObject* button = t.node(nullptr, kCharButton, 1, SRECT::empty(), "button", 1000, 0);
+    SObject* button = t.node(nullptr, kCharButton, 1, render::SRECT::empty(), "button", 1000, 0);
     // The nodes of the button's state objects.
     SObject* up = t.shape(nullptr, 2, { 0, 200, 0, 200 }, "up");
     SObject* hit = t.shape(nullptr, 3, { 0, 600, 0, 600 }, "hit", 400, 0);
@@ -199,7 +199,7 @@ TEST(NodeBounds, AScriptButtonsGlobalBoundsAreItsStates)
     peer.states[0] = up;
     peer.states[3] = hit;
     EXPECT_EQ(button->getGlobalBounds(false).r, drawnOf({ 1400, 2000, 0, 600 }));
-    EXPECT_EQ(button->getGlobalBounds(true).r, (SRECT { 0, 200, 0, 200 }));
+    EXPECT_EQ(button->getGlobalBounds(true).r, (render::SRECT { 0, 200, 0, 200 }));
 }
 
 TEST(NodeBounds, WhichSpritesActAsButtons)

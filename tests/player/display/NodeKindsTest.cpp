@@ -16,7 +16,7 @@ namespace {
 
 bool drawNothing(const NodeDrawRequest&, NodeEdges&, NodeContentSeam*) { return true; }
 bool drawRefused(const NodeDrawRequest&, NodeEdges&, NodeContentSeam*) { return false; }
-SubsampleRect boundsOfTen(SObject&, const MATRIX&, bool) { return SubsampleRect(SRECT { 0, 10, 0, 10 }); }
+SubsampleRect boundsOfTen(SObject&, const render::MATRIX&, bool) { return SubsampleRect(render::SRECT { 0, 10, 0, 10 }); }
 
 bool isFallback(const NodeKindEntry& e)
 {
@@ -85,9 +85,9 @@ SObject* placeUpper(CorePlayer*, SObject* node, const PlaceRecord&)
     return node;
 }
 
-SubsampleRect upperBounds(SObject&, const MATRIX&, bool localStates)
+SubsampleRect upperBounds(SObject&, const render::MATRIX&, bool localStates)
 {
-    return SubsampleRect(localStates ? SRECT { 0, 1, 0, 1 } : SRECT { 0, 40, 0, 80 });
+    return SubsampleRect(localStates ? render::SRECT { 0, 1, 0, 1 } : render::SRECT { 0, 40, 0, 80 });
 }
 
 void installUpperKind()
@@ -104,8 +104,8 @@ TEST(NodeKinds, TheEngineDispatchesPlacementAndBoundsThroughTheRecord)
     SObject* upper = t.place(t.root(), t.character(kUpperKind), 1);
     ASSERT_TRUE(upper);
     EXPECT_EQ(placedUpper, before + 1);
-    EXPECT_EQ(upper->getGlobalBounds(false).r, (SRECT { 0, 40, 0, 80 }));
-    EXPECT_EQ(upper->getGlobalBounds(true).r, (SRECT { 0, 1, 0, 1 }));
+    EXPECT_EQ(upper->getGlobalBounds(false).r, (render::SRECT { 0, 40, 0, 80 }));
+    EXPECT_EQ(upper->getGlobalBounds(true).r, (render::SRECT { 0, 1, 0, 1 }));
     // A kind with no record is placed as the fallback places it (nothing
     // more: no timeline) and has empty stage bounds.
     SObject* font = t.place(t.root(), t.character(kCharFont), 2);

@@ -119,7 +119,7 @@ TEST(NodePlacement, PlacementCopiesTheRecord)
     auto* shape = new SCharacter(&t.movie, 99, kCharShape, 0);
     shape->flags = SCharacter::kFlagRuntime;
     PlaceRecord r = TreeFixture::record(shape, 4);
-    MATRIX::setScaleFixed(2 * MATRIX::kOne, MATRIX::kOne, r.matrix);
+    render::MATRIX::setScaleFixed(2 * render::MATRIX::kOne, render::MATRIX::kOne, r.matrix);
     r.matrix.tx = 200;
     r.ratio = 7;
     r.internal = PlaceRecord::kMarkNode;
@@ -128,7 +128,7 @@ TEST(NodePlacement, PlacementCopiesTheRecord)
     r.blendMode = 3;
     r.flags |= PlaceRecord::kHasClipDepth;
     r.clipDepth = 9;
-    r.colorTransform.kind = ColorTransform::kMultiply;
+    r.colorTransform.kind = render::ColorTransform::kMultiply;
     r.colorTransform.terms.rMul = 128;
     SObject* n = DisplayList::placeObject(t.player, t.root(), r);
     ASSERT_TRUE(n);
@@ -161,7 +161,7 @@ TEST(NodePlacement, SpritesGetTimelinesSeekedOrQueuedByVersion)
     for (const Case& c : cases) {
         TreeFixture t({}, c.version);
         PlaceRecord r = TreeFixture::record(t.character(kCharSprite), 4);
-        MATRIX::setScaleFixed(2 * MATRIX::kOne, MATRIX::kOne, r.matrix);
+        render::MATRIX::setScaleFixed(2 * render::MATRIX::kOne, render::MATRIX::kOne, r.matrix);
         SObject* n = DisplayList::placeObject(t.player, t.root(), r);
         ASSERT_TRUE(n);
         TestTimeline* own = TreeFixture::timelineOf(n);
@@ -231,7 +231,7 @@ TEST(NodePlacement, AModifiedMatrixOfA3DNodeBecomesIts3DTransform)
     for (SObject* n : {flat, deep}) {
         PlaceRecord m = TreeFixture::record(shape, n->depth());
         m.flags &= ~PlaceRecord::kHasCharacter;
-        MATRIX::set(m.matrix, 2.0, 0.0, 0.0, 3.0, 77, -40);
+        render::MATRIX::set(m.matrix, 2.0, 0.0, 0.0, 3.0, 77, -40);
         ASSERT_EQ(DisplayList::modifyObject(t.player, t.root(), m), n);
     }
     EXPECT_EQ(flat->matrix().tx, 77);
@@ -240,7 +240,7 @@ TEST(NodePlacement, AModifiedMatrixOfA3DNodeBecomesIts3DTransform)
     // placed one with z scale 1.
     EXPECT_EQ(deep->matrix().tx, 0);
     EXPECT_EQ(deep->matrix().ty, 0);
-    const Matrix44& m3 = deep->aux().cacheSurface->surface3D()->matrix;
+    const render::Matrix44& m3 = deep->aux().cacheSurface->surface3D()->matrix;
     EXPECT_FLOAT_EQ(m3[0], 2.0f);
     EXPECT_FLOAT_EQ(m3[5], 3.0f);
     EXPECT_FLOAT_EQ(m3[10], 1.0f);

@@ -24,7 +24,7 @@ constexpr uint32_t kRed = 0xffff0000;
 constexpr uint32_t kPaleGreen = 0xff80ff80; // (128, 255, 128)
 
 // A square of 'pixels' at the origin, in twips.
-SRECT square(int32_t pixels) { return { 0, pixels * kTwipsPerPixel, 0, pixels * kTwipsPerPixel }; }
+render::SRECT square(int32_t pixels) { return { 0, pixels * kTwipsPerPixel, 0, pixels * kTwipsPerPixel }; }
 
 struct PaintedScene : RenderFixture {
     PaintedScene()
@@ -36,7 +36,7 @@ struct PaintedScene : RenderFixture {
     }
     ~PaintedScene() { list->setPainter(nullptr); }
 
-    SObject* filled(SObject* parent, int32_t depth, const SRECT& bounds, uint32_t fill, int32_t x, int32_t y)
+    SObject* filled(SObject* parent, int32_t depth, const render::SRECT& bounds, uint32_t fill, int32_t x, int32_t y)
     {
         SObject* s = shape(parent, depth, bounds, "s", x * kTwipsPerPixel, y * kTwipsPerPixel);
         drawer.fills[s] = fill;
@@ -50,7 +50,7 @@ struct PaintedScene : RenderFixture {
     }
     uint32_t pixelAt(int32_t x, int32_t y)
     {
-        LockablePixelStore* store = context.getScreenSurface();
+        render::LockablePixelStore* store = context.getScreenSurface();
         if (!store->lock(nullptr, 0))
             return 0;
         const uint32_t p = reinterpret_cast<const uint32_t*>(store->getPixels() + size_t(y) * store->getRowBytes())[x];
@@ -58,7 +58,7 @@ struct PaintedScene : RenderFixture {
         return p;
     }
 
-    RasterContext raster;
+    render::RasterContext raster;
     RasterContextPainter realPainter;
 };
 
@@ -76,10 +76,10 @@ TEST(RasterContextPainter, ShapesAndBlendGroupsReachThePixels)
     // multiply group below; the bottom right only background.
     PaintedScene t;
     t.filled(nullptr, 1, square(100), kRed, 0, 0);
-    SObject* m = t.group(2, kBlendMultiply, 100, 0);
+    SObject* m = t.group(2, render::kBlendMultiply, 100, 0);
     SObject* b = t.filled(m, 1, { 0, 50 * kTwipsPerPixel, 0, 100 * kTwipsPerPixel }, kPaleGreen, 0, 0);
     SObject* c = t.filled(m, 2, { 0, 50 * kTwipsPerPixel, 0, 100 * kTwipsPerPixel }, kPaleGreen, 50, 0);
-    SObject* n = t.group(3, kBlendMultiply, 0, 100);
+    SObject* n = t.group(3, render::kBlendMultiply, 0, 100);
     SObject* b2 = t.filled(n, 1, square(100), kPaleGreen, 0, 0);
     t.list->invalidateAll();
     t.list->render();
@@ -93,13 +93,13 @@ TEST(RasterContextPainter, ShapesAndBlendGroupsReachThePixels)
 
     // The colours keep the stacks they were painted under: one level of
     // the group's mode, numbered per group.
-    const FilterList* inB = t.drawer.colourOf(b)->layerStack;
-    const FilterList* inC = t.drawer.colourOf(c)->layerStack;
-    const FilterList* inB2 = t.drawer.colourOf(b2)->layerStack;
+    const render::FilterList* inB = t.drawer.colourOf(b)->layerStack;
+    const render::FilterList* inC = t.drawer.colourOf(c)->layerStack;
+    const render::FilterList* inB2 = t.drawer.colourOf(b2)->layerStack;
     ASSERT_TRUE(inB && inC && inB2);
-    for (const FilterList* s : { inB, inC, inB2 }) {
+    for (const render::FilterList* s : { inB, inC, inB2 }) {
         ASSERT_GE(s->count, 1);
-        EXPECT_EQ(s->modes[0], kBlendMultiply);
+        EXPECT_EQ(s->modes[0], render::kBlendMultiply);
     }
     EXPECT_EQ(inB->layerIds[0], inC->layerIds[0]) << "one group";
     EXPECT_NE(inB->layerIds[0], inB2->layerIds[0]) << "sibling groups";
@@ -111,25 +111,25 @@ TEST(RasterContextPainter, TheLayerStackFollowsTheWalkInAndOutOfNestedGroups)
     // outer (screen) > inner (multiply) > shape x; then shape y in outer
     // alone; then shape z outside both.
     PaintedScene t;
-    SObject* outer = t.group(1, kBlendScreen, 0, 0);
+    SObject* outer = t.group(1, render::kBlendScreen, 0, 0);
     SObject* inner = t.sprite(outer, 1, "inner");
-    inner->setBlendMode(kBlendMultiply);
+    inner->setBlendMode(render::kBlendMultiply);
     SObject* x = t.filled(inner, 1, square(20), kPaleGreen, 0, 0);
     SObject* y = t.filled(outer, 2, square(20), kPaleGreen, 40, 0);
     SObject* z = t.filled(nullptr, 2, square(20), kRed, 80, 0);
     t.list->invalidateAll();
     t.list->render();
 
-    const FilterList* inX = t.drawer.colourOf(x)->layerStack;
-    const FilterList* inY = t.drawer.colourOf(y)->layerStack;
+    const render::FilterList* inX = t.drawer.colourOf(x)->layerStack;
+    const render::FilterList* inY = t.drawer.colourOf(y)->layerStack;
     ASSERT_TRUE(inX && inY);
     // x: outer, inner, x's own level; y: outer and its own level.
     ASSERT_GE(inX->count, 3);
     ASSERT_GE(inY->count, 2);
-    EXPECT_EQ(inX->modes[0], kBlendScreen);
-    EXPECT_EQ(inX->modes[1], kBlendMultiply);
-    EXPECT_EQ(inY->modes[0], kBlendScreen);
-    EXPECT_NE(inY->modes[1], kBlendMultiply) << "the inner group was left";
+    EXPECT_EQ(inX->modes[0], render::kBlendScreen);
+    EXPECT_EQ(inX->modes[1], render::kBlendMultiply);
+    EXPECT_EQ(inY->modes[0], render::kBlendScreen);
+    EXPECT_NE(inY->modes[1], render::kBlendMultiply) << "the inner group was left";
     EXPECT_EQ(inX->layerIds[0], inY->layerIds[0]) << "both in the outer group";
     EXPECT_EQ(t.drawer.colourOf(z)->layerStack, nullptr) << "outside every group";
 }

@@ -26,7 +26,7 @@ struct RenderFixture : TreeFixture {
     {
         player->displayTree().drawer = &drawer;
         list->setAntialiasFactor(kAntialias);
-        MATRIX::setScaleFloat(float(kAntialias) / kTwipsPerPixel, float(kAntialias) / kTwipsPerPixel, list->stageMatrix());
+        render::MATRIX::setScaleFloat(float(kAntialias) / kTwipsPerPixel, float(kAntialias) / kTwipsPerPixel, list->stageMatrix());
         list->setPainter(&painter);
         list->setRenderTarget(&context);
         root()->setTimeline(&movie, false);
@@ -40,7 +40,7 @@ struct RenderFixture : TreeFixture {
     }
 
     // A node of 'kind' whose character covers 'bounds' (twips), at (tx, ty).
-    SObject* node(SObject* parent, int32_t kind, int32_t depth, const SRECT& bounds, const char* name, int32_t tx = 0,
+    SObject* node(SObject* parent, int32_t kind, int32_t depth, const render::SRECT& bounds, const char* name, int32_t tx = 0,
         int32_t ty = 0)
     {
         SCharacter* c = character(kind);
@@ -51,28 +51,28 @@ struct RenderFixture : TreeFixture {
         r.matrix.ty = ty;
         return DisplayList::placeObject(player, parent ? parent : root(), r);
     }
-    SObject* shape(SObject* parent, int32_t depth, const SRECT& bounds, const char* name, int32_t tx = 0, int32_t ty = 0)
+    SObject* shape(SObject* parent, int32_t depth, const render::SRECT& bounds, const char* name, int32_t tx = 0, int32_t ty = 0)
     {
         return node(parent, kCharShape, depth, bounds, name, tx, ty);
     }
     SObject* sprite(SObject* parent, int32_t depth, const char* name, int32_t tx = 0, int32_t ty = 0)
     {
-        return node(parent, kCharSprite, depth, SRECT::empty(), name, tx, ty);
+        return node(parent, kCharSprite, depth, render::SRECT::empty(), name, tx, ty);
     }
 
     // The dirty rectangles of the stage surface, sorted.
-    std::vector<SRECT> dirty() const
+    std::vector<render::SRECT> dirty() const
     {
         const DirtyRects& d = list->surface().dirty();
-        std::vector<SRECT> out(d.rects, d.rects + d.count);
-        std::sort(out.begin(), out.end(), [](const SRECT& a, const SRECT& b) {
+        std::vector<render::SRECT> out(d.rects, d.rects + d.count);
+        std::sort(out.begin(), out.end(), [](const render::SRECT& a, const render::SRECT& b) {
             return a.xmin != b.xmin ? a.xmin < b.xmin : a.ymin < b.ymin;
         });
         return out;
     }
     // Renders the tree for the dirty rectangles (pixels) into the painter,
     // without the pass's store and background.
-    void walk(const std::vector<SRECT>& pixels)
+    void walk(const std::vector<render::SRECT>& pixels)
     {
         list->calcRender();
         painter.setDirtyPixels(pixels);
@@ -87,7 +87,7 @@ struct RenderFixture : TreeFixture {
 };
 
 // A node's twips rectangle as the stage surface sees it (1:1, factor 4).
-inline SRECT deviceOf(const SRECT& twips)
+inline render::SRECT deviceOf(const render::SRECT& twips)
 {
     const int32_t k = RenderFixture::kAntialias;
     return { twips.xmin * k / kTwipsPerPixel, twips.xmax * k / kTwipsPerPixel, twips.ymin * k / kTwipsPerPixel,
@@ -96,19 +96,19 @@ inline SRECT deviceOf(const SRECT& twips)
 
 // The drawn bounds of a shape without strokes covering 'twips': the
 // version-9 rules add (4 + 1) / 2 on the right and bottom.
-inline SRECT drawnOf(const SRECT& twips)
+inline render::SRECT drawnOf(const render::SRECT& twips)
 {
-    SRECT r = deviceOf(twips);
+    render::SRECT r = deviceOf(twips);
     r.xmax += 2;
     r.ymax += 2;
     return r;
 }
 
 // The rectangle the surface records for an invalidated area (grown by two pixels).
-inline SRECT grown(const SRECT& device)
+inline render::SRECT grown(const render::SRECT& device)
 {
-    SRECT r = device;
-    SRECT::inflate(r, 2 * RenderFixture::kAntialias);
+    render::SRECT r = device;
+    render::SRECT::inflate(r, 2 * RenderFixture::kAntialias);
     r.xmin = std::max(r.xmin, 0);
     r.ymin = std::max(r.ymin, 0);
     return r;

@@ -23,17 +23,17 @@
 namespace coreplayer::test {
 
 // A rectangle (sub-samples) as its two vertical edges filled with 'colour'.
-inline void rectangleEdges(REdge (&edges)[2], const SRECT& device, RColor* colour)
+inline void rectangleEdges(render::REdge (&edges)[2], const render::SRECT& device, render::RColor* colour)
 {
     for (int i = 0; i < 2; ++i) {
         const int32_t x = i == 0 ? device.xmin : device.xmax;
-        REdge& e = edges[i];
-        e = REdge();
+        render::REdge& e = edges[i];
+        e = render::REdge();
         e.anchor1 = { x, device.ymin };
         e.anchor2 = { x, device.ymax };
         e.control = { x, (device.ymin + device.ymax) / 2 };
         e.isLine = 1;
-        e.rule = REdge::kRuleNonZero;
+        e.rule = render::REdge::kRuleNonZero;
         e.direction = int8_t(i == 0 ? 1 : -1);
         e.color1 = colour;
     }
@@ -42,19 +42,19 @@ inline void rectangleEdges(REdge (&edges)[2], const SRECT& device, RColor* colou
 
 // The device rectangle of the node's local bounds; false for a node without
 // a character or with empty bounds, which draws nothing.
-inline bool drawnBounds(SObject* node, const TransformState& state, SRECT& device)
+inline bool drawnBounds(SObject* node, const TransformState& state, render::SRECT& device)
 {
     if (!node->character())
         return false;
-    MATRIX::transformRect(state.matrix, node->getLocalBounds(true).r, device);
+    render::MATRIX::transformRect(state.matrix, node->getLocalBounds(true).r, device);
     return !device.isEmpty();
 }
 
 class RectangleDrawer : public NodeDrawer {
 public:
     struct Built {
-        REdge edges[2];
-        RColor* colour = nullptr;
+        render::REdge edges[2];
+        render::RColor* colour = nullptr;
         ~Built()
         {
             if (colour) {
@@ -67,23 +67,23 @@ public:
     NodeShape draw(SObject* node, const TransformState& state, RenderRaster& raster, bool) override
     {
         ++draws[node];
-        SRECT device;
+        render::SRECT device;
         if (!drawnBounds(node, state, device))
             return NodeShape();
         std::unique_ptr<Built>& b = m_built[node];
         if (!b) {
             b = std::make_unique<Built>();
-            b->colour = RColor::create(std::calloc(1, sizeof(RColor)), true);
+            b->colour = render::RColor::create(std::calloc(1, sizeof(render::RColor)), true);
         }
         auto fill = fills.find(node);
         if (fill != fills.end() && !node->aux().clipDepth) {
             const uint32_t v = fill->second;
-            RColor::setupSolid(*b->colour, nullptr, int32_t((v >> 16) & 0xff), int32_t((v >> 8) & 0xff), int32_t(v & 0xff),
+            render::RColor::setupSolid(*b->colour, nullptr, int32_t((v >> 16) & 0xff), int32_t((v >> 8) & 0xff), int32_t(v & 0xff),
                 int32_t(v >> 24));
-            if (RasterContext* context = raster.rasterContext())
-                RColor::buildCache(*b->colour, context);
+            if (render::RasterContext* context = raster.rasterContext())
+                render::RColor::buildCache(*b->colour, context);
         } else {
-            RColor::setKind(*b->colour, node->aux().clipDepth ? ColorKind::ClipMask : ColorKind::Solid);
+            render::RColor::setKind(*b->colour, node->aux().clipDepth ? render::ColorKind::ClipMask : render::ColorKind::Solid);
         }
         rectangleEdges(b->edges, device, b->colour);
         m_owner[&b->edges[0]] = node;
@@ -92,25 +92,25 @@ public:
     void freeCache(SObject* node) override { ++frees[node]; }
 
     // The node whose edges start at 'edges'; null for others.
-    SObject* nodeOf(const REdge* edges) const
+    SObject* nodeOf(const render::REdge* edges) const
     {
         auto it = m_owner.find(edges);
         return it == m_owner.end() ? nullptr : it->second;
     }
     // The edges last drawn for 'node'; null before its first draw.
-    const REdge* edgesOf(SObject* node) const
+    const render::REdge* edgesOf(SObject* node) const
     {
         auto it = m_built.find(node);
         return it == m_built.end() ? nullptr : &it->second->edges[0];
     }
     // The colour source drawn for 'node'; null before its first draw.
-    RColor* colourOf(SObject* node) const
+    render::RColor* colourOf(SObject* node) const
     {
         auto it = m_built.find(node);
         return it == m_built.end() ? nullptr : it->second->colour;
     }
     // The node whose colour source is 'colour'.
-    SObject* nodeOfColour(const RColor* colour) const
+    SObject* nodeOfColour(const render::RColor* colour) const
     {
         for (const auto& [node, b] : m_built) {
             if (b->colour == colour)
@@ -132,7 +132,7 @@ public:
 
 private:
     std::map<SObject*, std::unique_ptr<Built>> m_built;
-    std::map<const REdge*, SObject*> m_owner;
+    std::map<const render::REdge*, SObject*> m_owner;
 };
 
 // One call of the walk on its raster.
@@ -142,8 +142,8 @@ struct RasterCall {
     Kind kind;
     std::string node;           // the drawn node's name; "" for clip sources and layers
     uintptr_t clip = 0;         // addShape's clip value
-    const RColor* colors = nullptr; // compared by address only: freed at the pass's end
-    std::optional<ColorKind> colorKind;
+    const render::RColor* colors = nullptr; // compared by address only: freed at the pass's end
+    std::optional<render::ColorKind> colorKind;
     int32_t blendDepth = 0;     // entries of the blend stack
     uint8_t topBlend = 0;       // the innermost entry's mode (0 without)
     int32_t edgeCount = 0;
@@ -158,10 +158,10 @@ public:
     }
 
     // Dirty rectangles in pixels, as the render pass attaches them.
-    void setDirtyPixels(const std::vector<SRECT>& rects) { m_context.setDirtyRects(rects.data(), int32_t(rects.size())); }
+    void setDirtyPixels(const std::vector<render::SRECT>& rects) { m_context.setDirtyRects(rects.data(), int32_t(rects.size())); }
 
     // The recording keeps its own factor.
-    void attach(LockablePixelStore&, const SRECT& bounds, const SRECT* rects, int32_t count, int32_t) override
+    void attach(render::LockablePixelStore&, const render::SRECT& bounds, const render::SRECT* rects, int32_t count, int32_t) override
     {
         attached.push_back(bounds);
         m_context.setDirtyRects(rects, count);
@@ -169,7 +169,7 @@ public:
     void detach() override { ++detaches; }
     int32_t antialias() const override { return m_context.settings().antialias; }
     bool intersectsDirtyRects(const SubsampleRect& rect) const override { return m_context.intersectsDirtyRects(rect.r); }
-    bool addShape(REdge* edges, RColor* colors, uintptr_t clip, const BlendStack* blend) override
+    bool addShape(render::REdge* edges, render::RColor* colors, uintptr_t clip, const BlendStack* blend) override
     {
         RasterCall call(edges ? RasterCall::Shape : RasterCall::ClipSource);
         if (SObject* n = m_drawer ? m_drawer->nodeOf(edges) : nullptr)
@@ -180,18 +180,18 @@ public:
             call.colorKind = colors->kind;
         call.blendDepth = blend ? blend->size() : 0;
         call.topBlend = blend && !blend->empty() ? blend->top().mode : 0;
-        for (REdge* e = edges; e; e = e->next)
+        for (render::REdge* e = edges; e; e = e->next)
             ++call.edgeCount;
         calls.push_back(call);
         return refuseShapes == 0 || --refuseShapes < 0;
     }
-    void addClipEdges(REdge* edges) override
+    void addClipEdges(render::REdge* edges) override
     {
         RasterCall call(RasterCall::ClipEdges);
         call.colors = edges ? edges->color1 : nullptr;
         if (call.colors)
             call.colorKind = call.colors->kind;
-        for (REdge* e = edges; e; e = e->next)
+        for (render::REdge* e = edges; e; e = e->next)
             ++call.edgeCount;
         calls.push_back(call);
     }
@@ -228,7 +228,7 @@ public:
     }
 
     std::vector<RasterCall> calls;
-    std::vector<SRECT> attached;
+    std::vector<render::SRECT> attached;
     int paints = 0;
     int detaches = 0;
     bool throughDisplay = false;
@@ -237,7 +237,7 @@ public:
 
 private:
     const RectangleDrawer* m_drawer;
-    RasterContext m_context;
+    render::RasterContext m_context;
 };
 
 } // namespace coreplayer::test

@@ -11,12 +11,12 @@ using namespace coreplayer::test;
 
 namespace {
 
-const SRECT kSquare { 0, 400, 0, 400 };   // 20 pixels; at (4000, 0) the pixels 200..220
+const render::SRECT kSquare { 0, 400, 0, 400 };   // 20 pixels; at (4000, 0) the pixels 200..220
 
 // A clip layer at depth 1 masking depths 2 and 3 on the left; those two and
 // a shape at depth 4 on the right.
 struct ClipScene : RenderFixture {
-    explicit ClipScene(const SRECT& clipBounds)
+    explicit ClipScene(const render::SRECT& clipBounds)
     {
         clip = shape(nullptr, 1, clipBounds, "clip");
         clip->setClipDepth(3);
@@ -41,7 +41,7 @@ TEST(RenderWalk, AClipLayerMissingTheDirtyRectangleHidesWhatItMasks)
     EXPECT_EQ(t.painter.shapes(), (std::vector<std::string> { "clip", "m2", "m3", "after" }));
     const RasterCall* clip = t.painter.shapeOf("clip");
     ASSERT_TRUE(clip && clip->colors);
-    EXPECT_EQ(clip->colorKind, ColorKind::ClipMask);
+    EXPECT_EQ(clip->colorKind, render::ColorKind::ClipMask);
     EXPECT_EQ(clip->clip, RenderRaster::kClipLevel);
     EXPECT_EQ(t.painter.shapeOf("m2")->clip, reinterpret_cast<uintptr_t>(clip->colors));
     EXPECT_EQ(t.painter.shapeOf("m3")->clip, reinterpret_cast<uintptr_t>(clip->colors));
@@ -50,7 +50,7 @@ TEST(RenderWalk, AClipLayerMissingTheDirtyRectangleHidesWhatItMasks)
 
 TEST(RenderWalk, AClipLayerWithEmptyBoundsDoesNotClip)
 {
-    ClipScene t(SRECT::empty());
+    ClipScene t(render::SRECT::empty());
     t.walk({ { 0, 300, 0, 200 } });
     EXPECT_EQ(t.painter.shapes(), (std::vector<std::string> { "m2", "m3", "after" }));
     for (const char* name : { "m2", "m3" })
@@ -73,12 +73,12 @@ TEST(RenderWalk, AScriptMaskBecomesAClipAroundTheMaskedNode)
     EXPECT_EQ(edges.edgeCount, 2);
     EXPECT_EQ(source.kind, RasterCall::ClipSource);
     EXPECT_EQ(edges.colors, source.colors) << "the mask's edges fill the clip source";
-    EXPECT_EQ(source.colorKind, ColorKind::ClipMask);
+    EXPECT_EQ(source.colorKind, render::ColorKind::ClipMask);
     EXPECT_EQ(source.clip, RenderRaster::kClipLevel);
     EXPECT_EQ(t.painter.shapes(), std::vector<std::string> { "masked" }) << "a mask is not drawn itself";
     EXPECT_EQ(t.painter.shapeOf("masked")->clip, reinterpret_cast<uintptr_t>(source.colors));
     // The clip source dies with the pass; the drawer's edges must not keep it.
-    for (const REdge* e = t.drawer.edgesOf(mask); e; e = e->next)
+    for (const render::REdge* e = t.drawer.edgesOf(mask); e; e = e->next)
         EXPECT_EQ(e->color1, t.drawer.colourOf(mask));
 }
 
@@ -88,8 +88,8 @@ TEST(RenderWalk, AFullyTransparentNodeAddsNoEdgesButItsChildrenAreVisited)
     SObject* faded = t.node(nullptr, kCharSprite, 1, kSquare, "faded");
     SObject* child = t.shape(faded, 1, kSquare, "child");
     SObject* grandchild = t.shape(t.sprite(faded, 2, "inner"), 1, kSquare, "grandchild");
-    ColorTransform clear;
-    clear.kind = ColorTransform::kMultiply;
+    render::ColorTransform clear;
+    clear.kind = render::ColorTransform::kMultiply;
     clear.terms.aMul = 0;
     faded->setColorTransform(clear);
     SObject* beside = t.shape(nullptr, 2, kSquare, "beside");
@@ -102,7 +102,7 @@ TEST(RenderWalk, AFullyTransparentNodeAddsNoEdgesButItsChildrenAreVisited)
     EXPECT_FALSE(beside->drewNothing());
 
     // An addend keeps it visible.
-    clear.kind = ColorTransform::kMultiply | ColorTransform::kAdd;
+    clear.kind = render::ColorTransform::kMultiply | render::ColorTransform::kAdd;
     clear.terms.aAdd = 40;
     faded->setColorTransform(clear);
     t.painter.calls.clear();

@@ -42,36 +42,36 @@ TEST(SCharacter, OutlineSegmentsInTwips)
     SCharacter font(nullptr, 1, kCharFont, 48);
     font.setOutline({ 1, fromTwips(0), fromTwips(0), 2, fromTwips(3), fromTwips(5), 3, fromTwips(10), fromTwips(0),
         fromTwips(20), fromTwips(5), 7 });
-    QuadCurve q;
+    render::QuadCurve q;
     EXPECT_EQ(font.nextOutlineSegment(nullptr, q), SCharacter::kSegmentMove);
     ASSERT_EQ(font.nextOutlineSegment(nullptr, q), SCharacter::kSegmentDrawn);
-    EXPECT_EQ(q.anchor1, (SPOINT { 0, 0 }));
-    EXPECT_EQ(q.anchor2, (SPOINT { 3, 5 }));
-    EXPECT_EQ(q.control, (SPOINT { 1, 2 })) << "a line is a curve with the midpoint as control";
+    EXPECT_EQ(q.anchor1, (render::SPOINT { 0, 0 }));
+    EXPECT_EQ(q.anchor2, (render::SPOINT { 3, 5 }));
+    EXPECT_EQ(q.control, (render::SPOINT { 1, 2 })) << "a line is a curve with the midpoint as control";
     EXPECT_TRUE(q.isLine);
     ASSERT_EQ(font.nextOutlineSegment(nullptr, q), SCharacter::kSegmentDrawn);
-    EXPECT_EQ(q.anchor1, (SPOINT { 3, 5 }));
-    EXPECT_EQ(q.control, (SPOINT { 10, 0 }));
-    EXPECT_EQ(q.anchor2, (SPOINT { 20, 5 }));
+    EXPECT_EQ(q.anchor1, (render::SPOINT { 3, 5 }));
+    EXPECT_EQ(q.control, (render::SPOINT { 10, 0 }));
+    EXPECT_EQ(q.anchor2, (render::SPOINT { 20, 5 }));
     EXPECT_FALSE(q.isLine);
     EXPECT_EQ(font.nextOutlineSegment(nullptr, q), SCharacter::kOutlineEnd) << "an unknown word ends the outline";
     EXPECT_EQ(font.nextOutlineSegment(nullptr, q), SCharacter::kOutlineEnd);
 
     // Through a matrix (scale 2, move 100), and a truncated curve ends it.
-    MATRIX m;
-    MATRIX::setScaleFixed(2 * MATRIX::kOne, 2 * MATRIX::kOne, m);
+    render::MATRIX m;
+    render::MATRIX::setScaleFixed(2 * render::MATRIX::kOne, 2 * render::MATRIX::kOne, m);
     m.tx = 100;
     font.setOutline({ 1, fromTwips(1), fromTwips(1), 2, fromTwips(3), fromTwips(5), 3, fromTwips(10) });
     EXPECT_EQ(font.nextOutlineSegment(&m, q), SCharacter::kSegmentMove);
     ASSERT_EQ(font.nextOutlineSegment(&m, q), SCharacter::kSegmentDrawn);
-    EXPECT_EQ(q.anchor1, (SPOINT { 102, 2 }));
-    EXPECT_EQ(q.anchor2, (SPOINT { 106, 10 }));
+    EXPECT_EQ(q.anchor1, (render::SPOINT { 102, 2 }));
+    EXPECT_EQ(q.anchor2, (render::SPOINT { 106, 10 }));
     EXPECT_EQ(font.nextOutlineSegment(&m, q), SCharacter::kOutlineEnd);
 }
 
 struct TableFace : GlyphSource {
     uint32_t glyphForCode(uint32_t code) override { return code == 'A' ? 36 : 0; }
-    bool loadOutline(uint32_t glyph, const MATRIX& t, std::vector<int32_t>& words) override
+    bool loadOutline(uint32_t glyph, const render::MATRIX& t, std::vector<int32_t>& words) override
     {
         lastTransform = t;
         if (glyph != 36)
@@ -79,14 +79,14 @@ struct TableFace : GlyphSource {
         words = { 1, 0, 0, 2, 0, 20 << 16 };
         return true;
     }
-    MATRIX lastTransform;
+    render::MATRIX lastTransform;
 };
 
 TEST(SCharacter, GlyphsThroughTheFace)
 {
     SCharacter empty(nullptr, 1, kCharFont, 10);
     EXPECT_EQ(empty.glyphIndex('A'), SCharacter::kNoGlyph) << "a font without data has no face";
-    EXPECT_FALSE(empty.loadGlyphOutline(36, MATRIX()));
+    EXPECT_FALSE(empty.loadGlyphOutline(36, render::MATRIX()));
 
     TableFace face;
     std::unique_ptr<SCharacter> font(SCharacter::initRuntimeFont(nullptr, &face));
@@ -96,17 +96,17 @@ TEST(SCharacter, GlyphsThroughTheFace)
     EXPECT_EQ(font->glyphIndex('A'), 36u);
     EXPECT_EQ(font->glyphIndex('B'), SCharacter::kNoGlyph) << "glyph 0 reads as none";
 
-    MATRIX m;
-    MATRIX::set(m, 1.0, 0.5, 0.25, 2.0, 0, 0);
+    render::MATRIX m;
+    render::MATRIX::set(m, 1.0, 0.5, 0.25, 2.0, 0, 0);
     ASSERT_TRUE(font->loadGlyphOutline(36, m));
     // y flipped: (a, -b, c, -d).
     EXPECT_EQ(face.lastTransform.fx.b, -m.fx.b);
     EXPECT_EQ(face.lastTransform.fx.d, -m.fx.d);
     EXPECT_EQ(face.lastTransform.fx.a, m.fx.a);
-    QuadCurve q;
+    render::QuadCurve q;
     EXPECT_EQ(font->nextOutlineSegment(nullptr, q), SCharacter::kSegmentMove);
     EXPECT_EQ(font->nextOutlineSegment(nullptr, q), SCharacter::kSegmentDrawn);
-    EXPECT_EQ(q.anchor2, (SPOINT { 0, 400 })) << "20 units are 400 twips";
+    EXPECT_EQ(q.anchor2, (render::SPOINT { 0, 400 })) << "20 units are 400 twips";
     EXPECT_FALSE(font->loadGlyphOutline(37, m));
     EXPECT_EQ(font->nextOutlineSegment(nullptr, q), SCharacter::kOutlineEnd) << "a failed load leaves no outline";
 

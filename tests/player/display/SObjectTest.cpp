@@ -50,8 +50,8 @@ TEST_F(SObjectTest, AuxiliaryRecordIsCopiedOnlyOnARealChange)
         std::function<void(SObject&)> writeOther;
         std::function<bool(const SObjectAuxiliaryData&)> holdsOther;
     };
-    ColorTransform tinted;
-    tinted.kind = ColorTransform::kMultiply;
+    render::ColorTransform tinted;
+    tinted.kind = render::ColorTransform::kMultiply;
     tinted.terms.rMul = 128;
     const Setter setters[] = {
         { "blend mode", [](SObject& n) { n.setBlendMode(1); }, [](SObject& n) { n.setBlendMode(3); },
@@ -68,9 +68,9 @@ TEST_F(SObjectTest, AuxiliaryRecordIsCopiedOnlyOnARealChange)
             [](const SObjectAuxiliaryData& a) { return (a.optionBits & 3) == 1; } },
         { "smoothing", [](SObject& n) { n.setSmoothChildBitmaps(false); }, [](SObject& n) { n.setSmoothChildBitmaps(true); },
             [](const SObjectAuxiliaryData& a) { return a.optionBits == 2 + SObjectAuxiliaryData::kSmoothChildBitmaps; } },
-        { "scale-9 grid", [](SObject& n) { n.setScale9Grid(SRECT::empty()); }, [](SObject& n) { n.setScale9Grid({ 1, 2, 3, 4 }); },
-            [](const SObjectAuxiliaryData& a) { return a.scale9Grid == SRECT { 1, 2, 3, 4 }; } },
-        { "colour transform", [](SObject& n) { n.setColorTransform(ColorTransform()); },
+        { "scale-9 grid", [](SObject& n) { n.setScale9Grid(render::SRECT::empty()); }, [](SObject& n) { n.setScale9Grid({ 1, 2, 3, 4 }); },
+            [](const SObjectAuxiliaryData& a) { return a.scale9Grid == render::SRECT { 1, 2, 3, 4 }; } },
+        { "colour transform", [](SObject& n) { n.setColorTransform(render::ColorTransform()); },
             [tinted](SObject& n) { n.setColorTransform(tinted); },
             [](const SObjectAuxiliaryData& a) { return a.colorTransform.kind == 1 && a.colorTransform.terms.rMul == 128; } },
         { "placement link", [](SObject& n) { n.setPlacementLink(nullptr); }, [](SObject& n) { n.setPlacementLink(&n); },
@@ -205,7 +205,7 @@ struct RecordedFace : GlyphSource {
     explicit RecordedFace(int& deaths) : m_deaths(deaths) { }
     ~RecordedFace() override { ++m_deaths; }
     uint32_t glyphForCode(uint32_t) override { return 0; }
-    bool loadOutline(uint32_t, const MATRIX&, std::vector<int32_t>&) override { return false; }
+    bool loadOutline(uint32_t, const render::MATRIX&, std::vector<int32_t>&) override { return false; }
     int& m_deaths;
 };
 

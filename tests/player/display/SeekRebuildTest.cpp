@@ -131,21 +131,21 @@ TEST(SeekRebuild, ANestedRebuildLeavesTheOuterOldChildrenInPlace)
 
 TEST(SeekRebuild, SameTransformComparesInOneForm)
 {
-    MATRIX fixed, floating;
-    MATRIX::setScaleFixed(MATRIX::kOne / 2, MATRIX::kOne, fixed);
+    render::MATRIX fixed, floating;
+    render::MATRIX::setScaleFixed(render::MATRIX::kOne / 2, render::MATRIX::kOne, fixed);
     floating = fixed;
-    MATRIX::toFloat(floating);
-    const ColorTransform identity;
-    ColorTransform tinted;
+    render::MATRIX::toFloat(floating);
+    const render::ColorTransform identity;
+    render::ColorTransform tinted;
     tinted.terms.gAdd = 1;
     EXPECT_TRUE(DisplayList::sameTransform(fixed, floating, identity, identity)) << "compared as floats";
     EXPECT_TRUE(DisplayList::sameTransform(floating, floating, identity, identity));
-    MATRIX moved = fixed;
+    render::MATRIX moved = fixed;
     moved.ty = 1;
     EXPECT_FALSE(DisplayList::sameTransform(fixed, moved, identity, identity));
     EXPECT_FALSE(DisplayList::sameTransform(fixed, fixed, identity, tinted));
-    ColorTransform kinded = identity;
-    kinded.kind = ColorTransform::kMultiply;
+    render::ColorTransform kinded = identity;
+    kinded.kind = render::ColorTransform::kMultiply;
     EXPECT_FALSE(DisplayList::sameTransform(fixed, fixed, identity, kinded)) << "the kind is compared too";
 }
 

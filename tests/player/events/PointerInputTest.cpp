@@ -68,9 +68,9 @@ TEST_F(PointerInputTest, LocalCoordinatesKeepTheirFractions)
         {2.5 * std::cos(r), 2.5 * std::sin(r), -2.5 * std::sin(r), 2.5 * std::cos(r), 400, 200, 30, 40},
     };
     for (const auto& c : cases) {
-        MATRIX m;
-        MATRIX::setIdentity(m, true);
-        MATRIX::set(m, c.a, c.b, c.c, c.d, c.tx, c.ty);
+        render::MATRIX m;
+        render::MATRIX::setIdentity(m, true);
+        render::MATRIX::set(m, c.a, c.b, c.c, c.d, c.tx, c.ty);
         s->setMatrix(m);
         list->calcRender();
         click(c.x, c.y);
@@ -133,7 +133,7 @@ TEST_F(PointerInputTest, ReleasingOverAnotherNodeSendsReleaseOutsideAndNoClick)
 
 TEST_F(PointerInputTest, RollOverPathsBetweenSiblingsAndOffTheContent)
 {
-    SObject* c = sprite("C", SRECT::empty());
+    SObject* c = sprite("C", render::SRECT::empty());
     sprite("A", pixels(0, 0, 50, 50), c, 1);
     sprite("B", pixels(100, 0, 150, 50), c, 2);
     mouseAt(mouse::kMove, 10, 10);
@@ -162,7 +162,7 @@ TEST_F(PointerInputTest, ARemovedRolloverTargetKeepsItsPathForTheNextMove)
     };
     for (Case c : {Case {10, 10, "mouseOut(B) rollOut(B) rollOver(A) mouseOver(A)"},
                    Case {250, 150, "mouseOut(B) rollOut(B) rollOut(C)"}}) {
-        SObject* container = sprite("C", SRECT::empty());
+        SObject* container = sprite("C", render::SRECT::empty());
         sprite("A", pixels(0, 0, 50, 50), container, 1);
         SObject* b = sprite("B", pixels(100, 0, 150, 50), container, 2);
         mouseAt(mouse::kMove, 110, 10);
@@ -252,19 +252,19 @@ TEST_F(PointerInputTest, ADragOfANodeDrawnIn3DFollowsThePointerOnItsPlane)
         s->matrix().tx = 60 * kPx;
         s->matrix().ty = 40 * kPx;
         s->make3DContainer();
-        Matrix44& m = s->aux().cacheSurface->surface3D()->matrix;
-        Matrix3DMath::prependAxisRotation(m, 1, float(M_PI / 3));
+        render::Matrix44& m = s->aux().cacheSurface->surface3D()->matrix;
+        render::Matrix3DMath::prependAxisRotation(m, 1, float(M_PI / 3));
         // The fixture's root is no stage root: the node takes the list's projection itself.
         s->setPerspectiveProjection(&list->defaultProjection());
         ASSERT_TRUE(s->is3D());
         list->calcRender();
         mouseAt(mouse::kMove, 80, 60);
-        const SPOINT grabbed = s->globalToLocal(TwipsPoint(80 * kPx, 60 * kPx)).p;
+        const render::SPOINT grabbed = s->globalToLocal(TwipsPoint(80 * kPx, 60 * kPx)).p;
         input->startDrag(s, lockCenter, false, 0, 0, 0, 0);
         const float zBefore = m[14];
         mouseAt(mouse::kMove, 130, 90);
-        const SPOINT watched = lockCenter ? SPOINT {0, 0} : grabbed;
-        const SPOINT at = s->localToGlobal(TwipsPoint(watched)).p;
+        const render::SPOINT watched = lockCenter ? render::SPOINT {0, 0} : grabbed;
+        const render::SPOINT at = s->localToGlobal(TwipsPoint(watched)).p;
         EXPECT_NEAR(at.x, 130 * kPx, 2);
         EXPECT_NEAR(at.y, 90 * kPx, 2);
         EXPECT_NE(m[14], zBefore) << "a move across the turned plane goes in depth";

@@ -30,7 +30,7 @@ namespace coreplayer::test {
 
 inline constexpr int32_t kPx = kTwipsPerPixel;
 
-inline SRECT pixels(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { return { x0 * kPx, x1 * kPx, y0 * kPx, y1 * kPx }; }
+inline render::SRECT pixels(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { return { x0 * kPx, x1 * kPx, y0 * kPx, y1 * kPx }; }
 
 struct PointerClockHost final : PointerInput::Host {
     int64_t nowMs() const override { return now; }
@@ -56,7 +56,7 @@ protected:
         list = std::make_unique<DisplayList>(player, &h.gc);
         player->displayTree().rootList = list.get();
         list->setAntialiasFactor(4);
-        MATRIX::setScaleFloat(4.0f / kPx, 4.0f / kPx, list->stageMatrix());
+        render::MATRIX::setScaleFloat(4.0f / kPx, 4.0f / kPx, list->stageMatrix());
         list->setRenderTarget(&context);
         list->root()->setTimeline(&movie, false);
         stage = newDispatcher();
@@ -96,7 +96,7 @@ protected:
     // A node of 'kind' under 'parent' (the stage by default) over 'area'
     // (pixels; empty: none); a sprite gets a peer and a script display
     // object that logs the pointer events it receives at their target.
-    SObject* node(int32_t kind, const char* name, const SRECT& area, SObject* parent, int32_t depth)
+    SObject* node(int32_t kind, const char* name, const render::SRECT& area, SObject* parent, int32_t depth)
     {
         SObject* n = keep(SObject::create(&h.gc, player));
         nodes.push_back(n);
@@ -129,9 +129,9 @@ protected:
                 }));
     }
     // A sprite holding one shape over 'area' (empty: none).
-    SObject* sprite(const char* name, const SRECT& area, SObject* parent = nullptr, int32_t depth = 1)
+    SObject* sprite(const char* name, const render::SRECT& area, SObject* parent = nullptr, int32_t depth = 1)
     {
-        SObject* s = node(kCharSprite, name, SRECT::empty(), parent, depth);
+        SObject* s = node(kCharSprite, name, render::SRECT::empty(), parent, depth);
         if (!area.isEmpty())
             node(kCharShape, "shape", area, s, 1);
         return s;

@@ -38,8 +38,8 @@ TEST(StageCoordinates, AMouseEventOnATransformedChildMapsItsLocalPointThroughThe
         EventWorld w;
         TestDispatcherObject* parent = w.newDisplayObject();
         TestDispatcherObject* child = w.newDisplayObject(parent);
-        MATRIX::set(parent->displayNode()->matrix(), c.parent.a, c.parent.b, c.parent.c, c.parent.d, c.parent.tx, c.parent.ty);
-        MATRIX::set(child->displayNode()->matrix(), c.child.a, c.child.b, c.child.c, c.child.d, c.child.tx, c.child.ty);
+        render::MATRIX::set(parent->displayNode()->matrix(), c.parent.a, c.parent.b, c.parent.c, c.parent.d, c.parent.tx, c.parent.ty);
+        render::MATRIX::set(child->displayNode()->matrix(), c.child.a, c.child.b, c.child.c, c.child.d, c.child.tx, c.child.ty);
         double seenX = NAN, seenY = NAN;
         w.add(child, "mouseDown", w.logger("down", [&](EventObject* e) {
             auto* mouse = static_cast<MouseEventObject*>(e);

@@ -190,13 +190,13 @@ TEST(DisplacementMapFilterClass, TheEffectReadsTheBitmapDataPixels)
 
         Stores stores;
         TestFilterHost host(stores.lock());
-        auto source = stores.make(2, 1, kStoreArgb);
-        auto destination = stores.make(2, 1, kStoreArgb);
+        auto source = stores.make(2, 1, render::kStoreArgb);
+        auto destination = stores.make(2, 1, render::kStoreArgb);
         set32(*source, 0, 0, 0xff112233);
         set32(*source, 1, 0, 0xff445566);
-        const SRECT bounds {0, 2, 0, 1};
+        const render::SRECT bounds {0, 2, 0, 1};
         ASSERT_TRUE(displacement(f)->effect()->applyToStores(host, source.get(), bounds, destination.get(), bounds,
-                                                             bounds, FilterScale {}));
+                                                             bounds, render::FilterScale {}));
         EXPECT_EQ(get32(*destination, 0, 0), 0xff445566u);
         EXPECT_EQ(get32(*destination, 1, 0), 0xff445566u);
     });
@@ -261,10 +261,10 @@ TEST(ShaderFilterClass, ExtensionsAreTheSidesOfOneRectangle)
 
         auto* object = dynamic_cast<ShaderFilterObject*>(qorex::atomPointer<qorex::OxmObject>(f));
         ASSERT_NE(object, nullptr);
-        SRECT in;
+        render::SRECT in;
         in.xmin = 0, in.xmax = 100, in.ymin = 0, in.ymax = 100;
-        SRECT out;
-        object->effect()->computeBounds(in, in, out, 20, FilterScale {});
+        render::SRECT out;
+        object->effect()->computeBounds(in, in, out, 20, render::FilterScale {});
         EXPECT_EQ(out.xmin, -200);
         EXPECT_EQ(out.xmax, 100 + 600);
         EXPECT_EQ(out.ymin, 0);

@@ -22,7 +22,7 @@ namespace {
 struct PlacedList {
     std::vector<uint8_t> bytes;
     StreamParser parser;
-    FilterEffectList list;
+    render::FilterEffectList list;
     int32_t result = -1;
     int32_t tagEnd = 0;
     uint32_t blendMode = 0;
@@ -55,7 +55,7 @@ struct PlacedList {
     }
     template<typename E> const E& at(int32_t index) const
     {
-        FilterEffect* e = list.head();
+        render::FilterEffect* e = list.head();
         for (int32_t i = 0; i < index && e; ++i)
             e = e->nextInList();
         EXPECT_NE(e, nullptr);
@@ -140,7 +140,7 @@ TEST(FilterList, EveryIdReadsBackToItsFields)
         EXPECT_EQ(placed.result, placed.tagEnd - 1);   // the blend mode follows the list
         EXPECT_EQ(placed.blendMode, 5u);
 
-        const ShadowParams& s = placed.at<DropShadowEffect>(0).params();
+        const render::ShadowParams& s = placed.at<render::DropShadowEffect>(0).params();
         EXPECT_EQ(s.color, 0x40102030u);
         EXPECT_EQ(s.blurX, 255.0);
         EXPECT_EQ(s.blurY, 2.5);
@@ -155,12 +155,12 @@ TEST(FilterList, EveryIdReadsBackToItsFields)
         EXPECT_EQ(s.isBevel, 0);
         EXPECT_EQ(s.fullType, 0);
 
-        const BlurParams& b = placed.at<BlurEffect>(1).params();
+        const render::BlurParams& b = placed.at<render::BlurEffect>(1).params();
         EXPECT_EQ(b.blurX, 255.0);
         EXPECT_EQ(b.blurY, 0.5);
         EXPECT_EQ(b.quality, 3);
 
-        const ShadowParams& g = placed.at<GlowEffect>(2).params();
+        const render::ShadowParams& g = placed.at<render::GlowEffect>(2).params();
         EXPECT_EQ(g.color, 0xc0ff0080u);
         EXPECT_EQ(g.blurX, 4.0);
         EXPECT_EQ(g.strength, 0x280);
@@ -170,7 +170,7 @@ TEST(FilterList, EveryIdReadsBackToItsFields)
         EXPECT_EQ(g.angle, 0.0);
         EXPECT_EQ(g.distance, 0.0);
 
-        const ShadowParams& v = placed.at<BevelEffect>(3).params();
+        const render::ShadowParams& v = placed.at<render::BevelEffect>(3).params();
         EXPECT_EQ(v.color, argb(bevel.color));
         EXPECT_EQ(v.secondColor, argb(bevel.secondColor));
         EXPECT_EQ(v.angle, 0.5);
@@ -179,8 +179,8 @@ TEST(FilterList, EveryIdReadsBackToItsFields)
         EXPECT_EQ(v.quality, 15);
         EXPECT_EQ(v.isBevel, 1);
 
-        const GradientEffect& gg = placed.at<GradientEffect>(4);
-        EXPECT_EQ(gg.filterId(), FilterId::GradientGlow);
+        const render::GradientEffect& gg = placed.at<render::GradientEffect>(4);
+        EXPECT_EQ(gg.filterId(), render::FilterId::GradientGlow);
         EXPECT_EQ(gg.record().count, 16);
         EXPECT_EQ(gg.record().colors[15], argb(glowGradient.colors[15]));
         EXPECT_EQ(gg.record().ratios[15], 180);
@@ -188,7 +188,7 @@ TEST(FilterList, EveryIdReadsBackToItsFields)
         EXPECT_EQ(gg.params().color, 0xff000000u);
         EXPECT_EQ(gg.ramp()[256], 0xff0f9600u);   // entry 256 is the last kept stop
 
-        const ConvolutionEffect& c = placed.at<ConvolutionEffect>(5);
+        const render::ConvolutionEffect& c = placed.at<render::ConvolutionEffect>(5);
         EXPECT_EQ(c.matrixX(), 20);
         EXPECT_EQ(c.matrixY(), 1);
         ASSERT_EQ(c.matrixCount(), 20);
@@ -199,11 +199,11 @@ TEST(FilterList, EveryIdReadsBackToItsFields)
         EXPECT_EQ(c.clamp, 1);
         EXPECT_EQ(c.preserveAlpha, 0);
 
-        const ColorMatrixEffect& m = placed.at<ColorMatrixEffect>(6);
+        const render::ColorMatrixEffect& m = placed.at<render::ColorMatrixEffect>(6);
         EXPECT_EQ(m.alphaOnly, 1);   // analysed when read
 
-        const GradientEffect& gb = placed.at<GradientEffect>(7);
-        EXPECT_EQ(gb.filterId(), FilterId::GradientBevel);
+        const render::GradientEffect& gb = placed.at<render::GradientEffect>(7);
+        EXPECT_EQ(gb.filterId(), render::FilterId::GradientBevel);
         EXPECT_EQ(gb.record().count, 2);
         EXPECT_EQ(gb.params().inner, 1);
         EXPECT_EQ(gb.params().isBevel, 1);
@@ -256,12 +256,12 @@ TEST(FilterList, TruncationUnknownIdsAndCounts)
     int32_t end = parser.end();
     parser.setPosition(parser.position() + 4);   // flags and depth
     int32_t listStart = parser.position();
-    FilterEffectList list;
+    render::FilterEffectList list;
     int32_t result = readFilterList(list, parser);
     EXPECT_TRUE(parser.underrun());
     ASSERT_EQ(list.count(), 2);
     EXPECT_GT(result, end);
-    const ShadowParams& s = static_cast<const DropShadowEffect*>(list.tail())->params();
+    const render::ShadowParams& s = static_cast<const render::DropShadowEffect*>(list.tail())->params();
     EXPECT_EQ(s.color, 0x04010203u);
     EXPECT_EQ(s.blurX, 0.0);
     EXPECT_EQ(s.blurY, 0.0);

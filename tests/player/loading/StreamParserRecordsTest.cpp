@@ -19,9 +19,9 @@ TEST(StreamParserRecords, EdgeCases)
     const uint8_t rect[] = { 0x00, 0x5a };
     StreamParser p;
     p.attach(rect, 0, 2);
-    SRECT r;
+    render::SRECT r;
     p.getRect(r);
-    EXPECT_EQ(r, (SRECT { 0, 0, 0, 0 }));
+    EXPECT_EQ(r, (render::SRECT { 0, 0, 0, 0 }));
     EXPECT_EQ(p.position(), 1);
     EXPECT_EQ(p.getByte(), 0x5a);
 
@@ -29,11 +29,11 @@ TEST(StreamParserRecords, EdgeCases)
     const uint8_t identity[] = { 0x00, 0x77 };
     StreamParser q;
     q.attach(identity, 0, 2);
-    MATRIX m;
+    render::MATRIX m;
     m.fx = { 1, 2, 3, 4 };
-    m.type = MATRIX::kFloat;
+    m.type = render::MATRIX::kFloat;
     q.getMatrix(m);
-    EXPECT_EQ(m.type, MATRIX::kFixed);
+    EXPECT_EQ(m.type, render::MATRIX::kFixed);
     EXPECT_EQ(m.fx.a, 0x10000);
     EXPECT_EQ(m.fx.d, 0x10000);
     EXPECT_EQ(m.fx.b, 0);
@@ -78,7 +78,7 @@ TEST(StreamParserRecords, CheckedReadersRefuseRecordsPastTheLimits)
         StreamParser p;
         p.attach(bytes.data(), c.start, int32_t(bytes.size()));
         p.setEnd(c.end);
-        MATRIX m;
+        render::MATRIX m;
         p.getMatrixChecked(m);
         EXPECT_EQ(p.underrun(), c.underrun) << c.start << " " << c.end;
         EXPECT_EQ(m.fx.a, c.underrun ? 0x10000 : 0x20000);   // a refused record leaves the output alone
@@ -94,7 +94,7 @@ TEST(StreamParserRecords, CheckedReadersRefuseRecordsPastTheLimits)
         StreamParser p;
         p.attach(bytes.data(), c.start, int32_t(bytes.size()));
         p.setEnd(c.end);
-        ColorTransform out;
+        render::ColorTransform out;
         p.getColorTransformChecked(out, true);
         EXPECT_EQ(p.underrun(), c.underrun) << c.start << " " << c.end;
         EXPECT_EQ(out.kind, c.underrun ? 0 : 3);
@@ -137,13 +137,13 @@ TEST(StreamParserRecords, RoundTripWithTheWriter)
 
         StreamParser p;
         p.attach(bytes.data(), 0, int32_t(bytes.size()));
-        SRECT r;
+        render::SRECT r;
         p.getRect(r);
-        MATRIX m;
+        render::MATRIX m;
         p.getMatrix(m);
-        ColorTransform c;
+        render::ColorTransform c;
         p.getColorTransform(c, withAlpha);
-        ASSERT_EQ(r, (SRECT { rect.xmin, rect.xmax, rect.ymin, rect.ymax })) << i;
+        ASSERT_EQ(r, (render::SRECT { rect.xmin, rect.xmax, rect.ymin, rect.ymax })) << i;
         ASSERT_EQ(m.fx.a, matrix.a) << i;
         ASSERT_EQ(m.fx.b, matrix.b) << i;
         ASSERT_EQ(m.fx.c, matrix.c) << i;

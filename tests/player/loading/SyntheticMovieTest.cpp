@@ -66,7 +66,7 @@ struct Tag {
 struct ReadMovie {
     int version = 0;
     uint32_t fileLength = 0;
-    SRECT frame;
+    render::SRECT frame;
     uint16_t rate = 0;
     uint16_t frames = 0;
     std::vector<Tag> tags;
@@ -237,7 +237,7 @@ TEST(SyntheticMovie, ImageWithoutALoader)
         p.attach(movie.data(), shapeTag.body, shapeTag.body + shapeTag.length);
         p.setPosition(shapeTag.body);
         EXPECT_EQ(p.getWord(), 2);
-        SRECT bounds;
+        render::SRECT bounds;
         p.getRect(bounds);
         EXPECT_EQ(bounds.xmax, row.width);
         EXPECT_EQ(bounds.ymax, row.height);

@@ -172,7 +172,7 @@ TEST(SessionFrame, TheDisplayUpdateDrawsDirtyRectanglesOnlyWhereAFrameChangedSom
 // The colour (0xRRGGBB) of the session's screen at (x, y).
 uint32_t screenPixel(SessionRun& run, int x, int y)
 {
-    LockablePixelStore& screen = *run.session().screen()->getScreenSurface();
+    render::LockablePixelStore& screen = *run.session().screen()->getScreenSurface();
     screen.lock(nullptr, 0);
     uint32_t v;
     std::memcpy(&v, screen.getPixels() + size_t(y) * size_t(screen.getRowBytes()) + size_t(x) * 4, 4);
@@ -361,8 +361,8 @@ TEST(SessionFrame, TheScreenIsTheContextTheViewsClientMakesWhenAsked)
             [](const std::string& call) { return call.rfind("createDisplayContext", 0) == 0; });
         EXPECT_EQ(*asked, "createDisplayContext 0 0 0 100 0 100") << "software, for the stage's 100 x 100 pixels";
         int presents = 0;
-        const LockablePixelStore* presented = nullptr;
-        run.session().setPresenter([&](const LockablePixelStore& store, const uint8_t*) {
+        const render::LockablePixelStore* presented = nullptr;
+        run.session().setPresenter([&](const render::LockablePixelStore& store, const uint8_t*) {
             ++presents;
             presented = &store;
         });
@@ -371,7 +371,7 @@ TEST(SessionFrame, TheScreenIsTheContextTheViewsClientMakesWhenAsked)
         EXPECT_EQ(run.session().displayList().renderTarget(), screen);
         EXPECT_EQ(presents, 2);
         EXPECT_EQ(presented, screen->getScreenSurface());
-        LockablePixelStore& store = *screen->getScreenSurface();
+        render::LockablePixelStore& store = *screen->getScreenSurface();
         store.lock(nullptr, 0);
         uint32_t v;
         std::memcpy(&v, store.getPixels() + size_t(10) * size_t(store.getRowBytes()) + 10 * 4, 4);
@@ -431,7 +431,7 @@ TEST(SessionFrame, TheStageIsDrawnAtTheFactorItIsLaidOutWith)
             handleViewResize(run.session().displayList(), 2);
         });
         ASSERT_NO_FATAL_FAILURE(run.ticks(2));
-        LockablePixelStore& screen = *run.session().screen()->getScreenSurface();
+        render::LockablePixelStore& screen = *run.session().screen()->getScreenSurface();
         screen.lock(nullptr, 0);
         auto rgb = [&](int32_t x, int32_t y) {
             uint32_t v;

@@ -22,12 +22,12 @@ public:
 
 // red = below's green, green = above's red x below's blue, blue = 1 -
 // above's blue, alpha 1 (image 1 lies below, image 2 is the object).
-std::vector<ShaderInstruction> blendProgram()
+std::vector<render::ShaderInstruction> blendProgram()
 {
     shadertest::ProgramBuilder p(12);
     p.sample(4, 1, 0, 0).sample(8, 2, 0, 0);
-    p.op(ShaderOp::Mov, 0, 5).op(ShaderOp::Mul, 1, 8, 6).op(ShaderOp::Sub, 2, 10, p.constantCell(3));
-    p.op(ShaderOp::Mov, 3, p.constantCell(3)).write(0).advance();
+    p.op(render::ShaderOp::Mov, 0, 5).op(render::ShaderOp::Mul, 1, 8, 6).op(render::ShaderOp::Sub, 2, 10, p.constantCell(3));
+    p.op(render::ShaderOp::Mov, 3, p.constantCell(3)).write(0).advance();
     return p.build();
 }
 

@@ -22,7 +22,7 @@ TEST(ShaderBindings, FilterProgramNeedsByteCodeAndAProgram)
         shadertest::ProgramBuilder p(4, 4);
         p.write(0).advance();
         InjectedProgram injected(p.build());
-        CompiledShader* program = shaderFilterProgram(w.top, shaderOf(shaderWithData(w)));
+        render::CompiledShader* program = shaderFilterProgram(w.top, shaderOf(shaderWithData(w)));
         ASSERT_NE(program, nullptr);
         EXPECT_EQ(program->outputChannels(), 4);
         program->release();

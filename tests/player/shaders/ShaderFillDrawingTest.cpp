@@ -20,27 +20,27 @@ using qorex::Atom;
 // A counted shader whose fills run a hand-made program.
 class ProgramShader final : public DrawingShader {
 public:
-    explicit ProgramShader(std::vector<ShaderInstruction> program)
-        : m_fill(ShaderFillInstance::create(new CompiledShader(std::move(program))))
+    explicit ProgramShader(std::vector<render::ShaderInstruction> program)
+        : m_fill(render::ShaderFillInstance::create(new render::CompiledShader(std::move(program))))
     {
     }
     void retain() override { ++count; }
     void release() override { --count; }
-    PixelShaderInstance* fillInstance() override { return m_fill.get(); }
+    render::PixelShaderInstance* fillInstance() override { return m_fill.get(); }
     int count = 0;
 
 private:
-    std::unique_ptr<ShaderFillInstance> m_fill;
+    std::unique_ptr<render::ShaderFillInstance> m_fill;
 };
 
 // red = x / 32, green = y / 32, blue = fract(x * y / 8), alpha 1.
-std::vector<ShaderInstruction> coordinateProgram()
+std::vector<render::ShaderInstruction> coordinateProgram()
 {
     shadertest::ProgramBuilder p(8);
-    p.coord(ShaderOp::CoordX, 4).coord(ShaderOp::CoordY, 5).number(6, 1.0f / 32).number(7, 1.0f / 8);
-    p.op(ShaderOp::Mul, 0, 4, 6).op(ShaderOp::Mul, 1, 5, 6);
-    p.op(ShaderOp::Mul, 2, 4, 5).op(ShaderOp::Mul, 2, 2, 7).op(ShaderOp::Fract, 2, 2);
-    p.op(ShaderOp::Mov, 3, p.constantCell(3)).write(0).advance();
+    p.coord(render::ShaderOp::CoordX, 4).coord(render::ShaderOp::CoordY, 5).number(6, 1.0f / 32).number(7, 1.0f / 8);
+    p.op(render::ShaderOp::Mul, 0, 4, 6).op(render::ShaderOp::Mul, 1, 5, 6);
+    p.op(render::ShaderOp::Mul, 2, 4, 5).op(render::ShaderOp::Mul, 2, 2, 7).op(render::ShaderOp::Fract, 2, 2);
+    p.op(render::ShaderOp::Mov, 3, p.constantCell(3)).write(0).advance();
     return p.build();
 }
 
@@ -62,8 +62,8 @@ TEST(ShaderFillDrawing, TheFillPaintsTheProgramInFillPixels)
         for (const Case& c : { Case { 1, 0, 0 }, Case { 2, 0, 0 }, Case { 0.5, 3, 5 } }) {
             qorex::Atom shape = g.shape();
             DrawingList& list = w.node(shape)->ensureDrawingList();
-            MATRIX m;
-            MATRIX::set(m, c.scale * 20, 0, 0, c.scale * 20, int32_t(c.tx * 20), int32_t(c.ty * 20));
+            render::MATRIX m;
+            render::MATRIX::set(m, c.scale * 20, 0, 0, c.scale * 20, int32_t(c.tx * 20), int32_t(c.ty * 20));
             list.beginShaderFill(&shader, nullptr, m, false);
             list.moveTo(0, 0);
             list.lineTo(40 * 20, 0);

@@ -14,11 +14,11 @@ using qorex::Atom;
 constexpr int32_t kWidth = 64, kHeight = 48;
 
 // Red and blue of the filter's input (image 1) change places.
-std::vector<ShaderInstruction> swapProgram()
+std::vector<render::ShaderInstruction> swapProgram()
 {
     shadertest::ProgramBuilder p(12);
-    p.coord(ShaderOp::CoordX, 0).coord(ShaderOp::CoordY, 1).sample(4, 1, 0, 1);
-    p.op(ShaderOp::Mov, 8, 6).op(ShaderOp::Mov, 9, 5).op(ShaderOp::Mov, 10, 4).op(ShaderOp::Mov, 11, 7);
+    p.coord(render::ShaderOp::CoordX, 0).coord(render::ShaderOp::CoordY, 1).sample(4, 1, 0, 1);
+    p.op(render::ShaderOp::Mov, 8, 6).op(render::ShaderOp::Mov, 9, 5).op(render::ShaderOp::Mov, 10, 4).op(render::ShaderOp::Mov, 11, 7);
     p.write(8).advance();
     return p.build();
 }

@@ -25,11 +25,11 @@ using namespace shadertest;
 
 // r0 = x / 1000, r1 = y / 1000, r2 = 0.25, r3 = 1 in 'channels' output
 // channels (the colour of a bitmap, or floats).
-std::vector<ShaderInstruction> coordinateProgram(uint32_t channels)
+std::vector<render::ShaderInstruction> coordinateProgram(uint32_t channels)
 {
     ProgramBuilder p(8, channels);
-    p.coord(ShaderOp::CoordX, 0).coord(ShaderOp::CoordY, 1).number(4, 0.001f).op(ShaderOp::Mul, 0, 4, 0)
-        .op(ShaderOp::Mul, 1, 4, 1).number(2, 0.25f).number(3, 1.0f).write(0).advance();
+    p.coord(render::ShaderOp::CoordX, 0).coord(render::ShaderOp::CoordY, 1).number(4, 0.001f).op(render::ShaderOp::Mul, 0, 4, 0)
+        .op(render::ShaderOp::Mul, 1, 4, 1).number(2, 0.25f).number(3, 1.0f).write(0).advance();
     return p.build();
 }
 

@@ -32,15 +32,15 @@ inline qorex::Atom shaderWithData(DisplayWorld& w) { return w.make("Shader", { b
 // While alive, compileShaderData answers 'program'.
 class InjectedProgram {
 public:
-    explicit InjectedProgram(std::vector<ShaderInstruction> program)
+    explicit InjectedProgram(std::vector<render::ShaderInstruction> program)
     {
         s_program = std::move(program);
-        setShaderCompileHook([](ShaderDataObject*, int32_t, int32_t) { return new CompiledShader(s_program); });
+        setShaderCompileHook([](ShaderDataObject*, int32_t, int32_t) { return new render::CompiledShader(s_program); });
     }
     ~InjectedProgram() { setShaderCompileHook(nullptr); }
 
 private:
-    static inline std::vector<ShaderInstruction> s_program;
+    static inline std::vector<render::ShaderInstruction> s_program;
 };
 
 // The world's display list drawn into a software screen over 'background'
@@ -70,7 +70,7 @@ public:
     std::vector<uint32_t> renderChanges()
     {
         m_list.render();
-        LockablePixelStore& s = *m_context.getScreenSurface();
+        render::LockablePixelStore& s = *m_context.getScreenSurface();
         std::vector<uint32_t> words(size_t(m_width) * size_t(m_height));
         s.lock(nullptr, 0);
         for (int32_t y = 0; y < m_height; ++y)

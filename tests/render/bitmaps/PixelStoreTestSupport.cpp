@@ -36,7 +36,7 @@ std::vector<uint32_t> fromStraightRgba(const std::vector<uint8_t>& rgba)
     return out;
 }
 
-std::string writePam(LockablePixelStore& store, const std::string& name)
+std::string writePam(render::LockablePixelStore& store, const std::string& name)
 {
     std::string dir = QX_PICTURE_DIR;
     mkdir(dir.c_str(), 0755);

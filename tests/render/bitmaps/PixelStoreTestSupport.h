@@ -22,9 +22,9 @@ namespace coreplayer::test {
 
 class Stores {
 public:
-    std::unique_ptr<CpuPixelStore> make(int32_t width, int32_t height, int32_t format)
+    std::unique_ptr<render::CpuPixelStore> make(int32_t width, int32_t height, int32_t format)
     {
-        return std::make_unique<CpuPixelStore>(m_lock, width, height, format);
+        return std::make_unique<render::CpuPixelStore>(m_lock, width, height, format);
     }
     base::SpinLock& lock() { return m_lock; }
 
@@ -33,7 +33,7 @@ private:
 };
 
 // Reads and writes pixels through a lock of the whole store.
-inline uint32_t get32(LockablePixelStore& s, int32_t x, int32_t y)
+inline uint32_t get32(render::LockablePixelStore& s, int32_t x, int32_t y)
 {
     s.lock(nullptr, 0);
     uint32_t v;
@@ -42,14 +42,14 @@ inline uint32_t get32(LockablePixelStore& s, int32_t x, int32_t y)
     return v;
 }
 
-inline void set32(LockablePixelStore& s, int32_t x, int32_t y, uint32_t v)
+inline void set32(render::LockablePixelStore& s, int32_t x, int32_t y, uint32_t v)
 {
     s.lock(nullptr, 0);
     memcpy(s.getPixels() + int64_t(y) * s.getRowBytes() + 4 * x, &v, 4);
     s.unlock(false);
 }
 
-inline uint16_t get16(LockablePixelStore& s, int32_t x, int32_t y)
+inline uint16_t get16(render::LockablePixelStore& s, int32_t x, int32_t y)
 {
     s.lock(nullptr, 0);
     uint16_t v;
@@ -58,7 +58,7 @@ inline uint16_t get16(LockablePixelStore& s, int32_t x, int32_t y)
     return v;
 }
 
-inline void set16(LockablePixelStore& s, int32_t x, int32_t y, uint16_t v)
+inline void set16(render::LockablePixelStore& s, int32_t x, int32_t y, uint16_t v)
 {
     s.lock(nullptr, 0);
     memcpy(s.getPixels() + int64_t(y) * s.getRowBytes() + 2 * x, &v, 2);
@@ -66,7 +66,7 @@ inline void set16(LockablePixelStore& s, int32_t x, int32_t y, uint16_t v)
 }
 
 // The store's rows without padding.
-inline std::vector<uint8_t> snapshot(LockablePixelStore& s)
+inline std::vector<uint8_t> snapshot(render::LockablePixelStore& s)
 {
     s.lock(nullptr, 0);
     int32_t bytes = s.width() * (s.format() == 0 ? 2 : 4);
@@ -78,7 +78,7 @@ inline std::vector<uint8_t> snapshot(LockablePixelStore& s)
 }
 
 // The pixels of a 32-bit store, row by row.
-inline std::vector<uint32_t> pixels32(LockablePixelStore& s)
+inline std::vector<uint32_t> pixels32(render::LockablePixelStore& s)
 {
     std::vector<uint32_t> out;
     for (int32_t y = 0; y < s.height(); ++y)
@@ -88,7 +88,7 @@ inline std::vector<uint32_t> pixels32(LockablePixelStore& s)
 }
 
 // Fills a 32-bit store with premultiplied pixels that vary in every channel.
-inline void fillPattern(LockablePixelStore& s, uint32_t seed)
+inline void fillPattern(render::LockablePixelStore& s, uint32_t seed)
 {
     s.lock(nullptr, 0);
     uint32_t state = seed * 2654435761u + 1;
@@ -98,9 +98,9 @@ inline void fillPattern(LockablePixelStore& s, uint32_t seed)
             uint32_t a = state >> 24;
             uint32_t r = ((state >> 16) & 0xff) * a / 255, g = ((state >> 8) & 0xff) * a / 255, b = (state & 0xff) * a / 255;
             uint32_t v = a << 24 | r << 16 | g << 8 | b;
-            if (s.format() == kStoreArgbOpaque)
+            if (s.format() == render::kStoreArgbOpaque)
                 v |= 0xff000000u;
-            if (s.format() == kStoreRgb555) {
+            if (s.format() == render::kStoreRgb555) {
                 uint16_t p = uint16_t(state & 0x7fff);
                 memcpy(s.getPixels() + int64_t(y) * s.getRowBytes() + 2 * x, &p, 2);
             } else {
@@ -116,27 +116,27 @@ struct ManagerPool {
     explicit ManagerPool(int32_t processors) : manager(lock, processors), workers(manager) { }
     base::SpinLock lock;
     platform::BackgroundThreadManager manager;
-    ManagerBandWorkers workers;
+    render::ManagerBandWorkers workers;
 };
 
-class TestFilterHost final : public FilterHost {
+class TestFilterHost final : public render::FilterHost {
 public:
-    explicit TestFilterHost(base::SpinLock& lock, BandWorkers* workers = nullptr) : m_lock(lock), m_workers(workers) { }
+    explicit TestFilterHost(base::SpinLock& lock, render::BandWorkers* workers = nullptr) : m_lock(lock), m_workers(workers) { }
     int32_t contentVersion() const override { return version; }
     bool isBitmapSizeAllowed(int32_t width, int32_t height) const override
     {
         return width >= 0 && height >= 0 && width < 8192 && height < 8192 && int64_t(width) * height < 16777216;
     }
-    std::unique_ptr<LockablePixelStore> createBitmapSurface(int32_t width, int32_t height, int32_t format,
+    std::unique_ptr<render::LockablePixelStore> createBitmapSurface(int32_t width, int32_t height, int32_t format,
                                                             int32_t flags) override
     {
         ++surfaces;
         if (refuseSurfaces || !(flags & kTemporarySurface))
             return nullptr;
-        auto store = std::make_unique<CpuPixelStore>(m_lock, width, height, format);
+        auto store = std::make_unique<render::CpuPixelStore>(m_lock, width, height, format);
         return store->isValid() ? std::move(store) : nullptr;
     }
-    BandWorkers* bandWorkers() override { return m_workers; }
+    render::BandWorkers* bandWorkers() override { return m_workers; }
 
     int32_t version = 32;
     bool refuseSurfaces = false;
@@ -144,12 +144,12 @@ public:
 
 private:
     base::SpinLock& m_lock;
-    BandWorkers* m_workers;
+    render::BandWorkers* m_workers;
 };
 
 // Writes the 32-bit store as a PAM picture (RGB_ALPHA, straight alpha) to
 // the test's picture folder and answers the path.
-std::string writePam(LockablePixelStore& store, const std::string& name);
+std::string writePam(render::LockablePixelStore& store, const std::string& name);
 // Straight RGBA bytes as a PAM file at 'path'.
 void writePamFile(const std::string& path, const std::vector<uint8_t>& rgba, int32_t width, int32_t height);
 // The RGBA bytes of a PAM file (straight alpha), its size.

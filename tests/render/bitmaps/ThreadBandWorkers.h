@@ -10,7 +10,7 @@
 
 namespace coreplayer::test {
 
-class ThreadBandWorkers final : public BandWorkers {
+class ThreadBandWorkers final : public render::BandWorkers {
 public:
     explicit ThreadBandWorkers(int32_t count) : m_count(count) { }
     int32_t acquire(int32_t wanted, bool useAll) override
@@ -23,7 +23,7 @@ public:
     {
         return std::max(0, std::min(wanted, useAll ? m_count : m_count - 1));
     }
-    void start(int32_t, BandJobType type, BandJob& job) override
+    void start(int32_t, render::BandJobType type, render::BandJob& job) override
     {
         types.push_back(type);
         m_threads.emplace_back([&job] { job.runBand(); });
@@ -35,7 +35,7 @@ public:
         m_threads.clear();
     }
     std::vector<int32_t> acquisitions;
-    std::vector<BandJobType> types;
+    std::vector<render::BandJobType> types;
 
 private:
     int32_t m_count;

@@ -101,7 +101,7 @@ void paintGradient(Atom bitmapAtom, int32_t w, int32_t h, const std::string& ppm
 {
     auto* bitmap = BitmapDataObject::cast(atomPointer<OxmObject>(bitmapAtom));
     ASSERT_NE(bitmap, nullptr);
-    LockablePixelStore* store = bitmap->bitmap()->store();
+    render::LockablePixelStore* store = bitmap->bitmap()->store();
     ASSERT_TRUE(store && store->lock(nullptr, 1));
     std::ofstream out(ppm, std::ios::binary);
     out << "P6\n" << w << " " << h << "\n255\n";

@@ -23,7 +23,7 @@ namespace {
 
 using coreplayer::DisplayContext;
 using coreplayer::DisplayContextKind;
-using coreplayer::SRECT;
+using render::SRECT;
 
 // The engine the application's descriptor chooses for 'renderMode' (null: no entry).
 int32_t engineFor(const char* renderMode)
@@ -48,7 +48,7 @@ TEST(CTWorkerViewClient, TheRenderModeDecidesTheWorkerViewsContext)
 
     struct Case {
         const char* renderMode;   // null: not in the descriptor
-        SRECT size;
+        render::SRECT size;
         bool context;
     } cases[] = {
         { "gpu", { 0, 320, 0, 240 }, false },
@@ -59,7 +59,7 @@ TEST(CTWorkerViewClient, TheRenderModeDecidesTheWorkerViewsContext)
         { "GPU", { 0, 16, 0, 8 }, true },   // the spelling is exact: software
         // A screen of no pixels cannot be made: no context either.
         { "cpu", { 0, 0, 0, 240 }, false },
-        { "cpu", SRECT::empty(), false },
+        { "cpu", render::SRECT::empty(), false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.renderMode ? c.renderMode : "(none)") + " " + std::to_string(c.size.xmax - c.size.xmin) + "x" +
@@ -76,7 +76,7 @@ TEST(CTWorkerViewClient, TheRenderModeDecidesTheWorkerViewsContext)
                 if (!made)
                     continue;
                 EXPECT_EQ(made->kind(), DisplayContextKind::Software);
-                coreplayer::LockablePixelStore* screen = made->getScreenSurface();
+                render::LockablePixelStore* screen = made->getScreenSurface();
                 ASSERT_NE(screen, nullptr);
                 EXPECT_EQ(screen->width(), c.size.xmax - c.size.xmin);
                 EXPECT_EQ(screen->height(), c.size.ymax - c.size.ymin);
@@ -107,7 +107,7 @@ TEST(CTWorkerViewClient, TheRenderModeDecidesTheWorkerViewsContext)
     // Everything else is the default client's.
     CTWorkerViewClient client(&view, CTPlayerConfiguration::kSoftwareEngine);
     EXPECT_EQ(client.createBitmapSurface(16, 16, 2, 0), nullptr);
-    SRECT rect { 1, 2, 3, 4 };
+    render::SRECT rect { 1, 2, 3, 4 };
     client.getClientRect(rect);
     EXPECT_TRUE(rect.isEmpty());
     coreplayer::PlayerEntryGuard::enter(*player, [&] { list.reset(); });

@@ -57,7 +57,7 @@ Rgb readPpm(const fs::path& file)
 // 'block' pixels checked to be one colour and read once.
 Rgb pixelsOf(const ShellImage& image, int32_t block)
 {
-    coreplayer::SBitmapCore& bitmap = *image.bitmap;
+    render::SBitmapCore& bitmap = *image.bitmap;
     Rgb out;
     out.width = bitmap.width() / block;
     out.height = bitmap.height() / block;

@@ -291,7 +291,7 @@ TEST(ShellRunInProcess, TheFramesArePresentedFromTheStageViewClientsContext)
             viewsContext = session.view() && screen->view() == session.view();
             drawnInto = session.displayList().renderTarget() == screen;
             presents = screen->presentCount();
-            if (const coreplayer::LockablePixelStore* store = screen->getScreenSurface())
+            if (const render::LockablePixelStore* store = screen->getScreenSurface())
                 size = std::to_string(store->width()) + "x" + std::to_string(store->height());
         }
         bool viewsContext = false;

@@ -15,7 +15,7 @@ namespace shell {
 namespace {
 
 std::string b(bool v) { return v ? "true" : "false"; }
-std::string r(const coreplayer::SRECT& rect)
+std::string r(const render::SRECT& rect)
 {
     return rect.isEmpty() ? "empty"
                           : std::to_string(rect.xmin) + " " + std::to_string(rect.xmax) + " " + std::to_string(rect.ymin) + " " +
@@ -37,9 +37,9 @@ TEST(CTViewClient, EverySlotAnswersThroughTheClientInterface)
 {
     using C = coreplayer::ViewClient;
     using coreplayer::test::slotOf;
-    coreplayer::SRECT rect { 0, 10, 0, 10 };
-    coreplayer::SRECT out { 1, 2, 3, 4 };
-    coreplayer::SRECT out2 { 1, 2, 3, 4 };
+    render::SRECT rect { 0, 10, 0, 10 };
+    render::SRECT out { 1, 2, 3, 4 };
+    render::SRECT out2 { 1, 2, 3, 4 };
     const std::vector<Slot> slots = {
         { 2, slotOf(&C::captureMouse), "", [](C& c) { c.captureMouse(); return ""; } },
         { 3, slotOf(&C::releaseMouse), "", [](C& c) { c.releaseMouse(); return ""; } },
@@ -186,13 +186,13 @@ TEST(CTViewClient, ViewRectAndPasswordMask)
     CTViewClient client;
     client.setContentSize(320, 480);
     client.setScreenScale(2);
-    coreplayer::SRECT rect;
+    render::SRECT rect;
     client.getClientRect(rect);
-    EXPECT_EQ(rect, (coreplayer::SRECT { 0, 640, 0, 960 }));
+    EXPECT_EQ(rect, (render::SRECT { 0, 640, 0, 960 }));
     client.setContentSize(320.7f, 480.2f);
     client.setScreenScale(1.5f);
     client.getClientRect(rect);
-    EXPECT_EQ(rect, (coreplayer::SRECT { 0, 481, 0, 720 })) << "truncated";
+    EXPECT_EQ(rect, (render::SRECT { 0, 481, 0, 720 })) << "truncated";
 
     std::u16string text = u"secret!";
     client.maskPasswordText(reinterpret_cast<uint16_t*>(text.data()), 5);
@@ -208,11 +208,11 @@ TEST(CTViewClient, StageAndScreenRectsAndTheFirstDisplayRequest)
     client.setContentSize(240, 160);
     client.setBoundsSize(320, 568);
     client.setScreenScale(2);
-    coreplayer::SRECT stage, screen, usable;
+    render::SRECT stage, screen, usable;
     client.getDisplayRect(stage);
-    EXPECT_EQ(stage, (coreplayer::SRECT { 0, 480, 0, 320 }));
+    EXPECT_EQ(stage, (render::SRECT { 0, 480, 0, 320 }));
     client.getScreenRect(screen, usable);
-    EXPECT_EQ(screen, (coreplayer::SRECT { 0, 640, 0, 1136 }));
+    EXPECT_EQ(screen, (render::SRECT { 0, 640, 0, 1136 }));
     EXPECT_EQ(usable, screen);
     EXPECT_TRUE(client.requestRedraw());
     EXPECT_FALSE(client.requestRedraw());

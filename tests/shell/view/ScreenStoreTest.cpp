@@ -16,7 +16,7 @@
 namespace shell {
 namespace {
 
-using coreplayer::PixelRect;
+using render::PixelRect;
 
 TEST(IOSPixelStores, LayoutAndRefusals)
 {
@@ -26,16 +26,16 @@ TEST(IOSPixelStores, LayoutAndRefusals)
         int32_t rowBytes;
     };
     const Case cases[] = {
-        { 3, 2, coreplayer::kStoreArgb, true, 12 },
-        { 5, 1, coreplayer::kStoreRgb555, true, 10 },
-        { 640, 1136, coreplayer::kStoreArgbOpaque, true, 2560 },
+        { 3, 2, render::kStoreArgb, true, 12 },
+        { 5, 1, render::kStoreRgb555, true, 10 },
+        { 640, 1136, render::kStoreArgbOpaque, true, 2560 },
         { 4, 4, 7, false, 0 },   // no such format
-        { 0, 5, coreplayer::kStoreArgb, false, 0 },
-        { 5, -1, coreplayer::kStoreArgb, false, 0 },
+        { 0, 5, render::kStoreArgb, false, 0 },
+        { 5, -1, render::kStoreArgb, false, 0 },
         // 2^34 bytes: in 32 bits the product would be 0.
-        { 65536, 65536, coreplayer::kStoreArgb, false, 0 },
+        { 65536, 65536, render::kStoreArgb, false, 0 },
         // One row above the buffer limit.
-        { 16384, 16385, coreplayer::kStoreArgb, false, 0 },
+        { 16384, 16385, render::kStoreArgb, false, 0 },
     };
     base::SpinLock lock;
     for (const Case& c : cases) {
@@ -61,13 +61,13 @@ TEST(IOSPixelStores, TheLastUnlockUploadsTheLockedRows)
         int32_t rowBytes, y0, y1;
     };
     std::vector<Upload> uploads;
-    auto record = [&](const coreplayer::LockablePixelStore& store, const uint8_t* firstRow, int32_t y0, int32_t y1) {
+    auto record = [&](const render::LockablePixelStore& store, const uint8_t* firstRow, int32_t y0, int32_t y1) {
         uploads.push_back({ firstRow, store.getRowBytes(), y0, y1 });
     };
-    IOSTextureStore screen(lock, 8, 10, coreplayer::kStoreArgb, IOSTextureStore::kScreenFlags);
+    IOSTextureStore screen(lock, 8, 10, render::kStoreArgb, IOSTextureStore::kScreenFlags);
     ASSERT_TRUE(screen.initialise());
     screen.setUpload(record);
-    const PixelRect rows { 2, 4, 3, 5 };
+    const render::PixelRect rows { 2, 4, 3, 5 };
     ASSERT_TRUE(screen.lock(&rows, 0));
     const uint8_t* pixels = screen.getPixels();
     ASSERT_TRUE(screen.lock(nullptr, 0));   // nested: widens the rows, uploads nothing yet
@@ -92,7 +92,7 @@ TEST(IOSPixelStores, TheLastUnlockUploadsTheLockedRows)
     uploads.clear();
     ASSERT_TRUE(screen.lock(&rows, 0));
     screen.unlock(true);
-    IOSTextureStore plain(lock, 8, 10, coreplayer::kStoreArgb, 0x100);
+    IOSTextureStore plain(lock, 8, 10, render::kStoreArgb, 0x100);
     ASSERT_TRUE(plain.initialise());
     plain.setUpload(record);
     ASSERT_TRUE(plain.lock(&rows, 0));
@@ -112,12 +112,12 @@ TEST(SdlScreenTexture, TheFrameIsTheStoreScaledAndCentred)
     ASSERT_EQ(SDL_RenderSetLogicalSize(renderer, 480, 320), 0);
 
     base::SpinLock lock;
-    IOSTextureStore stage(lock, 480, 320, coreplayer::kStoreArgbOpaque, IOSTextureStore::kScreenFlags);
+    IOSTextureStore stage(lock, 480, 320, render::kStoreArgbOpaque, IOSTextureStore::kScreenFlags);
     ASSERT_TRUE(stage.initialise());
     {
         SdlScreenTexture texture(renderer, 480, 320);
         ASSERT_TRUE(texture.ok()) << texture.error();
-        stage.setUpload([&](const coreplayer::LockablePixelStore& store, const uint8_t* firstRow, int32_t y0, int32_t y1) {
+        stage.setUpload([&](const render::LockablePixelStore& store, const uint8_t* firstRow, int32_t y0, int32_t y1) {
             EXPECT_TRUE(texture.upload(firstRow, store.getRowBytes(), y0, y1)) << texture.error();
         });
         auto pixel = [](int32_t x, int32_t y, uint32_t salt) {
@@ -156,7 +156,7 @@ TEST(SdlScreenTexture, TheFrameIsTheStoreScaledAndCentred)
             EXPECT_EQ(frame(980, y), 0xff000000u);
         }
 
-        const PixelRect two { 0, 480, 100, 102 };
+        const render::PixelRect two { 0, 480, 100, 102 };
         ASSERT_TRUE(stage.lock(&two, 0));
         for (int32_t y = 100; y < 102; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(stage.getPixels() + y * stage.getRowBytes());

@@ -20,7 +20,7 @@
 namespace shell {
 namespace {
 
-using coreplayer::SRECT;
+using render::SRECT;
 
 struct UploadWorld {
     UploadWorld()
@@ -34,15 +34,15 @@ struct UploadWorld {
         EXPECT_TRUE(window) << error;
         if (!window)
             return;
-        client->setScreenUpload([this](const coreplayer::LockablePixelStore& screen, const uint8_t* firstRow, int32_t y0, int32_t y1) {
+        client->setScreenUpload([this](const render::LockablePixelStore& screen, const uint8_t* firstRow, int32_t y0, int32_t y1) {
             window->uploadScreenRows(screen, firstRow, y0, y1);
         });
-        context = w.view->createDisplayContextForMode(SRECT { 0, 320, 0, 240 });
+        context = w.view->createDisplayContextForMode(render::SRECT { 0, 320, 0, 240 });
         software = dynamic_cast<coreplayer::SoftwareDisplayContext*>(context.get());
         EXPECT_NE(software, nullptr);
         if (!software)
             return;
-        software->setPresenter([this](const coreplayer::LockablePixelStore& screen, const uint8_t* pixels) {
+        software->setPresenter([this](const render::LockablePixelStore& screen, const uint8_t* pixels) {
             window->showScreen(screen, pixels);
         });
         w.list->setRenderTarget(software);
@@ -59,8 +59,8 @@ struct UploadWorld {
     int64_t frame(uint32_t colour, int32_t y0, int32_t y1)
     {
         const int64_t before = window->rowsUploaded();
-        const coreplayer::LockablePixelStore* screen = software->getScreenSurface();
-        const SRECT rows { 0, screen->width(), y0, y1 };
+        const render::LockablePixelStore* screen = software->getScreenSurface();
+        const render::SRECT rows { 0, screen->width(), y0, y1 };
         w.inside([&] {
             w.list->setBackgroundColour(colour);
             w.list->drawDirtyRects(&rows, 1);
@@ -101,7 +101,7 @@ TEST(ScreenUpload, ABandOfRowsUploadsThoseRowsTheFirstPresentTheWhole)
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     UploadWorld u;
     ASSERT_TRUE(u.window && u.software);
-    const coreplayer::LockablePixelStore* screen = u.software->getScreenSurface();
+    const render::LockablePixelStore* screen = u.software->getScreenSurface();
     ASSERT_NE(dynamic_cast<const IOSTextureStore*>(screen), nullptr) << "the screen store is the shell's";
     EXPECT_EQ(screen->flags(), IOSTextureStore::kScreenFlags);
 
@@ -115,7 +115,7 @@ TEST(ScreenUpload, ABandOfRowsUploadsThoseRowsTheFirstPresentTheWhole)
     // Two bands in one drawing: the rows of their union.
     {
         const int64_t before = u.window->rowsUploaded();
-        const SRECT bands[] = { { 0, 320, 10, 20 }, { 0, 320, 30, 35 } };
+        const render::SRECT bands[] = { { 0, 320, 10, 20 }, { 0, 320, 30, 35 } };
         u.w.inside([&] {
             u.w.list->setBackgroundColour(0xff00ff00u);
             u.w.list->drawDirtyRects(bands, 2);
@@ -143,7 +143,7 @@ TEST(ScreenUpload, TheWholeStoreAfterAnotherPictureOrAResize)
     ASSERT_TRUE(u.window && u.software);
     EXPECT_EQ(u.frame(0xff204080u, 0, 240), 240);
 
-    coreplayer::CpuPixelStore other(u.w.player->globals().pixelStoreLock(), 320, 240, coreplayer::kStoreArgbOpaque);
+    render::CpuPixelStore other(u.w.player->globals().pixelStoreLock(), 320, 240, render::kStoreArgbOpaque);
     ASSERT_TRUE(other.lock(nullptr, 0));
     u.window->show(other, other.getPixels());
     other.unlock(true);
@@ -160,7 +160,7 @@ TEST(ScreenUpload, TheWholeStoreAfterAnotherPictureOrAResize)
         SCOPED_TRACE(r.what);
         const int32_t serial = u.software->getScreenSurface()->serial();
         ASSERT_TRUE(u.software->resizeScreen(r.width, r.height));
-        const coreplayer::LockablePixelStore* screen = u.software->getScreenSurface();
+        const render::LockablePixelStore* screen = u.software->getScreenSurface();
         ASSERT_NE(dynamic_cast<const IOSTextureStore*>(screen), nullptr) << "made through the client's store maker";
         EXPECT_NE(screen->serial(), serial);
         EXPECT_EQ(u.frame(0xff102030u, 0, 8), r.height) << "the whole new store";

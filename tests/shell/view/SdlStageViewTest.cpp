@@ -89,10 +89,10 @@ struct SdlWorld {
 TEST(SdlStageView, RectanglesAndRedrawRequestsGoThroughTheShellLoop)
 {
     SdlWorld s;
-    SRECT client;
+    render::SRECT client;
     s.w.view->getClientRect(client);
-    EXPECT_EQ(client, (SRECT {0, 100, 0, 100}));
-    SRECT screen, usable;
+    EXPECT_EQ(client, (render::SRECT {0, 100, 0, 100}));
+    render::SRECT screen, usable;
     s.stageView->getScreenRect(screen, usable);
     EXPECT_FALSE(screen.isEmpty());
     int redraws = 0;
@@ -103,7 +103,7 @@ TEST(SdlStageView, RectanglesAndRedrawRequestsGoThroughTheShellLoop)
     s.run();
     EXPECT_EQ(redraws, 1);
     EXPECT_EQ(s.stageView->redrawsDrawn(), 1);
-    EXPECT_EQ(s.stageView->takeDirtyRect(), (SRECT {10, 60, 0, 20}));
+    EXPECT_EQ(s.stageView->takeDirtyRect(), (render::SRECT {10, 60, 0, 20}));
     EXPECT_TRUE(s.stageView->takeDirtyRect().isEmpty());
     EXPECT_TRUE(s.stageView->requestRedraw());
     s.run();

@@ -90,7 +90,7 @@ uint32_t stageColour(int32_t x, int32_t y) { return 0xff000000u | uint32_t(x) <<
 // Shows a stage of stageColour pixels in the window.
 void showStage(ShellWindow& window, base::SpinLock& lock, int32_t stageWidth, int32_t stageHeight)
 {
-    coreplayer::CpuPixelStore store(lock, stageWidth, stageHeight, coreplayer::kStoreArgbOpaque);
+    render::CpuPixelStore store(lock, stageWidth, stageHeight, render::kStoreArgbOpaque);
     ASSERT_TRUE(store.lock(nullptr, 0));
     uint8_t* const pixels = store.getPixels();
     for (int32_t y = 0; y < stageHeight; ++y)

@@ -60,7 +60,7 @@ protected:
         return c ? CompactFontFace::of(*c) : nullptr;
     }
     // Records 'code' of the font at (x, 1200) twips, size in twips.
-    GlyphRecord* draw(const text::GlyphFont& glyphFont, uint32_t fontHash, uint16_t code, double x, int32_t size = 960)
+    render::GlyphRecord* draw(const text::GlyphFont& glyphFont, uint32_t fontHash, uint16_t code, double x, int32_t size = 960)
     {
         return record(glyphFont, fontHash, code, x, 1200, size);
     }
@@ -210,14 +210,14 @@ TEST_F(CompactGlyphs, ImagesMatchTheShapeGlyphsAndFieldsAreKeyedBySize)
     // Without grid fitting both kinds place the pen alike.
     renderer->gridFitOverride = 0;
     for (uint16_t code : { u'T', u'o' }) {
-        GlyphRecord* a = draw(font, hash, code, 200);
-        GlyphRecord* b = draw(font4, compact->hash(), code, 200);
+        render::GlyphRecord* a = draw(font, hash, code, 200);
+        render::GlyphRecord* b = draw(font4, compact->hash(), code, 200);
         ASSERT_TRUE(a && b && a->image && b->image) << char(code);
         EXPECT_NEAR(b->xmin, a->xmin, 1) << char(code);
         EXPECT_NEAR(b->ymin, a->ymin, 1) << char(code);
         EXPECT_NEAR(b->image->width, a->image->width, 1) << char(code);
         EXPECT_NEAR(b->image->height, a->image->height, 1) << char(code);
-        auto ink = [](const GlyphImage& image) {
+        auto ink = [](const render::GlyphImage& image) {
             int64_t sum = 0;
             for (int32_t i = 0; i < image.width * image.height; ++i)
                 sum += static_cast<const uint8_t*>(image.pixels)[i];
@@ -233,7 +233,7 @@ TEST_F(CompactGlyphs, ImagesMatchTheShapeGlyphsAndFieldsAreKeyedBySize)
     draw(font4, compact->hash(), 'e', 200, 260);
     EXPECT_EQ(saffron->distanceFieldCounts().entries, before.entries + 1);
     renderer->gridFitOverride = 1;
-    GlyphRecord* small = draw(font4, compact->hash(), 'e', 200, 240);
+    render::GlyphRecord* small = draw(font4, compact->hash(), 'e', 200, 240);
     draw(font4, compact->hash(), 'e', 400, 240);
     draw(font4, compact->hash(), 'e', 200, 260);
     EXPECT_EQ(saffron->distanceFieldCounts().entries, before.entries + 3);
@@ -247,7 +247,7 @@ TEST_F(CompactGlyphs, ImagesMatchTheShapeGlyphsAndFieldsAreKeyedBySize)
     ASSERT_TRUE(renderer->renderGlyph(font4, compact->hash(), table, sourceColor, 'x', 0xff000000u, 480, 300, 1200, false,
         corrupt));
     saffron->purge(0xffffffffu);
-    GlyphRecord& r = run->records[run->count - 1];
+    render::GlyphRecord& r = run->records[run->count - 1];
     {
         std::lock_guard<base::SpinLock> hold(spin);
         saffron->getGlyphImage(*run, r);
@@ -261,14 +261,14 @@ TEST_F(CompactGlyphs, ImagesMatchTheShapeGlyphsAndFieldsAreKeyedBySize)
 TEST(GlyphImageSources, BoundsRoundOutwardsToMultiplesOfFour)
 {
     struct Case {
-        SRECT in, want;
+        render::SRECT in, want;
     } cases[] = {
         { { 13, 101, 22, 203 }, { 12, 104, 20, 204 } },
         { { 12, 104, 20, 204 }, { 12, 104, 20, 204 } },
         { { -5, -1, -8, 1 }, { -8, 0, -8, 4 } },
     };
     for (const Case& c : cases) {
-        const SRECT r = text::roundOutToFour(c.in);
+        const render::SRECT r = text::roundOutToFour(c.in);
         EXPECT_EQ(r.xmin, c.want.xmin);
         EXPECT_EQ(r.xmax, c.want.xmax);
         EXPECT_EQ(r.ymin, c.want.ymin);
@@ -279,7 +279,7 @@ TEST(GlyphImageSources, BoundsRoundOutwardsToMultiplesOfFour)
 // The coverage curves of the contrast classes through their anchors.
 TEST(GlyphImageSources, ContrastCurvesPassTheirAnchors)
 {
-    const uint8_t (*curves)[256] = textContrastCurves();
+    const uint8_t (*curves)[256] = render::textContrastCurves();
     for (int c = 1; c <= 7; ++c) {
         EXPECT_EQ(curves[c][0], 0) << c;
         EXPECT_EQ(curves[c][255], 255) << c;
@@ -300,11 +300,11 @@ class BitmapGlyphs : public CompactGlyphs {
 protected:
     static constexpr int32_t k12 = 12 << 16;
 
-    RColor* lineSource(const void* owner)
+    render::RColor* lineSource(const void* owner)
     {
-        return saffron->prepareNodeGlyphRun(*node, owner, SRECT { 0, 800, 0, 200 }, 1);
+        return saffron->prepareNodeGlyphRun(*node, owner, render::SRECT { 0, 800, 0, 200 }, 1);
     }
-    int32_t drawAt(RColor* into, std::initializer_list<text::BitmapGlyph> glyphs, const int32_t (&placement)[4],
+    int32_t drawAt(render::RColor* into, std::initializer_list<text::BitmapGlyph> glyphs, const int32_t (&placement)[4],
         uint32_t colour = 0xff000000u, bool gpu = false)
     {
         text::BitmapGlyphRequest q;
@@ -318,8 +318,8 @@ protected:
         q.throughGpu = gpu;
         return saffron->drawBitmapGlyphs(*into, q);
     }
-    GlyphImageRun& runOf(RColor* c) { return *static_cast<GlyphImageRun*>(c->kindData); }
-    static int64_t ink(const GlyphImage& image)
+    render::GlyphImageRun& runOf(render::RColor* c) { return *static_cast<render::GlyphImageRun*>(c->kindData); }
+    static int64_t ink(const render::GlyphImage& image)
     {
         int64_t sum = 0;
         for (int32_t i = 0; i < image.width * image.height; ++i)
@@ -331,7 +331,7 @@ protected:
 TEST_F(BitmapGlyphs, QuarterPixelPhasesShareImagesAndBaselinesSnap)
 {
     const int owner = 0;
-    RColor* line = lineSource(&owner);
+    render::RColor* line = lineSource(&owner);
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(lineSource(&owner), line) << "reused for the same owner";
     const int other = 0;
@@ -344,8 +344,8 @@ TEST_F(BitmapGlyphs, QuarterPixelPhasesShareImagesAndBaselinesSnap)
     // is the next phase. The baseline 20.8 goes to the quarter 20.75 and
     // snaps to 21 (20.6 would be 20.5, and a half snaps upwards to 20).
     ASSERT_EQ(drawAt(line, { { 10.30, 20.8, t }, { 11.30, 20.8, t }, { 10.55, 20.8, t } }, upright), 3);
-    GlyphImageRun& run = runOf(line);
-    GlyphRecord &a = run.records[0], &b = run.records[1], &c = run.records[2];
+    render::GlyphImageRun& run = runOf(line);
+    render::GlyphRecord &a = run.records[0], &b = run.records[1], &c = run.records[2];
     ASSERT_TRUE(a.image && b.image && c.image);
     EXPECT_EQ(b.image, a.image);
     EXPECT_EQ(b.xmin, a.xmin + 1);
@@ -360,7 +360,7 @@ TEST_F(BitmapGlyphs, QuarterPixelPhasesShareImagesAndBaselinesSnap)
     EXPECT_EQ(run.records[3].ymax, 20);
     EXPECT_EQ(run.records[3].image, a.image) << "the same phase";
     EXPECT_EQ(a.xmax - a.xmin, a.image->width);
-    auto rowInk = [](const GlyphImage& image, int32_t arrayRow) {
+    auto rowInk = [](const render::GlyphImage& image, int32_t arrayRow) {
         int32_t sum = 0;
         for (int32_t x = 0; x < image.width; ++x)
             sum += image.greyRow(arrayRow)[x];
@@ -389,7 +389,7 @@ TEST_F(BitmapGlyphs, QuarterPixelPhasesShareImagesAndBaselinesSnap)
     EXPECT_EQ(drawAt(line, { { 10, 80, 0 } }, upright), 0);
     EXPECT_EQ(run.count, 8);
     // The run gives its references back; the cache keeps its own.
-    GlyphImage* kept = a.image;
+    render::GlyphImage* kept = a.image;
     run.releaseImages();
     EXPECT_EQ(Saffron::referencesOf(kept), 1);
     EXPECT_EQ(saffron->imageCounts().entries, entries);
@@ -398,20 +398,20 @@ TEST_F(BitmapGlyphs, QuarterPixelPhasesShareImagesAndBaselinesSnap)
 TEST_F(BitmapGlyphs, OnTheGpuTheColourPicksAContrastCurve)
 {
     const int owner = 0;
-    RColor* line = lineSource(&owner);
+    render::RColor* line = lineSource(&owner);
     const uint32_t o = face(5)->glyphForCode('o');
     const int32_t upright[4] = { k12 * 2, 0, 0, -k12 * 2 };
     // In software neither colour changes the coverage: one image.
     ASSERT_EQ(drawAt(line, { { 10, 30, o } }, upright, 0xff000000u), 1);
     ASSERT_EQ(drawAt(line, { { 10, 30, o } }, upright, 0xffffffffu), 1);
-    GlyphImageRun& run = runOf(line);
+    render::GlyphImageRun& run = runOf(line);
     EXPECT_EQ(run.records[1].image, run.records[0].image);
     // Through the GPU black thins the coverage and white thickens it.
     ASSERT_EQ(drawAt(line, { { 10, 30, o } }, upright, 0xff000000u, true), 1);
     ASSERT_EQ(drawAt(line, { { 10, 30, o } }, upright, 0xffffffffu, true), 1);
-    const GlyphImage& plain = *run.records[0].image;
-    const GlyphImage& dark = *run.records[2].image;
-    const GlyphImage& light = *run.records[3].image;
+    const render::GlyphImage& plain = *run.records[0].image;
+    const render::GlyphImage& dark = *run.records[2].image;
+    const render::GlyphImage& light = *run.records[3].image;
     EXPECT_LT(ink(dark), ink(plain));
     EXPECT_GT(ink(light), ink(plain));
     // Full coverage stays full, none stays none.
@@ -449,7 +449,7 @@ TEST_F(BitmapGlyphs, BandWorkersAndThePlayerThreadShareTheContext)
         }
     };
     const int owner = 0;
-    RColor* line = lineSource(&owner);
+    render::RColor* line = lineSource(&owner);
     const int32_t upright[4] = { k12, 0, 0, -k12 };
     std::vector<std::thread> workers;
     for (int w = 0; w < 4; ++w)
@@ -466,9 +466,9 @@ TEST_F(BitmapGlyphs, BandWorkersAndThePlayerThreadShareTheContext)
     EXPECT_EQ(bitmaps, 20);
     // The same records painted again by one thread in a fresh context.
     for (int32_t i = 0; i < count; ++i) {
-        GlyphRecord& painted = run->records[i];
+        render::GlyphRecord& painted = run->records[i];
         ASSERT_NE(painted.image, nullptr) << i;
-        GlyphRecord again = painted;
+        render::GlyphRecord again = painted;
         again.image = nullptr;
         Saffron single(*section, spin, 10, 10);
         {

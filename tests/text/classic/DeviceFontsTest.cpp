@@ -270,7 +270,7 @@ TEST(DeviceFontFields, RunsMeasureFreeTypesAdvancesOfTheFace)
     RichEdit* f = m.field();
     ASSERT_NE(f, nullptr);
     // Shown at one pixel per 20 twips.
-    MATRIX::setScaleFloat(0.05f, 0.05f, f->layoutMatrix);
+    render::MATRIX::setScaleFloat(0.05f, 0.05f, f->layoutMatrix);
     auto& device = dynamic_cast<text::PlatformEDevice&>(f->device());
     for (int32_t twips : { 200, 240, 250, 480, 1440 }) {
         for (const std::u16string run : { u"Hello", u"AVAVAV WAVE", u"a b  c", u"  x", u"Wide.\tTab" }) {
@@ -312,8 +312,8 @@ TEST(DeviceDrawing, GlyphsAreCairosWithinOneStep)
              std::pair { han, 0x4e2du }, std::pair { han, 0x6587u } }) {
         const uint32_t glyph = font->glyphOf(code);
         ASSERT_NE(glyph, 0u) << std::hex << code;
-        coreplayer::testing::Target ours(kSize, kSize, kStoreArgb);
-        fontdraw::DeviceDrawTarget target(ours.store);
+        coreplayer::testing::Target ours(kSize, kSize, render::kStoreArgb);
+        platform::fontdraw::DeviceDrawTarget target(ours.store);
         const double pen = 16;
         target.drawGlyphs(font->face(), 1.0, &glyph, &pen, 1, 44, 0xff000000u);
 
@@ -365,7 +365,7 @@ void showAtPixelScale(FieldMovie& m)
 {
     DisplayList& list = *m.node->getDisplayList();
     const float scale = float(list.antialiasFactor()) / 20.0f;
-    MATRIX::setScaleFloat(scale, scale, list.stageMatrix());
+    render::MATRIX::setScaleFloat(scale, scale, list.stageMatrix());
 }
 
 TEST(DeviceDrawing, AFieldDrawsLatinSubscriptsAndChineseThroughItsTarget)
@@ -375,7 +375,7 @@ TEST(DeviceDrawing, AFieldDrawsLatinSubscriptsAndChineseThroughItsTarget)
     ASSERT_NE(f, nullptr);
     showAtPixelScale(m);
     ASSERT_TRUE(f->updateDeviceMatrix());
-    EXPECT_EQ(f->layoutRect, (SRECT { 2, 198, 2, 58 })) << "the bounds less the gutter, in pixels";
+    EXPECT_EQ(f->layoutRect, (render::SRECT { 2, 198, 2, 58 })) << "the bounds less the gutter, in pixels";
     const std::u16string text = u"H₂O ₀₁₂₃₄₅₆₇₈₉ 中文名";
     ASSERT_TRUE(f->insertText(text.data(), int32_t(text.size()), false, true));
     // No character is left to the missing glyph: the face or its fallback has it.
@@ -389,9 +389,9 @@ TEST(DeviceDrawing, AFieldDrawsLatinSubscriptsAndChineseThroughItsTarget)
         ASSERT_NE(other, nullptr) << std::hex << int(c);
         EXPECT_EQ(other->familyName(), "Noto Sans CJK SC") << std::hex << int(c);
     }
-    coreplayer::testing::Target store(220, 80, kStoreArgb);
-    fontdraw::DeviceDrawTarget target(store.store);
-    const text::PlatformClipScope scope { &target, SRECT::empty() };
+    coreplayer::testing::Target store(220, 80, render::kStoreArgb);
+    platform::fontdraw::DeviceDrawTarget target(store.store);
+    const text::PlatformClipScope scope { &target, render::SRECT::empty() };
     f->draw(nullptr, nullptr, nullptr, &scope);
     auto pixel = [&](int32_t x, int32_t y) {
         return reinterpret_cast<const uint32_t*>(store.store.getPixels() + int64_t(y) * store.store.getRowBytes())[x];
@@ -436,23 +436,23 @@ TEST(DeviceDrawing, OutlinesMatchTheTargetsGlyphs)
             std::memcpy(&out[size_t(y) * kWidth], t.store.getPixels() + int64_t(y) * t.store.getRowBytes(), size_t(kWidth) * 4);
         return out;
     };
-    coreplayer::testing::Target direct(kWidth, kHeight, kStoreArgb);
-    fontdraw::DeviceDrawTarget target(direct.store);
-    const text::PlatformClipScope scope { &target, SRECT::empty() };
+    coreplayer::testing::Target direct(kWidth, kHeight, render::kStoreArgb);
+    platform::fontdraw::DeviceDrawTarget target(direct.store);
+    const text::PlatformClipScope scope { &target, render::SRECT::empty() };
     f->draw(nullptr, nullptr, nullptr, &scope);
     const std::vector<uint32_t> drawn = pixels(direct);
 
-    coreplayer::testing::Target raster(kWidth, kHeight, kStoreArgb, kFactor);
+    coreplayer::testing::Target raster(kWidth, kHeight, render::kStoreArgb, kFactor);
     NodeEdges edges;
     edges.context = &raster.context;
-    EdgeDisplayState display;
+    render::EdgeDisplayState display;
     display.antialias = kFactor;
     text::GlyphCanvas canvas;
     canvas.node = canvas.field = &edges;
     canvas.host = &raster.host;
     canvas.display = &display;
     canvas.deviceOutlines = true;
-    MATRIX::setScaleFloat(float(kFactor), float(kFactor), canvas.layoutToDevice);
+    render::MATRIX::setScaleFloat(float(kFactor), float(kFactor), canvas.layoutToDevice);
     f->draw(&canvas, nullptr, nullptr);
     ASSERT_NE(edges.edges, nullptr);
     raster.context.addShape(edges.edges, edges.colors, 0, nullptr);
@@ -491,14 +491,14 @@ TEST(DeviceDrawing, ScrolledTextIsClippedToTheLayoutRectangle)
     ASSERT_NE(f, nullptr);
     showAtPixelScale(m);
     ASSERT_TRUE(f->updateDeviceMatrix());
-    ASSERT_EQ(f->layoutRect, (SRECT { 2, 98, 2, 28 }));
+    ASSERT_EQ(f->layoutRect, (render::SRECT { 2, 98, 2, 28 }));
     const std::u16string text(40, u'W');
     ASSERT_TRUE(f->insertText(text.data(), int32_t(text.size()), false, true));
     auto inkIn = [&](int32_t scroll, int32_t x0, int32_t x1) {
         f->scrollH = scroll;
-        coreplayer::testing::Target store(100, 30, kStoreArgb);
-        fontdraw::DeviceDrawTarget target(store.store);
-        const text::PlatformClipScope scope { &target, SRECT::empty() };
+        coreplayer::testing::Target store(100, 30, render::kStoreArgb);
+        platform::fontdraw::DeviceDrawTarget target(store.store);
+        const text::PlatformClipScope scope { &target, render::SRECT::empty() };
         f->draw(nullptr, nullptr, nullptr, &scope);
         int n = 0;
         for (int32_t y = 0; y < 30; ++y)
@@ -530,9 +530,9 @@ TEST(DeviceDrawing, HugeGlyphsRenderOnlyInsideTheClip)
         f->charFormat.size = -100000 * 20;
         f->charFormat.invalidateMetrics();
         EXPECT_TRUE(f->insertText(u"\u2588", 1, false, true));
-        coreplayer::testing::Target store(200, 100, kStoreArgb);
-        fontdraw::DeviceDrawTarget target(store.store, left, top);
-        const text::PlatformClipScope scope { &target, SRECT { left, left + 200, top, top + 100 } };
+        coreplayer::testing::Target store(200, 100, render::kStoreArgb);
+        platform::fontdraw::DeviceDrawTarget target(store.store, left, top);
+        const text::PlatformClipScope scope { &target, render::SRECT { left, left + 200, top, top + 100 } };
         f->draw(nullptr, nullptr, nullptr, &scope);
         renderW = target.largestRenderWidth();
         renderH = target.largestRenderHeight();

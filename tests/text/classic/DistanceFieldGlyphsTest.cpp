@@ -130,7 +130,7 @@ protected:
     }
 
     // Records glyph 'code' at the pen (twips) and renders its image.
-    GlyphRecord& draw(uint16_t code, double x, double y = 400, int32_t size = 240)
+    render::GlyphRecord& draw(uint16_t code, double x, double y = 400, int32_t size = 240)
     {
         if (!record(font, hash, code, x, y, size))
             ADD_FAILURE() << "nothing recorded for " << code;
@@ -145,9 +145,9 @@ protected:
 TEST_F(GlyphCaches, GlyphsAWholePixelApartShareOneImage)
 {
     saffron->setNow(100);
-    GlyphRecord& a = draw('e', 100);
-    GlyphRecord& b = draw('e', 120);   // one pixel on
-    GlyphRecord& c = draw('e', 102.5); // an eighth of a pixel on: another phase
+    render::GlyphRecord& a = draw('e', 100);
+    render::GlyphRecord& b = draw('e', 120);   // one pixel on
+    render::GlyphRecord& c = draw('e', 102.5); // an eighth of a pixel on: another phase
     ASSERT_NE(a.image, nullptr);
     EXPECT_EQ(b.image, a.image);
     EXPECT_EQ(b.xmin, a.xmin + 1);
@@ -189,8 +189,8 @@ TEST_F(GlyphCaches, AnImageUnusedFor30SecondsIsRenderedAgain)
 TEST_F(GlyphCaches, AHeldImageOutlivesItsAge)
 {
     saffron->frameTime(1000);
-    GlyphRecord& r = draw('a', 100);
-    GlyphImage* held = r.image;
+    render::GlyphRecord& r = draw('a', 100);
+    render::GlyphImage* held = r.image;
     saffron->frameTime(40000);
     EXPECT_EQ(saffron->imageCounts().entries, 1u);
     EXPECT_EQ(Saffron::referencesOf(held), 2);
@@ -236,7 +236,7 @@ TEST_F(GlyphCaches, OverBudgetTheOldestGoFirstAndHeldImagesStay)
     // The oldest held by a run: nothing goes past it, the cache stays over.
     make({ 0x300000, budget });
     saffron->setNow(1);
-    GlyphImage* first = draw('W', 100).image;
+    render::GlyphImage* first = draw('W', 100).image;
     saffron->setNow(2);
     draw('i', 100);
     saffron->setNow(3);
@@ -249,17 +249,17 @@ TEST_F(GlyphCaches, OverBudgetTheOldestGoFirstAndHeldImagesStay)
 TEST_F(GlyphCaches, AnEntryLargerThanTheBudgetIsRefused)
 {
     make({ 0x300000, 200 });
-    GlyphRecord& a = draw('W', 100);
+    render::GlyphRecord& a = draw('W', 100);
     ASSERT_NE(a.image, nullptr);
     EXPECT_EQ(saffron->imageCounts().entries, 0u);
     EXPECT_EQ(Saffron::referencesOf(a.image), 1) << "the record's alone";
-    GlyphRecord& b = draw('W', 100);
+    render::GlyphRecord& b = draw('W', 100);
     EXPECT_NE(b.image, a.image);
     EXPECT_EQ(saffron->imagesRendered(), 2u);
     releaseAll();
     // Distance fields are refused the same way, and still measure.
     make({ 16, 10480000 });
-    GlyphRecord& c = draw('W', 100);
+    render::GlyphRecord& c = draw('W', 100);
     EXPECT_NE(c.image, nullptr);
     EXPECT_EQ(saffron->distanceFieldCounts().entries, 0u);
     releaseAll();
@@ -271,13 +271,13 @@ TEST_F(GlyphCaches, ImagesAreUprightCoverageOfTheGlyph)
     // bottom-up), its stem a narrow column down the middle.
     bool corrupt = false;
     ASSERT_TRUE(renderer->renderGlyph(font, hash, table, sourceColor, 'T', 0xff000000u, 960, 100, 1200, false, corrupt));
-    GlyphRecord& r = run->records[run->count - 1];
+    render::GlyphRecord& r = run->records[run->count - 1];
     {
         std::lock_guard<base::SpinLock> hold(spin);
         saffron->getGlyphImage(*run, r);
     }
     ASSERT_NE(r.image, nullptr);
-    const GlyphImage& image = *r.image;
+    const render::GlyphImage& image = *r.image;
     ASSERT_GT(image.height, 20);
     auto ink = [&](int32_t rowFromTop) {
         int32_t sum = 0;
@@ -329,7 +329,7 @@ TEST_F(GlyphCaches, PixelFittedHanGlyphsSnapEveryStemToThePixelGrid)
     // Each stem's pixels across the middle row (a run at 128 or more, with
     // the pixel on either side), one list per stem.
     auto stemsOf = [&](uint16_t code) {
-        const GlyphRecord& r = draw(code, 2007, 1200, 480);
+        const render::GlyphRecord& r = draw(code, 2007, 1200, 480);
         std::vector<std::vector<uint8_t>> profiles;
         EXPECT_NE(r.image, nullptr);
         if (!r.image)
@@ -468,27 +468,27 @@ TEST_F(DistanceFieldFields, DrawingRecordsGlyphsAndCorruptOffsetsRecordNothing)
         RichEdit* f = movie.field();
         ASSERT_TRUE(f->insertText(u"Hi there", 8, false, true));
         const int32_t aa = DisplayList::antialiasFactorOf(movie.node->getDisplayList());
-        coreplayer::testing::Target target(420, 60, kStoreArgb, aa);
+        coreplayer::testing::Target target(420, 60, render::kStoreArgb, aa);
         std::memset(target.store.getPixels(), 0xff, size_t(target.store.getRowBytes()) * 60);
         NodeEdges node;
         node.context = &target.context;
-        EdgeDisplayState display;
+        render::EdgeDisplayState display;
         display.antialias = aa;
         text::GlyphCanvas canvas;
         canvas.node = &node;
         canvas.field = &node;
         canvas.host = &target.host;
         canvas.display = &display;
-        MATRIX::setScaleFloat(float(aa) / 20.0f, float(aa) / 20.0f, canvas.layoutToDevice);
+        render::MATRIX::setScaleFloat(float(aa) / 20.0f, float(aa) / 20.0f, canvas.layoutToDevice);
         f->draw(&canvas, nullptr, nullptr);
         ASSERT_TRUE(f->useDistanceField);
-        RColor* glyphs = nullptr;
-        for (RColor* c = node.colors; c; c = c->next)
-            if (c->kind == ColorKind::GreyGlyphs)
+        render::RColor* glyphs = nullptr;
+        for (render::RColor* c = node.colors; c; c = c->next)
+            if (c->kind == render::ColorKind::GreyGlyphs)
                 glyphs = c;
         ASSERT_NE(glyphs, nullptr);
         // Seven glyphs with ink; the space has no outline and no record.
-        EXPECT_EQ(static_cast<GlyphImageRun*>(glyphs->kindData)->count, 7);
+        EXPECT_EQ(static_cast<render::GlyphImageRun*>(glyphs->kindData)->count, 7);
         ASSERT_NE(node.edges, nullptr) << "the source's rectangle";
         // Painted over white: the images in the text colour (black) on the
         // field's first line, white below it.
@@ -517,14 +517,14 @@ TEST_F(DistanceFieldFields, DrawingRecordsGlyphsAndCorruptOffsetsRecordNothing)
         text::GlyphCanvas canvas;
         canvas.node = &node;
         canvas.field = &node;
-        MATRIX::setScaleFloat(0.2f, 0.2f, canvas.layoutToDevice);
+        render::MATRIX::setScaleFloat(0.2f, 0.2f, canvas.layoutToDevice);
         ASSERT_FALSE(movie.player()->contentAborted());
         ASSERT_TRUE(f->insertText(u"AB", 2, false, true));
         f->draw(&canvas, nullptr, nullptr);
         EXPECT_TRUE(movie.player()->contentAborted());
-        for (RColor* c = node.colors; c; c = c->next) {
-            if (c->kind == ColorKind::GreyGlyphs) {
-                EXPECT_EQ(static_cast<GlyphImageRun*>(c->kindData)->count, 0);
+        for (render::RColor* c = node.colors; c; c = c->next) {
+            if (c->kind == render::ColorKind::GreyGlyphs) {
+                EXPECT_EQ(static_cast<render::GlyphImageRun*>(c->kindData)->count, 0);
             }
         }
     }
@@ -563,11 +563,11 @@ TEST_F(DistanceFieldFields, TheMovieTablesAndOverrideChooseTheRows)
         text::GlyphCanvas canvas;
         canvas.node = &node;
         canvas.field = &node;
-        MATRIX::setScaleFloat(0.05f, 0.05f, canvas.layoutToDevice);
+        render::MATRIX::setScaleFloat(0.05f, 0.05f, canvas.layoutToDevice);
         f->draw(&canvas, nullptr, nullptr);
-        for (RColor* c = node.colors; c; c = c->next) {
-            auto* run = static_cast<GlyphImageRun*>(c->kindData);
-            if (c->kind == ColorKind::GreyGlyphs && run->count > 0) {
+        for (render::RColor* c = node.colors; c; c = c->next) {
+            auto* run = static_cast<render::GlyphImageRun*>(c->kindData);
+            if (c->kind == render::ColorKind::GreyGlyphs && run->count > 0) {
                 float words[7];
                 std::memcpy(words, run->settings[run->records[0].settingsIndex].words, sizeof words);
                 return words[2];

@@ -38,12 +38,12 @@ constexpr double kPi = 3.14159265358979323846;
 // A GPU renderer of the test: its atlas lays each quad's coverage over a
 // white BGRA frame in the quad's colour with straight alpha, as a GPU
 // blends, and keeps the colours it was given.
-class BlendingGpu final : public GlyphGpuRenderer, public GpuQuadAtlas {
+class BlendingGpu final : public render::GlyphGpuRenderer, public render::GpuQuadAtlas {
 public:
     BlendingGpu() : pixels(size_t(kWidth) * kHeight * 4, 0xff) { }
-    GpuQuadAtlas* quadAtlas() override { return this; }
-    void drawOutlineGlyph(const OutlineGlyph&) override { ++outlines; }
-    void addQuad(GlyphImage* image, const GlyphQuadBounds& b, uint32_t argb) override
+    render::GpuQuadAtlas* quadAtlas() override { return this; }
+    void drawOutlineGlyph(const render::OutlineGlyph&) override { ++outlines; }
+    void addQuad(render::GlyphImage* image, const render::GlyphQuadBounds& b, uint32_t argb) override
     {
         colours.push_back(argb);
         const double alpha = double(argb >> 24) / 255;
@@ -69,11 +69,11 @@ public:
 };
 
 // The field's glyph-image source among the node's colours, or null.
-GlyphImageRun* glyphRunOf(const NodeEdges& node)
+render::GlyphImageRun* glyphRunOf(const NodeEdges& node)
 {
-    for (RColor* c = node.colors; c; c = c->next)
-        if (c->kind == ColorKind::GreyGlyphs)
-            return static_cast<GlyphImageRun*>(c->kindData);
+    for (render::RColor* c = node.colors; c; c = c->next)
+        if (c->kind == render::ColorKind::GreyGlyphs)
+            return static_cast<render::GlyphImageRun*>(c->kindData);
     return nullptr;
 }
 
@@ -93,11 +93,11 @@ public:
             field = nullptr;
     }
 
-    void draw(NodeEdges& node, GlyphGpuRenderer* gpu = nullptr, RasterContext* context = nullptr,
-        const RasterHost* host = nullptr)
+    void draw(NodeEdges& node, render::GlyphGpuRenderer* gpu = nullptr, render::RasterContext* context = nullptr,
+        const render::RasterHost* host = nullptr)
     {
         node.context = context;
-        EdgeDisplayState display;
+        render::EdgeDisplayState display;
         display.antialias = aa;
         text::GlyphCanvas canvas;
         canvas.node = &node;
@@ -105,7 +105,7 @@ public:
         canvas.host = host;
         canvas.display = &display;
         canvas.gpu = gpu;
-        MATRIX::setScaleFloat(float(aa) / 20.0f, float(aa) / 20.0f, canvas.layoutToDevice);
+        render::MATRIX::setScaleFloat(float(aa) / 20.0f, float(aa) / 20.0f, canvas.layoutToDevice);
         field->draw(&canvas, nullptr, nullptr);
     }
 
@@ -125,15 +125,15 @@ TEST_F(DistanceFieldGpu, QuadsMatchTheSoftwareRunAndAreReleased)
     AdvancedField f(u"Hi there");
     ASSERT_NE(f.field, nullptr);
     // Black text through a transform to half-transparent red.
-    f.field->colorTransform.kind = ColorTransform::kMultiply | ColorTransform::kAdd;
+    f.field->colorTransform.kind = render::ColorTransform::kMultiply | render::ColorTransform::kAdd;
     f.field->colorTransform.terms = { 128, 0, 256, 255, 256, 0, 256, 0 };
 
-    coreplayer::testing::Target target(kWidth, kHeight, kStoreArgb, f.aa);
+    coreplayer::testing::Target target(kWidth, kHeight, render::kStoreArgb, f.aa);
     std::memset(target.store.getPixels(), 0xff, size_t(target.store.getRowBytes()) * kHeight);
     NodeEdges software;
     f.draw(software, nullptr, &target.context, &target.host);
     ASSERT_TRUE(f.field->useDistanceField);
-    GlyphImageRun* run = glyphRunOf(software);
+    render::GlyphImageRun* run = glyphRunOf(software);
     ASSERT_NE(run, nullptr);
     ASSERT_EQ(run->count, 7);
     EXPECT_EQ(run->records[0].colour, 0x7f7f0000u) << "software colours are premultiplied";
@@ -147,7 +147,7 @@ TEST_F(DistanceFieldGpu, QuadsMatchTheSoftwareRunAndAreReleased)
     for (uint32_t c : gpu.colours)
         EXPECT_EQ(c, 0x7fff0000u) << "the GPU blends the colour as it is";
     EXPECT_EQ(gpu.outlines, 0);
-    GlyphImageRun* gpuRun = glyphRunOf(onGpu);
+    render::GlyphImageRun* gpuRun = glyphRunOf(onGpu);
     ASSERT_NE(gpuRun, nullptr);
     EXPECT_EQ(gpuRun->count, 0) << "the run's glyphs were handed over and their images released";
 
@@ -177,10 +177,10 @@ protected:
     {
         makeContext({});
         saffron->setMainDisplayOnGpu(onGpu);
-        MATRIX m;
+        render::MATRIX m;
         const double angle = kPi / 2, s = double(renderer->aaFactor()) / 20;
-        MATRIX::setScaleFloat(1, 1, m);   // the float form
-        MATRIX::set(m, std::cos(angle) * s, std::sin(angle) * s, -std::sin(angle) * s, std::cos(angle) * s, 4000, 4000);
+        render::MATRIX::setScaleFloat(1, 1, m);   // the float form
+        render::MATRIX::set(m, std::cos(angle) * s, std::sin(angle) * s, -std::sin(angle) * s, std::cos(angle) * s, 4000, 4000);
         renderer->setUp(saffron.get(), field, m);
         for (double x : { 400.0, 420.0 })
             if (!record(font, hash, 'e', x, 400, 240))
@@ -230,7 +230,7 @@ TEST_F(DistanceFieldSwitches, ANodeForcingAdvancedTextDrawsUnfittedGlyphs)
         NodeEdges node;
         f.draw(node);
         EXPECT_EQ(f.field->useDistanceField, c.wantDistanceField) << c.name;
-        GlyphImageRun* run = glyphRunOf(node);
+        render::GlyphImageRun* run = glyphRunOf(node);
         if (!c.wantDistanceField) {
             EXPECT_TRUE(!run || run->count == 0) << c.name;
             continue;
@@ -265,7 +265,7 @@ TEST_F(DistanceFieldSwitches, CentredAndRightGrowingFieldsDrawWithSubpixelFittin
         f.field->setAutoSize(c.autoSize);
         NodeEdges node;
         f.draw(node);
-        GlyphImageRun* run = glyphRunOf(node);
+        render::GlyphImageRun* run = glyphRunOf(node);
         ASSERT_NE(run, nullptr) << c.name;
         ASSERT_EQ(run->count, 2) << c.name;
         EXPECT_EQ(run->records[0].render.options[0], c.want) << c.name;

@@ -53,19 +53,19 @@ struct Drawn {
 };
 
 // 'strip', when given, cuts the drawn edges to x in [first, second] sub-samples.
-Drawn drawField(RichEdit& f, int32_t width, int32_t height, const SRECT* clip = nullptr,
+Drawn drawField(RichEdit& f, int32_t width, int32_t height, const render::SRECT* clip = nullptr,
     const std::pair<int32_t, int32_t>* strip = nullptr)
 {
-    coreplayer::testing::Target target(width, height, kStoreArgb, kAntialias);
+    coreplayer::testing::Target target(width, height, render::kStoreArgb, kAntialias);
     NodeEdges edges;
     edges.context = &target.context;
-    EdgeDisplayState display;
+    render::EdgeDisplayState display;
     display.antialias = kAntialias;
     text::GlyphCanvas canvas;
     canvas.node = canvas.field = &edges;
     canvas.host = &target.host;
     canvas.display = &display;
-    MATRIX::setScaleFloat(float(kAntialias) / 20.0f, float(kAntialias) / 20.0f, canvas.layoutToDevice);
+    render::MATRIX::setScaleFloat(float(kAntialias) / 20.0f, float(kAntialias) / 20.0f, canvas.layoutToDevice);
     f.draw(&canvas, clip, nullptr);
     if (strip)
         edges.edges = text::EDevice::clampEdgesToStrip(edges.edges, strip->first, strip->second, edges.pool);
@@ -190,7 +190,7 @@ TEST_F(FieldDraw, OnlyTheLinesThatFitAndAreNotCulledAreDrawn)
     EXPECT_GT(ink(all, 2, line1), 20);
     EXPECT_GT(ink(all, line1 + 1, line2), 20);
     EXPECT_EQ(ink(all, line2 + 1, 60), 0) << "the third line does not fit";
-    const SRECT clip { 0, 4000, 40 + h + 10, 700 };
+    const render::SRECT clip { 0, 4000, 40 + h + 10, 700 };
     const Drawn culled = drawField(*f, 220, 60, &clip);
     EXPECT_EQ(ink(culled, 0, line1), 0) << "the first line lies above the clip";
     EXPECT_GT(ink(culled, line1 + 1, line2), 20);
@@ -248,15 +248,15 @@ TEST_F(FieldDraw, TheDeviceMatrixFollowsTheNode)
     FieldMovie m(10, editText(4000, 800, "0x100"));
     RichEdit* f = m.field();
     ASSERT_TRUE(f->updateDeviceMatrix());
-    EXPECT_EQ(f->layoutRect, (SRECT { 40, 3960, 40, 760 }));
+    EXPECT_EQ(f->layoutRect, (render::SRECT { 40, 3960, 40, 760 }));
     EXPECT_FALSE(f->updateDeviceMatrix()) << "nothing moved";
     const int32_t before = f->layoutMatrix.tx;
     m.node->matrix().tx += 200;
     EXPECT_TRUE(f->updateDeviceMatrix());
     EXPECT_GT(f->layoutMatrix.tx, before);
-    MATRIX::setA(m.node->matrix(), 2.0);
+    render::MATRIX::setA(m.node->matrix(), 2.0);
     EXPECT_TRUE(f->updateDeviceMatrix());
-    EXPECT_DOUBLE_EQ(MATRIX::getA(f->layoutMatrix) / MATRIX::getD(f->layoutMatrix), 2.0);
+    EXPECT_DOUBLE_EQ(render::MATRIX::getA(f->layoutMatrix) / render::MATRIX::getD(f->layoutMatrix), 2.0);
     EXPECT_FALSE(f->updateDeviceMatrix());
 }
 

@@ -223,7 +223,7 @@ void addOutline(FreeTypeFace& ft, char16_t c, double penTwips, double baselineTw
 }
 
 // The alpha of a 32-bit store's pixel (blue, green, red, alpha in memory).
-uint8_t alphaAt(const LockablePixelStore& store, int32_t x, int32_t y)
+uint8_t alphaAt(const render::LockablePixelStore& store, int32_t x, int32_t y)
 {
     return store.getPixels()[int64_t(y) * store.getRowBytes() + int64_t(x) * 4 + 3];
 }
@@ -269,17 +269,17 @@ TEST_F(EmbeddedDraw, GlyphOutlinesCoverWhatCairoPaints)
         format.size = -c.size;
         format.flags = 0;
 
-        coreplayer::testing::Target target(kWidth, kHeight, kStoreArgb, kAntialias);
+        coreplayer::testing::Target target(kWidth, kHeight, render::kStoreArgb, kAntialias);
         NodeEdges node, field;
         node.context = field.context = &target.context;
-        EdgeDisplayState display;
+        render::EdgeDisplayState display;
         display.antialias = kAntialias;
         text::GlyphCanvas canvas;
         canvas.node = &node;
         canvas.field = &field;
         canvas.host = &target.host;
         canvas.display = &display;
-        MATRIX::setScaleFloat(float(kAntialias) / 20.0f, float(kAntialias) / 20.0f, canvas.layoutToDevice);
+        render::MATRIX::setScaleFloat(float(kAntialias) / 20.0f, float(kAntialias) / 20.0f, canvas.layoutToDevice);
         const std::vector<EChar> chars = charsOf(c.run);
         const int32_t penX = 200, baseline = 1400;
         {
@@ -365,13 +365,13 @@ TEST_F(EmbeddedDraw, FontTablesPastTheirDataAbortAndDrawNothing)
         RichEdit* f = movie.field();
         ASSERT_EQ(f->charFormat.font().name(), "Bad");
         const std::vector<EChar> chars = charsOf(u"AA");
-        coreplayer::testing::Target target(40, 40, kStoreArgb, 4);
+        coreplayer::testing::Target target(40, 40, render::kStoreArgb, 4);
         NodeEdges node;
         node.context = &target.context;
         text::GlyphCanvas canvas;
         canvas.node = &node;
         canvas.host = &target.host;
-        MATRIX::setScaleFloat(0.2f, 0.2f, canvas.layoutToDevice);
+        render::MATRIX::setScaleFloat(0.2f, 0.2f, canvas.layoutToDevice);
         double width = 0;
         {
             text::DevicePass pass(f->device());

@@ -332,7 +332,7 @@ TEST_F(Editing, TextBoundsTakeOffTheScrollInPixels)
     FieldMovie m(10, inputField(2000, 1000, "0x120"));
     RichEdit* f = m.field();
     fill(*f, u"a long first line of text that does not fit\rsecond\rthird\rfourth\rfifth\rsixth\rseventh\reighth");
-    SRECT atRest, scrolled;
+    render::SRECT atRest, scrolled;
     ASSERT_TRUE(f->textBoundsInPixels(5, atRest));
     ASSERT_GT(f->maxScrollH(), 400);
     f->setScrollH(400);
@@ -344,7 +344,7 @@ TEST_F(Editing, TextBoundsTakeOffTheScrollInPixels)
     f->setScrollH(0);
     ASSERT_GT(f->maxScrollV(), 1);
     f->setScrollV(1);
-    SRECT second;
+    render::SRECT second;
     const int32_t secondLine = f->lineOffset(1);
     ASSERT_TRUE(f->textBoundsInPixels(secondLine, second));
     EXPECT_EQ(second.ymin, atRest.ymin);
@@ -355,17 +355,17 @@ TEST_F(Editing, TextBoundsTakeOffTheScrollInPixels)
 class Pointer : public FieldTest {
 protected:
     // The device point of a layout point of the field.
-    static SPOINT device(RichEdit& f, int32_t x, int32_t y)
+    static render::SPOINT device(RichEdit& f, int32_t x, int32_t y)
     {
         f.updateDeviceMatrix();
-        SPOINT in {x, y}, out;
-        MATRIX::transformPoint(f.layoutMatrix, in, out);
+        render::SPOINT in {x, y}, out;
+        render::MATRIX::transformPoint(f.layoutMatrix, in, out);
         DisplayList* list = f.owner()->getDisplayList();
         const int32_t factor = list ? list->antialiasFactor() : 1;
         return {out.x / factor, out.y / factor};
     }
     // The layout point in the middle of character 'index'.
-    static SPOINT middleOf(RichEdit& f, int32_t index)
+    static render::SPOINT middleOf(RichEdit& f, int32_t index)
     {
         int32_t lineIndex = 0, offset = 0;
         f.findLineOfChar(index, lineIndex, offset);
@@ -376,7 +376,7 @@ protected:
             top += f.lineMetrics(i).height;
         return {(x0 + x1) / 2 - f.scrollH, top + f.lineMetrics(lineIndex).height / 2};
     }
-    static bool press(RichEdit& f, SPOINT p, FieldPointer kind, int32_t clicks = 1)
+    static bool press(RichEdit& f, render::SPOINT p, FieldPointer kind, int32_t clicks = 1)
     {
         return f.handlePointer(p.x, p.y, kind, clicks);
     }
@@ -390,22 +390,22 @@ TEST_F(Pointer, ATapOnALinkOfAReadOnlyUnselectableFieldActivatesIt)
     m.services.scriptSide = &side;
     RichEdit* f = m.field();
     ASSERT_EQ(f->importHtml("<a href=\"event:x\">a long link here</a> <a href=\"EVENT:Up\">up</a> plain", true), 1);
-    const SPOINT on = device(*f, middleOf(*f, 2).x, middleOf(*f, 2).y);
+    const render::SPOINT on = device(*f, middleOf(*f, 2).x, middleOf(*f, 2).y);
     EXPECT_TRUE(press(*f, on, FieldPointer::Press)) << "a press on a link is used";
     press(*f, {on.x + 2, on.y + 1}, FieldPointer::Release);
     EXPECT_EQ(side.events, (std::vector<std::string> {"link x"}));
     // A drag that ends on the link is no tap.
     press(*f, on, FieldPointer::Press);
-    const SPOINT later = device(*f, middleOf(*f, 10).x, middleOf(*f, 10).y);
+    const render::SPOINT later = device(*f, middleOf(*f, 10).x, middleOf(*f, 10).y);
     press(*f, later, FieldPointer::Release);
     EXPECT_EQ(side.events.size(), 1u);
     // "event:" in any case; the rest of the address as given.
-    const SPOINT up = device(*f, middleOf(*f, 17).x, middleOf(*f, 17).y);
+    const render::SPOINT up = device(*f, middleOf(*f, 17).x, middleOf(*f, 17).y);
     press(*f, up, FieldPointer::Press);
     press(*f, up, FieldPointer::Release);
     EXPECT_EQ(side.events.back(), "link Up");
     // Plain text under the point: no link, and the press is not used.
-    const SPOINT plain = device(*f, middleOf(*f, 22).x, middleOf(*f, 22).y);
+    const render::SPOINT plain = device(*f, middleOf(*f, 22).x, middleOf(*f, 22).y);
     EXPECT_FALSE(press(*f, plain, FieldPointer::Press));
     press(*f, plain, FieldPointer::Release);
     EXPECT_EQ(side.events.size(), 2u);
@@ -418,7 +418,7 @@ TEST_F(Pointer, AnAddressLinkBecomesAQueuedRequest)
     RichEdit* f = m.field();
     ASSERT_EQ(f->importHtml("<a href=\"http://example.invalid/\" target=\"_blank\">somewhere</a>", true), 1);
     const size_t before = m.player()->requests().queuedURLRequests();
-    const SPOINT on = device(*f, middleOf(*f, 3).x, middleOf(*f, 3).y);
+    const render::SPOINT on = device(*f, middleOf(*f, 3).x, middleOf(*f, 3).y);
     press(*f, on, FieldPointer::Press);
     press(*f, on, FieldPointer::Release);
     EXPECT_EQ(m.player()->requests().queuedURLRequests(), before + 1);
@@ -430,7 +430,7 @@ TEST_F(Pointer, PressesPlaceTheCaretAndSelectWordsAndParagraphs)
     RichEdit* f = m.field();
     fill(*f, u"one two\rthree four");
     // A press places the caret at release.
-    const SPOINT t = device(*f, middleOf(*f, 5).x, middleOf(*f, 5).y);
+    const render::SPOINT t = device(*f, middleOf(*f, 5).x, middleOf(*f, 5).y);
     EXPECT_TRUE(press(*f, t, FieldPointer::Press));
     press(*f, t, FieldPointer::Release);
     EXPECT_EQ(f->selectionBegin(), f->selectionEnd());
@@ -444,7 +444,7 @@ TEST_F(Pointer, PressesPlaceTheCaretAndSelectWordsAndParagraphs)
     EXPECT_GE(f->selectionEnd(), 5);
     // A double press takes the word, a triple press the paragraph with its break.
     f->setSelection(0, 0, true, false);
-    const SPOINT four = device(*f, middleOf(*f, 15).x, middleOf(*f, 15).y);
+    const render::SPOINT four = device(*f, middleOf(*f, 15).x, middleOf(*f, 15).y);
     press(*f, four, FieldPointer::Press, 2);
     EXPECT_EQ(f->selectionBegin(), 14);
     EXPECT_EQ(f->selectionEnd(), 18);
@@ -461,7 +461,7 @@ TEST_F(Pointer, APasswordFieldsDoublePressTakesTheWholeText)
     FieldMovie pm(10, inputField(8000, 3000, "0x130"));
     RichEdit* p = pm.field();
     fill(*p, u"secret words");
-    const SPOINT s = device(*p, middleOf(*p, 2).x, middleOf(*p, 2).y);
+    const render::SPOINT s = device(*p, middleOf(*p, 2).x, middleOf(*p, 2).y);
     press(*p, s, FieldPointer::Press, 2);
     EXPECT_EQ(p->selectionBegin(), 0);
     EXPECT_EQ(p->selectionEnd(), 12);
@@ -476,7 +476,7 @@ TEST_F(Pointer, ADragOfMoreThanALineScrollsOneLineAndMovesTheCaret)
     ASSERT_EQ(f->scrollV, 3);
     f->setSelection(16, 16, true, false);   // line 3, offset 2
     const int32_t h = f->lineMetrics(0).height;
-    const SPOINT at = middleOf(*f, 16);
+    const render::SPOINT at = middleOf(*f, 16);
     press(*f, device(*f, at.x, at.y), FieldPointer::Press);
     // Less than a line: nothing.
     EXPECT_TRUE(press(*f, device(*f, at.x, at.y + h / 2), FieldPointer::Move));

@@ -77,9 +77,9 @@ TEST_F(Geometry, PointsInsideCharacterBoxesFindTheirCharacters)
     f->pointToCharacter(0, f->layoutRect.ymax, line, offset, true, true);
     EXPECT_EQ(line, -1) << "strict: no line under the point";
     // A narrower layout rectangle makes the layout stale; moving it does not from version 8.
-    EXPECT_TRUE(f->setLayoutRect(SRECT { 0, 2000, 0, 4000 }));
-    EXPECT_FALSE(f->setLayoutRect(SRECT { 100, 2100, 0, 4000 }));
-    EXPECT_FALSE(f->setLayoutRect(SRECT { 100, 2100, 0, 4000 }));
+    EXPECT_TRUE(f->setLayoutRect(render::SRECT { 0, 2000, 0, 4000 }));
+    EXPECT_FALSE(f->setLayoutRect(render::SRECT { 100, 2100, 0, 4000 }));
+    EXPECT_FALSE(f->setLayoutRect(render::SRECT { 100, 2100, 0, 4000 }));
 }
 
 // autoSize centre keeps the middle of the bounds; the box is the text with
@@ -92,7 +92,7 @@ TEST_F(Geometry, AutoSizeAndLineMetricsInPixels)
         ASSERT_TRUE(f->insertText(u"Centre", 6, false, true));
         f->autoSize = size;
         const int32_t w = f->textWidth() + 80;
-        const SRECT b = f->calcTextBounds();
+        const render::SRECT b = f->calcTextBounds();
         EXPECT_EQ(b.xmax - b.xmin, size == RichEdit::AutoSize::Center ? w / 2 * 2 : w) << int32_t(size);
         if (size == RichEdit::AutoSize::Center) {
             EXPECT_EQ(b.xmin, 2000 - w / 2);
@@ -241,7 +241,7 @@ TEST_F(Geometry, CharacterBoxesAndPointQueriesAgree)
         for (int32_t i = 0; i < f->length(); ++i) {
             if (text[size_t(i)] == u'\r')
                 continue;
-            SRECT box;
+            render::SRECT box;
             ASSERT_TRUE(f->getCharBoundaries(i, box, false)) << i;
             EXPECT_GT(box.xmax, box.xmin);
             const double x = (box.xmin + box.xmax) / 40.0, y = (box.ymin + box.ymax) / 40.0;
@@ -249,7 +249,7 @@ TEST_F(Geometry, CharacterBoxesAndPointQueriesAgree)
             EXPECT_EQ(f->getCharIndexNearestPoint(x, y), i);
             EXPECT_EQ(f->getLineIndexAtPoint(x, y), i < 8 ? 0 : 1);
         }
-        SRECT first, caretBox;
+        render::SRECT first, caretBox;
         ASSERT_TRUE(f->getCharBoundaries(0, first, false));
         EXPECT_EQ(first.xmin, version >= 9 ? 40 : 0) << "placed fields of 9 on count from the field's corner";
         // The end of the text has a caret box and no character box.
@@ -257,7 +257,7 @@ TEST_F(Geometry, CharacterBoxesAndPointQueriesAgree)
         ASSERT_TRUE(f->getCharBoundaries(f->length(), caretBox, true));
         EXPECT_EQ(caretBox.xmin, caretBox.xmax);
         // Right of the last character of a line: no character, nearest the line's end.
-        SRECT last;
+        render::SRECT last;
         ASSERT_TRUE(f->getCharBoundaries(6, last, false));
         const double middle = (last.ymin + last.ymax) / 40.0;
         EXPECT_EQ(f->getCharIndexAtPoint(last.xmax / 20.0 + 30, middle), -1);
@@ -274,7 +274,7 @@ TEST_F(Geometry, CharacterBoxesOfScrolledAndEmptyPlaces)
         FieldMovie m(10, field(8000, 2000, "0x120"));
         RichEdit* f = m.field();
         ASSERT_TRUE(f->insertText(u"a\u4e00b", 3, false, true));
-        SRECT box;
+        render::SRECT box;
         EXPECT_FALSE(f->getCharBoundaries(1, box, false)) << "a character of no width has no box";
         EXPECT_TRUE(f->getCharBoundaries(2, box, false));
         EXPECT_FALSE(f->getCharBoundaries(-1, box, true));
@@ -287,7 +287,7 @@ TEST_F(Geometry, CharacterBoxesOfScrolledAndEmptyPlaces)
         ASSERT_TRUE(f->insertText(u"1\r2\r3\r4\r5\r6\r7", 13, false, true));
         f->setScrollV(2);
         ASSERT_EQ(f->scrollV, 2);
-        SRECT box;
+        render::SRECT box;
         EXPECT_FALSE(f->getCharBoundaries(0, box, false)) << "line 0 is above the view";
         ASSERT_TRUE(f->getCharBoundaries(4, box, false));
         const int32_t height = f->lineMetrics(0).height;

@@ -47,15 +47,15 @@ protected:
         ASSERT_NE(hash, 0u);
         table = text::findCSMTableForFont(nullptr, false, "DejaVu Sans", false, false, font.definition().csmHint);
         ASSERT_NE(table, nullptr);
-        MATRIX m;
+        render::MATRIX m;
         renderer = std::make_unique<text::SSaffronRenderer>(saffron.get(), field, m);
         const float s = float(renderer->aaFactor()) / 20.0f;
-        MATRIX::setScaleFloat(s, s, m);
+        render::MATRIX::setScaleFloat(s, s, m);
         renderer->setUp(saffron.get(), field, m);
         node = std::make_unique<NodeEdges>();
-        RColor* source = renderer->prepareGlyphRun(*node, false);
+        render::RColor* source = renderer->prepareGlyphRun(*node, false);
         ASSERT_NE(source, nullptr);
-        run = static_cast<GlyphImageRun*>(source->kindData);
+        run = static_cast<render::GlyphImageRun*>(source->kindData);
         sourceColor = source;
     }
 
@@ -71,7 +71,7 @@ protected:
     // Records 'code' of the font at the pen (twips, size in twips) and
     // renders its image as a band worker would: under the spin lock. Null
     // when nothing was recorded.
-    GlyphRecord* record(const text::GlyphFont& glyphFont, uint32_t fontHash, uint16_t code, double x, double y,
+    render::GlyphRecord* record(const text::GlyphFont& glyphFont, uint32_t fontHash, uint16_t code, double x, double y,
         int32_t size)
     {
         bool corrupt = false;
@@ -79,7 +79,7 @@ protected:
                 corrupt))
             return nullptr;
         EXPECT_FALSE(corrupt);
-        GlyphRecord& r = run->records[run->count - 1];
+        render::GlyphRecord& r = run->records[run->count - 1];
         std::lock_guard<base::SpinLock> hold(spin);
         saffron->getGlyphImage(*run, r);
         return &r;
@@ -95,8 +95,8 @@ protected:
     const text::CSMTable* table = nullptr;
     std::unique_ptr<text::SSaffronRenderer> renderer;
     std::unique_ptr<NodeEdges> node;
-    RColor* sourceColor = nullptr;
-    GlyphImageRun* run = nullptr;
+    render::RColor* sourceColor = nullptr;
+    render::GlyphImageRun* run = nullptr;
 };
 
 } // namespace coreplayer::test

@@ -112,7 +112,7 @@ TEST_F(Images, RightImageNarrowsTheLinesBesideItAndSitsAtTheRightEdge)
             int32_t last = f->line(i).count() - 1;
             while (last > 0 && (f->line(i).at(last).code == ' ' || f->line(i).at(last).code == '\n'))
                 --last;
-            SRECT box;
+            render::SRECT box;
             if (beside && last > 0 && f->getCharBoundaries(f->lineOffset(i) + last, box, false)) {
                 EXPECT_LE(box.xmax, (edge + 0.5) * 20) << "line " << i;
             }

@@ -63,7 +63,7 @@ TEST_F(FieldConstruction, DefinitionFlagsLayoutAndStartingFormat)
         EXPECT_EQ(f->selectionEnd(), 0);
         EXPECT_EQ(f->charFormatCount(), 0);
         EXPECT_EQ(f->paraFormatCount(), 0);
-        EXPECT_EQ(f->bounds, (SRECT { 0, 4000, 0, 1000 }));
+        EXPECT_EQ(f->bounds, (render::SRECT { 0, 4000, 0, 1000 }));
         EXPECT_EQ(f->getMovieVersion(), 10);
     }
 }

@@ -51,7 +51,7 @@ uint8_t lookupStyle(uint32_t flags)
 }
 
 
-EDevice::EDevice(RichEdit* owner) : m_owner(owner) { m_clipRect = SRECT::empty(); }
+EDevice::EDevice(RichEdit* owner) : m_owner(owner) { m_clipRect = render::SRECT::empty(); }
 
 EDevice::~EDevice() { g_openPasses -= m_depth; }
 
@@ -90,7 +90,7 @@ void EDevice::endDevice()
     resetTarget();
 }
 
-void EDevice::clipRect(const SRECT& rect)
+void EDevice::clipRect(const render::SRECT& rect)
 {
     if (m_mode == Mode::DeviceFonts && !drawsDeviceOutlines()) {
         clipDeviceRect(rect);
@@ -99,10 +99,10 @@ void EDevice::clipRect(const SRECT& rect)
     // Edges: sideways only, and only while layout x maps to device x alone.
     if (m_mode == Mode::None || !m_canvas || m_edgeClip)
         return;
-    const MATRIX& m = m_canvas->layoutToDevice;
-    if (MATRIX::getB(m) != 0 || MATRIX::getC(m) != 0 || MATRIX::getA(m) == 0)
+    const render::MATRIX& m = m_canvas->layoutToDevice;
+    if (render::MATRIX::getB(m) != 0 || render::MATRIX::getC(m) != 0 || render::MATRIX::getA(m) == 0)
         return;
-    const double a = MATRIX::getA(m);
+    const double a = render::MATRIX::getA(m);
     const double x0 = a * rect.xmin + m.tx, x1 = a * rect.xmax + m.tx;
     m_edgeClipMin = int32_t(std::clamp(std::floor(std::min(x0, x1)), double(INT32_MIN), double(INT32_MAX)));
     m_edgeClipMax = int32_t(std::clamp(std::ceil(std::max(x0, x1)), double(INT32_MIN), double(INT32_MAX)));
@@ -223,7 +223,7 @@ int32_t EDevice::pairAdjustment(const RunSetup& run, int32_t i, const EChar* cha
 }
 
 double EDevice::measureText(const EChar* chars, const EChar* next, int32_t count, int32_t* kerning,
-    SSaffronRenderer* renderState, RColor*, double x)
+    SSaffronRenderer* renderState, render::RColor*, double x)
 {
     if (kerning)
         *kerning = 0;
@@ -293,7 +293,7 @@ uint32_t EDevice::runFontHash(const RunSetup& run)
 }
 
 double EDevice::distanceFieldRun(const RunSetup& run, const EChar* chars, const EChar* next, int32_t count,
-    int32_t* kerning, SSaffronRenderer& state, RColor* glyphRun, uint32_t colour, double x, double y, bool drawing)
+    int32_t* kerning, SSaffronRenderer& state, render::RColor* glyphRun, uint32_t colour, double x, double y, bool drawing)
 {
     const uint32_t hash = runFontHash(run);
     const int32_t version = movieVersion();
@@ -338,7 +338,7 @@ double EDevice::distanceFieldRun(const RunSetup& run, const EChar* chars, const 
 }
 
 void EDevice::drawText(double x, double y, const EChar* chars, const EChar* next, int32_t count, uint32_t colour,
-    SSaffronRenderer* renderState, RColor* glyphRun)
+    SSaffronRenderer* renderState, render::RColor* glyphRun)
 {
     const int32_t version = movieVersion();
     if (m_mode != Mode::EmbeddedFonts) {
@@ -359,13 +359,13 @@ void EDevice::drawText(double x, double y, const EChar* chars, const EChar* next
     if (distanceFields) {
         if (!glyphRun)
             return;
-        GlyphGpuRenderer* gpu = m_canvas->gpu;
-        uint32_t c = m_owner ? ColorTransform::applyToColor(m_owner->colorTransform, colour) : colour;
+        render::GlyphGpuRenderer* gpu = m_canvas->gpu;
+        uint32_t c = m_owner ? render::ColorTransform::applyToColor(m_owner->colorTransform, colour) : colour;
         // The software runs composite premultiplied colours; the GPU
         // renderer blends the colour as it is.
         if (!gpu)
-            c = premultipliedGlyphColour(c);
-        GlyphImageRun* images = glyphRun->kind == ColorKind::GreyGlyphs ? static_cast<GlyphImageRun*>(glyphRun->kindData) : nullptr;
+            c = render::premultipliedGlyphColour(c);
+        render::GlyphImageRun* images = glyphRun->kind == render::ColorKind::GreyGlyphs ? static_cast<render::GlyphImageRun*>(glyphRun->kindData) : nullptr;
         if (images)
             images->reserve(count);
         distanceFieldRun(run, chars, next, count, nullptr, *renderState, glyphRun, c, penX, penY, true);
@@ -373,12 +373,12 @@ void EDevice::drawText(double x, double y, const EChar* chars, const EChar* next
             // The run's glyphs are drawn now: their images (rendered here
             // when missing) become quads, which hold their own references.
             images->glyphContext = renderState->context();
-            drawGlyphsOnGpu(*images, gpu);
+            render::drawGlyphsOnGpu(*images, gpu);
             images->releaseImages();
         }
         return;
     }
-    RColor* source = solidColorSource(colour, *m_canvas->node);
+    render::RColor* source = solidColorSource(colour, *m_canvas->node);
     if (!source)
         return;
     for (int32_t i = 0; i < count; ++i) {

@@ -21,15 +21,18 @@
 #include <string>
 #include <vector>
 
-namespace coreplayer {
+namespace render {
 class GlyphGpuRenderer;
 class RasterHost;
 class RasterPool;
 class RColor;
 class RasterContext;
 struct EdgeDisplayState;
-struct NodeEdges;
 struct REdge;
+}
+
+namespace coreplayer {
+struct NodeEdges;
 }
 
 namespace coreplayer::text {
@@ -44,9 +47,9 @@ struct EChar;
 struct GlyphCanvas {
     NodeEdges* node = nullptr;
     NodeEdges* field = nullptr;
-    MATRIX layoutToDevice;
-    const RasterHost* host = nullptr;
-    const EdgeDisplayState* display = nullptr;
+    render::MATRIX layoutToDevice;
+    const render::RasterHost* host = nullptr;
+    const render::EdgeDisplayState* display = nullptr;
     // A clipping layer makes no colour sources (and so draws nothing).
     bool clipLayer = false;
     // Device-font text, rectangles and lines become edges too (layout
@@ -55,13 +58,13 @@ struct GlyphCanvas {
     // The GPU renderer the pass draws through, or null in software: the
     // distance-field glyphs of each run go to its quad atlas, in colours
     // the renderer blends itself (not premultiplied).
-    GlyphGpuRenderer* gpu = nullptr;
+    render::GlyphGpuRenderer* gpu = nullptr;
 };
 
 // A platform drawing target and its clip, as a pass is given it.
 struct PlatformClipScope {
     void* target = nullptr;
-    SRECT clip;
+    render::SRECT clip;
 };
 
 class EDevice {
@@ -100,10 +103,10 @@ public:
     // 'next' is the character after the run (null at the end of the text).
     // 'kerning' receives the scaled, negated adjustment of the last pair.
     double measureText(const EChar* chars, const EChar* next, int32_t count, int32_t* kerning = nullptr,
-        SSaffronRenderer* renderState = nullptr, RColor* glyphRun = nullptr, double x = 0);
+        SSaffronRenderer* renderState = nullptr, render::RColor* glyphRun = nullptr, double x = 0);
     // Draws the run with its baseline at y into the canvas.
     void drawText(double x, double y, const EChar* chars, const EChar* next, int32_t count, uint32_t colour,
-        SSaffronRenderer* renderState = nullptr, RColor* glyphRun = nullptr);
+        SSaffronRenderer* renderState = nullptr, render::RColor* glyphRun = nullptr);
     void setCanvas(GlyphCanvas* canvas);
 
     // ---- Rectangles and lines ----
@@ -118,13 +121,13 @@ public:
     // its glyphs and underlines sideways (when the layout matrix keeps
     // axes), by moving what lies beyond the rectangle's left and right
     // edges onto them.
-    void clipRect(const SRECT& rect);
+    void clipRect(const render::SRECT& rect);
     void unclipRect();
     // The edges of a filled shape cut to the strip xmin ≤ x ≤ xmax: pieces
     // beyond it are moved onto its sides, where they add no area, so the
     // fill inside is unchanged and nothing is filled outside. New edges
     // come from 'pool'; the list returned replaces 'edges'.
-    static REdge* clampEdgesToStrip(REdge* edges, int32_t xmin, int32_t xmax, RasterPool& pool);
+    static render::REdge* clampEdgesToStrip(render::REdge* edges, int32_t xmin, int32_t xmax, render::RasterPool& pool);
 
     // ---- Embedded fonts ----
     // The embedded font a format names, or false (no font, no layout,
@@ -135,7 +138,7 @@ public:
     // False when a read ran past the font's data (the content is aborted).
     bool mapGlyphIndices(const EmbeddedFont& font, const EChar* chars, int32_t count, std::vector<uint16_t>& out);
     // The solid colour source of 'colour' in a colour list, made once.
-    RColor* solidColorSource(uint32_t colour, NodeEdges& list);
+    render::RColor* solidColorSource(uint32_t colour, NodeEdges& list);
 
     // ---- Text conversions ----
     std::string toFontString(const EChar* chars, int32_t count) const;
@@ -160,7 +163,7 @@ protected:
     virtual void getDeviceMetrics(int32_t& ascent, int32_t& descent, int32_t& tabUnit) { ascent = descent = tabUnit = 0; }
     virtual void beginDevice(const PlatformClipScope*) { }
     virtual void finishDevice() { }
-    virtual void clipDeviceRect(const SRECT&) { }
+    virtual void clipDeviceRect(const render::SRECT&) { }
     virtual void unclipDevice() { }
     void resetTarget();
     void abortContent() const;
@@ -168,9 +171,9 @@ protected:
     void* target() const { return m_target; }
     GlyphCanvas* canvas() const { return m_canvas; }
     // Puts 'edges' (linked by next) at the head of the list's edges.
-    static void addEdges(REdge* edges, NodeEdges& list);
+    static void addEdges(render::REdge* edges, NodeEdges& list);
     // 'edges' cut to the pass's sideways clip, when one is set.
-    REdge* clippedEdges(REdge* edges, RasterPool& pool) const
+    render::REdge* clippedEdges(render::REdge* edges, render::RasterPool& pool) const
     {
         return m_edgeClip ? clampEdgesToStrip(edges, m_edgeClipMin, m_edgeClipMax, pool) : edges;
     }
@@ -188,16 +191,16 @@ private:
     bool setupRun(const EChar* chars, int32_t count, RunSetup& run);
     int32_t pairAdjustment(const RunSetup& run, int32_t i, const EChar* chars, const EChar* next, int32_t count, int32_t size,
         int32_t* kerning) const;
-    bool drawGlyph(const RunSetup& run, uint16_t glyph, int32_t penX, int32_t penY, RColor* colour);
+    bool drawGlyph(const RunSetup& run, uint16_t glyph, int32_t penX, int32_t penY, render::RColor* colour);
     // The floating advances of the distance-field path; 'glyphRun' null
     // measures only. NaN when the font's data is corrupt.
     double distanceFieldRun(const RunSetup& run, const EChar* chars, const EChar* next, int32_t count, int32_t* kerning,
-        SSaffronRenderer& state, RColor* glyphRun, uint32_t colour, double x, double y, bool drawing);
+        SSaffronRenderer& state, render::RColor* glyphRun, uint32_t colour, double x, double y, bool drawing);
     // The font hash of the run's font; 0 (content aborted) when corrupt.
     // The last font's hash is kept: a run is measured and drawn each frame,
     // and hashing reads all of the font's glyph shapes.
     uint32_t runFontHash(const RunSetup& run);
-    void addRectangle(const SRECT& layout, uint32_t colour, NodeEdges& list);
+    void addRectangle(const render::SRECT& layout, uint32_t colour, NodeEdges& list);
 
     RichEdit* m_owner;
     void* m_target = nullptr;
@@ -207,7 +210,7 @@ private:
         int32_t length = 0;
         uint32_t hash = 0;
     } m_hashedFont;
-    SRECT m_clipRect;
+    render::SRECT m_clipRect;
     // The embedded half's sideways clip, device sub-samples.
     bool m_edgeClip = false;
     int32_t m_edgeClipMin = 0, m_edgeClipMax = 0;
@@ -220,7 +223,7 @@ private:
     struct SolidSource {
         NodeEdges* list;
         uint32_t colour;
-        RColor* source;
+        render::RColor* source;
     };
     std::vector<SolidSource> m_solidSources;
 };

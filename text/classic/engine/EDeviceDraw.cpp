@@ -43,26 +43,26 @@ int32_t snapToSubsamples(int32_t t, int32_t factor)
 
 }
 
-void EDevice::addEdges(REdge* edges, NodeEdges& list) { prependEdges(edges, list.edges); }
+void EDevice::addEdges(render::REdge* edges, NodeEdges& list) { prependEdges(edges, list.edges); }
 
-REdge* EDevice::clampEdgesToStrip(REdge* edges, int32_t xmin, int32_t xmax, RasterPool& pool)
+render::REdge* EDevice::clampEdgesToStrip(render::REdge* edges, int32_t xmin, int32_t xmax, render::RasterPool& pool)
 {
-    REdge* out = nullptr;
-    auto emit = [&](const REdge& like, SPOINT a, SPOINT c, SPOINT b, bool line) {
+    render::REdge* out = nullptr;
+    auto emit = [&](const render::REdge& like, render::SPOINT a, render::SPOINT c, render::SPOINT b, bool line) {
         if (a.y == b.y)
             return;
-        REdge* e = new (pool.allocateUninitialized(sizeof(REdge))) REdge;
+        render::REdge* e = new (pool.allocateUninitialized(sizeof(render::REdge))) render::REdge;
         *e = like;
         e->bucketNext = nullptr;
         e->anchor1 = a;
         e->anchor2 = b;
         e->isLine = line ? 1 : 0;
-        e->control = line ? SPOINT { (a.x + b.x) >> 1, (a.y + b.y) >> 1 } : SPOINT { c.x, std::clamp(c.y, a.y, b.y) };
+        e->control = line ? render::SPOINT { (a.x + b.x) >> 1, (a.y + b.y) >> 1 } : render::SPOINT { c.x, std::clamp(c.y, a.y, b.y) };
         e->next = out;
         out = e;
     };
-    for (REdge* e = edges; e;) {
-        REdge* next = e->next;
+    for (render::REdge* e = edges; e;) {
+        render::REdge* next = e->next;
         const double x0 = e->anchor1.x, x1 = e->control.x, x2 = e->anchor2.x;
         const double y0 = e->anchor1.y, y1 = e->control.y, y2 = e->anchor2.y;
         const bool line = e->isLine;
@@ -102,24 +102,24 @@ REdge* EDevice::clampEdgesToStrip(REdge* edges, int32_t xmin, int32_t xmax, Rast
         auto at = [&](double t, double p0, double p1, double p2) {
             return line ? p0 + (p2 - p0) * t : (1 - t) * (1 - t) * p0 + 2 * (1 - t) * t * p1 + t * t * p2;
         };
-        auto point = [&](double x, double y) { return SPOINT { int32_t(std::lround(x)), int32_t(std::lround(y)) }; };
+        auto point = [&](double x, double y) { return render::SPOINT { int32_t(std::lround(x)), int32_t(std::lround(y)) }; };
         for (int i = 0; i + 1 < n; ++i) {
             const double t0 = cuts[i], t1 = cuts[i + 1];
             if (t1 - t0 <= 0)
                 continue;
             const double mid = at((t0 + t1) / 2, x0, x1, x2);
-            const SPOINT a = point(at(t0, x0, x1, x2), at(t0, y0, y1, y2));
-            const SPOINT b = point(at(t1, x0, x1, x2), at(t1, y0, y1, y2));
+            const render::SPOINT a = point(at(t0, x0, x1, x2), at(t0, y0, y1, y2));
+            const render::SPOINT b = point(at(t1, x0, x1, x2), at(t1, y0, y1, y2));
             if (mid < xmin || mid > xmax) {
                 // Beyond the strip: onto its side, as a vertical line.
                 const int32_t side = mid < xmin ? xmin : xmax;
-                emit(*e, SPOINT { side, a.y }, SPOINT {}, SPOINT { side, b.y }, true);
+                emit(*e, render::SPOINT { side, a.y }, render::SPOINT {}, render::SPOINT { side, b.y }, true);
                 continue;
             }
             // The piece's own control point (the blossom at t0, t1).
             const double cx = line ? 0 : (1 - t0) * (1 - t1) * x0 + ((1 - t0) * t1 + t0 * (1 - t1)) * x1 + t0 * t1 * x2;
             const double cy = line ? 0 : (1 - t0) * (1 - t1) * y0 + ((1 - t0) * t1 + t0 * (1 - t1)) * y1 + t0 * t1 * y2;
-            auto inStrip = [&](SPOINT p) { return SPOINT { std::clamp(p.x, xmin, xmax), p.y }; };
+            auto inStrip = [&](render::SPOINT p) { return render::SPOINT { std::clamp(p.x, xmin, xmax), p.y }; };
             emit(*e, inStrip(a), inStrip(point(cx, cy)), inStrip(b), line);
         }
         e = next;
@@ -133,37 +133,37 @@ void EDevice::setCanvas(GlyphCanvas* canvas)
     m_solidSources.clear();
 }
 
-RColor* EDevice::solidColorSource(uint32_t colour, NodeEdges& list)
+render::RColor* EDevice::solidColorSource(uint32_t colour, NodeEdges& list)
 {
     for (const SolidSource& s : m_solidSources)
         if (s.list == &list && s.colour == colour)
             return s.source;
     if (m_canvas && m_canvas->clipLayer)
         return nullptr;
-    RColor* source = newSolidColor(list, colour, m_owner ? &m_owner->colorTransform : nullptr);
+    render::RColor* source = newSolidColor(list, colour, m_owner ? &m_owner->colorTransform : nullptr);
     if (source)
         m_solidSources.push_back({ &list, colour, source });
     return source;
 }
 
-bool EDevice::drawGlyph(const RunSetup& run, uint16_t glyph, int32_t penX, int32_t penY, RColor* colour)
+bool EDevice::drawGlyph(const RunSetup& run, uint16_t glyph, int32_t penX, int32_t penY, render::RColor* colour)
 {
     int32_t offset = 0;
     if (!run.font.glyphOffset(glyph, offset))
         return false;
     NodeEdges& node = *m_canvas->node;
     // The em square at the run's size, at the pen, then into the device.
-    MATRIX em;
+    render::MATRIX em;
     const bool floatForm = m_owner && m_owner->player() && coreplayer::versions::usesFloatMatrices(m_owner->player()->contentVersion());
     if (floatForm)
-        MATRIX::setScaleFloat(float(double(run.size) / run.font.unitsPerEm()), float(double(run.size) / run.font.unitsPerEm()), em);
+        render::MATRIX::setScaleFloat(float(double(run.size) / run.font.unitsPerEm()), float(double(run.size) / run.font.unitsPerEm()), em);
     else
-        MATRIX::setScaleFixed(int32_t(int64_t(run.size) * MATRIX::kOne / run.font.unitsPerEm()),
-            int32_t(int64_t(run.size) * MATRIX::kOne / run.font.unitsPerEm()), em);
+        render::MATRIX::setScaleFixed(int32_t(int64_t(run.size) * render::MATRIX::kOne / run.font.unitsPerEm()),
+            int32_t(int64_t(run.size) * render::MATRIX::kOne / run.font.unitsPerEm()), em);
     em.tx = penX;
     em.ty = penY;
-    MATRIX toDevice = m_canvas->layoutToDevice, device;
-    MATRIX::concat(em, toDevice, device);
+    render::MATRIX toDevice = m_canvas->layoutToDevice, device;
+    render::MATRIX::concat(em, toDevice, device);
     const int32_t factor = antialiasOf(*m_canvas);
     if (run.round && factor > 1) {
         device.tx = snapToSubsamples(device.tx, factor);
@@ -180,15 +180,15 @@ bool EDevice::drawGlyph(const RunSetup& run, uint16_t glyph, int32_t penX, int32
     request.display = m_canvas->display;
     request.styleTables = false;
     request.glyphColor = colour;
-    REdge* edges = nullptr;
+    render::REdge* edges = nullptr;
     const bool ok = buildShapeEdges(parser, request, edges);
     prependEdges(clippedEdges(edges, node.pool), node.edges);
     return ok;
 }
 
-void EDevice::addRectangle(const SRECT& layout, uint32_t colour, NodeEdges& list)
+void EDevice::addRectangle(const render::SRECT& layout, uint32_t colour, NodeEdges& list)
 {
-    RColor* source = solidColorSource(colour, list);
+    render::RColor* source = solidColorSource(colour, list);
     if (!source)
         return;
     RectangleTarget target;
@@ -201,7 +201,7 @@ void EDevice::fillRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
 {
     if (drawsDeviceOutlines()) {
         if (m_canvas->field)
-            addRectangle(SRECT { left, right, top, bottom }, colour | 0xff000000u, *m_canvas->field);
+            addRectangle(render::SRECT { left, right, top, bottom }, colour | 0xff000000u, *m_canvas->field);
         return;
     }
     if (m_mode == Mode::DeviceFonts) {
@@ -209,7 +209,7 @@ void EDevice::fillRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
         return;
     }
     if (m_mode == Mode::EmbeddedFonts && m_canvas && m_canvas->field)
-        addRectangle(SRECT { left, right, top, bottom }, colour, *m_canvas->field);
+        addRectangle(render::SRECT { left, right, top, bottom }, colour, *m_canvas->field);
 }
 
 void EDevice::drawRect(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t border, uint32_t background,
@@ -232,16 +232,16 @@ void EDevice::drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t 
     if ((m_mode != Mode::EmbeddedFonts && !drawsDeviceOutlines()) || !m_canvas)
         return;
     NodeEdges* list = kind == 1 ? m_canvas->field : m_canvas->node;
-    RColor* source = list ? solidColorSource(colour, *list) : nullptr;
+    render::RColor* source = list ? solidColorSource(colour, *list) : nullptr;
     if (!source)
         return;
-    SPOINT a { x1, y1 }, b { x2, y2 }, da, db;
-    MATRIX::transformPoint(m_canvas->layoutToDevice, a, da);
-    MATRIX::transformPoint(m_canvas->layoutToDevice, b, db);
-    QuadCurve segment;
-    QuadCurve::setLine(segment, da, db);
+    render::SPOINT a { x1, y1 }, b { x2, y2 }, da, db;
+    render::MATRIX::transformPoint(m_canvas->layoutToDevice, a, da);
+    render::MATRIX::transformPoint(m_canvas->layoutToDevice, b, db);
+    render::QuadCurve segment;
+    render::QuadCurve::setLine(segment, da, db);
     // Width 1, raised to the anti-alias size.
-    Stroker stroker(list->pool, m_canvas->host, m_canvas->display, 0, LineStyle::kDefaultMiterLimit);
+    render::Stroker stroker(list->pool, m_canvas->host, m_canvas->display, 0, render::LineStyle::kDefaultMiterLimit);
     stroker.beginStroke(antialiasOf(*m_canvas), source);
     stroker.addSegment(segment);
     stroker.endStroke();

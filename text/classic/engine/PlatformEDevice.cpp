@@ -19,7 +19,7 @@
 
 namespace coreplayer::text {
 
-using fontdraw::addGlyphOutlines;
+using platform::fontdraw::addGlyphOutlines;
 
 namespace {
 
@@ -77,18 +77,18 @@ int32_t PlatformEDevice::pixelSize()
     const int32_t version = movieVersion();
     const int32_t s = f.size < 0 ? -f.size : f.size / 10;
     RichEdit* field = owner();
-    MATRIX layout;
+    render::MATRIX layout;
     if (field)
         layout = field->layoutMatrix;
     else
-        MATRIX::setScaleFloat(0.05f, 0.05f, layout);
+        render::MATRIX::setScaleFloat(0.05f, 0.05f, layout);
     const bool floatRules = versions::appliesVersion8Rules(version) && field && field->player()
         && coreplayer::versions::usesFloatMatrices(field->player()->contentVersion());
     int64_t size;
     if (floatRules) {
-        size = std::lrintf(float(MATRIX::getD(layout)) * float(s));
+        size = std::lrintf(float(render::MATRIX::getD(layout)) * float(s));
     } else {
-        const int64_t d = std::lround(MATRIX::getD(layout) * 65536.0);
+        const int64_t d = std::lround(render::MATRIX::getD(layout) * 65536.0);
         size = d * int16_t(s) / 65536;
     }
     if (size == 0 && versions::appliesVersion8Rules(version))
@@ -192,12 +192,12 @@ void PlatformEDevice::addOutlines(const DeviceFont& face, const uint32_t* glyphs
 {
     NodeEdges& node = *canvas()->node;
     // The source applies the field's colour transform itself.
-    RColor* source = solidColorSource(colour, node);
+    render::RColor* source = solidColorSource(colour, node);
     if (!source)
         return;
-    EdgeBuilder builder(node.pool, canvas()->host, canvas()->display);
+    render::EdgeBuilder builder(node.pool, canvas()->host, canvas()->display);
     builder.leftColor = source;
-    builder.fillRule = REdge::kRuleNonZero;
+    builder.fillRule = render::REdge::kRuleNonZero;
     addGlyphOutlines(face.face(), face.outlineScale(), glyphs, pens, count, baseline, canvas()->layoutToDevice, builder);
     addEdges(clippedEdges(builder.edges(), node.pool), node);
 }
@@ -214,7 +214,7 @@ void PlatformEDevice::drawDeviceText(double x, double y, const EChar* chars, int
     auto* target = static_cast<DeviceDrawTarget*>(this->target());
     if (!target || !resolveFont())
         return;
-    const GlyphDrawing drawing { target, x, y, owner() ? ColorTransform::applyToColor(owner()->colorTransform, colour) : colour };
+    const GlyphDrawing drawing { target, x, y, owner() ? render::ColorTransform::applyToColor(owner()->colorTransform, colour) : colour };
     layoutGlyphs(chars, count, version, &drawing);
 }
 
@@ -237,7 +237,7 @@ void PlatformEDevice::finishDevice()
     m_rectClips = 0;
 }
 
-void PlatformEDevice::clipDeviceRect(const SRECT& rect)
+void PlatformEDevice::clipDeviceRect(const render::SRECT& rect)
 {
     if (auto* target = static_cast<DeviceDrawTarget*>(this->target())) {
         target->pushClip(rect);
@@ -267,7 +267,7 @@ void PlatformEDevice::drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, u
         return;
     }
     if (auto* target = static_cast<DeviceDrawTarget*>(this->target()))
-        target->drawLine(x1, y1, x2, y2, owner() ? ColorTransform::applyToColor(owner()->colorTransform, colour) : colour);
+        target->drawLine(x1, y1, x2, y2, owner() ? render::ColorTransform::applyToColor(owner()->colorTransform, colour) : colour);
 }
 
 void PlatformEDevice::getDeviceMetrics(int32_t& ascent, int32_t& descent, int32_t& tabUnit)

@@ -13,13 +13,11 @@
 #include <memory>
 #include <string>
 
-namespace coreplayer::fontdraw {
-class DeviceDrawTarget;
-}
+namespace platform::fontdraw { class DeviceDrawTarget; }
 
 namespace coreplayer::text {
 
-using fontdraw::DeviceDrawTarget;
+using platform::fontdraw::DeviceDrawTarget;
 
 // The advance of a white-space glyph after a run 'run' pixels wide: the
 // glyph's advance rounded (halves away from zero) and the pen carried up to
@@ -44,7 +42,7 @@ protected:
     // The pass's clip on its target, pushed and taken off again.
     void beginDevice(const PlatformClipScope* scope) override;
     void finishDevice() override;
-    void clipDeviceRect(const SRECT& rect) override;
+    void clipDeviceRect(const render::SRECT& rect) override;
     void unclipDevice() override;
 
 public:

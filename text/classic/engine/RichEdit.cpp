@@ -27,7 +27,7 @@ namespace coreplayer::text {
 namespace {
 
 constexpr int32_t kLayoutScaleFixed = 3276;          // 1/20 in 16.16, truncated
-constexpr int32_t kPixelScaleFixed = 20 * MATRIX::kOne;
+constexpr int32_t kPixelScaleFixed = 20 * render::MATRIX::kOne;
 constexpr uint32_t kBorderToBackgroundShift = 10;
 
 ScriptPlayer* movieOfNode(const SObject* node)
@@ -119,15 +119,15 @@ void RichEdit::initialise(const ECharFormat* format)
     flags = 0;
     maxChars = 0;
     layoutMatrixInvertible = true;
-    layoutRect = SRECT::empty();
+    layoutRect = render::SRECT::empty();
     m_length = 0;
     autoSize = AutoSize::None;
     const bool floatForm = m_player && coreplayer::versions::usesFloatMatrices(m_player->contentVersion());
     if (format)
         setMatricesForFormat();
     else {
-        MATRIX::setIdentity(layoutMatrix, floatForm);
-        MATRIX::setIdentity(pixelMatrix, floatForm);
+        render::MATRIX::setIdentity(layoutMatrix, floatForm);
+        render::MATRIX::setIdentity(pixelMatrix, floatForm);
     }
     if (m_owner)
         readDefinition();
@@ -135,7 +135,7 @@ void RichEdit::initialise(const ECharFormat* format)
         layoutRect = m_owner->character()->bounds;
         bounds = layoutRect;
     }
-    reportedRect = SRECT::empty();
+    reportedRect = render::SRECT::empty();
     borderColor = 0xff000000;
     backgroundColor = 0xffffffff;
     if (format) {
@@ -152,11 +152,11 @@ void RichEdit::setMatricesForFormat()
 {
     const int32_t version = getMovieVersion();
     if (versions::appliesVersion8Rules(version) && m_player && coreplayer::versions::usesFloatMatrices(m_player->contentVersion())) {
-        MATRIX::setScaleFloat(0.05f, 0.05f, layoutMatrix);
-        MATRIX::setScaleFloat(20.0f, 20.0f, pixelMatrix);
+        render::MATRIX::setScaleFloat(0.05f, 0.05f, layoutMatrix);
+        render::MATRIX::setScaleFloat(20.0f, 20.0f, pixelMatrix);
     } else {
-        MATRIX::setScaleFixed(kLayoutScaleFixed, kLayoutScaleFixed, layoutMatrix);
-        MATRIX::setScaleFixed(kPixelScaleFixed, kPixelScaleFixed, pixelMatrix);
+        render::MATRIX::setScaleFixed(kLayoutScaleFixed, kLayoutScaleFixed, layoutMatrix);
+        render::MATRIX::setScaleFixed(kPixelScaleFixed, kPixelScaleFixed, pixelMatrix);
     }
 }
 
@@ -215,13 +215,13 @@ int32_t RichEdit::toLayoutUnits(int32_t v, bool vertical)
             || !coreplayer::versions::usesFloatMatrices(m_player->contentVersion()));
     if (fixedForm) {
         if (layoutMatrix.isFloat())
-            MATRIX::toFixed(layoutMatrix);
+            render::MATRIX::toFixed(layoutMatrix);
         const int64_t s = vertical ? layoutMatrix.fx.d : layoutMatrix.fx.a;
-        const int64_t fixed = (int64_t(v) * MATRIX::kOne * s + 0x8000) >> 16;
-        return int32_t(fixed / MATRIX::kOne);
+        const int64_t fixed = (int64_t(v) * render::MATRIX::kOne * s + 0x8000) >> 16;
+        return int32_t(fixed / render::MATRIX::kOne);
     }
     if (!layoutMatrix.isFloat())
-        MATRIX::toFloat(layoutMatrix);
+        render::MATRIX::toFloat(layoutMatrix);
     const double s = vertical ? layoutMatrix.fl.d : layoutMatrix.fl.a;
     const double scaled = std::nearbyint(double(float(v)) * s);
     return scaled >= 2147483647.0 ? INT32_MAX : scaled <= -2147483648.0 ? INT32_MIN : int32_t(scaled);
@@ -230,7 +230,7 @@ int32_t RichEdit::toLayoutUnits(int32_t v, bool vertical)
 double RichEdit::layoutToPixels(int32_t value)
 {
     if (!(flags & kEmbedFonts) && layoutMatrixInvertible) {
-        const double a = MATRIX::getA(pixelMatrix), b = MATRIX::getB(pixelMatrix);
+        const double a = render::MATRIX::getA(pixelMatrix), b = render::MATRIX::getB(pixelMatrix);
         return std::hypot(a * value, b * value) / 20.0;
     }
     return value / 20.0;

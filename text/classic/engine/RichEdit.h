@@ -31,9 +31,10 @@ namespace KKgc {
 class GC;
 }
 
+namespace render { class RColor; }
+
 namespace coreplayer {
 class CorePlayer;
-class RColor;
 class ScriptPlayer;
 class SObject;
 class TextBitmapStore;
@@ -189,10 +190,10 @@ public:
     // The caret position for a press at a point.
     int32_t charIndexAtPoint(int32_t x, int32_t y);
     // True when the layout went stale and the lines must be rebuilt.
-    bool setLayoutRect(const SRECT& r);
+    bool setLayoutRect(const render::SRECT& r);
     void invalidateAllMetrics();
     // With autoSize: the bounds (twips) recomputed from the text.
-    SRECT calcTextBounds();
+    render::SRECT calcTextBounds();
     // The script queries at a point in pixels of the field's space: the
     // character under it (-1 off the text), the nearest character, the
     // line under it (-1 off the text).
@@ -202,12 +203,12 @@ public:
     // The box (twips, the field's space) of character 'index', or with
     // 'caret' the zero-width caret box before it; false for an index outside
     // the text, a character of no width or a line out of view.
-    bool getCharBoundaries(int32_t index, SRECT& rect, bool caret);
+    bool getCharBoundaries(int32_t index, render::SRECT& rect, bool caret);
     // The input method's box of character 'index': the character box in
     // whole pixels, less the horizontal scroll and, up to version 12, the
     // height of the lines above the top one (both converted from layout
     // units to pixels first); false without a box.
-    bool textBoundsInPixels(int32_t index, SRECT& box);
+    bool textBoundsInPixels(int32_t index, render::SRECT& box);
     struct TextLineMetrics {
         double x = 0, width = 0, ascent = 0, descent = 0, height = 0, leading = 0;
     };
@@ -222,7 +223,7 @@ public:
     // lines wholly outside 'clip' (layout units) are skipped, and
     // 'overrideRect' replaces the background's rectangle.
     // 'scope' gives device fonts their drawing target.
-    void draw(GlyphCanvas* canvas, const SRECT* clip, const SRECT* overrideRect, const PlatformClipScope* scope = nullptr);
+    void draw(GlyphCanvas* canvas, const render::SRECT* clip, const render::SRECT* overrideRect, const PlatformClipScope* scope = nullptr);
     // Device text as an image: background, border and lines drawn into the
     // field's cached text surface (a text bitmap of the player's bitmap
     // cache, kept while its size stays and purgeable outside rendering),
@@ -522,10 +523,10 @@ public:
     // The definition's and the engine's state (Part names kept as fields).
     uint32_t flags = 0;
     bool formatsChanged = true;
-    SRECT layoutRect;
-    SRECT bounds;
+    render::SRECT layoutRect;
+    render::SRECT bounds;
     bool boundsChanged = false;
-    SRECT reportedRect;
+    render::SRECT reportedRect;
     int32_t scrollV = 0;
     int32_t scrollH = 0;
     bool textBoundsValid = false;
@@ -557,9 +558,9 @@ public:
     bool selectAfterInsertAll = false;
     bool keepSelectionOnInsert = false;
     bool hasStyleSheet = false;
-    ColorTransform colorTransform;
-    MATRIX layoutMatrix;
-    MATRIX pixelMatrix;
+    render::ColorTransform colorTransform;
+    render::MATRIX layoutMatrix;
+    render::MATRIX pixelMatrix;
     // The native editor of the display list is in its selection mode.
     bool nativeSelectionMode = false;
 
@@ -590,7 +591,7 @@ private:
     bool startsParagraph(int32_t lineIndex) const;
     // The owner was placed from an edit-text definition (not made by script).
     bool placedFromDefinition() const;
-    void drawLines(const SRECT* clip);
+    void drawLines(const render::SRECT* clip);
     // The selection's box behind the line's selected characters, or the
     // caret on its line, for a focused field.
     void drawSelectionAndCaret(int32_t lineIndex, int32_t top, const LineMetrics& m);
@@ -656,7 +657,7 @@ private:
     std::unique_ptr<GlyphSettings> m_glyphSettings;
     std::unique_ptr<TextBitmapStore> m_textSurface;
     // The glyph-image source of the drawing pass in progress, if any.
-    RColor* m_glyphRun = nullptr;
+    render::RColor* m_glyphRun = nullptr;
     std::vector<std::unique_ptr<ELine>> m_lines;
     int32_t m_length = 0;
     FormatTable<ECharFormat, charFormatsEqual, charFormatHash> m_charFormats;

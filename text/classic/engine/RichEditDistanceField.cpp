@@ -21,9 +21,9 @@ namespace coreplayer::text {
 namespace {
 
 // The layout matrix keeps its axes at right angles.
-bool skewed(const MATRIX& m)
+bool skewed(const render::MATRIX& m)
 {
-    const double a = MATRIX::getA(m), b = MATRIX::getB(m), c = MATRIX::getC(m), d = MATRIX::getD(m);
+    const double a = render::MATRIX::getA(m), b = render::MATRIX::getB(m), c = render::MATRIX::getC(m), d = render::MATRIX::getD(m);
     const double dot = a * c + b * d;
     return std::fabs(dot) > 1e-6 * std::max(1e-12, std::hypot(a, b) * std::hypot(c, d));
 }
@@ -67,7 +67,7 @@ void RichEdit::updateDistanceFieldUse()
         || !SSaffronRenderer::usesAdvancedAntiAliasing(*this) || !unmaskedToRoot(*m_owner) || skewed(layoutMatrix))
         return;
     if (cachedMaxLineHeight < 0) {
-        const double v = std::hypot(MATRIX::getC(layoutMatrix), MATRIX::getD(layoutMatrix));
+        const double v = std::hypot(render::MATRIX::getC(layoutMatrix), render::MATRIX::getD(layoutMatrix));
         const int32_t s = DisplayList::antialiasFactorOf(m_owner->getDisplayList());
         const double factor = (s >> 1) >= 32 ? 0 : v * double(20 >> (s >> 1));
         int32_t highest = 0;

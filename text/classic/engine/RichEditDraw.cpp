@@ -29,10 +29,10 @@ constexpr uint32_t kBlack = 0xff000000;
 
 int32_t fixedTerm(double v) { return int32_t(std::lround(v * 65536.0)); }
 
-bool linearTermsDiffer(const MATRIX& m, const MATRIX& n, bool floatForm)
+bool linearTermsDiffer(const render::MATRIX& m, const render::MATRIX& n, bool floatForm)
 {
-    const double a[4] = { MATRIX::getA(m), MATRIX::getB(m), MATRIX::getC(m), MATRIX::getD(m) };
-    const double b[4] = { MATRIX::getA(n), MATRIX::getB(n), MATRIX::getC(n), MATRIX::getD(n) };
+    const double a[4] = { render::MATRIX::getA(m), render::MATRIX::getB(m), render::MATRIX::getC(m), render::MATRIX::getD(m) };
+    const double b[4] = { render::MATRIX::getA(n), render::MATRIX::getB(n), render::MATRIX::getC(n), render::MATRIX::getD(n) };
     for (int i = 0; i < 4; ++i)
         if (floatForm ? float(a[i]) != float(b[i]) : fixedTerm(a[i]) != fixedTerm(b[i]))
             return true;
@@ -55,36 +55,36 @@ bool RichEdit::updateDeviceMatrix()
     const bool embedded = flags & kEmbedFonts;
     // The node's matrices up to the root, or to the root of a cached
     // surface, which draws its children in its own space.
-    MATRIX walk;
-    MATRIX::setIdentity(walk, floatPlayer);
+    render::MATRIX walk;
+    render::MATRIX::setIdentity(walk, floatPlayer);
     bool reachedRoot = true;
     for (SObject* n = m_owner; n; n = n->parent()) {
         if (n != m_owner && n->parent() && n->childSurface() != n->surface()) {
             reachedRoot = false;
             break;
         }
-        MATRIX own = n->matrix();
-        MATRIX::concat(walk, own, walk);
+        render::MATRIX own = n->matrix();
+        render::MATRIX::concat(walk, own, walk);
     }
     DisplayList* list = m_owner->getDisplayList();
     const int32_t antialias = DisplayList::antialiasFactorOf(list);
-    MATRIX scale;
+    render::MATRIX scale;
     if (list && reachedRoot) {
         scale = list->stageMatrix();
         if (!embedded) {
-            MATRIX down;
-            MATRIX::setScaleFloat(1.0f / float(antialias), 1.0f / float(antialias), down);
-            MATRIX::concat(scale, down, scale);
+            render::MATRIX down;
+            render::MATRIX::setScaleFloat(1.0f / float(antialias), 1.0f / float(antialias), down);
+            render::MATRIX::concat(scale, down, scale);
         }
     } else {
         const float s = embedded ? float(antialias) / 20.0f : 0.05f;
-        MATRIX::setScaleFloat(s, s, scale);
+        render::MATRIX::setScaleFloat(s, s, scale);
     }
-    MATRIX device;
+    render::MATRIX device;
     if (versions::snapsDeviceTranslation(version) && walk.isFloat() && scale.isFloat())
-        MATRIX::concatToFloat(walk, scale, device, true);
+        render::MATRIX::concatToFloat(walk, scale, device, true);
     else
-        MATRIX::concat(walk, scale, device);
+        render::MATRIX::concat(walk, scale, device);
     const bool translationChanged = device.tx != layoutMatrix.tx || device.ty != layoutMatrix.ty;
     const bool floatCompare = versions::appliesVersion8Rules(version) && floatPlayer && device.isFloat() && layoutMatrix.isFloat();
     // A new anti-alias factor changes the distance-field glyphs' scale.
@@ -98,15 +98,15 @@ bool RichEdit::updateDeviceMatrix()
     if (scaleChanged)
         invalidateAllMetrics();
     layoutMatrix = device;
-    layoutMatrixInvertible = MATRIX::invert(layoutMatrix, pixelMatrix, floatPlayer) != 0;
-    SRECT r { bounds.xmin + kGutter, bounds.xmax - kGutter, bounds.ymin + kGutter, bounds.ymax - kGutter };
+    layoutMatrixInvertible = render::MATRIX::invert(layoutMatrix, pixelMatrix, floatPlayer) != 0;
+    render::SRECT r { bounds.xmin + kGutter, bounds.xmax - kGutter, bounds.ymin + kGutter, bounds.ymax - kGutter };
     if (r.xmin > r.xmax)
         r.xmin = r.xmax = (bounds.xmin + bounds.xmax) / 2;
     if (r.ymin > r.ymax)
         r.ymin = r.ymax = (bounds.ymin + bounds.ymax) / 2;
     if (!embedded) {
-        SRECT mapped;
-        MATRIX::transformRect(layoutMatrix, r, mapped);
+        render::SRECT mapped;
+        render::MATRIX::transformRect(layoutMatrix, r, mapped);
         r = mapped;
     }
     updateDistanceFieldUse();
@@ -115,7 +115,7 @@ bool RichEdit::updateDeviceMatrix()
     return true;
 }
 
-void RichEdit::draw(GlyphCanvas* canvas, const SRECT* clip, const SRECT* overrideRect, const PlatformClipScope* scope)
+void RichEdit::draw(GlyphCanvas* canvas, const render::SRECT* clip, const render::SRECT* overrideRect, const PlatformClipScope* scope)
 {
     DevicePass pass(*m_device, scope);
     m_device->setCanvas(canvas);
@@ -134,11 +134,11 @@ void RichEdit::draw(GlyphCanvas* canvas, const SRECT* clip, const SRECT* overrid
     SubpixelFrame frame(useDistanceField ? distanceField.get() : nullptr,
         autoSize == AutoSize::Center || autoSize == AutoSize::Right);
     if (flags & (kBackground | kBorder)) {
-        SRECT box = bounds;
+        render::SRECT box = bounds;
         if (overrideRect)
             box = *overrideRect;
         else if (!embedded)
-            MATRIX::transformRect(layoutMatrix, bounds, box);
+            render::MATRIX::transformRect(layoutMatrix, bounds, box);
         m_device->drawRect(box.xmin, box.ymin, box.xmax, box.ymax, borderColor, backgroundColor, flags & kBorder,
             flags & kBackground);
     }
@@ -162,7 +162,7 @@ void RichEdit::draw(GlyphCanvas* canvas, const SRECT* clip, const SRECT* overrid
     m_device->setCanvas(nullptr);
 }
 
-void RichEdit::drawLines(const SRECT* clip)
+void RichEdit::drawLines(const render::SRECT* clip)
 {
     if (lineCount() == 0)
         return;

@@ -281,7 +281,7 @@ void RichEdit::invalidateAllMetrics()
     cachedTextWidth = cachedMaxLineHeight = -1;
 }
 
-bool RichEdit::setLayoutRect(const SRECT& r)
+bool RichEdit::setLayoutRect(const render::SRECT& r)
 {
     const bool wrap = flags & kWordWrap;
     const bool sameSize = r.xmax - r.xmin == layoutRect.xmax - layoutRect.xmin && r.ymax - r.ymin == layoutRect.ymax - layoutRect.ymin;
@@ -309,7 +309,7 @@ bool RichEdit::setLayoutRect(const SRECT& r)
     return stale;
 }
 
-SRECT RichEdit::calcTextBounds()
+render::SRECT RichEdit::calcTextBounds()
 {
     if (autoSize == AutoSize::None || textBoundsValid)
         return bounds;
@@ -325,14 +325,14 @@ SRECT RichEdit::calcTextBounds()
         charFormat.ensureMetrics(*m_device, getMovieVersion());
         width += charFormat.tabUnit / 2;
     }
-    SRECT box { 0, int32_t(std::min<int64_t>(width, INT32_MAX)), 0, textHeight() };
+    render::SRECT box { 0, int32_t(std::min<int64_t>(width, INT32_MAX)), 0, textHeight() };
     if (!(flags & kEmbedFonts)) {
-        SRECT mapped;
-        MATRIX::transformRect(pixelMatrix, box, mapped);
+        render::SRECT mapped;
+        render::MATRIX::transformRect(pixelMatrix, box, mapped);
         box = mapped;
     }
     box = { box.xmin - kGutter, box.xmax + kGutter, box.ymin - kGutter, box.ymax + kGutter };
-    const SRECT before = bounds;
+    const render::SRECT before = bounds;
     if (!(flags & kWordWrap)) {
         const int32_t w = box.xmax - box.xmin;
         if (autoSize == AutoSize::Right) {

@@ -103,8 +103,8 @@ bool RichEdit::handlePointer(int32_t x, int32_t y, FieldPointer kind, int32_t cl
     if (flags & kEmbedFonts) {
         DisplayList* list = m_owner ? m_owner->getDisplayList() : nullptr;
         const int32_t factor = list ? list->antialiasFactor() : 1;
-        SPOINT p {x * factor, y * factor}, out;
-        MATRIX::transformPoint(pixelMatrix, p, out);
+        render::SPOINT p {x * factor, y * factor}, out;
+        render::MATRIX::transformPoint(pixelMatrix, p, out);
         x = out.x;
         y = out.y;
     }
@@ -321,8 +321,8 @@ std::optional<std::string> RichEdit::linkAtPoint(int32_t x, int32_t y, std::opti
     if (transform && (flags & kEmbedFonts)) {
         DisplayList* list = m_owner ? m_owner->getDisplayList() : nullptr;
         const int32_t factor = list ? list->antialiasFactor() : 1;
-        SPOINT p {x * factor, y * factor}, out;
-        MATRIX::transformPoint(pixelMatrix, p, out);
+        render::SPOINT p {x * factor, y * factor}, out;
+        render::MATRIX::transformPoint(pixelMatrix, p, out);
         x = out.x;
         y = out.y;
     }
@@ -352,8 +352,8 @@ std::optional<std::string> RichEdit::linkAtPoint(int32_t x, int32_t y, std::opti
 const ImageTag* RichEdit::imageAtPoint(int32_t x, int32_t y, bool transform)
 {
     if (transform && (flags & kEmbedFonts)) {
-        SPOINT p {x, y}, out;
-        MATRIX::transformPoint(pixelMatrix, p, out);
+        render::SPOINT p {x, y}, out;
+        render::MATRIX::transformPoint(pixelMatrix, p, out);
         x = out.x;
         y = out.y;
     }

@@ -114,7 +114,7 @@ int32_t RichEdit::getLineIndexAtPoint(double x, double y)
     return lineAtLayoutY(int32_t(py), before, top);
 }
 
-bool RichEdit::getCharBoundaries(int32_t index, SRECT& rect, bool caret)
+bool RichEdit::getCharBoundaries(int32_t index, render::SRECT& rect, bool caret)
 {
     if (index < 0 || index > m_length || (index == m_length && !caret))
         return false;
@@ -139,25 +139,25 @@ bool RichEdit::getCharBoundaries(int32_t index, SRECT& rect, bool caret)
         return false;
     const LineMetrics m = lineMetrics(lineIndex);
     const int64_t bottom = top + m.ascent + m.descent;
-    SRECT box { x0, x1, int32_t(std::clamp<int64_t>(top, INT32_MIN, INT32_MAX)), int32_t(std::clamp<int64_t>(bottom, INT32_MIN, INT32_MAX)) };
-    SRECT origin { layoutRect.xmin, layoutRect.xmin, layoutRect.ymin, layoutRect.ymin };
+    render::SRECT box { x0, x1, int32_t(std::clamp<int64_t>(top, INT32_MIN, INT32_MAX)), int32_t(std::clamp<int64_t>(bottom, INT32_MIN, INT32_MAX)) };
+    render::SRECT origin { layoutRect.xmin, layoutRect.xmin, layoutRect.ymin, layoutRect.ymin };
     // Device-font layout is in device units: back to the node's twips.
     if (!(flags & kEmbedFonts) && layoutMatrixInvertible) {
-        SRECT mapped;
-        MATRIX::transformRect(pixelMatrix, box, mapped);
+        render::SRECT mapped;
+        render::MATRIX::transformRect(pixelMatrix, box, mapped);
         box = mapped;
-        MATRIX::transformRect(pixelMatrix, origin, mapped);
+        render::MATRIX::transformRect(pixelMatrix, origin, mapped);
         origin = mapped;
     }
     const int32_t shift = placedFromDefinition() && versions::replacesImagesOnInsert(getMovieVersion()) ? kGutter : 0;
-    rect = SRECT { box.xmin - origin.xmin + shift, box.xmax - origin.xmin + shift, box.ymin - origin.ymin + shift,
+    rect = render::SRECT { box.xmin - origin.xmin + shift, box.xmax - origin.xmin + shift, box.ymin - origin.ymin + shift,
         box.ymax - origin.ymin + shift };
     return true;
 }
 
-bool RichEdit::textBoundsInPixels(int32_t index, SRECT& box)
+bool RichEdit::textBoundsInPixels(int32_t index, render::SRECT& box)
 {
-    SRECT twips;
+    render::SRECT twips;
     if (!getCharBoundaries(index, twips, false))
         return false;
     box = {twips.xmin / 20, twips.xmax / 20, twips.ymin / 20, twips.ymax / 20};

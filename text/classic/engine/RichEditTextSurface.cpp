@@ -32,25 +32,25 @@ bool RichEdit::drawAsImage(const NodeDrawRequest& r, NodeEdges& out)
     if (!layoutMatrixInvertible)
         return false;
     // Layout units to the device's sub-samples.
-    MATRIX toNode = pixelMatrix, nodeToDevice = r.state->matrix, toDevice;
-    MATRIX::concat(toNode, nodeToDevice, toDevice);
+    render::MATRIX toNode = pixelMatrix, nodeToDevice = r.state->matrix, toDevice;
+    render::MATRIX::concat(toNode, nodeToDevice, toDevice);
     // The field's box (one pixel wider and taller) with a background or a
     // border, else the layout rectangle.
-    SRECT area = layoutRect;
+    render::SRECT area = layoutRect;
     if (flags & (kBackground | kBorder)) {
-        SRECT box;
-        MATRIX::transformRect(layoutMatrix, bounds, box);
-        area = SRECT { box.xmin, box.xmax + 1, box.ymin, box.ymax + 1 };
+        render::SRECT box;
+        render::MATRIX::transformRect(layoutMatrix, bounds, box);
+        area = render::SRECT { box.xmin, box.xmax + 1, box.ymin, box.ymax + 1 };
     }
     // Cut to the target, taken back to layout units.
     const int32_t aa = antialiasOf(r);
-    const SRECT pixels = textTargetPixels(r);
-    MATRIX fromDevice;
-    if (MATRIX::invert(toDevice, fromDevice, toDevice.isFloat())) {
-        const SRECT target { pixels.xmin * aa, pixels.xmax * aa, pixels.ymin * aa, pixels.ymax * aa };
-        SRECT onTarget, cut;
-        MATRIX::transformRect(fromDevice, target, onTarget);
-        SRECT::intersect(cut, area, onTarget);
+    const render::SRECT pixels = textTargetPixels(r);
+    render::MATRIX fromDevice;
+    if (render::MATRIX::invert(toDevice, fromDevice, toDevice.isFloat())) {
+        const render::SRECT target { pixels.xmin * aa, pixels.xmax * aa, pixels.ymin * aa, pixels.ymax * aa };
+        render::SRECT onTarget, cut;
+        render::MATRIX::transformRect(fromDevice, target, onTarget);
+        render::SRECT::intersect(cut, area, onTarget);
         area = cut;
     }
     if (!m_textSurface)
@@ -61,22 +61,22 @@ bool RichEdit::drawAsImage(const NodeDrawRequest& r, NodeEdges& out)
         return false;
     }
     const int32_t width = area.xmax - area.xmin, height = area.ymax - area.ymin;
-    LockablePixelStore* store = m_textSurface->beginDrawing(*m_player, *m_owner, width, height);
+    render::LockablePixelStore* store = m_textSurface->beginDrawing(*m_player, *m_owner, width, height);
     if (!store)
         return false;
     {
-        fontdraw::DeviceDrawTarget target(*store, area.xmin, area.ymin);
+        platform::fontdraw::DeviceDrawTarget target(*store, area.xmin, area.ymin);
         const PlatformClipScope scope { &target, area };
         colorTransform = r.state->colorTransform;
         draw(nullptr, nullptr, nullptr, &scope);
     }
-    SBitmapCore* bitmap = m_textSurface->endDrawing();
+    render::SBitmapCore* bitmap = m_textSurface->endDrawing();
     // Bitmap twips (20 a pixel) to layout units at the surface's corner,
     // then to the device. The text's colours are transformed already.
-    MATRIX toLayout, place;
-    MATRIX::set(toLayout, 1.0 / kTwipsPerPixel, 0, 0, 1.0 / kTwipsPerPixel, area.xmin, area.ymin);
-    MATRIX::concat(toLayout, toDevice, place);
-    return addTextBitmapRectangle(r, bitmap, place, ColorTransform(), out);
+    render::MATRIX toLayout, place;
+    render::MATRIX::set(toLayout, 1.0 / kTwipsPerPixel, 0, 0, 1.0 / kTwipsPerPixel, area.xmin, area.ymin);
+    render::MATRIX::concat(toLayout, toDevice, place);
+    return addTextBitmapRectangle(r, bitmap, place, render::ColorTransform(), out);
 }
 
 void RichEdit::releaseTextSurface()

@@ -42,19 +42,19 @@ int32_t antialiasOfField(RichEdit& field)
 
 }
 
-SSaffronRenderer::SSaffronRenderer(Saffron* context, RichEdit* field, const MATRIX& matrix)
+SSaffronRenderer::SSaffronRenderer(Saffron* context, RichEdit* field, const render::MATRIX& matrix)
 {
     setUp(context, field, matrix);
 }
 
-void SSaffronRenderer::setUp(Saffron* context, RichEdit* field, const MATRIX& matrix)
+void SSaffronRenderer::setUp(Saffron* context, RichEdit* field, const render::MATRIX& matrix)
 {
     m_context = context;
     m_field = field;
     m_matrix = matrix;
     m_aaFactor = field ? antialiasOfField(*field) : 1;
     const double f = double(m_aaFactor);
-    const double a = MATRIX::getA(matrix), b = MATRIX::getB(matrix), c = MATRIX::getC(matrix), d = MATRIX::getD(matrix);
+    const double a = render::MATRIX::getA(matrix), b = render::MATRIX::getB(matrix), c = render::MATRIX::getC(matrix), d = render::MATRIX::getD(matrix);
     // Device sub-samples to device pixels.
     m_a = a / f;
     m_b = b / f;
@@ -65,7 +65,7 @@ void SSaffronRenderer::setUp(Saffron* context, RichEdit* field, const MATRIX& ma
     m_rotation = -std::atan2(b, a);
     m_xScale = std::sqrt(a * a + b * b) * 20 / f;
     m_yScale = std::sqrt(c * c + d * d) * 20 / f;
-    m_deviceBounds = SRECT {};
+    m_deviceBounds = render::SRECT {};
     plainWidth = hintedWidth = hintOffset = 0;
 }
 
@@ -111,17 +111,17 @@ SubpixelFrame::~SubpixelFrame()
         m_state->gridFitOverride = m_saved;
 }
 
-RColor* SSaffronRenderer::prepareGlyphRun(NodeEdges& node, bool clipLayer)
+render::RColor* SSaffronRenderer::prepareGlyphRun(NodeEdges& node, bool clipLayer)
 {
     if (clipLayer || !m_field || !m_context)
         return nullptr;
     // The text's bounds, grown, in device sub-samples.
-    SRECT box = m_field->bounds;
+    render::SRECT box = m_field->bounds;
     box.xmin -= kBoundsGrowth;
     box.ymin -= kBoundsGrowth;
     box.xmax += kBoundsGrowth;
     box.ymax += kBoundsGrowth;
-    MATRIX::transformRect(m_matrix, box, m_deviceBounds);
+    render::MATRIX::transformRect(m_matrix, box, m_deviceBounds);
     GlyphSourceRequest request;
     request.context = m_context;
     request.owner = m_field;
@@ -131,7 +131,7 @@ RColor* SSaffronRenderer::prepareGlyphRun(NodeEdges& node, bool clipLayer)
     return addGlyphImageSource(node, request);
 }
 
-bool SSaffronRenderer::renderGlyph(const GlyphFont& font, uint32_t hash, const CSMTable* table, RColor* source,
+bool SSaffronRenderer::renderGlyph(const GlyphFont& font, uint32_t hash, const CSMTable* table, render::RColor* source,
     uint16_t code, uint32_t colour, int32_t size, double x, double y, bool measureOnly, bool& corrupt)
 {
     corrupt = false;
@@ -150,7 +150,7 @@ bool SSaffronRenderer::renderGlyph(const GlyphFont& font, uint32_t hash, const C
     const bool overrides = movie && movie->antiAliasOverride != GlyphSettings::kNoOverride;
     selectCSMRows(*table, overrides, pixels, colorTypeOf(colour & 0xffffff), lower, upper);
     CSMRow row { 16, 0, 0.5f, -0.56f, 1.0f, 0, 0 };
-    GlyphImageRun* run = source && source->kind == ColorKind::GreyGlyphs ? static_cast<GlyphImageRun*>(source->kindData) : nullptr;
+    render::GlyphImageRun* run = source && source->kind == render::ColorKind::GreyGlyphs ? static_cast<render::GlyphImageRun*>(source->kindData) : nullptr;
     if (run) {
         row = CSMRow::interpolate(m_field->glyphSettings(), pixels, lower, upper);
         const CSMRow* base = lower ? lower : upper;
@@ -175,7 +175,7 @@ bool SSaffronRenderer::renderGlyph(const GlyphFont& font, uint32_t hash, const C
     hintOffset = measured.scales.xShift;
     if (measureOnly || !run)
         return true;
-    GlyphRecord r;
+    render::GlyphRecord r;
     r.xmin = measured.placement.x;
     r.xmax = measured.placement.x + measured.placement.width;
     r.ymin = measured.placement.y;
@@ -192,7 +192,7 @@ bool SSaffronRenderer::renderGlyph(const GlyphFont& font, uint32_t hash, const C
     r.render.scaleY = std::bit_cast<int32_t>(float(m_yScale));
     r.render.options[0] = uint8_t(g);
     r.render.options[1] = uint8_t(m_context->subpixelMode());
-    GlyphRenderSettings settings;
+    render::GlyphRenderSettings settings;
     const float words[7] = { row.fontSize, float(row.colorType), row.insideCutoff, row.outsideCutoff, row.fifth,
         row.adjustedInside, row.adjustedOutside };
     std::memcpy(settings.words, words, sizeof(words));

@@ -11,8 +11,9 @@
 
 #include <cstdint>
 
+namespace render { class RColor; }
+
 namespace coreplayer {
-class RColor;
 class SObject;
 struct NodeEdges;
 }
@@ -25,12 +26,12 @@ struct CSMTable;
 
 class SSaffronRenderer {
 public:
-    SSaffronRenderer(Saffron* context, RichEdit* field, const MATRIX& matrix);
+    SSaffronRenderer(Saffron* context, RichEdit* field, const render::MATRIX& matrix);
     virtual ~SSaffronRenderer() = default;
     SSaffronRenderer(const SSaffronRenderer&) = delete;
     SSaffronRenderer& operator=(const SSaffronRenderer&) = delete;
 
-    void setUp(Saffron* context, RichEdit* field, const MATRIX& matrix);
+    void setUp(Saffron* context, RichEdit* field, const render::MATRIX& matrix);
 
     // The field's settings (or its node's option bit 0x10) ask
     // for advanced anti-aliasing and its display list's anti-alias factor
@@ -45,18 +46,18 @@ public:
     // node's colour list, its rectangle (the field's text bounds grown by
     // 60 twips under the matrix) among the node's edges; null for a
     // clipping layer or no memory.
-    RColor* prepareGlyphRun(NodeEdges& node, bool clipLayer);
+    render::RColor* prepareGlyphRun(NodeEdges& node, bool clipLayer);
 
     // Positions one glyph at the pen (layout units), measures it from its
     // distance field and, unless measuring only, records it in 'run'
     // (kind 4). False when nothing was measured; 'corrupt' when the font's
     // data is. A DefineFont4 font's position follows its own fitting rules.
-    bool renderGlyph(const GlyphFont& font, uint32_t hash, const CSMTable* table, RColor* run, uint16_t code,
+    bool renderGlyph(const GlyphFont& font, uint32_t hash, const CSMTable* table, render::RColor* run, uint16_t code,
         uint32_t colour, int32_t size, double x, double y, bool measureOnly, bool& corrupt);
 
     Saffron* context() const { return m_context; }
     int32_t aaFactor() const { return m_aaFactor; }
-    const SRECT& deviceBounds() const { return m_deviceBounds; }
+    const render::SRECT& deviceBounds() const { return m_deviceBounds; }
     double xScale() const { return m_xScale; }
     double yScale() const { return m_yScale; }
     double rotation() const { return m_rotation; }
@@ -70,11 +71,11 @@ public:
 private:
     Saffron* m_context = nullptr;
     RichEdit* m_field = nullptr;
-    MATRIX m_matrix;
+    render::MATRIX m_matrix;
     int32_t m_aaFactor = 1;
     double m_a = 1, m_b = 0, m_c = 0, m_d = 1, m_tx = 0, m_ty = 0;
     double m_xScale = 1, m_yScale = 1, m_rotation = 0;
-    SRECT m_deviceBounds;
+    render::SRECT m_deviceBounds;
 };
 
 // Switches a render state from pixel to sub-pixel fitting while it lives

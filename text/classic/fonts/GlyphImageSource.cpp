@@ -11,9 +11,9 @@
 
 namespace coreplayer::text {
 
-SRECT roundOutToFour(const SRECT& r)
+render::SRECT roundOutToFour(const render::SRECT& r)
 {
-    SRECT out = r;
+    render::SRECT out = r;
     out.xmin &= ~3;
     out.ymin &= ~3;
     out.xmax = (out.xmax + 3) & ~3;
@@ -21,37 +21,37 @@ SRECT roundOutToFour(const SRECT& r)
     return out;
 }
 
-RColor* addGlyphImageSource(NodeEdges& node, const GlyphSourceRequest& request)
+render::RColor* addGlyphImageSource(NodeEdges& node, const GlyphSourceRequest& request)
 {
-    void* memory = ::operator new(sizeof(RColor), std::nothrow);
+    void* memory = ::operator new(sizeof(render::RColor), std::nothrow);
     if (!memory)
         return nullptr;
-    std::memset(memory, 0, sizeof(RColor));
-    RColor* c = new (memory) RColor();
-    RColor::setKind(*c, ColorKind::GreyGlyphs);
+    std::memset(memory, 0, sizeof(render::RColor));
+    render::RColor* c = new (memory) render::RColor();
+    render::RColor::setKind(*c, render::ColorKind::GreyGlyphs);
     c->layerOrder = node.layerCounter++;
     c->context = node.context;
     c->seeThrough = 1;
     c->next = node.colors;
     node.colors = c;
-    auto* run = static_cast<GlyphImageRun*>(c->kindData);
+    auto* run = static_cast<render::GlyphImageRun*>(c->kindData);
     run->glyphContext = request.context;
     run->ownerKey = request.owner;
-    MATRIX identity;
-    MATRIX::setIdentity(identity, false);
+    render::MATRIX identity;
+    render::MATRIX::setIdentity(identity, false);
     RectangleTarget target;
     target.antialias = request.antialias;
     target.version9Rules = request.version9Rules;
     addRectangleEdges(request.deviceBounds, identity, c, target, node.edges, nullptr, node.pool, nullptr);
     if (node.context && node.context->target().store && !node.hitTestOnly)
-        RColor::buildCache(*c, node.context);
+        render::RColor::buildCache(*c, node.context);
     return c;
 }
 
-RColor* findGlyphImageSource(NodeEdges& node, const void* owner)
+render::RColor* findGlyphImageSource(NodeEdges& node, const void* owner)
 {
-    for (RColor* c = node.colors; c; c = c->next)
-        if (c->kind == ColorKind::GreyGlyphs && static_cast<GlyphImageRun*>(c->kindData)->ownerKey == owner)
+    for (render::RColor* c = node.colors; c; c = c->next)
+        if (c->kind == render::ColorKind::GreyGlyphs && static_cast<render::GlyphImageRun*>(c->kindData)->ownerKey == owner)
             return c;
     return nullptr;
 }

@@ -5,28 +5,28 @@
 
 #include "render/raster/primitives/SRect.h"
 
+namespace render { class GlyphRasterContext; class RColor; }
+
 namespace coreplayer {
-class GlyphRasterContext;
-class RColor;
 struct NodeEdges;
 }
 
 namespace coreplayer::text {
 
 struct GlyphSourceRequest {
-    GlyphRasterContext* context = nullptr;
+    render::GlyphRasterContext* context = nullptr;
     const void* owner = nullptr;   // what the run's glyphs belong to
-    SRECT deviceBounds;            // device sub-samples
+    render::SRECT deviceBounds;            // device sub-samples
     int32_t antialias = 1;
     bool version9Rules = true;
 };
 
 // The rectangle grown outwards to multiples of 4 (minimums down, maximums up).
-SRECT roundOutToFour(const SRECT& r);
+render::SRECT roundOutToFour(const render::SRECT& r);
 
 // A new source over the request's rectangle; null without memory.
-RColor* addGlyphImageSource(NodeEdges& node, const GlyphSourceRequest& request);
+render::RColor* addGlyphImageSource(NodeEdges& node, const GlyphSourceRequest& request);
 // The node's glyph-image source of that owner, or null.
-RColor* findGlyphImageSource(NodeEdges& node, const void* owner);
+render::RColor* findGlyphImageSource(NodeEdges& node, const void* owner);
 
 } // namespace coreplayer::text

@@ -78,19 +78,19 @@ GlyphOutlineBuilder::Result GlyphOutlineBuilder::fromShape(const EmbeddedFont& f
     if (!font.glyphOffset(glyph, offset))
         return Result::Corrupt;
     const float g = font.character().tagCode == kTagDefineFont3 ? 20.0f : 1.0f;
-    MATRIX identity;
-    MATRIX::setIdentity(identity, false);
+    render::MATRIX identity;
+    render::MATRIX::setIdentity(identity, false);
     ShapeParser parser(nullptr, font.data(), offset, font.dataLength(), identity);
     parser.outlineOnly = true;
     parser.readIndexWidths();
-    SPOINT pen { 0, 0 };
+    render::SPOINT pen { 0, 0 };
     bool open = false;
-    auto point = [g](const SPOINT& p, float& x, float& y) {
+    auto point = [g](const render::SPOINT& p, float& x, float& y) {
         x = float(p.x) / g;
         y = -float(p.y) / g;
     };
     for (int guard = 0; guard < (1 << 20); ++guard) {
-        QuadCurve q;
+        render::QuadCurve q;
         const int record = parser.nextRecord(q);
         if (parser.failed())
             return Result::Corrupt;

@@ -42,13 +42,13 @@ inline double roundEven(double v) { return std::nearbyint(v); }
 // The raster's view of an image lives in the rasterizer's allocation,
 // after the placement words; the pixels follow it, bottom row first.
 struct ImageBlock {
-    GlyphImage view;
+    render::GlyphImage view;
     fd::GlyphImage* raw;
 };
 constexpr uint16_t kViewWords = uint16_t((sizeof(ImageBlock) + 3) / 4);
 
 ImageBlock* blockOf(fd::GlyphImage* raw) { return reinterpret_cast<ImageBlock*>(raw->extra + Saffron::kPlacementWords); }
-fd::GlyphImage* rawOf(const GlyphImage* view) { return reinterpret_cast<const ImageBlock*>(view)->raw; }
+fd::GlyphImage* rawOf(const render::GlyphImage* view) { return reinterpret_cast<const ImageBlock*>(view)->raw; }
 
 // A distance image's rows are top first; the runs read them bottom-up.
 void flipRows(uint8_t* pixels, int32_t width, int32_t height)
@@ -73,16 +73,16 @@ float floatOf(int32_t bits) { return std::bit_cast<float>(bits); }
 struct RowWords {
     float fontSize, colorType, inside, outside, fifth, adjustedInside, adjustedOutside;
 };
-RowWords rowOf(const GlyphImageRun& run, const GlyphRecord& r)
+RowWords rowOf(const render::GlyphImageRun& run, const render::GlyphRecord& r)
 {
     RowWords w {};
-    const GlyphRenderSettings& s = run.settings[r.settingsIndex < run.settingsCount ? r.settingsIndex : 0];
+    const render::GlyphRenderSettings& s = run.settings[r.settingsIndex < run.settingsCount ? r.settingsIndex : 0];
     std::memcpy(&w, s.words, sizeof(w));
     return w;
 }
 
 // The parameters a recorded glyph was measured with.
-GlyphRasterParams paramsOf(const GlyphImageRun& run, const GlyphRecord& r, int32_t movieVersion)
+GlyphRasterParams paramsOf(const render::GlyphImageRun& run, const render::GlyphRecord& r, int32_t movieVersion)
 {
     const RowWords row = rowOf(run, r);
     return GlyphRasterParams::set(double(r.render.x) / 65536.0, double(r.render.y) / 65536.0, r.render.size * 0.25,
@@ -178,7 +178,7 @@ Saffron::~Saffron()
     fd::DistanceFieldRasterizer::destroy(m_rasterizer);
 }
 
-std::unique_ptr<GlyphRasterContext> Saffron::make(CTGlobals& globals, int32_t movieVersion)
+std::unique_ptr<render::GlyphRasterContext> Saffron::make(CTGlobals& globals, int32_t movieVersion)
 {
     return std::make_unique<Saffron>(globals.globalsLock(), globals.pixelStoreLock(), movieVersion, movieVersion);
 }
@@ -246,7 +246,7 @@ bool Saffron::measureGlyph(const GlyphFont& font, uint32_t hash, uint16_t code, 
     return true;
 }
 
-void Saffron::buildImageKey(const GlyphRecord& r, const GlyphRasterParams& p, uint32_t key[kImageKeyWords]) const
+void Saffron::buildImageKey(const render::GlyphRecord& r, const GlyphRasterParams& p, uint32_t key[kImageKeyWords]) const
 {
     key[0] = uint32_t(p.subpixel) << 8 | uint32_t(p.gridFit);
     key[1] = r.render.fontHash;
@@ -262,7 +262,7 @@ void Saffron::buildImageKey(const GlyphRecord& r, const GlyphRasterParams& p, ui
     key[10] = std::bit_cast<uint32_t>(float(p.rotation));
 }
 
-void Saffron::getGlyphImage(GlyphImageRun& run, GlyphRecord& r)
+void Saffron::getGlyphImage(render::GlyphImageRun& run, render::GlyphRecord& r)
 {
     PlatformCriticalSectionLock hold(m_section);
     if (r.image || !ensureCaches() || !r.render.font)
@@ -353,9 +353,9 @@ fd::GlyphImage* Saffron::newImage(uint16_t w, uint16_t h)
     return raw;
 }
 
-RColor* Saffron::prepareNodeGlyphRun(NodeEdges& node, const void* owner, const SRECT& deviceBounds, int32_t antialias)
+render::RColor* Saffron::prepareNodeGlyphRun(NodeEdges& node, const void* owner, const render::SRECT& deviceBounds, int32_t antialias)
 {
-    if (RColor* found = findGlyphImageSource(node, owner))
+    if (render::RColor* found = findGlyphImageSource(node, owner))
         return found;
     GlyphSourceRequest request;
     request.context = this;
@@ -367,7 +367,7 @@ RColor* Saffron::prepareNodeGlyphRun(NodeEdges& node, const void* owner, const S
 }
 
 bool Saffron::bitmapGlyph(const BitmapGlyphRequest& q, uint32_t glyph, int32_t x16, int32_t y16, const uint8_t* curve,
-    uint8_t contrastClass, GlyphRecord& out)
+    uint8_t contrastClass, render::GlyphRecord& out)
 {
     const bool cached = !(q.placement[0] != 0 && q.placement[1] != 0);
     uint32_t key[kImageKeyWords] = { 0x10000u | (q.wholePixel ? 1u : 0u), q.face->hash(), glyph,
@@ -407,7 +407,7 @@ bool Saffron::bitmapGlyph(const BitmapGlyphRequest& q, uint32_t glyph, int32_t x
             ++raw->refcount;
     }
     const auto* origin = reinterpret_cast<const int32_t*>(raw->extra);
-    out = GlyphRecord {};
+    out = render::GlyphRecord {};
     out.xmin = (x16 >> 16) + origin[0];
     out.ymin = (y16 >> 16) + origin[1];
     out.xmax = out.xmin + raw->width;
@@ -419,13 +419,13 @@ bool Saffron::bitmapGlyph(const BitmapGlyphRequest& q, uint32_t glyph, int32_t x
     return true;
 }
 
-int32_t Saffron::drawBitmapGlyphs(RColor& source, const BitmapGlyphRequest& q)
+int32_t Saffron::drawBitmapGlyphs(render::RColor& source, const BitmapGlyphRequest& q)
 {
-    if (source.kind != ColorKind::GreyGlyphs || !q.face || !q.glyphs || q.count <= 0)
+    if (source.kind != render::ColorKind::GreyGlyphs || !q.face || !q.glyphs || q.count <= 0)
         return 0;
-    auto* run = static_cast<GlyphImageRun*>(source.kindData);
-    const uint8_t contrastClass = q.throughGpu ? textLuminanceClass(q.colour) : 0;
-    const uint8_t* curve = contrastClass ? textContrastCurves()[contrastClass] : nullptr;
+    auto* run = static_cast<render::GlyphImageRun*>(source.kindData);
+    const uint8_t contrastClass = q.throughGpu ? render::textLuminanceClass(q.colour) : 0;
+    const uint8_t* curve = contrastClass ? render::textContrastCurves()[contrastClass] : nullptr;
     // The glyph runs' order: spin lock, then the section (the face and the
     // caches are the section's).
     std::lock_guard<base::SpinLock> spin(m_imageLock);
@@ -445,16 +445,16 @@ int32_t Saffron::drawBitmapGlyphs(RColor& source, const BitmapGlyphRequest& q)
             else
                 y16 = int32_t((uint32_t(y16) + 0x7fffu) & ~0xffffu);
         }
-        GlyphRecord r;
+        render::GlyphRecord r;
         if (!bitmapGlyph(q, g.glyph, x16, y16, curve, contrastClass, r))
             continue;
-        run->addGlyphWithSettings(r, GlyphRenderSettings::defaults());
+        run->addGlyphWithSettings(r, render::GlyphRenderSettings::defaults());
         ++drawn;
     }
     return drawn;
 }
 
-void Saffron::releaseImage(GlyphImage* image)
+void Saffron::releaseImage(render::GlyphImage* image)
 {
     if (!image)
         return;
@@ -464,7 +464,7 @@ void Saffron::releaseImage(GlyphImage* image)
         fd::GlyphImage::destroy(m_memory, raw);
 }
 
-int32_t Saffron::referencesOf(const GlyphImage* image) { return image ? rawOf(image)->refcount : 0; }
+int32_t Saffron::referencesOf(const render::GlyphImage* image) { return image ? rawOf(image)->refcount : 0; }
 
 void Saffron::purge(uint32_t time)
 {

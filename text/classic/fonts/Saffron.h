@@ -37,11 +37,12 @@ struct GlyphImage;
 struct PreparedGlyphOutline;
 }
 
+namespace render { class RColor; }
+
 namespace coreplayer {
 class CTGlobals;
 class CorePlayer;
 class MovieCharacter;
-class RColor;
 struct NodeEdges;
 }
 
@@ -82,7 +83,7 @@ struct SaffronBudgets {
     size_t images = 10480000;
 };
 
-class Saffron final : public GlyphRasterContext, public CompactGlyphImages {
+class Saffron final : public render::GlyphRasterContext, public CompactGlyphImages {
 public:
     static constexpr uint32_t kMaxEntries = 0xd00000;
     static constexpr uint32_t kLog2Buckets = 13;
@@ -104,8 +105,8 @@ public:
     static Saffron* ifMade(CorePlayer& player);
 
     // ---- The rasteriser's side (spin lock held by the caller) ----
-    void renderImage(GlyphImageRun& run, GlyphRecord& record) override { getGlyphImage(run, record); }
-    void releaseImage(GlyphImage* image) override;
+    void renderImage(render::GlyphImageRun& run, render::GlyphRecord& record) override { getGlyphImage(run, record); }
+    void releaseImage(render::GlyphImage* image) override;
     base::SpinLock& imageLock() override { return m_imageLock; }
     // Sets the time and drops what went unused for 30 seconds.
     void frameTime(uint32_t playerMs) override;
@@ -115,7 +116,7 @@ public:
     // The record's image from the image cache, or rendered (and cached
     // unless rotated while the main display renders in software); the
     // record gets its bounds and one reference.
-    void getGlyphImage(GlyphImageRun& run, GlyphRecord& record);
+    void getGlyphImage(render::GlyphImageRun& run, render::GlyphRecord& record);
     // Drops from both caches every entry last used at or before 'time'
     // (images still held by a run stay).
     void purge(uint32_t time);
@@ -123,11 +124,11 @@ public:
     uint32_t now() const { return m_now; }
 
     // ---- Text-engine lines (CompactGlyphImages; spin lock, then critical section) ----
-    RColor* prepareNodeGlyphRun(NodeEdges& node, const void* owner, const SRECT& deviceBounds,
+    render::RColor* prepareNodeGlyphRun(NodeEdges& node, const void* owner, const render::SRECT& deviceBounds,
         int32_t antialias) override;
     // Images are cached by glyph, quarter-pixel phase and placement unless
     // turned by an angle other than a quarter turn.
-    int32_t drawBitmapGlyphs(RColor& source, const BitmapGlyphRequest& request) override;
+    int32_t drawBitmapGlyphs(render::RColor& source, const BitmapGlyphRequest& request) override;
 
     // ---- The renderer's side (takes the critical section) ----
     struct Measured {
@@ -157,19 +158,19 @@ public:
     uint64_t imagesRendered() const { return m_imagesRendered; }
 
     // The image's reference count (the cache's reference included).
-    static int32_t referencesOf(const GlyphImage* image);
+    static int32_t referencesOf(const render::GlyphImage* image);
 
     // For CTGlobals::glyphRasterContext.
-    static std::unique_ptr<GlyphRasterContext> make(CTGlobals& globals, int32_t movieVersion);
+    static std::unique_ptr<render::GlyphRasterContext> make(CTGlobals& globals, int32_t movieVersion);
 
 private:
     fontengine::distance::PreparedGlyphOutline* distanceField(const GlyphFont& font, uint32_t hash, uint16_t code,
         const CffOutlineSize& outlineSize, bool mayCache, bool& owned, bool& corrupt);
-    void buildImageKey(const GlyphRecord& record, const GlyphRasterParams& params, uint32_t key[kImageKeyWords]) const;
+    void buildImageKey(const render::GlyphRecord& record, const GlyphRasterParams& params, uint32_t key[kImageKeyWords]) const;
     bool ensureCaches();
     fontengine::distance::GlyphImage* newImage(uint16_t width, uint16_t height);
     bool bitmapGlyph(const BitmapGlyphRequest& request, uint32_t glyph, int32_t x16, int32_t y16, const uint8_t* curve,
-        uint8_t contrastClass, GlyphRecord& out);
+        uint8_t contrastClass, render::GlyphRecord& out);
 
     KKgc::PlatformCriticalSection& m_section;
     base::SpinLock& m_imageLock;

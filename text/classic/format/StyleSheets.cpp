@@ -103,8 +103,8 @@ void RichEdit::updateLinkHover(int32_t x, int32_t y)
     if (flags & kEmbedFonts) {
         DisplayList* list = m_owner ? m_owner->getDisplayList() : nullptr;
         const int32_t factor = list ? list->antialiasFactor() : 1;
-        SPOINT p {x * factor, y * factor}, out;
-        MATRIX::transformPoint(pixelMatrix, p, out);
+        render::SPOINT p {x * factor, y * factor}, out;
+        render::MATRIX::transformPoint(pixelMatrix, p, out);
         x = out.x;
         y = out.y;
     }

@@ -11,7 +11,7 @@
 
 namespace textinput {
 
-using coreplayer::SRECT;
+using render::SRECT;
 using coreplayer::text::ECharFormat;
 using coreplayer::text::EParaFormat;
 using coreplayer::text::RichEdit;
@@ -30,7 +30,7 @@ int32_t paragraphAlignment(int32_t shown)
 
 } // namespace
 
-void OverlayEditorView::update(const RadazEdadPlatform& platform, const SRECT& frame, int32_t fontPixels, bool caretOn)
+void OverlayEditorView::update(const RadazEdadPlatform& platform, const render::SRECT& frame, int32_t fontPixels, bool caretOn)
 {
     const RadazEdadCntlr& editor = platform.controller();
     // No family (or an empty one) is the system font, "_sans" here.
@@ -85,8 +85,8 @@ void OverlayEditorView::update(const RadazEdadPlatform& platform, const SRECT& f
               (platform.flag(RadazEdadPlatform::kBorderFlag) ? uint32_t(RichEdit::kBorder) : 0u) |
               (platform.flag(RadazEdadPlatform::kBackgroundFlag) ? uint32_t(RichEdit::kBackground) : 0u);
     // The border's box is the frame, in twips through the field's 1/20 scale.
-    f.bounds = SRECT {frame.xmin * 20, frame.xmax * 20, frame.ymin * 20, frame.ymax * 20};
-    SRECT inside {frame.xmin + kGutter, frame.xmax - kGutter, frame.ymin + kGutter, frame.ymax - kGutter};
+    f.bounds = render::SRECT {frame.xmin * 20, frame.xmax * 20, frame.ymin * 20, frame.ymax * 20};
+    render::SRECT inside {frame.xmin + kGutter, frame.xmax - kGutter, frame.ymin + kGutter, frame.ymax - kGutter};
     if (inside.xmin > inside.xmax)
         inside.xmin = inside.xmax = (frame.xmin + frame.xmax) / 2;
     if (inside.ymin > inside.ymax)
@@ -102,12 +102,12 @@ void OverlayEditorView::update(const RadazEdadPlatform& platform, const SRECT& f
     f.caretOn = caretOn;
 }
 
-void OverlayEditorView::paint(coreplayer::LockablePixelStore& store, int32_t originX, int32_t originY)
+void OverlayEditorView::paint(render::LockablePixelStore& store, int32_t originX, int32_t originY)
 {
     if (!m_laidOut)
         return;
-    coreplayer::fontdraw::DeviceDrawTarget target(store, originX, originY);
-    const coreplayer::text::PlatformClipScope scope {&target, SRECT::empty()};
+    platform::fontdraw::DeviceDrawTarget target(store, originX, originY);
+    const coreplayer::text::PlatformClipScope scope {&target, render::SRECT::empty()};
     m_field->draw(nullptr, nullptr, nullptr, &scope);
 }
 

@@ -16,8 +16,9 @@
 #include <cstdint>
 #include <string>
 
+namespace render { class LockablePixelStore; }
+
 namespace coreplayer {
-class LockablePixelStore;
 namespace text {
 class RichEdit;
 }
@@ -35,10 +36,10 @@ public:
     // Lays the field out for 'platform' in 'frame' (pixels of the place it
     // is drawn in) with the font 'fontPixels' pixels high (at least 1, at
     // most 1600). Only what changed since the last call is laid out again.
-    void update(const RadazEdadPlatform& platform, const coreplayer::SRECT& frame, int32_t fontPixels, bool caretOn = true);
+    void update(const RadazEdadPlatform& platform, const render::SRECT& frame, int32_t fontPixels, bool caretOn = true);
     // Draws the field as last updated into 'store' (locked), whose pixel
     // (0, 0) is frame pixel (originX, originY).
-    void paint(coreplayer::LockablePixelStore& store, int32_t originX, int32_t originY);
+    void paint(render::LockablePixelStore& store, int32_t originX, int32_t originY);
 
     // What the field holds now (for checks).
     std::u16string shownText() const;

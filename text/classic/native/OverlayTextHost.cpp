@@ -150,7 +150,7 @@ bool OverlayTextHost::caretOn() const
     return !m_clock || (m_clock() / coreplayer::text::RichEdit::kCaretBlinkMs) % 2 == 0;
 }
 
-void OverlayTextHost::paintEditors(coreplayer::LockablePixelStore& store)
+void OverlayTextHost::paintEditors(render::LockablePixelStore& store)
 {
     const double s = m_screenScale > 0 ? m_screenScale : 1;
     const bool caret = caretOn();
@@ -160,7 +160,7 @@ void OverlayTextHost::paintEditors(coreplayer::LockablePixelStore& store)
         RadazEdadPlatform& platform = editor->platform();
         OverlayEditorView* view = platform.view();
         const ViewRect& f = editor->frame();
-        const coreplayer::SRECT frame {int32_t(std::lround(f.x * s)), int32_t(std::lround((f.x + f.width) * s)),
+        const render::SRECT frame {int32_t(std::lround(f.x * s)), int32_t(std::lround((f.x + f.width) * s)),
                                        int32_t(std::lround(f.y * s)), int32_t(std::lround((f.y + f.height) * s))};
         view->update(platform, frame, int32_t(std::lround(platform.pointSize() * s)), caret);
         view->paint(store, 0, -panPixels());

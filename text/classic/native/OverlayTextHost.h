@@ -32,9 +32,7 @@
 #include <functional>
 #include <vector>
 
-namespace coreplayer {
-class LockablePixelStore;
-}
+namespace render { class LockablePixelStore; }
 
 namespace textinput {
 
@@ -87,7 +85,7 @@ public:
     bool hasEditorsToPaint() const;
     // Paints every visible editor that has a view into 'store' (locked),
     // the presented frame in device pixels, shifted by the pan offset.
-    void paintEditors(coreplayer::LockablePixelStore& store);
+    void paintEditors(render::LockablePixelStore& store);
     // Input for the first responder; false without one.
     bool typeText(const std::u16string& text);
     bool setComposition(const std::u16string& text);

@@ -197,13 +197,13 @@ void RadazEdadCntlr::keyboardDidShow(const ViewRect& keyboard)
     if (!isFirstResponder())
         return;
     const double scale = m_host->screenScale();
-    coreplayer::SRECT area;
+    render::SRECT area;
     area.xmin = int32_t(int32_t(keyboard.x) * scale);
     area.ymin = int32_t(int32_t(keyboard.y) * scale);
     area.xmax = int32_t(int32_t(keyboard.x + keyboard.width) * scale);
     area.ymax = int32_t(int32_t(keyboard.y + keyboard.height) * scale);
     if (area.xmax <= area.xmin || area.ymax <= area.ymin)
-        area = coreplayer::SRECT::empty();
+        area = render::SRECT::empty();
     panStageForVisibility(keyboard);
     m_platform.notifySoftKeyboardActivate(area);
 }

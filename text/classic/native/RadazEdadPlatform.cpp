@@ -57,7 +57,7 @@ void RadazEdadPlatform::setRestrict(std::optional<std::u16string> pattern)
     m_controller.setRestrictMap(std::make_unique<RestrictMap>(m_restrict ? *m_restrict : std::u16string(), m_restrict.has_value()));
 }
 
-void RadazEdadPlatform::addToStage(NativeTextHost* host, const coreplayer::MATRIX& stageMatrix, int32_t antialias, double stageScale)
+void RadazEdadPlatform::addToStage(NativeTextHost* host, const render::MATRIX& stageMatrix, int32_t antialias, double stageScale)
 {
     m_controller.setStage(host);
     updateViewPort(m_viewPort, &stageMatrix, antialias, stageScale);
@@ -72,7 +72,7 @@ bool RadazEdadPlatform::removeFromStage(bool v14)
 
 // Stage pixels through the stage matrix (which maps twips) to device
 // sub-pixels, then pixels and points; an empty viewport stays empty.
-void RadazEdadPlatform::updateViewPort(const coreplayer::SRECT& viewPort, const coreplayer::MATRIX* stageMatrix, int32_t antialias, double stageScale)
+void RadazEdadPlatform::updateViewPort(const render::SRECT& viewPort, const render::MATRIX* stageMatrix, int32_t antialias, double stageScale)
 {
     m_viewPort = viewPort;
     NativeTextHost* host = m_controller.stageView();
@@ -80,10 +80,10 @@ void RadazEdadPlatform::updateViewPort(const coreplayer::SRECT& viewPort, const 
         return;
     ViewRect frame;
     if (!viewPort.isEmpty()) {
-        coreplayer::SRECT twips = viewPort;
-        coreplayer::SRECT::scale(twips, 20);
-        coreplayer::SRECT device;
-        coreplayer::MATRIX::transformRect(*stageMatrix, twips, device);
+        render::SRECT twips = viewPort;
+        render::SRECT::scale(twips, 20);
+        render::SRECT device;
+        render::MATRIX::transformRect(*stageMatrix, twips, device);
         const double s = (host->screenScale() > 0 ? host->screenScale() : 1) * std::max(antialias, 1);
         if (!device.isEmpty())
             frame = {device.xmin / s, device.ymin / s, (device.xmax - device.xmin) / s, (device.ymax - device.ymin) / s};
@@ -125,7 +125,7 @@ void RadazEdadPlatform::notifyChange()
 
 bool RadazEdadPlatform::notifySoftKeyboardActivating() { return m_callback && m_callback->onSoftKeyboardActivating(); }
 
-void RadazEdadPlatform::notifySoftKeyboardActivate(const coreplayer::SRECT& keyboard)
+void RadazEdadPlatform::notifySoftKeyboardActivate(const render::SRECT& keyboard)
 {
     if (m_callback)
         m_callback->onSoftKeyboardActivate(keyboard);

@@ -29,7 +29,7 @@ public:
     virtual void onChange() = 0;
     virtual bool onSoftKeyboardActivating() = 0;
     // The keyboard's area in device pixels.
-    virtual void onSoftKeyboardActivate(const coreplayer::SRECT& keyboard) = 0;
+    virtual void onSoftKeyboardActivate(const render::SRECT& keyboard) = 0;
     virtual void onSoftKeyboardDeactivate(const char* trigger) = 0;
     // The Enter key, down or up; answers whether it was prevented.
     virtual bool onKeyEvent(bool down) = 0;
@@ -104,7 +104,7 @@ public:
     int32_t selectionActiveIndex() const { return m_controller.selectionEndIndex(); }
 
     // The stage's view takes the editor, and the stored viewport is applied.
-    void addToStage(NativeTextHost* host, const coreplayer::MATRIX& stageMatrix, int32_t antialias, double stageScale);
+    void addToStage(NativeTextHost* host, const render::MATRIX& stageMatrix, int32_t antialias, double stageScale);
     // The editor leaves its stage view; 'keyboardRectCleared' tells whether
     // the stage's softKeyboardRect is to be emptied (version 14 and a
     // deactivate event pending).
@@ -112,8 +112,8 @@ public:
     // 'viewPort' in stage pixels; 'stageMatrix' maps twips to device
     // sub-pixels, 'antialias' of them a pixel (the display list's factor).
     // Without a stage only the rectangle is kept.
-    void updateViewPort(const coreplayer::SRECT& viewPort, const coreplayer::MATRIX* stageMatrix, int32_t antialias, double stageScale);
-    const coreplayer::SRECT& viewPort() const { return m_viewPort; }
+    void updateViewPort(const render::SRECT& viewPort, const render::MATRIX* stageMatrix, int32_t antialias, double stageScale);
+    const render::SRECT& viewPort() const { return m_viewPort; }
     double stageScale() const { return m_stageScale; }
     // The font's point size on the screen, from the size and stage scale.
     int32_t pointSize() const;
@@ -127,7 +127,7 @@ public:
     bool notifyShouldEndEditing();
     void notifyChange();
     bool notifySoftKeyboardActivating();
-    void notifySoftKeyboardActivate(const coreplayer::SRECT& keyboard);
+    void notifySoftKeyboardActivate(const render::SRECT& keyboard);
     void notifySoftKeyboardDeactivate(int triggerType);
     bool notifyReturnKey();
 
@@ -138,7 +138,7 @@ private:
     std::optional<std::u16string> m_restrict;
     std::optional<std::u16string> m_fontFamily;
     std::optional<std::u16string> m_locale;
-    coreplayer::SRECT m_viewPort;
+    render::SRECT m_viewPort;
     uint32_t m_flags;
     int32_t m_maxChars = 0;
     int32_t m_softKeyboardType = 0, m_autoCapitalize = 0, m_returnKeyLabel = 0;

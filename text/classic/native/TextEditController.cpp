@@ -55,17 +55,17 @@ ViewRect TextEditController::fieldFrame(RichEdit& field) const
     return node ? frameOfStageRect(node->localToGlobalRect(false)) : ViewRect {};
 }
 
-ViewRect TextEditController::frameOfStageRect(const coreplayer::SRECT& r) const
+ViewRect TextEditController::frameOfStageRect(const render::SRECT& r) const
 {
     if (r.isEmpty())
         return {};
-    coreplayer::SRECT device;
-    coreplayer::MATRIX::transformRect(m_list.stageMatrix(), r, device);
+    render::SRECT device;
+    render::MATRIX::transformRect(m_list.stageMatrix(), r, device);
     const double s = (m_keyboard.screenScale() > 0 ? m_keyboard.screenScale() : 1) * coreplayer::DisplayList::antialiasFactorOf(&m_list);
     return {device.xmin / s, device.ymin / s, (device.xmax - device.xmin) / s, (device.ymax - device.ymin) / s};
 }
 
-void TextEditController::editTextGlobalBoundsChanged(const RichEdit* field, const coreplayer::SRECT& bounds)
+void TextEditController::editTextGlobalBoundsChanged(const RichEdit* field, const render::SRECT& bounds)
 {
     if (!field || field != liveField())
         return;

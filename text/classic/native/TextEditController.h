@@ -22,8 +22,9 @@
 #include <functional>
 #include <string>
 
+namespace render { struct SRECT; }
+
 namespace coreplayer {
-struct SRECT;
 class DisplayList;
 class EventDispatcherObject;
 class View;
@@ -52,7 +53,7 @@ public:
     // ---- The view client's notes about the player's fields ----
     // The field's bounds (stage twips) changed: while it is the one being
     // edited the editor takes them and the stage is scrolled again.
-    void editTextGlobalBoundsChanged(const coreplayer::text::RichEdit* field, const coreplayer::SRECT& bounds);
+    void editTextGlobalBoundsChanged(const coreplayer::text::RichEdit* field, const render::SRECT& bounds);
     // Whether the field is the one being edited.
     bool editTextNeedsNewGlobalBounds(const coreplayer::text::RichEdit* field) const { return field && field == m_field; }
     // The field's selection changed: the editor of that field takes it.
@@ -90,7 +91,7 @@ private:
     void endSession();
     ViewRect fieldFrame(coreplayer::text::RichEdit& field) const;
     // A rectangle of the stage (twips) in stage-view points.
-    ViewRect frameOfStageRect(const coreplayer::SRECT& stage) const;
+    ViewRect frameOfStageRect(const render::SRECT& stage) const;
     void scrollEditTextIntoView();
 
     coreplayer::View& m_view;

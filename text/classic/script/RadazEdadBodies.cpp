@@ -91,7 +91,7 @@ void RadazEdadImplObject::onNativeSoftKeyboardActivate()
     RadazEdadObject* edad = owner();
     if (!edad)
         return;
-    SRECT area;
+    render::SRECT area;
     area.xmin = area.ymin = area.xmax = area.ymax = 0;
     if (StageObject* stage = edad->stageOf(); stage && stage->get_softKeyboardRect()) {
         OxmObject* r = stage->get_softKeyboardRect();

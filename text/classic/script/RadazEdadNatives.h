@@ -75,7 +75,7 @@ public:
     bool onMouseFocusChange() override;
     void onChange() override;
     bool onSoftKeyboardActivating() override;
-    void onSoftKeyboardActivate(const SRECT& keyboard) override;
+    void onSoftKeyboardActivate(const render::SRECT& keyboard) override;
     void onSoftKeyboardDeactivate(const char* trigger) override;
     bool onKeyEvent(bool down) override;
     void onComplete() override;

@@ -301,7 +301,7 @@ void RadazEdadObject::set_viewPort(qorex::OxmObject* rect)
     if (std::equal(std::begin(sides), std::end(sides), std::begin(m_viewPort)))
         return;
     std::copy(std::begin(sides), std::end(sides), std::begin(m_viewPort));
-    SRECT r;
+    render::SRECT r;
     r.xmin = int32_t(x);
     r.xmax = int32_t(x + w);
     r.ymin = int32_t(y);
@@ -340,7 +340,7 @@ void RadazEdadObject::enterStage(StageObject* stage, bool hadStage)
     stage->addChild(i);
     if (m_platform) {
         DisplayList* list = stage->displayList();
-        static const MATRIX kIdentity {};
+        static const render::MATRIX kIdentity {};
         m_platform->addToStage(nativeTextHost(core()), list ? list->stageMatrix() : kIdentity, DisplayList::antialiasFactorOf(list), 1.0);
     }
 }
@@ -385,9 +385,9 @@ void RadazEdadObject::drawViewPortToBitmapData(BitmapDataObject* bitmap)
     // The editor laid out over the whole bitmap, its font scaled as the
     // bitmap is (1, or the content scale).
     const double scale = width > 0 ? double(bw) / width : 1;
-    view->update(p, SRECT {0, bw, 0, bh}, int32_t(std::lround(p.fontSize() * scale)));
+    view->update(p, render::SRECT {0, bw, 0, bh}, int32_t(std::lround(p.fontSize() * scale)));
     view->paint(*pixels->store(), 0, 0);
-    pixels->invalidate(SRECT {0, bw, 0, bh}, true);
+    pixels->invalidate(render::SRECT {0, bw, 0, bh}, true);
 }
 
 // As the stage setter with null: the impl's full-screen listeners go
@@ -462,7 +462,7 @@ bool RadazEdadObject::onSoftKeyboardActivating()
     return dispatchSoftKeyboardEvent(this, interned(core(), "softKeyboardActivating"), false, true, nullptr, interned(core(), "contentTriggered"));
 }
 
-void RadazEdadObject::onSoftKeyboardActivate(const SRECT& keyboard)
+void RadazEdadObject::onSoftKeyboardActivate(const render::SRECT& keyboard)
 {
     auto* top = static_cast<PlayerToplevel*>(toplevel());
     if (StageObject* stage = stageOf()) {

@@ -49,9 +49,9 @@ double TextFieldObject::layoutToPixels(int32_t distance)
     f->syncFromVariable();
     double x = distance, y = 0;
     if (!(f->flags & RichEdit::kEmbedFonts) && f->layoutMatrixInvertible) {
-        const MATRIX& m = f->pixelMatrix;
-        x = MATRIX::getA(m) * distance;
-        y = MATRIX::getB(m) * distance;
+        const render::MATRIX& m = f->pixelMatrix;
+        x = render::MATRIX::getA(m) * distance;
+        y = render::MATRIX::getB(m) * distance;
     }
     const float length = float(std::hypot(x, y));
     return double(base::saturatingToInt32(length)) / 20.0;
@@ -65,10 +65,10 @@ int32_t TextFieldObject::pixelsToLayout(double pixels)
     f->syncFromVariable();
     double x = 20 * pixels, y = 0;
     if (!(f->flags & RichEdit::kEmbedFonts)) {
-        const MATRIX& m = f->layoutMatrix;
+        const render::MATRIX& m = f->layoutMatrix;
         const double v = x;
-        x = MATRIX::getA(m) * v;
-        y = MATRIX::getB(m) * v;
+        x = render::MATRIX::getA(m) * v;
+        y = render::MATRIX::getB(m) * v;
     }
     return base::saturatingToInt32(std::hypot(x, y));
 }
@@ -162,7 +162,7 @@ OxmObject* TextFieldObject::getCharBoundaries(int32_t charIndex)
     if (!f)
         return nullptr;
     f->updateDeviceMatrix();
-    SRECT box;
+    render::SRECT box;
     if (!f->getCharBoundaries(charIndex, box, false))
         return nullptr;
     return newScriptRectangle(playerToplevel(), box.xmin / 20.0, box.ymin / 20.0, (box.xmax - box.xmin) / 20.0,

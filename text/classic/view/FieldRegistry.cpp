@@ -49,7 +49,7 @@ bool insideCachedSurface(const SObject& node)
 // surface (its pixels are the surface's), under a mask (the raster clips
 // edges to the mask's shape; the pixel store would take the text
 // unclipped), and where the colour transform asks for outlines.
-bool deviceTextAsOutlines(const SObject& node, const ColorTransform& ct)
+bool deviceTextAsOutlines(const SObject& node, const render::ColorTransform& ct)
 {
     return insideCachedSurface(node) || masked(node) || alphaForcesOutlines(node, ct);
 }
@@ -58,7 +58,7 @@ bool deviceTextAsOutlines(const SObject& node, const ColorTransform& ct)
 // surface's raster composites: unless a mask clips it, the colour
 // transform asks for outlines, or the node covers with its shape (a clip
 // layer or a script mask).
-bool deviceTextAsImage(const SObject& node, const ColorTransform& ct)
+bool deviceTextAsImage(const SObject& node, const render::ColorTransform& ct)
 {
     return insideCachedSurface(node) && !masked(node) && !alphaForcesOutlines(node, ct) && !node.aux().clipDepth
         && !(node.flags() & SObject::kIsMask);
@@ -73,7 +73,7 @@ public:
     RichEdit& field() const { return m_field; }
 
     uint32_t flags() const override { return m_field.flags; }
-    SRECT bounds() override { return m_field.calcTextBounds(); }
+    render::SRECT bounds() override { return m_field.calcTextBounds(); }
     bool setBoundsSize(bool width, int32_t twips) override
     {
         int32_t& edge = width ? m_field.bounds.xmax : m_field.bounds.ymax;
@@ -89,19 +89,19 @@ public:
     {
         return m_field.getTextRange16(from, to, lineSeparator);
     }
-    void setDrawColorTransform(const ColorTransform& transform) override { m_field.colorTransform = transform; }
-    void drawToCanvas(TextCanvas& canvas, const BlendStack*, const SRECT* clipPixels) override
+    void setDrawColorTransform(const render::ColorTransform& transform) override { m_field.colorTransform = transform; }
+    void drawToCanvas(TextCanvas& canvas, const BlendStack*, const render::SRECT* clipPixels) override
     {
         // Text given as the node's outlines is not drawn again.
         const SObject* node = m_field.owner();
         if (!canvas.store || (node && deviceTextAsOutlines(*node, m_field.colorTransform)))
             return;
         // Device fonts draw through the device-font half of the field's device.
-        fontdraw::DeviceDrawTarget target(*canvas.store);
-        SRECT clip = canvas.clip.isEmpty() ? SRECT { 0, canvas.store->width(), 0, canvas.store->height() } : canvas.clip;
+        platform::fontdraw::DeviceDrawTarget target(*canvas.store);
+        render::SRECT clip = canvas.clip.isEmpty() ? render::SRECT { 0, canvas.store->width(), 0, canvas.store->height() } : canvas.clip;
         if (clipPixels) {
-            SRECT both;
-            SRECT::intersect(both, clip, *clipPixels);
+            render::SRECT both;
+            render::SRECT::intersect(both, clip, *clipPixels);
             clip = both;
         }
         if (clip.isEmpty())
@@ -111,7 +111,7 @@ public:
     }
     // The software drawer takes the outlines as the node's edges
     // (buildEdges), which the render walk adds to the raster.
-    void addGlyphOutlines(const TransformState&, SObject&, RColor*) override { }
+    void addGlyphOutlines(const TransformState&, SObject&, render::RColor*) override { }
     int32_t handleKey(const ZolvoKey& key) override { return changedAfter(m_field.handleKey(key)); }
     bool handlePointer(int32_t x, int32_t y, FieldPointer kind, int32_t clickCount) override
     {
@@ -163,8 +163,8 @@ public:
             if (!m_field.layoutMatrixInvertible)
                 return;
             canvas.deviceOutlines = true;
-            MATRIX toNode = m_field.pixelMatrix, toDevice = r.state->matrix;
-            MATRIX::concat(toNode, toDevice, canvas.layoutToDevice);
+            render::MATRIX toNode = m_field.pixelMatrix, toDevice = r.state->matrix;
+            render::MATRIX::concat(toNode, toDevice, canvas.layoutToDevice);
         }
         m_field.draw(&canvas, nullptr, nullptr);
     }

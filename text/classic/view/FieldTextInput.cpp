@@ -31,7 +31,7 @@ void FieldTextInput::confirmComposition(std::u16string_view text)
     m_changed();
 }
 
-bool FieldTextInput::getTextBounds(int32_t index, SRECT& box)
+bool FieldTextInput::getTextBounds(int32_t index, render::SRECT& box)
 {
     m_field.syncFromVariable();
     m_field.updateDeviceMatrix();

@@ -24,7 +24,7 @@ public:
     void updateComposition(std::u16string_view text, int32_t start, int32_t end) override;
     // The commit with its "textInput" and "change".
     void confirmComposition(std::u16string_view text) override;
-    bool getTextBounds(int32_t index, SRECT& box) override;
+    bool getTextBounds(int32_t index, render::SRECT& box) override;
     bool getCompositionRange(int32_t& start, int32_t& end) override;
     bool verticalTextLayout() override { return false; }
     bool getSelectionRange(int32_t& begin, int32_t& end, bool& editable) override;

@@ -21,9 +21,9 @@ constexpr double kTwipsPerPixel = 20;
 constexpr double kItalicSlant = 0.2;
 
 // The FreeType faces of the process, used under the text engine lock.
-fontdraw::DeviceGlyphFaces& deviceFaces()
+platform::fontdraw::DeviceGlyphFaces& deviceFaces()
 {
-    static fontdraw::DeviceGlyphFaces faces;
+    static platform::fontdraw::DeviceGlyphFaces faces;
     return faces;
 }
 
@@ -33,7 +33,7 @@ struct Vector {
 
 } // namespace
 
-DeviceGlyphRuns::DeviceGlyphRuns(fontdraw::DeviceDrawTarget& target, const MATRIX& nodeMatrix, int32_t antialias,
+DeviceGlyphRuns::DeviceGlyphRuns(platform::fontdraw::DeviceDrawTarget& target, const render::MATRIX& nodeMatrix, int32_t antialias,
     double originX, double originY)
     : m_target(target), m_matrix(nodeMatrix), m_antialias(antialias > 0 ? antialias : 1), m_originX(originX),
       m_originY(originY)
@@ -51,8 +51,8 @@ bool DeviceGlyphRuns::draw(const LineGlyphRun& run)
     FT_Face face = file ? deviceFaces().faceOf(*file) : nullptr;
     if (!face || face->units_per_EM == 0)
         return false;
-    const double a = MATRIX::getA(m_matrix), b = MATRIX::getB(m_matrix), c = MATRIX::getC(m_matrix),
-                 d = MATRIX::getD(m_matrix);
+    const double a = render::MATRIX::getA(m_matrix), b = render::MATRIX::getB(m_matrix), c = render::MATRIX::getC(m_matrix),
+                 d = render::MATRIX::getD(m_matrix);
     // Line units (y up) to target pixels (y down), without the translation.
     auto toPixels = [&](double x, double y) {
         const double tx = x / kUnitsPerPixel * kTwipsPerPixel, ty = -y / kUnitsPerPixel * kTwipsPerPixel;
@@ -75,7 +75,7 @@ bool DeviceGlyphRuns::draw(const LineGlyphRun& run)
         }
     };
     const Vector u = turned(k, 0), v = turned(slant * k, k);
-    const fontdraw::DeviceDrawTarget::GlyphTransform transform { u.x, v.x, u.y, v.y };
+    const platform::fontdraw::DeviceDrawTarget::GlyphTransform transform { u.x, v.x, u.y, v.y };
     std::vector<uint32_t> glyphs(size_t(run.count));
     std::vector<double> xs(size_t(run.count)), ys(size_t(run.count));
     for (int32_t i = 0; i < run.count; ++i) {

@@ -12,17 +12,15 @@
 
 #include <cstdint>
 
-namespace coreplayer {
+namespace platform::fontdraw { class DeviceDrawTarget; }
 
-namespace fontdraw {
-class DeviceDrawTarget;
-}
+namespace coreplayer {
 
 class DeviceGlyphRuns {
 public:
     // 'nodeMatrix' maps the node's twips to sub-samples of 'antialias';
     // (originX, originY) is the target's top left in device pixels.
-    DeviceGlyphRuns(fontdraw::DeviceDrawTarget& target, const MATRIX& nodeMatrix, int32_t antialias, double originX,
+    DeviceGlyphRuns(platform::fontdraw::DeviceDrawTarget& target, const render::MATRIX& nodeMatrix, int32_t antialias, double originX,
         double originY);
 
     static bool isDeviceFace(const fontengine::FontFace* face);
@@ -30,8 +28,8 @@ public:
     bool draw(const LineGlyphRun& run);
 
 private:
-    fontdraw::DeviceDrawTarget& m_target;
-    MATRIX m_matrix;
+    platform::fontdraw::DeviceDrawTarget& m_target;
+    render::MATRIX m_matrix;
     double m_antialias;
     double m_originX, m_originY;
 };

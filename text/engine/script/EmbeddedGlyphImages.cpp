@@ -37,13 +37,13 @@ constexpr double kSizeTolerance = 1.0 / 1024;
 struct LineToDevice {
     double a, b, c, d, tx, ty;
 
-    LineToDevice(const MATRIX& node, int32_t antialias)
+    LineToDevice(const render::MATRIX& node, int32_t antialias)
     {
         const double k = kTwipsPerPixel / kUnitsPerPixel / antialias;
-        a = MATRIX::getA(node) * k;
-        b = MATRIX::getB(node) * k;
-        c = -MATRIX::getC(node) * k;
-        d = -MATRIX::getD(node) * k;
+        a = render::MATRIX::getA(node) * k;
+        b = render::MATRIX::getB(node) * k;
+        c = -render::MATRIX::getC(node) * k;
+        d = -render::MATRIX::getD(node) * k;
         tx = double(node.tx) / antialias;
         ty = double(node.ty) / antialias;
     }
@@ -58,7 +58,7 @@ struct LineToDevice {
 
 } // namespace
 
-EmbeddedGlyphImages::EmbeddedGlyphImages(const NodeDrawRequest& request, NodeEdges& out, const SRECT& ink,
+EmbeddedGlyphImages::EmbeddedGlyphImages(const NodeDrawRequest& request, NodeEdges& out, const render::SRECT& ink,
                                          const void* owner)
     : m_request(request)
     , m_out(out)
@@ -70,10 +70,10 @@ EmbeddedGlyphImages::EmbeddedGlyphImages(const NodeDrawRequest& request, NodeEdg
         m_images = text::CompactGlyphImages::of(*player);
 }
 
-double EmbeddedGlyphImages::effectivePixelSize(const LineGlyphRun& run, const MATRIX& node, int32_t antialias)
+double EmbeddedGlyphImages::effectivePixelSize(const LineGlyphRun& run, const render::MATRIX& node, int32_t antialias)
 {
-    const double factor = std::max(std::hypot(MATRIX::getA(node), MATRIX::getB(node)),
-                                   std::hypot(MATRIX::getC(node), MATRIX::getD(node)))
+    const double factor = std::max(std::hypot(render::MATRIX::getA(node), render::MATRIX::getB(node)),
+                                   std::hypot(render::MATRIX::getC(node), render::MATRIX::getD(node)))
                           * kTwipsPerPixel / std::max(antialias, 1);
     return run.size / kUnitsPerPixel * factor;
 }
@@ -100,7 +100,7 @@ bool EmbeddedGlyphImages::draw(const LineGlyphRun& run)
     if (!face)
         return false;
     if (!m_source) {
-        const SRECT bounds { (m_ink.xmin - 1) * m_antialias, (m_ink.xmax + 1) * m_antialias,
+        const render::SRECT bounds { (m_ink.xmin - 1) * m_antialias, (m_ink.xmax + 1) * m_antialias,
                              (m_ink.ymin - 1) * m_antialias, (m_ink.ymax + 1) * m_antialias };
         m_source = m_images->prepareNodeGlyphRun(m_out, m_owner, bounds, m_antialias);
         if (!m_source)
@@ -121,7 +121,7 @@ bool EmbeddedGlyphImages::draw(const LineGlyphRun& run)
     q.placement[1] = int32_t(std::lrint(y0 * kFixedOne));
     q.placement[2] = int32_t(std::lrint(x1 * kFixedOne));
     q.placement[3] = int32_t(std::lrint(y1 * kFixedOne));
-    q.colour = premultipliedGlyphColour(ColorTransform::applyToColor(m_request.state->colorTransform, run.color));
+    q.colour = render::premultipliedGlyphColour(render::ColorTransform::applyToColor(m_request.state->colorTransform, run.color));
     q.wholePixel = true;
     m_glyphs.resize(size_t(run.count));
     for (int32_t i = 0; i < run.count; ++i)

@@ -14,11 +14,11 @@
 #include <cstdint>
 #include <vector>
 
+namespace render { class RColor; struct MATRIX; }
+
 namespace coreplayer {
 
-class RColor;
 struct LineGlyphRun;
-struct MATRIX;
 struct NodeDrawRequest;
 struct NodeEdges;
 
@@ -30,11 +30,11 @@ public:
 
     // 'ink': the line's ink on the target in whole device pixels; 'owner'
     // keys the node's glyph-image source.
-    EmbeddedGlyphImages(const NodeDrawRequest& request, NodeEdges& out, const SRECT& ink, const void* owner);
+    EmbeddedGlyphImages(const NodeDrawRequest& request, NodeEdges& out, const render::SRECT& ink, const void* owner);
 
     // The run's size in device pixels under the node's matrix (twips to
     // device sub-samples) at the display's anti-alias factor.
-    static double effectivePixelSize(const LineGlyphRun& run, const MATRIX& node, int32_t antialias);
+    static double effectivePixelSize(const LineGlyphRun& run, const render::MATRIX& node, int32_t antialias);
     // Whether the run goes through the glyph cache rather than outlines.
     bool takes(const LineGlyphRun& run) const;
     // Draws the run's glyphs; false when the cache cannot (no source, no
@@ -46,11 +46,11 @@ public:
 private:
     const NodeDrawRequest& m_request;
     NodeEdges& m_out;
-    SRECT m_ink;
+    render::SRECT m_ink;
     const void* m_owner;
     int32_t m_antialias;
     text::CompactGlyphImages* m_images = nullptr;
-    RColor* m_source = nullptr;
+    render::RColor* m_source = nullptr;
     std::vector<text::BitmapGlyph> m_glyphs;
     int32_t m_runs = 0;
 };

@@ -41,13 +41,13 @@ bool EmbeddedGlyphs::shape(const EngineGlyph& g, fontengine::FontScaler& scaler,
     return glyphShapeRecords(outline.words, outline.wordCount, g.rotation, m_records);
 }
 
-bool EmbeddedGlyphs::draw(const EngineGlyph& g, RColor* source)
+bool EmbeddedGlyphs::draw(const EngineGlyph& g, render::RColor* source)
 {
-    MATRIX place, device;
-    MATRIX::setIdentity(place, true);
-    MATRIX::set(place, 1, 0, 0, 1, unitsToTwips(g.position.x), unitsToTwips(-int64_t(g.position.y)));
-    MATRIX node = m_request.state->matrix;
-    MATRIX::concat(place, node, device);
+    render::MATRIX place, device;
+    render::MATRIX::setIdentity(place, true);
+    render::MATRIX::set(place, 1, 0, 0, 1, unitsToTwips(g.position.x), unitsToTwips(-int64_t(g.position.y)));
+    render::MATRIX node = m_request.state->matrix;
+    render::MATRIX::concat(place, node, device);
     MovieCharacter* font = text::CompactFontFace::embeddedFontOf(g.face);
     return addGlyphShapeEdges(m_request, m_out, dynamic_cast<ScriptPlayer*>(font->owner), m_records.data(), 0,
                               int32_t(m_records.size()), device, source);

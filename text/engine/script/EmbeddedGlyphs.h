@@ -16,9 +16,10 @@ class FontFace;
 class FontScaler;
 }
 
+namespace render { class RColor; }
+
 namespace coreplayer {
 
-class RColor;
 struct NodeDrawRequest;
 struct NodeEdges;
 
@@ -39,7 +40,7 @@ public:
     bool shape(const EngineGlyph& glyph, fontengine::FontScaler& scaler, fontengine::GlyphOutline& outline);
     // Adds the edges of the shape just made, filled by 'source', to the
     // node's; false when the records do not read back.
-    bool draw(const EngineGlyph& glyph, RColor* source);
+    bool draw(const EngineGlyph& glyph, render::RColor* source);
 
 private:
     const NodeDrawRequest& m_request;

@@ -10,4 +10,4 @@ namespace coreplayer::versions {
 // content from the replaced offset on).
 inline bool replaceInvalidatesWholeBlock(int32_t contentVersion) { return contentVersion >= 26; }
 
-} // namespace coreplayer::versions
+} // namespace render::versions

@@ -408,7 +408,7 @@ void TextLineObject::showBounds()
     SCharacter* c = n ? n->character() : nullptr;
     if (!c)
         return;
-    c->bounds = SRECT {m_logical[0], m_logical[1], m_logical[2], m_logical[3]};
+    c->bounds = render::SRECT {m_logical[0], m_logical[1], m_logical[2], m_logical[3]};
     c->edgeBounds = c->bounds;
     n->modify(SObject::kChanged);
 }

@@ -91,35 +91,35 @@ private:
 // line's offsets turn (line units, y up, as the walk places glyphs), then
 // to twips with y down and through the node's matrix.
 struct GlyphPlacement {
-    MATRIX device;
+    render::MATRIX device;
     int32_t penX = 0, penY = 0;
     double scale = 0;            // line units per outline unit
     double slant = 0;
     int32_t rotation = 0;
 
-    FloatPoint at(int32_t fx, int32_t fy) const
+    render::FloatPoint at(int32_t fx, int32_t fy) const
     {
         const double x = double(fx) / kFixedOne, y = double(fy) / kFixedOne;
         const textengine::EnginePoint p = textengine::addRotatedOffset(penX, penY, rotation,
             int32_t(std::lrint((x + slant * y) * scale)), int32_t(std::lrint(y * scale)));
         const double tx = p.x / kUnitsPerPixel * kTwipsPerPixel;
         const double ty = -p.y / kUnitsPerPixel * kTwipsPerPixel;
-        return FloatPoint { float(MATRIX::getA(device) * tx + MATRIX::getC(device) * ty + device.tx),
-            float(MATRIX::getB(device) * tx + MATRIX::getD(device) * ty + device.ty) };
+        return render::FloatPoint { float(render::MATRIX::getA(device) * tx + render::MATRIX::getC(device) * ty + device.tx),
+            float(render::MATRIX::getB(device) * tx + render::MATRIX::getD(device) * ty + device.ty) };
     }
 };
 
 // Adds the outline's records to the builder; false when they are malformed.
-bool addOutline(const fontengine::GlyphOutline& outline, const GlyphPlacement& place, EdgeBuilder& builder)
+bool addOutline(const fontengine::GlyphOutline& outline, const GlyphPlacement& place, render::EdgeBuilder& builder)
 {
     const uint32_t* w = outline.words;
     const uint32_t count = outline.wordCount;
-    FloatPoint start {}, current {};
+    render::FloatPoint start {}, current {};
     bool open = false;
     auto close = [&] {
         if (open && (current.x != start.x || current.y != start.y)) {
-            QuadCurve q;
-            QuadCurve::setLineF(q, current, start);
+            render::QuadCurve q;
+            render::QuadCurve::setLineF(q, current, start);
             builder.addCurve(q);
         }
         open = false;
@@ -130,19 +130,19 @@ bool addOutline(const fontengine::GlyphOutline& outline, const GlyphPlacement& p
         if (!points || i + points * 2 > count)
             return false;
         auto point = [&](uint32_t k) { return place.at(int32_t(w[i + 2 * k]), int32_t(w[i + 2 * k + 1])); };
-        QuadCurve q;
+        render::QuadCurve q;
         if (kind == 1) {
             close();
             start = current = point(0);
             open = true;
         } else if (kind == 2) {
-            const FloatPoint to = point(0);
-            QuadCurve::setLineF(q, current, to);
+            const render::FloatPoint to = point(0);
+            render::QuadCurve::setLineF(q, current, to);
             builder.addCurve(q);
             current = to;
         } else {
-            const FloatPoint control = point(0), to = point(1);
-            QuadCurve::setCurveF(q, current, control, to);
+            const render::FloatPoint control = point(0), to = point(1);
+            render::QuadCurve::setCurveF(q, current, control, to);
             builder.addCurve(q);
             current = to;
         }
@@ -157,7 +157,7 @@ bool addOutline(const fontengine::GlyphOutline& outline, const GlyphPlacement& p
 // glyph's outline added to the run's edges, one colour source per run.
 class OutlineRuns {
 public:
-    OutlineRuns(const NodeDrawRequest& request, NodeEdges& out, RColor* mask, Scalers& scalers)
+    OutlineRuns(const NodeDrawRequest& request, NodeEdges& out, render::RColor* mask, Scalers& scalers)
         : m_request(request), m_out(out), m_mask(mask), m_scalers(scalers)
     {
     }
@@ -167,7 +167,7 @@ public:
         fontengine::FontScaler* scaler = m_scalers.of(run.face);
         if (!scaler)
             return;
-        std::optional<EdgeBuilder> builder;
+        std::optional<render::EdgeBuilder> builder;
         const int32_t em = int32_t(kEmPixels * kFixedOne);
         const fontengine::ScalerMatrix matrix { em, 0, 0, em, 0, 0 };
         fontengine::GlyphOutline& outline = m_scalers.outline();
@@ -197,21 +197,21 @@ public:
     int32_t runs() const { return m_runs; }
 
 private:
-    bool makeSource(const LineGlyphRun& run, std::optional<EdgeBuilder>& builder)
+    bool makeSource(const LineGlyphRun& run, std::optional<render::EdgeBuilder>& builder)
     {
-        RColor* source = m_mask ? m_mask : newSolidColor(m_out, run.color, &m_request.state->colorTransform);
+        render::RColor* source = m_mask ? m_mask : newSolidColor(m_out, run.color, &m_request.state->colorTransform);
         if (!source)
             return false;
         ++m_runs;
         builder.emplace(m_out.pool, m_request.host, m_request.display);
         builder->leftColor = source;
-        builder->fillRule = REdge::kRuleNonZero;
+        builder->fillRule = render::REdge::kRuleNonZero;
         return true;
     }
 
     const NodeDrawRequest& m_request;
     NodeEdges& m_out;
-    RColor* m_mask;
+    render::RColor* m_mask;
     Scalers& m_scalers;
     int32_t m_runs = 0;
 };
@@ -223,7 +223,7 @@ private:
 // layer's when there is one.
 class EmbeddedRuns {
 public:
-    EmbeddedRuns(const NodeDrawRequest& request, NodeEdges& out, RColor* mask, Scalers& scalers,
+    EmbeddedRuns(const NodeDrawRequest& request, NodeEdges& out, render::RColor* mask, Scalers& scalers,
                  textengine::EmbeddedGlyphImages* images)
         : m_request(request), m_out(out), m_mask(mask), m_glyphs(request, out), m_scalers(scalers), m_images(images)
     {
@@ -236,7 +236,7 @@ public:
         fontengine::FontScaler* scaler = m_scalers.of(run.face);
         if (!scaler)
             return;
-        RColor* source = nullptr;
+        render::RColor* source = nullptr;
         for (int32_t i = 0; i < run.count; ++i) {
             textengine::EngineGlyph g;
             g.face = run.face;
@@ -262,7 +262,7 @@ public:
 private:
     const NodeDrawRequest& m_request;
     NodeEdges& m_out;
-    RColor* m_mask;
+    render::RColor* m_mask;
     textengine::EmbeddedGlyphs m_glyphs;
     Scalers& m_scalers;
     textengine::EmbeddedGlyphImages* m_images;
@@ -271,27 +271,27 @@ private:
 
 // The ink bounds are the line's before its rotation: turned as the walk
 // turns the line (its units have y up, twips y down).
-SRECT turnedInk(const int32_t* ink, int32_t rotation)
+render::SRECT turnedInk(const int32_t* ink, int32_t rotation)
 {
-    SRECT out { 0, 0, 0, 0 };
+    render::SRECT out { 0, 0, 0, 0 };
     bool first = true;
     for (int32_t x : { ink[0], ink[1] })
         for (int32_t y : { ink[2], ink[3] }) {
             const textengine::EnginePoint p = textengine::addRotatedOffset(0, 0, rotation & 3, x, -y);
             const int32_t tx = p.x, ty = -p.y;
-            out = first ? SRECT { tx, tx, ty, ty }
-                        : SRECT { std::min(out.xmin, tx), std::max(out.xmax, tx), std::min(out.ymin, ty), std::max(out.ymax, ty) };
+            out = first ? render::SRECT { tx, tx, ty, ty }
+                        : render::SRECT { std::min(out.xmin, tx), std::max(out.xmax, tx), std::min(out.ymin, ty), std::max(out.ymax, ty) };
             first = false;
         }
     return out;
 }
 
 // The line's ink on the target in whole device pixels.
-SRECT inkPixels(const NodeDrawRequest& r, const int32_t* ink, int32_t lineRotation, int32_t aa)
+render::SRECT inkPixels(const NodeDrawRequest& r, const int32_t* ink, int32_t lineRotation, int32_t aa)
 {
-    SRECT device;
-    MATRIX::transformRect(r.state->matrix, turnedInk(ink, lineRotation), device);
-    return SRECT { int32_t(std::floor(double(device.xmin) / aa)), int32_t(std::ceil(double(device.xmax) / aa)),
+    render::SRECT device;
+    render::MATRIX::transformRect(r.state->matrix, turnedInk(ink, lineRotation), device);
+    return render::SRECT { int32_t(std::floor(double(device.xmin) / aa)), int32_t(std::ceil(double(device.xmax) / aa)),
         int32_t(std::floor(double(device.ymin) / aa)), int32_t(std::ceil(double(device.ymax) / aa)) };
 }
 
@@ -303,15 +303,15 @@ class DevicePass {
 public:
     // 'ink': the line's ink on the target (inkPixels), grown by a pixel and
     // cut to the target for the store.
-    DevicePass(const NodeDrawRequest& request, const SRECT& ink, LineGlyphStore& store)
+    DevicePass(const NodeDrawRequest& request, const render::SRECT& ink, LineGlyphStore& store)
         : m_request(request), m_store(store), m_antialias(antialiasOf(request))
     {
         if (!request.context)
             return;
-        const SRECT grown { ink.xmin - 1, ink.xmax + 1, ink.ymin - 1, ink.ymax + 1 };
-        SRECT::intersect(m_area, grown, textTargetPixels(request));
+        const render::SRECT grown { ink.xmin - 1, ink.xmax + 1, ink.ymin - 1, ink.ymax + 1 };
+        render::SRECT::intersect(m_area, grown, textTargetPixels(request));
         if (m_area.xmax - m_area.xmin < 1 || m_area.ymax - m_area.ymin < 1)
-            m_area = SRECT { 0, 0, 0, 0 };
+            m_area = render::SRECT { 0, 0, 0, 0 };
     }
     ~DevicePass()
     {
@@ -330,7 +330,7 @@ public:
             return true;
         if (!m_began) {
             m_began = true;
-            LockablePixelStore* store = m_store.beginDrawing(*m_request.node->player(), *m_request.node,
+            render::LockablePixelStore* store = m_store.beginDrawing(*m_request.node->player(), *m_request.node,
                 m_area.xmax - m_area.xmin, m_area.ymax - m_area.ymin);
             if (!store) {
                 m_failed = true;
@@ -353,8 +353,8 @@ public:
         if (!m_runs || !m_target || m_target->largestRenderWidth() == 0)
             return;
         m_began = false;
-        MATRIX place;
-        MATRIX::set(place, double(m_antialias) / kTwipsPerPixel, 0, 0, double(m_antialias) / kTwipsPerPixel,
+        render::MATRIX place;
+        render::MATRIX::set(place, double(m_antialias) / kTwipsPerPixel, 0, 0, double(m_antialias) / kTwipsPerPixel,
             m_area.xmin * m_antialias, m_area.ymin * m_antialias);
         m_showed = addTextBitmapRectangle(m_request, m_store.endDrawing(), place, m_request.state->colorTransform, out);
     }
@@ -366,8 +366,8 @@ private:
     const NodeDrawRequest& m_request;
     LineGlyphStore& m_store;
     int32_t m_antialias;
-    SRECT m_area { 0, 0, 0, 0 };
-    std::optional<fontdraw::DeviceDrawTarget> m_target;
+    render::SRECT m_area { 0, 0, 0, 0 };
+    std::optional<platform::fontdraw::DeviceDrawTarget> m_target;
     std::optional<DeviceGlyphRuns> m_glyphRuns;
     int32_t m_runs = 0;
     bool m_began = false;
@@ -435,8 +435,8 @@ void TextLineRenderNode::draw(const NodeDrawRequest& request, NodeEdges& out)
     // The line is hit-tested over its box, never its glyphs.
     if (request.hitTestOnly || inkEmpty(m_line.inkBounds()) || m_line.engineLine().empty())
         return;
-    RColor* mask = request.node->aux().clipDepth ? newMaskColor(request.context, out.colors) : nullptr;
-    const SRECT ink = inkPixels(request, m_line.inkBounds(), m_line.lineRotationCode(), antialiasOf(request));
+    render::RColor* mask = request.node->aux().clipDepth ? newMaskColor(request.context, out.colors) : nullptr;
+    const render::SRECT ink = inkPixels(request, m_line.inkBounds(), m_line.lineRotationCode(), antialiasOf(request));
     qorex::Telemetry* telemetry = m_line.core()->telemetry();
     qorex::TelemetrySpan span(telemetry, kTelemetryLabel);
     textengine::TextEngineLockHolder held;
@@ -472,7 +472,7 @@ void TextLineRenderNode::draw(const NodeDrawRequest& request, NodeEdges& out)
 uint32_t TextLineRenderNode::memorySize() const
 {
     uint32_t size = kNodeBytes;
-    if (const LockablePixelStore* store = m_store.store())
+    if (const render::LockablePixelStore* store = m_store.store())
         size += uint32_t(store->width()) * uint32_t(store->height()) * 4;
     if (m_store.hasBitmapView())
         size += kBitmapCoreBytes + kColorSourceBytes + kEdgeBufferBytes;

@@ -31,7 +31,7 @@ constexpr Name kNames[] = {
 };
 
 
-std::string rect(const coreplayer::SRECT& r) { return base::printfText("%d,%d,%d,%d", r.xmin, r.xmax, r.ymin, r.ymax); }
+std::string rect(const render::SRECT& r) { return base::printfText("%d,%d,%d,%d", r.xmin, r.xmax, r.ymin, r.ymax); }
 
 std::string quoted(const char* text)
 {
@@ -50,14 +50,14 @@ std::string quoted(const char* text)
 
 std::string matrix(StreamParser& p)
 {
-    coreplayer::MATRIX m;
+    render::MATRIX m;
     p.getMatrix(m);
     return base::printfText(" matrix=%d,%d,%d,%d,%d,%d", m.fx.a, m.fx.b, m.fx.c, m.fx.d, m.tx, m.ty);
 }
 
 std::string colorTransform(StreamParser& p, bool withAlpha)
 {
-    coreplayer::ColorTransform ct;
+    render::ColorTransform ct;
     p.getColorTransform(ct, withAlpha);
     const auto& t = ct.terms;
     return base::printfText(" cxform=%d,%d,%d,%d,%d,%d,%d,%d", t.rMul, t.gMul, t.bMul, t.aMul, t.rAdd, t.gAdd, t.bAdd, t.aAdd);
@@ -115,7 +115,7 @@ std::string placement(StreamParser& p, int code)
 std::string shape(StreamParser& p, int code)
 {
     std::string out = base::printfText(" id=%u", p.getWord());
-    coreplayer::SRECT bounds;
+    render::SRECT bounds;
     p.getRect(bounds);
     out += " bounds=" + rect(bounds);
     if (code == 83) {

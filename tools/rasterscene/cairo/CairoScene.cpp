@@ -59,7 +59,7 @@ void setSource(cairo_t* cr, const Paint& paint)
         return;
     }
     if (paint.kind == Paint::Bitmap) {
-        coreplayer::SBitmapCore& bitmap = *paint.bitmap;
+        render::SBitmapCore& bitmap = *paint.bitmap;
         bitmap.lockBits(false);
         cairo_surface_t* image = cairo_image_surface_create_for_data(bitmap.getBits(), CAIRO_FORMAT_ARGB32,
             bitmap.width(), bitmap.height(), bitmap.rowBytes());

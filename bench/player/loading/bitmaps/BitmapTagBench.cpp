@@ -93,7 +93,7 @@ void tagBench(benchmark::State& state, bool jpeg)
     Fixture& f = fixture();
     std::vector<uint8_t>& tag = jpeg ? f.jpegTag : f.losslessTag;
     for (auto _ : state) {
-        SBitmapCore bitmap(nullptr, nullptr, tag.data(), int32_t(tag.size()));
+        render::SBitmapCore bitmap(nullptr, nullptr, tag.data(), int32_t(tag.size()));
         buildBits(bitmap, *f.player, nullptr, false);
         if (!bitmap.hasBits() || bitmap.width() != kWidth)
             state.SkipWithError("the tag did not decode");

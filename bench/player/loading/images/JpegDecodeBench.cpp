@@ -66,7 +66,7 @@ void decodeBench(benchmark::State& state)
         JpegDecoder decoder;
         JpegReader reader = jpegReaderOf(bytes.data(), bytes.size());
         decoder.setSource(reader);
-        SBitmapCore store;
+        render::SBitmapCore store;
         bool incomplete = false;
         if (!decoder.decode(store, incomplete, deblocking, 1))
             state.SkipWithError("decode failed");

@@ -55,7 +55,7 @@ double readerOnce(coreplayer::CorePlayer& player)
 {
     const std::vector<uint8_t>& f = file();
     auto start = std::chrono::steady_clock::now();
-    coreplayer::SBitmapCore store;
+    render::SBitmapCore store;
     coreplayer::PngReader reader(f.data(), uint32_t(f.size()), &store, player);
     if (!reader.readHeader() || !reader.decode() || !store.hasBits())
         throw std::runtime_error("reader failed");

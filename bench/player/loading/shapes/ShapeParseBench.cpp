@@ -58,10 +58,10 @@ const std::vector<uint8_t>& body()
     return bytes;
 }
 
-MATRIX device()
+render::MATRIX device()
 {
-    MATRIX m;
-    MATRIX::setScaleFixed(0x10000 / 5, 0x10000 / 5, m);
+    render::MATRIX m;
+    render::MATRIX::setScaleFixed(0x10000 / 5, 0x10000 / 5, m);
     m.tx = 100;
     m.ty = 80;
     return m;
@@ -73,7 +73,7 @@ double parseOnce()
     ShapeParser p(nullptr, b.data(), 0, int32_t(b.size()), device());
     p.colorsHaveAlpha = true;
     p.readStyles();
-    QuadCurve q;
+    render::QuadCurve q;
     int64_t sum = 0;
     int n = 0;
     for (int r; (r = p.nextRecord(q)) != ShapeParser::kEndRecord;)

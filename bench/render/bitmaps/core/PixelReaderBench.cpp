@@ -8,8 +8,6 @@
 
 #include <cstring>
 
-using namespace coreplayer;
-
 namespace {
 
 constexpr int kSide = 256;
@@ -27,13 +25,13 @@ struct LockedBitmap {
             bits[i] = uint8_t(i * 37);
     }
     ~LockedBitmap() { bitmap.unlockBits(); }
-    SBitmapCore bitmap;
+    render::SBitmapCore bitmap;
 };
 
 void ReadPixels(benchmark::State& state)
 {
     LockedBitmap locked(int32_t(state.range(0)));
-    PixelSample s;
+    render::PixelSample s;
     uint32_t sum = 0;
     for (auto _ : state) {
         for (int y = 0; y < kSide; y += 3)
@@ -50,7 +48,7 @@ BENCHMARK(ReadPixels)->DenseRange(0, 5)->ArgName("format");
 // Anchor: the same walk over format-5 words with a bare load.
 void PlainLoadAnchor(benchmark::State& state)
 {
-    LockedBitmap locked(kBitmap32);
+    LockedBitmap locked(render::kBitmap32);
     const uint8_t* bits = locked.bitmap.getBits();
     int32_t rowBytes = locked.bitmap.rowBytes();
     uint32_t sum = 0;

@@ -36,10 +36,10 @@ struct Frame {
 void TableConversion(benchmark::State& state)
 {
     Frame f;
-    YuvConverter converter(YuvMatrixKind::Bt709, false);
-    const YuvConversion c = test::packedYuv420(f.y.data(), f.u.data(), f.v.data(), kWidth, kHeight, converter.table());
+    render::YuvConverter converter(render::YuvMatrixKind::Bt709, false);
+    const render::YuvConversion c = test::packedYuv420(f.y.data(), f.u.data(), f.v.data(), kWidth, kHeight, converter.table());
     for (auto _ : state) {
-        yuvaRowsToRgb(reinterpret_cast<uint8_t*>(f.out.data()), kWidth * 4, kWidth, c, 0, kHeight);
+        render::yuvaRowsToRgb(reinterpret_cast<uint8_t*>(f.out.data()), kWidth * 4, kWidth, c, 0, kHeight);
         benchmark::DoNotOptimize(f.out.data());
     }
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);

@@ -39,24 +39,24 @@ constexpr int32_t kSide = 1024;
 
 base::SpinLock g_lock;
 
-class BenchHost final : public FilterHost {
+class BenchHost final : public render::FilterHost {
 public:
-    explicit BenchHost(BandWorkers* workers = nullptr) : m_workers(workers) { }
+    explicit BenchHost(render::BandWorkers* workers = nullptr) : m_workers(workers) { }
     int32_t contentVersion() const override { return 32; }
     bool isBitmapSizeAllowed(int32_t, int32_t) const override { return true; }
-    std::unique_ptr<LockablePixelStore> createBitmapSurface(int32_t w, int32_t h, int32_t format, int32_t) override
+    std::unique_ptr<render::LockablePixelStore> createBitmapSurface(int32_t w, int32_t h, int32_t format, int32_t) override
     {
-        return std::make_unique<CpuPixelStore>(g_lock, w, h, format);
+        return std::make_unique<render::CpuPixelStore>(g_lock, w, h, format);
     }
-    BandWorkers* bandWorkers() override { return m_workers; }
+    render::BandWorkers* bandWorkers() override { return m_workers; }
 
 private:
-    BandWorkers* m_workers;
+    render::BandWorkers* m_workers;
 };
 
-std::unique_ptr<CpuPixelStore> makeImage()
+std::unique_ptr<render::CpuPixelStore> makeImage()
 {
-    auto store = std::make_unique<CpuPixelStore>(g_lock, kSide, kSide, kStoreArgb);
+    auto store = std::make_unique<render::CpuPixelStore>(g_lock, kSide, kSide, render::kStoreArgb);
     store->lock(nullptr, 0);
     std::mt19937 rng(7);
     for (int32_t y = 0; y < kSide; ++y) {
@@ -74,11 +74,11 @@ std::unique_ptr<CpuPixelStore> makeImage()
 void BM_Blur16Quality3(benchmark::State& state)
 {
     auto src = makeImage();
-    CpuPixelStore dst(g_lock, kSide, kSide, kStoreArgb);
+    render::CpuPixelStore dst(g_lock, kSide, kSide, render::kStoreArgb);
     BenchHost host;
-    BlurParams params { 16, 16, 3 };
+    render::BlurParams params { 16, 16, 3 };
     for (auto _ : state)
-        blurRect(host, params, *src, storeBounds(*src), dst, { 0, 0 }, {});
+        render::blurRect(host, params, *src, render::storeBounds(*src), dst, { 0, 0 }, {});
     state.counters["Mpixel/s"] = benchmark::Counter(double(kSide) * kSide, benchmark::Counter::kIsIterationInvariantRate, benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_Blur16Quality3)->Unit(benchmark::kMillisecond);
@@ -130,34 +130,34 @@ BENCHMARK(BM_ImageMagickCopyOnly)->UseManualTime()->Unit(benchmark::kMillisecond
 void BM_ColorTransform(benchmark::State& state)
 {
     auto store = makeImage();
-    ColorTransform ct;
+    render::ColorTransform ct;
     ct.kind = 3;
     ct.terms = { 230, 0, 300, 10, 128, -5, 256, 20 };
     int32_t workers = int32_t(state.range(0));
     test::ThreadBandWorkers pool(workers);   // all taken: none kept back
     for (auto _ : state)
-        applyColorTransform(*store, storeBounds(*store), ct, workers ? &pool : nullptr);
+        render::applyColorTransform(*store, render::storeBounds(*store), ct, workers ? &pool : nullptr);
     state.counters["Mpixel/s"] = benchmark::Counter(double(kSide) * kSide, benchmark::Counter::kIsIterationInvariantRate, benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_ColorTransform)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The process's pool of the device's processors, made once.
-BandWorkers* backgroundWorkers()
+render::BandWorkers* backgroundWorkers()
 {
     static base::SpinLock lock;
     static platform::BackgroundThreadManager manager(lock);
-    static ManagerBandWorkers workers(manager);
+    static render::ManagerBandWorkers workers(manager);
     return &workers;
 }
 
 // Applies 'effect' to the whole image; state.range(0) 1 runs its bands on
 // the background workers.
-void applyWhole(benchmark::State& state, FilterEffect& effect)
+void applyWhole(benchmark::State& state, render::FilterEffect& effect)
 {
     auto src = makeImage();
-    CpuPixelStore dst(g_lock, kSide, kSide, kStoreArgb);
+    render::CpuPixelStore dst(g_lock, kSide, kSide, render::kStoreArgb);
     BenchHost host(state.range(0) ? backgroundWorkers() : nullptr);
-    SRECT bounds = storeBounds(*src);
+    render::SRECT bounds = render::storeBounds(*src);
     for (auto _ : state)
         if (!effect.applyToStores(host, src.get(), bounds, &dst, bounds, bounds, {})) {
             state.SkipWithError("the filter refused the image");
@@ -168,7 +168,7 @@ void applyWhole(benchmark::State& state, FilterEffect& effect)
 
 void convolution(benchmark::State& state, int32_t side)
 {
-    ConvolutionEffect e;
+    render::ConvolutionEffect e;
     std::vector<float> kernel(size_t(side) * side);
     for (size_t i = 0; i < kernel.size(); ++i)
         kernel[i] = float(int(i % 7) - 2);
@@ -189,10 +189,10 @@ BENCHMARK(BM_Convolution15x15)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->U
 // the rows reach too far for it, so the float path runs.
 void colorMatrix(benchmark::State& state, float scale, bool fixed)
 {
-    ColorMatrixEffect e;
-    const float sepia[ColorMatrixEffect::kValues] = { 0.393f, 0.769f, 0.189f, 0, 10, 0.349f, 0.686f, 0.168f, 0, 5,
+    render::ColorMatrixEffect e;
+    const float sepia[render::ColorMatrixEffect::kValues] = { 0.393f, 0.769f, 0.189f, 0, 10, 0.349f, 0.686f, 0.168f, 0, 5,
                                                       0.272f, 0.534f, 0.131f, 0, -5, 0, 0, 0, 0.9f, 0 };
-    for (int k = 0; k < ColorMatrixEffect::kValues; ++k)
+    for (int k = 0; k < render::ColorMatrixEffect::kValues; ++k)
         e.matrix[k] = sepia[k] * scale;
     e.analyse();
     if (bool(e.fixedReady) != fixed || e.alphaOnly) {

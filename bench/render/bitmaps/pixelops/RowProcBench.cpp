@@ -14,8 +14,6 @@
 #include <random>
 #include <vector>
 
-using namespace coreplayer;
-
 namespace {
 
 constexpr int kRow = 1024;
@@ -25,7 +23,7 @@ constexpr int kRow = 1024;
 struct Rows {
     Rows() : src(kRow), dst(kRow), out(kRow)
     {
-        rasterInitTables();
+        render::rasterInitTables();
         std::mt19937 rng(3);
         for (int i = 0; i < kRow; ++i) {
             const int run = (i / 16) % 4;
@@ -35,7 +33,7 @@ struct Rows {
             dst[size_t(i)] = 0xff000000u | (rng() & 0xffffff);
         }
     }
-    RowProcArgs args(std::vector<uint32_t>& to)
+    render::RowProcArgs args(std::vector<uint32_t>& to)
     {
         return { reinterpret_cast<uint8_t*>(to.data()), reinterpret_cast<const uint8_t*>(src.data()), kRow, 0, 0 };
     }
@@ -48,16 +46,16 @@ void perPixel(benchmark::State& state)
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-template <void (*Proc)(const RowProcArgs&), bool Vector>
+template <void (*Proc)(const render::RowProcArgs&), bool Vector>
 void Row(benchmark::State& state)
 {
     Rows r;
-    setSimdAvailable(Vector);
+    render::setSimdAvailable(Vector);
     for (auto _ : state) {
         Proc(r.args(r.dst));
         benchmark::DoNotOptimize(r.dst.data());
     }
-    setSimdAvailable(true);
+    render::setSimdAvailable(true);
     perPixel(state);
 }
 
@@ -65,7 +63,7 @@ void BlurPass(benchmark::State& state)
 {
     Rows r;
     for (auto _ : state) {
-        blurRows(reinterpret_cast<const uint8_t*>(r.src.data()), kRow * 4, reinterpret_cast<uint8_t*>(r.out.data()), 4,
+        render::blurRows(reinterpret_cast<const uint8_t*>(r.src.data()), kRow * 4, reinterpret_cast<uint8_t*>(r.out.data()), 4,
                  kRow, 1, 1, 9.0);
         benchmark::DoNotOptimize(r.out.data());
     }
@@ -92,10 +90,10 @@ void PixmanSrc(benchmark::State& state) { Pixman(state, PIXMAN_OP_SRC, PIXMAN_x8
 
 } // namespace
 
-BENCHMARK(Row<blendRowOver, true>)->Name("blendRowOver/sse2");
-BENCHMARK(Row<blendRowOver, false>)->Name("blendRowOver/scalar");
+BENCHMARK(Row<render::blendRowOver, true>)->Name("blendRowOver/sse2");
+BENCHMARK(Row<render::blendRowOver, false>)->Name("blendRowOver/scalar");
 BENCHMARK(PixmanOver)->Name("anchor/pixman_over");
-BENCHMARK(Row<copyRowOpaque, true>)->Name("copyRowOpaque/sse2");
-BENCHMARK(Row<copyRowOpaque, false>)->Name("copyRowOpaque/scalar");
+BENCHMARK(Row<render::copyRowOpaque, true>)->Name("copyRowOpaque/sse2");
+BENCHMARK(Row<render::copyRowOpaque, false>)->Name("copyRowOpaque/scalar");
 BENCHMARK(PixmanSrc)->Name("anchor/pixman_src_x8r8g8b8");
 BENCHMARK(BlurPass)->Name("blurRows/one_pass_size_9");

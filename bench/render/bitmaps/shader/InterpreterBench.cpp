@@ -40,15 +40,15 @@ std::vector<uint32_t> inputPixels()
 
 // r0..r3 = the input pixel; brightness and contrast around 0.5, a square
 // root on green, the colours limited to alpha.
-std::vector<ShaderInstruction> program()
+std::vector<render::ShaderInstruction> program()
 {
     ProgramBuilder p(12, 4);
     uint32_t half = p.constantCell(5), one = p.constantCell(3);
-    p.coord(ShaderOp::CoordX, 4).coord(ShaderOp::CoordY, 5).sample(0, 1, 4, 5)
+    p.coord(render::ShaderOp::CoordX, 4).coord(render::ShaderOp::CoordY, 5).sample(0, 1, 4, 5)
         .number(6, 1.25f).number(7, 0.1f)
-        .op(ShaderOp::Sub, 0, half, 0).op(ShaderOp::Mul, 0, 6, 0).op(ShaderOp::Add, 0, half, 0).op(ShaderOp::Add, 0, 7, 0)
-        .op(ShaderOp::Sub, 1, half, 1).op(ShaderOp::Mul, 1, 6, 1).op(ShaderOp::Add, 1, half, 1).op(ShaderOp::Sqrt, 1, 1)
-        .op(ShaderOp::Min, 2, one, 2).op(ShaderOp::Max, 0, 2, 0).op(ShaderOp::Min, 0, 3, 0).op(ShaderOp::Min, 1, 3, 1)
+        .op(render::ShaderOp::Sub, 0, half, 0).op(render::ShaderOp::Mul, 0, 6, 0).op(render::ShaderOp::Add, 0, half, 0).op(render::ShaderOp::Add, 0, 7, 0)
+        .op(render::ShaderOp::Sub, 1, half, 1).op(render::ShaderOp::Mul, 1, 6, 1).op(render::ShaderOp::Add, 1, half, 1).op(render::ShaderOp::Sqrt, 1, 1)
+        .op(render::ShaderOp::Min, 2, one, 2).op(render::ShaderOp::Max, 0, 2, 0).op(render::ShaderOp::Min, 0, 3, 0).op(render::ShaderOp::Min, 1, 3, 1)
         .write(0).advance();
     return p.build();
 }
@@ -56,9 +56,9 @@ std::vector<ShaderInstruction> program()
 void Interpreter(benchmark::State& state)
 {
     std::vector<uint32_t> in = inputPixels(), out(kWidth * kHeight);
-    std::vector<ShaderInstruction> records = program();
+    std::vector<render::ShaderInstruction> records = program();
     Instance shader(records, argbImage(out.data(), kWidth, kHeight), { argbImage(in.data(), kWidth, kHeight) });
-    ShaderImageSlot s1 = shader->slot(1);
+    render::ShaderImageSlot s1 = shader->slot(1);
     s1.dxPerPixel() = 1;
     s1.dyPerRow() = 1;
     timePixels(state, [&] {

@@ -29,7 +29,7 @@ base::SpinLock g_lock;
 
 using FuzzHost = fuzz::FuzzRasterHost;
 
-void checkEdges(const REdge* e)
+void checkEdges(const render::REdge* e)
 {
     for (int n = 0; e; e = e->next, ++n) {
         if (e->anchor1.y >= e->anchor2.y || !e->color1 || n > 50000000)
@@ -44,26 +44,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 2)
         return 0;
     static FuzzHost host;
-    static CpuPixelStore store(g_lock, 8, 8, 2);
+    static render::CpuPixelStore store(g_lock, 8, 8, 2);
     static const std::vector<uint8_t> prefixes[4] = { fuzzStylePrefix(0), fuzzStylePrefix(1), fuzzStylePrefix(2), fuzzStylePrefix(3) };
     const uint8_t mode = data[0];
     std::vector<uint8_t> body = prefixes[mode & 3];
     const bool extended = fuzzStyleVersion(mode & 3) == 4;
     body.insert(body.end(), data + 1, data + size);
 
-    RasterContext context(&host, nullptr);
+    render::RasterContext context(&host, nullptr);
     context.attachTarget(&store, nullptr, 4);
-    MATRIX matrix;
-    MATRIX::setScaleFixed(0x10000 / 5, 0x10000 / 5, matrix);
+    render::MATRIX matrix;
+    render::MATRIX::setScaleFixed(0x10000 / 5, 0x10000 / 5, matrix);
     if (mode & 0x40)
-        MATRIX::set(matrix, 0.1, 0.15, -0.15, 0.1, 40, 40);
+        render::MATRIX::set(matrix, 0.1, 0.15, -0.15, 0.1, 40, 40);
     Scale9Mapping nine;
     nine.init(false, matrix);
-    MATRIX half;
-    MATRIX::setScaleFixed(0x8000, 0x8000, half);
+    render::MATRIX half;
+    render::MATRIX::setScaleFixed(0x8000, 0x8000, half);
     const bool scale9 = (mode & 4) && nine.build(half, { 0, 4000, 0, 4000 }, { 1000, 3000, 1000, 3000 });
 
-    RColor* colors = nullptr;
+    render::RColor* colors = nullptr;
     {
         ShapeParser p(nullptr, body.data(), 0, int32_t(body.size()), matrix);
         p.colorsHaveAlpha = true;
@@ -72,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         p.colorList = &colors;
         p.scale9 = scale9 ? &nine : nullptr;
         p.fillRuleFlag = mode & 0x80;
-        RasterPool pool;
-        EdgeDisplayState display;
+        render::RasterPool pool;
+        render::EdgeDisplayState display;
         display.antialias = 4;
         ShapeEdgeRequest r;
         r.pool = &pool;
@@ -82,9 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         r.mask = mode & 8;
         r.hitTestOnly = mode & 16;
         r.styleTables = !(mode & 32);
-        RColor glyph;
+        render::RColor glyph;
         r.glyphColor = &glyph;
-        REdge* edges = nullptr;
+        render::REdge* edges = nullptr;
         buildShapeEdges(p, r, edges);
         checkEdges(edges);
     }

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::copy(data, data + size, tag.begin() + 6);
 
     {
-        SBitmapCore bitmap(nullptr, nullptr, tag.data(), int32_t(tag.size()));
+        render::SBitmapCore bitmap(nullptr, nullptr, tag.data(), int32_t(tag.size()));
         buildBits(bitmap, player, &movie, true);
         if (bitmap.hasBits() && !bitmap.width())
             std::abort();
@@ -57,11 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return 0;
         if (mode & 0x40) {
             // Levels 1 and 2 straight from the tag.
-            SBitmapCore* level = bitmap.makeNextLevel(&player.bitmapCache());
+            render::SBitmapCore* level = bitmap.makeNextLevel(&player.bitmapCache());
             if (level) {
                 level->buildLevel(nullptr);
                 fuzz::touchBits(*level);
-                if (SBitmapCore* next = level->makeNextLevel(&player.bitmapCache())) {
+                if (render::SBitmapCore* next = level->makeNextLevel(&player.bitmapCache())) {
                     next->buildLevel(nullptr);
                     fuzz::touchBits(*next);
                 }

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // An exact-size copy, so reading past the end is caught.
     std::vector<uint8_t> bytes(data, data + size);
-    SBitmapCore store;
+    render::SBitmapCore store;
     GifReader reader(bytes.data(), uint32_t(bytes.size()), &store, fuzz::imageFuzzPlayer(size));
     if (reader.readHeader() && int64_t(reader.screenWidth()) * reader.screenHeight() <= fuzz::kFuzzPixelBudget)
         reader.readImage();

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // small in memory.
     if (int64_t(decoder.imageWidth()) * decoder.imageHeight() > (4 << 20))
         return 0;
-    SBitmapCore store;
+    render::SBitmapCore store;
     if (decoder.decode(store, incomplete, deblocking, 1 + (mode >> 6))) {
         if (!store.hasBits())
             std::abort();

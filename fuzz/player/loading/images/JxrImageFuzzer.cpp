@@ -14,7 +14,7 @@ using namespace coreplayer;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::vector<uint8_t> bytes(data, data + size);
-    SBitmapCore store;
+    render::SBitmapCore store;
     JpegXrImageDecoder decoder(bytes.data(), uint32_t(bytes.size()), &store, &fuzz::imageFuzzPlayer(size));
     bool provisional = false;
     if (!decoder.readHeader(&provisional))

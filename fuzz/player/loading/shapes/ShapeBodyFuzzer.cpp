@@ -24,7 +24,7 @@ using FuzzHost = fuzz::FuzzRasterHost;
 template <class Reader>
 void drain(Reader& reader)
 {
-    QuadCurve q;
+    render::QuadCurve q;
     // A record reads at least one bit: the loop is bounded by the body.
     while (reader.nextRecord(q) != ShapeParser::kEndRecord) {
     }
@@ -37,14 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 2)
         return 0;
     static FuzzHost host;
-    static CpuPixelStore store(g_lock, 8, 8, 2);
-    RasterContext context(&host, nullptr);
+    static render::CpuPixelStore store(g_lock, 8, 8, 2);
+    render::RasterContext context(&host, nullptr);
     context.attachTarget(&store, nullptr, 4);
     uint8_t mode = data[0];
     // A copy of exactly the body, so that any read past it is caught.
     std::vector<uint8_t> body(data + 1, data + size);
-    MATRIX matrix;
-    MATRIX::setScaleFixed(0x10000 / 5, 0x10000 / 5, matrix);
+    render::MATRIX matrix;
+    render::MATRIX::setScaleFixed(0x10000 / 5, 0x10000 / 5, matrix);
     if ((mode & 3) == 0) {
         ShapeParser p(nullptr, body.data(), 0, int32_t(body.size()), matrix);
         p.colorsHaveAlpha = mode & 4;

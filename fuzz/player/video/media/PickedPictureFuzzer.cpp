@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // An exact-size copy, so reading past the end is caught.
     std::vector<uint8_t> bytes(data, data + size);
-    std::unique_ptr<LockablePixelStore> picture = decodePicture(fuzz::imageFuzzPlayer(size), bytes);
+    std::unique_ptr<render::LockablePixelStore> picture = decodePicture(fuzz::imageFuzzPlayer(size), bytes);
     if (picture && (picture->width() <= 0 || picture->height() <= 0))
         __builtin_trap();
     return 0;

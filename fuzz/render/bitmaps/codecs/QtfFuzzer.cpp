@@ -26,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint8_t mode = data[0];
     std::vector<uint8_t> bytes(data + 1, data + size);
     int32_t version = kVersions[mode & 3];
-    int32_t target = QtfTextureDecoder::kPixelsAnyFamily + (mode >> 3 & 3);
+    int32_t target = render::QtfTextureDecoder::kPixelsAnyFamily + (mode >> 3 & 3);
 
-    QtfTextureDecoder texture(bytes.data(), uint32_t(bytes.size()), version, mode & 4);
+    render::QtfTextureDecoder texture(bytes.data(), uint32_t(bytes.size()), version, mode & 4);
     if (texture.parse(target)) {
         if (texture.width() > 4096 || texture.height() > 4096 || texture.levelCount() < 1)
             std::abort();
@@ -36,12 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (int32_t level = 0; level < texture.levelCount(); ++level)
                 if (!texture.levelData(level, face))
                     std::abort();
-        if (texture.levelData(texture.levelCount(), 0) || texture.output().size() < size_t(QtfTextureDecoder::kHeaderBytes))
+        if (texture.levelData(texture.levelCount(), 0) || texture.output().size() < size_t(render::QtfTextureDecoder::kHeaderBytes))
             std::abort();
     }
 
-    SBitmapCore store;
-    QtfImageDecoder image(bytes.data(), uint32_t(bytes.size()), &store, version);
+    render::SBitmapCore store;
+    render::QtfImageDecoder image(bytes.data(), uint32_t(bytes.size()), &store, version);
     bool provisional = false;
     if (!image.readHeader(&provisional))
         return 0;

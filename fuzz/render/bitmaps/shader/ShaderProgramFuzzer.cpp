@@ -25,35 +25,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t mode = data[0];
     const int32_t rows = 1 + data[1] % 3;
-    std::vector<ShaderInstruction> program;
+    std::vector<render::ShaderInstruction> program;
     std::string error;
-    if (!decodeShaderProgram(data + 2, size - 2, program, error)) {
+    if (!render::decodeShaderProgram(data + 2, size - 2, program, error)) {
         if (error.empty())
             std::abort();
         return 0;
     }
     const int32_t width = 1 + (mode >> 4) % 9;
     const uint32_t kind = mode & 3;   // 3: a kind that is never written
-    const int32_t channels = kind == kShaderPixelsFloat ? 1 + (mode >> 2 & 3) : 4;
-    const int32_t pixelBytes = kind == kShaderPixelsFloat ? 4 * channels : kind == kShaderPixels16 ? 8 : 4;
+    const int32_t channels = kind == render::kShaderPixelsFloat ? 1 + (mode >> 2 & 3) : 4;
+    const int32_t pixelBytes = kind == render::kShaderPixelsFloat ? 4 * channels : kind == render::kShaderPixels16 ? 8 : 4;
 
     std::vector<uint8_t> output(size_t(width) * rows * pixelBytes);
     std::vector<uint8_t> argb(5 * 3 * 4, 0x5a), wide(2 * 2 * 8, 0x33), floats(3 * 2 * 2 * 4, 0x40);
     std::vector<uint8_t> stream(size_t(width) * rows * 4, 0x77);
-    ShaderImageDesc desc[kShaderImages] = {
-        { int16_t(width), int16_t(rows), ShaderImageDesc::makeFormat(kind, channels, width * pixelBytes), output.data() },
-        { 5, 3, ShaderImageDesc::makeFormat(kShaderPixels8, 4, 20), argb.data() },
-        { 2, 2, ShaderImageDesc::makeFormat(kShaderPixels16, 4, 16), wide.data() },
-        { 3, 2, ShaderImageDesc::makeFormat(kShaderPixelsFloat, 2, 24), floats.data() },
-        { int16_t(width), int16_t(rows), ShaderImageDesc::makeFormat(kShaderPixels8, 4, width * 4), stream.data() },
+    render::ShaderImageDesc desc[render::kShaderImages] = {
+        { int16_t(width), int16_t(rows), render::ShaderImageDesc::makeFormat(kind, channels, width * pixelBytes), output.data() },
+        { 5, 3, render::ShaderImageDesc::makeFormat(render::kShaderPixels8, 4, 20), argb.data() },
+        { 2, 2, render::ShaderImageDesc::makeFormat(render::kShaderPixels16, 4, 16), wide.data() },
+        { 3, 2, render::ShaderImageDesc::makeFormat(render::kShaderPixelsFloat, 2, 24), floats.data() },
+        { int16_t(width), int16_t(rows), render::ShaderImageDesc::makeFormat(render::kShaderPixels8, 4, width * 4), stream.data() },
     };
-    PixelShaderInterpreter* in =
-        PixelShaderInterpreter::createInstances(nullptr, program.data(), program.size(), desc, false);
+    render::PixelShaderInterpreter* in =
+        render::PixelShaderInterpreter::createInstances(nullptr, program.data(), program.size(), desc, false);
     if (!in->hasProgram())
         std::abort();
-    in->slot(4).flags() = kSlotStreamed;
+    in->slot(4).flags() = render::kSlotStreamed;
     for (int32_t i = 0; i < 4; ++i) {
-        ShaderImageSlot s = in->slot(i);
+        render::ShaderImageSlot s = in->slot(i);
         s.dxPerPixel() = 1;
         s.dyPerRow() = 1;
         s.placeLanes(0.5f, 0.5f);
@@ -67,13 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         in->descriptor(0).width = in->descriptor(4).width = int16_t(width - whole);
         in->runSpan(width - whole, rows, width - whole);
     }
-    PixelShaderInterpreter::destroyInstances(in);
+    render::PixelShaderInterpreter::destroyInstances(in);
 
-    std::unique_ptr<BlendShaderProgram> blend = BlendShaderProgram::create(new CompiledShader(program));
+    std::unique_ptr<render::BlendShaderProgram> blend = render::BlendShaderProgram::create(new render::CompiledShader(program));
     for (bool single : { false, true }) {
-        std::vector<RPixel> below(size_t(width), RPixel { 10, 20, 30, 40 });
-        std::vector<RPixel> above(single ? 1 : size_t(width), RPixel { 50, 60, 70, 80 });
-        blendSpan(above.data(), below.data(), width, kBlendShader, single, blend.get());
+        std::vector<render::RPixel> below(size_t(width), render::RPixel { 10, 20, 30, 40 });
+        std::vector<render::RPixel> above(single ? 1 : size_t(width), render::RPixel { 50, 60, 70, 80 });
+        render::blendSpan(above.data(), below.data(), width, render::kBlendShader, single, blend.get());
     }
     return 0;
 }

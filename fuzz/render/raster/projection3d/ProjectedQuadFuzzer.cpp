@@ -36,27 +36,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t k = 1 << (data[1] & 3);
     const double fov = 1.0 + (data[2] % 178);
     data += 3;
-    Matrix44 view;
+    render::Matrix44 view;
     for (int i = 0; i < 16; ++i)
         view[i] = valueOf(data + 4 * i, raw);
     data += 64;
     int16_t c[4];
     std::memcpy(c, data, sizeof c);
-    const SRECT rect { c[0], c[1], c[2], c[3] };
+    const render::SRECT rect { c[0], c[1], c[2], c[3] };
 
-    Projection3D p(fov, MATRIX(), k, SRECT { 0, 11000, 0, 8000 });
-    p.update(11000, 8000, k, MATRIX());
-    Float4 vertices[ProjectedQuad::kMaxVertices];
+    render::Projection3D p(fov, render::MATRIX(), k, render::SRECT { 0, 11000, 0, 8000 });
+    p.update(11000, 8000, k, render::MATRIX());
+    render::Float4 vertices[render::ProjectedQuad::kMaxVertices];
     uint8_t count = 0;
-    TextureMap3D map;
-    SRECT out;
-    const int result = ProjectedQuad::bounds(view, &p, rect, out, { 300, 200, false }, vertices, &count, &map);
-    if (count > ProjectedQuad::kMaxVertices)
+    render::TextureMap3D map;
+    render::SRECT out;
+    const int result = render::ProjectedQuad::bounds(view, &p, rect, out, { 300, 200, false }, vertices, &count, &map);
+    if (count > render::ProjectedQuad::kMaxVertices)
         std::abort();
     for (int i = 0; i < count; ++i) {
         if (std::isnan(vertices[i].x) || std::isnan(vertices[i].y))
             std::abort();
-        if (std::fabs(vertices[i].x) > ProjectedQuad::kGuard || std::fabs(vertices[i].y) > ProjectedQuad::kGuard)
+        if (std::fabs(vertices[i].x) > render::ProjectedQuad::kGuard || std::fabs(vertices[i].y) > render::ProjectedQuad::kGuard)
             std::abort();
     }
     if (result == 1 && !out.isEmpty()) {

@@ -32,12 +32,12 @@ bool isConstant(PlayerOxmCore& core, qorex::String* value, int32_t index)
     return core.strings().internString(value) == core.constantString(index);
 }
 
-MATRIX matrixFromScript(qorex::OxmObject* matrix)
+render::MATRIX matrixFromScript(qorex::OxmObject* matrix)
 {
     using S = qorex::scriptblocks::player::MatrixSlots;
-    MATRIX m;
-    MATRIX::setIdentity(m, true);
-    MATRIX::set(m, S::get_a(matrix), S::get_b(matrix), S::get_c(matrix), S::get_d(matrix), twips(S::get_tx(matrix)),
+    render::MATRIX m;
+    render::MATRIX::setIdentity(m, true);
+    render::MATRIX::set(m, S::get_a(matrix), S::get_b(matrix), S::get_c(matrix), S::get_d(matrix), twips(S::get_tx(matrix)),
         twips(S::get_ty(matrix)));
     return m;
 }

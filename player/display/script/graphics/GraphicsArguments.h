@@ -52,7 +52,7 @@ bool isConstant(PlayerOxmCore& core, qorex::String* value, int32_t index);
 
 // The script Matrix as a float-form MATRIX: a..d unchanged, the
 // translation times 20 rounded (NaN gives 0).
-MATRIX matrixFromScript(qorex::OxmObject* matrix);
+render::MATRIX matrixFromScript(qorex::OxmObject* matrix);
 
 } // namespace graphics
 } // namespace coreplayer

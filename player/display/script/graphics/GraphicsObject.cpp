@@ -35,16 +35,16 @@ constexpr float kDefaultGradientScale = 0.1220703125f;
 
 // The matrix of a bitmap or shader fill, fill pixels to twips: the script
 // Matrix times 20 (its translation truncated), or 20 without one.
-MATRIX pixelFillMatrix(OxmObject* matrix)
+render::MATRIX pixelFillMatrix(OxmObject* matrix)
 {
-    MATRIX m;
-    MATRIX::setIdentity(m, true);
+    render::MATRIX m;
+    render::MATRIX::setIdentity(m, true);
     if (matrix) {
         using S = scriptblocks::player::MatrixSlots;
-        MATRIX::set(m, S::get_a(matrix) * 20, S::get_b(matrix) * 20, S::get_c(matrix) * 20, S::get_d(matrix) * 20,
+        render::MATRIX::set(m, S::get_a(matrix) * 20, S::get_b(matrix) * 20, S::get_c(matrix) * 20, S::get_d(matrix) * 20,
             base::saturatingToInt32(S::get_tx(matrix) * 20), base::saturatingToInt32(S::get_ty(matrix) * 20));
     } else {
-        MATRIX::setScaleFloat(20, 20, m);
+        render::MATRIX::setScaleFloat(20, 20, m);
     }
     return m;
 }
@@ -157,12 +157,12 @@ void GraphicsObject::gradient(String* type, OxmObject* colorsArg, OxmObject* alp
         stopRatios[i] = ratios ? core.atomToUint32(ratios->getUintProperty(uint32_t(i)))
                                : uint32_t(i * 255 / std::max(used - 1, 1));
     }
-    MATRIX m;
+    render::MATRIX m;
     if (matrix) {
         m = matrixFromScript(matrix);
     } else {
-        MATRIX::setIdentity(m, true);
-        MATRIX::setScaleFloat(kDefaultGradientScale, kDefaultGradientScale, m);
+        render::MATRIX::setIdentity(m, true);
+        render::MATRIX::setScaleFloat(kDefaultGradientScale, kDefaultGradientScale, m);
     }
     l->beginGradientFill(kind, used, stopColors, stopAlphas, stopRatios, m, false, options, lineFill);
 }

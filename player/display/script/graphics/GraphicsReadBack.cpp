@@ -52,7 +52,7 @@ namespace {
 struct Placement {
     double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
 
-    static Placement of(const MATRIX& m)
+    static Placement of(const render::MATRIX& m)
     {
         Placement p;
         if (m.isFloat()) {
@@ -94,7 +94,7 @@ private:
     Atom intVector(const std::vector<int32_t>& values);
     Atom numberVector(const std::vector<double>& values);
     // A script Matrix of a fill matrix record; 'scale' divides a..d.
-    Atom matrix(const MATRIX* m, double scale);
+    Atom matrix(const render::MATRIX* m, double scale);
 
     void step(int32_t command, std::initializer_list<double> twipsXY);
     void endOutline();
@@ -103,7 +103,7 @@ private:
     OxmObject* bitmap(const DrawingList& list, const Command& c);
     OxmObject* stroke(const Command& c);
     // The x, y pairs of the path buffer's data in [start, end), mapped, in pixels.
-    std::vector<double> points(const GraphicsPathBuffer& buffer, uint32_t start, uint32_t end) const;
+    std::vector<double> points(const render::GraphicsPathBuffer& buffer, uint32_t start, uint32_t end) const;
     void path(const DrawingList& list, const Command& c);
     void triangles(const DrawingList& list, const Command& c);
 
@@ -137,7 +137,7 @@ Atom DataWriter::numberVector(const std::vector<double>& values)
     return vectorOf<DoubleVectorClass>(BuiltinClassId::VectorDouble, values);
 }
 
-Atom DataWriter::matrix(const MATRIX* m, double scale)
+Atom DataWriter::matrix(const render::MATRIX* m, double scale)
 {
     if (!m)
         return kNullObjectAtom;
@@ -168,7 +168,7 @@ void DataWriter::endOutline()
 
 OxmObject* DataWriter::gradient(const DrawingList& list, const Command& c)
 {
-    const GradientRecord* g = list.gradientRecord(c.word(Offset::kGradientRecord));
+    const render::GradientRecord* g = list.gradientRecord(c.word(Offset::kGradientRecord));
     const int32_t count = g ? g->count : 0;
     // Each value goes into its array as it is made: a box held only in
     // memory the collector does not scan would not survive the next one.
@@ -256,7 +256,7 @@ OxmObject* DataWriter::stroke(const Command& c)
         text(caps), text(joints), number(miter ? c.half(Offset::kMiter) / 256.0 : 3.0), fill });
 }
 
-std::vector<double> DataWriter::points(const GraphicsPathBuffer& buffer, uint32_t start, uint32_t end) const
+std::vector<double> DataWriter::points(const render::GraphicsPathBuffer& buffer, uint32_t start, uint32_t end) const
 {
     std::vector<double> out;
     for (uint32_t i = start; i + 1 < end && i + 1 < buffer.data().size(); i += 2) {
@@ -270,10 +270,10 @@ std::vector<double> DataWriter::points(const GraphicsPathBuffer& buffer, uint32_
 
 void DataWriter::path(const DrawingList& list, const Command& c)
 {
-    const GraphicsPathBuffer* buffer = list.pathBuffer();
+    const render::GraphicsPathBuffer* buffer = list.pathBuffer();
     if (!buffer)
         return;
-    const PathEntry e = DrawingList::pathEntry(c);
+    const render::PathEntry e = DrawingList::pathEntry(c);
     // Each entry ends with a move the list adds to close its last sub-path.
     std::vector<int32_t> commands;
     for (uint32_t i = e.commands.start; i + 1 < e.commands.end; ++i)
@@ -284,10 +284,10 @@ void DataWriter::path(const DrawingList& list, const Command& c)
 
 void DataWriter::triangles(const DrawingList& list, const Command& c)
 {
-    const GraphicsPathBuffer* buffer = list.pathBuffer();
+    const render::GraphicsPathBuffer* buffer = list.pathBuffer();
     if (!buffer)
         return;
-    const TrianglesEntry e = DrawingList::trianglesEntry(c);
+    const render::TrianglesEntry e = DrawingList::trianglesEntry(c);
     const std::vector<double> vertices = points(*buffer, e.vertices.start, e.vertices.end);
     std::vector<int32_t> indices(buffer->commands().begin() + e.indices.start, buffer->commands().begin() + e.indices.end);
     std::vector<double> uvt(buffer->uvt().begin() + e.uvt.start, buffer->uvt().begin() + e.uvt.end);

@@ -18,7 +18,7 @@
 namespace qorex::scriptblocks::player {
 
 namespace gs = coreplayer::graphicsscript;
-namespace PathCommand = coreplayer::PathCommand;
+namespace PathCommand = render::PathCommand;
 
 namespace {
 
@@ -161,34 +161,34 @@ void GraphicsPathBodies::set_winding(script::Env env, OxmObject* self, String* v
 
 void GraphicsPathBodies::moveTo(script::Env env, OxmObject* self, double x, double y)
 {
-    appendStep(env, self, PathCommand::kMoveTo, {x, y});
+    appendStep(env, self, render::PathCommand::kMoveTo, {x, y});
 }
 
 void GraphicsPathBodies::lineTo(script::Env env, OxmObject* self, double x, double y)
 {
-    appendStep(env, self, PathCommand::kLineTo, {x, y});
+    appendStep(env, self, render::PathCommand::kLineTo, {x, y});
 }
 
 void GraphicsPathBodies::curveTo(script::Env env, OxmObject* self, double controlX, double controlY, double anchorX,
     double anchorY)
 {
-    appendStep(env, self, PathCommand::kCurveTo, {controlX, controlY, anchorX, anchorY});
+    appendStep(env, self, render::PathCommand::kCurveTo, {controlX, controlY, anchorX, anchorY});
 }
 
 void GraphicsPathBodies::cubicCurveTo(script::Env env, OxmObject* self, double controlX1, double controlY1,
     double controlX2, double controlY2, double anchorX, double anchorY)
 {
-    appendStep(env, self, PathCommand::kCubicCurveTo, {controlX1, controlY1, controlX2, controlY2, anchorX, anchorY});
+    appendStep(env, self, render::PathCommand::kCubicCurveTo, {controlX1, controlY1, controlX2, controlY2, anchorX, anchorY});
 }
 
 void GraphicsPathBodies::wideMoveTo(script::Env env, OxmObject* self, double x, double y)
 {
-    appendStep(env, self, PathCommand::kWideMoveTo, {0, 0, x, y});
+    appendStep(env, self, render::PathCommand::kWideMoveTo, {0, 0, x, y});
 }
 
 void GraphicsPathBodies::wideLineTo(script::Env env, OxmObject* self, double x, double y)
 {
-    appendStep(env, self, PathCommand::kWideLineTo, {0, 0, x, y});
+    appendStep(env, self, render::PathCommand::kWideLineTo, {0, 0, x, y});
 }
 
 // ---- GraphicsTrianglePath ----

@@ -272,7 +272,7 @@ void ImeBridge::confirmComposition(std::u16string_view text, bool preserveSelect
     v->ime().dropText();
 }
 
-bool ImeBridge::getTextBounds(int32_t start, int32_t end, SRECT& out)
+bool ImeBridge::getTextBounds(int32_t start, int32_t end, render::SRECT& out)
 {
     if (TextInputClient* field = fieldClient())
         return field->getTextBounds(start, out);

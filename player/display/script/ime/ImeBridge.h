@@ -50,7 +50,7 @@ public:
     // afterwards.
     void confirmComposition(std::u16string_view text, bool preserveSelection);
     // getTextBounds as whole numbers; false for null.
-    bool getTextBounds(int32_t start, int32_t end, SRECT& out);
+    bool getTextBounds(int32_t start, int32_t end, render::SRECT& out);
     // The composition's indexes; true for 0 <= start < end. Untouched
     // without a client; -1 each when the client throws.
     bool getCompositionRange(int32_t& start, int32_t& end);

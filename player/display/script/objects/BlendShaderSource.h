@@ -5,9 +5,10 @@
 
 #include <memory>
 
+namespace render { class BlendShaderInstance; }
+
 namespace coreplayer {
 
-class BlendShaderInstance;
 
 class BlendShaderSource {
 public:
@@ -15,7 +16,7 @@ public:
     virtual bool hasByteCode() = 0;
     // The blend instances of a program made from the byte code; null when
     // none can be made.
-    virtual std::unique_ptr<BlendShaderInstance> compileForBlend() = 0;
+    virtual std::unique_ptr<render::BlendShaderInstance> compileForBlend() = 0;
 
 protected:
     ~BlendShaderSource() = default;

@@ -25,14 +25,14 @@ std::vector<DisplayObject*> ContainerObject::objectsUnderPoint(OxmObject* point)
     auto twips = [](double pixels) {
         return base::saturatingCast<int32_t>(double(base::saturatingCast<int32_t>(pixels)) * kTwipsPerPixel);
     };
-    const SPOINT stage { twips(ids::PointSlots::get_x(point)), twips(ids::PointSlots::get_y(point)) };
+    const render::SPOINT stage { twips(ids::PointSlots::get_x(point)), twips(ids::PointSlots::get_y(point)) };
     std::vector<DisplayObject*> objects;
     SObject* own = node();
     DisplayList* list = own ? own->getDisplayList() : nullptr;
     if (!list)
         return objects;
-    SPOINT device;
-    MATRIX::transformPoint(list->rootState().matrix, stage, device);
+    render::SPOINT device;
+    render::MATRIX::transformPoint(list->rootState().matrix, stage, device);
     std::vector<SObject*> nodes;
     SObject* last = nullptr;
     shapesUnder(own, device, last, &nodes);

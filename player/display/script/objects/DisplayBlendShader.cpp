@@ -33,7 +33,7 @@ void DisplayObject::set_blendShader(Atom value)
     clearBlendShader();
     m_blendShader.set(gc(), this, object);
     // Without a program the Shader is remembered and the mode stays.
-    std::unique_ptr<BlendShaderInstance> instances = shader->compileForBlend();
+    std::unique_ptr<render::BlendShaderInstance> instances = shader->compileForBlend();
     if (!instances)
         return;
     // A new program paints differently even when the mode already was "shader".

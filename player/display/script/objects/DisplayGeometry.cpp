@@ -12,7 +12,7 @@
 
 namespace coreplayer {
 
-namespace M3 = Matrix3DMath;
+namespace M3 = render::Matrix3DMath;
 using namespace displayproperty;
 
 namespace {
@@ -44,7 +44,7 @@ double legacyValue(SObject* node, int32_t index)
 // Translation, then the rotations about Z, Y and X, then the scales.
 void recompose(Surface3D& data)
 {
-    Matrix44& m = data.matrix;
+    render::Matrix44& m = data.matrix;
     const float tx = m[12], ty = m[13], tz = m[14];
     m = M3::identity();
     m[12] = tx;
@@ -81,11 +81,11 @@ int cacheSlot(int32_t index)
 
 void set3DSize(SObject* node, Surface3D& data, bool horizontal, double pixels)
 {
-    Float4 translation, scale;
-    Matrix44 rotation;
+    render::Float4 translation, scale;
+    render::Matrix44 rotation;
     if (!M3::decompose(data.matrix, translation, rotation, scale))
         return;
-    Matrix44 unit = rotation;
+    render::Matrix44 unit = rotation;
     unit[12] = translation.x;
     unit[13] = translation.y;
     unit[14] = translation.z;
@@ -163,8 +163,8 @@ void setClipNumericProperty(SObject* node, int32_t index, double value)
         if (node->characterType() == kEditTextType) {
             const TwipsRect text = node->getLocalBounds(false);
             if (!text.isEmpty()) {
-                SPOINT corner;
-                MATRIX::transformPoint(node->matrix(), SPOINT { text.r.xmin, text.r.ymin }, corner);
+                render::SPOINT corner;
+                render::MATRIX::transformPoint(node->matrix(), render::SPOINT { text.r.xmin, text.r.ymin }, corner);
                 const int64_t offset = index == kX ? int64_t(corner.x) - node->matrix().tx : int64_t(corner.y) - node->matrix().ty;
                 twips = base::saturatingCast<int32_t>(double(int64_t(twips) - offset));
             }
@@ -190,11 +190,11 @@ void setClipNumericProperty(SObject* node, int32_t index, double value)
     }
     case kAlpha: {
         const int16_t multiplier = base::saturatingCast<int16_t>(value * 2.56);
-        ColorTransform ct = node->aux().colorTransform;
+        render::ColorTransform ct = node->aux().colorTransform;
         if (ct.terms.aMul == multiplier)
             return;
         ct.terms.aMul = multiplier;
-        ColorTransform::updateKind(ct);
+        render::ColorTransform::updateKind(ct);
         node->setColorTransform(ct);
         node->modify(SObject::kChanged);
         node->setFlags(SObject::kScriptMoved);

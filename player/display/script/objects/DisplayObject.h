@@ -88,7 +88,7 @@ public:
     // The nodes of the subtree of 'node' whose own shapes lie under the
     // device point (DisplayObjectSpace.cpp): 'hit' the last in walk order,
     // 'results' (may be null) all of them.
-    static void shapesUnder(SObject* node, const SPOINT& device, SObject*& hit, std::vector<SObject*>* results);
+    static void shapesUnder(SObject* node, const render::SPOINT& device, SObject*& hit, std::vector<SObject*>* results);
 
     // ---- Natives: identity and tree ----
     DisplayObject* get_root();
@@ -190,10 +190,10 @@ public:
     // Detaches the script Matrix3D and makes the node 2D again with the 2D
     // matrix it has.
     void drop3D();
-    Matrix44* matrix3DRecord() override;
+    render::Matrix44* matrix3DRecord() override;
     void matrix3DChanged() override;
-    Projection3D* ownProjection(bool markChanged) override;
-    bool projectionFrame(int32_t& width, int32_t& height, int32_t& antialias, MATRIX& pixelToStage) override;
+    render::Projection3D* ownProjection(bool markChanged) override;
+    bool projectionFrame(int32_t& width, int32_t& height, int32_t& antialias, render::MATRIX& pixelToStage) override;
     KKgc::GCTraceableObject* traced() override;
 
     // ---- Hooks of subclasses ----

@@ -31,26 +31,26 @@ namespace {
 int32_t toTwips(double pixels) { return base::saturatingCast<int32_t>(pixels * kTwipsPerPixel); }
 
 // The subtree's bounds in its own space (twips).
-SRECT ownBounds(SObject* node, SObject::BoundsMode boundsMode) { return node->subtreeBounds(MATRIX(), true, boundsMode); }
+render::SRECT ownBounds(SObject* node, SObject::BoundsMode boundsMode) { return node->subtreeBounds(render::MATRIX(), true, boundsMode); }
 
 // 'rect' of 'from' space (null: stage space) in 'to' space (null: stage space).
-SRECT mapRect(const SRECT& rect, SObject* from, SObject* to)
+render::SRECT mapRect(const render::SRECT& rect, SObject* from, SObject* to)
 {
     if (rect.isEmpty())
         return rect;
-    SRECT out;
+    render::SRECT out;
     for (int corner = 0; corner < 4; ++corner) {
-        TwipsPoint p(SRECT::getPoint(rect, corner));
+        TwipsPoint p(render::SRECT::getPoint(rect, corner));
         if (from)
             p = from->localToGlobal(p);
         if (to)
             p = to->globalToLocal(p);
-        SRECT::unionPoint(out, p.p);
+        render::SRECT::unionPoint(out, p.p);
     }
     return out;
 }
 
-bool overlaps(const SRECT& a, const SRECT& b)
+bool overlaps(const render::SRECT& a, const render::SRECT& b)
 {
     return !a.isEmpty() && b.xmax >= a.xmin && a.xmax >= b.xmin && b.ymax >= a.ymin && a.ymax >= b.ymin;
 }
@@ -130,8 +130,8 @@ OxmObject* DisplayObject::local3DToGlobal(OxmObject* position)
     float target[2];
     if (!list || !projectFromNode(*m_node, x, y, target, z))
         return newScriptPoint(top(), 0, 0);
-    const MATRIX& s = list->stageMatrix();
-    const double a = MATRIX::getA(s), b = MATRIX::getB(s), c = MATRIX::getC(s), d = MATRIX::getD(s);
+    const render::MATRIX& s = list->stageMatrix();
+    const double a = render::MATRIX::getA(s), b = render::MATRIX::getB(s), c = render::MATRIX::getC(s), d = render::MATRIX::getD(s);
     const double det = a * d - b * c;
     if (det == 0)
         return newScriptPoint(top(), 0, 0);
@@ -143,7 +143,7 @@ OxmObject* DisplayObject::boundsIn(DisplayObject* target, bool withStrokes)
 {
     if (!m_node)
         return nullptr;
-    SRECT r = ownBounds(m_node, withStrokes ? SObject::kWithStrokes : SObject::kWithoutStrokes);
+    render::SRECT r = ownBounds(m_node, withStrokes ? SObject::kWithStrokes : SObject::kWithoutStrokes);
     SObject* targetNode = target ? target->node() : m_node;
     if (targetNode != m_node)
         r = mapRect(r, m_node, targetNode);
@@ -158,7 +158,7 @@ OxmObject* DisplayObject::getBounds(DisplayObject* target) { return boundsIn(tar
 
 OxmObject* DisplayObject::getRect(DisplayObject* target) { return boundsIn(target, false); }
 
-void DisplayObject::shapesUnder(SObject* node, const SPOINT& device, SObject*& hit, std::vector<SObject*>* results)
+void DisplayObject::shapesUnder(SObject* node, const render::SPOINT& device, SObject*& hit, std::vector<SObject*>* results)
 {
     // The list's root draws nothing itself: its children are tested.
     if (!node->isListRoot()) {
@@ -187,8 +187,8 @@ bool DisplayObject::_hitTest(bool usePoint, double x, double y, bool shapeFlag, 
         EventDispatcherObject* stage = list && list->root() ? ofNode(list->root()) : nullptr;
         if (!stage || !stage->isStage())
             return false;
-        SPOINT device;
-        MATRIX::transformPoint(list->rootState().matrix, SPOINT {toTwips(x), toTwips(y)}, device);
+        render::SPOINT device;
+        render::MATRIX::transformPoint(list->rootState().matrix, render::SPOINT {toTwips(x), toTwips(y)}, device);
         SObject* hit = nullptr;
         shapesUnder(m_node, device, hit, nullptr);
         return hit != nullptr;
@@ -196,7 +196,7 @@ bool DisplayObject::_hitTest(bool usePoint, double x, double y, bool shapeFlag, 
     TwipsPoint p(toTwips(x), toTwips(y));
     if (SObject* root = movieRootNode(m_node))
         p = root->localToGlobal(p);
-    const SRECT bounds = mapRect(ownBounds(m_node, SObject::kWithStrokes), m_node, nullptr);
+    const render::SRECT bounds = mapRect(ownBounds(m_node, SObject::kWithStrokes), m_node, nullptr);
     return !bounds.isEmpty() && p.p.x >= bounds.xmin && p.p.x <= bounds.xmax && p.p.y >= bounds.ymin && p.p.y <= bounds.ymax;
 }
 

@@ -79,26 +79,26 @@ void noteSurfaceEffects(SObject* node)
 int32_t twipsToPixels(int32_t twips) { return twips / kTwipsPerPixel; }
 
 // The script class of a node's effect; 0 for a kind without one here.
-uint32_t filterClassOf(FilterId id)
+uint32_t filterClassOf(render::FilterId id)
 {
     switch (id) {
-    case FilterId::DropShadow: return ids::classes::DropShadowFilter::id;
-    case FilterId::Blur: return ids::classes::BlurFilter::id;
-    case FilterId::Glow: return ids::classes::GlowFilter::id;
-    case FilterId::Bevel: return ids::classes::BevelFilter::id;
-    case FilterId::GradientGlow: return ids::classes::GradientGlowFilter::id;
-    case FilterId::GradientBevel: return ids::classes::GradientBevelFilter::id;
-    case FilterId::ColorMatrix: return ids::classes::ColorMatrixFilter::id;
-    case FilterId::Convolution: return ids::classes::ConvolutionFilter::id;
-    case FilterId::DisplacementMap: return ids::classes::DisplacementMapFilter::id;
-    case FilterId::Shader: return ids::classes::ShaderFilter::id;
+    case render::FilterId::DropShadow: return ids::classes::DropShadowFilter::id;
+    case render::FilterId::Blur: return ids::classes::BlurFilter::id;
+    case render::FilterId::Glow: return ids::classes::GlowFilter::id;
+    case render::FilterId::Bevel: return ids::classes::BevelFilter::id;
+    case render::FilterId::GradientGlow: return ids::classes::GradientGlowFilter::id;
+    case render::FilterId::GradientBevel: return ids::classes::GradientBevelFilter::id;
+    case render::FilterId::ColorMatrix: return ids::classes::ColorMatrixFilter::id;
+    case render::FilterId::Convolution: return ids::classes::ConvolutionFilter::id;
+    case render::FilterId::DisplacementMap: return ids::classes::DisplacementMapFilter::id;
+    case render::FilterId::Shader: return ids::classes::ShaderFilter::id;
     default: return 0;
     }
 }
 
 // The Shader of a shader effect among 'shaders' (the object's Array of
 // them); null when it is not there.
-OxmObject* shaderOf(const ShaderEffect& effect, OxmObject* shaders)
+OxmObject* shaderOf(const render::ShaderEffect& effect, OxmObject* shaders)
 {
     const uint32_t count = shaders ? shaders->getLengthProperty() : 0;
     for (uint32_t i = 0; i < count; ++i) {
@@ -113,7 +113,7 @@ OxmObject* shaderOf(const ShaderEffect& effect, OxmObject* shaders)
 // kind without a script class here, and for a shader effect whose Shader is
 // not among 'shaders'. A shader effect's Shader goes through the filter's
 // setter, so a Shader whose data was taken away since raises 2171.
-OxmObject* newFilterObject(PlayerToplevel* top, const FilterEffect& effect, OxmObject* shaders)
+OxmObject* newFilterObject(PlayerToplevel* top, const render::FilterEffect& effect, OxmObject* shaders)
 {
     const uint32_t classId = filterClassOf(effect.filterId());
     if (!classId)
@@ -121,8 +121,8 @@ OxmObject* newFilterObject(PlayerToplevel* top, const FilterEffect& effect, OxmO
     ClassClosure* cls = top->playerClass(classId);
     Atom argv[2] = {cls->atom(), kNullObjectAtom};
     int32_t argc = 0;
-    if (effect.filterId() == FilterId::Shader) {
-        OxmObject* shader = shaderOf(static_cast<const ShaderEffect&>(effect), shaders);
+    if (effect.filterId() == render::FilterId::Shader) {
+        OxmObject* shader = shaderOf(static_cast<const render::ShaderEffect&>(effect), shaders);
         if (!shader)
             return nullptr;
         argv[1] = shader->atom();
@@ -197,9 +197,9 @@ void DisplayObject::set_cacheAsBitmapMatrix(OxmObject* value)
         m_node->setCacheAsBitmapMatrix(nullptr);
         return;
     }
-    MATRIX m, inverse;
+    render::MATRIX m, inverse;
     scriptMatrixToMATRIX(value, m_node->usesFloatMatrices(), m);
-    if (!MATRIX::invert(m, inverse, m_node->usesFloatMatrices())) {
+    if (!render::MATRIX::invert(m, inverse, m_node->usesFloatMatrices())) {
         m_node->setCacheAsBitmapMatrix(nullptr);
         top()->throwArgumentError(kInvalidParameter);
     }
@@ -255,7 +255,7 @@ void DisplayObject::set_scrollRect(OxmObject* value)
     if (!m_node)
         return;
     if (value) {
-        SRECT r = rectangleToSRECT(top(), value);
+        render::SRECT r = rectangleToSRECT(top(), value);
         r.xmax = std::max(r.xmax, r.xmin);
         r.ymax = std::max(r.ymax, r.ymin);
         RenderSurface* own = ensureCachedSurface();
@@ -282,7 +282,7 @@ OxmObject* DisplayObject::get_scale9Grid()
 {
     if (!m_node || m_node->aux().scale9Grid.isEmpty())
         return nullptr;
-    const SRECT& g = m_node->aux().scale9Grid;
+    const render::SRECT& g = m_node->aux().scale9Grid;
     return newScriptRectangle(top(), twipsToPixels(g.xmin), twipsToPixels(g.ymin), twipsToPixels(g.xmax - g.xmin),
                               twipsToPixels(g.ymax - g.ymin));
 }
@@ -292,7 +292,7 @@ void DisplayObject::set_scale9Grid(OxmObject* value)
     if (!m_node)
         return;
     if (!value) {
-        m_node->setScale9Grid(SRECT());
+        m_node->setScale9Grid(render::SRECT());
         changed(m_node);
         return;
     }
@@ -300,7 +300,7 @@ void DisplayObject::set_scale9Grid(OxmObject* value)
     const double x = S::get_x(value), y = S::get_y(value), w = S::get_width(value), h = S::get_height(value);
     // Rounded to nearest even, then saturated (NaN 0).
     auto twips = [](double pixels) { return base::saturatingToInt32(std::nearbyint(pixels * kTwipsPerPixel)); };
-    const SRECT grid {twips(x), twips(x + w), twips(y), twips(y + h)};
+    const render::SRECT grid {twips(x), twips(x + w), twips(y), twips(y + h)};
     m_node->setScale9Grid(grid);
     changed(m_node);
     // A flat or inverted grid cannot divide the node.
@@ -350,7 +350,7 @@ OxmObject* DisplayObject::get_filters()
     if (!own)
         return array;
     uint32_t index = 0;
-    for (FilterEffect* e = own->filters().head(); e; e = e->nextInList()) {
+    for (render::FilterEffect* e = own->filters().head(); e; e = e->nextInList()) {
         if (OxmObject* made = newFilterObject(top(), *e, m_filterShaders.get()))
             array->setUintProperty(index++, made->atom());
     }
@@ -364,12 +364,12 @@ void DisplayObject::set_filters(OxmObject* value)
     RenderSurface* own = value ? ensureCachedSurface() : m_node->aux().cacheSurface;
     if (!own)
         return;
-    FilterEffectList& list = own->filters();
+    render::FilterEffectList& list = own->filters();
     list.clear();
     m_filterShaders.set(gc(), this, nullptr);
     // The effect names its Shader (an OxmObject) by address only; the filter
     // being appended holds it, and from here the Array does.
-    auto keepShader = [&](const ShaderEffect& e) {
+    auto keepShader = [&](const render::ShaderEffect& e) {
         if (!e.shader())
             return;
         if (!m_filterShaders)
@@ -396,12 +396,12 @@ void DisplayObject::set_filters(OxmObject* value)
                 top()->throwArgumentError(kIncorrectType, core()->strings().internConstantString("0"),
                                           core()->strings().internConstantString("Filter"));
             }
-            FilterEffect* effect = filter->prepare()->effect();
+            render::FilterEffect* effect = filter->prepare()->effect();
             if (!effect)
                 continue;
             list.append(effect->clone());
-            if (effect->filterId() == FilterId::Shader)
-                keepShader(static_cast<const ShaderEffect&>(*effect));
+            if (effect->filterId() == render::FilterId::Shader)
+                keepShader(static_cast<const render::ShaderEffect&>(*effect));
         }
     }
     finish();
@@ -434,7 +434,7 @@ void DisplayObject::set_transform(TransformObject* value)
         }
         if (m_matrix3D)
             m_matrix3D->pullFromOwner();
-    } else if (const Projection3D* projection = other->aux().projection) {
+    } else if (const render::Projection3D* projection = other->aux().projection) {
         m_node->setPerspectiveProjection(projection);
     }
     m_node->setColorTransform(other->aux().colorTransform);
@@ -467,7 +467,7 @@ void DisplayObject::drop3D()
     m_node->modify(SObject::kChanged);
 }
 
-Matrix44* DisplayObject::matrix3DRecord()
+render::Matrix44* DisplayObject::matrix3DRecord()
 {
     Surface3D* data = m_node ? surface3DOf(m_node) : nullptr;
     return data ? &data->matrix : nullptr;
@@ -483,7 +483,7 @@ void DisplayObject::matrix3DChanged()
     }
 }
 
-Projection3D* DisplayObject::ownProjection(bool markChanged)
+render::Projection3D* DisplayObject::ownProjection(bool markChanged)
 {
     if (!m_node)
         return nullptr;
@@ -492,13 +492,13 @@ Projection3D* DisplayObject::ownProjection(bool markChanged)
     return m_node->aux().projection;
 }
 
-bool DisplayObject::projectionFrame(int32_t& width, int32_t& height, int32_t& antialias, MATRIX& pixelToStage)
+bool DisplayObject::projectionFrame(int32_t& width, int32_t& height, int32_t& antialias, render::MATRIX& pixelToStage)
 {
     DisplayList* list = m_node ? m_node->getDisplayList() : nullptr;
     if (!list)
         return false;
     // The stage rectangle the list's default projection was centred on.
-    const Projection3D& stage = list->defaultProjection();
+    const render::Projection3D& stage = list->defaultProjection();
     antialias = list->antialiasFactor();
     const int32_t aa = antialias > 0 ? antialias : 1;
     width = stage.halfWidth * 2 * kTwipsPerPixel / aa;

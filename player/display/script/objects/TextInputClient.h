@@ -21,7 +21,7 @@ public:
     virtual void updateComposition(std::u16string_view text, int32_t start, int32_t end) = 0;
     virtual void confirmComposition(std::u16string_view text) = 0;
     // A character's box in whole pixels of the field; false when it has none.
-    virtual bool getTextBounds(int32_t index, SRECT& box) = 0;
+    virtual bool getTextBounds(int32_t index, render::SRECT& box) = 0;
     // True for a composition that is not empty.
     virtual bool getCompositionRange(int32_t& start, int32_t& end) = 0;
     virtual bool verticalTextLayout() = 0;

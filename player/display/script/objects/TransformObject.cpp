@@ -25,7 +25,7 @@ namespace coreplayer {
 
 using namespace qorex;
 namespace ids = qorex::scriptblocks::player;
-namespace M3 = Matrix3DMath;
+namespace M3 = render::Matrix3DMath;
 
 namespace {
 
@@ -53,9 +53,9 @@ void markChanged(SObject* node)
 }
 
 // The node's concatenated 3D matrix in pixels.
-Matrix44 concatenated3DInPixels(SObject* node)
+render::Matrix44 concatenated3DInPixels(SObject* node)
 {
-    Matrix44 m;
+    render::Matrix44 m;
     node->getMatrix3D(m);
     const float s = float(kTwipsPerPixel) / float(DisplayList::antialiasFactorOfNode(node));
     M3::scaleAxes(m, s, s, s, 0);
@@ -65,7 +65,7 @@ Matrix44 concatenated3DInPixels(SObject* node)
     return m;
 }
 
-Matrix3DObject* newMatrix3D(PlayerToplevel* top, const Matrix44& values)
+Matrix3DObject* newMatrix3D(PlayerToplevel* top, const render::Matrix44& values)
 {
     ClassClosure* cls = top->playerClass(ids::classes::Matrix3D::id);
     Atom argv[1] = {cls->atom()};
@@ -114,7 +114,7 @@ void TransformObject::set_matrix(OxmObject* value)
     } else {
         if (n->is3D())
             m_displayObject->drop3D();
-        MATRIX m;
+        render::MATRIX m;
         scriptMatrixToMATRIX(value, n->usesFloatMatrices(), m);
         n->matrix() = m;
         n->recomputeScaleAndRotation();
@@ -137,7 +137,7 @@ void TransformObject::set_colorTransform(ColorTransformObject* value)
     SObject* n = node();
     if (!n)
         return;
-    ColorTransform ct;
+    render::ColorTransform ct;
     scriptColorTransformToRecord(value, ct);
     n->setColorTransform(ct);
     markChanged(n);
@@ -230,21 +230,21 @@ Matrix3DObject* TransformObject::getRelativeMatrix3D(DisplayObject* relativeTo)
     SObject* other = relativeTo->node();
     if (!n || !other || !n->is3D())
         return nullptr;
-    Matrix44 mine = concatenated3DInPixels(n);
-    Matrix44 theirs;
+    render::Matrix44 mine = concatenated3DInPixels(n);
+    render::Matrix44 theirs;
     if (other->is3D()) {
         theirs = concatenated3DInPixels(other);
     } else {
         const DoubleMatrix m = other->concatenatedMatrix();
-        MATRIX flat;
-        MATRIX::setIdentity(flat, true);
-        MATRIX::set(flat, m.a, m.b, m.c, m.d, 0, 0);
+        render::MATRIX flat;
+        render::MATRIX::setIdentity(flat, true);
+        render::MATRIX::set(flat, m.a, m.b, m.c, m.d, 0, 0);
         M3::fromMATRIX(theirs, flat, 1.0f);
         theirs[12] = float(m.tx);
         theirs[13] = float(m.ty);
     }
     M3::invert(theirs);
-    Matrix44 product;
+    render::Matrix44 product;
     M3::multiply(product, mine, theirs);
     return newMatrix3D(toplevelOf(this), product);
 }
@@ -277,7 +277,7 @@ void TransformObject::set_perspectiveProjection(PerspectiveProjectionObject* val
     if (!value) {
         n->setPerspectiveProjection(nullptr);
     } else {
-        Projection3D copy = value->projection(false);
+        render::Projection3D copy = value->projection(false);
         copy.valid = 0;
         n->setPerspectiveProjection(&copy);
     }

@@ -37,18 +37,18 @@ int16_t low16(double value) { return int16_t(uint16_t(uint32_t(base::saturatingC
 
 } // namespace
 
-void scriptMatrixToMATRIX(OxmObject* matrix, bool floatForm, MATRIX& out)
+void scriptMatrixToMATRIX(OxmObject* matrix, bool floatForm, render::MATRIX& out)
 {
     using S = ids::MatrixSlots;
-    MATRIX::setIdentity(out, floatForm);
-    MATRIX::set(out, S::get_a(matrix), S::get_b(matrix), S::get_c(matrix), S::get_d(matrix), toTwips(S::get_tx(matrix)),
+    render::MATRIX::setIdentity(out, floatForm);
+    render::MATRIX::set(out, S::get_a(matrix), S::get_b(matrix), S::get_c(matrix), S::get_d(matrix), toTwips(S::get_tx(matrix)),
                 toTwips(S::get_ty(matrix)));
 }
 
-void scriptColorTransformToRecord(OxmObject* colorTransform, ColorTransform& out)
+void scriptColorTransformToRecord(OxmObject* colorTransform, render::ColorTransform& out)
 {
     using S = ids::ColorTransformSlots;
-    ColorTransform::Terms& t = out.terms;
+    render::ColorTransform::Terms& t = out.terms;
     t.rMul = low16(S::get_redMultiplier(colorTransform) * 256);
     t.gMul = low16(S::get_greenMultiplier(colorTransform) * 256);
     t.bMul = low16(S::get_blueMultiplier(colorTransform) * 256);
@@ -57,19 +57,19 @@ void scriptColorTransformToRecord(OxmObject* colorTransform, ColorTransform& out
     t.gAdd = low16(S::get_greenOffset(colorTransform));
     t.bAdd = low16(S::get_blueOffset(colorTransform));
     t.aAdd = low16(S::get_alphaOffset(colorTransform));
-    ColorTransform::updateKind(out);
+    render::ColorTransform::updateKind(out);
 }
 
-OxmObject* newScriptMatrix(PlayerToplevel* top, const MATRIX& m)
+OxmObject* newScriptMatrix(PlayerToplevel* top, const render::MATRIX& m)
 {
     return constructWith(top, ids::classes::Matrix::id,
-                         {MATRIX::getA(m), MATRIX::getB(m), MATRIX::getC(m), MATRIX::getD(m),
+                         {render::MATRIX::getA(m), render::MATRIX::getB(m), render::MATRIX::getC(m), render::MATRIX::getD(m),
                           m.tx / double(kTwipsPerPixel), m.ty / double(kTwipsPerPixel)});
 }
 
-OxmObject* newScriptColorTransform(PlayerToplevel* top, const ColorTransform& ct)
+OxmObject* newScriptColorTransform(PlayerToplevel* top, const render::ColorTransform& ct)
 {
-    const ColorTransform::Terms& t = ct.terms;
+    const render::ColorTransform::Terms& t = ct.terms;
     return constructWith(top, ids::classes::ColorTransform::id,
                          {t.rMul / 256.0, t.gMul / 256.0, t.bMul / 256.0, t.aMul / 256.0, double(t.rAdd), double(t.gAdd),
                           double(t.bAdd), double(t.aAdd)});

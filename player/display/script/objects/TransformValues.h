@@ -18,14 +18,14 @@ class PlayerToplevel;
 
 // The script Matrix's a, b, c, d, tx and ty in the given form (float for the
 // players that use float matrices), tx and ty in twips.
-void scriptMatrixToMATRIX(qorex::OxmObject* matrix, bool floatForm, MATRIX& out);
+void scriptMatrixToMATRIX(qorex::OxmObject* matrix, bool floatForm, render::MATRIX& out);
 // Multipliers times 256 and offsets, each kept in 16 bits; the kind recomputed.
-void scriptColorTransformToRecord(qorex::OxmObject* colorTransform, ColorTransform& out);
+void scriptColorTransformToRecord(qorex::OxmObject* colorTransform, render::ColorTransform& out);
 
 // new Matrix(a, b, c, d, tx / 20, ty / 20).
-qorex::OxmObject* newScriptMatrix(PlayerToplevel* top, const MATRIX& m);
+qorex::OxmObject* newScriptMatrix(PlayerToplevel* top, const render::MATRIX& m);
 // new ColorTransform with multipliers / 256 and the offsets.
-qorex::OxmObject* newScriptColorTransform(PlayerToplevel* top, const ColorTransform& ct);
+qorex::OxmObject* newScriptColorTransform(PlayerToplevel* top, const render::ColorTransform& ct);
 qorex::OxmObject* newScriptRectangle(PlayerToplevel* top, double x, double y, double width, double height);
 qorex::OxmObject* newScriptPoint(PlayerToplevel* top, double x, double y);
 

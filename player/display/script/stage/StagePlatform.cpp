@@ -72,7 +72,7 @@ OxmObject* StageObject::get_fullScreenSourceRect()
     CorePlayer* player = corePlayer();
     if (!player || player->stageState().fullScreenSourceRect.isEmpty())
         return nullptr;
-    const SRECT& r = player->stageState().fullScreenSourceRect;
+    const render::SRECT& r = player->stageState().fullScreenSourceRect;
     return newScriptRectangle(top(), r.xmin, r.ymin, double(r.xmax) - r.xmin, double(r.ymax) - r.ymin);
 }
 
@@ -83,16 +83,16 @@ void StageObject::set_fullScreenSourceRect(OxmObject* value)
     CorePlayer* player = corePlayer();
     if (!player || (caller && versions::ignoresFullScreenSourceRect(caller->version())))
         return;
-    SRECT r;
+    render::SRECT r;
     if (value) {
         // A negative side counts as 0; an edge outside the int range (or
         // NaN) raises ArgumentError 1508.
         r = rectangleToSRECT(top(), value);
         if (r.xmin > r.xmax || r.ymin > r.ymax)
-            r = SRECT();
+            r = render::SRECT();
     }
     if (r.isEmpty()) {
-        player->stageState().fullScreenSourceRect = SRECT();
+        player->stageState().fullScreenSourceRect = render::SRECT();
         return;
     }
     setFullScreenSourceRect(*player, m_displayList, r.xmin, r.xmax, r.ymin, r.ymax);

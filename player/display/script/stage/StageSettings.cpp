@@ -187,7 +187,7 @@ int32_t viewExtent(DisplayList& list, bool width)
     StageViewPort* view = list.view();
     if (!view)
         return 0;
-    SRECT r;
+    render::SRECT r;
     if (view->isFullScreen() || list.contentScale() == 1.0f)
         view->getClientRect(r);
     else
@@ -195,7 +195,7 @@ int32_t viewExtent(DisplayList& list, bool width)
     if (r.isEmpty())
         return 0;
     const double scale = list.scaleFactors().values[ScaleFactors::kEffective];
-    auto px = [scale](int32_t v) { return roundToInt(v / scale); };
+    auto px = [scale](int32_t v) { return render::roundToInt(v / scale); };
     return width ? px(r.xmax) - px(r.xmin) : px(r.ymax) - px(r.ymin);
 }
 

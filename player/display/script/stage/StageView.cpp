@@ -47,7 +47,7 @@ void StageView::devicePixelSize(int32_t& width, int32_t& height) const
 {
     width = height = 0;
     if (View* v = view()) {
-        SRECT r;
+        render::SRECT r;
         v->getClientRect(r);
         if (!r.isEmpty()) {
             width = r.xmax - r.xmin;

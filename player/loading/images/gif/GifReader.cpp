@@ -21,7 +21,7 @@ uint16_t readLittleEndian16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8
 
 } // namespace
 
-GifReader::GifReader(const uint8_t* data, uint32_t length, SBitmapCore* target, CorePlayer& player)
+GifReader::GifReader(const uint8_t* data, uint32_t length, render::SBitmapCore* target, CorePlayer& player)
     : m_data(data)
     , m_length(data ? length : 0)
     , m_target(target)
@@ -126,11 +126,11 @@ bool GifReader::decodeImage(const Frame& frame, Palette& palette)
         if (!m_target->hasBits()) {
             if (m_transparent >= 0)
                 palette[1 + m_transparent] = 0;
-            if (!m_target->setup(kBitmap8, m_screenWidth, m_screenHeight, palette, false, false))
+            if (!m_target->setup(render::kBitmap8, m_screenWidth, m_screenHeight, palette, false, false))
                 return false;
             if (m_transparent >= 0)
                 m_target->setHasAlpha(true);
-        } else if (m_target->format() != kBitmap8 || m_target->width() != m_screenWidth
+        } else if (m_target->format() != render::kBitmap8 || m_target->width() != m_screenWidth
                    || m_target->height() != m_screenHeight) {
             // Pixels of another shape are never written over.
             return false;

@@ -10,10 +10,11 @@
 
 #include <cstdint>
 
+namespace render { class SBitmapCore; }
+
 namespace coreplayer {
 
 class CorePlayer;
-class SBitmapCore;
 
 class GifReader {
 public:
@@ -22,7 +23,7 @@ public:
 
     // 'target' may be null: the file is read and decoded, nothing is drawn.
     // The data stays the caller's and must outlive the reader.
-    GifReader(const uint8_t* data, uint32_t length, SBitmapCore* target, CorePlayer& player);
+    GifReader(const uint8_t* data, uint32_t length, render::SBitmapCore* target, CorePlayer& player);
 
     // Signature, logical screen, global colour table and the canvas checks.
     bool readHeader();
@@ -52,7 +53,7 @@ private:
     const uint8_t* m_data;
     uint32_t m_pos = 0;
     uint32_t m_length;
-    SBitmapCore* m_target;
+    render::SBitmapCore* m_target;
     CorePlayer& m_player;
     bool m_headerRead = false;
     uint16_t m_screenWidth = 0;

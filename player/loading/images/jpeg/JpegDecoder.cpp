@@ -92,7 +92,7 @@ bool JpegDecoder::readHeader(JpegReader& reader, bool& headerIncomplete)
     return true;
 }
 
-bool JpegDecoder::decode(SBitmapCore& store, bool& headerIncomplete, uint16_t deblocking, int32_t reduction)
+bool JpegDecoder::decode(render::SBitmapCore& store, bool& headerIncomplete, uint16_t deblocking, int32_t reduction)
 {
     if (!m_record || !m_reader)
         return false;
@@ -121,7 +121,7 @@ bool JpegDecoder::decode(SBitmapCore& store, bool& headerIncomplete, uint16_t de
     return ok;
 }
 
-bool JpegDecoder::decodeStarted(SBitmapCore& store, uint16_t deblocking)
+bool JpegDecoder::decodeStarted(render::SBitmapCore& store, uint16_t deblocking)
 {
     jpeg_decompress_struct* info = qxJpegInfo(m_record);
     uint16_t streamValue = 0;
@@ -160,13 +160,13 @@ bool JpegDecoder::decodeStarted(SBitmapCore& store, uint16_t deblocking)
 
     bool allocated = false;
     if (!store.hasBits()) {
-        if (!store.setup(kBitmap32, width, height, nullptr, false, false)) {
+        if (!store.setup(render::kBitmap32, width, height, nullptr, false, false)) {
             store.freeBits(false);
             m_status = kQxJpegFailed;
             return false;
         }
         allocated = true;
-    } else if (store.format() != kBitmap32 || store.width() != width || store.height() != height) {
+    } else if (store.format() != render::kBitmap32 || store.width() != width || store.height() != height) {
         m_status = kQxJpegFailed;
         return false;
     }

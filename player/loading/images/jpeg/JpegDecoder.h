@@ -9,9 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace render { class SBitmapCore; }
+
 namespace coreplayer {
 
-class SBitmapCore;
 
 using JpegReader = QxJpegReader;
 
@@ -41,7 +42,7 @@ public:
     // 'deblocking' is the caller's 8.8 strength (0 none); the output size is
     // divided by 'reduction'. The header is read first unless readHeader
     // already read an image header.
-    bool decode(SBitmapCore& store, bool& headerIncomplete, uint16_t deblocking, int32_t reduction);
+    bool decode(render::SBitmapCore& store, bool& headerIncomplete, uint16_t deblocking, int32_t reduction);
 
     // The bitmap size limits of content of 'version' (the largest ones
     // until set): an image whose header declares more fails its decode
@@ -55,7 +56,7 @@ public:
     int lastStatus() const { return m_status; }
 
 private:
-    bool decodeStarted(SBitmapCore& store, uint16_t deblocking);
+    bool decodeStarted(render::SBitmapCore& store, uint16_t deblocking);
 
     QxJpegRecord* m_record;
     JpegReader* m_reader = nullptr;

@@ -188,7 +188,7 @@ struct JpegXrImageDecoder::Codec {
     }
 };
 
-JpegXrImageDecoder::JpegXrImageDecoder(const uint8_t* data, uint32_t length, SBitmapCore* target, CorePlayer* player)
+JpegXrImageDecoder::JpegXrImageDecoder(const uint8_t* data, uint32_t length, render::SBitmapCore* target, CorePlayer* player)
     : m_target(target)
     , m_data(data)
     , m_length(length)
@@ -252,7 +252,7 @@ uint32_t* JpegXrImageDecoder::prepareTarget(Codec& codec, int32_t& stride)
 {
     // The target is set up at the codec's padded size on the first macroblock.
     if (!m_target->hasBits()) {
-        m_target->setupPadded(kBitmap32, int32_t(codec.width), int32_t(codec.height), int32_t(codec.paddedWidth),
+        m_target->setupPadded(render::kBitmap32, int32_t(codec.width), int32_t(codec.height), int32_t(codec.paddedWidth),
                               int32_t(codec.paddedHeight), nullptr, false, false);
         m_target->setHasAlpha(codec.codestreamAlpha);
     }

@@ -13,15 +13,16 @@
 #include <cstdint>
 #include <memory>
 
+namespace render { class SBitmapCore; }
+
 namespace coreplayer {
 
 class CorePlayer;
 class JxrContainer;
-class SBitmapCore;
 
 class JpegXrImageDecoder {
 public:
-    JpegXrImageDecoder(const uint8_t* data, uint32_t length, SBitmapCore* target, CorePlayer* player);
+    JpegXrImageDecoder(const uint8_t* data, uint32_t length, render::SBitmapCore* target, CorePlayer* player);
     ~JpegXrImageDecoder();
     JpegXrImageDecoder(const JpegXrImageDecoder&) = delete;
     JpegXrImageDecoder& operator=(const JpegXrImageDecoder&) = delete;
@@ -50,7 +51,7 @@ private:
     void endLock();
 
     bool m_locked = false;
-    SBitmapCore* m_target;
+    render::SBitmapCore* m_target;
     std::unique_ptr<JxrContainer> m_container;
     bool m_hasAlpha = false;
     int32_t m_width = 0;

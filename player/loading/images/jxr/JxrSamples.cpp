@@ -159,7 +159,7 @@ JxrSampleLayout convertJxrSamples(uint8_t format, int32_t bitDepth, uint32_t* s,
     // Colour forms, image pass only.
     if (!alphaPass) {
         auto value = [&](int32_t i) { return floats ? asFloat(s[i]) : float(int32_t(s[i])); };
-        auto store = [&](uint32_t* to, int32_t i, float v) { to[i] = floats ? bitsOf(v) : uint32_t(truncToInt(v)); };
+        auto store = [&](uint32_t* to, int32_t i, float v) { to[i] = floats ? bitsOf(v) : uint32_t(render::truncToInt(v)); };
         if (isPlanarCmyk(format)) {
             uint32_t out[1024];
             for (int32_t p = 0; p < 256; ++p) {
@@ -170,9 +170,9 @@ JxrSampleLayout convertJxrSamples(uint8_t format, int32_t bitDepth, uint32_t* s,
                     b = p1 / 2;
                     c = p2 / 2;
                 } else {
-                    a = float(floorHalf(truncToInt(p0)));
-                    b = float(floorHalf(truncToInt(p1)));
-                    c = float(floorHalf(truncToInt(p2)));
+                    a = float(floorHalf(render::truncToInt(p0)));
+                    b = float(floorHalf(render::truncToInt(p1)));
+                    c = float(floorHalf(render::truncToInt(p2)));
                 }
                 float s0 = (a - b) + p1 + c;
                 store(out, 4 * p, s0);
@@ -202,9 +202,9 @@ JxrSampleLayout convertJxrSamples(uint8_t format, int32_t bitDepth, uint32_t* s,
                 float y = value(p), u = value(256 + chroma), v = value(512 + chroma);
                 int32_t at = p * (3 + alpha);
                 if (integer) {
-                    int32_t t = 128 - truncToInt(u);
-                    int32_t g = truncToInt(y) - floorHalf(t);
-                    int32_t w = truncToInt(v) - 128;
+                    int32_t t = 128 - render::truncToInt(u);
+                    int32_t g = render::truncToInt(y) - floorHalf(t);
+                    int32_t w = render::truncToInt(v) - 128;
                     int32_t r = t + g - ceilHalf(w);
                     int32_t b = r + w;
                     out[at] = uint32_t(clamp255(r));

@@ -88,7 +88,7 @@ private:
 
 } // namespace
 
-PngReader::PngReader(const uint8_t* data, uint32_t length, SBitmapCore* target, CorePlayer& player)
+PngReader::PngReader(const uint8_t* data, uint32_t length, render::SBitmapCore* target, CorePlayer& player)
     : m_target(target)
     , m_player(player)
     , m_data(data)
@@ -107,7 +107,7 @@ int32_t PngReader::readChunk(uint32_t& typeOut)
     uint64_t crcAt = uint64_t(m_pos) + 8 + length;
     if (length > 0x7fffffffu || crcAt + 4 > m_end)
         return -1;
-    uint32_t crc = pngCrcUpdate(0xffffffffu, head + 4, size_t(m_data + crcAt - (head + 4)));
+    uint32_t crc = render::pngCrcUpdate(0xffffffffu, head + 4, size_t(m_data + crcAt - (head + 4)));
     if ((crc ^ 0xffffffffu) != readBigEndian32(m_data + crcAt))
         return -1;
     m_pos += 8;
@@ -199,7 +199,7 @@ bool PngReader::decode()
     // Drawn only into a store without pixels.
     if (!m_target || m_target->hasBits())
         return true;
-    if (!m_target->setup(kBitmap32, m_width, m_height, nullptr, false, false))
+    if (!m_target->setup(render::kBitmap32, m_width, m_height, nullptr, false, false))
         return false;
     m_target->setHasAlpha(m_hasAlpha);
     m_target->lockBits(true);

@@ -16,16 +16,17 @@
 
 #include <cstdint>
 
+namespace render { class SBitmapCore; }
+
 namespace coreplayer {
 
 class CorePlayer;
-class SBitmapCore;
 
 class PngReader {
 public:
     // 'target' may be null: the header and the chunks are read, nothing is
     // drawn. The data stays the caller's and must outlive the reader.
-    PngReader(const uint8_t* data, uint32_t length, SBitmapCore* target, CorePlayer& player);
+    PngReader(const uint8_t* data, uint32_t length, render::SBitmapCore* target, CorePlayer& player);
 
     // Signature, IHDR and its checks, then one scan of the chunks for tRNS.
     bool readHeader();
@@ -62,7 +63,7 @@ private:
     void emitPasses(uint8_t* filtered, uint8_t* pixels, int32_t stride);
     void emitRow(const uint8_t* row, int pass, int32_t columns, int32_t passRow, uint8_t* pixels, int32_t stride);
 
-    SBitmapCore* m_target;
+    render::SBitmapCore* m_target;
     CorePlayer& m_player;
     const uint8_t* m_data;
     uint32_t m_pos = 0;

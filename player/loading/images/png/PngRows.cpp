@@ -61,7 +61,7 @@ void unfilterRow(uint8_t* row, const uint8_t* previous, int64_t rowBytes, int32_
             uint8_t left = i >= bpp ? cur[i - bpp] : 0;
             uint8_t above = up ? up[i] : 0;
             uint8_t upLeft = up && i >= bpp ? up[i - bpp] : 0;
-            cur[i] = uint8_t(cur[i] + pngPaeth(left, above, upLeft));
+            cur[i] = uint8_t(cur[i] + render::pngPaeth(left, above, upLeft));
         }
         break;
     default: break;   // 0, and values above 4, leave the bytes

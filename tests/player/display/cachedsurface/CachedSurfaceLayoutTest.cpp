@@ -29,7 +29,7 @@ namespace {
 constexpr int32_t kAA = 4;
 constexpr uint32_t kCacheAsBitmap = CachedSurfaceParams::kCacheAsBitmap;
 
-std::vector<uint8_t> bytesOf(LockablePixelStore& s)
+std::vector<uint8_t> bytesOf(render::LockablePixelStore& s)
 {
     std::vector<uint8_t> out;
     if (!s.lock(nullptr, 0))
@@ -59,15 +59,15 @@ protected:
         return std::make_unique<CachedSprite>(std::move(shapes), reasons, view, filterHost, rasterHost);
     }
     // The stage's dirty region as pixels, emptied.
-    SRECT takeStageDirty()
+    render::SRECT takeStageDirty()
     {
-        SRECT u = SRECT::empty();
+        render::SRECT u = render::SRECT::empty();
         for (int i = 0; i < stage.dirty().count; ++i)
-            SRECT::unionRect(u, u, stage.dirty().rects[i]);
+            render::SRECT::unionRect(u, u, stage.dirty().rects[i]);
         stage.clearDirty();
         if (!u.isEmpty()) {
             u = {u.xmin / kAA, (u.xmax + kAA - 1) / kAA, u.ymin / kAA, (u.ymax + kAA - 1) / kAA};
-            SRECT::intersect(u, u, SRECT {0, stageStore.width(), 0, stageStore.height()});
+            render::SRECT::intersect(u, u, render::SRECT {0, stageStore.width(), 0, stageStore.height()});
         }
         return u;
     }
@@ -79,7 +79,7 @@ protected:
     CpuSurfaceView view {lock};
     TestFilterHost filterHost {lock};
     SurfaceRasterHost rasterHost;
-    CpuPixelStore stageStore {lock, 320, 240, kStoreArgb};
+    render::CpuPixelStore stageStore {lock, 320, 240, render::kStoreArgb};
     RenderSurface stage {nullptr, nullptr};
 };
 
@@ -90,7 +90,7 @@ TEST_F(SurfaceFrames, AWholePixelMoveReusesThePixelsAndAHalfPixelMoveDoesNotRepa
     auto s = sprite(kTwoRects);
     EXPECT_TRUE(s->frame(nodeMatrix(20, 30, kAA), stage, host));
     EXPECT_EQ(s->update.repaintCount(), 1);
-    EXPECT_EQ(s->update.lastRepainted(), (std::vector<SRECT> {{0, 60, 0, 45}}));
+    EXPECT_EQ(s->update.lastRepainted(), (std::vector<render::SRECT> {{0, 60, 0, 45}}));
     takeStageDirty();
     const std::vector<uint8_t> stored = bytesOf(*s->stores.mainStore());
 
@@ -99,12 +99,12 @@ TEST_F(SurfaceFrames, AWholePixelMoveReusesThePixelsAndAHalfPixelMoveDoesNotRepa
     EXPECT_FALSE(s->frame(nodeMatrix(23, 32, kAA), stage, host, {.changed = true}));
     EXPECT_EQ(s->update.repaintCount(), 1);
     EXPECT_EQ(bytesOf(*s->stores.mainStore()), stored);
-    EXPECT_EQ(takeStageDirty(), (SRECT {20, 83, 30, 77}));
-    EXPECT_EQ(s->layout.deviceRect(), (SRECT {23 * kAA, 83 * kAA, 32 * kAA, 77 * kAA}));
-    fillRect(stageStore, {0, 320, 0, 240}, 0);
+    EXPECT_EQ(takeStageDirty(), (render::SRECT {20, 83, 30, 77}));
+    EXPECT_EQ(s->layout.deviceRect(), (render::SRECT {23 * kAA, 83 * kAA, 32 * kAA, 77 * kAA}));
+    render::fillRect(stageStore, {0, 320, 0, 240}, 0);
     ASSERT_TRUE(s->draw(stageStore, {0, 320, 0, 240}));
-    CpuPixelStore direct(lock, 320, 240, kStoreArgb);
-    fillRect(direct, {0, 320, 0, 240}, 0);
+    render::CpuPixelStore direct(lock, 320, 240, render::kStoreArgb);
+    render::fillRect(direct, {0, 320, 0, 240}, 0);
     paintDirect(s->content, direct, nodeMatrix(23, 32, kAA), kAA, rasterHost, {0, 320, 0, 240});
     EXPECT_EQ(bytesOf(stageStore), bytesOf(direct));
 
@@ -115,7 +115,7 @@ TEST_F(SurfaceFrames, AWholePixelMoveReusesThePixelsAndAHalfPixelMoveDoesNotRepa
     // Another half: the origin moves by one pixel; still no repaint.
     EXPECT_FALSE(s->frame(nodeMatrix(24, 32, kAA), stage, host, {.changed = true}));
     EXPECT_EQ(s->update.repaintCount(), 1);
-    EXPECT_EQ(takeStageDirty(), (SRECT {23, 84, 32, 77}));
+    EXPECT_EQ(takeStageDirty(), (render::SRECT {23, 84, 32, 77}));
 }
 
 TEST_F(SurfaceFrames, AChangeInsideTheSubtreeRepaintsOnlyItsDirtyRectangle)
@@ -128,17 +128,17 @@ TEST_F(SurfaceFrames, AChangeInsideTheSubtreeRepaintsOnlyItsDirtyRectangle)
     s->layout.addDirty({12 * kAA, 22 * kAA, 6 * kAA, 14 * kAA});
     EXPECT_TRUE(s->frame(nodeMatrix(20, 30, kAA), stage, host, {.childChanged = true}));
     EXPECT_EQ(s->update.repaintCount(), 2);
-    EXPECT_EQ(s->update.lastRepainted(), (std::vector<SRECT> {{12, 22, 6, 14}}));
+    EXPECT_EQ(s->update.lastRepainted(), (std::vector<render::SRECT> {{12, 22, 6, 14}}));
     // The stage redraws that rectangle where the surface lies.
-    EXPECT_EQ(takeStageDirty(), (SRECT {32, 42, 36, 44}));
+    EXPECT_EQ(takeStageDirty(), (render::SRECT {32, 42, 36, 44}));
     // The same with a move of one pixel: still only the child's rectangle.
     s->layout.addDirty({0, 4 * kAA, 0, 4 * kAA});
     s->frame(nodeMatrix(21, 30, kAA), stage, host, {.childChanged = true});
-    EXPECT_EQ(s->update.lastRepainted(), (std::vector<SRECT> {{0, 4, 0, 4}}));
+    EXPECT_EQ(s->update.lastRepainted(), (std::vector<render::SRECT> {{0, 4, 0, 4}}));
     // A move of three and a half pixels takes the origin three: still valid.
     s->layout.addDirty({0, 4 * kAA, 0, 4 * kAA});
     s->frame(nodeMatrix(24.5, 30, kAA), stage, host, {.childChanged = true});
-    EXPECT_EQ(s->update.lastRepainted(), (std::vector<SRECT> {{0, 4, 0, 4}}));
+    EXPECT_EQ(s->update.lastRepainted(), (std::vector<render::SRECT> {{0, 4, 0, 4}}));
     // Children moving the content 3 pixels left move the origin without the
     // node: the whole surface is repainted.
     for (RectShape& shape : s->content.shapes()) {
@@ -147,18 +147,18 @@ TEST_F(SurfaceFrames, AChangeInsideTheSubtreeRepaintsOnlyItsDirtyRectangle)
     }
     s->layout.addDirty({0, 4 * kAA, 0, 4 * kAA});
     s->frame(nodeMatrix(24.5, 30, kAA), stage, host, {.childChanged = true});
-    EXPECT_EQ(s->update.lastRepainted(), (std::vector<SRECT> {{0, 60, 0, 45}}));
+    EXPECT_EQ(s->update.lastRepainted(), (std::vector<render::SRECT> {{0, 60, 0, 45}}));
     // A red-changing colour transform repaints; an alpha-only one does not.
-    ColorTransform red;
-    red.kind = ColorTransform::kMultiply;
+    render::ColorTransform red;
+    red.kind = render::ColorTransform::kMultiply;
     red.terms.rMul = 128;
     const int64_t before = s->update.repaintCount();
     s->frame(nodeMatrix(24.5, 30, kAA), stage, host, {}, red);
     EXPECT_EQ(s->update.repaintCount(), before + 1);
-    ColorTransform fade;
-    fade.kind = ColorTransform::kMultiply;
+    render::ColorTransform fade;
+    fade.kind = render::ColorTransform::kMultiply;
     fade.terms.aMul = 128;
-    s->frame(nodeMatrix(24.5, 30, kAA), stage, host, {}, ColorTransform());
+    s->frame(nodeMatrix(24.5, 30, kAA), stage, host, {}, render::ColorTransform());
     const int64_t faded = s->update.repaintCount();
     s->frame(nodeMatrix(24.5, 30, kAA), stage, host, {}, fade);
     EXPECT_EQ(s->update.repaintCount(), faded);
@@ -168,12 +168,12 @@ TEST_F(SurfaceFrames, AChangeInsideTheSubtreeRepaintsOnlyItsDirtyRectangle)
 // Draws the sprite's stored pixels into the cleared stage through a raster
 // context attached to it, as the stage's pass does (compositing over what
 // the store holds): by draw, or always as a bitmap fill.
-void drawIntoStage(CachedSprite& s, LockablePixelStore& stageStore, RasterHost& rasterHost, const DrawingRecord& record,
+void drawIntoStage(CachedSprite& s, render::LockablePixelStore& stageStore, render::RasterHost& rasterHost, const DrawingRecord& record,
                    int32_t format, bool asBitmapFill)
 {
-    fillRect(stageStore, {0, 320, 0, 240}, 0);
-    const SRECT all {0, 320, 0, 240};
-    RasterContext context(&rasterHost, nullptr);
+    render::fillRect(stageStore, {0, 320, 0, 240}, 0);
+    const render::SRECT all {0, 320, 0, 240};
+    render::RasterContext context(&rasterHost, nullptr);
     ASSERT_TRUE(stageStore.lock(nullptr, 0));
     context.attachTarget(&stageStore, &all, kAA);
     context.resetEdges();
@@ -189,28 +189,28 @@ void drawIntoStage(CachedSprite& s, LockablePixelStore& stageStore, RasterHost& 
 TEST_F(SurfaceFrames, AFadedSpriteIsDrawnAsABitmapFillOfItsStoredPixels)
 {
     auto s = sprite(kTwoRects);
-    const MATRIX m = nodeMatrix(20, 30, kAA);
+    const render::MATRIX m = nodeMatrix(20, 30, kAA);
     s->frame(m, stage, host);
     CachedSurfaceUpdate& update = s->update;
-    CpuPixelStore plain(lock, 320, 240, kStoreArgb);
-    fillRect(plain, {0, 320, 0, 240}, 0);
+    render::CpuPixelStore plain(lock, 320, 240, render::kStoreArgb);
+    render::fillRect(plain, {0, 320, 0, 240}, 0);
     paintDirect(s->content, plain, m, kAA, rasterHost, {0, 320, 0, 240});
     const std::vector<uint8_t> full = bytesOf(plain);
 
     // Nothing applied on the way: the pixels are copied; filled as a bitmap
     // they land on the same target pixels. Both equal a direct paint.
-    EXPECT_TRUE(update.canBlit({m, ColorTransform()}, stage.pixelFormat()));
+    EXPECT_TRUE(update.canBlit({m, render::ColorTransform()}, stage.pixelFormat()));
     for (bool asBitmapFill : {false, true}) {
-        drawIntoStage(*s, stageStore, rasterHost, {m, ColorTransform()}, stage.pixelFormat(), asBitmapFill);
+        drawIntoStage(*s, stageStore, rasterHost, {m, render::ColorTransform()}, stage.pixelFormat(), asBitmapFill);
         EXPECT_EQ(bytesOf(stageStore), full) << (asBitmapFill ? "bitmap fill" : "copy");
     }
     // A 555 target without an opaque background cannot take a copy.
-    EXPECT_FALSE(update.canBlit({m, ColorTransform()}, kStoreRgb555));
+    EXPECT_FALSE(update.canBlit({m, render::ColorTransform()}, render::kStoreRgb555));
 
     // Faded to half: the same pixels, not repainted, each halved on the way
     // (the two rectangles fade together, not each on its own).
-    ColorTransform fade;
-    fade.kind = ColorTransform::kMultiply;
+    render::ColorTransform fade;
+    fade.kind = render::ColorTransform::kMultiply;
     fade.terms.aMul = 128;
     const int64_t repaints = update.repaintCount();
     s->frame(m, stage, host, {}, fade);
@@ -243,16 +243,16 @@ TEST_F(SurfaceFrames, ScrollingTenPixelsMovesTheStoredPixelsAndRepaintsTheExpose
 
     // scrollX + 200 twips: the pixels move 10 left, the 10-pixel strip at the right is new.
     s->stores.params.scrollX = 200;
-    SRECT b = s->content.boundsUnder(nodeMatrix(10, 10, kAA));
+    render::SRECT b = s->content.boundsUnder(nodeMatrix(10, 10, kAA));
     s->layout.setBounds(nodeMatrix(10, 10, kAA), b, kAA, host.contentVersion());
-    DrawingRecord record {nodeMatrix(10, 10, kAA), ColorTransform()};
+    DrawingRecord record {nodeMatrix(10, 10, kAA), render::ColorTransform()};
     const DrawingRecord given = record;
     s->layout.layout({}, record, stage, host);
     EXPECT_EQ(s->layout.scrollDx(), -10);
     ASSERT_EQ(s->layout.dirty().count, 1);
-    EXPECT_EQ(s->layout.dirty().rects[0], (SRECT {90 * kAA, 100 * kAA, 0, 50 * kAA}));
+    EXPECT_EQ(s->layout.dirty().rects[0], (render::SRECT {90 * kAA, 100 * kAA, 0, 50 * kAA}));
     s->update.update(s->content, given, stage.pixelFormat());
-    EXPECT_EQ(s->update.lastRepainted(), (std::vector<SRECT> {{90, 100, 0, 50}}));
+    EXPECT_EQ(s->update.lastRepainted(), (std::vector<render::SRECT> {{90, 100, 0, 50}}));
 
     // The result equals a surface painted whole at the new position.
     auto fresh = sprite(stripes, kCacheAsBitmap | CachedSurfaceParams::kScrollRect);
@@ -276,7 +276,7 @@ TEST_F(SurfaceLimits, ASurfaceBeyondTheLimitDrawsDirectlyAndWarnsOnceForFiltersO
     // Version 9 allows 2880 pixels a side: 2870 wide fits, a wide blur grows it past.
     const std::vector<RectShape> wide = {{{0, 2870 * 20, 0, 200}, 0xff808080}};
     auto blurred = sprite(wide);
-    auto blur = std::make_unique<BlurEffect>();
+    auto blur = std::make_unique<render::BlurEffect>();
     blur->params().blurX = 40;
     blurred->filters.append(std::move(blur));
     blurred->stores.params.reasons |= CachedSurfaceParams::kFilters;
@@ -319,7 +319,7 @@ TEST_F(OldContentSurfaces, VersionEightBoundsAreOnePixelLargerAtTheRightAndBotto
 {
     auto s = sprite({{{0, 400, 0, 200}, 0xff808080}});
     s->frame(nodeMatrix(0, 0, kAA), stage, host);
-    EXPECT_EQ(s->layout.bounds(), (SRECT {0, 80 + kAA - 1, 0, 40 + kAA - 1}));
+    EXPECT_EQ(s->layout.bounds(), (render::SRECT {0, 80 + kAA - 1, 0, 40 + kAA - 1}));
     EXPECT_EQ(s->layout.width(), 21);
 }
 
@@ -328,21 +328,21 @@ TEST_F(OldContentSurfaces, VersionEightBoundsAreOnePixelLargerAtTheRightAndBotto
 // of a flat surface.
 TEST_F(OldContentSurfaces, ThreeDBoundsAreSnappedWithoutTheOldPixelAndGrownByTheFilters)
 {
-    const SRECT content {-3, 401, 0, 202};
+    const render::SRECT content {-3, 401, 0, 202};
     struct Case {
         uint32_t reasons;
         int32_t version;
     };
-    SRECT filtered[2], given[2];
+    render::SRECT filtered[2], given[2];
     int i = 0;
     for (const Case& c : {Case {CachedSurfaceParams::k3DTransform, 8}, Case {kCacheAsBitmap, 10}}) {
         auto s = sprite({{content, 0xff808080}}, c.reasons | CachedSurfaceParams::kFilters);
-        auto blur = std::make_unique<BlurEffect>();
+        auto blur = std::make_unique<render::BlurEffect>();
         blur->params().blurX = blur->params().blurY = 6;
         s->filters.append(std::move(blur));
-        SRECT b = content;
+        render::SRECT b = content;
         s->layout.setBounds(nodeMatrix(0, 0, kAA), b, kAA, c.version);
-        EXPECT_EQ(s->layout.bounds(), (SRECT {-4, 404, 0, 204})) << c.version;
+        EXPECT_EQ(s->layout.bounds(), (render::SRECT {-4, 404, 0, 204})) << c.version;
         filtered[i] = s->layout.filteredBounds();
         given[i++] = b;
     }
@@ -360,55 +360,55 @@ TEST_F(SurfaceFrames, FilteredCachedSpritesEqualTheContentFilteredByHand)
 {
     struct Made {
         std::unique_ptr<CachedSprite> sprite;
-        MATRIX matrix;
+        render::MATRIX matrix;
     };
     std::vector<Made> sprites;
-    auto add = [&](std::vector<RectShape> shapes, std::unique_ptr<FilterEffect> effect, double x, double y) {
+    auto add = [&](std::vector<RectShape> shapes, std::unique_ptr<render::FilterEffect> effect, double x, double y) {
         auto s = sprite(std::move(shapes), kCacheAsBitmap | CachedSurfaceParams::kFilters);
         s->filters.append(std::move(effect));
         sprites.push_back({std::move(s), nodeMatrix(x, y, kAA)});
     };
-    auto shadow = std::make_unique<DropShadowEffect>();
+    auto shadow = std::make_unique<render::DropShadowEffect>();
     add({{{0, 800, 0, 600}, 0xffe03030}, {{200, 1000, 400, 700}, 0x9030a0f0}}, std::move(shadow), 12, 15);
-    auto blur = std::make_unique<BlurEffect>();
+    auto blur = std::make_unique<render::BlurEffect>();
     blur->params().blurX = 6;
     blur->params().blurY = 3;
     blur->params().quality = 2;
     add({{{0, 1200, 0, 300}, 0xff20c040}}, std::move(blur), 120, 40);
-    auto colours = std::make_unique<ColorMatrixEffect>();
+    auto colours = std::make_unique<render::ColorMatrixEffect>();
     const float swap[20] = {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0.5f, 0};
     std::memcpy(colours->matrix, swap, sizeof swap);
     colours->analyse();
     add({{{0, 600, 0, 600}, 0xffff8000}, {{300, 900, 300, 900}, 0xc00060ff}}, std::move(colours), 60, 130);
 
-    fillRect(stageStore, {0, 320, 0, 240}, 0);
+    render::fillRect(stageStore, {0, 320, 0, 240}, 0);
     for (Made& m : sprites) {
         m.sprite->frame(m.matrix, stage, host);
         ASSERT_TRUE(m.sprite->draw(stageStore, {0, 320, 0, 240}));
     }
 
-    CpuPixelStore byHand(lock, 320, 240, kStoreArgb);
-    fillRect(byHand, {0, 320, 0, 240}, 0);
+    render::CpuPixelStore byHand(lock, 320, 240, render::kStoreArgb);
+    render::fillRect(byHand, {0, 320, 0, 240}, 0);
     for (Made& m : sprites) {
         // The content's whole-pixel bounds on the stage.
-        SRECT b = m.sprite->content.boundsUnder(m.matrix);
-        SRECT pixels = {b.xmin / kAA, (b.xmax + kAA - 1) / kAA, b.ymin / kAA, (b.ymax + kAA - 1) / kAA};
+        render::SRECT b = m.sprite->content.boundsUnder(m.matrix);
+        render::SRECT pixels = {b.xmin / kAA, (b.xmax + kAA - 1) / kAA, b.ymin / kAA, (b.ymax + kAA - 1) / kAA};
         const int32_t ox = int32_t(m.matrix.tx) / kAA, oy = int32_t(m.matrix.ty) / kAA;
-        MATRIX whole = m.matrix;
+        render::MATRIX whole = m.matrix;
         whole.tx -= ox * kAA;
         whole.ty -= oy * kAA;
-        CpuPixelStore painted(lock, 320, 240, kStoreArgb);
-        fillRect(painted, {0, 320, 0, 240}, 0);
+        render::CpuPixelStore painted(lock, 320, 240, render::kStoreArgb);
+        render::fillRect(painted, {0, 320, 0, 240}, 0);
         paintDirect(m.sprite->content, painted, whole, kAA, rasterHost, {0, 320, 0, 240});
-        SRECT source = {0, pixels.xmax - ox, 0, pixels.ymax - oy};
-        SRECT out;
-        FilterEffect* effect = m.sprite->filters.head();
+        render::SRECT source = {0, pixels.xmax - ox, 0, pixels.ymax - oy};
+        render::SRECT out;
+        render::FilterEffect* effect = m.sprite->filters.head();
         effect->computeBounds(source, source, out, 1, {});
-        CpuPixelStore filtered(lock, out.xmax - out.xmin, out.ymax - out.ymin, kStoreArgb);
-        fillRect(filtered, {0, filtered.width(), 0, filtered.height()}, 0);
+        render::CpuPixelStore filtered(lock, out.xmax - out.xmin, out.ymax - out.ymin, render::kStoreArgb);
+        render::fillRect(filtered, {0, filtered.width(), 0, filtered.height()}, 0);
         ASSERT_TRUE(effect->applyToStores(filterHost, &painted, source, &filtered, out, source, {}));
-        PixelSource from = PixelSource::fromStore(filtered);
-        blitPixelStores(from, byHand, {0, filtered.width(), 0, filtered.height()}, {ox + out.xmin, oy + out.ymin},
+        render::PixelSource from = render::PixelSource::fromStore(filtered);
+        render::blitPixelStores(from, byHand, {0, filtered.width(), 0, filtered.height()}, {ox + out.xmin, oy + out.ymin},
                         nullptr, nullptr, false, nullptr);
     }
     EXPECT_EQ(bytesOf(stageStore), bytesOf(byHand));

@@ -22,23 +22,23 @@
 
 namespace coreplayer::test {
 
-class SurfaceRasterHost final : public RasterHost {
+class SurfaceRasterHost final : public render::RasterHost {
 public:
     explicit SurfaceRasterHost(platform::BackgroundThreadManager* threads = nullptr) : m_threads(threads) { }
     int32_t contentVersion() const override { return 32; }
     bool isVersion8Content() const override { return true; }
     void abortContent() override { }
-    GradientRampCache* gradientRampCache() override { return &m_ramps; }
+    render::GradientRampCache* gradientRampCache() override { return &m_ramps; }
     platform::BackgroundThreadManager* backgroundThreads() override { return m_threads; }
 
 private:
     platform::BackgroundThreadManager* m_threads;
-    GradientRampCache m_ramps;
+    render::GradientRampCache m_ramps;
 };
 
 // Node-local rectangles in twips, each with a colour (0xAARRGGBB, straight).
 struct RectShape {
-    SRECT twips;
+    render::SRECT twips;
     uint32_t argb;
 };
 
@@ -48,27 +48,27 @@ public:
     ~RectContent() override
     {
         for (auto& c : m_colours)
-            RColor::destroy(*c);
+            render::RColor::destroy(*c);
     }
 
-    void draw(RasterContext& context, const MATRIX& matrix, const ColorTransform& ct) override
+    void draw(render::RasterContext& context, const render::MATRIX& matrix, const render::ColorTransform& ct) override
     {
         m_edges.clear();
         for (auto& c : m_colours)
-            RColor::destroy(*c);
+            render::RColor::destroy(*c);
         m_colours.clear();
         for (const RectShape& s : m_shapes) {
-            auto colour = std::make_unique<RColor>();
+            auto colour = std::make_unique<render::RColor>();
             const uint32_t v = s.argb;
-            RColor::setupSolid(*colour, &ct, int32_t(v >> 16 & 0xff), int32_t(v >> 8 & 0xff), int32_t(v & 0xff),
+            render::RColor::setupSolid(*colour, &ct, int32_t(v >> 16 & 0xff), int32_t(v >> 8 & 0xff), int32_t(v & 0xff),
                                int32_t(v >> 24));
-            RColor::buildCache(*colour, &context);
-            SPOINT corners[4];
-            const SPOINT local[4] = {{s.twips.xmin, s.twips.ymin}, {s.twips.xmax, s.twips.ymin},
+            render::RColor::buildCache(*colour, &context);
+            render::SPOINT corners[4];
+            const render::SPOINT local[4] = {{s.twips.xmin, s.twips.ymin}, {s.twips.xmax, s.twips.ymin},
                                      {s.twips.xmax, s.twips.ymax}, {s.twips.xmin, s.twips.ymax}};
             for (int i = 0; i < 4; ++i)
-                MATRIX::transformPoint(matrix, local[i], corners[i]);
-            REdge* edges = m_edges.emplace_back().data();
+                render::MATRIX::transformPoint(matrix, local[i], corners[i]);
+            render::REdge* edges = m_edges.emplace_back().data();
             if (buildQuadEdges(corners, colour.get(), edges))
                 context.addShape(edges, colour.get(), 0, nullptr);
             m_colours.push_back(std::move(colour));
@@ -76,13 +76,13 @@ public:
     }
 
     // Bounds of the content under 'm' (target sub-samples).
-    SRECT boundsUnder(const MATRIX& m) const
+    render::SRECT boundsUnder(const render::MATRIX& m) const
     {
-        SRECT out = SRECT::empty();
+        render::SRECT out = render::SRECT::empty();
         for (const RectShape& s : m_shapes) {
-            SRECT r;
-            MATRIX::transformRect(m, s.twips, r);
-            SRECT::unionRect(out, out, r);
+            render::SRECT r;
+            render::MATRIX::transformRect(m, s.twips, r);
+            render::SRECT::unionRect(out, out, r);
         }
         return out;
     }
@@ -91,15 +91,15 @@ public:
 
 private:
     std::vector<RectShape> m_shapes;
-    std::deque<std::array<REdge, 4>> m_edges;
-    std::vector<std::unique_ptr<RColor>> m_colours;
+    std::deque<std::array<render::REdge, 4>> m_edges;
+    std::vector<std::unique_ptr<render::RColor>> m_colours;
 };
 
 // Twips to sub-samples at scale 1, translated by (x, y) pixels.
-inline MATRIX nodeMatrix(double xPixels, double yPixels, int32_t aa)
+inline render::MATRIX nodeMatrix(double xPixels, double yPixels, int32_t aa)
 {
-    MATRIX m;
-    MATRIX::setIdentity(m, true);
+    render::MATRIX m;
+    render::MATRIX::setIdentity(m, true);
     m.fl.a = m.fl.d = float(aa) / 20.0f;
     m.tx = int32_t(xPixels * aa);
     m.ty = int32_t(yPixels * aa);
@@ -108,8 +108,8 @@ inline MATRIX nodeMatrix(double xPixels, double yPixels, int32_t aa)
 
 // One sprite with its own cached surface.
 struct CachedSprite {
-    CachedSprite(std::vector<RectShape> shapes, uint32_t reasons, BitmapSurfaceSource& view, FilterHost& filterHost,
-                 RasterHost& rasterHost)
+    CachedSprite(std::vector<RectShape> shapes, uint32_t reasons, BitmapSurfaceSource& view, render::FilterHost& filterHost,
+                 render::RasterHost& rasterHost)
         : content(std::move(shapes)), stores(nullptr, 6, false), layout(stores, filters),
           context(&rasterHost, nullptr), update(layout, context, view, filterHost)
     {
@@ -118,10 +118,10 @@ struct CachedSprite {
 
     // The bounds pass, the layout and the dirty propagation of one frame,
     // then the update; the drawing is the caller's (draw).
-    bool frame(const MATRIX& m, RenderSurface& target, CachedSurfaceHost& host, LayoutNode node = {},
-               const ColorTransform& ct = ColorTransform())
+    bool frame(const render::MATRIX& m, RenderSurface& target, CachedSurfaceHost& host, LayoutNode node = {},
+               const render::ColorTransform& ct = render::ColorTransform())
     {
-        SRECT b = content.boundsUnder(m);
+        render::SRECT b = content.boundsUnder(m);
         layout.setBounds(m, b, target.antialiasFactor(), host.contentVersion());
         DrawingRecord record {m, ct};
         const DrawingRecord given = record;
@@ -129,22 +129,22 @@ struct CachedSprite {
         layout.propagateDirty(target);
         return update.update(content, given, target.pixelFormat());
     }
-    bool draw(LockablePixelStore& target, const SRECT& dirtyPixels) { return update.blitToTarget(target, dirtyPixels); }
+    bool draw(render::LockablePixelStore& target, const render::SRECT& dirtyPixels) { return update.blitToTarget(target, dirtyPixels); }
 
     RectContent content;
     CachedSurfaceStores stores;
-    FilterEffectList filters;
+    render::FilterEffectList filters;
     CachedSurfaceLayout layout;
-    RasterContext context;
+    render::RasterContext context;
     CachedSurfaceUpdate update;
     bool changed = false;
 };
 
 // The same content painted straight into 'store' under 'm' over 'clipPixels'.
-inline void paintDirect(RectContent& content, LockablePixelStore& store, const MATRIX& m, int32_t aa,
-                        RasterHost& host, const SRECT& clipPixels, const ColorTransform& ct = ColorTransform())
+inline void paintDirect(RectContent& content, render::LockablePixelStore& store, const render::MATRIX& m, int32_t aa,
+                        render::RasterHost& host, const render::SRECT& clipPixels, const render::ColorTransform& ct = render::ColorTransform())
 {
-    RasterContext context(&host, nullptr);
+    render::RasterContext context(&host, nullptr);
     if (!store.lock(nullptr, 0))
         return;
     context.attachTarget(&store, &clipPixels, aa);

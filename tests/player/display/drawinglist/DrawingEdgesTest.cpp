@@ -20,10 +20,10 @@ using namespace drawing;
 constexpr int32_t kAntialias = 4;
 constexpr int32_t kW = 64, kH = 48;
 
-MATRIX scaleMatrix(float x, float y)
+render::MATRIX scaleMatrix(float x, float y)
 {
-    MATRIX m;
-    MATRIX::setScaleFloat(x, y, m);
+    render::MATRIX m;
+    render::MATRIX::setScaleFloat(x, y, m);
     return m;
 }
 
@@ -37,14 +37,14 @@ DrawingBuild buildFor(Target& t)
     return b;
 }
 
-uint32_t pixelAt(const LockablePixelStore& s, int32_t x, int32_t y)
+uint32_t pixelAt(const render::LockablePixelStore& s, int32_t x, int32_t y)
 {
     uint32_t v;
     std::memcpy(&v, s.getPixels() + size_t(y) * size_t(s.getRowBytes()) + size_t(x) * 4, 4);
     return v;
 }
 
-int64_t coverage(const LockablePixelStore& s)
+int64_t coverage(const render::LockablePixelStore& s)
 {
     int64_t sum = 0;
     for (int32_t y = 0; y < kH; ++y)
@@ -57,7 +57,7 @@ struct WidthCase {
     const char* name;
     int32_t width;
     uint16_t flags;
-    MATRIX matrix;
+    render::MATRIX matrix;
     int32_t antialias;
     bool readBack;
     int32_t expected;
@@ -90,7 +90,7 @@ TEST(DrawingEdges, FillsAndStrokesPaintTheirArea)
         void (*draw)(DrawingList&);
         double area;   // pixels
         double tolerance;
-        SPOINT inside;
+        render::SPOINT inside;
         uint32_t colour;
     };
     const Case cases[] = {
@@ -147,7 +147,7 @@ TEST(DrawingEdges, FillsAndStrokesPaintTheirArea)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Target t(kW, kH, kStoreArgb, kAntialias);
+        Target t(kW, kH, render::kStoreArgb, kAntialias);
         DrawingList l(nullptr);
         c.draw(l);
         DrawingShape shape;
@@ -168,11 +168,11 @@ TEST(DrawingEdges, TheExactPassTightensMiteredStrokeBounds)
     l.moveTo(0, 0);
     l.lineTo(2000, 400);
     l.lineTo(0, 800);
-    const SRECT quick = l.strokeBounds();
+    const render::SRECT quick = l.strokeBounds();
     ASSERT_TRUE(l.needsExactPass());
     updateExactBounds(l);
     EXPECT_FALSE(l.needsExactPass());
-    const SRECT exact = l.strokeBounds();
+    const render::SRECT exact = l.strokeBounds();
     // The miter tip reaches past half the width, within the quick bounds.
     EXPECT_GT(exact.xmax, 2000 + 100);
     EXPECT_LT(exact.xmax, quick.xmax);
@@ -182,9 +182,9 @@ TEST(DrawingEdges, TheExactPassTightensMiteredStrokeBounds)
 }
 
 // Fills rectangles into a CPU store and counts the calls.
-class CountingCompositing final : public IGPUCompositing {
+class CountingCompositing final : public render::IGPUCompositing {
 public:
-    explicit CountingCompositing(LockablePixelStore& store) : m_store(store) { }
+    explicit CountingCompositing(render::LockablePixelStore& store) : m_store(store) { }
     bool fillRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour, const void*) override
     {
         ++fills;
@@ -198,7 +198,7 @@ public:
     int fills = 0;
 
 private:
-    LockablePixelStore& m_store;
+    render::LockablePixelStore& m_store;
 };
 
 void rectangles(DrawingList& l, int n, bool sharedColour)
@@ -220,9 +220,9 @@ TEST(RectangleFastPath, SixteenSolidRectanglesAreFilledDirectlySeventeenAreNot)
 {
     for (int n : { 16, 17 }) {
         SCOPED_TRACE(n);
-        Target t(kW, kH, kStoreArgb, kAntialias);
+        Target t(kW, kH, render::kStoreArgb, kAntialias);
         base::SpinLock lock;
-        CpuPixelStore direct(lock, kW, kH, kStoreArgb);
+        render::CpuPixelStore direct(lock, kW, kH, render::kStoreArgb);
         direct.lock(nullptr, 0);
         CountingCompositing compositing(direct);
         DrawingList l(nullptr);
@@ -254,9 +254,9 @@ TEST(RectangleFastPath, SixteenSolidRectanglesAreFilledDirectlySeventeenAreNot)
 
 TEST(RectangleFastPath, RectanglesSharingAColourSourceOrNotAxisAlignedFallBack)
 {
-    Target t(kW, kH, kStoreArgb, kAntialias);
+    Target t(kW, kH, render::kStoreArgb, kAntialias);
     base::SpinLock lock;
-    CpuPixelStore direct(lock, kW, kH, kStoreArgb);
+    render::CpuPixelStore direct(lock, kW, kH, render::kStoreArgb);
     direct.lock(nullptr, 0);
     CountingCompositing compositing(direct);
     RectangleFill fill;

@@ -13,17 +13,17 @@ namespace {
 
 using namespace drawing;
 
-struct RecordedPath final : GpuRendererPath {
+struct RecordedPath final : render::GpuRendererPath {
     std::vector<std::string> calls;
-    std::vector<std::unique_ptr<GpuFill>> fills;
-    std::vector<std::unique_ptr<GpuStroke>> strokes;
+    std::vector<std::unique_ptr<render::GpuFill>> fills;
+    std::vector<std::unique_ptr<render::GpuStroke>> strokes;
     bool isEmpty() const override { return calls.empty(); }
-    void setFill(int32_t index, std::unique_ptr<GpuFill> fill) override
+    void setFill(int32_t index, std::unique_ptr<render::GpuFill> fill) override
     {
         EXPECT_EQ(index, int32_t(fills.size()) + 1);
         fills.push_back(std::move(fill));
     }
-    void setStroke(int32_t index, std::unique_ptr<GpuStroke> stroke) override
+    void setStroke(int32_t index, std::unique_ptr<render::GpuStroke> stroke) override
     {
         EXPECT_EQ(index, int32_t(strokes.size()) + 1);
         strokes.push_back(std::move(stroke));
@@ -32,10 +32,10 @@ struct RecordedPath final : GpuRendererPath {
 
 // Records drawing calls into the path begun last; fill and stroke
 // selections count as calls only once something is drawn.
-class RecordingSink final : public GpuPathSink {
+class RecordingSink final : public render::GpuPathSink {
 public:
     void beginPath() override { m_path = std::make_unique<RecordedPath>(); }
-    std::unique_ptr<GpuRendererPath> takePath() override { return std::move(m_path); }
+    std::unique_ptr<render::GpuRendererPath> takePath() override { return std::move(m_path); }
     void setFill(int32_t index, int32_t flag) override { note("fill " + std::to_string(index) + "/" + std::to_string(flag)); }
     void setStroke(int32_t index) override { note("stroke " + std::to_string(index)); }
     void moveTo(int32_t x, int32_t y) override { note("M " + xy(x, y)); }
@@ -117,7 +117,7 @@ TEST(DrawingGpu, StrokedSubpathsGetTheirOwnStrokeAndFillsCloseToTheirStart)
     EXPECT_EQ(strokes.calls, (std::vector<std::string> { "stroke 1", "stroke 2", "M 0,0", "L 100,0", "stroke 3",
                                   "M 0,50", "Q 50,100 100,50" }));
     ASSERT_EQ(strokes.strokes.size(), 3u);
-    const GpuStroke& s = *strokes.strokes[0];
+    const render::GpuStroke& s = *strokes.strokes[0];
     EXPECT_EQ(s.width, 40);
     EXPECT_EQ(s.miterLimit, 3.0f);
     EXPECT_EQ(s.joints, 2);
@@ -177,12 +177,12 @@ TEST(DrawingGpu, FillConversions)
         const uint32_t colors[2] = { 0xff0000, 0x0000ff };
         const uint32_t ratios[2] = { 0, 255 };
         double alphas[2] = { 100, 100 };
-        ASSERT_TRUE(l.beginGradientFill(c.kind, 2, colors, alphas, ratios, MATRIX(), false, c.options, false));
+        ASSERT_TRUE(l.beginGradientFill(c.kind, 2, colors, alphas, ratios, render::MATRIX(), false, c.options, false));
         uint32_t offset = 0;
         Command cmd;
         ASSERT_TRUE(l.read(offset, cmd));
         auto fill = gpuFillFromCommand(l, cmd);
-        EXPECT_EQ(fill->kind, GpuFill::Kind::Gradient);
+        EXPECT_EQ(fill->kind, render::GpuFill::Kind::Gradient);
         EXPECT_EQ(fill->gradientType, c.type);
         EXPECT_EQ(fill->focal, c.focal);
         EXPECT_EQ(fill->spread, c.spread);
@@ -192,7 +192,7 @@ TEST(DrawingGpu, FillConversions)
         EXPECT_TRUE(fill->matrix.isFloat());
     }
     DrawingList l(nullptr);
-    l.beginShaderFill(nullptr, nullptr, MATRIX(), false);
+    l.beginShaderFill(nullptr, nullptr, render::MATRIX(), false);
     uint32_t offset = 0;
     Command cmd;
     ASSERT_TRUE(l.read(offset, cmd));
@@ -202,7 +202,7 @@ TEST(DrawingGpu, FillConversions)
 TEST(DrawingGpu, BitmapFillsCarryTheirMatrixRepeatAndSmoothing)
 {
     DrawingList l(nullptr);
-    MATRIX m;
+    render::MATRIX m;
     m.fx = { 0x20000, 0, 0, 0x8000 };
     m.tx = 40;
     m.ty = -20;
@@ -211,7 +211,7 @@ TEST(DrawingGpu, BitmapFillsCarryTheirMatrixRepeatAndSmoothing)
     Command cmd;
     ASSERT_TRUE(l.read(offset, cmd));
     auto fill = gpuFillFromCommand(l, cmd);
-    EXPECT_EQ(fill->kind, GpuFill::Kind::Bitmap);
+    EXPECT_EQ(fill->kind, render::GpuFill::Kind::Bitmap);
     EXPECT_FALSE(fill->repeat);
     EXPECT_TRUE(fill->smooth);
     EXPECT_FLOAT_EQ(fill->matrix.fl.a, 2);
@@ -222,11 +222,11 @@ TEST(DrawingGpu, BitmapFillsCarryTheirMatrixRepeatAndSmoothing)
 using Calls = std::vector<std::string>;
 
 // Every call the path buffer makes, in order.
-class CallSink final : public GpuPathSink {
+class CallSink final : public render::GpuPathSink {
 public:
     Calls calls;
     void beginPath() override { calls.push_back("begin"); }
-    std::unique_ptr<GpuRendererPath> takePath() override { return nullptr; }
+    std::unique_ptr<render::GpuRendererPath> takePath() override { return nullptr; }
     void setFill(int32_t index, int32_t flag) override
     {
         calls.push_back("fill " + std::to_string(index) + "/" + std::to_string(flag));
@@ -264,7 +264,7 @@ Calls sentPath(std::vector<int32_t> commands, std::vector<double> data, bool fil
     l.drawPath(commands.data(), int32_t(commands.size()), data.data(), int32_t(data.size()), 1);
     CallSink sink;
     l.pathBuffer()->sendPathToRenderer(sink, DrawingList::pathEntry(firstOf(l, kPath)), fill ? 1 : 0, 7,
-        line ? 2 : 0, SPOINT { 0, 0 });
+        line ? 2 : 0, render::SPOINT { 0, 0 });
     return sink.calls;
 }
 
@@ -308,11 +308,11 @@ TEST(DrawingGpuRoute, PathEntriesChooseWhichSubpathsFillAndCloseThemUnstroked)
     const int32_t commands[] = { 1, 2 };
     const double data[] = { 0, 0, 1.0375, 2.0625 };
     l.drawPath(commands, 2, data, 4, 1);
-    PathEntry entry = DrawingList::pathEntry(firstOf(l, kPath));
+    render::PathEntry entry = DrawingList::pathEntry(firstOf(l, kPath));
     entry.commands.end -= 1;   // without the closing move
     entry.data.end -= 2;
     CallSink sink;
-    const SPOINT end = l.pathBuffer()->sendPathToRenderer(sink, entry, 0, 0, 1, SPOINT { 0, 0 });
+    const render::SPOINT end = l.pathBuffer()->sendPathToRenderer(sink, entry, 0, 0, 1, render::SPOINT { 0, 0 });
     EXPECT_EQ(end.x, 21);
     EXPECT_EQ(end.y, 41);
 }
@@ -340,16 +340,16 @@ TEST(DrawingGpuRoute, CubicsAreDrawnAsQuadraticPiecesEndingOnTheAnchor)
 // A triangles entry sent with a fill (or none); 'bitmap' the fill when it
 // maps a bitmap.
 Calls sentTriangles(const std::vector<double>& vertices, const std::vector<int32_t>& indices,
-    const std::vector<double>& uvt, int32_t culling, bool fill, const GpuFill* bitmap = nullptr,
-    std::vector<std::unique_ptr<GpuFill>>* fills = nullptr)
+    const std::vector<double>& uvt, int32_t culling, bool fill, const render::GpuFill* bitmap = nullptr,
+    std::vector<std::unique_ptr<render::GpuFill>>* fills = nullptr)
 {
     DrawingList l(nullptr);
     l.drawTriangles(vertices.data(), int32_t(vertices.size()), indices.data(), int32_t(indices.size()), uvt.data(),
         int32_t(uvt.size()), culling);
     CallSink sink;
-    std::vector<std::unique_ptr<GpuFill>> own;
+    std::vector<std::unique_ptr<render::GpuFill>> own;
     l.pathBuffer()->sendTrianglesToRenderer(sink, DrawingList::trianglesEntry(firstOf(l, kTriangles)), fill, false,
-        bitmap, fills ? *fills : own, SPOINT { 0, 0 }, 3);
+        bitmap, fills ? *fills : own, render::SPOINT { 0, 0 }, 3);
     return sink.calls;
 }
 
@@ -390,14 +390,14 @@ TEST(DrawingGpuRoute, TrianglesAreClosedOutlinesWithTheSoftwareRoutesIndexAndCul
 
 TEST(DrawingGpuRoute, TexturedTrianglesGetABitmapFillEach)
 {
-    GpuFill bitmap;
-    bitmap.kind = GpuFill::Kind::Bitmap;
+    render::GpuFill bitmap;
+    bitmap.kind = render::GpuFill::Kind::Bitmap;
     bitmap.smooth = true;
     // Two triangles of a square, stride 3 with t = 2 on one corner.
     const std::vector<double> vertices { 0, 0, 10, 0, 0, 10, 10, 10 };
     const std::vector<double> uvt { 0, 0, 1, 1, 0, 1, 0, 1, 1, 1, 1, 2 };
-    std::vector<std::unique_ptr<GpuFill>> fills;
-    fills.push_back(std::make_unique<GpuFill>());   // one fill already in the path
+    std::vector<std::unique_ptr<render::GpuFill>> fills;
+    fills.push_back(std::make_unique<render::GpuFill>());   // one fill already in the path
     EXPECT_EQ(sentTriangles(vertices, { 0, 1, 2, 1, 3, 2 }, uvt, 0, true, &bitmap, &fills),
         (Calls { "fill 2/3", "M 0,0", "L 200,0", "L 0,200", "L 0,0", "fill 3/3", "M 200,0", "L 200,200", "L 0,200",
             "L 200,0" }));
@@ -405,8 +405,8 @@ TEST(DrawingGpuRoute, TexturedTrianglesGetABitmapFillEach)
     // Each row takes u*t, v*t and t at the triangle's corners (twips).
     const int32_t corners[2][3] = { { 0, 1, 2 }, { 1, 3, 2 } };
     for (int f = 0; f < 2; ++f) {
-        const GpuFill& fill = *fills[size_t(f) + 1];
-        EXPECT_EQ(fill.kind, GpuFill::Kind::Bitmap);
+        const render::GpuFill& fill = *fills[size_t(f) + 1];
+        EXPECT_EQ(fill.kind, render::GpuFill::Kind::Bitmap);
         EXPECT_TRUE(fill.textured);
         EXPECT_TRUE(fill.smooth);
         for (int32_t v : corners[f]) {
@@ -451,15 +451,15 @@ TEST(DrawingGpuRoute, TheListsConversionSendsPathsAndTrianglesThroughTheBuffer)
 }
 
 // Records what a mesh builder is handed.
-struct RecordedMesh final : GpuTriangleMesh {
-    GpuMeshInput input;
+struct RecordedMesh final : render::GpuTriangleMesh {
+    render::GpuMeshInput input;
     std::vector<float> vertices;
     std::vector<uint32_t> indices;
     std::vector<float> uvt;
 };
 
-struct RecordingMeshBuilder final : GpuMeshBuilder {
-    std::unique_ptr<GpuTriangleMesh> build(const GpuMeshInput& in) override
+struct RecordingMeshBuilder final : render::GpuMeshBuilder {
+    std::unique_ptr<render::GpuTriangleMesh> build(const render::GpuMeshInput& in) override
     {
         auto mesh = std::make_unique<RecordedMesh>();
         mesh->input = in;
@@ -475,8 +475,8 @@ struct RecordingMeshBuilder final : GpuMeshBuilder {
 TEST(DrawingGpuRoute, ABitmapFilledMeshWithoutALineGoesToTheMeshBuilder)
 {
     DrawingList l(nullptr);
-    MATRIX m;
-    MATRIX::setScaleFloat(20, 20, m);
+    render::MATRIX m;
+    render::MATRIX::setScaleFloat(20, 20, m);
     l.beginBitmapFill(nullptr, m, true, false, false);
     const double vertices[] = { 0, 0, 10, 0, 0, 10 };
     const int32_t indices[] = { 2, 1, 0 };
@@ -500,7 +500,7 @@ TEST(DrawingGpuRoute, ABitmapFilledMeshWithoutALineGoesToTheMeshBuilder)
     EXPECT_EQ(mesh.input.fill, textured.fill.get());
     // A line style, or a fill that is no bitmap, makes no mesh.
     EXPECT_FALSE(l.pathBuffer()->buildTriangleMesh(builder, textured.entry, textured.fill.get(), true));
-    GpuFill solid;
+    render::GpuFill solid;
     EXPECT_FALSE(l.pathBuffer()->buildTriangleMesh(builder, textured.entry, &solid, false));
 }
 

@@ -126,13 +126,13 @@ TEST(DrawingList, BufferAndClampCases)
         { "17 gradient stops add nothing",
             [&](DrawingList& l) {
                 double alphas[17] = {};
-                l.beginGradientFill(1, 17, colors, alphas, ratios, MATRIX(), false, 0, false);
+                l.beginGradientFill(1, 17, colors, alphas, ratios, render::MATRIX(), false, 0, false);
             },
             count, 0 },
         { "16 gradient stops add one",
             [&](DrawingList& l) {
                 double alphas[16] = {};
-                l.beginGradientFill(1, 16, colors, alphas, ratios, MATRIX(), false, 0, false);
+                l.beginGradientFill(1, 16, colors, alphas, ratios, render::MATRIX(), false, 0, false);
             },
             count, 1 },
         { "drawPath with one coordinate adds nothing",
@@ -157,7 +157,7 @@ TEST(DrawingList, ARatioAbove255StopsTheGradientAfterClampingTheAlphasBeforeIt)
     const uint32_t colors[4] = { 0xff0000, 0x00ff00, 0x0000ff, 0xffffff };
     const uint32_t ratios[4] = { 0, 100, 300, 255 };
     double alphas[4] = { 150, -20, 250, 400 };
-    EXPECT_FALSE(f.list().beginGradientFill(0, 4, colors, alphas, ratios, MATRIX(), false, 0, false));
+    EXPECT_FALSE(f.list().beginGradientFill(0, 4, colors, alphas, ratios, render::MATRIX(), false, 0, false));
     EXPECT_EQ(f.list().count(), 0u);
     EXPECT_EQ(alphas[0], 100);
     EXPECT_EQ(alphas[1], 0);
@@ -171,27 +171,27 @@ TEST(DrawingList, GradientRecordsHoldTheStopsWithTheirAlphaBytes)
     const uint32_t colors[2] = { 0x123456, 0xabcdef };
     const uint32_t ratios[2] = { 0, 255 };
     double alphas[2] = { 50, 100 };
-    MATRIX m;
-    MATRIX::setScaleFloat(2, 3, m);
+    render::MATRIX m;
+    render::MATRIX::setScaleFloat(2, 3, m);
     ASSERT_TRUE(f.list().beginGradientFill(0, 2, colors, alphas, ratios, m, false, 0x800 | 0x1f, false));
     const Command c = last(f.list());
     EXPECT_EQ(c.kind(), kGradientFill);
     EXPECT_EQ(c.half(Offset::kGradientKind), 0);
     EXPECT_EQ(c.word(Offset::kGradientOptions), 0x81fu);
-    const GradientRecord* g = f.list().gradientRecord(c.word(Offset::kGradientRecord));
+    const render::GradientRecord* g = f.list().gradientRecord(c.word(Offset::kGradientRecord));
     ASSERT_TRUE(g);
     EXPECT_EQ(g->count, 2);
     EXPECT_EQ(g->colors[0], 0x7f123456u);
     EXPECT_EQ(g->colors[1], 0xffabcdefu);
-    const MATRIX* copy = f.list().matrixRecord(c.word(Offset::kFillMatrix));
+    const render::MATRIX* copy = f.list().matrixRecord(c.word(Offset::kFillMatrix));
     ASSERT_TRUE(copy);
-    EXPECT_TRUE(MATRIX::equalsFloat(*copy, m, 0));
+    EXPECT_TRUE(render::MATRIX::equalsFloat(*copy, m, 0));
 }
 
 struct BoundsCase {
     int32_t version;
-    SRECT fill;
-    SRECT stroke;
+    render::SRECT fill;
+    render::SRECT stroke;
 };
 
 // A line from (0, 0) to (200, 0), 40 twips wide.
@@ -223,18 +223,18 @@ TEST(DrawingList, CurveAndCubicBoundsAndTheMiterMargin)
     l.lineStyle(5, 0, 100, false, Style::kJoinMiter, 512);
     l.moveTo(0, 0);
     l.curveTo(100, 200, 200, 0);   // peaks at y = 100
-    EXPECT_EQ(l.fillBounds(), (SRECT { 0, 200, 0, 100 }));
-    EXPECT_EQ(l.strokeBounds(), (SRECT { -150, 350, -150, 250 }));
+    EXPECT_EQ(l.fillBounds(), (render::SRECT { 0, 200, 0, 100 }));
+    EXPECT_EQ(l.strokeBounds(), (render::SRECT { -150, 350, -150, 250 }));
     EXPECT_TRUE(l.needsExactPass());
     l.cubicCurveTo(200, 300, 400, 300, 400, 0);   // peaks at y = 225
-    EXPECT_EQ(l.fillBounds(), (SRECT { 0, 400, 0, 225 }));
-    EXPECT_EQ(l.pen(), (SPOINT { 400, 0 }));
+    EXPECT_EQ(l.fillBounds(), (render::SRECT { 0, 400, 0, 225 }));
+    EXPECT_EQ(l.pen(), (render::SPOINT { 400, 0 }));
 
     // Version 7 curves take the control point's box, inflated by the width.
     DrawingList& old = f.oldNode->ensureDrawingList();
     old.lineStyle(1, 0, 100, false, 0, 0);
     old.curveTo(100, 200, 200, 0);
-    EXPECT_EQ(old.strokeBounds(), (SRECT { -20, 220, -20, 220 }));
+    EXPECT_EQ(old.strokeBounds(), (render::SRECT { -20, 220, -20, 220 }));
     EXPECT_EQ(old.fillBounds(), old.strokeBounds());
 }
 
@@ -257,13 +257,13 @@ TEST(DrawingList, DrawPathContinuesOnlyThePreviousPathOfTheSameWinding)
     EXPECT_EQ(kinds, (std::vector<uint8_t> { kMove, kPath, kPath, kMove, kPath }));
     EXPECT_EQ(continues, (std::vector<uint32_t> { 0, 1, 0 }));
     // Each entry ends with an extra move to (0, 0); the data are in twips.
-    const GraphicsPathBuffer* buffer = l.pathBuffer();
+    const render::GraphicsPathBuffer* buffer = l.pathBuffer();
     ASSERT_TRUE(buffer);
     EXPECT_EQ(buffer->commands().size(), 12u);
-    EXPECT_EQ(buffer->commands()[3], PathCommand::kMoveTo);
+    EXPECT_EQ(buffer->commands()[3], render::PathCommand::kMoveTo);
     EXPECT_EQ(buffer->data()[4], 200.0f);
-    EXPECT_EQ(l.fillBounds(), (SRECT { 0, 200, 0, 200 }));
-    EXPECT_EQ(l.pen(), (SPOINT { 0, 0 }));
+    EXPECT_EQ(l.fillBounds(), (render::SRECT { 0, 200, 0, 200 }));
+    EXPECT_EQ(l.pen(), (render::SPOINT { 0, 0 }));
 }
 
 TEST(DrawingList, TrianglesAddTheirVertexBounds)
@@ -274,11 +274,11 @@ TEST(DrawingList, TrianglesAddTheirVertexBounds)
     const double vertices[] = { 1, 2, 30, 4, 5, 60 };
     const int32_t indices[] = { 0, 1, 2 };
     l.drawTriangles(vertices, 6, indices, 3, nullptr, 0, 0);
-    EXPECT_EQ(l.fillBounds(), (SRECT { 20, 600, 40, 1200 }));
-    EXPECT_EQ(l.strokeBounds(), (SRECT { 10, 610, 30, 1210 }));
+    EXPECT_EQ(l.fillBounds(), (render::SRECT { 20, 600, 40, 1200 }));
+    EXPECT_EQ(l.strokeBounds(), (render::SRECT { 10, 610, 30, 1210 }));
     const Command c = last(l);
     ASSERT_EQ(c.kind(), kTriangles);
-    const TrianglesEntry e = DrawingList::trianglesEntry(c);
+    const render::TrianglesEntry e = DrawingList::trianglesEntry(c);
     EXPECT_EQ(e.vertices.end - e.vertices.start, 6u);
     EXPECT_EQ(e.indices.end - e.indices.start, 3u);
     EXPECT_EQ(e.uvt.start, e.uvt.end);
@@ -288,7 +288,7 @@ class TestBitmapRef final : public BitmapDataRef {
 public:
     TestBitmapRef(SObject* node, int* live) : m_node(node), m_live(live) { ++*m_live; }
     ~TestBitmapRef() override { --*m_live; }
-    SBitmapCore* bitmap() const override { return nullptr; }
+    render::SBitmapCore* bitmap() const override { return nullptr; }
     std::unique_ptr<BitmapDataRef> bindTo(SObject* node) const override
     {
         return std::make_unique<TestBitmapRef>(node, m_live);
@@ -313,8 +313,8 @@ TEST(DrawingList, ClearFreesOwnedRecordsAndCopyRebindsThem)
     TestShader shader;
     DrawingFixture f(10);
     DrawingList& l = f.list();
-    l.beginBitmapFill(std::make_unique<TestBitmapRef>(f.node, &live), MATRIX(), true, false, false);
-    l.beginShaderFill(&shader, nullptr, MATRIX(), false);
+    l.beginBitmapFill(std::make_unique<TestBitmapRef>(f.node, &live), render::MATRIX(), true, false, false);
+    l.beginShaderFill(&shader, nullptr, render::MATRIX(), false);
     l.lineStyle(2, 0xff, 100, false, Style::kJoinMiter, 300);
     l.moveTo(0, 0);
     l.lineTo(200, 0);
@@ -332,7 +332,7 @@ TEST(DrawingList, ClearFreesOwnedRecordsAndCopyRebindsThem)
     auto* rebound = static_cast<TestBitmapRef*>(copy->bitmapRecord(b[0].word(Offset::kBitmapRef)));
     ASSERT_TRUE(rebound);
     EXPECT_EQ(rebound->node(), f.oldNode);
-    EXPECT_EQ(copy->strokeBounds(), (SRECT { -40, 240, -40, 40 }));
+    EXPECT_EQ(copy->strokeBounds(), (render::SRECT { -40, 240, -40, 40 }));
     EXPECT_EQ(copy->fillBounds(), copy->strokeBounds());
     EXPECT_NE(l.fillBounds(), copy->fillBounds());
     EXPECT_EQ(copy->largestMiter(), 300);
@@ -381,7 +381,7 @@ TEST(DrawingList, PathCubicsOfOldContentArePassedOverWithTheirData)
     const double data[] = { 0, 0, 5, 40, 6, 40, 7, 7, 10, 0 };
     struct Case {
         int32_t version;
-        SRECT fill;
+        render::SRECT fill;
     };
     const Case cases[] = {
         { 12, { 140, 200, 0, 140 } },

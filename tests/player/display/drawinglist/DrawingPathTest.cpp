@@ -24,11 +24,11 @@ constexpr int32_t kW = 48, kH = 48;
 
 std::vector<uint32_t> paint(const std::function<void(DrawingList&)>& draw)
 {
-    Target t(kW, kH, kStoreArgb, kAntialias);
+    Target t(kW, kH, render::kStoreArgb, kAntialias);
     DrawingList l(nullptr);
     draw(l);
     DrawingBuild b;
-    MATRIX::setScaleFloat(float(kAntialias) / 20, float(kAntialias) / 20, b.matrix);
+    render::MATRIX::setScaleFloat(float(kAntialias) / 20, float(kAntialias) / 20, b.matrix);
     b.context = &t.context;
     b.host = &t.host;
     b.display.antialias = kAntialias;
@@ -177,17 +177,17 @@ TEST(DrawingPath, ACubicOutToInfinityIsStrokedWithFewEdges)
     l.drawPath(commands, 8, data.data(), int32_t(data.size()), 2);
     l.endFill();
     DrawingBuild b;
-    MATRIX::setIdentity(b.matrix, true);
+    render::MATRIX::setIdentity(b.matrix, true);
     b.strokesOnly = true;
     DrawingShape shape;
     buildDrawingEdges(l, b, shape);
     size_t within = 0, beyond = 0;
-    for (const REdge* e = shape.edges; e; e = e->next) {
-        if (e->anchor2.y < SRECT::kMaximalMin || e->anchor1.y > SRECT::kMaximalMax) {
+    for (const render::REdge* e = shape.edges; e; e = e->next) {
+        if (e->anchor2.y < render::SRECT::kMaximalMin || e->anchor1.y > render::SRECT::kMaximalMax) {
             ++beyond;
         } else {
             ++within;
-            EXPECT_LE(e->anchor2.y - e->anchor1.y, REdge::kMaxCurveRows);
+            EXPECT_LE(e->anchor2.y - e->anchor1.y, render::REdge::kMaxCurveRows);
         }
     }
     EXPECT_GT(within, 0u);
@@ -198,7 +198,7 @@ TEST(DrawingPath, ACubicOutToInfinityIsStrokedWithFewEdges)
     updateExactBounds(l);
     // The stroke reaches from the origin to the saturated rows, its sides
     // past the fill's.
-    const SRECT r = l.strokeBounds();
+    const render::SRECT r = l.strokeBounds();
     EXPECT_EQ(r.ymin, 0);
     EXPECT_EQ(r.ymax, INT32_MAX);
     EXPECT_LT(r.xmin, l.fillBounds().xmin);

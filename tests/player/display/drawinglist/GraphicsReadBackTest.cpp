@@ -23,21 +23,21 @@ std::vector<std::string> readBack(const std::function<void(DrawingList&)>& draw)
     DrawingList list(nullptr);
     draw(list);
     DrawingBuild b;
-    MATRIX::setIdentity(b.matrix, true);
+    render::MATRIX::setIdentity(b.matrix, true);
     b.display.antialias = 1;
     b.display.allStrokesAsCentreLines = true;
     b.display.plainStrokesAsCentreLines = true;
     DrawingShape shape;
     buildDrawingEdges(list, b, shape);
-    GraphicsDataReader reader;
+    render::GraphicsDataReader reader;
     reader.collect(shape.edges);
     std::vector<std::string> out;
-    for (const GraphicsDataPath& p : reader.emitPaths()) {
+    for (const render::GraphicsDataPath& p : reader.emitPaths()) {
         std::string s = std::to_string(p.winding) + "/" + std::to_string(p.width) + ":";
         size_t point = 0;
         for (int32_t c : p.commands) {
-            s += c == GraphicsDataPath::kMoveTo ? " m" : c == GraphicsDataPath::kLineTo ? " l" : " c";
-            for (int n = c == GraphicsDataPath::kCurveTo ? 2 : 1; n > 0; --n, ++point)
+            s += c == render::GraphicsDataPath::kMoveTo ? " m" : c == render::GraphicsDataPath::kLineTo ? " l" : " c";
+            for (int n = c == render::GraphicsDataPath::kCurveTo ? 2 : 1; n > 0; --n, ++point)
                 s += " " + std::to_string(p.points[point].x) + " " + std::to_string(p.points[point].y);
         }
         out.push_back(s);

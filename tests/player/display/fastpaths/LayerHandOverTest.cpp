@@ -18,13 +18,13 @@ struct Layer {
     bool operator==(const Layer&) const = default;
 };
 
-class RecordingStore final : public IGPUCompositing {
+class RecordingStore final : public render::IGPUCompositing {
 public:
     bool fillRect(int32_t, int32_t, int32_t, int32_t, uint32_t, const void*) override { return false; }
     bool addLayer(const void* node, int32_t mode, const void* ct) override
     {
         const auto* n = static_cast<const SObject*>(node);
-        layers.push_back({ n->name(), mode, static_cast<const ColorTransform*>(ct)->terms.aMul });
+        layers.push_back({ n->name(), mode, static_cast<const render::ColorTransform*>(ct)->terms.aMul });
         return n->name() != refused;
     }
     bool clearRect(int32_t, int32_t, int32_t, int32_t, int32_t) override { return false; }
@@ -41,8 +41,8 @@ struct Tree : TreeFixture {
         n->setName(name);
         n->setFlags(SObject::kVisible);
         n->setBlendMode(blend);
-        ColorTransform ct;
-        ct.kind = alpha == 256 ? ColorTransform::kIdentity : ColorTransform::kMultiply;
+        render::ColorTransform ct;
+        ct.kind = alpha == 256 ? render::ColorTransform::kIdentity : render::ColorTransform::kMultiply;
         ct.terms.aMul = alpha;
         n->setColorTransform(ct);
         if (parent)
@@ -65,7 +65,7 @@ TEST(LayerHandOver, ChildrenGoFirstWithTheirConcatenatedColourTransforms)
     hidden->clearFlags(SObject::kVisible);
     RecordingStore store;
     bool usedBlend = true;
-    EXPECT_TRUE(composeLayers(*top, usedBlend, store, ColorTransform(), false));
+    EXPECT_TRUE(composeLayers(*top, usedBlend, store, render::ColorTransform(), false));
     EXPECT_FALSE(usedBlend);
     const std::vector<Layer> expected { { "a1", 1, 64 }, { "a", 1, 128 }, { "b", 3, 256 }, { "top", 1, 128 } };
     EXPECT_EQ(store.layers, expected);
@@ -98,7 +98,7 @@ TEST(LayerHandOver, BlendsTheStoreCannotDoAndRefusalsFailTheirBranch)
         RecordingStore store;
         store.refused = c.refused;
         bool usedBlend = false;
-        EXPECT_FALSE(composeLayers(*top, usedBlend, store, ColorTransform(), false));
+        EXPECT_FALSE(composeLayers(*top, usedBlend, store, render::ColorTransform(), false));
         EXPECT_FALSE(odd->handedOverAsLayer());
         EXPECT_FALSE(top->handedOverAsLayer());
         // The other children are still handed over; the parent is not.
@@ -110,7 +110,7 @@ TEST(LayerHandOver, BlendsTheStoreCannotDoAndRefusalsFailTheirBranch)
     SObject* top = t.add(nullptr, "top", 9);
     RecordingStore store;
     bool usedBlend = false;
-    EXPECT_TRUE(composeLayers(*top, usedBlend, store, ColorTransform(), true));
+    EXPECT_TRUE(composeLayers(*top, usedBlend, store, render::ColorTransform(), true));
     EXPECT_TRUE(store.layers.empty());
 }
 

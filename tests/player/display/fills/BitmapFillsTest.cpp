@@ -22,9 +22,9 @@ uint32_t word(int32_t x, int32_t y)
     return 0xff000000u | (h & 0xffffff);
 }
 
-void fill(SBitmapCore& bitmap)
+void fill(render::SBitmapCore& bitmap)
 {
-    ASSERT_TRUE(bitmap.setup(kBitmap32, kW, kH, nullptr, false, false));
+    ASSERT_TRUE(bitmap.setup(render::kBitmap32, kW, kH, nullptr, false, false));
     bitmap.lockBits(true);
     for (int32_t y = 0; y < kH; ++y)
         for (int32_t x = 0; x < kW; ++x) {
@@ -44,31 +44,31 @@ uint32_t pixelAt(Target& t, int32_t x, int32_t y)
 
 // Paints the bitmap under 'matrix' (twips to sub-samples) on a 24 x 20
 // opaque white target; returns the fill's inverse.
-MATRIX paint(Target& t, SBitmapCore& bitmap, const MATRIX& matrix, PixelSnapping snapping, bool floatPlayer = true)
+render::MATRIX paint(Target& t, render::SBitmapCore& bitmap, const render::MATRIX& matrix, PixelSnapping snapping, bool floatPlayer = true)
 {
-    RasterContext& rc = t.context;
+    render::RasterContext& rc = t.context;
     std::memset(t.store.getPixels(), 0xff, size_t(t.store.getRowBytes()) * 20);
-    RasterPool pool;
-    RColor source;
-    REdge* edges = nullptr;
+    render::RasterPool pool;
+    render::RColor source;
+    render::REdge* edges = nullptr;
     BitmapRectangle what;
     what.bitmap = &bitmap;
     what.snapping = snapping;
     RectangleTarget target;
     target.antialias = rc.settings().antialias;
     EXPECT_TRUE(drawBitmapRectangle(what, matrix, target, floatPlayer, &rc, source, edges, pool));
-    EXPECT_EQ(source.kind, ColorKind::Bitmap);
-    const MATRIX inverse = bitmapDataOf(source).inverse;
+    EXPECT_EQ(source.kind, render::ColorKind::Bitmap);
+    const render::MATRIX inverse = render::bitmapDataOf(source).inverse;
     rc.addShape(edges, &source, 0, nullptr);
     rc.flush();
-    RColor::releaseCache(source);
+    render::RColor::releaseCache(source);
     return inverse;
 }
 
-MATRIX deviceMatrix(int32_t s, double scale, int32_t tx, int32_t ty)
+render::MATRIX deviceMatrix(int32_t s, double scale, int32_t tx, int32_t ty)
 {
-    MATRIX m;
-    MATRIX::setScaleFloat(float(scale * s / 20), float(scale * s / 20), m);
+    render::MATRIX m;
+    render::MATRIX::setScaleFloat(float(scale * s / 20), float(scale * s / 20), m);
     m.tx = tx;
     m.ty = ty;
     return m;
@@ -80,12 +80,12 @@ MATRIX deviceMatrix(int32_t s, double scale, int32_t tx, int32_t ty)
 // fixed-form player.
 TEST(BitmapFills, OneToOneWithAutoSnappingEqualsTheSourceByteForByte)
 {
-    SBitmapCore bitmap;
+    render::SBitmapCore bitmap;
     fill(bitmap);
     for (int32_t s : { 1, 2, 4 }) {
         for (bool floatPlayer : { true, false }) {
             SCOPED_TRACE(s * 10 + floatPlayer);
-            Target t(24, 20, kStoreArgb, s);
+            Target t(24, 20, render::kStoreArgb, s);
             // Rounding down across, up down.
             const int32_t tx = 3 * s + (s > 1 ? s / 2 - 1 : 0), ty = 2 * s - (s > 1 ? 1 : 0);
             paint(t, bitmap, deviceMatrix(s, 1, tx, ty), PixelSnapping::Auto, floatPlayer);
@@ -100,13 +100,13 @@ TEST(BitmapFills, OneToOneWithAutoSnappingEqualsTheSourceByteForByte)
 
 TEST(BitmapFills, RotatedBy90DegreesItEqualsTheRotatedSource)
 {
-    SBitmapCore bitmap;
+    render::SBitmapCore bitmap;
     fill(bitmap);
     const int32_t s = 4;
-    Target t(24, 20, kStoreArgb, s);
+    Target t(24, 20, render::kStoreArgb, s);
     // x' = -y, y' = x: bitmap (x, y) lands at pixel (10 - 1 - y, 2 + x).
-    MATRIX m;
-    m.type = MATRIX::kFloat;
+    render::MATRIX m;
+    m.type = render::MATRIX::kFloat;
     m.fl = { 0, float(s) / 20, -float(s) / 20, 0 };
     m.tx = 10 * s;
     m.ty = 2 * s;
@@ -137,44 +137,44 @@ TEST(BitmapFills, PixelExactScalesAndSnapping)
         SCOPED_TRACE(c.scale);
         EXPECT_EQ(isPixelExact(deviceMatrix(c.s, c.scale, 0, 0), c.s), c.exact);
     }
-    MATRIX rotated;
-    MATRIX::setRotationFloat(90, rotated);
+    render::MATRIX rotated;
+    render::MATRIX::setRotationFloat(90, rotated);
     EXPECT_FALSE(isPixelExact(rotated, 20));
 
     // "always" rounds the translation to whole pixels at any scale: the
     // inverse's translation is then a multiple of the scale's inverse.
-    SBitmapCore bitmap;
+    render::SBitmapCore bitmap;
     fill(bitmap);
-    Target t(24, 20, kStoreArgb, 4);
-    const MATRIX always = paint(t, bitmap, deviceMatrix(4, 1.5, 13, 7), PixelSnapping::Always);
+    Target t(24, 20, render::kStoreArgb, 4);
+    const render::MATRIX always = paint(t, bitmap, deviceMatrix(4, 1.5, 13, 7), PixelSnapping::Always);
     // 13 sub-samples round to 12 (3 pixels), 7 to 8 (2 pixels): the bitmap
     // starts at -3 / 1.5 and -2 / 1.5 pixels in its own space.
     EXPECT_EQ(always.tx, -131072);
     EXPECT_NEAR(always.ty, -87381, 1);
-    Target n(24, 20, kStoreArgb, 4);
-    const MATRIX never = paint(n, bitmap, deviceMatrix(4, 1.5, 13, 7), PixelSnapping::Never);
+    Target n(24, 20, render::kStoreArgb, 4);
+    const render::MATRIX never = paint(n, bitmap, deviceMatrix(4, 1.5, 13, 7), PixelSnapping::Never);
     EXPECT_NEAR(never.tx, -141995, 1);
 }
 
 TEST(BitmapFills, InversesThatOverflowFallBackToTheIdentity)
 {
-    MATRIX tiny;
-    MATRIX::setScaleFloat(1e-9f, 1e-9f, tiny);
-    MATRIX twenty;
-    MATRIX::setScaleFixed(20 << 16, 20 << 16, twenty);
+    render::MATRIX tiny;
+    render::MATRIX::setScaleFloat(1e-9f, 1e-9f, tiny);
+    render::MATRIX twenty;
+    render::MATRIX::setScaleFixed(20 << 16, 20 << 16, twenty);
     for (bool floatPlayer : { true, false }) {
-        MATRIX out;
+        render::MATRIX out;
         out.tx = 99;
         EXPECT_FALSE(computeBitmapFillMatrix(tiny, twenty, 4, out, floatPlayer));
-        EXPECT_EQ(out.fx.a, MATRIX::kOne);
-        EXPECT_EQ(out.fx.d, MATRIX::kOne);
+        EXPECT_EQ(out.fx.a, render::MATRIX::kOne);
+        EXPECT_EQ(out.fx.d, render::MATRIX::kOne);
         EXPECT_EQ(out.fx.b, 0);
         EXPECT_EQ(out.tx, 0);
     }
     // A 2x magnification at size 4 samples every other bitmap position.
-    MATRIX m;
-    MATRIX::setScaleFloat(0.4f, 0.4f, m);
-    MATRIX out;
+    render::MATRIX m;
+    render::MATRIX::setScaleFloat(0.4f, 0.4f, m);
+    render::MATRIX out;
     ASSERT_TRUE(computeBitmapFillMatrix(m, twenty, 4, out, true));
     EXPECT_EQ(out.fx.a, 0x8000);
     EXPECT_EQ(out.fx.d, 0x8000);
@@ -182,26 +182,26 @@ TEST(BitmapFills, InversesThatOverflowFallBackToTheIdentity)
 
 TEST(BitmapFills, AClipLayerBitmapDrawsCoverageOnly)
 {
-    SBitmapCore bitmap;
+    render::SBitmapCore bitmap;
     fill(bitmap);
-    RasterPool pool;
-    RColor source;
-    REdge* edges = nullptr;
+    render::RasterPool pool;
+    render::RColor source;
+    render::REdge* edges = nullptr;
     BitmapRectangle what;
     what.bitmap = &bitmap;
     what.clipLayer = true;
     RectangleTarget target;
     target.antialias = 4;
     ASSERT_TRUE(drawBitmapRectangle(what, deviceMatrix(4, 1, 0, 0), target, true, nullptr, source, edges, pool));
-    EXPECT_EQ(source.kind, ColorKind::ClipMask);
+    EXPECT_EQ(source.kind, render::ColorKind::ClipMask);
     int n = 0;
-    for (REdge* e = edges; e; e = e->next)
+    for (render::REdge* e = edges; e; e = e->next)
         ++n;
     EXPECT_EQ(n, 2);   // the horizontal sides make no edge
 
-    SBitmapCore empty;
-    REdge* none = nullptr;
-    RColor unused;
+    render::SBitmapCore empty;
+    render::REdge* none = nullptr;
+    render::RColor unused;
     what.bitmap = &empty;
     EXPECT_FALSE(drawBitmapRectangle(what, deviceMatrix(4, 1, 0, 0), target, true, nullptr, unused, none, pool));
     EXPECT_EQ(none, nullptr);
@@ -209,9 +209,9 @@ TEST(BitmapFills, AClipLayerBitmapDrawsCoverageOnly)
 
 TEST(RectangleEdges, SnappingMovesWideSidesInwardOntoTheGrid)
 {
-    RasterPool pool;
-    RColor colour;
-    REdge* list = nullptr;
+    render::RasterPool pool;
+    render::RColor colour;
+    render::REdge* list = nullptr;
     addLineEdge({ 5, 3 }, { 5, 41 }, &colour, list, pool);
     addLineEdge({ 38, 41 }, { 38, 3 }, &colour, list, pool);
     ASSERT_EQ(list->direction, -1);
@@ -221,7 +221,7 @@ TEST(RectangleEdges, SnappingMovesWideSidesInwardOntoTheGrid)
     EXPECT_EQ(list->anchor1.y, 4);
     EXPECT_EQ(list->anchor2.y, 40);
     // Narrow rectangles keep their sides.
-    REdge* narrow = nullptr;
+    render::REdge* narrow = nullptr;
     addLineEdge({ 5, 3 }, { 5, 41 }, &colour, narrow, pool);
     addLineEdge({ 15, 3 }, { 15, 41 }, &colour, narrow, pool);
     snapRectangleEdges(narrow, 4);

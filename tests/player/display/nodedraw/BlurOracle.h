@@ -20,26 +20,26 @@ inline std::vector<uint32_t> blurredPicture(const std::vector<uint32_t>& plain, 
                                             double blurX, double blurY, int32_t quality)
 {
     base::SpinLock lock;
-    CpuPixelStore source(lock, width, height, kStoreArgb);
+    render::CpuPixelStore source(lock, width, height, render::kStoreArgb);
     source.lock(nullptr, 0);
     for (int32_t y = 0; y < height; ++y)
         std::memcpy(source.getPixels() + size_t(y) * size_t(source.getRowBytes()), &plain[size_t(y) * size_t(width)],
                     size_t(width) * 4);
     source.unlock(true);
-    BlurEffect effect;
+    render::BlurEffect effect;
     effect.params().blurX = blurX;
     effect.params().blurY = blurY;
     effect.params().quality = quality;
     TestFilterHost host(lock);
     // The effect's output covers the source grown by its margins.
-    const SRECT all {0, width, 0, height};
-    SRECT grown;
-    effect.computeBounds(all, all, grown, 1, FilterScale());
+    const render::SRECT all {0, width, 0, height};
+    render::SRECT grown;
+    effect.computeBounds(all, all, grown, 1, render::FilterScale());
     const int32_t gw = grown.xmax - grown.xmin, gh = grown.ymax - grown.ymin;
-    CpuPixelStore blurred(lock, gw, gh, kStoreArgb);
+    render::CpuPixelStore blurred(lock, gw, gh, render::kStoreArgb);
     // The destination rectangle is in the source's coordinates; the store's
     // first pixel is its corner.
-    if (!effect.applyToStores(host, &source, all, &blurred, grown, all, FilterScale()))
+    if (!effect.applyToStores(host, &source, all, &blurred, grown, all, render::FilterScale()))
         return {};
     const std::vector<uint32_t> output = storeWords(blurred);
     std::vector<uint32_t> onStage(size_t(width) * size_t(height));

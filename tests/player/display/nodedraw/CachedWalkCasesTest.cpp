@@ -211,12 +211,12 @@ TEST(CachedWalkCases, ClippedBlendedAndNestedCachedObjectsLandTheDirectPixels)
     const Scene cases[] = {
         Scene().named("under a clip layer").clipped(),
         Scene().named("under a script mask").masked(),
-        Scene().named("blending itself").blending(kBlendMultiply),
-        Scene().named("blending under a clip layer").clipped().blending(kBlendDifference),
-        Scene().named("inside a blend group").inGroup(kBlendDifference),
+        Scene().named("blending itself").blending(render::kBlendMultiply),
+        Scene().named("blending under a clip layer").clipped().blending(render::kBlendDifference),
+        Scene().named("inside a blend group").inGroup(render::kBlendDifference),
         Scene().named("inside a cached sprite").inCachedSprite(),
         Scene().named("masked inside a cached sprite").masked().inCachedSprite(),
-        Scene().named("inside a cached blending sprite under a clip layer").clipped().inGroup(kBlendScreen).inCachedSprite(),
+        Scene().named("inside a cached blending sprite under a clip layer").clipped().inGroup(render::kBlendScreen).inCachedSprite(),
     };
     for (const Scene& c : cases) {
         const Drawn direct = drawScene(c, false);
@@ -352,9 +352,9 @@ TEST(CachedWalkCases, AScrollRectangleShowsTheContentMovedAndCut)
 }
 
 // The ink's bounding box (pixels holding anything), as x0, x1, y0, y1.
-SRECT inkBounds(const std::vector<uint32_t>& screen, const std::vector<uint32_t>& behind)
+render::SRECT inkBounds(const std::vector<uint32_t>& screen, const std::vector<uint32_t>& behind)
 {
-    SRECT r = {kWidth, 0, kHeight, 0};
+    render::SRECT r = {kWidth, 0, kHeight, 0};
     for (int32_t y = 0; y < kHeight; ++y)
         for (int32_t x = 0; x < kWidth; ++x)
             if (screen[size_t(y) * kWidth + size_t(x)] != behind[size_t(y) * kWidth + size_t(x)]) {
@@ -373,9 +373,9 @@ SRECT inkBounds(const std::vector<uint32_t>& screen, const std::vector<uint32_t>
 TEST(CachedWalkCases, ACacheAsBitmapMatrixSetsTheResolutionOfTheStoredPixels)
 {
     const Scene whole = Scene().named("scaled").at(600);
-    auto scaledBy = [](SObject* content, const MATRIX* cacheMatrix) {
-        MATRIX m;
-        MATRIX::setScaleFloat(1.5f, 1.5f, m);
+    auto scaledBy = [](SObject* content, const render::MATRIX* cacheMatrix) {
+        render::MATRIX m;
+        render::MATRIX::setScaleFloat(1.5f, 1.5f, m);
         m.tx = 600;
         m.ty = kPlaceY;
         content->setMatrix(m);
@@ -395,8 +395,8 @@ TEST(CachedWalkCases, ACacheAsBitmapMatrixSetsTheResolutionOfTheStoredPixels)
     };
     for (const Case& c : {Case {"record of the drawn scale", 1.5f, 97 + 4, 67 + 4 + 1},
                           Case {"record of scale 1", 1.0f, 65 + 4, 45 + 4}}) {
-        MATRIX record;
-        MATRIX::setScaleFloat(c.scale, c.scale, record);
+        render::MATRIX record;
+        render::MATRIX::setScaleFloat(c.scale, c.scale, record);
         const Drawn drawn = drawScene(whole, sceneMovie(whole, true), [&](SObject* content, SObject*) {
             scaledBy(content, &record);
         });
@@ -405,7 +405,7 @@ TEST(CachedWalkCases, ACacheAsBitmapMatrixSetsTheResolutionOfTheStoredPixels)
         EXPECT_NEAR(drawn.surface->width, c.storedWidth, 1) << c.name;
         EXPECT_NEAR(drawn.surface->height, c.storedHeight, 1) << c.name;
         // The same place as the direct draw.
-        const SRECT ink = inkBounds(drawn.screen, behind), expectedInk = inkBounds(direct.screen, behind);
+        const render::SRECT ink = inkBounds(drawn.screen, behind), expectedInk = inkBounds(direct.screen, behind);
         EXPECT_NEAR(ink.xmin, expectedInk.xmin, 1) << c.name;
         EXPECT_NEAR(ink.xmax, expectedInk.xmax, 1) << c.name;
         EXPECT_NEAR(ink.ymin, expectedInk.ymin, 1) << c.name;

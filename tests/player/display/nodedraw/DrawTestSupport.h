@@ -26,19 +26,19 @@ namespace coreplayer::test {
 
 using Bytes = std::vector<uint8_t>;
 
-class SwitchableHost final : public RasterHost {
+class SwitchableHost final : public render::RasterHost {
 public:
-    SwitchableHost(RasterHost& inner, bool workers) : m_inner(inner), m_workers(workers) { }
+    SwitchableHost(render::RasterHost& inner, bool workers) : m_inner(inner), m_workers(workers) { }
     int32_t contentVersion() const override { return m_inner.contentVersion(); }
     bool isVersion8Content() const override { return m_inner.isVersion8Content(); }
     void abortContent() override { m_inner.abortContent(); }
-    BitmapCache* bitmapCache() override { return m_inner.bitmapCache(); }
-    GradientRampCache* gradientRampCache() override { return m_inner.gradientRampCache(); }
+    render::BitmapCache* bitmapCache() override { return m_inner.bitmapCache(); }
+    render::GradientRampCache* gradientRampCache() override { return m_inner.gradientRampCache(); }
     platform::BackgroundThreadManager* backgroundThreads() override { return m_workers ? m_inner.backgroundThreads() : nullptr; }
     bool multicoreRenderingEnabled() const override { return m_workers && m_inner.multicoreRenderingEnabled(); }
 
 private:
-    RasterHost& m_inner;
+    render::RasterHost& m_inner;
     bool m_workers;
 };
 
@@ -110,7 +110,7 @@ public:
         DisplayList& list = *f.tree.list;
         f.tree.player->displayTree().drawer = &drawer;
         list.setAntialiasFactor(kAntialias);
-        MATRIX::setScaleFloat(float(kAntialias) / 20, float(kAntialias) / 20, list.stageMatrix());
+        render::MATRIX::setScaleFloat(float(kAntialias) / 20, float(kAntialias) / 20, list.stageMatrix());
         list.setBackgroundColour(0xffffffffu);
         list.setPainter(&painter);
         list.setRenderTarget(&context);
@@ -139,7 +139,7 @@ public:
     }
     Bytes ppm()
     {
-        LockablePixelStore& s = *context.getScreenSurface();
+        render::LockablePixelStore& s = *context.getScreenSurface();
         std::string header = "P6\n" + std::to_string(s.width()) + " " + std::to_string(s.height()) + "\n255\n";
         Bytes out(header.begin(), header.end());
         s.lock(nullptr, 0);
@@ -167,7 +167,7 @@ public:
     SwitchableHost host;
     base::SpinLock storeLock;
     SoftwareDisplayContext context;
-    RasterContext raster;
+    render::RasterContext raster;
     RasterContextPainter painter;
     SoftwareNodeDrawer drawer;
 };

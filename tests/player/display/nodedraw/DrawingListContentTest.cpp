@@ -41,8 +41,8 @@ TEST(DrawingListContent, AShapeWithADrawingListDrawsTheListInsteadOfItsRecords)
             l.lineStyle(2, 0x00ff00, 100, false, 0, 0);
             l.moveTo(0, 2000);
             l.lineTo(3000, 2000);
-            EXPECT_EQ(shape->getLocalBounds(false).r, (SRECT { 0, 3000, 0, 2000 }));
-            EXPECT_EQ(shape->getLocalBounds(true).r, (SRECT { -20, 3020, 0, 2020 }));
+            EXPECT_EQ(shape->getLocalBounds(false).r, (render::SRECT { 0, 3000, 0, 2000 }));
+            EXPECT_EQ(shape->getLocalBounds(true).r, (render::SRECT { -20, 3020, 0, 2020 }));
         }
         const Bytes screen = d.render();
         const uint32_t records = DrawFixture::pixel(screen, 320, 240, 25, 25);

@@ -80,13 +80,13 @@ TEST(NodeDrawing, SolidColoursBelowOpaqueArePremultipliedBy255Over256)
         ASSERT_TRUE(d.show(oneShape(10, solid({ 200, 0, 0, c.alpha }), recordsOf(kSquare, 1))));
         NodeShape s = drawNode(d, firstShape(d));
         ASSERT_TRUE(s.edges);
-        const RColor* fill = s.edges->color1;
+        const render::RColor* fill = s.edges->color1;
         EXPECT_EQ(fill->color.red, c.red);
         EXPECT_EQ(fill->color.alpha, c.alpha);
         EXPECT_EQ(fill->seeThrough, c.seeThrough);
         // The drawer's own solid sources follow the same rule.
         NodeEdges own;
-        RColor* made = newSolidColor(own, uint32_t(c.alpha) << 24 | 200u << 16, nullptr);
+        render::RColor* made = newSolidColor(own, uint32_t(c.alpha) << 24 | 200u << 16, nullptr);
         EXPECT_EQ(made->color.red, c.red);
         EXPECT_EQ(made->seeThrough, c.seeThrough);
     }
@@ -113,7 +113,7 @@ TEST(NodeDrawing, AMorphAtHalfWayIsRoundedAtBit15)
     NodeShape s = drawNode(d, node);
     ASSERT_TRUE(s.edges);
     int32_t right = INT32_MIN;
-    for (const REdge* e = s.edges; e; e = e->next)
+    for (const render::REdge* e = s.edges; e; e = e->next)
         right = std::max({ right, e->anchor1.x, e->anchor2.x });
     // 20 + (3 x 0x8000 + 0x8000) >> 16 = 22: 1.5 rounds up.
     EXPECT_EQ(right, 22);
@@ -145,17 +145,17 @@ TEST(NodeDrawing, ClipLayersFillWithOneClipSourceAndNoStrokes)
             node->setClipDepth(5);
         NodeShape s = drawNode(d, node, c.hitTestOnly);
         ASSERT_TRUE(s.edges);
-        const RColor* fill = nullptr;
+        const render::RColor* fill = nullptr;
         bool stroked = false;
-        for (const REdge* e = s.edges; e; e = e->next) {
-            if (e->rule == REdge::kRuleNonZero)
+        for (const render::REdge* e = s.edges; e; e = e->next) {
+            if (e->rule == render::REdge::kRuleNonZero)
                 stroked = true;
             else
                 fill = e->color1;
         }
         EXPECT_EQ(stroked, c.strokes);
         ASSERT_TRUE(fill);
-        EXPECT_EQ(fill->kind == ColorKind::ClipMask, c.clip);
+        EXPECT_EQ(fill->kind == render::ColorKind::ClipMask, c.clip);
         if (c.clip) {
             EXPECT_EQ(s.colors, fill) << "the clip source heads the list";
         }
@@ -185,7 +185,7 @@ TEST(NodeDrawing, SingleFillEdgesTakeTheWindingRuleOnlyWithTheFlag)
     struct Case {
         int32_t version;
         uint8_t rule;
-    } cases[] = { { 10, REdge::kRuleNonZero }, { 9, REdge::kRuleEvenOdd } };
+    } cases[] = { { 10, render::REdge::kRuleNonZero }, { 9, render::REdge::kRuleEvenOdd } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
         DrawFixture d(c.version);

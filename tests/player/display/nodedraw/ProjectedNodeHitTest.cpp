@@ -68,7 +68,7 @@ TEST(ProjectedNodeHits, PlanePointsUnderStagePointsMatchGlmUnProject)
         int checked = 0;
         for (double sy = 60; sy <= 240; sy += 15) {
             for (double sx = 90; sx <= 310; sx += 15) {
-                Float4 local;
+                render::Float4 local;
                 ASSERT_TRUE(unprojectToNode(*s.sprite, float(sx * kAa), float(sy * kAa), local))
                     << nameOf(t) << " at " << sx << "," << sy;
                 const glm::dvec2 expected = view.unproject(model, sx, sy);
@@ -95,7 +95,7 @@ TEST(ProjectedNodeHits, ARayThatMeetsThePlaneBehindTheEyeMissesIt)
     // front of the stage left of the centre and behind the eye right of it.
     turn(s.sprite, {0, 90, 0});
     s.renderAll();
-    Float4 local;
+    render::Float4 local;
     EXPECT_FALSE(unprojectToNode(*s.sprite, 300.0f * kAa, 150.0f * kAa, local));
     EXPECT_TRUE(unprojectToNode(*s.sprite, 120.0f * kAa, 150.0f * kAa, local));
     EXPECT_EQ(s.d.f.tree.list->hitTestShapesAt({300 * 20, 150 * 20}), nullptr);
@@ -143,13 +143,13 @@ TEST(ProjectedNodeHits, StageAndLocalPointsMapThroughTheProjection)
                 EXPECT_NEAR(out.p.x / 20.0, stage.x, 0.1) << nameOf(t);
                 EXPECT_NEAR(out.p.y / 20.0, stage.y, 0.1) << nameOf(t);
                 // The same through device sub-samples (the stage matrix applied).
-                SPOINT device;
-                MATRIX::transformPoint(s.d.f.tree.list->stageMatrix(), SPOINT {int32_t(std::lround(stage.x * 20)), int32_t(std::lround(stage.y * 20))}, device);
+                render::SPOINT device;
+                render::MATRIX::transformPoint(s.d.f.tree.list->stageMatrix(), render::SPOINT {int32_t(std::lround(stage.x * 20)), int32_t(std::lround(stage.y * 20))}, device);
                 const TwipsPoint inFromDevice = node->globalToLocal(TwipsPoint(device), true);
                 EXPECT_NEAR(inFromDevice.p.x / 20.0, local.x, 0.3) << nameOf(t);
                 EXPECT_NEAR(inFromDevice.p.y / 20.0, local.y, 0.3) << nameOf(t);
-                SPOINT expectedDevice;
-                MATRIX::transformPoint(s.d.f.tree.list->stageMatrix(), out.p, expectedDevice);
+                render::SPOINT expectedDevice;
+                render::MATRIX::transformPoint(s.d.f.tree.list->stageMatrix(), out.p, expectedDevice);
                 const TwipsPoint outDevice = node->localToGlobal(TwipsPoint(int32_t(local.x * 20), int32_t(local.y * 20)), true);
                 EXPECT_LE(std::abs(outDevice.p.x - expectedDevice.x), 1) << nameOf(t);
                 EXPECT_LE(std::abs(outDevice.p.y - expectedDevice.y), 1) << nameOf(t);

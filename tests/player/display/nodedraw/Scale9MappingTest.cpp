@@ -16,26 +16,26 @@
 namespace coreplayer::test {
 namespace {
 
-MATRIX scale(double sx, double sy, int32_t tx = 0, int32_t ty = 0)
+render::MATRIX scale(double sx, double sy, int32_t tx = 0, int32_t ty = 0)
 {
-    MATRIX m;
-    MATRIX::set(m, sx, 0, 0, sy, tx, ty);
+    render::MATRIX m;
+    render::MATRIX::set(m, sx, 0, 0, sy, tx, ty);
     return m;
 }
 
-MATRIX identity()
+render::MATRIX identity()
 {
-    MATRIX m;
-    MATRIX::setIdentity(m, false);
+    render::MATRIX m;
+    render::MATRIX::setIdentity(m, false);
     return m;
 }
 
-const SRECT kContent { 0, 200, 0, 200 };
-const SRECT kGrid { 60, 140, 60, 140 };
+const render::SRECT kContent { 0, 200, 0, 200 };
+const render::SRECT kGrid { 60, 140, 60, 140 };
 
 int32_t mappedX(const Scale9Mapping& s, int32_t x)
 {
-    SPOINT out;
+    render::SPOINT out;
     s.mapPoint({ x, 100 }, out);
     return out.x;
 }
@@ -78,12 +78,12 @@ TEST(Scale9Mapping, PointsOnTheGridLinesTakeTheOuterRegions)
     // its margin; through the right column's one on the right line at 400 - 60.
     EXPECT_EQ(mappedX(s, 60), 60);
     EXPECT_EQ(mappedX(s, 140), 340);
-    SRECT r;
+    render::SRECT r;
     s.mapRect(kContent, r);
-    EXPECT_EQ(r, (SRECT { 0, 400, 0, 400 }));
+    EXPECT_EQ(r, (render::SRECT { 0, 400, 0, 400 }));
     // In float form the region is chosen by the rounded point: 60.4 lies on
     // the left line, 60.6 inside the centre column.
-    FloatPoint f;
+    render::FloatPoint f;
     s.mapPointF({ 60.4f, 100.0f }, f);
     EXPECT_FLOAT_EQ(f.x, 60.4f);
     s.mapPointF({ 60.6f, 100.0f }, f);
@@ -94,11 +94,11 @@ TEST(Scale9Mapping, GridsThatCannotApplyAreRefused)
 {
     struct Case {
         const char* name;
-        MATRIX matrix;
-        SRECT grid;
+        render::MATRIX matrix;
+        render::SRECT grid;
     };
-    MATRIX rotated;
-    MATRIX::set(rotated, 0.0, 1.0, -1.0, 0.0, 0, 0);
+    render::MATRIX rotated;
+    render::MATRIX::set(rotated, 0.0, 1.0, -1.0, 0.0, 0, 0);
     const Case cases[] = {
         { "rotated", rotated, kGrid },
         { "mirrored", scale(-1.0, 1.0), kGrid },
@@ -115,7 +115,7 @@ TEST(Scale9Mapping, GridsThatCannotApplyAreRefused)
     }
     Scale9Mapping s;
     s.init(false, identity());
-    EXPECT_FALSE(s.build(scale(1.0, 1.0), SRECT::empty(), kGrid)) << "no content";
+    EXPECT_FALSE(s.build(scale(1.0, 1.0), render::SRECT::empty(), kGrid)) << "no content";
 }
 
 // A sprite with a grid holding a 200-twip square shape: the shape inherits
@@ -132,14 +132,14 @@ TEST(Scale9Mapping, AChildShapeInheritsItsParentsMappingUnlessTheParentRotates)
     SObject* shape = DisplayList::placeObject(t.player, clip, TreeFixture::record(square, 1));
     ASSERT_TRUE(shape);
     clip->setScale9Grid(kGrid);
-    MATRIX::set(clip->matrix(), 0.5, 0, 0, 1.0, 0, 0);
+    render::MATRIX::set(clip->matrix(), 0.5, 0, 0, 1.0, 0, 0);
 
     TransformState parent = TransformState::identity(false);
     TransformState state = concatenated(concatenated(parent, *clip), *shape);
     Scale9Mapping own, inherited;
     const Scale9Mapping* m = SoftwareNodeDrawer::scale9For(*shape, state, own, inherited);
     ASSERT_NE(m, nullptr);
-    SPOINT out;
+    render::SPOINT out;
     m->mapPoint({ 60, 0 }, out);
     EXPECT_EQ(out.x, 50);
     m->mapPoint({ 200, 0 }, out);
@@ -147,7 +147,7 @@ TEST(Scale9Mapping, AChildShapeInheritsItsParentsMappingUnlessTheParentRotates)
     EXPECT_EQ(SoftwareNodeDrawer::scale9For(*clip, concatenated(parent, *clip), own, inherited) == nullptr, false)
         << "the sprite itself has the mapping for its drawing list";
 
-    MATRIX::set(clip->matrix(), 0.0, 0.5, -0.5, 0.0, 0, 0);
+    render::MATRIX::set(clip->matrix(), 0.0, 0.5, -0.5, 0.0, 0, 0);
     state = concatenated(concatenated(parent, *clip), *shape);
     EXPECT_EQ(SoftwareNodeDrawer::scale9For(*shape, state, own, inherited), nullptr);
 }
@@ -167,13 +167,13 @@ std::vector<std::set<int32_t>> gridColumns(DrawFixture& d)
     d.raster.attachTarget(d.context.getScreenSurface(), nullptr, DrawFixture::kAntialias);
     TransformState state = concatenated(concatenated(d.f.tree.list->rootState(), *node->parent()), *node);
     NodeShape s = d.drawer.draw(node, state, d.painter, false);
-    std::map<const RColor*, std::set<int32_t>> xs;
-    for (const REdge* e = s.edges; e; e = e->next) {
+    std::map<const render::RColor*, std::set<int32_t>> xs;
+    for (const render::REdge* e = s.edges; e; e = e->next) {
         if (e->anchor1.x == e->anchor2.x)
             xs[e->color1].insert(e->anchor1.x);
     }
     std::vector<std::set<int32_t>> byColumn;
-    for (const RColor* k = s.colors; k; k = k->next)
+    for (const render::RColor* k = s.colors; k; k = k->next)
         byColumn.insert(byColumn.begin(), xs[k]);
     return byColumn;
 }
@@ -241,7 +241,7 @@ TEST(Scale9Mapping, AGradientFillIsRefittedToTheStretchedBounds)
         bool grid;
         int32_t scaleX;   // 16.16
     } cases[] = { { true, 0x8000 }, { false, 0x10000 * 5 / 6 } };
-    MATRIX inverses[2];
+    render::MATRIX inverses[2];
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         DrawFixture d;
@@ -258,22 +258,22 @@ TEST(Scale9Mapping, AGradientFillIsRefittedToTheStretchedBounds)
         TransformState state = concatenated(concatenated(d.f.tree.list->rootState(), *node->parent()), *node);
         NodeShape s = d.drawer.draw(node, state, d.painter, false);
         ASSERT_TRUE(s.edges);
-        const RColor* gradient = nullptr;
-        for (const RColor* c = s.colors; c; c = c->next)
-            gradient = c->kind == ColorKind::Gradient ? c : gradient;
+        const render::RColor* gradient = nullptr;
+        for (const render::RColor* c = s.colors; c; c = c->next)
+            gradient = c->kind == render::ColorKind::Gradient ? c : gradient;
         ASSERT_TRUE(gradient);
         EXPECT_TRUE(gradient->isBuilt());
         if (cases[i].grid) {
             ASSERT_TRUE(gradient->bounds);
-            EXPECT_EQ(gradient->bounds[0], (SRECT { 0, 6, 0, 40 })) << "as read";
-            EXPECT_EQ(gradient->bounds[1], (SRECT { 0, 10, 0, 40 })) << "as mapped";
+            EXPECT_EQ(gradient->bounds[0], (render::SRECT { 0, 6, 0, 40 })) << "as read";
+            EXPECT_EQ(gradient->bounds[1], (render::SRECT { 0, 10, 0, 40 })) << "as mapped";
         }
-        inverses[i] = static_cast<const GradientData*>(gradient->kindData)->inverse;
+        inverses[i] = static_cast<const render::GradientData*>(gradient->kindData)->inverse;
     }
-    MATRIX a = inverses[0], b = inverses[1];
-    EXPECT_NEAR(MATRIX::getA(a), MATRIX::getA(b), std::fabs(MATRIX::getA(b)) * 0.01);
-    EXPECT_NEAR(MATRIX::getD(a), MATRIX::getD(b), std::fabs(MATRIX::getD(b)) * 0.01);
-    EXPECT_NEAR(MATRIX::getB(a), 0, 1e-3);
+    render::MATRIX a = inverses[0], b = inverses[1];
+    EXPECT_NEAR(render::MATRIX::getA(a), render::MATRIX::getA(b), std::fabs(render::MATRIX::getA(b)) * 0.01);
+    EXPECT_NEAR(render::MATRIX::getD(a), render::MATRIX::getD(b), std::fabs(render::MATRIX::getD(b)) * 0.01);
+    EXPECT_NEAR(render::MATRIX::getB(a), 0, 1e-3);
     EXPECT_NEAR(double(a.tx), double(b.tx), std::fabs(double(b.tx)) * 0.01 + 256);
 }
 

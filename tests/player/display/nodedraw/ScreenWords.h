@@ -12,7 +12,7 @@
 
 namespace coreplayer::test {
 
-inline std::vector<uint32_t> storeWords(LockablePixelStore& s)
+inline std::vector<uint32_t> storeWords(render::LockablePixelStore& s)
 {
     std::vector<uint32_t> words(size_t(s.width()) * size_t(s.height()));
     s.lock(nullptr, 0);

@@ -61,7 +61,7 @@ TEST(DictionaryTags, DefinitionsRecordTheirSpansAndTheFirstDefinitionOfAnIdWins)
     SCharacter* shape = d.find(1);
     ASSERT_TRUE(shape);
     EXPECT_EQ(shape->kind, kCharShape);
-    EXPECT_EQ(shape->bounds, (SRECT { 0, 100, 0, 100 })) << "the second DefineShape of id 1 is ignored";
+    EXPECT_EQ(shape->bounds, (render::SRECT { 0, 100, 0, 100 })) << "the second DefineShape of id 1 is ignored";
     EXPECT_TRUE(d.find(ScriptThread::kRootCharacterId));
     EXPECT_EQ(d.count(), 8) << "seven definitions and the root node's character";
 
@@ -156,12 +156,12 @@ TEST(DictionaryTags, AFreedCharacterStaysShownAndItsIdCanBeDefinedAgain)
     ASSERT_EQ(movie->dictionary().freed().size(), 1u);
     EXPECT_EQ(movie->dictionary().freed()[0].get(), old);
     EXPECT_EQ(old->id, CharacterDictionary::kFreedId);
-    EXPECT_EQ(old->bounds, (SRECT { 0, 100, 0, 100 }));
+    EXPECT_EQ(old->bounds, (render::SRECT { 0, 100, 0, 100 }));
     const std::vector<ChildRecord> children = childrenOf(movie->displayNode());
     ASSERT_EQ(children.size(), 2u);
     EXPECT_EQ(children[0].character, CharacterDictionary::kFreedId) << "the node keeps showing the freed entry";
     EXPECT_EQ(children[1].character, 1);
-    EXPECT_EQ(movie->dictionary().find(1)->bounds, (SRECT { 0, 500, 0, 500 }));
+    EXPECT_EQ(movie->dictionary().find(1)->bounds, (render::SRECT { 0, 500, 0, 500 }));
 }
 
 TEST(DictionaryTags, SceneDataCountsEachScenesFramesUpToTheNextOrTheEnd)
@@ -282,7 +282,7 @@ TEST(DictionaryTags, VideoFramesFillTheirSlotModuloTheStreamsFrameCount)
     MovieCharacter* video = movie->dictionary().entry(5);
     ASSERT_TRUE(video && video->videoDefinitionIfAny());
     const VideoDefinition& v = *video->videoDefinitionIfAny();
-    EXPECT_EQ(video->bounds, (SRECT { 0, 160, 0, 120 }));
+    EXPECT_EQ(video->bounds, (render::SRECT { 0, 160, 0, 120 }));
     EXPECT_EQ(v.flags, 0x02) << "the smoothing bit is cleared";
     EXPECT_EQ(v.codec, 2);
     ASSERT_EQ(v.frames.size(), 3u);

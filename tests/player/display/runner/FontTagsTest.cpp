@@ -70,7 +70,7 @@ TEST(FontTags, DefineFontThreeRecordsItsTablesAndTheLayoutBlock)
     const int32_t codes = movie->fontCodeTableOffset(*c);
     ASSERT_GT(codes, 0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(c->data + codes), 3), "abc");
-    EXPECT_EQ(d.glyphBounds, (std::vector<SRECT> { { 0, 'a', -'a', 0 }, { 0, 'b', -'b', 0 }, { 0, 'c', -'c', 0 } }));
+    EXPECT_EQ(d.glyphBounds, (std::vector<render::SRECT> { { 0, 'a', -'a', 0 }, { 0, 'b', -'b', 0 }, { 0, 'c', -'c', 0 } }));
     ASSERT_EQ(d.kerning.size(), 2u);
     EXPECT_EQ(d.kerning.at(uint32_t('a') << 16 | 'b'), -40);
     EXPECT_EQ(d.kerning.at(uint32_t('b') << 16 | 'c'), 12);

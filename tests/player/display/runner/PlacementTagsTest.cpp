@@ -66,8 +66,8 @@ TEST(PlacementTags, PlaceObjectOneTakesTheColourTransformOnlyWhenTheTagHoldsOne)
     SObject* a = childAt(movie, 1);
     SObject* b = childAt(movie, 2);
     ASSERT_TRUE(a && b);
-    EXPECT_EQ(a->aux().colorTransform.kind, ColorTransform::kIdentity);
-    EXPECT_NE(b->aux().colorTransform.kind, ColorTransform::kIdentity);
+    EXPECT_EQ(a->aux().colorTransform.kind, render::ColorTransform::kIdentity);
+    EXPECT_NE(b->aux().colorTransform.kind, render::ColorTransform::kIdentity);
     EXPECT_EQ(childrenOf(movie->displayNode()),
         (std::vector<ChildRecord> { { 1, 1, 0x10000, 0, 0, 0x10000, 40, 0, 0, "" }, { 2, 1, 0x10000, 0, 0, 0x10000, 80, 0, 0, "" } }));
 }
@@ -166,7 +166,7 @@ TEST(PlacementTags, AnImagePlacementShowsABitmapAsAShapeAndRefusesOtherCharacter
     SObject* tagged = childAt(movie, 3);
     ASSERT_TRUE(tagged);
     EXPECT_EQ(tagged->character()->kind, kCharBitmapNode);
-    EXPECT_EQ(tagged->character()->bounds, (SRECT { 0, 400, 0, 200 }));
+    EXPECT_EQ(tagged->character()->bounds, (render::SRECT { 0, 400, 0, 200 }));
 }
 
 TEST(PlacementTags, RemovesAndTabIndexes)
@@ -298,14 +298,14 @@ TEST(PlacementTags, ADuplicateOfARuntimeCharacterOwnsItsOwnCopy)
     EXPECT_EQ(copy->name(), "dup");
     ASSERT_NE(copy->character(), original->character());
     EXPECT_EQ(copy->character()->id, ScriptThread::kBitmapShapeId);
-    EXPECT_EQ(copy->character()->bounds, (SRECT { 0, 300, 0, 300 }));
+    EXPECT_EQ(copy->character()->bounds, (render::SRECT { 0, 300, 0, 300 }));
     EXPECT_TRUE(copy->flags() & SObject::kOwnsCharacter);
 
     // The copy outlives the original's removal (ASan would catch a shared character).
     source.timeline.setDisplayNode(nullptr);
     DisplayList::removeObject(f.tree.player, movie->displayNode(), 1);
     EXPECT_FALSE(childAt(movie, 1));
-    EXPECT_EQ(childAt(movie, 10)->character()->bounds, (SRECT { 0, 300, 0, 300 }));
+    EXPECT_EQ(childAt(movie, 10)->character()->bounds, (render::SRECT { 0, 300, 0, 300 }));
 
     // A movie's own character is shared, and a taken depth is emptied first.
     SObject* shape = childAt(movie, 2);
@@ -330,7 +330,7 @@ TEST(PlacementTags, ReplacingAClipPutsAnEmptySpriteWithItsNameAndMatrixInItsPlac
     EXPECT_EQ(childAt(movie, 2), empty);
     EXPECT_EQ(empty->character()->id, ScriptThread::kEmptySpriteId);
     EXPECT_EQ(empty->character()->kind, kCharSprite);
-    EXPECT_EQ(empty->character()->bounds, (SRECT { 0, 200, 0, 200 }));
+    EXPECT_EQ(empty->character()->bounds, (render::SRECT { 0, 200, 0, 200 }));
     EXPECT_EQ(childrenOf(movie->displayNode())[1], (ChildRecord { 2, ScriptThread::kEmptySpriteId, 0x10000, 0, 0, 0x10000, 25, 0, 0, "shape" }));
 
     SObject* bitmap = childAt(movie, 1);

@@ -98,8 +98,8 @@ inline std::vector<ChildRecord> childrenOf(SObject* node)
 {
     std::vector<ChildRecord> out;
     for (SObject* c = node ? node->firstChild() : nullptr; c; c = c->nextSibling()) {
-        MATRIX m = c->matrix();
-        MATRIX::toFixed(m);
+        render::MATRIX m = c->matrix();
+        render::MATRIX::toFixed(m);
         out.push_back({ c->depth(), c->character() ? c->character()->id : -1, m.fx.a, m.fx.b, m.fx.c, m.fx.d, m.tx, m.ty,
             c->aux().ratio, c->name() });
     }

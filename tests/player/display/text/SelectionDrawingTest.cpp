@@ -27,10 +27,10 @@ TEST(StaticTextSelection, SelectedGlyphsAreHighlightedBehindTheirOutlinesAndWide
     ASSERT_TRUE(d.show(w));
     SObject* node = childAtDepth(d.f.movies[0]->displayNode(), 1);
     ASSERT_NE(node, nullptr);
-    const SRECT plain = node->getBounds(MATRIX());
+    const render::SRECT plain = node->getBounds(render::MATRIX());
     node->setGlyphsSelected(2, 0, 0, true);
     node->setGlyphSelectionColor(2, 0xffff0000u);
-    const SRECT selected = node->getBounds(MATRIX());
+    const render::SRECT selected = node->getBounds(render::MATRIX());
     EXPECT_EQ(selected.xmin, std::min(plain.xmin, 400 - 64));
     EXPECT_EQ(selected.ymin, std::min(plain.ymin, 2000 - 1600 - 64));
     const Bytes ppm = d.render();

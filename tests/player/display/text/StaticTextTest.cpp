@@ -79,9 +79,9 @@ TEST(StaticText, GlyphBoxesFollowTheFontsAdvancesAndBoundsUnderTheGlyphMatrix)
         EXPECT_DOUBLE_EQ(r.a, 1.0) << "a times 1024 / height";
         EXPECT_DOUBLE_EQ(r.tx, expected[g].left / 20);
     }
-    SRECT box;
+    render::SRECT box;
     ASSERT_EQ(SObject::glyphBox(*dynamic_cast<MovieCharacter*>(f.movies[0]->findCharacter(1)), 2, box), 1);
-    EXPECT_EQ(box, (SRECT { 0, 400, -800, 200 }));
+    EXPECT_EQ(box, (render::SRECT { 0, 400, -800, 200 }));
 }
 
 // The text of three records: a line break comes where the record before

@@ -23,22 +23,22 @@ namespace {
 class RecordingField final : public RichEditView {
 public:
     uint32_t flags() const override { return m_flags; }
-    SRECT bounds() override { return SRECT { 0, 2000, 0, 400 }; }
+    render::SRECT bounds() override { return render::SRECT { 0, 2000, 0, 400 }; }
     int32_t textLength() const override { return int32_t(text.size()); }
     std::u16string getTextRange(int32_t from, int32_t to, const char16_t*) override { return text.substr(size_t(from), size_t(to - from)); }
-    void setDrawColorTransform(const ColorTransform& ct) override { drawTransform = ct; }
-    void drawToCanvas(TextCanvas&, const BlendStack*, const SRECT* clip) override
+    void setDrawColorTransform(const render::ColorTransform& ct) override { drawTransform = ct; }
+    void drawToCanvas(TextCanvas&, const BlendStack*, const render::SRECT* clip) override
     {
         ++deviceDraws;
         clipped = clip != nullptr;
     }
-    void addGlyphOutlines(const TransformState&, SObject&, RColor*) override { ++outlineDraws; }
+    void addGlyphOutlines(const TransformState&, SObject&, render::RColor*) override { ++outlineDraws; }
     void buildEdges(const NodeDrawRequest&, NodeEdges&) override { }
     bool setBoundsSize(bool, int32_t) override { return false; }
 
     uint32_t m_flags = 0;
     std::u16string text = u"field";
-    ColorTransform drawTransform;
+    render::ColorTransform drawTransform;
     int deviceDraws = 0, outlineDraws = 0;
     bool clipped = false;
 };
@@ -89,12 +89,12 @@ TEST(TextNodes, DeviceFontsOrOutlinesByVersionTransformClipAndStore)
         RecordingField field;
         TransformState state = TransformState::identity(false);
         state.colorTransform.terms.aMul = c.alphaMul;
-        ColorTransform::updateKind(state.colorTransform);
+        render::ColorTransform::updateKind(state.colorTransform);
         TextCanvas canvas;
         canvas.hasStore = c.canvas != NoStore;
         canvas.pixelFormat = c.canvas == Store16 ? 0 : 1;
         canvas.acceptsDeviceText = c.canvas != Texture;
-        RColor* clip = c.nonRectClip ? reinterpret_cast<RColor*>(&field) : nullptr;   // only compared with null
+        render::RColor* clip = c.nonRectClip ? reinterpret_cast<render::RColor*>(&field) : nullptr;   // only compared with null
         TextDrawRequest r;
         r.node = node;
         r.edit = &field;

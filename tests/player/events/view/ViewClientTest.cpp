@@ -19,7 +19,7 @@ namespace {
 using test::slotOf;
 
 std::string b(bool v) { return v ? "true" : "false"; }
-std::string r(const SRECT& rect) { return rect.isEmpty() ? "empty" : "rect"; }
+std::string r(const render::SRECT& rect) { return rect.isEmpty() ? "empty" : "rect"; }
 
 struct Row {
     int slot;
@@ -31,9 +31,9 @@ struct Row {
 TEST(ViewClientTable, EveryOperationHasItsSlotAndTheDefaultClientAnswersItsDefault)
 {
     using C = ViewClient;
-    SRECT rect {0, 10, 0, 10};
-    SRECT out {1, 2, 3, 4};
-    SRECT out2 {1, 2, 3, 4};
+    render::SRECT rect {0, 10, 0, 10};
+    render::SRECT out {1, 2, 3, 4};
+    render::SRECT out2 {1, 2, 3, 4};
     const std::vector<Row> rows = {
         {2, slotOf(&C::captureMouse), "", [](C& c) { c.captureMouse(); return ""; }},
         {3, slotOf(&C::releaseMouse), "", [](C& c) { c.releaseMouse(); return ""; }},

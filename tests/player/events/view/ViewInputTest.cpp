@@ -134,11 +134,11 @@ TEST(ViewMouse, APressOnEmptyStageWithAPanRectanglePansUntilTheRelease)
         EXPECT_EQ(w.client->count("captureMouse"), 1u);
         w.host.log.clear();
         w.shell->move(30, 45);   // drag left and up: the view moves right and down
-        EXPECT_EQ(w.view->panRect(), (SRECT {20, 120, 5, 105}));
+        EXPECT_EQ(w.view->panRect(), (render::SRECT {20, 120, 5, 105}));
         w.shell->move(-500, -500);   // clamped to the stage's right and bottom edges
-        EXPECT_EQ(w.view->panRect(), (SRECT {200, 300, 50, 150}));
+        EXPECT_EQ(w.view->panRect(), (render::SRECT {200, 300, 50, 150}));
         w.shell->move(1000, 1000);   // and to its left and top
-        EXPECT_EQ(w.view->panRect(), (SRECT {0, 100, 0, 100}));
+        EXPECT_EQ(w.view->panRect(), (render::SRECT {0, 100, 0, 100}));
         w.shell->release(1000, 1000);
         EXPECT_FALSE(w.player->input().panning);
     });
@@ -301,7 +301,7 @@ TEST(ViewLifecycle, ReplacingTheClientDeletesTheOldOneAndTheDefaultClientAnswers
     EXPECT_TRUE(w.view->isIMEEnabled());
     EXPECT_FALSE(w.view->isFullScreen());
     EXPECT_STREQ(w.view->client().getIMEConversionMode(), "UNKNOWN");
-    SRECT rect {1, 2, 3, 4};
+    render::SRECT rect {1, 2, 3, 4};
     EXPECT_EQ(w.view->client().createDisplayContext(0, 0, rect, rect), nullptr);
     w.view->getClientRect(rect);
     EXPECT_TRUE(rect.isEmpty());

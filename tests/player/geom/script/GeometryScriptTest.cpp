@@ -234,13 +234,13 @@ TEST_F(GeometryScriptTest, SubclassOverridesTakePartInTheLibrarysCalls)
 
 // A display node's 3D record as the script matrix sees it.
 struct RecordOwner final : coreplayer::Transform3DOwner {
-    coreplayer::Matrix44 record = coreplayer::Matrix3DMath::identity();
+    render::Matrix44 record = render::Matrix3DMath::identity();
     bool hasRecord = true;
     int changes = 0;
-    coreplayer::Matrix44* matrix3DRecord() override { return hasRecord ? &record : nullptr; }
+    render::Matrix44* matrix3DRecord() override { return hasRecord ? &record : nullptr; }
     void matrix3DChanged() override { ++changes; }
-    coreplayer::Projection3D* ownProjection(bool) override { return nullptr; }
-    bool projectionFrame(int32_t&, int32_t&, int32_t&, coreplayer::MATRIX&) override { return false; }
+    render::Projection3D* ownProjection(bool) override { return nullptr; }
+    bool projectionFrame(int32_t&, int32_t&, int32_t&, render::MATRIX&) override { return false; }
     KKgc::GCTraceableObject* traced() override { return nullptr; }
 };
 

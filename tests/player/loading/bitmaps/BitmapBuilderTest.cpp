@@ -52,8 +52,8 @@ uint32_t storedPixel(const qvx::LosslessBitmap& b, bool withAlpha, int32_t x, in
     }
     case 4: {
         uint32_t v = uint32_t(p[2 * x]) << 8 | p[2 * x + 1];
-        return 0xff000000u | uint32_t(expand5To8(v >> 10 & 31)) << 16 | uint32_t(expand5To8(v >> 5 & 31)) << 8
-            | expand5To8(v & 31);
+        return 0xff000000u | uint32_t(render::expand5To8(v >> 10 & 31)) << 16 | uint32_t(render::expand5To8(v >> 5 & 31)) << 8
+            | render::expand5To8(v & 31);
     }
     default:
         return uint32_t(p[4 * x]) << 24 | uint32_t(p[4 * x + 1]) << 16 | uint32_t(p[4 * x + 2]) << 8 | p[4 * x + 3];
@@ -281,7 +281,7 @@ TEST_F(BitmapBuilderTest, PngAndGifInTag21EqualTheStandAloneDecoders)
     pngTag.defineBitsJpeg2(1, png);
     Character p(pngTag);
     EXPECT_FALSE(build(p));
-    EXPECT_EQ(p.bitmap->format(), kBitmap32);
+    EXPECT_EQ(p.bitmap->format(), render::kBitmap32);
     EXPECT_EQ(pixelsOf(*p.bitmap), expected);
 
     Bytes gif = goImage("testdata/video-001.gif");
@@ -289,8 +289,8 @@ TEST_F(BitmapBuilderTest, PngAndGifInTag21EqualTheStandAloneDecoders)
     gifTag.defineBitsJpeg2(1, gif);
     Character g(gifTag);
     EXPECT_FALSE(build(g));
-    EXPECT_EQ(g.bitmap->format(), kBitmap8);   // the 8-bit palette reader
-    SBitmapCore alone;
+    EXPECT_EQ(g.bitmap->format(), render::kBitmap8);   // the 8-bit palette reader
+    render::SBitmapCore alone;
     GifReader reader(gif.data(), uint32_t(gif.size()), &alone, player());
     ASSERT_TRUE(reader.readHeader() && reader.readImage());
     EXPECT_EQ(pixelsOf(*g.bitmap), pixelsOf(alone));

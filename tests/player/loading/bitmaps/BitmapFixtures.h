@@ -22,11 +22,11 @@ using Bytes = std::vector<uint8_t>;
 // One character tag (header and body) and a bitmap core over it.
 struct Character {
     Bytes tag;
-    std::unique_ptr<SBitmapCore> bitmap;
+    std::unique_ptr<render::SBitmapCore> bitmap;
 
     explicit Character(const qvx::TagList& tags)
         : tag(tags.bytes())
-        , bitmap(std::make_unique<SBitmapCore>(nullptr, nullptr, tag.data(), int32_t(tag.size())))
+        , bitmap(std::make_unique<render::SBitmapCore>(nullptr, nullptr, tag.data(), int32_t(tag.size())))
     {
     }
 };

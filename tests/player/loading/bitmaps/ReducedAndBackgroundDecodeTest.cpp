@@ -80,7 +80,7 @@ TEST_F(BitmapDecodeTest, AFirstLevelOfAJpegIsAHalfScaleDecode)
     buildBits(*c.bitmap, player(), nullptr, true);   // header only: size, no bits
     ASSERT_FALSE(c.bitmap->hasBits());
     ASSERT_EQ(c.bitmap->width(), 148);
-    SBitmapCore* level = c.bitmap->makeNextLevel(&player().bitmapCache());
+    render::SBitmapCore* level = c.bitmap->makeNextLevel(&player().bitmapCache());
     ASSERT_NE(level, nullptr);
     level->buildLevel(nullptr);
     EXPECT_FALSE(c.bitmap->hasBits());   // the full-size bits were never made
@@ -103,9 +103,9 @@ TEST_F(BitmapDecodeTest, ReducedJpegLevelsWithAlphaAverageTheAlphaBlocks)
     tags.defineBitsJpeg3(1, jpeg, alpha);
     Character c(tags);
     buildBits(*c.bitmap, player(), nullptr, true);
-    SBitmapCore* l1 = c.bitmap->makeNextLevel(&player().bitmapCache());
+    render::SBitmapCore* l1 = c.bitmap->makeNextLevel(&player().bitmapCache());
     ASSERT_NE(l1, nullptr);
-    SBitmapCore* l2 = l1->makeNextLevel(&player().bitmapCache());
+    render::SBitmapCore* l2 = l1->makeNextLevel(&player().bitmapCache());
     ASSERT_NE(l2, nullptr);
     l2->buildLevel(nullptr);   // factor 4
     ASSERT_TRUE(l2->hasBits());
@@ -146,7 +146,7 @@ TEST_F(BitmapDecodeTest, ReducedLosslessLevelsEqualTheHalvingsOfTheFullImage)
     buildBits(*full.bitmap, player(), nullptr, false);
     std::vector<uint32_t> fullPixels = pixelsOf(*full.bitmap);
     buildBits(*reduced.bitmap, player(), nullptr, true);   // header only
-    SBitmapCore* level = reduced.bitmap.get();
+    render::SBitmapCore* level = reduced.bitmap.get();
     for (int factor = 2; factor <= 8; factor *= 2) {
         level = level->makeNextLevel(&player().bitmapCache());
         ASSERT_NE(level, nullptr);
@@ -159,7 +159,7 @@ TEST_F(BitmapDecodeTest, ReducedLosslessLevelsEqualTheHalvingsOfTheFullImage)
 
 // A Loader's completion handler.
 struct Completion final : BitmapDecodeClient {
-    void imageDecoded(SBitmapCore&) override { ++calls; }
+    void imageDecoded(render::SBitmapCore&) override { ++calls; }
     int calls = 0;
 };
 
@@ -174,7 +174,7 @@ void serveUntil(CorePlayer& player, const std::function<bool()>& done)
 }
 
 // A job as startAsyncBitmapDecode makes it, not yet started.
-std::unique_ptr<BitmapDecodeJob> unstartedJob(CorePlayer& player, SBitmapCore& bitmap, BitmapDecodeClient* client)
+std::unique_ptr<BitmapDecodeJob> unstartedJob(CorePlayer& player, render::SBitmapCore& bitmap, BitmapDecodeClient* client)
 {
     EXPECT_TRUE(bitmap.claimDecode());
     auto builder = std::make_unique<BitmapBuilder>(&bitmap, &player, nullptr);

@@ -28,13 +28,13 @@ struct ShapeRaster {
         context.attachTarget(&store, nullptr, 4);
     }
     PlayerRasterHost host;
-    CpuPixelStore store;
-    RasterContext context;
+    render::CpuPixelStore store;
+    render::RasterContext context;
 };
 
 // Python's inverse of: fill matrix, then the shape matrix, then 1/antialias,
 // as "a b c d tx ty" (target pixels to fill units).
-std::vector<double> pythonInverse(const MATRIX& fill, const MATRIX& shape, int antialias)
+std::vector<double> pythonInverse(const render::MATRIX& fill, const render::MATRIX& shape, int antialias)
 {
     char script[1024];
     std::snprintf(script, sizeof script,
@@ -60,14 +60,14 @@ std::vector<double> pythonInverse(const MATRIX& fill, const MATRIX& shape, int a
     return n == 6 ? out : std::vector<double> {};
 }
 
-MATRIX rotatedScale(double degrees, double scale, int32_t tx, int32_t ty)
+render::MATRIX rotatedScale(double degrees, double scale, int32_t tx, int32_t ty)
 {
     double r = degrees * M_PI / 180;
     auto fx = [](double v) { return int32_t(std::lround(v * 65536)); };
     return fixedMatrix(fx(scale * std::cos(r)), fx(scale * std::sin(r)), fx(-scale * std::sin(r)), fx(scale * std::cos(r)), tx, ty);
 }
 
-qvx::Matrix toWriter(const MATRIX& m) { return { m.fx.a, m.fx.b, m.fx.c, m.fx.d, m.tx, m.ty }; }
+qvx::Matrix toWriter(const render::MATRIX& m) { return { m.fx.a, m.fx.b, m.fx.c, m.fx.d, m.tx, m.ty }; }
 
 struct MatrixCase {
     const char* name;
@@ -81,9 +81,9 @@ struct MatrixCase {
 TEST(FillMatrices, InversesMatchADoublePrecisionInverse)
 {
     // Twips to sub-samples at 4 per pixel, rotated by 30 degrees, scaled 1.5.
-    const MATRIX shape = rotatedScale(30, 1.5 * 4 / 20, 400, 200);
-    const MATRIX bitmapFill = rotatedScale(-10, 20, 200, 300);
-    const MATRIX gradientFill = rotatedScale(45, 0.05, 1000, 600);
+    const render::MATRIX shape = rotatedScale(30, 1.5 * 4 / 20, 400, 200);
+    const render::MATRIX bitmapFill = rotatedScale(-10, 20, 200, 300);
+    const render::MATRIX gradientFill = rotatedScale(45, 0.05, 1000, 600);
     const std::vector<MatrixCase> cases {
         { "bitmap, double-precision road of version 8 and later", 10, false, 1.0 },
         { "gradient, float matrices of version 8 and later", 10, true, 1.0 },
@@ -95,24 +95,24 @@ TEST(FillMatrices, InversesMatchADoublePrecisionInverse)
         ShapeMovie m(c.version);
         ASSERT_TRUE(m.movie);
         ShapeRaster raster(*m.movie->player(), 64);
-        RasterContext& context = raster.context;
+        render::RasterContext& context = raster.context;
 
-        MATRIX fill = c.gradient ? gradientFill : bitmapFill;
+        render::MATRIX fill = c.gradient ? gradientFill : bitmapFill;
         StyleArrays s;
         s.fills = { c.gradient ? FillStyle::gradient(0x10, toWriter(fill), { { 0, {} }, { 255, { 255, 255, 255, 255 } } })
                                : FillStyle::bitmap(kBitmapId, toWriter(fill)) };
         Bytes body = qvx::shapeBody(3, s, {});
         // Content of version 8 and later hands its matrices over in float form.
-        MATRIX shapeMatrix = shape;
+        render::MATRIX shapeMatrix = shape;
         if (c.version >= 8)
-            MATRIX::toFloat(shapeMatrix);
+            render::MATRIX::toFloat(shapeMatrix);
         ShapeParser p(m.movie, body.data(), 0, int32_t(body.size()), shapeMatrix);
         p.colorsHaveAlpha = true;
         p.rasterContext = &context;
         ASSERT_EQ(p.readStyles(), 1);
-        RColor* source = p.fillStyle(1);
-        MATRIX inverse = c.gradient ? static_cast<GradientData*>(source->kindData)->inverse : bitmapDataOf(*source).inverse;
-        EXPECT_EQ(inverse.type, MATRIX::kFixedInverse);
+        render::RColor* source = p.fillStyle(1);
+        render::MATRIX inverse = c.gradient ? static_cast<render::GradientData*>(source->kindData)->inverse : render::bitmapDataOf(*source).inverse;
+        EXPECT_EQ(inverse.type, render::MATRIX::kFixedInverse);
 
         std::vector<double> expected = pythonInverse(fill, shape, 4);
         ASSERT_EQ(expected.size(), 6u) << "python3 did not answer";
@@ -148,18 +148,18 @@ TEST(FillMatrices, SetupDecisions)
     ShapeMovie m(10);
     ASSERT_TRUE(m.movie);
     ShapeRaster raster(*m.movie->player(), 16);
-    RasterContext& context = raster.context;
+    render::RasterContext& context = raster.context;
     StyleArrays s;
     s.fills = { FillStyle::gradient(0x10, { 0x10000, 0, 0, 0x10000, 100, 40 }, { { 0, {} } }, 0),
         FillStyle::gradient(0x10, { 0x10000, 0, 0, 0x10000, 100, 40 }, { { 0, {} } }, 2),
         FillStyle::bitmap(kBitmapId, { 20 << 16, 0, 0, 20 << 16, 0x9000, 0 }) };
     Bytes body = qvx::shapeBody(3, s, {});
-    auto read = [&](RasterContext* ctx, int32_t aAdd, const MATRIX& shape) {
+    auto read = [&](render::RasterContext* ctx, int32_t aAdd, const render::MATRIX& shape) {
         auto p = std::make_unique<ShapeParser>(m.movie, body.data(), 0, int32_t(body.size()), shape);
         p->colorsHaveAlpha = true;
         p->rasterContext = ctx;
         if (aAdd) {
-            p->colorTransform.kind = ColorTransform::kAdd;
+            p->colorTransform.kind = render::ColorTransform::kAdd;
             p->colorTransform.terms.aAdd = int16_t(aAdd);
         }
         EXPECT_EQ(p->readStyles(), 1);
@@ -167,9 +167,9 @@ TEST(FillMatrices, SetupDecisions)
     };
     {
         SCOPED_TRACE("pad scales gradient translations by 256, other spreads by 255");
-        auto p = read(&context, 0, MATRIX {});
-        MATRIX pad = static_cast<GradientData*>(p->fillStyle(1)->kindData)->inverse;
-        MATRIX repeat = static_cast<GradientData*>(p->fillStyle(2)->kindData)->inverse;
+        auto p = read(&context, 0, render::MATRIX {});
+        render::MATRIX pad = static_cast<render::GradientData*>(p->fillStyle(1)->kindData)->inverse;
+        render::MATRIX repeat = static_cast<render::GradientData*>(p->fillStyle(2)->kindData)->inverse;
         // Identity shape matrix (twips are sub-samples): -t in 256ths of a unit.
         EXPECT_EQ(pad.tx, -100 * 256);
         EXPECT_EQ(repeat.tx, -100 * 255);
@@ -177,25 +177,25 @@ TEST(FillMatrices, SetupDecisions)
     }
     {
         SCOPED_TRACE("no raster context: nothing is set up");
-        auto p = read(nullptr, 0, MATRIX {});
-        EXPECT_EQ(static_cast<GradientData*>(p->fillStyle(1)->kindData)->inverse.type, MATRIX::kFixed);
+        auto p = read(nullptr, 0, render::MATRIX {});
+        EXPECT_EQ(static_cast<render::GradientData*>(p->fillStyle(1)->kindData)->inverse.type, render::MATRIX::kFixed);
         EXPECT_FALSE(p->fillStyle(1)->isBuilt());
     }
     {
         SCOPED_TRACE("a bitmap under alpha add -1 is see-through; without it, it has the bitmap's own alpha");
-        auto p = read(&context, -1, MATRIX {});
+        auto p = read(&context, -1, render::MATRIX {});
         EXPECT_EQ(p->fillStyle(3)->seeThrough, 1);
         EXPECT_TRUE(p->fillStyle(3)->isBuilt());
     }
     {
         SCOPED_TRACE("a bitmap translation of 0x8000 twips or more (the float product of the general road) agrees with the double road");
-        MATRIX extra;
+        render::MATRIX extra;
         auto p = read(&context, 0, fixedMatrix(0x10000 / 5, 0, 0, 0x10000 / 5, 40, 8));
-        RColor& bitmap = *p->fillStyle(3);
-        MATRIX fast = bitmapDataOf(bitmap).inverse;
+        render::RColor& bitmap = *p->fillStyle(3);
+        render::MATRIX fast = render::bitmapDataOf(bitmap).inverse;
         p->setupColor(bitmap, false, &extra, 0);
-        MATRIX general = bitmapDataOf(bitmap).inverse;
-        EXPECT_EQ(general.type, MATRIX::kFixedInverse);
+        render::MATRIX general = render::bitmapDataOf(bitmap).inverse;
+        EXPECT_EQ(general.type, render::MATRIX::kFixedInverse);
         EXPECT_NEAR(general.fx.a, fast.fx.a, 2);
         EXPECT_NEAR(double(general.tx), double(fast.tx), std::fabs(fast.tx) * 1e-5);
     }
@@ -211,10 +211,10 @@ TEST(FillMatrices, ABitmapWithoutContentIsOpaqueRed)
         ShapeMovie m(10);
         ASSERT_TRUE(m.movie);
         ShapeRaster raster(*m.movie->player(), 16);
-        RasterContext& context = raster.context;
+        render::RasterContext& context = raster.context;
         const qvx::Matrix scale { 20 << 16, 0, 0, 20 << 16, 0, 0 };
         FillStyle fill = FillStyle::bitmap(kNoImageBitmapId, scale);
-        RColor* source = nullptr;
+        render::RColor* source = nullptr;
         std::unique_ptr<ShapeParser> plain;
         std::unique_ptr<MorphShapeReader> reader;
         Bytes body;
@@ -222,7 +222,7 @@ TEST(FillMatrices, ABitmapWithoutContentIsOpaqueRed)
             qvx::MorphBody b;
             b.fills = { { fill, fill } };
             body = qvx::morphBody(b, false);
-            reader = std::make_unique<MorphShapeReader>(m.movie, body.data(), int32_t(body.size()), MATRIX {}, 32768);
+            reader = std::make_unique<MorphShapeReader>(m.movie, body.data(), int32_t(body.size()), render::MATRIX {}, 32768);
             reader->styles().rasterContext = &context;
             EXPECT_EQ(reader->readStyles(), 1);
             source = reader->styles().fillStyle(1);
@@ -230,7 +230,7 @@ TEST(FillMatrices, ABitmapWithoutContentIsOpaqueRed)
             StyleArrays s;
             s.fills = { fill };
             body = qvx::shapeBody(3, s, {});
-            plain = std::make_unique<ShapeParser>(m.movie, body.data(), 0, int32_t(body.size()), MATRIX {});
+            plain = std::make_unique<ShapeParser>(m.movie, body.data(), 0, int32_t(body.size()), render::MATRIX {});
             plain->colorsHaveAlpha = true;
             plain->rasterContext = &context;
             EXPECT_EQ(plain->readStyles(), 0);

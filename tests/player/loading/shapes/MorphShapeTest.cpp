@@ -14,7 +14,7 @@ using qvx::MorphBody;
 using qvx::ShapeRecords;
 using qvx::StyleArrays;
 
-const MATRIX kDevice = fixedMatrix(6554, 0, 0, 8192, 16, 25);
+const render::MATRIX kDevice = fixedMatrix(6554, 0, 0, 8192, 16, 25);
 
 struct Morph {
     Bytes body;
@@ -22,7 +22,7 @@ struct Morph {
     int stylesRead = 0;
 };
 
-Morph readMorph(ShapeMovie& m, const MorphBody& body, bool extended, uint32_t ratio, MATRIX matrix = kDevice,
+Morph readMorph(ShapeMovie& m, const MorphBody& body, bool extended, uint32_t ratio, render::MATRIX matrix = kDevice,
     const std::function<void(ShapeParser&)>& configure = {})
 {
     Morph out;
@@ -145,12 +145,12 @@ TEST(MorphShape, StylesAtARatio)
                 e.width = 20;
                 s.flags = e.flags = 0;
                 b.lines = { { s, e } };
-                Morph r = readMorph(m, b, false, 32768, MATRIX {});
+                Morph r = readMorph(m, b, false, 32768, render::MATRIX {});
                 ASSERT_EQ(r.stylesRead, 1);
-                auto* g = static_cast<GradientData*>(r.reader->styles().fillStyle(1)->kindData);
+                auto* g = static_cast<render::GradientData*>(r.reader->styles().fillStyle(1)->kindData);
                 EXPECT_EQ(g->record.ratios[0], 5);
-                EXPECT_EQ(r.reader->styles().lineStyle(1).width, MATRIX::transformLength(MATRIX {}, 21));
-                EXPECT_NE(MATRIX::transformLength(MATRIX {}, 21), MATRIX::transformLength(MATRIX {}, 20));
+                EXPECT_EQ(r.reader->styles().lineStyle(1).width, render::MATRIX::transformLength(render::MATRIX {}, 21));
+                EXPECT_NE(render::MATRIX::transformLength(render::MATRIX {}, 21), render::MATRIX::transformLength(render::MATRIX {}, 20));
             } },
         { "a morph fill of type 0x20 reads as a solid", 10,
             [](ShapeMovie& m) {

@@ -23,7 +23,7 @@ struct Parsed {
 
 // 'version' 1..4 as DefineShape 1..4; 'end' cuts the body short.
 Parsed parse(ShapeMovie& m, int version, const StyleArrays& styles, const ShapeRecords& records,
-    const std::function<void(ShapeParser&)>& configure = {}, int32_t cut = 0, MATRIX matrix = {})
+    const std::function<void(ShapeParser&)>& configure = {}, int32_t cut = 0, render::MATRIX matrix = {})
 {
     Parsed out;
     out.body = qvx::shapeBody(version, styles, records);
@@ -80,7 +80,7 @@ TEST(ShapeParser, EdgeCasesOfTheBodyFormat)
                 s.fills = { FillStyle::gradient(0x50, {}, kTwoStops) };
                 Parsed r = parse(m, 3, s, {});
                 EXPECT_EQ(r.stylesRead, 1);
-                EXPECT_EQ(r.parser->fillStyle(1)->kind, ColorKind::Gradient);
+                EXPECT_EQ(r.parser->fillStyle(1)->kind, render::ColorKind::Gradient);
                 FillStyle bad = FillStyle::solid({});
                 bad.type = 0x20;
                 s.fills = { bad };
@@ -93,12 +93,12 @@ TEST(ShapeParser, EdgeCasesOfTheBodyFormat)
                 StyleArrays s;
                 s.fills = { FillStyle::gradient(0x12, {}, kTwoStops, 1), FillStyle::gradient(0x12, {}, kTwoStops, 0) };
                 Parsed r = parse(m, 3, s, {});
-                auto* reflected = static_cast<GradientData*>(r.parser->fillStyle(1)->kindData);
-                auto* padded = static_cast<GradientData*>(r.parser->fillStyle(2)->kindData);
-                EXPECT_EQ(reflected->type, GradientData::kFocal);
+                auto* reflected = static_cast<render::GradientData*>(r.parser->fillStyle(1)->kindData);
+                auto* padded = static_cast<render::GradientData*>(r.parser->fillStyle(2)->kindData);
+                EXPECT_EQ(reflected->type, render::GradientData::kFocal);
                 EXPECT_EQ(reflected->focal, 0);
-                EXPECT_EQ(reflected->spread(), GradientData::kSpreadReflect);
-                EXPECT_EQ(padded->type, GradientData::kRadial);
+                EXPECT_EQ(reflected->spread(), render::GradientData::kSpreadReflect);
+                EXPECT_EQ(padded->type, render::GradientData::kRadial);
             } },
         { "a bitmap fill naming a non-bitmap or a missing id is opaque red; a bitmap id is a bitmap",
             [](ShapeMovie& m) {
@@ -108,7 +108,7 @@ TEST(ShapeParser, EdgeCasesOfTheBodyFormat)
                 EXPECT_EQ(r.stylesRead, 1);
                 EXPECT_EQ(dumpColor(r.parser->fillStyle(1)), "#1 solid ffff0000");
                 EXPECT_EQ(dumpColor(r.parser->fillStyle(2)), "#2 solid ffff0000");
-                EXPECT_EQ(r.parser->fillStyle(3)->kind, ColorKind::Bitmap);
+                EXPECT_EQ(r.parser->fillStyle(3)->kind, render::ColorKind::Bitmap);
             } },
         { "fill index 3 of 2 is set to 0 and fails, unless lenient",
             [](ShapeMovie& m) {
@@ -116,7 +116,7 @@ TEST(ShapeParser, EdgeCasesOfTheBodyFormat)
                 rec.fill0(3).lineBy(20, 0);
                 for (bool lenient : { false, true }) {
                     Parsed r = parse(m, 3, solids(2), rec, [&](ShapeParser& p) { p.lenientIndices = lenient; });
-                    QuadCurve q;
+                    render::QuadCurve q;
                     int result = r.parser->nextRecord(q);
                     EXPECT_EQ(r.parser->fill0, 0);
                     EXPECT_EQ(r.parser->failed(), !lenient);
@@ -133,7 +133,7 @@ TEST(ShapeParser, EdgeCasesOfTheBodyFormat)
                 s.lines = { LineStyle {}, LineStyle {} };
                 Parsed r = parse(m, 3, s, rec);
                 rec.records.clear();
-                QuadCurve q;
+                render::QuadCurve q;
                 EXPECT_EQ(r.parser->nextRecord(q), 8);
                 EXPECT_FALSE(r.parser->failed());
                 EXPECT_EQ(r.parser->line, 2);
@@ -167,7 +167,7 @@ TEST(ShapeParser, EdgeCasesOfTheBodyFormat)
                 EXPECT_EQ(r.parser->lineStyle(1).width, 4);
                 EXPECT_EQ(r.parser->lineStyle(2).width, 10) << "no horizontal scaling: the y image";
                 EXPECT_EQ(r.parser->lineStyle(3).width, 60) << "no vertical scaling: the x image";
-                EXPECT_EQ(r.parser->lineStyle(4).width, MATRIX::transformLength(fixedMatrix(3 << 16, 0, 0, 1 << 15, 0, 0), 20));
+                EXPECT_EQ(r.parser->lineStyle(4).width, render::MATRIX::transformLength(fixedMatrix(3 << 16, 0, 0, 1 << 15, 0, 0), 20));
                 LineStyle thin;
                 thin.flags = 0x06;
                 thin.width = 4;
@@ -180,7 +180,7 @@ TEST(ShapeParser, EdgeCasesOfTheBodyFormat)
                 ShapeRecords rec;
                 rec.moveTo(0, 0).lineBy(3, 1);
                 Parsed r = parse(m, 3, solids(1), rec);
-                QuadCurve q;
+                render::QuadCurve q;
                 EXPECT_EQ(r.parser->nextRecord(q), 1);
                 EXPECT_EQ(r.parser->nextRecord(q), 0);
                 EXPECT_EQ(dumpCurve(q), "line 0,0 1,0 3,1\n");
@@ -190,7 +190,7 @@ TEST(ShapeParser, EdgeCasesOfTheBodyFormat)
                 ShapeRecords rec;
                 rec.moveTo(0, 0).lineBy(300, 100).lineBy(-300, 0);
                 Parsed whole = parse(m, 3, solids(1), rec);
-                QuadCurve q;
+                render::QuadCurve q;
                 int results[4];
                 for (int& x : results)
                     x = whole.parser->nextRecord(q);
@@ -210,7 +210,7 @@ TEST(ShapeParser, EdgeCasesOfTheBodyFormat)
                 rec.change({ std::pair { 0, -400 }, std::nullopt, 1, std::nullopt, std::nullopt });
                 rec.lineBy(300, 0).curveBy(100, 0, 0, 100);
                 Bytes body = qvx::outlineBody(rec);
-                ShapeParser p(m.movie, body.data(), 0, int32_t(body.size()), MATRIX {});
+                ShapeParser p(m.movie, body.data(), 0, int32_t(body.size()), render::MATRIX {});
                 p.lenientIndices = true;
                 p.readIndexWidths();
                 EXPECT_EQ(p.fillIndexBits(), 1u);
@@ -223,7 +223,7 @@ TEST(ShapeParser, EdgeCasesOfTheBodyFormat)
         { "a start past the end marks the content aborted",
             [](ShapeMovie& m) {
                 Bytes body(4);
-                ShapeParser p(m.movie, body.data(), 5, 4, MATRIX {});
+                ShapeParser p(m.movie, body.data(), 5, 4, render::MATRIX {});
                 EXPECT_TRUE(p.failed());
                 EXPECT_TRUE(m.movie->player()->contentAborted());
             } },
@@ -289,7 +289,7 @@ TEST(ShapeParser, GoldenDumpsOfDefineShapeBodies)
         // Twips to sub-samples at 4 per pixel: x 0.1 + 16, y 0.125 + 25 (the
         // matrix of the edges); colours through red * 0.5, add 20.
         auto configure = [](ShapeParser& p) {
-            p.colorTransform.kind = ColorTransform::kMultiply | ColorTransform::kAdd;
+            p.colorTransform.kind = render::ColorTransform::kMultiply | render::ColorTransform::kAdd;
             p.colorTransform.terms.rMul = 128;
             p.colorTransform.terms.rAdd = 20;
             p.displayAntialias = 4;

@@ -55,29 +55,29 @@ Bytes shapeWithFourFills()
 std::vector<uint32_t> paintOurs(ShapeMovie& m, const Bytes& body)
 {
     PlayerRasterHost host(*m.movie->player());
-    CpuPixelStore store(g_lock, kWidth, kHeight, 2);
+    render::CpuPixelStore store(g_lock, kWidth, kHeight, 2);
     std::vector<uint32_t> out;
     if (!store.lock(nullptr, 0))
         return out;
     {
-        RasterContext context(&host, nullptr);
+        render::RasterContext context(&host, nullptr);
         context.attachTarget(&store, nullptr, 4);
         context.resetEdges();
         context.setBackground(0xffffffffu, false, nullptr, 0);
         // Twips to sub-samples, in the float form of version-10 content.
-        MATRIX device;
-        MATRIX::setScaleFloat(4.0f / 20, 4.0f / 20, device);
+        render::MATRIX device;
+        render::MATRIX::setScaleFloat(4.0f / 20, 4.0f / 20, device);
         ShapeParser p(m.movie, body.data(), 0, int32_t(body.size()), device);
         p.colorsHaveAlpha = true;
         p.rasterContext = &context;
         p.displayAntialias = 4;
         EXPECT_EQ(p.readStyles(), 1);
-        RasterPool pool;
-        EdgeDisplayState display;
+        render::RasterPool pool;
+        render::EdgeDisplayState display;
         display.antialias = 4;
-        EdgeBuilder edges(pool, &host, &display);
-        edges.fillRule = REdge::kRuleEvenOdd;
-        QuadCurve q;
+        render::EdgeBuilder edges(pool, &host, &display);
+        edges.fillRule = render::REdge::kRuleEvenOdd;
+        render::QuadCurve q;
         for (int r; (r = p.nextRecord(q)) != ShapeParser::kEndRecord;) {
             if (r != 0) {
                 edges.leftColor = p.fillStyle(p.fill1);

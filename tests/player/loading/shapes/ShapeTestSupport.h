@@ -63,20 +63,20 @@ inline std::string hex(uint32_t v)
     return b;
 }
 
-inline std::string dumpColor(const RColor* c)
+inline std::string dumpColor(const render::RColor* c)
 {
     std::ostringstream o;
     if (!c)
         return "none";
     o << "#" << c->layerOrder << " ";
     switch (c->kind) {
-    case ColorKind::Solid:
+    case render::ColorKind::Solid:
         o << "solid " << hex(c->color.toWord()) << (c->seeThrough ? " see-through" : "");
         break;
-    case ColorKind::Gradient: {
-        auto* g = static_cast<const GradientData*>(c->kindData);
-        MATRIX m = g->fillMatrix;
-        MATRIX::toFixed(m);
+    case render::ColorKind::Gradient: {
+        auto* g = static_cast<const render::GradientData*>(c->kindData);
+        render::MATRIX m = g->fillMatrix;
+        render::MATRIX::toFixed(m);
         o << "gradient " << g->type << " flags " << int(g->flags) << " focal " << g->focal << " matrix " << m.fx.a << ","
           << m.fx.b << "," << m.fx.c << "," << m.fx.d << "," << m.tx << "," << m.ty << " stops";
         for (int i = 0; i < g->record.count; ++i)
@@ -84,10 +84,10 @@ inline std::string dumpColor(const RColor* c)
         o << (c->seeThrough ? " see-through" : "");
         break;
     }
-    case ColorKind::Bitmap: {
-        const BitmapFillData& b = bitmapDataOf(const_cast<RColor&>(*c));
-        MATRIX m = b.fillMatrix;
-        MATRIX::toFixed(m);
+    case render::ColorKind::Bitmap: {
+        const render::BitmapFillData& b = render::bitmapDataOf(const_cast<render::RColor&>(*c));
+        render::MATRIX m = b.fillMatrix;
+        render::MATRIX::toFixed(m);
         o << "bitmap style " << int(b.style) << " matrix " << m.fx.a << "," << m.fx.b << "," << m.fx.c << "," << m.fx.d << ","
           << m.tx << "," << m.ty << (c->seeThrough ? " see-through" : "");
         break;
@@ -112,7 +112,7 @@ inline std::string dumpStyles(const ShapeParser& p)
     return o.str();
 }
 
-inline std::string dumpCurve(const QuadCurve& q)
+inline std::string dumpCurve(const render::QuadCurve& q)
 {
     std::ostringstream o;
     o << (q.isLine ? "line " : "curve ") << q.anchor1.x << "," << q.anchor1.y << " " << q.control.x << "," << q.control.y
@@ -126,7 +126,7 @@ template <class Reader>
 std::string dumpRecords(Reader& reader, ShapeParser& p, int limit = 1000)
 {
     std::ostringstream o;
-    QuadCurve q;
+    render::QuadCurve q;
     for (int n = 0; n < limit; ++n) {
         int r = reader.nextRecord(q);
         if (r == ShapeParser::kEndRecord)
@@ -140,9 +140,9 @@ std::string dumpRecords(Reader& reader, ShapeParser& p, int limit = 1000)
     return o.str();
 }
 
-inline MATRIX fixedMatrix(int32_t a, int32_t b, int32_t c, int32_t d, int32_t tx, int32_t ty)
+inline render::MATRIX fixedMatrix(int32_t a, int32_t b, int32_t c, int32_t d, int32_t tx, int32_t ty)
 {
-    MATRIX m;
+    render::MATRIX m;
     m.fx = { a, b, c, d };
     m.tx = tx;
     m.ty = ty;

@@ -15,7 +15,7 @@ TEST(RectangleConversion, EdgesRoundAndRangeIsChecked)
     struct Case {
         double x, y, width, height;
         bool converts;
-        SRECT edges;
+        render::SRECT edges;
     };
     const double nan = NAN;
     const Case cases[] = {
@@ -33,7 +33,7 @@ TEST(RectangleConversion, EdgesRoundAndRangeIsChecked)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.width << " " << c.height);
-        std::optional<SRECT> r = rectangleEdgesToSRECT(c.x, c.y, c.width, c.height);
+        std::optional<render::SRECT> r = rectangleEdgesToSRECT(c.x, c.y, c.width, c.height);
         ASSERT_EQ(r.has_value(), c.converts);
         if (r) {
             EXPECT_EQ(*r, c.edges);

@@ -74,7 +74,7 @@ private:
 // A video node: a real bitmap and what the node's owner is told.
 class Node final : public VideoNode {
 public:
-    SBitmapCore& bitmap() override { return m_bitmap; }
+    render::SBitmapCore& bitmap() override { return m_bitmap; }
     bool isVideoCharacter() const override { return video; }
     SoftwareVideoPlane* stageVideoPlane() override { return plane; }
     bool rotatedOrSkewed() const override { return rotated; }
@@ -95,7 +95,7 @@ public:
     std::vector<std::string> events;
 
 private:
-    SBitmapCore m_bitmap;
+    render::SBitmapCore m_bitmap;
 };
 
 // numpy's answer to a script given on standard input, one number a word.
@@ -201,8 +201,8 @@ for kr, kb in ((0.299, 0.114), (0.2126, 0.0722)):
         for (bool full : { false, true }) {
             source->setColourMatrix(type, full);
             source->present(node);
-            SBitmapCore& bitmap = node.bitmap();
-            ASSERT_EQ(bitmap.format(), kBitmap32);
+            render::SBitmapCore& bitmap = node.bitmap();
+            ASSERT_EQ(bitmap.format(), render::kBitmap32);
             ASSERT_EQ(bitmap.width(), w);
             bitmap.lockBits(false);
             const uint8_t* bits = bitmap.getBits();
@@ -220,7 +220,7 @@ for kr, kb in ((0.299, 0.114), (0.2126, 0.0722)):
     source->release();
 }
 
-std::vector<uint8_t> convertWith(const VideoYuvPlanes& frame, const YuvTable& table,
+std::vector<uint8_t> convertWith(const VideoYuvPlanes& frame, const render::YuvTable& table,
                                  platform::BackgroundThreadManager* workers, int32_t& used)
 {
     std::vector<uint8_t> out(size_t(frame.width) * size_t(frame.height) * 4, 0);
@@ -231,7 +231,7 @@ std::vector<uint8_t> convertWith(const VideoYuvPlanes& frame, const YuvTable& ta
 TEST(VideoFrameConversion, TheSameBytesWithWorkersOffAndWithOneThreeOrSevenWorkers)
 {
     PatternFrame frame(640, 480);
-    YuvConverter converter(YuvMatrixKind::Bt709, false);
+    render::YuvConverter converter(render::YuvMatrixKind::Bt709, false);
     int32_t used = -1;
     std::vector<uint8_t> alone = convertWith(frame.planes, converter.table(), nullptr, used);
     EXPECT_EQ(used, 0);
@@ -253,7 +253,7 @@ TEST(VideoFrameConversion, TheSameBytesWithWorkersOffAndWithOneThreeOrSevenWorke
 TEST(VideoFrameConversion, ANonPositiveStrideWritesBottomUp)
 {
     PatternFrame frame(32, 8);
-    YuvConverter converter(YuvMatrixKind::Bt601, false);
+    render::YuvConverter converter(render::YuvMatrixKind::Bt601, false);
     int32_t used = 0;
     std::vector<uint8_t> topDown = convertWith(frame.planes, converter.table(), nullptr, used);
     for (int32_t stride : { -32 * 4, 0 }) {
@@ -415,9 +415,9 @@ TEST(VideoDecoderBase, UpdateDisplayRefusesSizesThePlayerRefusesForAnyBitmap)
     };
     for (const Case& c : cases) {
         Node node;
-        source->updateDisplay(node, 640, 480, false, false, kBitmap32);
+        source->updateDisplay(node, 640, 480, false, false, render::kBitmap32);
         ASSERT_TRUE(node.bitmap().hasBits());
-        source->updateDisplay(node, c.w, c.h, false, false, kBitmap32);
+        source->updateDisplay(node, c.w, c.h, false, false, render::kBitmap32);
         EXPECT_EQ(node.bitmap().hasBits(), c.shown) << c.w << "x" << c.h;
         if (c.shown) {
             EXPECT_EQ(node.bitmap().width(), c.w);
@@ -439,7 +439,7 @@ TEST(VideoDecoderBase, PresentConvertsIntoTheNodeAndSendsRenderStateOnRebuilds)
     ASSERT_EQ(node.bitmap().width(), 32);
     // The node's bits are the conversion of the frame.
     std::vector<uint8_t> want(32 * 16 * 4);
-    YuvConverter converter(YuvMatrixKind::Bt601, false);
+    render::YuvConverter converter(render::YuvMatrixKind::Bt601, false);
     convertVideoFrame(want.data(), 128, source->planes(), converter.table(), nullptr);
     node.bitmap().lockBits(false);
     EXPECT_EQ(memcmp(node.bitmap().getBits(), want.data(), want.size()), 0);
@@ -449,7 +449,7 @@ TEST(VideoDecoderBase, PresentConvertsIntoTheNodeAndSendsRenderStateOnRebuilds)
     EXPECT_EQ(node.events.size(), 1u);
     // A trusted root movie gets the codec information; a size change rebuilds.
     node.trusted = true;
-    source->updateDisplay(node, 64, 16, false, false, kBitmap32);
+    source->updateDisplay(node, 64, 16, false, false, render::kBitmap32);
     ASSERT_EQ(node.events.size(), 2u);
     EXPECT_EQ(node.events[1], "software|Software,Sorenson,Sorenson,,");
     // Without a frame the display goes to 0 x 0.
@@ -473,13 +473,13 @@ TEST(VideoDecoderBase, WithTheMatrixAnUnturnedNodeReadsFramesFromTheSource)
     TestPlayer* player = fixture.makePlayer();
     auto* source = new PatternSource(*player, 32, 16);
     Node node;
-    source->updateDisplay(node, 32, 16, true, false, kBitmap32);
-    EXPECT_EQ(node.bitmap().format(), kBitmapExternal);
+    source->updateDisplay(node, 32, 16, true, false, render::kBitmap32);
+    EXPECT_EQ(node.bitmap().format(), render::kBitmapExternal);
     EXPECT_EQ(node.bitmap().externalSource(), source);
     EXPECT_EQ(source->refCount(), 2);   // the bitmap holds the source
     // One pixel through the source equals the converted frame's pixel.
     std::vector<uint8_t> frame(32 * 16 * 4);
-    YuvConverter converter(YuvMatrixKind::Bt601, false);
+    render::YuvConverter converter(render::YuvMatrixKind::Bt601, false);
     convertVideoFrame(frame.data(), 128, source->planes(), converter.table(), nullptr);
     for (auto [x, y] : { std::pair { 0, 0 }, std::pair { 5, 3 }, std::pair { 31, 15 }, std::pair { 17, 8 } }) {
         uint32_t word;
@@ -490,8 +490,8 @@ TEST(VideoDecoderBase, WithTheMatrixAnUnturnedNodeReadsFramesFromTheSource)
     // A rotated node gets pixels of its own.
     Node turned;
     turned.rotated = true;
-    source->updateDisplay(turned, 32, 16, true, false, kBitmap32);
-    EXPECT_EQ(turned.bitmap().format(), kBitmap32);
+    source->updateDisplay(turned, 32, 16, true, false, render::kBitmap32);
+    EXPECT_EQ(turned.bitmap().format(), render::kBitmap32);
     node.bitmap().freeBits(true);   // lets go of the source
     EXPECT_EQ(source->refCount(), 1);
     source->release();
@@ -536,7 +536,7 @@ TEST(VideoDecoderBase, PresentDecodedHandsTheFrameToTheStageVideoPlane)
     source->presentDecoded(node);
     EXPECT_EQ(plane.currentIndex(), 0);
     EXPECT_EQ(plane.width(), 32);
-    EXPECT_EQ(plane.matrixKind(), YuvMatrixKind::Bt709);
+    EXPECT_EQ(plane.matrixKind(), render::YuvMatrixKind::Bt709);
     source->presentDecoded(node);
     EXPECT_EQ(plane.currentIndex(), 1);
     source->release();

@@ -176,7 +176,7 @@ TEST(CameraRoll, OptionsRecordThePopoverAndATapOutsideCancels)
         MediaManager manager(run.player());
         struct Case {
             double width, height;
-            SRECT origin;
+            render::SRECT origin;
             double shownWidth;
         };
         const Case cases[] = {

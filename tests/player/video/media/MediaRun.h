@@ -47,10 +47,10 @@ inline uint32_t premultiplied(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
 }
 
 // A picture of w x h straight RGBA pixels (rgba[4 * (y * w + x)]) as a store.
-inline std::unique_ptr<LockablePixelStore> pictureStore(CorePlayer& player, int32_t w, int32_t h, bool alpha,
+inline std::unique_ptr<render::LockablePixelStore> pictureStore(CorePlayer& player, int32_t w, int32_t h, bool alpha,
                                                         const std::vector<uint8_t>& rgba)
 {
-    auto store = std::make_unique<CpuPixelStore>(player.globals().pixelStoreLock(), w, h, alpha ? kStoreArgb : kStoreArgbOpaque);
+    auto store = std::make_unique<render::CpuPixelStore>(player.globals().pixelStoreLock(), w, h, alpha ? render::kStoreArgb : render::kStoreArgbOpaque);
     if (!store->lock(nullptr, 1))
         return store;
     for (int32_t y = 0; y < h; ++y) {

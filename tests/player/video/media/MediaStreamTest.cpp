@@ -96,7 +96,7 @@ struct Gate {
 
 class GatedSource final : public MediaBufferSource {
 public:
-    GatedSource(std::unique_ptr<LockablePixelStore> picture, std::shared_ptr<Gate> gate) : m_gate(std::move(gate))
+    GatedSource(std::unique_ptr<render::LockablePixelStore> picture, std::shared_ptr<Gate> gate) : m_gate(std::move(gate))
     {
         setImage(std::move(picture));
     }
@@ -113,7 +113,7 @@ private:
     std::shared_ptr<Gate> m_gate;
 };
 
-std::unique_ptr<MediaBufferSource> sourceOf(std::unique_ptr<LockablePixelStore> picture)
+std::unique_ptr<MediaBufferSource> sourceOf(std::unique_ptr<render::LockablePixelStore> picture)
 {
     auto source = std::make_unique<MediaBufferSource>();
     source->setImage(std::move(picture));
@@ -276,7 +276,7 @@ TEST(MediaStream, AnEmptyPictureCompletesAtOnceAndNoPictureIsAStreamError)
             ASSERT_TRUE(run.load());
             auto source = std::make_unique<MediaBufferSource>();
             if (c.picture)
-                source->setImage(std::make_unique<CpuPixelStore>(run.player().globals().pixelStoreLock(), 0, 0, kStoreArgbOpaque));
+                source->setImage(std::make_unique<render::CpuPixelStore>(run.player().globals().pixelStoreLock(), 0, 0, render::kStoreArgbOpaque));
             Atom stream = run.streamOver(std::move(source));
             run.call(stream, "open");
             ASSERT_TRUE(run.serveUntil([&] { return !run.events().empty(); }));

@@ -35,13 +35,13 @@ TEST(SoftwarePlaneSwscale, PlaneConversionsOfBothRangesStayWithinOneOfTheScaler)
         const char* name;
         float coefficient;
         bool videoRange;
-        YuvMatrixKind kind;
+        render::YuvMatrixKind kind;
         int colorspace;
     } cases[] = {
-        { "BT.601 video range", 1.772f, true, YuvMatrixKind::Bt601, SWS_CS_ITU601 },
-        { "BT.601 full range", 1.772f, false, YuvMatrixKind::Bt601, SWS_CS_ITU601 },
-        { "BT.709 video range", float(1.8556 * 255.0 / 224.0), true, YuvMatrixKind::Bt709, SWS_CS_ITU709 },
-        { "BT.709 full range", 1.8556f, false, YuvMatrixKind::Bt709, SWS_CS_ITU709 },
+        { "BT.601 video range", 1.772f, true, render::YuvMatrixKind::Bt601, SWS_CS_ITU601 },
+        { "BT.601 full range", 1.772f, false, render::YuvMatrixKind::Bt601, SWS_CS_ITU601 },
+        { "BT.709 video range", float(1.8556 * 255.0 / 224.0), true, render::YuvMatrixKind::Bt709, SWS_CS_ITU709 },
+        { "BT.709 full range", 1.8556f, false, render::YuvMatrixKind::Bt709, SWS_CS_ITU709 },
     };
     base::SpinLock lock;
     platform::BackgroundThreadManager pool(lock, 16);
@@ -65,7 +65,7 @@ TEST(SoftwarePlaneSwscale, PlaneConversionsOfBothRangesStayWithinOneOfTheScaler)
         EXPECT_EQ(frame->converter()->fullRange(), !c.videoRange);
 
         ASSERT_TRUE(plane.selectFrame(frame));
-        SBitmapCore* shown = plane.currentBitmap();
+        render::SBitmapCore* shown = plane.currentBitmap();
         ASSERT_NE(shown, nullptr);
         const std::vector<uint8_t> want = test::scalerRgb(source, c.colorspace, !c.videoRange);
         int worst = 0;

@@ -35,7 +35,7 @@ struct RandomYuv {
 std::vector<uint32_t> pixels(const SoftwareVideoFrame& frame)
 {
     std::vector<uint32_t> out(size_t(frame.width()) * frame.height());
-    SBitmapCore* b = frame.bitmap();
+    render::SBitmapCore* b = frame.bitmap();
     for (int32_t row = 0; row < frame.height(); ++row)
         memcpy(&out[size_t(row) * frame.width()], b->getBits() + int64_t(row) * b->rowBytes(), size_t(frame.width()) * 4);
     return out;
@@ -96,18 +96,18 @@ TEST(SoftwareVideoFrame, ConversionFollowsThePlanesMatrixAndNeedsPendingData)
 
     plane.setColour(1.826f, false);
     ASSERT_TRUE(frame->convertRows(0, 100, nullptr)) << "rows past the height are clamped";
-    EXPECT_EQ(frame->converter()->kind(), YuvMatrixKind::Smpte240M);
+    EXPECT_EQ(frame->converter()->kind(), render::YuvMatrixKind::Smpte240M);
     EXPECT_TRUE(frame->converter()->fullRange());
     std::vector<uint32_t> smpte = pixels(*frame);
 
     plane.setColour(1.772f, true);
     ASSERT_TRUE(frame->convertRows(0, 4, nullptr));
-    EXPECT_EQ(frame->converter()->kind(), YuvMatrixKind::Bt601);
+    EXPECT_EQ(frame->converter()->kind(), render::YuvMatrixKind::Bt601);
     EXPECT_FALSE(frame->converter()->fullRange());
     EXPECT_NE(pixels(*frame), smpte);
 
     int32_t stride = 0;
-    ASSERT_NE(frame->lockForWriting(SRECT { 0, 8, 0, 4 }, stride), nullptr);
+    ASSERT_NE(frame->lockForWriting(render::SRECT { 0, 8, 0, 4 }, stride), nullptr);
     EXPECT_FALSE(frame->convertRows(0, 4, nullptr)) << "written pixels are not converted over";
 }
 
@@ -116,7 +116,7 @@ TEST(SoftwareVideoFrame, DirectWritesCopiesAndTheBorderMark)
     SoftwareVideoPlane plane;
     SoftwareVideoFrame* frame = plane.createFrame(0, 12, 6);
     int32_t stride = 0;
-    uint8_t* at = frame->lockForWriting(SRECT { 3, 12, 2, 6 }, stride);
+    uint8_t* at = frame->lockForWriting(render::SRECT { 3, 12, 2, 6 }, stride);
     ASSERT_NE(at, nullptr);
     EXPECT_EQ(stride, 48);
     EXPECT_EQ(at - frame->bitmap()->getBits(), 2 * 48 + 3 * 4);

@@ -56,7 +56,7 @@ TEST(SoftwareVideoPlane, AShownBitmapOutlivesItsFrameUntilTheNextRequest)
     SoftwareVideoPlane plane;
     SoftwareVideoFrame* frame = plane.createFrame(0, 16, 16);
     plane.selectFrame(frame);
-    SBitmapCore* shown = plane.currentBitmap();
+    render::SBitmapCore* shown = plane.currentBitmap();
     ASSERT_NE(shown, nullptr);
 
     frame->resize(8, 8);
@@ -64,7 +64,7 @@ TEST(SoftwareVideoPlane, AShownBitmapOutlivesItsFrameUntilTheNextRequest)
     EXPECT_EQ(plane.shownBitmap(), shown);
     EXPECT_EQ(shown->width(), 16) << "still readable by the compositor";
 
-    SBitmapCore* next = plane.currentBitmap();
+    render::SBitmapCore* next = plane.currentBitmap();
     EXPECT_EQ(next, frame->bitmap());
     plane.deleteFrame(0);
     EXPECT_EQ(plane.currentBitmap(), nullptr);
@@ -73,7 +73,7 @@ TEST(SoftwareVideoPlane, AShownBitmapOutlivesItsFrameUntilTheNextRequest)
 TEST(SoftwareVideoPlane, KeepsAtMostFourRegions)
 {
     SoftwareVideoPlane plane;
-    SRECT sources[5], destinations[5];
+    render::SRECT sources[5], destinations[5];
     for (int i = 0; i < 5; ++i) {
         sources[i] = { i, i + 10, 0, 10 };
         destinations[i] = { 0, 20, i, i + 20 };

@@ -784,7 +784,7 @@ TEST(CameraVideo, AVideoTextureShowsACameraAndHearsOfEveryFrame)
         EXPECT_TRUE(platformTexture->isReady());
         EXPECT_TRUE(platformTexture->hasVideo());
         // The frame is in the hidden node, upright.
-        SBitmapCore* bitmap = texture->videoNode()->aux().bitmapCore;
+        render::SBitmapCore* bitmap = texture->videoNode()->aux().bitmapCore;
         ASSERT_NE(bitmap, nullptr);
         ASSERT_EQ(bitmap->width(), kFrameWidth);
         bitmap->lockBits(false);
@@ -864,11 +864,11 @@ TEST(CameraVideo, TheStageVideoSourceRectangleFollowsPanAndZoom)
     struct Case {
         double pan[2], zoom[2];
         bool whole;
-        const SRECT* clip;
+        const render::SRECT* clip;
         StageVideoSourceRect out;
     };
-    const SRECT viewport { 0, 640, 0, 480 };
-    const SRECT leftHalf { 0, 320, 0, 480 };
+    const render::SRECT viewport { 0, 640, 0, 480 };
+    const render::SRECT leftHalf { 0, 320, 0, 480 };
     const Case cases[] = {
         { { 0, 0 }, { 2, 2 }, true, nullptr, { 160, 120, 320, 240 } },
         { { 0, 0 }, { 1, 1 }, true, nullptr, { 0, 0, 640, 480 } },

@@ -122,7 +122,7 @@ TEST(VideoTexture, MadeByTheContextWithItsHiddenVideoNode)
         ASSERT_NE(character, nullptr);
         EXPECT_EQ(character->kind, kCharVideo);
         EXPECT_EQ(character->id, uint16_t(-9));
-        const SRECT pixels320x240 { 0, 6400, 0, 4800 };
+        const render::SRECT pixels320x240 { 0, 6400, 0, 4800 };
         EXPECT_EQ(character->bounds, pixels320x240);
         EXPECT_EQ(character->edgeBounds, pixels320x240);
         EXPECT_EQ(node->depth(), 0xffff);

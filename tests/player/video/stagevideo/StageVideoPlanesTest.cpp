@@ -59,14 +59,14 @@ TEST(StageVideoPlanes, ViewportMapping)
     device.tx = 7;
     device.ty = -3;
     const double plain[4] = { 10, 20, 330.4, 260.6 };
-    EXPECT_EQ(mapStageVideoViewport(plain, true, device), (SRECT { 207, 6615, 397, 5209 }));
+    EXPECT_EQ(mapStageVideoViewport(plain, true, device), (render::SRECT { 207, 6615, 397, 5209 }));
     const double zeroWidth[4] = { 10, 20, 10, 260 };
-    EXPECT_EQ(mapStageVideoViewport(zeroWidth, true, device), (SRECT { 0, 0, 0, 0 }));
-    EXPECT_EQ(mapStageVideoViewport(plain, false, device), (SRECT { 0, 0, 0, 0 }));
+    EXPECT_EQ(mapStageVideoViewport(zeroWidth, true, device), (render::SRECT { 0, 0, 0, 0 }));
+    EXPECT_EQ(mapStageVideoViewport(plain, false, device), (render::SRECT { 0, 0, 0, 0 }));
 
     MatrixD turned { 0, 1, -1, 0, 0, 0 };   // a quarter turn: the bounding box of the corners
     const double box[4] = { 1, 2, 4, 3 };
-    EXPECT_EQ(mapStageVideoViewport(box, true, turned), (SRECT { -60, -40, 20, 80 }));
+    EXPECT_EQ(mapStageVideoViewport(box, true, turned), (render::SRECT { -60, -40, 20, 80 }));
 
     MatrixD::Rect empty { MatrixD::kEmpty, 0, 5, 5 };
     MatrixD::Rect out = turned.transformRect(empty);
@@ -105,8 +105,8 @@ TEST(StageVideoPlanes, PlanesAttachInDepthOrderAndEqualDepthsKeepListOrder)
     EXPECT_EQ(planes.attachedCount(), 3);
     for (const VideoPlane& p : v.planes) {
         EXPECT_EQ(p.geometryUpdates(), 1);
-        EXPECT_EQ(p.destination(), (SRECT { 0, 6400, 0, 4800 }));
-        EXPECT_EQ(p.viewport(), (SRECT { 0, 320, 0, 240 }));
+        EXPECT_EQ(p.destination(), (render::SRECT { 0, 6400, 0, 4800 }));
+        EXPECT_EQ(p.viewport(), (render::SRECT { 0, 320, 0, 240 }));
     }
 
     ThreeVideos same(5, 5, 1);

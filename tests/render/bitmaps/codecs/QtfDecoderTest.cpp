@@ -26,8 +26,8 @@ constexpr int32_t kModernContent = 46;
 // A raw format-3 or format-5 level record: the DXT, PVRTC and ETC1 groups.
 void rawLevel(QtfWriter& w, int32_t side, bool alpha, uint8_t dxtFill, uint8_t pvrtcFill, uint8_t etcFill)
 {
-    int32_t blocks = blockCount(side) * blockCount(side);
-    int32_t pvrtc = pvrtcBlockCount(side) * pvrtcBlockCount(side);
+    int32_t blocks = render::blockCount(side) * render::blockCount(side);
+    int32_t pvrtc = render::pvrtcBlockCount(side) * render::pvrtcBlockCount(side);
     w.subBlock(Bytes(size_t(blocks) * (alpha ? 16 : 8), dxtFill));
     w.subBlock(Bytes(size_t(pvrtc) * 8, pvrtcFill));
     w.subBlock(Bytes(size_t(blocks) * 8 * (alpha ? 2 : 1), etcFill));
@@ -59,13 +59,13 @@ TEST(QtfTextureDecoder, HeaderRulesByContentVersion)
         { "levels beyond both sides", tooMany.finish(), kModernContent, 0 },
     };
     for (Case& c : cases) {
-        QtfTextureDecoder decoder(c.file.data(), uint32_t(c.file.size()), c.content, true);
-        EXPECT_EQ(decoder.parse(QtfTextureDecoder::kPixelsAnyFamily), c.result) << c.name;
+        render::QtfTextureDecoder decoder(c.file.data(), uint32_t(c.file.size()), c.content, true);
+        EXPECT_EQ(decoder.parse(render::QtfTextureDecoder::kPixelsAnyFamily), c.result) << c.name;
     }
     // 2048 wide with two levels gets past the header (its levels are empty).
     Bytes file = wideTwo.subBlock({}).subBlock({}).subBlock({}).subBlock({}).subBlock({}).subBlock({}).finish();
-    QtfTextureDecoder decoder(file.data(), uint32_t(file.size()), kModernContent, true);
-    EXPECT_EQ(decoder.parse(QtfTextureDecoder::kPixelsAnyFamily), 1);
+    render::QtfTextureDecoder decoder(file.data(), uint32_t(file.size()), kModernContent, true);
+    EXPECT_EQ(decoder.parse(render::QtfTextureDecoder::kPixelsAnyFamily), 1);
     EXPECT_TRUE(decoder.levelSkipped(0));
     EXPECT_TRUE(decoder.levelSkipped(1));
 }
@@ -73,18 +73,18 @@ TEST(QtfTextureDecoder, HeaderRulesByContentVersion)
 TEST(QtfTextureDecoder, FieldReadersWantMoreThanTheirBytes)
 {
     const uint8_t data[8] = { 1, 2, 3, 4, 5, 6, 7, 8 };
-    QtfParseState s;
+    render::QtfParseState s;
     s.start = data;
     s.length = 8;
     s.cursor = data + 4;   // exactly 4 left
-    EXPECT_EQ(qtfReadU32(s), 0u);
+    EXPECT_EQ(render::qtfReadU32(s), 0u);
     EXPECT_EQ(s.cursor, data + 4);
-    EXPECT_EQ(qtfReadU24(s), 0x050607u);
+    EXPECT_EQ(render::qtfReadU24(s), 0x050607u);
     EXPECT_EQ(s.cursor, data + 7);
     s.cursor = data;
-    EXPECT_EQ(qtfReadLength(s), 0x010203u);
+    EXPECT_EQ(render::qtfReadLength(s), 0x010203u);
     s.extendedHeader = true;
-    EXPECT_EQ(qtfReadLength(s), 0x04050607u);
+    EXPECT_EQ(render::qtfReadLength(s), 0x04050607u);
 }
 
 TEST(TextureBlocks, Etc1ModifierBitsAndPvrtcRoutines)
@@ -93,21 +93,21 @@ TEST(TextureBlocks, Etc1ModifierBitsAndPvrtcRoutines)
     const int32_t modifiers[4] = { 1, 2, -1, -2 };
     for (uint32_t bits : { 0u, 1u << 12, 1u << 28, (1u << 28) | (1u << 12) }) {
         uint8_t block[48] = {};
-        etc1DecodeSubBlock(block, 100, 100, 100, modifiers, bits, true, false);
+        render::etc1DecodeSubBlock(block, 100, 100, 100, modifiers, bits, true, false);
         int index = int((bits >> 28) & 1) << 1 | int((bits >> 12) & 1);
         EXPECT_EQ(block[(3 + 0) * 3], 100 + modifiers[index]) << bits;
         EXPECT_EQ(block[0], 0);   // the first half is not written
     }
-    EXPECT_EQ(pvrtcTwiddleIndex(4, 8, 1, 5), 19u);
-    EXPECT_EQ(pvrtcTwiddleIndex(8, 8, 7, 7), 63u);
-    EXPECT_EQ(pvrtcTwiddleIndex(8, 2, 5, 1), 0b1011u);   // x's high bits above the interleaved pair
+    EXPECT_EQ(render::pvrtcTwiddleIndex(4, 8, 1, 5), 19u);
+    EXPECT_EQ(render::pvrtcTwiddleIndex(8, 8, 7, 7), 63u);
+    EXPECT_EQ(render::pvrtcTwiddleIndex(8, 2, 5, 1), 0b1011u);   // x's high bits above the interleaved pair
     const int32_t tl[4] = { 31, 0, 10, 15 }, tr[4] = { 0, 31, 10, 15 }, bl[4] = { 31, 0, 10, 0 }, br[4] = { 0, 31, 10, 0 };
     int32_t out[4];
-    pvrtcInterpolateColours(tl, tr, bl, br, 2, 2, out);   // weights 0, 0: the top-left colour
+    render::pvrtcInterpolateColours(tl, tr, bl, br, 2, 2, out);   // weights 0, 0: the top-left colour
     EXPECT_EQ(out[0], 255);
     EXPECT_EQ(out[1], 0);
     EXPECT_EQ(out[3], 255);
-    pvrtcInterpolateColours(tl, tr, bl, br, 0, 0, out);   // half way in both directions
+    render::pvrtcInterpolateColours(tl, tr, bl, br, 0, 0, out);   // half way in both directions
     // red: top = bottom = 4 * 31 - 2 * 31 = 62, v = 248 >> 1 = 124, + 3;
     // alpha: top 60, bottom 0, v = 240 - 120 = 120, + 7.
     EXPECT_EQ(out[0], 127);
@@ -119,20 +119,20 @@ TEST(TextureBlocks, Dxt1ThreeColourModeEndsInOpaqueBlack)
     // Equal colours select the three-colour mode; index 3 is opaque black.
     const uint8_t block[8] = { 0x1f, 0xf8, 0x1f, 0xf8, 0xff, 0xff, 0xff, 0xff };
     uint8_t pixels[4 * 4 * 4];
-    decodeDxt1Image(block, pixels, 4, 4);
+    render::decodeDxt1Image(block, pixels, 4, 4);
     uint32_t first;
     memcpy(&first, pixels, 4);
     EXPECT_EQ(first, 0xff000000u);
     // A 2 x 2 level writes only its four pixels.
     const uint8_t colours[8] = { 0x00, 0xf8, 0x1f, 0x00, 0, 0, 0, 0 };
     uint32_t small[5] = { 0, 0, 0, 0, 0xdeadbeef };
-    decodeDxt1Image(colours, reinterpret_cast<uint8_t*>(small), 2, 2);
+    render::decodeDxt1Image(colours, reinterpret_cast<uint8_t*>(small), 2, 2);
     EXPECT_EQ(small[0], 0xffff0000u);
     EXPECT_EQ(small[3], 0xffff0000u);
     EXPECT_EQ(small[4], 0xdeadbeefu);
 }
 
-uint32_t atlasAt(SBitmapCore& b, int32_t x, int32_t y)
+uint32_t atlasAt(render::SBitmapCore& b, int32_t x, int32_t y)
 {
     uint32_t v;
     memcpy(&v, b.getBits() + int64_t(y) * b.rowBytes() + x * 4, 4);
@@ -148,8 +148,8 @@ TEST(QtfImageDecoder, AtlasesOfLevelsEncodingsAndFaces)
         for (int32_t level = 0; level < 7; ++level)
             rawLevel(w, 64 >> level, true, 0xff, 0, 0);
         Bytes file = w.finish();
-        SBitmapCore atlas;
-        QtfImageDecoder decoder(file.data(), uint32_t(file.size()), &atlas, kModernContent);
+        render::SBitmapCore atlas;
+        render::QtfImageDecoder decoder(file.data(), uint32_t(file.size()), &atlas, kModernContent);
         bool provisional = false;
         ASSERT_EQ(decoder.readHeader(&provisional), 1);
         EXPECT_TRUE(provisional);
@@ -178,8 +178,8 @@ TEST(QtfImageDecoder, AtlasesOfLevelsEncodingsAndFaces)
         }
         w.subBlock(dxt).subBlock(Bytes(8 * 64, 0)).subBlock(Bytes(8 * 64, 0));
         Bytes file = w.finish();
-        SBitmapCore atlas;
-        QtfImageDecoder decoder(file.data(), uint32_t(file.size()), &atlas, kModernContent);
+        render::SBitmapCore atlas;
+        render::QtfImageDecoder decoder(file.data(), uint32_t(file.size()), &atlas, kModernContent);
         ASSERT_EQ(decoder.readHeader(nullptr), 1);
         EXPECT_EQ(decoder.width(), 96);
         EXPECT_EQ(decoder.height(), 48);
@@ -205,8 +205,8 @@ TEST(QtfImageDecoder, AtlasesOfLevelsEncodingsAndFaces)
             w.subBlock(dxt).subBlock({}).subBlock({});
         }
         Bytes file = w.finish();
-        SBitmapCore atlas;
-        QtfImageDecoder decoder(file.data(), uint32_t(file.size()), &atlas, kModernContent);
+        render::SBitmapCore atlas;
+        render::QtfImageDecoder decoder(file.data(), uint32_t(file.size()), &atlas, kModernContent);
         ASSERT_EQ(decoder.readHeader(nullptr), 1);
         EXPECT_EQ(decoder.width(), 192);
         EXPECT_EQ(decoder.height(), 72);
@@ -288,8 +288,8 @@ TEST(QtfImageDecoder, Etc1BlocksDecodeToEtc1toolsPixels)
     QtfWriter writer(3, 5, 5, 1);
     writer.subBlock({}).subBlock({}).subBlock(blocks);
     Bytes file = writer.finish();
-    SBitmapCore atlas;
-    QtfImageDecoder decoder(file.data(), uint32_t(file.size()), &atlas, kModernContent);
+    render::SBitmapCore atlas;
+    render::QtfImageDecoder decoder(file.data(), uint32_t(file.size()), &atlas, kModernContent);
     ASSERT_EQ(decoder.readHeader(nullptr), 1);
     ASSERT_EQ(decoder.decode(), 1);
     atlas.lockBits(false);

@@ -21,10 +21,10 @@ namespace {
 
 // An item whose buffer is a byte count; purging frees it and detaches, as
 // an owner's free path does.
-class CountedItem final : public BitmapCacheItem {
+class CountedItem final : public render::BitmapCacheItem {
 public:
-    CountedItem(BitmapCache* cache, int32_t category, uint32_t size, std::vector<std::string>* log, std::string name)
-        : BitmapCacheItem(cache, category)
+    CountedItem(render::BitmapCache* cache, int32_t category, uint32_t size, std::vector<std::string>* log, std::string name)
+        : render::BitmapCacheItem(cache, category)
         , m_size(size)
         , m_log(log)
         , m_name(std::move(name))
@@ -49,11 +49,11 @@ private:
     std::string m_name;
 };
 
-std::vector<const BitmapCacheItem*> listed(const BitmapCache& cache)
+std::vector<const render::BitmapCacheItem*> listed(const render::BitmapCache& cache)
 {
-    std::vector<const BitmapCacheItem*> items;
-    const BitmapCacheItem* newer = nullptr;
-    for (const BitmapCacheItem* i = cache.head(); i; i = i->older()) {
+    std::vector<const render::BitmapCacheItem*> items;
+    const render::BitmapCacheItem* newer = nullptr;
+    for (const render::BitmapCacheItem* i = cache.head(); i; i = i->older()) {
         EXPECT_EQ(i->newer(), newer);
         newer = i;
         items.push_back(i);
@@ -69,8 +69,8 @@ TEST(BitmapCacheAge, LimitIsTenSecondsOfFrames)
         uint32_t limit;
     };
     const Case cases[] = { { 24, 240 }, { 0, 0 }, { 29.97, 299 }, { 0.5, 5 }, { 1e12, 0xffffffff } };
-    BitmapCache cache(2);
-    EXPECT_EQ(cache.ageLimit(), BitmapCache::kDefaultAgeLimit);
+    render::BitmapCache cache(2);
+    EXPECT_EQ(cache.ageLimit(), render::BitmapCache::kDefaultAgeLimit);
     for (const Case& c : cases) {
         cache.setAgeLimitForFrameRate(c.rate);
         EXPECT_EQ(cache.ageLimit(), c.limit) << c.rate;
@@ -92,7 +92,7 @@ TEST(BitmapCacheAge, ItemsOlderThanTheLimitGoOldestFirst)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.limit);
-        BitmapCache cache(2);
+        render::BitmapCache cache(2);
         cache.setAgeLimit(c.limit);
         std::vector<std::string> log;
         std::vector<std::pair<std::string, uint32_t>> seen;
@@ -116,29 +116,29 @@ TEST(BitmapCacheAge, ItemsOlderThanTheLimitGoOldestFirst)
         while (cache.useCounter() < c.limit + 10)
             tick();
         EXPECT_EQ(seen, c.purges);
-        EXPECT_EQ(listed(cache), std::vector<const BitmapCacheItem*> { &pinned });
+        EXPECT_EQ(listed(cache), std::vector<const render::BitmapCacheItem*> { &pinned });
         EXPECT_EQ(cache.totalBytes(), 5u);
     }
 }
 
 TEST(BitmapCacheAge, ReleasingCachesPurgesEverythingPurgeable)
 {
-    BitmapCache cache(2);
+    render::BitmapCache cache(2);
     CountedItem a(&cache, 1, 10, nullptr, "a"), b(&cache, 2, 20, nullptr, "b"), c(&cache, 5, 40, nullptr, "c");
     b.purgeable = false;
     a.attach();
     b.attach();
     c.attach();
-    EXPECT_EQ(cache.purgeOlderThan(BitmapCache::kPurgeAll), 50u);
-    EXPECT_EQ(listed(cache), std::vector<const BitmapCacheItem*> { &b });
-    EXPECT_EQ(cache.purgeOlderThan(BitmapCache::kPurgeAll), 0u);
+    EXPECT_EQ(cache.purgeOlderThan(render::BitmapCache::kPurgeAll), 50u);
+    EXPECT_EQ(listed(cache), std::vector<const render::BitmapCacheItem*> { &b });
+    EXPECT_EQ(cache.purgeOlderThan(render::BitmapCache::kPurgeAll), 0u);
 }
 
 TEST(BitmapCacheLowMemory, FreesAtLeastWhatWasAskedOldestFirst)
 {
     std::mt19937 random(36);
     for (int round = 0; round < 200; ++round) {
-        BitmapCache cache(2);
+        render::BitmapCache cache(2);
         std::vector<std::unique_ptr<CountedItem>> items;
         uint32_t purgeable = 0;
         for (int i = 0; i < 12; ++i) {
@@ -169,7 +169,7 @@ TEST(BitmapCacheLowMemory, FreesAtLeastWhatWasAskedOldestFirst)
             }
         }
     }
-    BitmapCache cache(2);
+    render::BitmapCache cache(2);
     CountedItem a(&cache, 1, 10, nullptr, "a");
     a.attach();
     EXPECT_EQ(cache.purgeBytes(0), 0u);
@@ -180,7 +180,7 @@ TEST(BitmapCacheTotals, EqualTheLiveItemsAfterRandomSequences)
 {
     std::mt19937 random(3602);
     for (int round = 0; round < 50; ++round) {
-        BitmapCache cache(2);
+        render::BitmapCache cache(2);
         cache.setAgeLimit(random() % 6);
         std::vector<std::unique_ptr<CountedItem>> items;
         for (int i = 0; i < 16; ++i) {
@@ -204,12 +204,12 @@ TEST(BitmapCacheTotals, EqualTheLiveItemsAfterRandomSequences)
                 break;
             }
             uint32_t bytes[19] = {}, counts[19] = {};
-            for (const BitmapCacheItem* i : listed(cache)) {
+            for (const render::BitmapCacheItem* i : listed(cache)) {
                 bytes[0] += i->byteSize();
                 bytes[i->category()] += i->byteSize();
                 counts[i->category()] += 1;
             }
-            BitmapMemoryTotals totals = cache.totals();
+            render::BitmapMemoryTotals totals = cache.totals();
             for (int c = 0; c < 19; ++c) {
                 ASSERT_EQ(totals.bytes[c], bytes[c]) << "category " << c << " step " << step;
                 ASSERT_EQ(totals.counts[c], counts[c]) << "category " << c << " step " << step;
@@ -227,19 +227,19 @@ TEST(BitmapCacheTotals, CategoriesCarryTheSamplersLabels)
         { 17, ".mem.bitmap.source" }, { 18, "" }, { 0, "" }, { 19, "" },
     };
     for (auto [category, label] : cases)
-        EXPECT_STREQ(BitmapCache::categoryLabel(category), label) << category;
+        EXPECT_STREQ(render::BitmapCache::categoryLabel(category), label) << category;
 }
 
 TEST(BitmapCacheTouch, MovesToTheHeadAndStamps)
 {
-    BitmapCache cache(2);
+    render::BitmapCache cache(2);
     CountedItem a(&cache, 1, 1, nullptr, "a"), b(&cache, 1, 2, nullptr, "b"), c(&cache, 1, 3, nullptr, "c");
     a.attach();
     b.attach();
     c.attach();
     cache.tick();
     EXPECT_EQ(a.touch(), 1u);
-    EXPECT_EQ(listed(cache), (std::vector<const BitmapCacheItem*> { &a, &c, &b }));
+    EXPECT_EQ(listed(cache), (std::vector<const render::BitmapCacheItem*> { &a, &c, &b }));
     EXPECT_EQ(a.stamp(), 1u);
     EXPECT_EQ(b.stamp(), 0u);
     a.attach();   // re-added: still once in the list, counted once
@@ -256,13 +256,13 @@ TEST(BitmapCacheTouch, MovesToTheHeadAndStamps)
 // purged or never attached, and may still be used and destroyed.
 TEST(BitmapCacheTeardown, ItemsOutlivingTheCacheForgetIt)
 {
-    auto cache = std::make_unique<BitmapCache>(2);
+    auto cache = std::make_unique<render::BitmapCache>(2);
     CountedItem listedItem(cache.get(), 1, 1, nullptr, "listed");
     CountedItem purged(cache.get(), 1, 2, nullptr, "purged");
     CountedItem loose(cache.get(), 1, 3, nullptr, "loose");
     listedItem.attach();
     purged.attach();
-    EXPECT_EQ(cache->purgeOlderThan(BitmapCache::kPurgeAll), 3u);
+    EXPECT_EQ(cache->purgeOlderThan(render::BitmapCache::kPurgeAll), 3u);
     listedItem.rebuild();
     ASSERT_TRUE(listedItem.isLinked());
     ASSERT_FALSE(purged.isLinked());
@@ -295,13 +295,13 @@ TEST(BitmapCharacterItemPurge, DependsOnLocksProcessorsAndSharedTables)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.processors << c.locked << c.sharedTables << c.pinned);
-        BitmapCache cache(c.processors);
-        SBitmapCore b;
-        FunctionBuilder build([](SBitmapCore& bitmap) {
-            if (bitmap.setup(kBitmap32, 3, 3, nullptr, false, false))
+        render::BitmapCache cache(c.processors);
+        render::SBitmapCore b;
+        FunctionBuilder build([](render::SBitmapCore& bitmap) {
+            if (bitmap.setup(render::kBitmap32, 3, 3, nullptr, false, false))
                 bitmap.cacheItem()->attach();
         });
-        b.setCacheItem(new BitmapCharacterItem(&cache, &b, &build));
+        b.setCacheItem(new render::BitmapCharacterItem(&cache, &b, &build));
         b.setSharedJpegTables(c.sharedTables);
         if (c.pinned)
             b.pin();
@@ -310,7 +310,7 @@ TEST(BitmapCharacterItemPurge, DependsOnLocksProcessorsAndSharedTables)
         if (!c.locked)
             b.unlockBits();
         EXPECT_EQ(b.cacheItem()->canPurge(), c.canPurge);
-        EXPECT_EQ(cache.purgeOlderThan(BitmapCache::kPurgeAll), c.canPurge ? 36u : 0u);
+        EXPECT_EQ(cache.purgeOlderThan(render::BitmapCache::kPurgeAll), c.canPurge ? 36u : 0u);
         EXPECT_EQ(b.hasBits(), !c.canPurge);
         EXPECT_EQ(cache.totalBytes(), c.canPurge ? 0u : 36u);
         // The next lock builds the bits again.
@@ -328,21 +328,21 @@ TEST(RefCountedBufferShare, ReportsOwnedBytesToTheCollectorOnce)
     KKgc::test::TestCollector gc;
     int64_t attached = gc->policy().attachedBytes();
     auto* data = static_cast<uint8_t*>(VMPI_alloc(1000));
-    RefCountedBuffer* movie = RefCountedBuffer::create(data, 1000, nullptr);
+    render::RefCountedBuffer* movie = render::RefCountedBuffer::create(data, 1000, nullptr);
     movie->ownsData = 1;
     {
-        SBitmapCore first(movie, gc.get(), data + 10, 40);
-        SBitmapCore second(movie, gc.get(), data + 50, 40);
+        render::SBitmapCore first(movie, gc.get(), data + 10, 40);
+        render::SBitmapCore second(movie, gc.get(), data + 50, 40);
         EXPECT_EQ(movie->refCount, 3);
         EXPECT_EQ(movie->collector, gc.get());
         EXPECT_EQ(gc->policy().attachedBytes() - attached, 1000);
         EXPECT_EQ(first.characterData(), data + 10);
-        RefCountedBuffer* holder = second.movieBuffer();
-        RefCountedBuffer::share(holder, movie);   // the same record: nothing
+        render::RefCountedBuffer* holder = second.movieBuffer();
+        render::RefCountedBuffer::share(holder, movie);   // the same record: nothing
         EXPECT_EQ(movie->refCount, 3);
     }
     EXPECT_EQ(movie->refCount, 1);
-    RefCountedBuffer::release(movie);
+    render::RefCountedBuffer::release(movie);
     EXPECT_EQ(gc->policy().attachedBytes(), attached);
 
     struct Case {
@@ -352,25 +352,25 @@ TEST(RefCountedBufferShare, ReportsOwnedBytesToTheCollectorOnce)
         int64_t reported;
     };
     const Case cases[] = {
-        { RefCountedBuffer::kUnbounded, 1, nullptr, 0 }, { RefCountedBuffer::kOpenLength, 1, nullptr, 0 },
+        { render::RefCountedBuffer::kUnbounded, 1, nullptr, 0 }, { render::RefCountedBuffer::kOpenLength, 1, nullptr, 0 },
         { 64, 0, nullptr, 0 },   // borrowed bytes
         { 64, 1, gc.get(), 0 },  // a collector already linked: not reported again
         { 64, 1, nullptr, 64 },
     };
     for (const Case& c : cases) {
-        RefCountedBuffer* holder = RefCountedBuffer::create(nullptr, c.length, c.createdWith);
+        render::RefCountedBuffer* holder = render::RefCountedBuffer::create(nullptr, c.length, c.createdWith);
         holder->ownsData = c.owns;
-        RefCountedBuffer::attachCollector(holder, gc.get());
+        render::RefCountedBuffer::attachCollector(holder, gc.get());
         EXPECT_EQ(gc->policy().attachedBytes() - attached, c.reported) << c.length;
-        RefCountedBuffer::release(holder);
+        render::RefCountedBuffer::release(holder);
         EXPECT_EQ(gc->policy().attachedBytes(), attached);
     }
-    RefCountedBuffer* none = nullptr;
-    RefCountedBuffer::attachCollector(none, gc.get());
+    render::RefCountedBuffer* none = nullptr;
+    render::RefCountedBuffer::attachCollector(none, gc.get());
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->refCount, 1);
     EXPECT_EQ(none->collector, gc.get());
-    RefCountedBuffer::release(none);
+    render::RefCountedBuffer::release(none);
 }
 
 } // namespace

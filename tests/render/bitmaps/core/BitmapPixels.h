@@ -10,15 +10,15 @@
 
 namespace coreplayer::test {
 
-inline std::vector<uint32_t> pixelsOf(SBitmapCore& b)
+inline std::vector<uint32_t> pixelsOf(render::SBitmapCore& b)
 {
     std::vector<uint32_t> out;
     b.lockBits(false);
     for (int32_t y = 0; y < b.height(); ++y)
         for (int32_t x = 0; x < b.width(); ++x) {
-            PixelSample s;
+            render::PixelSample s;
             b.read(x, y, s);
-            out.push_back(packedArgb(s));
+            out.push_back(render::packedArgb(s));
         }
     b.unlockBits();
     return out;

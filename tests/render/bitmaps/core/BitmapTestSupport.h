@@ -9,7 +9,8 @@
 
 #include <functional>
 
-namespace coreplayer {
+// Render's classes befriend these two.
+namespace render {
 
 struct GuardedFieldAccess {
     static int32_t& value(GuardedInt& g) { return g.m_value; }
@@ -27,6 +28,10 @@ struct SBitmapCoreTestAccess {
     static GuardedPtr<uint8_t>& lockedBits(SBitmapCore& b) { return b.m_lockedBits; }
 };
 
+} // namespace render
+
+namespace coreplayer {
+
 namespace test {
 
 // The process heap, created with 'cookie' as its guard cookie.
@@ -42,10 +47,10 @@ public:
 };
 
 // Builds bits by running a function; counts the builds.
-class FunctionBuilder final : public BitsBuilder {
+class FunctionBuilder final : public render::BitsBuilder {
 public:
-    explicit FunctionBuilder(std::function<void(SBitmapCore&)> build) : m_build(std::move(build)) { }
-    void buildBits(SBitmapCore& bitmap) override
+    explicit FunctionBuilder(std::function<void(render::SBitmapCore&)> build) : m_build(std::move(build)) { }
+    void buildBits(render::SBitmapCore& bitmap) override
     {
         ++builds;
         m_build(bitmap);
@@ -53,7 +58,7 @@ public:
     int builds = 0;
 
 private:
-    std::function<void(SBitmapCore&)> m_build;
+    std::function<void(render::SBitmapCore&)> m_build;
 };
 
 } // namespace test

@@ -16,22 +16,22 @@ namespace {
 
 class RecordingRenderer;
 
-class RecordingTexture final : public BitmapTexture {
+class RecordingTexture final : public render::BitmapTexture {
 public:
-    RecordingTexture(RecordingRenderer& renderer, SBitmapCore* bitmap) : m_renderer(renderer), m_bitmap(bitmap) { }
-    bool isValid(GpuDisplayRenderer*) override { return uploaded; }
-    void release(GpuDisplayRenderer*, bool) override
+    RecordingTexture(RecordingRenderer& renderer, render::SBitmapCore* bitmap) : m_renderer(renderer), m_bitmap(bitmap) { }
+    bool isValid(render::GpuDisplayRenderer*) override { return uploaded; }
+    void release(render::GpuDisplayRenderer*, bool) override
     {
         uploaded = false;
         ++releases;
     }
-    bool bind(GpuDisplayRenderer*, int, int) override { return uploaded; }
-    void unbind(GpuDisplayRenderer*, int) override { }
-    void markChanged(GpuDisplayRenderer*) override { ++changes; }
+    bool bind(render::GpuDisplayRenderer*, int, int) override { return uploaded; }
+    void unbind(render::GpuDisplayRenderer*, int) override { }
+    void markChanged(render::GpuDisplayRenderer*) override { ++changes; }
     int32_t flags() override { return flagsValue; }
-    void discard(GpuDisplayRenderer*) override { ++discards; }
-    bool allocate(GpuDisplayRenderer*, int32_t width, int32_t height, int32_t) override;
-    bool upload(GpuDisplayRenderer*, int32_t, int32_t, int32_t width, int32_t height, const uint8_t* pixels, int32_t,
+    void discard(render::GpuDisplayRenderer*) override { ++discards; }
+    bool allocate(render::GpuDisplayRenderer*, int32_t width, int32_t height, int32_t) override;
+    bool upload(render::GpuDisplayRenderer*, int32_t, int32_t, int32_t width, int32_t height, const uint8_t* pixels, int32_t,
                 int32_t, const uint32_t*) override
     {
         uploaded = pixels != nullptr;
@@ -46,88 +46,88 @@ public:
 
 private:
     RecordingRenderer& m_renderer;
-    SBitmapCore* m_bitmap;
+    render::SBitmapCore* m_bitmap;
 };
 
-class RecordingRenderer final : public GpuDisplayRenderer {
+class RecordingRenderer final : public render::GpuDisplayRenderer {
 public:
-    explicit RecordingRenderer(BitmapCache* cache) : m_cache(cache) { }
-    BitmapTexture* createTexture(SBitmapCore* bitmap) override
+    explicit RecordingRenderer(render::BitmapCache* cache) : m_cache(cache) { }
+    render::BitmapTexture* createTexture(render::SBitmapCore* bitmap) override
     {
         auto* t = new RecordingTexture(*this, bitmap);
         textures[bitmap] = t;
         return t;
     }
-    void registerBitmap(SBitmapCore* bitmap) override { registered.push_back(bitmap); }
-    void unregisterBitmap(SBitmapCore* bitmap) override { std::erase(registered, bitmap); }
+    void registerBitmap(render::SBitmapCore* bitmap) override { registered.push_back(bitmap); }
+    void unregisterBitmap(render::SBitmapCore* bitmap) override { std::erase(registered, bitmap); }
     uint32_t formatCapabilities(int32_t, int32_t) override { return 0x21; }
-    BitmapCache* bitmapCache() override { return m_cache; }
+    render::BitmapCache* bitmapCache() override { return m_cache; }
 
     // Allocations of textures wider than this fail.
     int32_t maxWidth = 1 << 20;
-    std::map<SBitmapCore*, RecordingTexture*> textures;
-    std::vector<SBitmapCore*> registered;
+    std::map<render::SBitmapCore*, RecordingTexture*> textures;
+    std::vector<render::SBitmapCore*> registered;
 
 private:
-    BitmapCache* m_cache;
+    render::BitmapCache* m_cache;
 };
 
-bool RecordingTexture::allocate(GpuDisplayRenderer*, int32_t width, int32_t, int32_t)
+bool RecordingTexture::allocate(render::GpuDisplayRenderer*, int32_t width, int32_t, int32_t)
 {
     return width <= m_renderer.maxWidth;
 }
 
-int levelsBelow(SBitmapCore& b)
+int levelsBelow(render::SBitmapCore& b)
 {
     int n = 0;
-    for (SBitmapCore* l = b.nextLevel(); l; l = l->nextLevel())
+    for (render::SBitmapCore* l = b.nextLevel(); l; l = l->nextLevel())
         ++n;
     return n;
 }
 
 TEST(BitmapTextures, BindingALevelMakesTheChainAndStopsAtTheSmallest)
 {
-    BitmapCache cache(2);
+    render::BitmapCache cache(2);
     RecordingRenderer renderer(&cache);
-    SBitmapCore b;
-    ASSERT_TRUE(b.setup(kBitmap32, 20, 12, nullptr, false, false));
+    render::SBitmapCore b;
+    ASSERT_TRUE(b.setup(render::kBitmap32, 20, 12, nullptr, false, false));
     // Level 3 asked: 10x6, 5x3, and 5x3 has no level below.
-    EXPECT_TRUE(b.bindTexture(&renderer, 0, 3, kTextureFilterLinear));
+    EXPECT_TRUE(b.bindTexture(&renderer, 0, 3, render::kTextureFilterLinear));
     EXPECT_EQ(levelsBelow(b), 2);
-    SBitmapCore* second = b.nextLevel()->nextLevel();
+    render::SBitmapCore* second = b.nextLevel()->nextLevel();
     ASSERT_EQ(renderer.textures.count(second), 1u);
     EXPECT_EQ(renderer.textures[second]->uploadedSize, std::make_pair(5, 3));
     EXPECT_EQ(renderer.textures.size(), 1u);
-    EXPECT_EQ(renderer.registered, std::vector<SBitmapCore*> { second });
+    EXPECT_EQ(renderer.registered, std::vector<render::SBitmapCore*> { second });
     EXPECT_TRUE(second->cacheItem()->isLinked());   // built for the upload
 }
 
 TEST(BitmapTextures, ARefusedUploadFallsBackToTheFirstLevelThatUploads)
 {
-    BitmapCache cache(2);
+    render::BitmapCache cache(2);
     RecordingRenderer renderer(&cache);
     renderer.maxWidth = 8;
-    SBitmapCore b;
-    ASSERT_TRUE(b.setup(kBitmap32, 32, 32, nullptr, false, false));
+    render::SBitmapCore b;
+    ASSERT_TRUE(b.setup(render::kBitmap32, 32, 32, nullptr, false, false));
     b.makeNextLevel(&cache)->makeNextLevel(&cache);   // 16x16, 8x8
-    EXPECT_TRUE(b.bindTexture(&renderer, 0, 0, kTextureFilterLinear));
-    SBitmapCore* eight = b.nextLevel()->nextLevel();
+    EXPECT_TRUE(b.bindTexture(&renderer, 0, 0, render::kTextureFilterLinear));
+    render::SBitmapCore* eight = b.nextLevel()->nextLevel();
     EXPECT_TRUE(renderer.textures[eight]->uploaded);
     EXPECT_FALSE(renderer.textures[&b]->uploaded);
     EXPECT_FALSE(renderer.textures[b.nextLevel()]->uploaded);
     renderer.maxWidth = 4;
-    SBitmapCore other;
-    ASSERT_TRUE(other.setup(kBitmap32, 16, 16, nullptr, false, false));
-    EXPECT_FALSE(other.bindTexture(&renderer, 0, 0, kTextureFilterLinear));
+    render::SBitmapCore other;
+    ASSERT_TRUE(other.setup(render::kBitmap32, 16, 16, nullptr, false, false));
+    EXPECT_FALSE(other.bindTexture(&renderer, 0, 0, render::kTextureFilterLinear));
 }
 
 TEST(BitmapTextures, ReleaseDuringADecodeWaitsForItsEnd)
 {
-    BitmapCache cache(2);
+    render::BitmapCache cache(2);
     RecordingRenderer renderer(&cache);
-    SBitmapCore b;
-    ASSERT_TRUE(b.setup(kBitmap32, 4, 4, nullptr, false, false));
-    ASSERT_TRUE(b.bindTexture(&renderer, 0, 0, kTextureFilterLinear));
+    render::SBitmapCore b;
+    ASSERT_TRUE(b.setup(render::kBitmap32, 4, 4, nullptr, false, false));
+    ASSERT_TRUE(b.bindTexture(&renderer, 0, 0, render::kTextureFilterLinear));
     RecordingTexture* t = renderer.textures[&b];
     b.beginBackgroundDecode();
     b.releaseTexture(&renderer, false);
@@ -141,19 +141,19 @@ TEST(BitmapTextures, ReleaseDuringADecodeWaitsForItsEnd)
 
 TEST(BitmapTextures, FormatFlagsAndInvalidation)
 {
-    BitmapCache cache(2);
+    render::BitmapCache cache(2);
     RecordingRenderer renderer(&cache);
-    SBitmapCore even, odd, still;
-    ASSERT_TRUE(even.setup(kBitmap32, 8, 8, nullptr, false, false));
-    ASSERT_TRUE(odd.setup(kBitmap32, 7, 8, nullptr, false, false));
-    ASSERT_TRUE(still.setup(kBitmap32, 7, 8, nullptr, false, true));
+    render::SBitmapCore even, odd, still;
+    ASSERT_TRUE(even.setup(render::kBitmap32, 8, 8, nullptr, false, false));
+    ASSERT_TRUE(odd.setup(render::kBitmap32, 7, 8, nullptr, false, false));
+    ASSERT_TRUE(still.setup(render::kBitmap32, 7, 8, nullptr, false, true));
     even.setHasAlpha(true);
     EXPECT_EQ(even.textureFormatFlags(&renderer), 0x25u);
     EXPECT_EQ(odd.textureFormatFlags(&renderer), 0x01u);
     EXPECT_EQ(still.textureFormatFlags(&renderer), 0x21u);   // noMips leaves the capability as it is
 
-    ASSERT_TRUE(even.bindTexture(&renderer, 0, 1, kTextureFilterLinear));
-    ASSERT_TRUE(even.bindTexture(&renderer, 0, 0, kTextureFilterLinear));
+    ASSERT_TRUE(even.bindTexture(&renderer, 0, 1, render::kTextureFilterLinear));
+    ASSERT_TRUE(even.bindTexture(&renderer, 0, 0, render::kTextureFilterLinear));
     renderer.textures[even.nextLevel()]->flagsValue = 0;
     even.invalidateTextures();
     EXPECT_EQ(renderer.textures[&even]->changes, 1);
@@ -167,15 +167,15 @@ TEST(BitmapTextures, FormatFlagsAndInvalidation)
 TEST(StoreViews, AttachShowsTheStoreOrAnEmptyView)
 {
     base::SpinLock lock;
-    CpuPixelStore store(lock, 3, 2, kStoreArgb);
+    render::CpuPixelStore store(lock, 3, 2, render::kStoreArgb);
     store.lock(nullptr, 1);
     uint32_t word = 0x80402010;
     memcpy(store.getPixels() + store.getRowBytes() + 4, &word, 4);
     store.unlock(false);
 
-    BitmapCache cache(2);
-    SBitmapCore b;
-    ASSERT_TRUE(b.setup(kBitmap32, 8, 8, nullptr, false, false));
+    render::BitmapCache cache(2);
+    render::SBitmapCore b;
+    ASSERT_TRUE(b.setup(render::kBitmap32, 8, 8, nullptr, false, false));
     b.makeNextLevel(&cache);
     b.attachPixelStore(&store, 3, 2);
     EXPECT_TRUE(b.isView());
@@ -184,16 +184,16 @@ TEST(StoreViews, AttachShowsTheStoreOrAnEmptyView)
     EXPECT_EQ(b.lockCount(), 1);
     EXPECT_TRUE(b.hasAlpha());
     EXPECT_EQ(b.cacheItem(), nullptr);
-    PixelSample s;
+    render::PixelSample s;
     b.read(1, 1, s);
-    EXPECT_EQ(packedArgb(s), word);
+    EXPECT_EQ(render::packedArgb(s), word);
 
-    SBitmapCore empty;
+    render::SBitmapCore empty;
     empty.attachPixelStore(nullptr, 0, 0);
-    EXPECT_EQ(empty.format(), kBitmap32);
+    EXPECT_EQ(empty.format(), render::kBitmap32);
     EXPECT_FALSE(empty.hasAlpha());
     empty.read(0, 0, s);
-    EXPECT_EQ(s, (PixelSample { 0, 0, 0, 255 }));
+    EXPECT_EQ(s, (render::PixelSample { 0, 0, 0, 255 }));
 }
 
 } // namespace

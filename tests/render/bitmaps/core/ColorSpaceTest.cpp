@@ -63,13 +63,13 @@ TEST(ColorSpace, AgreesWithTheTransferFunctionsWithinOne)
     ASSERT_EQ(expected.size(), inputs.size());
     for (size_t i = 0; i < inputs.size(); ++i) {
         auto [c, a] = inputs[i];
-        PixelSample s { uint16_t(c), uint16_t(c), uint16_t(c), uint16_t(a) };
-        ASSERT_EQ(srgbToLinearPremultiplied(s), 1);
+        render::PixelSample s { uint16_t(c), uint16_t(c), uint16_t(c), uint16_t(a) };
+        ASSERT_EQ(render::srgbToLinearPremultiplied(s), 1);
         EXPECT_LE(std::abs(s.blue - expected[i].toLinear), 1) << c << "/" << a;
         EXPECT_EQ(s.green, s.blue);
         EXPECT_EQ(s.alpha, a);
-        PixelSample t { uint16_t(c), uint16_t(c), uint16_t(c), uint16_t(a) };
-        ASSERT_EQ(linearToSrgbPremultiplied(t, 0), 1);
+        render::PixelSample t { uint16_t(c), uint16_t(c), uint16_t(c), uint16_t(a) };
+        ASSERT_EQ(render::linearToSrgbPremultiplied(t, 0), 1);
         EXPECT_LE(std::abs(t.red - expected[i].toSrgb), 1) << c << "/" << a;
         EXPECT_EQ(t.alpha, a);
     }
@@ -96,9 +96,9 @@ TEST(ColorSpace, RoundTripsOfEightBitValues)
     int survivors = 0;
     int expectedSurvivors = 0;
     for (int c = 0; c < 256; ++c) {
-        PixelSample s { uint16_t(c), 0, 0, 255 };
-        srgbToLinearPremultiplied(s);
-        linearToSrgbPremultiplied(s, 0);
+        render::PixelSample s { uint16_t(c), 0, 0, 255 };
+        render::srgbToLinearPremultiplied(s);
+        render::linearToSrgbPremultiplied(s, 0);
         EXPECT_LE(std::abs(s.blue - returned[c].toSrgb), 1) << c;
         survivors += s.blue == c;
         expectedSurvivors += returned[c].toSrgb == c;
@@ -106,25 +106,25 @@ TEST(ColorSpace, RoundTripsOfEightBitValues)
     EXPECT_LE(std::abs(survivors - expectedSurvivors), 4);
     EXPECT_LT(survivors, 256 - 64);   // the darks merge
 
-    PixelSample mid { 128, 128, 128, 255 };
-    srgbToLinearPremultiplied(mid);
-    EXPECT_EQ(mid, (PixelSample { 55, 55, 55, 255 }));
-    linearToSrgbPremultiplied(mid, 0);
-    EXPECT_EQ(mid, (PixelSample { 128, 128, 128, 255 }));
+    render::PixelSample mid { 128, 128, 128, 255 };
+    render::srgbToLinearPremultiplied(mid);
+    EXPECT_EQ(mid, (render::PixelSample { 55, 55, 55, 255 }));
+    render::linearToSrgbPremultiplied(mid, 0);
+    EXPECT_EQ(mid, (render::PixelSample { 128, 128, 128, 255 }));
 }
 
 TEST(ColorSpace, ZeroAlphaIsLeftAloneAndShiftedAlphaIsNarrowed)
 {
-    PixelSample clear { 7, 8, 9, 0 };
-    EXPECT_EQ(srgbToLinearPremultiplied(clear), 0);
-    EXPECT_EQ(clear, (PixelSample { 7, 8, 9, 0 }));
-    EXPECT_EQ(linearToSrgbPremultiplied(clear, 0), 0);
-    EXPECT_EQ(clear, (PixelSample { 7, 8, 9, 0 }));
+    render::PixelSample clear { 7, 8, 9, 0 };
+    EXPECT_EQ(render::srgbToLinearPremultiplied(clear), 0);
+    EXPECT_EQ(clear, (render::PixelSample { 7, 8, 9, 0 }));
+    EXPECT_EQ(render::linearToSrgbPremultiplied(clear, 0), 0);
+    EXPECT_EQ(clear, (render::PixelSample { 7, 8, 9, 0 }));
 
     // Linear channels carried with 4 extra bits: 55 << 4 at alpha 255 << 4.
-    PixelSample wide { 55 << 4, 0, 255 << 4, 255 << 4 };
-    EXPECT_EQ(linearToSrgbPremultiplied(wide, 4), 1);
-    EXPECT_EQ(wide, (PixelSample { 128, 0, 255, 255 }));
+    render::PixelSample wide { 55 << 4, 0, 255 << 4, 255 << 4 };
+    EXPECT_EQ(render::linearToSrgbPremultiplied(wide, 4), 1);
+    EXPECT_EQ(wide, (render::PixelSample { 128, 0, 255, 255 }));
 }
 
 } // namespace

@@ -32,26 +32,26 @@ uint32_t randomCookie()
     return cookie;
 }
 
-void flip(SBitmapCore& bitmap, const Case& c)
+void flip(render::SBitmapCore& bitmap, const Case& c)
 {
-    auto flipInt = [&](GuardedInt& g) {
+    auto flipInt = [&](render::GuardedInt& g) {
         if (c.word == Word::Value)
-            GuardedFieldAccess::value(g) ^= int32_t(1u << c.bit);
+            render::GuardedFieldAccess::value(g) ^= int32_t(1u << c.bit);
         else
-            GuardedFieldAccess::twin(g) ^= 1u << c.bit;
+            render::GuardedFieldAccess::twin(g) ^= 1u << c.bit;
     };
-    auto flipPtr = [&](GuardedPtr<uint8_t>& g) {
+    auto flipPtr = [&](render::GuardedPtr<uint8_t>& g) {
         if (c.word == Word::Value)
-            GuardedFieldAccess::value(g) = reinterpret_cast<uint8_t*>(
-                reinterpret_cast<uintptr_t>(GuardedFieldAccess::value(g)) ^ (uintptr_t(1) << c.bit));
+            render::GuardedFieldAccess::value(g) = reinterpret_cast<uint8_t*>(
+                reinterpret_cast<uintptr_t>(render::GuardedFieldAccess::value(g)) ^ (uintptr_t(1) << c.bit));
         else
-            GuardedFieldAccess::twin(g) ^= uintptr_t(1) << c.bit;
+            render::GuardedFieldAccess::twin(g) ^= uintptr_t(1) << c.bit;
     };
     switch (c.field) {
-    case Field::Width: flipInt(SBitmapCoreTestAccess::width(bitmap)); break;
-    case Field::RowBytes: flipInt(SBitmapCoreTestAccess::rowBytes(bitmap)); break;
-    case Field::Bits: flipPtr(SBitmapCoreTestAccess::bits(bitmap)); break;
-    case Field::LockedBits: flipPtr(SBitmapCoreTestAccess::lockedBits(bitmap)); break;
+    case Field::Width: flipInt(render::SBitmapCoreTestAccess::width(bitmap)); break;
+    case Field::RowBytes: flipInt(render::SBitmapCoreTestAccess::rowBytes(bitmap)); break;
+    case Field::Bits: flipPtr(render::SBitmapCoreTestAccess::bits(bitmap)); break;
+    case Field::LockedBits: flipPtr(render::SBitmapCoreTestAccess::lockedBits(bitmap)); break;
     }
 }
 
@@ -67,25 +67,25 @@ TEST_P(GuardedFieldDeath, EndsTheProcessAtTheNextRead)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const Case c = GetParam();
     HeapWithCookie heap(c.randomCookie ? randomCookie() : 0);
-    ASSERT_EQ(guardCookie() != 0, c.randomCookie);
-    SBitmapCore bitmap;
-    ASSERT_TRUE(bitmap.setup(kBitmap32, 3, 2, nullptr, false, false));
+    ASSERT_EQ(render::guardCookie() != 0, c.randomCookie);
+    render::SBitmapCore bitmap;
+    ASSERT_TRUE(bitmap.setup(render::kBitmap32, 3, 2, nullptr, false, false));
     bitmap.lockBits(true);
     reinterpret_cast<uint32_t*>(bitmap.getBits())[4] = 0xff102030;
 
     EXPECT_EXIT(
         {
             flip(bitmap, c);
-            PixelSample s;
+            render::PixelSample s;
             bitmap.read(1, 1, s);
             _exit(0);
         },
         endedBySignal, "^$");
 
     // The parent's bitmap is intact.
-    PixelSample s;
+    render::PixelSample s;
     bitmap.read(1, 1, s);
-    EXPECT_EQ(s, (PixelSample { 0x30, 0x20, 0x10, 0xff }));
+    EXPECT_EQ(s, (render::PixelSample { 0x30, 0x20, 0x10, 0xff }));
     bitmap.unlockBits();
 }
 
@@ -99,15 +99,15 @@ TEST(GuardedValues, TwinFollowsTheCookieOfEachWrite)
 {
     uint32_t cookie = randomCookie();
     HeapWithCookie heap(cookie);
-    GuardedInt size(-7);
-    EXPECT_EQ(GuardedFieldAccess::twin(size), uint32_t(-7) ^ cookie);
+    render::GuardedInt size(-7);
+    EXPECT_EQ(render::GuardedFieldAccess::twin(size), uint32_t(-7) ^ cookie);
     EXPECT_EQ(size.get(), -7);
     int marker = 0;
-    GuardedPtr<int> pointer;
+    render::GuardedPtr<int> pointer;
     pointer.set(&marker);
-    EXPECT_EQ(GuardedFieldAccess::twin(pointer), reinterpret_cast<uintptr_t>(&marker) ^ pointerCookie(cookie));
+    EXPECT_EQ(render::GuardedFieldAccess::twin(pointer), reinterpret_cast<uintptr_t>(&marker) ^ render::pointerCookie(cookie));
     EXPECT_EQ(pointer.get(), &marker);
-    EXPECT_NE(pointerCookie(cookie) >> 32, 0u);
+    EXPECT_NE(render::pointerCookie(cookie) >> 32, 0u);
 }
 
 } // namespace

@@ -19,9 +19,9 @@ TEST(PixelStoreLock, FirstLockClipsAndRecordsTheDirtyRectangle)
 {
     base::SpinLock globals;
     struct Case {
-        PixelRect first;
+        render::PixelRect first;
         bool locks;
-        PixelRect dirty;
+        render::PixelRect dirty;
     };
     const Case cases[] = {
         { { -10, 200, 40, 60 }, true, { 0, 100, 40, 50 } },
@@ -30,7 +30,7 @@ TEST(PixelStoreLock, FirstLockClipsAndRecordsTheDirtyRectangle)
         { { 99, 101, 49, 51 }, true, { 99, 100, 49, 50 } },
     };
     for (const Case& c : cases) {
-        CpuPixelStore store(globals, 100, 50, kStoreArgb);
+        render::CpuPixelStore store(globals, 100, 50, render::kStoreArgb);
         ASSERT_TRUE(store.isValid());
         EXPECT_EQ(store.getPixels(), nullptr);
         EXPECT_EQ(store.getRowBytes(), 400);   // answered while unlocked too
@@ -48,48 +48,48 @@ TEST(PixelStoreLock, FirstLockClipsAndRecordsTheDirtyRectangle)
 TEST(PixelStoreLock, NestedLocksWidenTheDirtyRectangle)
 {
     base::SpinLock globals;
-    CpuPixelStore store(globals, 100, 50, kStoreArgb);
-    const PixelRect a { 10, 20, 10, 20 }, b { 50, 60, 30, 40 }, empty { 5, 5, 5, 5 };
+    render::CpuPixelStore store(globals, 100, 50, render::kStoreArgb);
+    const render::PixelRect a { 10, 20, 10, 20 }, b { 50, 60, 30, 40 }, empty { 5, 5, 5, 5 };
     ASSERT_TRUE(store.lock(&a, 0));
     EXPECT_TRUE(store.lock(&b, 0));
     EXPECT_TRUE(store.lock(&empty, 0));   // counts; adds nothing
     EXPECT_EQ(store.lockCount(), 3);
-    EXPECT_EQ(store.dirtyRect(), (PixelRect { 10, 60, 10, 40 }));
+    EXPECT_EQ(store.dirtyRect(), (render::PixelRect { 10, 60, 10, 40 }));
     store.unlock(false);
     store.unlock(false);
     store.unlock(false);
     store.unlock(false);   // unmatched: ignored
     EXPECT_EQ(store.lockCount(), 0);
-    EXPECT_EQ(store.serial() + 1, CpuPixelStore(globals, 1, 1, kStoreArgb).serial());
+    EXPECT_EQ(store.serial() + 1, render::CpuPixelStore(globals, 1, 1, render::kStoreArgb).serial());
 }
 
 TEST(PixelStoreLock, EightThreadsLeaveTheUnionAndNoLocks)
 {
     base::SpinLock globals;
-    CpuPixelStore store(globals, 640, 480, kStoreArgb);
-    const PixelRect outer { 300, 301, 200, 201 };
+    render::CpuPixelStore store(globals, 640, 480, render::kStoreArgb);
+    const render::PixelRect outer { 300, 301, 200, 201 };
     ASSERT_TRUE(store.lock(&outer, 0));   // keeps the dirty rectangle of this round
-    std::vector<PixelRect> unions(8, PixelRect { 0, 0, 0, 0 });
+    std::vector<render::PixelRect> unions(8, render::PixelRect { 0, 0, 0, 0 });
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t] {
             std::mt19937 random(t);
             for (int i = 0; i < 2000; ++i) {
                 int32_t x0 = int32_t(random() % 800) - 80, y0 = int32_t(random() % 600) - 60;
-                PixelRect r { x0, x0 + int32_t(random() % 100), y0, y0 + int32_t(random() % 100) };
+                render::PixelRect r { x0, x0 + int32_t(random() % 100), y0, y0 + int32_t(random() % 100) };
                 ASSERT_TRUE(store.lock(&r, 0));
                 EXPECT_NE(store.getPixels(), nullptr);
-                PixelRect clipped { std::max(r.x0, 0), std::min(r.x1, 640), std::max(r.y0, 0), std::min(r.y1, 480) };
-                unions[t] = PixelRect::unite(unions[t], clipped);
+                render::PixelRect clipped { std::max(r.x0, 0), std::min(r.x1, 640), std::max(r.y0, 0), std::min(r.y1, 480) };
+                unions[t] = render::PixelRect::unite(unions[t], clipped);
                 store.unlock(false);
             }
         });
     }
     for (auto& thread : threads)
         thread.join();
-    PixelRect expected = outer;
-    for (const PixelRect& r : unions)
-        expected = PixelRect::unite(expected, r);
+    render::PixelRect expected = outer;
+    for (const render::PixelRect& r : unions)
+        expected = render::PixelRect::unite(expected, r);
     EXPECT_EQ(store.dirtyRect(), expected);
     EXPECT_EQ(store.lockCount(), 1);
     store.unlock(false);
@@ -97,10 +97,10 @@ TEST(PixelStoreLock, EightThreadsLeaveTheUnionAndNoLocks)
 }
 
 // Counts maps and unmaps; the first lock maps, the last unlock unmaps.
-class CountingStore final : public LockablePixelStore {
+class CountingStore final : public render::LockablePixelStore {
 public:
     CountingStore(base::SpinLock& globals, int32_t w, int32_t h)
-        : LockablePixelStore(globals, w, h, kStoreArgb, kCpuStoreFlag)
+        : render::LockablePixelStore(globals, w, h, render::kStoreArgb, kCpuStoreFlag)
         , m_memory(size_t(w) * h)
     {
         setPixels(reinterpret_cast<uint8_t*>(m_memory.data()), w * 4);
@@ -109,7 +109,7 @@ public:
     bool mapPixels() override
     {
         maps.fetch_add(1);
-        return LockablePixelStore::mapPixels();
+        return render::LockablePixelStore::mapPixels();
     }
     void unmapPixels(bool flag) override { unmaps.fetch_add(1); }
     std::atomic<int> maps { 0 }, unmaps { 0 };
@@ -143,9 +143,9 @@ TEST(PixelStoreLock, MapsAtTheFirstLockAndUnmapsAtTheLastUnderContention)
 TEST(PixelStoreView, SharesTheParentsPixelsAtItsOffset)
 {
     base::SpinLock globals;
-    CpuPixelStore parent(globals, 100, 30, kStoreArgb);
+    render::CpuPixelStore parent(globals, 100, 30, render::kStoreArgb);
     struct Case {
-        PixelRect rect;
+        render::PixelRect rect;
         int32_t width, height;
         ptrdiff_t offset;
     };
@@ -155,7 +155,7 @@ TEST(PixelStoreView, SharesTheParentsPixelsAtItsOffset)
         { { 0, 100, 0, 30 }, 100, 30, 0 },
     };
     for (const Case& c : cases) {
-        PixelStoreView view(parent, &c.rect);
+        render::PixelStoreView view(parent, &c.rect);
         EXPECT_EQ(parent.lockCount(), 1);   // held for the view's life
         EXPECT_EQ(view.width(), c.width);
         EXPECT_EQ(view.height(), c.height);
@@ -167,8 +167,8 @@ TEST(PixelStoreView, SharesTheParentsPixelsAtItsOffset)
         view.unlock(false);
     }
     EXPECT_EQ(parent.lockCount(), 0);
-    PixelStoreView whole(parent, nullptr);
-    EXPECT_EQ(whole.viewRect(), (PixelRect { 0, 100, 0, 30 }));
+    render::PixelStoreView whole(parent, nullptr);
+    EXPECT_EQ(whole.viewRect(), (render::PixelRect { 0, 100, 0, 30 }));
 }
 
 TEST(PixelStoreClear, ZeroesTheRectangleAtTheFormatsDepth)
@@ -176,16 +176,16 @@ TEST(PixelStoreClear, ZeroesTheRectangleAtTheFormatsDepth)
     base::SpinLock globals;
     struct Case {
         int32_t format;
-        PixelRect rect;
+        render::PixelRect rect;
         int bytesPerPixel;
     };
     const Case cases[] = {
-        { kStoreRgb555, { 2, 5, 1, 3 }, 2 },
-        { kStoreArgb, { 2, 5, 1, 3 }, 4 },
-        { kStoreArgbOpaque, { -4, 3, 3, 9 }, 4 },   // clipped
+        { render::kStoreRgb555, { 2, 5, 1, 3 }, 2 },
+        { render::kStoreArgb, { 2, 5, 1, 3 }, 4 },
+        { render::kStoreArgbOpaque, { -4, 3, 3, 9 }, 4 },   // clipped
     };
     for (const Case& c : cases) {
-        CpuPixelStore store(globals, 8, 4, c.format);
+        render::CpuPixelStore store(globals, 8, 4, c.format);
         ASSERT_TRUE(store.lock(nullptr, 0));
         uint8_t* pixels = store.getPixels();
         int32_t rowBytes = store.getRowBytes();
@@ -201,7 +201,7 @@ TEST(PixelStoreClear, ZeroesTheRectangleAtTheFormatsDepth)
         store.unlock(false);
     }
     // A store that cannot be locked is left alone.
-    CpuPixelStore empty(globals, 0, 0, kStoreArgb);
+    render::CpuPixelStore empty(globals, 0, 0, render::kStoreArgb);
     EXPECT_FALSE(empty.isValid());
     empty.clearRect(nullptr);
     EXPECT_EQ(empty.lockCount(), 0);
@@ -213,9 +213,9 @@ TEST(PixelStoreAttach, BitmapAddressesTheStoreWhichStaysUnlocked)
     struct Case {
         int32_t storeFormat, bitmapFormat;
     };
-    for (Case c : { Case { kStoreRgb555, kBitmap16 }, Case { kStoreArgbOpaque, kBitmap32 }, Case { kStoreArgb, kBitmap32 } }) {
-        CpuPixelStore store(globals, 6, 3, c.storeFormat);
-        SBitmapCore bitmap;
+    for (Case c : { Case { render::kStoreRgb555, render::kBitmap16 }, Case { render::kStoreArgbOpaque, render::kBitmap32 }, Case { render::kStoreArgb, render::kBitmap32 } }) {
+        render::CpuPixelStore store(globals, 6, 3, c.storeFormat);
+        render::SBitmapCore bitmap;
         ASSERT_TRUE(store.attachToBitmapCore(bitmap));
         EXPECT_EQ(store.lockCount(), 0);
         EXPECT_EQ(bitmap.format(), c.bitmapFormat);
@@ -224,12 +224,12 @@ TEST(PixelStoreAttach, BitmapAddressesTheStoreWhichStaysUnlocked)
         EXPECT_EQ(bitmap.getBits(), store.getPixels());
         store.unlock(false);
     }
-    CpuPixelStore invalid(globals, 0, 5, kStoreArgb);
-    SBitmapCore bitmap;
+    render::CpuPixelStore invalid(globals, 0, 5, render::kStoreArgb);
+    render::SBitmapCore bitmap;
     EXPECT_FALSE(invalid.attachToBitmapCore(bitmap));
-    EXPECT_EQ(bitDepthOfPixelFormat(0), 16);
-    EXPECT_EQ(bitDepthOfPixelFormat(2), 32);
-    EXPECT_EQ(bitDepthOfPixelFormat(3), 0);
+    EXPECT_EQ(render::bitDepthOfPixelFormat(0), 16);
+    EXPECT_EQ(render::bitDepthOfPixelFormat(2), 32);
+    EXPECT_EQ(render::bitDepthOfPixelFormat(3), 0);
 }
 
 } // namespace

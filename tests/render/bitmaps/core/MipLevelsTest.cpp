@@ -38,13 +38,13 @@ Image halve(const Image& in)
     return out;
 }
 
-Image pixelsOf(SBitmapCore& b)
+Image pixelsOf(render::SBitmapCore& b)
 {
     return Image { b.width(), b.height(), test::pixelsOf(b) };
 }
 
 // A premultiplied 32-bit bitmap of random pixels.
-void fillRandom(SBitmapCore& b, uint32_t seed)
+void fillRandom(render::SBitmapCore& b, uint32_t seed)
 {
     std::mt19937 random(seed);
     b.lockBits(true);
@@ -60,27 +60,27 @@ void fillRandom(SBitmapCore& b, uint32_t seed)
 
 TEST(MipLevels, ExistOnlyForEvenSidesOfAtLeastTwo)
 {
-    BitmapCache cache(2);
+    render::BitmapCache cache(2);
     struct Case {
         int32_t width, height;
         int levels;   // levels below the bitmap
     } cases[] = { { 6, 4, 1 }, { 5, 4, 0 }, { 8, 1, 0 }, { 64, 64, 6 }, { 20, 12, 2 } };
     for (const Case& c : cases) {
-        SBitmapCore b;
-        ASSERT_TRUE(b.setup(kBitmap32, c.width, c.height, nullptr, false, false));
+        render::SBitmapCore b;
+        ASSERT_TRUE(b.setup(render::kBitmap32, c.width, c.height, nullptr, false, false));
         int levels = 0;
-        for (SBitmapCore* level = &b; (level = level->makeNextLevel(&cache)) != nullptr;)
+        for (render::SBitmapCore* level = &b; (level = level->makeNextLevel(&cache)) != nullptr;)
             ++levels;
         EXPECT_EQ(levels, c.levels) << c.width << "x" << c.height;
         if (levels) {
             EXPECT_EQ(b.makeNextLevel(&cache), b.nextLevel());   // made once
             EXPECT_EQ(b.nextLevel()->width(), c.width / 2);
             EXPECT_EQ(b.nextLevel()->parentLevel(), &b);
-            EXPECT_EQ(b.nextLevel()->format(), kBitmap32);
+            EXPECT_EQ(b.nextLevel()->format(), render::kBitmap32);
         }
     }
-    SBitmapCore noMips;
-    ASSERT_TRUE(noMips.setup(kBitmap32, 8, 8, nullptr, false, true));
+    render::SBitmapCore noMips;
+    ASSERT_TRUE(noMips.setup(render::kBitmap32, 8, 8, nullptr, false, true));
     EXPECT_EQ(noMips.makeNextLevel(&cache), nullptr);
 }
 
@@ -89,31 +89,31 @@ TEST(MipLevels, DownsampleAveragesEachChannelTruncated)
     // Alphas 255, 255, 0, 0 and reds 255, 255, 0, 0 average to 127.
     const uint32_t source[4] = { 0xffff0000, 0xffff0000, 0, 0 };
     uint32_t out = 0;
-    downsample2x2(reinterpret_cast<const uint8_t*>(source), 8, kBitmap32, reinterpret_cast<uint8_t*>(&out), 4,
+    render::downsample2x2(reinterpret_cast<const uint8_t*>(source), 8, render::kBitmap32, reinterpret_cast<uint8_t*>(&out), 4,
                   { 0, 1, 0, 1 }, nullptr);
     EXPECT_EQ(out, 0x7f7f0000u);
     // Formats 3 (palette) and 4 (5-5-5, alpha 255), and one that writes nothing.
     const uint32_t table[3] = { 2, 0xff0000ff, 0x80000080 };
     const uint8_t indices[8] = { 0, 1, 0, 0, 1, 1, 0, 0 };
-    downsample2x2(indices, 4, kBitmap8, reinterpret_cast<uint8_t*>(&out), 4, { 0, 1, 0, 1 }, table);
+    render::downsample2x2(indices, 4, render::kBitmap8, reinterpret_cast<uint8_t*>(&out), 4, { 0, 1, 0, 1 }, table);
     EXPECT_EQ(out, 0x9f00009fu);   // (255 + 3 * 128) / 4 = 159 for alpha and blue
     const uint16_t rgb555[4] = { 0x7c00, 0x7c00, 0x001f, 0x001f };
-    downsample2x2(reinterpret_cast<const uint8_t*>(rgb555), 4, kBitmap16, reinterpret_cast<uint8_t*>(&out), 4,
+    render::downsample2x2(reinterpret_cast<const uint8_t*>(rgb555), 4, render::kBitmap16, reinterpret_cast<uint8_t*>(&out), 4,
                   { 0, 1, 0, 1 }, nullptr);
     EXPECT_EQ(out, 0xff7f007fu);
     out = 0x12345678;
-    downsample2x2(indices, 4, kBitmap1, reinterpret_cast<uint8_t*>(&out), 4, { 0, 1, 0, 1 }, table);
+    render::downsample2x2(indices, 4, render::kBitmap1, reinterpret_cast<uint8_t*>(&out), 4, { 0, 1, 0, 1 }, table);
     EXPECT_EQ(out, 0x12345678u);
 }
 
 TEST(MipLevels, EveryLevelEqualsTheAveragingReference)
 {
-    BitmapCache cache(2);
-    SBitmapCore b;
-    ASSERT_TRUE(b.setup(kBitmap32, 96, 64, nullptr, false, false));
+    render::BitmapCache cache(2);
+    render::SBitmapCore b;
+    ASSERT_TRUE(b.setup(render::kBitmap32, 96, 64, nullptr, false, false));
     fillRandom(b, 7);
-    std::vector<SBitmapCore*> levels;
-    for (SBitmapCore* level = &b; (level = level->makeNextLevel(&cache)) != nullptr;)
+    std::vector<render::SBitmapCore*> levels;
+    for (render::SBitmapCore* level = &b; (level = level->makeNextLevel(&cache)) != nullptr;)
         levels.push_back(level);
     ASSERT_EQ(levels.size(), 5u);   // 48x32 down to 3x2, whose odd width ends the chain
     // The deepest level first: it is built from the full bitmap in one pass
@@ -129,33 +129,33 @@ TEST(MipLevels, EveryLevelEqualsTheAveragingReference)
         EXPECT_EQ(pixelsOf(*levels[i]).argb, expected[i].argb) << "level " << i + 1;
         EXPECT_TRUE(levels[i]->cacheItem()->isLinked());
     }
-    EXPECT_EQ(cache.countOf(kCacheMipLevel), uint32_t(levels.size()));
+    EXPECT_EQ(cache.countOf(render::kCacheMipLevel), uint32_t(levels.size()));
     b.freeMipChain();
     EXPECT_EQ(b.nextLevel(), nullptr);
-    EXPECT_EQ(cache.countOf(kCacheMipLevel), 0u);
-    EXPECT_EQ(cache.bytesOf(kCacheMipLevel), 0u);
+    EXPECT_EQ(cache.countOf(render::kCacheMipLevel), 0u);
+    EXPECT_EQ(cache.bytesOf(render::kCacheMipLevel), 0u);
 }
 
 TEST(MipLevels, PalettedAndRgb555SourcesHalveThroughTheirColours)
 {
-    BitmapCache cache(2);
+    render::BitmapCache cache(2);
     std::vector<uint32_t> table { 4, 0xff102030, 0x80404040, 0x00000000, 0xfffefdfc };
-    SBitmapCore paletted;
-    ASSERT_TRUE(paletted.setup(kBitmap8, 8, 4, table.data(), false, false));
+    render::SBitmapCore paletted;
+    ASSERT_TRUE(paletted.setup(render::kBitmap8, 8, 4, table.data(), false, false));
     paletted.lockBits(true);
     for (int32_t i = 0; i < 8 * 4; ++i)
         paletted.getBits()[(i / 8) * paletted.rowBytes() + i % 8] = uint8_t(i * 7 % 5);   // index 4 reads clear
     paletted.unlockBits();
-    SBitmapCore rgb;
-    ASSERT_TRUE(rgb.setup(kBitmap16, 6, 2, nullptr, false, false));
+    render::SBitmapCore rgb;
+    ASSERT_TRUE(rgb.setup(render::kBitmap16, 6, 2, nullptr, false, false));
     rgb.lockBits(true);
     for (int32_t i = 0; i < 12; ++i) {
         uint16_t v = uint16_t(i * 2741);
         memcpy(rgb.getBits() + (i / 6) * rgb.rowBytes() + (i % 6) * 2, &v, 2);
     }
     rgb.unlockBits();
-    for (SBitmapCore* b : { &paletted, &rgb }) {
-        SBitmapCore* level = b->makeNextLevel(&cache);
+    for (render::SBitmapCore* b : { &paletted, &rgb }) {
+        render::SBitmapCore* level = b->makeNextLevel(&cache);
         ASSERT_NE(level, nullptr);
         level->buildLevel(nullptr);
         EXPECT_EQ(pixelsOf(*level).argb, halve(pixelsOf(*b)).argb) << b->format();
@@ -164,12 +164,12 @@ TEST(MipLevels, PalettedAndRgb555SourcesHalveThroughTheirColours)
 
 TEST(MipLevels, InvalidateRecomputesTheHalvedRectangleOfEachLevel)
 {
-    BitmapCache cache(2);
-    SBitmapCore b;
-    ASSERT_TRUE(b.setup(kBitmap32, 64, 64, nullptr, false, false));
+    render::BitmapCache cache(2);
+    render::SBitmapCore b;
+    ASSERT_TRUE(b.setup(render::kBitmap32, 64, 64, nullptr, false, false));
     fillRandom(b, 3);
-    std::vector<SBitmapCore*> levels;
-    for (SBitmapCore* level = &b; (level = level->makeNextLevel(&cache)) != nullptr;) {
+    std::vector<render::SBitmapCore*> levels;
+    for (render::SBitmapCore* level = &b; (level = level->makeNextLevel(&cache)) != nullptr;) {
         level->buildLevel(nullptr);
         levels.push_back(level);
     }
@@ -181,11 +181,11 @@ TEST(MipLevels, InvalidateRecomputesTheHalvedRectangleOfEachLevel)
             memset(b.getBits() + y * b.rowBytes() + x * 4, 0xff, 4);
     b.unlockBits();
     std::vector<Image> before;
-    for (SBitmapCore* level : levels)
+    for (render::SBitmapCore* level : levels)
         before.push_back(pixelsOf(*level));
     b.invalidateMips(5, 6, 5, 6);
     // Recomputed: 2-3 x 2-3 of level 1, (1, 1) of level 2, (0, 0) below.
-    const PixelRect changed[6] = { { 2, 4, 2, 4 }, { 1, 2, 1, 2 }, { 0, 1, 0, 1 }, { 0, 1, 0, 1 }, { 0, 1, 0, 1 },
+    const render::PixelRect changed[6] = { { 2, 4, 2, 4 }, { 1, 2, 1, 2 }, { 0, 1, 0, 1 }, { 0, 1, 0, 1 }, { 0, 1, 0, 1 },
                                    { 0, 1, 0, 1 } };
     Image reference = pixelsOf(b);
     for (size_t i = 0; i < levels.size(); ++i) {
@@ -193,7 +193,7 @@ TEST(MipLevels, InvalidateRecomputesTheHalvedRectangleOfEachLevel)
         Image now = pixelsOf(*levels[i]);
         for (int32_t y = 0; y < now.height; ++y)
             for (int32_t x = 0; x < now.width; ++x) {
-                const PixelRect& r = changed[i];
+                const render::PixelRect& r = changed[i];
                 bool inside = x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
                 // Inside: the new average; outside: untouched.
                 EXPECT_EQ(now.at(x, y), inside ? reference.at(x, y) : before[i].at(x, y))
@@ -204,16 +204,16 @@ TEST(MipLevels, InvalidateRecomputesTheHalvedRectangleOfEachLevel)
 
 TEST(MipLevels, PurgedLevelsAreRebuiltOnTheirNextLock)
 {
-    BitmapCache cache(2);
-    SBitmapCore b;
-    ASSERT_TRUE(b.setup(kBitmap32, 16, 16, nullptr, false, false));
+    render::BitmapCache cache(2);
+    render::SBitmapCore b;
+    ASSERT_TRUE(b.setup(render::kBitmap32, 16, 16, nullptr, false, false));
     fillRandom(b, 11);
-    SBitmapCore* level = b.makeNextLevel(&cache);
+    render::SBitmapCore* level = b.makeNextLevel(&cache);
     level->buildLevel(nullptr);
     Image first = pixelsOf(*level);
-    EXPECT_EQ(cache.bytesOf(kCacheMipLevel), 8u * 8u * 4u);
+    EXPECT_EQ(cache.bytesOf(render::kCacheMipLevel), 8u * 8u * 4u);
     EXPECT_TRUE(level->cacheItem()->canPurge());
-    EXPECT_EQ(cache.purgeOlderThan(BitmapCache::kPurgeAll), 8u * 8u * 4u);
+    EXPECT_EQ(cache.purgeOlderThan(render::BitmapCache::kPurgeAll), 8u * 8u * 4u);
     EXPECT_FALSE(level->hasBits());
     EXPECT_EQ(pixelsOf(*level).argb, first.argb);   // lockBits rebuilds from the parent
     EXPECT_TRUE(level->hasBits());

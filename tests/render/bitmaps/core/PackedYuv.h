@@ -8,10 +8,10 @@
 
 namespace coreplayer::test {
 
-inline YuvConversion packedYuv420(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t width, int32_t height,
-                                  const YuvTable& table)
+inline render::YuvConversion packedYuv420(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t width, int32_t height,
+                                  const render::YuvTable& table)
 {
-    YuvConversion c {};
+    render::YuvConversion c {};
     c.planes[0] = y;
     c.planes[1] = u;
     c.planes[2] = v;

@@ -26,15 +26,15 @@ TEST(FloatTriple, ScalesByTheProductAndRounds)
         { 3.0f, 3.0f, 1, 9, 0 },
     };
     for (const Case& c : cases) {
-        FloatTriple t;
+        render::FloatTriple t;
         t.set(c.sx, c.sy);
         EXPECT_EQ(t.scale(c.n), c.scaled) << c.sx << " " << c.sy << " " << c.n;
         EXPECT_EQ(t.unscale(c.n), c.unscaled) << c.sx << " " << c.sy << " " << c.n;
     }
-    FloatTriple t;
+    render::FloatTriple t;
     t.set(2.0f, 1.0f);
-    EXPECT_EQ(t.unscaleRect({ 10, 21, -3, 4 }), (PixelRect { 5, 10, -2, 2 }));
-    FloatTriple u;
+    EXPECT_EQ(t.unscaleRect({ 10, 21, -3, 4 }), (render::PixelRect { 5, 10, -2, 2 }));
+    render::FloatTriple u;
     EXPECT_TRUE(u.differs(t));
     u.copyFrom(t);
     EXPECT_FALSE(u.differs(t));
@@ -46,9 +46,9 @@ TEST(FloatTriple, ScalesByTheProductAndRounds)
 
 TEST(SavedTextFieldState, SaveCopiesAndANodeWithoutAFieldClears)
 {
-    SavedTextFieldState state;
+    render::SavedTextFieldState state;
     char name[] = "_root.form.answer";
-    TextFieldEditState field { name, 7, 2, 5, 30, 4, true };
+    render::TextFieldEditState field { name, 7, 2, 5, 30, 4, true };
     state.save(&field);
     name[0] = 'X';   // the path is a copy
     EXPECT_STREQ(state.path(), "_root.form.answer");
@@ -58,7 +58,7 @@ TEST(SavedTextFieldState, SaveCopiesAndANodeWithoutAFieldClears)
     EXPECT_EQ(state.scrollH(), 30);
     EXPECT_EQ(state.scrollV(), 4);
     EXPECT_TRUE(state.dragSelecting());
-    TextFieldEditState unnamed { nullptr, 1, 0, 0, 0, 1, false };
+    render::TextFieldEditState unnamed { nullptr, 1, 0, 0, 0, 1, false };
     state.save(&unnamed);
     EXPECT_EQ(state.path(), nullptr);
     EXPECT_EQ(state.scrollV(), 1);
@@ -72,15 +72,15 @@ TEST(SavedTextFieldState, SaveCopiesAndANodeWithoutAFieldClears)
 TEST(AtomicCounters, ReturnTheNewValueUnderContention)
 {
     std::atomic<int32_t> counter { 0 };
-    EXPECT_EQ(atomicIncrement(counter), 1);
-    EXPECT_EQ(atomicDecrement(counter), 0);
-    EXPECT_EQ(atomicDecrement(counter), -1);
+    EXPECT_EQ(render::atomicIncrement(counter), 1);
+    EXPECT_EQ(render::atomicDecrement(counter), 0);
+    EXPECT_EQ(render::atomicDecrement(counter), -1);
     std::vector<std::thread> threads;
     std::vector<int32_t> highest(4, 0);
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
             for (int i = 0; i < 10000; ++i)
-                highest[t] = std::max(highest[t], atomicIncrement(counter));
+                highest[t] = std::max(highest[t], render::atomicIncrement(counter));
         });
     for (auto& thread : threads)
         thread.join();

@@ -24,7 +24,7 @@ using test::pixelsOf;
 // A synthetic frame provider: planes of a moving pattern.
 struct SyntheticFrame {
     std::vector<uint8_t> y, u, v, a;
-    DecodedVideoFrame frame;
+    render::DecodedVideoFrame frame;
 
     SyntheticFrame(int32_t width, int32_t height, bool alpha, int32_t phase)
     {
@@ -52,7 +52,7 @@ struct SyntheticFrame {
                 a[i] = uint8_t(i * 29);
             frame.planes[3] = a.data();
             frame.strides[3] = width;
-            frame.alphaKind = DecodedVideoFrame::kAlphaPlane;
+            frame.alphaKind = render::DecodedVideoFrame::kAlphaPlane;
         }
     }
 };
@@ -80,7 +80,7 @@ uint32_t referencePixel(int y, int u, int v, int a)
 TEST(VideoFrames, ConversionMatchesBt601WithinOne)
 {
     SyntheticFrame source(37, 22, true, 5);
-    SBitmapCore b;
+    render::SBitmapCore b;
     source.frame.pendingConversions = 1;
     ASSERT_TRUE(b.convertFrame(source.frame, nullptr, false));
     EXPECT_EQ(source.frame.pendingConversions.load(), 0);
@@ -113,7 +113,7 @@ TEST(VideoFrames, BandsAreAtLeast64RowsAndTheCallingThreadTakesTheRest)
         { 0, 15, 64, 0 },
     };
     for (const Case& c : cases) {
-        VideoBandPlan plan = planVideoBands(c.height, c.idle);
+        render::VideoBandPlan plan = render::planVideoBands(c.height, c.idle);
         EXPECT_EQ(plan.band, c.band) << c.height << " " << c.idle;
         EXPECT_EQ(plan.workers, c.workers) << c.height << " " << c.idle;
     }
@@ -124,7 +124,7 @@ TEST(VideoFrames, WorkerThreadsGiveTheSameBitsAsOneThread)
     base::SpinLock lock;
     platform::BackgroundThreadManager pool(lock, 8);   // 7 can be taken
     SyntheticFrame source(64, 700, true, 9);
-    SBitmapCore threaded, alone, again;
+    render::SBitmapCore threaded, alone, again;
     ASSERT_TRUE(threaded.convertFrame(source.frame, &pool, false));
     ASSERT_TRUE(alone.convertFrame(source.frame, nullptr, false));
     EXPECT_EQ(pixelsOf(threaded), pixelsOf(alone));
@@ -142,20 +142,20 @@ TEST(VideoFrames, WorkerThreadsGiveTheSameBitsAsOneThread)
 
 TEST(VideoFrames, ANewSizeFreesLevelsAndTheMipsFollowTheFrame)
 {
-    BitmapCache cache(2);
+    render::BitmapCache cache(2);
     SyntheticFrame first(16, 16, false, 0), second(16, 16, false, 50), resized(32, 8, false, 0);
-    SBitmapCore b;
+    render::SBitmapCore b;
     ASSERT_TRUE(b.convertFrame(first.frame, nullptr, false));
-    SBitmapCore* level = b.makeNextLevel(&cache);
+    render::SBitmapCore* level = b.makeNextLevel(&cache);
     level->buildLevel(nullptr);
     std::vector<uint32_t> before = pixelsOf(*level);
     // The same size: the level that has bits is recomputed.
     ASSERT_TRUE(b.convertFrame(second.frame, nullptr, false));
     EXPECT_EQ(b.nextLevel(), level);
     EXPECT_NE(pixelsOf(*level), before);
-    SBitmapCore check;
+    render::SBitmapCore check;
     ASSERT_TRUE(check.convertFrame(second.frame, nullptr, false));
-    SBitmapCore* checkLevel = check.makeNextLevel(&cache);
+    render::SBitmapCore* checkLevel = check.makeNextLevel(&cache);
     checkLevel->buildLevel(nullptr);
     EXPECT_EQ(pixelsOf(*level), pixelsOf(*checkLevel));
     // A new size frees the levels and the bits before converting.
@@ -165,7 +165,7 @@ TEST(VideoFrames, ANewSizeFreesLevelsAndTheMipsFollowTheFrame)
     EXPECT_EQ(b.height(), 8);
 }
 
-class CountedSource final : public ExternalFrameSource {
+class CountedSource final : public render::ExternalFrameSource {
 public:
     void retain() override { ++references; }
     void release() override { --references; }
@@ -179,11 +179,11 @@ public:
     int32_t width = 4, height = 3;
 };
 
-class CopyingOutput final : public PlatformVideoOutput {
+class CopyingOutput final : public render::PlatformVideoOutput {
 public:
     int32_t width() override { return 5; }
     int32_t height() override { return 2; }
-    ExternalFrameSource* frameSource() override { return source; }
+    render::ExternalFrameSource* frameSource() override { return source; }
     void copyFrame(uint8_t* pixels, int32_t rowBytes, int32_t w, int32_t h) override
     {
         for (int32_t y = 0; y < h; ++y)
@@ -192,42 +192,42 @@ public:
                 memcpy(pixels + y * rowBytes + x * 4, &word, 4);
             }
     }
-    ExternalFrameSource* source = nullptr;
+    render::ExternalFrameSource* source = nullptr;
 };
 
 TEST(VideoFrames, ExternalSourcesAndPlatformOutputs)
 {
     CountedSource source, other;
-    SBitmapCore b;
+    render::SBitmapCore b;
     EXPECT_TRUE(b.showFrameSource(&source));
-    EXPECT_EQ(b.format(), kBitmapExternal);
+    EXPECT_EQ(b.format(), render::kBitmapExternal);
     EXPECT_EQ(b.width(), 4);
     EXPECT_EQ(source.references, 1);
-    PixelSample s;
+    render::PixelSample s;
     b.read(3, 2, s);
-    EXPECT_EQ(packedArgb(s), 0xff000005u);
+    EXPECT_EQ(render::packedArgb(s), 0xff000005u);
     EXPECT_TRUE(b.showFrameSource(&other));
     EXPECT_EQ(source.references, 0);
     EXPECT_EQ(other.references, 1);
 
     CopyingOutput output;
-    SBitmapCore copied;
+    render::SBitmapCore copied;
     EXPECT_FALSE(copied.showPlatformVideo(nullptr, false));
     EXPECT_TRUE(copied.showPlatformVideo(&output, false));
-    EXPECT_EQ(copied.format(), kBitmap32);
+    EXPECT_EQ(copied.format(), render::kBitmap32);
     copied.lockBits(false);
     copied.read(4, 1, s);
     copied.unlockBits();
-    EXPECT_EQ(packedArgb(s), 0xff00000eu);
+    EXPECT_EQ(render::packedArgb(s), 0xff00000eu);
     // With a frame source and no GPU renderer the bitmap shows the source.
     output.source = &source;
-    SBitmapCore shown;
+    render::SBitmapCore shown;
     EXPECT_TRUE(shown.showPlatformVideo(&output, false));
-    EXPECT_EQ(shown.format(), kBitmapExternal);
+    EXPECT_EQ(shown.format(), render::kBitmapExternal);
     EXPECT_EQ(source.references, 1);
-    SBitmapCore gpu;
+    render::SBitmapCore gpu;
     EXPECT_TRUE(gpu.showPlatformVideo(&output, true));
-    EXPECT_EQ(gpu.format(), kBitmap32);
+    EXPECT_EQ(gpu.format(), render::kBitmap32);
 }
 
 } // namespace

@@ -55,11 +55,11 @@ Planes randomPlanes(int32_t width, int32_t height, uint32_t seed)
     return p;
 }
 
-std::vector<uint32_t> convert(const Planes& p, const YuvTable& table)
+std::vector<uint32_t> convert(const Planes& p, const render::YuvTable& table)
 {
-    const YuvConversion c = test::packedYuv420(p.y.data(), p.u.data(), p.v.data(), p.width, p.height, table);
+    const render::YuvConversion c = test::packedYuv420(p.y.data(), p.u.data(), p.v.data(), p.width, p.height, table);
     std::vector<uint32_t> out(size_t(p.width) * p.height);
-    yuvaRowsToRgb(reinterpret_cast<uint8_t*>(out.data()), p.width * 4, p.width, c, 0, p.height);
+    render::yuvaRowsToRgb(reinterpret_cast<uint8_t*>(out.data()), p.width * 4, p.width, c, 0, p.height);
     return out;
 }
 
@@ -69,18 +69,18 @@ TEST(YuvMatrix, EveryMatrixAndRangeAgreesWithThePublishedCoefficientsWithinOne)
         GTEST_SKIP() << "python3 not installed";
     Planes p = randomPlanes(34, 18, 77);
     struct Case {
-        YuvMatrixKind kind;
+        render::YuvMatrixKind kind;
         bool full;
     };
     const Case cases[] = {
-        { YuvMatrixKind::Bt601, false }, { YuvMatrixKind::Bt601, true },
-        { YuvMatrixKind::Bt709, false }, { YuvMatrixKind::Bt709, true },
-        { YuvMatrixKind::Smpte240M, false }, { YuvMatrixKind::Smpte240M, true },
+        { render::YuvMatrixKind::Bt601, false }, { render::YuvMatrixKind::Bt601, true },
+        { render::YuvMatrixKind::Bt709, false }, { render::YuvMatrixKind::Bt709, true },
+        { render::YuvMatrixKind::Smpte240M, false }, { render::YuvMatrixKind::Smpte240M, true },
     };
     std::vector<std::vector<uint32_t>> got;
     std::vector<std::string> lines;
     for (const Case& k : cases) {
-        YuvConverter converter(k.kind, k.full);
+        render::YuvConverter converter(k.kind, k.full);
         got.push_back(convert(p, converter.table()));
         for (int32_t y = 0; y < p.height; ++y)
             for (int32_t x = 0; x < p.width; ++x) {
@@ -114,14 +114,14 @@ TEST(YuvMatrix, EveryMatrixAndRangeAgreesWithThePublishedCoefficientsWithinOne)
 // The matrices differ where chroma is strong: a pure-blue pixel tells them apart.
 TEST(YuvMatrix, ConverterRebuildsOnlyWhenKindOrRangeChanges)
 {
-    YuvConverter converter(YuvMatrixKind::Bt601, false);
+    render::YuvConverter converter(render::YuvMatrixKind::Bt601, false);
     int32_t blue601 = converter.table().blueU[240];
-    EXPECT_FALSE(converter.update(YuvMatrixKind::Bt601, false));
-    EXPECT_TRUE(converter.update(YuvMatrixKind::Bt709, false));
+    EXPECT_FALSE(converter.update(render::YuvMatrixKind::Bt601, false));
+    EXPECT_TRUE(converter.update(render::YuvMatrixKind::Bt709, false));
     EXPECT_NE(converter.table().blueU[240], blue601);
-    EXPECT_TRUE(converter.update(YuvMatrixKind::Bt709, true));
+    EXPECT_TRUE(converter.update(render::YuvMatrixKind::Bt709, true));
     EXPECT_EQ(converter.table().luma[16], 16 * 256 + 128);
-    EXPECT_EQ(converter.kind(), YuvMatrixKind::Bt709);
+    EXPECT_EQ(converter.kind(), render::YuvMatrixKind::Bt709);
     EXPECT_TRUE(converter.fullRange());
 }
 
@@ -130,19 +130,19 @@ TEST(YuvMatrix, CoefficientSelectsTheMatrix)
     struct Case {
         float coefficient;
         bool videoRange;
-        YuvMatrixKind want;
+        render::YuvMatrixKind want;
     };
     const Case cases[] = {
-        { 1.8556f, false, YuvMatrixKind::Bt709 },
-        { 1.826f, false, YuvMatrixKind::Smpte240M },
-        { 1.772f, false, YuvMatrixKind::Bt601 },
-        { 1.8556f / 0.8784314f, true, YuvMatrixKind::Bt709 },
-        { 1.826f / 0.8784314f, true, YuvMatrixKind::Smpte240M },
-        { 1.8556f, true, YuvMatrixKind::Bt601 },
-        { 1.8558f, false, YuvMatrixKind::Bt601 },
+        { 1.8556f, false, render::YuvMatrixKind::Bt709 },
+        { 1.826f, false, render::YuvMatrixKind::Smpte240M },
+        { 1.772f, false, render::YuvMatrixKind::Bt601 },
+        { 1.8556f / 0.8784314f, true, render::YuvMatrixKind::Bt709 },
+        { 1.826f / 0.8784314f, true, render::YuvMatrixKind::Smpte240M },
+        { 1.8556f, true, render::YuvMatrixKind::Bt601 },
+        { 1.8558f, false, render::YuvMatrixKind::Bt601 },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(yuvMatrixKindForCoefficient(c.coefficient, c.videoRange), c.want)
+        EXPECT_EQ(render::yuvMatrixKindForCoefficient(c.coefficient, c.videoRange), c.want)
             << c.coefficient << " video range " << c.videoRange;
 }
 

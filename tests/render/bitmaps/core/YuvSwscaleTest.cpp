@@ -21,26 +21,26 @@ using test::Frame420;
 constexpr int32_t kWidth = 64;
 constexpr int32_t kHeight = 32;
 
-std::vector<uint32_t> ours(const Frame420& f, YuvMatrixKind kind, bool fullRange)
+std::vector<uint32_t> ours(const Frame420& f, render::YuvMatrixKind kind, bool fullRange)
 {
-    YuvConverter converter(kind, fullRange);
-    const YuvConversion c = test::packedYuv420(f.y.data(), f.u.data(), f.v.data(), kWidth, kHeight, converter.table());
+    render::YuvConverter converter(kind, fullRange);
+    const render::YuvConversion c = test::packedYuv420(f.y.data(), f.u.data(), f.v.data(), kWidth, kHeight, converter.table());
     std::vector<uint32_t> out(size_t(kWidth) * kHeight);
-    yuvaRowsToRgb(reinterpret_cast<uint8_t*>(out.data()), kWidth * 4, kWidth, c, 0, kHeight);
+    render::yuvaRowsToRgb(reinterpret_cast<uint8_t*>(out.data()), kWidth * 4, kWidth, c, 0, kHeight);
     return out;
 }
 
 TEST(YuvSwscale, BothRangesOfEachMatrixAgreeWithTheScalerWithinOne)
 {
     struct Case {
-        YuvMatrixKind kind;
+        render::YuvMatrixKind kind;
         int colorspace;
         bool fullRange;
     };
     const Case cases[] = {
-        { YuvMatrixKind::Bt601, SWS_CS_ITU601, false }, { YuvMatrixKind::Bt601, SWS_CS_ITU601, true },
-        { YuvMatrixKind::Bt709, SWS_CS_ITU709, false }, { YuvMatrixKind::Bt709, SWS_CS_ITU709, true },
-        { YuvMatrixKind::Smpte240M, SWS_CS_SMPTE240M, false }, { YuvMatrixKind::Smpte240M, SWS_CS_SMPTE240M, true },
+        { render::YuvMatrixKind::Bt601, SWS_CS_ITU601, false }, { render::YuvMatrixKind::Bt601, SWS_CS_ITU601, true },
+        { render::YuvMatrixKind::Bt709, SWS_CS_ITU709, false }, { render::YuvMatrixKind::Bt709, SWS_CS_ITU709, true },
+        { render::YuvMatrixKind::Smpte240M, SWS_CS_SMPTE240M, false }, { render::YuvMatrixKind::Smpte240M, SWS_CS_SMPTE240M, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "matrix " << int(c.kind) << " full range " << c.fullRange);

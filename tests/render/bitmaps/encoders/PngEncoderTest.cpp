@@ -92,16 +92,16 @@ bool pngcheckPasses(const Bytes& png)
     return imagetest::runTool("pngcheck -v '" + path + "' > /dev/null").ran;
 }
 
-Bytes encode(LockablePixelStore& store, const PixelRect& rect, bool fast)
+Bytes encode(render::LockablePixelStore& store, const render::PixelRect& rect, bool fast)
 {
     Bytes out;
-    PngByteSink sink(out);
-    EXPECT_EQ(PngEncoder(store, rect, sink, fast), 1);
+    render::PngByteSink sink(out);
+    EXPECT_EQ(render::PngEncoder(store, rect, sink, fast), 1);
     return out;
 }
 
 // Premultiplied words 0xAARRGGBB with colours never above alpha.
-void fillRandom(LockablePixelStore& store, uint32_t seed, bool opaque)
+void fillRandom(render::LockablePixelStore& store, uint32_t seed, bool opaque)
 {
     std::mt19937 gen(seed);
     for (int32_t y = 0; y < store.height(); ++y)
@@ -117,7 +117,7 @@ void fillRandom(LockablePixelStore& store, uint32_t seed, bool opaque)
 TEST(PngEncoder, OpaqueFastRowAndColourTypes)
 {
     Stores stores;
-    auto opaque = stores.make(2, 1, kStoreArgbOpaque);
+    auto opaque = stores.make(2, 1, render::kStoreArgbOpaque);
     set32(*opaque, 0, 0, 0xff112233);
     set32(*opaque, 1, 0, 0xff445566);
     Bytes fast = encode(*opaque, { 0, 2, 0, 1 }, true);
@@ -125,7 +125,7 @@ TEST(PngEncoder, OpaqueFastRowAndColourTypes)
     EXPECT_EQ(inflatedRows(fast), (Bytes { 0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66 }));
 
     // A transparent-format store whose alpha is all 255: RGB unless fast.
-    auto clear = stores.make(2, 1, kStoreArgb);
+    auto clear = stores.make(2, 1, render::kStoreArgb);
     set32(*clear, 0, 0, 0xff112233);
     set32(*clear, 1, 0, 0xff445566);
     EXPECT_EQ(colorTypeOf(encode(*clear, { 0, 2, 0, 1 }, false)), 2);
@@ -148,7 +148,7 @@ TEST(PngEncoder, UnpremultipliesByTheIntegerRule)
         { 0xc0604020, 0x80, 0x55, 0x2a, 0xc0 },
     };
     Stores stores;
-    auto store = stores.make(int32_t(std::size(cases)), 1, kStoreArgb);
+    auto store = stores.make(int32_t(std::size(cases)), 1, render::kStoreArgb);
     for (size_t i = 0; i < std::size(cases); ++i)
         set32(*store, int32_t(i), 0, cases[i].stored);
     for (bool fast : { false, true }) {
@@ -166,20 +166,20 @@ TEST(PngEncoder, RectanglesOfLargeStoresDecodeWithLibpngAndPassPngcheck)
 {
     struct Case {
         int32_t width, height, format;
-        PixelRect rect;
+        render::PixelRect rect;
         bool fast;
     } cases[] = {
-        { 300, 200, kStoreArgb, { 0, 300, 0, 200 }, false },
-        { 300, 200, kStoreArgb, { 0, 300, 0, 200 }, true },
-        { 300, 200, kStoreArgbOpaque, { 17, 251, 3, 190 }, false },
-        { 300, 200, kStoreArgbOpaque, { 17, 251, 3, 190 }, true },
-        { 1, 1, kStoreArgb, { 0, 1, 0, 1 }, false },
+        { 300, 200, render::kStoreArgb, { 0, 300, 0, 200 }, false },
+        { 300, 200, render::kStoreArgb, { 0, 300, 0, 200 }, true },
+        { 300, 200, render::kStoreArgbOpaque, { 17, 251, 3, 190 }, false },
+        { 300, 200, render::kStoreArgbOpaque, { 17, 251, 3, 190 }, true },
+        { 1, 1, render::kStoreArgb, { 0, 1, 0, 1 }, false },
     };
     Stores stores;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " format " << c.format << " fast " << c.fast);
         auto store = stores.make(c.width, c.height, c.format);
-        fillRandom(*store, uint32_t(c.width * 31 + c.format), c.format == kStoreArgbOpaque);
+        fillRandom(*store, uint32_t(c.width * 31 + c.format), c.format == render::kStoreArgbOpaque);
         Bytes png = encode(*store, c.rect, c.fast);
         EXPECT_TRUE(pngcheckPasses(png));
         EXPECT_EQ(store->lockCount(), 0);
@@ -201,7 +201,7 @@ TEST(PngEncoder, RectanglesOfLargeStoresDecodeWithLibpngAndPassPngcheck)
                 auto un = [&](uint32_t v) { return a == 0 || a == 255 ? v : std::min(255u, v * 256 / a); };
                 const uint8_t* p = &d.rgba[4 * (size_t(y - c.rect.y0) * d.width + size_t(x - c.rect.x0))];
                 bool same = p[0] == un((w >> 16) & 0xff) && p[1] == un((w >> 8) & 0xff) && p[2] == un(w & 0xff)
-                    && p[3] == (c.format == kStoreArgbOpaque ? 255 : a);
+                    && p[3] == (c.format == render::kStoreArgbOpaque ? 255 : a);
                 mismatches += !same;
             }
         EXPECT_EQ(mismatches, 0);
@@ -222,7 +222,7 @@ TEST(PngEncoder, DefaultModeFilterChoice)
     Stores stores;
     // Row 0 a ramp (Sub sums least), row 1 a copy of it (Up sums 0, and so
     // does nothing lower), row 2 all zero (None sums 0 and wins the tie).
-    auto store = stores.make(8, 3, kStoreArgbOpaque);
+    auto store = stores.make(8, 3, render::kStoreArgbOpaque);
     for (int32_t x = 0; x < 8; ++x) {
         uint32_t v = uint32_t(40 + 20 * x);
         set32(*store, x, 0, 0xff000000 | v << 16 | v << 8 | v);
@@ -240,10 +240,10 @@ TEST(PngEncoder, DefaultModeFilterChoice)
 }
 
 // A sink failing on a chosen write.
-class FailingSink final : public PngOutputSink {
+class FailingSink final : public render::PngOutputSink {
 public:
     FailingSink(int32_t failBegin, int32_t failWrite) : m_failBegin(failBegin), m_failWrite(failWrite) { }
-    int32_t begin(LockablePixelStore&) override { return m_failBegin ? 0 : 1; }
+    int32_t begin(render::LockablePixelStore&) override { return m_failBegin ? 0 : 1; }
     int32_t write(const uint8_t* bytes, size_t count) override
     {
         if (++m_writes == m_failWrite)
@@ -257,7 +257,7 @@ public:
 
 private:
     Bytes m_bytes;
-    PngByteSink m_inner { m_bytes };
+    render::PngByteSink m_inner { m_bytes };
     int32_t m_failBegin;
     int32_t m_failWrite;
     int32_t m_writes = 0;
@@ -266,25 +266,25 @@ private:
 TEST(PngEncoder, FailuresAnswerZeroWithTheStoreUnlocked)
 {
     Stores stores;
-    auto store = stores.make(64, 64, kStoreArgb);
+    auto store = stores.make(64, 64, render::kStoreArgb);
     fillRandom(*store, 5, false);
-    const PixelRect all { 0, 64, 0, 64 };
+    const render::PixelRect all { 0, 64, 0, 64 };
 
     FailingSink good(0, 0);
-    EXPECT_EQ(PngEncoder(*store, all, good, false), 7); // the sink's finish
+    EXPECT_EQ(render::PngEncoder(*store, all, good, false), 7); // the sink's finish
     const int32_t writes = good.writes();
 
     // begin, the signature (write 1), IHDR's parts (2-4), the IDAT head (5),
     // IDAT data (6 on), the patched head, the CRC, IEND (the last write).
     for (int32_t failing : { -1, 1, 3, 5, 6, writes - 2, writes - 1, writes }) {
         FailingSink sink(failing < 0, failing);
-        EXPECT_EQ(PngEncoder(*store, all, sink, false), 0) << "failing write " << failing;
+        EXPECT_EQ(render::PngEncoder(*store, all, sink, false), 0) << "failing write " << failing;
         EXPECT_EQ(store->lockCount(), 0);
     }
 
-    auto shortPixels = stores.make(4, 4, kStoreRgb555);
+    auto shortPixels = stores.make(4, 4, render::kStoreRgb555);
     FailingSink sink(0, 0);
-    EXPECT_EQ(PngEncoder(*shortPixels, { 0, 4, 0, 4 }, sink, false), 0);
+    EXPECT_EQ(render::PngEncoder(*shortPixels, { 0, 4, 0, 4 }, sink, false), 0);
     EXPECT_EQ(sink.writes(), 0);
     EXPECT_EQ(shortPixels->lockCount(), 0);
 }

@@ -21,7 +21,7 @@ namespace {
 
 // An opaque or a translucent fixture: smooth ramps with a few sharp edges,
 // so that every kernel weight matters.
-void fillFixture(LockablePixelStore& s, bool translucent)
+void fillFixture(render::LockablePixelStore& s, bool translucent)
 {
     for (int32_t y = 0; y < s.height(); ++y)
         for (int32_t x = 0; x < s.width(); ++x) {
@@ -30,16 +30,16 @@ void fillFixture(LockablePixelStore& s, bool translucent)
             uint32_t a = translucent ? uint32_t(40 + (x * 13 + y * 29) % 216) : 255;
             if (translucent && (x + y) % 11 == 0)
                 a = 0;
-            set32(s, x, y, scalePixelByAlpha(0xff000000u | r << 16 | g << 8 | b, a));
+            set32(s, x, y, render::scalePixelByAlpha(0xff000000u | r << 16 | g << 8 | b, a));
         }
 }
 
 // The straight pixels the kernels read from a premultiplied store.
-std::vector<uint8_t> straightInput(LockablePixelStore& s)
+std::vector<uint8_t> straightInput(render::LockablePixelStore& s)
 {
     std::vector<uint8_t> rgba;
     for (uint32_t p : pixels32(s)) {
-        uint32_t u = s.format() == kStoreArgb ? unpremultiplyPixel(p) : p | 0xff000000u;
+        uint32_t u = s.format() == render::kStoreArgb ? render::unpremultiplyPixel(p) : p | 0xff000000u;
         rgba.insert(rgba.end(), { uint8_t(u >> 16), uint8_t(u >> 8), uint8_t(u), uint8_t(u >> 24) });
     }
     return rgba;
@@ -71,7 +71,7 @@ int32_t difference(uint32_t ours, const uint8_t* theirs)
     int32_t worst = std::abs(int32_t(alpha) - int32_t(theirs[3]));
     if (alpha == 0)
         return worst;
-    uint32_t expected = scalePixelByAlpha(0xff000000u | uint32_t(theirs[0]) << 16 | uint32_t(theirs[1]) << 8 | theirs[2],
+    uint32_t expected = render::scalePixelByAlpha(0xff000000u | uint32_t(theirs[0]) << 16 | uint32_t(theirs[1]) << 8 | theirs[2],
                                           alpha);
     for (int shift = 0; shift < 24; shift += 8)
         worst = std::max(worst, std::abs(int32_t((ours >> shift) & 0xff) - int32_t((expected >> shift) & 0xff)));
@@ -110,18 +110,18 @@ TEST(ConvolutionOracle, MatchesImageMagickWithinOne)
     TestFilterHost host(stores.lock());
     constexpr int32_t W = 29, H = 21;
     for (const Case& c : cases) {
-        auto src = stores.make(W, H, kStoreArgb);
+        auto src = stores.make(W, H, render::kStoreArgb);
         fillFixture(*src, c.translucent);
-        ConvolutionEffect e;
+        render::ConvolutionEffect e;
         e.setMatrix(c.matrixX, c.matrixY, c.matrix.data(), int32_t(c.matrix.size()));
         e.divisor = c.divisor;
         e.bias = c.bias;
         e.preserveAlpha = c.preserveAlpha;
         e.clamp = c.clamp;
         e.color = c.color;
-        SRECT bounds { 0, W, 0, H }, out;
+        render::SRECT bounds { 0, W, 0, H }, out;
         e.computeBounds(bounds, bounds, out, 1, {});
-        auto dst = stores.make(out.xmax - out.xmin, out.ymax - out.ymin, kStoreArgb);
+        auto dst = stores.make(out.xmax - out.xmin, out.ymax - out.ymin, render::kStoreArgb);
         ASSERT_TRUE(e.applyToStores(host, src.get(), bounds, dst.get(), out, bounds, {})) << c.name;
 
         // The same sums in ImageMagick: a true convolution rotates its
@@ -188,15 +188,15 @@ TEST(ColorMatrixOracle, MatchesImageMagickOnEveryPathWithinOne)
     TestFilterHost host(stores.lock());
     constexpr int32_t W = 24, H = 18;
     for (const Case& c : cases) {
-        auto src = stores.make(W, H, kStoreArgb);
+        auto src = stores.make(W, H, render::kStoreArgb);
         fillFixture(*src, c.translucent);
-        ColorMatrixEffect e;
+        render::ColorMatrixEffect e;
         std::copy(c.m.begin(), c.m.end(), e.matrix);
         e.analyse();
         EXPECT_EQ(c.path == 0, e.alphaOnly != 0) << c.name;
         EXPECT_EQ(c.path == 1, e.fixedReady != 0) << c.name;
-        auto dst = stores.make(W, H, kStoreArgb);
-        SRECT bounds { 0, W, 0, H };
+        auto dst = stores.make(W, H, render::kStoreArgb);
+        render::SRECT bounds { 0, W, 0, H };
         ASSERT_TRUE(e.applyToStores(host, src.get(), bounds, dst.get(), bounds, bounds, {}));
 
         // Rows red, green, blue, alpha of ImageMagick's 6 x 6 matrix: the
@@ -228,15 +228,15 @@ TEST(ConvolutionKernel, ExactCases)
 {
     Stores stores;
     TestFilterHost host(stores.lock());
-    auto run = [&](ConvolutionEffect& e, LockablePixelStore& src, int32_t format = kStoreArgb) {
-        SRECT bounds = storeBounds(src), out;
+    auto run = [&](render::ConvolutionEffect& e, render::LockablePixelStore& src, int32_t format = render::kStoreArgb) {
+        render::SRECT bounds = render::storeBounds(src), out;
         e.computeBounds(bounds, bounds, out, 1, {});
         auto dst = stores.make(out.xmax - out.xmin, out.ymax - out.ymin, format);
         EXPECT_TRUE(e.applyToStores(host, &src, bounds, dst.get(), out, bounds, {}));
         return dst;
     };
     auto uniform = [&](int32_t w, int32_t h, uint32_t pixel) {
-        auto s = stores.make(w, h, kStoreArgb);
+        auto s = stores.make(w, h, render::kStoreArgb);
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x)
                 set32(*s, x, y, pixel);
@@ -246,7 +246,7 @@ TEST(ConvolutionKernel, ExactCases)
 
     // A 3 x 3 box over opaque grey 0x80 gives 0x80 back (128.0 - 0.499).
     auto grey = uniform(6, 5, 0xff808080);
-    ConvolutionEffect box;
+    render::ConvolutionEffect box;
     box.setMatrix(3, 3, ones.data(), 9);
     box.divisor = 9;
     auto boxed = run(box, *grey);
@@ -257,7 +257,7 @@ TEST(ConvolutionKernel, ExactCases)
     // The bias of -0.499 lands 10.7 on 10 and 10.9995 on 11; divisor 0 acts as 1.
     auto one = uniform(1, 1, 0xff010101);
     for (auto [weight, expected] : { std::pair { 10.7f, 10u }, std::pair { 10.9995f, 11u } }) {
-        ConvolutionEffect e;
+        render::ConvolutionEffect e;
         e.setMatrix(1, 1, &weight, 1);
         e.divisor = 0;
         e.preserveAlpha = 1;
@@ -266,7 +266,7 @@ TEST(ConvolutionKernel, ExactCases)
 
     // Without clamp, an opaque red border keeps a red image red at its edges.
     auto red = uniform(5, 4, 0xffff0000);
-    ConvolutionEffect edge;
+    render::ConvolutionEffect edge;
     edge.setMatrix(3, 3, ones.data(), 9);
     edge.divisor = 9;
     edge.clamp = 0;
@@ -278,27 +278,27 @@ TEST(ConvolutionKernel, ExactCases)
 
     // preserveAlpha keeps a half-transparent pixel's alpha and premultiplies
     // the new colour by it.
-    auto half = uniform(3, 3, scalePixelByAlpha(0xff604020, 128));
-    ConvolutionEffect keep;
+    auto half = uniform(3, 3, render::scalePixelByAlpha(0xff604020, 128));
+    render::ConvolutionEffect keep;
     float doubled = 2;
     keep.setMatrix(1, 1, &doubled, 1);
     auto kept = run(keep, *half);
-    uint32_t straight = unpremultiplyPixel(scalePixelByAlpha(0xff604020, 128));
+    uint32_t straight = render::unpremultiplyPixel(render::scalePixelByAlpha(0xff604020, 128));
     auto twice = [](uint32_t c) { return std::min<uint32_t>(uint32_t(std::lrint(c * 2.0f - 0.499f)), 255); };
     uint32_t colour = 0xff000000u | twice((straight >> 16) & 0xff) << 16 | twice((straight >> 8) & 0xff) << 8
                       | twice(straight & 0xff);
-    EXPECT_EQ(get32(*kept, 1, 1), scalePixelByAlpha(colour, 128));
+    EXPECT_EQ(get32(*kept, 1, 1), render::scalePixelByAlpha(colour, 128));
 
     // matrixX 0 (or matrixY 0) copies the source unchanged to the corner of
     // the working region, the destination's pixel (0, 0).
-    auto pattern = stores.make(7, 6, kStoreArgb);
+    auto pattern = stores.make(7, 6, render::kStoreArgb);
     fillFixture(*pattern, true);
     for (auto [mx, my] : { std::pair { 0, 3 }, std::pair { 0, 0 } }) {
-        ConvolutionEffect empty;
+        render::ConvolutionEffect empty;
         empty.setMatrixSize(mx, my);
-        SRECT bounds = storeBounds(*pattern), out;
+        render::SRECT bounds = render::storeBounds(*pattern), out;
         empty.computeBounds(bounds, bounds, out, 1, {});
-        auto copied = stores.make(out.xmax - out.xmin, out.ymax - out.ymin, kStoreArgb);
+        auto copied = stores.make(out.xmax - out.xmin, out.ymax - out.ymin, render::kStoreArgb);
         ASSERT_TRUE(empty.applyToStores(host, pattern.get(), bounds, copied.get(), out, bounds, {}));
         for (int32_t y = 0; y < 6; ++y)
             for (int32_t x = 0; x < 7; ++x)
@@ -306,31 +306,31 @@ TEST(ConvolutionKernel, ExactCases)
     }
 
     // A format 1 destination is opaque; other formats are refused.
-    auto opaque = run(box, *half, kStoreArgbOpaque);
+    auto opaque = run(box, *half, render::kStoreArgbOpaque);
     EXPECT_EQ(get32(*opaque, 2, 2) >> 24, 0xffu);
-    auto rgb555 = stores.make(5, 5, kStoreRgb555);
-    SRECT bounds = storeBounds(*half);
+    auto rgb555 = stores.make(5, 5, render::kStoreRgb555);
+    render::SRECT bounds = render::storeBounds(*half);
     EXPECT_FALSE(box.applyToStores(host, half.get(), bounds, rgb555.get(), bounds, bounds, {}));
 }
 
 TEST(ConvolutionKernel, InPlaceReadsACopyAndBandsChangeNothing)
 {
     Stores stores;
-    ConvolutionEffect e;
+    render::ConvolutionEffect e;
     std::vector<float> kernel { 1, 2, 1, 0, 3, 0, -1, 2, 1 };
     e.setMatrix(3, 3, kernel.data(), 9);
     e.divisor = 8;
     e.bias = 3;
     e.preserveAlpha = 0;
-    auto src = stores.make(90, 70, kStoreArgb);
+    auto src = stores.make(90, 70, render::kStoreArgb);
     fillFixture(*src, true);
-    SRECT bounds = storeBounds(*src);
+    render::SRECT bounds = render::storeBounds(*src);
     // The source's own store as the destination, the output one pixel in.
     TestFilterHost host(stores.lock());
-    auto separate = stores.make(90, 70, kStoreArgb);
-    SRECT inner { -1, 89, -1, 69 };
+    auto separate = stores.make(90, 70, render::kStoreArgb);
+    render::SRECT inner { -1, 89, -1, 69 };
     ASSERT_TRUE(e.applyToStores(host, src.get(), bounds, separate.get(), inner, bounds, {}));
-    auto inPlace = stores.make(90, 70, kStoreArgb);
+    auto inPlace = stores.make(90, 70, render::kStoreArgb);
     fillFixture(*inPlace, true);
     ASSERT_TRUE(e.applyToStores(host, inPlace.get(), bounds, inPlace.get(), inner, bounds, {}));
     EXPECT_EQ(host.surfaces, 1);
@@ -339,13 +339,13 @@ TEST(ConvolutionKernel, InPlaceReadsACopyAndBandsChangeNothing)
     for (int32_t workers : { 2, 4, 8 }) {
         ThreadBandWorkers pool(workers);
         TestFilterHost banded(stores.lock(), &pool);
-        auto dst = stores.make(90, 70, kStoreArgb);
+        auto dst = stores.make(90, 70, render::kStoreArgb);
         ASSERT_TRUE(e.applyToStores(banded, src.get(), bounds, dst.get(), inner, bounds, {}));
         EXPECT_EQ(snapshot(*dst), snapshot(*separate)) << workers;
-        EXPECT_EQ(std::count(pool.types.begin(), pool.types.end(), BandJobType::Filter), workers - 1);
+        EXPECT_EQ(std::count(pool.types.begin(), pool.types.end(), render::BandJobType::Filter), workers - 1);
         ManagerPool background(workers);
         TestFilterHost onManager(stores.lock(), &background.workers);
-        auto viaManager = stores.make(90, 70, kStoreArgb);
+        auto viaManager = stores.make(90, 70, render::kStoreArgb);
         ASSERT_TRUE(e.applyToStores(onManager, src.get(), bounds, viaManager.get(), inner, bounds, {}));
         EXPECT_EQ(snapshot(*viaManager), snapshot(*separate)) << workers << " background workers";
     }
@@ -355,28 +355,28 @@ TEST(ColorMatrixKernel, ExactCases)
 {
     Stores stores;
     TestFilterHost host(stores.lock());
-    auto apply = [&](ColorMatrixEffect& e, uint32_t pixel, int32_t format = kStoreArgb) {
-        auto src = stores.make(2, 1, kStoreArgb);
+    auto apply = [&](render::ColorMatrixEffect& e, uint32_t pixel, int32_t format = render::kStoreArgb) {
+        auto src = stores.make(2, 1, render::kStoreArgb);
         set32(*src, 0, 0, pixel);
         set32(*src, 1, 0, pixel);
         auto dst = stores.make(2, 1, format);
-        SRECT r { 0, 2, 0, 1 };
+        render::SRECT r { 0, 2, 0, 1 };
         EXPECT_TRUE(e.applyToStores(host, src.get(), r, dst.get(), r, r, {}));
         return get32(*dst, 1, 0);
     };
     // The identity is the alpha-only form and changes nothing.
-    ColorMatrixEffect identity;
+    render::ColorMatrixEffect identity;
     identity.analyse();
     EXPECT_TRUE(identity.alphaOnly);
-    uint32_t translucent = scalePixelByAlpha(0xff336699, 77);
+    uint32_t translucent = render::scalePixelByAlpha(0xff336699, 77);
     EXPECT_EQ(apply(identity, translucent), translucent);
     // m[18] = 0.5 halves the four channels of premultiplied pixels (k = 128).
-    ColorMatrixEffect half;
+    render::ColorMatrixEffect half;
     half.matrix[18] = 0.5f;
     half.analyse();
     EXPECT_EQ(apply(half, 0xff804020), 0x7f402010u);
     // A multiplier of 20 takes the double path.
-    ColorMatrixEffect strong;
+    render::ColorMatrixEffect strong;
     strong.matrix[0] = 20;
     strong.analyse();
     EXPECT_FALSE(strong.fixedReady);
@@ -385,39 +385,39 @@ TEST(ColorMatrixKernel, ExactCases)
     // Alpha factors outside 0..1 are not the alpha-only form, however far
     // out: -4e36 makes every alpha negative (transparent), 3 saturates it.
     for (float factor : { -4.12317e36f, 3.0f }) {
-        ColorMatrixEffect farAlpha;
+        render::ColorMatrixEffect farAlpha;
         farAlpha.matrix[18] = factor;
         farAlpha.analyse();
         EXPECT_FALSE(farAlpha.alphaOnly);
         EXPECT_EQ(apply(farAlpha, 0xff804020), factor < 0 ? 0u : 0xff804020u);
     }
     // A transparent pixel takes the offsets: opaque (10, 20, 30) scaled by 128.
-    ColorMatrixEffect offsets;
+    render::ColorMatrixEffect offsets;
     offsets.matrix[4] = 10;
     offsets.matrix[9] = 20;
     offsets.matrix[14] = 30;
     offsets.matrix[19] = 128;
     offsets.analyse();
     EXPECT_TRUE(offsets.fixedReady);
-    EXPECT_EQ(apply(offsets, 0), scalePixelByAlpha(0xff0a141e, 128));
-    EXPECT_EQ(apply(offsets, 0, kStoreArgbOpaque), 0xff0a141eu);
+    EXPECT_EQ(apply(offsets, 0), render::scalePixelByAlpha(0xff0a141e, 128));
+    EXPECT_EQ(apply(offsets, 0, render::kStoreArgbOpaque), 0xff0a141eu);
     // The fixed path shifts right: 0.5 * 255 = 127.5 gives 127; the double path rounds to 128.
-    ColorMatrixEffect fixedHalf;
+    render::ColorMatrixEffect fixedHalf;
     fixedHalf.matrix[0] = 0.5f;
     fixedHalf.analyse();
     EXPECT_EQ(apply(fixedHalf, 0xffff0000) >> 16 & 0xff, 127u);
     fixedHalf.fixedReady = 0;
     EXPECT_EQ(apply(fixedHalf, 0xffff0000) >> 16 & 0xff, 128u);
     // 555 stores are refused; the rectangles clip together.
-    auto rgb555 = stores.make(2, 1, kStoreRgb555);
-    auto src = stores.make(4, 4, kStoreArgb);
-    SRECT r { 0, 2, 0, 1 };
-    EXPECT_FALSE(colorMatrixRect(identity, src.get(), r, rgb555.get(), r));
-    auto dst = stores.make(4, 4, kStoreArgb);
+    auto rgb555 = stores.make(2, 1, render::kStoreRgb555);
+    auto src = stores.make(4, 4, render::kStoreArgb);
+    render::SRECT r { 0, 2, 0, 1 };
+    EXPECT_FALSE(render::colorMatrixRect(identity, src.get(), r, rgb555.get(), r));
+    auto dst = stores.make(4, 4, render::kStoreArgb);
     fillFixture(*src, true);
     src->lock(nullptr, 0);
     dst->lock(nullptr, 0);
-    EXPECT_TRUE(colorMatrixRect(half, src.get(), { -2, 2, 3, 9 }, dst.get(), { 1, 5, 0, 6 }));
+    EXPECT_TRUE(render::colorMatrixRect(half, src.get(), { -2, 2, 3, 9 }, dst.get(), { 1, 5, 0, 6 }));
     src->unlock(false);
     dst->unlock(false);
     // Source columns 0..1 of row 3 reach destination columns 3..4, of which

@@ -17,15 +17,15 @@ namespace coreplayer::test {
 namespace {
 
 // A map bitmap: its store, and a nearest-neighbour copy at another size.
-class TestMap final : public DisplacementMapSource {
+class TestMap final : public render::DisplacementMapSource {
 public:
-    TestMap(Stores& stores, int32_t w, int32_t h) : m_stores(stores), m_store(stores.make(w, h, kStoreArgbOpaque)) { }
+    TestMap(Stores& stores, int32_t w, int32_t h) : m_stores(stores), m_store(stores.make(w, h, render::kStoreArgbOpaque)) { }
     void addRef() override { ++references; }
     void release() override { --references; }
-    LockablePixelStore* resolvePendingImage() override { return m_store.get(); }
+    render::LockablePixelStore* resolvePendingImage() override { return m_store.get(); }
     int32_t width() const override { return m_store->width(); }
     int32_t height() const override { return m_store->height(); }
-    LockablePixelStore* makeScaledStore(int32_t w, int32_t h) override
+    render::LockablePixelStore* makeScaledStore(int32_t w, int32_t h) override
     {
         scaledTo = { w, h };
         m_scaled = m_stores.make(w, h, m_store->format());
@@ -44,33 +44,33 @@ public:
     void set(int32_t x, int32_t y, uint32_t red, uint32_t green) { set32(*m_store, x, y, 0xff000000u | red << 16 | green << 8); }
 
     int32_t references = 0;
-    SPOINT scaledTo;
+    render::SPOINT scaledTo;
 
 private:
     Stores& m_stores;
-    std::unique_ptr<CpuPixelStore> m_store;
-    std::unique_ptr<CpuPixelStore> m_scaled;
+    std::unique_ptr<render::CpuPixelStore> m_store;
+    std::unique_ptr<render::CpuPixelStore> m_scaled;
 };
 
 // Source pixel (x, y): opaque, red x * 10, green y * 10.
 uint32_t sourcePixel(int32_t x, int32_t y) { return 0xff000000u | uint32_t(x * 10) << 16 | uint32_t(y * 10) << 8 | 0x40; }
 
 struct Displaced {
-    std::unique_ptr<CpuPixelStore> store;
-    SRECT out;
+    std::unique_ptr<render::CpuPixelStore> store;
+    render::SRECT out;
     uint32_t at(int32_t x, int32_t y) const { return get32(*store, x - out.xmin, y - out.ymin); }
 };
 
-Displaced displace(Stores& stores, DisplacementMapEffect& e, int32_t w, int32_t h, FilterHost& host)
+Displaced displace(Stores& stores, render::DisplacementMapEffect& e, int32_t w, int32_t h, render::FilterHost& host)
 {
-    auto src = stores.make(w, h, kStoreArgb);
+    auto src = stores.make(w, h, render::kStoreArgb);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
             set32(*src, x, y, sourcePixel(x, y));
-    SRECT bounds { 0, w, 0, h };
+    render::SRECT bounds { 0, w, 0, h };
     Displaced d;
     e.computeBounds(bounds, bounds, d.out, 1, {});
-    d.store = stores.make(d.out.xmax - d.out.xmin, d.out.ymax - d.out.ymin, kStoreArgb);
+    d.store = stores.make(d.out.xmax - d.out.xmin, d.out.ymax - d.out.ymin, render::kStoreArgb);
     EXPECT_TRUE(e.applyToStores(host, src.get(), bounds, d.store.get(), d.out, bounds, {}));
     return d;
 }
@@ -91,7 +91,7 @@ TEST(DisplacementMap, ModesAndSubPixelWeights)
         uint32_t green = 128;
         float scaleY = 8;
     };
-    const uint32_t colour = scalePixelByAlpha(0xff112233, 0x80);
+    const uint32_t colour = render::scalePixelByAlpha(0xff112233, 0x80);
     const Case cases[] = {
         { "uniform 128 moves nothing", 0, 128, 8, 3, sourcePixel(3, 1) },
         { "two to the right", 0, 192, 8, 2, sourcePixel(4, 1) },
@@ -115,7 +115,7 @@ TEST(DisplacementMap, ModesAndSubPixelWeights)
     for (const Case& c : cases) {
         TestMap map(stores, 8, 3);
         map.fill(c.red, c.green);
-        DisplacementMapEffect e;
+        render::DisplacementMapEffect e;
         e.setMapBitmap(&map);
         e.componentX = 1;
         e.componentY = 2;
@@ -137,7 +137,7 @@ TEST(DisplacementMap, BothAxesAndTheChannelTable)
     // Half a pixel along both axes: four weights of 64, the mean of four.
     TestMap map(stores, 6, 6);
     map.fill(192, 192);
-    DisplacementMapEffect e;
+    render::DisplacementMapEffect e;
     e.setMapBitmap(&map);
     e.componentX = 1;
     e.componentY = 2;
@@ -154,16 +154,16 @@ TEST(DisplacementMap, BothAxesAndTheChannelTable)
     // 255 in red, scaleX 256: the pixel 127 columns to the right.
     TestMap wide(stores, 200, 1);
     wide.fill(255, 128);
-    DisplacementMapEffect far;
+    render::DisplacementMapEffect far;
     far.setMapBitmap(&wide);
     far.componentX = 1;
     far.scaleX = 256;
     far.mode = 0;
-    auto src = stores.make(200, 1, kStoreArgb);
+    auto src = stores.make(200, 1, render::kStoreArgb);
     for (int32_t x = 0; x < 200; ++x)
         set32(*src, x, 0, 0xff000000u | uint32_t(x));
-    auto dst = stores.make(200, 1, kStoreArgb);
-    SRECT bounds { 0, 200, 0, 1 };
+    auto dst = stores.make(200, 1, render::kStoreArgb);
+    render::SRECT bounds { 0, 200, 0, 1 };
     ASSERT_TRUE(far.applyToStores(host, src.get(), bounds, dst.get(), bounds, bounds, {}));
     EXPECT_EQ(get32(*dst, 0, 0), 0xff000000u | 127u);
     EXPECT_EQ(get32(*dst, 72, 0), 0xff000000u | 199u);
@@ -178,14 +178,14 @@ TEST(DisplacementMap, BoundsAndPlacement)
     TestMap map(stores, 3, 2);
     map.fill(192, 128);
     map.set(0, 0, 250, 10);   // |250 - 128| = 122, |10 - 128| = 118
-    DisplacementMapEffect e;
+    render::DisplacementMapEffect e;
     e.setMapBitmap(&map);
     e.componentX = 1;
     e.componentY = 2;
     e.scaleX = 512;
     e.scaleY = 256;
-    const SRECT bounds { 0, 10, 0, 8 };
-    SRECT out;
+    const render::SRECT bounds { 0, 10, 0, 8 };
+    render::SRECT out;
     // Other modes never leave the source bounds.
     e.computeBounds(bounds, { 2, 9, 1, 7 }, out, 20, {});
     EXPECT_EQ(out, bounds);
@@ -194,11 +194,11 @@ TEST(DisplacementMap, BoundsAndPlacement)
     // "color" grows by |trunc(scale * max / 256)| units: 244 and 118 pixels.
     e.mode = 3;
     e.computeBounds(bounds, bounds, out, 2, {});
-    EXPECT_EQ(out, (SRECT { -488, 10 + 488, -236, 8 + 236 }));
+    EXPECT_EQ(out, (render::SRECT { -488, 10 + 488, -236, 8 + 236 }));
     // Measured maxima of 0 give no growth.
     TestMap flat(stores, 2, 2);
     flat.fill(128, 128);
-    DisplacementMapEffect still;
+    render::DisplacementMapEffect still;
     still.setMapBitmap(&flat);
     still.componentX = 1;
     still.scaleX = 1000;
@@ -210,7 +210,7 @@ TEST(DisplacementMap, BoundsAndPlacement)
     // is copied unchanged.
     TestMap small(stores, 3, 2);
     small.fill(192, 128);
-    DisplacementMapEffect placed;
+    render::DisplacementMapEffect placed;
     placed.setMapBitmap(&small);
     placed.componentX = 1;
     placed.scaleX = 8;
@@ -223,12 +223,12 @@ TEST(DisplacementMap, BoundsAndPlacement)
             EXPECT_EQ(d.at(x, y), inside ? sourcePixel(std::min(x + 2, 9), y) : sourcePixel(x, y)) << x << "," << y;
         }
     // A map at twice the scale is scaled to 6 x 4 first.
-    DisplacementMapEffect scaled;
+    render::DisplacementMapEffect scaled;
     scaled.setMapBitmap(&small);
-    auto src = stores.make(10, 8, kStoreArgb);
-    auto dst = stores.make(20, 16, kStoreArgb);
+    auto src = stores.make(10, 8, render::kStoreArgb);
+    auto dst = stores.make(20, 16, render::kStoreArgb);
     ASSERT_TRUE(scaled.applyToStores(host, src.get(), { 0, 10, 0, 8 }, dst.get(), { 0, 10, 0, 8 }, bounds, { 2, 2 }));
-    EXPECT_EQ(small.scaledTo, (SPOINT { 6, 4 }));
+    EXPECT_EQ(small.scaledTo, (render::SPOINT { 6, 4 }));
     e.setMapBitmap(nullptr);
     still.setMapBitmap(nullptr);
     placed.setMapBitmap(nullptr);
@@ -238,7 +238,7 @@ TEST(DisplacementMap, BoundsAndPlacement)
 
 // A program that writes, at each output pixel, the input pixel under its
 // coordinate (transparent beyond the input's edges), recording its spans.
-class CopyProgram final : public ShaderProgramData {
+class CopyProgram final : public render::ShaderProgramData {
 public:
     struct Span {
         int32_t width, rows, lanes;
@@ -246,7 +246,7 @@ public:
     };
     void addRef() override { ++references; }
     void release() override { --references; }
-    std::unique_ptr<ShaderInstance> createInstance(void* owner) override
+    std::unique_ptr<render::ShaderInstance> createInstance(void* owner) override
     {
         EXPECT_EQ(owner, this);
         return std::make_unique<Instance>(*this);
@@ -255,15 +255,15 @@ public:
     std::vector<Span> spans;
 
 private:
-    class Instance final : public ShaderInstance {
+    class Instance final : public render::ShaderInstance {
     public:
         explicit Instance(CopyProgram& program) : m_program(program) { }
-        void setInputImage(int32_t index, const ShaderImage& image) override
+        void setInputImage(int32_t index, const render::ShaderImage& image) override
         {
             EXPECT_EQ(index, 0);
             m_input = image;
         }
-        void setOutputImage(const ShaderImage& image) override { m_output = image; }
+        void setOutputImage(const render::ShaderImage& image) override { m_output = image; }
         void setCoordinates(int32_t set, float x, float y) override
         {
             if (set == 0) {
@@ -286,7 +286,7 @@ private:
 
     private:
         CopyProgram& m_program;
-        ShaderImage m_input, m_output;
+        render::ShaderImage m_input, m_output;
         float m_x = 0, m_y = 0;
     };
 };
@@ -295,20 +295,20 @@ TEST(ShaderFilter, CopyProgramReproducesTheSourceInSpansOfFourThenTheRest)
 {
     Stores stores;
     TestFilterHost host(stores.lock());
-    auto src = stores.make(5, 3, kStoreArgb);
+    auto src = stores.make(5, 3, render::kStoreArgb);
     fillPattern(*src, 9);
     CopyProgram program;
-    ShaderEffect e(&program);
+    render::ShaderEffect e(&program);
     e.setShader(&program, &program);
     EXPECT_EQ(program.references, 1);
     // A one-pixel extension on the left and the bottom: the first column
     // and the last row read the transparent frame.
     e.leftExtension = 1;
     e.bottomExtension = 1;
-    SRECT bounds { 0, 5, 0, 3 }, out;
+    render::SRECT bounds { 0, 5, 0, 3 }, out;
     e.computeBounds(bounds, bounds, out, 1, {});
-    EXPECT_EQ(out, (SRECT { -1, 5, 0, 4 }));
-    auto dst = stores.make(6, 4, kStoreArgb);
+    EXPECT_EQ(out, (render::SRECT { -1, 5, 0, 4 }));
+    auto dst = stores.make(6, 4, render::kStoreArgb);
     ASSERT_TRUE(e.applyToStores(host, src.get(), bounds, dst.get(), out, bounds, {}));
     // Six columns: one span of 4, then one of 2.
     ASSERT_EQ(program.spans, (std::vector<CopyProgram::Span> { { 4, 4, 4 }, { 2, 4, 2 } }));
@@ -316,13 +316,13 @@ TEST(ShaderFilter, CopyProgramReproducesTheSourceInSpansOfFourThenTheRest)
         for (int32_t x = 0; x < 6; ++x)
             EXPECT_EQ(get32(*dst, x, y), x >= 1 && y < 3 ? get32(*src, x - 1, y) : 0u) << x << "," << y;
     // Without program data nothing is drawn and the kernel reports failure.
-    ShaderEffect none(&program);
-    auto untouched = stores.make(6, 4, kStoreArgb);
+    render::ShaderEffect none(&program);
+    auto untouched = stores.make(6, 4, render::kStoreArgb);
     fillPattern(*untouched, 2);
     auto before = snapshot(*untouched);
     EXPECT_TRUE(none.applyToStores(host, src.get(), bounds, untouched.get(), out, bounds, {}));
     EXPECT_EQ(snapshot(*untouched), before);
-    FilterBand band { src.get(), bounds, untouched.get(), out, bounds, {}, {}, nullptr };
+    render::FilterBand band { src.get(), bounds, untouched.get(), out, bounds, {}, {}, nullptr };
     EXPECT_FALSE(none.renderPixels(host, band));
     e.setShader(nullptr, nullptr);
     EXPECT_EQ(program.references, 0);

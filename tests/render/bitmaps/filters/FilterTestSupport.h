@@ -17,17 +17,17 @@ namespace coreplayer::test {
 using ArgumentArray = std::vector<double>;
 struct Null {};
 struct ArgumentValue {
-    std::variant<double, bool, std::string, ArgumentArray, Null, SPOINT> value;
+    std::variant<double, bool, std::string, ArgumentArray, Null, render::SPOINT> value;
     ArgumentValue(double v) : value(v) { }
     ArgumentValue(int v) : value(double(v)) { }
     ArgumentValue(bool v) : value(v) { }
     ArgumentValue(const char* v) : value(std::string(v)) { }
     ArgumentValue(ArgumentArray v) : value(std::move(v)) { }
     ArgumentValue(Null v) : value(v) { }
-    ArgumentValue(SPOINT v) : value(v) { }
+    ArgumentValue(render::SPOINT v) : value(v) { }
 };
 
-class TestArguments final : public FilterArguments {
+class TestArguments final : public render::FilterArguments {
 public:
     TestArguments(std::initializer_list<ArgumentValue> values) : m_values(values) { }
 
@@ -87,16 +87,16 @@ public:
         }
         return true;
     }
-    DisplacementMapSource* bitmap(int32_t) const override { return mapSource; }
-    bool point(int32_t i, SPOINT& out) const override
+    render::DisplacementMapSource* bitmap(int32_t) const override { return mapSource; }
+    bool point(int32_t i, render::SPOINT& out) const override
     {
-        auto* p = std::get_if<SPOINT>(&m_values[i].value);
+        auto* p = std::get_if<render::SPOINT>(&m_values[i].value);
         if (p)
             out = *p;
         return p != nullptr;
     }
 
-    DisplacementMapSource* mapSource = nullptr;
+    render::DisplacementMapSource* mapSource = nullptr;
 
 private:
     static double toNumber(const ArgumentValue& v)

@@ -23,15 +23,15 @@ namespace {
 constexpr int32_t kWidth = 48, kHeight = 40;
 
 // A disc with an anti-aliased edge and a translucent square, cut to the store.
-void drawObject(LockablePixelStore& s)
+void drawObject(render::LockablePixelStore& s)
 {
     for (int32_t y = 0; y < s.height(); ++y)
         for (int32_t x = 0; x < s.width(); ++x) {
             double d = std::hypot(x + 0.5 - 20, y + 0.5 - 21);
             uint32_t a = uint32_t(std::clamp(9.5 - d, 0.0, 1.0) * 255);
-            uint32_t v = scalePixelByAlpha(0xffc83c1e, a);
+            uint32_t v = render::scalePixelByAlpha(0xffc83c1e, a);
             if (x >= 29 && x < 39 && y >= 8 && y < 17)
-                v = blendPixelOver(scalePixelByAlpha(0xff1450c8, 128), v);
+                v = render::blendPixelOver(render::scalePixelByAlpha(0xff1450c8, 128), v);
             set32(s, x, y, v);
         }
 }
@@ -58,7 +58,7 @@ struct CairoImage {
 // pixel (0, 0) is source point (origin.x, origin.y).
 class ShadowReference {
 public:
-    ShadowReference(const ShadowParams& p, LockablePixelStore& object, SRECT out)
+    ShadowReference(const render::ShadowParams& p, render::LockablePixelStore& object, render::SRECT out)
         : m_p(p), m_object(object), m_out(out), m_w(out.xmax - out.xmin), m_h(out.ymax - out.ymin),
           m_result(CAIRO_FORMAT_ARGB32, m_w, m_h), m_objectImage(CAIRO_FORMAT_ARGB32, kWidth, kHeight)
     {
@@ -144,9 +144,9 @@ private:
         cairo_surface_mark_dirty(m_mask->surface);
     }
 
-    ShadowParams m_p;
-    LockablePixelStore& m_object;
-    SRECT m_out;
+    render::ShadowParams m_p;
+    render::LockablePixelStore& m_object;
+    render::SRECT m_out;
     int32_t m_w, m_h;
     CairoImage m_result;
     CairoImage m_objectImage;
@@ -169,12 +169,12 @@ int32_t maxChannelDifference(const std::vector<uint32_t>& a, const std::vector<u
 
 // A maker of an effect of kind E with some parameters changed.
 template<typename E, typename Change>
-std::function<std::unique_ptr<ShadowEffectBase>()> with(Change change)
+std::function<std::unique_ptr<render::ShadowEffectBase>()> with(Change change)
 {
     return [change] {
         auto e = std::make_unique<E>();
         change(e->params());
-        return std::unique_ptr<ShadowEffectBase>(std::move(e));
+        return std::unique_ptr<render::ShadowEffectBase>(std::move(e));
     };
 }
 
@@ -185,34 +185,34 @@ TEST(ShadowOracle, MatchesCairoCompositionWithinTwo)
     // multiplied by the strength, so a strong bevel gets a wider tolerance.
     struct Case {
         const char* name;
-        std::function<std::unique_ptr<ShadowEffectBase>()> make;
+        std::function<std::unique_ptr<render::ShadowEffectBase>()> make;
         int32_t tolerance = 2;
     };
     const Case cases[] = {
-        { "dropshadow", with<DropShadowEffect>([](ShadowParams&) { }) },
-        { "dropshadow-q2-far", with<DropShadowEffect>([](ShadowParams& p) { p.quality = 2; p.distance = 6.3; p.angle = 2.2; p.blurX = 6; p.blurY = 3; }) },
-        { "innershadow", with<DropShadowEffect>([](ShadowParams& p) { p.inner = 1; p.color = 0xcc102080; }) },
-        { "innershadow-knockout", with<DropShadowEffect>([](ShadowParams& p) { p.inner = 1; p.knockout = 1; }) },
-        { "knockout", with<DropShadowEffect>([](ShadowParams& p) { p.knockout = 1; p.color = 0xff204060; }) },
-        { "glow", with<GlowEffect>([](ShadowParams&) { }) },
-        { "glow-knockout-q3", with<GlowEffect>([](ShadowParams& p) { p.knockout = 1; p.quality = 3; p.blurX = 5; }) },
-        { "innerglow", with<GlowEffect>([](ShadowParams& p) { p.inner = 1; p.strength = 300; }) },
-        { "bevel", with<BevelEffect>([](ShadowParams& p) { p.secondColor = 0xff203040; }) },
-        { "bevel-wide", with<BevelEffect>([](ShadowParams& p) { p.distance = 3; p.angle = 1.0; p.blurX = 6; p.secondColor = 0xc0000080; }) },
-        { "bevel-strong", with<BevelEffect>([](ShadowParams& p) { p.distance = 3; p.angle = 1.0; p.blurX = 6; p.strength = 400; p.secondColor = 0xc0000080; }), 4 },
+        { "dropshadow", with<render::DropShadowEffect>([](render::ShadowParams&) { }) },
+        { "dropshadow-q2-far", with<render::DropShadowEffect>([](render::ShadowParams& p) { p.quality = 2; p.distance = 6.3; p.angle = 2.2; p.blurX = 6; p.blurY = 3; }) },
+        { "innershadow", with<render::DropShadowEffect>([](render::ShadowParams& p) { p.inner = 1; p.color = 0xcc102080; }) },
+        { "innershadow-knockout", with<render::DropShadowEffect>([](render::ShadowParams& p) { p.inner = 1; p.knockout = 1; }) },
+        { "knockout", with<render::DropShadowEffect>([](render::ShadowParams& p) { p.knockout = 1; p.color = 0xff204060; }) },
+        { "glow", with<render::GlowEffect>([](render::ShadowParams&) { }) },
+        { "glow-knockout-q3", with<render::GlowEffect>([](render::ShadowParams& p) { p.knockout = 1; p.quality = 3; p.blurX = 5; }) },
+        { "innerglow", with<render::GlowEffect>([](render::ShadowParams& p) { p.inner = 1; p.strength = 300; }) },
+        { "bevel", with<render::BevelEffect>([](render::ShadowParams& p) { p.secondColor = 0xff203040; }) },
+        { "bevel-wide", with<render::BevelEffect>([](render::ShadowParams& p) { p.distance = 3; p.angle = 1.0; p.blurX = 6; p.secondColor = 0xc0000080; }) },
+        { "bevel-strong", with<render::BevelEffect>([](render::ShadowParams& p) { p.distance = 3; p.angle = 1.0; p.blurX = 6; p.strength = 400; p.secondColor = 0xc0000080; }), 4 },
     };
     Stores stores;
     TestFilterHost host(stores.lock());
-    auto object = stores.make(kWidth, kHeight, kStoreArgb);
+    auto object = stores.make(kWidth, kHeight, render::kStoreArgb);
     drawObject(*object);
     writePam(*object, "shadow-object");
-    const SRECT bounds { 0, kWidth, 0, kHeight };
+    const render::SRECT bounds { 0, kWidth, 0, kHeight };
     for (const Case& c : cases) {
         auto effect = c.make();
-        const ShadowParams& p = effect->params();
-        SRECT out;
+        const render::ShadowParams& p = effect->params();
+        render::SRECT out;
         effect->computeBounds(bounds, bounds, out, 1, {});
-        auto dst = stores.make(out.xmax - out.xmin, out.ymax - out.ymin, kStoreArgb);
+        auto dst = stores.make(out.xmax - out.xmin, out.ymax - out.ymin, render::kStoreArgb);
         ASSERT_TRUE(effect->applyToStores(host, object.get(), bounds, dst.get(), out, bounds, {})) << c.name;
         std::string ours = writePam(*dst, std::string("shadow-") + c.name);
 
@@ -242,7 +242,7 @@ TEST(ShadowOracle, MatchesCairoCompositionWithinTwo)
         for (int32_t y = 0; y < dst->height(); ++y)
             for (int32_t x = 0; x < dst->width(); ++x)
                 actual.push_back(get32(*dst, x, y));
-        auto refStore = stores.make(dst->width(), dst->height(), kStoreArgb);
+        auto refStore = stores.make(dst->width(), dst->height(), render::kStoreArgb);
         for (int32_t y = 0; y < dst->height(); ++y)
             for (int32_t x = 0; x < dst->width(); ++x)
                 set32(*refStore, x, y, expected[size_t(y) * dst->width() + x]);
@@ -258,17 +258,17 @@ TEST(ShadowOracle, MatchesCairoCompositionWithinTwo)
 // The destination pixel of source point (x, y) for an effect applied to
 // the whole object.
 struct Applied {
-    std::unique_ptr<CpuPixelStore> store;
-    SRECT out;
+    std::unique_ptr<render::CpuPixelStore> store;
+    render::SRECT out;
     uint32_t at(int32_t x, int32_t y) const { return get32(*store, x - out.xmin, y - out.ymin); }
 };
 
-Applied apply(Stores& stores, ShadowEffectBase& effect, LockablePixelStore& object, BandWorkers* workers = nullptr)
+Applied apply(Stores& stores, render::ShadowEffectBase& effect, render::LockablePixelStore& object, render::BandWorkers* workers = nullptr)
 {
     TestFilterHost host(stores.lock(), workers);
-    SRECT bounds = storeBounds(object), out;
+    render::SRECT bounds = render::storeBounds(object), out;
     effect.computeBounds(bounds, bounds, out, 1, {});
-    Applied a { stores.make(out.xmax - out.xmin, out.ymax - out.ymin, kStoreArgb), out };
+    Applied a { stores.make(out.xmax - out.xmin, out.ymax - out.ymin, render::kStoreArgb), out };
     EXPECT_TRUE(effect.applyToStores(host, &object, bounds, a.store.get(), out, bounds, {}));
     return a;
 }
@@ -276,23 +276,23 @@ Applied apply(Stores& stores, ShadowEffectBase& effect, LockablePixelStore& obje
 TEST(ShadowKernel, OffsetsAndUnblurredMasks)
 {
     Stores stores;
-    auto dot = stores.make(20, 20, kStoreArgb);
+    auto dot = stores.make(20, 20, render::kStoreArgb);
     set32(*dot, 8, 9, 0xffffffff);
     set32(*dot, 9, 9, 0x80808080);
 
     // Distance 0 and blur 0: the shadow lies exactly under the object, which
     // is drawn over it.
-    DropShadowEffect under;
+    render::DropShadowEffect under;
     under.params().distance = 0;
     under.params().blurX = under.params().blurY = 0;
     Applied a = apply(stores, under, *dot);
     EXPECT_EQ(a.at(8, 9), 0xffffffffu);
-    EXPECT_EQ(a.at(9, 9), blendPixelOver(0x80808080, 0x80000000));
+    EXPECT_EQ(a.at(9, 9), render::blendPixelOver(0x80808080, 0x80000000));
     EXPECT_EQ(a.at(10, 9), 0u);
 
     // Angle 0 moves 4 pixels right, 90 degrees 4 pixels down.
     for (double angle : { 0.0, 1.5707963267948966 }) {
-        DropShadowEffect moved;
+        render::DropShadowEffect moved;
         moved.params().angle = angle;
         moved.params().quality = 0;
         moved.params().drawObject = 0;
@@ -305,11 +305,11 @@ TEST(ShadowKernel, OffsetsAndUnblurredMasks)
     }
 
     // A glow with knockout leaves nothing inside an opaque object.
-    auto square = stores.make(20, 20, kStoreArgb);
+    auto square = stores.make(20, 20, render::kStoreArgb);
     for (int32_t y = 5; y < 15; ++y)
         for (int32_t x = 5; x < 15; ++x)
             set32(*square, x, y, 0xff336699);
-    GlowEffect glow;
+    render::GlowEffect glow;
     glow.params().knockout = 1;
     Applied g = apply(stores, glow, *square);
     EXPECT_EQ(g.at(10, 10), 0u);
@@ -318,28 +318,28 @@ TEST(ShadowKernel, OffsetsAndUnblurredMasks)
 
     // An inner glow: the glow over the object near its edge, the object
     // deep inside.
-    GlowEffect inner;
+    render::GlowEffect inner;
     inner.params().inner = 1;
     Applied ig = apply(stores, inner, *square);
-    EXPECT_EQ(ig.out, storeBounds(*square));
+    EXPECT_EQ(ig.out, render::storeBounds(*square));
     EXPECT_EQ(ig.at(10, 10), 0xff336699u);
     EXPECT_NE(ig.at(5, 10), 0xff336699u);
     EXPECT_EQ(ig.at(2, 10), 0u);
 
     // A bevel with distance 0: s = 0 everywhere, only the object is drawn.
-    BevelEffect flat;
+    render::BevelEffect flat;
     flat.params().distance = 0;
     Applied b = apply(stores, flat, *square);
     for (int32_t x = 0; x < 20; ++x)
         EXPECT_EQ(b.at(x, 10), get32(*square, x, 10)) << x;
 
     // Strength 2 saturates where s >= 128.
-    DropShadowEffect strong;
+    render::DropShadowEffect strong;
     strong.params().distance = 0;
     strong.params().quality = 0;
     strong.params().strength = 512;
     strong.params().drawObject = 0;
-    auto half = stores.make(4, 1, kStoreArgb);
+    auto half = stores.make(4, 1, render::kStoreArgb);
     set32(*half, 1, 0, 0x80000000);
     set32(*half, 2, 0, 0x7f000000);
     Applied s = apply(stores, strong, *half);
@@ -350,18 +350,18 @@ TEST(ShadowKernel, OffsetsAndUnblurredMasks)
 TEST(ShadowKernel, GradientRamps)
 {
     Stores stores;
-    auto object = stores.make(8, 1, kStoreArgb);
+    auto object = stores.make(8, 1, render::kStoreArgb);
     const uint32_t alphas[8] = { 0, 1, 64, 127, 128, 200, 254, 255 };
     for (int32_t x = 0; x < 8; ++x)
         set32(*object, x, 0, alphas[x] << 24);
     // Transparent at ratio 0 to opaque red at 255.
-    GradientEffect glow(false);
+    render::GradientEffect glow(false);
     glow.record().count = 2;
     glow.record().colors[0] = 0x00ff0000;
     glow.record().colors[1] = 0xffff0000;
     glow.record().ratios[1] = 255;
     glow.buildRamp();
-    ShadowParams& p = glow.params();
+    render::ShadowParams& p = glow.params();
     p.inner = 0;
     p.distance = 0;
     p.quality = 0;
@@ -372,45 +372,45 @@ TEST(ShadowKernel, GradientRamps)
     EXPECT_EQ(glow.ramp()[255], 0xffff0000u);
 
     // A gradient bevel maps s = 0 to ramp[128]: drawn over the opaque object.
-    GradientEffect bevel(true);
+    render::GradientEffect bevel(true);
     bevel.record() = glow.record();
     bevel.buildRamp();
     bevel.params().distance = 0;
     Applied b = apply(stores, bevel, *object);
-    EXPECT_EQ(b.at(7, 0), blendPixelOver(bevel.ramp()[128], 0xff000000));
+    EXPECT_EQ(b.at(7, 0), render::blendPixelOver(bevel.ramp()[128], 0xff000000));
 }
 
 TEST(ShadowKernel, RefusesOtherDestinationFormatsAndMissingStores)
 {
     Stores stores;
     TestFilterHost host(stores.lock());
-    auto object = stores.make(10, 10, kStoreArgb);
+    auto object = stores.make(10, 10, render::kStoreArgb);
     drawObject(*object);
-    auto opaque = stores.make(10, 10, kStoreArgbOpaque);
+    auto opaque = stores.make(10, 10, render::kStoreArgbOpaque);
     fillPattern(*opaque, 3);
     auto before = snapshot(*opaque);
-    DropShadowEffect shadow;
-    SRECT bounds = storeBounds(*object);
+    render::DropShadowEffect shadow;
+    render::SRECT bounds = render::storeBounds(*object);
     EXPECT_FALSE(shadow.applyToStores(host, object.get(), bounds, opaque.get(), bounds, bounds, {}));
     EXPECT_EQ(snapshot(*opaque), before);
     EXPECT_FALSE(shadow.applyToStores(host, nullptr, bounds, opaque.get(), bounds, bounds, {}));
     // The mask must pass the bitmap size limit.
-    auto big = stores.make(9000, 1, kStoreArgb);
-    auto dst = stores.make(9000, 1, kStoreArgb);
-    SRECT wide = storeBounds(*big);
-    FilterBand band { big.get(), wide, dst.get(), wide, wide, {}, wide, nullptr };
+    auto big = stores.make(9000, 1, render::kStoreArgb);
+    auto dst = stores.make(9000, 1, render::kStoreArgb);
+    render::SRECT wide = render::storeBounds(*big);
+    render::FilterBand band { big.get(), wide, dst.get(), wide, wide, {}, wide, nullptr };
     EXPECT_FALSE(shadow.renderPixels(host, band));
 }
 
 TEST(ShadowKernel, BandsOfTypeTwoGiveTheSamePictureAtQualityOne)
 {
     Stores stores;
-    auto object = stores.make(kWidth, kHeight * 3, kStoreArgb);
+    auto object = stores.make(kWidth, kHeight * 3, render::kStoreArgb);
     for (int32_t y = 0; y < kHeight * 3; ++y)
         for (int32_t x = 0; x < kWidth; ++x)
             set32(*object, x, y, ((x * 7 + y * 3) % 11 < 6) ? 0xff204080 : 0x40000000);
     for (bool inner : { false, true }) {
-        DropShadowEffect shadow;
+        render::DropShadowEffect shadow;
         shadow.params().inner = inner;
         shadow.params().blurX = 7;
         shadow.params().blurY = 5;
@@ -418,8 +418,8 @@ TEST(ShadowKernel, BandsOfTypeTwoGiveTheSamePictureAtQualityOne)
         ThreadBandWorkers workers(4);
         Applied banded = apply(stores, shadow, *object, &workers);
         EXPECT_EQ(workers.acquisitions, (std::vector<int32_t> { 3 }));
-        for (BandJobType type : workers.types)
-            EXPECT_EQ(type, BandJobType::Filter);
+        for (render::BandJobType type : workers.types)
+            EXPECT_EQ(type, render::BandJobType::Filter);
         EXPECT_EQ(snapshot(*banded.store), snapshot(*alone.store)) << inner;
         for (int32_t processors : { 2, 4, 8 }) {
             ManagerPool pool(processors);

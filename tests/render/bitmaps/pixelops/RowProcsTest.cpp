@@ -14,7 +14,7 @@
 namespace coreplayer::test {
 namespace {
 
-std::vector<uint32_t> run32(PixelRowProc proc, std::vector<uint32_t> dst, const std::vector<uint32_t>& src)
+std::vector<uint32_t> run32(render::PixelRowProc proc, std::vector<uint32_t> dst, const std::vector<uint32_t>& src)
 {
     proc({ reinterpret_cast<uint8_t*>(dst.data()), reinterpret_cast<const uint8_t*>(src.data()), int32_t(src.size()), 0, 0 });
     return dst;
@@ -22,17 +22,17 @@ std::vector<uint32_t> run32(PixelRowProc proc, std::vector<uint32_t> dst, const 
 
 TEST(PixelRowProcs, TableOfFormatPairs)
 {
-    EXPECT_EQ(pixelRowProc(0, 0), copyRow16);
-    EXPECT_EQ(pixelRowProc(0, 1), convertRowTo555);
-    EXPECT_EQ(pixelRowProc(0, 2), blendRowOnto555);
-    EXPECT_EQ(pixelRowProc(1, 0), expandRow555);
-    EXPECT_EQ(pixelRowProc(1, 1), copyRow32);
-    EXPECT_EQ(pixelRowProc(1, 2), blendRowOver);
-    EXPECT_EQ(pixelRowProc(2, 0), expandRow555);
-    EXPECT_EQ(pixelRowProc(2, 1), copyRowOpaque);
-    EXPECT_EQ(pixelRowProc(2, 2), blendRowOver);
-    EXPECT_EQ(pixelRowProc(3, 0), nullptr);
-    EXPECT_EQ(pixelRowProc(2, -1), nullptr);
+    EXPECT_EQ(render::pixelRowProc(0, 0), render::copyRow16);
+    EXPECT_EQ(render::pixelRowProc(0, 1), render::convertRowTo555);
+    EXPECT_EQ(render::pixelRowProc(0, 2), render::blendRowOnto555);
+    EXPECT_EQ(render::pixelRowProc(1, 0), render::expandRow555);
+    EXPECT_EQ(render::pixelRowProc(1, 1), render::copyRow32);
+    EXPECT_EQ(render::pixelRowProc(1, 2), render::blendRowOver);
+    EXPECT_EQ(render::pixelRowProc(2, 0), render::expandRow555);
+    EXPECT_EQ(render::pixelRowProc(2, 1), render::copyRowOpaque);
+    EXPECT_EQ(render::pixelRowProc(2, 2), render::blendRowOver);
+    EXPECT_EQ(render::pixelRowProc(3, 0), nullptr);
+    EXPECT_EQ(render::pixelRowProc(2, -1), nullptr);
 }
 
 TEST(PixelRowProcs, BlendOverKeepsTransparentSkipsAndCopiesOpaque)
@@ -41,7 +41,7 @@ TEST(PixelRowProcs, BlendOverKeepsTransparentSkipsAndCopiesOpaque)
     // exactly; alpha 128 composites: 0x40 + (0x80 * 128 >> 8) = 0x80.
     std::vector<uint32_t> dst { 0x11223344, 0x11223344, 0xff808080 };
     std::vector<uint32_t> src { 0x00ffffff, 0xff010203, 0x80404040 };
-    EXPECT_EQ(run32(blendRowOver, dst, src), (std::vector<uint32_t> { 0x11223344, 0xff010203, 0xff808080 }));
+    EXPECT_EQ(run32(render::blendRowOver, dst, src), (std::vector<uint32_t> { 0x11223344, 0xff010203, 0xff808080 }));
 }
 
 // The walk decides what happens to words that are not premultiplied: a
@@ -63,20 +63,20 @@ TEST(PixelRowProcs, BlendOverStepsOfEightAndBytesThatWrap)
         { "an opaque run is copied, a transparent one skipped", { 0xff010203, 0xff040506, 0, 0 },
           { black, black, 0x11223344, 0x55667788 }, { 0xff010203, 0xff040506, 0x11223344, 0x55667788 } },
     };
-    rasterInitTables();
+    render::rasterInitTables();
     for (bool vector : { false, true }) {
-        setSimdAvailable(vector);
+        render::setSimdAvailable(vector);
         for (const Case& c : cases)
-            EXPECT_EQ(run32(blendRowOver, c.dst, c.src), c.out) << c.what << (vector ? " (vector)" : "");
+            EXPECT_EQ(run32(render::blendRowOver, c.dst, c.src), c.out) << c.what << (vector ? " (vector)" : "");
     }
-    setSimdAvailable(true);
+    render::setSimdAvailable(true);
 }
 
 TEST(PixelRowProcs, Expand555UsesTheExpansionList)
 {
     std::vector<uint16_t> src { 0x7fff, 0x3000, 0x0000, 0x7000 | (28 << 5) | 1 };
     std::vector<uint32_t> dst(src.size());
-    expandRow555({ reinterpret_cast<uint8_t*>(dst.data()), reinterpret_cast<const uint8_t*>(src.data()), 4, 0, 0 });
+    render::expandRow555({ reinterpret_cast<uint8_t*>(dst.data()), reinterpret_cast<const uint8_t*>(src.data()), 4, 0, 0 });
     EXPECT_EQ(dst[0], 0xffffffffu);
     EXPECT_EQ(dst[1], 0xff5f0000u);   // red 12 is 95, not 103
     EXPECT_EQ(dst[2], 0xff000000u);
@@ -89,16 +89,16 @@ TEST(PixelRowProcs, ConversionTo555DithersByDestinationPosition)
     // [7, 0, 5, 1, 2, 6, 4], saturating at 255, then its top five bits.
     std::vector<uint32_t> src { 0xff808080, 0xff808080, 0xff787878, 0xfffdfdfd };
     std::vector<uint16_t> dst(4);
-    convertRowTo555({ reinterpret_cast<uint8_t*>(dst.data()), reinterpret_cast<const uint8_t*>(src.data()), 4, 1, 0 });
+    render::convertRowTo555({ reinterpret_cast<uint8_t*>(dst.data()), reinterpret_cast<const uint8_t*>(src.data()), 4, 1, 0 });
     // Dither values at y = 1: x 0..3 -> entries 1..4: 0, 5, 1, 2.
     auto grey = [](uint16_t v) { return uint16_t(v << 10 | v << 5 | v); };
     EXPECT_EQ(dst[0], grey(0x80 >> 3));
     EXPECT_EQ(dst[1], grey(0x85 >> 3));
     EXPECT_EQ(dst[2], grey(0x79 >> 3));
     EXPECT_EQ(dst[3], grey(31));
-    EXPECT_EQ(ditherValue(0, 0), 7u);
-    EXPECT_EQ(ditherValue(3, 3), 4u);
-    EXPECT_EQ(ditherValue(5, 6), 1u);   // entry 1 + 2
+    EXPECT_EQ(render::ditherValue(0, 0), 7u);
+    EXPECT_EQ(render::ditherValue(3, 3), 4u);
+    EXPECT_EQ(render::ditherValue(5, 6), 1u);   // entry 1 + 2
 }
 
 TEST(PixelRowProcs, BlendOnto555ExpandsByShiftAndAdvancesOverSkippedPixels)
@@ -108,7 +108,7 @@ TEST(PixelRowProcs, BlendOnto555ExpandsByShiftAndAdvancesOverSkippedPixels)
     // column, so the second is dithered at x = 1.
     std::vector<uint32_t> src { 0x00ffffff, 0x80000000 };
     std::vector<uint16_t> dst { 0x1234, uint16_t(16 << 10) };
-    blendRowOnto555({ reinterpret_cast<uint8_t*>(dst.data()), reinterpret_cast<const uint8_t*>(src.data()), 2, 0, 0 });
+    render::blendRowOnto555({ reinterpret_cast<uint8_t*>(dst.data()), reinterpret_cast<const uint8_t*>(src.data()), 2, 0, 0 });
     EXPECT_EQ(dst[0], 0x1234);
     // At (1, 0) the dither value is 0: red 64 -> 8, green and blue 0.
     EXPECT_EQ(dst[1], uint16_t(8 << 10));
@@ -118,7 +118,7 @@ TEST(PixelRowProcs, MaskMultiply)
 {
     std::vector<uint32_t> dst { 0xff804020, 0xff804020, 0xff804020 };
     std::vector<uint32_t> mask { 0x80000000, 0xffffffff, 0x00ffffff };
-    multiplyRowByMaskAlpha(dst.data(), mask.data(), 3);
+    render::multiplyRowByMaskAlpha(dst.data(), mask.data(), 3);
     EXPECT_EQ(dst[0], 0x7f402010u);
     EXPECT_EQ(dst[1], 0xff804020u);
     EXPECT_EQ(dst[2], 0u);
@@ -130,7 +130,7 @@ TEST(PixelRowProcs, MaskMultiply)
 // alphas the loops treat apart (0 and 255).
 TEST(PixelRowProcs, VectorPathsGiveTheScalarWords)
 {
-    rasterInitTables();
+    render::rasterInitTables();
     std::mt19937 random(7);
     auto word = [&random] {
         uint32_t v = random();
@@ -145,9 +145,9 @@ TEST(PixelRowProcs, VectorPathsGiveTheScalarWords)
     };
     auto runBoth = [](const char* what, int32_t count, const Rows& rows, auto&& run) {
         std::vector<uint32_t> scalar = rows.dst, vector = rows.dst;
-        setSimdAvailable(false);
+        render::setSimdAvailable(false);
         run(scalar);
-        setSimdAvailable(true);
+        render::setSimdAvailable(true);
         run(vector);
         EXPECT_EQ(scalar, vector) << what << " over " << count << " pixels";
     };
@@ -160,16 +160,16 @@ TEST(PixelRowProcs, VectorPathsGiveTheScalarWords)
                 rows.src.push_back(word());
             }
             auto args = [&](std::vector<uint32_t>& dst) {
-                return RowProcArgs { reinterpret_cast<uint8_t*>(dst.data() + offset),
+                return render::RowProcArgs { reinterpret_cast<uint8_t*>(dst.data() + offset),
                                      reinterpret_cast<const uint8_t*>(rows.src.data() + offset), count, 0, 0 };
             };
-            runBoth("blendRowOver", count, rows, [&](std::vector<uint32_t>& dst) { blendRowOver(args(dst)); });
-            runBoth("copyRowOpaque", count, rows, [&](std::vector<uint32_t>& dst) { copyRowOpaque(args(dst)); });
+            runBoth("blendRowOver", count, rows, [&](std::vector<uint32_t>& dst) { render::blendRowOver(args(dst)); });
+            runBoth("copyRowOpaque", count, rows, [&](std::vector<uint32_t>& dst) { render::copyRowOpaque(args(dst)); });
             runBoth("multiplyRowByMaskAlpha", count, rows, [&](std::vector<uint32_t>& dst) {
-                multiplyRowByMaskAlpha(dst.data() + offset, rows.src.data() + offset, count);
+                render::multiplyRowByMaskAlpha(dst.data() + offset, rows.src.data() + offset, count);
             });
             runBoth("fillRow32", count, rows,
-                    [&](std::vector<uint32_t>& dst) { fillRow32(dst.data() + offset, count, fill); });
+                    [&](std::vector<uint32_t>& dst) { render::fillRow32(dst.data() + offset, count, fill); });
         }
 }
 

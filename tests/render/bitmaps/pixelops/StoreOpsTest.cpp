@@ -20,10 +20,10 @@ namespace coreplayer::test {
 namespace {
 
 // A store whose first image row is its last memory row.
-class BottomUpStore final : public LockablePixelStore {
+class BottomUpStore final : public render::LockablePixelStore {
 public:
     BottomUpStore(base::SpinLock& lock, int32_t width, int32_t height)
-        : LockablePixelStore(lock, width, height, kStoreArgb, kCpuStoreFlag), m_memory(size_t(width) * height)
+        : render::LockablePixelStore(lock, width, height, render::kStoreArgb, kCpuStoreFlag), m_memory(size_t(width) * height)
     {
         setPixels(reinterpret_cast<uint8_t*>(m_memory.data()), width * 4);
     }
@@ -38,21 +38,21 @@ private:
 TEST(PixelAddress, TopDownBottomUpAndOverflow)
 {
     Stores stores;
-    auto store = stores.make(10, 8, kStoreArgb);
+    auto store = stores.make(10, 8, render::kStoreArgb);
     ASSERT_TRUE(store->lock(nullptr, 0));
     int32_t stride = 0;
     uint8_t* base = store->getPixels();
-    EXPECT_EQ(pixelAddress(*store, { 3, 4, 2, 3 }, &stride), base + 2 * 40 + 3 * 4);
+    EXPECT_EQ(render::pixelAddress(*store, { 3, 4, 2, 3 }, &stride), base + 2 * 40 + 3 * 4);
     EXPECT_EQ(stride, 40);
-    EXPECT_EQ(pixelAddress(*store, { 0x40000000, 0x40000001, 0, 1 }), nullptr);   // 4 * xmin
-    EXPECT_EQ(pixelAddress(*store, { 0, 1, 0x4000000, 0x4000001 }), nullptr);    // ymin * 40
-    EXPECT_EQ(pixelAddress(*store, { 0x1fffffff, 0x20000000, 0x3000000, 0x3000001 }), nullptr);   // the sum
+    EXPECT_EQ(render::pixelAddress(*store, { 0x40000000, 0x40000001, 0, 1 }), nullptr);   // 4 * xmin
+    EXPECT_EQ(render::pixelAddress(*store, { 0, 1, 0x4000000, 0x4000001 }), nullptr);    // ymin * 40
+    EXPECT_EQ(render::pixelAddress(*store, { 0x1fffffff, 0x20000000, 0x3000000, 0x3000001 }), nullptr);   // the sum
     store->unlock(false);
-    EXPECT_EQ(pixelAddress(*store, { 0, 1, 0, 1 }), nullptr);   // unlocked: no pixels
+    EXPECT_EQ(render::pixelAddress(*store, { 0, 1, 0, 1 }), nullptr);   // unlocked: no pixels
 
     BottomUpStore up(stores.lock(), 10, 8);
     ASSERT_TRUE(up.lock(nullptr, 0));
-    uint8_t* row2 = pixelAddress(up, { 1, 2, 2, 3 }, &stride);
+    uint8_t* row2 = render::pixelAddress(up, { 1, 2, 2, 3 }, &stride);
     EXPECT_EQ(stride, -40);
     EXPECT_EQ(row2, reinterpret_cast<uint8_t*>(up.memory()) + (8 - 2 - 1) * 40 + 4);
     up.unlock(false);
@@ -61,10 +61,10 @@ TEST(PixelAddress, TopDownBottomUpAndOverflow)
 TEST(StoreBlit, ClippingMovesTheOtherRectangleAlong)
 {
     struct Case {
-        SRECT source;
-        SPOINT point;
-        SRECT out;          // { 1, 2, 3, 4 }: nothing copied, out untouched
-        SPOINT firstSource; // the source pixel at the out rectangle's corner
+        render::SRECT source;
+        render::SPOINT point;
+        render::SRECT out;          // { 1, 2, 3, 4 }: nothing copied, out untouched
+        render::SPOINT firstSource; // the source pixel at the out rectangle's corner
     };
     const Case cases[] = {
         { { -10, 10, 0, 5 }, { 20, 0 }, { 30, 40, 0, 5 }, { 0, 0 } },   // source column 0 lands at 30
@@ -76,14 +76,14 @@ TEST(StoreBlit, ClippingMovesTheOtherRectangleAlong)
     };
     Stores stores;
     for (const Case& c : cases) {
-        auto src = stores.make(20, 20, kStoreArgb);
-        auto dst = stores.make(100, 50, kStoreArgb);
+        auto src = stores.make(20, 20, render::kStoreArgb);
+        auto dst = stores.make(100, 50, render::kStoreArgb);
         fillPattern(*src, 1);
-        PixelSource from = PixelSource::fromStore(*src);
-        SRECT out { 1, 2, 3, 4 };
-        blitPixelStores(from, *dst, c.source, c.point, nullptr, nullptr, true, &out);
+        render::PixelSource from = render::PixelSource::fromStore(*src);
+        render::SRECT out { 1, 2, 3, 4 };
+        render::blitPixelStores(from, *dst, c.source, c.point, nullptr, nullptr, true, &out);
         EXPECT_EQ(out, c.out) << c.point.x << "," << c.point.y;
-        if (out == SRECT { 1, 2, 3, 4 }) {
+        if (out == render::SRECT { 1, 2, 3, 4 }) {
             EXPECT_EQ(snapshot(*dst), std::vector<uint8_t>(100 * 50 * 4, 0));
             continue;
         }
@@ -128,8 +128,8 @@ TEST(StoreBlit, CopyWithConversionForEveryFormatPair)
             set16(*dst, 0, 0, uint16_t(c.before));
         else
             set32(*dst, 0, 0, c.before);
-        PixelSource from = PixelSource::fromStore(*src);
-        blitPixelStores(from, *dst, { 0, 1, 0, 1 }, { 0, 0 }, nullptr, nullptr, c.replace, nullptr);
+        render::PixelSource from = render::PixelSource::fromStore(*src);
+        render::blitPixelStores(from, *dst, { 0, 1, 0, 1 }, { 0, 0 }, nullptr, nullptr, c.replace, nullptr);
         uint32_t after = c.dstFormat == 0 ? get16(*dst, 0, 0) : get32(*dst, 0, 0);
         EXPECT_EQ(after, c.after) << "to " << c.dstFormat << " from " << c.srcFormat;
     }
@@ -138,20 +138,20 @@ TEST(StoreBlit, CopyWithConversionForEveryFormatPair)
 TEST(StoreBlit, MaskMultipliesBeforeTheCopyAndAlignsThreeRectangles)
 {
     Stores stores;
-    auto src = stores.make(4, 1, kStoreArgbOpaque);
-    auto dst = stores.make(4, 1, kStoreArgb);
-    auto mask = stores.make(8, 1, kStoreArgb);
+    auto src = stores.make(4, 1, render::kStoreArgbOpaque);
+    auto dst = stores.make(4, 1, render::kStoreArgb);
+    auto mask = stores.make(8, 1, render::kStoreArgb);
     for (int32_t x = 0; x < 4; ++x)
         set32(*src, x, 0, 0xff804020);
     set32(*mask, 5, 0, 0x80000000);
     set32(*mask, 6, 0, 0xff000000);
     set32(*mask, 7, 0, 0x00000000);
-    PixelSource from = PixelSource::fromStore(*src);
-    SPOINT maskPoint { 5, 0 };
-    SRECT out;
+    render::PixelSource from = render::PixelSource::fromStore(*src);
+    render::SPOINT maskPoint { 5, 0 };
+    render::SRECT out;
     // The mask has room for three pixels after column 5: the copy narrows to them.
-    blitPixelStores(from, *dst, { 0, 4, 0, 1 }, { 0, 0 }, mask.get(), &maskPoint, true, &out);
-    EXPECT_EQ(out, (SRECT { 0, 3, 0, 1 }));
+    render::blitPixelStores(from, *dst, { 0, 4, 0, 1 }, { 0, 0 }, mask.get(), &maskPoint, true, &out);
+    EXPECT_EQ(out, (render::SRECT { 0, 3, 0, 1 }));
     EXPECT_EQ(get32(*dst, 0, 0), 0x7f402010u);
     EXPECT_EQ(get32(*dst, 1, 0), 0xff804020u);
     EXPECT_EQ(get32(*dst, 2, 0), 0u);
@@ -162,15 +162,15 @@ TEST(StoreBlit, OnlyCopiesAbove65536PixelsUseWorkers)
 {
     Stores stores;
     for (int32_t height : { 256, 257 }) {
-        auto src = stores.make(256, height, kStoreArgb);
-        auto dst = stores.make(256, height, kStoreArgb);
+        auto src = stores.make(256, height, render::kStoreArgb);
+        auto dst = stores.make(256, height, render::kStoreArgb);
         fillPattern(*src, 3);
         ThreadBandWorkers workers(7);
-        PixelSource from = PixelSource::fromStore(*src);
-        blitPixelStores(from, *dst, storeBounds(*src), { 0, 0 }, nullptr, nullptr, true, nullptr, &workers);
+        render::PixelSource from = render::PixelSource::fromStore(*src);
+        render::blitPixelStores(from, *dst, render::storeBounds(*src), { 0, 0 }, nullptr, nullptr, true, nullptr, &workers);
         EXPECT_EQ(workers.acquisitions, height == 256 ? std::vector<int32_t> {} : std::vector<int32_t> { 7 });
-        for (BandJobType type : workers.types)
-            EXPECT_EQ(type, BandJobType::Copy);
+        for (render::BandJobType type : workers.types)
+            EXPECT_EQ(type, render::BandJobType::Copy);
         EXPECT_EQ(snapshot(*dst), snapshot(*src));
     }
 }
@@ -178,11 +178,11 @@ TEST(StoreBlit, OnlyCopiesAbove65536PixelsUseWorkers)
 TEST(StoreFill, FillsThirtyTwoBitStoresInsideTheirBounds)
 {
     Stores stores;
-    auto store = stores.make(5, 4, kStoreArgb);
+    auto store = stores.make(5, 4, render::kStoreArgb);
     fillPattern(*store, 5);
     auto before = snapshot(*store);
-    fillRect(*store, { 4, 9, -2, 1 }, 0x11223344);   // clipped to the last column of row 0
-    fillRect(*store, { 1, 3, 2, 4 }, 0);
+    render::fillRect(*store, { 4, 9, -2, 1 }, 0x11223344);   // clipped to the last column of row 0
+    render::fillRect(*store, { 1, 3, 2, 4 }, 0);
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 5; ++x) {
             uint32_t old;
@@ -191,17 +191,17 @@ TEST(StoreFill, FillsThirtyTwoBitStoresInsideTheirBounds)
             EXPECT_EQ(get32(*store, x, y), want) << x << "," << y;
         }
 
-    auto rgb555 = stores.make(4, 4, kStoreRgb555);
+    auto rgb555 = stores.make(4, 4, render::kStoreRgb555);
     fillPattern(*rgb555, 6);
     auto unchanged = snapshot(*rgb555);
-    fillRect(*rgb555, { 0, 4, 0, 4 }, 0xffffffff);
+    render::fillRect(*rgb555, { 0, 4, 0, 4 }, 0xffffffff);
     EXPECT_EQ(snapshot(*rgb555), unchanged);
 }
 
 TEST(StoreColorTransform, FastAndTablePaths)
 {
-    auto transform = [](ColorTransform::Terms terms) {
-        ColorTransform ct;
+    auto transform = [](render::ColorTransform::Terms terms) {
+        render::ColorTransform ct;
         ct.kind = 3;
         ct.terms = terms;
         return ct;
@@ -210,35 +210,35 @@ TEST(StoreColorTransform, FastAndTablePaths)
         const char* what;
         int32_t format;
         uint32_t before;
-        ColorTransform ct;
+        render::ColorTransform ct;
         uint32_t after;
     };
-    ColorTransform identity;
+    render::ColorTransform identity;
     const Case cases[] = {
         // Alpha multiplier 512 clamps to 256: premultiplied pixels unchanged.
-        { "alpha x2", kStoreArgb, 0x80402010, transform({ 512, 0, 256, 0, 256, 0, 256, 0 }), 0x80402010 },
-        { "alpha x0.5", kStoreArgb, 0xff804020, transform({ 128, 0, 256, 0, 256, 0, 256, 0 }), 0x7f402010 },
-        { "kind 0", kStoreArgb, 0x80402010, identity, 0x80402010 },
+        { "alpha x2", render::kStoreArgb, 0x80402010, transform({ 512, 0, 256, 0, 256, 0, 256, 0 }), 0x80402010 },
+        { "alpha x0.5", render::kStoreArgb, 0xff804020, transform({ 128, 0, 256, 0, 256, 0, 256, 0 }), 0x7f402010 },
+        { "kind 0", render::kStoreArgb, 0x80402010, identity, 0x80402010 },
         // Mode 0 (opaque store, alpha kept): every channel through its table.
-        { "tables", kStoreArgbOpaque, 0xff804020, transform({ 256, 0, 128, 0, 256, 16, 256, 0 }), 0xff405020 },
+        { "tables", render::kStoreArgbOpaque, 0xff804020, transform({ 256, 0, 128, 0, 256, 16, 256, 0 }), 0xff405020 },
         // Mode 1: colours unpremultiplied with 65280 / 128 = 510, looked up,
         // premultiplied by the new alpha 64: red 64 -> 127 -> 32, green
         // 32 -> 63 -> 15, blue 16 -> 31 -> 41 -> 10.
-        { "premultiplied", kStoreArgb, 0x80402010, transform({ 128, 0, 256, 0, 256, 0, 256, 10 }), 0x40200f0a },
+        { "premultiplied", render::kStoreArgb, 0x80402010, transform({ 128, 0, 256, 0, 256, 0, 256, 10 }), 0x40200f0a },
         // The alpha table's entry 0 is 0: a clear pixel stays clear.
-        { "clear stays clear", kStoreArgb, 0x00000000, transform({ 256, 50, 256, 0, 256, 0, 256, 0 }), 0 },
+        { "clear stays clear", render::kStoreArgb, 0x00000000, transform({ 256, 50, 256, 0, 256, 0, 256, 0 }), 0 },
         // 555: channels read as 8v + 7; red multiplied by 0.
-        { "555", kStoreRgb555, 0x7fff, transform({ 256, 0, 0, 0, 256, 0, 256, 0 }), 0x03ff },
-        { "555 kind 0", kStoreRgb555, 0x1234, identity, 0x1234 },
+        { "555", render::kStoreRgb555, 0x7fff, transform({ 256, 0, 0, 0, 256, 0, 256, 0 }), 0x03ff },
+        { "555 kind 0", render::kStoreRgb555, 0x1234, identity, 0x1234 },
     };
     Stores stores;
     for (const Case& c : cases) {
         auto store = stores.make(3, 2, c.format);
         for (int32_t y = 0; y < 2; ++y)
             for (int32_t x = 0; x < 3; ++x)
-                c.format == kStoreRgb555 ? set16(*store, x, y, uint16_t(c.before)) : set32(*store, x, y, c.before);
-        applyColorTransform(*store, { 1, 3, 1, 5 }, c.ct);
-        auto read = [&](int32_t x, int32_t y) { return c.format == kStoreRgb555 ? get16(*store, x, y) : get32(*store, x, y); };
+                c.format == render::kStoreRgb555 ? set16(*store, x, y, uint16_t(c.before)) : set32(*store, x, y, c.before);
+        render::applyColorTransform(*store, { 1, 3, 1, 5 }, c.ct);
+        auto read = [&](int32_t x, int32_t y) { return c.format == render::kStoreRgb555 ? get16(*store, x, y) : get32(*store, x, y); };
         EXPECT_EQ(read(2, 1), c.after) << c.what;
         EXPECT_EQ(read(0, 1), c.before) << c.what;   // outside the rectangle
         EXPECT_EQ(read(2, 0), c.before) << c.what;
@@ -248,7 +248,7 @@ TEST(StoreColorTransform, FastAndTablePaths)
 TEST(StoreScroll, MovesTheAreaAndLeavesExposedStrips)
 {
     Stores stores;
-    auto store = stores.make(6, 4, kStoreArgb);
+    auto store = stores.make(6, 4, render::kStoreArgb);
     fillPattern(*store, 7);
     auto before = snapshot(*store);
     auto old = [&](int32_t x, int32_t y) {
@@ -256,19 +256,19 @@ TEST(StoreScroll, MovesTheAreaAndLeavesExposedStrips)
         memcpy(&v, before.data() + (y * 6 + x) * 4, 4);
         return v;
     };
-    scrollPixels(*store, 0, -3, 3, 6);   // everything scrolled out
+    render::scrollPixels(*store, 0, -3, 3, 6);   // everything scrolled out
     EXPECT_EQ(snapshot(*store), before);
-    scrollPixels(*store, 6, 0, 4, 6);
+    render::scrollPixels(*store, 6, 0, 4, 6);
     EXPECT_EQ(snapshot(*store), before);
 
-    scrollPixels(*store, 2, 1, 4, 6);
+    render::scrollPixels(*store, 2, 1, 4, 6);
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 6; ++x)
             EXPECT_EQ(get32(*store, x, y), x >= 2 && y >= 1 ? old(x - 2, y - 1) : old(x, y)) << x << "," << y;
 
     fillPattern(*store, 8);
     before = snapshot(*store);
-    scrollPixels(*store, -1, -2, 4, 6);
+    render::scrollPixels(*store, -1, -2, 4, 6);
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 6; ++x)
             EXPECT_EQ(get32(*store, x, y), x < 5 && y < 2 ? old(x + 1, y + 2) : old(x, y)) << x << "," << y;
@@ -278,22 +278,22 @@ TEST(StoreScroll, MovesTheAreaAndLeavesExposedStrips)
 TEST(StoreBands, MillionPixelOperationsAreIndependentOfTheWorkers)
 {
     Stores stores;
-    ColorTransform ct;
+    render::ColorTransform ct;
     ct.kind = 3;
     ct.terms = { 200, -10, 300, 5, 128, 40, 256, -20 };
-    auto run = [&](BandWorkers* workers) {
-        auto store = stores.make(1024, 1024, kStoreArgb);
+    auto run = [&](render::BandWorkers* workers) {
+        auto store = stores.make(1024, 1024, render::kStoreArgb);
         fillPattern(*store, 11);
-        applyColorTransform(*store, { 0, 1024, 3, 1021 }, ct, workers);
-        auto src = stores.make(1024, 1024, kStoreArgbOpaque);
-        auto mask = stores.make(1030, 1030, kStoreArgb);
-        auto dst = stores.make(1024, 1024, kStoreArgb);
+        render::applyColorTransform(*store, { 0, 1024, 3, 1021 }, ct, workers);
+        auto src = stores.make(1024, 1024, render::kStoreArgbOpaque);
+        auto mask = stores.make(1030, 1030, render::kStoreArgb);
+        auto dst = stores.make(1024, 1024, render::kStoreArgb);
         fillPattern(*src, 12);
         fillPattern(*mask, 13);
         fillPattern(*dst, 14);
-        PixelSource from = PixelSource::fromStore(*src);
-        SPOINT maskPoint { 3, 5 };
-        blitPixelStores(from, *dst, { 0, 1024, 0, 1024 }, { 0, 0 }, mask.get(), &maskPoint, false, nullptr, workers);
+        render::PixelSource from = render::PixelSource::fromStore(*src);
+        render::SPOINT maskPoint { 3, 5 };
+        render::blitPixelStores(from, *dst, { 0, 1024, 0, 1024 }, { 0, 0 }, mask.get(), &maskPoint, false, nullptr, workers);
         auto out = snapshot(*store);
         auto copy = snapshot(*dst);
         out.insert(out.end(), copy.begin(), copy.end());
@@ -301,7 +301,7 @@ TEST(StoreBands, MillionPixelOperationsAreIndependentOfTheWorkers)
     };
     const auto reference = run(nullptr);
     for (int32_t n : { 1, 3, 7 }) {
-        InlineBandWorkers inlineWorkers(n);
+        render::InlineBandWorkers inlineWorkers(n);
         EXPECT_EQ(run(&inlineWorkers), reference) << n << " inline workers";
         ThreadBandWorkers threads(n);
         EXPECT_EQ(run(&threads), reference) << n << " threads";
@@ -321,7 +321,7 @@ TEST(StoreBands, BackgroundWorkersRunOneBandEachAndAreHandedBack)
         for (int32_t y = top; y < bottom; ++y)
             owners[size_t(y)] = std::this_thread::get_id();
     };
-    runInBands(&pool.workers, BandJobType::Filter, false, 0, 300, band);
+    render::runInBands(&pool.workers, render::BandJobType::Filter, false, 0, 300, band);
     std::vector<std::thread::id> distinct;
     for (int32_t y = 0; y < 300; y += 100) {
         EXPECT_TRUE(std::all_of(owners.begin() + y, owners.begin() + y + 100, [&](auto id) { return id == owners[size_t(y)]; }));
@@ -340,7 +340,7 @@ TEST(StoreBands, BackgroundWorkersRunOneBandEachAndAreHandedBack)
 
     pool.manager.setDisabled(true);
     std::fill(owners.begin(), owners.end(), std::thread::id());
-    runInBands(&pool.workers, BandJobType::Copy, true, 0, 300, band);
+    render::runInBands(&pool.workers, render::BandJobType::Copy, true, 0, 300, band);
     EXPECT_TRUE(std::all_of(owners.begin(), owners.end(), [](auto id) { return id == std::this_thread::get_id(); }));
 }
 

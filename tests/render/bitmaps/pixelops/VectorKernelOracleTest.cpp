@@ -54,9 +54,9 @@ const std::map<std::string, std::vector<Line>>& table()
     return t;
 }
 
-MATRIX matrixAt(const std::vector<uint32_t>& w, size_t at)
+render::MATRIX matrixAt(const std::vector<uint32_t>& w, size_t at)
 {
-    MATRIX m;
+    render::MATRIX m;
     std::memcpy(&m.fx, &w[at], 16);
     m.tx = int32_t(w[at + 4]);
     m.ty = int32_t(w[at + 5]);
@@ -64,7 +64,7 @@ MATRIX matrixAt(const std::vector<uint32_t>& w, size_t at)
     return m;
 }
 
-std::vector<uint32_t> matrixWords(const MATRIX& m)
+std::vector<uint32_t> matrixWords(const render::MATRIX& m)
 {
     std::vector<uint32_t> w(4);
     std::memcpy(w.data(), &m.fx, 16);
@@ -78,18 +78,18 @@ std::vector<uint32_t> matrixWords(const MATRIX& m)
 // one is converted in place).
 TEST(VectorKernelOracle, MatrixConcatenation)
 {
-    rasterInitTables();
-    setSimdAvailable(true);
+    render::rasterInitTables();
+    render::setSimdAvailable(true);
     const auto& lines = table().at("concat");
     ASSERT_GE(lines.size(), 200u);
     int floats = 0;
     for (const Line& line : lines) {
         ASSERT_EQ(line.words.size(), 35u) << line.text;
-        MATRIX first = matrixAt(line.words, 0), second = matrixAt(line.words, 7), out;
+        render::MATRIX first = matrixAt(line.words, 0), second = matrixAt(line.words, 7), out;
         floats += first.isFloat() || second.isFloat();
-        MATRIX::concat(first, second, out);
+        render::MATRIX::concat(first, second, out);
         std::vector<uint32_t> got = matrixWords(out);
-        for (const MATRIX* m : { &first, &second })
+        for (const render::MATRIX* m : { &first, &second })
             for (uint32_t w : matrixWords(*m))
                 got.push_back(w);
         EXPECT_EQ(got, std::vector<uint32_t>(line.words.begin() + 14, line.words.end())) << line.text;
@@ -102,16 +102,16 @@ TEST(VectorKernelOracle, MatrixConcatenation)
 // of the fixed form clamps at both ends of the int32 range.
 TEST(VectorKernelOracle, ConcatenationEdges)
 {
-    rasterInitTables();
-    setSimdAvailable(true);
-    MATRIX identity, scale, out;
+    render::rasterInitTables();
+    render::setSimdAvailable(true);
+    render::MATRIX identity, scale, out;
     scale.fl = { 2.0f, 0.0f, 0.0f, 2.0f };
-    scale.type = MATRIX::kFloat;
-    MATRIX::concat(identity, scale, out);
-    EXPECT_EQ(out.type, MATRIX::kFloat);
+    scale.type = render::MATRIX::kFloat;
+    render::MATRIX::concat(identity, scale, out);
+    EXPECT_EQ(out.type, render::MATRIX::kFloat);
     EXPECT_EQ(out.fl.a, 2.0f);
     EXPECT_EQ(out.fl.d, 2.0f);
-    EXPECT_EQ(identity.type, MATRIX::kFloat);
+    EXPECT_EQ(identity.type, render::MATRIX::kFloat);
     EXPECT_EQ(identity.fl.a, 1.0f);
 
     struct Case { int32_t tx1, ty1, tx2, ty2; int32_t tx, ty; };
@@ -120,27 +120,27 @@ TEST(VectorKernelOracle, ConcatenationEdges)
         { -5, 7, 10, 20, 5, 27 },
     };
     for (const Case& c : cases) {
-        MATRIX first, second;
+        render::MATRIX first, second;
         first.tx = c.tx1;
         first.ty = c.ty1;
         second.tx = c.tx2;
         second.ty = c.ty2;
-        MATRIX::concat(first, second, out);
+        render::MATRIX::concat(first, second, out);
         EXPECT_EQ(out.tx, c.tx) << c.tx1;
         EXPECT_EQ(out.ty, c.ty) << c.ty1;
-        EXPECT_EQ(out.type, MATRIX::kFixed);
+        EXPECT_EQ(out.type, render::MATRIX::kFixed);
     }
 }
 
 template<typename Run>
 void forBothForms(Run&& run)
 {
-    rasterInitTables();
+    render::rasterInitTables();
     for (bool vector : { false, true }) {
-        setSimdAvailable(vector);
+        render::setSimdAvailable(vector);
         run(vector);
     }
-    setSimdAvailable(true);
+    render::setSimdAvailable(true);
 }
 
 TEST(VectorKernelOracle, RowBlend)
@@ -153,7 +153,7 @@ TEST(VectorKernelOracle, RowBlend)
             ASSERT_EQ(line.words.size(), 1 + 3 * size_t(n)) << line.text;
             std::vector<uint32_t> src(line.words.begin() + 1, line.words.begin() + 1 + n);
             std::vector<uint32_t> dst(line.words.begin() + 1 + n, line.words.begin() + 1 + 2 * n);
-            blendRowOver({ reinterpret_cast<uint8_t*>(dst.data()), reinterpret_cast<const uint8_t*>(src.data()),
+            render::blendRowOver({ reinterpret_cast<uint8_t*>(dst.data()), reinterpret_cast<const uint8_t*>(src.data()),
                            int32_t(n), 0, 0 });
             EXPECT_EQ(dst, std::vector<uint32_t>(line.words.begin() + 1 + 2 * n, line.words.end()))
                 << (vector ? "vector: " : "scalar: ") << line.text;
@@ -173,7 +173,7 @@ TEST(VectorKernelOracle, OpaqueRowCopy)
             for (size_t offset = 0; offset < 4; ++offset) {
                 std::vector<uint32_t> src(line.words.begin() + 1, line.words.begin() + 1 + n);
                 std::vector<uint32_t> dst(n + offset + 4, 0);
-                copyRowOpaque({ reinterpret_cast<uint8_t*>(dst.data() + offset),
+                render::copyRowOpaque({ reinterpret_cast<uint8_t*>(dst.data() + offset),
                                 reinterpret_cast<const uint8_t*>(src.data()), int32_t(n), 0, 0 });
                 EXPECT_EQ(std::vector<uint32_t>(dst.begin() + offset, dst.begin() + offset + n),
                           std::vector<uint32_t>(line.words.begin() + 1 + n, line.words.end()))
@@ -197,10 +197,10 @@ TEST(VectorKernelOracle, BlurPassInterior)
         ASSERT_EQ(w.size(), 8 + size_t(length) + size_t(interior) + 2) << line.text;
         std::vector<uint32_t> src(w.begin() + 8, w.begin() + 8 + length);
         std::vector<uint32_t> dst(size_t(interior) + 1, 0xdeadbeef);
-        BlurPassState state { reinterpret_cast<const uint8_t*>(src.data()), reinterpret_cast<uint8_t*>(dst.data()),
+        render::BlurPassState state { reinterpret_cast<const uint8_t*>(src.data()), reinterpret_cast<uint8_t*>(dst.data()),
                               int16_t(w[2]), int16_t(w[3]), 4, length, radius, int32_t(w[4]), int16_t(w[5]),
                               { w[6], w[7] } };
-        blurPassInterior(state);
+        render::blurPassInterior(state);
         EXPECT_EQ(dst.back(), 0xdeadbeefu) << "written past the interior: " << line.text;
         dst.pop_back();
         EXPECT_EQ(dst, std::vector<uint32_t>(w.begin() + 8 + length, w.begin() + 8 + length + interior)) << line.text;

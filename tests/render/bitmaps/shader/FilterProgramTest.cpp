@@ -17,20 +17,20 @@ TEST(ShaderFilterProgram, CopiesTheInputWithItsTransparentFrame)
 {
     Stores stores;
     TestFilterHost host(stores.lock());
-    auto src = stores.make(7, 3, kStoreArgb);
+    auto src = stores.make(7, 3, render::kStoreArgb);
     fillPattern(*src, 5);
     ProgramBuilder p(8, 4);
-    p.coord(ShaderOp::CoordX, 0).coord(ShaderOp::CoordY, 1).sample(4, 1, 0, 1).write(4).advance();
-    auto* program = new FilterShaderProgram(new CompiledShader(p.build()));
-    ShaderEffect e(nullptr);
+    p.coord(render::ShaderOp::CoordX, 0).coord(render::ShaderOp::CoordY, 1).sample(4, 1, 0, 1).write(4).advance();
+    auto* program = new render::FilterShaderProgram(new render::CompiledShader(p.build()));
+    render::ShaderEffect e(nullptr);
     e.setShader(&e, program);
     program->release();
     // One extension column on the left and one row below read the frame.
     e.leftExtension = 1;
     e.bottomExtension = 1;
-    SRECT bounds { 0, 7, 0, 3 }, out;
+    render::SRECT bounds { 0, 7, 0, 3 }, out;
     e.computeBounds(bounds, bounds, out, 1, {});
-    auto dst = stores.make(8, 4, kStoreArgb);
+    auto dst = stores.make(8, 4, render::kStoreArgb);
     ASSERT_TRUE(e.applyToStores(host, src.get(), bounds, dst.get(), out, bounds, {}));
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 8; ++x)

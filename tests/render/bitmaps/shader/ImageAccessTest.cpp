@@ -19,7 +19,7 @@ constexpr float kUnit = 0.003921569f;
 uint32_t argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
 
 // Samples image 1 at (x, y) into r4..r7 (preset to 9) and writes them raw.
-std::vector<float> sampleAt(const ShaderImageDesc& image, float x, float y, uint8_t mask, bool bilinear,
+std::vector<float> sampleAt(const render::ShaderImageDesc& image, float x, float y, uint8_t mask, bool bilinear,
                             bool streamed = false)
 {
     ProgramBuilder p(8, 4);
@@ -30,7 +30,7 @@ std::vector<float> sampleAt(const ShaderImageDesc& image, float x, float y, uint
     std::vector<float> out(4, -1.0f);
     Instance in(p.build(), floatImage(out.data(), 1, 1, 4), { image });
     if (streamed)
-        in->slot(1).flags() = kSlotStreamed;
+        in->slot(1).flags() = render::kSlotStreamed;
     runRows(*in.in, 1, 1);
     return out;
 }
@@ -63,7 +63,7 @@ TEST(PixelShaderImageAccess, NearestReadsRoundToAQuarterOfAPixelStepThenClamp)
 TEST(PixelShaderImageAccess, SixteenBitNearestReadsAndBilinearLeavesRegisters)
 {
     uint16_t pixels[4] = { 40, 80, 510, 255 };   // blue, green, red, alpha
-    ShaderImageDesc image { 1, 1, ShaderImageDesc::makeFormat(kShaderPixels16, 4, 8),
+    render::ShaderImageDesc image { 1, 1, render::ShaderImageDesc::makeFormat(render::kShaderPixels16, 4, 8),
                             reinterpret_cast<uint8_t*>(pixels) };
     std::vector<float> nearest = sampleAt(image, 0.5f, 0.5f, 15, false);
     EXPECT_EQ(nearest[0], 510.0f * kUnit);
@@ -76,7 +76,7 @@ TEST(PixelShaderImageAccess, SixteenBitNearestReadsAndBilinearLeavesRegisters)
 TEST(PixelShaderImageAccess, BilinearEightBitReadsInPairsOfChannels)
 {
     uint32_t pixels[3] = { argb(255, 200, 100, 50), argb(0, 0, 0, 0), argb(255, 10, 20, 30) };
-    ShaderImageDesc image = argbImage(pixels, 3, 1);
+    render::ShaderImageDesc image = argbImage(pixels, 3, 1);
     // Halfway between an opaque and a clear pixel: alpha 255 * 128 >> 8.
     std::vector<float> half = sampleAt(image, 1.0f, 0.5f, 15, true);
     EXPECT_EQ(half[3], 127.0f * kUnit);
@@ -93,7 +93,7 @@ TEST(PixelShaderImageAccess, BilinearFloatMatchesPlainInterpolation)
 {
     // 2 x 2 pixels of 2 channels.
     float pixels[8] = { 0.0f, 1.0f, 4.0f, -1.0f, 2.0f, 3.0f, 8.0f, 0.5f };
-    ShaderImageDesc image { 2, 2, ShaderImageDesc::makeFormat(kShaderPixelsFloat, 2, 16),
+    render::ShaderImageDesc image { 2, 2, render::ShaderImageDesc::makeFormat(render::kShaderPixelsFloat, 2, 16),
                             reinterpret_cast<uint8_t*>(pixels) };
     const float x = 1.2f, y = 0.9f;
     std::vector<float> out = sampleAt(image, x, y, 15, true);
@@ -121,7 +121,7 @@ TEST(PixelShaderImageAccess, StreamedReadsMoveWithTheOutput)
     p.sample(0, 1, 0, 0, 15).write(0).advance();
     std::vector<float> out(7 * 4, -1.0f);
     Instance in(p.build(), floatImage(out.data(), 7, 1, 4), { argbImage(pixels, 8, 1) });
-    in->slot(1).flags() = kSlotStreamed;
+    in->slot(1).flags() = render::kSlotStreamed;
     runRows(*in.in, 4, 1);   // the first four pixels
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(out[4 * i], float(30 + i) * kUnit) << i;
@@ -131,7 +131,7 @@ TEST(PixelShaderImageAccess, StreamedReadsMoveWithTheOutput)
     }
     // A fixed cursor reads the same pixel in every lane.
     std::fill(out.begin(), out.end(), -1.0f);
-    in->slot(1).flags() = kSlotStreamed | kSlotCursorFixed;
+    in->slot(1).flags() = render::kSlotStreamed | render::kSlotCursorFixed;
     runRows(*in.in, 4, 1);
     EXPECT_EQ(out[0], 30 * kUnit);
     EXPECT_EQ(out[12], 30 * kUnit);
@@ -153,7 +153,7 @@ TEST(PixelShaderImageAccess, AStreamedReadAfterTheAdvanceStaysInsideEachSpan)
             p.sample(0, 1, 0, 0, 15).write(0).advance();
         std::vector<float> out(6 * 4, -1.0f);
         Instance in(p.build(), floatImage(out.data(), 6, 1, 4), { argbImage(pixels, 8, 1) });
-        in->slot(1).flags() = kSlotStreamed;
+        in->slot(1).flags() = render::kSlotStreamed;
         in->runSpan(4, 1, 4);
         in->descriptor(0).pixels = reinterpret_cast<uint8_t*>(out.data() + 4 * 4);
         in->descriptor(1).pixels = reinterpret_cast<uint8_t*>(pixels + 4);
@@ -170,7 +170,7 @@ TEST(PixelShaderImageAccess, SampleOfAnUncountedImageAbandonsTheRow)
     p.number(0, 5).sample(4, 5, 0, 0).write(0, 8).advance();
     std::vector<float> out(4 * 2 * 4, -1.0f);
     // Images 0-2 have pixels; image 5 is past the first null descriptor.
-    ShaderImageDesc empty {};
+    render::ShaderImageDesc empty {};
     Instance in(p.build(), floatImage(out.data(), 4, 2, 4), { argbImage(pixels, 2, 2), argbImage(pixels, 2, 2), empty,
                                                                empty, argbImage(pixels, 2, 2) });
     runRows(*in.in, 4, 2);
@@ -213,7 +213,7 @@ TEST(PixelShaderImageAccess, WritesClampToAlphaAndRoundTiesToEven)
     ProgramBuilder p(4, 4);
     p.number(0, 0.8f).number(1, 0.25f).number(2, 0.0f).number(3, 0.5f).write(0).advance();
     uint16_t wide[4] = {};
-    ShaderImageDesc image { 1, 1, ShaderImageDesc::makeFormat(kShaderPixels16, 4, 8), reinterpret_cast<uint8_t*>(wide) };
+    render::ShaderImageDesc image { 1, 1, render::ShaderImageDesc::makeFormat(render::kShaderPixels16, 4, 8), reinterpret_cast<uint8_t*>(wide) };
     Instance in(p.build(), image);
     runRows(*in.in, 1, 1);
     EXPECT_EQ(wide[0], 0);

@@ -16,62 +16,62 @@ class ProgramBuilder {
 public:
     explicit ProgramBuilder(uint32_t registers, uint32_t channels = 4) : m_registers(registers)
     {
-        m_records.push_back({ uint8_t(ShaderOp::Header), 0, 0, 0, 0, channels, registers, 0 });
+        m_records.push_back({ uint8_t(render::ShaderOp::Header), 0, 0, 0, 0, channels, registers, 0 });
     }
 
-    uint32_t constantCell(uint32_t k) const { return ShaderRegisterMap::constants(m_registers) + k; }
-    uint32_t slotCell(uint32_t image, uint32_t k) const { return ShaderRegisterMap::slot(m_registers, image) + k; }
+    uint32_t constantCell(uint32_t k) const { return render::ShaderRegisterMap::constants(m_registers) + k; }
+    uint32_t slotCell(uint32_t image, uint32_t k) const { return render::ShaderRegisterMap::slot(m_registers, image) + k; }
 
-    ProgramBuilder& op(ShaderOp o, uint32_t d, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0)
+    ProgramBuilder& op(render::ShaderOp o, uint32_t d, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0)
     {
         m_records.push_back({ uint8_t(o), 0, 0, 0, d, a, b, c });
         return *this;
     }
-    ProgramBuilder& bits(uint32_t d, uint32_t word) { return op(ShaderOp::Const, d, 0, 0, word); }
+    ProgramBuilder& bits(uint32_t d, uint32_t word) { return op(render::ShaderOp::Const, d, 0, 0, word); }
     ProgramBuilder& number(uint32_t d, float v) { return bits(d, std::bit_cast<uint32_t>(v)); }
-    ProgramBuilder& coord(ShaderOp axis, uint32_t d, uint8_t image = 0)
+    ProgramBuilder& coord(render::ShaderOp axis, uint32_t d, uint8_t image = 0)
     {
         m_records.push_back({ uint8_t(axis), 0, 0, image, d, 0, 0, 0 });
         return *this;
     }
     ProgramBuilder& sample(uint32_t d, uint8_t image, uint32_t x, uint32_t y, uint8_t mask = 15, bool bilinear = false)
     {
-        m_records.push_back({ uint8_t(ShaderOp::Sample), uint8_t(bilinear), mask, image, d, x, y, 0 });
+        m_records.push_back({ uint8_t(render::ShaderOp::Sample), uint8_t(bilinear), mask, image, d, x, y, 0 });
         return *this;
     }
     ProgramBuilder& write(uint32_t d, uint8_t mask = 15)
     {
-        m_records.push_back({ uint8_t(ShaderOp::Write), 0, mask, 0, d, 0, 0, 0 });
+        m_records.push_back({ uint8_t(render::ShaderOp::Write), 0, mask, 0, d, 0, 0, 0 });
         return *this;
     }
-    ProgramBuilder& advance() { return op(ShaderOp::Advance, 0); }
-    ProgramBuilder& branch(uint32_t condition, uint32_t capacity) { return op(ShaderOp::If, condition, capacity); }
-    ProgramBuilder& otherwise() { return op(ShaderOp::Else, 0); }
-    ProgramBuilder& endBranch() { return op(ShaderOp::Endif, 0); }
+    ProgramBuilder& advance() { return op(render::ShaderOp::Advance, 0); }
+    ProgramBuilder& branch(uint32_t condition, uint32_t capacity) { return op(render::ShaderOp::If, condition, capacity); }
+    ProgramBuilder& otherwise() { return op(render::ShaderOp::Else, 0); }
+    ProgramBuilder& endBranch() { return op(render::ShaderOp::Endif, 0); }
 
-    std::vector<ShaderInstruction> build() const
+    std::vector<render::ShaderInstruction> build() const
     {
-        std::vector<ShaderInstruction> r = m_records;
+        std::vector<render::ShaderInstruction> r = m_records;
         r[0].dst = uint32_t(r.size());
         return r;
     }
 
 private:
     uint32_t m_registers;
-    std::vector<ShaderInstruction> m_records;
+    std::vector<render::ShaderInstruction> m_records;
 };
 
 // Output descriptor 0 over 'pixels': 'channels' floats a pixel.
-inline ShaderImageDesc floatImage(float* pixels, int32_t width, int32_t height, int32_t channels)
+inline render::ShaderImageDesc floatImage(float* pixels, int32_t width, int32_t height, int32_t channels)
 {
     return { int16_t(width), int16_t(height),
-             ShaderImageDesc::makeFormat(kShaderPixelsFloat, channels, width * channels * 4),
+             render::ShaderImageDesc::makeFormat(render::kShaderPixelsFloat, channels, width * channels * 4),
              reinterpret_cast<uint8_t*>(pixels) };
 }
 
-inline ShaderImageDesc argbImage(uint32_t* pixels, int32_t width, int32_t height)
+inline render::ShaderImageDesc argbImage(uint32_t* pixels, int32_t width, int32_t height)
 {
-    return { int16_t(width), int16_t(height), ShaderImageDesc::makeFormat(kShaderPixels8, 4, width * 4),
+    return { int16_t(width), int16_t(height), render::ShaderImageDesc::makeFormat(render::kShaderPixels8, 4, width * 4),
              reinterpret_cast<uint8_t*>(pixels) };
 }
 
@@ -79,13 +79,13 @@ inline ShaderImageDesc argbImage(uint32_t* pixels, int32_t width, int32_t height
 // + 0.5, y = row + 0.5): four-lane passes over the width rounded down to 4,
 // then one pass of the rest (coordinates move a quad per pass whatever the
 // lane count, so fewer lanes make a single pass).
-inline void runRows(PixelShaderInterpreter& in, int32_t width, int32_t rows)
+inline void runRows(render::PixelShaderInterpreter& in, int32_t width, int32_t rows)
 {
     const int32_t lanes = 4;
-    ShaderImageDesc& out = in.descriptor(0);
+    render::ShaderImageDesc& out = in.descriptor(0);
     uint8_t* first = out.pixels;
-    int64_t pixelBytes = out.kind() == kShaderPixelsFloat ? 4 * out.channels() : out.kind() == kShaderPixels16 ? 8 : 4;
-    ShaderImageSlot s0 = in.slot(0);
+    int64_t pixelBytes = out.kind() == render::kShaderPixelsFloat ? 4 * out.channels() : out.kind() == render::kShaderPixels16 ? 8 : 4;
+    render::ShaderImageSlot s0 = in.slot(0);
     s0.dxPerPixel() = 1;
     s0.dyPerPixel() = 0;
     s0.dxPerRow() = 0;
@@ -106,18 +106,18 @@ inline void runRows(PixelShaderInterpreter& in, int32_t width, int32_t rows)
 // A single instance of 'program' writing into 'out' (descriptor 0), with
 // 'inputs' as descriptors 1 on.
 struct Instance {
-    Instance(const std::vector<ShaderInstruction>& program, const ShaderImageDesc& out,
-             std::vector<ShaderImageDesc> inputs = {})
+    Instance(const std::vector<render::ShaderInstruction>& program, const render::ShaderImageDesc& out,
+             std::vector<render::ShaderImageDesc> inputs = {})
     {
-        ShaderImageDesc desc[kShaderImages] = {};
+        render::ShaderImageDesc desc[render::kShaderImages] = {};
         desc[0] = out;
         for (size_t i = 0; i < inputs.size(); ++i)
             desc[1 + i] = inputs[i];
-        in = PixelShaderInterpreter::createInstances(nullptr, program.data(), program.size(), desc, false);
+        in = render::PixelShaderInterpreter::createInstances(nullptr, program.data(), program.size(), desc, false);
     }
-    ~Instance() { PixelShaderInterpreter::destroyInstances(in); }
-    PixelShaderInterpreter* operator->() { return in; }
-    PixelShaderInterpreter* in;
+    ~Instance() { render::PixelShaderInterpreter::destroyInstances(in); }
+    render::PixelShaderInterpreter* operator->() { return in; }
+    render::PixelShaderInterpreter* in;
 };
 
 } // namespace coreplayer::shadertest

@@ -37,9 +37,9 @@ uint32_t hash(int32_t x, int32_t y)
 // shows in blue, a wrong wrap or clamp in red and green.
 uint32_t imageWord(int32_t x, int32_t y) { return 0xff000000u | uint32_t(x * 8) << 16 | uint32_t(y * 10) << 8 | (hash(x, y) & 255); }
 
-void fillBitmap(SBitmapCore& bitmap, int32_t w, int32_t h, uint32_t (*word)(int32_t, int32_t))
+void fillBitmap(render::SBitmapCore& bitmap, int32_t w, int32_t h, uint32_t (*word)(int32_t, int32_t))
 {
-    ASSERT_TRUE(bitmap.setup(kBitmap32, w, h, nullptr, false, false));
+    ASSERT_TRUE(bitmap.setup(render::kBitmap32, w, h, nullptr, false, false));
     bitmap.lockBits(true);
     uint8_t* bits = bitmap.getBits();
     for (int32_t y = 0; y < h; ++y)
@@ -55,33 +55,33 @@ struct Inverse {
     int32_t a, b, c, d, tx, ty;
 };
 
-MATRIX fixedInverse(const Inverse& i)
+render::MATRIX fixedInverse(const Inverse& i)
 {
-    MATRIX m;
+    render::MATRIX m;
     m.fx = { i.a, i.b, i.c, i.d };
     m.tx = i.tx;
     m.ty = i.ty;
-    m.type = MATRIX::kFixedInverse;
+    m.type = render::MATRIX::kFixedInverse;
     return m;
 }
 
 // A built fill of 'bitmap' on a 32-bit target.
 struct Fill {
-    Fill(SBitmapCore& bitmap, const Inverse& inverse, bool clipped, bool smoothed, int32_t version = 10,
-        const ColorTransform* transform = nullptr, BitmapCache* cache = nullptr)
-        : target(kWidth, kHeight, kStoreArgb)
+    Fill(render::SBitmapCore& bitmap, const Inverse& inverse, bool clipped, bool smoothed, int32_t version = 10,
+        const render::ColorTransform* transform = nullptr, render::BitmapCache* cache = nullptr)
+        : target(kWidth, kHeight, render::kStoreArgb)
     {
         target.host.version = version;
         target.host.cache = cache;
         target.context.settings().contentVersion = version;
-        setupBitmap(source, transform, &bitmap, MATRIX(), clipped, smoothed);
-        bitmapDataOf(source).inverse = fixedInverse(inverse);
-        RColor::buildCache(source, &target.context);
+        render::setupBitmap(source, transform, &bitmap, render::MATRIX(), clipped, smoothed);
+        render::bitmapDataOf(source).inverse = fixedInverse(inverse);
+        render::RColor::buildCache(source, &target.context);
     }
-    ~Fill() { RColor::releaseCache(source); }
+    ~Fill() { render::RColor::releaseCache(source); }
 
-    BitmapFillData& data() { return bitmapDataOf(source); }
-    bool bilinear() { return data().sampling & BitmapFillData::kBilinear; }
+    render::BitmapFillData& data() { return render::bitmapDataOf(source); }
+    bool bilinear() { return data().sampling & render::BitmapFillData::kBilinear; }
 
     // Row y through the fill procedure, the span procedure and the pixel
     // procedure.
@@ -96,7 +96,7 @@ struct Fill {
     std::vector<uint32_t> spanned(int32_t y)
     {
         target.context.selectRow(y);
-        RPixel buffer[kWidth];
+        render::RPixel buffer[kWidth];
         source.span(source, 0, kWidth, buffer);
         std::vector<uint32_t> row(kWidth);
         for (int32_t x = 0; x < kWidth; ++x)
@@ -111,7 +111,7 @@ struct Fill {
     }
 
     Target target;
-    RColor source;
+    render::RColor source;
 };
 
 // The reference: pixman draws target pixel (x, y) from bitmap position
@@ -139,7 +139,7 @@ struct Reference {
     }
 };
 
-Reference reference(SBitmapCore& bitmap, const Inverse& i, bool clipped, bool bilinear, bool centres)
+Reference reference(render::SBitmapCore& bitmap, const Inverse& i, bool clipped, bool bilinear, bool centres)
 {
     auto bias = [&](int32_t p, int32_t q) {
         double length = std::sqrt(double(p) * p + double(q) * q);
@@ -186,7 +186,7 @@ Inverse rotated(double degrees, double scale, double tx, double ty)
 TEST(BitmapFill, FillSpanAndPixelMatchAReferenceSampler)
 {
     constexpr int32_t kBitmapWidth = 32, kBitmapHeight = 24;
-    SBitmapCore bitmap;
+    render::SBitmapCore bitmap;
     fillBitmap(bitmap, kBitmapWidth, kBitmapHeight, imageWord);
     struct Case {
         const char* name;
@@ -210,7 +210,7 @@ TEST(BitmapFill, FillSpanAndPixelMatchAReferenceSampler)
                     std::string label = std::string(c.name) + (clipped ? " clipped" : " repeated")
                         + (smoothed ? " smoothed" : "") + " version " + std::to_string(version);
                     Fill fill(bitmap, c.inverse, clipped, smoothed, version);
-                    ASSERT_EQ(fill.source.kind, ColorKind::Bitmap) << label;
+                    ASSERT_EQ(fill.source.kind, render::ColorKind::Bitmap) << label;
                     bool bilinear = fill.bilinear();
                     Reference expected = reference(bitmap, c.inverse, clipped, bilinear, version >= 8);
                     // Edge pixels of clipped fills, and every pixel of their
@@ -260,7 +260,7 @@ TEST(BitmapFill, FillSpanAndPixelMatchAReferenceSampler)
 
 TEST(BitmapFill, SmoothingIsLeftOutWhereItWouldChangeNothing)
 {
-    SBitmapCore bitmap;
+    render::SBitmapCore bitmap;
     fillBitmap(bitmap, 8, 8, imageWord);
     struct Case {
         Inverse inverse;
@@ -280,16 +280,16 @@ TEST(BitmapFill, SmoothingIsLeftOutWhereItWouldChangeNothing)
         { { 0x20000, 0, 0, 0x20000, 0, 0 }, true, 10, 1, true },
     };
     for (const Case& c : cases) {
-        Target target(4, 4, kStoreArgb);
+        Target target(4, 4, render::kStoreArgb);
         target.context.settings().contentVersion = c.version;
         target.context.settings().qualityFlags = c.quality;
-        RColor source;
-        setupBitmap(source, nullptr, &bitmap, MATRIX(), false, c.smoothed);
-        bitmapDataOf(source).inverse = fixedInverse(c.inverse);
-        RColor::buildCache(source, &target.context);
-        EXPECT_EQ((bitmapDataOf(source).sampling & BitmapFillData::kBilinear) != 0, c.bilinear)
+        render::RColor source;
+        render::setupBitmap(source, nullptr, &bitmap, render::MATRIX(), false, c.smoothed);
+        render::bitmapDataOf(source).inverse = fixedInverse(c.inverse);
+        render::RColor::buildCache(source, &target.context);
+        EXPECT_EQ((render::bitmapDataOf(source).sampling & render::BitmapFillData::kBilinear) != 0, c.bilinear)
             << c.inverse.a << " " << c.inverse.tx << " version " << c.version << " quality " << c.quality;
-        RColor::releaseCache(source);
+        render::RColor::releaseCache(source);
     }
 }
 
@@ -300,7 +300,7 @@ TEST(BitmapFill, RepeatedSpansWrapOneUnitBeforeThePixelProcedure)
     // Width 4: the walk's period is 4 * 65536 - 1, the pixel procedure's
     // 4 * 65536, so position 262143 is column 0 to spans and column 3 to the
     // pixel procedure.
-    SBitmapCore bitmap;
+    render::SBitmapCore bitmap;
     fillBitmap(bitmap, 4, 1, columnWord);
     Fill fill(bitmap, { 0x10000, 0, 0, 0x10000, 262143, 0 }, false, false, 7);
     std::vector<uint32_t> row = fill.spanned(0);
@@ -315,7 +315,7 @@ uint32_t oneColour(int32_t, int32_t) { return 0xff336699u; }
 TEST(BitmapFill, OnePixelWideAndHighBitmapsPaintTheirColourEverywhere)
 {
     for (auto size : { std::pair { 1, 1 }, std::pair { 1, 9 }, std::pair { 9, 1 } }) {
-        SBitmapCore bitmap;
+        render::SBitmapCore bitmap;
         fillBitmap(bitmap, size.first, size.second, oneColour);
         for (const Inverse& inverse : { Inverse { 0x4000, 0, 0, 0x4000, 0x2000, 0x2000 }, rotated(45, 3, -5, 2) })
             for (bool clipped : { false, true }) {
@@ -336,20 +336,20 @@ TEST(BitmapFill, EachSourceFormatReadsTheSameColours)
 {
     // Colours exact in 5-5-5: each channel 8 v + 7.
     const uint32_t colours[] = { 0xff0000ffu, 0xff87ff0fu, 0xffffffffu, 0xff000000u };
-    SBitmapCore formats[3];
-    uint32_t table[SBitmapCore::kColorTableWords] = { 4 };
+    render::SBitmapCore formats[3];
+    uint32_t table[render::SBitmapCore::kColorTableWords] = { 4 };
     std::copy(std::begin(colours), std::end(colours), table + 1);
-    ASSERT_TRUE(formats[0].setup(kBitmap8, 4, 1, table, false, false));
-    ASSERT_TRUE(formats[1].setup(kBitmap16, 4, 1, nullptr, false, false));
-    ASSERT_TRUE(formats[2].setup(kBitmap32, 4, 1, nullptr, false, false));
-    for (SBitmapCore& b : formats) {
+    ASSERT_TRUE(formats[0].setup(render::kBitmap8, 4, 1, table, false, false));
+    ASSERT_TRUE(formats[1].setup(render::kBitmap16, 4, 1, nullptr, false, false));
+    ASSERT_TRUE(formats[2].setup(render::kBitmap32, 4, 1, nullptr, false, false));
+    for (render::SBitmapCore& b : formats) {
         b.lockBits(true);
         for (int32_t x = 0; x < 4; ++x) {
             uint32_t c = colours[x];
             uint16_t five = uint16_t(((c >> 19) & 31) << 10 | ((c >> 11) & 31) << 5 | ((c >> 3) & 31));
-            if (b.format() == kBitmap8)
+            if (b.format() == render::kBitmap8)
                 b.getBits()[x] = uint8_t(x);
-            else if (b.format() == kBitmap16)
+            else if (b.format() == render::kBitmap16)
                 std::memcpy(b.getBits() + x * 2, &five, 2);
             else
                 std::memcpy(b.getBits() + x * 4, &c, 4);
@@ -376,10 +376,10 @@ TEST(BitmapFill, EachSourceFormatReadsTheSameColours)
 
 TEST(BitmapFill, TheColourTransformAppliesOnEveryPath)
 {
-    SBitmapCore bitmap;
+    render::SBitmapCore bitmap;
     fillBitmap(bitmap, 32, 24, imageWord);
-    ColorTransform halfRed;
-    halfRed.kind = ColorTransform::kMultiply;
+    render::ColorTransform halfRed;
+    halfRed.kind = render::ColorTransform::kMultiply;
     halfRed.terms = { 256, 0, 128, 0, 256, 0, 256, 0 };
     for (const Inverse& inverse : { Inverse { 0x10000, 0, 0, 0x10000, 0, 0 }, rotated(30, 1.3, 10, -8) })
         for (bool clipped : { false, true }) {
@@ -406,7 +406,7 @@ uint32_t translucentWord(int32_t x, int32_t y)
 
 TEST(BitmapFill, TranslucentBitmapsCompositeOverWhatIsBelow)
 {
-    SBitmapCore bitmap;
+    render::SBitmapCore bitmap;
     fillBitmap(bitmap, 32, 24, translucentWord);
     bitmap.setHasAlpha(true);
     // Unscaled (the direct row copy where the run lies inside the bitmap),
@@ -424,11 +424,11 @@ TEST(BitmapFill, TranslucentBitmapsCompositeOverWhatIsBelow)
     for (const Case& c : cases) {
         Fill fill(bitmap, c.inverse, c.clipped, false, 7);
         ASSERT_EQ(fill.source.seeThrough, 1);
-        EXPECT_EQ(fill.source.span == bitmapSpanUnscaled, c.inverse.a == 0x10000) << c.name;
+        EXPECT_EQ(fill.source.span == render::bitmapSpanUnscaled, c.inverse.a == 0x10000) << c.name;
         for (int32_t y : { 0, 5, 23 }) {
             fill.target.context.selectRow(y);
-            RPixel buffer[kWidth];
-            std::fill(buffer, buffer + kWidth, RPixel { 255, 255, 255, 255 });
+            render::RPixel buffer[kWidth];
+            std::fill(buffer, buffer + kWidth, render::RPixel { 255, 255, 255, 255 });
             fill.source.span(fill.source, 0, 32, buffer);
             for (int32_t x = 0; x < 32; ++x) {
                 auto [u, v] = std::pair { int64_t(c.inverse.a) * x + int64_t(c.inverse.c) * y + c.inverse.tx,
@@ -451,7 +451,7 @@ uint32_t checker(int32_t x, int32_t y) { return ((x + y) & 1) ? 0xffffffffu : 0x
 
 TEST(BitmapFill, ShrunkFillsReadHalfSizeCopiesOfEvenSizedBitmaps)
 {
-    BitmapCache cache(2);
+    render::BitmapCache cache(2);
     struct Case {
         int32_t width, height;
         int32_t step;   // bitmap pixels per target pixel, 16.16
@@ -464,7 +464,7 @@ TEST(BitmapFill, ShrunkFillsReadHalfSizeCopiesOfEvenSizedBitmaps)
         { 255, 256, 0x40000, 0 },   // odd sizes have no copy
     };
     for (const Case& c : cases) {
-        SBitmapCore bitmap;
+        render::SBitmapCore bitmap;
         fillBitmap(bitmap, c.width, c.height, checker);
         Fill fill(bitmap, { c.step, 0, 0, c.step, 0, 0 }, false, true, 10, nullptr, &cache);
         EXPECT_EQ(fill.data().halvings, c.halvings) << c.width << " step " << c.step;
@@ -480,12 +480,12 @@ TEST(BitmapFill, ShrunkFillsReadHalfSizeCopiesOfEvenSizedBitmaps)
 
 TEST(BitmapFill, TheAreaSamplerAveragesTheFootprint)
 {
-    SBitmapCore bitmap;
+    render::SBitmapCore bitmap;
     fillBitmap(bitmap, 8, 8, checker);
-    SBitmapCore stripes;
+    render::SBitmapCore stripes;
     fillBitmap(stripes, 8, 8, [](int32_t x, int32_t) { return x % 4 == 0 ? 0xffffffffu : 0xff000000u; });
     struct Case {
-        SBitmapCore* bitmap;
+        render::SBitmapCore* bitmap;
         int32_t step, u;
         uint32_t grey[2];   // of the two pixels fetched
         int32_t tolerance;
@@ -497,16 +497,16 @@ TEST(BitmapFill, TheAreaSamplerAveragesTheFootprint)
         { &stripes, 0x20000, 0x20000, { 0x00, 0x80 }, 1 },      // columns 2 and 3, then 4 and 5
     };
     for (const Case& c : cases) {
-        Target target(4, 4, kStoreArgb);
-        target.context.settings().qualityFlags = kQualitySmoothing | kQualityBest;
-        RColor source;
-        setupBitmap(source, nullptr, c.bitmap, MATRIX(), false, true);
-        bitmapDataOf(source).inverse = fixedInverse({ c.step, 0, 0, c.step, 0, 0 });
-        RColor::buildCache(source, &target.context);
-        BitmapFillData& d = bitmapDataOf(source);
+        Target target(4, 4, render::kStoreArgb);
+        target.context.settings().qualityFlags = render::kQualitySmoothing | render::kQualityBest;
+        render::RColor source;
+        render::setupBitmap(source, nullptr, c.bitmap, render::MATRIX(), false, true);
+        render::bitmapDataOf(source).inverse = fixedInverse({ c.step, 0, 0, c.step, 0, 0 });
+        render::RColor::buildCache(source, &target.context);
+        render::BitmapFillData& d = render::bitmapDataOf(source);
         ASSERT_TRUE(d.fetch.bestQuality);
         int32_t u = c.u, v = 0;
-        RPixel out[2];
+        render::RPixel out[2];
         d.wide(d.fetch, u, v, 2, out);
         for (int k = 0; k < 2; ++k) {
             EXPECT_NEAR(out[k].red, c.grey[k], c.tolerance) << c.step << " " << c.u << " pixel " << k;
@@ -514,25 +514,25 @@ TEST(BitmapFill, TheAreaSamplerAveragesTheFootprint)
             EXPECT_EQ(out[k].alpha, 255);
         }
         EXPECT_EQ(u, c.u + 2 * c.step);
-        RColor::releaseCache(source);
+        render::RColor::releaseCache(source);
     }
 }
 
 TEST(BitmapFill, ABitmapWithoutPixelsPaintsBlack)
 {
-    SBitmapCore bitmap;
-    bitmap.describe(kBitmap32, 8, 8);   // a size and no pixels or cache entry
-    Target target(4, 4, kStoreArgb);
-    RColor source;
-    setupBitmap(source, nullptr, &bitmap, MATRIX(), false, false);
-    ASSERT_EQ(source.kind, ColorKind::Bitmap);
-    RColor::buildCache(source, &target.context);
-    EXPECT_EQ(source.kind, ColorKind::Solid);
-    RColor::releaseCache(source);
-    RColor empty;
-    SBitmapCore none;
-    setupBitmap(empty, nullptr, &none, MATRIX(), false, false);
-    EXPECT_EQ(empty.kind, ColorKind::Solid);
+    render::SBitmapCore bitmap;
+    bitmap.describe(render::kBitmap32, 8, 8);   // a size and no pixels or cache entry
+    Target target(4, 4, render::kStoreArgb);
+    render::RColor source;
+    render::setupBitmap(source, nullptr, &bitmap, render::MATRIX(), false, false);
+    ASSERT_EQ(source.kind, render::ColorKind::Bitmap);
+    render::RColor::buildCache(source, &target.context);
+    EXPECT_EQ(source.kind, render::ColorKind::Solid);
+    render::RColor::releaseCache(source);
+    render::RColor empty;
+    render::SBitmapCore none;
+    render::setupBitmap(empty, nullptr, &none, render::MATRIX(), false, false);
+    EXPECT_EQ(empty.kind, render::ColorKind::Solid);
     EXPECT_EQ(empty.seeThrough, 1);
 }
 

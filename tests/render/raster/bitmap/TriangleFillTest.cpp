@@ -29,9 +29,9 @@ uint32_t word(int32_t x, int32_t y)
     return 0xff000000u | uint32_t(x * 40 + 10) << 16 | uint32_t(y * 60 + 5) << 8 | 0x33u;
 }
 
-void fillBitmap(SBitmapCore& bitmap, int32_t w, int32_t h, uint32_t (*pixel)(int32_t, int32_t) = word)
+void fillBitmap(render::SBitmapCore& bitmap, int32_t w, int32_t h, uint32_t (*pixel)(int32_t, int32_t) = word)
 {
-    ASSERT_TRUE(bitmap.setup(kBitmap32, w, h, nullptr, false, false));
+    ASSERT_TRUE(bitmap.setup(render::kBitmap32, w, h, nullptr, false, false));
     bitmap.lockBits(true);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
@@ -44,9 +44,9 @@ void fillBitmap(SBitmapCore& bitmap, int32_t w, int32_t h, uint32_t (*pixel)(int
 
 // u = uScale X + uStart, v = vScale Y + vStart, w = wTerm (target pixel
 // X, Y).
-TextureMap3D map(float uScale, float vScale, float wTerm, int32_t W, int32_t H, float uStart = 0, float vStart = 0)
+render::TextureMap3D map(float uScale, float vScale, float wTerm, int32_t W, int32_t H, float uStart = 0, float vStart = 0)
 {
-    TextureMap3D m;
+    render::TextureMap3D m;
     m.m[0] = uScale;
     m.m[2] = uStart;
     m.m[5] = vScale;
@@ -60,30 +60,30 @@ TextureMap3D map(float uScale, float vScale, float wTerm, int32_t W, int32_t H, 
 struct TriangleSource {
     // 'owner' fills further owner fields (transform, see-through, layer
     // stack) before the build.
-    TriangleSource(SBitmapCore& bitmap, const TextureMap3D& textureMap,
-        const std::function<void(RColor&)>& owner = nullptr)
-        : target(16, 8, kStoreArgb, 1)
+    TriangleSource(render::SBitmapCore& bitmap, const render::TextureMap3D& textureMap,
+        const std::function<void(render::RColor&)>& owner = nullptr)
+        : target(16, 8, render::kStoreArgb, 1)
     {
-        RColor::setKind(source, ColorKind::TriangleBitmap);
-        TriangleBitmapData& d = triangleDataOf(source);
+        render::RColor::setKind(source, render::ColorKind::TriangleBitmap);
+        render::TriangleBitmapData& d = render::triangleDataOf(source);
         d.bitmap = &bitmap;
-        d.style = uint8_t(BitmapFillData::kStyleBase | BitmapFillData::kClipped | BitmapFillData::kNotSmoothed);
+        d.style = uint8_t(render::BitmapFillData::kStyleBase | render::BitmapFillData::kClipped | render::BitmapFillData::kNotSmoothed);
         d.map = textureMap;
         source.seeThrough = 0;
         if (owner)
             owner(source);
-        RColor::buildCache(source, &target.context);
+        render::RColor::buildCache(source, &target.context);
     }
-    ~TriangleSource() { RColor::releaseCache(source); }
+    ~TriangleSource() { render::RColor::releaseCache(source); }
 
     // Row y through the span procedure and through the fill procedure.
     std::vector<uint32_t> spanned(int32_t y)
     {
         target.context.selectRow(y);
-        RPixel buffer[16];
+        render::RPixel buffer[16];
         source.span(source, 0, 16, buffer);
         std::vector<uint32_t> row;
-        for (const RPixel& p : buffer)
+        for (const render::RPixel& p : buffer)
             row.push_back(p.toWord());
         return row;
     }
@@ -97,16 +97,16 @@ struct TriangleSource {
     }
 
     Target target;
-    RColor source;
+    render::RColor source;
 };
 
 TEST(TriangleFill, ClampedAndRepeatedMapsSampleTheBitmap)
 {
-    SBitmapCore bitmap;
+    render::SBitmapCore bitmap;
     fillBitmap(bitmap, 4, 3);
     struct Case {
         const char* what;
-        TextureMap3D map;
+        render::TextureMap3D map;
         int32_t (*column)(int32_t x);
         int32_t (*row)(int32_t y);
     };
@@ -127,7 +127,7 @@ TEST(TriangleFill, ClampedAndRepeatedMapsSampleTheBitmap)
     };
     for (const Case& c : cases) {
         TriangleSource s(bitmap, c.map);
-        ASSERT_EQ(s.source.kind, ColorKind::TriangleBitmap) << c.what;
+        ASSERT_EQ(s.source.kind, render::ColorKind::TriangleBitmap) << c.what;
         for (int32_t y = 0; y < 5; ++y) {
             std::vector<uint32_t> expected;
             for (int32_t x = 0; x < 16; ++x)
@@ -140,7 +140,7 @@ TEST(TriangleFill, ClampedAndRepeatedMapsSampleTheBitmap)
 
 TEST(TriangleFill, ABitmapOneRowHighPaintsItsFirstPixel)
 {
-    SBitmapCore bitmap;
+    render::SBitmapCore bitmap;
     fillBitmap(bitmap, 5, 1);
     TriangleSource s(bitmap, map(65536, 65536, 1, 4 * 65536 - 1, 0));
     EXPECT_EQ(s.spanned(3), std::vector<uint32_t>(16, word(0, 0)));
@@ -148,18 +148,18 @@ TEST(TriangleFill, ABitmapOneRowHighPaintsItsFirstPixel)
 
 TEST(TriangleFill, ABitmapWithoutPixelsBecomesASolidOfTheSourceColour)
 {
-    SBitmapCore bitmap;
-    Target target(8, 2, kStoreArgb, 1);
-    RColor source;
-    RColor::setKind(source, ColorKind::TriangleBitmap);
-    triangleDataOf(source).bitmap = &bitmap;
+    render::SBitmapCore bitmap;
+    Target target(8, 2, render::kStoreArgb, 1);
+    render::RColor source;
+    render::RColor::setKind(source, render::ColorKind::TriangleBitmap);
+    render::triangleDataOf(source).bitmap = &bitmap;
     source.color = { 30, 20, 10, 255 };
-    RColor::buildCache(source, &target.context);
-    EXPECT_EQ(source.kind, ColorKind::Solid);
-    RPixel buffer[4] = {};
+    render::RColor::buildCache(source, &target.context);
+    EXPECT_EQ(source.kind, render::ColorKind::Solid);
+    render::RPixel buffer[4] = {};
     source.span(source, 0, 4, buffer);
-    EXPECT_EQ(buffer[3], (RPixel { 30, 20, 10, 255 }));
-    RColor::releaseCache(source);
+    EXPECT_EQ(buffer[3], (render::RPixel { 30, 20, 10, 255 }));
+    render::RColor::releaseCache(source);
 }
 
 // Premultiplied, alpha varying over the bitmap.
@@ -171,23 +171,23 @@ uint32_t translucentWord(int32_t x, int32_t y)
 
 TEST(TriangleFill, TransformedTransparentAndLayeredFormsMatchAReference)
 {
-    SBitmapCore opaque, translucent;
+    render::SBitmapCore opaque, translucent;
     fillBitmap(opaque, 4, 3);
     fillBitmap(translucent, 4, 3, translucentWord);
-    ColorTransform tint;
-    tint.kind = ColorTransform::kMultiply | ColorTransform::kAdd;
+    render::ColorTransform tint;
+    tint.kind = render::ColorTransform::kMultiply | render::ColorTransform::kAdd;
     tint.terms = { 256, 0, 128, 0, 256, 40, 200, -10 };
-    ColorTransform fade;
-    fade.kind = ColorTransform::kMultiply | ColorTransform::kAdd;
+    render::ColorTransform fade;
+    fade.kind = render::ColorTransform::kMultiply | render::ColorTransform::kAdd;
     fade.terms = { 160, 0, 256, 30, 256, 0, 256, 0 };
     const uint32_t below = 0xff3c78c8u;
-    const ColorTransform identity;
+    const render::ColorTransform identity;
     struct Case {
         const char* what;
-        SBitmapCore* bitmap;
-        const ColorTransform* transform;   // the source's own
+        render::SBitmapCore* bitmap;
+        const render::ColorTransform* transform;   // the source's own
         uint8_t seeThrough;
-        const ColorTransform* level;   // a layer level's, with seeThrough as its mode
+        const render::ColorTransform* level;   // a layer level's, with seeThrough as its mode
         ReferenceComposite composite;
         int32_t tolerance;
     };
@@ -196,29 +196,29 @@ TEST(TriangleFill, TransformedTransparentAndLayeredFormsMatchAReference)
         { "transparent", &translucent, &identity, 1, nullptr, over, 1 },
         // Unpremultiplying low alphas loses precision; 3 covers it.
         { "transparent, transform", &translucent, &fade, 1, nullptr, over, 3 },
-        { "multiply, transform", &opaque, &tint, kBlendMultiply, nullptr, multiply, 2 },
-        { "multiply, level transform", &translucent, &identity, kBlendMultiply, &fade, multiply, 3 },
+        { "multiply, transform", &opaque, &tint, render::kBlendMultiply, nullptr, multiply, 2 },
+        { "multiply, level transform", &translucent, &identity, render::kBlendMultiply, &fade, multiply, 3 },
     };
     for (const Case& c : cases) {
         // The source owns its layer stack.
-        FilterList* stack = nullptr;
+        render::FilterList* stack = nullptr;
         if (c.level) {
-            FilterList pushed;
+            render::FilterList pushed;
             ASSERT_TRUE(pushed.push(c.seeThrough, c.level));
-            stack = new FilterList;
-            FilterList::copy(*stack, pushed);
+            stack = new render::FilterList;
+            render::FilterList::copy(*stack, pushed);
         }
-        TriangleSource s(*c.bitmap, map(65536, 65536, 1, 3 * 65536 - 1, 2 * 65536 - 1), [&](RColor& source) {
-            triangleDataOf(source).transform = *c.transform;
+        TriangleSource s(*c.bitmap, map(65536, 65536, 1, 3 * 65536 - 1, 2 * 65536 - 1), [&](render::RColor& source) {
+            render::triangleDataOf(source).transform = *c.transform;
             source.seeThrough = c.seeThrough;
             source.layerStack = stack;
         });
-        ASSERT_EQ(s.source.kind, ColorKind::TriangleBitmap) << c.what;
-        EXPECT_EQ(s.source.span == triangleSpanTransparent, c.seeThrough != 0) << c.what;
+        ASSERT_EQ(s.source.kind, render::ColorKind::TriangleBitmap) << c.what;
+        EXPECT_EQ(s.source.span == render::triangleSpanTransparent, c.seeThrough != 0) << c.what;
         for (int32_t y = 0; y < 4; ++y) {
             s.target.context.selectRow(y);
-            RPixel buffer[16];
-            std::fill(buffer, buffer + 16, RPixel::fromWord(below));
+            render::RPixel buffer[16];
+            std::fill(buffer, buffer + 16, render::RPixel::fromWord(below));
             s.source.span(s.source, 0, 16, buffer);
             std::vector<uint32_t> filled;
             if (!c.composite)

@@ -18,57 +18,57 @@ namespace coreplayer {
 
 namespace {
 
-RPixel px(int b, int g, int r, int a) { return { uint16_t(b), uint16_t(g), uint16_t(r), uint16_t(a) }; }
+render::RPixel px(int b, int g, int r, int a) { return { uint16_t(b), uint16_t(g), uint16_t(r), uint16_t(a) }; }
 
-RPixel blended(RPixel s, RPixel d, int mode)
+render::RPixel blended(render::RPixel s, render::RPixel d, int mode)
 {
-    blendPixel(s, d, mode);
+    render::blendPixel(s, d, mode);
     return d;
 }
 
 struct Case {
     const char* name;
     int mode;
-    RPixel source, destination, expected;
+    render::RPixel source, destination, expected;
 };
 
 // The values the formulas give, including where they depart from the usual
 // operators (overlay of a transparent source lowers the upper lanes by one).
 const Case kCases[] = {
-    { "screen of a full lane", kBlendScreen, px(255, 0, 0, 255), px(10, 200, 90, 255), px(255, 200, 90, 255) },
-    { "multiply by opaque white", kBlendMultiply, px(255, 255, 255, 255), px(10, 200, 90, 255), px(10, 200, 90, 255) },
-    { "add saturates, alpha too", kBlendAdd, px(200, 10, 100, 200), px(100, 20, 100, 100), px(255, 30, 200, 255) },
-    { "subtract stops at zero", kBlendSubtract, px(200, 10, 100, 200), px(100, 20, 100, 100), px(0, 10, 0, 255) },
-    { "subtract adds the alphas", kBlendSubtract, px(10, 10, 10, 20), px(100, 20, 100, 100), px(90, 10, 90, 120) },
-    { "alpha of source alpha 0 clears", kBlendAlpha, px(0, 0, 0, 0), px(10, 200, 90, 255), px(0, 0, 0, 0) },
-    { "erase of source alpha 255 clears", kBlendErase, px(0, 0, 0, 255), px(10, 200, 90, 255), px(0, 0, 0, 0) },
-    { "difference of equal colours", kBlendDifference, px(40, 50, 60, 255), px(40, 50, 60, 255), px(0, 0, 0, 255) },
-    { "hardlight of a transparent source", kBlendHardlight, px(0, 0, 0, 0), px(10, 200, 90, 255), px(10, 200, 90, 255) },
-    { "overlay of a transparent source", kBlendOverlay, px(0, 0, 0, 0), px(10, 200, 127, 255), px(10, 199, 127, 255) },
-    { "invert of opaque black", kBlendInvert, px(0, 0, 0, 255), px(10, 200, 90, 255), px(245, 55, 165, 255) },
-    { "invert of a half source", kBlendInvert, px(0, 0, 0, 128), px(10, 200, 90, 255), px(127, 127, 127, 255) },
-    { "overlay of white over white", kBlendOverlay, px(255, 255, 255, 255), px(255, 255, 255, 255), px(254, 254, 254, 255) },
-    { "normal and layer are source over", kBlendLayer, px(0, 0, 128, 128), px(200, 200, 200, 255), px(100, 100, 228, 255) },
+    { "screen of a full lane", render::kBlendScreen, px(255, 0, 0, 255), px(10, 200, 90, 255), px(255, 200, 90, 255) },
+    { "multiply by opaque white", render::kBlendMultiply, px(255, 255, 255, 255), px(10, 200, 90, 255), px(10, 200, 90, 255) },
+    { "add saturates, alpha too", render::kBlendAdd, px(200, 10, 100, 200), px(100, 20, 100, 100), px(255, 30, 200, 255) },
+    { "subtract stops at zero", render::kBlendSubtract, px(200, 10, 100, 200), px(100, 20, 100, 100), px(0, 10, 0, 255) },
+    { "subtract adds the alphas", render::kBlendSubtract, px(10, 10, 10, 20), px(100, 20, 100, 100), px(90, 10, 90, 120) },
+    { "alpha of source alpha 0 clears", render::kBlendAlpha, px(0, 0, 0, 0), px(10, 200, 90, 255), px(0, 0, 0, 0) },
+    { "erase of source alpha 255 clears", render::kBlendErase, px(0, 0, 0, 255), px(10, 200, 90, 255), px(0, 0, 0, 0) },
+    { "difference of equal colours", render::kBlendDifference, px(40, 50, 60, 255), px(40, 50, 60, 255), px(0, 0, 0, 255) },
+    { "hardlight of a transparent source", render::kBlendHardlight, px(0, 0, 0, 0), px(10, 200, 90, 255), px(10, 200, 90, 255) },
+    { "overlay of a transparent source", render::kBlendOverlay, px(0, 0, 0, 0), px(10, 200, 127, 255), px(10, 199, 127, 255) },
+    { "invert of opaque black", render::kBlendInvert, px(0, 0, 0, 255), px(10, 200, 90, 255), px(245, 55, 165, 255) },
+    { "invert of a half source", render::kBlendInvert, px(0, 0, 0, 128), px(10, 200, 90, 255), px(127, 127, 127, 255) },
+    { "overlay of white over white", render::kBlendOverlay, px(255, 255, 255, 255), px(255, 255, 255, 255), px(254, 254, 254, 255) },
+    { "normal and layer are source over", render::kBlendLayer, px(0, 0, 128, 128), px(200, 200, 200, 255), px(100, 100, 228, 255) },
 };
 
 pixman_op_t pixmanOp(int mode)
 {
     switch (mode) {
-    case kBlendMultiply: return PIXMAN_OP_MULTIPLY;
-    case kBlendScreen: return PIXMAN_OP_SCREEN;
-    case kBlendLighten: return PIXMAN_OP_LIGHTEN;
-    case kBlendDarken: return PIXMAN_OP_DARKEN;
-    case kBlendDifference: return PIXMAN_OP_DIFFERENCE;
-    case kBlendAdd: return PIXMAN_OP_ADD;
-    case kBlendAlpha: return PIXMAN_OP_IN_REVERSE;
-    case kBlendErase: return PIXMAN_OP_OUT_REVERSE;
-    case kBlendOverlay: return PIXMAN_OP_OVERLAY;
-    case kBlendHardlight: return PIXMAN_OP_HARD_LIGHT;
+    case render::kBlendMultiply: return PIXMAN_OP_MULTIPLY;
+    case render::kBlendScreen: return PIXMAN_OP_SCREEN;
+    case render::kBlendLighten: return PIXMAN_OP_LIGHTEN;
+    case render::kBlendDarken: return PIXMAN_OP_DARKEN;
+    case render::kBlendDifference: return PIXMAN_OP_DIFFERENCE;
+    case render::kBlendAdd: return PIXMAN_OP_ADD;
+    case render::kBlendAlpha: return PIXMAN_OP_IN_REVERSE;
+    case render::kBlendErase: return PIXMAN_OP_OUT_REVERSE;
+    case render::kBlendOverlay: return PIXMAN_OP_OVERLAY;
+    case render::kBlendHardlight: return PIXMAN_OP_HARD_LIGHT;
     default: return PIXMAN_OP_OVER;
     }
 }
 
-uint32_t word(const RPixel& p) { return p.toWord(); }
+uint32_t word(const render::RPixel& p) { return p.toWord(); }
 
 uint32_t pixmanBlend(uint32_t source, uint32_t destination, int mode)
 {
@@ -80,7 +80,7 @@ uint32_t pixmanBlend(uint32_t source, uint32_t destination, int mode)
     return destination;
 }
 
-RPixel randomPremultiplied(std::mt19937& random)
+render::RPixel randomPremultiplied(std::mt19937& random)
 {
     int a = int(random() % 256);
     if (random() % 4 == 0)
@@ -107,13 +107,13 @@ TEST(BlendSpan, TheFormulasGiveTheirOwnValues)
 
 TEST(BlendSpan, ModesMatchPixmanOperatorsWithinTwo)
 {
-    const int modes[] = { kBlendMultiply, kBlendScreen, kBlendLighten, kBlendDarken, kBlendDifference, kBlendAdd,
-        kBlendAlpha, kBlendErase, kBlendOverlay, kBlendHardlight };
+    const int modes[] = { render::kBlendMultiply, render::kBlendScreen, render::kBlendLighten, render::kBlendDarken, render::kBlendDifference, render::kBlendAdd,
+        render::kBlendAlpha, render::kBlendErase, render::kBlendOverlay, render::kBlendHardlight };
     std::mt19937 random(38);
     for (int mode : modes) {
         int worst = 0;
         for (int i = 0; i < 20000; ++i) {
-            RPixel s = randomPremultiplied(random), d = randomPremultiplied(random);
+            render::RPixel s = randomPremultiplied(random), d = randomPremultiplied(random);
             worst = std::max(worst, worstLane(word(blended(s, d, mode)), pixmanBlend(word(s), word(d), mode)));
         }
         EXPECT_LE(worst, 2) << "mode " << mode;
@@ -124,14 +124,14 @@ TEST(BlendSpan, SpansOfOneSourceEqualSpansOfItsCopies)
 {
     std::mt19937 random(7);
     for (int mode = 1; mode <= 15; ++mode) {
-        RPixel source = randomPremultiplied(random);
-        RPixel a[37], b[37], sources[37];
+        render::RPixel source = randomPremultiplied(random);
+        render::RPixel a[37], b[37], sources[37];
         for (int i = 0; i < 37; ++i) {
             a[i] = b[i] = randomPremultiplied(random);
             sources[i] = source;
         }
-        blendSpan(&source, a, 37, mode, true, nullptr);
-        blendSpan(sources, b, 37, mode, false, nullptr);
+        render::blendSpan(&source, a, 37, mode, true, nullptr);
+        render::blendSpan(sources, b, 37, mode, false, nullptr);
         for (int i = 0; i < 37; ++i)
             EXPECT_EQ(a[i], b[i]) << "mode " << mode << " pixel " << i;
     }
@@ -139,24 +139,24 @@ TEST(BlendSpan, SpansOfOneSourceEqualSpansOfItsCopies)
 
 TEST(BlendSpan, TheShaderModeWithoutAShaderPaintsLikeNormal)
 {
-    RPixel s = px(0, 60, 120, 128), d1 = px(200, 100, 50, 255), d2 = d1;
-    blendSpan(&s, &d1, 1, kBlendShader, true, nullptr);
-    blendSpan(&s, &d2, 1, kBlendNormal, true, nullptr);
+    render::RPixel s = px(0, 60, 120, 128), d1 = px(200, 100, 50, 255), d2 = d1;
+    render::blendSpan(&s, &d1, 1, render::kBlendShader, true, nullptr);
+    render::blendSpan(&s, &d2, 1, render::kBlendNormal, true, nullptr);
     EXPECT_EQ(d1, d2);
 }
 
 TEST(FilterList, ACopyKeepsAtMost24LevelsAndItsOwnTransforms)
 {
-    FilterList source;
-    ColorTransform halfAlpha;
-    halfAlpha.kind = ColorTransform::kMultiply;
+    render::FilterList source;
+    render::ColorTransform halfAlpha;
+    halfAlpha.kind = render::ColorTransform::kMultiply;
     halfAlpha.terms.aMul = 128;
     for (int i = 0; i < 24; ++i)
         ASSERT_TRUE(source.push(uint8_t(i % 15 + 1), i == 3 ? &halfAlpha : nullptr));
-    EXPECT_FALSE(source.push(kBlendMultiply, nullptr));
+    EXPECT_FALSE(source.push(render::kBlendMultiply, nullptr));
     source.count = 30;   // as a caller's longer record would say
-    FilterList copy;
-    FilterList::copy(copy, source);
+    render::FilterList copy;
+    render::FilterList::copy(copy, source);
     source.count = 24;
     EXPECT_EQ(copy.count, 24);
     ASSERT_NE(copy.transforms[3], nullptr);
@@ -165,11 +165,11 @@ TEST(FilterList, ACopyKeepsAtMost24LevelsAndItsOwnTransforms)
     EXPECT_EQ(copy.tables[2], nullptr);
     // The level table halves every lane of an alpha-only transform.
     copy.current = 3;
-    RPixel p = px(200, 100, 50, 250);
-    applyLevelTables(copy, &p, 1);
+    render::RPixel p = px(200, 100, 50, 250);
+    render::applyLevelTables(copy, &p, 1);
     EXPECT_EQ(p, px(100, 50, 25, 125));
-    FilterList empty;
-    FilterList::copy(copy, empty);
+    render::FilterList empty;
+    render::FilterList::copy(copy, empty);
     EXPECT_EQ(copy.count, 0);
     EXPECT_EQ(copy.transforms[3], nullptr);
 }

@@ -26,15 +26,15 @@ struct Source {
     explicit Source(bool linear, uint8_t spread, int32_t focal = 0)
         : context(nullptr, nullptr)
     {
-        GradientRecord record;
+        render::GradientRecord record;
         record.count = 2;
         record.ratios[1] = 255;
         record.colors[0] = 0xff102030u;
         record.colors[1] = 0x80f0e0d0u;
-        setupGradient(source, nullptr, linear, spread, focal, MATRIX(), record);
+        render::setupGradient(source, nullptr, linear, spread, focal, render::MATRIX(), record);
         for (uint32_t i = 0; i < 257; ++i)
             ramp[i] = i;
-        buildGradientRampFloat(data().record, floatRamp, false);
+        render::buildGradientRampFloat(data().record, floatRamp, false);
         data().ramp = ramp;
         data().floatRamp = floatRamp;
         source.context = &context;
@@ -45,33 +45,33 @@ struct Source {
         data().ramp = nullptr;
         data().floatRamp = nullptr;
     }
-    GradientData& data() { return *static_cast<GradientData*>(source.kindData); }
+    render::GradientData& data() { return *static_cast<render::GradientData*>(source.kindData); }
     void setInverse(int32_t a, int32_t b, int32_t c, int32_t d, int32_t tx, int32_t ty)
     {
-        MATRIX& m = data().inverse;
+        render::MATRIX& m = data().inverse;
         m.fx = { a, b, c, d };
         m.tx = tx;
         m.ty = ty;
-        m.type = MATRIX::kFixedInverse;
+        m.type = render::MATRIX::kFixedInverse;
     }
-    std::vector<int32_t> entries(GradientSpanKernel kernel, int32_t x0, int32_t x1, int32_t y)
+    std::vector<int32_t> entries(render::GradientSpanKernel kernel, int32_t x0, int32_t x1, int32_t y)
     {
         context.selectRow(y);
-        std::vector<RPixel> out(size_t(x1 - x0));
+        std::vector<render::RPixel> out(size_t(x1 - x0));
         EXPECT_TRUE(kernel(source, x0, x1, out.data()));
         std::vector<int32_t> n;
-        for (const RPixel& p : out)
+        for (const render::RPixel& p : out)
             n.push_back(p.blue | p.green << 8);
         return n;
     }
 
-    RasterContext context;
-    RColor source;
+    render::RasterContext context;
+    render::RColor source;
     uint32_t ramp[257];
     float floatRamp[257][4];
 };
 
-constexpr uint8_t kSpreads[] = { GradientData::kSpreadPad, GradientData::kSpreadReflect, GradientData::kSpreadRepeat, 12 };
+constexpr uint8_t kSpreads[] = { render::GradientData::kSpreadPad, render::GradientData::kSpreadReflect, render::GradientData::kSpreadRepeat, 12 };
 
 int32_t randomIn(std::mt19937& random, int32_t low, int32_t high)
 {
@@ -87,19 +87,19 @@ TEST(GradientSpans, FixedAndFloatKernelsWithExactStepsEqualThePerPixelMapping)
     for (int round = 0; round < 400; ++round) {
         bool linear = round % 2 == 0;
         uint8_t spread = kSpreads[round / 2 % 4];
-        Source s(linear, linear ? spread : GradientData::kSpreadPad);
+        Source s(linear, linear ? spread : render::GradientData::kSpreadPad);
         auto term = [&] { return randomIn(random, -4096, 4096) * 256; };
         s.setInverse(term(), term(), term(), term(), randomIn(random, -1 << 23, 1 << 23), randomIn(random, -1 << 23, 1 << 23));
         int32_t x0 = randomIn(random, -300, 2000), x1 = x0 + randomIn(random, 1, 256), y = randomIn(random, -50, 2000);
-        const GradientData& d = s.data();
-        std::vector<int32_t> fixed = s.entries(linear ? linearGradientSpan : radialGradientSpan, x0, x1, y);
+        const render::GradientData& d = s.data();
+        std::vector<int32_t> fixed = s.entries(linear ? render::linearGradientSpan : render::radialGradientSpan, x0, x1, y);
         for (int32_t x = x0; x < x1; ++x)
-            ASSERT_EQ(fixed[size_t(x - x0)], gradientIndexFixed(d, x, y)) << round << " x " << x;
-        std::vector<RPixel> smooth(size_t(x1 - x0));
+            ASSERT_EQ(fixed[size_t(x - x0)], render::gradientIndexFixed(d, x, y)) << round << " x " << x;
+        std::vector<render::RPixel> smooth(size_t(x1 - x0));
         s.context.selectRow(y);
-        ASSERT_TRUE((linear ? linearGradientSpanSmooth : radialGradientSpanSmooth)(s.source, x0, x1, smooth.data()));
+        ASSERT_TRUE((linear ? render::linearGradientSpanSmooth : render::radialGradientSpanSmooth)(s.source, x0, x1, smooth.data()));
         for (int32_t x = x0; x < x1; ++x) {
-            RPixel got = smooth[size_t(x - x0)], want = gradientPixelFloatAt(d, x, y);
+            render::RPixel got = smooth[size_t(x - x0)], want = render::gradientPixelFloatAt(d, x, y);
             if (linear) {
                 ASSERT_EQ(got, want) << round << " x " << x;
                 continue;
@@ -132,12 +132,12 @@ TEST(GradientSpans, TheStepIsTheMatrixTermShiftedRightBy8)
         { 0x7fffff, 1, { 128, 129, 129, 130 }, { 128, 129, 130, 131 } },
     };
     for (const Case& c : cases) {
-        Source s(true, GradientData::kSpreadPad);
+        Source s(true, render::GradientData::kSpreadPad);
         s.setInverse(c.a, 0, 0, 0x10000, c.tx, 0);
-        EXPECT_EQ(s.entries(linearGradientSpan, 0, 4, 0), c.stepped) << c.a;
+        EXPECT_EQ(s.entries(render::linearGradientSpan, 0, 4, 0), c.stepped) << c.a;
         std::vector<int32_t> perPixel;
         for (int32_t x = 0; x < 4; ++x)
-            perPixel.push_back(gradientIndexFixed(s.data(), x, 0));
+            perPixel.push_back(render::gradientIndexFixed(s.data(), x, 0));
         EXPECT_EQ(perPixel, c.perPixel) << c.a;
     }
 }
@@ -145,25 +145,25 @@ TEST(GradientSpans, TheStepIsTheMatrixTermShiftedRightBy8)
 TEST(GradientSpans, ReflectMirrorsAndRadialCapsAt256)
 {
     // Linear reflect: entry n = 128 + (gx >> 15); tx moves gx to n = 256 and 511.
-    Source reflect(true, GradientData::kSpreadReflect);
+    Source reflect(true, render::GradientData::kSpreadReflect);
     reflect.setInverse(0, 0, 0, 0, (256 - 128) << 15, 0);
-    EXPECT_EQ(reflect.entries(linearGradientSpan, 0, 1, 0)[0], 255);
+    EXPECT_EQ(reflect.entries(render::linearGradientSpan, 0, 1, 0)[0], 255);
     reflect.setInverse(0, 0, 0, 0, (511 - 128) << 15, 0);
-    EXPECT_EQ(reflect.entries(linearGradientSpan, 0, 1, 0)[0], 0);
+    EXPECT_EQ(reflect.entries(render::linearGradientSpan, 0, 1, 0)[0], 0);
     // Radial: u = gx >> 14 with v = 0, so d = u^2; 255^2 = 65025 < 65536 and
     // u = 256 reaches the cap.
-    Source radial(false, GradientData::kSpreadPad);
+    Source radial(false, render::GradientData::kSpreadPad);
     radial.setInverse(0, 0, 0, 0, 255 << 14, 0);
-    EXPECT_EQ(radial.entries(radialGradientSpan, 0, 1, 0)[0], 255);
+    EXPECT_EQ(radial.entries(render::radialGradientSpan, 0, 1, 0)[0], 255);
     radial.setInverse(0, 0, 0, 0, 256 << 14, 0);
-    EXPECT_EQ(radial.entries(radialGradientSpan, 0, 1, 0)[0], 256);
+    EXPECT_EQ(radial.entries(render::radialGradientSpan, 0, 1, 0)[0], 256);
     // No u^2 + v^2 is 65535; 181^2 + 181^2 = 65522 is the largest below the cap.
     radial.setInverse(0, 0, 0, 0, 181 << 14, 181 << 14);
-    EXPECT_EQ(radial.entries(radialGradientSpan, 0, 1, 0)[0], 255);   // floor(sqrt(65522))
+    EXPECT_EQ(radial.entries(render::radialGradientSpan, 0, 1, 0)[0], 255);   // floor(sqrt(65522))
 }
 
 // A per-pixel double evaluation of the focal parameter.
-double focalT(const GradientData& d, int32_t x, int32_t y, double f)
+double focalT(const render::GradientData& d, int32_t x, int32_t y, double f)
 {
     int64_t px = int64_t(x) * 256, py = int64_t(y) * 256;
     double gx = double(((int64_t(d.inverse.fx.a) * px + int64_t(d.inverse.fx.c) * py) >> 16) + d.inverse.tx);
@@ -189,15 +189,15 @@ TEST(GradientSpans, TheDoubleFocalFormRoundsTheExactParameterToNearest)
         s.setInverse(term(), term(), term(), term(), randomIn(random, -1 << 23, 1 << 23), randomIn(random, -1 << 23, 1 << 23));
         int32_t x0 = randomIn(random, 0, 500), x1 = x0 + randomIn(random, 1, 256), y = randomIn(random, 0, 500);
         double f = std::abs(focal) > 250 ? std::copysign(0.9765625, focal) : focal / 256.0;
-        std::vector<int32_t> got = s.entries(focalGradientSpan, x0, x1, y);
+        std::vector<int32_t> got = s.entries(render::focalGradientSpan, x0, x1, y);
         for (int32_t x = x0; x < x1; ++x) {
             double t256 = focalT(s.data(), x, y, f) * 256.0;
             // Ties are decided by the last bits of the stepped sums: skip them.
             if (std::abs(t256 - std::floor(t256) - 0.5) < 1e-6)
                 continue;
             int32_t n = int32_t(std::clamp(std::nearbyint(t256), -1e9, 1e9));
-            int32_t want = spread == GradientData::kSpreadPad ? std::clamp(n, 0, 256)
-                         : spread == GradientData::kSpreadReflect ? ((n & 0x100) ? n ^ 0xff : n) & 0xff
+            int32_t want = spread == render::GradientData::kSpreadPad ? std::clamp(n, 0, 256)
+                         : spread == render::GradientData::kSpreadReflect ? ((n & 0x100) ? n ^ 0xff : n) & 0xff
                                                                   : n & 0xff;
             ASSERT_EQ(got[size_t(x - x0)], want) << round << " x " << x << " focal " << focal;
             ++checked;
@@ -214,16 +214,16 @@ TEST(GradientSpans, TheEstimateFocalFormStaysNearThePerPixelMapping)
         int32_t focal = randomIn(random, -127, 127);
         uint8_t spread = kSpreads[round % 4];
         Source s(false, spread, focal & 0x1ff);
-        if (s.data().type != GradientData::kFocal)
+        if (s.data().type != render::GradientData::kFocal)
             continue;
         auto term = [&] { return randomIn(random, -8192, 8192) * 256; };
         s.setInverse(term(), term(), term(), term(), randomIn(random, -1 << 23, 1 << 23), randomIn(random, -1 << 23, 1 << 23));
         int32_t x0 = randomIn(random, 0, 500), x1 = x0 + randomIn(random, 1, 256), y = randomIn(random, 0, 500);
-        std::vector<int32_t> got = s.entries(focalGradientSpan, x0, x1, y);
+        std::vector<int32_t> got = s.entries(render::focalGradientSpan, x0, x1, y);
         for (int32_t x = x0; x < x1; ++x) {
-            int32_t want = gradientIndexFixed(s.data(), x, y);
+            int32_t want = render::gradientIndexFixed(s.data(), x, y);
             int32_t diff = std::abs(got[size_t(x - x0)] - want);
-            if (spread != GradientData::kSpreadPad)
+            if (spread != render::GradientData::kSpreadPad)
                 diff = std::min(diff, 256 - diff);   // across a fold or a wrap
             worst = std::max(worst, diff);
             off += diff != 0;
@@ -259,7 +259,7 @@ TEST(GradientSpans, TheEstimateFormIsItsReferenceStepForStep)
     int32_t fast[300], slow[300];
     for (int round = 0; round < 20000; ++round) {
         uint8_t spread = kSpreads[round % 4];
-        FocalEstimateSteps steps;
+        render::FocalEstimateSteps steps;
         if (round % 3 == 0) {
             // A gradient's own steps, from its mapping.
             double f = randomIn(random, -127, 127) / 256.0, k = 1.0 / (1.0 - f * f);
@@ -274,8 +274,8 @@ TEST(GradientSpans, TheEstimateFormIsItsReferenceStepForStep)
         if (round % 2)
             steps.a = steps.da = round % 4 == 1 ? 0.0f : -0.0f;   // centred
         int32_t count = randomIn(random, 1, 300);
-        focalEstimateIndices(steps, spread, count, fast);
-        focalEstimateIndicesReference(steps, spread, count, slow);
+        render::focalEstimateIndices(steps, spread, count, fast);
+        render::focalEstimateIndicesReference(steps, spread, count, slow);
         for (int32_t k = 0; k < count; ++k)
             ASSERT_EQ(fast[k], slow[k]) << "round " << round << " pixel " << k;
     }
@@ -286,14 +286,14 @@ TEST(GradientSpans, FocalValue127TakesTheEstimateAnd128TheDoubleForm)
     // Along one run t sweeps many entries: the estimate form truncates (and
     // follows the per-pixel mapping), the double form rounds to nearest.
     for (int32_t focal : { 127, 128 }) {
-        Source s(false, GradientData::kSpreadPad, focal);
+        Source s(false, render::GradientData::kSpreadPad, focal);
         s.setInverse(0x2300, 0x1100, 0x0700, 0x2900, -(1 << 21), 1 << 20);
-        std::vector<int32_t> got = s.entries(focalGradientSpan, 0, 200, 3);
+        std::vector<int32_t> got = s.entries(render::focalGradientSpan, 0, 200, 3);
         int32_t asNearest = 0, asPerPixel = 0;
         for (int32_t x = 0; x < 200; ++x) {
             double t256 = focalT(s.data(), x, 3, focal / 256.0) * 256.0;
             asNearest += got[size_t(x)] == std::clamp(int32_t(std::nearbyint(t256)), 0, 256);
-            asPerPixel += got[size_t(x)] == gradientIndexFixed(s.data(), x, 3);
+            asPerPixel += got[size_t(x)] == render::gradientIndexFixed(s.data(), x, 3);
         }
         if (focal == 127) {
             EXPECT_GE(asPerPixel, 190);
@@ -311,37 +311,37 @@ TEST(GradientSpans, TheFloatSpread)
         uint8_t spread;
         float t, want;
     } cases[] = {
-        { GradientData::kSpreadReflect, -0.25f, 0.25f }, { GradientData::kSpreadReflect, 1.25f, 0.75f },
-        { GradientData::kSpreadReflect, 2.25f, 0.25f },  { GradientData::kSpreadRepeat, -0.25f, 0.75f },
-        { GradientData::kSpreadRepeat, 3.5f, 0.5f },     { GradientData::kSpreadPad, 1.5f, 1.0f },
-        { GradientData::kSpreadPad, -0.5f, 0.0f },       { 12, 1.5f, 1.0f },
+        { render::GradientData::kSpreadReflect, -0.25f, 0.25f }, { render::GradientData::kSpreadReflect, 1.25f, 0.75f },
+        { render::GradientData::kSpreadReflect, 2.25f, 0.25f },  { render::GradientData::kSpreadRepeat, -0.25f, 0.75f },
+        { render::GradientData::kSpreadRepeat, 3.5f, 0.5f },     { render::GradientData::kSpreadPad, 1.5f, 1.0f },
+        { render::GradientData::kSpreadPad, -0.5f, 0.0f },       { 12, 1.5f, 1.0f },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(gradientSpread(c.spread, c.t), c.want) << int(c.spread) << " " << c.t;
+        EXPECT_EQ(render::gradientSpread(c.spread, c.t), c.want) << int(c.spread) << " " << c.t;
 }
 
 TEST(GradientSpans, AMissingRampLeavesTheBufferAlone)
 {
-    Source s(true, GradientData::kSpreadPad);
+    Source s(true, render::GradientData::kSpreadPad);
     s.data().ramp = nullptr;
     s.data().floatRamp = nullptr;
-    RPixel out[4] = { { 1, 2, 3, 4 }, { 1, 2, 3, 4 }, { 1, 2, 3, 4 }, { 1, 2, 3, 4 } };
-    for (GradientSpanKernel kernel : { linearGradientSpan, radialGradientSpan, focalGradientSpan, linearGradientSpanSmooth,
-             radialGradientSpanSmooth }) {
+    render::RPixel out[4] = { { 1, 2, 3, 4 }, { 1, 2, 3, 4 }, { 1, 2, 3, 4 }, { 1, 2, 3, 4 } };
+    for (render::GradientSpanKernel kernel : { render::linearGradientSpan, render::radialGradientSpan, render::focalGradientSpan, render::linearGradientSpanSmooth,
+             render::radialGradientSpanSmooth }) {
         EXPECT_FALSE(kernel(s.source, 0, 4, out));
-        for (const RPixel& p : out)
-            EXPECT_EQ(p, (RPixel { 1, 2, 3, 4 }));
+        for (const render::RPixel& p : out)
+            EXPECT_EQ(p, (render::RPixel { 1, 2, 3, 4 }));
     }
 }
 
 TEST(GradientSpans, SelectionBySizeAndType)
 {
-    EXPECT_EQ(gradientSpanKernel(GradientData::kLinear, 4), linearGradientSpan);
-    EXPECT_EQ(gradientSpanKernel(GradientData::kRadial, 4), radialGradientSpan);
-    EXPECT_EQ(gradientSpanKernel(GradientData::kFocal, 4), focalGradientSpan);
-    EXPECT_EQ(gradientSpanKernel(GradientData::kLinear, 8), linearGradientSpanSmooth);
-    EXPECT_EQ(gradientSpanKernel(GradientData::kRadial, 16), radialGradientSpanSmooth);
-    EXPECT_EQ(gradientSpanKernel(GradientData::kFocal, 8), radialGradientSpanSmooth);
+    EXPECT_EQ(render::gradientSpanKernel(render::GradientData::kLinear, 4), render::linearGradientSpan);
+    EXPECT_EQ(render::gradientSpanKernel(render::GradientData::kRadial, 4), render::radialGradientSpan);
+    EXPECT_EQ(render::gradientSpanKernel(render::GradientData::kFocal, 4), render::focalGradientSpan);
+    EXPECT_EQ(render::gradientSpanKernel(render::GradientData::kLinear, 8), render::linearGradientSpanSmooth);
+    EXPECT_EQ(render::gradientSpanKernel(render::GradientData::kRadial, 16), render::radialGradientSpanSmooth);
+    EXPECT_EQ(render::gradientSpanKernel(render::GradientData::kFocal, 8), render::radialGradientSpanSmooth);
 }
 
 } // namespace

@@ -14,9 +14,9 @@
 namespace coreplayer {
 namespace {
 
-GradientRecord twoStops(uint8_t r0, uint32_t c0, uint8_t r1, uint32_t c1)
+render::GradientRecord twoStops(uint8_t r0, uint32_t c0, uint8_t r1, uint32_t c1)
 {
-    GradientRecord record;
+    render::GradientRecord record;
     record.count = 2;
     record.ratios[0] = r0;
     record.ratios[1] = r1;
@@ -25,10 +25,10 @@ GradientRecord twoStops(uint8_t r0, uint32_t c0, uint8_t r1, uint32_t c1)
     return record;
 }
 
-std::vector<uint32_t> rampOf(const GradientRecord& record)
+std::vector<uint32_t> rampOf(const render::GradientRecord& record)
 {
-    std::vector<uint32_t> ramp(GradientData::kRampEntries);
-    EXPECT_EQ(buildGradientRamp(record, ramp.data(), false), 257);
+    std::vector<uint32_t> ramp(render::GradientData::kRampEntries);
+    EXPECT_EQ(render::buildGradientRamp(record, ramp.data(), false), 257);
     return ramp;
 }
 
@@ -66,7 +66,7 @@ TEST(GradientRampTest, TranslucentEntriesArePremultipliedAndAlphaZeroIsAllZero)
     EXPECT_EQ(ramp[0], 0u);
     // Alpha 128 of white: (255 * 129) >> 8 = 128 per channel.
     EXPECT_EQ(ramp[256], 0x80808080u);
-    GradientRecord one;
+    render::GradientRecord one;
     one.count = 1;
     one.colors[0] = 0xff102030u;
     auto flat = rampOf(one);
@@ -76,10 +76,10 @@ TEST(GradientRampTest, TranslucentEntriesArePremultipliedAndAlphaZeroIsAllZero)
 
 TEST(GradientRampTest, TheFloatRampAgreesWithTheByteRampOnOpaqueStops)
 {
-    GradientRecord record = twoStops(30, 0xff204080u, 220, 0xffc08010u);
+    render::GradientRecord record = twoStops(30, 0xff204080u, 220, 0xffc08010u);
     auto bytes = rampOf(record);
     std::vector<float> floats(257 * 4);
-    buildGradientRampFloat(record, reinterpret_cast<float (*)[4]>(floats.data()), false);
+    render::buildGradientRampFloat(record, reinterpret_cast<float (*)[4]>(floats.data()), false);
     for (int i = 0; i < 257; ++i) {
         EXPECT_NEAR(floats[size_t(i) * 4 + 0], double(red(bytes[size_t(i)])), 1.0) << i;
         EXPECT_NEAR(floats[size_t(i) * 4 + 2], double(blue(bytes[size_t(i)])), 1.0) << i;
@@ -95,10 +95,10 @@ TEST(GradientRecordTest, AlphaPercentagesTruncateToBytes)
     };
     const Case cases[] = { { 0, 0 }, { 50, 127 }, { 100, 255 }, { 99.9, 254 }, { 1, 2 } };
     for (const Case& c : cases) {
-        GradientRecord record;
+        render::GradientRecord record;
         uint8_t ratio = 9;
         uint32_t colour = 0xff123456u;   // the alpha byte of a colour is ignored
-        buildGradientRecord(record, 1, &ratio, &colour, &c.percent);
+        render::buildGradientRecord(record, 1, &ratio, &colour, &c.percent);
         EXPECT_EQ(record.count, 1);
         EXPECT_EQ(record.ratios[0], 9);
         EXPECT_EQ(record.colors[0], c.alpha << 24 | 0x123456u) << c.percent;
@@ -107,7 +107,7 @@ TEST(GradientRecordTest, AlphaPercentagesTruncateToBytes)
 
 // ---- The set-up's type
 
-GradientData& dataOf(RColor& c) { return *static_cast<GradientData*>(c.kindData); }
+render::GradientData& dataOf(render::RColor& c) { return *static_cast<render::GradientData*>(c.kindData); }
 
 TEST(GradientSetupTest, TypeFollowsTheShapeTheSpreadAndTheFocalRatio)
 {
@@ -119,34 +119,34 @@ TEST(GradientSetupTest, TypeFollowsTheShapeTheSpreadAndTheFocalRatio)
         int16_t storedFocal;
     };
     const Case cases[] = {
-        { true, GradientData::kSpreadPad, 0, GradientData::kLinear, 0 },
-        { true, GradientData::kSpreadRepeat, 0, GradientData::kLinear, 0 },
-        { false, GradientData::kSpreadPad, 0, GradientData::kRadial, 0 },
-        { false, GradientData::kSpreadReflect, 0, GradientData::kFocal, 0 },
-        { false, GradientData::kSpreadRepeat, 0, GradientData::kFocal, 0 },
-        { false, GradientData::kSpreadPad, 128, GradientData::kFocal, 128 },
-        { false, GradientData::kSpreadPad, 0x1ff, GradientData::kFocal, -1 },
-        { false, GradientData::kSpreadPad, 0x200, GradientData::kRadial, 0 },   // only the low 9 bits count
+        { true, render::GradientData::kSpreadPad, 0, render::GradientData::kLinear, 0 },
+        { true, render::GradientData::kSpreadRepeat, 0, render::GradientData::kLinear, 0 },
+        { false, render::GradientData::kSpreadPad, 0, render::GradientData::kRadial, 0 },
+        { false, render::GradientData::kSpreadReflect, 0, render::GradientData::kFocal, 0 },
+        { false, render::GradientData::kSpreadRepeat, 0, render::GradientData::kFocal, 0 },
+        { false, render::GradientData::kSpreadPad, 128, render::GradientData::kFocal, 128 },
+        { false, render::GradientData::kSpreadPad, 0x1ff, render::GradientData::kFocal, -1 },
+        { false, render::GradientData::kSpreadPad, 0x200, render::GradientData::kRadial, 0 },   // only the low 9 bits count
     };
     for (const Case& c : cases) {
-        RColor colour;
-        setupGradient(colour, nullptr, c.linear, c.flags, c.focal, MATRIX(), twoStops(0, 0xff000000u, 255, 0xffffffffu));
-        EXPECT_EQ(colour.kind, ColorKind::Gradient);
+        render::RColor colour;
+        render::setupGradient(colour, nullptr, c.linear, c.flags, c.focal, render::MATRIX(), twoStops(0, 0xff000000u, 255, 0xffffffffu));
+        EXPECT_EQ(colour.kind, render::ColorKind::Gradient);
         EXPECT_EQ(dataOf(colour).type, c.type) << c.linear << " " << int(c.flags) << " " << c.focal;
         EXPECT_EQ(dataOf(colour).focal, c.storedFocal) << c.focal;
         EXPECT_EQ(colour.seeThrough, 0);
     }
-    RColor translucent;
-    setupGradient(translucent, nullptr, true, 0, 0, MATRIX(), twoStops(0, 0xff000000u, 255, 0x80ffffffu));
+    render::RColor translucent;
+    render::setupGradient(translucent, nullptr, true, 0, 0, render::MATRIX(), twoStops(0, 0xff000000u, 255, 0x80ffffffu));
     EXPECT_EQ(translucent.seeThrough, 1);
 }
 
 // ---- The fixed mapping. With the identity inverse pixel x maps to the
 // gradient-space x * 256; the gradient square's edges are at +-2^22.
 
-GradientData mappingOf(int32_t type, uint8_t spread, int32_t tx = 0)
+render::GradientData mappingOf(int32_t type, uint8_t spread, int32_t tx = 0)
 {
-    GradientData d;
+    render::GradientData d;
     d.type = type;
     d.flags = spread;
     d.inverse.tx = tx;
@@ -161,20 +161,20 @@ TEST(GradientMappingTest, LinearEntriesAtAndBeyondTheSquareUnderEachSpread)
         int32_t entry;
     };
     const Case cases[] = {
-        { GradientData::kSpreadPad, 16384, 0, 256 },       // gx = 2^22
-        { GradientData::kSpreadRepeat, 16384, 0, 0 },
-        { GradientData::kSpreadReflect, 16384, 0, 255 },
-        { GradientData::kSpreadPad, -16384, -1, 0 },       // gx = -2^22 - 1
-        { GradientData::kSpreadRepeat, -16384, -1, 255 },
-        { GradientData::kSpreadPad, 0, 0, 128 },
-        { GradientData::kSpreadPad, 128, 0, 129 },         // gx = 2^15
-        { GradientData::kSpreadPad, 40000, 0, 256 },
-        { GradientData::kSpreadRepeat, 24576, 0, 64 },     // gx = 1.5 * 2^22: entry 320
-        { GradientData::kSpreadReflect, 24576, 0, 191 },
+        { render::GradientData::kSpreadPad, 16384, 0, 256 },       // gx = 2^22
+        { render::GradientData::kSpreadRepeat, 16384, 0, 0 },
+        { render::GradientData::kSpreadReflect, 16384, 0, 255 },
+        { render::GradientData::kSpreadPad, -16384, -1, 0 },       // gx = -2^22 - 1
+        { render::GradientData::kSpreadRepeat, -16384, -1, 255 },
+        { render::GradientData::kSpreadPad, 0, 0, 128 },
+        { render::GradientData::kSpreadPad, 128, 0, 129 },         // gx = 2^15
+        { render::GradientData::kSpreadPad, 40000, 0, 256 },
+        { render::GradientData::kSpreadRepeat, 24576, 0, 64 },     // gx = 1.5 * 2^22: entry 320
+        { render::GradientData::kSpreadReflect, 24576, 0, 191 },
     };
     for (const Case& c : cases) {
-        GradientData d = mappingOf(GradientData::kLinear, c.spread, c.tx);
-        EXPECT_EQ(gradientIndexFixed(d, c.x, 0), c.entry) << int(c.spread) << " x " << c.x;
+        render::GradientData d = mappingOf(render::GradientData::kLinear, c.spread, c.tx);
+        EXPECT_EQ(render::gradientIndexFixed(d, c.x, 0), c.entry) << int(c.spread) << " x " << c.x;
     }
 }
 
@@ -192,8 +192,8 @@ TEST(GradientMappingTest, RadialEntriesAreTheDistanceCappedAt256)
         { 0, -64 * 300, 256 },
     };
     for (const Case& c : cases) {
-        GradientData d = mappingOf(GradientData::kRadial, GradientData::kSpreadPad);
-        EXPECT_EQ(gradientIndexFixed(d, c.x, c.y), c.entry) << c.x << "," << c.y;
+        render::GradientData d = mappingOf(render::GradientData::kRadial, render::GradientData::kSpreadPad);
+        EXPECT_EQ(render::gradientIndexFixed(d, c.x, c.y), c.entry) << c.x << "," << c.y;
     }
 }
 
@@ -215,17 +215,17 @@ TEST(GradientMappingTest, FocalRatiosPastTheLimitAreHeldAt250Over256)
     int32_t unheld = int32_t(256.0 * focalParameter(fx, 0, 253.0 / 256.0));
     ASSERT_GT(std::abs(held - unheld), 50);
     for (int32_t focal : { 250, 251, 253, 255 }) {
-        GradientData d = mappingOf(GradientData::kFocal, GradientData::kSpreadPad);
+        render::GradientData d = mappingOf(render::GradientData::kFocal, render::GradientData::kSpreadPad);
         d.focal = int16_t(focal);
-        EXPECT_NEAR(gradientIndexFixed(d, x, 0), held, 1) << focal;
+        EXPECT_NEAR(render::gradientIndexFixed(d, x, 0), held, 1) << focal;
     }
-    GradientData mirrored = mappingOf(GradientData::kFocal, GradientData::kSpreadPad);
+    render::GradientData mirrored = mappingOf(render::GradientData::kFocal, render::GradientData::kSpreadPad);
     mirrored.focal = -253;
-    EXPECT_NEAR(gradientIndexFixed(mirrored, -x, 0), held, 1);
+    EXPECT_NEAR(render::gradientIndexFixed(mirrored, -x, 0), held, 1);
     // At the focal point itself the parameter is 0.
-    GradientData d = mappingOf(GradientData::kFocal, GradientData::kSpreadPad);
+    render::GradientData d = mappingOf(render::GradientData::kFocal, render::GradientData::kSpreadPad);
     d.focal = 128;
-    EXPECT_EQ(gradientIndexFixed(d, 8192, 0), 0);
+    EXPECT_EQ(render::gradientIndexFixed(d, 8192, 0), 0);
 }
 
 // ---- The float mapping
@@ -241,12 +241,12 @@ TEST(GradientFloatTest, TheEndOfAPaddedLinearGradientReadsEntry256Alone)
         ramp.entries[255][k] = 10.0f;
         ramp.entries[256][k] = 200.0f;
     }
-    GradientData d = mappingOf(GradientData::kLinear, GradientData::kSpreadPad);
+    render::GradientData d = mappingOf(render::GradientData::kLinear, render::GradientData::kSpreadPad);
     d.floatRamp = ramp.entries;
     // Pixel 16384 is t = 1 exactly; the ones after it pad to t = 1.
     for (int32_t y = 0; y < 8; ++y)
         for (int32_t x = 16384; x < 16392; ++x) {
-            RPixel p = gradientPixelFloatAt(d, x, y);
+            render::RPixel p = render::gradientPixelFloatAt(d, x, y);
             ASSERT_EQ(p.red, 200) << x << "," << y;
             ASSERT_EQ(p.alpha, 200) << x << "," << y;
         }
@@ -261,7 +261,7 @@ TEST(GradientFloatTest, HalfwayBetweenEntriesTheDitherTakesHalfOfEveryEightByEig
             ramp.entries[i][k] = float(i);
     // Every pixel maps to gx = tx, where 256 t = 256 (gx / 2^23 + 0.5) sits
     // halfway between entries 100 and 101: gx = -55 * 2^14.
-    GradientData d = mappingOf(GradientData::kLinear, GradientData::kSpreadPad);
+    render::GradientData d = mappingOf(render::GradientData::kLinear, render::GradientData::kSpreadPad);
     d.inverse.fx = { 0, 0, 0, 0 };
     d.inverse.tx = -(55 << 14);
     d.floatRamp = ramp.entries;
@@ -269,11 +269,11 @@ TEST(GradientFloatTest, HalfwayBetweenEntriesTheDitherTakesHalfOfEveryEightByEig
         int32_t ones = 0;
         for (int32_t y = by; y < by + 8; ++y)
             for (int32_t x = 3; x < 11; ++x) {
-                RPixel p = gradientPixelFloatAt(d, x, y);
+                render::RPixel p = render::gradientPixelFloatAt(d, x, y);
                 ASSERT_TRUE(p.red == 100 || p.red == 101) << p.red;
                 ones += p.red == 101;
                 // The pattern depends on the pixel's absolute position only.
-                EXPECT_EQ(p.red, gradientPixelFloatAt(d, x + 8, y + 16).red);
+                EXPECT_EQ(p.red, render::gradientPixelFloatAt(d, x + 8, y + 16).red);
             }
         EXPECT_EQ(ones, 32) << by;
     }
@@ -293,18 +293,18 @@ TEST(GradientFloatTest, SpreadsFoldTheParameterLikeTheFixedForm)
     };
     // 256 t = 128 + x / 128 (x pixels); whole entries need no dither.
     const Case cases[] = {
-        { GradientData::kSpreadPad, 128 * 64, 192 },
-        { GradientData::kSpreadPad, 128 * 200, 255 },
-        { GradientData::kSpreadRepeat, 128 * 192, 64 },     // 256 t = 320
-        { GradientData::kSpreadReflect, 128 * 192, 192 },   // 320 folds to 192
-        { GradientData::kSpreadRepeat, -128 * 192, 192 },   // 256 t = -64
-        { GradientData::kSpreadReflect, -128 * 192, 64 },
+        { render::GradientData::kSpreadPad, 128 * 64, 192 },
+        { render::GradientData::kSpreadPad, 128 * 200, 255 },
+        { render::GradientData::kSpreadRepeat, 128 * 192, 64 },     // 256 t = 320
+        { render::GradientData::kSpreadReflect, 128 * 192, 192 },   // 320 folds to 192
+        { render::GradientData::kSpreadRepeat, -128 * 192, 192 },   // 256 t = -64
+        { render::GradientData::kSpreadReflect, -128 * 192, 64 },
         { 12, 128 * 200, 255 },                             // the unused value pads
     };
     for (const Case& c : cases) {
-        GradientData d = mappingOf(GradientData::kLinear, c.spread);
+        render::GradientData d = mappingOf(render::GradientData::kLinear, c.spread);
         d.floatRamp = ramp.entries;
-        EXPECT_EQ(gradientPixelFloatAt(d, c.x, 0).red, c.red) << int(c.spread) << " x " << c.x;
+        EXPECT_EQ(render::gradientPixelFloatAt(d, c.x, 0).red, c.red) << int(c.spread) << " x " << c.x;
         d.floatRamp = nullptr;
     }
 }
@@ -313,8 +313,8 @@ TEST(GradientFloatTest, SpreadsFoldTheParameterLikeTheFixedForm)
 
 TEST(GradientRampCacheTest, EqualDescriptionsShareARampCountedPerUse)
 {
-    GradientRampCache cache;
-    GradientData a, b, c;
+    render::GradientRampCache cache;
+    render::GradientData a, b, c;
     a.record = b.record = twoStops(0, 0xff000000u, 255, 0xffffffffu);
     c.record = twoStops(0, 0xff000000u, 254, 0xffffffffu);
     const uint32_t* ra = cache.acquire(a);
@@ -326,7 +326,7 @@ TEST(GradientRampCacheTest, EqualDescriptionsShareARampCountedPerUse)
     EXPECT_EQ(cache.useCount(ra), 2);
     EXPECT_EQ(ra[128], 0xff808080u);
     // The interpolation is part of the description.
-    GradientData linearLight = a;
+    render::GradientData linearLight = a;
     linearLight.flags = 1;
     const uint32_t* rl = cache.acquire(linearLight);
     EXPECT_NE(rl, ra);

@@ -16,18 +16,18 @@ namespace coreplayer::testing {
 
 namespace {
 
-constexpr RPixel kWhite { 255, 255, 255, 255 };
+constexpr render::RPixel kWhite { 255, 255, 255, 255 };
 
 // Records each block run and writes a known colour for its pixels.
-struct RecordingShader final : PixelShaderInstance {
+struct RecordingShader final : render::PixelShaderInstance {
     struct Run {
         int32_t count, rows, lanes;
-        RPixel* output;
+        render::RPixel* output;
         float laneX[4], laneY[4];
         bool setsAgree;
     };
     std::vector<Run> runs;
-    RPixel colour { 0, 0, 128, 128 };
+    render::RPixel colour { 0, 0, 128, 128 };
 
     void runSpan(int32_t count, int32_t rows, int32_t lanes) override
     {
@@ -41,23 +41,23 @@ struct RecordingShader final : PixelShaderInstance {
         for (int32_t i = 0; i < count; ++i)
             output[i] = colour;
     }
-    PixelShaderInstance* forWorker(int32_t) override { return nullptr; }
+    render::PixelShaderInstance* forWorker(int32_t) override { return nullptr; }
 };
 
 struct ShaderSource {
     explicit ShaderSource(RecordingShader* shader, int32_t a = 0x10000, int32_t d = 0x10000,
-        const ColorTransform* transform = nullptr)
-        : target(32, 8, kStoreArgb, 1)
+        const render::ColorTransform* transform = nullptr)
+        : target(32, 8, render::kStoreArgb, 1)
     {
-        RColor::setupShader(source, transform, MATRIX(), shader);
-        MATRIX& inverse = static_cast<ShaderRecord*>(source.kindData)->inverse;
+        render::RColor::setupShader(source, transform, render::MATRIX(), shader);
+        render::MATRIX& inverse = static_cast<render::ShaderRecord*>(source.kindData)->inverse;
         inverse.fx = { a, 0, 0, d };
-        inverse.type = MATRIX::kFixedInverse;
-        RColor::buildCache(source, &target.context);
+        inverse.type = render::MATRIX::kFixedInverse;
+        render::RColor::buildCache(source, &target.context);
     }
-    ~ShaderSource() { RColor::releaseCache(source); }
+    ~ShaderSource() { render::RColor::releaseCache(source); }
     Target target;
-    RColor source;
+    render::RColor source;
 };
 
 TEST(ShaderFill, RunsAreHandedOverInWholeBlocksOfFourAndOnePartialBlock)
@@ -72,8 +72,8 @@ TEST(ShaderFill, RunsAreHandedOverInWholeBlocksOfFourAndOnePartialBlock)
         RecordingShader shader;
         ShaderSource s(&shader);
         s.target.context.selectRow(3);
-        std::vector<RPixel> out(size_t(c.length));
-        ASSERT_TRUE(shaderFillSpan(s.source, 5, 5 + c.length, out.data()));
+        std::vector<render::RPixel> out(size_t(c.length));
+        ASSERT_TRUE(render::shaderFillSpan(s.source, 5, 5 + c.length, out.data()));
         ASSERT_EQ(shader.runs.size(), c.blocks.size()) << c.length;
         int32_t at = 0;
         for (size_t i = 0; i < c.blocks.size(); ++i) {
@@ -99,11 +99,11 @@ TEST(ShaderFill, TheBiasKeepsLanesOnPixelCentresUnderAScale)
     // nearest((65536 - |(a, c)|) / 2) = -16384 on each axis.
     RecordingShader shader;
     ShaderSource s(&shader, 0x8000, 0x8000);
-    EXPECT_EQ(static_cast<ShaderRecord*>(s.source.kindData)->biasX, -16384);
-    EXPECT_EQ(static_cast<ShaderRecord*>(s.source.kindData)->biasY, -16384);
+    EXPECT_EQ(static_cast<render::ShaderRecord*>(s.source.kindData)->biasX, -16384);
+    EXPECT_EQ(static_cast<render::ShaderRecord*>(s.source.kindData)->biasY, -16384);
     s.target.context.selectRow(2);
-    RPixel out[4];
-    shaderFillSpan(s.source, 4, 8, out);
+    render::RPixel out[4];
+    render::shaderFillSpan(s.source, 4, 8, out);
     ASSERT_EQ(shader.runs.size(), 1u);
     EXPECT_FLOAT_EQ(shader.runs[0].laneX[0], 2.25f);
     EXPECT_FLOAT_EQ(shader.runs[0].laneX[1], 2.75f);
@@ -118,41 +118,41 @@ TEST(ShaderFill, TheSpanCompositesTheShaderOutputAndWithoutAProgramPaintsNothing
     ShaderSource s(&shader);
     EXPECT_EQ(shader.outputWidth, 256);
     EXPECT_EQ(shader.outputHeight, 1);
-    EXPECT_EQ(shader.outputFormat, PixelShaderInstance::kSpanOutputFormat);
+    EXPECT_EQ(shader.outputFormat, render::PixelShaderInstance::kSpanOutputFormat);
     EXPECT_FLOAT_EQ(shader.inputs[15].offsetX, -0.5f);
     EXPECT_EQ(s.source.seeThrough, 1);
     ASSERT_TRUE(s.source.isBuilt());
-    RPixel buffer[6];
+    render::RPixel buffer[6];
     std::fill(buffer, buffer + 6, kWhite);
     s.source.span(s.source, 0, 6, buffer);
-    for (const RPixel& p : buffer)
-        EXPECT_EQ(p, (RPixel { 127, 127, 255, 255 }));
+    for (const render::RPixel& p : buffer)
+        EXPECT_EQ(p, (render::RPixel { 127, 127, 255, 255 }));
 
     ShaderSource none(nullptr);
     ASSERT_TRUE(none.source.isBuilt());
     std::fill(buffer, buffer + 6, kWhite);
     none.source.span(none.source, 0, 6, buffer);
-    for (const RPixel& p : buffer)
+    for (const render::RPixel& p : buffer)
         EXPECT_EQ(p, kWhite);
-    EXPECT_FALSE(shaderFillSpan(none.source, 0, 6, buffer));
+    EXPECT_FALSE(render::shaderFillSpan(none.source, 0, 6, buffer));
 }
 
 TEST(ShaderFill, TheColourTransformAppliesToTheShaderOutput)
 {
-    ColorTransform tint;
-    tint.kind = ColorTransform::kMultiply | ColorTransform::kAdd;
+    render::ColorTransform tint;
+    tint.kind = render::ColorTransform::kMultiply | render::ColorTransform::kAdd;
     tint.terms = { 200, 0, 128, 0, 256, 40, 256, -10 };
-    ColorTransform fade;
-    fade.kind = ColorTransform::kMultiply;
+    render::ColorTransform fade;
+    fade.kind = render::ColorTransform::kMultiply;
     fade.terms = { 64, 0, 256, 0, 256, 0, 256, 0 };
-    for (const ColorTransform* transform : { &tint, &fade }) {
+    for (const render::ColorTransform* transform : { &tint, &fade }) {
         RecordingShader shader;
         shader.colour = { 20, 60, 180, 200 };
         ShaderSource s(&shader, 0x10000, 0x10000, transform);
         Channels want = transformed(*transform, shader.colour.toWord());
-        RPixel out[5];
-        ASSERT_TRUE(shaderFillSpan(s.source, 0, 5, out));
-        RPixel buffer[5];
+        render::RPixel out[5];
+        ASSERT_TRUE(render::shaderFillSpan(s.source, 0, 5, out));
+        render::RPixel buffer[5];
         std::fill(buffer, buffer + 5, kWhite);
         s.source.span(s.source, 0, 5, buffer);
         for (int32_t x = 0; x < 5; ++x) {

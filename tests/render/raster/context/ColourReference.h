@@ -40,7 +40,7 @@ inline uint32_t toWord(const Channels& c)
 
 // The transform on a premultiplied colour: unpremultiplied, each channel
 // mul * c / 256 + add, premultiplied again.
-inline Channels transformed(const ColorTransform& t, uint32_t colour)
+inline Channels transformed(const render::ColorTransform& t, uint32_t colour)
 {
     Channels c = channels(colour);
     const double mul[4] = { double(t.terms.bMul), double(t.terms.gMul), double(t.terms.rMul), double(t.terms.aMul) };

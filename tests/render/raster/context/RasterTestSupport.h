@@ -15,26 +15,26 @@
 
 namespace coreplayer::testing {
 
-struct TestHost final : RasterHost {
+struct TestHost final : render::RasterHost {
     int32_t version = 10;
     bool floatMatrices = false;
     int aborts = 0;
-    BitmapCache* cache = nullptr;
+    render::BitmapCache* cache = nullptr;
     int32_t contentVersion() const override { return version; }
-    BitmapCache* bitmapCache() override { return cache; }
+    render::BitmapCache* bitmapCache() override { return cache; }
     bool isVersion8Content() const override { return floatMatrices; }
     void abortContent() override { ++aborts; }
 };
 
 // A store shown through a display interface.
-class DisplayStore final : public LockablePixelStore {
+class DisplayStore final : public render::LockablePixelStore {
 public:
     DisplayStore(base::SpinLock& lock, int32_t w, int32_t h)
-        : LockablePixelStore(lock, w, h, kStoreArgb, 0)
+        : render::LockablePixelStore(lock, w, h, render::kStoreArgb, 0)
     {
     }
     bool isValid() const override { return true; }
-    IGPUCompositing* gpuCompositing() override { return reinterpret_cast<IGPUCompositing*>(&m_marker); }
+    render::IGPUCompositing* gpuCompositing() override { return reinterpret_cast<render::IGPUCompositing*>(&m_marker); }
 
 private:
     int m_marker = 0;
@@ -43,8 +43,8 @@ private:
 // Leaves the vector flag set, as the tables set it, after a test that
 // flips it.
 struct SimdFlag {
-    SimdFlag() { rasterInitTables(); }
-    ~SimdFlag() { setSimdAvailable(true); }
+    SimdFlag() { render::rasterInitTables(); }
+    ~SimdFlag() { render::setSimdAvailable(true); }
 };
 
 // A locked CPU store with a context attached to it.
@@ -61,8 +61,8 @@ struct Target {
 
     base::SpinLock lock;
     TestHost host;
-    CpuPixelStore store;
-    RasterContext context;
+    render::CpuPixelStore store;
+    render::RasterContext context;
 };
 
 // The largest difference of two 0xAARRGGBB words' channels.
@@ -74,10 +74,10 @@ inline int channelDifference(uint32_t a, uint32_t b)
     return worst;
 }
 
-inline REdge edge(int32_t x0, int32_t y0, int32_t x1, int32_t y1, RColor* colour, uint8_t rule = REdge::kRuleNonZero,
+inline render::REdge edge(int32_t x0, int32_t y0, int32_t x1, int32_t y1, render::RColor* colour, uint8_t rule = render::REdge::kRuleNonZero,
     int8_t direction = 1)
 {
-    REdge e;
+    render::REdge e;
     e.anchor1 = { x0, y0 };
     e.anchor2 = { x1, y1 };
     e.control = { (x0 + x1) >> 1, (y0 + y1) >> 1 };

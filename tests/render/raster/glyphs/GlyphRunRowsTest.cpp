@@ -17,9 +17,9 @@ namespace {
 constexpr uint32_t kRed = 0xffff0000u;
 
 // A glyph the renderer makes on demand: image 'which' at (x, y).
-GlyphRecord lazy(uint16_t which, int32_t x, int32_t y, int32_t height)
+render::GlyphRecord lazy(uint16_t which, int32_t x, int32_t y, int32_t height)
 {
-    GlyphRecord r;
+    render::GlyphRecord r;
     r.render.glyphIndex = which;
     r.render.x = x;
     r.render.y = y;
@@ -36,7 +36,7 @@ TEST(GlyphRunRows, ImagesAreRenderedOnTheirFirstRowAndMovingUpRebuildsFromTheFir
     ImageStore store;
     TestGlyphRenderer renderer;
     renderer.images = { store.grey({ { 255 } }), store.grey({ { 255 } }) };
-    RunSource s(ColorKind::GreyGlyphs);
+    RunSource s(render::ColorKind::GreyGlyphs);
     s.run().glyphContext = &renderer;
     s.run().addGlyph(lazy(0, 2, 0, 1), 0);
     s.run().addGlyph(lazy(1, 3, 10, 1), 0);
@@ -52,9 +52,9 @@ TEST(GlyphRunRows, ImagesAreRenderedOnTheirFirstRowAndMovingUpRebuildsFromTheFir
     EXPECT_FALSE(painted(s, 5, 2));
     EXPECT_EQ(renderer.images[0]->referenceCount, 1);
     // Images the producer attached are never rendered lazily.
-    RunSource attached(ColorKind::GreyGlyphs);
+    RunSource attached(render::ColorKind::GreyGlyphs);
     attached.run().glyphContext = &renderer;
-    GlyphRecord r = lazy(0, 2, 0, 1);
+    render::GlyphRecord r = lazy(0, 2, 0, 1);
     r.imageState = 1;
     attached.run().addGlyph(r, 0);
     EXPECT_FALSE(painted(attached, 0, 2));
@@ -63,8 +63,8 @@ TEST(GlyphRunRows, ImagesAreRenderedOnTheirFirstRowAndMovingUpRebuildsFromTheFir
 TEST(GlyphRunRows, AddingAfterPaintingStartsANewSetAndGrowthKeepsEveryGlyph)
 {
     ImageStore store;
-    GlyphImage* dot = store.grey({ { 255 } });
-    RunSource s(ColorKind::GreyGlyphs);
+    render::GlyphImage* dot = store.grey({ { 255 } });
+    RunSource s(render::ColorKind::GreyGlyphs);
     // More glyphs than the first capacity, in descending rows.
     for (int32_t i = 0; i < 40; ++i)
         s.run().addGlyph(placed(dot, i, 39 - i, kRed), 0);
@@ -80,25 +80,25 @@ TEST(GlyphRunRows, AddingAfterPaintingStartsANewSetAndGrowthKeepsEveryGlyph)
 TEST(GlyphRunRows, AWorkerCopySharesTheGlyphsAndKeepsItsOwnRowState)
 {
     ImageStore store;
-    GlyphImage* dot = store.grey({ { 255 } });
-    RunSource s(ColorKind::GreyGlyphs);
+    render::GlyphImage* dot = store.grey({ { 255 } });
+    RunSource s(render::ColorKind::GreyGlyphs);
     for (int32_t i = 0; i < 12; ++i)
         s.run().addGlyph(placed(dot, i, 5, kRed), 0);
     EXPECT_TRUE(painted(s, 5, 3));
-    RasterContext worker(nullptr, nullptr);
-    GlyphImageRun* copy = GlyphImageRun::copyForWorker(worker.tempPool(), s.run());
+    render::RasterContext worker(nullptr, nullptr);
+    render::GlyphImageRun* copy = render::GlyphImageRun::copyForWorker(worker.tempPool(), s.run());
     EXPECT_EQ(copy->records, s.run().records);
-    EXPECT_EQ(copy->currentRow, GlyphImageRun::kNoRow);
-    RColor copySource(true);
-    copySource.kind = ColorKind::GreyGlyphs;
+    EXPECT_EQ(copy->currentRow, render::GlyphImageRun::kNoRow);
+    render::RColor copySource(true);
+    copySource.kind = render::ColorKind::GreyGlyphs;
     copySource.kindData = copy;
     copySource.context = &worker;
     copySource.row = &worker.row();
     worker.selectRow(5);
-    RPixel out[12];
+    render::RPixel out[12];
     std::fill(out, out + 12, kWhite);
-    GlyphImageRun::compositeGreySpan(copySource, 0, 12, out);
-    EXPECT_TRUE(std::none_of(out, out + 12, [](const RPixel& p) { return p == kWhite; }));
+    render::GlyphImageRun::compositeGreySpan(copySource, 0, 12, out);
+    EXPECT_TRUE(std::none_of(out, out + 12, [](const render::RPixel& p) { return p == kWhite; }));
     EXPECT_GE(copy->activeCapacity, 13);   // grown in the worker's pool
     EXPECT_EQ(s.run().currentRow, 5);
     copySource.kindData = nullptr;
@@ -107,16 +107,16 @@ TEST(GlyphRunRows, AWorkerCopySharesTheGlyphsAndKeepsItsOwnRowState)
 TEST(GlyphRunRows, SettingsRecordsAreKeptOnceEach)
 {
     ImageStore store;
-    GlyphImage* dot = store.grey({ { 255 } });
-    RunSource s(ColorKind::GreyGlyphs);
-    GlyphRenderSettings a = GlyphRenderSettings::defaults();
-    GlyphRenderSettings b = a;
+    render::GlyphImage* dot = store.grey({ { 255 } });
+    RunSource s(render::ColorKind::GreyGlyphs);
+    render::GlyphRenderSettings a = render::GlyphRenderSettings::defaults();
+    render::GlyphRenderSettings b = a;
     b.words[0] = std::bit_cast<uint32_t>(12.0f);
-    GlyphRenderSettings zero = a;
+    render::GlyphRenderSettings zero = a;
     zero.words[3] = std::bit_cast<uint32_t>(0.0f);
-    GlyphRenderSettings minusZero = a;
+    render::GlyphRenderSettings minusZero = a;
     minusZero.words[3] = std::bit_cast<uint32_t>(-0.0f);
-    for (const GlyphRenderSettings* settings : { &a, &b, &a, &zero, &minusZero })
+    for (const render::GlyphRenderSettings* settings : { &a, &b, &a, &zero, &minusZero })
         s.run().addGlyphWithSettings(placed(dot, 0, 0, kRed), *settings);
     EXPECT_EQ(s.run().settingsCount, 3);
     EXPECT_GE(s.run().settingsCapacity, 3);
@@ -129,11 +129,11 @@ TEST(GlyphRunRows, ReleasingTheSourceReturnsImagesAndEmptiesTheRun)
 {
     ImageStore store;
     TestGlyphRenderer renderer;
-    GlyphImage* dot = store.grey({ { 255 } });
-    Target t(8, 4, kStoreArgb, 1);
-    RColor source;
-    RColor::setKind(source, ColorKind::GreyGlyphs);
-    auto& run = *static_cast<GlyphImageRun*>(source.kindData);
+    render::GlyphImage* dot = store.grey({ { 255 } });
+    Target t(8, 4, render::kStoreArgb, 1);
+    render::RColor source;
+    render::RColor::setKind(source, render::ColorKind::GreyGlyphs);
+    auto& run = *static_cast<render::GlyphImageRun*>(source.kindData);
     run.glyphContext = &renderer;
     // An empty run: only the counters and the index mapping change.
     run.releaseImages();
@@ -142,9 +142,9 @@ TEST(GlyphRunRows, ReleasingTheSourceReturnsImagesAndEmptiesTheRun)
         ++dot->referenceCount;
         run.addGlyph(placed(dot, i, 0, kRed), 0);
     }
-    run.addOutlineGlyph(OutlineGlyph {});
-    RColor::buildCache(source, &t.context);
-    RColor::releaseCache(source);
+    run.addOutlineGlyph(render::OutlineGlyph {});
+    render::RColor::buildCache(source, &t.context);
+    render::RColor::releaseCache(source);
     EXPECT_EQ(dot->referenceCount, 0);
     EXPECT_EQ(renderer.releases, 3);
     EXPECT_EQ(run.count, 0);
@@ -157,37 +157,37 @@ TEST(GlyphRunRows, ReleasingTheSourceReturnsImagesAndEmptiesTheRun)
     EXPECT_EQ(run.outlines, nullptr);
     // The arrays grow again on next use.
     run.addGlyph(placed(dot, 1, 0, kRed), 0);
-    EXPECT_EQ(run.capacity, GlyphImageRun::kRegrowCapacity);
-    RColor::buildCache(source, &t.context);
+    EXPECT_EQ(run.capacity, render::GlyphImageRun::kRegrowCapacity);
+    render::RColor::buildCache(source, &t.context);
     source.seeThrough = 1;
     run.sortForPainting();
     t.context.selectRow(0);
-    RPixel out[2] = { kWhite, kWhite };
+    render::RPixel out[2] = { kWhite, kWhite };
     source.span(source, 0, 2, out);
     EXPECT_EQ(out[0], kWhite);
     EXPECT_NE(out[1], kWhite);
     run.glyphContext = nullptr;
 }
 
-struct TestAtlas final : GpuQuadAtlas {
+struct TestAtlas final : render::GpuQuadAtlas {
     struct Quad {
-        GlyphImage* image;
-        GlyphQuadBounds bounds;
+        render::GlyphImage* image;
+        render::GlyphQuadBounds bounds;
         uint32_t argb;
     };
     std::vector<Quad> quads;
-    void addQuad(GlyphImage* image, const GlyphQuadBounds& bounds, uint32_t argb) override
+    void addQuad(render::GlyphImage* image, const render::GlyphQuadBounds& bounds, uint32_t argb) override
     {
         quads.push_back({ image, bounds, argb });
     }
 };
 
-struct TestGpu final : GlyphGpuRenderer {
+struct TestGpu final : render::GlyphGpuRenderer {
     TestAtlas atlas;
     bool hasAtlas = true;
     std::vector<uint16_t> outlines;
-    GpuQuadAtlas* quadAtlas() override { return hasAtlas ? &atlas : nullptr; }
-    void drawOutlineGlyph(const OutlineGlyph& glyph) override { outlines.push_back(glyph.glyphIndex); }
+    render::GpuQuadAtlas* quadAtlas() override { return hasAtlas ? &atlas : nullptr; }
+    void drawOutlineGlyph(const render::OutlineGlyph& glyph) override { outlines.push_back(glyph.glyphIndex); }
 };
 
 TEST(GlyphRunGpu, ImagesBecomeQuadsInIndexOrderAndOutlinesAreHandedOver)
@@ -195,23 +195,23 @@ TEST(GlyphRunGpu, ImagesBecomeQuadsInIndexOrderAndOutlinesAreHandedOver)
     ImageStore store;
     TestGlyphRenderer renderer;
     renderer.images = { store.grey({ { 255, 255 } }) };
-    GlyphImage* empty = store.grey({});
-    GlyphImage* dot = store.grey({ { 9 } });
-    auto fill = [&](GlyphImageRun& run) {
+    render::GlyphImage* empty = store.grey({});
+    render::GlyphImage* dot = store.grey({ { 9 } });
+    auto fill = [&](render::GlyphImageRun& run) {
         run.glyphContext = &renderer;
         run.addGlyph(placed(dot, 1, 20, 0x80112233u), 0);
         run.addGlyph(placed(empty, 0, 0, kRed), 0);
         run.addGlyph(lazy(0, 7, 3, 1), 0);
-        OutlineGlyph o;
+        render::OutlineGlyph o;
         o.glyphIndex = 42;
         run.addOutlineGlyph(o);
         run.sortForPainting();
     };
     {
-        GlyphImageRun run;
+        render::GlyphImageRun run;
         fill(run);
         TestGpu gpu;
-        drawGlyphsOnGpu(run, &gpu);
+        render::drawGlyphsOnGpu(run, &gpu);
         ASSERT_EQ(gpu.atlas.quads.size(), 2u);
         EXPECT_EQ(gpu.atlas.quads[0].image, renderer.images[0]);
         EXPECT_EQ(gpu.atlas.quads[0].bounds.xmin, 7);
@@ -227,13 +227,13 @@ TEST(GlyphRunGpu, ImagesBecomeQuadsInIndexOrderAndOutlinesAreHandedOver)
     }
     {
         // No atlas: neither quads nor outlines.
-        GlyphImageRun run;
+        render::GlyphImageRun run;
         fill(run);
         TestGpu gpu;
         gpu.hasAtlas = false;
-        drawGlyphsOnGpu(run, &gpu);
+        render::drawGlyphsOnGpu(run, &gpu);
         EXPECT_TRUE(gpu.outlines.empty());
-        drawGlyphsOnGpu(run, nullptr);
+        render::drawGlyphsOnGpu(run, nullptr);
         run.releaseImages();
     }
 }

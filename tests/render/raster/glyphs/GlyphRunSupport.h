@@ -15,7 +15,7 @@ namespace coreplayer::testing {
 
 // 'rows' top row first; stored bottom-up as the glyph cache stores them.
 struct TestImage {
-    GlyphImage image;
+    render::GlyphImage image;
     std::vector<uint8_t> grey;
     std::vector<uint32_t> words;
 
@@ -29,7 +29,7 @@ struct TestImage {
 
 class ImageStore {
 public:
-    GlyphImage* grey(std::vector<std::vector<uint8_t>> rows)
+    render::GlyphImage* grey(std::vector<std::vector<uint8_t>> rows)
     {
         TestImage& t = m_images.emplace_back();
         TestImage::fill(t, 0, rows.empty() ? 0 : int(rows[0].size()), int(rows.size()));
@@ -38,10 +38,10 @@ public:
         t.image.pixels = t.grey.data();
         return &t.image;
     }
-    GlyphImage* subpixel(std::vector<std::vector<uint32_t>> rows)
+    render::GlyphImage* subpixel(std::vector<std::vector<uint32_t>> rows)
     {
         TestImage& t = m_images.emplace_back();
-        TestImage::fill(t, GlyphImage::kSubpixel, rows.empty() ? 0 : int(rows[0].size()), int(rows.size()));
+        TestImage::fill(t, render::GlyphImage::kSubpixel, rows.empty() ? 0 : int(rows[0].size()), int(rows.size()));
         for (auto r = rows.rbegin(); r != rows.rend(); ++r)
             t.words.insert(t.words.end(), r->begin(), r->end());
         t.image.pixels = t.words.data();
@@ -54,20 +54,20 @@ private:
 
 // Renders a record's image from its glyph index (an index into 'images'),
 // placing it at the record's render position.
-class TestGlyphRenderer final : public GlyphRasterContext {
+class TestGlyphRenderer final : public render::GlyphRasterContext {
 public:
-    std::vector<GlyphImage*> images;
+    std::vector<render::GlyphImage*> images;
     int renders = 0;
     int releases = 0;
     bool lockHeldWhileRendering = true;
 
-    void renderImage(GlyphImageRun&, GlyphRecord& r) override
+    void renderImage(render::GlyphImageRun&, render::GlyphRecord& r) override
     {
         ++renders;
         lockHeldWhileRendering = lockHeldWhileRendering && lock.isLocked();
         if (r.render.glyphIndex >= images.size() || !images[r.render.glyphIndex])
             return;
-        GlyphImage* image = images[r.render.glyphIndex];
+        render::GlyphImage* image = images[r.render.glyphIndex];
         r.xmin = r.render.x;
         r.xmax = r.render.x + image->width;
         r.ymin = r.render.y;
@@ -77,7 +77,7 @@ public:
         r.imageState = 0;
         r.gamma = 0;
     }
-    void releaseImage(GlyphImage* image) override
+    void releaseImage(render::GlyphImage* image) override
     {
         ++releases;
         --image->referenceCount;
@@ -87,10 +87,10 @@ public:
     base::SpinLock lock;
 };
 
-inline GlyphRecord placed(GlyphImage* image, int32_t x, int32_t y, uint32_t colour, uint8_t gamma = 0,
+inline render::GlyphRecord placed(render::GlyphImage* image, int32_t x, int32_t y, uint32_t colour, uint8_t gamma = 0,
     uint8_t phase = 0)
 {
-    GlyphRecord r;
+    render::GlyphRecord r;
     r.xmin = x;
     r.xmax = x + image->width + (phase ? 1 : 0);
     r.ymin = y;
@@ -105,33 +105,33 @@ inline GlyphRecord placed(GlyphImage* image, int32_t x, int32_t y, uint32_t colo
 
 // A glyph-run source painting rows of a context without a target.
 struct RunSource {
-    explicit RunSource(ColorKind kind)
+    explicit RunSource(render::ColorKind kind)
         : context(nullptr, nullptr)
     {
-        RColor::setKind(source, kind);
+        render::RColor::setKind(source, kind);
         source.context = &context;
         source.row = &context.row();
         source.seeThrough = 1;
     }
-    GlyphImageRun& run() { return *static_cast<GlyphImageRun*>(source.kindData); }
+    render::GlyphImageRun& run() { return *static_cast<render::GlyphImageRun*>(source.kindData); }
     // The span x0..x1 of row y over 'under'.
-    std::vector<RPixel> span(int32_t y, int32_t x0, int32_t x1, RPixel under)
+    std::vector<render::RPixel> span(int32_t y, int32_t x0, int32_t x1, render::RPixel under)
     {
         if (!run().sorted)
             run().sortForPainting();
         context.selectRow(y);
-        std::vector<RPixel> out(size_t(x1 - x0), under);
-        if (source.kind == ColorKind::GreyGlyphs)
-            GlyphImageRun::compositeGreySpan(source, x0, x1, out.data());
+        std::vector<render::RPixel> out(size_t(x1 - x0), under);
+        if (source.kind == render::ColorKind::GreyGlyphs)
+            render::GlyphImageRun::compositeGreySpan(source, x0, x1, out.data());
         else
-            GlyphImageRun::compositeSubpixelSpan(source, x0, x1, out.data());
+            render::GlyphImageRun::compositeSubpixelSpan(source, x0, x1, out.data());
         return out;
     }
 
-    RasterContext context;
-    RColor source;
+    render::RasterContext context;
+    render::RColor source;
 };
 
-inline constexpr RPixel kWhite { 255, 255, 255, 255 };
+inline constexpr render::RPixel kWhite { 255, 255, 255, 255 };
 
 } // namespace coreplayer::testing

@@ -24,7 +24,7 @@ namespace {
 constexpr uint32_t kOpaqueRed = 0xffff0000u;
 constexpr uint32_t kOpaqueBlack = 0xff000000u;
 
-RPixel bgra(int b, int g, int r, int a) { return { uint16_t(b), uint16_t(g), uint16_t(r), uint16_t(a) }; }
+render::RPixel bgra(int b, int g, int r, int a) { return { uint16_t(b), uint16_t(g), uint16_t(r), uint16_t(a) }; }
 
 TEST(GlyphRuns, GreyCoverageCompositesWithAndWithoutGamma)
 {
@@ -33,30 +33,30 @@ TEST(GlyphRuns, GreyCoverageCompositesWithAndWithoutGamma)
         uint32_t colour;
         uint8_t gamma;
         uint8_t luminanceClass;
-        RPixel under;
+        render::RPixel under;
         std::vector<uint8_t> coverage;
-        std::vector<RPixel> expected;
+        std::vector<render::RPixel> expected;
     };
     const Case cases[] = {
         // d + (((S - ((A d) >> 8)) c) >> 8), rounding down for negative products.
         { "plain over white", kOpaqueRed, 0, 0, kWhite, { 255, 128, 64, 1, 0 },
             { bgra(1, 1, 255, 255), bgra(128, 128, 255, 255), bgra(191, 191, 255, 255), bgra(254, 254, 255, 255),
                 kWhite } },
-        { "plain translucent over clear", 0x80800000u, 0, 0, RPixel {}, { 255 }, { bgra(0, 0, 127, 127) } },
+        { "plain translucent over clear", 0x80800000u, 0, 0, render::RPixel {}, { 255 }, { bgra(0, 0, 127, 127) } },
         // Opaque destination: gamma space, alpha kept; enc[255 - 128] = 173.
         { "gamma over white", kOpaqueBlack, 1, 0, kWhite, { 128 }, { bgra(173, 173, 173, 255) } },
         // Translucent destination: the coverage goes through the class's
         // curve first (class 0: the encode table, 128 -> 174; class 3: 120).
-        { "gamma over clear, class 0", kOpaqueBlack, 1, 0, RPixel {}, { 128 }, { bgra(0, 0, 0, 173) } },
-        { "gamma over clear, class 3", kOpaqueBlack, 1, 3, RPixel {}, { 128 }, { bgra(0, 0, 0, 119) } },
+        { "gamma over clear, class 0", kOpaqueBlack, 1, 0, render::RPixel {}, { 128 }, { bgra(0, 0, 0, 173) } },
+        { "gamma over clear, class 3", kOpaqueBlack, 1, 3, render::RPixel {}, { 128 }, { bgra(0, 0, 0, 119) } },
     };
     ImageStore images;
     for (const Case& c : cases) {
-        RunSource s(ColorKind::GreyGlyphs);
-        GlyphRecord r = placed(images.grey({ c.coverage }), 10, 4, c.colour, c.gamma);
+        RunSource s(render::ColorKind::GreyGlyphs);
+        render::GlyphRecord r = placed(images.grey({ c.coverage }), 10, 4, c.colour, c.gamma);
         r.luminanceClass = c.luminanceClass;
         s.run().addGlyph(r, 0);
-        std::vector<RPixel> out = s.span(4, 10, 10 + int32_t(c.coverage.size()), c.under);
+        std::vector<render::RPixel> out = s.span(4, 10, 10 + int32_t(c.coverage.size()), c.under);
         EXPECT_EQ(out, c.expected) << c.what;
     }
 }
@@ -66,39 +66,39 @@ TEST(GlyphRuns, GreySpansBlendTheirCoverageWithTheModeAndTheLevelTables)
     // The coverage composites over clear first, then blends with what is
     // below: a clear pixel leaves it as it is.
     const uint32_t below = 0xff3c78c8u;
-    ColorTransform fade;
-    fade.kind = ColorTransform::kMultiply | ColorTransform::kAdd;
+    render::ColorTransform fade;
+    fade.kind = render::ColorTransform::kMultiply | render::ColorTransform::kAdd;
     fade.terms = { 160, 0, 256, 30, 256, 0, 256, 0 };
     struct Case {
         const char* what;
         uint32_t colour;
         uint8_t mode;
-        const ColorTransform* level;
+        const render::ColorTransform* level;
         ReferenceComposite composite;
     };
     const Case cases[] = {
-        { "multiply", 0xffc85014u, kBlendMultiply, nullptr, multiply },
-        { "multiply, translucent colour", 0x80602010u, kBlendMultiply, nullptr, multiply },
-        { "multiply, level transform", 0xffc85014u, kBlendMultiply, &fade, multiply },
+        { "multiply", 0xffc85014u, render::kBlendMultiply, nullptr, multiply },
+        { "multiply, translucent colour", 0x80602010u, render::kBlendMultiply, nullptr, multiply },
+        { "multiply, level transform", 0xffc85014u, render::kBlendMultiply, &fade, multiply },
         // Layer: source-over after the level tables.
-        { "layer, level transform", 0xffc85014u, kBlendLayer, &fade, over },
+        { "layer, level transform", 0xffc85014u, render::kBlendLayer, &fade, over },
     };
     const std::vector<uint8_t> coverage { 255, 200, 128, 64, 0 };
     ImageStore images;
     for (const Case& c : cases) {
-        RunSource s(ColorKind::GreyGlyphs);
+        RunSource s(render::ColorKind::GreyGlyphs);
         s.source.seeThrough = c.mode;
         if (c.level) {
-            FilterList pushed;
+            render::FilterList pushed;
             ASSERT_TRUE(pushed.push(c.mode, c.level));
-            s.source.layerStack = new FilterList;
-            FilterList::copy(*s.source.layerStack, pushed);
+            s.source.layerStack = new render::FilterList;
+            render::FilterList::copy(*s.source.layerStack, pushed);
         }
         s.run().addGlyph(placed(images.grey({ coverage }), 10, 4, c.colour), 0);
         s.run().sortForPainting();
         s.context.selectRow(4);
-        std::vector<RPixel> out(coverage.size() + 2, RPixel::fromWord(below));
-        greyGlyphSpan(s.source, 9, 9 + int32_t(out.size()), out.data());
+        std::vector<render::RPixel> out(coverage.size() + 2, render::RPixel::fromWord(below));
+        render::greyGlyphSpan(s.source, 9, 9 + int32_t(out.size()), out.data());
         for (size_t x = 0; x < out.size(); ++x) {
             Channels colour {};
             if (x >= 1 && x <= coverage.size()) {
@@ -121,17 +121,17 @@ TEST(GlyphRuns, SubpixelWordsSkipTransparentRunsAndGammaPassesZeroCoverageThroug
     {
         // The second word marks itself and the next as transparent: the
         // third pixel keeps white although its word has coverage.
-        RunSource s(ColorKind::SubpixelGlyphs);
+        RunSource s(render::ColorKind::SubpixelGlyphs);
         s.run().addGlyph(placed(images.subpixel({ { 0x00ff8000u, 0x01000000u, 0x00ff0000u, 0x000000ffu } }), 0, 0,
                              kOpaqueBlack),
             0);
         EXPECT_EQ(s.span(0, 0, 4, kWhite),
-            (std::vector<RPixel> { bgra(255, 128, 1, 255), kWhite, kWhite, bgra(1, 255, 255, 255) }));
+            (std::vector<render::RPixel> { bgra(255, 128, 1, 255), kWhite, kWhite, bgra(1, 255, 255, 255) }));
     }
     {
-        RunSource s(ColorKind::SubpixelGlyphs);
+        RunSource s(render::ColorKind::SubpixelGlyphs);
         s.run().addGlyph(placed(images.subpixel({ { 0x00000000u } }), 0, 0, kOpaqueBlack, 1), 0);
-        EXPECT_EQ(s.span(0, 0, 1, bgra(1, 1, 1, 255)), (std::vector<RPixel> { bgra(0, 0, 0, 255) }));
+        EXPECT_EQ(s.span(0, 0, 1, bgra(1, 1, 1, 255)), (std::vector<render::RPixel> { bgra(0, 0, 0, 255) }));
     }
 }
 
@@ -141,21 +141,21 @@ TEST(GlyphRuns, PhasedSubpixelGlyphsShiftCoverageAndSpillIntoTheNextPixel)
     // reaches column 6 through its phase.
     struct Case {
         uint8_t phase;
-        std::vector<RPixel> columns4to7;
+        std::vector<render::RPixel> columns4to7;
     };
     const Case cases[] = {
         { 1, { bgra(0, 255, 255, 255), bgra(0, 255, 0, 255), bgra(255, 255, 0, 255), kWhite } },
         { 2, { kWhite, bgra(255, 0, 0, 255), bgra(255, 0, 0, 255), kWhite } },
     };
     ImageStore images;
-    GlyphImage* image = images.subpixel({ { 0x0000ffffu, 0x0000ffffu } });
+    render::GlyphImage* image = images.subpixel({ { 0x0000ffffu, 0x0000ffffu } });
     for (const Case& c : cases) {
-        RunSource s(ColorKind::SubpixelGlyphs);
+        RunSource s(render::ColorKind::SubpixelGlyphs);
         s.run().addGlyph(placed(image, 4, 0, kOpaqueBlack, 1, c.phase), 0);
         EXPECT_EQ(s.span(0, 4, 8, kWhite), c.columns4to7) << int(c.phase);
         // A span that starts at the spill pixel still receives it.
         s.context.selectRow(1);
-        EXPECT_EQ(s.span(0, 6, 8, kWhite), std::vector<RPixel>(c.columns4to7.begin() + 2, c.columns4to7.end()))
+        EXPECT_EQ(s.span(0, 6, 8, kWhite), std::vector<render::RPixel>(c.columns4to7.begin() + 2, c.columns4to7.end()))
             << int(c.phase);
         // A span that ends before the image's last column gets no spill.
         s.context.selectRow(1);
@@ -166,7 +166,7 @@ TEST(GlyphRuns, PhasedSubpixelGlyphsShiftCoverageAndSpillIntoTheNextPixel)
 TEST(GlyphRuns, SpanEndsDecideWhichGlyphsAreReached)
 {
     ImageStore images;
-    GlyphImage* image = images.grey({ { 255, 255 } });
+    render::GlyphImage* image = images.grey({ { 255, 255 } });
     struct Case {
         const char* what;
         int32_t glyphX;
@@ -181,10 +181,10 @@ TEST(GlyphRuns, SpanEndsDecideWhichGlyphsAreReached)
         { "span past the key range", 32700, 32767, 32800, 0 },
     };
     for (const Case& c : cases) {
-        RunSource s(ColorKind::GreyGlyphs);
+        RunSource s(render::ColorKind::GreyGlyphs);
         s.run().addGlyph(placed(image, c.glyphX, 0, kOpaqueRed), 0);
-        std::vector<RPixel> out = s.span(0, c.x0, c.x1, kWhite);
-        EXPECT_EQ(int32_t(std::count_if(out.begin(), out.end(), [](const RPixel& p) { return p != kWhite; })),
+        std::vector<render::RPixel> out = s.span(0, c.x0, c.x1, kWhite);
+        EXPECT_EQ(int32_t(std::count_if(out.begin(), out.end(), [](const render::RPixel& p) { return p != kWhite; })),
             c.changed)
             << c.what;
     }
@@ -195,7 +195,7 @@ TEST(GlyphRuns, SpanEndsDecideWhichGlyphsAreReached)
 uint32_t readPixel(const Target& t, int32_t x, int32_t y)
 {
     const uint8_t* row = t.store.getPixels() + size_t(y) * size_t(t.store.getRowBytes());
-    if (t.context.row().format != kRasterFormat16) {
+    if (t.context.row().format != render::kRasterFormat16) {
         uint32_t v;
         std::memcpy(&v, row + size_t(x) * 4, 4);
         return v;
@@ -208,7 +208,7 @@ uint32_t readPixel(const Target& t, int32_t x, int32_t y)
 
 uint32_t inFormat(int32_t format, uint32_t argb)
 {
-    if (format != kStoreRgb555)
+    if (format != render::kStoreRgb555)
         return argb;
     auto narrow = [](uint32_t c) { return (c >> 3) ? (c >> 3) * 8 + 7 : 0; };
     return 0xff000000u | narrow((argb >> 16) & 255) << 16 | narrow((argb >> 8) & 255) << 8 | narrow(argb & 255);
@@ -218,51 +218,51 @@ TEST(GlyphRuns, RunsPaintAtTheirExactPixelsOnEveryTargetFormat)
 {
     ImageStore images;
     // Top row 255, 128; bottom row 64, 1 (stored bottom-up).
-    GlyphImage* grey = images.grey({ { 255, 128 }, { 64, 1 } });
-    GlyphImage* subpixel = images.subpixel({ { 0x00ff0000u, 0x0000ff00u }, { 0x000000ffu, 0x00808080u } });
+    render::GlyphImage* grey = images.grey({ { 255, 128 }, { 64, 1 } });
+    render::GlyphImage* subpixel = images.subpixel({ { 0x00ff0000u, 0x0000ff00u }, { 0x000000ffu, 0x00808080u } });
     struct Expect {
         int32_t x, y;
         uint32_t argb;
     };
     struct Case {
-        ColorKind kind;
-        GlyphImage* image;
+        render::ColorKind kind;
+        render::GlyphImage* image;
         uint32_t colour;
         std::vector<Expect> pixels;
     };
     const Case cases[] = {
-        { ColorKind::GreyGlyphs, grey, kOpaqueRed,
+        { render::ColorKind::GreyGlyphs, grey, kOpaqueRed,
             { { 5, 2, 0xffff0101u }, { 6, 2, 0xffff8080u }, { 5, 3, 0xffffbfbfu }, { 6, 3, 0xfffffefeu },
                 { 4, 2, 0xffffffffu }, { 7, 3, 0xffffffffu }, { 5, 1, 0xffffffffu }, { 5, 4, 0xffffffffu } } },
-        { ColorKind::SubpixelGlyphs, subpixel, kOpaqueBlack,
+        { render::ColorKind::SubpixelGlyphs, subpixel, kOpaqueBlack,
             { { 5, 2, 0xff01ffffu }, { 6, 2, 0xffff01ffu }, { 5, 3, 0xffffff01u }, { 6, 3, 0xff808080u },
                 { 4, 2, 0xffffffffu }, { 7, 3, 0xffffffffu }, { 5, 1, 0xffffffffu }, { 5, 4, 0xffffffffu } } },
     };
-    for (int32_t format : { kStoreRgb555, kStoreArgbOpaque, kStoreArgb }) {
+    for (int32_t format : { render::kStoreRgb555, render::kStoreArgbOpaque, render::kStoreArgb }) {
         for (const Case& c : cases) {
             Target t(12, 6, format, 1);
             t.context.settings().dither = false;
             uint8_t* pixels = t.store.getPixels();
-            if (format != kStoreRgb555)
+            if (format != render::kStoreRgb555)
                 std::memset(pixels, 0xff, size_t(t.store.getRowBytes()) * 6);
             else
                 for (int32_t i = 0; i < 6 * t.store.getRowBytes() / 2; ++i)
                     std::memcpy(pixels + 2 * i, "\xff\x7f", 2);
-            RColor source;
-            RColor::setKind(source, c.kind);
+            render::RColor source;
+            render::RColor::setKind(source, c.kind);
             source.seeThrough = 1;
-            static_cast<GlyphImageRun*>(source.kindData)->addGlyph(placed(c.image, 5, 2, c.colour), 0);
-            RColor::buildCache(source, &t.context);
-            std::deque<REdge> edges;
-            REdge& left = edges.emplace_back(edge(0, 0, 0, 6, &source));
-            REdge& right = edges.emplace_back(edge(12, 0, 12, 6, &source, REdge::kRuleNonZero, -1));
+            static_cast<render::GlyphImageRun*>(source.kindData)->addGlyph(placed(c.image, 5, 2, c.colour), 0);
+            render::RColor::buildCache(source, &t.context);
+            std::deque<render::REdge> edges;
+            render::REdge& left = edges.emplace_back(edge(0, 0, 0, 6, &source));
+            render::REdge& right = edges.emplace_back(edge(12, 0, 12, 6, &source, render::REdge::kRuleNonZero, -1));
             left.next = &right;
             t.context.addShape(&left, &source, 0, nullptr);
             t.context.flush();
             for (const Expect& e : c.pixels)
                 EXPECT_EQ(readPixel(t, e.x, e.y), inFormat(format, e.argb))
                     << "format " << format << " kind " << int(c.kind) << " at " << e.x << "," << e.y;
-            RColor::releaseCache(source);
+            render::RColor::releaseCache(source);
         }
     }
 }
@@ -281,8 +281,8 @@ TEST(GlyphTables, ContrastCurvesAreMonotoneAndPassThroughTheirPoints)
         { 202, 212, 236, 241, 243, 244, 245 }, { 220, 228, 245, 249, 249, 250, 250 },
         { 233, 239, 251, 252, 253, 253, 253 }, { 243, 247, 253, 254, 254, 254, 254 },
         { 255, 255, 255, 255, 255, 255, 255 } };
-    const uint8_t (*curves)[256] = textContrastCurves();
-    EXPECT_EQ(curves[0], gammaEncodeTable());
+    const uint8_t (*curves)[256] = render::textContrastCurves();
+    EXPECT_EQ(curves[0], render::gammaEncodeTable());
     for (int c = 1; c <= 7; ++c) {
         EXPECT_EQ(curves[c][0], 0) << c;
         for (size_t p = 0; p < std::size(coverages); ++p)
@@ -293,8 +293,8 @@ TEST(GlyphTables, ContrastCurvesAreMonotoneAndPassThroughTheirPoints)
     // Dark colours thin, light ones thicken.
     EXPECT_LT(curves[1][128], 128);
     EXPECT_GT(curves[7][128], 128);
-    EXPECT_EQ(gammaDecodeTable()[1], 0);
-    EXPECT_EQ(gammaEncodeTable()[127], 173);
+    EXPECT_EQ(render::gammaDecodeTable()[1], 0);
+    EXPECT_EQ(render::gammaEncodeTable()[127], 173);
 }
 
 TEST(GlyphTables, LuminanceClassesOfTextColours)
@@ -306,7 +306,7 @@ TEST(GlyphTables, LuminanceClassesOfTextColours)
     const Case cases[] = { { 0xff000000u, 1 }, { 0x000000feu, 1 }, { 0x000000ffu, 2 }, { 0x00fe0002u, 2 },
         { 0x00ff0000u, 3 }, { 0x00ff5405u, 3 }, { 0x00ff5500u, 4 }, { 0x00ffffffu, 7 }, { 0x00ffb400u, 6 } };
     for (const Case& c : cases)
-        EXPECT_EQ(textLuminanceClass(c.argb), c.expected) << std::hex << c.argb;
+        EXPECT_EQ(render::textLuminanceClass(c.argb), c.expected) << std::hex << c.argb;
 }
 
 } // namespace

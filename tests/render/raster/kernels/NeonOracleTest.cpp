@@ -16,8 +16,6 @@
 #include <sstream>
 #include <string>
 
-using namespace coreplayer;
-
 namespace {
 
 uint32_t f2u(float f) { return std::bit_cast<uint32_t>(f); }
@@ -28,21 +26,21 @@ using Op = std::function<uint32_t(uint32_t, uint32_t)>;
 const std::map<std::string, std::pair<int, Op>>& operations()
 {
     static const std::map<std::string, std::pair<int, Op>> ops = {
-        { "recpe_f32", { 1, [](uint32_t a, uint32_t) { return f2u(neon::recipEstimate(u2f(a))); } } },
-        { "rsqrte_f32", { 1, [](uint32_t a, uint32_t) { return f2u(neon::rsqrtEstimate(u2f(a))); } } },
-        { "recpe_u32", { 1, [](uint32_t a, uint32_t) { return neon::recipEstimateU32(a); } } },
-        { "rsqrte_u32", { 1, [](uint32_t a, uint32_t) { return neon::rsqrtEstimateU32(a); } } },
-        { "cvt_s32_f32", { 1, [](uint32_t a, uint32_t) { return uint32_t(neon::cvtF32ToS32(u2f(a))); } } },
-        { "cvt_u32_f32", { 1, [](uint32_t a, uint32_t) { return neon::cvtF32ToU32(u2f(a)); } } },
-        { "cvt_f32_s32", { 1, [](uint32_t a, uint32_t) { return f2u(neon::cvtS32ToF32(int32_t(a))); } } },
-        { "cvt_f32_u32", { 1, [](uint32_t a, uint32_t) { return f2u(neon::cvtU32ToF32(a)); } } },
-        { "qdmulh_s32", { 2, [](uint32_t a, uint32_t b) { return uint32_t(neon::qdmulh32(int32_t(a), int32_t(b))); } } },
-        { "qrdmulh_s32", { 2, [](uint32_t a, uint32_t b) { return uint32_t(neon::qrdmulh32(int32_t(a), int32_t(b))); } } },
-        { "qdmulh_s16", { 2, [](uint32_t a, uint32_t b) { return uint32_t(uint16_t(neon::qdmulh16(int16_t(a), int16_t(b)))); } } },
-        { "qrdmulh_s16", { 2, [](uint32_t a, uint32_t b) { return uint32_t(uint16_t(neon::qrdmulh16(int16_t(a), int16_t(b)))); } } },
-        { "mul_f32", { 2, [](uint32_t a, uint32_t b) { return f2u(neon::mul(u2f(a), u2f(b))); } } },
-        { "add_f32", { 2, [](uint32_t a, uint32_t b) { return f2u(neon::add(u2f(a), u2f(b))); } } },
-        { "sub_f32", { 2, [](uint32_t a, uint32_t b) { return f2u(neon::sub(u2f(a), u2f(b))); } } },
+        { "recpe_f32", { 1, [](uint32_t a, uint32_t) { return f2u(render::neon::recipEstimate(u2f(a))); } } },
+        { "rsqrte_f32", { 1, [](uint32_t a, uint32_t) { return f2u(render::neon::rsqrtEstimate(u2f(a))); } } },
+        { "recpe_u32", { 1, [](uint32_t a, uint32_t) { return render::neon::recipEstimateU32(a); } } },
+        { "rsqrte_u32", { 1, [](uint32_t a, uint32_t) { return render::neon::rsqrtEstimateU32(a); } } },
+        { "cvt_s32_f32", { 1, [](uint32_t a, uint32_t) { return uint32_t(render::neon::cvtF32ToS32(u2f(a))); } } },
+        { "cvt_u32_f32", { 1, [](uint32_t a, uint32_t) { return render::neon::cvtF32ToU32(u2f(a)); } } },
+        { "cvt_f32_s32", { 1, [](uint32_t a, uint32_t) { return f2u(render::neon::cvtS32ToF32(int32_t(a))); } } },
+        { "cvt_f32_u32", { 1, [](uint32_t a, uint32_t) { return f2u(render::neon::cvtU32ToF32(a)); } } },
+        { "qdmulh_s32", { 2, [](uint32_t a, uint32_t b) { return uint32_t(render::neon::qdmulh32(int32_t(a), int32_t(b))); } } },
+        { "qrdmulh_s32", { 2, [](uint32_t a, uint32_t b) { return uint32_t(render::neon::qrdmulh32(int32_t(a), int32_t(b))); } } },
+        { "qdmulh_s16", { 2, [](uint32_t a, uint32_t b) { return uint32_t(uint16_t(render::neon::qdmulh16(int16_t(a), int16_t(b)))); } } },
+        { "qrdmulh_s16", { 2, [](uint32_t a, uint32_t b) { return uint32_t(uint16_t(render::neon::qrdmulh16(int16_t(a), int16_t(b)))); } } },
+        { "mul_f32", { 2, [](uint32_t a, uint32_t b) { return f2u(render::neon::mul(u2f(a), u2f(b))); } } },
+        { "add_f32", { 2, [](uint32_t a, uint32_t b) { return f2u(render::neon::add(u2f(a), u2f(b))); } } },
+        { "sub_f32", { 2, [](uint32_t a, uint32_t b) { return f2u(render::neon::sub(u2f(a), u2f(b))); } } },
     };
     return ops;
 }
@@ -92,13 +90,13 @@ TEST(NeonOpsTest, EstimatesOfKnownValues)
         { 0.0f, 0x7f800000u, 0x7f800000u },
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(f2u(neon::recipEstimate(c.in)), c.recip) << c.in;
-        EXPECT_EQ(f2u(neon::rsqrtEstimate(c.in)), c.rsqrt) << c.in;
+        EXPECT_EQ(f2u(render::neon::recipEstimate(c.in)), c.recip) << c.in;
+        EXPECT_EQ(f2u(render::neon::rsqrtEstimate(c.in)), c.rsqrt) << c.in;
     }
-    EXPECT_EQ(f2u(neon::recipEstimate(u2f(1))), 0x7f800000u);   // a denormal counts as zero
-    EXPECT_EQ(neon::recipEstimateU32(0x7fffffffu), 0xffffffffu);
-    EXPECT_EQ(neon::qrdmulh16(INT16_MIN, INT16_MIN), INT16_MAX);
-    EXPECT_EQ(neon::qdmulh32(INT32_MIN, INT32_MIN), INT32_MAX);
+    EXPECT_EQ(f2u(render::neon::recipEstimate(u2f(1))), 0x7f800000u);   // a denormal counts as zero
+    EXPECT_EQ(render::neon::recipEstimateU32(0x7fffffffu), 0xffffffffu);
+    EXPECT_EQ(render::neon::qrdmulh16(INT16_MIN, INT16_MIN), INT16_MAX);
+    EXPECT_EQ(render::neon::qdmulh32(INT32_MIN, INT32_MIN), INT32_MAX);
 }
 
 // The estimates read only the exponent and the top nine fraction bits, so
@@ -115,7 +113,7 @@ TEST(NeonOpsTest, TheRootEstimateIsTheTwoEstimatesOneAfterTheOther)
                 uint32_t low = random() & 0x3fff;
                 for (uint32_t fraction : { top << 14, top << 14 | low, top << 14 | 0x3fff }) {
                     float x = u2f(sign | exponent << 23 | fraction);
-                    ASSERT_EQ(f2u(neon::recipRsqrtEstimate(x)), f2u(neon::recipEstimate(neon::rsqrtEstimate(x))))
+                    ASSERT_EQ(f2u(render::neon::recipRsqrtEstimate(x)), f2u(render::neon::recipEstimate(render::neon::rsqrtEstimate(x))))
                         << std::hex << f2u(x);
                     ++checked;
                 }
@@ -131,7 +129,7 @@ TEST(NeonOpsTest, TheNormalSumIsTheFlushedSum)
     const float tiny = std::numeric_limits<float>::min();
     const float inf = std::numeric_limits<float>::infinity();
     auto same = [](float a, float b) {
-        EXPECT_EQ(f2u(neon::addNormal(a, b)), f2u(neon::add(a, b))) << std::hex << f2u(a) << " + " << f2u(b);
+        EXPECT_EQ(f2u(render::neon::addNormal(a, b)), f2u(render::neon::add(a, b))) << std::hex << f2u(a) << " + " << f2u(b);
     };
     const float edges[] = { 0.0f, -0.0f, tiny, -tiny, std::nextafter(tiny, 1.0f), -std::nextafter(tiny, 1.0f), 2 * tiny,
         -2 * tiny, 1.5f * tiny, -1.5f * tiny, 1.0f, -1.0f, std::numeric_limits<float>::max(),

@@ -30,7 +30,7 @@ uint32_t randomPixel(std::mt19937& rng)
     return a << 24 | c() << 16 | c() << 8 | c();
 }
 
-RPixel randomWide(std::mt19937& rng) { return RPixel::fromWord(randomPixel(rng)); }
+render::RPixel randomWide(std::mt19937& rng) { return render::RPixel::fromWord(randomPixel(rng)); }
 
 struct Source {
     int32_t w, h;
@@ -48,9 +48,9 @@ struct Source {
 };
 
 // Repeat edges, the callers' choice.
-BilinearSpanParams repeatParams(const Source& s, int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t count, void* out)
+render::BilinearSpanParams repeatParams(const Source& s, int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t count, void* out)
 {
-    BilinearSpanParams p;
+    render::BilinearSpanParams p;
     p.x = x;
     p.y = y;
     p.dx = dx;
@@ -82,16 +82,16 @@ TEST(SpanKernelsTest, FastPathsEqualTheirReferencesOnRandomSpans)
         // Runs the kernel once with the flag as set; returns the bytes made.
         std::function<std::vector<uint8_t>(std::mt19937&, int32_t format, int32_t n)> run;
     };
-    auto wideBytes = [](const std::vector<RPixel>& v) {
-        std::vector<uint8_t> b(v.size() * sizeof(RPixel));
+    auto wideBytes = [](const std::vector<render::RPixel>& v) {
+        std::vector<uint8_t> b(v.size() * sizeof(render::RPixel));
         if (!b.empty())   // an empty vector's data() may be null
             std::memcpy(b.data(), v.data(), b.size());
         return b;
     };
     const Kernel kernels[] = {
-        { "bilinearSpanToWide", { kStoreArgb },
+        { "bilinearSpanToWide", { render::kStoreArgb },
             [&](std::mt19937& r, int32_t, int32_t n) {
-                std::vector<RPixel> out(static_cast<size_t>(n) + 1);
+                std::vector<render::RPixel> out(static_cast<size_t>(n) + 1);
                 int32_t x = int32_t(r() % uint32_t(src.w << 16)), y = int32_t(r() % uint32_t(src.h << 16));
                 int32_t dx = int32_t(r() % 0x18000) - 0xc000, dy = int32_t(r() % 0x8000) - 0x4000;
                 // Keep the walk inside the source.
@@ -99,65 +99,65 @@ TEST(SpanKernelsTest, FastPathsEqualTheirReferencesOnRandomSpans)
                     dx = 0;
                 if (y + int64_t(dy) * n < 0 || y + int64_t(dy) * n >= int64_t(src.h) << 16)
                     dy = 0;
-                BilinearSpanParams p = repeatParams(src, x, y, dx, dy, n, out.data());
-                bilinearSpanToWide(p);
+                render::BilinearSpanParams p = repeatParams(src, x, y, dx, dy, n, out.data());
+                render::bilinearSpanToWide(p);
                 std::vector<uint8_t> b = wideBytes(out);
                 b.resize(b.size() + 8);
                 std::memcpy(b.data() + b.size() - 8, &p.endX, 4);
                 std::memcpy(b.data() + b.size() - 4, &p.endY, 4);
                 return b;
             } },
-        { "bilinearSpanTo32", { kStoreArgbOpaque, kStoreArgb },
+        { "bilinearSpanTo32", { render::kStoreArgbOpaque, render::kStoreArgb },
             [&](std::mt19937& r, int32_t, int32_t n) {
                 std::vector<uint32_t> out(static_cast<size_t>(n) + 1);
                 int32_t x = int32_t(r() % uint32_t(src.w << 16)), y = int32_t(r() % uint32_t(src.h << 16));
-                BilinearSpanParams p = repeatParams(src, x, y, 0, 0, n, out.data());
+                render::BilinearSpanParams p = repeatParams(src, x, y, 0, 0, n, out.data());
                 p.dx = int32_t(r() % 0x2000);
                 if (x + int64_t(p.dx) * n >= int64_t(src.w) << 16)
                     p.dx = 0;
-                bilinearSpanTo32(p);
+                render::bilinearSpanTo32(p);
                 std::vector<uint8_t> b(out.size() * 4);
                 std::memcpy(b.data(), out.data(), b.size());
                 return b;
             } },
         { "compositeSolidSpan", { kAnyFormat },
             [&](std::mt19937& r, int32_t, int32_t n) {
-                std::vector<RPixel> span(static_cast<size_t>(n));
-                for (RPixel& p : span)
+                std::vector<render::RPixel> span(static_cast<size_t>(n));
+                for (render::RPixel& p : span)
                     p = randomWide(r);
-                compositeSolidSpan(randomWide(r), span.data(), n);
+                render::compositeSolidSpan(randomWide(r), span.data(), n);
                 return wideBytes(span);
             } },
         { "compositeOver", { kAnyFormat },
             [&](std::mt19937& r, int32_t, int32_t n) {
-                std::vector<RPixel> s(static_cast<size_t>(n)), d(static_cast<size_t>(n));
+                std::vector<render::RPixel> s(static_cast<size_t>(n)), d(static_cast<size_t>(n));
                 for (int32_t i = 0; i < n; ++i) {
                     s[size_t(i)] = randomWide(r);
                     d[size_t(i)] = randomWide(r);
                 }
-                compositeOver(s.data(), d.data(), n);
+                render::compositeOver(s.data(), d.data(), n);
                 return wideBytes(d);
             } },
-        { "rowWriter", { kStoreArgbOpaque, kStoreArgb },
+        { "rowWriter", { render::kStoreArgbOpaque, render::kStoreArgb },
             [&](std::mt19937& r, int32_t format, int32_t n) {
                 Target t(80, 4, format);
                 t.context.selectRow(int32_t(r() & 3));
-                std::vector<RPixel> in(static_cast<size_t>(n));
-                for (RPixel& p : in)
+                std::vector<render::RPixel> in(static_cast<size_t>(n));
+                for (render::RPixel& p : in)
                     p = randomWide(r);
                 int32_t x0 = int32_t(r() % 8);
                 t.context.row().writer(t.context.row(), x0, x0 + n, in.data(), (r() & 1) != 0);
                 const uint8_t* row = t.context.row().pixels;
                 return std::vector<uint8_t>(row, row + t.store.getRowBytes());
             } },
-        { "rowReader", { kStoreArgbOpaque, kStoreArgb },
+        { "rowReader", { render::kStoreArgbOpaque, render::kStoreArgb },
             [&](std::mt19937& r, int32_t format, int32_t n) {
                 Target t(80, 1, format);
                 for (int32_t i = 0; i < t.store.getRowBytes(); ++i)
                     t.store.getPixels()[i] = uint8_t(r());
                 t.context.selectRow(0);
                 t.context.settings().layeredColorsPresent = (r() & 1) != 0;
-                std::vector<RPixel> out(static_cast<size_t>(n));
+                std::vector<render::RPixel> out(static_cast<size_t>(n));
                 t.context.row().reader(t.context.row(), 3, 3 + n, out.data());
                 return wideBytes(out);
             } },
@@ -167,9 +167,9 @@ TEST(SpanKernelsTest, FastPathsEqualTheirReferencesOnRandomSpans)
             for (int32_t n = 0; n <= 70; ++n) {
                 uint32_t seed = uint32_t(n * 7919 + format);
                 std::mt19937 a(seed), b(seed);
-                setSimdAvailable(true);
+                render::setSimdAvailable(true);
                 std::vector<uint8_t> fast = k.run(a, format, n);
-                setSimdAvailable(false);
+                render::setSimdAvailable(false);
                 std::vector<uint8_t> reference = k.run(b, format, n);
                 ASSERT_EQ(fast, reference) << k.name << " format " << format << " n " << n;
             }
@@ -182,11 +182,11 @@ TEST(SpanKernelsTest, FillRow32WritesExactlyItsWords)
 {
     SimdFlag flag;
     for (bool vector : { true, false }) {
-        setSimdAvailable(vector);
+        render::setSimdAvailable(vector);
         for (int32_t offset = 0; offset < 4; ++offset) {
             for (int32_t n = 0; n <= 70; ++n) {
                 std::vector<uint32_t> row(80, 0x5a5a5a5au);
-                fillRow32(row.data() + 1 + offset, n, 0xff102030u);
+                render::fillRow32(row.data() + 1 + offset, n, 0xff102030u);
                 for (int32_t i = 0; i < 80; ++i) {
                     bool inside = i >= 1 + offset && i < 1 + offset + n;
                     ASSERT_EQ(row[i], inside ? 0xff102030u : 0x5a5a5a5au)
@@ -203,9 +203,9 @@ TEST(SpanKernelsTest, BilinearEdgeCases)
     Source src(4, 3, rng);
     for (bool fast : { false, true }) {
         uint32_t out[4] = { 0xdeadbeef, 0xdeadbeef, 0xdeadbeef, 0xdeadbeef };
-        auto run = [&](BilinearSpanParams& p) { fast ? bilinearSpanTo32(p) : bilinearSpanTo32Reference(p); };
+        auto run = [&](render::BilinearSpanParams& p) { fast ? render::bilinearSpanTo32(p) : render::bilinearSpanTo32Reference(p); };
         // Count 0 writes nothing and ends where it started.
-        BilinearSpanParams p = repeatParams(src, 0x12345, 0x10000, 0x100, 0, 0, out);
+        render::BilinearSpanParams p = repeatParams(src, 0x12345, 0x10000, 0x100, 0, 0, out);
         run(p);
         EXPECT_EQ(out[0], 0xdeadbeefu);
         EXPECT_EQ(p.endX, 0x12345);
@@ -248,11 +248,11 @@ TEST(SpanKernelsTest, BilinearSevenPixelsAtHalfFractionsAcrossTheEdges)
     Source src(7, 4, rng);
     const int32_t x0 = 0x8080, y0 = (3 << 16) | 0x8000, dx = 0x10000, dy = 0x10;
     for (bool fast : { false, true }) {
-        setSimdAvailable(fast);
+        render::setSimdAvailable(fast);
         uint32_t out[8];
         std::fill(std::begin(out), std::end(out), 0xdeadbeefu);
-        BilinearSpanParams p = repeatParams(src, x0, y0, dx, dy, 7, out);
-        bilinearSpanTo32(p);
+        render::BilinearSpanParams p = repeatParams(src, x0, y0, dx, dy, 7, out);
+        render::bilinearSpanTo32(p);
         EXPECT_EQ(p.endX, x0 + 7 * dx);
         EXPECT_EQ(p.endY, y0 + 7 * dy);
         EXPECT_EQ(out[7], 0xdeadbeefu);
@@ -271,15 +271,15 @@ TEST(SpanKernelsTest, BilinearSevenPixelsAtHalfFractionsAcrossTheEdges)
 TEST(SpanKernelsTest, SolidCompositeOfOpaqueAndEmptyColours)
 {
     std::mt19937 rng(3);
-    std::vector<RPixel> span(19), copy;
-    for (RPixel& p : span)
+    std::vector<render::RPixel> span(19), copy;
+    for (render::RPixel& p : span)
         p = randomWide(rng);
     copy = span;
-    compositeSolidSpan(RPixel {}, span.data(), 19);
+    render::compositeSolidSpan(render::RPixel {}, span.data(), 19);
     EXPECT_EQ(span, copy);
-    const RPixel colour { 1, 2, 3, 255 };
-    compositeSolidSpan(colour, span.data(), 19);
-    for (const RPixel& p : span)
+    const render::RPixel colour { 1, 2, 3, 255 };
+    render::compositeSolidSpan(colour, span.data(), 19);
+    for (const render::RPixel& p : span)
         EXPECT_EQ(p, colour);
 }
 
@@ -294,7 +294,7 @@ std::vector<uint16_t> coordinateSource16(int32_t w, int32_t h)
 }
 
 // Column and row of a sample of the coordinate source.
-std::pair<int, int> where(const RPixel& p) { return { p.blue >> 3, p.green >> 3 }; }
+std::pair<int, int> where(const render::RPixel& p) { return { p.blue >> 3, p.green >> 3 }; }
 
 TEST(PerspectiveSpanTest, AffineMapsSampleTheExpectedColumns)
 {
@@ -318,18 +318,18 @@ TEST(PerspectiveSpanTest, AffineMapsSampleTheExpectedColumns)
         { "clamp below and beyond", -131072, 131072, false, { 0, 0, 2, 4, 6, 7, 7, 7 } },
     };
     for (const Case& c : cases) {
-        TextureMap3D map;
+        render::TextureMap3D map;
         map.m[0] = c.du;
         map.m[2] = c.u0;
         map.m[6] = c.repeat ? 0.0f : 65536.0f;
         map.m[10] = 1.0f;
         map.W = c.repeat ? w - 1 : (w - 1) * 65536 - 1;
         map.H = c.repeat ? h - 1 : (h - 1) * 65536 - 1;
-        ASSERT_EQ(perspectiveRepeats(map), c.repeat);
-        PerspectiveSpanState s;
-        perspectiveSpanStart(map, 0.0f, 0.0f, s);
-        std::vector<RPixel> out(c.columns.size());
-        perspectiveSpan16(s, bytes, w * 2, int32_t(out.size()), out.data(), c.repeat);
+        ASSERT_EQ(render::perspectiveRepeats(map), c.repeat);
+        render::PerspectiveSpanState s;
+        render::perspectiveSpanStart(map, 0.0f, 0.0f, s);
+        std::vector<render::RPixel> out(c.columns.size());
+        render::perspectiveSpan16(s, bytes, w * 2, int32_t(out.size()), out.data(), c.repeat);
         for (size_t i = 0; i < out.size(); ++i)
             EXPECT_EQ(where(out[i]).first, c.columns[i]) << c.name << " pixel " << i;
         EXPECT_EQ(s.u, c.u0 + c.du * float(out.size()));
@@ -341,16 +341,16 @@ TEST(PerspectiveSpanTest, AZeroWSamplesPositionZeroAndTheWalkGoesOn)
     const int32_t w = 4, h = 4;
     auto src = coordinateSource16(w, h);
     for (bool repeat : { true, false }) {
-        TextureMap3D map;
+        render::TextureMap3D map;
         map.m[0] = 65536.0f;    // u = 65536 X
         map.m[5] = 65536.0f;    // v = 65536 Y
         map.m[8] = 0.5f;        // w = X / 2: zero at X = 0
         map.W = repeat ? w - 1 : (w - 1) * 65536 - 1;
         map.H = repeat ? h - 1 : (h - 1) * 65536 - 1;
-        PerspectiveSpanState s;
-        perspectiveSpanStart(map, 1.0f, 0.0f, s);
-        RPixel out[3];
-        perspectiveSpan16(s, reinterpret_cast<const uint8_t*>(src.data()), w * 2, 3, out, repeat);
+        render::PerspectiveSpanState s;
+        render::perspectiveSpanStart(map, 1.0f, 0.0f, s);
+        render::RPixel out[3];
+        render::perspectiveSpan16(s, reinterpret_cast<const uint8_t*>(src.data()), w * 2, 3, out, repeat);
         EXPECT_EQ(where(out[0]), std::make_pair(0, 0)) << repeat;
         // X = 1: u/w is 131072 less the estimate's 2^-18, so U = 131071:
         // U16 = 65535, the last column; clamped, column 2.
@@ -362,19 +362,19 @@ TEST(PerspectiveSpanTest, BilinearLerpsByTheDoublingMultiply)
 {
     // A 2x2 32-bit source; sampling at fx = fy = 0x8000.
     const uint32_t src[4] = { 0x00000000u, 0xff0000ffu, 0x00ff0000u, 0xffffffffu };
-    TextureMap3D map;
+    render::TextureMap3D map;
     map.m[2] = 32768.0f;
     map.m[6] = 32768.0f;
     map.m[10] = 1.0f;
     map.W = 2 * 65536 - 1;
     map.H = 2 * 65536 - 1;
-    PerspectiveSpanState s;
-    perspectiveSpanStart(map, 0.0f, 0.0f, s);
-    RPixel out[1];
-    perspectiveSpan32(s, reinterpret_cast<const uint8_t*>(src), 8, 1, out, true, false);
+    render::PerspectiveSpanState s;
+    render::perspectiveSpanStart(map, 0.0f, 0.0f, s);
+    render::RPixel out[1];
+    render::perspectiveSpan32(s, reinterpret_cast<const uint8_t*>(src), 8, 1, out, true, false);
     // U = V = 32767 (the estimate), so lerp(a, b, f) = a + floor((b - a) *
     // 16383 * 2 / 65536): 255 up gives 127, and green's 0 -> 127 gives 63.
-    EXPECT_EQ(out[0], (RPixel { 127, 63, 127, 127 }));
+    EXPECT_EQ(out[0], (render::RPixel { 127, 63, 127, 127 }));
 }
 
 } // namespace

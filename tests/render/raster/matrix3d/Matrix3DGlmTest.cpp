@@ -15,13 +15,12 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/gtx/matrix_decompose.hpp>
 
-using namespace coreplayer;
-namespace M3 = coreplayer::Matrix3DMath;
+namespace M3 = render::Matrix3DMath;
 
 namespace {
 
 // Both are column-major with the same index order.
-glm::mat4 toGlm(const Matrix44& m)
+glm::mat4 toGlm(const render::Matrix44& m)
 {
     return glm::make_mat4(m.m);
 }
@@ -39,48 +38,48 @@ double relativeError(const float* ours, const float* ref, int n)
 
 struct Case {
     std::string name;
-    Matrix44 m;
+    render::Matrix44 m;
 };
 
 std::vector<Case> table()
 {
     std::vector<Case> cases;
     auto add = [&cases](std::string name, auto build) {
-        Matrix44 m = M3::identity();
+        render::Matrix44 m = M3::identity();
         build(m);
         cases.push_back({ std::move(name), m });
     };
-    add("rotateX", [](Matrix44& m) { M3::axisRotation(m, 0, 0.7f, M3::kSet); });
-    add("rotateY", [](Matrix44& m) { M3::axisRotation(m, 1, -2.1f, M3::kSet); });
-    add("rotateZ", [](Matrix44& m) { M3::axisRotation(m, 2, 3.0f, M3::kSet); });
-    add("axisAngle", [](Matrix44& m) {
+    add("rotateX", [](render::Matrix44& m) { M3::axisRotation(m, 0, 0.7f, M3::kSet); });
+    add("rotateY", [](render::Matrix44& m) { M3::axisRotation(m, 1, -2.1f, M3::kSet); });
+    add("rotateZ", [](render::Matrix44& m) { M3::axisRotation(m, 2, 3.0f, M3::kSet); });
+    add("axisAngle", [](render::Matrix44& m) {
         const float axis[3] = { 0.48f, 0.6f, 0.64f };
         M3::axisAngleRotation(m, 1.234, axis, M3::kSet);
     });
-    add("scale", [](Matrix44& m) { M3::makeScale(m, 2.5f, 0.25f, 7.0f, M3::kSet); });
-    add("rotateScaleTranslate", [](Matrix44& m) {
+    add("scale", [](render::Matrix44& m) { M3::makeScale(m, 2.5f, 0.25f, 7.0f, M3::kSet); });
+    add("rotateScaleTranslate", [](render::Matrix44& m) {
         M3::makeScale(m, 3, 2, 0.5f, M3::kSet);
         M3::axisRotation(m, 1, 0.9f, 0);
         M3::axisRotation(m, 0, -0.4f, 0);
         M3::makeTranslation(m, 120, -35.5f, 800, 0);
     });
-    add("shearXY", [](Matrix44& m) {
+    add("shearXY", [](render::Matrix44& m) {
         m[4] = 0.75f;   // x += 0.75 y
         M3::axisRotation(m, 2, 0.3f, 0);
         M3::makeTranslation(m, 5, 6, 7, 0);
     });
-    add("shearZ", [](Matrix44& m) {
+    add("shearZ", [](render::Matrix44& m) {
         m[8] = -0.5f;
         m[9] = 0.25f;
         M3::makeScale(m, 1.5f, 1.5f, 2, 0);
         M3::axisRotation(m, 0, 1.1f, 0);
     });
-    add("translation", [](Matrix44& m) { M3::makeTranslation(m, -1000, 2000.5f, 0.125f, M3::kSet); });
-    add("nearSingularScale", [](Matrix44& m) {
+    add("translation", [](render::Matrix44& m) { M3::makeTranslation(m, -1000, 2000.5f, 0.125f, M3::kSet); });
+    add("nearSingularScale", [](render::Matrix44& m) {
         M3::makeScale(m, 1, 1, 1e-3f, M3::kSet);
         M3::axisRotation(m, 1, 0.5f, 0);
     });
-    add("nearSingularShear", [](Matrix44& m) {
+    add("nearSingularShear", [](render::Matrix44& m) {
         m[4] = 0.99f;   // the y axis almost on the x axis
         m[5] = 0.1f;
         M3::makeTranslation(m, 3, 4, 5, 0);
@@ -93,7 +92,7 @@ std::vector<Case> table()
 TEST(Matrix3DGlm, InverseMatchesOnTheTable)
 {
     for (const Case& c : table()) {
-        Matrix44 inv = c.m;
+        render::Matrix44 inv = c.m;
         ASSERT_EQ(M3::invert(inv), 1) << c.name;
         const glm::mat4 ref = glm::inverse(toGlm(c.m));
         // Scaled by the condition of the matrix: far from singular it is 1.
@@ -114,8 +113,8 @@ TEST(Matrix3DGlm, InverseMatchesOnTheTable)
 TEST(Matrix3DGlm, DecomposeMatchesOnTheTable)
 {
     for (const Case& c : table()) {
-        Float4 t, s;
-        Matrix44 r;
+        render::Float4 t, s;
+        render::Matrix44 r;
         ASSERT_EQ(M3::decompose(c.m, t, r, s), 1) << c.name;
         glm::vec3 scale, translation, skew;
         glm::quat orientation;
@@ -133,11 +132,11 @@ TEST(Matrix3DGlm, DecomposeMatchesOnTheTable)
         EXPECT_LT(err, 1e-5) << c.name;
 
         // Our quaternion of the rotation gives the same rotation back.
-        Float4 q;
+        render::Float4 q;
         M3::toQuaternion(q, r, 1);
         const glm::mat4 fromOurs = glm::mat4_cast(glm::quat(q.w, q.x, q.y, q.z));
         EXPECT_LT(relativeError(r.m, glm::value_ptr(fromOurs), 16), 1e-5) << c.name;
-        Matrix44 back;
+        render::Matrix44 back;
         M3::fromQuaternion(back, q, M3::kSet);
         EXPECT_LT(relativeError(back.m, glm::value_ptr(fromOurs), 16), 1e-5) << c.name;
     }
@@ -156,7 +155,7 @@ TEST(Matrix3DGlm, SlerpMatches)
     for (const Pair& p : pairs) {
         for (float t : { 0.0f, 0.1f, 0.5f, 0.9f, 1.0f }) {
             const glm::quat ref = glm::slerp(p.a, p.b, t);
-            Float4 out;
+            render::Float4 out;
             M3::slerp(out, { p.a.x, p.a.y, p.a.z, p.a.w }, { p.b.x, p.b.y, p.b.z, p.b.w }, t);
             const float ours[4] = { out.x, out.y, out.z, out.w };
             const float theirs[4] = { ref.x, ref.y, ref.z, ref.w };
@@ -171,7 +170,7 @@ TEST(Matrix3DGlm, PerspectiveMatches)
         const double fov = fovDeg * 0.017453292519943295;
         for (float aspect : { 1.0f, 0.75f, 1.6f }) {
             const float a = 1000.0f, b = a / aspect;
-            Matrix44 m;
+            render::Matrix44 m;
             const float focal = M3::makePerspective(m, a, b, fov, M3::kSet);
             // glm's y scale is the cotangent; its x scale the cotangent over
             // the aspect, which is ours along y.
@@ -190,14 +189,14 @@ TEST(Matrix3DGlm, RotationsAndProductsMatch)
 {
     for (const Case& c : table()) {
         for (const Case& d : table()) {
-            Matrix44 p;
+            render::Matrix44 p;
             M3::multiply(p, c.m, d.m);
             const glm::mat4 ref = toGlm(d.m) * toGlm(c.m);
             EXPECT_LT(relativeError(p.m, glm::value_ptr(ref), 16), 1e-5) << c.name << " " << d.name;
         }
     }
     const float axis[3] = { 0.48f, 0.6f, 0.64f };
-    Matrix44 r;
+    render::Matrix44 r;
     M3::axisAngleRotation(r, 1.234, axis, M3::kSet);
     const glm::mat4 ref = glm::rotate(glm::mat4(1.0f), 1.234f, glm::vec3(axis[0], axis[1], axis[2]));
     EXPECT_LT(relativeError(r.m, glm::value_ptr(ref), 16), 1e-5);

@@ -5,14 +5,13 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-using namespace coreplayer;
-namespace M3 = coreplayer::Matrix3DMath;
+namespace M3 = render::Matrix3DMath;
 
 namespace {
 
-Matrix44 diag(float a, float b, float c, float d)
+render::Matrix44 diag(float a, float b, float c, float d)
 {
-    Matrix44 m;
+    render::Matrix44 m;
     M3::setDiagonal(m, 0.0f);
     m[0] = a;
     m[5] = b;
@@ -21,7 +20,7 @@ Matrix44 diag(float a, float b, float c, float d)
     return m;
 }
 
-bool sameBits(const Matrix44& a, const Matrix44& b)
+bool sameBits(const render::Matrix44& a, const render::Matrix44& b)
 {
     return std::memcmp(a.m, b.m, sizeof a.m) == 0;
 }
@@ -30,13 +29,13 @@ bool sameBits(const Matrix44& a, const Matrix44& b)
 
 TEST(Matrix3DMath, MultiplyAppliesTheFirstOperandFirstAndMayAlias)
 {
-    Matrix44 t, s;
+    render::Matrix44 t, s;
     M3::makeTranslation(t, 1, 2, 3, M3::kSet);
     M3::makeScale(s, 2, 2, 2, M3::kSet);
-    Matrix44 ts;
+    render::Matrix44 ts;
     M3::multiply(ts, t, s);   // translate, then scale
     const float p[3] = { 1, 1, 1 };
-    Float4 out;
+    render::Float4 out;
     M3::transformPoint(ts, out, p);
     EXPECT_EQ(out.x, 4.0f);
     EXPECT_EQ(out.y, 6.0f);
@@ -45,7 +44,7 @@ TEST(Matrix3DMath, MultiplyAppliesTheFirstOperandFirstAndMayAlias)
     EXPECT_TRUE(sameBits(t, ts));
 
     // Appending a builder is the same as multiplying after.
-    Matrix44 appended;
+    render::Matrix44 appended;
     M3::makeTranslation(appended, 1, 2, 3, M3::kSet);
     M3::makeScale(appended, 2, 2, 2, 0);
     EXPECT_TRUE(sameBits(appended, ts));
@@ -53,21 +52,21 @@ TEST(Matrix3DMath, MultiplyAppliesTheFirstOperandFirstAndMayAlias)
 
 TEST(Matrix3DMath, InvertFailsOnAZeroRowAndExchangesRowsExactly)
 {
-    Matrix44 m = M3::identity();
+    render::Matrix44 m = M3::identity();
     m[1] = 5;
     m[5] = 0;
     m[9] = 0;
     m[13] = 0;   // row 1 is zero
-    const Matrix44 before = m;
+    const render::Matrix44 before = m;
     EXPECT_EQ(M3::invert(m), 0);
     EXPECT_TRUE(sameBits(m, before));
 
-    Matrix44 id = M3::identity();
+    render::Matrix44 id = M3::identity();
     EXPECT_EQ(M3::invert(id), 1);
     EXPECT_TRUE(sameBits(id, M3::identity()));
 
     // A permutation with a translation: its inverse is exact.
-    Matrix44 p;
+    render::Matrix44 p;
     M3::setDiagonal(p, 0.0f);
     p[1] = 1;    // x -> y
     p[6] = 1;    // y -> z
@@ -76,9 +75,9 @@ TEST(Matrix3DMath, InvertFailsOnAZeroRowAndExchangesRowsExactly)
     p[12] = 4;
     p[13] = -8;
     p[14] = 2;
-    Matrix44 inv = p;
+    render::Matrix44 inv = p;
     ASSERT_EQ(M3::invert(inv), 1);
-    Matrix44 back;
+    render::Matrix44 back;
     M3::multiply(back, p, inv);
     EXPECT_TRUE(sameBits(back, M3::identity()));
 }
@@ -87,12 +86,12 @@ TEST(Matrix3DMath, DeterminantsOfTheIdentityAndOfAZeroColumn)
 {
     EXPECT_EQ(M3::determinant(M3::identity()), 1.0f);
     EXPECT_EQ(M3::legacyDeterminant(M3::identity()), -1.0f);
-    Matrix44 z = diag(2, 0, 3, 1);
+    render::Matrix44 z = diag(2, 0, 3, 1);
     EXPECT_EQ(M3::determinant(z), 0.0f);
     EXPECT_EQ(M3::legacyDeterminant(z), 0.0f);
     // The full expansion (a projective bottom row) and the legacy one agree
     // up to the sign.
-    Matrix44 p = diag(2, 3, 4, 0);
+    render::Matrix44 p = diag(2, 3, 4, 0);
     p[11] = 1;
     p[14] = 5;
     EXPECT_EQ(M3::determinant(p), -30.0f);
@@ -101,8 +100,8 @@ TEST(Matrix3DMath, DeterminantsOfTheIdentityAndOfAZeroColumn)
 
 TEST(Matrix3DMath, DecomposeScalesSnapsMirrorsAndFails)
 {
-    Float4 t, s;
-    Matrix44 r;
+    render::Float4 t, s;
+    render::Matrix44 r;
     ASSERT_EQ(M3::decompose(diag(2, 3, 4, 1), t, r, s), 1);
     EXPECT_EQ(s.x, 2.0f);
     EXPECT_EQ(s.y, 3.0f);
@@ -118,13 +117,13 @@ TEST(Matrix3DMath, DecomposeScalesSnapsMirrorsAndFails)
     EXPECT_EQ(s.z, -1.0f);
     EXPECT_EQ(r[10], 1.0f);   // unmirrored
 
-    Matrix44 flat = M3::identity();
+    render::Matrix44 flat = M3::identity();
     flat[0] = flat[5] = flat[10] = 0;
     flat[12] = 7;
-    Float4 t0 = { 9, 9, 9, 9 }, s0 = { 9, 9, 9, 9 };
-    Matrix44 r0;
+    render::Float4 t0 = { 9, 9, 9, 9 }, s0 = { 9, 9, 9, 9 };
+    render::Matrix44 r0;
     M3::setDiagonal(r0, 9.0f);
-    const Matrix44 r0Before = r0;
+    const render::Matrix44 r0Before = r0;
     EXPECT_EQ(M3::decompose(flat, t0, r0, s0), 0);
     EXPECT_EQ(t0.x, 9.0f);
     EXPECT_EQ(s0.x, 9.0f);
@@ -133,15 +132,15 @@ TEST(Matrix3DMath, DecomposeScalesSnapsMirrorsAndFails)
 
 TEST(Matrix3DMath, EulerAnglesIncludingTheOutOfRangeBranch)
 {
-    Matrix44 rx;
+    render::Matrix44 rx;
     M3::axisRotation(rx, 0, 0.5f, M3::kSet);
-    Float4 e;
+    render::Float4 e;
     M3::toEulerAngles(rx, e);
     EXPECT_FLOAT_EQ(e.x, 0.5f);
     EXPECT_EQ(e.y, 0.0f);
     EXPECT_EQ(e.z, 0.0f);
 
-    Matrix44 bad = M3::identity();
+    render::Matrix44 bad = M3::identity();
     bad[2] = 1.0000001f;
     bad[4] = 0.25f;
     bad[5] = 0.75f;
@@ -153,14 +152,14 @@ TEST(Matrix3DMath, EulerAnglesIncludingTheOutOfRangeBranch)
 
 TEST(Matrix3DMath, QuaternionsOfIdentityAndHalfTurn)
 {
-    Float4 q;
+    render::Float4 q;
     M3::toQuaternion(q, M3::identity(), 1);
     EXPECT_EQ(q.x, 0.0f);
     EXPECT_EQ(q.y, 0.0f);
     EXPECT_EQ(q.z, 0.0f);
     EXPECT_EQ(q.w, 1.0f);
 
-    Matrix44 half;
+    render::Matrix44 half;
     M3::axisRotation(half, 0, 3.14159265f, M3::kSet);
     M3::toQuaternion(q, half, 1);
     EXPECT_NEAR(q.x, 1.0f, 1e-6);
@@ -168,7 +167,7 @@ TEST(Matrix3DMath, QuaternionsOfIdentityAndHalfTurn)
     EXPECT_NEAR(q.z, 0.0f, 1e-6);
     EXPECT_NEAR(q.w, 0.0f, 1e-6);
 
-    Float4 axis;
+    render::Float4 axis;
     float angle = -1;
     M3::quaternionToAxisAngle({ 0, 0, 0, 1 }, axis, angle);
     EXPECT_EQ(angle, 0.0f);
@@ -179,16 +178,16 @@ TEST(Matrix3DMath, QuaternionsOfIdentityAndHalfTurn)
 TEST(Matrix3DMath, SlerpNearAndOppositeQuaternions)
 {
     // d = 0.995: the linear branch.
-    const Float4 q1 = { 0, 0, 0, 1 };
+    const render::Float4 q1 = { 0, 0, 0, 1 };
     const float s = std::sqrt(1.0f - 0.995f * 0.995f);
-    const Float4 q2 = { s, 0, 0, 0.995f };
-    Float4 out;
+    const render::Float4 q2 = { s, 0, 0, 0.995f };
+    render::Float4 out;
     M3::slerp(out, q1, q2, 0.25f);
     EXPECT_EQ(out.x, q1.x * 0.75f + q2.x * 0.25f);
     EXPECT_EQ(out.w, q1.w * 0.75f + q2.w * 0.25f);
 
     // -q1 interpolates as q1.
-    const Float4 a = { 0.5f, 0.5f, 0.5f, 0.5f };
+    const render::Float4 a = { 0.5f, 0.5f, 0.5f, 0.5f };
     M3::slerp(out, a, { -0.5f, -0.5f, -0.5f, -0.5f }, 0.3f);
     EXPECT_FLOAT_EQ(out.x, 0.5f);
     EXPECT_FLOAT_EQ(out.w, 0.5f);
@@ -196,7 +195,7 @@ TEST(Matrix3DMath, SlerpNearAndOppositeQuaternions)
 
 TEST(Matrix3DMath, NormalizeVectorDividesTheFourthComponentToo)
 {
-    Float4 v = { 0, 0, 0, 5 };
+    render::Float4 v = { 0, 0, 0, 5 };
     M3::normalizeVector(v);
     EXPECT_EQ(v.w, 5.0f);
     v = { 0, 3, 4, 10 };
@@ -209,9 +208,9 @@ TEST(Matrix3DMath, NormalizeVectorDividesTheFourthComponentToo)
 
 TEST(Matrix3DMath, LookAtFailsLeavingTheMatrixAlone)
 {
-    Matrix44 m;
+    render::Matrix44 m;
     M3::makeTranslation(m, 1, 2, 3, M3::kSet);
-    const Matrix44 before = m;
+    const render::Matrix44 before = m;
     const float atSelf[3] = { 1, 2, 3 };
     const float hint[3] = { 0, -1, 0 };
     EXPECT_EQ(M3::lookAt(m, atSelf, hint, 0), 0);
@@ -231,12 +230,12 @@ TEST(Matrix3DMath, LookAtFailsLeavingTheMatrixAlone)
 
 TEST(Matrix3DMath, FromMATRIXAndProjectToIntegers)
 {
-    MATRIX fixed;
-    fixed.type = MATRIX::kFixed;
+    render::MATRIX fixed;
+    fixed.type = render::MATRIX::kFixed;
     fixed.fx = { 0x10000, 0, 0, 0x8000 };
     fixed.tx = 200;
     fixed.ty = -40;
-    Matrix44 m;
+    render::Matrix44 m;
     M3::fromMATRIX(m, fixed, 2.0f);
     EXPECT_EQ(m[0], 1.0f);
     EXPECT_EQ(m[5], 0.5f);
@@ -245,14 +244,14 @@ TEST(Matrix3DMath, FromMATRIXAndProjectToIntegers)
     EXPECT_EQ(m[13], -40.0f);
     EXPECT_EQ(m[15], 1.0f);
 
-    MATRIX unknown = fixed;
+    render::MATRIX unknown = fixed;
     unknown.type = 7;
-    Matrix44 kept = M3::identity();
+    render::Matrix44 kept = M3::identity();
     M3::fromMATRIX(kept, unknown);
     EXPECT_TRUE(sameBits(kept, M3::identity()));
 
     // w' = 0: no division; ties round to even.
-    Matrix44 p;
+    render::Matrix44 p;
     M3::setDiagonal(p, 0.0f);
     p[0] = 0.5f;
     p[5] = 0.5f;
@@ -263,7 +262,7 @@ TEST(Matrix3DMath, FromMATRIXAndProjectToIntegers)
     EXPECT_EQ(out[1], 2);   // 1.5
 
     // With a projection whose w is z: (x, y, 2) / 2.
-    Matrix44 proj = M3::identity();
+    render::Matrix44 proj = M3::identity();
     proj[11] = 1;
     proj[15] = 0;
     const float pt[3] = { 9, -5, 2 };
@@ -276,7 +275,7 @@ TEST(Matrix3DMath, FromMATRIXAndProjectToIntegers)
 
 TEST(Matrix3DMath, TransformTriplesIsAffineAndInPlace)
 {
-    Matrix44 m;
+    render::Matrix44 m;
     M3::makeScale(m, 2, 3, 4, M3::kSet);
     M3::makeTranslation(m, 0.5f, 0, -1, 0);
     m[3] = 99;   // the bottom row is ignored
@@ -291,12 +290,12 @@ TEST(Matrix3DMath, TransformTriplesIsAffineAndInPlace)
 
 TEST(Matrix3DMath, CheckScaleAndScaleAxes)
 {
-    Matrix44 m = M3::identity();
+    render::Matrix44 m = M3::identity();
     EXPECT_EQ(M3::scaleAxes(m, 0.0f, 1, 1, 1), 0);
     EXPECT_TRUE(sameBits(m, M3::identity()));
     EXPECT_EQ(M3::checkScale(m, 2, 2, 2), 1);
     EXPECT_EQ(M3::checkScale(m, 0.5f, 1, 1), 1);
-    Matrix44 tiny = diag(1e-6f, 1, 1, 1);
+    render::Matrix44 tiny = diag(1e-6f, 1, 1, 1);
     EXPECT_EQ(M3::checkScale(tiny, 0.5f, 1, 1), 0);
     EXPECT_EQ(M3::scaleAxes(m, 2, 3, 4, 1), 1);
     EXPECT_EQ(m[0], 2.0f);
@@ -306,13 +305,13 @@ TEST(Matrix3DMath, CheckScaleAndScaleAxes)
 
 TEST(Matrix3DMath, InterpolateMovesTranslationLinearlyAndDropsScale)
 {
-    Matrix44 m;
+    render::Matrix44 m;
     M3::makeScale(m, 3, 3, 3, M3::kSet);
-    Matrix44 target;
+    render::Matrix44 target;
     M3::axisRotation(target, 2, 1.0f, M3::kSet);
     M3::makeTranslation(target, 10, 20, 30, 0);
     M3::interpolate(m, target, 1.0f);
-    Matrix44 rz;
+    render::Matrix44 rz;
     M3::axisRotation(rz, 2, 1.0f, M3::kSet);
     for (int i = 0; i < 12; ++i)
         EXPECT_NEAR(m[i], rz[i], 1e-6) << i;

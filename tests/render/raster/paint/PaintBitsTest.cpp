@@ -69,9 +69,9 @@ TEST(PaintBits, ASmallPaintTakesNoWorker)
 TEST(PaintBits, BandsAreEqualAndTheCallingThreadTakesTheRemainder)
 {
     // 4 workers over 103 rows at size 1: 20 rows each, the last 23 here.
-    EXPECT_EQ(coreplayer::RasterContext::bandRows(103, 1, 4), 20);
-    EXPECT_EQ(103 - 4 * coreplayer::RasterContext::bandRows(103, 1, 4), 23);
-    EXPECT_EQ(coreplayer::RasterContext::bandRows(103 * 4, 4, 4), 20);
+    EXPECT_EQ(render::RasterContext::bandRows(103, 1, 4), 20);
+    EXPECT_EQ(103 - 4 * render::RasterContext::bandRows(103, 1, 4), 23);
+    EXPECT_EQ(render::RasterContext::bandRows(103 * 4, 4, 4), 20);
     // A two-processor device: one worker and this thread.
     base::SpinLock lock;
     platform::BackgroundThreadManager twoProcessors(lock, 2);
@@ -87,7 +87,7 @@ namespace coreplayer::testing {
 
 TEST(PaintBits, FlushClearsOnceEvenWithoutPendingEdges)
 {
-    Target t(8, 8, kStoreArgb, 2);
+    Target t(8, 8, render::kStoreArgb, 2);
     std::memset(t.store.getPixels(), 0x5a, size_t(t.store.getRowBytes()) * 8);
     t.context.schedule().clearOnce = true;
     t.context.flush();

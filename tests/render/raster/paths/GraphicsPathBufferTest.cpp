@@ -15,11 +15,11 @@ TEST(GraphicsPathBuffer, TheCollectorCarriesTheArraysWhileTheyLive)
 {
     KKgc::test::TestCollector gc;
     const int64_t before = gc->policy().attachedBytes();
-    constexpr int64_t kReserved = 3 * GraphicsPathBuffer::kInitialReserve * 4;
+    constexpr int64_t kReserved = 3 * render::GraphicsPathBuffer::kInitialReserve * 4;
     {
-        GraphicsPathBuffer buffer(gc.get());
+        render::GraphicsPathBuffer buffer(gc.get());
         EXPECT_EQ(gc->policy().attachedBytes() - before, kReserved);
-        PathRange range;
+        render::PathRange range;
         buffer.appendData(100, range);
         EXPECT_EQ(range.start, 0u);
         EXPECT_EQ(range.end, 100u);
@@ -35,7 +35,7 @@ TEST(GraphicsPathBuffer, TheCollectorCarriesTheArraysWhileTheyLive)
         EXPECT_EQ(gc->policy().attachedBytes() - before, grown);
         {
             buffer.appendCommands(3, range);
-            GraphicsPathBuffer copy(buffer, gc.get());
+            render::GraphicsPathBuffer copy(buffer, gc.get());
             EXPECT_EQ(copy.commands().size(), 3u);
             EXPECT_GT(gc->policy().attachedBytes() - before, grown);
         }
@@ -43,8 +43,8 @@ TEST(GraphicsPathBuffer, TheCollectorCarriesTheArraysWhileTheyLive)
     }
     EXPECT_EQ(gc->policy().attachedBytes(), before);
     // Without a collector nothing is charged.
-    GraphicsPathBuffer detached;
-    PathRange range;
+    render::GraphicsPathBuffer detached;
+    render::PathRange range;
     detached.appendUvt(1000, range);
     EXPECT_EQ(gc->policy().attachedBytes(), before);
 }

@@ -6,13 +6,11 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-using namespace coreplayer;
-
 namespace {
 
-ColorTransform transform(int32_t kind, ColorTransform::Terms terms)
+render::ColorTransform transform(int32_t kind, render::ColorTransform::Terms terms)
 {
-    ColorTransform ct;
+    render::ColorTransform ct;
     ct.kind = kind;
     ct.terms = terms;
     return ct;
@@ -20,8 +18,8 @@ ColorTransform transform(int32_t kind, ColorTransform::Terms terms)
 
 TEST(ColorTransform, ApplyToColorSaturatesEachChannel)
 {
-    const ColorTransform::Terms identity { 256, 0, 256, 0, 256, 0, 256, 0 };
-    struct Case { const char* what; ColorTransform ct; uint32_t in, out; };
+    const render::ColorTransform::Terms identity { 256, 0, 256, 0, 256, 0, 256, 0 };
+    struct Case { const char* what; render::ColorTransform ct; uint32_t in, out; };
     const Case cases[] = {
         { "kind 0 copies", transform(0, { 0, 99, 0, 99, 0, 99, 0, 99 }), 0x12345678, 0x12345678 },
         { "red doubled saturates", transform(1, { 256, 0, 512, 0, 256, 0, 256, 0 }), 0xffc80000, 0xffff0000 },
@@ -33,18 +31,18 @@ TEST(ColorTransform, ApplyToColorSaturatesEachChannel)
         { "identity terms, kind 3", transform(3, identity), 0x80402010, 0x80402010 },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ColorTransform::applyToColor(c.ct, c.in), c.out) << c.what;
+        EXPECT_EQ(render::ColorTransform::applyToColor(c.ct, c.in), c.out) << c.what;
 }
 
 TEST(ColorTransform, GradientStopsStopAtSixteen)
 {
-    ColorTransform ct = transform(3, { 256, 0, 0, 255, 256, 0, 256, -20 });
+    render::ColorTransform ct = transform(3, { 256, 0, 0, 255, 256, 0, 256, -20 });
     std::vector<uint32_t> stops(20, 0x80112233);
     ct.applyToGradientStops(stops.data(), stops.size());
     for (size_t i = 0; i < stops.size(); ++i)
         EXPECT_EQ(stops[i], i < 16 ? 0x80ff221fu : 0x80112233u) << i;
 
-    ColorTransform identity = transform(0, { 0, 0, 0, 0, 0, 0, 0, 0 });
+    render::ColorTransform identity = transform(0, { 0, 0, 0, 0, 0, 0, 0, 0 });
     uint32_t colour = 0x01020304;
     identity.applyToGradientStops(&colour, 1);
     EXPECT_EQ(colour, 0x01020304u);
@@ -58,7 +56,7 @@ TEST(PixelOps, ScaleAndUnpremultiply)
         { 0x01010101, 1, 0 },
     };
     for (auto c : scales)
-        EXPECT_EQ(scalePixelByAlpha(c.pixel, c.alpha), c.out) << std::hex << c.pixel << " " << c.alpha;
+        EXPECT_EQ(render::scalePixelByAlpha(c.pixel, c.alpha), c.out) << std::hex << c.pixel << " " << c.alpha;
 
     struct Unpremultiply { uint32_t pixel, out; };
     const Unpremultiply cases[] = {
@@ -66,10 +64,10 @@ TEST(PixelOps, ScaleAndUnpremultiply)
         { 0xff102030, 0xff102030 }, { 0, 0 }, { 0x01010000, 0x01ff0000 }, { 0x00400000, 0x00000000 },
     };
     for (auto c : cases)
-        EXPECT_EQ(unpremultiplyPixel(c.pixel), c.out) << std::hex << c.pixel;
+        EXPECT_EQ(render::unpremultiplyPixel(c.pixel), c.out) << std::hex << c.pixel;
 
-    EXPECT_DOUBLE_EQ(degreesToRadians(450), M_PI / 2);
-    EXPECT_DOUBLE_EQ(degreesToRadians(-90), -M_PI / 2);
+    EXPECT_DOUBLE_EQ(render::degreesToRadians(450), M_PI / 2);
+    EXPECT_DOUBLE_EQ(render::degreesToRadians(-90), -M_PI / 2);
 }
 
 } // namespace
@@ -78,7 +76,7 @@ namespace {
 
 TEST(ColorTransform, ApplyToChannelsClampsSigned16BitResults)
 {
-    struct Case { const char* what; ColorTransform ct; uint16_t in; uint16_t out; };
+    struct Case { const char* what; render::ColorTransform ct; uint16_t in; uint16_t out; };
     const Case cases[] = {
         { "mul 128 add 10", transform(3, { 128, 10, 128, 10, 128, 10, 128, 10 }), 255, 137 },
         { "mul -256 add 0", transform(1, { -256, 0, -256, 0, -256, 0, -256, 0 }), 255, 0 },
@@ -89,9 +87,9 @@ TEST(ColorTransform, ApplyToChannelsClampsSigned16BitResults)
         { "16-bit wrap reads negative", transform(2, { 256, 0x7f00, 256, 0x7f00, 256, 0x7f00, 256, 0x7f00 }), 0x7f00, 0 },
     };
     for (const Case& c : cases) {
-        ColorChannels colours[2] = { { c.in, c.in, c.in, c.in }, { c.in, c.in, c.in, c.in } };
-        ColorTransform::applyToChannels(c.ct, colours, 2);
-        for (const ColorChannels& out : colours) {
+        render::ColorChannels colours[2] = { { c.in, c.in, c.in, c.in }, { c.in, c.in, c.in, c.in } };
+        render::ColorTransform::applyToChannels(c.ct, colours, 2);
+        for (const render::ColorChannels& out : colours) {
             EXPECT_EQ(out.blue, c.out) << c.what;
             EXPECT_EQ(out.green, c.out) << c.what;
             EXPECT_EQ(out.red, c.out) << c.what;
@@ -99,8 +97,8 @@ TEST(ColorTransform, ApplyToChannelsClampsSigned16BitResults)
         }
     }
     // Each pair reaches its own channel: alpha, red, green, blue.
-    ColorChannels one { 10, 20, 30, 40 };
-    ColorTransform::applyToChannels(transform(2, { 256, 1, 256, 2, 256, 3, 256, 4 }), &one, 1);
+    render::ColorChannels one { 10, 20, 30, 40 };
+    render::ColorTransform::applyToChannels(transform(2, { 256, 1, 256, 2, 256, 3, 256, 4 }), &one, 1);
     EXPECT_EQ(one.alpha, 41);
     EXPECT_EQ(one.red, 32);
     EXPECT_EQ(one.green, 23);

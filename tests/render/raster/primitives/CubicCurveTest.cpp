@@ -16,19 +16,19 @@ namespace {
 using qorex::testing::runTool;
 using qorex::testing::toolAvailable;
 
-MATRIX scale(float s)
+render::MATRIX scale(float s)
 {
-    MATRIX m;
-    MATRIX::setScaleFloat(s, s, m);
+    render::MATRIX m;
+    render::MATRIX::setScaleFloat(s, s, m);
     return m;
 }
 
 // The quadratic piece i of 'q' (starting where piece i - 1 ended) at t.
-FloatPoint quadPointAt(const CubicQuads& q, const float cubic[8], int32_t i, float t)
+render::FloatPoint quadPointAt(const render::CubicQuads& q, const float cubic[8], int32_t i, float t)
 {
-    const FloatPoint a = i == 0 ? FloatPoint { cubic[0], cubic[1] } : q.end(i - 1);
-    const FloatPoint& c = q.control(i);
-    const FloatPoint& b = q.end(i);
+    const render::FloatPoint a = i == 0 ? render::FloatPoint { cubic[0], cubic[1] } : q.end(i - 1);
+    const render::FloatPoint& c = q.control(i);
+    const render::FloatPoint& b = q.end(i);
     const float u = 1 - t;
     return { u * u * a.x + 2 * t * u * c.x + t * t * b.x, u * u * a.y + 2 * t * u * c.y + t * t * b.y };
 }
@@ -37,9 +37,9 @@ TEST(CubicToQuads, AStraightCubicIsOnePieceThroughTheChordMidpoint)
 {
     // Control points on the chord from (0, 0) to (300, 150).
     const float cubic[8] = { 0, 0, 100, 50, 200, 100, 300, 150 };
-    CubicQuads q;
-    resetCubicQuads(q, scale(1));
-    cubicToQuads(cubic, 0, 1, q);
+    render::CubicQuads q;
+    render::resetCubicQuads(q, scale(1));
+    render::cubicToQuads(cubic, 0, 1, q);
     ASSERT_EQ(q.pieces(), 1);
     EXPECT_EQ(q.lastDepth, 0);
     EXPECT_FLOAT_EQ(q.control(0).x, 150);
@@ -69,48 +69,48 @@ TEST(CubicToQuads, BentCubicsAreCutUniformlyAndStayWithinTheBound)
     std::set<int32_t> depths;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cubic[2]);
-        CubicQuads q;
-        resetCubicQuads(q, scale(c.errorScale));
-        cubicToQuads(c.cubic, 0, c.tolerance, q);
+        render::CubicQuads q;
+        render::resetCubicQuads(q, scale(c.errorScale));
+        render::cubicToQuads(c.cubic, 0, c.tolerance, q);
         const int32_t k = q.lastDepth;
         ASSERT_GE(k, 0);
-        ASSERT_LE(k, CubicQuads::kMaxDepth);
+        ASSERT_LE(k, render::CubicQuads::kMaxDepth);
         depths.insert(k);
         ASSERT_EQ(q.pieces(), 1 << k);
         const int32_t n = q.pieces();
         float worst = 0;
         for (int32_t i = 0; i < n; ++i) {
             // Piece ends fall on the cubic at i / n.
-            const FloatPoint end = cubicPointAt(c.cubic, float(i + 1) / float(n));
+            const render::FloatPoint end = render::cubicPointAt(c.cubic, float(i + 1) / float(n));
             EXPECT_NEAR(q.end(i).x, end.x, 0.05f);
             EXPECT_NEAR(q.end(i).y, end.y, 0.05f);
             for (int s = 0; s <= 16; ++s) {
                 const float t = float(s) / 16;
-                const FloatPoint a = quadPointAt(q, c.cubic, i, t);
-                const FloatPoint b = cubicPointAt(c.cubic, (float(i) + t) / float(n));
+                const render::FloatPoint a = quadPointAt(q, c.cubic, i, t);
+                const render::FloatPoint b = render::cubicPointAt(c.cubic, (float(i) + t) / float(n));
                 worst = std::max(worst, std::hypot(a.x - b.x, a.y - b.y) * c.errorScale);
             }
         }
         // Depth 5 is the last resort: no bound holds beyond it.
-        if (k < CubicQuads::kMaxDepth) {
+        if (k < render::CubicQuads::kMaxDepth) {
             EXPECT_LE(worst, 2 * c.tolerance);
         }
     }
     EXPECT_GE(depths.size(), 3u) << "the cases should reach several depths";
-    EXPECT_TRUE(depths.count(CubicQuads::kMaxDepth));
+    EXPECT_TRUE(depths.count(render::CubicQuads::kMaxDepth));
 }
 
 TEST(CubicCurve, SplitHalfMeetsThePointAtOneHalf)
 {
     const float cubic[8] = { 10, -20, 300, 700, -50, 90, 400, 400 };
     float a[8], b[8];
-    cubicSplitHalf(cubic, a, b);
-    const FloatPoint mid = cubicPointAt(cubic, 0.5f);
+    render::cubicSplitHalf(cubic, a, b);
+    const render::FloatPoint mid = render::cubicPointAt(cubic, 0.5f);
     EXPECT_FLOAT_EQ(a[6], mid.x);
     EXPECT_FLOAT_EQ(b[1], mid.y);
     // The halves trace the cubic: their quarter points are the cubic's.
-    const FloatPoint q1 = cubicPointAt(a, 0.5f), c1 = cubicPointAt(cubic, 0.25f);
-    const FloatPoint q3 = cubicPointAt(b, 0.5f), c3 = cubicPointAt(cubic, 0.75f);
+    const render::FloatPoint q1 = render::cubicPointAt(a, 0.5f), c1 = render::cubicPointAt(cubic, 0.25f);
+    const render::FloatPoint q3 = render::cubicPointAt(b, 0.5f), c3 = render::cubicPointAt(cubic, 0.75f);
     EXPECT_NEAR(q1.x, c1.x, 1e-3);
     EXPECT_NEAR(q1.y, c1.y, 1e-3);
     EXPECT_NEAR(q3.x, c3.x, 1e-3);
@@ -175,7 +175,7 @@ TEST(CubicCurve, BoundsAgreeWithADoublePrecisionRootSolve)
         std::istringstream in((*out)[i]);
         double expect[4];
         in >> expect[0] >> expect[1] >> expect[2] >> expect[3];
-        const SRECT r = cubicBoundsRect(cubics[i].data());
+        const render::SRECT r = render::cubicBoundsRect(cubics[i].data());
         EXPECT_NEAR(r.xmin, expect[0], 1.0) << i;
         EXPECT_NEAR(r.ymin, expect[1], 1.0) << i;
         EXPECT_NEAR(r.xmax, expect[2], 1.0) << i;

@@ -8,8 +8,6 @@
 #include <random>
 #include <vector>
 
-using namespace coreplayer;
-
 namespace {
 
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
@@ -30,7 +28,7 @@ TEST(FixedPoint, ProductAddsBitFifteen)
         { -3, 0x5555, -1 },
     };
     for (auto c : cases)
-        EXPECT_EQ(fixedMul(c.p, c.q), c.out) << c.p << " * " << c.q;
+        EXPECT_EQ(render::fixedMul(c.p, c.q), c.out) << c.p << " * " << c.q;
 }
 
 TEST(FixedPoint, QuotientRoundsHalvesAwayFromZeroAndClamps)
@@ -52,7 +50,7 @@ TEST(FixedPoint, QuotientRoundsHalvesAwayFromZeroAndClamps)
         { -5, 0, kMin },
     };
     for (auto c : cases)
-        EXPECT_EQ(fixedDiv(c.n, c.m), c.out) << c.n << " / " << c.m;
+        EXPECT_EQ(render::fixedDiv(c.n, c.m), c.out) << c.n << " / " << c.m;
 }
 
 TEST(FixedPoint, FloatConversionRoundsTiesToEvenAndSaturates)
@@ -63,14 +61,14 @@ TEST(FixedPoint, FloatConversionRoundsTiesToEvenAndSaturates)
         { 2.4999, 2 }, { NAN, 0 }, { 1e10, kMax }, { -1e10, kMin }, { INFINITY, kMax },
     };
     for (auto c : cases) {
-        EXPECT_EQ(roundToInt(c.in), c.out) << c.in;
-        EXPECT_EQ(roundToInt(float(c.in)), c.out) << c.in;
+        EXPECT_EQ(render::roundToInt(c.in), c.out) << c.in;
+        EXPECT_EQ(render::roundToInt(float(c.in)), c.out) << c.in;
     }
-    EXPECT_EQ(truncToInt(-2.7f), -2);
-    EXPECT_EQ(roundToInt(1073741824.0f), 1073741824);  // the first value past the inline range
-    EXPECT_EQ(roundToInt(-3e9f), kMin);
-    EXPECT_EQ(roundHalfUpToInt(-2.5f), -2);
-    EXPECT_EQ(roundHalfUpToInt(2.5f), 3);
+    EXPECT_EQ(render::truncToInt(-2.7f), -2);
+    EXPECT_EQ(render::roundToInt(1073741824.0f), 1073741824);  // the first value past the inline range
+    EXPECT_EQ(render::roundToInt(-3e9f), kMin);
+    EXPECT_EQ(render::roundHalfUpToInt(-2.5f), -2);
+    EXPECT_EQ(render::roundHalfUpToInt(2.5f), 3);
 }
 
 // The inline float conversion against the saturating one, in every rounding
@@ -94,7 +92,7 @@ TEST(FixedPoint, InlineFloatConversionIsTheSaturatingOneInEveryMode)
     for (int mode : modes) {
         ASSERT_EQ(std::fesetround(mode), 0);
         for (float v : values)
-            EXPECT_EQ(roundToInt(v), roundToIntSaturating(v)) << v << " in mode " << mode;
+            EXPECT_EQ(render::roundToInt(v), render::roundToIntSaturating(v)) << v << " in mode " << mode;
         std::fesetround(FE_TONEAREST);
     }
 }

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-using namespace coreplayer;
-
 namespace {
 
 TEST(InterpolateTest, RoundedStepsAtTheRatiosOfAMorph)
@@ -27,19 +25,19 @@ TEST(InterpolateTest, RoundedStepsAtTheRatiosOfAMorph)
         { 0, 200, 65536, 200 },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(morphStep(c.start, c.end, c.ratio), c.expected) << c.start << " " << c.end << " " << c.ratio;
+        EXPECT_EQ(render::morphStep(c.start, c.end, c.ratio), c.expected) << c.start << " " << c.end << " " << c.ratio;
 }
 
 TEST(InterpolateTest, RectanglesStepEachCoordinate)
 {
-    SRECT a { 0, 100, 0, 100 }, b { 100, 200, 100, 200 }, out;
-    SRECT::interpolate(a, b, 0x8000, out);
-    EXPECT_EQ(out, (SRECT { 50, 150, 50, 150 }));
-    SRECT::interpolate(a, b, 1, out);
+    render::SRECT a { 0, 100, 0, 100 }, b { 100, 200, 100, 200 }, out;
+    render::SRECT::interpolate(a, b, 0x8000, out);
+    EXPECT_EQ(out, (render::SRECT { 50, 150, 50, 150 }));
+    render::SRECT::interpolate(a, b, 1, out);
     EXPECT_EQ(out, a);
-    SRECT::interpolate(a, b, 0, out);
+    render::SRECT::interpolate(a, b, 0, out);
     EXPECT_EQ(out, a);
-    SRECT::interpolate(a, b, 65535, out);
+    render::SRECT::interpolate(a, b, 65535, out);
     EXPECT_EQ(out, b);
 }
 
@@ -59,34 +57,34 @@ TEST(InterpolateTest, ColoursStepPerChannel)
         { 0x80ff0010u, 0x00000030u, 0x8000, 0x40800020u },   // falling channels
     };
     for (const Case& c : cases)
-        EXPECT_EQ(interpolateColor(c.start, c.end, c.ratio), c.expected) << std::hex << c.start << " " << c.ratio;
+        EXPECT_EQ(render::interpolateColor(c.start, c.end, c.ratio), c.expected) << std::hex << c.start << " " << c.ratio;
 
     const uint16_t s[4] = { 100, 0, 65535, 1000 }, e[4] = { 50, 65535, 0, 1000 };
     uint16_t out[4];
-    interpolateColor16(s, e, 0x8000, out);
+    render::interpolateColor16(s, e, 0x8000, out);
     EXPECT_EQ(out[0], 75);
     EXPECT_EQ(out[1], 32768);   // 32767.5 up
     EXPECT_EQ(out[2], 32768);   // 65535 - 32767.5 = 32767.5 up
     EXPECT_EQ(out[3], 1000);
-    interpolateColor16(s, e, 0, out);
+    render::interpolateColor16(s, e, 0, out);
     EXPECT_EQ(out[1], 0);
-    interpolateColor16(s, e, 65535, out);
+    render::interpolateColor16(s, e, 65535, out);
     EXPECT_EQ(out[1], 65534);   // 65535 * 65535 / 65536 = 65534.00002
     EXPECT_EQ(out[0], 50);
 }
 
 TEST(InterpolateTest, MatricesInTheFormThePlayerAsksFor)
 {
-    MATRIX a, b;
-    MATRIX::setScaleFixed(0x10000, 0x20000, a);
+    render::MATRIX a, b;
+    render::MATRIX::setScaleFixed(0x10000, 0x20000, a);
     a.tx = 0;
     a.ty = 10;
-    MATRIX::setScaleFloat(3.0f, 4.0f, b);
+    render::MATRIX::setScaleFloat(3.0f, 4.0f, b);
     b.tx = 101;
     b.ty = 20;
-    MATRIX out;
+    render::MATRIX out;
     // Fixed: b converted in place, every term stepped with rounding.
-    MATRIX::interpolate(a, b, 0x8000, out, false);
+    render::MATRIX::interpolate(a, b, 0x8000, out, false);
     EXPECT_FALSE(b.isFloat());
     EXPECT_FALSE(out.isFloat());
     EXPECT_EQ(out.fx.a, 0x20000);
@@ -94,15 +92,15 @@ TEST(InterpolateTest, MatricesInTheFormThePlayerAsksFor)
     EXPECT_EQ(out.tx, 51);   // 50.5 rounds up
     EXPECT_EQ(out.ty, 15);
 
-    MATRIX c, d;
-    MATRIX::setScaleFixed(0x10000, 0x10000, c);
-    MATRIX::setScaleFloat(2.0f, 0.5f, d);
-    MATRIX::interpolate(c, d, 65535, out, true);
+    render::MATRIX c, d;
+    render::MATRIX::setScaleFixed(0x10000, 0x10000, c);
+    render::MATRIX::setScaleFloat(2.0f, 0.5f, d);
+    render::MATRIX::interpolate(c, d, 65535, out, true);
     EXPECT_TRUE(c.isFloat());
     EXPECT_TRUE(out.isFloat());
     EXPECT_EQ(out.fl.a, 1.0f + 65535.0f * 1.0f * (1.0f / 65536.0f));
     EXPECT_EQ(out.fl.d, 1.0f + 65535.0f * -0.5f * (1.0f / 65536.0f));
-    MATRIX::interpolate(c, d, 0, out, true);
+    render::MATRIX::interpolate(c, d, 0, out, true);
     EXPECT_EQ(out.fl.a, 1.0f);
 }
 
@@ -124,10 +122,10 @@ TEST(InterpolateTest, AlphaOnlyTransforms)
         { "blue add", 256, 0, 256, 0, 256, 0, 256, -3, false },
     };
     for (const Case& c : cases) {
-        ColorTransform ct;
-        ct.kind = ColorTransform::kMultiply | ColorTransform::kAdd;
+        render::ColorTransform ct;
+        ct.kind = render::ColorTransform::kMultiply | render::ColorTransform::kAdd;
         ct.terms = { c.aMul, c.aAdd, c.rMul, c.rAdd, c.gMul, c.gAdd, c.bMul, c.bAdd };
-        EXPECT_EQ(ColorTransform::isAlphaOnly(ct), c.alphaOnly) << c.name;
+        EXPECT_EQ(render::ColorTransform::isAlphaOnly(ct), c.alphaOnly) << c.name;
     }
 }
 

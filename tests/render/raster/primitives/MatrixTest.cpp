@@ -7,35 +7,33 @@
 #include <limits>
 #include <random>
 
-using namespace coreplayer;
-
 namespace {
 
 constexpr int32_t kOne = 0x10000;
 
-MATRIX fixedMatrix(int32_t a, int32_t b, int32_t c, int32_t d, int32_t tx = 0, int32_t ty = 0)
+render::MATRIX fixedMatrix(int32_t a, int32_t b, int32_t c, int32_t d, int32_t tx = 0, int32_t ty = 0)
 {
-    MATRIX m;
+    render::MATRIX m;
     m.fx = { a, b, c, d };
     m.tx = tx;
     m.ty = ty;
-    m.type = MATRIX::kFixed;
+    m.type = render::MATRIX::kFixed;
     return m;
 }
 
-MATRIX floatMatrix(float a, float b, float c, float d, int32_t tx = 0, int32_t ty = 0)
+render::MATRIX floatMatrix(float a, float b, float c, float d, int32_t tx = 0, int32_t ty = 0)
 {
-    MATRIX m;
+    render::MATRIX m;
     m.fl = { a, b, c, d };
     m.tx = tx;
     m.ty = ty;
-    m.type = MATRIX::kFloat;
+    m.type = render::MATRIX::kFloat;
     return m;
 }
 
-void expectFixed(const MATRIX& m, int32_t a, int32_t b, int32_t c, int32_t d, int32_t tx, int32_t ty)
+void expectFixed(const render::MATRIX& m, int32_t a, int32_t b, int32_t c, int32_t d, int32_t tx, int32_t ty)
 {
-    EXPECT_EQ(m.type, MATRIX::kFixed);
+    EXPECT_EQ(m.type, render::MATRIX::kFixed);
     EXPECT_EQ(m.fx.a, a);
     EXPECT_EQ(m.fx.b, b);
     EXPECT_EQ(m.fx.c, c);
@@ -46,7 +44,7 @@ void expectFixed(const MATRIX& m, int32_t a, int32_t b, int32_t c, int32_t d, in
 
 TEST(Matrix, PointMappingRoundsPerForm)
 {
-    struct Case { MATRIX m; SPOINT in; SPOINT out; };
+    struct Case { render::MATRIX m; render::SPOINT in; render::SPOINT out; };
     const Case cases[] = {
         { fixedMatrix(0x18000, 0, 0, kOne), { 1, 1 }, { 2, 1 } },                 // 1.5 -> 2
         { fixedMatrix(0x8000, 0, 0, 0x8000, 10, 20), { -1, 3 }, { 10, 22 } },     // -0.5 -> 0, 1.5 -> 2
@@ -56,17 +54,17 @@ TEST(Matrix, PointMappingRoundsPerForm)
         { floatMatrix(0.5f, 0.25f, -0.5f, 0.5f, 7, -7), { 3, 1 }, { 8, -6 } },     // 1.0 -> 1, 1.25 -> 1
     };
     for (const Case& c : cases) {
-        SPOINT out;
-        MATRIX::transformPoint(c.m, c.in, out);
+        render::SPOINT out;
+        render::MATRIX::transformPoint(c.m, c.in, out);
         EXPECT_EQ(out, c.out) << c.in.x << "," << c.in.y << " type " << c.m.type;
-        MATRIX::deltaTransformPoint(c.m, c.in, out);
-        EXPECT_EQ(out, (SPOINT { c.out.x - c.m.tx, c.out.y - c.m.ty }));
+        render::MATRIX::deltaTransformPoint(c.m, c.in, out);
+        EXPECT_EQ(out, (render::SPOINT { c.out.x - c.m.tx, c.out.y - c.m.ty }));
     }
 }
 
 TEST(Matrix, InvertCases)
 {
-    struct Case { const char* what; MATRIX m; bool floatPlayer; int result; MATRIX expected; };
+    struct Case { const char* what; render::MATRIX m; bool floatPlayer; int result; render::MATRIX expected; };
     const Case cases[] = {
         { "fixed scale", fixedMatrix(0x20000, 0, 0, kOne, 100, 0), false, 1, fixedMatrix(0x8000, 0, 0, kOne, -50, 0) },
         { "fixed quarter turn", fixedMatrix(0, kOne, -kOne, 0, 100, 0), false, 1, fixedMatrix(0, -kOne, kOne, 0, 0, 100) },
@@ -79,8 +77,8 @@ TEST(Matrix, InvertCases)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MATRIX out;
-        EXPECT_EQ(MATRIX::invert(c.m, out, c.floatPlayer), c.result);
+        render::MATRIX out;
+        EXPECT_EQ(render::MATRIX::invert(c.m, out, c.floatPlayer), c.result);
         EXPECT_EQ(out.type, c.expected.type);
         EXPECT_EQ(out.tx, c.expected.tx);
         EXPECT_EQ(out.ty, c.expected.ty);
@@ -99,19 +97,19 @@ TEST(Matrix, InvertCases)
 // the terms, m followed by its inverse stays close to the identity.
 TEST(Matrix, FixedInverseUndoesRandomMatrices)
 {
-    setSimdAvailable(true);
+    render::setSimdAvailable(true);
     std::mt19937 random(7);
     for (int i = 0; i < 2000; ++i) {
         int bits = 12 + i % 8;   // terms from about 1/16 to 8
         std::uniform_int_distribution<int32_t> term(-(1 << bits), 1 << bits);
-        MATRIX m = fixedMatrix(term(random), term(random), term(random), term(random), term(random) % 4000, term(random) % 4000);
+        render::MATRIX m = fixedMatrix(term(random), term(random), term(random), term(random), term(random) % 4000, term(random) % 4000);
         double det = double(m.fx.a) * m.fx.d - double(m.fx.b) * m.fx.c;
         if (std::fabs(det) < double(kOne) * kOne / 64)
             continue;   // near-singular: the inverse's terms lose their meaning
-        MATRIX inverse;
-        ASSERT_EQ(MATRIX::invert(m, inverse, false), 1);
-        MATRIX product;
-        MATRIX::concat(m, inverse, product);
+        render::MATRIX inverse;
+        ASSERT_EQ(render::MATRIX::invert(m, inverse, false), 1);
+        render::MATRIX product;
+        render::MATRIX::concat(m, inverse, product);
         double scale = 1 + std::max({ std::fabs(double(inverse.fx.a)), std::fabs(double(inverse.fx.b)),
                                       std::fabs(double(inverse.fx.c)), std::fabs(double(inverse.fx.d)) }) / kOne;
         EXPECT_NEAR(product.fx.a, kOne, 8 * scale) << i;
@@ -121,7 +119,7 @@ TEST(Matrix, FixedInverseUndoesRandomMatrices)
         EXPECT_NEAR(product.tx, 0, 2 + scale) << i;
         EXPECT_NEAR(product.ty, 0, 2 + scale) << i;
     }
-    setSimdAvailable(false);
+    render::setSimdAvailable(false);
 }
 
 TEST(Matrix, FixedConcatRoundingBeforeAndAfterTheRasterTables)
@@ -131,100 +129,100 @@ TEST(Matrix, FixedConcatRoundingBeforeAndAfterTheRasterTables)
     const Case cases[] = { { false, 2, std::numeric_limits<int32_t>::min() + 1 },
                            { true, 1, std::numeric_limits<int32_t>::max() } };
     for (auto c : cases) {
-        setSimdAvailable(c.tables);
-        MATRIX first = fixedMatrix(1, 1, 0, kOne, 4, 0);
-        MATRIX second = fixedMatrix(0x8000, 0, 0x8000, kOne, std::numeric_limits<int32_t>::max(), 0);
-        MATRIX out;
-        MATRIX::concat(first, second, out);
+        render::setSimdAvailable(c.tables);
+        render::MATRIX first = fixedMatrix(1, 1, 0, kOne, 4, 0);
+        render::MATRIX second = fixedMatrix(0x8000, 0, 0x8000, kOne, std::numeric_limits<int32_t>::max(), 0);
+        render::MATRIX out;
+        render::MATRIX::concat(first, second, out);
         EXPECT_EQ(out.fx.a, c.a) << c.tables;
         EXPECT_EQ(out.tx, c.tx) << c.tables;   // saturates only with the tables built
-        EXPECT_EQ(out.type, MATRIX::kFixed);
+        EXPECT_EQ(out.type, render::MATRIX::kFixed);
     }
-    setSimdAvailable(false);
+    render::setSimdAvailable(false);
 }
 
 TEST(Matrix, ConcatOfFixedAndFloatConvertsBothOperands)
 {
-    MATRIX first = floatMatrix(2, 0, 0, 2, 3, 0);
-    MATRIX second = fixedMatrix(0x8000, 0, 0, kOne, 10, 0);
-    MATRIX out;
-    MATRIX::concat(first, second, out);
-    EXPECT_EQ(first.type, MATRIX::kFloat);
-    EXPECT_EQ(second.type, MATRIX::kFloat);
+    render::MATRIX first = floatMatrix(2, 0, 0, 2, 3, 0);
+    render::MATRIX second = fixedMatrix(0x8000, 0, 0, kOne, 10, 0);
+    render::MATRIX out;
+    render::MATRIX::concat(first, second, out);
+    EXPECT_EQ(first.type, render::MATRIX::kFloat);
+    EXPECT_EQ(second.type, render::MATRIX::kFloat);
     EXPECT_EQ(second.fl.a, 0.5f);
-    EXPECT_EQ(out.type, MATRIX::kFloat);
+    EXPECT_EQ(out.type, render::MATRIX::kFloat);
     EXPECT_EQ(out.fl.a, 1.0f);
     EXPECT_EQ(out.tx, 12);   // 10 + round(3 * 0.5) with ties to even
 
     // Aliasing the output with an operand reads the operand first.
-    MATRIX::concat(first, second, first);
+    render::MATRIX::concat(first, second, first);
     EXPECT_EQ(first.fl.a, 1.0f);
     EXPECT_EQ(first.tx, 12);
 }
 
 TEST(Matrix, ConcatToFloatSnapsHalfUp)
 {
-    MATRIX first = fixedMatrix(kOne, 0, 0, kOne, 5, 0);
-    MATRIX second = floatMatrix(0.5f, 0, 0, 1);
-    MATRIX out;
-    EXPECT_EQ(MATRIX::concatToFloat(first, second, out, true), 1);
+    render::MATRIX first = fixedMatrix(kOne, 0, 0, kOne, 5, 0);
+    render::MATRIX second = floatMatrix(0.5f, 0, 0, 1);
+    render::MATRIX out;
+    EXPECT_EQ(render::MATRIX::concatToFloat(first, second, out, true), 1);
     EXPECT_EQ(out.tx, 3);
-    MATRIX::concatToFloat(first, second, out, false);
+    render::MATRIX::concatToFloat(first, second, out, false);
     EXPECT_EQ(out.tx, 2);
-    EXPECT_EQ(first.type, MATRIX::kFixed);   // operands are read, not converted
+    EXPECT_EQ(first.type, render::MATRIX::kFixed);   // operands are read, not converted
 }
 
 TEST(Matrix, TransformLengthAndRect)
 {
-    MATRIX identity;
-    EXPECT_EQ(MATRIX::transformLength(identity, 1), 1);
-    EXPECT_EQ(MATRIX::transformLength(identity, 0), 0);
-    EXPECT_EQ(MATRIX::transformLength(identity, 20), 20);   // 28 * 46341 / 65536
-    EXPECT_EQ(MATRIX::transformLength(fixedMatrix(0x1000, 0, 0, 0x1000), 1), 1);   // positive n: at least 1
-    EXPECT_EQ(MATRIX::transformLength(fixedMatrix(0x20000, 0, 0, 0x20000), 100), 100 * 2 - 1);   // 282 * 46341 / 65536
+    render::MATRIX identity;
+    EXPECT_EQ(render::MATRIX::transformLength(identity, 1), 1);
+    EXPECT_EQ(render::MATRIX::transformLength(identity, 0), 0);
+    EXPECT_EQ(render::MATRIX::transformLength(identity, 20), 20);   // 28 * 46341 / 65536
+    EXPECT_EQ(render::MATRIX::transformLength(fixedMatrix(0x1000, 0, 0, 0x1000), 1), 1);   // positive n: at least 1
+    EXPECT_EQ(render::MATRIX::transformLength(fixedMatrix(0x20000, 0, 0, 0x20000), 100), 100 * 2 - 1);   // 282 * 46341 / 65536
 
-    MATRIX turn = fixedMatrix(0xb505, 0xb505, -0xb505, 0xb505, 1000, 0);   // 45 degrees
-    SRECT out;
-    MATRIX::transformRect(turn, SRECT::empty(), out);
-    EXPECT_EQ(out, SRECT::empty());
-    MATRIX::transformRect(turn, { 0, 100, 0, 100 }, out);
-    EXPECT_EQ(out, (SRECT { 1000 - 71, 1000 + 71, 0, 142 }));
-    MATRIX::transformRect(fixedMatrix(-kOne, 0, 0, 0x8000, 5, 5), { 10, 20, -3, 3 }, out);
-    EXPECT_EQ(out, (SRECT { -15, -5, 4, 7 }));   // -1.5 -> -1, 1.5 -> 2
+    render::MATRIX turn = fixedMatrix(0xb505, 0xb505, -0xb505, 0xb505, 1000, 0);   // 45 degrees
+    render::SRECT out;
+    render::MATRIX::transformRect(turn, render::SRECT::empty(), out);
+    EXPECT_EQ(out, render::SRECT::empty());
+    render::MATRIX::transformRect(turn, { 0, 100, 0, 100 }, out);
+    EXPECT_EQ(out, (render::SRECT { 1000 - 71, 1000 + 71, 0, 142 }));
+    render::MATRIX::transformRect(fixedMatrix(-kOne, 0, 0, 0x8000, 5, 5), { 10, 20, -3, 3 }, out);
+    EXPECT_EQ(out, (render::SRECT { -15, -5, 4, 7 }));   // -1.5 -> -1, 1.5 -> 2
 }
 
 TEST(Matrix, ConstructionAndConversion)
 {
-    MATRIX m;
-    MATRIX::setRotationFloat(90, m);
+    render::MATRIX m;
+    render::MATRIX::setRotationFloat(90, m);
     EXPECT_NE(m.fl.a, 0.0f);
     EXPECT_NEAR(m.fl.a, -2.051e-10, 1e-13);
     EXPECT_EQ(m.fl.d, m.fl.a);
     EXPECT_EQ(m.fl.b, 1.0f);
     EXPECT_EQ(m.fl.c, -1.0f);
 
-    MATRIX::setRotationFixed(90 * kOne, m);
+    render::MATRIX::setRotationFixed(90 * kOne, m);
     expectFixed(m, 0, kOne, -kOne, 0, 0, 0);
 
-    MATRIX::setIdentity(m, false);
-    MATRIX::set(m, 0.5, -1e-6, 1.0 / 3, 40000.0, 7, 8);
+    render::MATRIX::setIdentity(m, false);
+    render::MATRIX::set(m, 0.5, -1e-6, 1.0 / 3, 40000.0, 7, 8);
     expectFixed(m, 0x8000, 0, 21845, std::numeric_limits<int32_t>::max(), 7, 8);
-    MATRIX::setA(m, 1.0 / 3);   // float(1/3) * 65536 rounded
+    render::MATRIX::setA(m, 1.0 / 3);   // float(1/3) * 65536 rounded
     EXPECT_EQ(m.fx.a, 21845);
-    EXPECT_EQ(MATRIX::getA(m), 21845 / 65536.0);
+    EXPECT_EQ(render::MATRIX::getA(m), 21845 / 65536.0);
 
-    MATRIX f = floatMatrix(0.5f, -0.25f, 1e-5f, 2.0f);
-    MATRIX::toFixed(f);
+    render::MATRIX f = floatMatrix(0.5f, -0.25f, 1e-5f, 2.0f);
+    render::MATRIX::toFixed(f);
     expectFixed(f, 0x8000, -0x4000, 1, 0x20000, 0, 0);   // 0.65536 -> 1
-    MATRIX::toFloat(f);
+    render::MATRIX::toFloat(f);
     EXPECT_EQ(f.fl.c, 1.0f / 65536);
-    EXPECT_TRUE(MATRIX::setIdentity(f, true));
-    EXPECT_TRUE(MATRIX::isIdentity(f));
+    EXPECT_TRUE(render::MATRIX::setIdentity(f, true));
+    EXPECT_TRUE(render::MATRIX::isIdentity(f));
 }
 
 TEST(Matrix, ShapePredicates)
 {
-    struct Case { MATRIX m; bool translationOnly, positiveScale, rotatedOrSkewed; };
+    struct Case { render::MATRIX m; bool translationOnly, positiveScale, rotatedOrSkewed; };
     const Case cases[] = {
         { fixedMatrix(kOne + 16, -16, 16, kOne - 16, 99, 99), true, true, true },
         { fixedMatrix(kOne + 17, 0, 0, kOne), false, true, false },
@@ -236,72 +234,72 @@ TEST(Matrix, ShapePredicates)
         { floatMatrix(1, 0.01f, 0, 1), false, false, true },
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(MATRIX::isTranslationOnly(c.m), c.translationOnly) << c.m.fx.a;
-        EXPECT_EQ(MATRIX::isPositiveScaleOnly(c.m), c.positiveScale) << c.m.fx.a;
-        EXPECT_EQ(MATRIX::isRotatedOrSkewed(c.m), c.rotatedOrSkewed) << c.m.fx.a;
+        EXPECT_EQ(render::MATRIX::isTranslationOnly(c.m), c.translationOnly) << c.m.fx.a;
+        EXPECT_EQ(render::MATRIX::isPositiveScaleOnly(c.m), c.positiveScale) << c.m.fx.a;
+        EXPECT_EQ(render::MATRIX::isRotatedOrSkewed(c.m), c.rotatedOrSkewed) << c.m.fx.a;
     }
 }
 
 TEST(Matrix, EqualityWithinTolerance)
 {
-    MATRIX m = fixedMatrix(kOne, 0, 0, kOne, 10, 10);
-    MATRIX n = fixedMatrix(kOne + 5, -5, 0, kOne, 15, 10);
-    EXPECT_TRUE(MATRIX::equalsFixed(m, n, 5));
-    EXPECT_FALSE(MATRIX::equalsFixed(m, n, 4));
+    render::MATRIX m = fixedMatrix(kOne, 0, 0, kOne, 10, 10);
+    render::MATRIX n = fixedMatrix(kOne + 5, -5, 0, kOne, 15, 10);
+    EXPECT_TRUE(render::MATRIX::equalsFixed(m, n, 5));
+    EXPECT_FALSE(render::MATRIX::equalsFixed(m, n, 4));
 
-    MATRIX f = floatMatrix(1.0f + 5.0f / 65536, 0, 0, 1, 10, 10);
-    MATRIX fixedCopy = m;
-    EXPECT_TRUE(MATRIX::equalsWithin(f, fixedCopy, 5));
-    EXPECT_EQ(fixedCopy.type, MATRIX::kFloat);   // converted to the first operand's form
-    MATRIX floatCopy = f;
-    EXPECT_FALSE(MATRIX::equalsWithin(m, floatCopy, 4));
-    EXPECT_EQ(floatCopy.type, MATRIX::kFixed);
+    render::MATRIX f = floatMatrix(1.0f + 5.0f / 65536, 0, 0, 1, 10, 10);
+    render::MATRIX fixedCopy = m;
+    EXPECT_TRUE(render::MATRIX::equalsWithin(f, fixedCopy, 5));
+    EXPECT_EQ(fixedCopy.type, render::MATRIX::kFloat);   // converted to the first operand's form
+    render::MATRIX floatCopy = f;
+    EXPECT_FALSE(render::MATRIX::equalsWithin(m, floatCopy, 4));
+    EXPECT_EQ(floatCopy.type, render::MATRIX::kFixed);
 
-    MATRIX far = fixedMatrix(kOne, 0, 0, kOne, 5000, 5000);   // translation is not compared
-    MATRIX near = m;
-    EXPECT_TRUE(MATRIX::equalsLinearWithin(far, near, 0, true));
-    EXPECT_EQ(far.type, MATRIX::kFloat);
+    render::MATRIX far = fixedMatrix(kOne, 0, 0, kOne, 5000, 5000);   // translation is not compared
+    render::MATRIX near = m;
+    EXPECT_TRUE(render::MATRIX::equalsLinearWithin(far, near, 0, true));
+    EXPECT_EQ(far.type, render::MATRIX::kFloat);
 }
 
 TEST(Matrix, RectToRectAndTriangles)
 {
     for (bool floatPlayer : { false, true }) {
-        MATRIX out;
-        MATRIX::rectToRect({ 0, 100, 0, 200 }, { 10, 60, 20, 120 }, out, floatPlayer);
-        EXPECT_EQ(MATRIX::getA(out), 0.5);
-        EXPECT_EQ(MATRIX::getD(out), 0.5);
+        render::MATRIX out;
+        render::MATRIX::rectToRect({ 0, 100, 0, 200 }, { 10, 60, 20, 120 }, out, floatPlayer);
+        EXPECT_EQ(render::MATRIX::getA(out), 0.5);
+        EXPECT_EQ(render::MATRIX::getD(out), 0.5);
         EXPECT_EQ(out.tx, 10);
         EXPECT_EQ(out.ty, 20);   // anchored at ymax: 120 - 200 / 2
-        MATRIX::rectToRect({ 5, 6, 0, 0 }, { 0, 30, 0, 40 }, out, floatPlayer);
-        EXPECT_EQ(MATRIX::getA(out), 30.0);   // sizes below 2 count as 1
-        EXPECT_EQ(MATRIX::getD(out), 40.0);
+        render::MATRIX::rectToRect({ 5, 6, 0, 0 }, { 0, 30, 0, 40 }, out, floatPlayer);
+        EXPECT_EQ(render::MATRIX::getA(out), 30.0);   // sizes below 2 count as 1
+        EXPECT_EQ(render::MATRIX::getD(out), 40.0);
     }
 
-    const FloatPoint p[3] = { { 1, 1 }, { 3, 1 }, { 1, 2 } };
-    const FloatPoint q[3] = { { 10, 20 }, { 14, 20 }, { 10, 23 } };
-    MATRIX out;
-    ASSERT_TRUE(MATRIX::mapTriangle(p, q, out));
-    EXPECT_EQ(out.type, MATRIX::kFloat);
+    const render::FloatPoint p[3] = { { 1, 1 }, { 3, 1 }, { 1, 2 } };
+    const render::FloatPoint q[3] = { { 10, 20 }, { 14, 20 }, { 10, 23 } };
+    render::MATRIX out;
+    ASSERT_TRUE(render::MATRIX::mapTriangle(p, q, out));
+    EXPECT_EQ(out.type, render::MATRIX::kFloat);
     for (int i = 0; i < 3; ++i) {
-        FloatPoint mapped;
-        MATRIX::transformPointF(out, p[i], mapped);
+        render::FloatPoint mapped;
+        render::MATRIX::transformPointF(out, p[i], mapped);
         EXPECT_FLOAT_EQ(mapped.x, q[i].x) << i;
         EXPECT_FLOAT_EQ(mapped.y, q[i].y) << i;
     }
-    const FloatPoint line[3] = { { 0, 0 }, { 1, 1 }, { 2, 2 } };
-    EXPECT_FALSE(MATRIX::mapTriangle(line, q, out));
-    EXPECT_TRUE(MATRIX::isIdentity(out));
+    const render::FloatPoint line[3] = { { 0, 0 }, { 1, 1 }, { 2, 2 } };
+    EXPECT_FALSE(render::MATRIX::mapTriangle(line, q, out));
+    EXPECT_TRUE(render::MATRIX::isIdentity(out));
 }
 
 TEST(Matrix, DecomposeFindsScaleRotationAndSkew)
 {
-    MATRIX scaled;
-    MATRIX::setScaleFixed(2 * kOne, 3 * kOne, scaled);
-    MATRIX turn;
-    MATRIX::setRotationFixed(45 * kOne, turn);
-    MATRIX scaledTurn;
-    MATRIX::concat(scaled, turn, scaledTurn);
-    struct Case { const char* what; MATRIX m; int32_t sx, sy, rotation; bool skewed; };
+    render::MATRIX scaled;
+    render::MATRIX::setScaleFixed(2 * kOne, 3 * kOne, scaled);
+    render::MATRIX turn;
+    render::MATRIX::setRotationFixed(45 * kOne, turn);
+    render::MATRIX scaledTurn;
+    render::MATRIX::concat(scaled, turn, scaledTurn);
+    struct Case { const char* what; render::MATRIX m; int32_t sx, sy, rotation; bool skewed; };
     const Case cases[] = {
         { "identity", fixedMatrix(kOne, 0, 0, kOne, 50, 50), kOne, kOne, 0, false },
         { "scale", scaled, 2 * kOne, 3 * kOne, 0, false },
@@ -312,21 +310,21 @@ TEST(Matrix, DecomposeFindsScaleRotationAndSkew)
     for (int version : { 8, 9 }) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
-            SPOINT scales;
+            render::SPOINT scales;
             int32_t rotation = -1;
             bool skewed = !c.skewed;
-            MATRIX::decompose(c.m, scales, rotation, &skewed, version);
-            EXPECT_EQ(scales, (SPOINT { c.sx, c.sy }));
+            render::MATRIX::decompose(c.m, scales, rotation, &skewed, version);
+            EXPECT_EQ(scales, (render::SPOINT { c.sx, c.sy }));
             EXPECT_EQ(rotation, c.rotation);
             EXPECT_EQ(skewed, c.skewed) << version;
         }
-        SPOINT scales;
+        render::SPOINT scales;
         int32_t rotation;
         bool skewed = true;
-        MATRIX::decompose(scaledTurn, scales, rotation, &skewed, version);
+        render::MATRIX::decompose(scaledTurn, scales, rotation, &skewed, version);
         EXPECT_FALSE(skewed);
         EXPECT_EQ(rotation, 45 * kOne);
-        EXPECT_EQ(scales, (SPOINT { 2 * kOne, 3 * kOne }));
+        EXPECT_EQ(scales, (render::SPOINT { 2 * kOne, 3 * kOne }));
     }
 }
 

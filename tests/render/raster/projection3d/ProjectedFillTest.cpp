@@ -17,14 +17,14 @@
 #include <random>
 
 using namespace coreplayer;
-namespace M3 = coreplayer::Matrix3DMath;
+namespace M3 = render::Matrix3DMath;
 
 namespace {
 
 // A 32-bit source of random opaque pixels.
-void fillRandom(SBitmapCore& bitmap, int32_t w, int32_t h, std::mt19937& rng)
+void fillRandom(render::SBitmapCore& bitmap, int32_t w, int32_t h, std::mt19937& rng)
 {
-    bitmap.setup(kBitmap32, w, h, nullptr, false, false);
+    bitmap.setup(render::kBitmap32, w, h, nullptr, false, false);
     bitmap.lockBits(true);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
@@ -35,10 +35,10 @@ void fillRandom(SBitmapCore& bitmap, int32_t w, int32_t h, std::mt19937& rng)
     bitmap.setHasAlpha(false);
 }
 
-uint32_t sourcePixel(const SBitmapCore& b, int32_t column, int32_t row)
+uint32_t sourcePixel(const render::SBitmapCore& b, int32_t column, int32_t row)
 {
     uint32_t v;
-    std::memcpy(&v, const_cast<SBitmapCore&>(b).getBits() + size_t(row) * b.rowBytes() + size_t(column) * 4, 4);
+    std::memcpy(&v, const_cast<render::SBitmapCore&>(b).getBits() + size_t(row) * b.rowBytes() + size_t(column) * 4, 4);
     return v;
 }
 
@@ -53,15 +53,15 @@ uint16_t lerp(int32_t a, int32_t b, int32_t f)
 // The span of pixels x0..x0 + n of row y, one pixel at a time: lane k of
 // the first group at u + k du, each later group 4 du further; U = trunc(u
 // times the estimate of 1 / w refined once), clamped to 0..W (16.16).
-std::vector<RPixel> referenceSpan(const TextureMap3D& map, const SBitmapCore& b, int32_t y, int32_t x0, int32_t n,
+std::vector<render::RPixel> referenceSpan(const render::TextureMap3D& map, const render::SBitmapCore& b, int32_t y, int32_t x0, int32_t n,
                                   bool bilinear)
 {
-    using namespace neon;
+    using namespace render::neon;
     const float X = add(float(x0), map.ox), Y = add(float(y), map.oy);
     const float u = add(add(mul(map.m[0], X), mul(map.m[1], Y)), map.m[2]);
     const float v = add(add(mul(map.m[4], X), mul(map.m[5], Y)), map.m[6]);
     const float w = add(add(mul(map.m[8], X), mul(map.m[9], Y)), map.m[10]);
-    std::vector<RPixel> out;
+    std::vector<render::RPixel> out;
     for (int32_t i = 0; i < n; ++i) {
         float lu = u, lv = v, lw = w;
         if (n > 1) {
@@ -88,7 +88,7 @@ std::vector<RPixel> referenceSpan(const TextureMap3D& map, const SBitmapCore& b,
         const int32_t right = fx ? 1 : 0, down = fy ? 1 : 0;
         const uint32_t p00 = sourcePixel(b, c, row), p10 = sourcePixel(b, c + right, row);
         const uint32_t p01 = sourcePixel(b, c, row + down), p11 = sourcePixel(b, c + right, row + down);
-        RPixel px;
+        render::RPixel px;
         uint16_t* channels[4] = {&px.blue, &px.green, &px.red, &px.alpha};
         for (int k = 0; k < 4; ++k) {
             const uint16_t left = lerp(channel(p00, 8 * k), channel(p01, 8 * k), fy);
@@ -102,15 +102,15 @@ std::vector<RPixel> referenceSpan(const TextureMap3D& map, const SBitmapCore& b,
 
 // 'source' as a triangle-bitmap colour over 'bitmap' through 'map', its
 // cache built for 'context'.
-void projectedSource(RColor& source, SBitmapCore& bitmap, const TextureMap3D& map, RasterContext& context)
+void projectedSource(render::RColor& source, render::SBitmapCore& bitmap, const render::TextureMap3D& map, render::RasterContext& context)
 {
-    RColor::setKind(source, ColorKind::TriangleBitmap);
-    TriangleBitmapData& d = triangleDataOf(source);
+    render::RColor::setKind(source, render::ColorKind::TriangleBitmap);
+    render::TriangleBitmapData& d = render::triangleDataOf(source);
     d.style = 0x41;
     d.bitmap = &bitmap;
     d.antialias = 1;
     d.map = map;
-    RColor::buildCache(source, &context);
+    render::RColor::buildCache(source, &context);
 }
 
 } // namespace
@@ -119,8 +119,8 @@ TEST(ProjectedFill, TiltedSurfaceSamplesTheMappedSourcePixels)
 {
     constexpr int32_t kSide = 32, kTarget = 96;
     // Red holds the source column, green the row.
-    SBitmapCore bitmap;
-    bitmap.setup(kBitmap32, kSide, kSide, nullptr, false, false);
+    render::SBitmapCore bitmap;
+    bitmap.setup(render::kBitmap32, kSide, kSide, nullptr, false, false);
     bitmap.lockBits(true);
     for (int32_t y = 0; y < kSide; ++y)
         for (int32_t x = 0; x < kSide; ++x) {
@@ -131,23 +131,23 @@ TEST(ProjectedFill, TiltedSurfaceSamplesTheMappedSourcePixels)
     bitmap.setHasAlpha(false);
 
     // One sub-sample per pixel; the surface tilted about y around its centre.
-    coreplayer::testing::Target target(kTarget, kTarget, kStoreArgb, 1);
-    Projection3D p(55.0, MATRIX(), 1, SRECT { 0, kTarget * 20, 0, kTarget * 20 });
-    p.update(kTarget * 20, kTarget * 20, 1, MATRIX());
-    Matrix44 view;
+    coreplayer::testing::Target target(kTarget, kTarget, render::kStoreArgb, 1);
+    render::Projection3D p(55.0, render::MATRIX(), 1, render::SRECT { 0, kTarget * 20, 0, kTarget * 20 });
+    p.update(kTarget * 20, kTarget * 20, 1, render::MATRIX());
+    render::Matrix44 view;
     M3::makeTranslation(view, -kSide / 2.0f, -kSide / 2.0f, 0, M3::kSet);
     M3::axisRotation(view, 1, 0.6f, 0);
     M3::makeTranslation(view, 0, 0, p.focalLength, 0);
-    Float4 vertices[ProjectedQuad::kMaxVertices];
+    render::Float4 vertices[render::ProjectedQuad::kMaxVertices];
     uint8_t count = 0;
-    TextureMap3D map;
-    SRECT bounds;
-    ASSERT_EQ(ProjectedQuad::bounds(view, &p, SRECT { 0, kSide, 0, kSide }, bounds, { kSide, kSide, false }, vertices,
+    render::TextureMap3D map;
+    render::SRECT bounds;
+    ASSERT_EQ(render::ProjectedQuad::bounds(view, &p, render::SRECT { 0, kSide, 0, kSide }, bounds, { kSide, kSide, false }, vertices,
                                     &count, &map),
               1);
     ASSERT_EQ(count, 4);
 
-    RColor source;
+    render::RColor source;
     projectedSource(source, bitmap, map, target.context);
     ASSERT_NE(source.fill, nullptr);
 
@@ -173,32 +173,32 @@ TEST(ProjectedFill, TiltedSurfaceSamplesTheMappedSourcePixels)
         }
     }
     EXPECT_GT(checked, 200);
-    RColor::releaseCache(source);
+    render::RColor::releaseCache(source);
 }
 
 TEST(ProjectedFill, RandomQuadsEqualTheScalarWalkBitForBit)
 {
     constexpr int32_t kSide = 40, kTarget = 160;
     std::mt19937 rng(68);
-    SBitmapCore bitmap;
+    render::SBitmapCore bitmap;
     fillRandom(bitmap, kSide, kSide, rng);
-    coreplayer::testing::Target target(kTarget, kTarget, kStoreArgb, 1);
-    Projection3D p(55.0, MATRIX(), 1, SRECT { 0, kTarget * 20, 0, kTarget * 20 });
-    p.update(kTarget * 20, kTarget * 20, 1, MATRIX());
+    coreplayer::testing::Target target(kTarget, kTarget, render::kStoreArgb, 1);
+    render::Projection3D p(55.0, render::MATRIX(), 1, render::SRECT { 0, kTarget * 20, 0, kTarget * 20 });
+    p.update(kTarget * 20, kTarget * 20, 1, render::MATRIX());
     std::uniform_real_distribution<float> angle(-1.4f, 1.4f), shift(-30.0f, 30.0f), depth(-40.0f, 200.0f);
     int quads = 0, spans = 0;
     for (int attempt = 0; attempt < 400 && quads < 60; ++attempt) {
-        Matrix44 view;
+        render::Matrix44 view;
         M3::makeTranslation(view, -kSide / 2.0f, -kSide / 2.0f, 0, M3::kSet);
         M3::axisRotation(view, 0, angle(rng), 0);
         M3::axisRotation(view, 1, angle(rng), 0);
         M3::axisRotation(view, 2, angle(rng), 0);
         M3::makeTranslation(view, shift(rng), shift(rng), p.focalLength + depth(rng), 0);
-        Float4 vertices[ProjectedQuad::kMaxVertices];
+        render::Float4 vertices[render::ProjectedQuad::kMaxVertices];
         uint8_t count = 0;
-        TextureMap3D map;
-        SRECT bounds;
-        if (ProjectedQuad::bounds(view, &p, SRECT { 0, kSide, 0, kSide }, bounds, { kSide, kSide, false }, vertices,
+        render::TextureMap3D map;
+        render::SRECT bounds;
+        if (render::ProjectedQuad::bounds(view, &p, render::SRECT { 0, kSide, 0, kSide }, bounds, { kSide, kSide, false }, vertices,
                                   &count, &map) != 1 || count < 3)
             continue;
         const int32_t xmin = std::max(bounds.xmin, 0), xmax = std::min(bounds.xmax, kTarget);
@@ -207,8 +207,8 @@ TEST(ProjectedFill, RandomQuadsEqualTheScalarWalkBitForBit)
             continue;
         ++quads;
         for (bool bilinear : { false, true }) {
-            target.context.settings().qualityFlags = bilinear ? kQualitySmoothing : 0;
-            RColor source;
+            target.context.settings().qualityFlags = bilinear ? render::kQualitySmoothing : 0;
+            render::RColor source;
             projectedSource(source, bitmap, map, target.context);
             ASSERT_NE(source.span, nullptr);
             // Spans of every length class over random rows of the quad's
@@ -216,17 +216,17 @@ TEST(ProjectedFill, RandomQuadsEqualTheScalarWalkBitForBit)
             for (int i = 0; i < 6; ++i, ++spans) {
                 const int32_t y = ymin + int32_t(rng() % uint32_t(ymax - ymin));
                 const int32_t x0 = xmin + int32_t(rng() % uint32_t(xmax - xmin));
-                const int32_t n = 1 + int32_t(rng() % uint32_t(std::min(xmax - x0, kMaxSpan)));
+                const int32_t n = 1 + int32_t(rng() % uint32_t(std::min(xmax - x0, render::kMaxSpan)));
                 target.context.selectRow(y);
-                std::vector<RPixel> made(size_t(n) + 1, RPixel { 1, 2, 3, 4 });
+                std::vector<render::RPixel> made(size_t(n) + 1, render::RPixel { 1, 2, 3, 4 });
                 source.span(source, x0, x0 + n, made.data());
-                const std::vector<RPixel> expected = referenceSpan(map, bitmap, y, x0, n, bilinear);
+                const std::vector<render::RPixel> expected = referenceSpan(map, bitmap, y, x0, n, bilinear);
                 for (int32_t k = 0; k < n; ++k)
                     ASSERT_EQ(made[size_t(k)], expected[size_t(k)])
                         << "quad " << quads << (bilinear ? " bilinear" : " nearest") << " row " << y << " x " << x0 + k;
-                EXPECT_EQ(made[size_t(n)], (RPixel { 1, 2, 3, 4 })) << "nothing past the span";
+                EXPECT_EQ(made[size_t(n)], (render::RPixel { 1, 2, 3, 4 })) << "nothing past the span";
             }
-            RColor::releaseCache(source);
+            render::RColor::releaseCache(source);
         }
     }
     EXPECT_EQ(quads, 60);

@@ -9,37 +9,36 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-using namespace coreplayer;
-namespace M3 = coreplayer::Matrix3DMath;
-namespace PQ = coreplayer::ProjectedQuad;
+namespace M3 = render::Matrix3DMath;
+namespace PQ = render::ProjectedQuad;
 
 namespace {
 
 // Content in stage pixels to the default projection's eye space: the
 // projection centre at the origin, the stage plane at the focal length.
-Matrix44 viewOf(const Projection3D& p, const Matrix44& model)
+render::Matrix44 viewOf(const render::Projection3D& p, const render::Matrix44& model)
 {
-    Matrix44 v = model;
+    render::Matrix44 v = model;
     M3::makeTranslation(v, -p.centerX, -p.centerY, p.focalLength / p.aaFactor, 0);
     return v;
 }
 
 struct Projected {
     int result;
-    SRECT bounds;
-    Float4 vertices[PQ::kMaxVertices];
+    render::SRECT bounds;
+    render::Float4 vertices[PQ::kMaxVertices];
     uint8_t count;
-    TextureMap3D map;
+    render::TextureMap3D map;
 };
 
-Projected projectRect(const Matrix44& view, Projection3D& p, const SRECT& rect, PQ::Source source = {})
+Projected projectRect(const render::Matrix44& view, render::Projection3D& p, const render::SRECT& rect, PQ::Source source = {})
 {
     Projected r {};
     r.result = PQ::bounds(view, &p, rect, r.bounds, source, r.vertices, &r.count, &r.map);
     return r;
 }
 
-void sourceOf(const TextureMap3D& map, float x, float y, float& u, float& v)
+void sourceOf(const render::TextureMap3D& map, float x, float y, float& u, float& v)
 {
     const float w = map.m[8] * x + map.m[9] * y + map.m[10];
     u = (map.m[0] * x + map.m[1] * y + map.m[2]) / w;
@@ -50,12 +49,12 @@ void sourceOf(const TextureMap3D& map, float x, float y, float& u, float& v)
 
 TEST(ProjectedQuad, RotatedSpriteCornersMatchGlmProject)
 {
-    Projection3D p;
-    p.update(10000, 10000, 4, MATRIX());
-    Matrix44 model;
+    render::Projection3D p;
+    p.update(10000, 10000, 4, render::MATRIX());
+    render::Matrix44 model;
     M3::axisRotation(model, 1, static_cast<float>(45.0 * 3.141592653589793 / 180.0), M3::kSet);
     M3::makeTranslation(model, 120, 80, 0, 0);
-    const Projected r = projectRect(viewOf(p, model), p, SRECT { 0, 100, 0, 100 });
+    const Projected r = projectRect(viewOf(p, model), p, render::SRECT { 0, 100, 0, 100 });
     ASSERT_EQ(r.result, 1);
     ASSERT_EQ(r.count, 4);
 
@@ -76,7 +75,7 @@ TEST(ProjectedQuad, RotatedSpriteCornersMatchGlmProject)
 
     // The map sends the projected corners back to the source's corners.
     const int32_t sw = 100, sh = 100;
-    const Projected m = projectRect(viewOf(p, model), p, SRECT { 0, 100, 0, 100 }, { sw, sh, false });
+    const Projected m = projectRect(viewOf(p, model), p, render::SRECT { 0, 100, 0, 100 }, { sw, sh, false });
     const float expectU[4] = { 0, 99, 99, 0 }, expectV[4] = { 99, 99, 0, 0 };
     for (int i = 0; i < 4; ++i) {
         float u, v;
@@ -89,11 +88,11 @@ TEST(ProjectedQuad, RotatedSpriteCornersMatchGlmProject)
 
 TEST(ProjectedQuad, ParallelQuadMapsCornersToSourceCornersInFixedPoint)
 {
-    Projection3D p;
-    p.update(10000, 10000, 4, MATRIX());
-    Matrix44 model;
+    render::Projection3D p;
+    p.update(10000, 10000, 4, render::MATRIX());
+    render::Matrix44 model;
     M3::makeTranslation(model, 30, 40, 200, M3::kSet);   // further away: smaller
-    const Projected r = projectRect(viewOf(p, model), p, SRECT { 0, 64, 0, 32 }, { 64, 32, false });
+    const Projected r = projectRect(viewOf(p, model), p, render::SRECT { 0, 64, 0, 32 }, { 64, 32, false });
     ASSERT_EQ(r.count, 4);
     const float expectU[4] = { 0, 63, 63, 0 }, expectV[4] = { 31, 31, 0, 0 };
     for (int i = 0; i < 4; ++i) {
@@ -103,7 +102,7 @@ TEST(ProjectedQuad, ParallelQuadMapsCornersToSourceCornersInFixedPoint)
         EXPECT_NEAR(v, expectV[i] * 65536.0f, 64.0f) << i;
     }
     // A GPU renderer gets the unscaled map over the projection's own units.
-    const Projected g = projectRect(viewOf(p, model), p, SRECT { 0, 64, 0, 32 }, { 64, 32, true });
+    const Projected g = projectRect(viewOf(p, model), p, render::SRECT { 0, 64, 0, 32 }, { 64, 32, true });
     float u, v;
     sourceOf(g.map, g.vertices[1].x, g.vertices[1].y, u, v);
     EXPECT_NEAR(u, 1.0f, 1e-4);
@@ -112,8 +111,8 @@ TEST(ProjectedQuad, ParallelQuadMapsCornersToSourceCornersInFixedPoint)
 
 TEST(ProjectedQuad, NearPlaneCutsCornersWithoutSpikes)
 {
-    Projection3D p;
-    p.update(10000, 10000, 4, MATRIX());
+    render::Projection3D p;
+    p.update(10000, 10000, 4, render::MATRIX());
     const float nearPlane = p.focalLength / 20.0f;
     // Eye space directly: a rectangle tilted in depth so that z runs from
     // below the near plane to well in front of it.
@@ -132,13 +131,13 @@ TEST(ProjectedQuad, NearPlaneCutsCornersWithoutSpikes)
         // corner consistently (a plane).
         const float w = 100, h = 100;
         const float z3 = c.zAtCorner[3], z2 = c.zAtCorner[2], z0 = c.zAtCorner[0];
-        Matrix44 view = M3::identity();
+        render::Matrix44 view = M3::identity();
         view[2] = (z2 - z3) / w;
         view[6] = (z0 - z3) / h;
         view[14] = z3;
         view[12] = -50;
         view[13] = -50;
-        const Projected r = projectRect(view, p, SRECT { 0, 100, 0, 100 });
+        const Projected r = projectRect(view, p, render::SRECT { 0, 100, 0, 100 });
         EXPECT_EQ(r.count, c.expected) << c.name;
         EXPECT_EQ(r.result, 1) << c.name;
         for (int i = 0; i < r.count; ++i) {
@@ -150,24 +149,24 @@ TEST(ProjectedQuad, NearPlaneCutsCornersWithoutSpikes)
         EXPECT_LE(r.bounds.xmax, 16384);
     }
 
-    Matrix44 behind;
+    render::Matrix44 behind;
     M3::makeTranslation(behind, 0, 0, nearPlane - 1, M3::kSet);
-    const Projected r = projectRect(behind, p, SRECT { 0, 100, 0, 100 });
+    const Projected r = projectRect(behind, p, render::SRECT { 0, 100, 0, 100 });
     EXPECT_EQ(r.result, 1);
     EXPECT_EQ(r.count, 0);
-    EXPECT_EQ(r.bounds, (SRECT { 0, 0, 0, 0 }));
+    EXPECT_EQ(r.bounds, (render::SRECT { 0, 0, 0, 0 }));
 }
 
 TEST(ProjectedQuad, FarOffScreenIsHeldToTheGuardBox)
 {
-    Projection3D p;
-    p.update(10000, 10000, 4, MATRIX());
-    Matrix44 model;
+    render::Projection3D p;
+    p.update(10000, 10000, 4, render::MATRIX());
+    render::Matrix44 model;
     M3::makeScale(model, 400, 400, 1, M3::kSet);   // 40000 pixels wide
     M3::makeTranslation(model, -20000, -20000, 0, 0);
-    const Projected r = projectRect(viewOf(p, model), p, SRECT { 0, 100, 0, 100 });
+    const Projected r = projectRect(viewOf(p, model), p, render::SRECT { 0, 100, 0, 100 });
     ASSERT_EQ(r.result, 1);
-    EXPECT_EQ(r.bounds, (SRECT { -16384, 16384, -16384, 16384 }));
+    EXPECT_EQ(r.bounds, (render::SRECT { -16384, 16384, -16384, 16384 }));
     for (int i = 0; i < r.count; ++i) {
         EXPECT_LE(std::fabs(r.vertices[i].x), PQ::kGuard);
         EXPECT_LE(std::fabs(r.vertices[i].y), PQ::kGuard);
@@ -176,9 +175,9 @@ TEST(ProjectedQuad, FarOffScreenIsHeldToTheGuardBox)
 
 TEST(ProjectedQuad, BoundsSnapOutwardAndDegenerateInputIsEmpty)
 {
-    Projection3D p;
-    Float4 v[3] = { { 10.4f, 3, 7, 0 }, { 21.6f, 5, 9, 0 }, { 15, 12.5f, -2, 0 } };
-    SRECT out;
+    render::Projection3D p;
+    render::Float4 v[3] = { { 10.4f, 3, 7, 0 }, { 21.6f, 5, 9, 0 }, { 15, 12.5f, -2, 0 } };
+    render::SRECT out;
     EXPECT_EQ(PQ::boundsPass(v, 3, out, p), 0u);
     EXPECT_EQ(out.xmin, 8);
     EXPECT_EQ(out.xmax, 24);
@@ -190,42 +189,42 @@ TEST(ProjectedQuad, BoundsSnapOutwardAndDegenerateInputIsEmpty)
     v[2].y = 16383;
     EXPECT_EQ(PQ::boundsPass(v, 3, out, p), 1u | 8u);
 
-    p.update(10000, 10000, 4, MATRIX());
-    SRECT r;
-    EXPECT_EQ(PQ::bounds(M3::identity(), &p, SRECT { 5, 5, 0, 10 }, r, {}, nullptr, nullptr, nullptr), 0);
+    p.update(10000, 10000, 4, render::MATRIX());
+    render::SRECT r;
+    EXPECT_EQ(PQ::bounds(M3::identity(), &p, render::SRECT { 5, 5, 0, 10 }, r, {}, nullptr, nullptr, nullptr), 0);
     EXPECT_TRUE(r.isEmpty());
-    EXPECT_EQ(PQ::bounds(M3::identity(), nullptr, SRECT { 0, 5, 0, 10 }, r, {}, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(PQ::bounds(M3::identity(), nullptr, render::SRECT { 0, 5, 0, 10 }, r, {}, nullptr, nullptr, nullptr), 0);
     EXPECT_TRUE(r.isEmpty());
     // Edge-on: the projected polygon has no width.
-    Matrix44 edgeOn;
+    render::Matrix44 edgeOn;
     M3::axisRotation(edgeOn, 1, static_cast<float>(3.141592653589793 / 2), M3::kSet);
     M3::makeTranslation(edgeOn, 0, 0, 500, 0);
-    EXPECT_EQ(PQ::bounds(edgeOn, &p, SRECT { 0, 100, 0, 100 }, r, {}, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(PQ::bounds(edgeOn, &p, render::SRECT { 0, 100, 0, 100 }, r, {}, nullptr, nullptr, nullptr), 0);
     EXPECT_TRUE(r.isEmpty());
 }
 
 TEST(ProjectedQuad, PolygonsWithNonFiniteCoordinatesAreDropped)
 {
-    Projection3D p;
-    p.update(10000, 10000, 4, MATRIX());
-    Matrix44 huge;
+    render::Projection3D p;
+    p.update(10000, 10000, 4, render::MATRIX());
+    render::Matrix44 huge;
     M3::makeScale(huge, 3e38f, 3e38f, 1, M3::kSet);
     M3::makeTranslation(huge, 0, 0, 500, 0);
     huge[4] = 3e38f;   // x + y overflows
-    const Projected r = projectRect(huge, p, SRECT { 0, 100, 0, 100 });
+    const Projected r = projectRect(huge, p, render::SRECT { 0, 100, 0, 100 });
     EXPECT_EQ(r.count, 0);
-    EXPECT_EQ(r.bounds, (SRECT { 0, 0, 0, 0 }));
+    EXPECT_EQ(r.bounds, (render::SRECT { 0, 0, 0, 0 }));
 }
 
 TEST(ProjectedQuad, CrossingsOfHugeEdgesStayInsideTheGuardBox)
 {
     // Found by the fuzzer: an x crossing that rounds a step past the box.
-    Projection3D p(1.0, MATRIX(), 2, SRECT { 0, 11000, 0, 8000 });
-    p.update(11000, 8000, 2, MATRIX());
-    const Matrix44 view = { { 0x0p+0f, 0x1p+61f, 0x1.bcc4bcp+61f, 0x1.00008p-109f, 0x1.bcbcp+61f, 0x1.bcbcbcp+91f,
+    render::Projection3D p(1.0, render::MATRIX(), 2, render::SRECT { 0, 11000, 0, 8000 });
+    p.update(11000, 8000, 2, render::MATRIX());
+    const render::Matrix44 view = { { 0x0p+0f, 0x1p+61f, 0x1.bcc4bcp+61f, 0x1.00008p-109f, 0x1.bcbcp+61f, 0x1.bcbcbcp+91f,
                               -0x1.bcbcbcp-33f, 0x1.78p-135f, 0x1.037p-127f, 0x1p-129f, 0x1.fffffep-118f, 0x0p+0f,
                               0x1p+61f, 0x1.bcbcbcp+61f, 0x0p+0f, 0x1p-127f } };
-    const Projected r = projectRect(view, p, SRECT { -1010, 31487, -162, 220 });
+    const Projected r = projectRect(view, p, render::SRECT { -1010, 31487, -162, 220 });
     ASSERT_GT(r.count, 0);
     for (int i = 0; i < r.count; ++i) {
         EXPECT_LE(std::fabs(r.vertices[i].x), PQ::kGuard) << i;

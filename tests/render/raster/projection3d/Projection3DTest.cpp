@@ -4,12 +4,11 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-using namespace coreplayer;
-namespace M3 = coreplayer::Matrix3DMath;
+namespace M3 = render::Matrix3DMath;
 
 TEST(Projection3D, DefaultProjectionIsFiftyFiveDegreesOnFiveHundredPixels)
 {
-    Projection3D p;
+    render::Projection3D p;
     EXPECT_EQ(p.halfWidth, 1000);
     EXPECT_EQ(p.halfHeight, 1000);
     EXPECT_EQ(p.aaFactor, 4.0f);
@@ -19,7 +18,7 @@ TEST(Projection3D, DefaultProjectionIsFiftyFiveDegreesOnFiveHundredPixels)
     // The centre of the stage maps to the scaled centre; a point at depth
     // focal pixels keeps its pixel size (times the factor).
     const float px = p.focalLength / 4.0f;
-    Float4 out;
+    render::Float4 out;
     const float centre[3] = { 0, 0, px };
     M3::projectPoint(p.projection, out, centre);
     EXPECT_FLOAT_EQ(out.x, 1000.0f);
@@ -35,9 +34,9 @@ TEST(Projection3D, DefaultProjectionIsFiftyFiveDegreesOnFiveHundredPixels)
 
 TEST(Projection3D, ConstructedOnAViewportAndUpdateOnlyWhileInvalid)
 {
-    MATRIX unit;
-    SRECT viewport { 0, 16000, 0, 8000 };   // 800 x 400 pixels
-    Projection3D p(90.0, unit, 2, viewport);
+    render::MATRIX unit;
+    render::SRECT viewport { 0, 16000, 0, 8000 };   // 800 x 400 pixels
+    render::Projection3D p(90.0, unit, 2, viewport);
     EXPECT_EQ(p.centerX, 400.0f);
     EXPECT_EQ(p.centerY, 200.0f);
     EXPECT_EQ(p.scaledCenterX, 800.0f);
@@ -49,12 +48,12 @@ TEST(Projection3D, ConstructedOnAViewportAndUpdateOnlyWhileInvalid)
     p.update(20000, 20000, 4, unit);
     EXPECT_EQ(p.valid, 1);
     EXPECT_EQ(p.halfWidth, 2000);
-    const Projection3D before = p;
+    const render::Projection3D before = p;
     p.update(100, 100, 1, unit);   // valid: nothing changes
     EXPECT_EQ(p.halfWidth, before.halfWidth);
     EXPECT_EQ(p.focalLength, before.focalLength);
 
-    Projection3D copy;
+    render::Projection3D copy;
     copy.copy(&p);
     EXPECT_EQ(copy.valid, 0);
     EXPECT_EQ(copy.halfWidth, 2000);

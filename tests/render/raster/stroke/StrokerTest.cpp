@@ -21,26 +21,26 @@
 namespace coreplayer {
 namespace {
 
-std::vector<const REdge*> edgesOf(const EdgeBuilder& builder)
+std::vector<const render::REdge*> edgesOf(const render::EdgeBuilder& builder)
 {
-    std::vector<const REdge*> list;
-    for (const REdge* e = builder.edges(); e; e = e->next)
+    std::vector<const render::REdge*> list;
+    for (const render::REdge* e = builder.edges(); e; e = e->next)
         list.push_back(e);
     return list;
 }
 
-int curvesIn(const EdgeBuilder& builder)
+int curvesIn(const render::EdgeBuilder& builder)
 {
     int n = 0;
-    for (const REdge* e : edgesOf(builder))
+    for (const render::REdge* e : edgesOf(builder))
         n += !e->isLine;
     return n;
 }
 
-QuadCurve line(SPOINT a, SPOINT b)
+render::QuadCurve line(render::SPOINT a, render::SPOINT b)
 {
-    QuadCurve q;
-    QuadCurve::setLine(q, a, b);
+    render::QuadCurve q;
+    render::QuadCurve::setLine(q, a, b);
     return q;
 }
 
@@ -155,17 +155,17 @@ TEST(Stroker, PixelHintedLinesCoverWholePixels)
 
 TEST(Stroker, APointSegmentEmitsNothingAndKeepsThePen)
 {
-    RasterPool pool;
-    RColor colour;
-    Stroker s(pool, nullptr, nullptr, 0, LineStyle::kDefaultMiterLimit);
+    render::RasterPool pool;
+    render::RColor colour;
+    render::Stroker s(pool, nullptr, nullptr, 0, render::LineStyle::kDefaultMiterLimit);
     s.beginStroke(20, &colour);
     s.addSegment(line({10, 10}, {50, 10}));
-    QuadCurve point {{7, 7}, {7, 7}, {7, 7}, 0};
+    render::QuadCurve point {{7, 7}, {7, 7}, {7, 7}, 0};
     size_t before = edgesOf(s).size();
     s.addSegment(point);
     EXPECT_EQ(edgesOf(s).size(), before);
-    EXPECT_EQ(s.penPoint, (SPOINT {50, 10}));
-    EXPECT_EQ(s.lastPoint, (SPOINT {50, 10}));
+    EXPECT_EQ(s.penPoint, (render::SPOINT {50, 10}));
+    EXPECT_EQ(s.lastPoint, (render::SPOINT {50, 10}));
 }
 
 TEST(Stroker, ALoneMoveDrawsItsDot)
@@ -177,19 +177,19 @@ TEST(Stroker, ALoneMoveDrawsItsDot)
     };
     const Case cases[] = {
         {0, 8, 0},                                                       // round: two half arcs of 4
-        {LineStyle::kStartCapSquare | LineStyle::kEndCapSquare, 0, 2},   // a square's two sides
-        {LineStyle::kStartCapNone | LineStyle::kEndCapNone, 0, 0},
+        {render::LineStyle::kStartCapSquare | render::LineStyle::kEndCapSquare, 0, 2},   // a square's two sides
+        {render::LineStyle::kStartCapNone | render::LineStyle::kEndCapNone, 0, 0},
     };
     for (const Case& c : cases) {
-        RasterPool pool;
-        RColor colour;
-        Stroker s(pool, nullptr, nullptr, c.caps, LineStyle::kDefaultMiterLimit);
+        render::RasterPool pool;
+        render::RColor colour;
+        render::Stroker s(pool, nullptr, nullptr, c.caps, render::LineStyle::kDefaultMiterLimit);
         s.beginStroke(20, &colour);
         s.penPoint = {100, 100};
         s.endStroke();
         EXPECT_EQ(curvesIn(s), c.curves) << c.caps;
         EXPECT_EQ(int(edgesOf(s).size()) - curvesIn(s), c.lines) << c.caps;
-        for (const REdge* e : edgesOf(s)) {
+        for (const render::REdge* e : edgesOf(s)) {
             EXPECT_GE(e->anchor1.y, 90);
             EXPECT_LE(e->anchor2.y, 110);
             if (e->isLine) {
@@ -198,9 +198,9 @@ TEST(Stroker, ALoneMoveDrawsItsDot)
         }
     }
     // Without a pen point (nothing was moved to) nothing is drawn.
-    RasterPool pool;
-    RColor colour;
-    Stroker s(pool, nullptr, nullptr, 0, LineStyle::kDefaultMiterLimit);
+    render::RasterPool pool;
+    render::RColor colour;
+    render::Stroker s(pool, nullptr, nullptr, 0, render::LineStyle::kDefaultMiterLimit);
     s.beginStroke(20, &colour);
     s.endStroke();
     EXPECT_EQ(s.edges(), nullptr);
@@ -209,7 +209,7 @@ TEST(Stroker, ALoneMoveDrawsItsDot)
 TEST(Stroker, RoundArcsUseUpTo45DegreePiecesAndTinyTurnsAreStraight)
 {
     struct Case {
-        SPOINT p, q;
+        render::SPOINT p, q;
         int curves;
         int lines;
     };
@@ -222,9 +222,9 @@ TEST(Stroker, RoundArcsUseUpTo45DegreePiecesAndTinyTurnsAreStraight)
         {{100, 0}, {102, -2}, 0, 1},   // near points: straight
     };
     for (const Case& c : cases) {
-        RasterPool pool;
-        RColor colour;
-        Stroker s(pool, nullptr, nullptr, 0, LineStyle::kDefaultMiterLimit);
+        render::RasterPool pool;
+        render::RColor colour;
+        render::Stroker s(pool, nullptr, nullptr, 0, render::LineStyle::kDefaultMiterLimit);
         s.beginStroke(c.p.x == 1000 ? 2000 : 200, &colour);
         s.addRoundArc(c.p, c.q, {0, 0});
         EXPECT_EQ(curvesIn(s), c.curves) << c.p.x << "," << c.p.y << " to " << c.q.x << "," << c.q.y;
@@ -251,56 +251,56 @@ TEST(Stroker, NoCloseGivesCapsWhereTheStrokeBegan)
 TEST(Stroker, ScaleBitsAreTheCallersAndLeaveTheEdgesAlone)
 {
     auto stroke = [](uint16_t flags) {
-        auto pool = std::make_unique<RasterPool>();
-        RColor colour;
-        Stroker s(*pool, nullptr, nullptr, flags, LineStyle::kDefaultMiterLimit);
+        auto pool = std::make_unique<render::RasterPool>();
+        render::RColor colour;
+        render::Stroker s(*pool, nullptr, nullptr, flags, render::LineStyle::kDefaultMiterLimit);
         s.beginStroke(30, &colour);
         s.addSegment(line({0, 0}, {300, 100}));
-        s.addSegment(QuadCurve {{300, 100}, {400, 300}, {200, 400}, 0});
+        s.addSegment(render::QuadCurve {{300, 100}, {400, 300}, {200, 400}, 0});
         s.endStroke();
         std::vector<std::array<int32_t, 7>> out;
-        for (const REdge* e : edgesOf(s))
+        for (const render::REdge* e : edgesOf(s))
             out.push_back({e->anchor1.x, e->anchor1.y, e->control.x, e->control.y, e->anchor2.x, e->anchor2.y, e->direction});
         return out;
     };
-    auto plain = stroke(LineStyle::kJoinMiter);
+    auto plain = stroke(render::LineStyle::kJoinMiter);
     EXPECT_FALSE(plain.empty());
-    EXPECT_EQ(stroke(LineStyle::kJoinMiter | LineStyle::kNoVerticalScale | LineStyle::kNoHorizontalScale), plain);
+    EXPECT_EQ(stroke(render::LineStyle::kJoinMiter | render::LineStyle::kNoVerticalScale | render::LineStyle::kNoHorizontalScale), plain);
 }
 
 TEST(Stroker, CentreLineModePassesTheSegmentsOnWithTheWidth)
 {
-    RColor solid;
-    RColor bitmap;
-    bitmap.kind = ColorKind::Bitmap;
+    render::RColor solid;
+    render::RColor bitmap;
+    bitmap.kind = render::ColorKind::Bitmap;
     struct Case {
         bool all, plain;
         uint16_t flags;
-        RColor* colour;
+        render::RColor* colour;
         bool centreLines;
     };
     const Case cases[] = {
-        {true, false, LineStyle::kJoinMiter, &bitmap, true},
+        {true, false, render::LineStyle::kJoinMiter, &bitmap, true},
         {false, true, 0, &solid, true},
-        {false, true, LineStyle::kJoinMiter, &solid, false},   // not a plain stroke
+        {false, true, render::LineStyle::kJoinMiter, &solid, false},   // not a plain stroke
         {false, true, 0, &bitmap, false},
         {false, false, 0, &solid, false},
     };
     for (const Case& c : cases) {
-        EdgeDisplayState display;
+        render::EdgeDisplayState display;
         display.antialias = 4;
         display.allStrokesAsCentreLines = c.all;
         display.plainStrokesAsCentreLines = c.plain;
-        RasterPool pool;
-        Stroker s(pool, nullptr, &display, c.flags, LineStyle::kDefaultMiterLimit);
+        render::RasterPool pool;
+        render::Stroker s(pool, nullptr, &display, c.flags, render::LineStyle::kDefaultMiterLimit);
         s.beginStroke(2, c.colour);   // raised to the size, 4
         s.addSegment(line({0, 0}, {40, 80}));
         s.endStroke();
-        std::vector<const REdge*> edges = edgesOf(s);
+        std::vector<const render::REdge*> edges = edgesOf(s);
         if (c.centreLines) {
             ASSERT_EQ(edges.size(), 1u);
-            EXPECT_EQ(edges[0]->anchor1, (SPOINT {0, 0}));
-            EXPECT_EQ(edges[0]->anchor2, (SPOINT {40, 80}));
+            EXPECT_EQ(edges[0]->anchor1, (render::SPOINT {0, 0}));
+            EXPECT_EQ(edges[0]->anchor2, (render::SPOINT {40, 80}));
             EXPECT_EQ(edges[0]->centreLineWidth, 4);
         } else {
             EXPECT_GT(edges.size(), 1u);

@@ -21,7 +21,7 @@ TEST(PixelRunSums, OneWordSumIsTheLaneByLaneSum)
     SimdFlag flag;
     struct Case {
         uint16_t sum[4];
-        RPixel pixel;
+        render::RPixel pixel;
         uint16_t out[4];
     };
     const Case cases[] = {
@@ -33,27 +33,27 @@ TEST(PixelRunSums, OneWordSumIsTheLaneByLaneSum)
         { { 0x1234, 0xfffe, 0, 0xffff }, { 0xff, 0xff, 0xff, 0xff }, { 0x1333, 0x00fd, 0xff, 0xfe } },
     };
     for (bool vector : { true, false }) {
-        setSimdAvailable(vector);
+        render::setSimdAvailable(vector);
         for (const Case& c : cases) {
             uint16_t word[4] = { c.sum[0], c.sum[1], c.sum[2], c.sum[3] };
             uint16_t lanes[4] = { c.sum[0], c.sum[1], c.sum[2], c.sum[3] };
-            addLanesOnce(word, c.pixel);
-            addLanes(lanes, c.pixel, 1);
+            render::addLanesOnce(word, c.pixel);
+            render::addLanes(lanes, c.pixel, 1);
             for (int i = 0; i < 4; ++i) {
                 EXPECT_EQ(word[i], c.out[i]) << "lane " << i << " vector " << vector;
                 EXPECT_EQ(lanes[i], c.out[i]) << "lane " << i;
             }
         }
     }
-    setSimdAvailable(true);
+    render::setSimdAvailable(true);
     std::mt19937 random(93);
     for (int n = 0; n < 20000; ++n) {
         uint16_t word[4], lanes[4];
         for (int i = 0; i < 4; ++i)
             word[i] = lanes[i] = uint16_t(random());
-        RPixel p { uint16_t(random()), uint16_t(random()), uint16_t(random()), uint16_t(random()) };
-        addLanesOnce(word, p);
-        addLanes(lanes, p, 1);
+        render::RPixel p { uint16_t(random()), uint16_t(random()), uint16_t(random()), uint16_t(random()) };
+        render::addLanesOnce(word, p);
+        render::addLanes(lanes, p, 1);
         for (int i = 0; i < 4; ++i)
             ASSERT_EQ(word[i], lanes[i]) << "lane " << i << " at " << n;
     }
@@ -75,15 +75,15 @@ TEST(PixelRunSums, WeightedLanesAreTheScalarProducts)
             uint16_t sum[4];
             for (int i = 0; i < 4; ++i)
                 sum[i] = n < 3 ? edgeSums[n][i] : uint16_t(random());
-            const RPixel pixel { sum[0], sum[1], sum[2], sum[3] };
+            const render::RPixel pixel { sum[0], sum[1], sum[2], sum[3] };
             uint32_t vector[4], fromPixel[4], scalar[4];
             for (int i = 0; i < 4; ++i)
                 vector[i] = fromPixel[i] = scalar[i] = n % 2 ? uint32_t(random()) : 0xfffff000u + uint32_t(i);
-            setSimdAvailable(true);
-            addWeightedLanes(vector, sum, weight);
-            addWeightedLanes(fromPixel, pixel, weight);
-            setSimdAvailable(false);
-            addWeightedLanes(scalar, sum, weight);
+            render::setSimdAvailable(true);
+            render::addWeightedLanes(vector, sum, weight);
+            render::addWeightedLanes(fromPixel, pixel, weight);
+            render::setSimdAvailable(false);
+            render::addWeightedLanes(scalar, sum, weight);
             for (int i = 0; i < 4; ++i) {
                 ASSERT_EQ(vector[i], scalar[i]) << "weight " << weight << " lane " << i << " at " << n;
                 ASSERT_EQ(fromPixel[i], scalar[i]) << "pixel, weight " << weight << " lane " << i << " at " << n;
@@ -93,11 +93,11 @@ TEST(PixelRunSums, WeightedLanesAreTheScalarProducts)
     const uint16_t sum[4] = { 1, 0xffff, 255, 4080 };
     const uint32_t expected[4] = { 13, 20 + 3 * 0xffffu, 30 + 765, 40 + 12240 };
     for (bool vector : { true, false }) {
-        setSimdAvailable(vector);
+        render::setSimdAvailable(vector);
         uint32_t accumulator[4] = { 10, 20, 30, 40 };
-        addWeightedLanes(accumulator, sum, 3);
+        render::addWeightedLanes(accumulator, sum, 3);
         uint32_t fromPixel[4] = { 10, 20, 30, 40 };
-        addWeightedLanes(fromPixel, RPixel { 1, 0xffff, 255, 4080 }, 3);
+        render::addWeightedLanes(fromPixel, render::RPixel { 1, 0xffff, 255, 4080 }, 3);
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(accumulator[i], expected[i]) << "lane " << i << " vector " << vector;
             EXPECT_EQ(fromPixel[i], expected[i]) << "pixel, lane " << i << " vector " << vector;

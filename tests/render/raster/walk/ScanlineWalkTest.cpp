@@ -25,36 +25,36 @@ uint32_t pixelAt(const Target& t, int32_t x, int32_t y)
 
 // Shapes made of sub-sample rectangles and polygons, with their colours.
 struct Shapes {
-    std::deque<REdge> edges;
-    std::vector<std::unique_ptr<RColor>> colours;
+    std::deque<render::REdge> edges;
+    std::vector<std::unique_ptr<render::RColor>> colours;
 
-    RColor* solid(Target& t, uint32_t argb)
+    render::RColor* solid(Target& t, uint32_t argb)
     {
-        auto c = std::make_unique<RColor>();
-        RColor::setupSolid(*c, nullptr, int32_t((argb >> 16) & 0xff), int32_t((argb >> 8) & 0xff), int32_t(argb & 0xff),
+        auto c = std::make_unique<render::RColor>();
+        render::RColor::setupSolid(*c, nullptr, int32_t((argb >> 16) & 0xff), int32_t((argb >> 8) & 0xff), int32_t(argb & 0xff),
             int32_t(argb >> 24));
-        RColor::buildCache(*c, &t.context);
+        render::RColor::buildCache(*c, &t.context);
         colours.push_back(std::move(c));
         return colours.back().get();
     }
 
     // A closed polygon (sub-samples) as a chain of edges; 'reverse' traces it
     // the other way round.
-    REdge* polygon(std::initializer_list<SPOINT> points, RColor* colour, uint8_t rule, bool reverse = false)
+    render::REdge* polygon(std::initializer_list<render::SPOINT> points, render::RColor* colour, uint8_t rule, bool reverse = false)
     {
-        std::vector<SPOINT> p(points);
+        std::vector<render::SPOINT> p(points);
         if (reverse)
             std::reverse(p.begin(), p.end());
-        REdge* first = nullptr;
-        REdge* last = nullptr;
+        render::REdge* first = nullptr;
+        render::REdge* last = nullptr;
         for (size_t i = 0; i < p.size(); ++i) {
-            SPOINT a = p[i], b = p[(i + 1) % p.size()];
+            render::SPOINT a = p[i], b = p[(i + 1) % p.size()];
             if (a.y == b.y)
                 continue;
             int8_t direction = a.y < b.y ? 1 : -1;
             if (a.y > b.y)
                 std::swap(a, b);
-            REdge& e = edges.emplace_back(edge(a.x, a.y, b.x, b.y, colour, rule, direction));
+            render::REdge& e = edges.emplace_back(edge(a.x, a.y, b.x, b.y, colour, rule, direction));
             if (last)
                 last->next = &e;
             else
@@ -64,14 +64,14 @@ struct Shapes {
         return first;
     }
 
-    REdge* rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, RColor* colour, uint8_t rule = REdge::kRuleNonZero,
+    render::REdge* rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, render::RColor* colour, uint8_t rule = render::REdge::kRuleNonZero,
         bool reverse = false)
     {
         return polygon({ { x0, y0 }, { x1, y0 }, { x1, y1 }, { x0, y1 } }, colour, rule, reverse);
     }
 };
 
-void chain(REdge* a, REdge* b)
+void chain(render::REdge* a, render::REdge* b)
 {
     while (a->next)
         a = a->next;
@@ -82,12 +82,12 @@ void chain(REdge* a, REdge* b)
 
 TEST(ScanlineWalk, TheLaterOfTwoOpaqueShapesShowsWhereBothAreInside)
 {
-    Target t(20, 10, kStoreArgb, 1);
+    Target t(20, 10, render::kStoreArgb, 1);
     Shapes s;
-    RColor* red = s.solid(t, 0xffff0000);
-    RColor* blue = s.solid(t, 0xff0000ff);
-    t.context.addShape(s.rect(0, 0, 12, 10, red, REdge::kRuleTwoColour), red, 0, nullptr);
-    t.context.addShape(s.rect(8, 0, 20, 10, blue, REdge::kRuleTwoColour), blue, 0, nullptr);
+    render::RColor* red = s.solid(t, 0xffff0000);
+    render::RColor* blue = s.solid(t, 0xff0000ff);
+    t.context.addShape(s.rect(0, 0, 12, 10, red, render::REdge::kRuleTwoColour), red, 0, nullptr);
+    t.context.addShape(s.rect(8, 0, 20, 10, blue, render::REdge::kRuleTwoColour), blue, 0, nullptr);
     t.context.flush();
     EXPECT_EQ(pixelAt(t, 4, 5), 0xffff0000u);
     EXPECT_EQ(pixelAt(t, 10, 5), 0xff0000ffu);
@@ -97,13 +97,13 @@ TEST(ScanlineWalk, TheLaterOfTwoOpaqueShapesShowsWhereBothAreInside)
 TEST(ScanlineWalk, NonZeroWindingCountsTheDirectionOfEachTrace)
 {
     for (bool opposite : { false, true }) {
-        Target t(16, 8, kStoreArgb, 1);
+        Target t(16, 8, render::kStoreArgb, 1);
         Shapes s;
-        RColor* green = s.solid(t, 0xff00ff00);
-        REdge* first = s.rect(2, 1, 14, 7, green);
-        chain(first, s.rect(2, 1, 14, 7, green, REdge::kRuleNonZero, opposite));
+        render::RColor* green = s.solid(t, 0xff00ff00);
+        render::REdge* first = s.rect(2, 1, 14, 7, green);
+        chain(first, s.rect(2, 1, 14, 7, green, render::REdge::kRuleNonZero, opposite));
         // A horizontal edge is never active: a flat polygon adds nothing.
-        chain(first, s.polygon({ { 0, 4 }, { 16, 4 }, { 8, 4 } }, green, REdge::kRuleNonZero));
+        chain(first, s.polygon({ { 0, 4 }, { 16, 4 }, { 8, 4 } }, green, render::REdge::kRuleNonZero));
         t.context.addShape(first, green, 0, nullptr);
         t.context.flush();
         EXPECT_EQ(pixelAt(t, 8, 4), opposite ? 0u : 0xff00ff00u) << opposite;
@@ -113,12 +113,12 @@ TEST(ScanlineWalk, NonZeroWindingCountsTheDirectionOfEachTrace)
 
 TEST(ScanlineWalk, EvenOddLeavesTheDoublyCoveredAreaEmpty)
 {
-    Target t(20, 10, kStoreArgb, 1);
+    Target t(20, 10, render::kStoreArgb, 1);
     Shapes s;
-    RColor* c = s.solid(t, 0xff808080);
+    render::RColor* c = s.solid(t, 0xff808080);
     // A figure-of-eight outline: two squares whose overlap is crossed twice.
-    REdge* first = s.polygon({ { 0, 0 }, { 12, 0 }, { 12, 10 }, { 0, 10 } }, c, REdge::kRuleEvenOdd);
-    chain(first, s.polygon({ { 8, 0 }, { 20, 0 }, { 20, 10 }, { 8, 10 } }, c, REdge::kRuleEvenOdd));
+    render::REdge* first = s.polygon({ { 0, 0 }, { 12, 0 }, { 12, 10 }, { 0, 10 } }, c, render::REdge::kRuleEvenOdd);
+    chain(first, s.polygon({ { 8, 0 }, { 20, 0 }, { 20, 10 }, { 8, 10 } }, c, render::REdge::kRuleEvenOdd));
     t.context.addShape(first, c, 0, nullptr);
     t.context.flush();
     EXPECT_EQ(pixelAt(t, 4, 5), 0xff808080u);
@@ -133,28 +133,28 @@ TEST(ScanlineWalk, EvenOddLeavesTheDoublyCoveredAreaEmpty)
 TEST(ScanlineWalk, RowsOfOneRuleAndRowsMixingRulesEachApplyTheirEdgesRule)
 {
     for (int32_t size : { 1, 4 }) {
-        Target t(60, 32, kStoreArgb, size);
+        Target t(60, 32, render::kStoreArgb, size);
         Shapes s;
-        RColor* grey = s.solid(t, 0xff808080);
-        RColor* green = s.solid(t, 0xff00ff00);
-        RColor* blue = s.solid(t, 0xff0000ff);
+        render::RColor* grey = s.solid(t, 0xff808080);
+        render::RColor* green = s.solid(t, 0xff00ff00);
+        render::RColor* blue = s.solid(t, 0xff0000ff);
         // Anti-aliased, the sides lie one sub-sample right of the pixels'
         // so that the rows take the sub-row walk.
         const int32_t shift = size > 1 ? 1 : 0;
-        auto box = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1, RColor* c, uint8_t rule) {
+        auto box = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1, render::RColor* c, uint8_t rule) {
             return s.rect(x0 * size + shift, y0 * size, x1 * size + shift, y1 * size, c, rule);
         };
         // Two overlapping boxes traced the same way round (pixel rows y0..y1).
-        auto pair = [&](int32_t x, int32_t y0, int32_t y1, RColor* c, uint8_t rule) {
-            REdge* first = box(x, y0, x + 12, y1, c, rule);
+        auto pair = [&](int32_t x, int32_t y0, int32_t y1, render::RColor* c, uint8_t rule) {
+            render::REdge* first = box(x, y0, x + 12, y1, c, rule);
             chain(first, box(x + 8, y0, x + 20, y1, c, rule));
             return first;
         };
-        t.context.addShape(pair(0, 0, 6, grey, REdge::kRuleEvenOdd), grey, 0, nullptr);
-        t.context.addShape(pair(0, 8, 14, green, REdge::kRuleNonZero), green, 0, nullptr);
-        t.context.addShape(pair(0, 16, 30, grey, REdge::kRuleEvenOdd), grey, 0, nullptr);
-        t.context.addShape(pair(24, 16, 22, green, REdge::kRuleNonZero), green, 0, nullptr);
-        t.context.addShape(box(48, 16, 56, 22, blue, REdge::kRuleTwoColour), blue, 0, nullptr);
+        t.context.addShape(pair(0, 0, 6, grey, render::REdge::kRuleEvenOdd), grey, 0, nullptr);
+        t.context.addShape(pair(0, 8, 14, green, render::REdge::kRuleNonZero), green, 0, nullptr);
+        t.context.addShape(pair(0, 16, 30, grey, render::REdge::kRuleEvenOdd), grey, 0, nullptr);
+        t.context.addShape(pair(24, 16, 22, green, render::REdge::kRuleNonZero), green, 0, nullptr);
+        t.context.addShape(box(48, 16, 56, 22, blue, render::REdge::kRuleTwoColour), blue, 0, nullptr);
         t.context.flush();
         struct Case {
             int32_t x, y;
@@ -174,13 +174,13 @@ TEST(ScanlineWalk, RowsOfOneRuleAndRowsMixingRulesEachApplyTheirEdgesRule)
 
 TEST(ScanlineWalk, AMaskedColourPaintsOnlyInsideItsMask)
 {
-    Target t(20, 10, kStoreArgb, 1);
+    Target t(20, 10, render::kStoreArgb, 1);
     Shapes s;
-    auto mask = std::make_unique<RColor>();
-    RColor::setKind(*mask, ColorKind::ClipMask);
-    RColor::buildCache(*mask, &t.context);
+    auto mask = std::make_unique<render::RColor>();
+    render::RColor::setKind(*mask, render::ColorKind::ClipMask);
+    render::RColor::buildCache(*mask, &t.context);
     t.context.addShape(s.rect(5, 0, 15, 10, mask.get()), mask.get(), 1, nullptr);
-    RColor* red = s.solid(t, 0xffff0000);
+    render::RColor* red = s.solid(t, 0xffff0000);
     t.context.addShape(s.rect(0, 2, 20, 8, red), red, reinterpret_cast<uintptr_t>(mask.get()), nullptr);
     t.context.flush();
     EXPECT_EQ(pixelAt(t, 2, 5), 0u);
@@ -192,9 +192,9 @@ TEST(ScanlineWalk, AMaskedColourPaintsOnlyInsideItsMask)
 TEST(ScanlineWalk, HalfTheSubSamplesOfAnOpaqueColourGiveAlpha127)
 {
     // Size 4: columns 0 and 1 of the 4 in every sub-row, 8 of 16.
-    Target t(4, 2, kStoreArgb, 4);
+    Target t(4, 2, render::kStoreArgb, 4);
     Shapes s;
-    RColor* red = s.solid(t, 0xffff0000);
+    render::RColor* red = s.solid(t, 0xffff0000);
     t.context.addShape(s.rect(2, 0, 10, 8, red), red, 0, nullptr);
     t.context.flush();
     EXPECT_EQ(pixelAt(t, 0, 0) >> 24, 127u);
@@ -213,14 +213,14 @@ TEST(ScanlineWalk, TheColourStackKeepsTheTop23AndTheLastOneReached)
     };
     const Expect kExpect[] = { { 4, 10, 24 }, { 4, 7, 12 }, { 1, 10, 255 } };
     for (const Expect& e : kExpect) {
-        Target t(4, 4, kStoreArgb, 1);
+        Target t(4, 4, render::kStoreArgb, 1);
         t.host.version = e.version;
         t.context.attachTarget(&t.store, nullptr, e.antialias);
         t.context.resetEdges();
         Shapes s;
-        std::vector<RColor*> colours;
+        std::vector<render::RColor*> colours;
         for (int i = 0; i < 30; ++i) {
-            RColor* c = s.solid(t, 0x08000000u | uint32_t(i % 8) << 8 | uint32_t(i) << 16);
+            render::RColor* c = s.solid(t, 0x08000000u | uint32_t(i % 8) << 8 | uint32_t(i) << 16);
             t.context.addShape(s.rect(0, 0, 4 * e.antialias, 4 * e.antialias, c), c, 0, nullptr);
             colours.push_back(c);
         }
@@ -229,20 +229,20 @@ TEST(ScanlineWalk, TheColourStackKeepsTheTop23AndTheLastOneReached)
         t.context.settings().blendWithTarget = true;
         t.context.flush();
         // The expected stack, topmost first, composited bottom up.
-        std::vector<RColor*> stack;
+        std::vector<render::RColor*> stack;
         for (int i = 29; i >= 0; --i) {
             if (int32_t(stack.size()) < e.depth)
                 stack.push_back(colours[size_t(i)]);
             else
                 stack.back() = colours[size_t(i)];
         }
-        RPixel value {};
+        render::RPixel value {};
         for (auto it = stack.rbegin(); it != stack.rend(); ++it)
-            value = overPixel((*it)->color, value);
+            value = render::overPixel((*it)->color, value);
         // The limit changes the result, so the check can tell.
-        RPixel all {};
-        for (RColor* c : colours)
-            all = overPixel(c->color, all);
+        render::RPixel all {};
+        for (render::RColor* c : colours)
+            all = render::overPixel(c->color, all);
         if (e.depth < 30) {
             EXPECT_NE(value, all);
         }

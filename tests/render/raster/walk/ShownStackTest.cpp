@@ -27,17 +27,17 @@ constexpr int32_t kWidth = 48, kHeight = 40;
 // A colour in zero-filled memory, as owners place them (its layer order
 // starts at 0).
 struct Colour {
-    Colour() : source(RColor::create(memory, false)) { }
+    Colour() : source(render::RColor::create(memory, false)) { }
     ~Colour() { source->~RColor(); }
     Colour(const Colour&) = delete;
     Colour& operator=(const Colour&) = delete;
 
-    alignas(RColor) std::byte memory[sizeof(RColor)] {};
-    RColor* source;
+    alignas(render::RColor) std::byte memory[sizeof(render::RColor)] {};
+    render::RColor* source;
 };
 
 struct Scene {
-    std::deque<REdge> edges;
+    std::deque<render::REdge> edges;
     std::vector<std::unique_ptr<Colour>> colours;
     std::mt19937 random;
 
@@ -45,43 +45,43 @@ struct Scene {
 
     int32_t below(int32_t n) { return int32_t(random() % uint32_t(n)); }
 
-    RColor* colour() { return colours.emplace_back(std::make_unique<Colour>())->source; }
+    render::RColor* colour() { return colours.emplace_back(std::make_unique<Colour>())->source; }
 
-    RColor* solid(Target& t, bool opaque)
+    render::RColor* solid(Target& t, bool opaque)
     {
-        RColor* c = colour();
+        render::RColor* c = colour();
         int32_t alpha = opaque ? 255 : 20 + below(200);
-        RColor::setupSolid(*c, nullptr, below(256), below(256), below(256), alpha);
-        RColor::buildCache(*c, &t.context);
+        render::RColor::setupSolid(*c, nullptr, below(256), below(256), below(256), alpha);
+        render::RColor::buildCache(*c, &t.context);
         return c;
     }
 
-    RColor* mask(Target& t)
+    render::RColor* mask(Target& t)
     {
-        RColor* c = colour();
-        RColor::setKind(*c, ColorKind::ClipMask);
-        RColor::buildCache(*c, &t.context);
+        render::RColor* c = colour();
+        render::RColor::setKind(*c, render::ColorKind::ClipMask);
+        render::RColor::buildCache(*c, &t.context);
         return c;
     }
 
     // A closed polygon of 3 to 6 random corners (sub-samples).
-    REdge* polygon(int32_t size, RColor* first, RColor* second, uint8_t rule)
+    render::REdge* polygon(int32_t size, render::RColor* first, render::RColor* second, uint8_t rule)
     {
         int32_t corners = 3 + below(4);
-        std::vector<SPOINT> p;
+        std::vector<render::SPOINT> p;
         int32_t cx = below(kWidth * size), cy = below(kHeight * size), r = size * (4 + below(20));
         for (int32_t i = 0; i < corners; ++i)
             p.push_back({ cx + below(2 * r + 1) - r, cy + below(2 * r + 1) - r });
-        REdge* head = nullptr;
-        REdge* last = nullptr;
+        render::REdge* head = nullptr;
+        render::REdge* last = nullptr;
         for (size_t i = 0; i < p.size(); ++i) {
-            SPOINT a = p[i], b = p[(i + 1) % p.size()];
+            render::SPOINT a = p[i], b = p[(i + 1) % p.size()];
             if (a.y == b.y)
                 continue;
             int8_t direction = a.y < b.y ? 1 : -1;
             if (a.y > b.y)
                 std::swap(a, b);
-            REdge& e = edges.emplace_back(edge(a.x, a.y, b.x, b.y, first, rule, direction));
+            render::REdge& e = edges.emplace_back(edge(a.x, a.y, b.x, b.y, first, rule, direction));
             e.color2 = second;
             if (last)
                 last->next = &e;
@@ -94,37 +94,37 @@ struct Scene {
 
     void paint(Target& t, int32_t size, int32_t shapes)
     {
-        RColor* lastMask = nullptr;
+        render::RColor* lastMask = nullptr;
         for (int32_t i = 0; i < shapes; ++i) {
             int32_t kind = below(10);
             if (kind == 0) {
                 // A mask, and the shapes after it may lie under it.
                 lastMask = mask(t);
-                if (REdge* e = polygon(size, lastMask, nullptr, REdge::kRuleNonZero))
+                if (render::REdge* e = polygon(size, lastMask, nullptr, render::REdge::kRuleNonZero))
                     t.context.addShape(e, lastMask, 1, nullptr);
                 continue;
             }
-            RColor* c = solid(t, below(4) == 0);
+            render::RColor* c = solid(t, below(4) == 0);
             uintptr_t clip = lastMask && kind == 1 ? reinterpret_cast<uintptr_t>(lastMask) : 0;
             if (kind == 2) {
                 // Two colours of one shape, toggled together, of the same
                 // layer order or the second above the first.
-                RColor* other = solid(t, below(2) == 0);
+                render::RColor* other = solid(t, below(2) == 0);
                 other->layerOrder = below(2);
                 c->next = other;
-                if (REdge* e = polygon(size, c, other, REdge::kRuleTwoColour))
+                if (render::REdge* e = polygon(size, c, other, render::REdge::kRuleTwoColour))
                     t.context.addShape(e, c, clip, nullptr);
                 continue;
             }
-            uint8_t rule = kind == 3 ? REdge::kRuleEvenOdd : REdge::kRuleNonZero;
-            if (REdge* e = polygon(size, c, nullptr, rule))
+            uint8_t rule = kind == 3 ? render::REdge::kRuleEvenOdd : render::REdge::kRuleNonZero;
+            if (render::REdge* e = polygon(size, c, nullptr, rule))
                 t.context.addShape(e, c, clip, nullptr);
         }
         // A pile deeper than the stack limit over one corner.
         for (int32_t i = 0; i < 30; ++i) {
-            RColor* c = solid(t, false);
-            REdge* e = &edges.emplace_back(edge(0, 0, 2 * size + i, 12 * size, c, REdge::kRuleNonZero, 1));
-            e->next = &edges.emplace_back(edge(14 * size + i, 0, 16 * size, 12 * size, c, REdge::kRuleNonZero, -1));
+            render::RColor* c = solid(t, false);
+            render::REdge* e = &edges.emplace_back(edge(0, 0, 2 * size + i, 12 * size, c, render::REdge::kRuleNonZero, 1));
+            e->next = &edges.emplace_back(edge(14 * size + i, 0, 16 * size, 12 * size, c, render::REdge::kRuleNonZero, -1));
             t.context.addShape(e, c, 0, nullptr);
         }
         t.context.flush();
@@ -133,7 +133,7 @@ struct Scene {
 
 std::vector<uint8_t> painted(uint32_t seed, int32_t size, bool follow)
 {
-    Target t(kWidth, kHeight, kStoreArgb, size);
+    Target t(kWidth, kHeight, render::kStoreArgb, size);
     t.context.settings().followShownStacks = follow;
     Scene scene(seed);
     scene.paint(t, size, 60);
@@ -173,29 +173,29 @@ TEST(ShownStack, AColourOfTheSameLayerOrderTakesItsPlaceFromTheWholeList)
     // (x >= 32). Both times the shown stack is 'a' alone as 'b' enters.
     std::vector<uint8_t> pictures[2];
     for (bool follow : { true, false }) {
-        Target t(16, 4, kStoreArgb, 4);
+        Target t(16, 4, render::kStoreArgb, 4);
         t.context.settings().followShownStacks = follow;
         Scene s(1);
-        RColor* under = s.solid(t, false);
-        RColor* a = s.solid(t, true);
-        RColor* b = s.solid(t, false);
+        render::RColor* under = s.solid(t, false);
+        render::RColor* a = s.solid(t, true);
+        render::RColor* b = s.solid(t, false);
         a->next = b;
-        auto rect = [&](int32_t x0, int32_t x1, RColor* c) {
-            REdge* e = &s.edges.emplace_back(edge(x0, 0, x0, 16, c, REdge::kRuleNonZero, 1));
-            e->next = &s.edges.emplace_back(edge(x1, 0, x1, 16, c, REdge::kRuleNonZero, -1));
+        auto rect = [&](int32_t x0, int32_t x1, render::RColor* c) {
+            render::REdge* e = &s.edges.emplace_back(edge(x0, 0, x0, 16, c, render::REdge::kRuleNonZero, 1));
+            e->next = &s.edges.emplace_back(edge(x1, 0, x1, 16, c, render::REdge::kRuleNonZero, -1));
             return e;
         };
         t.context.addShape(rect(32, 64, under), under, 0, nullptr);
-        REdge* shape = rect(0, 64, a);
+        render::REdge* shape = rect(0, 64, a);
         shape->next->next = rect(8, 16, b);
         shape->next->next->next->next = rect(40, 48, b);
         t.context.addShape(shape, a, 0, nullptr);
         // Thin see-through strips on top make the walk show its stack
         // between the changes, so that it learns them and then meets them
         // again in later sub-rows.
-        RColor* top = s.solid(t, false);
-        REdge* strips = rect(2, 3, top);
-        REdge* last = strips->next;
+        render::RColor* top = s.solid(t, false);
+        render::REdge* strips = rect(2, 3, top);
+        render::REdge* last = strips->next;
         for (int32_t x : { 10, 20, 22, 34 }) {
             last->next = rect(x, x + 1, top);
             last = last->next->next;

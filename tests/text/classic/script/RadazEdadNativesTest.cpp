@@ -321,7 +321,7 @@ TEST(RadazEdadNatives, AnEditThroughTheOverlayEditor)
         setNativeTextHost(&w.core, &host);
         // The stage matrix a player gives its list: twips to sub-pixels.
         const float aa = float(DisplayList::antialiasFactorOf(&w.list));
-        MATRIX::setScaleFloat(aa / 20, aa / 20, w.list.stageMatrix());
+        render::MATRIX::setScaleFloat(aa / 20, aa / 20, w.list.stageMatrix());
         Atom edad = w.make("zolvo.text.RadazEdad");
         std::string heard;
         Atom recorder = w.listener([&](EventObject* e) {
@@ -394,7 +394,7 @@ TEST(RadazEdadNatives, TheCaretBlinksByThePlayersClockAndTheCompositionIsUnderli
         host.setClock([&] { return now; });
         setNativeTextHost(&w.core, &host);
         const float aa = float(DisplayList::antialiasFactorOf(&w.list));
-        MATRIX::setScaleFloat(aa / 20, aa / 20, w.list.stageMatrix());
+        render::MATRIX::setScaleFloat(aa / 20, aa / 20, w.list.stageMatrix());
         Atom edad = w.keep(w.make("zolvo.text.RadazEdad"));
         w.set(edad, "viewPort", w.make("zolvo.geom.Rectangle", {w.num(0), w.num(0), w.num(200), w.num(40)}));
         w.set(edad, "fontSize", w.num(20));
@@ -441,7 +441,7 @@ TEST(RadazEdadNatives, FullScreenWithoutInteractionStopsEditing)
         host.setFullScreenQuery([&] { return fullScreen; });
         setNativeTextHost(&w.core, &host);
         const float aa = float(DisplayList::antialiasFactorOf(&w.list));
-        MATRIX::setScaleFloat(aa / 20, aa / 20, w.list.stageMatrix());
+        render::MATRIX::setScaleFloat(aa / 20, aa / 20, w.list.stageMatrix());
         Atom edad = w.keep(w.make("zolvo.text.RadazEdad"));
         std::string heard;
         Atom recorder = w.listener([&](EventObject* e) { heard += w.text(w.get(e->atom(), "type")) + "\n"; });

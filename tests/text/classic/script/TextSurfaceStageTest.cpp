@@ -163,14 +163,14 @@ TEST(TextSurfaceStage, ASizeChangeReplacesTheSurfaceAndTheCacheAccountsIt)
 {
     withFields([](Fields& t, WorldScreen& screen) {
         auto [direct, cached] = t.pair(kCases[3], "Resized");
-        const BitmapCache& cache = t.w.player->bitmapCache();
+        const render::BitmapCache& cache = t.w.player->bitmapCache();
         screen.render();
         const TextBitmapStore* surface = t.surface(cached);
         ASSERT_NE(surface, nullptr);
         ASSERT_NE(surface->store(), nullptr);
         EXPECT_EQ(surface->storesMade(), 1);
-        EXPECT_EQ(cache.countOf(kCacheTextBitmap), 1u);
-        EXPECT_EQ(cache.bytesOf(kCacheTextBitmap), uint32_t(surface->width() * surface->height() * 4));
+        EXPECT_EQ(cache.countOf(render::kCacheTextBitmap), 1u);
+        EXPECT_EQ(cache.bytesOf(render::kCacheTextBitmap), uint32_t(surface->width() * surface->height() * 4));
         // Drawn again at the same size: the same surface.
         t.w.set(cached, "text", t.w.str("Resized again"));
         screen.renderChanges();
@@ -182,8 +182,8 @@ TEST(TextSurfaceStage, ASizeChangeReplacesTheSurfaceAndTheCacheAccountsIt)
         EXPECT_EQ(surface->storesMade(), 2);
         EXPECT_EQ(surface->width(), kFieldWidth + 50);
         EXPECT_EQ(surface->height(), kFieldHeight);
-        EXPECT_EQ(cache.countOf(kCacheTextBitmap), 1u);
-        EXPECT_EQ(cache.bytesOf(kCacheTextBitmap), uint32_t((kFieldWidth + 50) * kFieldHeight * 4));
+        EXPECT_EQ(cache.countOf(render::kCacheTextBitmap), 1u);
+        EXPECT_EQ(cache.bytesOf(render::kCacheTextBitmap), uint32_t((kFieldWidth + 50) * kFieldHeight * 4));
         EXPECT_EQ(screen.render(), picture) << "what the changes repainted is the whole picture";
     });
 }
@@ -192,22 +192,22 @@ TEST(TextSurfaceStage, APurgedSurfaceDrawsTheSamePixelsAgainAndRenderingHoldsIt)
 {
     withFields([](Fields& t, WorldScreen& screen) {
         auto [direct, cached] = t.pair(kCases[1], "Purge me");
-        BitmapCache& cache = t.w.player->bitmapCache();
+        render::BitmapCache& cache = t.w.player->bitmapCache();
         const std::vector<uint32_t> before = screen.render();
         const TextBitmapStore* surface = t.surface(cached);
         ASSERT_NE(surface, nullptr);
         ASSERT_NE(surface->store(), nullptr);
         // Not while a render is nested.
         t.w.player->adjustRenderDepth(0);
-        EXPECT_EQ(cache.purgeOlderThan(BitmapCache::kPurgeAll), 0u);
+        EXPECT_EQ(cache.purgeOlderThan(render::BitmapCache::kPurgeAll), 0u);
         EXPECT_NE(surface->store(), nullptr);
         t.w.player->adjustRenderDepth(1);
-        EXPECT_GT(cache.purgeOlderThan(BitmapCache::kPurgeAll), 0u);
+        EXPECT_GT(cache.purgeOlderThan(render::BitmapCache::kPurgeAll), 0u);
         EXPECT_EQ(surface->store(), nullptr);
-        EXPECT_EQ(cache.countOf(kCacheTextBitmap), 0u);
+        EXPECT_EQ(cache.countOf(render::kCacheTextBitmap), 0u);
         const std::vector<uint32_t> after = screen.renderChanges();
         EXPECT_EQ(surface->storesMade(), 2);
-        EXPECT_EQ(cache.countOf(kCacheTextBitmap), 1u);
+        EXPECT_EQ(cache.countOf(render::kCacheTextBitmap), 1u);
         EXPECT_EQ(after, before);
     });
 }

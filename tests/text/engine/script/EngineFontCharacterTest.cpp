@@ -78,8 +78,8 @@ TEST(EngineFontCharacter, TheFallbackFaceIsOneCharacterKeptAsTheFacesUserData)
     EXPECT_EQ(face->userData(), character);
     // The built-in font maps no character; its notdef glyph has the box.
     EXPECT_EQ(character->glyphIndex('A'), SCharacter::kNoGlyph);
-    MATRIX m;
-    MATRIX::set(m, 1000, 0, 0, 1000, 0, 0);
+    render::MATRIX m;
+    render::MATRIX::set(m, 1000, 0, 0, 1000, 0, 0);
     std::vector<int32_t> words;
     ASSERT_TRUE(character->font().face->loadOutline(0, m, words));
     EXPECT_FALSE(words.empty());
@@ -102,8 +102,8 @@ TEST(EngineFontCharacter, AnInstalledFaceGivesFreeTypesGlyphsAndOutlineBoxes)
     ASSERT_EQ(FT_New_Face(library, kDejaVuSans, 0, &ft), 0);
     const uint16_t a = face->glyphForChar(&error, 'A');
     const double scale = 1000.0 / ft->units_per_EM;   // 1000 pixels per em
-    MATRIX m;
-    MATRIX::set(m, 1000, 0, 0, 1000, 0, 0);
+    render::MATRIX m;
+    render::MATRIX::set(m, 1000, 0, 0, 1000, 0, 0);
     for (uint32_t code : {uint32_t('A'), uint32_t('g'), uint32_t('@'), 0x00E9u, 0x0416u, 0x1F600u, 0x10FFFDu}) {
         SCOPED_TRACE(code);
         const FT_UInt expected = FT_Get_Char_Index(ft, code);

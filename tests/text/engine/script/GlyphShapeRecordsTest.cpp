@@ -38,18 +38,18 @@ std::vector<uint32_t> outline(std::initializer_list<std::vector<uint32_t>> parts
 // selected fill), "L x,y" for a line's end, "Q cx,cy x,y" for a curve.
 std::string readBack(const std::vector<uint8_t>& records)
 {
-    MATRIX identity;
-    MATRIX::setIdentity(identity, true);
+    render::MATRIX identity;
+    render::MATRIX::setIdentity(identity, true);
     ShapeParser p(nullptr, records.data(), 0, int32_t(records.size()), identity);
     p.outlineOnly = true;
     p.readIndexWidths();
     std::string out;
-    QuadCurve q;
+    render::QuadCurve q;
     for (;;) {
         const int record = p.nextRecord(q, nullptr);
         if (record == ShapeParser::kEndRecord)
             break;
-        auto at = [](SPOINT s) { return std::to_string(s.x) + "," + std::to_string(s.y); };
+        auto at = [](render::SPOINT s) { return std::to_string(s.x) + "," + std::to_string(s.y); };
         if (record == 0)
             out += q.isLine ? " L " + at(q.anchor2) : " Q " + at(q.control) + " " + at(q.anchor2);
         else

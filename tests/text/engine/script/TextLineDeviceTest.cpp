@@ -63,12 +63,12 @@ TEST(TextLineDevice, TheCachedStoreFollowsTheDrawnAreaAndASizeChangeReplacesIt)
         Lines lines(w);
         Atom line = lines.show(lines.element("Glyphs", lines.format("LiberationSans", 24)), 40, 40);
         TextLineRenderNode& node = lines.native(line)->renderNode();
-        const BitmapCache& cache = w.player->bitmapCache();
+        const render::BitmapCache& cache = w.player->bitmapCache();
         EXPECT_EQ(node.memorySize(), TextLineRenderNode::kNodeBytes) << "nothing cached before the first draw";
         const std::vector<uint32_t> first = screen.render();
         EXPECT_EQ(node.lastDeviceRunCount(), 1);
         EXPECT_EQ(node.lastRunCount(), 1);
-        const LockablePixelStore* store = node.cachedStore().store();
+        const render::LockablePixelStore* store = node.cachedStore().store();
         ASSERT_NE(store, nullptr);
         const Area area = expectedArea(w, line);
         // Ink bounds come from the face boxes: a pixel either way.
@@ -77,8 +77,8 @@ TEST(TextLineDevice, TheCachedStoreFollowsTheDrawnAreaAndASizeChangeReplacesIt)
         const int32_t width = store->width(), height = store->height();
         const uint32_t pixels = uint32_t(width * height * 4);
         EXPECT_EQ(node.memorySize(), 204 + pixels + 248 + 84 + 192);
-        EXPECT_EQ(cache.bytesOf(kCacheTextBitmap), pixels);
-        EXPECT_EQ(cache.countOf(kCacheTextBitmap), 1u);
+        EXPECT_EQ(cache.bytesOf(render::kCacheTextBitmap), pixels);
+        EXPECT_EQ(cache.countOf(render::kCacheTextBitmap), 1u);
         EXPECT_GT(inked(first), size_t(200));
         // A move by whole pixels keeps the store and its size.
         w.set(line, "x", w.num(60));
@@ -90,15 +90,15 @@ TEST(TextLineDevice, TheCachedStoreFollowsTheDrawnAreaAndASizeChangeReplacesIt)
         w.set(line, "scaleX", w.num(2));
         screen.render();
         EXPECT_EQ(node.cachedStore().storesMade(), 2);
-        const LockablePixelStore* wider = node.cachedStore().store();
+        const render::LockablePixelStore* wider = node.cachedStore().store();
         ASSERT_NE(wider, nullptr);
         EXPECT_NEAR(wider->width(), expectedArea(w, line).width, 1);
         EXPECT_GT(wider->width(), width + width / 2);
         EXPECT_EQ(wider->height(), height);
         const uint32_t widerPixels = uint32_t(wider->width() * wider->height() * 4);
         EXPECT_EQ(node.memorySize(), 204 + widerPixels + 248 + 84 + 192);
-        EXPECT_EQ(cache.bytesOf(kCacheTextBitmap), widerPixels);
-        EXPECT_EQ(cache.countOf(kCacheTextBitmap), 1u);
+        EXPECT_EQ(cache.bytesOf(render::kCacheTextBitmap), widerPixels);
+        EXPECT_EQ(cache.countOf(render::kCacheTextBitmap), 1u);
     });
 }
 
@@ -111,10 +111,10 @@ TEST(TextLineDevice, APurgedStoreIsMadeAgainWithTheSamePixels)
         TextLineRenderNode& node = lines.native(line)->renderNode();
         const std::vector<uint32_t> before = screen.render();
         ASSERT_NE(node.cachedStore().store(), nullptr);
-        BitmapCache& cache = w.player->bitmapCache();
-        EXPECT_GT(cache.purgeOlderThan(BitmapCache::kPurgeAll), 0u);
+        render::BitmapCache& cache = w.player->bitmapCache();
+        EXPECT_GT(cache.purgeOlderThan(render::BitmapCache::kPurgeAll), 0u);
         EXPECT_EQ(node.cachedStore().store(), nullptr);
-        EXPECT_EQ(cache.countOf(kCacheTextBitmap), 0u);
+        EXPECT_EQ(cache.countOf(render::kCacheTextBitmap), 0u);
         EXPECT_EQ(node.memorySize(), 204u + 248 + 84 + 192) << "the view, source and edges stay";
         const std::vector<uint32_t> after = screen.renderChanges();
         EXPECT_EQ(node.cachedStore().storesMade(), 2);

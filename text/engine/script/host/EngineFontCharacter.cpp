@@ -26,7 +26,7 @@ uint32_t EngineGlyphSource::glyphForCode(uint32_t code)
     return error ? 0 : glyph;
 }
 
-bool EngineGlyphSource::loadOutline(uint32_t glyph, const MATRIX& transform, std::vector<int32_t>& words)
+bool EngineGlyphSource::loadOutline(uint32_t glyph, const render::MATRIX& transform, std::vector<int32_t>& words)
 {
     words.clear();
     if (!m_face || m_scalerFailed)
@@ -44,8 +44,8 @@ bool EngineGlyphSource::loadOutline(uint32_t glyph, const MATRIX& transform, std
             return false;
         }
     }
-    MATRIX m = transform;
-    MATRIX::toFixed(m);
+    render::MATRIX m = transform;
+    render::MATRIX::toFixed(m);
     const fontengine::ScalerMatrix matrix { m.fx.a, m.fx.b, m.fx.c, m.fx.d, 0, 0 };
     if (!m_scaler->getGlyphOutline(&error, glyph, matrix, m_outline) || error)
         return false;

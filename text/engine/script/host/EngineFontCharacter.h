@@ -36,7 +36,7 @@ public:
     // The outline words (1 move, 2 line, 3 quadratic curve, 16.16 points)
     // under the 16.16 transform; false when the scaler cannot be made or
     // fails on the glyph.
-    bool loadOutline(uint32_t glyph, const MATRIX& transform, std::vector<int32_t>& words) override;
+    bool loadOutline(uint32_t glyph, const render::MATRIX& transform, std::vector<int32_t>& words) override;
 
 private:
     fontengine::FontEngineContext* m_context;

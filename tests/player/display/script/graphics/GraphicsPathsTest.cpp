@@ -297,16 +297,16 @@ TEST(GraphicsPaths, ACubicOutToInfinityIsStrokedWithFewEdges)
             SCOPED_TRACE(antialias);
             DrawingBuild b;
             if (antialias == 1)
-                MATRIX::setIdentity(b.matrix, true);
+                render::MATRIX::setIdentity(b.matrix, true);
             else
-                MATRIX::setScaleFloat(float(antialias) / 20, float(antialias) / 20, b.matrix);
+                render::MATRIX::setScaleFloat(float(antialias) / 20, float(antialias) / 20, b.matrix);
             b.display.antialias = antialias;
             b.strokesOnly = true;
             DrawingShape shape;
             buildDrawingEdges(*list, b, shape);
             size_t within = 0, beyond = 0;
-            for (const REdge* e = shape.edges; e; e = e->next)
-                ++(e->anchor2.y < SRECT::kMaximalMin || e->anchor1.y > SRECT::kMaximalMax ? beyond : within);
+            for (const render::REdge* e = shape.edges; e; e = e->next)
+                ++(e->anchor2.y < render::SRECT::kMaximalMin || e->anchor1.y > render::SRECT::kMaximalMax ? beyond : within);
             EXPECT_GT(within, 0u);
             EXPECT_LT(beyond, 4096u);
         }

@@ -72,11 +72,11 @@ struct GraphicsWorld {
                     c.half(Offset::kSolidAlpha), c.byte(Offset::kNoFill));
                 break;
             case kGradientFill: {
-                const GradientRecord* g = list->gradientRecord(c.word(Offset::kGradientRecord));
-                const MATRIX* m = list->matrixRecord(c.word(Offset::kFillMatrix));
+                const render::GradientRecord* g = list->gradientRecord(c.word(Offset::kGradientRecord));
+                const render::MATRIX* m = list->matrixRecord(c.word(Offset::kFillMatrix));
                 std::snprintf(line, sizeof line, "gradient %u line=%u options=%x m=%g,%g,%g,%g,%d,%d stops",
                     c.half(Offset::kGradientKind), c.byte(Offset::kLineFill), c.word(Offset::kGradientOptions),
-                    MATRIX::getA(*m), MATRIX::getB(*m), MATRIX::getC(*m), MATRIX::getD(*m), m->tx, m->ty);
+                    render::MATRIX::getA(*m), render::MATRIX::getB(*m), render::MATRIX::getC(*m), render::MATRIX::getD(*m), m->tx, m->ty);
                 out += line;
                 for (int i = 0; i < g->count; ++i) {
                     std::snprintf(line, sizeof line, " %u:%08x", g->ratios[i], g->colors[i]);
@@ -109,20 +109,20 @@ struct GraphicsWorld {
                 std::snprintf(line, sizeof line, "end");
                 break;
             case kBitmapFill: {
-                const MATRIX* m = list->matrixRecord(c.word(Offset::kFillMatrix));
+                const render::MATRIX* m = list->matrixRecord(c.word(Offset::kFillMatrix));
                 std::snprintf(line, sizeof line, "bitmap clamp=%u smooth=%u line=%u m=%g,%g,%g,%g,%d,%d",
                     c.byte(Offset::kBitmapClamp), c.byte(Offset::kBitmapSmooth), c.byte(Offset::kLineFill),
-                    MATRIX::getA(*m), MATRIX::getB(*m), MATRIX::getC(*m), MATRIX::getD(*m), m->tx, m->ty);
+                    render::MATRIX::getA(*m), render::MATRIX::getB(*m), render::MATRIX::getC(*m), render::MATRIX::getD(*m), m->tx, m->ty);
                 break;
             }
             case kPath: {
-                const PathEntry e = DrawingList::pathEntry(c);
+                const render::PathEntry e = DrawingList::pathEntry(c);
                 std::snprintf(line, sizeof line, "path %u %u winding=%d merged=%d", e.commands.end - e.commands.start,
                     e.data.end - e.data.start, e.winding, int(e.continues));
                 break;
             }
             case kTriangles: {
-                const TrianglesEntry e = DrawingList::trianglesEntry(c);
+                const render::TrianglesEntry e = DrawingList::trianglesEntry(c);
                 std::snprintf(line, sizeof line, "triangles %u %u %u culling=%d", e.vertices.end - e.vertices.start,
                     e.indices.end - e.indices.start, e.uvt.end - e.uvt.start, e.culling);
                 break;
@@ -140,13 +140,13 @@ struct GraphicsWorld {
     // The owner's drawing painted at one pixel per pixel, anti-alias 4 unless given.
     std::vector<uint32_t> paint(qorex::Atom owner, int32_t width = 48, int32_t height = 48, int32_t antialias = 4)
     {
-        testing::Target t(width, height, kStoreArgb, antialias);
+        testing::Target t(width, height, render::kStoreArgb, antialias);
         std::vector<uint32_t> out(size_t(width * height));
         const DrawingList* list = w.node(owner)->drawingList();
         if (!list)
             return out;
         DrawingBuild b;
-        MATRIX::setScaleFloat(float(antialias) / 20, float(antialias) / 20, b.matrix);
+        render::MATRIX::setScaleFloat(float(antialias) / 20, float(antialias) / 20, b.matrix);
         b.context = &t.context;
         b.host = &t.host;
         b.display.antialias = antialias;

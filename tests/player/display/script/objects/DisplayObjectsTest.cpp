@@ -25,7 +25,7 @@ Atom boxShape(DisplayWorld& w, int32_t width, int32_t height)
 {
     Atom shape = w.make("Shape");
     SCharacter* character = w.node(shape)->character();
-    character->bounds = SRECT {0, width * 20, 0, height * 20};
+    character->bounds = render::SRECT {0, width * 20, 0, height * 20};
     character->edgeBounds = character->bounds;
     return shape;
 }
@@ -144,9 +144,9 @@ TEST(DisplayObjectGeometry, ThreeDPropertiesMakeTheObject3DAndKeepItInvertible)
         EXPECT_NEAR(w.number(box, "rotationY"), 30, 1e-4);
 
         w.set(box, "scaleZ", w.num(0));
-        Matrix44 m = w.node(box)->aux().cacheSurface->surface3D()->matrix;
-        EXPECT_NE(Matrix3DMath::determinant(m), 0.0f);
-        EXPECT_EQ(Matrix3DMath::invert(m), 1) << "a zero scale is held at the smallest scale";
+        render::Matrix44 m = w.node(box)->aux().cacheSurface->surface3D()->matrix;
+        EXPECT_NE(render::Matrix3DMath::determinant(m), 0.0f);
+        EXPECT_EQ(render::Matrix3DMath::invert(m), 1) << "a zero scale is held at the smallest scale";
         EXPECT_GT(w.number(box, "scaleZ"), 0);
         EXPECT_LT(w.number(box, "scaleZ"), 1e-35);
         EXPECT_NEAR(w.number(box, "scaleX"), 1, 1e-6);

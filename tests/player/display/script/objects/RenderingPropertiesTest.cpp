@@ -61,7 +61,7 @@ TEST(DisplayRendering, FiltersCacheAsBitmapAndOpaqueBackground)
         RenderSurface* own = w.node(s)->aux().cacheSurface;
         ASSERT_NE(own, nullptr);
         ASSERT_EQ(own->filters().count(), 1);
-        BlurEffect expected;
+        render::BlurEffect expected;
         expected.params().blurX = expected.params().blurY = 4;
         expected.params().quality = 1;
         EXPECT_TRUE(own->filters().head()->equals(expected));

@@ -19,9 +19,9 @@ struct Buttons : StageFixture {
     Buttons() : StageFixture(10, true)
     {
         SCharacter* hit = character(0);
-        hit->bounds = hit->edgeBounds = SRECT { 0, 90, 0, 90 };
+        hit->bounds = hit->edgeBounds = render::SRECT { 0, 90, 0, 90 };
         SCharacter* button = character(2);
-        const SPOINT at[3] = { { 0, 0 }, { 300, 0 }, { 0, 100 } };
+        const render::SPOINT at[3] = { { 0, 0 }, { 300, 0 }, { 0, 100 } };
         for (int i = 0; i < 3; ++i) {
             b[i] = place(root(), button, i + 1, names[i]);
             b[i]->matrix().tx = at[i].x;

@@ -20,17 +20,17 @@ namespace {
 constexpr double kAngleTolerance = 0.25;
 constexpr double kScaleTolerance = 0.005;
 
-MATRIX floatMatrix(float a, float b, float c, float d)
+render::MATRIX floatMatrix(float a, float b, float c, float d)
 {
-    MATRIX m;
+    render::MATRIX m;
     m.fl = { a, b, c, d };
-    m.type = MATRIX::kFloat;
+    m.type = render::MATRIX::kFloat;
     return m;
 }
 
 struct MatrixCase {
     const char* what;
-    MATRIX m;
+    render::MATRIX m;
     double xScale, yScale, rotation;
 };
 
@@ -85,7 +85,7 @@ TEST(NodeProperties, RotationRebuildsTheMatrixFromTheScales)
         n->xScale = 200;
         n->yScale = 50;
         n->setScaleRotationOrSize(SObject::kPropertyRotation, 90);
-        const MATRIX& m = n->matrix();
+        const render::MATRIX& m = n->matrix();
         ASSERT_EQ(m.isFloat(), floatForm);
         if (floatForm) {
             EXPECT_EQ(m.fl.a, 0.0f);
@@ -152,7 +152,7 @@ TEST(NodeProperties, SizeSettersScaleToTheMeasuredBounds)
     TreeFixture t({}, 10);
     t.player->displayTree().floatMatrices = true;
     SCharacter* shape = t.character(0);
-    shape->bounds = shape->edgeBounds = SRECT { 0, 1000, 0, 400 };   // 50 x 20 pixels
+    shape->bounds = shape->edgeBounds = render::SRECT { 0, 1000, 0, 400 };   // 50 x 20 pixels
     SObject* n = t.place(t.root(), shape, 1);
     n->clearFlags(SObject::kChangeBits);
 
@@ -250,12 +250,12 @@ TEST(NodeProperties, DisplayPropertiesByIndex)
 
     // While a legacy context runs: from the matrix.
     const LegacyActionContext old { 7, false }, current { 9, false };
-    MATRIX::setIdentity(n->matrix(), false);
+    render::MATRIX::setIdentity(n->matrix(), false);
     EXPECT_EQ(getDisplayProperty(n, 2, &old), 100.0);
     EXPECT_EQ(getDisplayProperty(n, 2, &current), 100.0);
     n->matrix().fx.a = 0x7fffffff;
     EXPECT_EQ(getDisplayProperty(n, 2, &old), 32767.999267578125);
-    MATRIX::setRotationFloat(90, n->matrix());
+    render::MATRIX::setRotationFloat(90, n->matrix());
     EXPECT_NEAR(getDisplayProperty(n, 10, &current), 90.0, 1e-3);
 }
 

@@ -22,12 +22,12 @@ using namespace coreplayer::test;
 
 namespace {
 
-const SRECT kMovie { 0, 11000, 0, 8000 };   // 550 × 400 pixels
+const render::SRECT kMovie { 0, 11000, 0, 8000 };   // 550 × 400 pixels
 
 struct LayoutCase {
     const char* what;
     int32_t contentVersion;
-    SRECT view;
+    render::SRECT view;
     int32_t shift;
     uint32_t flags;
     double a, d;   // float form: the factors; fixed form: 16.16
@@ -59,13 +59,13 @@ TEST(StageLayout, MatrixByScaleModeAndAlignment)
         // One pixel off the movie's aspect keeps separate factors.
         {"show all, nearly the aspect", 10, {0, 1101, 0, 800}, 0, DisplayList::kShowAll, 1101.0 / 11000, 0.1, 0, 0},
         // An empty view lays out against the movie's own size.
-        {"empty view", 10, SRECT::empty(), 0, DisplayList::kShowAll, 0.05, 0.05, 0, 0},
+        {"empty view", 10, render::SRECT::empty(), 0, DisplayList::kShowAll, 0.05, 0.05, 0, 0},
         {"placed at the origin", 10, {100, 1200, 50, 850}, 0, DisplayList::kShowAll | DisplayList::kPlaceAtOrigin, 0.1, 0.1, -100, -50},
     };
     for (const LayoutCase& c : cases) {
         TreeFixture t({}, c.contentVersion);
         t.list->updateStageLayout(kMovie, c.view, c.shift, c.flags);
-        const MATRIX& m = t.list->stageMatrix();
+        const render::MATRIX& m = t.list->stageMatrix();
         if (c.contentVersion >= 8) {
             ASSERT_TRUE(m.isFloat()) << c.what;
             EXPECT_FLOAT_EQ(m.fl.a, float(c.a)) << c.what;
@@ -202,15 +202,15 @@ TEST(StageSize, FullScreenSourceRectangleIsCappedAndLaidOutAtTheOrigin)
     t.player->setApplicationContentVersion(10);
     Window w(t, 1100, 800);
     w.resizeTo(1100, 800);
-    const MATRIX before = t.list->stageMatrix();
+    const render::MATRIX before = t.list->stageMatrix();
     // Not in full screen: stored, nothing laid out again.
     setFullScreenSourceRect(*t.player, t.list.get(), 10, 4010, 20, 3020);
-    EXPECT_EQ(t.player->stageState().fullScreenSourceRect, (SRECT {10, 2890, 20, 2900}));
+    EXPECT_EQ(t.player->stageState().fullScreenSourceRect, (render::SRECT {10, 2890, 20, 2900}));
     EXPECT_EQ(t.list->stageMatrix().fl.a, before.fl.a);
     // In full screen: the source's size as the view, "noScale" at the origin.
     w.client->fullScreen = true;
     setFullScreenSourceRect(*t.player, t.list.get(), 0, 4000, 0, 3000);
-    EXPECT_EQ(t.player->stageState().fullScreenSourceRect, (SRECT {0, 2880, 0, 2880}));
+    EXPECT_EQ(t.player->stageState().fullScreenSourceRect, (render::SRECT {0, 2880, 0, 2880}));
     EXPECT_FLOAT_EQ(t.list->stageMatrix().fl.a, 0.1f);
     EXPECT_EQ(t.list->stageMatrix().tx, 0);
     EXPECT_EQ(t.list->stageMatrix().ty, 0);
@@ -224,16 +224,16 @@ TEST(StageZoom, ZoomingInOutAndBack)
     t.player->setApplicationContentVersion(10);
     Window w(t, 1100, 800);
     w.resizeTo(1100, 800);
-    const MATRIX& m = t.list->stageMatrix();
+    const render::MATRIX& m = t.list->stageMatrix();
     struct Step {
         const char* what;
         std::function<void()> zoom;
-        SRECT zoomRect;
+        render::SRECT zoomRect;
         float scale;
         int32_t tx, ty;
         uint32_t scaleMode;
     };
-    const SPOINT origin {0, 0};
+    const render::SPOINT origin {0, 0};
     const Step steps[] = {
         {"by one half about the centre", [&] { zoomBy(*t.list, 0x8000, nullptr); }, {2750, 8250, 2000, 6000}, 0.4f, -1100, -800,
             DisplayList::kShowAll},
@@ -242,14 +242,14 @@ TEST(StageZoom, ZoomingInOutAndBack)
         // At most one twip of the movie on a view pixel, kept inside the movie.
         {"to 100 twips about (50, 50)", [&] { zoomTo(*t.list, 100, 100, {50, 50}); }, {0, 1100, 0, 800}, 2.0f, 0, 0,
             DisplayList::kShowAll},
-        {"to more than the movie", [&] { zoomTo(*t.list, 20000, 20000, {5500, 4000}); }, SRECT::empty(), 0.2f, 0, 0,
+        {"to more than the movie", [&] { zoomTo(*t.list, 20000, 20000, {5500, 4000}); }, render::SRECT::empty(), 0.2f, 0, 0,
             DisplayList::kShowAll},
-        {"by two from no zoom", [&] { zoomBy(*t.list, 0x20000, nullptr); }, SRECT::empty(), 0.2f, 0, 0, DisplayList::kShowAll},
-        {"full", [&] { zoomFull(*t.list); }, SRECT::empty(), 0.1f, 550, 400, DisplayList::kNoScale},
+        {"by two from no zoom", [&] { zoomBy(*t.list, 0x20000, nullptr); }, render::SRECT::empty(), 0.2f, 0, 0, DisplayList::kShowAll},
+        {"full", [&] { zoomFull(*t.list); }, render::SRECT::empty(), 0.1f, 550, 400, DisplayList::kNoScale},
         {"reset from noScale", [&] {
              zoomBy(*t.list, 0x8000, nullptr);
              resetZoom(*t.list);
-         }, SRECT::empty(), 0.2f, 0, 0,
+         }, render::SRECT::empty(), 0.2f, 0, 0,
             DisplayList::kShowAll},
     };
     for (const Step& step : steps) {
@@ -265,7 +265,7 @@ TEST(StageZoom, ZoomingInOutAndBack)
     // With the zoom-to-view flag, full zoom shows the view's size in twips.
     t.list->setLayoutFlags(DisplayList::kZoomToView);
     zoomFull(*t.list);
-    EXPECT_EQ(t.list->zoomRect(), (SRECT {0, 22000, 0, 16000}));
+    EXPECT_EQ(t.list->zoomRect(), (render::SRECT {0, 22000, 0, 16000}));
     EXPECT_FLOAT_EQ(m.fl.a, 0.1f);
 }
 

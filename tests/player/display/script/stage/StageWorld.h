@@ -14,7 +14,7 @@
 
 namespace coreplayer::test {
 
-inline const SRECT kMovie {0, 11000, 0, 8000};   // 550 × 400 pixels
+inline const render::SRECT kMovie {0, 11000, 0, 8000};   // 550 × 400 pixels
 
 struct StageWorld {
     explicit StageWorld(DisplayWorld& world) : w(world), view(world.player, &world.list)

@@ -31,7 +31,7 @@ std::vector<std::string> contextRequests(const RecordingViewClient& client)
 
 std::string surfaceSize(View& view)
 {
-    LockablePixelStore* screen = view.displayContext() ? view.displayContext()->getScreenSurface() : nullptr;
+    render::LockablePixelStore* screen = view.displayContext() ? view.displayContext()->getScreenSurface() : nullptr;
     return screen ? std::to_string(screen->width()) + "x" + std::to_string(screen->height()) : "none";
 }
 
@@ -86,7 +86,7 @@ TEST(ViewDisplay, ResizesKeepTheContextFittedAndDirtyTheWholeStage)
         s.view.setRenderMode(1);
         s.view.renderFrame();
         EXPECT_EQ(surfaceSize(s.view), "550x400");
-        SRECT dirty[DisplayList::kMaxUpdateRects];
+        render::SRECT dirty[DisplayList::kMaxUpdateRects];
         EXPECT_EQ(w.list.computeUpdateRects(dirty), 0) << "a drawn frame leaves nothing dirty";
         const struct {
             const char* scaleMode;
@@ -103,7 +103,7 @@ TEST(ViewDisplay, ResizesKeepTheContextFittedAndDirtyTheWholeStage)
             EXPECT_EQ(w.number(s.stage, "stageWidth"), c.stageWidth) << c.scaleMode;
             EXPECT_EQ(w.number(s.stage, "stageHeight"), c.stageHeight) << c.scaleMode;
             ASSERT_EQ(w.list.computeUpdateRects(dirty), 1) << c.scaleMode;
-            EXPECT_EQ(dirty[0], (SRECT {0, 800, 0, 600})) << "the whole resized stage, " << c.scaleMode;
+            EXPECT_EQ(dirty[0], (render::SRECT {0, 800, 0, 600})) << "the whole resized stage, " << c.scaleMode;
             w.list.clearUpdateRects();
         }
     });

@@ -35,7 +35,7 @@ public:
     PlaneRefusingContext(View* view, base::SpinLock& lock, int32_t width, int32_t height, int32_t planes)
         : SoftwareDisplayContext(view, lock, width, height), m_planes(planes)
     {
-        setPresenter([this](const LockablePixelStore& screen, const uint8_t* pixels) {
+        setPresenter([this](const render::LockablePixelStore& screen, const uint8_t* pixels) {
             frame.assign(size_t(screen.width()) * size_t(screen.height()), 0);
             for (int32_t y = 0; y < screen.height(); ++y)
                 std::memcpy(&frame[size_t(y) * size_t(screen.width())], pixels + size_t(y) * size_t(screen.getRowBytes()),
@@ -268,7 +268,7 @@ TEST(ViewStageVideos, EachStageVideoHasAHiddenPlaceholderNodeUnderTheRoot)
             ASSERT_NE(entry.node->character(), nullptr);
             EXPECT_EQ(entry.node->character()->kind, kCharVideo);
             EXPECT_EQ(entry.node->character()->id, uint16_t(-9));
-            EXPECT_EQ(entry.node->character()->bounds, (SRECT { 0, 6400, 0, 4800 }));
+            EXPECT_EQ(entry.node->character()->bounds, (render::SRECT { 0, 6400, 0, 4800 }));
             EXPECT_TRUE(entry.node->character()->flags & SObject::kHiddenVideoFlag);
             EXPECT_EQ(s.view.findStageVideoFor(entry.node), &entry);
             placedDepths.push_back(entry.node->depth());
@@ -379,7 +379,7 @@ TEST(ViewStageVideos, AChangedMemberRebuildsThePlanesOnceAndTheVideoSizeIsThePla
         EXPECT_TRUE(s.view.stageVideosChanged());
         s.view.renderFrame();
         const int32_t aa = DisplayList::antialiasFactorOf(&w.list);
-        EXPECT_EQ(stageVideo(video)->plane()->destination(), (SRECT { 5 * aa, 105 * aa, 5 * aa, 55 * aa }))
+        EXPECT_EQ(stageVideo(video)->plane()->destination(), (render::SRECT { 5 * aa, 105 * aa, 5 * aa, 55 * aa }))
             << "device sub-samples of the 1:1 stage";
 
         EXPECT_EQ(w.number(video, "videoWidth"), 0);

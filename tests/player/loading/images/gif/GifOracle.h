@@ -91,7 +91,7 @@ struct DecodedGif {
 inline DecodedGif decodeGif(const Bytes& file, CorePlayer& player)
 {
     DecodedGif d;
-    SBitmapCore store;
+    render::SBitmapCore store;
     GifReader reader(file.data(), uint32_t(file.size()), &store, player);
     d.header = reader.readHeader();
     if (!d.header)

@@ -32,7 +32,7 @@ Decoded decodeBytes(const Bytes& data, uint16_t deblocking = 0)
     JpegDecoder decoder;
     JpegReader reader = jpegReaderOf(data.data(), data.size());
     decoder.setSource(reader);
-    SBitmapCore store;
+    render::SBitmapCore store;
     d.ok = decoder.decode(store, d.headerIncomplete, deblocking, 1);
     d.messageCode = decoder.messageCode();
     if (!d.ok)
@@ -302,7 +302,7 @@ TEST(JpegDecoder, TablesOnlyStreamThenAbbreviatedImage)
     ASSERT_TRUE(decoder.readHeader(tableReader, incomplete));
     JpegReader imageReader = jpegReaderOf(image.data(), image.size());
     decoder.setSource(imageReader);
-    SBitmapCore store;
+    render::SBitmapCore store;
     ASSERT_TRUE(decoder.decode(store, incomplete, 0, 1));
     Decoded full = decodeBytes(whole);
     store.lockBits(false);
@@ -335,7 +335,7 @@ TEST(JpegDecoder, ReaderEndsAfterTrailingApplicationSegments)
         JpegDecoder decoder;
         JpegReader reader = jpegReaderOf(data.data(), data.size());
         decoder.setSource(reader);
-        SBitmapCore store;
+        render::SBitmapCore store;
         bool incomplete = false;
         ASSERT_TRUE(decoder.decode(store, incomplete, 0, 1));
         size_t expected = whole.size() + c.consumed;
@@ -398,7 +398,7 @@ TEST(JpegDecoder, DeblockingPlanesAboveTheBufferLimitAreRefused)
     JpegDecoder decoder;
     JpegReader reader = jpegReaderOf(jpeg.data(), jpeg.size());
     decoder.setSource(reader);
-    SBitmapCore store;
+    render::SBitmapCore store;
     bool incomplete = false;
     EXPECT_FALSE(decoder.decode(store, incomplete, 256, 1));
     EXPECT_FALSE(store.hasBits());
@@ -409,8 +409,8 @@ TEST(JpegDecoder, DeblockingPlanesAboveTheBufferLimitAreRefused)
 TEST(JpegDecoder, StoreOfAnotherSizeIsRefused)
 {
     Bytes jpeg = goFile("video-001.jpeg");
-    SBitmapCore store;
-    ASSERT_TRUE(store.setup(kBitmap32, 10, 10, nullptr, false, false));
+    render::SBitmapCore store;
+    ASSERT_TRUE(store.setup(render::kBitmap32, 10, 10, nullptr, false, false));
     JpegDecoder decoder;
     JpegReader reader = jpegReaderOf(jpeg.data(), jpeg.size());
     decoder.setSource(reader);
@@ -431,7 +431,7 @@ TEST(JpegDecoder, DecoderIsReusableAfterSuccessAndFailure)
     for (const Bytes* data : sequence) {
         JpegReader reader = jpegReaderOf(data->data(), data->size());
         decoder.setSource(reader);
-        SBitmapCore store;
+        render::SBitmapCore store;
         bool incomplete = false;
         bool ok = decoder.decode(store, incomplete, 0, 1);
         EXPECT_EQ(ok, data != &broken);

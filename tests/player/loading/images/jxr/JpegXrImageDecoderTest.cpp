@@ -88,7 +88,7 @@ TEST_F(JpegXrImageDecoderTest, JxrEncAppFilesInTag21EqualJxrDecApp)
         qvx::TagList tags;
         tags.defineBitsJpeg2(1, c.file);
         Bytes tag = tags.bytes();
-        SBitmapCore bitmap(nullptr, nullptr, tag.data(), int32_t(tag.size()));
+        render::SBitmapCore bitmap(nullptr, nullptr, tag.data(), int32_t(tag.size()));
         buildBits(bitmap, player(), nullptr, false);
         ASSERT_TRUE(bitmap.hasBits());
         EXPECT_EQ(bitmap.width(), int32_t(w));
@@ -108,7 +108,7 @@ TEST_F(JpegXrImageDecoderTest, DamagedPlanesAndRangesOutsideTheData)
     uint32_t alphaOffset = container.alphaOffset(0);
     ASSERT_GT(alphaOffset, 0u);
     auto decode = [&](Bytes file, int& result) {
-        SBitmapCore bitmap;
+        render::SBitmapCore bitmap;
         JpegXrImageDecoder decoder(file.data(), uint32_t(file.size()), &bitmap, &player());
         EXPECT_EQ(decoder.readHeader(nullptr), 1);
         result = decoder.decode();
@@ -146,7 +146,7 @@ TEST_F(JpegXrImageDecoderTest, DamagedPlanesAndRangesOutsideTheData)
     EXPECT_FALSE(decode(wider, result));
     EXPECT_EQ(result, 0);
     // Without a header pass, decode answers 0.
-    SBitmapCore bitmap;
+    render::SBitmapCore bitmap;
     JpegXrImageDecoder unread(opaque.data(), uint32_t(opaque.size()), &bitmap, &player());
     EXPECT_EQ(unread.decode(), 0);
 }
@@ -174,7 +174,7 @@ TEST_F(JpegXrImageDecoderTest, FilesThatCrashedTheCodecFailWithAnError)
         bool refused = !name.starts_with("highpass-run");
         JxrImage image;
         EXPECT_LT(decodeJxrImage(file.data(), file.size(), image), 0) << name;   // a container or codec error
-        SBitmapCore bitmap;
+        render::SBitmapCore bitmap;
         JpegXrImageDecoder decoder(file.data(), uint32_t(file.size()), &bitmap, &player());
         ASSERT_EQ(decoder.readHeader(nullptr), 1) << name;
         EXPECT_EQ(decoder.decode(), refused ? 0 : 1) << name;

@@ -23,7 +23,7 @@ struct DecodedPng {
 inline DecodedPng decodePng(const std::vector<uint8_t>& file, CorePlayer& player)
 {
     DecodedPng d;
-    SBitmapCore store;
+    render::SBitmapCore store;
     PngReader reader(file.data(), uint32_t(file.size()), &store, player);
     d.header = reader.readHeader();
     if (!d.header)

@@ -108,7 +108,7 @@ TEST_F(PngReaderTest, FilteredDataAboveTheBufferLimitIsRefusedBeforeAllocation)
     // 16384 x 16384 RGBA at 16 bits passes the size check but needs 2 GiB
     // of filtered rows.
     Bytes file = PngBytes().ihdr(16384, 16384, 16, 6).idat(greyRow({ 1 })).iend().bytes();
-    SBitmapCore store;
+    render::SBitmapCore store;
     PngReader reader(file.data(), uint32_t(file.size()), &store, player());
     ASSERT_TRUE(reader.readHeader());
     EXPECT_FALSE(reader.decode());
@@ -296,7 +296,7 @@ TEST_F(PngReaderTest, FileWithoutImageDataAndStoreWithPixelsDrawNothing)
     EXPECT_FALSE(d.drawn);
 
     Bytes file = PngBytes().ihdr(1, 1, 8, 0).idat({ 0, 200 }).iend().bytes();
-    SBitmapCore store;
+    render::SBitmapCore store;
     ASSERT_TRUE(store.setup(5, 1, 1, nullptr, false, false));
     store.lockBits(true);
     uint32_t marker = 0x12345678;
