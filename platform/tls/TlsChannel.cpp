@@ -211,17 +211,17 @@ void TlsChannel::freeSsl()
 int32_t TlsChannel::handshake(int descriptor, const std::string& host, const Wait& wait)
 {
     std::unique_lock<std::recursive_mutex> lock(m_lock);
-    const int32_t before = state();
-    if (before == kNone)
+    const State before = state();
+    if (before == State::None)
         return kTlsNoConnection;
-    if (before == kEstablished)
+    if (before == State::Established)
         return kTlsOk;
-    m_state.store(kHandshaking, std::memory_order_release);
+    m_state.store(State::Handshaking, std::memory_order_release);
     auto fail = [&](int32_t code) {
         freeSsl();
         // Closed meanwhile: the state is the closer's already.
-        int32_t expected = kHandshaking;
-        m_state.compare_exchange_strong(expected, kNone, std::memory_order_acq_rel);
+        State expected = State::Handshaking;
+        m_state.compare_exchange_strong(expected, State::None, std::memory_order_acq_rel);
         return code;
     };
     Context context = newClientContext();
@@ -240,12 +240,12 @@ int32_t TlsChannel::handshake(int descriptor, const std::string& host, const Wai
         return fail(kTlsNotAvailable);
     SSL_set_bio(m_ssl, bio, bio);
     for (;;) {
-        if (state() != kHandshaking)
+        if (state() != State::Handshaking)
             return fail(kTlsNoConnection);
         ERR_clear_error();
         const int rc = SSL_connect(m_ssl);
         if (rc == 1) {
-            m_state.store(kEstablished, std::memory_order_release);
+            m_state.store(State::Established, std::memory_order_release);
             return kTlsOk;
         }
         const int error = SSL_get_error(m_ssl, rc);
@@ -253,7 +253,7 @@ int32_t TlsChannel::handshake(int descriptor, const std::string& host, const Wai
             lock.unlock();
             const int ready = wait(error == SSL_ERROR_WANT_WRITE);
             lock.lock();
-            if (state() != kHandshaking)
+            if (state() != State::Handshaking)
                 return fail(kTlsNoConnection);
             if (ready != 1)
                 return fail(kTlsHandshakeFailed);
@@ -267,7 +267,7 @@ int32_t TlsChannel::handshake(int descriptor, const std::string& host, const Wai
 long TlsChannel::read(void* buffer, size_t size)
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    if (state() != kEstablished || !m_ssl)
+    if (state() != State::Established || !m_ssl)
         return -1;
     ERR_clear_error();
     const int rc = SSL_read(m_ssl, buffer, int(std::min<size_t>(size, INT_MAX)));
@@ -280,7 +280,7 @@ long TlsChannel::read(void* buffer, size_t size)
 long TlsChannel::write(const void* bytes, size_t length)
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    if (state() != kEstablished || !m_ssl)
+    if (state() != State::Established || !m_ssl)
         return -1;
     if (length == 0)
         return 0;
@@ -295,14 +295,14 @@ long TlsChannel::write(const void* bytes, size_t length)
 bool TlsChannel::hasPending()
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    return state() == kEstablished && m_ssl && SSL_pending(m_ssl) > 0;
+    return state() == State::Established && m_ssl && SSL_pending(m_ssl) > 0;
 }
 
 void TlsChannel::close()
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    const int32_t was = m_state.exchange(kNone, std::memory_order_acq_rel);
-    if (was != kEstablished)
+    const State was = m_state.exchange(State::None, std::memory_order_acq_rel);
+    if (was != State::Established)
         return;
     if (m_ssl) {
         ERR_clear_error();

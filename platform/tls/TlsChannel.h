@@ -58,7 +58,7 @@ std::vector<uint16_t> tlsOfferedSuites();
 
 class TlsChannel {
 public:
-    enum State : int32_t { kNone = 0, kTcp = 1, kHandshaking = 2, kEstablished = 3 };
+    enum class State : int32_t { None = 0, Tcp = 1, Handshaking = 2, Established = 3 };
     // 1 ready, anything else ends the handshake (closed, failed, woken).
     using Wait = std::function<int(bool forWrite)>;
 
@@ -68,7 +68,7 @@ public:
     TlsChannel& operator=(const TlsChannel&) = delete;
 
     // Worker thread: the TCP connection is up.
-    void tcpConnected() { m_state.store(kTcp, std::memory_order_release); }
+    void tcpConnected() { m_state.store(State::Tcp, std::memory_order_release); }
     // Worker thread: the whole handshake on 'descriptor'; a TlsResult.
     int32_t handshake(int descriptor, const std::string& host, const Wait& wait);
 
@@ -85,14 +85,14 @@ public:
     // handshake only marks it, and the handshake frees its own.
     void close();
 
-    int32_t state() const { return m_state.load(std::memory_order_acquire); }
+    State state() const { return m_state.load(std::memory_order_acquire); }
 
 private:
     void freeSsl();
 
     std::recursive_mutex m_lock;
     SSL* m_ssl = nullptr;   // under m_lock
-    std::atomic<int32_t> m_state { kNone };
+    std::atomic<State> m_state { State::None };
 };
 
 } // namespace platform

@@ -47,8 +47,8 @@ int LanguageTag::parse(const char* text)
     if (!text)
         return 0;
     // 2-3. Walk the runs through the length-and-state transitions.
-    enum State { Start, AfterLanguage, AfterScript, AfterRegion };
-    State state = Start;
+    enum class State { Start, AfterLanguage, AfterScript, AfterRegion };
+    State state = State::Start;
     const char* at = text;
     for (;;) {
         size_t length = 0;
@@ -57,15 +57,15 @@ int LanguageTag::parse(const char* text)
         if (length == 0)
             break;
         bool shortRun = length == 2 || length == 3;
-        if (state == Start && shortRun) {
+        if (state == State::Start && shortRun) {
             m_language.assign(at, int(length));
-            state = AfterLanguage;
-        } else if (state == AfterLanguage && length == 4) {
+            state = State::AfterLanguage;
+        } else if (state == State::AfterLanguage && length == 4) {
             m_script.assign(at, int(length));
-            state = AfterScript;
-        } else if ((state == AfterLanguage || state == AfterScript) && shortRun) {
+            state = State::AfterScript;
+        } else if ((state == State::AfterLanguage || state == State::AfterScript) && shortRun) {
             m_region.assign(at, int(length));
-            state = AfterRegion;
+            state = State::AfterRegion;
         } else {
             clearFields();
             return 0;

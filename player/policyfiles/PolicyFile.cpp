@@ -269,7 +269,7 @@ bool PolicyFile::parse(std::string_view document)
     auto skipElement = [&](std::string name) {
         std::vector<std::string> open { std::move(name) };
         while (!open.empty()) {
-            if (tokenizer.next(token) != text::XMLTokenizer::kToken)
+            if (tokenizer.next(token) != text::XMLTokenizer::Result::Token)
                 return false;
             if (token.kind == text::XMLToken::kDeclaration || token.kind == text::XMLToken::kDoctype)
                 return false;
@@ -286,10 +286,10 @@ bool PolicyFile::parse(std::string_view document)
         return true;
     };
     while (true) {
-        int32_t result = tokenizer.next(token);
-        if (result == text::XMLTokenizer::kEnd)
+        const text::XMLTokenizer::Result result = tokenizer.next(token);
+        if (result == text::XMLTokenizer::Result::End)
             break;
-        if (result != text::XMLTokenizer::kToken)
+        if (result != text::XMLTokenizer::Result::Token)
             return invalid();
         bool wasFirst = first;
         first = false;
@@ -374,7 +374,7 @@ bool PolicyFile::looksLikePolicy(std::string_view document) const
     tokenizer.setInput(std::string(document), 6, false, true);
     text::XMLToken token;
     for (bool first = true;; first = false) {
-        if (tokenizer.next(token) != text::XMLTokenizer::kToken)
+        if (tokenizer.next(token) != text::XMLTokenizer::Result::Token)
             return true;
         if (first && token.kind == text::XMLToken::kText && isByteOrderMark(token.text))
             continue;

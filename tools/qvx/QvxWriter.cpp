@@ -60,7 +60,7 @@ void writeShapeRecords(BitWriter& w, const Shape& shape)
     // Consecutive style changes share one record when each flag is still free.
     for (size_t i = 0; i < shape.records.size();) {
         const Shape::Record& r = shape.records[i];
-        if (r.kind == Shape::Record::Straight) {
+        if (r.kind == Shape::Record::Kind::Straight) {
             int n = std::max(2, BitWriter::signedBits({ r.x, r.y }));
             w.ubits(1, 1);
             w.ubits(1, 1);
@@ -77,7 +77,7 @@ void writeShapeRecords(BitWriter& w, const Shape& shape)
             ++i;
             continue;
         }
-        if (r.kind == Shape::Record::Curve) {
+        if (r.kind == Shape::Record::Kind::Curve) {
             int n = std::max(2, BitWriter::signedBits({ r.x, r.y, r.x2, r.y2 }));
             w.ubits(1, 1);
             w.ubits(0, 1);
@@ -93,10 +93,10 @@ void writeShapeRecords(BitWriter& w, const Shape& shape)
         const Shape::Record* line = nullptr;
         for (; i < shape.records.size(); ++i) {
             const Shape::Record& s = shape.records[i];
-            const Shape::Record** slot = s.kind == Shape::Record::Move ? &move
-                : s.kind == Shape::Record::Fill0 ? &fill0
-                : s.kind == Shape::Record::Fill1 ? &fill1
-                : s.kind == Shape::Record::Line ? &line : nullptr;
+            const Shape::Record** slot = s.kind == Shape::Record::Kind::Move ? &move
+                : s.kind == Shape::Record::Kind::Fill0 ? &fill0
+                : s.kind == Shape::Record::Kind::Fill1 ? &fill1
+                : s.kind == Shape::Record::Kind::Line ? &line : nullptr;
             if (!slot || *slot)
                 break;
             *slot = &s;

@@ -63,7 +63,7 @@ struct Shape {
         uint16_t miterLimit = 0x300; // written when the join is miter (flags & 0x30 == 0x20)
     };
     struct Record {
-        enum Kind { Move, Fill0, Fill1, Line, Straight, Curve } kind;
+        enum class Kind { Move, Fill0, Fill1, Line, Straight, Curve } kind;
         int32_t x = 0, y = 0;        // Move: absolute; Straight: delta; Curve: control delta
         int32_t x2 = 0, y2 = 0;      // Curve: anchor delta
         uint32_t index = 0;          // Fill0, Fill1, Line
@@ -85,12 +85,12 @@ struct Shape {
     std::vector<LineStyle> lines;
     std::vector<Record> records;
 
-    Shape& moveTo(int32_t x, int32_t y) { records.push_back({ Record::Move, x, y }); return *this; }
-    Shape& fill0(uint32_t i) { records.push_back({ Record::Fill0, 0, 0, 0, 0, i }); return *this; }
-    Shape& fill1(uint32_t i) { records.push_back({ Record::Fill1, 0, 0, 0, 0, i }); return *this; }
-    Shape& line(uint32_t i) { records.push_back({ Record::Line, 0, 0, 0, 0, i }); return *this; }
-    Shape& lineBy(int32_t dx, int32_t dy) { records.push_back({ Record::Straight, dx, dy }); return *this; }
-    Shape& curveBy(int32_t cx, int32_t cy, int32_t ax, int32_t ay) { records.push_back({ Record::Curve, cx, cy, ax, ay }); return *this; }
+    Shape& moveTo(int32_t x, int32_t y) { records.push_back({ Record::Kind::Move, x, y }); return *this; }
+    Shape& fill0(uint32_t i) { records.push_back({ Record::Kind::Fill0, 0, 0, 0, 0, i }); return *this; }
+    Shape& fill1(uint32_t i) { records.push_back({ Record::Kind::Fill1, 0, 0, 0, 0, i }); return *this; }
+    Shape& line(uint32_t i) { records.push_back({ Record::Kind::Line, 0, 0, 0, 0, i }); return *this; }
+    Shape& lineBy(int32_t dx, int32_t dy) { records.push_back({ Record::Kind::Straight, dx, dy }); return *this; }
+    Shape& curveBy(int32_t cx, int32_t cy, int32_t ax, int32_t ay) { records.push_back({ Record::Kind::Curve, cx, cy, ax, ay }); return *this; }
 };
 
 // One filter of a placed object's filter list, its fields in their record

@@ -104,13 +104,13 @@ std::vector<Segment> chained(std::vector<Edge> edges)
             continue;
         size_t at = first;
         const double sx = edges[at].x0, sy = edges[at].y0;
-        path.push_back({ Segment::Move, sx, sy });
+        path.push_back({ Segment::Kind::Move, sx, sy });
         while (true) {
             used[at] = true;
             const Edge& e = edges[at];
-            path.push_back(e.line ? Segment { Segment::Line, e.x1, e.y1 } : Segment { Segment::Quad, e.x1, e.y1, e.cx, e.cy });
+            path.push_back(e.line ? Segment { Segment::Kind::Line, e.x1, e.y1 } : Segment { Segment::Kind::Quad, e.x1, e.y1, e.cx, e.cy });
             if (e.x1 == sx && e.y1 == sy) {
-                path.push_back({ Segment::Close });
+                path.push_back({ Segment::Kind::Close });
                 break;
             }
             std::optional<size_t> next;
@@ -266,9 +266,9 @@ private:
         auto moveAll = [&](double x, double y) {
             auto [px, py] = m.pixels(x, y);
             if (fill) {
-                if (!fill->path.empty() && fill->path.back().kind != Segment::Close)
-                    fill->path.push_back({ Segment::Close });
-                fill->path.push_back({ Segment::Move, px, py });
+                if (!fill->path.empty() && fill->path.back().kind != Segment::Kind::Close)
+                    fill->path.push_back({ Segment::Kind::Close });
+                fill->path.push_back({ Segment::Kind::Move, px, py });
             }
             endStroke();
             if (lining) {
@@ -276,7 +276,7 @@ private:
                 stroke->filled = false;
                 stroke->stroked = true;
                 stroke->stroke = lineStyle;
-                stroke->path.push_back({ Segment::Move, px, py });
+                stroke->path.push_back({ Segment::Kind::Move, px, py });
             }
             penX = x;
             penY = y;
@@ -285,7 +285,7 @@ private:
             if (fill) {
                 if (fill->path.empty()) {
                     auto [px, py] = m.pixels(penX, penY);
-                    fill->path.push_back({ Segment::Move, px, py });
+                    fill->path.push_back({ Segment::Kind::Move, px, py });
                 }
                 fill->path.push_back(s);
             }
@@ -296,7 +296,7 @@ private:
                     stroke->filled = false;
                     stroke->stroked = true;
                     stroke->stroke = lineStyle;
-                    stroke->path.push_back({ Segment::Move, px, py });
+                    stroke->path.push_back({ Segment::Kind::Move, px, py });
                 }
                 stroke->path.push_back(s);
             }
@@ -344,7 +344,7 @@ private:
                 penX = c.coordinate(Offset::kX);
                 penY = c.coordinate(Offset::kY);
                 auto [px, py] = m.pixels(penX, penY);
-                segment({ Segment::Line, px, py });
+                segment({ Segment::Kind::Line, px, py });
                 break;
             }
             case kCurve: {
@@ -352,7 +352,7 @@ private:
                 penX = c.coordinate(12);
                 penY = c.coordinate(16);
                 auto [px, py] = m.pixels(penX, penY);
-                segment({ Segment::Quad, px, py, cx, cy });
+                segment({ Segment::Kind::Quad, px, py, cx, cy });
                 break;
             }
             case kMarker:
@@ -385,7 +385,7 @@ private:
         const double length2 = ux * ux + uy * uy;
         auto [x0, y0] = g.pixels(-16384, 0);
         Paint p;
-        p.kind = Paint::Linear;
+        p.kind = Paint::Kind::Linear;
         p.geometry[0] = x0;
         p.geometry[1] = y0;
         p.geometry[2] = x0 + ux * 32768 / length2;

@@ -34,30 +34,30 @@ Scene randomScene(int32_t width, int32_t height, int32_t shapes, uint32_t seed, 
             s.x = cx + rr * std::cos(a);
             s.y = cy + rr * std::sin(a);
             if (k == 0) {
-                s.kind = Segment::Move;
+                s.kind = Segment::Kind::Move;
             } else if (curved) {
-                s.kind = Segment::Quad;
+                s.kind = Segment::Kind::Quad;
                 double b = a - 3.1416 / corners;
                 s.cx = cx + r * 1.3 * std::cos(b);
                 s.cy = cy + r * 1.3 * std::sin(b);
             } else {
-                s.kind = Segment::Line;
+                s.kind = Segment::Kind::Line;
             }
             item.path.push_back(s);
         }
-        item.path.push_back({ Segment::Close });
+        item.path.push_back({ Segment::Kind::Close });
         item.rule = random() % 2 ? 1 : 2;
         switch (random() % 8) {
         case 0:
         case 1:
-            item.paint.kind = Paint::Linear;
+            item.paint.kind = Paint::Kind::Linear;
             item.paint.geometry[0] = cx - r;
             item.paint.geometry[1] = cy;
             item.paint.geometry[2] = cx + r;
             item.paint.geometry[3] = cy + uniform(-r, r);
             break;
         case 2:
-            item.paint.kind = Paint::Radial;
+            item.paint.kind = Paint::Kind::Radial;
             item.paint.geometry[0] = cx;
             item.paint.geometry[1] = cy;
             item.paint.geometry[2] = r;
@@ -67,7 +67,7 @@ Scene randomScene(int32_t width, int32_t height, int32_t shapes, uint32_t seed, 
             item.paint.color = colour(random() % 2);
             break;
         }
-        if (item.paint.kind != Paint::Solid) {
+        if (item.paint.kind != Paint::Kind::Solid) {
             item.paint.spread = uint8_t((random() % 3) * 4);
             item.paint.stops = { { 0, colour(false) }, { int32_t(random() % 256), colour(random() % 3 == 0) }, { 255, colour(false) } };
             if (item.paint.stops[1].ratio == 0)

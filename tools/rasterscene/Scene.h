@@ -13,8 +13,8 @@ namespace render { class SBitmapCore; }
 namespace rasterscene {
 
 struct Segment {
-    enum Kind : uint8_t { Move, Line, Quad, Close };
-    Kind kind = Move;
+    enum class Kind : uint8_t { Move, Line, Quad, Close };
+    Kind kind = Kind::Move;
     double x = 0, y = 0;     // the end point
     double cx = 0, cy = 0;   // the control point of Quad
 };
@@ -25,8 +25,8 @@ struct GradientStop {
 };
 
 struct Paint {
-    enum Kind : uint8_t { Solid, Linear, Radial, Bitmap };
-    Kind kind = Solid;
+    enum class Kind : uint8_t { Solid, Linear, Radial, Bitmap };
+    Kind kind = Kind::Solid;
     uint32_t color = 0xff000000;   // Solid: 0xAARRGGBB, not premultiplied
     // Linear: x0, y0, x1, y1 (the gradient runs from the first point to the
     // second); Radial: cx, cy, r.

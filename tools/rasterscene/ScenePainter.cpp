@@ -155,21 +155,21 @@ void buildEdges(const Item& shape, PathEdges& builder)
     bool open = false;
     for (const Segment& s : shape.path) {
         switch (s.kind) {
-        case Segment::Move:
+        case Segment::Kind::Move:
             if (open)
                 builder.line(at, start);
             start = at = { s.x, s.y };
             open = true;
             break;
-        case Segment::Line:
+        case Segment::Kind::Line:
             builder.line(at, { s.x, s.y });
             at = { s.x, s.y };
             break;
-        case Segment::Quad:
+        case Segment::Kind::Quad:
             builder.quad(at, { s.cx, s.cy }, { s.x, s.y });
             at = { s.x, s.y };
             break;
-        case Segment::Close:
+        case Segment::Kind::Close:
             builder.line(at, start);
             at = start;
             break;
@@ -202,7 +202,7 @@ void strokePath(const Item& shape, render::Stroker& stroker, render::RColor* col
     };
     for (const Segment& s : shape.path) {
         switch (s.kind) {
-        case Segment::Move:
+        case Segment::Kind::Move:
             if (open)
                 stroker.endStroke();
             stroker.beginStroke(width, colour);
@@ -210,15 +210,15 @@ void strokePath(const Item& shape, render::Stroker& stroker, render::RColor* col
             stroker.penPoint = start;
             open = true;
             break;
-        case Segment::Line:
+        case Segment::Kind::Line:
             segment(subsamplesOf(s.x, s.y, size), nullptr);
             break;
-        case Segment::Quad: {
+        case Segment::Kind::Quad: {
             render::SPOINT control = subsamplesOf(s.cx, s.cy, size);
             segment(subsamplesOf(s.x, s.y, size), &control);
             break;
         }
-        case Segment::Close:
+        case Segment::Kind::Close:
             if (at != start)
                 segment(start, nullptr);
             stroker.endStroke();
@@ -235,7 +235,7 @@ void strokePath(const Item& shape, render::Stroker& stroker, render::RColor* col
 render::MATRIX gradientInverse(const Paint& paint)
 {
     double a, b, c, d, tx, ty;
-    if (paint.kind == Paint::Linear) {
+    if (paint.kind == Paint::Kind::Linear) {
         double dx = paint.geometry[2] - paint.geometry[0], dy = paint.geometry[3] - paint.geometry[1];
         a = dx / 32768;
         b = dy / 32768;
@@ -284,13 +284,13 @@ render::MATRIX bitmapInverse(const Paint& paint)
 
 void setupPaint(render::RColor& colour, const Paint& paint)
 {
-    if (paint.kind == Paint::Bitmap) {
+    if (paint.kind == Paint::Kind::Bitmap) {
         render::setupBitmap(colour, nullptr, paint.bitmap, render::MATRIX(), !paint.repeat, paint.smooth);
         if (colour.kind == render::ColorKind::Bitmap)
             render::bitmapDataOf(colour).inverse = bitmapInverse(paint);
         return;
     }
-    if (paint.kind == Paint::Solid) {
+    if (paint.kind == Paint::Kind::Solid) {
         uint32_t v = paint.color;
         render::RColor::setupSolid(colour, nullptr, int32_t((v >> 16) & 0xff), int32_t((v >> 8) & 0xff), int32_t(v & 0xff),
             int32_t(v >> 24));
@@ -305,7 +305,7 @@ void setupPaint(render::RColor& colour, const Paint& paint)
     uint8_t flags = uint8_t(paint.spread | (paint.linearRGB ? 1 : 0));
     int32_t focal = std::clamp(int32_t(std::lround(paint.focal * 256)), -256, 255);
     render::MATRIX fill;
-    render::setupGradient(colour, nullptr, paint.kind == Paint::Linear, flags, focal, fill, record);
+    render::setupGradient(colour, nullptr, paint.kind == Paint::Kind::Linear, flags, focal, fill, record);
     static_cast<render::GradientData*>(colour.kindData)->inverse = gradientInverse(paint);
 }
 

@@ -113,7 +113,7 @@ std::vector<Segment> pathOf(const rapidjson::Value& v)
         char command = *p++;
         switch (command) {
         case 'M':
-            s.kind = Segment::Move;
+            s.kind = Segment::Kind::Move;
             s.x = number();
             s.y = number();
             open = true;
@@ -122,7 +122,7 @@ std::vector<Segment> pathOf(const rapidjson::Value& v)
         case 'Q':
             if (!open)
                 fail("a path must start with M");
-            s.kind = command == 'L' ? Segment::Line : Segment::Quad;
+            s.kind = command == 'L' ? Segment::Kind::Line : Segment::Kind::Quad;
             if (command == 'Q') {
                 s.cx = number();
                 s.cy = number();
@@ -133,7 +133,7 @@ std::vector<Segment> pathOf(const rapidjson::Value& v)
         case 'Z':
             if (!open)
                 fail("a path must start with M");
-            s.kind = Segment::Close;
+            s.kind = Segment::Kind::Close;
             break;
         default:
             fail(std::string("unknown path command '") + command + "'");
@@ -160,10 +160,10 @@ Paint paintOf(const rapidjson::Value& v)
             paint.geometry[i] = numberOf(g[i]);
     };
     if (v.HasMember("linear")) {
-        paint.kind = Paint::Linear;
+        paint.kind = Paint::Kind::Linear;
         geometry("linear", 4);
     } else if (v.HasMember("radial")) {
-        paint.kind = Paint::Radial;
+        paint.kind = Paint::Kind::Radial;
         geometry("radial", 3);
         if (paint.geometry[2] <= 0)
             fail("a radial gradient needs a positive radius");

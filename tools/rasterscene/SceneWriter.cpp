@@ -37,16 +37,16 @@ std::string pathText(const std::vector<Segment>& path)
         if (out.size() > 1)
             out += ' ';
         switch (s.kind) {
-        case Segment::Move:
+        case Segment::Kind::Move:
             out += "M " + number(s.x) + " " + number(s.y);
             break;
-        case Segment::Line:
+        case Segment::Kind::Line:
             out += "L " + number(s.x) + " " + number(s.y);
             break;
-        case Segment::Quad:
+        case Segment::Kind::Quad:
             out += "Q " + number(s.cx) + " " + number(s.cy) + " " + number(s.x) + " " + number(s.y);
             break;
-        case Segment::Close:
+        case Segment::Kind::Close:
             out += "Z";
             break;
         }
@@ -56,12 +56,12 @@ std::string pathText(const std::vector<Segment>& path)
 
 std::string paintText(const Paint& p)
 {
-    if (p.kind == Paint::Solid)
+    if (p.kind == Paint::Kind::Solid)
         return color(p.color);
-    if (p.kind == Paint::Bitmap)
+    if (p.kind == Paint::Kind::Bitmap)
         return color(0);   // a bitmap has no JSON form
     std::string out = "{";
-    if (p.kind == Paint::Linear)
+    if (p.kind == Paint::Kind::Linear)
         out += "\"linear\": [" + number(p.geometry[0]) + ", " + number(p.geometry[1]) + ", " + number(p.geometry[2]) + ", " +
                number(p.geometry[3]) + "]";
     else

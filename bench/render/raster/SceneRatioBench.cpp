@@ -73,21 +73,21 @@ Paint solid(uint32_t colour)
 
 std::vector<Segment> rectangle(double x0, double y0, double x1, double y1)
 {
-    return { { Segment::Move, x0, y0 }, { Segment::Line, x1, y0 }, { Segment::Line, x1, y1 }, { Segment::Line, x0, y1 },
-        { Segment::Close } };
+    return { { Segment::Kind::Move, x0, y0 }, { Segment::Kind::Line, x1, y0 }, { Segment::Kind::Line, x1, y1 }, { Segment::Kind::Line, x0, y1 },
+        { Segment::Kind::Close } };
 }
 
 // A circle of eight quadratic arcs.
 std::vector<Segment> circle(double cx, double cy, double r)
 {
-    std::vector<Segment> path { { Segment::Move, cx + r, cy } };
+    std::vector<Segment> path { { Segment::Kind::Move, cx + r, cy } };
     double k = r / std::cos(std::numbers::pi / 8);
     for (int s = 0; s < 8; ++s) {
         double mid = (s + 0.5) * std::numbers::pi / 4, end = (s + 1) * std::numbers::pi / 4;
-        Segment q { Segment::Quad, cx + r * std::cos(end), cy + r * std::sin(end), cx + k * std::cos(mid), cy + k * std::sin(mid) };
+        Segment q { Segment::Kind::Quad, cx + r * std::cos(end), cy + r * std::sin(end), cx + k * std::cos(mid), cy + k * std::sin(mid) };
         path.push_back(q);
     }
-    path.push_back({ Segment::Close });
+    path.push_back({ Segment::Kind::Close });
     return path;
 }
 
@@ -108,12 +108,12 @@ Scene curvedStars(uint8_t rule, bool cubic)
             return std::pair { cx + r * std::cos(a), cy + r * std::sin(a) };
         };
         auto [x0, y0] = corner(0);
-        path.push_back({ Segment::Move, x0, y0 });
+        path.push_back({ Segment::Kind::Move, x0, y0 });
         for (int k = 1; k <= points; ++k) {
             auto [px, py] = corner(k - 1);
             auto [x, y] = corner(k);
             if (!cubic) {
-                path.push_back({ Segment::Quad, x, y, cx + (px + x - 2 * cx) * 0.1, cy + (py + y - 2 * cy) * 0.1 });
+                path.push_back({ Segment::Kind::Quad, x, y, cx + (px + x - 2 * cx) * 0.1, cy + (py + y - 2 * cy) * 0.1 });
                 continue;
             }
             float c[8] = { float(px), float(py), float(px + (cy - py) * 0.6), float(py + (px - cx) * 0.6),
@@ -122,9 +122,9 @@ Scene curvedStars(uint8_t rule, bool cubic)
             render::resetCubicQuads(quads, render::MATRIX());
             render::cubicToQuads(c, 0, 0.25f, quads);
             for (int32_t q = 0; q < quads.pieces(); ++q)
-                path.push_back({ Segment::Quad, quads.end(q).x, quads.end(q).y, quads.control(q).x, quads.control(q).y });
+                path.push_back({ Segment::Kind::Quad, quads.end(q).x, quads.end(q).y, quads.control(q).x, quads.control(q).y });
         }
-        path.push_back({ Segment::Close });
+        path.push_back({ Segment::Kind::Close });
         uint32_t colour = uint32_t(0x80 + random() % 0x80) << 24 | uint32_t(random() & 0xffffff);
         scene.items.push_back(shapeOf(std::move(path), solid(colour), rule));
     }
@@ -144,17 +144,17 @@ Scene strokes(double width, uint16_t flags)
         item.stroke.flags = flags;
         item.stroke.color = 0xff000000u | uint32_t(random() & 0xffffff);
         double x = random.uniform(0, kWidth), y = random.uniform(0, kHeight);
-        item.path.push_back({ Segment::Move, x, y });
+        item.path.push_back({ Segment::Kind::Move, x, y });
         for (int k = 0; k < 6; ++k) {
             x = std::clamp(x + random.uniform(-120, 120), 0.0, double(kWidth));
             y = std::clamp(y + random.uniform(-120, 120), 0.0, double(kHeight));
             if (k % 3 == 2)
-                item.path.push_back({ Segment::Quad, x, y, x + random.uniform(-60, 60), y + random.uniform(-60, 60) });
+                item.path.push_back({ Segment::Kind::Quad, x, y, x + random.uniform(-60, 60), y + random.uniform(-60, 60) });
             else
-                item.path.push_back({ Segment::Line, x, y });
+                item.path.push_back({ Segment::Kind::Line, x, y });
         }
         if (i % 3 == 0)
-            item.path.push_back({ Segment::Close });
+            item.path.push_back({ Segment::Kind::Close });
         scene.items.push_back(std::move(item));
     }
     return scene;
@@ -170,7 +170,7 @@ Scene gradients(Paint::Kind kind, uint8_t spread)
         Paint p;
         p.kind = kind;
         p.spread = spread;
-        if (kind == Paint::Linear) {
+        if (kind == Paint::Kind::Linear) {
             double a = random.uniform(0, 6.283), half = r * 0.4;
             p.geometry[0] = cx - half * std::cos(a);
             p.geometry[1] = cy - half * std::sin(a);
@@ -206,7 +206,7 @@ Scene rotatedBitmap(render::SBitmapCore& bitmap)
 {
     Scene scene = blank(kWidth, kHeight);
     Paint p;
-    p.kind = Paint::Bitmap;
+    p.kind = Paint::Kind::Bitmap;
     p.bitmap = &bitmap;
     double angle = 30 * std::numbers::pi / 180, scale = 1.7;
     double m[6] = { scale * std::cos(angle), scale * std::sin(angle), -scale * std::sin(angle), scale * std::cos(angle), 100, 20 };
@@ -225,7 +225,7 @@ Scene labEffects()
     Scene scene = blank(640, 1136);
     Random random(53);
     Paint backdrop;
-    backdrop.kind = Paint::Linear;
+    backdrop.kind = Paint::Kind::Linear;
     backdrop.geometry[0] = 320;
     backdrop.geometry[1] = 0;
     backdrop.geometry[2] = 320;
@@ -309,12 +309,12 @@ struct Scenes {
             { "stroke_12px_round", strokes(12, 0) },
             { "stroke_12px_miter_square", strokes(12, thick) },
             { "stroke_12px_bevel_nocaps", strokes(12, Stroke::kJoinBevel | Stroke::kCapsNone) },
-            { "linear_pad", gradients(Paint::Linear, 0) },
-            { "linear_reflect", gradients(Paint::Linear, 4) },
-            { "linear_repeat", gradients(Paint::Linear, 8) },
-            { "radial_pad", gradients(Paint::Radial, 0) },
-            { "radial_reflect", gradients(Paint::Radial, 4) },
-            { "radial_repeat", gradients(Paint::Radial, 8) },
+            { "linear_pad", gradients(Paint::Kind::Linear, 0) },
+            { "linear_reflect", gradients(Paint::Kind::Linear, 4) },
+            { "linear_repeat", gradients(Paint::Kind::Linear, 8) },
+            { "radial_pad", gradients(Paint::Kind::Radial, 0) },
+            { "radial_reflect", gradients(Paint::Kind::Radial, 4) },
+            { "radial_repeat", gradients(Paint::Kind::Radial, 8) },
             { "alpha_overlap", overlappingAlpha() },
             { "bitmap_rotated_scaled", rotatedBitmap(bitmap) },
             { "lab_effects_frame", labEffects() },

@@ -51,7 +51,7 @@ Scene polylineScene(int32_t antialias)
         return double((seed >> 8) & 0xffff) / 65536.0;
     };
     double x = kWidth / 2.0, y = kHeight / 2.0, heading = 0;
-    item.path.push_back({ Segment::Move, x, y });
+    item.path.push_back({ Segment::Kind::Move, x, y });
     for (int32_t i = 0; i < kSegments; ++i) {
         heading += (next() - 0.5) * 2.5;
         double length = 8 + next() * 32;
@@ -63,7 +63,7 @@ Scene polylineScene(int32_t antialias)
             y = std::clamp(y, 10.0, kHeight - 10.0);
             heading += 3.14159;
         }
-        item.path.push_back({ Segment::Line, x, y });
+        item.path.push_back({ Segment::Kind::Line, x, y });
     }
     scene.items.push_back(std::move(item));
     return scene;

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tokenizer.setInput(input, field.getMovieVersion(), data[0] & 2, data[0] & 4);
     tokenizer.setCondenseWhite(data[0] & 8);
     text::XMLToken token;
-    for (size_t n = 0; n <= input.size() && tokenizer.next(token) == text::XMLTokenizer::kToken; ++n) {
+    for (size_t n = 0; n <= input.size() && tokenizer.next(token) == text::XMLTokenizer::Result::Token; ++n) {
         int32_t v = 0;
         double d = 0;
         (void)token.intAttribute("size", v);

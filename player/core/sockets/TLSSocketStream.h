@@ -33,7 +33,7 @@ public:
 
     // The code of the last attempt (read once the connect has reported).
     int32_t connectionResult() const { return m_result->load(std::memory_order_acquire); }
-    int32_t tlsState() const { return m_channel->state(); }
+    platform::TlsChannel::State tlsState() const { return m_channel->state(); }
     bool usesTls() const { return m_useTls; }
 
 protected:

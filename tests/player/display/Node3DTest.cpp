@@ -100,9 +100,9 @@ TEST(Node3D, PerspectiveIsTheNearestOwnedElseTheStageRootsDefaultElseNone)
 // matrix. Either promotion route makes the middle node a 3D container.
 TEST(Node3D, NodesBetweenTwo3DNodesBecomeContainers)
 {
-    enum Route { kFromLeaf, kFromTop };
-    for (Route route : { kFromLeaf, kFromTop }) {
-        SCOPED_TRACE(route == kFromLeaf ? "ancestors of the leaf" : "descendants of the top");
+    enum class Route { FromLeaf, FromTop };
+    for (Route route : { Route::FromLeaf, Route::FromTop }) {
+        SCOPED_TRACE(route == Route::FromLeaf ? "ancestors of the leaf" : "descendants of the top");
         Node3DFixture f;
         SObject* top = f.at(nullptr, 1, "top", 0, 0);
         SObject* middle = f.at(top, 1, "middle", 300, -140);
@@ -114,7 +114,7 @@ TEST(Node3D, NodesBetweenTwo3DNodesBecomeContainers)
         middle->clearFlags(SObject::kChangeBits);
 
         EXPECT_FALSE(middle->is3D());
-        if (route == kFromLeaf)
+        if (route == Route::FromLeaf)
             leaf->onMatrixChanged(leaf->findAncestorWith3D());
         else
             top->onMatrixChanged(top->findAncestorWith3D());

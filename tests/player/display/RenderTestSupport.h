@@ -137,7 +137,7 @@ private:
 
 // One call of the walk on its raster.
 struct RasterCall {
-    enum Kind { Shape, ClipSource, ClipEdges, Layer, Paint };
+    enum class Kind { Shape, ClipSource, ClipEdges, Layer, Paint };
     explicit RasterCall(Kind k) : kind(k) { }
     Kind kind;
     std::string node;           // the drawn node's name; "" for clip sources and layers
@@ -171,7 +171,7 @@ public:
     bool intersectsDirtyRects(const SubsampleRect& rect) const override { return m_context.intersectsDirtyRects(rect.r); }
     bool addShape(render::REdge* edges, render::RColor* colors, uintptr_t clip, const BlendStack* blend) override
     {
-        RasterCall call(edges ? RasterCall::Shape : RasterCall::ClipSource);
+        RasterCall call(edges ? RasterCall::Kind::Shape : RasterCall::Kind::ClipSource);
         if (SObject* n = m_drawer ? m_drawer->nodeOf(edges) : nullptr)
             call.node = n->name();
         call.clip = clip;
@@ -187,7 +187,7 @@ public:
     }
     void addClipEdges(render::REdge* edges) override
     {
-        RasterCall call(RasterCall::ClipEdges);
+        RasterCall call(RasterCall::Kind::ClipEdges);
         call.colors = edges ? edges->color1 : nullptr;
         if (call.colors)
             call.colorKind = call.colors->kind;
@@ -197,7 +197,7 @@ public:
     }
     void nextLayer(const BlendStack& blend) override
     {
-        RasterCall call(RasterCall::Layer);
+        RasterCall call(RasterCall::Kind::Layer);
         call.blendDepth = blend.size();
         calls.push_back(call);
     }
@@ -205,7 +205,7 @@ public:
     void paint() override
     {
         ++paints;
-        calls.emplace_back(RasterCall::Paint);
+        calls.emplace_back(RasterCall::Kind::Paint);
     }
 
     // The names of the nodes whose shapes were added, in order.
@@ -213,7 +213,7 @@ public:
     {
         std::vector<std::string> out;
         for (const RasterCall& c : calls) {
-            if (c.kind == RasterCall::Shape)
+            if (c.kind == RasterCall::Kind::Shape)
                 out.push_back(c.node);
         }
         return out;
@@ -221,7 +221,7 @@ public:
     const RasterCall* shapeOf(const std::string& name) const
     {
         for (const RasterCall& c : calls) {
-            if (c.kind == RasterCall::Shape && c.node == name)
+            if (c.kind == RasterCall::Kind::Shape && c.node == name)
                 return &c;
         }
         return nullptr;

@@ -69,9 +69,9 @@ TEST(RenderWalk, AScriptMaskBecomesAClipAroundTheMaskedNode)
     ASSERT_EQ(t.painter.calls.size(), 3u);
     const RasterCall& edges = t.painter.calls[0];
     const RasterCall& source = t.painter.calls[1];
-    EXPECT_EQ(edges.kind, RasterCall::ClipEdges);
+    EXPECT_EQ(edges.kind, RasterCall::Kind::ClipEdges);
     EXPECT_EQ(edges.edgeCount, 2);
-    EXPECT_EQ(source.kind, RasterCall::ClipSource);
+    EXPECT_EQ(source.kind, RasterCall::Kind::ClipSource);
     EXPECT_EQ(edges.colors, source.colors) << "the mask's edges fill the clip source";
     EXPECT_EQ(source.colorKind, render::ColorKind::ClipMask);
     EXPECT_EQ(source.clip, RenderRaster::kClipLevel);
@@ -141,7 +141,7 @@ TEST(RenderWalk, ABlendedGroupOutsideTheDirtyRectanglesStartsALayer)
     t.shape(group, 1, kSquare, "inside", 4000, 0);
     t.walk({ { 200, 220, 0, 20 } });
     ASSERT_GE(t.painter.calls.size(), 2u);
-    EXPECT_EQ(t.painter.calls[0].kind, RasterCall::Layer) << "the group's own bounds miss the rectangles";
+    EXPECT_EQ(t.painter.calls[0].kind, RasterCall::Kind::Layer) << "the group's own bounds miss the rectangles";
     EXPECT_EQ(t.painter.calls[0].blendDepth, 1);
     EXPECT_EQ(t.painter.shapes(), std::vector<std::string> { "inside" });
     EXPECT_EQ(t.painter.shapeOf("inside")->blendDepth, 2) << "inside a blend every node has an entry";

@@ -224,18 +224,19 @@ constexpr size_t kNone = size_t(-1);
 
 TEST(Icons, BitmapsReachThePeerOnlyWhenEveryElementIsAValidBitmap)
 {
-    enum Input { kTwoGood, kEmpty, kNull, kDisposed, kGoodThenText, kHoles, kTooLong };
+    enum class Input { TwoGood, Empty, Null, Disposed, GoodThenText, Holes, TooLong };
+    using enum Input;
     const struct {
         Input input;
         BitmapsCase expect;
     } cases[] = {
-        {kTwoGood, {"a BitmapData and a Bitmap", 0, 2}},
-        {kEmpty, {"an empty Array", 0, 0}},
-        {kNull, {"null", kNullParameter, kNone}},
-        {kDisposed, {"a disposed BitmapData", kIncorrectType, kNone}},
-        {kGoodThenText, {"a BitmapData, then a String", kIncorrectType, kNone}},
-        {kHoles, {"length 2^30 - 2 of holes", kIncorrectType, kNone}},
-        {kTooLong, {"length 2^30 - 1", kBufferTooBig, kNone}},
+        {TwoGood, {"a BitmapData and a Bitmap", 0, 2}},
+        {Empty, {"an empty Array", 0, 0}},
+        {Null, {"null", kNullParameter, kNone}},
+        {Disposed, {"a disposed BitmapData", kIncorrectType, kNone}},
+        {GoodThenText, {"a BitmapData, then a String", kIncorrectType, kNone}},
+        {Holes, {"length 2^30 - 2 of holes", kIncorrectType, kNone}},
+        {TooLong, {"length 2^30 - 1", kBufferTooBig, kNone}},
     };
     for (uint32_t iconClass : {classes::SystemTrayIcon::id, classes::DockIcon::id}) {
         for (const auto& c : cases) {
@@ -252,18 +253,18 @@ TEST(Icons, BitmapsReachThePeerOnlyWhenEveryElementIsAValidBitmap)
                 BitmapDataObject* second = run.bitmapData();
                 Atom value = kNullObjectAtom;
                 switch (c.input) {
-                case kTwoGood: value = run.array({first->atom(), run.bitmapShowing(second)->atom()})->atom(); break;
-                case kEmpty: value = run.array({})->atom(); break;
-                case kNull: break;
-                case kDisposed:
+                case TwoGood: value = run.array({first->atom(), run.bitmapShowing(second)->atom()})->atom(); break;
+                case Empty: value = run.array({})->atom(); break;
+                case Null: break;
+                case Disposed:
                     first->dispose();
                     value = run.array({second->atom(), first->atom()})->atom();
                     break;
-                case kGoodThenText: value = run.array({first->atom(), run.text("x")})->atom(); break;
-                case kHoles:
-                case kTooLong: {
+                case GoodThenText: value = run.array({first->atom(), run.text("x")})->atom(); break;
+                case Holes:
+                case TooLong: {
                     OxmObject* sparse = run.array({});
-                    const double length = c.input == kTooLong ? 1073741823.0 : 1073741822.0;
+                    const double length = c.input == TooLong ? 1073741823.0 : 1073741822.0;
                     run.set(sparse->atom(), "length", run.bound.core()->doubleToAtom(length));
                     value = sparse->atom();
                     break;

@@ -548,7 +548,7 @@ private:
 TEST_F(DistanceFieldFields, TheMovieTablesAndOverrideChooseTheRows)
 {
     text::RenderingSettings movieSettings;
-    movieSettings.setTable("DejaVu Sans", text::CSMTable::kRegular, 0, { { 12, 0, 0.1f, -0.1f, 1, 0, 0 } });
+    movieSettings.setTable("DejaVu Sans", text::CSMTable::Style::Regular, 0, { { 12, 0, 0.1f, -0.1f, 1, 0, 0 } });
     // The inside cutoff recorded for the first glyph of "ee" drawn with the
     // settings, or NaN when no glyph was recorded.
     auto insideCutoffDrawn = [&](const text::RenderingSettings* settings, int renderer) {

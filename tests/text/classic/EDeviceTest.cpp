@@ -196,7 +196,7 @@ void addOutline(FreeTypeFace& ft, char16_t c, double penTwips, double baselineTw
     funcs.move_to = [](const FT_Vector* to, void* u) {
         auto* c = static_cast<Context*>(u);
         rasterscene::Segment s;
-        s.kind = rasterscene::Segment::Move;
+        s.kind = rasterscene::Segment::Kind::Move;
         (*c->map)(*to, s.x, s.y);
         c->path->push_back(s);
         return 0;
@@ -204,7 +204,7 @@ void addOutline(FreeTypeFace& ft, char16_t c, double penTwips, double baselineTw
     funcs.line_to = [](const FT_Vector* to, void* u) {
         auto* c = static_cast<Context*>(u);
         rasterscene::Segment s;
-        s.kind = rasterscene::Segment::Line;
+        s.kind = rasterscene::Segment::Kind::Line;
         (*c->map)(*to, s.x, s.y);
         c->path->push_back(s);
         return 0;
@@ -212,7 +212,7 @@ void addOutline(FreeTypeFace& ft, char16_t c, double penTwips, double baselineTw
     funcs.conic_to = [](const FT_Vector* control, const FT_Vector* to, void* u) {
         auto* c = static_cast<Context*>(u);
         rasterscene::Segment s;
-        s.kind = rasterscene::Segment::Quad;
+        s.kind = rasterscene::Segment::Kind::Quad;
         (*c->map)(*control, s.cx, s.cy);
         (*c->map)(*to, s.x, s.y);
         c->path->push_back(s);

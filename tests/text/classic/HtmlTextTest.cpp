@@ -303,7 +303,7 @@ TEST_F(HtmlText, ImageRecordsAndTheirMarkup)
     EXPECT_EQ(tags[0].position, 2);
     EXPECT_TRUE(tags[0].isMedia);
     EXPECT_FALSE(tags[0].startsText);
-    EXPECT_EQ(tags[0].align, text::ImageTag::kLeft);
+    EXPECT_EQ(tags[0].align, text::ImageTag::Align::Left);
     EXPECT_EQ(tags[0].width, 10);
     EXPECT_EQ(tags[0].hspace, 8);
     EXPECT_EQ(tags[0].vspace, 8);
@@ -311,7 +311,7 @@ TEST_F(HtmlText, ImageRecordsAndTheirMarkup)
     EXPECT_FALSE(tags[0].url.has_value());
     EXPECT_EQ(tags[1].position, 3);
     EXPECT_FALSE(tags[1].isMedia);
-    EXPECT_EQ(tags[1].align, text::ImageTag::kRight);
+    EXPECT_EQ(tags[1].align, text::ImageTag::Align::Right);
     EXPECT_TRUE(tags[1].checkPolicyFile);
     EXPECT_EQ(tags[1].url.value_or(""), "u");
     EXPECT_EQ(tags[1].target.value_or(""), "t");

@@ -24,14 +24,14 @@ std::string tokens(const std::string& input, int32_t version = 10, bool skipWhit
     t.setCondenseWhite(condense);
     XMLToken token;
     std::string out;
-    int32_t result = 0;
-    for (int guard = 0; guard < 100 && (result = t.next(token)) == XMLTokenizer::kToken; ++guard) {
+    XMLTokenizer::Result result = XMLTokenizer::Result::Token;
+    for (int guard = 0; guard < 100 && (result = t.next(token)) == XMLTokenizer::Result::Token; ++guard) {
         out += std::to_string(token.kind) + ":" + token.text;
         for (const auto& a : token.attributes)
             out += " " + a.name + "=" + a.value;
         out += token.emptyElement ? "/|" : "|";
     }
-    return out + std::to_string(result);
+    return out + std::to_string(int32_t(result));
 }
 
 TEST(XMLTokenizer, TokensAndResults)
@@ -81,7 +81,7 @@ TEST(XMLTokenizer, AttributeLookupIgnoresCaseAndTakesTheLast)
     XMLTokenizer t;
     t.setInput("<font SIZE=' +12pt' size='-3' color='x' n='1e400'>", 10, false, false);
     XMLToken token;
-    ASSERT_EQ(t.next(token), 0);
+    ASSERT_EQ(t.next(token), XMLTokenizer::Result::Token);
     int32_t n = 0;
     ASSERT_TRUE(token.intAttribute("Size", n));
     EXPECT_EQ(n, -3);
@@ -91,7 +91,7 @@ TEST(XMLTokenizer, AttributeLookupIgnoresCaseAndTakesTheLast)
     double d = 0;
     EXPECT_FALSE(token.numberAttribute("color", d));
     t.setInput("<f size=' 99999999999' x='  +2.5'>", 10, false, false);
-    ASSERT_EQ(t.next(token), 0);
+    ASSERT_EQ(t.next(token), XMLTokenizer::Result::Token);
     ASSERT_TRUE(token.intAttribute("size", n));
     EXPECT_EQ(n, INT32_MAX);
     ASSERT_TRUE(token.numberAttribute("x", d));

@@ -32,35 +32,35 @@ namespace ids = scriptblocks::player::classes;
 // Read-write properties with a value to set; read-only ones with none.
 struct Property {
     script::Literal name;
-    enum Value { kReadOnly, kNumber, kBoolean, kString, kNull, kPlainObject, kRectangle, kSprite, kSoundTransform } value;
+    enum class Value { ReadOnly, Number, Boolean, String, Null, PlainObject, Rectangle, Sprite, SoundTransform } value;
 };
 
 constinit Property kProperties[] = {
-    {script::Literal {"root"}, Property::kReadOnly}, {script::Literal {"stage"}, Property::kReadOnly},
-    {script::Literal {"name"}, Property::kString}, {script::Literal {"parent"}, Property::kReadOnly},
-    {script::Literal {"mask"}, Property::kNull}, {script::Literal {"visible"}, Property::kBoolean},
-    {script::Literal {"x"}, Property::kNumber}, {script::Literal {"y"}, Property::kNumber},
-    {script::Literal {"z"}, Property::kNumber}, {script::Literal {"scaleX"}, Property::kNumber},
-    {script::Literal {"scaleY"}, Property::kNumber}, {script::Literal {"scaleZ"}, Property::kNumber},
-    {script::Literal {"rotation"}, Property::kNumber}, {script::Literal {"rotationX"}, Property::kNumber},
-    {script::Literal {"rotationY"}, Property::kNumber}, {script::Literal {"rotationZ"}, Property::kNumber},
-    {script::Literal {"alpha"}, Property::kNumber}, {script::Literal {"width"}, Property::kNumber},
-    {script::Literal {"height"}, Property::kNumber}, {script::Literal {"metaData"}, Property::kPlainObject},
-    {script::Literal {"accessibilityProperties"}, Property::kNull}, {script::Literal {"cacheAsBitmap"}, Property::kBoolean},
-    {script::Literal {"cacheAsBitmapMatrix"}, Property::kNull}, {script::Literal {"opaqueBackground"}, Property::kNumber},
-    {script::Literal {"scrollRect"}, Property::kRectangle}, {script::Literal {"scale9Grid"}, Property::kRectangle},
-    {script::Literal {"blendMode"}, Property::kReadOnly}, {script::Literal {"filters"}, Property::kReadOnly},
-    {script::Literal {"transform"}, Property::kReadOnly}, {script::Literal {"mouseEnabled"}, Property::kBoolean},
-    {script::Literal {"doubleClickEnabled"}, Property::kBoolean}, {script::Literal {"tabEnabled"}, Property::kBoolean},
-    {script::Literal {"tabIndex"}, Property::kNumber}, {script::Literal {"focusRect"}, Property::kNull},
-    {script::Literal {"needsSoftKeyboard"}, Property::kBoolean},
-    {script::Literal {"softKeyboardInputAreaOfInterest"}, Property::kRectangle},
-    {script::Literal {"accessibilityImplementation"}, Property::kNull}, {script::Literal {"numChildren"}, Property::kReadOnly},
-    {script::Literal {"tabChildren"}, Property::kBoolean}, {script::Literal {"mouseChildren"}, Property::kBoolean},
-    {script::Literal {"textSnapshot"}, Property::kReadOnly}, {script::Literal {"graphics"}, Property::kReadOnly},
-    {script::Literal {"buttonMode"}, Property::kBoolean}, {script::Literal {"useHandCursor"}, Property::kBoolean},
-    {script::Literal {"hitArea"}, Property::kSprite}, {script::Literal {"dropTarget"}, Property::kReadOnly},
-    {script::Literal {"soundTransform"}, Property::kSoundTransform}, {script::Literal {"loaderInfo"}, Property::kReadOnly},
+    {script::Literal {"root"}, Property::Value::ReadOnly}, {script::Literal {"stage"}, Property::Value::ReadOnly},
+    {script::Literal {"name"}, Property::Value::String}, {script::Literal {"parent"}, Property::Value::ReadOnly},
+    {script::Literal {"mask"}, Property::Value::Null}, {script::Literal {"visible"}, Property::Value::Boolean},
+    {script::Literal {"x"}, Property::Value::Number}, {script::Literal {"y"}, Property::Value::Number},
+    {script::Literal {"z"}, Property::Value::Number}, {script::Literal {"scaleX"}, Property::Value::Number},
+    {script::Literal {"scaleY"}, Property::Value::Number}, {script::Literal {"scaleZ"}, Property::Value::Number},
+    {script::Literal {"rotation"}, Property::Value::Number}, {script::Literal {"rotationX"}, Property::Value::Number},
+    {script::Literal {"rotationY"}, Property::Value::Number}, {script::Literal {"rotationZ"}, Property::Value::Number},
+    {script::Literal {"alpha"}, Property::Value::Number}, {script::Literal {"width"}, Property::Value::Number},
+    {script::Literal {"height"}, Property::Value::Number}, {script::Literal {"metaData"}, Property::Value::PlainObject},
+    {script::Literal {"accessibilityProperties"}, Property::Value::Null}, {script::Literal {"cacheAsBitmap"}, Property::Value::Boolean},
+    {script::Literal {"cacheAsBitmapMatrix"}, Property::Value::Null}, {script::Literal {"opaqueBackground"}, Property::Value::Number},
+    {script::Literal {"scrollRect"}, Property::Value::Rectangle}, {script::Literal {"scale9Grid"}, Property::Value::Rectangle},
+    {script::Literal {"blendMode"}, Property::Value::ReadOnly}, {script::Literal {"filters"}, Property::Value::ReadOnly},
+    {script::Literal {"transform"}, Property::Value::ReadOnly}, {script::Literal {"mouseEnabled"}, Property::Value::Boolean},
+    {script::Literal {"doubleClickEnabled"}, Property::Value::Boolean}, {script::Literal {"tabEnabled"}, Property::Value::Boolean},
+    {script::Literal {"tabIndex"}, Property::Value::Number}, {script::Literal {"focusRect"}, Property::Value::Null},
+    {script::Literal {"needsSoftKeyboard"}, Property::Value::Boolean},
+    {script::Literal {"softKeyboardInputAreaOfInterest"}, Property::Value::Rectangle},
+    {script::Literal {"accessibilityImplementation"}, Property::Value::Null}, {script::Literal {"numChildren"}, Property::Value::ReadOnly},
+    {script::Literal {"tabChildren"}, Property::Value::Boolean}, {script::Literal {"mouseChildren"}, Property::Value::Boolean},
+    {script::Literal {"textSnapshot"}, Property::Value::ReadOnly}, {script::Literal {"graphics"}, Property::Value::ReadOnly},
+    {script::Literal {"buttonMode"}, Property::Value::Boolean}, {script::Literal {"useHandCursor"}, Property::Value::Boolean},
+    {script::Literal {"hitArea"}, Property::Value::Sprite}, {script::Literal {"dropTarget"}, Property::Value::ReadOnly},
+    {script::Literal {"soundTransform"}, Property::Value::SoundTransform}, {script::Literal {"loaderInfo"}, Property::Value::ReadOnly},
 };
 
 constinit script::Literal kGlobalToLocal {"globalToLocal"};
@@ -109,19 +109,19 @@ void NodelessRootBodies::instanceInit(script::Env env, OxmObject* self)
     Atom point = newOf(env, ids::Point::id, {num(env, 1), num(env, 2)});
     auto valueOf = [&](Property::Value v) {
         switch (v) {
-        case Property::kNumber:
+        case Property::Value::Number:
             return num(env, 2);
-        case Property::kBoolean:
+        case Property::Value::Boolean:
             return script::toAtom(env, true);
-        case Property::kString:
+        case Property::Value::String:
             return str(env, "n");
-        case Property::kPlainObject:
+        case Property::Value::PlainObject:
             return script::newObject(env);
-        case Property::kRectangle:
+        case Property::Value::Rectangle:
             return newOf(env, ids::Rectangle::id, {num(env, 0), num(env, 0), num(env, 4), num(env, 4)});
-        case Property::kSprite:
+        case Property::Value::Sprite:
             return other;
-        case Property::kSoundTransform:
+        case Property::Value::SoundTransform:
             return newOf(env, ids::SoundTransform::id);
         default:
             return kNullObjectAtom;
@@ -130,7 +130,7 @@ void NodelessRootBodies::instanceInit(script::Env env, OxmObject* self)
     for (const Property& p : kProperties)
         log(env, "get " + std::string(p.name.text()) + ": " + answer(env, [&] { return script::getProperty(env, made, p.name); }));
     for (const Property& p : kProperties) {
-        if (p.value == Property::kReadOnly)
+        if (p.value == Property::Value::ReadOnly)
             continue;
         const std::string error = attempt(env, [&] { script::setProperty(env, made, p.name, valueOf(p.value)); });
         log(env, "set " + std::string(p.name.text()) + ":" + (error.empty() ? "" : " threw " + error));

@@ -41,18 +41,18 @@ TEST(SceneReaderTest, ReadsEveryField)
     const Item& shape = scene.items[0];
     EXPECT_FALSE(shape.isGroup);
     EXPECT_EQ(shape.rule, 1);
-    EXPECT_EQ(shape.paint.kind, Paint::Solid);
+    EXPECT_EQ(shape.paint.kind, Paint::Kind::Solid);
     EXPECT_EQ(shape.paint.color, 0xffff0000u);
     ASSERT_EQ(shape.path.size(), 4u);
-    EXPECT_EQ(shape.path[0].kind, Segment::Move);
-    EXPECT_EQ(shape.path[1].kind, Segment::Line);
+    EXPECT_EQ(shape.path[0].kind, Segment::Kind::Move);
+    EXPECT_EQ(shape.path[1].kind, Segment::Kind::Line);
     EXPECT_EQ(shape.path[1].x, 10.5);
-    EXPECT_EQ(shape.path[2].kind, Segment::Quad);
+    EXPECT_EQ(shape.path[2].kind, Segment::Kind::Quad);
     EXPECT_EQ(shape.path[2].cx, 12);
     EXPECT_EQ(shape.path[2].cy, 8);
     EXPECT_EQ(shape.path[2].x, 3);
     EXPECT_EQ(shape.path[2].y, 9);
-    EXPECT_EQ(shape.path[3].kind, Segment::Close);
+    EXPECT_EQ(shape.path[3].kind, Segment::Kind::Close);
 
     const Item& group = scene.items[1];
     EXPECT_TRUE(group.isGroup);
@@ -61,7 +61,7 @@ TEST(SceneReaderTest, ReadsEveryField)
     const Paint& radial = group.children[0].paint;
     EXPECT_EQ(group.children[0].blend, 4);
     EXPECT_EQ(group.children[0].rule, 2);
-    EXPECT_EQ(radial.kind, Paint::Radial);
+    EXPECT_EQ(radial.kind, Paint::Kind::Radial);
     EXPECT_EQ(radial.geometry[2], 10);
     EXPECT_EQ(radial.focal, -0.5);
     EXPECT_EQ(radial.spread, 4);
@@ -70,7 +70,7 @@ TEST(SceneReaderTest, ReadsEveryField)
     EXPECT_EQ(radial.stops[1].ratio, 255);
     EXPECT_EQ(radial.stops[1].color, 0x7fffffffu);
     const Paint& linear = group.children[1].paint;
-    EXPECT_EQ(linear.kind, Paint::Linear);
+    EXPECT_EQ(linear.kind, Paint::Kind::Linear);
     EXPECT_EQ(linear.geometry[2], 40);
     EXPECT_EQ(linear.spread, 8);
     EXPECT_EQ(linear.stops[0].color, 0xff00ff00u);

@@ -13,7 +13,7 @@
 namespace coreplayer::text {
 
 struct ImageTag {
-    enum Align : int32_t { kLeft = 0, kRight = 1 };
+    enum class Align : int32_t { Left = 0, Right = 1 };
     static constexpr int32_t kDefaultSpace = 8;
 
     int32_t position = 0;   // index of the placeholder character
@@ -24,7 +24,7 @@ struct ImageTag {
     std::optional<std::string> alt;
     std::optional<std::string> url;
     std::optional<std::string> target;
-    int32_t align = kLeft;
+    Align align = Align::Left;
     int32_t hspace = kDefaultSpace, vspace = kDefaultSpace;
     bool checkPolicyFile = false;
     int32_t top = 0;

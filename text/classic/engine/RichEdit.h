@@ -463,8 +463,8 @@ public:
     // Writes them back from 'start' on, stopping at the end of the text.
     void restoreChars(int32_t start, const std::vector<EChar>& saved);
     struct AnchorStyleInfo {
-        enum State : int32_t { kNone = 0, kHover = 1, kActive = 2 };
-        int32_t state = kNone;
+        enum class State : int32_t { None = 0, Hover = 1, Active = 2 };
+        State state = State::None;
         int32_t begin = -1, end = -1;
         // Where savedChars start: begin, or its paragraph's start when the
         // style changes paragraphs.

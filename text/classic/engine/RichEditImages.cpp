@@ -48,7 +48,7 @@ int32_t RichEdit::imageBoxHeight(const ImageTag& image)
 
 void RichEdit::recordSideMargin(ImageTag& image, const EParaFormat& p)
 {
-    if (image.align == ImageTag::kRight)
+    if (image.align == ImageTag::Align::Right)
         image.rightMargin = p.rightMargin / 20;
     else
         image.leftMargin = p.leftMargin / 20;
@@ -61,7 +61,7 @@ void RichEdit::setImageLineMargin(int32_t lineIndex, const ImageTag& image)
     const int32_t formatIndex = line(lineIndex).at(0).paraFormatIndex;
     if (!paraFormatAt(formatIndex))
         return;
-    const bool right = image.align == ImageTag::kRight;
+    const bool right = image.align == ImageTag::Align::Right;
     const uint16_t margin = imageLineMargin(image.width, image.hspace, right ? image.rightMargin : image.leftMargin);
     const std::vector<uint16_t>& current = right ? paraFormatAt(formatIndex)->lineRightMargins : paraFormatAt(formatIndex)->lineLeftMargins;
     if (size_t(lineIndex) < current.size() && current[size_t(lineIndex)] == margin)
@@ -185,7 +185,7 @@ double RichEdit::imageY(const ImageTag& image, std::optional<int32_t> scrollOffs
 double RichEdit::imageX(const ImageTag& image)
 {
     const bool v9 = versions::replacesImagesOnInsert(getMovieVersion());
-    if (image.align == ImageTag::kRight)
+    if (image.align == ImageTag::Align::Right)
         return double((int64_t(bounds.xmax) - bounds.xmin) / 20 + (v9 ? bounds.xmin / 20 : -4)) - image.width - image.hspace
             - image.rightMargin;
     return double(image.leftMargin + image.hspace) + (v9 ? bounds.xmin / 20 + 2 : 0);

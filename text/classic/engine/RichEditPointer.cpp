@@ -360,7 +360,7 @@ const ImageTag* RichEdit::imageAtPoint(int32_t x, int32_t y, bool transform)
     for (const ImageTag& image : m_imageTags) {
         const int32_t w = toLayoutUnits(image.width * 20 + image.hspace * 40, false);
         const int32_t h = toLayoutUnits(image.height * 20 + image.vspace * 40, true);
-        const int32_t left = image.align == ImageTag::kRight ? layoutRect.xmax - w : layoutRect.xmin;
+        const int32_t left = image.align == ImageTag::Align::Right ? layoutRect.xmax - w : layoutRect.xmin;
         const int32_t top = layoutRect.ymin + image.top - heightAboveScroll();
         if (x > left && x < left + w && y > top && y < top + h)
             return &image;

@@ -85,7 +85,7 @@ void CSMTable::bracketRows(float size, int32_t colorType, const CSMRow*& lower, 
     }
 }
 
-const CSMTable* CSMTableList::find(const std::string& name, int32_t style) const
+const CSMTable* CSMTableList::find(const std::string& name, CSMTable::Style style) const
 {
     const CSMTable* remembered = nullptr;
     for (const auto& t : m_tables) {
@@ -93,13 +93,13 @@ const CSMTable* CSMTableList::find(const std::string& name, int32_t style) const
             continue;
         if (t->style == style)
             return t.get();
-        if (t->style == CSMTable::kBoldItalic && style != CSMTable::kRegular)
+        if (t->style == CSMTable::Style::BoldItalic && style != CSMTable::Style::Regular)
             remembered = t.get();
     }
     return remembered;
 }
 
-CSMTable& CSMTableList::emptyTable(const std::string& name, int32_t style)
+CSMTable& CSMTableList::emptyTable(const std::string& name, CSMTable::Style style)
 {
     for (auto& t : m_tables)
         if (t->fontName == name && t->style == style) {
@@ -119,7 +119,7 @@ const CSMTableList& builtInCSMTables()
     static const CSMTableList list = [] {
         CSMTableList l;
         for (const BuiltInEntry* e = kBuiltInEntries; e->name; ++e) {
-            CSMTable& t = l.emptyTable(e->name, e->style);
+            CSMTable& t = l.emptyTable(e->name, CSMTable::Style(e->style));
             for (const BuiltInRow* r = e->rows; r->size > 0; ++r)
                 t.rows.push_back({ r->size * kPointsToPixels, r->colorType, r->inside, r->outside, r->fifth, 0, 0 });
         }
@@ -158,16 +158,17 @@ const CSMTable* findCSMTableForFont(const CSMTableList* movieTables, bool font4,
 {
     const CSMTableList& shared = builtInCSMTables();
     if (font4)
-        return shared.find("Arial", CSMTable::kRegular);
-    const int32_t style = bold && italic ? CSMTable::kBoldItalic : italic ? CSMTable::kItalic : bold ? CSMTable::kBold : CSMTable::kRegular;
-    for (int32_t s : { style, int32_t(CSMTable::kRegular) }) {
+        return shared.find("Arial", CSMTable::Style::Regular);
+    using Style = CSMTable::Style;
+    const Style style = bold && italic ? Style::BoldItalic : italic ? Style::Italic : bold ? Style::Bold : Style::Regular;
+    for (Style s : { style, Style::Regular }) {
         if (const CSMTable* t = movieTables ? movieTables->find(name, s) : nullptr)
             return t;
         if (const CSMTable* t = shared.find(name, s))
             return t;
     }
     const char* byHint = csmHint == 2 ? "Arial Black" : csmHint == 1 ? "Arial" : csmHint == 0 ? "Courier New" : "default";
-    return shared.find(byHint, CSMTable::kRegular);
+    return shared.find(byHint, CSMTable::Style::Regular);
 }
 
 int32_t colorTypeOf(uint32_t rgb)
@@ -226,7 +227,7 @@ const char* RenderingSettings::antiAliasOverrideName() const
     return antiAliasOverride == GlyphSettings::kNoOverride ? "default" : antiAliasOverride == 1 ? "on" : "off";
 }
 
-void RenderingSettings::setTable(const std::string& name, int32_t style, int32_t colorType, const std::vector<CSMRow>& rows)
+void RenderingSettings::setTable(const std::string& name, CSMTable::Style style, int32_t colorType, const std::vector<CSMRow>& rows)
 {
     CSMTable& t = tables.emptyTable(name, style);
     for (CSMRow r : rows) {
@@ -237,15 +238,15 @@ void RenderingSettings::setTable(const std::string& name, int32_t style, int32_t
     }
 }
 
-int32_t fontStyleOf(const std::u16string& name)
+CSMTable::Style fontStyleOf(const std::u16string& name)
 {
     if (name == u"bold")
-        return CSMTable::kBold;
+        return CSMTable::Style::Bold;
     if (name == u"italic")
-        return CSMTable::kItalic;
+        return CSMTable::Style::Italic;
     if (name == u"boldItalic")
-        return CSMTable::kBoldItalic;
-    return CSMTable::kRegular;
+        return CSMTable::Style::BoldItalic;
+    return CSMTable::Style::Regular;
 }
 
 } // namespace coreplayer::text

@@ -32,10 +32,10 @@ struct CSMRow {
 };
 
 struct CSMTable {
-    enum Style : int32_t { kRegular = 0, kBold = 1, kItalic = 2, kBoldItalic = 3 };
+    enum class Style : int32_t { Regular = 0, Bold = 1, Italic = 2, BoldItalic = 3 };
 
     std::string fontName;
-    int32_t style = kRegular;
+    Style style = Style::Regular;
     std::vector<CSMRow> rows;
 
     // Among the rows of 'colorType': the largest size not above 'size' (a
@@ -47,9 +47,9 @@ class CSMTableList {
 public:
     // The table of (name, style); else, for a style other than regular, the
     // last bold-italic table of the name; else null.
-    const CSMTable* find(const std::string& name, int32_t style) const;
+    const CSMTable* find(const std::string& name, CSMTable::Style style) const;
     // The table of exactly (name, style), emptied, or a new one appended.
-    CSMTable& emptyTable(const std::string& name, int32_t style);
+    CSMTable& emptyTable(const std::string& name, CSMTable::Style style);
     size_t size() const { return m_tables.size(); }
     const CSMTable& at(size_t i) const { return *m_tables[i]; }
 
@@ -120,10 +120,10 @@ struct RenderingSettings {
     const char* antiAliasOverrideName() const;
     // A table of rows for (name, style) and one colour type, replacing the
     // one installed before.
-    void setTable(const std::string& name, int32_t style, int32_t colorType, const std::vector<CSMRow>& rows);
+    void setTable(const std::string& name, CSMTable::Style style, int32_t colorType, const std::vector<CSMRow>& rows);
 };
 
 // Style 1 bold, 2 italic, 3 boldItalic, else regular.
-int32_t fontStyleOf(const std::u16string& name);
+CSMTable::Style fontStyleOf(const std::u16string& name);
 
 } // namespace coreplayer::text

@@ -485,8 +485,8 @@ struct RichEdit::HtmlImport {
             attribute("ID", *id);
         }
         if (const std::string* align = token.attribute("align")) {
-            tag.align = *align == "right" ? ImageTag::kRight : ImageTag::kLeft;
-            attribute("ALIGN", tag.align == ImageTag::kRight ? "right" : "left");
+            tag.align = *align == "right" ? ImageTag::Align::Right : ImageTag::Align::Left;
+            attribute("ALIGN", tag.align == ImageTag::Align::Right ? "right" : "left");
         }
         if (token.intAttribute("vspace", n)) {
             tag.vspace = n;
@@ -694,7 +694,7 @@ void RichEdit::parseHtml(const std::string& source)
     import.paragraphEnd = charFormat;
     // 5. Tokens to the end or the first error.
     XMLToken token;
-    while (tokenizer.next(token) == XMLTokenizer::kToken) {
+    while (tokenizer.next(token) == XMLTokenizer::Result::Token) {
         if (token.kind == XMLToken::kText)
             import.text(token.text);
         else

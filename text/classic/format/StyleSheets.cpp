@@ -110,7 +110,8 @@ void RichEdit::updateLinkHover(int32_t x, int32_t y)
     }
     // 2. The link under the point: the stretch of characters around it
     // that share its format or its address.
-    int32_t state = AnchorStyleInfo::kNone, begin = -1, end = -1;
+    AnchorStyleInfo::State state = AnchorStyleInfo::State::None;
+    int32_t begin = -1, end = -1;
     const bool inside = x >= layoutRect.xmin && x <= layoutRect.xmax && y >= layoutRect.ymin && y <= layoutRect.ymax;
     if (inside && !imageAtPoint(x, y, false)) {
         int32_t lineIndex = 0, offset = 0;
@@ -129,7 +130,8 @@ void RichEdit::updateLinkHover(int32_t x, int32_t y)
                     --begin;
                 while (end < m_length && sameLink(end))
                     ++end;
-                state = m_player && m_player->input().mouseIsDown ? AnchorStyleInfo::kActive : AnchorStyleInfo::kHover;
+                state = m_player && m_player->input().mouseIsDown ? AnchorStyleInfo::State::Active
+                                                                  : AnchorStyleInfo::State::Hover;
             }
         }
     }
@@ -144,14 +146,14 @@ void RichEdit::updateLinkHover(int32_t x, int32_t y)
     const int32_t oldBegin = anchorStyle.begin;
     if (!anchorStyle.savedChars.empty())
         restoreChars(anchorStyle.savedBegin, anchorStyle.savedChars);
-    if ((state == AnchorStyleInfo::kNone || !anchorStyle.savedChars.empty()) && oldBegin >= 0)
+    if ((state == AnchorStyleInfo::State::None || !anchorStyle.savedChars.empty()) && oldBegin >= 0)
         reflow(std::max(lineIndexOfChar(anchorStyle.savedBegin) - 1, 0), 0);
     // 5. The new one is saved, then styled.
     anchorStyle = AnchorStyleInfo { state, begin, end, begin, {} };
-    if (state == AnchorStyleInfo::kNone)
+    if (state == AnchorStyleInfo::State::None)
         return;
     const TextFormatRecord* style =
-        m_styleSheet ? m_styleSheet->lookupStyle(state == AnchorStyleInfo::kActive ? "A:active" : "A:hover") : nullptr;
+        m_styleSheet ? m_styleSheet->lookupStyle(state == AnchorStyleInfo::State::Active ? "A:active" : "A:hover") : nullptr;
     // A style with paragraph properties changes the link's whole
     // paragraphs, so all of them are saved to be given back.
     int32_t saveEnd = end;

@@ -238,13 +238,13 @@ void XMLTokenizer::decodeEntities(std::string& text, int32_t version, bool codeP
     text = std::move(out);
 }
 
-int32_t XMLTokenizer::next(XMLToken& token)
+XMLTokenizer::Result XMLTokenizer::next(XMLToken& token)
 {
     token.clear();
     const std::string_view in(m_input);
     for (;;) {
         if (m_cursor >= in.size())
-            return kEnd;
+            return Result::End;
         // 2. White space alone before a tag (or the end) is dropped.
         if (m_skipWhite) {
             size_t at = m_cursor;
@@ -253,7 +253,7 @@ int32_t XMLTokenizer::next(XMLToken& token)
             if (at >= in.size() || in[at] == '<')
                 m_cursor = at;
             if (m_cursor >= in.size() && versions::trailingWhiteEndsInput(m_version))
-                return kEnd;
+                return Result::End;
         }
         // 3. A text, to the next tag.
         if (m_cursor >= in.size() || in[m_cursor] != '<') {
@@ -264,18 +264,18 @@ int32_t XMLTokenizer::next(XMLToken& token)
                 condenseWhite(token.text);
             decodeEntities(token.text, m_version, m_codePage);
             token.kind = XMLToken::kText;
-            return kToken;
+            return Result::Token;
         }
         const size_t start = m_cursor;
         // 4. An XML declaration.
         if (startsWithIgnoringCase(in, start, "<?xml")) {
             const size_t close = in.find("?>", start + 5);
             if (close == std::string_view::npos)
-                return kUnterminatedDeclaration;
+                return Result::UnterminatedDeclaration;
             token.text.assign(in.substr(start, close + 2 - start));
             m_cursor = close + 2;
             token.kind = XMLToken::kDeclaration;
-            return kToken;
+            return Result::Token;
         }
         // 5. A DOCTYPE, its nested angle brackets counted.
         if (startsWithIgnoringCase(in, start, "<!DOCTYPE")) {
@@ -288,28 +288,28 @@ int32_t XMLTokenizer::next(XMLToken& token)
                         token.text.assign(in.substr(start, at + 1 - start));
                         m_cursor = at + 1;
                         token.kind = XMLToken::kDoctype;
-                        return kToken;
+                        return Result::Token;
                     }
                     --depth;
                 }
             }
-            return kUnterminatedDoctype;
+            return Result::UnterminatedDoctype;
         }
         // 6. A CDATA section, not decoded.
         if (startsWithIgnoringCase(in, start, "<![CDATA[")) {
             const size_t close = in.find("]]>", start + 9);
             if (close == std::string_view::npos)
-                return kUnterminatedCdata;
+                return Result::UnterminatedCdata;
             token.text.assign(in.substr(start + 9, close - start - 9));
             m_cursor = close + 3;
             token.kind = XMLToken::kCdata;
-            return kToken;
+            return Result::Token;
         }
         // 7. A comment: skipped, and the scan starts again.
         if (in.compare(start, 4, "<!--") == 0) {
             const size_t close = in.find("-->", start + 4);
             if (close == std::string_view::npos)
-                return kUnterminatedComment;
+                return Result::UnterminatedComment;
             m_cursor = close + 3;
             continue;
         }
@@ -318,7 +318,7 @@ int32_t XMLTokenizer::next(XMLToken& token)
     }
 }
 
-int32_t XMLTokenizer::scanElement(XMLToken& token)
+XMLTokenizer::Result XMLTokenizer::scanElement(XMLToken& token)
 {
     const std::string_view in(m_input);
     size_t at = m_cursor + 1;
@@ -328,7 +328,7 @@ int32_t XMLTokenizer::scanElement(XMLToken& token)
         ++at;
     m_cursor = at;
     if (at >= in.size() || at == nameStart)
-        return kBadElement;
+        return Result::BadElement;
     token.text.assign(in.substr(nameStart, at - nameStart));
     decodeEntities(token.text, m_version, m_codePage);
     token.kind = XMLToken::kElement;
@@ -337,15 +337,15 @@ int32_t XMLTokenizer::scanElement(XMLToken& token)
             ++at;
         m_cursor = at;
         if (at >= in.size())
-            return kBadElement;
+            return Result::BadElement;
         if (in[at] == '>') {
             m_cursor = at + 1;
-            return kToken;
+            return Result::Token;
         }
         if (endsTag(at)) {
             token.emptyElement = true;
             m_cursor = at + 2;
-            return kToken;
+            return Result::Token;
         }
         // 3. The attribute's name.
         const size_t attributeStart = at;
@@ -353,7 +353,7 @@ int32_t XMLTokenizer::scanElement(XMLToken& token)
             ++at;
         m_cursor = at;
         if (at >= in.size() || at == attributeStart)
-            return kBadElement;
+            return Result::BadElement;
         XMLAttribute attribute;
         attribute.name.assign(in.substr(attributeStart, at - attributeStart));
         decodeEntities(attribute.name, m_version, m_codePage);
@@ -362,20 +362,20 @@ int32_t XMLTokenizer::scanElement(XMLToken& token)
             ++at;
         m_cursor = at;
         if (at >= in.size() || in[at] != '=')
-            return kBadElement;
+            return Result::BadElement;
         ++at;
         while (at < in.size() && isWhite(in[at]))
             ++at;
         m_cursor = at;
         if (at >= in.size() || (in[at] != '"' && in[at] != '\''))
-            return kBadElement;
+            return Result::BadElement;
         // 5. The value, to the same quote.
         const char quote = in[at++];
         const size_t valueStart = at;
         for (;; ++at) {
             m_cursor = at;
             if (at >= in.size() || in[at] == '<' || (!versions::attributeValuesSpanLines(m_version) && (in[at] == '\n' || in[at] == '\r')))
-                return kBadAttributeValue;
+                return Result::BadAttributeValue;
             if (in[at] == quote)
                 break;
         }

@@ -55,16 +55,16 @@ public:
 
 class XMLTokenizer {
 public:
-    enum Result : int32_t {
-        kToken = 0,
-        kEnd = -1,
-        kUnterminatedCdata = -2,
-        kUnterminatedDeclaration = -3,
-        kUnterminatedDoctype = -4,
-        kUnterminatedComment = -5,
-        kBadElement = -6,
-        kOutOfMemory = -7,
-        kBadAttributeValue = -8,
+    enum class Result : int32_t {
+        Token = 0,
+        End = -1,
+        UnterminatedCdata = -2,
+        UnterminatedDeclaration = -3,
+        UnterminatedDoctype = -4,
+        UnterminatedComment = -5,
+        BadElement = -6,
+        OutOfMemory = -7,
+        BadAttributeValue = -8,
     };
 
     // 'codePage': numeric references are system code page bytes (taken only
@@ -73,7 +73,7 @@ public:
     void setInput(std::string text, int32_t version, bool codePage, bool skipWhite);
     // Runs of white space in texts become one space.
     void setCondenseWhite(bool on) { m_condenseWhite = on; }
-    int32_t next(XMLToken& token);
+    Result next(XMLToken& token);
 
     // In place: every run of tab, line feed, carriage return and space
     // becomes one space (no trimming).
@@ -83,7 +83,7 @@ public:
     static void decodeEntities(std::string& text, int32_t version, bool codePage);
 
 private:
-    int32_t scanElement(XMLToken& token);
+    Result scanElement(XMLToken& token);
 
     std::string m_input;
     size_t m_cursor = 0;

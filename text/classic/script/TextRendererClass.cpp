@@ -60,7 +60,7 @@ void TextRendererClass::setAdvancedAntiAliasingTable(String* fontName, String* f
         toplevel()->throwTypeError(kNullParameter, name("colorType"));
     StringUtf8Copy font(fontName);
     const std::string fontBytes(font.data(), size_t(font.length()));
-    const int32_t style = coreplayer::text::fontStyleOf(unitsOf(fontStyle));
+    const coreplayer::text::CSMTable::Style style = coreplayer::text::fontStyleOf(unitsOf(fontStyle));
     const int32_t type = unitsOf(colorType) == u"light" ? 1 : 0;
     // A null table keeps the table installed before.
     if (!table)

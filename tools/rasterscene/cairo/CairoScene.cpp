@@ -53,12 +53,12 @@ void addStops(cairo_pattern_t* p, const Paint& paint)
 
 void setSource(cairo_t* cr, const Paint& paint)
 {
-    if (paint.kind == Paint::Solid) {
+    if (paint.kind == Paint::Kind::Solid) {
         uint32_t c = paint.color;
         cairo_set_source_rgba(cr, ((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, (c & 0xff) / 255.0, (c >> 24) / 255.0);
         return;
     }
-    if (paint.kind == Paint::Bitmap) {
+    if (paint.kind == Paint::Kind::Bitmap) {
         render::SBitmapCore& bitmap = *paint.bitmap;
         bitmap.lockBits(false);
         cairo_surface_t* image = cairo_image_surface_create_for_data(bitmap.getBits(), CAIRO_FORMAT_ARGB32,
@@ -81,7 +81,7 @@ void setSource(cairo_t* cr, const Paint& paint)
     }
     cairo_pattern_t* p;
     const double* g = paint.geometry;
-    if (paint.kind == Paint::Linear)
+    if (paint.kind == Paint::Kind::Linear)
         p = cairo_pattern_create_linear(g[0], g[1], g[2], g[3]);
     else
         p = cairo_pattern_create_radial(g[0] + focalRatio(paint.focal) * g[2], g[1], 0, g[0], g[1], g[2]);
@@ -98,19 +98,19 @@ void tracePath(cairo_t* cr, const Item& shape, bool openClose = false)
     double x = 0, y = 0, sx = 0, sy = 0;
     for (const Segment& s : shape.path) {
         switch (s.kind) {
-        case Segment::Move:
+        case Segment::Kind::Move:
             cairo_move_to(cr, s.x, s.y);
             sx = s.x;
             sy = s.y;
             break;
-        case Segment::Line:
+        case Segment::Kind::Line:
             cairo_line_to(cr, s.x, s.y);
             break;
-        case Segment::Quad:
+        case Segment::Kind::Quad:
             cairo_curve_to(cr, x + 2.0 / 3 * (s.cx - x), y + 2.0 / 3 * (s.cy - y), s.x + 2.0 / 3 * (s.cx - s.x),
                 s.y + 2.0 / 3 * (s.cy - s.y), s.x, s.y);
             break;
-        case Segment::Close:
+        case Segment::Kind::Close:
             if (openClose) {
                 if (x != sx || y != sy)
                     cairo_line_to(cr, sx, sy);
@@ -178,20 +178,20 @@ void addCutMiters(cairo_t* cr, const Item& shape)
     for (const Segment& s : shape.path) {
         Vec to { s.x, s.y };
         switch (s.kind) {
-        case Segment::Move:
+        case Segment::Kind::Move:
             flush(false);
             at = start = to;
             break;
-        case Segment::Line:
+        case Segment::Kind::Line:
             if (to.x != at.x || to.y != at.y)
                 pieces.push_back({ at, to, unit(to.x - at.x, to.y - at.y), unit(to.x - at.x, to.y - at.y) });
             at = to;
             break;
-        case Segment::Quad:
+        case Segment::Kind::Quad:
             pieces.push_back({ at, to, unit(s.cx - at.x, s.cy - at.y), unit(to.x - s.cx, to.y - s.cy) });
             at = to;
             break;
-        case Segment::Close:
+        case Segment::Kind::Close:
             if (at.x != start.x || at.y != start.y)
                 pieces.push_back({ at, start, unit(start.x - at.x, start.y - at.y), unit(start.x - at.x, start.y - at.y) });
             flush(!(shape.stroke.flags & Stroke::kNoClose));
@@ -296,22 +296,22 @@ void markItems(std::vector<uint8_t>& map, int32_t w, int32_t h, const std::vecto
         auto line = [&](double tx, double ty) { markSegment(map, w, h, x, y, (x + tx) / 2, (y + ty) / 2, tx, ty); };
         for (const Segment& s : item.path) {
             switch (s.kind) {
-            case Segment::Move:
+            case Segment::Kind::Move:
                 line(sx, sy);
                 sx = x = s.x;
                 sy = y = s.y;
                 break;
-            case Segment::Line:
+            case Segment::Kind::Line:
                 line(s.x, s.y);
                 x = s.x;
                 y = s.y;
                 break;
-            case Segment::Quad:
+            case Segment::Kind::Quad:
                 markSegment(map, w, h, x, y, s.cx, s.cy, s.x, s.y);
                 x = s.x;
                 y = s.y;
                 break;
-            case Segment::Close:
+            case Segment::Kind::Close:
                 line(sx, sy);
                 x = sx;
                 y = sy;

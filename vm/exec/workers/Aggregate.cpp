@@ -279,7 +279,7 @@ void Aggregate::waitAllTerminated()
 void Aggregate::deleteFinishedThreads()
 {
     std::erase_if(m_retiredThreads, [](const std::unique_ptr<VMThread>& thread) {
-        return thread->state() != VMThread::kStarted;
+        return thread->state() != VMThread::State::Started;
     });
 }
 

@@ -23,7 +23,7 @@ VMThread::~VMThread()
 {
     StoppableLock hold(m_monitor);
     if (m_started) {
-        while (m_state == kStarted || m_joiners > 0)
+        while (m_state == State::Started || m_joiners > 0)
             Safepoint::condWait(m_monitor);
     }
 }
@@ -44,7 +44,7 @@ bool VMThread::startWithAttributes(vmpi_thread_attr_t* attributes)
     if (m_started || !VMPI_startThread(&m_handle, attributes, threadMain, this))
         return false;
     m_started = true;
-    m_state = kStarted;
+    m_state = State::Started;
     return true;
 }
 
@@ -59,7 +59,7 @@ void* VMThread::threadMain(void* argument)
 
     self->m_monitor.lock();
     VMPI_detachThread(self->m_handle);
-    self->m_state = kFinished;
+    self->m_state = State::Finished;
     self->m_monitor.notifyAll();
     t_currentThread = nullptr;
     // 'self' may be destroyed from here on.
@@ -73,7 +73,7 @@ void VMThread::join()
     if (!m_started)
         return;
     ++m_joiners;
-    while (m_state != kFinished)
+    while (m_state != State::Finished)
         Safepoint::condWait(m_monitor);
     --m_joiners;
     // The destructor may be waiting for the last joiner.

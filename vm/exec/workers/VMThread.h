@@ -20,7 +20,7 @@ public:
 
 class VMThread {
 public:
-    enum State : int32_t { kNotStarted = 0, kStarted = 1, kFinished = 2 };
+    enum class State : int32_t { NotStarted = 0, Started = 1, Finished = 2 };
 
     static constexpr size_t kDefaultStackSize = 0x200000;
 
@@ -55,7 +55,7 @@ private:
     Runnable* m_runnable;
     std::string m_name;
     vmpi_thread_t m_handle {};
-    State m_state = kNotStarted;   // guarded by m_monitor
+    State m_state = State::NotStarted;   // guarded by m_monitor
     RecursiveMonitor m_monitor;
     bool m_started = false;
     int32_t m_joiners = 0;

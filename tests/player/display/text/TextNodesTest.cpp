@@ -58,7 +58,8 @@ SObject* nodeOf(RunnerFixture& f, uint8_t version)
 
 TEST(TextNodes, DeviceFontsOrOutlinesByVersionTransformClipAndStore)
 {
-    enum Canvas { None, Store, Store16, NoStore, Texture };
+    enum class Canvas { None, Store, Store16, NoStore, Texture };
+    using enum Canvas;
     struct Case {
         const char* what;
         uint8_t version;

@@ -272,7 +272,7 @@ TEST(StyleSheetFields, HoveringFromLinkToLinkRestoresTheFirstExactly)
 
         e.updateLinkHover(ux, uy);
         // The whole link, both of its formats, takes the hover style.
-        EXPECT_EQ(e.anchorStyle.state, text::RichEdit::AnchorStyleInfo::kHover);
+        EXPECT_EQ(e.anchorStyle.state, text::RichEdit::AnchorStyleInfo::State::Hover);
         EXPECT_EQ(e.anchorStyle.begin, 2);
         EXPECT_EQ(e.anchorStyle.end, 10);
         EXPECT_EQ(run.formatAt(f, 2, "color"), "16711680");
@@ -293,7 +293,7 @@ TEST(StyleSheetFields, HoveringFromLinkToLinkRestoresTheFirstExactly)
 
         // Off the links: every character as it was.
         e.updateLinkHover(e.layoutRect.xmin + 1, e.layoutRect.ymin + 1);
-        EXPECT_EQ(e.anchorStyle.state, text::RichEdit::AnchorStyleInfo::kNone);
+        EXPECT_EQ(e.anchorStyle.state, text::RichEdit::AnchorStyleInfo::State::None);
         EXPECT_EQ(stored(e, 0, e.length()), before);
         // Outside the layout rectangle: no link either, nothing changes.
         e.updateLinkHover(e.layoutRect.xmax + 100, uy);

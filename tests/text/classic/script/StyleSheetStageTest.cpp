@@ -111,7 +111,7 @@ TEST(StyleSheetStage, PointerMovesOverALinkGiveItTheHoverStyle)
         for (int32_t y = 1; y < 30 && !hovered; ++y)
             for (int32_t x = 1; x < 150 && !hovered; ++x) {
                 t.s.view.mouseMove(x, y, false, false);
-                hovered = e->anchorStyle.state == text::RichEdit::AnchorStyleInfo::kHover;
+                hovered = e->anchorStyle.state == text::RichEdit::AnchorStyleInfo::State::Hover;
             }
         ASSERT_TRUE(hovered);
         EXPECT_EQ(e->anchorStyle.begin, 2);
@@ -120,7 +120,7 @@ TEST(StyleSheetStage, PointerMovesOverALinkGiveItTheHoverStyle)
         EXPECT_EQ(t.colour(f, 1), "0");
         // Far from the field: the link is given back.
         t.s.view.mouseMove(700, 500, false, false);
-        EXPECT_EQ(e->anchorStyle.state, text::RichEdit::AnchorStyleInfo::kNone);
+        EXPECT_EQ(e->anchorStyle.state, text::RichEdit::AnchorStyleInfo::State::None);
         EXPECT_EQ(t.colour(f, 2), "0");
     });
 }

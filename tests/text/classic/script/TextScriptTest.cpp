@@ -481,7 +481,7 @@ TEST(TextRendererScript, SwitchesLevelsAndTables)
             return thrown.raised ? thrown.id : 0;
         };
         EXPECT_EQ(set("Body", "bold", "light", goodTable), 0);
-        const text::CSMTable* installed = settings.tables.find("Body", text::CSMTable::kBold);
+        const text::CSMTable* installed = settings.tables.find("Body", text::CSMTable::Style::Bold);
         ASSERT_NE(installed, nullptr);
         ASSERT_EQ(installed->rows.size(), 2u);
         EXPECT_FLOAT_EQ(installed->rows[1].fontSize, 20.0f);
@@ -490,15 +490,15 @@ TEST(TextRendererScript, SwitchesLevelsAndTables)
         // A plain object among the rows: 2005, the table stays.
         const Atom mixed[] = {settingsRow(12, 0.1, -0.2), run.bound.call("new0", {run.classOf(classes::TextFormat::id)})};
         EXPECT_EQ(set("Body", "bold", "dark", run.bound.toplevel()->newArray(mixed, 2)->atom()), 2005);
-        EXPECT_EQ(settings.tables.find("Body", text::CSMTable::kBold)->rows.size(), 2u);
+        EXPECT_EQ(settings.tables.find("Body", text::CSMTable::Style::Bold)->rows.size(), 2u);
         // A null table keeps it too; a null style is 2007.
         EXPECT_EQ(set("Body", "bold", "dark", kNullObjectAtom), 0);
-        EXPECT_EQ(settings.tables.find("Body", text::CSMTable::kBold)->rows.size(), 2u);
+        EXPECT_EQ(settings.tables.find("Body", text::CSMTable::Style::Bold)->rows.size(), 2u);
         EXPECT_EQ(set("Body", nullptr, "dark", goodTable), 2007);
         // An unlisted style is regular.
         EXPECT_EQ(set("Body", "heavy", "dark", goodTable), 0);
-        ASSERT_NE(settings.tables.find("Body", text::CSMTable::kRegular), nullptr);
-        EXPECT_EQ(settings.tables.find("Body", text::CSMTable::kRegular)->rows[0].colorType, 0);
+        ASSERT_NE(settings.tables.find("Body", text::CSMTable::Style::Regular), nullptr);
+        EXPECT_EQ(settings.tables.find("Body", text::CSMTable::Style::Regular)->rows[0].colorType, 0);
     });
 }
 
@@ -506,14 +506,15 @@ TEST(TextRendererScript, SwitchesLevelsAndTables)
 
 TEST(CSMTables, TheBuiltInListHasItsFortyNineEntriesInPixels)
 {
+    using Style = text::CSMTable::Style;
     const text::CSMTableList& list = text::builtInCSMTables();
     ASSERT_EQ(list.size(), 49u);
     EXPECT_EQ(list.at(0).fontName, "default");
     EXPECT_EQ(list.at(48).fontName, "Windgdings");
-    ASSERT_NE(list.find("Arial", 2), nullptr);
-    EXPECT_NE(list.find("Arial", 2), list.find("Arial", 0));
+    ASSERT_NE(list.find("Arial", Style::Italic), nullptr);
+    EXPECT_NE(list.find("Arial", Style::Italic), list.find("Arial", Style::Regular));
     // Stored as outside, inside; sizes in points made pixels.
-    const text::CSMRow& first = list.find("Arial", 0)->rows[0];
+    const text::CSMRow& first = list.find("Arial", Style::Regular)->rows[0];
     EXPECT_FLOAT_EQ(first.fontSize, 6 * 1.3333334f);
     EXPECT_FLOAT_EQ(first.insideCutoff, 0.436f);
     EXPECT_FLOAT_EQ(first.outsideCutoff, -0.44f);
@@ -534,19 +535,20 @@ TEST(CSMTables, TheBuiltInListHasItsFortyNineEntriesInPixels)
 TEST(CSMTables, FindFallsBackToBoldItalicOnlyForStyledRequests)
 {
     text::RenderingSettings movie;
-    movie.setTable("Only", text::CSMTable::kBoldItalic, 0, {text::CSMRow {10, 0, 0.4f, -0.5f}});
-    const text::CSMTable* boldItalic = movie.tables.find("Only", text::CSMTable::kBoldItalic);
+    movie.setTable("Only", text::CSMTable::Style::BoldItalic, 0, {text::CSMRow {10, 0, 0.4f, -0.5f}});
+    const text::CSMTable* boldItalic = movie.tables.find("Only", text::CSMTable::Style::BoldItalic);
     ASSERT_NE(boldItalic, nullptr);
-    EXPECT_EQ(movie.tables.find("Only", text::CSMTable::kBold), boldItalic);
-    EXPECT_EQ(movie.tables.find("Only", text::CSMTable::kItalic), boldItalic);
-    EXPECT_EQ(movie.tables.find("Only", text::CSMTable::kRegular), nullptr);
-    EXPECT_EQ(movie.tables.find("Other", text::CSMTable::kBold), nullptr);
+    EXPECT_EQ(movie.tables.find("Only", text::CSMTable::Style::Bold), boldItalic);
+    EXPECT_EQ(movie.tables.find("Only", text::CSMTable::Style::Italic), boldItalic);
+    EXPECT_EQ(movie.tables.find("Only", text::CSMTable::Style::Regular), nullptr);
+    EXPECT_EQ(movie.tables.find("Other", text::CSMTable::Style::Bold), nullptr);
 }
 
 TEST(CSMTables, AnEmbeddedFontFindsItsTableByNameStyleAndHint)
 {
+    using Style = text::CSMTable::Style;
     text::RenderingSettings movie;
-    movie.setTable("Georgia", text::CSMTable::kBold, 0, {text::CSMRow {10, 0, 0.4f, -0.5f}});
+    movie.setTable("Georgia", text::CSMTable::Style::Bold, 0, {text::CSMRow {10, 0, 0.4f, -0.5f}});
     const text::CSMTableList& shared = text::builtInCSMTables();
     struct Row {
         bool font4;
@@ -556,17 +558,17 @@ TEST(CSMTables, AnEmbeddedFontFindsItsTableByNameStyleAndHint)
         const text::CSMTable* expected;
     };
     const Row rows[] = {
-        {true, "Georgia", true, false, 0, shared.find("Arial", 0)},
+        {true, "Georgia", true, false, 0, shared.find("Arial", Style::Regular)},
         // The movie's table first, then the shared one of the style.
-        {false, "Georgia", true, false, 0, movie.tables.find("Georgia", 1)},
-        {false, "Georgia", false, true, 0, shared.find("Georgia", 2)},
+        {false, "Georgia", true, false, 0, movie.tables.find("Georgia", Style::Bold)},
+        {false, "Georgia", false, true, 0, shared.find("Georgia", Style::Italic)},
         // No table of the style anywhere: the regular one.
-        {false, "Tahoma", true, true, 0, shared.find("Tahoma", 0)},
+        {false, "Tahoma", true, true, 0, shared.find("Tahoma", Style::Regular)},
         // No table of the name: the hint's.
-        {false, "Unknown", false, false, 2, shared.find("Arial Black", 0)},
-        {false, "Unknown", false, false, 1, shared.find("Arial", 0)},
-        {false, "Unknown", false, false, 0, shared.find("Courier New", 0)},
-        {false, "Unknown", false, false, 3, shared.find("default", 0)},
+        {false, "Unknown", false, false, 2, shared.find("Arial Black", Style::Regular)},
+        {false, "Unknown", false, false, 1, shared.find("Arial", Style::Regular)},
+        {false, "Unknown", false, false, 0, shared.find("Courier New", Style::Regular)},
+        {false, "Unknown", false, false, 3, shared.find("default", Style::Regular)},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.name) + " hint " + std::to_string(r.hint));

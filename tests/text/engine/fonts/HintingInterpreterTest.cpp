@@ -122,7 +122,8 @@ struct Machine {
 
 TEST(HintingInterpreterTest, EveryErrorCodeFromAMinimalProgram)
 {
-    enum Kind { Font, Prep, Glyph };
+    enum class Kind { Font, Prep, Glyph };
+    using enum Kind;
     struct Case {
         int32_t code;
         Kind kind;

@@ -30,8 +30,8 @@ using textlayout::testing::shapedAt;
 
 // One sink call, with the client data by value.
 struct Call {
-    enum Kind { Glyph, Box, Begin, End, Boundary, Atom };
-    Kind kind = Glyph;
+    enum class Kind { Glyph, Box, Begin, End, Boundary, Atom };
+    Kind kind = Kind::Glyph;
     fontengine::FontFace* face = nullptr;
     uint32_t id = 0;  // glyph id, box code, boundary flag or nested first
     Fixed11 size = 0, x = 0, y = 0;
@@ -45,8 +45,8 @@ struct Call {
 std::ostream& operator<<(std::ostream& out, const Call& c)
 {
     const char* names[] = {"glyph", "box", "begin", "end", "boundary", "atom"};
-    out << names[c.kind] << " id=" << c.id << " x=" << c.x << " y=" << c.y << " size=" << c.size;
-    if (c.kind == Call::Atom)
+    out << names[size_t(c.kind)] << " id=" << c.id << " x=" << c.x << " y=" << c.y << " size=" << c.size;
+    if (c.kind == Call::Kind::Atom)
         out << " [" << c.atom.left << " " << c.atom.center << " " << c.atom.right << "] " << c.atom.startOffset << "-"
             << c.atom.endOffset << " w" << c.atom.startWord << c.atom.endWord << " l" << c.atom.level;
     return out;
@@ -74,7 +74,7 @@ struct Recording {
                         const uint8_t* data, Fixed11 x, Fixed11 y, int32_t rotation) {
             Recording& r = of(s);
             Call c;
-            c.kind = Call::Glyph;
+            c.kind = Call::Kind::Glyph;
             c.face = face, c.id = id, c.size = size, c.x = x, c.y = y, c.rotation = rotation;
             client(c, data);
             r.calls.push_back(c);
@@ -86,7 +86,7 @@ struct Recording {
         sink.inlineBox = [](GlyphCommandSink* s, uint32_t code, const uint8_t* data, Fixed11 x, Fixed11 y,
                             int32_t rotation) {
             Call c;
-            c.kind = Call::Box;
+            c.kind = Call::Kind::Box;
             c.id = code, c.x = x, c.y = y, c.rotation = rotation;
             client(c, data);
             of(s).calls.push_back(c);
@@ -94,23 +94,23 @@ struct Recording {
         sink.nestedBegin = [](GlyphCommandSink* s, int32_t first, Fixed11 x, Fixed11 y, int32_t rotation, int32_t a,
                               int32_t b) {
             Call c;
-            c.kind = Call::Begin;
+            c.kind = Call::Kind::Begin;
             c.id = uint32_t(first), c.x = x, c.y = y, c.rotation = rotation, c.extentA = a, c.extentB = b;
             of(s).calls.push_back(c);
         };
         sink.nestedEnd = [](GlyphCommandSink* s) {
             Call c;
-            c.kind = Call::End;
+            c.kind = Call::Kind::End;
             of(s).calls.push_back(c); };
         sink.boundary = [](GlyphCommandSink* s, int32_t flag) {
             Call c;
-            c.kind = Call::Boundary;
+            c.kind = Call::Kind::Boundary;
             c.id = uint32_t(flag);
             of(s).calls.push_back(c);
         };
         sink.atom = [](GlyphCommandSink* s, const GlyphAtom& atom) {
             Call c;
-            c.kind = Call::Atom;
+            c.kind = Call::Kind::Atom;
             c.atom = atom;
             of(s).calls.push_back(c);
         };
@@ -149,7 +149,7 @@ GlyphBuffer* glyphLine(LayoutHost* host, const std::u32string& text, fontengine:
 std::vector<Fixed11> glyphXs(const Recording& r)
 {
     std::vector<Fixed11> xs;
-    for (const Call& c : r.only(Call::Glyph))
+    for (const Call& c : r.only(Call::Kind::Glyph))
         xs.push_back(c.x);
     return xs;
 }
@@ -167,7 +167,7 @@ std::ostream& operator<<(std::ostream& out, const AtomBox& a)
 std::vector<AtomBox> atomBoxes(const Recording& r)
 {
     std::vector<AtomBox> out;
-    for (const Call& c : r.only(Call::Atom))
+    for (const Call& c : r.only(Call::Kind::Atom))
         out.push_back({c.atom.left / 2048, c.atom.center / 2048, c.atom.right / 2048, c.atom.startOffset,
                        c.atom.endOffset});
     return out;
@@ -314,7 +314,7 @@ TEST(LineOutput, LigatureCaretStops)
         EXPECT_EQ(atomBoxes(r), c.atoms);
         // The line's boundaries around two caret stops inside the ligature.
         std::vector<uint32_t> flags;
-        for (const Call& call : r.only(Call::Boundary))
+        for (const Call& call : r.only(Call::Kind::Boundary))
             flags.push_back(call.id);
         EXPECT_EQ(flags, (std::vector<uint32_t>{0, 1, 1, 0}));
         GlyphBuffer::destroy(b);
@@ -331,7 +331,7 @@ TEST(LineOutput, LigatureCaretStops)
     walkAndReplay(b, 0, 1, 1, r);
     EXPECT_EQ(atomBoxes(r), (std::vector<AtomBox>{{0, 3, 6, 0, 1}, {6, 6, 6, 1, 2}, {6, 9, 12, 2, 3}}));
     std::vector<uint32_t> flags;
-    for (const Call& call : r.only(Call::Boundary))
+    for (const Call& call : r.only(Call::Kind::Boundary))
         flags.push_back(call.id);
     EXPECT_EQ(flags, (std::vector<uint32_t>{0, 1, 0}));
     GlyphBuffer::destroy(b);
@@ -427,7 +427,7 @@ TEST(LineOutput, RunsOfOneFormatCostAByteAGlyph)
     EXPECT_EQ(centers, 0);
     Recording replayed;
     GlyphCommandList::replay(list, &replayed.sink);
-    const std::vector<Call> drawn = replayed.only(Call::Glyph);
+    const std::vector<Call> drawn = replayed.only(Call::Kind::Glyph);
     ASSERT_EQ(drawn.size(), 8u);
     EXPECT_EQ(drawn[6].y, px(-2));
     EXPECT_EQ(drawn[7].y, 0);
@@ -458,16 +458,16 @@ TEST(LineOutput, NestedGroupsAndInlineBoxes)
     const std::vector<Call> calls = walkAndReplay(b, 0, 4, 4, r);
     std::vector<std::string> shape;
     for (const Call& c : calls)
-        if (c.kind != Call::Atom && c.kind != Call::Boundary)
-            shape.push_back((c.kind == Call::Glyph ? "g" : c.kind == Call::Box ? "box" : c.kind == Call::Begin ? "["
+        if (c.kind != Call::Kind::Atom && c.kind != Call::Kind::Boundary)
+            shape.push_back((c.kind == Call::Kind::Glyph ? "g" : c.kind == Call::Kind::Box ? "box" : c.kind == Call::Kind::Begin ? "["
                                                                                                                : "]") +
                             std::to_string(c.x / 2048));
     EXPECT_EQ(shape, (std::vector<std::string>{"g0", "box10", "g30", "[40", "g0", "g10", "]0"}));
     for (const Call& c : calls) {
-        if (c.kind == Call::Box) {
+        if (c.kind == Call::Kind::Box) {
             EXPECT_EQ(c.id, 0xBEEFu);
         }
-        if (c.kind == Call::Begin) {
+        if (c.kind == Call::Kind::Begin) {
             EXPECT_EQ(c.extentA, px(8));
             EXPECT_EQ(c.extentB, px(-2));
         }
@@ -519,7 +519,7 @@ TEST(LineOutput, ShapedLinesReplayTheirWalks)
             // Left to right, the pen runs over pair spacing, advance and
             // justification extra of the glyphs before.
             Fixed11 pen = 0;
-            const std::vector<Call> drawn = r.only(Call::Glyph);
+            const std::vector<Call> drawn = r.only(Call::Kind::Glyph);
             ASSERT_EQ(int32_t(drawn.size()), line.lineEnd - start);
             for (int32_t i = start; i < line.lineEnd; ++i) {
                 const GlyphFormat& f = b->format(i);
@@ -527,7 +527,7 @@ TEST(LineOutput, ShapedLinesReplayTheirWalks)
                 pen += f.pairSpacing + b->advance(i) + b->justificationExtra(i);
             }
             // The atoms cover the line's text once, in order, edge to edge.
-            const std::vector<Call> atoms = r.only(Call::Atom);
+            const std::vector<Call> atoms = r.only(Call::Kind::Atom);
             ASSERT_FALSE(atoms.empty());
             EXPECT_EQ(atoms.front().atom.startOffset, GlyphBuffer::textOffset(b->positionWord0(start)));
             EXPECT_EQ(atoms.back().atom.endOffset, GlyphBuffer::textOffset(b->positionWord0(line.lineEnd)));
@@ -609,8 +609,8 @@ TEST(LineOutput, Failures)
         Recording r;
         b->walkLine(0, 3, 3, &r.sink);
         EXPECT_EQ(layoutErrorKind(b->error()), uint32_t(LayoutErrorKind::BadInput));
-        EXPECT_EQ(r.only(Call::Glyph).size(), 2u);
-        EXPECT_EQ(r.only(Call::Glyph)[1].x, px(20));
+        EXPECT_EQ(r.only(Call::Kind::Glyph).size(), 2u);
+        EXPECT_EQ(r.only(Call::Kind::Glyph)[1].x, px(20));
         // With the error word set nothing is done.
         EXPECT_EQ(b->buildCommandList(0, 3, 3, nullptr), nullptr);
         GlyphBuffer::destroy(b);
@@ -641,7 +641,7 @@ TEST(LineOutput, Failures)
         Recording r;
         GlyphCommandList::replay(list, &r.sink);
         if (completed) {
-            EXPECT_EQ(r.only(Call::Glyph).size(), size_t(b->count()));
+            EXPECT_EQ(r.only(Call::Kind::Glyph).size(), size_t(b->count()));
         }
         GlyphCommandList::destroy(&host.host, list);
         GlyphBuffer::destroy(b);

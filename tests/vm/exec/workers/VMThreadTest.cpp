@@ -39,10 +39,10 @@ TEST(VMThread, RunsOnItsOwnThreadWithTheDefaultStackAndJoins)
 {
     Probe probe;
     VMThread thread(&probe);
-    EXPECT_EQ(thread.state(), VMThread::kNotStarted);
+    EXPECT_EQ(thread.state(), VMThread::State::NotStarted);
     ASSERT_TRUE(thread.start());
     thread.join();
-    EXPECT_EQ(thread.state(), VMThread::kFinished);
+    EXPECT_EQ(thread.state(), VMThread::State::Finished);
     EXPECT_EQ(probe.runs.load(), 1);
     EXPECT_EQ(probe.self, &thread);
     EXPECT_GE(probe.stackSize, VMThread::kDefaultStackSize);

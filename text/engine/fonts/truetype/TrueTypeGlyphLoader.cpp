@@ -234,13 +234,13 @@ struct Walk {
             return code;
         if (int32_t code = readMetrics(e))
             return code;
-        e.state = e.header.kind == GlyphKind::Composite ? GlyphElement::ReadComponents : GlyphElement::Simple;
+        e.state = e.header.kind == GlyphKind::Composite ? GlyphElement::State::ReadComponents : GlyphElement::State::Simple;
         return 0;
     }
 
     int32_t readComponents(GlyphElement& e)
     {
-        e.state = GlyphElement::FinishComposite;
+        e.state = GlyphElement::State::FinishComposite;
         const MaxpLimits& m = key.maxp;
         uint32_t count = 0;
         bool wantsInstructions = false;
@@ -465,24 +465,24 @@ struct Walk {
             int32_t code = 0;
             bool done = false;
             switch (e->state) {
-            case GlyphElement::Load:
+            case GlyphElement::State::Load:
                 code = loadHeader(*e);
                 break;
-            case GlyphElement::ReadComponents:
+            case GlyphElement::State::ReadComponents:
                 code = readComponents(*e);
                 break;
-            case GlyphElement::Simple:
+            case GlyphElement::State::Simple:
                 code = loadSimple(*e);
                 done = true;
                 break;
-            case GlyphElement::FinishComposite:
+            case GlyphElement::State::FinishComposite:
                 code = finishComposite(*e);
                 done = true;
                 break;
             }
             if (code)
                 return code;
-            if (e->firstChild && e->state == GlyphElement::FinishComposite) {
+            if (e->firstChild && e->state == GlyphElement::State::FinishComposite) {
                 GlyphElement* child = e->firstChild;
                 e->firstChild = nullptr;
                 e = child;

@@ -132,14 +132,14 @@ struct LevelRecord {
 
 // One glyph or component being assembled.
 struct GlyphElement {
-    enum State : uint8_t { Simple = 0, ReadComponents = 1, FinishComposite = 2, Load = 3 };
+    enum class State : uint8_t { Simple = 0, ReadComponents = 1, FinishComposite = 2, Load = 3 };
     GlyphElement* next = nullptr;        // next sibling; the last child links back to its parent
     GlyphElement* firstChild = nullptr;
     GlyphElement* lastChild = nullptr;
     GlyphElement* parent = nullptr;
     GlyphFragment fragment;
     GlyphHeader header;
-    State state = Load;
+    State state = State::Load;
     uint16_t glyph = 0;
     uint32_t level = 0;
     int32_t advanceWidth = 0, advanceHeight = 0, leftSideBearing = 0, topSideBearing = 0;
