@@ -519,7 +519,7 @@ void FileReferenceManager::beginDownloadStream(uint64_t id, const std::string& t
     setup.destination = target;
     setup.overwrite = true;
     setup.context = transfer.request.context;
-    transfer.stream = std::make_unique<DownloadURLStream>(m_player, m_player.requests(), m_player.requests().streamLoader(),
+    transfer.stream = std::make_unique<DownloadURLStream>(m_player.requests(), m_player.requests().streamLoader(),
         m_player.globals().fileManager(), transfer, std::move(setup));
     record->reportSelect();
     // The listener may have cancelled the transfer.

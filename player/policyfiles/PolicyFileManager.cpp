@@ -51,7 +51,7 @@ public:
     void start(StreamLoader& loader)
     {
         CorePlayer& player = m_manager.player();
-        m_provider = std::make_unique<CurlURLStreamProvider>(player, *this, loader);
+        m_provider = std::make_unique<CurlURLStreamProvider>(player.requests().streamHost(), *this, loader);
         URLStreamRequest request;
         request.url.set(m_url);
         request.security = UrlStreamSecurity { player.security().securityContexts().getSettingsHostContext(), 0 };
@@ -325,7 +325,7 @@ void PolicyFileManager::startFetch(PolicyFile& file)
     m_fetches.push_back(std::move(fetch));
     // The load waits its turn in the player's URL request queue, on behalf
     // of the settings host.
-    auto request = std::make_unique<URLRequest>(m_player);
+    auto request = std::make_unique<URLRequest>(m_player.security());
     request->url = file.policyUrl;
     request->securityContext = m_player.security().securityContexts().getSettingsHostContext();
     request->fetch = std::make_unique<QueuedFetch>(m_self, &queued);

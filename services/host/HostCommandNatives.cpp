@@ -50,7 +50,7 @@ void DIDareruvClass::_didareruv(String* command, String* args)
                                coreplayer::stringOf(core(), coreplayer::containerPageURL(*root)),
                                coreplayer::stringOf(core(), root->security().allowScriptAccessName()));
     }
-    auto request = std::make_unique<coreplayer::URLRequest>(*root);
+    auto request = std::make_unique<coreplayer::URLRequest>(root->security());
     request->url = "DIDareruv:" + name;
     if (args)
         request->setTarget(coreplayer::utf8Text(args));

@@ -53,7 +53,7 @@ void DownloadThroughAURLStream(benchmark::State& state)
     auto loader = std::make_unique<StreamLoader>(*player, platform::UrlLoaderSettings {});
     for (auto _ : state) {
         CountingCallback heard;
-        auto provider = std::make_unique<CurlURLStreamProvider>(*player, heard, *loader);
+        auto provider = std::make_unique<CurlURLStreamProvider>(player->requests().streamHost(), heard, *loader);
         URLStreamRequest request;
         request.url.set(url);
         provider->setRequest(std::move(request));

@@ -24,6 +24,7 @@
 #include "player/core/globals/PlayerList.h"
 #include "player/entry/PlayerEntryGuard.h"
 #include "player/core/player/PlayerRasterHost.h"
+#include "player/core/player/PlayerRequestHost.h"
 #include "player/core/player/PlayerSecurityHost.h"
 #include "player/core/requests/PlayerRequests.h"
 #include "player/core/security/CrossDomainRequest.h"
@@ -114,7 +115,7 @@ CorePlayer::CorePlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, boo
     , m_levels(std::make_unique<MovieLevels>(m_rootMovie, [this] { resetPlayer(true); }))
     , m_framePacing(std::make_unique<FramePacing>())
     , m_scriptTime(std::make_unique<ScriptTime>(std::make_unique<PlayerScriptTimeHost>(*this)))
-    , m_requests(std::make_unique<PlayerRequests>(*this))
+    , m_requests(std::make_unique<PlayerRequests>(std::make_unique<PlayerRequestHost>(*this)))
     , m_security(std::make_unique<PlayerSecurity>(globals, std::make_unique<PlayerSecurityHost>(*this)))
     , m_threadList(std::make_unique<ThreadList>())
     , m_sharedObjects(std::make_unique<storage::SharedObjectList>(globals.fileManager()))

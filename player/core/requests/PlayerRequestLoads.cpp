@@ -4,10 +4,10 @@
 #include "player/core/requests/PlayerRequests.h"
 
 #include "player/core/globals/CTGlobals.h"
-#include "player/core/movie/MovieLevels.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/movie/RootMovie.h"
 #include "player/core/movie/PlayerVersionRules.h"
 #include "player/core/requests/LoadRequest.h"
+#include "player/core/requests/RequestHost.h"
 #include "player/core/streams/LoadTargets.h"
 #include "player/core/requests/URLRequest.h"
 #include "player/core/streams/URLRequestParties.h"
@@ -60,19 +60,19 @@ URLStream* PlayerRequests::loadIntoTarget(LoadRequest&& load)
         }
         if (!(load.flags & URLRequestFlags::kNeedsPermission) && !movie.keepsClip)
             m_targets->removeClip(movie.timeline);
-        if (versions::emptyLoadStopsAfterRemoval(m_player.rootMovie().version) && load.url.empty()) {
+        if (versions::emptyLoadStopsAfterRemoval(m_host->rootMovie().version) && load.url.empty()) {
             load.listener.reset();
             return nullptr;
         }
     }
     // An empty URL to a level unloads the level.
     if (load.url.empty() && !(load.flags & URLRequestFlags::kNeedsPermission) && load.target.kind == LoadTarget::Kind::Level) {
-        m_player.levels().unload(load.target.level);
+        m_host->unloadLevel(load.target.level);
         load.listener.reset();
         return nullptr;
     }
     UrlResolution resolved;
-    m_player.resolveURL(resolved, load.url, load.loaderContext.context);
+    m_host->resolveURL(resolved, load.url, load.loaderContext.context);
     return loadFile(resolved, std::move(load));
 }
 
@@ -80,7 +80,7 @@ URLStream* PlayerRequests::loadFile(const UrlResolution& url, LoadRequest&& load
 {
     SecurityContext* context = load.loaderContext.context;
     // Local files when local reads are off for the context.
-    if (url.isFile() && m_player.globals().settings().localFileReadDisable && !m_player.security().isPrivilegedContext(context))
+    if (url.isFile() && m_host->globals().settings().localFileReadDisable && !m_host->security().isPrivilegedContext(context))
         return nullptr;
     // A path target must name a movie.
     if (load.target.kind == LoadTarget::Kind::Path) {
@@ -89,9 +89,9 @@ URLStream* PlayerRequests::loadFile(const UrlResolution& url, LoadRequest&& load
             return nullptr;
     }
     // The content version of the requesting context, else the player's.
-    int version = context && context->contentVersion() >= 1 ? context->contentVersion() : m_player.contentVersion();
+    int version = context && context->contentVersion() >= 1 ? context->contentVersion() : m_host->contentVersion();
     // The stream; its provider is registered with the async manager.
-    auto owned = std::make_unique<URLStream>(m_player, *this);
+    auto owned = std::make_unique<URLStream>(*this);
     URLStream* stream = owned.get();
     m_streams.push_back(std::move(owned));
     stream->url = url;
@@ -102,8 +102,8 @@ URLStream* PlayerRequests::loadFile(const UrlResolution& url, LoadRequest&& load
     stream->setRequest();
     // A stream that cannot start (its failure reported) is released.
     if (!stream->provider().start()) {
-        if (m_player.debuggerConnection())
-            m_player.debuggerConnection()->sendEvent(kStreamStartFailedEvent, url.url());
+        if (m_host->debuggerConnection())
+            m_host->debuggerConnection()->sendEvent(kStreamStartFailedEvent, url.url());
         releaseStream(stream);
         return nullptr;
     }
@@ -114,8 +114,8 @@ URLStream* PlayerRequests::loadMovie(std::string_view pathOrURL, bool textIsUTF8
     URLStream* ownerStream)
 {
     std::string text(pathOrURL);
-    if (!textIsUTF8 && versions::moviePathsInSystemEncoding(m_player.contentVersion())) {
-        char* converted = base::convertFromSystemEncodingForVersion(text.c_str(), m_player.contentVersion(),
+    if (!textIsUTF8 && versions::moviePathsInSystemEncoding(m_host->contentVersion())) {
+        char* converted = base::convertFromSystemEncodingForVersion(text.c_str(), m_host->contentVersion(),
             base::TextKind::SystemEncoding, true);
         if (converted)
             text = converted;
@@ -134,7 +134,7 @@ URLStream* PlayerRequests::loadMovie(std::string_view pathOrURL, bool textIsUTF8
         text = std::filesystem::path(text).lexically_normal().string();
         m_root.setPathOrURL(text, true, false);
     }
-    preloadMovies(m_player.globals());
+    preloadMovies(m_host->globals());
     LoadRequest load;
     load.url = m_root.url();
     load.target = LoadTarget::ofLevel(0);
@@ -145,28 +145,28 @@ URLStream* PlayerRequests::loadMovie(std::string_view pathOrURL, bool textIsUTF8
 
 void PlayerRequests::enqueueProviderStream(URLStreamProvider* provider)
 {
-    if (!m_player.isClosing())
+    if (!m_host->isClosing())
         m_loaderStreams.enqueue(provider->id());
 }
 
 StreamLoader& PlayerRequests::streamLoader()
 {
     if (!m_streamLoader)
-        m_streamLoader = std::make_unique<StreamLoader>(m_player, platform::UrlLoaderSettings {});
+        m_streamLoader = std::make_unique<StreamLoader>(m_host->asyncOwner(), platform::UrlLoaderSettings {});
     return *m_streamLoader;
 }
 
 SendOnlyURLStreams& PlayerRequests::sendStreams()
 {
     if (!m_sends)
-        m_sends = std::make_unique<SendOnlyURLStreams>(m_player, *this);
+        m_sends = std::make_unique<SendOnlyURLStreams>(*this);
     return *m_sends;
 }
 
 void PlayerRequests::drainLoaderStreams(bool forReset)
 {
     dropFinishedStreams();
-    ASyncManager& manager = m_player.globals().asyncManager();
+    ASyncManager& manager = m_host->globals().asyncManager();
     if (m_loaderStreams.empty())
         return;
     for (int32_t id : m_loaderStreams.detachAll()) {
@@ -182,7 +182,7 @@ void PlayerRequests::dropFinishedStreams()
         m_sends->dropFinished();
     // Finished streams, and streams cancelled (no longer registered) unless
     // they wait for a cross-domain answer.
-    ASyncManager& manager = m_player.globals().asyncManager();
+    ASyncManager& manager = m_host->globals().asyncManager();
     auto& streams = m_streams;
     streams.erase(std::remove_if(streams.begin(), streams.end(),
                       [&](const std::unique_ptr<URLStream>& s) {
@@ -232,9 +232,9 @@ const void* listenerClip(LoadTargets* targets, URLStream& stream)
 // The data-loading object of a load hears its HTTP status at the load's end:
 // data loads only (a load kind of 0x80 or above) of content of version 8
 // and above, for a web request without a loader listener.
-void callHTTPStatus(CorePlayer& player, LoadTargets* targets, URLStream& stream)
+void callHTTPStatus(StreamHost& host, LoadTargets* targets, URLStream& stream)
 {
-    if (player.isClosing() || !versions::dataObjectsHearHTTPStatus(player.contentVersion()) || stream.listener
+    if (host.isClosing() || !versions::dataObjectsHearHTTPStatus(host.contentVersion()) || stream.listener
         || stream.flags < StreamRequest::kDataLoadKinds || stream.url.isFile())
         return;
     URLRequestObject* object = stream.target.kind == LoadTarget::Kind::Object ? stream.target.object : nullptr;
@@ -283,7 +283,7 @@ void PlayerRequests::onStreamProgress(URLStream& stream, int64_t loaded, int64_t
 
 void PlayerRequests::onStreamData(URLStream& stream, const uint8_t* bytes, size_t length)
 {
-    if (m_player.contentAborted())
+    if (m_host->contentAborted())
         return;
     if (stream.movie)
         stream.movie->streamData(bytes, length);
@@ -291,7 +291,7 @@ void PlayerRequests::onStreamData(URLStream& stream, const uint8_t* bytes, size_
 
 void PlayerRequests::onStreamComplete(URLStream& stream)
 {
-    callHTTPStatus(m_player, m_targets, stream);
+    callHTTPStatus(*m_host, m_targets, stream);
     stream.markRequestComplete();
     if (stream.movie)
         stream.movie->complete(stream.contentVersion);
@@ -310,9 +310,9 @@ void PlayerRequests::onStreamFailed(URLStream& stream)
 {
     if (!stream.takeFailureReport())
         return;
-    callHTTPStatus(m_player, m_targets, stream);
-    if (!m_player.quitSent()) {
-        if (!stream.movie && !m_player.isClosing() && !m_player.contentAborted() && m_movies)
+    callHTTPStatus(*m_host, m_targets, stream);
+    if (!m_host->quitSent()) {
+        if (!stream.movie && !m_host->isClosing() && !m_host->contentAborted() && m_movies)
             stream.movie = m_movies->movieForStream(stream);
         if (stream.movie)
             stream.movie->failed(stream.contentVersion);

@@ -5,11 +5,12 @@
 
 #include "base/fixedmath/FastRandom.h"
 #include "player/core/globals/CTGlobals.h"
-#include "player/core/player/CorePlayer.h"
 #include "player/core/movie/PlayerVersionRules.h"
+#include "player/core/movie/RootMovie.h"
 #include "player/core/streams/HttpHeaders.h"
 #include "player/core/requests/LevelNames.h"
 #include "player/core/requests/LoadRequest.h"
+#include "player/core/requests/RequestHost.h"
 #include "player/core/streams/LoadTargets.h"
 #include "player/core/streams/ObjectRefusal.h"
 #include "player/core/requests/URLRequest.h"
@@ -46,8 +47,8 @@ void destroyChain(URLRequest* chain)
 
 } // namespace
 
-PlayerRequests::PlayerRequests(CorePlayer& player)
-    : m_player(player)
+PlayerRequests::PlayerRequests(std::unique_ptr<RequestHost> host)
+    : m_host(std::move(host))
 {
 }
 
@@ -55,7 +56,7 @@ PlayerRequests::~PlayerRequests() = default;
 
 int32_t PlayerRequests::levelNumberFromName(std::string_view target, bool lenient) const
 {
-    return coreplayer::levelNumberFromName(target, lenient, versions::levelNamesKeepCase(m_player.rootMovie().version));
+    return coreplayer::levelNumberFromName(target, lenient, versions::levelNamesKeepCase(m_host->rootMovie().version));
 }
 
 int PlayerRequests::queueURLRequest(URLRequest* request)
@@ -66,9 +67,9 @@ int PlayerRequests::queueURLRequest(URLRequest* request)
         return 0;
     }
     // So does a local file when local reads are off for the context.
-    if (m_player.globals().settings().localFileReadDisable && !m_player.security().isPrivilegedContext(request->securityContext)) {
+    if (m_host->globals().settings().localFileReadDisable && !m_host->security().isPrivilegedContext(request->securityContext)) {
         UrlResolution resolved;
-        m_player.resolveURL(resolved, request->url, request->securityContext);
+        m_host->resolveURL(resolved, request->url, request->securityContext);
         if (resolved.isFile()) {
             delete request;
             return 0;
@@ -77,7 +78,7 @@ int PlayerRequests::queueURLRequest(URLRequest* request)
     URLRequestQueue& queue = m_requests;
     // A request for the same script object replaces the queued one.
     if (URLRequestObject* object = request->scriptObject()) {
-        if (versions::replacesQueuedRequestOfObject(m_player.contentVersion()) || replacesByObjectWhateverTheVersion(request->flags)) {
+        if (versions::replacesQueuedRequestOfObject(m_host->contentVersion()) || replacesByObjectWhateverTheVersion(request->flags)) {
             if (URLRequest* queued = queue.find([&](const URLRequest& r) { return r.scriptObject() == object; })) {
                 queue.replace(queued, request);
                 return 1;
@@ -86,7 +87,7 @@ int PlayerRequests::queueURLRequest(URLRequest* request)
     }
     // So does one for the same window target no movie answers.
     if (request->hasTarget() && !(request->securityContext && request->securityContext->boundToDisplayObject)
-        && (versions::replacesQueuedRequestOfTarget(m_player.contentVersion()) || request->flags == URLRequestFlags::kReplaceTarget)) {
+        && (versions::replacesQueuedRequestOfTarget(m_host->contentVersion()) || request->flags == URLRequestFlags::kReplaceTarget)) {
         LoadTargets::Movie movie;
         bool found = m_targets && m_targets->findMovieForTarget(request->target(), request->securityContext, movie);
         if (!found) {
@@ -104,7 +105,7 @@ int PlayerRequests::queueURLRequest(URLRequest* request)
 void PlayerRequests::DoURLRequests(bool dropAll)
 {
     // A content abort drops everything.
-    bool drop = dropAll || m_player.checkContentAborted();
+    bool drop = dropAll || m_host->checkContentAborted();
     URLRequestQueue& queue = m_requests;
     // Requests left by a drain that this call interrupts.
     URLRequest* left = queue.current();
@@ -141,16 +142,16 @@ SecurityContext* PlayerRequests::targetContextFor(URLRequest& request)
     if (!target)
         return nullptr;
     bool overrides = request.contextOverride
-        && !m_player.security().isSameURLDomain(request.contextOverride->identityURL(), target->identityURL(), true);
+        && !m_host->security().isSameURLDomain(request.contextOverride->identityURL(), target->identityURL(), true);
     if (!target->urlOnly && !overrides)
         return target;
     UrlResolution resolved;
-    m_player.resolveURL(resolved, request.url, request.securityContext);
+    m_host->resolveURL(resolved, request.url, request.securityContext);
     if (resolved.host().empty())
         return target;
     SecurityContext* candidate = request.contextOverride ? request.contextOverride : request.securityContext;
     if (candidate && candidate->notMatchedByIdentity && candidate->identityURL() == target->identityURL())
-        return m_player.security().rootSecurityContext();
+        return m_host->security().rootSecurityContext();
     return candidate;
 }
 
@@ -181,10 +182,10 @@ void PlayerRequests::runURLRequestQueueEntry(URLRequest* request, bool drop)
         if (!caller || !caller->alive())
             return;
         if (request->privileged)
-            m_player.security().enterPrivilegedCall();
+            m_host->security().enterPrivilegedCall();
         bool wantsActions = caller->callFunction(name, hasArgument ? &argument : nullptr);
         if (request->privileged)
-            m_player.security().leavePrivilegedCall();
+            m_host->security().leavePrivilegedCall();
         if (wantsActions && m_targets)
             m_targets->doActions();
         return;
@@ -193,15 +194,15 @@ void PlayerRequests::runURLRequestQueueEntry(URLRequest* request, bool drop)
         return;
     SecurityContext* targetContext = targetContextFor(*request);
     UrlResolution resolved;
-    if (versions::resolvesAgainstBasePath(m_player.contentVersion()) && !m_player.basePath().empty())
-        m_player.resolveURL(resolved, request->url, context);
+    if (versions::resolvesAgainstBasePath(m_host->contentVersion()) && !m_host->basePath().empty())
+        m_host->resolveURL(resolved, request->url, context);
     else
         resolved.set(request->url);
     unsigned kind = 5;
     if (request->scriptObject() || (request->flags & (URLRequestFlags::kLoadIntoPlayer | URLRequestFlags::kStringTarget))
         || (request->hasTarget() && levelNumberFromName(request->target(), false) >= 0))
         kind = (request->flags & URLRequestFlags::kDataLoadMask) ? 1 : 2;
-    bool allowed = m_player.security().classifyNavigationURL(resolved.url(), context, kind, false) == 1;
+    bool allowed = m_host->security().classifyNavigationURL(resolved.url(), context, kind, false) == 1;
     if (allowed && request->hasPostData()) {
         HttpHeaders headers(request->headers(), HttpHeaders::kAsGiven);
         std::string contentType;
@@ -210,7 +211,7 @@ void PlayerRequests::runURLRequestQueueEntry(URLRequest* request, bool drop)
             std::string_view bytes(reinterpret_cast<const char*>(body.data()), body.size());
             if (checkMultipartBody(contentType, bytes) && !request->privileged) {
                 allowed = false;
-                m_player.debuggerNotifyURL(request->url, context ? context->getRealURL() : std::string(), 0);
+                m_host->debuggerNotifyURL(request->url, context ? context->getRealURL() : std::string(), 0);
             }
         }
     }
@@ -228,10 +229,10 @@ void PlayerRequests::runURLRequestQueueEntry(URLRequest* request, bool drop)
             if (!held->keepAlive)
                 delete held;
         });
-        auto permission = std::make_unique<CrossDomainRequest>(m_player.security().host(), targetContext, targetContext->getRealURL(),
+        auto permission = std::make_unique<CrossDomainRequest>(m_host->security().host(), targetContext, targetContext->getRealURL(),
             resolved.url(), match,
             [this, waiting](CrossDomainRequest& p, bool ok) { onURLRequestPermission(*waiting, p, ok); });
-        m_player.security().checkURLRequestSecurity(std::move(permission));
+        m_host->security().checkURLRequestSecurity(std::move(permission));
         return;
     }
     runURLRequest(*request, needsPermission, targetContext ? targetContext : context);
@@ -262,7 +263,7 @@ void PlayerRequests::onURLRequestPermission(URLRequest& request, CrossDomainRequ
         return;
     }
     if (URLRequestObject* object = request.scriptObject())
-        tellObjectOfRefusal(*object, m_targets, m_player.contentVersion(), permission.requesterURL(), permission.targetURL());
+        tellObjectOfRefusal(*object, m_targets, m_host->contentVersion(), permission.requesterURL(), permission.targetURL());
     request.setScriptObject(nullptr);
 }
 
@@ -281,7 +282,7 @@ const std::string& PlayerRequests::mappedWindowName(const std::string& name)
         if (given == name)
             return mapped;
     }
-    uint32_t value = uint32_t(base::randomFastNext(m_player.globals().fastRandom()));
+    uint32_t value = uint32_t(base::randomFastNext(m_host->globals().fastRandom()));
     std::string mapped = "_zolvo";
     static constexpr char kHex[] = "0123456789ABCDEF";
     for (int i = 0; i < 4; ++i) {
@@ -300,9 +301,9 @@ URLStream* PlayerRequests::processURLRequest(URLRequest& request, uint32_t flags
     if (!context || request.url.empty())
         return nullptr;
     // Local files when local reads are off for the context.
-    if (m_player.globals().settings().localFileReadDisable && !m_player.security().isPrivilegedContext(context)) {
+    if (m_host->globals().settings().localFileReadDisable && !m_host->security().isPrivilegedContext(context)) {
         UrlResolution resolved;
-        m_player.resolveURL(resolved, request.url, context);
+        m_host->resolveURL(resolved, request.url, context);
         if (resolved.isFile())
             return nullptr;
     }
@@ -322,20 +323,20 @@ URLStream* PlayerRequests::processURLRequest(URLRequest& request, uint32_t flags
     if (startsWithNoCase(request.url, "DIDareruv:"))
         return nullptr;
     // A script URL needs script access.
-    if (isScriptURL(request.url) && !m_player.security().canScriptAccess(request.contextOverride ? request.contextOverride : context, false)) {
-        if (m_player.debuggerConnection()) {
-            m_player.debuggerConnection()->sendMessage(ConsoleMessage::kSandbox, {});
-            m_player.debuggerConnection()->sendMessage(ConsoleMessage::kUrlHalted, { m_player.security().allowScriptAccessName(), request.url });
+    if (isScriptURL(request.url) && !m_host->security().canScriptAccess(request.contextOverride ? request.contextOverride : context, false)) {
+        if (m_host->debuggerConnection()) {
+            m_host->debuggerConnection()->sendMessage(ConsoleMessage::kSandbox, {});
+            m_host->debuggerConnection()->sendMessage(ConsoleMessage::kUrlHalted, { m_host->security().allowScriptAccessName(), request.url });
         }
         return nullptr;
     }
     // So does navigating the same window.
     if (target.isUndefined() && request.hasTarget() && isSameWindowTarget(request.target())
-        && !m_player.security().canScriptAccess(context, true)) {
-        if (m_player.debuggerConnection()) {
-            m_player.debuggerConnection()->sendMessage(ConsoleMessage::kSandbox, {});
-            m_player.debuggerConnection()->sendMessage(ConsoleMessage::kWindowHalted,
-                { request.target(), m_player.security().allowScriptAccessName(), request.url });
+        && !m_host->security().canScriptAccess(context, true)) {
+        if (m_host->debuggerConnection()) {
+            m_host->debuggerConnection()->sendMessage(ConsoleMessage::kSandbox, {});
+            m_host->debuggerConnection()->sendMessage(ConsoleMessage::kWindowHalted,
+                { request.target(), m_host->security().allowScriptAccessName(), request.url });
         }
         return nullptr;
     }
@@ -366,19 +367,19 @@ URLStream* PlayerRequests::processURLRequest(URLRequest& request, uint32_t flags
     }
     // Else navigation, for allowed schemes while networking allows it.
     UrlResolution resolved;
-    m_player.resolveURLForNavigation(resolved, request.url, context);
-    bool userAction = request.userInitiated || m_player.security().handlingUserAction();
-    if (m_player.security().isNavigationSchemeAllowed(request.url, context, userAction) && !resolved.empty()
-        && (m_player.security().allowNetworkingMode() == NetworkingMode::All || context->isVersionIndependentRealm())) {
+    m_host->resolveURLForNavigation(resolved, request.url, context);
+    bool userAction = request.userInitiated || m_host->security().handlingUserAction();
+    if (m_host->security().isNavigationSchemeAllowed(request.url, context, userAction) && !resolved.empty()
+        && (m_host->security().allowNetworkingMode() == NetworkingMode::All || context->isVersionIndependentRealm())) {
         request.url = resolved.url();
         // Only headers that every navigation may carry would stay; none are
         // known to be such, so navigation carries none.
         request.clearHeaders();
         if (request.hasTarget())
             request.setTarget(windowName);
-        m_player.openURLInSystem(request);
+        m_host->openURLInSystem(request);
     } else {
-        m_player.debuggerNotifyURL(request.url, context->getRealURL(), 0);
+        m_host->debuggerNotifyURL(request.url, context->getRealURL(), 0);
     }
     return nullptr;
 }
@@ -386,8 +387,8 @@ URLStream* PlayerRequests::processURLRequest(URLRequest& request, uint32_t flags
 void PlayerRequests::openURLInSystem(const char* url, const char* target, const uint8_t* postData, size_t postLength,
     const char* headers)
 {
-    URLRequest request(m_player);
-    request.securityContext = &m_player.security().securityContexts().applicationContext();
+    URLRequest request(m_host->security());
+    request.securityContext = &m_host->security().securityContexts().applicationContext();
     request.url = url ? url : "";
     if (target)
         request.setTarget(target);
@@ -395,7 +396,7 @@ void PlayerRequests::openURLInSystem(const char* url, const char* target, const 
         request.setPostData(postData, postLength);
     if (headers)
         request.setHeaders(headers);
-    m_player.openURLInSystem(request);
+    m_host->openURLInSystem(request);
 }
 
 } // namespace coreplayer

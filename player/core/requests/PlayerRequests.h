@@ -5,10 +5,12 @@
 // movie's load, the streams loads start and the reports they send back,
 // the loader stream queue, the transfer thread and the sends (the streams'
 // StreamService). It holds the seams to the movie loader and the timelines,
-// the root movie's resolution and the mapped window names. The player holds one; it
-// asks the player for what the platform decides (URL resolution, opening a
-// URL in the system) and for the player's state (closing, aborted, versions).
+// the root movie's resolution and the mapped window names. The player holds one
+// and gives it a RequestHost: through it the requests (and their streams) ask
+// the player for what the platform decides (URL resolution, opening a URL in
+// the system) and for the player's state (closing, aborted, versions).
 
+#include "player/core/requests/RequestHost.h"
 #include "player/core/requests/URLRequestQueue.h"
 #include "player/core/streams/CurlURLStreamProvider.h"
 #include "player/core/streams/LoadTarget.h"
@@ -28,7 +30,6 @@
 
 namespace coreplayer {
 
-class CorePlayer;
 class CrossDomainRequest;
 class LoadTargets;
 class SecurityContext;
@@ -39,7 +40,7 @@ struct LoadRequest;
 
 class PlayerRequests final : public StreamService {
 public:
-    explicit PlayerRequests(CorePlayer& player);
+    explicit PlayerRequests(std::unique_ptr<RequestHost> host);
     ~PlayerRequests();
     PlayerRequests(const PlayerRequests&) = delete;
     PlayerRequests& operator=(const PlayerRequests&) = delete;
@@ -75,6 +76,8 @@ public:
     void setLoadTargets(LoadTargets* targets) { m_targets = targets; }
 
     // ---- Streams ----
+    // The player the streams load for (the requests' host).
+    StreamHost& streamHost() override { return *m_host; }
     // A provider of a load (a Loader's, say) waits in the loader stream
     // queue the frame driver drains: the drain calls its callback's start().
     void enqueueProviderStream(URLStreamProvider* provider) override;
@@ -108,7 +111,7 @@ private:
     SecurityContext* targetContextFor(URLRequest& request);
     const std::string& mappedWindowName(const std::string& name);
 
-    CorePlayer& m_player;
+    std::unique_ptr<RequestHost> m_host;
     URLRequestQueue m_requests;
     URLStreamQueue m_loaderStreams;
     std::vector<std::unique_ptr<URLStream>> m_streams;

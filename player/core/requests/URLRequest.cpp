@@ -1,14 +1,13 @@
 #include "player/core/requests/URLRequest.h"
 
-#include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/streams/URLRequestParties.h"
 #include "player/core/security/SecurityContextTable.h"
 
 namespace coreplayer {
 
-URLRequest::URLRequest(CorePlayer& player)
-    : privileged(player.security().isPrivilegedContext(&player.security().securityContexts().applicationContext()))
+URLRequest::URLRequest(PlayerSecurity& security)
+    : privileged(security.isPrivilegedContext(&security.securityContexts().applicationContext()))
 {
 }
 

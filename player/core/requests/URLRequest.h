@@ -12,7 +12,7 @@
 
 namespace coreplayer {
 
-class CorePlayer;
+class PlayerSecurity;
 class SecurityContext;
 class URLRequestCaller;
 class URLRequestObject;
@@ -36,7 +36,7 @@ constexpr uint32_t kReplaceObjectC = 0x4000;
 class URLRequest {
 public:
     // Everything empty; 'privileged' from the application's context.
-    explicit URLRequest(CorePlayer& player);
+    explicit URLRequest(PlayerSecurity& security);
     virtual ~URLRequest();
     URLRequest(const URLRequest&) = delete;
     URLRequest& operator=(const URLRequest&) = delete;

@@ -9,11 +9,11 @@
 
 namespace coreplayer {
 
-class CorePlayer;
+class StreamHost;
 
 // None for a refused URL; 'contextURL' is the requesting context's URL the
 // debugger's message names.
-std::optional<std::string> acceptedResponseURL(CorePlayer& player, std::string_view responseURL, std::string_view requestURL,
+std::optional<std::string> acceptedResponseURL(StreamHost& host, std::string_view responseURL, std::string_view requestURL,
                                                std::string_view contextURL);
 
 } // namespace coreplayer

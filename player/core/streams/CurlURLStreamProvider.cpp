@@ -1,13 +1,14 @@
 #include "player/core/streams/CurlURLStreamProvider.h"
 
 #include "platform/urlloading/UrlLoader.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/async/NetworkASyncMessageImpl.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/streams/BundlePaths.h"
+#include "player/core/streams/StreamHost.h"
 #include "player/core/streams/URLStreamRules.h"
 #include "player/core/url/UrlConversions.h"
 #include "player/entry/PlayerCoreLink.h"
@@ -87,21 +88,21 @@ ssize_t readBlock(int fd, std::string& block)
 
 } // namespace
 
-StreamLoader::StreamLoader(CorePlayer& player, const platform::UrlLoaderSettings& settings)
+StreamLoader::StreamLoader(ASyncOwner& owner, const platform::UrlLoaderSettings& settings)
 {
     // The sink runs on the loader thread: it only posts.
     m_loader = std::make_unique<platform::UrlLoader>(
-        [player = &player](uint64_t transfer, platform::UrlLoadEvent event) {
+        [owner = &owner](uint64_t transfer, platform::UrlLoadEvent event) {
             int32_t id = int32_t(event.tag);
-            player->postAsyncMessage(new CurlEventMessage(id, transfer, std::move(event)));
+            owner->postAsyncMessage(new CurlEventMessage(id, transfer, std::move(event)));
         },
         settings);
 }
 
 StreamLoader::~StreamLoader() = default;
 
-CurlURLStreamProvider::CurlURLStreamProvider(CorePlayer& player, Callback& callback, StreamLoader& loader)
-    : URLStreamProvider(player, callback)
+CurlURLStreamProvider::CurlURLStreamProvider(StreamHost& host, Callback& callback, StreamLoader& loader)
+    : URLStreamProvider(host, callback)
     , m_loader(loader)
 {
 }
@@ -130,7 +131,7 @@ bool CurlURLStreamProvider::start()
 bool CurlURLStreamProvider::startLocal()
 {
     std::string path;
-    if (BundlePaths(m_player.globals().fileManager()).bundlePath(request(), path) != BundlePaths::Mapping::Path) {
+    if (BundlePaths(m_host.globals().fileManager()).bundlePath(request(), path) != BundlePaths::Mapping::Path) {
         finish(false);
         return false;
     }
@@ -154,7 +155,7 @@ bool CurlURLStreamProvider::startLocal()
     postMessage(new LocalMessage(id, LocalEvent::Open, std::to_string(size)));
     if (size >= kReaderThreadSize && !synchronous()) {
         m_readerUsed = true;
-        m_reader = std::thread([player = &m_player, id, fd, stop = m_stopReader] {
+        m_reader = std::thread([owner = &m_host.asyncOwner(), id, fd, stop = m_stopReader] {
             bool failed = false;
             std::string block(kLocalBlock, '\0');
             while (!stop->load()) {
@@ -163,11 +164,11 @@ bool CurlURLStreamProvider::startLocal()
                     failed = n < 0;
                     break;
                 }
-                player->postAsyncMessage(new LocalMessage(id, LocalEvent::Data, block.substr(0, size_t(n))));
+                owner->postAsyncMessage(new LocalMessage(id, LocalEvent::Data, block.substr(0, size_t(n))));
             }
             ::close(fd);
             if (!stop->load())
-                player->postAsyncMessage(new LocalMessage(id, failed ? LocalEvent::Failed : LocalEvent::Complete));
+                owner->postAsyncMessage(new LocalMessage(id, failed ? LocalEvent::Failed : LocalEvent::Complete));
         });
         return true;
     }
@@ -282,7 +283,7 @@ void CurlURLStreamProvider::finish(bool completed)
     cancelTransfer();
     cancelAndRelease();
     if (completed) {
-        const qorex::TelemetrySpan span(PlayerCoreLink::telemetryOf(m_player.oxmCore()), kCloseSpan, id());
+        const qorex::TelemetrySpan span(PlayerCoreLink::telemetryOf(m_host.oxmCore()), kCloseSpan, id());
         m_callback.onComplete();
     } else {
         m_callback.onError();
@@ -291,8 +292,8 @@ void CurlURLStreamProvider::finish(bool completed)
 
 void CurlURLStreamProvider::deliver(const uint8_t* bytes, size_t length)
 {
-    const SamplerFrameScope io(m_player.oxmCore(), kIOFrame);
-    const qorex::TelemetrySpan span(PlayerCoreLink::telemetryOf(m_player.oxmCore()), kReceiveSpan, id());
+    const SamplerFrameScope io(m_host.oxmCore(), kIOFrame);
+    const qorex::TelemetrySpan span(PlayerCoreLink::telemetryOf(m_host.oxmCore()), kReceiveSpan, id());
     m_callback.onData(bytes, length);
 }
 
@@ -346,7 +347,7 @@ void CurlURLStreamProvider::handle(uint64_t transfer, platform::UrlLoadEvent& ev
             finish(false);
             return;
         }
-        if (secure && secure->context && !m_player.security().isPrivilegedContext(secure->context)
+        if (secure && secure->context && !m_host.security().isPrivilegedContext(secure->context)
             && !customHeaderNames(requestHeaders()).empty()) {
             redirectWithPolicyCheck(next);
             return;
@@ -361,17 +362,18 @@ void CurlURLStreamProvider::handle(uint64_t transfer, platform::UrlLoadEvent& ev
 void CurlURLStreamProvider::redirectWithPolicyCheck(const UrlResolution& next)
 {
     SecurityContext* context = security()->context;
-    CorePlayer* player = &m_player;
+    PlayerSecurity* security = &m_host.security();
+    CTGlobals* globals = &m_host.globals();
     const int32_t id = this->id();
-    auto check = CrossDomainRequest::forLoad(m_player.security().host(), *context, next.url(),
-        [player, id, next, context](CrossDomainRequest&, bool allowed) {
+    auto check = CrossDomainRequest::forLoad(security->host(), *context, next.url(),
+        [security, globals, id, next, context](CrossDomainRequest&, bool allowed) {
             // A provider cancelled meanwhile is not found (nor one the
             // callback let go of while it heard the refusal).
-            auto find = [player, id] { return dynamic_cast<CurlURLStreamProvider*>(player->globals().asyncManager().findActive(id)); };
+            auto find = [globals, id] { return dynamic_cast<CurlURLStreamProvider*>(globals->asyncManager().findActive(id)); };
             CurlURLStreamProvider* self = find();
             if (!self || self->m_ended)
                 return;
-            const SecurityContextScope scope(player->security(), context);
+            const SecurityContextScope scope(*security, context);
             if (allowed) {
                 self->setRequestURL(next);
                 self->restart(true);
@@ -383,7 +385,7 @@ void CurlURLStreamProvider::redirectWithPolicyCheck(const UrlResolution& next)
         });
     check->needsHeaders = true;
     check->headerNames = customHeaderNames(requestHeaders());
-    m_player.security().checkURLRequestSecurity(std::move(check));
+    m_host.security().checkURLRequestSecurity(std::move(check));
 }
 
 } // namespace coreplayer

@@ -34,10 +34,10 @@ struct UrlLoaderSettings;
 namespace coreplayer {
 
 // The player's transfer thread: one UrlLoader whose events go, as
-// messages, to the provider whose id the transfer carries.
+// messages posted to 'owner', to the provider whose id the transfer carries.
 class StreamLoader {
 public:
-    StreamLoader(CorePlayer& player, const platform::UrlLoaderSettings& settings);
+    StreamLoader(ASyncOwner& owner, const platform::UrlLoaderSettings& settings);
     ~StreamLoader();
     StreamLoader(const StreamLoader&) = delete;
     StreamLoader& operator=(const StreamLoader&) = delete;
@@ -52,7 +52,7 @@ public:
     static constexpr uint64_t kReaderThreadSize = 65537;
     static constexpr size_t kLocalBlock = 65536;
 
-    CurlURLStreamProvider(CorePlayer& player, Callback& callback, StreamLoader& loader);
+    CurlURLStreamProvider(StreamHost& host, Callback& callback, StreamLoader& loader);
     // Cancels the transfer and joins the reader.
     ~CurlURLStreamProvider() override;
 

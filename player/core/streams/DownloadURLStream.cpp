@@ -2,10 +2,10 @@
 
 #include "platform/files/CTFileHandle.h"
 #include "platform/files/CTFileManager.h"
-#include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SecurityContext.h"
+#include "player/core/streams/StreamHost.h"
 #include "player/core/streams/StreamService.h"
 #include "player/core/streams/URLStreamRules.h"
 #include "player/entry/PlayerCoreLink.h"
@@ -99,14 +99,14 @@ void DownloadFileWriter::discard()
 
 // ---- DownloadURLStream ----
 
-DownloadURLStream::DownloadURLStream(CorePlayer& player, StreamService& service, StreamLoader& loader,
+DownloadURLStream::DownloadURLStream(StreamService& service, StreamLoader& loader,
     const platform::CTFileManager& files, DownloadReceiver& receiver, Setup setup)
-    : m_player(player)
+    : m_host(service.streamHost())
     , m_service(service)
     , m_files(files)
     , m_receiver(&receiver)
     , m_setup(std::move(setup))
-    , m_provider(std::make_unique<CurlURLStreamProvider>(player, *this, loader))
+    , m_provider(std::make_unique<CurlURLStreamProvider>(m_host, *this, loader))
     , m_self(std::make_shared<DownloadURLStream*>(this))
 {
     URLStreamRequest request;
@@ -167,7 +167,7 @@ void DownloadURLStream::requestPolicy(const std::string& url, bool forResponse)
     m_checkedURL = url;
     // Pending before the request goes: a decision may come at once.
     m_policyPending = true;
-    m_player.security().checkURLRequestSecurity(CrossDomainRequest::forLoad(m_player.security().host(), *requester, url,
+    m_host.security().checkURLRequestSecurity(CrossDomainRequest::forLoad(m_host.security().host(), *requester, url,
         [self = m_self, forResponse](CrossDomainRequest&, bool allowed) {
             if (DownloadURLStream* stream = *self)
                 stream->policyDecided(allowed, forResponse);
@@ -252,7 +252,7 @@ void DownloadURLStream::onData(const uint8_t* bytes, size_t length)
 void DownloadURLStream::writeBlock(const uint8_t* bytes, size_t length)
 {
     {
-        qorex::Telemetry* sink = PlayerCoreLink::telemetryOf(m_player.oxmCore());
+        qorex::Telemetry* sink = PlayerCoreLink::telemetryOf(m_host.oxmCore());
         qorex::TelemetrySpan span(sink, kDownloadSpan);
         if (sink && sink->isActive())
             sink->writeValue(kDownloadFlags, int64_t(m_setup.loadFlags));
@@ -333,7 +333,7 @@ void DownloadURLStream::onError()
 {
     if (m_ended)
         return;
-    if (m_player.isClosing()) {
+    if (m_host.isClosing()) {
         cancel();
         return;
     }

@@ -35,6 +35,7 @@ class CTFileManager;
 namespace coreplayer {
 
 class SecurityContext;
+class StreamHost;
 class StreamService;
 
 // What hears a download: the transfer of a FileReference.
@@ -111,8 +112,9 @@ public:
     };
 
     // 'receiver' and 'files' must outlive the stream (or detach first).
-    // 'service' queues the stream's provider; 'loader' runs its transfer.
-    DownloadURLStream(CorePlayer& player, StreamService& service, StreamLoader& loader,
+    // 'service' queues the stream's provider (its player is the stream's);
+    // 'loader' runs its transfer.
+    DownloadURLStream(StreamService& service, StreamLoader& loader,
         const platform::CTFileManager& files, DownloadReceiver& receiver, Setup setup);
     ~DownloadURLStream() override;
     DownloadURLStream(const DownloadURLStream&) = delete;
@@ -163,7 +165,7 @@ private:
     void fail(int32_t code);
     uint64_t heldLimit() const;
 
-    CorePlayer& m_player;
+    StreamHost& m_host;
     StreamService& m_service;
     const platform::CTFileManager& m_files;
     DownloadReceiver* m_receiver;

@@ -1,16 +1,16 @@
 #include "player/core/streams/SendOnlyURLStream.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/streams/StreamHost.h"
 #include "player/core/streams/StreamService.h"
 
 #include <algorithm>
 
 namespace coreplayer {
 
-SendOnlyURLStream::SendOnlyURLStream(CorePlayer& player, StreamLoader& loader, SecurityContext* context)
+SendOnlyURLStream::SendOnlyURLStream(StreamHost& host, StreamLoader& loader, SecurityContext* context)
     : m_context(context)
-    , m_root(std::make_unique<KKgc::GCRoot>(player.gc(), &m_context, sizeof m_context))
-    , m_provider(std::make_unique<CurlURLStreamProvider>(player, *this, loader))
+    , m_root(std::make_unique<KKgc::GCRoot>(host.gc(), &m_context, sizeof m_context))
+    , m_provider(std::make_unique<CurlURLStreamProvider>(host, *this, loader))
 {
 }
 
@@ -37,7 +37,7 @@ void SendOnlyURLStream::drop()
 
 SendOnlyURLStream& SendOnlyURLStreams::make(SecurityContext* context)
 {
-    m_sends.push_back(std::make_unique<SendOnlyURLStream>(m_player, m_service.streamLoader(), context));
+    m_sends.push_back(std::make_unique<SendOnlyURLStream>(m_service.streamHost(), m_service.streamLoader(), context));
     return *m_sends.back();
 }
 

@@ -19,11 +19,12 @@
 
 namespace coreplayer {
 
+class StreamHost;
 class StreamService;
 
 class SendOnlyURLStream final : public URLStreamProvider::Callback {
 public:
-    SendOnlyURLStream(CorePlayer& player, StreamLoader& loader, SecurityContext* context);
+    SendOnlyURLStream(StreamHost& host, StreamLoader& loader, SecurityContext* context);
     ~SendOnlyURLStream() override;
     SendOnlyURLStream(const SendOnlyURLStream&) = delete;
     SendOnlyURLStream& operator=(const SendOnlyURLStream&) = delete;
@@ -51,7 +52,7 @@ private:
 // The sends of one player.
 class SendOnlyURLStreams {
 public:
-    SendOnlyURLStreams(CorePlayer& player, StreamService& service) : m_player(player), m_service(service) { }
+    explicit SendOnlyURLStreams(StreamService& service) : m_service(service) { }
     SendOnlyURLStreams(const SendOnlyURLStreams&) = delete;
     SendOnlyURLStreams& operator=(const SendOnlyURLStreams&) = delete;
 
@@ -67,7 +68,6 @@ public:
     const std::vector<std::unique_ptr<SendOnlyURLStream>>& all() const { return m_sends; }
 
 private:
-    CorePlayer& m_player;
     StreamService& m_service;
     std::vector<std::unique_ptr<SendOnlyURLStream>> m_sends;
 };

@@ -1,14 +1,16 @@
 #pragma once
 // What the streams ask of the service that holds them (the player's URL
-// requests): the transfer thread, the loader stream queue the frame driver
-// drains, the root movie's resolution and a URL stream's reports. The
-// service implements it; the streams never see the requests themselves.
+// requests): the player the streams load for, the transfer thread, the
+// loader stream queue the frame driver drains, the root movie's resolution
+// and a URL stream's reports. The service implements it; the streams never
+// see the requests themselves.
 
 #include <cstddef>
 #include <cstdint>
 
 namespace coreplayer {
 
+class StreamHost;
 class StreamLoader;
 class URLStream;
 class URLStreamProvider;
@@ -16,6 +18,8 @@ class UrlResolution;
 
 class StreamService {
 public:
+    // The player the streams load for.
+    virtual StreamHost& streamHost() = 0;
     // The transfer thread of URL streams (made on first use).
     virtual StreamLoader& streamLoader() = 0;
     // The provider waits in the loader stream queue: the drain calls its

@@ -2,7 +2,6 @@
 #include "player/core/streams/AcceptedResponseURL.h"
 
 #include "player/core/globals/CTGlobals.h"
-#include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/movie/PlayerVersionRules.h"
 #include "player/core/streams/ObjectRefusal.h"
@@ -12,6 +11,7 @@
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/services/ConsoleMessages.h"
+#include "player/core/streams/StreamHost.h"
 #include "player/core/streams/StreamMovie.h"
 #include "player/core/streams/StreamService.h"
 #include "player/core/streams/URLStreamRules.h"
@@ -38,10 +38,10 @@ bool mayReadLocalContent(const SecurityContext& context)
 
 } // namespace
 
-URLStream::URLStream(CorePlayer& player, StreamService& service)
-    : m_player(player)
+URLStream::URLStream(StreamService& service)
+    : m_host(service.streamHost())
     , m_service(service)
-    , m_provider(std::make_unique<CurlURLStreamProvider>(player, *this, service.streamLoader()))
+    , m_provider(std::make_unique<CurlURLStreamProvider>(m_host, *this, service.streamLoader()))
 {
 }
 
@@ -66,7 +66,7 @@ void URLStream::setRequest()
     if (loaderContext.context)
         request.security = UrlStreamSecurity {loaderContext.context, loaderContext.kind};
     request.securityVersion = contentVersion;
-    request.privileged = loaderContext.context && m_player.security().isPrivilegedContext(loaderContext.context);
+    request.privileged = loaderContext.context && m_host.security().isPrivilegedContext(loaderContext.context);
     m_expected = 0;
     m_loaded = 0;
     m_provider->setRequest(std::move(request));
@@ -84,7 +84,7 @@ bool URLStream::checkFinalURL(const std::string& responseURL)
         return true;
     SecurityContext* context = loaderContext.context;
     const std::string contextURL = context ? context->getRealURL() : std::string();
-    const std::optional<std::string> accepted = acceptedResponseURL(m_player, responseURL, url.url(), contextURL);
+    const std::optional<std::string> accepted = acceptedResponseURL(m_host, responseURL, url.url(), contextURL);
     if (!accepted)
         return false;
     const std::string& effective = *accepted;
@@ -102,7 +102,7 @@ bool URLStream::checkFinalURL(const std::string& responseURL)
     case 2:
     case 3:
         if (refusesLocalFileResponse(url.kind(), target.kind(), context->getSandboxType(),
-                m_player.globals().readEnforceLocalSandboxes()))
+                m_host.globals().readEnforceLocalSandboxes()))
             return refuseLocal(effective, contextURL);
         return !refusedAsRootElsewhere(target, m_service.rootResolution(), context->getUrlResolution());
     default:
@@ -112,7 +112,7 @@ bool URLStream::checkFinalURL(const std::string& responseURL)
 
 bool URLStream::refuseLocal(const std::string& url, const std::string& contextURL)
 {
-    m_player.debuggerNotifyURL(url, contextURL, ConsoleMessage::kLocalInbound);
+    m_host.debuggerNotifyURL(url, contextURL, ConsoleMessage::kLocalInbound);
     return false;
 }
 
@@ -123,7 +123,7 @@ void URLStream::requestPolicy(const std::string& checked)
     m_policy.url = checked;
     const uint32_t question = ++m_policy.question;
     m_provider->pauseReceiveAfter(kPolicyHoldLimit);
-    m_player.security().checkURLRequestSecurity(CrossDomainRequest::forLoad(m_player.security().host(), *loaderContext.context, checked,
+    m_host.security().checkURLRequestSecurity(CrossDomainRequest::forLoad(m_host.security().host(), *loaderContext.context, checked,
         [self = m_self, question](CrossDomainRequest&, bool allowed) {
             if (URLStream* stream = *self)
                 stream->policyDecided(question, allowed);
@@ -142,7 +142,7 @@ void URLStream::policyDecided(uint32_t question, bool allowed)
     // A load cancelled meanwhile hears nothing more.
     if (!ended && m_provider->cancelled())
         return;
-    const SecurityContextScope scope(m_player.security(), loaderContext.context);
+    const SecurityContextScope scope(m_host.security(), loaderContext.context);
     if (!allowed) {
         onSecurityMessage(m_policy.url);
         // A transfer still running stops (and reports the failure).
@@ -198,7 +198,7 @@ void URLStream::onSecurityMessage(const std::string& text)
     if (!object || !versions::refusedLoadsTellTheirObject(contentVersion))
         return;
     SecurityContext* context = loaderContext.context;
-    tellObjectOfRefusal(*object, targets, m_player.contentVersion(), context ? context->getRealURL() : std::string(), text);
+    tellObjectOfRefusal(*object, targets, m_host.contentVersion(), context ? context->getRealURL() : std::string(), text);
 }
 
 void URLStream::onError()

@@ -22,6 +22,7 @@
 namespace coreplayer {
 
 class LoadTargets;
+class StreamHost;
 class StreamMovie;
 class StreamService;
 class URLRequestListener;
@@ -29,12 +30,11 @@ class URLRequestListener;
 class URLStream final : public StreamRequest, public URLStreamProvider::Callback, private ASyncStreamCallback {
 public:
     // Made by the service that holds it and hears its reports.
-    URLStream(CorePlayer& player, StreamService& service);
+    explicit URLStream(StreamService& service);
     ~URLStream() override;
     URLStream(const URLStream&) = delete;
     URLStream& operator=(const URLStream&) = delete;
 
-    CorePlayer* player() const { return &m_player; }
     int32_t id() const { return m_provider->id(); }
     CurlURLStreamProvider& provider() { return *m_provider; }
     // Finished: its end was reported; the player drops it at its next drain.
@@ -118,7 +118,7 @@ private:
     void deliver(const uint8_t* bytes, size_t length, bool transferEnded);
     void complete();
 
-    CorePlayer& m_player;
+    StreamHost& m_host;
     StreamService& m_service;
     std::unique_ptr<CurlURLStreamProvider> m_provider;
     // The policy answer finds the stream through this, cleared when the

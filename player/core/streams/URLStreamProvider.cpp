@@ -1,7 +1,7 @@
 #include "player/core/streams/URLStreamProvider.h"
 
 #include "player/core/globals/CTGlobals.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/streams/StreamHost.h"
 #include "player/core/streams/URLStreamRules.h"
 #include "player/core/urlvars/MultipartBody.h"
 
@@ -9,12 +9,12 @@
 
 namespace coreplayer {
 
-URLStreamProvider::URLStreamProvider(CorePlayer& player, Callback& callback)
-    : ASyncObject(&player)
-    , m_player(player)
+URLStreamProvider::URLStreamProvider(StreamHost& host, Callback& callback)
+    : ASyncObject(&host.asyncOwner())
+    , m_host(host)
     , m_callback(callback)
 {
-    m_player.globals().asyncManager().add(this);
+    m_host.globals().asyncManager().add(this);
 }
 
 URLStreamProvider::~URLStreamProvider()
@@ -26,7 +26,7 @@ void URLStreamProvider::setRequest(URLStreamRequest request)
 {
     m_request = request.url;
     m_currentURL = request.url;
-    SettledMethod settled = settleMethod(request, m_player.contentVersion());
+    SettledMethod settled = settleMethod(request, m_host.contentVersion());
     m_method = std::move(settled.method);
     m_postData = std::move(settled.body);
     m_hasPostData = settled.hasBody;

@@ -27,8 +27,8 @@
 
 namespace coreplayer {
 
-class CorePlayer;
 class SecurityContext;
+class StreamHost;
 
 class URLStreamProvider : public ASyncObject {
 public:
@@ -61,7 +61,7 @@ public:
     };
 
     // Registered with the player's asynchronous objects until destroyed.
-    URLStreamProvider(CorePlayer& player, Callback& callback);
+    URLStreamProvider(StreamHost& host, Callback& callback);
     ~URLStreamProvider() override;
 
     ASyncStreamCallback* streamCallback() override { return m_callback.asyncStream(); }
@@ -135,10 +135,10 @@ public:
     bool deliverErrorBodies = false;
 
     Callback& callback() const { return m_callback; }
-    CorePlayer& owner() const { return m_player; }
+    StreamHost& host() const { return m_host; }
 
 protected:
-    CorePlayer& m_player;
+    StreamHost& m_host;
     Callback& m_callback;
 
 private:

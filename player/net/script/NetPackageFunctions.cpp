@@ -165,7 +165,7 @@ void ZolvoNetScript::navigateToURL(OxmObject* global, qorex::URLRequestObject* r
             raiseSecurityError(top, kWindowRefused, {caller.url, target, pageURL, player.security().allowScriptAccessName(), url});
     }
     // The queued request.
-    auto record = std::make_unique<URLRequest>(player);
+    auto record = std::make_unique<URLRequest>(player.security());
     record->url = effectiveURL(request);
     record->setTarget(target);
     std::vector<uint8_t> body;

@@ -24,7 +24,7 @@ ScriptStreamCallback::ScriptStreamCallback(CorePlayer& player, qorex::OxmObject&
     : m_player(player)
     , m_roots {&owner, &owner, context}
     , m_root(std::make_unique<KKgc::GCRoot>(owner.gc(), &m_roots, sizeof m_roots))
-    , m_provider(std::make_unique<CurlURLStreamProvider>(player, *this, player.requests().streamLoader()))
+    , m_provider(std::make_unique<CurlURLStreamProvider>(player.requests().streamHost(), *this, player.requests().streamLoader()))
 {
 }
 
@@ -74,7 +74,7 @@ void ScriptStreamCallback::requestCrossDomainDecision(const std::string& url, co
 
 std::optional<std::string> ScriptStreamCallback::acceptedResponseURL(const std::string& url, const std::string& requestURL)
 {
-    return coreplayer::acceptedResponseURL(m_player, url, requestURL, securityContextURL(context()));
+    return coreplayer::acceptedResponseURL(m_provider->host(), url, requestURL, securityContextURL(context()));
 }
 
 } // namespace coreplayer

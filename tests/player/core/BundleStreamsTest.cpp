@@ -202,7 +202,7 @@ TEST_F(BundleStreams, LoaderStreamsStartWhenTheFrameDriverDrainsThem)
         void onError() override { }
         int count = 0;
     } starts;
-    CurlURLStreamProvider provider(*player, starts, player->requests().streamLoader());
+    CurlURLStreamProvider provider(player->requests().streamHost(), starts, player->requests().streamLoader());
     player->requests().enqueueProviderStream(&provider);
     player->requests().drainLoaderStreams(true);
     EXPECT_EQ(starts.count, 0) << "a drain for a reset starts nothing";

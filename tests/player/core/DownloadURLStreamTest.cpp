@@ -95,7 +95,7 @@ protected:
         setup.overwrite = overwrite;
         setup.context = requester;
         setup.heldLimit = heldLimit;
-        streams.push_back(std::make_unique<DownloadURLStream>(*player, player->requests(), *loader, files(), receiver, setup));
+        streams.push_back(std::make_unique<DownloadURLStream>(player->requests(), *loader, files(), receiver, setup));
         streams.back()->begin();
         return *streams.back();
     }

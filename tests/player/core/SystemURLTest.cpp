@@ -71,7 +71,7 @@ TEST(SystemURL, TheHeadlessPlayerWritesWhatItWouldOpen)
         {"http://example.com/100%", "openURLInSystem: not a URL: http://example.com/100%\n"},
     };
     for (const auto& c : cases) {
-        URLRequest request(*player);
+        URLRequest request(player->security());
         request.url = c.url;
         ::testing::internal::CaptureStderr();
         player->CTPlayer::openURLInSystem(request);

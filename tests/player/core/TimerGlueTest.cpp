@@ -267,7 +267,7 @@ TEST(PlatformPlayer, TheURLTextTheSystemIsAskedToOpen)
     // Headless, the text is only written out.
     PlayerFixture fixture;
     TestPlayer* player = fixture.makePlayer();
-    URLRequest request(*player);
+    URLRequest request(player->security());
     request.url = "  http://example.com/lab";
     const char query[] = "page=2";
     request.setPostData(reinterpret_cast<const uint8_t*>(query), sizeof query - 1);

@@ -100,7 +100,7 @@ protected:
 
     URLRequest* request(const std::string& url, const char* target = nullptr, uint32_t flags = 0)
     {
-        auto* r = new URLRequest(*player);
+        auto* r = new URLRequest(player->security());
         r->url = url;
         if (target)
             r->setTarget(target);

@@ -5,6 +5,7 @@
 // loopback port.
 
 #include "platform/urlloading/UrlLoader.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/core/streams/CurlURLStreamProvider.h"
 #include "tests/net/urlloading/NginxServer.h"
 #include "platform/tls/TlsChannel.h"
@@ -78,7 +79,7 @@ protected:
     std::unique_ptr<Load> run(URLStreamRequest request, bool deliverErrorBodies = false)
     {
         auto load = std::make_unique<Load>();
-        load->provider = std::make_unique<CurlURLStreamProvider>(*player, load->heard, *loader);
+        load->provider = std::make_unique<CurlURLStreamProvider>(player->requests().streamHost(), load->heard, *loader);
         load->provider->setRequest(std::move(request));
         load->provider->deliverErrorBodies = deliverErrorBodies;
         load->provider->start();
@@ -180,7 +181,7 @@ TEST_F(URLStreamProviders, StatusTable)
     }
     // Status 0 (no response yet) counts as a success.
     RecordingCallback idle;
-    CurlURLStreamProvider fresh(*player, idle, *loader);
+    CurlURLStreamProvider fresh(player->requests().streamHost(), idle, *loader);
     EXPECT_TRUE(fresh.isStatusOK());
     EXPECT_TRUE(fresh.completesAtEnd());
 }
@@ -260,7 +261,7 @@ TEST_F(URLStreamProviders, ATextBodyStaysAGetUpToVersionSevenAndABinaryBodyIsPos
     RecordingCallback heard;
     for (const Case& c : cases) {
         player->rootMovie().version = c.contentVersion;
-        CurlURLStreamProvider provider(*player, heard, *loader);
+        CurlURLStreamProvider provider(player->requests().streamHost(), heard, *loader);
         URLStreamRequest request = get("http://127.0.0.1/x");
         request.method = c.method;
         request.body = std::string("t=1\0tail", 8);
@@ -376,7 +377,7 @@ TEST_F(URLStreamProviders, ACancelledProviderReportsNothingMore)
         int blocks = 0;
         bool ended = false;
     } heard;
-    CurlURLStreamProvider provider(*player, heard, *loader);
+    CurlURLStreamProvider provider(player->requests().streamHost(), heard, *loader);
     heard.provider = &provider;
     provider.setRequest(get(server->url("/big.bin")));
     provider.start();

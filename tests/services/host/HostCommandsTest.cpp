@@ -80,7 +80,7 @@ TEST(HostCommands, CommandsFromARemoteChildAreQueuedOnTheRootOrRefused)
     });
     // Processing hands none of them to the platform, whatever the case of the scheme.
     for (const char* url : {"didareruv:QUIT", "DIDAreruv:fullscreen"}) {
-        auto request = std::make_unique<URLRequest>(*player);
+        auto request = std::make_unique<URLRequest>(player->security());
         request->url = url;
         request->setTarget("");
         request->securityContext = player->requests().firstQueuedURLRequest()->securityContext;

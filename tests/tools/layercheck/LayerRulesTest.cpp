@@ -160,6 +160,8 @@ TEST(LayerRules, ThePlayerAndTheRasteriserAreStackedInside)
         {"player/core/globals/CTGlobals.cpp", "player-core-globals"},
         {"player/core/globals/PlayerList.h", "player-core-globals"},
         {"player/core/security/SecurityContextTable.h", "player/core/security"},
+        {"player/core/streams/URLStream.h", "player/core/streams"},
+        {"player/core/requests/PlayerRequests.h", "player/core/requests"},
         {"player/core/player/CorePlayer.h", "player/core"},
         {"player/core/player/PlayerSecurityHost.cpp", "player/core"},
         {"player/loading/parser/StreamParser.h", "player-loading"},
@@ -185,7 +187,7 @@ TEST(LayerRules, ThePlayerAndTheRasteriserAreStackedInside)
     for (const Case& c : cases)
         EXPECT_EQ(rules.layerOf(c.path), c.layer) << c.path;
     expectStacked(rules, {"render/bitmaps/core", "render/raster", "raster-scan", "raster-paint", "render", "player/entry", "player-core-parts",
-                          "player-core-globals", "player/core/security", "player/core",
+                          "player-core-globals", "player/core/security", "player/core/streams", "player/core/requests", "player/core",
                           "player-loading", "player/vm", "player-display", "player/events", "player-classes", "player/library",
                           "player/session"});
     // The store operations and filters use the raster core, not its scan or painting.
@@ -228,9 +230,10 @@ TEST(LayerRules, NamesTheCircleFreeLayersOfItsNoCirclesLines)
     EXPECT_FALSE(rules->isCircleFree("b"));
     EXPECT_FALSE(rules->isCircleFree("x"));   // a folder of a group, not a layer
     EXPECT_EQ(rules->layers(), (std::vector<std::string> {"a", "low", "b"}));
-    // The tree's own rules keep the player's layers above its core free of circles.
+    // The tree's own rules keep every layer of the player free of circles.
     LayerRules tree = treeRules();
-    for (const char* layer : {"player/entry", "player-loading", "player/vm", "player/events", "player-classes", "player/library",
+    for (const char* layer : {"player/entry", "player-core-parts", "player-core-globals", "player/core/security", "player/core/streams",
+                              "player/core/requests", "player/core", "player-loading", "player/vm", "player/events", "player-classes", "player/library",
                               "player/session"})
         EXPECT_TRUE(tree.isCircleFree(layer)) << layer;
 }

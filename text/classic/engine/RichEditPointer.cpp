@@ -379,7 +379,7 @@ void RichEdit::activateLink(const std::string& url, const std::optional<std::str
     }
     if (!m_player)
         return;
-    auto request = std::make_unique<URLRequest>(*m_player);
+    auto request = std::make_unique<URLRequest>(m_player->security());
     request->url = url;
     request->setTarget(target ? *target : std::string("_self"));
     request->userInitiated = true;
