@@ -221,13 +221,31 @@ function(qx_add_benchmark name)
   set_property(GLOBAL APPEND PROPERTY QX_BENCHMARKS ${name})
 endfunction()
 
-# qx_add_fuzzer(<name> SOURCES ... [DEPS ...]): a libFuzzer target (fuzz preset).
+# qx_add_fuzzer(<name> SOURCES ... [DEPS ...]): a libFuzzer target (fuzz
+# preset). Other builds compile its sources without linking them, so a fuzz
+# target that no longer compiles fails every build, not only the fuzz tree's.
 function(qx_add_fuzzer name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  qx_apply_flags(${name})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  if(QX_BUILD_FUZZERS)
+    add_executable(${name} ${ARG_SOURCES})
+    qx_apply_flags(${name})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_library(${name} OBJECT ${ARG_SOURCES})
+    qx_apply_flags(${name})
+    # The input splitter's header ships with clang's fuzzing runtime; it is
+    # copied alone, since clang's other headers are not this compiler's.
+    set(headers ${CMAKE_BINARY_DIR}/fuzzer-headers)
+    if(NOT EXISTS ${headers}/fuzzer/FuzzedDataProvider.h)
+      file(GLOB provider /usr/lib/llvm-*/lib/clang/*/include/fuzzer/FuzzedDataProvider.h)
+      if(provider)
+        list(GET provider 0 provider)
+        file(COPY ${provider} DESTINATION ${headers}/fuzzer)
+      endif()
+    endif()
+    target_include_directories(${name} SYSTEM PRIVATE ${headers})
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
 

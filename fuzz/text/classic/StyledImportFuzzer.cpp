@@ -65,9 +65,9 @@ public:
                         r.set(text::TextFormatRecord::kFont, true);
                     }
                 } else if (name == "display") {
-                    r.display = value == "none" ? text::TextFormatRecord::kDisplayNone
-                        : value == "inline"     ? text::TextFormatRecord::kDisplayInline
-                                                : text::TextFormatRecord::kDisplayBlock;
+                    r.display = value == "none" ? text::TextFormatRecord::Display::None
+                        : value == "inline"     ? text::TextFormatRecord::Display::Inline
+                                                : text::TextFormatRecord::Display::Block;
                 } else if (name == "marginLeft") {
                     r.leftMargin = n;
                     r.set(text::TextFormatRecord::kLeftMargin, true);

@@ -53,7 +53,7 @@ int main(int argc, char** argv)
     {
         // The id and the bounds: the body of a definition with nothing after them.
         qvx::EditText empty;
-        empty.raw = std::vector<uint8_t>();
+        empty.raw.emplace();
         qvx::TagList head;
         head.defineEditText(701, empty);
         const size_t prefix = body(head).size();

@@ -105,7 +105,7 @@ TEST_F(PlantedTree, FindsTheCirclesOfFoldersInsideACircleFreeLayer)
 {
     LayerRules rules = treeRules();
     ASSERT_TRUE(rules.isCircleFree("player/vm"));
-    ASSERT_FALSE(rules.isCircleFree("player/core"));
+    ASSERT_FALSE(rules.isCircleFree("vm/core"));
     // A chain inside the VM layer, includes within one folder, an include
     // down a layer and one up a layer (the scan's, not a circle).
     write("player/vm/low/Low.h", "#pragma once\n");
@@ -113,8 +113,8 @@ TEST_F(PlantedTree, FindsTheCirclesOfFoldersInsideACircleFreeLayer)
     write("player/vm/mid/Mid.h", "#include \"player/vm/low/Low.h\"\n#include \"player/core/x/X.h\"\n");
     write("player/vm/top/Top.cpp", "#include \"player/vm/mid/Mid.h\"\n#include \"player/vm/low/Low.h\"\n");
     write("player/core/x/X.h", "#include \"player/vm/top/Top.h\"\n");
-    write("player/core/a/A.cpp", "#include \"player/core/b/B.h\"\n");   // a circle, in a layer with circles left
-    write("player/core/b/B.cpp", "#include \"player/core/a/A.h\"\n");
+    write("vm/core/a/A.cpp", "#include \"vm/core/b/B.h\"\n");   // a circle, in a layer with circles left
+    write("vm/core/b/B.cpp", "#include \"vm/core/a/A.h\"\n");
     EXPECT_TRUE(folderCircles(rules, m_root).empty());
 
     struct Case {

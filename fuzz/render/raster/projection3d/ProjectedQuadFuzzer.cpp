@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-using namespace coreplayer;
 
 namespace {
 
