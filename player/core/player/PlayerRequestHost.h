@@ -6,6 +6,8 @@
 
 namespace coreplayer {
 
+class CorePlayer;
+
 class PlayerRequestHost final : public RequestHost {
 public:
     explicit PlayerRequestHost(CorePlayer& player) : m_player(player) { }
