@@ -179,7 +179,7 @@ void PlayerSession::start(const StageSetup& setup)
     int32_t width = 0, height = 0;
     screenSize(setup, width, height);
     m_screen = makeScreen(width, height);
-    p.drawing.emplace(*p.list, m_player, &m_player.globals());
+    p.drawing.emplace(*p.list, m_player);
     p.list->setRenderTarget(m_screen.get());
     // In a host's realm the toplevel was made for the application; the
     // root movie becomes its main movie, whose uncaught errors and version

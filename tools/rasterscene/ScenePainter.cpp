@@ -21,8 +21,6 @@
 
 namespace rasterscene {
 
-using namespace coreplayer;
-
 namespace {
 
 base::SpinLock g_storeLock;
@@ -420,7 +418,7 @@ PaintResult paintScene(const Scene& scene, render::RasterHost& host)
     if (!store.lock(nullptr, 0))
         return result;
     {
-        render::RasterContext context(&host, nullptr);
+        render::RasterContext context(&host);
         context.attachTarget(&store, nullptr, scene.antialias);
         context.resetEdges();
         context.setBackground(scene.background, !scene.hasBackground, nullptr, 0);

@@ -94,7 +94,7 @@ void GetVector(benchmark::State& state)
 struct Stage {
     static constexpr int kW = 2048, kH = 1536;
     explicit Stage(DisplayWorld& w)
-        : context(nullptr, w.player->globals().pixelStoreLock(), kW, kH), drawing(w.list, *w.player, &w.player->globals())
+        : context(nullptr, w.player->globals().pixelStoreLock(), kW, kH), drawing(w.list, *w.player)
     {
         w.list.setRenderTarget(&context);
         Atom pixels = w.make("BitmapData", { w.num(kW), w.num(kH), qorex::kTrueAtom, w.num(0x80ff4020) });

@@ -68,7 +68,7 @@ void RedrawGraphicsNodesPerFrame(benchmark::State& state)
     host.floatMatrices = true;
     render::CpuPixelStore store(lock, 1024, 768, render::kStoreArgb);
     store.lock(nullptr, 0);
-    render::RasterContext raster(&host, nullptr);
+    render::RasterContext raster(&host);
     raster.attachTarget(&store, nullptr, kAntialias);
     std::vector<std::unique_ptr<DrawingList>> lists;
     std::vector<std::unique_ptr<DrawingShape>> shapes;

@@ -102,7 +102,7 @@ struct Scene {
     Scene()
         : display(nullptr, storeLock, kWidth, kHeight)
         , store(storeLock, kWidth, kHeight, render::kStoreArgb)
-        , raster(nullptr, nullptr)
+        , raster(nullptr)
         , painter(raster)
     {
         TreeFixture& t = tree;

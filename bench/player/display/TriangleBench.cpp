@@ -124,7 +124,7 @@ void trianglesBuildAndPaint(benchmark::State& state)
     DrawingShape shape;
     int64_t edges = 0;
     {
-        render::RasterContext raster(&host, nullptr);
+        render::RasterContext raster(&host);
         raster.attachTarget(&store, nullptr, antialias);
         DrawingBuild build;
         render::MATRIX::setScaleFloat(float(antialias) / 20, float(antialias) / 20, build.matrix);

@@ -52,7 +52,7 @@ template <typename Body>
 void runScene(Body body)
 {
     runStage([&](DisplayWorld& w, StageWorld& s) {
-        SoftwareListDrawing drawing(w.list, *w.player, &w.player->globals());
+        SoftwareListDrawing drawing(w.list, *w.player);
         s.client->softwareContexts = true;
         addRectangles(w, s);
         s.view.renderFrame();

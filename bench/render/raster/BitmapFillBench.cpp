@@ -49,7 +49,7 @@ const char* const kNames[] = { "1:1", "0.5x", "rotated_30" };
 struct Fixture {
     Fixture()
         : store(lock, kTarget, kTarget, render::kStoreArgb)
-        , context(&host, nullptr)
+        , context(&host)
     {
         bench::fillRandomOpaque(bitmap, kSide, 7);
         store.lock(nullptr, 0);

@@ -14,8 +14,6 @@
 #include <random>
 #include <vector>
 
-using namespace coreplayer;
-
 namespace {
 
 constexpr int32_t kSide = 256;
@@ -57,7 +55,7 @@ template <uint8_t Gamma>
 void Grey(benchmark::State& state)
 {
     Glyphs g;
-    render::RasterContext context(nullptr, nullptr);
+    render::RasterContext context(nullptr);
     render::RColor source;
     render::RColor::setKind(source, render::ColorKind::GreyGlyphs);
     source.context = &context;

@@ -42,7 +42,7 @@ struct Span {
 struct Fixture {
     Fixture()
         : store(lock, kTarget, kTarget, render::kStoreArgb)
-        , context(&host, nullptr)
+        , context(&host)
         , projection(55.0, render::MATRIX(), 1, render::SRECT { 0, kTarget * 20, 0, kTarget * 20 })
     {
         bench::fillRandomOpaque(bitmap, kSide, 7);

@@ -128,7 +128,7 @@ void drawCoreIntoStore(render::LockablePixelStore& store, render::SBitmapCore& c
     if (factor <= 0)
         factor = owner.antialias();
     rescaleToSubsamples(s.matrix, factor);
-    render::RasterContext context(&owner.player->rasterHost(), &owner.player->globals());
+    render::RasterContext context(&owner.player->rasterHost());
     context.attachTarget(&store, &area, factor);
     context.setDirtyRects(&area, 1);
     context.resetEdges();
@@ -256,7 +256,7 @@ int32_t drawDisplayObject(BitmapDataImpl& destination, DrawAccess* access, const
         render::SRECT::setMaximal(s.node->drawnBounds.r);
     }
     if (!changed.isEmpty()) {
-        render::RasterContext context(&player->rasterHost(), &player->globals());
+        render::RasterContext context(&player->rasterHost());
         render::RasterSettings& settings = context.settings();
         settings.qualityFlags = factor == 1 ? 0 : (best ? render::kQualityBest | render::kQualitySmoothing : render::kQualitySmoothing);
         settings.linearLight = linear;

@@ -120,7 +120,7 @@ CachedNodeSurface::CachedNodeSurface(CorePlayer& player, RenderSurface& owner, i
                                      NodeContentSeam* contentSeam)
     : record(&owner), view(player.globals().pixelStoreLock()), filterHost(player), host(player),
       stores(&player.bitmapCache(), characterType, false), layout(stores, owner.filters()),
-      context(&player.rasterHost(), &player.globals()), update(layout, context, view, filterHost), seam(contentSeam),
+      context(&player.rasterHost()), update(layout, context, view, filterHost), seam(contentSeam),
       space(nullptr, &player)
 {
     resetDrawer();

@@ -6,10 +6,10 @@
 
 namespace coreplayer {
 
-SoftwareListDrawing::SoftwareListDrawing(DisplayList& list, CorePlayer& player, CTGlobals* globals, int32_t antialias)
+SoftwareListDrawing::SoftwareListDrawing(DisplayList& list, CorePlayer& player, int32_t antialias)
     : m_list(list)
     , m_player(player)
-    , m_raster(&player.rasterHost(), globals)
+    , m_raster(&player.rasterHost())
     , m_painter(m_raster)
 {
     list.setAntialiasFactor(antialias);

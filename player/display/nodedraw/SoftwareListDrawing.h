@@ -14,7 +14,6 @@
 
 namespace coreplayer {
 
-class CTGlobals;
 class CorePlayer;
 class DisplayList;
 
@@ -22,7 +21,7 @@ class SoftwareListDrawing {
 public:
     static constexpr int32_t kDefaultAntialias = 4;
 
-    SoftwareListDrawing(DisplayList& list, CorePlayer& player, CTGlobals* globals, int32_t antialias = kDefaultAntialias);
+    SoftwareListDrawing(DisplayList& list, CorePlayer& player, int32_t antialias = kDefaultAntialias);
     ~SoftwareListDrawing();
     SoftwareListDrawing(const SoftwareListDrawing&) = delete;
     SoftwareListDrawing& operator=(const SoftwareListDrawing&) = delete;

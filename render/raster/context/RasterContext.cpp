@@ -34,9 +34,8 @@ SRECT intersection(const SRECT& a, const SRECT& b)
 
 } // namespace
 
-RasterContext::RasterContext(RasterHost* owner, coreplayer::CTGlobals* processGlobals)
+RasterContext::RasterContext(RasterHost* owner)
 {
-    m_target.globals = processGlobals;
     m_target.host = owner;
     m_row.settings = &m_settings;
     // The tables exist once per process before any context uses them.
@@ -60,9 +59,9 @@ RasterContext::~RasterContext()
     }
 }
 
-RasterContext* RasterContext::create(void* memory, RasterHost* owner, coreplayer::CTGlobals* processGlobals)
+RasterContext* RasterContext::create(void* memory, RasterHost* owner)
 {
-    return new (memory) RasterContext(owner, processGlobals);
+    return new (memory) RasterContext(owner);
 }
 
 void RasterContext::attachTarget(LockablePixelStore* target, const SRECT* clipRect, int32_t size)

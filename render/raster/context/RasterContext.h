@@ -35,9 +35,6 @@
 #include <memory>
 #include <vector>
 
-// The player's process globals, which render carries and never looks into.
-namespace coreplayer { class CTGlobals; }
-
 namespace render {
 
 class LockablePixelStore;
@@ -58,7 +55,6 @@ struct RasterTarget {
     LockablePixelStore* store = nullptr;
     SRECT clip;         // sub-samples
     SRECT pixelClip;
-    coreplayer::CTGlobals* globals = nullptr;
     RasterHost* host = nullptr;
     int32_t dirtyCount = 0;
     SRECT dirtyRects[kMaxDirtyRects];   // sub-samples
@@ -103,13 +99,13 @@ public:
     static constexpr int32_t kLayerStep = 0x10000;
     static constexpr int64_t kMaxBuckets = 0x3fffffff;
 
-    RasterContext(RasterHost* host, coreplayer::CTGlobals* globals);
+    explicit RasterContext(RasterHost* host);
     ~RasterContext();
     RasterContext(const RasterContext&) = delete;
     RasterContext& operator=(const RasterContext&) = delete;
 
     // The same in caller-provided memory.
-    static RasterContext* create(void* memory, RasterHost* host, coreplayer::CTGlobals* globals);
+    static RasterContext* create(void* memory, RasterHost* host);
 
     // 'store' and 'clip' (pixels) may be null; 'antialias' 0 keeps the size.
     void attachTarget(LockablePixelStore* store, const SRECT* clip, int32_t antialias);

@@ -77,7 +77,6 @@ GlyphImageRun* GlyphImageRun::copyForWorker(RasterPool& pool, const GlyphImageRu
     auto* copy = new (pool.allocateUninitialized(sizeof(GlyphImageRun))) GlyphImageRun(Borrowed {});
     copy->pool = &pool;
     copy->ownerKey = run.ownerKey;
-    copy->globals = run.globals;
     copy->sorted = run.sorted;
     copy->count = run.count;
     copy->capacity = run.capacity;

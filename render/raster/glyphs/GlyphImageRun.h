@@ -13,9 +13,6 @@
 
 #include <cstdint>
 
-// The player's process globals, which render carries and never looks into.
-namespace coreplayer { class CTGlobals; }
-
 namespace render {
 
 class GlyphRasterContext;
@@ -132,7 +129,6 @@ public:
     // Field order as the rasteriser's data model gives it.
     RasterPool* pool = nullptr;   // a worker's, for a copy
     const void* ownerKey = nullptr;
-    coreplayer::CTGlobals* globals = nullptr;
     uint8_t sorted = 0;
     int32_t count = 0;
     int32_t capacity = 0;

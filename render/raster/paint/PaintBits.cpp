@@ -134,7 +134,7 @@ void RasterContext::paintInBands(int32_t top, int32_t bottom)
     int32_t band = bandRows(bottom - top, size, k);
     for (int32_t i = 0; i < k; ++i) {
         if (!workers[i]) {
-            workers[i] = new RasterContext(m_target.host, m_target.globals);
+            workers[i] = new RasterContext(m_target.host);
             workers[i]->m_workerIndex = i;
         }
         RasterContext& w = *workers[i];

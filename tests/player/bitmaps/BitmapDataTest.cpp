@@ -51,7 +51,7 @@ class Screen {
 public:
     Screen(DisplayWorld& w, int32_t size)
         : m_world(w), m_context(nullptr, w.player->globals().pixelStoreLock(), size, size),
-          m_drawing(w.list, *w.player, &w.player->globals())
+          m_drawing(w.list, *w.player)
     {
         w.list.setRenderTarget(&m_context);
     }

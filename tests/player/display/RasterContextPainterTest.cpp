@@ -28,7 +28,7 @@ render::SRECT square(int32_t pixels) { return { 0, pixels * kTwipsPerPixel, 0, p
 
 struct PaintedScene : RenderFixture {
     PaintedScene()
-        : raster(nullptr, nullptr)
+        : raster(nullptr)
         , realPainter(raster)
     {
         list->setPainter(&realPainter);

@@ -152,7 +152,7 @@ struct RasterCall {
 class RecordingRaster : public DisplayPainter {
 public:
     explicit RecordingRaster(const RectangleDrawer* drawer = nullptr, int32_t antialias = 4)
-        : m_drawer(drawer), m_context(nullptr, nullptr)
+        : m_drawer(drawer), m_context(nullptr)
     {
         m_context.attachTarget(nullptr, nullptr, antialias);
     }

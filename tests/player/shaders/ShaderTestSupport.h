@@ -52,7 +52,7 @@ public:
         , m_width(width)
         , m_height(height)
         , m_context(nullptr, w.player->globals().pixelStoreLock(), width, height)
-        , m_drawing(w.list, *w.player, &w.player->globals())
+        , m_drawing(w.list, *w.player)
     {
         m_list.setTransparent((background >> 24) == 0);
         m_list.setBackgroundColour(background);

@@ -243,7 +243,7 @@ TEST(SdlKeyEvents, ArrowsMoveTheFocusToTheNearestButtonThatWay)
         const Atom b = button("b", 200, 0);
         button("d", 100, 100);
         SoftwareDisplayContext context(nullptr, w.player->globals().pixelStoreLock(), 550, 400);
-        SoftwareListDrawing drawing(w.list, *w.player, &w.player->globals());
+        SoftwareListDrawing drawing(w.list, *w.player);
         w.list.setRenderTarget(&context);
         w.list.render();
         w.set(k.stage, "focus", b);

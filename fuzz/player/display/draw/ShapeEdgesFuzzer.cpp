@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool extended = fuzzStyleVersion(mode & 3) == 4;
     body.insert(body.end(), data + 1, data + size);
 
-    render::RasterContext context(&host, nullptr);
+    render::RasterContext context(&host);
     context.attachTarget(&store, nullptr, 4);
     render::MATRIX matrix;
     render::MATRIX::setScaleFixed(0x10000 / 5, 0x10000 / 5, matrix);

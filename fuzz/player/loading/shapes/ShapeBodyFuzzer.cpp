@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static FuzzHost host;
     static render::CpuPixelStore store(g_lock, 8, 8, 2);
-    render::RasterContext context(&host, nullptr);
+    render::RasterContext context(&host);
     context.attachTarget(&store, nullptr, 4);
     uint8_t mode = data[0];
     // A copy of exactly the body, so that any read past it is caught.

@@ -173,7 +173,7 @@ void drawIntoStage(CachedSprite& s, render::LockablePixelStore& stageStore, rend
 {
     render::fillRect(stageStore, {0, 320, 0, 240}, 0);
     const render::SRECT all {0, 320, 0, 240};
-    render::RasterContext context(&rasterHost, nullptr);
+    render::RasterContext context(&rasterHost);
     ASSERT_TRUE(stageStore.lock(nullptr, 0));
     context.attachTarget(&stageStore, &all, kAA);
     context.resetEdges();

@@ -111,7 +111,7 @@ struct CachedSprite {
     CachedSprite(std::vector<RectShape> shapes, uint32_t reasons, BitmapSurfaceSource& view, render::FilterHost& filterHost,
                  render::RasterHost& rasterHost)
         : content(std::move(shapes)), stores(nullptr, 6, false), layout(stores, filters),
-          context(&rasterHost, nullptr), update(layout, context, view, filterHost)
+          context(&rasterHost), update(layout, context, view, filterHost)
     {
         stores.params.reasons = reasons;
     }
@@ -144,7 +144,7 @@ struct CachedSprite {
 inline void paintDirect(RectContent& content, render::LockablePixelStore& store, const render::MATRIX& m, int32_t aa,
                         render::RasterHost& host, const render::SRECT& clipPixels, const render::ColorTransform& ct = render::ColorTransform())
 {
-    render::RasterContext context(&host, nullptr);
+    render::RasterContext context(&host);
     if (!store.lock(nullptr, 0))
         return;
     context.attachTarget(&store, &clipPixels, aa);

@@ -104,7 +104,7 @@ public:
         : f(version)
         , host(f.tree.player->rasterHost(), workers)
         , context(nullptr, storeLock, width, height)
-        , raster(&host, nullptr)
+        , raster(&host)
         , painter(raster)
     {
         DisplayList& list = *f.tree.list;

@@ -23,7 +23,7 @@ base::SpinLock g_lock;
 
 // A raster context over a square store of its own, for 'player'.
 struct ShapeRaster {
-    ShapeRaster(CorePlayer& player, int32_t side) : host(player), store(g_lock, side, side, 2), context(&host, nullptr)
+    ShapeRaster(CorePlayer& player, int32_t side) : host(player), store(g_lock, side, side, 2), context(&host)
     {
         context.attachTarget(&store, nullptr, 4);
     }

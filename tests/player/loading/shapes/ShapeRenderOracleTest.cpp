@@ -60,7 +60,7 @@ std::vector<uint32_t> paintOurs(ShapeMovie& m, const Bytes& body)
     if (!store.lock(nullptr, 0))
         return out;
     {
-        render::RasterContext context(&host, nullptr);
+        render::RasterContext context(&host);
         context.attachTarget(&store, nullptr, 4);
         context.resetEdges();
         context.setBackground(0xffffffffu, false, nullptr, 0);

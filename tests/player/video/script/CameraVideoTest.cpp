@@ -72,7 +72,7 @@ public:
 
     CameraWorld(PlayerFixture& f, DisplayWorld& world)
         : fixture(f), w(world), m_context(nullptr, world.player->globals().pixelStoreLock(), kScreenWidth, kScreenHeight),
-          m_drawing(world.list, *world.player, &world.player->globals())
+          m_drawing(world.list, *world.player)
     {
         w.list.setTransparent(true);
         w.list.setBackgroundColour(0);

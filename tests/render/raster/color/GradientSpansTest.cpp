@@ -24,7 +24,7 @@ namespace {
 // tells the entry it took, and whose float ramp is a smooth ramp.
 struct Source {
     explicit Source(bool linear, uint8_t spread, int32_t focal = 0)
-        : context(nullptr, nullptr)
+        : context(nullptr)
     {
         render::GradientRecord record;
         record.count = 2;

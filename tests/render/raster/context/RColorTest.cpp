@@ -49,7 +49,7 @@ TEST(RColorTest, BuildingTwiceChangesNothingAndReleaseUnbuilds)
 TEST(RColorTest, WithoutATargetASourceStaysUnbuiltAndPaintsNothing)
 {
     TestHost host;
-    render::RasterContext context(&host, nullptr);
+    render::RasterContext context(&host);
     render::RColor c;
     render::RColor::setupSolid(c, nullptr, 1, 2, 3, 255);
     render::RColor::buildCache(c, &context);

@@ -125,7 +125,7 @@ TEST(RasterContextTest, AStoreWithADisplayInterfaceTakesNoEdges)
     base::SpinLock lock;
     DisplayStore store(lock, 8, 8);
     TestHost host;
-    render::RasterContext context(&host, nullptr);
+    render::RasterContext context(&host);
     context.attachTarget(&store, nullptr, 1);
     context.resetEdges();
     EXPECT_EQ(context.target().pixelBase, nullptr);
@@ -349,7 +349,7 @@ TEST(RasterContextTest, ResetEdgesEmptiesBucketsButKeepsClearState)
 TEST(RasterContextTest, MarkReportsWhetherItWasClear)
 {
     TestHost host;
-    render::RasterContext context(&host, nullptr);
+    render::RasterContext context(&host);
     EXPECT_TRUE(context.setMark());
     EXPECT_FALSE(context.setMark());
     context.clearMark();

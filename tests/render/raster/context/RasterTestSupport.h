@@ -51,7 +51,7 @@ struct SimdFlag {
 struct Target {
     Target(int32_t w, int32_t h, int32_t format, int32_t antialias = 2)
         : store(lock, w, h, format)
-        , context(&host, nullptr)
+        , context(&host)
     {
         store.lock(nullptr, 0);
         context.attachTarget(&store, nullptr, antialias);

@@ -85,7 +85,7 @@ TEST(GlyphRunRows, AWorkerCopySharesTheGlyphsAndKeepsItsOwnRowState)
     for (int32_t i = 0; i < 12; ++i)
         s.run().addGlyph(placed(dot, i, 5, kRed), 0);
     EXPECT_TRUE(painted(s, 5, 3));
-    render::RasterContext worker(nullptr, nullptr);
+    render::RasterContext worker(nullptr);
     render::GlyphImageRun* copy = render::GlyphImageRun::copyForWorker(worker.tempPool(), s.run());
     EXPECT_EQ(copy->records, s.run().records);
     EXPECT_EQ(copy->currentRow, render::GlyphImageRun::kNoRow);

@@ -106,7 +106,7 @@ inline render::GlyphRecord placed(render::GlyphImage* image, int32_t x, int32_t 
 // A glyph-run source painting rows of a context without a target.
 struct RunSource {
     explicit RunSource(render::ColorKind kind)
-        : context(nullptr, nullptr)
+        : context(nullptr)
     {
         render::RColor::setKind(source, kind);
         source.context = &context;

@@ -17,7 +17,7 @@ class WorldScreen {
 public:
     WorldScreen(DisplayWorld& w, int32_t width, int32_t height)
         : m_list(w.list), m_context(nullptr, w.player->globals().pixelStoreLock(), width, height),
-          m_drawing(w.list, *w.player, &w.player->globals())
+          m_drawing(w.list, *w.player)
     {
         m_list.setTransparent(true);
         m_list.setBackgroundColour(0);

@@ -327,7 +327,7 @@ TEST(StageScript, HitTestPointWithTheShapeFlagFollowsTheShapesUnderTheStage)
         w.call(s.stage, "addChild", {disc});
         // Hit tests use the edges of the last render.
         SoftwareDisplayContext context(nullptr, w.player->globals().pixelStoreLock(), 800, 600);
-        SoftwareListDrawing drawing(w.list, *w.player, &w.player->globals());
+        SoftwareListDrawing drawing(w.list, *w.player);
         w.list.setRenderTarget(&context);
         w.list.render();
         const struct {

@@ -80,7 +80,7 @@ TEST(ViewDisplay, EnginesAndModesOfferedToTheClient)
 TEST(ViewDisplay, ResizesKeepTheContextFittedAndDirtyTheWholeStage)
 {
     runStage([](DisplayWorld& w, StageWorld& s) {
-        SoftwareListDrawing drawing(w.list, *w.player, &w.player->globals());
+        SoftwareListDrawing drawing(w.list, *w.player);
         s.client->softwareContexts = true;
         s.client->clientRect = {0, 550, 0, 400};
         s.view.setRenderMode(1);
@@ -112,7 +112,7 @@ TEST(ViewDisplay, ResizesKeepTheContextFittedAndDirtyTheWholeStage)
 TEST(ViewDisplay, FullScreenResizesTheContextAndLeavingRestoresIt)
 {
     runStage([](DisplayWorld& w, StageWorld& s) {
-        SoftwareListDrawing drawing(w.list, *w.player, &w.player->globals());
+        SoftwareListDrawing drawing(w.list, *w.player);
         s.client->softwareContexts = true;
         s.client->screenRect = {0, 1280, 0, 1024};
         s.view.renderFrame();
@@ -129,7 +129,7 @@ TEST(ViewDisplay, FullScreenResizesTheContextAndLeavingRestoresIt)
 TEST(ViewDisplay, AFrameIsPresentedOnlyWhenSomethingIsDirty)
 {
     runStage([](DisplayWorld& w, StageWorld& s) {
-        SoftwareListDrawing drawing(w.list, *w.player, &w.player->globals());
+        SoftwareListDrawing drawing(w.list, *w.player);
         s.client->softwareContexts = true;
         qorex::Atom box = w.make("Sprite");
         qorex::Atom g = w.get(box, "graphics");
@@ -153,7 +153,7 @@ TEST(ViewDisplay, AFrameIsPresentedOnlyWhenSomethingIsDirty)
 TEST(ViewDisplay, AFrameAfterAStageInvalidationSendsRenderOnce)
 {
     runStage([](DisplayWorld& w, StageWorld& s) {
-        SoftwareListDrawing drawing(w.list, *w.player, &w.player->globals());
+        SoftwareListDrawing drawing(w.list, *w.player);
         s.client->softwareContexts = true;
         s.view.setRenderMode(1);
         Atom sprite = w.make("Sprite");

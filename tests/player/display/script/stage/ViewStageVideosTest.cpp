@@ -97,7 +97,7 @@ void showFrame(SoftwareVideoPlane& plane, int32_t slot, const uint32_t (&pixels)
 TEST(ViewStageVideos, ThreeVideosAttachInDepthOrderAndTheFirstIsCompositedByTheDisplayList)
 {
     runStage([](DisplayWorld& w, StageWorld& s) {
-        SoftwareListDrawing drawing(w.list, *w.player, &w.player->globals());
+        SoftwareListDrawing drawing(w.list, *w.player);
         w.set(s.stage, "color", w.num(0x336699));
         s.view.setHardwareVideoPlanesDisabled(false);
         PlaneRefusingContext* context = attachRefusingContext(w, s, 3);
@@ -158,7 +158,7 @@ TEST(ViewStageVideos, ThreeVideosAttachInDepthOrderAndTheFirstIsCompositedByTheD
 TEST(ViewStageVideos, AReplacedContextLetsThePlanesGoAndTheNewOneIsOfferedThem)
 {
     runStage([](DisplayWorld& w, StageWorld& s) {
-        SoftwareListDrawing drawing(w.list, *w.player, &w.player->globals());
+        SoftwareListDrawing drawing(w.list, *w.player);
         s.view.setHardwareVideoPlanesDisabled(false);
         std::vector<std::string> journal;
         attachRefusingContext(w, s, 3)->journal = &journal;
@@ -201,7 +201,7 @@ int32_t bt601(int32_t y, int32_t u, int32_t v, int channel)
 TEST(ViewStageVideos, AConvertedYuvFrameIsShownInItsMatrixColours)
 {
     runStage([](DisplayWorld& w, StageWorld& s) {
-        SoftwareListDrawing drawing(w.list, *w.player, &w.player->globals());
+        SoftwareListDrawing drawing(w.list, *w.player);
         PlaneRefusingContext* context = attachRefusingContext(w, s, 0);
         Atom video = w.get(w.get(s.stage, "stageVideos"), "0");
         w.set(video, "viewPort", w.make("zolvo.geom.Rectangle", { w.num(0), w.num(0), w.num(40), w.num(20) }));
@@ -361,7 +361,7 @@ TEST(ViewStageVideos, OldContentGetsArgumentErrors)
 TEST(ViewStageVideos, AChangedMemberRebuildsThePlanesOnceAndTheVideoSizeIsThePlanes)
 {
     runStage([](DisplayWorld& w, StageWorld& s) {
-        SoftwareListDrawing drawing(w.list, *w.player, &w.player->globals());
+        SoftwareListDrawing drawing(w.list, *w.player);
         attachRefusingContext(w, s, 0);
         Atom video = w.get(w.get(s.stage, "stageVideos"), "0");
         s.view.renderFrame();
@@ -398,7 +398,7 @@ TEST(ViewStageVideos, AChangedMemberRebuildsThePlanesOnceAndTheVideoSizeIsThePla
 TEST(ViewStageVideos, InUseAPlaneTakenAwayAndADroppedStageVideo)
 {
     runStage([](DisplayWorld& w, StageWorld& s) {
-        SoftwareListDrawing drawing(w.list, *w.player, &w.player->globals());
+        SoftwareListDrawing drawing(w.list, *w.player);
         s.view.setHardwareVideoPlanesDisabled(false);
         std::vector<std::string> journal;
         attachRefusingContext(w, s, 2)->journal = &journal;
@@ -479,7 +479,7 @@ TEST(ViewStageVideos, AnAvailabilityListenerHearsOneEventAtTheNextFrame)
                                     w.text(w.get(event, "driver")));
                 });
                 w.player->rootMovie().version = c.version;
-                SoftwareListDrawing drawing(w.list, *w.player, &w.player->globals());
+                SoftwareListDrawing drawing(w.list, *w.player);
                 s.client->softwareContexts = true;
                 s.client->clientRect = { 0, 550, 0, 400 };
                 s.view.setHardwareVideoPlanesDisabled(c.hardwareDisabled);
