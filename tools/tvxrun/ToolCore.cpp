@@ -27,9 +27,9 @@ void ToolCore::armScriptTimer()
 
 void ToolCore::disarmScriptTimer() { m_watchdog.disarm(); }
 
-int32_t ToolCore::interrupt(Toplevel*, int32_t reason)
+int32_t ToolCore::interrupt(Toplevel*, InterruptReason reason)
 {
-    if (reason != kInterruptScriptTimeout)
+    if (reason != InterruptReason::ScriptTimeout)
         return 0;
     switch (m_watchdog.takeOverrun()) {
     case ScriptWatchdog::Overrun::None:

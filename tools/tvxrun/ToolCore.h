@@ -24,7 +24,7 @@ public:
     // Whether the watchdog's thread has started.
     bool watchdogRunning() const { return m_watchdog.isRunning(); }
 
-    int32_t interrupt(Toplevel* toplevel, int32_t reason) override;
+    int32_t interrupt(Toplevel* toplevel, InterruptReason reason) override;
 
 private:
     int64_t scriptTimeoutMs() override { return m_timeout.count(); }

@@ -229,7 +229,7 @@ public:
     // Reason 1 (time-out): ScriptTimeoutError 1502, catchable, then on a
     // second overrun of the run 1503, which no script catches; reason 2
     // (termination): throwTermination.
-    int32_t interrupt(qorex::Toplevel* toplevel, int32_t reason) override;
+    int32_t interrupt(qorex::Toplevel* toplevel, qorex::InterruptReason reason) override;
     // Marks the core terminating and raises the uncatchable 1503.
     [[noreturn]] void throwTermination(qorex::Toplevel* toplevel);
 

@@ -45,11 +45,11 @@ void PlayerOxmCore::resumeScriptTimer()
         m_watchdog->resume();
 }
 
-int32_t PlayerOxmCore::interrupt(Toplevel* toplevel, int32_t reason)
+int32_t PlayerOxmCore::interrupt(Toplevel* toplevel, InterruptReason reason)
 {
-    if (reason == kInterruptTermination)
+    if (reason == InterruptReason::Termination)
         throwTermination(toplevel);
-    if (reason != kInterruptScriptTimeout || !m_watchdog)
+    if (reason != InterruptReason::ScriptTimeout || !m_watchdog)
         return 0;
     // While the sampler samples, time-outs wait: the deadline stays, and the
     // watchdog asks again at its next check.

@@ -16,50 +16,50 @@ constexpr uint32_t kBuiltinMethodFlag = 0x800;
 
 } // namespace
 
-void CoreInterrupts::requestInterrupt(int32_t reason)
+void CoreInterrupts::requestInterrupt(InterruptReason reason)
 {
-    if (m_core.m_interruptReason.load(std::memory_order_acquire) == kInterruptSafepoint)
+    if (m_core.m_interruptReason.load(std::memory_order_acquire) == InterruptReason::Safepoint)
         m_core.m_deferredInterruptReason.store(reason, std::memory_order_release);
     else
         m_core.m_interruptReason.store(reason, std::memory_order_release);
 }
 
-void CoreInterrupts::clearInterrupt() { m_core.m_interruptReason.store(kInterruptNone, std::memory_order_release); }
+void CoreInterrupts::clearInterrupt() { m_core.m_interruptReason.store(InterruptReason::None, std::memory_order_release); }
 
-int32_t CoreInterrupts::interruptReason() const { return m_core.m_interruptReason.load(std::memory_order_acquire); }
+InterruptReason CoreInterrupts::interruptReason() const { return m_core.m_interruptReason.load(std::memory_order_acquire); }
 
-int32_t CoreInterrupts::deferredInterruptReason() const
+InterruptReason CoreInterrupts::deferredInterruptReason() const
 {
     return m_core.m_deferredInterruptReason.load(std::memory_order_acquire);
 }
 
-std::atomic<int32_t>& CoreInterrupts::interruptWord() { return m_core.m_interruptReason; }
+InterruptWord& CoreInterrupts::interruptWord() { return m_core.m_interruptReason; }
 
 int32_t CoreInterrupts::handleInterrupt(Toplevel* toplevel, int32_t interruptible)
 {
-    std::atomic<int32_t>& word = m_core.m_interruptReason;
-    std::atomic<int32_t>& deferred = m_core.m_deferredInterruptReason;
+    InterruptWord& word = m_core.m_interruptReason;
+    InterruptWord& deferred = m_core.m_deferredInterruptReason;
     // Take the reason. A safepoint request stays pending until the thread
     // has parked, so that a request made meanwhile is deferred behind it.
     // A reason deferred by code that could not be interrupted is served
     // by the next check that can.
-    int32_t reason = word.load(std::memory_order_acquire);
-    if (reason != kInterruptSafepoint)
-        reason = word.exchange(kInterruptNone, std::memory_order_acq_rel);
-    if (reason == kInterruptNone)
+    InterruptReason reason = word.load(std::memory_order_acquire);
+    if (reason != InterruptReason::Safepoint)
+        reason = word.exchange(InterruptReason::None, std::memory_order_acq_rel);
+    if (reason == InterruptReason::None)
         reason = deferred.load(std::memory_order_acquire);
-    if (reason == kInterruptNone)
+    if (reason == InterruptReason::None)
         return 0;
 
     // A safepoint parks the thread (the handshake spills its registers
     // for the scan), then an interrupt requested while it was pending follows.
-    if (reason == kInterruptSafepoint) {
+    if (reason == InterruptReason::Safepoint) {
         bool parked = m_safepointHandshake && m_safepointHandshake(m_safepointContext);
-        int32_t expected = kInterruptSafepoint;
-        word.compare_exchange_strong(expected, kInterruptNone, std::memory_order_acq_rel);
+        InterruptReason expected = InterruptReason::Safepoint;
+        word.compare_exchange_strong(expected, InterruptReason::None, std::memory_order_acq_rel);
         if (parked) {
             reason = deferred.load(std::memory_order_acquire);
-            if (reason == kInterruptNone)
+            if (reason == InterruptReason::None)
                 return 0;
             if (interruptible != 1)
                 return 1;
@@ -76,9 +76,9 @@ int32_t CoreInterrupts::handleInterrupt(Toplevel* toplevel, int32_t interruptibl
 }
 
 // The embedding raises the error of the reason.
-int32_t CoreInterrupts::deliverInterrupt(Toplevel* toplevel, int32_t reason)
+int32_t CoreInterrupts::deliverInterrupt(Toplevel* toplevel, InterruptReason reason)
 {
-    m_core.m_deferredInterruptReason.store(kInterruptNone, std::memory_order_release);
+    m_core.m_deferredInterruptReason.store(InterruptReason::None, std::memory_order_release);
     return m_core.interrupt(toplevel, reason);
 }
 

@@ -28,17 +28,17 @@ public:
 
     // ---- Interrupts. ----
     // Stored as the deferred reason while a safepoint request is pending.
-    void requestInterrupt(int32_t reason);
+    void requestInterrupt(InterruptReason reason);
     void clearInterrupt();
-    int32_t interruptReason() const;
-    int32_t deferredInterruptReason() const;
+    InterruptReason interruptReason() const;
+    InterruptReason deferredInterruptReason() const;
     // Serves the pending interrupt: a safepoint parks the thread first; code
     // that is not interruptible (builtin methods) defers the reason to the
     // next interruptible check. Answers the core's interrupt operation.
     int32_t handleInterrupt(Toplevel* toplevel, int32_t interruptible);
     int32_t handleInterruptFromEnv(MethodEnv* env);
     // The word itself, for the stopper's compare-and-swap.
-    std::atomic<int32_t>& interruptWord();
+    InterruptWord& interruptWord();
     // The handshake a safepoint request runs (set by the VM-thread machinery).
     void setSafepointHandshake(SafepointHandshake handshake, void* context)
     {
@@ -59,7 +59,7 @@ public:
     void handleStackOverflowFromEnv(MethodEnv* env);
 
 private:
-    int32_t deliverInterrupt(Toplevel* toplevel, int32_t reason);
+    int32_t deliverInterrupt(Toplevel* toplevel, InterruptReason reason);
 
     OxmCore& m_core;
     uintptr_t m_realStackLimit = 0;

@@ -208,8 +208,8 @@ public:
     // Whether a check must call CoreInterrupts::handleInterrupt (a deferred reason counts).
     bool isInterruptPending() const
     {
-        return m_interruptReason.load(std::memory_order_acquire) != kInterruptNone
-            || m_deferredInterruptReason.load(std::memory_order_acquire) != kInterruptNone;
+        return m_interruptReason.load(std::memory_order_acquire) != InterruptReason::None
+            || m_deferredInterruptReason.load(std::memory_order_acquire) != InterruptReason::None;
     }
 
     // ---- The literal strings of compiled bodies (vm/exec/script), made on first use. ----
@@ -291,7 +291,7 @@ public:
     // When an exception frame resumes at its handler, with the frame's state.
     virtual void catchHook(int32_t catchAction) { }
     // The embedding raises the error of the reason; the bare core ignores it.
-    virtual int32_t interrupt(Toplevel* toplevel, int32_t reason) { return 0; }
+    virtual int32_t interrupt(Toplevel* toplevel, InterruptReason reason) { return 0; }
     // Raises the stack-overflow error (Error 1023).
     virtual void stackOverflow(Toplevel* toplevel);
     // The API version of the content the embedding runs: the one code sees
@@ -362,8 +362,8 @@ private:
 
     RunningCode m_running;
     uintptr_t m_stackLimit = 0;
-    std::atomic<int32_t> m_interruptReason { kInterruptNone };
-    std::atomic<int32_t> m_deferredInterruptReason { kInterruptNone };
+    InterruptWord m_interruptReason { InterruptReason::None };
+    InterruptWord m_deferredInterruptReason { InterruptReason::None };
 
     KKgc::AllocationSampler* m_sampler = nullptr;
     void* m_profiler = nullptr;

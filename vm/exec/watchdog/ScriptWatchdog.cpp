@@ -65,7 +65,7 @@ bool ScriptWatchdog::checkLocked(int64_t now)
 {
     if (!isDue(now) || !m_host->mayInterrupt())
         return false;
-    CoreInterrupts::of(m_core).requestInterrupt(kInterruptScriptTimeout);
+    CoreInterrupts::of(m_core).requestInterrupt(InterruptReason::ScriptTimeout);
     return true;
 }
 

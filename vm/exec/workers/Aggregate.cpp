@@ -158,7 +158,7 @@ void Aggregate::attachCore(Isolate& isolate, OxmCore* core)
     isolate.m_waitState.setInterruptWord(&core->interrupts().interruptWord());
     // A termination asked for before the core existed reaches it now.
     if (isolate.m_waitState.interruptedFlag())
-        core->interrupts().requestInterrupt(kInterruptTermination);
+        core->interrupts().requestInterrupt(InterruptReason::Termination);
     StoppableLock monitor(m_monitor);
     if (isolate.state() == IsolateState::Starting)
         setStateLocked(isolate, IsolateState::Running);
@@ -212,7 +212,7 @@ bool Aggregate::terminateIsolate(int32_t id, OxmCore* callingCore)
         // Its core stops at its next poll; its waits end.
         if (!callingCore || isolate->m_core != callingCore) {
             if (OxmCore* core = isolate->m_core)
-                core->interrupts().requestInterrupt(kInterruptTermination);
+                core->interrupts().requestInterrupt(InterruptReason::Termination);
             std::atomic_thread_fence(std::memory_order_seq_cst);
             isolate->interrupt();
             return true;
@@ -233,7 +233,7 @@ void Aggregate::shutdown(int32_t parentId)
                 setIsolateState(isolate, IsolateState::Terminated);
             } else if (isBetween(state, IsolateState::Starting, IsolateState::Finishing)) {
                 if (OxmCore* core = isolate.m_core)
-                    core->interrupts().requestInterrupt(kInterruptTermination);
+                    core->interrupts().requestInterrupt(InterruptReason::Termination);
                 if (!isolate.m_waitState.interruptedFlag())
                     setIsolateState(isolate, IsolateState::Finishing);
             }

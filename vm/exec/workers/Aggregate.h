@@ -83,7 +83,7 @@ public:
     void endIsolate(Isolate& isolate);
 
     // Asks the worker to end: Finishing, out of the registry, its core
-    // interrupted (kInterruptTermination) and its waits woken. True when it
+    // interrupted (InterruptReason::Termination) and its waits woken. True when it
     // was running. When 'callingCore' is the worker's own core, raises the
     // termination error in it instead.
     bool terminateIsolate(int32_t id, OxmCore* callingCore);

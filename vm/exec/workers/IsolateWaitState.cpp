@@ -6,7 +6,7 @@
 
 namespace qorex {
 
-IsolateWaitState::IsolateWaitState(std::atomic<int32_t>* interruptWord)
+IsolateWaitState::IsolateWaitState(InterruptWord* interruptWord)
     : m_interruptWord(interruptWord)
 {
     VMPI_recursiveMutexInit(&m_waitLock);
@@ -21,8 +21,8 @@ bool IsolateWaitState::isInterrupted() const
 {
     if (m_interrupted.load(std::memory_order_acquire))
         return true;
-    std::atomic<int32_t>* word = m_interruptWord.load(std::memory_order_acquire);
-    return word && word->load(std::memory_order_acquire) == kInterruptScriptTimeout;
+    InterruptWord* word = m_interruptWord.load(std::memory_order_acquire);
+    return word && word->load(std::memory_order_acquire) == InterruptReason::ScriptTimeout;
 }
 
 void IsolateWaitState::setInterrupted()

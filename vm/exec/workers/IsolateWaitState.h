@@ -4,6 +4,7 @@
 // the wait lock that guards it. Lock order: the wait lock, then the monitor.
 
 #include "base/vmpi/VMPIThreads.h"
+#include "vm/core/frames/InterruptReason.h"
 
 #include <atomic>
 #include <cstdint>
@@ -25,13 +26,13 @@ public:
 class IsolateWaitState {
 public:
     // 'interruptWord' is the worker core's word (null until a core is attached).
-    explicit IsolateWaitState(std::atomic<int32_t>* interruptWord = nullptr);
+    explicit IsolateWaitState(InterruptWord* interruptWord = nullptr);
     ~IsolateWaitState();
     IsolateWaitState(const IsolateWaitState&) = delete;
     IsolateWaitState& operator=(const IsolateWaitState&) = delete;
 
     // The core attached to the worker, or detached (null).
-    void setInterruptWord(std::atomic<int32_t>* interruptWord) { m_interruptWord.store(interruptWord, std::memory_order_release); }
+    void setInterruptWord(InterruptWord* interruptWord) { m_interruptWord.store(interruptWord, std::memory_order_release); }
 
     // Interrupted flag set, or the core's script time limit reached.
     bool isInterrupted() const;
@@ -59,7 +60,7 @@ private:
     WaitableMonitor* m_waitingMonitor = nullptr;   // guarded by m_waitLock
     IdleWaker* m_idleWaker = nullptr;              // guarded by m_waitLock
     std::atomic<bool> m_interrupted { false };
-    std::atomic<std::atomic<int32_t>*> m_interruptWord;
+    std::atomic<InterruptWord*> m_interruptWord;
 };
 
 } // namespace qorex

@@ -5,6 +5,8 @@
 // reads blocked == 1 also sees the stack top of the register flush.
 // 'blocked' goes back to 0 only while the owning list's monitor is held.
 
+#include "vm/core/frames/InterruptReason.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -23,7 +25,7 @@ struct SafepointRecord {
     SafepointRecord* next = nullptr;
     WaiterList* owner = nullptr;
     // The interrupt word of the thread's VM core; null for a thread without one.
-    std::atomic<int32_t>* interruptWord = nullptr;
+    InterruptWord* interruptWord = nullptr;
     // Identity of the thread's VM: a stopper does not stop records of its own.
     uintptr_t ownerKey = 0;
 

@@ -98,9 +98,9 @@ bool WaiterList::requestSafepoints(SafepointRecord* own)
             continue;
         if (own && r->ownerKey == own->ownerKey)
             continue;
-        int32_t found = kInterruptNone;
-        if (!r->interruptWord->compare_exchange_strong(found, kInterruptSafepoint, std::memory_order_seq_cst)
-            && found != kInterruptSafepoint)
+        InterruptReason found = InterruptReason::None;
+        if (!r->interruptWord->compare_exchange_strong(found, InterruptReason::Safepoint, std::memory_order_seq_cst)
+            && found != InterruptReason::Safepoint)
             return false;
     }
     return true;
@@ -140,11 +140,11 @@ void WaiterList::stopOthersAndRun(SafepointTask& task)
         ~EndStop() { list->setStopper(own, false); }
     } endStop { this, own };
     if (own && own->interruptWord)
-        own->interruptWord->store(kInterruptNone, std::memory_order_seq_cst);
+        own->interruptWord->store(InterruptReason::None, std::memory_order_seq_cst);
     task.run();
 }
 
-SafepointRegistration::SafepointRegistration(WaiterList& list, std::atomic<int32_t>* interruptWord, uintptr_t ownerKey)
+SafepointRegistration::SafepointRegistration(WaiterList& list, InterruptWord* interruptWord, uintptr_t ownerKey)
     : m_list(&list)
 {
     m_record.interruptWord = interruptWord;

@@ -2,7 +2,7 @@
 // The threads that take part in stop-the-world operations: one list per
 // worker aggregate. A stop runs a task while every other registered thread
 // is parked: blocked in a stoppable lock or wait, or at a safepoint after
-// its core polled the safepoint request (kInterruptSafepoint) out of its
+// its core polled the safepoint request (InterruptReason::Safepoint) out of its
 // interrupt word and called Safepoint::parkAtSafepoint.
 
 #include "base/IntrusiveList.h"
@@ -64,7 +64,7 @@ private:
 // the thread's VM core and the VM's identity.
 class SafepointRegistration {
 public:
-    SafepointRegistration(WaiterList& list, std::atomic<int32_t>* interruptWord, uintptr_t ownerKey);
+    SafepointRegistration(WaiterList& list, InterruptWord* interruptWord, uintptr_t ownerKey);
     ~SafepointRegistration() { release(); }
     SafepointRegistration(const SafepointRegistration&) = delete;
     SafepointRegistration& operator=(const SafepointRegistration&) = delete;

@@ -2,6 +2,7 @@
 // uncontended and contended by several threads.
 
 #include "gc/barriers/FixedHeapRef.h"
+#include "vm/core/frames/InterruptReason.h"
 #include "vm/exec/workers/MutexData.h"
 #include "vm/exec/workers/RecursiveMonitor.h"
 #include "vm/exec/workers/Safepoint.h"
@@ -22,7 +23,7 @@ void BM_StoppableLock(benchmark::State& state)
     if (state.thread_index() == 0)
         s_monitor = new RecursiveMonitor;
     WaiterList list;
-    std::atomic<int32_t> interruptWord { 0 };
+    InterruptWord interruptWord { InterruptReason::None };
     // Registered like a worker thread: the contended path parks and resumes.
     SafepointRegistration registration(list, &interruptWord, uintptr_t(state.thread_index()) + 1);
     for (auto _ : state) {

@@ -130,15 +130,15 @@ TEST(PlayerScriptTimeout, HoldsAndTheSamplerKeepTheInterruptBack)
         EXPECT_EQ(sampler->pseudoFrameNameCount(), names + 26);
         sampler->startSampling();
         PlayerToplevel* toplevel = bound.toplevel();
-        EXPECT_EQ(bound.core()->interrupt(toplevel, kInterruptScriptTimeout), 0);
+        EXPECT_EQ(bound.core()->interrupt(toplevel, InterruptReason::ScriptTimeout), 0);
         EXPECT_TRUE(watchdog->state().armed);
         sampler->stopSampling();
-        Thrown raised = bound.raisedBy([&] { bound.core()->interrupt(toplevel, kInterruptScriptTimeout); });
+        Thrown raised = bound.raisedBy([&] { bound.core()->interrupt(toplevel, InterruptReason::ScriptTimeout); });
         EXPECT_EQ(raised.id, 1502);
         EXPECT_FALSE(raised.neverCaught);
 
         // A request the run no longer needs (re-armed since) raises nothing.
-        EXPECT_EQ(bound.core()->interrupt(toplevel, kInterruptScriptTimeout), 0);
+        EXPECT_EQ(bound.core()->interrupt(toplevel, InterruptReason::ScriptTimeout), 0);
     });
 }
 
@@ -173,7 +173,7 @@ TEST(PlayerScriptTimeout, TerminationIsTheUncatchableTimeoutError)
     BoundPlayer bound(fixture);
     bound.enter([&] {
         ASSERT_TRUE(bound.load(kSpin));
-        bound.core()->interrupts().requestInterrupt(kInterruptTermination);
+        bound.core()->interrupts().requestInterrupt(InterruptReason::Termination);
         Thrown raised = bound.callRaising("spin");
         EXPECT_EQ(raised.id, 1503);
         EXPECT_TRUE(raised.neverCaught);

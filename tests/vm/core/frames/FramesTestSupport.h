@@ -29,10 +29,10 @@ public:
     RecordingDebugger* recorder() const { return static_cast<RecordingDebugger*>(debugger()); }
     void setStackLimitFromPlatform() override { ++firstFrameCalls; }
     void catchHook(int32_t catchAction) override { catchActions.push_back(catchAction); }
-    int32_t interrupt(Toplevel* toplevel, int32_t reason) override
+    int32_t interrupt(Toplevel* toplevel, InterruptReason reason) override
     {
-        events.push_back("interrupt " + std::to_string(reason));
-        return reason;
+        events.push_back("interrupt " + std::to_string(int32_t(reason)));
+        return int32_t(reason);
     }
 
     int firstFrameCalls = 0;

@@ -16,14 +16,14 @@ class InterruptTest : public FramesTest { };
 
 TEST_P(InterruptTest, InterruptReachingBuiltinCodeIsDeferredToTheNextInterruptibleCheck)
 {
-    core()->interrupts().requestInterrupt(kInterruptScriptTimeout);
+    core()->interrupts().requestInterrupt(InterruptReason::ScriptTimeout);
     EXPECT_EQ(core()->interrupts().handleInterrupt(nullptr, 0), 0);
     EXPECT_TRUE(core()->events.empty());
-    EXPECT_EQ(core()->interrupts().interruptReason(), kInterruptNone);
-    EXPECT_EQ(core()->interrupts().deferredInterruptReason(), kInterruptScriptTimeout);
+    EXPECT_EQ(core()->interrupts().interruptReason(), InterruptReason::None);
+    EXPECT_EQ(core()->interrupts().deferredInterruptReason(), InterruptReason::ScriptTimeout);
     EXPECT_TRUE(core()->isInterruptPending());
 
-    EXPECT_EQ(core()->interrupts().handleInterrupt(nullptr, 1), kInterruptScriptTimeout);
+    EXPECT_EQ(core()->interrupts().handleInterrupt(nullptr, 1), int32_t(InterruptReason::ScriptTimeout));
     EXPECT_EQ(core()->events, std::vector<std::string> { "interrupt 1" });
     EXPECT_FALSE(core()->isInterruptPending());
     EXPECT_EQ(core()->interrupts().handleInterrupt(nullptr, 1), 0);
@@ -34,10 +34,10 @@ TEST_P(InterruptTest, BuiltinMethodFlagMakesTheEnvironmentCheckNotInterruptible)
 {
     TestEnv builtin { newMethod("builtinMethod", 0x800) };
     TestEnv script { newMethod("scriptMethod") };
-    core()->interrupts().requestInterrupt(kInterruptTermination);
+    core()->interrupts().requestInterrupt(InterruptReason::Termination);
     EXPECT_EQ(core()->interrupts().handleInterruptFromEnv(asEnv(&builtin)), 0);
     EXPECT_TRUE(core()->events.empty());
-    EXPECT_EQ(core()->interrupts().handleInterruptFromEnv(asEnv(&script)), kInterruptTermination);
+    EXPECT_EQ(core()->interrupts().handleInterruptFromEnv(asEnv(&script)), int32_t(InterruptReason::Termination));
     EXPECT_EQ(core()->events, std::vector<std::string> { "interrupt 2" });
 }
 
@@ -45,7 +45,7 @@ TEST_P(InterruptTest, StackLimitChangesOnlyTheRealLimitWhileAnInterruptIsPending
 {
     core()->interrupts().setStackLimit(0x1000);
     EXPECT_EQ(core()->stackLimit(), 0x1000u);
-    core()->interrupts().requestInterrupt(kInterruptScriptTimeout);
+    core()->interrupts().requestInterrupt(InterruptReason::ScriptTimeout);
     core()->interrupts().setStackLimit(0x2000);
     EXPECT_EQ(core()->interrupts().realStackLimit(), 0x2000u);
     EXPECT_EQ(core()->stackLimit(), 0x1000u);
@@ -84,21 +84,21 @@ TEST_P(InterruptTest, InterruptRequestedDuringSafepointIsDeliveredAfterIt)
     record.requested = true;
     core()->interrupts().setSafepointHandshake(&HeldRecord::handshake, &record);
     // The stopper asks by swapping the idle word.
-    int32_t idle = kInterruptNone;
-    ASSERT_TRUE(core()->interrupts().interruptWord().compare_exchange_strong(idle, kInterruptSafepoint));
+    InterruptReason idle = InterruptReason::None;
+    ASSERT_TRUE(core()->interrupts().interruptWord().compare_exchange_strong(idle, InterruptReason::Safepoint));
 
     std::thread requester([&] {
         std::unique_lock<std::mutex> lock(record.mutex);
         record.changed.wait(lock, [&] { return record.parked; });
         // The watchdog fires while the safepoint is pending.
-        core()->interrupts().requestInterrupt(kInterruptScriptTimeout);
+        core()->interrupts().requestInterrupt(InterruptReason::ScriptTimeout);
         record.requested = false;
         record.changed.notify_all();
     });
     int32_t answer = core()->interrupts().handleInterrupt(nullptr, 1);
     requester.join();
 
-    EXPECT_EQ(answer, kInterruptScriptTimeout);
+    EXPECT_EQ(answer, int32_t(InterruptReason::ScriptTimeout));
     EXPECT_EQ(core()->events, (std::vector<std::string> { "parked", "interrupt 1" }));
     EXPECT_FALSE(core()->isInterruptPending());
 }
@@ -108,24 +108,24 @@ TEST_P(InterruptTest, SafepointInBuiltinCodeKeepsTheDeferredReasonForLater)
     HeldRecord record;
     record.events = &core()->events;
     core()->interrupts().setSafepointHandshake(&HeldRecord::handshake, &record);
-    core()->interrupts().requestInterrupt(kInterruptSafepoint);
-    core()->interrupts().requestInterrupt(kInterruptScriptTimeout);
-    EXPECT_EQ(core()->interrupts().interruptReason(), kInterruptSafepoint);
-    EXPECT_EQ(core()->interrupts().deferredInterruptReason(), kInterruptScriptTimeout);
+    core()->interrupts().requestInterrupt(InterruptReason::Safepoint);
+    core()->interrupts().requestInterrupt(InterruptReason::ScriptTimeout);
+    EXPECT_EQ(core()->interrupts().interruptReason(), InterruptReason::Safepoint);
+    EXPECT_EQ(core()->interrupts().deferredInterruptReason(), InterruptReason::ScriptTimeout);
 
     EXPECT_EQ(core()->interrupts().handleInterrupt(nullptr, 0), 1);
     EXPECT_TRUE(core()->events.empty());   // not requested any more: no park
-    EXPECT_EQ(core()->interrupts().deferredInterruptReason(), kInterruptScriptTimeout);
-    EXPECT_EQ(core()->interrupts().handleInterrupt(nullptr, 1), kInterruptScriptTimeout);
+    EXPECT_EQ(core()->interrupts().deferredInterruptReason(), InterruptReason::ScriptTimeout);
+    EXPECT_EQ(core()->interrupts().handleInterrupt(nullptr, 1), int32_t(InterruptReason::ScriptTimeout));
     EXPECT_EQ(core()->events, std::vector<std::string> { "interrupt 1" });
 }
 
 TEST_P(InterruptTest, SafepointWithoutThreadRecordIsAnOrdinaryReason)
 {
-    core()->interrupts().requestInterrupt(kInterruptSafepoint);
+    core()->interrupts().requestInterrupt(InterruptReason::Safepoint);
     EXPECT_EQ(core()->interrupts().handleInterrupt(nullptr, 0), 0);
-    EXPECT_EQ(core()->interrupts().deferredInterruptReason(), kInterruptSafepoint);
-    EXPECT_EQ(core()->interrupts().handleInterrupt(nullptr, 1), kInterruptSafepoint);
+    EXPECT_EQ(core()->interrupts().deferredInterruptReason(), InterruptReason::Safepoint);
+    EXPECT_EQ(core()->interrupts().handleInterrupt(nullptr, 1), int32_t(InterruptReason::Safepoint));
     EXPECT_EQ(core()->events, std::vector<std::string> { "interrupt 3" });
 }
 

@@ -49,7 +49,7 @@ TEST_P(StackOverflowTest, DeepRecursionRaisesStackOverflowError)
 
 TEST_P(StackOverflowTest, PendingInterruptIsServedBeforeTheOverflow)
 {
-    core()->interrupts().requestInterrupt(kInterruptScriptTimeout);
+    core()->interrupts().requestInterrupt(InterruptReason::ScriptTimeout);
     expectScriptError(core(), [&] { recurse(core(), 0); }, BuiltinClassId::Error, 1023);
     EXPECT_EQ(core()->events, std::vector<std::string> { "interrupt 1" });
 }
@@ -63,7 +63,7 @@ TEST_P(StackOverflowTest, OverflowThroughAToplevelServesTheInterruptFirst)
     int toplevelStandIn = 0;
     TestEnv env { newMethod("deep") };
     env.toplevel = reinterpret_cast<Toplevel*>(&toplevelStandIn);
-    core()->interrupts().requestInterrupt(kInterruptTermination);
+    core()->interrupts().requestInterrupt(InterruptReason::Termination);
     expectScriptError(core(), [&] { core()->interrupts().handleStackOverflowFromEnv(asEnv(&env)); }, BuiltinClassId::Error, 1023);
     EXPECT_EQ(core()->events, std::vector<std::string> { "interrupt 2" });
 }

@@ -24,10 +24,10 @@ constexpr int32_t kScriptTimeout = 1502;
 class TimeoutCore final : public OxmCore {
 public:
     explicit TimeoutCore(KKgc::GC* gc) : OxmCore(gc) { }
-    int32_t interrupt(Toplevel* toplevel, int32_t reason) override
+    int32_t interrupt(Toplevel* toplevel, InterruptReason reason) override
     {
         ++delivered;
-        if (reason == kInterruptScriptTimeout)
+        if (reason == InterruptReason::ScriptTimeout)
             toplevel->throwError(kScriptTimeout);
         return 0;
     }
@@ -68,16 +68,16 @@ TEST(InterpreterEmbedding, BackwardJumpRaisesTheEmbeddingsErrorOnlyInInterruptib
     OwnCoreProgram<TimeoutCore> program;
     TimeoutCore& core = program.core();
     ASSERT_TRUE(program.load(kLoops));
-    core.interrupts().requestInterrupt(kInterruptScriptTimeout);
+    core.interrupts().requestInterrupt(InterruptReason::ScriptTimeout);
     expectScriptError(&core, [&] { program.call("run"); }, BuiltinClassId::Error, kScriptTimeout);
     EXPECT_EQ(core.delivered, 1);
-    EXPECT_EQ(core.interrupts().interruptReason(), kInterruptNone);
+    EXPECT_EQ(core.interrupts().interruptReason(), InterruptReason::None);
 
     program.method("quiet")->method()->setFlags(MethodInfo::kBuiltinMethod);
-    core.interrupts().requestInterrupt(kInterruptScriptTimeout);
+    core.interrupts().requestInterrupt(InterruptReason::ScriptTimeout);
     EXPECT_EQ(program.call("quiet"), kUndefinedAtom);
     EXPECT_EQ(core.delivered, 1);
-    EXPECT_EQ(core.interrupts().interruptReason(), kInterruptScriptTimeout);
+    EXPECT_EQ(core.interrupts().interruptReason(), InterruptReason::ScriptTimeout);
     core.interrupts().clearInterrupt();
 }
 

@@ -51,7 +51,7 @@ protected:
     bool check()
     {
         bool asked = m_watchdog->checkNow();
-        EXPECT_EQ(asked, m_core->interrupts().interruptReason() == kInterruptScriptTimeout);
+        EXPECT_EQ(asked, m_core->interrupts().interruptReason() == InterruptReason::ScriptTimeout);
         m_core->interrupts().clearInterrupt();
         return asked;
     }
@@ -195,9 +195,9 @@ TEST_F(ScriptWatchdogTest, ItsThreadInterruptsTheCoreAtTheDeadline)
     advanceMs(101);
     m_watchdog->nudge();
     auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (m_core->interrupts().interruptReason() != kInterruptScriptTimeout && std::chrono::steady_clock::now() < limit)
+    while (m_core->interrupts().interruptReason() != InterruptReason::ScriptTimeout && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(m_core->interrupts().interruptReason(), kInterruptScriptTimeout);
+    EXPECT_EQ(m_core->interrupts().interruptReason(), InterruptReason::ScriptTimeout);
 
     m_watchdog->stop();
     EXPECT_FALSE(m_watchdog->isRunning());

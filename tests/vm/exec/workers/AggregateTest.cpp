@@ -69,7 +69,7 @@ TEST(Aggregate, StartRunTerminateLeavesNoThreadAndNoCollector)
         Aggregate& aggregate = fixture.aggregate();
         FixedHeapRef<Isolate> worker = fixture.spawn([&](Isolate&, OxmCore& core) {
             // The worker's script would poll here; the request reaches its word.
-            while (core.interrupts().interruptReason() != kInterruptTermination)
+            while (core.interrupts().interruptReason() != InterruptReason::Termination)
                 sched_yield();
             sawTermination.store(true);
         });

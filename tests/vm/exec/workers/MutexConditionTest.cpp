@@ -3,6 +3,7 @@
 // a producer/consumer loop that must never deadlock.
 
 #include "gc/barriers/FixedHeapRef.h"
+#include "vm/core/frames/InterruptReason.h"
 #include "tests/vm/exec/workers/WorkersTestSupport.h"
 #include "vm/exec/workers/ConditionData.h"
 #include "vm/exec/workers/IsolateWaitState.h"
@@ -304,10 +305,10 @@ TEST(Termination, AChosenWaiterPassesTheNotifyOn)
 TEST(Termination, AScriptTimeoutOnTheCoreAlsoEndsTheWait)
 {
     Shared s;
-    std::atomic<int32_t> interruptWord { 0 };
+    InterruptWord interruptWord { InterruptReason::None };
     IsolateWaitState worker;
     ASSERT_TRUE(s.mutex->lock(&worker));
-    interruptWord.store(1);
+    interruptWord.store(InterruptReason::ScriptTimeout);
     EXPECT_EQ(s.condition->wait(0, &worker), WaitResult::TimedOut);   // no core attached yet
     worker.setInterruptWord(&interruptWord);
     EXPECT_EQ(s.condition->wait(-1, &worker), WaitResult::Interrupted);

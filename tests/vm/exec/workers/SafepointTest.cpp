@@ -52,18 +52,18 @@ public:
 
     void poll()
     {
-        if (interruptWord.load(std::memory_order_relaxed) == kInterruptNone)
+        if (interruptWord.load(std::memory_order_relaxed) == InterruptReason::None)
             return;
-        int32_t reason = interruptWord.exchange(kInterruptNone);
-        if (reason == kInterruptSafepoint) {
+        InterruptReason reason = interruptWord.exchange(InterruptReason::None);
+        if (reason == InterruptReason::Safepoint) {
             parks.fetch_add(1);
             Safepoint::parkAtSafepoint();
-        } else if (reason == kInterruptTermination) {
+        } else if (reason == InterruptReason::Termination) {
             servedTermination.store(true);
         }
     }
 
-    std::atomic<int32_t> interruptWord { kInterruptNone };
+    InterruptWord interruptWord { InterruptReason::None };
     std::atomic<uint64_t> progress { 0 };
     std::atomic<int> parks { 0 };
     std::atomic<bool> pollEnabled;
@@ -105,7 +105,7 @@ bool progressFrozen(const std::vector<std::unique_ptr<Participant>>& participant
 TEST(StopTheWorld, ParksEveryRunningParticipantAndResumesThem)
 {
     WaiterList list;
-    std::atomic<int32_t> ownWord { kInterruptNone };
+    InterruptWord ownWord { InterruptReason::None };
     SafepointRegistration own(list, &ownWord, 100);
     std::vector<std::unique_ptr<Participant>> participants;
     for (uintptr_t key = 1; key <= 3; ++key)
@@ -184,13 +184,13 @@ TEST(StopTheWorld, WaitsForAPendingTerminationToBeServedBeforeRequesting)
     std::vector<std::unique_ptr<Participant>> participants;
     participants.push_back(std::make_unique<Participant>(list, 1, nullptr, false));
     Participant& worker = *participants.back();
-    worker.interruptWord.store(kInterruptTermination);
+    worker.interruptWord.store(InterruptReason::Termination);
 
     bool servedBeforeTask = false;
     FunctionTask task([&] { servedBeforeTask = worker.servedTermination.load() && progressFrozen(participants); });
     std::thread stopper([&] { list.stopOthersAndRun(task); });
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(worker.interruptWord.load(), kInterruptTermination);   // never overwritten
+    EXPECT_EQ(worker.interruptWord.load(), InterruptReason::Termination);   // never overwritten
     worker.pollEnabled.store(true);
     stopper.join();
     EXPECT_TRUE(task.ran.load());
@@ -208,7 +208,7 @@ TEST(StopTheWorld, ConcurrentStoppersTakeTurns)
         participants.push_back(std::make_unique<Participant>(list, key));
     std::atomic<int> inTask { 0 }, overlaps { 0 }, tasks { 0 };
     auto stopper = [&](uintptr_t key) {
-        std::atomic<int32_t> word { kInterruptNone };
+        InterruptWord word { InterruptReason::None };
         SafepointRegistration registration(list, &word, key);
         for (int i = 0; i < 50; ++i) {
             FunctionTask task([&] {
