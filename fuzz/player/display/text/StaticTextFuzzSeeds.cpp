@@ -46,10 +46,10 @@ int main(int argc, char** argv)
         tags.defineText(s.mode & 1 ? 2 : 1, 900, text);
         // The tag's body after the short header, the id and the bounds.
         const std::vector<uint8_t>& tag = tags.bytes();
-        std::vector<uint8_t> out { s.mode };
         const size_t header = (tag[0] & 0x3f) == 0x3f ? 6 : 2, id = 2;
         const size_t boundsBits = 5 + 4 * size_t(tag[header + id] >> 3);
-        out.insert(out.end(), tag.begin() + header + id + (boundsBits + 7) / 8, tag.end());
+        std::vector<uint8_t> out(tag.begin() + ptrdiff_t(header + id + (boundsBits + 7) / 8), tag.end());
+        out.insert(out.begin(), s.mode);
         const std::string path = std::string(argv[1]) + "/seed-" + std::to_string(n++);
         FILE* f = std::fopen(path.c_str(), "wb");
         if (!f || std::fwrite(out.data(), 1, out.size(), f) != out.size()) {
