@@ -59,11 +59,6 @@ RasterContext::~RasterContext()
     }
 }
 
-RasterContext* RasterContext::create(void* memory, RasterHost* owner)
-{
-    return new (memory) RasterContext(owner);
-}
-
 void RasterContext::attachTarget(LockablePixelStore* target, const SRECT* clipRect, int32_t size)
 {
     m_settings.contentVersion = m_target.host ? m_target.host->contentVersion() : 0;

@@ -104,9 +104,6 @@ public:
     RasterContext(const RasterContext&) = delete;
     RasterContext& operator=(const RasterContext&) = delete;
 
-    // The same in caller-provided memory.
-    static RasterContext* create(void* memory, RasterHost* host);
-
     // 'store' and 'clip' (pixels) may be null; 'antialias' 0 keeps the size.
     void attachTarget(LockablePixelStore* store, const SRECT* clip, int32_t antialias);
     // Keeps min(n, 3), each multiplied by the size.
