@@ -4,7 +4,7 @@
 // against the same statements through the engine's C interface on the
 // calling thread (the anchor). Both print microseconds per statement.
 
-#include "player/sql/SqlConnectionCore.h"
+#include "storage/sql/script/SqlConnectionCore.h"
 #include "tests/player/core/PlayerTestSupport.h"
 
 #include <benchmark/benchmark.h>

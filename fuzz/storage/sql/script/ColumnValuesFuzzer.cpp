@@ -4,7 +4,7 @@
 // eight bytes are also a number in the DATE column. Every read gives items,
 // never a failed execution, a crash or a hang.
 
-#include "tests/player/sql/SqlScriptRun.h"
+#include "tests/storage/sql/script/SqlScriptRun.h"
 
 #include <cstdint>
 #include <cstdlib>

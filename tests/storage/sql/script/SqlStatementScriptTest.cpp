@@ -5,14 +5,14 @@
 // statement's methods, results and errors on asynchronous connections with
 // rows in pages and update events, and schema loading.
 
-#include "player/sql/SqlStatementNatives.h"
+#include "storage/sql/script/SqlStatementNatives.h"
 #include "scriptblocks/player/ids/PointIds.h"
 #include "scriptblocks/player/ids/SQLErrorIds.h"
 #include "scriptblocks/player/ids/SQLIndexSchemaIds.h"
 #include "scriptblocks/player/ids/SQLSchemaResultIds.h"
 #include "scriptblocks/player/ids/SQLTableSchemaIds.h"
 #include "scriptblocks/player/ids/SQLViewSchemaIds.h"
-#include "tests/player/sql/SqlScriptRun.h"
+#include "tests/storage/sql/script/SqlScriptRun.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"

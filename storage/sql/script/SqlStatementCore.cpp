@@ -1,4 +1,4 @@
-#include "player/sql/SqlStatementCore.h"
+#include "storage/sql/script/SqlStatementCore.h"
 
 #include <sqlite3.h>
 

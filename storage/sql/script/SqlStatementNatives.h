@@ -17,7 +17,7 @@
 
 #include "gc/barriers/RCPtr.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
-#include "player/sql/SqlStatementCore.h"
+#include "storage/sql/script/SqlStatementCore.h"
 #include "vm/core/classes/ClassClosure.h"
 
 #include <memory>

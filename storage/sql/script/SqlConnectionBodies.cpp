@@ -5,7 +5,7 @@
 
 #include "player/events/EventNatives.h"
 #include "player/system/script/ResponderNatives.h"
-#include "player/sql/SqlConnectionNatives.h"
+#include "storage/sql/script/SqlConnectionNatives.h"
 #include "scriptblocks/player/classes/SQLColumnNameStyle.h"
 #include "scriptblocks/player/classes/SQLIndexSchema.h"
 #include "scriptblocks/player/classes/SQLTableSchema.h"

@@ -1,5 +1,5 @@
-#include "player/sql/SqlConnectionCore.h"
-#include "player/sql/SqlStatementCore.h"
+#include "storage/sql/script/SqlConnectionCore.h"
+#include "storage/sql/script/SqlStatementCore.h"
 
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/async/NetworkASyncMessageImpl.h"

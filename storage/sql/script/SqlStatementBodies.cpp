@@ -5,8 +5,8 @@
 
 #include "player/events/EventNatives.h"
 #include "player/system/script/ResponderNatives.h"
-#include "player/sql/SqlConnectionNatives.h"
-#include "player/sql/SqlStatementNatives.h"
+#include "storage/sql/script/SqlConnectionNatives.h"
+#include "storage/sql/script/SqlStatementNatives.h"
 #include "scriptblocks/player/classes/SQLSchemaResult.h"
 #include "scriptblocks/player/classes/SQLStatement.h"
 #include "scriptblocks/player/classes/SQLTableSchema.h"

@@ -13,8 +13,8 @@
 
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "gc/barriers/RCPtr.h"
-#include "player/sql/SqlConnectionCore.h"
-#include "player/sql/SqlStatementCore.h"
+#include "storage/sql/script/SqlConnectionCore.h"
+#include "storage/sql/script/SqlStatementCore.h"
 #include "vm/core/classes/ClassClosure.h"
 
 #include <memory>

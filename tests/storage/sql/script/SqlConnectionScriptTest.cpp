@@ -4,9 +4,9 @@
 // console line of an error nobody hears, and the enumeration classes.
 
 #include "player/events/uncaught/UncaughtErrors.h"
-#include "player/sql/SqlConnectionNatives.h"
+#include "storage/sql/script/SqlConnectionNatives.h"
 #include "scriptblocks/player/ids/SQLErrorIds.h"
-#include "tests/player/sql/SqlScriptRun.h"
+#include "tests/storage/sql/script/SqlScriptRun.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"
 #include "vm/core/strings/StringCopies.h"
 

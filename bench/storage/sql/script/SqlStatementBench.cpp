@@ -6,7 +6,7 @@
 // and through the sqlite3 command line, whose .timer figures are summed.
 // Each prints milliseconds for the whole loop.
 
-#include "tests/player/sql/SqlScriptRun.h"
+#include "tests/storage/sql/script/SqlScriptRun.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

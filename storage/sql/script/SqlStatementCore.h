@@ -19,7 +19,7 @@
 // connection they run on the calling thread after the engine call that
 // produced them has returned, never from inside the engine.
 
-#include "player/sql/SqlConnectionCore.h"
+#include "storage/sql/script/SqlConnectionCore.h"
 #include "storage/sql/engine/SqlStatement.h"
 
 #include <atomic>

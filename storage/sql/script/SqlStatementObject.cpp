@@ -1,7 +1,7 @@
 // SQLStatement's natives: parameter capture, the runs on the connection,
 // rows to items by affinity, and each run's result or error.
 
-#include "player/sql/SqlStatementNatives.h"
+#include "storage/sql/script/SqlStatementNatives.h"
 
 #include "gc/collector/GC.h"
 #include "gc/roots/GCRoot.h"
@@ -9,8 +9,8 @@
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/system/script/ResponderNatives.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
-#include "player/sql/SqlConnectionNatives.h"
-#include "player/sql/SqlPending.h"
+#include "storage/sql/script/SqlConnectionNatives.h"
+#include "storage/sql/script/SqlPending.h"
 #include "scriptblocks/player/ids/SQLEventIds.h"
 #include "scriptblocks/player/ids/SQLResultIds.h"
 #include "storage/sql/errors/SqlErrors.h"

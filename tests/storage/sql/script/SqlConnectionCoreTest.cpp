@@ -3,7 +3,7 @@
 // synchronous path, and operations whose connection went first. Files are
 // checked with the sqlite3 command line.
 
-#include "player/sql/SqlConnectionCore.h"
+#include "storage/sql/script/SqlConnectionCore.h"
 
 #include "player/core/globals/CTGlobals.h"
 #include "platform/threads/TSafeThread.h"

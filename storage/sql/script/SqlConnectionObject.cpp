@@ -2,8 +2,8 @@
 // operations, the pragma accessors, and the routing of every outcome to an
 // event, a responder or a thrown error.
 
-#include "player/sql/SqlConnectionNatives.h"
-#include "player/sql/SqlPending.h"
+#include "storage/sql/script/SqlConnectionNatives.h"
+#include "storage/sql/script/SqlPending.h"
 
 #include "gc/collector/GC.h"
 #include "gc/roots/GCRoot.h"
