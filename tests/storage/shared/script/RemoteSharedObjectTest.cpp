@@ -8,7 +8,7 @@
 
 #include "player/net/connections/MessageChannel.h"
 #include "player/net/connections/NetConnectionNatives.h"
-#include "player/sharedobjects/SharedObjectNatives.h"
+#include "storage/shared/script/SharedObjectNatives.h"
 #include "storage/shared/SharedObjectList.h"
 #include "tests/player/vm/AssemblyPieces.h"
 #include "tests/player/vm/BoundPlayerProgram.h"

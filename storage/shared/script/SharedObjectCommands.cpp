@@ -4,14 +4,14 @@
 // no send interval. Remote objects connect to a NetConnection's channel,
 // send their changes at the rate of their fps, send messages and close.
 
-#include "player/sharedobjects/SharedObjectNatives.h"
+#include "storage/shared/script/SharedObjectNatives.h"
 
 #include "player/core/player/CorePlayer.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/net/connections/NetConnectionNatives.h"
 #include "player/net/script/CallerContext.h"
-#include "player/sharedobjects/LocalSharedObjects.h"
+#include "storage/shared/script/LocalSharedObjects.h"
 #include "storage/shared/SharedObjectMessage.h"
 #include "storage/shared/SharedObjectNames.h"
 #include "vm/core/atoms/Atom.h"

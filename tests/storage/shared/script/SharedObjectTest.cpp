@@ -6,7 +6,7 @@
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/clock/FramePacing.h"
-#include "player/sharedobjects/SharedObjectNatives.h"
+#include "storage/shared/script/SharedObjectNatives.h"
 #include "storage/shared/SharedObjectList.h"
 #include "tests/player/vm/BoundPlayerProgram.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"

@@ -1,4 +1,4 @@
-#include "player/sharedobjects/SharedObjectNatives.h"
+#include "storage/shared/script/SharedObjectNatives.h"
 
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/messages/PlayerErrorIds.h"

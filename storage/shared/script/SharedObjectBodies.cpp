@@ -4,7 +4,7 @@
 // setProperty writes and marks a property only when its value changes.
 
 #include "player/events/EventNatives.h"
-#include "player/sharedobjects/SharedObjectNatives.h"
+#include "storage/shared/script/SharedObjectNatives.h"
 #include "scriptblocks/player/classes/SharedObject.h"
 #include "scriptblocks/player/classes/SharedObjectFlushStatus.h"
 

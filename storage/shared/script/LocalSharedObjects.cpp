@@ -1,4 +1,4 @@
-#include "player/sharedobjects/LocalSharedObjects.h"
+#include "storage/shared/script/LocalSharedObjects.h"
 
 #include "platform/files/CTFileManager.h"
 #include "player/core/globals/CTGlobals.h"

@@ -3,7 +3,7 @@
 // the class's two settings (the default object encoding and the backup
 // wish).
 
-#include "player/sharedobjects/SharedObjectNatives.h"
+#include "storage/shared/script/SharedObjectNatives.h"
 
 #include "gc/barriers/GCWeakRef.h"
 #include "gc/collector/GC.h"
@@ -11,12 +11,12 @@
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
-#include "player/sharedobjects/SharedObjectVersionRules.h"
+#include "storage/shared/script/SharedObjectVersionRules.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/net/script/CallerContext.h"
-#include "player/sharedobjects/LocalSharedObjects.h"
+#include "storage/shared/script/LocalSharedObjects.h"
 #include "storage/shared/SharedObjectList.h"
 #include "storage/shared/SharedObjectMessage.h"
 #include "vm/core/coreservices/CoreStrings.h"
