@@ -5,7 +5,7 @@
 
 #include "platform/files/CTFileManager.h"
 #include "player/core/security/SecurityContextTable.h"
-#include "player/files/FilePaths.h"
+#include "storage/files/script/FilePaths.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/urlvars/VariableUnescape.h"
 #include "player/events/event/EventObject.h"

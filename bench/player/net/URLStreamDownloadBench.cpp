@@ -13,7 +13,7 @@
 #include "player/core/requests/PlayerRequests.h"
 #include "player/core/streams/CurlURLStreamProvider.h"
 #include "tests/player/core/PlayerTestSupport.h"
-#include "tests/player/files/FileStreamRun.h"
+#include "tests/storage/files/script/FileStreamRun.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,7 +11,7 @@
 #include "player/events/event/EventObject.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/events/helpers/UnhandledReports.h"
-#include "player/files/FileNatives.h"
+#include "storage/files/script/FileNatives.h"
 #include "platform/files/CTFileManager.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/ScriptMovie.h"

@@ -10,7 +10,7 @@
 #include "platform/capture/CameraSources.h"
 #include "platform/capture/SyntheticCameraSource.h"
 #include "platform/picker/PickerStandIn.h"
-#include "player/files/FileStreamNatives.h"
+#include "storage/files/script/FileStreamNatives.h"
 #include "scriptblocks/player/ids/CameraUIIds.h"
 
 #include <gtest/gtest.h>
