@@ -16,7 +16,7 @@
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
-#include "player/sound/MicrophoneNatives.h"
+#include "media/sound/script/MicrophoneNatives.h"
 #include "player/video/script/CameraNatives.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/atoms/Atom.h"

@@ -1,5 +1,5 @@
 #include "vm/core/strings/String.h"   // before the natives, whose counted fields need it
-#include "player/sound/SoundURLStream.h"
+#include "media/sound/script/SoundURLStream.h"
 
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
@@ -13,7 +13,7 @@
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/net/script/CallerContext.h"
-#include "player/sound/SoundNatives.h"
+#include "media/sound/script/SoundNatives.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 

@@ -3,7 +3,7 @@
 // the native takes its two values from.
 
 #include "player/events/EventNatives.h"
-#include "player/sound/SoundNatives.h"
+#include "media/sound/script/SoundNatives.h"
 #include "scriptblocks/player/classes/Sound.h"
 #include "scriptblocks/player/classes/SoundChannel.h"
 #include "scriptblocks/player/classes/SoundLoaderContext.h"

@@ -5,7 +5,7 @@
 // Tone and TaggedTone loaded into empty Sounds, with their events, length,
 // id3 and samples against the bound originals.
 
-#include "player/sound/SoundNatives.h"
+#include "media/sound/script/SoundNatives.h"
 #include "scriptblocks/soundtest/SoundtestScriptBodies.h"
 #include "scriptblocks/soundtest/classes/DynamicRoot.h"
 #include "scriptblocks/soundtest/classes/Ramp.h"

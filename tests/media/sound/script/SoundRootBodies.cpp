@@ -6,7 +6,7 @@
 // heard when it completes, across full collections. PlayOnceRoot plays
 // Tone once.
 
-#include "player/sound/SoundNatives.h"
+#include "media/sound/script/SoundNatives.h"
 #include "scriptblocks/soundtest/classes/PlayOnceRoot.h"
 #include "scriptblocks/soundtest/classes/SoundRoot.h"
 #include "scriptblocks/soundtest/classes/SubTone.h"

@@ -1,4 +1,4 @@
-#include "player/sound/SoundXform.h"
+#include "media/sound/script/SoundXform.h"
 
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/classes/SoundTransform.h"

@@ -1,6 +1,6 @@
 #include "media/sound/SoundVersionRules.h"
 #include "vm/core/strings/String.h"
-#include "player/sound/SoundMixerNatives.h"
+#include "media/sound/script/SoundMixerNatives.h"
 
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "media/sound/mixer/SoundMix.h"
@@ -14,7 +14,7 @@
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/net/script/CallerContext.h"
-#include "player/sound/SoundXform.h"
+#include "media/sound/script/SoundXform.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"

@@ -16,7 +16,7 @@
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/security/SecurityContextTags.h"
 #include "player/net/script/CallerContext.h"
-#include "player/sound/SoundNatives.h"
+#include "media/sound/script/SoundNatives.h"
 #include "tests/media/sound/mixer/NumpySpectrum.h"
 #include "tests/player/display/script/objects/DisplayWorld.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"

@@ -3,7 +3,7 @@
 // loadPCMFromByteArray makes in its place.
 
 #include "vm/core/strings/String.h"   // before the sound natives, whose counted fields need it
-#include "player/sound/SoundNatives.h"
+#include "media/sound/script/SoundNatives.h"
 #include "tests/player/core/PlayerTestSupport.h"
 #include "tests/player/display/script/objects/DisplayWorld.h"
 #include "tests/player/loading/Mp3Fixtures.h"

@@ -1,5 +1,5 @@
 #include "vm/core/strings/String.h"   // before the natives, whose counted fields need it
-#include "player/sound/SoundNatives.h"
+#include "media/sound/script/SoundNatives.h"
 
 #include "media/sound/SoundFormat.h"
 #include "media/sound/id3/Id3Reader.h"
@@ -17,7 +17,7 @@
 #include "player/net/script/CallerContext.h"
 #include "player/net/script/URLRequestNatives.h"
 #include "player/net/script/URLRequestOperations.h"
-#include "player/sound/SoundURLStream.h"
+#include "media/sound/script/SoundURLStream.h"
 #include "scriptblocks/player/classes/ID3Info.h"
 #include "scriptblocks/player/classes/SoundChannel.h"
 #include "gc/collector/GC.h"

@@ -1,5 +1,5 @@
 #include "vm/core/strings/String.h"   // before the natives, whose counted fields need it
-#include "player/sound/SoundNatives.h"
+#include "media/sound/script/SoundNatives.h"
 
 #include "base/Saturating.h"
 #include "gc/collector/GC.h"
@@ -14,7 +14,7 @@
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
-#include "player/sound/SoundXform.h"
+#include "media/sound/script/SoundXform.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/coreservices/CoreErrors.h"

@@ -5,7 +5,7 @@
 
 #include "media/sound/SoundVersionRules.h"
 #include "vm/core/strings/String.h"   // before the natives, whose counted fields need it
-#include "player/sound/SoundNatives.h"
+#include "media/sound/script/SoundNatives.h"
 
 #include "gc/heap/Sampler.h"
 #include "gc/util/locks/PlatformCriticalSectionLock.h"

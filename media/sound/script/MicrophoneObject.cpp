@@ -1,5 +1,5 @@
 #include "vm/core/strings/String.h"   // before the natives, whose counted fields need it
-#include "player/sound/MicrophoneNatives.h"
+#include "media/sound/script/MicrophoneNatives.h"
 
 #include "media/sound/microphone/CoreMicrophone.h"
 #include "player/core/microphone/MicrophoneInstance.h"
@@ -10,7 +10,7 @@
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/PlayerCodeContext.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
-#include "player/sound/SoundXform.h"
+#include "media/sound/script/SoundXform.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/coreservices/CoreErrors.h"
