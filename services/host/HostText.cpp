@@ -2,7 +2,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
-#include "player/net/script/CallerContext.h"
+#include "net/script/requests/CallerContext.h"
 #include "vm/core/coreservices/CoreStrings.h"
 
 namespace coreplayer {

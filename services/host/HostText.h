@@ -2,7 +2,7 @@
 // Text helpers of the host classes' natives (UTF-8 copies of strings:
 // utf8Text of player/net/script/URLRequestOperations.h).
 
-#include "player/net/script/URLRequestOperations.h"
+#include "net/script/requests/URLRequestOperations.h"
 
 #include <string>
 

@@ -25,7 +25,7 @@
 #include "media/sound/SoundXform.h"
 #include "media/sound/mixer/SoundChannelLinks.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
-#include "player/net/script/URLRequestNatives.h"
+#include "net/script/requests/URLRequestNatives.h"
 #include "vm/core/strings/String.h"
 
 #include <cstdint>

@@ -16,7 +16,7 @@
 // Completion and failure release the transfer; the stream stays attached to
 // its Sound until close or the Sound's end.
 
-#include "player/net/script/ScriptStreamCallback.h"
+#include "net/script/requests/ScriptStreamCallback.h"
 
 #include <cstdint>
 #include <string>

@@ -5,7 +5,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/url/UrlResolution.h"
-#include "player/net/script/CallerContext.h"
+#include "net/script/requests/CallerContext.h"
 
 #include <algorithm>
 #include <strings.h>

@@ -18,7 +18,7 @@
 
 #include "gc/barriers/RCPtr.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
-#include "player/net/script/CommandHandler.h"
+#include "net/script/requests/CommandHandler.h"
 #include "storage/shared/SharedObjectImpl.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/strings/String.h"

@@ -6,8 +6,8 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
-#include "player/net/script/CallerContext.h"
-#include "player/net/platform/MicrophoneProvider.h"
+#include "net/script/requests/CallerContext.h"
+#include "net/script/platform/MicrophoneProvider.h"
 #include "tests/player/display/script/objects/DisplayWorld.h"
 #include "vm/core/arrays/ArrayObject.h"
 

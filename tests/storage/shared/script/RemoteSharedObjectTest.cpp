@@ -6,8 +6,8 @@
 // builds byte by byte. Everything the movie does goes through an assembled
 // block: getRemote, connect, setProperty, fps, send, close, listeners.
 
-#include "player/net/connections/MessageChannel.h"
-#include "player/net/connections/NetConnectionNatives.h"
+#include "net/script/connections/MessageChannel.h"
+#include "net/script/connections/NetConnectionNatives.h"
 #include "storage/shared/script/SharedObjectNatives.h"
 #include "storage/shared/SharedObjectList.h"
 #include "tests/player/vm/AssemblyPieces.h"
