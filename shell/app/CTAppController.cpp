@@ -12,7 +12,7 @@
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/window/WindowOptions.h"
-#include "player/policyfiles/PolicyFileManager.h"
+#include "net/policy/PolicyFileManager.h"
 #include "player/display/script/stage/StageObject.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/core/clock/FrameClock.h"

@@ -8,8 +8,8 @@
 
 #include "platform/urlloading/UrlLoader.h"
 #include "player/core/streams/CurlURLStreamProvider.h"
-#include "player/policyfiles/PolicyFileManager.h"
-#include "player/policyfiles/SocketPolicyUrl.h"
+#include "net/policy/PolicyFileManager.h"
+#include "net/policy/SocketPolicyUrl.h"
 
 #include <functional>
 

@@ -13,7 +13,7 @@
 
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/async/ASyncManager.h"
-#include "tests/player/policyfiles/SocketPolicyServer.h"
+#include "tests/net/policy/SocketPolicyServer.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "platform/urlloading/UrlLoader.h"
 #include "player/core/requests/PlayerRequests.h"
 #include "player/core/streams/CurlURLStreamProvider.h"
-#include "player/policyfiles/PolicyFileManager.h"
+#include "net/policy/PolicyFileManager.h"
 #include "tests/net/urlloading/HttpTestServer.h"
 #include "tests/storage/files/script/FileScriptRun.h"
 #include "tests/storage/files/script/FileTransferSupport.h"

@@ -21,7 +21,7 @@
 #include "storage/files/script/LegacyFileReferenceClasses.h"
 #include "storage/files/script/LegacyFileTransfer.h"
 #include "storage/files/script/PlayerFileReferences.h"
-#include "player/policyfiles/PolicyFileManager.h"
+#include "net/policy/PolicyFileManager.h"
 #include "tests/net/urlloading/HttpTestServer.h"
 #include "tests/storage/files/script/FileScriptRun.h"
 #include "tests/storage/files/script/FileTransferSupport.h"

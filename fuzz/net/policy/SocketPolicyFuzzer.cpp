@@ -5,10 +5,10 @@
 // outcome other than More, ends its text before any NUL, and a complete
 // answer's text goes through the policy grammar.
 
-#include "player/policyfiles/PolicyAnswer.h"
-#include "fuzz/player/policyfiles/PolicyFuzzHost.h"
-#include "player/policyfiles/PolicyFile.h"
-#include "player/policyfiles/SocketPolicyUrl.h"
+#include "net/policy/PolicyAnswer.h"
+#include "fuzz/net/policy/PolicyFuzzHost.h"
+#include "net/policy/PolicyFile.h"
+#include "net/policy/SocketPolicyUrl.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
-#include "player/policyfiles/SocketPolicyUrl.h"
+#include "net/policy/SocketPolicyUrl.h"
 
 #include "net/address/IPAddress.h"
-#include "player/policyfiles/PolicyFile.h"
+#include "net/policy/PolicyFile.h"
 #include "player/core/url/UrlText.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "player/policyfiles/PolicyFile.h"
+#include "net/policy/PolicyFile.h"
 
 #include "net/address/HostText.h"
 #include "net/address/IPAddress.h"
@@ -9,7 +9,7 @@
 #include "player/core/url/UrlRelative.h"
 #include "player/core/url/UrlResolution.h"
 #include "player/core/url/UrlText.h"
-#include "player/policyfiles/PolicySocketStream.h"
+#include "net/policy/PolicySocketStream.h"
 #include "text/classic/format/XMLTokenizer.h"
 
 #include <algorithm>

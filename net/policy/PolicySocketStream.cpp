@@ -1,8 +1,8 @@
-#include "player/policyfiles/PolicySocketStream.h"
+#include "net/policy/PolicySocketStream.h"
 
 #include "player/core/url/UrlText.h"
-#include "player/policyfiles/PolicyFile.h"
-#include "player/policyfiles/PolicyFileManager.h"
+#include "net/policy/PolicyFile.h"
+#include "net/policy/PolicyFileManager.h"
 
 #include <string_view>
 

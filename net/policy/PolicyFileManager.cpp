@@ -1,4 +1,4 @@
-#include "player/policyfiles/PolicyFileManager.h"
+#include "net/policy/PolicyFileManager.h"
 
 #include "net/address/HostText.h"
 #include "player/core/globals/CTGlobals.h"
@@ -14,8 +14,8 @@
 #include "player/core/url/UrlResolution.h"
 #include "player/core/url/UrlSchemes.h"
 #include "player/core/url/UrlText.h"
-#include "player/policyfiles/PolicySocketStream.h"
-#include "player/policyfiles/SocketPolicyUrl.h"
+#include "net/policy/PolicySocketStream.h"
+#include "net/policy/SocketPolicyUrl.h"
 
 #include <algorithm>
 

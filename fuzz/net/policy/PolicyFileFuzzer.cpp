@@ -3,8 +3,8 @@
 // text gives the same answer and entries, and matching and meta-policy
 // header values stay in their ranges.
 
-#include "fuzz/player/policyfiles/PolicyFuzzHost.h"
-#include "player/policyfiles/PolicyFile.h"
+#include "fuzz/net/policy/PolicyFuzzHost.h"
+#include "net/policy/PolicyFile.h"
 
 #include <cstddef>
 #include <cstdint>

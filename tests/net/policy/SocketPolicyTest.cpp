@@ -12,13 +12,13 @@
 #include "player/core/sockets/TCPSocketStream.h"
 #include "player/core/streams/CurlURLStreamProvider.h"
 #include "player/entry/PlayerEntryGuard.h"
-#include "player/policyfiles/PolicyAnswer.h"
-#include "player/policyfiles/PolicyFileManager.h"
-#include "player/policyfiles/PolicySocketStream.h"
-#include "player/policyfiles/SocketPolicyUrl.h"
+#include "net/policy/PolicyAnswer.h"
+#include "net/policy/PolicyFileManager.h"
+#include "net/policy/PolicySocketStream.h"
+#include "net/policy/SocketPolicyUrl.h"
 #include "tests/net/sockets/LoopbackPeers.h"
 #include "tests/player/core/PlayerTestSupport.h"
-#include "tests/player/policyfiles/SocketPolicyServer.h"
+#include "tests/net/policy/SocketPolicyServer.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/streams/CurlURLStreamProvider.h"
-#include "player/policyfiles/PolicyFileManager.h"
+#include "net/policy/PolicyFileManager.h"
 #include "tests/net/sockets/LoopbackPeers.h"
 #include "tests/net/urlloading/NginxServer.h"
 #include "tests/player/core/PlayerTestSupport.h"

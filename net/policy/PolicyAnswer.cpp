@@ -1,4 +1,4 @@
-#include "player/policyfiles/PolicyAnswer.h"
+#include "net/policy/PolicyAnswer.h"
 
 #include <algorithm>
 #include <new>

@@ -1,4 +1,4 @@
-#include "tests/player/policyfiles/SocketPolicyServer.h"
+#include "tests/net/policy/SocketPolicyServer.h"
 
 #include "tests/net/sockets/LoopbackPeers.h"
 

@@ -6,7 +6,7 @@
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"
-#include "player/policyfiles/PolicyFile.h"
+#include "net/policy/PolicyFile.h"
 #include "tests/player/core/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 // into policyfiles.txt when "PolicyFileLog" is set).
 
 #include "player/core/security/CrossDomainRequest.h"
-#include "player/policyfiles/PolicyFile.h"
+#include "net/policy/PolicyFile.h"
 
 #include <initializer_list>
 #include <memory>

@@ -8,7 +8,7 @@
 // a file fetched from the target port itself. Connections take the address
 // the policy was read from, so the socket that was allowed goes there too.
 
-#include "player/policyfiles/PolicyFileManager.h"
+#include "net/policy/PolicyFileManager.h"
 
 #include "net/address/IPAddress.h"
 #include "player/core/globals/CTGlobals.h"
@@ -17,8 +17,8 @@
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/url/UrlText.h"
-#include "player/policyfiles/PolicySocketStream.h"
-#include "player/policyfiles/SocketPolicyUrl.h"
+#include "net/policy/PolicySocketStream.h"
+#include "net/policy/SocketPolicyUrl.h"
 
 #include <algorithm>
 

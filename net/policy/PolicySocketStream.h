@@ -9,7 +9,7 @@
 // at its end, or when the file or the manager goes first.
 
 #include "player/core/sockets/TLSSocketStream.h"
-#include "player/policyfiles/PolicyAnswer.h"
+#include "net/policy/PolicyAnswer.h"
 
 #include <cstdint>
 
