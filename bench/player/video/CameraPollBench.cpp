@@ -11,7 +11,7 @@
 #include "player/display/list/SObject.h"
 #include "player/display/renderpass/Units.h"
 #include "player/entry/PlayerEntryGuard.h"
-#include "player/video/camera/CameraInstance.h"
+#include "media/capture/script/camera/CameraInstance.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "tests/player/core/PlayerTestSupport.h"
 

@@ -10,7 +10,7 @@
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/window/PlatformWindow.h"
 #include "player/window/WorkerWindow.h"
-#include "net/script/platform/CameraHelper.h"
+#include "media/capture/script/camera/CameraHelper.h"
 #include "net/script/platform/MicrophoneProvider.h"
 #include "net/script/sockets/DatagramSocketNatives.h"
 

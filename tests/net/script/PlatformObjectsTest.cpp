@@ -4,7 +4,7 @@
 // and the Camera class as script code of each sees it.
 
 #include "platform/device/DeviceProfile.h"
-#include "net/script/platform/CameraHelper.h"
+#include "media/capture/script/camera/CameraHelper.h"
 #include "net/script/platform/PlatformObjects.h"
 #include "tests/player/vm/AssemblyPieces.h"
 #include "tests/player/vm/BoundPlayerProgram.h"

@@ -22,7 +22,7 @@
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/display/nodedraw/SoftwareListDrawing.h"
 #include "player/core/legacy/LegacyObjects.h"
-#include "player/video/camera/CameraInstance.h"
+#include "media/capture/script/camera/CameraInstance.h"
 #include "player/video/script/StageVideoObject.h"
 #include "player/video/script/TextureVideo3DObject.h"
 #include "player/video/script/VideoFeeds.h"

@@ -1,4 +1,4 @@
-#include "player/video/camera/NodeVideoTarget.h"
+#include "media/capture/script/camera/NodeVideoTarget.h"
 
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"

@@ -1,4 +1,4 @@
-#include "player/video/camera/CameraInstance.h"
+#include "media/capture/script/camera/CameraInstance.h"
 
 #include "gc/barriers/GCWeakRef.h"
 #include "gc/collector/GC.h"
@@ -15,8 +15,8 @@
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
-#include "player/video/camera/LegacyCameraClass.h"
-#include "player/video/camera/NodeVideoTarget.h"
+#include "media/capture/script/camera/LegacyCameraClass.h"
+#include "media/capture/script/camera/NodeVideoTarget.h"
 #include "player/video/decoder/VideoDecoderBase.h"
 #include "platform/threads/TMutex.h"
 #include "render/bitmaps/core/PixelFormat.h"

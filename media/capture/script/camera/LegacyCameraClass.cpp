@@ -1,4 +1,4 @@
-#include "player/video/camera/LegacyCameraClass.h"
+#include "media/capture/script/camera/LegacyCameraClass.h"
 
 #include "legacy/objects/AtomConversions.h"
 #include "legacy/objects/ScriptHeap.h"
@@ -6,7 +6,7 @@
 #include "platform/capture/PlatformCamera.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/video/camera/CameraInstance.h"
+#include "media/capture/script/camera/CameraInstance.h"
 
 #include <string>
 

@@ -7,7 +7,7 @@
 
 #include "player/core/legacy/LegacyObjectFwd.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
-#include "net/script/platform/CameraHelper.h"
+#include "media/capture/script/camera/CameraHelper.h"
 #include "vm/core/classes/ClassClosure.h"
 
 #include <cstdint>

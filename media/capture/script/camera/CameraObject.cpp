@@ -1,4 +1,4 @@
-#include "player/video/script/CameraNatives.h"
+#include "media/capture/script/camera/CameraNatives.h"
 
 #include "media/capture/CoreCamera.h"
 #include "platform/capture/CameraFrame.h"
@@ -12,10 +12,10 @@
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
-#include "net/script/platform/CameraHelper.h"
+#include "media/capture/script/camera/CameraHelper.h"
 #include "player/core/player/PlatformObjectFactory.h"
 #include "net/script/requests/CallerContext.h"
-#include "player/video/camera/CameraInstance.h"
+#include "media/capture/script/camera/CameraInstance.h"
 #include "player/geom/script/RectangleConversion.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
