@@ -60,7 +60,7 @@
 #include "text/classic/native/TextEditController.h"
 #include "text/classic/script/RadazEdadNatives.h"
 #include "text/classic/view/FieldRegistry.h"
-#include "tools/support/FrameList.h"
+#include "base/commandline/FrameList.h"
 #include "vm/builtins/primitives/MathClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/errors/Exception.h"

@@ -16,8 +16,8 @@
 #include "player/vm/uitext/RuntimeBundle.h"
 #include "shell/app/CTAppController.h"
 #include "shell/app/DescriptorText.h"
-#include "tools/support/FrameList.h"
-#include "tools/support/ToolOptions.h"
+#include "base/commandline/FrameList.h"
+#include "base/commandline/ToolOptions.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 
 #include <cstdio>

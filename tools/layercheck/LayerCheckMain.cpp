@@ -5,7 +5,7 @@
 // status: 0 none, 1 some, 2 usage or unreadable rules.
 
 #include "tools/layercheck/IncludeScan.h"
-#include "tools/support/ToolOptions.h"
+#include "base/commandline/ToolOptions.h"
 
 #include <cstdio>
 #include <filesystem>

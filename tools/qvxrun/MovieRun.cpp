@@ -2,7 +2,7 @@
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/clock/FramePacing.h"
 
-#include "tools/support/ToolOptions.h"
+#include "base/commandline/ToolOptions.h"
 
 #include "player/core/platform/CTPlayer.h"
 #include "net/policy/PolicyFileManager.h"

@@ -1,6 +1,6 @@
-#include "tools/support/FrameList.h"
+#include "base/commandline/FrameList.h"
 
-#include "tools/support/ToolOptions.h"
+#include "base/commandline/ToolOptions.h"
 
 #include <algorithm>
 #include <cerrno>

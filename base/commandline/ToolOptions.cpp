@@ -1,4 +1,4 @@
-#include "tools/support/ToolOptions.h"
+#include "base/commandline/ToolOptions.h"
 
 #include <algorithm>
 #include <cerrno>
