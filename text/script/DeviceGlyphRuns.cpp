@@ -1,9 +1,9 @@
 #include "text/script/DeviceGlyphRuns.h"
 
-#include "platform/fontdraw/DeviceDrawTarget.h"
-#include "platform/fontdraw/DeviceGlyphFaces.h"
-#include "platform/fonts/SystemFontFiles.h"
-#include "platform/fonts/SystemFontTableSource.h"
+#include "text/fontdraw/DeviceDrawTarget.h"
+#include "text/fontdraw/DeviceGlyphFaces.h"
+#include "text/engine/systemfonts/SystemFontFiles.h"
+#include "text/engine/systemfonts/SystemFontTableSource.h"
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/script/host/ResultCodes.h"
 

@@ -1,7 +1,7 @@
 #include "text/script/FontMetricsQuery.h"
 
-#include "platform/fonts/FontAlias.h"
-#include "platform/fonts/SystemFontTableSource.h"
+#include "text/engine/systemfonts/FontAlias.h"
+#include "text/engine/systemfonts/SystemFontTableSource.h"
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"

@@ -2,7 +2,7 @@
 
 #include "text/script/TextLineRenderNode.h"
 
-#include "platform/fontdraw/DeviceDrawTarget.h"
+#include "text/fontdraw/DeviceDrawTarget.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/NodeKinds.h"
 #include "player/display/list/SObject.h"

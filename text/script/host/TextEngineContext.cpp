@@ -3,7 +3,7 @@
 #include "base/FatalStop.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/heap/HeapSerial.h"
-#include "platform/fonts/FontManager.h"
+#include "text/engine/systemfonts/FontManager.h"
 #include "player/core/globals/CTGlobals.h"
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/fonts/tables/FontTableSource.h"

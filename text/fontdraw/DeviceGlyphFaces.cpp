@@ -1,6 +1,6 @@
-#include "platform/fontdraw/DeviceGlyphFaces.h"
+#include "text/fontdraw/DeviceGlyphFaces.h"
 
-#include "platform/fonts/SystemFontFiles.h"
+#include "text/engine/systemfonts/SystemFontFiles.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -1,4 +1,4 @@
-#include "platform/fontdraw/DeviceGlyphOutlines.h"
+#include "text/fontdraw/DeviceGlyphOutlines.h"
 
 #include "render/raster/edges/EdgeBuilder.h"
 

@@ -1,6 +1,6 @@
-#include "platform/fonts/SystemFontFiles.h"
+#include "text/engine/systemfonts/SystemFontFiles.h"
 
-#include "platform/fonts/SystemFontNames.h"
+#include "text/engine/systemfonts/SystemFontNames.h"
 
 #include <fontconfig/fontconfig.h>
 

@@ -1,6 +1,6 @@
-#include "platform/fonts/SystemFontTableSource.h"
+#include "text/engine/systemfonts/SystemFontTableSource.h"
 
-#include "platform/fonts/SystemFontFiles.h"
+#include "text/engine/systemfonts/SystemFontFiles.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/fonts/tables/FontTableReader.h"

@@ -1,6 +1,6 @@
-#include "platform/fonts/FontManager.h"
+#include "text/engine/systemfonts/FontManager.h"
 
-#include "platform/fonts/SystemFontTableSource.h"
+#include "text/engine/systemfonts/SystemFontTableSource.h"
 #include "text/engine/fonts/core/EngineErrors.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
 

@@ -1,8 +1,8 @@
 // The fallback registry's lists and the iterator's order, on their own and
 // over the installed fonts through the face cache.
-#include "platform/fonts/FontManager.h"
-#include "platform/fonts/SystemFontNames.h"
-#include "platform/fonts/SystemFontTableSource.h"
+#include "text/engine/systemfonts/FontManager.h"
+#include "text/engine/systemfonts/SystemFontNames.h"
+#include "text/engine/systemfonts/SystemFontTableSource.h"
 #include "tests/text/engine/layout/LayoutTestSupport.h"
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/fonts/unicode/LocaleTable.h"

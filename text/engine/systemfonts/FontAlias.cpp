@@ -1,4 +1,4 @@
-#include "platform/fonts/FontAlias.h"
+#include "text/engine/systemfonts/FontAlias.h"
 
 #include <cstring>
 

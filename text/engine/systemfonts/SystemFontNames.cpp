@@ -1,4 +1,4 @@
-#include "platform/fonts/SystemFontNames.h"
+#include "text/engine/systemfonts/SystemFontNames.h"
 
 #include <cstring>
 

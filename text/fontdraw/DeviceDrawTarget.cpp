@@ -1,4 +1,4 @@
-#include "platform/fontdraw/DeviceDrawTarget.h"
+#include "text/fontdraw/DeviceDrawTarget.h"
 
 #include "render/bitmaps/core/LockablePixelStore.h"
 

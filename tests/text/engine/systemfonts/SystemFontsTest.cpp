@@ -1,10 +1,10 @@
 // The installed fonts as table sources, the alias table and the face cache,
 // over the Debian font packages.
-#include "platform/fonts/FontAlias.h"
-#include "platform/fonts/FontManager.h"
-#include "platform/fonts/SystemFontFiles.h"
-#include "platform/fonts/SystemFontNames.h"
-#include "platform/fonts/SystemFontTableSource.h"
+#include "text/engine/systemfonts/FontAlias.h"
+#include "text/engine/systemfonts/FontManager.h"
+#include "text/engine/systemfonts/SystemFontFiles.h"
+#include "text/engine/systemfonts/SystemFontNames.h"
+#include "text/engine/systemfonts/SystemFontTableSource.h"
 #include "tests/text/engine/layout/LayoutTestSupport.h"
 #include "text/engine/fonts/core/EngineErrors.h"
 #include "text/engine/fonts/face/FontFace.h"

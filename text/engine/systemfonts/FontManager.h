@@ -10,7 +10,7 @@
 // openDeviceFace. Every face lives until the manager is destroyed, so
 // callers may keep the pointers. Player thread only.
 
-#include "platform/fonts/FontAlias.h"
+#include "text/engine/systemfonts/FontAlias.h"
 #include "text/engine/fonts/face/FontFace.h"
 
 #include <cstddef>
