@@ -6,9 +6,9 @@
 
 #include "base/vmpi/VMPILog.h"
 #include "platform/audioqueue/AudioBackEnd.h"
-#include "platform/capture/CameraSources.h"
-#include "platform/picker/CameraRollStandIn.h"
-#include "platform/picker/PickerStandIn.h"
+#include "media/capture/devices/CameraSources.h"
+#include "media/capture/picker/CameraRollStandIn.h"
+#include "media/capture/picker/PickerStandIn.h"
 #include "scriptblocks/greeter/GreeterBlockIds.h"
 #include "scriptblocks/hello/HelloBlockIds.h"
 #include "scriptblocks/lab/LabBlockIds.h"

@@ -6,7 +6,7 @@
 
 #include "gc/collector/GC.h"
 #include "media/capture/CoreCamera.h"
-#include "platform/capture/PlatformCamera.h"
+#include "media/capture/devices/PlatformCamera.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/SObject.h"
 #include "player/display/renderpass/Units.h"

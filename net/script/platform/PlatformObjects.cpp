@@ -1,6 +1,6 @@
 #include "net/script/platform/PlatformObjects.h"
 
-#include "platform/capture/PlatformCameraManager.h"
+#include "media/capture/devices/PlatformCameraManager.h"
 #include "platform/device/DeviceProfile.h"
 #include "player/core/platform/ApplicationMenuBridge.h"
 #include "player/core/globals/CTGlobals.h"

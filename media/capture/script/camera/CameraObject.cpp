@@ -1,8 +1,8 @@
 #include "media/capture/script/camera/CameraNatives.h"
 
 #include "media/capture/CoreCamera.h"
-#include "platform/capture/CameraFrame.h"
-#include "platform/capture/PlatformCamera.h"
+#include "media/capture/devices/CameraFrame.h"
+#include "media/capture/devices/PlatformCamera.h"
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/script/BitmapNatives.h"
 #include "player/core/legacy/LegacyObjects.h"

@@ -3,7 +3,7 @@
 #include "legacy/objects/AtomConversions.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "media/capture/CoreCamera.h"
-#include "platform/capture/PlatformCamera.h"
+#include "media/capture/devices/PlatformCamera.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/core/player/CorePlayer.h"
 #include "media/capture/script/camera/CameraInstance.h"

@@ -1,4 +1,4 @@
-#include "platform/capture/V4l2CameraSource.h"
+#include "media/capture/devices/V4l2CameraSource.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "platform/capture/PlatformCameraManager.h"
+#include "media/capture/devices/PlatformCameraManager.h"
 
-#include "platform/capture/SyntheticCameraSource.h"
-#include "platform/capture/V4l2CameraSource.h"
+#include "media/capture/devices/SyntheticCameraSource.h"
+#include "media/capture/devices/V4l2CameraSource.h"
 
 namespace platform {
 

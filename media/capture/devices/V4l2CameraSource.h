@@ -4,7 +4,7 @@
 // read as BGR24 (libv4l2 converts the device's own format through
 // libv4lconvert), widened to BGRA on a reader thread.
 
-#include "platform/capture/CameraSource.h"
+#include "media/capture/devices/CameraSource.h"
 
 #include <atomic>
 #include <memory>

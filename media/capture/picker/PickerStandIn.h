@@ -6,7 +6,7 @@
 // cancelling ("cancel") or a failure ("error"). One picker shows at a time
 // in the process: a second launch while one shows is refused as busy.
 
-#include "platform/capture/CameraFrame.h"
+#include "media/capture/devices/CameraFrame.h"
 
 #include <string>
 

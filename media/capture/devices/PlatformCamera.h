@@ -12,9 +12,9 @@
 // native modes.
 
 #include "media/capture/CoreCamera.h"
-#include "platform/capture/CameraFrame.h"
-#include "platform/capture/CameraFramesQueue.h"
-#include "platform/capture/CameraSource.h"
+#include "media/capture/devices/CameraFrame.h"
+#include "media/capture/devices/CameraFramesQueue.h"
+#include "media/capture/devices/CameraSource.h"
 #include "platform/threads/TMutex.h"
 
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "platform/capture/CameraFramesQueue.h"
+#include "media/capture/devices/CameraFramesQueue.h"
 
 #include <pthread.h>
 

@@ -1,4 +1,4 @@
-#include "platform/capture/CameraFrame.h"
+#include "media/capture/devices/CameraFrame.h"
 
 #include <algorithm>
 #include <cstring>

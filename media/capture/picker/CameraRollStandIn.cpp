@@ -1,4 +1,4 @@
-#include "platform/picker/CameraRollStandIn.h"
+#include "media/capture/picker/CameraRollStandIn.h"
 
 #include <deque>
 #include <filesystem>

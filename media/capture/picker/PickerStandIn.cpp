@@ -1,9 +1,9 @@
-#include "platform/picker/PickerStandIn.h"
+#include "media/capture/picker/PickerStandIn.h"
 
 #include "base/Clock.h"
-#include "platform/capture/CameraSources.h"
-#include "platform/capture/SyntheticCameraSource.h"
-#include "platform/capture/V4l2CameraSource.h"
+#include "media/capture/devices/CameraSources.h"
+#include "media/capture/devices/SyntheticCameraSource.h"
+#include "media/capture/devices/V4l2CameraSource.h"
 
 #include <atomic>
 #include <chrono>

@@ -7,7 +7,7 @@
 // clock exactly fps frames are made per second of clock time.
 
 #include "base/Clock.h"
-#include "platform/capture/CameraSource.h"
+#include "media/capture/devices/CameraSource.h"
 
 #include <condition_variable>
 #include <mutex>

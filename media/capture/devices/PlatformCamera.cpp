@@ -1,6 +1,6 @@
-#include "platform/capture/PlatformCamera.h"
+#include "media/capture/devices/PlatformCamera.h"
 
-#include "platform/capture/PlatformCameraManager.h"
+#include "media/capture/devices/PlatformCameraManager.h"
 
 #include <sched.h>
 

@@ -4,8 +4,8 @@
 // index ("0", "1", ...). A rescan keeps the devices whose name is found
 // again (they take the new index) and hands back the ones that vanished.
 
-#include "platform/capture/CameraSources.h"
-#include "platform/capture/PlatformCamera.h"
+#include "media/capture/devices/CameraSources.h"
+#include "media/capture/devices/PlatformCamera.h"
 #include "platform/threads/TMutex.h"
 
 #include <atomic>

@@ -4,11 +4,11 @@
 // frame queue, the --camera choice and the refusal of a missing V4L2 device.
 
 #include "base/Clock.h"
-#include "platform/capture/CameraFramesQueue.h"
-#include "platform/capture/CameraSources.h"
-#include "platform/capture/PlatformCameraManager.h"
-#include "platform/capture/SyntheticCameraSource.h"
-#include "platform/capture/V4l2CameraSource.h"
+#include "media/capture/devices/CameraFramesQueue.h"
+#include "media/capture/devices/CameraSources.h"
+#include "media/capture/devices/PlatformCameraManager.h"
+#include "media/capture/devices/SyntheticCameraSource.h"
+#include "media/capture/devices/V4l2CameraSource.h"
 
 #include <gtest/gtest.h>
 

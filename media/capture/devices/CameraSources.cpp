@@ -1,6 +1,6 @@
-#include "platform/capture/CameraSources.h"
+#include "media/capture/devices/CameraSources.h"
 
-#include "platform/capture/V4l2CameraSource.h"
+#include "media/capture/devices/V4l2CameraSource.h"
 
 #include <mutex>
 

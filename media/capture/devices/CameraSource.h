@@ -3,7 +3,7 @@
 // "front" and "back" stand-in cameras, or a V4L2 device. A started source
 // calls its sink from a thread of its own for every frame it makes.
 
-#include "platform/capture/CameraFrame.h"
+#include "media/capture/devices/CameraFrame.h"
 
 #include <cstdint>
 #include <functional>

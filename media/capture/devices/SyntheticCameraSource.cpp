@@ -1,4 +1,4 @@
-#include "platform/capture/SyntheticCameraSource.h"
+#include "media/capture/devices/SyntheticCameraSource.h"
 
 #include <algorithm>
 #include <chrono>
