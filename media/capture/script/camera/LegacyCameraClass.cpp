@@ -63,47 +63,32 @@ size_t argumentsNeeded(int32_t id)
 } // namespace
 
 LegacyCameraClass::LegacyCameraClass(CameraInstanceManager& manager)
-    : m_manager(manager)
-    , m_class(manager.player().legacy().heap(), *this, "Camera", kConstructor)
+    : LegacyDeviceClass(manager.player().legacy().heap(), "Camera", kMethods)
+    , m_manager(manager)
 {
-    m_class.addMethods(kMethods);
-    m_class.addStaticMethod({ "get", kGet });
-    m_class.addStaticProperty({ "names", kNames });
 }
 
 void LegacyCameraClass::initInstance(LegacyObject* object, CameraInstance* instance)
 {
-    m_class.construct(object, instance, ScriptObject::kCameraKind);
-    m_class.addPrototypeProperties(object->getProto(), kProperties, kPropertiesAdded);
+    initInstanceObject(object, instance, ScriptObject::kCameraKind, kProperties);
 }
 
-void LegacyCameraClass::call(NativeCall& call)
+ScriptAtom LegacyCameraClass::get(NativeCall& call)
 {
-    switch (call.id) {
-    case kConstructor:
-        if (call.thisObject)
-            call.thisObject->setProto(m_class.prototype());
-        return;
-    case kGet: {
-        const ScriptAtom name = call.arg(0);
-        const std::string text = legacy::toString(name);
-        CameraInstance* found = m_manager.getCamera(name.isUndefined() ? nullptr : &text, nullptr);
-        call.result = found ? ScriptAtom::object(found->legacyObject()) : ScriptAtom::null();
-        return;
-    }
-    case kNames:
-        call.result = ScriptAtom::object(m_manager.legacyNames());
-        return;
-    default:
-        break;
-    }
-    CameraInstance* instance = m_manager.findCamera(call.thisObject);
-    if (!instance)
-        return;
-    if (call.id < kNativeModes)
-        callMethod(call, *instance);
-    else
-        readProperty(call, *instance);
+    const ScriptAtom name = call.arg(0);
+    const std::string text = legacy::toString(name);
+    CameraInstance* found = m_manager.getCamera(name.isUndefined() ? nullptr : &text, nullptr);
+    return found ? ScriptAtom::object(found->legacyObject()) : ScriptAtom::null();
+}
+
+ScriptAtom LegacyCameraClass::names()
+{
+    return ScriptAtom::object(m_manager.legacyNames());
+}
+
+CameraInstance* LegacyCameraClass::findInstance(LegacyObject* object)
+{
+    return m_manager.findCamera(object);
 }
 
 void LegacyCameraClass::callMethod(NativeCall& call, CameraInstance& instance)

@@ -1,8 +1,8 @@
 #pragma once
-// The legacy engine's Camera class over the player's camera instances:
-// `_global.Camera`, its constructor, the static `get` and `names`, and one
-// native routine for the methods and properties of the legacy Camera
-// objects (kind 12) the instances own.
+// The legacy engine's Camera class over the player's camera instances (a
+// LegacyDeviceClass): `_global.Camera`, its constructor, the static `get`
+// and `names`, and the methods and properties of the legacy Camera objects
+// (kind 12) the instances own.
 //
 // Methods (on Camera.prototype): 0 setMode(width, height, fps [,
 // favorArea]), 1 setQuality(bandwidth, quality), 2 setKeyFrameInterval(n),
@@ -17,9 +17,7 @@
 // Numbers are rounded half away from zero with NaN and infinities as 0;
 // on an object that is no camera of this player nothing happens.
 
-#include "legacy/objects/NativeCalls.h"
-#include "legacy/objects/NativeClass.h"
-#include "player/core/legacy/LegacyObjectFwd.h"
+#include "player/core/legacy/LegacyDeviceClass.h"
 
 #include <cstdint>
 
@@ -28,7 +26,7 @@ namespace coreplayer {
 class CameraInstance;
 class CameraInstanceManager;
 
-class LegacyCameraClass final : public legacy::NativeHandler {
+class LegacyCameraClass final : public LegacyDeviceClass<CameraInstance> {
 public:
     enum Id : int32_t {
         kSetMode = 0,
@@ -51,29 +49,23 @@ public:
         kCurrentFps = 112,
         kName = 113,
         kIndex = 114,
-        kGet = 200,
-        kNames = 201,
-        kConstructor = -1,
     };
-    static constexpr uint32_t kPropertiesAdded = 1u << 2;
 
     // Installs `_global.Camera` in the manager's player's legacy heap.
     explicit LegacyCameraClass(CameraInstanceManager& manager);
-    LegacyCameraClass(const LegacyCameraClass&) = delete;
-    LegacyCameraClass& operator=(const LegacyCameraClass&) = delete;
 
     // A new instance's object: constructed by the class, given kind 12 and
     // the instance as its native data, its prototype the properties once.
     void initInstance(LegacyObject* object, CameraInstance* instance);
 
-    void call(legacy::NativeCall& call) override;
-
 private:
-    void callMethod(legacy::NativeCall& call, CameraInstance& instance);
-    void readProperty(legacy::NativeCall& call, CameraInstance& instance);
+    legacy::ScriptAtom get(legacy::NativeCall& call) override;
+    legacy::ScriptAtom names() override;
+    CameraInstance* findInstance(LegacyObject* object) override;
+    void callMethod(legacy::NativeCall& call, CameraInstance& instance) override;
+    void readProperty(legacy::NativeCall& call, CameraInstance& instance) override;
 
     CameraInstanceManager& m_manager;
-    legacy::NativeClass m_class;
 };
 
 } // namespace coreplayer
