@@ -1,4 +1,4 @@
-#include "net/script/requests/CallerContext.h"
+#include "player/vm/realm/CallerContext.h"
 
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
