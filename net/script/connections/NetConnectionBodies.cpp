@@ -16,7 +16,7 @@
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
-#include "media/sound/script/MicrophoneNatives.h"
+#include "media/capture/script/microphone/MicrophoneNatives.h"
 #include "media/capture/script/camera/CameraNatives.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/atoms/Atom.h"

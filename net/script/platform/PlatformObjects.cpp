@@ -11,7 +11,7 @@
 #include "player/window/PlatformWindow.h"
 #include "player/window/WorkerWindow.h"
 #include "media/capture/script/camera/CameraHelper.h"
-#include "net/script/platform/MicrophoneProvider.h"
+#include "media/capture/script/microphone/MicrophoneProvider.h"
 #include "net/script/sockets/DatagramSocketNatives.h"
 
 namespace coreplayer {

@@ -7,7 +7,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/vm/realm/CallerContext.h"
-#include "net/script/platform/MicrophoneProvider.h"
+#include "media/capture/script/microphone/MicrophoneProvider.h"
 #include "tests/player/display/script/objects/DisplayWorld.h"
 #include "vm/core/arrays/ArrayObject.h"
 

@@ -20,7 +20,7 @@
 #include "gc/barriers/RCPtr.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
-#include "net/script/platform/MicrophoneProvider.h"
+#include "media/capture/script/microphone/MicrophoneProvider.h"
 #include "vm/core/classes/ClassClosure.h"
 
 #include <cstdint>

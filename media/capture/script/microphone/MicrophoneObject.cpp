@@ -1,5 +1,5 @@
 #include "vm/core/strings/String.h"   // before the natives, whose counted fields need it
-#include "media/sound/script/MicrophoneNatives.h"
+#include "media/capture/script/microphone/MicrophoneNatives.h"
 
 #include "media/sound/microphone/CoreMicrophone.h"
 #include "player/core/microphone/MicrophoneInstance.h"

@@ -1,4 +1,4 @@
-#include "net/script/platform/MicrophoneProvider.h"
+#include "media/capture/script/microphone/MicrophoneProvider.h"
 
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/SecurityContextTable.h"

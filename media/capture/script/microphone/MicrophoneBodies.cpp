@@ -3,7 +3,7 @@
 // 256; other values leave the member as it was. Automatic gain is never on.
 
 #include "player/events/EventNatives.h"
-#include "media/sound/script/MicrophoneNatives.h"
+#include "media/capture/script/microphone/MicrophoneNatives.h"
 #include "scriptblocks/player/classes/Microphone.h"
 #include "scriptblocks/player/classes/MicrophoneEnhancedOptions.h"
 

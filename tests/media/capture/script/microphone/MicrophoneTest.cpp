@@ -20,7 +20,7 @@
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/events/EventNatives.h"
-#include "net/script/platform/MicrophoneProvider.h"
+#include "media/capture/script/microphone/MicrophoneProvider.h"
 #include "net/script/platform/PlatformObjects.h"
 #include "tests/legacy/LegacyCalls.h"
 #include "tests/player/core/PlayerTestSupport.h"
