@@ -17,7 +17,6 @@
 #include "player/system/script/MovieSandbox.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/menus/NativeMenuObjects.h"
-#include "net/script/platform/PlatformObjects.h"
 #include "scriptblocks/player/ids/ErrorEventIds.h"
 #include "scriptblocks/player/ids/EventDispatcherIds.h"
 #include "scriptblocks/player/ids/StatusEventIds.h"

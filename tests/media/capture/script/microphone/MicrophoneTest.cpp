@@ -21,7 +21,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/events/EventNatives.h"
 #include "media/capture/script/microphone/MicrophoneProvider.h"
-#include "net/script/platform/PlatformObjects.h"
+#include "player/platformobjects/PlatformObjects.h"
 #include "tests/legacy/LegacyCalls.h"
 #include "tests/player/core/PlayerTestSupport.h"
 #include "tests/player/display/script/objects/DisplayWorld.h"

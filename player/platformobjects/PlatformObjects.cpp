@@ -1,4 +1,4 @@
-#include "net/script/platform/PlatformObjects.h"
+#include "player/platformobjects/PlatformObjects.h"
 
 #include "media/capture/devices/PlatformCameraManager.h"
 #include "platform/device/DeviceProfile.h"

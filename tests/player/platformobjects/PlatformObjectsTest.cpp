@@ -5,7 +5,7 @@
 
 #include "platform/device/DeviceProfile.h"
 #include "media/capture/script/camera/CameraHelper.h"
-#include "net/script/platform/PlatformObjects.h"
+#include "player/platformobjects/PlatformObjects.h"
 #include "tests/player/vm/AssemblyPieces.h"
 #include "tests/player/vm/BoundPlayerProgram.h"
 #include "vm/core/strings/StringCopies.h"
