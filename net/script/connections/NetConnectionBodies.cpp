@@ -2,10 +2,13 @@
 // LocalConnection. Each command takes its number from the class's private
 // constant and goes through the class's own invoke or invokeWithArgsArray;
 // a NetStream's server commands go through its own call, and calls a
-// subclass may override go through the dispatch table.
+// subclass may override go through the dispatch table. NetStream's
+// attachAudio and attachCamera sit with the devices' classes
+// (media/capture/script/NetStreamDeviceBodies.cpp).
 
 #include "player/events/EventNatives.h"
 #include "net/script/connections/NetConnectionNatives.h"
+#include "net/script/connections/NetStreamCommands.h"
 #include "player/system/script/ResponderNatives.h"
 #include "scriptblocks/player/classes/LocalConnection.h"
 #include "scriptblocks/player/classes/NetConnection.h"
@@ -16,8 +19,6 @@
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
-#include "media/capture/script/microphone/MicrophoneNatives.h"
-#include "media/capture/script/camera/CameraNatives.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/errors/ErrorIds.h"
@@ -128,6 +129,16 @@ void updateObjects(script::Env env, NetGroupObject* self, CommandSlot command, b
 
 } // namespace
 
+Atom invokeStreamCommand(script::Env env, OxmObject* stream, StreamCommandSlot command, Atom argument)
+{
+    return Stream::invoke(env, stream, command, argument);
+}
+
+Atom invokeStreamCommand(script::Env env, OxmObject* stream, StreamCommandSlot command, Atom argument, Atom second)
+{
+    return Stream::invoke(env, stream, command, argument, second);
+}
+
 // ---- NetConnection ----
 
 void NetConnectionBodies::instanceInit(script::Env env, NetConnectionObject* self) { eb::constructBase(env, self, {}); }
@@ -170,17 +181,6 @@ void NetStreamBodies::attach(script::Env env, NetStreamObject* self, NetConnecti
 }
 
 void NetStreamBodies::close(script::Env env, NetStreamObject* self) { Stream::invoke(env, self, StreamSlots::get_kClose); }
-
-void NetStreamBodies::attachAudio(script::Env env, NetStreamObject* self, MicrophoneObject* microphone)
-{
-    Stream::invoke(env, self, StreamSlots::get_kAttachAudio, atomOf(microphone));
-}
-
-void NetStreamBodies::attachCamera(script::Env env, NetStreamObject* self, CameraObject* camera, int32_t snapshotMilliseconds)
-{
-    Stream::invoke(env, self, StreamSlots::get_kAttachVideo, atomOf(camera),
-                   script::toAtom(env, snapshotMilliseconds));
-}
 
 void NetStreamBodies::send(script::Env env, NetStreamObject* self, String* handlerName, ArrayObject* rest)
 {
