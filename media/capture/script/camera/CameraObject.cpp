@@ -3,8 +3,6 @@
 #include "media/capture/CoreCamera.h"
 #include "media/capture/devices/CameraFrame.h"
 #include "media/capture/devices/PlatformCamera.h"
-#include "player/bitmaps/engine/BitmapDataImpl.h"
-#include "player/bitmaps/script/BitmapNatives.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/core/microphone/MicrophoneInstance.h"
 #include "player/core/player/CorePlayer.h"
@@ -181,26 +179,6 @@ void CameraObject::setMotionLevel(int32_t motionLevel, int32_t timeout)
 void CameraObject::setQuality(int32_t bandwidth, int32_t quality)
 {
     withCamera(*this, [&](CameraInstance& c) { c.camera().setQuality(bandwidth, quality); });
-}
-
-void CameraObject::drawToBitmapData(BitmapDataObject* target)
-{
-    if (!target)
-        top()->throwArgumentError(kNullParameter, CoreStrings::of(core()).internConstantString("destination"));
-    CameraInstance* found = instance();
-    const uint8_t* frame = found ? found->frontBuffer() : nullptr;
-    if (!frame)
-        return;
-    target->checkValid(true);
-    BitmapDataImpl* bitmap = target->bitmap();
-    const media::CoreCamera& camera = found->camera();
-    bitmap->lockBits(true);
-    platform::CameraBitmapTarget out { bitmap->getBits(), bitmap->rowBytes(), bitmap->width(), bitmap->height(),
-                                       bitmap->format() };
-    found->device().drawToBitmap(frame, out);
-    bitmap->unlockBits();
-    render::SRECT changed { 0, std::min(camera.width(), bitmap->width()), 0, std::min(camera.height(), bitmap->height()) };
-    bitmap->invalidate(changed, true);
 }
 
 bool CameraObject::frameRect(OxmObject* rect, OxmObject* destination, CameraInstance*& found, int32_t area[4])
