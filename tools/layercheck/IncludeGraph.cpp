@@ -114,7 +114,7 @@ IncludeGraph includeGraph(const LayerRules& rules, const std::filesystem::path& 
             const std::optional<size_t> to = partOf(included, toLayer);
             if (!to || *to == *from)
                 return;
-            auto [it, made] = found.try_emplace({*from, *to}, GraphEdge {*from, *to, 0, Violation {file, line, std::string(included), layer, toLayer}, false});
+            auto it = found.try_emplace({*from, *to}, GraphEdge {*from, *to, 0, Violation {file, line, std::string(included), layer, toLayer}, false}).first;
             ++it->second.includes;
         });
     });
