@@ -1,6 +1,6 @@
 #pragma once
 // Text helpers of the host classes' natives (UTF-8 copies of strings:
-// utf8Text of player/net/script/URLRequestOperations.h).
+// utf8Text of net/script/requests/URLRequestOperations.h).
 
 #include "net/script/requests/URLRequestOperations.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // FreeType faces over the installed font files the text engine's system
-// faces come from (platform/fonts maps each file once for the life of the
+// faces come from (text/engine/systemfonts maps each file once for the life of the
 // process): one face per file and member, opened on first use and kept
 // until the registry goes. Not thread-safe: the caller serialises its use
 // (the text engine draws under its lock).

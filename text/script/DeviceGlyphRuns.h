@@ -4,7 +4,7 @@
 // was opened from, each glyph at its pen, scaled to the run's size, slanted
 // by 0.2 for a face with synthetic italic and turned by the run's rotation,
 // then through the node's matrix to target pixels (less the target's
-// origin). Device faces are the system faces (platform/fonts); any other
+// origin). Device faces are the system faces (text/engine/systemfonts); any other
 // face is not a device face.
 
 #include "render/raster/primitives/Matrix.h"

@@ -2,7 +2,7 @@
 // the events of its private URLStream and, at the end of a load (complete
 // or ioError), reads everything the stream received into 'data' as text,
 // bytes or variables. URLVariables keeps name/value pairs as dynamic
-// properties; its text form is that of player/net/urlvariables.
+// properties; its text form is that of net/script/urlvariables.
 
 #include "player/events/EventNatives.h"
 #include "player/events/event/EventObject.h"
