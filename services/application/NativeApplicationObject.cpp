@@ -17,6 +17,7 @@
 #include "player/system/script/MovieSandbox.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/menus/NativeMenuObjects.h"
+#include "player/core/player/PlatformObjectFactory.h"
 #include "scriptblocks/player/ids/ErrorEventIds.h"
 #include "scriptblocks/player/ids/EventDispatcherIds.h"
 #include "scriptblocks/player/ids/StatusEventIds.h"
