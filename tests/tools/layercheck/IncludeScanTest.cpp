@@ -312,7 +312,7 @@ TEST_F(PlantedTree, ABackEdgeBetweenTwoPlayerFoldersFailsTheTreesRules)
     EXPECT_EQ(out, "player/core/clock/Tick.cpp:2: includes player/session/FrameLoop.h (player-core-parts may not include player/session)\n");
     EXPECT_EQ(layercheck(QX_LAYER_RULES, "--graph", out), 1);
     EXPECT_EQ(linesStartingWith(out, "back edge"),
-              std::vector<std::string> {"back edge: player#1 -> player#2: 1 include, first player/core/clock/Tick.cpp:2: includes "
+              std::vector<std::string> {"back edge: player#1 -> player#3: 1 include, first player/core/clock/Tick.cpp:2: includes "
                                         "player/session/FrameLoop.h"});
 }
 
