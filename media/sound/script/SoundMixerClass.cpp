@@ -13,7 +13,7 @@
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
-#include "player/vm/realm/CallerContext.h"
+#include "player/vm/caller/CallerContext.h"
 #include "media/sound/script/SoundXform.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/coreservices/CoreStrings.h"

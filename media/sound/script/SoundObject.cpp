@@ -14,7 +14,7 @@
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/security/SecurityContextTags.h"
-#include "player/vm/realm/CallerContext.h"
+#include "player/vm/caller/CallerContext.h"
 #include "net/script/requests/URLRequestNatives.h"
 #include "net/script/requests/URLRequestOperations.h"
 #include "media/sound/script/SoundURLStream.h"

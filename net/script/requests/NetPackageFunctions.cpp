@@ -15,7 +15,7 @@
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "net/script/headers/CustomRequestHeaders.h"
-#include "player/vm/realm/CallerContext.h"
+#include "player/vm/caller/CallerContext.h"
 #include "net/script/requests/URLRequestOperations.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"

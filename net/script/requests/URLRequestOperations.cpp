@@ -9,7 +9,7 @@
 #include "player/core/security/SecurityContext.h"
 #include "player/core/streams/URLStreamProvider.h"
 #include "player/core/streams/URLStreamRules.h"
-#include "player/vm/realm/CallerContext.h"
+#include "player/vm/caller/CallerContext.h"
 #include "player/core/urlvars/MultipartBody.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/ScriptMovie.h"

@@ -10,7 +10,7 @@
 #include "player/core/security/PlayerSecurity.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
-#include "player/vm/realm/CallerContext.h"
+#include "player/vm/caller/CallerContext.h"
 #include "net/script/requests/ScriptURLStream.h"
 #include "net/script/requests/URLRequestOperations.h"
 #include "vm/builtins/bytes/ByteArray.h"

@@ -8,7 +8,7 @@
 #include "player/core/player/PlatformObjectFactory.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/events/helpers/EventHelpers.h"
-#include "player/vm/realm/CallerContext.h"
+#include "player/vm/caller/CallerContext.h"
 #include "net/script/requests/URLRequestOperations.h"
 #include "net/script/sockets/ServerSocketNatives.h"
 #include "player/vm/messages/PlayerErrorIds.h"

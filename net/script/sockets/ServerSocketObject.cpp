@@ -10,7 +10,7 @@
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/PlayerCodeContext.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
-#include "player/vm/realm/CallerContext.h"
+#include "player/vm/caller/CallerContext.h"
 #include "net/script/requests/URLRequestOperations.h"
 #include "net/script/sockets/SocketNatives.h"
 #include "scriptblocks/player/classes/ServerSocket.h"

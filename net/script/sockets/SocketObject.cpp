@@ -13,7 +13,7 @@
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/timers/script/TimerNatives.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
-#include "player/vm/realm/CallerContext.h"
+#include "player/vm/caller/CallerContext.h"
 #include "net/script/requests/URLRequestOperations.h"
 #include "scriptblocks/player/classes/SecureSocket.h"
 #include "scriptblocks/player/classes/Socket.h"

@@ -22,7 +22,7 @@
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/ScriptMovie.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
-#include "player/vm/realm/CallerContext.h"
+#include "player/vm/caller/CallerContext.h"
 #include "net/script/requests/URLRequestNatives.h"
 #include "net/script/requests/URLRequestOperations.h"
 #include "scriptblocks/player/ids/FileFilterIds.h"

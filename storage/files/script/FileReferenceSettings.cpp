@@ -5,7 +5,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/url/UrlResolution.h"
-#include "player/vm/realm/CallerContext.h"
+#include "player/vm/caller/CallerContext.h"
 
 #include <algorithm>
 #include <strings.h>

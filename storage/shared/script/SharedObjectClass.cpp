@@ -15,7 +15,7 @@
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
-#include "player/vm/realm/CallerContext.h"
+#include "player/vm/caller/CallerContext.h"
 #include "storage/shared/script/LocalSharedObjects.h"
 #include "storage/shared/SharedObjectList.h"
 #include "storage/shared/SharedObjectMessage.h"

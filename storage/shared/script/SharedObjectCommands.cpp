@@ -10,7 +10,7 @@
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "net/script/connections/NetConnectionNatives.h"
-#include "player/vm/realm/CallerContext.h"
+#include "player/vm/caller/CallerContext.h"
 #include "storage/shared/script/LocalSharedObjects.h"
 #include "storage/shared/SharedObjectMessage.h"
 #include "storage/shared/SharedObjectNames.h"

@@ -10,7 +10,7 @@
 #include "player/display/script/objects/SpriteObject.h"
 #include "player/loading/script/ApplicationDomainNatives.h"
 #include "player/loading/script/LoaderNatives.h"
-#include "player/vm/realm/CallerContext.h"
+#include "player/vm/caller/CallerContext.h"
 #include "net/script/requests/URLRequestNatives.h"
 #include "player/display/list/SObject.h"
 #include "player/display/script/objects/DisplayObject.h"

@@ -12,7 +12,7 @@
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "media/capture/script/camera/CameraHelper.h"
 #include "player/core/player/PlatformObjectFactory.h"
-#include "player/vm/realm/CallerContext.h"
+#include "player/vm/caller/CallerContext.h"
 #include "media/capture/script/camera/CameraInstance.h"
 #include "player/geom/script/RectangleConversion.h"
 #include "vm/builtins/bytes/ByteArray.h"

@@ -15,7 +15,7 @@
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/security/SecurityContextTags.h"
-#include "player/vm/realm/CallerContext.h"
+#include "player/vm/caller/CallerContext.h"
 #include "media/sound/script/SoundNatives.h"
 #include "tests/media/sound/mixer/NumpySpectrum.h"
 #include "tests/player/display/script/objects/DisplayWorld.h"

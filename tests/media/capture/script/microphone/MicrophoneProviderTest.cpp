@@ -6,7 +6,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
-#include "player/vm/realm/CallerContext.h"
+#include "player/vm/caller/CallerContext.h"
 #include "media/capture/script/microphone/MicrophoneProvider.h"
 #include "tests/player/display/script/objects/DisplayWorld.h"
 #include "vm/core/arrays/ArrayObject.h"

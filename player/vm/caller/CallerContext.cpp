@@ -1,4 +1,4 @@
-#include "player/vm/realm/CallerContext.h"
+#include "player/vm/caller/CallerContext.h"
 
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
