@@ -10,7 +10,7 @@
 #include "player/vm/oxmcore/AppServices.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
-#include "player/net/platform/PlatformObjects.h"
+#include "player/platformobjects/PlatformObjects.h"
 #include "player/session/PlayerSession.h"
 
 #include <memory>

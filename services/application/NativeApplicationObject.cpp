@@ -5,7 +5,7 @@
 
 #include "platform/files/CTFileManager.h"
 #include "player/core/security/SecurityContextTable.h"
-#include "player/files/FilePaths.h"
+#include "storage/files/script/FilePaths.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/urlvars/VariableUnescape.h"
 #include "player/events/event/EventObject.h"
@@ -17,7 +17,7 @@
 #include "player/system/script/MovieSandbox.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/menus/NativeMenuObjects.h"
-#include "player/net/platform/PlatformObjects.h"
+#include "player/core/player/PlatformObjectFactory.h"
 #include "scriptblocks/player/ids/ErrorEventIds.h"
 #include "scriptblocks/player/ids/EventDispatcherIds.h"
 #include "scriptblocks/player/ids/StatusEventIds.h"

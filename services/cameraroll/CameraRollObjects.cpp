@@ -9,7 +9,7 @@
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
-#include "player/net/script/CallerContext.h"
+#include "player/vm/caller/CallerContext.h"
 #include "player/video/media/MediaBuffer.h"
 #include "player/video/media/MediaManager.h"
 #include "player/video/media/MediaResults.h"

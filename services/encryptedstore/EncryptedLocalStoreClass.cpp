@@ -6,7 +6,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"
-#include "player/files/FileReferenceNatives.h"
+#include "storage/files/script/FileReferenceNatives.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "services/host/ServiceVersionRules.h"

@@ -2,7 +2,7 @@
 // the null-id check of createExtensionContext, and the extension's folder
 // as a File.
 
-#include "player/files/FileNatives.h"   // before the class header, which names File's native
+#include "storage/files/script/FileNatives.h"   // before the class header, which names File's native
 #include "scriptblocks/player/classes/ExtensionContext.h"
 #include "scriptblocks/player/ids/FileIds.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"

@@ -5,7 +5,7 @@
 
 #include "services/extensions/ExtensionContextNatives.h"
 
-#include "player/files/FileNatives.h"   // before the class header, which names File's native
+#include "storage/files/script/FileNatives.h"   // before the class header, which names File's native
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/ExtensionContext.h"
 

@@ -8,7 +8,7 @@
 #include "player/core/security/SecurityContext.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
-#include "player/net/script/CallerContext.h"
+#include "player/vm/caller/CallerContext.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"

@@ -2,7 +2,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
-#include "player/net/script/CallerContext.h"
+#include "player/vm/caller/CallerContext.h"
 #include "vm/core/coreservices/CoreStrings.h"
 
 namespace coreplayer {

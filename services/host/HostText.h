@@ -1,8 +1,8 @@
 #pragma once
 // Text helpers of the host classes' natives (UTF-8 copies of strings:
-// utf8Text of player/net/script/URLRequestOperations.h).
+// utf8Text of net/script/requests/URLRequestOperations.h).
 
-#include "player/net/script/URLRequestOperations.h"
+#include "net/script/requests/URLRequestOperations.h"
 
 #include <string>
 

@@ -11,7 +11,7 @@
 
 #include "gc/barriers/RCPtr.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
-#include "player/files/FileNatives.h"
+#include "storage/files/script/FileNatives.h"
 #include "services/process/ProcessPipes.h"
 #include "vm/core/classes/ClassClosure.h"
 

@@ -6,7 +6,7 @@
 // "none" whatever is set, and doDrag, acceptDragDrop and the initiator do
 // nothing.
 
-#include "player/net/platform/PlatformObjects.h"
+#include "player/platformobjects/PlatformObjects.h"
 
 namespace shell {
 

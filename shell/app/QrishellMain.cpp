@@ -6,9 +6,9 @@
 
 #include "base/vmpi/VMPILog.h"
 #include "platform/audioqueue/AudioBackEnd.h"
-#include "platform/capture/CameraSources.h"
-#include "platform/picker/CameraRollStandIn.h"
-#include "platform/picker/PickerStandIn.h"
+#include "media/capture/devices/CameraSources.h"
+#include "media/capture/picker/CameraRollStandIn.h"
+#include "media/capture/picker/PickerStandIn.h"
 #include "scriptblocks/greeter/GreeterBlockIds.h"
 #include "scriptblocks/hello/HelloBlockIds.h"
 #include "scriptblocks/lab/LabBlockIds.h"
@@ -16,8 +16,8 @@
 #include "player/vm/uitext/RuntimeBundle.h"
 #include "shell/app/CTAppController.h"
 #include "shell/app/DescriptorText.h"
-#include "tools/support/FrameList.h"
-#include "tools/support/ToolOptions.h"
+#include "base/commandline/FrameList.h"
+#include "base/commandline/ToolOptions.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 
 #include <cstdio>

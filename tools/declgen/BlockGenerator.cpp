@@ -7,7 +7,7 @@
 #include "tools/declgen/BlockEmitter.h"
 #include "tools/declgen/DeclParser.h"
 #include "tools/declgen/DeclResolver.h"
-#include "tools/support/ToolOptions.h"
+#include "base/commandline/ToolOptions.h"
 #include "tools/tvx/BlockValidator.h"
 
 namespace qorex::declgen {

@@ -5,7 +5,7 @@
 #include "text/engine/fonts/distance/ScalerGlyphOutlines.h"
 #include "tools/fontprobe/GlyphProbe.h"
 #include "tools/fontprobe/GrayPng.h"
-#include "tools/support/ToolOptions.h"
+#include "base/commandline/ToolOptions.h"
 
 #include <cstdio>
 #include <cstdlib>

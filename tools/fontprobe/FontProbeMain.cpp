@@ -35,7 +35,7 @@
 #include "tools/fontprobe/SystemFontProbe.h"
 #include "tools/fontprobe/TextProbe.h"
 #include "tools/fontprobe/UnicodeProbe.h"
-#include "tools/support/ToolOptions.h"
+#include "base/commandline/ToolOptions.h"
 
 #include <cstdio>
 #include <cstdlib>

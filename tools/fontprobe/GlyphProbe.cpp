@@ -4,7 +4,7 @@
 #include "text/engine/fonts/glyphs/FontScaler.h"
 #include "text/engine/fonts/truetype/TrueTypeScaler.h"
 #include "tools/fontprobe/GrayPng.h"
-#include "tools/support/ToolOptions.h"
+#include "base/commandline/ToolOptions.h"
 
 #include <cmath>
 #include <cstdio>

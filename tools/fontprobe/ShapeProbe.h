@@ -15,7 +15,7 @@
 //   --family-names prints the face's family names, one a line, in the
 // order the face delivers them.
 
-#include "tools/support/ToolOptions.h"
+#include "base/commandline/ToolOptions.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #include "tools/fontprobe/SystemFontProbe.h"
 
-#include "platform/fonts/FontManager.h"
-#include "platform/fonts/SystemFontNames.h"
-#include "platform/fonts/SystemFontTableSource.h"
+#include "text/engine/systemfonts/FontManager.h"
+#include "text/engine/systemfonts/SystemFontNames.h"
+#include "text/engine/systemfonts/SystemFontTableSource.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/fonts/unicode/LocaleTable.h"

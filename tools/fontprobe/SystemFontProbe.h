@@ -25,7 +25,7 @@
 //       --baselines a last line "baselines B0 .. B5": the first face's
 //       baseline table at the size, roman at 0.
 
-#include "tools/support/ToolOptions.h"
+#include "base/commandline/ToolOptions.h"
 
 namespace fontprobe {
 

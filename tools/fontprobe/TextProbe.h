@@ -8,7 +8,7 @@
 // prohibited, 2 allowed, 3 mandatory) after GlyphBuffer::assignBreakClasses
 // with that justifier.
 
-#include "tools/support/ToolOptions.h"
+#include "base/commandline/ToolOptions.h"
 
 namespace fontprobe {
 

@@ -7,7 +7,7 @@
 //   --uprops U+XXXX every property of one code point, one "name value" line
 //                   each.
 
-#include "tools/support/ToolOptions.h"
+#include "base/commandline/ToolOptions.h"
 
 namespace fontprobe {
 

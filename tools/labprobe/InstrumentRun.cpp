@@ -12,7 +12,7 @@
 #include "player/session/replay/InputScript.h"
 #include "tools/labprobe/SceneRun.h"
 #include "tools/qvxrun/FramePresenters.h"
-#include "tools/support/ToolOptions.h"
+#include "base/commandline/ToolOptions.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/objects/OxmObject.h"

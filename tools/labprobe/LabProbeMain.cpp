@@ -33,7 +33,7 @@
 #include "tools/labprobe/SceneRun.h"
 #include "tools/labprobe/ShelfRun.h"
 #include "tools/tvxrun/BuiltinVm.h"
-#include "tools/support/ToolOptions.h"
+#include "base/commandline/ToolOptions.h"
 #include "tools/tvxrun/TvxRunner.h"
 
 #include <cerrno>

@@ -7,7 +7,7 @@
 #include "lab/model/loader/CatalogueFeed.h"
 #include "lab/model/support/LabScript.h"
 #include "lab/shell/code/LabCode.h"
-#include "tools/support/ToolOptions.h"
+#include "base/commandline/ToolOptions.h"
 #include "tools/tvxrun/BuiltinVm.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/ScriptException.h"

@@ -28,7 +28,7 @@
 #include "player/session/replay/InputScript.h"
 #include "player/core/intervals/IntervalMgr.h"
 #include "tools/labprobe/LabProber.h"
-#include "tools/support/ToolOptions.h"
+#include "base/commandline/ToolOptions.h"
 #include "base/Clock.h"
 #include "tools/qvxrun/FramePresenters.h"
 #include "tools/tvxrun/TvxRunner.h"

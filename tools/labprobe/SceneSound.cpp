@@ -4,7 +4,7 @@
 #include "media/sound/mixer/SoundMix.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/platform/CTPlayer.h"
-#include "player/sound/SoundNatives.h"
+#include "media/sound/script/SoundNatives.h"
 #include "tools/labprobe/SceneRun.h"
 
 namespace lab::probe {

@@ -8,8 +8,8 @@
 #include "scriptblocks/vibration/VibrationBlockIds.h"
 #include "base/vmpi/VMPILog.h"
 #include "tools/labsession/SessionRun.h"
-#include "tools/support/FrameList.h"
-#include "tools/support/ToolOptions.h"
+#include "base/commandline/FrameList.h"
+#include "base/commandline/ToolOptions.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 
 #include <cstdio>

@@ -1,5 +1,7 @@
 #include "tools/layercheck/IncludeScan.h"
 
+#include "tools/layercheck/Circles.h"
+
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -36,8 +38,14 @@ std::string_view quotedInclude(std::string_view line)
     return line.substr(i + 1, close - i - 1);
 }
 
-// Each quoted include of 'text' that names a file of a layer, with its line
-// and that layer.
+std::string folderOf(std::string_view path)
+{
+    size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash));
+}
+
+} // namespace
+
 void forEachLayeredInclude(const LayerRules& rules, std::string_view text,
                            const std::function<void(int line, std::string_view included, const std::string& layer)>& visit)
 {
@@ -52,14 +60,6 @@ void forEachLayeredInclude(const LayerRules& rules, std::string_view text,
             visit(lineNumber, included, *to);
     }
 }
-
-std::string folderOf(std::string_view path)
-{
-    size_t slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash));
-}
-
-} // namespace
 
 std::vector<Violation> scanText(const LayerRules& rules, const std::string& file, std::string_view text)
 {
@@ -101,9 +101,8 @@ std::vector<std::pair<std::string, bool>> sourceFiles(const LayerRules& rules, c
     return out;
 }
 
-// The text of every source file of a layer below 'root', wherever its entry
-// names it: a layer's own folder, or a folder or file of a group (a group's
-// name is no folder).
+} // namespace
+
 void forEachLayeredFile(const LayerRules& rules, const std::filesystem::path& root,
                         const std::function<void(const std::string& file, std::string_view text)>& visit)
 {
@@ -115,8 +114,6 @@ void forEachLayeredFile(const LayerRules& rules, const std::filesystem::path& ro
         visit(file, text);
     }
 }
-
-} // namespace
 
 std::vector<Violation> scanTree(const LayerRules& rules, const std::filesystem::path& root)
 {
@@ -135,50 +132,6 @@ struct FolderGraph {
     std::map<std::string, std::set<std::string>> edges;          // folder -> folders it includes
     std::map<std::pair<std::string, std::string>, std::vector<Violation>> includes;
 };
-
-// Tarjan's strongly connected components of 'graph' of two folders or more.
-std::vector<std::vector<std::string>> components(const FolderGraph& graph)
-{
-    std::map<std::string, int> index, low;
-    std::vector<std::string> stack;
-    std::set<std::string> onStack;
-    std::vector<std::vector<std::string>> out;
-    int next = 0;
-    std::function<void(const std::string&)> visit = [&](const std::string& v) {
-        index[v] = low[v] = next++;
-        stack.push_back(v);
-        onStack.insert(v);
-        if (auto it = graph.edges.find(v); it != graph.edges.end()) {
-            for (const std::string& w : it->second) {
-                if (!index.contains(w)) {
-                    visit(w);
-                    low[v] = std::min(low[v], low[w]);
-                } else if (onStack.contains(w)) {
-                    low[v] = std::min(low[v], index[w]);
-                }
-            }
-        }
-        if (low[v] != index[v])
-            return;
-        std::vector<std::string> component;
-        std::string w;
-        do {
-            w = stack.back();
-            stack.pop_back();
-            onStack.erase(w);
-            component.push_back(w);
-        } while (w != v);
-        if (component.size() > 1) {
-            std::sort(component.begin(), component.end());
-            out.push_back(std::move(component));
-        }
-    };
-    for (const auto& [folder, targets] : graph.edges) {
-        if (!index.contains(folder))
-            visit(folder);
-    }
-    return out;
-}
 
 } // namespace
 
@@ -201,7 +154,7 @@ std::vector<FolderCircle> folderCircles(const LayerRules& rules, const std::file
     });
     std::vector<FolderCircle> out;
     for (const auto& [layer, graph] : graphs) {
-        for (std::vector<std::string>& folders : components(graph)) {
+        for (std::vector<std::string>& folders : circlesOf(graph.edges)) {
             FolderCircle circle {layer, std::move(folders), {}};
             const std::set<std::string> members(circle.folders.begin(), circle.folders.end());
             for (const auto& [step, found] : graph.includes) {

@@ -7,6 +7,7 @@
 #include "tools/layercheck/LayerRules.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,17 @@ struct Violation {
     std::string fromLayer;
     std::string toLayer;
 };
+
+// Each quoted include of 'text' that names a file of a layer, with its line
+// and that layer.
+void forEachLayeredInclude(const LayerRules& rules, std::string_view text,
+                           const std::function<void(int line, std::string_view included, const std::string& layer)>& visit);
+
+// The text of every source file of a layer below 'root', in path order,
+// wherever its entry names it: a layer's own folder, or a folder or file of
+// a group (a group's name is no folder).
+void forEachLayeredFile(const LayerRules& rules, const std::filesystem::path& root,
+                        const std::function<void(const std::string& file, std::string_view text)>& visit);
 
 // The violations of one file's text; 'file' is its repository-relative path.
 std::vector<Violation> scanText(const LayerRules& rules, const std::string& file, std::string_view text);

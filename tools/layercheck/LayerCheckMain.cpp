@@ -1,11 +1,14 @@
 // layercheck RULES ROOT: prints every quoted include below ROOT that runs
 // from a layer to one it does not build on, every folder holding sources
 // that is in no layer, and every circle of folders inside a layer the rules
-// name circle-free (LayerRules.h has the rules format). Exit
-// status: 0 none, 1 some, 2 usage or unreadable rules.
+// name circle-free (LayerRules.h has the rules format). With --graph it
+// prints the include graph between the parts of the tree instead, its back
+// edges and circles flagged (IncludeGraph.h). Exit status: 0 none, 1 some,
+// 2 usage or unreadable rules.
 
+#include "tools/layercheck/IncludeGraph.h"
 #include "tools/layercheck/IncludeScan.h"
-#include "tools/support/ToolOptions.h"
+#include "base/commandline/ToolOptions.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -13,11 +16,15 @@
 
 namespace {
 
+constexpr qorex::tools::OptionSpec kOptions[] = {
+    {"graph", "", "print the include graph between the top folders' parts, back edges and circles flagged"},
+};
+
 constexpr qorex::tools::ToolSpec kSpec {
     .name = "layercheck",
     .arguments = "RULES ROOT",
     .about = "Prints every quoted include below ROOT that runs up a layer of RULES, every source folder in no layer and every circle of folders in a circle-free layer; exit status 1 when there is one.",
-    .options = {},
+    .options = kOptions,
     .minArguments = 2,
     .maxArguments = 2,
 };
@@ -44,6 +51,14 @@ int main(int argc, char** argv)
     std::error_code ec;
     if (!std::filesystem::is_directory(root, ec))
         return tools::fail(kSpec.name, "cannot scan " + root + ": " + (ec ? ec.message() : "Not a directory"), tools::kExitUsage);
+    if (options->has("graph")) {
+        const IncludeGraph graph = includeGraph(*rules, root);
+        std::printf("%s", describe(graph).c_str());
+        if (graph.layered())
+            return 0;
+        std::fprintf(stderr, "layercheck: the parts of the tree include one another against their order\n");
+        return 1;
+    }
     std::vector<Violation> found = scanTree(*rules, root);
     for (const Violation& v : found)
         std::printf("%s\n", describe(v).c_str());

@@ -170,6 +170,16 @@ std::optional<std::string> LayerRules::layerOf(std::string_view path) const
     return best->second;
 }
 
+std::vector<std::string> LayerRules::entriesOf(const std::string& layer) const
+{
+    std::vector<std::string> out;
+    for (const auto& [entry, holder] : m_folders) {
+        if (holder == layer)
+            out.push_back(entry);
+    }
+    return out;
+}
+
 bool LayerRules::isUnchecked(std::string_view path) const
 {
     for (const std::string& folder : m_unchecked) {

@@ -40,6 +40,9 @@ public:
 
     const std::vector<std::string>& layers() const { return m_order; }
 
+    // The folders and files 'layer' is made of: itself, or its group's entries.
+    std::vector<std::string> entriesOf(const std::string& layer) const;
+
     // True for a path below an "unchecked" folder.
     bool isUnchecked(std::string_view path) const;
 

@@ -13,7 +13,7 @@
 #include "player/core/streams/HttpHeaders.h"
 #include "player/core/streams/URLStreamRules.h"
 #include "player/core/url/UrlResolution.h"
-#include "tools/support/ToolOptions.h"
+#include "base/commandline/ToolOptions.h"
 
 #include <condition_variable>
 #include <cstdio>

@@ -24,7 +24,7 @@
 #include "tools/netprobe/NetProbeFetch.h"
 #include "tools/netprobe/NetProbePolicy.h"
 #include "tools/netprobe/NetProbeSocket.h"
-#include "tools/support/ToolOptions.h"
+#include "base/commandline/ToolOptions.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 #include "gc/config/GCConfig.h"
 #include "gc/config/GCHeapConfig.h"
 #include "gc/heap/GCHeap.h"
-#include "player/policyfiles/PolicyFile.h"
+#include "net/policy/PolicyFile.h"
 
 #include <cstdio>
 #include <fstream>

@@ -22,8 +22,8 @@
 #include "player/core/sockets/TCPSocketStream.h"
 #include "player/core/streams/CurlURLStreamProvider.h"
 #include "player/entry/PlayerEntryGuard.h"
-#include "player/policyfiles/PolicyFileManager.h"
-#include "player/policyfiles/SocketPolicyUrl.h"
+#include "net/policy/PolicyFileManager.h"
+#include "net/policy/SocketPolicyUrl.h"
 #include "player/session/RunWorld.h"
 
 #include <chrono>

@@ -2,7 +2,7 @@
 // Where qvxrun shows the frames of its software display context: binary PPM
 // or PNG files, one per frame, and an SDL2 window.
 
-#include "tools/support/FrameList.h"
+#include "base/commandline/FrameList.h"
 
 #include <cstdint>
 #include <memory>

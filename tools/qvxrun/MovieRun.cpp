@@ -2,10 +2,10 @@
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/clock/FramePacing.h"
 
-#include "tools/support/ToolOptions.h"
+#include "base/commandline/ToolOptions.h"
 
 #include "player/core/platform/CTPlayer.h"
-#include "player/policyfiles/PolicyFileManager.h"
+#include "net/policy/PolicyFileManager.h"
 #include "player/core/player/FileDialogAnswers.h"
 #include "player/core/requests/PlayerRequests.h"
 #include "player/display/list/DisplayList.h"
@@ -14,7 +14,7 @@
 #include "player/events/view/RecordingViewClient.h"
 #include "player/entry/PlayerEntryGuard.h"
 #include "player/vm/messages/PlayerErrorIds.h"
-#include "player/policyfiles/PolicyFileManager.h"
+#include "net/policy/PolicyFileManager.h"
 #include "player/session/PlayerSession.h"
 #include "player/session/SessionWorkers.h"
 #include "player/session/RunWorld.h"

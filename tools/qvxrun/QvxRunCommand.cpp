@@ -3,8 +3,8 @@
 #include "tools/qvxrun/AudioOption.h"
 #include "tools/qvxrun/FramePresenters.h"
 #include "platform/audioqueue/PlatformMicrophone.h"
-#include "platform/capture/CameraSources.h"
-#include "platform/picker/PickerStandIn.h"
+#include "media/capture/devices/CameraSources.h"
+#include "media/capture/picker/PickerStandIn.h"
 #include "player/core/player/FileDialogAnswers.h"
 #include "player/session/PlayerSession.h"
 

@@ -7,7 +7,7 @@
 
 #include "tools/qvxrun/MovieRun.h"
 #include "tools/qvxrun/QvxRunner.h"
-#include "tools/support/ToolOptions.h"
+#include "base/commandline/ToolOptions.h"
 
 #include <optional>
 

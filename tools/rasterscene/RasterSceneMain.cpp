@@ -5,7 +5,7 @@
 #include "tools/rasterscene/PamWriter.h"
 #include "tools/rasterscene/Scene.h"
 #include "tools/rasterscene/ScenePainter.h"
-#include "tools/support/ToolOptions.h"
+#include "base/commandline/ToolOptions.h"
 
 #include <algorithm>
 #include <cstdio>

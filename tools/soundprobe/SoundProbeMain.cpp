@@ -20,7 +20,7 @@
 #include "media/sound/Mp3WholeDecode.h"
 #include "tools/soundprobe/CodeRuns.h"
 #include "tools/soundprobe/WavFile.h"
-#include "tools/support/ToolOptions.h"
+#include "base/commandline/ToolOptions.h"
 
 #include <cstdio>
 #include <cstring>

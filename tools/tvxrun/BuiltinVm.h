@@ -5,7 +5,7 @@
 // interpreted, and the builtin library with its first Toplevel. Natives the
 // library does not bind yet raise Error 1001 when called.
 
-#include "tools/support/ToolOptions.h"
+#include "base/commandline/ToolOptions.h"
 #include "vm/core/atoms/Atom.h"
 
 #include <chrono>

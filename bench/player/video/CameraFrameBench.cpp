@@ -8,8 +8,8 @@
 // milliseconds although the library prints it with an "s".
 
 #include "base/SpinLock.h"
-#include "platform/capture/CameraFrame.h"
-#include "platform/capture/SyntheticCameraSource.h"
+#include "media/capture/devices/CameraFrame.h"
+#include "media/capture/devices/SyntheticCameraSource.h"
 #include "platform/threads/BackgroundThreadManager.h"
 #include "platform/threads/ProcessorCount.h"
 #include "player/video/decoder/VideoDecoderBase.h"

@@ -6,12 +6,12 @@
 
 #include "gc/collector/GC.h"
 #include "media/capture/CoreCamera.h"
-#include "platform/capture/PlatformCamera.h"
+#include "media/capture/devices/PlatformCamera.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/SObject.h"
 #include "player/display/renderpass/Units.h"
 #include "player/entry/PlayerEntryGuard.h"
-#include "player/video/camera/CameraInstance.h"
+#include "media/capture/script/camera/CameraInstance.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "tests/player/core/PlayerTestSupport.h"
 

@@ -16,7 +16,7 @@
 
 #include "tests/text/classic/FieldTestSupport.h"
 
-#include "platform/fontdraw/DeviceDrawTarget.h"
+#include "text/fontdraw/DeviceDrawTarget.h"
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/raster/edges/EdgeBuilder.h"

@@ -6,7 +6,7 @@
 // between them as its body does: it finds the same messages as one scan of
 // everything and as the byte-feed framing, and stops at the same cap.
 
-#include "player/net/xmlsocket/XmlSocketFraming.h"
+#include "net/script/xmlsocket/XmlSocketFraming.h"
 
 #include <cstddef>
 #include <cstdint>

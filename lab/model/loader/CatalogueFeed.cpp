@@ -3,8 +3,8 @@
 // What the generated URLLoader header names.
 #include "player/events/EventNatives.h"
 #include "player/events/event/EventObject.h"
-#include "player/net/script/URLRequestNatives.h"
-#include "player/net/script/URLStreamNatives.h"
+#include "net/script/requests/URLRequestNatives.h"
+#include "net/script/requests/URLStreamNatives.h"
 #include "vm/core/strings/String.h"
 #include "scriptblocks/player/classes/URLLoader.h"
 

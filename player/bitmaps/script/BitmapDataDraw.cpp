@@ -16,7 +16,7 @@
 #include "player/display/script/objects/TransformValues.h"
 #include "player/display/runner/ContentAccess.h"
 #include "player/display/runner/ScriptPlayer.h"
-#include "player/net/script/CallerContext.h"
+#include "player/vm/caller/CallerContext.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/ScriptMovie.h"

@@ -18,7 +18,7 @@
 #include "media/sound/stream/StreamAudioSupport.h"
 #include "net/netinfo/ProxyServer.h"
 #include "platform/audioqueue/AudioBackEnd.h"
-#include "platform/capture/PlatformCameraManager.h"
+#include "media/capture/devices/PlatformCameraManager.h"
 #include "platform/files/CTFileManager.h"
 #include "platform/threads/BackgroundThreadManager.h"
 #include "platform/threads/ThreadLog.h"

@@ -53,51 +53,35 @@ constexpr Named kNewerProperties[] = {
 } // namespace
 
 LegacyMicrophoneClass::LegacyMicrophoneClass(MicrophoneInstanceManager& manager)
-    : m_manager(manager)
-    , m_class(manager.host().legacy().heap(), *this, "Microphone", kConstructor)
+    : LegacyDeviceClass(manager.host().legacy().heap(), "Microphone", kMethods)
+    , m_manager(manager)
 {
-    m_class.addMethods(kMethods);
-    m_class.addStaticMethod({ "get", kGet });
-    m_class.addStaticProperty({ "names", kNames });
 }
 
 void LegacyMicrophoneClass::initInstance(LegacyObject* object, MicrophoneInstance* instance)
 {
-    m_class.construct(object, instance, ScriptObject::kMicrophoneKind);
     std::vector<Named> properties(std::begin(kProperties), std::end(kProperties));
     // A movie without a known version counts as the newest (kDefaultVersion).
     if (m_manager.host().rootMovie().version >= 10)
         properties.insert(properties.end(), std::begin(kNewerProperties), std::end(kNewerProperties));
-    m_class.addPrototypeProperties(object->getProto(), properties, kPropertiesAdded);
+    initInstanceObject(object, instance, ScriptObject::kMicrophoneKind, properties);
 }
 
-void LegacyMicrophoneClass::call(NativeCall& call)
+ScriptAtom LegacyMicrophoneClass::get(NativeCall& call)
 {
-    LegacyObjects& facade = m_manager.host().legacy();
-    switch (call.id) {
-    case kConstructor:
-        if (call.thisObject)
-            call.thisObject->setProto(m_class.prototype());
-        return;
-    case kGet: {
-        const ScriptAtom index = call.arg(0);
-        const LegacyValue found = m_manager.getMicrophone(index.isUndefined() ? -1 : legacy::toRoundedInt(index));
-        call.result = std::holds_alternative<LegacyObject*>(found) ? facade.toAtom(found) : ScriptAtom::null();
-        return;
-    }
-    case kNames:
-        call.result = facade.toAtom(m_manager.names());
-        return;
-    default:
-        break;
-    }
-    MicrophoneInstance* instance = m_manager.findMicrophone(LegacyValue(call.thisObject));
-    if (!instance)
-        return;
-    if (call.id < kIndex)
-        callMethod(call, *instance);
-    else
-        readProperty(call, *instance);
+    const ScriptAtom index = call.arg(0);
+    const LegacyValue found = m_manager.getMicrophone(index.isUndefined() ? -1 : legacy::toRoundedInt(index));
+    return std::holds_alternative<LegacyObject*>(found) ? m_manager.host().legacy().toAtom(found) : ScriptAtom::null();
+}
+
+ScriptAtom LegacyMicrophoneClass::names()
+{
+    return m_manager.host().legacy().toAtom(m_manager.names());
+}
+
+MicrophoneInstance* LegacyMicrophoneClass::findInstance(LegacyObject* object)
+{
+    return m_manager.findMicrophone(LegacyValue(object));
 }
 
 void LegacyMicrophoneClass::callMethod(NativeCall& call, MicrophoneInstance& instance)

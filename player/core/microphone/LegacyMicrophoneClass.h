@@ -1,7 +1,7 @@
 #pragma once
 // The legacy engine's Microphone class over the player's microphone
-// instances: `_global.Microphone`, its constructor, the static `get` and
-// `names`, and one native handler for the methods and properties of the
+// instances (a LegacyDeviceClass): `_global.Microphone`, its constructor,
+// the static `get` and `names`, and the methods and properties of the
 // legacy Microphone objects the instances own.
 //
 // Methods (on Microphone.prototype): 0 setSilenceLevel(level [, timeout]),
@@ -17,9 +17,7 @@
 // integer arguments are rounded half away from zero. A method or property
 // on an object that is no instance of this player does nothing.
 
-#include "legacy/objects/NativeCalls.h"
-#include "legacy/objects/NativeClass.h"
-#include "player/core/legacy/LegacyObjectFwd.h"
+#include "player/core/legacy/LegacyDeviceClass.h"
 
 #include <cstdint>
 
@@ -28,7 +26,7 @@ namespace coreplayer {
 class MicrophoneInstance;
 class MicrophoneInstanceManager;
 
-class LegacyMicrophoneClass final : public legacy::NativeHandler {
+class LegacyMicrophoneClass final : public LegacyDeviceClass<MicrophoneInstance> {
 public:
     enum Id : int32_t {
         kSetSilenceLevel = 0,
@@ -50,30 +48,23 @@ public:
         kCodec = 109,
         kFramesPerPacket = 110,
         kEncodeQuality = 111,
-        kGet = 200,
-        kNames = 201,
-        kConstructor = -1,
     };
-    // The prototype's flag bit for "native properties added".
-    static constexpr uint32_t kPropertiesAdded = 1u << 2;
 
     // Installs `_global.Microphone` in the player's legacy heap.
     explicit LegacyMicrophoneClass(MicrophoneInstanceManager& manager);
-    LegacyMicrophoneClass(const LegacyMicrophoneClass&) = delete;
-    LegacyMicrophoneClass& operator=(const LegacyMicrophoneClass&) = delete;
 
     // A new instance's object: constructed by the class, given its kind and
     // payload, and its prototype given the native properties once.
     void initInstance(LegacyObject* object, MicrophoneInstance* instance);
 
-    void call(legacy::NativeCall& call) override;
-
 private:
-    void callMethod(legacy::NativeCall& call, MicrophoneInstance& instance);
-    void readProperty(legacy::NativeCall& call, MicrophoneInstance& instance);
+    legacy::ScriptAtom get(legacy::NativeCall& call) override;
+    legacy::ScriptAtom names() override;
+    MicrophoneInstance* findInstance(LegacyObject* object) override;
+    void callMethod(legacy::NativeCall& call, MicrophoneInstance& instance) override;
+    void readProperty(legacy::NativeCall& call, MicrophoneInstance& instance) override;
 
     MicrophoneInstanceManager& m_manager;
-    legacy::NativeClass m_class;
 };
 
 } // namespace coreplayer

@@ -2,7 +2,7 @@
 // What a player makes its small platform objects with: the helpers behind
 // the static members of Mouse (the cursor), Camera and Microphone, and the
 // native half of every DatagramSocket. A player may hold one (setPlatformObjectFactory);
-// without one, the factory of its kind serves (player/net/platform/
+// without one, the factory of its kind serves (player/platformobjects/
 // PlatformObjects.h): the main player's makes the working objects, a
 // worker's inert ones, since a worker has no screen, cursor or camera.
 // An application object's menu bridge and a NativeWindow's platform
@@ -72,7 +72,7 @@ public:
 // The factory code of 'toplevel' makes its platform objects with: the
 // player's own when it holds one (a worker's player holds its companion);
 // else a worker's core uses the worker's kind, and other code the main
-// player's. Defined with the two kinds (player/net/platform/
+// player's. Defined with the two kinds (player/platformobjects/
 // PlatformObjects.cpp), so the script classes that make platform objects
 // name only this interface.
 PlatformObjectFactory& platformObjectsOf(PlayerToplevel& toplevel);

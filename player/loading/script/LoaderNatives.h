@@ -15,7 +15,7 @@
 #include "player/system/script/SecurityClass.h"
 #include "player/loading/script/ApplicationDomainNatives.h"
 #include "player/display/runner/ContentAccess.h"
-#include "player/net/script/URLRequestNatives.h"
+#include "net/script/requests/URLRequestNatives.h"
 #include "vm/core/classes/ClassClosure.h"
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "player/core/requests/PlayerRequests.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/streams/ScriptPlayerStream.h"
-#include "player/net/script/CallerContext.h"
+#include "player/vm/caller/CallerContext.h"
 #include "vm/core/strings/String.h"
 
 namespace coreplayer {

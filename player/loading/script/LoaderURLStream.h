@@ -14,7 +14,7 @@
 // The stream roots its Loader and the caller's security context while the
 // load runs (ScriptStreamCallback).
 
-#include "player/net/script/ScriptStreamCallback.h"
+#include "net/script/requests/ScriptStreamCallback.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "player/session/replay/CameraRollInputLines.h"
 
-#include "platform/picker/CameraRollStandIn.h"
+#include "media/capture/picker/CameraRollStandIn.h"
 
 namespace coreplayer {
 

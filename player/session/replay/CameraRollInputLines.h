@@ -1,7 +1,7 @@
 #pragma once
 // The camera roll's words of an input file: the user's answer to the next
 // image picker a camera roll shows, queued until a browse takes it
-// (platform/picker/CameraRollStandIn.h).
+// (media/capture/picker/CameraRollStandIn.h).
 //   <time-ms> camera-roll pick FILE   the user picks the picture FILE
 //                                     (words joined by single spaces)
 //   <time-ms> camera-roll cancel      the user closes the picker

@@ -5,8 +5,8 @@
 // from a one-shot timer.
 
 #include "player/events/EventNatives.h"
-#include "player/files/FileNatives.h"
-#include "player/files/FileStreamNatives.h"
+#include "storage/files/script/FileNatives.h"
+#include "storage/files/script/FileStreamNatives.h"
 #include "player/timers/script/TimerNatives.h"
 #include "player/video/media/MediaNatives.h"
 #include "scriptblocks/player/classes/CameraUI.h"

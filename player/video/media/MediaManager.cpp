@@ -1,7 +1,7 @@
 #include "player/video/media/MediaManager.h"
 
 #include "platform/files/CTFileManager.h"
-#include "platform/picker/CameraRollStandIn.h"
+#include "media/capture/picker/CameraRollStandIn.h"
 #include "player/bitmaps/engine/BitmapEncoding.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/async/NetworkASyncMessageImpl.h"

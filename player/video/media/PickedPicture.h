@@ -4,7 +4,7 @@
 // decoders (PNG and JPEG; the store has alpha when the decoded bitmap
 // has).
 
-#include "platform/capture/CameraFrame.h"
+#include "media/capture/devices/CameraFrame.h"
 
 #include <cstdint>
 #include <memory>

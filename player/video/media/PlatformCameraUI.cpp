@@ -1,9 +1,9 @@
 #include "player/video/media/PlatformCameraUI.h"
 
-#include "platform/capture/CameraSources.h"
+#include "media/capture/devices/CameraSources.h"
 #include "platform/files/CTFileManager.h"
 #include "platform/files/FileURL.h"
-#include "platform/picker/PickerStandIn.h"
+#include "media/capture/picker/PickerStandIn.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/async/NetworkASyncMessageImpl.h"
 #include "player/core/player/CorePlayer.h"

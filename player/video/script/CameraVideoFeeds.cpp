@@ -1,6 +1,6 @@
 #include "player/video/script/CameraVideoFeeds.h"
 
-#include "player/video/script/CameraNatives.h"
+#include "media/capture/script/camera/CameraNatives.h"
 #include "player/video/script/TextureVideo3DObject.h"
 
 #include <memory>

@@ -8,7 +8,7 @@
 //
 // Main thread only.
 
-#include "player/video/camera/CameraInstance.h"
+#include "media/capture/script/camera/CameraInstance.h"
 #include "player/video/script/VideoFeeds.h"
 
 namespace coreplayer {

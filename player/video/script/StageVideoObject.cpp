@@ -24,8 +24,8 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/SObject.h"
 #include "player/events/helpers/EventHelpers.h"
-#include "player/video/camera/CameraInstance.h"
-#include "player/video/script/CameraNatives.h"
+#include "media/capture/script/camera/CameraInstance.h"
+#include "media/capture/script/camera/CameraNatives.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include "player/display/script/objects/DisplayObjectNatives.h"
 #include "player/events/EventNatives.h"
-#include "player/video/script/CameraNatives.h"
+#include "media/capture/script/camera/CameraNatives.h"
 #include "player/video/script/VideoNatives.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/Camera.h"

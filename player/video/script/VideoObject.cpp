@@ -14,9 +14,9 @@
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
-#include "player/video/camera/CameraInstance.h"
-#include "player/video/camera/NodeVideoTarget.h"
-#include "player/video/script/CameraNatives.h"
+#include "media/capture/script/camera/CameraInstance.h"
+#include "media/capture/script/camera/NodeVideoTarget.h"
+#include "media/capture/script/camera/CameraNatives.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "vm/core/atoms/Atom.h"
 

@@ -5,7 +5,7 @@
 
 #include "net/sockets/CFStreamSocket.h"
 #include "tests/net/sockets/LoopbackPeers.h"
-#include "tests/player/net/sockets/TlsTestServer.h"
+#include "tests/net/script/sockets/TlsTestServer.h"
 
 #include <gtest/gtest.h>
 

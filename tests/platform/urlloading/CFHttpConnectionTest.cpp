@@ -15,7 +15,7 @@
 #include "tests/net/sockets/LoopbackPeers.h"
 #include "platform/tls/TlsChannel.h"
 #include "tests/net/urlloading/HttpTestServer.h"
-#include "tests/player/net/sockets/TlsTestServer.h"
+#include "tests/net/script/sockets/TlsTestServer.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/streams/DownloadURLStream.h"
-#include "player/policyfiles/PolicyFileManager.h"
+#include "net/policy/PolicyFileManager.h"
 #include "tests/net/urlloading/HttpTestServer.h"
 #include "tests/player/core/PlayerTestSupport.h"
 

@@ -10,7 +10,7 @@
 #include "tests/net/urlloading/NginxServer.h"
 #include "platform/tls/TlsChannel.h"
 #include "tests/player/core/PlayerTestSupport.h"
-#include "tests/player/net/sockets/TlsTestServer.h"
+#include "tests/net/script/sockets/TlsTestServer.h"
 
 #include <gtest/gtest.h>
 

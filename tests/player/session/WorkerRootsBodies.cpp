@@ -40,7 +40,7 @@
 #include "scriptblocks/player/classes/File.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
-#include "player/net/platform/PlatformObjects.h"
+#include "player/platformobjects/PlatformObjects.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/OxmObject.h"

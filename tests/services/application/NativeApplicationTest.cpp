@@ -14,7 +14,7 @@
 #include "player/vm/oxmcore/UserInputClock.h"
 #include "player/menus/MenuPeers.h"
 #include "player/menus/NativeMenuObjects.h"
-#include "player/net/platform/PlatformObjects.h"
+#include "player/platformobjects/PlatformObjects.h"
 #include "scriptblocks/player/classes/NativeApplication.h"
 #include "scriptblocks/player/ids/EventDispatcherIds.h"
 #include "scriptblocks/player/ids/FileIds.h"

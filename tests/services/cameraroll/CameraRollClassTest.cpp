@@ -9,7 +9,7 @@
 
 #include "tests/player/video/media/MediaRun.h"
 
-#include "platform/picker/CameraRollStandIn.h"
+#include "media/capture/picker/CameraRollStandIn.h"
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/script/BitmapNatives.h"
 #include "player/display/script/objects/TransformValues.h"

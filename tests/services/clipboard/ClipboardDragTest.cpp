@@ -12,7 +12,7 @@
 #include "gc/sampling/ReferenceTableObserver.h"
 #include "player/core/drag/PlatformDragManager.h"
 #include "player/core/reftables/ReferenceTablePair.h"
-#include "player/net/platform/PlatformObjects.h"
+#include "player/platformobjects/PlatformObjects.h"
 #include "tests/services/clipboard/ClipboardScript.h"
 #include "vm/core/atomtable/AtomHashtable.h"
 #include "vm/core/builtins/BuiltinClassId.h"

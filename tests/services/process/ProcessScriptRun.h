@@ -3,7 +3,7 @@
 // processClass() is the class NativeProcess, makeProcess() and makeInfo()
 // construct a process and a start-up description.
 
-#include "tests/player/files/FileScriptRun.h"
+#include "tests/storage/files/script/FileScriptRun.h"
 
 #include <string>
 

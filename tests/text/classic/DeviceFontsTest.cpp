@@ -7,7 +7,7 @@
 
 #include "tests/text/classic/FieldTestSupport.h"
 
-#include "platform/fontdraw/DeviceDrawTarget.h"
+#include "text/fontdraw/DeviceDrawTarget.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/hooks/TextFields.h"

@@ -1,7 +1,7 @@
 // The tools' shared command-line reader: the forms it takes and what it
 // refuses, read in-process.
 
-#include "tools/support/ToolOptions.h"
+#include "base/commandline/ToolOptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Finding upward includes in text and in a planted tree, source folders in
-// no layer, circles of folders inside a layer, and the command's verdict on
-// a planted tree.
+// no layer, circles of folders inside a layer, the command's verdict on a
+// planted tree and its graph of the top folders' parts.
 
 #include "tests/tools/layercheck/TreeRules.h"
 #include "tools/layercheck/IncludeScan.h"
@@ -35,8 +35,40 @@ protected:
         std::ofstream(m_root / path, std::ios::binary) << text;
     }
 
+    // Runs the command on the tree with 'options'; its exit status, -1 when
+    // it could not run, and what it printed on standard output in 'out'.
+    int layercheck(const std::string& rules, const std::string& options, std::string& out)
+    {
+        const char* command = std::getenv("LAYERCHECK");
+        out.clear();
+        if (!command)
+            return -1;
+        std::string line = std::string(command) + " " + options + " " + rules + " " + m_root.string() + " 2>/dev/null";
+        FILE* pipe = popen(line.c_str(), "r");
+        if (!pipe)
+            return -1;
+        char buffer[256];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, n);
+        int status = pclose(pipe);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
     fs::path m_root;
 };
+
+// The lines of 'text' that start with 'prefix'.
+std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix)
+{
+    std::vector<std::string> out;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        std::string_view line = takeLine(rest);
+        if (line.starts_with(prefix))
+            out.emplace_back(line);
+    }
+    return out;
+}
 
 TEST(IncludeScan, FlagsOnlyQuotedIncludesThatRunUpALayer)
 {
@@ -161,20 +193,8 @@ TEST_F(PlantedTree, FindsTheCirclesOfFoldersInsideACircleFreeLayer)
 
 TEST_F(PlantedTree, TheCommandFailsOnAPlantedIncludeAndPassesWithoutIt)
 {
-    const char* layercheck = std::getenv("LAYERCHECK");
-    ASSERT_NE(layercheck, nullptr);
-    auto run = [&](const std::string& rules, std::string& out) {
-        std::string command = std::string(layercheck) + " " + rules + " " + m_root.string() + " 2>/dev/null";
-        FILE* pipe = popen(command.c_str(), "r");
-        out.clear();
-        if (!pipe)
-            return -1;
-        char buffer[256];
-        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            out.append(buffer, n);
-        int status = pclose(pipe);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
+    ASSERT_NE(std::getenv("LAYERCHECK"), nullptr);
+    auto run = [&](const std::string& rules, std::string& out) { return layercheck(rules, "", out); };
     std::string out;
     write("vm/builtins/date/Date.cpp", "#include \"vm/exec/run/Run.h\"\n");
     EXPECT_EQ(run(QX_LAYER_RULES, out), 0);
@@ -236,6 +256,64 @@ TEST_F(PlantedTree, TheCommandFailsOnAPlantedIncludeAndPassesWithoutIt)
     write("bad-rules.txt", "gc: base\n");
     EXPECT_EQ(run((m_root / "bad-rules.txt").string(), out), 2);
     EXPECT_EQ(run((m_root / "missing.txt").string(), out), 2);
+}
+
+TEST_F(PlantedTree, TheGraphListsThePartsOfTheTopFoldersAndFlagsABackEdge)
+{
+    ASSERT_NE(std::getenv("LAYERCHECK"), nullptr);
+    // Media's engine below the player core, its script half in the script
+    // layer with the player's own classes.
+    write("rules.txt", "base:\nmedia/sound: base\nplayer/core: media/sound\n"
+                       "classes = player/timers/script player/loading/script media/sound/script\n"
+                       "classes: player/core\n");
+    const std::string rules = (m_root / "rules.txt").string();
+    write("base/Clock.h", "#pragma once\n");
+    write("media/sound/Mixer.h", "#include \"base/Clock.h\"\n");
+    write("player/core/Core.h", "#include \"media/sound/Mixer.h\"\n#include \"base/Clock.h\"\n");
+    write("media/sound/script/Sound.h", "#include \"player/core/Core.h\"\n#include \"player/timers/script/Timer.h\"\n");
+    write("player/timers/script/Timer.h", "#include \"player/core/Core.h\"\n");
+    std::string out;
+    EXPECT_EQ(layercheck(rules, "--graph", out), 0);
+    EXPECT_EQ(out, "part base: base\n"
+                   "part media#1: media/sound\n"
+                   "part player: player/core classes\n"
+                   "part media#2: classes\n"
+                   "media#1 -> base: 1 include\n"
+                   "player -> base: 1 include\n"
+                   "player -> media#1: 1 include\n"
+                   "media#2 -> player: 2 includes\n");
+
+    // A script class of the player that uses media's script half closes a
+    // circle the layer check lets through (one layer), the graph does not.
+    write("player/loading/script/Loader.cpp", "\n#include \"media/sound/script/Sound.h\"\n");
+    EXPECT_EQ(layercheck(rules, "", out), 0);
+    EXPECT_EQ(layercheck(rules, "--graph", out), 1);
+    EXPECT_EQ(linesStartingWith(out, "back edge"),
+              std::vector<std::string> {"back edge: player -> media#2: 1 include, first player/loading/script/Loader.cpp:2: includes "
+                                        "media/sound/script/Sound.h"});
+    EXPECT_EQ(linesStartingWith(out, "circle"), std::vector<std::string> {"circle of parts: media#2 player"});
+}
+
+TEST_F(PlantedTree, ABackEdgeBetweenTwoPlayerFoldersFailsTheTreesRules)
+{
+    ASSERT_NE(std::getenv("LAYERCHECK"), nullptr);
+    write("player/session/FrameLoop.h", "#pragma once\n");
+    write("player/core/clock/Tick.cpp", "#include \"player/core/clock/Tick.h\"\n");
+    write("player/session/FrameLoop.cpp", "#include \"player/core/clock/Tick.h\"\n");
+    std::string out;
+    EXPECT_EQ(layercheck(QX_LAYER_RULES, "", out), 0);
+    EXPECT_EQ(layercheck(QX_LAYER_RULES, "--graph", out), 0) << out;
+    EXPECT_EQ(linesStartingWith(out, "back edge"), std::vector<std::string> {});
+
+    // The player core reaching the session at the top: an include up a
+    // layer, and an edge from the player's lower part to its upper one.
+    write("player/core/clock/Tick.cpp", "#include \"player/core/clock/Tick.h\"\n#include \"player/session/FrameLoop.h\"\n");
+    EXPECT_EQ(layercheck(QX_LAYER_RULES, "", out), 1);
+    EXPECT_EQ(out, "player/core/clock/Tick.cpp:2: includes player/session/FrameLoop.h (player-core-parts may not include player/session)\n");
+    EXPECT_EQ(layercheck(QX_LAYER_RULES, "--graph", out), 1);
+    EXPECT_EQ(linesStartingWith(out, "back edge"),
+              std::vector<std::string> {"back edge: player#1 -> player#3: 1 include, first player/core/clock/Tick.cpp:2: includes "
+                                        "player/session/FrameLoop.h"});
 }
 
 } // namespace

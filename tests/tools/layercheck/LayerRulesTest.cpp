@@ -174,8 +174,10 @@ TEST(LayerRules, ThePlayerAndTheRasteriserAreStackedInside)
         {"player/display/script/objects/DisplayObject.h", "player-classes"},
         {"player/window/script/ScreenNatives.h", "player-classes"},
         {"player/loading/script/LoaderObject.cpp", "player-classes"},
-        {"player/geom/script/ScriptGeometry.h", "player-classes"},
-        {"player/widgets/script/Other.h", "player-classes"},
+        {"player/geom/script/ScriptGeometry.h", "player-script-base"},
+        {"net/script/requests/URLRequestNatives.h", "net/script"},
+        {"media/capture/script/camera/CameraNatives.h", "media-classes"},
+        {"storage/sql/script/SqlConnectionNatives.h", "storage-classes"},
         {"player/library/packages/PackageFunctions.h", "player/library"},
         {"player/session/FrameSession.h", "player/session"},
         {"render/raster/color/RColor.h", "render/raster"},
@@ -186,9 +188,13 @@ TEST(LayerRules, ThePlayerAndTheRasteriserAreStackedInside)
     };
     for (const Case& c : cases)
         EXPECT_EQ(rules.layerOf(c.path), c.layer) << c.path;
+    // Every player folder is named: a new one is in no layer until it gets its line.
+    EXPECT_EQ(rules.layerOf("player/widgets/script/Other.h"), std::nullopt);
+    EXPECT_EQ(rules.layerOf("player/video/Other.h"), std::nullopt);
     expectStacked(rules, {"render/bitmaps/core", "render/raster", "raster-scan", "raster-paint", "render", "player/entry", "player-core-parts",
                           "player-core-globals", "player/core/security", "player/core/streams", "player/core/requests", "player/core",
-                          "player-loading", "player/vm", "player-display", "player/events", "player-classes", "player/library",
+                          "player-loading", "player/vm", "player-display", "player/events", "player-script-base", "net/script", "media-classes",
+                          "player-classes", "player/library",
                           "player/session"});
     // The store operations and filters use the raster core, not its scan or painting.
     EXPECT_TRUE(rules.mayInclude("render/bitmaps", "render/raster"));

@@ -1,7 +1,7 @@
 // Runs netprobe (path in $NETPROBE) against texts and a loopback listener.
 
 #include "tests/net/sockets/LoopbackPeers.h"
-#include "tests/player/policyfiles/SocketPolicyServer.h"
+#include "tests/net/policy/SocketPolicyServer.h"
 #include "tests/tools/support/ToolCommandTest.h"
 
 #include <fstream>

@@ -8,8 +8,8 @@
 #include "tests/tools/qvxrun/MovieRunOutput.h"
 #include "tests/tools/qvxrun/PngRgb.h"
 
-#include "platform/capture/PlatformCamera.h"
-#include "platform/capture/SyntheticCameraSource.h"
+#include "media/capture/devices/PlatformCamera.h"
+#include "media/capture/devices/SyntheticCameraSource.h"
 #include "tools/qvx/QvxWriter.h"
 #include "tools/qvxrun/MovieRun.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"

@@ -19,7 +19,7 @@
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
-#include "player/sound/SoundXform.h"
+#include "media/sound/script/SoundXform.h"
 #include "scriptblocks/player/ids/ShapeIds.h"
 #include "scriptblocks/player/ids/SoundTransformIds.h"
 #include "vm/core/classes/ClassClosure.h"

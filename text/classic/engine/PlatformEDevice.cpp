@@ -1,7 +1,7 @@
 #include "text/classic/engine/PlatformEDevice.h"
 
-#include "platform/fontdraw/DeviceDrawTarget.h"
-#include "platform/fontdraw/DeviceGlyphOutlines.h"
+#include "text/fontdraw/DeviceDrawTarget.h"
+#include "text/fontdraw/DeviceGlyphOutlines.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/movie/PlayerVersionRules.h"
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"

@@ -7,7 +7,7 @@
 
 #include "text/classic/engine/RichEdit.h"
 
-#include "platform/fontdraw/DeviceDrawTarget.h"
+#include "text/fontdraw/DeviceDrawTarget.h"
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/nodedraw/TextBitmapStore.h"
 #include "player/display/renderpass/TransformState.h"

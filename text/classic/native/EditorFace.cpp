@@ -1,8 +1,8 @@
 #include "text/classic/native/EditorFace.h"
 
 #include "base/text/fonts/GenericFontNames.h"
-#include "platform/fonts/FontAlias.h"
-#include "platform/fonts/SystemFontFiles.h"
+#include "text/engine/systemfonts/FontAlias.h"
+#include "text/engine/systemfonts/SystemFontFiles.h"
 #include "text/classic/engine/ECharFormat.h"
 
 namespace textinput {

@@ -1,6 +1,6 @@
 #include "text/classic/native/OverlayEditorView.h"
 
-#include "platform/fontdraw/DeviceDrawTarget.h"
+#include "text/fontdraw/DeviceDrawTarget.h"
 #include "text/classic/engine/EDevice.h"
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/engine/Utf8.h"

@@ -1,6 +1,6 @@
 #include "text/classic/view/FieldRegistry.h"
 
-#include "platform/fontdraw/DeviceDrawTarget.h"
+#include "text/fontdraw/DeviceDrawTarget.h"
 #include "player/display/character/KindRules.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"

@@ -17,7 +17,7 @@
 #include "tools/declgen/BindingEmitter.h"
 #include "tools/declgen/BlockGenerator.h"
 #include "tools/declgen/CppEmitter.h"
-#include "tools/support/ToolOptions.h"
+#include "base/commandline/ToolOptions.h"
 
 using namespace qorex::declgen;
 

@@ -1,7 +1,7 @@
 // qvxdump MOVIE [--piece N] [--content-type TYPE]: prints a movie file's
 // header and tags. Exit status 1 when the movie does not read to its end.
 #include "tools/qvx/qvxdump/MovieDump.h"
-#include "tools/support/ToolOptions.h"
+#include "base/commandline/ToolOptions.h"
 
 #include <cstdio>
 #include <string>

@@ -1,7 +1,7 @@
 // qvxwrite IN.qvxs OUT.qvx [--body plain|zlib|lzma] [--version N]: writes a
 // movie file from its text form.
 #include "tools/qvx/QvxText.h"
-#include "tools/support/ToolOptions.h"
+#include "base/commandline/ToolOptions.h"
 
 #include <fstream>
 #include <string>

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "tools/support/ToolOptions.h"
+#include "base/commandline/ToolOptions.h"
 #include "tools/tvx/Assembler.h"
 #include "tools/tvx/TvxWriter.h"
 

@@ -8,7 +8,7 @@
 // second are glyphs.
 
 #include "bench/text/engine/layout/BenchText.h"
-#include "platform/fonts/FontManager.h"
+#include "text/engine/systemfonts/FontManager.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/unicode/LocaleTable.h"
 #include "text/engine/fonts/unicode/UnicodeProps.h"

@@ -15,7 +15,7 @@
 // the same paragraphs in the same files is the anchor, counted the same way.
 
 #include "bench/text/engine/layout/BenchText.h"
-#include "platform/fonts/FontManager.h"
+#include "text/engine/systemfonts/FontManager.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/unicode/LocaleTable.h"
 #include "text/engine/fonts/unicode/UnicodeProps.h"

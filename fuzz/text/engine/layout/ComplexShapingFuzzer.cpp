@@ -8,7 +8,7 @@
 // The buffer must pass its consistency checker, and every glyph must be a
 // glyph (or substitute space) of a face whose glyph count it stays below.
 
-#include "platform/fonts/FontManager.h"
+#include "text/engine/systemfonts/FontManager.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/fonts/unicode/LocaleTable.h"

@@ -5,7 +5,7 @@
 // Thonburi, DejaVu Sans, Noto Nastaliq Urdu), and the check that aborts on a
 // broken invariant.
 
-#include "platform/fonts/FontManager.h"
+#include "text/engine/systemfonts/FontManager.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/layout/fallback/FallbackFonts.h"
 

@@ -13,7 +13,7 @@
 // space, group or box with a face for the first three.
 
 #include "fuzz/text/engine/layout/FuzzFonts.h"
-#include "platform/fonts/FontManager.h"
+#include "text/engine/systemfonts/FontManager.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/unicode/LocaleTable.h"
 #include "text/engine/fonts/unicode/UnicodeProps.h"

@@ -15,7 +15,7 @@
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/ScriptMovie.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
-#include "player/sound/SoundXform.h"
+#include "media/sound/script/SoundXform.h"
 #include "scriptblocks/player/ids/SpriteIds.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreErrors.h"

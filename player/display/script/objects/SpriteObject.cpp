@@ -7,7 +7,7 @@
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
-#include "player/sound/SoundXform.h"
+#include "media/sound/script/SoundXform.h"
 #include "vm/core/coreservices/CoreStrings.h"
 
 #include <vector>

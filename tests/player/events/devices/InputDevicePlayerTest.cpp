@@ -3,7 +3,7 @@
 // the player's clock) by the main view's client, hiding and showing through
 // the main view's cursor, the input mode and mapTouchToMouse.
 
-#include "player/net/platform/PlatformObjects.h"
+#include "player/platformobjects/PlatformObjects.h"
 #include "scriptblocks/player/ids/MouseIds.h"
 #include "scriptblocks/player/ids/MultitouchIds.h"
 #include "tests/player/events/devices/CursorScript.h"

@@ -7,7 +7,7 @@
 #include "scriptblocks/player/ids/LoaderContextIds.h"
 #include "scriptblocks/player/ids/LoaderIds.h"
 #include "scriptblocks/player/ids/SpriteIds.h"
-#include "tests/player/net/NetScriptRun.h"
+#include "tests/net/script/NetScriptRun.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"

@@ -1,7 +1,7 @@
 // XML socket framing: messages across feeds, the byte-order marks, the code
 // page, empty messages and the cap on a message without its zero.
 
-#include "player/net/xmlsocket/XmlSocketFraming.h"
+#include "net/script/xmlsocket/XmlSocketFraming.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // copy cache, and the display update's size check with the renderState
 // event it sends.
 
-#include "platform/capture/CameraSources.h"
-#include "platform/capture/PlatformCameraManager.h"
+#include "media/capture/devices/CameraSources.h"
+#include "media/capture/devices/PlatformCameraManager.h"
 #include "platform/threads/BackgroundThreadManager.h"
 #include "player/video/decoder/VideoDecoderBase.h"
 #include "player/video/plane/SoftwareVideoPlane.h"

@@ -8,7 +8,7 @@
 
 #include "tests/player/video/media/MediaRun.h"
 
-#include "platform/picker/CameraRollStandIn.h"
+#include "media/capture/picker/CameraRollStandIn.h"
 #include "player/video/media/MediaManager.h"
 #include "player/video/media/MediaResults.h"
 #include "scriptblocks/player/ids/EventDispatcherIds.h"

@@ -7,10 +7,10 @@
 
 #include "tests/player/video/media/MediaRun.h"
 
-#include "platform/capture/CameraSources.h"
-#include "platform/capture/SyntheticCameraSource.h"
-#include "platform/picker/PickerStandIn.h"
-#include "player/files/FileStreamNatives.h"
+#include "media/capture/devices/CameraSources.h"
+#include "media/capture/devices/SyntheticCameraSource.h"
+#include "media/capture/picker/PickerStandIn.h"
+#include "storage/files/script/FileStreamNatives.h"
 #include "scriptblocks/player/ids/CameraUIIds.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "player/video/media/MediaNatives.h"
 #include "player/video/media/MediaStreamReader.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
-#include "tests/player/files/FileStreamRun.h"
+#include "tests/storage/files/script/FileStreamRun.h"
 
 #include <algorithm>
 #include <cstdint>

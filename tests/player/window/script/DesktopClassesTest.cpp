@@ -7,7 +7,7 @@
 #include "player/window/script/NativeWindowObject.h"
 #include "player/window/PlatformWindow.h"
 #include "player/window/WorkerWindow.h"
-#include "player/net/platform/PlatformObjects.h"
+#include "player/platformobjects/PlatformObjects.h"
 #include "tests/player/display/script/objects/DisplayWorld.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // and newN by name, with what they raise).
 
 #include "tests/player/vm/BoundPlayerProgram.h"
-#include "tests/player/net/NetScriptProgram.h"
+#include "tests/net/script/NetScriptProgram.h"
 #include "tools/tvxprobe/Prober.h"
 
 #include "scriptblocks/player/ids/TextFieldIds.h"

@@ -3,7 +3,7 @@
 // bound player for the setters, the format round trips and TextRenderer;
 // then the glyph settings and anti-aliasing tables those setters feed.
 
-#include "tests/player/net/NetScriptProgram.h"
+#include "tests/net/script/NetScriptProgram.h"
 #include "tests/player/vm/BoundPlayerProgram.h"
 #include "tests/text/classic/script/TextScriptRun.h"
 #include "text/classic/engine/RichEdit.h"

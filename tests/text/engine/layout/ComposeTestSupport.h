@@ -2,7 +2,7 @@
 // What the composition and line output tests share: a face opened from a
 // font file, and text shaped with it the way the text block does (itemized,
 // given break classes from a justifier, shaped without fallback).
-#include "platform/fonts/SystemFontTableSource.h"
+#include "text/engine/systemfonts/SystemFontTableSource.h"
 #include "tests/text/engine/fonts/FontTestSupport.h"
 #include "tests/text/engine/layout/LayoutTestSupport.h"
 #include "text/engine/fonts/unicode/LocaleTable.h"

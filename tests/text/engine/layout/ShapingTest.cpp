@@ -2,8 +2,8 @@
 // Debian fonts (and small fonts rebuilt from their tables where a case needs
 // a face without some table or character). FreeType reads the kern table for
 // the kern fallback's oracle.
-#include "platform/fonts/FontManager.h"
-#include "platform/fonts/SystemFontTableSource.h"
+#include "text/engine/systemfonts/FontManager.h"
+#include "text/engine/systemfonts/SystemFontTableSource.h"
 #include "tests/text/engine/fonts/FontTestSupport.h"
 #include "tests/text/engine/layout/LayoutTestSupport.h"
 #include "text/engine/fonts/unicode/LocaleTable.h"

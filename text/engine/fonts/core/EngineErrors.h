@@ -30,8 +30,8 @@ enum class ErrorModule : uint8_t {
     Cmap = 5,
     Face = 6,
     MemorySource = 10,
-    SystemFontSource = 11,  // platform/fonts: the installed fonts' table source
-    FontManager = 12,       // platform/fonts: the face cache
+    SystemFontSource = 11,  // text/engine/systemfonts: the installed fonts' table source
+    FontManager = 12,       // text/engine/systemfonts: the face cache
     GlyphLocator = 15,
     Head = 16,
     Hhea = 17,          // hhea and vhea

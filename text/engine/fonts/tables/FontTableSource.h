@@ -3,7 +3,7 @@
 // that hands out whole sfnt tables by face index and tag. Two kinds exist:
 // the memory source below, over a complete font file (one sfnt or a
 // collection) that the caller keeps alive and unchanged, and the
-// system-font source of platform/fonts. A source must outlive every face
+// system-font source of text/engine/systemfonts. A source must outlive every face
 // opened on it; its owner destroys it after closing them.
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "tests/player/display/script/objects/DisplayWorld.h"
 
 #include "player/display/timeline/NodeTimeline.h"
-#include "player/sound/SoundXform.h"
+#include "media/sound/script/SoundXform.h"
 
 #include <cmath>
 #include <initializer_list>

@@ -8,7 +8,7 @@
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/display/list/SObject.h"
 #include "player/display/nodedraw/SoftwareListDrawing.h"
-#include "player/video/camera/CameraInstance.h"
+#include "media/capture/script/camera/CameraInstance.h"
 #include "player/video/plane/SoftwareVideoPlane.h"
 #include "player/video/script/StageVideoObject.h"
 #include "render/bitmaps/core/LockablePixelStore.h"

@@ -1,0 +1,115 @@
+// A 100 MB download from nginx on a loopback port through a URL stream:
+// the player's loader thread (libcurl's multi handle) posts every
+// response, block and end as a message, and the main thread serves the
+// player's messages, which hand each block to the stream, until the load
+// ends. Two streams: a callback that only counts the bytes (the provider
+// alone), and a script URLStream as movie code uses it (load, the queue's
+// start, "complete", then bytesAvailable), whose buffer takes every block.
+// Beside them the anchor: the curl program writing the same download to
+// /dev/null. The ratios to the anchor are the figures to watch.
+
+#include "bench/platform/urlloading/BigDownload.h"
+#include "platform/urlloading/UrlLoader.h"
+#include "player/core/requests/PlayerRequests.h"
+#include "player/core/streams/CurlURLStreamProvider.h"
+#include "tests/player/core/PlayerTestSupport.h"
+#include "tests/storage/files/script/FileStreamRun.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <sched.h>
+#include <string>
+
+namespace {
+
+using namespace coreplayer;
+using qorex::Atom;
+using qnet::bench::kBigDownloadBytes;
+
+// What a stream that only counts its bytes hears.
+class CountingCallback final : public URLStreamProvider::Callback {
+public:
+    void setResponseHeaders(const HttpHeaders&, int32_t status) override { this->status = status; }
+    void onOpen(int64_t) override { }
+    void onData(const uint8_t*, size_t length) override { received += length; }
+    void onComplete() override { ended = completed = true; }
+    void onError() override { ended = true; }
+
+    int32_t status = 0;
+    uint64_t received = 0;
+    bool ended = false;
+    bool completed = false;
+};
+
+void DownloadThroughAURLStream(benchmark::State& state)
+{
+    const std::string url = qnet::bench::servedURL(state);
+    if (url.empty())
+        return;
+    test::PlayerFixture fixture;
+    TestPlayer* player = fixture.makePlayer();
+    player->rootMovie().version = 10;
+    auto loader = std::make_unique<StreamLoader>(*player, platform::UrlLoaderSettings {});
+    for (auto _ : state) {
+        CountingCallback heard;
+        auto provider = std::make_unique<CurlURLStreamProvider>(player->requests().streamHost(), heard, *loader);
+        URLStreamRequest request;
+        request.url.set(url);
+        provider->setRequest(std::move(request));
+        provider->start();
+        // A frame loop's message service, yielding between rounds.
+        for (long round = 0; !heard.ended && round < 100000000; ++round) {
+            player->serviceAsyncMessages(1000);
+            ::sched_yield();
+        }
+        if (!heard.completed || heard.status != 200 || heard.received != kBigDownloadBytes) {
+            state.SkipWithError("the download did not complete whole");
+            break;
+        }
+    }
+    loader.reset();
+    delete player;
+    state.SetBytesProcessed(int64_t(state.iterations() * kBigDownloadBytes));
+}
+BENCHMARK(DownloadThroughAURLStream)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void DownloadThroughAScriptURLStream(benchmark::State& state)
+{
+    const std::string url = qnet::bench::servedURL(state);
+    if (url.empty())
+        return;
+    test::StreamRun run;
+    run.bound.enter([&] {
+        if (!run.bound.load(test::kProgram, true)) {
+            state.SkipWithError("the program did not load");
+            return;
+        }
+        for (auto _ : state) {
+            run.clearLog();
+            Atom stream = run.bound.call("makeURLStream");
+            for (const char* type : {"complete", "ioError"})
+                run.bound.call("listen", {stream, run.text(type)});
+            run.call(stream, "load", {run.bound.call("request", {run.text(url)})});
+            // The frame step's queue drain starts the load; then its messages.
+            for (long round = 0; run.events().empty() && round < 100000000; ++round) {
+                run.bound.player()->requests().drainLoaderStreams(false);
+                run.bound.player()->serviceAsyncMessages(1000);
+                ::sched_yield();
+            }
+            if (run.events() != std::vector<std::string> {"complete"}
+                || run.numberOf(run.get(stream, "bytesAvailable")) != double(kBigDownloadBytes)) {
+                state.SkipWithError("the download did not complete whole");
+                break;
+            }
+            run.call(stream, "close");
+        }
+    });
+    state.SetBytesProcessed(int64_t(state.iterations() * kBigDownloadBytes));
+}
+BENCHMARK(DownloadThroughAScriptURLStream)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void CurlToDevNullAnchor(benchmark::State& state) { qnet::bench::curlToDevNull(state); }
+BENCHMARK(CurlToDevNullAnchor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

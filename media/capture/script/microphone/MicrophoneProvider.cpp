@@ -1,0 +1,89 @@
+#include "media/capture/script/microphone/MicrophoneProvider.h"
+
+#include "player/core/player/CorePlayer.h"
+#include "player/core/security/SecurityContextTable.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
+#include "player/vm/caller/CallerContext.h"
+#include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/atoms/Atom.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/strings/String.h"
+
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace coreplayer {
+
+using namespace qorex;
+
+namespace {
+
+// The calling code's security context is current while it lives (nothing
+// changes on a core without a player).
+class CallerScope {
+public:
+    explicit CallerScope(PlayerToplevel* top)
+    {
+        if (CorePlayer* player = top->playerCore()->corePlayer())
+            m_scope.emplace(player->security(), callerSecurityContext(top));
+    }
+
+private:
+    std::optional<SecurityContextScope> m_scope;
+};
+
+LegacyObject* objectIn(const LegacyValue& value)
+{
+    LegacyObject* const* object = std::get_if<LegacyObject*>(&value);
+    return object ? *object : nullptr;
+}
+
+} // namespace
+
+OxmObject* MicrophoneProvider::getMicrophone(int32_t index)
+{
+    auto* top = static_cast<PlayerToplevel*>(m_class->toplevel());
+    CallerScope scope(top);
+    LegacyValue microphone = m_devices.microphoneAt(index);
+    LegacyObject* native = objectIn(microphone);
+    if (!native)
+        return nullptr;
+    Atom argv[1] = { m_class->atom() };
+    OxmObject* made = atomPointer<OxmObject>(m_class->construct(0, argv));
+    m_devices.setNativeMicrophone(made, native);
+    if (MicrophoneScriptLink* instance = m_devices.findMicrophone(microphone)) {
+        instance->setScriptOwner(made);
+        instance->activate(0);
+    }
+    return made;
+}
+
+ArrayObject* MicrophoneProvider::names()
+{
+    auto* top = static_cast<PlayerToplevel*>(m_class->toplevel());
+    CorePlayer* player = top->playerCore()->corePlayer();
+    if (!player)
+        return nullptr;
+    CallerScope scope(top);
+    LegacyObject* list = objectIn(m_devices.names());
+    if (!list)
+        return nullptr;
+    LegacyObjects& legacy = player->legacy();
+    auto* names = static_cast<ArrayObject*>(top->newArray(nullptr, 0));
+    const double length = legacy.toNumber(legacy.getMember(list, "length"));
+    CoreStrings& strings = CoreStrings::of(top->core());
+    for (uint32_t i = 0; double(i) < length; ++i) {
+        const LegacyValue element = legacy.getMember(list, std::to_string(i));
+        const std::string* text = std::get_if<std::string>(&element);
+        if (!text)
+            break;
+        Atom name = strings.newStringUTF8(text->data(), int32_t(text->size()))->toAtom();
+        names->push(&name, 1);
+    }
+    return names;
+}
+
+} // namespace coreplayer

@@ -1,0 +1,187 @@
+#include "net/script/connections/NetConnectionCore.h"
+
+#include "player/events/dispatcher/EventDispatcherObject.h"
+#include "player/events/helpers/EventHelpers.h"
+#include "net/script/connections/GroupProtocol.h"
+#include "net/script/connections/NetConnectionNatives.h"
+#include "net/script/connections/NetGroupCore.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
+#include "storage/shared/SharedObjectList.h"
+#include "storage/shared/SharedObjectMessage.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/toplevel/Toplevel.h"
+
+#include <vector>
+
+namespace coreplayer {
+
+using namespace qorex;
+
+NetConnectionCore::~NetConnectionCore()
+{
+    deleteGroups();
+    disconnectSharedObjects();
+}
+
+void NetConnectionCore::attachChannel(std::unique_ptr<MessageChannel> channel, std::string uri, uint32_t objectEncoding)
+{
+    closeChannel();
+    m_channel = std::move(channel);
+    m_uri = std::move(uri);
+    m_objectEncoding = objectEncoding;
+    m_connected = m_channel && m_channel->isOpen();
+}
+
+void NetConnectionCore::closeChannel()
+{
+    m_channel.reset();
+    m_connected = false;
+    disconnectSharedObjects();
+}
+
+std::string NetConnectionCore::remoteUri() const { return storage::normalizeRemoteUri(m_uri); }
+
+bool NetConnectionCore::sendMessage(uint8_t type, const storage::Bytes& body) { return m_channel && m_channel->send(type, body); }
+
+bool NetConnectionCore::remoteIdentity(const std::string& name, std::string& identity)
+{
+    CorePlayer* player = static_cast<PlayerToplevel*>(m_scriptConnection->toplevel())->playerCore()->corePlayer();
+    if (!player || !m_origin)
+        return false;
+    storage::SharedObjectPaths paths;
+    if (!storage::remoteSharedObjectFilePath(player->sharedObjects().store(), *m_origin, remoteUri(), {}, name, false, false, paths))
+        return false;
+    identity = paths.identity;
+    return true;
+}
+
+// Every whole message that has arrived; shared-object messages go to the
+// player's shared objects, others are not this player's to read. A channel
+// the peer ended disconnects the objects.
+void NetConnectionCore::serviceChannel()
+{
+    if (!m_channel)
+        return;
+    CorePlayer* player = static_cast<PlayerToplevel*>(m_scriptConnection->toplevel())->playerCore()->corePlayer();
+    uint8_t type;
+    std::vector<uint8_t> body;
+    while (m_channel && m_channel->receive(type, body)) {
+        if (player && (type == 15 || type == 16 || type == 19))
+            storage::routeSharedObjectMessage(player->sharedObjects(), type, body.data(), body.size(), *this);
+    }
+    if (m_channel && !m_channel->isOpen())
+        closeChannel();
+}
+
+bool NetConnectionCore::isGroupReady() const { return m_protocol && m_protocol->isGroupReady(); }
+
+void NetConnectionCore::linkGroup(NetGroupCore* core)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_groupLock);
+    core->setNext(m_groups);
+    m_groups = core;
+}
+
+void NetConnectionCore::unlinkGroup(NetGroupCore* core)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_groupLock);
+    if (m_groups == core) {
+        m_groups = core->next();
+    } else {
+        for (NetGroupCore* at = m_groups; at; at = at->next()) {
+            if (at->next() == core) {
+                at->setNext(core->next());
+                break;
+            }
+        }
+    }
+    core->setNext(nullptr);
+}
+
+void NetConnectionCore::deleteGroups()
+{
+    for (;;) {
+        NetGroupCore* head;
+        {
+            std::lock_guard<std::recursive_mutex> hold(m_groupLock);
+            head = m_groups;
+            if (!head)
+                return;
+            m_groups = head->next();
+            head->setNext(nullptr);
+        }
+        // Closed while it still has its connection, then deleted off the list.
+        head->detach();
+        delete head;
+    }
+}
+
+void NetConnectionCore::postStatus(const std::string& code, const std::string& level, int32_t groupId)
+{
+    std::lock_guard<std::mutex> hold(m_statusLock);
+    m_statuses.push_back({code, level, groupId});
+}
+
+size_t NetConnectionCore::pendingStatuses()
+{
+    std::lock_guard<std::mutex> hold(m_statusLock);
+    return m_statuses.size();
+}
+
+void NetConnectionCore::service()
+{
+    serviceChannel();
+    std::vector<NetGroupCore*> closing;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_groupLock);
+        for (NetGroupCore* at = m_groups; at; at = at->next()) {
+            if (at->closePending()) {
+                at->clearClosePending();
+                closing.push_back(at);
+            }
+        }
+    }
+    for (NetGroupCore* core : closing)
+        core->close();
+    for (;;) {
+        QueuedStatus status;
+        {
+            std::lock_guard<std::mutex> hold(m_statusLock);
+            if (m_statuses.empty())
+                return;
+            status = std::move(m_statuses.front());
+            m_statuses.pop_front();
+        }
+        deliver(status);
+    }
+}
+
+// A "netStatus" event of the connection with info {code, level, group}:
+// the NetGroup whose number the status carries, or null when it has gone.
+void NetConnectionCore::deliver(const QueuedStatus& status)
+{
+    Toplevel* top = m_scriptConnection->toplevel();
+    CoreStrings& strings = CoreStrings::of(top->core());
+    OxmObject* group = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_groupLock);
+        for (NetGroupCore* at = m_groups; at && !group; at = at->next()) {
+            NetGroupObject* object = at->scriptObject();
+            if (object && object->groupId() == status.groupId)
+                group = object;
+        }
+    }
+    OxmObject* info = ClassClosure::newInstanceObject(top->getBuiltinClass(BuiltinClassId::Object));
+    auto text = [&](const std::string& s) { return strings.newStringUTF8(s.data(), int32_t(s.size()))->toAtom(); };
+    top->setPublicProperty(info->atom(), strings.internStringLatin1("code"), text(status.code));
+    top->setPublicProperty(info->atom(), strings.internStringLatin1("level"), text(status.level));
+    top->setPublicProperty(info->atom(), strings.internStringLatin1("group"), group ? group->atom() : kNullObjectAtom);
+    dispatchNetStatusEvent(m_scriptConnection, strings.internStringLatin1("netStatus"), false, false, info);
+}
+
+} // namespace coreplayer

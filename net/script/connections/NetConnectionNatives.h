@@ -1,0 +1,149 @@
+#pragma once
+// The native halves of zolvo.net::NetConnection, NetStream and NetGroup.
+//
+// Each object's private natives invoke and invokeWithArgsArray hand a
+// numbered command to the object's handler. A NetGroup's handler is its
+// group core. The handlers of a connection (its connection core's
+// commands) and of a stream (the stream engine's command handler) belong
+// to the real-time and streaming subsystems; until they exist, those
+// objects have none and their commands answer undefined, and tests install
+// a recording handler (setCommandHandler).
+//
+// A NetConnection owns its NetConnectionCore (connected state, the
+// peer-protocol session, its groups and statuses). A NetGroup keeps its
+// NetConnection alive while it exists and owns the core its join made.
+//
+// Main thread only.
+
+#include "gc/barriers/RCPtr.h"
+#include "player/events/dispatcher/EventDispatcherObject.h"
+#include "net/script/connections/NetConnectionCore.h"
+#include "net/script/requests/CommandHandler.h"
+#include "vm/core/classes/ClassClosure.h"
+
+#include <memory>
+
+namespace qorex {
+class ArrayObject;
+class MicrophoneObject;
+class String;
+}
+
+namespace coreplayer {
+
+class CameraObject;
+class NetGroupScriptCore;
+
+// The object's commands through 'handler' (none: undefined).
+class CommandTarget {
+public:
+    // Test seam: commands go to 'handler' (not owned; null: none or the own).
+    void setCommandHandler(CommandHandler* handler) { m_handler = handler; }
+
+protected:
+    CommandHandler* m_handler = nullptr;
+};
+
+class NetConnectionObject final : public EventDispatcherObject, public CommandTarget {
+public:
+    NetConnectionObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
+    ~NetConnectionObject() override;
+
+    // ---- Natives ----
+    double get_httpIdleTimeout();
+    void _SetHTTPIdleTimeout(double value);
+    bool get_connected();
+    qorex::Atom invoke(uint32_t index, qorex::ArrayObject* args);
+    qorex::Atom invokeWithArgsArray(uint32_t index, qorex::OxmObject* args);
+
+    NetConnectionCore& core() { return *m_core; }
+
+private:
+    std::unique_ptr<NetConnectionCore> m_core;
+};
+
+class NetStreamObject final : public EventDispatcherObject, public CommandTarget {
+public:
+    NetStreamObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
+    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
+
+    // ---- Natives ----
+    // Binds the stream to 'connection' (may be null) for 'peerID'.
+    void ctor(NetConnectionObject* connection, qorex::String* peerID);
+    // The server's answer to "createStream".
+    void onResult(int32_t streamId);
+    qorex::Atom invoke(uint32_t index, qorex::ArrayObject* args);
+    qorex::Atom invokeWithArgsArray(uint32_t index, qorex::OxmObject* args);
+
+    NetConnectionObject* connection() const;
+    qorex::String* peerID() const { return m_peerID.get(); }
+    int32_t streamId() const { return m_streamId; }
+
+private:
+    KKgc::RCPtr<qorex::OxmObject> m_connection;
+    KKgc::RCPtr<qorex::String> m_peerID;
+    int32_t m_streamId = 0;
+};
+
+class NetGroupObject final : public EventDispatcherObject, public CommandHandler {
+public:
+    NetGroupObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
+    // Unlinks and deletes the core.
+    ~NetGroupObject() override;
+    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
+
+    // ---- Natives ----
+    // TypeError 2007 for a null connection, ArgumentError 2126 when it is
+    // not connected, ArgumentError 2129 when its session cannot take
+    // groups; then the join.
+    void ctor(NetConnectionObject* connection, qorex::String* groupspec);
+    // Error 2154 without a core.
+    qorex::OxmObject* get_info();
+    qorex::String* convertPeerIDToGroupAddress(qorex::String* peerID);
+    qorex::String* get_localCoverageFrom();
+    qorex::String* get_localCoverageTo();
+    qorex::Atom invoke(uint32_t index, qorex::ArrayObject* args);
+    qorex::Atom invokeWithArgsArray(uint32_t index, qorex::OxmObject* args);
+
+    qorex::Atom runCommand(qorex::Toplevel* top, uint32_t command, const qorex::Atom* args, uint32_t count) override;
+
+    int32_t groupId() const { return m_groupId; }
+    NetGroupScriptCore* groupCore() const { return m_core; }
+    void coreDestroyed() { m_core = nullptr; }
+
+private:
+    // The coverage and address natives' checks: Error 2154 without a core,
+    // ArgumentError 2126 while the connection offers no script object or
+    // is not connected.
+    void requireCoverage();
+
+    KKgc::RCPtr<qorex::OxmObject> m_connection;
+    NetGroupScriptCore* m_core = nullptr;
+    int32_t m_groupId;
+};
+
+} // namespace coreplayer
+
+namespace qorex {
+
+using coreplayer::CameraObject;
+using coreplayer::NetConnectionObject;
+using coreplayer::NetGroupObject;
+using coreplayer::NetStreamObject;
+
+class NetConnectionClass final : public ClassClosure {
+public:
+    using ClassClosure::ClassClosure;
+};
+
+class NetStreamClass final : public ClassClosure {
+public:
+    using ClassClosure::ClassClosure;
+};
+
+class NetGroupClass final : public ClassClosure {
+public:
+    using ClassClosure::ClassClosure;
+};
+
+} // namespace qorex

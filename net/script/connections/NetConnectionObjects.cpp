@@ -1,0 +1,201 @@
+#include "net/script/connections/NetConnectionNatives.h"
+
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
+#include "net/script/connections/GroupProtocol.h"
+#include "net/script/connections/NetGroupCore.h"
+#include "scriptblocks/player/ids/NetGroupInfoIds.h"
+#include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
+#include "vm/core/methodenv/ArgumentBlock.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/strings/StringCopies.h"
+#include "vm/core/toplevel/Toplevel.h"
+
+#include <atomic>
+
+namespace coreplayer {
+
+using namespace qorex;
+
+namespace {
+
+constexpr int32_t kConnectionFailed = 2129;
+
+// The process-wide group numbers: one more each time while that fits a
+// signed 29-bit integer, then 0 again.
+std::atomic<int32_t> g_lastGroupId {0};
+
+int32_t nextGroupId()
+{
+    int32_t last = g_lastGroupId.load();
+    int32_t next;
+    do {
+        next = last < kIntAtomMax ? last + 1 : 0;
+    } while (!g_lastGroupId.compare_exchange_weak(last, next));
+    return next;
+}
+
+String* newText(Toplevel* top, const std::string& text)
+{
+    return CoreStrings::of(top->core()).newStringUTF8(text.data(), int32_t(text.size()));
+}
+
+} // namespace
+
+// ---- NetConnection ----
+
+NetConnectionObject::NetConnectionObject(DispatchTable* ivtable, OxmObject* delegate)
+    : EventDispatcherObject(ivtable, delegate), m_core(std::make_unique<NetConnectionCore>(this))
+{
+}
+
+NetConnectionObject::~NetConnectionObject() { m_core.reset(); }
+
+double NetConnectionObject::get_httpIdleTimeout() { return m_core->httpIdleTimeout(); }
+
+void NetConnectionObject::_SetHTTPIdleTimeout(double value) { m_core->setHttpIdleTimeout(value); }
+
+bool NetConnectionObject::get_connected() { return m_core->isConnected(); }
+
+Atom NetConnectionObject::invoke(uint32_t index, ArrayObject* args) { return invokeCommand(m_handler, toplevel(), index, args); }
+
+Atom NetConnectionObject::invokeWithArgsArray(uint32_t index, OxmObject* args) { return invokeCommand(m_handler, toplevel(), index, args); }
+
+// ---- NetStream ----
+
+NetStreamObject::NetStreamObject(DispatchTable* ivtable, OxmObject* delegate) : EventDispatcherObject(ivtable, delegate) { }
+
+bool NetStreamObject::gcTrace(KKgc::GC* gc, size_t cursor)
+{
+    EventDispatcherObject::gcTrace(gc, cursor);
+    gc->markPointer(m_connection.get());
+    gc->markPointer(m_peerID.get());
+    return false;
+}
+
+void NetStreamObject::ctor(NetConnectionObject* connection, String* peerID)
+{
+    m_connection = connection;
+    m_peerID = peerID;
+}
+
+void NetStreamObject::onResult(int32_t streamId) { m_streamId = streamId; }
+
+NetConnectionObject* NetStreamObject::connection() const { return static_cast<NetConnectionObject*>(m_connection.get()); }
+
+Atom NetStreamObject::invoke(uint32_t index, ArrayObject* args) { return invokeCommand(m_handler, toplevel(), index, args); }
+
+Atom NetStreamObject::invokeWithArgsArray(uint32_t index, OxmObject* args) { return invokeCommand(m_handler, toplevel(), index, args); }
+
+// ---- NetGroup ----
+
+NetGroupObject::NetGroupObject(DispatchTable* ivtable, OxmObject* delegate)
+    : EventDispatcherObject(ivtable, delegate), m_groupId(nextGroupId())
+{
+}
+
+NetGroupObject::~NetGroupObject()
+{
+    if (NetGroupScriptCore* core = m_core) {
+        m_core = nullptr;
+        core->objectDestroyed();
+        if (NetConnectionCore* connection = core->connection())
+            connection->unlinkGroup(core);
+        delete core;
+    }
+    m_connection.clear();
+}
+
+bool NetGroupObject::gcTrace(KKgc::GC* gc, size_t cursor)
+{
+    EventDispatcherObject::gcTrace(gc, cursor);
+    gc->markPointer(m_connection.get());
+    return false;
+}
+
+void NetGroupObject::ctor(NetConnectionObject* connection, String* groupspec)
+{
+    Toplevel* top = toplevel();
+    if (!connection)
+        top->throwTypeError(kNullParameter, CoreStrings::of(core()).internStringLatin1("connection"));
+    NetConnectionCore& connectionCore = connection->core();
+    if (!connectionCore.isConnected())
+        top->throwArgumentError(kGroupConnectionNotConnected);
+    if (!connectionCore.isGroupReady())
+        top->throwArgumentError(kConnectionFailed, groupspec ? groupspec : CoreStrings::of(core()).internStringLatin1("null"));
+    // The core the join makes, linked at the head of the connection's groups.
+    m_connection = connection;
+    m_core = new NetGroupScriptCore(playerCore()->corePlayer(), &connectionCore, this);
+    connectionCore.linkGroup(m_core);
+    ArgumentBlock block(core()->gc(), 2);
+    Atom* args = block.argv() + 1;
+    args[0] = connection->atom();
+    args[1] = groupspec ? groupspec->toAtom() : kNullObjectAtom;
+    m_core->handleCommand(top, NetGroupCore::kJoin, args, 2);
+}
+
+Atom NetGroupObject::runCommand(Toplevel* top, uint32_t command, const Atom* args, uint32_t count)
+{
+    return m_core ? m_core->handleCommand(top, command, args, count) : kUndefinedAtom;
+}
+
+Atom NetGroupObject::invoke(uint32_t index, ArrayObject* args) { return invokeCommand(this, toplevel(), index, args); }
+
+Atom NetGroupObject::invokeWithArgsArray(uint32_t index, OxmObject* args) { return invokeCommand(this, toplevel(), index, args); }
+
+OxmObject* NetGroupObject::get_info()
+{
+    if (!m_core)
+        toplevel()->throwError(kGroupNotServed);
+    NetConnectionCore* connection = m_core->connection();
+    GroupProtocol* session = connection ? connection->groupProtocol() : nullptr;
+    std::array<double, 8> rates {};
+    if (session)
+        rates = session->groupInfo(m_core);
+    ClassClosure* cls = playerToplevel()->playerClass(scriptblocks::player::classes::NetGroupInfo::id);
+    Atom argv[9] = {cls->atom()};
+    for (size_t i = 0; i < rates.size(); ++i)
+        argv[i + 1] = core()->doubleToAtom(rates[i]);
+    return atomPointer<OxmObject>(cls->construct(8, argv));
+}
+
+void NetGroupObject::requireCoverage()
+{
+    if (!m_core)
+        toplevel()->throwError(kGroupNotServed);
+    NetConnectionCore* connection = m_core->connection();
+    // The answers come from the connection's script object; without one
+    // (always, on this platform) the group counts as unconnected.
+    if (!connection || !connection->scriptObject() || !connection->isConnected())
+        toplevel()->throwArgumentError(kGroupConnectionNotConnected);
+}
+
+String* NetGroupObject::get_localCoverageFrom()
+{
+    requireCoverage();
+    GroupProtocol* session = m_core->connection()->groupProtocol();
+    return newText(toplevel(), session ? session->localCoverageFrom(m_core) : std::string());
+}
+
+String* NetGroupObject::get_localCoverageTo()
+{
+    requireCoverage();
+    GroupProtocol* session = m_core->connection()->groupProtocol();
+    return newText(toplevel(), session ? session->localCoverageTo(m_core) : std::string());
+}
+
+String* NetGroupObject::convertPeerIDToGroupAddress(String* peerID)
+{
+    requireCoverage();
+    GroupProtocol* session = m_core->connection()->groupProtocol();
+    if (!session || !peerID)
+        return nullptr;
+    StringUtf8Copy peer(peerID);
+    OptionalText address = session->convertPeerIDToGroupAddress(m_core, std::string(peer.data(), size_t(peer.length())));
+    return address ? newText(toplevel(), *address) : nullptr;
+}
+
+} // namespace coreplayer

@@ -1,0 +1,65 @@
+#include "storage/shared/script/LocalSharedObjects.h"
+
+#include "platform/files/CTFileManager.h"
+#include "player/core/globals/CTGlobals.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/core/security/SecurityContext.h"
+#include "storage/shared/SharedObjectList.h"
+
+namespace coreplayer {
+
+using storage::SharedObjectOrigin;
+
+std::string applicationLocalStore(const platform::CTFileManager& files)
+{
+    return files.applicationSupportDirectory() + "/Local Store";
+}
+
+SharedObjectOrigin sharedObjectOrigin(const CorePlayer& player, const SecurityContext& context)
+{
+    const std::string& url = context.getRealURL();
+    switch (context.getSandboxType()) {
+    case SandboxType::Application:
+        return SharedObjectOrigin::application(url, applicationLocalStore(player.globals().fileManager()));
+    case SandboxType::LocalWithNetwork:
+        return SharedObjectOrigin::fromUrl(url, SharedObjectOrigin::LocalKind::LocalWithNetwork);
+    case SandboxType::LocalWithFile:
+    case SandboxType::LocalTrusted:
+        return SharedObjectOrigin::fromUrl(url, SharedObjectOrigin::LocalKind::Local);
+    default:
+        return SharedObjectOrigin::fromUrl(url);
+    }
+}
+
+bool localSharedObjectPaths(CorePlayer& player, const SecurityContext& context, const std::string& name,
+                            const std::string& localPath, bool secure, storage::SharedObjectPaths& out)
+{
+    if (!player.allowThirdPartyLSOAccess())
+        return false;
+    if (secure && context.getRealURL().rfind("https:", 0) != 0)
+        return false;
+    return storage::sharedObjectFilePath(player.sharedObjects().store(), sharedObjectOrigin(player, context), localPath, name,
+                                         secure, out);
+}
+
+bool remoteSharedObjectPaths(CorePlayer& player, const SecurityContext& context, const std::string& name, const std::string& uri,
+                             const std::string& localPath, bool persistent, bool secure, storage::SharedObjectPaths& out)
+{
+    if (persistent && !player.allowThirdPartyLSOAccess())
+        return false;
+    if (secure && context.getRealURL().rfind("https:", 0) != 0)
+        return false;
+    if (name.empty() || uri.empty())
+        return false;
+    return storage::remoteSharedObjectFilePath(player.sharedObjects().store(), sharedObjectOrigin(player, context), uri, localPath,
+                                               name, persistent, secure, out);
+}
+
+bool inTrustedRealm(const SecurityContext* context) { return context && context->isVersionIndependentRealm(); }
+
+std::array<std::string, 2> sharedObjectBackupFolders(const platform::CTFileManager& files)
+{
+    return { applicationLocalStore(files) + "/#SharedObjects", files.documentsDirectory() + "/#SharedObjects" };
+}
+
+} // namespace coreplayer

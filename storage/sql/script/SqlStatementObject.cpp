@@ -1,0 +1,471 @@
+// SQLStatement's natives: parameter capture, the runs on the connection,
+// rows to items by affinity, and each run's result or error.
+
+#include "storage/sql/script/SqlStatementNatives.h"
+
+#include "gc/collector/GC.h"
+#include "gc/roots/GCRoot.h"
+#include "player/events/event/EventObject.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/system/script/ResponderNatives.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
+#include "storage/sql/script/SqlConnectionNatives.h"
+#include "storage/sql/script/SqlPending.h"
+#include "scriptblocks/player/ids/SQLEventIds.h"
+#include "scriptblocks/player/ids/SQLResultIds.h"
+#include "storage/sql/errors/SqlErrors.h"
+#include "vm/builtins/bytes/ByteArray.h"
+#include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/builtins/date/Date.h"
+#include "vm/builtins/date/DateObject.h"
+#include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/atoms/Atom.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/ExceptionFrame.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/strings/StringCopies.h"
+#include "vm/core/toplevel/Toplevel.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace coreplayer {
+
+using namespace qorex;
+using storage::sql::SqlOutcome;
+using storage::sql::SqlParameter;
+namespace classes = qorex::scriptblocks::player::classes;
+
+namespace {
+
+constexpr int32_t kCoercionFailed = 1034;
+
+std::u16string utf16(String* s)
+{
+    StringUtf16Copy copy(s);
+    return std::u16string(copy.data(), size_t(copy.length()));
+}
+
+bool isInstanceOf(OxmCore* core, Toplevel* top, Atom value, BuiltinClassId id)
+{
+    return isObjectAtom(value) && core->isType(value, top->getBuiltinClass(id)->ivtable()->traits());
+}
+
+// The Julian day of a date's local clock fields; false for a time value
+// that names no instant.
+bool julianDayOfDate(const Date& date, double& out)
+{
+    double t = date.getTime();
+    if (!std::isfinite(t) || std::fabs(t) > Date::kMaxTimeValue)
+        return false;
+    t = std::trunc(t);
+    const double local = Date::localTime(t);
+    storage::sql::JulianFields f;
+    f.year = Date::yearFromTime(local);
+    f.month = Date::monthFromTime(local) + 1;
+    f.day = Date::dateFromTime(local);
+    f.hours = Date::hourFromTime(local);
+    f.minutes = Date::minFromTime(local);
+    f.seconds = Date::secFromTime(local);
+    f.milliseconds = Date::msFromTime(local);
+    out = storage::sql::julianDayOf(f);
+    return true;
+}
+
+Atom callMethod(Toplevel* top, Atom receiver, const char* name)
+{
+    Atom f = top->getPublicProperty(receiver, top->core()->strings().internConstantString(name));
+    Atom args[1] = {receiver};
+    return atomPointer<OxmObject>(f)->call(0, args);
+}
+
+} // namespace
+
+SQLStatementObject::SQLStatementObject(DispatchTable* ivtable, OxmObject* delegate)
+    : EventDispatcherObject(ivtable, delegate)
+{
+}
+
+// The connection may be swept first: it is not touched. Its list holds the
+// state weakly and forgets it when it goes; a running operation ends as
+// aborted and finalizes the statement when it lets go of it.
+SQLStatementObject::~SQLStatementObject() { m_state->cancelled = true; }
+
+bool SQLStatementObject::gcTrace(KKgc::GC* gc, size_t cursor)
+{
+    EventDispatcherObject::gcTrace(gc, cursor);
+    gc->markPointer(m_connection.get());
+    gc->markPointer(m_itemClass.get());
+    gc->markPointer(m_results.get());
+    gc->markPointer(m_currentData.get());
+    return false;
+}
+
+// ---- Accessors ----
+
+SQLConnectionObject* SQLStatementObject::get_sqlConnection() { return m_connection.get(); }
+
+void SQLStatementObject::set_sqlConnection(SQLConnectionObject* connection)
+{
+    if (connection == m_connection.get())
+        return;
+    if (m_connection.get())
+        m_connection->connection().removeStatement(m_state.get());
+    m_connection = connection;
+    if (connection)
+        connection->connection().addStatement(m_state);
+}
+
+Atom SQLStatementObject::get_itemClass()
+{
+    ClassClosure* cls = m_itemClass.get();
+    return cls ? cls->atom() : toplevel()->getBuiltinClass(BuiltinClassId::Object)->atom();
+}
+
+void SQLStatementObject::set_itemClass(Atom cls)
+{
+    if (isNullOrUndefinedAtom(cls)) {
+        m_itemClass = nullptr;
+        return;
+    }
+    OxmObject* object = isObjectAtom(cls) ? atomPointer<OxmObject>(cls) : nullptr;
+    ClassClosure* closure = object ? object->asClassClosure() : nullptr;
+    if (!closure)
+        toplevel()->throwTypeError(kCoercionFailed);
+    m_itemClass = closure;
+}
+
+bool SQLStatementObject::get_prepared() { return m_state->prepared != nullptr; }
+
+bool SQLStatementObject::isExecuting() { return m_executing || !m_state->complete; }
+
+bool SQLStatementObject::isSQLComplete(String* text)
+{
+    if (!text)
+        return false;
+    std::u16string units = utf16(text);
+    return sqlite3_complete16(units.c_str()) != 0;
+}
+
+OxmObject* SQLStatementObject::getResult()
+{
+    auto* results = static_cast<ArrayObject*>(m_results.get());
+    if (!results || results->getLength() == 0)
+        return nullptr;
+    Atom last = results->pop();
+    return isObjectAtom(last) ? atomPointer<OxmObject>(last) : nullptr;
+}
+
+// ---- Runs ----
+
+// Enumeration order of the parameters object; integer keys are numbered
+// parameters, others named ones with their prefix.
+std::vector<SqlParameter> SQLStatementObject::captureParameters(Atom parameters)
+{
+    std::vector<SqlParameter> out;
+    if (!isObjectAtom(parameters))
+        return out;
+    OxmObject* object = atomPointer<OxmObject>(parameters);
+    OxmCore* c = core();
+    Toplevel* top = toplevel();
+    using Kind = SqlParameter::Kind;
+    for (int32_t i = object->nextNameIndex(0); i > 0; i = object->nextNameIndex(i)) {
+        const Atom key = object->nextName(i);
+        const Atom value = object->nextValue(i);
+        SqlParameter p;
+        uint32_t index = 0;
+        if (isIntegerAtom(key) && integerAtomValue(key) >= 0) {
+            p.index = int(integerAtomValue(key));
+        } else if (isStringAtom(key) && String::parseIndex(atomPointer<String>(key), index) && index <= 0x7fffffff) {
+            p.index = int(index);
+        } else {
+            p.named = true;
+            p.name = StringUtf8Copy(c->atomToString(key)).data();
+        }
+        if (isInstanceOf(c, top, value, BuiltinClassId::Date)) {
+            p.kind = julianDayOfDate(static_cast<DateObject*>(atomPointer<OxmObject>(value))->date(), p.number)
+                         ? Kind::Date
+                         : Kind::Null;
+        } else if (isBooleanAtom(value)) {
+            p.kind = Kind::Boolean;
+            p.integer = value == kTrueAtom ? 1 : 0;
+        } else if (isNumberAtom(value)) {
+            const double number = numberAtomValue(value);
+            if (number >= -2147483648.0 && number <= 2147483647.0 && number == std::trunc(number) &&
+                !(number == 0 && std::signbit(number))) {
+                p.kind = Kind::Integer;
+                p.integer = int32_t(number);
+            } else {
+                p.kind = Kind::Double;
+                p.number = number;
+            }
+        } else if (isNullOrUndefinedAtom(value)) {
+            p.kind = Kind::Null;
+        } else if (isInstanceOf(c, top, value, BuiltinClassId::XML) ||
+                   isInstanceOf(c, top, value, BuiltinClassId::XMLList)) {
+            p.kind = isInstanceOf(c, top, value, BuiltinClassId::XML) ? Kind::Xml : Kind::XmlList;
+            p.text = utf16(c->atomToString(callMethod(top, value, "toXMLString")));
+        } else if (isObjectAtom(value)) {
+            p.kind = Kind::Blob;
+            ByteArrayObject* bytes = ByteArrayObject::create(top->getBuiltinClass(BuiltinClassId::ByteArray));
+            bytes->writeObject(value);
+            const ByteArray* array = bytes->array();
+            const uint8_t* data = array->buffer().getData();
+            if (array->length())
+                p.bytes.assign(data, data + array->length());
+        } else if (isStringAtom(value)) {
+            p.kind = Kind::Text;
+            p.text = utf16(c->atomToString(value));
+        } else {
+            continue;
+        }
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+void SQLStatementObject::internalExecute(String* text, Atom parameters, bool reprepare, int32_t prefetch,
+                                         ResponderObject* responder)
+{
+    m_executing = true;
+    submit(text ? std::optional<std::u16string>(utf16(text)) : std::optional<std::u16string>(), parameters, reprepare,
+           prefetch, responder);
+}
+
+void SQLStatementObject::internalNext(int32_t prefetch, ResponderObject* responder)
+{
+    m_executing = true;
+    submit(std::nullopt, kNullObjectAtom, false, prefetch, responder);
+}
+
+void SQLStatementObject::submit(std::optional<std::u16string> text, Atom parameters, bool reprepare, int32_t prefetch,
+                                ResponderObject* responder)
+{
+    SQLConnectionObject* connectionObject = m_connection.get();
+    if (!connectionObject)
+        return;
+    sql::SqlConnectionCore& connection = connectionObject->connection();
+    sql::SqlExecuteRequest request;
+    request.statement = m_state;
+    if (text) {
+        request.parameters = captureParameters(parameters);
+        request.text = std::move(text);
+    }
+    request.prefetch = prefetch;
+    request.reprepare = reprepare || m_state->reprepareRequested.exchange(false);
+    request.updateHook = connection.updateListeners > 0 && connection.database() != nullptr;
+    auto pending = std::make_shared<sql::PendingObjects<3>>(
+        gc(), std::array<OxmObject*, 3> {this, responder, connectionObject});
+    request.rows = [pending](std::vector<storage::sql::SqlRow>&& rows, const storage::sql::SqlColumnInfo& columns) {
+        static_cast<SQLStatementObject*>(pending->objects[0])->appendRows(std::move(rows), columns);
+    };
+    request.update = [pending](const sql::SqlUpdateNotice& notice) {
+        static_cast<SQLConnectionObject*>(pending->objects[2])->dispatchUpdateEvent(notice);
+    };
+    auto totals = std::make_shared<sql::SqlExecuteTotals>();
+    sql::submitExecute(connection, std::move(request), totals, [pending, totals](sql::SqlOpCode, const SqlOutcome& outcome) {
+        static_cast<SQLStatementObject*>(pending->objects[0])
+            ->complete(outcome, *totals, static_cast<ResponderObject*>(pending->objects[1]));
+    });
+}
+
+void SQLStatementObject::internalCancel()
+{
+    // A statement with a run under way (on the worker, or stepping on this
+    // thread while its rows become items) keeps its prepared form until the
+    // run ends: the run sees the flag and finalizes it.
+    if (!m_state->running)
+        m_state->finalize();
+    if (m_executing || !m_state->complete)
+        m_state->cancelled = true;
+}
+
+void SQLStatementObject::complete(const SqlOutcome& outcome, const sql::SqlExecuteTotals& totals,
+                                  ResponderObject* responder)
+{
+    m_executing = false;
+    m_state->cancelled = false;
+    m_state->running = false;
+    SqlOutcome ended = outcome;
+    if (ended.resultCode == SQLITE_INTERRUPT || ended.resultCode == SQLITE_ABORT) {
+        ended = SqlOutcome();
+        ended.resultCode = SQLITE_ABORT;
+    }
+    const int rc = ended.resultCode;
+    if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) {
+        deliverResult(rc, totals, responder);
+        return;
+    }
+    m_state->complete = true;
+    m_currentData = nullptr;
+    SQLConnectionObject* connection = m_connection.get();
+    sql::dispatchSqlError(this, connection && connection->connection().synchronous(),
+                          storage::sql::sqlErrorOperationName(storage::sql::SqlOperation::Execute), ended, responder);
+}
+
+void SQLStatementObject::deliverResult(int resultCode, const sql::SqlExecuteTotals& totals, ResponderObject* responder)
+{
+    const bool complete = resultCode == SQLITE_OK || resultCode == SQLITE_DONE;
+    m_state->complete = complete;
+    PlayerOxmCore* core = playerCore();
+    PlayerToplevel* top = playerToplevel();
+    OxmObject* data = m_currentData.get();
+    m_currentData = nullptr;
+    ExceptionFrame frame(core);
+    try {
+        ClassClosure* resultClass = top->playerClass(classes::SQLResult::id);
+        Atom argv[5] = {resultClass->atom(), data ? data->atom() : kNullObjectAtom, core->doubleToAtom(totals.rowsAffected),
+                        booleanAtom(complete), core->doubleToAtom(totals.lastInsertRowID)};
+        Atom result = resultClass->construct(4, argv);
+        if (responder) {
+            ResponderObject::invoke(responder, responder->result(), result);
+            return;
+        }
+        ClassClosure* eventClass = top->playerClass(classes::SQLEvent::id);
+        String* type = core->strings().internStringLatin1("result");
+        Atom eventArgs[4] = {eventClass->atom(), type->toAtom(), kFalseAtom, kFalseAtom};
+        auto* event = atomPointer<EventObject>(eventClass->construct(3, eventArgs));
+        if (!m_results.get())
+            m_results = top->newArray(nullptr, 0);
+        static_cast<ArrayObject*>(m_results.get())->push(&result, 1);
+        dispatchEventFunction(event);
+    } catch (const ScriptException&) {
+        frame.beginCatch();
+        reportUncaught(core->errors().pendingException());
+    }
+}
+
+// ---- Rows to items ----
+
+Atom SQLStatementObject::convert(const storage::sql::SqlValue& value, char affinity)
+{
+    using namespace storage::sql;
+    PlayerOxmCore* c = playerCore();
+    Toplevel* top = toplevel();
+    CoreStrings& strings = c->strings();
+    switch (value.type) {
+    case SQLITE_NULL:
+        return kNullObjectAtom;
+    case SQLITE_BLOB: {
+        // Bytes from a file anyone may have written: what does not read as
+        // one value gives null.
+        ByteArrayObject* bytes = ByteArrayObject::create(top->getBuiltinClass(BuiltinClassId::ByteArray));
+        ByteArray* array = bytes->array();
+        array->setLength(uint32_t(value.bytes.size()));
+        if (!value.bytes.empty())
+            std::memcpy(array->buffer().getWritableData(), value.bytes.data(), value.bytes.size());
+        array->setPosition(0);
+        ExceptionFrame frame(c);
+        try {
+            return bytes->readObject();
+        } catch (const ScriptException&) {
+            frame.beginCatch();
+            return kNullObjectAtom;
+        }
+    }
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        switch (affinity) {
+        case kAffinityText:
+            return c->doubleToString(value.number)->toAtom();
+        case kAffinityDate: {
+            JulianFields f;
+            ClassClosure* dateClass = top->getBuiltinClass(BuiltinClassId::Date);
+            if (!julianFieldsOf(value.number, f)) {
+                Atom argv[2] = {dateClass->atom(), c->doubleToAtom(std::nan(""))};
+                return dateClass->construct(1, argv);
+            }
+            Atom argv[8] = {dateClass->atom(), c->doubleToAtom(double(f.year)), c->doubleToAtom(f.month - 1),
+                            c->doubleToAtom(f.day), c->doubleToAtom(f.hours), c->doubleToAtom(f.minutes),
+                            c->doubleToAtom(f.seconds), c->doubleToAtom(f.milliseconds)};
+            return dateClass->construct(7, argv);
+        }
+        case kAffinityBoolean:
+            return booleanAtom(value.number != 0);
+        default:
+            return c->doubleToAtom(value.number);
+        }
+    default: {
+        Atom text = strings.newStringUTF16(value.text.data(), int32_t(value.text.size()))->toAtom();
+        switch (affinity) {
+        case kAffinityXml:
+        case kAffinityXmlList: {
+            ClassClosure* cls = top->getBuiltinClass(affinity == kAffinityXml ? BuiltinClassId::XML : BuiltinClassId::XMLList);
+            ExceptionFrame frame(c);
+            try {
+                Atom argv[2] = {cls->atom(), text};
+                return cls->construct(1, argv);
+            } catch (const ScriptException&) {
+                frame.beginCatch();
+                return text;
+            }
+        }
+        case kAffinityNumeric: {
+            const double number = c->atomToNumber(text);
+            return std::isnan(number) ? text : c->doubleToAtom(number);
+        }
+        case kAffinityDate: {
+            ClassClosure* dateClass = top->getBuiltinClass(BuiltinClassId::Date);
+            Atom argv[2] = {dateClass->atom(), text};
+            return dateClass->construct(1, argv);
+        }
+        case kAffinityBoolean:
+            return booleanAtom(!value.text.empty());
+        default:
+            return text;
+        }
+    }
+    }
+}
+
+void SQLStatementObject::appendRows(std::vector<storage::sql::SqlRow>&& rows, const storage::sql::SqlColumnInfo& columns)
+{
+    PlayerOxmCore* c = playerCore();
+    PlayerToplevel* top = playerToplevel();
+    if (!m_currentData.get())
+        m_currentData = top->newArray(nullptr, 0);
+    auto* data = static_cast<ArrayObject*>(m_currentData.get());
+    ClassClosure* cls = m_itemClass.get() ? m_itemClass.get() : top->getBuiltinClass(BuiltinClassId::Object);
+    // The interned names are held weakly by the table: they stay rooted
+    // while the rows' objects and values are made.
+    std::vector<String*> names(columns.names.size(), nullptr);
+    KKgc::GCRoot namesRoot(c->gc(), names.data(), names.size() * sizeof(String*));
+    for (size_t i = 0; i < columns.names.size(); ++i) {
+        String* interned = c->strings().newStringUTF8(columns.names[i].c_str());
+        names[i] = interned ? c->strings().internString(interned) : c->strings().emptyString();
+    }
+    const uint32_t base = data->getLength();
+    for (size_t r = 0; r < rows.size(); ++r) {
+        Atom item = kNullObjectAtom;
+        {
+            ExceptionFrame frame(c);
+            try {
+                Atom argv[1] = {cls->atom()};
+                item = cls->construct(0, argv);
+            } catch (const ScriptException&) {
+                frame.beginCatch();
+                reportUncaught(c->errors().pendingException());
+                continue;
+            }
+        }
+        data->setUintProperty(base + uint32_t(r), item);
+        const storage::sql::SqlRow& row = rows[r];
+        for (size_t i = 0; i < row.values.size() && i < names.size(); ++i) {
+            ExceptionFrame frame(c);
+            try {
+                top->setPublicProperty(item, names[i], convert(row.values[i], columns.affinities[i]));
+            } catch (const ScriptException&) {
+                frame.beginCatch();
+                reportUncaught(c->errors().pendingException());
+            }
+        }
+    }
+}
+
+} // namespace coreplayer

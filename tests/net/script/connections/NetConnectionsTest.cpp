@@ -1,0 +1,810 @@
+// NetConnection, NetStream, NetGroup and LocalConnection as movie code sees
+// them. Connection and stream commands are read back from a recording
+// command handler; a group's commands from a recording peer-protocol
+// session on its connection; post IDs are checked against a Python digest
+// of the same message written in AMF3 from the format. Nothing here opens
+// a network connection.
+
+#include "net/script/connections/GroupProtocol.h"
+#include "net/script/connections/GroupspecText.h"
+#include "net/script/connections/NetConnectionNatives.h"
+#include "net/script/connections/NetGroupCore.h"
+#include "player/system/script/ResponderNatives.h"
+#include "tests/player/vm/AssemblyPieces.h"
+#include "tests/player/vm/BoundPlayerProgram.h"
+#include "tests/tools/tvxprobe/ProbeCases.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/strings/StringCopies.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace coreplayer::test {
+namespace {
+
+using namespace qorex;
+
+std::string makeBody(const std::string& name, const std::string& cls, int arguments)
+{
+    const std::string qname = "qname(package(\"zolvo.net\"), \"" + cls + "\")";
+    std::string body = ".body " + name + " max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1\n"
+                       "    getlocal0\n    pushscope\n    findpropstrict " + qname + "\n";
+    for (int i = 1; i <= arguments; ++i)
+        body += "    getlocal" + std::to_string(i) + "\n";
+    return body + "    constructprop " + qname + ", " + std::to_string(arguments) + "\n    returnvalue\n";
+}
+
+std::string makeMethod(const std::string& name, int arguments) { return methodDeclaration(name, arguments); }
+
+// connection(), stream(c, peer), defaultStream(c), group(c, spec),
+// local(), specifier(name) make objects; listen(target, type) sends that
+// type's events to the log (heard); closer(event) closes the event's
+// target; responder() answers a Responder whose result function logs its
+// value and which has no status function; get, put and call0 ... call5 by name.
+const std::string kProgram = makeMethod("connection", 0) + makeMethod("stream", 2) + makeMethod("defaultStream", 1)
+    + makeMethod("group", 2) + makeMethod("local", 0) + makeMethod("specifier", 1) + makeMethod("listen", 2)
+    + makeMethod("heard", 1) + makeMethod("closer", 1) + makeMethod("responder", 0) + makeMethod("get", 2) + makeMethod("put", 3) + lateCallMethod(0) + lateCallMethod(1)
+    + lateCallMethod(2) + lateCallMethod(3) + lateCallMethod(5) + makeMethod("init", 0)
+    + makeBody("connection", "NetConnection", 0) + makeBody("stream", "NetStream", 2) + makeBody("defaultStream", "NetStream", 1)
+    + makeBody("group", "NetGroup", 2) + makeBody("local", "LocalConnection", 0) + makeBody("specifier", "GroupSpecifier", 1)
+    + R"(.body listen max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    getlocal2
+    getlocal0
+    getproperty "heard"
+    callpropvoid "addEventListener", 2
+    returnvoid
+)" + pushToLogBody("heard") + R"(.body responder max_stack=4 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.net"), "Responder")
+    getlocal0
+    getproperty "heard"
+    pushnull
+    constructprop qname(package("zolvo.net"), "Responder"), 2
+    returnvalue
+)" + closeTargetBody("closer") + lateGetBody() + lateSetBody("put") + lateCallBody(0) + lateCallBody(1) + lateCallBody(2) + lateCallBody(3) + lateCallBody(5)
+    + R"(.body init max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal0
+    newarray 0
+    setproperty "log"
+    returnvoid
+.script init
+    .trait method "connection" connection
+    .trait method "stream" stream
+    .trait method "defaultStream" defaultStream
+    .trait method "group" group
+    .trait method "local" local
+    .trait method "specifier" specifier
+    .trait method "listen" listen
+    .trait method "heard" heard
+    .trait method "closer" closer
+    .trait method "responder" responder
+    .trait method "get" get
+    .trait method "put" put
+    .trait method "call0" call0
+    .trait method "call1" call1
+    .trait method "call2" call2
+    .trait method "call3" call3
+    .trait method "call5" call5
+    .trait slot "log"
+)";
+
+std::string utf8(OxmCore* core, Atom value)
+{
+    StringUtf8Copy copy(core->atomToString(value));
+    return std::string(copy.data(), size_t(copy.length()));
+}
+
+// The lines of 'log' joined by "; ", and the log emptied.
+std::string drain(std::vector<std::string>& log)
+{
+    std::string out;
+    for (const std::string& line : log)
+        out += (out.empty() ? "" : "; ") + line;
+    log.clear();
+    return out;
+}
+
+// Logs "command: arg,arg,..." for each command; answers what 'answers'
+// holds for the command (undefined otherwise) after 'onCommand' has run.
+class RecordingHandler final : public CommandHandler {
+public:
+    Atom runCommand(Toplevel* top, uint32_t command, const Atom* args, uint32_t count) override
+    {
+        std::string line = std::to_string(command) + ":";
+        for (uint32_t i = 0; i < count; ++i)
+            line += (i ? "," : " ") + utf8(top->core(), args[i]);
+        log.push_back(line);
+        if (onCommand)
+            onCommand(command, args, count);
+        auto answer = answers.find(command);
+        return answer == answers.end() ? kUndefinedAtom : top->core()->doubleToAtom(answer->second);
+    }
+    std::string joined() { return drain(log); }
+    std::vector<std::string> log;
+    std::map<uint32_t, double> answers;
+    std::function<void(uint32_t, const Atom*, uint32_t)> onCommand;
+};
+
+std::string hex(const uint8_t* bytes, size_t count)
+{
+    std::string out;
+    char digits[3];
+    for (size_t i = 0; i < count; ++i) {
+        std::snprintf(digits, sizeof digits, "%02x", bytes[i]);
+        out += digits;
+    }
+    return out;
+}
+
+// A peer-protocol session that joins every group, logs each operation with
+// its arguments (message bytes in hexadecimal) and answers fixed values.
+class RecordingSession final : public GroupProtocol {
+public:
+    bool isGroupReady() override { return ready; }
+    bool joinGroup(const std::string& specifier, NetGroupCore*) override { return note("join " + specifier), true; }
+    void leaveGroup(NetGroupCore*) override { note("leave"); }
+    bool post(NetGroupCore*, const uint8_t* bytes, size_t count) override { return note("post " + hex(bytes, count)), postSucceeds; }
+    std::string sendToNearest(NetGroupCore*, const uint8_t* bytes, size_t count, const OptionalText& address, const OptionalText& second,
+                              const OptionalText& third) override
+    {
+        note("nearest " + hex(bytes, count) + " " + text(address) + " " + text(second) + " " + text(third));
+        return "sent";
+    }
+    std::string sendToNeighbor(NetGroupCore*, const uint8_t* bytes, size_t count, const OptionalText& mode) override
+    {
+        note("neighbor " + hex(bytes, count) + " " + text(mode));
+        return "sent";
+    }
+    OptionalText receiveMode(NetGroupCore*) override { return note("receiveMode"), OptionalText("exactPeerID"); }
+    void setReceiveMode(NetGroupCore*, const std::string& mode) override { note("setReceiveMode " + mode); }
+    double estimatedMemberCount(NetGroupCore*) override { return note("members"), 12; }
+    double neighborCount(NetGroupCore*) override { return note("neighbors"), 3; }
+    std::string localCoverageFrom(NetGroupCore*) override { return note("coverageFrom"), "0"; }
+    std::string localCoverageTo(NetGroupCore*) override { return note("coverageTo"), "f"; }
+    OptionalText convertPeerIDToGroupAddress(NetGroupCore*, const std::string& peer) override { return note("address " + peer), peer; }
+    std::string replicationStrategy(NetGroupCore*) override { return note("strategy"), "rarestFirst"; }
+    void setReplicationStrategy(NetGroupCore*, const std::string& strategy) override { note("setStrategy " + strategy); }
+    void updateHaveObjects(NetGroupCore*, uint64_t start, uint64_t end, bool add) override { note(range("have", start, end, add)); }
+    void updateWantObjects(NetGroupCore*, uint64_t start, uint64_t end, bool add) override { note(range("want", start, end, add)); }
+    void writeRequestedObject(NetGroupCore*, int32_t id, const uint8_t* bytes, size_t count) override
+    {
+        note("write " + std::to_string(id) + " " + hex(bytes, count));
+    }
+    void denyRequestedObject(NetGroupCore*, int32_t id) override { note("deny " + std::to_string(id)); }
+    bool addNeighbor(NetGroupCore*, const std::string& peer) override { return note("addNeighbor " + peer), true; }
+    bool addMemberHint(NetGroupCore*, const std::string& peer) override { return note("addHint " + peer), false; }
+    std::array<double, 8> groupInfo(NetGroupCore*) override { return {1, 2, 3, 4, 5, 6, 7, 8}; }
+
+    std::string joined() { return drain(log); }
+    // The same without the leaves of groups that nothing holds any more: a
+    // collection may take them at any allocation.
+    std::string joinedBesidesLeaves()
+    {
+        std::erase(log, std::string("leave"));
+        return drain(log);
+    }
+    bool ready = true;
+    bool postSucceeds = true;
+    std::vector<std::string> log;
+
+private:
+    void note(const std::string& line) { log.push_back(line); }
+    static std::string text(const OptionalText& t) { return t ? *t : "<none>"; }
+    static std::string range(const char* what, uint64_t start, uint64_t end, bool add)
+    {
+        return std::string(what) + " " + std::to_string(start) + " " + std::to_string(end) + (add ? " add" : " remove");
+    }
+};
+
+class ConnectionsRun {
+public:
+    ConnectionsRun() : bound(fixture) { }
+
+    // Outlives the player: groups leave their session when they go.
+    RecordingSession session;
+    PlayerFixture fixture;
+    BoundPlayer bound;
+
+    OxmCore* core() { return bound.core(); }
+    Atom text(const char* s) { return s ? core()->strings().newStringUTF8(s)->toAtom() : kNullObjectAtom; }
+    Atom number(double v) { return core()->doubleToAtom(v); }
+    std::string show(Atom value) { return utf8(core(), value); }
+    // The value's text, or "<Class> #<errorID>" of what the call raised.
+    std::string attempt(const std::function<Atom()>& call)
+    {
+        Atom result = kUndefinedAtom;
+        Thrown thrown = bound.raisedBy([&] { result = call(); });
+        if (!thrown.raised)
+            return show(result);
+        return show(bound.toplevel()->getPublicProperty(thrown.exception->atom(), core()->strings().internConstantString("name")))
+            + " #" + std::to_string(thrown.id);
+    }
+    std::string call(Atom object, const char* name, std::vector<Atom> args = {})
+    {
+        const std::string function = "call" + std::to_string(args.size());
+        args.insert(args.begin(), {object, text(name)});
+        return attempt([&] { return bound.call(function.c_str(), args); });
+    }
+    std::string get(Atom object, const char* name)
+    {
+        return attempt([&] { return bound.call("get", {object, text(name)}); });
+    }
+    std::string put(Atom object, const char* name, Atom value)
+    {
+        return attempt([&] {
+            bound.call("put", {object, text(name), value});
+            return kUndefinedAtom;
+        });
+    }
+    std::string make(const char* maker, std::vector<Atom> args, Atom* made)
+    {
+        return attempt([&] { return *made = bound.call(maker, args); });
+    }
+
+    Atom log() { return bound.globalProperty("log"); }
+    int events() { return std::stoi(get(log(), "length")); }
+    Atom event(int i) { return bound.call("get", {log(), number(i)}); }
+    // Of event 'i': its type and its info's code, level and group (the
+    // group as "same" when it is 'group').
+    std::string status(int i, Atom group = kNullObjectAtom)
+    {
+        Atom info = bound.call("get", {event(i), text("info")});
+        Atom inGroup = bound.call("get", {info, text("group")});
+        return get(event(i), "type") + " " + get(info, "code") + " " + get(info, "level")
+            + (inGroup == group && group != kNullObjectAtom ? " same" : " " + show(inGroup));
+    }
+
+    static NetConnectionObject* connectionOf(Atom a) { return static_cast<NetConnectionObject*>(atomPointer<OxmObject>(a)); }
+    static NetStreamObject* streamOf(Atom a) { return static_cast<NetStreamObject*>(atomPointer<OxmObject>(a)); }
+    static NetGroupObject* groupOf(Atom a) { return static_cast<NetGroupObject*>(atomPointer<OxmObject>(a)); }
+
+    // A connection that is connected over 'session'.
+    Atom connected(RecordingSession* session)
+    {
+        Atom c = bound.call("connection");
+        connectionOf(c)->core().setConnected(true);
+        connectionOf(c)->core().setGroupProtocol(session);
+        return c;
+    }
+    // The specifier text of a group named 'name' with peer-to-peer off
+    // (served through the server) or on, from GroupSpecifier's own code.
+    std::string specifier(const char* name, bool peerToPeerDisabled)
+    {
+        Atom spec = bound.call("specifier", {text(name)});
+        put(spec, "peerToPeerDisabled", peerToPeerDisabled ? kTrueAtom : kFalseAtom);
+        return call(spec, "groupspecWithAuthorizations");
+    }
+    // A group "room" joined on 'c', with the session's log emptied after.
+    Atom joinedGroup(Atom c, bool peerToPeerDisabled)
+    {
+        Atom group = kUndefinedAtom;
+        make("group", {c, text(specifier("room", peerToPeerDisabled).c_str())}, &group);
+        session.joined();
+        return group;
+    }
+};
+
+std::vector<std::string> pythonDigests(const std::vector<std::string>& jsonValues)
+{
+    std::string command = "python3 " MESSAGE_DIGEST;
+    for (const std::string& value : jsonValues)
+        command += " '" + value + "'";
+    std::vector<std::string> lines;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return lines;
+    char line[256];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        lines.push_back(text);
+    }
+    EXPECT_EQ(pclose(pipe), 0);
+    return lines;
+}
+
+TEST(NetConnectionScript, CommandsAndTheirArguments)
+{
+    ConnectionsRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        RecordingHandler handler;
+        Atom c = run.bound.call("connection");
+        run.connectionOf(c)->setCommandHandler(&handler);
+
+        EXPECT_EQ(run.attempt([&] { return run.bound.call("call5", {c, run.text("call"), run.text("echo"), kNullObjectAtom,
+                                                                      run.number(1), run.text("two"), kTrueAtom}); }),
+                  "undefined");
+        EXPECT_EQ(handler.joined(), "2: echo,null,1,two,true");
+        EXPECT_EQ(run.call(c, "call", {run.text("ping"), kNullObjectAtom}), "undefined");
+        EXPECT_EQ(handler.joined(), "2: ping,null");
+        EXPECT_EQ(run.call(c, "close"), "undefined");
+        EXPECT_EQ(handler.joined(), "1:");
+        EXPECT_EQ(run.call(c, "addHeader", {run.text("credentials")}), "undefined");
+        EXPECT_EQ(run.call(c, "addHeader", {run.text("op"), kTrueAtom, run.text("p")}), "undefined");
+        EXPECT_EQ(handler.joined(), "3: credentials,false,null; 3: op,true,p");
+
+        // The idle time-out: a negative value is refused before anything is stored.
+        EXPECT_EQ(run.put(c, "httpIdleTimeout", run.number(30)), "undefined");
+        EXPECT_EQ(run.get(c, "httpIdleTimeout"), "30");
+        EXPECT_EQ(run.put(c, "httpIdleTimeout", run.number(-1)), "RangeError #2006");
+        EXPECT_EQ(run.put(c, "httpIdleTimeout", run.number(-0.5)), "RangeError #2006");
+        EXPECT_EQ(run.get(c, "httpIdleTimeout"), "30");
+        EXPECT_EQ(run.put(c, "httpIdleTimeout", run.number(0)), "undefined");
+        EXPECT_EQ(run.get(c, "httpIdleTimeout"), "0");
+        EXPECT_EQ(run.get(c, "connected"), "false");
+        EXPECT_TRUE(handler.log.empty());
+    });
+}
+
+TEST(NetStreamScript, CommandsSentThroughTheStream)
+{
+    ConnectionsRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        RecordingHandler handler;
+        handler.answers[300] = 1.5;   // the stream's time
+        Atom c = run.bound.call("connection");
+        Atom s = run.bound.call("stream", {c, run.text("directConnections")});
+        run.streamOf(s)->setCommandHandler(&handler);
+        const std::string me = run.show(s);
+        ASSERT_EQ(me, "[object NetStream]");
+
+        struct Case {
+            const char* method;
+            std::vector<Atom> args;
+            std::string log;
+        };
+        const std::vector<Case> cases = {
+            {"seek", {run.number(2.5)}, "202: " + me + ",seek,null,2500"},
+            {"seek", {run.number(0.0015)}, "202: " + me + ",seek,null,1.5"},
+            {"pause", {}, "300:; 202: " + me + ",pause,null,true,1500"},
+            {"resume", {}, "300:; 202: " + me + ",pause,null,false,1500"},
+            {"togglePause", {}, "300:; 202: " + me + ",pause,null,undefined,1500"},
+            {"publish", {run.text("n"), run.text("")}, "202: " + me + ",publish,null,n"},
+            {"publish", {run.text("n"), kNullObjectAtom}, "202: " + me + ",publish,null,n"},
+            {"publish", {run.text("n"), run.text("live")}, "202: " + me + ",publish,null,n,live"},
+            {"publish", {}, "202: " + me + ",publish,null,null"},
+            {"receiveVideoFPS", {run.number(15)}, "202: " + me + ",receiveVideo,null,15"},
+            {"receiveVideo", {kFalseAtom}, "202: " + me + ",receiveVideo,null,false"},
+            {"receiveAudio", {kTrueAtom}, "202: " + me + ",receiveAudio,null,true"},
+            {"step", {run.number(3)}, "453: " + me + ",step,null,3"},
+            {"send", {run.text("onCue"), run.number(7)}, "3: onCue,7"},
+            {"call", {s, run.text("remote"), kNullObjectAtom}, "202: " + me + ",remote,null"},
+            {"attachCamera", {kNullObjectAtom}, "2: null,-1"},
+            {"attachAudio", {kNullObjectAtom}, "1: null"},
+            {"close", {}, "0:"},
+        };
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.method);
+            EXPECT_EQ(run.call(s, k.method, k.args), "undefined");
+            EXPECT_EQ(handler.joined(), k.log);
+        }
+
+        // Number properties pass the value unchanged and read the answer as a Number.
+        struct Property {
+            const char* name;
+            uint32_t set;
+            uint32_t get;
+        };
+        const Property properties[] = {{"bufferTime", 4, 302}, {"maxPauseBufferTime", 401, 400}, {"backBufferTime", 451, 450},
+                                       {"bufferTimeMax", 411, 410}};
+        for (const Property& p : properties) {
+            SCOPED_TRACE(p.name);
+            EXPECT_EQ(run.put(s, p.name, run.number(-2.25)), "undefined");
+            EXPECT_EQ(handler.joined(), std::to_string(p.set) + ": -2.25");
+            EXPECT_EQ(run.get(s, p.name), "NaN");   // no answer
+            handler.answers[p.get] = 0.75;
+            EXPECT_EQ(run.get(s, p.name), "0.75");
+            EXPECT_EQ(handler.joined(), std::to_string(p.get) + ":; " + std::to_string(p.get) + ":");
+        }
+        const std::pair<const char*, uint32_t> integers[] = {{"bytesLoaded", 305}, {"bytesTotal", 306}, {"decodedFrames", 307},
+                                                              {"videoCodec", 311}, {"audioCodec", 313}};
+        for (const auto& [name, command] : integers) {
+            SCOPED_TRACE(name);
+            handler.answers[command] = 4096.9;
+            EXPECT_EQ(run.get(s, name), "4096");
+            EXPECT_EQ(handler.joined(), std::to_string(command) + ":");
+        }
+        EXPECT_EQ(run.get(s, "inBufferSeek"), "false");
+        EXPECT_EQ(run.put(s, "inBufferSeek", kTrueAtom), "undefined");
+        EXPECT_EQ(handler.joined(), "454:; 455: true");
+        EXPECT_EQ(run.call(s, "onPeerConnect", {s}), "true");
+    });
+}
+
+TEST(NetStreamScript, TheDefaultPeerAsksTheConnectionForAStream)
+{
+    ConnectionsRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        RecordingHandler connection;
+        Atom c = run.bound.call("connection");
+        run.connectionOf(c)->setCommandHandler(&connection);
+        // The server's answers reach the stream through the responder.
+        connection.onCommand = [&](uint32_t command, const Atom* args, uint32_t count) {
+            if (command != 2 || count != 2 || !isObjectAtom(args[1]))
+                return;
+            auto* responder = static_cast<ResponderObject*>(atomPointer<OxmObject>(args[1]));
+            ResponderObject::invoke(responder, responder->result(), makeIntegerAtom(7));
+            Atom info = run.bound.call("connection");   // any object carries the info
+            run.put(info, "code", run.text("NetStream.Connect.Success"));
+            ResponderObject::invoke(responder, responder->status(), info);
+        };
+
+        Atom s = kUndefinedAtom;
+        EXPECT_EQ(run.make("defaultStream", {c}, &s), "[object NetStream]");
+        EXPECT_EQ(connection.joined(), "2: createStream,[object Responder]");
+        EXPECT_EQ(run.streamOf(s)->streamId(), 7);
+
+        // The stream's statuses are "status" events, not "netStatus" ones.
+        Atom t = kUndefinedAtom;
+        connection.onCommand = nullptr;
+        EXPECT_EQ(run.make("stream", {c, run.text("connectToVRN")}, &t), "[object NetStream]");
+        EXPECT_EQ(connection.joined(), "2: createStream,[object Responder]");
+        run.bound.call("listen", {t, run.text("status")});
+        run.bound.call("listen", {t, run.text("netStatus")});
+        connection.onCommand = [&](uint32_t, const Atom* args, uint32_t) {
+            auto* r = static_cast<ResponderObject*>(atomPointer<OxmObject>(args[1]));
+            ResponderObject::invoke(r, r->status(), run.bound.call("connection"));
+        };
+        EXPECT_EQ(run.call(t, "attach", {c}), "undefined");
+        EXPECT_EQ(connection.joined(), "2: createStream,[object Responder]");
+        ASSERT_EQ(run.events(), 1);
+        EXPECT_EQ(run.show(run.event(0)), "[NetStatusEvent type=\"status\" bubbles=false cancelable=false eventPhase=2 info=[object NetConnection]]");
+        connection.onCommand = nullptr;
+
+        struct Case {
+            std::vector<Atom> args;
+            std::string made;
+            std::string asked;
+        };
+        const std::vector<Case> cases = {
+            {{c, run.text("directConnections")}, "[object NetStream]", ""},
+            {{c, run.text("0123456789abcdef")}, "[object NetStream]", ""},
+            {{kNullObjectAtom, run.text("directConnections")}, "[object NetStream]", ""},
+            {{kNullObjectAtom, run.text("connectToVRN")}, "TypeError #1009", ""},
+        };
+        for (const Case& k : cases) {
+            SCOPED_TRACE(run.show(k.args[1]));
+            Atom made = kUndefinedAtom;
+            EXPECT_EQ(run.make("stream", k.args, &made), k.made);
+            EXPECT_EQ(connection.joined(), k.asked);
+        }
+        EXPECT_EQ(run.make("defaultStream", {kNullObjectAtom}, &s), "TypeError #1009");
+
+        // attach with a null connection: the command first, then 1009.
+        RecordingHandler stream;
+        Atom d = run.bound.call("stream", {c, run.text("directConnections")});
+        run.streamOf(d)->setCommandHandler(&stream);
+        EXPECT_EQ(run.call(d, "attach", {kNullObjectAtom}), "TypeError #1009");
+        EXPECT_EQ(stream.joined(), "345: " + run.show(d) + ",null");
+    });
+}
+
+TEST(NetGroupScript, ConstructionChecksAndTheJoin)
+{
+    ConnectionsRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        RecordingSession& session = run.session;
+        const std::string serverGroup = run.specifier("room", true);
+        const std::string peerGroup = run.specifier("room", false);
+        ASSERT_EQ(groupspecKind(serverGroup), 2) << serverGroup;
+        ASSERT_EQ(groupspecKind(peerGroup), 1) << peerGroup;
+
+        Atom idle = run.bound.call("connection");
+        Atom unready = run.connected(&session);
+        session.ready = false;
+        Atom made = kUndefinedAtom;
+        EXPECT_EQ(run.make("group", {kNullObjectAtom, run.text(serverGroup.c_str())}, &made), "TypeError #2007");
+        EXPECT_EQ(run.make("group", {idle, run.text(serverGroup.c_str())}, &made), "ArgumentError #2126");
+        EXPECT_EQ(run.make("group", {unready, run.text(serverGroup.c_str())}, &made), "ArgumentError #2129");
+        EXPECT_EQ(run.make("group", {unready, kNullObjectAtom}, &made), "ArgumentError #2129");
+        session.ready = true;
+        EXPECT_TRUE(session.log.empty());
+
+        // The join's outcomes as statuses on the connection.
+        struct Case {
+            const char* name;
+            std::string spec;
+            bool nullSpec;
+            std::string joins;
+            std::string status;   // "" for none
+        };
+        const std::vector<Case> cases = {
+            {"server group", serverGroup, false, "join " + serverGroup, ""},
+            {"peer group", peerGroup, false, "join " + peerGroup, ""},
+            {"lower-case prefix", "g:0101", false, "join g:0101", ""},
+            {"malformed options", "G:zz", false, "join G:zz", ""},
+            {"no prefix", "room", false, "", "netStatus NetGroup.Connect.Failed error same"},
+            {"empty", "", false, "", "netStatus NetGroup.Connect.Failed error same"},
+            {"null", "", true, "", ""},
+        };
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.name);
+            Atom c = run.connected(&session);
+            Atom group = kUndefinedAtom;
+            EXPECT_EQ(run.make("group", {c, k.nullSpec ? kNullObjectAtom : run.text(k.spec.c_str())}, &group), "[object NetGroup]");
+            EXPECT_EQ(session.joinedBesidesLeaves(), k.joins);
+            NetConnectionCore& core = run.connectionOf(c)->core();
+            EXPECT_EQ(core.pendingStatuses(), k.status.empty() ? 0u : 1u);
+            EXPECT_EQ(core.firstGroup(), run.groupOf(group)->groupCore());
+            // Delivered by the connection's service pass, to its listeners.
+            run.bound.call("listen", {c, run.text("netStatus")});
+            const int before = run.events();
+            core.service();
+            EXPECT_EQ(run.events() - before, k.status.empty() ? 0 : 1);
+            if (!k.status.empty()) {
+                EXPECT_EQ(run.status(before, group), k.status);
+            }
+        }
+
+        // The administrator's refusal: nothing joins, nothing is posted.
+        run.fixture.settings().rtmfpP2PDisable = true;
+        for (const std::string& spec : {serverGroup, std::string("room")}) {
+            Atom c = run.connected(&session);
+            EXPECT_EQ(run.make("group", {c, run.text(spec.c_str())}, &made), "[object NetGroup]");
+            EXPECT_EQ(session.joinedBesidesLeaves(), "");
+            EXPECT_EQ(run.connectionOf(c)->core().pendingStatuses(), 0u);
+        }
+    });
+}
+
+TEST(NetGroupScript, CommandsReachTheSession)
+{
+    ConnectionsRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        RecordingSession& session = run.session;
+        Atom c = run.connected(&session);
+        Atom g = run.joinedGroup(c, true);
+        ASSERT_EQ(run.show(g), "[object NetGroup]");
+
+        // Equal messages, equal IDs: the SHA-256 of the message's AMF bytes.
+        const std::string first = run.call(g, "post", {run.text("hello")});
+        const std::string second = run.call(g, "post", {run.text("hello")});
+        const std::string other = run.call(g, "post", {run.number(2.5)});
+        EXPECT_EQ(first, second);
+        EXPECT_NE(first, other);
+        EXPECT_EQ(session.joined(), "post 060b68656c6c6f; post 060b68656c6c6f; post 054004000000000000");
+        const std::string list = run.call(g, "post", {run.log()});   // the empty array
+        session.joined();
+        const std::vector<std::string> expected = pythonDigests({"\"hello\"", "2.5", "[]"});
+        ASSERT_EQ(expected.size(), 3u);
+        EXPECT_EQ(first, expected[0]);
+        EXPECT_EQ(other, expected[1]);
+        EXPECT_EQ(list, expected[2]);
+        session.postSucceeds = false;
+        EXPECT_EQ(run.call(g, "post", {run.text("hello")}), "null");
+        session.joined();
+
+        struct Case {
+            const char* method;
+            std::vector<Atom> args;
+            std::string answer;
+            std::string log;
+        };
+        const std::string bytes = "0603" "78";   // "x" in AMF3
+        const std::vector<Case> cases = {
+            {"sendToNearest", {run.text("x"), run.text("0a1b")}, "sent", "nearest " + bytes + " 0a1b <none> <none>"},
+            {"sendToNeighbor", {run.text("x"), run.text("nextIncreasing")}, "sent", "neighbor " + bytes + " nextIncreasing"},
+            {"sendToNeighbor", {run.text("x"), kNullObjectAtom}, "sent", "neighbor " + bytes + " <none>"},
+            {"sendToAllNeighbors", {run.text("x")}, "sent", "neighbor " + bytes + " allNeighbors"},
+            {"addHaveObjects", {run.number(1), run.number(5)}, "undefined", "have 1 5 add"},
+            {"removeHaveObjects", {run.number(0), run.number(9007199254740992.0)}, "undefined", "have 0 9007199254740992 remove"},
+            {"addWantObjects", {run.number(2.7), run.number(3)}, "undefined", "want 2 3 add"},
+            {"removeWantObjects", {run.number(4), run.number(4)}, "undefined", "want 4 4 remove"},
+            {"addHaveObjects", {run.number(-1), run.number(2)}, "RangeError #2006", ""},
+            {"addWantObjects", {run.number(0), run.number(9007199254740994.0)}, "RangeError #2006", ""},
+            {"removeHaveObjects", {run.number(3), run.number(-0.5)}, "RangeError #2006", ""},
+            {"writeRequestedObject", {run.number(9), run.text("x")}, "undefined", "write 9 " + bytes},
+            {"denyRequestedObject", {run.number(9)}, "undefined", "deny 9"},
+            {"addNeighbor", {run.text("peer")}, "true", "addNeighbor peer"},
+            {"addMemberHint", {run.text("peer")}, "false", "addHint peer"},
+        };
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.method);
+            EXPECT_EQ(run.call(g, k.method, k.args), k.answer);
+            EXPECT_EQ(session.joined(), k.log);
+        }
+        const std::pair<const char*, std::string> getters[] = {
+            {"receiveMode", "exactPeerID|receiveMode"}, {"replicationStrategy", "rarestFirst|strategy"},
+            {"estimatedMemberCount", "12|members"}, {"neighborCount", "3|neighbors"},
+            {"info", "postingSendDataBytesPerSecond=1 postingSendControlBytesPerSecond=2 postingReceiveDataBytesPerSecond=3 "
+                     "postingReceiveControlBytesPerSecond=4 routingSendBytesPerSecond=5 routingReceiveBytesPerSecond=6 "
+                     "objectReplicationSendBytesPerSecond=7 objectReplicationReceiveBytesPerSecond=8|"},
+        };
+        for (const auto& [name, expected] : getters) {
+            SCOPED_TRACE(name);
+            const std::string answer = run.get(g, name);
+            EXPECT_EQ(answer + "|" + session.joined(), expected);
+        }
+        EXPECT_EQ(run.put(g, "receiveMode", run.text("nearest")), "undefined");
+        EXPECT_EQ(run.put(g, "replicationStrategy", run.text("lowestFirst")), "undefined");
+        EXPECT_EQ(session.joined(), "setReceiveMode nearest; setStrategy lowestFirst");
+
+        // The connection offers no script object: the coverage and the
+        // address are refused as for an unconnected connection.
+        EXPECT_EQ(run.get(g, "localCoverageFrom"), "ArgumentError #2126");
+        EXPECT_EQ(run.get(g, "localCoverageTo"), "ArgumentError #2126");
+        EXPECT_EQ(run.call(g, "convertPeerIDToGroupAddress", {run.text("peer")}), "ArgumentError #2126");
+
+        // Closing leaves the group and, with no script object, posts nothing.
+        EXPECT_EQ(run.call(g, "close"), "undefined");
+        EXPECT_EQ(session.joined(), "leave");
+        EXPECT_EQ(run.connectionOf(c)->core().pendingStatuses(), 0u);
+
+        // A connection that is no longer connected refuses every command but close.
+        run.connectionOf(c)->core().setConnected(false);
+        EXPECT_EQ(run.call(g, "post", {run.text("x")}), "ArgumentError #2126");
+        EXPECT_EQ(run.get(g, "neighborCount"), "ArgumentError #2126");
+        EXPECT_EQ(run.call(g, "close"), "undefined");
+        EXPECT_EQ(session.joined(), "leave");
+        run.connectionOf(c)->core().setConnected(true);
+
+        // Once the connection has deleted its groups the group has no core.
+        run.connectionOf(c)->core().deleteGroups();
+        EXPECT_EQ(session.joined(), "leave");
+        EXPECT_EQ(run.groupOf(g)->groupCore(), nullptr);
+        EXPECT_EQ(run.call(g, "post", {run.text("x")}), "null");
+        EXPECT_EQ(run.get(g, "neighborCount"), "NaN");
+        EXPECT_EQ(run.call(g, "addNeighbor", {run.text("peer")}), "false");
+        EXPECT_EQ(run.get(g, "info"), "Error #2154");
+        EXPECT_EQ(run.get(g, "localCoverageFrom"), "Error #2154");
+        EXPECT_EQ(session.joined(), "");
+    });
+}
+
+TEST(NetGroupScript, PeerToPeerGroupsAreRefusedWithoutAConnectionObject)
+{
+    ConnectionsRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        RecordingSession& session = run.session;
+        Atom c = run.connected(&session);
+        Atom g = run.joinedGroup(c, false);
+        ASSERT_EQ(run.show(g), "[object NetGroup]");
+        const std::pair<const char*, std::vector<Atom>> calls[] = {
+            {"post", {run.text("x")}}, {"sendToAllNeighbors", {run.text("x")}}, {"addNeighbor", {run.text("p")}},
+            {"addHaveObjects", {run.number(0), run.number(1)}}, {"denyRequestedObject", {run.number(1)}}};
+        for (const auto& [method, args] : calls) {
+            SCOPED_TRACE(method);
+            EXPECT_EQ(run.call(g, method, args), "Error #2154");
+        }
+        EXPECT_EQ(run.get(g, "receiveMode"), "Error #2154");
+        EXPECT_EQ(session.joined(), "");
+        EXPECT_EQ(run.call(g, "close"), "undefined");
+        EXPECT_EQ(session.joined(), "leave");
+    });
+}
+
+TEST(NetGroupScript, ACloseFromAStatusListenerWaitsForTheServicePass)
+{
+    ConnectionsRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        RecordingSession& session = run.session;
+        Atom c = run.connected(&session);
+        Atom g = run.joinedGroup(c, true);
+        ASSERT_EQ(run.show(g), "[object NetGroup]");
+        run.bound.call("listen", {g, run.text("netStatus")});
+        Atom closer = run.bound.call("get", {run.bound.global()->atom(), run.text("closer")});
+        run.bound.call("call2", {g, run.text("addEventListener"), run.text("netStatus"), closer});
+
+        // A status the session queued for the group, as its delivery hands it over.
+        NetGroupScriptCore* core = run.groupOf(g)->groupCore();
+        core->dispatchStatus({"NetGroup.Neighbor.Connect", "status", std::nullopt, std::string("peer")});
+        ASSERT_EQ(run.events(), 1);
+        EXPECT_EQ(run.get(run.event(0), "type"), "netStatus");
+        Atom info = run.bound.call("get", {run.event(0), run.text("info")});
+        EXPECT_EQ(run.get(info, "code") + " " + run.get(info, "level") + " " + run.get(info, "details"),
+                  "NetGroup.Neighbor.Connect status peer");
+        EXPECT_EQ(run.get(info, "description"), "undefined");
+        EXPECT_EQ(session.joined(), "");
+        EXPECT_TRUE(core->closePending());
+        run.connectionOf(c)->core().service();
+        EXPECT_EQ(session.joined(), "leave");
+        EXPECT_FALSE(core->closePending());
+        // Results for the group go to the responder's result (kind 1) or status function.
+        Atom responder = run.bound.call("responder");
+        auto* r = static_cast<ResponderObject*>(atomPointer<OxmObject>(responder));
+        core->deliverResult(1, r, run.text("fetched"));
+        core->deliverResult(2, r, run.number(4));
+        core->deliverResult(1, nullptr, run.text("lost"));
+        ASSERT_EQ(run.events(), 2);
+        EXPECT_EQ(run.show(run.event(1)), "fetched");
+
+        // Outside a callback a close takes effect at once.
+        EXPECT_EQ(run.call(g, "close"), "undefined");
+        EXPECT_EQ(session.joined(), "leave");
+    });
+}
+
+TEST(NetGroupSpecifierText, KindsOfGroup)
+{
+    struct Case {
+        const char* text;
+        int kind;
+        bool prefixed;
+    };
+    const Case cases[] = {
+        {"G:00", 1, true},
+        {"G:010100", 1, true},
+        {"G:010d00", 2, true},
+        {"G:0101010d00", 2, true},
+        {"G:020d0100", 2, true},        // a value after the id
+        {"G:02820d00", 1, true},        // a two-byte id (0x10d) is not 0x0d
+        {"G:010D00ABcd", 2, true},      // either case of digits, bytes after the header
+        {"g:010d00", 0, true},
+        {"G:", 0, true},
+        {"G:0", 0, true},
+        {"G:0101", 0, true},            // no end of header
+        {"G:0501", 0, true},            // an option longer than the text
+        {"G:01zz00", 0, true},
+        {"G:818000", 0, true},          // a length that never ends
+        {"room", 0, false},
+        {"", 0, false},
+        {"G", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(groupspecKind(c.text), c.kind);
+        EXPECT_EQ(isGroupSpecifierText(c.text), c.prefixed);
+    }
+}
+
+TEST(LocalConnectionScript, StoresItsClientAndDoesNothingElse)
+{
+    ConnectionsRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        Atom l = run.bound.call("local");
+        for (const char* type : {"status", "netStatus", "asyncError", "securityError"})
+            run.bound.call("listen", {l, run.text(type)});
+        EXPECT_EQ(run.get(l, "client"), "null");
+        EXPECT_EQ(run.call(l, "connect", {run.text("_lab")}), "undefined");
+        EXPECT_EQ(run.call(l, "send", {run.text("_lab"), run.text("hello"), run.number(1)}), "undefined");
+        EXPECT_EQ(run.call(l, "allowDomain", {run.text("*")}), "undefined");
+        EXPECT_EQ(run.call(l, "close"), "undefined");
+        EXPECT_EQ(run.events(), 0);
+        Atom client = run.bound.call("connection");
+        EXPECT_EQ(run.put(l, "client", client), "undefined");
+        EXPECT_EQ(run.bound.call("get", {l, run.text("client")}), client);
+        EXPECT_EQ(run.put(l, "client", kUndefinedAtom), "undefined");
+        EXPECT_EQ(run.get(l, "client"), "null");
+        EXPECT_EQ(run.get(l, "domain"), "null");
+        EXPECT_EQ(run.put(l, "isPerUser", kTrueAtom), "undefined");
+        EXPECT_EQ(run.get(l, "isPerUser"), "false");
+    });
+}
+
+TEST(NetConnectionsProbe, ClassLevelAnswers)
+{
+    using Kind = qorex::tvxrun::Outcome::Kind;
+    qorex::tvxprobe::test::expectPlayerOutcomes({
+        {"zolvo.net.LocalConnection.isSupported", Kind::Returned, "false"},
+        {"zolvo.net.NetStream.CONNECT_TO_VRN", Kind::Returned, "connectToVRN"},
+        {"zolvo.net.NetStream.DIRECT_CONNECTIONS", Kind::Returned, "directConnections"},
+        {"zolvo.net.NetStream.createOnPlayStatusCompleteObject().code", Kind::Returned, "NetStream.Play.Complete"},
+        {"zolvo.net.NetStream.createOnPlayStatusCompleteObject().level", Kind::Returned, "status"},
+        {"new zolvo.net.NetConnection().connected", Kind::Returned, "false"},
+        {"new zolvo.net.NetGroup(null, \"G:00\")", Kind::Raised, "TypeError #2007"},
+        {"new zolvo.net.NetGroup(new zolvo.net.NetConnection(), \"G:00\")", Kind::Raised, "ArgumentError #2126"},
+    });
+}
+
+} // namespace
+} // namespace coreplayer::test

@@ -1,0 +1,715 @@
+// SQLStatement as movie code sees it: values bound by their script types
+// (read back with the sqlite3 command line's typeof()), dates as Julian
+// days in three time zones, rows read back by their columns' declared
+// types, parameter mismatches, prefetch and next, the checks of the
+// statement's methods, results and errors on asynchronous connections with
+// rows in pages and update events, and schema loading.
+
+#include "storage/sql/script/SqlStatementNatives.h"
+#include "scriptblocks/player/ids/PointIds.h"
+#include "scriptblocks/player/ids/SQLErrorIds.h"
+#include "scriptblocks/player/ids/SQLIndexSchemaIds.h"
+#include "scriptblocks/player/ids/SQLSchemaResultIds.h"
+#include "scriptblocks/player/ids/SQLTableSchemaIds.h"
+#include "scriptblocks/player/ids/SQLViewSchemaIds.h"
+#include "tests/storage/sql/script/SqlScriptRun.h"
+#include "vm/builtins/bytes/ByteArray.h"
+#include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace coreplayer::test {
+namespace {
+
+using namespace qorex;
+namespace classes = qorex::scriptblocks::player::classes;
+
+// connection() a new SQLConnection; statement(c, text) an SQLStatement of
+// 'text' on 'c'; listen(s) logs each "result" of s as "result" and each
+// "error" as "error <errorID> <detailID> <details>"; listenUpdates(c) logs
+// "<type> <table> <rowID>" of c's update events; unlisten(c, type) removes
+// that listener; responder() a Responder logging "result <rows>" and
+// "status <errorID>"; file(path) a File.
+const std::string kProgram = R"(
+.method connection
+.method statement
+    .param *
+    .param *
+.method listen
+    .param *
+.method onResult
+    .param *
+.method onError
+    .param *
+.method listenUpdates
+    .param *
+.method unlisten
+    .param *
+    .param *
+.method onUpdate
+    .param *
+.method onResponderResult
+    .param *
+.method onResponderStatus
+    .param *
+.method responder
+.method file
+    .param *
+.method init
+)" + std::string(kSqlConnectionBody) + std::string(kSqlStatementBody) + R"(.body listen max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    pushstring "result"
+    getlocal0
+    getproperty "onResult"
+    callpropvoid "addEventListener", 2
+    getlocal1
+    pushstring "error"
+    getlocal0
+    getproperty "onError"
+    callpropvoid "addEventListener", 2
+    returnvoid
+.body onResult max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal0
+    getproperty "log"
+    pushstring "result"
+    callpropvoid "push", 1
+    returnvoid
+.body onError max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal0
+    getproperty "log"
+    pushstring "error "
+    getlocal1
+    getproperty "error"
+    getproperty "errorID"
+    add
+    pushstring " "
+    add
+    getlocal1
+    getproperty "error"
+    getproperty "detailID"
+    add
+    pushstring " "
+    add
+    getlocal1
+    getproperty "error"
+    getproperty "details"
+    add
+    callpropvoid "push", 1
+    returnvoid
+.body listenUpdates max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    pushstring "insert"
+    getlocal0
+    getproperty "onUpdate"
+    callpropvoid "addEventListener", 2
+    getlocal1
+    pushstring "update"
+    getlocal0
+    getproperty "onUpdate"
+    callpropvoid "addEventListener", 2
+    getlocal1
+    pushstring "delete"
+    getlocal0
+    getproperty "onUpdate"
+    callpropvoid "addEventListener", 2
+    returnvoid
+.body unlisten max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    getlocal2
+    getlocal0
+    getproperty "onUpdate"
+    callpropvoid "removeEventListener", 2
+    returnvoid
+.body onUpdate max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal0
+    getproperty "log"
+    getlocal1
+    getproperty "type"
+    pushstring " "
+    add
+    getlocal1
+    getproperty "table"
+    add
+    pushstring " "
+    add
+    getlocal1
+    getproperty "rowID"
+    add
+    callpropvoid "push", 1
+    returnvoid
+.body onResponderResult max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal0
+    getproperty "log"
+    pushstring "result "
+    getlocal1
+    add
+    callpropvoid "push", 1
+    returnvoid
+.body onResponderStatus max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal0
+    getproperty "log"
+    pushstring "status "
+    getlocal1
+    getproperty "errorID"
+    add
+    callpropvoid "push", 1
+    returnvoid
+.body responder max_stack=4 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.net"), "Responder")
+    getlocal0
+    getproperty "onResponderResult"
+    getlocal0
+    getproperty "onResponderStatus"
+    constructprop qname(package("zolvo.net"), "Responder"), 2
+    returnvalue
+)" + std::string(kSqlFileBody) + std::string(kLogInitBody) + R"(.script init
+    .trait method "connection" connection
+    .trait method "statement" statement
+    .trait method "listen" listen
+    .trait method "onResult" onResult
+    .trait method "onError" onError
+    .trait method "listenUpdates" listenUpdates
+    .trait method "unlisten" unlisten
+    .trait method "onUpdate" onUpdate
+    .trait method "onResponderResult" onResponderResult
+    .trait method "onResponderStatus" onResponderStatus
+    .trait method "responder" responder
+    .trait method "file" file
+    .trait slot "log"
+)";
+
+// A run with the program loaded and helpers over it.
+struct StatementRun : SqlRun {
+    using SqlRun::SqlRun;
+
+    // Runs 'body' in the player; a script error it lets out fails the test
+    // with its id and message.
+    void inPlayer(const std::function<void()>& body)
+    {
+        bound.enter([&] {
+            ASSERT_TRUE(bound.load(kProgram, true));
+            Thrown thrown = bound.raisedBy(body);
+            if (thrown.raised)
+                ADD_FAILURE() << "raised #" << thrown.id << ": " << asText(thrown.exception->atom());
+        });
+    }
+
+    // Whether the statement keeps its prepared form (the native's own view).
+    std::string prepared(Atom statement)
+    {
+        return static_cast<SQLStatementObject*>(atomPointer<OxmObject>(statement))->get_prepared() ? "true" : "false";
+    }
+    Atom construct(BuiltinClassId id, std::vector<Atom> args)
+    {
+        ClassClosure* cls = bound.toplevel()->getBuiltinClass(id);
+        args.insert(args.begin(), cls->atom());
+        return cls->construct(int32_t(args.size() - 1), args.data());
+    }
+    Atom number(double d) { return bound.core()->doubleToAtom(d); }
+    // A synchronous connection on a file of the Documents folder.
+    Atom open(const std::string& name)
+    {
+        Atom c = bound.call("connection");
+        call(c, "open", {file(documents(name))});
+        return c;
+    }
+    Atom statement(Atom c, const char* sql) { return bound.call("statement", {c, text(sql)}); }
+    // Runs 'sql' with the parameters set from 'pairs'; the result.
+    Atom run(Atom c, const char* sql, std::vector<std::pair<const char*, Atom>> pairs = {}, int prefetch = -1)
+    {
+        Atom s = statement(c, sql);
+        Atom parameters = property(s, "parameters");
+        for (auto& [name, value] : pairs)
+            set(parameters, name, value);
+        call(s, "execute", {makeIntegerAtom(prefetch)});
+        return call(s, "getResult");
+    }
+    Atom rows(Atom result) { return property(result, "data"); }
+    String* asName(int i) { return bound.core()->strings().internString(bound.core()->intToString(i)); }
+    Atom item(Atom result, int i) { return bound.toplevel()->getPublicProperty(rows(result), asName(i)); }
+    std::string field(Atom result, int i, const char* name) { return asText(property(item(result, i), name)); }
+    bool isBuiltin(Atom value, BuiltinClassId id)
+    {
+        return isObjectAtom(value) && bound.core()->isType(value, bound.toplevel()->getBuiltinClass(id)->ivtable()->traits());
+    }
+};
+
+TEST(SqlStatementScript, ValuesBindByTheirScriptTypes)
+{
+    StatementRun run;
+    const std::string path = run.documents("bind.db");
+    run.inPlayer([&] {
+        Atom c = run.open("bind.db");
+        run.run(c, "create table t(k integer, v)");
+        const struct {
+            const char* what;
+            Atom value;
+        } kCases[] = {
+            {"3.5", run.number(3.5)},
+            {"3.0", run.number(3.0)},
+            {"4294967296", run.number(4294967296.0)},
+            {"-2147483648", run.number(-2147483648.0)},
+            {"2147483648", run.number(2147483648.0)},
+            {"true", kTrueAtom},
+            {"false", kFalseAtom},
+            {"null", kNullObjectAtom},
+            {"text", run.text("it's")},
+        };
+        int k = 0;
+        for (const auto& c2 : kCases)
+            run.run(c, "insert into t values(:k, :v)", {{":k", makeIntegerAtom(k++)}, {":v", c2.value}});
+        run.call(c, "close");
+    });
+    EXPECT_EQ(cli(path, "select typeof(v) || ' ' || quote(v) from t order by k;"),
+              "real 3.5\ninteger 3\nreal 4294967296.0\ninteger -2147483648\nreal 2147483648.0\ninteger 1\n"
+              "integer 0\nnull NULL\ntext 'it''s'\n");
+}
+
+TEST(SqlStatementScript, ParameterMismatchesThrowTheirDetails)
+{
+    StatementRun run;
+    run.inPlayer([&] {
+        Atom c = run.open("p.db");
+        run.run(c, "create table t(id integer)");
+        run.run(c, "insert into t values(5)");
+        Atom found = run.run(c, "select * from t where id = :id", {{":id", makeIntegerAtom(5)}});
+        EXPECT_EQ(run.field(found, 0, "id"), "5");
+
+        Atom s = run.statement(c, "select * from t where id = :id");
+        run.set(run.property(s, "parameters"), "id", makeIntegerAtom(5));
+        Thrown missing = run.raised(s, "execute");
+        ASSERT_TRUE(missing.raised);
+        EXPECT_EQ(missing.id, 3115);
+        Atom error = missing.exception->atom();
+        EXPECT_TRUE(run.bound.isPlayerClass(error, classes::SQLError::id));
+        EXPECT_EQ(run.asText(run.property(error, "operation")), "execute");
+        EXPECT_EQ(run.asText(run.property(error, "detailID")), "1003");
+        EXPECT_EQ(run.asText(run.property(error, "details")),
+                  "'id' parameter name(s) found in parameters property but not in the SQL specified.");
+        EXPECT_EQ(run.asText(run.property(error, "detailArguments")), "id");
+        EXPECT_EQ(run.asText(run.property(s, "executing")), "false");
+
+        Atom two = run.statement(c, "SELECT ?, ?");
+        run.set(run.property(two, "parameters"), "0", makeIntegerAtom(1));
+        Thrown count = run.raised(two, "execute");
+        EXPECT_EQ(count.id, 3115);
+        EXPECT_EQ(run.asText(run.property(count.exception->atom(), "detailID")), "1004");
+        EXPECT_EQ(run.asText(run.property(count.exception->atom(), "details")),
+                  "Mismatch in parameter count. Found 2 in SQL specified and 1 value(s) set in parameters property.\n");
+        EXPECT_EQ(run.asText(run.property(count.exception->atom(), "detailArguments")), "2,1");
+
+        // The engine's own failures: a syntax error, and a statement the
+        // statement text may not hold.
+        Thrown syntax = run.raised(run.statement(c, "selec 1"), "execute");
+        EXPECT_EQ(syntax.id, 3115);
+        EXPECT_EQ(run.asText(run.property(syntax.exception->atom(), "details")), "near \"selec\": syntax error");
+        Thrown begin = run.raised(run.statement(c, "BEGIN"), "execute");
+        EXPECT_EQ(begin.id, 3115);
+        EXPECT_EQ(run.asText(run.property(begin.exception->atom(), "detailID")), "2083");
+        EXPECT_EQ(run.asText(run.property(begin.exception->atom(), "details")), "BEGIN is not allowed in SQL.");
+        Thrown pragma = run.raised(run.statement(c, "pragma user_version = 3"), "execute");
+        EXPECT_EQ(run.asText(run.property(pragma.exception->atom(), "detailID")), "2005");
+        Thrown constraint = run.raised(run.statement(c, "insert into t values(1) returning id / 0, nosuch"), "execute");
+        EXPECT_EQ(constraint.id, 3115);
+    });
+}
+
+// Local noon on 1 January 2000 is the same Julian day in every zone.
+TEST(SqlStatementScript, DatesAreJulianDaysOfTheirLocalClock)
+{
+    const char* saved = std::getenv("TZ");
+    const std::string previous = saved ? saved : "";
+    for (const char* zone : {"UTC", "Asia/Tokyo", "America/New_York"}) {
+        setenv("TZ", zone, 1);
+        tzset();
+        StatementRun run;
+        const std::string path = run.documents("d.db");
+        std::string readBack;
+        run.inPlayer([&] {
+            Atom c = run.open("d.db");
+            run.run(c, "create table t(d DATE, n)");
+            Atom date = run.construct(BuiltinClassId::Date, {run.number(2000), run.number(0), run.number(1), run.number(12)});
+            run.run(c, "insert into t values(:d, :d)", {{":d", date}});
+            Atom result = run.run(c, "select d, n from t");
+            Atom back = run.property(run.item(result, 0), "d");
+            EXPECT_TRUE(run.isBuiltin(back, BuiltinClassId::Date)) << zone;
+            EXPECT_EQ(run.asText(run.call(back, "getTime")), run.asText(run.call(date, "getTime"))) << zone;
+            EXPECT_EQ(run.asText(run.call(back, "getHours")), "12") << zone;
+            // The zone is the one set: noon is a different instant in each.
+            const char* offset = std::string(zone) == "UTC" ? "0" : std::string(zone) == "Asia/Tokyo" ? "-540" : "300";
+            EXPECT_EQ(run.asText(run.call(date, "getTimezoneOffset")), offset) << zone;
+            // An untyped column keeps the number.
+            EXPECT_EQ(run.asText(run.property(run.item(result, 0), "n")), "2451545") << zone;
+            run.call(c, "close");
+        });
+        EXPECT_EQ(cli(path, "select d = julianday('2000-01-01 12:00:00.000'), typeof(n) from t;"), "1|real\n") << zone;
+    }
+    if (saved)
+        setenv("TZ", previous.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+TEST(SqlStatementScript, ColumnsReadBackByTheirDeclaredTypes)
+{
+    StatementRun run;
+    run.inPlayer([&] {
+        Atom c = run.open("types.db");
+        run.run(c, "create table t(k integer, o OBJECT, b ByteArray, f BOOLEAN, x XML, l XMLList, s String, u, "
+                   "r REAL, dt DATETIME)");
+        Atom object = run.bound.toplevel()->getBuiltinClass(BuiltinClassId::Object)->construct(0, std::vector<Atom> {run.bound.toplevel()->getBuiltinClass(BuiltinClassId::Object)->atom()}.data());
+        run.set(object, "x", makeIntegerAtom(1));
+        Atom bytes = run.construct(BuiltinClassId::ByteArray, {});
+        for (int v : {0, 7, 255, 10})
+            run.call(bytes, "writeByte", {makeIntegerAtom(v)});
+        run.run(c, "insert into t values(1, :o, :b, 'true', '<a/>', '<p/><q/>', 12, '12', 1, '2001/02/03')",
+                {{":o", object}, {":b", bytes}});
+        run.run(c, "insert into t values(2, null, null, 'false', '<a', '<a', 'x', 'x', 2.5, 2451545.0)");
+        run.run(c, "insert into t values(3, x'ff00', null, 0, null, null, null, null, null, null)");
+        Atom result = run.run(c, "select * from t order by k");
+        ASSERT_EQ(run.asText(run.property(run.rows(result), "length")), "3");
+
+        Atom o = run.property(run.item(result, 0), "o");
+        EXPECT_EQ(run.asText(run.property(o, "x")), "1");
+        Atom b = run.property(run.item(result, 0), "b");
+        ASSERT_TRUE(run.isBuiltin(b, BuiltinClassId::ByteArray));
+        auto* array = static_cast<ByteArrayObject*>(atomPointer<OxmObject>(b))->array();
+        ASSERT_EQ(array->length(), 4u);
+        EXPECT_EQ(array->buffer().getData()[2], 255);
+        EXPECT_EQ(run.asText(run.property(run.item(result, 0), "f")), "true");
+        EXPECT_EQ(run.asText(run.property(run.item(result, 1), "f")), "true") << "any text but the empty one";
+        EXPECT_EQ(run.asText(run.property(run.item(result, 2), "f")), "false");
+        EXPECT_TRUE(run.isBuiltin(run.property(run.item(result, 0), "x"), BuiltinClassId::XML));
+        EXPECT_TRUE(run.isBuiltin(run.property(run.item(result, 0), "l"), BuiltinClassId::XMLList));
+        EXPECT_EQ(run.asText(run.property(run.item(result, 0), "l")), "<p/>\n<q/>");
+        Atom bad = run.property(run.item(result, 1), "x");
+        EXPECT_TRUE(isStringAtom(bad));
+        EXPECT_EQ(run.asText(bad), "<a");
+        EXPECT_TRUE(isStringAtom(run.property(run.item(result, 1), "l")));
+        // A number in a text column comes back as its text; numeric text in
+        // a column without a type as a number.
+        EXPECT_TRUE(isStringAtom(run.property(run.item(result, 0), "s")));
+        EXPECT_EQ(run.asText(run.property(run.item(result, 0), "s")), "12");
+        EXPECT_TRUE(isNumberAtom(run.property(run.item(result, 0), "u")));
+        EXPECT_TRUE(isStringAtom(run.property(run.item(result, 1), "u")));
+        EXPECT_EQ(run.asText(run.property(run.item(result, 1), "r")), "2.5");
+        Atom textDate = run.property(run.item(result, 0), "dt");
+        ASSERT_TRUE(run.isBuiltin(textDate, BuiltinClassId::Date));
+        EXPECT_EQ(run.asText(run.call(textDate, "getFullYear")), "2001");
+        Atom numberDate = run.property(run.item(result, 1), "dt");
+        EXPECT_EQ(run.asText(run.call(numberDate, "getHours")), "12");
+        // Bytes that are not one AMF3 value read as null; the run goes on.
+        EXPECT_EQ(run.asText(run.property(run.item(result, 2), "o")), "null");
+        EXPECT_EQ(run.asText(run.property(run.item(result, 2), "k")), "3");
+        EXPECT_EQ(run.asText(run.property(run.item(result, 2), "x")), "null");
+
+        // Expressions are not table columns: their values keep their type.
+        Atom expression = run.run(c, "select f || '' as e, k + 0.5 as n from t where k = 3");
+        EXPECT_EQ(run.asText(run.property(run.item(expression, 0), "e")), "0");
+        EXPECT_TRUE(isStringAtom(run.property(run.item(expression, 0), "e")));
+        EXPECT_EQ(run.asText(run.property(run.item(expression, 0), "n")), "3.5");
+        // The long column-name style names a column by its table, also in
+        // a statement prepared before the change.
+        Atom kept = run.statement(c, "select k from t where k = 1");
+        run.call(kept, "execute");
+        EXPECT_EQ(run.field(run.call(kept, "getResult"), 0, "k"), "1");
+        run.set(c, "columnNameStyle", run.text("long"));
+        Atom longNames = run.run(c, "select k from t where k = 1");
+        EXPECT_EQ(run.field(longNames, 0, "t_k"), "1");
+        run.call(kept, "execute");
+        EXPECT_EQ(run.field(run.call(kept, "getResult"), 0, "t_k"), "1");
+    });
+}
+
+TEST(SqlStatementScript, PrefetchStopsAndNextGoesOn)
+{
+    StatementRun run;
+    run.inPlayer([&] {
+        Atom c = run.open("n.db");
+        Atom create = run.run(c, "CREATE TABLE t(a, b)");
+        EXPECT_EQ(run.asText(run.property(create, "rowsAffected")), "0");
+        EXPECT_EQ(run.asText(run.property(create, "lastInsertRowID")), "0");
+        EXPECT_EQ(run.asText(run.property(create, "data")), "null");
+        for (int i = 1; i <= 3; ++i) {
+            Atom insert = run.run(c, "insert into t values(:a, 'x')", {{":a", makeIntegerAtom(i)}});
+            EXPECT_EQ(run.asText(run.property(insert, "rowsAffected")), "1");
+            EXPECT_EQ(run.asText(run.property(insert, "lastInsertRowID")), std::to_string(i));
+        }
+        Atom s = run.statement(c, "SELECT a, b FROM t");
+        run.call(s, "execute", {makeIntegerAtom(2)});
+        Atom first = run.call(s, "getResult");
+        EXPECT_EQ(run.asText(run.property(run.rows(first), "length")), "2");
+        EXPECT_EQ(run.asText(run.property(first, "complete")), "false");
+        EXPECT_EQ(run.asText(run.property(s, "executing")), "true");
+        EXPECT_EQ(run.raised(s, "execute").id, 3110);
+        run.call(s, "next", {makeIntegerAtom(-1)});
+        Atom rest = run.call(s, "getResult");
+        EXPECT_EQ(run.asText(run.property(run.rows(rest), "length")), "1");
+        EXPECT_EQ(run.field(rest, 0, "a"), "3");
+        EXPECT_EQ(run.asText(run.property(rest, "complete")), "true");
+        EXPECT_EQ(run.asText(run.property(s, "executing")), "false");
+        EXPECT_EQ(run.raised(s, "next").id, 3107);
+        EXPECT_EQ(run.asText(run.call(s, "getResult")), "null");
+        // The select stays prepared and runs again from the start.
+        EXPECT_EQ(run.prepared(s), "true");
+        run.call(s, "execute");
+        EXPECT_EQ(run.asText(run.property(run.rows(run.call(s, "getResult")), "length")), "3");
+
+        // A CREATE is prepared again on its next run.
+        Atom ddl = run.statement(c, "create table if not exists u(a)");
+        run.call(ddl, "execute");
+        EXPECT_EQ(run.prepared(ddl), "false");
+        Atom created = run.call(ddl, "getResult");
+        EXPECT_EQ(run.asText(run.property(created, "rowsAffected")), "0") << "after inserts";
+        EXPECT_EQ(run.asText(run.property(created, "lastInsertRowID")), "0");
+        Atom insert = run.statement(c, "insert into t values(9, 9)");
+        run.call(insert, "execute");
+        EXPECT_EQ(run.prepared(insert), "true");
+
+        // A cancel of a statement waiting for its next rows ends the wait.
+        run.call(s, "execute", {makeIntegerAtom(1)});
+        EXPECT_EQ(run.asText(run.property(s, "executing")), "true");
+        run.call(s, "cancel");
+        EXPECT_EQ(run.asText(run.property(s, "executing")), "false");
+        EXPECT_EQ(run.prepared(s), "false");
+    });
+}
+
+TEST(SqlStatementScript, TheMethodsCheckTheirStatement)
+{
+    StatementRun run;
+    run.inPlayer([&] {
+        Atom closed = run.bound.call("connection");
+        Atom none = run.bound.call("statement", {kNullObjectAtom, run.text("")});
+        // The text check comes first, then the connection, then its state.
+        EXPECT_EQ(run.raised(none, "execute").id, 3108);
+        run.set(none, "text", run.text("select 1"));
+        EXPECT_EQ(run.raised(none, "execute").id, 3109);
+        run.set(none, "sqlConnection", closed);
+        EXPECT_EQ(run.raised(none, "execute").id, 3104);
+        EXPECT_EQ(run.bound.raisedBy([&] { run.set(none, "text", kNullObjectAtom); }).id, 1009);
+        run.set(none, "text", run.text("select 1\r\nfrom t\r"));
+        EXPECT_EQ(run.asText(run.property(none, "text")), "select 1\n\nfrom t\n");
+        EXPECT_FALSE(run.raised(none, "cancel").raised) << "an idle statement";
+        EXPECT_EQ(run.raised(none, "next").id, 3107);
+
+        Atom c = run.open("m.db");
+        Atom s = run.statement(c, "create table t(a)");
+        run.call(s, "execute");
+        run.set(s, "text", run.text("select a from t where a = :a"));
+        Atom old = run.property(s, "parameters");
+        run.set(old, ":a", makeIntegerAtom(1));
+        run.call(s, "clearParameters");
+        EXPECT_NE(run.property(s, "parameters"), old);
+        run.set(old, ":b", makeIntegerAtom(1));
+        Thrown count = run.raised(s, "execute");
+        EXPECT_EQ(run.asText(run.property(count.exception->atom(), "detailID")), "1004") << "the old object is not used";
+
+        // A text changed while its statement is prepared is prepared anew,
+        // completed with a semicolon first.
+        Atom again = run.statement(c, "select 1 as one");
+        run.call(again, "execute");
+        run.set(again, "text", run.text("select 2 as one"));
+        EXPECT_EQ(run.asText(run.property(again, "text")), "select 2 as one");
+        run.call(again, "execute");
+        EXPECT_EQ(run.asText(run.property(again, "text")), "select 2 as one;");
+        EXPECT_EQ(run.field(run.call(again, "getResult"), 0, "one"), "2");
+
+        // Update events of a synchronous connection arrive before the result.
+        run.bound.call("listenUpdates", {c});
+        Atom change = run.statement(c, "insert into t values(7)");
+        run.bound.call("listen", {change});
+        run.call(change, "execute");
+        EXPECT_EQ(run.log(), "insert t 1|result");
+        for (const char* type : {"insert", "update", "delete"})
+            run.bound.call("unlisten", {c, run.text(type)});
+        run.call(change, "execute");
+        EXPECT_EQ(run.log(), "result");
+        run.run(c, "delete from t");
+
+        // Rows of an item class; a property it lacks is reported and skipped.
+        run.run(c, "insert into t values(4)");
+        Atom typed = run.statement(c, "select a + 1 as nosuch, a as y from t");
+        Atom pointClass = run.bound.toplevel()->playerClass(classes::Point::id)->atom();
+        run.set(typed, "itemClass", pointClass);
+        EXPECT_EQ(run.property(typed, "itemClass"), pointClass);
+        EXPECT_TRUE(run.console.empty());
+        run.call(typed, "execute");
+        Atom items = run.call(typed, "getResult");
+        EXPECT_TRUE(run.bound.isPlayerClass(run.item(items, 0), classes::Point::id));
+        EXPECT_EQ(run.field(items, 0, "y"), "4") << "set after the column it lacks";
+        EXPECT_EQ(run.console.size(), 1u) << "the sealed item's missing property is reported";
+        run.set(typed, "itemClass", kNullObjectAtom);
+        EXPECT_EQ(run.property(typed, "itemClass"), run.bound.toplevel()->getBuiltinClass(BuiltinClassId::Object)->atom());
+        EXPECT_EQ(run.bound.raisedBy([&] { run.set(typed, "itemClass", run.text("Date")); }).id, 1034);
+
+        // A responder takes the result and no result is queued.
+        Atom responder = run.bound.call("responder");
+        Atom viaResponder = run.statement(c, "select a from t");
+        run.call(viaResponder, "execute", {makeIntegerAtom(-1), responder});
+        EXPECT_EQ(run.log(), "result [object SQLResult]");
+        EXPECT_EQ(run.asText(run.call(viaResponder, "getResult")), "null");
+        Atom failing = run.statement(c, "select nosuch from t");
+        EXPECT_FALSE(run.raised(failing, "execute", {makeIntegerAtom(-1), responder}).raised);
+        EXPECT_EQ(run.log(), "status 3115");
+    });
+}
+
+TEST(SqlStatementScript, AnAsynchronousConnectionSendsPagesThenTheResult)
+{
+    StatementRun run;
+    run.inPlayer([&] {
+        Atom c = run.bound.call("connection");
+        run.call(c, "openAsync", {run.file(run.documents("a.db")), run.text("create"), run.bound.call("responder")});
+        EXPECT_EQ(run.awaitLog(), "result [Event type=\"open\" bubbles=false cancelable=false eventPhase=2]");
+        run.bound.call("listenUpdates", {c});
+        Atom create = run.statement(c, "create table t(k integer primary key, v text)");
+        run.bound.call("listen", {create});
+        run.call(create, "execute");
+        EXPECT_EQ(run.log(), "");
+        EXPECT_EQ(run.awaitLog(), "result");
+
+        Atom insert = run.statement(c, "insert into t(v) values(:v)");
+        run.bound.call("listen", {insert});
+        run.set(run.property(insert, "parameters"), ":v", run.text(std::string(100, 'x').c_str()));
+        run.call(insert, "execute");
+        EXPECT_EQ(run.awaitLog(2), "insert t 1|result");
+        Atom update = run.statement(c, "update t set v = 'y'");
+        run.bound.call("listen", {update});
+        run.call(update, "execute");
+        EXPECT_EQ(run.awaitLog(2), "update t 1|result");
+        // Update events stop when their listeners go.
+        run.bound.call("unlisten", {c, run.text("insert")});
+        run.call(insert, "execute");
+        EXPECT_EQ(run.awaitLog(), "result");
+
+        // 2000 rows of ~230 bytes come in several pages, in order, before
+        // the one result.
+        Atom fill = run.statement(c, "with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000) "
+                                     "insert into t(v) select printf('%0100d', i) from n");
+        run.bound.call("unlisten", {c, run.text("update")});
+        run.bound.call("listen", {fill});
+        run.call(fill, "execute");
+        EXPECT_EQ(run.awaitLog(), "result");
+        Atom select = run.statement(c, "select k, v from t order by k");
+        run.bound.call("listen", {select});
+        run.call(select, "execute");
+        EXPECT_EQ(run.awaitLog(), "result");
+        Atom all = run.call(select, "getResult");
+        ASSERT_EQ(run.asText(run.property(run.rows(all), "length")), "2002");
+        for (int i : {0, 1, 500, 1999, 2001})
+            EXPECT_EQ(run.field(all, i, "k"), std::to_string(i + 1));
+
+        Atom bad = run.statement(c, "select * from nosuch");
+        run.bound.call("listen", {bad});
+        run.call(bad, "execute");
+        EXPECT_EQ(run.awaitLog(), "error 3115 -1 no such table: nosuch");
+        run.bound.call("unlisten", {c, run.text("delete")});
+        EXPECT_TRUE(run.console.empty());
+        run.call(c, "close");
+    });
+}
+
+TEST(SqlStatementScript, SchemasDescribeTablesColumnsAndIndices)
+{
+    StatementRun run;
+    run.inPlayer([&] {
+        Atom c = run.open("s.db");
+        run.run(c, "create table t(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL COLLATE NOCASE)");
+        run.run(c, "create index ti on t(name)");
+        run.call(c, "loadSchema");
+        Atom schema = run.call(c, "getSchemaResult");
+        ASSERT_TRUE(run.bound.isPlayerClass(schema, classes::SQLSchemaResult::id));
+        EXPECT_EQ(run.asText(run.call(c, "getSchemaResult")), "null") << "taken once";
+        Atom tables = run.property(schema, "tables");
+        ASSERT_EQ(run.asText(run.property(tables, "length")), "1") << "sqlite_sequence is internal";
+        Atom t = run.bound.toplevel()->getPublicProperty(tables, run.asName(0));
+        EXPECT_EQ(run.asText(run.property(t, "name")), "t");
+        EXPECT_EQ(run.asText(run.property(t, "database")), "main");
+        Atom columns = run.property(t, "columns");
+        ASSERT_EQ(run.asText(run.property(columns, "length")), "2");
+        auto column = [&](int i, const char* name) {
+            return run.asText(run.property(run.bound.toplevel()->getPublicProperty(columns, run.asName(i)), name));
+        };
+        EXPECT_EQ(column(0, "name"), "id");
+        EXPECT_EQ(column(0, "primaryKey"), "true");
+        EXPECT_EQ(column(0, "autoIncrement"), "true");
+        EXPECT_EQ(column(0, "dataType"), "INTEGER");
+        EXPECT_EQ(column(0, "defaultCollationType"), "binary");
+        EXPECT_EQ(column(1, "allowNull"), "false");
+        EXPECT_EQ(column(1, "primaryKey"), "false");
+        EXPECT_EQ(column(1, "defaultCollationType"), "noCase");
+        Atom indices = run.property(schema, "indices");
+        ASSERT_EQ(run.asText(run.property(indices, "length")), "1");
+        Atom index = run.bound.toplevel()->getPublicProperty(indices, run.asName(0));
+        EXPECT_TRUE(run.bound.isPlayerClass(index, classes::SQLIndexSchema::id));
+        EXPECT_EQ(run.asText(run.property(index, "table")), "t");
+        EXPECT_EQ(run.asText(run.property(index, "sql")), "CREATE INDEX ti on t(name)");
+
+        // A view's columns, without column records; by class and name.
+        run.run(c, "create view v as select name from t");
+        Atom viewClass = run.bound.toplevel()->playerClass(classes::SQLViewSchema::id)->atom();
+        run.call(c, "loadSchema", {viewClass, run.text("v")});
+        Atom views = run.property(run.call(c, "getSchemaResult"), "views");
+        Atom vcolumns = run.property(run.bound.toplevel()->getPublicProperty(views, run.asName(0)), "columns");
+        Atom vcolumn = run.bound.toplevel()->getPublicProperty(vcolumns, run.asName(0));
+        EXPECT_EQ(run.asText(run.property(vcolumn, "allowNull")), "true");
+        EXPECT_EQ(run.asText(run.property(vcolumn, "dataType")), "null");
+        EXPECT_EQ(run.asText(run.property(vcolumn, "defaultCollationType")), "binary");
+        run.call(c, "loadSchema", {kNullObjectAtom, kNullObjectAtom, run.text("main"), kFalseAtom});
+        Atom bare = run.bound.toplevel()->getPublicProperty(run.property(run.call(c, "getSchemaResult"), "tables"), run.asName(0));
+        EXPECT_EQ(run.asText(run.property(run.property(bare, "columns"), "length")), "0");
+
+        // What is not there, and a class that is no schema kind.
+        Atom tableClass = run.bound.toplevel()->playerClass(classes::SQLTableSchema::id)->atom();
+        Thrown missing = run.raised(c, "loadSchema", {tableClass, run.text("nope")});
+        EXPECT_EQ(missing.id, 3115);
+        EXPECT_EQ(run.asText(run.property(missing.exception->atom(), "operation")), "schema");
+        EXPECT_EQ(run.asText(run.property(missing.exception->atom(), "detailID")), "1007");
+        EXPECT_EQ(run.asText(run.property(missing.exception->atom(), "detailArguments")), "nope,table,main");
+        EXPECT_EQ(run.asText(run.property(missing.exception->atom(), "details")),
+                  "The schema object with name 'nope' of type 'table' in database 'main' was not found.");
+        Thrown quoted = run.raised(c, "loadSchema", {kNullObjectAtom, run.text("x' or '1'='1")});
+        EXPECT_EQ(run.asText(run.property(quoted.exception->atom(), "detailID")), "1008") << "a name is a value, never SQL";
+        Thrown temp = run.raised(c, "loadSchema", {kNullObjectAtom, kNullObjectAtom, run.text("temp")});
+        EXPECT_EQ(run.asText(run.property(temp.exception->atom(), "detailID")), "1010");
+        EXPECT_EQ(run.raised(c, "loadSchema", {run.bound.toplevel()->getBuiltinClass(BuiltinClassId::Date)->atom()}).id, 3111);
+        run.run(c, "create temp table tt(a)");
+        run.call(c, "loadSchema", {kNullObjectAtom, kNullObjectAtom, run.text("temp")});
+        Atom tempTables = run.property(run.call(c, "getSchemaResult"), "tables");
+        EXPECT_EQ(run.asText(run.property(run.bound.toplevel()->getPublicProperty(tempTables, run.asName(0)), "name")), "tt");
+
+        // With a responder nothing is queued.
+        run.call(c, "loadSchema", {kNullObjectAtom, kNullObjectAtom, run.text("main"), kTrueAtom, run.bound.call("responder")});
+        EXPECT_EQ(run.log(), "result [object SQLSchemaResult]");
+        EXPECT_EQ(run.asText(run.call(c, "getSchemaResult")), "null");
+    });
+}
+
+} // namespace
+} // namespace coreplayer::test
