@@ -1,4 +1,5 @@
 #include "render/gpu/tess/EdgeCrossings.h"
+#include "base/Saturating.h"
 
 #include <algorithm>
 
@@ -166,8 +167,8 @@ bool intersectSegments(int64_t ax0, int64_t ay0, int64_t ax1, int64_t ay1,
     const float ex = float(bx0 - ax0), ey = float(by0 - ay0);
     const float sa = (ex * float(bdy) - ey * float(bdx)) / d;
     const float sb = (ex * float(ady) - ey * float(adx)) / d;
-    ta = int32_t(std::clamp(sa, 0.0f, 1.0f) * 65536.0f);
-    tb = int32_t(std::clamp(sb, 0.0f, 1.0f) * 65536.0f);
+    ta = std::clamp(base::saturatingToInt32(double(sa) * 65536.0), 0, 65536);
+    tb = std::clamp(base::saturatingToInt32(double(sb) * 65536.0), 0, 65536);
     return true;
 }
 

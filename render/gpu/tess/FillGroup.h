@@ -62,8 +62,10 @@ public:
     void addEdge(uint16_t edgeIndex) { m_edges.push_back(edgeIndex); }
     const std::vector<uint16_t>& edgeList() const { return m_edges; }
 
-    // False when there are no edges. Consumes the edge list.
+    // False when there are no edges. Consumes the edge list. A group whose
+    // regions outgrow their 16-bit links keeps none and says so.
     bool sweep();
+    bool overflowed() const { return m_overflowed; }
     // The triangle list from the regions over the shape's points; 1.
     int32_t triangulate();
 
@@ -96,6 +98,7 @@ private:
     std::array<CrossingSlot, kCrossingSlots> m_crossings{};
     uint32_t m_fillIndex;
     bool m_evenOdd;
+    bool m_overflowed = false;
     std::vector<uint16_t> m_edges;
     std::vector<uint16_t> m_triangles;
     std::vector<FillRegion> m_regions;

@@ -1,4 +1,5 @@
 #include "render/gpu/tess/EdgeCrossings.h"
+#include "base/Saturating.h"
 #include "render/gpu/tess/FillGroup.h"
 #include "render/gpu/tess/TessArrays.h"
 #include "render/gpu/tess/TessellatedShape.h"
@@ -28,7 +29,7 @@ Direction normalised(int32_t dx, int32_t dy)
     return {dx, dy};
 }
 
-int32_t truncated(float x) { return int32_t(x); }
+int32_t truncated(float x) { return base::saturatingToInt32(x); }
 
 } // namespace
 
@@ -103,6 +104,12 @@ public:
             if (x != truncated(m_slabX))
                 closeSlab(event.x);
             apply(event);
+            if (m_group.m_regions.size() >= FillRegion::kNone) {
+                // Past what 16-bit links can name: the group gives up, and
+                // with it the shape.
+                m_group.m_overflowed = true;
+                return;
+            }
         }
     }
 
@@ -397,7 +404,10 @@ bool FillGroup::sweep()
     if (m_edges.empty())
         return false;
     m_regions.clear();
+    m_overflowed = false;
     Sweep(*this).run();
+    if (m_overflowed)
+        m_regions.clear();
     m_edges.clear();
     m_edges.shrink_to_fit();
     return true;

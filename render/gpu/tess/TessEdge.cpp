@@ -74,19 +74,6 @@ int32_t clampToInt32(int64_t v)
 
 } // namespace
 
-TessEdge TessEdge::line(int32_t xa, int32_t ya, int32_t xb, int32_t yb)
-{
-    TessEdge e;
-    e.x0 = xa;
-    e.y0 = ya;
-    e.x1 = xb;
-    e.y1 = yb;
-    e.cx = xa;
-    e.cy = ya;
-    e.flags = kStraight;
-    return e;
-}
-
 TessEdge TessEdge::curve(int32_t xa, int32_t ya, int32_t xc, int32_t yc, int32_t xb, int32_t yb)
 {
     TessEdge e;
@@ -96,6 +83,13 @@ TessEdge TessEdge::curve(int32_t xa, int32_t ya, int32_t xc, int32_t yc, int32_t
     e.y1 = yb;
     e.cx = xc;
     e.cy = yc;
+    return e;
+}
+
+TessEdge TessEdge::line(int32_t xa, int32_t ya, int32_t xb, int32_t yb)
+{
+    TessEdge e = curve(xa, ya, xa, ya, xb, yb);
+    e.flags = kStraight;
     return e;
 }
 

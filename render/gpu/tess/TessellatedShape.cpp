@@ -1,4 +1,5 @@
 #include "render/gpu/tess/TessellatedShape.h"
+#include "base/Saturating.h"
 
 #include "render/gpu/tess/EdgeCrossings.h"
 #include "render/gpu/tess/TessArrays.h"
@@ -73,8 +74,11 @@ void TessellatedShape::appendEdge(const TessEdge& edge, FillGroup* fill0, FillGr
 
 void TessellatedShape::sweepFills()
 {
-    for (const auto& group : m_fillGroups)
+    for (const auto& group : m_fillGroups) {
         group->sweep();
+        if (group->overflowed())
+            m_minTolerance = 0;
+    }
     m_lastTolerance = -1;
 }
 
@@ -143,7 +147,7 @@ bool TessellatedShape::flatten(float tolerance)
     }
     if (pointCount() > 0xFFFE + 1)
         return fail();
-    m_lastTolerance = int32_t(tolerance);
+    m_lastTolerance = base::saturatingToInt32(tolerance);
     return true;
 }
 

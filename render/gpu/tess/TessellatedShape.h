@@ -46,7 +46,7 @@ public:
     void addEdge(TessEdge edge, FillGroup* fill0, FillGroup* fill1, bool wide);
 
     // Sweeps every fill group in creation order; the shape is then not
-    // flattened yet.
+    // flattened yet (and unusable when a group's regions overflowed).
     void sweepFills();
 
     // The strips' corner points and every edge's polyline at 'tolerance';

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace render {
 namespace {
 
@@ -127,6 +129,24 @@ TEST(FillTriangulate, AShapePastItsPointLimitIsRefused)
     ASSERT_TRUE(result.shape);
     EXPECT_FALSE(result.shape->flatten(1));
     EXPECT_FALSE(result.shape->usable());
+}
+
+TEST(FillSweep, AShapeWhoseRegionsOutgrowTheirLinksIsRefused)
+{
+    // 1200 spikes around a centre: every slab holds hundreds of spans, far
+    // more regions than 16-bit links name.
+    std::string text;
+    for (int i = 0; i < 1200; ++i) {
+        const double a = 2 * 3.14159265358979 * i / 1200, r = i % 2 ? 40000 : 2000;
+        text += (i == 0 ? "M " : "L ") + std::to_string(int(r * std::cos(a))) + " " + std::to_string(int(r * std::sin(a)))
+            + "\n";
+    }
+    TessPathResult result = readTessPath(text, true);
+    ASSERT_TRUE(result.shape);
+    EXPECT_TRUE(result.shape->fillGroups()[0]->overflowed());
+    EXPECT_TRUE(result.shape->fillGroups()[0]->regions().empty());
+    EXPECT_FALSE(result.shape->usable());
+    EXPECT_FALSE(result.shape->flatten(1));
 }
 
 TEST(TessPathText, RefusesUnknownCommandsAndWrongCountsWithTheirLine)
