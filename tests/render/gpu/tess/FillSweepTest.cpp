@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace render {
@@ -74,14 +75,38 @@ TEST(FillSweep, CrossingsAtFractionalXMakeNoEmptySlab)
         EXPECT_LT(r.xLeft, r.xRight);
 }
 
-TEST(FillSweep, EdgesWithOneFillOnBothSidesAreNeverSwept)
+TEST(FillSweep, EdgesWithOneFillOnBothSidesAreNeverSweptAndPointEdgesAreDropped)
 {
     TessellatedShape shape;
     FillGroup* group = shape.findFillGroup(1, false);
     shape.addEdge(TessEdge::line(0, 0, 100, 0), group, group, false);
+    shape.addEdge(TessEdge::line(5, 5, 5, 5), nullptr, group, false);
+    shape.addEdge(TessEdge::curve(7, 7, 7, 7, 7, 7), nullptr, group, false);
     EXPECT_TRUE(group->edgeList().empty());
     EXPECT_FALSE(group->sweep());
     EXPECT_EQ(shape.edges().size(), 1u);
+}
+
+TEST(FillSweep, CurvesAreSplitWhereTheyTurnAndKeepTheirWinding)
+{
+    // A lens of two curves that bulge beyond their ends in y.
+    TessellatedShape shape;
+    FillGroup* group = shape.findFillGroup(1, false);
+    shape.addEdge(TessEdge::curve(0, 0, 500, -500, 1000, 0), nullptr, group, false);
+    shape.addEdge(TessEdge::curve(1000, 0, 500, 500, 0, 0), nullptr, group, false);
+    ASSERT_EQ(shape.edges().size(), 4u);
+    int down = 0;
+    for (const TessEdge& e : shape.edges()) {
+        EXPECT_LE(e.x0, e.x1);
+        EXPECT_TRUE(e.cy >= std::min(e.y0, e.y1) && e.cy <= std::max(e.y0, e.y1));
+        down += (e.flags & TessEdge::kWindingDown) != 0;
+    }
+    EXPECT_EQ(down, 2);
+    shape.sweepFills();
+    ASSERT_TRUE(shape.flatten(1));
+    group->triangulate();
+    // Two parabolic segments of height 250: 2 * (2/3) * 1000 * 250.
+    EXPECT_NEAR(triangleArea(shape), 333333, 333333 * 0.005);
 }
 
 TEST(FillTriangulate, AStraightStripOfOneRegionIsTwoTrianglesOverItsCorners)
