@@ -1,0 +1,69 @@
+// glprobe: the GPU renderer's probes. "tess PATHFILE" runs a path file (see
+// render/gpu/tess/TessPathText.h) through the shape tessellator and prints
+// its regions, triangles and total area.
+
+#include "render/gpu/tess/TessPathText.h"
+#include "tools/glprobe/TessProbe.h"
+#include "base/commandline/ToolOptions.h"
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+using namespace qorex::tools;
+
+constexpr OptionSpec kOptions[] = {
+    {"evenodd", "", "fill by the even-odd rule (default: non-zero winding)"},
+    {"svg", "OUT", "also write the triangles and the flattened edges as an SVG picture"},
+    {"tolerance", "T", "the flattening tolerance in squared path units (default 4)"},
+};
+
+constexpr ToolSpec kSpec{
+    "glprobe", "tess PATHFILE",
+    "Probes the GPU renderer. tess: tessellates the filled path of PATHFILE (lines \"M x y\", \"L x y\",\n"
+    "\"Q cx cy x y\", \"Z\") and prints its regions, triangles and total area.\n"
+    "Example: glprobe tess tests/render/gpu/tess/paths/star.path --evenodd",
+    kOptions, {}, 2, 2,
+};
+
+int runTess(const ToolOptions& options, const std::string& path)
+{
+    const auto text = readInputFile(kSpec.name, path);
+    if (!text)
+        return kExitFailure;
+    int status = 0;
+    double tolerance = 4;
+    if (!options.number("tolerance", 0, 1e12, tolerance, status))
+        return status;
+    render::TessPathResult result = render::readTessPath(*text, options.has("evenodd"));
+    if (!result.shape)
+        return fail(kSpec.name, path + ": " + result.error);
+    render::TessellatedShape& shape = *result.shape;
+    if (!shape.flatten(float(tolerance)))
+        return fail(kSpec.name, path + ": the flattened path has more than 65535 points");
+    for (const auto& group : shape.fillGroups())
+        group->triangulate();
+    std::fputs(glprobe::describeTessellation(shape).c_str(), stdout);
+    if (const auto svg = options.value("svg")) {
+        std::ofstream out(*svg, std::ios::binary);
+        out << glprobe::tessellationSvg(shape);
+        if (!out.flush())
+            return fail(kSpec.name, *svg + ": cannot write the picture");
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int status = 0;
+    const auto options = ToolOptions::parse(kSpec, argc, argv, status);
+    if (!options)
+        return status;
+    const std::string& command = options->arguments()[0];
+    if (command != "tess")
+        return fail(kSpec.name, "unknown subcommand '" + command + "' (tess); see 'glprobe --help'", kExitUsage);
+    return runTess(*options, options->arguments()[1]);
+}
