@@ -2,9 +2,9 @@
 // render/gpu/tess/TessPathText.h) through the shape tessellator and prints
 // its regions, triangles and total area.
 
+#include "base/commandline/ToolOptions.h"
 #include "render/gpu/tess/TessPathText.h"
 #include "tools/glprobe/TessProbe.h"
-#include "base/commandline/ToolOptions.h"
 
 #include <cstdio>
 #include <fstream>
