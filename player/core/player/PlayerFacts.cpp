@@ -1,0 +1,32 @@
+#include "player/core/player/PlayerFacts.h"
+
+#include "player/core/player/CorePlayer.h"
+
+namespace coreplayer {
+
+int contentVersionOf(const CorePlayer& player) { return player.contentVersion(); }
+int rootMovieVersionOf(const CorePlayer& player) { return player.rootMovie().version; }
+bool isRootPlayer(const CorePlayer& player) { return player.isRootPlayer(); }
+bool isPlayerClosing(const CorePlayer& player) { return player.isClosing(); }
+bool isContentAborted(const CorePlayer& player) { return player.contentAborted(); }
+void abortContent(CorePlayer& player) { player.setContentAborted(); }
+int64_t playerNowMs(const CorePlayer& player) { return player.clock().nowMs(); }
+
+CTGlobals& globalsOf(const CorePlayer& player) { return player.globals(); }
+const PlayerClock& clockOf(const CorePlayer& player) { return player.clock(); }
+PlayerSecurity& securityOf(CorePlayer& player) { return player.security(); }
+PlayerRequests& requestsOf(CorePlayer& player) { return player.requests(); }
+DisplayTreeState& displayTreeOf(CorePlayer& player) { return player.displayTree(); }
+const PlayerInputState& inputOf(const CorePlayer& player) { return player.input(); }
+LegacyObjects& legacyOf(CorePlayer& player) { return player.legacy(); }
+LegacyObject* rootVariablesOf(const CorePlayer& player) { return player.rootVariables(); }
+PlayerOxmCore* oxmCoreOf(const CorePlayer& player) { return player.oxmCore(); }
+storage::SharedObjectList& sharedObjectsOf(CorePlayer& player) { return player.sharedObjects(); }
+BackgroundWorkSlot& backgroundWorkOf(CorePlayer& player) { return player.backgroundWork(); }
+IntervalMgr* intervalsOf(const CorePlayer& player) { return player.intervals(); }
+MicrophoneInstanceManager& microphonesOf(CorePlayer& player) { return player.microphones(); }
+
+DisplayList* rootDisplayListOf(CorePlayer& player) { return player.displayTree().rootList; }
+TextFields* textFieldsOf(CorePlayer& player) { return player.displayTree().textFields; }
+
+} // namespace coreplayer

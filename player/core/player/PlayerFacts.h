@@ -1,0 +1,70 @@
+#pragma once
+// The player as code outside the player core reads it: the facts it asks
+// (the content version, the clock, the closing and abort state, root or
+// child) and the parts of the player it reaches (globals, security,
+// requests, ...). Each function answers what the CorePlayer member of the
+// same name does; a part's own header comes with the part's use.
+//
+// A file that needs only these includes this header, not CorePlayer.h, so
+// that it stays off the player object's definition: a change to the
+// player's state then rebuilds the player core and the files that use the
+// object itself, not every script class that asks for a version.
+
+#include "player/core/legacy/LegacyObjectFwd.h"
+
+#include <cstdint>
+
+namespace storage { class SharedObjectList; }
+
+namespace coreplayer {
+
+class BackgroundWorkSlot;
+class CorePlayer;
+class CTGlobals;
+class DisplayList;
+class IntervalMgr;
+class LegacyObjects;
+class MicrophoneInstanceManager;
+class PlayerClock;
+class PlayerOxmCore;
+class PlayerRequests;
+class PlayerSecurity;
+class TextFields;
+struct DisplayTreeState;
+struct PlayerInputState;
+
+// ---- Facts ----
+int contentVersionOf(const CorePlayer& player);
+// The version of the root movie's header (RootMovie::kDefaultVersion before one is known).
+int rootMovieVersionOf(const CorePlayer& player);
+bool isRootPlayer(const CorePlayer& player);
+bool isPlayerClosing(const CorePlayer& player);
+bool isContentAborted(const CorePlayer& player);
+// Marks the player's content aborted (CorePlayer::setContentAborted).
+void abortContent(CorePlayer& player);
+// The player clock, in 64-bit milliseconds.
+int64_t playerNowMs(const CorePlayer& player);
+
+// ---- Parts ----
+CTGlobals& globalsOf(const CorePlayer& player);
+const PlayerClock& clockOf(const CorePlayer& player);
+PlayerSecurity& securityOf(CorePlayer& player);
+PlayerRequests& requestsOf(CorePlayer& player);
+DisplayTreeState& displayTreeOf(CorePlayer& player);
+const PlayerInputState& inputOf(const CorePlayer& player);
+LegacyObjects& legacyOf(CorePlayer& player);
+// The root movie's legacy variables (null before they exist).
+LegacyObject* rootVariablesOf(const CorePlayer& player);
+PlayerOxmCore* oxmCoreOf(const CorePlayer& player);
+storage::SharedObjectList& sharedObjectsOf(CorePlayer& player);
+BackgroundWorkSlot& backgroundWorkOf(CorePlayer& player);
+IntervalMgr* intervalsOf(const CorePlayer& player);
+MicrophoneInstanceManager& microphonesOf(CorePlayer& player);
+
+// The root display list (DisplayTreeState::rootList); null before the root
+// movie's list exists.
+DisplayList* rootDisplayListOf(CorePlayer& player);
+// The text fields of the player's edit-text nodes; null: none.
+TextFields* textFieldsOf(CorePlayer& player);
+
+} // namespace coreplayer
