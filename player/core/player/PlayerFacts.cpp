@@ -26,6 +26,10 @@ BackgroundWorkSlot& backgroundWorkOf(CorePlayer& player) { return player.backgro
 IntervalMgr* intervalsOf(const CorePlayer& player) { return player.intervals(); }
 MicrophoneInstanceManager& microphonesOf(CorePlayer& player) { return player.microphones(); }
 
+media::SoundChannelHost& soundHostOf(CorePlayer& player) { return player; }
+int32_t soundBufferTimeOf(const CorePlayer& player) { return player.soundBufferTime(); }
+void setSoundBufferTime(CorePlayer& player, int32_t seconds) { player.setSoundBufferTime(seconds); }
+
 DisplayList* rootDisplayListOf(CorePlayer& player) { return player.displayTree().rootList; }
 TextFields* textFieldsOf(CorePlayer& player) { return player.displayTree().textFields; }
 

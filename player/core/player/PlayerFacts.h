@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+namespace media { class SoundChannelHost; }
 namespace storage { class SharedObjectList; }
 
 namespace coreplayer {
@@ -60,6 +61,13 @@ storage::SharedObjectList& sharedObjectsOf(CorePlayer& player);
 BackgroundWorkSlot& backgroundWorkOf(CorePlayer& player);
 IntervalMgr* intervalsOf(const CorePlayer& player);
 MicrophoneInstanceManager& microphonesOf(CorePlayer& player);
+
+// ---- Sound ----
+// The player as the mixer's host of its channels (its decoders, flags and transform).
+media::SoundChannelHost& soundHostOf(CorePlayer& player);
+// SoundMixer.bufferTime, in whole seconds.
+int32_t soundBufferTimeOf(const CorePlayer& player);
+void setSoundBufferTime(CorePlayer& player, int32_t seconds);
 
 // The root display list (DisplayTreeState::rootList); null before the root
 // movie's list exists.
