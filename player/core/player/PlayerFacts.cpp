@@ -11,6 +11,7 @@ bool isPlayerClosing(const CorePlayer& player) { return player.isClosing(); }
 bool isContentAborted(const CorePlayer& player) { return player.contentAborted(); }
 void abortContent(CorePlayer& player) { player.setContentAborted(); }
 int64_t playerNowMs(const CorePlayer& player) { return player.clock().nowMs(); }
+bool allowsThirdPartyStorage(CorePlayer& player) { return player.allowThirdPartyLSOAccess(); }
 
 CTGlobals& globalsOf(const CorePlayer& player) { return player.globals(); }
 const PlayerClock& clockOf(const CorePlayer& player) { return player.clock(); }
@@ -26,9 +27,24 @@ BackgroundWorkSlot& backgroundWorkOf(CorePlayer& player) { return player.backgro
 IntervalMgr* intervalsOf(const CorePlayer& player) { return player.intervals(); }
 MicrophoneInstanceManager& microphonesOf(CorePlayer& player) { return player.microphones(); }
 
+ASyncOwner* asyncOwnerOf(CorePlayer* player) { return player; }
+
 media::SoundChannelHost& soundHostOf(CorePlayer& player) { return player; }
 int32_t soundBufferTimeOf(const CorePlayer& player) { return player.soundBufferTime(); }
 void setSoundBufferTime(CorePlayer& player, int32_t seconds) { player.setSoundBufferTime(seconds); }
+
+const RootMovie& rootMovieRecordOf(const CorePlayer& player) { return player.rootMovie(); }
+FileDialogAnswers* fileDialogAnswersOf(const CorePlayer& player) { return player.fileDialogAnswers(); }
+
+void resolveURLOf(CorePlayer& player, UrlResolution& out, std::string_view url, SecurityContext* context)
+{
+    player.resolveURL(out, url, context);
+}
+
+void notifyDebuggerOfURL(CorePlayer& player, std::string_view url, std::string_view contextURL, int messageId)
+{
+    player.debuggerNotifyURL(url, contextURL, messageId);
+}
 
 DisplayList* rootDisplayListOf(CorePlayer& player) { return player.displayTree().rootList; }
 TextFields* textFieldsOf(CorePlayer& player) { return player.displayTree().textFields; }

@@ -13,16 +13,19 @@
 #include "player/core/legacy/LegacyObjectFwd.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace media { class SoundChannelHost; }
 namespace storage { class SharedObjectList; }
 
 namespace coreplayer {
 
+class ASyncOwner;
 class BackgroundWorkSlot;
 class CorePlayer;
 class CTGlobals;
 class DisplayList;
+class FileDialogAnswers;
 class IntervalMgr;
 class LegacyObjects;
 class MicrophoneInstanceManager;
@@ -30,9 +33,12 @@ class PlayerClock;
 class PlayerOxmCore;
 class PlayerRequests;
 class PlayerSecurity;
+class SecurityContext;
 class TextFields;
 struct DisplayTreeState;
 struct PlayerInputState;
+struct RootMovie;
+class UrlResolution;
 
 // ---- Facts ----
 int contentVersionOf(const CorePlayer& player);
@@ -45,6 +51,8 @@ bool isContentAborted(const CorePlayer& player);
 void abortContent(CorePlayer& player);
 // The player clock, in 64-bit milliseconds.
 int64_t playerNowMs(const CorePlayer& player);
+// May content of this player use shared objects of third-party origins (CorePlayer::allowThirdPartyLSOAccess).
+bool allowsThirdPartyStorage(CorePlayer& player);
 
 // ---- Parts ----
 CTGlobals& globalsOf(const CorePlayer& player);
@@ -62,12 +70,26 @@ BackgroundWorkSlot& backgroundWorkOf(CorePlayer& player);
 IntervalMgr* intervalsOf(const CorePlayer& player);
 MicrophoneInstanceManager& microphonesOf(CorePlayer& player);
 
+// The player as the owner of its asynchronous objects (null for null).
+ASyncOwner* asyncOwnerOf(CorePlayer* player);
+
 // ---- Sound ----
 // The player as the mixer's host of its channels (its decoders, flags and transform).
 media::SoundChannelHost& soundHostOf(CorePlayer& player);
 // SoundMixer.bufferTime, in whole seconds.
 int32_t soundBufferTimeOf(const CorePlayer& player);
 void setSoundBufferTime(CorePlayer& player, int32_t seconds);
+
+// The root movie's record (its frame rate, URL, version and size).
+const RootMovie& rootMovieRecordOf(const CorePlayer& player);
+// Who answers the player's file dialogs; null: every dialog is cancelled.
+FileDialogAnswers* fileDialogAnswersOf(const CorePlayer& player);
+
+// ---- URLs ----
+// CorePlayer::resolveURL (the platform's operation 97).
+void resolveURLOf(CorePlayer& player, UrlResolution& out, std::string_view url, SecurityContext* context);
+// CorePlayer::debuggerNotifyURL.
+void notifyDebuggerOfURL(CorePlayer& player, std::string_view url, std::string_view contextURL, int messageId);
 
 // The root display list (DisplayTreeState::rootList); null before the root
 // movie's list exists.
