@@ -5,14 +5,17 @@
 namespace coreplayer {
 
 int contentVersionOf(const CorePlayer& player) { return player.contentVersion(); }
+int applicationContentVersionOf(const CorePlayer& player) { return player.applicationContentVersion(); }
 int rootMovieVersionOf(const CorePlayer& player) { return player.rootMovie().version; }
 bool isRootPlayer(const CorePlayer& player) { return player.isRootPlayer(); }
 bool isPlayerClosing(const CorePlayer& player) { return player.isClosing(); }
 bool isContentAborted(const CorePlayer& player) { return player.contentAborted(); }
+bool isPlayerResetting(const CorePlayer& player) { return player.isResetting(); }
 void abortContent(CorePlayer& player) { player.setContentAborted(); }
 int64_t playerNowMs(const CorePlayer& player) { return player.clock().nowMs(); }
 bool allowsThirdPartyStorage(CorePlayer& player) { return player.allowThirdPartyLSOAccess(); }
 
+KKgc::GC* gcOf(const CorePlayer& player) { return player.gc(); }
 CTGlobals& globalsOf(const CorePlayer& player) { return player.globals(); }
 const PlayerClock& clockOf(const CorePlayer& player) { return player.clock(); }
 PlayerSecurity& securityOf(CorePlayer& player) { return player.security(); }

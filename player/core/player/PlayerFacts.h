@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string_view>
 
+namespace KKgc { class GC; }
 namespace media { class SoundChannelHost; }
 namespace storage { class SharedObjectList; }
 
@@ -42,11 +43,15 @@ class UrlResolution;
 
 // ---- Facts ----
 int contentVersionOf(const CorePlayer& player);
+// The highest content version the application's descriptor allows.
+int applicationContentVersionOf(const CorePlayer& player);
 // The version of the root movie's header (RootMovie::kDefaultVersion before one is known).
 int rootMovieVersionOf(const CorePlayer& player);
 bool isRootPlayer(const CorePlayer& player);
 bool isPlayerClosing(const CorePlayer& player);
 bool isContentAborted(const CorePlayer& player);
+// Inside CorePlayer::resetPlayer (torn down for a reload or quit).
+bool isPlayerResetting(const CorePlayer& player);
 // Marks the player's content aborted (CorePlayer::setContentAborted).
 void abortContent(CorePlayer& player);
 // The player clock, in 64-bit milliseconds.
@@ -55,6 +60,8 @@ int64_t playerNowMs(const CorePlayer& player);
 bool allowsThirdPartyStorage(CorePlayer& player);
 
 // ---- Parts ----
+// The player's collector (null: none).
+KKgc::GC* gcOf(const CorePlayer& player);
 CTGlobals& globalsOf(const CorePlayer& player);
 const PlayerClock& clockOf(const CorePlayer& player);
 PlayerSecurity& securityOf(CorePlayer& player);
