@@ -8,6 +8,7 @@ int contentVersionOf(const CorePlayer& player) { return player.contentVersion();
 int applicationContentVersionOf(const CorePlayer& player) { return player.applicationContentVersion(); }
 int rootMovieVersionOf(const CorePlayer& player) { return player.rootMovie().version; }
 bool isRootPlayer(const CorePlayer& player) { return player.isRootPlayer(); }
+CorePlayer* rootPlayerOf(const CorePlayer& player) { return player.rootPlayer(); }
 bool isPlayerClosing(const CorePlayer& player) { return player.isClosing(); }
 bool isContentAborted(const CorePlayer& player) { return player.contentAborted(); }
 bool isPlayerResetting(const CorePlayer& player) { return player.isResetting(); }
@@ -21,23 +22,23 @@ const PlayerClock& clockOf(const CorePlayer& player) { return player.clock(); }
 PlayerSecurity& securityOf(CorePlayer& player) { return player.security(); }
 PlayerRequests& requestsOf(CorePlayer& player) { return player.requests(); }
 DisplayTreeState& displayTreeOf(CorePlayer& player) { return player.displayTree(); }
+DisplayList* rootDisplayListOf(CorePlayer& player) { return player.displayTree().rootList; }
+TextFields* textFieldsOf(CorePlayer& player) { return player.displayTree().textFields; }
 const PlayerInputState& inputOf(const CorePlayer& player) { return player.input(); }
 LegacyObjects& legacyOf(CorePlayer& player) { return player.legacy(); }
 LegacyObject* rootVariablesOf(const CorePlayer& player) { return player.rootVariables(); }
 PlayerOxmCore* oxmCoreOf(const CorePlayer& player) { return player.oxmCore(); }
+const RootMovie& rootMovieRecordOf(const CorePlayer& player) { return player.rootMovie(); }
 storage::SharedObjectList& sharedObjectsOf(CorePlayer& player) { return player.sharedObjects(); }
 BackgroundWorkSlot& backgroundWorkOf(CorePlayer& player) { return player.backgroundWork(); }
 IntervalMgr* intervalsOf(const CorePlayer& player) { return player.intervals(); }
 MicrophoneInstanceManager& microphonesOf(CorePlayer& player) { return player.microphones(); }
-
+FileDialogAnswers* fileDialogAnswersOf(const CorePlayer& player) { return player.fileDialogAnswers(); }
 ASyncOwner* asyncOwnerOf(CorePlayer* player) { return player; }
 
 media::SoundChannelHost& soundHostOf(CorePlayer& player) { return player; }
 int32_t soundBufferTimeOf(const CorePlayer& player) { return player.soundBufferTime(); }
 void setSoundBufferTime(CorePlayer& player, int32_t seconds) { player.setSoundBufferTime(seconds); }
-
-const RootMovie& rootMovieRecordOf(const CorePlayer& player) { return player.rootMovie(); }
-FileDialogAnswers* fileDialogAnswersOf(const CorePlayer& player) { return player.fileDialogAnswers(); }
 
 void resolveURLOf(CorePlayer& player, UrlResolution& out, std::string_view url, SecurityContext* context)
 {
@@ -48,8 +49,5 @@ void notifyDebuggerOfURL(CorePlayer& player, std::string_view url, std::string_v
 {
     player.debuggerNotifyURL(url, contextURL, messageId);
 }
-
-DisplayList* rootDisplayListOf(CorePlayer& player) { return player.displayTree().rootList; }
-TextFields* textFieldsOf(CorePlayer& player) { return player.displayTree().textFields; }
 
 } // namespace coreplayer

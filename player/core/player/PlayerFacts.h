@@ -1,7 +1,7 @@
 #pragma once
 // The player as code outside the player core reads it: the facts it asks
-// (the content version, the clock, the closing and abort state, root or
-// child) and the parts of the player it reaches (globals, security,
+// (the content version, the clock, the closing, reset and abort state, root
+// or child) and the parts of the player it reaches (globals, security,
 // requests, ...). Each function answers what the CorePlayer member of the
 // same name does; a part's own header comes with the part's use.
 //
@@ -36,10 +36,10 @@ class PlayerRequests;
 class PlayerSecurity;
 class SecurityContext;
 class TextFields;
+class UrlResolution;
 struct DisplayTreeState;
 struct PlayerInputState;
 struct RootMovie;
-class UrlResolution;
 
 // ---- Facts ----
 int contentVersionOf(const CorePlayer& player);
@@ -48,6 +48,8 @@ int applicationContentVersionOf(const CorePlayer& player);
 // The version of the root movie's header (RootMovie::kDefaultVersion before one is known).
 int rootMovieVersionOf(const CorePlayer& player);
 bool isRootPlayer(const CorePlayer& player);
+// The root player of a child player's chain (the player itself for a root).
+CorePlayer* rootPlayerOf(const CorePlayer& player);
 bool isPlayerClosing(const CorePlayer& player);
 bool isContentAborted(const CorePlayer& player);
 // Inside CorePlayer::resetPlayer (torn down for a reload or quit).
@@ -56,7 +58,8 @@ bool isPlayerResetting(const CorePlayer& player);
 void abortContent(CorePlayer& player);
 // The player clock, in 64-bit milliseconds.
 int64_t playerNowMs(const CorePlayer& player);
-// May content of this player use shared objects of third-party origins (CorePlayer::allowThirdPartyLSOAccess).
+// May content of this player use shared objects of third-party origins
+// (CorePlayer::allowThirdPartyLSOAccess).
 bool allowsThirdPartyStorage(CorePlayer& player);
 
 // ---- Parts ----
@@ -67,16 +70,24 @@ const PlayerClock& clockOf(const CorePlayer& player);
 PlayerSecurity& securityOf(CorePlayer& player);
 PlayerRequests& requestsOf(CorePlayer& player);
 DisplayTreeState& displayTreeOf(CorePlayer& player);
+// The root display list (DisplayTreeState::rootList); null before the root
+// movie's list exists.
+DisplayList* rootDisplayListOf(CorePlayer& player);
+// The text fields of the player's edit-text nodes; null: none.
+TextFields* textFieldsOf(CorePlayer& player);
 const PlayerInputState& inputOf(const CorePlayer& player);
 LegacyObjects& legacyOf(CorePlayer& player);
 // The root movie's legacy variables (null before they exist).
 LegacyObject* rootVariablesOf(const CorePlayer& player);
 PlayerOxmCore* oxmCoreOf(const CorePlayer& player);
+// The root movie's record (its frame rate, URL, version and size).
+const RootMovie& rootMovieRecordOf(const CorePlayer& player);
 storage::SharedObjectList& sharedObjectsOf(CorePlayer& player);
 BackgroundWorkSlot& backgroundWorkOf(CorePlayer& player);
 IntervalMgr* intervalsOf(const CorePlayer& player);
 MicrophoneInstanceManager& microphonesOf(CorePlayer& player);
-
+// Who answers the player's file dialogs; null: every dialog is cancelled.
+FileDialogAnswers* fileDialogAnswersOf(const CorePlayer& player);
 // The player as the owner of its asynchronous objects (null for null).
 ASyncOwner* asyncOwnerOf(CorePlayer* player);
 
@@ -87,21 +98,10 @@ media::SoundChannelHost& soundHostOf(CorePlayer& player);
 int32_t soundBufferTimeOf(const CorePlayer& player);
 void setSoundBufferTime(CorePlayer& player, int32_t seconds);
 
-// The root movie's record (its frame rate, URL, version and size).
-const RootMovie& rootMovieRecordOf(const CorePlayer& player);
-// Who answers the player's file dialogs; null: every dialog is cancelled.
-FileDialogAnswers* fileDialogAnswersOf(const CorePlayer& player);
-
 // ---- URLs ----
 // CorePlayer::resolveURL (the platform's operation 97).
 void resolveURLOf(CorePlayer& player, UrlResolution& out, std::string_view url, SecurityContext* context);
 // CorePlayer::debuggerNotifyURL.
 void notifyDebuggerOfURL(CorePlayer& player, std::string_view url, std::string_view contextURL, int messageId);
-
-// The root display list (DisplayTreeState::rootList); null before the root
-// movie's list exists.
-DisplayList* rootDisplayListOf(CorePlayer& player);
-// The text fields of the player's edit-text nodes; null: none.
-TextFields* textFieldsOf(CorePlayer& player);
 
 } // namespace coreplayer
