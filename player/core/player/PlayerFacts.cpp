@@ -25,6 +25,8 @@ DisplayTreeState& displayTreeOf(CorePlayer& player) { return player.displayTree(
 DisplayList* rootDisplayListOf(CorePlayer& player) { return player.displayTree().rootList; }
 TextFields* textFieldsOf(CorePlayer& player) { return player.displayTree().textFields; }
 const PlayerInputState& inputOf(const CorePlayer& player) { return player.input(); }
+PlayerFocusState& focusStateOf(CorePlayer& player) { return player.focusState(); }
+PlayerStageState& stageStateOf(CorePlayer& player) { return player.stageState(); }
 LegacyObjects& legacyOf(CorePlayer& player) { return player.legacy(); }
 LegacyObject* rootVariablesOf(const CorePlayer& player) { return player.rootVariables(); }
 PlayerOxmCore* oxmCoreOf(const CorePlayer& player) { return player.oxmCore(); }

@@ -8,9 +8,14 @@
 // A file that needs only these includes this header, not CorePlayer.h, so
 // that it stays off the player object's definition: a change to the
 // player's state then rebuilds the player core and the files that use the
-// object itself, not every script class that asks for a version.
+// object itself, not every script class that asks for a version. The
+// small records the display code reads field by field (the display tree's
+// state, the focus and stage state, the clock) come with this header.
 
+#include "player/core/clock/PlayerClock.h"
+#include "player/core/input/PlayerFocusState.h"
 #include "player/core/legacy/LegacyObjectFwd.h"
+#include "player/core/player/DisplayTreeState.h"
 
 #include <cstdint>
 #include <string_view>
@@ -30,14 +35,12 @@ class FileDialogAnswers;
 class IntervalMgr;
 class LegacyObjects;
 class MicrophoneInstanceManager;
-class PlayerClock;
 class PlayerOxmCore;
 class PlayerRequests;
 class PlayerSecurity;
 class SecurityContext;
 class TextFields;
 class UrlResolution;
-struct DisplayTreeState;
 struct PlayerInputState;
 struct RootMovie;
 
@@ -76,6 +79,9 @@ DisplayList* rootDisplayListOf(CorePlayer& player);
 // The text fields of the player's edit-text nodes; null: none.
 TextFields* textFieldsOf(CorePlayer& player);
 const PlayerInputState& inputOf(const CorePlayer& player);
+// Keyboard focus, the key being handled, and the stage's full-screen and resize state.
+PlayerFocusState& focusStateOf(CorePlayer& player);
+PlayerStageState& stageStateOf(CorePlayer& player);
 LegacyObjects& legacyOf(CorePlayer& player);
 // The root movie's legacy variables (null before they exist).
 LegacyObject* rootVariablesOf(const CorePlayer& player);

@@ -5,7 +5,7 @@
 #include "media/capture/CoreCamera.h"
 #include "platform/capture/PlatformCamera.h"
 #include "player/core/legacy/LegacyObjects.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/video/camera/CameraInstance.h"
 
 #include <string>
@@ -64,7 +64,7 @@ size_t argumentsNeeded(int32_t id)
 
 LegacyCameraClass::LegacyCameraClass(CameraInstanceManager& manager)
     : m_manager(manager)
-    , m_class(manager.player().legacy().heap(), *this, "Camera", kConstructor)
+    , m_class(legacyOf(manager.player()).heap(), *this, "Camera", kConstructor)
 {
     m_class.addMethods(kMethods);
     m_class.addStaticMethod({ "get", kGet });
@@ -111,7 +111,7 @@ void LegacyCameraClass::callMethod(NativeCall& call, CameraInstance& instance)
     if (call.args.size() < argumentsNeeded(call.id))
         return;
     media::CoreCamera& camera = instance.camera();
-    const int32_t version = m_manager.player().contentVersion();
+    const int32_t version = contentVersionOf(m_manager.player());
     switch (call.id) {
     case kSetMode:
         camera.setMode(legacy::toRoundedInt(call.arg(0)), legacy::toRoundedInt(call.arg(1)),

@@ -4,7 +4,7 @@
 #include "player/video/media/MediaNatives.h"
 
 #include "player/core/globals/CTGlobals.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -48,7 +48,7 @@ void InputMediaStreamObject::attachSource(std::unique_ptr<coreplayer::MediaBuffe
     auto reader = std::make_unique<coreplayer::MediaStreamReader>(player, core(), this, std::move(source));
     m_reader = reader.get();
     copySettings();
-    player->globals().asyncManager().adopt(std::move(reader));
+    globalsOf(*player).asyncManager().adopt(std::move(reader));
 }
 
 void InputMediaStreamObject::copySettings()

@@ -7,7 +7,7 @@
 #include "player/bitmaps/script/BitmapNatives.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/core/microphone/MicrophoneInstance.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
@@ -317,7 +317,7 @@ OxmObject* CameraClass::get_names()
     OxmObject* array = toplevel()->newArray(nullptr, 0);
     if (!p)
         return array;
-    LegacyObjects& legacy = p->legacy();
+    LegacyObjects& legacy = legacyOf(*p);
     LegacyObject* names = CameraInstanceManager::of(*p).legacyNames();
     // On the stack, where the collector finds the new strings.
     Atom values[kMaxListedNames];
@@ -340,7 +340,7 @@ void CameraClass::_scanHardware()
     if (!p)
         return;
     CameraInstanceManager::of(*p).rescan();
-    p->microphones().refreshDevices();
+    microphonesOf(*p).refreshDevices();
 }
 
 } // namespace qorex

@@ -1,6 +1,6 @@
 #include "player/display/script/stage/Stage3DObject.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/script/stage/StageObject.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/messages/PlayerErrorIds.h"
@@ -66,7 +66,7 @@ int32_t Stage3DObject::contentVersion() const
 {
     PlayerOxmCore* core = playerCore();
     CorePlayer* player = core ? core->corePlayer() : nullptr;
-    return player ? player->contentVersion() : 0;
+    return player ? contentVersionOf(*player) : 0;
 }
 
 void Stage3DObject::requireCreateListener()
