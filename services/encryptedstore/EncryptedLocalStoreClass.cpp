@@ -7,7 +7,7 @@
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/files/FileReferenceNatives.h"
-#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "services/host/ServiceVersionRules.h"
 #include "vm/builtins/bytes/ByteArray.h"
@@ -27,8 +27,7 @@ coreplayer::PlayerToplevel* topOf(ClassClosure* cls) { return static_cast<corepl
 
 coreplayer::CorePlayer* playerOf(ClassClosure* cls)
 {
-    coreplayer::PlayerOxmCore* core = topOf(cls)->playerCore();
-    return core ? core->corePlayer() : nullptr;
+    return coreplayer::corePlayerOf(topOf(cls)->playerCore());
 }
 
 std::string utf8(String* s)

@@ -2,7 +2,7 @@
 
 #include "gc/collector/ZeroCountTable.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/names/CountedRelease.h"
@@ -78,7 +78,7 @@ void EventObject::releaseEarly()
 
 void EventObject::requestUpdateAfterEvent()
 {
-    if (CorePlayer* player = static_cast<PlayerOxmCore*>(core())->corePlayer())
+    if (CorePlayer* player = corePlayerOf(core()))
         player->requestUpdateAfterEvent();
 }
 

@@ -6,7 +6,7 @@
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/player/PlayerFacts.h"
 #include "player/vm/messages/PlayerErrorIds.h"
-#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/video/media/MediaBuffer.h"
 #include "player/video/media/MediaStreamReader.h"
@@ -41,7 +41,7 @@ void InputMediaStreamObject::throwNullArgument(const char* name)
 
 void InputMediaStreamObject::attachSource(std::unique_ptr<coreplayer::MediaBufferSource> source)
 {
-    coreplayer::CorePlayer* player = playerCore()->corePlayer();
+    coreplayer::CorePlayer* player = corePlayerOf(playerCore());
     if (!player)
         toplevel()->throwIllegalOperationError(coreplayer::kFeatureNotAvailable);
     endReader();

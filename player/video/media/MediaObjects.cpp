@@ -5,7 +5,7 @@
 #include "gc/collector/GC.h"
 #include "player/core/player/PlayerFacts.h"
 #include "player/vm/messages/PlayerErrorIds.h"
-#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/realm/ScriptMovie.h"
 #include "player/system/script/MovieSandbox.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -34,8 +34,7 @@ Native* constructNative(Toplevel* top, uint32_t classId)
 
 coreplayer::CorePlayer* playerOf(Toplevel* top)
 {
-    coreplayer::PlayerOxmCore* core = static_cast<coreplayer::PlayerToplevel*>(top)->playerCore();
-    return core ? core->corePlayer() : nullptr;
+    return coreplayer::corePlayerOf(static_cast<coreplayer::PlayerToplevel*>(top)->playerCore());
 }
 
 } // namespace

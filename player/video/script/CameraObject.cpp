@@ -10,7 +10,7 @@
 #include "player/core/player/PlayerFacts.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/vm/messages/PlayerErrorIds.h"
-#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/net/platform/CameraHelper.h"
 #include "player/core/player/PlatformObjectFactory.h"
@@ -39,7 +39,7 @@ using namespace qorex;
 
 namespace {
 
-CorePlayer* playerOf(OxmCore* core) { return core ? static_cast<PlayerOxmCore*>(core)->corePlayer() : nullptr; }
+CorePlayer* playerOf(OxmCore* core) { return core ? corePlayerOf(core) : nullptr; }
 
 SecurityDomain* callerDomain(PlayerToplevel* top)
 {

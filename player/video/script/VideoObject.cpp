@@ -12,7 +12,7 @@
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/video/stagevideo/VideoVersionRules.h"
 #include "player/vm/messages/PlayerErrorIds.h"
-#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/video/camera/CameraInstance.h"
 #include "player/video/camera/NodeVideoTarget.h"
@@ -30,8 +30,7 @@ namespace {
 
 CorePlayer* playerOf(const DisplayObject& object)
 {
-    PlayerOxmCore* core = object.playerCore();
-    return core ? core->corePlayer() : nullptr;
+    return corePlayerOf(object.playerCore());
 }
 
 bool isVideoNode(const SObject* node) { return node->characterType() == kCharVideo; }
