@@ -17,6 +17,7 @@
 #include "player/core/legacy/LegacyObjectFwd.h"
 #include "player/core/player/DisplayTreeState.h"
 
+#include <cstdarg>
 #include <cstdint>
 #include <string_view>
 
@@ -35,9 +36,12 @@ class FileDialogAnswers;
 class IntervalMgr;
 class LegacyObjects;
 class MicrophoneInstanceManager;
+class PlatformDragManager;
 class PlayerOxmCore;
+class PointerInputHandler;
 class PlayerRequests;
 class PlayerSecurity;
+class ScriptTime;
 class SecurityContext;
 class TextFields;
 class UrlResolution;
@@ -61,9 +65,18 @@ bool isPlayerResetting(const CorePlayer& player);
 void abortContent(CorePlayer& player);
 // The player clock, in 64-bit milliseconds.
 int64_t playerNowMs(const CorePlayer& player);
+// The root content came from the vendor's own host (CorePlayer::isRootFromVendorHost).
+bool isRootFromVendorHost(const CorePlayer& player);
+// The lowest address of the stack of the thread that made the player (0: unknown).
+uintptr_t stackLimitOf(const CorePlayer& player);
 // May content of this player use shared objects of third-party origins
 // (CorePlayer::allowThirdPartyLSOAccess).
 bool allowsThirdPartyStorage(CorePlayer& player);
+
+// Set once the root movie's first frame ran (CorePlayer::setMovieStarted).
+void setMovieStarted(CorePlayer& player, bool started);
+// Asks for the stage to be rendered as soon as the event being handled is done.
+void requestUpdateAfterEvent(CorePlayer& player);
 
 // ---- Parts ----
 // The player's collector (null: none).
@@ -79,6 +92,7 @@ DisplayList* rootDisplayListOf(CorePlayer& player);
 // The text fields of the player's edit-text nodes; null: none.
 TextFields* textFieldsOf(CorePlayer& player);
 const PlayerInputState& inputOf(const CorePlayer& player);
+PlayerInputState& inputOf(CorePlayer& player);
 // Keyboard focus, the key being handled, and the stage's full-screen and resize state.
 PlayerFocusState& focusStateOf(CorePlayer& player);
 PlayerStageState& stageStateOf(CorePlayer& player);
@@ -88,14 +102,29 @@ LegacyObject* rootVariablesOf(const CorePlayer& player);
 PlayerOxmCore* oxmCoreOf(const CorePlayer& player);
 // The root movie's record (its frame rate, URL, version and size).
 const RootMovie& rootMovieRecordOf(const CorePlayer& player);
+RootMovie& rootMovieRecordOf(CorePlayer& player);
 storage::SharedObjectList& sharedObjectsOf(CorePlayer& player);
 BackgroundWorkSlot& backgroundWorkOf(CorePlayer& player);
 IntervalMgr* intervalsOf(const CorePlayer& player);
 MicrophoneInstanceManager& microphonesOf(CorePlayer& player);
+// Script time: sections, the time-out budget and the watchdog's hold.
+ScriptTime& scriptTimeOf(CorePlayer& player);
+// The handler of the player's pointer input (null: none installed).
+PointerInputHandler* pointerInputOf(const CorePlayer& player);
+// The player's drag manager, made on first use; null for a closing or aborted player.
+PlatformDragManager* dragManagerOf(CorePlayer& player);
 // Who answers the player's file dialogs; null: every dialog is cancelled.
 FileDialogAnswers* fileDialogAnswersOf(const CorePlayer& player);
 // The player as the owner of its asynchronous objects (null for null).
 ASyncOwner* asyncOwnerOf(CorePlayer* player);
+
+// ---- The platform's operations ----
+// The player the platform serves (operation 64).
+CorePlayer* platformPlayerOf(CorePlayer& player);
+// 1 finger, 2 stylus, 0 none (operation 79).
+int touchscreenTypeOf(CorePlayer& player);
+// May a bitmap of this size be made for the content's version (operation 119).
+bool isBitmapSizeValidFor(CorePlayer& player, int64_t width, int64_t height);
 
 // ---- Sound ----
 // The player as the mixer's host of its channels (its decoders, flags and transform).
@@ -109,5 +138,8 @@ void setSoundBufferTime(CorePlayer& player, int32_t seconds);
 void resolveURLOf(CorePlayer& player, UrlResolution& out, std::string_view url, SecurityContext* context);
 // CorePlayer::debuggerNotifyURL.
 void notifyDebuggerOfURL(CorePlayer& player, std::string_view url, std::string_view contextURL, int messageId);
+// CorePlayer::reportPlayerMessage: kinds 0 ok, 2 warning, 3 error; 'index' a
+// console message whose text takes the arguments.
+void reportPlayerMessage(CorePlayer& player, int kind, int index, bool toLog, ...);
 
 } // namespace coreplayer
