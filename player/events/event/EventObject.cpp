@@ -1,7 +1,7 @@
 #include "player/events/event/EventObject.h"
 
 #include "gc/collector/ZeroCountTable.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/vm/oxmcore/CorePlayerOf.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
@@ -79,7 +79,7 @@ void EventObject::releaseEarly()
 void EventObject::requestUpdateAfterEvent()
 {
     if (CorePlayer* player = corePlayerOf(core()))
-        player->requestUpdateAfterEvent();
+        coreplayer::requestUpdateAfterEvent(*player);
 }
 
 } // namespace coreplayer
