@@ -1,5 +1,7 @@
 #include "player/files/PlayerFileReferences.h"
 
+#include "player/core/player/CorePlayer.h"
+
 #include "player/files/FileReferenceManager.h"
 #include "player/files/LegacyFileReferenceClasses.h"
 

@@ -47,6 +47,9 @@ MicrophoneInstanceManager& microphonesOf(CorePlayer& player) { return player.mic
 FileDialogAnswers* fileDialogAnswersOf(const CorePlayer& player) { return player.fileDialogAnswers(); }
 ASyncOwner* asyncOwnerOf(CorePlayer* player) { return player; }
 
+void addEventListener(CorePlayer& player, PlayerEventListener* listener) { player.addEventListener(listener); }
+void removeEventListener(CorePlayer& player, PlayerEventListener* listener) { player.removeEventListener(listener); }
+
 CorePlayer* platformPlayerOf(CorePlayer& player) { return player.platformPlayer(); }
 int touchscreenTypeOf(CorePlayer& player) { return player.touchscreenType(); }
 bool isBitmapSizeValidFor(CorePlayer& player, int64_t width, int64_t height) { return player.isBitmapSizeValid(width, height); }

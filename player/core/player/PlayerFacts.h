@@ -37,6 +37,7 @@ class IntervalMgr;
 class LegacyObjects;
 class MicrophoneInstanceManager;
 class PlatformDragManager;
+class PlayerEventListener;
 class PlayerOxmCore;
 class PointerInputHandler;
 class PlayerRequests;
@@ -117,6 +118,11 @@ PlatformDragManager* dragManagerOf(CorePlayer& player);
 FileDialogAnswers* fileDialogAnswersOf(const CorePlayer& player);
 // The player as the owner of its asynchronous objects (null for null).
 ASyncOwner* asyncOwnerOf(CorePlayer* player);
+
+// ---- Registration ----
+// Listeners of the player's ticks and platform events; not owned.
+void addEventListener(CorePlayer& player, PlayerEventListener* listener);
+void removeEventListener(CorePlayer& player, PlayerEventListener* listener);
 
 // ---- The platform's operations ----
 // The player the platform serves (operation 64).

@@ -1,8 +1,7 @@
 #include "player/events/view/View.h"
 
 #include "player/core/globals/CTGlobals.h"
-#include "player/core/player/PlayerFacts.h"
-#include "player/core/player/PlayerInputState.h"
+#include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/context/DisplayContext.h"
@@ -43,9 +42,9 @@ bool guarded(CorePlayer* player, Body&& body)
 
 View::View(CorePlayer* player, DisplayList* displayList, ViewInputHost* host)
     : m_player(player), m_displayList(displayList), m_client(std::make_unique<DefaultViewClient>(this)),
-      m_ime(player ? gcOf(*player) : nullptr),
-      m_softKeyboardOwnerRoot(player ? gcOf(*player) : nullptr, &m_softKeyboardOwner, sizeof m_softKeyboardOwner),
-      m_stage3DRoot(player ? gcOf(*player) : nullptr, &m_stage3D, sizeof m_stage3D)
+      m_ime(player ? player->gc() : nullptr),
+      m_softKeyboardOwnerRoot(player ? player->gc() : nullptr, &m_softKeyboardOwner, sizeof m_softKeyboardOwner),
+      m_stage3DRoot(player ? player->gc() : nullptr, &m_stage3D, sizeof m_stage3D)
 {
     if (!host) {
         m_ownHost = std::make_unique<DisplayListInputHost>(player);
@@ -101,11 +100,11 @@ void View::removeEventListener(EventListener* listener)
         m_listeners.reset();
 }
 
-PlayerInputState& View::input() const { return inputOf(*m_player); }
+PlayerInputState& View::input() const { return m_player->input(); }
 
 qorex::Telemetry* View::telemetry() const
 {
-    PlayerOxmCore* core = oxmCoreOf(*m_player);
+    PlayerOxmCore* core = m_player->oxmCore();
     return core ? core->telemetry() : nullptr;
 }
 
@@ -125,7 +124,7 @@ bool View::filtersConsume(PointerFilter kind, int32_t x, int32_t y)
     return false;
 }
 
-bool View::refusesInput() const { return isPlayerClosing(*m_player) || isContentAborted(*m_player); }
+bool View::refusesInput() const { return m_player->isClosing() || m_player->contentAborted(); }
 
 void View::setPointerInputWithheld(bool withheld)
 {
@@ -140,14 +139,14 @@ void View::setPointerInputWithheld(bool withheld)
 
 bool View::pointerBlocked() const { return !input().mouseInputEnabled || input().modal; }
 
-void View::setProcessButtonDown(bool down) { globalsOf(*m_player).setMouseButtonDown(down); }
+void View::setProcessButtonDown(bool down) { m_player->globals().setMouseButtonDown(down); }
 
 bool View::mouseMove(int32_t x, int32_t y, bool force, bool synthetic)
 {
     if (filtersConsume(PointerFilter::Move, x, y))
         return false;
     PlayerInputState& in = input();
-    if (isPlayerClosing(*m_player) || in.inputSuspended || m_player->checkContentAborted())
+    if (m_player->isClosing() || in.inputSuspended || m_player->checkContentAborted())
         return false;
     if (!force && x == in.lastMouseX && y == in.lastMouseY && in.lastMouseList == m_displayList)
         return false;
@@ -163,7 +162,7 @@ bool View::mouseMove(int32_t x, int32_t y, bool force, bool synthetic)
     getClientRect(client);
     bool inClient = inside(client, x, y);
     bool handled = false;
-    if (versions::broadcastsMovesWhilePressed(contentVersionOf(*m_player)) || in.lastPressState < PlayerInputState::kPressed) {
+    if (versions::broadcastsMovesWhilePressed(m_player->contentVersion()) || in.lastPressState < PlayerInputState::kPressed) {
         if (inClient)
             handled |= m_host->broadcastClipEvent(ViewInputHost::kClipMouseMove);
     } else {
@@ -210,7 +209,7 @@ void View::panTo(int32_t x, int32_t y)
 bool View::mouseDown(int32_t x, int32_t y, int clickCount)
 {
     return guarded(m_player, [&] {
-        if (m_player->checkContentAborted() || filtersConsume(PointerFilter::Down, x, y) || isPlayerClosing(*m_player))
+        if (m_player->checkContentAborted() || filtersConsume(PointerFilter::Down, x, y) || m_player->isClosing())
             return false;
         noteUserInputOf(*m_player);
         bool locked = isMouseLocked();
@@ -246,7 +245,7 @@ bool View::mouseUp(int32_t x, int32_t y, int clickCount)
         return false;
     return guarded(m_player, [&] {
         m_client->releaseMouse();
-        if (filtersConsume(PointerFilter::Up, x, y) || isPlayerClosing(*m_player))
+        if (filtersConsume(PointerFilter::Up, x, y) || m_player->isClosing())
             return false;
         noteUserInputOf(*m_player);
         bool locked = isMouseLocked();
@@ -295,7 +294,7 @@ bool View::mouseDoubleClick(int32_t x, int32_t y, int clickCount)
         if (m_player->checkContentAborted())
             return false;
         m_client->releaseMouse();
-        if (isPlayerClosing(*m_player))
+        if (m_player->isClosing())
             return false;
         PlayerInputState& in = input();
         in.userGesture = true;
@@ -323,7 +322,7 @@ bool View::mouseWheel(int32_t x, int32_t y, int32_t delta)
 
 bool View::buttonPoint(int32_t x, int32_t y, bool mouseIsDown, int clickCount)
 {
-    if (isPlayerClosing(*m_player))
+    if (m_player->isClosing())
         return false;
     qorex::TelemetrySpan span(telemetry(), ".buttonpoint");
     SObject* hit = m_host->hitTest(*m_displayList, x, y);
@@ -350,7 +349,7 @@ bool View::retestButtons(bool deviceHasCursor)
 {
     const PlayerInputState& in = input();
     const bool known = deviceHasCursor ? in.lastPressState >= PlayerInputState::kReleased : in.lastPressState == PlayerInputState::kPressed;
-    if (!known || in.modal || in.lastMouseList != m_displayList || isPlayerClosing(*m_player))
+    if (!known || in.modal || in.lastMouseList != m_displayList || m_player->isClosing())
         return false;
     const int32_t x = in.lastMouseX;
     const int32_t y = in.lastMouseY;
@@ -419,7 +418,7 @@ void View::refreshCursor()
     }
     const PlayerInputState& in = input();
     const RegisteredCursor& cursor = in.registeredCursors.at(in.customCursor);
-    m_cursorFrame = cursor.frameAt(playerNowMs(*m_player) - in.customCursorSince);
+    m_cursorFrame = cursor.frameAt(m_player->clock().nowMs() - in.customCursorSince);
     m_client->setCustomCursor(cursor.frames[m_cursorFrame]);
     if (cursor.frames.size() > 1 && !m_cursorTicker) {
         m_cursorTicker = std::make_unique<CursorTicker>(*this);
@@ -436,7 +435,7 @@ void View::tickCursor()
     if (in.forcedCursor != kCursorCustom || found == in.registeredCursors.end())
         return;
     const RegisteredCursor& cursor = found->second;
-    const size_t frame = cursor.frameAt(playerNowMs(*m_player) - in.customCursorSince);
+    const size_t frame = cursor.frameAt(m_player->clock().nowMs() - in.customCursorSince);
     if (frame == m_cursorFrame)
         return;
     m_cursorFrame = frame;

@@ -118,7 +118,7 @@ bool View::fieldPointer(FieldPointer kind, int32_t x, int32_t y, int clickCount)
         m_lastFieldPress = hit;
         if (!m_fieldTicker) {
             m_fieldTicker = std::make_unique<FieldTicker>(*this);
-            m_player->addEventListener(m_fieldTicker.get());
+            coreplayer::addEventListener(*m_player, m_fieldTicker.get());
         }
         return field->handlePointer(x, y, FieldPointer::Press, clickCount);
     }
