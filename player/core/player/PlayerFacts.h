@@ -39,9 +39,9 @@ class MicrophoneInstanceManager;
 class PlatformDragManager;
 class PlayerEventListener;
 class PlayerOxmCore;
-class PointerInputHandler;
 class PlayerRequests;
 class PlayerSecurity;
+class PointerInputHandler;
 class ScriptTime;
 class SecurityContext;
 class TextFields;
@@ -66,7 +66,7 @@ bool isPlayerResetting(const CorePlayer& player);
 void abortContent(CorePlayer& player);
 // The player clock, in 64-bit milliseconds.
 int64_t playerNowMs(const CorePlayer& player);
-// The root content came from the vendor's own host (CorePlayer::isRootFromVendorHost).
+// The root movie's URL names the vendor's own host (CorePlayer::isRootFromVendorHost).
 bool isRootFromVendorHost(const CorePlayer& player);
 // The lowest address of the stack of the thread that made the player (0: unknown).
 uintptr_t stackLimitOf(const CorePlayer& player);
