@@ -2,7 +2,7 @@
 
 #include "net/address/HostText.h"
 #include "player/core/globals/CTGlobals.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/streams/HttpHeaders.h"
 #include "player/core/requests/PlayerRequests.h"
@@ -51,11 +51,11 @@ public:
     void start(StreamLoader& loader)
     {
         CorePlayer& player = m_manager.player();
-        m_provider = std::make_unique<CurlURLStreamProvider>(player.requests().streamHost(), *this, loader);
+        m_provider = std::make_unique<CurlURLStreamProvider>(requestsOf(player).streamHost(), *this, loader);
         URLStreamRequest request;
         request.url.set(m_url);
-        request.security = UrlStreamSecurity { player.security().securityContexts().getSettingsHostContext(), 0 };
-        request.securityVersion = player.contentVersion();
+        request.security = UrlStreamSecurity { securityOf(player).securityContexts().getSettingsHostContext(), 0 };
+        request.securityVersion = contentVersionOf(player);
         m_provider->setRequest(std::move(request));
         m_provider->start();
     }
@@ -123,9 +123,9 @@ PolicyFileManager::~PolicyFileManager()
     m_files.clear();
 }
 
-KKgc::GC* PolicyFileManager::collector() const { return m_player.gc(); }
+KKgc::GC* PolicyFileManager::collector() const { return gcOf(m_player); }
 
-bool PolicyFileManager::stopping() const { return m_player.isClosing() || m_player.contentAborted(); }
+bool PolicyFileManager::stopping() const { return isPlayerClosing(m_player) || isContentAborted(m_player); }
 
 void PolicyFileManager::log(int level, int id, std::initializer_list<std::string> arguments)
 {
@@ -135,26 +135,26 @@ void PolicyFileManager::log(int level, int id, std::initializer_list<std::string
         if (n < 3)
             given[n++] = &argument;
     auto text = [&](size_t i) { return given[i] ? given[i]->c_str() : ""; };
-    bool toLog = m_player.globals().settings().policyFileLog;
-    m_player.reportPlayerMessage(level, id, toLog, text(0), text(1), text(2));
+    bool toLog = globalsOf(m_player).settings().policyFileLog;
+    reportPlayerMessage(m_player, level, id, toLog, text(0), text(1), text(2));
 }
 
 int PolicyFileManager::refuse(std::unique_ptr<CrossDomainRequest>& request)
 {
-    m_player.security().completePermission(std::move(request), false);
+    securityOf(m_player).completePermission(std::move(request), false);
     return 4;
 }
 
 int PolicyFileManager::allow(std::unique_ptr<CrossDomainRequest>& request)
 {
-    m_player.security().completePermission(std::move(request), true);
+    securityOf(m_player).completePermission(std::move(request), true);
     return 1;
 }
 
 void PolicyFileManager::addFile(std::unique_ptr<PolicyFile> file)
 {
     // A file made while the player tears its movies down is not kept.
-    if (m_player.isResetting())
+    if (isPlayerResetting(m_player))
         return;
     m_files.insert(m_files.begin(), std::move(file));
 }
@@ -170,7 +170,7 @@ PolicyFile* PolicyFileManager::makeHttpFile(SecurityDomain* realm, const std::st
     if (file->isMaster && realm)
         realm->masterFile = file.get();
     PolicyFile* made = file.get();
-    if (m_player.isResetting())
+    if (isPlayerResetting(m_player))
         return nullptr;
     addFile(std::move(file));
     return made;
@@ -216,7 +216,7 @@ int PolicyFileManager::checkRequest(std::unique_ptr<CrossDomainRequest>& request
             log(0, 94, { target, requester });
     }
     // Failed files are forgotten after ten seconds, so they are fetched again.
-    int64_t now = m_player.clock().nowMs();
+    int64_t now = playerNowMs(m_player);
     for (auto it = m_files.begin(); it != m_files.end();) {
         if ((*it)->state == PolicyFile::State::Failed && now - (*it)->failureTime >= kFailureExpiryMs)
             it = m_files.erase(it);
@@ -225,12 +225,12 @@ int PolicyFileManager::checkRequest(std::unique_ptr<CrossDomainRequest>& request
     }
     SecurityContext* context = r.context();
     bool localWithNetwork = context && context->getSandboxType() == SandboxType::LocalWithNetwork;
-    std::string domain = localWithNetwork ? std::string("*") : m_player.security().getURLDomain(requester, true);
+    std::string domain = localWithNetwork ? std::string("*") : securityOf(m_player).getURLDomain(requester, true);
     bool requesterHttps = startsWithNoCase(requester, "https:");
     SocketPolicyUrl socketUrl;
     bool socket = parseSocketPolicyUrl(target, socketUrl) || parseSecureSocketPolicyUrl(target, socketUrl);
     SecurityDomain* realm =
-        m_player.security().securityContexts().realmForHost(socket ? std::string_view(socketUrl.host) : std::string_view(target));
+        securityOf(m_player).securityContexts().realmForHost(socket ? std::string_view(socketUrl.host) : std::string_view(target));
     if (!realm)
         return refuse(request);
     if (socket)
@@ -300,7 +300,7 @@ int PolicyFileManager::refuseOrFallBack(std::unique_ptr<CrossDomainRequest>& req
         log(3, 88, { target, requester });
         return refuse(request);
     }
-    if (!m_player.security().checkSchemeChangePermission(request)) {
+    if (!securityOf(m_player).checkSchemeChangePermission(request)) {
         log(3, 88, { target, requester });
         return 4;
     }
@@ -325,11 +325,11 @@ void PolicyFileManager::startFetch(PolicyFile& file)
     m_fetches.push_back(std::move(fetch));
     // The load waits its turn in the player's URL request queue, on behalf
     // of the settings host.
-    auto request = std::make_unique<URLRequest>(m_player.security());
+    auto request = std::make_unique<URLRequest>(securityOf(m_player));
     request->url = file.policyUrl;
-    request->securityContext = m_player.security().securityContexts().getSettingsHostContext();
+    request->securityContext = securityOf(m_player).securityContexts().getSettingsHostContext();
     request->fetch = std::make_unique<QueuedFetch>(m_self, &queued);
-    if (!m_player.requests().queueURLRequest(request.release()))
+    if (!requestsOf(m_player).queueURLRequest(request.release()))
         queued.refuse();
 }
 
@@ -358,7 +358,7 @@ void PolicyFileManager::tick()
     std::vector<PolicyFile*> files;
     for (const std::unique_ptr<PolicyFile>& file : m_files)
         files.push_back(file.get());
-    const int64_t now = m_player.clock().nowMs();
+    const int64_t now = playerNowMs(m_player);
     for (PolicyFile* file : files) {
         if (file->state == PolicyFile::State::Fetching && file->isSocket && file->timeoutEnabled && !file->timedOut
             && now - file->connectStartTime >= kSocketTimeoutMs) {
@@ -410,7 +410,7 @@ void PolicyFileManager::processMetaPolicyHeader(const std::string& requestUrl, c
         if (!file.waitingRequests.empty())
             log(file.isExplicit ? 3 : 2, 55, { requested });
         file.state = PolicyFile::State::Failed;
-        file.failureTime = m_player.clock().nowMs();
+        file.failureTime = playerNowMs(m_player);
         return finishFile();
     }
     bool wasMaster = file.isMaster;
@@ -426,7 +426,7 @@ void PolicyFileManager::processMetaPolicyHeader(const std::string& requestUrl, c
     }
     bool directoryChanged = !equalsNoCase(previousScope, file.scope);
     bool nonASCII = hasNonASCIIBeforeQuery(final);
-    bool sameDomain = m_player.security().isSameURLDomain(requested, final, true);
+    bool sameDomain = securityOf(m_player).isSameURLDomain(requested, final, true);
     bool duplicate = std::any_of(m_files.begin(), m_files.end(), [&](const std::unique_ptr<PolicyFile>& other) {
         return other.get() != &file && other->state != PolicyFile::State::Duplicate
             && (equalsNoCase(other->policyUrl, requested) || equalsNoCase(other->finalUrl, requested)
@@ -478,7 +478,7 @@ void PolicyFileManager::processMetaPolicyHeader(const std::string& requestUrl, c
                 PolicyFile* master = file.realm->masterFile;
                 if (!master) {
                     std::string masterURL = policyMasterURL(final);
-                    SecurityDomain* masterRealm = m_player.security().securityContexts().realmForHost(masterURL);
+                    SecurityDomain* masterRealm = securityOf(m_player).securityContexts().realmForHost(masterURL);
                     master = makeHttpFile(masterRealm ? masterRealm : file.realm, masterURL, false, file.viaMediaLoader);
                 }
                 if (master && master->isPending()) {
@@ -515,9 +515,9 @@ void PolicyFileManager::loadPolicyFile(SecurityContext* context, const std::stri
             return;
     bool scheme = startsWithNoCase(normalized, "http://") || startsWithNoCase(normalized, "https://")
         || startsWithNoCase(normalized, "ftp://") || startsWithNoCase(normalized, "rtmp://");
-    if (!scheme || m_player.security().classifyNavigationURL(normalized, context, 1, false) != 1)
+    if (!scheme || securityOf(m_player).classifyNavigationURL(normalized, context, 1, false) != 1)
         return;
-    SecurityDomain* realm = m_player.security().securityContexts().realmForHost(normalized);
+    SecurityDomain* realm = securityOf(m_player).securityContexts().realmForHost(normalized);
     makeHttpFile(realm, normalized, true, false);
 }
 

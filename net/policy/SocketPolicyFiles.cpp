@@ -12,7 +12,7 @@
 
 #include "net/address/IPAddress.h"
 #include "player/core/globals/CTGlobals.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
@@ -48,7 +48,7 @@ void PolicyFileManager::registerSocketPolicy(const std::string& host, int32_t po
 PolicyFile* PolicyFileManager::makeSocketFile(SecurityDomain* realm, const std::string& url, const std::string& host,
     int32_t port, const qnet::SocketAddress& address, bool isExplicit)
 {
-    if (m_player.isResetting())
+    if (isPlayerResetting(m_player))
         return nullptr;
     auto file = std::make_unique<PolicyFile>(*this, realm, url, true);
     file->scope = "xmlsocket://" + host;
@@ -77,7 +77,7 @@ PolicyFile* PolicyFileManager::findOrCreateSocketMaster(const std::string& host,
     }
     const bool registered = std::any_of(m_socketRegistrations.begin(), m_socketRegistrations.end(),
         [&](const SocketRegistration& r) { return r.host == host && r.port == masterPort; });
-    SecurityDomain* realm = m_player.security().securityContexts().realmForHost(host);
+    SecurityDomain* realm = securityOf(m_player).securityContexts().realmForHost(host);
     if (!realm)
         return nullptr;
     const std::string url = std::string(tls ? "tlssocket://" : "xmlsocket://") + host + ":" + std::to_string(masterPort);
@@ -96,7 +96,7 @@ void PolicyFileManager::createRegisteredPortFiles(const std::string& host, const
         if (file->isSocket && file->host == host && file->port == registration->port
             && file->socketAddress.equals(given))
             return;
-    PolicyFile* file = makeSocketFile(m_player.security().securityContexts().realmForHost(host), registration->url, host,
+    PolicyFile* file = makeSocketFile(securityOf(m_player).securityContexts().realmForHost(host), registration->url, host,
         registration->port, address, true);
     if (!file)
         return;
@@ -189,9 +189,9 @@ void PolicyFileManager::startSocketFetch(PolicyFile& file)
     ++m_connectionsInProgress;
     auto owned = std::make_unique<PolicySocketStream>(&m_player, *this, file);
     PolicySocketStream* stream = owned.get();
-    m_player.globals().asyncManager().adopt(std::move(owned));
+    globalsOf(m_player).asyncManager().adopt(std::move(owned));
     if (file.timeoutEnabled)
-        file.connectStartTime = m_player.clock().nowMs();
+        file.connectStartTime = playerNowMs(m_player);
     if (file.addressValid)
         stream->connectAddress(file.socketAddress, file.host, file.port);
     else
@@ -258,7 +258,7 @@ void PolicyFileManager::onSocketPolicyDone(PolicyFile& file, bool haveText, std:
         }
     } else if (file.timedOut) {
         file.state = PolicyFile::State::Failed;
-        file.failureTime = m_player.clock().nowMs();
+        file.failureTime = playerNowMs(m_player);
     } else if (file.failureReason == 2) {
         log(explicitFile ? 3 : 2, 56, { file.policyUrl });
         file.state = PolicyFile::State::Invalid;
@@ -267,7 +267,7 @@ void PolicyFileManager::onSocketPolicyDone(PolicyFile& file, bool haveText, std:
         file.state = PolicyFile::State::Invalid;
     } else {
         file.state = PolicyFile::State::Failed;
-        file.failureTime = m_player.clock().nowMs();
+        file.failureTime = playerNowMs(m_player);
         if (explicitFile)
             log(3, 55, { file.policyUrl });
     }

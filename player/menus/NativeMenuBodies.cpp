@@ -5,7 +5,7 @@
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/NativeMenu.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -16,7 +16,7 @@ void NativeMenuBodies::instanceInit(script::Env env, MenuObject* self)
 {
     auto* core = static_cast<coreplayer::PlayerOxmCore*>(env.core());
     coreplayer::CorePlayer* player = core->corePlayer();
-    if (core->isWorkerCore() || (player && !player->isRootPlayer()))
+    if (core->isWorkerCore() || (player && !isRootPlayer(*player)))
         static_cast<coreplayer::PlayerToplevel*>(env.toplevel())->throwUnsupportedError();
     coreplayer::eventbodies::constructBase(env, self, {kNullObjectAtom});
 }

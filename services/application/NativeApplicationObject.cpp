@@ -1,4 +1,6 @@
 #include "services/application/NativeApplicationObject.h"
+
+#include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 
 #include "services/application/InvokeEvents.h"

@@ -24,7 +24,7 @@
 
 #include "gc/barriers/RCPtr.h"
 #include "player/core/platform/ApplicationMenuBridge.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerListeners.h"
 #include "player/events/EventNatives.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/timers/script/TimerNatives.h"

@@ -4,9 +4,10 @@
 
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/script/BitmapNatives.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/script/objects/TransformValues.h"
 #include "player/vm/messages/PlayerErrorIds.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/vm/caller/CallerContext.h"
@@ -27,8 +28,7 @@ namespace {
 
 coreplayer::CorePlayer* playerOf(Toplevel* top)
 {
-    coreplayer::PlayerOxmCore* core = static_cast<coreplayer::PlayerToplevel*>(top)->playerCore();
-    return core ? core->corePlayer() : nullptr;
+    return coreplayer::corePlayerOf(static_cast<coreplayer::PlayerToplevel*>(top)->playerCore());
 }
 
 } // namespace
@@ -51,7 +51,7 @@ coreplayer::MediaManager* CameraRollClass::manager()
 bool CameraRollClass::inRootPlayer()
 {
     coreplayer::CorePlayer* player = playerOf(toplevel());
-    return player && player->isRootPlayer();
+    return player && isRootPlayer(*player);
 }
 
 bool CameraRollClass::get_supportsAddBitmapData() { return inRootPlayer() && manager() && manager()->supportsAddBitmapData(); }
@@ -64,7 +64,7 @@ void CameraRollObject::construct()
 {
     auto* top = static_cast<coreplayer::PlayerToplevel*>(toplevel());
     coreplayer::CorePlayer* player = playerOf(top);
-    if (!player || !player->isRootPlayer())
+    if (!player || !isRootPlayer(*player))
         top->throwIllegalOperationError(coreplayer::kNotInThisContext);
     captureCreationStackTrace();
     coreplayer::requireApplicationSandbox(top);

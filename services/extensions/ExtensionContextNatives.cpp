@@ -12,10 +12,10 @@
 #include "platform/threads/ThreadLocalKey.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/async/NetworkASyncMessageImpl.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/messages/PlayerErrorIds.h"
-#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "services/extensions/ExtensionTable.h"
 #include "vm/core/arrays/ArrayObject.h"
@@ -144,13 +144,13 @@ bool ExtensionContextObject::playerTakesExtensionCode() const
     if (!m_native || m_native->cancelled())
         return false;
     coreplayer::CorePlayer* player = m_native->player();
-    return player && !player->isClosing() && !player->contentAborted();
+    return player && !isPlayerClosing(*player) && !isContentAborted(*player);
 }
 
 void ExtensionContextObject::attach(ExtensionRecord* record, coreplayer::CorePlayer* player, const std::string& contextType)
 {
     m_extension = record;
-    m_native = std::make_unique<ZREContextRecord>(player, player->globals().asyncManager(), this);
+    m_native = std::make_unique<ZREContextRecord>(coreplayer::asyncOwnerOf(player), globalsOf(*player).asyncManager(), this);
     m_native->manager.add(m_native.get());
     {
         LiveContexts& live = liveContexts();
@@ -396,8 +396,8 @@ namespace {
 coreplayer::CorePlayer* rootPlayerOrThrow(ClassClosure* cls)
 {
     auto* top = static_cast<coreplayer::PlayerToplevel*>(cls->toplevel());
-    coreplayer::CorePlayer* player = top->playerCore()->corePlayer();
-    if (!player || !player->isRootPlayer())
+    coreplayer::CorePlayer* player = corePlayerOf(top->playerCore());
+    if (!player || !isRootPlayer(*player))
         top->throwIllegalOperationError(coreplayer::kNotInThisContext);
     return player;
 }
@@ -407,7 +407,7 @@ coreplayer::CorePlayer* rootPlayerOrThrow(ClassClosure* cls)
 ExtensionContextObject* ExtensionContextClass::_createExtensionContext(String* extensionID, String* contextType)
 {
     coreplayer::CorePlayer* player = rootPlayerOrThrow(this);
-    services::ExtensionTable* table = services::ExtensionTable::existing(&player->globals());
+    services::ExtensionTable* table = services::ExtensionTable::existing(&globalsOf(*player));
     services::ExtensionRecord* record = table ? table->find(services::utf8(extensionID)) : nullptr;
     if (!record)
         return nullptr;
@@ -424,7 +424,7 @@ String* ExtensionContextClass::_getExtensionDirectory(String* extensionID)
     Toplevel* top = toplevel();
     if (!extensionID)
         top->throwNullArgumentError("extensionID");
-    services::ExtensionTable* table = services::ExtensionTable::existing(&player->globals());
+    services::ExtensionTable* table = services::ExtensionTable::existing(&globalsOf(*player));
     services::ExtensionRecord* record = table ? table->find(services::utf8(extensionID)) : nullptr;
     if (!record)
         top->throwArgumentError(kInvalidArgument, CoreStrings::of(core()).newStringUTF8("extensionID"));

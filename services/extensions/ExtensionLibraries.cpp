@@ -2,7 +2,8 @@
 
 #include "services/extensions/ExtensionLibraries.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/DisplayTreeState.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
@@ -13,7 +14,7 @@
 namespace services {
 
 ExtensionLibraries::ExtensionLibraries(coreplayer::CorePlayer& player)
-    : m_player(player), m_host(dynamic_cast<coreplayer::TimelineHost*>(player.displayTree().timelineFactory))
+    : m_player(player), m_host(dynamic_cast<coreplayer::TimelineHost*>(displayTreeOf(player).timelineFactory))
 {
     if (m_host)
         m_host->addMovieOwner(this);
@@ -54,7 +55,7 @@ bool ExtensionLibraries::play(const std::string& id, const std::vector<uint8_t>&
     if (!m_host)
         return false;
     Library library;
-    library.list = std::make_unique<coreplayer::DisplayList>(&m_player, m_player.gc());
+    library.list = std::make_unique<coreplayer::DisplayList>(&m_player, gcOf(m_player));
     if (!library.list->root())
         return false;
     library.movie = std::make_unique<coreplayer::ScriptPlayer>(*m_host);
@@ -71,10 +72,10 @@ bool ExtensionLibraries::play(const std::string& id, const std::vector<uint8_t>&
     movie.streamComplete(true, movie.version());
     // The application's context: every extension library's URL lies under
     // the application root.
-    m_player.security().securityContexts().applicationContext().hasExtensions = true;
+    securityOf(m_player).securityContexts().applicationContext().hasExtensions = true;
     // Nothing of the movie plays on: the frame step never advances it, and
     // its list is never drawn.
-    if (coreplayer::TimelineRegistry* timelines = m_player.displayTree().timelines)
+    if (coreplayer::TimelineRegistry* timelines = displayTreeOf(m_player).timelines)
         timelines->forgetTimeline(&movie);
     m_libraries.push_back(std::move(library));
     return true;

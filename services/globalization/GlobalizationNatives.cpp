@@ -2,7 +2,7 @@
 
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/async/ASyncManager.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "services/globalization/LocaleCollation.h"
 #include "services/globalization/LocaleObject.h"
@@ -77,7 +77,7 @@ void tieCacheToGlobals(qorex::OxmCore* core)
     coreplayer::CorePlayer* player = playerCore(core)->corePlayer();
     if (!player)
         return;
-    coreplayer::ASyncManager& manager = player->globals().asyncManager();
+    coreplayer::ASyncManager& manager = globalsOf(*player).asyncManager();
     {
         coreplayer::ASyncManager::Iterator objects(manager, nullptr);
         while (coreplayer::ASyncObject* object = objects.next())

@@ -4,9 +4,10 @@
 
 #include "gc/roots/GCRoot.h"
 #include "player/core/platform/CTPlayer.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/vm/caller/CallerContext.h"
@@ -139,14 +140,14 @@ const char* legacyEscape(char16_t unit)
     }
 }
 
-CorePlayer* playerOf(OxmCore* core) { return static_cast<PlayerOxmCore*>(core)->corePlayer(); }
+CorePlayer* playerOf(OxmCore* core) { return coreplayer::corePlayerOf(core); }
 
 // The platform player of the root player, when the code runs in the root
 // player itself: a child player has no bridge of its own.
 CTPlayer* rootBridge(OxmCore* core)
 {
     CorePlayer* player = playerOf(core);
-    if (!player || player != player->rootPlayer())
+    if (!player || player != rootPlayerOf(*player))
         return nullptr;
     return dynamic_cast<CTPlayer*>(player->platformPlayer());
 }
@@ -155,7 +156,7 @@ CTPlayer* rootBridge(OxmCore* core)
 CTPlayer* registryOwner(OxmCore* core)
 {
     CorePlayer* player = playerOf(core);
-    return player ? dynamic_cast<CTPlayer*>(player->rootPlayer()->platformPlayer()) : nullptr;
+    return player ? dynamic_cast<CTPlayer*>(rootPlayerOf(*player)->platformPlayer()) : nullptr;
 }
 
 String* stringOrNull(OxmCore* core, const std::optional<std::string>& text)
@@ -372,7 +373,7 @@ namespace {
 String* quoted(OxmCore* core, String* text, bool error)
 {
     CorePlayer* player = playerOf(core);
-    const bool strict = usesStrictExternalQuoting(player ? player->contentVersion() : 0);
+    const bool strict = usesStrictExternalQuoting(player ? contentVersionOf(*player) : 0);
     std::vector<char16_t> units(size_t(text->length()));
     for (int32_t i = 0; i < text->length(); ++i)
         units[size_t(i)] = text->codeUnitAt(i);

@@ -1,7 +1,7 @@
 #include "services/host/HostCommandNatives.h"
 #include "services/host/HostText.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/requests/PlayerRequests.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/requests/URLRequest.h"
@@ -44,19 +44,19 @@ void DIDareruvClass::_didareruv(String* command, String* args)
     for (std::string_view always : kAlwaysAllowed)
         allowed = allowed || name == always;
     // The container is the root player's.
-    CorePlayer* root = caller.player->rootPlayer();
-    if (!allowed && !root->security().canScriptAccess(caller.context, false)) {
+    CorePlayer* root = rootPlayerOf(*caller.player);
+    if (!allowed && !coreplayer::securityOf(*root).canScriptAccess(caller.context, false)) {
         top->throwErrorOfClass(BuiltinClassId::SecurityError, kDIDareruvRefused, coreplayer::stringOf(core(), caller.url),
                                coreplayer::stringOf(core(), coreplayer::containerPageURL(*root)),
-                               coreplayer::stringOf(core(), root->security().allowScriptAccessName()));
+                               coreplayer::stringOf(core(), coreplayer::securityOf(*root).allowScriptAccessName()));
     }
-    auto request = std::make_unique<coreplayer::URLRequest>(root->security());
+    auto request = std::make_unique<coreplayer::URLRequest>(coreplayer::securityOf(*root));
     request->url = "DIDareruv:" + name;
     if (args)
         request->setTarget(coreplayer::utf8Text(args));
     request->securityContext = caller.context;
-    request->privileged = root->security().isPrivilegedContext(caller.context);
-    root->requests().queueURLRequest(request.release());
+    request->privileged = coreplayer::securityOf(*root).isPrivilegedContext(caller.context);
+    coreplayer::requestsOf(*root).queueURLRequest(request.release());
 }
 
 String* XMLUIClass::getProperty(String*) { toplevel()->throwIllegalOperationError(coreplayer::kAuthoringOnly); }

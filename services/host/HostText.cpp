@@ -1,6 +1,6 @@
 #include "services/host/HostText.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/vm/caller/CallerContext.h"
 #include "vm/core/coreservices/CoreStrings.h"
@@ -16,7 +16,7 @@ std::string containerPageURL(CorePlayer& player)
 {
     int status = 1;
     SecurityContext* page = nullptr;
-    player.security().securityContextForURL(status, page, false);
+    securityOf(player).securityContextForURL(status, page, false);
     return status == 0 && page ? securityContextURL(page) : std::string("<unknown>");
 }
 

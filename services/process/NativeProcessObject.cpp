@@ -7,9 +7,10 @@
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/InboundPipeIds.h"
 #include "scriptblocks/player/ids/OutboundPipeIds.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/messages/PlayerErrorIds.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "services/process/ProcessMonitor.h"
 #include "gc/roots/GCRoot.h"
@@ -125,12 +126,12 @@ void NativeProcessObject::internalStart(const std::string& executable, const std
     error->reset();
     process->setOutputBuffer(process->standardOutput(), output.get());
     process->setOutputBuffer(process->standardError(), error.get());
-    coreplayer::CorePlayer* player = playerCore()->corePlayer();
+    coreplayer::CorePlayer* player = corePlayerOf(playerCore());
     std::string refusal = "No player";
     if (player && process->launch(executable, arguments, workingDirectory)) {
         auto monitor = std::make_unique<ProcessMonitor>(player, this, process, output, error);
         ProcessMonitor* started = monitor.get();
-        player->globals().asyncManager().adopt(std::move(monitor));
+        globalsOf(*player).asyncManager().adopt(std::move(monitor));
         if (started->start()) {
             m_monitor = started;
             m_running = true;
@@ -192,7 +193,7 @@ void NativeProcessObject::dispatchInputError()
 void NativeProcessObject::writeInput(const uint8_t* bytes, uint32_t length)
 {
     platform::OSXProcess* process = m_monitor ? m_monitor->process() : nullptr;
-    coreplayer::CorePlayer* player = playerCore()->corePlayer();
+    coreplayer::CorePlayer* player = corePlayerOf(playerCore());
     if (!process || !player || process->standardInput().isClosed()) {
         dispatchInputError();
         return;

@@ -2,7 +2,7 @@
 
 #include "gc/roots/GCRoot.h"
 #include "player/core/async/NetworkASyncMessageImpl.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "services/process/NativeProcessObject.h"
 
 namespace qorex {
@@ -37,7 +37,7 @@ using Kind = ProcessMessage::Kind;
 ProcessMonitor::ProcessMonitor(coreplayer::CorePlayer* player, NativeProcessObject* target,
     std::shared_ptr<platform::OSXProcess> process, std::shared_ptr<platform::ProcessBuffer> output,
     std::shared_ptr<platform::ProcessBuffer> error)
-    : ASyncObject(player)
+    : ASyncObject(coreplayer::asyncOwnerOf(player))
     , m_process(std::move(process))
     , m_output(std::move(output))
     , m_error(std::move(error))

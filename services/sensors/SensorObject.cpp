@@ -7,10 +7,11 @@
 #include "player/core/globals/VirtualGlobals.h"
 #include "player/core/clock/PlayerClock.h"
 #include "player/core/intervals/IntervalMgr.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/events/types/EventTypeIndex.h"
 #include "player/vm/messages/PlayerErrorIds.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/PlayerCodeContext.h"
 #include "player/system/script/MovieSandbox.h"
@@ -32,7 +33,7 @@ namespace {
 
 VirtualGlobals* services(CorePlayer* player)
 {
-    return player ? player->globals().virtualGlobals() : nullptr;
+    return player ? globalsOf(*player).virtualGlobals() : nullptr;
 }
 
 bool isType(const String* type, const char* name)
@@ -79,7 +80,7 @@ void SensorObject::construct()
 
 CorePlayer* SensorObject::sensorPlayer() const
 {
-    return playerCore() ? playerCore()->corePlayer() : nullptr;
+    return playerCore() ? corePlayerOf(playerCore()) : nullptr;
 }
 
 bool SensorObject::isStatusType(String* type) const
@@ -128,7 +129,7 @@ void SensorObject::leaveSource()
 void SensorObject::startTimer()
 {
     CorePlayer* player = sensorPlayer();
-    IntervalMgr* manager = player ? player->intervals() : nullptr;
+    IntervalMgr* manager = player ? intervalsOf(*player) : nullptr;
     if (!manager)
         return;
     PlayerToplevel* top = playerToplevel();

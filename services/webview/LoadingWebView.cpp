@@ -5,7 +5,7 @@
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/async/NetworkASyncMessageImpl.h"
 #include "player/core/clock/PlayerClock.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/streams/HttpHeaders.h"
 #include "player/core/url/UrlResolution.h"
 #include "player/core/url/UrlText.h"
@@ -74,11 +74,11 @@ struct LoadingWebView::Step final : NetworkASyncMessageImpl {
 
 LoadingWebView::LoadingWebView(CorePlayer& player, CoreWebViewClient* client, const platform::UrlLoaderSettings& settings)
     : PlatformWebView(client)
-    , ASyncObject(&player)
+    , ASyncObject(coreplayer::asyncOwnerOf(&player))
     , m_player(player)
     , m_controller(*this)
 {
-    player.globals().asyncManager().add(this);
+    globalsOf(player).asyncManager().add(this);
     // The loader thread only posts; the step runs on the main thread.
     m_loader = std::make_unique<platform::UrlLoader>(
         [this](uint64_t transfer, platform::UrlLoadEvent event) {
@@ -184,7 +184,7 @@ void LoadingWebView::replayStringContent(const std::string& baseURL, const std::
 std::string LoadingWebView::newBaseURL()
 {
     // Differs from second to second, and within a second by the count.
-    return "http://s" + std::to_string(m_player.clock().nowMs() / 1000) + "-" + std::to_string(++m_baseCount) + ".loadstring.invalid/";
+    return "http://s" + std::to_string(playerNowMs(m_player) / 1000) + "-" + std::to_string(++m_baseCount) + ".loadstring.invalid/";
 }
 
 void LoadingWebView::loadContent(const std::string& baseURL, const std::string& text)

@@ -4,12 +4,12 @@
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/script/BitmapNatives.h"
 #include "player/core/intervals/IntervalMgr.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/script/objects/TransformValues.h"
 #include "player/display/script/stage/StageObject.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/messages/PlayerErrorIds.h"
-#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/realm/ScriptMovie.h"
 #include "player/system/script/MovieSandbox.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -43,8 +43,7 @@ std::string utf8Of(qorex::String* s)
 
 CorePlayer* playerOf(qorex::Toplevel* top)
 {
-    PlayerOxmCore* core = static_cast<PlayerToplevel*>(top)->playerCore();
-    return core ? core->corePlayer() : nullptr;
+    return corePlayerOf(static_cast<PlayerToplevel*>(top)->playerCore());
 }
 
 } // namespace
@@ -52,7 +51,7 @@ CorePlayer* playerOf(qorex::Toplevel* top)
 bool StageWebViewClass::get_isSupported()
 {
     CorePlayer* player = playerOf(toplevel());
-    return player && player->isRootPlayer();
+    return player && isRootPlayer(*player);
 }
 
 StageWebViewObject::~StageWebViewObject()
@@ -89,7 +88,7 @@ void StageWebViewObject::init(bool)
 {
     auto* top = static_cast<PlayerToplevel*>(toplevel());
     CorePlayer* owner = player();
-    if (!owner || !owner->isRootPlayer())
+    if (!owner || !isRootPlayer(*owner))
         top->throwUnsupportedError();
     checkApplicationPermission(*top, "html");
     qorex::ClassClosure* cls = top->playerClass(qorex::scriptblocks::player::classes::StageWebViewImpl::id);
@@ -264,7 +263,7 @@ void StageWebViewObject::dispose()
     if (m_teardown)
         return;
     CorePlayer* owner = player();
-    IntervalMgr* manager = owner ? owner->intervals() : nullptr;
+    IntervalMgr* manager = owner ? intervalsOf(*owner) : nullptr;
     if (!manager) {
         tearDown();
         return;
@@ -286,7 +285,7 @@ void StageWebViewObject::tearDown()
     if (m_teardown && m_teardown->timer)
         m_teardown->timer->detach();
     CorePlayer* owner = player();
-    if (owner && !owner->isClosing())
+    if (owner && !isPlayerClosing(*owner))
         leaveStage(true);
     m_impl = nullptr;
     releaseView();

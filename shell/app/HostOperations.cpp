@@ -4,7 +4,7 @@
 
 #include "shell/app/RuntimeHost.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
@@ -28,7 +28,7 @@ void Runtime::setupApplication(coreplayer::PlayerOxmCore& core, coreplayer::Play
     const std::string& publisherId)
 {
     if (coreplayer::CorePlayer* player = core.corePlayer()) {
-        coreplayer::SandboxIdentity& identity = player->security().securityContexts().identity();
+        coreplayer::SandboxIdentity& identity = securityOf(*player).securityContexts().identity();
         identity.applicationId = applicationId;
         identity.publisherId = publisherId;
     }

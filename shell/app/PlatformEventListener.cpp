@@ -1,5 +1,7 @@
 #include "shell/app/PlatformEventListener.h"
 
+#include "player/core/player/CorePlayer.h"
+
 #include "player/core/globals/LogCategories.h"
 
 #include <string>

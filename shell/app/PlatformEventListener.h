@@ -10,13 +10,13 @@
 // alone pauses it only when it is silent, and otherwise throttles it.
 // Registered with one player (main thread, inside its entry guard).
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerListeners.h"
 
 #include <cstdint>
 
 namespace shell {
 
-class PlatformEventListener final : public coreplayer::CorePlayer::EventListener {
+class PlatformEventListener final : public coreplayer::PlayerEventListener {
 public:
     static constexpr uint32_t kOffscreen = 1;
     static constexpr uint32_t kBackground = 2;

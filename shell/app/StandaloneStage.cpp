@@ -3,7 +3,7 @@
 #include "shell/sensors/StandInSensors.h"
 #include "shell/view/CTStageView.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/events/view/View.h"
 #include "player/session/PlayerSession.h"
 

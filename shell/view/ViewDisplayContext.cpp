@@ -1,7 +1,7 @@
 #include "shell/view/ViewDisplayContext.h"
 
 #include "player/core/globals/CTGlobals.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/events/view/View.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 
@@ -35,7 +35,7 @@ coreplayer::DisplayContext* displayContextForEngine(coreplayer::View* view, int3
         return nullptr;
     if (!view || !view->player() || size.isEmpty())
         return nullptr;
-    auto context = std::make_unique<coreplayer::SoftwareDisplayContext>(view, view->player()->globals().pixelStoreLock(),
+    auto context = std::make_unique<coreplayer::SoftwareDisplayContext>(view, coreplayer::globalsOf(*view->player()).pixelStoreLock(),
         size.xmax - size.xmin, size.ymax - size.ymin, screenStoreMaker(uploads));
     render::LockablePixelStore* screen = context->getScreenSurface();
     if (!screen || !screen->isValid())

@@ -12,8 +12,8 @@
 #include "scriptblocks/player/ids/TextElementIds.h"
 #include "text/script/EnumWords.h"
 #include "text/script/LineNatives.h"
-#include "player/core/player/CorePlayer.h"
-#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/core/player/PlayerFacts.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "text/script/TextBlockVersionRules.h"
 #include "vm/builtins/vector/TypedVectorObject.h"
 #include "vm/builtins/vector/VectorClass.h"
@@ -176,8 +176,8 @@ void TextElementObject::invalidateAfterReplace(int32_t beginIndex)
     TextBlockObject* block = textBlock();
     if (!block)
         return;
-    CorePlayer* player = static_cast<PlayerToplevel*>(toplevel())->playerCore()->corePlayer();
-    if (player && versions::replaceInvalidatesWholeBlock(player->contentVersion()))
+    CorePlayer* player = corePlayerOf(static_cast<PlayerToplevel*>(toplevel())->playerCore());
+    if (player && versions::replaceInvalidatesWholeBlock(contentVersionOf(*player)))
         block->invalidateAll();
     else
         invalidateFromOffset(beginIndex);

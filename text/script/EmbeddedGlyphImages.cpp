@@ -2,7 +2,7 @@
 
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "player/core/globals/CTGlobals.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/list/SObject.h"
 #include "player/display/renderpass/TransformState.h"
@@ -94,7 +94,7 @@ bool EmbeddedGlyphImages::draw(const LineGlyphRun& run)
     {
         // The classic glyph code's face of the character, made and read
         // under the globals' critical section.
-        KKgc::PlatformCriticalSectionLock hold(player->globals().globalsLock());
+        KKgc::PlatformCriticalSectionLock hold(globalsOf(*player).globalsLock());
         face = text::CompactFontFace::of(*font);
     }
     if (!face)

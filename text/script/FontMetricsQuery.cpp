@@ -4,10 +4,10 @@
 #include "text/engine/systemfonts/SystemFontTableSource.h"
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "player/core/globals/CTGlobals.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptThread.h"
-#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "text/compact/CompactFontFace.h"
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/script/EngineNatives.h"
@@ -78,7 +78,7 @@ fontengine::FontFace* embeddedFace(const EmbeddedLookup& lookup, const std::u16s
         return nullptr;
     // The glyph code makes and reads the character's compact face under
     // the globals' critical section, band workers included.
-    KKgc::PlatformCriticalSectionLock hold(lookup.player->globals().globalsLock());
+    KKgc::PlatformCriticalSectionLock hold(globalsOf(*lookup.player).globalsLock());
     text::CompactFontFace* compact = text::CompactFontFace::of(*font);
     return compact ? compact->layoutFace() : nullptr;
 }
@@ -128,7 +128,7 @@ fontengine::FontFace* faceForDescription(FontDescriptionObject* description, uin
         EmbeddedLookup embedded;
         if (description->fontLookup() == 1) {
             embedded.movie = runningMovie(description);
-            embedded.player = static_cast<PlayerOxmCore*>(description->core())->corePlayer();
+            embedded.player = corePlayerOf(description->core());
         }
         face = faceForList(context, unitsOf(description->fontName()),
                            description->fontLookup() == 1 ? &embedded : nullptr, description->bold(),

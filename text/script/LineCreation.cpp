@@ -7,9 +7,9 @@
 
 #include "text/script/LineNatives.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/hooks/TextFields.h"
-#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "text/engine/layout/buffer/GlyphBuffer.h"
 #include "text/engine/layout/compose/LineComposition.h"
@@ -295,8 +295,8 @@ TextLineObject* LineCreation::run(TextLineObject* previousLine, TextLineObject* 
 void TextBlockObject::traceLine(TextLineObject* made, double width)
 {
     auto* top = static_cast<PlayerToplevel*>(toplevel());
-    CorePlayer* player = top->playerCore()->corePlayer();
-    TextFields* trace = player ? player->displayTree().textFields : nullptr;
+    CorePlayer* player = corePlayerOf(top->playerCore());
+    TextFields* trace = player ? textFieldsOf(*player) : nullptr;
     if (!trace || !trace->tracesText())
         return;
     StringUtf8Copy result(m_creationResult);

@@ -5,7 +5,8 @@
 #include "text/script/LineNatives.h"
 #include "text/script/MirrorRegions.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
+#include "player/core/player/PlayerInputState.h"
 #include "player/display/list/SObject.h"
 #include "player/display/renderpass/Units.h"
 #include "player/events/EventNatives.h"
@@ -57,7 +58,7 @@ void sendCrossing(TextLineObject* line, TextLineMirrorRegionObject* region, cons
     auto* top = static_cast<PlayerToplevel*>(line->toplevel());
     ClassClosure* cls = top->playerClass(ids::classes::MouseEvent::id);
     CorePlayer* player = core->corePlayer();
-    const bool buttonDown = player && player->input().mouseButtonDown;
+    const bool buttonDown = player && inputOf(*player).mouseButtonDown;
     Atom argv[11] = {cls->atom(), CoreStrings::of(core).internConstantString(type)->toAtom(), kFalseAtom, kFalseAtom,
                      core->doubleToAtom(x), core->doubleToAtom(y), line->atom(), kFalseAtom, kFalseAtom, kFalseAtom,
                      buttonDown ? kTrueAtom : kFalseAtom};

@@ -10,7 +10,7 @@
 #include "media/sound/mixer/CSoundChannel.h"
 #include "media/sound/mixer/SoundMix.h"
 #include "player/core/globals/CTGlobals.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -81,7 +81,7 @@ bool SoundChannelObject::start(SoundObject* sound, bool streaming, int32_t loops
     if (!player)
         return false;
     m_sound = sound;
-    auto* channel = new media::CSoundChannel(player, sound->soundContextTag());
+    auto* channel = new media::CSoundChannel(&soundHostOf(*player), sound->soundContextTag());
     m_channel = channel;
     // The channel's own reference to this object, until the mixer drops it.
     m_keep = std::make_unique<Keep>(gc(), this);
@@ -96,7 +96,7 @@ bool SoundChannelObject::start(SoundObject* sound, bool streaming, int32_t loops
     // Held across the admission: a dynamic sound's first "sampleData"
     // listener runs inside it and may stop the channel.
     channel->retain();
-    const bool admitted = player->globals().soundMix()->addChannel(channel, player->contentVersion());
+    const bool admitted = globalsOf(*player).soundMix()->addChannel(channel, contentVersionOf(*player));
     channel->release();
     if (admitted)
         return true;
@@ -119,7 +119,7 @@ void SoundChannelObject::releaseChannel(bool locked)
         source->setEnded();
     if (locked) {
         CorePlayer* player = playerOf(this);
-        KKgc::PlatformCriticalSectionLock hold(player->globals().soundLock());
+        KKgc::PlatformCriticalSectionLock hold(globalsOf(*player).soundLock());
         channel->stop();
         channel->dropScriptChannel();
         channel->release();
@@ -189,7 +189,7 @@ void SoundChannelObject::pumpSampleSource()
     if (!source || !data || source->ended())
         return;
     CorePlayer* player = playerOf(this);
-    const media::SoundMix* mix = player ? player->globals().soundMixIfMade() : nullptr;
+    const media::SoundMix* mix = player ? globalsOf(*player).soundMixIfMade() : nullptr;
     const int32_t mixerBuffering = mix ? mix->frames44PerBuffer() * mix->bufferCount() : 0;
     // The listener may stop the channel, which lets go of the Sound; the
     // stack keeps it.

@@ -6,7 +6,7 @@
 #include "media/sound/mixer/SoundMix.h"
 #include "media/sound/mixer/SoundSpectrum.h"
 #include "player/core/globals/CTGlobals.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTags.h"
@@ -53,7 +53,7 @@ void SoundMixerClass::requireRootContentAccess()
 {
     // Without a root context there is no root content to protect.
     CorePlayer* p = player();
-    SecurityContext* root = p ? p->security().rootSecurityContext() : nullptr;
+    SecurityContext* root = p ? securityOf(*p).rootSecurityContext() : nullptr;
     SecurityContext* caller = root ? callerSecurityContext(playerToplevel()) : nullptr;
     if (!caller || caller->canAccessRootContent())
         return;
@@ -67,7 +67,7 @@ int32_t SoundMixerClass::soundAccess(int32_t tag)
     SecurityContext* caller = p ? callerSecurityContext(playerToplevel()) : nullptr;
     if (tag == 0 || tag == securityContextTag(caller))
         return 1;
-    SecurityContext* owner = caller ? securityContextOfTag(tag, &p->security().securityContexts()) : nullptr;
+    SecurityContext* owner = caller ? securityContextOfTag(tag, &securityOf(*p).securityContexts()) : nullptr;
     return owner ? caller->checkAccess(owner) : int32_t(SecurityViolation::Access);
 }
 
@@ -84,17 +84,17 @@ std::vector<int32_t> SoundMixerClass::accessibleSoundTags(media::SoundMix& mix)
 void SoundMixerClass::stopAll()
 {
     CorePlayer* p = player();
-    media::SoundMix* mix = p ? p->globals().soundMixIfMade() : nullptr;
+    media::SoundMix* mix = p ? globalsOf(*p).soundMixIfMade() : nullptr;
     if (!mix)
         return;
     const std::vector<int32_t> allowed = accessibleSoundTags(*mix);
-    mix->stopAccessible([&](int32_t tag) { return isAmong(allowed, tag); }, p);
+    mix->stopAccessible([&](int32_t tag) { return isAmong(allowed, tag); }, &soundHostOf(*p));
 }
 
 bool SoundMixerClass::areSoundsInaccessible()
 {
     CorePlayer* p = player();
-    media::SoundMix* mix = p ? p->globals().soundMixIfMade() : nullptr;
+    media::SoundMix* mix = p ? globalsOf(*p).soundMixIfMade() : nullptr;
     if (!mix)
         return false;
     const std::vector<int32_t> allowed = accessibleSoundTags(*mix);
@@ -104,7 +104,7 @@ bool SoundMixerClass::areSoundsInaccessible()
 int32_t SoundMixerClass::get_bufferTime()
 {
     CorePlayer* p = player();
-    return p ? p->soundBufferTime() : 0;
+    return p ? soundBufferTimeOf(*p) : 0;
 }
 
 void SoundMixerClass::set_bufferTime(int32_t bufferTime)
@@ -112,7 +112,7 @@ void SoundMixerClass::set_bufferTime(int32_t bufferTime)
     playerToplevel()->checkNonNegativeArgument(bufferTime, "bufferTime");
     requireRootContentAccess();
     if (CorePlayer* p = player())
-        p->setSoundBufferTime(bufferTime);
+        setSoundBufferTime(*p, bufferTime);
 }
 
 OxmObject* SoundMixerClass::get_soundTransform()
@@ -132,7 +132,7 @@ void SoundMixerClass::set_soundTransform(OxmObject* sndTransform)
 String* SoundMixerClass::get_audioPlaybackMode()
 {
     CorePlayer* p = player();
-    const int32_t mode = p ? p->globals().soundMix()->playbackMode() : 0;
+    const int32_t mode = p ? globalsOf(*p).soundMix()->playbackMode() : 0;
     for (const PlaybackModeName& m : kPlaybackModes)
         if (m.mode == mode)
             return core()->strings().internStringLatin1(m.name);
@@ -145,7 +145,7 @@ void SoundMixerClass::set_audioPlaybackMode(String* value)
         toplevel()->throwNullArgumentError("audioPlaybackMode");
     CorePlayer* p = player();
     // The root content's version.
-    const int32_t contentVersion = p ? p->contentVersion() : 0;
+    const int32_t contentVersion = p ? contentVersionOf(*p) : 0;
     int32_t mode = -1;
     for (const PlaybackModeName& m : kPlaybackModes)
         if (String::equalsLatin1(value, m.name, int32_t(std::strlen(m.name))) && (m.mode != 2 || media::versions::acceptsAmbientPlayback(contentVersion)))
@@ -153,19 +153,19 @@ void SoundMixerClass::set_audioPlaybackMode(String* value)
     if (mode < 0)
         toplevel()->throwArgumentError(kInvalidParameter);
     if (p)
-        p->globals().soundMix()->setPlaybackMode(mode);
+        globalsOf(*p).soundMix()->setPlaybackMode(mode);
 }
 
 bool SoundMixerClass::get_useSpeakerphoneForVoice()
 {
     CorePlayer* p = player();
-    return p && p->globals().soundMix()->useSpeaker();
+    return p && globalsOf(*p).soundMix()->useSpeaker();
 }
 
 void SoundMixerClass::set_useSpeakerphoneForVoice(bool value)
 {
     if (CorePlayer* p = player())
-        p->globals().soundMix()->setUseSpeaker(value);
+        globalsOf(*p).soundMix()->setUseSpeaker(value);
 }
 
 void SoundMixerClass::computeSpectrum(OxmObject* outputArray, bool FFTMode, int32_t stretchFactor)
@@ -174,7 +174,7 @@ void SoundMixerClass::computeSpectrum(OxmObject* outputArray, bool FFTMode, int3
         toplevel()->throwNullArgumentError("sound");
     playerToplevel()->checkNonNegativeArgument(stretchFactor, "stretchFactor");
     CorePlayer* p = player();
-    media::SoundMix* mix = p ? p->globals().soundMixIfMade() : nullptr;
+    media::SoundMix* mix = p ? globalsOf(*p).soundMixIfMade() : nullptr;
     if (!mix)
         return;
     const int32_t callerTag = securityContextTag(callerSecurityContext(playerToplevel()));

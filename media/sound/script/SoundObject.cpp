@@ -10,7 +10,7 @@
 #include "player/vm/oxmcore/CharacterClassLookups.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/security/SecurityContextTags.h"
@@ -114,7 +114,7 @@ void SoundObject::_load(qorex::URLRequestObject* stream, bool checkPolicyFile, d
         CorePlayer& player = *playerCore()->corePlayer();
         const UrlResolution resolved = resolveRequestURL(stream);
         const std::string url = resolved.url();
-        const int kind = player.security().classifyNavigationURL(url, context, 3, isMultipartUpload(stream, false));
+        const int kind = securityOf(player).classifyNavigationURL(url, context, 3, isMultipartUpload(stream, false));
         if (kind != 1) {
             CoreStrings& strings = CoreStrings::of(core());
             const std::string from = securityContextURL(context);
@@ -122,7 +122,7 @@ void SoundObject::_load(qorex::URLRequestObject* stream, bool checkPolicyFile, d
                                     strings.newStringUTF8(from.data(), int32_t(from.size())),
                                     strings.newStringUTF8(url.data(), int32_t(url.size())));
         }
-        setSoundContext(player.security().securityContexts().getContextForURL(resolved, context->contentVersion()));
+        setSoundContext(securityOf(player).securityContexts().getContextForURL(resolved, context->contentVersion()));
         auto made = std::make_unique<SoundURLStream>(player, *this, context);
         SoundURLStream* urlStream = made.get();
         // The request's own errors (its header text) leave the Sound empty.
@@ -168,7 +168,7 @@ void SoundObject::detachURLStream(SoundURLStream* stream)
 SecurityContext* SoundObject::soundContext()
 {
     CorePlayer* player = playerCore()->corePlayer();
-    return player ? securityContextOfTag(m_soundContextTag, &player->security().securityContexts()) : nullptr;
+    return player ? securityContextOfTag(m_soundContextTag, &securityOf(*player).securityContexts()) : nullptr;
 }
 
 bool SoundObject::get_isURLInaccessible()
@@ -254,7 +254,7 @@ double SoundObject::get_length()
         if (m_def.format == 0 || m_def.loadedCompletely)
             return 0;
         CorePlayer* player = playerCore()->corePlayer();
-        return media::loadingMp3LengthMs(double(countMp3Samples()), m_mp3SampleRate, player ? player->contentVersion() : INT_MAX);
+        return media::loadingMp3LengthMs(double(countMp3Samples()), m_mp3SampleRate, player ? contentVersionOf(*player) : INT_MAX);
     }
     // Appended MP3 data counts 44k frames.
     if (m_mp3SampleRate != 0)

@@ -14,10 +14,11 @@
 #include "media/sound/id3/Id3Reader.h"
 #include "media/sound/pcm/PcmImport.h"
 #include "player/core/globals/CTGlobals.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
+#include "media/sound/mixer/SoundChannelLinks.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/messages/PlayerErrorIds.h"
-#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/coreservices/CoreStrings.h"
@@ -47,7 +48,7 @@ constexpr uint32_t kMp3Format = 0x2F;
 // Codec 0, 44100 Hz, 16-bit, stereo.
 constexpr uint32_t kPcm44Stereo = 0x0F;
 
-CorePlayer* playerOf(OxmObject* object) { return static_cast<PlayerOxmCore*>(object->core())->corePlayer(); }
+CorePlayer* playerOf(OxmObject* object) { return corePlayerOf(object->core()); }
 
 ByteArrayBuffer& bufferOf(OxmObject* bytes) { return static_cast<ByteArrayObject*>(bytes)->array()->buffer(); }
 
@@ -57,8 +58,8 @@ struct SoundLockScope {
     explicit SoundLockScope(OxmObject* object)
     {
         if (CorePlayer* player = playerOf(object))
-            if (player->globals().soundMixIfMade())
-                hold.emplace(player->globals().soundLock());
+            if (globalsOf(*player).soundMixIfMade())
+                hold.emplace(globalsOf(*player).soundLock());
     }
     std::optional<KKgc::PlatformCriticalSectionLock> hold;
 };
@@ -113,7 +114,7 @@ double SoundObject::extract(OxmObject* target, double length, double startPositi
     if (made) {
         const uint32_t code = uint32_t(media::SoundFormat::codec(m_def.format)) << media::SoundFormat::kCodecShift;
         if (CorePlayer* player = playerOf(this))
-            m_extractDecoder = player->createSoundDecoder(code);
+            m_extractDecoder = soundHostOf(*player).createSoundDecoder(code);
         if (!m_extractDecoder)
             m_extractDecoder = media::SoundDecoder::create(code);
         if (!m_extractDecoder)
@@ -323,7 +324,7 @@ void SoundObject::loadPCMFromByteArray(OxmObject* bytes, uint32_t samples, Strin
         top->throwArgumentError(kBadArgumentSize);
 
     CorePlayer* player = playerOf(this);
-    const int32_t version = player ? player->contentVersion() : 0;
+    const int32_t version = player ? contentVersionOf(*player) : 0;
     const int64_t out = media::pcmOutputFrames(samples, sampleRate);
     if (!media::pcmOutputWithinLimit(out, media::notePcmImportCaller(version))) {
         if (media::versions::tooManySamplesThrows(version))

@@ -2,7 +2,7 @@
 #include "media/sound/script/SoundURLStream.h"
 
 #include "player/core/globals/CTGlobals.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/requests/PlayerRequests.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/LocalFileRule.h"
@@ -70,7 +70,7 @@ void SoundURLStream::preloadPolicyThenQueue()
         return;
     }
     m_asking = Asking::Nothing;
-    m_player.requests().enqueueProviderStream(&provider());
+    requestsOf(m_player).enqueueProviderStream(&provider());
 }
 
 void SoundURLStream::askPermission(Asking what, const std::vector<std::string>& headerNames)
@@ -103,7 +103,7 @@ void SoundURLStream::permissionDecided(bool allowed)
     case Asking::PolicyFile:
     case Asking::Nothing:
         m_asking = Asking::Nothing;
-        m_player.requests().enqueueProviderStream(&provider());
+        requestsOf(m_player).enqueueProviderStream(&provider());
         return;
     }
 }
@@ -151,15 +151,15 @@ bool SoundURLStream::checkFinalURL(const std::string& url)
     s->m_url = result;
     // The content is where the load ended up.
     if (SecurityContext* requester = context())
-        s->setSoundContext(m_player.security().securityContexts().getContextForURL(UrlResolution(result), requester->contentVersion()));
+        s->setSoundContext(securityOf(m_player).securityContexts().getContextForURL(UrlResolution(result), requester->contentVersion()));
     std::string finalForm, requestedForm;
     const bool comparable = canonicalizeURLForComparison(result.c_str(), finalForm) && canonicalizeURLForComparison(m_url.c_str(), requestedForm);
     s->m_redirected = comparable ? finalForm != requestedForm : result != m_url;
     // The provider reports the failure once this answers false.
     SecurityContext* requester = context();
     if (requester && refusesLocalFileResponse(UrlResolution(m_url).kind(), UrlResolution(result).kind(), requester->getSandboxType(),
-                                              m_player.globals().readEnforceLocalSandboxes())) {
-        m_player.debuggerNotifyURL(result, securityContextURL(requester), ConsoleMessage::kLocalInbound);
+                                              globalsOf(m_player).readEnforceLocalSandboxes())) {
+        notifyDebuggerOfURL(m_player, result, securityContextURL(requester), ConsoleMessage::kLocalInbound);
         return false;
     }
     return true;
@@ -208,7 +208,7 @@ void SoundURLStream::onError()
     SoundObject* s = sound();
     s->m_def.loadedCompletely = true;
     s->m_streaming = false;
-    if (m_player.isClosing() || m_player.contentAborted())
+    if (isPlayerClosing(m_player) || isContentAborted(m_player))
         return;
     qorex::OxmCore* core = s->core();
     dispatchIOErrorEvent(s, qorex::CoreStrings::of(core).internStringLatin1("ioError"), false, false, kStreamError,

@@ -5,8 +5,8 @@
 #include "net/script/connections/GroupProtocol.h"
 #include "net/script/connections/NetConnectionNatives.h"
 #include "net/script/connections/NetGroupCore.h"
-#include "player/core/player/CorePlayer.h"
-#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/core/player/PlayerFacts.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "storage/shared/SharedObjectList.h"
 #include "storage/shared/SharedObjectMessage.h"
@@ -50,11 +50,11 @@ bool NetConnectionCore::sendMessage(uint8_t type, const storage::Bytes& body) { 
 
 bool NetConnectionCore::remoteIdentity(const std::string& name, std::string& identity)
 {
-    CorePlayer* player = static_cast<PlayerToplevel*>(m_scriptConnection->toplevel())->playerCore()->corePlayer();
+    CorePlayer* player = corePlayerOf(static_cast<PlayerToplevel*>(m_scriptConnection->toplevel())->playerCore());
     if (!player || !m_origin)
         return false;
     storage::SharedObjectPaths paths;
-    if (!storage::remoteSharedObjectFilePath(player->sharedObjects().store(), *m_origin, remoteUri(), {}, name, false, false, paths))
+    if (!storage::remoteSharedObjectFilePath(sharedObjectsOf(*player).store(), *m_origin, remoteUri(), {}, name, false, false, paths))
         return false;
     identity = paths.identity;
     return true;
@@ -67,12 +67,12 @@ void NetConnectionCore::serviceChannel()
 {
     if (!m_channel)
         return;
-    CorePlayer* player = static_cast<PlayerToplevel*>(m_scriptConnection->toplevel())->playerCore()->corePlayer();
+    CorePlayer* player = corePlayerOf(static_cast<PlayerToplevel*>(m_scriptConnection->toplevel())->playerCore());
     uint8_t type;
     std::vector<uint8_t> body;
     while (m_channel && m_channel->receive(type, body)) {
         if (player && (type == 15 || type == 16 || type == 19))
-            storage::routeSharedObjectMessage(player->sharedObjects(), type, body.data(), body.size(), *this);
+            storage::routeSharedObjectMessage(sharedObjectsOf(*player), type, body.data(), body.size(), *this);
     }
     if (m_channel && !m_channel->isOpen())
         closeChannel();

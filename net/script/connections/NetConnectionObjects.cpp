@@ -1,6 +1,6 @@
 #include "net/script/connections/NetConnectionNatives.h"
 
-#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "net/script/connections/GroupProtocol.h"
 #include "net/script/connections/NetGroupCore.h"
@@ -128,7 +128,7 @@ void NetGroupObject::ctor(NetConnectionObject* connection, String* groupspec)
         top->throwArgumentError(kConnectionFailed, groupspec ? groupspec : CoreStrings::of(core()).internStringLatin1("null"));
     // The core the join makes, linked at the head of the connection's groups.
     m_connection = connection;
-    m_core = new NetGroupScriptCore(playerCore()->corePlayer(), &connectionCore, this);
+    m_core = new NetGroupScriptCore(corePlayerOf(playerCore()), &connectionCore, this);
     connectionCore.linkGroup(m_core);
     ArgumentBlock block(core()->gc(), 2);
     Atom* args = block.argv() + 1;

@@ -4,7 +4,7 @@
 #include "net/address/Digest.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/config/GlobalsSettings.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/serialization/NativeByteStreams.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -150,7 +150,7 @@ void NetGroupCore::join(Toplevel*, const Atom* args, uint32_t count)
 {
     // The specifier follows the connection; none, or the administrator's
     // refusal of peer-to-peer networking: the group never joins.
-    if (m_player->globals().settings().rtmfpP2PDisable || count < 2 || !isStringAtom(args[1]))
+    if (globalsOf(*m_player).settings().rtmfpP2PDisable || count < 2 || !isStringAtom(args[1]))
         return;
     m_groupspec = utf8Of(args[1]);
     if (!isGroupSpecifierText(*m_groupspec)) {

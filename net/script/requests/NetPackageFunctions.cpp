@@ -4,7 +4,7 @@
 #include "net/script/requests/URLRequestNatives.h"
 
 #include "gc/collector/GCPageHeader.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/requests/PlayerRequests.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/requests/URLRequest.h"
@@ -12,7 +12,7 @@
 #include "player/core/streams/SendOnlyURLStream.h"
 #include "player/core/url/UrlSchemes.h"
 #include "player/core/url/UrlText.h"
-#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "net/script/headers/CustomRequestHeaders.h"
 #include "player/vm/caller/CallerContext.h"
@@ -114,9 +114,9 @@ bool needsPolicyCheck(qorex::URLRequestObject* request) { return isMultipartUplo
 void afterPolicyCheck(CorePlayer& player, SecurityContext* context, const std::string& url, std::function<void(bool)> decided)
 {
     const DomainMatch match = usesExactDomains(context) ? DomainMatch::Exact : DomainMatch::NonExact;
-    auto check = std::make_unique<CrossDomainRequest>(player.security().host(), context, securityContextURL(context), url, match,
+    auto check = std::make_unique<CrossDomainRequest>(securityOf(player).host(), context, securityContextURL(context), url, match,
                                                       [decided = std::move(decided)](CrossDomainRequest&, bool ok) { decided(ok); });
-    player.security().checkURLRequestSecurity(std::move(check));
+    securityOf(player).checkURLRequestSecurity(std::move(check));
 }
 
 } // namespace
@@ -129,8 +129,8 @@ void ZolvoNetScript::navigateToURL(OxmObject* global, qorex::URLRequestObject* r
     const Caller caller = callerOf(top);
     CorePlayer& player = *caller.player;
     checkRequest(top, request);
-    if (player.security().allowNetworkingMode() != NetworkingMode::All)
-        raiseSecurityError(top, kNetworkingRefused, {caller.url, "navigateToURL", player.security().allowNetworkingName()});
+    if (securityOf(player).allowNetworkingMode() != NetworkingMode::All)
+        raiseSecurityError(top, kNetworkingRefused, {caller.url, "navigateToURL", securityOf(player).allowNetworkingName()});
     if (!request->url())
         top->throwNullArgumentError("url");
     StringUtf8Copy urlCopy(request->url());
@@ -139,11 +139,11 @@ void ZolvoNetScript::navigateToURL(OxmObject* global, qorex::URLRequestObject* r
     requireSimpleHeaders(top, request);
     // The navigation security check, with the scheme check for allowed URLs.
     const bool policyCheck = needsPolicyCheck(request);
-    const bool userAction = player.security().handlingUserAction();
-    const int kind = player.security().classifyNavigationURL(url, caller.context, 5, policyCheck);
+    const bool userAction = securityOf(player).handlingUserAction();
+    const int kind = securityOf(player).classifyNavigationURL(url, caller.context, 5, policyCheck);
     SecurityViolation refusal = SecurityViolation(kind);
     if (kind == 1)
-        refusal = player.security().isNavigationSchemeAllowed(url, caller.context, userAction) ? SecurityViolation::None : SecurityViolation::Access;
+        refusal = securityOf(player).isNavigationSchemeAllowed(url, caller.context, userAction) ? SecurityViolation::None : SecurityViolation::Access;
     top->throwSecurityError(refusal, text(core, "navigateToURL"), text(core, caller.url), text(core, url));
     // The window (default "_blank"): link targets refused, script URLs and the same window need script access.
     std::string target = "_blank";
@@ -157,15 +157,15 @@ void ZolvoNetScript::navigateToURL(OxmObject* global, qorex::URLRequestObject* r
     if (scripting || isSameWindowTarget(target)) {
         int status = 1;
         SecurityContext* page = nullptr;
-        player.security().securityContextForURL(status, page, false);
+        securityOf(player).securityContextForURL(status, page, false);
         const std::string pageURL = page ? securityContextURL(page) : "<unknown>";
-        if (scripting && !player.security().canScriptAccess(caller.context, false))
-            raiseSecurityError(top, kScriptingURLRefused, {caller.url, pageURL, player.security().allowScriptAccessName(), url});
-        if (!scripting && !player.security().canScriptAccess(caller.context, true))
-            raiseSecurityError(top, kWindowRefused, {caller.url, target, pageURL, player.security().allowScriptAccessName(), url});
+        if (scripting && !securityOf(player).canScriptAccess(caller.context, false))
+            raiseSecurityError(top, kScriptingURLRefused, {caller.url, pageURL, securityOf(player).allowScriptAccessName(), url});
+        if (!scripting && !securityOf(player).canScriptAccess(caller.context, true))
+            raiseSecurityError(top, kWindowRefused, {caller.url, target, pageURL, securityOf(player).allowScriptAccessName(), url});
     }
     // The queued request.
-    auto record = std::make_unique<URLRequest>(player.security());
+    auto record = std::make_unique<URLRequest>(securityOf(player));
     record->url = effectiveURL(request);
     record->setTarget(target);
     std::vector<uint8_t> body;
@@ -177,18 +177,18 @@ void ZolvoNetScript::navigateToURL(OxmObject* global, qorex::URLRequestObject* r
     const bool customHeaders = hasCustomHeaders(request);
     record->securityContext = caller.context;
     record->userInitiated = userAction;
-    record->privileged = player.security().isPrivilegedContext(caller.context);
+    record->privileged = securityOf(player).isPrivilegedContext(caller.context);
     // Custom headers or a policy check queue it once the policy files allow it.
     if (customHeaders || policyCheck) {
         auto held = std::make_shared<std::unique_ptr<URLRequest>>(std::move(record));
         CorePlayer* p = &player;
         afterPolicyCheck(player, caller.context, url, [p, held](bool allowed) {
             if (allowed)
-                p->requests().queueURLRequest(held->release());
+                requestsOf(*p).queueURLRequest(held->release());
         });
         return;
     }
-    if (!player.requests().queueURLRequest(record.release()))
+    if (!requestsOf(player).queueURLRequest(record.release()))
         top->throwErrorOfClass(BuiltinClassId::IOError, kNavigationFailed, text(core, url));
 }
 
@@ -206,12 +206,12 @@ void ZolvoNetScript::sendToURL(OxmObject* global, qorex::URLRequestObject* reque
     requireSimpleHeaders(top, request);
     // The security check.
     const bool policyCheck = needsPolicyCheck(request);
-    const int kind = player.security().classifyNavigationURL(url, caller.context, 1, policyCheck);
+    const int kind = securityOf(player).classifyNavigationURL(url, caller.context, 1, policyCheck);
     if (kind != 1)
         top->throwSecurityError(SecurityViolation(kind), text(core, "sendToURL"), text(core, caller.url), text(core, url));
     // The send waits in the player's URL stream queue, after the policy
     // check when one is needed; refused, it ends without a transfer.
-    SendOnlyURLStreams& sends = player.requests().sendStreams();
+    SendOnlyURLStreams& sends = requestsOf(player).sendStreams();
     SendOnlyURLStream& send = sends.make(caller.context);
     const bool withHeaders = hasCustomHeaders(request);
     try {
@@ -226,17 +226,17 @@ void ZolvoNetScript::sendToURL(OxmObject* global, qorex::URLRequestObject* reque
         CorePlayer* p = &player;
         const int32_t id = send.provider().id();
         afterPolicyCheck(player, caller.context, url, [p, id](bool allowed) {
-            SendOnlyURLStream* waiting = p->requests().sendStreams().find(id);
+            SendOnlyURLStream* waiting = requestsOf(*p).sendStreams().find(id);
             if (!waiting || waiting->finished())
                 return;
             if (allowed)
-                p->requests().enqueueProviderStream(&waiting->provider());
+                requestsOf(*p).enqueueProviderStream(&waiting->provider());
             else
                 waiting->drop();
         });
         return;
     }
-    player.requests().enqueueProviderStream(&send.provider());
+    requestsOf(player).enqueueProviderStream(&send.provider());
 }
 
 } // namespace coreplayer

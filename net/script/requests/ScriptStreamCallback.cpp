@@ -3,7 +3,7 @@
 #include "player/core/streams/AcceptedResponseURL.h"
 
 #include "player/core/globals/CTGlobals.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/requests/PlayerRequests.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/CrossDomainRequest.h"
@@ -24,7 +24,7 @@ ScriptStreamCallback::ScriptStreamCallback(CorePlayer& player, qorex::OxmObject&
     : m_player(player)
     , m_roots {&owner, &owner, context}
     , m_root(std::make_unique<KKgc::GCRoot>(owner.gc(), &m_roots, sizeof m_roots))
-    , m_provider(std::make_unique<CurlURLStreamProvider>(player.requests().streamHost(), *this, player.requests().streamLoader()))
+    , m_provider(std::make_unique<CurlURLStreamProvider>(requestsOf(player).streamHost(), *this, requestsOf(player).streamLoader()))
 {
 }
 
@@ -58,9 +58,9 @@ void ScriptStreamCallback::requestCrossDomainDecision(const std::string& url, co
     const DomainMatch match = usesExactDomains(requester) ? DomainMatch::Exact : DomainMatch::NonExact;
     CorePlayer* player = &m_player;
     const int32_t id = m_provider->id();
-    auto check = std::make_unique<CrossDomainRequest>(m_player.security().host(), requester, securityContextURL(requester), url, match,
+    auto check = std::make_unique<CrossDomainRequest>(securityOf(m_player).host(), requester, securityContextURL(requester), url, match,
         [player, id, answer = std::move(answer)](CrossDomainRequest& request, bool allowed) {
-            auto* provider = dynamic_cast<CurlURLStreamProvider*>(player->globals().asyncManager().findRegistered(id));
+            auto* provider = dynamic_cast<CurlURLStreamProvider*>(globalsOf(*player).asyncManager().findRegistered(id));
             if (auto* self = provider ? dynamic_cast<ScriptStreamCallback*>(&provider->callback()) : nullptr)
                 answer(*self, allowed, request.needsHeaders);
         });
@@ -69,7 +69,7 @@ void ScriptStreamCallback::requestCrossDomainDecision(const std::string& url, co
         check->needsHeaders = true;
         check->headerNames = headerNames;
     }
-    m_player.security().checkURLRequestSecurity(std::move(check));
+    securityOf(m_player).checkURLRequestSecurity(std::move(check));
 }
 
 std::optional<std::string> ScriptStreamCallback::acceptedResponseURL(const std::string& url, const std::string& requestURL)

@@ -3,7 +3,7 @@
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "net/script/requests/URLStreamNatives.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/caller/CallerContext.h"
@@ -48,7 +48,7 @@ void ScriptURLStream::requestDecision(const std::string& url, bool forResponse)
 
 void ScriptURLStream::decided(bool allowed, bool forResponse, bool headersRefused, const std::string& url)
 {
-    if (detached() || m_ended || m_player.isClosing())
+    if (detached() || m_ended || isPlayerClosing(m_player))
         return;
     Notification running(*this);
     qorex::URLStreamObject* owner = stream();
@@ -187,7 +187,7 @@ void ScriptURLStream::onError()
         return;
     Notification running(*this);
     m_ended = true;
-    if (!m_player.isClosing() && !m_player.contentAborted()) {
+    if (!isPlayerClosing(m_player) && !isContentAborted(m_player)) {
         httpStatusStep();
         if (!detached())
             stream()->dispatchIOError(urlText);

@@ -5,13 +5,13 @@
 #include "scriptblocks/player/classes/URLRequestDefaults.h"
 #include "scriptblocks/player/classes/URLRequestHeader.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/streams/URLStreamProvider.h"
 #include "player/core/streams/URLStreamRules.h"
 #include "player/vm/caller/CallerContext.h"
 #include "player/core/urlvars/MultipartBody.h"
-#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/realm/ScriptMovie.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "net/script/headers/CustomRequestHeaders.h"
@@ -94,8 +94,8 @@ PlayerOxmCore* coreOf(PlayerToplevel* top) { return top->playerCore(); }
 UrlResolution resolveForCaller(PlayerToplevel* top, const std::string& url)
 {
     UrlResolution out;
-    if (CorePlayer* player = top->playerCore()->corePlayer()) {
-        player->resolveURL(out, url, callerSecurityContext(top));
+    if (CorePlayer* player = corePlayerOf(top->playerCore())) {
+        resolveURLOf(*player, out, url, callerSecurityContext(top));
         return out;
     }
     ScriptMovie* movie = runningMovie(top);
@@ -268,8 +268,8 @@ URLStreamRequest prepareRequest(qorex::URLRequestObject* request, int32_t checkK
     }
     const UrlResolution resolved = resolveRequestURL(request);
     UrlResolution again;
-    if (CorePlayer* player = top->playerCore()->corePlayer())
-        player->resolveURL(again, resolved.url(), context);
+    if (CorePlayer* player = corePlayerOf(top->playerCore()))
+        resolveURLOf(*player, again, resolved.url(), context);
     else
         again = resolved;
     loaded.urlText = again.url();

@@ -5,7 +5,7 @@
 
 #include "net/bytestreams/ByteChunkStream.h"
 #include "net/bytestreams/FileBackedByteStream.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/requests/PlayerRequests.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/events/helpers/EventHelpers.h"
@@ -137,7 +137,7 @@ void URLStreamObject::load(URLRequestObject* request)
     const coreplayer::UrlResolution resolved = coreplayer::resolveRequestURL(request);
     const std::string url = resolved.url();
     const bool upload = coreplayer::isMultipartUpload(request, false);
-    const int kind = caller.player->security().classifyNavigationURL(url, caller.context, 1, upload);
+    const int kind = securityOf(*caller.player).classifyNavigationURL(url, caller.context, 1, upload);
     ReleaseUnlessDismissed guard([this] { release(); });
     if (kind != 1)
         top->throwSecurityError(coreplayer::SecurityViolation(kind), core()->strings().internStringLatin1("URLStream.load"),
@@ -156,7 +156,7 @@ void URLStreamObject::load(URLRequestObject* request)
     m_buffer = std::make_unique<URLStreamBuffer>(core(), m_diskCacheEnabled);
     m_buffer->setObjectEncoding(m_objectEncoding);
     m_buffer->setEndian(Endian(m_endian));
-    caller.player->requests().enqueueProviderStream(&m_stream->provider());
+    requestsOf(*caller.player).enqueueProviderStream(&m_stream->provider());
     guard.dismiss();
 }
 

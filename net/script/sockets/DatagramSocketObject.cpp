@@ -4,7 +4,7 @@
 #include "net/sockets/SocketNames.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/async/NetworkASyncMessageImpl.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/player/PlatformObjectFactory.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/events/helpers/EventHelpers.h"
@@ -226,7 +226,7 @@ void DatagramSocketImpl::bind(int32_t port, String* address)
         toplevel()->throwIOError(kInvalidSocket);
     auto owned = std::make_unique<PlatformDatagramSocket>(player, this);
     m_platform = owned.get();
-    player->globals().asyncManager().adopt(std::move(owned));
+    globalsOf(*player).asyncManager().adopt(std::move(owned));
     m_closeEventArmed = true;
     // A failed bind keeps the platform socket: every further bind fails
     // too, until close.

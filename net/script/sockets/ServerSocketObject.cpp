@@ -4,7 +4,7 @@
 #include "net/sockets/SocketNames.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/async/NetworkASyncMessageImpl.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
@@ -175,7 +175,7 @@ void ServerSocketObject::bind(int32_t port, String* address)
         toplevel()->throwIOError(kInvalidSocket);
     auto owned = std::make_unique<ServerSocketListener>(player, this);
     ServerSocketListener* listener = owned.get();
-    player->globals().asyncManager().adopt(std::move(owned));
+    globalsOf(*player).asyncManager().adopt(std::move(owned));
     m_listener = listener;
     m_closeEventArmed = true;
     if (!listener->bind(list.get())) {
@@ -219,7 +219,7 @@ void ServerSocketObject::shutdown(bool dispatchClose)
     if (dispatchClose && m_closeEventArmed) {
         m_closeEventArmed = false;
         coreplayer::CorePlayer* player = playerCore()->corePlayer();
-        if (player && !player->isClosing() && !player->contentAborted())
+        if (player && !isPlayerClosing(*player) && !isContentAborted(*player))
             coreplayer::dispatchSimpleEvent(this, core()->strings().internConstantString("close"), false, false);
     }
 }

@@ -2,7 +2,7 @@
 
 #include "net/address/IPAddress.h"
 #include "player/core/globals/CTGlobals.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SecurityContext.h"
@@ -170,10 +170,10 @@ void SocketImpl::connect(const std::string& host, int32_t port, int32_t mode)
     const std::string label = host + ":" + std::to_string(port);
     coreplayer::SecurityContext* context = m_owner->securityContext();
     const int32_t streamId = m_stream->id();
-    auto request = std::make_unique<coreplayer::CrossDomainRequest>(player->security().host(), context,
+    auto request = std::make_unique<coreplayer::CrossDomainRequest>(securityOf(*player).host(), context,
         context ? context->identityURL() : std::string(), resource, coreplayer::DomainMatch::Exact,
         [player, streamId](coreplayer::CrossDomainRequest& decided, bool allowed) {
-            auto* stream = dynamic_cast<SocketImplLink*>(player->globals().asyncManager().findActive(streamId));
+            auto* stream = dynamic_cast<SocketImplLink*>(globalsOf(*player).asyncManager().findActive(streamId));
             if (stream && stream->impl())
                 stream->impl()->onPolicyResult(decided, allowed);
         });
@@ -186,7 +186,7 @@ void SocketImpl::connect(const std::string& host, int32_t port, int32_t mode)
     request->addressState = mode;
     request->socketHost = host;
     request->port = port;
-    const coreplayer::GlobalsSettings& settings = player->globals().settings();
+    const coreplayer::GlobalsSettings& settings = globalsOf(*player).settings();
     if (settings.disableSockets) {
         const bool enabled = std::any_of(settings.enableSocketsTo.begin(), settings.enableSocketsTo.end(),
             [&](const std::string& name) { return coreplayer::equalsNoCase(name, host); });
@@ -199,7 +199,7 @@ void SocketImpl::connect(const std::string& host, int32_t port, int32_t mode)
             return;
         }
     }
-    player->security().checkURLRequestSecurity(std::move(request));
+    securityOf(*player).checkURLRequestSecurity(std::move(request));
 }
 
 void SocketImpl::onPolicyResult(coreplayer::CrossDomainRequest& request, bool allowed)
@@ -313,7 +313,7 @@ SocketImpl* SocketObject::adopt(SocketImpl* impl)
 {
     // The manager owns the stream (and with it the impl) from here on.
     coreplayer::TCPSocketStream* stream = impl->stream();
-    playerCore()->corePlayer()->globals().asyncManager().adopt(std::unique_ptr<coreplayer::ASyncObject>(stream));
+    globalsOf(*playerCore()->corePlayer()).asyncManager().adopt(std::unique_ptr<coreplayer::ASyncObject>(stream));
     stream->setScriptPlayer(m_connectingMovie);
     impl->setEndian(m_littleEndian ? Endian::Little : Endian::Big);
     impl->setObjectEncoding(m_objectEncoding);
@@ -350,7 +350,7 @@ void SocketObject::internalConnect(String* host, int32_t port)
     closeImpl();
     coreplayer::PlayerOxmCore* core = playerCore();
     ClassClosure* securityError = top->getBuiltinClass(BuiltinClassId::SecurityError);
-    if (caller.player->security().allowNetworkingMode() == coreplayer::NetworkingMode::None)
+    if (securityOf(*caller.player).allowNetworkingMode() == coreplayer::NetworkingMode::None)
         core->throwPlayerError(securityError, coreplayer::kNetworkingRefused, text(core, caller.url),
             text(core, "Socket.connect"), core->strings().internConstantString("none"));
     if (uint32_t(port) >= 65536)
@@ -361,7 +361,7 @@ void SocketObject::internalConnect(String* host, int32_t port)
         name = m_host;
     }
     if (name.empty())
-        name = caller.player->security().getURLDomain(caller.url, true);
+        name = securityOf(*caller.player).getURLDomain(caller.url, true);
     if (caller.context && caller.context->getSandboxType() == SandboxType::LocalWithFile)
         core->throwPlayerError(securityError, kLocalWithFileSockets);
     m_connectionResultSet = false;
@@ -389,7 +389,7 @@ bool SocketObject::wasCalledByAppContent(String* version)
         return true;
     if (coreplayer::utf8Text(version) == "qri2.0") {
         coreplayer::CorePlayer* player = playerCore()->corePlayer();
-        return player && coreplayer::versions::countsVersion2AppCalls(player->applicationContentVersion());
+        return player && coreplayer::versions::countsVersion2AppCalls(applicationContentVersionOf(*player));
     }
     return false;
 }
@@ -589,7 +589,7 @@ void SocketObject::onCloseEvent()
 void SocketObject::onOutputProgressEvent(uint32_t bytesPending, uint32_t bytesSent)
 {
     coreplayer::CorePlayer* player = playerCore()->corePlayer();
-    if (!player || !coreplayer::versions::sendsOutputProgress(player->contentVersion()))
+    if (!player || !coreplayer::versions::sendsOutputProgress(contentVersionOf(*player)))
         return;
     coreplayer::dispatchProgressEvent(this, core()->strings().internConstantString("outputProgress"), false, false,
         bytesPending, bytesSent);

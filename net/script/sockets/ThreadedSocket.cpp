@@ -1,6 +1,6 @@
 #include "net/script/sockets/ThreadedSocket.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 
 #include <cerrno>
 #include <poll.h>
@@ -9,7 +9,7 @@
 namespace qorex {
 
 ThreadedSocket::ThreadedSocket(coreplayer::CorePlayer* player)
-    : ASyncObject(player)
+    : ASyncObject(coreplayer::asyncOwnerOf(player))
     , m_thread(platform::ThreadType::Untyped, platform::TSafeThread::HeapGuard::None)
 {
 }

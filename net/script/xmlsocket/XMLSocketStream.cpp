@@ -1,6 +1,6 @@
 #include "net/script/xmlsocket/XMLSocketStream.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "net/script/xmlsocket/XMLSocketVersionRules.h"
 
 namespace coreplayer {
@@ -14,7 +14,7 @@ XMLSocketStream::XMLSocketStream(CorePlayer* player, XMLSocketOwner& owner, bool
             m_owner->xmlSocketData(text);
     })
 {
-    m_framing.setUndecoded(player && versions::passesUndecodedXML(player->contentVersion()));
+    m_framing.setUndecoded(player && versions::passesUndecodedXML(contentVersionOf(*player)));
 }
 
 XMLSocketStream::~XMLSocketStream() { m_owner = nullptr; }

@@ -1,8 +1,8 @@
 #include "player/accessibility/script/AccessibilityClass.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/vm/messages/PlayerErrorIds.h"
-#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 
 namespace qorex {
@@ -14,8 +14,8 @@ void AccessibilityClass::sendEvent(DisplayObject*, uint32_t, uint32_t, bool)
 
 void AccessibilityClass::updateProperties()
 {
-    coreplayer::CorePlayer* player = static_cast<coreplayer::PlayerToplevel*>(toplevel())->playerCore()->corePlayer();
-    if (!player || player->rootPlayer() == player)
+    coreplayer::CorePlayer* player = corePlayerOf(static_cast<coreplayer::PlayerToplevel*>(toplevel())->playerCore());
+    if (!player || rootPlayerOf(*player) == player)
         toplevel()->throwIllegalOperationError(coreplayer::kFeatureNotAvailable);
 }
 

@@ -1,13 +1,13 @@
 #include "player/bitmaps/engine/BitmapFilterHost.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 
 namespace coreplayer {
 
 int32_t BitmapFilterHost::contentVersion() const
 {
-    return m_owner.player ? m_owner.player->contentVersion() : m_owner.contentVersion;
+    return m_owner.player ? contentVersionOf(*m_owner.player) : m_owner.contentVersion;
 }
 
 bool BitmapFilterHost::isBitmapSizeAllowed(int32_t width, int32_t height) const

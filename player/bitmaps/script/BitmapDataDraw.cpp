@@ -6,7 +6,7 @@
 
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/engine/BitmapDrawing.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/url/UrlResolution.h"
 #include "player/core/url/UrlSchemes.h"
 #include "player/display/character/SCharacter.h"
@@ -138,7 +138,7 @@ void BitmapDataObject::drawImpl(qorex::Atom source, qorex::OxmObject* matrix, qo
     }
 
     const BitmapOwner o = owner();
-    const bool floatForm = o.player && o.player->displayTree().floatMatrices;
+    const bool floatForm = o.player && displayTreeOf(*o.player).floatMatrices;
     DrawState state = DrawState::identity(floatForm);
     DrawQuality q;
     q.factor = bitmapSource ? o.antialias() : -1;

@@ -7,7 +7,7 @@
 #include "player/bitmaps/engine/BitmapDrawing.h"
 #include "player/bitmaps/engine/BitmapVersionRules.h"
 #include "player/bitmaps/script/CopyArgumentChecks.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/pixelops/PixelDissolve.h"
@@ -100,7 +100,7 @@ int32_t BitmapDataObject::pixelDissolve(BitmapDataObject* sourceBitmapData, qore
     top->checkNonNegativeArgument(numPixels, "numPixels");
     sourceBitmapData->checkValid(true);
     const BitmapOwner o = owner();
-    const int32_t version = o.player ? o.player->contentVersion() : o.contentVersion;
+    const int32_t version = o.player ? contentVersionOf(*o.player) : o.contentVersion;
     if (versions::dissolvePremultipliesFill(version))
         fillColor = premultiplyColour(fillColor);
     const render::SRECT s = rectangleToSRECT(top, sourceRect);

@@ -5,7 +5,7 @@
 
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/script/SymbolCharacters.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/SObject.h"
 #include "player/display/script/objects/ScriptNodes.h"
@@ -92,7 +92,7 @@ void BitmapObject::constructInstance()
     BitmapDataObject* data = BitmapDataObject::construct1x1(top);
     BitmapOwner owner = BitmapDataObject::ownerOf(*this);
     BitmapDataImpl* bitmap = BitmapDataImpl::create(owner, bound);
-    if (!bitmap->hasPixels() || (owner.player && owner.player->contentAborted())) {
+    if (!bitmap->hasPixels() || (owner.player && isContentAborted(*owner.player))) {
         bitmap->release(nullptr);
         top->throwError(kOutOfMemory);
     }

@@ -21,6 +21,7 @@
 #include "player/core/legacy/LegacyObjectFwd.h"
 #include "player/core/movie/RootMovie.h"
 #include "player/core/player/DisplayTreeState.h"
+#include "player/core/player/PlayerListeners.h"
 #include "player/core/input/PlayerFocusState.h"
 #include "player/core/player/PlayerInputState.h"
 #include "player/core/services/SoundLatency.h"
@@ -96,42 +97,12 @@ public:
     virtual const void* second() const = 0;
 };
 
-// What the network detector's change reaches: the application object.
-class NetworkChangeTarget {
-public:
-    virtual ~NetworkChangeTarget() = default;
-    virtual void dispatchNetworkChange() = 0;
-};
-
 class CorePlayer : public KKgc::MemoryStatusListener, public media::SoundChannelHost, public ASyncOwner, public ListedPlayer {
 public:
-    // Told of platform events (kinds 5..8, 10..12, 13 with data), ticks and
-    // URL variables that name a click tag.
-    class EventListener {
-    public:
-        virtual ~EventListener() = default;
-        virtual void tick(CorePlayer&) { }
-        virtual void platformEvent(CorePlayer&, int kind, const void* data) { }
-        virtual void clickTag(CorePlayer&, const char* text) { }
-    };
-
-    // The player's camera instances, made on the first request for a
-    // camera: polled once per tick, emptied by a reset and at teardown.
-    class CameraInstances {
-    public:
-        virtual ~CameraInstances() = default;
-        // True when any instance delivered a frame.
-        virtual bool pollAll() = 0;
-        virtual void clear() = 0;
-    };
-
-    // The player's file references (player/files: the manager of their
-    // dialogs and transfers, and the older engine's classes of them),
-    // made on first need; they go as the player closes.
-    class FileReferences {
-    public:
-        virtual ~FileReferences() = default;
-    };
+    // What registers with the player (player/core/player/PlayerListeners.h).
+    using EventListener = PlayerEventListener;
+    using CameraInstances = PlayerCameraInstances;
+    using FileReferences = FileReferenceSlot;
 
     static constexpr const char* kVersionText = "IOS 21,0,0,157";
     static constexpr int kRootMaxCallDepth = 256;

@@ -1,6 +1,6 @@
 #include "player/display/character/SCharacter.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/character/CharacterMeshCache.h"
 #include "player/display/drawinglist/DrawingRecords.h"
 #include "render/bitmaps/core/SBitmapCore.h"
@@ -176,7 +176,7 @@ int SCharacter::nextOutlineSegment(const render::MATRIX* matrix, render::QuadCur
 
 void SCharacter::freeData(CorePlayer* player)
 {
-    if (player && player->contentAborted())
+    if (player && isContentAborted(*player))
         return;
     flags &= ~kFlagSymbolClass;
     switch (kind) {

@@ -4,7 +4,7 @@
 // labels and sound.
 
 #include "player/core/legacy/LegacyObjects.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/character/KindRules.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/hooks/ButtonSounds.h"
@@ -167,7 +167,7 @@ void queueButtonActions(SObject* button, int32_t transition)
 void playTransitionSound(SObject* button, int32_t entry)
 {
     CorePlayer* player = button->player();
-    ButtonSounds* sounds = player ? player->displayTree().buttonSounds : nullptr;
+    ButtonSounds* sounds = player ? displayTreeOf(*player).buttonSounds : nullptr;
     const SCharacter* definition = button->character();
     if (!sounds || !definition || entry < 0)
         return;
@@ -230,7 +230,7 @@ bool SObject::getClipBooleanProperty(std::string_view name, bool fallback) const
     // The TV1/TV2 clip object's member, else the one the script object keeps.
     if (m_character && m_player && m_timeline) {
         if (const LegacyObject* clip = m_timeline->legacyClipObject()) {
-            LegacyObjects& legacy = m_player->legacy();
+            LegacyObjects& legacy = legacyOf(*m_player);
             const LegacyValue value = legacy.getMember(clip, name);
             if (std::holds_alternative<LegacyUndefined>(value))
                 return fallback;
@@ -249,7 +249,7 @@ bool DisplayList::queueKeyShortcuts(int32_t key) { return m_roots.root && queueS
 
 ButtonTrackingRecord& DisplayList::trackingRecord(int32_t source)
 {
-    const bool pointer = source == kPointerSource && m_player && versions::pointerHasOwnButtonRecord(m_player->contentVersion());
+    const bool pointer = source == kPointerSource && m_player && versions::pointerHasOwnButtonRecord(contentVersionOf(*m_player));
     return pointer ? m_roots.pointerButton : m_roots.focusButton;
 }
 

@@ -7,7 +7,8 @@
 
 #include "gc/barriers/GCWeakRef.h"
 #include "gc/collector/GC.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
+#include "player/core/player/PlayerInputState.h"
 #include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/hooks/TextFields.h"
 #include "player/display/list/VersionRules.h"
@@ -25,13 +26,13 @@ constexpr int32_t kScriptSprite = 97;
 // than the node the pending target still holds.
 bool tabFocusIsGivenNode(int version) { return version == 1 || version == 3 || version == 4 || version == 6; }
 
-NodeScriptHooks* hooksOf(CorePlayer* player) { return player ? player->displayTree().scriptHooks : nullptr; }
+NodeScriptHooks* hooksOf(CorePlayer* player) { return player ? displayTreeOf(*player).scriptHooks : nullptr; }
 
 SObject* resolve(KKgc::GCWeakRef* ref) { return ref ? static_cast<SObject*>(ref->get()) : nullptr; }
 
 KKgc::GCWeakRef* weakRefTo(CorePlayer* player, SObject* node)
 {
-    return node && player && player->gc() ? player->gc()->getWeakRef(node) : nullptr;
+    return node && player && gcOf(*player) ? gcOf(*player)->getWeakRef(node) : nullptr;
 }
 
 bool contains(const render::SRECT& r, const render::SPOINT& p) { return !r.isEmpty() && p.x >= r.xmin && p.x <= r.xmax && p.y >= r.ymin && p.y <= r.ymax; }
@@ -91,7 +92,7 @@ void DisplayList::setTextFocusNode(SObject* node)
 void DisplayList::refreshFocusRectOnStageChange()
 {
     SObject* node = m_roots.announcedFocus;
-    if (!alive(node) || !m_player || m_player->isClosing() || m_player->contentAborted())
+    if (!alive(node) || !m_player || isPlayerClosing(*m_player) || isContentAborted(*m_player))
         return;
     if (!wantsFocusRect(*this, node) || m_focusRect.isEmpty())
         return;
@@ -102,7 +103,7 @@ void DisplayList::refreshFocusRectOnStageChange()
 
 void DisplayList::setFocus(SObject* node, int32_t reason, int32_t focusInArgument)
 {
-    PlayerFocusState* focus = m_player ? &m_player->focusState() : nullptr;
+    PlayerFocusState* focus = m_player ? &focusStateOf(*m_player) : nullptr;
     // Clear the tracked focus, then track the new node (a released one only resets the input state).
     trackFocus(nullptr, false, reason);
     if (node) {
@@ -123,7 +124,7 @@ void DisplayList::setFocus(SObject* node, int32_t reason, int32_t focusInArgumen
     }
     // Application content versions differ on whether the tab focus is the node or the pending target.
     SObject* tab = node;
-    if (focus && !tabFocusIsGivenNode(m_player->applicationContentVersion())) {
+    if (focus && !tabFocusIsGivenNode(applicationContentVersionOf(*m_player))) {
         tab = resolve(focus->pendingFocusTarget);
         if (!alive(tab))
             tab = nullptr;
@@ -142,9 +143,9 @@ void DisplayList::setFocus(SObject* node, int32_t reason, int32_t focusInArgumen
 
 void DisplayList::trackFocus(SObject* node, bool down, int32_t reason)
 {
-    const int version = m_player ? m_player->contentVersion() : 0;
+    const int version = m_player ? contentVersionOf(*m_player) : 0;
     const bool asks = reason != kFocusByKey && reason != kFocusRestored && reason != kFocusByScript && versions::asksBeforeFocusChange(version);
-    const int32_t keyCode = m_player ? m_player->focusState().currentKey.keyCode() : 0;
+    const int32_t keyCode = m_player ? focusStateOf(*m_player).currentKey.keyCode() : 0;
     // A text field of this list takes the text focus, unless a script refuses the change.
     if (node && node->characterType() == kEditText && node->getDisplayList() == this) {
         if (textFocus() == node)
@@ -155,7 +156,7 @@ void DisplayList::trackFocus(SObject* node, bool down, int32_t reason)
         if (textFocus())
             node->modify(SObject::kChanged);
         if (m_player) {
-            const PlayerInputState& in = m_player->input();
+            const PlayerInputState& in = inputOf(*m_player);
             const render::SPOINT pointer { in.lastMouseX * antialiasFactor(), in.lastMouseY * antialiasFactor() };
             if (contains(m_tabFocusRect.r, pointer))
                 m_pointerInFocus = 2;
@@ -183,7 +184,7 @@ void DisplayList::trackFocus(SObject* node, bool down, int32_t reason)
             setFocusRect(render::SRECT::empty(), nullptr);
     }
     if (m_player)
-        m_player->focusState().lastInputState = down ? 1 : 0;
+        focusStateOf(*m_player).lastInputState = down ? 1 : 0;
 }
 
 bool DisplayList::requestFocusChange(SObject* next, int32_t reason, int32_t keyCode)
@@ -236,7 +237,7 @@ int32_t DisplayList::setTextFocus(SObject* node, bool notify)
     int32_t result = old && !(hooks && hooks->textFieldReadOnly(old)) ? 1 : 0;
     setTextFocusNode(node);
     // The fields hear of it: the one losing the focus first.
-    if (TextFields* fields = m_player ? m_player->displayTree().textFields : nullptr) {
+    if (TextFields* fields = m_player ? displayTreeOf(*m_player).textFields : nullptr) {
         if (RichEditView* leaving = old ? fields->richEditOf(*old) : nullptr)
             leaving->setFocus(false);
         if (RichEditView* arriving = node ? fields->richEditOf(*node) : nullptr)
@@ -271,7 +272,7 @@ void DisplayList::announceFocusChange(SObject* node, int32_t focusInArgument)
     if (node == old)
         return;
     NodeScriptHooks* hooks = hooksOf(m_player);
-    PlayerFocusState* focus = m_player ? &m_player->focusState() : nullptr;
+    PlayerFocusState* focus = m_player ? &focusStateOf(*m_player) : nullptr;
     KKgc::GCWeakRef* pendingAtStart = focus ? focus->pendingFocusTarget : nullptr;
     KKgc::GCWeakRef* nodeRef = weakRefTo(m_player, node);
     // Only legacy targets get the kill and set notices.

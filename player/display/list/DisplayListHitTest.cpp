@@ -2,7 +2,7 @@
 // cached answer serves a repeated point, and a near candidate of a touch
 // search may replace a large hit.
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/NearHit.h"
 #include "player/display/list/PointerInputGate.h"
@@ -78,7 +78,7 @@ bool DisplayList::keepsHitOverCandidate(SObject* hit, SObject* candidate, int32_
     const render::SRECT c = candidate->getStageBounds(SObject::InParentSpace(), SObject::kWithStrokes).r;
     if (r.isEmpty() || c.isEmpty() || c.xmin < r.xmin || c.xmax > r.xmax || c.ymin < r.ymin || c.ymax > r.ymax)
         return true;
-    if (m_player && versions::hitTestsFollowDrawingOrder(m_player->contentVersion())) {
+    if (m_player && versions::hitTestsFollowDrawingOrder(contentVersionOf(*m_player))) {
         if (candidate->isDescendantOf(hit) || drawnBelow(candidate, hit))
             return true;
     }

@@ -5,7 +5,7 @@
 
 #include "base/vmpi/VMPILog.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/character/ButtonRecords.h"
 #include "player/display/character/KindRules.h"
 #include "player/display/character/SCharacter.h"
@@ -52,9 +52,9 @@ const char* nestingRefusal(const SObject* parent, const SCharacter* character)
     return nullptr;
 }
 
-int32_t contentVersionOf(const CorePlayer* player) { return player ? player->contentVersion() : 0; }
+int32_t contentVersionOf(const CorePlayer* player) { return player ? contentVersionOf(*player) : 0; }
 
-bool aborted(const CorePlayer* player) { return player && player->contentAborted(); }
+bool aborted(const CorePlayer* player) { return player && isContentAborted(*player); }
 
 // The node's own cached surface, made when missing.
 RenderSurface* ownSurface(CorePlayer* player, SObject* node)
@@ -71,7 +71,7 @@ RenderSurface* ownSurface(CorePlayer* player, SObject* node)
 // modification; 'filtersReplace' says whether filters replace the option word.
 void applyCacheOptions(CorePlayer* player, SObject* node, const PlaceRecord& record, bool filtersReplace, bool modifying)
 {
-    DisplayTreeState* tree = player ? &player->displayTree() : nullptr;
+    DisplayTreeState* tree = player ? &displayTreeOf(*player) : nullptr;
     auto surface = [&] {
         if (tree)
             tree->hasCachedSurfaceContent = true;
@@ -114,7 +114,7 @@ void applyVisibility(CorePlayer* player, SObject* node, const PlaceRecord& recor
 // The node's own timeline from the player's factory, linked to the node.
 NodeTimeline* makeOwnTimeline(CorePlayer* player, SObject* node, NodeTimelineFactory::Role role, const PlaceRecord& record)
 {
-    NodeTimelineFactory* factory = player ? player->displayTree().timelineFactory : nullptr;
+    NodeTimelineFactory* factory = player ? displayTreeOf(*player).timelineFactory : nullptr;
     NodeTimeline* timeline = factory ? factory->createTimeline(role, node, record) : nullptr;
     if (!timeline)
         return nullptr;
@@ -150,7 +150,7 @@ bool startClip(CorePlayer* player, SObject* node, NodeTimeline* timeline, const 
 
 std::string generatedName(CorePlayer* player)
 {
-    const int32_t n = player ? ++player->displayTree().instanceCounter : 0;
+    const int32_t n = player ? ++displayTreeOf(*player).instanceCounter : 0;
     return "instance" + std::to_string(n);
 }
 
@@ -170,13 +170,13 @@ bool timelineMayPlace(const SObject* parent, const PlaceRecord& record)
 
 SObject* DisplayList::placeObject(CorePlayer* player, SObject* parent, const PlaceRecord& record)
 {
-    KKgc::GC* gc = player && player->gc() ? player->gc() : parent ? parent->collector() : nullptr;
+    KKgc::GC* gc = player && gcOf(*player) ? gcOf(*player) : parent ? parent->collector() : nullptr;
     if (!gc)
         return nullptr;
     // The link at the depth; an unsorted list or a taken depth some versions refuse places nothing.
     std::optional<NodeLink> link;
     if (parent) {
-        if (player && player->displayTree().excludedTimeline && parent->timeline() == player->displayTree().excludedTimeline)
+        if (player && displayTreeOf(*player).excludedTimeline && parent->timeline() == displayTreeOf(*player).excludedTimeline)
             return nullptr;
         link = NodeLink::firstChildOf(parent);
         const SObject* previous = nullptr;
@@ -196,7 +196,7 @@ SObject* DisplayList::placeObject(CorePlayer* player, SObject* parent, const Pla
     SCharacter* character = record.character;
     if (!character) {
         if (player)
-            player->setContentAborted();
+            abortContent(*player);
         return nullptr;
     }
     // The node takes the place of the one there, which follows it.
@@ -408,7 +408,7 @@ SObject* DisplayList::modifyObject(CorePlayer* player, SObject* parent, const Pl
 void DisplayList::constructClip(CorePlayer* player, SObject* node)
 {
     NodeScriptHooks* hooks = node->scriptHooks();
-    DisplayTreeState* tree = player ? &player->displayTree() : nullptr;
+    DisplayTreeState* tree = player ? &displayTreeOf(*player) : nullptr;
     // A child of a script object under construction waits in the construction queue.
     if (node->isTv3()) {
         SObject* parent = node->parent();
@@ -516,7 +516,7 @@ int32_t DisplayList::setButtonState(CorePlayer* player, SObject* button, int32_t
         SCharacter* definition = button->character();
         const int32_t version = characterMovieVersion(button);
         const uint8_t before = shownBit(old), after = shownBit(state);
-        auto skip = player ? player->displayTree().skipFilterList : nullptr;
+        auto skip = player ? displayTreeOf(*player).skipFilterList : nullptr;
         for (int pass = 1; pass <= 2 && !aborted(player); ++pass) {
             ButtonRecordReader reader(*definition, version, skip);
             ButtonRecord r;
@@ -549,7 +549,7 @@ int32_t DisplayList::setButtonState(CorePlayer* player, SObject* button, int32_t
             }
             if (result == ButtonRecordReader::Result::UnreadableFilters) {
                 if (player)
-                    player->setContentAborted();
+                    abortContent(*player);
                 return 0;
             }
         }

@@ -4,7 +4,7 @@
 
 #include "player/display/list/DisplayList.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/character/KindRules.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/NodeEvents.h"
@@ -197,7 +197,7 @@ int32_t DisplayList::removeNode(CorePlayer* player, NodeLink link, DisplayList* 
     if (!node)
         return 0;
     SObject* parent = node->parent();
-    DisplayTreeState* tree = player ? &player->displayTree() : nullptr;
+    DisplayTreeState* tree = player ? &displayTreeOf(*player) : nullptr;
     // A sprite's unload events may defer its removal: it waits at its removed depth.
     NodeTimeline* timeline = node->timeline();
     if (kinds::isSprite(node->characterType()) && timeline && !(tree && tree->suppressUnload)) {

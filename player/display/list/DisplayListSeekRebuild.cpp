@@ -4,7 +4,7 @@
 
 #include "player/display/list/DisplayList.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/character/KindRules.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/SObject.h"
@@ -208,7 +208,7 @@ void DisplayList::endSeekRebuild(int slot)
                 copyCacheOptions(player, s, n);
             }
             {
-                DisplayTreeState* tree = player ? &player->displayTree() : nullptr;
+                DisplayTreeState* tree = player ? &displayTreeOf(*player) : nullptr;
                 const bool suppressed = tree && tree->suppressUnload;
                 if (tree)
                     tree->suppressUnload = true;

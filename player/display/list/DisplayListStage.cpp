@@ -4,7 +4,7 @@
 
 #include "player/display/list/DisplayList.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/movie/PlayerVersionRules.h"
 #include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/list/VersionRules.h"
@@ -39,7 +39,7 @@ int32_t fixedProduct(int32_t factor, int32_t value) { return int32_t((int64_t(fa
 
 int32_t fixedOfFloat(float v) { return render::roundToInt(double(v) * 65536.0); }
 
-bool isVersion8Content(const CorePlayer* player) { return !player || versions::usesFloatMatrices(player->contentVersion()); }
+bool isVersion8Content(const CorePlayer* player) { return !player || versions::usesFloatMatrices(contentVersionOf(*player)); }
 
 }
 
@@ -64,7 +64,7 @@ void DisplayList::updateStageLayout(const render::SRECT& movie, const render::SR
     const bool fullScreen = m_view && m_view->isFullScreen();
     // A full-screen source rectangle overrides the effective scale factor.
     float thirdFactor = m_scaleFactors.values[ScaleFactors::kEffective];
-    if (m_player && !m_player->stageState().fullScreenSourceRect.isEmpty() && fullScreen)
+    if (m_player && !stageStateOf(*m_player).fullScreenSourceRect.isEmpty() && fullScreen)
         thirdFactor = 1.0f;
     // An empty view falls back to the movie's own size in pixels.
     render::SRECT view = viewRect;
@@ -160,7 +160,7 @@ void DisplayList::updateStageLayout(const render::SRECT& movie, const render::SR
     m_letterboxScale = 1.0f;
     m_letterboxX = m_letterboxY = 0;
     render::SRECT screen;
-    if (fullScreen && m_player && m_player->displayTree().drawingDepth == 0 && m_view->hasGpuRenderer() && m_contentScale == 1.0f
+    if (fullScreen && m_player && displayTreeOf(*m_player).drawingDepth == 0 && m_view->hasGpuRenderer() && m_contentScale == 1.0f
         && m_view->getScreenRect(screen)) {
         const int32_t w = screen.xmax - screen.xmin, h = screen.ymax - screen.ymin;
         const int32_t pixelsWide = view.xmax - view.xmin, pixelsHigh = view.ymax - view.ymin;
@@ -238,7 +238,7 @@ void DisplayList::onStageChanged()
     refreshFocusRectOnStageChange();
     if (m_view)
         m_view->invalidateStage();
-    NodeScriptHooks* hooks = m_player ? m_player->displayTree().scriptHooks : nullptr;
+    NodeScriptHooks* hooks = m_player ? displayTreeOf(*m_player).scriptHooks : nullptr;
     if (hooks && m_roots.root)
         for (SObject* child = m_roots.root->firstChild(); child; child = child->nextSibling())
             hooks->stageChanged(child);
@@ -247,7 +247,7 @@ void DisplayList::onStageChanged()
 void DisplayList::updateStageSize()
 {
     const bool noScale = (m_layoutFlags & kScaleModeBits) == kNoScale;
-    if (!m_player || (versions::stageSizeFollowsMovie(m_player->applicationContentVersion()) && !noScale)) {
+    if (!m_player || (versions::stageSizeFollowsMovie(applicationContentVersionOf(*m_player)) && !noScale)) {
         m_stageWidth = (m_movieFrame.xmax - m_movieFrame.xmin) / 20;
         m_stageHeight = (m_movieFrame.ymax - m_movieFrame.ymin) / 20;
         if (m_movieFrame.isEmpty())
@@ -266,7 +266,7 @@ void DisplayList::updateStageSize()
     }
     int32_t width = r.isEmpty() ? 0 : r.xmax - r.xmin;
     int32_t height = r.isEmpty() ? 0 : r.ymax - r.ymin;
-    if (!(fullScreen && !m_player->stageState().fullScreenSourceRect.isEmpty())) {
+    if (!(fullScreen && !stageStateOf(*m_player).fullScreenSourceRect.isEmpty())) {
         const float third = m_scaleFactors.values[ScaleFactors::kEffective];
         width = int32_t(std::lround(float(width) / third));
         height = int32_t(std::lround(float(height) / third));
@@ -275,10 +275,10 @@ void DisplayList::updateStageSize()
     m_stageWidth = width;
     m_stageHeight = height;
     refreshFocusRectOnStageChange();
-    if (unchanged || m_player->stageState().resizeSuppressed)
+    if (unchanged || stageStateOf(*m_player).resizeSuppressed)
         return;
     // "resize" goes to scripts.
-    if (NodeScriptHooks* hooks = m_player->displayTree().scriptHooks)
+    if (NodeScriptHooks* hooks = displayTreeOf(*m_player).scriptHooks)
         hooks->stageResized(*this);
 }
 

@@ -4,7 +4,7 @@
 
 #include "player/display/list/DisplayList.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/list/VersionRules.h"
 
@@ -26,14 +26,14 @@ constexpr size_t kInitialCapacity = 128;
 
 int32_t positionKey(const render::SRECT& r) { return r.xmin / 3 + r.ymin * 2; }
 
-int contentVersionOf(const CorePlayer* player) { return player ? player->contentVersion() : 0; }
+int contentVersionOf(const CorePlayer* player) { return player ? contentVersionOf(*player) : 0; }
 
 // A Sprite made by script code has no timeline, so it never acts as a
 // button; its buttonMode still makes it pressable by the keyboard.
 bool isButtonModeSprite(const SObject* q)
 {
     const int32_t type = q->characterType();
-    NodeScriptHooks* hooks = q->player() ? q->player()->displayTree().scriptHooks : nullptr;
+    NodeScriptHooks* hooks = q->player() ? displayTreeOf(*q->player()).scriptHooks : nullptr;
     return (type == kSprite || type == kScriptSprite) && hooks && hooks->isButtonModeSprite(q);
 }
 
@@ -42,7 +42,7 @@ bool isTabEnabled(SObject* q, int32_t& index)
 {
     index = q->isListRoot() ? kNoTabIndex : q->aux().tabIndex;
     const int32_t type = q->characterType();
-    NodeScriptHooks* hooks = q->player() ? q->player()->displayTree().scriptHooks : nullptr;
+    NodeScriptHooks* hooks = q->player() ? displayTreeOf(*q->player()).scriptHooks : nullptr;
     const bool readOnlyText = type == kEditText && hooks && hooks->textFieldReadOnly(q);
     if (type == kButton || (type == kEditText && !readOnlyText) || q->actsAsButton() || isButtonModeSprite(q))
         return q->getClipBooleanProperty("tabEnabled", true);
@@ -114,7 +114,7 @@ std::vector<DisplayList::TabEntry> DisplayList::buildTabOrder()
 void DisplayList::tabToNext(bool backward, int32_t* report)
 {
     const int version = contentVersionOf(m_player);
-    const int32_t keyCode = m_player ? m_player->focusState().currentKey.keyCode() : 0;
+    const int32_t keyCode = m_player ? focusStateOf(*m_player).currentKey.keyCode() : 0;
     // The text focus is the tab focus.
     if (SObject* text = textFocus())
         setTabFocus(text, text->getGlobalBounds(false));
@@ -210,7 +210,7 @@ int64_t gapDistance(const render::SRECT& r, const render::SRECT& b)
 void DisplayList::moveFocusInDirection(Direction direction)
 {
     const int version = contentVersionOf(m_player);
-    const int32_t keyCode = m_player ? m_player->focusState().currentKey.keyCode() : 0;
+    const int32_t keyCode = m_player ? focusStateOf(*m_player).currentKey.keyCode() : 0;
     if (!versions::asksBeforeFocusChange(version))
         trackFocus(nullptr, false, kFocusByKey);
     // The nearest entry in the direction, preferring those that overlap across it.
@@ -279,15 +279,15 @@ bool DisplayList::pressFocusedButton()
         return false;
     if (focus->characterType() != kButton && !focus->actsAsButton() && !isButtonModeSprite(focus)) {
         if (m_player)
-            m_player->focusState().lastInputState = PlayerFocusState::kNoInput;
+            focusStateOf(*m_player).lastInputState = PlayerFocusState::kNoInput;
         return false;
     }
     trackFocus(focus, true, kFocusActivation);
     trackFocus(focus, false, kFocusActivation);
-    if (NodeScriptHooks* hooks = m_player ? m_player->displayTree().scriptHooks : nullptr)
+    if (NodeScriptHooks* hooks = m_player ? displayTreeOf(*m_player).scriptHooks : nullptr)
         hooks->focusClick(focus);
     if (m_player)
-        m_player->focusState().lastInputState = PlayerFocusState::kNoInput;
+        focusStateOf(*m_player).lastInputState = PlayerFocusState::kNoInput;
     return true;
 }
 

@@ -1,7 +1,8 @@
 #include "player/display/list/DisplayProperty.h"
 
 #include "base/fixedmath/FixedTrig.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
+#include "player/core/player/PlayerInputState.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
 #include "player/display/list/VersionRules.h"
@@ -57,7 +58,7 @@ TwipsPoint pointerInNode(const SObject* node)
     CorePlayer* player = node->player();
     if (!player)
         return TwipsPoint(0, 0);
-    const PlayerInputState& in = player->input();
+    const PlayerInputState& in = inputOf(*player);
     DisplayList* list = node->getDisplayList();
     // The pointer in device sub-samples (twips without a list).
     const int32_t scale = list ? list->antialiasFactor() : kTwipsPerPixel;

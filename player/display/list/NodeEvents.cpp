@@ -1,7 +1,7 @@
 #include "player/display/list/NodeEvents.h"
 
 #include "gc/containers/GCList.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/list/SObject.h"
 
 namespace coreplayer {
@@ -31,7 +31,7 @@ bool hasScriptObject(const SObject* node)
 
 namespace {
 
-bool aborted(const SObject* node) { return node->player() && node->player()->contentAborted(); }
+bool aborted(const SObject* node) { return node->player() && isContentAborted(*node->player()); }
 
 void collectSubtree(SObject* node, KKgc::GCList<SObject>& out)
 {

@@ -2,7 +2,7 @@
 
 #include "base/fixedmath/FixedTrig.h"
 #include "gc/barriers/GCWeakRef.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/drawinglist/DrawingList.h"
 #include "player/display/hooks/NodeScriptHooks.h"
@@ -190,12 +190,12 @@ void SObject::setTimeline(NodeTimeline* timeline, bool owned)
     }
 }
 
-NodeScriptHooks* SObject::scriptHooks() const { return m_player ? m_player->displayTree().scriptHooks : nullptr; }
+NodeScriptHooks* SObject::scriptHooks() const { return m_player ? displayTreeOf(*m_player).scriptHooks : nullptr; }
 
 void SObject::recomputeScaleAndRotation()
 {
     // Float matrices: the axis lengths and angles in double precision.
-    if (m_player && m_player->displayTree().floatMatrices) {
+    if (m_player && displayTreeOf(*m_player).floatMatrices) {
         render::MATRIX::toFloat(m_matrix);
         const double a = m_matrix.fl.a, b = m_matrix.fl.b, c = m_matrix.fl.c, d = m_matrix.fl.d;
         xScale = std::sqrt(a * a + b * b) * 100.0;
@@ -374,7 +374,7 @@ void SObject::freeCacheOnce()
 {
     // Edges and colour sources are the drawer's.
     if (m_player) {
-        if (NodeDrawer* drawer = m_player->displayTree().drawer)
+        if (NodeDrawer* drawer = displayTreeOf(*m_player).drawer)
             drawer->freeCache(this);
     }
 }
@@ -399,7 +399,7 @@ void SObject::release()
     if (m_released)
         return;
     m_released = true;
-    const bool closing = m_player && (m_player->isClosing() || m_player->contentAborted());
+    const bool closing = m_player && (isPlayerClosing(*m_player) || isContentAborted(*m_player));
     // The mask partner lets go of this node. During a collection the partner is left alone: a live partner
     // would have kept this node alive through its traced link, so a node
     // finalized now has a partner that is dying too (or does not point back).
@@ -430,7 +430,7 @@ void SObject::release()
             if (m_ownsTimeline) {
                 TimelineRegistry* registry = list ? list->timelineRegistry() : nullptr;
                 if (!registry && m_player)
-                    registry = m_player->displayTree().timelines;
+                    registry = displayTreeOf(*m_player).timelines;
                 if (registry)
                     registry->forgetTimeline(timeline);
                 if (timeline->dropOwner())

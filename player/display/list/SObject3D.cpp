@@ -4,7 +4,7 @@
 
 #include "player/display/list/SObject.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/renderpass/TransformState.h"
@@ -130,14 +130,14 @@ void SObject::make3DContainer()
         setCacheSurface(surface);
         surface->release();   // the node holds the one reference
         if (m_player)
-            m_player->displayTree().threeDInUse = true;
+            displayTreeOf(*m_player).threeDInUse = true;
     }
     RenderSurface* surface = m_aux->cacheSurface;
     Surface3D& record = surface->ensureSurface3D();
     if (list)
         list->setHolds3DContent();
     if (m_player)
-        m_player->displayTree().threeDInUse = true;
+        displayTreeOf(*m_player).threeDInUse = true;
     surface->setThreeDFlags(surface->threeDFlags() | 0x30);
     modify(kChanged);
     surface->setCacheDirty(true);

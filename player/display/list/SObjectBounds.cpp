@@ -4,7 +4,7 @@
 
 #include "player/display/list/SObject.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/character/ButtonRecords.h"
 #include "player/display/character/KindRules.h"
 #include "player/display/character/SCharacter.h"
@@ -85,7 +85,7 @@ TwipsRect SObject::getLocalBounds(bool withStrokes) const
     if (kinds::isTextField(m_characterType)) {
         // The text field keeps the rectangle (autoSize moves it); without
         // text fields, the definition's.
-        TextFields* fields = m_player ? m_player->displayTree().textFields : nullptr;
+        TextFields* fields = m_player ? displayTreeOf(*m_player).textFields : nullptr;
         RichEditView* field = fields ? fields->richEditOf(*this) : nullptr;
         return field ? TwipsRect(field->bounds()) : TwipsRect(m_character->bounds);
     }
@@ -128,7 +128,7 @@ render::SRECT SObject::expandStrokeBounds(const render::SRECT& fill, const rende
         r = length;
     render::SRECT::inflate(out, r);
     // Some versions grow the right and bottom edges by half a pixel.
-    if (m_player && versions::growsRightAndBottomBounds(m_player->contentVersion()) && !out.isEmpty()) {
+    if (m_player && versions::growsRightAndBottomBounds(contentVersionOf(*m_player)) && !out.isEmpty()) {
         out.xmax += (aa + 1) / 2;
         out.ymax += (aa + 1) / 2;
     }
@@ -235,7 +235,7 @@ SubsampleRect buttonGlobalBounds(SObject& button, const render::MATRIX& toStage,
     // A temporary node per hit-test record gives the record's bounds.
     SCharacter& character = *button.character();
     CorePlayer* player = button.player();
-    DisplayTreeState* tree = player ? &player->displayTree() : nullptr;
+    DisplayTreeState* tree = player ? &displayTreeOf(*player) : nullptr;
     ButtonRecordReader reader(character, character.owner ? character.owner->movieVersion() : button.movieVersion(),
         tree ? tree->skipFilterList : nullptr);
     ButtonRecord r;

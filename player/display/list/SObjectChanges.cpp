@@ -6,7 +6,7 @@
 
 #include "player/display/list/SObject.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/renderpass/TransformState.h"
 #include "player/display/surface/CachedSurface.h"
@@ -129,7 +129,7 @@ void SObject::calcRender(const TransformState& parent, uint32_t inherited)
     const bool visible = (m_flags & kVisible) != 0;
     // A node with its own 3D surface works out its changes there.
     CachedSurface* cached = nullptr;
-    if (m_player && m_player->displayTree().hasCachedSurfaceContent) {
+    if (m_player && displayTreeOf(*m_player).hasCachedSurfaceContent) {
         state.colorTransform = concatColorTransforms(m_aux->colorTransform, parent.colorTransform);
         RenderSurface* surface = m_aux->cacheSurface;
         CachedSurface* candidate = surface && m_aux->clipDepth == 0 ? surface->cached() : nullptr;

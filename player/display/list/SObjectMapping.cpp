@@ -5,7 +5,7 @@
 #include "player/display/list/SObject.h"
 
 #include "base/Saturating.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/NodeProjection.h"
@@ -212,7 +212,7 @@ render::SPOINT SObject::layerOffset() const
 // content walks its whole parent chain.
 bool SObject::mapsOffList() const
 {
-    return getDisplayList() || !m_player || m_player->applicationContentVersion() >= kMapsOffListFromVersion;
+    return getDisplayList() || !m_player || applicationContentVersionOf(*m_player) >= kMapsOffListFromVersion;
 }
 
 TwipsPoint SObject::localToGlobal(const TwipsPoint& local, bool device) const
@@ -286,7 +286,7 @@ render::SRECT SObject::localToGlobalRect(bool toTwips)
 {
     const DisplayList* list = getDisplayList();
     const int32_t s = DisplayList::antialiasFactorOfNode(this);
-    const bool older = m_player && m_player->applicationContentVersion() < kStageRectsFromBoundsVersion;
+    const bool older = m_player && applicationContentVersionOf(*m_player) < kStageRectsFromBoundsVersion;
     if (older && !findAncestorWith3D()) {
         // The subtree under the whole chain, the view's twips with 'toTwips'.
         render::MATRIX m = chainMatrix(this, false);

@@ -5,7 +5,7 @@
 
 #include "base/Saturating.h"
 #include "base/fixedmath/FixedTrig.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/movie/PlayerVersionRules.h"
 #include "player/display/character/KindRules.h"
 #include "player/display/character/SCharacter.h"
@@ -67,7 +67,7 @@ double percentOf(double part, double unit) { return unit == 0 ? 0.0 : part / uni
 // Float matrices: the node's own is one, or the player runs content of version 8 and above.
 bool floatMatricesFor(const SObject* node)
 {
-    return node->usesFloatMatrices() || (node->player() && versions::usesFloatMatrices(node->player()->contentVersion()));
+    return node->usesFloatMatrices() || (node->player() && versions::usesFloatMatrices(contentVersionOf(*node->player())));
 }
 
 void markSurfaceForRepaint(SObject* node)
@@ -133,7 +133,7 @@ void SObject::setScaleRotationOrSize(int32_t index, double value)
     case kPropertyHeight: {
         // A text field takes the size as its box: its text is not scaled.
         if (kinds::isTextField(m_characterType) && value >= 0) {
-            TextFields* fields = m_player ? m_player->displayTree().textFields : nullptr;
+            TextFields* fields = m_player ? displayTreeOf(*m_player).textFields : nullptr;
             if (RichEditView* field = fields ? fields->richEditOf(*this) : nullptr) {
                 if (field->setBoundsSize(width, base::saturatingToInt32(value * 20)))
                     modify(kChanged);

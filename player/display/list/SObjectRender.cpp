@@ -6,7 +6,7 @@
 
 #include "player/display/list/SObject.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/character/KindRules.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/hooks/TextFields.h"
@@ -25,7 +25,7 @@ namespace coreplayer {
 
 namespace {
 
-bool aborted(const CorePlayer* player) { return player && player->contentAborted(); }
+bool aborted(const CorePlayer* player) { return player && isContentAborted(*player); }
 
 CachedSurface* cachedOf(const SObject* node)
 {
@@ -172,7 +172,7 @@ void SObject::renderNode(RenderPass& pass, const TransformState& parent, render:
 
 void SObject::renderDeviceText(RenderPass& pass, const TransformState& state, render::RColor* clip)
 {
-    TextFields* fields = m_player ? m_player->displayTree().textFields : nullptr;
+    TextFields* fields = m_player ? displayTreeOf(*m_player).textFields : nullptr;
     RichEditView* edit = fields ? fields->richEditOf(*this) : nullptr;
     render::RasterContext* context = pass.raster.rasterContext();
     if (!edit || (edit->flags() & RichEditView::kEmbeddedOutlines) || !context || !context->target().store)

@@ -3,7 +3,7 @@
 
 #include "player/display/list/SObject.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/character/KindRules.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
@@ -39,7 +39,7 @@ TimelineRegistry* SObject::timelineRegistry() const
 {
     if (DisplayList* list = getDisplayList(); list && list->timelineRegistry())
         return list->timelineRegistry();
-    return m_player ? m_player->displayTree().timelines : nullptr;
+    return m_player ? displayTreeOf(*m_player).timelines : nullptr;
 }
 
 bool SObject::unloadChildren()

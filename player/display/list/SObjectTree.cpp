@@ -2,7 +2,7 @@
 
 #include "player/display/list/SObject.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/NodeEvents.h"
 #include "player/display/surface/RenderSurface.h"
@@ -36,7 +36,7 @@ bool SObject::isListRoot() const
 
 bool SObject::usesFloatMatrices() const
 {
-    return m_matrix.isFloat() || (m_player && m_player->displayTree().floatMatrices);
+    return m_matrix.isFloat() || (m_player && displayTreeOf(*m_player).floatMatrices);
 }
 
 void SObject::moveToRemovedDepth(SObject* parent, SObject* node)
@@ -82,7 +82,7 @@ SObject* SObject::seekRebuildParent() const
     if (DisplayList* list = getDisplayList(); list && list->rebuildDepth(0) > 0)
         return list->rebuildTop(0);
     if (m_player) {
-        if (DisplayList* root = m_player->displayTree().rootList; root && root->rebuildDepth(1) > 0)
+        if (DisplayList* root = displayTreeOf(*m_player).rootList; root && root->rebuildDepth(1) > 0)
             return root->rebuildTop(1);
     }
     return nullptr;
@@ -168,7 +168,7 @@ TreeEdit SObject::addToParentAt(SObject* parent, int32_t index, bool dispatch)
             // the list; anything else means the tree is inconsistent.
             if (!(m_flags & kDetached)) {
                 if (m_player)
-                    m_player->setContentAborted();
+                    abortContent(*m_player);
                 return TreeEdit::kContentAborted;
             }
         }

@@ -1,6 +1,6 @@
 #include "player/display/nodedraw/BitmapNodeEdges.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/drawinglist/DrawingRecords.h"

@@ -4,7 +4,7 @@
 
 #include "player/display/runner/ScriptThread.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
 #include "player/display/runner/PlaceObjectRecord.h"

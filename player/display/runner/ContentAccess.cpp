@@ -1,6 +1,6 @@
 #include "player/display/runner/ContentAccess.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
@@ -16,12 +16,12 @@ namespace coreplayer {
 SecurityContext* movieSecurityContext(PlayerOxmCore& core, const ScriptMovie& movie)
 {
     CorePlayer* player = core.corePlayer();
-    return player ? player->security().securityContexts().contextForMovieURL(movie.url(), movie.version()) : nullptr;
+    return player ? securityOf(*player).securityContexts().contextForMovieURL(movie.url(), movie.version()) : nullptr;
 }
 
 SecurityContext* contentSecurityContext(CorePlayer& player, const ScriptPlayer& content, int32_t callerVersion)
 {
-    SecurityContextTable& contexts = player.security().securityContexts();
+    SecurityContextTable& contexts = securityOf(player).securityContexts();
     // An image: the context its URL stands for (made on first use, URL only).
     if (content.isImageMovie())
         return contexts.getContextForURL(UrlResolution(content.url()), callerVersion);

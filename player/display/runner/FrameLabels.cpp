@@ -3,7 +3,7 @@
 
 #include "player/display/runner/ScriptThread.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/runner/TerminatedText.h"
 
 #include <strings.h>
@@ -30,7 +30,7 @@ void walkTags(const StreamParser& source, int32_t start, int32_t available, Core
         const int32_t code = walker.getTag(available);
         if (code == -2) {
             if (player)
-                player->setContentAborted();
+                abortContent(*player);
             return;
         }
         if (code < 0 || visit(walker, code, frame))

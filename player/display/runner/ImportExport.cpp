@@ -5,7 +5,7 @@
 
 #include "player/display/runner/ScriptThread.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/TerminatedText.h"
@@ -22,7 +22,7 @@ namespace {
 constexpr int32_t kImportAssets = 57;
 constexpr int32_t kImportAssets2 = 71;
 
-TimelineRegistry* registryOf(CorePlayer* player) { return player ? player->displayTree().timelines : nullptr; }
+TimelineRegistry* registryOf(CorePlayer* player) { return player ? displayTreeOf(*player).timelines : nullptr; }
 
 }
 

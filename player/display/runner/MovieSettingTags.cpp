@@ -4,7 +4,7 @@
 
 #include "player/display/runner/ScriptThread.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/services/ScriptTime.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/SceneData.h"
@@ -115,7 +115,7 @@ void ScriptThread::scriptLimitsTag()
     const int32_t seconds = left >= 4 ? m_parser.getWord() : 0;
     m_host.scriptRecursionLimit = depth;
     if (m_player)
-        m_player->scriptTime().setTimeoutMs(seconds * 1000);
+        scriptTimeOf(*m_player).setTimeoutMs(seconds * 1000);
 }
 
 } // namespace coreplayer

@@ -5,7 +5,7 @@
 
 #include "player/display/runner/ScriptThread.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
 #include "player/display/list/SpriteNesting.h"
@@ -141,7 +141,7 @@ void ScriptThread::placeObject2(int32_t version)
     if (record.has(PlaceRecord::kHasMatrix))
         m_parser.getMatrix(record.place.matrix);
     else
-        render::MATRIX::setIdentity(record.place.matrix, m_player && m_player->displayTree().floatMatrices);
+        render::MATRIX::setIdentity(record.place.matrix, m_player && displayTreeOf(*m_player).floatMatrices);
     if (record.has(PlaceRecord::kHasColorTransform))
         m_parser.getColorTransform(record.place.colorTransform, true);
     if (record.has(PlaceRecord::kHasRatio)) {
@@ -238,7 +238,7 @@ void ScriptThread::placeBitmapShape()
     c->edgeBounds = c->bounds;
     record.set(PlaceRecord::kHasCharacter);
     record.place.character = c;
-    render::MATRIX::setIdentity(record.place.matrix, m_player && m_player->displayTree().floatMatrices);
+    render::MATRIX::setIdentity(record.place.matrix, m_player && displayTreeOf(*m_player).floatMatrices);
     record.version = uint32_t(movieVersion());
     place(record);
 }

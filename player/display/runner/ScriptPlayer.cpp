@@ -6,7 +6,7 @@
 #include "base/vmpi/VMPIAlloc.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/core/movie/RootMovie.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/runner/ScriptPlayerHandle.h"
 #include "player/display/runner/TimelineHost.h"
 #include "player/loading/container/QvxContainerReader.h"
@@ -96,7 +96,7 @@ void ScriptPlayer::readHeaderAndCount(int32_t available)
         m_countedTo = m_header.firstTagPosition;
         m_framesLoaded = 0;
         if (isRootMovie() && player()) {
-            RootMovie& root = player()->rootMovie();
+            RootMovie& root = rootMovieRecordOf(*player());
             root.frameRate = m_header.framesPerSecond();
             root.version = m_version;
             int32_t width = 0, height = 0;

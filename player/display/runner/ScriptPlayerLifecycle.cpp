@@ -4,7 +4,7 @@
 
 #include "player/display/runner/ScriptPlayer.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/runner/LoaderCallbacks.h"
 #include "player/display/runner/TimelineHost.h"
 #include "player/display/runner/TimelineVersionRules.h"
@@ -51,7 +51,7 @@ void ScriptPlayer::advanceLoading()
         }
         m_started = true;
         if (root && player())
-            player()->setMovieStarted(true);
+            setMovieStarted(*player(), true);
         seams().movieStarted(*this);
         return;
     }

@@ -3,7 +3,7 @@
 
 #include "player/display/runner/ScriptPlayer.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/runner/LoaderCallbacks.h"
 #include "player/display/runner/TimelineHost.h"
 #include "player/display/runner/TimelineVersionRules.h"
@@ -68,7 +68,7 @@ void ScriptPlayer::pushData(const uint8_t* data, int32_t length, bool preload)
         if (m_loader)
             m_loader->failAttachment();
         else if (player())
-            player()->reportPlayerMessage(kMessageError, kAttachmentMessage, false, m_url.c_str());
+            reportPlayerMessage(*player(), kMessageError, kAttachmentMessage, false, m_url.c_str());
         return;
     }
     if (m_contentKind == ContentKind::Movie && m_sniffed.empty()) {

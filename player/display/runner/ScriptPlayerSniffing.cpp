@@ -4,7 +4,7 @@
 
 #include "player/display/runner/ScriptPlayer.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/services/BitmapLimits.h"
 #include "player/display/runner/LoaderCallbacks.h"
 #include "player/display/runner/TimelineHost.h"
@@ -181,7 +181,7 @@ void ScriptPlayer::wrapMp3AsMovie(const uint8_t* data, int32_t length)
         return;
     if (!m_mp3Stream)
         m_mp3Stream = std::make_unique<Mp3StreamWrapper>();
-    const double clock = player() ? double(player()->clock().nowMs()) : 0;
+    const double clock = player() ? double(playerNowMs(*player())) : 0;
     const std::vector<uint8_t> movie = m_mp3Stream->wrap(data, length, sniffingVersion(), clock);
     bool stop = false;
     streamData(movie.data(), int32_t(movie.size()), stop, true);

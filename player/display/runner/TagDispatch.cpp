@@ -3,7 +3,7 @@
 
 #include "player/display/runner/ScriptThread.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/runner/LifeGuard.h"
 #include "player/display/runner/MovieCharacter.h"
@@ -35,7 +35,7 @@ constexpr int32_t End = 0, ShowFrame = 1, DefineShape = 2, FreeCharacter = 3, Pl
 
 bool isBytecodeTag(int32_t code) { return code == tag::DoTVX || code == tag::SymbolClass || code == tag::DoTVX2; }
 
-TimelineRegistry* registryOf(CorePlayer* player) { return player ? player->displayTree().timelines : nullptr; }
+TimelineRegistry* registryOf(CorePlayer* player) { return player ? displayTreeOf(*player).timelines : nullptr; }
 
 }
 

@@ -1,6 +1,6 @@
 #include "player/display/runner/TimelineHost.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/list/PlaceRecord.h"
 #include "player/display/list/SObject.h"
 #include "player/display/runner/MovieCharacter.h"
@@ -18,8 +18,8 @@ TimelineHost::TimelineHost(CorePlayer* player, TimelineSeams* seams)
     , m_seams(seams ? seams : &m_defaults)
 {
     if (m_player) {
-        m_previousFactory = m_player->displayTree().timelineFactory;
-        m_player->displayTree().timelineFactory = this;
+        m_previousFactory = displayTreeOf(*m_player).timelineFactory;
+        displayTreeOf(*m_player).timelineFactory = this;
     }
 }
 
@@ -30,11 +30,11 @@ TimelineHost::~TimelineHost()
         m_owners.pop_back();
         owner->hostClosing();
     }
-    if (m_player && m_player->displayTree().timelineFactory == this)
-        m_player->displayTree().timelineFactory = m_previousFactory;
+    if (m_player && displayTreeOf(*m_player).timelineFactory == this)
+        displayTreeOf(*m_player).timelineFactory = m_previousFactory;
     // Clips that script code still holds die in the player's last
     // collection, after their host: they must not reach for its seams.
-    if (TimelineRegistry* registry = m_player ? m_player->displayTree().timelines : nullptr) {
+    if (TimelineRegistry* registry = m_player ? displayTreeOf(*m_player).timelines : nullptr) {
         const TimelineList& list = registry->timelines;
         for (uint32_t i = 0; i < list.entryCount(); ++i) {
             auto* timeline = dynamic_cast<ScriptThread*>(list.entry(i));

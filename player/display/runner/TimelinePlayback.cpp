@@ -4,7 +4,7 @@
 
 #include "player/display/runner/ScriptThread.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/list/DisplayList.h"
@@ -75,7 +75,7 @@ void ScriptThread::advanceFrame(int32_t)
 
 ScriptThread::Result ScriptThread::runToFrame(int32_t frame)
 {
-    if (m_player && m_player->isClosing())
+    if (m_player && isPlayerClosing(*m_player))
         return Result::Closing;
     // Run tags until the frame is reached or a tag ends the run.
     LifeGuard guard(this);
@@ -110,7 +110,7 @@ ScriptThread::Result ScriptThread::makeRootNode()
     // Place it at this timeline's depth; script-run movies name it "rootN".
     PlaceObjectRecord record;
     record.set(PlaceRecord::kHasCharacter);
-    render::MATRIX::setIdentity(record.place.matrix, m_player && m_player->displayTree().floatMatrices);
+    render::MATRIX::setIdentity(record.place.matrix, m_player && displayTreeOf(*m_player).floatMatrices);
     record.place.character = root;
     record.place.depth = depth();
     const bool tv3 = movie.runsVmCode();
@@ -171,7 +171,7 @@ ScriptThread::Result ScriptThread::seekFrame(int32_t frame, bool rebuild)
         DisplayList* list = displayList();
         const int slot = list ? 0 : 1;
         if (!list)
-            list = m_player->displayTree().rootList;
+            list = displayTreeOf(*m_player).rootList;
         if (list)
             list->beginSeekRebuild(displayNode(), slot);
         setFlag(kCatchingUp | kRestarted);

@@ -5,7 +5,7 @@
 
 #include "base/vmpi/VMPIAlloc.h"
 #include "base/text/charsets/SystemMultiByte.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/runner/EngineFontName.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
@@ -27,7 +27,7 @@ constexpr uint8_t kInfoWideCodes = 0x01, kInfoTwoByteText = 0x20;
 void abortContent(const SObject& node)
 {
     if (CorePlayer* player = node.player())
-        player->setContentAborted();
+        abortContent(*player);
 }
 
 // Where a font keeps the code of each glyph.

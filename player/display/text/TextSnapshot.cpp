@@ -4,7 +4,7 @@
 
 #include "base/text/casemap/CaseMap.h"
 #include "gc/collector/GC.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/character/KindRules.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/hooks/TextFields.h"
@@ -28,7 +28,7 @@ bool isClip(const SObject* node) { return node && kinds::isClip(node->characterT
 RichEditView* richEditOf(const SObject& node)
 {
     CorePlayer* player = node.player();
-    TextFields* fields = player ? player->displayTree().textFields : nullptr;
+    TextFields* fields = player ? displayTreeOf(*player).textFields : nullptr;
     return fields ? fields->richEditOf(node) : nullptr;
 }
 

@@ -3,7 +3,8 @@
 #include "base/ScopedCount.h"
 #include "gc/containers/RCList.h"
 #include "player/core/broadcast/PlayerBroadcasts.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
+#include "player/core/movie/RootMovie.h"
 #include "player/display/list/DisplayEventLists.h"
 #include "player/display/list/DisplayList.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
@@ -86,7 +87,7 @@ void broadcastFrameEvent(PlayerOxmCore* core, DisplayList& list, DisplayEventLis
 int32_t rootVersionOf(PlayerOxmCore* core, EventDispatcherObject* stage)
 {
     if (CorePlayer* player = core->corePlayer())
-        return player->rootMovie().version;
+        return rootMovieRecordOf(*player).version;
     PlayerToplevel* top = stage->playerToplevel();
     return top && top->movie() ? top->movie()->version() : 0;
 }

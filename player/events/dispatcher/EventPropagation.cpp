@@ -4,7 +4,7 @@
 
 #include "player/events/dispatcher/EventDispatcherObject.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
 #include "player/events/dispatcher/DispatchPath.h"
@@ -26,7 +26,7 @@ bool EventDispatcherObject::canDispatch(PlayerOxmCore* core)
     // A core without player (a headless one) runs listeners whenever asked.
     if (!player)
         return true;
-    return !player->isClosing() && !player->contentAborted() && !player->isResetting() && player->oxmCore() == core;
+    return !isPlayerClosing(*player) && !isContentAborted(*player) && !isPlayerResetting(*player) && oxmCoreOf(*player) == core;
 }
 
 EventDispatcherObject* EventDispatcherObject::stageObject()

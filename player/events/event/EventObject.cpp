@@ -1,8 +1,8 @@
 #include "player/events/event/EventObject.h"
 
 #include "gc/collector/ZeroCountTable.h"
-#include "player/core/player/CorePlayer.h"
-#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/core/player/PlayerFacts.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/names/CountedRelease.h"
@@ -78,8 +78,8 @@ void EventObject::releaseEarly()
 
 void EventObject::requestUpdateAfterEvent()
 {
-    if (CorePlayer* player = static_cast<PlayerOxmCore*>(core())->corePlayer())
-        player->requestUpdateAfterEvent();
+    if (CorePlayer* player = corePlayerOf(core()))
+        coreplayer::requestUpdateAfterEvent(*player);
 }
 
 } // namespace coreplayer

@@ -1,6 +1,7 @@
 #include "player/events/nodes/NodeEventHooks.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
+#include "player/core/player/PlayerInputState.h"
 #include "player/display/hooks/ClipMemberPeer.h"
 #include "player/display/list/SObject.h"
 #include "player/display/renderpass/Units.h"
@@ -37,16 +38,16 @@ int32_t typeIndexOf(NodeEvent event)
 
 NodeEventHooks::NodeEventHooks(CorePlayer& player)
     : m_player(player)
-    , m_root(player.gc(), &m_lists, sizeof m_lists)
+    , m_root(gcOf(player), &m_lists, sizeof m_lists)
 {
-    m_lists.waiting.emplace(player.gc(), 0);
-    m_player.displayTree().scriptHooks = this;
+    m_lists.waiting.emplace(gcOf(player), 0);
+    displayTreeOf(m_player).scriptHooks = this;
 }
 
 NodeEventHooks::~NodeEventHooks()
 {
-    if (m_player.displayTree().scriptHooks == this)
-        m_player.displayTree().scriptHooks = nullptr;
+    if (displayTreeOf(m_player).scriptHooks == this)
+        displayTreeOf(m_player).scriptHooks = nullptr;
     m_lists.waiting.reset();
 }
 
@@ -181,7 +182,7 @@ void NodeEventHooks::focusNotice(FocusNotice notice, DisplayList*, SObject* targ
     PlayerOxmCore* core = object ? object->playerCore() : nullptr;
     if (!core)
         return;
-    const bool shift = m_player.focusState().currentKey.shift();
+    const bool shift = focusStateOf(m_player).currentKey.shift();
     dispatchFocusEvent(object, core->strings().internConstantString(notice == FocusNotice::FocusIn ? "focusIn" : "focusOut"), true, false,
                        other ? other->displayObject() : nullptr, shift, 0);
 }
@@ -194,7 +195,7 @@ bool NodeEventHooks::focusChangeRequest(SObject* current, SObject* next, int32_t
         return false;
     const bool byKey = reason == DisplayList::kFocusByKey;
     return dispatchFocusEvent(object, core->strings().internConstantString(byKey ? "keyFocusChange" : "mouseFocusChange"), true, true,
-                              next ? next->displayObject() : nullptr, m_player.focusState().currentKey.shift(),
+                              next ? next->displayObject() : nullptr, focusStateOf(m_player).currentKey.shift(),
                               byKey ? uint32_t(keyCode) : 0);
 }
 
@@ -204,7 +205,7 @@ void NodeEventHooks::focusClick(SObject* node)
     PlayerOxmCore* core = object ? object->playerCore() : nullptr;
     if (!core)
         return;
-    const PlayerInputState& in = m_player.input();
+    const PlayerInputState& in = inputOf(m_player);
     dispatchMouseEvent(object, core->strings().internConstantString("click"), true, false, double(in.lastMouseX) * kTwipsPerPixel,
                        double(in.lastMouseY) * kTwipsPerPixel, nullptr, 0, 1, PointerButtons());
 }

@@ -1,7 +1,7 @@
 #include "player/events/view/RecordingViewClient.h"
 
 #include "player/core/globals/CTGlobals.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/events/view/View.h"
 
@@ -120,7 +120,7 @@ DisplayContext* RecordingViewClient::createDisplayContext(int32_t engine, int32_
     record("createDisplayContext " + std::to_string(engine) + " " + std::to_string(mode) + " " + rectText(size));
     if (!softwareContexts || engine != 0 || !view() || !view()->player())
         return nullptr;
-    return new SoftwareDisplayContext(view(), view()->player()->globals().pixelStoreLock(), size.xmax - size.xmin, size.ymax - size.ymin);
+    return new SoftwareDisplayContext(view(), globalsOf(*view()->player()).pixelStoreLock(), size.xmax - size.xmin, size.ymax - size.ymin);
 }
 PlatformSurface* RecordingViewClient::createBitmapSurface(int32_t width, int32_t height, int32_t format, uint32_t)
 {

@@ -4,7 +4,7 @@
 // the display list's dirty rectangles, after the "render" broadcast.
 
 #include "player/core/globals/CTGlobals.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/context/DisplayContext.h"
 #include "player/display/list/DisplayList.h"
 #include "player/events/broadcast/ScriptBroadcasts.h"
@@ -43,7 +43,7 @@ std::unique_ptr<DisplayContext> View::createDisplayContextForMode(const render::
     if (rect.isEmpty() || rect.xmax <= rect.xmin || rect.ymax <= rect.ymin)
         return nullptr;
     const bool full = m_client->isFullScreen();
-    m_allowHardware = !(m_player && m_player->globals().settings().disableHardwareAcceleration);
+    m_allowHardware = !(m_player && globalsOf(*m_player).settings().disableHardwareAcceleration);
     const uint32_t mode = m_renderMode == kModeGpu ? kModeDirect : m_renderMode;
     const render::SRECT size {0, rect.xmax - rect.xmin, 0, rect.ymax - rect.ymin};
     // Unless the settings disable hardware, "direct" (or "auto" in full
@@ -86,7 +86,7 @@ void View::releaseDisplayContext()
 
 bool View::updateDisplaySize(bool render)
 {
-    if (!m_player || !m_displayList || m_player->isClosing() || m_player->contentAborted())
+    if (!m_player || !m_displayList || isPlayerClosing(*m_player) || isContentAborted(*m_player))
         return false;
     render::SRECT rect;
     m_client->getClientRect(rect);
@@ -126,7 +126,7 @@ void View::renderFrame()
     sendPendingStageVideoAvailability();
     // Listeners a Stage invalidation reaches may still change what is drawn.
     if (m_player)
-        broadcastRender(m_player->oxmCore(), *m_displayList);
+        broadcastRender(oxmCoreOf(*m_player), *m_displayList);
     invalidateCompositedPlane();
     render::SRECT dirty[DisplayList::kMaxUpdateRects];
     const bool fresh = !m_displayContext;

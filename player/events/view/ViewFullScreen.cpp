@@ -1,7 +1,7 @@
 // Full-screen switches of the view (the request to the client and the
 // event scripts get when the client has switched) and the device's turns.
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/list/DisplayList.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/events/helpers/EventHelpers.h"

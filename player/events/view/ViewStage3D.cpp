@@ -2,6 +2,8 @@
 
 #include "player/events/view/ViewStage3D.h"
 
+#include "player/core/player/PlayerFacts.h"
+
 #include "player/events/view/View.h"
 
 namespace coreplayer {
@@ -19,7 +21,7 @@ void View::setStage3D(int32_t index, qorex::OxmObject* object, ViewStage3D* slot
         previous->leaveView();
     if (m_stage3DSlot && !m_stage3DTicker && m_player) {
         m_stage3DTicker = std::make_unique<Stage3DTicker>(*this);
-        m_player->addEventListener(m_stage3DTicker.get());
+        coreplayer::addEventListener(*m_player, m_stage3DTicker.get());
     }
 }
 

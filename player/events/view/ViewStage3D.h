@@ -2,7 +2,7 @@
 // The View's Stage3D slot: the script object it holds (rooted by the View)
 // is stepped once per player tick while the View has a display context.
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerListeners.h"
 
 namespace coreplayer {
 
@@ -19,7 +19,7 @@ public:
 };
 
 // The View's per-tick listener on its player.
-class Stage3DTicker final : public CorePlayer::EventListener {
+class Stage3DTicker final : public PlayerEventListener {
 public:
     explicit Stage3DTicker(View& view) : m_view(view) { }
     void tick(CorePlayer&) override;

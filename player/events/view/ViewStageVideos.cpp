@@ -3,7 +3,7 @@
 // context, and the plane at position 0 that the context did not take, which
 // the display list composites itself.
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/context/DisplayContext.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/character/SCharacter.h"
@@ -59,7 +59,7 @@ void View::placeStageVideoNode(StageVideoEntry& entry)
     PlaceRecord record;
     record.flags = PlaceRecord::kHasCharacter | PlaceRecord::kHasMatrix;
     record.character = character;
-    render::MATRIX::setIdentity(record.matrix, m_player && m_player->displayTree().floatMatrices);
+    render::MATRIX::setIdentity(record.matrix, m_player && displayTreeOf(*m_player).floatMatrices);
     record.depth = ++m_stageVideoDepth;
     SObject* node = DisplayList::placeObject(m_player, root, record);
     if (!node) {
@@ -89,7 +89,7 @@ StageVideoSource* View::stageVideoSource() const
 
 int32_t View::stageVideoPlaneCount()
 {
-    const int32_t version = m_player ? m_player->contentVersion() : 0;
+    const int32_t version = m_player ? contentVersionOf(*m_player) : 0;
     return coreplayer::stageVideoPlaneCount(true, m_displayContext.get(), m_hardwarePlanesDisabled, version);
 }
 

@@ -7,7 +7,7 @@
 // listener, made with the first field press, runs the focused field's
 // drag scrolling on the player's clock.
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/hooks/TextFields.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
@@ -75,16 +75,16 @@ void hoverLinks(SObject* node, TextFields& fields, int32_t x, int32_t y)
 RichEditView* View::focusedField() const
 {
     SObject* node = m_displayList ? m_displayList->textFocus() : nullptr;
-    TextFields* fields = m_player && node ? m_player->displayTree().textFields : nullptr;
+    TextFields* fields = m_player && node ? displayTreeOf(*m_player).textFields : nullptr;
     return fields ? fields->richEditOf(*node) : nullptr;
 }
 
 bool View::fieldPointer(FieldPointer kind, int32_t x, int32_t y, int clickCount)
 {
-    if (!m_player || !m_displayList || !m_player->displayTree().textFields)
+    if (!m_player || !m_displayList || !displayTreeOf(*m_player).textFields)
         return false;
     // The walk for link hovers is skipped until some field has had a sheet.
-    TextFields& fields = *m_player->displayTree().textFields;
+    TextFields& fields = *displayTreeOf(*m_player).textFields;
     if (kind == FieldPointer::Move && fields.mayHaveStyleSheets())
         if (SObject* root = m_displayList->root())
             hoverLinks(root, fields, x, y);
@@ -109,7 +109,7 @@ bool View::fieldPointer(FieldPointer kind, int32_t x, int32_t y, int clickCount)
         // A press count of the player's (-1) is counted here: presses on
         // the same field within the double-click time.
         if (clickCount < 0) {
-            const int64_t now = m_player->clock().nowMs();
+            const int64_t now = playerNowMs(*m_player);
             const bool again = hit == m_lastFieldPress && now - m_lastFieldPressMs <= PointerInput::kDoubleClickMs;
             m_fieldPressCount = again ? m_fieldPressCount + 1 : 1;
             m_lastFieldPressMs = now;
@@ -118,7 +118,7 @@ bool View::fieldPointer(FieldPointer kind, int32_t x, int32_t y, int clickCount)
         m_lastFieldPress = hit;
         if (!m_fieldTicker) {
             m_fieldTicker = std::make_unique<FieldTicker>(*this);
-            m_player->addEventListener(m_fieldTicker.get());
+            coreplayer::addEventListener(*m_player, m_fieldTicker.get());
         }
         return field->handlePointer(x, y, FieldPointer::Press, clickCount);
     }

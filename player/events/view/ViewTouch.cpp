@@ -1,6 +1,7 @@
 // The touch and gesture entries of a View.
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
+#include "player/core/player/PlayerInputState.h"
 #include "player/display/list/DisplayEventLists.h"
 #include "player/display/list/DisplayList.h"
 #include "player/events/view/TouchInput.h"

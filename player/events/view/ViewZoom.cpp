@@ -1,6 +1,6 @@
 #include "player/events/view/ViewZoom.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/list/DisplayList.h"
 #include "player/events/view/ViewResize.h"
 
@@ -10,7 +10,7 @@ namespace coreplayer {
 
 namespace {
 
-bool closing(const DisplayList& list) { return list.player() && list.player()->isClosing(); }
+bool closing(const DisplayList& list) { return list.player() && isPlayerClosing(*list.player()); }
 
 render::SRECT clientRect(DisplayList& list)
 {

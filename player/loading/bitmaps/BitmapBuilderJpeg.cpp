@@ -3,7 +3,7 @@
 
 #include "player/loading/bitmaps/BitmapBuilder.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/loading/bitmaps/RowInflater.h"
 #include "player/loading/images/jpeg/JpegDecoder.h"
 #include "render/bitmaps/core/SBitmapCore.h"
@@ -40,7 +40,7 @@ bool fatalFailure(const JpegDecoder& decoder, bool headerIncomplete)
 void BitmapBuilder::decodeJpeg()
 {
     JpegDecoder decoder;
-    decoder.setContentVersion(player->contentVersion());
+    decoder.setContentVersion(contentVersionOf(*player));
     // An empty table stream (end of image, start of image) may come first.
     static constexpr uint8_t kEmptyTables[4] = {0xFF, 0xD9, 0xFF, 0xD8};
     const int32_t skipped = imageLength >= 8 && std::memcmp(imageData(), kEmptyTables, 4) == 0 ? 4 : 0;

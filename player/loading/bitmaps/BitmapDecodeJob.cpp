@@ -4,7 +4,7 @@
 #include "gc/heap/GCWorkerEntry.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/async/NetworkASyncMessageImpl.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "platform/threads/BackgroundThreadManager.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 
@@ -25,13 +25,13 @@ public:
 };
 
 BitmapDecodeJob::BitmapDecodeJob(std::unique_ptr<BitmapBuilder> builder, BitmapDecodeClient* client)
-    : ASyncObject(builder->player)
+    : ASyncObject(asyncOwnerOf(builder->player))
     , m_builder(std::move(builder))
     , m_client(client)
     , m_bitmap(m_builder->bitmap)
     , m_owner(*m_builder->player)
 {
-    m_owner.globals().asyncManager().add(this);
+    globalsOf(m_owner).asyncManager().add(this);
 }
 
 BitmapDecodeJob::~BitmapDecodeJob()
@@ -52,7 +52,7 @@ void BitmapDecodeJob::start()
     static std::once_flag installed;
     std::call_once(installed, [] { platform::setBackgroundJobBody(platform::BackgroundJobType::ImageDecode, workerBody); });
     platform::BackgroundThread* worker = nullptr;
-    platform::BackgroundThreadManager* pool = m_owner.globals().backgroundThreads();
+    platform::BackgroundThreadManager* pool = globalsOf(m_owner).backgroundThreads();
     if (pool && pool->acquireThreads(1, &worker, false) == 1) {
         m_worker = worker;
         worker->startJob(platform::BackgroundJobType::ImageDecode, this);
@@ -67,7 +67,7 @@ void BitmapDecodeJob::run()
     if (!m_cancelled.load() && m_builder) {
         // Decoders allocate from the system heap: the worker registers so
         // that running out of memory ends this decode, not the process.
-        KKgc::GCWorkerEntry entry(m_owner.gc());
+        KKgc::GCWorkerEntry entry(gcOf(m_owner));
         if (entry.admitted())
             (void)entry.run([&] { m_builder->decode(); });
     }
@@ -76,7 +76,7 @@ void BitmapDecodeJob::run()
 
 void BitmapDecodeJob::postCompletion()
 {
-    m_owner.postAsyncMessage(new DecodeDoneMessage(id()));
+    asyncOwnerOf(&m_owner)->postAsyncMessage(new DecodeDoneMessage(id()));
 }
 
 void BitmapDecodeJob::releaseWorker()
@@ -102,7 +102,7 @@ void BitmapDecodeJob::cancelAndWait()
     releaseWorker();
     m_bitmap->waitWhileDecoding();
     // The posted completion finds no job any more.
-    m_owner.globals().asyncManager().cancel(id());
+    globalsOf(m_owner).asyncManager().cancel(id());
     if (m_builder)
         m_builder->finish();
     m_client = nullptr;

@@ -4,7 +4,7 @@
 #include "scriptblocks/player/ids/ApplicationDomainIds.h"
 #include "scriptblocks/player/ids/EventDispatcherIds.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"

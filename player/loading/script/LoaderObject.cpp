@@ -10,7 +10,7 @@
 
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/intervals/IntervalMgr.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/requests/LoadRequest.h"
@@ -80,7 +80,7 @@ PlayerToplevel* toplevelOf(OxmObject* object) { return static_cast<PlayerTopleve
 // policy files loaded so far say (same-origin and privileged code: granted).
 PolicyState policyStateWithoutRequest(CorePlayer& player, SecurityContext* caller, const std::string& url)
 {
-    switch (player.security().checkURLRequestSecuritySync(caller, url)) {
+    switch (securityOf(player).checkURLRequestSecuritySync(caller, url)) {
     case 1: return PolicyState::Granted;
     case 4: return PolicyState::Refused;
     default: return PolicyState::NoPolicyLoaded;
@@ -268,7 +268,7 @@ void LoaderObject::decidePolicyAgainFor(const std::string& responseURL)
     if (m_policyState != PolicyState::Granted || m_policyURL.empty())
         return;
     CorePlayer* player = toplevelOf(this)->playerCore()->corePlayer();
-    if (!player || player->security().isSameURLDomain(m_policyURL, responseURL, true))
+    if (!player || securityOf(*player).isSameURLDomain(m_policyURL, responseURL, true))
         return;
     m_policyURL = responseURL;
     m_policyState = policyStateWithoutRequest(*player, callerSecurityContext(toplevelOf(this)), responseURL);
@@ -359,7 +359,7 @@ void LoaderObject::removeContent()
     if (m_player && m_host)
         if (ScriptMovie* code = m_host->seams().movieCode(*m_player)) {
             EventDispatcherObject::removeListenersOfMovieEverywhere(code);
-            if (IntervalMgr* timers = m_host->player() ? m_host->player()->intervals() : nullptr)
+            if (IntervalMgr* timers = m_host->player() ? intervalsOf(*m_host->player()) : nullptr)
                 timers->cancelMovieTimers(code);
         }
     const bool shown = m_player && m_player->displayNode();
@@ -371,7 +371,7 @@ void LoaderObject::removeContent()
 void LoaderObject::createContentPlayer(const std::string& url)
 {
     CorePlayer* player = toplevelOf(this)->playerCore()->corePlayer();
-    auto* host = player ? dynamic_cast<TimelineHost*>(player->displayTree().timelineFactory) : nullptr;
+    auto* host = player ? dynamic_cast<TimelineHost*>(displayTreeOf(*player).timelineFactory) : nullptr;
     m_url = url;
     if (!host || !node())
         return;
@@ -453,7 +453,7 @@ void LoaderObject::_load(qorex::URLRequestObject* request, bool checkPolicyFile,
     CorePlayer* player = top->playerCore()->corePlayer();
     SecurityContext* caller = callerSecurityContext(top);
     if (player) {
-        const int kind = player->security().classifyNavigationURL(url, caller, 2, isMultipartUpload(request, false));
+        const int kind = securityOf(*player).classifyNavigationURL(url, caller, 2, isMultipartUpload(request, false));
         if (kind != 1)
             top->throwSecurityError(SecurityViolation(kind), text(core(), "Loader.load"), core()->strings().newStringUTF8(runningMovie(top) ? runningMovie(top)->url().c_str() : ""),
                                     core()->strings().newStringUTF8(url.c_str()));
@@ -508,7 +508,7 @@ void LoaderObject::loadOverProvider(CorePlayer& player, qorex::URLRequestObject*
         return;
     }
     m_policyState = policyStateWithoutRequest(player, caller, loaded.urlText);
-    player.requests().enqueueProviderStream(&m_urlStream->provider());
+    requestsOf(player).enqueueProviderStream(&m_urlStream->provider());
 }
 
 void LoaderObject::_close()

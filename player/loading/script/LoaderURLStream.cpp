@@ -3,7 +3,7 @@
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/loading/script/LoaderNatives.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/requests/PlayerRequests.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/streams/ScriptPlayerStream.h"
@@ -20,7 +20,7 @@ LoaderURLStream::LoaderURLStream(CorePlayer& player, LoaderObject& owner, Securi
 
 LoaderObject* LoaderURLStream::loader() const { return static_cast<LoaderObject*>(owner()); }
 
-int32_t LoaderURLStream::contentVersion() const { return m_player.contentVersion(); }
+int32_t LoaderURLStream::contentVersion() const { return contentVersionOf(m_player); }
 
 void LoaderURLStream::start()
 {
@@ -69,7 +69,7 @@ void LoaderURLStream::policyDecided(bool allowed)
         return;
     Notification running(*this);
     loader()->setPolicyState(allowed ? PolicyState::Granted : PolicyState::Refused);
-    m_player.requests().enqueueProviderStream(&provider());
+    requestsOf(m_player).enqueueProviderStream(&provider());
 }
 
 void LoaderURLStream::setResponseHeaders(const HttpHeaders&, int32_t status)
@@ -111,7 +111,7 @@ bool LoaderURLStream::checkFinalURL(const std::string& url)
 
 void LoaderURLStream::onData(const uint8_t* bytes, size_t length)
 {
-    if (detached() || provider().cancelled() || length == 0 || m_player.contentAborted())
+    if (detached() || provider().cancelled() || length == 0 || isContentAborted(m_player))
         return;
     Notification running(*this);
     m_loaded += int64_t(length);
@@ -135,7 +135,7 @@ void LoaderURLStream::onError()
         return;
     Notification running(*this);
     m_ended = true;
-    if (m_player.isClosing() || m_player.contentAborted())
+    if (isPlayerClosing(m_player) || isContentAborted(m_player))
         return;
     // The content player reports 2036 once the response had opened, else 2035.
     m_movie.failed(contentVersion());

@@ -1,6 +1,6 @@
 #include "player/loading/shapes/MorphShapeReader.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "render/raster/primitives/Interpolate.h"
 

@@ -4,7 +4,7 @@
 
 #include "player/loading/shapes/ShapeParser.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/fills/BitmapFills.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "render/bitmaps/core/SBitmapCore.h"

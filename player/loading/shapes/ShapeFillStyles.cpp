@@ -2,7 +2,7 @@
 
 #include "player/loading/shapes/ShapeParser.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/movie/PlayerVersionRules.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
@@ -107,7 +107,7 @@ void ShapeParser::readMorphSolid(render::RColor& source)
 
 void ShapeParser::readGradient(render::RColor& source, uint8_t type, bool morph)
 {
-    bool floatForm = m_movie && m_movie->player() && versions::usesFloatMatrices(m_movie->player()->contentVersion());
+    bool floatForm = m_movie && m_movie->player() && versions::usesFloatMatrices(contentVersionOf(*m_movie->player()));
     render::MATRIX matrix;
     m_parser.getMatrix(matrix);
     if (morph) {
@@ -157,7 +157,7 @@ void ShapeParser::readBitmap(render::RColor& source, uint8_t type, bool morph)
         render::MATRIX end;
         m_parser.getMatrix(end);
         CorePlayer* player = m_movie ? m_movie->player() : nullptr;
-        if (player && versions::usesFloatMatrices(player->contentVersion())) {
+        if (player && versions::usesFloatMatrices(contentVersionOf(*player))) {
             render::MATRIX start = matrix;
             render::MATRIX::interpolate(start, end, int32_t(morphRatio), matrix, true);
         }
@@ -182,7 +182,7 @@ void ShapeParser::readBitmap(render::RColor& source, uint8_t type, bool morph)
         setOpaqueRed(source);
     else
         source.color = { 0, 0, 255, 255 };
-    if (!morph && player && player->contentAborted())
+    if (!morph && player && isContentAborted(*player))
         m_error = true;
 }
 

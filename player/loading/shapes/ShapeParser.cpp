@@ -2,7 +2,7 @@
 
 #include "player/loading/shapes/ShapeParser.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/primitives/Interpolate.h"
@@ -27,7 +27,7 @@ ShapeParser::ShapeParser(ScriptPlayer* movie, const uint8_t* data, int32_t start
     if (start < 0 || (end >= 0 && start > end)) {
         m_error = true;
         if (movie && movie->player())
-            movie->player()->setContentAborted();
+            abortContent(*movie->player());
     }
 }
 

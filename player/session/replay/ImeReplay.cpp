@@ -1,7 +1,7 @@
 #include "player/session/replay/ImeReplay.h"
 
 #include "base/vmpi/VMPIAlloc.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
 #include "player/display/script/objects/InteractiveObject.h"
@@ -109,7 +109,7 @@ void replayIme(View& view, DisplayList& list, const ImeInputEvent& event)
     // field still answers, and the answers go to the player's console.
     InteractiveObject* receiver = movieRoot(list);
     CorePlayer* player = list.player();
-    PlayerOxmCore* core = receiver ? receiver->playerCore() : player ? player->oxmCore() : nullptr;
+    PlayerOxmCore* core = receiver ? receiver->playerCore() : player ? oxmCoreOf(*player) : nullptr;
     if (!core)
         return;
     auto* headless = dynamic_cast<RecordingViewClient*>(&view.client());

@@ -1,5 +1,7 @@
 #include "player/shaders/jobs/ShaderJobManager.h"
 
+#include "player/core/player/PlayerFacts.h"
+
 #include "gc/rooted/RootedPointerArray.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "platform/threads/ProcessorCount.h"
@@ -19,14 +21,14 @@ ShaderJobManager::ShaderJobManager(KKgc::GC* gc, CorePlayer* player, int32_t wor
     m_workerCount = std::clamp(workers, 1, kMaxWorkers);
     m_allWorkers = m_workerCount == 32 ? ~0u : (1u << m_workerCount) - 1;
     if (m_player)
-        m_player->addEventListener(this);
+        addEventListener(*m_player, this);
 }
 
 ShaderJobManager::~ShaderJobManager()
 {
     shutdown();
     if (m_player)
-        m_player->removeEventListener(this);
+        removeEventListener(*m_player, this);
 }
 
 ShaderJobManager* ShaderJobManager::existing(const PlayerOxmCore& core)

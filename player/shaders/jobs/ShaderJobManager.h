@@ -9,7 +9,7 @@
 // Results are delivered outside the lock, so a "complete" listener may
 // start another job (even one that waits) without deadlocking the pool.
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerListeners.h"
 #include "player/vm/oxmcore/CoreServices.h"
 #include "platform/threads/PlatformEvent.h"
 #include "platform/threads/TSafeThread.h"
@@ -30,7 +30,7 @@ namespace coreplayer {
 class PlayerOxmCore;
 class ShaderJobObject;
 
-class ShaderJobManager final : public CoreService, public CorePlayer::EventListener {
+class ShaderJobManager final : public CoreService, public PlayerEventListener {
 public:
     static constexpr int32_t kMaxWorkers = 16;
 

@@ -1,7 +1,7 @@
 #include "player/system/script/CapabilitiesSupport.h"
 
 #include "platform/device/DeviceProfile.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/system/script/CapabilitiesClass.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -16,7 +16,7 @@ String* PlayerCapabilitiesSupport::touchscreenType()
     auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(m_owner->toplevel());
     coreplayer::PlayerOxmCore* core = toplevel->playerCore();
     coreplayer::CorePlayer* player = core->corePlayer();
-    int32_t kind = player ? player->touchscreenType() : core->deviceProfile().touchscreenKind;
+    int32_t kind = player ? touchscreenTypeOf(*player) : core->deviceProfile().touchscreenKind;
     return CoreStrings::of(m_owner->core()).internStringLatin1(touchscreenTypeName(kind));
 }
 

@@ -1,6 +1,6 @@
 #include "player/system/script/MovieSandbox.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/display/runner/ContentAccess.h"
@@ -32,7 +32,7 @@ MovieSandbox movieSandbox(PlayerOxmCore& core, const ScriptMovie& movie)
     const char* name = context->getSandboxTypeName();
     return {name ? name : "",
             context->isApplicationSandbox() || (realm && realm->isRuntimeRealm()),
-            player->security().isPrivilegedContext(context)};
+            securityOf(*player).isPrivilegedContext(context)};
 }
 
 void checkApplicationPermission(PlayerToplevel& top, const char* permission)

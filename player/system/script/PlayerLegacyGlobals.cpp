@@ -1,7 +1,7 @@
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/capabilities/LegacyGlobalObjects.h"
 #include "player/core/legacy/LegacyObjects.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "platform/device/DeviceProfile.h"
 
@@ -28,12 +28,12 @@ LegacyGlobalObjects& PlayerOxmCore::legacyGlobals(int32_t contentVersion)
     platform::DeviceProfile device = deviceProfile();
     LegacyObjects* legacy = nullptr;
     if (m_player) {
-        const GlobalsSettings& settings = m_player->globals().settings();
+        const GlobalsSettings& settings = globalsOf(*m_player).settings();
         record.avHardwareDisable = settings.avHardwareDisable;
         record.localFileReadDisable = settings.localFileReadDisable;
         if (settings.screenDPIConfigured)
             device.screenDPI = settings.screenDPI;
-        legacy = &m_player->legacy();
+        legacy = &legacyOf(*m_player);
     } else {
         m_ownLegacy = std::make_unique<LegacyObjectStore>();
         legacy = m_ownLegacy.get();

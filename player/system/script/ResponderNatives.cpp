@@ -1,8 +1,9 @@
 #include "player/system/script/ResponderNatives.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/PlayerCodeContext.h"
 #include "player/vm/realm/ScriptMovie.h"
@@ -20,9 +21,9 @@ ResponderObject::ResponderObject(DispatchTable* vtable, OxmObject* delegate) : O
     CodeContext* context = core()->findCodeContext();
     coreplayer::PlayerCodeContext* code = context ? coreplayer::PlayerCodeContext::from(context) : nullptr;
     m_domainEnv = code ? code->domainEnv() : nullptr;
-    coreplayer::CorePlayer* player = static_cast<coreplayer::PlayerOxmCore*>(core())->corePlayer();
+    coreplayer::CorePlayer* player = coreplayer::corePlayerOf(core());
     if (player && code && code->movie())
-        m_creatorContext = player->security().securityContexts().contextForMovieURL(code->movie()->url(), code->movie()->version());
+        m_creatorContext = securityOf(*player).securityContexts().contextForMovieURL(code->movie()->url(), code->movie()->version());
 }
 
 ResponderObject::~ResponderObject()

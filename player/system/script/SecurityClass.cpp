@@ -1,9 +1,10 @@
 #include "player/system/script/SecurityClass.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/vm/messages/PlayerErrorIds.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/ScriptMovie.h"
 #include "player/system/script/MovieSandbox.h"
@@ -46,9 +47,9 @@ std::string utf8Of(String* s)
 coreplayer::SecurityContext* callerContext(coreplayer::PlayerToplevel* top, coreplayer::CorePlayer*& player)
 {
     coreplayer::ScriptMovie* movie = top->currentScriptPlayer();
-    player = top->playerCore()->corePlayer();
+    player = corePlayerOf(top->playerCore());
     coreplayer::SecurityContext* context =
-        movie && player ? player->security().securityContexts().contextForMovieURL(movie->url(), movie->version()) : nullptr;
+        movie && player ? securityOf(*player).securityContexts().contextForMovieURL(movie->url(), movie->version()) : nullptr;
     if (!context)
         top->throwErrorOfClass(BuiltinClassId::SecurityError, coreplayer::kNoSecurityContext);
     return context;
@@ -58,8 +59,8 @@ coreplayer::SecurityContext* callerContext(coreplayer::PlayerToplevel* top, core
 void runCommand(coreplayer::CorePlayer& player, coreplayer::SecurityContext* context,
     coreplayer::LegacySecurityCommand& record)
 {
-    coreplayer::SecurityContextScope scope(player.security(), context);
-    coreplayer::runLegacySecurityCommand(player.security(), record);
+    coreplayer::SecurityContextScope scope(securityOf(player), context);
+    coreplayer::runLegacySecurityCommand(securityOf(player), record);
 }
 
 void grant(ClassClosure* self, ArrayObject* domains, int32_t command)
@@ -91,9 +92,9 @@ String* SecurityClass::get_sandboxType()
     if (!movie)
         return nullptr;
     // With a player: the legacy command of the caller's context.
-    coreplayer::CorePlayer* player = top->playerCore()->corePlayer();
+    coreplayer::CorePlayer* player = corePlayerOf(top->playerCore());
     if (coreplayer::SecurityContext* context =
-            player ? player->security().securityContexts().contextForMovieURL(movie->url(), movie->version()) : nullptr) {
+            player ? securityOf(*player).securityContexts().contextForMovieURL(movie->url(), movie->version()) : nullptr) {
         coreplayer::LegacySecurityCommand record;
         record.command = 5;
         runCommand(*player, context, record);
@@ -140,13 +141,13 @@ void SecurityClass::set_exactSettings(bool value)
 bool SecurityClass::get_disableOXM1Loading()
 {
     auto* top = static_cast<coreplayer::PlayerToplevel*>(toplevel());
-    coreplayer::CorePlayer* player = top->playerCore()->corePlayer();
+    coreplayer::CorePlayer* player = corePlayerOf(top->playerCore());
     if (!player)
         return false;
-    int32_t admin = player->globals().settings().disableOXM1Loading;
+    int32_t admin = globalsOf(*player).settings().disableOXM1Loading;
     if (admin != 0)
         return admin == 1;
-    return player->security().oxm1LoadingDisabled();
+    return securityOf(*player).oxm1LoadingDisabled();
 }
 
 void SecurityClass::set_disableOXM1Loading(bool value)
@@ -154,10 +155,10 @@ void SecurityClass::set_disableOXM1Loading(bool value)
     auto* top = static_cast<coreplayer::PlayerToplevel*>(toplevel());
     coreplayer::CorePlayer* player = nullptr;
     coreplayer::SecurityContext* context = callerContext(top, player);
-    coreplayer::SecurityContext* root = player->security().rootSecurityContext();
+    coreplayer::SecurityContext* root = securityOf(*player).rootSecurityContext();
     if (!root || !context->canAccessRootContent() || !root->tv3Content())
         top->throwErrorOfClass(BuiltinClassId::SecurityError, kDisableOXM1Refused);
-    player->security().setOxm1LoadingDisabled(value);
+    securityOf(*player).setOxm1LoadingDisabled(value);
 }
 
 String* SecurityClass::get_pageDomain()
@@ -167,7 +168,7 @@ String* SecurityClass::get_pageDomain()
     coreplayer::SecurityContext* context = callerContext(top, player);
     int status = 1;
     coreplayer::SecurityContext* page = nullptr;
-    player->security().securityContextForURL(status, page, false);
+    securityOf(*player).securityContextForURL(status, page, false);
     if (status != 0 || !page)
         return nullptr;
     const std::string& pageURL = page->getRealURL();

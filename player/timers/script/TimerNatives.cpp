@@ -1,9 +1,10 @@
 #include "player/timers/script/TimerNatives.h"
 
 #include "player/core/intervals/IntervalMgr.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/events/types/EventTypeIndex.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/ScriptMovie.h"
 #include "player/timers/script/TimerInterval.h"
@@ -46,8 +47,8 @@ void TimerObject::_start(double delay, OxmObject* closure)
         return;
     PlayerToplevel* top = playerToplevel();
     ScriptMovie* movie = top->currentScriptPlayer();
-    CorePlayer* player = playerCore()->corePlayer();
-    IntervalMgr* manager = player ? player->intervals() : nullptr;
+    CorePlayer* player = corePlayerOf(playerCore());
+    IntervalMgr* manager = player ? intervalsOf(*player) : nullptr;
     if (!manager)
         return;
     m_tickClosure.set(gc(), this, closure);

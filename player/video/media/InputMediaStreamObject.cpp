@@ -4,9 +4,9 @@
 #include "player/video/media/MediaNatives.h"
 
 #include "player/core/globals/CTGlobals.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/vm/messages/PlayerErrorIds.h"
-#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/video/media/MediaBuffer.h"
 #include "player/video/media/MediaStreamReader.h"
@@ -41,14 +41,14 @@ void InputMediaStreamObject::throwNullArgument(const char* name)
 
 void InputMediaStreamObject::attachSource(std::unique_ptr<coreplayer::MediaBufferSource> source)
 {
-    coreplayer::CorePlayer* player = playerCore()->corePlayer();
+    coreplayer::CorePlayer* player = corePlayerOf(playerCore());
     if (!player)
         toplevel()->throwIllegalOperationError(coreplayer::kFeatureNotAvailable);
     endReader();
     auto reader = std::make_unique<coreplayer::MediaStreamReader>(player, core(), this, std::move(source));
     m_reader = reader.get();
     copySettings();
-    player->globals().asyncManager().adopt(std::move(reader));
+    globalsOf(*player).asyncManager().adopt(std::move(reader));
 }
 
 void InputMediaStreamObject::copySettings()

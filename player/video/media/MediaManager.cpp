@@ -5,7 +5,7 @@
 #include "player/bitmaps/engine/BitmapEncoding.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/async/NetworkASyncMessageImpl.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/video/media/MediaBuffer.h"
 #include "gc/roots/ObjectHold.h"
@@ -95,11 +95,11 @@ MediaManagerOperation* MediaManager::createOperation()
     auto operation = std::make_unique<MediaManagerOperation>(m_player, *this);
     MediaManagerOperation* made = operation.get();
     m_operations.push_back(made);
-    m_player.globals().asyncManager().adopt(std::move(operation));
+    globalsOf(m_player).asyncManager().adopt(std::move(operation));
     return made;
 }
 
-std::string MediaManager::albumFolder() const { return platform::CameraRollStandIn::albumFolder(m_player.globals().fileManager().root()); }
+std::string MediaManager::albumFolder() const { return platform::CameraRollStandIn::albumFolder(globalsOf(m_player).fileManager().root()); }
 
 int64_t MediaManager::availableMemory()
 {
@@ -129,7 +129,7 @@ void MediaManager::tapOutside()
 // ---- MediaManagerOperation ----
 
 MediaManagerOperation::MediaManagerOperation(CorePlayer& player, MediaManager& manager)
-    : ASyncObject(&player), m_player(player), m_manager(&manager)
+    : ASyncObject(asyncOwnerOf(&player)), m_player(player), m_manager(&manager)
 {
 }
 
@@ -199,7 +199,7 @@ void MediaManagerOperation::writeAlbum()
     std::unique_ptr<std::vector<uint8_t>> pixels = std::move(m_pixels);
     if (!pixels || m_memoryWarning)
         return;
-    render::CpuPixelStore store(m_player.globals().pixelStoreLock(), m_width, m_height, render::kStoreArgbOpaque);
+    render::CpuPixelStore store(globalsOf(m_player).pixelStoreLock(), m_width, m_height, render::kStoreArgbOpaque);
     std::vector<uint8_t> jpeg;
     bool encoded = false;
     if (store.isValid() && store.lock(nullptr, 1)) {
@@ -213,7 +213,7 @@ void MediaManagerOperation::writeAlbum()
         postSaveResult(kInvalidBitmap);
         return;
     }
-    const std::string folder = platform::CameraRollStandIn::albumFolder(m_player.globals().fileManager().root());
+    const std::string folder = platform::CameraRollStandIn::albumFolder(globalsOf(m_player).fileManager().root());
     std::error_code error;
     fs::create_directories(folder, error);
     const std::string path = nextAlbumName(folder);

@@ -3,9 +3,9 @@
 #include "player/video/media/MediaNatives.h"
 
 #include "gc/collector/GC.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/vm/messages/PlayerErrorIds.h"
-#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/realm/ScriptMovie.h"
 #include "player/system/script/MovieSandbox.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -34,8 +34,7 @@ Native* constructNative(Toplevel* top, uint32_t classId)
 
 coreplayer::CorePlayer* playerOf(Toplevel* top)
 {
-    coreplayer::PlayerOxmCore* core = static_cast<coreplayer::PlayerToplevel*>(top)->playerCore();
-    return core ? core->corePlayer() : nullptr;
+    return coreplayer::corePlayerOf(static_cast<coreplayer::PlayerToplevel*>(top)->playerCore());
 }
 
 } // namespace
@@ -83,7 +82,7 @@ void MediaPromiseObject::setStream(InputMediaStreamObject* stream, String* media
 bool CameraUIClass::get_isSupported()
 {
     coreplayer::CorePlayer* player = playerOf(toplevel());
-    return player && player->isRootPlayer() && coreplayer::PlatformCameraUI::isSupported();
+    return player && isRootPlayer(*player) && coreplayer::PlatformCameraUI::isSupported();
 }
 
 CameraUIObject::CameraUIObject(DispatchTable* ivtable, OxmObject* delegate) : coreplayer::EventDispatcherObject(ivtable, delegate) { }
@@ -94,7 +93,7 @@ void CameraUIObject::construct()
 {
     auto* top = static_cast<coreplayer::PlayerToplevel*>(toplevel());
     coreplayer::CorePlayer* player = playerOf(top);
-    if (!player || !player->isRootPlayer())
+    if (!player || !isRootPlayer(*player))
         top->throwIllegalOperationError(coreplayer::kNotInThisContext);
     m_platform = std::make_unique<coreplayer::PlatformCameraUI>(*player, this);
     // Code of no movie is the runtime's own.

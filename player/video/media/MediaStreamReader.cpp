@@ -1,7 +1,7 @@
 #include "player/video/media/MediaStreamReader.h"
 
 #include "player/core/async/NetworkASyncMessageImpl.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/video/media/MediaBuffer.h"
@@ -29,7 +29,7 @@ public:
 
 MediaStreamReader::MediaStreamReader(CorePlayer* player, qorex::OxmCore* core, qorex::InputMediaStreamObject* owner,
                                      std::unique_ptr<MediaBufferSource> source)
-    : ASyncObject(player)
+    : ASyncObject(asyncOwnerOf(player))
     , m_core(core)
     , m_owner(owner)
     , m_source(std::move(source))

@@ -1,7 +1,7 @@
 #include "player/video/media/PickedPicture.h"
 
 #include "player/core/globals/CTGlobals.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/loading/bitmaps/BitmapBuilder.h"
 #include "player/loading/images/jpeg/JpegDecoder.h"
 #include "player/loading/images/png/PngReader.h"
@@ -86,7 +86,7 @@ std::unique_ptr<render::LockablePixelStore> decodePicture(CorePlayer& player, co
     }
     if (!decoded)
         return nullptr;
-    return storeOfBitmap(player.globals().pixelStoreLock(), bitmap);
+    return storeOfBitmap(globalsOf(player).pixelStoreLock(), bitmap);
 }
 
 std::unique_ptr<render::LockablePixelStore> decodePictureFile(CorePlayer& player, const std::string& path)

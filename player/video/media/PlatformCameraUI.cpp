@@ -6,7 +6,7 @@
 #include "media/capture/picker/PickerStandIn.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/async/NetworkASyncMessageImpl.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/video/media/MediaBuffer.h"
@@ -25,7 +25,7 @@ namespace coreplayer {
 class PlatformCameraUI::Launch final : public ASyncObject {
 public:
     Launch(CorePlayer& player, PlatformCameraUI& ui, std::string mediaType)
-        : ASyncObject(&player), m_ui(&ui), m_mediaType(std::move(mediaType))
+        : ASyncObject(asyncOwnerOf(&player)), m_ui(&ui), m_mediaType(std::move(mediaType))
     {
     }
 
@@ -100,21 +100,21 @@ void PlatformCameraUI::launch(const std::string& mediaType)
     }
     auto launch = std::make_unique<Launch>(m_player, *this, mediaType);
     m_launch = launch.get();
-    m_player.globals().asyncManager().adopt(std::move(launch));
+    globalsOf(m_player).asyncManager().adopt(std::move(launch));
     m_launch->postMessage(new PickerMessage());
     setActive(true);
 }
 
 void PlatformCameraUI::pickerFinished(const std::string&)
 {
-    const std::string tmp = m_player.globals().fileManager().temporaryDirectory();
+    const std::string tmp = globalsOf(m_player).fileManager().temporaryDirectory();
     platform::PickOutcome outcome = platform::PickerStandIn::pick(true, tmp);
     using Kind = platform::PickOutcome::Kind;
     switch (outcome.kind) {
     case Kind::Picture:
     case Kind::PictureFile: {
         std::unique_ptr<render::LockablePixelStore> picture = outcome.kind == Kind::Picture
-            ? pictureOfFrame(m_player.globals().pixelStoreLock(), *outcome.frame)
+            ? pictureOfFrame(globalsOf(m_player).pixelStoreLock(), *outcome.frame)
             : decodePictureFile(m_player, outcome.path);
         std::unique_ptr<MediaBufferSource> source;
         if (picture) {

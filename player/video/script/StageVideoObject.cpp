@@ -21,7 +21,7 @@
 #include "vm/core/strings/String.h"
 #include "vm/exec/script/ScriptFactories.h"
 #include "gc/collector/GC.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/list/SObject.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "media/capture/script/camera/CameraInstance.h"

@@ -1,7 +1,7 @@
 #include "player/video/script/TextureVideo3DObject.h"
 
 #include "gc/collector/GC.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/SObject.h"
 #include "player/display/renderpass/Units.h"
@@ -230,7 +230,7 @@ void TextureVideo3DObject::renderStateChanged(int32_t kind, uint32_t colourSpace
     CoreStrings& strings = CoreStrings::of(core);
     String* colour = strings.newStringLatin1(videoTextureColourSpace(colourSpace));
     CorePlayer* player = core->corePlayer();
-    String* codec = codecInfo && player && player->isRootFromVendorHost() ? strings.newStringUTF8(codecInfo) : nullptr;
+    String* codec = codecInfo && player && isRootFromVendorHost(*player) ? strings.newStringUTF8(codecInfo) : nullptr;
     dispatchVideoTextureEvent(this, core->constantString(kRenderStateType), false, false, core->constantString(status),
                                      colour, codec);
 }

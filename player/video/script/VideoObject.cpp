@@ -1,7 +1,7 @@
 #include "player/video/script/VideoNatives.h"
 
 #include "gc/collector/GC.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/SObject.h"
 #include "player/display/script/objects/RunningMovie.h"
@@ -12,7 +12,7 @@
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/video/stagevideo/VideoVersionRules.h"
 #include "player/vm/messages/PlayerErrorIds.h"
-#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "media/capture/script/camera/CameraInstance.h"
 #include "media/capture/script/camera/NodeVideoTarget.h"
@@ -30,8 +30,7 @@ namespace {
 
 CorePlayer* playerOf(const DisplayObject& object)
 {
-    PlayerOxmCore* core = object.playerCore();
-    return core ? core->corePlayer() : nullptr;
+    return corePlayerOf(object.playerCore());
 }
 
 bool isVideoNode(const SObject* node) { return node->characterType() == kCharVideo; }
@@ -76,7 +75,7 @@ SCharacter* VideoObject::videoCharacter() const
 void VideoObject::makeNode()
 {
     CorePlayer* player = playerOf(*this);
-    ScriptPlayer* movie = player && versions::scriptVideosShareCharacter(player->contentVersion()) ? runningMovie(this) : nullptr;
+    ScriptPlayer* movie = player && versions::scriptVideosShareCharacter(contentVersionOf(*player)) ? runningMovie(this) : nullptr;
     MovieCharacter* defined = movie ? movie->dictionary().entry(kScriptVideoId) : nullptr;
     SCharacter* shared = asVideo(defined);
     if (movie && !defined) {
@@ -94,7 +93,7 @@ void VideoObject::makeNode()
         SCharacter* c = node() ? node()->character() : nullptr;
         if (!c)
             return;
-        c->id = player && versions::scriptVideosTakeLaterId(player->contentVersion()) ? kScriptVideoIdV10 : kScriptVideoId;
+        c->id = player && versions::scriptVideosTakeLaterId(contentVersionOf(*player)) ? kScriptVideoIdV10 : kScriptVideoId;
         c->bounds = { 0, m_width * kTwipsPerPixel, 0, m_height * kTwipsPerPixel };
         c->edgeBounds = c->bounds;
     }
@@ -104,7 +103,7 @@ void VideoObject::makeNode()
 void VideoObject::ctor(int32_t width, int32_t height)
 {
     CorePlayer* player = playerOf(*this);
-    if (width < 0 || height < 0 || (player && !player->isBitmapSizeValid(width, height)))
+    if (width < 0 || height < 0 || (player && !isBitmapSizeValidFor(*player, width, height)))
         playerToplevel()->throwRangeError(kIndexOutOfBounds);
     if (width != 0 && height != 0) {
         m_width = width;

@@ -1,6 +1,6 @@
 #include "player/vm/caller/CallerContext.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
@@ -18,7 +18,7 @@ SecurityContext* callerSecurityContext(PlayerToplevel* top)
     if (!player)
         return nullptr;
     ScriptMovie* movie = runningMovie(top);
-    return movie ? player->security().securityContexts().contextForMovieURL(movie->url(), movie->version()) : nullptr;
+    return movie ? securityOf(*player).securityContexts().contextForMovieURL(movie->url(), movie->version()) : nullptr;
 }
 
 Caller callerOf(PlayerToplevel* top)

@@ -1,6 +1,6 @@
 #include "player/vm/debugger/EvaluationGuard.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/services/ScriptTime.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 
@@ -12,17 +12,17 @@ EvaluationGuard::EvaluationGuard(PlayerOxmCore* core, int32_t timeoutMs)
     m_watchdog = core->watchdog();
     if (!m_player || !m_watchdog)
         return;
-    m_budget = m_player->scriptTime().budget();
-    m_disableStuck = m_player->scriptTime().disableScriptStuck();
-    m_disableStuckDialog = m_player->scriptTime().disableScriptStuckDialog();
-    m_hold = m_player->scriptTime().timeoutHold();
+    m_budget = scriptTimeOf(*m_player).budget();
+    m_disableStuck = scriptTimeOf(*m_player).disableScriptStuck();
+    m_disableStuckDialog = scriptTimeOf(*m_player).disableScriptStuckDialog();
+    m_hold = scriptTimeOf(*m_player).timeoutHold();
     m_deadline = m_watchdog->state();
 
-    int32_t limit = timeoutMs > 0 ? timeoutMs : m_player->scriptTime().timeoutMs();
-    m_player->scriptTime().setDisableScriptStuck(false);
-    m_player->scriptTime().setDisableScriptStuckDialog(true);
-    m_player->scriptTime().setTimeoutMs(limit);
-    m_player->scriptTime().setTimeoutHold(false);
+    int32_t limit = timeoutMs > 0 ? timeoutMs : scriptTimeOf(*m_player).timeoutMs();
+    scriptTimeOf(*m_player).setDisableScriptStuck(false);
+    scriptTimeOf(*m_player).setDisableScriptStuckDialog(true);
+    scriptTimeOf(*m_player).setTimeoutMs(limit);
+    scriptTimeOf(*m_player).setTimeoutHold(false);
     qorex::ScriptWatchdog::State fresh;
     fresh.armed = true;
     fresh.deadline = m_watchdog->nowMs() + limit;
@@ -34,10 +34,10 @@ EvaluationGuard::~EvaluationGuard()
     if (!m_player || !m_watchdog)
         return;
     m_watchdog->restore(m_deadline);
-    m_player->scriptTime().setTimeoutHold(m_hold);
-    m_player->scriptTime().restoreBudget(m_budget);
-    m_player->scriptTime().setDisableScriptStuckDialog(m_disableStuckDialog);
-    m_player->scriptTime().setDisableScriptStuck(m_disableStuck);
+    scriptTimeOf(*m_player).setTimeoutHold(m_hold);
+    scriptTimeOf(*m_player).restoreBudget(m_budget);
+    scriptTimeOf(*m_player).setDisableScriptStuckDialog(m_disableStuckDialog);
+    scriptTimeOf(*m_player).setDisableScriptStuck(m_disableStuck);
 }
 
 } // namespace coreplayer

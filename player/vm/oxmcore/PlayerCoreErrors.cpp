@@ -4,7 +4,7 @@
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 
 #include "base/ScopedCount.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/vm/messages/PlayerErrorMessages.h"
 #include "player/vm/oxmcore/UncaughtErrorDispatcher.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -109,7 +109,7 @@ void PlayerOxmCore::handleUncaughtException(Exception* e, PlayerToplevel* toplev
     if (isInstanceOfPoolClass(this, thrown, m_builtins->pool(), uint32_t(BuiltinClassId::VerifyError))) {
         m_verifyErrorSeen = true;
         if (m_player)
-            m_player->setContentAborted();
+            abortContent(*m_player);
     }
     if (m_uncaughtObserver)
         m_uncaughtObserver(e);

@@ -6,7 +6,7 @@
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCoreState.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/services/ScriptTime.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/ScriptTimeoutErrorIds.h"
@@ -25,10 +25,10 @@ using namespace qorex;
 
 void PlayerOxmCore::startWatchdog()
 {
-    if (m_isWorker || !m_player || !m_player->isRootPlayer())
+    if (m_isWorker || !m_player || !isRootPlayer(*m_player))
         return;
-    m_watchdogHost = std::make_unique<WatchdogHost>(m_player->scriptTime());
-    m_watchdog = std::make_unique<ScriptWatchdog>(this, m_watchdogHost.get(), m_player->clock().source());
+    m_watchdogHost = std::make_unique<WatchdogHost>(scriptTimeOf(*m_player));
+    m_watchdog = std::make_unique<ScriptWatchdog>(this, m_watchdogHost.get(), clockOf(*m_player).source());
     m_linkedWatchdog = m_watchdog.get();
     (void)m_watchdog->start("ScriptTimeout");
 }

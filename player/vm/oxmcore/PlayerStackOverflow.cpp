@@ -5,7 +5,7 @@
 #include "base/ScopedCount.h"
 #include "base/vmpi/VMPIThreads.h"
 #include "gc/heap/GCHeap.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/ids/StackOverflowErrorIds.h"
 #include "vm/core/coreservices/CoreErrors.h"
@@ -29,7 +29,7 @@ constexpr int32_t kUncatchableOverflow = 4;
 // entry calls it: the stack has recovered from any earlier overflow.
 void PlayerOxmCore::setStackLimitFromPlatform()
 {
-    uintptr_t low = m_player && m_player->stackLimit() ? m_player->stackLimit() : VMPI_threadStackLimit();
+    uintptr_t low = m_player && stackLimitOf(*m_player) ? stackLimitOf(*m_player) : VMPI_threadStackLimit();
     m_normalStackLimit = low + kNativeStackHeadroom;
     m_overflowCount = 0;
     installStackLimit(m_normalStackLimit);

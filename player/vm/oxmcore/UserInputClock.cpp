@@ -1,7 +1,7 @@
 #include "player/vm/oxmcore/UserInputClock.h"
 
 #include "base/vmpi/VMPITime.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/vm/oxmcore/CoreServices.h"
 
 #include <memory>
@@ -29,7 +29,7 @@ void noteUserInput(const PlayerOxmCore& core)
 
 void noteUserInputOf(const CorePlayer& player)
 {
-    if (const PlayerOxmCore* core = player.oxmCore())
+    if (const PlayerOxmCore* core = oxmCoreOf(player))
         noteUserInput(*core);
 }
 

@@ -5,9 +5,9 @@
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/NativeWindow.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/window/script/NativeWindowInitOptionsNatives.h"
 
@@ -15,8 +15,8 @@ namespace qorex::scriptblocks::player {
 
 void NativeWindowBodies::instanceInit(script::Env env, NativeWindowObject* self, NativeWindowInitOptionsObject* initOptions)
 {
-    coreplayer::CorePlayer* player = self->playerCore()->corePlayer();
-    if (player && player->rootPlayer() != player)
+    coreplayer::CorePlayer* player = corePlayerOf(self->playerCore());
+    if (player && rootPlayerOf(*player) != player)
         self->playerToplevel()->throwUnsupportedError();
     coreplayer::eventbodies::constructBase(env, self, {kNullObjectAtom});
     self->_init(initOptions, true);

@@ -1,6 +1,7 @@
 #include "player/window/script/NativeWindowObject.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/DisplayTreeState.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/script/stage/StageObject.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/messages/PlayerErrorIds.h"
@@ -53,7 +54,7 @@ void NativeWindowObject::_init(NativeWindowInitOptionsObject* initOptions, bool 
     if (!initOptions)
         top->throwTypeErrorWithName(kNullParameter, "initOptions");
     CorePlayer* player = core->corePlayer();
-    DisplayList* list = player ? player->displayTree().rootList : nullptr;
+    DisplayList* list = player ? displayTreeOf(*player).rootList : nullptr;
     if (list) {
         StageObject* stage = StageObject::ofList(*list);
         if (!stage)

@@ -7,12 +7,12 @@
 #include "base/text/charsets/CharsetTable.h"
 #include "platform/files/CTFileManager.h"
 #include "player/core/globals/CTGlobals.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "storage/files/script/FilePaths.h"
 #include "player/vm/messages/PlayerErrorIds.h"
-#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/realm/ScriptMovie.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/vm/caller/CallerContext.h"
@@ -50,8 +50,7 @@ PlayerToplevel* topOf(ClassClosure* cls) { return static_cast<PlayerToplevel*>(c
 
 CorePlayer* playerOf(ClassClosure* cls)
 {
-    coreplayer::PlayerOxmCore* core = topOf(cls)->playerCore();
-    return core ? core->corePlayer() : nullptr;
+    return coreplayer::corePlayerOf(topOf(cls)->playerCore());
 }
 
 // The player's file layer; IllegalOperationError 2014 without a player.
@@ -60,7 +59,7 @@ const platform::CTFileManager& layerOf(ClassClosure* cls)
     CorePlayer* player = playerOf(cls);
     if (!player)
         topOf(cls)->throwIllegalOperationError(coreplayer::kFeatureNotAvailable);
-    return player->globals().fileManager();
+    return globalsOf(*player).fileManager();
 }
 
 String* text(ClassClosure* cls, const std::string& s)
@@ -147,13 +146,13 @@ void FileClass::_checkUpdateFor(FileReferenceObject* reference) { requireReferen
 String* FileClass::_getAppId()
 {
     CorePlayer* player = playerOf(this);
-    return text(this, player ? player->security().securityContexts().identity().applicationId : std::string());
+    return text(this, player ? securityOf(*player).securityContexts().identity().applicationId : std::string());
 }
 
 String* FileClass::_getPubId()
 {
     CorePlayer* player = playerOf(this);
-    return text(this, player ? player->security().securityContexts().identity().publisherId : std::string());
+    return text(this, player ? securityOf(*player).securityContexts().identity().publisherId : std::string());
 }
 
 String* FileClass::_systemCharset()
@@ -187,7 +186,7 @@ const std::string& FileClass::folderPath(SystemFolder which)
         path = layer.cachesDirectory();
         break;
     case SystemFolder::AppData: {
-        const coreplayer::SandboxIdentity& identity = playerOf(this)->security().securityContexts().identity();
+        const coreplayer::SandboxIdentity& identity = securityOf(*playerOf(this)).securityContexts().identity();
         path = coreplayer::files::applicationDataFolder(layer.applicationSupportDirectory(), identity.applicationId, identity.publisherId);
         break;
     }

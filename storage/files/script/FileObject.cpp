@@ -9,11 +9,11 @@
 #include "platform/files/DirectoryIterator.h"
 #include "platform/files/FileErrors.h"
 #include "player/core/globals/CTGlobals.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "storage/files/script/FilePaths.h"
 #include "storage/files/script/FileTasks.h"
-#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/FileIds.h"
 #include "gc/roots/GCRoot.h"
@@ -85,11 +85,10 @@ FileObject::~FileObject()
 
 const platform::CTFileManager& FileObject::files() const
 {
-    PlayerOxmCore* core = playerToplevel()->playerCore();
-    CorePlayer* player = core ? core->corePlayer() : nullptr;
+    CorePlayer* player = corePlayerOf(playerToplevel()->playerCore());
     if (!player)
         playerToplevel()->throwIOError(platform::kFileIOError);
-    return player->globals().fileManager();
+    return globalsOf(*player).fileManager();
 }
 
 void FileObject::raiseLayerError()
@@ -312,9 +311,8 @@ void FileObject::startTask(std::unique_ptr<FileTask> task)
 {
     if (m_pendingTask)
         playerToplevel()->throwIllegalOperationError(kInvalidCall);
-    PlayerOxmCore* core = playerToplevel()->playerCore();
-    CorePlayer* player = core ? core->corePlayer() : nullptr;
-    if (!player || !player->backgroundWork().get())
+    CorePlayer* player = corePlayerOf(playerToplevel()->playerCore());
+    if (!player || !backgroundWorkOf(*player).get())
         playerToplevel()->throwIllegalOperationError(kInvalidCall);
     m_pendingTask = task.get();
     queueBackgroundWork(std::move(task), *player);
@@ -371,9 +369,8 @@ void FileObject::_cancel()
 
 void FileObject::browseUnsupported()
 {
-    PlayerOxmCore* core = playerToplevel()->playerCore();
-    CorePlayer* player = core ? core->corePlayer() : nullptr;
-    if (!player || !player->isRootPlayer())
+    CorePlayer* player = corePlayerOf(playerToplevel()->playerCore());
+    if (!player || !isRootPlayer(*player))
         return;
     dispatchIOErrorEvent(this, CoreStrings::of(this->core()).internConstantString("ioError"), false, false, kBrowseUnsupported, nullptr);
 }

@@ -5,9 +5,10 @@
 
 #include "gc/roots/GCRoot.h"
 #include "platform/alert/PlatformAlert.h"
+#include "player/core/clock/PlayerClock.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/player/BackgroundWorkManager.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/player/FileDialogAnswers.h"
 #include "player/core/security/CrossDomainRequest.h"
@@ -356,7 +357,7 @@ void FileReferenceManager::serviceDialog(uint64_t serial)
     if (!m_dialog || m_dialog->serial != serial)
         return;
     if (m_dialog->state == Dialog::State::Answered) {
-        FileDialogAnswers* answers = m_player.fileDialogAnswers();
+        FileDialogAnswers* answers = fileDialogAnswersOf(m_player);
         std::vector<std::string> paths = answers ? answers->answer(m_dialog->shownAs(), m_dialog->defaultName)
                                                  : std::vector<std::string>();
         if (m_dialog->shownAs() != FileDialogKind::OpenMultiple && paths.size() > 1)
@@ -419,7 +420,7 @@ void FileReferenceManager::startUpload(FileTransferRecord* record, const UploadS
         uploadPolicyDecided(id, true);
         return;
     }
-    m_player.security().checkURLRequestSecurity(CrossDomainRequest::forLoad(m_player.security().host(), *context, setup.url,
+    securityOf(m_player).checkURLRequestSecurity(CrossDomainRequest::forLoad(securityOf(m_player).host(), *context, setup.url,
         [self = std::weak_ptr<FileReferenceManager*>(m_self), id](CrossDomainRequest&, bool allowed) {
             auto manager = self.lock();
             if (manager && *manager)
@@ -436,8 +437,8 @@ void FileReferenceManager::uploadPolicyDecided(uint64_t id, bool allowed)
     upload.decided = true;
     upload.refused = !allowed;
     if (allowed) {
-        upload.sender = std::make_unique<UploadSender>(m_player.clock().source(), m_player.requests().streamLoader().loader().cookies());
-        upload.failedToStart = !upload.sender->start(m_player.globals().fileManager(), upload.setup);
+        upload.sender = std::make_unique<UploadSender>(clockOf(m_player).source(), requestsOf(m_player).streamLoader().loader().cookies());
+        upload.failedToStart = !upload.sender->start(globalsOf(m_player).fileManager(), upload.setup);
     }
     queueUploadStep(id, false);
 }
@@ -519,8 +520,8 @@ void FileReferenceManager::beginDownloadStream(uint64_t id, const std::string& t
     setup.destination = target;
     setup.overwrite = true;
     setup.context = transfer.request.context;
-    transfer.stream = std::make_unique<DownloadURLStream>(m_player.requests(), m_player.requests().streamLoader(),
-        m_player.globals().fileManager(), transfer, std::move(setup));
+    transfer.stream = std::make_unique<DownloadURLStream>(requestsOf(m_player), requestsOf(m_player).streamLoader(),
+        globalsOf(m_player).fileManager(), transfer, std::move(setup));
     record->reportSelect();
     // The listener may have cancelled the transfer.
     found = m_transfers.find(id);

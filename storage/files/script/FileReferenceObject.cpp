@@ -7,7 +7,7 @@
 #include "platform/files/CTFileManager.h"
 #include "platform/files/FileErrors.h"
 #include "player/core/globals/CTGlobals.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/events/helpers/EventHelpers.h"
@@ -87,7 +87,7 @@ const platform::CTFileManager& fileLayer(PlayerToplevel* top)
     CorePlayer* player = playerOf(top);
     if (!player)
         top->throwIOError(kFileIOError);
-    return player->globals().fileManager();
+    return globalsOf(*player).fileManager();
 }
 
 // The filter list of a browse: at most 1048576 elements, each a FileFilter
@@ -168,17 +168,17 @@ bool startBrowse(EventDispatcherObject* self, FileReferenceObject* record, FileR
 {
     PlayerToplevel* top = self->playerToplevel();
     CorePlayer* player = playerOf(top);
-    if (!player || !player->isRootPlayer())
+    if (!player || !isRootPlayer(*player))
         return false;
     SecurityContext* context = callerSecurityContext(top);
     CoreStrings& strings = CoreStrings::of(top->core());
-    if (player->security().allowNetworkingMode() == NetworkingMode::None)
+    if (securityOf(*player).allowNetworkingMode() == NetworkingMode::None)
         top->throwErrorOfClass(BuiltinClassId::SecurityError, kNetworkingRefused,
                                strings.newStringUTF8(securityContextURL(context).c_str()), strings.newStringUTF8(operation),
-                               strings.newStringUTF8(player->security().allowNetworkingName()));
+                               strings.newStringUTF8(securityOf(*player).allowNetworkingName()));
     if (uploadSettingsRefuse(*player, context))
         top->throwIllegalOperationError(kSettingsRefuse);
-    if (!player->security().isPrivilegedContext(context))
+    if (!securityOf(*player).isPrivilegedContext(context))
         top->throwIllegalOperationError(kUserActionOnly);
     FileReferenceManager& manager = FileReferenceManager::of(*player);
     if (manager.dialogOpen())
@@ -539,7 +539,7 @@ void FileReferenceObject::beginUpload(qorex::URLRequestObject* request, String* 
     // An encoded upload is always sent as a POST.
     if (!unencoded)
         request->setMethod(strings.internConstantString("POST"));
-    const int kind = caller.player->security().classifyNavigationURL(url, caller.context, 1, true);
+    const int kind = securityOf(*caller.player).classifyNavigationURL(url, caller.context, 1, true);
     if (kind != 1)
         top->throwSecurityError(SecurityViolation(kind), strings.newStringUTF8("FileReference.upload"),
                                 strings.newStringUTF8(caller.url.c_str()), strings.newStringUTF8(url.c_str()));
@@ -581,7 +581,7 @@ void FileReferenceObject::beginUpload(qorex::URLRequestObject* request, String* 
         if (requestBody(request, body))
             setup.variables.assign(body.begin(), body.end());
     }
-    setup.clockMs = int32_t(caller.player->clock().nowMs());
+    setup.clockMs = int32_t(playerNowMs(*caller.player));
     FileReferenceManager::of(*caller.player).startUpload(this, setup, caller.context);
     scope.keep();
 }
@@ -596,7 +596,7 @@ void FileReferenceObject::download(qorex::URLRequestObject* request, String* def
 {
     PlayerToplevel* top = playerToplevel();
     CorePlayer* player = playerOf(top);
-    if (!player || !player->isRootPlayer())
+    if (!player || !isRootPlayer(*player))
         top->throwIllegalOperationError(kNotInThisContext);
     SecurityContext* context = callerSecurityContext(top);
     if (downloadSettingsRefuse(*player, context))
@@ -604,7 +604,7 @@ void FileReferenceObject::download(qorex::URLRequestObject* request, String* def
     CoreStrings& strings = CoreStrings::of(core());
     if (!request)
         top->throwArgumentError(2007, strings.newStringUTF8("request"));
-    if (!player->security().isPrivilegedContext(context))
+    if (!securityOf(*player).isPrivilegedContext(context))
         top->throwIllegalOperationError(kUserActionOnly);
     if (isInstanceOf(top, request->get_data(), BuiltinClassId::ByteArray))
         top->throwArgumentError(kByteArrayData);
@@ -616,7 +616,7 @@ void FileReferenceObject::download(qorex::URLRequestObject* request, String* def
     if (defaultFileName && !isValidFileName(defaultFileName))
         top->throwIllegalOperationError(kBadFileName);
     const Caller caller = callerOf(top);
-    const int kind = player->security().classifyNavigationURL(url, caller.context, 1, false);
+    const int kind = securityOf(*player).classifyNavigationURL(url, caller.context, 1, false);
     if (kind != 1)
         top->throwSecurityError(SecurityViolation(kind), strings.newStringUTF8("FileReference.download"),
                                 strings.newStringUTF8(caller.url.c_str()), strings.newStringUTF8(url.c_str()));
@@ -694,7 +694,7 @@ void FileReferenceObject::_save(OxmObject* array, String* defaultFileName)
     SecurityContext* context = callerSecurityContext(top);
     if (downloadSettingsRefuse(*player, context))
         top->throwIllegalOperationError(kSettingsRefuse);
-    if (!player->security().isPrivilegedContext(context))
+    if (!securityOf(*player).isPrivilegedContext(context))
         top->throwIllegalOperationError(kUserActionOnly);
     beginOperation(files::Operation::Save);
     OperationScope scope(this);
@@ -718,7 +718,7 @@ void FileReferenceClass::_ensureIsRootPlayer()
 {
     auto* top = static_cast<coreplayer::PlayerToplevel*>(toplevel());
     coreplayer::CorePlayer* player = coreplayer::playerOf(top);
-    if (!player || !player->isRootPlayer())
+    if (!player || !isRootPlayer(*player))
         top->throwIllegalOperationError(coreplayer::kNotInThisContext);
 }
 

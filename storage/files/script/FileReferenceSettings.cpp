@@ -2,7 +2,7 @@
 
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/config/GlobalsSettings.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/url/UrlResolution.h"
 #include "player/vm/caller/CallerContext.h"
@@ -29,13 +29,13 @@ bool uploadSettingsRefuse(CorePlayer& player, SecurityContext* context)
 {
     if (context && context->isApplicationSandbox())
         return false;
-    const GlobalsSettings& settings = player.globals().settings();
+    const GlobalsSettings& settings = globalsOf(player).settings();
     return fileSettingsRefuse(settings, context, settings.fileUploadDisable, settings.fileUploadEnabledDomains);
 }
 
 bool downloadSettingsRefuse(CorePlayer& player, SecurityContext* context)
 {
-    const GlobalsSettings& settings = player.globals().settings();
+    const GlobalsSettings& settings = globalsOf(player).settings();
     return fileSettingsRefuse(settings, context, settings.fileDownloadDisable, settings.fileDownloadEnabledDomains);
 }
 

@@ -2,7 +2,7 @@
 
 #include "platform/files/CTFileManager.h"
 #include "platform/files/FileErrors.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "storage/files/script/FileStreamNatives.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
@@ -11,7 +11,7 @@
 namespace coreplayer {
 
 FileStreamBase::FileStreamBase(CorePlayer* player, qorex::OxmCore* core, qorex::FileStreamObject* owner, uint32_t mode)
-    : ASyncObject(player), m_core(core), m_owner(owner), m_mode(mode)
+    : ASyncObject(asyncOwnerOf(player)), m_core(core), m_owner(owner), m_mode(mode)
 {
 }
 

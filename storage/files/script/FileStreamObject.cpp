@@ -5,13 +5,13 @@
 
 #include "platform/files/CTFileManager.h"
 #include "player/core/globals/CTGlobals.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "storage/files/script/AsyncFileStream.h"
 #include "storage/files/script/FileNatives.h"
 #include "storage/files/script/FileStreamBase.h"
 #include "storage/files/script/SyncFileStream.h"
 #include "player/vm/messages/PlayerErrorIds.h"
-#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
@@ -98,7 +98,7 @@ void FileStreamObject::open(coreplayer::FileObject* file, String* fileMode)
     coreplayer::CorePlayer* player = requirePlayer();
     auto stream = std::make_unique<coreplayer::SyncFileStream>(player, core(), this, mode);
     int32_t error = 0;
-    if (!stream->open(player->globals().fileManager(), file->path(), error))
+    if (!stream->open(globalsOf(*player).fileManager(), file->path(), error))
         toplevel()->throwIOError(error);
     adopt(player, std::move(stream));
     if (preventBackup)
@@ -111,7 +111,7 @@ void FileStreamObject::openAsync(coreplayer::FileObject* file, String* fileMode)
     uint32_t mode = checkOpen(file, fileMode);
     endStream();
     coreplayer::CorePlayer* player = requirePlayer();
-    const platform::CTFileManager& files = player->globals().fileManager();
+    const platform::CTFileManager& files = globalsOf(*player).fileManager();
     auto owned = std::make_unique<coreplayer::AsyncFileStream>(player, core(), this, mode, files.root(), file->path());
     coreplayer::AsyncFileStream* stream = owned.get();
     adopt(player, std::move(owned));
@@ -122,7 +122,7 @@ void FileStreamObject::openAsync(coreplayer::FileObject* file, String* fileMode)
 
 coreplayer::CorePlayer* FileStreamObject::requirePlayer()
 {
-    coreplayer::CorePlayer* player = playerCore()->corePlayer();
+    coreplayer::CorePlayer* player = corePlayerOf(playerCore());
     if (!player)
         toplevel()->throwIllegalOperationError(coreplayer::kFeatureNotAvailable);
     return player;
@@ -133,7 +133,7 @@ void FileStreamObject::adopt(coreplayer::CorePlayer* player, std::unique_ptr<cor
     stream->setEndian(m_littleEndian ? Endian::Little : Endian::Big);
     stream->setObjectEncoding(m_objectEncoding);
     m_stream = stream.get();
-    player->globals().asyncManager().adopt(std::move(stream));
+    globalsOf(*player).asyncManager().adopt(std::move(stream));
 }
 
 void FileStreamObject::close()

@@ -7,7 +7,7 @@
 #include "platform/files/CTFileManager.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/legacy/LegacyObjects.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/url/UrlResolution.h"
 #include "storage/files/script/FileReferenceManager.h"
@@ -138,8 +138,8 @@ private:
 
 LegacyFileReferenceClasses::LegacyFileReferenceClasses(CorePlayer& player)
     : m_player(player)
-    , m_class(player.legacy().heap(), *this, "FileReference", kConstructor)
-    , m_listClass(player.legacy().heap(), *this, "FileReferenceList", kListConstructor)
+    , m_class(legacyOf(player).heap(), *this, "FileReference", kConstructor)
+    , m_listClass(legacyOf(player).heap(), *this, "FileReferenceList", kListConstructor)
 {
     m_class.addMethods(kMethods);
     m_listClass.addMethods(std::vector<Named> { { "browse", kListBrowse } });
@@ -181,8 +181,8 @@ void LegacyFileReferenceClasses::construct(LegacyObject* object)
 
 SecurityContext* LegacyFileReferenceClasses::callerContext() const
 {
-    SecurityContext* context = m_player.security().currentSecurityContext();
-    return context ? context : m_player.security().rootSecurityContext();
+    SecurityContext* context = securityOf(m_player).currentSecurityContext();
+    return context ? context : securityOf(m_player).rootSecurityContext();
 }
 
 void LegacyFileReferenceClasses::call(NativeCall& call)
@@ -218,7 +218,7 @@ void LegacyFileReferenceClasses::callMethod(NativeCall& call, LegacyFileTransfer
     SecurityContext* context = callerContext();
     const bool uploadRefused = uploadSettingsRefuse(m_player, context);
     const bool downloadRefused = downloadSettingsRefuse(m_player, context);
-    if (m_player.globals().settings().localFileReadDisable || (uploadRefused && downloadRefused)) {
+    if (globalsOf(m_player).settings().localFileReadDisable || (uploadRefused && downloadRefused)) {
         call.result = ScriptAtom::boolean(false);
         return;
     }
@@ -243,7 +243,7 @@ void LegacyFileReferenceClasses::callMethod(NativeCall& call, LegacyFileTransfer
 
 bool LegacyFileReferenceClasses::browse(NativeCall& call, LegacyFileTransfer& transfer, SecurityContext* context)
 {
-    if (m_player.security().allowNetworkingMode() == NetworkingMode::None || !m_player.security().isPrivilegedContext(context))
+    if (securityOf(m_player).allowNetworkingMode() == NetworkingMode::None || !securityOf(m_player).isPrivilegedContext(context))
         return false;
     if (!call.arg(0).isUndefined() && !parseLegacyFileFilters(call.arg(0)))
         return false;
@@ -261,13 +261,13 @@ bool LegacyFileReferenceClasses::upload(NativeCall& call, LegacyFileTransfer& tr
             return false;
     }
     UrlResolution resolved;
-    m_player.resolveURL(resolved, legacy::toString(call.arg(0)), context);
+    resolveURLOf(m_player, resolved, legacy::toString(call.arg(0)), context);
     const std::string& url = resolved.url();
     if (url.empty() || (!hasScheme(url, "http://") && !hasScheme(url, "https://"))) {
         transfer.reportIOError(url);
         return false;
     }
-    if (m_player.security().classifyNavigationURL(url, context, 1, true) != 1) {
+    if (securityOf(m_player).classifyNavigationURL(url, context, 1, true) != 1) {
         transfer.reportSecurityError();
         return false;
     }
@@ -279,15 +279,15 @@ bool LegacyFileReferenceClasses::upload(NativeCall& call, LegacyFileTransfer& tr
     setup.fieldName = fieldName;
     if (transfer.postData() && !transfer.postData()->empty())
         setup.variables = *transfer.postData();
-    setup.decoding.version = m_player.contentVersion();
-    setup.clockMs = int32_t(m_player.clock().nowMs());
+    setup.decoding.version = contentVersionOf(m_player);
+    setup.clockMs = int32_t(playerNowMs(m_player));
     FileReferenceManager::of(m_player).startUpload(&transfer, setup, context);
     return true;
 }
 
 bool LegacyFileReferenceClasses::download(NativeCall& call, LegacyFileTransfer& transfer, SecurityContext* context)
 {
-    if (!m_player.security().isPrivilegedContext(context))
+    if (!securityOf(m_player).isPrivilegedContext(context))
         return false;
     const std::string text = call.arg(0).isUndefined() || call.arg(0).isNull() ? std::string() : legacy::toString(call.arg(0));
     if (text.empty())
@@ -299,9 +299,9 @@ bool LegacyFileReferenceClasses::download(NativeCall& call, LegacyFileTransfer& 
             return false;
     }
     UrlResolution resolved;
-    m_player.resolveURL(resolved, text, context);
+    resolveURLOf(m_player, resolved, text, context);
     request.url = resolved.url();
-    if (m_player.security().classifyNavigationURL(request.url, context, 1, false) != 1) {
+    if (securityOf(m_player).classifyNavigationURL(request.url, context, 1, false) != 1) {
         transfer.reportSecurityError();
         return false;
     }
@@ -340,7 +340,7 @@ void LegacyFileReferenceClasses::readProperty(NativeCall& call, LegacyFileTransf
     call.result = ScriptAtom::null();
     if (!transfer.hasPath())
         return;
-    const platform::CTFileManager& files = m_player.globals().fileManager();
+    const platform::CTFileManager& files = globalsOf(m_player).fileManager();
     switch (call.id) {
     case kType:
         call.result = textOrNull(heap, transfer.extension());
@@ -373,9 +373,9 @@ bool LegacyFileReferenceClasses::browseList(NativeCall& call)
     if (!list)
         return false;
     SecurityContext* context = callerContext();
-    if (m_player.globals().settings().localFileReadDisable || uploadSettingsRefuse(m_player, context))
+    if (globalsOf(m_player).settings().localFileReadDisable || uploadSettingsRefuse(m_player, context))
         return false;
-    if (m_player.security().allowNetworkingMode() == NetworkingMode::None || !m_player.security().isPrivilegedContext(context))
+    if (securityOf(m_player).allowNetworkingMode() == NetworkingMode::None || !securityOf(m_player).isPrivilegedContext(context))
         return false;
     ScriptAtom files;
     files.setNewArray(call.heap);

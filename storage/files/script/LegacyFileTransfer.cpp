@@ -4,7 +4,7 @@
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "player/core/legacy/LegacyObjects.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "storage/files/script/FilePaths.h"
 #include "storage/files/script/FileReferenceManager.h"
 

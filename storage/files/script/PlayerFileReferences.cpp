@@ -1,5 +1,7 @@
 #include "storage/files/script/PlayerFileReferences.h"
 
+#include "player/core/player/CorePlayer.h"
+
 #include "storage/files/script/FileReferenceManager.h"
 #include "storage/files/script/LegacyFileReferenceClasses.h"
 

@@ -3,7 +3,7 @@
 // older engine's FileReference and FileReferenceList classes, each made on
 // first need; all go as the player closes.
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerListeners.h"
 
 #include <memory>
 
@@ -12,7 +12,7 @@ namespace coreplayer {
 class FileReferenceManager;
 class LegacyFileReferenceClasses;
 
-class PlayerFileReferences final : public CorePlayer::FileReferences {
+class PlayerFileReferences final : public FileReferenceSlot {
 public:
     explicit PlayerFileReferences(CorePlayer& player);
     ~PlayerFileReferences() override;

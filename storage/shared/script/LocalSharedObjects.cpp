@@ -2,7 +2,7 @@
 
 #include "platform/files/CTFileManager.h"
 #include "player/core/globals/CTGlobals.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/security/SecurityContext.h"
 #include "storage/shared/SharedObjectList.h"
 
@@ -20,7 +20,7 @@ SharedObjectOrigin sharedObjectOrigin(const CorePlayer& player, const SecurityCo
     const std::string& url = context.getRealURL();
     switch (context.getSandboxType()) {
     case SandboxType::Application:
-        return SharedObjectOrigin::application(url, applicationLocalStore(player.globals().fileManager()));
+        return SharedObjectOrigin::application(url, applicationLocalStore(globalsOf(player).fileManager()));
     case SandboxType::LocalWithNetwork:
         return SharedObjectOrigin::fromUrl(url, SharedObjectOrigin::LocalKind::LocalWithNetwork);
     case SandboxType::LocalWithFile:
@@ -34,24 +34,24 @@ SharedObjectOrigin sharedObjectOrigin(const CorePlayer& player, const SecurityCo
 bool localSharedObjectPaths(CorePlayer& player, const SecurityContext& context, const std::string& name,
                             const std::string& localPath, bool secure, storage::SharedObjectPaths& out)
 {
-    if (!player.allowThirdPartyLSOAccess())
+    if (!allowsThirdPartyStorage(player))
         return false;
     if (secure && context.getRealURL().rfind("https:", 0) != 0)
         return false;
-    return storage::sharedObjectFilePath(player.sharedObjects().store(), sharedObjectOrigin(player, context), localPath, name,
+    return storage::sharedObjectFilePath(sharedObjectsOf(player).store(), sharedObjectOrigin(player, context), localPath, name,
                                          secure, out);
 }
 
 bool remoteSharedObjectPaths(CorePlayer& player, const SecurityContext& context, const std::string& name, const std::string& uri,
                              const std::string& localPath, bool persistent, bool secure, storage::SharedObjectPaths& out)
 {
-    if (persistent && !player.allowThirdPartyLSOAccess())
+    if (persistent && !allowsThirdPartyStorage(player))
         return false;
     if (secure && context.getRealURL().rfind("https:", 0) != 0)
         return false;
     if (name.empty() || uri.empty())
         return false;
-    return storage::remoteSharedObjectFilePath(player.sharedObjects().store(), sharedObjectOrigin(player, context), uri, localPath,
+    return storage::remoteSharedObjectFilePath(sharedObjectsOf(player).store(), sharedObjectOrigin(player, context), uri, localPath,
                                                name, persistent, secure, out);
 }
 

@@ -9,17 +9,19 @@
 #include "gc/collector/GC.h"
 #include "platform/files/BackupExclusion.h"
 #include "player/core/globals/CTGlobals.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
+#include "player/core/movie/RootMovie.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "storage/shared/script/SharedObjectVersionRules.h"
 #include "player/vm/messages/PlayerErrorIds.h"
-#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/vm/caller/CallerContext.h"
 #include "storage/shared/script/LocalSharedObjects.h"
 #include "storage/shared/SharedObjectList.h"
 #include "storage/shared/SharedObjectMessage.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/StringCopies.h"
 
 #include <memory>
@@ -47,24 +49,24 @@ struct Caller {
     SecurityContext* context;    // null when no movie code runs
 };
 
-CorePlayer* playerOf(ClassClosure* cls) { return static_cast<PlayerToplevel*>(cls->toplevel())->playerCore()->corePlayer(); }
+CorePlayer* playerOf(ClassClosure* cls) { return corePlayerOf(static_cast<PlayerToplevel*>(cls->toplevel())->playerCore()); }
 
 Caller callerOf(ClassClosure* cls)
 {
     auto* top = static_cast<PlayerToplevel*>(cls->toplevel());
-    return { top, top->playerCore()->corePlayer(), coreplayer::callerSecurityContext(top) };
+    return { top, corePlayerOf(top->playerCore()), coreplayer::callerSecurityContext(top) };
 }
 
 // SecurityError 2146 while the player's allowNetworking is "none".
 void refuseWithoutNetworking(const Caller& caller, const char* operation)
 {
-    if (!caller.player || caller.player->security().allowNetworkingMode() != coreplayer::NetworkingMode::None)
+    if (!caller.player || securityOf(*caller.player).allowNetworkingMode() != coreplayer::NetworkingMode::None)
         return;
     CoreStrings& strings = CoreStrings::of(caller.top->core());
     caller.top->throwErrorOfClass(BuiltinClassId::SecurityError, coreplayer::kNetworkingRefused,
                                   strings.newStringUTF8(coreplayer::securityContextURL(caller.context).c_str()),
                                   strings.newStringUTF8(operation),
-                                  strings.newStringUTF8(caller.player->security().allowNetworkingName()));
+                                  strings.newStringUTF8(securityOf(*caller.player).allowNetworkingName()));
 }
 
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
@@ -110,7 +112,7 @@ SharedObjectObject* SharedObjectClass::getLocal(String* name, String* localPath,
 
     // A live object is handed out again while its script object lives; one
     // whose script object was released is written out and made afresh.
-    storage::SharedObjectList& list = caller.player->sharedObjects();
+    storage::SharedObjectList& list = sharedObjectsOf(*caller.player);
     if (storage::SharedObjectImpl* live = list.find(paths.identity, secure)) {
         // Through the collector's weak reference: an object it found dead is
         // not handed out, even before its finalizer ran.
@@ -158,7 +160,7 @@ SharedObjectObject* SharedObjectClass::getRemote(String* name, String* remotePat
     if (!coreplayer::remoteSharedObjectPaths(*caller.player, *caller.context, text, uri, localPath, pathGiven, secure, paths))
         caller.top->throwError(kCannotCreateSharedObject);
 
-    storage::SharedObjectList& list = caller.player->sharedObjects();
+    storage::SharedObjectList& list = sharedObjectsOf(*caller.player);
     if (storage::SharedObjectImpl* live = list.findRemote(paths.identity, uri, onServer, secure)) {
         auto* owner = static_cast<SharedObjectObject*>(live->owner());
         if (owner && core()->gc()->getWeakRef(owner)->get()) {
@@ -175,8 +177,8 @@ SharedObjectObject* SharedObjectClass::getRemote(String* name, String* remotePat
                                                  : onServer ? storage::kPersistentOnServer : 0));
     auto shared = std::make_unique<storage::SharedObjectImpl>(caller.top, text, std::move(paths), flags, uri);
     shared->setObjectEncoding(m_defaultObjectEncoding);
-    shared->setSyncInterval(caller.player->rootMovie().frameInterval());
-    shared->setLastSyncTime(double(caller.player->clock().nowMs()));
+    shared->setSyncInterval(rootMovieRecordOf(*caller.player).frameInterval());
+    shared->setLastSyncTime(double(playerNowMs(*caller.player)));
     object->attach(shared.get());
     if (shared->isPersistent())
         shared->readFile();
@@ -191,7 +193,7 @@ int32_t SharedObjectClass::deleteAll(String* url)
         caller.top->throwNullArgumentError("url");
     if (!caller.player || !coreplayer::inTrustedRealm(caller.context))
         caller.top->throwIllegalOperationError(coreplayer::kFeatureNotAvailable);
-    return int32_t(caller.player->sharedObjects().deleteAllSharedObjects(domainOrigin(utf8(url))));
+    return int32_t(sharedObjectsOf(*caller.player).deleteAllSharedObjects(domainOrigin(utf8(url))));
 }
 
 int32_t SharedObjectClass::getDiskUsage(String* url)
@@ -201,16 +203,16 @@ int32_t SharedObjectClass::getDiskUsage(String* url)
         caller.top->throwNullArgumentError("url");
     if (!caller.player || !coreplayer::inTrustedRealm(caller.context))
         caller.top->throwIllegalOperationError(coreplayer::kFeatureNotAvailable);
-    return int32_t(caller.player->sharedObjects().sharedObjectDiskUsage(domainOrigin(utf8(url))));
+    return int32_t(sharedObjectsOf(*caller.player).sharedObjectDiskUsage(domainOrigin(utf8(url))));
 }
 
 bool SharedObjectClass::get_preventBackupImpl()
 {
     CorePlayer* player = playerOf(this);
-    if (!player || !coreplayer::versions::sharedObjectsHonourPreventBackup(player->contentVersion()))
+    if (!player || !coreplayer::versions::sharedObjectsHonourPreventBackup(contentVersionOf(*player)))
         return false;
     bool prevented = true;
-    for (const std::string& folder : coreplayer::sharedObjectBackupFolders(player->globals().fileManager()))
+    for (const std::string& folder : coreplayer::sharedObjectBackupFolders(globalsOf(*player).fileManager()))
         prevented = prevented && platform::isExcludedFromBackup(folder).value_or(m_preventBackup);
     return prevented;
 }
@@ -219,9 +221,9 @@ void SharedObjectClass::set_preventBackupImpl(bool value)
 {
     m_preventBackup = value;
     CorePlayer* player = playerOf(this);
-    if (!player || !coreplayer::versions::sharedObjectsHonourPreventBackup(player->contentVersion()))
+    if (!player || !coreplayer::versions::sharedObjectsHonourPreventBackup(contentVersionOf(*player)))
         return;
-    for (const std::string& folder : coreplayer::sharedObjectBackupFolders(player->globals().fileManager()))
+    for (const std::string& folder : coreplayer::sharedObjectBackupFolders(globalsOf(*player).fileManager()))
         platform::setExcludedFromBackup(folder, value);
 }
 

@@ -6,8 +6,9 @@
 
 #include "storage/shared/script/SharedObjectNatives.h"
 
-#include "player/core/player/CorePlayer.h"
-#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/core/player/PlayerFacts.h"
+#include "player/core/movie/RootMovie.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "net/script/connections/NetConnectionNatives.h"
 #include "player/vm/caller/CallerContext.h"
@@ -39,12 +40,12 @@ double minimumDiskSpace(const Atom* args, uint32_t count)
     return std::max(0.0, numberAtomValue(args[0]));
 }
 
-CorePlayer* playerOf(Toplevel* top) { return static_cast<PlayerToplevel*>(top)->playerCore()->corePlayer(); }
+CorePlayer* playerOf(Toplevel* top) { return corePlayerOf(static_cast<PlayerToplevel*>(top)->playerCore()); }
 
 double clockOf(Toplevel* top)
 {
     CorePlayer* player = playerOf(top);
-    return player ? double(player->clock().nowMs()) : 0;
+    return player ? double(playerNowMs(*player)) : 0;
 }
 
 std::string utf8(Toplevel* top, Atom value)
@@ -121,7 +122,7 @@ Atom SharedObjectObject::runCommand(Toplevel* top, uint32_t command, const Atom*
         const double fps = numberAtomValue(args[0]);
         CorePlayer* player = playerOf(top);
         if (fps < 0)
-            shared->setSyncInterval(player ? player->rootMovie().frameInterval() : 1.0);
+            shared->setSyncInterval(player ? rootMovieRecordOf(*player).frameInterval() : 1.0);
         else if (fps == 0)
             shared->setSyncInterval(std::numeric_limits<double>::infinity());
         else if (fps > 0)

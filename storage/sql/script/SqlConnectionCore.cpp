@@ -3,7 +3,7 @@
 
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/async/NetworkASyncMessageImpl.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 
 #include <array>
 
@@ -407,13 +407,13 @@ SqlConnectionWorker* SqlConnectionCore::getWorker(bool create)
     if (m_synchronous || !m_player)
         return nullptr;
     if (m_workerId > 0) {
-        if (ASyncObject* found = m_player->globals().asyncManager().findActive(m_workerId))
+        if (ASyncObject* found = globalsOf(*m_player).asyncManager().findActive(m_workerId))
             return static_cast<SqlConnectionWorker*>(found);
     }
     if (!create)
         return nullptr;
     BackgroundWorkManager* kept =
-        m_player->backgroundWork().keepDedicated(std::make_unique<SqlConnectionWorker>(*m_player, m_link));
+        backgroundWorkOf(*m_player).keepDedicated(std::make_unique<SqlConnectionWorker>(*m_player, m_link));
     if (!kept)
         return nullptr;
     kept->start();

@@ -7,7 +7,7 @@
 
 #include "gc/collector/GC.h"
 #include "gc/roots/GCRoot.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/events/event/EventObject.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/events/helpers/UnhandledReports.h"
@@ -144,7 +144,7 @@ int32_t SQLConnectionObject::callerContentVersion()
     if (top && top->movie())
         return top->movie()->version();
     CorePlayer* player = playerCore()->corePlayer();
-    return player ? player->contentVersion() : 0;
+    return player ? contentVersionOf(*player) : 0;
 }
 
 sql::SqlCompletion SQLConnectionObject::completionFor(ResponderObject* responder, std::string)
@@ -272,7 +272,7 @@ DatabaseReference resolveDatabaseReference(SQLConnectionObject* self, Atom refer
     CorePlayer* player = self->playerCore()->corePlayer();
     if (!player)
         out.path = file->path();
-    else if (!player->globals().fileManager().resolve(file->path(), out.path))
+    else if (!globalsOf(*player).fileManager().resolve(file->path(), out.path))
         out.path.clear();
     return out;
 }

@@ -3,7 +3,6 @@
 
 #include "text/classic/engine/RichEdit.h"
 
-#include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/SObject.h"
 #include "player/display/runner/ScriptPlayer.h"

@@ -1,7 +1,7 @@
 #include "text/classic/engine/BoundVariables.h"
 
 #include "player/core/legacy/LegacyObjects.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 
 #include <algorithm>
 
@@ -50,10 +50,10 @@ LegacyObject* BoundVariables::holder(const std::string& path, std::string& name)
     name = path.substr(colon + 1);
     const std::string timeline = path.substr(0, colon);
     if (timeline == kRootPath)
-        return m_player->rootVariables();
+        return rootVariablesOf(*m_player);
     LegacyObject*& object = m_timelines[timeline];
     if (!object)
-        object = m_player->legacy().makeObject();
+        object = legacyOf(*m_player).makeObject();
     return object;
 }
 
@@ -63,7 +63,7 @@ std::optional<std::string> BoundVariables::read(const std::string& path)
     LegacyObject* object = holder(path, name);
     if (!object || !object->hasMember(name))
         return std::nullopt;
-    LegacyObjects& legacy = m_player->legacy();
+    LegacyObjects& legacy = legacyOf(*m_player);
     return legacy.toString(legacy.getMember(object, name));
 }
 
@@ -71,7 +71,7 @@ void BoundVariables::write(const std::string& path, const std::string& value)
 {
     std::string name;
     if (LegacyObject* object = holder(path, name))
-        m_player->legacy().setMember(object, name, value);
+        legacyOf(*m_player).setMember(object, name, value);
 }
 
 } // namespace coreplayer::text

@@ -1,6 +1,6 @@
 #include "text/classic/engine/EDevice.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/list/SObject.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptThread.h"
@@ -127,7 +127,7 @@ void EDevice::resetTarget()
 void EDevice::abortContent() const
 {
     if (CorePlayer* player = m_owner ? m_owner->player() : nullptr)
-        player->setContentAborted();
+        coreplayer::abortContent(*player);
 }
 
 void EDevice::selectFormat(const ECharFormat& format, int32_t)

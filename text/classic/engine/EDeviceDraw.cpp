@@ -4,7 +4,7 @@
 
 #include "text/classic/engine/EDevice.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/fills/RectangleEdges.h"
 #include "player/core/movie/PlayerVersionRules.h"
 #include "player/display/list/VersionRules.h"
@@ -154,7 +154,7 @@ bool EDevice::drawGlyph(const RunSetup& run, uint16_t glyph, int32_t penX, int32
     NodeEdges& node = *m_canvas->node;
     // The em square at the run's size, at the pen, then into the device.
     render::MATRIX em;
-    const bool floatForm = m_owner && m_owner->player() && coreplayer::versions::usesFloatMatrices(m_owner->player()->contentVersion());
+    const bool floatForm = m_owner && m_owner->player() && coreplayer::versions::usesFloatMatrices(contentVersionOf(*m_owner->player()));
     if (floatForm)
         render::MATRIX::setScaleFloat(float(double(run.size) / run.font.unitsPerEm()), float(double(run.size) / run.font.unitsPerEm()), em);
     else

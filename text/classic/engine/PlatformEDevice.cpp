@@ -2,7 +2,7 @@
 
 #include "text/fontdraw/DeviceDrawTarget.h"
 #include "text/fontdraw/DeviceGlyphOutlines.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/movie/PlayerVersionRules.h"
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "render/raster/context/REdge.h"
@@ -83,7 +83,7 @@ int32_t PlatformEDevice::pixelSize()
     else
         render::MATRIX::setScaleFloat(0.05f, 0.05f, layout);
     const bool floatRules = versions::appliesVersion8Rules(version) && field && field->player()
-        && coreplayer::versions::usesFloatMatrices(field->player()->contentVersion());
+        && coreplayer::versions::usesFloatMatrices(contentVersionOf(*field->player()));
     int64_t size;
     if (floatRules) {
         size = std::lrintf(float(render::MATRIX::getD(layout)) * float(s));

@@ -9,7 +9,7 @@
 
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/list/SObject.h"
 #include "player/display/nodedraw/TextBitmapStore.h"
 #include "player/display/runner/MovieCharacter.h"
@@ -122,7 +122,7 @@ void RichEdit::initialise(const ECharFormat* format)
     layoutRect = render::SRECT::empty();
     m_length = 0;
     autoSize = AutoSize::None;
-    const bool floatForm = m_player && coreplayer::versions::usesFloatMatrices(m_player->contentVersion());
+    const bool floatForm = m_player && coreplayer::versions::usesFloatMatrices(contentVersionOf(*m_player));
     if (format)
         setMatricesForFormat();
     else {
@@ -151,7 +151,7 @@ void RichEdit::initialise(const ECharFormat* format)
 void RichEdit::setMatricesForFormat()
 {
     const int32_t version = getMovieVersion();
-    if (versions::appliesVersion8Rules(version) && m_player && coreplayer::versions::usesFloatMatrices(m_player->contentVersion())) {
+    if (versions::appliesVersion8Rules(version) && m_player && coreplayer::versions::usesFloatMatrices(contentVersionOf(*m_player))) {
         render::MATRIX::setScaleFloat(0.05f, 0.05f, layoutMatrix);
         render::MATRIX::setScaleFloat(20.0f, 20.0f, pixelMatrix);
     } else {
@@ -197,9 +197,9 @@ int32_t RichEdit::getMovieVersion()
             m_movieVersion = timeline->movie()->version();
         else if (m_player)
             // A node script code made: no movie defines it.
-            m_movieVersion = m_player->contentVersion();
+            m_movieVersion = contentVersionOf(*m_player);
     } else if (m_player) {
-        m_movieVersion = m_player->contentVersion();
+        m_movieVersion = contentVersionOf(*m_player);
     }
     return m_movieVersion;
 }
@@ -212,7 +212,7 @@ int32_t RichEdit::toLayoutUnits(int32_t v, bool vertical)
         return v;
     const bool fixedForm = v >= 1 && v <= 0xfffe
         && (!versions::appliesVersion8Rules(getMovieVersion()) || !m_player
-            || !coreplayer::versions::usesFloatMatrices(m_player->contentVersion()));
+            || !coreplayer::versions::usesFloatMatrices(contentVersionOf(*m_player)));
     if (fixedForm) {
         if (layoutMatrix.isFloat())
             render::MATRIX::toFixed(layoutMatrix);

@@ -3,7 +3,7 @@
 
 #include "text/classic/engine/RichEdit.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
 #include "player/display/runner/MovieCharacter.h"
@@ -60,7 +60,7 @@ const RenderingSettings* RichEdit::renderingSettings() const
 
 void RichEdit::updateDistanceFieldUse()
 {
-    if (!m_player || m_player->isClosing() || m_player->contentAborted())
+    if (!m_player || isPlayerClosing(*m_player) || isContentAborted(*m_player))
         return;
     useDistanceField = false;
     if (!(flags & kEmbedFonts) || !m_owner || !versions::drawsDistanceFields(getMovieVersion())

@@ -5,7 +5,7 @@
 
 #include "text/classic/engine/RichEdit.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/movie/PlayerVersionRules.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
@@ -51,7 +51,7 @@ bool RichEdit::updateDeviceMatrix()
     if (!m_owner)
         return false;
     const int32_t version = getMovieVersion();
-    const bool floatPlayer = m_player && coreplayer::versions::usesFloatMatrices(m_player->contentVersion());
+    const bool floatPlayer = m_player && coreplayer::versions::usesFloatMatrices(contentVersionOf(*m_player));
     const bool embedded = flags & kEmbedFonts;
     // The node's matrices up to the root, or to the root of a cached
     // surface, which draws its children in its own space.
@@ -186,7 +186,7 @@ void RichEdit::drawLines(const render::SRECT* clip)
 
 bool RichEdit::updateCaretBlink()
 {
-    const bool on = !m_player || (m_player->clock().nowMs() / kCaretBlinkMs) % 2 == 0;
+    const bool on = !m_player || (playerNowMs(*m_player) / kCaretBlinkMs) % 2 == 0;
     if (on == caretOn)
         return false;
     caretOn = on;

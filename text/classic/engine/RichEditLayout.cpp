@@ -5,7 +5,7 @@
 #include "text/classic/engine/RichEdit.h"
 
 #include "base/text/charsets/SystemCodePage.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/list/SObject.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
@@ -537,7 +537,7 @@ void RichEdit::wrapLinesOld(int32_t lineIndex, int32_t estimate)
                 g = q > 1 ? q - 1 : count - 1;
             }
             g = std::min(g, count - 1);
-            if (m_player && versions::wrapEstimateTakesFollowingSpace(m_player->contentVersion()) && g < count - 1 && !isSpace(l.at(g).code) && l.at(g + 1).code == ' ')
+            if (m_player && versions::wrapEstimateTakesFollowingSpace(contentVersionOf(*m_player)) && g < count - 1 && !isSpace(l.at(g).code) && l.at(g + 1).code == ' ')
                 ++g;
             bool hardBreak = false;
             for (int32_t i = 0; i <= g; ++i)

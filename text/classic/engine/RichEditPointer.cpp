@@ -9,7 +9,7 @@
 
 #include "text/classic/engine/RichEdit.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/requests/PlayerRequests.h"
 #include "player/core/requests/URLRequest.h"
 #include "player/display/list/DisplayList.h"
@@ -174,7 +174,7 @@ bool RichEdit::handlePointer(int32_t x, int32_t y, FieldPointer kind, int32_t cl
 
     switch (kind) {
     case FieldPointer::Press: {
-        pressTime = m_player ? m_player->clock().nowMs() : 0;
+        pressTime = m_player ? playerNowMs(*m_player) : 0;
         pressX = x;
         pressY = y;
         pressRawX = rawX;
@@ -379,11 +379,11 @@ void RichEdit::activateLink(const std::string& url, const std::optional<std::str
     }
     if (!m_player)
         return;
-    auto request = std::make_unique<URLRequest>(m_player->security());
+    auto request = std::make_unique<URLRequest>(securityOf(*m_player));
     request->url = url;
     request->setTarget(target ? *target : std::string("_self"));
     request->userInitiated = true;
-    m_player->requests().queueURLRequest(request.release());
+    requestsOf(*m_player).queueURLRequest(request.release());
 }
 
 void RichEdit::setTextInteractionMode(int32_t mode)
@@ -406,7 +406,7 @@ void RichEdit::dragAutoScroll()
         return;
     if (mouseX >= layoutRect.xmin && mouseX < layoutRect.xmax && mouseY >= layoutRect.ymin && mouseY < layoutRect.ymax)
         return;
-    const int64_t now = m_player ? m_player->clock().nowMs() : 0;
+    const int64_t now = m_player ? playerNowMs(*m_player) : 0;
     if (now - lastAutoScrollTime < kAutoScrollMs)
         return;
     lastAutoScrollTime = now;

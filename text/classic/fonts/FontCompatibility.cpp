@@ -1,6 +1,6 @@
 #include "text/classic/fonts/FontCompatibility.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
@@ -30,7 +30,7 @@ bool embedsCompatibleFont(const ScriptPlayer* movie, const std::string& utf8Name
 
 ScriptPlayer* rootMovieOf(CorePlayer* player)
 {
-    DisplayList* list = player ? player->displayTree().rootList : nullptr;
+    DisplayList* list = player ? rootDisplayListOf(*player) : nullptr;
     SObject* root = list ? list->root() : nullptr;
     if (!root)
         return nullptr;

@@ -5,7 +5,7 @@
 #include "gc/util/locks/PlatformCriticalSection.h"
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "player/core/globals/CTGlobals.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/list/VersionRules.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "render/raster/color/RColor.h"
@@ -185,10 +185,10 @@ std::unique_ptr<render::GlyphRasterContext> Saffron::make(CTGlobals& globals, in
 
 Saffron* Saffron::of(CorePlayer& player)
 {
-    return static_cast<Saffron*>(player.globals().glyphRasterContext(&Saffron::make, player.rootMovie().version));
+    return static_cast<Saffron*>(globalsOf(player).glyphRasterContext(&Saffron::make, rootMovieVersionOf(player)));
 }
 
-Saffron* Saffron::ifMade(CorePlayer& player) { return static_cast<Saffron*>(player.globals().glyphRasterContextIfMade()); }
+Saffron* Saffron::ifMade(CorePlayer& player) { return static_cast<Saffron*>(globalsOf(player).glyphRasterContextIfMade()); }
 
 bool Saffron::ensureCaches()
 {

@@ -6,7 +6,7 @@
 
 #include "base/text/charsets/SystemMultiByte.h"
 #include "base/text/unicode/UnicodeConversion.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/SObject.h"
@@ -203,7 +203,7 @@ void RichEdit::applyDefinitionFormat(ECharFormat& format, EParaFormat* para)
     uint8_t style = 0;
     if (!fontName(*font, name, style, d.flags & kHtml)) {
         if (m_player)
-            m_player->setContentAborted();
+            abortContent(*m_player);
         return;
     }
     format.setFace(name, version);
@@ -214,8 +214,8 @@ void RichEdit::applyDefinitionFormat(ECharFormat& format, EParaFormat* para)
 
 bool RichEdit::fontSizesUnlimited()
 {
-    if (m_player && m_player->oxmCore())
-        return m_player->oxmCore()->currentCompatibilityFlags().has(0x100);
+    if (m_player && oxmCoreOf(*m_player))
+        return oxmCoreOf(*m_player)->currentCompatibilityFlags().has(0x100);
     return versions::unlimitedFontSizes(getMovieVersion());
 }
 
@@ -231,7 +231,7 @@ void RichEdit::cutCharFormats()
 
 int32_t RichEdit::importHtml(const std::string& text, bool asHtml)
 {
-    const qorex::TelemetrySpan span(m_player && m_player->oxmCore() ? m_player->oxmCore()->telemetry() : nullptr,
+    const qorex::TelemetrySpan span(m_player && oxmCoreOf(*m_player) ? oxmCoreOf(*m_player)->telemetry() : nullptr,
         ".rend.text.set");
     DevicePass pass(*m_device);
     const int32_t version = getMovieVersion();
@@ -678,7 +678,7 @@ void RichEdit::parseHtml(const std::string& source)
         selectAfterInsertAll = true;
     // 2. The tokenizer.
     XMLTokenizer tokenizer;
-    const bool codePage = m_player && m_player->oxmCore() && m_player->oxmCore()->useCodePage();
+    const bool codePage = m_player && oxmCoreOf(*m_player) && oxmCoreOf(*m_player)->useCodePage();
     tokenizer.setInput(source, version, codePage, versions::skipsWhiteBetweenTags(version));
     tokenizer.setCondenseWhite(condenseWhite);
     // 3. The defaults of the definition.

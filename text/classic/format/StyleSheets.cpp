@@ -5,7 +5,8 @@
 
 #include "text/classic/engine/RichEdit.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
+#include "player/core/player/PlayerInputState.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
 #include "text/classic/engine/StyleSheetImpl.h"
@@ -130,7 +131,7 @@ void RichEdit::updateLinkHover(int32_t x, int32_t y)
                     --begin;
                 while (end < m_length && sameLink(end))
                     ++end;
-                state = m_player && m_player->input().mouseIsDown ? AnchorStyleInfo::State::Active
+                state = m_player && inputOf(*m_player).mouseIsDown ? AnchorStyleInfo::State::Active
                                                                   : AnchorStyleInfo::State::Hover;
             }
         }

@@ -5,7 +5,6 @@
 #include "scriptblocks/player/classes/Font.h"
 
 #include "base/text/casemap/CaseMap.h"
-#include "player/core/player/CorePlayer.h"
 #include "player/display/runner/CharacterDictionary.h"
 #include "player/display/runner/EngineFontName.h"
 #include "player/display/runner/MovieCharacter.h"

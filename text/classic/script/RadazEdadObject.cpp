@@ -8,7 +8,7 @@
 #include "gc/collector/GC.h"
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/script/BitmapNatives.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/script/objects/TransformValues.h"
 #include "player/display/script/stage/StageObject.h"
@@ -124,14 +124,14 @@ void RadazEdadObject::checkRootPlayer(qorex::OxmObject* any)
 {
     auto* core = static_cast<PlayerOxmCore*>(any->core());
     CorePlayer* player = core->corePlayer();
-    if (core->isWorkerCore() || (player && !player->isRootPlayer()))
+    if (core->isWorkerCore() || (player && !isRootPlayer(*player)))
         any->toplevel()->throwErrorOfClass(qorex::BuiltinClassId::IllegalOperationError, kNotInThisContext);
 }
 
 int32_t RadazEdadObject::contentVersion() const
 {
     CorePlayer* player = static_cast<PlayerOxmCore*>(core())->corePlayer();
-    return player ? player->contentVersion() : qorex::kDefaultContentVersion;
+    return player ? contentVersionOf(*player) : qorex::kDefaultContentVersion;
 }
 
 textinput::RadazEdadPlatform& RadazEdadObject::live()
@@ -174,8 +174,6 @@ void RadazEdadObject::init(RadazEdadInitOptionsObject* initOptions)
     made->set_width(0);
     made->set_height(0);
     m_multiline = initOptions && initOptions->multiline();
-    CorePlayer* player = static_cast<PlayerOxmCore*>(core())->corePlayer();
-    (void)player;
     const bool panning = true;
     m_platform = std::make_unique<textinput::RadazEdadPlatform>(this, m_multiline, textinput::radazEdadVisibleByDefault(contentVersion()), panning);
     m_platform->controller().setVersions({textinput::maxCharsLimitsDeletions(contentVersion()), textinput::keyboardHideAlwaysReports(contentVersion())});

@@ -6,7 +6,7 @@
 
 #include "gc/collector/GC.h"
 #include "gc/roots/GCRoot.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
 #include "player/vm/messages/PlayerErrorIds.h"
@@ -94,7 +94,7 @@ void StyleSheetObject::_update()
 {
     auto* vmCore = dynamic_cast<PlayerOxmCore*>(core());
     CorePlayer* player = vmCore ? vmCore->corePlayer() : nullptr;
-    DisplayList* list = player ? player->displayTree().rootList : nullptr;
+    DisplayList* list = player ? rootDisplayListOf(*player) : nullptr;
     SObject* root = list ? list->root() : nullptr;
     if (!root)
         return;

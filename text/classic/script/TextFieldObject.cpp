@@ -6,7 +6,7 @@
 #include "text/classic/script/TextNatives.h"
 #include "text/classic/script/StyleSheetNatives.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
@@ -17,7 +17,7 @@
 #include "player/display/script/objects/ScriptNodes.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/events/helpers/EventHelpers.h"
-#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/realm/ScriptMovie.h"
 #include "player/loading/script/LoaderNatives.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -75,9 +75,8 @@ uint64_t TextFieldObject::bytesUsed() const { return InteractiveObject::bytesUse
 
 void TextFieldObject::construct()
 {
-    PlayerOxmCore* vmCore = playerCore();
-    CorePlayer* p = vmCore ? vmCore->corePlayer() : nullptr;
-    if (p && p->contentAborted())
+    CorePlayer* p = corePlayerOf(playerCore());
+    if (p && isContentAborted(*p))
         refuseInvalidData(*this);
     if (node()) {
         requireNodeKind(*this, kCharEditText, &isEditTextNode);
@@ -116,9 +115,8 @@ RichEdit* TextFieldObject::field()
     SObject* own = node();
     if (!own || !kinds::isTextField(own->characterType()))
         return nullptr;
-    PlayerOxmCore* vmCore = playerCore();
-    CorePlayer* p = vmCore ? vmCore->corePlayer() : nullptr;
-    auto* registry = p ? dynamic_cast<text::FieldRegistry*>(p->displayTree().textFields) : nullptr;
+    CorePlayer* p = corePlayerOf(playerCore());
+    auto* registry = p ? dynamic_cast<text::FieldRegistry*>(textFieldsOf(*p)) : nullptr;
     RichEdit* made = nullptr;
     if (registry) {
         // The player's fields tell their script objects of scrolling.
@@ -793,8 +791,8 @@ private:
     static bool inApplicationOrRuntimeSandbox(TextFieldObject* object)
     {
         ScriptMovie* movie = static_cast<PlayerToplevel*>(object->toplevel())->movie();
-        CorePlayer* player = static_cast<PlayerOxmCore*>(object->core())->corePlayer();
-        SecurityContext* context = movie && player ? player->security().securityContexts().contextForMovieURL(movie->url(), movie->version()) : nullptr;
+        CorePlayer* player = corePlayerOf(object->core());
+        SecurityContext* context = movie && player ? securityOf(*player).securityContexts().contextForMovieURL(movie->url(), movie->version()) : nullptr;
         const SandboxType type = context ? context->getSandboxType() : SandboxType::Remote;
         return type == SandboxType::Application || type == SandboxType::Runtime;
     }
@@ -861,8 +859,7 @@ bool TextFieldClass::isFontCompatible(String* fontName, String* fontStyle)
         return false;
     StringUtf8Copy name(fontName);
     const std::u16string style = fontStyle ? coreplayer::unitsOf(fontStyle) : std::u16string();
-    auto* vmCore = static_cast<coreplayer::PlayerOxmCore*>(core());
-    coreplayer::CorePlayer* player = vmCore ? vmCore->corePlayer() : nullptr;
+    coreplayer::CorePlayer* player = coreplayer::corePlayerOf(core());
     return coreplayer::text::embedsCompatibleFont(coreplayer::text::rootMovieOf(player),
         std::string(name.data(), size_t(name.length())), coreplayer::text::fontStyleByte(style));
 }

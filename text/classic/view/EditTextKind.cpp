@@ -1,6 +1,6 @@
 #include "text/classic/view/EditTextKind.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/hooks/TextFields.h"
 #include "player/display/list/KindPlacement.h"
@@ -19,7 +19,7 @@ constexpr uint16_t kScriptEditTextId = 0xfff9;
 bool drawEditTextNode(const NodeDrawRequest& r, NodeEdges& out, NodeContentSeam* seam)
 {
     CorePlayer* player = r.node->player();
-    TextFields* fields = player ? player->displayTree().textFields : nullptr;
+    TextFields* fields = player ? textFieldsOf(*player) : nullptr;
     if (RichEditView* field = fields ? fields->richEditOf(*r.node) : nullptr)
         field->buildEdges(r, out);
     else if (seam)

@@ -399,7 +399,7 @@ void CameraInstance::updateActivity(bool active)
 
 namespace {
 
-class ManagerSlot final : public CorePlayer::CameraInstances {
+class ManagerSlot final : public PlayerCameraInstances {
 public:
     explicit ManagerSlot(CorePlayer& player) : manager(player) { }
     bool pollAll() override { return manager.pollAll(); }

@@ -5,10 +5,10 @@
 #include "media/capture/devices/PlatformCamera.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/core/microphone/MicrophoneInstance.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/vm/messages/PlayerErrorIds.h"
-#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "media/capture/script/camera/CameraHelper.h"
 #include "player/core/player/PlatformObjectFactory.h"
@@ -37,7 +37,7 @@ using namespace qorex;
 
 namespace {
 
-CorePlayer* playerOf(OxmCore* core) { return core ? static_cast<PlayerOxmCore*>(core)->corePlayer() : nullptr; }
+CorePlayer* playerOf(OxmCore* core) { return core ? corePlayerOf(core) : nullptr; }
 
 SecurityDomain* callerDomain(PlayerToplevel* top)
 {
@@ -295,7 +295,7 @@ OxmObject* CameraClass::get_names()
     OxmObject* array = toplevel()->newArray(nullptr, 0);
     if (!p)
         return array;
-    LegacyObjects& legacy = p->legacy();
+    LegacyObjects& legacy = legacyOf(*p);
     LegacyObject* names = CameraInstanceManager::of(*p).legacyNames();
     // On the stack, where the collector finds the new strings.
     Atom values[kMaxListedNames];
@@ -318,7 +318,7 @@ void CameraClass::_scanHardware()
     if (!p)
         return;
     CameraInstanceManager::of(*p).rescan();
-    p->microphones().refreshDevices();
+    microphonesOf(*p).refreshDevices();
 }
 
 } // namespace qorex

@@ -5,7 +5,7 @@
 #include "media/capture/CoreCamera.h"
 #include "media/capture/devices/PlatformCamera.h"
 #include "player/core/legacy/LegacyObjects.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "media/capture/script/camera/CameraInstance.h"
 
 #include <string>
@@ -63,7 +63,7 @@ size_t argumentsNeeded(int32_t id)
 } // namespace
 
 LegacyCameraClass::LegacyCameraClass(CameraInstanceManager& manager)
-    : LegacyDeviceClass(manager.player().legacy().heap(), "Camera", kMethods)
+    : LegacyDeviceClass(legacyOf(manager.player()).heap(), "Camera", kMethods)
     , m_manager(manager)
 {
 }
@@ -96,7 +96,7 @@ void LegacyCameraClass::callMethod(NativeCall& call, CameraInstance& instance)
     if (call.args.size() < argumentsNeeded(call.id))
         return;
     media::CoreCamera& camera = instance.camera();
-    const int32_t version = m_manager.player().contentVersion();
+    const int32_t version = contentVersionOf(m_manager.player());
     switch (call.id) {
     case kSetMode:
         camera.setMode(legacy::toRoundedInt(call.arg(0)), legacy::toRoundedInt(call.arg(1)),

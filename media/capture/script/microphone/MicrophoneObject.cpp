@@ -4,7 +4,7 @@
 #include "media/sound/microphone/CoreMicrophone.h"
 #include "player/core/microphone/MicrophoneInstance.h"
 #include "player/core/player/PlatformObjectFactory.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
@@ -116,7 +116,7 @@ MicrophoneClass::~MicrophoneClass()
 MicrophoneInstanceManager* MicrophoneClass::instances() const
 {
     coreplayer::CorePlayer* player = playerOf(this);
-    return player ? &player->microphones() : nullptr;
+    return player ? &microphonesOf(*player) : nullptr;
 }
 
 coreplayer::MicrophoneProvider& MicrophoneClass::support()
@@ -193,7 +193,7 @@ MicrophoneInstance* MicrophoneObject::instance() const
     if (!m_legacy)
         return nullptr;
     coreplayer::CorePlayer* player = playerOf(this);
-    return player ? player->microphones().findMicrophone(m_legacy) : nullptr;
+    return player ? microphonesOf(*player).findMicrophone(m_legacy) : nullptr;
 }
 
 media::CoreMicrophone* MicrophoneObject::device() const
@@ -364,7 +364,7 @@ String* MicrophoneObject::get_name()
     MicrophoneInstance* found = instance();
     if (!found)
         return nullptr;
-    const LegacyValue name = playerOf(this)->microphones().deviceName(found->device().index());
+    const LegacyValue name = microphonesOf(*playerOf(this)).deviceName(found->device().index());
     const std::string* text = std::get_if<std::string>(&name);
     return text ? CoreStrings::of(core()).newStringUTF8(text->data(), int32_t(text->size())) : nullptr;
 }
@@ -395,7 +395,7 @@ void MicrophoneObject::setLoopBack(bool state)
     const void* movie = context ? coreplayer::PlayerCodeContext::from(context)->movie() : nullptr;
     if (!found || !movie)
         return;
-    playerOf(this)->microphones().setLoopBack(found, movie, state);
+    microphonesOf(*playerOf(this)).setLoopBack(found, movie, state);
 }
 
 } // namespace qorex

@@ -1,8 +1,8 @@
 #include "media/capture/script/microphone/MicrophoneProvider.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/security/SecurityContextTable.h"
-#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/vm/caller/CallerContext.h"
 #include "vm/core/arrays/ArrayObject.h"
@@ -27,8 +27,8 @@ class CallerScope {
 public:
     explicit CallerScope(PlayerToplevel* top)
     {
-        if (CorePlayer* player = top->playerCore()->corePlayer())
-            m_scope.emplace(player->security(), callerSecurityContext(top));
+        if (CorePlayer* player = corePlayerOf(top->playerCore()))
+            m_scope.emplace(securityOf(*player), callerSecurityContext(top));
     }
 
 private:
@@ -64,14 +64,14 @@ OxmObject* MicrophoneProvider::getMicrophone(int32_t index)
 ArrayObject* MicrophoneProvider::names()
 {
     auto* top = static_cast<PlayerToplevel*>(m_class->toplevel());
-    CorePlayer* player = top->playerCore()->corePlayer();
+    CorePlayer* player = corePlayerOf(top->playerCore());
     if (!player)
         return nullptr;
     CallerScope scope(top);
     LegacyObject* list = objectIn(m_devices.names());
     if (!list)
         return nullptr;
-    LegacyObjects& legacy = player->legacy();
+    LegacyObjects& legacy = legacyOf(*player);
     auto* names = static_cast<ArrayObject*>(top->newArray(nullptr, 0));
     const double length = legacy.toNumber(legacy.getMember(list, "length"));
     CoreStrings& strings = CoreStrings::of(top->core());

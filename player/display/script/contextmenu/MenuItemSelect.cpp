@@ -1,6 +1,6 @@
 #include "player/display/script/contextmenu/MenuItemSelect.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/list/SObject.h"
 #include "player/display/script/objects/InteractiveObject.h"
 #include "player/events/dispatcher/DispatchPath.h"
@@ -35,7 +35,7 @@ bool selectContextMenuItem(EventDispatcherObject* item, SObject* targetNode)
 {
     PlayerOxmCore* core = item ? item->playerCore() : nullptr;
     CorePlayer* player = core ? core->corePlayer() : nullptr;
-    if (!core || core->gc()->isDestroying() || !player || player->isClosing())
+    if (!core || core->gc()->isDestroying() || !player || isPlayerClosing(*player))
         return false;
     bool prevented = false;
     ExceptionFrame frame(core);

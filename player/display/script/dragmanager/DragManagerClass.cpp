@@ -1,7 +1,7 @@
 #include "player/display/script/dragmanager/DragManagerClass.h"
 
 #include "player/core/drag/PlatformDragManager.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/NativeDragActionsIds.h"
@@ -34,7 +34,7 @@ PlatformDragManager* DragManagerClass::manager()
 {
     auto* core = static_cast<coreplayer::PlayerOxmCore*>(this->core());
     coreplayer::CorePlayer* player = core ? core->corePlayer() : nullptr;
-    PlatformDragManager* drag = player ? player->dragManager() : nullptr;
+    PlatformDragManager* drag = player ? dragManagerOf(*player) : nullptr;
     if (drag)
         drag->setDragClass(this);
     return drag;

@@ -9,7 +9,7 @@
 #include "player/display/list/SObject.h"
 #include "player/display/script/objects/DisplayGeometry.h"
 #include "player/display/script/objects/TransformValues.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/input/PointerInputHandler.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/messages/PlayerErrorIds.h"
@@ -64,7 +64,7 @@ TwipsPoint pointerIn(PlayerOxmCore* core, SObject* node)
 {
     CorePlayer* player = core ? core->corePlayer() : nullptr;
     int32_t x = 0, y = 0;
-    if (PointerInputHandler* input = player ? player->pointerInput() : nullptr)
+    if (PointerInputHandler* input = player ? pointerInputOf(*player) : nullptr)
         input->pointerPosition(x, y);
     TwipsPoint p(x, y);
     return node ? node->globalToLocal(p) : p;

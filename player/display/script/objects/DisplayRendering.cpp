@@ -8,7 +8,7 @@
 
 #include "base/Saturating.h"
 #include "gc/collector/GC.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
 #include "player/display/script/objects/DisplayGeometry.h"
@@ -73,7 +73,7 @@ void setRebuild(RenderSurface* surface)
 void noteSurfaceEffects(SObject* node)
 {
     if (CorePlayer* player = node->player())
-        player->displayTree().hasCachedSurfaceContent = true;
+        displayTreeOf(*player).hasCachedSurfaceContent = true;
 }
 
 int32_t twipsToPixels(int32_t twips) { return twips / kTwipsPerPixel; }

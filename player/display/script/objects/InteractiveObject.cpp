@@ -1,7 +1,8 @@
 #include "player/display/script/objects/InteractiveObject.h"
 
 #include "gc/collector/GC.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
+#include "player/core/player/PlayerInputState.h"
 #include "player/display/list/SObject.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/messages/PlayerErrorIds.h"
@@ -59,7 +60,7 @@ int8_t LegacyMembers::byName(std::string_view name) const
 void InteractiveObject::setUseHandCursor(bool value)
 {
     if (CorePlayer* player = node() ? node()->player() : nullptr)
-        player->input().forgetHandCursor();
+        inputOf(*player).forgetHandCursor();
     m_legacy.useHandCursor = value ? 1 : 0;
 }
 

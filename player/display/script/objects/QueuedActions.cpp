@@ -1,6 +1,6 @@
 #include "player/display/script/objects/QueuedActions.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/list/NodeEvents.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
@@ -51,11 +51,11 @@ int32_t rootFrame(DisplayList& list)
 QueuedActions::QueuedActions(PlayerOxmCore& core, CorePlayer& player)
     : m_core(core)
     , m_player(player)
-    , m_root(player.gc(), &m_lists, sizeof m_lists)
+    , m_root(gcOf(player), &m_lists, sizeof m_lists)
 {
-    m_lists.construction.emplace(player.gc(), 0);
-    m_lists.frames.emplace(player.gc(), 0);
-    m_lists.roots.emplace(player.gc(), 0);
+    m_lists.construction.emplace(gcOf(player), 0);
+    m_lists.frames.emplace(gcOf(player), 0);
+    m_lists.roots.emplace(gcOf(player), 0);
     m_core.setQueuedActionsPhase(this);
 }
 
@@ -105,7 +105,7 @@ void QueuedActions::rootConstructed(SObject* node)
 
 void QueuedActions::takeInitQueue()
 {
-    TimelineRegistry* registry = m_player.displayTree().timelines;
+    TimelineRegistry* registry = displayTreeOf(m_player).timelines;
     if (!registry)
         return;
     ActionList& init = registry->queues[TimelineRegistry::kInitQueue];
@@ -167,9 +167,9 @@ void QueuedActions::inTreeOrder(KKgc::GCList<SObject>& list, KKgc::GCList<SObjec
 
 void QueuedActions::constructNode(SObject* node)
 {
-    if (m_player.contentAborted() || node->displayObject() || node->released())
+    if (isContentAborted(m_player) || node->displayObject() || node->released())
         return;
-    if (!showFirstFrameForConstruction(node) || m_player.contentAborted())
+    if (!showFirstFrameForConstruction(node) || isContentAborted(m_player))
         return;
     DisplayObject* made = constructTimelineChild(m_core, node);
     if (!made)
@@ -198,12 +198,12 @@ void QueuedActions::constructWaiting()
 {
     takeInitQueue();
     // Nodes placed while their parent's object was being constructed.
-    if (auto* hooks = dynamic_cast<NodeEventHooks*>(m_player.displayTree().scriptHooks))
+    if (auto* hooks = dynamic_cast<NodeEventHooks*>(displayTreeOf(m_player).scriptHooks))
         hooks->takeWaiting(*m_lists.construction);
     if (!m_lists.construction->length())
         return;
-    KKgc::GCList<SObject> order(m_player.gc(), 0);
-    KKgc::GCRoot root(m_player.gc(), &order, sizeof order);
+    KKgc::GCList<SObject> order(gcOf(m_player), 0);
+    KKgc::GCRoot root(gcOf(m_player), &order, sizeof order);
     inTreeOrder(*m_lists.construction, order);
     for (uint32_t i = 0; i < order.length(); ++i)
         constructNode(order.get(i));
@@ -211,11 +211,11 @@ void QueuedActions::constructWaiting()
 
 void QueuedActions::executeQueuedActions()
 {
-    if (m_core.verifyErrorSeen() || m_player.contentAborted())
+    if (m_core.verifyErrorSeen() || isContentAborted(m_player))
         return;
     // Construction.
     constructWaiting();
-    DisplayList* list = m_player.displayTree().rootList;
+    DisplayList* list = displayTreeOf(m_player).rootList;
     // The frameConstructed broadcast, then the labels of the root clip's frame.
     if (list) {
         broadcastFrameConstructed(&m_core, *list);
@@ -224,8 +224,8 @@ void QueuedActions::executeQueuedActions()
     }
     // The frame queue.
     if (m_lists.frames->length()) {
-        KKgc::GCList<SObject> order(m_player.gc(), 0);
-        KKgc::GCRoot root(m_player.gc(), &order, sizeof order);
+        KKgc::GCList<SObject> order(gcOf(m_player), 0);
+        KKgc::GCRoot root(gcOf(m_player), &order, sizeof order);
         // Only the nodes whose objects have a script waiting take part.
         for (uint32_t i = m_lists.frames->length(); i-- > 0;) {
             DisplayObject* object = DisplayObject::ofNode(m_lists.frames->get(i));
@@ -233,7 +233,7 @@ void QueuedActions::executeQueuedActions()
                 m_lists.frames->removeAt(i);
         }
         inTreeOrder(*m_lists.frames, order);
-        for (uint32_t i = 0; i < order.length() && !m_player.contentAborted(); ++i) {
+        for (uint32_t i = 0; i < order.length() && !isContentAborted(m_player); ++i) {
             SObject* node = order.get(i);
             DisplayObject* object = DisplayObject::ofNode(node);
             NodeTimeline* timeline = node->timeline();
@@ -252,7 +252,7 @@ void QueuedActions::executeQueuedActions()
     while (m_lists.roots->length()) {
         SObject* root = m_lists.roots->get(0);
         m_lists.roots->removeAt(0);
-        if (root->released() || m_player.contentAborted())
+        if (root->released() || isContentAborted(m_player))
             continue;
         qorex::ExceptionFrame frame(&m_core);
         try {

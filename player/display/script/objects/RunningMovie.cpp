@@ -1,6 +1,6 @@
 #include "player/display/script/objects/RunningMovie.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/TimelineHost.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
@@ -15,7 +15,7 @@ ScriptPlayer* runningMovie(qorex::OxmObject* object)
     qorex::CodeContext* context = core->findCodeContext();
     ScriptMovie* code = context ? PlayerCodeContext::from(context)->movie() : nullptr;
     CorePlayer* player = core->corePlayer();
-    auto* host = player ? dynamic_cast<TimelineHost*>(player->displayTree().timelineFactory) : nullptr;
+    auto* host = player ? dynamic_cast<TimelineHost*>(displayTreeOf(*player).timelineFactory) : nullptr;
     if (!code || !host)
         return nullptr;
     for (ScriptPlayer* movie : host->movies())

@@ -1,6 +1,6 @@
 #include "player/display/script/objects/ScriptNodes.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/NodeKinds.h"
@@ -60,7 +60,7 @@ void createDisplayNode(DisplayObject& object, SCharacter* character, bool owned)
     // Script code made it, so it is script-3 content even without a timeline.
     node->setFlags(SObject::kVisible | SObject::kDetached | SObject::kTv3Movie);
     if (player) {
-        node->setName("instance" + std::to_string(++player->displayTree().instanceCounter));
+        node->setName("instance" + std::to_string(++displayTreeOf(*player).instanceCounter));
         node->setFlags(SObject::kGeneratedName);
     }
     object.setSObject(node);
@@ -70,7 +70,7 @@ void createDisplayNode(DisplayObject& object, SCharacter* character, bool owned)
 {
     PlayerOxmCore* core = object.playerCore();
     if (CorePlayer* player = core->corePlayer())
-        player->setContentAborted();
+        abortContent(*player);
     PlayerToplevel* top = object.playerToplevel();
     ScriptMovie* movie = top->currentScriptPlayer();
     qorex::String* url = movie ? core->strings().newStringUTF8(movie->url().c_str()) : nullptr;

@@ -1,7 +1,7 @@
 #include "player/display/script/objects/SimpleButtonObject.h"
 
 #include "gc/collector/GC.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/character/ButtonRecords.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
@@ -78,7 +78,7 @@ void SimpleButtonObject::construct()
 {
     PlayerOxmCore* core = playerCore();
     // Aborted content is invalid data.
-    if (player() && player()->contentAborted())
+    if (player() && isContentAborted(*player()))
         refuseInvalidData(*this);
     SObject* own = node();
     if (own) {
@@ -117,7 +117,7 @@ void SimpleButtonObject::buildStates()
     OxmObject* made = top()->newArray(nullptr, 0);
     uint32_t madeCount = 0;
     {
-        ButtonRecordReader reader(*definition, own->movieVersion(), player->displayTree().skipFilterList);
+        ButtonRecordReader reader(*definition, own->movieVersion(), displayTreeOf(*player).skipFilterList);
         ButtonRecord r;
         while (reader.next(r) == ButtonRecordReader::Result::Record) {
             if (r.id == definition->id)

@@ -5,7 +5,8 @@
 
 #include "base/Saturating.h"
 #include "player/core/input/PointerInputHandler.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
+#include "player/core/player/PlayerInputState.h"
 #include "player/display/list/SObject.h"
 #include "scriptblocks/player/classes/Rectangle.h"
 
@@ -19,7 +20,7 @@ namespace {
 PointerInputHandler* inputOf(SObject* node)
 {
     CorePlayer* player = node ? node->player() : nullptr;
-    return player ? player->pointerInput() : nullptr;
+    return player ? pointerInputOf(*player) : nullptr;
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "player/display/script/objects/TransformObject.h"
 
 #include "gc/collector/GC.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
 #include "player/display/script/objects/DisplayGeometry.h"
@@ -257,7 +257,7 @@ PerspectiveProjectionObject* TransformObject::get_perspectiveProjection()
     if (!n->aux().projection) {
         DisplayList* list = n->getDisplayList();
         if (!list && n->player())
-            list = n->player()->displayTree().rootList;
+            list = displayTreeOf(*n->player()).rootList;
         if (DisplayObject::movieRootNode(n) != n || !list)
             return nullptr;
         n->setPerspectiveProjection(&list->defaultProjection());

@@ -1,10 +1,10 @@
 #include "player/display/script/stage/Stage3DObject.h"
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/script/stage/StageObject.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/messages/PlayerErrorIds.h"
-#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/Stage3DIds.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -64,9 +64,8 @@ PlayerToplevel* Stage3DObject::top() const { return static_cast<PlayerToplevel*>
 
 int32_t Stage3DObject::contentVersion() const
 {
-    PlayerOxmCore* core = playerCore();
-    CorePlayer* player = core ? core->corePlayer() : nullptr;
-    return player ? player->contentVersion() : 0;
+    CorePlayer* player = corePlayerOf(playerCore());
+    return player ? contentVersionOf(*player) : 0;
 }
 
 void Stage3DObject::requireCreateListener()

@@ -1,7 +1,7 @@
 // The Stage's full-screen state and source rectangle, orientation and
 // keyboard focus.
 
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
 #include "player/display/list/VersionRules.h"
@@ -70,9 +70,9 @@ OxmObject* StageObject::get_fullScreenSourceRect()
 {
     requireOwnerPermissions();
     CorePlayer* player = corePlayer();
-    if (!player || player->stageState().fullScreenSourceRect.isEmpty())
+    if (!player || stageStateOf(*player).fullScreenSourceRect.isEmpty())
         return nullptr;
-    const render::SRECT& r = player->stageState().fullScreenSourceRect;
+    const render::SRECT& r = stageStateOf(*player).fullScreenSourceRect;
     return newScriptRectangle(top(), r.xmin, r.ymin, double(r.xmax) - r.xmin, double(r.ymax) - r.ymin);
 }
 
@@ -92,7 +92,7 @@ void StageObject::set_fullScreenSourceRect(OxmObject* value)
             r = render::SRECT();
     }
     if (r.isEmpty()) {
-        player->stageState().fullScreenSourceRect = render::SRECT();
+        stageStateOf(*player).fullScreenSourceRect = render::SRECT();
         return;
     }
     setFullScreenSourceRect(*player, m_displayList, r.xmin, r.xmax, r.ymin, r.ymax);
@@ -165,8 +165,8 @@ void StageObject::_assignFocus(InteractiveObject* object, String*)
 {
     if (m_displayList)
         m_displayList->setFocus(object ? object->node() : nullptr, DisplayList::kFocusByScript, 0);
-    if (CorePlayer* player = corePlayer(); player && (player->focusState().keyFlags & PlayerFocusState::kKeyDispatchRunning))
-        player->focusState().keyFlags |= PlayerFocusState::kFocusAssignedInKey;
+    if (CorePlayer* player = corePlayer(); player && (focusStateOf(*player).keyFlags & PlayerFocusState::kKeyDispatchRunning))
+        focusStateOf(*player).keyFlags |= PlayerFocusState::kFocusAssignedInKey;
 }
 
 bool StageObject::isFocusInaccessible()

@@ -3,7 +3,7 @@
 #include "player/loading/images/gif/GifReader.h"
 
 #include "base/BufferLimits.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "render/bitmaps/core/PixelFormat.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 
@@ -57,7 +57,7 @@ bool GifReader::readHeader()
         return false;
     // The canvas is allocated by the first image: its size is checked now.
     uint64_t canvasBytes = uint64_t(m_screenWidth) * m_screenHeight;
-    if (!m_player.isBitmapSizeValid(m_screenWidth, m_screenHeight) || canvasBytes > base::kMaxBufferBytes)
+    if (!isBitmapSizeValidFor(m_player, m_screenWidth, m_screenHeight) || canvasBytes > base::kMaxBufferBytes)
         return false;
     m_headerRead = true;
     return true;

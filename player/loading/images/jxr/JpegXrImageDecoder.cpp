@@ -1,7 +1,7 @@
 #include "player/loading/images/jxr/JpegXrImageDecoder.h"
 
 #include "base/BufferLimits.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/loading/images/jxr/JxrContainer.h"
 #include "player/loading/images/jxr/JxrSamples.h"
 #include "player/loading/images/jxr/JxrStream.h"
@@ -212,7 +212,7 @@ int JpegXrImageDecoder::readHeader(bool* alphaProvisional)
     // The size must be a valid bitmap size; the pixel format from its GUID.
     m_width = int32_t(container->imageWidth(0));
     m_height = int32_t(container->imageHeight(0));
-    if (container->error() || !m_player || !m_player->isBitmapSizeValid(m_width, m_height))
+    if (container->error() || !m_player || !isBitmapSizeValidFor(*m_player, m_width, m_height))
         return 0;
     uint8_t guid[16];
     int format = container->pixelFormat(0);

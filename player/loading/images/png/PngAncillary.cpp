@@ -3,7 +3,7 @@
 #include "base/Saturating.h"
 #include "player/loading/images/png/PngFormat.h"
 #include "player/loading/images/png/PngReader.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 
 #include <cmath>
 
@@ -36,7 +36,7 @@ bool PngReader::readGamma(const uint8_t* body, int32_t length)
         return false;
     double gamma = readBigEndian32(body) / 100000.0;
     double exponent = 1 / (gamma * 2.2);
-    if (gammaOverFullRange(m_player.contentVersion())) {
+    if (gammaOverFullRange(contentVersionOf(m_player))) {
         if (std::fabs(exponent - 1) < 0.05)
             exponent = 1;
         for (int i = 0; i < 256; ++i)

@@ -4,7 +4,7 @@
 
 #include "base/BufferLimits.h"
 #include "base/vmpi/VMPIAlloc.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/loading/images/png/PngFormat.h"
 #include "render/bitmaps/core/PixelFormat.h"
 #include "render/bitmaps/core/SBitmapCore.h"
@@ -128,7 +128,7 @@ bool PngReader::readHeader()
     int32_t height = int32_t(readBigEndian32(ihdr + 4));
     uint8_t depth = ihdr[8];
     uint8_t colourType = ihdr[9];
-    if (width <= 0 || height <= 0 || !m_player.isBitmapSizeValid(width, height))
+    if (width <= 0 || height <= 0 || !isBitmapSizeValidFor(m_player, width, height))
         return false;
     if (!depthAllowed(colourType, depth) || ihdr[10] != 0 || ihdr[11] != 0 || ihdr[12] > 1)
         return false;
