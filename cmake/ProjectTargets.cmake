@@ -221,11 +221,16 @@ function(qx_add_benchmark name)
   set_property(GLOBAL APPEND PROPERTY QX_BENCHMARKS ${name})
 endfunction()
 
-# qx_add_fuzzer(<name> SOURCES ... [DEPS ...]): a libFuzzer target (fuzz
-# preset). Other builds compile its sources without linking them, so a fuzz
-# target that no longer compiles fails every build, not only the fuzz tree's.
+# qx_add_fuzzer(<name> SOURCES ... [DEPS ...] [REPLAY [input...]]): a
+# libFuzzer target (fuzz preset). Other builds compile its sources without
+# linking them, so a fuzz target that no longer compiles fails every build,
+# not only the fuzz tree's. With REPLAY those builds also link the target
+# with the replay driver (fuzz/support/ReplayMain.cpp) as <name>_replay and
+# add the test <name>_replay (label fuzz), which runs the inputs given (files
+# or folders), or the driver's fixed inputs when none is given, through the
+# target's entry point once each.
 function(qx_add_fuzzer name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;REPLAY" ${ARGN})
   if(QX_BUILD_FUZZERS)
     add_executable(${name} ${ARG_SOURCES})
     qx_apply_flags(${name})
@@ -235,6 +240,13 @@ function(qx_add_fuzzer name)
     add_library(${name} OBJECT ${ARG_SOURCES})
     qx_apply_flags(${name})
     target_include_directories(${name} SYSTEM PRIVATE ${QX_FUZZER_HEADERS})
+    if("REPLAY" IN_LIST ARGN)
+      add_executable(${name}_replay ${PROJECT_SOURCE_DIR}/fuzz/support/ReplayMain.cpp $<TARGET_OBJECTS:${name}>)
+      qx_apply_flags(${name}_replay)
+      target_link_libraries(${name}_replay PRIVATE ${ARG_DEPS})
+      add_test(NAME ${name}_replay COMMAND ${name}_replay ${ARG_REPLAY})
+      set_tests_properties(${name}_replay PROPERTIES LABELS fuzz)
+    endif()
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()

@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
 #include <strings.h>
@@ -23,6 +24,11 @@ struct UrlLoader::Transfer {
     bool inBlock = false;
     std::string data;
     bool responsePosted = false;
+    // The last time a byte came or went (headers, body, upload), and what
+    // curl's progress said then; a transfer held by back-pressure is never
+    // idle.
+    std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
+    curl_off_t progressDown = 0, progressUp = 0;
     // Back-pressure: the body's bytes taken so far, and the flow record
     // the owner's thread shares.
     int64_t bodyBytes = 0;
@@ -64,9 +70,12 @@ struct UrlLoader::Shared {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 size_t onHeader(char* bytes, size_t size, size_t count, void* user)
 {
     auto* transfer = static_cast<UrlLoader::Transfer*>(user);
+    transfer->lastActivity = Clock::now();
     std::string line(bytes, size * count);
     if (line.rfind("HTTP/", 0) == 0) {
         transfer->receiving.clear();
@@ -97,7 +106,25 @@ size_t onBody(char* bytes, size_t size, size_t count, void* user)
     }
     transfer->bodyBytes += int64_t(size * count);
     transfer->data.append(bytes, size * count);
+    transfer->lastActivity = Clock::now();
     return size * count;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up)
+{
+    auto* transfer = static_cast<UrlLoader::Transfer*>(user);
+    if (down != transfer->progressDown || up != transfer->progressUp) {
+        transfer->progressDown = down;
+        transfer->progressUp = up;
+        transfer->lastActivity = Clock::now();
+    }
+    return 0;
+}
+
+// The transfer's idle limit: its own, else the platform's default.
+int64_t idleLimitMs(const UrlLoadRequest& request)
+{
+    return request.idleTimeoutMs > 0 ? request.idleTimeoutMs : UrlLoader::kDefaultIdleTimeoutMs;
 }
 
 bool hasHeader(const std::vector<std::string>& headers, const char* name)
@@ -302,10 +329,11 @@ void UrlLoader::run()
             }
             if (request.timeoutMs > 0)
                 curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(request.timeoutMs));
-            if (request.idleTimeoutMs > 0) {
-                curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-                curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long((request.idleTimeoutMs + 999) / 1000));
-            }
+            // Idleness is the loader's own watch (below); progress marks activity.
+            curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+            curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
+            curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
+            transfer->lastActivity = Clock::now();
             if (!request.authUser.empty()) {
                 // The first request goes without credentials; a challenge
                 // is answered once.
@@ -335,6 +363,36 @@ void UrlLoader::run()
         }
         int running = 0;
         curl_multi_perform(shared.multi, &running);
+        // A transfer that neither received nor sent a byte for its idle
+        // limit fails as curl's own time-out does.
+        const Clock::time_point now = Clock::now();
+        int64_t untilIdle = 1000;
+        for (auto it = active.begin(); it != active.end();) {
+            Transfer& transfer = *it->second;
+            if (transfer.flow->paused.load()) {
+                transfer.lastActivity = now;
+                ++it;
+                continue;
+            }
+            const int64_t quiet
+                = std::chrono::duration_cast<std::chrono::milliseconds>(now - transfer.lastActivity).count();
+            const int64_t limit = idleLimitMs(transfer.request);
+            if (quiet < limit) {
+                untilIdle = std::min(untilIdle, limit - quiet);
+                ++it;
+                continue;
+            }
+            postData(transfer);
+            UrlLoadEvent failure;
+            failure.kind = UrlLoadEvent::Kind::Failure;
+            failure.code = int32_t(CURLE_OPERATION_TIMEDOUT);
+            const uint64_t id = it->first;
+            deliver(id, std::move(failure));
+            curl_multi_remove_handle(shared.multi, transfer.easy);
+            it = active.erase(it);
+            std::lock_guard<std::mutex> hold(shared.lock);
+            shared.flows.erase(id);
+        }
         // What curl gathered, delivered outside its callbacks.
         for (auto& [id, transfer] : active)
             postData(*transfer);
@@ -363,7 +421,7 @@ void UrlLoader::run()
             std::lock_guard<std::mutex> hold(shared.lock);
             shared.flows.erase(id);
         }
-        curl_multi_poll(shared.multi, nullptr, 0, 1000, nullptr);
+        curl_multi_poll(shared.multi, nullptr, 0, int(std::max<int64_t>(untilIdle, 1)), nullptr);
     }
     for (auto& [id, transfer] : active)
         curl_multi_remove_handle(shared.multi, transfer->easy);

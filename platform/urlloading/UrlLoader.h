@@ -36,8 +36,11 @@ struct UrlLoadRequest {
     std::string body;
     bool hasBody = false;
     bool manageCookies = true;
-    // The whole transfer's limit and the idle limit (no byte for that
-    // long); 0 for none.
+    // The whole transfer's limit (0: none) and the idle limit: a transfer
+    // that neither receives nor sends a byte for that long (connecting,
+    // waiting for the response, or stalled in its body; not while held by
+    // back-pressure) fails with curl's time-out code. 0: the platform's
+    // default, UrlLoader::kDefaultIdleTimeoutMs.
     int64_t timeoutMs = 0;
     int64_t idleTimeoutMs = 0;
     // Credentials answer one authentication challenge.
@@ -71,6 +74,8 @@ struct UrlLoaderSettings {
 class UrlLoader {
 public:
     using Sink = std::function<void(uint64_t transfer, UrlLoadEvent event)>;
+    // The phone's default time-out interval of a request that sets none.
+    static constexpr int64_t kDefaultIdleTimeoutMs = 60 * 1000;
 
     UrlLoader(Sink sink, UrlLoaderSettings settings = {});
     // Cancels every transfer and joins the loader thread.

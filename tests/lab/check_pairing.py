@@ -4,7 +4,7 @@ relay and both entry servers on free ports) and a lab run by qrishell,
 headless, from a copy of the bundle whose descriptor names those ports.
 The lab's partner is a python3-websockets client on the same relay.
 
-    check_pairing.py QRISHELL BUNDLE SOUNDS partner|two-vessels [WORKDIR]
+    check_pairing.py QRISHELL BUNDLE SOUNDS partner|two-vessels|flood [WORKDIR]
 
 "partner": the partner connects first; the lab gets its position from the input file
 (47.25, 8.5), announces it to both entry servers, connects with it in the
@@ -247,6 +247,35 @@ def check_sounds(wav, marks):
           not any(marks["after the pour"] <= at < marks["after the muted pour"] for at in found["b pour-in"]), detail)
 
 
+FLOOD = 3000
+FRAGMENT = 64 << 10
+
+
+async def flooded(root, relay):
+    """The review's flooding relay: once the lab (connection 2) is paired
+    with a python3-websockets partner (connection 1), the relay sends the
+    lab 3,000 hand-overs of a real piece at once. The lab takes a few a
+    frame from a bounded inbox, logs what it dropped and goes on. Then the relay sends one message in 64 KiB fragments that
+    never ends: the lab's link fails at the fragment past its 16 MiB cap."""
+    partner = await websockets.connect("ws://127.0.0.1:%d/?longitude=8.5001&latitude=47.2501" % relay.port,
+                                       subprotocols=["echo-protocol"], max_size=None)
+    lab = await Lab().start(root, "lab", relay, A_POSITIONS[:1], 1000000)
+    check("the relay pairs the lab with the partner", await until(lambda: "paired 1 2" in relay.log()), "\n".join(relay.log()))
+    check("the lab is told it is paired", await until(lambda: "2 sent paired" in relay.log()), "\n".join(relay.log()))
+    await relay.command("flood 2 %d transfer^Na^0.5^25" % FLOOD)
+    await relay.command("fragments 2 400 %d" % FRAGMENT)
+    check("the lab's link ends in the endless message", await until(lambda: "2 closed" in relay.log()), "\n".join(relay.log()))
+    traced = lambda text: any(line.startswith(text) for line in lines(lab.out))  # noqa: E731
+    check("the lab goes on after the flood", await until(lambda: traced("relay link: dropped ") and traced("Connection Failure: ")))
+    out = await lab.stop("the lab")
+    dropped = [line for line in out if line.startswith("relay link: dropped ")]
+    check("the lab logs the hand-overs it dropped", dropped, "\n".join(out[-20:]))
+    counts = [int(line.split()[3]) for line in dropped]
+    check("the lab took a bounded share of the flood", 0 < sum(counts) < FLOOD, repr(counts))
+    check("the lab traces the refused message", "Connection Failure: a message longer than 16 MiB" in out, "\n".join(out[-20:]))
+    await partner.close()
+
+
 async def main(root, scenario):
     logs = os.path.join(root, "logs")
     os.makedirs(logs)
@@ -259,10 +288,10 @@ def run(root, scenario):
     pairing_run.run(main, root, scenario)
 
 
-SCENARIOS = {"partner": with_partner, "two-vessels": two_vessels}
+SCENARIOS = {"partner": with_partner, "two-vessels": two_vessels, "flood": flooded}
 chosen = SCENARIOS.get(sys.argv[4] if len(sys.argv) > 4 else "", None)
 if chosen is None:
-    sys.exit("usage: check_pairing.py QRISHELL BUNDLE SOUNDS partner|two-vessels [WORKDIR]")
+    sys.exit("usage: check_pairing.py QRISHELL BUNDLE SOUNDS partner|two-vessels|flood [WORKDIR]")
 if len(sys.argv) > 5:
     workdir = sys.argv[5]
     shutil.rmtree(workdir, ignore_errors=True)

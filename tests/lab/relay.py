@@ -21,6 +21,11 @@ to the sender's partner (nowhere while it has none).
 Commands on stdin, one a line, for the tests' hostile frames:
   send N TEXT    a text frame TEXT to connection N
   big N LENGTH   a text frame of LENGTH letters "x" to connection N
+  flood N COUNT TEXT   COUNT text frames TEXT to connection N, as fast as
+                 the connection takes them (logged as one line)
+  fragments N COUNT SIZE   one text message to connection N in COUNT
+                 fragments of SIZE letters "x", the last without FIN
+                 never sent: a message that never ends (logged as one line)
   close N        closes connection N
   quit           stops everything
 Each command is answered on stdout by "done LINE" once carried out.
@@ -89,6 +94,34 @@ class Relay:
         except websockets.ConnectionClosed:
             pass
 
+    async def flood(self, number, count, text):
+        socket = self.connections.get(number)
+        if socket is None:
+            return
+        self.log.line("%d sent %d x %s" % (number, count, self.shown(text)))
+        try:
+            for _ in range(count):
+                await socket.send(text)
+        except websockets.ConnectionClosed:
+            pass
+
+    async def fragments(self, number, count, size):
+        socket = self.connections.get(number)
+        if socket is None:
+            return
+        self.log.line("%d sent %d fragments of %d bytes" % (number, count, size))
+
+        async def pieces():
+            for _ in range(count):
+                yield "x" * size
+            # The message's end never comes: the link must give up first.
+            await asyncio.Event().wait()
+
+        try:
+            await asyncio.wait_for(socket.send(pieces()), 60)
+        except (websockets.ConnectionClosed, asyncio.TimeoutError):
+            pass
+
     async def pair(self, number):
         while self.waiting and self.waiting[0] not in self.connections:
             self.waiting.pop(0)
@@ -135,6 +168,12 @@ class Relay:
             await self.send(int(words[1]), words[2])
         elif words[0] == "big" and len(words) == 3:
             await self.send(int(words[1]), "x" * int(words[2]))
+        elif words[0] == "flood" and len(words) == 3:
+            count, text = words[2].split(" ", 1)
+            await self.flood(int(words[1]), int(count), text)
+        elif words[0] == "fragments" and len(words) == 3:
+            count, size = map(int, words[2].split(" "))
+            await self.fragments(int(words[1]), count, size)
         elif words[0] == "close" and len(words) >= 2:
             socket = self.connections.get(int(words[1]))
             if socket is not None:

@@ -6,11 +6,14 @@
 //   data N                   N bytes delivered (consecutive blocks of one
 //                            response are printed as one line)
 //   redirect STATUS URL      a redirect followed
-//   complete | error STATUS | error refused-redirect | failure CODE
+//   complete | error STATUS | failure CODE
+//   error refused-redirect WHY   a redirect the rules refuse: method, or a
+//                            RedirectChain verdict (loop, too-many, ...)
 #include "tools/netprobe/NetProbeFetch.h"
 
 #include "platform/urlloading/UrlLoader.h"
 #include "player/core/streams/HttpHeaders.h"
+#include "player/core/streams/RedirectChain.h"
 #include "player/core/streams/URLStreamRules.h"
 #include "player/core/url/UrlResolution.h"
 #include "base/commandline/ToolOptions.h"
@@ -31,6 +34,9 @@ namespace netprobe {
 namespace {
 
 using coreplayer::HttpHeaders;
+
+// At most this much of a body is on its way to the main thread.
+constexpr int64_t kDeliveryWindow = 1024 * 1024;
 using platform::UrlLoadEvent;
 
 struct Options {
@@ -166,6 +172,9 @@ int probeFetch(const qorex::tools::ToolOptions& given)
             made.idleTimeoutMs = 3600 * 1000;
         else if (options.version >= 8)
             made.idleTimeoutMs = options.idleTimeoutMs;
+        // The main thread reports what it took: an endless body waits on
+        // the socket, not in the inbox.
+        made.deliveryWindow = kDeliveryWindow;
         made.authUser = options.user;
         made.authPassword = options.password;
         coreplayer::RequestHeaderInput input;
@@ -178,7 +187,9 @@ int probeFetch(const qorex::tools::ToolOptions& given)
         return made;
     };
 
+    coreplayer::RedirectChain redirects(url, coreplayer::UrlResolution(options.referer));
     uint64_t current = loader.start(request(url.url()));
+    int64_t received = 0;   // the current transfer's body bytes taken
     int32_t status = 0;
     std::string location;
     size_t pendingData = 0;
@@ -224,6 +235,8 @@ int probeFetch(const qorex::tools::ToolOptions& given)
                 if (out)
                     std::fwrite(event.data.data(), 1, event.data.size(), out);
             }
+            received += int64_t(event.data.size());
+            loader.taken(transfer, received);
             continue;
         }
         case UrlLoadEvent::Kind::Failure:
@@ -236,16 +249,21 @@ int probeFetch(const qorex::tools::ToolOptions& given)
             if (redirect) {
                 coreplayer::UrlResolution next;
                 next.set(location, &url);
-                bool scriptRefused = (options.checkKind == 2 || options.checkKind == 4)
-                    && coreplayer::isRefusedRedirectScheme(next.url());
-                if (scriptRefused || !coreplayer::rewriteMethodForRedirect(status, method, body, hasBody)) {
-                    std::printf("error refused-redirect\n");
+                const coreplayer::RedirectVerdict verdict
+                    = redirects.admit(next, options.checkKind == 2 || options.checkKind == 4);
+                if (verdict != coreplayer::RedirectVerdict::Follow) {
+                    std::printf("error refused-redirect %s\n", coreplayer::redirectVerdictName(verdict));
+                    break;
+                }
+                if (!coreplayer::rewriteMethodForRedirect(status, method, body, hasBody)) {
+                    std::printf("error refused-redirect method\n");
                     break;
                 }
                 std::printf("redirect %d %s\n", int(status), next.url().c_str());
                 url = next;
                 status = 0;
                 current = loader.start(request(next.url()));
+                received = 0;
                 continue;
             }
             if (coreplayer::endCompletes(status, options.deliverErrorBodies)) {

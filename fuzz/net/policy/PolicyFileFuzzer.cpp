@@ -1,6 +1,6 @@
 // Policy documents and meta-policy headers of any bytes: parsing never
-// crashes, a refused document leaves no entries, a second parse of the same
-// text gives the same answer and entries, and matching and meta-policy
+// crashes, a refused document leaves no entries, a second file parsing the
+// same text gives the same answer and entries, and matching and meta-policy
 // header values stay in their ranges.
 
 #include "fuzz/net/policy/PolicyFuzzHost.h"
@@ -24,8 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         bool valid = file.parse(text);
         if (!valid && (!file.accessEntries.empty() || !file.headerEntries.empty()))
             std::abort();
-        size_t access = file.accessEntries.size(), headers = file.headerEntries.size();
-        if (file.parse(text) != valid || file.accessEntries.size() != access || file.headerEntries.size() != headers)
+        // A file is parsed once (its entries are added to); a fresh file of
+        // the same text gives the same answer and entries.
+        coreplayer::PolicyFile again(host, nullptr, urls[i], i >= 2);
+        again.port = file.port;
+        if (again.parse(text) != valid || again.accessEntries.size() != file.accessEntries.size()
+            || again.headerEntries.size() != file.headerEntries.size())
             std::abort();
         for (const coreplayer::PolicyEntry& entry : file.accessEntries)
             for (const coreplayer::PortRange& range : entry.ports)

@@ -13,7 +13,7 @@
 
 namespace policyfuzz {
 
-inline KKgc::GC* collector()
+inline KKgc::GC* processCollector()
 {
     static std::unique_ptr<KKgc::GC> gc = [] {
         KKgc::GCHeapConfig config;
@@ -26,7 +26,9 @@ inline KKgc::GC* collector()
 
 class FuzzHost final : public coreplayer::PolicyFileHost {
 public:
-    FuzzHost() : m_gc(collector()) { }
+    // The process's collector (the member collector() would answer this
+    // host's own, not yet set, field).
+    FuzzHost() : m_gc(processCollector()) { }
     KKgc::GC* collector() const override { return m_gc; }
     void log(int, int, std::initializer_list<std::string>) override { }
     void addTlsSocketFile(coreplayer::PolicyFile&) override { }

@@ -13,6 +13,7 @@
 
 #include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/classes/Saver.h"
+#include "scriptblocks/lab/classes/WSocket.h"
 #include "scriptblocks/lab/ids/Au_Zivuru_pairedIds.h"
 #include "scriptblocks/lab/ids/Au_Zivuru_unpairedIds.h"
 #include "scriptblocks/lab/ids/NoneIds.h"
@@ -124,6 +125,9 @@ void mainBodies::instanceInit(Env env, OxmObject* self)
 void mainBodies::update(Env env, OxmObject* self, OxmObject*)
 {
     ClassClosure* main = ::lab::script::blockClass(env, classes::main::names::self);
+    // The relay's messages of this frame, a bounded few (not a step of the
+    // document's loop: nothing reports it).
+    WSocketBodies::static_Drain(env, ::lab::script::blockClass(env, classes::WSocket::names::self));
     if (mainStaticSlots::get_Running(main)) {
         ::lab::main::reportFrameStep("m_sprite.graphics.clear");
         if (OxmObject* sprite = mainStaticSlots::get_m_sprite(main))

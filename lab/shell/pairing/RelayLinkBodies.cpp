@@ -4,6 +4,13 @@
 // The endpoints are the application descriptor's relayServer ("host:port"),
 // entryServer and entryServer2 (base URLs ending in "/"); without them the
 // loopback defaults below.
+//
+// What the relay sends is outside input and may come faster than a frame
+// can take it (each hand-over adds a piece to the physics world): a text
+// message only joins the inbox, at most kInboxCapacity of them, and the
+// frame loop hands at most kMessagesPerFrame a frame to the receiver
+// (Drain). Messages past the capacity are dropped; the next Drain logs how
+// many. A frame's work thus stays the same however long the backlog.
 
 #include "scriptblocks/lab/classes/Geometer.h"
 #include "scriptblocks/lab/classes/Saver.h"
@@ -51,6 +58,12 @@ constinit Literal kLength {"length"};
 constinit Literal kNativeApplication {"nativeApplication"};
 constinit Literal kApplicationDescriptor {"applicationDescriptor"};
 constinit Literal kToXMLString {"toXMLString"};
+
+constinit Literal kPush {"push"};
+constinit Literal kShift {"shift"};
+
+constexpr uint32_t kInboxCapacity = 64;
+constexpr uint32_t kMessagesPerFrame = 4;
 
 constexpr const char* kDefaultRelay = "127.0.0.1:8080";
 constexpr const char* kDefaultEntry = "http://127.0.0.1:8080/";
@@ -183,6 +196,25 @@ void WSocketBodies::static_ProceedData(Env env, ClassClosure* self, String* text
         script::callFunction(env, receiver->atom(), kNullObjectAtom, {script::toAtom(env, text)});
 }
 
+void WSocketBodies::static_Drain(Env env, ClassClosure* self)
+{
+    const double dropped = WSocketStaticSlots::get_dropped(self);
+    if (dropped > 0) {
+        WSocketStaticSlots::set_dropped(self, 0);
+        ::lab::ui::trace(env, self, "relay link: dropped " + numberText(env, dropped) + " messages past the inbox of "
+                                        + std::to_string(kInboxCapacity));
+    }
+    OxmObject* inbox = WSocketStaticSlots::get_inbox(self);
+    if (!inbox)
+        return;
+    auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
+    for (uint32_t taken = 0; taken < kMessagesPerFrame && ::lab::script::arrayLength(env, inbox->atom()) > 0; ++taken) {
+        static_ProceedData(env, self, script::toString(env, script::callProperty(env, inbox->atom(), kShift)));
+        Atom change = script::construct(env, toplevel->playerClass(player::classes::Event::id)->atom(), {textAtom(env, "change")});
+        script::callProperty(env, atomOrNull(WSocketStaticSlots::get_SocketEvent(self)), script::Literal {"dispatchEvent"}, {change});
+    }
+}
+
 void WSocketBodies::static_handleWebSocketOpen(Env env, ClassClosure* self, OxmObject*)
 {
     ::lab::ui::trace(env, self, "Connected");
@@ -206,10 +238,17 @@ void WSocketBodies::static_handleWebSocketMessage(Env env, ClassClosure* self, O
     Atom message = ::lab::script::getNamed(env, atomOrNull(event), "message");
     const std::string type = ::lab::script::utf8(script::toString(env, script::getProperty(env, message, kType)));
     if (type == "utf8") {
-        static_ProceedData(env, self, script::toString(env, script::getProperty(env, message, kUtf8Data)));
-        auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
-        Atom change = script::construct(env, toplevel->playerClass(player::classes::Event::id)->atom(), {textAtom(env, "change")});
-        script::callProperty(env, atomOrNull(WSocketStaticSlots::get_SocketEvent(self)), script::Literal {"dispatchEvent"}, {change});
+        OxmObject* inbox = WSocketStaticSlots::get_inbox(self);
+        if (!inbox) {
+            inbox = atomPointer<OxmObject>(script::newArray(env));
+            WSocketStaticSlots::set_inbox(self, inbox);
+        }
+        if (::lab::script::arrayLength(env, inbox->atom()) >= kInboxCapacity) {
+            WSocketStaticSlots::set_dropped(self, WSocketStaticSlots::get_dropped(self) + 1);
+            return;
+        }
+        Atom text = script::toAtom(env, script::toString(env, script::getProperty(env, message, kUtf8Data)));
+        script::callProperty(env, inbox->atom(), kPush, {text});
     } else if (type == "binary") {
         Atom data = script::getProperty(env, message, kBinaryData);
         ::lab::ui::trace(env, self, "Got binary message of length " + numberText(env, script::toNumber(env, script::getProperty(env, data, kLength))));

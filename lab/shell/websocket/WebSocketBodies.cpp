@@ -69,8 +69,43 @@ OxmObject* bytesObject(Env env, const void* data, size_t length)
 
 std::string text(qorex::String* value) { return ::lab::script::utf8(value); }
 
-// The link as the slots keep it.
-ClientLink load(Env env, OxmObject* self)
+// A fragmented message so far, in place in the m_message slot's byte
+// array (null while there is none): frames append to it, and no read
+// copies it in or out.
+class SlotMessage final : public ClientLink::MessageStore {
+public:
+    SlotMessage(Env env, OxmObject* self) : m_env(env), m_self(self) {}
+    size_t size() const override { return array() ? array()->length() : 0; }
+    std::span<const uint8_t> bytes() const override
+    {
+        ByteArray* a = array();
+        return a ? std::span<const uint8_t>(a->buffer().getData(), a->length()) : std::span<const uint8_t>();
+    }
+    void append(std::span<const uint8_t> more) override
+    {
+        if (more.empty())
+            return;
+        if (!array())
+            WebSocketSlots::set_m_message(m_self, newBytes(m_env));
+        ByteArray* a = array();
+        const uint32_t at = a->length();
+        a->setLength(static_cast<uint32_t>(at + more.size()));
+        std::memcpy(a->buffer().getWritableData() + at, more.data(), more.size());
+    }
+    void clear() override { WebSocketSlots::set_m_message(m_self, nullptr); }
+
+private:
+    ByteArray* array() const
+    {
+        OxmObject* bytes = WebSocketSlots::get_m_message(m_self);
+        return bytes ? static_cast<ByteArrayObject*>(bytes)->array() : nullptr;
+    }
+    Env m_env;
+    OxmObject* m_self;
+};
+
+// The link as the slots keep it; its message stays in 'message'.
+ClientLink load(Env env, OxmObject* self, SlotMessage& message)
 {
     ClientLink::Saved saved;
     saved.state = static_cast<ClientLink::State>(WebSocketSlots::get_m_state(self));
@@ -81,9 +116,10 @@ ClientLink load(Env env, OxmObject* self)
     for (uint32_t i = 0; i < ::lab::script::arrayLength(env, list); ++i)
         saved.protocols.push_back(text(script::toString(env, ::lab::script::getIndexed(env, list, i))));
     saved.pending = bytesOf(WebSocketSlots::get_m_pending(self));
-    saved.message = bytesOf(WebSocketSlots::get_m_message(self));
     saved.messageOpcode = static_cast<::lab::websocket::Opcode>(WebSocketSlots::get_m_messageOpcode(self));
-    return ClientLink::restore(std::move(saved));
+    ClientLink link = ClientLink::restore(std::move(saved));
+    link.useMessageStore(&message);
+    return link;
 }
 
 void store(Env env, OxmObject* self, const ClientLink& link)
@@ -94,7 +130,6 @@ void store(Env env, OxmObject* self, const ClientLink& link)
     WebSocketSlots::set_m_accept(self, ::lab::script::newText(env, saved.accept));
     WebSocketSlots::set_m_protocol(self, ::lab::script::newText(env, saved.protocol));
     WebSocketSlots::set_m_pending(self, saved.pending.empty() ? nullptr : bytesObject(env, saved.pending.data(), saved.pending.size()));
-    WebSocketSlots::set_m_message(self, saved.message.empty() ? nullptr : bytesObject(env, saved.message.data(), saved.message.size()));
     WebSocketSlots::set_m_messageOpcode(self, static_cast<int32_t>(saved.messageOpcode));
 }
 
@@ -196,7 +231,8 @@ void deliver(Env env, OxmObject* self, const std::vector<ClientLink::Event>& eve
 
 void failNow(Env env, OxmObject* self, const char* why)
 {
-    ClientLink link = load(env, self);
+    SlotMessage message(env, self);
+    ClientLink link = load(env, self, message);
     std::vector<ClientLink::Event> events;
     link.fail(why, events);
     store(env, self, link);
@@ -242,10 +278,12 @@ void WebSocketBodies::instanceInit(Env env, OxmObject* self, String* uri, String
 void WebSocketBodies::connect(Env env, OxmObject* self)
 {
     dropSocket(env, self);
+    SlotMessage message(env, self);
     ClientLink link;
+    link.useMessageStore(&message);
     ::lab::websocket::Address address;
     const bool valid = ::lab::websocket::parseAddress(text(WebSocketSlots::get_uri(self)), address);
-    std::vector<std::string> protocols = load(env, self).save().protocols;
+    std::vector<std::string> protocols = load(env, self, message).save().protocols;
     link.start(address, ::lab::websocket::randomNonce(), text(WebSocketSlots::get_origin(self)), std::move(protocols));
     store(env, self, link);
     if (!valid) {
@@ -275,7 +313,8 @@ void WebSocketBodies::connect(Env env, OxmObject* self)
 
 void WebSocketBodies::socketConnected(Env env, OxmObject* self, OxmObject*)
 {
-    ClientLink link = load(env, self);
+    SlotMessage message(env, self);
+    ClientLink link = load(env, self, message);
     if (link.state() == ClientLink::State::Handshaking)
         write(env, self, link.request());
 }
@@ -287,7 +326,8 @@ void WebSocketBodies::socketData(Env env, OxmObject* self, OxmObject*)
         return;
     ByteArrayObject* in = newBytes(env);
     script::callProperty(env, socket, kReadBytes, {in->atom()});
-    ClientLink link = load(env, self);
+    SlotMessage message(env, self);
+    ClientLink link = load(env, self, message);
     std::vector<ClientLink::Event> events;
     std::string reply;
     link.receive(bytesOf(in), events, reply, [] { return ::lab::websocket::randomMask(); });
@@ -298,7 +338,8 @@ void WebSocketBodies::socketData(Env env, OxmObject* self, OxmObject*)
 
 void WebSocketBodies::socketClosed(Env env, OxmObject* self, OxmObject*)
 {
-    ClientLink link = load(env, self);
+    SlotMessage message(env, self);
+    ClientLink link = load(env, self, message);
     std::vector<ClientLink::Event> events;
     link.connectionEnded("the server closed the connection", events);
     store(env, self, link);
@@ -313,20 +354,23 @@ void WebSocketBodies::socketFailed(Env env, OxmObject* self, OxmObject* event)
 
 void WebSocketBodies::timedOut(Env env, OxmObject* self, OxmObject*)
 {
-    if (load(env, self).state() == ClientLink::State::Handshaking)
+    SlotMessage message(env, self);
+    if (load(env, self, message).state() == ClientLink::State::Handshaking)
         failNow(env, self, "the connection timed out");
 }
 
 void WebSocketBodies::sendUTF(Env env, OxmObject* self, String* message)
 {
-    ClientLink link = load(env, self);
+    SlotMessage inProgress(env, self);
+    ClientLink link = load(env, self, inProgress);
     const std::string frame = link.text(::lab::script::utf8(message), ::lab::websocket::randomMask());
     write(env, self, frame);
 }
 
 void WebSocketBodies::close(Env env, OxmObject* self, bool waitForServer)
 {
-    ClientLink link = load(env, self);
+    SlotMessage message(env, self);
+    ClientLink link = load(env, self, message);
     const std::string frame = link.close(::lab::websocket::randomMask());
     store(env, self, link);
     write(env, self, frame);

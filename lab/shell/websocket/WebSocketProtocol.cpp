@@ -257,7 +257,8 @@ bool isUtf8(std::span<const uint8_t> bytes)
 
 ClientLink::Saved ClientLink::save() const
 {
-    return {m_state, m_request, m_accept, m_protocol, m_protocols, m_pending, m_message, m_messageOpcode};
+    return {m_state, m_request, m_accept, m_protocol, m_protocols, m_pending, m_external ? std::vector<uint8_t>() : m_own.data,
+        m_messageOpcode};
 }
 
 ClientLink ClientLink::restore(Saved saved)
@@ -269,7 +270,7 @@ ClientLink ClientLink::restore(Saved saved)
     link.m_protocol = std::move(saved.protocol);
     link.m_protocols = std::move(saved.protocols);
     link.m_pending = std::move(saved.pending);
-    link.m_message = std::move(saved.message);
+    link.m_own.data = std::move(saved.message);
     link.m_messageOpcode = saved.messageOpcode;
     return link;
 }
@@ -282,7 +283,7 @@ std::string ClientLink::start(const Address& address, const std::array<uint8_t, 
     m_protocols = std::move(protocols);
     m_protocol.clear();
     m_pending.clear();
-    m_message.clear();
+    message().clear();
     m_messageOpcode = Opcode::Continuation;
     m_state = State::Handshaking;
     m_request = handshakeRequest(address, key, origin, m_protocols);
@@ -293,7 +294,7 @@ void ClientLink::failWith(std::string_view why, std::vector<Event>& events)
 {
     m_state = State::Failed;
     m_pending.clear();
-    m_message.clear();
+    message().clear();
     events.push_back({Event::Kind::Failed, std::string(why)});
 }
 
@@ -309,7 +310,7 @@ void ClientLink::connectionEnded(std::string_view why, std::vector<Event>& event
     if (m_state == State::Open || m_state == State::Closing) {
         m_state = State::Closed;
         m_pending.clear();
-        m_message.clear();
+        message().clear();
         events.push_back({Event::Kind::Closed, {}});
         return;
     }
@@ -403,7 +404,7 @@ bool ClientLink::readFrame(std::vector<Event>& events, std::string& reply, const
         return false;
     }
     // The announced length is judged as soon as it is known, before its bytes are awaited.
-    if (header.headerBytes && header.length + (isControl(header.opcode) ? 0 : m_message.size()) > kMaxMessageBytes
+    if (header.headerBytes && header.length + (isControl(header.opcode) ? 0 : message().size()) > kMaxMessageBytes
         && m_pending.size() >= header.headerBytes - (header.masked ? kMaskBytes : 0)) {
         failWith("a message longer than 16 MiB", events);
         return false;
@@ -427,18 +428,20 @@ bool ClientLink::readFrame(std::vector<Event>& events, std::string& reply, const
         }
         if (!inMessage)
             m_messageOpcode = header.opcode;
-        m_message.insert(m_message.end(), payload, payload + length);
+        message().append({payload, length});
         if (header.fin) {
             const bool text = m_messageOpcode == Opcode::Text;
             m_messageOpcode = Opcode::Continuation;
-            if (text && !isUtf8(m_message)) {
+            if (text && !isUtf8(message().bytes())) {
                 failWith("a text message that is not UTF-8", events);
                 return false;
             }
             // Messages that arrive after our close are no longer delivered.
-            if (m_state == State::Open)
-                events.push_back({text ? Event::Kind::Text : Event::Kind::Binary, std::string(m_message.begin(), m_message.end())});
-            m_message.clear();
+            if (m_state == State::Open) {
+                const std::span<const uint8_t> whole = message().bytes();
+                events.push_back({text ? Event::Kind::Text : Event::Kind::Binary, std::string(whole.begin(), whole.end())});
+            }
+            message().clear();
         }
         break;
     }
@@ -458,7 +461,7 @@ bool ClientLink::readFrame(std::vector<Event>& events, std::string& reply, const
             reply += clientFrame(Opcode::Close, {payload, std::min<size_t>(length, 2)}, nextMask());
         m_state = State::Closed;
         m_pending.clear();
-        m_message.clear();
+        message().clear();
         events.push_back({Event::Kind::Closed, {}});
         return false;
     }

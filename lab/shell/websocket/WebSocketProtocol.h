@@ -97,6 +97,22 @@ public:
     Saved save() const;
     static ClientLink restore(Saved saved);
 
+    // Where a fragmented message gathers between its frames: by default the
+    // link's own bytes (Saved::message). A holder that keeps the link in
+    // slots gives storage of its own, which the link appends to in place,
+    // so that no read copies the message so far in or out.
+    class MessageStore {
+    public:
+        virtual ~MessageStore() = default;
+        virtual size_t size() const = 0;
+        virtual std::span<const uint8_t> bytes() const = 0;
+        virtual void append(std::span<const uint8_t> more) = 0;
+        virtual void clear() = 0;
+    };
+    // 'store' outlives every later call on this link (and its copies);
+    // Saved::message then stays empty.
+    void useMessageStore(MessageStore* store) { m_external = store; }
+
     State state() const { return m_state; }
     bool isOpen() const { return m_state == State::Open; }
     // The sub-protocol the server chose ("" when it named none).
@@ -134,7 +150,17 @@ private:
     std::vector<std::string> m_protocols;      // offered
     std::string m_protocol;                    // chosen
     std::vector<uint8_t> m_pending;            // bytes not yet read
-    std::vector<uint8_t> m_message;            // a fragmented message so far
+    // A fragmented message so far: in m_own, or in the holder's store.
+    struct OwnMessage final : MessageStore {
+        std::vector<uint8_t> data;
+        size_t size() const override { return data.size(); }
+        std::span<const uint8_t> bytes() const override { return data; }
+        void append(std::span<const uint8_t> more) override { data.insert(data.end(), more.begin(), more.end()); }
+        void clear() override { data.clear(); }
+    };
+    MessageStore& message() { return m_external ? *m_external : m_own; }
+    OwnMessage m_own;
+    MessageStore* m_external = nullptr;
     Opcode m_messageOpcode = Opcode::Continuation;   // Continuation when none is in progress
 };
 

@@ -136,6 +136,13 @@ void ScriptURLStream::onData(const uint8_t* bytes, size_t length)
     qorex::URLStreamBuffer* buffer = owner->buffer();
     if (!buffer)
         return;
+    // A body kept in memory stops at the player's limit: the transfer is
+    // stopped and the load ends with the stream's error.
+    if (buffer->passesLimit(length)) {
+        provider().cancelTransfer();
+        onError();
+        return;
+    }
     if (!buffer->append(bytes, length)) {
         // The bytes could not be kept: the load goes on without them.
         owner->dispatchIOError(std::string());

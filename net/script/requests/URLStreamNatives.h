@@ -60,6 +60,13 @@ public:
     void read(void* destination, uint32_t count) override;
     // False when the bytes could not be kept.
     bool append(const uint8_t* bytes, size_t length);
+    // Whether 'more' bytes would take a memory buffer's unread bytes (held
+    // or not) past 'memoryLimit' (0: none); a file-backed one never is.
+    bool passesLimit(size_t more) const;
+    // The most unread body bytes a stream keeps in memory, unless its
+    // owner sets another limit.
+    static constexpr uint64_t kDefaultMemoryLimit = uint64_t(256) << 20;
+    uint64_t memoryLimit = kDefaultMemoryLimit;
     void setExpectedLength(int64_t length);
 
     bool held = false;

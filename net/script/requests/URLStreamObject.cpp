@@ -84,6 +84,11 @@ bool URLStreamBuffer::append(const uint8_t* bytes, size_t length)
     return true;
 }
 
+bool URLStreamBuffer::passesLimit(size_t more) const
+{
+    return !fileBacked && memoryLimit > 0 && uint64_t(m_queue->available()) + more > memoryLimit;
+}
+
 void URLStreamBuffer::setExpectedLength(int64_t length)
 {
     m_queue->setExpectedLength(uint32_t(uint64_t(length)), uint32_t(uint64_t(length) >> 32));

@@ -8,6 +8,7 @@
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/streams/BundlePaths.h"
+#include "player/core/streams/RedirectChain.h"
 #include "player/core/streams/StreamHost.h"
 #include "player/core/streams/URLStreamRules.h"
 #include "player/core/url/UrlConversions.h"
@@ -124,6 +125,10 @@ bool CurlURLStreamProvider::start()
     }
     if (request().kind() != UrlKind::Web)
         return startLocal();
+    UrlResolution content;
+    if (const UrlStreamSecurity* secure = security(); secure && secure->context)
+        content = secure->context->getRealUrlResolution();
+    m_redirects.emplace(request(), content);
     startTransfer();
     return true;
 }
@@ -342,8 +347,8 @@ void CurlURLStreamProvider::handle(uint64_t transfer, platform::UrlLoadEvent& ev
         UrlResolution next;
         next.set(m_location, &request());
         const UrlStreamSecurity* secure = security();
-        bool refusedScheme = secure && secure->refusesScriptURLs() && isRefusedRedirectScheme(next.url());
-        if (refusedScheme || next.kind() != UrlKind::Web || !rewriteMethodForRedirect(httpStatus())) {
+        if (m_redirects->admit(next, secure && secure->refusesScriptURLs()) != RedirectVerdict::Follow
+            || !rewriteMethodForRedirect(httpStatus())) {
             finish(false);
             return;
         }

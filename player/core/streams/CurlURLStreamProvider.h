@@ -10,18 +10,22 @@
 // with followRedirects the provider applies the redirect rule and starts
 // the next transfer (the final-URL check sees the new URL with its
 // response); without followRedirects the 3xx is the load's last response.
-// A redirect of a request with custom headers from content that is not
-// privileged waits for the cross-domain decision on the new URL first.
+// Every redirect's target passes the load's RedirectChain first (scheme,
+// loop, count, local network). A redirect of a request with custom headers
+// from content that is not privileged then waits for the cross-domain
+// decision on the new URL.
 //
 // Local files below 65537 bytes are read at once and their blocks of 65536
 // bytes posted; larger ones are read on a reader thread of the provider,
 // unless the request is synchronous.
 
+#include "player/core/streams/RedirectChain.h"
 #include "player/core/streams/URLStreamProvider.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -111,6 +115,7 @@ private:
     uint32_t m_transfersStarted = 0;
     bool m_redirect = false;
     std::string m_location;
+    std::optional<RedirectChain> m_redirects;  // from the first network transfer on
     bool m_ended = false;
     std::thread m_reader;
     std::shared_ptr<std::atomic<bool>> m_stopReader = std::make_shared<std::atomic<bool>>(false);

@@ -13,7 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ranges>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -35,7 +35,9 @@ constexpr double kPi = 3.141592653589793;
 template<typename Value>
 OxmObject* newArrayOf(OxmObject* self, int32_t count, Value value)
 {
-    return qorex::newArrayOf(*self->vtable()->toplevel(), std::views::iota(int32_t(0), count), value);
+    std::vector<int32_t> indices(size_t(std::max(count, int32_t(0))));
+    std::iota(indices.begin(), indices.end(), int32_t(0));
+    return qorex::newArrayOf(*self->vtable()->toplevel(), indices, value);
 }
 
 // Elements 0..count-1 as floats (ToNumber; missing elements 0).

@@ -142,8 +142,10 @@ TEST(RelayLink, TextReachesTheReceiverBinaryIsOnlyTraced)
     LabHarness().run([](Env env, const LabHarness::Clock&) {
         ClassClosure* link = relay(env);
         ids::ZivUruBodies::static_init(env, pairing(env));
+        // A message, then the frame loop's turn of the relay's inbox.
         auto receive = [&](Atom message) {
             ids::WSocketBodies::static_handleWebSocketMessage(env, link, qorex::atomPointer<qorex::OxmObject>(messageEvent(env, message)));
+            ids::WSocketBodies::static_Drain(env, link);
         };
         Atom bytes = qorex::script::construct(env, env.toplevel()->getBuiltinClass(qorex::BuiltinClassId::ByteArray)->atom());
         receive(qorex::script::newObject(env, {script::textAtom(env, "type"), script::textAtom(env, "binary"), script::textAtom(env, "binaryData"), bytes}));
@@ -155,6 +157,34 @@ TEST(RelayLink, TextReachesTheReceiverBinaryIsOnlyTraced)
         receive(qorex::script::newObject(env, {script::textAtom(env, "type"), script::textAtom(env, "utf8"), script::textAtom(env, "utf8Data"),
                                                script::textAtom(env, "Unpaired")}));
         EXPECT_TRUE(ids::ZivUruStaticSlots::get_isPaired(pairing(env)));
+    });
+}
+
+// A flood from the relay waits in a bounded inbox: the frame loop takes a
+// few a frame, in order, and what comes past the capacity is dropped and
+// counted until the next frame logs it.
+TEST(RelayLink, AFloodIsBoundedAndTakenAFewMessagesAFrame)
+{
+    LabHarness().run([](Env env, const LabHarness::Clock&) {
+        ClassClosure* link = relay(env);
+        ids::ZivUruBodies::static_init(env, pairing(env));
+        Atom paired = qorex::script::newObject(env, {script::textAtom(env, "type"), script::textAtom(env, "utf8"), script::textAtom(env, "utf8Data"),
+                                                     script::textAtom(env, "paired")});
+        Atom unpaired = qorex::script::newObject(env, {script::textAtom(env, "type"), script::textAtom(env, "utf8"),
+                                                       script::textAtom(env, "utf8Data"), script::textAtom(env, "unpaired")});
+        for (int i = 0; i < 100; ++i)
+            ids::WSocketBodies::static_handleWebSocketMessage(env, link, qorex::atomPointer<qorex::OxmObject>(messageEvent(env, i == 0 ? paired : unpaired)));
+        EXPECT_FALSE(ids::ZivUruStaticSlots::get_isPaired(pairing(env))) << "nothing is taken before the frame loop";
+        auto inboxLength = [&] { return script::arrayLength(env, ids::WSocketStaticSlots::get_inbox(link)->atom()); };
+        EXPECT_EQ(inboxLength(), 64u);
+        EXPECT_EQ(ids::WSocketStaticSlots::get_dropped(link), 36);
+        ids::WSocketBodies::static_Drain(env, link);
+        EXPECT_EQ(inboxLength(), 60u);
+        EXPECT_EQ(ids::WSocketStaticSlots::get_dropped(link), 0) << "logged and cleared";
+        EXPECT_FALSE(ids::ZivUruStaticSlots::get_isPaired(pairing(env))) << "\"paired\" first, then \"unpaired\"";
+        for (int frame = 0; frame < 15; ++frame)
+            ids::WSocketBodies::static_Drain(env, link);
+        EXPECT_EQ(inboxLength(), 0u);
     });
 }
 

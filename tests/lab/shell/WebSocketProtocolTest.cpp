@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,52 @@ TEST(WebSocketLink, FramesThatEndTheLink)
         EXPECT_FALSE(s.link.isOpen());
         EXPECT_EQ(s.link.text("after", kExampleMask), "");
     }
+}
+
+// The review's reproducer: 64 KiB continuation frames without FIN, the
+// link saved and restored around every read as the script object keeps it,
+// the message in the holder's own store. Each frame only appends to the
+// store (nothing of the message is in the saved state), and the frame that
+// would pass 16 MiB fails the link before its payload is awaited.
+TEST(WebSocketLink, AHoldersStoreTakesFragmentsInPlaceUntilTheCap)
+{
+    struct CountingStore final : ClientLink::MessageStore {
+        std::vector<uint8_t> data;
+        size_t appends = 0;
+        size_t size() const override { return data.size(); }
+        std::span<const uint8_t> bytes() const override { return data; }
+        void append(std::span<const uint8_t> more) override
+        {
+            ++appends;
+            data.insert(data.end(), more.begin(), more.end());
+        }
+        void clear() override { data.clear(); }
+    };
+    CountingStore store;
+    OpenLink s;
+    s.link.useMessageStore(&store);
+    constexpr size_t kFragment = 64 << 10;
+    std::vector<uint8_t> frame = bytes({0x02, 0x7e, 0x00, 0x00});   // binary, no FIN, 16-bit length
+    frame[2] = uint8_t((kFragment - 1) >> 8);                      // 65535: the largest 16-bit length
+    frame[3] = uint8_t((kFragment - 1) & 0xff);
+    frame.resize(4 + kFragment - 1, 'f');
+    size_t sent = 0;
+    for (int n = 0; n < 400 && s.link.isOpen(); ++n) {
+        ClientLink::Saved saved = s.link.save();
+        EXPECT_TRUE(saved.message.empty());
+        s.link = ClientLink::restore(std::move(saved));
+        s.link.useMessageStore(&store);
+        s.feed(frame);
+        if (n == 0) {
+            frame[0] = 0x00;   // continuations from here on
+        }
+        sent += kFragment - 1;
+    }
+    EXPECT_EQ(s.seen(), "open;failed:a message longer than 16 MiB;");
+    const size_t taken = kMaxMessageBytes / (kFragment - 1);
+    EXPECT_EQ(store.appends, taken) << "every fragment within the cap was appended, none after";
+    EXPECT_EQ(sent, (taken + 1) * (kFragment - 1)) << "the link failed at the first fragment past the cap";
+    EXPECT_TRUE(store.data.empty()) << "the failure clears the store";
 }
 
 TEST(WebSocketLink, FragmentsAddUpToTheCap)

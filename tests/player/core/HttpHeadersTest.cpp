@@ -2,6 +2,7 @@
 // of URL streams.
 
 #include "player/core/streams/HttpHeaders.h"
+#include "player/core/streams/RedirectChain.h"
 #include "player/core/streams/URLStreamRules.h"
 #include "player/core/url/UrlResolution.h"
 
@@ -110,6 +111,44 @@ TEST(URLStreamRules, MethodsAndRedirects)
         EXPECT_TRUE(isRefusedRedirectScheme(url)) << url;
     for (const char* url : { "http://a.example/", "https://a.example/script", "scripts/x", "mailto:data@x" })
         EXPECT_FALSE(isRefusedRedirectScheme(url)) << url;
+}
+
+TEST(RedirectChain, LocalNetworkHosts)
+{
+    for (const char* host : { "localhost", "LocalHost.", "a.localhost", "127.0.0.1", "127.9.8.7", "0.0.0.0",
+             "10.1.2.3", "172.16.0.1", "172.31.255.255", "192.168.0.10", "169.254.1.1", "[::1]", "::1", "[::]",
+             "[fe80::1]", "[fd12:3456::1]", "[::ffff:127.0.0.1]", "[::ffff:10.0.0.1]" })
+        EXPECT_TRUE(isLocalNetworkHost(host)) << host;
+    for (const char* host : { "", "example.com", "notlocalhost", "localhost.example", "8.8.8.8", "172.32.0.1",
+             "192.169.0.1", "[2001:db8::1]", "[::ffff:8.8.8.8]" })
+        EXPECT_FALSE(isLocalNetworkHost(host)) << host;
+}
+
+// Each redirect of a load by the chain's verdicts, in order.
+TEST(RedirectChain, VerdictsInOrder)
+{
+    const UrlResolution first("http://site.example/a");
+    RedirectChain chain(first, UrlResolution());
+    EXPECT_EQ(chain.admit(UrlResolution("http://site.example/b"), false), RedirectVerdict::Follow);
+    EXPECT_EQ(chain.admit(UrlResolution("http://site.example/a"), false), RedirectVerdict::Loop);
+    EXPECT_EQ(chain.admit(UrlResolution("http://site.example/b"), false), RedirectVerdict::Loop);
+    EXPECT_EQ(chain.admit(UrlResolution("file:///etc/passwd"), false), RedirectVerdict::NotWeb);
+    EXPECT_EQ(chain.admit(UrlResolution("javascript:x"), true), RedirectVerdict::RefusedScheme);
+    // An unknown scheme resolved against a web URL takes its kind; its scheme still refuses it.
+    EXPECT_EQ(chain.admit(UrlResolution("javascript:x", &first), false), RedirectVerdict::NotWeb);
+    EXPECT_EQ(chain.admit(UrlResolution("gopher://site.example/", &first), false), RedirectVerdict::NotWeb);
+    EXPECT_EQ(chain.admit(UrlResolution("http://127.0.0.1/"), false), RedirectVerdict::IntoLocalNetwork);
+    EXPECT_EQ(chain.admit(UrlResolution("http://[::1]:8080/"), false), RedirectVerdict::IntoLocalNetwork);
+    EXPECT_EQ(chain.followed(), 1u) << "refusals are not recorded";
+    for (uint32_t i = chain.followed(); i < RedirectChain::kMaxRedirects; ++i)
+        EXPECT_EQ(chain.admit(UrlResolution("https://site.example/" + std::to_string(i)), false), RedirectVerdict::Follow);
+    EXPECT_EQ(chain.admit(UrlResolution("https://site.example/last"), false), RedirectVerdict::TooMany);
+
+    // Content on this machine (a local file, or a page on loopback) may.
+    RedirectChain local(first, UrlResolution("file:///movies/m.swf"));
+    EXPECT_EQ(local.admit(UrlResolution("http://127.0.0.1/"), false), RedirectVerdict::Follow);
+    RedirectChain onLoopback(UrlResolution("http://127.0.0.1:8000/a"), UrlResolution());
+    EXPECT_EQ(onLoopback.admit(UrlResolution("http://192.168.1.1/"), false), RedirectVerdict::Follow);
 }
 
 TEST(URLStreamRules, RequestHeaders)

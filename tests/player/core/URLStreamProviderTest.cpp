@@ -7,6 +7,7 @@
 #include "platform/urlloading/UrlLoader.h"
 #include "player/core/requests/PlayerRequests.h"
 #include "player/core/streams/CurlURLStreamProvider.h"
+#include "tests/net/sockets/LoopbackPeers.h"
 #include "tests/net/urlloading/NginxServer.h"
 #include "platform/tls/TlsChannel.h"
 #include "tests/player/core/PlayerTestSupport.h"
@@ -240,6 +241,41 @@ TEST_F(URLStreamProviders, RedirectTable)
             EXPECT_EQ(load->provider->transfersStarted(), 1u);
         }
     }
+}
+
+// Every redirect passes the load's chain: a redirect to itself ends the load
+// at once, a chain of new URLs after its 20th redirect, a target that is not
+// http or https and a page elsewhere leading onto loopback are refused
+// before any request goes there.
+TEST_F(URLStreamProviders, RedirectLoopsChainsAndRefusedTargetsEndInOneError)
+{
+    REQUIRE_NGINX();
+    auto server = serve("location = /self { return 302 /self; }\n"
+                        "location ~ ^/hop(x*)$ { return 302 /hop$1x; }\n"
+                        "location = /tofile { absolute_redirect off; return 302 \"file:///etc/hostname\"; }\n"
+                        "location = /echo { return 200 \"echo\"; }\n");
+    struct Case {
+        const char* path;
+        uint32_t transfers;
+    };
+    for (const Case& c : { Case { "/self", 1 }, Case { "/hop", 21 }, Case { "/tofile", 1 } }) {
+        auto load = run(get(server->url(c.path)));
+        EXPECT_EQ(load->heard.log, (std::vector<std::string> { "error" })) << c.path;
+        EXPECT_EQ(load->provider->transfersStarted(), c.transfers) << c.path;
+    }
+}
+
+// A server that takes the connection and never answers: the load ends with
+// its error once the request's idle time-out passes without a byte.
+TEST_F(URLStreamProviders, AStalledServerEndsTheLoadAfterItsIdleTimeout)
+{
+    qnet::testing::Listener silent("127.0.0.1", false);
+    ASSERT_GE(silent.descriptor(), 0);
+    URLStreamRequest request = get("http://127.0.0.1:" + std::to_string(silent.port()) + "/stalled");
+    request.idleTimeoutMs = 300;
+    auto load = run(std::move(request));
+    EXPECT_EQ(load->heard.log, (std::vector<std::string> { "error" }));
+    EXPECT_TRUE(load->heard.bytes.empty());
 }
 
 TEST_F(URLStreamProviders, ATextBodyStaysAGetUpToVersionSevenAndABinaryBodyIsPosted)

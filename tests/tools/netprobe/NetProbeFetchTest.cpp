@@ -18,6 +18,12 @@ const char* kLocations = R"conf(
     location = /r302 { return 302 /echo; }
     location = /r307 { return 307 /echo; }
     location = /script { absolute_redirect off; return 302 "javascript:alert(1)"; }
+    location = /self { return 302 /self; }
+    location = /loop-a { return 302 /loop-b; }
+    location = /loop-b { return 302 /loop-a?; }
+    location ~ ^/hop(x*)$ { return 302 /hop$1x; }
+    location = /tofile { absolute_redirect off; return 302 "file:///etc/hostname"; }
+    location = /tolocal { return 302 http://127.0.0.1:$server_port/echo; }
     location = /cookie { add_header Set-Cookie "flavour=mint; Path=/"; return 302 /echo; }
     location = /s204 { return 204; }
     location = /s304 { return 304; }
@@ -117,17 +123,20 @@ TEST_F(NetProbeFetch, Redirects)
             + "\nopen 5\ndata 5\ncomplete\n");
     ASSERT_EQ(fetch("/r307", "--method POST --body x=1 --version 9", out), 0);
     EXPECT_EQ(fetch("/r302", "--method PUT --body x=1", out), 1);
-    EXPECT_EQ(out, "response 302 " + url("/r302") + "\nerror refused-redirect\n");
+    EXPECT_EQ(out, "response 302 " + url("/r302") + "\nerror refused-redirect method\n");
     EXPECT_EQ(fetch("/r302", "--no-follow", out), 1);
     EXPECT_EQ(out.rfind("response 302 " + url("/r302") + "\nopen ", 0), 0u) << out;
     EXPECT_EQ(out.substr(out.size() - 10), "error 302\n") << out;
     for (const char* kind : { "2", "4" }) {
         EXPECT_EQ(fetch("/script", std::string("--check-kind ") + kind, out), 1);
-        EXPECT_EQ(out, "response 302 " + url("/script") + "\nerror refused-redirect\n") << kind;
+        EXPECT_EQ(out, "response 302 " + url("/script") + "\nerror refused-redirect refused-scheme\n") << kind;
     }
+    // Other kinds refuse it too, by the player's own rule (not an http or
+    // https URL) rather than curl's want of the scheme; so does file:.
     EXPECT_EQ(fetch("/script", "--check-kind 1", out), 1);
-    EXPECT_NE(out.find("redirect 302 javascript:alert(1)\nfailure "), std::string::npos)
-        << "other kinds hand it to the loader, which has no such scheme; " << out;
+    EXPECT_EQ(out, "response 302 " + url("/script") + "\nerror refused-redirect not-web\n");
+    EXPECT_EQ(fetch("/tofile", "", out), 1);
+    EXPECT_EQ(out, "response 302 " + url("/tofile") + "\nerror refused-redirect not-web\n");
 
     std::vector<std::string> lines = log();
     ASSERT_GE(lines.size(), 7u);
@@ -139,6 +148,35 @@ TEST_F(NetProbeFetch, Redirects)
     EXPECT_NE(lines[3].find("length=\"3\""), std::string::npos) << "and its body; " << lines[3];
     EXPECT_EQ(lines[4].rfind("PUT /r302 302 ", 0), 0u) << lines[4];
     EXPECT_EQ(lines[5].rfind("GET /r302 302 ", 0), 0u) << "not followed; " << lines[5];
+}
+
+// The review's reproducer (a redirect to itself) and its kin: a loop ends
+// at its first repeat, a chain of new URLs after its 20th redirect, and
+// content from elsewhere is not led onto this machine.
+TEST_F(NetProbeFetch, RedirectLoopsChainsAndLocalTargetsEndTheLoad)
+{
+    std::string out;
+    EXPECT_EQ(fetch("/self", "", out), 1);
+    EXPECT_EQ(out, "response 302 " + url("/self") + "\nerror refused-redirect loop\n");
+    EXPECT_EQ(fetch("/loop-a", "", out), 1);
+    EXPECT_EQ(out, "response 302 " + url("/loop-a") + "\nredirect 302 " + url("/loop-b") + "\nresponse 302 "
+            + url("/loop-b") + "\nredirect 302 " + url("/loop-a?") + "\nresponse 302 " + url("/loop-a")
+            + "\nerror refused-redirect loop\n")
+        << "an empty query makes another URL to ask for (curl reports it without the \"?\"), whose redirect "
+           "to /loop-b is the repeat";
+    EXPECT_EQ(log().size(), 4u);
+
+    EXPECT_EQ(fetch("/hop", "", out), 1);
+    size_t followed = 0;
+    for (size_t at = out.find("\nredirect 302 "); at != std::string::npos; at = out.find("\nredirect 302 ", at + 1))
+        ++followed;
+    EXPECT_EQ(followed, 20u) << out;
+    EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2) + 1), "error refused-redirect too-many\n");
+    EXPECT_EQ(log().size(), 4u + 21u);
+
+    EXPECT_EQ(fetch("/tolocal", "--referer http://remote.example/movie.swf", out), 1);
+    EXPECT_EQ(out, "response 302 " + url("/tolocal") + "\nerror refused-redirect into-local-network\n");
+    EXPECT_EQ(fetch("/tolocal", "", out), 0) << "content on this machine may go there; " << out;
 }
 
 TEST_F(NetProbeFetch, CredentialsAnswerOneChallenge)

@@ -7,7 +7,11 @@
 // character in the pool. Byte 1 also gives the kerning and ligature flags.
 // The buffer must pass its consistency checker, and every glyph must be a
 // glyph (or substitute space) of a face whose glyph count it stays below.
+// The Noto faces come from the machine's own fontconfig (the project's file
+// names only DejaVu and Noto CJK); a script whose face is missing is shaped
+// in the built-in fallback face.
 
+#include "fuzz/text/engine/layout/FuzzFonts.h"
 #include "text/engine/systemfonts/FontManager.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/face/FontFace.h"
@@ -68,11 +72,7 @@ Pools& pools()
         check(p->manager != nullptr);
         for (int s = 0; s < kScriptCount; ++s) {
             const Script& script = kScripts[s];
-            uint32_t openError = 0;
-            fontengine::FaceStyle style{script.face, uint32_t(std::char_traits<char16_t>::length(script.face)), false,
-                                        false};
-            p->faces[s] = p->manager->openFace(&openError, style);
-            check(p->faces[s] != nullptr);
+            p->faces[s] = textlayout::fuzzing::faceOrFallback(p->manager, script.face);
             for (uint32_t c = script.first; c <= script.last; ++c) {
                 // Classes 1-6 by category; Thai, Lao and Tibetan by general
                 // category (letters, marks, others) in pools 1-3.

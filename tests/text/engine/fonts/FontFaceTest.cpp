@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fontengine {
@@ -183,6 +184,64 @@ TEST(FontFace, OpenFailures)
     EXPECT_EQ(FontFace::open(systemHeapContext(), &e, source, 0), nullptr);
     EXPECT_EQ(parts(e), (ErrorParts{6, 7, 258}));
     source->destroy(source);
+}
+
+// The review's reproducer: a 12 KB TrueType font (a fixture's tables with
+// a small font program and control values added) with one directory
+// record's offset (field 8) or length (field 12) replaced.
+std::vector<uint8_t> withDirectoryRecord(const char (&tag)[5], uint32_t field, uint32_t value)
+{
+    std::vector<uint8_t> fixture = testing::readFile(testing::fixturePath("truetype-states.otf"));
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> tables;
+    uint32_t count = uint32_t(fixture[4] << 8 | fixture[5]);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* record = fixture.data() + 12 + 16 * i;
+        auto u32 = [&](int at) { return uint32_t(record[at] << 24 | record[at + 1] << 16 | record[at + 2] << 8 | record[at + 3]); };
+        tables.emplace_back(std::string(reinterpret_cast<const char*>(record), 4),
+                            std::vector<uint8_t>(fixture.begin() + u32(8), fixture.begin() + u32(8) + u32(12)));
+    }
+    tables.emplace_back("fpgm", std::vector<uint8_t>{0xB0, 0x00, 0x21});  // PUSHB 0, POP
+    tables.emplace_back("cvt ", std::vector<uint8_t>{0x00, 0x40, 0x00, 0x80});
+    std::vector<uint8_t> font = testing::makeSfnt(tables);
+    font.resize(12 * 1024);
+    for (uint32_t i = 0; i < tables.size(); ++i) {
+        uint8_t* record = font.data() + 12 + 16 * i;
+        if (std::string(reinterpret_cast<char*>(record), 4) != tag)
+            continue;
+        for (int k = 0; k < 4; ++k)
+            record[field + k] = uint8_t(value >> (24 - 8 * k));
+    }
+    return font;
+}
+
+// Every table the face keeps is checked against the file before its length
+// sizes anything: a record whose extent leaves the 12 KB file refuses the
+// face with the memory source's "table outside the data".
+TEST(FontFace, ATableWhoseExtentLeavesTheFileRefusesTheFace)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> font;
+    };
+    const Case cases[] = {
+        {"fpgm of length 0x7FFFFFFF", withDirectoryRecord("fpgm", 12, 0x7FFFFFFF)},
+        {"cvt of length 0xFFFFFFFF", withDirectoryRecord("cvt ", 12, 0xFFFFFFFF)},
+        {"glyf one byte past the end", withDirectoryRecord("glyf", 12, 12 * 1024)},
+        {"hmtx at the file's end", withDirectoryRecord("hmtx", 8, 12 * 1024)},
+        {"maxp at offset 0xFFFFFFF0", withDirectoryRecord("maxp", 8, 0xFFFFFFF0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenedFace f(c.font);
+        EXPECT_EQ(f.face, nullptr);
+        EXPECT_EQ(parts(f.error), (ErrorParts{10, 7, 127}));
+    }
+    // The same font with its directory as written opens, and keeps the
+    // font program at its real length.
+    OpenedFace intact(withDirectoryRecord("fpgm", 0, 0x6670676D));  // the tag itself: unchanged
+    ASSERT_NE(intact.face, nullptr) << intact.error;
+    ASSERT_NE(intact.face->table(FaceTable::Fpgm), nullptr);
+    EXPECT_EQ(intact.face->table(FaceTable::Fpgm)->length(), 3);
 }
 
 TEST(FontFace, EveryAllocationFailureIsReportedAndLeaksNothing)

@@ -34,6 +34,18 @@ FontTableReader* FontFace::openTable(uint32_t* error, uint32_t tag)
     return m_source->openTable(m_context, error, m_source, m_faceIndex, tag);
 }
 
+// A kept table is fetched at once: its length sizes the scaler's work
+// blocks and the metric tables, so a directory record whose extent leaves
+// the font file refuses the face here (the source's kind 7), before anything
+// is read or allocated by that length.
+void FontFace::keep(uint32_t* error, FaceTable which, uint32_t tag)
+{
+    FontTableReader* reader = openTable(error, tag);
+    if (reader && !*error)
+        reader->fetch(error);
+    m_tables[int(which)] = reader;
+}
+
 void FontFace::releaseTable(FaceTable which) { releaseReader(m_tables[int(which)]); }
 
 // unitsPerEm x N / 2048, nearest with halves up, through the 21.11 multiply.

@@ -165,7 +165,7 @@ private:
     FontFace() = default;
     ~FontFace() = default;
     FontTableReader* openTable(uint32_t* error, uint32_t tag);
-    void keep(uint32_t* error, FaceTable which, uint32_t tag) { m_tables[int(which)] = openTable(error, tag); }
+    void keep(uint32_t* error, FaceTable which, uint32_t tag);
     void readMetricTables(uint32_t* error);
     void readHeadOs2Post(uint32_t* error, FontTableReader* hhea, const FaceStyle* style);
     void openCmap(uint32_t* error);

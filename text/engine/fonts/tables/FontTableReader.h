@@ -56,6 +56,10 @@ public:
     void forget();
     // The table's length; asks the source once without loading the table.
     int32_t length();
+    // Fetches the table now, so that the source checks its recorded extent
+    // against the font file (kind 7 when it leaves it) before a caller sizes
+    // anything by length(). True when the bytes are in hand.
+    bool fetch(uint32_t* error) { return load(error); }
 
     int32_t activeMappings() const { return m_activeMappings; }
     // Whether the table's bytes are fetched now (a memory reader's always are).

@@ -1,0 +1,82 @@
+// The replay driver of a fuzz target outside the fuzz preset: every input
+// named on the command line (a folder stands for each regular file in it,
+// in name order) goes once through the target's entry point, after the
+// target's initialiser when it has one. With no argument, a few fixed
+// inputs go through it instead: the empty one, each byte value once, and
+// 4 KiB of a fixed pseudo-random sequence. An input the target aborts or
+// crashes on ends the process on its signal, as libFuzzer would report it;
+// a named input that cannot be read ends it with status 2.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+
+namespace {
+
+void replay(const std::vector<uint8_t>& input)
+{
+    // A copy of exactly the input's size, so that a read past it is a read past the block.
+    std::vector<uint8_t> bytes(input);
+    LLVMFuzzerTestOneInput(bytes.empty() ? nullptr : bytes.data(), bytes.size());
+}
+
+bool replayFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "replay: cannot read %s\n", path.c_str());
+        return false;
+    }
+    replay(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (LLVMFuzzerInitialize)
+        LLVMFuzzerInitialize(&argc, &argv);
+    size_t count = 0;
+    if (argc < 2) {
+        replay({});
+        for (int b = 0; b < 256; ++b)
+            replay({uint8_t(b)});
+        std::vector<uint8_t> noise(4096);
+        uint32_t state = 293;
+        for (uint8_t& byte : noise) {
+            state = state * 1103515245u + 12345u;
+            byte = uint8_t(state >> 24);
+        }
+        replay(noise);
+        count = 258;
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::filesystem::path given(argv[i]);
+        std::vector<std::filesystem::path> files;
+        if (std::filesystem::is_directory(given)) {
+            for (const auto& entry : std::filesystem::directory_iterator(given))
+                if (entry.is_regular_file())
+                    files.push_back(entry.path());
+            std::sort(files.begin(), files.end());
+        } else {
+            files.push_back(given);
+        }
+        for (const auto& file : files) {
+            if (!replayFile(file))
+                return 2;
+            ++count;
+        }
+    }
+    std::printf("replayed %zu inputs\n", count);
+    return 0;
+}
