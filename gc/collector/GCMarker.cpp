@@ -157,6 +157,8 @@ __attribute__((no_sanitize("address"))) void GC::scanRange(const void* start, si
         if (m_markStack.pushGroup(group, 4))
             end = rest;
     }
+    if (tag != RangeTag::LargeObjectRange)
+        m_policy.addRootWords((end - from) / sizeof(uintptr_t));
     for (uintptr_t p = from; p < end; p += sizeof(uintptr_t))
         markConservativeWord(*reinterpret_cast<const uintptr_t*>(p), interiorAllowed);
 }
@@ -370,6 +372,8 @@ __attribute__((no_sanitize("address"))) void GC::markStackWordsCallback(void* st
     auto* gc = static_cast<GC*>(argument);
     uintptr_t from = (reinterpret_cast<uintptr_t>(stackTop) + 7) & ~uintptr_t(7);
     uintptr_t base = VMPI_threadStackBase() & ~uintptr_t(7);
+    if (base > from)
+        gc->m_policy.addRootWords((base - from) / sizeof(uintptr_t));
     for (uintptr_t p = from; p < base; p += sizeof(uintptr_t))
         gc->markConservativeWord(*reinterpret_cast<const uintptr_t*>(p), true);
 }

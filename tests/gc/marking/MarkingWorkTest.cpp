@@ -1,0 +1,71 @@
+// The marker's work grows with the live heap, not with the number of mark
+// increments: a 4-ary tree built level by level, each level held in a root
+// array while the next is made from it, the way a program builds a wide
+// structure from an array it keeps. The work is what the collector's
+// statistics count: objects marked and words of roots and the stack read.
+
+#include "tests/gc/collector/CollectorTestSupport.h"
+
+#include "base/vmpi/VMPIAlloc.h"
+#include "gc/policy/GCPolicyManager.h"
+#include "gc/roots/GCRoot.h"
+
+#include <gtest/gtest.h>
+
+namespace KKgc::test {
+
+namespace {
+
+struct LevelRoot {
+    LevelRoot(GC* gc, size_t count)
+        : nodes(static_cast<Node**>(VMPI_alloc(count * sizeof(Node*), base::kAllocZero)))
+        , root(gc, nodes, count * sizeof(Node*))
+    {
+    }
+    ~LevelRoot() { VMPI_free(nodes); }
+    Node** nodes;
+    GCRoot root;
+};
+
+// Builds the tree of 'depth' levels below its top node; the marking work it took.
+uint64_t levelByLevelWork(int depth)
+{
+    TestCollector gc;
+    const GCPolicyManager& policy = gc->policy();
+    uint64_t before = policy.markedObjectsTotal() + policy.rootWordsTotal();
+    auto* level = new LevelRoot(gc.get(), 1);
+    level->nodes[0] = newNode(gc.get(), 0);
+    size_t count = 1;
+    uint32_t id = 1;
+    for (int d = 1; d <= depth; ++d) {
+        auto* next = new LevelRoot(gc.get(), count * Node::kChildren);
+        for (size_t i = 0; i < count; ++i) {
+            Node* parent = level->nodes[i];
+            for (int c = 0; c < Node::kChildren; ++c) {
+                Node* child = newNode(gc.get(), id++);
+                parent->set(gc.get(), c, child);
+                next->nodes[i * Node::kChildren + size_t(c)] = child;
+            }
+        }
+        delete level;
+        level = next;
+        count *= Node::kChildren;
+    }
+    uint64_t work = policy.markedObjectsTotal() + policy.rootWordsTotal() - before;
+    delete level;
+    return work;
+}
+
+} // namespace
+
+// A tree four times as large takes about four times the work (at most five):
+// a cycle reads each root word a bounded number of times.
+TEST(MarkingWork, GrowsWithTheHeapWhenLevelsAreHeldInRootArrays)
+{
+    uint64_t depth9 = levelByLevelWork(9);
+    uint64_t depth10 = levelByLevelWork(10);
+    ASSERT_GT(depth9, 0u);
+    EXPECT_LE(depth10, 5 * depth9) << "depth 9: " << depth9 << ", depth 10: " << depth10;
+}
+
+} // namespace KKgc::test
