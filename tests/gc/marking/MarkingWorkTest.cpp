@@ -27,12 +27,31 @@ struct LevelRoot {
     GCRoot root;
 };
 
-// Builds the tree of 'depth' levels below its top node; the marking work it took.
+uint64_t markingWork(const GCPolicyManager& policy)
+{
+    return policy.markedObjectsTotal() + policy.rootWordsTotal() + policy.stackWordsTotal();
+}
+
+// A cycle's work is about the heap it marks, and the heap grows by about the
+// load factor between two cycles, so where the last cycle falls in the build
+// changes the sum by up to that factor: a load factor of 1.25 keeps that
+// inside the bound of the test.
+GCHeapConfig frequentCycles()
+{
+    GCHeapConfig config = collectorHeapConfig();
+    for (double& factor : config.loadFactors)
+        factor = 1.25;
+    config.loadFactorCeiling = 1.0;   // and no higher for time spent collecting
+    return config;
+}
+
+// Builds the tree of 'depth' levels below its top node and collects it once;
+// the marking work that took.
 uint64_t levelByLevelWork(int depth)
 {
-    TestCollector gc;
+    TestCollector gc(GCConfig(), frequentCycles());
     const GCPolicyManager& policy = gc->policy();
-    uint64_t before = policy.markedObjectsTotal() + policy.rootWordsTotal();
+    uint64_t before = markingWork(policy);
     auto* level = new LevelRoot(gc.get(), 1);
     level->nodes[0] = newNode(gc.get(), 0);
     size_t count = 1;
@@ -51,15 +70,17 @@ uint64_t levelByLevelWork(int depth)
         level = next;
         count *= Node::kChildren;
     }
-    uint64_t work = policy.markedObjectsTotal() + policy.rootWordsTotal() - before;
+    gc->collect();
+    uint64_t work = markingWork(policy) - before;
     delete level;
     return work;
 }
 
 } // namespace
 
-// A tree four times as large takes about four times the work (at most five):
-// a cycle reads each root word a bounded number of times.
+// A tree four times as large takes about four times the work (at most
+// five): a cycle reads each root word and marks each object a bounded
+// number of times, however many increments it takes.
 TEST(MarkingWork, GrowsWithTheHeapWhenLevelsAreHeldInRootArrays)
 {
     uint64_t depth9 = levelByLevelWork(9);
