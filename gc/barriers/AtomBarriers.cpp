@@ -15,14 +15,14 @@ RCObject* countedObjectOf(uintptr_t atom)
     return reinterpret_cast<RCObject*>(atom & ~AtomTags::kMask);
 }
 
-void countAndBarrier(GC* gc, const void* container, uintptr_t value)
+void countAndBarrier(GC* gc, const void* container, const uintptr_t* slot, uintptr_t value)
 {
     uintptr_t tag = value & AtomTags::kMask;
     if ((value & ~AtomTags::kMask) == 0 || (tag > AtomTags::kNamespace && tag != AtomTags::kDouble) || tag == 0)
         return;
     if (RCObject* object = countedObjectOf(value))
         object->incRef();
-    gc->markingBarrier(container);
+    gc->markingBarrier(container, slot);
 }
 
 // Tags 1 to 3, the null of each included.
@@ -42,18 +42,18 @@ void atomWriteBarrier(GC* gc, const void* container, uintptr_t* slot, uintptr_t 
     // most a double box to barrier.
     if (!isCountedTag(*slot) && !isCountedTag(value)) [[likely]] {
         if ((value & AtomTags::kMask) == AtomTags::kDouble && (value & ~AtomTags::kMask))
-            gc->markingBarrier(container);
+            gc->markingBarrier(container, slot);
         *slot = value;
         return;
     }
     release(*slot);
-    countAndBarrier(gc, container, value);
+    countAndBarrier(gc, container, slot, value);
     *slot = value;
 }
 
 void atomWriteBarrierInit(GC* gc, const void* container, uintptr_t* slot, uintptr_t value)
 {
-    countAndBarrier(gc, container, value);
+    countAndBarrier(gc, container, slot, value);
     *slot = value;
 }
 

@@ -49,13 +49,13 @@ void GC::writeBarrierHitAt(GC* gc, const void* address)
         return;
     uintptr_t container = gc->findBeginning(reinterpret_cast<uintptr_t>(address));
     if (container)
-        gc->writeBarrierMark(reinterpret_cast<const void*>(container));
+        gc->writeBarrierMark(reinterpret_cast<const void*>(container), address);
 }
 
 void GC::writeBarrierRC(GC* gc, const void* container, void* slot, const void* value)
 {
     if (gc->isMarking())
-        gc->writeBarrierMark(container);
+        gc->writeBarrierMark(container, slot);
     storeCounted(slot, value);
 }
 

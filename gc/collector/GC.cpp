@@ -371,4 +371,11 @@ void GCFinalizedObject::operator delete(void* object)
     GC::free(object);
 }
 
+GCSteppedObject::GCSteppedObject()
+{
+    GCPageHeader* header = pageHeaderOf(this);
+    if (header->bitsShift == kPageShift && LargeObjectAllocator::headerOf(this)->object() == this)
+        LargeObjectAllocator::headerOf(this)->flags |= LargeObjectHeader::kTracedInSteps;
+}
+
 } // namespace KKgc

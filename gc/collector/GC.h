@@ -109,11 +109,21 @@ public:
     static void writeBarrier(GC* gc, const void* container, void* slot, const void* value)
     {
         if (gc->isMarking())
-            gc->writeBarrierMark(container);
+            gc->writeBarrierMark(container, slot);
         *static_cast<const void**>(slot) = value;
     }
     // Re-greys a black container (the barrier's slow path).
     void writeBarrierHit(const void* container);
+    // Store into a tracked root (GCRoot::Tracked): while a mark runs, the
+    // piece of the root that holds 'slot' waits to be read again.
+    static void writeBarrierRoot(GCRoot* root, void* slot, const void* value)
+    {
+        *static_cast<const void**>(slot) = value;
+        GC* gc = root->gc();
+        if (gc && gc->isMarking())
+            gc->rootStoreHit(root, slot);
+    }
+    void rootStoreHit(GCRoot* root, const void* slot);
 
     // Barriers of gc/barriers. The find-container forms take the collector
     // from the value's page and the container from the slot, which must lie
@@ -136,11 +146,12 @@ public:
     // Pointer-slot moves inside one object; offsets in bytes from its start.
     static void moveSlots(GC* gc, const void* container, size_t toOffset, size_t fromOffset, size_t count, bool zeroVacated);
     static void reverseSlots(GC* gc, const void* container, size_t offset, size_t count);
-    // Marking part for 'container' while marking (atom and list barriers).
-    void markingBarrier(const void* container)
+    // Marking part for 'container' while marking (atom and list barriers);
+    // 'slot' as in writeBarrierMark.
+    void markingBarrier(const void* container, const void* slot = nullptr)
     {
         if (isMarking())
-            writeBarrierMark(container);
+            writeBarrierMark(container, slot);
     }
 
     // Weak references: one per referent, kept in the weak-reference table.
@@ -269,6 +280,7 @@ private:
     void removeCallback(GCCallback* callback);
     // Overwrites a root's pending items on the mark stack with the sentinel.
     void removeRootPendingItems(GCRoot* root);
+    void resizeStoredPieces(GCRoot* root);
 
     // Marking.
     void traceObject(void* object, uint8_t* bits);
@@ -316,17 +328,24 @@ private:
     void clearAllMarks();
     void resetMarkingState();
 
-    // Marking steps.
-    void scanRoots(bool late, bool drainAfterEach);
+    // Marking steps. Which pieces of the tracked roots a root scan reads:
+    // all of them, or those stored into since they were read.
+    enum class TrackedPieces : uint8_t { All, Stored };
+    void scanRoots(bool late, bool drainAfterEach, TrackedPieces pieces = TrackedPieces::All);
+    void scanStoredPieces(GCRoot* root);
+    void clearStoredPieces(GCRoot* root, uintptr_t from, uintptr_t end);
+    // Moves the barrier stack's top item (an object or a group) to the mark stack.
+    void moveBarrierItem();
     void clearRootPendingItems();
     void scanStack();
     static void scanStackCallback(void* stackTop, void* gc);
     void rescanHeap();
     void flushBarrierStack();
     bool moveBarrierSegment();
-    void rescanRootsAndStack();
-    static void markStackWordsCallback(void* stackTop, void* gc);
-    void writeBarrierMark(const void* container);
+    // 'slot', when known, lets a large object traced in steps (GCSteppedObject)
+    // have only the step holding it traced again.
+    void writeBarrierMark(const void* container, const void* slot = nullptr);
+    bool queueLargeStep(const void* container, const void* slot);
     void handleTag(uintptr_t tag);
     void markConservativeObject(void* object, uint8_t* bits, bool containsPointers, bool isLarge);
     bool markItems(uint32_t count);
@@ -368,14 +387,21 @@ private:
     CollectionState m_state = CollectionState::Idle;
     bool m_destroying = false;
     bool m_markStackOverflow = false;
-    // The last increment ended with both stacks empty after scanning the roots and the stack again.
+    // The last increment ended with both stacks empty.
     bool m_markDrained = false;
+    // An overflow lost items of this mark: the final phase reads every
+    // tracked root whole, not only the pieces stored into.
+    bool m_fullRootScanDue = false;
     uint32_t m_markDepth = 0;
     // The objects and bytes markItems marks in line, handed to the policy
     // when it returns: counted here, not through the policy's reference.
     uint64_t m_markedObjects = 0;
     uint64_t m_markedBytes = 0;
     uint32_t m_conservativeBudget = kConservativeRecursionBudget;
+    // The step of a large object the barrier queued last, while no marking
+    // work has run since (so it still waits): stores into it queue nothing more.
+    const void* m_lastStepObject = nullptr;
+    size_t m_lastStep = 0;
     uint8_t m_sweepParity = 1;
 
     uint32_t m_markIncrements = 0;

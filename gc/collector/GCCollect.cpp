@@ -127,20 +127,25 @@ void GC::startIncrementalMark()
     m_policy.signal(PolicyEvent::StartMarkBegin, begun);
     m_incrementsAtMarkStart = m_markIncrements;
     m_markDrained = false;
+    // Until the roots are read here the final phase reads them whole.
+    m_fullRootScanDue = true;
+    m_lastStepObject = nullptr;
     m_state = CollectionState::Marking;
     finishLazySweeping();
-    if (isIncremental())
+    if (isIncremental()) {
         scanRoots(false, false);
+        m_fullRootScanDue = m_markStackOverflow;
+    }
     m_policy.signal(PolicyEvent::StartMarkEnd);
     if (isIncremental())
         incrementalMark(begun);
 }
 
-// Marks for the increment's time. Whatever the write barrier queued is
-// marked as it comes; when both stacks are empty the roots and the stack are
-// scanned again (once an increment: the program has not run since), so that
-// what the program allocated is found now and not in the final phase. The
-// increment of the mark's start ('begun' set) does not scan again.
+// Marks for the increment's time: it drains the mark stack, and what the
+// write barrier queued (objects re-greyed, pieces of tracked roots stored
+// into) as it comes. Roots are read when the mark starts and in its final
+// phase, never here, so that a cycle's work follows the live heap and not
+// the number of its increments.
 void GC::incrementalMark(uint64_t begun)
 {
     SamplerPhaseFrame phase(sampler(), CollectorPhase::Mark);
@@ -153,9 +158,6 @@ void GC::incrementalMark(uint64_t begun)
     uint64_t frequency = VMPI_getPerformanceFrequency();
     uint64_t deadline = (begun ? begun : start) + frequency * budgetMs / 1000 - frequency * kIncrementReserveMicros / 1000000;
     m_markDrained = false;
-    // The mark's start has just scanned the roots, and a collection that
-    // skips the stack starts its mark here too: no scan again in its increment.
-    bool rescanned = begun != 0;
     // The increment stops before a piece as long as the longest so far would cross the deadline.
     uint64_t now = start, longestPiece = 0;
     for (;;) {
@@ -165,14 +167,9 @@ void GC::incrementalMark(uint64_t begun)
                 continue;
             }
             if (!moveBarrierSegment()) {
-                if (rescanned) {
-                    m_markDrained = true;
-                    now = VMPI_getPerformanceCounter();
-                    break;
-                }
-                rescanRootsAndStack();
-                rescanned = true;
-                continue;
+                m_markDrained = true;
+                now = VMPI_getPerformanceCounter();
+                break;
             }
         }
         markItems(100);
@@ -209,9 +206,12 @@ void GC::finishIncrementalMark(CollectOptions options)
     m_finalPhaseStart = VMPI_getPerformanceCounter();
     m_policy.signal(PolicyEvent::FinalScanBegin, m_finalPhaseStart);
     ++m_markDepth;
-    // The objects the write barrier saw, then the roots again.
+    // The objects and root pieces the write barrier saw, then the roots
+    // again: of the tracked roots only the pieces stored into since, unless
+    // an overflow lost what reading them found.
     flushBarrierStack();
-    scanRoots(false, false);
+    markDrain();
+    scanRoots(false, false, m_fullRootScanDue || m_markStackOverflow ? TrackedPieces::All : TrackedPieces::Stored);
     // Late roots and the stack; an overflow rescans the heap and every root.
     for (;;) {
         scanRoots(true, false);
@@ -335,6 +335,7 @@ void GC::resetMarkingState()
     clearAllMarks();
     m_state = CollectionState::Idle;
     m_markStackOverflow = false;
+    m_lastStepObject = nullptr;
     m_markDepth = 0;
     m_conservativeBudget = kConservativeRecursionBudget;
 }

@@ -75,6 +75,8 @@ public:
     static void removeCallback(GC* gc, GCCallback* callback) { gc->removeCallback(callback); }
     // Overwrites a root's pending items on the mark stack with the sentinel.
     static void removeRootPendingItems(GC* gc, GCRoot* root) { gc->removeRootPendingItems(root); }
+    // A tracked root's range was set: its piece table follows the new size.
+    static void resizeStoredPieces(GC* gc, GCRoot* root) { gc->resizeStoredPieces(root); }
 
     // Marking.
     static void traceObject(GC* gc, void* object, uint8_t* bits) { gc->traceObject(object, bits); }

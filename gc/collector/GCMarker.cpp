@@ -1,6 +1,7 @@
 // Marking: exact and conservative tracing, the mark stack's items, roots,
 // the native stack, overflow recovery and the write barrier's slow path.
 
+#include "base/vmpi/VMPIAlloc.h"
 #include "base/vmpi/VMPIRegisters.h"
 #include "base/vmpi/VMPIThreads.h"
 #include "gc/collector/GC.h"
@@ -9,6 +10,9 @@
 #include "gc/collector/GCObject.h"
 #include "gc/collector/LargeObjectAllocator.h"
 #include "gc/roots/GCRoot.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace KKgc {
 
@@ -157,6 +161,14 @@ __attribute__((no_sanitize("address"))) void GC::scanRange(const void* start, si
         if (m_markStack.pushGroup(group, 4))
             end = rest;
     }
+    if (tag == RangeTag::StackRange)
+        m_policy.addStackWords((end - from) / sizeof(uintptr_t));
+    if (tag == RangeTag::RootRange) {
+        m_policy.addRootWords((end - from) / sizeof(uintptr_t));
+        auto* root = static_cast<GCRoot*>(const_cast<void*>(owner));
+        if (root->m_storedPieces)
+            clearStoredPieces(root, from, end);
+    }
     for (uintptr_t p = from; p < end; p += sizeof(uintptr_t))
         markConservativeWord(*reinterpret_cast<const uintptr_t*>(p), interiorAllowed);
 }
@@ -229,6 +241,20 @@ void GC::handleTag(uintptr_t tag)
         LargeObjectAllocator::headerOf(object)->flags &= uint8_t(~LargeObjectHeader::kContinuationQueued);
         return;
     }
+    case RangeTag::LargeTraceStep: {
+        uintptr_t object = m_markStack.pop() & ~uintptr_t(3);
+        size_t cursor = m_markStack.pop() >> 2;
+        // The object may have been freed since: only a marked object traced
+        // in steps that still starts here is traced.
+        if (m_pageMap.kindOf(object) != PageKind::LargeFirst)
+            return;
+        auto* header = reinterpret_cast<LargeObjectHeader*>(pageHeaderOf(reinterpret_cast<void*>(object)));
+        if (reinterpret_cast<uintptr_t>(header->object()) != object || !(header->flags & LargeObjectHeader::kTracedInSteps)
+            || (header->markByte & MarkBits::kColourMask) != MarkBits::kMarked || !*reinterpret_cast<void**>(object))
+            return;
+        reinterpret_cast<GCSteppedObject*>(object)->gcTrace(this, cursor);
+        return;
+    }
     }
 }
 
@@ -259,6 +285,8 @@ inline void GC::traceQueued(void* object)
 // (a tracer may remove a root whose range waits under them).
 bool GC::markItems(uint32_t count)
 {
+    // A step the barrier queued may be traced from here on: the next store into it queues it again.
+    m_lastStepObject = nullptr;
     constexpr uint32_t kAhead = 8;
     void* ring[kAhead];
     uint32_t next = 0, held = 0;
@@ -318,23 +346,46 @@ void GC::drainWithOverflowHandling()
     markDrain();
     while (m_markStackOverflow) {
         m_markStackOverflow = false;
+        m_fullRootScanDue = true;
         rescanHeap();
         flushBarrierStack();
         markDrain();
     }
 }
 
+// The barrier stack holds objects and the groups of tracked roots' pieces
+// (which keep their order). An object without room turns white again, found
+// by the rescan through its marked referrers; a piece without room stays
+// marked as stored into, and the final phase reads it.
+void GC::moveBarrierItem()
+{
+    uintptr_t word = m_barrierStack.pop();
+    if (isTagWord(word)) {
+        // A root's piece (three payload words) or a large object's step (two).
+        uint32_t count = RangeTag(word) == RangeTag::RootRange ? 4 : 3;
+        uintptr_t group[4];
+        group[count - 1] = word;
+        for (uint32_t i = count - 1; i-- > 0;)
+            group[i] = m_barrierStack.pop();
+        if (!m_markStack.pushGroup(group, count) && RangeTag(word) == RangeTag::LargeTraceStep) {
+            // No room: the object is greyed whole, found again by the rescan.
+            uintptr_t object = group[1] & ~uintptr_t(3);
+            *markByteOf(reinterpret_cast<void*>(object)) &= uint8_t(~MarkBits::kColourMask);
+            m_markStackOverflow = true;
+        }
+        return;
+    }
+    if (m_markStack.push(word))
+        return;
+    if (word)
+        *markByteOf(reinterpret_cast<void*>(word)) &= uint8_t(~MarkBits::kQueued);
+    m_markStackOverflow = true;
+}
+
 void GC::flushBarrierStack()
 {
-    while (!m_barrierStack.isEmpty()) {
-        uintptr_t word = m_barrierStack.pop();
-        if (m_markStack.push(word))
-            continue;
-        // No room: white again, found by the rescan through its marked referrers.
-        if (word && !isTagWord(word))
-            *markByteOf(reinterpret_cast<void*>(word)) &= uint8_t(~MarkBits::kQueued);
-        m_markStackOverflow = true;
-    }
+    while (!m_barrierStack.isEmpty())
+        moveBarrierItem();
     m_barrierStack.clear();
 }
 
@@ -342,39 +393,12 @@ bool GC::moveBarrierSegment()
 {
     if (m_barrierStack.isEmpty())
         return false;
-    for (size_t i = 0; i < MarkStack::kWordsPerSegment && !m_barrierStack.isEmpty(); ++i) {
-        uintptr_t word = m_barrierStack.pop();
-        if (!m_markStack.push(word)) {
-            *markByteOf(reinterpret_cast<void*>(word)) &= uint8_t(~MarkBits::kQueued);
-            m_markStackOverflow = true;
-        }
-    }
+    for (size_t i = 0; i < MarkStack::kWordsPerSegment && !m_barrierStack.isEmpty(); ++i)
+        moveBarrierItem();
     return true;
 }
 
-// Marking may find more at any time: the roots and the late roots are read
-// again in an increment, and once the cycle's budget is spent the stack too,
-// word by word at once (nothing on the mark stack may point into it once the
-// increment returns). A deep stack makes that scan long, so it waits until
-// the mark is closing.
-void GC::rescanRootsAndStack()
-{
-    scanRoots(false, false);
-    scanRoots(true, false);
-    if (m_policy.cycleBudgetSpent())
-        VMPI_callWithRegistersSaved(&GC::markStackWordsCallback, this);
-}
-
-__attribute__((no_sanitize("address"))) void GC::markStackWordsCallback(void* stackTop, void* argument)
-{
-    auto* gc = static_cast<GC*>(argument);
-    uintptr_t from = (reinterpret_cast<uintptr_t>(stackTop) + 7) & ~uintptr_t(7);
-    uintptr_t base = VMPI_threadStackBase() & ~uintptr_t(7);
-    for (uintptr_t p = from; p < base; p += sizeof(uintptr_t))
-        gc->markConservativeWord(*reinterpret_cast<const uintptr_t*>(p), true);
-}
-
-void GC::scanRoots(bool late, bool drainAfterEach)
+void GC::scanRoots(bool late, bool drainAfterEach, TrackedPieces pieces)
 {
     if (!late)
         markPointer(m_sentinel);
@@ -384,7 +408,9 @@ void GC::scanRoots(bool late, bool drainAfterEach)
         for (GCRoot* root : m_roots) {
             if (root->isExact())
                 root->gcTrace(this, 0);
-            if (root->m_start && root->isLate() == late) {
+            if (root->m_storedPieces && pieces == TrackedPieces::Stored && !late) {
+                scanStoredPieces(root);
+            } else if (root->m_start && root->isLate() == late) {
                 size_t size = root->size();
                 if (size > kScanPieceBytes) {
                     removeRootPendingItems(root);
@@ -399,6 +425,76 @@ void GC::scanRoots(bool late, bool drainAfterEach)
         }
     }
     --m_markDepth;
+}
+
+// A tracked root's pieces are counted from its start rounded up to a word,
+// as scanRange reads it, so that each piece it reads is one piece here.
+namespace {
+
+uintptr_t firstWordOf(const GCRoot* root)
+{
+    return (reinterpret_cast<uintptr_t>(root->start()) + 7) & ~uintptr_t(7);
+}
+
+} // namespace
+
+void GC::clearStoredPieces(GCRoot* root, uintptr_t from, uintptr_t end)
+{
+    uintptr_t first = firstWordOf(root);
+    if (from < first || (from - first) % kScanPieceBytes)
+        return;
+    size_t last = std::min(root->m_pieceCount, (end - first + kScanPieceBytes - 1) / kScanPieceBytes);
+    for (size_t i = (from - first) / kScanPieceBytes; i < last; ++i)
+        root->m_storedPieces[i] = 0;
+}
+
+void GC::scanStoredPieces(GCRoot* root)
+{
+    uintptr_t first = firstWordOf(root);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(root->start()) + root->size()) & ~uintptr_t(7);
+    for (size_t i = 0; i < root->m_pieceCount; ++i) {
+        if (!root->m_storedPieces[i])
+            continue;
+        uintptr_t piece = first + i * kScanPieceBytes;
+        scanRange(reinterpret_cast<const void*>(piece), std::min<uintptr_t>(kScanPieceBytes, end - piece), RangeTag::RootRange, root, false);
+    }
+}
+
+void GC::resizeStoredPieces(GCRoot* root)
+{
+    VMPI_free(root->m_storedPieces);
+    root->m_storedPieces = nullptr;
+    root->m_pieceCount = 0;
+    uintptr_t first = firstWordOf(root);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(root->start()) + root->size()) & ~uintptr_t(7);
+    if (!root->start() || end <= first)
+        return;
+    size_t count = (end - first + kScanPieceBytes - 1) / kScanPieceBytes;
+    root->m_storedPieces = static_cast<uint8_t*>(VMPI_alloc(count, base::kAllocZero));
+    root->m_pieceCount = count;
+    // A range set during a mark has not been read: all of it is stored into.
+    if (isMarking())
+        std::memset(root->m_storedPieces, 1, count);
+}
+
+void GC::rootStoreHit(GCRoot* root, const void* slot)
+{
+    if (isFinishingCycle() || !root->m_storedPieces)
+        return;
+    uintptr_t first = firstWordOf(root);
+    uintptr_t address = reinterpret_cast<uintptr_t>(slot);
+    size_t index = (address - first) / kScanPieceBytes;
+    if (address < first || index >= root->m_pieceCount || root->m_storedPieces[index])
+        return;
+    root->m_storedPieces[index] = 1;
+    uintptr_t piece = first + index * kScanPieceBytes;
+    uintptr_t end = (reinterpret_cast<uintptr_t>(root->start()) + root->size()) & ~uintptr_t(7);
+    const uintptr_t group[] = { reinterpret_cast<uintptr_t>(root) | 1, std::min<uintptr_t>(kScanPieceBytes, end - piece) | 3,
+        piece | 3, uintptr_t(RangeTag::RootRange) };
+    // Without room on either stack the piece stays marked as stored into,
+    // and the final phase reads it.
+    if (!m_barrierStack.pushGroup(group, 4))
+        (void)m_markStack.pushGroup(group, 4);
 }
 
 void GC::clearRootPendingItems()
@@ -426,13 +522,43 @@ void GC::scanStack()
 
 // ---- Write barrier ----
 
-void GC::writeBarrierMark(const void* container)
+void GC::writeBarrierMark(const void* container, const void* slot)
 {
     uint8_t* bits = markByteOf(container);
     if ((*bits & MarkBits::kColourMask) == MarkBits::kMarked) {
+        if (slot && queueLargeStep(container, slot))
+            return;
         *bits ^= MarkBits::kColourMask;
         writeBarrierHit(container);
     }
+}
+
+// A marked large object traced in steps stays black; the step that holds
+// 'slot' is queued to be traced again. False when the object is not such
+// an object or no stack has room (the caller greys it whole).
+bool GC::queueLargeStep(const void* container, const void* slot)
+{
+    GCPageHeader* page = pageHeaderOf(container);
+    if (!isLargeObjectPage(page))
+        return false;
+    auto* header = reinterpret_cast<LargeObjectHeader*>(page);
+    if (!(header->flags & LargeObjectHeader::kTracedInSteps) || !*static_cast<void* const*>(container))
+        return false;
+    // A barrier may name an owner whose slot lies elsewhere: only a slot of the object itself has a step.
+    size_t offset = size_t(static_cast<const char*>(slot) - static_cast<const char*>(container));
+    if (slot < container || offset >= header->itemSize)
+        return false;
+    if (isFinishingCycle())
+        return true;   // marking is complete
+    size_t step = static_cast<const GCSteppedObject*>(container)->gcTraceStepOf(offset);
+    if (container == m_lastStepObject && step == m_lastStep)
+        return true;
+    const uintptr_t group[] = { step * 4 + 1, reinterpret_cast<uintptr_t>(container) | 3, uintptr_t(RangeTag::LargeTraceStep) };
+    if (!m_barrierStack.pushGroup(group, 3) && !m_markStack.pushGroup(group, 3))
+        return false;
+    m_lastStepObject = container;
+    m_lastStep = step;
+    return true;
 }
 
 void GC::writeBarrierHit(const void* container)

@@ -41,4 +41,16 @@ public:
     virtual bool gcTrace(GC* gc, size_t cursor) = 0;
 };
 
+// An object whose tracer's steps each cover a fixed part of it (a large
+// array traced a slice at a time): while it is large and marked, a store
+// through GC::writeBarrier has only the step holding the slot traced again,
+// not the whole object.
+class GCSteppedObject : public GCTraceableObject {
+public:
+    GCSteppedObject();
+    // The cursor of the gcTrace step that marks the pointer at byte 'offset'
+    // from the object's start.
+    virtual size_t gcTraceStepOf(size_t offset) const = 0;
+};
+
 } // namespace KKgc

@@ -1,5 +1,6 @@
 #include "gc/roots/GCRoot.h"
 
+#include "base/vmpi/VMPIAlloc.h"
 #include "gc/collector/GCInternal.h"
 #include "gc/heap/FixedMalloc.h"
 #include "gc/heap/GCHeap.h"
@@ -40,6 +41,17 @@ GCRoot::GCRoot(GC* gc, const void* start, Late, bool exact)
     link();
 }
 
+GCRoot::GCRoot(GC* gc, const void* start, size_t size, Tracked)
+    : m_gc(gc)
+    , m_start(start)
+    , m_sizeAndFlags(uint64_t(size) << 2)
+    , m_tracked(true)
+{
+    if (m_gc)
+        GCInternal::resizeStoredPieces(m_gc, this);
+    link();
+}
+
 void GCRoot::link()
 {
     if (m_gc)
@@ -50,6 +62,7 @@ GCRoot::~GCRoot()
 {
     if (m_gc)
         GCInternal::removeRoot(m_gc, this);
+    VMPI_free(m_storedPieces);
 }
 
 void GCRoot::set(const void* start, size_t size)
@@ -58,6 +71,8 @@ void GCRoot::set(const void* start, size_t size)
         GCInternal::removeRootPendingItems(m_gc, this);
     m_start = start;
     m_sizeAndFlags = (uint64_t(size) << 2) | (m_sizeAndFlags & 3);
+    if (m_gc && m_tracked)
+        GCInternal::resizeStoredPieces(m_gc, this);
 }
 
 } // namespace KKgc

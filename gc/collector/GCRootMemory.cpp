@@ -35,10 +35,15 @@ void GC::removeRoot(GCRoot* root)
 void GC::removeRootPendingItems(GCRoot* root)
 {
     uintptr_t* item = root->m_pendingItem;
-    if (!item)
-        return;
     uintptr_t sentinel = reinterpret_cast<uintptr_t>(m_sentinel);
     uintptr_t owner = reinterpret_cast<uintptr_t>(root) | 1;
+    if (root->m_storedPieces && isMarking()) {
+        // The pieces stored into wait on either stack, anywhere.
+        m_markStack.neutraliseGroups(RangeTag::RootRange, owner, sentinel);
+        m_barrierStack.neutraliseGroups(RangeTag::RootRange, owner, sentinel);
+    }
+    if (!item)
+        return;
     // The protector first (root|1, tag), then the rest of the range above it.
     m_markStack.neutraliseGroupAbove(item, RangeTag::RootRange, owner, sentinel);
     item[0] = sentinel;

@@ -141,7 +141,7 @@ void LargeObjectAllocator::clearMarks()
 {
     for (LargeObjectHeader* h = m_objects; h; h = static_cast<LargeObjectHeader*>(h->next)) {
         h->markByte &= uint8_t(~MarkBits::kColourMask);
-        h->flags = 0;
+        h->flags &= uint8_t(~LargeObjectHeader::kContinuationQueued);
     }
 }
 

@@ -15,6 +15,7 @@ class GC;
 
 struct LargeObjectHeader : GCPageHeader {
     static constexpr uint8_t kContinuationQueued = 0x01;   // a continuation of its tracing is on the mark stack
+    static constexpr uint8_t kTracedInSteps = 0x02;        // a GCSteppedObject
 
     uint8_t markByte;
     uint8_t flags;

@@ -13,7 +13,7 @@ namespace KKgc {
 struct RCListKind {
     static void storeNew(GC* gc, const void* block, void** slot, const void* value)
     {
-        gc->markingBarrier(block);
+        gc->markingBarrier(block, slot);
         if (RCObject* object = rcObjectOf(reinterpret_cast<uintptr_t>(value)))
             object->incRef();
         *slot = const_cast<void*>(value);

@@ -2,7 +2,8 @@
 // The data block of a traced list: a collected object whose first word is
 // its trace table, whose second word is the list's length XOR the list
 // cookie, and whose items follow. Its capacity comes from the size the
-// collector gave it. The collector traces it in slices of 500 items.
+// collector gave it. The collector traces it in slices of 500 items; a store
+// into a marked large block has only its slice traced again.
 
 #include "gc/collector/GC.h"
 #include "gc/collector/GCObject.h"
@@ -14,7 +15,7 @@
 namespace KKgc {
 
 template<class Kind>
-class TracedListData final : public GCTraceableObject {
+class TracedListData final : public GCSteppedObject {
 public:
     static constexpr uint32_t kAllocFlags = GC::kZero | GC::kContainsPointers | GC::kExactlyTraced;
     static constexpr uint32_t kKindIndex = 1;
@@ -46,6 +47,10 @@ public:
         for (uint64_t i = from; i < to; ++i)
             gc->markPointer(slots[i]);
         return to < length;
+    }
+    size_t gcTraceStepOf(size_t offset) const override
+    {
+        return offset < sizeof(TracedListData) ? 0 : (offset - sizeof(TracedListData)) / kItemBytes / ListLimits::kTraceSliceItems;
     }
 
     uint32_t m_guard = listCookie();   // the twin of length 0

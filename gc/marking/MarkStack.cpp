@@ -122,4 +122,17 @@ void MarkStack::neutraliseGroupAbove(uintptr_t* position, RangeTag tag, uintptr_
     }
 }
 
+void MarkStack::neutraliseGroups(RangeTag tag, uintptr_t owner, uintptr_t sentinel)
+{
+    uintptr_t* end = m_top;
+    for (Segment* s = m_segment; s; end = s->savedTop, s = s->below) {
+        for (uintptr_t* w = end; w-- > s->words;) {
+            if (*w == uintptr_t(tag) && w - 3 >= s->words && w[-3] == owner) {
+                for (int i = 0; i < 4; ++i)
+                    w[-i] = sentinel;
+            }
+        }
+    }
+}
+
 } // namespace KKgc

@@ -19,6 +19,7 @@ enum class RangeTag : uintptr_t {
     RootRange = 18,                // owner|1, size|3, start|3
     RootProtector = 22,            // root|1
     LargeProtector = 26,           // object|1
+    LargeTraceStep = 30,           // cursor*4+1, object|3: one step of a large object's tracing again
 };
 
 inline bool isTagWord(uintptr_t word) { return (word & 3) == 2; }
@@ -72,6 +73,8 @@ public:
     // Overwrites, above 'position' (exclusive), the first group with tag
     // 'tag' whose bottom payload word equals 'owner', with 'sentinel'.
     void neutraliseGroupAbove(uintptr_t* position, RangeTag tag, uintptr_t owner, uintptr_t sentinel);
+    // Overwrites every group with tag 'tag' whose bottom payload word equals 'owner'.
+    void neutraliseGroups(RangeTag tag, uintptr_t owner, uintptr_t sentinel);
 
     void setGrowthFails(bool fail) { m_growthFails = fail; }
     static constexpr size_t kWordsPerSegment = (4096 - 2 * sizeof(void*)) / sizeof(uintptr_t);

@@ -140,6 +140,11 @@ void GCPolicyManager::nextStepBudget()
         m_budget->remaining = 0;
     }
     double a = stepBudget(m_P, m_R, m_L, m_X) / double(1u << m_catchUpShift);
+    // A step never runs past the cycle's budget: the mark's end comes when
+    // the budget is spent, not up to a whole step later, so that a cycle's
+    // heap grows by its load factor at every size.
+    if (m_remainingT > 0)
+        a = std::min(a, std::max(1.0, m_remainingT));
     setStepBudget(a >= double(kMaxStepBudget) ? kMaxStepBudget : int64_t(a));
     m_remainingT -= double(m_A);
 }

@@ -92,6 +92,9 @@ public:
         m_markedBytesCycle += bytes;
     }
     void addAttached(int64_t bytes) { m_attachedBytes += bytes; }
+    // Words of root ranges and of the native stack read by the marker.
+    void addRootWords(uint64_t words) { m_rootWordsTotal += words; }
+    void addStackWords(uint64_t words) { m_stackWordsTotal += words; }
 
     // Pure formulas (tested on their own).
     static double stepBudget(double P, double R, double L, double X);
@@ -112,6 +115,8 @@ public:
     uint64_t markedBytesTotal() const { return m_markedBytesTotal + m_markedBytesCycle; }
     uint64_t markedObjectsTotal() const { return m_markedObjectsTotal + m_markedObjectsCycle; }
     double totalMarkSeconds() const;
+    uint64_t rootWordsTotal() const { return m_rootWordsTotal; }
+    uint64_t stackWordsTotal() const { return m_stackWordsTotal; }
 
 private:
     struct PhaseStats {
@@ -164,6 +169,8 @@ private:
     bool m_phaseRunning = false;
     uint64_t m_markedObjectsCycle = 0, m_markedBytesCycle = 0;
     uint64_t m_markedObjectsTotal = 0, m_markedBytesTotal = 0;
+    uint64_t m_rootWordsTotal = 0;
+    uint64_t m_stackWordsTotal = 0;
     uint64_t m_ticksPerSecond = 1;
     uint64_t (*m_liveSource)(void*) = nullptr;
     void* m_liveContext = nullptr;

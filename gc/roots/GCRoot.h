@@ -28,6 +28,12 @@ public:
     // A late root (its size from lateSize()), optionally exact.
     struct Late { };
     GCRoot(GC* gc, const void* start, Late, bool exact);
+    // A range root whose every store of a collected pointer goes through
+    // GC::writeBarrierRoot, on the collector's own thread: while a mark runs,
+    // the collector reads again only the pieces stored into, not the whole
+    // range.
+    struct Tracked { };
+    GCRoot(GC* gc, const void* start, size_t size, Tracked);
 
     // Slot order: trace, destructors, size.
     virtual bool gcTrace(GC* gc, size_t cursor) { return false; }
@@ -46,6 +52,7 @@ public:
     uint32_t flags() const { return uint32_t(m_sizeAndFlags & 3); }
     bool isLate() const { return m_sizeAndFlags & kLate; }
     bool isExact() const { return m_sizeAndFlags & kExact; }
+    bool isTracked() const { return m_tracked; }
 
 private:
     friend class GC;
@@ -57,6 +64,11 @@ private:
     const void* m_start = nullptr;
     uint64_t m_sizeAndFlags = 0;        // size << 2 | flags
     uintptr_t* m_pendingItem = nullptr; // its protector on the mark stack
+    // A tracked root: one byte per piece of the range, set while the piece
+    // holds a store the marker has not read yet.
+    bool m_tracked = false;
+    uint8_t* m_storedPieces = nullptr;
+    size_t m_pieceCount = 0;
 
     // The collector's root list.
     using List = base::IntrusiveList<GCRoot, &GCRoot::m_next, &GCRoot::m_prev>;
