@@ -20,6 +20,7 @@
 #include "player/session/RunSandbox.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/runloop/RunLoop.h"
+#include "platform/runloop/SdlEventSource.h"
 #include "player/core/requests/PlayerRequests.h"
 #include "player/events/view/View.h"
 #include "player/session/replay/AppInputLines.h"
@@ -79,6 +80,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <thread>
 #include <filesystem>
@@ -954,106 +956,126 @@ void CTAppController::lifecycle(coreplayer::AppEvent event)
     }
 }
 
+// The frame count of the run step.
+struct CTAppController::FrameRun {
+    int frames = 0;          // -1: until the application ends
+    int next = 0;            // the frame to come
+    bool counted = false;    // the coming tick is frame 'next'
+    bool ended = false;
+    bool shutDown = false;   // the stage view's player shut down
+};
+
+// The run's three steps: the window opened (without headless), the frames
+// wired to it and to the snapshots, the display timer's ticks run.
 void CTAppController::play()
 {
     if (!m_options.pngDir.empty()) {
         std::error_code ignored;
         std::filesystem::create_directories(m_options.pngDir, ignored);
     }
-    std::unique_ptr<ShellWindow> window;
-    if (!m_options.headless) {
-        const coreplayer::StageSetup screen = deviceStage();
-        int32_t width = 0, height = 0;
-        m_session->screenSize(screen, width, height);
-        std::string error;
-        // The window is the device's screen, its points × scale; the stage
-        // is scaled into it and centred.
-        window = ShellWindow::open("qrishell", screen.width, screen.height, width, height, error);
-        if (!window) {
-            std::fprintf(m_err, "qrishell: %s\n", error.c_str());
-            m_status = 1;
-            return;
-        }
-        // The launch image is what the window shows until the stage is shown.
-        if (std::shared_ptr<ShellImage> image = launchImage())
-            if (std::unique_ptr<render::CpuPixelStore> store = shellImageStore(*image, m_player->globals().pixelStoreLock());
-                store && store->lock(nullptr, 0)) {
-                window->show(*store, store->getPixels());
-                store->unlock(false);
-            }
-        if (m_textHost)
-            m_textHost->setTextInputHook(&ShellWindow::setTextInput);
-        if (m_stageView) {
-            m_touches = std::make_unique<SdlTouchSource>(
-                *m_stageView, [this](int32_t x, int32_t y) { return ViewPoint {x / m_screenScale, y / m_screenScale}; });
-            m_touches->setBounds(float(width) / m_screenScale, float(height) / m_screenScale);
-        }
+    if (!openWindow())
+        return;
+    struct Unwire {
+        CTAppController& controller;
+        ~Unwire() { controller.closeWindow(); }
+    } unwire { *this };
+    wireFrames();
+    runFrames();
+}
+
+bool CTAppController::openWindow()
+{
+    if (m_options.headless)
+        return true;
+    const coreplayer::StageSetup screen = deviceStage();
+    int32_t width = 0, height = 0;
+    m_session->screenSize(screen, width, height);
+    std::string error;
+    // The window is the device's screen, its points × scale; the stage is
+    // scaled into it and centred.
+    m_window = ShellWindow::open("qrishell", screen.width, screen.height, width, height, error);
+    if (!m_window) {
+        std::fprintf(m_err, "qrishell: %s\n", error.c_str());
+        m_status = 1;
+        return false;
     }
+    // The launch image is what the window shows until the stage is shown.
+    if (std::shared_ptr<ShellImage> image = launchImage())
+        if (std::unique_ptr<render::CpuPixelStore> store = shellImageStore(*image, m_player->globals().pixelStoreLock());
+            store && store->lock(nullptr, 0)) {
+            m_window->show(*store, store->getPixels());
+            store->unlock(false);
+        }
+    if (m_textHost)
+        m_textHost->setTextInputHook(&ShellWindow::setTextInput);
+    if (m_stageView) {
+        m_touches = std::make_unique<SdlTouchSource>(
+            *m_stageView, [this](int32_t x, int32_t y) { return ViewPoint {x / m_screenScale, y / m_screenScale}; });
+        m_touches->setBounds(float(width) / m_screenScale, float(height) / m_screenScale);
+    }
+    // SDL's queue is a source of the run loop: every turn gathers what the
+    // window delivered, and each display tick hands it on (deliverWindowEvents).
+    m_windowEvents = std::make_unique<WindowEvents>();
+    m_windowSource = std::make_unique<platform::SdlEventSource>(
+        [this](const SDL_Event& event) { ShellWindow::translate(event, *m_windowEvents); });
+    m_loop->addSource(m_windowSource.get());
+    return true;
+}
+
+void CTAppController::wireFrames()
+{
     // The screen store's drawn rows go into the window's texture as each
     // drawing unlocks them, so a present uploads nothing more unless the
     // window showed another picture since (the launch image, a composed
     // frame); headless they go nowhere.
-    struct ScreenUploadScope {
-        StandaloneViewClient* client;
-        ~ScreenUploadScope()
-        {
-            if (client)
-                client->setScreenUpload(nullptr);
-        }
-    } uploads { window ? m_viewClient : nullptr };
-    if (uploads.client)
-        uploads.client->setScreenUpload([&window](const render::LockablePixelStore& screen, const uint8_t* firstRow, int32_t y0,
-                                                  int32_t y1) { window->uploadScreenRows(screen, firstRow, y0, y1); });
-    m_session->setPresenter([this, &window](const render::LockablePixelStore& screen, const uint8_t* pixels) {
+    if (m_window && m_viewClient)
+        m_viewClient->setScreenUpload([this](const render::LockablePixelStore& screen, const uint8_t* firstRow, int32_t y0,
+                                             int32_t y1) { m_window->uploadScreenRows(screen, firstRow, y0, y1); });
+    m_session->setPresenter([this](const render::LockablePixelStore& screen, const uint8_t* pixels) {
         const render::LockablePixelStore& shown = m_frame.compose(screen, pixels, m_textHost.get());
         // The launch image stays until the stage is shown (after the first
         // frame, as the root content completes).
-        if (window && (!m_viewController || m_viewController->isStageLoaded())) {
+        if (m_window && (!m_viewController || m_viewController->isStageLoaded())) {
             // The window is full screen while the stage view is.
-            (void)window->setFullScreen(m_stage && m_stage->view().client().isFullScreen());
+            (void)m_window->setFullScreen(m_stage && m_stage->view().client().isFullScreen());
             if (&shown == &screen)
-                window->showScreen(screen, pixels);
+                m_window->showScreen(screen, pixels);
             else
-                window->show(shown, shown.getPixels());
+                m_window->show(shown, shown.getPixels());
         }
         m_presented = true;
     });
-    // The frames come from the stage view's display timer alone: 1/60 s on
-    // the run loop (the software renderer has no vsync), each tick one play
-    // step of the stage view's player, which runs the movie's frame when it
-    // is due and only the between-frames pass before. Frame f is the first
-    // tick at or after f intervals of the movie's rate and the player's next
-    // frame time (frame 0: the first tick); its snapshot and the observer's
-    // frameEnded follow that tick. While the player is paused its next frame
-    // time stands still, so the frames go on at the movie's rate.
+}
+
+void CTAppController::closeWindow()
+{
+    if (!m_window)
+        return;
+    if (m_viewClient)
+        m_viewClient->setScreenUpload(nullptr);
+    m_loop->removeSource(m_windowSource.get());
+    m_windowSource.reset();
+    m_windowEvents.reset();
+    m_window.reset();
+}
+
+// The frames come from the stage view's display timer alone: 1/60 s on the
+// run loop (the software renderer has no vsync), each tick one play step of
+// the stage view's player, which runs the movie's frame when it is due and
+// only the between-frames pass before. Frame f is the first tick at or after
+// f intervals of the movie's rate and the player's next frame time (frame 0:
+// the first tick); its snapshot and the observer's frameEnded follow that
+// tick. While the player is paused its next frame time stands still, so the
+// frames go on at the movie's rate. The input lines after the last frame
+// run while the timer is still on the loop.
+void CTAppController::runFrames()
+{
     const double rate = m_session->movie().header().framesPerSecond();
     const double interval = rate > 0 ? 1000.0 / rate : 1000.0 / 60;
-    const int frames = window && !m_options.framesGiven ? -1 : m_options.frames;
-    int f = 0;
-    bool counted = false;   // the coming tick is frame f
-    bool ended = frames == 0;
-    bool shutDown = false;
-    CTDisplayTimer timer(*m_loop, [&] {
-        if (ended)
-            return;
-        if (!m_stagePlayer->displayTimerDraw()) {
-            shutDown = ended = true;
-            return;
-        }
-        if (!counted)
-            return;
-        if (f == 0) {
-            completeRootContent();
-            m_player->setActive(true);
-        }
-        if (m_options.observer && m_session)
-            m_options.observer->frameEnded(f, *m_session);
-        // Written after the observer has seen the frame, so that what it
-        // times is the frame step, not the file.
-        writeSnapshot();
-        ++f;
-        ended = m_terminated || (frames >= 0 && f >= frames);
-    });
+    FrameRun run;
+    run.frames = m_window && !m_options.framesGiven ? -1 : m_options.frames;
+    run.ended = run.frames == 0;
+    CTDisplayTimer timer(*m_loop, [&] { displayTick(run); });
     timer.start(m_inResignation && slowsDisplayWhileInactive(), false);
     m_displayTimer = &timer;
     struct TimerScope {
@@ -1061,38 +1083,24 @@ void CTAppController::play()
         ~TimerScope() { current = nullptr; }
     } forget { m_displayTimer };
     const auto began = std::chrono::steady_clock::now();
-    while (!ended) {
+    while (!run.ended) {
         const std::optional<uint64_t> tickNanos = timer.nextTickNanos();
         if (!tickNanos)
             break;
         const double tickMs = double(*tickNanos) / 1e6;
         // In whole ms, rounded as the player rounds its frame times.
-        const double dueMs = f == 0 ? 0 : double(std::max(coreplayer::frameClockMs(f * interval), coreplayer::frameClockMs(m_player->framePacing().nextFrameTime())));
-        counted = tickMs >= dueMs;
-        if (counted)
-            m_current = f;
-        if (window || m_options.paced)
-            std::this_thread::sleep_until(began + std::chrono::nanoseconds(*tickNanos));
-        if (window) {
-            std::vector<WindowPointer> pointers;
-            std::vector<WindowMotionKey> motions;
-            std::vector<WindowText> texts;
-            std::vector<SDL_TouchFingerEvent> fingers;
-            for (coreplayer::AppEvent event : window->pump(&pointers, &motions, &texts, &fingers))
-                lifecycle(event);
-            for (const WindowPointer& pointer : pointers)
-                pointerFromWindow(pointer);
-            fingersFromWindow(fingers);
-            for (const WindowText& typed : texts)
-                textFromWindow(typed);
-            for (WindowMotionKey key : motions)
-                moveDevice(key);
-        }
+        const double dueMs = run.next == 0 ? 0
+            : double(std::max(coreplayer::frameClockMs(run.next * interval), coreplayer::frameClockMs(m_player->framePacing().nextFrameTime())));
+        run.counted = tickMs >= dueMs;
+        if (run.counted)
+            m_current = run.next;
+        waitForTick(began + std::chrono::nanoseconds(*tickNanos));
+        deliverWindowEvents();
         if (m_options.observer)
-            m_options.observer->frameBegins(f);
+            m_options.observer->frameBegins(run.next);
         // The loop's timers due before the tick, each at its time; then, at
-        // the tick's time, the input lines due by then (a window's events
-        // are pumped once a tick too), and the tick itself.
+        // the tick's time, the input lines due by then (the window's events
+        // are handed on once a tick too), and the tick itself.
         runLoopTo(*tickNanos, false);
         replayUntil(tickMs);
         if (m_terminated)
@@ -1101,12 +1109,74 @@ void CTAppController::play()
         m_sensors.advanceTo(tickMs);
         runLoopTo(*tickNanos, true);
     }
-    if (shutDown) {
+    if (run.shutDown) {
         m_player = nullptr;
         return;
     }
     if (!m_terminated)
         replayUntil(-1);
+}
+
+void CTAppController::displayTick(FrameRun& run)
+{
+    if (run.ended)
+        return;
+    if (!m_stagePlayer->displayTimerDraw()) {
+        run.shutDown = run.ended = true;
+        return;
+    }
+    if (!run.counted)
+        return;
+    if (run.next == 0) {
+        completeRootContent();
+        m_player->setActive(true);
+    }
+    if (m_options.observer && m_session)
+        m_options.observer->frameEnded(run.next, *m_session);
+    // Written after the observer has seen the frame, so that what it times
+    // is the frame step, not the file.
+    writeSnapshot();
+    ++run.next;
+    run.ended = m_terminated || (run.frames >= 0 && run.next >= run.frames);
+}
+
+void CTAppController::waitForTick(std::chrono::steady_clock::time_point due)
+{
+    if (!m_window) {
+        if (m_options.paced)
+            std::this_thread::sleep_until(due);
+        return;
+    }
+    // The run loop waits, asking the window's source at its poll interval;
+    // the clock stays at the last tick, so no timer of the coming tick fires.
+    // One turn at least, so that a late tick still sees what came.
+    for (;;) {
+        const auto left = due - std::chrono::steady_clock::now();
+        const auto leftMs = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        m_loop->runOnce(leftMs > 0 ? int(std::min<int64_t>(leftMs, INT_MAX)) : 0);
+        if (leftMs <= 0 || std::chrono::steady_clock::now() >= due)
+            return;
+    }
+}
+
+// What the window delivered since the last tick, in the order the tick
+// takes it: the lifecycle events, the button, the touchscreen's fingers,
+// the typing, the motion keys.
+void CTAppController::deliverWindowEvents()
+{
+    if (!m_windowEvents)
+        return;
+    WindowEvents events = std::move(*m_windowEvents);
+    *m_windowEvents = WindowEvents {};
+    for (coreplayer::AppEvent event : events.lifecycle)
+        lifecycle(event);
+    for (const WindowPointer& pointer : events.pointers)
+        pointerFromWindow(pointer);
+    fingersFromWindow(events.fingers);
+    for (const WindowText& typed : events.texts)
+        textFromWindow(typed);
+    for (WindowMotionKey key : events.motions)
+        moveDevice(key);
 }
 
 void CTAppController::runLoopTo(uint64_t nanos, bool including)

@@ -27,18 +27,24 @@
 // first "--". Input lines run at the first display tick at or after their
 // times, before its play step (as a window's events are pumped once a tick):
 // "app resign|active|background|foreground|quit|network" reach the lifecycle
-// operations below, and the sensor lines (SensorInputLines.h) the stand-in
-// device, which is sampled before each tick; a file with other words
-// (pointer, keys, fingers) is refused with status 2, since the shell does
-// not replay them yet. A "rotate N" line turns the stand-in device; the
-// stage's view controller (CTStandaloneViewController.h) decides whether
-// the stage turns with it.
+// operations below, the sensor lines (SensorInputLines.h) the stand-in
+// device, which is sampled before each tick, and the text-input lines
+// (TextInputLines.h) the overlay editors and the classic fields' editor.
+// Finger lines of one time and word are one touch call of the stage view
+// (FingerLines.h); the pointer's, keys' and other lines reach the stage's
+// View as the shared reader replays them (MovieStage.h). A file the shared
+// reader refuses ends the run with status 2. A "rotate N" line turns the
+// stand-in device; the stage's view controller
+// (CTStandaloneViewController.h) decides whether the stage turns with it.
 // Script trace lines go to 'out'; frames listed for snapshots are written
 // as <png dir>/frame-NNNN.png.
 //
 // Without headless the frames are shown in an SDL2 window of the stage's
 // size (shell/view/ShellWindow.h) and the ticks paced on the real clock
-// (the manual clock still reads a tick's own time at the tick); the window's
+// (the manual clock still reads a tick's own time at the tick): the run
+// loop waits for each tick, its SDL event source (SdlEventSource.h)
+// gathering what the window delivers, and the tick hands that on before
+// its input lines, as it would be pumped once a tick; the window's
 // focus, minimise and quit events reach the lifecycle operations, its left
 // button is the stage view's first finger and a touchscreen's fingers are
 // its fingers (SdlTouchSource.h), and the run lasts until the application
@@ -83,6 +89,7 @@
 
 #include <SDL_events.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -104,6 +111,7 @@ struct StageSetup;
 
 namespace platform {
 class RunLoop;
+class SdlEventSource;
 }
 
 namespace services {
@@ -132,7 +140,9 @@ class StandaloneViewClient;
 class InitialWindowFactory;
 class MouseFingers;
 class SdlTouchSource;
+class ShellWindow;
 class StageViewBridge;
+struct WindowEvents;
 struct WindowPointer;
 struct WindowText;
 
@@ -202,7 +212,31 @@ private:
     // The initial window closed (its close request ran): the application
     // exits with status 0 unless auto-exit is off or "exiting" is prevented.
     void windowClosed(coreplayer::NativeWindowObject& window);
+    // The run after the launch: openWindow, wireFrames, runFrames;
+    // closeWindow on the way out.
     void play();
+    // Without headless: the window with the launch image, its text input,
+    // its touchscreen and SDL's queue as a source of the run loop; false
+    // (status 1) when it cannot be opened. Headless: nothing to open.
+    bool openWindow();
+    // The presented frames reach the window (the screen store's rows as
+    // they are drawn) and the snapshots.
+    void wireFrames();
+    // The window's source leaves the run loop and the window closes.
+    void closeWindow();
+    // The display timer's ticks until the frames asked are played, the
+    // application ends or the player shuts down; then, unless it ended or
+    // shut down, the input lines after the last frame.
+    void runFrames();
+    struct FrameRun;
+    // One tick of the display timer: the play step, then, when the tick is
+    // frame run.next, what follows a frame.
+    void displayTick(FrameRun& run);
+    // Until the tick's real time when paced or with a window; a window's
+    // wait is turns of the run loop, which gather the window's events.
+    void waitForTick(std::chrono::steady_clock::time_point due);
+    // The window's events gathered since the last tick, handed on.
+    void deliverWindowEvents();
     // The input lines up to 'limitMs' (negative: all); a line later than
     // the clock moves it there first, the loop's timers before it firing.
     void replayUntil(double limitMs);
@@ -307,6 +341,11 @@ private:
     std::unique_ptr<FingerLines> m_fingerLines;
     std::unique_ptr<MouseFingers> m_mouse;
     std::unique_ptr<SdlTouchSource> m_touches;   // a window's touchscreen fingers
+    // While play() runs without headless: the window, SDL's queue as the
+    // run loop's source and what it gathered since the last tick.
+    std::unique_ptr<ShellWindow> m_window;
+    std::unique_ptr<platform::SdlEventSource> m_windowSource;
+    std::unique_ptr<WindowEvents> m_windowEvents;
     std::unique_ptr<textinput::OverlayTextHost> m_textHost;
     std::unique_ptr<textinput::TextEditController> m_textEdit;
     PresentedFrame m_frame;   // the raster as the window and the snapshots show it

@@ -161,106 +161,109 @@ void ShellWindow::setTextInput(bool on)
         SDL_StopTextInput();
 }
 
-std::vector<coreplayer::AppEvent> ShellWindow::pump(std::vector<WindowPointer>* pointers, std::vector<WindowMotionKey>* motions,
-                                                    std::vector<WindowText>* texts, std::vector<SDL_TouchFingerEvent>* fingers)
+void ShellWindow::translate(const SDL_Event& event, WindowEvents& into)
 {
-    std::vector<coreplayer::AppEvent> events;
-    auto pointer = [&](WindowPointer::Kind kind, int32_t x, int32_t y, uint32_t timestamp) {
-        if (!pointers)
-            return;
-        WindowPointer p;
+    auto pointer = [&](WindowPointer::Kind kind, int32_t x, int32_t y, uint32_t timestamp) -> WindowPointer& {
+        WindowPointer& p = into.pointers.emplace_back();
         p.kind = kind;
         p.x = float(x);
         p.y = float(y);
         p.timestamp = double(timestamp) / 1000;
-        pointers->push_back(p);
+        return p;
     };
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        switch (event.type) {
-        case SDL_QUIT:
-            events.push_back(coreplayer::AppEvent::Quit);
-            continue;
-        case SDL_MOUSEBUTTONDOWN:
-            if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
-                pointer(WindowPointer::Kind::Press, event.button.x, event.button.y, event.button.timestamp);
-                if (pointers) {
-                    const SDL_Keymod mods = SDL_GetModState();
-                    pointers->back().clicks = event.button.clicks;
-                    pointers->back().control = (mods & KMOD_CTRL) != 0;
-                    pointers->back().shift = (mods & KMOD_SHIFT) != 0;
-                }
-            }
-            continue;
-        case SDL_MOUSEMOTION:
-            if ((event.motion.state & SDL_BUTTON_LMASK) && event.motion.which != SDL_TOUCH_MOUSEID)
-                pointer(WindowPointer::Kind::Drag, event.motion.x, event.motion.y, event.motion.timestamp);
-            continue;
-        case SDL_MOUSEBUTTONUP:
-            if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
-                pointer(WindowPointer::Kind::Release, event.button.x, event.button.y, event.button.timestamp);
-            continue;
-        case SDL_FINGERDOWN:
-        case SDL_FINGERMOTION:
-        case SDL_FINGERUP:
-            if (fingers)
-                fingers->push_back(event.tfinger);
-            continue;
-        case SDL_TEXTINPUT:
-            if (texts)
-                texts->push_back({WindowText::Kind::Text, event.text.text});
-            continue;
-        case SDL_TEXTEDITING:
-            if (texts)
-                texts->push_back({WindowText::Kind::Composition, event.edit.text});
-            continue;
-        case SDL_KEYDOWN:
-            if (SDL_IsTextInputActive()) {
-                if (texts && (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER))
-                    texts->push_back({WindowText::Kind::Return, {}});
-                else if (texts && event.key.keysym.sym == SDLK_BACKSPACE)
-                    texts->push_back({WindowText::Kind::Backspace, {}});
-                continue;
-            }
-            if (motions) {
-                switch (event.key.keysym.sym) {
-                case SDLK_LEFT:
-                    motions->push_back((event.key.keysym.mod & KMOD_CTRL) ? WindowMotionKey::TurnLeft : WindowMotionKey::TiltLeft);
-                    break;
-                case SDLK_RIGHT:
-                    motions->push_back((event.key.keysym.mod & KMOD_CTRL) ? WindowMotionKey::TurnRight : WindowMotionKey::TiltRight);
-                    break;
-                case SDLK_UP: motions->push_back(WindowMotionKey::TiltUp); break;
-                case SDLK_DOWN: motions->push_back(WindowMotionKey::TiltDown); break;
-                case SDLK_s: motions->push_back(WindowMotionKey::Shake); break;
-                default: break;
-                }
-            }
-            continue;
-        case SDL_WINDOWEVENT:
-            break;
-        default:
-            continue;
+    switch (event.type) {
+    case SDL_QUIT:
+        into.lifecycle.push_back(coreplayer::AppEvent::Quit);
+        return;
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
+            WindowPointer& press = pointer(WindowPointer::Kind::Press, event.button.x, event.button.y, event.button.timestamp);
+            const SDL_Keymod mods = SDL_GetModState();
+            press.clicks = event.button.clicks;
+            press.control = (mods & KMOD_CTRL) != 0;
+            press.shift = (mods & KMOD_SHIFT) != 0;
         }
-        switch (event.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-            pointer(WindowPointer::Kind::Cancel, 0, 0, event.window.timestamp);
-            events.push_back(coreplayer::AppEvent::Resign);
-            break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-            events.push_back(coreplayer::AppEvent::Active);
-            break;
-        case SDL_WINDOWEVENT_MINIMIZED:
-            events.push_back(coreplayer::AppEvent::Background);
-            break;
-        case SDL_WINDOWEVENT_RESTORED:
-            events.push_back(coreplayer::AppEvent::Foreground);
-            break;
-        default:
-            break;
+        return;
+    case SDL_MOUSEMOTION:
+        if ((event.motion.state & SDL_BUTTON_LMASK) && event.motion.which != SDL_TOUCH_MOUSEID)
+            (void)pointer(WindowPointer::Kind::Drag, event.motion.x, event.motion.y, event.motion.timestamp);
+        return;
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
+            (void)pointer(WindowPointer::Kind::Release, event.button.x, event.button.y, event.button.timestamp);
+        return;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+        into.fingers.push_back(event.tfinger);
+        return;
+    case SDL_TEXTINPUT:
+        into.texts.push_back({WindowText::Kind::Text, event.text.text});
+        return;
+    case SDL_TEXTEDITING:
+        into.texts.push_back({WindowText::Kind::Composition, event.edit.text});
+        return;
+    case SDL_KEYDOWN:
+        if (SDL_IsTextInputActive()) {
+            if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)
+                into.texts.push_back({WindowText::Kind::Return, {}});
+            else if (event.key.keysym.sym == SDLK_BACKSPACE)
+                into.texts.push_back({WindowText::Kind::Backspace, {}});
+            return;
         }
+        switch (event.key.keysym.sym) {
+        case SDLK_LEFT:
+            into.motions.push_back((event.key.keysym.mod & KMOD_CTRL) ? WindowMotionKey::TurnLeft : WindowMotionKey::TiltLeft);
+            break;
+        case SDLK_RIGHT:
+            into.motions.push_back((event.key.keysym.mod & KMOD_CTRL) ? WindowMotionKey::TurnRight : WindowMotionKey::TiltRight);
+            break;
+        case SDLK_UP: into.motions.push_back(WindowMotionKey::TiltUp); break;
+        case SDLK_DOWN: into.motions.push_back(WindowMotionKey::TiltDown); break;
+        case SDLK_s: into.motions.push_back(WindowMotionKey::Shake); break;
+        default: break;
+        }
+        return;
+    case SDL_WINDOWEVENT:
+        break;
+    default:
+        return;
     }
-    return events;
+    switch (event.window.event) {
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        (void)pointer(WindowPointer::Kind::Cancel, 0, 0, event.window.timestamp);
+        into.lifecycle.push_back(coreplayer::AppEvent::Resign);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        into.lifecycle.push_back(coreplayer::AppEvent::Active);
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        into.lifecycle.push_back(coreplayer::AppEvent::Background);
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+        into.lifecycle.push_back(coreplayer::AppEvent::Foreground);
+        break;
+    default:
+        break;
+    }
+}
+
+std::vector<coreplayer::AppEvent> ShellWindow::pump(std::vector<WindowPointer>* pointers, std::vector<WindowMotionKey>* motions,
+                                                    std::vector<WindowText>* texts, std::vector<SDL_TouchFingerEvent>* fingers)
+{
+    WindowEvents events;
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        translate(event, events);
+    auto handOn = [](auto& from, auto* to) {
+        if (to)
+            to->insert(to->end(), from.begin(), from.end());
+    };
+    handOn(events.pointers, pointers);
+    handOn(events.motions, motions);
+    handOn(events.texts, texts);
+    handOn(events.fingers, fingers);
+    return std::move(events.lifecycle);
 }
 
 } // namespace shell

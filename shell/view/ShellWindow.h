@@ -58,6 +58,15 @@ struct WindowText {
     std::string text;   // UTF-8
 };
 
+// What the window system delivered, in the shell's terms, in the order it came.
+struct WindowEvents {
+    std::vector<coreplayer::AppEvent> lifecycle;
+    std::vector<WindowPointer> pointers;
+    std::vector<WindowMotionKey> motions;
+    std::vector<WindowText> texts;
+    std::vector<SDL_TouchFingerEvent> fingers;   // down, motion, up
+};
+
 class ShellWindow {
 public:
     // A window of windowWidth × windowHeight pixels showing a stage of
@@ -88,16 +97,19 @@ public:
     // when they cannot be read (a renderer that draws elsewhere than the
     // window's surface).
     std::vector<uint32_t> readFrame(int32_t& width, int32_t& height) const;
-    // The lifecycle events queued since the last call, in order (the same
-    // events as the application lines of an input file); with 'pointers'
-    // the left button's events too, and with 'motions' the device's motion
-    // keys (a held key repeats).
-    // With 'texts' the typing while text input runs; with 'fingers' the
-    // touchscreen's finger events (down, motion, up) in order.
+    // Everything SDL queued since the last call, through translate(): the
+    // lifecycle events returned, the other kinds into the lists given (a
+    // kind without a list is dropped). For a caller that is no client of
+    // the run loop (platform/runloop/SdlEventSource.h).
     std::vector<coreplayer::AppEvent> pump(std::vector<WindowPointer>* pointers = nullptr,
                                            std::vector<WindowMotionKey>* motions = nullptr,
                                            std::vector<WindowText>* texts = nullptr,
                                            std::vector<SDL_TouchFingerEvent>* fingers = nullptr);
+    // One event of SDL's queue into 'into': the lifecycle events (the same
+    // events as the application lines of an input file), the left button,
+    // the device's motion keys (a held key repeats), the typing while text
+    // input runs and a touchscreen's fingers; other events are dropped.
+    static void translate(const SDL_Event& event, WindowEvents& into);
     // The platform's keyboard: SDL text input starts and stops.
     static void setTextInput(bool on);
     // Full screen is the whole of the desktop's screen (the stage scaled

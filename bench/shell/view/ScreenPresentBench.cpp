@@ -10,7 +10,7 @@
 //                        unlocks, the present only draws the texture
 //   DirtyRows/1136       every row drawn and uploaded so
 // Anchors: a bare copy of the frame's bytes, and the demo's window run
-// (18.3 ms a frame under Xvfb, docs/architecture.md), printed as
+// (18.3 ms a frame under Xvfb, docs/tools.md), printed as
 // demo_window_ms beside each figure; rows_a_frame is what was uploaded.
 
 #include "shell/view/IOSPixelStores.h"

@@ -7,9 +7,10 @@
 // close ("onClose"). Sends buffer the values' texts and one zero byte,
 // only while connecting to an address or connected.
 //
-// The owner is the legacy engine's object; until that engine exists the
-// callbacks are this seam, and what drives connect, the policy step and
-// the time-outs waits for it.
+// The owner is the legacy engine's XMLSocket object, reached through the
+// XMLSocketOwner seam below. legacy/ has no XMLSocket class and no
+// interpreter, so only the tests drive this stream: nothing in the player
+// calls connect, the policy step or the time-outs.
 
 #include "player/core/sockets/TCPSocketStream.h"
 #include "net/script/xmlsocket/XmlSocketFraming.h"

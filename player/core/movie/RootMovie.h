@@ -1,7 +1,10 @@
 #pragma once
-// What the player core reads of its root movie until the movie loader
-// exists: the frame rate, the URL, the version, the size in pixels and
-// whether it holds VM content. Headless runs fill it from their options.
+// What the player core reads of its root movie: the frame rate, the URL,
+// the version, the size in pixels and whether it holds VM content. The
+// core keeps its own copy because it sits below the display engine: the
+// root ScriptPlayer fills it when its header is read (ScriptPlayer.cpp),
+// a session's options may set the rate, and the shell's runtime sets the
+// application's version before any content loads.
 
 #include <cstdint>
 #include <string>

@@ -126,7 +126,8 @@ void CorePlayer::readRenderMode(const char* renderModeText, const char* depthAnd
 
 void CorePlayer::setRenderMode(RenderMode mode)
 {
-    // The views' display contexts follow when display lists exist.
+    // Read by each View when it is made (View's constructor); a View
+    // already open keeps its mode until View::setRenderMode is called.
     m_renderMode = mode;
     m_renderModeKnown = true;
 }

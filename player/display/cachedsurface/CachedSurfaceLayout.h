@@ -12,7 +12,7 @@
 // the surface, 0..width·aa × 0..height·aa. With a cacheAsBitmapMatrix record
 // the content is laid out under that matrix and the stored pixels are drawn
 // to the target through snappedMatrix. The 3D origins are not laid out here
-// (see docs/architecture.md).
+// (see docs/display.md).
 
 #include "player/display/cachedsurface/CachedSurfaceStores.h"
 #include "player/display/renderpass/TransformState.h"

@@ -228,7 +228,10 @@ void DisplayList::endSeekRebuild(int slot)
     // The new children after the cursor stand for new placements.
     for (SObject* n = cursor().get(); n; n = n->nextSibling())
         constructClip(player, n);
-    // Text variables bind again once edit texts exist.
+    // An edit text placed inside this rebuild marked the slot
+    // (rebindTextInsideRebuilds); its field binds its variable when the
+    // field is made (FieldRegistry::fillInitialText), so the mark is only
+    // cleared here.
     m_rebindText[slot] = false;
     m_roots.rebuildStack[slot]->removeLast();
     m_rebuildInProgress = outerRebuild;

@@ -146,7 +146,8 @@ ScriptThread::Result ScriptThread::seekFrame(int32_t frame, bool rebuild)
         return m_seekResult;
     if (!m_movie || !m_player)
         return Result::NoMovie;
-    // The debugger's pending requests are pumped here once it exists.
+    // No debugger requests are pumped here: the agent asks its peer for a
+    // halt at each method entry (PlayerDebuggerAgent::enterMethodHook).
     // Nothing plays before the header is parsed.
     if (!m_movie->headerParsed())
         return Result::Waiting;

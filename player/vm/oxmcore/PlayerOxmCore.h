@@ -158,7 +158,8 @@ public:
     bool hasUncaughtListeners() const { return m_uncaughtListeners > 0; }
     void addUncaughtListener() { ++m_uncaughtListeners; }
     void removeUncaughtListener() { --m_uncaughtListeners; }
-    // Where the uncaught-error event is dispatched (none until the event classes exist).
+    // Where the uncaught-error event is dispatched: the core's owner installs
+    // player/events' UncaughtErrorEventDispatcher; without one, no event is sent.
     void setUncaughtErrorDispatcher(UncaughtErrorDispatcher* dispatcher) { m_uncaughtDispatcher = dispatcher; }
     bool verifyErrorSeen() const { return m_verifyErrorSeen; }
     // Told of each uncaught error that is reported (no listener cancelled

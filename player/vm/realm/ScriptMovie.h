@@ -1,9 +1,10 @@
 #pragma once
-// What the VM core reads of a movie and of its security realm until the
-// movie loader and the security contexts exist: the realm holds the toplevel
-// and the environment that toplevelFor made for it; the movie its realm, its
-// domain environment, its version and URL. Both keep their collected values
-// in root memory of the collector they were made on.
+// What the VM core reads of a movie and of its realm: the realm holds the
+// toplevel and the environment that toplevelFor made for it; the movie its
+// realm, its domain environment, its version and URL. The security context
+// its code runs in is the player's, found by the movie's URL
+// (SecurityContextTable::contextForMovieURL), not kept here. Both keep their
+// collected values in root memory of the collector they were made on.
 
 #include "gc/barriers/GCWeakRef.h"
 #include "gc/roots/GCRoot.h"

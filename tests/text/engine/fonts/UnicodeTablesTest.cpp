@@ -35,7 +35,7 @@ TEST(UnicodeTables, ShapesAndWindows)
         EXPECT_GT(t->entries[t->window2End + 1] & 0x1FFFFF, 255u);
     }
     // F, G, H, Case and the mirror lists have the sizes the engine was
-    // designed with; A to E pack differently (see docs/architecture.md).
+    // designed with; A to E pack differently (see docs/text.md).
     EXPECT_EQ(kTableF.count, 404);
     EXPECT_EQ(kTableG.count, 24);
     EXPECT_EQ(kTableH.count, 34);

@@ -1,4 +1,4 @@
-// The worked example of docs/architecture.md end to end: the Counter block
+// The worked example of docs/vm.md end to end: the Counter block
 // generated from Counter.decl, loaded with its generated tables, its class
 // made by its generated factory, constructed and called through the VM's
 // own construct and call paths.
