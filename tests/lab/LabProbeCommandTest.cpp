@@ -41,7 +41,7 @@ TEST(LabProbeCommand, OutputAndStatus)
     const Case cases[] = {
         {csv + "'com.zent.data.db.Database.GetChem(\"WATER\").DName'", 0, "H2O\n"},
         {csv + "'com.zent.data.db.Database.InstallReaction([[\"k\", \"1\"]])'", 1, "TypeError #1010\n"},
-        {"--csv /nonexistent 'com.zent.core.utilities.Loc.LG'", 2, "labprobe: cannot read /nonexistent/cdb.csv: No such file or directory\n"},
+        {"--csv /nonexistent 'com.zent.core.utilities.Loc.LG'", 2, "labprobe: /nonexistent/cdb.csv: cannot read: No such file or directory\n"},
         {"'com.zent.data.db.Database.GetChem('", 2, ""},
         {"", 2, usage()},
     };
@@ -98,9 +98,9 @@ TEST(LabProbeCommand, Scenes)
         {"--scene " + scene("water.scene") + csv + " --frames 2", 0, water},
         {"--scene " + scene("bad.scene") + csv, 2, "labprobe: " + scene("bad.scene") + ": line 3: bad frame\n"},
         {"--scene " + scene("unknown.scene") + csv + " --frames 5", 1, "labprobe: " + scene("unknown.scene") + ": line 2: no chemical XYZZY\n"},
-        {"--scene /nonexistent.scene" + csv, 1, "labprobe: cannot read /nonexistent.scene: No such file or directory\n"},
-        {"--scene " + scene("water.scene") + " --csv /nonexistent", 1, "labprobe: cannot read /nonexistent/cdb.csv: No such file or directory\n"},
-        {"--scene " + scene("water.scene") + csv + " --movie /nonexistent.qvx", 1, "labprobe: cannot read /nonexistent.qvx: No such file or directory\n"},
+        {"--scene /nonexistent.scene" + csv, 1, "labprobe: /nonexistent.scene: cannot read: No such file or directory\n"},
+        {"--scene " + scene("water.scene") + " --csv /nonexistent", 1, "labprobe: /nonexistent/cdb.csv: cannot read: No such file or directory\n"},
+        {"--scene " + scene("water.scene") + csv + " --movie /nonexistent.qvx", 1, "labprobe: /nonexistent.qvx: cannot read: No such file or directory\n"},
         {"--scene " + scene("water.scene"), 2, "labprobe: --scene needs --csv DIR\n"},
         {"--scene " + scene("water.scene") + csv + " 'com.zent.core.utilities.Loc.LG'", 2, "labprobe: --scene takes no EXPRESSION\n"},
         {"--frames 3 'com.zent.core.utilities.Loc.LG'", 2, "labprobe: --frames, --png, --workers and --movie need --scene\n"},
