@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 namespace qorex::tools {
 
@@ -35,6 +36,16 @@ bool snapshotWanted(const std::vector<int>& snapshots, int frame)
     return snapshots.empty() || std::find(snapshots.begin(), snapshots.end(), frame) != snapshots.end();
 }
 
+bool snapshotsWithinRun(const ToolOptions& options, const std::vector<int>& snapshots, int frames, int& status)
+{
+    const auto last = std::max_element(snapshots.begin(), snapshots.end());
+    if (last == snapshots.end() || *last < frames)
+        return true;
+    const std::string run = frames <= 0 ? "which plays no frames" : "whose frames are 0 to " + std::to_string(frames - 1);
+    status = usageError(options.spec().name, "--snapshots: frame " + std::to_string(*last) + " is past the run, " + run);
+    return false;
+}
+
 bool readFrameFileOptions(const ToolOptions& options, std::string& pngDir, std::vector<int>& snapshots, int& status,
     bool launchImage)
 {
@@ -48,7 +59,7 @@ bool readFrameFileOptions(const ToolOptions& options, std::string& pngDir, std::
         }
     }
     if (!snapshots.empty() && pngDir.empty()) {
-        status = fail(options.spec().name, "--snapshots needs --png DIR", kExitUsage);
+        status = usageError(options.spec().name, "--snapshots needs --png DIR");
         return false;
     }
     return true;

@@ -21,6 +21,10 @@ bool parseSnapshotList(const std::string& text, std::vector<int>& out, std::stri
 // without a folder.
 bool readFrameFileOptions(const ToolOptions& options, std::string& pngDir, std::vector<int>& snapshots, int& status,
     bool launchImage = false);
+// Frames are numbered from 0, so a run of 'frames' frames writes 0 to
+// frames - 1: a listed frame past them is a usage error (false, with it
+// reported and its status in 'status').
+bool snapshotsWithinRun(const ToolOptions& options, const std::vector<int>& snapshots, int frames, int& status);
 // Whether frame 'frame' is written: every frame when none are listed.
 bool snapshotWanted(const std::vector<int>& snapshots, int frame);
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,12 +27,7 @@ const OptionSpec* find(const ToolSpec& spec, std::string_view name)
     return nullptr;
 }
 
-int usageError(const ToolSpec& spec, const std::string& message)
-{
-    std::string text = std::string(spec.name) + ": " + message + "\n" + usageText(spec);
-    std::fputs(text.c_str(), stderr);
-    return kExitUsage;
-}
+int refuseCommandLine(const ToolSpec& spec, const std::string& message) { return qorex::tools::usageError(spec.name, message); }
 
 std::string quotedText(std::string_view text) { return "'" + std::string(text) + "'"; }
 
@@ -66,6 +62,11 @@ std::string usageText(const ToolSpec& spec)
         }
         line("--help, -h", "print this text");
     }
+    if (!spec.examples.empty()) {
+        text += "examples:\n";
+        for (std::string_view example : spec.examples)
+            text += "  " + std::string(example) + "\n";
+    }
     return text;
 }
 
@@ -74,8 +75,7 @@ std::optional<ToolOptions> ToolOptions::parse(const ToolSpec& spec, int argc, ch
     ToolOptions parsed(spec);
     status = 0;
     if (argc <= 1 && !spec.runsBare) {
-        std::fputs(usageText(spec).c_str(), stderr);
-        status = kExitUsage;
+        status = refuseCommandLine(spec, spec.minArguments > 0 ? "missing " + std::string(spec.arguments) : std::string("no arguments"));
         return std::nullopt;
     }
     bool optionsEnded = false;
@@ -102,12 +102,12 @@ std::optional<ToolOptions> ToolOptions::parse(const ToolSpec& spec, int argc, ch
         }
         const OptionSpec* option = find(spec, name);
         if (!option) {
-            status = usageError(spec, "unknown option " + quotedText("--" + std::string(name)));
+            status = refuseCommandLine(spec, "unknown option " + quotedText("--" + std::string(name)));
             return std::nullopt;
         }
         if (option->value.empty()) {
             if (inlineValue) {
-                status = usageError(spec, "--" + std::string(name) + " takes no value");
+                status = refuseCommandLine(spec, "--" + std::string(name) + " takes no value");
                 return std::nullopt;
             }
             parsed.m_given.emplace_back(std::string(name), std::string());
@@ -115,7 +115,7 @@ std::optional<ToolOptions> ToolOptions::parse(const ToolSpec& spec, int argc, ch
         }
         if (!inlineValue) {
             if (i + 1 >= argc) {
-                status = usageError(spec, "--" + std::string(name) + " needs a value (" + std::string(option->value) + ")");
+                status = refuseCommandLine(spec, "--" + std::string(name) + " needs a value (" + std::string(option->value) + ")");
                 return std::nullopt;
             }
             inlineValue = argv[++i];
@@ -126,7 +126,7 @@ std::optional<ToolOptions> ToolOptions::parse(const ToolSpec& spec, int argc, ch
     if (n < spec.minArguments || n > spec.maxArguments) {
         std::string message = n < spec.minArguments ? "missing " + std::string(spec.arguments)
                                                     : "unexpected argument " + quotedText(parsed.m_arguments[spec.maxArguments]);
-        status = usageError(spec, message);
+        status = refuseCommandLine(spec, message);
         return std::nullopt;
     }
     return parsed;
@@ -163,10 +163,7 @@ std::vector<std::string> ToolOptions::values(std::string_view name) const
 
 int ToolOptions::badValue(std::string_view name, std::string_view text, std::string_view allowed) const
 {
-    std::string line = std::string(m_spec->name) + ": --" + std::string(name) + ": " + quotedText(text) + " is not " +
-                       std::string(allowed) + "\n";
-    std::fputs(line.c_str(), stderr);
-    return kExitUsage;
+    return usageError(m_spec->name, "--" + std::string(name) + ": " + quotedText(text) + " is not " + std::string(allowed));
 }
 
 bool ToolOptions::integer(std::string_view name, int64_t low, int64_t high, int64_t& out, int& status) const
@@ -228,6 +225,11 @@ int fail(std::string_view tool, std::string_view message, int status)
     return status;
 }
 
+int usageError(std::string_view tool, std::string_view reason)
+{
+    return fail(tool, std::string(reason) + "; see '" + std::string(tool) + " --help'", kExitUsage);
+}
+
 std::optional<std::string> readFileBytes(const std::string& path, std::string& reason)
 {
     auto refuse = [&](int error) {
@@ -261,8 +263,41 @@ std::optional<std::string> readInputFile(std::string_view tool, const std::strin
     std::string reason;
     std::optional<std::string> bytes = readFileBytes(path, reason);
     if (!bytes)
-        fail(tool, "cannot read " + path + ": " + reason);
+        fail(tool, path + ": cannot read: " + reason);
     return bytes;
+}
+
+std::string folderProblem(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::strerror(errno);
+    return S_ISDIR(st.st_mode) ? std::string() : std::strerror(ENOTDIR);
+}
+
+bool parseInputFile(const std::string& path, const TextParser& parse, std::string& error)
+{
+    std::string reason;
+    const std::optional<std::string> bytes = readFileBytes(path, reason);
+    if (bytes && parse(*bytes, reason))
+        return true;
+    error = path + ": " + (bytes ? reason : "cannot read: " + reason);
+    return false;
+}
+
+int guardedMain(std::string_view tool, int argc, char** argv, int (*body)(int argc, char** argv))
+{
+    std::string what;
+    // The entry guard of every tool: whatever escapes is reported here once.
+    try {
+        return body(argc, argv);
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+        what = "an exception of no standard type";
+    }
+    std::fflush(stdout);
+    return fail(tool, "internal error: " + what, kExitInternal);
 }
 
 } // namespace qorex::tools

@@ -1,6 +1,7 @@
 #include "platform/audioqueue/AudioBackEnd.h"
 
 #include "base/Clock.h"
+#include "platform/audioqueue/WavFileSink.h"
 
 #include <algorithm>
 #include <cctype>
@@ -27,6 +28,14 @@ void AudioBackEnd::select(const AudioBackEndChoice& choice)
 {
     std::lock_guard<std::mutex> hold(state().mutex);
     state().choice = choice;
+}
+
+bool AudioBackEnd::selectOutput(const AudioBackEndChoice& choice, std::string& reason)
+{
+    if (choice.kind == AudioBackEndKind::WavFile && !WavFileSink::prepare(choice.path, reason))
+        return false;
+    select(choice);
+    return true;
 }
 
 AudioBackEndChoice AudioBackEnd::selected()

@@ -16,14 +16,19 @@ enum class AudioBackEndKind { Null, WavFile, Sdl };
 
 struct AudioBackEndChoice {
     AudioBackEndKind kind = AudioBackEndKind::Null;
-    // The WAV file of the file sink; made (truncated) when the first queue
-    // opens and appended to by every later queue of the process.
+    // The WAV file of the file sink; made (truncated) by selectOutput, or
+    // else when the first queue opens, and appended to by every later
+    // queue of the process.
     std::string path;
 };
 
 class AudioBackEnd {
 public:
     static void select(const AudioBackEndChoice& choice);
+    // select, and for a WAV file the file made now (WavFileSink::prepare),
+    // so that a run in which nothing plays still leaves a valid one; false
+    // with the reason when it cannot be written (nothing is selected then).
+    static bool selectOutput(const AudioBackEndChoice& choice, std::string& reason);
     static AudioBackEndChoice selected();
     // The host clock (null: the system clock). Not owned.
     static void setClock(const base::Clock* clock);

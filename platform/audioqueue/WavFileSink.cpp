@@ -54,9 +54,8 @@ std::string WavFileSink::pathFor(const std::string& path, const WavFormat& forma
     return path.substr(0, dot) + suffix + path.substr(dot);
 }
 
-WavFileSink* WavFileSink::open(const std::string& path, const WavFormat& format)
+WavFileSink* WavFileSink::openLocked(const std::string& path, const WavFormat& format, std::string& reason)
 {
-    std::lock_guard<std::mutex> hold(g_sinkMutex);
     if (g_sinkPath != path) {
         for (auto& sink : g_sinks)
             ::close(sink->m_fd);
@@ -69,12 +68,28 @@ WavFileSink* WavFileSink::open(const std::string& path, const WavFormat& format)
     const std::string file = pathFor(path, format);
     int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        std::fprintf(stderr, "audio: cannot write %s: %s\n", file.c_str(), std::strerror(errno));
+        reason = std::strerror(errno);
         return nullptr;
     }
     g_sinks.push_back(std::unique_ptr<WavFileSink>(new WavFileSink(fd, format)));
     g_sinks.back()->writeHeader();
     return g_sinks.back().get();
+}
+
+WavFileSink* WavFileSink::open(const std::string& path, const WavFormat& format)
+{
+    std::lock_guard<std::mutex> hold(g_sinkMutex);
+    std::string reason;
+    WavFileSink* sink = openLocked(path, format, reason);
+    if (!sink)
+        std::fprintf(stderr, "audio: cannot write %s: %s\n", pathFor(path, format).c_str(), reason.c_str());
+    return sink;
+}
+
+bool WavFileSink::prepare(const std::string& path, std::string& reason)
+{
+    std::lock_guard<std::mutex> hold(g_sinkMutex);
+    return openLocked(path, {}, reason) != nullptr;
 }
 
 void WavFileSink::writeHeader()

@@ -25,6 +25,11 @@ public:
     // first call; null when the file cannot be written (the reason on
     // standard error). Choosing another path closes the earlier files.
     static WavFileSink* open(const std::string& path, const WavFormat& format = {});
+    // Makes the file of the standard format at 'path' now, a WAV file with
+    // no samples until a queue plays, so that a run in which nothing plays
+    // still leaves one; false with the reason (strerror's text) when it
+    // cannot be written.
+    static bool prepare(const std::string& path, std::string& reason);
     // The file a queue of 'format' writes when the sink is 'path'.
     static std::string pathFor(const std::string& path, const WavFormat& format);
     // Bytes as the queue plays them (8-bit samples signed; the file keeps
@@ -33,6 +38,8 @@ public:
 
 private:
     WavFileSink(int fd, const WavFormat& format) : m_fd(fd), m_format(format) { }
+    // open, under the sinks' lock: null with the reason in 'reason'.
+    static WavFileSink* openLocked(const std::string& path, const WavFormat& format, std::string& reason);
     void writeHeader();
 
     int m_fd;

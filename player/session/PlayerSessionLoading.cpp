@@ -8,6 +8,7 @@
 
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/url/UrlResolution.h"
+#include "player/loading/container/LoadStatusText.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/session/SessionParts.h"
 
@@ -24,7 +25,7 @@ namespace {
 // at most this many steps without a report (one minute).
 constexpr int kNetworkWaits = 30000;
 
-std::string errorText(int id, const std::string& what) { return "Error #" + std::to_string(id) + ": " + what; }
+std::string errorText(int id, const std::string& what) { return what + " (Error #" + std::to_string(id) + ")"; }
 
 } // namespace
 
@@ -109,7 +110,7 @@ std::string PlayerSession::loadThroughPlayer()
     if (movie.contentKind() == ContentKind::Unknown)
         return "not a movie";
     if (movie.status() != QvxLoadStatus::Ok)
-        return "load status " + std::to_string(int32_t(movie.status()));
+        return describeLoadStatus(movie.status());
     if (m_player.contentAborted())
         return "the content was aborted";
     if (movie.contentKind() != ContentKind::Movie || !movie.headerParsed())
@@ -124,13 +125,11 @@ std::string PlayerSession::playFailure(size_t fileBytes) const
 {
     const ScriptPlayer& movie = *m_parts->movie;
     if (movie.status() == QvxLoadStatus::OutOfMemory)
-        return errorText(kLoadNeverCompleted, "the announced length is too large");
+        return errorText(kLoadNeverCompleted, describeLoadStatus(movie.status()));
     if (!movie.headerParsed() || movie.status() == QvxLoadStatus::InvalidHeader)
         return errorText(kUnknownContentType, "not a movie");
-    if (movie.status() == QvxLoadStatus::DecompressionFailed)
-        return errorText(kLoadNeverCompleted, "the body does not decompress");
     if (movie.status() != QvxLoadStatus::Ok)
-        return errorText(kLoadNeverCompleted, "load status " + std::to_string(int32_t(movie.status())));
+        return errorText(kLoadNeverCompleted, describeLoadStatus(movie.status()));
     if (movie.framesLoaded() < int32_t(movie.header().frameCount) || movie.bytesAvailable() < movie.totalLength())
         return errorText(kLoadNeverCompleted, std::to_string(movie.framesLoaded()) + " of " +
                                                    std::to_string(movie.header().frameCount) + " frames in " +

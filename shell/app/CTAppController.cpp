@@ -77,6 +77,7 @@
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
+#include "base/commandline/ToolOptions.h"
 
 #include <algorithm>
 #include <chrono>
@@ -173,12 +174,14 @@ CTAppController::CTAppController(const ShellOptions& options, FILE* out, FILE* e
 
 CTAppController::~CTAppController() { teardown(); }
 
-bool CTAppController::fail(int id, const std::string& message)
+bool CTAppController::report(const std::string& text, int status)
 {
-    std::fprintf(m_err, "Error #%d: %s\n", id, message.c_str());
-    m_status = 1;
+    std::fprintf(m_err, "%s: %s\n", m_options.tool.c_str(), text.c_str());
+    m_status = status;
     return false;
 }
+
+bool CTAppController::fail(int id, const std::string& text) { return report(text + " (Error #" + std::to_string(id) + ")"); }
 
 int CTAppController::run()
 {
@@ -198,46 +201,32 @@ int CTAppController::run()
 // globals and the player.
 bool CTAppController::launch()
 {
-    std::error_code ignored;
     // A folder without the application descriptor is not a bundle: it is
     // refused before anything of it is copied.
-    if (!std::filesystem::is_directory(m_options.bundle, ignored) ||
-        !std::filesystem::is_regular_file(m_options.bundle + "/META-INF/QRI/application.xml", ignored))
-        return fail(3003, "File or directory does not exist.");
+    if (std::string why = qorex::tools::folderProblem(m_options.bundle); !why.empty())
+        return report(m_options.bundle + ": not a bundle folder: " + why);
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(m_options.bundle + "/" + kApplicationXml, ignored))
+        return fail(3003, m_options.bundle + ": no application descriptor " + kApplicationXml);
     PropertyListError plistError;
-    if (!m_descriptor.load(m_options.bundle, executableName(m_options.bundle), deviceIdentity(m_device), plistError)) {
-        std::fprintf(m_err, "%s\n", describePropertyListError(plistError).c_str());
-        m_status = 1;
-        return false;
-    }
+    if (!m_descriptor.load(m_options.bundle, executableName(m_options.bundle), deviceIdentity(m_device), plistError))
+        return report(m_options.bundle + "/" + kInfoPlistName + ": " + describePropertyListError(plistError));
     std::string error;
-    if (!m_options.inputPath.empty() && !coreplayer::readInputFile(m_options.inputPath, m_input, error)) {
-        std::fprintf(m_err, "qrishell: %s\n", error.c_str());
-        m_status = 2;
-        return false;
-    }
+    if (!m_options.inputPath.empty() && !qorex::tools::parseInputFile(m_options.inputPath, coreplayer::inputScriptReader(m_input), error))
+        return report(error, 2);
     m_sandbox = std::make_unique<coreplayer::RunSandbox>(m_options.sandbox);
-    if (!m_sandbox->ready()) {
-        std::fprintf(m_err, "qrishell: no sandbox directory: %s\n", m_sandbox->reason().c_str());
-        m_status = 1;
-        return false;
-    }
+    if (!m_sandbox->ready())
+        return report("no sandbox directory: " + m_sandbox->reason());
     // The bundle becomes the sandbox's bundle folder, which "app:/" names
     // and whose settings files the globals read when they start.
     const std::string bundle = m_sandbox->root() + "/bundle";
     std::error_code copyError;
-    if (isWithin(bundle, m_options.bundle)) {
-        std::fprintf(m_err, "qrishell: %s: the sandbox lies inside the bundle\n", m_options.bundle.c_str());
-        m_status = 2;
-        return false;
-    }
+    if (isWithin(bundle, m_options.bundle))
+        return report(m_options.bundle + ": the sandbox lies inside the bundle", 2);
     std::filesystem::copy(m_options.bundle, bundle,
         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, copyError);
-    if (copyError) {
-        std::fprintf(m_err, "qrishell: %s: %s\n", m_options.bundle.c_str(), copyError.message().c_str());
-        m_status = 1;
-        return false;
-    }
+    if (copyError)
+        return report(m_options.bundle + ": " + copyError.message());
     // The process heap and the runtime host, which makes the globals on
     // the run's clock and the platform player in the host's collector.
     (void)QRIRuntime::createProcessHeap();
@@ -251,11 +240,8 @@ bool CTAppController::launch()
     const std::optional<std::string> debugHost = m_descriptor.debugMode() ? m_descriptor.debugHost() : std::nullopt;
     host.setIncomingDebugPort(m_descriptor.incomingDebugPort());
     if (!host.applicationHostInitialise(start, launchContentDirectory(start, m_descriptor.initialWindowContent()), m_descriptor.debugMode(),
-            false, debugHost && !debugHost->empty() ? &*debugHost : nullptr, 0)) {
-        std::fprintf(m_err, "qrishell: no player\n");
-        m_status = 1;
-        return false;
-    }
+            false, debugHost && !debugHost->empty() ? &*debugHost : nullptr, 0))
+        return report("no player");
     m_player = host.player();
     m_player->setPlatformObjectFactory(std::make_unique<IOSComponentFactory>());
     // Cross-domain requests of the content are decided by policy files
@@ -297,15 +283,22 @@ void CTAppController::openSystemLog()
 bool CTAppController::enterRuntime()
 {
     const std::string bundle = m_player->globals().fileManager().bundleDirectory();
-    std::ifstream descriptorFile(bundle + "/META-INF/QRI/application.xml", std::ios::binary);
-    if (!descriptorFile)
-        return fail(3003, "File or directory does not exist.");
-    const std::string descriptorText((std::istreambuf_iterator<char>(descriptorFile)), std::istreambuf_iterator<char>());
-    m_url = "app:/" + m_descriptor.initialWindowContent();
+    // Messages name the files as the user named the bundle, not its copy in the sandbox.
+    const std::string descriptorPath = m_options.bundle + "/" + kApplicationXml;
+    std::string reason;
+    const std::optional<std::string> descriptorText = qorex::tools::readFileBytes(bundle + "/" + kApplicationXml, reason);
+    if (!descriptorText)
+        return fail(3003, descriptorPath + ": cannot read: " + reason);
+    const std::string content = m_descriptor.initialWindowContent();
+    const std::string moviePath = m_options.bundle + "/" + content;
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(bundle + "/" + content, ignored))
+        return fail(3003, m_options.bundle + ": no main movie " + content + " (the descriptor's CTInitialWindowContent)");
+    m_url = "app:/" + content;
     QRIRuntime& host = QRIRuntime::instance();
     host.setMaxQVXMajorVersion(m_descriptor.maxQVXMajorVersion());
     if (!host.checkContentVersion(m_url, namespaceVersionCode(m_descriptor.namespaceURI())))
-        return fail(3311, "the root content is newer than the descriptor's CTMaxQVXMajorVersion allows.");
+        return fail(3311, moviePath + ": the root content is newer than the descriptor's CTMaxQVXMajorVersion allows");
 
     coreplayer::SessionOptions session;
     session.url = m_url;
@@ -330,17 +323,13 @@ bool CTAppController::enterRuntime()
         failure = m_session->loadThroughPlayer();
     });
     if (m_session) {
-        std::error_code ignored;
-        const auto bytes = std::filesystem::file_size(bundle + "/" + m_descriptor.initialWindowContent(), ignored);
-        const std::string reason = m_session->playFailure(ignored ? 0 : size_t(bytes));
-        if (!reason.empty()) {
-            std::fprintf(m_err, "%s\n", reason.c_str());
-            m_status = 1;
-            return false;
-        }
+        const auto bytes = std::filesystem::file_size(bundle + "/" + content, ignored);
+        const std::string why = m_session->playFailure(ignored ? 0 : size_t(bytes));
+        if (!why.empty())
+            return report(moviePath + ": " + why);
     }
     if (!failure.empty())
-        return fail(2035, "the root movie " + m_url + " cannot be loaded: " + failure + ".");
+        return fail(2035, moviePath + ": the root movie cannot be loaded: " + failure);
     // The application's identity and its parsed descriptor on the script
     // side, before its code runs. A descriptor that does not parse ends the
     // run with the parse's error id, caught here so that it is reported once.
@@ -350,7 +339,7 @@ bool CTAppController::enterRuntime()
             Runtime::setupApplication(core, top, m_descriptor.appID(), std::string());
             qorex::ExceptionFrame frame(&core);
             try {
-                PlatformAppServices::setApplicationDescriptor(core, top, descriptorText, m_descriptor.version());
+                PlatformAppServices::setApplicationDescriptor(core, top, *descriptorText, m_descriptor.version());
             } catch (const qorex::ScriptException&) {
                 frame.beginCatch();
                 const qorex::Atom error = core.errors().pendingException()->atom();
@@ -359,7 +348,7 @@ bool CTAppController::enterRuntime()
         });
     });
     if (descriptorError)
-        return fail(descriptorError, "META-INF/QRI/application.xml is not well-formed XML.");
+        return fail(descriptorError, descriptorPath + ": not well-formed XML");
     if (m_options.seed) {
         m_session->enter([&] {
             m_session->runAsMovieCode([&](PlayerOxmCore&, PlayerToplevel& top) {
@@ -376,11 +365,8 @@ bool CTAppController::enterRuntime()
     // display context the stage view's client makes.
     m_session->setScreenFromView(true);
     m_session->enter([&] { m_session->start(deviceStage()); });
-    if (!m_session->scriptError().empty()) {
-        std::fprintf(m_err, "%s\n", m_session->scriptError().c_str());
-        m_status = 1;
-        return false;
-    }
+    if (!m_session->scriptError().empty())
+        return report(m_session->scriptError());
     return true;
 }
 
@@ -879,7 +865,8 @@ void CTAppController::writeSnapshot()
 {
     const bool presented = m_presented;
     m_presented = false;
-    if (!presented || !m_session || m_options.pngDir.empty() || !qorex::tools::snapshotWanted(m_options.snapshots, m_current))
+    // After a frame that could not be written the run fails; the later ones are not tried.
+    if (!presented || !m_session || m_options.pngDir.empty() || m_pngFailed || !qorex::tools::snapshotWanted(m_options.snapshots, m_current))
         return;
     std::vector<uint8_t> png;
     char name[32];
@@ -891,8 +878,9 @@ void CTAppController::writeSnapshot()
         shown = m_session->screen()->getScreenSurface();
     if (!shown || !render::encodeStorePng(*shown, false, png) ||
         !file.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()))) {
-        std::fprintf(m_err, "qrishell: cannot write %s\n", path.c_str());
+        std::fprintf(m_err, "%s: cannot write %s\n", m_options.tool.c_str(), path.c_str());
         m_status = 1;
+        m_pngFailed = true;
     }
 }
 
@@ -926,7 +914,7 @@ void CTAppController::writeLaunchImage()
     const std::string path = (std::filesystem::path(m_options.pngDir) / "frame-L.png").string();
     std::ofstream file(path, std::ios::binary);
     if (!file.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()))) {
-        std::fprintf(m_err, "qrishell: cannot write %s\n", path.c_str());
+        std::fprintf(m_err, "%s: cannot write %s\n", m_options.tool.c_str(), path.c_str());
         m_status = 1;
     }
 }
@@ -995,7 +983,7 @@ bool CTAppController::openWindow()
     // scaled into it and centred.
     m_window = ShellWindow::open("qrishell", screen.width, screen.height, width, height, error);
     if (!m_window) {
-        std::fprintf(m_err, "qrishell: %s\n", error.c_str());
+        std::fprintf(m_err, "%s: %s\n", m_options.tool.c_str(), error.c_str());
         m_status = 1;
         return false;
     }

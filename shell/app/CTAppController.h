@@ -159,6 +159,7 @@ public:
 };
 
 struct ShellOptions {
+    std::string tool = "qrishell";          // the first word of every error line
     std::string bundle;
     bool headless = true;                   // else an SDL2 window, paced on the real clock
     bool framesGiven = false;               // a window runs until it is closed otherwise
@@ -263,7 +264,10 @@ private:
     void moveDevice(WindowMotionKey key);
     // 'operation' on the application object, inside the player's entry as the root movie's code.
     void onApplication(const std::function<void(coreplayer::NativeApplicationObject&)>& operation);
-    bool fail(int id, const std::string& message);
+    // "<tool>: <text>" on the error stream; the run ends with 'status'. Answers false.
+    bool report(const std::string& text, int status = 1);
+    // report with the error's id after the text.
+    bool fail(int id, const std::string& text);
     void teardown();
     // System log lines (native extensions write them) go to Documents/Logs/system.txt.
     void openSystemLog();
@@ -310,6 +314,7 @@ private:
     StandInSensors m_sensors;
     std::string m_url;
     int m_status = 0;
+    bool m_pngFailed = false;   // a frame could not be written: no later one is tried
     int m_current = 0;
     bool m_presented = false;   // the current frame reached the screen
     int32_t m_exitCode = 0;

@@ -1,11 +1,12 @@
 #include "shell/app/CTAppDescriptor.h"
 
+#include "base/commandline/ToolOptions.h"
+
 #include <algorithm>
 #include <climits>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 
 namespace shell {
@@ -136,21 +137,21 @@ bool CTAppDescriptor::loadText(std::string_view text, const std::string& bundleP
 bool CTAppDescriptor::load(const std::string& bundlePath, const std::string& executableName, const DeviceIdentity& device,
     PropertyListError& error)
 {
-    std::string path = bundlePath + "/Info.plist";
+    const std::string path = bundlePath + "/" + kInfoPlistName;
     struct stat status;
-    if (stat(path.c_str(), &status) != 0)
+    if (stat(path.c_str(), &status) != 0 && errno == ENOENT)
         return loadText({}, bundlePath, executableName, device, error);
-    std::ifstream in(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
-        error = PropertyListError { 0, "Info.plist cannot be read" };
+    std::string reason;
+    const std::optional<std::string> text = qorex::tools::readFileBytes(path, reason);
+    if (!text) {
+        error = PropertyListError { 0, "cannot read: " + reason };
         return false;
     }
-    if (text.empty()) {
+    if (text->empty()) {
         error = PropertyListError { 1, "unexpected end of the text" };
         return false;
     }
-    return loadText(text, bundlePath, executableName, device, error);
+    return loadText(*text, bundlePath, executableName, device, error);
 }
 
 std::optional<std::string> CTAppDescriptor::stringIfPresent(const char* key) const

@@ -28,11 +28,16 @@ struct DeviceIdentity {
     std::string model;     // "iPhone" or "iPad"
 };
 
+// The descriptor's file in a bundle, and the application descriptor's.
+inline constexpr const char* kInfoPlistName = "Info.plist";
+inline constexpr const char* kApplicationXml = "META-INF/QRI/application.xml";
+
 class CTAppDescriptor {
 public:
     // The descriptor of the bundle at 'bundlePath' whose program is
     // 'executableName'. Without an Info.plist every key is absent. False
-    // with 'error' for a plist that cannot be read.
+    // with 'error' for a plist that cannot be read (a folder, an unreadable
+    // file) or does not parse.
     bool load(const std::string& bundlePath, const std::string& executableName, const DeviceIdentity& device,
         PropertyListError& error);
     // As load, from the text of an Info.plist.

@@ -414,8 +414,8 @@ private:
 std::string describePropertyListError(const PropertyListError& error)
 {
     if (error.line <= 0)
-        return "descriptor: " + error.message;
-    return "descriptor: line " + std::to_string(error.line) + ": " + error.message;
+        return error.message;
+    return "line " + std::to_string(error.line) + ": " + error.message;
 }
 
 bool parsePropertyList(std::string_view bytes, PropertyValue& out, PropertyListError& error)

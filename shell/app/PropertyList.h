@@ -39,8 +39,8 @@ struct PropertyListError {
     std::string message;
 };
 
-// "descriptor: line N: message" (no line part for a refusal of the whole
-// input): the one line the shell prints for a bad Info.plist.
+// "line N: message" (no line part for a refusal of the whole input): what
+// the shell prints after the Info.plist's path for a bad one.
 std::string describePropertyListError(const PropertyListError& error);
 
 // The top-level value of 'bytes'; false with 'error' set when the text is

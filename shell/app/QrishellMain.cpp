@@ -1,8 +1,8 @@
 // qrishell BUNDLE [options] [-- launch arguments]: runs an application
 // bundle (CTAppController.h); with --print-descriptor it prints the
-// bundle's application descriptor instead, one accessor a line. A bad
-// Info.plist gives one "descriptor: ..." line on standard error and exit
-// status 1.
+// bundle's application descriptor instead, one accessor a line. A bundle
+// that cannot start, and a bad or missing Info.plist, give one line
+// "qrishell: PATH: reason" on standard error and exit status 1.
 
 #include "base/vmpi/VMPILog.h"
 #include "platform/audioqueue/AudioBackEnd.h"
@@ -22,8 +22,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -52,17 +56,31 @@ constexpr OptionSpec kOptions[] = {
     { "camera", "bars|v4l2:DEVICE|none", "the camera devices: the two synthetic bar cameras (default), a V4L2 device, or none" },
 };
 
+constexpr std::string_view kExamples[] = {
+    "qrishell build/release/examples/bundles/hello/hello.bundle --headless -- a b",
+    "qrishell --print-descriptor build/release/examples/bundles/hello/hello.bundle",
+};
+
 constexpr ToolSpec kSpec {
     .name = "qrishell",
     .arguments = "BUNDLE [-- LAUNCH ARGUMENTS]",
     .about = "Runs an application bundle (Info.plist, META-INF/QRI/application.xml, the root movie).",
+    .examples = kExamples,
     .options = kOptions,
     .minArguments = 1,
     .maxArguments = 1,
 };
 
+// Only a real descriptor: a bundle without an Info.plist is refused, not
+// shown with the values a missing descriptor stands for.
 int printDescriptor(const std::string& path, bool pad)
 {
+    if (std::string why = qorex::tools::folderProblem(path); !why.empty())
+        return qorex::tools::fail(kSpec.name, path + ": not a bundle folder: " + why);
+    const std::string plist = path + "/" + shell::kInfoPlistName;
+    struct stat status;
+    if (stat(plist.c_str(), &status) != 0)
+        return qorex::tools::fail(kSpec.name, path + ": no descriptor " + shell::kInfoPlistName);
     std::string name = path;
     while (name.size() > 1 && name.back() == '/')
         name.pop_back();
@@ -71,10 +89,8 @@ int printDescriptor(const std::string& path, bool pad)
         name.resize(name.size() - 4);
     shell::CTAppDescriptor descriptor;
     shell::PropertyListError error;
-    if (!descriptor.load(path, name, shell::standInDevice(pad), error)) {
-        std::fprintf(stderr, "%s\n", shell::describePropertyListError(error).c_str());
-        return 1;
-    }
+    if (!descriptor.load(path, name, shell::standInDevice(pad), error))
+        return qorex::tools::fail(kSpec.name, plist + ": " + shell::describePropertyListError(error));
     for (const std::string& line : shell::descriptorLines(descriptor))
         std::printf("%s\n", line.c_str());
     return 0;
@@ -82,7 +98,7 @@ int printDescriptor(const std::string& path, bool pad)
 
 } // namespace
 
-int main(int argc, char** argv)
+static int runTool(int argc, char** argv)
 {
     // A bundle's code is compiled into the program: the hello, vibration
     // and lab bundles', and the vibration bundle's greeter library.
@@ -123,6 +139,9 @@ int main(int argc, char** argv)
     run.frames = int(frames);
     if (!qorex::tools::readFrameFileOptions(*options, run.pngDir, run.snapshots, status, true))
         return status;
+    // A window without --frames runs until it is closed.
+    if ((run.headless || run.framesGiven) && !qorex::tools::snapshotsWithinRun(*options, run.snapshots, run.frames, status))
+        return status;
     run.inputPath = options->value("input").value_or("");
     int64_t seed = 0;
     if (options->has("seed")) {
@@ -146,7 +165,8 @@ int main(int argc, char** argv)
     if (std::optional<std::string> value = options->value("audio"); value && !platform::AudioBackEnd::parse(*value, audio))
         return options->badValue("audio", *value, "sdl, null or a FILE.wav");
     // Before the first sound opens a queue: the mixer opens its queue then.
-    platform::AudioBackEnd::select(audio);
+    if (std::string reason; !platform::AudioBackEnd::selectOutput(audio, reason))
+        return qorex::tools::fail(kSpec.name, audio.path + ": cannot write: " + reason);
     // Before the first camera scan.
     if (std::optional<std::string> value = options->value("camera")) {
         std::string error;
@@ -169,11 +189,20 @@ int main(int argc, char** argv)
     if (std::optional<std::string> album = options->value("camera-roll")) {
         if (album->empty())
             return options->badValue("camera-roll", *album, "a folder");
+        // A missing album is made when the first picture is saved.
+        std::error_code ignored;
+        if (std::string why = qorex::tools::folderProblem(*album); !why.empty() && std::filesystem::exists(*album, ignored))
+            return qorex::tools::fail(kSpec.name, *album + ": not an album folder: " + why);
         platform::CameraRollStandIn::setAlbumFolder(*album);
     }
-    if (std::optional<std::string> resources = options->value("runtime-resources"))
+    if (std::optional<std::string> resources = options->value("runtime-resources")) {
+        if (std::string why = qorex::tools::folderProblem(*resources); !why.empty())
+            return qorex::tools::fail(kSpec.name, *resources + ": not a resource folder: " + why);
         coreplayer::uitext::setRuntimeBundleFolder(*resources);
+    }
     run.arguments.assign(argv, argv + argc);
     shell::CTAppController controller(run, stdout, stderr);
     return controller.run();
 }
+
+int main(int argc, char** argv) { return qorex::tools::guardedMain(kSpec.name, argc, argv, runTool); }

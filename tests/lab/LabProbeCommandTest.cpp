@@ -19,9 +19,6 @@ using qx::test::CommandRun;
 
 CommandRun labprobe(const std::string& arguments) { return qx::test::runCommand("LABPROBE", arguments); }
 
-// The usage a bare call prints is the one --help prints.
-std::string usage() { return labprobe("--help").out; }
-
 std::string content()
 {
     const char* dir = std::getenv("LAB_CONTENT");
@@ -41,9 +38,9 @@ TEST(LabProbeCommand, OutputAndStatus)
     const Case cases[] = {
         {csv + "'com.zent.data.db.Database.GetChem(\"WATER\").DName'", 0, "H2O\n"},
         {csv + "'com.zent.data.db.Database.InstallReaction([[\"k\", \"1\"]])'", 1, "TypeError #1010\n"},
-        {"--csv /nonexistent 'com.zent.core.utilities.Loc.LG'", 2, "labprobe: cannot read /nonexistent/cdb.csv: No such file or directory\n"},
+        {"--csv /nonexistent 'com.zent.core.utilities.Loc.LG'", 2, "labprobe: /nonexistent/cdb.csv: cannot read: No such file or directory\n"},
         {"'com.zent.data.db.Database.GetChem('", 2, ""},
-        {"", 2, usage()},
+        {"", 2, "labprobe: no arguments; see 'labprobe --help'\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -98,17 +95,17 @@ TEST(LabProbeCommand, Scenes)
         {"--scene " + scene("water.scene") + csv + " --frames 2", 0, water},
         {"--scene " + scene("bad.scene") + csv, 2, "labprobe: " + scene("bad.scene") + ": line 3: bad frame\n"},
         {"--scene " + scene("unknown.scene") + csv + " --frames 5", 1, "labprobe: " + scene("unknown.scene") + ": line 2: no chemical XYZZY\n"},
-        {"--scene /nonexistent.scene" + csv, 1, "labprobe: cannot read /nonexistent.scene: No such file or directory\n"},
-        {"--scene " + scene("water.scene") + " --csv /nonexistent", 1, "labprobe: cannot read /nonexistent/cdb.csv: No such file or directory\n"},
-        {"--scene " + scene("water.scene") + csv + " --movie /nonexistent.qvx", 1, "labprobe: cannot read /nonexistent.qvx: No such file or directory\n"},
-        {"--scene " + scene("water.scene"), 2, "labprobe: --scene needs --csv DIR\n"},
-        {"--scene " + scene("water.scene") + csv + " 'com.zent.core.utilities.Loc.LG'", 2, "labprobe: --scene takes no EXPRESSION\n"},
-        {"--frames 3 'com.zent.core.utilities.Loc.LG'", 2, "labprobe: --frames, --png, --workers and --movie need --scene\n"},
-        {"--scene " + scene("water.scene") + csv + " --frames -1", 2, "labprobe: --frames: '-1' is not a whole number from 0 to 1000000\n"},
-        {"--scene " + scene("water.scene") + csv + " --workers 16", 2, "labprobe: --workers: '16' is not a whole number from 0 to 15\n"},
+        {"--scene /nonexistent.scene" + csv, 1, "labprobe: /nonexistent.scene: cannot read: No such file or directory\n"},
+        {"--scene " + scene("water.scene") + " --csv /nonexistent", 1, "labprobe: /nonexistent/cdb.csv: cannot read: No such file or directory\n"},
+        {"--scene " + scene("water.scene") + csv + " --movie /nonexistent.qvx", 1, "labprobe: /nonexistent.qvx: cannot read: No such file or directory\n"},
+        {"--scene " + scene("water.scene"), 2, "labprobe: --scene needs --csv DIR; see 'labprobe --help'\n"},
+        {"--scene " + scene("water.scene") + csv + " 'com.zent.core.utilities.Loc.LG'", 2, "labprobe: --scene takes no EXPRESSION; see 'labprobe --help'\n"},
+        {"--frames 3 'com.zent.core.utilities.Loc.LG'", 2, "labprobe: --frames, --png, --workers and --movie need --scene; see 'labprobe --help'\n"},
+        {"--scene " + scene("water.scene") + csv + " --frames -1", 2, "labprobe: --frames: '-1' is not a whole number from 0 to 1000000; see 'labprobe --help'\n"},
+        {"--scene " + scene("water.scene") + csv + " --workers 16", 2, "labprobe: --workers: '16' is not a whole number from 0 to 15; see 'labprobe --help'\n"},
         // The collector's stress mode changes nothing a scene prints.
         {"--scene " + scene("water.scene") + csv + " --frames 2 --gc greedy", 0, water},
-        {"--shelf" + csv + " --gc greedy", 2, "labprobe: --gc is for an EXPRESSION or --scene\n"},
+        {"--shelf" + csv + " --gc greedy", 2, "labprobe: --gc is for an EXPRESSION or --scene; see 'labprobe --help'\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

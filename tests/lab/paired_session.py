@@ -92,7 +92,7 @@ async def paired(qrishell, bundle, root, result):
     unpaired = pr.latest_frame(frames)
     a_frames = os.path.join(root, "a-frames")
     a = await pr.Lab(qrishell, bundle).start(root, "a", relay, A_POSITIONS, A_FRAMES, A_TILTS, A_WATER,
-                                             extra=["--paced", "--audio", result["wav"]["a"]] + pr.snapshot_options(a_frames, A_SNAPSHOT_EVERY))
+                                             extra=["--paced", "--audio", result["wav"]["a"]] + pr.snapshot_options(a_frames, A_SNAPSHOT_EVERY, A_FRAMES))
     pr.check("the relay pairs A and B", await pr.until(lambda: "paired 1 2" in relay.log()), "\n".join(relay.log()))
     pr.check("both are told", await pr.until(lambda: all(("%d sent paired" % n) in relay.log() for n in (1, 2))), "\n".join(relay.log()))
     # B's snapshot once its pairing icon has turned: B paired, still empty.

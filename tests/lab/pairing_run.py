@@ -161,7 +161,7 @@ class Lab:
     def outcome(self, name):
         self.file.close()
         out = lines(self.out)
-        check(name + " reports no error", not any(line.startswith("Error #") for line in out), "\n".join(out[-20:]))
+        check(name + " reports no error", not any(line.startswith("qrishell: ") for line in out), "\n".join(out[-20:]))
         check(name + " traces its connection", "Connected" in out, "\n".join(out[-20:]))
         check(name + " connected once", sum(line.startswith("server:") for line in out) == 1, "\n".join(out[-20:]))
         return out
@@ -252,9 +252,10 @@ def frame_png(folder, frame):
     return os.path.join(folder, "frame-%04d.png" % frame)
 
 
-def snapshot_options(folder, every):
-    """qrishell's options for a snapshot every EVERY frames into FOLDER."""
-    return ["--png", folder, "--snapshots", ",".join(str(f) for f in range(every, 30000, every))]
+def snapshot_options(folder, every, frames=30000):
+    """qrishell's options for a snapshot every EVERY frames into FOLDER, up
+    to the last of a run of FRAMES frames (a frame past the run is refused)."""
+    return ["--png", folder, "--snapshots", ",".join(str(f) for f in range(every, min(frames, 30000), every))]
 
 
 # A lab's first tap ends its welcome, as the scripted session's does.

@@ -45,7 +45,7 @@ bool parseDistanceRequest(const qorex::tools::ToolOptions& options, DistanceRequ
         return false;
     }
     if (!options.has("size")) {
-        status = qorex::tools::fail(options.spec().name, "--df needs --size PX", qorex::tools::kExitUsage);
+        status = qorex::tools::usageError(options.spec().name, "--df needs --size PX");
         return false;
     }
     int64_t align = 0;
@@ -61,7 +61,7 @@ bool parseDistanceRequest(const qorex::tools::ToolOptions& options, DistanceRequ
     r.lcd = options.has("lcd");
     r.png = options.value("png").value_or("");
     if (r.png.empty()) {
-        status = qorex::tools::fail(options.spec().name, "--df needs --png FILE", qorex::tools::kExitUsage);
+        status = qorex::tools::usageError(options.spec().name, "--df needs --png FILE");
         return false;
     }
     return true;

@@ -42,6 +42,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -104,6 +105,11 @@ constexpr qorex::tools::OptionSpec kOptions[] = {
     {"baselines", "", "with --layout: the first face's baseline table (roman at 0)"},
 };
 
+constexpr std::string_view kExamples[] = {
+    "fontprobe /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf --info",
+    "fontprobe /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf --glyph 36 --matrix 24,0,0,24,0,0 --bitmap gray --png glyph.png",
+};
+
 constexpr qorex::tools::ToolSpec kSpec {
     .name = "fontprobe",
     .arguments = "[FONT[#face]]",
@@ -112,23 +118,69 @@ constexpr qorex::tools::ToolSpec kSpec {
              "(--family-names), or the scaler's outline or bitmap of one glyph (--glyph); or, with no font, the\n"
              "layout engine's bidi levels (--bidi) or boundaries and scripts (--clusters) of a text, the line breaks\n"
              "and word boundaries of a text (--breaks) or the properties of a code point (--uprops).",
+    .examples = kExamples,
     .options = kOptions,
     .minArguments = 0,
     .maxArguments = 1,
 };
 
-int usage(const std::string& why)
+int usage(const std::string& why) { return qorex::tools::usageError(kSpec.name, why); }
+
+const char* kindText(uint32_t kind)
 {
-    qorex::tools::fail(kSpec.name, why, qorex::tools::kExitUsage);
-    std::fputs(qorex::tools::usageText(kSpec).c_str(), stderr);
-    return qorex::tools::kExitUsage;
+    switch (ErrorKind(kind)) {
+    case ErrorKind::OutOfMemory: return "out of memory";
+    case ErrorKind::IndexOutOfRange: return "an index out of range";
+    case ErrorKind::InvalidArgument: return "an argument it cannot take";
+    case ErrorKind::Unsupported: return "a form it does not support";
+    case ErrorKind::MissingTable: return "a table it needs is missing";
+    case ErrorKind::ReadOutsideTable: return "a read outside the data";
+    case ErrorKind::MalformedData: return "malformed data";
+    case ErrorKind::GrowBufferFailed: return "a buffer could not grow";
+    case ErrorKind::LimitReached: return "a limit was reached";
+    case ErrorKind::FontNotFound: return "no such font";
+    case ErrorKind::ValueOutOfRange: return "a value out of range";
+    }
+    return "an error";
 }
 
-int reportError(const std::string& path, uint32_t code)
+const char* moduleText(uint32_t module)
+{
+    switch (ErrorModule(module)) {
+    case ErrorModule::TableReader: return "a table";
+    case ErrorModule::BaseTable: return "the BASE table";
+    case ErrorModule::Cmap: return "the character map";
+    case ErrorModule::Face: return "the face";
+    case ErrorModule::MemorySource: return "the file's table directory";
+    case ErrorModule::SystemFontSource: return "the installed fonts";
+    case ErrorModule::FontManager: return "the face cache";
+    case ErrorModule::GlyphLocator: return "the glyph locations";
+    case ErrorModule::Head: return "the head table";
+    case ErrorModule::Hhea: return "the hhea table";
+    case ErrorModule::Hmtx: return "the metrics table";
+    case ErrorModule::Kern: return "the kern table";
+    case ErrorModule::Vorg: return "the VORG table";
+    case ErrorModule::GrowableArray: return "an array";
+    case ErrorModule::CharstringInterpreter: return "a charstring";
+    case ErrorModule::CffParser: return "the CFF data";
+    case ErrorModule::CffScaler: return "the CFF scaler";
+    case ErrorModule::ScanConverter: return "the scan converter";
+    case ErrorModule::OperandStack: return "the operand stack";
+    case ErrorModule::ScalerInterface: return "the scaler";
+    case ErrorModule::TrueTypeSetup: return "the TrueType set-up";
+    case ErrorModule::NameTable: return "the name table";
+    }
+    return "the font engine";
+}
+
+// "<path>: <what failed>: <how>", the engine's code after it; 'opened'
+// says whether the face opened at all (else the file is no font it reads).
+int reportError(const std::string& path, uint32_t code, bool opened)
 {
     std::fflush(stdout);
-    std::fprintf(stderr, "fontprobe: %s: error module=%u kind=%u site=%u\n", path.c_str(), errorModule(code),
-                 errorKind(code), errorSite(code));
+    std::fprintf(stderr, "fontprobe: %s: %s%s: %s (engine error module=%u kind=%u site=%u)\n", path.c_str(),
+                 opened ? "" : "not a font it can open: ", moduleText(errorModule(code)), kindText(errorKind(code)),
+                 errorModule(code), errorKind(code), errorSite(code));
     return 1;
 }
 
@@ -249,7 +301,7 @@ void printCff(FontEngineContext* context, FontFace* face, uint32_t* error)
 
 } // namespace
 
-int main(int argc, char** argv)
+static int runTool(int argc, char** argv)
 {
     int status = 0;
     const std::optional<qorex::tools::ToolOptions> options = qorex::tools::ToolOptions::parse(kSpec, argc, argv, status);
@@ -272,8 +324,7 @@ int main(int argc, char** argv)
         char* end = nullptr;
         unsigned long index = std::strtoul(number.c_str(), &end, 10);
         if (number.empty() || *end || index > UINT32_MAX)
-            return qorex::tools::fail(kSpec.name, path + ": '" + number + "' is not a face number",
-                                      qorex::tools::kExitUsage);
+            return qorex::tools::usageError(kSpec.name, path + ": '" + number + "' is not a face number");
         faceIndex = uint32_t(index);
         path.resize(hash);
     }
@@ -344,6 +395,7 @@ int main(int argc, char** argv)
                 std::printf("%u %u %d\n", left, right, x);
             }
     }
+    const bool opened = face != nullptr;
     FontFace::close(face);
     if (source)
         source->destroy(source);
@@ -351,5 +403,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "fontprobe: cannot write %s\n", (distanceMode ? distanceRequest.png : glyphRequest.png).c_str());
         return 2;
     }
-    return error ? reportError(path, error) : 0;
+    return error ? reportError(path, error, opened) : 0;
 }
+
+int main(int argc, char** argv) { return qorex::tools::guardedMain(kSpec.name, argc, argv, runTool); }

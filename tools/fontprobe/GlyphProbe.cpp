@@ -115,8 +115,7 @@ bool parseGlyphRequest(const qorex::tools::ToolOptions& options, GlyphRequest& r
                           : haveBitmap && r.png.empty() ? "--bitmap needs --png FILE"
                                                      : nullptr;
     if (missing) {
-        status = qorex::tools::fail(options.spec().name, missing, qorex::tools::kExitUsage);
-        std::fputs(qorex::tools::usageText(options.spec()).c_str(), stderr);
+        status = qorex::tools::usageError(options.spec().name, missing);
         return false;
     }
     return true;

@@ -427,8 +427,7 @@ int runSystemFontProbe(const qorex::tools::ToolOptions& options)
         return qorex::tools::fail(options.spec().name, "--layout, --compose and --fallback are modes; give one",
                                   qorex::tools::kExitUsage);
     if (!options.arguments().empty())
-        return qorex::tools::fail(options.spec().name, "--" + mode + " takes no font file (--font names one)",
-                                  qorex::tools::kExitUsage);
+        return qorex::tools::usageError(options.spec().name, "--" + mode + " takes no font file (--font names one)");
     if (mode == "compose")
         return runCompose(options);
     return mode == "layout" ? runLayout(options) : runFallback(options);

@@ -79,13 +79,13 @@ int runJustifierProbe(const qorex::tools::ToolOptions& options)
 {
     const std::string tool(options.spec().name);
     if (!options.has("breaks") || !options.has("justifier"))
-        return qorex::tools::fail(tool, "--justifier and --locale go with --breaks TEXT", qorex::tools::kExitUsage);
+        return qorex::tools::usageError(tool, "--justifier and --locale go with --breaks TEXT");
     for (const char* other : {"uprops", "bidi", "clusters"})
         if (options.has(other))
             return qorex::tools::fail(tool, std::string("--breaks and --") + other + " are two modes; give one",
                 qorex::tools::kExitUsage);
     if (!options.arguments().empty())
-        return qorex::tools::fail(tool, "--breaks takes no font", qorex::tools::kExitUsage);
+        return qorex::tools::usageError(tool, "--breaks takes no font");
     const std::string kind = *options.value("justifier");
     if (kind != "space" && kind != "eastasian")
         return options.badValue("justifier", kind, "space or eastasian");
@@ -123,7 +123,7 @@ int runTextProbe(const qorex::tools::ToolOptions& options)
         return qorex::tools::fail(options.spec().name, "--bidi and --clusters are two modes; give one",
             qorex::tools::kExitUsage);
     if (!options.arguments().empty())
-        return qorex::tools::fail(options.spec().name, "--" + name + " takes no font", qorex::tools::kExitUsage);
+        return qorex::tools::usageError(options.spec().name, "--" + name + " takes no font");
     int status = 0;
     int64_t level = 0;
     if (!options.integer("level", -1, 1, level, status))

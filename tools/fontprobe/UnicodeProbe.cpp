@@ -123,7 +123,7 @@ int runUnicodeProbe(const qorex::tools::ToolOptions& options)
             return qorex::tools::fail(options.spec().name, "--" + name + " and --" + other + " are two modes; give one",
                 qorex::tools::kExitUsage);
     if (!options.arguments().empty())
-        return qorex::tools::fail(options.spec().name, "--" + name + " takes no font", qorex::tools::kExitUsage);
+        return qorex::tools::usageError(options.spec().name, "--" + name + " takes no font");
     const std::string text = *options.value(name);
     if (name == "uprops") {
         int32_t c = 0;

@@ -87,8 +87,8 @@ int runInstruments(const InstrumentRunOptions& options, FILE* out)
         }
     }
     std::vector<coreplayer::InputLine> input;
-    if (!options.inputPath.empty() && !coreplayer::readInputFile(options.inputPath, input, error)) {
-        std::fprintf(stderr, "labprobe: %s: %s\n", options.inputPath.c_str(), error.c_str());
+    if (!options.inputPath.empty() && !qorex::tools::parseInputFile(options.inputPath, coreplayer::inputScriptReader(input), error)) {
+        std::fprintf(stderr, "labprobe: %s\n", error.c_str());
         return 2;
     }
     SceneSession& session = keepToTheEnd(std::make_unique<SceneSession>(options.moviePath, options.csvFolder, options.renderWorkers,

@@ -62,16 +62,21 @@ constexpr qorex::tools::OptionSpec kOptions[] = {
     { "vessel", "", "--shelf: the shelf over the vessel, whose pieces, carried reagents and gases are traced" },
 };
 
+constexpr std::string_view kExamples[] = {
+    "labprobe --csv lab/content 'com.zent.data.db.Database.GetChem(\"WATER\").DName'",
+};
+
 constexpr qorex::tools::ToolSpec kSpec {
     .name = "labprobe",
     .arguments = "EXPRESSION | --scene FILE --csv DIR | --shelf --csv DIR | --instruments --csv DIR",
     .about = "A headless player with the lab block: evaluates one expression with tvxprobe's grammar, lab names first\n"
-             "('com.zent.data.db.Database.GetChem(\"WATER\").DName'), or plays a scripted vessel with --scene.",
+             "(with --csv, the catalogue's loads complete), or plays a scripted vessel with --scene.",
+    .examples = kExamples,
     .options = kOptions,
     .maxArguments = 1,
 };
 
-int usageError(const char* why) { return qorex::tools::fail(kSpec.name, why, qorex::tools::kExitUsage); }
+int usageError(const char* why) { return qorex::tools::usageError(kSpec.name, why); }
 
 int report(const qorex::tvxrun::Outcome& outcome, const char* stage)
 {
@@ -86,7 +91,7 @@ int report(const qorex::tvxrun::Outcome& outcome, const char* stage)
 
 } // namespace
 
-int main(int argc, char** argv)
+static int runTool(int argc, char** argv)
 {
     int status = 0;
     const std::optional<qorex::tools::ToolOptions> command = qorex::tools::ToolOptions::parse(kSpec, argc, argv, status);
@@ -190,3 +195,5 @@ int main(int argc, char** argv)
     delete prober;
     return status;
 }
+
+int main(int argc, char** argv) { return qorex::tools::guardedMain(kSpec.name, argc, argv, runTool); }

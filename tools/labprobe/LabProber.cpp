@@ -49,7 +49,7 @@ DataTexts readDataFolder(const std::string& folder)
         if (bytes)
             *text = std::move(*bytes);
         else {
-            texts.error = "cannot read " + path + ": " + reason;
+            texts.error = path + ": cannot read: " + reason;
             break;
         }
     }

@@ -124,7 +124,7 @@ SceneSession::SceneSession(const std::string& moviePath, const std::string& csvF
     if (std::optional<std::string> bytes = qorex::tools::readFileBytes(moviePath, reason))
         movieText = std::move(*bytes);
     else {
-        m_error = "cannot read " + moviePath + ": " + reason;
+        m_error = moviePath + ": cannot read: " + reason;
         return;
     }
     const std::vector<uint8_t> movieBytes(movieText.begin(), movieText.end());
@@ -150,6 +150,10 @@ SceneSession::SceneSession(const std::string& moviePath, const std::string& csvF
         session.openView(std::make_unique<coreplayer::RecordingViewClient>(width, height));
         session.start(coreplayer::StageSetup {});
     });
+    if (const std::string why = session.playFailure(movieBytes.size()); !why.empty()) {
+        m_error = moviePath + ": " + why;
+        return;
+    }
     m_error = run([&](qorex::script::Env env) {
         // A fixed seed: the effects' random draws repeat from run to run.
         static_cast<qorex::MathClass*>(env.toplevel()->getBuiltinClass(qorex::BuiltinClassId::Math))->randomState().seed = kRandomSeed;

@@ -24,6 +24,7 @@
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/helpers/ExecHelpers.h"
+#include "base/commandline/ToolOptions.h"
 
 #include <cmath>
 #include <limits>
@@ -103,8 +104,8 @@ int runShelf(const ShelfRunOptions& options, FILE* out)
 {
     std::vector<coreplayer::InputLine> input;
     std::string error;
-    if (!options.inputPath.empty() && !coreplayer::readInputFile(options.inputPath, input, error)) {
-        std::fprintf(stderr, "labprobe: %s: %s\n", options.inputPath.c_str(), error.c_str());
+    if (!options.inputPath.empty() && !qorex::tools::parseInputFile(options.inputPath, coreplayer::inputScriptReader(input), error)) {
+        std::fprintf(stderr, "labprobe: %s\n", error.c_str());
         return 2;
     }
     SceneSession& session = keepToTheEnd(std::make_unique<SceneSession>(options.moviePath, options.csvFolder, options.renderWorkers,

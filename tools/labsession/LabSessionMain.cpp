@@ -12,8 +12,10 @@
 #include "base/commandline/ToolOptions.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -53,7 +55,7 @@ using File = std::unique_ptr<FILE, FileCloser>;
 
 } // namespace
 
-int main(int argc, char** argv)
+static int runTool(int argc, char** argv)
 {
     qorex::ScopedCompiledBlock vibration(&qorex::scriptblocks::vibration::descriptor);
     qorex::ScopedCompiledBlock lab(&qorex::scriptblocks::lab::descriptor);
@@ -64,13 +66,14 @@ int main(int argc, char** argv)
         return status;
     const std::optional<std::string> input = options->value("input");
     if (!input)
-        return qorex::tools::fail(kSpec.name, "--input FILE is needed: the session to play", qorex::tools::kExitUsage);
+        return qorex::tools::usageError(kSpec.name, "--input FILE is needed: the session to play");
     int64_t frames = 6000, restartFrames = 90, seed = 5, workers = 0;
     if (!options->integer("frames", 1, 1000000, frames, status) || !options->integer("restart-frames", 0, 1000000, restartFrames, status)
         || !options->integer("seed", 0, 4294967295LL, seed, status) || !options->integer("workers", 0, 64, workers, status))
         return status;
 
     shell::ShellOptions run;
+    run.tool = kSpec.name;
     run.bundle = options->arguments()[0];
     run.headless = true;
     run.framesGiven = true;
@@ -78,8 +81,18 @@ int main(int argc, char** argv)
     run.inputPath = *input;
     run.seed = uint32_t(seed);
     run.renderWorkers = int32_t(workers);
-    if (!qorex::tools::readFrameFileOptions(*options, run.pngDir, run.snapshots, status))
+    if (!qorex::tools::readFrameFileOptions(*options, run.pngDir, run.snapshots, status)
+        || !qorex::tools::snapshotsWithinRun(*options, run.snapshots, run.frames, status))
         return status;
+
+    const std::string logPath = options->value("log").value_or("/dev/null");
+    File log(std::fopen(logPath.c_str(), "w"));
+    if (!log)
+        return qorex::tools::fail(kSpec.name, logPath + ": cannot write: " + std::strerror(errno));
+    const std::optional<std::string> readingsPath = options->value("readings");
+    File readings(readingsPath ? std::fopen(readingsPath->c_str(), "w") : nullptr);
+    if (readingsPath && !readings)
+        return qorex::tools::fail(kSpec.name, *readingsPath + ": cannot write: " + std::strerror(errno));
 
     std::string temporary;
     run.sandbox = options->value("sandbox").value_or("");
@@ -89,11 +102,6 @@ int main(int argc, char** argv)
             return qorex::tools::fail(kSpec.name, "cannot make a temporary sandbox");
         run.sandbox = temporary;
     }
-    File log(std::fopen(options->value("log").value_or("/dev/null").c_str(), "w"));
-    File readings(options->has("readings") ? std::fopen(options->value("readings")->c_str(), "w") : nullptr);
-    if (!log || (options->has("readings") && !readings))
-        return qorex::tools::fail(kSpec.name, "cannot write the log or the readings file");
-
     const lab::session::StartFigures session = lab::session::runStart(run, log.get(), stderr, readings.get());
     lab::session::StartFigures restart;
     if (session.status == 0 && restartFrames > 0) {
@@ -121,3 +129,5 @@ int main(int argc, char** argv)
     std::printf("%s\n", lab::session::summaryLine(session, restart).c_str());
     return 0;
 }
+
+int main(int argc, char** argv) { return qorex::tools::guardedMain(kSpec.name, argc, argv, runTool); }

@@ -31,7 +31,7 @@ constexpr qorex::tools::ToolSpec kSpec {
 
 } // namespace
 
-int main(int argc, char** argv)
+static int runTool(int argc, char** argv)
 {
     using namespace qorex::layercheck;
     namespace tools = qorex::tools;
@@ -76,3 +76,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "layercheck: %zu circle(s) of folders inside a circle-free layer\n", circles.size());
     return found.empty() && unlayered.empty() && circles.empty() ? 0 : 1;
 }
+
+int main(int argc, char** argv) { return qorex::tools::guardedMain(kSpec.name, argc, argv, runTool); }

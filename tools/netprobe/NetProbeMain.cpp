@@ -32,6 +32,7 @@
 #include <netdb.h>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -56,22 +57,24 @@ constexpr qorex::tools::OptionSpec kFetchOptions[] = {
     { "policy-port", "N", "socket: the port of the master socket policy (default: 843)" },
 };
 
+constexpr std::string_view kExamples[] = {
+    "netprobe url http://example.com/a/b.html ../c.png",
+    "netprobe ip ::ffff:127.0.0.1",
+    "netprobe idna bücher.example",
+};
+
 constexpr qorex::tools::ToolSpec kSpec {
     .name = "netprobe",
     .arguments = "ip TEXT | idna TEXT | resolve HOST PORT | connect HOST PORT | url BASE REF | fetch URL | policy FILE [URL] | socket HOST PORT",
     .about = "Asks the network engine what it makes of a text or a host; fetch makes one load and prints its\n"
              "notifications. Exit status: 0 done, 1 refused or failed, 2 usage.",
+    .examples = kExamples,
     .options = kFetchOptions,
     .minArguments = 2,
     .maxArguments = 3,
 };
 
-int usage(const std::string& why)
-{
-    qorex::tools::fail(kSpec.name, why, qorex::tools::kExitUsage);
-    std::fputs(qorex::tools::usageText(kSpec).c_str(), stderr);
-    return qorex::tools::kExitUsage;
-}
+int usage(const std::string& why) { return qorex::tools::usageError(kSpec.name, why); }
 
 bool parsePort(const char* text, int& port)
 {
@@ -188,7 +191,7 @@ int probeURL(const char* baseText, const char* reference)
 
 } // namespace
 
-int main(int argc, char** argv)
+static int runTool(int argc, char** argv)
 {
     int status = 0;
     const std::optional<qorex::tools::ToolOptions> options = qorex::tools::ToolOptions::parse(kSpec, argc, argv, status);
@@ -233,8 +236,10 @@ int main(int argc, char** argv)
         return probeURL(args[1].c_str(), args[2].c_str());
     int port = 0;
     if (!parsePort(args[2].c_str(), port))
-        return qorex::tools::fail(kSpec.name, "not a port: " + args[2], qorex::tools::kExitUsage);
+        return qorex::tools::usageError(kSpec.name, "not a port: " + args[2]);
     if (command == "socket")
         return netprobe::probeSocket(args[1], port, int(policyPort));
     return command == "resolve" ? probeResolve(args[1].c_str(), port) : probeConnect(args[1].c_str(), port);
 }
+
+int main(int argc, char** argv) { return qorex::tools::guardedMain(kSpec.name, argc, argv, runTool); }

@@ -8,12 +8,12 @@
 #include "gc/config/GCHeapConfig.h"
 #include "gc/heap/GCHeap.h"
 #include "net/policy/PolicyFile.h"
+#include "base/commandline/ToolOptions.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <sstream>
+#include <optional>
+#include <string>
 
 namespace netprobe {
 
@@ -44,12 +44,9 @@ private:
 
 int probePolicy(const std::string& path, const std::string* url)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "netprobe: cannot read %s\n", path.c_str());
+    const std::optional<std::string> text = qorex::tools::readInputFile("netprobe", path);
+    if (!text)
         return 1;
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     KKgc::GCHeapConfig config;
     config.initialPages = 256;
     KKgc::GCHeap::init(config);
@@ -61,7 +58,7 @@ int probePolicy(const std::string& path, const std::string* url)
         coreplayer::PolicyFile file(host, nullptr, policyURL, false);
         file.isMaster = true;
         file.setScopeFrom(policyURL);
-        bool valid = file.parse(text);
+        bool valid = file.parse(*text);
         std::printf("%s %s\n", valid ? "valid" : "invalid", policyURL.c_str());
         for (const coreplayer::PolicyEntry& entry : file.accessEntries)
             std::printf("allow-access-from %s%s\n", entry.domain.c_str(), entry.allowsInsecure ? "" : " secure");
@@ -76,6 +73,10 @@ int probePolicy(const std::string& path, const std::string* url)
         if (url)
             std::printf("covers %s: %s\n", url->c_str(), valid && file.covers(*url) ? "yes" : "no");
         result = valid ? 0 : 1;
+    }
+    if (result != 0) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "netprobe: %s: not a valid policy file\n", path.c_str());
     }
     gc.reset();
     return result;

@@ -1,13 +1,13 @@
 #include "tools/qvx/QvxText.h"
 
 #include "tools/qvx/ShapeBodies.h"
+#include "base/commandline/ToolOptions.h"
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qvx {
@@ -186,10 +186,11 @@ public:
     {
         const std::string& text = raw(key);
         const std::string path = !text.empty() && text.front() == '"' ? string(text, key) : text;
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
-            fail(m_line, "'" + key + "': cannot read " + path);
-        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string reason;
+        const std::optional<std::string> bytes = qorex::tools::readFileBytes(path, reason);
+        if (!bytes)
+            fail(m_line, "'" + key + "': cannot read " + path + ": " + reason);
+        return std::vector<uint8_t>(bytes->begin(), bytes->end());
     }
     Rgba colour(const std::string& text, const std::string& what)
     {

@@ -15,12 +15,16 @@ bool parseAudioOption(const char* value, std::string& out, std::string& error)
     return true;
 }
 
-void selectAudioOutput(const std::string& option, bool window)
+bool selectAudioOutput(const std::string& option, bool window, std::string& error)
 {
     platform::AudioBackEndChoice choice;
     if (option.empty() || !platform::AudioBackEnd::parse(option, choice))
         choice.kind = window ? platform::AudioBackEndKind::Sdl : platform::AudioBackEndKind::Null;
-    platform::AudioBackEnd::select(choice);
+    std::string reason;
+    if (platform::AudioBackEnd::selectOutput(choice, reason))
+        return true;
+    error = choice.path + ": cannot write: " + reason;
+    return false;
 }
 
 } // namespace coreplayer

@@ -370,7 +370,10 @@ int MovieRunner::run(std::string& failure)
 
 int runMovie(const MovieRunOptions& options, FILE* out)
 {
-    selectAudioOutput(options.audio, options.window);
+    if (std::string error; !selectAudioOutput(options.audio, options.window, error)) {
+        fprintf(stderr, "qvxrun: %s\n", error.c_str());
+        return 1;
+    }
     if (!options.language.empty() && !text::setPreferredLanguage(options.language)) {
         fprintf(stderr, "qvxrun: bad language: %s\n", options.language.c_str());
         return 2;
@@ -378,13 +381,13 @@ int runMovie(const MovieRunOptions& options, FILE* out)
     std::string reason;
     const std::optional<std::string> bytes = qorex::tools::readFileBytes(options.path, reason);
     if (!bytes) {
-        fprintf(stderr, "qvxrun: %s: Error #%d: cannot read the file: %s\n", options.path.c_str(), kURLNotFound, reason.c_str());
+        fprintf(stderr, "qvxrun: %s: cannot read: %s (Error #%d)\n", options.path.c_str(), reason.c_str(), kURLNotFound);
         return 1;
     }
     const std::vector<uint8_t> file(bytes->begin(), bytes->end());
     std::vector<InputLine> input;
     std::string error;
-    if (!options.inputPath.empty() && !readInputFile(options.inputPath, input, error)) {
+    if (!options.inputPath.empty() && !qorex::tools::parseInputFile(options.inputPath, inputScriptReader(input), error)) {
         fprintf(stderr, "qvxrun: %s\n", error.c_str());
         return 2;
     }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <cstring>
 #include <span>
 
@@ -48,11 +49,16 @@ constexpr tools::OptionSpec kOptions[] = {
     { "background", "RRGGBB", "no MOVIE: the stage colour (default: the movie's)" },
 };
 
+constexpr std::string_view kExamples[] = {
+    "qvxrun build/release/examples/demo/demo.qvx --frames 120 --png demo --snapshots 1,30,90 --summary",
+};
+
 constexpr tools::ToolSpec kSpec {
     .name = "qvxrun",
     .arguments = "[MOVIE]",
     .about = "Plays a movie headless on the manual clock, one line a frame, or in a window. Without MOVIE the root\n"
              "movie is read from the sandbox's bundle through the player's stream.",
+    .examples = kExamples,
     .options = kOptions,
     .maxArguments = 1,
 };
@@ -65,8 +71,7 @@ bool onlyIn(const tools::ToolOptions& options, bool movieForm, int& status)
     const std::span<const char* const> others = movieForm ? std::span<const char* const>(kStageOnly) : std::span<const char* const>(kMovieOnly);
     for (const char* name : others) {
         if (options.has(name)) {
-            status = tools::fail(kSpec.name, std::string("--") + name + (movieForm ? " is for a run without MOVIE" : " needs a MOVIE"),
-                                 tools::kExitUsage);
+            status = tools::usageError(kSpec.name, std::string("--") + name + (movieForm ? " is for a run without MOVIE" : " needs a MOVIE"));
             return false;
         }
     }
@@ -137,7 +142,7 @@ bool readShared(const tools::ToolOptions& options, int defaultFrames, int& frame
     if (!framesGiven && !snapshots.empty())
         n = std::max<int64_t>(n, *std::max_element(snapshots.begin(), snapshots.end()) + 1);
     frames = int(n);
-    return true;
+    return tools::snapshotsWithinRun(options, snapshots, frames, status);
 }
 
 bool readFileDialog(const tools::ToolOptions& options, std::vector<std::string>& paths, int& status)

@@ -1,3 +1,4 @@
+#include "base/commandline/ToolOptions.h"
 #include "base/vmpi/VMPILog.h"
 #include "tools/qvxrun/QvxRunCommand.h"
 #include "scriptblocks/demo/DemoBlockIds.h"
@@ -7,7 +8,7 @@
 
 #include <cstdio>
 
-int main(int argc, char** argv)
+static int runTool(int argc, char** argv)
 {
     // The code of the example movies (examples/movies) and of the demo (examples/demo) is built in.
     qorex::ScopedCompiledBlock examples(&qorex::scriptblocks::docclass::descriptor);
@@ -23,3 +24,5 @@ int main(int argc, char** argv)
         return coreplayer::runMovie(command->movie, stdout);
     return coreplayer::runQvx(command->stage, stdout);
 }
+
+int main(int argc, char** argv) { return qorex::tools::guardedMain("qvxrun", argc, argv, runTool); }

@@ -22,6 +22,7 @@
 #include "player/session/FrameLoop.h"
 #include "tools/qvxrun/FramePresenters.h"
 #include "player/session/replay/KeyInputLines.h"
+#include "base/commandline/ToolOptions.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -40,11 +41,14 @@ namespace coreplayer {
 
 int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
 {
-    selectAudioOutput(options.audio, options.window);
+    if (std::string error; !selectAudioOutput(options.audio, options.window, error)) {
+        fprintf(stderr, "qvxrun: %s\n", error.c_str());
+        return 1;
+    }
     std::vector<InputLine> input;
     if (!options.inputPath.empty()) {
         std::string error;
-        if (!readInputFile(options.inputPath, input, error)) {
+        if (!qorex::tools::parseInputFile(options.inputPath, inputScriptReader(input), error)) {
             fprintf(stderr, "qvxrun: %s\n", error.c_str());
             return 1;
         }

@@ -29,7 +29,7 @@ constexpr qorex::tools::ToolSpec kSpec {
 
 } // namespace
 
-int main(int argc, char** argv)
+static int runTool(int argc, char** argv)
 {
     namespace tools = qorex::tools;
     int status = 0;
@@ -59,3 +59,5 @@ int main(int argc, char** argv)
         image.workersUsed);
     return 0;
 }
+
+int main(int argc, char** argv) { return qorex::tools::guardedMain(kSpec.name, argc, argv, runTool); }

@@ -27,6 +27,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -41,17 +42,23 @@ constexpr qorex::tools::OptionSpec kOptions[] = {
     { "block", "BYTES", "G.711 data is taken in blocks of BYTES (default: 160)" },
 };
 
+constexpr std::string_view kExamples[] = {
+    "soundprobe decode mp3 build/release/lab/assets/sounds/Au_Begin.mp3 begin.wav",
+    "soundprobe encode alaw begin.wav begin.alaw",
+};
+
 constexpr qorex::tools::ToolSpec kSpec {
     .name = "soundprobe",
     .arguments = "decode CODE IN OUT.wav | encode nellymoser|alaw|ulaw IN.wav OUT",
     .about = "Runs the sound engine's decoders (CODE: pcm, adpcm, mp3, pcmle, nellymoser16k, nellymoser8k, nellymoser,\n"
              "alaw, ulaw, speex) and encoders over a file and prints one line saying what was written.",
+    .examples = kExamples,
     .options = kOptions,
     .minArguments = 4,
     .maxArguments = 4,
 };
 
-int usage(const std::string& why) { return qorex::tools::fail(kSpec.name, why, qorex::tools::kExitUsage); }
+int usage(const std::string& why) { return qorex::tools::usageError(kSpec.name, why); }
 
 bool readFile(const std::string& path, std::vector<uint8_t>& out)
 {
@@ -140,7 +147,7 @@ int encode(const std::vector<std::string>& args)
 
 } // namespace
 
-int main(int argc, char** argv)
+static int runTool(int argc, char** argv)
 {
     int status = 0;
     const std::optional<qorex::tools::ToolOptions> options = qorex::tools::ToolOptions::parse(kSpec, argc, argv, status);
@@ -161,3 +168,5 @@ int main(int argc, char** argv)
         return decodeMp3Frames(args[2], args[3], options->value("fixed").value_or(""));
     return decodeCode(*options);
 }
+
+int main(int argc, char** argv) { return qorex::tools::guardedMain(kSpec.name, argc, argv, runTool); }

@@ -16,6 +16,7 @@
 // parse (or a constant index out of range) or a usage error, 3 the heap
 // limit was reached.
 
+#include "base/commandline/ToolOptions.h"
 #include "gc/heap/HeapAbort.h"
 #include "tools/tvxprobe/Prober.h"
 
@@ -33,11 +34,18 @@ constexpr qorex::tools::OptionSpec kOptions[] = {
     { "constant", "", "with --player: the arguments are indexes of the core's constant strings to print" },
 };
 
+constexpr std::string_view kExamples[] = {
+    "tvxprobe 'new Date(0).getTime()'",
+    "tvxprobe --player 'zolvo.xml.XMLNodeType.CDATA_NODE'",
+    "tvxprobe --player --constant 0 22",
+};
+
 constexpr qorex::tools::ToolSpec kSpec {
     .name = "tvxprobe",
     .arguments = "EXPRESSION | --player --constant INDEX...",
     .about = "Evaluates one call, construction or read on the builtin library ('new Date(0).getTime()') and prints\n"
              "the result's string form, or the escaping error as \"<ErrorClass> #<id>\".",
+    .examples = kExamples,
     .options = kOptions,
     .sharedOptions = qorex::tvxrun::kVmOptions,
 };
@@ -67,7 +75,7 @@ int printConstants(qorex::tvxprobe::Prober& prober, const std::vector<int64_t>& 
 
 } // namespace
 
-int main(int argc, char** argv)
+static int runTool(int argc, char** argv)
 {
     int status = 0;
     const std::optional<qorex::tools::ToolOptions> command = qorex::tools::ToolOptions::parse(kSpec, argc, argv, status);
@@ -83,7 +91,7 @@ int main(int argc, char** argv)
     int64_t contentVersion = 32;
     if (!command->integer("content-version", 1, 99, contentVersion, status))
         return status;
-    auto usageError = [&](const char* why) { return qorex::tools::fail(kSpec.name, why, qorex::tools::kExitUsage); };
+    auto usageError = [&](const char* why) { return qorex::tools::usageError(kSpec.name, why); };
     if (command->has("content-version") && !player)
         return usageError("--content-version needs --player");
     std::vector<int64_t> indexes;
@@ -124,3 +132,5 @@ int main(int argc, char** argv)
         std::printf("%s\n", outcome.text.c_str());
     return outcome.exitCode();
 }
+
+int main(int argc, char** argv) { return qorex::tools::guardedMain(kSpec.name, argc, argv, runTool); }

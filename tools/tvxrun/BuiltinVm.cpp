@@ -9,12 +9,16 @@
 #include "vm/builtins/decls/BuiltinLibraryTables.h"
 #include "vm/core/coreservices/CoreDiagnostics.h"
 #include "vm/core/coreservices/CoreInterrupts.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/domain/Domain.h"
 #include "vm/core/domain/DomainEnv.h"
 #include "vm/core/errors/ErrorMessageFormat.h"
+#include "vm/core/errorobjects/ErrorObject.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/methodenv/ScriptEnv.h"
 #include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/traits/Traits.h"
 #include "vm/core/printer/OutputStream.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/exec/execmgr/ExecutionManager.h"
@@ -24,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 namespace qorex::tvxrun {
@@ -137,10 +142,38 @@ std::string valueText(OxmCore* core, Atom value)
     return utf8(isObjectAtom(value) ? core->diagnostics().formatAtom(value) : core->atomToString(value));
 }
 
+namespace {
+
+// An error object of a class outside the builtin library (the player's
+// SecurityError) thrown as it is: "<Class> #<errorID>", with ": <message>"
+// after it when asked; nothing for a value that is no error object.
+std::optional<std::string> thrownErrorText(OxmCore* core, Atom value, bool withMessage)
+{
+    ErrorObject* error = isObjectAtom(value) ? dynamic_cast<ErrorObject*>(atomPointer<OxmObject>(value)) : nullptr;
+    if (!error || !error->traits() || !error->traits()->name())
+        return std::nullopt;
+    Toplevel* toplevel = error->toplevel();
+    auto property = [&](const char* name) {
+        return toplevel->getPublicProperty(value, core->strings().internStringLatin1(name));
+    };
+    const Atom id = property("errorID");
+    std::string text = utf8(error->traits()->name());
+    if (isNumberAtom(id))
+        text += " #" + std::to_string(int64_t(numberAtomValue(id)));
+    if (withMessage)
+        text += ": " + utf8(core->atomToString(property("message")));
+    return text;
+}
+
+} // namespace
+
 std::string errorText(OxmCore* core, Exception* e, bool withMessage)
 {
-    if (e->errorClassId() == Exception::kNoErrorClass)
+    if (e->errorClassId() == Exception::kNoErrorClass) {
+        if (std::optional<std::string> text = thrownErrorText(core, e->atom(), withMessage))
+            return *text;
         return "uncaught exception: " + valueText(core, e->atom());
+    }
     std::string text = std::string(builtinClassName(BuiltinClassId(e->errorClassId()))) + " #"
         + std::to_string(e->errorId());
     const char* message = withMessage ? findErrorMessage(e->errorId(), core->errorMessageTables()) : nullptr;

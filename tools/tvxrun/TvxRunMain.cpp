@@ -13,6 +13,7 @@
 // status: 0 returned, 1 uncaught error, 2 a program that could not be read
 // or assembled, or a usage error, 3 the heap limit was reached.
 
+#include "base/commandline/ToolOptions.h"
 #include "gc/heap/HeapAbort.h"
 #include "tools/tvxrun/TvxRunner.h"
 
@@ -41,11 +42,17 @@ constexpr qorex::tools::OptionSpec kOptions[] = {
     { "full-teardown", "", "tear the VM down before ending (always in sanitizer builds)" },
 };
 
+constexpr std::string_view kExamples[] = {
+    "tvxrun examples/fib.tvxs",
+    "tvxrun examples/workers.tvxs examples/echo_worker.tvxs",
+};
+
 constexpr qorex::tools::ToolSpec kSpec {
     .name = "tvxrun",
     .arguments = "PROGRAM.tvxs|PROGRAM.tvx [BLOCK...]",
     .about = "Runs a TVX program and prints what its entry script returns, or the uncaught error; each BLOCK is\n"
              "offered to it as a shared property of its worker, named by the file's name.",
+    .examples = kExamples,
     .options = kOptions,
     .sharedOptions = qorex::tvxrun::kVmOptions,
     .minArguments = 1,
@@ -53,7 +60,7 @@ constexpr qorex::tools::ToolSpec kSpec {
 
 } // namespace
 
-int main(int argc, char** argv)
+static int runTool(int argc, char** argv)
 {
     int status = 0;
     const std::optional<qorex::tools::ToolOptions> command = qorex::tools::ToolOptions::parse(kSpec, argc, argv, status);
@@ -93,3 +100,5 @@ int main(int argc, char** argv)
     std::fflush(stderr);
     _exit(outcome.exitCode());
 }
+
+int main(int argc, char** argv) { return qorex::tools::guardedMain(kSpec.name, argc, argv, runTool); }

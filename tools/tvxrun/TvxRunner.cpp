@@ -8,6 +8,7 @@
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/ScriptException.h"
+#include "vm/core/tvx/TvxFormat.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/methodenv/ScriptEnv.h"
 #include "vm/core/names/ApiVersions.h"
@@ -37,12 +38,20 @@ std::vector<uint8_t> readProgram(const std::string& path, std::string* error)
     std::string reason;
     const std::optional<std::string> file = tools::readFileBytes(path, reason);
     if (!file) {
-        *error = "cannot read " + path + ": " + reason;
+        *error = path + ": cannot read: " + reason;
         return {};
     }
     std::vector<uint8_t> bytes(file->begin(), file->end());
-    if (!path.ends_with(".tvxs"))
+    if (!path.ends_with(".tvxs")) {
+        // A binary block opens with its version word (minor, then major) or
+        // with 0, the reference form of a compiled block.
+        const uint32_t version = bytes.size() < 4 ? 1 : uint32_t(bytes[0] | bytes[1] << 8) | uint32_t(bytes[2] | bytes[3] << 8) << 16;
+        if (version != kTvxVersion46_16 && version != kTvxVersion47_12 && version != 0) {
+            *error = path + ": not a TVX block (no TVX version word; assembly text ends in .tvxs)";
+            return {};
+        }
         return bytes;
+    }
     std::vector<uint8_t> block = assembleProgram(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
     if (!error->empty())
         *error = path + ": " + *error;

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         int lines = 1 + int(std::count(text.begin(), text.end(), '\n'));
         if (error.line < 0 || error.line > lines)
             abort();
-        if (shell::describePropertyListError(error).rfind("descriptor: ", 0) != 0)
+        const std::string line = shell::describePropertyListError(error);
+        if (line.empty() || line.find('\n') != std::string::npos)
             abort();
     }
     return 0;

@@ -13,8 +13,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 namespace coreplayer {
 
@@ -130,19 +128,9 @@ bool readInputScript(std::string_view text, std::vector<InputLine>& out, std::st
     return true;
 }
 
-bool readInputFile(const std::string& path, std::vector<InputLine>& lines, std::string& error)
+std::function<bool(std::string_view text, std::string& error)> inputScriptReader(std::vector<InputLine>& lines)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path;
-        return false;
-    }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!readInputScript(text, lines, error)) {
-        error = path + ": " + error;
-        return false;
-    }
-    return true;
+    return [&lines](std::string_view text, std::string& error) { return readInputScript(text, lines, error); };
 }
 
 } // namespace coreplayer

@@ -9,6 +9,7 @@
 // bad line stops the run before any event is replayed.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,8 +66,10 @@ private:
 // bad line, and no lines.
 bool readInputScript(std::string_view text, std::vector<InputLine>& lines, std::string& error);
 
-// Reads a file; false when it cannot be read or holds a bad line.
-bool readInputFile(const std::string& path, std::vector<InputLine>& lines, std::string& error);
+// readInputScript into 'lines', as the parser a file reader hands the
+// file's bytes to (the tools' parseInputFile): the file itself is read, and
+// a folder, a missing or an unreadable file refused, by the caller.
+std::function<bool(std::string_view text, std::string& error)> inputScriptReader(std::vector<InputLine>& lines);
 
 namespace inputargs {
 // A whole number in [low, high] ('base' 0 also takes 0x hexadecimal) and a

@@ -2,7 +2,8 @@
 """The lab bundle with a broken root movie through qrishell: a truncated
 lab.qvx, one whose tag announces more bytes than the movie holds, one whose
 header announces more than the file, and random bytes. Each run ends with
-status 1 and exactly one "Error #<id>: ..." line on standard error, never a
+status 1 and exactly one line "qrishell: <bundle>/lab.qvx: <what is wrong>
+(Error #<id>)" on standard error, never a
 signal or a hang. A tag that announces fewer bytes than it holds leaves the
 rest to be read as tags: the run may then play or stop with one error line,
 but never crashes. The movie's body is zlib (CVQ): the tag is changed in the
@@ -82,7 +83,7 @@ with tempfile.TemporaryDirectory() as root:
             print(f"{name}: plays")
         elif run.returncode != 1:
             FAILURES.append(f"{name}: status {run.returncode}, not 1: {run.stderr.strip()}")
-        elif len(lines) != 1 or not re.match(r"Error #\d+: \S", lines[0]):
+        elif len(lines) != 1 or not re.fullmatch("qrishell: " + re.escape(os.path.join(bundle, "lab.qvx")) + r": \S.* \(Error #\d+\)", lines[0]):
             FAILURES.append(f"{name}: standard error is not one error line: {lines!r}")
         else:
             print(f"{name}: {lines[0]}")

@@ -165,10 +165,10 @@ TEST(CTAppDescriptor, LoadsTheBundlesInfoPlistOrReportsItsLine)
     EXPECT_EQ(d.initialWindowTitle(), "Lab");
     std::ofstream(bundle + "/Info.plist") << infoPlist("<key>A</key>\n<key>B</key><string>x</string>\n");
     EXPECT_FALSE(d.load(bundle, "qrishell", kPhone, error));
-    EXPECT_EQ(describePropertyListError(error), "descriptor: line 5: unknown element <key>");
+    EXPECT_EQ(describePropertyListError(error), "line 5: unknown element <key>");
     std::ofstream(bundle + "/Info.plist") << "<plist version=\"1.0\"><array/></plist>";
     EXPECT_FALSE(d.load(bundle, "qrishell", kPhone, error));
-    EXPECT_EQ(describePropertyListError(error), "descriptor: Info.plist holds no dictionary");
+    EXPECT_EQ(describePropertyListError(error), "Info.plist holds no dictionary");
     EXPECT_EQ(std::system(("rm -rf " + bundle).c_str()), 0);
 }
 

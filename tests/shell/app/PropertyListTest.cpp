@@ -95,21 +95,21 @@ TEST(PropertyList, MalformedTextGivesOneLineWithItsNumber)
         std::string text;
         std::string line;
     } cases[] = {
-        { plist("<dict>\n<string>no key</string>\n</dict>"), "descriptor: line 5: expected <key> in <dict>, found <string>" },
-        { "<plist version=\"1.0\">\n<dict>\n<key>a</key>\n<string>open\nmore", "descriptor: line 5: unterminated <string>" },
-        { plist("<dict>\n<key>a</key>\n<string>open"), "descriptor: line 7: expected </string>" },
-        { plist("<array><integer>12x</integer></array>"), "descriptor: line 4: bad <integer> \"12x\"" },
-        { plist("<integer>99999999999999999999</integer>"), "descriptor: line 4: bad <integer> \"99999999999999999999\"" },
-        { plist("<string>&bogus;</string>"), "descriptor: line 4: unknown entity &bogus;" },
-        { plist("<string>&#xD800;</string>"), "descriptor: line 4: bad character reference &#xD800;" },
-        { plist("<data>a===</data>"), "descriptor: line 4: bad length of <data>" },
-        { plist("<set/>"), "descriptor: line 4: unknown element <set>" },
-        { plist("<array><true>x</true></array>"), "descriptor: line 4: <true> holds text" },
-        { plist("<dict></array>"), "descriptor: line 4: expected <key> in <dict>, found </array>" },
-        { "<dict/>", "descriptor: line 1: expected <plist>" },
-        { plist("<dict/>") + "<dict/>", "descriptor: line 6: text after </plist>" },
-        { "", "descriptor: line 1: unexpected end of the text" },
-        { "bplist00\xD0\x08", "descriptor: a binary property list; convert it to XML (plistutil -f xml)" },
+        { plist("<dict>\n<string>no key</string>\n</dict>"), "line 5: expected <key> in <dict>, found <string>" },
+        { "<plist version=\"1.0\">\n<dict>\n<key>a</key>\n<string>open\nmore", "line 5: unterminated <string>" },
+        { plist("<dict>\n<key>a</key>\n<string>open"), "line 7: expected </string>" },
+        { plist("<array><integer>12x</integer></array>"), "line 4: bad <integer> \"12x\"" },
+        { plist("<integer>99999999999999999999</integer>"), "line 4: bad <integer> \"99999999999999999999\"" },
+        { plist("<string>&bogus;</string>"), "line 4: unknown entity &bogus;" },
+        { plist("<string>&#xD800;</string>"), "line 4: bad character reference &#xD800;" },
+        { plist("<data>a===</data>"), "line 4: bad length of <data>" },
+        { plist("<set/>"), "line 4: unknown element <set>" },
+        { plist("<array><true>x</true></array>"), "line 4: <true> holds text" },
+        { plist("<dict></array>"), "line 4: expected <key> in <dict>, found </array>" },
+        { "<dict/>", "line 1: expected <plist>" },
+        { plist("<dict/>") + "<dict/>", "line 6: text after </plist>" },
+        { "", "line 1: unexpected end of the text" },
+        { "bplist00\xD0\x08", "a binary property list; convert it to XML (plistutil -f xml)" },
     };
     for (const Case& c : cases) {
         PropertyValue value;

@@ -110,44 +110,52 @@ TEST(QrishellRun, AnOpenedUrlIsTheFirstInvoke)
     }
 }
 
-// Each gives one line and status 1 before any of the content's code runs.
+// Each gives one line "qrishell: <path>: <what is wrong>" and status 1
+// before any of the content's code runs.
 TEST(QrishellRun, ABundleThatCannotStartPrintsOneErrorLine)
 {
     const struct {
         const char* name;
         void (*breakIt)(const fs::path& bundle);
-        const char* line;
+        const char* line;  // after "qrishell: <bundle>"
     } cases[] = {
         { "no application.xml", [](const fs::path& b) { fs::remove(b / "META-INF/QRI/application.xml"); },
-          "Error #3003: File or directory does not exist.\n" },
+          ": no application descriptor META-INF/QRI/application.xml (Error #3003)\n" },
         { "content version byte 33",
           [](const fs::path& b) {
               std::string movie = readFile(b / "main.qvx");
               movie[3] = 33;
               writeFile(b / "main.qvx", movie);
           },
-          "Error #3311: the root content is newer than the descriptor's CTMaxQVXMajorVersion allows.\n" },
+          "/main.qvx: the root content is newer than the descriptor's CTMaxQVXMajorVersion allows (Error #3311)\n" },
         { "a truncated root movie",
           [](const fs::path& b) {
               const std::string movie = readFile(b / "main.qvx");
               writeFile(b / "main.qvx", movie.substr(0, movie.size() / 2));
           },
-          "Error #2036: " },
+          "/main.qvx: " },
+        { "a root movie that is not one", [](const fs::path& b) { writeFile(b / "main.qvx", "not a movie at all"); },
+          "/main.qvx: not a movie (Error #2124)\n" },
         // The descriptor is parsed as XML before any content code runs.
         { "a malformed application.xml",
           [](const fs::path& b) { writeFile(b / "META-INF/QRI/application.xml", "<application><id>x</application>"); },
-          "Error #1085: META-INF/QRI/application.xml is not well-formed XML.\n" },
-        { "no root movie", [](const fs::path& b) { fs::remove(b / "main.qvx"); }, "Error #" },
-        { "no bundle folder", [](const fs::path& b) { fs::remove_all(b); }, "Error #3003: File or directory does not exist.\n" },
+          "/META-INF/QRI/application.xml: not well-formed XML (Error #1085)\n" },
+        { "no root movie", [](const fs::path& b) { fs::remove(b / "main.qvx"); },
+          ": no main movie main.qvx (the descriptor's CTInitialWindowContent) (Error #3003)\n" },
+        { "a folder for the root movie", [](const fs::path& b) { fs::remove(b / "main.qvx"); fs::create_directory(b / "main.qvx"); },
+          ": no main movie main.qvx (the descriptor's CTInitialWindowContent) (Error #3003)\n" },
+        { "no bundle folder", [](const fs::path& b) { fs::remove_all(b); }, ": not a bundle folder: No such file or directory\n" },
         { "a malformed Info.plist", [](const fs::path& b) { writeFile(b / "Info.plist", "<plist><dict><key>x</key></plist>"); },
-          "descriptor: line 1: " },
+          "/Info.plist: line 1: " },
+        { "a folder for the Info.plist", [](const fs::path& b) { fs::remove(b / "Info.plist"); fs::create_directory(b / "Info.plist"); },
+          "/Info.plist: cannot read: Is a directory\n" },
     };
     for (const auto& c : cases) {
         Scratch scratch;
         c.breakIt(scratch.bundle());
         const qx::test::CommandRun run = scratch.run("--frames 3");
         EXPECT_EQ(run.status, 1) << c.name << "\n" << run.out;
-        EXPECT_EQ(run.out.rfind(c.line, 0), 0u) << c.name << "\n" << run.out;
+        EXPECT_EQ(run.out.rfind("qrishell: " + scratch.bundle().string() + c.line, 0), 0u) << c.name << "\n" << run.out;
         EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << c.name << "\n" << run.out;
     }
 }
@@ -162,7 +170,7 @@ TEST(QrishellRun, NothingIsCopiedFromAFolderThatIsNotABundleOrIntoItself)
         const fs::path sandbox = scratch.root() / "sandbox";
         const qx::test::CommandRun run = scratch.run("--frames 3 --sandbox " + sandbox.string());
         EXPECT_EQ(run.status, 1) << run.out;
-        EXPECT_EQ(run.out, "Error #3003: File or directory does not exist.\n");
+        EXPECT_EQ(run.out, "qrishell: " + scratch.bundle().string() + ": no application descriptor META-INF/QRI/application.xml (Error #3003)\n");
         EXPECT_FALSE(fs::exists(sandbox / "bundle" / "main.qvx"));
     }
     for (const char* inside : { "sandbox", "./sub/../sandbox" }) {
@@ -639,10 +647,12 @@ TEST(QrishellRun, TheAudioOptionTakesSdlNullOrAWavFile)
         // Headless and silent: the device opens with the first sound only.
         { "sdl", 0, "hello\n" },
         { "/out.WAV", 0, "hello\n" },
-        { "pulse", 2, "qrishell: --audio: 'pulse' is not sdl, null or a FILE.wav\n" },
-        { "out.mp3", 2, "qrishell: --audio: 'out.mp3' is not sdl, null or a FILE.wav\n" },
-        { ".wav", 2, "qrishell: --audio: '.wav' is not sdl, null or a FILE.wav\n" },
-        { "''", 2, "qrishell: --audio: '' is not sdl, null or a FILE.wav\n" },
+        // The file is made before the content starts, so a path that cannot be written stops the run.
+        { "/missing/out.wav", 1, "/missing/out.wav: cannot write: No such file or directory\n" },
+        { "pulse", 2, "qrishell: --audio: 'pulse' is not sdl, null or a FILE.wav; see 'qrishell --help'\n" },
+        { "out.mp3", 2, "qrishell: --audio: 'out.mp3' is not sdl, null or a FILE.wav; see 'qrishell --help'\n" },
+        { ".wav", 2, "qrishell: --audio: '.wav' is not sdl, null or a FILE.wav; see 'qrishell --help'\n" },
+        { "''", 2, "qrishell: --audio: '' is not sdl, null or a FILE.wav; see 'qrishell --help'\n" },
     };
     for (const auto& c : cases) {
         Scratch scratch;
@@ -669,7 +679,7 @@ TEST(QrishellRun, TheCameraOptionTakesBarsNoneOrAV4l2DeviceThatOpens)
         { "none", 0, "hello\n" },
         { "v4l2:/dev/video-cam166-none", 1,
           "qrishell: cannot open camera device /dev/video-cam166-none: No such file or directory\n" },
-        { "webcam", 2, "qrishell: --camera: 'webcam' is not bars, none or v4l2:DEVICE\n" },
+        { "webcam", 2, "qrishell: --camera: 'webcam' is not bars, none or v4l2:DEVICE; see 'qrishell --help'\n" },
     };
     for (const auto& c : cases) {
         Scratch scratch;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -58,41 +59,47 @@ TEST(Qrishell, AMalformedInfoPlistGivesOneLineAndStatusOne)
     bundle.writeInfo("<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<dict>\n<key>A</key><strin>x</strin>\n</dict></plist>\n");
     qx::test::CommandRun run = qx::test::runCommand("QRISHELL", "--print-descriptor " + bundle.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "descriptor: line 4: unknown element <strin>\n");
+    EXPECT_EQ(run.out, "qrishell: " + bundle.path() + "/Info.plist: line 4: unknown element <strin>\n");
 }
 
-// The command line: usage errors name the reason (the command-line errors
-// then print the usage), status 2; --help prints the usage with status 0.
+// The command line: usage errors are one line with the reason, status 2;
+// --help prints the usage with status 0; a folder without a descriptor is
+// refused, not shown with the values a missing one stands for.
 TEST(Qrishell, CommandLine)
 {
     Bundle bundle;
+    const std::string hint = "; see 'qrishell --help'";
     struct Case {
         std::string arguments;
         int status;
-        const char* firstLine;
+        std::string firstLine;
         bool usage;
     };
     const Case cases[] = {
-        { "", 2, "usage: qrishell", true },
-        { "--print-descriptor", 2, "qrishell: missing BUNDLE", true },
-        { "--print-descriptor " + bundle.path() + " " + bundle.path(), 2, "qrishell: ", true },
-        { "--print-descriptor --speed 3 " + bundle.path(), 2, "qrishell: unknown option '--speed'", true },
+        { "", 2, "qrishell: missing BUNDLE [-- LAUNCH ARGUMENTS]" + hint, false },
+        { "--print-descriptor", 2, "qrishell: missing BUNDLE [-- LAUNCH ARGUMENTS]" + hint, false },
+        { "--print-descriptor " + bundle.path() + " " + bundle.path(), 2, "qrishell: unexpected argument '" + bundle.path() + "'" + hint, false },
+        { "--print-descriptor --speed 3 " + bundle.path(), 2, "qrishell: unknown option '--speed'" + hint, false },
         { "--print-descriptor --device tablet " + bundle.path(), 2, "qrishell: --device: 'tablet' is not", false },
         // No application.xml in the bundle: the run stops before its window or any frame.
-        { "--headless " + bundle.path(), 1, "Error #3003: File or directory does not exist.", false },
+        { "--headless " + bundle.path(), 1, "qrishell: " + bundle.path() + ": no application descriptor META-INF/QRI/application.xml (Error #3003)", false },
         { "--headless --frames 0 " + bundle.path(), 2, "qrishell: --frames: '0' is not", false },
         { "--headless --seed -1 " + bundle.path(), 2, "qrishell: --seed: '-1' is not", false },
         { "--headless --snapshots 1,x --png out " + bundle.path(), 2, "qrishell: --snapshots: '1,x' is not", false },
-        { "--headless --snapshots 2 " + bundle.path(), 2, "qrishell: --snapshots needs --png DIR", false },
-        { "--headless " + bundle.path() + " extra", 2, "qrishell: ", true },
+        { "--headless --snapshots 2 " + bundle.path(), 2, "qrishell: --snapshots needs --png DIR" + hint, false },
+        { "--headless " + bundle.path() + " extra", 2, "qrishell: unexpected argument 'extra'" + hint, false },
         { "--help", 0, "usage: qrishell", true },
-        { "--print-descriptor --device=phone " + bundle.path(), 0, "", false },
+        { "--print-descriptor --device=phone " + bundle.path(), 1, "qrishell: " + bundle.path() + ": no descriptor Info.plist", false },
+        { "--print-descriptor " + bundle.path() + "/Info.plist", 1, "qrishell: " + bundle.path() + "/Info.plist: not a bundle folder: No such file or directory", false },
     };
     for (const Case& c : cases) {
         const qx::test::CommandRun run = qx::test::runCommand("QRISHELL", c.arguments);
         EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.out;
         EXPECT_EQ(run.out.rfind(c.firstLine, 0), 0u) << c.arguments << "\n" << run.out;
         EXPECT_EQ(run.out.find("usage: qrishell") != std::string::npos, c.usage) << c.arguments << "\n" << run.out;
+        if (c.status != 0) {
+            EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << c.arguments << "\n" << run.out;
+        }
     }
 }
 

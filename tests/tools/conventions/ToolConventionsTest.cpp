@@ -1,9 +1,10 @@
-// Every host tool meets its user the same way: --help prints the usage on
-// standard output with status 0; no arguments, an unknown option and a bad
-// value end with status 2 and a line naming the tool and the reason on
-// standard error; a missing file, a folder or a file of random bytes in
-// place of its input end with a non-zero status and one line that says why;
-// nothing ends on a signal.
+// Every executable under tools/ and shell/ meets its user the same way:
+// --help prints the usage on standard output with status 0; no arguments,
+// an unknown option and a bad value end with status 2 and one line on
+// standard error, "<tool>: <reason>; see '<tool> --help'"; a missing file,
+// a folder or a file of random bytes in place of any path it reads end with
+// a non-zero status and one line "<tool>: <path>: <reason>"; nothing ends on
+// a signal, an abort or the last-resort handler's status.
 
 #include "tests/tools/support/ToolCommandTest.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,44 +23,119 @@ namespace fs = std::filesystem;
 struct Tool {
     const char* name;
     const char* path;
-    // The command's arguments with {IN} for the input file and {OUT} for a
-    // scratch folder; null for a tool that reads no file.
-    const char* withInput;
-    // A known option given a value outside its range; null for a tool without one.
+    // A known option given a value outside its range, with {OUT} for a
+    // scratch folder; null for a tool without one.
     const char* badValue;
-    // What its refusal of random bytes says.
-    const char* onRandomBytes;
 };
 
 const Tool kTools[] = {
-    { "layercheck", QX_LAYERCHECK, "{IN} {OUT}", nullptr, "layercheck: {IN}: line 1:" },
-    { "qvxdump", QX_QVXDUMP, "{IN}", "--piece 0 {IN}", "qvxdump: {IN}: load status" },
-    { "tvxrun", QX_TVXRUN, "{IN}", "--timeout 0 {IN}", "VerifyError #1042" },
-    { "tvxprobe", QX_TVXPROBE, nullptr, "--player --content-version 0 Math.PI", nullptr },
-    { "tvxasm", QX_TVXASM, "{IN} {OUT}/out.tvx", nullptr, "tvxasm: {IN}: line 1:" },
-    { "rasterscene", QX_RASTERSCENE, "{IN} {OUT}/out.pam", "--workers 16 {IN} {OUT}/out.pam", "rasterscene: {IN}: JSON:" },
-    { "qvxwrite", QX_QVXWRITE, "{IN} {OUT}/out.qvx", "--body gzip {IN} {OUT}/out.qvx", "qvxwrite: {IN}: line 1:" },
-    { "declgen", QX_DECLGEN, "--block b --out-dir {OUT} {IN}", nullptr, "declgen: {IN}:1:" },
-    { "qvxrun", QX_QVXRUN, "{IN} --frames 1", "{IN} --frames -1", "qvxrun: {IN}: Error #2124: not a movie" },
-    { "soundprobe", QX_SOUNDPROBE, "decode mp3 {IN} {OUT}/out.wav", "--rate 7 decode pcm {IN} {OUT}/out.wav",
-      "soundprobe: no MPEG audio frame in {IN}" },
-    { "netprobe", QX_NETPROBE, "fetch http://127.0.0.1:1/ --ca-file {IN}", "fetch http://127.0.0.1:1/ --version -1",
-      "netprobe: {IN}: no PEM certificate in the CA file" },
-    { "fontprobe", QX_FONTPROBE, "{IN} --info", "--glyph 70000 --matrix 12,0,0,-12,0,0 --outline {IN}",
-      "fontprobe: {IN}: error module=" },
-    { "labprobe", QX_LABPROBE, "--scene {IN} --csv " QX_LAB_CSV, "--frames -1 --scene {IN} --csv " QX_LAB_CSV,
-      "labprobe: {IN}: line 1: bad frame" },
-    // A bundle is a folder; its own refusals are the shell's tests.
-    { "qrishell", QX_QRISHELL, nullptr, "--headless --frames -1 {IN}", nullptr },
+    { "layercheck", QX_LAYERCHECK, nullptr },
+    { "qvxdump", QX_QVXDUMP, "--piece 0 x.qvx" },
+    { "tvxrun", QX_TVXRUN, "--timeout 0 x.tvxs" },
+    { "tvxprobe", QX_TVXPROBE, "--player --content-version 0 Math.PI" },
+    { "tvxasm", QX_TVXASM, nullptr },
+    { "rasterscene", QX_RASTERSCENE, "--workers 16 x.json {OUT}/out.pam" },
+    { "qvxwrite", QX_QVXWRITE, "--body gzip x.qvxs {OUT}/out.qvx" },
+    { "declgen", QX_DECLGEN, nullptr },
+    { "qvxrun", QX_QVXRUN, "x.qvx --frames -1" },
+    { "soundprobe", QX_SOUNDPROBE, "--rate 7 decode pcm x {OUT}/out.wav" },
+    { "netprobe", QX_NETPROBE, "fetch http://127.0.0.1:1/ --version -1" },
+    { "fontprobe", QX_FONTPROBE, "--glyph 70000 --matrix 12,0,0,-12,0,0 --outline x.ttf" },
+    { "labprobe", QX_LABPROBE, "--frames -1 --scene x --csv " QX_LAB_CSV },
+    { "labsession", QX_LABSESSION, "--frames 0 --input x bundle" },
+    { "qrishell", QX_QRISHELL, "--headless --frames -1 bundle" },
 };
 
-std::string replaced(std::string text, const std::string& in, const std::string& out)
+// What a path in one place of a command line is for.
+enum class Role {
+    ReadsFile,     // read: a missing file, a folder and random bytes are refused
+    ReadsFolder,   // read as a folder: a missing path and a file are refused
+    ReadsAnyFile,  // read, but any bytes are an input (raw samples, a picked file)
+    Writes,        // written (a file or a folder); may be made, may be refused
+};
+
+struct PathSlot {
+    const char* tool;
+    // The arguments, with {P} for the path under test and {OUT} for a
+    // scratch folder; {FIB}, {DECL}, {SCENE}, {JSON}, {QUIT} and {RANDOM}
+    // name fixtures.
+    const char* arguments;
+    Role role;
+    // The path's ending where the tool needs one (".wav").
+    const char* suffix = "";
+    // ReadsFolder: whether an empty folder is refused too.
+    bool emptyFolderRefused = false;
+};
+
+const PathSlot kSlots[] = {
+    { "layercheck", "{P} {OUT}", Role::ReadsFile },
+    { "layercheck", QX_SOURCE_DIR "/tools/layercheck/layers.txt {P}", Role::ReadsFolder },
+    { "qvxdump", "{P}", Role::ReadsFile },
+    { "tvxrun", "{P}", Role::ReadsFile },
+    { "tvxrun", "{FIB} {P}", Role::ReadsFile },
+    { "tvxasm", "{P} {OUT}/out.tvx", Role::ReadsFile },
+    { "tvxasm", "{FIB} {P}", Role::Writes },
+    { "rasterscene", "{P} {OUT}/out.pam", Role::ReadsFile },
+    { "rasterscene", "{JSON} {P}", Role::Writes },
+    { "qvxwrite", "{P} {OUT}/out.qvx", Role::ReadsFile },
+    { "qvxwrite", QX_SOURCE_DIR "/examples/movies/three-frames.qvxs {P}", Role::Writes },
+    { "declgen", "--block b --out-dir {OUT} {P}", Role::ReadsFile },
+    { "declgen", "--block b --out-dir {OUT} --use {P} {DECL}", Role::ReadsFile },
+    { "declgen", "--block b --out-dir {P} {DECL}", Role::Writes },
+    { "declgen", "--block b --out-dir {OUT} --tvx {P} {DECL}", Role::Writes },
+    { "declgen", "--block b --out-dir {OUT} --outputs {P} {DECL}", Role::Writes },
+    { "qvxrun", "{P} --frames 1", Role::ReadsFile },
+    { "qvxrun", QX_DEMO " --frames 1 --input {P}", Role::ReadsFile },
+    { "qvxrun", "--frames 1 --input {P}", Role::ReadsFile },
+    { "qvxrun", QX_DEMO " --frames 1 --mic {P}", Role::ReadsFile, ".wav" },
+    { "qvxrun", QX_DEMO " --frames 1 --pick {P}", Role::ReadsAnyFile },
+    { "qvxrun", QX_DEMO " --frames 1 --png {P}", Role::Writes },
+    { "qvxrun", QX_DEMO " --frames 1 --ppm {P}", Role::Writes },
+    { "qvxrun", QX_DEMO " --frames 1 --scene {P}", Role::Writes },
+    { "qvxrun", QX_DEMO " --frames 1 --sandbox {P}", Role::Writes },
+    { "qvxrun", QX_DEMO " --frames 1 --audio {P}", Role::Writes, ".wav" },
+    { "soundprobe", "decode mp3 {P} {OUT}/out.wav", Role::ReadsFile },
+    { "soundprobe", "decode pcm {P} {OUT}/out.wav", Role::ReadsAnyFile },
+    { "soundprobe", "encode alaw {P} {OUT}/out.alaw", Role::ReadsFile },
+    { "soundprobe", "decode pcm {RANDOM} {P}", Role::Writes },
+    { "netprobe", "policy {P}", Role::ReadsFile },
+    { "netprobe", "fetch http://127.0.0.1:1/ --ca-file {P}", Role::ReadsFile },
+    { "netprobe", "fetch http://127.0.0.1:1/ --out {P}", Role::Writes },
+    { "fontprobe", "{P} --info", Role::ReadsFile },
+    { "fontprobe", QX_FONT " --glyph 36 --matrix 24,0,0,24,0,0 --bitmap gray --png {P}", Role::Writes },
+    { "labprobe", "--scene {P} --csv " QX_LAB_CSV, Role::ReadsFile },
+    { "labprobe", "--csv {P} 'com.zent.data.db.Database.GetChem(\"WATER\").DName'", Role::ReadsFolder, "", true },
+    { "labprobe", "--scene {SCENE} --csv " QX_LAB_CSV " --frames 1 --movie {P}", Role::ReadsFile },
+    { "labprobe", "--shelf --csv " QX_LAB_CSV " --frames 1 --input {P}", Role::ReadsFile },
+    { "labprobe", "--instruments --csv " QX_LAB_CSV " --frames 1 --scene {P}", Role::ReadsFile },
+    { "labprobe", "--scene {SCENE} --csv " QX_LAB_CSV " --frames 1 --png {P}", Role::Writes },
+    { "labsession", "{P} --input {QUIT} --frames 2 --restart-frames 0", Role::ReadsFolder, "", true },
+    { "labsession", QX_LAB_BUNDLE " --input {P} --frames 2 --restart-frames 0", Role::ReadsFile },
+    { "labsession", QX_LAB_BUNDLE " --input {QUIT} --frames 2 --restart-frames 0 --png {P}", Role::Writes },
+    { "labsession", QX_LAB_BUNDLE " --input {QUIT} --frames 2 --restart-frames 0 --sandbox {P}", Role::Writes },
+    { "labsession", QX_LAB_BUNDLE " --input {QUIT} --frames 2 --restart-frames 0 --log {P}", Role::Writes },
+    { "labsession", QX_LAB_BUNDLE " --input {QUIT} --frames 2 --restart-frames 0 --readings {P}", Role::Writes },
+    { "qrishell", "{P} --headless --frames 1", Role::ReadsFolder, "", true },
+    { "qrishell", "--print-descriptor {P}", Role::ReadsFolder, "", true },
+    { "qrishell", QX_HELLO_BUNDLE " --headless --frames 1 --input {P}", Role::ReadsFile },
+    { "qrishell", QX_HELLO_BUNDLE " --headless --frames 1 --runtime-resources {P}", Role::ReadsFolder },
+    { "qrishell", QX_HELLO_BUNDLE " --headless --frames 1 --camera-roll {P}", Role::Writes },
+    { "qrishell", QX_HELLO_BUNDLE " --headless --frames 1 --pick {P}", Role::ReadsAnyFile },
+    { "qrishell", QX_HELLO_BUNDLE " --headless --frames 1 --png {P}", Role::Writes },
+    { "qrishell", QX_HELLO_BUNDLE " --headless --frames 1 --sandbox {P}", Role::Writes },
+    { "qrishell", QX_HELLO_BUNDLE " --headless --frames 1 --audio {P}", Role::Writes, ".wav" },
+};
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
 {
-    for (size_t at; (at = text.find("{IN}")) != std::string::npos;)
-        text.replace(at, 4, in);
-    for (size_t at; (at = text.find("{OUT}")) != std::string::npos;)
-        text.replace(at, 5, out);
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
     return text;
+}
+
+const Tool& toolNamed(const std::string& name)
+{
+    return *std::find_if(std::begin(kTools), std::end(kTools), [&](const Tool& t) { return name == t.name; });
 }
 
 class ToolConventions : public testing::Test {
@@ -67,29 +144,46 @@ protected:
     {
         m_dir = fs::path(testing::TempDir()) / ("tool-conventions-" + std::to_string(::getpid()));
         fs::create_directories(m_dir / "out");
-        // Bytes of a fixed generator, so that every run refuses the same file.
-        std::string noise(4096, '\0');
+        qorex::test::writeFile(m_dir / "good.decl", "package {\n  public dynamic class Object {}\n}\npackage p {\n  public class A {}\n}\n");
+        qorex::test::writeFile(m_dir / "scene.json", R"({"width": 4, "height": 2, "antialias": 4, "background": "#ffffffff",
+            "items": [{"path": "M0 0 L2 0 L2 2 L0 2 Z", "fill": "#ff0000"}]})");
+        qorex::test::writeFile(m_dir / "quit.input", "100 app quit\n");
+        qorex::test::writeFile(m_dir / "random.bin", noise());
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    // Bytes of a fixed generator, so that every run refuses the same file.
+    static std::string noise()
+    {
+        std::string bytes(4096, '\0');
         uint64_t state = 0x2545F4914F6CDD1Dull;
-        for (char& c : noise) {
+        for (char& c : bytes) {
             state ^= state << 13;
             state ^= state >> 7;
             state ^= state << 17;
             c = char(state >> 56);
         }
-        qorex::test::writeFile(m_dir / "random.bin", noise);
+        return bytes;
     }
-    void TearDown() override { fs::remove_all(m_dir); }
 
     struct Run {
         int status = -1;  // -1: ended on a signal
         std::string out;
         std::string err;
     };
+    // The tool run with 'arguments' (shell words) in the scratch folder, for at most two minutes.
     Run run(const Tool& tool, const std::string& arguments)
     {
         const fs::path out = m_dir / "stdout.txt", err = m_dir / "stderr.txt";
-        const std::string command = std::string("'") + tool.path + "' " + arguments + " >'" + out.string() + "' 2>'" +
-                                    err.string() + "'";
+        std::string words = replaced(arguments, "{OUT}", (m_dir / "out").string());
+        words = replaced(words, "{FIB}", QX_SOURCE_DIR "/examples/fib.tvxs");
+        words = replaced(words, "{DECL}", (m_dir / "good.decl").string());
+        words = replaced(words, "{JSON}", (m_dir / "scene.json").string());
+        words = replaced(words, "{QUIT}", (m_dir / "quit.input").string());
+        words = replaced(words, "{RANDOM}", (m_dir / "random.bin").string());
+        words = replaced(words, "{SCENE}", QX_SOURCE_DIR "/tests/lab/scene/vessel.scene");
+        const std::string command = "cd '" + m_dir.string() + "' && timeout -k 5 120 '" + tool.path + "' " + words + " </dev/null >'" +
+                                    out.string() + "' 2>'" + err.string() + "'";
         const int status = std::system(command.c_str());
         Run r;
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -97,7 +191,25 @@ protected:
         r.err = qorex::test::readFile(err);
         return r;
     }
-    static std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+    static size_t lineCount(const std::string& text) { return size_t(std::count(text.begin(), text.end(), '\n')); }
+
+    // Neither a signal, an abort, the time limit nor the last-resort handler.
+    static void expectAnOrderlyEnd(const Run& r)
+    {
+        EXPECT_GE(r.status, 0) << "ended on a signal";
+        EXPECT_NE(r.status, 134) << r.err;
+        EXPECT_NE(r.status, 124) << "still running after two minutes";
+        EXPECT_NE(r.status, 70) << "an exception reached main: " << r.err;
+    }
+
+    // One line "<tool>: <reason>", with 'part' in it.
+    static void expectOneErrorLine(const Run& r, const std::string& tool, const std::string& part)
+    {
+        EXPECT_EQ(lineCount(r.err), 1u) << "one line: " << r.err;
+        EXPECT_TRUE(r.err.starts_with(tool + ": ")) << r.err;
+        EXPECT_NE(r.err.find(part), std::string::npos) << "'" << part << "' in: " << r.err;
+    }
 
     fs::path m_dir;
 };
@@ -107,6 +219,7 @@ TEST_F(ToolConventions, HelpNoArgumentsUnknownOptionsAndBadValues)
     for (const Tool& tool : kTools) {
         SCOPED_TRACE(tool.name);
         const std::string usageLine = std::string("usage: ") + tool.name + " ";
+        const std::string hint = std::string("; see '") + tool.name + " --help'\n";
         for (const char* help : { "--help", "-h" }) {
             const Run r = run(tool, help);
             EXPECT_EQ(r.status, 0);
@@ -116,54 +229,108 @@ TEST_F(ToolConventions, HelpNoArgumentsUnknownOptionsAndBadValues)
         const Run bare = run(tool, "");
         EXPECT_EQ(bare.status, 2);
         EXPECT_EQ(bare.out, "");
-        EXPECT_TRUE(bare.err.starts_with(usageLine)) << bare.err;
+        expectOneErrorLine(bare, tool.name, hint);
 
         const Run unknown = run(tool, "--no-such-option x");
         EXPECT_EQ(unknown.status, 2);
-        EXPECT_EQ(firstLine(unknown.err), std::string(tool.name) + ": unknown option '--no-such-option'");
-        EXPECT_NE(unknown.err.find(usageLine), std::string::npos) << unknown.err;
+        EXPECT_EQ(unknown.err, std::string(tool.name) + ": unknown option '--no-such-option'" + hint);
 
         if (tool.badValue) {
-            const Run bad = run(tool, replaced(tool.badValue, (m_dir / "random.bin").string(), (m_dir / "out").string()));
+            const Run bad = run(tool, tool.badValue);
             EXPECT_EQ(bad.status, 2);
-            // "<tool>: --<option>: '<value>' is not <the allowed values>"
-            const std::string line = firstLine(bad.err);
-            EXPECT_TRUE(line.starts_with(std::string(tool.name) + ": --")) << bad.err;
-            EXPECT_NE(line.find("' is not "), std::string::npos) << bad.err;
+            // "<tool>: --<option>: '<value>' is not <the allowed values>; see ..."
+            expectOneErrorLine(bad, tool.name, "' is not ");
+            EXPECT_TRUE(bad.err.starts_with(std::string(tool.name) + ": --")) << bad.err;
+            EXPECT_TRUE(bad.err.ends_with(hint)) << bad.err;
         }
     }
 }
 
-TEST_F(ToolConventions, AMissingFileAFolderAndRandomBytesAreRefusedWithTheReason)
+TEST_F(ToolConventions, EveryPathIsRefusedWithItsNameAndTheReasonWhenItCannotBeUsed)
 {
-    const std::string out = (m_dir / "out").string();
-    for (const Tool& tool : kTools) {
-        if (!tool.withInput)
-            continue;
-        SCOPED_TRACE(tool.name);
-        // What the line says: every part.
+    for (const PathSlot& slot : kSlots) {
+        const Tool& tool = toolNamed(slot.tool);
+        SCOPED_TRACE(std::string(slot.tool) + " " + slot.arguments);
+        const std::string suffix = slot.suffix;
+        const fs::path missing = m_dir / ("missing" + suffix);
+        const fs::path folder = m_dir / ("folder" + suffix);
+        const fs::path random = m_dir / ("random" + suffix);
         struct Case {
-            std::string input;
-            std::vector<std::string> says;
+            const char* name;
+            fs::path path;
+            bool refused;
         };
-        const std::string missing = (m_dir / "missing.bin").string();
-        const std::string folder = (m_dir / "out").string();
-        const std::string random = (m_dir / "random.bin").string();
-        const std::string prefix = std::string(tool.name) + ": ";
+        const bool reads = slot.role != Role::Writes;
         const Case cases[] = {
-            { missing, { prefix, "cannot read", missing, "No such file or directory" } },
-            { folder, { prefix, "cannot read", folder, "Is a directory" } },
-            { random, { replaced(tool.onRandomBytes, random, out) } },
+            { "a missing path", missing, reads },
+            { "an empty folder", folder,
+              slot.role == Role::ReadsFile || slot.role == Role::ReadsAnyFile || (slot.role == Role::ReadsFolder && slot.emptyFolderRefused) },
+            { "random bytes", random, slot.role == Role::ReadsFile || slot.role == Role::ReadsFolder },
         };
         for (const Case& c : cases) {
-            SCOPED_TRACE(c.input);
-            const Run r = run(tool, replaced(tool.withInput, c.input, out));
-            EXPECT_GT(r.status, 0) << "status " << r.status << " (-1: a signal)";
-            for (const std::string& part : c.says)
-                EXPECT_NE(r.err.find(part), std::string::npos) << "'" << part << "' in: " << r.err;
-            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+            SCOPED_TRACE(c.name);
+            // Each case starts from the same scratch state: whatever a run made is gone.
+            fs::remove_all(missing);
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            qorex::test::writeFile(random, noise());
+            const Run r = run(tool, replaced(slot.arguments, "{P}", c.path.string()));
+            expectAnOrderlyEnd(r);
+            if (c.refused) {
+                EXPECT_GT(r.status, 0);
+                expectOneErrorLine(r, tool.name, c.path.string());
+            } else if (!r.err.empty()) {
+                expectOneErrorLine(r, tool.name, "");
+            }
         }
     }
+    fs::remove_all(m_dir / "folder.wav");
+    fs::remove_all(m_dir / "random.wav");
+}
+
+// The "examples:" lines of every --help run as shown, from the top of the
+// source tree (with build/release the build folder), in a scratch copy of
+// it made of links, so that what they write lands in the scratch folder.
+TEST_F(ToolConventions, EveryHelpExampleRunsAsShown)
+{
+    const fs::path tree = m_dir / "tree";
+    fs::create_directories(tree / "build");
+    for (const fs::directory_entry& entry : fs::directory_iterator(QX_SOURCE_DIR)) {
+        if (entry.path().filename() != "build")
+            fs::create_directory_symlink(entry.path(), tree / entry.path().filename());
+    }
+    fs::create_directory_symlink(QX_BINARY_DIR, tree / "build" / "release");
+    size_t examples = 0;
+    for (const Tool& tool : kTools) {
+        const Run help = run(tool, "--help");
+        std::istringstream lines(help.out);
+        bool inExamples = false;
+        std::vector<std::string> shown;
+        for (std::string line; std::getline(lines, line);) {
+            if (line == "examples:")
+                inExamples = true;
+            else if (inExamples && line.starts_with("  "))
+                shown.push_back(line.substr(2));
+            else
+                inExamples = false;
+        }
+        const std::string name = tool.name;
+        if (name == "labprobe" || name == "tvxprobe" || name == "netprobe" || name == "fontprobe" || name == "soundprobe") {
+            EXPECT_FALSE(shown.empty()) << name << ": a probe shows how it is used";
+        }
+        for (const std::string& example : shown) {
+            SCOPED_TRACE(example);
+            ASSERT_TRUE(example.starts_with(name + " ")) << "an example of " << name;
+            ++examples;
+            const std::string command = "cd '" + tree.string() + "' && timeout -k 5 120 '" + tool.path + "'" + example.substr(name.size()) +
+                                        " >/dev/null 2>'" + (m_dir / "example-err.txt").string() + "'";
+            qorex::test::writeFile(m_dir / "example.sh", command + "\n");
+            const int status = std::system(("sh '" + (m_dir / "example.sh").string() + "'").c_str());
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << "status " << status << ": " << qorex::test::readFile(m_dir / "example-err.txt");
+        }
+    }
+    EXPECT_GE(examples, 5u);
 }
 
 // qvxrun's own refusals: a window with no display fails at once instead of
@@ -171,7 +338,7 @@ TEST_F(ToolConventions, AMissingFileAFolderAndRandomBytesAreRefusedWithTheReason
 // sandbox folder that does not exist yet is made.
 TEST_F(ToolConventions, QvxrunFailsAtOnceWithoutADisplayOrAPlaceForItsFrames)
 {
-    const Tool& qvxrun = *std::find_if(std::begin(kTools), std::end(kTools), [](const Tool& t) { return std::string(t.name) == "qvxrun"; });
+    const Tool& qvxrun = toolNamed("qvxrun");
     const std::string movie = "'" + std::string(QX_DEMO) + "'";
     const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" + std::string(QX_QVXRUN) + "' " + movie +
                                   " --window >/dev/null 2>'" + (m_dir / "err.txt").string() + "'";
@@ -189,6 +356,45 @@ TEST_F(ToolConventions, QvxrunFailsAtOnceWithoutADisplayOrAPlaceForItsFrames)
                                  movie + " --frames 2 --summary >/dev/null";
     EXPECT_EQ(std::system(relative.c_str()), 0);
     EXPECT_TRUE(fs::is_directory(m_dir / "relative" / "sandbox" / "Library")) << "made in the working folder, with its layout";
+}
+
+// A WAV output is written even when nothing plays (a valid file with no
+// samples), or refused at once with the reason; frames listed past the run
+// are a usage error, not silently dropped.
+TEST_F(ToolConventions, AudioFilesAndSnapshotsPastTheRun)
+{
+    const std::string movie = "'" + std::string(QX_DEMO) + "'";
+    const fs::path wav = m_dir / "silent.wav";
+    const Run written = run(toolNamed("qvxrun"), movie + " --frames 2 --summary --audio '" + wav.string() + "'");
+    EXPECT_EQ(written.status, 0) << written.err;
+    const std::string bytes = qorex::test::readFile(wav);
+    ASSERT_GE(bytes.size(), 44u);
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(bytes.substr(8, 4), "WAVE");
+
+    const struct {
+        const char* tool;
+        std::string arguments;
+        const char* says;
+    } cases[] = {
+        { "qvxrun", movie + " --frames 2 --audio /proc/no-such-folder/x.wav", "qvxrun: /proc/no-such-folder/x.wav: cannot write: " },
+        { "qrishell", std::string(QX_HELLO_BUNDLE) + " --headless --audio /proc/no-such-folder/x.wav",
+          "qrishell: /proc/no-such-folder/x.wav: cannot write: " },
+        { "qvxrun", movie + " --frames 3 --png {OUT} --snapshots 1,3",
+          "qvxrun: --snapshots: frame 3 is past the run, whose frames are 0 to 2; see 'qvxrun --help'\n" },
+        { "qrishell", std::string(QX_HELLO_BUNDLE) + " --headless --png {OUT} --snapshots 5",
+          "qrishell: --snapshots: frame 5 is past the run, whose frames are 0 to 2; see 'qrishell --help'\n" },
+        { "labsession", std::string(QX_LAB_BUNDLE) + " --input {QUIT} --frames 4 --png {OUT} --snapshots 4",
+          "labsession: --snapshots: frame 4 is past the run, whose frames are 0 to 3; see 'labsession --help'\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Run r = run(toolNamed(c.tool), c.arguments);
+        EXPECT_GT(r.status, 0);
+        EXPECT_TRUE(r.err.starts_with(c.says)) << r.err;
+        EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+    }
+    EXPECT_TRUE(fs::is_empty(m_dir / "out")) << "nothing is written before a usage error";
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ios>
 #include <string>
 #include <vector>
 
@@ -21,10 +23,13 @@ constexpr OptionSpec kOptions[] = {
     { "summary", "", "a flag" },
 };
 
+constexpr std::string_view kExamples[] = { "probe --frames 2 in.qvx" };
+
 constexpr ToolSpec kSpec {
     .name = "probe",
     .arguments = "IN [OUT]",
     .about = "A tool of the test.",
+    .examples = kExamples,
     .options = kOptions,
     .minArguments = 1,
     .maxArguments = 2,
@@ -67,7 +72,7 @@ TEST(ToolOptions, TakesBothValueFormsAndOptionsAnywhere)
     const Parsed three = parse({ "in", "--", "--frames", "x" });
     EXPECT_FALSE(three.options);
     EXPECT_EQ(three.status, 2);
-    EXPECT_TRUE(three.err.starts_with("probe: unexpected argument 'x'\nusage: probe [options] IN [OUT]\n")) << three.err;
+    EXPECT_EQ(three.err, "probe: unexpected argument 'x'; see 'probe --help'\n");
     // A word with one dash is an argument; a value may start with one.
     const Parsed dashes = parse({ "-", "--frames", "-1", "-2" });
     ASSERT_TRUE(dashes.options) << dashes.err;
@@ -80,27 +85,32 @@ TEST(ToolOptions, HelpAndUsageErrors)
     struct Case {
         std::vector<std::string> words;
         int status;
-        const char* firstLine;  // of standard error, or of standard output for --help
+        const char* text;  // the whole of standard error, or the first line of standard output for --help
     };
     const Case cases[] = {
         { { "--help" }, 0, "usage: probe [options] IN [OUT]" },
         { { "in", "-h" }, 0, "usage: probe [options] IN [OUT]" },
-        { {}, 2, "usage: probe [options] IN [OUT]" },
-        { { "--bogus", "in" }, 2, "probe: unknown option '--bogus'" },
-        { { "in", "--frames" }, 2, "probe: --frames needs a value (N)" },
-        { { "in", "--summary=yes" }, 2, "probe: --summary takes no value" },
-        { { "--summary" }, 2, "probe: missing IN [OUT]" },
+        { {}, 2, "probe: missing IN [OUT]; see 'probe --help'\n" },
+        { { "--bogus", "in" }, 2, "probe: unknown option '--bogus'; see 'probe --help'\n" },
+        { { "in", "--frames" }, 2, "probe: --frames needs a value (N); see 'probe --help'\n" },
+        { { "in", "--summary=yes" }, 2, "probe: --summary takes no value; see 'probe --help'\n" },
+        { { "--summary" }, 2, "probe: missing IN [OUT]; see 'probe --help'\n" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.words));
         const Parsed p = parse(c.words);
         EXPECT_FALSE(p.options);
         EXPECT_EQ(p.status, c.status);
-        const std::string& stream = c.status == 0 ? p.out : p.err;
-        EXPECT_EQ(stream.substr(0, stream.find('\n')), c.firstLine);
-        EXPECT_EQ((c.status == 0 ? p.err : p.out), "");
-        // Every refusal and the help show the options with their values.
-        EXPECT_NE(stream.find("  --frames N"), std::string::npos) << stream;
+        if (c.status == 0) {
+            EXPECT_EQ(p.out.substr(0, p.out.find('\n')), c.text);
+            // The help shows the options with their values and the examples.
+            EXPECT_NE(p.out.find("  --frames N"), std::string::npos) << p.out;
+            EXPECT_NE(p.out.find("examples:\n  probe --frames 2 in.qvx\n"), std::string::npos) << p.out;
+            EXPECT_EQ(p.err, "");
+        } else {
+            EXPECT_EQ(p.err, c.text);
+            EXPECT_EQ(p.out, "");
+        }
     }
 }
 
@@ -114,11 +124,11 @@ TEST(ToolOptions, TypedValuesNameTheOptionAndTheAllowedValues)
     const Case cases[] = {
         { { "in", "--frames", "12" }, true, "" },
         { { "in" }, true, "" },
-        { { "in", "--frames", "0" }, false, "probe: --frames: '0' is not a whole number from 1 to 100\n" },
-        { { "in", "--frames", "12x" }, false, "probe: --frames: '12x' is not a whole number from 1 to 100\n" },
-        { { "in", "--frames", "" }, false, "probe: --frames: '' is not a whole number from 1 to 100\n" },
+        { { "in", "--frames", "0" }, false, "probe: --frames: '0' is not a whole number from 1 to 100; see 'probe --help'\n" },
+        { { "in", "--frames", "12x" }, false, "probe: --frames: '12x' is not a whole number from 1 to 100; see 'probe --help'\n" },
+        { { "in", "--frames", "" }, false, "probe: --frames: '' is not a whole number from 1 to 100; see 'probe --help'\n" },
         { { "in", "--frames", "99999999999999999999" }, false,
-          "probe: --frames: '99999999999999999999' is not a whole number from 1 to 100\n" },
+          "probe: --frames: '99999999999999999999' is not a whole number from 1 to 100; see 'probe --help'\n" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.words));
@@ -140,7 +150,7 @@ TEST(ToolOptions, TypedValuesNameTheOptionAndTheAllowedValues)
     int status = 0;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(p.options->choice("frames", { "plain", "zlib" }, kind, status));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "probe: --frames: 'lzma' is not one of plain, zlib\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "probe: --frames: 'lzma' is not one of plain, zlib; see 'probe --help'\n");
     EXPECT_EQ(kind, "plain");
 }
 
@@ -163,8 +173,56 @@ TEST(ToolOptions, InputFilesAreReadOrRefusedWithTheReason)
     EXPECT_EQ(reason, "No such file or directory");
     testing::internal::CaptureStderr();
     EXPECT_EQ(qorex::tools::readInputFile("probe", path + ".missing"), std::nullopt);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "probe: cannot read " + path + ".missing: No such file or directory\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "probe: " + path + ".missing: cannot read: No such file or directory\n");
+    // A parser over the bytes: the reasons of the reader and of the parser, each after the path.
+    const qorex::tools::TextParser firstByteIsA = [](std::string_view text, std::string& error) {
+        if (text.starts_with("a"))
+            return true;
+        error = "line 1: no a";
+        return false;
+    };
+    std::string error;
+    EXPECT_TRUE(qorex::tools::parseInputFile(path, firstByteIsA, error)) << error;
+    EXPECT_FALSE(qorex::tools::parseInputFile(dir, firstByteIsA, error));
+    EXPECT_EQ(error, dir + ": cannot read: Is a directory");
     std::remove(path.c_str());
+    EXPECT_FALSE(qorex::tools::parseInputFile(path, firstByteIsA, error));
+    EXPECT_EQ(error, path + ": cannot read: No such file or directory");
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("b", f);
+        std::fclose(f);
+    }
+    EXPECT_FALSE(qorex::tools::parseInputFile(path, firstByteIsA, error));
+    EXPECT_EQ(error, path + ": line 1: no a");
+    std::remove(path.c_str());
+    EXPECT_EQ(qorex::tools::folderProblem(dir), "");
+    EXPECT_EQ(qorex::tools::folderProblem(path), "No such file or directory");
+}
+
+// The last-resort handler of every tool's main: the status of the body, or
+// one line naming the tool and the error with status 70.
+TEST(ToolOptions, AnExceptionThatReachesMainIsReportedOnce)
+{
+    struct Case {
+        int (*body)(int, char**);
+        int status;
+        const char* err;
+    };
+    const Case cases[] = {
+        { [](int, char**) { return 3; }, 3, "" },
+        { [](int, char**) -> int { throw std::ios_base::failure("basic_filebuf::underflow error reading the file"); }, 70,
+          "probe: internal error: basic_filebuf::underflow error reading the file" },
+        { [](int, char**) -> int { throw 7; }, 70, "probe: internal error: an exception of no standard type\n" },
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(qorex::tools::guardedMain("probe", 0, nullptr, c.body), c.status);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(err.starts_with(c.err)) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.status == 70 ? 1 : 0) << err;
+    }
 }
 
 } // namespace

@@ -46,7 +46,7 @@ TEST_F(DeclgenCommand, WritesTheBlockFilesOrReportsTheFault)
     EXPECT_EQ(run("--block b " + out + quoted(m_dir / "bad.decl"), err), 1);
     EXPECT_NE(err.find("bad.decl:2: unknown type 'Missing'"), std::string::npos) << err;
     EXPECT_EQ(run("--block b", err), 2);
-    EXPECT_NE(err.find("usage:"), std::string::npos);
+    EXPECT_EQ(err, "declgen: missing FILE...; see 'declgen --help'\n");
 }
 
 // Every compiled method gets a body, or says why it never runs.

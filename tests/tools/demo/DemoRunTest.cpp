@@ -501,13 +501,14 @@ TEST_F(DemoRun, CorruptedCopiesEndWithTheLoadersErrorAndACleanExit)
     const struct {
         const char* name;
         std::string bytes;
-        const char* error;
+        const char* error;     // what the line says after the path
+        const char* id = "";   // and the loader's error id at its end
     } cases[] = {
-        { "truncated", file.substr(0, file.size() / 2), "Error #2036" },
-        { "bad tag length", withBadTagLength(plainMovie(file)), "Error #2036" },
-        { "compression byte says lzma", "Z" + file.substr(1), "Error #2124" },
-        { "compression byte says plain", "X" + file.substr(1), "Error #2036" },
-        { "empty", "", "Error #2124" },
+        { "truncated", file.substr(0, file.size() / 2), "0 of 1 frames in ", " (Error #2036)\n" },
+        { "bad tag length", withBadTagLength(plainMovie(file)), "0 of 1 frames in ", " (Error #2036)\n" },
+        { "compression byte says lzma", "Z" + file.substr(1), "not a movie", " (Error #2124)\n" },
+        { "compression byte says plain", "X" + file.substr(1), "0 of 780 frames in ", " (Error #2036)\n" },
+        { "empty", "", "not a movie", " (Error #2124)\n" },
         // Loads that succeed, then a script error. A picture the player
         // gives up on aborts the content, and the counter's TextField made
         // after it refuses to be constructed.
@@ -522,11 +523,12 @@ TEST_F(DemoRun, CorruptedCopiesEndWithTheLoadersErrorAndACleanExit)
         EXPECT_EQ(run(quoted(movie) + " --frames 10 --summary >" + quoted(m_dir / "out.txt"), errors), 1);
         const std::string line = "qvxrun: " + movie.string() + ": " + c.error;
         EXPECT_NE(errors.find(line), std::string::npos) << errors;
+        EXPECT_TRUE(errors.ends_with(c.id)) << errors;
         EXPECT_EQ(readFile(m_dir / "out.txt").find("summary:"), std::string::npos) << "no frame ran";
     }
     std::string errors;
     EXPECT_EQ(run(quoted(m_dir / "missing.qvx") + " --summary", errors), 1);
-    EXPECT_NE(errors.find("missing.qvx: Error #2035: cannot read the file"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("missing.qvx: cannot read: No such file or directory (Error #2035)"), std::string::npos) << errors;
 }
 
 } // namespace

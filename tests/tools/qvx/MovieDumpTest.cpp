@@ -106,7 +106,7 @@ TEST(MovieDump, ReportsWhereALoadStops)
 
     std::vector<uint8_t> refused = movie.writer.finish(bodyOf(qvx::Body::Lzma));
     refused[3] = 12;   // LZMA bodies need version 13
-    EXPECT_EQ(qvxdump::dumpMovie(refused), "error: load status -4\n");
+    EXPECT_EQ(qvxdump::dumpMovie(refused), "error: the body does not decompress (load status -4)\n");
 }
 
 } // namespace

@@ -130,7 +130,7 @@ TEST(SoundTag, FileFormReadsTheBytesFromAFile)
         qvx::readMovieText(kHeader + "DefineSound id=1 file=" + path + "\n");
         ADD_FAILURE() << "a missing file was accepted";
     } catch (const qvx::QvxTextError& e) {
-        EXPECT_EQ(std::string(e.what()), "line 2: 'file': cannot read " + path);
+        EXPECT_EQ(std::string(e.what()), "line 2: 'file': cannot read " + path + ": No such file or directory");
     }
 }
 

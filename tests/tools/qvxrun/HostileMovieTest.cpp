@@ -198,7 +198,7 @@ TEST(HostileMovie, EndsWithItsStatusAndNoSignal)
     const int nestingFrames = DisplayList::kMaxSpriteNesting + 100;
     const std::vector<Case> cases = {
         { "a DoTVX2 tag whose name runs past the tag", fixture("bytecode-name-unended"), 3, 1,
-          "status=0 frames-loaded=1 started=0 aborted=1 constructed=0", "Error #2036: the movie did not start" },
+          "status=0 frames-loaded=1 started=0 aborted=1 constructed=0", "the movie did not start (Error #2036)" },
         // Only the outer sprite and its square: every inner placement of itself is refused.
         { "a sprite placing itself", fixture("sprite-places-itself"), nestingFrames, 0, kPlayed, "", 1 },
         { "two sprites placing each other", fixture("sprites-place-each-other"), nestingFrames, 0, kPlayed, "", 1 },

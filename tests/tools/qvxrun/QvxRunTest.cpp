@@ -547,7 +547,7 @@ TEST(QvxRun, AFailedLoadIsReportedOnceAndRunsNoFrame)
         { "main.qvx", "--url app:/../outside.qvx", "load: failed", "the stream failed" },
         { std::string("not a movie at all"), "", "load: complete", "not a movie" },
         // A container that announces less than its own header.
-        { std::string("XVQ\x0d\x04\x00\x00\x00", 8), "", "load: complete", "load status -1" },
+        { std::string("XVQ\x0d\x04\x00\x00\x00", 8), "", "load: complete", "not a movie: no movie header" },
     };
     for (const Case& c : cases) {
         MovieSandbox sandbox(c.bundleFile);

@@ -43,7 +43,7 @@ TEST_F(RasterSceneCommand, ReportsBadScenesAndUsage)
     EXPECT_EQ(run(quoted(m_dir / "missing.json") + " " + quoted(m_dir / "out.pam"), err), 1);
     EXPECT_NE(err.find("cannot read"), std::string::npos) << err;
     EXPECT_EQ(run("", err), 2);
-    EXPECT_NE(err.find("usage: rasterscene"), std::string::npos) << err;
+    EXPECT_EQ(err, "rasterscene: missing SCENE.json OUT.pam; see 'rasterscene --help'\n");
 }
 
 } // namespace

@@ -44,5 +44,5 @@ TEST_F(TvxAsmCommand, ReportsErrorsWithFileAndLine)
     EXPECT_FALSE(fs::exists(m_dir / "bad.tvx"));
 
     EXPECT_EQ(run(m_dir / "missing.tasm", m_dir / "out.tvx", err), 1);
-    EXPECT_EQ(err, "tvxasm: cannot read " + (m_dir / "missing.tasm").string() + ": No such file or directory\n");
+    EXPECT_EQ(err, "tvxasm: " + (m_dir / "missing.tasm").string() + ": cannot read: No such file or directory\n");
 }

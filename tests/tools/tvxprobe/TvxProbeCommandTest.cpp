@@ -43,21 +43,15 @@ CommandRun probe(const char* tvxprobe, const std::string& arguments)
 }
 
 // One run of the command: its arguments and what it answers; a null 'out'
-// or 'err' leaves that stream unchecked. A usage error's 'err' is its reason line,
-// which the usage text follows.
+// or 'err' leaves that stream unchecked. A usage error's 'err' is its
+// reason, which "; see 'tvxprobe --help'" ends.
 struct ProbeCase {
     const char* arguments;
     int status;
     const char* out;
     const char* err = nullptr;
-    bool withUsage = false;
+    bool usageError = false;
 };
-
-std::string usageText()
-{
-    const char* tvxprobe = std::getenv("TVXPROBE");
-    return tvxprobe ? probe(tvxprobe, "--help").out : std::string();
-}
 
 void expectRuns(std::initializer_list<ProbeCase> cases)
 {
@@ -71,7 +65,7 @@ void expectRuns(std::initializer_list<ProbeCase> cases)
             EXPECT_EQ(run.out, c.out);
         }
         if (c.err) {
-            EXPECT_EQ(run.err, std::string(c.err) + (c.withUsage ? usageText() : std::string()));
+            EXPECT_EQ(run.err, c.usageError ? std::string(c.err) + "; see 'tvxprobe --help'\n" : std::string(c.err));
         }
     }
 }
@@ -79,7 +73,9 @@ void expectRuns(std::initializer_list<ProbeCase> cases)
 TEST(TvxProbeCommand, HelpPrintsTheUsageOnStandardOutput)
 {
     expectRuns({ { "--help", 0, nullptr, "" }, { "-h", 0, nullptr, "" } });
-    const std::string usage = usageText();
+    const char* tvxprobe = std::getenv("TVXPROBE");
+    ASSERT_NE(tvxprobe, nullptr);
+    const std::string usage = probe(tvxprobe, "--help").out;
     EXPECT_TRUE(usage.starts_with("usage: tvxprobe ")) << usage;
     EXPECT_NE(usage.find("--content-version N"), std::string::npos) << usage;
     EXPECT_NE(usage.find("--timeout SECONDS"), std::string::npos) << usage;
@@ -94,11 +90,11 @@ TEST(TvxProbeCommand, PrintsResultsErrorsAndParseFaultsWithTheirStatus)
         {"--debugger 'new Array(3.5)'", 1, "RangeError #1005: Array index is not a positive integer (3.5).\n", ""},
         {"'new Array(3.5)' --debugger", 1, "RangeError #1005: Array index is not a positive integer (3.5).\n", ""},
         {"'Math.max(1,'", 2, "", "tvxprobe: column 12: expected a value\n"},
-        {"", 2, "", "", true},
-        {"--verbose 'Math.PI'", 2, "", "tvxprobe: give one expression (quote it)\n"},
-        {"--verbose=interp 'Math.PI' 'Math.E'", 2, "", "tvxprobe: give one expression (quote it)\n"},
-        {"--timeout 0 'Math.PI'", 2, "", "tvxprobe: --timeout: '0' is not a number from 0.001 to 86400\n"},
-        {"--bogus 'Math.PI'", 2, "", "tvxprobe: unknown option '--bogus'\n", true},
+        {"", 2, "", "tvxprobe: no arguments", true},
+        {"--verbose 'Math.PI'", 2, "", "tvxprobe: give one expression (quote it)", true},
+        {"--verbose=interp 'Math.PI' 'Math.E'", 2, "", "tvxprobe: give one expression (quote it)", true},
+        {"--timeout 0 'Math.PI'", 2, "", "tvxprobe: --timeout: '0' is not a number from 0.001 to 86400", true},
+        {"--bogus 'Math.PI'", 2, "", "tvxprobe: unknown option '--bogus'", true},
     });
 }
 
@@ -107,8 +103,8 @@ TEST(TvxProbeCommand, PlayerProbesRunOnAPlayerCoreWithBothBlocks)
     expectRuns({
         {"--player --constant 0 22 188 237 554", 0, "\"\"\n\"enterFrame\"\n\"zolvo\"\n\"<\"\n\"ISOBMFF\"\n", ""},
         {"--player --constant 555", 2, "", "tvxprobe: no constant string 555\n"},
-        {"--constant 1", 2, "", "tvxprobe: --constant needs --player\n"},
-        {"--player --content-version 100 'Math.PI'", 2, "", "tvxprobe: --content-version: '100' is not a whole number from 1 to 99\n"},
+        {"--constant 1", 2, "", "tvxprobe: --constant needs --player", true},
+        {"--player --content-version 100 'Math.PI'", 2, "", "tvxprobe: --content-version: '100' is not a whole number from 1 to 99", true},
         {"--player 'zolvo.xml.XMLNodeType.CDATA_NODE'", 0, "4\n", ""},
         {"--player 'new zolvo.errors.StackOverflowError(\"deep\", 1023).toString()'", 0, "Error: deep\n", ""},
         {"--player 'new zolvo.xml.XMLParser().startParse(null, true)'", 1, "TypeError #2007\n", ""},

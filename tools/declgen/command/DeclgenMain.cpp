@@ -61,7 +61,7 @@ bool writeIfChanged(const std::string& path, const std::string& content)
 
 } // namespace
 
-int main(int argc, char** argv)
+static int runTool(int argc, char** argv)
 {
     int status = 0;
     const std::optional<qorex::tools::ToolOptions> options = qorex::tools::ToolOptions::parse(kSpec, argc, argv, status);
@@ -75,7 +75,7 @@ int main(int argc, char** argv)
     const std::vector<std::string>& files = options->arguments();
     const std::vector<std::string> used = options->values("use");
     if (block.empty() || outDir.empty())
-        return qorex::tools::fail(kSpec.name, "--block and --out-dir are required", qorex::tools::kExitUsage);
+        return qorex::tools::usageError(kSpec.name, "--block and --out-dir are required");
 
     auto sources = readSources(files);
     auto usedSources = readSources(used);
@@ -123,3 +123,5 @@ int main(int argc, char** argv)
         ok = writeIfChanged(outputsPath, listing);
     return ok ? 0 : 1;
 }
+
+int main(int argc, char** argv) { return qorex::tools::guardedMain(kSpec.name, argc, argv, runTool); }

@@ -2,6 +2,7 @@
 
 #include "base/text/strings/PrintfText.h"
 #include "player/loading/container/MovieHeader.h"
+#include "player/loading/container/LoadStatusText.h"
 #include "player/loading/container/QvxContainerReader.h"
 #include "player/loading/parser/StreamParser.h"
 #include "tools/qvx/qvxdump/TagSummary.h"
@@ -26,7 +27,7 @@ std::string dumpMovie(std::span<const uint8_t> file, const DumpOptions& options)
         reader.pushPiece(file.data() + at, std::min(piece, file.size() - at));
     reader.complete();
     if (reader.status() != QvxLoadStatus::Ok)
-        return base::printfText("error: load status %d\n", int(reader.status()));
+        return base::printfText("error: %s (load status %d)\n", describeLoadStatus(reader.status()), int(reader.status()));
     if (reader.contentAborted())
         return "error: content refused by the text check\n";
     std::span<const uint8_t> movie = reader.movieBytes();

@@ -25,7 +25,7 @@ constexpr qorex::tools::ToolSpec kSpec {
 
 } // namespace
 
-int main(int argc, char** argv)
+static int runTool(int argc, char** argv)
 {
     namespace tools = qorex::tools;
     int status = 0;
@@ -60,3 +60,5 @@ int main(int argc, char** argv)
     }
     return failed ? tools::kExitFailure : 0;
 }
+
+int main(int argc, char** argv) { return qorex::tools::guardedMain(kSpec.name, argc, argv, runTool); }

@@ -24,7 +24,7 @@ constexpr qorex::tools::ToolSpec kSpec {
 
 } // namespace
 
-int main(int argc, char** argv)
+static int runTool(int argc, char** argv)
 {
     namespace tools = qorex::tools;
     int status = 0;
@@ -56,3 +56,5 @@ int main(int argc, char** argv)
     }
     return 0;
 }
+
+int main(int argc, char** argv) { return qorex::tools::guardedMain(kSpec.name, argc, argv, runTool); }

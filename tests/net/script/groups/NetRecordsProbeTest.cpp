@@ -134,8 +134,8 @@ TEST(NetRecordsProbe, GroupSpecifierStatics)
         {"zolvo.net.GroupSpecifier.encodeBootstrapPeerIDSpec(\"\")", false, "010b"},
         {"zolvo.net.GroupSpecifier.encodeIPMulticastAddressSpec(\"224.0.0.255:30000\")", false, "070ae00000ff7530"},
         {"zolvo.net.GroupSpecifier.encodeIPMulticastAddressSpec(\"224.0.0.255\", 30000)", false, "070ae00000ff7530"},
-        {"zolvo.net.GroupSpecifier.encodeIPMulticastAddressSpec(\"224.0.0.256:30000\")", true, "uncaught exception: RangeError@"},
-        {"zolvo.net.GroupSpecifier.encodeIPMulticastAddressSpec(\"fe80::1\")", true, "uncaught exception: ArgumentError@"},
+        {"zolvo.net.GroupSpecifier.encodeIPMulticastAddressSpec(\"224.0.0.256:30000\")", true, "RangeError #0"},
+        {"zolvo.net.GroupSpecifier.encodeIPMulticastAddressSpec(\"fe80::1\")", true, "ArgumentError #0"},
         {"new zolvo.net.GroupSpecifier(\"lab\")", true, "SecurityError #2000"},
     };
     runCases(cases);
