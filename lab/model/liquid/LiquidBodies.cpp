@@ -21,7 +21,7 @@
 #include "scriptblocks/player/ids/SpriteIds.h"
 
 #include "lab/model/liquid/LiquidScript.h"
-#include "lab/shell/main/PieceRegistry.h"
+#include "lab/model/pieces/PieceRegistry.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/dispatch/DispatchTable.h"
@@ -351,7 +351,7 @@ double LiquidBodies::getMassVolume(Env env, OxmObject* self)
         return 0;
     // In the registry's number order, so that the sum is the same in every run.
     double total = 0;
-    ::lab::shell::forEachPiece(env, ::lab::liquid::mainClass(env), [&](Atom piece) {
+    ::lab::pieces::forEachPiece(env, ::lab::liquid::mainClass(env), [&](Atom piece) {
         if (!script::toBoolean(env, script::getProperty(env, piece, kLife)) || isNullOrUndefinedAtom(script::getProperty(env, piece, kBody)))
             return true;
         if (script::toBoolean(env, script::callProperty(env, piece, kIsDrawn)))

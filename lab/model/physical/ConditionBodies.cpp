@@ -8,7 +8,7 @@
 #include "scriptblocks/lab/classes/main.h"
 
 #include "lab/model/support/LabScript.h"
-#include "lab/shell/utilities/HelpHint.h"
+#include "lab/model/support/HelpHint.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/objects/OxmObject.h"

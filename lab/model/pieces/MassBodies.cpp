@@ -34,9 +34,9 @@
 #include "scriptblocks/lab/ids/TweenIds.h"
 #include "scriptblocks/player/ids/PointIds.h"
 
+#include "base/fixedmath/NumericFunctions.h"
 #include "lab/model/pieces/PieceChecks.h"
 #include "lab/model/support/LabScript.h"
-#include "lab/ui/basic/UiScript.h"
 #include "vm/builtins/primitives/MathClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -387,7 +387,7 @@ void MassBodies::adding(Env env, OxmObject* self, OxmObject*)
     if (isObjectAtom(liquid))
         script::callProperty(env, liquid, kAddSolution,
                              {number(env, get(env, self, kX)), number(env, get(env, self, kY)), self->atom(),
-                              number(env, ::lab::ui::roundHalfUp(random(env) * 3) + 1), kTrueAtom});
+                              number(env, ::base::roundHalfUp(random(env) * 3) + 1), kTrueAtom});
 }
 
 void MassBodies::initForm(Env env, OxmObject* self, double mass, OxmObject* chem)
@@ -463,7 +463,7 @@ void MassBodies::removing(Env env, OxmObject* self, OxmObject*)
     script::callProperty(env, liquid, kAddBubble,
                          {number(env, x + (-0.5 * w + random(env) * w) * 0.8), number(env, y), number(env, std::ceil(position * 2 + 1)), kFalseAtom});
     const double mass = isObjectAtom(bodyOf(self)) ? getMass(env, self) : 0;
-    script::callProperty(env, liquid, kAddSolution, {number(env, x), number(env, y), self->atom(), number(env, ::lab::ui::roundHalfUp(mass / 5)), kFalseAtom});
+    script::callProperty(env, liquid, kAddSolution, {number(env, x), number(env, y), self->atom(), number(env, ::base::roundHalfUp(mass / 5)), kFalseAtom});
 }
 
 OxmObject* MassBodies::Split(Env env, OxmObject* self, uint32_t count, double part, bool isRatio)

@@ -19,8 +19,8 @@
 #include "scriptblocks/lab/classes/Reaction.h"
 #include "scriptblocks/lab/classes/main.h"
 
+#include "base/fixedmath/NumericFunctions.h"
 #include "lab/model/reactions/ReactionScript.h"
-#include "lab/ui/basic/UiScript.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/objects/OxmObject.h"
@@ -123,7 +123,7 @@ void ReacterBodies::static_DetectMassReaction(Env env, ClassClosure* self, Atom 
     if (!reaction)
         return;
     const double w = speedOf(reaction) * r::shaking(env) * r::blending(env);
-    ::lab::ui::trace(env, self, "k2 " + ::lab::script::utf8(key) + " " + std::to_string(script::toInt32(env, number(env, w))));
+    ::lab::script::trace(env, self, "k2 " + ::lab::script::utf8(key) + " " + std::to_string(script::toInt32(env, number(env, w))));
     if (!ConPasserBodies::static_TestMassMass(env, conPasser(env), m1, m2, reaction))
         return;
     r::show(env, reaction);
@@ -133,7 +133,7 @@ void ReacterBodies::static_DetectMassReaction(Env env, ClassClosure* self, Atom 
     for (uint32_t i = 0; i < n; ++i) {
         OxmObject* p = r::product(env, reaction, i);
         const double amount = w * r::productCoefficient(env, reaction, i);
-        ::lab::ui::trace(env, self, "a " + ::lab::script::utf8(script::toString(env, number(env, amount))));
+        ::lab::script::trace(env, self, "a " + ::lab::script::utf8(script::toString(env, number(env, amount))));
         const double state = r::stateOf(env, p);
         if (state == kLiquid)
             r::addLiquid(env, amount, p);
@@ -261,13 +261,13 @@ void ReacterBodies::static_DetectMassGasReaction(Env env, ClassClosure*, Atom m)
             const double amount = w * r::productCoefficient(env, reaction, k);
             if (r::dissolving(env, p)) {
                 bubbles(env, x, y, 2);
-                solution(env, x, y, m, ::lab::ui::roundHalfUp(r::massOf(env, m)));
+                solution(env, x, y, m, ::base::roundHalfUp(r::massOf(env, m)));
                 r::addSolute(env, amount, p);
                 continue;
             }
             const double state = r::stateOf(env, p);
             if (state == kPiece) {
-                precipitate(env, x, y, m, ::lab::ui::roundHalfUp(2 * r::massOf(env, m)), p, amount);
+                precipitate(env, x, y, m, ::base::roundHalfUp(2 * r::massOf(env, m)), p, amount);
             } else if (state == kLiquid) {
                 r::addLiquid(env, amount, p);
                 bubbles(env, x, y, 2);

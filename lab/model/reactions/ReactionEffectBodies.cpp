@@ -10,6 +10,7 @@
 // still gets its clip and its sounds, but nothing is pushed and no drops
 // are sprayed: those read the body's position and mass.
 
+#include "base/fixedmath/NumericFunctions.h"
 #include "lab/model/support/LabScript.h"
 #include "scriptblocks/lab/classes/Au_Burn_small.h"
 #include "scriptblocks/lab/classes/Au_Explosion_gas.h"
@@ -26,7 +27,6 @@
 #include "scriptblocks/player/ids/PointIds.h"
 
 #include "lab/model/reactions/ReactionScript.h"
-#include "lab/ui/basic/UiScript.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/objects/OxmObject.h"
@@ -286,7 +286,7 @@ void ReacterBodies::static_DoLiquidEffect(Env env, ClassClosure*, OxmObject* rea
     if (code == "BUBBLE") {
         const double x = width * random(env);
         const double y = top + ly * random(env);
-        bubble(env, x, y, ::lab::ui::roundHalfUp(5 * random(env)), false);
+        bubble(env, x, y, ::base::roundHalfUp(5 * random(env)), false);
         return;
     }
     const double x = width * random(env);

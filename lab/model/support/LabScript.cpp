@@ -1,8 +1,10 @@
 #include "lab/model/support/LabScript.h"
 
+#include "player/library/packages/PackageFunctions.h"
 #include "player/vm/realm/PlayerCodeContext.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 
+#include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
@@ -123,6 +125,12 @@ Atom optionalDefinition(Env env, std::string_view name)
     if (!domain || !toplevel->hasDefinition(domain, text))
         return kNullObjectAtom;
     return toplevel->getDefinitionFromName(domain, text);
+}
+
+void trace(Env env, OxmObject* caller, std::string_view text)
+{
+    Atom line = qorex::script::newArray(env, {textAtom(env, text)});
+    coreplayer::ZolvoUtilScript::trace(caller, atomPointer<ArrayObject>(line));
 }
 
 } // namespace lab::script

@@ -80,4 +80,7 @@ qorex::Atom playerInstance(Env env, uint32_t classId, Args args = {});
 // a caller can leave out a step whose class is not part of the program.
 qorex::Atom optionalDefinition(Env env, std::string_view name);
 
+// One trace line.
+void trace(Env env, qorex::OxmObject* caller, std::string_view text);
+
 } // namespace lab::script

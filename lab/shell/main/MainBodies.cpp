@@ -20,7 +20,7 @@
 #include "lab/model/support/LabScript.h"
 #include "lab/shell/main/FrameSteps.h"
 #include "lab/shell/main/MainScene.h"
-#include "lab/shell/main/PieceRegistry.h"
+#include "lab/model/pieces/PieceRegistry.h"
 #include "lab/ui/basic/UiScript.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -80,7 +80,7 @@ void heatFromInstrument(Env env, ClassClosure* main, Atom instrument, const Lite
     Atom liquid = mainStaticSlots::get_MainLiquid(main);
     if (!isNullOrUndefinedAtom(liquid))
         script::callProperty(env, liquid, kAddThermal, {rate});
-    ::lab::shell::forEachPiece(env, main, [&](Atom piece) {
+    ::lab::pieces::forEachPiece(env, main, [&](Atom piece) {
         if (script::toBoolean(env, script::getProperty(env, piece, kLife))
             && script::toBoolean(env, script::callProperty(env, script::getProperty(env, piece, kQue0), kHitTestObject, {instrument})))
             script::callProperty(env, piece, kAddThermal, {rate});

@@ -5,7 +5,7 @@
 // values. Liquid and gas reagents taken from the shelf become their
 // dragged objects here, and the touch heating reaches the liquid, the gas
 // or the first piece under the match. Walks over the registry go in
-// number order (PieceRegistry.h).
+// number order (lab/model/pieces/PieceRegistry.h).
 
 #include "scriptblocks/lab/classes/Chem.h"
 #include "scriptblocks/lab/classes/Database.h"
@@ -17,9 +17,10 @@
 #include "scriptblocks/lab/classes/Window.h"
 #include "scriptblocks/player/ids/PointIds.h"
 
+#include "base/fixedmath/NumericFunctions.h"
 #include "lab/model/pieces/PieceChecks.h"
 #include "lab/model/support/LabScript.h"
-#include "lab/shell/main/PieceRegistry.h"
+#include "lab/model/pieces/PieceRegistry.h"
 #include "lab/ui/basic/UiScript.h"
 #include "vm/builtins/primitives/MathClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -30,29 +31,6 @@
 
 #include <cmath>
 #include <string>
-
-namespace lab::shell {
-
-std::string pieceKey(uint32_t number) { return "M" + std::to_string(number); }
-
-void forEachPiece(qorex::script::Env env, qorex::ClassClosure* main, const std::function<bool(qorex::Atom)>& visit)
-{
-    using namespace qorex;
-    namespace ids = qorex::scriptblocks::lab;
-    // The first piece of a run is number 2 (MassId starts at 1 and grows before use).
-    for (uint32_t n = 2; n <= ids::mainStaticSlots::get_MassId(main); ++n) {
-        OxmObject* registry = ids::mainStaticSlots::get_MassLib(main);
-        if (!registry)
-            return;
-        Atom piece = ::lab::script::getIndexed(env, registry->atom(), ::lab::script::textAtom(env, pieceKey(n)));
-        if (isNullOrUndefinedAtom(piece))
-            continue;
-        if (!visit(piece))
-            return;
-    }
-}
-
-} // namespace lab::shell
 
 namespace qorex::scriptblocks::lab {
 
@@ -103,7 +81,7 @@ Atom newPiece(Env env, ClassClosure* self)
     const uint32_t id = mainStaticSlots::get_MassId(self) + 1;
     mainStaticSlots::set_MassId(self, id);
     Atom piece = script::construct(env, blockClass(env, classes::Mass::names::self)->atom());
-    ::lab::script::setIndexed(env, notNull(env, mainStaticSlots::get_MassLib(self))->atom(), textAtom(env, ::lab::shell::pieceKey(id)), piece);
+    ::lab::script::setIndexed(env, notNull(env, mainStaticSlots::get_MassLib(self))->atom(), textAtom(env, ::lab::pieces::pieceKey(id)), piece);
     return piece;
 }
 
@@ -138,7 +116,7 @@ OxmObject* mainBodies::static_produceMass(Env env, ClassClosure* self, OxmObject
     place(env, piece, x, y);
     if (temperature != 0)
         script::callProperty(env, piece, kSetTemp, {number(env, temperature)});
-    ::lab::ui::trace(env, self, ::lab::script::utf8(ChemSlots::get_CName(notNull(env, chem))));
+    ::lab::script::trace(env, self, ::lab::script::utf8(ChemSlots::get_CName(notNull(env, chem))));
     script::callProperty(env, piece, kProduceForm, {chem->atom(), number(env, mass)});
     const double smallest = MacroStaticSlots::get_MIN_MASS(blockClass(env, classes::Macro::names::self)) * WindowBodies::static_getDev(env, window(env));
     if (mass > smallest) {
@@ -151,7 +129,7 @@ OxmObject* mainBodies::static_produceMass(Env env, ClassClosure* self, OxmObject
     // wisp of solution where it formed.
     if (prep)
         script::callProperty(env, notNull(env, mainStaticSlots::get_MainLiquid(self)), kAddSolution,
-                             {number(env, x), number(env, y), piece, number(env, ::lab::ui::roundHalfUp(random(env) * 4) + 2), kTrueAtom});
+                             {number(env, x), number(env, y), piece, number(env, ::base::roundHalfUp(random(env) * 4) + 2), kTrueAtom});
     return nullptr;
 }
 
@@ -184,7 +162,7 @@ void mainBodies::static_createGas(Env env, ClassClosure* self, OxmObject* item)
 
 void mainBodies::static_removeAllMass(Env env, ClassClosure* self)
 {
-    ::lab::shell::forEachPiece(env, self, [&](Atom piece) {
+    ::lab::pieces::forEachPiece(env, self, [&](Atom piece) {
         script::callProperty(env, piece, kRemove);
         return true;
     });
@@ -223,7 +201,7 @@ Atom mainBodies::static_heatMass(Env env, ClassClosure* self, double rate)
     // At most one piece a call: the first living one, in number order, that the match touches.
     Atom heater = mainStaticSlots::get_MainHeater(self);
     Atom heated = kUndefinedAtom;
-    ::lab::shell::forEachPiece(env, self, [&](Atom piece) {
+    ::lab::pieces::forEachPiece(env, self, [&](Atom piece) {
         if (!script::toBoolean(env, script::getProperty(env, piece, kLife)))
             return true;
         if (!script::toBoolean(env, script::callProperty(env, script::getProperty(env, piece, kQue0), kHitTestObject, {heater})))
@@ -248,7 +226,7 @@ void mainBodies::static_removeMass(Env env, ClassClosure* self, OxmObject* piece
     if (!registry || !piece)
         return;
     for (uint32_t n = 2; n <= mainStaticSlots::get_MassId(self); ++n) {
-        Atom key = textAtom(env, ::lab::shell::pieceKey(n));
+        Atom key = textAtom(env, ::lab::pieces::pieceKey(n));
         if (::lab::script::getIndexed(env, registry->atom(), key) == piece->atom())
             ::lab::script::setIndexed(env, registry->atom(), key, kNullObjectAtom);
     }
@@ -281,7 +259,7 @@ void mainBodies::static_transferMass(Env env, ClassClosure* self, String* name, 
     // a refused piece leaves MassId and MassLib as they were.
     OxmObject* chem = name ? DatabaseBodies::static_GetChem(env, blockClass(env, classes::Database::names::self), name) : nullptr;
     if (::lab::pieces::transferRefusal(chem != nullptr, mass, temperature, WindowBodies::static_getWidth(env, window(env), 100))) {
-        ::lab::ui::trace(env, self,
+        ::lab::script::trace(env, self,
                          "transferMass refused: " + ::lab::script::utf8(script::toString(env, script::toAtom(env, name))) + " "
                              + ::lab::script::utf8(script::toString(env, number(env, mass))) + " "
                              + ::lab::script::utf8(script::toString(env, number(env, temperature))));

@@ -8,7 +8,7 @@
 #include "scriptblocks/lab/ids/RegularIds.h"
 
 #include "lab/model/support/LabScript.h"
-#include "lab/shell/utilities/HelpHint.h"
+#include "lab/model/support/HelpHint.h"
 #include "lab/ui/basic/UiScript.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -162,7 +162,7 @@ void mainBodies::LibOpenHandler(Env env, OxmObject* self, OxmObject*)
         frame.beginCatch();
         mainStaticSlots::set_isWelcome(main, 1);
     }
-    ::lab::ui::trace(env, self, ::lab::script::utf8(script::toString(env, script::toAtom(env, mainStaticSlots::get_isWelcome(main)))));
+    ::lab::script::trace(env, self, ::lab::script::utf8(script::toString(env, script::toAtom(env, mainStaticSlots::get_isWelcome(main)))));
 }
 
 void mainBodies::HelpHandler2(Env env, OxmObject*, OxmObject*)

@@ -7,7 +7,7 @@
 #include "lab/model/support/LabScript.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/AccelerometerIds.h"
-#include "lab/shell/utilities/HelpHint.h"
+#include "lab/model/support/HelpHint.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/objects/OxmObject.h"

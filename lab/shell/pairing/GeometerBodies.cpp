@@ -43,14 +43,14 @@ void GeometerBodies::static_init(Env env, ClassClosure* self)
     auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
     ClassClosure* sensor = toplevel->playerClass(player::classes::Geolocation::id);
     if (!script::toBoolean(env, script::getProperty(env, sensor->atom(), kIsSupported))) {
-        ::lab::ui::trace(env, self, "g not supported");
+        ::lab::script::trace(env, self, "g not supported");
         return;
     }
     Atom geo = script::construct(env, sensor->atom());
     GeometerStaticSlots::set_geo(self, geo);
     script::callProperty(env, geo, kAddEventListener, {textAtom(env, "update"), handler(env, self, classes::Geometer::names::geoUpdateHandler)});
     script::callProperty(env, geo, kAddEventListener, {textAtom(env, "status"), handler(env, self, classes::Geometer::names::geoStatusHandler)});
-    ::lab::ui::trace(env, self, "g supported");
+    ::lab::script::trace(env, self, "g supported");
 }
 
 void GeometerBodies::static_geoStatusHandler(Env env, ClassClosure* self, OxmObject*)

@@ -89,7 +89,7 @@ Atom announce(Env env, ClassClosure* self, const std::string& url, uint32_t load
     Atom loader = script::construct(env, toplevel->playerClass(player::classes::URLLoader::id)->atom());
     Atom request = script::construct(env, toplevel->playerClass(player::classes::URLRequest::id)->atom(), {textAtom(env, url)});
     script::callProperty(env, loader, kLoad, {request});
-    ::lab::ui::trace(env, self, url);
+    ::lab::script::trace(env, self, url);
     ::lab::ui::listen(env, loader, "ioError", handler(env, self, classes::WSocket::names::ioErrorHandler));
     ::lab::ui::listen(env, loader, "complete", handler(env, self, loaded));
     return loader;
@@ -121,7 +121,7 @@ void WSocketBodies::static_Connect(Env env, ClassClosure* self)
     ExceptionFrame frame(env.core());
     try {
         WSocketStaticSlots::set_Got(self, true);
-        ::lab::ui::trace(env, self, "server:" + ::lab::script::utf8(server));
+        ::lab::script::trace(env, self, "server:" + ::lab::script::utf8(server));
         ClassClosure* where = geometer(env);
         const std::string address = "ws://" + ::lab::script::utf8(server) + "?longitude=" + numberText(env, GeometerStaticSlots::get_lo(where)) +
                                     "&latitude=" + numberText(env, GeometerStaticSlots::get_la(where));
@@ -185,19 +185,19 @@ void WSocketBodies::static_ProceedData(Env env, ClassClosure* self, String* text
 
 void WSocketBodies::static_handleWebSocketOpen(Env env, ClassClosure* self, OxmObject*)
 {
-    ::lab::ui::trace(env, self, "Connected");
+    ::lab::script::trace(env, self, "Connected");
     WSocketStaticSlots::set_isConnected(self, true);
 }
 
 void WSocketBodies::static_handleWebSocketClosed(Env env, ClassClosure* self, OxmObject*)
 {
-    ::lab::ui::trace(env, self, "Disconnected");
+    ::lab::script::trace(env, self, "Disconnected");
     WSocketStaticSlots::set_isConnected(self, false);
 }
 
 void WSocketBodies::static_handleConnectionFail(Env env, ClassClosure* self, OxmObject* event)
 {
-    ::lab::ui::trace(env, self, "Connection Failure: " + ::lab::script::utf8(script::toString(env, ::lab::script::getNamed(env, atomOrNull(event), "text"))));
+    ::lab::script::trace(env, self, "Connection Failure: " + ::lab::script::utf8(script::toString(env, ::lab::script::getNamed(env, atomOrNull(event), "text"))));
     WSocketStaticSlots::set_isConnected(self, false);
 }
 
@@ -212,21 +212,21 @@ void WSocketBodies::static_handleWebSocketMessage(Env env, ClassClosure* self, O
         script::callProperty(env, atomOrNull(WSocketStaticSlots::get_SocketEvent(self)), script::Literal {"dispatchEvent"}, {change});
     } else if (type == "binary") {
         Atom data = script::getProperty(env, message, kBinaryData);
-        ::lab::ui::trace(env, self, "Got binary message of length " + numberText(env, script::toNumber(env, script::getProperty(env, data, kLength))));
+        ::lab::script::trace(env, self, "Got binary message of length " + numberText(env, script::toNumber(env, script::getProperty(env, data, kLength))));
     }
 }
 
 void WSocketBodies::static_ioErrorHandler(Env env, ClassClosure* self, OxmObject* event)
 {
-    ::lab::ui::trace(env, self, "ioErrorHandler: " + ::lab::script::utf8(script::toString(env, atomOrNull(event))));
+    ::lab::script::trace(env, self, "ioErrorHandler: " + ::lab::script::utf8(script::toString(env, atomOrNull(event))));
 }
 
 void WSocketBodies::static_securityErrorHandler(Env env, ClassClosure* self, OxmObject* event)
 {
-    ::lab::ui::trace(env, self, "securityErrorHandler: " + ::lab::script::utf8(script::toString(env, atomOrNull(event))));
+    ::lab::script::trace(env, self, "securityErrorHandler: " + ::lab::script::utf8(script::toString(env, atomOrNull(event))));
 }
 
-void WSocketBodies::static_serverLoaded(Env env, ClassClosure* self, OxmObject*) { ::lab::ui::trace(env, self, "r1"); }
-void WSocketBodies::static_serverLoaded2(Env env, ClassClosure* self, OxmObject*) { ::lab::ui::trace(env, self, "r2"); }
+void WSocketBodies::static_serverLoaded(Env env, ClassClosure* self, OxmObject*) { ::lab::script::trace(env, self, "r1"); }
+void WSocketBodies::static_serverLoaded2(Env env, ClassClosure* self, OxmObject*) { ::lab::script::trace(env, self, "r2"); }
 
 } // namespace qorex::scriptblocks::lab

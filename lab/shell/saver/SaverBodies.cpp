@@ -20,7 +20,7 @@
 
 #include "lab/model/pieces/PieceChecks.h"
 #include "lab/model/support/LabScript.h"
-#include "lab/shell/main/PieceRegistry.h"
+#include "lab/model/pieces/PieceRegistry.h"
 #include "lab/shell/saver/VesselRecords.h"
 #include "lab/ui/basic/UiScript.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -157,7 +157,7 @@ void restoreRecords(Env env, ClassClosure* self, Atom data, const Literal& key, 
     if (isNullOrUndefinedAtom(records))
         return;
     if (!script::isType(env, records, BuiltinClassId::Array)) {
-        ::lab::ui::trace(env, self, "Saver: the stored " + std::string(key.text()) + " is not a list; nothing restored from it");
+        ::lab::script::trace(env, self, "Saver: the stored " + std::string(key.text()) + " is not a list; nothing restored from it");
         return;
     }
     const uint32_t count = ::lab::script::arrayLength(env, records);
@@ -165,7 +165,7 @@ void restoreRecords(Env env, ClassClosure* self, Atom data, const Literal& key, 
         Atom record = ::lab::script::getIndexed(env, records, i);
         StoredRecord stored = readRecord(env, record, numberCount);
         if (!stored.why.empty()) {
-            ::lab::ui::trace(env, self, "Saver: skipped the stored record \"" + text(env, record) + "\" of " + key.text() + ": " + stored.why);
+            ::lab::script::trace(env, self, "Saver: skipped the stored record \"" + text(env, record) + "\" of " + key.text() + ": " + stored.why);
             continue;
         }
         restore(stored);
@@ -288,7 +288,7 @@ void SaverBodies::static_LoadHelp(Env env, ClassClosure* self)
     if (!script::toBoolean(env, helped))
         return;
     if (!script::isType(env, helped, BuiltinClassId::Array)) {
-        ::lab::ui::trace(env, self, "Saver: the stored helped is not a list; kept the help progress as it is");
+        ::lab::script::trace(env, self, "Saver: the stored helped is not a list; kept the help progress as it is");
         return;
     }
     ClassClosure* main = blockClass(env, classes::main::names::self);
@@ -316,7 +316,7 @@ VesselRecords vesselRecords(qorex::script::Env env, qorex::ClassClosure* main)
                                              script::callProperty(env, part, kIsSolute)}));
         }
     }
-    ::lab::shell::forEachPiece(env, main, [&](Atom piece) {
+    ::lab::pieces::forEachPiece(env, main, [&](Atom piece) {
         if (!script::toBoolean(env, piece) || !script::toBoolean(env, script::getProperty(env, piece, kLife)))
             return true;
         Atom name = script::getProperty(env, script::getProperty(env, piece, kChem), kCName);

@@ -24,7 +24,7 @@
 #include "scriptblocks/player/ids/SpriteIds.h"
 
 #include "lab/model/support/LabScript.h"
-#include "lab/shell/main/PieceRegistry.h"
+#include "lab/model/pieces/PieceRegistry.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/objects/OxmObject.h"
@@ -116,7 +116,7 @@ void selectLastPiece(Env env)
         qorex::script::callMethod(env, qorex::atomPointer<OxmObject>(selector), ids::classes::Selector::init);
     }
     Atom last = qorex::kNullObjectAtom;
-    lab::shell::forEachPiece(env, main, [&](Atom piece) {
+    lab::pieces::forEachPiece(env, main, [&](Atom piece) {
         last = piece;
         return true;
     });
@@ -288,7 +288,7 @@ SceneReadings SceneDriver::readings(Env env) const
     r.pieceTemp = std::nan("");
     if (!m_script.hasPieces())
         return r;
-    lab::shell::forEachPiece(env, mainClass(env), [&](Atom piece) {
+    lab::pieces::forEachPiece(env, mainClass(env), [&](Atom piece) {
         OxmObject* m = qorex::atomPointer<OxmObject>(piece);
         if (!ids::MassSlots::get_Life(m) || !ids::MassSlots::get_body(m))
             return true;

@@ -4,6 +4,7 @@
 // flame clips follow belongs to a root child named "pPan"; a root without
 // one leaves them where their artwork puts them.
 
+#include "base/fixedmath/NumericFunctions.h"
 #include "lab/model/support/LabScript.h"
 #include "scriptblocks/lab/classes/Ameter.h"
 #include "scriptblocks/lab/classes/Logo_1.h"
@@ -58,7 +59,7 @@ using ::lab::symbols::withFrameScripts;
 void playFrom(Env env, OxmObject* self, double frame) { script::callProperty(env, self->atom(), kGotoAndPlay, {ui::number(env, frame)}); }
 
 // Math.round(R * 35) + 1: a frame from 1 to 36.
-double randomStart(Env env) { return ui::roundHalfUp(random(env) * 35) + 1; }
+double randomStart(Env env) { return ::base::roundHalfUp(random(env) * 35) + 1; }
 
 // The clip's stage, or null when it is on none.
 Atom stageOf(Env env, OxmObject* self) { return script::getProperty(env, self->atom(), kStage); }
@@ -171,7 +172,7 @@ void iFlameDot_26Bodies::instanceInit(Env env, OxmObject* self)
 }
 void iFlameDot_26Bodies::frame1(Env env, OxmObject* self)
 {
-    playFrom(env, self, ui::roundHalfUp(1 + random(env) * 10));
+    playFrom(env, self, ::base::roundHalfUp(1 + random(env) * 10));
     const double side = ui::H(env, 3.5);
     ui::setNumber(env, self->atom(), kHeight, side);
     ui::setNumber(env, self->atom(), kWidth, side);
@@ -194,7 +195,7 @@ void iFlameDotExt_27Bodies::instanceInit(Env env, OxmObject* self)
 }
 void iFlameDotExt_27Bodies::frame1(Env env, OxmObject* self)
 {
-    playFrom(env, self, ui::roundHalfUp(1 + random(env) * 10));
+    playFrom(env, self, ::base::roundHalfUp(1 + random(env) * 10));
     ui::setNumber(env, self->atom(), kRotation, random(env) * 5 - 2.5);
 }
 void iFlameDotExt_27Bodies::frame11(Env env, OxmObject* self) { followPointer(env, self, 35); }

@@ -47,14 +47,14 @@ Atom callNative(Env env, const char* name, Atom argument)
 
 void VibrationBodies::instanceInit(Env env, OxmObject* self)
 {
-    ::lab::ui::trace(env, self, "Vibration Constructor");
+    ::lab::script::trace(env, self, "Vibration Constructor");
     if (isNullOrUndefinedAtom(context(env)))
         static_initExtension(env, vibration(env));
 }
 
 bool VibrationBodies::static_get_isSupported(Env env, ClassClosure* self)
 {
-    ::lab::ui::trace(env, self, "Vibration isSupported()");
+    ::lab::script::trace(env, self, "Vibration isSupported()");
     if (isNullOrUndefinedAtom(context(env)))
         static_initExtension(env, self);
     Atom answer = callNative(env, "isSupported");
@@ -63,13 +63,13 @@ bool VibrationBodies::static_get_isSupported(Env env, ClassClosure* self)
 
 void VibrationBodies::vibrate(Env env, OxmObject* self, double duration)
 {
-    ::lab::ui::trace(env, self, "Vibration vibrate()");
+    ::lab::script::trace(env, self, "Vibration vibrate()");
     callNative(env, "vibrateDevice", script::toAtom(env, duration));
 }
 
 void VibrationBodies::static_initExtension(Env env, ClassClosure* self)
 {
-    ::lab::ui::trace(env, self, "Vibration Constructor: Create an extension context");
+    ::lab::script::trace(env, self, "Vibration Constructor: Create an extension context");
     auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
     Atom contextClass = notNull(env, toplevel->getDefinitionInCurrentDomain(::lab::script::newText(env, kContextClass)));
     Atom made = script::callProperty(env, contextClass, kCreateExtensionContext, {::lab::script::textAtom(env, kExtensionId), kNullObjectAtom});

@@ -5,13 +5,10 @@
 #include "scriptblocks/lab/classes/Window.h"
 #include "scriptblocks/player/ids/EventIds.h"
 
-#include "player/library/packages/PackageFunctions.h"
-#include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/objects/OxmObject.h"
 
-#include <cmath>
 #include <string>
 
 namespace lab::ui {
@@ -105,13 +102,5 @@ void delay(Env env, std::string_view tag, int32_t ms, Atom action)
 void stopDelay(Env env, std::string_view tag) { ids::DelayerBodies::static_delayedStop(env, delayer(env), script::newText(env, tag)); }
 
 bool delaying(Env env, std::string_view tag) { return ids::DelayerBodies::static_isDelaying(env, delayer(env), script::newText(env, tag)); }
-
-void trace(Env env, OxmObject* caller, std::string_view text)
-{
-    Atom line = qorex::script::newArray(env, {script::textAtom(env, text)});
-    coreplayer::ZolvoUtilScript::trace(caller, qorex::atomPointer<qorex::ArrayObject>(line));
-}
-
-double roundHalfUp(double value) { return std::floor(value + 0.5); }
 
 } // namespace lab::ui

@@ -264,7 +264,7 @@ void LibraryBodies::initSection(Env env, OxmObject* self)
             ++i;
             continue;
         }
-        ui::trace(env, self, std::to_string(i) + " " + ::lab::script::utf8(script::toString(env, ui::number(env, cells))) + " "
+        ::lab::script::trace(env, self, std::to_string(i) + " " + ::lab::script::utf8(script::toString(env, ui::number(env, cells))) + " "
                                  + ::lab::script::utf8(script::toString(env, prev)) + " " + ::lab::script::utf8(script::toString(env, letter)));
         Atom tile = newOf(env, classes::Letterph::names::self, {letter});
         ::lab::script::push(env, atomOrNull(Slots::get_lps(self)), tile);

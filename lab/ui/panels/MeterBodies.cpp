@@ -126,7 +126,7 @@ void MeterBoxBodies::update(Env env, OxmObject* self)
         Slots::set_isShowing(self, false);
         script::callMethod(env, self, classes::SlideInContainer::ResetHitter);
     }
-    ui::trace(env, self, "x " + ::lab::script::utf8(script::toString(env, ui::number(env, x))));
+    ::lab::script::trace(env, self, "x " + ::lab::script::utf8(script::toString(env, ui::number(env, x))));
 }
 
 void MeterBodies::classInit(Env env, ClassClosure* self) { MeterStaticSlots::set_pool(self, atomPointer<OxmObject>(script::newArray(env))); }

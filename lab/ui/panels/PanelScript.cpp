@@ -3,7 +3,7 @@
 #include "scriptblocks/lab/classes/Subscriptor.h"
 #include "scriptblocks/lab/classes/main.h"
 
-#include "lab/shell/main/PieceRegistry.h"
+#include "lab/model/pieces/PieceRegistry.h"
 
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
@@ -43,7 +43,7 @@ void setText(Env env, Atom field, std::string_view utf8) { qorex::script::setPro
 
 void forEachLivePiece(Env env, const std::function<void(OxmObject*)>& each)
 {
-    ::lab::shell::forEachPiece(env, script::blockClass(env, ids::classes::main::names::self), [&](Atom piece) {
+    ::lab::pieces::forEachPiece(env, script::blockClass(env, ids::classes::main::names::self), [&](Atom piece) {
         if (qorex::isObjectAtom(piece) && qorex::script::toBoolean(env, qorex::script::getProperty(env, piece, kLife)))
             each(qorex::atomPointer<OxmObject>(piece));
         return true;

@@ -9,6 +9,7 @@
 #include "scriptblocks/lab/classes/Regular.h"
 #include "scriptblocks/lab/classes/Selector.h"
 
+#include "base/fixedmath/NumericFunctions.h"
 #include "lab/ui/basic/UiScript.h"
 #include "lab/ui/panels/PanelScript.h"
 #include "player/events/bodies/EventBodySupport.h"
@@ -68,7 +69,7 @@ std::string reading(Env env, OxmObject* self, OxmObject* piece)
         return ::lab::script::utf8(panel::subscripted(env, ChemSlots::get_DName(::lab::script::notNull(env, MassSlots::get_chem(piece)))));
     const bool mass = showing == 1;
     const double value = script::toNumber(env, script::callMethod(env, piece, mass ? classes::Mass::getMass : classes::Mass::getTemp));
-    return ::lab::script::utf8(script::toString(env, ui::number(env, ui::roundHalfUp(value)))) + (mass ? " g" : " \u02DAC");
+    return ::lab::script::utf8(script::toString(env, ui::number(env, ::base::roundHalfUp(value)))) + (mass ? " g" : " \u02DAC");
 }
 
 } // namespace

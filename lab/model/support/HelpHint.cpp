@@ -1,4 +1,4 @@
-#include "lab/shell/utilities/HelpHint.h"
+#include "lab/model/support/HelpHint.h"
 
 #include "scriptblocks/lab/classes/Delayer.h"
 #include "scriptblocks/lab/classes/main.h"
