@@ -11,6 +11,7 @@
 #include "scriptblocks/lab/classes/Saver.h"
 #include "scriptblocks/lab/classes/main.h"
 
+#include "lab/model/chemistry/Reaction.h"
 #include "lab/model/db/CatalogueWalk.h"
 #include "lab/model/support/LabScript.h"
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -189,10 +190,8 @@ String* DatabaseBodies::static_GetMassKey(Env env, ClassClosure*, Atom m1, Atom 
 {
     Atom c1 = script::getProperty(env, script::getProperty(env, m1, kChem), kCName);
     Atom c2 = script::getProperty(env, script::getProperty(env, m2, kChem), kCName);
-    const bool swap = script::lessThan(env, c2, c1);
-    const std::string first = ::lab::script::utf8(script::toString(env, swap ? c2 : c1));
-    const std::string second = ::lab::script::utf8(script::toString(env, swap ? c1 : c2));
-    return ::lab::script::newText(env, first + "_" + second);
+    const std::string a = ::lab::script::utf8(script::toString(env, c1)), b = ::lab::script::utf8(script::toString(env, c2));
+    return ::lab::script::newText(env, ::lab::chemistry::pairKey(a, b).key);
 }
 
 OxmObject* DatabaseBodies::static_GetMassReaction(Env env, ClassClosure* self, String* key)

@@ -1,9 +1,11 @@
 #pragma once
 // What the reaction detectors, the effects and the dissolver share on the
 // typed layer: the vessel's services from the document's registry (a
-// missing one raises 1009 at its first use), the catalogue's records read
-// by name, the roll's factors and the ways a product is placed.
+// missing one raises 1009 at its first use), the catalogue's records as
+// the chemistry model reads them, the roll's factors and the ways a
+// product is placed.
 
+#include "lab/model/chemistry/Encounter.h"
 #include "lab/model/effects/EffectScript.h"
 
 #include <string>
@@ -46,32 +48,28 @@ Atom infoBox(Env env);
 Atom blender(Env env);
 Atom solid(Env env);
 
-// The chemical a piece or component holds (1009 when it has none), its
-// code, and the "<a>_<b>" key of two codes.
+// The chemical a piece or component holds (1009 when it has none) and its code.
 Atom chemOf(Env env, Atom holder);
 std::string codeOf(Env env, Atom holder);
-std::string joinKey(const std::string& a, const std::string& b);
 // The catalogue's reaction for the key, or null.
 OxmObject* reactionFor(Env env, const std::string& key);
-qorex::String* keyText(Env env, const std::string& key);
 
-// Element 'index' of an array value read as a Number (NaN when missing).
-double numberAt(Env env, OxmObject* array, uint32_t index);
-uint32_t countOf(Env env, OxmObject* array);
-// A Chem of the reaction's products; the coefficient of product 'i'.
+// A reaction and its condition as the chemistry model reads them (1009
+// without a condition or its list of states).
+::lab::chemistry::Reaction recordOf(Env env, OxmObject* reaction);
+::lab::chemistry::Condition conditionOf(Env env, OxmObject* reaction);
+
+// How many products the reaction has, and product 'i' (a Chem).
+uint32_t productCount(Env env, OxmObject* reaction);
 OxmObject* product(Env env, OxmObject* reaction, uint32_t i);
-double productCoefficient(Env env, OxmObject* reaction, uint32_t i);
-// c0 and c1, the first two reactants' coefficients.
-double reactantCoefficient(Env env, OxmObject* reaction, uint32_t i);
 
-// The dice's factors: the device's shaking, the device factor, the blender's blending.
-double shaking(Env env);
-double deviceFactor(Env env);
-double blending(Env env);
+// The roll's factors of the encounter: the device's shaking, the device
+// factor where it counts, the blender's blending.
+::lab::chemistry::RollFactors rollFactors(Env env, ::lab::chemistry::Encounter encounter);
 
-// State.GetState of a chemical (1 solid, 2 liquid, 3 gas); the product
-// dissolves (soluble and the liquid holds water).
-double stateOf(Env env, OxmObject* chem);
+// The state a product takes when it is made; whether it dissolves (soluble
+// and the liquid holds water); whether it is water.
+::lab::chemistry::Phase stateOf(Env env, OxmObject* chem);
 bool dissolving(Env env, OxmObject* chem);
 bool isWater(Env env, OxmObject* chem);
 

@@ -34,7 +34,6 @@ constinit Literal kGetNoSolo {"getNoSolo"};
 constinit Literal kIsAquaRegia {"isAquaRegia"};
 using namespace ::lab::script::display;
 
-constexpr double kSolid = 1, kLiquid = 2;
 constexpr double kHeatScale = 10;   // the heat of solution, but once unscaled
 
 Atom number(Env env, double v) { return script::toAtom(env, v); }
@@ -81,10 +80,10 @@ void createFromLiquid(Pass& p, int flag, double amount)
             p.heat(p.chemNumber(kSolk));
         return;
     }
-    const double state = r::stateOf(p.env, p.chemObject());
-    if (state == kLiquid) {
+    const ::lab::chemistry::Phase state = r::stateOf(p.env, p.chemObject());
+    if (state == ::lab::chemistry::Phase::Liquid) {
         r::addLiquid(p.env, amount, p.chemObject());
-    } else if (state == kSolid) {
+    } else if (state == ::lab::chemistry::Phase::Solid) {
         // A new piece somewhere across the vessel, near its bottom.
         const double x = random(p.env) * ::lab::liquid::screenWidth(p.env, 100);
         r::producePiece(p.env, p.chemObject(), x, ::lab::liquid::screenHeight(p.env, 95), amount);
