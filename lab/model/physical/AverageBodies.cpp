@@ -7,6 +7,7 @@
 #include "scriptblocks/lab/classes/ConvertColor.h"
 #include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/classes/pHer.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/chemistry/ColourMix.h"
 #include "lab/model/support/LabScript.h"
@@ -27,13 +28,6 @@ using ::lab::script::blockClass;
 using ::lab::script::notNull;
 namespace chemistry = ::lab::chemistry;
 
-constinit Literal kIsSolute {"isSolute"};
-constinit Literal kChem {"chem"};
-constinit Literal kGetMass {"getMass"};
-constinit Literal kGetTemp {"getTemp"};
-constinit Literal kGetWater {"getWater"};
-constinit Literal kIsAquaRegia {"isAquaRegia"};
-constinit Literal kIsOpen {"isOpen"};
 constinit Literal kR {"r"};
 constinit Literal kG {"g"};
 constinit Literal kB {"b"};
@@ -56,10 +50,10 @@ struct Component {
 
 Component read(Env env, Atom entry)
 {
-    const bool solute = script::toBoolean(env, script::callProperty(env, entry, kIsSolute));
-    OxmObject* chem = notNull(env, atomPointer<OxmObject>(script::getProperty(env, entry, kChem)));
-    return {chem, solute, script::toNumber(env, script::callProperty(env, entry, kGetMass)),
-            script::toNumber(env, script::callProperty(env, entry, kGetTemp))};
+    const bool solute = script::toBoolean(env, script::callProperty(env, entry, called::isSolute));
+    OxmObject* chem = notNull(env, atomPointer<OxmObject>(script::getProperty(env, entry, called::chem)));
+    return {chem, solute, script::toNumber(env, script::callProperty(env, entry, called::getMass)),
+            script::toNumber(env, script::callProperty(env, entry, called::getTemp))};
 }
 
 bool isLitmus(const Component& c) { return c.solute && ::lab::script::utf8(ChemSlots::get_CName(c.chem)) == "Litmus"; }
@@ -71,10 +65,10 @@ double weightOf(Env env, const Component& c)
 {
     if (!c.solute)
         return 1;
-    Atom water = script::callProperty(env, mainStaticSlots::get_MainLiquid(registry(env)), kGetWater);
+    Atom water = script::callProperty(env, mainStaticSlots::get_MainLiquid(registry(env)), called::getWater);
     if (isNullOrUndefinedAtom(water))
         return 1;
-    const double waterMass = script::toNumber(env, script::callProperty(env, water, kGetMass));
+    const double waterMass = script::toNumber(env, script::callProperty(env, water, called::getMass));
     return chemistry::soluteWeight(c.mass, waterMass, ChemSlots::get_Solubility(c.chem));
 }
 
@@ -110,9 +104,9 @@ std::vector<chemistry::ColourSample> gasSamples(Env env, OxmObject* components)
 {
     std::vector<chemistry::ColourSample> samples;
     forEachEntry(env, components, [&](Atom entry) {
-        OxmObject* chem = notNull(env, atomPointer<OxmObject>(script::getProperty(env, entry, kChem)));
-        const double temp = script::toNumber(env, script::callProperty(env, entry, kGetTemp));
-        const double m = script::toNumber(env, script::callProperty(env, entry, kGetMass));
+        OxmObject* chem = notNull(env, atomPointer<OxmObject>(script::getProperty(env, entry, called::chem)));
+        const double temp = script::toNumber(env, script::callProperty(env, entry, called::getTemp));
+        const double m = script::toNumber(env, script::callProperty(env, entry, called::getMass));
         samples.push_back({colourOf(env, ChemBodies::getColor(env, chem, temp)), ChemBodies::getAlpha(env, chem, temp), m});
     });
     return samples;
@@ -129,7 +123,7 @@ chemistry::Hsb hsbOf(Env env, Atom parts)
 double AverageColorBodies::static_CalcColor(Env env, ClassClosure*, OxmObject* components)
 {
     const std::vector<chemistry::ColourSample> samples = liquidSamples(env, components);
-    const bool aquaRegia = script::toBoolean(env, script::callProperty(env, mainStaticSlots::get_MainLiquid(registry(env)), kIsAquaRegia));
+    const bool aquaRegia = script::toBoolean(env, script::callProperty(env, mainStaticSlots::get_MainLiquid(registry(env)), called::isAquaRegia));
     return chemistry::liquidColour(samples, aquaRegia);
 }
 
@@ -138,7 +132,7 @@ double AverageColorBodies::static_CalcAlpha(Env env, ClassClosure*, OxmObject* c
     const double a = chemistry::liquidAlpha(liquidSamples(env, components));
     if (chemistry::blenderLightens(a)) {
         Atom blender = mainStaticSlots::get_MainBlender(registry(env));
-        if (script::toBoolean(env, script::getProperty(env, blender, kIsOpen)))
+        if (script::toBoolean(env, script::getProperty(env, blender, called::isOpen)))
             return chemistry::kBlenderAlpha;
     }
     return a;

@@ -5,6 +5,7 @@
 #include "scriptblocks/lab/classes/ConPasser.h"
 #include "scriptblocks/lab/classes/Window.h"
 #include "scriptblocks/lab/classes/main.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/chemistry/Condition.h"
 #include "lab/model/reactions/ReactionScript.h"
@@ -24,22 +25,18 @@ using ::lab::script::blockClass;
 using ::lab::script::notNull;
 namespace chemistry = ::lab::chemistry;
 
-constinit Literal kLife {"Life"};
-constinit Literal kGetTemp {"getTemp"};
-constinit Literal kIsSolute {"isSolute"};
 using namespace ::lab::script::display;
-constinit Literal kSpeed {"speed"};
 
 constexpr const char* kHintTag = "h1";
 constexpr int32_t kHintDelay = 3000;
 
 // A participant's field or answer; a null participant is the caller's error (1009).
 Atom present(Env env, Atom participant) { return notNull(env, participant); }
-bool alive(Env env, Atom p) { return script::toBoolean(env, script::getProperty(env, present(env, p), kLife)); }
-double tempOf(Env env, Atom p) { return script::toNumber(env, script::callProperty(env, present(env, p), kGetTemp)); }
+bool alive(Env env, Atom p) { return script::toBoolean(env, script::getProperty(env, present(env, p), called::Life)); }
+double tempOf(Env env, Atom p) { return script::toNumber(env, script::callProperty(env, present(env, p), called::getTemp)); }
 chemistry::Phase liquidPhase(Env env, Atom l)
 {
-    return script::toBoolean(env, script::callProperty(env, present(env, l), kIsSolute)) ? chemistry::Phase::Solute : chemistry::Phase::Liquid;
+    return script::toBoolean(env, script::callProperty(env, present(env, l), called::isSolute)) ? chemistry::Phase::Solute : chemistry::Phase::Liquid;
 }
 
 // The match hint, for a piece lying low and nearly still.
@@ -48,7 +45,7 @@ void maybeScheduleMatchHint(Env env, ClassClosure* self, Atom piece)
     auto lowAndStill = [&] {
         const double low = WindowBodies::static_getHeight(env, blockClass(env, classes::Window::names::self), 90);
         return script::toNumber(env, script::getProperty(env, piece, kY)) > low
-            && script::toNumber(env, script::getProperty(env, piece, kSpeed)) < 10;
+            && script::toNumber(env, script::getProperty(env, piece, called::speed)) < 10;
     };
     ::lab::scheduleHelpHint(env, 1, kHintTag, kHintDelay, script::getProperty(env, self->atom(), classes::ConPasser::names::showMatchHelp),
                             lowAndStill);

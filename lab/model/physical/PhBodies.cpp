@@ -5,6 +5,7 @@
 #include "scriptblocks/lab/classes/LiquidMass.h"
 #include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/classes/pHer.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/chemistry/Ph.h"
 #include "lab/model/support/LabScript.h"
@@ -23,14 +24,12 @@ using script::Env;
 using script::Literal;
 using ::lab::script::blockClass;
 
-constinit Literal kChemList {"chemList"};
-
 } // namespace
 
 double pHerBodies::static_getPh(Env env, ClassClosure*)
 {
     Atom liquid = mainStaticSlots::get_MainLiquid(blockClass(env, classes::main::names::self));
-    Atom list = script::getProperty(env, liquid, kChemList);
+    Atom list = script::getProperty(env, liquid, called::chemList);
     Traits* liquidMass = blockClass(env, classes::LiquidMass::names::self)->ivtable()->traits();
     std::vector<::lab::chemistry::DissolvedComponent> dissolved;
     // Each entry is read again by its index: a component may leave the list.

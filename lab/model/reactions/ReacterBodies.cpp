@@ -16,6 +16,7 @@
 #include "scriptblocks/lab/classes/Reacter.h"
 #include "scriptblocks/lab/classes/Reaction.h"
 #include "scriptblocks/lab/classes/main.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/chemistry/Encounter.h"
 #include "lab/model/reactions/ReactionScript.h"
@@ -39,9 +40,6 @@ using chem::Encounter;
 using chem::Placement;
 
 using namespace ::lab::script::display;
-constinit Literal kStage {"stage"};
-constinit Literal kMouseX {"mouseX"};
-constinit Literal kMouseY {"mouseY"};
 
 Atom number(Env env, double v) { return script::toAtom(env, v); }
 double random(Env env) { return ::lab::liquid::random(env); }
@@ -340,9 +338,9 @@ void ReacterBodies::static_DetectGasGasReaction(Env env, ClassClosure* self)
             }
             r::addGas(env, p.chem, p.amount);
             // Smoke where the finger last touched.
-            Atom stage = script::getProperty(env, r::liquid(env), kStage);
-            const double x = script::toNumber(env, script::getProperty(env, stage, kMouseX));
-            const double y = script::toNumber(env, script::getProperty(env, stage, kMouseY));
+            Atom stage = script::getProperty(env, r::liquid(env), called::stage);
+            const double x = script::toNumber(env, script::getProperty(env, stage, called::mouseX));
+            const double y = script::toNumber(env, script::getProperty(env, stage, called::mouseY));
             static_makeSmoke(env, self, x, y, reaction);
         }
         script::callProperty(env, g1, r::kSetMass, {number(env, 0.0)});

@@ -8,6 +8,7 @@
 #include "scriptblocks/lab/classes/Reaction.h"
 #include "scriptblocks/lab/classes/Window.h"
 #include "scriptblocks/lab/classes/main.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
@@ -15,15 +16,14 @@
 
 namespace lab::reactions {
 
+namespace called = qorex::scriptblocks::lab::called;
+
 namespace ids = qorex::scriptblocks::lab;
 namespace chemistry = ::lab::chemistry;
 namespace script = qorex::script;
 using qorex::ClassClosure;
 
 namespace {
-constinit Literal kShowReaction {"showReaction"};
-constinit Literal kBlending {"blending"};
-constinit Literal kSolubility {"Solubility"};
 
 ClassClosure* mainClass(Env env) { return ::lab::script::blockClass(env, ids::classes::main::names::self); }
 } // namespace
@@ -91,7 +91,7 @@ chemistry::RollFactors rollFactors(Env env, chemistry::Encounter encounter)
     factors.shaking = ids::AmeterStaticSlots::get_shaking(::lab::script::blockClass(env, ids::classes::Ameter::names::self));
     if (chemistry::usesDeviceFactor(encounter))
         factors.device = ids::WindowBodies::static_getDev(env, ::lab::script::blockClass(env, ids::classes::Window::names::self));
-    factors.blending = script::toNumber(env, script::getProperty(env, blender(env), kBlending));
+    factors.blending = script::toNumber(env, script::getProperty(env, blender(env), called::blending));
     return factors;
 }
 
@@ -103,7 +103,7 @@ chemistry::Phase stateOf(Env env, OxmObject* chem)
 
 bool dissolving(Env env, OxmObject* chem)
 {
-    return script::toNumber(env, script::getProperty(env, chem->atom(), kSolubility)) > 0
+    return script::toNumber(env, script::getProperty(env, chem->atom(), called::Solubility)) > 0
         && script::toBoolean(env, script::callProperty(env, liquid(env), kGetWater));
 }
 
@@ -137,7 +137,7 @@ void producePiece(Env env, OxmObject* chem, double x, double y, double amount)
                          {chem->atom(), script::toAtom(env, x), script::toAtom(env, y), script::toAtom(env, amount)});
 }
 
-void show(Env env, OxmObject* reaction) { script::callProperty(env, infoBox(env), kShowReaction, {reaction->atom()}); }
+void show(Env env, OxmObject* reaction) { script::callProperty(env, infoBox(env), called::showReaction, {reaction->atom()}); }
 
 void discover(Env env, OxmObject* reaction)
 {

@@ -5,6 +5,8 @@
 // the chemistry model reads them, the roll's factors and the ways a
 // product is placed.
 
+#include "scriptblocks/lab/LabCalledNames.h"
+
 #include "lab/model/chemistry/Encounter.h"
 #include "lab/model/effects/EffectScript.h"
 
@@ -23,23 +25,23 @@ using qorex::OxmObject;
 using qorex::script::Env;
 using qorex::script::Literal;
 
-inline constinit Literal kChem {"chem"};
-inline constinit Literal kCName {"CName"};
-inline constinit Literal kChemList {"chemList"};
-inline constinit Literal kGetMass {"getMass"};
-inline constinit Literal kSetMass {"setMass"};
-inline constinit Literal kAddMass {"addMass"};
-inline constinit Literal kSplit {"Split"};
-inline constinit Literal kSlowRemove {"SlowRemove"};
-inline constinit Literal kAddVolume {"addVolume"};
-inline constinit Literal kAddSoloVolume {"addSoloVolume"};
-inline constinit Literal kAddThermal {"addThermal"};
-inline constinit Literal kAddBubble {"addBubble"};
-inline constinit Literal kAddSolution {"addSolution"};
-inline constinit Literal kAddGas {"addGas"};
-inline constinit Literal kGetWater {"getWater"};
-inline constinit Literal kGetLiquidY {"getLiquidY"};
-inline constinit Literal kProduceMass {"produceMass"};
+inline constexpr const qorex::script::Literal& kChem = qorex::scriptblocks::lab::called::chem;
+inline constexpr const qorex::script::Literal& kCName = qorex::scriptblocks::lab::called::CName;
+inline constexpr const qorex::script::Literal& kChemList = qorex::scriptblocks::lab::called::chemList;
+inline constexpr const qorex::script::Literal& kGetMass = qorex::scriptblocks::lab::called::getMass;
+inline constexpr const qorex::script::Literal& kSetMass = qorex::scriptblocks::lab::called::setMass;
+inline constexpr const qorex::script::Literal& kAddMass = qorex::scriptblocks::lab::called::addMass;
+inline constexpr const qorex::script::Literal& kSplit = qorex::scriptblocks::lab::called::Split;
+inline constexpr const qorex::script::Literal& kSlowRemove = qorex::scriptblocks::lab::called::SlowRemove;
+inline constexpr const qorex::script::Literal& kAddVolume = qorex::scriptblocks::lab::called::addVolume;
+inline constexpr const qorex::script::Literal& kAddSoloVolume = qorex::scriptblocks::lab::called::addSoloVolume;
+inline constexpr const qorex::script::Literal& kAddThermal = qorex::scriptblocks::lab::called::addThermal;
+inline constexpr const qorex::script::Literal& kAddBubble = qorex::scriptblocks::lab::called::addBubble;
+inline constexpr const qorex::script::Literal& kAddSolution = qorex::scriptblocks::lab::called::addSolution;
+inline constexpr const qorex::script::Literal& kAddGas = qorex::scriptblocks::lab::called::addGas;
+inline constexpr const qorex::script::Literal& kGetWater = qorex::scriptblocks::lab::called::getWater;
+inline constexpr const qorex::script::Literal& kGetLiquidY = qorex::scriptblocks::lab::called::getLiquidY;
+inline constexpr const qorex::script::Literal& kProduceMass = qorex::scriptblocks::lab::called::produceMass;
 
 // The document's liquid, gas, equation panel and blender (1009 when unset).
 Atom liquid(Env env);

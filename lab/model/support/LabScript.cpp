@@ -20,6 +20,8 @@
 
 namespace lab::script {
 
+namespace called = qorex::scriptblocks::lab::called;
+
 using namespace qorex;
 
 ClassClosure* blockClass(Env env, uint32_t name)
@@ -46,8 +48,6 @@ std::string utf8(String* text)
 }
 
 namespace {
-constinit qorex::script::Literal kLength {"length"};
-constinit qorex::script::Literal kPush {"push"};
 
 OxmObject* receiverOf(Env env, Atom object)
 {
@@ -87,11 +87,11 @@ Atom getNamed(Env env, Atom object, std::string_view name)
     return toplevel->getProperty(object, publicName(env, newText(env, name)), ExecHelpers::vtableOf(toplevel, object));
 }
 
-void push(Env env, Atom array, Atom value) { qorex::script::callProperty(env, array, kPush, {value}); }
+void push(Env env, Atom array, Atom value) { qorex::script::callProperty(env, array, called::push, {value}); }
 
 uint32_t arrayLength(Env env, Atom array)
 {
-    return qorex::script::toUint32(env, qorex::script::getProperty(env, array, kLength));
+    return qorex::script::toUint32(env, qorex::script::getProperty(env, array, called::length));
 }
 
 qorex::OxmObject* notNull(Env env, qorex::OxmObject* object)

@@ -15,6 +15,7 @@
 #include "scriptblocks/lab/classes/Mass.h"
 #include "scriptblocks/lab/classes/Reagent.h"
 #include "scriptblocks/lab/classes/Window.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 #include "scriptblocks/player/ids/PointIds.h"
 
 #include "base/fixedmath/NumericFunctions.h"
@@ -43,24 +44,6 @@ using ::lab::script::notNull;
 using ::lab::script::textAtom;
 
 using namespace ::lab::script::display;
-constinit Literal kLocalToGlobal {"localToGlobal"};
-constinit Literal kSetTemp {"setTemp"};
-constinit Literal kProduceForm {"produceForm"};
-constinit Literal kInitForm {"initForm"};
-constinit Literal kCopyForm {"copyForm"};
-constinit Literal kBreakFormMass {"breakFormMass"};
-constinit Literal kTransferMass {"transferMass"};
-constinit Literal kBeginDrag {"beginDrag"};
-constinit Literal kPrep {"Prep"};
-constinit Literal kRemove {"Remove"};
-constinit Literal kLife {"Life"};
-constinit Literal kQue0 {"que0"};
-constinit Literal kID {"ID"};
-constinit Literal kHitTestObject {"hitTestObject"};
-constinit Literal kHitTestDrop {"hitTestDrop"};
-constinit Literal kAddThermal {"addThermal"};
-constinit Literal kAddSolution {"addSolution"};
-constinit Literal kShow {"Show"};
 
 Atom number(Env env, double v) { return script::toAtom(env, v); }
 double numberOf(Env env, Atom object, const Literal& name) { return script::toNumber(env, script::getProperty(env, object, name)); }
@@ -95,7 +78,7 @@ void stagePoint(Env env, OxmObject* item, bool atPointer, double& x, double& y)
         return;
     }
     Atom origin = ::lab::script::playerInstance(env, player::classes::Point::id, {number(env, 0), number(env, 0)});
-    Atom global = script::callProperty(env, item->atom(), kLocalToGlobal, {origin});
+    Atom global = script::callProperty(env, item->atom(), called::localToGlobal, {origin});
     x = numberOf(env, global, kX);
     y = numberOf(env, global, kY);
 }
@@ -103,7 +86,7 @@ void stagePoint(Env env, OxmObject* item, bool atPointer, double& x, double& y)
 bool pointerInLiquid(Env env, Atom liquid)
 {
     OxmObject* shown = atomPointer<OxmObject>(notNull(env, liquid));
-    return script::toBoolean(env, script::callProperty(env, liquid, kHitTestDrop,
+    return script::toBoolean(env, script::callProperty(env, liquid, called::hitTestDrop,
                                                        {number(env, ::lab::ui::stageMouseX(env, shown)), number(env, ::lab::ui::stageMouseY(env, shown))}));
 }
 
@@ -115,20 +98,20 @@ OxmObject* mainBodies::static_produceMass(Env env, ClassClosure* self, OxmObject
     Atom piece = newPiece(env, self);
     place(env, piece, x, y);
     if (temperature != 0)
-        script::callProperty(env, piece, kSetTemp, {number(env, temperature)});
+        script::callProperty(env, piece, called::setTemp, {number(env, temperature)});
     ::lab::script::trace(env, self, ::lab::script::utf8(ChemSlots::get_CName(notNull(env, chem))));
-    script::callProperty(env, piece, kProduceForm, {chem->atom(), number(env, mass)});
+    script::callProperty(env, piece, called::produceForm, {chem->atom(), number(env, mass)});
     const double smallest = MacroStaticSlots::get_MIN_MASS(blockClass(env, classes::Macro::names::self)) * WindowBodies::static_getDev(env, window(env));
     if (mass > smallest) {
         addTo(env, mainStaticSlots::get_MassPlace(self), piece);
         if (prep)
-            script::callProperty(env, piece, kPrep);
+            script::callProperty(env, piece, called::Prep);
         return atomPointer<OxmObject>(piece);
     }
     // Too small to show: it stays registered; a product only shows as a
     // wisp of solution where it formed.
     if (prep)
-        script::callProperty(env, notNull(env, mainStaticSlots::get_MainLiquid(self)), kAddSolution,
+        script::callProperty(env, notNull(env, mainStaticSlots::get_MainLiquid(self)), called::addSolution,
                              {number(env, x), number(env, y), piece, number(env, ::base::roundHalfUp(random(env) * 4) + 2), kTrueAtom});
     return nullptr;
 }
@@ -137,13 +120,13 @@ Atom mainBodies::static_createLiquid(Env env, ClassClosure* self, OxmObject* ite
 {
     // The dragged liquid's class belongs to the shelf's picking up; without
     // it in the program nothing is taken.
-    Atom type = ::lab::script::optionalDefinition(env, "com.zent.ui.main.LiquidReagent");
+    Atom type = ::lab::script::optionalDefinition(env, called::classes::LiquidReagent);
     if (!isObjectAtom(type))
         return kNullObjectAtom;
     item = notNull(env, item);
     Atom liquid = script::construct(env, type, {atomOrNull(ReagentSlots::get_chem(item))});
-    script::callProperty(env, liquid, kCopyForm, {item->atom()});
-    script::callProperty(env, liquid, kBeginDrag);
+    script::callProperty(env, liquid, called::copyForm, {item->atom()});
+    script::callProperty(env, liquid, called::beginDrag);
     double x = 0, y = 0;
     stagePoint(env, item, release, x, y);
     place(env, liquid, x, y);
@@ -163,7 +146,7 @@ void mainBodies::static_createGas(Env env, ClassClosure* self, OxmObject* item)
 void mainBodies::static_removeAllMass(Env env, ClassClosure* self)
 {
     ::lab::pieces::forEachPiece(env, self, [&](Atom piece) {
-        script::callProperty(env, piece, kRemove);
+        script::callProperty(env, piece, called::Remove);
         return true;
     });
 }
@@ -174,8 +157,8 @@ OxmObject* mainBodies::static_createMass(Env env, ClassClosure* self, OxmObject*
     double x = 0, y = 0;
     stagePoint(env, notNull(env, item), release, x, y);
     place(env, piece, x, y);
-    script::callProperty(env, piece, kCopyForm, {item->atom(), script::toAtom(env, release)});
-    script::callProperty(env, piece, kBeginDrag);
+    script::callProperty(env, piece, called::copyForm, {item->atom(), script::toAtom(env, release)});
+    script::callProperty(env, piece, called::beginDrag);
     addTo(env, tapped ? mainStaticSlots::get_TempMassPlace(self) : mainStaticSlots::get_MassPlace(self), piece);
     return atomPointer<OxmObject>(piece);
 }
@@ -185,15 +168,15 @@ void mainBodies::static_addMass(Env env, ClassClosure* self, double mass, OxmObj
     Atom piece = newPiece(env, self);
     place(env, piece, x, y);
     if (temperature != 0)
-        script::callProperty(env, piece, kSetTemp, {number(env, temperature)});
-    script::callProperty(env, piece, kInitForm, {number(env, mass), atomOrNull(chem)});
+        script::callProperty(env, piece, called::setTemp, {number(env, temperature)});
+    script::callProperty(env, piece, called::initForm, {number(env, mass), atomOrNull(chem)});
     addTo(env, mainStaticSlots::get_MassPlace(self), piece);
 }
 
 void mainBodies::static_heatGas(Env env, ClassClosure* self, double rate)
 {
     if (!pointerInLiquid(env, mainStaticSlots::get_MainLiquid(self)))
-        script::callProperty(env, notNull(env, mainStaticSlots::get_MainGas(self)), kAddThermal, {number(env, rate)});
+        script::callProperty(env, notNull(env, mainStaticSlots::get_MainGas(self)), called::addThermal, {number(env, rate)});
 }
 
 Atom mainBodies::static_heatMass(Env env, ClassClosure* self, double rate)
@@ -202,11 +185,11 @@ Atom mainBodies::static_heatMass(Env env, ClassClosure* self, double rate)
     Atom heater = mainStaticSlots::get_MainHeater(self);
     Atom heated = kUndefinedAtom;
     ::lab::pieces::forEachPiece(env, self, [&](Atom piece) {
-        if (!script::toBoolean(env, script::getProperty(env, piece, kLife)))
+        if (!script::toBoolean(env, script::getProperty(env, piece, called::Life)))
             return true;
-        if (!script::toBoolean(env, script::callProperty(env, script::getProperty(env, piece, kQue0), kHitTestObject, {heater})))
+        if (!script::toBoolean(env, script::callProperty(env, script::getProperty(env, piece, called::que0), called::hitTestObject, {heater})))
             return true;
-        script::callProperty(env, piece, kAddThermal, {number(env, rate)});
+        script::callProperty(env, piece, called::addThermal, {number(env, rate)});
         heated = piece;
         return false;
     });
@@ -217,7 +200,7 @@ void mainBodies::static_heatLiquid(Env env, ClassClosure* self, double rate)
 {
     Atom liquid = mainStaticSlots::get_MainLiquid(self);
     if (pointerInLiquid(env, liquid))
-        script::callProperty(env, liquid, kAddThermal, {number(env, rate)});
+        script::callProperty(env, liquid, called::addThermal, {number(env, rate)});
 }
 
 void mainBodies::static_removeMass(Env env, ClassClosure* self, OxmObject* piece)
@@ -237,19 +220,19 @@ OxmObject* mainBodies::static_breakMass(Env env, ClassClosure* self, OxmObject* 
     Atom source = notNull(env, piece)->atom();
     const double share = mass / count;
     const double x = numberOf(env, source, kX), y = numberOf(env, source, kY);
-    Atom id = script::getProperty(env, source, kID);
+    Atom id = script::getProperty(env, source, called::ID);
     Atom last = kNullObjectAtom;
     // An endless count makes nothing rather than pieces without end.
     const double fragments = std::isfinite(count) ? count : 0;
     for (double i = 0; i < fragments; ++i) {
         Atom fragment = newPiece(env, self);
         place(env, fragment, x + 5 * i, y - 5 * i);
-        script::callProperty(env, fragment, kBreakFormMass, {source, number(env, share)});
-        script::setProperty(env, fragment, kID, id);
+        script::callProperty(env, fragment, called::breakFormMass, {source, number(env, share)});
+        script::setProperty(env, fragment, called::ID, id);
         addTo(env, mainStaticSlots::get_MassPlace(self), fragment);
         last = fragment;
     }
-    script::callProperty(env, source, kRemove);
+    script::callProperty(env, source, called::Remove);
     return isObjectAtom(last) ? atomPointer<OxmObject>(last) : nullptr;
 }
 
@@ -267,13 +250,13 @@ void mainBodies::static_transferMass(Env env, ClassClosure* self, String* name, 
     }
     Atom piece = newPiece(env, self);
     place(env, piece, WindowBodies::static_getWidth(env, window(env), 50), WindowBodies::static_getWidth(env, window(env), -1));
-    script::callProperty(env, piece, kTransferMass, {script::toAtom(env, name), number(env, mass), number(env, temperature)});
+    script::callProperty(env, piece, called::transferMass, {script::toAtom(env, name), number(env, mass), number(env, temperature)});
     addTo(env, mainStaticSlots::get_MassPlace(self), piece);
 }
 
 void mainBodies::static_ShowVideo(Env env, ClassClosure* self, String* name)
 {
-    script::callProperty(env, notNull(env, mainStaticSlots::get_MainVideo(self)), kShow, {script::toAtom(env, name)});
+    script::callProperty(env, notNull(env, mainStaticSlots::get_MainVideo(self)), called::Show, {script::toAtom(env, name)});
 }
 
 void mainBodies::static_showHelp(Env, ClassClosure*, String*) { }

@@ -9,6 +9,7 @@
 #include "scriptblocks/lab/classes/Saver.h"
 #include "scriptblocks/lab/classes/WSocket.h"
 #include "scriptblocks/lab/classes/WebSocket.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/support/LabScript.h"
 #include "lab/ui/basic/UiScript.h"
@@ -39,18 +40,8 @@ using script::Literal;
 using ::lab::script::blockClass;
 using ::lab::script::textAtom;
 
-constinit Literal kConnect {"connect"};
-constinit Literal kClose {"close"};
-constinit Literal kConnected {"connected"};
-constinit Literal kSendUTF {"sendUTF"};
-constinit Literal kLoad {"load"};
-constinit Literal kType {"type"};
 constinit Literal kUtf8Data {"utf8Data"};
 constinit Literal kBinaryData {"binaryData"};
-constinit Literal kLength {"length"};
-constinit Literal kNativeApplication {"nativeApplication"};
-constinit Literal kApplicationDescriptor {"applicationDescriptor"};
-constinit Literal kToXMLString {"toXMLString"};
 
 constexpr const char* kDefaultRelay = "127.0.0.1:8080";
 constexpr const char* kDefaultEntry = "http://127.0.0.1:8080/";
@@ -59,14 +50,14 @@ constexpr const char* kDefaultEntry2 = "http://127.0.0.1:8080/";
 // The text of the descriptor's element 'name' (its first one), or 'fallback'.
 std::string endpoint(Env env, const char* name, const char* fallback)
 {
-    Atom application = ::lab::script::optionalDefinition(env, "zolvo.desktop.NativeApplication");
+    Atom application = ::lab::script::optionalDefinition(env, called::classes::NativeApplication);
     if (!isObjectAtom(application))
         return fallback;
-    Atom object = script::getProperty(env, application, kNativeApplication);
-    Atom descriptor = isObjectAtom(object) ? script::getProperty(env, object, kApplicationDescriptor) : kNullObjectAtom;
+    Atom object = script::getProperty(env, application, called::nativeApplication);
+    Atom descriptor = isObjectAtom(object) ? script::getProperty(env, object, called::applicationDescriptor) : kNullObjectAtom;
     if (!isObjectAtom(descriptor))
         return fallback;
-    const std::string xml = ::lab::script::utf8(script::toString(env, script::callProperty(env, descriptor, kToXMLString)));
+    const std::string xml = ::lab::script::utf8(script::toString(env, script::callProperty(env, descriptor, called::toXMLString)));
     const std::string open = "<" + std::string(name) + ">", close = "</" + std::string(name) + ">";
     const size_t start = xml.find(open);
     const size_t end = start == std::string::npos ? std::string::npos : xml.find(close, start);
@@ -88,7 +79,7 @@ Atom announce(Env env, ClassClosure* self, const std::string& url, uint32_t load
     auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
     Atom loader = script::construct(env, toplevel->playerClass(player::classes::URLLoader::id)->atom());
     Atom request = script::construct(env, toplevel->playerClass(player::classes::URLRequest::id)->atom(), {textAtom(env, url)});
-    script::callProperty(env, loader, kLoad, {request});
+    script::callProperty(env, loader, called::load, {request});
     ::lab::script::trace(env, self, url);
     ::lab::ui::listen(env, loader, "ioError", handler(env, self, classes::WSocket::names::ioErrorHandler));
     ::lab::ui::listen(env, loader, "complete", handler(env, self, loaded));
@@ -134,7 +125,7 @@ void WSocketBodies::static_Connect(Env env, ClassClosure* self)
         ::lab::ui::listen(env, socket, "connectionFail", handler(env, self, classes::WSocket::names::handleConnectionFail));
         ::lab::ui::listen(env, socket, "ioError", handler(env, self, classes::WSocket::names::ioErrorHandler));
         ::lab::ui::listen(env, socket, "securityError", handler(env, self, classes::WSocket::names::securityErrorHandler));
-        script::callProperty(env, socket, kConnect);
+        script::callProperty(env, socket, called::connect);
     } catch (const ScriptException&) {
         // An IOError or a SecurityError is dropped; Got stays true.
         frame.beginCatch();
@@ -149,20 +140,20 @@ void WSocketBodies::static_Disconnect(Env env, ClassClosure* self)
 {
     Atom socket = WSocketStaticSlots::get_websocket(self);
     if (isObjectAtom(socket))
-        script::callProperty(env, socket, kClose, {kTrueAtom});
+        script::callProperty(env, socket, called::close, {kTrueAtom});
 }
 
 bool WSocketBodies::static_getConnected(Env env, ClassClosure* self)
 {
     Atom socket = WSocketStaticSlots::get_websocket(self);
-    return isObjectAtom(socket) && script::toBoolean(env, script::getProperty(env, socket, kConnected));
+    return isObjectAtom(socket) && script::toBoolean(env, script::getProperty(env, socket, called::connected));
 }
 
 void WSocketBodies::static_SendReq(Env env, ClassClosure* self, Atom message)
 {
     Atom socket = WSocketStaticSlots::get_websocket(self);
     if (isObjectAtom(socket))
-        script::callProperty(env, socket, kSendUTF, {script::toAtom(env, script::toString(env, message))});
+        script::callProperty(env, socket, called::sendUTF, {script::toAtom(env, script::toString(env, message))});
 }
 
 void WSocketBodies::static_SendGeo2(Env env, ClassClosure* self)
@@ -204,15 +195,15 @@ void WSocketBodies::static_handleConnectionFail(Env env, ClassClosure* self, Oxm
 void WSocketBodies::static_handleWebSocketMessage(Env env, ClassClosure* self, OxmObject* event)
 {
     Atom message = ::lab::script::getNamed(env, atomOrNull(event), "message");
-    const std::string type = ::lab::script::utf8(script::toString(env, script::getProperty(env, message, kType)));
+    const std::string type = ::lab::script::utf8(script::toString(env, script::getProperty(env, message, called::type)));
     if (type == "utf8") {
         static_ProceedData(env, self, script::toString(env, script::getProperty(env, message, kUtf8Data)));
         auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
         Atom change = script::construct(env, toplevel->playerClass(player::classes::Event::id)->atom(), {textAtom(env, "change")});
-        script::callProperty(env, atomOrNull(WSocketStaticSlots::get_SocketEvent(self)), script::Literal {"dispatchEvent"}, {change});
+        script::callProperty(env, atomOrNull(WSocketStaticSlots::get_SocketEvent(self)), called::dispatchEvent, {change});
     } else if (type == "binary") {
         Atom data = script::getProperty(env, message, kBinaryData);
-        ::lab::script::trace(env, self, "Got binary message of length " + numberText(env, script::toNumber(env, script::getProperty(env, data, kLength))));
+        ::lab::script::trace(env, self, "Got binary message of length " + numberText(env, script::toNumber(env, script::getProperty(env, data, called::length))));
     }
 }
 

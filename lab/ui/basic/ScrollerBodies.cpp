@@ -11,6 +11,7 @@
 #include "scriptblocks/lab/classes/DotBar.h"
 #include "scriptblocks/lab/classes/Regular.h"
 #include "scriptblocks/lab/classes/ScrollerContainer.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/ui/basic/UiScript.h"
 #include "player/events/bodies/EventBodySupport.h"
@@ -29,8 +30,6 @@ using Names = classes::ScrollerContainer::names;
 namespace ui = ::lab::ui;
 
 using namespace ::lab::script::display;
-constinit script::Literal kShift {"shift"};
-constinit script::Literal kTarget {"target"};
 constexpr double kDragThreshold = 20;
 
 double xOf(Env env, OxmObject* self) { return ui::numberOf(env, self->atom(), kX); }
@@ -49,7 +48,7 @@ void sample(Env env, OxmObject* self)
     Atom positions = atomOrNull(Slots::get_positions(self));
     ::lab::script::push(env, positions, script::toAtom(env, ui::stageMouseX(env, self)));
     while (double(::lab::script::arrayLength(env, positions)) > Slots::get_sampleSize(self))
-        script::callProperty(env, positions, kShift);
+        script::callProperty(env, positions, called::shift);
 }
 
 // The glide to x = target over 'duration' (frames, or seconds), reported back at each step and at its end.
@@ -237,7 +236,7 @@ void ScrollerContainerBodies::goBackTweenEndHandler(Env env, OxmObject* self, Ox
 {
     Slots::set_moving(self, false);
     ui::dispatchPlain(env, self->atom(), "SCROLLEND", false);
-    Atom tween = script::getProperty(env, event->atom(), kTarget);
+    Atom tween = script::getProperty(env, event->atom(), called::target);
     ui::unlisten(env, tween, "motionFinish", ui::method(env, self, Names::goBackTweenEndHandler));
     ui::unlisten(env, tween, "motionChange", ui::method(env, self, Names::goBackTweenHandler));
 }
