@@ -114,17 +114,31 @@ Atom playerInstance(Env env, uint32_t classId, Args args)
     return qorex::script::construct(env, toplevel->playerClass(classId)->atom(), args);
 }
 
+namespace {
+
+// The domain of the running code; null outside any.
+DomainEnv* runningDomain(Env env)
+{
+    CodeContext* context = env.core()->findCodeContext();
+    return context ? coreplayer::PlayerCodeContext::from(context)->domainEnv() : nullptr;
+}
+
+} // namespace
+
 Atom optionalDefinition(Env env, std::string_view name)
 {
     auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
-    CodeContext* context = env.core()->findCodeContext();
-    if (!context)
-        return kNullObjectAtom;
-    DomainEnv* domain = coreplayer::PlayerCodeContext::from(context)->domainEnv();
+    DomainEnv* domain = runningDomain(env);
     String* text = newText(env, name);
     if (!domain || !toplevel->hasDefinition(domain, text))
         return kNullObjectAtom;
     return toplevel->getDefinitionFromName(domain, text);
+}
+
+Atom requiredDefinition(Env env, std::string_view name)
+{
+    auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
+    return toplevel->getDefinitionFromName(runningDomain(env), newText(env, name));
 }
 
 void trace(Env env, OxmObject* caller, std::string_view text)

@@ -81,6 +81,9 @@ qorex::Atom playerInstance(Env env, uint32_t classId, Args args = {});
 // the running code's domain; the null atom when nothing defines it, so that
 // a caller can leave out a step whose class is not part of the program.
 qorex::Atom optionalDefinition(Env env, std::string_view name);
+// The same for a definition the program must have: ReferenceError 1065
+// naming it when nothing defines it.
+qorex::Atom requiredDefinition(Env env, std::string_view name);
 
 // One trace line.
 void trace(Env env, qorex::OxmObject* caller, std::string_view text);
