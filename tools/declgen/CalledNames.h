@@ -17,7 +17,7 @@ namespace qorex::declgen {
 struct DeclUnit;
 
 struct CalledNames {
-    std::vector<std::pair<std::string, std::string>> members;   // (C++ identifier, name), by identifier
+    std::vector<std::pair<std::string, std::string>> members;   // (C++ identifier, name), in name order
     std::vector<std::pair<std::string, std::string>> classes;   // (C++ identifier, qualified name), by identifier
 };
 

@@ -64,7 +64,7 @@ TEST(CalledNames, PublicMembersAndClassesOfTheBlockAndWhatItUses)
     EXPECT_EQ(lookUp(called.members, "register_"), "register");
     for (const char* name : {"secret", "hidden", "guarded", "Beaker", "register"})
         EXPECT_EQ(lookUp(called.members, name), "(none)") << name;
-    EXPECT_TRUE(std::is_sorted(called.members.begin(), called.members.end()));
+    EXPECT_TRUE(std::is_sorted(called.members.begin(), called.members.end(), [](const auto& a, const auto& b) { return a.second < b.second; }));
     // Two classes of one name are told apart by their packages.
     EXPECT_EQ(lookUp(called.classes, "Beaker"), "lab.parts.Beaker");
     EXPECT_EQ(lookUp(called.classes, "IHeated"), "lab.parts.IHeated");
