@@ -13,7 +13,7 @@
 #include "scriptblocks/lab/classes/main.h"
 
 #include "lab/model/support/LabScript.h"
-#include "lab/shell/main/PieceRegistry.h"
+#include "lab/model/pieces/PieceRegistry.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/objects/OxmObject.h"
@@ -43,7 +43,7 @@ std::string sceneText()
 void countPieces(qorex::script::Env env, int& living, int& masked)
 {
     living = masked = 0;
-    lab::shell::forEachPiece(env, lab::script::blockClass(env, ids::classes::main::names::self), [&](qorex::Atom p) {
+    lab::pieces::forEachPiece(env, lab::script::blockClass(env, ids::classes::main::names::self), [&](qorex::Atom p) {
         qorex::OxmObject* m = qorex::atomPointer<qorex::OxmObject>(p);
         if (!ids::MassSlots::get_Life(m))
             return true;

@@ -41,6 +41,7 @@ GenerateResult generateBlock(const std::string& name, const std::vector<DeclSour
                           "generated block is invalid: " + problem->message};
     out.bytes = tvx::writeBlock(out.block);
     out.digest = blockDigest(out.bytes);
+    out.called = collectCalledNames(unit, usedUnit);
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/declgen/BlockModel.h"
+#include "tools/declgen/CalledNames.h"
 #include "tools/declgen/DeclError.h"
 #include "tools/tvx/TvxBlock.h"
 #include "tools/tvx/TvxWriter.h"
@@ -26,6 +27,7 @@ struct GeneratedBlock {
     tvx::Block block;
     std::vector<uint8_t> bytes;
     tvx::CompiledBlockId digest {};
+    CalledNames called;
 };
 
 // A declaration problem, or a block the writer's validator refuses (reported

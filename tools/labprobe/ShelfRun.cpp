@@ -7,7 +7,7 @@
 #include "scriptblocks/player/ids/SpriteIds.h"
 
 #include "lab/model/support/LabScript.h"
-#include "lab/shell/main/PieceRegistry.h"
+#include "lab/model/pieces/PieceRegistry.h"
 #include "lab/shell/scene/SceneDriver.h"
 #include "player/session/replay/InputScript.h"
 #include "tools/labprobe/SceneRun.h"
@@ -73,7 +73,7 @@ std::string taken(Env env)
     std::string keys;
     Atom registry = qorex::atomOrNull(ids::mainStaticSlots::get_MassLib(main));
     for (uint32_t n = 0; n <= ids::mainStaticSlots::get_MassId(main); ++n) {
-        const std::string key = lab::shell::pieceKey(n);
+        const std::string key = lab::pieces::pieceKey(n);
         if (qorex::isObjectAtom(script::getIndexed(env, registry, script::textAtom(env, key))))
             keys += (keys.empty() ? "" : ",") + key;
     }

@@ -3,6 +3,7 @@
 // loaded text into records before any listener registered later runs.
 
 #include "scriptblocks/lab/classes/CSV.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/csv/CsvRecords.h"
 #include "lab/model/support/LabScript.h"
@@ -16,27 +17,23 @@ namespace {
 using script::Env;
 using script::Literal;
 
-constinit Literal kAddEventListener {"addEventListener"};
-constinit Literal kData {"data"};
-constinit Literal kLoad {"load"};
-
 } // namespace
 
 void CSVBodies::instanceInit(Env env, OxmObject* self, OxmObject* request)
 {
     coreplayer::eventbodies::constructBase(env, self, {});
     Atom listener = script::getProperty(env, self->atom(), classes::CSV::names::parseLoaded);
-    script::callProperty(env, self->atom(), kAddEventListener, {::lab::script::textAtom(env, "complete"), listener});
+    script::callProperty(env, self->atom(), called::addEventListener, {::lab::script::textAtom(env, "complete"), listener});
     if (request)
-        script::callProperty(env, self->atom(), kLoad, {request->atom()});
+        script::callProperty(env, self->atom(), called::load, {request->atom()});
 }
 
 void CSVBodies::parseLoaded(Env env, OxmObject* self, OxmObject*)
 {
-    Atom data = script::getProperty(env, self->atom(), kData);
+    Atom data = script::getProperty(env, self->atom(), called::data);
     if (!isStringAtom(data))
         return;
-    script::setProperty(env, self->atom(), kData, static_decode(env, nullptr, atomPointer<String>(data))->atom());
+    script::setProperty(env, self->atom(), called::data, static_decode(env, nullptr, atomPointer<String>(data))->atom());
 }
 
 OxmObject* CSVBodies::static_decode(Env env, ClassClosure*, String* text)

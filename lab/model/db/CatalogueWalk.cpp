@@ -2,17 +2,19 @@
 
 #include "scriptblocks/lab/classes/Chem.h"
 #include "scriptblocks/lab/classes/Database.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
 
 namespace lab {
 
+namespace called = qorex::scriptblocks::lab::called;
+
 using namespace qorex;
 namespace ids = qorex::scriptblocks::lab;
 
 namespace {
-constinit qorex::script::Literal kToUpperCase {"toUpperCase"};
 }
 
 void forEachChem(script::Env env, ClassClosure* database, const std::function<bool(uint32_t, Atom)>& visit)
@@ -29,7 +31,7 @@ void forEachChem(script::Env env, ClassClosure* database, const std::function<bo
 
 Atom upperCased(script::Env env, Atom value)
 {
-    return script::callProperty(env, script::toAtom(env, script::toString(env, value)), kToUpperCase);
+    return script::callProperty(env, script::toAtom(env, script::toString(env, value)), called::toUpperCase);
 }
 
 Atom shownNameText(script::Env env, OxmObject* chem)

@@ -10,7 +10,9 @@
 #include "scriptblocks/lab/classes/Reaction.h"
 #include "scriptblocks/lab/classes/Saver.h"
 #include "scriptblocks/lab/classes/main.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
+#include "lab/model/chemistry/Reaction.h"
 #include "lab/model/db/CatalogueWalk.h"
 #include "lab/model/support/LabScript.h"
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -30,11 +32,6 @@ using ::lab::script::blockClass;
 using ::lab::script::getIndexed;
 using ::lab::script::setIndexed;
 
-constinit Literal kSplit {"split"};
-constinit Literal kInit {"init"};
-constinit Literal kChem {"chem"};
-constinit Literal kCName {"CName"};
-
 // The chemicals file's columns 1 to 33 are the Chem constructor's arguments.
 constexpr uint32_t kChemColumns = 33;
 // The reactions file's columns split at "-": reactants, products,
@@ -49,7 +46,7 @@ OxmObject* newDictionary(Env env)
 
 Atom pieces(Env env, Atom row, uint32_t column)
 {
-    return script::callProperty(env, getIndexed(env, row, column), kSplit, {::lab::script::textAtom(env, "-")});
+    return script::callProperty(env, getIndexed(env, row, column), called::split, {::lab::script::textAtom(env, "-")});
 }
 
 // Each element of 'rows' in index order, taken as an Array (TypeError 1034 for another value).
@@ -103,7 +100,7 @@ void DatabaseBodies::static_Install(Env env, ClassClosure* self, OxmObject* rows
     ClassClosure* registry = blockClass(env, classes::main::names::self);
     for (Atom part : {mainStaticSlots::get_ReagentLibrary(registry), mainStaticSlots::get_MainGas(registry)}) {
         if (!isNullOrUndefinedAtom(part))
-            script::callProperty(env, part, kInit);
+            script::callProperty(env, part, called::init);
     }
     DatabaseStaticSlots::set_Installed(self, true);
     script::callStatic(env, blockClass(env, classes::Saver::names::self), classes::Saver::static_Load);
@@ -187,12 +184,10 @@ OxmObject* DatabaseBodies::static_GetChem(Env env, ClassClosure* self, String* n
 
 String* DatabaseBodies::static_GetMassKey(Env env, ClassClosure*, Atom m1, Atom m2)
 {
-    Atom c1 = script::getProperty(env, script::getProperty(env, m1, kChem), kCName);
-    Atom c2 = script::getProperty(env, script::getProperty(env, m2, kChem), kCName);
-    const bool swap = script::lessThan(env, c2, c1);
-    const std::string first = ::lab::script::utf8(script::toString(env, swap ? c2 : c1));
-    const std::string second = ::lab::script::utf8(script::toString(env, swap ? c1 : c2));
-    return ::lab::script::newText(env, first + "_" + second);
+    Atom c1 = script::getProperty(env, script::getProperty(env, m1, called::chem), called::CName);
+    Atom c2 = script::getProperty(env, script::getProperty(env, m2, called::chem), called::CName);
+    const std::string a = ::lab::script::utf8(script::toString(env, c1)), b = ::lab::script::utf8(script::toString(env, c2));
+    return ::lab::script::newText(env, ::lab::chemistry::pairKey(a, b).key);
 }
 
 OxmObject* DatabaseBodies::static_GetMassReaction(Env env, ClassClosure* self, String* key)

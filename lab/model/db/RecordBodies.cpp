@@ -9,6 +9,7 @@
 #include "scriptblocks/lab/classes/Loc.h"
 #include "scriptblocks/lab/classes/Reaction.h"
 
+#include "lab/model/chemistry/Phase.h"
 #include "lab/model/support/LabScript.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
@@ -102,12 +103,7 @@ void ChemBodies::instanceInit(Env env, OxmObject* self, String* Type, double Sta
 
 double ChemBodies::getState(Env, OxmObject* self, double T)
 {
-    const double mp = ChemSlots::get_MP(self), bp = ChemSlots::get_BP(self);
-    if (T < mp)
-        return 1;
-    if (mp <= T && T <= bp)
-        return 2;
-    return 3;
+    return ::lab::chemistry::code(::lab::chemistry::phaseAt(ChemSlots::get_MP(self), ChemSlots::get_BP(self), T));
 }
 
 double ChemBodies::getDensity(Env env, OxmObject* self, double T)

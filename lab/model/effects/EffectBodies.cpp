@@ -15,6 +15,7 @@
 #include "scriptblocks/lab/classes/SolutionEffect.h"
 #include "scriptblocks/lab/classes/Spark.h"
 #include "scriptblocks/lab/classes/Tween.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 #include "scriptblocks/player/ids/PointIds.h"
 
 #include "lab/model/effects/EffectScript.h"
@@ -39,18 +40,6 @@ using ::lab::liquid::screenWidth;
 constexpr double kPi = std::numbers::pi;
 
 using namespace ::lab::script::display;
-constinit Literal kGotoAndStop {"gotoAndStop"};
-constinit Literal kBlendMode {"blendMode"};
-constinit Literal kGetColor {"getColor"};
-constinit Literal kAngle {"angle"};
-constinit Literal kIsFrozen {"isFrozen"};
-constinit Literal kBelow {"Below"};
-constinit Literal kHitTestPoint {"hitTestPoint"};
-constinit Literal kQue0 {"que0"};
-constinit Literal kChem {"chem"};
-constinit Literal kColor1 {"Color1"};
-constinit Literal kLocalToGlobal {"localToGlobal"};
-constinit Literal kAddEventListener {"addEventListener"};
 
 double tw(Env env) { return ::lab::liquid::macroTW(env); }
 double deviceAngle(Env env) { return ::lab::liquid::tilt(env); }
@@ -62,11 +51,11 @@ uint32_t liquidColour(Env env, Atom liquid)
 {
     if (!isObjectAtom(liquid))
         return 0;
-    return asUint(script::toNumber(env, script::callProperty(env, liquid, kGetColor)));
+    return asUint(script::toNumber(env, script::callProperty(env, liquid, called::getColor)));
 }
 
 // The main liquid's surface angle in degrees.
-double liquidDegrees(Env env) { return numberOf(env, ::lab::script::notNull(env, mainLiquid(env)), kAngle) * 180 / kPi; }
+double liquidDegrees(Env env) { return numberOf(env, ::lab::script::notNull(env, mainLiquid(env)), called::angle) * 180 / kPi; }
 
 Atom handler(Env env, OxmObject* self, uint32_t name) { return script::getProperty(env, self->atom(), name); }
 
@@ -118,7 +107,7 @@ void BubbleBodies::init(Env env, OxmObject* self)
 {
     Atom me = self->atom();
     noTouches(env, me);
-    script::callProperty(env, me, kGotoAndStop, {script::toAtom(env, int32_t(1))});
+    script::callProperty(env, me, called::gotoAndStop, {script::toAtom(env, int32_t(1))});
     setNumber(env, me, kWidth, 8 + random(env) * 8);
     BubbleSlots::set_yth(self, random(env) * 20 - 5);
     setNumber(env, me, kHeight, numberOf(env, me, kWidth));
@@ -167,7 +156,7 @@ void FreezeEffectBodies::init(Env env, OxmObject* self, OxmObject* liquid)
     listen(env, me, handler(env, self, classes::FreezeEffect::names::enterFrameHandler));
     FreezeEffectSlots::set_ysp(self, random(env) * 2 + 1);
     FreezeEffectSlots::set_xsp(self, random(env) * 2 - 1);
-    script::setProperty(env, me, kBlendMode, ::lab::script::textAtom(env, "screen"));
+    script::setProperty(env, me, called::blendMode, ::lab::script::textAtom(env, "screen"));
     setNumber(env, me, kRotation, liquidDegrees(env));
 }
 
@@ -183,7 +172,7 @@ void FreezeEffectBodies::enterFrameHandler(Env env, OxmObject* self, OxmObject*)
         add(env, me, kScaleY, std::fabs(ysp) * t);
     }
     Atom liquid = mainLiquid(env);
-    if (!isObjectAtom(liquid) || !script::toBoolean(env, script::getProperty(env, liquid, kIsFrozen)))
+    if (!isObjectAtom(liquid) || !script::toBoolean(env, script::getProperty(env, liquid, called::isFrozen)))
         Die(env, self);
 }
 
@@ -200,11 +189,11 @@ void SolutionEffectBodies::init(Env env, OxmObject* self, Atom mass, bool isDown
     Atom me = self->atom();
     SolutionEffectSlots::set_isDown(self, isDown);
     noTouches(env, me);
-    double w = numberOf(env, script::getProperty(env, ::lab::script::notNull(env, mass), kQue0), kWidth);
+    double w = numberOf(env, script::getProperty(env, ::lab::script::notNull(env, mass), called::que0), kWidth);
     if (isDown) {
         // A streak starts only inside the liquid's body.
-        Atom below = script::getProperty(env, ::lab::script::notNull(env, mainLiquid(env)), kBelow);
-        const bool inside = script::toBoolean(env, script::callProperty(env, below, kHitTestPoint,
+        Atom below = script::getProperty(env, ::lab::script::notNull(env, mainLiquid(env)), called::Below);
+        const bool inside = script::toBoolean(env, script::callProperty(env, below, called::hitTestPoint,
                                                                          {script::toAtom(env, numberOf(env, me, kX)),
                                                                           script::toAtom(env, numberOf(env, me, kY)), kTrueAtom}));
         if (!inside) {
@@ -213,7 +202,7 @@ void SolutionEffectBodies::init(Env env, OxmObject* self, Atom mass, bool isDown
         }
         w = std::max(w, 15.0);
     }
-    const double colour = numberOf(env, script::getProperty(env, mass, kChem), kColor1);
+    const double colour = numberOf(env, script::getProperty(env, mass, called::chem), called::Color1);
     takeColour(env, me, tint(env, asUint(colour), 0.5, std::nan("")));
     w = isDown ? w + w * random(env) * 0.5 : w * random(env);
     setNumber(env, me, kWidth, w);
@@ -282,7 +271,7 @@ void SmokeBodies::init(Env env, OxmObject* self, double speed)
     const double seconds = sp * 8 + random(env) * 0.5;
     Atom fadeIn = alphaTween(env, self, classes::Regular::names::easeIn, 0.01, sp * 0.4, seconds);
     SmokeSlots::set_tween2(self, atomPointer<OxmObject>(fadeIn));
-    script::callProperty(env, fadeIn, kAddEventListener, {::lab::script::textAtom(env, "motionFinish"), handler(env, self, classes::Smoke::names::end)});
+    script::callProperty(env, fadeIn, called::addEventListener, {::lab::script::textAtom(env, "motionFinish"), handler(env, self, classes::Smoke::names::end)});
 }
 
 void SmokeBodies::end(Env env, OxmObject* self, OxmObject*)
@@ -299,7 +288,7 @@ void SmokeBodies::update(Env env, OxmObject* self, OxmObject*)
     add(env, me, kScaleY, sp / 5 * t);
     // Under a closed lid, smoke above the top of the stage stops rising.
     Atom origin = ::lab::script::playerInstance(env, player::classes::Point::id, {script::toAtom(env, 0.0), script::toAtom(env, 0.0)});
-    Atom onStage = script::callProperty(env, me, kLocalToGlobal, {origin});
+    Atom onStage = script::callProperty(env, me, called::localToGlobal, {origin});
     if (!(::lab::liquid::capLocked(env) && numberOf(env, onStage, kY) < 0))
         add(env, me, kY, -sp * std::cos(a) * 150 * t);
     add(env, me, kX, sp * std::sin(a) * 150 * t);

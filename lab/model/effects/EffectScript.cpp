@@ -2,6 +2,7 @@
 
 #include "scriptblocks/lab/classes/Color.h"
 #include "scriptblocks/lab/classes/main.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
@@ -11,17 +12,12 @@
 
 namespace lab::effects {
 
+namespace called = qorex::scriptblocks::lab::called;
+
 namespace ids = qorex::scriptblocks::lab;
 namespace script = qorex::script;
 
 namespace {
-constinit Literal kSetTint {"setTint"};
-constinit Literal kAlphaMultiplier {"alphaMultiplier"};
-constinit Literal kTransform {"transform"};
-constinit Literal kColorTransform {"colorTransform"};
-constinit Literal kAddEventListener {"addEventListener"};
-constinit Literal kRemoveEventListener {"removeEventListener"};
-constinit Literal kRemoveChild {"removeChild"};
 } // namespace
 
 double numberOf(Env env, Atom object, const Literal& name) { return script::toNumber(env, script::getProperty(env, object, name)); }
@@ -35,12 +31,12 @@ uint32_t asUint(double value)
 
 Atom newColor(Env env) { return script::construct(env, ::lab::script::blockClass(env, ids::classes::Color::names::self)->atom()); }
 
-void setAlphaMultiplier(Env env, Atom color, double alphaMultiplier) { setNumber(env, color, kAlphaMultiplier, alphaMultiplier); }
+void setAlphaMultiplier(Env env, Atom color, double alphaMultiplier) { setNumber(env, color, called::alphaMultiplier, alphaMultiplier); }
 
 Atom tint(Env env, uint32_t colour, double multiplier, double alphaMultiplier)
 {
     Atom color = newColor(env);
-    script::callProperty(env, color, kSetTint, {script::toAtom(env, colour), script::toAtom(env, multiplier)});
+    script::callProperty(env, color, called::setTint, {script::toAtom(env, colour), script::toAtom(env, multiplier)});
     if (!std::isnan(alphaMultiplier))
         setAlphaMultiplier(env, color, alphaMultiplier);
     return color;
@@ -48,25 +44,25 @@ Atom tint(Env env, uint32_t colour, double multiplier, double alphaMultiplier)
 
 void takeColour(Env env, Atom clip, Atom color)
 {
-    script::setProperty(env, script::getProperty(env, clip, kTransform), kColorTransform, color);
+    script::setProperty(env, script::getProperty(env, clip, called::transform), called::colorTransform, color);
 }
 
 void listen(Env env, Atom clip, Atom handler)
 {
-    script::callProperty(env, clip, kAddEventListener,
+    script::callProperty(env, clip, called::addEventListener,
                          {::lab::script::textAtom(env, "enterFrame"), handler, qorex::kFalseAtom, script::toAtom(env, int32_t(0)), qorex::kFalseAtom});
 }
 
 void unlisten(Env env, Atom clip, Atom handler)
 {
-    script::callProperty(env, clip, kRemoveEventListener, {::lab::script::textAtom(env, "enterFrame"), handler});
+    script::callProperty(env, clip, called::removeEventListener, {::lab::script::textAtom(env, "enterFrame"), handler});
 }
 
 void leaveParent(Env env, Atom clip)
 {
     Atom parent = script::getProperty(env, clip, kParent);
     if (qorex::isObjectAtom(parent))
-        script::callProperty(env, parent, kRemoveChild, {clip});
+        script::callProperty(env, parent, called::removeChild, {clip});
 }
 
 Atom mainLiquid(Env env) { return ids::mainStaticSlots::get_MainLiquid(::lab::liquid::mainClass(env)); }

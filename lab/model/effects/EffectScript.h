@@ -3,6 +3,8 @@
 // and written by name, the tint they take, their own enter-frame listener,
 // leaving the display list, and the main liquid's counters of live clips.
 
+#include "scriptblocks/lab/LabCalledNames.h"
+
 #include "lab/model/liquid/LiquidScript.h"
 
 #include <cstdint>
@@ -23,8 +25,8 @@ using ::lab::script::display::kScaleY;
 using ::lab::script::display::kRotation;
 using ::lab::script::display::kAlpha;
 using ::lab::script::display::kParent;
-inline constinit Literal kBubbleTotal {"bubbleTotal"};
-inline constinit Literal kSmokeNumber {"smokeNumber"};
+inline constexpr const qorex::script::Literal& kBubbleTotal = qorex::scriptblocks::lab::called::bubbleTotal;
+inline constexpr const qorex::script::Literal& kSmokeNumber = qorex::scriptblocks::lab::called::smokeNumber;
 
 double numberOf(Env env, Atom object, const Literal& name);
 void setNumber(Env env, Atom object, const Literal& name, double value);

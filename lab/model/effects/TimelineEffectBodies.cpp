@@ -7,6 +7,7 @@
 #include "scriptblocks/lab/classes/Leak.h"
 #include "scriptblocks/lab/classes/LiquidDrop.h"
 #include "scriptblocks/lab/classes/pHer.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/effects/EffectScript.h"
 #include "player/events/bodies/EventBodySupport.h"
@@ -20,11 +21,6 @@ namespace {
 
 using namespace ::lab::effects;
 
-constinit Literal kAddFrameScript {"addFrameScript"};
-constinit Literal kStop {"stop"};
-constinit Literal kColor {"color"};
-constinit Literal kSetTint {"setTint"};
-
 double ph(Env env) { return pHerBodies::static_getPh(env, ::lab::script::blockClass(env, classes::pHer::names::self)); }
 
 } // namespace
@@ -32,13 +28,13 @@ double ph(Env env) { return pHerBodies::static_getPh(env, ::lab::script::blockCl
 void LeakBodies::instanceInit(Env env, OxmObject* self)
 {
     coreplayer::eventbodies::constructBase(env, self, {});
-    script::callProperty(env, self->atom(), kAddFrameScript,
+    script::callProperty(env, self->atom(), called::addFrameScript,
                          {script::toAtom(env, int32_t(44)), script::getProperty(env, self->atom(), classes::Leak::names::frame45)});
 }
 
 void LeakBodies::frame45(Env env, OxmObject* self)
 {
-    script::callProperty(env, self->atom(), kStop);
+    script::callProperty(env, self->atom(), called::stop);
     leaveParent(env, self->atom());
 }
 
@@ -47,7 +43,7 @@ void LeakBodies::init(Env env, OxmObject* self, OxmObject* chem)
     chem = ::lab::script::notNull(env, chem);
     Atom color = newColor(env);
     auto tintWith = [&](uint32_t colour, double multiplier) {
-        script::callProperty(env, color, kSetTint, {script::toAtom(env, colour), script::toAtom(env, multiplier)});
+        script::callProperty(env, color, called::setTint, {script::toAtom(env, colour), script::toAtom(env, multiplier)});
     };
     if (::lab::script::utf8(ChemSlots::get_CName(chem)) == "Litmus") {
         // Litmus shows the vessel's acidity.
@@ -73,13 +69,13 @@ void LeakBodies::init(Env env, OxmObject* self, OxmObject* chem)
 void LiquidDropBodies::instanceInit(Env env, OxmObject* self)
 {
     coreplayer::eventbodies::constructBase(env, self, {});
-    script::callProperty(env, self->atom(), kAddFrameScript,
+    script::callProperty(env, self->atom(), called::addFrameScript,
                          {script::toAtom(env, int32_t(11)), script::getProperty(env, self->atom(), classes::LiquidDrop::names::frame12)});
 }
 
 void LiquidDropBodies::frame12(Env env, OxmObject* self)
 {
-    script::callProperty(env, self->atom(), kStop);
+    script::callProperty(env, self->atom(), called::stop);
     leaveParent(env, self->atom());
 }
 
@@ -89,7 +85,7 @@ void LiquidDropBodies::init(Env env, OxmObject* self, double size, double colour
     setNumber(env, me, kWidth, ::lab::liquid::screenWidth(env, size / 5 + 6.5));
     setNumber(env, me, kScaleY, numberOf(env, me, kScaleX) + ::lab::liquid::random(env) * (size / 10 + 0.05));
     Atom color = newColor(env);
-    script::setProperty(env, color, kColor, script::toAtom(env, asUint(colour)));
+    script::setProperty(env, color, called::color, script::toAtom(env, asUint(colour)));
     setAlphaMultiplier(env, color, alpha);
     takeColour(env, me, color);
 }

@@ -7,6 +7,7 @@
 #include "scriptblocks/lab/classes/Chem.h"
 #include "scriptblocks/lab/classes/Gas.h"
 #include "scriptblocks/lab/classes/GasMass.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 #include "scriptblocks/player/ids/ColorTransformIds.h"
 #include "scriptblocks/player/ids/SpriteIds.h"
 
@@ -34,13 +35,7 @@ using ::lab::liquid::number;
 using ::lab::script::blockClass;
 using ::lab::script::textAtom;
 
-constinit Literal kBeginFill {"beginFill"};
-constinit Literal kDrawRect {"drawRect"};
-constinit Literal kEndFill {"endFill"};
 using namespace ::lab::script::display;
-constinit Literal kColor {"color"};
-constinit Literal kTransform {"transform"};
-constinit Literal kColorTransform {"colorTransform"};
 
 constexpr double kAtmosphereMass = 99999;
 constexpr double kLeakKept = 0.8;
@@ -88,11 +83,11 @@ void GasBodies::drawSprite(Env env, OxmObject* self)
 {
     Atom sprite = atomOrNull(GasSlots::get_sprite(self));
     Atom graphics = ::lab::liquid::graphicsOf(env, sprite);
-    script::callProperty(env, graphics, kBeginFill, {number(env, 0), number(env, 1)});
-    script::callProperty(env, graphics, kDrawRect,
+    script::callProperty(env, graphics, called::beginFill, {number(env, 0), number(env, 1)});
+    script::callProperty(env, graphics, called::drawRect,
                          {number(env, 0), number(env, 0), number(env, ::lab::liquid::screenWidth(env, 100)),
                           number(env, ::lab::liquid::screenHeight(env, 100))});
-    script::callProperty(env, graphics, kEndFill);
+    script::callProperty(env, graphics, called::endFill);
     script::setProperty(env, self->atom(), kAlpha, number(env, 0));
     GasSlots::set_talpha(self, 0);
     script::callProperty(env, self->atom(), kAddChild, {sprite});
@@ -160,9 +155,9 @@ void GasBodies::calcColor(Env env, OxmObject* self)
         Atom transform = ::lab::script::playerInstance(env, player::classes::ColorTransform::id,
                                                 {number(env, 1), number(env, 1), number(env, 1), number(env, 1), number(env, 0),
                                                  number(env, 0), number(env, 0), number(env, 0)});
-        script::setProperty(env, transform, kColor, script::toAtom(env, script::toInt32(env, number(env, GasSlots::get_color(self)))));
-        Atom spriteTransform = script::getProperty(env, atomOrNull(GasSlots::get_sprite(self)), kTransform);
-        script::setProperty(env, spriteTransform, kColorTransform, transform);
+        script::setProperty(env, transform, called::color, script::toAtom(env, script::toInt32(env, number(env, GasSlots::get_color(self)))));
+        Atom spriteTransform = script::getProperty(env, atomOrNull(GasSlots::get_sprite(self)), called::transform);
+        script::setProperty(env, spriteTransform, called::colorTransform, transform);
     }
     const double shown = GasSlots::get_talpha(self);
     if (std::fabs(target - shown) > kTintBand)

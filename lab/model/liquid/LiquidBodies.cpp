@@ -18,10 +18,11 @@
 #include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/classes/PourIn.h"
 #include "scriptblocks/lab/classes/Vortex.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 #include "scriptblocks/player/ids/SpriteIds.h"
 
 #include "lab/model/liquid/LiquidScript.h"
-#include "lab/shell/main/PieceRegistry.h"
+#include "lab/model/pieces/PieceRegistry.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/dispatch/DispatchTable.h"
@@ -49,12 +50,6 @@ using ::lab::script::blockClass;
 using ::lab::script::textAtom;
 
 using namespace ::lab::script::display;
-constinit Literal kAddEventListener {"addEventListener"};
-constinit Literal kBlendMode {"blendMode"};
-constinit Literal kLife {"Life"};
-constinit Literal kBody {"body"};
-constinit Literal kIsDrawn {"isDrawn"};
-constinit Literal kGetVolume {"getVolume"};
 
 constexpr double kSolution = 4;          // a Chem State: a ready-made solution
 constexpr double kSolventShare = 0.9;    // water that comes with a solution, per unit poured
@@ -190,10 +185,10 @@ void LiquidBodies::init(Env env, OxmObject* self)
     Atom smoke = atomOrNull(LiquidSlots::get_SmokePlace(self));
     setFlag(env, smoke, kMouseEnabled, false);
     setFlag(env, smoke, kMouseChildren, false);
-    script::setProperty(env, atomOrNull(LiquidSlots::get_Surface(self)), kBlendMode, textAtom(env, "screen"));
+    script::setProperty(env, atomOrNull(LiquidSlots::get_Surface(self)), called::blendMode, textAtom(env, "screen"));
     setFlag(env, self->atom(), kMouseEnabled, false);
     setFlag(env, self->atom(), kMouseChildren, false);
-    script::callProperty(env, self->atom(), kAddEventListener,
+    script::callProperty(env, self->atom(), called::addEventListener,
                          {textAtom(env, "enterFrame"), script::getProperty(env, self->atom(), classes::Liquid::names::frameHandler)});
     calcColor(env, self);
     LiquidSlots::set_liquidY(self, 0);
@@ -351,11 +346,11 @@ double LiquidBodies::getMassVolume(Env env, OxmObject* self)
         return 0;
     // In the registry's number order, so that the sum is the same in every run.
     double total = 0;
-    ::lab::shell::forEachPiece(env, ::lab::liquid::mainClass(env), [&](Atom piece) {
-        if (!script::toBoolean(env, script::getProperty(env, piece, kLife)) || isNullOrUndefinedAtom(script::getProperty(env, piece, kBody)))
+    ::lab::pieces::forEachPiece(env, ::lab::liquid::mainClass(env), [&](Atom piece) {
+        if (!script::toBoolean(env, script::getProperty(env, piece, called::Life)) || isNullOrUndefinedAtom(script::getProperty(env, piece, called::body)))
             return true;
-        if (script::toBoolean(env, script::callProperty(env, piece, kIsDrawn)))
-            total += kSubmergedShare * script::toNumber(env, script::callProperty(env, piece, kGetVolume));
+        if (script::toBoolean(env, script::callProperty(env, piece, called::isDrawn)))
+            total += kSubmergedShare * script::toNumber(env, script::callProperty(env, piece, called::getVolume));
         return true;
     });
     return total;

@@ -6,6 +6,7 @@
 #include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/classes/SoundBot.h"
 #include "scriptblocks/lab/classes/Window.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 #include "scriptblocks/player/ids/MatrixIds.h"
 
 #include "vm/builtins/primitives/MathClass.h"
@@ -17,22 +18,20 @@
 
 namespace lab::liquid {
 
+namespace called = qorex::scriptblocks::lab::called;
+
 namespace ids = qorex::scriptblocks::lab;
 using qorex::ClassClosure;
 using qorex::OxmObject;
 
 namespace {
 
-constinit qorex::script::Literal kIsLock {"isLock"};
-constinit qorex::script::Literal kGraphics {"graphics"};
-constinit qorex::script::Literal kSplice {"splice"};
-
 ClassClosure* window(Env env) { return script::blockClass(env, ids::classes::Window::names::self); }
 ClassClosure* macro(Env env) { return script::blockClass(env, ids::classes::Macro::names::self); }
 
 bool locked(Env env, Atom instrument)
 {
-    return !qorex::isNullOrUndefinedAtom(instrument) && script::toBoolean(env, script::getProperty(env, instrument, kIsLock));
+    return !qorex::isNullOrUndefinedAtom(instrument) && script::toBoolean(env, script::getProperty(env, instrument, called::isLock));
 }
 
 } // namespace
@@ -79,7 +78,7 @@ void removeFrom(Env env, OxmObject* list, Atom entry)
     Atom array = qorex::atomOrNull(list);
     for (uint32_t i = 0; i < script::arrayLength(env, array); ++i)
         if (script::strictEquals(env, script::getIndexed(env, array, i), entry))
-            script::callProperty(env, array, kSplice, {script::toAtom(env, i), script::toAtom(env, int32_t(1))});
+            script::callProperty(env, array, called::splice, {script::toAtom(env, i), script::toAtom(env, int32_t(1))});
 }
 
 std::string codeOfChem(Env env, OxmObject* chem) { return script::utf8(ids::ChemSlots::get_CName(script::notNull(env, chem))); }
@@ -101,7 +100,7 @@ void streamSound(Env env, uint32_t soundClass, double volume, double loops)
 
 void stopSound(Env env, uint32_t soundClass) { ids::SoundBotBodies::static_streamStop(env, soundBot(env), newSound(env, soundClass)); }
 
-Atom graphicsOf(Env env, Atom sprite) { return script::getProperty(env, sprite, kGraphics); }
+Atom graphicsOf(Env env, Atom sprite) { return script::getProperty(env, sprite, called::graphics); }
 
 Atom newMatrix(Env env)
 {

@@ -15,6 +15,7 @@
 #include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/classes/PointTransform.h"
 #include "scriptblocks/lab/classes/ZivUru.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 #include "scriptblocks/player/ids/PointIds.h"
 
 #include "lab/model/liquid/LiquidScript.h"
@@ -39,13 +40,6 @@ using ::lab::liquid::number;
 using ::lab::script::blockClass;
 using ::lab::script::textAtom;
 
-constinit Literal kAddEventListener {"addEventListener"};
-constinit Literal kRemoveEventListener {"removeEventListener"};
-constinit Literal kFilterSpeed {"filterSpeed"};
-constinit Literal kTime {"time"};
-constinit Literal kCurrentFrame {"currentFrame"};
-constinit Literal kGotoAndPlay {"gotoAndPlay"};
-constinit Literal kHitTestPoint {"hitTestPoint"};
 using namespace ::lab::script::display;
 
 constexpr double kPi = std::numbers::pi;
@@ -63,7 +57,7 @@ String* pourMessage(Env env, OxmObject* self)
 {
     Atom now = script::construct(env, env.toplevel()->getBuiltinClass(BuiltinClassId::Date)->atom());
     const std::string message = text(LiquidBodies::getAllChemVolume(env, self)) + "^" + text(LiquidBodies::getAllChem(env, self)) + "^" +
-                                text(LiquidBodies::getAllChemTemp(env, self)) + "^" + numberText(env, script::toNumber(env, script::getProperty(env, now, kTime)));
+                                text(LiquidBodies::getAllChemTemp(env, self)) + "^" + numberText(env, script::toNumber(env, script::getProperty(env, now, called::time)));
     return ::lab::script::newText(env, message);
 }
 
@@ -75,11 +69,11 @@ double filterSpeed(Env env)
     Atom filter = mainStaticSlots::get_MainFilter(::lab::liquid::mainClass(env));
     if (!isObjectAtom(filter))
         return kFilterSpeed_;
-    const double speed = script::toNumber(env, script::getProperty(env, filter, kFilterSpeed));
+    const double speed = script::toNumber(env, script::getProperty(env, filter, called::filterSpeed));
     return std::isfinite(speed) && speed > 0 ? speed : kFilterSpeed_;
 }
 
-double frameOf(Env env, OxmObject* clip) { return script::toNumber(env, script::getProperty(env, atomOrNull(clip), kCurrentFrame)); }
+double frameOf(Env env, OxmObject* clip) { return script::toNumber(env, script::getProperty(env, atomOrNull(clip), called::currentFrame)); }
 
 } // namespace
 
@@ -100,7 +94,7 @@ void LiquidBodies::pourOut(Env env, OxmObject* self, double amount)
     }
     if (!LiquidSlots::get_isPouring(self)) {
         LiquidSlots::set_isPouring(self, true);
-        script::callProperty(env, self->atom(), kAddEventListener,
+        script::callProperty(env, self->atom(), called::addEventListener,
                              {textAtom(env, "enterFrame"), trafficListener(env, self), kFalseAtom, script::toAtom(env, int32_t(0)), kFalseAtom});
         rememberAllChemVolume(env, self);
         ZivUruBodies::static_PourStart(env, pairing(env));
@@ -123,7 +117,7 @@ void LiquidBodies::pourStop(Env env, OxmObject* self)
 {
     if (!LiquidSlots::get_isPouring(self))
         return;
-    script::callProperty(env, self->atom(), kRemoveEventListener, {textAtom(env, "enterFrame"), trafficListener(env, self)});
+    script::callProperty(env, self->atom(), called::removeEventListener, {textAtom(env, "enterFrame"), trafficListener(env, self)});
     LiquidSlots::set_isPouring(self, false);
     ::lab::liquid::sendPourReport(env, self);
     ::lab::liquid::sendPourStop(env);
@@ -136,7 +130,7 @@ void LiquidBodies::StartPourIn(Env env, OxmObject* self)
     if (!stream || frameOf(env, stream) != 1)
         return;
     ::lab::liquid::streamSound(env, classes::Au_PourIn::names::self, 0.5, 0);
-    script::callProperty(env, stream->atom(), kGotoAndPlay, {script::toAtom(env, int32_t(2))});
+    script::callProperty(env, stream->atom(), called::gotoAndPlay, {script::toAtom(env, int32_t(2))});
     LiquidSlots::set_PourIning(self, true);
 }
 
@@ -146,7 +140,7 @@ void LiquidBodies::StopPourIn(Env env, OxmObject* self)
     if (!stream || frameOf(env, stream) == 1)
         return;
     ::lab::liquid::stopSound(env, classes::Au_PourIn::names::self);
-    script::callProperty(env, stream->atom(), kGotoAndPlay, {script::toAtom(env, int32_t(10))});
+    script::callProperty(env, stream->atom(), called::gotoAndPlay, {script::toAtom(env, int32_t(10))});
     LiquidSlots::set_PourIning(self, false);
 }
 
@@ -183,7 +177,7 @@ bool LiquidBodies::hitTestDrop(Env env, OxmObject* self, double x, double y)
 {
     if (LiquidSlots::get_realVolume(self) != 0) {
         for (OxmObject* shape : {LiquidSlots::get_Surface(self), LiquidSlots::get_Below(self)})
-            if (shape && script::toBoolean(env, script::callProperty(env, shape->atom(), kHitTestPoint, {number(env, x), number(env, y), kTrueAtom})))
+            if (shape && script::toBoolean(env, script::callProperty(env, shape->atom(), called::hitTestPoint, {number(env, x), number(env, y), kTrueAtom})))
                 return true;
     }
     // Below the bottom edge of the screen is inside the vessel.

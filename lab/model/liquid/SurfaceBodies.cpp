@@ -6,6 +6,7 @@
 #include "lab/model/support/LabScript.h"
 #include "scriptblocks/lab/classes/Liquid.h"
 #include "scriptblocks/lab/classes/PointTransform.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 #include "scriptblocks/player/ids/PointIds.h"
 
 #include "lab/model/liquid/LiquidScript.h"
@@ -33,40 +34,30 @@ using ::lab::script::textAtom;
 
 constexpr double kPi = std::numbers::pi;
 
-constinit Literal kClear {"clear"};
-constinit Literal kLineStyle {"lineStyle"};
-constinit Literal kBeginGradientFill {"beginGradientFill"};
-constinit Literal kEndFill {"endFill"};
-constinit Literal kMoveTo {"moveTo"};
-constinit Literal kLineTo {"lineTo"};
-constinit Literal kCurveTo {"curveTo"};
-constinit Literal kCreateGradientBox {"createGradientBox"};
-constinit Literal kRotate {"rotate"};
 using namespace ::lab::script::display;
-constinit Literal kVortex {"vortex"};
 
 void set(Env env, OxmObject* object, const Literal& name, double value) { script::setProperty(env, atomOrNull(object), name, number(env, value)); }
 
 // An invisible outline: the fills alone are seen.
 void invisibleOutline(Env env, Atom graphics, uint32_t colour)
 {
-    script::callProperty(env, graphics, kLineStyle,
+    script::callProperty(env, graphics, called::lineStyle,
                          {number(env, 1), script::toAtom(env, colour), number(env, 0), kFalseAtom, textAtom(env, "normal"), kNullObjectAtom,
                           kNullObjectAtom, number(env, 3)});
 }
 
 void gradientFill(Env env, Atom graphics, const char* type, OxmObject* colours, OxmObject* alphas, OxmObject* ratios, Atom matrix)
 {
-    script::callProperty(env, graphics, kBeginGradientFill,
+    script::callProperty(env, graphics, called::beginGradientFill,
                          {textAtom(env, type), atomOrNull(colours), atomOrNull(alphas), atomOrNull(ratios), matrix, textAtom(env, "pad"),
                           textAtom(env, "rgb"), number(env, 0)});
 }
 
-void lineTo(Env env, Atom graphics, double x, double y) { script::callProperty(env, graphics, kLineTo, {number(env, x), number(env, y)}); }
+void lineTo(Env env, Atom graphics, double x, double y) { script::callProperty(env, graphics, called::lineTo, {number(env, x), number(env, y)}); }
 
 void curveTo(Env env, Atom graphics, double cx, double cy, double x, double y)
 {
-    script::callProperty(env, graphics, kCurveTo, {number(env, cx), number(env, cy), number(env, x), number(env, y)});
+    script::callProperty(env, graphics, called::curveTo, {number(env, cx), number(env, cy), number(env, x), number(env, y)});
 }
 
 struct Point2 {
@@ -299,21 +290,21 @@ void LiquidBodies::drawSurface(Env env, OxmObject* self)
     set(env, surface, kX, LiquidSlots::get_liquidX(self));
     set(env, surface, kY, screenY(env, LiquidSlots::get_liquidY(self)));
     Atom graphics = ::lab::liquid::graphicsOf(env, atomOrNull(surface));
-    script::callProperty(env, graphics, kClear);
+    script::callProperty(env, graphics, called::clear);
     invisibleOutline(env, graphics, 0x000000);
     const double depth = LiquidSlots::get_depth(self), angle = LiquidSlots::get_angle(self);
     Atom m = ::lab::liquid::newMatrix(env);
     LiquidSlots::set_ratioArraySurface(self, atomPointer<OxmObject>(script::newArray(env, {number(env, 195), number(env, 255)})));
-    script::callProperty(env, m, kCreateGradientBox,
+    script::callProperty(env, m, called::createGradientBox,
                          {number(env, screenWidth(env) * 1.4), number(env, depth * 1.4), number(env, 0), number(env, -screenWidth(env, 50) * 1.4),
                           number(env, -depth)});
-    script::callProperty(env, m, kRotate, {number(env, angle)});
+    script::callProperty(env, m, called::rotate, {number(env, angle)});
     gradientFill(env, graphics, "radial", LiquidSlots::get_colorArraySurface(self), LiquidSlots::get_alphaArraySurface(self),
                  LiquidSlots::get_ratioArraySurface(self), m);
     const double width = LiquidSlots::get_liquidWidth(self), wave = LiquidSlots::get_wave(self);
     halfElipse(env, self, surface, 0, 0, width, depth, true, angle, wave, false);
     halfElipse(env, self, surface, 0, 0, width, depth, false, angle, wave, false);
-    script::callProperty(env, graphics, kEndFill);
+    script::callProperty(env, graphics, called::endFill);
 }
 
 void LiquidBodies::halfElipse(Env env, OxmObject* self, OxmObject* canvas, double x, double y, double width, double depth, bool upper,
@@ -346,7 +337,7 @@ void LiquidBodies::halfElipse(Env env, OxmObject* self, OxmObject* canvas, doubl
     // The swirl pulls the middle of the surface down.
     const double ct = LiquidSlots::get_ct(self);
     Atom graphics = ::lab::liquid::graphicsOf(env, atomOrNull(canvas));
-    script::callProperty(env, graphics, kMoveTo, {number(env, r[0].x), number(env, r[0].y)});
+    script::callProperty(env, graphics, called::moveTo, {number(env, r[0].x), number(env, r[0].y)});
     curveTo(env, graphics, r[1].x, r[1].y + ct, r[2].x, r[2].y + 1.1 * ct);
     curveTo(env, graphics, r[3].x, r[3].y + 1.1 * ct, r[4].x, r[4].y + 1.4 * ct);
     curveTo(env, graphics, r[5].x, r[5].y + 1.4 * ct, r[6].x, r[6].y + 1.1 * ct);
@@ -357,7 +348,7 @@ void LiquidBodies::drawBelowLiquid(Env env, OxmObject* self)
 {
     OxmObject* below = LiquidSlots::get_Below(self);
     Atom graphics = ::lab::liquid::graphicsOf(env, atomOrNull(below));
-    script::callProperty(env, graphics, kClear);
+    script::callProperty(env, graphics, called::clear);
     invisibleOutline(env, graphics, 0xFFFFFF);
     const double w = screenWidth(env), h = screenHeight(env);
     const double angle = LiquidSlots::get_angle(self), depth = LiquidSlots::get_depth(self);
@@ -380,14 +371,14 @@ void LiquidBodies::drawBelowLiquid(Env env, OxmObject* self)
         corners[0] = {0, 0}, corners[1] = {0, h}, corners[2] = {w, h};
     }
     Atom m = ::lab::liquid::newMatrix(env);
-    script::callProperty(env, m, kCreateGradientBox,
+    script::callProperty(env, m, called::createGradientBox,
                          {number(env, h / 2), number(env, h / 2), number(env, angle + kPi / 2), number(env, x - w / 2), number(env, ty)});
     gradientFill(env, graphics, "linear", LiquidSlots::get_colorArray(self), LiquidSlots::get_alphaArray(self), LiquidSlots::get_ratioArray(self), m);
     halfElipse(env, self, below, x, sy, LiquidSlots::get_liquidWidth(self), depth, true, angle, LiquidSlots::get_wave(self), true);
     for (const Point2& corner : corners)
         lineTo(env, graphics, corner.x, corner.y);
     lineTo(env, graphics, LiquidSlots::get_startX(self), LiquidSlots::get_startY(self));
-    script::callProperty(env, graphics, kEndFill);
+    script::callProperty(env, graphics, called::endFill);
 }
 
 void LiquidBodies::drawBase(Env env, OxmObject* self)
@@ -432,7 +423,7 @@ void LiquidBodies::calcWave(Env env, OxmObject* self)
     set(env, vortex, kAlpha, shown);
     set(env, vortex, kX, LiquidSlots::get_liquidX(self));
     set(env, vortex, kY, screenY(env, LiquidSlots::get_liquidY(self)) - LiquidSlots::get_depth(self) * 0.5);
-    Atom child = script::getProperty(env, atomOrNull(vortex), kVortex);
+    Atom child = script::getProperty(env, atomOrNull(vortex), called::vortex);
     if (isObjectAtom(child)) {
         script::setProperty(env, child, kWidth, number(env, screenWidth(env)));
         script::setProperty(env, child, kHeight,

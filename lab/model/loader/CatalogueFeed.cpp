@@ -10,6 +10,7 @@
 
 #include "scriptblocks/lab/classes/CSV.h"
 #include "scriptblocks/lab/classes/CSVLoader.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/support/LabScript.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -19,12 +20,12 @@
 
 namespace lab {
 
+namespace called = qorex::scriptblocks::lab::called;
+
 using namespace qorex;
 namespace ids = qorex::scriptblocks::lab;
 
 namespace {
-constinit qorex::script::Literal kDispatchEvent {"dispatchEvent"};
-constinit qorex::script::Literal kRemoveEventListener {"removeEventListener"};
 }
 
 void completeLoad(qorex::script::Env env, DataFile file, std::string_view text)
@@ -39,11 +40,11 @@ void completeLoad(qorex::script::Env env, DataFile file, std::string_view text)
     const uint32_t handler = chemicals ? ids::classes::CSVLoader::names::loaded : ids::classes::CSVLoader::names::loadedr;
     const Atom listener = script::getProperty(env, loader->atom(), handler);
     const Atom complete = script::textAtom(env, "complete");
-    script::callProperty(env, parser->atom(), kRemoveEventListener, {complete, listener});
+    script::callProperty(env, parser->atom(), called::removeEventListener, {complete, listener});
     Loader::set_data(parser, script::textAtom(env, text));
     auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
     Atom event = script::construct(env, toplevel->playerClass(scriptblocks::player::classes::Event::id)->atom(), {complete});
-    script::callProperty(env, parser->atom(), kDispatchEvent, {event});
+    script::callProperty(env, parser->atom(), called::dispatchEvent, {event});
     script::callStatic(env, loader, chemicals ? ids::classes::CSVLoader::static_loaded : ids::classes::CSVLoader::static_loadedr, {event});
 }
 

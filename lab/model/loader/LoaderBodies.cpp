@@ -5,6 +5,7 @@
 #include "scriptblocks/lab/classes/CSV.h"
 #include "scriptblocks/lab/classes/CSVLoader.h"
 #include "scriptblocks/lab/classes/Database.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/support/LabScript.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -21,26 +22,22 @@ using script::Env;
 using script::Literal;
 using ::lab::script::blockClass;
 
-constinit Literal kAddEventListener {"addEventListener"};
-constinit Literal kData {"data"};
-constinit Literal kLoad {"load"};
-
 constexpr const char* kChemicalsFile = "../../CSV/cdb.csv";
 constexpr const char* kReactionsFile = "../../CSV/rdb.csv";
 
 void startLoad(Env env, ClassClosure* self, OxmObject* parser, uint32_t listenerName, const char* path)
 {
     Atom listener = script::getProperty(env, self->atom(), listenerName);
-    script::callProperty(env, atomOrNull(parser), kAddEventListener, {::lab::script::textAtom(env, "complete"), listener});
+    script::callProperty(env, atomOrNull(parser), called::addEventListener, {::lab::script::textAtom(env, "complete"), listener});
     auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
     Atom request = script::construct(env, toplevel->playerClass(player::classes::URLRequest::id)->atom(),
                                      {::lab::script::textAtom(env, path)});
-    script::callProperty(env, atomOrNull(parser), kLoad, {request});
+    script::callProperty(env, atomOrNull(parser), called::load, {request});
 }
 
 Atom loadedRows(Env env, OxmObject* parser)
 {
-    return script::coerce(env, script::getProperty(env, atomOrNull(parser), kData), BuiltinClassId::Array);
+    return script::coerce(env, script::getProperty(env, atomOrNull(parser), called::data), BuiltinClassId::Array);
 }
 
 void installReactions(Env env, Atom rows)

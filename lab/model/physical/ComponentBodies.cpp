@@ -9,6 +9,7 @@
 #include "scriptblocks/lab/classes/None.h"
 #include "scriptblocks/lab/classes/Tween.h"
 #include "scriptblocks/lab/classes/main.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/support/LabScript.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -25,12 +26,6 @@ using script::Literal;
 using ::lab::script::blockClass;
 using ::lab::script::notNull;
 using ::lab::script::textAtom;
-
-constinit Literal kRemoveChem {"removeChem"};
-constinit Literal kGetTotalVolume {"getTotalVolume"};
-constinit Literal kStopPourIn {"StopPourIn"};
-constinit Literal kStop {"stop"};
-constinit Literal kAddEventListener {"addEventListener"};
 
 constexpr double kBoilStep = 0.002;       // grams a boiling component loses per check
 constexpr double kSoluteVolumeShare = 5;  // a solute takes a fifth of its volume
@@ -109,19 +104,19 @@ void LiquidMassBodies::addToVolume(Env env, OxmObject* self, double v, double du
 {
     LiquidMassSlots::set_tomass(self, LiquidMassSlots::get_tomass(self) + v * ChemSlots::get_Density2(chemOf(env, self)));
     if (OxmObject* running = LiquidMassSlots::get_tween1(self))
-        script::callProperty(env, running->atom(), kStop);
+        script::callProperty(env, running->atom(), called::stop);
     // "mass" moves linearly from where it is to tomass, timed in seconds.
     Atom ease = script::getProperty(env, blockClass(env, classes::None::names::self)->atom(), classes::None::names::easeNone);
     Atom tween = script::construct(env, blockClass(env, classes::Tween::names::self)->atom(),
                                    {self->atom(), textAtom(env, "mass"), ease, script::toAtom(env, LiquidMassSlots::get_mass(self)),
                                     script::toAtom(env, LiquidMassSlots::get_tomass(self)), script::toAtom(env, duration), kTrueAtom});
     LiquidMassSlots::set_tween1(self, atomPointer<OxmObject>(tween));
-    script::callProperty(env, tween, kAddEventListener,
+    script::callProperty(env, tween, called::addEventListener,
                          {textAtom(env, "motionFinish"), script::getProperty(env, self->atom(), classes::LiquidMass::names::addend)});
     massCheck(env, self);
 }
 
-void LiquidMassBodies::addend(Env env, OxmObject*, OxmObject*) { script::callProperty(env, mainLiquid(env), kStopPourIn); }
+void LiquidMassBodies::addend(Env env, OxmObject*, OxmObject*) { script::callProperty(env, mainLiquid(env), called::StopPourIn); }
 
 double LiquidMassBodies::getVolume(Env env, OxmObject* self)
 {
@@ -131,7 +126,7 @@ double LiquidMassBodies::getVolume(Env env, OxmObject* self)
 
 double LiquidMassBodies::getMoler(Env env, OxmObject* self)
 {
-    const double totalVolume = script::toNumber(env, script::callProperty(env, mainLiquid(env), kGetTotalVolume));
+    const double totalVolume = script::toNumber(env, script::callProperty(env, mainLiquid(env), called::getTotalVolume));
     return getMol(env, self) / (totalVolume / 1000);
 }
 
@@ -180,7 +175,7 @@ void LiquidMassBodies::tempCheck(Env env, OxmObject* self)
     }
 }
 
-void LiquidMassBodies::Destroy(Env env, OxmObject* self) { script::callProperty(env, mainLiquid(env), kRemoveChem, {self->atom()}); }
+void LiquidMassBodies::Destroy(Env env, OxmObject* self) { script::callProperty(env, mainLiquid(env), called::removeChem, {self->atom()}); }
 
 // ---- GasMass ----
 
@@ -230,6 +225,6 @@ void GasMassBodies::massCheck(Env env, OxmObject* self)
     }
 }
 
-void GasMassBodies::Destroy(Env env, OxmObject* self) { script::callProperty(env, mainGas(env), kRemoveChem, {self->atom()}); }
+void GasMassBodies::Destroy(Env env, OxmObject* self) { script::callProperty(env, mainGas(env), called::removeChem, {self->atom()}); }
 
 } // namespace qorex::scriptblocks::lab

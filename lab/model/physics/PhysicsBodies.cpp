@@ -19,6 +19,7 @@
 #include "scriptblocks/lab/classes/Window.h"
 #include "scriptblocks/lab/ids/Au_Hit_metalIds.h"
 #include "scriptblocks/lab/ids/Au_Hit_nonmetalIds.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 #include "scriptblocks/player/ids/PointIds.h"
 
 #include "lab/model/physics/TestObject.h"
@@ -46,23 +47,6 @@ using ::lab::physics::VesselWorld;
 using ::lab::script::blockClass;
 
 using namespace ::lab::script::display;
-constinit Literal kIsOpen {"isOpen"};
-constinit Literal kDragging {"dragging"};
-constinit Literal kOk {"ok"};
-constinit Literal kGetObj {"getObj"};
-constinit Literal kHighLight {"highLight"};
-constinit Literal kHitTestPoint {"hitTestPoint"};
-constinit Literal kBody {"body"};
-constinit Literal kRemove {"Remove"};
-constinit Literal kSpeed {"speed"};
-constinit Literal kAddBubble {"addBubble"};
-constinit Literal kRealVolume {"realVolume"};
-constinit Literal kIsFrozen {"isFrozen"};
-constinit Literal kAngle {"angle"};
-constinit Literal kGetVisco {"getVisco"};
-constinit Literal kGetDensity {"getDensity"};
-constinit Literal kGetLiquidX {"getLiquidX"};
-constinit Literal kGetLiquidY {"getLiquidY"};
 
 constexpr double kHitEnergy = 15000;
 constexpr double kHitSpeed = 30;
@@ -173,10 +157,10 @@ void dragEnded(Env env, OxmObject* test)
     Atom selector = service(mainStaticSlots::get_ReagentSelector(main));
     Atom burner = service(mainStaticSlots::get_MainBurner(main));
     if (isObjectAtom(selector))
-        script::callProperty(env, selector, kHighLight, {kFalseAtom});
+        script::callProperty(env, selector, called::highLight, {kFalseAtom});
     TestSlots::set_isDragging(test, false);
     if (isObjectAtom(burner))
-        script::setProperty(env, burner, kOk, kTrueAtom);
+        script::setProperty(env, burner, called::ok, kTrueAtom);
 }
 
 // A dragged body that goes (a reaction or a split took its piece) takes the
@@ -245,8 +229,8 @@ void TestBodies::Update(Env env, OxmObject* self)
     world->applyTilt(AmeterStaticSlots::get_xfact(ameter), AmeterStaticSlots::get_yfact(ameter));
     Atom liquid = service(mainStaticSlots::get_MainLiquid(mainClass(env)));
     if (isObjectAtom(liquid)) {
-        world->placeFloor(flagOf(env, liquid, kIsFrozen), numberOf(env, script::callProperty(env, liquid, kGetLiquidX)),
-                          numberOf(env, script::callProperty(env, liquid, kGetLiquidY)), numberOf(env, script::getProperty(env, liquid, kAngle)));
+        world->placeFloor(flagOf(env, liquid, called::isFrozen), numberOf(env, script::callProperty(env, liquid, called::getLiquidX)),
+                          numberOf(env, script::callProperty(env, liquid, called::getLiquidY)), numberOf(env, script::getProperty(env, liquid, called::angle)));
     } else {
         world->placeFloor(false, 0, 0, 0);
     }
@@ -277,16 +261,16 @@ void TestBodies::MouseDrag(Env env, OxmObject* self)
     Atom selector = service(mainStaticSlots::get_ReagentSelector(main));
     Atom burner = service(mainStaticSlots::get_MainBurner(main));
     // Press.
-    if (InputStaticSlots::get_mousePressed(input) && !world->mouseJoint() && !flagOf(env, burner, kDragging)) {
+    if (InputStaticSlots::get_mousePressed(input) && !world->mouseJoint() && !flagOf(env, burner, called::dragging)) {
         Atom picked = script::callProperty(env, self->atom(), classes::Test::names::GetBodyAtMouse, {kFalseAtom});
         b2Body* body = isObjectAtom(picked) ? nativeBody(env, atomPointer<OxmObject>(picked)) : nullptr;
         if (body) {
             Atom piece = b2BodyBodies::GetUserData(env, atomPointer<OxmObject>(picked));
-            if (isObjectAtom(selector) && script::callProperty(env, selector, kGetObj) == piece && isObjectAtom(piece))
-                script::callProperty(env, selector, kHighLight, {kTrueAtom});
+            if (isObjectAtom(selector) && script::callProperty(env, selector, called::getObj) == piece && isObjectAtom(piece))
+                script::callProperty(env, selector, called::highLight, {kTrueAtom});
             TestSlots::set_isDragging(holder.test, true);
             if (isObjectAtom(burner))
-                script::setProperty(env, burner, kOk, kFalseAtom);
+                script::setProperty(env, burner, called::ok, kFalseAtom);
             world->startDrag(body, pointerInWorld(env));
         }
     }
@@ -296,14 +280,14 @@ void TestBodies::MouseDrag(Env env, OxmObject* self)
         dragEnded(env, holder.test);
         Atom piece = pieceOf(env, holder, removed);
         if (isObjectAtom(piece))
-            script::callProperty(env, piece, kRemove);
+            script::callProperty(env, piece, called::Remove);
     }
     // Holding: now and then a bubble at the finger; the joint follows it.
     if (world->mouseJoint()) {
         if (random(env) < kBubbleChance) {
             Atom liquid = service(mainStaticSlots::get_MainLiquid(main));
             if (isObjectAtom(liquid) && script::hasProperty(env, liquid, ::lab::script::textAtom(env, "addBubble")))
-                script::callProperty(env, liquid, kAddBubble,
+                script::callProperty(env, liquid, called::addBubble,
                                      {number(env, InputStaticSlots::get_mouseX(input)), number(env, InputStaticSlots::get_mouseY(input)),
                                       number(env, 1), kFalseAtom});
         }
@@ -325,18 +309,18 @@ OxmObject* TestBodies::GetBodyAtMouse(Env env, OxmObject* self, bool includeStat
 {
     const Holder holder = worldHolder(env, self);
     ClassClosure* main = mainClass(env);
-    if (flagOf(env, service(mainStaticSlots::get_MainHeater(main)), kIsOpen))
+    if (flagOf(env, service(mainStaticSlots::get_MainHeater(main)), called::isOpen))
         return nullptr;
     ClassClosure* input = inputClass(env);
     Atom selector = service(mainStaticSlots::get_ReagentSelector(main));
     if (isObjectAtom(selector)) {
-        const bool over = script::toBoolean(env, script::callProperty(env, selector, kHitTestPoint,
+        const bool over = script::toBoolean(env, script::callProperty(env, selector, called::hitTestPoint,
                                                                       {number(env, InputStaticSlots::get_mouseX(input)),
                                                                        number(env, InputStaticSlots::get_mouseY(input))}));
         if (over) {
-            Atom selected = script::callProperty(env, selector, kGetObj);
+            Atom selected = script::callProperty(env, selector, called::getObj);
             if (isObjectAtom(selected)) {
-                Atom body = script::getProperty(env, selected, kBody);
+                Atom body = script::getProperty(env, selected, called::body);
                 return isObjectAtom(body) ? atomPointer<OxmObject>(body) : nullptr;
             }
         }
@@ -413,12 +397,12 @@ void SolidBodies::UpdatePosition(Env env, OxmObject* self)
 {
     VesselWorld* world = worldHolder(env, self).world();
     Atom liquid = service(mainStaticSlots::get_MainLiquid(mainClass(env)));
-    if (isObjectAtom(liquid) && numberOf(env, script::getProperty(env, liquid, kRealVolume)) > 0
-        && numberOf(env, script::callProperty(env, liquid, kGetVisco)) > 0.01) {
+    if (isObjectAtom(liquid) && numberOf(env, script::getProperty(env, liquid, called::realVolume)) > 0
+        && numberOf(env, script::callProperty(env, liquid, called::getVisco)) > 0.01) {
         ClassClosure* ameter = ameterClass(env);
         const double a = AmeterStaticSlots::get_angle(ameter);
-        const double level = std::tan(a) * numberOf(env, script::callProperty(env, liquid, kGetLiquidX))
-            + numberOf(env, script::callProperty(env, liquid, kGetLiquidY));
+        const double level = std::tan(a) * numberOf(env, script::callProperty(env, liquid, called::getLiquidX))
+            + numberOf(env, script::callProperty(env, liquid, called::getLiquidY));
         const double surfaceY = WindowBodies::static_getY(env, blockClass(env, classes::Window::names::self), level);
         world->setSurface(AmeterStaticSlots::get_xfact(ameter), AmeterStaticSlots::get_yfact(ameter), a, surfaceY);
     } else {
@@ -432,7 +416,7 @@ void SolidBodies::UpdateProperties(Env env, OxmObject* self)
     Atom liquid = service(mainStaticSlots::get_MainLiquid(mainClass(env)));
     if (!isObjectAtom(liquid))
         return;
-    world->setFluid(numberOf(env, script::callProperty(env, liquid, kGetDensity)), numberOf(env, script::callProperty(env, liquid, kGetVisco)));
+    world->setFluid(numberOf(env, script::callProperty(env, liquid, called::getDensity)), numberOf(env, script::callProperty(env, liquid, called::getVisco)));
 }
 
 // ---- b2Body ----
@@ -560,7 +544,7 @@ void M_ContactListenerBodies::PostSolve(Env env, OxmObject* self, Atom piece, do
 {
     if (!(energy > kHitEnergy) || !isObjectAtom(piece))
         return;
-    if (!(numberOf(env, script::getProperty(env, piece, kSpeed)) >= kHitSpeed))
+    if (!(numberOf(env, script::getProperty(env, piece, called::speed)) >= kHitSpeed))
         return;
     OxmObject* sound = random(env) < 0.5 ? M_ContactListenerSlots::get_A_hitmetal(self) : M_ContactListenerSlots::get_A_hitnonmetal(self);
     const double volume = std::fmin(std::fabs(energy / kHitVolumeScale), kHitVolumeCap);

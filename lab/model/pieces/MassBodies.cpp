@@ -32,11 +32,12 @@
 #include "scriptblocks/lab/classes/ZivUru.h"
 #include "scriptblocks/lab/ids/RegularIds.h"
 #include "scriptblocks/lab/ids/TweenIds.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 #include "scriptblocks/player/ids/PointIds.h"
 
+#include "base/fixedmath/NumericFunctions.h"
 #include "lab/model/pieces/PieceChecks.h"
 #include "lab/model/support/LabScript.h"
-#include "lab/ui/basic/UiScript.h"
 #include "vm/builtins/primitives/MathClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -59,68 +60,6 @@ using ::lab::script::notNull;
 using names = classes::Mass::names;
 
 using namespace ::lab::script::display;
-constinit Literal kEaseOut {"easeOut"};
-constinit Literal kAddEventListener {"addEventListener"};
-constinit Literal kRemoveEventListener {"removeEventListener"};
-constinit Literal kAddSolid {"AddSolid"};
-constinit Literal kMWorld {"m_world"};
-constinit Literal kDestroyBody {"DestroyBody"};
-constinit Literal kSetUserData {"SetUserData"};
-constinit Literal kSetAngularVelocity {"SetAngularVelocity"};
-constinit Literal kSetActive {"SetActive"};
-constinit Literal kGetMass {"GetMass"};
-constinit Literal kGetPosition {"GetPosition"};
-constinit Literal kSetPosition {"SetPosition"};
-constinit Literal kGetAngle {"GetAngle"};
-constinit Literal kStartDrag {"startDrag"};
-constinit Literal kStopDrag {"stopDrag"};
-constinit Literal kRemoveChild {"removeChild"};
-constinit Literal kDepth {"depth"};
-constinit Literal kChangeRotation {"changeRotation"};
-constinit Literal kSet {"Set"};
-constinit Literal kCopy {"Copy"};
-constinit Literal kSemiCopy {"semiCopy"};
-constinit Literal kTint {"tint"};
-constinit Literal kGetChem {"GetChem"};
-constinit Literal kGetLinearVelocity {"GetLinearVelocity"};
-constinit Literal kHitTestDrop {"hitTestDrop"};
-constinit Literal kRealVolume {"realVolume"};
-constinit Literal kAddDropLiquid {"addDropLiquid"};
-constinit Literal kIsFrozen {"isFrozen"};
-constinit Literal kIsActive {"IsActive"};
-constinit Literal kChemList {"chemList"};
-constinit Literal kGetTemp {"getTemp"};
-constinit Literal kAddThermal {"addThermal"};
-constinit Literal kAddBubble {"addBubble"};
-constinit Literal kGetAvgTemp {"getAvgTemp"};
-constinit Literal kAntiG {"antiG"};
-constinit Literal kMask {"mask"};
-constinit Literal kGetDepthScale {"getDepthScale"};
-constinit Literal kGetBelowAlpha {"getBelowAlpha"};
-constinit Literal kGetSubmerged {"getSubmerged"};
-constinit Literal kGetChildByName {"getChildByName"};
-constinit Literal kAngle {"angle"};
-constinit Literal kCopyMorph {"CopyMorph"};
-constinit Literal kChangeSize {"changeSize"};
-constinit Literal kCurrentFrame {"currentFrame"};
-constinit Literal kGotoAndPlay {"gotoAndPlay"};
-constinit Literal kAddSolution {"addSolution"};
-constinit Literal kAddMeltVolume {"addMeltVolume"};
-constinit Literal kBlending {"blending"};
-constinit Literal kPosition {"position"};
-constinit Literal kSetObj {"setObj"};
-constinit Literal kSelect {"Select"};
-constinit Literal kAddMass {"addMass"};
-constinit Literal kChem {"chem"};
-constinit Literal kMass {"mass"};
-constinit Literal kIsSolute {"isSolute"};
-constinit Literal kDetectSingle {"DetectSingleMassReaction"};
-constinit Literal kDetectLiquid {"DetectMassLiquidReaction"};
-constinit Literal kDetectGas {"DetectMassGasReaction"};
-constinit Literal kGetStartFrame {"getStartFrame"};
-constinit Literal kSoluteSolid {"SoluteSolid"};
-constinit Literal kSoluteAquaRegia {"SoluteAquaRegia"};
-constinit Literal kTransfer {"Transfer"};
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kTintRatio = 0.6;
@@ -147,29 +86,29 @@ Atom callIfThere(Env env, Atom cls, const Literal& name, script::Args args)
 }
 
 Atom reacter(Env env) { return blockClass(env, classes::Reacter::names::self)->atom(); }
-Atom soluter(Env env) { return ::lab::script::optionalDefinition(env, "com.zent.physical.main.Soluter"); }
+Atom soluter(Env env) { return ::lab::script::optionalDefinition(env, called::classes::Soluter); }
 
 // The mass of the liquid's components of 'chem' that are not dissolved.
 double liquidMassOf(Env env, Atom liquid, OxmObject* chem)
 {
     double total = 0;
-    Atom list = script::getProperty(env, liquid, kChemList);
+    Atom list = script::getProperty(env, liquid, called::chemList);
     for (uint32_t i = 0; i < ::lab::script::arrayLength(env, list); ++i) {
         Atom c = ::lab::script::getIndexed(env, list, i);
-        if (isObjectAtom(c) && script::getProperty(env, c, kChem) == chem->atom()
-            && !script::toBoolean(env, script::callProperty(env, c, kIsSolute)))
-            total += numberOf(env, script::getProperty(env, c, kMass));
+        if (isObjectAtom(c) && script::getProperty(env, c, called::chem) == chem->atom()
+            && !script::toBoolean(env, script::callProperty(env, c, called::isSolute)))
+            total += numberOf(env, script::getProperty(env, c, called::mass));
     }
     return total;
 }
 
 Atom undissolvedComponent(Env env, Atom liquid, OxmObject* chem)
 {
-    Atom list = script::getProperty(env, liquid, kChemList);
+    Atom list = script::getProperty(env, liquid, called::chemList);
     for (uint32_t i = 0; i < ::lab::script::arrayLength(env, list); ++i) {
         Atom c = ::lab::script::getIndexed(env, list, i);
-        if (isObjectAtom(c) && script::getProperty(env, c, kChem) == chem->atom()
-            && !script::toBoolean(env, script::callProperty(env, c, kIsSolute)))
+        if (isObjectAtom(c) && script::getProperty(env, c, called::chem) == chem->atom()
+            && !script::toBoolean(env, script::callProperty(env, c, called::isSolute)))
             return c;
     }
     return kNullObjectAtom;
@@ -178,7 +117,7 @@ Atom undissolvedComponent(Env env, Atom liquid, OxmObject* chem)
 // A tween of the piece's alpha with Regular.easeOut, in seconds.
 Atom fade(Env env, OxmObject* self, double from, double to, double seconds)
 {
-    Atom ease = script::getProperty(env, blockClass(env, classes::Regular::names::self)->atom(), kEaseOut);
+    Atom ease = script::getProperty(env, blockClass(env, classes::Regular::names::self)->atom(), called::easeOut);
     return script::construct(env, blockClass(env, classes::Tween::names::self)->atom(),
                              {self->atom(), ::lab::script::textAtom(env, "alpha"), ease, number(env, from), number(env, to), number(env, seconds),
                               kTrueAtom});
@@ -188,7 +127,7 @@ Atom handler(Env env, OxmObject* self, uint32_t name) { return script::getProper
 
 void listen(Env env, OxmObject* self, const char* type, uint32_t name, bool on)
 {
-    script::callProperty(env, self->atom(), on ? kAddEventListener : kRemoveEventListener,
+    script::callProperty(env, self->atom(), on ? called::addEventListener : called::removeEventListener,
                          {::lab::script::textAtom(env, type), handler(env, self, name)});
 }
 
@@ -201,7 +140,7 @@ void dropBody(Env env, OxmObject* self)
     MassSlots::set_body(self, nullptr);
     Atom solid = mainStaticSlots::get_MainSolid(mainClass(env));
     if (isObjectAtom(solid))
-        script::callProperty(env, script::getProperty(env, solid, kMWorld), kDestroyBody, {body});
+        script::callProperty(env, script::getProperty(env, solid, called::m_world), called::DestroyBody, {body});
 }
 
 // The three pictures dressed from que0, which the caller has set.
@@ -209,10 +148,10 @@ void dress(Env env, OxmObject* self, OxmObject* chem)
 {
     Atom que0 = atomOrNull(MassSlots::get_que0(self));
     Atom que1 = atomOrNull(MassSlots::get_que1(self));
-    script::callProperty(env, que1, kCopy, {que0});
-    script::callProperty(env, que0, kTint, {chem->atom(), number(env, kTintRatio)});
-    script::callProperty(env, que1, kTint, {chem->atom(), number(env, kTintRatio)});
-    script::callProperty(env, atomOrNull(MassSlots::get_ques(self)), kSemiCopy, {que0});
+    script::callProperty(env, que1, called::Copy, {que0});
+    script::callProperty(env, que0, called::tint, {chem->atom(), number(env, kTintRatio)});
+    script::callProperty(env, que1, called::tint, {chem->atom(), number(env, kTintRatio)});
+    script::callProperty(env, atomOrNull(MassSlots::get_ques(self)), called::semiCopy, {que0});
 }
 
 void formFromMass(Env env, OxmObject* self, double mass, OxmObject* chem)
@@ -223,7 +162,7 @@ void formFromMass(Env env, OxmObject* self, double mass, OxmObject* chem)
     MassSlots::set_headName(self, ChemSlots::get_Type(chem));
     const double uw = MacroStaticSlots::get_SCALE(macro(env)) * std::sqrt(mass / ChemSlots::get_Density1(chem));
     MassSlots::set_uw(self, uw);
-    script::callProperty(env, atomOrNull(MassSlots::get_que0(self)), kSet, {chem->atom(), number(env, uw), number(env, 0), kFalseAtom});
+    script::callProperty(env, atomOrNull(MassSlots::get_que0(self)), called::Set, {chem->atom(), number(env, uw), number(env, 0), kFalseAtom});
     dress(env, self, chem);
 }
 
@@ -237,7 +176,7 @@ void MassBodies::instanceInit(Env env, OxmObject* self)
     MassSlots::set_tweena(self, atomPointer<OxmObject>(fade(env, self, 0, 1, kFadeSeconds)));
 }
 
-double MassBodies::getMass(Env env, OxmObject* self) { return numberOf(env, script::callProperty(env, notNull(env, bodyOf(self)), kGetMass)); }
+double MassBodies::getMass(Env env, OxmObject* self) { return numberOf(env, script::callProperty(env, notNull(env, bodyOf(self)), called::GetMass)); }
 
 double MassBodies::getVolume(Env env, OxmObject* self)
 {
@@ -250,10 +189,10 @@ void MassBodies::setTemp(Env, OxmObject* self, double t) { MassSlots::set_temp(s
 
 void MassBodies::beginDrag(Env env, OxmObject* self)
 {
-    script::callProperty(env, self->atom(), kStartDrag, {kFalseAtom});
+    script::callProperty(env, self->atom(), called::startDrag, {kFalseAtom});
     MassSlots::set_isDragging(self, true);
     if (isObjectAtom(bodyOf(self)))
-        script::callProperty(env, bodyOf(self), kSetActive, {kFalseAtom});
+        script::callProperty(env, bodyOf(self), called::SetActive, {kFalseAtom});
 }
 
 void MassBodies::hook(Env, OxmObject* self) { MassSlots::set_isHook(self, true); }
@@ -265,9 +204,9 @@ void MassBodies::dishook(Env, OxmObject* self) { MassSlots::set_isHook(self, fal
 void MassBodies::endDrag(Env env, OxmObject* self)
 {
     MassSlots::set_isDragging(self, false);
-    script::callProperty(env, self->atom(), kStopDrag);
+    script::callProperty(env, self->atom(), called::stopDrag);
     if (isObjectAtom(bodyOf(self)))
-        script::callProperty(env, bodyOf(self), kSetActive, {kTrueAtom});
+        script::callProperty(env, bodyOf(self), called::SetActive, {kTrueAtom});
 }
 
 void MassBodies::addThermal(Env env, OxmObject* self, double heat)
@@ -288,15 +227,15 @@ void MassBodies::init(Env env, OxmObject* self, bool spin)
     const double side = ::lab::pieces::kBodyShare * MassSlots::get_uw(self);
     const double angle = get(env, notNull(env, MassSlots::get_que0(self)), kRotation) / 180 * kPi;
     Atom solid = notNull(env, mainStaticSlots::get_MainSolid(mainClass(env)));
-    Atom body = script::callProperty(env, solid, kAddSolid,
+    Atom body = script::callProperty(env, solid, called::AddSolid,
                                      {number(env, get(env, self, kX)), number(env, get(env, self, kY)), number(env, angle),
                                       number(env, ChemSlots::get_Density1(chem)), number(env, side), number(env, side),
                                       ::lab::script::textAtom(env, "box"), number(env, ChemSlots::get_friction(chem)),
                                       number(env, ChemSlots::get_restitution(chem))});
     MassSlots::set_body(self, isObjectAtom(body) ? atomPointer<OxmObject>(body) : nullptr);
-    script::callProperty(env, body, kSetUserData, {self->atom()});
+    script::callProperty(env, body, called::SetUserData, {self->atom()});
     if (spin)
-        script::callProperty(env, body, kSetAngularVelocity, {number(env, random(env) * 2 - 1)});
+        script::callProperty(env, body, called::SetAngularVelocity, {number(env, random(env) * 2 - 1)});
 }
 
 void MassBodies::transferMass(Env env, OxmObject* self, String* name, double size, double temperature)
@@ -314,11 +253,11 @@ void MassBodies::transferMass(Env env, OxmObject* self, String* name, double siz
     MassSlots::set_uw(self, size);
     Atom que0 = atomOrNull(MassSlots::get_que0(self));
     Atom que1 = atomOrNull(MassSlots::get_que1(self));
-    script::callProperty(env, que0, kSet, {chem->atom(), number(env, size), number(env, 0), kFalseAtom});
-    script::callProperty(env, que1, kCopy, {que0});
-    script::callProperty(env, atomOrNull(MassSlots::get_ques(self)), kSemiCopy, {que0});
-    script::callProperty(env, que1, kTint, {chem->atom(), number(env, kTintRatio)});
-    script::callProperty(env, que0, kTint, {chem->atom(), number(env, kTintRatio)});
+    script::callProperty(env, que0, called::Set, {chem->atom(), number(env, size), number(env, 0), kFalseAtom});
+    script::callProperty(env, que1, called::Copy, {que0});
+    script::callProperty(env, atomOrNull(MassSlots::get_ques(self)), called::semiCopy, {que0});
+    script::callProperty(env, que1, called::tint, {chem->atom(), number(env, kTintRatio)});
+    script::callProperty(env, que0, called::tint, {chem->atom(), number(env, kTintRatio)});
     MassSlots::set_temp(self, temperature);
     script::callProperty(env, self->atom(), names::init, {kTrueAtom});
 }
@@ -332,25 +271,25 @@ void MassBodies::breakFormMass(Env env, OxmObject* self, OxmObject* source, doub
     MassSlots::set_headName(self, MassSlots::get_headName(source));
     // A reaction playing on the source goes on playing on its parts.
     Atom effect = atomOrNull(MassSlots::get_movEffect(source));
-    if (isObjectAtom(effect) && numberOf(env, script::getProperty(env, effect, kCurrentFrame)) != 1) {
-        Atom frame = callIfThere(env, reacter(env), kGetStartFrame, {source->atom()});
+    if (isObjectAtom(effect) && numberOf(env, script::getProperty(env, effect, called::currentFrame)) != 1) {
+        Atom frame = callIfThere(env, reacter(env), called::getStartFrame, {source->atom()});
         if (frame != kUndefinedAtom)
-            script::callProperty(env, atomOrNull(MassSlots::get_movEffect(self)), kGotoAndPlay, {frame});
+            script::callProperty(env, atomOrNull(MassSlots::get_movEffect(self)), called::gotoAndPlay, {frame});
     }
     MassSlots::set_temp(self, getTemp(env, source));
     MassSlots::set_isUnderWater(self, MassSlots::get_isUnderWater(source));
     OxmObject* picture = notNull(env, MassSlots::get_que0(source));
     Atom que0 = atomOrNull(MassSlots::get_que0(self));
     Atom que1 = atomOrNull(MassSlots::get_que1(self));
-    script::callProperty(env, que0, kCopy, {picture->atom()});
+    script::callProperty(env, que0, called::Copy, {picture->atom()});
     MassSlots::set_uw(self, MassSlots::get_uw(source) * ratio);
     if (OxmObject* shape = MaterialSlots::get_ImageColor(picture))
-        script::callProperty(env, que0, kChangeSize, {number(env, get(env, shape, kHeight) * ratio)});
-    script::callProperty(env, que1, kCopy, {que0});
-    script::callProperty(env, atomOrNull(MassSlots::get_ques(self)), kSemiCopy, {que0});
+        script::callProperty(env, que0, called::changeSize, {number(env, get(env, shape, kHeight) * ratio)});
+    script::callProperty(env, que1, called::Copy, {que0});
+    script::callProperty(env, atomOrNull(MassSlots::get_ques(self)), called::semiCopy, {que0});
     if (chem) {
-        script::callProperty(env, que1, kTint, {chem->atom(), number(env, kTintRatio)});
-        script::callProperty(env, que0, kTint, {chem->atom(), number(env, kTintRatio)});
+        script::callProperty(env, que1, called::tint, {chem->atom(), number(env, kTintRatio)});
+        script::callProperty(env, que0, called::tint, {chem->atom(), number(env, kTintRatio)});
     }
     script::callProperty(env, self->atom(), names::init, {kTrueAtom});
 }
@@ -368,7 +307,7 @@ void MassBodies::Prep(Env env, OxmObject* self)
     script::setProperty(env, self->atom(), kAlpha, number(env, 0));
     Atom tween = fade(env, self, 0, 1, std::fmin(10 * getMass(env, self), 5));
     MassSlots::set_tween2(self, atomPointer<OxmObject>(tween));
-    script::callProperty(env, tween, kAddEventListener, {::lab::script::textAtom(env, "motionChange"), handler(env, self, names::adding)});
+    script::callProperty(env, tween, called::addEventListener, {::lab::script::textAtom(env, "motionChange"), handler(env, self, names::adding)});
 }
 
 void MassBodies::adding(Env env, OxmObject* self, OxmObject*)
@@ -377,17 +316,17 @@ void MassBodies::adding(Env env, OxmObject* self, OxmObject*)
     Atom body = bodyOf(self);
     double speed = 0;
     if (isObjectAtom(body)) {
-        Atom v = script::callProperty(env, body, kGetLinearVelocity);
+        Atom v = script::callProperty(env, body, called::GetLinearVelocity);
         speed = std::hypot(numberOf(env, script::getProperty(env, v, kX)), numberOf(env, script::getProperty(env, v, kY)));
     }
     Atom tween = atomOrNull(MassSlots::get_tween2(self));
     if (speed < 10 && isObjectAtom(tween))
-        script::callProperty(env, tween, kRemoveEventListener, {::lab::script::textAtom(env, "motionChange"), handler(env, self, names::adding)});
+        script::callProperty(env, tween, called::removeEventListener, {::lab::script::textAtom(env, "motionChange"), handler(env, self, names::adding)});
     Atom liquid = liquidOf(env);
     if (isObjectAtom(liquid))
-        script::callProperty(env, liquid, kAddSolution,
+        script::callProperty(env, liquid, called::addSolution,
                              {number(env, get(env, self, kX)), number(env, get(env, self, kY)), self->atom(),
-                              number(env, ::lab::ui::roundHalfUp(random(env) * 3) + 1), kTrueAtom});
+                              number(env, ::base::roundHalfUp(random(env) * 3) + 1), kTrueAtom});
 }
 
 void MassBodies::initForm(Env env, OxmObject* self, double mass, OxmObject* chem)
@@ -405,7 +344,7 @@ void MassBodies::copyForm(Env env, OxmObject* self, OxmObject* reagent, bool mor
     MassSlots::set_headName(self, ChemSlots::get_Type(chem));
     Atom picture = notNull(env, atomOrNull(ReagentSlots::get_que0(reagent)));
     MassSlots::set_uw(self, numberOf(env, script::getProperty(env, picture, kWidth)));
-    script::callProperty(env, atomOrNull(MassSlots::get_que0(self)), morph ? kCopyMorph : kCopy, {picture});
+    script::callProperty(env, atomOrNull(MassSlots::get_que0(self)), morph ? called::CopyMorph : called::Copy, {picture});
     dress(env, self, chem);
     script::callProperty(env, self->atom(), names::init, {kTrueAtom});
 }
@@ -419,7 +358,7 @@ void MassBodies::Remove(Env env, OxmObject* self)
     listen(env, self, "enterFrame", names::update, false);
     Atom tween = fade(env, self, 1, 0, kFadeSeconds);
     MassSlots::set_tween1(self, atomPointer<OxmObject>(tween));
-    script::callProperty(env, tween, kAddEventListener, {::lab::script::textAtom(env, "motionFinish"), handler(env, self, names::removed)});
+    script::callProperty(env, tween, called::addEventListener, {::lab::script::textAtom(env, "motionFinish"), handler(env, self, names::removed)});
 }
 
 // Dissolved away: the body stays and the frame goes on (without the steps
@@ -432,14 +371,14 @@ void MassBodies::SlowRemove(Env env, OxmObject* self)
     MassSlots::set_Life(self, false);
     // Without a blender in the vessel the factor is the blender's resting 1.
     Atom blender = mainStaticSlots::get_MainBlender(mainClass(env));
-    double blending = isObjectAtom(blender) ? numberOf(env, script::getProperty(env, blender, kBlending)) : 1;
+    double blending = isObjectAtom(blender) ? numberOf(env, script::getProperty(env, blender, called::blending)) : 1;
     if (!(blending > 0) || !std::isfinite(blending))
         blending = 1;
     const double mass = isObjectAtom(bodyOf(self)) ? getMass(env, self) : 0;
     Atom tween = fade(env, self, 1, 0, mass / blending);
     MassSlots::set_tween1(self, atomPointer<OxmObject>(tween));
-    script::callProperty(env, tween, kAddEventListener, {::lab::script::textAtom(env, "motionFinish"), handler(env, self, names::removed)});
-    script::callProperty(env, tween, kAddEventListener, {::lab::script::textAtom(env, "motionChange"), handler(env, self, names::removing)});
+    script::callProperty(env, tween, called::addEventListener, {::lab::script::textAtom(env, "motionFinish"), handler(env, self, names::removed)});
+    script::callProperty(env, tween, called::addEventListener, {::lab::script::textAtom(env, "motionChange"), handler(env, self, names::removing)});
 }
 
 void MassBodies::removing(Env env, OxmObject* self, OxmObject*)
@@ -448,8 +387,8 @@ void MassBodies::removing(Env env, OxmObject* self, OxmObject*)
     // Shaking the liquid ends the dissolving at once.
     if (AmeterStaticSlots::get_shaking(blockClass(env, classes::Ameter::names::self)) > 5) {
         if (isObjectAtom(tween)) {
-            script::callProperty(env, tween, kRemoveEventListener, {::lab::script::textAtom(env, "motionFinish"), handler(env, self, names::removed)});
-            script::callProperty(env, tween, kRemoveEventListener, {::lab::script::textAtom(env, "motionChange"), handler(env, self, names::removing)});
+            script::callProperty(env, tween, called::removeEventListener, {::lab::script::textAtom(env, "motionFinish"), handler(env, self, names::removed)});
+            script::callProperty(env, tween, called::removeEventListener, {::lab::script::textAtom(env, "motionChange"), handler(env, self, names::removing)});
         }
         script::callProperty(env, self->atom(), names::Destroy);
         return;
@@ -458,12 +397,12 @@ void MassBodies::removing(Env env, OxmObject* self, OxmObject*)
     if (!isObjectAtom(liquid))
         return;
     const double w = get(env, notNull(env, MassSlots::get_que0(self)), kWidth);
-    const double position = isObjectAtom(tween) ? numberOf(env, script::getProperty(env, tween, kPosition)) : 0;
+    const double position = isObjectAtom(tween) ? numberOf(env, script::getProperty(env, tween, called::position)) : 0;
     const double x = get(env, self, kX), y = get(env, self, kY);
-    script::callProperty(env, liquid, kAddBubble,
+    script::callProperty(env, liquid, called::addBubble,
                          {number(env, x + (-0.5 * w + random(env) * w) * 0.8), number(env, y), number(env, std::ceil(position * 2 + 1)), kFalseAtom});
     const double mass = isObjectAtom(bodyOf(self)) ? getMass(env, self) : 0;
-    script::callProperty(env, liquid, kAddSolution, {number(env, x), number(env, y), self->atom(), number(env, ::lab::ui::roundHalfUp(mass / 5)), kFalseAtom});
+    script::callProperty(env, liquid, called::addSolution, {number(env, x), number(env, y), self->atom(), number(env, ::base::roundHalfUp(mass / 5)), kFalseAtom});
 }
 
 OxmObject* MassBodies::Split(Env env, OxmObject* self, uint32_t count, double part, bool isRatio)
@@ -479,7 +418,7 @@ OxmObject* MassBodies::Split(Env env, OxmObject* self, uint32_t count, double pa
     OxmObject* last = mainBodies::static_breakMass(env, main, self, count, ratio);
     Atom selector = mainStaticSlots::get_ReagentSelector(main);
     if (MassSlots::get_isHook(self) && isObjectAtom(selector)) {
-        Atom selected = script::callProperty(env, selector, kSetObj, {atomOrNull(last)});
+        Atom selected = script::callProperty(env, selector, called::setObj, {atomOrNull(last)});
         return isObjectAtom(selected) ? atomPointer<OxmObject>(selected) : nullptr;
     }
     return last;
@@ -489,7 +428,7 @@ void MassBodies::clickHandler(Env env, OxmObject* self, OxmObject*)
 {
     Atom selector = mainStaticSlots::get_ReagentSelector(mainClass(env));
     if (isObjectAtom(selector))
-        script::callProperty(env, selector, kSelect, {kTrueAtom, self->atom(), kFalseAtom});
+        script::callProperty(env, selector, called::Select, {kTrueAtom, self->atom(), kFalseAtom});
 }
 
 void MassBodies::Destroy(Env env, OxmObject* self)
@@ -499,7 +438,7 @@ void MassBodies::Destroy(Env env, OxmObject* self)
     listen(env, self, "enterFrame", names::update, false);
     Atom parent = script::getProperty(env, self->atom(), kParent);
     if (isObjectAtom(parent))
-        script::callProperty(env, parent, kRemoveChild, {self->atom()});
+        script::callProperty(env, parent, called::removeChild, {self->atom()});
     mainBodies::static_removeMass(env, mainClass(env), self);
 }
 
@@ -507,7 +446,7 @@ void MassBodies::update(Env env, OxmObject* self, OxmObject*)
 {
     if (!mainStaticSlots::get_Running(mainClass(env)))
         return;
-    callIfThere(env, reacter(env), kDetectSingle, {self->atom()});
+    callIfThere(env, reacter(env), called::DetectSingleMassReaction, {self->atom()});
     script::callProperty(env, self->atom(), names::UpdateMass);
     script::callProperty(env, self->atom(), names::UpdateMask);
     script::callProperty(env, self->atom(), names::UpdatePosition);
@@ -530,33 +469,33 @@ void MassBodies::UpdateMask(Env env, OxmObject* self)
     Atom que1 = atomOrNull(MassSlots::get_que1(self));
     if (!isObjectAtom(liquid) || !isObjectAtom(mask))
         return;
-    const bool reversed = isObjectAtom(solid) && numberOf(env, script::getProperty(env, solid, kAntiG)) == -1;
-    if (numberOf(env, script::getProperty(env, liquid, kRealVolume)) <= 0 || reversed) {
-        if (isObjectAtom(script::getProperty(env, que1, kMask))) {
-            script::callProperty(env, self->atom(), kRemoveChild, {mask});
-            script::setProperty(env, que1, kMask, kNullObjectAtom);
+    const bool reversed = isObjectAtom(solid) && numberOf(env, script::getProperty(env, solid, called::antiG)) == -1;
+    if (numberOf(env, script::getProperty(env, liquid, called::realVolume)) <= 0 || reversed) {
+        if (isObjectAtom(script::getProperty(env, que1, called::mask))) {
+            script::callProperty(env, self->atom(), called::removeChild, {mask});
+            script::setProperty(env, que1, called::mask, kNullObjectAtom);
         }
         return;
     }
-    if (!isObjectAtom(script::getProperty(env, que1, kMask))) {
+    if (!isObjectAtom(script::getProperty(env, que1, called::mask))) {
         script::callProperty(env, self->atom(), kAddChild, {mask});
-        script::setProperty(env, que1, kMask, mask);
+        script::setProperty(env, que1, called::mask, mask);
     }
-    const double ds = numberOf(env, script::callProperty(env, liquid, kGetDepthScale));
+    const double ds = numberOf(env, script::callProperty(env, liquid, called::getDepthScale));
     const double height = numberOf(env, script::getProperty(env, que0, kHeight));
-    Atom band = script::callProperty(env, mask, kGetChildByName, {::lab::script::textAtom(env, "Mask")});
+    Atom band = script::callProperty(env, mask, called::getChildByName, {::lab::script::textAtom(env, "Mask")});
     if (isObjectAtom(band)) {
         script::setProperty(env, band, kHeight, number(env, height * 1.1));
         script::setProperty(env, band, kWidth, number(env, height * 1.1 / std::fmin(6 * ds, 1)));
     }
-    const double below = numberOf(env, script::callProperty(env, liquid, kGetBelowAlpha));
+    const double below = numberOf(env, script::callProperty(env, liquid, called::getBelowAlpha));
     script::setProperty(env, que0, kAlpha, number(env, std::fmin(1 - below, 0.5)));
-    const double depth = numberOf(env, script::getProperty(env, liquid, kDepth));
-    const double submerged = numberOf(env, script::callProperty(env, liquid, kGetSubmerged,
+    const double depth = numberOf(env, script::getProperty(env, liquid, called::depth));
+    const double submerged = numberOf(env, script::callProperty(env, liquid, called::getSubmerged,
                                                                 {number(env, get(env, self, kX)),
                                                                  number(env, get(env, self, kY) - depth * MassSlots::get_deep(self))}));
     script::setProperty(env, mask, kY, number(env, std::fmin(submerged, 0.5 * height)));
-    script::setProperty(env, mask, kRotation, number(env, numberOf(env, script::getProperty(env, liquid, kAngle)) / kPi * 180));
+    script::setProperty(env, mask, kRotation, number(env, numberOf(env, script::getProperty(env, liquid, called::angle)) / kPi * 180));
 }
 
 void MassBodies::UpdateShadow(Env env, OxmObject* self)
@@ -572,8 +511,8 @@ void MassBodies::UpdateShadow(Env env, OxmObject* self)
     script::setProperty(env, shadow, kY, number(env, floor - y + numberOf(env, script::getProperty(env, que0, kHeight)) / 3));
     const double width = numberOf(env, script::getProperty(env, que0, kWidth)) * y / floor;
     script::setProperty(env, shadow, kWidth, number(env, width));
-    script::setProperty(env, shadow, kHeight, number(env, numberOf(env, script::callProperty(env, liquid, kGetDepthScale)) * width * 3));
-    const double below = numberOf(env, script::callProperty(env, liquid, kGetBelowAlpha));
+    script::setProperty(env, shadow, kHeight, number(env, numberOf(env, script::callProperty(env, liquid, called::getDepthScale)) * width * 3));
+    const double below = numberOf(env, script::callProperty(env, liquid, called::getBelowAlpha));
     script::setProperty(env, shadow, kAlpha,
                         number(env, (1 - below) * (y - WindowBodies::static_getHeight(env, window, 50)) / WindowBodies::static_getHeight(env, window, 48)));
 }
@@ -595,22 +534,22 @@ void MassBodies::UpdatePosition(Env env, OxmObject* self)
         if (isObjectAtom(body)) {
             Atom at = ::lab::script::playerInstance(env, player::classes::Point::id,
                                                     {number(env, get(env, self, kX) / scale), number(env, get(env, self, kY) / scale)});
-            script::callProperty(env, body, kSetPosition, {at});
+            script::callProperty(env, body, called::SetPosition, {at});
         }
         return;
     }
     if (!isObjectAtom(body))
         return;
-    Atom position = script::callProperty(env, body, kGetPosition);
+    Atom position = script::callProperty(env, body, called::GetPosition);
     Atom liquid = mainStaticSlots::get_MainLiquid(mainClass(env));
-    const double depth = isObjectAtom(liquid) ? numberOf(env, script::getProperty(env, liquid, kDepth)) : 0;
+    const double depth = isObjectAtom(liquid) ? numberOf(env, script::getProperty(env, liquid, called::depth)) : 0;
     const double x = numberOf(env, script::getProperty(env, position, kX)) * scale;
     const double y = numberOf(env, script::getProperty(env, position, kY)) * scale + depth * MassSlots::get_deep(self);
     script::setProperty(env, self->atom(), kX, number(env, x));
     script::setProperty(env, self->atom(), kY, number(env, y));
-    const double degrees = numberOf(env, script::callProperty(env, body, kGetAngle)) / kPi * 180;
-    script::callProperty(env, atomOrNull(MassSlots::get_que0(self)), kChangeRotation, {number(env, degrees)});
-    script::callProperty(env, atomOrNull(MassSlots::get_que1(self)), kChangeRotation, {number(env, degrees)});
+    const double degrees = numberOf(env, script::callProperty(env, body, called::GetAngle)) / kPi * 180;
+    script::callProperty(env, atomOrNull(MassSlots::get_que0(self)), called::changeRotation, {number(env, degrees)});
+    script::callProperty(env, atomOrNull(MassSlots::get_que1(self)), called::changeRotation, {number(env, degrees)});
     const double below = WindowBodies::static_getHeight(env, blockClass(env, classes::Window::names::self), 110);
     if (y <= -100)
         script::callProperty(env, self->atom(), names::PourOut);
@@ -625,7 +564,7 @@ void MassBodies::PourOut(Env env, OxmObject* self)
 {
     const double degrees = std::fabs(AmeterStaticSlots::get_angle(blockClass(env, classes::Ameter::names::self))) / kPi * 180;
     if (degrees > 90)
-        callIfThere(env, blockClass(env, classes::ZivUru::names::self)->atom(), kTransfer,
+        callIfThere(env, blockClass(env, classes::ZivUru::names::self)->atom(), called::Transfer,
                     {script::toAtom(env, MassSlots::get_reagentName(self)), script::toAtom(env, script::toString(env, number(env, MassSlots::get_uw(self)))),
                      script::toAtom(env, script::toString(env, number(env, getTemp(env, self))))});
     OxmObject* chem = MassSlots::get_chem(self);
@@ -671,13 +610,13 @@ void MassBodies::UpdateTemp(Env env, OxmObject* self)
     if (codeOf(chem) == "I2" || !isObjectAtom(liquid) || !(lost > 0))
         return;
     const double had = liquidMassOf(env, liquid, chem);
-    script::callProperty(env, liquid, kAddMeltVolume, {number(env, lost), chem->atom(), number(env, ChemSlots::get_MP(chem) + 5)});
+    script::callProperty(env, liquid, called::addMeltVolume, {number(env, lost), chem->atom(), number(env, ChemSlots::get_MP(chem) + 5)});
     // The liquid turns a volume into mass by its own density at its own
     // temperature; what it took beyond or short of the mass lost is evened out.
     const double gained = liquidMassOf(env, liquid, chem) - had;
     Atom component = undissolvedComponent(env, liquid, chem);
     if (gained != lost && isObjectAtom(component))
-        script::callProperty(env, component, kAddMass, {number(env, lost - gained)});
+        script::callProperty(env, component, called::addMass, {number(env, lost - gained)});
 }
 
 // ---- In and out of the liquid, and heat ----
@@ -686,20 +625,20 @@ void MassBodies::UpdateHit(Env env, OxmObject* self)
 {
     Atom body = bodyOf(self);
     if (isObjectAtom(body)) {
-        Atom v = script::callProperty(env, body, kGetLinearVelocity);
+        Atom v = script::callProperty(env, body, called::GetLinearVelocity);
         MassSlots::set_speed(self, std::hypot(numberOf(env, script::getProperty(env, v, kX)), numberOf(env, script::getProperty(env, v, kY))));
     }
     Atom liquid = mainStaticSlots::get_MainLiquid(mainClass(env));
     if (!isObjectAtom(liquid))
         return;
     const double x = get(env, self, kX), y = get(env, self, kY);
-    const bool inside = script::toBoolean(env, script::callProperty(env, liquid, kHitTestDrop, {number(env, x), number(env, y)}));
-    if (inside && numberOf(env, script::getProperty(env, liquid, kRealVolume)) > 0) {
+    const bool inside = script::toBoolean(env, script::callProperty(env, liquid, called::hitTestDrop, {number(env, x), number(env, y)}));
+    if (inside && numberOf(env, script::getProperty(env, liquid, called::realVolume)) > 0) {
         if (!MassSlots::get_isUnderWater(self)) {
             MassSlots::set_isUnderWater(self, true);
             const double speed = MassSlots::get_speed(self);
             if (speed > 30)
-                script::callProperty(env, liquid, kAddDropLiquid,
+                script::callProperty(env, liquid, called::addDropLiquid,
                                      {number(env, x), number(env, y + 20), number(env, std::fmin((speed - 30) * 0.125, 5)), number(env, 0), kNullObjectAtom});
             script::callProperty(env, self->atom(), names::OnHit);
         } else {
@@ -731,7 +670,7 @@ void MassBodies::PostHit(Env env, OxmObject* self)
 void MassBodies::React(Env env, OxmObject* self)
 {
     if (!MassSlots::get_isDragging(self))
-        callIfThere(env, reacter(env), kDetectLiquid, {self->atom()});
+        callIfThere(env, reacter(env), called::DetectMassLiquidReaction, {self->atom()});
 }
 
 // Soluble pieces dissolve; gold and platinum only in aqua regia, which the
@@ -743,9 +682,9 @@ void MassBodies::Solute(Env env, OxmObject* self)
         return;
     const std::string code = codeOf(chem);
     if (ChemSlots::get_Solubility(chem) > 0)
-        callIfThere(env, soluter(env), kSoluteSolid, {self->atom()});
+        callIfThere(env, soluter(env), called::SoluteSolid, {self->atom()});
     else if (code == "Au" || code == "Pt")
-        callIfThere(env, soluter(env), kSoluteAquaRegia, {self->atom()});
+        callIfThere(env, soluter(env), called::SoluteAquaRegia, {self->atom()});
 }
 
 // Out of the dry vessel being shaken, now and then a knock, and a piece
@@ -771,7 +710,7 @@ void MassBodies::PostLeave(Env env, OxmObject* self)
         return;
     script::callProperty(env, self->atom(), names::AirThermal);
     if (MassSlots::get_Life(self))
-        callIfThere(env, reacter(env), kDetectGas, {self->atom()});
+        callIfThere(env, reacter(env), called::DetectMassGasReaction, {self->atom()});
 }
 
 void MassBodies::Freeze(Env env, OxmObject* self)
@@ -780,16 +719,16 @@ void MassBodies::Freeze(Env env, OxmObject* self)
     Atom liquid = mainStaticSlots::get_MainLiquid(mainClass(env));
     if (!isObjectAtom(body) || !isObjectAtom(liquid))
         return;
-    const bool frozen = script::toBoolean(env, script::getProperty(env, liquid, kIsFrozen));
-    if (script::toBoolean(env, script::callProperty(env, body, kIsActive)) == frozen)
-        script::callProperty(env, body, kSetActive, {frozen ? kFalseAtom : kTrueAtom});
+    const bool frozen = script::toBoolean(env, script::getProperty(env, liquid, called::isFrozen));
+    if (script::toBoolean(env, script::callProperty(env, body, called::IsActive)) == frozen)
+        script::callProperty(env, body, called::SetActive, {frozen ? kFalseAtom : kTrueAtom});
 }
 
 void MassBodies::DeFreeze(Env env, OxmObject* self)
 {
     Atom body = bodyOf(self);
-    if (isObjectAtom(body) && !script::toBoolean(env, script::callProperty(env, body, kIsActive)))
-        script::callProperty(env, body, kSetActive, {kTrueAtom});
+    if (isObjectAtom(body) && !script::toBoolean(env, script::callProperty(env, body, called::IsActive)))
+        script::callProperty(env, body, called::SetActive, {kTrueAtom});
 }
 
 void MassBodies::Thermal(Env env, OxmObject* self)
@@ -797,20 +736,20 @@ void MassBodies::Thermal(Env env, OxmObject* self)
     Atom liquid = mainStaticSlots::get_MainLiquid(mainClass(env));
     if (!isObjectAtom(liquid))
         return;
-    Atom list = script::getProperty(env, liquid, kChemList);
+    Atom list = script::getProperty(env, liquid, called::chemList);
     for (uint32_t i = 0; i < ::lab::script::arrayLength(env, list); ++i) {
         Atom component = ::lab::script::getIndexed(env, list, i);
         if (!isObjectAtom(component))
             continue;
-        const double d = numberOf(env, script::callProperty(env, component, kGetTemp)) - getTemp(env, self);
+        const double d = numberOf(env, script::callProperty(env, component, called::getTemp)) - getTemp(env, self);
         if (d == 0)
             continue;
         script::callProperty(env, self->atom(), names::addThermal, {number(env, d * 0.05)});
-        script::callProperty(env, component, kAddThermal, {number(env, -d * 0.05)});
+        script::callProperty(env, component, called::addThermal, {number(env, -d * 0.05)});
         if (d < -10) {
             const double bx = get(env, self, kX) + random(env) * 20 - 10;
             if (script::hasProperty(env, liquid, ::lab::script::textAtom(env, "addBubble")))
-                script::callProperty(env, liquid, kAddBubble,
+                script::callProperty(env, liquid, called::addBubble,
                                      {number(env, bx), number(env, get(env, self, kY)), number(env, std::fabs(std::ceil(d / 10))), kFalseAtom});
         }
     }
@@ -829,13 +768,13 @@ void MassBodies::hitThermal(Env env, OxmObject* self)
     Atom liquid = mainStaticSlots::get_MainLiquid(mainClass(env));
     if (!isObjectAtom(liquid))
         return;
-    const double gap = numberOf(env, script::callProperty(env, liquid, kGetAvgTemp)) - getTemp(env, self);
+    const double gap = numberOf(env, script::callProperty(env, liquid, called::getAvgTemp)) - getTemp(env, self);
     if (!(gap < -10 && MassSlots::get_speed(self) < 20))
         return;
     Atom steam = script::construct(env, blockClass(env, classes::Au_Steam_impact::names::self)->atom());
     SoundBotBodies::static_stream(env, blockClass(env, classes::SoundBot::names::self), atomPointer<OxmObject>(steam), 0.05, 0);
     if (script::hasProperty(env, liquid, ::lab::script::textAtom(env, "addBubble")))
-        script::callProperty(env, liquid, kAddBubble, {number(env, get(env, self, kX)), number(env, get(env, self, kY)), number(env, 3), kFalseAtom});
+        script::callProperty(env, liquid, called::addBubble, {number(env, get(env, self, kX)), number(env, get(env, self, kY)), number(env, 3), kFalseAtom});
 }
 
 void MassBodies::removed(Env env, OxmObject* self, OxmObject*) { script::callProperty(env, self->atom(), names::Destroy); }

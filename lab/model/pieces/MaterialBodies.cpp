@@ -9,6 +9,7 @@
 #include "scriptblocks/lab/classes/Macro.h"
 #include "scriptblocks/lab/classes/Material.h"
 #include "scriptblocks/lab/classes/State.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 #include "scriptblocks/player/ids/ColorTransformIds.h"
 
 #include "lab/model/pieces/PictureFrames.h"
@@ -33,13 +34,7 @@ using ::lab::script::notNull;
 namespace frames = ::lab::pieces::frames;
 using names = classes::Material::names;
 
-constinit Literal kGotoAndStop {"gotoAndStop"};
-constinit Literal kGetChildByName {"getChildByName"};
-constinit Literal kCurrentFrame {"currentFrame"};
 using namespace ::lab::script::display;
-constinit Literal kBody {"body"};
-constinit Literal kTransform {"transform"};
-constinit Literal kColorTransform {"colorTransform"};
 
 enum class Kind { Liquid, Solid, Gas, Other };
 
@@ -64,16 +59,16 @@ Atom imageColor(Env env, OxmObject* self)
 {
     if (OxmObject* shape = MaterialSlots::get_ImageColor(self))
         return shape->atom();
-    Atom child = script::callProperty(env, self->atom(), kGetChildByName, {::lab::script::textAtom(env, "ImageColor")});
+    Atom child = script::callProperty(env, self->atom(), called::getChildByName, {::lab::script::textAtom(env, "ImageColor")});
     if (isObjectAtom(child))
         MaterialSlots::set_ImageColor(self, atomPointer<OxmObject>(child));
     return notNull(env, atomOrNull(MaterialSlots::get_ImageColor(self)));
 }
 
 // The liquid itself on ImageColor's liquid frames.
-Atom liquidBody(Env env, OxmObject* self) { return notNull(env, script::getProperty(env, imageColor(env, self), kBody)); }
+Atom liquidBody(Env env, OxmObject* self) { return notNull(env, script::getProperty(env, imageColor(env, self), called::body)); }
 
-void showFrame(Env env, OxmObject* self, double frame) { script::callProperty(env, imageColor(env, self), kGotoAndStop, {number(env, frame)}); }
+void showFrame(Env env, OxmObject* self, double frame) { script::callProperty(env, imageColor(env, self), called::gotoAndStop, {number(env, frame)}); }
 
 // ImageColor at 'size' pixels high, keeping the shape's proportions.
 void sizeShape(Env env, OxmObject* self, double size)
@@ -85,7 +80,7 @@ void sizeShape(Env env, OxmObject* self, double size)
 
 void setTransform(Env env, Atom clip, Atom colorTransform)
 {
-    script::setProperty(env, script::getProperty(env, clip, kTransform), kColorTransform, colorTransform);
+    script::setProperty(env, script::getProperty(env, clip, called::transform), called::colorTransform, colorTransform);
 }
 
 double roomTemperature(Env env) { return MacroStaticSlots::get_TEMP(blockClass(env, classes::Macro::names::self)); }
@@ -183,7 +178,7 @@ void MaterialBodies::Copy(Env env, OxmObject* self, OxmObject* other)
 {
     notNull(env, other);
     Atom shape = imageColor(env, other);
-    showFrame(env, self, script::toNumber(env, script::getProperty(env, shape, kCurrentFrame)));
+    showFrame(env, self, script::toNumber(env, script::getProperty(env, shape, called::currentFrame)));
     script::callProperty(env, self->atom(), names::semiSet,
                          {atomOrNull(MaterialSlots::get_chem(other)), script::getProperty(env, shape, kHeight),
                           script::getProperty(env, other->atom(), kRotation)});
@@ -193,7 +188,7 @@ void MaterialBodies::semiCopy(Env env, OxmObject* self, OxmObject* other)
 {
     notNull(env, other);
     Atom shape = imageColor(env, other);
-    showFrame(env, self, script::toNumber(env, script::getProperty(env, shape, kCurrentFrame)));
+    showFrame(env, self, script::toNumber(env, script::getProperty(env, shape, called::currentFrame)));
     script::callProperty(env, self->atom(), names::semiSet,
                          {atomOrNull(MaterialSlots::get_chem(other)), script::getProperty(env, shape, kHeight), number(env, 0)});
 }

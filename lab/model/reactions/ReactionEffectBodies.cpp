@@ -10,6 +10,7 @@
 // still gets its clip and its sounds, but nothing is pushed and no drops
 // are sprayed: those read the body's position and mass.
 
+#include "base/fixedmath/NumericFunctions.h"
 #include "lab/model/support/LabScript.h"
 #include "scriptblocks/lab/classes/Au_Burn_small.h"
 #include "scriptblocks/lab/classes/Au_Explosion_gas.h"
@@ -23,10 +24,10 @@
 #include "scriptblocks/lab/classes/Smoke.h"
 #include "scriptblocks/lab/classes/Spark.h"
 #include "scriptblocks/lab/classes/Viber.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 #include "scriptblocks/player/ids/PointIds.h"
 
 #include "lab/model/reactions/ReactionScript.h"
-#include "lab/ui/basic/UiScript.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/objects/OxmObject.h"
@@ -46,23 +47,7 @@ using ::lab::script::notNull;
 namespace r = ::lab::reactions;
 namespace fx = ::lab::effects;
 
-constinit Literal kReacting {"Reacting"};
-constinit Literal kEffect {"Effect"};
-constinit Literal kMovEffect {"movEffect"};
-constinit Literal kBody {"body"};
-constinit Literal kSpeed {"speed"};
-constinit Literal kCurrentFrame {"currentFrame"};
-constinit Literal kGotoAndPlay {"gotoAndPlay"};
-constinit Literal kGetPosition {"GetPosition"};
-constinit Literal kGetMass {"GetMass"};
-constinit Literal kPhysExplosion {"physExplosion"};
-constinit Literal kHitTestDrop {"hitTestDrop"};
-constinit Literal kAddDropLiquid {"addDropLiquid"};
-constinit Literal kGetTinter {"getTinter"};
-constinit Literal kGetLiquidY {"getLiquidY"};
 using namespace ::lab::script::display;
-constinit Literal kInit {"init"};
-constinit Literal kPlay {"play"};
 
 constexpr double kNoAlpha = std::numeric_limits<double>::quiet_NaN();
 constexpr uint32_t kSmokeCap = 79;         // more than this many live smokes: no more
@@ -73,8 +58,8 @@ double random(Env env) { return ::lab::liquid::random(env); }
 Atom text(Env env, const char* t) { return ::lab::script::textAtom(env, t); }
 
 // The clip's frame, read at each test.
-double frameOf(Env env, Atom clip) { return fx::numberOf(env, clip, kCurrentFrame); }
-void playFrom(Env env, Atom clip, Atom frame) { script::callProperty(env, clip, kGotoAndPlay, {frame}); }
+double frameOf(Env env, Atom clip) { return fx::numberOf(env, clip, called::currentFrame); }
+void playFrom(Env env, Atom clip, Atom frame) { script::callProperty(env, clip, called::gotoAndPlay, {frame}); }
 void playFrom(Env env, Atom clip, const char* label) { playFrom(env, clip, text(env, label)); }
 void playFrom(Env env, Atom clip, int32_t frame) { playFrom(env, clip, script::toAtom(env, frame)); }
 
@@ -97,14 +82,14 @@ void burnSound(Env env, double volume) { ::lab::liquid::streamSound(env, classes
 void playOnce(Env env, uint32_t soundClass)
 {
     Atom sound = script::construct(env, blockClass(env, soundClass)->atom());
-    script::callProperty(env, sound, kPlay, {script::toAtom(env, int32_t(0)), script::toAtom(env, int32_t(0))});
+    script::callProperty(env, sound, called::play, {script::toAtom(env, int32_t(0)), script::toAtom(env, int32_t(0))});
 }
 
 // The vessel's world pushes everything around the point (world units).
 void explode(Env env, double x, double y, double radius, double power)
 {
     Atom at = ::lab::script::playerInstance(env, player::classes::Point::id, {number(env, x), number(env, y)});
-    script::callProperty(env, r::solid(env), kPhysExplosion, {at, number(env, radius), number(env, power)});
+    script::callProperty(env, r::solid(env), called::physExplosion, {at, number(env, radius), number(env, power)});
 }
 
 // The piece's body, its position in world units and its mass.
@@ -117,31 +102,31 @@ struct Body {
 Body bodyOf(Env env, Atom piece)
 {
     Body b;
-    b.body = script::getProperty(env, piece, kBody);
+    b.body = script::getProperty(env, piece, called::body);
     if (!b.present())
         return b;
-    Atom at = script::callProperty(env, b.body, kGetPosition);
+    Atom at = script::callProperty(env, b.body, called::GetPosition);
     b.x = fx::numberOf(env, at, fx::kX);
     b.y = fx::numberOf(env, at, fx::kY);
-    b.mass = script::toNumber(env, script::callProperty(env, b.body, kGetMass));
+    b.mass = script::toNumber(env, script::callProperty(env, b.body, called::GetMass));
     return b;
 }
 
 bool inLiquid(Env env, Atom piece)
 {
-    return script::toBoolean(env, script::callProperty(env, r::liquid(env), kHitTestDrop,
+    return script::toBoolean(env, script::callProperty(env, r::liquid(env), called::hitTestDrop,
                                                        {script::getProperty(env, piece, fx::kX), script::getProperty(env, piece, fx::kY)}));
 }
 
 // liquid.addDropLiquid(x, y, strength, 0, no chemical).
 void drops(Env env, double x, double y, double strength)
 {
-    script::callProperty(env, r::liquid(env), kAddDropLiquid, {number(env, x), number(env, y), number(env, strength), number(env, 0.0), kNullObjectAtom});
+    script::callProperty(env, r::liquid(env), called::addDropLiquid, {number(env, x), number(env, y), number(env, strength), number(env, 0.0), kNullObjectAtom});
 }
 
 void sprayIfFast(Env env, Atom piece)
 {
-    const double speed = fx::numberOf(env, piece, kSpeed);
+    const double speed = fx::numberOf(env, piece, called::speed);
     if (speed > kDropSpeed)
         drops(env, fx::numberOf(env, piece, fx::kX), fx::numberOf(env, piece, fx::kY) + 10, (speed - kDropSpeed) / 10);
 }
@@ -206,10 +191,10 @@ void ReacterBodies::static_DoEffect(Env env, ClassClosure* self, Atom piece, Oxm
 {
     if (isNullOrUndefinedAtom(piece))
         return;
-    script::setProperty(env, piece, kReacting, atomOrNull(reaction));
+    script::setProperty(env, piece, called::Reacting, atomOrNull(reaction));
     notNull(env, reaction);
     const std::string code = ::lab::script::utf8(ReactionSlots::get_Effect(reaction));
-    Atom clip = notNull(env, script::getProperty(env, piece, kMovEffect));
+    Atom clip = notNull(env, script::getProperty(env, piece, called::movEffect));
     const double powerMax = ReacterStaticSlots::get_POWER_MAX(self);
 
     if (code == "IGNITE3") {
@@ -280,19 +265,19 @@ void ReacterBodies::static_DoLiquidEffect(Env env, ClassClosure*, OxmObject* rea
     if (code != "BUBBLE" && code != "BUBBLE3")
         return;
     Atom liquid = r::liquid(env);
-    const double ly = script::toNumber(env, script::callProperty(env, liquid, kGetLiquidY));
+    const double ly = script::toNumber(env, script::callProperty(env, liquid, called::getLiquidY));
     const double width = ::lab::liquid::screenWidth(env, 100);
     const double top = ::lab::liquid::screenY(env, ly);
     if (code == "BUBBLE") {
         const double x = width * random(env);
         const double y = top + ly * random(env);
-        bubble(env, x, y, ::lab::ui::roundHalfUp(5 * random(env)), false);
+        bubble(env, x, y, ::base::roundHalfUp(5 * random(env)), false);
         return;
     }
     const double x = width * random(env);
     const double y = top + ly * random(env);
     bubble(env, x, y, 1, false);
-    if (script::toBoolean(env, script::callProperty(env, liquid, kGetTinter))) {
+    if (script::toBoolean(env, script::callProperty(env, liquid, called::getTinter))) {
         const double x2 = width * random(env);
         const double y2 = top + 40 * random(env);
         bubble(env, x2, y2, 1, true);
@@ -310,7 +295,7 @@ void ReacterBodies::static_DoGasEffect(Env env, ClassClosure*, OxmObject* reacti
     explode(env, ::lab::liquid::screenWidth(env, 50) / unit, ::lab::liquid::screenHeight(env, 95) / unit, 150, 300);
     Atom liquid = r::liquid(env);
     const double x = ::lab::liquid::screenWidth(env, 100 * random(env));
-    drops(env, x, ::lab::liquid::screenY(env, script::toNumber(env, script::callProperty(env, liquid, kGetLiquidY))), 50);
+    drops(env, x, ::lab::liquid::screenY(env, script::toNumber(env, script::callProperty(env, liquid, called::getLiquidY))), 50);
     fx::setNumber(env, clip, fx::kX, ::lab::liquid::screenWidth(env, 50));
     fx::setNumber(env, clip, fx::kY, ::lab::liquid::screenHeight(env, 50));
     const double s = 2 + 0.5 * random(env);
@@ -341,7 +326,7 @@ void ReacterBodies::static_makeSmoke(Env env, ClassClosure*, double x, double y,
     Atom smoke = script::construct(env, blockClass(env, classes::Smoke::names::self)->atom());
     fx::setNumber(env, smoke, fx::kX, x);
     fx::setNumber(env, smoke, fx::kY, y);
-    script::callProperty(env, smoke, kInit, {number(env, ReactionSlots::get_reactionSpeed(reaction))});
+    script::callProperty(env, smoke, called::init, {number(env, ReactionSlots::get_reactionSpeed(reaction))});
     tint(env, smoke, reaction, 0.3, 0.01);
     script::callProperty(env, notNull(env, atomOrNull(mainStaticSlots::get_EffectPlace(blockClass(env, classes::main::names::self)))), kAddChild,
                          {smoke});
@@ -364,8 +349,8 @@ void ReacterBodies::static_explosionSound(Env env, ClassClosure*)
 
 double ReacterBodies::static_getStartFrame(Env env, ClassClosure*, Atom piece)
 {
-    Atom reacting = notNull(env, script::getProperty(env, notNull(env, piece), kReacting));
-    const std::string code = ::lab::script::utf8(script::toString(env, script::getProperty(env, reacting, kEffect)));
+    Atom reacting = notNull(env, script::getProperty(env, notNull(env, piece), called::Reacting));
+    const std::string code = ::lab::script::utf8(script::toString(env, script::getProperty(env, reacting, called::Effect)));
     if (code == "IGNITE2" || code == "BURN3")
         return 80;
     if (code == "BURN1" || code == "BURN2")

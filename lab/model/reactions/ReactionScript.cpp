@@ -1,12 +1,14 @@
 #include "lab/model/reactions/ReactionScript.h"
 
 #include "scriptblocks/lab/classes/Ameter.h"
+#include "scriptblocks/lab/classes/Chem.h"
+#include "scriptblocks/lab/classes/Con.h"
 #include "scriptblocks/lab/classes/Collector.h"
 #include "scriptblocks/lab/classes/Database.h"
 #include "scriptblocks/lab/classes/Reaction.h"
-#include "scriptblocks/lab/classes/State.h"
 #include "scriptblocks/lab/classes/Window.h"
 #include "scriptblocks/lab/classes/main.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
@@ -14,14 +16,14 @@
 
 namespace lab::reactions {
 
+namespace called = qorex::scriptblocks::lab::called;
+
 namespace ids = qorex::scriptblocks::lab;
+namespace chemistry = ::lab::chemistry;
 namespace script = qorex::script;
 using qorex::ClassClosure;
 
 namespace {
-constinit Literal kShowReaction {"showReaction"};
-constinit Literal kBlending {"blending"};
-constinit Literal kSolubility {"Solubility"};
 
 ClassClosure* mainClass(Env env) { return ::lab::script::blockClass(env, ids::classes::main::names::self); }
 } // namespace
@@ -39,22 +41,43 @@ std::string codeOf(Env env, Atom holder)
     return ::lab::script::utf8(script::toString(env, script::getProperty(env, chemOf(env, holder), kCName)));
 }
 
-std::string joinKey(const std::string& a, const std::string& b) { return a + "_" + b; }
-
-qorex::String* keyText(Env env, const std::string& key) { return ::lab::script::newText(env, key); }
-
 OxmObject* reactionFor(Env env, const std::string& key)
 {
     ClassClosure* database = ::lab::script::blockClass(env, ids::classes::Database::names::self);
-    return ids::DatabaseBodies::static_GetMassReaction(env, database, keyText(env, key));
+    return ids::DatabaseBodies::static_GetMassReaction(env, database, ::lab::script::newText(env, key));
 }
 
-uint32_t countOf(Env env, OxmObject* array) { return ::lab::script::arrayLength(env, ::lab::script::notNull(env, qorex::atomOrNull(array))); }
+namespace {
 
-double numberAt(Env env, OxmObject* array, uint32_t index)
+Atom arrayOf(Env env, OxmObject* array) { return ::lab::script::notNull(env, qorex::atomOrNull(array)); }
+
+} // namespace
+
+chemistry::Condition conditionOf(Env env, OxmObject* reaction)
 {
-    return script::toNumber(env, ::lab::script::getIndexed(env, ::lab::script::notNull(env, qorex::atomOrNull(array)), index));
+    OxmObject* con = ::lab::script::notNull(env, ids::ReactionSlots::get_con(::lab::script::notNull(env, reaction)));
+    Atom required = arrayOf(env, ids::ConSlots::get_State(con));
+    chemistry::Condition condition {ids::ConSlots::get_temp1(con), ids::ConSlots::get_temp2(con)};
+    for (uint32_t i = 0; i < 2; ++i)
+        condition.states[i] = script::toNumber(env, ::lab::script::getIndexed(env, required, i));
+    return condition;
 }
+
+chemistry::Reaction recordOf(Env env, OxmObject* reaction)
+{
+    chemistry::Reaction record;
+    record.speed = ids::ReactionSlots::get_reactionSpeed(reaction);
+    record.heat = ids::ReactionSlots::get_Rek(reaction);
+    record.condition = conditionOf(env, reaction);
+    record.reactants = ::lab::script::arrayLength(env, arrayOf(env, ids::ReactionSlots::get_Reactant(reaction)));
+    Atom coefficients = arrayOf(env, ids::ReactionSlots::get_Modulus(reaction));
+    const uint32_t count = ::lab::script::arrayLength(env, coefficients);
+    for (uint32_t i = 0; i < count; ++i)
+        record.coefficients.push_back(script::toNumber(env, ::lab::script::getIndexed(env, coefficients, i)));
+    return record;
+}
+
+uint32_t productCount(Env env, OxmObject* reaction) { return ::lab::script::arrayLength(env, arrayOf(env, ids::ReactionSlots::get_Product(reaction))); }
 
 OxmObject* product(Env env, OxmObject* reaction, uint32_t i)
 {
@@ -62,28 +85,25 @@ OxmObject* product(Env env, OxmObject* reaction, uint32_t i)
     return qorex::atomPointer<OxmObject>(::lab::script::notNull(env, chem));
 }
 
-double productCoefficient(Env env, OxmObject* reaction, uint32_t i)
+chemistry::RollFactors rollFactors(Env env, chemistry::Encounter encounter)
 {
-    const uint32_t reactants = countOf(env, ids::ReactionSlots::get_Reactant(reaction));
-    return numberAt(env, ids::ReactionSlots::get_Modulus(reaction), i + reactants);
+    chemistry::RollFactors factors;
+    factors.shaking = ids::AmeterStaticSlots::get_shaking(::lab::script::blockClass(env, ids::classes::Ameter::names::self));
+    if (chemistry::usesDeviceFactor(encounter))
+        factors.device = ids::WindowBodies::static_getDev(env, ::lab::script::blockClass(env, ids::classes::Window::names::self));
+    factors.blending = script::toNumber(env, script::getProperty(env, blender(env), called::blending));
+    return factors;
 }
 
-double reactantCoefficient(Env env, OxmObject* reaction, uint32_t i) { return numberAt(env, ids::ReactionSlots::get_Modulus(reaction), i); }
-
-double shaking(Env env) { return ids::AmeterStaticSlots::get_shaking(::lab::script::blockClass(env, ids::classes::Ameter::names::self)); }
-
-double deviceFactor(Env env) { return ids::WindowBodies::static_getDev(env, ::lab::script::blockClass(env, ids::classes::Window::names::self)); }
-
-double blending(Env env) { return script::toNumber(env, script::getProperty(env, blender(env), kBlending)); }
-
-double stateOf(Env env, OxmObject* chem)
+chemistry::Phase stateOf(Env env, OxmObject* chem)
 {
-    return ids::StateBodies::static_GetState(env, ::lab::script::blockClass(env, ids::classes::State::names::self), chem);
+    ::lab::script::notNull(env, chem);
+    return chemistry::roomPhase(ids::ChemSlots::get_MP(chem), ids::ChemSlots::get_BP(chem));
 }
 
 bool dissolving(Env env, OxmObject* chem)
 {
-    return script::toNumber(env, script::getProperty(env, chem->atom(), kSolubility)) > 0
+    return script::toNumber(env, script::getProperty(env, chem->atom(), called::Solubility)) > 0
         && script::toBoolean(env, script::callProperty(env, liquid(env), kGetWater));
 }
 
@@ -117,7 +137,7 @@ void producePiece(Env env, OxmObject* chem, double x, double y, double amount)
                          {chem->atom(), script::toAtom(env, x), script::toAtom(env, y), script::toAtom(env, amount)});
 }
 
-void show(Env env, OxmObject* reaction) { script::callProperty(env, infoBox(env), kShowReaction, {reaction->atom()}); }
+void show(Env env, OxmObject* reaction) { script::callProperty(env, infoBox(env), called::showReaction, {reaction->atom()}); }
 
 void discover(Env env, OxmObject* reaction)
 {

@@ -1,9 +1,13 @@
 #pragma once
 // What the reaction detectors, the effects and the dissolver share on the
 // typed layer: the vessel's services from the document's registry (a
-// missing one raises 1009 at its first use), the catalogue's records read
-// by name, the roll's factors and the ways a product is placed.
+// missing one raises 1009 at its first use), the catalogue's records as
+// the chemistry model reads them, the roll's factors and the ways a
+// product is placed.
 
+#include "scriptblocks/lab/LabCalledNames.h"
+
+#include "lab/model/chemistry/Encounter.h"
 #include "lab/model/effects/EffectScript.h"
 
 #include <string>
@@ -21,23 +25,23 @@ using qorex::OxmObject;
 using qorex::script::Env;
 using qorex::script::Literal;
 
-inline constinit Literal kChem {"chem"};
-inline constinit Literal kCName {"CName"};
-inline constinit Literal kChemList {"chemList"};
-inline constinit Literal kGetMass {"getMass"};
-inline constinit Literal kSetMass {"setMass"};
-inline constinit Literal kAddMass {"addMass"};
-inline constinit Literal kSplit {"Split"};
-inline constinit Literal kSlowRemove {"SlowRemove"};
-inline constinit Literal kAddVolume {"addVolume"};
-inline constinit Literal kAddSoloVolume {"addSoloVolume"};
-inline constinit Literal kAddThermal {"addThermal"};
-inline constinit Literal kAddBubble {"addBubble"};
-inline constinit Literal kAddSolution {"addSolution"};
-inline constinit Literal kAddGas {"addGas"};
-inline constinit Literal kGetWater {"getWater"};
-inline constinit Literal kGetLiquidY {"getLiquidY"};
-inline constinit Literal kProduceMass {"produceMass"};
+inline constexpr const qorex::script::Literal& kChem = qorex::scriptblocks::lab::called::chem;
+inline constexpr const qorex::script::Literal& kCName = qorex::scriptblocks::lab::called::CName;
+inline constexpr const qorex::script::Literal& kChemList = qorex::scriptblocks::lab::called::chemList;
+inline constexpr const qorex::script::Literal& kGetMass = qorex::scriptblocks::lab::called::getMass;
+inline constexpr const qorex::script::Literal& kSetMass = qorex::scriptblocks::lab::called::setMass;
+inline constexpr const qorex::script::Literal& kAddMass = qorex::scriptblocks::lab::called::addMass;
+inline constexpr const qorex::script::Literal& kSplit = qorex::scriptblocks::lab::called::Split;
+inline constexpr const qorex::script::Literal& kSlowRemove = qorex::scriptblocks::lab::called::SlowRemove;
+inline constexpr const qorex::script::Literal& kAddVolume = qorex::scriptblocks::lab::called::addVolume;
+inline constexpr const qorex::script::Literal& kAddSoloVolume = qorex::scriptblocks::lab::called::addSoloVolume;
+inline constexpr const qorex::script::Literal& kAddThermal = qorex::scriptblocks::lab::called::addThermal;
+inline constexpr const qorex::script::Literal& kAddBubble = qorex::scriptblocks::lab::called::addBubble;
+inline constexpr const qorex::script::Literal& kAddSolution = qorex::scriptblocks::lab::called::addSolution;
+inline constexpr const qorex::script::Literal& kAddGas = qorex::scriptblocks::lab::called::addGas;
+inline constexpr const qorex::script::Literal& kGetWater = qorex::scriptblocks::lab::called::getWater;
+inline constexpr const qorex::script::Literal& kGetLiquidY = qorex::scriptblocks::lab::called::getLiquidY;
+inline constexpr const qorex::script::Literal& kProduceMass = qorex::scriptblocks::lab::called::produceMass;
 
 // The document's liquid, gas, equation panel and blender (1009 when unset).
 Atom liquid(Env env);
@@ -46,32 +50,28 @@ Atom infoBox(Env env);
 Atom blender(Env env);
 Atom solid(Env env);
 
-// The chemical a piece or component holds (1009 when it has none), its
-// code, and the "<a>_<b>" key of two codes.
+// The chemical a piece or component holds (1009 when it has none) and its code.
 Atom chemOf(Env env, Atom holder);
 std::string codeOf(Env env, Atom holder);
-std::string joinKey(const std::string& a, const std::string& b);
 // The catalogue's reaction for the key, or null.
 OxmObject* reactionFor(Env env, const std::string& key);
-qorex::String* keyText(Env env, const std::string& key);
 
-// Element 'index' of an array value read as a Number (NaN when missing).
-double numberAt(Env env, OxmObject* array, uint32_t index);
-uint32_t countOf(Env env, OxmObject* array);
-// A Chem of the reaction's products; the coefficient of product 'i'.
+// A reaction and its condition as the chemistry model reads them (1009
+// without a condition or its list of states).
+::lab::chemistry::Reaction recordOf(Env env, OxmObject* reaction);
+::lab::chemistry::Condition conditionOf(Env env, OxmObject* reaction);
+
+// How many products the reaction has, and product 'i' (a Chem).
+uint32_t productCount(Env env, OxmObject* reaction);
 OxmObject* product(Env env, OxmObject* reaction, uint32_t i);
-double productCoefficient(Env env, OxmObject* reaction, uint32_t i);
-// c0 and c1, the first two reactants' coefficients.
-double reactantCoefficient(Env env, OxmObject* reaction, uint32_t i);
 
-// The dice's factors: the device's shaking, the device factor, the blender's blending.
-double shaking(Env env);
-double deviceFactor(Env env);
-double blending(Env env);
+// The roll's factors of the encounter: the device's shaking, the device
+// factor where it counts, the blender's blending.
+::lab::chemistry::RollFactors rollFactors(Env env, ::lab::chemistry::Encounter encounter);
 
-// State.GetState of a chemical (1 solid, 2 liquid, 3 gas); the product
-// dissolves (soluble and the liquid holds water).
-double stateOf(Env env, OxmObject* chem);
+// The state a product takes when it is made; whether it dissolves (soluble
+// and the liquid holds water); whether it is water.
+::lab::chemistry::Phase stateOf(Env env, OxmObject* chem);
 bool dissolving(Env env, OxmObject* chem);
 bool isWater(Env env, OxmObject* chem);
 

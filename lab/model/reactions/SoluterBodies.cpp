@@ -10,6 +10,7 @@
 
 #include "lab/model/support/LabScript.h"
 #include "scriptblocks/lab/classes/Soluter.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/reactions/ReactionScript.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -25,16 +26,8 @@ using script::Literal;
 using ::lab::script::notNull;
 namespace r = ::lab::reactions;
 
-constinit Literal kLife {"Life"};
-constinit Literal kSolubility {"Solubility"};
-constinit Literal kSolk {"Solk"};
-constinit Literal kDensity2 {"Density2"};
-constinit Literal kGetSolo {"getSolo"};
-constinit Literal kGetNoSolo {"getNoSolo"};
-constinit Literal kIsAquaRegia {"isAquaRegia"};
 using namespace ::lab::script::display;
 
-constexpr double kSolid = 1, kLiquid = 2;
 constexpr double kHeatScale = 10;   // the heat of solution, but once unscaled
 
 Atom number(Env env, double v) { return script::toAtom(env, v); }
@@ -67,7 +60,7 @@ bool begin(Pass& p)
     if (!script::toBoolean(p.env, p.w))
         return false;
     p.chem = r::chemOf(p.env, p.a);
-    p.limit = r::massOf(p.env, p.w) * p.chemNumber(kSolubility) / 100;
+    p.limit = r::massOf(p.env, p.w) * p.chemNumber(called::Solubility) / 100;
     return true;
 }
 
@@ -77,14 +70,14 @@ void createFromLiquid(Pass& p, int flag, double amount)
 {
     if (flag != 0) {
         r::addSolute(p.env, amount, p.chemObject());
-        if (p.chemNumber(kSolk) != 0 && amount > 0)
-            p.heat(p.chemNumber(kSolk));
+        if (p.chemNumber(called::Solk) != 0 && amount > 0)
+            p.heat(p.chemNumber(called::Solk));
         return;
     }
-    const double state = r::stateOf(p.env, p.chemObject());
-    if (state == kLiquid) {
+    const ::lab::chemistry::Phase state = r::stateOf(p.env, p.chemObject());
+    if (state == ::lab::chemistry::Phase::Liquid) {
         r::addLiquid(p.env, amount, p.chemObject());
-    } else if (state == kSolid) {
+    } else if (state == ::lab::chemistry::Phase::Solid) {
         // A new piece somewhere across the vessel, near its bottom.
         const double x = random(p.env) * ::lab::liquid::screenWidth(p.env, 100);
         r::producePiece(p.env, p.chemObject(), x, ::lab::liquid::screenHeight(p.env, 95), amount);
@@ -97,16 +90,16 @@ void createFromLiquid(Pass& p, int flag, double amount)
 void createFromPiece(Pass& p, double amount)
 {
     r::addSolute(p.env, amount, p.chemObject());
-    if (p.chemNumber(kSolk) != 0)
-        p.heat(p.chemNumber(kSolk) * kHeatScale);
+    if (p.chemNumber(called::Solk) != 0)
+        p.heat(p.chemNumber(called::Solk) * kHeatScale);
 }
 
 // Saturated with an undissolved part: the surplus moves into it, with the
 // volume it takes.
 void moveSurplus(Pass& p)
 {
-    if (p.chemNumber(kSolk) != 0)
-        p.heat(p.chemNumber(kSolk) * kHeatScale);
+    if (p.chemNumber(called::Solk) != 0)
+        p.heat(p.chemNumber(called::Solk) * kHeatScale);
     const double surplus = p.total - p.limit;
     script::callProperty(p.env, p.liquid, r::kAddVolume, {number(p.env, surplus - r::massOf(p.env, p.nosolo)), kNullObjectAtom, number(p.env, 25)});
     p.setMass(p.nosolo, surplus);
@@ -125,9 +118,9 @@ void SoluterBodies::static_DetectSolutable(Env env, ClassClosure* self, OxmObjec
     Atom array = atomOrNull(notNull(env, list));
     for (uint32_t i = 0; i < ::lab::script::arrayLength(env, array); ++i) {
         Atom a = ::lab::script::getIndexed(env, array, i);
-        if (!isObjectAtom(a) || !script::toBoolean(env, script::getProperty(env, a, kLife)))
+        if (!isObjectAtom(a) || !script::toBoolean(env, script::getProperty(env, a, called::Life)))
             continue;
-        if (script::toNumber(env, script::getProperty(env, r::chemOf(env, a), kSolubility)) > 0)
+        if (script::toNumber(env, script::getProperty(env, r::chemOf(env, a), called::Solubility)) > 0)
             static_SoluteLiquid(env, self, a);
     }
 }
@@ -137,8 +130,8 @@ void SoluterBodies::static_SoluteLiquid(Env env, ClassClosure*, Atom a)
     Pass p {env, kNullObjectAtom, a, kNullObjectAtom, kNullObjectAtom};
     if (!begin(p))
         return;
-    p.nosolo = p.part(kGetNoSolo);
-    p.solo = p.part(kGetSolo);
+    p.nosolo = p.part(called::getNoSolo);
+    p.solo = p.part(called::getSolo);
     p.total = Pass::massOrZero(env, p.nosolo) + Pass::massOrZero(env, p.solo);
     if (p.total <= p.limit) {
         if (isObjectAtom(p.solo))
@@ -164,7 +157,7 @@ void SoluterBodies::static_SoluteSolid(Env env, ClassClosure*, Atom a)
     Pass p {env, kNullObjectAtom, a, kNullObjectAtom, kNullObjectAtom};
     if (!begin(p))
         return;
-    p.solo = p.part(kGetSolo);
+    p.solo = p.part(called::getSolo);
     p.total = r::massOf(env, a) + Pass::massOrZero(env, p.solo);
     if (p.total <= p.limit) {
         if (isObjectAtom(p.solo))
@@ -189,11 +182,11 @@ void SoluterBodies::static_SoluteSolid(Env env, ClassClosure*, Atom a)
 void SoluterBodies::static_SoluteAquaRegia(Env env, ClassClosure*, Atom m)
 {
     Atom liquid = r::liquid(env);
-    if (!script::toBoolean(env, script::callProperty(env, liquid, kIsAquaRegia)))
+    if (!script::toBoolean(env, script::callProperty(env, liquid, called::isAquaRegia)))
         return;
     Pass p {env, liquid, m, r::chemOf(env, m), kNullObjectAtom};
     // The dissolved part takes the piece's volume as a liquid.
-    createFromPiece(p, r::massOf(env, m) / p.chemNumber(kDensity2));
+    createFromPiece(p, r::massOf(env, m) / p.chemNumber(called::Density2));
     script::callProperty(env, m, r::kSlowRemove);
 }
 

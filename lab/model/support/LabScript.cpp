@@ -1,8 +1,10 @@
 #include "lab/model/support/LabScript.h"
 
+#include "player/library/packages/PackageFunctions.h"
 #include "player/vm/realm/PlayerCodeContext.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 
+#include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
@@ -17,6 +19,8 @@
 #include "vm/exec/helpers/ExecHelpers.h"
 
 namespace lab::script {
+
+namespace called = qorex::scriptblocks::lab::called;
 
 using namespace qorex;
 
@@ -44,8 +48,6 @@ std::string utf8(String* text)
 }
 
 namespace {
-constinit qorex::script::Literal kLength {"length"};
-constinit qorex::script::Literal kPush {"push"};
 
 OxmObject* receiverOf(Env env, Atom object)
 {
@@ -85,11 +87,11 @@ Atom getNamed(Env env, Atom object, std::string_view name)
     return toplevel->getProperty(object, publicName(env, newText(env, name)), ExecHelpers::vtableOf(toplevel, object));
 }
 
-void push(Env env, Atom array, Atom value) { qorex::script::callProperty(env, array, kPush, {value}); }
+void push(Env env, Atom array, Atom value) { qorex::script::callProperty(env, array, called::push, {value}); }
 
 uint32_t arrayLength(Env env, Atom array)
 {
-    return qorex::script::toUint32(env, qorex::script::getProperty(env, array, kLength));
+    return qorex::script::toUint32(env, qorex::script::getProperty(env, array, called::length));
 }
 
 qorex::OxmObject* notNull(Env env, qorex::OxmObject* object)
@@ -112,17 +114,37 @@ Atom playerInstance(Env env, uint32_t classId, Args args)
     return qorex::script::construct(env, toplevel->playerClass(classId)->atom(), args);
 }
 
+namespace {
+
+// The domain of the running code; null outside any.
+DomainEnv* runningDomain(Env env)
+{
+    CodeContext* context = env.core()->findCodeContext();
+    return context ? coreplayer::PlayerCodeContext::from(context)->domainEnv() : nullptr;
+}
+
+} // namespace
+
 Atom optionalDefinition(Env env, std::string_view name)
 {
     auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
-    CodeContext* context = env.core()->findCodeContext();
-    if (!context)
-        return kNullObjectAtom;
-    DomainEnv* domain = coreplayer::PlayerCodeContext::from(context)->domainEnv();
+    DomainEnv* domain = runningDomain(env);
     String* text = newText(env, name);
     if (!domain || !toplevel->hasDefinition(domain, text))
         return kNullObjectAtom;
     return toplevel->getDefinitionFromName(domain, text);
+}
+
+Atom requiredDefinition(Env env, std::string_view name)
+{
+    auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
+    return toplevel->getDefinitionFromName(runningDomain(env), newText(env, name));
+}
+
+void trace(Env env, OxmObject* caller, std::string_view text)
+{
+    Atom line = qorex::script::newArray(env, {textAtom(env, text)});
+    coreplayer::ZolvoUtilScript::trace(caller, atomPointer<ArrayObject>(line));
 }
 
 } // namespace lab::script

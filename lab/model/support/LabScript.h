@@ -3,6 +3,8 @@
 // classes by name, texts in and out of the VM, and reads and writes by a
 // property name that is a value (an array index, a dictionary key).
 
+#include "scriptblocks/lab/LabCalledNames.h"
+
 #include "vm/core/atoms/Atom.h"
 #include "vm/exec/script/ScriptOps.h"
 
@@ -23,19 +25,19 @@ using namespace qorex::script;
 // The names of the display properties and methods the lab's bodies read
 // and write on every kind of clip.
 namespace display {
-inline constinit Literal kX {"x"};
-inline constinit Literal kY {"y"};
-inline constinit Literal kWidth {"width"};
-inline constinit Literal kHeight {"height"};
-inline constinit Literal kAlpha {"alpha"};
-inline constinit Literal kVisible {"visible"};
-inline constinit Literal kScaleX {"scaleX"};
-inline constinit Literal kScaleY {"scaleY"};
-inline constinit Literal kRotation {"rotation"};
-inline constinit Literal kParent {"parent"};
-inline constinit Literal kAddChild {"addChild"};
-inline constinit Literal kMouseEnabled {"mouseEnabled"};
-inline constinit Literal kMouseChildren {"mouseChildren"};
+inline constexpr const qorex::script::Literal& kX = qorex::scriptblocks::lab::called::x;
+inline constexpr const qorex::script::Literal& kY = qorex::scriptblocks::lab::called::y;
+inline constexpr const qorex::script::Literal& kWidth = qorex::scriptblocks::lab::called::width;
+inline constexpr const qorex::script::Literal& kHeight = qorex::scriptblocks::lab::called::height;
+inline constexpr const qorex::script::Literal& kAlpha = qorex::scriptblocks::lab::called::alpha;
+inline constexpr const qorex::script::Literal& kVisible = qorex::scriptblocks::lab::called::visible;
+inline constexpr const qorex::script::Literal& kScaleX = qorex::scriptblocks::lab::called::scaleX;
+inline constexpr const qorex::script::Literal& kScaleY = qorex::scriptblocks::lab::called::scaleY;
+inline constexpr const qorex::script::Literal& kRotation = qorex::scriptblocks::lab::called::rotation;
+inline constexpr const qorex::script::Literal& kParent = qorex::scriptblocks::lab::called::parent;
+inline constexpr const qorex::script::Literal& kAddChild = qorex::scriptblocks::lab::called::addChild;
+inline constexpr const qorex::script::Literal& kMouseEnabled = qorex::scriptblocks::lab::called::mouseEnabled;
+inline constexpr const qorex::script::Literal& kMouseChildren = qorex::scriptblocks::lab::called::mouseChildren;
 } // namespace display
 
 // The class object the block's global 'name' holds (a pool multiname of
@@ -79,5 +81,11 @@ qorex::Atom playerInstance(Env env, uint32_t classId, Args args = {});
 // the running code's domain; the null atom when nothing defines it, so that
 // a caller can leave out a step whose class is not part of the program.
 qorex::Atom optionalDefinition(Env env, std::string_view name);
+// The same for a definition the program must have: ReferenceError 1065
+// naming it when nothing defines it.
+qorex::Atom requiredDefinition(Env env, std::string_view name);
+
+// One trace line.
+void trace(Env env, qorex::OxmObject* caller, std::string_view text);
 
 } // namespace lab::script

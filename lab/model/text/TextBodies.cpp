@@ -5,6 +5,7 @@
 
 #include "scriptblocks/lab/classes/Loc.h"
 #include "scriptblocks/lab/classes/Subscriptor.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/support/LabScript.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -25,11 +26,6 @@ using script::Env;
 using script::Literal;
 using ::lab::script::newText;
 using ::lab::script::textAtom;
-
-constinit Literal kLanguages {"languages"};
-constinit Literal kToLowerCase {"toLowerCase"};
-constinit Literal kSplit {"split"};
-constinit Literal kJoin {"join"};
 
 // The device's codes each interface language takes, compared whole.
 struct LanguageCodes {
@@ -65,12 +61,12 @@ void LocBodies::static_init(Env env, ClassClosure* self)
 {
     auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
     Atom capabilities = toplevel->playerClass(player::classes::Capabilities::id)->atom();
-    Atom languages = script::getProperty(env, capabilities, kLanguages);
+    Atom languages = script::getProperty(env, capabilities, called::languages);
     // No list at all is taken as an empty one.
     if (isNullOrUndefinedAtom(languages) || ::lab::script::arrayLength(env, languages) == 0)
         return;
     Atom first = script::toAtom(env, script::toString(env, ::lab::script::getIndexed(env, languages, 0u)));
-    String* code = script::coerceString(env, script::callProperty(env, first, kToLowerCase));
+    String* code = script::coerceString(env, script::callProperty(env, first, called::toLowerCase));
     LocStaticSlots::set_LG2(self, code);
     const std::string text = ::lab::script::utf8(code);
     for (const LanguageCodes& entry : kLanguageCodes) {
@@ -85,8 +81,8 @@ void LocBodies::static_init(Env env, ClassClosure* self)
 
 String* SubscriptorBodies::static_strReplace(Env env, ClassClosure*, String* text, String* from, String* to)
 {
-    Atom pieces = script::callProperty(env, script::toAtom(env, text), kSplit, {script::toAtom(env, from)});
-    return script::coerceString(env, script::callProperty(env, pieces, kJoin, {script::toAtom(env, to)}));
+    Atom pieces = script::callProperty(env, script::toAtom(env, text), called::split, {script::toAtom(env, from)});
+    return script::coerceString(env, script::callProperty(env, pieces, called::join, {script::toAtom(env, to)}));
 }
 
 String* SubscriptorBodies::static_iSub(Env env, ClassClosure* self, String* text)

@@ -2,6 +2,7 @@
 // per-frame clearing of the one-frame flags.
 
 #include "scriptblocks/lab/classes/Input.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/support/LabScript.h"
 #include "scriptblocks/player/ids/SpriteIds.h"
@@ -19,10 +20,6 @@ using ::lab::script::blockClass;
 using ::lab::script::playerInstance;
 using ::lab::script::textAtom;
 
-constinit Literal kAddEventListener {"addEventListener"};
-constinit Literal kStage {"stage"};
-constinit Literal kStageX {"stageX"};
-constinit Literal kStageY {"stageY"};
 using namespace ::lab::script::display;
 
 ClassClosure* inputClass(Env env) { return blockClass(env, classes::Input::names::self); }
@@ -42,14 +39,14 @@ void InputBodies::instanceInit(Env env, OxmObject* self, OxmObject* stageMc)
     ClassClosure* input = inputClass(env);
     InputStaticSlots::set_m_stageMc(input, stageMc);
     // Weak listeners on the clip's stage; the document keeps the instance.
-    Atom stage = script::getProperty(env, atomOrNull(stageMc), kStage);
+    Atom stage = script::getProperty(env, atomOrNull(stageMc), called::stage);
     const std::pair<const char*, uint32_t> listeners[] = {
         {"mouseDown", classes::Input::names::mousePress},
         {"mouseUp", classes::Input::names::mouseRelease},
         {"mouseMove", classes::Input::names::mouseMove},
     };
     for (auto [type, name] : listeners)
-        script::callProperty(env, stage, kAddEventListener,
+        script::callProperty(env, stage, called::addEventListener,
                              {textAtom(env, type), script::getProperty(env, self->atom(), name), kFalseAtom,
                               script::toAtom(env, int32_t(0)), kTrueAtom});
 }
@@ -85,8 +82,8 @@ void InputBodies::mouseMove(Env env, OxmObject*, OxmObject* event)
     Atom clip = atomOrNull(InputStaticSlots::get_m_stageMc(input));
     Atom mouse = atomOrNull(InputStaticSlots::get_mouse(input));
     // 1. The position relative to the reference clip.
-    const double x = numberOf(env, atomOrNull(event), kStageX) - numberOf(env, clip, kX);
-    const double y = numberOf(env, atomOrNull(event), kStageY) - numberOf(env, clip, kY);
+    const double x = numberOf(env, atomOrNull(event), called::stageX) - numberOf(env, clip, kX);
+    const double y = numberOf(env, atomOrNull(event), called::stageY) - numberOf(env, clip, kY);
     InputStaticSlots::set_mouseX(input, x);
     InputStaticSlots::set_mouseY(input, y);
     // 2. The movement since the previous move, from the marker.

@@ -10,6 +10,7 @@
 #include "lab/ui/basic/UiScript.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/lab/ids/Au_DiscoveryIds.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 #include "scriptblocks/player/ids/PointIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
@@ -23,18 +24,6 @@ using script::Env;
 using script::Literal;
 using ::lab::script::blockClass;
 
-constinit Literal kStage {"stage"};
-constinit Literal kMouseX {"mouseX"};
-constinit Literal kMouseY {"mouseY"};
-constinit Literal kDistance {"distance"};
-constinit Literal kHitTestDrop {"hitTestDrop"};
-constinit Literal kIsOpen {"isOpen"};
-constinit Literal kIsDragging {"isDragging"};
-constinit Literal kDragging {"dragging"};
-constinit Literal kStart {"Start"};
-constinit Literal kEnd {"end"};
-constinit Literal kMovMute {"movMute"};
-constinit Literal kGotoAndStop {"gotoAndStop"};
 
 constexpr const char* kHeatTag = "heat";
 constexpr int32_t kHeatDelayMs = 200;
@@ -46,13 +35,13 @@ Atom pointer(Env env, Atom source)
 {
     auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
     return script::construct(env, toplevel->playerClass(player::classes::Point::id)->atom(),
-                             {script::getProperty(env, source, kMouseX), script::getProperty(env, source, kMouseY)});
+                             {script::getProperty(env, source, called::mouseX), script::getProperty(env, source, called::mouseY)});
 }
 
 // The press's listeners come off the stage.
 void endPress(Env env, OxmObject* self)
 {
-    Atom stage = script::getProperty(env, self->atom(), kStage);
+    Atom stage = script::getProperty(env, self->atom(), called::stage);
     if (!isObjectAtom(stage))
         return;
     ::lab::ui::unlisten(env, stage, "mouseUp", ::lab::ui::method(env, self, classes::main::names::heatEndHandler));
@@ -62,13 +51,13 @@ void endPress(Env env, OxmObject* self)
 // Nothing else holds the pointer: no flame, no piece or instrument dragged, the shelf shut.
 bool pointerFree(Env env, ClassClosure* main)
 {
-    if (::lab::ui::flagOf(env, mainStaticSlots::get_MainHeater(main), kIsOpen) || ::lab::ui::flagOf(env, mainStaticSlots::get_MainSolid(main), kIsDragging)
-        || ::lab::ui::flagOf(env, mainStaticSlots::get_ReagentLibrary(main), kIsOpen))
+    if (::lab::ui::flagOf(env, mainStaticSlots::get_MainHeater(main), called::isOpen) || ::lab::ui::flagOf(env, mainStaticSlots::get_MainSolid(main), called::isDragging)
+        || ::lab::ui::flagOf(env, mainStaticSlots::get_ReagentLibrary(main), called::isOpen))
         return false;
     for (Atom instrument : {mainStaticSlots::get_MainCap(main), mainStaticSlots::get_MainBurner(main), mainStaticSlots::get_MainCooler(main),
                             mainStaticSlots::get_MainBlender(main), mainStaticSlots::get_MainFilter(main), mainStaticSlots::get_MainSeparator(main),
                             mainStaticSlots::get_MainMeter(main)})
-        if (::lab::ui::flagOf(env, instrument, kDragging))
+        if (::lab::ui::flagOf(env, instrument, called::dragging))
             return false;
     return true;
 }
@@ -78,7 +67,7 @@ bool pointerFree(Env env, ClassClosure* main)
 void mainBodies::heatHandler(Env env, OxmObject* self, OxmObject*)
 {
     mainSlots::set_heatPoint(self, atomPointer<OxmObject>(pointer(env, self->atom())));
-    Atom stage = script::getProperty(env, self->atom(), kStage);
+    Atom stage = script::getProperty(env, self->atom(), called::stage);
     ::lab::ui::listen(env, stage, "mouseUp", ::lab::ui::method(env, self, classes::main::names::heatEndHandler));
     ::lab::ui::listen(env, stage, "mouseMove", ::lab::ui::method(env, self, classes::main::names::heatMoveHandler));
     ::lab::ui::delay(env, kHeatTag, kHeatDelayMs, ::lab::ui::method(env, self, classes::main::names::heatEnd));
@@ -88,18 +77,18 @@ void mainBodies::heatMoveHandler(Env env, OxmObject* self, OxmObject*)
 {
     auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
     Atom pointClass = toplevel->playerClass(player::classes::Point::id)->atom();
-    const double moved = script::toNumber(env, script::callProperty(env, pointClass, kDistance, {pointer(env, self->atom()), atomOrNull(mainSlots::get_heatPoint(self))}));
+    const double moved = script::toNumber(env, script::callProperty(env, pointClass, called::distance, {pointer(env, self->atom()), atomOrNull(mainSlots::get_heatPoint(self))}));
     if (!(moved > WindowBodies::static_getHeight(env, blockClass(env, classes::Window::names::self), kSwipePercent)))
         return;
     ClassClosure* main = blockClass(env, classes::main::names::self);
-    Atom stage = script::getProperty(env, self->atom(), kStage);
+    Atom stage = script::getProperty(env, self->atom(), called::stage);
     Atom liquid = mainStaticSlots::get_MainLiquid(main);
     if (isObjectAtom(liquid)
-        && script::toBoolean(env, script::callProperty(env, liquid, kHitTestDrop, {script::getProperty(env, stage, kMouseX), script::getProperty(env, stage, kMouseY)})))
+        && script::toBoolean(env, script::callProperty(env, liquid, called::hitTestDrop, {script::getProperty(env, stage, called::mouseX), script::getProperty(env, stage, called::mouseY)})))
         return;
     ::lab::ui::stopDelay(env, kHeatTag);
     if (pointerFree(env, main))
-        script::callProperty(env, mainStaticSlots::get_MainHeater(main), kStart);
+        script::callProperty(env, mainStaticSlots::get_MainHeater(main), called::Start);
     ::lab::ui::unlisten(env, stage, "mouseMove", ::lab::ui::method(env, self, classes::main::names::heatMoveHandler));
 }
 
@@ -107,8 +96,8 @@ void mainBodies::heatEndHandler(Env env, OxmObject* self, OxmObject*)
 {
     ::lab::ui::stopDelay(env, kHeatTag);
     Atom heater = mainStaticSlots::get_MainHeater(blockClass(env, classes::main::names::self));
-    if (::lab::ui::flagOf(env, heater, kIsOpen))
-        script::callProperty(env, heater, kEnd);
+    if (::lab::ui::flagOf(env, heater, called::isOpen))
+        script::callProperty(env, heater, called::end);
     endPress(env, self);
 }
 
@@ -122,9 +111,9 @@ void mainBodies::ZivUruMute(Env env, OxmObject*, OxmObject*)
     if (mute)
         ::lab::ui::playAsset(env, classes::Au_Discovery::names::self);
     Atom icon = mainStaticSlots::get_ZivUruIcon(blockClass(env, classes::main::names::self));
-    Atom movMute = isObjectAtom(icon) ? script::getProperty(env, icon, kMovMute) : kNullObjectAtom;
+    Atom movMute = isObjectAtom(icon) ? script::getProperty(env, icon, called::movMute) : kNullObjectAtom;
     if (isObjectAtom(movMute))
-        script::callProperty(env, movMute, kGotoAndStop, {script::toAtom(env, int32_t(mute ? 2 : 1))});
+        script::callProperty(env, movMute, called::gotoAndStop, {script::toAtom(env, int32_t(mute ? 2 : 1))});
 }
 
 void mainBodies::activateHandler(Env env, OxmObject*, OxmObject*)

@@ -17,11 +17,12 @@
 #include "scriptblocks/lab/ids/Au_Zivuru_pairedIds.h"
 #include "scriptblocks/lab/ids/Au_Zivuru_unpairedIds.h"
 #include "scriptblocks/lab/ids/NoneIds.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/support/LabScript.h"
 #include "lab/shell/main/FrameSteps.h"
 #include "lab/shell/main/MainScene.h"
-#include "lab/shell/main/PieceRegistry.h"
+#include "lab/model/pieces/PieceRegistry.h"
 #include "lab/ui/basic/UiScript.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -39,27 +40,7 @@ using ::lab::main::Scene;
 using ::lab::ui::H;
 using ::lab::ui::W;
 
-constinit Literal kNumChildren {"numChildren"};
-constinit Literal kGetChildAt {"getChildAt"};
 using namespace ::lab::script::display;
-constinit Literal kGraphics {"graphics"};
-constinit Literal kClear {"clear"};
-constinit Literal kUpdate {"update"};
-constinit Literal kUpdateUpper {"Update"};
-constinit Literal kIsOpen {"isOpen"};
-constinit Literal kHeat {"HEAT"};
-constinit Literal kCool {"COOL"};
-constinit Literal kAddThermal {"addThermal"};
-constinit Literal kQue0 {"que0"};
-constinit Literal kLife {"Life"};
-constinit Literal kHitTestObject {"hitTestObject"};
-constinit Literal kIsPouring {"isPouring"};
-constinit Literal kCurrentFrame {"currentFrame"};
-constinit Literal kPlay {"play"};
-constinit Literal kGotoAndStop {"gotoAndStop"};
-constinit Literal kIsPaired {"isPaired"};
-constinit Literal kIsPlaying {"isPlaying"};
-constinit Literal kIsMute {"isMute"};
 
 // The frame loop's step 'name' on 'target' when it is there.
 void step(Env env, const char* name, Atom target, const Literal& method)
@@ -75,16 +56,16 @@ void heatFromInstrument(Env env, ClassClosure* main, Atom instrument, const Lite
 {
     if (isNullOrUndefinedAtom(instrument))
         return;
-    if (script::toNumber(env, script::getProperty(env, instrument, kIsOpen)) != 1)
+    if (script::toNumber(env, script::getProperty(env, instrument, called::isOpen)) != 1)
         return;
     Atom rate = script::getProperty(env, instrument, rateName);
     Atom liquid = mainStaticSlots::get_MainLiquid(main);
     if (!isNullOrUndefinedAtom(liquid))
-        script::callProperty(env, liquid, kAddThermal, {rate});
-    ::lab::shell::forEachPiece(env, main, [&](Atom piece) {
-        if (script::toBoolean(env, script::getProperty(env, piece, kLife))
-            && script::toBoolean(env, script::callProperty(env, script::getProperty(env, piece, kQue0), kHitTestObject, {instrument})))
-            script::callProperty(env, piece, kAddThermal, {rate});
+        script::callProperty(env, liquid, called::addThermal, {rate});
+    ::lab::pieces::forEachPiece(env, main, [&](Atom piece) {
+        if (script::toBoolean(env, script::getProperty(env, piece, called::Life))
+            && script::toBoolean(env, script::callProperty(env, script::getProperty(env, piece, called::que0), called::hitTestObject, {instrument})))
+            script::callProperty(env, piece, called::addThermal, {rate});
         return true;
     });
 }
@@ -131,13 +112,13 @@ void mainBodies::update(Env env, OxmObject* self, OxmObject*)
     if (mainStaticSlots::get_Running(main)) {
         ::lab::main::reportFrameStep("m_sprite.graphics.clear");
         if (OxmObject* sprite = mainStaticSlots::get_m_sprite(main))
-            script::callProperty(env, script::getProperty(env, sprite->atom(), kGraphics), kClear);
-        step(env, "MainSolid.Update", mainStaticSlots::get_MainSolid(main), kUpdateUpper);
-        step(env, "MainGas.update", mainStaticSlots::get_MainGas(main), kUpdate);
-        step(env, "MainMeter.update", mainStaticSlots::get_MainMeter(main), kUpdate);
-        step(env, "Input.update", ::lab::script::optionalDefinition(env, "General.Input"), kUpdate);
-        step(env, "Soluter.update", ::lab::main::staticWith(env, "com.zent.physical.main.Soluter", "update"), kUpdate);
-        step(env, "Reacter.update", ::lab::main::staticWith(env, "com.zent.physical.main.Reacter", "update"), kUpdate);
+            script::callProperty(env, script::getProperty(env, sprite->atom(), called::graphics), called::clear);
+        step(env, "MainSolid.Update", mainStaticSlots::get_MainSolid(main), called::Update);
+        step(env, "MainGas.update", mainStaticSlots::get_MainGas(main), called::update);
+        step(env, "MainMeter.update", mainStaticSlots::get_MainMeter(main), called::update);
+        step(env, "Input.update", ::lab::script::optionalDefinition(env, called::classes::Input), called::update);
+        step(env, "Soluter.update", ::lab::main::staticWith(env, called::classes::Soluter, "update"), called::update);
+        step(env, "Reacter.update", ::lab::main::staticWith(env, called::classes::Reacter, "update"), called::update);
         ::lab::main::reportFrameStep("UpdateBurner");
         script::callProperty(env, self->atom(), classes::main::names::UpdateBurner);
         ::lab::main::reportFrameStep("UpdateCooler");
@@ -147,8 +128,8 @@ void mainBodies::update(Env env, OxmObject* self, OxmObject*)
         ::lab::main::reportFrameStep("UpdateHelp");
         script::callProperty(env, self->atom(), classes::main::names::UpdateHelp);
     }
-    step(env, "ReagentLibrary.update", mainStaticSlots::get_ReagentLibrary(main), kUpdate);
-    step(env, "MainInfoBox.update", mainStaticSlots::get_MainInfoBox(main), kUpdate);
+    step(env, "ReagentLibrary.update", mainStaticSlots::get_ReagentLibrary(main), called::update);
+    step(env, "MainInfoBox.update", mainStaticSlots::get_MainInfoBox(main), called::update);
     ::lab::main::reportFrameStep("UpdateIcon");
     script::callProperty(env, self->atom(), classes::main::names::UpdateIcon);
 }
@@ -156,13 +137,13 @@ void mainBodies::update(Env env, OxmObject* self, OxmObject*)
 void mainBodies::UpdateBurner(Env env, OxmObject*)
 {
     ClassClosure* main = ::lab::script::blockClass(env, classes::main::names::self);
-    heatFromInstrument(env, main, mainStaticSlots::get_MainBurner(main), kHeat);
+    heatFromInstrument(env, main, mainStaticSlots::get_MainBurner(main), called::HEAT);
 }
 
 void mainBodies::UpdateCooler(Env env, OxmObject*)
 {
     ClassClosure* main = ::lab::script::blockClass(env, classes::main::names::self);
-    heatFromInstrument(env, main, mainStaticSlots::get_MainCooler(main), kCool);
+    heatFromInstrument(env, main, mainStaticSlots::get_MainCooler(main), called::COOL);
 }
 
 // The first save comes on the 51st frame, then one every 50 frames.
@@ -183,40 +164,40 @@ void mainBodies::UpdateIcon(Env env, OxmObject* self)
     if (mainStaticSlots::get_isWelcome(main) != 0 && !isNullOrUndefinedAtom(shelfButton)) {
         // 1. The top icons fade out while a liquid is poured, and back in after.
         Atom liquid = mainStaticSlots::get_MainLiquid(main);
-        const bool pouring = !isNullOrUndefinedAtom(liquid) && script::toBoolean(env, script::getProperty(env, liquid, kIsPouring));
+        const bool pouring = !isNullOrUndefinedAtom(liquid) && script::toBoolean(env, script::getProperty(env, liquid, called::isPouring));
         const double alpha = script::toNumber(env, script::getProperty(env, shelfButton, kAlpha));
         // A fade that is still playing (the later run's fade-in among them)
         // is left to finish: started again on every frame it would hold the
         // icon at its first value.
         Atom running = mainSlots::get_tween1(self);
-        const bool fading = !isNullOrUndefinedAtom(running) && script::toBoolean(env, script::getProperty(env, running, kIsPlaying));
+        const bool fading = !isNullOrUndefinedAtom(running) && script::toBoolean(env, script::getProperty(env, running, called::isPlaying));
         if (!fading && pouring && alpha == 1)
             fadeTopIcons(env, self, main, 1, 0);
         else if (!fading && !pouring && alpha == 0)
             fadeTopIcons(env, self, main, 0, 1);
         // 2. The shelf's state: the button's frame and the two bottom buttons.
         Atom library = mainStaticSlots::get_ReagentLibrary(main);
-        const bool open = !isNullOrUndefinedAtom(library) && script::toBoolean(env, script::getProperty(env, library, kIsOpen));
-        script::callProperty(env, shelfButton, kGotoAndStop, {script::toAtom(env, int32_t(open ? 2 : 1))});
+        const bool open = !isNullOrUndefinedAtom(library) && script::toBoolean(env, script::getProperty(env, library, called::isOpen));
+        script::callProperty(env, shelfButton, called::gotoAndStop, {script::toAtom(env, int32_t(open ? 2 : 1))});
         setVisible(env, mainStaticSlots::get_HelpIconIn(main), open);
         setVisible(env, mainStaticSlots::get_InfoIconIn(main), open);
     }
     // 3. The pairing indicator, while the pairing link is open.
-    Atom pairing = ::lab::main::staticWith(env, "com.zent.core.main.ZivUru", "isOpen");
+    Atom pairing = ::lab::main::staticWith(env, called::classes::ZivUru, "isOpen");
     Atom icon = mainStaticSlots::get_ZivUruIcon(main);
-    if (isNullOrUndefinedAtom(pairing) || isNullOrUndefinedAtom(icon) || !script::toBoolean(env, script::getProperty(env, pairing, kIsOpen)))
+    if (isNullOrUndefinedAtom(pairing) || isNullOrUndefinedAtom(icon) || !script::toBoolean(env, script::getProperty(env, pairing, called::isOpen)))
         return;
-    const double frame = script::toNumber(env, script::getProperty(env, icon, kCurrentFrame));
-    if (script::toBoolean(env, script::getProperty(env, pairing, kIsPaired))) {
+    const double frame = script::toNumber(env, script::getProperty(env, icon, called::currentFrame));
+    if (script::toBoolean(env, script::getProperty(env, pairing, called::isPaired))) {
         if (frame == 1) {
-            script::callProperty(env, icon, kPlay);
+            script::callProperty(env, icon, called::play);
             script::setProperty(env, icon, kMouseEnabled, kTrueAtom);
             ::lab::ui::playAsset(env, classes::Au_Zivuru_paired::names::self);
         }
     } else if (frame == 11) {
-        script::setProperty(env, pairing, kIsMute, kFalseAtom);
+        script::setProperty(env, pairing, called::isMute, kFalseAtom);
         script::setProperty(env, icon, kMouseEnabled, kFalseAtom);
-        script::callProperty(env, icon, kPlay);
+        script::callProperty(env, icon, called::play);
         ::lab::ui::playAsset(env, classes::Au_Zivuru_unpaired::names::self);
     }
 }
@@ -225,9 +206,9 @@ void mainBodies::static_distempMass(Env env, ClassClosure* self)
 {
     OxmObject* above = mainStaticSlots::get_TempMassPlace(self);
     OxmObject* pieces = mainStaticSlots::get_MassPlace(self);
-    if (!above || !pieces || script::toNumber(env, script::getProperty(env, above->atom(), kNumChildren)) < 1)
+    if (!above || !pieces || script::toNumber(env, script::getProperty(env, above->atom(), called::numChildren)) < 1)
         return;
-    Atom first = script::callProperty(env, above->atom(), kGetChildAt, {script::toAtom(env, int32_t(0))});
+    Atom first = script::callProperty(env, above->atom(), called::getChildAt, {script::toAtom(env, int32_t(0))});
     script::callProperty(env, pieces->atom(), kAddChild, {first});
 }
 

@@ -5,6 +5,7 @@
 #include "scriptblocks/lab/ids/NoneIds.h"
 #include "scriptblocks/player/ids/DisplayObjectIds.h"
 #include "scriptblocks/player/ids/PointIds.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/support/LabScript.h"
 #include "lab/ui/basic/UiScript.h"
@@ -25,6 +26,7 @@ namespace lab::main {
 namespace {
 
 namespace ids = qorex::scriptblocks::lab;
+namespace called = qorex::scriptblocks::lab::called;
 using qorex::Atom;
 using qorex::isNullOrUndefinedAtom;
 using qorex::script::Env;
@@ -63,57 +65,49 @@ Atom num(Env env, double value) { return qorex::script::toAtom(env, value); }
 // The child 'name' of a part, null when the part is not there.
 Atom child(Env env, Atom object, std::string_view name) { return get(env, object, name); }
 
-// A new instance of the class 'qualifiedName', null when the program does not have it.
-Atom make(Env env, std::string_view qualifiedName)
-{
-    Atom cls = script::optionalDefinition(env, qualifiedName);
-    return qorex::isObjectAtom(cls) ? qorex::script::construct(env, cls) : qorex::kNullObjectAtom;
-}
+// A new instance of the class 'qualifiedName'; ReferenceError 1065 when
+// the program does not have it, which stops the start.
+Atom make(Env env, std::string_view qualifiedName) { return qorex::script::construct(env, script::requiredDefinition(env, qualifiedName)); }
 
 // The static table, in its order: the field and the class of its object.
-// Lid, filter and blender stand in, while their classes are missing, as
-// plain objects with the one flag the liquid reads.
+// The name display, the shelf's page title and the chemical card are not
+// built yet: their fields stay null, and the steps that use them pass over
+// them.
 struct StaticPart {
     const char* field;
-    const char* cls;
-    const char* standInFlag = nullptr;
+    std::string_view cls;
 };
 
-constexpr const char* kSprite = "zolvo.display.Sprite";
-
 constexpr std::array kStaticParts {
-    StaticPart {"movWelcome", "welcome"},
-    StaticPart {"ReagentLibrary", "com.zent.ui.main.Library"},
-    StaticPart {"ReagentSelector", "com.zent.ui.main.Selector"},
-    StaticPart {"MainHeater", "com.zent.ui.main.Heater"},
-    StaticPart {"MainBlender", "com.zent.ui.main.Blender", "isOpen"},
-    StaticPart {"MainLiquid", "com.zent.physical.main.Liquid"},
-    StaticPart {"MainInfoBox", "com.zent.ui.main.InfoBox"},
-    StaticPart {"MainNameDisplay", "com.zent.ui.main.NameDisplay"},
-    StaticPart {"MainGas", "com.zent.physical.main.Gas"},
-    StaticPart {"ReagentPlace", kSprite},
-    StaticPart {"MassPlace", kSprite},
-    StaticPart {"TempMassPlace", kSprite},
-    StaticPart {"EffectPlace", kSprite},
-    StaticPart {"EffectPlaceUp", kSprite},
-    StaticPart {"LibraryMenuIcon", "MenuIcon"},
-    StaticPart {"HelpIconIn", "TutorialIcon"},
-    StaticPart {"InfoIconIn", "InfoIcon2"},
-    StaticPart {"ZivUruIcon", "ZivuruIcon"},
-    StaticPart {"MainVideo", "com.zent.ui.main.VideoShow"},
-    StaticPart {"MainSetting", "com.zent.ui.main.Setting"},
-    StaticPart {"MainArrow", "ArrowIn"},
-    StaticPart {"MainCap", "com.zent.ui.main.Cap", "isLock"},
-    StaticPart {"MainFilter", "com.zent.ui.main.Filter", "isLock"},
-    StaticPart {"MainSeparator", "com.zent.ui.main.Separator"},
-    StaticPart {"MainMeter", "com.zent.ui.main.MeterBox"},
-    StaticPart {"MainBurner", "com.zent.ui.main.Burner"},
-    StaticPart {"MainCooler", "com.zent.ui.main.Cooler"},
-    StaticPart {"MainRuler", "Ruler"},
-    StaticPart {"gasEffect", "Effect"},
-    StaticPart {"pageName", "com.zent.ui.main.Title"},
-    StaticPart {"mainPopup", "com.zent.ui.main.popUp"},
-    StaticPart {"m_sprite", kSprite},
+    StaticPart {"movWelcome", called::classes::welcome},
+    StaticPart {"ReagentLibrary", called::classes::Library},
+    StaticPart {"ReagentSelector", called::classes::Selector},
+    StaticPart {"MainHeater", called::classes::Heater},
+    StaticPart {"MainBlender", called::classes::Blender},
+    StaticPart {"MainLiquid", called::classes::Liquid},
+    StaticPart {"MainInfoBox", called::classes::InfoBox},
+    StaticPart {"MainGas", called::classes::Gas},
+    StaticPart {"ReagentPlace", called::classes::Sprite},
+    StaticPart {"MassPlace", called::classes::Sprite},
+    StaticPart {"TempMassPlace", called::classes::Sprite},
+    StaticPart {"EffectPlace", called::classes::Sprite},
+    StaticPart {"EffectPlaceUp", called::classes::Sprite},
+    StaticPart {"LibraryMenuIcon", called::classes::MenuIcon},
+    StaticPart {"HelpIconIn", called::classes::TutorialIcon},
+    StaticPart {"InfoIconIn", called::classes::InfoIcon2},
+    StaticPart {"ZivUruIcon", called::classes::ZivuruIcon},
+    StaticPart {"MainVideo", called::classes::VideoShow},
+    StaticPart {"MainSetting", called::classes::Setting},
+    StaticPart {"MainArrow", called::classes::ArrowIn},
+    StaticPart {"MainCap", called::classes::Cap},
+    StaticPart {"MainFilter", called::classes::Filter},
+    StaticPart {"MainSeparator", called::classes::Separator},
+    StaticPart {"MainMeter", called::classes::MeterBox},
+    StaticPart {"MainBurner", called::classes::Burner},
+    StaticPart {"MainCooler", called::classes::Cooler},
+    StaticPart {"MainRuler", called::classes::Ruler},
+    StaticPart {"gasEffect", called::classes::Effect},
+    StaticPart {"m_sprite", called::classes::Sprite},
 };
 
 // The document's children, back to front.
@@ -179,7 +173,7 @@ void Scene::build()
     // 10. The pointer state on the hidden sprite.
     Atom sprite = part("m_sprite");
     setFlag(m_env, sprite, "visible", false);
-    Atom input = script::optionalDefinition(m_env, "General.Input");
+    Atom input = script::requiredDefinition(m_env, called::classes::Input);
     ids::mainSlots::set_m_input(m_document, qorex::isObjectAtom(input) ? qorex::script::construct(m_env, input, {sprite}) : qorex::kNullObjectAtom);
     // 11. The saved relay address, before pairing opens.
     qorex::script::callStatic(m_env, script::blockClass(m_env, ids::classes::Saver::names::self), ids::classes::Saver::static_LoadServer);
@@ -210,7 +204,7 @@ void Scene::build()
     }
     chooseRun();
     // 26. The catalogue; once installed, it restores the saved vessel.
-    call(m_env, script::optionalDefinition(m_env, "com.zent.data.db.Database"), "init");
+    call(m_env, script::requiredDefinition(m_env, called::classes::Database), "init");
     // 27. The help progress.
     qorex::script::callStatic(m_env, script::blockClass(m_env, ids::classes::Saver::names::self), ids::classes::Saver::static_LoadHelp);
     // 28. The help and name buttons wait for the shelf to open.
@@ -220,20 +214,16 @@ void Scene::build()
 
 void Scene::makeStaticObjects()
 {
-    for (const StaticPart& p : kStaticParts) {
-        Atom object = make(m_env, p.cls);
-        if (!present(object) && p.standInFlag)
-            object = qorex::script::newObject(m_env, {text(m_env, p.standInFlag), qorex::kFalseAtom});
-        setPart(p.field, object);
-    }
+    for (const StaticPart& p : kStaticParts)
+        setPart(p.field, make(m_env, p.cls));
 }
 
 // 2. Touch points, ambient sound, an unscaled stage at the top left.
 void Scene::setPlatformModes()
 {
-    Atom multitouch = staticWith(m_env, "zolvo.ui.Multitouch", "inputMode");
+    Atom multitouch = staticWith(m_env, called::classes::Multitouch, "inputMode");
     set(m_env, multitouch, "inputMode", text(m_env, "touchPoint"));
-    Atom mixer = staticWith(m_env, "zolvo.media.SoundMixer", "audioPlaybackMode");
+    Atom mixer = staticWith(m_env, called::classes::SoundMixer, "audioPlaybackMode");
     set(m_env, mixer, "audioPlaybackMode", text(m_env, "ambient"));
     Atom stage = get(m_env, m_document->atom(), "stage");
     set(m_env, stage, "scaleMode", text(m_env, "noScale"));
@@ -243,9 +233,9 @@ void Scene::setPlatformModes()
 // 3. Language, screen metrics, motion sensing, the selector and the match.
 void Scene::startServices()
 {
-    call(m_env, script::optionalDefinition(m_env, "com.zent.core.utilities.Loc"), "init");
-    call(m_env, script::optionalDefinition(m_env, "com.zent.ui.utilities.Window"), "init", {get(m_env, m_document->atom(), "stage")});
-    call(m_env, script::optionalDefinition(m_env, "com.zent.core.utilities.Ameter"), "init");
+    call(m_env, script::requiredDefinition(m_env, called::classes::Loc), "init");
+    call(m_env, script::requiredDefinition(m_env, called::classes::Window), "init", {get(m_env, m_document->atom(), "stage")});
+    call(m_env, script::requiredDefinition(m_env, called::classes::Ameter), "init");
     call(m_env, part("ReagentSelector"), "init");
     call(m_env, part("MainHeater"), "init");
 }
@@ -253,18 +243,18 @@ void Scene::startServices()
 // 4. The corner decorations and the chemical card.
 void Scene::makeDecorations()
 {
-    setPart("MainCapCorner", make(m_env, "com.zent.ui.misc.CapCorner"));
-    setPart("MainFilterCorner", make(m_env, "com.zent.ui.misc.CapCorner"));
-    setPart("MainSeparatorCorner", make(m_env, "com.zent.ui.misc.FilterCorner"));
+    setPart("MainCapCorner", make(m_env, called::classes::CapCorner));
+    setPart("MainFilterCorner", make(m_env, called::classes::CapCorner));
+    setPart("MainSeparatorCorner", make(m_env, called::classes::FilterCorner));
     call(m_env, part("mainPopup"), "init");
-    setPart("MainRoundCorner", make(m_env, "com.zent.ui.misc.RoundCorner"));
+    setPart("MainRoundCorner", make(m_env, called::classes::RoundCorner));
     setFlag(m_env, part("mainPopup"), "visible", false);
 }
 
 // 5. Every clip drawn per language shows the interface language's frame.
 void Scene::localiseArtwork()
 {
-    Atom language = get(m_env, script::optionalDefinition(m_env, "com.zent.core.utilities.Loc"), "LG");
+    Atom language = get(m_env, script::requiredDefinition(m_env, called::classes::Loc), "LG");
     auto localise = [&](Atom clip) { call(m_env, child(m_env, clip, "movTxt"), "gotoAndStop", {language}); };
     Atom animation = child(m_env, part("MainSetting"), "Animation");
     localise(animation);
@@ -309,12 +299,12 @@ void Scene::makeArtworkInert()
 // 8. The rigid-body world, the frame loop (a weak listener), reactions on the world.
 void Scene::startPhysics()
 {
-    Atom solid = make(m_env, "com.zent.physical.main.Solid");
+    Atom solid = make(m_env, called::classes::Solid);
     setPart("MainSolid", solid);
     qorex::script::callFunction(m_env, get(m_env, m_document->atom(), "addEventListener"), m_document->atom(),
                                 {text(m_env, "enterFrame"), ui::method(m_env, m_document, ids::classes::main::names::update),
                                  qorex::kFalseAtom, num(m_env, 0), qorex::kTrueAtom});
-    Atom reacter = staticWith(m_env, "com.zent.physical.main.Reacter", "init");
+    Atom reacter = staticWith(m_env, called::classes::Reacter, "init");
     if (present(solid))
         call(m_env, reacter, "init", {get(m_env, solid, "m_world")});
 }
@@ -360,7 +350,7 @@ void Scene::layOutPanels()
 // button, the pairing icon, and the information and name panels.
 void Scene::layOutButtons()
 {
-    Atom maker = script::optionalDefinition(m_env, "com.zent.ui.utilities.ButtonMaker");
+    Atom maker = script::requiredDefinition(m_env, called::classes::ButtonMaker);
     auto button = [&](Atom icon, double x, double y, double side, uint32_t handler) {
         setNumber(m_env, icon, "height", side);
         setNumber(m_env, icon, "width", number(m_env, icon, "height"));
@@ -397,7 +387,7 @@ void Scene::layOutButtons()
     setNumber(m_env, pairingIcon, "x", W(m_env, 50));
     setNumber(m_env, pairingIcon, "y", H(m_env, 9));
     setFlag(m_env, pairingIcon, "mouseEnabled", false);
-    call(m_env, staticWith(m_env, "com.zent.core.main.ZivUru", "Open"), "Open", {qorex::kTrueAtom});
+    call(m_env, staticWith(m_env, called::classes::ZivUru, "Open"), "Open", {qorex::kTrueAtom});
 
     Atom info = part("MainInfoBox");
     setNumber(m_env, info, "x", W(m_env, 50));

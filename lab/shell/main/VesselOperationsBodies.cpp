@@ -5,7 +5,7 @@
 // values. Liquid and gas reagents taken from the shelf become their
 // dragged objects here, and the touch heating reaches the liquid, the gas
 // or the first piece under the match. Walks over the registry go in
-// number order (PieceRegistry.h).
+// number order (lab/model/pieces/PieceRegistry.h).
 
 #include "scriptblocks/lab/classes/Chem.h"
 #include "scriptblocks/lab/classes/Database.h"
@@ -15,11 +15,13 @@
 #include "scriptblocks/lab/classes/Mass.h"
 #include "scriptblocks/lab/classes/Reagent.h"
 #include "scriptblocks/lab/classes/Window.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 #include "scriptblocks/player/ids/PointIds.h"
 
+#include "base/fixedmath/NumericFunctions.h"
 #include "lab/model/pieces/PieceChecks.h"
 #include "lab/model/support/LabScript.h"
-#include "lab/shell/main/PieceRegistry.h"
+#include "lab/model/pieces/PieceRegistry.h"
 #include "lab/ui/basic/UiScript.h"
 #include "vm/builtins/primitives/MathClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -30,29 +32,6 @@
 
 #include <cmath>
 #include <string>
-
-namespace lab::shell {
-
-std::string pieceKey(uint32_t number) { return "M" + std::to_string(number); }
-
-void forEachPiece(qorex::script::Env env, qorex::ClassClosure* main, const std::function<bool(qorex::Atom)>& visit)
-{
-    using namespace qorex;
-    namespace ids = qorex::scriptblocks::lab;
-    // The first piece of a run is number 2 (MassId starts at 1 and grows before use).
-    for (uint32_t n = 2; n <= ids::mainStaticSlots::get_MassId(main); ++n) {
-        OxmObject* registry = ids::mainStaticSlots::get_MassLib(main);
-        if (!registry)
-            return;
-        Atom piece = ::lab::script::getIndexed(env, registry->atom(), ::lab::script::textAtom(env, pieceKey(n)));
-        if (isNullOrUndefinedAtom(piece))
-            continue;
-        if (!visit(piece))
-            return;
-    }
-}
-
-} // namespace lab::shell
 
 namespace qorex::scriptblocks::lab {
 
@@ -65,24 +44,6 @@ using ::lab::script::notNull;
 using ::lab::script::textAtom;
 
 using namespace ::lab::script::display;
-constinit Literal kLocalToGlobal {"localToGlobal"};
-constinit Literal kSetTemp {"setTemp"};
-constinit Literal kProduceForm {"produceForm"};
-constinit Literal kInitForm {"initForm"};
-constinit Literal kCopyForm {"copyForm"};
-constinit Literal kBreakFormMass {"breakFormMass"};
-constinit Literal kTransferMass {"transferMass"};
-constinit Literal kBeginDrag {"beginDrag"};
-constinit Literal kPrep {"Prep"};
-constinit Literal kRemove {"Remove"};
-constinit Literal kLife {"Life"};
-constinit Literal kQue0 {"que0"};
-constinit Literal kID {"ID"};
-constinit Literal kHitTestObject {"hitTestObject"};
-constinit Literal kHitTestDrop {"hitTestDrop"};
-constinit Literal kAddThermal {"addThermal"};
-constinit Literal kAddSolution {"addSolution"};
-constinit Literal kShow {"Show"};
 
 Atom number(Env env, double v) { return script::toAtom(env, v); }
 double numberOf(Env env, Atom object, const Literal& name) { return script::toNumber(env, script::getProperty(env, object, name)); }
@@ -103,7 +64,7 @@ Atom newPiece(Env env, ClassClosure* self)
     const uint32_t id = mainStaticSlots::get_MassId(self) + 1;
     mainStaticSlots::set_MassId(self, id);
     Atom piece = script::construct(env, blockClass(env, classes::Mass::names::self)->atom());
-    ::lab::script::setIndexed(env, notNull(env, mainStaticSlots::get_MassLib(self))->atom(), textAtom(env, ::lab::shell::pieceKey(id)), piece);
+    ::lab::script::setIndexed(env, notNull(env, mainStaticSlots::get_MassLib(self))->atom(), textAtom(env, ::lab::pieces::pieceKey(id)), piece);
     return piece;
 }
 
@@ -117,7 +78,7 @@ void stagePoint(Env env, OxmObject* item, bool atPointer, double& x, double& y)
         return;
     }
     Atom origin = ::lab::script::playerInstance(env, player::classes::Point::id, {number(env, 0), number(env, 0)});
-    Atom global = script::callProperty(env, item->atom(), kLocalToGlobal, {origin});
+    Atom global = script::callProperty(env, item->atom(), called::localToGlobal, {origin});
     x = numberOf(env, global, kX);
     y = numberOf(env, global, kY);
 }
@@ -125,7 +86,7 @@ void stagePoint(Env env, OxmObject* item, bool atPointer, double& x, double& y)
 bool pointerInLiquid(Env env, Atom liquid)
 {
     OxmObject* shown = atomPointer<OxmObject>(notNull(env, liquid));
-    return script::toBoolean(env, script::callProperty(env, liquid, kHitTestDrop,
+    return script::toBoolean(env, script::callProperty(env, liquid, called::hitTestDrop,
                                                        {number(env, ::lab::ui::stageMouseX(env, shown)), number(env, ::lab::ui::stageMouseY(env, shown))}));
 }
 
@@ -137,21 +98,21 @@ OxmObject* mainBodies::static_produceMass(Env env, ClassClosure* self, OxmObject
     Atom piece = newPiece(env, self);
     place(env, piece, x, y);
     if (temperature != 0)
-        script::callProperty(env, piece, kSetTemp, {number(env, temperature)});
-    ::lab::ui::trace(env, self, ::lab::script::utf8(ChemSlots::get_CName(notNull(env, chem))));
-    script::callProperty(env, piece, kProduceForm, {chem->atom(), number(env, mass)});
+        script::callProperty(env, piece, called::setTemp, {number(env, temperature)});
+    ::lab::script::trace(env, self, ::lab::script::utf8(ChemSlots::get_CName(notNull(env, chem))));
+    script::callProperty(env, piece, called::produceForm, {chem->atom(), number(env, mass)});
     const double smallest = MacroStaticSlots::get_MIN_MASS(blockClass(env, classes::Macro::names::self)) * WindowBodies::static_getDev(env, window(env));
     if (mass > smallest) {
         addTo(env, mainStaticSlots::get_MassPlace(self), piece);
         if (prep)
-            script::callProperty(env, piece, kPrep);
+            script::callProperty(env, piece, called::Prep);
         return atomPointer<OxmObject>(piece);
     }
     // Too small to show: it stays registered; a product only shows as a
     // wisp of solution where it formed.
     if (prep)
-        script::callProperty(env, notNull(env, mainStaticSlots::get_MainLiquid(self)), kAddSolution,
-                             {number(env, x), number(env, y), piece, number(env, ::lab::ui::roundHalfUp(random(env) * 4) + 2), kTrueAtom});
+        script::callProperty(env, notNull(env, mainStaticSlots::get_MainLiquid(self)), called::addSolution,
+                             {number(env, x), number(env, y), piece, number(env, ::base::roundHalfUp(random(env) * 4) + 2), kTrueAtom});
     return nullptr;
 }
 
@@ -159,13 +120,13 @@ Atom mainBodies::static_createLiquid(Env env, ClassClosure* self, OxmObject* ite
 {
     // The dragged liquid's class belongs to the shelf's picking up; without
     // it in the program nothing is taken.
-    Atom type = ::lab::script::optionalDefinition(env, "com.zent.ui.main.LiquidReagent");
+    Atom type = ::lab::script::optionalDefinition(env, called::classes::LiquidReagent);
     if (!isObjectAtom(type))
         return kNullObjectAtom;
     item = notNull(env, item);
     Atom liquid = script::construct(env, type, {atomOrNull(ReagentSlots::get_chem(item))});
-    script::callProperty(env, liquid, kCopyForm, {item->atom()});
-    script::callProperty(env, liquid, kBeginDrag);
+    script::callProperty(env, liquid, called::copyForm, {item->atom()});
+    script::callProperty(env, liquid, called::beginDrag);
     double x = 0, y = 0;
     stagePoint(env, item, release, x, y);
     place(env, liquid, x, y);
@@ -184,8 +145,8 @@ void mainBodies::static_createGas(Env env, ClassClosure* self, OxmObject* item)
 
 void mainBodies::static_removeAllMass(Env env, ClassClosure* self)
 {
-    ::lab::shell::forEachPiece(env, self, [&](Atom piece) {
-        script::callProperty(env, piece, kRemove);
+    ::lab::pieces::forEachPiece(env, self, [&](Atom piece) {
+        script::callProperty(env, piece, called::Remove);
         return true;
     });
 }
@@ -196,8 +157,8 @@ OxmObject* mainBodies::static_createMass(Env env, ClassClosure* self, OxmObject*
     double x = 0, y = 0;
     stagePoint(env, notNull(env, item), release, x, y);
     place(env, piece, x, y);
-    script::callProperty(env, piece, kCopyForm, {item->atom(), script::toAtom(env, release)});
-    script::callProperty(env, piece, kBeginDrag);
+    script::callProperty(env, piece, called::copyForm, {item->atom(), script::toAtom(env, release)});
+    script::callProperty(env, piece, called::beginDrag);
     addTo(env, tapped ? mainStaticSlots::get_TempMassPlace(self) : mainStaticSlots::get_MassPlace(self), piece);
     return atomPointer<OxmObject>(piece);
 }
@@ -207,15 +168,15 @@ void mainBodies::static_addMass(Env env, ClassClosure* self, double mass, OxmObj
     Atom piece = newPiece(env, self);
     place(env, piece, x, y);
     if (temperature != 0)
-        script::callProperty(env, piece, kSetTemp, {number(env, temperature)});
-    script::callProperty(env, piece, kInitForm, {number(env, mass), atomOrNull(chem)});
+        script::callProperty(env, piece, called::setTemp, {number(env, temperature)});
+    script::callProperty(env, piece, called::initForm, {number(env, mass), atomOrNull(chem)});
     addTo(env, mainStaticSlots::get_MassPlace(self), piece);
 }
 
 void mainBodies::static_heatGas(Env env, ClassClosure* self, double rate)
 {
     if (!pointerInLiquid(env, mainStaticSlots::get_MainLiquid(self)))
-        script::callProperty(env, notNull(env, mainStaticSlots::get_MainGas(self)), kAddThermal, {number(env, rate)});
+        script::callProperty(env, notNull(env, mainStaticSlots::get_MainGas(self)), called::addThermal, {number(env, rate)});
 }
 
 Atom mainBodies::static_heatMass(Env env, ClassClosure* self, double rate)
@@ -223,12 +184,12 @@ Atom mainBodies::static_heatMass(Env env, ClassClosure* self, double rate)
     // At most one piece a call: the first living one, in number order, that the match touches.
     Atom heater = mainStaticSlots::get_MainHeater(self);
     Atom heated = kUndefinedAtom;
-    ::lab::shell::forEachPiece(env, self, [&](Atom piece) {
-        if (!script::toBoolean(env, script::getProperty(env, piece, kLife)))
+    ::lab::pieces::forEachPiece(env, self, [&](Atom piece) {
+        if (!script::toBoolean(env, script::getProperty(env, piece, called::Life)))
             return true;
-        if (!script::toBoolean(env, script::callProperty(env, script::getProperty(env, piece, kQue0), kHitTestObject, {heater})))
+        if (!script::toBoolean(env, script::callProperty(env, script::getProperty(env, piece, called::que0), called::hitTestObject, {heater})))
             return true;
-        script::callProperty(env, piece, kAddThermal, {number(env, rate)});
+        script::callProperty(env, piece, called::addThermal, {number(env, rate)});
         heated = piece;
         return false;
     });
@@ -239,7 +200,7 @@ void mainBodies::static_heatLiquid(Env env, ClassClosure* self, double rate)
 {
     Atom liquid = mainStaticSlots::get_MainLiquid(self);
     if (pointerInLiquid(env, liquid))
-        script::callProperty(env, liquid, kAddThermal, {number(env, rate)});
+        script::callProperty(env, liquid, called::addThermal, {number(env, rate)});
 }
 
 void mainBodies::static_removeMass(Env env, ClassClosure* self, OxmObject* piece)
@@ -248,7 +209,7 @@ void mainBodies::static_removeMass(Env env, ClassClosure* self, OxmObject* piece
     if (!registry || !piece)
         return;
     for (uint32_t n = 2; n <= mainStaticSlots::get_MassId(self); ++n) {
-        Atom key = textAtom(env, ::lab::shell::pieceKey(n));
+        Atom key = textAtom(env, ::lab::pieces::pieceKey(n));
         if (::lab::script::getIndexed(env, registry->atom(), key) == piece->atom())
             ::lab::script::setIndexed(env, registry->atom(), key, kNullObjectAtom);
     }
@@ -259,19 +220,19 @@ OxmObject* mainBodies::static_breakMass(Env env, ClassClosure* self, OxmObject* 
     Atom source = notNull(env, piece)->atom();
     const double share = mass / count;
     const double x = numberOf(env, source, kX), y = numberOf(env, source, kY);
-    Atom id = script::getProperty(env, source, kID);
+    Atom id = script::getProperty(env, source, called::ID);
     Atom last = kNullObjectAtom;
     // An endless count makes nothing rather than pieces without end.
     const double fragments = std::isfinite(count) ? count : 0;
     for (double i = 0; i < fragments; ++i) {
         Atom fragment = newPiece(env, self);
         place(env, fragment, x + 5 * i, y - 5 * i);
-        script::callProperty(env, fragment, kBreakFormMass, {source, number(env, share)});
-        script::setProperty(env, fragment, kID, id);
+        script::callProperty(env, fragment, called::breakFormMass, {source, number(env, share)});
+        script::setProperty(env, fragment, called::ID, id);
         addTo(env, mainStaticSlots::get_MassPlace(self), fragment);
         last = fragment;
     }
-    script::callProperty(env, source, kRemove);
+    script::callProperty(env, source, called::Remove);
     return isObjectAtom(last) ? atomPointer<OxmObject>(last) : nullptr;
 }
 
@@ -281,7 +242,7 @@ void mainBodies::static_transferMass(Env env, ClassClosure* self, String* name, 
     // a refused piece leaves MassId and MassLib as they were.
     OxmObject* chem = name ? DatabaseBodies::static_GetChem(env, blockClass(env, classes::Database::names::self), name) : nullptr;
     if (::lab::pieces::transferRefusal(chem != nullptr, mass, temperature, WindowBodies::static_getWidth(env, window(env), 100))) {
-        ::lab::ui::trace(env, self,
+        ::lab::script::trace(env, self,
                          "transferMass refused: " + ::lab::script::utf8(script::toString(env, script::toAtom(env, name))) + " "
                              + ::lab::script::utf8(script::toString(env, number(env, mass))) + " "
                              + ::lab::script::utf8(script::toString(env, number(env, temperature))));
@@ -289,13 +250,13 @@ void mainBodies::static_transferMass(Env env, ClassClosure* self, String* name, 
     }
     Atom piece = newPiece(env, self);
     place(env, piece, WindowBodies::static_getWidth(env, window(env), 50), WindowBodies::static_getWidth(env, window(env), -1));
-    script::callProperty(env, piece, kTransferMass, {script::toAtom(env, name), number(env, mass), number(env, temperature)});
+    script::callProperty(env, piece, called::transferMass, {script::toAtom(env, name), number(env, mass), number(env, temperature)});
     addTo(env, mainStaticSlots::get_MassPlace(self), piece);
 }
 
 void mainBodies::static_ShowVideo(Env env, ClassClosure* self, String* name)
 {
-    script::callProperty(env, notNull(env, mainStaticSlots::get_MainVideo(self)), kShow, {script::toAtom(env, name)});
+    script::callProperty(env, notNull(env, mainStaticSlots::get_MainVideo(self)), called::Show, {script::toAtom(env, name)});
 }
 
 void mainBodies::static_showHelp(Env, ClassClosure*, String*) { }

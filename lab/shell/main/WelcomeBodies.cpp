@@ -6,9 +6,10 @@
 #include "scriptblocks/lab/ids/Au_Reagent_close_autoIds.h"
 #include "scriptblocks/lab/ids/NoneIds.h"
 #include "scriptblocks/lab/ids/RegularIds.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/support/LabScript.h"
-#include "lab/shell/utilities/HelpHint.h"
+#include "lab/model/support/HelpHint.h"
 #include "lab/ui/basic/UiScript.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -31,17 +32,6 @@ using ::lab::ui::H;
 using ::lab::ui::W;
 
 using namespace ::lab::script::display;
-constinit Literal kRemoveChild {"removeChild"};
-constinit Literal kGotoAndStop {"gotoAndStop"};
-constinit Literal kRemoveAllChem {"removeAllChem"};
-constinit Literal kRemoveAllMass {"removeAllMass"};
-constinit Literal kClear {"Clear"};
-constinit Literal kOpen {"Open"};
-constinit Literal kIsOpen {"isOpen"};
-constinit Literal kSwapName {"swapName"};
-constinit Literal kShowName {"showName"};
-constinit Literal kRealVolume {"realVolume"};
-constinit Literal kRandom {"random"};
 
 constexpr const char* kRiseTag = "start";
 constexpr const char* kBannerTag = "start1";
@@ -98,16 +88,16 @@ void mainBodies::Welcome(Env env, OxmObject* self)
         script::setProperty(env, banner, kScaleY, script::getProperty(env, banner, kScaleX));
     }
     // 3. An empty vessel.
-    callIfThere(env, mainStaticSlots::get_MainLiquid(main), kRemoveAllChem);
+    callIfThere(env, mainStaticSlots::get_MainLiquid(main), called::removeAllChem);
     if (script::hasProperty(env, main->atom(), ::lab::script::textAtom(env, "removeAllMass")))
-        script::callProperty(env, main->atom(), kRemoveAllMass);
-    callIfThere(env, mainStaticSlots::get_MainInfoBox(main), kClear);
+        script::callProperty(env, main->atom(), called::removeAllMass);
+    callIfThere(env, mainStaticSlots::get_MainInfoBox(main), called::Clear);
     // 4. The shelf button below the screen, 5. rising after two seconds.
     Atom button = mainStaticSlots::get_LibraryMenuIcon(main);
     setNumber(env, button, kX, W(env, 50));
     setNumber(env, button, kY, H(env, 120));
     setNumber(env, button, kAlpha, 1);
-    callIfThere(env, button, kGotoAndStop, {script::toAtom(env, int32_t(1))});
+    callIfThere(env, button, called::gotoAndStop, {script::toAtom(env, int32_t(1))});
     ::lab::ui::delay(env, kRiseTag, kRiseDelay, ::lab::ui::method(env, self, classes::main::names::welcomeRise));
 }
 
@@ -147,12 +137,12 @@ void mainBodies::LibOpenHandler(Env env, OxmObject* self, OxmObject*)
             mainStaticSlots::set_isWelcome(main, 1);
         } else {
             if (mainStaticSlots::get_isWelcome(main) == 1) {
-                script::callProperty(env, self->atom(), kRemoveChild, {mainStaticSlots::get_movWelcome(main)});
+                script::callProperty(env, self->atom(), called::removeChild, {mainStaticSlots::get_movWelcome(main)});
                 mainStaticSlots::set_isWelcome(main, 2);
             }
             Atom library = mainStaticSlots::get_ReagentLibrary(main);
-            const bool open = script::toBoolean(env, script::getProperty(env, ::lab::script::notNull(env, library), kIsOpen));
-            script::callProperty(env, library, kOpen, {script::toAtom(env, !open), kFalseAtom});
+            const bool open = script::toBoolean(env, script::getProperty(env, ::lab::script::notNull(env, library), called::isOpen));
+            script::callProperty(env, library, called::Open, {script::toAtom(env, !open), kFalseAtom});
             for (const char* tag : {"h0", "h1", "h2"}) {
                 if (::lab::ui::delaying(env, tag))
                     ::lab::ui::stopDelay(env, tag);
@@ -162,21 +152,21 @@ void mainBodies::LibOpenHandler(Env env, OxmObject* self, OxmObject*)
         frame.beginCatch();
         mainStaticSlots::set_isWelcome(main, 1);
     }
-    ::lab::ui::trace(env, self, ::lab::script::utf8(script::toString(env, script::toAtom(env, mainStaticSlots::get_isWelcome(main)))));
+    ::lab::script::trace(env, self, ::lab::script::utf8(script::toString(env, script::toAtom(env, mainStaticSlots::get_isWelcome(main)))));
 }
 
 void mainBodies::HelpHandler2(Env env, OxmObject*, OxmObject*)
 {
-    script::callProperty(env, ::lab::script::notNull(env, mainStaticSlots::get_MainSetting(mainClass(env))), kOpen, {kTrueAtom});
+    script::callProperty(env, ::lab::script::notNull(env, mainStaticSlots::get_MainSetting(mainClass(env))), called::Open, {kTrueAtom});
 }
 
 void mainBodies::InfoHandler(Env env, OxmObject*, OxmObject*)
 {
     ClassClosure* main = mainClass(env);
     Atom library = ::lab::script::notNull(env, mainStaticSlots::get_ReagentLibrary(main));
-    script::callProperty(env, library, kSwapName);
-    const bool names = script::toBoolean(env, script::getProperty(env, library, kShowName));
-    script::callProperty(env, ::lab::script::notNull(env, mainStaticSlots::get_InfoIconIn(main)), kGotoAndStop,
+    script::callProperty(env, library, called::swapName);
+    const bool names = script::toBoolean(env, script::getProperty(env, library, called::showName));
+    script::callProperty(env, ::lab::script::notNull(env, mainStaticSlots::get_InfoIconIn(main)), called::gotoAndStop,
                          {script::toAtom(env, int32_t(names ? 2 : 1))});
 }
 
@@ -187,7 +177,7 @@ void mainBodies::UpdateHelp(Env env, OxmObject* self)
     String* shown = mainStaticSlots::get_whatHelp(main);
     if (helpStep(env, 0) == 0 && (!shown || shown->length() == 0)) {
         Atom liquid = mainStaticSlots::get_MainLiquid(main);
-        const double volume = present(liquid) ? script::toNumber(env, script::getProperty(env, liquid, kRealVolume)) : 0;
+        const double volume = present(liquid) ? script::toNumber(env, script::getProperty(env, liquid, called::realVolume)) : 0;
         if (volume > 0 && !::lab::ui::delaying(env, kHelpTag))
             ::lab::ui::delay(env, kHelpTag, kHelpDelay, ::lab::ui::method(env, self, classes::main::names::burnerHint));
         else if (volume <= 0 && ::lab::ui::delaying(env, kHelpTag))
@@ -195,7 +185,7 @@ void mainBodies::UpdateHelp(Env env, OxmObject* self)
     }
     // 2. Now and then the pairing's hint.
     Atom math = env.toplevel()->getBuiltinClass(BuiltinClassId::Math)->atom();
-    if (script::toNumber(env, script::callProperty(env, math, kRandom)) < kZivuruHintChance && helpStep(env, 3) == 0)
+    if (script::toNumber(env, script::callProperty(env, math, called::random)) < kZivuruHintChance && helpStep(env, 3) == 0)
         ::lab::showHelp(env, "Zivuru");
 }
 

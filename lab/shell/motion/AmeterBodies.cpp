@@ -3,11 +3,12 @@
 
 #include "scriptblocks/lab/classes/Ameter.h"
 #include "scriptblocks/lab/classes/main.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/support/LabScript.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/AccelerometerIds.h"
-#include "lab/shell/utilities/HelpHint.h"
+#include "lab/model/support/HelpHint.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/objects/OxmObject.h"
@@ -22,14 +23,6 @@ using script::Env;
 using script::Literal;
 using ::lab::script::blockClass;
 using ::lab::script::textAtom;
-
-constinit Literal kAccelerationX {"accelerationX"};
-constinit Literal kAccelerationY {"accelerationY"};
-constinit Literal kAccelerationZ {"accelerationZ"};
-constinit Literal kRealVolume {"realVolume"};
-constinit Literal kIsSupported {"isSupported"};
-constinit Literal kSetRequestedUpdateInterval {"setRequestedUpdateInterval"};
-constinit Literal kAddEventListener {"addEventListener"};
 
 constexpr double kUpdateIntervalMs = 50;
 
@@ -50,12 +43,12 @@ void AmeterBodies::static_init(Env env, ClassClosure* self)
     // Without an accelerometer the readings stay upright for the whole run.
     auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
     ClassClosure* sensor = toplevel->playerClass(player::classes::Accelerometer::id);
-    if (!script::toBoolean(env, script::getProperty(env, sensor->atom(), kIsSupported)))
+    if (!script::toBoolean(env, script::getProperty(env, sensor->atom(), called::isSupported)))
         return;
     Atom accelerometer = script::construct(env, sensor->atom());
     AmeterStaticSlots::set_accelerometer(self, accelerometer);
-    script::callProperty(env, accelerometer, kSetRequestedUpdateInterval, {script::toAtom(env, kUpdateIntervalMs)});
-    script::callProperty(env, accelerometer, kAddEventListener,
+    script::callProperty(env, accelerometer, called::setRequestedUpdateInterval, {script::toAtom(env, kUpdateIntervalMs)});
+    script::callProperty(env, accelerometer, called::addEventListener,
                          {textAtom(env, "update"), script::getProperty(env, self->atom(), classes::Ameter::names::accUpdateHandler)});
 }
 
@@ -63,9 +56,9 @@ bool AmeterBodies::static_HeadDown(Env, ClassClosure* self) { return AmeterStati
 
 void AmeterBodies::static_accUpdateHandler(Env env, ClassClosure* self, OxmObject* event)
 {
-    const double ax = script::toNumber(env, script::getProperty(env, atomOrNull(event), kAccelerationX));
-    const double ay = script::toNumber(env, script::getProperty(env, atomOrNull(event), kAccelerationY));
-    const double az = script::toNumber(env, script::getProperty(env, atomOrNull(event), kAccelerationZ));
+    const double ax = script::toNumber(env, script::getProperty(env, atomOrNull(event), called::accelerationX));
+    const double ay = script::toNumber(env, script::getProperty(env, atomOrNull(event), called::accelerationY));
+    const double az = script::toNumber(env, script::getProperty(env, atomOrNull(event), called::accelerationZ));
     const double x = AmeterStaticSlots::get_xfact(self);
     const double y = AmeterStaticSlots::get_yfact(self);
     const double z = AmeterStaticSlots::get_zfact(self);
@@ -82,7 +75,7 @@ void AmeterBodies::static_accUpdateHandler(Env env, ClassClosure* self, OxmObjec
         // 3. Shaking counts up for the liquid's vessel, or for the dry one.
         ClassClosure* main = blockClass(env, classes::main::names::self);
         Atom liquid = mainStaticSlots::get_MainLiquid(main);
-        if (script::toNumber(env, script::getProperty(env, liquid, kRealVolume)) > 0)
+        if (script::toNumber(env, script::getProperty(env, liquid, called::realVolume)) > 0)
             shaking += 0.5;
         else
             shaking2 += 0.5;

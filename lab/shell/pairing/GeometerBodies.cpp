@@ -3,6 +3,7 @@
 #include "scriptblocks/lab/classes/Geometer.h"
 #include "scriptblocks/lab/classes/WSocket.h"
 #include "scriptblocks/lab/classes/ZivUru.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/support/LabScript.h"
 #include "lab/ui/basic/UiScript.h"
@@ -22,13 +23,6 @@ using script::Literal;
 using ::lab::script::blockClass;
 using ::lab::script::textAtom;
 
-constinit Literal kAddEventListener {"addEventListener"};
-constinit Literal kRemoveEventListener {"removeEventListener"};
-constinit Literal kIsSupported {"isSupported"};
-constinit Literal kMuted {"muted"};
-constinit Literal kLatitude {"latitude"};
-constinit Literal kLongitude {"longitude"};
-
 // A move must exceed this on both axes, in degrees.
 constexpr double kLeastMove = 0.0005;
 
@@ -42,15 +36,15 @@ void GeometerBodies::static_init(Env env, ClassClosure* self)
     GeometerStaticSlots::set_lo(self, 0);
     auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
     ClassClosure* sensor = toplevel->playerClass(player::classes::Geolocation::id);
-    if (!script::toBoolean(env, script::getProperty(env, sensor->atom(), kIsSupported))) {
-        ::lab::ui::trace(env, self, "g not supported");
+    if (!script::toBoolean(env, script::getProperty(env, sensor->atom(), called::isSupported))) {
+        ::lab::script::trace(env, self, "g not supported");
         return;
     }
     Atom geo = script::construct(env, sensor->atom());
     GeometerStaticSlots::set_geo(self, geo);
-    script::callProperty(env, geo, kAddEventListener, {textAtom(env, "update"), handler(env, self, classes::Geometer::names::geoUpdateHandler)});
-    script::callProperty(env, geo, kAddEventListener, {textAtom(env, "status"), handler(env, self, classes::Geometer::names::geoStatusHandler)});
-    ::lab::ui::trace(env, self, "g supported");
+    script::callProperty(env, geo, called::addEventListener, {textAtom(env, "update"), handler(env, self, classes::Geometer::names::geoUpdateHandler)});
+    script::callProperty(env, geo, called::addEventListener, {textAtom(env, "status"), handler(env, self, classes::Geometer::names::geoStatusHandler)});
+    ::lab::script::trace(env, self, "g supported");
 }
 
 void GeometerBodies::static_geoStatusHandler(Env env, ClassClosure* self, OxmObject*)
@@ -59,8 +53,8 @@ void GeometerBodies::static_geoStatusHandler(Env env, ClassClosure* self, OxmObj
     if (!isObjectAtom(geo))
         return;
     Atom update = handler(env, self, classes::Geometer::names::geoUpdateHandler);
-    const bool muted = script::toBoolean(env, script::getProperty(env, geo, kMuted));
-    script::callProperty(env, geo, muted ? kRemoveEventListener : kAddEventListener, {textAtom(env, "update"), update});
+    const bool muted = script::toBoolean(env, script::getProperty(env, geo, called::muted));
+    script::callProperty(env, geo, muted ? called::removeEventListener : called::addEventListener, {textAtom(env, "update"), update});
 }
 
 bool GeometerBodies::static_farEnough(Env, ClassClosure* self, double latitude, double longitude)
@@ -70,8 +64,8 @@ bool GeometerBodies::static_farEnough(Env, ClassClosure* self, double latitude, 
 
 void GeometerBodies::static_geoUpdateHandler(Env env, ClassClosure* self, OxmObject* event)
 {
-    const double latitude = script::toNumber(env, script::getProperty(env, atomOrNull(event), kLatitude));
-    const double longitude = script::toNumber(env, script::getProperty(env, atomOrNull(event), kLongitude));
+    const double latitude = script::toNumber(env, script::getProperty(env, atomOrNull(event), called::latitude));
+    const double longitude = script::toNumber(env, script::getProperty(env, atomOrNull(event), called::longitude));
     if (std::isnan(latitude) || std::isnan(longitude) || !static_farEnough(env, self, latitude, longitude))
         return;
     GeometerStaticSlots::set_la(self, latitude);

@@ -16,6 +16,7 @@
 #include "scriptblocks/lab/classes/Saver.h"
 #include "scriptblocks/lab/classes/WSocket.h"
 #include "scriptblocks/lab/classes/WebSocket.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/support/LabScript.h"
 #include "lab/ui/basic/UiScript.h"
@@ -46,18 +47,8 @@ using script::Literal;
 using ::lab::script::blockClass;
 using ::lab::script::textAtom;
 
-constinit Literal kConnect {"connect"};
-constinit Literal kClose {"close"};
-constinit Literal kConnected {"connected"};
-constinit Literal kSendUTF {"sendUTF"};
-constinit Literal kLoad {"load"};
-constinit Literal kType {"type"};
 constinit Literal kUtf8Data {"utf8Data"};
 constinit Literal kBinaryData {"binaryData"};
-constinit Literal kLength {"length"};
-constinit Literal kNativeApplication {"nativeApplication"};
-constinit Literal kApplicationDescriptor {"applicationDescriptor"};
-constinit Literal kToXMLString {"toXMLString"};
 
 constinit Literal kPush {"push"};
 constinit Literal kShift {"shift"};
@@ -72,14 +63,14 @@ constexpr const char* kDefaultEntry2 = "http://127.0.0.1:8080/";
 // The text of the descriptor's element 'name' (its first one), or 'fallback'.
 std::string endpoint(Env env, const char* name, const char* fallback)
 {
-    Atom application = ::lab::script::optionalDefinition(env, "zolvo.desktop.NativeApplication");
+    Atom application = ::lab::script::optionalDefinition(env, called::classes::NativeApplication);
     if (!isObjectAtom(application))
         return fallback;
-    Atom object = script::getProperty(env, application, kNativeApplication);
-    Atom descriptor = isObjectAtom(object) ? script::getProperty(env, object, kApplicationDescriptor) : kNullObjectAtom;
+    Atom object = script::getProperty(env, application, called::nativeApplication);
+    Atom descriptor = isObjectAtom(object) ? script::getProperty(env, object, called::applicationDescriptor) : kNullObjectAtom;
     if (!isObjectAtom(descriptor))
         return fallback;
-    const std::string xml = ::lab::script::utf8(script::toString(env, script::callProperty(env, descriptor, kToXMLString)));
+    const std::string xml = ::lab::script::utf8(script::toString(env, script::callProperty(env, descriptor, called::toXMLString)));
     const std::string open = "<" + std::string(name) + ">", close = "</" + std::string(name) + ">";
     const size_t start = xml.find(open);
     const size_t end = start == std::string::npos ? std::string::npos : xml.find(close, start);
@@ -101,8 +92,8 @@ Atom announce(Env env, ClassClosure* self, const std::string& url, uint32_t load
     auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
     Atom loader = script::construct(env, toplevel->playerClass(player::classes::URLLoader::id)->atom());
     Atom request = script::construct(env, toplevel->playerClass(player::classes::URLRequest::id)->atom(), {textAtom(env, url)});
-    script::callProperty(env, loader, kLoad, {request});
-    ::lab::ui::trace(env, self, url);
+    script::callProperty(env, loader, called::load, {request});
+    ::lab::script::trace(env, self, url);
     ::lab::ui::listen(env, loader, "ioError", handler(env, self, classes::WSocket::names::ioErrorHandler));
     ::lab::ui::listen(env, loader, "complete", handler(env, self, loaded));
     return loader;
@@ -134,7 +125,7 @@ void WSocketBodies::static_Connect(Env env, ClassClosure* self)
     ExceptionFrame frame(env.core());
     try {
         WSocketStaticSlots::set_Got(self, true);
-        ::lab::ui::trace(env, self, "server:" + ::lab::script::utf8(server));
+        ::lab::script::trace(env, self, "server:" + ::lab::script::utf8(server));
         ClassClosure* where = geometer(env);
         const std::string address = "ws://" + ::lab::script::utf8(server) + "?longitude=" + numberText(env, GeometerStaticSlots::get_lo(where)) +
                                     "&latitude=" + numberText(env, GeometerStaticSlots::get_la(where));
@@ -147,7 +138,7 @@ void WSocketBodies::static_Connect(Env env, ClassClosure* self)
         ::lab::ui::listen(env, socket, "connectionFail", handler(env, self, classes::WSocket::names::handleConnectionFail));
         ::lab::ui::listen(env, socket, "ioError", handler(env, self, classes::WSocket::names::ioErrorHandler));
         ::lab::ui::listen(env, socket, "securityError", handler(env, self, classes::WSocket::names::securityErrorHandler));
-        script::callProperty(env, socket, kConnect);
+        script::callProperty(env, socket, called::connect);
     } catch (const ScriptException&) {
         // An IOError or a SecurityError is dropped; Got stays true.
         frame.beginCatch();
@@ -162,20 +153,20 @@ void WSocketBodies::static_Disconnect(Env env, ClassClosure* self)
 {
     Atom socket = WSocketStaticSlots::get_websocket(self);
     if (isObjectAtom(socket))
-        script::callProperty(env, socket, kClose, {kTrueAtom});
+        script::callProperty(env, socket, called::close, {kTrueAtom});
 }
 
 bool WSocketBodies::static_getConnected(Env env, ClassClosure* self)
 {
     Atom socket = WSocketStaticSlots::get_websocket(self);
-    return isObjectAtom(socket) && script::toBoolean(env, script::getProperty(env, socket, kConnected));
+    return isObjectAtom(socket) && script::toBoolean(env, script::getProperty(env, socket, called::connected));
 }
 
 void WSocketBodies::static_SendReq(Env env, ClassClosure* self, Atom message)
 {
     Atom socket = WSocketStaticSlots::get_websocket(self);
     if (isObjectAtom(socket))
-        script::callProperty(env, socket, kSendUTF, {script::toAtom(env, script::toString(env, message))});
+        script::callProperty(env, socket, called::sendUTF, {script::toAtom(env, script::toString(env, message))});
 }
 
 void WSocketBodies::static_SendGeo2(Env env, ClassClosure* self)
@@ -217,26 +208,26 @@ void WSocketBodies::static_Drain(Env env, ClassClosure* self)
 
 void WSocketBodies::static_handleWebSocketOpen(Env env, ClassClosure* self, OxmObject*)
 {
-    ::lab::ui::trace(env, self, "Connected");
+    ::lab::script::trace(env, self, "Connected");
     WSocketStaticSlots::set_isConnected(self, true);
 }
 
 void WSocketBodies::static_handleWebSocketClosed(Env env, ClassClosure* self, OxmObject*)
 {
-    ::lab::ui::trace(env, self, "Disconnected");
+    ::lab::script::trace(env, self, "Disconnected");
     WSocketStaticSlots::set_isConnected(self, false);
 }
 
 void WSocketBodies::static_handleConnectionFail(Env env, ClassClosure* self, OxmObject* event)
 {
-    ::lab::ui::trace(env, self, "Connection Failure: " + ::lab::script::utf8(script::toString(env, ::lab::script::getNamed(env, atomOrNull(event), "text"))));
+    ::lab::script::trace(env, self, "Connection Failure: " + ::lab::script::utf8(script::toString(env, ::lab::script::getNamed(env, atomOrNull(event), "text"))));
     WSocketStaticSlots::set_isConnected(self, false);
 }
 
 void WSocketBodies::static_handleWebSocketMessage(Env env, ClassClosure* self, OxmObject* event)
 {
     Atom message = ::lab::script::getNamed(env, atomOrNull(event), "message");
-    const std::string type = ::lab::script::utf8(script::toString(env, script::getProperty(env, message, kType)));
+    const std::string type = ::lab::script::utf8(script::toString(env, script::getProperty(env, message, called::type)));
     if (type == "utf8") {
         OxmObject* inbox = WSocketStaticSlots::get_inbox(self);
         if (!inbox) {
@@ -251,21 +242,21 @@ void WSocketBodies::static_handleWebSocketMessage(Env env, ClassClosure* self, O
         script::callProperty(env, inbox->atom(), kPush, {text});
     } else if (type == "binary") {
         Atom data = script::getProperty(env, message, kBinaryData);
-        ::lab::ui::trace(env, self, "Got binary message of length " + numberText(env, script::toNumber(env, script::getProperty(env, data, kLength))));
+        ::lab::script::trace(env, self, "Got binary message of length " + numberText(env, script::toNumber(env, script::getProperty(env, data, called::length))));
     }
 }
 
 void WSocketBodies::static_ioErrorHandler(Env env, ClassClosure* self, OxmObject* event)
 {
-    ::lab::ui::trace(env, self, "ioErrorHandler: " + ::lab::script::utf8(script::toString(env, atomOrNull(event))));
+    ::lab::script::trace(env, self, "ioErrorHandler: " + ::lab::script::utf8(script::toString(env, atomOrNull(event))));
 }
 
 void WSocketBodies::static_securityErrorHandler(Env env, ClassClosure* self, OxmObject* event)
 {
-    ::lab::ui::trace(env, self, "securityErrorHandler: " + ::lab::script::utf8(script::toString(env, atomOrNull(event))));
+    ::lab::script::trace(env, self, "securityErrorHandler: " + ::lab::script::utf8(script::toString(env, atomOrNull(event))));
 }
 
-void WSocketBodies::static_serverLoaded(Env env, ClassClosure* self, OxmObject*) { ::lab::ui::trace(env, self, "r1"); }
-void WSocketBodies::static_serverLoaded2(Env env, ClassClosure* self, OxmObject*) { ::lab::ui::trace(env, self, "r2"); }
+void WSocketBodies::static_serverLoaded(Env env, ClassClosure* self, OxmObject*) { ::lab::script::trace(env, self, "r1"); }
+void WSocketBodies::static_serverLoaded2(Env env, ClassClosure* self, OxmObject*) { ::lab::script::trace(env, self, "r2"); }
 
 } // namespace qorex::scriptblocks::lab

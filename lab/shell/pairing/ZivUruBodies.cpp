@@ -15,6 +15,7 @@
 #include "scriptblocks/lab/classes/WSocket.h"
 #include "scriptblocks/lab/classes/ZivUru.h"
 #include "scriptblocks/lab/classes/main.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/support/LabScript.h"
 #include "lab/ui/basic/UiScript.h"
@@ -37,14 +38,6 @@ using script::Literal;
 using ::lab::script::blockClass;
 using ::lab::script::textAtom;
 
-constinit Literal kIsPouring {"isPouring"};
-constinit Literal kIsLock {"isLock"};
-constinit Literal kGetTotalVolume {"getTotalVolume"};
-constinit Literal kGetCapVolume {"getCapVolume"};
-constinit Literal kStartPourIn {"StartPourIn"};
-constinit Literal kStopPourIn {"StopPourIn"};
-constinit Literal kAddToVolume {"addToVolume"};
-constinit Literal kAddToSoloVolume {"addToSoloVolume"};
 
 constexpr const char* kCheckTag = "zivuru";
 constexpr double kMostTiltDegrees = 45;
@@ -89,16 +82,16 @@ void pour(Env env, ClassClosure* self, const std::vector<std::string>& fields)
 {
     ClassClosure* main = mainClass(env);
     Atom liquid = mainStaticSlots::get_MainLiquid(main);
-    if (!isObjectAtom(liquid) || ::lab::ui::flagOf(env, liquid, kIsPouring))
+    if (!isObjectAtom(liquid) || ::lab::ui::flagOf(env, liquid, called::isPouring))
         return;
     const double tilt = std::fabs(AmeterStaticSlots::get_angle(blockClass(env, classes::Ameter::names::self))) / std::numbers::pi * 180;
     if (!(tilt < kMostTiltDegrees))
         return;
-    const double total = script::toNumber(env, script::callProperty(env, liquid, kGetTotalVolume));
-    const double cap = script::toNumber(env, script::callProperty(env, liquid, kGetCapVolume)) * kFullShare;
-    if (!(total < cap) || ::lab::ui::flagOf(env, mainStaticSlots::get_MainCap(main), kIsLock))
+    const double total = script::toNumber(env, script::callProperty(env, liquid, called::getTotalVolume));
+    const double cap = script::toNumber(env, script::callProperty(env, liquid, called::getCapVolume)) * kFullShare;
+    if (!(total < cap) || ::lab::ui::flagOf(env, mainStaticSlots::get_MainCap(main), called::isLock))
         return;
-    script::callProperty(env, liquid, kStartPourIn);
+    script::callProperty(env, liquid, called::StartPourIn);
     auto field = [&](size_t i) { return i < fields.size() ? fields[i] : std::string(); };
     const std::vector<std::string> amounts = split(field(1), '_'), names = split(field(2), '_'), temperatures = split(field(3), '_');
     const double lastE = ZivUruStaticSlots::get_lastE(self);
@@ -125,9 +118,9 @@ void pour(Env env, ClassClosure* self, const std::vector<std::string>& fields)
     const double room = cap - total;
     const double scale = sum > room ? room / sum : 1;
     for (const Entry& e : entries) {
-        const bool liquidAtRoom = script::toNumber(env, script::callProperty(env, e.chem->atom(), script::Literal {"getState"},
+        const bool liquidAtRoom = script::toNumber(env, script::callProperty(env, e.chem->atom(), called::getState,
                                                                              {script::toAtom(env, kRoomTemperature)})) == kLiquidState;
-        script::callProperty(env, liquid, liquidAtRoom ? kAddToVolume : kAddToSoloVolume,
+        script::callProperty(env, liquid, liquidAtRoom ? called::addToVolume : called::addToSoloVolume,
                              {script::toAtom(env, e.amount * scale), e.chem->atom(), script::toAtom(env, e.temperature), script::toAtom(env, seconds)});
     }
 }
@@ -135,7 +128,7 @@ void pour(Env env, ClassClosure* self, const std::vector<std::string>& fields)
 void transfer(Env env, const std::vector<std::string>& fields)
 {
     ClassClosure* main = mainClass(env);
-    if (::lab::ui::flagOf(env, mainStaticSlots::get_MainFilter(main), kIsLock) || ::lab::ui::flagOf(env, mainStaticSlots::get_MainCap(main), kIsLock)
+    if (::lab::ui::flagOf(env, mainStaticSlots::get_MainFilter(main), called::isLock) || ::lab::ui::flagOf(env, mainStaticSlots::get_MainCap(main), called::isLock)
         || AmeterBodies::static_HeadDown(env, blockClass(env, classes::Ameter::names::self)))
         return;
     auto field = [&](size_t i) { return i < fields.size() ? fields[i] : std::string(); };
@@ -203,7 +196,7 @@ void ZivUruBodies::static_Decode(Env env, ClassClosure* self, String* message)
     if (command == "pourstop") {
         Atom liquid = mainStaticSlots::get_MainLiquid(mainClass(env));
         if (isObjectAtom(liquid))
-            script::callProperty(env, liquid, kStopPourIn);
+            script::callProperty(env, liquid, called::StopPourIn);
         ZivUruStaticSlots::set_lastE(self, 0);
     } else if (command == "pour") {
         pour(env, self, fields);

@@ -16,11 +16,12 @@
 #include "scriptblocks/lab/classes/Database.h"
 #include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/classes/Saver.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 #include "scriptblocks/player/ids/SharedObjectIds.h"
 
 #include "lab/model/pieces/PieceChecks.h"
 #include "lab/model/support/LabScript.h"
-#include "lab/shell/main/PieceRegistry.h"
+#include "lab/model/pieces/PieceRegistry.h"
 #include "lab/shell/saver/VesselRecords.h"
 #include "lab/ui/basic/UiScript.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -47,42 +48,24 @@ using ::lab::script::textAtom;
 constexpr const char* kObjectName = "DqowcuT6";
 constexpr const char* kSeparator = "^";
 
-constinit Literal kGetLocal {"getLocal"};
-constinit Literal kData {"data"};
-constinit Literal kFlush {"flush"};
 constinit Literal kServer {"Server"};
 constinit Literal kBegin {"Begin"};
-constinit Literal kHelped {"helped"};
 constinit Literal kLiquidRecords {"aqliquid"};
 constinit Literal kPieceRecords {"amass"};
-constinit Literal kChemList {"chemList"};
-constinit Literal kChem {"chem"};
-constinit Literal kCName {"CName"};
-constinit Literal kGetMass {"getMass"};
-constinit Literal kGetTemp {"getTemp"};
-constinit Literal kIsSolute {"isSolute"};
-constinit Literal kLife {"Life"};
 using namespace ::lab::script::display;
-constinit Literal kConcat {"concat"};
-constinit Literal kSplit {"split"};
-constinit Literal kAddVolume {"addVolume"};
-constinit Literal kAddSoloVolume {"addSoloVolume"};
-constinit Literal kSetTemp {"setTemp"};
-constinit Literal kAddMass {"addMass"};
-constinit Literal kServerField {"server"};
 
 // The shared object's data object; null without a shared object.
 Atom dataOf(Env env, ClassClosure* self)
 {
     Atom shared = atomOrNull(SaverStaticSlots::get_SaveObject(self));
-    return isNullOrUndefinedAtom(shared) ? kNullObjectAtom : script::getProperty(env, shared, kData);
+    return isNullOrUndefinedAtom(shared) ? kNullObjectAtom : script::getProperty(env, shared, called::data);
 }
 
 void flush(Env env, ClassClosure* self)
 {
     Atom shared = atomOrNull(SaverStaticSlots::get_SaveObject(self));
     if (!isNullOrUndefinedAtom(shared))
-        script::callProperty(env, shared, kFlush);
+        script::callProperty(env, shared, called::flush);
 }
 
 std::string text(Env env, Atom value) { return ::lab::script::utf8(script::toString(env, value)); }
@@ -111,7 +94,7 @@ struct StoredRecord {
 StoredRecord readRecord(Env env, Atom record, size_t numberCount)
 {
     StoredRecord out;
-    Atom fields = script::callProperty(env, script::toAtom(env, script::toString(env, record)), kSplit, {textAtom(env, kSeparator)});
+    Atom fields = script::callProperty(env, script::toAtom(env, script::toString(env, record)), called::split, {textAtom(env, kSeparator)});
     const uint32_t count = ::lab::script::arrayLength(env, fields);
     Atom name = script::toAtom(env, script::toString(env, ::lab::script::getIndexed(env, fields, 0u)));
     ClassClosure* database = blockClass(env, classes::Database::names::self);
@@ -138,14 +121,14 @@ StoredRecord readRecord(Env env, Atom record, size_t numberCount)
 
 uint32_t componentCount(Env env, Atom column)
 {
-    Atom list = script::getProperty(env, column, kChemList);
+    Atom list = script::getProperty(env, column, called::chemList);
     return isNullOrUndefinedAtom(list) ? 0 : ::lab::script::arrayLength(env, list);
 }
 
 bool sameChemical(Env env, Atom part, Atom chem)
 {
-    Atom own = script::getProperty(env, part, kChem);
-    return isObjectAtom(own) && text(env, script::getProperty(env, own, kCName)) == text(env, script::getProperty(env, chem, kCName));
+    Atom own = script::getProperty(env, part, called::chem);
+    return isObjectAtom(own) && text(env, script::getProperty(env, own, called::CName)) == text(env, script::getProperty(env, chem, called::CName));
 }
 
 // Each element of the stored Array under 'key' that reads as a record of
@@ -157,7 +140,7 @@ void restoreRecords(Env env, ClassClosure* self, Atom data, const Literal& key, 
     if (isNullOrUndefinedAtom(records))
         return;
     if (!script::isType(env, records, BuiltinClassId::Array)) {
-        ::lab::ui::trace(env, self, "Saver: the stored " + std::string(key.text()) + " is not a list; nothing restored from it");
+        ::lab::script::trace(env, self, "Saver: the stored " + std::string(key.text()) + " is not a list; nothing restored from it");
         return;
     }
     const uint32_t count = ::lab::script::arrayLength(env, records);
@@ -165,7 +148,7 @@ void restoreRecords(Env env, ClassClosure* self, Atom data, const Literal& key, 
         Atom record = ::lab::script::getIndexed(env, records, i);
         StoredRecord stored = readRecord(env, record, numberCount);
         if (!stored.why.empty()) {
-            ::lab::ui::trace(env, self, "Saver: skipped the stored record \"" + text(env, record) + "\" of " + key.text() + ": " + stored.why);
+            ::lab::script::trace(env, self, "Saver: skipped the stored record \"" + text(env, record) + "\" of " + key.text() + ": " + stored.why);
             continue;
         }
         restore(stored);
@@ -184,7 +167,7 @@ void SaverBodies::classInit(Env env, ClassClosure* self)
     Atom shared = kNullObjectAtom;
     ExceptionFrame frame(env.core());
     try {
-        shared = script::callProperty(env, sharedObject, kGetLocal, {textAtom(env, kObjectName)});
+        shared = script::callProperty(env, sharedObject, called::getLocal, {textAtom(env, kObjectName)});
     } catch (const ScriptException&) {
         frame.beginCatch();
     }
@@ -199,8 +182,8 @@ void SaverBodies::static_Save(Env env, ClassClosure* self)
     // 1. The liquid's components, 2. the live pieces, 3. copies of both
     // lists, then 4. the flush.
     const ::lab::saver::VesselRecords records = ::lab::saver::vesselRecords(env, blockClass(env, classes::main::names::self));
-    script::setProperty(env, data, kPieceRecords, script::callProperty(env, records.pieces, kConcat));
-    script::setProperty(env, data, kLiquidRecords, script::callProperty(env, records.liquid, kConcat));
+    script::setProperty(env, data, kPieceRecords, script::callProperty(env, records.pieces, called::concat));
+    script::setProperty(env, data, kLiquidRecords, script::callProperty(env, records.liquid, called::concat));
     flush(env, self);
 }
 
@@ -218,16 +201,16 @@ void SaverBodies::static_Load(Env env, ClassClosure* self)
                 // for a ready-made solution, as half its mass and more water).
                 const bool dissolved = r.next == "true";
                 const uint32_t before = componentCount(env, column);
-                script::callProperty(env, column, dissolved ? kAddSoloVolume : kAddVolume,
+                script::callProperty(env, column, dissolved ? called::addSoloVolume : called::addVolume,
                                      {script::toAtom(env, r.numbers[0]), r.chem, script::toAtom(env, r.numbers[1])});
                 // Either starts a new component at room temperature (and
                 // mixes the temperature into one it finds): the component
                 // this record added takes its stored temperature back.
-                Atom list = script::getProperty(env, column, kChemList);
+                Atom list = script::getProperty(env, column, called::chemList);
                 for (uint32_t i = before; i < componentCount(env, column); ++i) {
                     Atom part = ::lab::script::getIndexed(env, list, i);
                     if (sameChemical(env, part, r.chem))
-                        script::callProperty(env, part, kSetTemp, {script::toAtom(env, r.numbers[1])});
+                        script::callProperty(env, part, called::setTemp, {script::toAtom(env, r.numbers[1])});
                 }
             });
         }
@@ -235,7 +218,7 @@ void SaverBodies::static_Load(Env env, ClassClosure* self)
         // record holds the body's mass: the piece is formed for the mass
         // that gives that body back.
         restoreRecords(env, self, data, kPieceRecords, 4, [&](const StoredRecord& r) {
-            script::callProperty(env, main->atom(), kAddMass,
+            script::callProperty(env, main->atom(), called::addMass,
                                  {script::toAtom(env, ::lab::pieces::formMassForBody(r.numbers[0])), r.chem, script::toAtom(env, r.numbers[1]),
                                   script::toAtom(env, r.numbers[2]), script::toAtom(env, r.numbers[3])});
         });
@@ -259,9 +242,9 @@ void SaverBodies::static_LoadServer(Env env, ClassClosure* self)
         return;
     Atom server = script::getProperty(env, data, kServer);
     // The relay link is the pairing's; a build without it has nothing to set.
-    Atom link = ::lab::script::optionalDefinition(env, "com.zent.core.main.WSocket");
+    Atom link = ::lab::script::optionalDefinition(env, called::classes::WSocket);
     if (script::toBoolean(env, server) && isObjectAtom(link))
-        script::setProperty(env, link, kServerField, script::toAtom(env, script::toString(env, server)));
+        script::setProperty(env, link, called::server, script::toAtom(env, script::toString(env, server)));
 }
 
 void SaverBodies::static_SaveBegin(Env env, ClassClosure* self)
@@ -284,15 +267,15 @@ void SaverBodies::static_LoadHelp(Env env, ClassClosure* self)
     Atom data = dataOf(env, self);
     if (!script::toBoolean(env, data))
         return;
-    Atom helped = script::getProperty(env, data, kHelped);
+    Atom helped = script::getProperty(env, data, called::helped);
     if (!script::toBoolean(env, helped))
         return;
     if (!script::isType(env, helped, BuiltinClassId::Array)) {
-        ::lab::ui::trace(env, self, "Saver: the stored helped is not a list; kept the help progress as it is");
+        ::lab::script::trace(env, self, "Saver: the stored helped is not a list; kept the help progress as it is");
         return;
     }
     ClassClosure* main = blockClass(env, classes::main::names::self);
-    mainStaticSlots::set_helped(main, atomPointer<OxmObject>(script::callProperty(env, helped, kConcat)));
+    mainStaticSlots::set_helped(main, atomPointer<OxmObject>(script::callProperty(env, helped, called::concat)));
 }
 
 } // namespace qorex::scriptblocks::lab
@@ -306,22 +289,22 @@ VesselRecords vesselRecords(qorex::script::Env env, qorex::ClassClosure* main)
     VesselRecords out { script::newArray(env), script::newArray(env) };
     Atom column = mainStaticSlots::get_MainLiquid(main);
     if (!isNullOrUndefinedAtom(column)) {
-        Atom components = script::getProperty(env, column, kChemList);
+        Atom components = script::getProperty(env, column, called::chemList);
         const uint32_t count = isNullOrUndefinedAtom(components) ? 0 : ::lab::script::arrayLength(env, components);
         for (uint32_t i = 0; i < count; ++i) {
             Atom part = ::lab::script::getIndexed(env, components, i);
-            Atom name = script::getProperty(env, script::getProperty(env, part, kChem), kCName);
+            Atom name = script::getProperty(env, script::getProperty(env, part, called::chem), called::CName);
             ::lab::script::push(env, out.liquid,
-                                joined(env, {name, script::callProperty(env, part, kGetMass), script::callProperty(env, part, kGetTemp),
-                                             script::callProperty(env, part, kIsSolute)}));
+                                joined(env, {name, script::callProperty(env, part, called::getMass), script::callProperty(env, part, called::getTemp),
+                                             script::callProperty(env, part, called::isSolute)}));
         }
     }
-    ::lab::shell::forEachPiece(env, main, [&](Atom piece) {
-        if (!script::toBoolean(env, piece) || !script::toBoolean(env, script::getProperty(env, piece, kLife)))
+    ::lab::pieces::forEachPiece(env, main, [&](Atom piece) {
+        if (!script::toBoolean(env, piece) || !script::toBoolean(env, script::getProperty(env, piece, called::Life)))
             return true;
-        Atom name = script::getProperty(env, script::getProperty(env, piece, kChem), kCName);
+        Atom name = script::getProperty(env, script::getProperty(env, piece, called::chem), called::CName);
         ::lab::script::push(env, out.pieces,
-                            joined(env, {name, script::callProperty(env, piece, kGetMass), script::callProperty(env, piece, kGetTemp),
+                            joined(env, {name, script::callProperty(env, piece, called::getMass), script::callProperty(env, piece, called::getTemp),
                                          script::getProperty(env, piece, kX), script::getProperty(env, piece, kY)}));
         return true;
     });

@@ -20,6 +20,7 @@
 #include "scriptblocks/lab/classes/TutorialIcon.h"
 #include "scriptblocks/lab/classes/VideoShow.h"
 #include "scriptblocks/lab/classes/Window.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 #include "scriptblocks/player/ids/SpriteIds.h"
 
 #include "lab/model/support/LabScript.h"
@@ -30,6 +31,8 @@
 #include <string>
 
 namespace lab::scene {
+
+namespace called = qorex::scriptblocks::lab::called;
 
 namespace {
 
@@ -42,11 +45,6 @@ using qorex::script::Literal;
 using Main = ids::mainStaticSlots;
 
 using namespace ::lab::script::display;
-constinit Literal kIsOpen {"isOpen"};
-constinit Literal kLife {"Life"};
-constinit Literal kQue0 {"que0"};
-constinit Literal kHitTestObject {"hitTestObject"};
-constinit Literal kAddThermal {"addThermal"};
 
 ClassClosure* mainClass(Env env) { return script::blockClass(env, ids::classes::main::names::self); }
 
@@ -76,19 +74,19 @@ struct Screen {
 // picture overlaps it, in id order.
 void stripHeat(Env env, Atom strip, const char* rate)
 {
-    if (!qorex::isObjectAtom(strip) || qorex::script::toNumber(env, qorex::script::getProperty(env, strip, kIsOpen)) != 1)
+    if (!qorex::isObjectAtom(strip) || qorex::script::toNumber(env, qorex::script::getProperty(env, strip, called::isOpen)) != 1)
         return;
     Atom heat = script::getNamed(env, strip, rate);
     ClassClosure* main = mainClass(env);
-    qorex::script::callProperty(env, Main::get_MainLiquid(main), kAddThermal, {heat});
+    qorex::script::callProperty(env, Main::get_MainLiquid(main), called::addThermal, {heat});
     Atom pieces = qorex::atomOrNull(Main::get_MassLib(main));
     for (uint32_t id = 2; id <= Main::get_MassId(main); ++id) {
         Atom piece = script::getIndexed(env, pieces, script::textAtom(env, "M" + std::to_string(id)));
-        if (!qorex::isObjectAtom(piece) || !qorex::script::toBoolean(env, qorex::script::getProperty(env, piece, kLife)))
+        if (!qorex::isObjectAtom(piece) || !qorex::script::toBoolean(env, qorex::script::getProperty(env, piece, called::Life)))
             continue;
-        Atom picture = qorex::script::getProperty(env, piece, kQue0);
-        if (qorex::isObjectAtom(picture) && qorex::script::toBoolean(env, qorex::script::callProperty(env, picture, kHitTestObject, {strip})))
-            qorex::script::callProperty(env, piece, kAddThermal, {heat});
+        Atom picture = qorex::script::getProperty(env, piece, called::que0);
+        if (qorex::isObjectAtom(picture) && qorex::script::toBoolean(env, qorex::script::callProperty(env, picture, called::hitTestObject, {strip})))
+            qorex::script::callProperty(env, piece, called::addThermal, {heat});
     }
 }
 

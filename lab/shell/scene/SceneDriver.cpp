@@ -21,10 +21,11 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "scriptblocks/lab/classes/ZivUru.h"
 #include "scriptblocks/lab/classes/main.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 #include "scriptblocks/player/ids/SpriteIds.h"
 
 #include "lab/model/support/LabScript.h"
-#include "lab/shell/main/PieceRegistry.h"
+#include "lab/model/pieces/PieceRegistry.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/objects/OxmObject.h"
@@ -35,6 +36,8 @@
 
 namespace lab::scene {
 
+namespace called = qorex::scriptblocks::lab::called;
+
 namespace {
 
 namespace ids = qorex::scriptblocks::lab;
@@ -42,15 +45,6 @@ using qorex::Atom;
 using qorex::ClassClosure;
 using qorex::OxmObject;
 using qorex::script::Env;
-
-constinit qorex::script::Literal kAddChild {"addChild"};
-constinit qorex::script::Literal kIsLock {"isLock"};
-constinit qorex::script::Literal kLight {"light"};
-constinit qorex::script::Literal kLength {"length"};
-constinit qorex::script::Literal kUpdate {"Update"};
-constinit qorex::script::Literal kX {"x"};
-constinit qorex::script::Literal kText {"text"};
-constinit qorex::script::Literal kStage {"stage"};
 
 ClassClosure* mainClass(Env env) { return script::blockClass(env, ids::classes::main::names::self); }
 
@@ -80,7 +74,7 @@ std::string shortest(Env env, Atom value) { return script::utf8(qorex::script::t
 ClassClosure* window(Env env) { return script::blockClass(env, ids::classes::Window::names::self); }
 
 // The stage the vessel is on.
-Atom stageOf(Env env) { return script::notNull(env, qorex::script::getProperty(env, liquid(env)->atom(), kStage)); }
+Atom stageOf(Env env) { return script::notNull(env, qorex::script::getProperty(env, liquid(env)->atom(), called::stage)); }
 
 // The meter, made as the document makes it at its first use: the screen's
 // height, a fifth of its width, at the right edge; then pulled fully in
@@ -94,14 +88,14 @@ void showMeter(Env env, bool in)
     if (!qorex::isObjectAtom(meter)) {
         meter = qorex::script::construct(env, script::blockClass(env, ids::classes::MeterBox::names::self)->atom());
         ids::mainStaticSlots::set_MainMeter(main, meter);
-        qorex::script::callProperty(env, stageOf(env), kAddChild, {meter});
+        qorex::script::callProperty(env, stageOf(env), called::addChild, {meter});
         OxmObject* panel = qorex::atomPointer<OxmObject>(meter);
         auto n = [&](double v) { return qorex::script::toAtom(env, v); };
         qorex::script::callMethod(env, panel, ids::classes::Div::setDiv, {n(h), n(w * 0.2), n(0), n(0), n(0), n(0)});
         qorex::script::callMethod(env, panel, ids::classes::MeterBox::draw);
         qorex::script::callMethod(env, panel, ids::classes::SlideInContainer::init, {script::textAtom(env, "RIGHT")});
     }
-    qorex::script::setProperty(env, meter, kX, qorex::script::toAtom(env, in ? w : w * 1.2));
+    qorex::script::setProperty(env, meter, called::x, qorex::script::toAtom(env, in ? w : w * 1.2));
 }
 
 // The selector (made at its first use, above the pieces) on the last piece put in.
@@ -112,11 +106,11 @@ void selectLastPiece(Env env)
     if (!qorex::isObjectAtom(selector)) {
         selector = qorex::script::construct(env, script::blockClass(env, ids::classes::Selector::names::self)->atom());
         ids::mainStaticSlots::set_ReagentSelector(main, selector);
-        qorex::script::callProperty(env, stageOf(env), kAddChild, {selector});
+        qorex::script::callProperty(env, stageOf(env), called::addChild, {selector});
         qorex::script::callMethod(env, qorex::atomPointer<OxmObject>(selector), ids::classes::Selector::init);
     }
     Atom last = qorex::kNullObjectAtom;
-    lab::shell::forEachPiece(env, main, [&](Atom piece) {
+    lab::pieces::forEachPiece(env, main, [&](Atom piece) {
         last = piece;
         return true;
     });
@@ -126,7 +120,7 @@ void selectLastPiece(Env env)
 
 std::string joined(Env env, Atom field)
 {
-    std::string text = script::utf8(qorex::script::toString(env, qorex::script::getProperty(env, field, kText)));
+    std::string text = script::utf8(qorex::script::toString(env, qorex::script::getProperty(env, field, called::text)));
     std::replace(text.begin(), text.end(), '\r', '|');
     std::replace(text.begin(), text.end(), '\n', '|');
     return text;
@@ -165,21 +159,21 @@ void SceneDriver::setUp(Env env, OxmObject* stage)
     ids::mainStaticSlots::set_MainInfoBox(main, panel);
     Atom layer = qorex::script::construct(env, script::blockClass(env, ids::classes::Gas::names::self)->atom());
     ids::mainStaticSlots::set_MainGas(main, layer);
-    qorex::script::callProperty(env, stage->atom(), kAddChild, {layer});
+    qorex::script::callProperty(env, stage->atom(), called::addChild, {layer});
     ids::GasBodies::init(env, qorex::atomPointer<OxmObject>(layer));
     Atom column = qorex::script::construct(env, script::blockClass(env, ids::classes::Liquid::names::self)->atom());
     ids::mainStaticSlots::set_MainLiquid(main, column);
-    qorex::script::callProperty(env, stage->atom(), kAddChild, {column});
+    qorex::script::callProperty(env, stage->atom(), called::addChild, {column});
     ids::LiquidBodies::init(env, qorex::atomPointer<OxmObject>(column));
     // The stage layers of the effects: in front of the vessel, and on top.
     for (auto set : {&ids::mainStaticSlots::set_EffectPlace, &ids::mainStaticSlots::set_EffectPlaceUp}) {
         Atom effects = script::playerInstance(env, qorex::scriptblocks::player::classes::Sprite::id);
         set(main, qorex::atomPointer<OxmObject>(effects));
-        qorex::script::callProperty(env, stage->atom(), kAddChild, {effects});
+        qorex::script::callProperty(env, stage->atom(), called::addChild, {effects});
     }
     // The gas layer's explosion, idle on its first frame.
     Atom explosion = qorex::script::construct(env, script::blockClass(env, ids::classes::Effect::names::self)->atom());
-    qorex::script::callProperty(env, stage->atom(), kAddChild, {explosion});
+    qorex::script::callProperty(env, stage->atom(), called::addChild, {explosion});
     ids::mainStaticSlots::set_gasEffect(main, explosion);
     if (!m_script.hasPieces())
         return;
@@ -187,7 +181,7 @@ void SceneDriver::setUp(Env env, OxmObject* stage)
     for (auto set : {&ids::mainStaticSlots::set_MassPlace, &ids::mainStaticSlots::set_TempMassPlace}) {
         Atom pieces = script::playerInstance(env, qorex::scriptblocks::player::classes::Sprite::id);
         set(main, qorex::atomPointer<OxmObject>(pieces));
-        qorex::script::callProperty(env, stage->atom(), kAddChild, {pieces});
+        qorex::script::callProperty(env, stage->atom(), called::addChild, {pieces});
     }
 }
 
@@ -222,16 +216,16 @@ bool SceneDriver::beforeFrame(Env env, int frame, std::string& error)
             m_burner = s.value;
             break;
         case SceneStep::Kind::Lid:
-            qorex::script::setProperty(env, ids::mainStaticSlots::get_MainCap(main), kIsLock, qorex::script::toAtom(env, s.on));
+            qorex::script::setProperty(env, ids::mainStaticSlots::get_MainCap(main), called::isLock, qorex::script::toAtom(env, s.on));
             break;
         case SceneStep::Kind::Filter:
-            qorex::script::setProperty(env, ids::mainStaticSlots::get_MainFilter(main), kIsLock, qorex::script::toAtom(env, s.on));
+            qorex::script::setProperty(env, ids::mainStaticSlots::get_MainFilter(main), called::isLock, qorex::script::toAtom(env, s.on));
             break;
         case SceneStep::Kind::Running:
             ids::mainStaticSlots::set_Running(main, s.on);
             break;
         case SceneStep::Kind::Light:
-            qorex::script::callProperty(env, main->atom(), kLight);
+            qorex::script::callProperty(env, main->atom(), called::light);
             break;
         case SceneStep::Kind::Watch:
             m_watch = s.on;
@@ -257,7 +251,7 @@ bool SceneDriver::beforeFrame(Env env, int frame, std::string& error)
         }
     }
     if (ids::mainStaticSlots::get_Running(main) && m_script.hasPieces())
-        qorex::script::callProperty(env, script::notNull(env, ids::mainStaticSlots::get_MainSolid(main)), kUpdate);
+        qorex::script::callProperty(env, script::notNull(env, ids::mainStaticSlots::get_MainSolid(main)), called::Update);
     if (Atom meter = ids::mainStaticSlots::get_MainMeter(main); qorex::isObjectAtom(meter))
         ids::MeterBoxBodies::update(env, qorex::atomPointer<OxmObject>(meter));
     if (ids::mainStaticSlots::get_Running(main)) {
@@ -288,7 +282,7 @@ SceneReadings SceneDriver::readings(Env env) const
     r.pieceTemp = std::nan("");
     if (!m_script.hasPieces())
         return r;
-    lab::shell::forEachPiece(env, mainClass(env), [&](Atom piece) {
+    lab::pieces::forEachPiece(env, mainClass(env), [&](Atom piece) {
         OxmObject* m = qorex::atomPointer<OxmObject>(piece);
         if (!ids::MassSlots::get_Life(m) || !ids::MassSlots::get_body(m))
             return true;
@@ -345,7 +339,7 @@ std::vector<std::string> SceneDriver::takeReactions(Env env)
             key += (k ? "_" : "") + codeOf(env, script::getIndexed(env, reactants, k));
         out.push_back(key);
     }
-    qorex::script::setProperty(env, panel, kLength, qorex::script::toAtom(env, 0));
+    qorex::script::setProperty(env, panel, called::length, qorex::script::toAtom(env, 0));
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include "scriptblocks/lab/classes/MeterBox.h"
 #include "scriptblocks/lab/classes/Saver.h"
 #include "scriptblocks/lab/classes/main.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/support/LabScript.h"
 #include "lab/shell/code/SessionCode.h"
@@ -21,20 +22,14 @@
 
 namespace lab::session {
 
+namespace called = qorex::scriptblocks::lab::called;
+
 namespace {
 
 namespace ids = qorex::scriptblocks::lab;
 using qorex::Atom;
 using qorex::script::Env;
 using qorex::script::Literal;
-
-constinit Literal kNumChildren {"numChildren"};
-constinit Literal kGetChildAt {"getChildAt"};
-constinit Literal kData {"data"};
-constinit Literal kGetTotalVolume {"getTotalVolume"};
-constinit Literal kGetColor {"getColor"};
-constinit Literal kGetAvgTemp {"getAvgTemp"};
-constinit Literal kText {"text"};
 
 std::string text(Env env, Atom value) { return script::utf8(qorex::script::toString(env, value)); }
 
@@ -64,7 +59,7 @@ std::vector<std::string> lines(Env env, qorex::OxmObject* field)
     std::vector<std::string> out;
     if (!field)
         return out;
-    std::string all = text(env, qorex::script::getProperty(env, field->atom(), kText));
+    std::string all = text(env, qorex::script::getProperty(env, field->atom(), called::text));
     size_t start = 0;
     for (size_t end; (end = all.find_first_of("\r\n", start)) != std::string::npos; start = end + 1)
         out.push_back(all.substr(start, end - start));
@@ -87,8 +82,8 @@ void readMeter(Env env, Atom meter, VesselReading& out)
 void read(Env env, coreplayer::PlayerSession& session, VesselReading& out)
 {
     auto* stage = static_cast<qorex::OxmObject*>(coreplayer::StageObject::ofList(session.displayList()));
-    if (stage && qorex::script::toInt32(env, qorex::script::getProperty(env, stage->atom(), kNumChildren)) > 0) {
-        Atom document = qorex::script::callProperty(env, stage->atom(), kGetChildAt, {qorex::script::toAtom(env, int32_t(0))});
+    if (stage && qorex::script::toInt32(env, qorex::script::getProperty(env, stage->atom(), called::numChildren)) > 0) {
+        Atom document = qorex::script::callProperty(env, stage->atom(), called::getChildAt, {qorex::script::toAtom(env, int32_t(0))});
         out.document = true;
         out.saveTime = number(env, script::getNamed(env, document, "SaveTime"));
     }
@@ -98,7 +93,7 @@ void read(Env env, coreplayer::PlayerSession& session, VesselReading& out)
     qorex::ClassClosure* saver = script::blockClass(env, ids::classes::Saver::names::self);
     out.restored = ids::SaverStaticSlots::get_restored(saver);
     if (qorex::OxmObject* shared = ids::SaverStaticSlots::get_SaveObject(saver)) {
-        Atom data = qorex::script::getProperty(env, shared->atom(), kData);
+        Atom data = qorex::script::getProperty(env, shared->atom(), called::data);
         if (qorex::isObjectAtom(data)) {
             out.storedLiquid = storedRecords(env, data, "aqliquid");
             out.storedPieces = storedRecords(env, data, "amass");
@@ -115,9 +110,9 @@ void read(Env env, coreplayer::PlayerSession& session, VesselReading& out)
     Atom column = ids::mainStaticSlots::get_MainLiquid(main);
     if (qorex::isObjectAtom(column)) {
         out.liquid = true;
-        out.volume = number(env, qorex::script::callProperty(env, column, kGetTotalVolume));
-        out.colour = number(env, qorex::script::callProperty(env, column, kGetColor));
-        out.temperature = number(env, qorex::script::callProperty(env, column, kGetAvgTemp));
+        out.volume = number(env, qorex::script::callProperty(env, column, called::getTotalVolume));
+        out.colour = number(env, qorex::script::callProperty(env, column, called::getColor));
+        out.temperature = number(env, qorex::script::callProperty(env, column, called::getAvgTemp));
         out.pouring = ids::LiquidSlots::get_isPouring(qorex::atomPointer<qorex::OxmObject>(column));
     }
     Atom meter = ids::mainStaticSlots::get_MainMeter(main);

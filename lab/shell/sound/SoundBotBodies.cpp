@@ -4,6 +4,7 @@
 
 #include "scriptblocks/lab/classes/SoundBot.h"
 #include "scriptblocks/lab/classes/SoundBotClear.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/support/LabScript.h"
 #include "scriptblocks/player/ids/SoundTransformIds.h"
@@ -22,14 +23,6 @@ namespace {
 using script::Env;
 using script::Literal;
 
-constinit Literal kPlay {"play"};
-constinit Literal kStop {"stop"};
-constinit Literal kPosition {"position"};
-constinit Literal kLength {"length"};
-constinit Literal kSoundTransform {"soundTransform"};
-constinit Literal kAddEventListener {"addEventListener"};
-constinit Literal kHeard {"heard"};
-
 // Math.min(volume, 1): NaN stays NaN.
 double capped(double volume) { return std::isnan(volume) ? volume : std::min(volume, 1.0); }
 
@@ -37,7 +30,7 @@ void setVolume(Env env, Atom channel, double volume)
 {
     Atom transform = ::lab::script::playerInstance(env, player::classes::SoundTransform::id,
                                                    {script::toAtom(env, capped(volume)), script::toAtom(env, 0.0)});
-    script::setProperty(env, channel, kSoundTransform, transform);
+    script::setProperty(env, channel, called::soundTransform, transform);
 }
 
 Atom keyOf(Env env, OxmObject* sound)
@@ -56,7 +49,7 @@ void SoundBotBodies::classInit(Env env, ClassClosure* self) { SoundBotStaticSlot
 
 void SoundBotBodies::static_play(Env env, ClassClosure*, OxmObject* sound, double volume)
 {
-    Atom channel = script::callProperty(env, ::lab::script::notNull(env, sound)->atom(), kPlay,
+    Atom channel = script::callProperty(env, ::lab::script::notNull(env, sound)->atom(), called::play,
                                         {script::toAtom(env, 0.0), script::toAtom(env, int32_t(0)), kNullObjectAtom});
     if (!isNullOrUndefinedAtom(channel))
         setVolume(env, channel, volume);
@@ -67,10 +60,10 @@ void SoundBotBodies::static_stream(Env env, ClassClosure* self, OxmObject* sound
     const Atom key = keyOf(env, sound);
     Atom channel = keptChannel(env, self, key);
     const bool keep = !isNullOrUndefinedAtom(channel) &&
-                      script::toNumber(env, script::getProperty(env, channel, kPosition)) <
-                          script::toNumber(env, script::getProperty(env, sound->atom(), kLength)) - 100;
+                      script::toNumber(env, script::getProperty(env, channel, called::position)) <
+                          script::toNumber(env, script::getProperty(env, sound->atom(), called::length)) - 100;
     if (!keep) {
-        channel = script::callProperty(env, sound->atom(), kPlay,
+        channel = script::callProperty(env, sound->atom(), called::play,
                                        {script::toAtom(env, 0.0), script::toAtom(env, script::toInt32(env, script::toAtom(env, loops))),
                                         kNullObjectAtom});
         ::lab::script::setIndexed(env, table(self), key, channel);
@@ -85,7 +78,7 @@ void SoundBotBodies::static_streamStop(Env env, ClassClosure* self, OxmObject* s
     const Atom channel = keptChannel(env, self, key);
     if (isNullOrUndefinedAtom(channel))
         return;
-    script::callProperty(env, channel, kStop);
+    script::callProperty(env, channel, called::stop);
     ::lab::script::setIndexed(env, table(self), key, kNullObjectAtom);
 }
 
@@ -96,8 +89,8 @@ void SoundBotBodies::static_streamClear(Env env, ClassClosure* self, OxmObject* 
     if (isNullOrUndefinedAtom(channel))
         return;
     Atom clear = script::construct(env, ::lab::script::blockClass(env, classes::SoundBotClear::names::self)->atom(), {key});
-    script::callProperty(env, channel, kAddEventListener,
-                         {::lab::script::textAtom(env, "soundComplete"), script::getProperty(env, clear, kHeard)});
+    script::callProperty(env, channel, called::addEventListener,
+                         {::lab::script::textAtom(env, "soundComplete"), script::getProperty(env, clear, called::heard)});
 }
 
 void SoundBotClearBodies::heard(Env env, OxmObject* self, OxmObject*)

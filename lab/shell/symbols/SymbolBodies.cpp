@@ -8,6 +8,7 @@
 #include "scriptblocks/lab/classes/InfoIcon2.h"
 #include "scriptblocks/lab/classes/MenuIcon.h"
 #include "scriptblocks/lab/classes/ZivuruIcon.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/support/LabScript.h"
 #include "lab/shell/symbols/FrameScripts.h"
@@ -25,14 +26,12 @@ namespace {
 using script::Env;
 using script::Literal;
 
-constinit Literal kGotoAndStop {"gotoAndStop"};
 using namespace ::lab::script::display;
-constinit Literal kRemoveChild {"removeChild"};
 
 using ::lab::symbols::stop;
 using ::lab::symbols::withFrameScripts;
 
-void idle(Env env, OxmObject* self) { script::callProperty(env, self->atom(), kGotoAndStop, {script::toAtom(env, int32_t(1))}); }
+void idle(Env env, OxmObject* self) { script::callProperty(env, self->atom(), called::gotoAndStop, {script::toAtom(env, int32_t(1))}); }
 
 } // namespace
 
@@ -59,7 +58,7 @@ void GasReagentBodies::frame11(Env env, OxmObject* self)
 {
     Atom parent = script::getProperty(env, self->atom(), kParent);
     if (isObjectAtom(parent))
-        script::callProperty(env, parent, kRemoveChild, {self->atom()});
+        script::callProperty(env, parent, called::removeChild, {self->atom()});
     stop(env, self);
 }
 

@@ -4,6 +4,7 @@
 // flame clips follow belongs to a root child named "pPan"; a root without
 // one leaves them where their artwork puts them.
 
+#include "base/fixedmath/NumericFunctions.h"
 #include "lab/model/support/LabScript.h"
 #include "scriptblocks/lab/classes/Ameter.h"
 #include "scriptblocks/lab/classes/Logo_1.h"
@@ -18,6 +19,7 @@
 #include "scriptblocks/lab/classes/iFlameDotBlast_28.h"
 #include "scriptblocks/lab/classes/iFlameDotExt_27.h"
 #include "scriptblocks/lab/classes/iFlameDot_26.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/liquid/LiquidScript.h"
 #include "lab/shell/symbols/FrameScripts.h"
@@ -41,27 +43,20 @@ using script::Literal;
 namespace ui = ::lab::ui;
 using ::lab::liquid::random;
 
-constinit Literal kGotoAndPlay {"gotoAndPlay"};
-constinit Literal kGotoAndStop {"gotoAndStop"};
-constinit Literal kStage {"stage"};
-constinit Literal kRoot {"root"};
 using namespace ::lab::script::display;
-constinit Literal kGetChildByName {"getChildByName"};
-constinit Literal kMouseX {"mouseX"};
-constinit Literal kMouseY {"mouseY"};
 constinit Literal kIgnTX {"iIgnTX"};
 constinit Literal kIgnTY {"iIgnTY"};
 
 using ::lab::symbols::stop;
 using ::lab::symbols::withFrameScripts;
 
-void playFrom(Env env, OxmObject* self, double frame) { script::callProperty(env, self->atom(), kGotoAndPlay, {ui::number(env, frame)}); }
+void playFrom(Env env, OxmObject* self, double frame) { script::callProperty(env, self->atom(), called::gotoAndPlay, {ui::number(env, frame)}); }
 
 // Math.round(R * 35) + 1: a frame from 1 to 36.
-double randomStart(Env env) { return ui::roundHalfUp(random(env) * 35) + 1; }
+double randomStart(Env env) { return ::base::roundHalfUp(random(env) * 35) + 1; }
 
 // The clip's stage, or null when it is on none.
-Atom stageOf(Env env, OxmObject* self) { return script::getProperty(env, self->atom(), kStage); }
+Atom stageOf(Env env, OxmObject* self) { return script::getProperty(env, self->atom(), called::stage); }
 
 // Under the finger, 'lift' pixels above it, when on the stage.
 void followPointer(Env env, OxmObject* self, double lift)
@@ -69,8 +64,8 @@ void followPointer(Env env, OxmObject* self, double lift)
     Atom stage = stageOf(env, self);
     if (!isObjectAtom(stage))
         return;
-    ui::setNumber(env, self->atom(), kX, ui::numberOf(env, stage, kMouseX));
-    ui::setNumber(env, self->atom(), kY, ui::numberOf(env, stage, kMouseY) - lift);
+    ui::setNumber(env, self->atom(), kX, ui::numberOf(env, stage, called::mouseX));
+    ui::setNumber(env, self->atom(), kY, ui::numberOf(env, stage, called::mouseY) - lift);
 }
 
 // At the root's igniter point, when on the stage and the root has one.
@@ -78,10 +73,10 @@ void placeAtIgniter(Env env, OxmObject* self)
 {
     if (!isObjectAtom(stageOf(env, self)))
         return;
-    Atom root = script::getProperty(env, self->atom(), kRoot);
+    Atom root = script::getProperty(env, self->atom(), called::root);
     if (!isObjectAtom(root) || !script::hasProperty(env, root, ::lab::script::textAtom(env, "getChildByName")))
         return;
-    Atom pan = script::callProperty(env, root, kGetChildByName, {::lab::script::textAtom(env, "pPan")});
+    Atom pan = script::callProperty(env, root, called::getChildByName, {::lab::script::textAtom(env, "pPan")});
     if (!isObjectAtom(pan))
         return;
     ui::setNumber(env, self->atom(), kX, ui::numberOf(env, pan, kIgnTX));
@@ -171,7 +166,7 @@ void iFlameDot_26Bodies::instanceInit(Env env, OxmObject* self)
 }
 void iFlameDot_26Bodies::frame1(Env env, OxmObject* self)
 {
-    playFrom(env, self, ui::roundHalfUp(1 + random(env) * 10));
+    playFrom(env, self, ::base::roundHalfUp(1 + random(env) * 10));
     const double side = ui::H(env, 3.5);
     ui::setNumber(env, self->atom(), kHeight, side);
     ui::setNumber(env, self->atom(), kWidth, side);
@@ -194,7 +189,7 @@ void iFlameDotExt_27Bodies::instanceInit(Env env, OxmObject* self)
 }
 void iFlameDotExt_27Bodies::frame1(Env env, OxmObject* self)
 {
-    playFrom(env, self, ui::roundHalfUp(1 + random(env) * 10));
+    playFrom(env, self, ::base::roundHalfUp(1 + random(env) * 10));
     ui::setNumber(env, self->atom(), kRotation, random(env) * 5 - 2.5);
 }
 void iFlameDotExt_27Bodies::frame11(Env env, OxmObject* self) { followPointer(env, self, 35); }
@@ -210,7 +205,7 @@ void iFlameDotBlast_28Bodies::frame7(Env env, OxmObject* self)
     // The flame that holds the flare settles on its burning frame.
     Atom parent = script::getProperty(env, self->atom(), kParent);
     if (isObjectAtom(parent) && script::hasProperty(env, parent, ::lab::script::textAtom(env, "gotoAndStop")))
-        script::callProperty(env, parent, kGotoAndStop, {script::toAtom(env, int32_t(2))});
+        script::callProperty(env, parent, called::gotoAndStop, {script::toAtom(env, int32_t(2))});
 }
 
 } // namespace qorex::scriptblocks::lab

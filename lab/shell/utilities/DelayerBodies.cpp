@@ -6,6 +6,7 @@
 // stopped leave it when the next call is made.
 
 #include "scriptblocks/lab/classes/Delayer.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/support/LabScript.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -23,12 +24,6 @@ namespace {
 using script::Env;
 using script::Literal;
 
-constinit Literal kAddEventListener {"addEventListener"};
-constinit Literal kStart {"start"};
-constinit Literal kStop {"stop"};
-constinit Literal kRunning {"running"};
-constinit Literal kLength {"length"};
-
 // Frames of the delay in frame counts: 1/24 s each.
 constexpr double kFramesPerSecond = 24;
 
@@ -39,7 +34,7 @@ Atom timerOf(Env env, ClassClosure* self, String* tag)
 
 bool running(Env env, Atom timer)
 {
-    return script::toBoolean(env, script::getProperty(env, timer, kRunning));
+    return script::toBoolean(env, script::getProperty(env, timer, called::running));
 }
 
 // Adds 'timer' to the pending list, dropping the Timers no longer running.
@@ -52,7 +47,7 @@ void addPending(Env env, ClassClosure* self, Atom timer)
         if (running(env, earlier))
             ::lab::script::setIndexed(env, pending, kept++, earlier);
     }
-    script::setProperty(env, pending, kLength, script::toAtom(env, kept));
+    script::setProperty(env, pending, called::length, script::toAtom(env, kept));
     ::lab::script::push(env, pending, timer);
 }
 
@@ -73,8 +68,8 @@ void DelayerBodies::static_delayedFunctionCall(Env env, ClassClosure* self, Stri
     Atom timer = script::construct(env, toplevel->playerClass(player::classes::Timer::id)->atom(),
                                    {script::toAtom(env, ms), script::toAtom(env, int32_t(1))});
     ::lab::script::setIndexed(env, atomOrNull(DelayerStaticSlots::get_tagPool(self)), script::toAtom(env, tag), timer);
-    script::callProperty(env, timer, kAddEventListener, {::lab::script::textAtom(env, "timer"), atomOrNull(action)});
-    script::callProperty(env, timer, kStart);
+    script::callProperty(env, timer, called::addEventListener, {::lab::script::textAtom(env, "timer"), atomOrNull(action)});
+    script::callProperty(env, timer, called::start);
     addPending(env, self, timer);
 }
 
@@ -83,7 +78,7 @@ void DelayerBodies::static_delayedStop(Env env, ClassClosure* self, String* tag)
     Atom timer = timerOf(env, self, tag);
     if (isNullOrUndefinedAtom(timer))
         return;
-    script::callProperty(env, timer, kStop);
+    script::callProperty(env, timer, called::stop);
     ::lab::script::setIndexed(env, atomOrNull(DelayerStaticSlots::get_tagPool(self)), script::toAtom(env, tag), kNullObjectAtom);
 }
 

@@ -5,6 +5,7 @@
 
 #include "scriptblocks/lab/classes/Vibration.h"
 #include "scriptblocks/lab/classes/Viber.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/support/LabScript.h"
 #include "lab/ui/basic/UiScript.h"
@@ -22,11 +23,7 @@ using script::Literal;
 using ::lab::script::blockClass;
 using ::lab::script::notNull;
 
-constinit Literal kCreateExtensionContext {"createExtensionContext"};
-constinit Literal kCall {"call"};
-
 constexpr const char* kExtensionId = "com.mirel.Vibration";
-constexpr const char* kContextClass = "zolvo.external.ExtensionContext";
 
 ClassClosure* vibration(Env env) { return blockClass(env, classes::Vibration::names::self); }
 
@@ -35,26 +32,26 @@ Atom context(Env env) { return VibrationStaticSlots::get_extContext(vibration(en
 // context.call(name) and context.call(name, argument): 1009 without a context.
 Atom callNative(Env env, const char* name)
 {
-    return script::callProperty(env, notNull(env, context(env)), kCall, {::lab::script::textAtom(env, name)});
+    return script::callProperty(env, notNull(env, context(env)), called::call, {::lab::script::textAtom(env, name)});
 }
 
 Atom callNative(Env env, const char* name, Atom argument)
 {
-    return script::callProperty(env, notNull(env, context(env)), kCall, {::lab::script::textAtom(env, name), argument});
+    return script::callProperty(env, notNull(env, context(env)), called::call, {::lab::script::textAtom(env, name), argument});
 }
 
 } // namespace
 
 void VibrationBodies::instanceInit(Env env, OxmObject* self)
 {
-    ::lab::ui::trace(env, self, "Vibration Constructor");
+    ::lab::script::trace(env, self, "Vibration Constructor");
     if (isNullOrUndefinedAtom(context(env)))
         static_initExtension(env, vibration(env));
 }
 
 bool VibrationBodies::static_get_isSupported(Env env, ClassClosure* self)
 {
-    ::lab::ui::trace(env, self, "Vibration isSupported()");
+    ::lab::script::trace(env, self, "Vibration isSupported()");
     if (isNullOrUndefinedAtom(context(env)))
         static_initExtension(env, self);
     Atom answer = callNative(env, "isSupported");
@@ -63,16 +60,16 @@ bool VibrationBodies::static_get_isSupported(Env env, ClassClosure* self)
 
 void VibrationBodies::vibrate(Env env, OxmObject* self, double duration)
 {
-    ::lab::ui::trace(env, self, "Vibration vibrate()");
+    ::lab::script::trace(env, self, "Vibration vibrate()");
     callNative(env, "vibrateDevice", script::toAtom(env, duration));
 }
 
 void VibrationBodies::static_initExtension(Env env, ClassClosure* self)
 {
-    ::lab::ui::trace(env, self, "Vibration Constructor: Create an extension context");
+    ::lab::script::trace(env, self, "Vibration Constructor: Create an extension context");
     auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
-    Atom contextClass = notNull(env, toplevel->getDefinitionInCurrentDomain(::lab::script::newText(env, kContextClass)));
-    Atom made = script::callProperty(env, contextClass, kCreateExtensionContext, {::lab::script::textAtom(env, kExtensionId), kNullObjectAtom});
+    Atom contextClass = notNull(env, toplevel->getDefinitionInCurrentDomain(::lab::script::newText(env, called::classes::ExtensionContext)));
+    Atom made = script::callProperty(env, contextClass, called::createExtensionContext, {::lab::script::textAtom(env, kExtensionId), kNullObjectAtom});
     VibrationStaticSlots::set_extContext(self, isObjectAtom(made) ? made : kNullObjectAtom);
     callNative(env, "initNativeCode");
 }

@@ -6,6 +6,7 @@
 
 #include "scriptblocks/lab/classes/WebSocket.h"
 #include "scriptblocks/lab/classes/WebSocketEvent.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/support/LabScript.h"
 #include "lab/shell/websocket/WebSocketRandom.h"
@@ -31,18 +32,6 @@ using script::Literal;
 using ::lab::script::blockClass;
 using ::lab::script::textAtom;
 using ::lab::websocket::ClientLink;
-
-constinit Literal kAddEventListener {"addEventListener"};
-constinit Literal kRemoveEventListener {"removeEventListener"};
-constinit Literal kDispatchEvent {"dispatchEvent"};
-constinit Literal kConnect {"connect"};
-constinit Literal kClose {"close"};
-constinit Literal kFlush {"flush"};
-constinit Literal kReadBytes {"readBytes"};
-constinit Literal kWriteBytes {"writeBytes"};
-constinit Literal kStart {"start"};
-constinit Literal kStop {"stop"};
-constinit Literal kText {"text"};
 
 constexpr const char* kSocketClass = "zolvo.net.Socket";
 constexpr const char* kSecureSocketClass = "zolvo.net.SecureSocket";
@@ -151,8 +140,8 @@ constexpr SocketListener kSocketListeners[] = {
 void stopTimer(Env env, OxmObject* self)
 {
     if (OxmObject* timer = WebSocketSlots::get_m_timer(self)) {
-        script::callProperty(env, timer->atom(), kStop);
-        script::callProperty(env, timer->atom(), kRemoveEventListener,
+        script::callProperty(env, timer->atom(), called::stop);
+        script::callProperty(env, timer->atom(), called::removeEventListener,
                              {textAtom(env, "timer"), listener(env, self, classes::WebSocket::names::timedOut)});
         WebSocketSlots::set_m_timer(self, nullptr);
     }
@@ -167,9 +156,9 @@ void dropSocket(Env env, OxmObject* self)
         return;
     WebSocketSlots::set_m_socket(self, kNullObjectAtom);
     for (const SocketListener& l : kSocketListeners)
-        script::callProperty(env, socket, kRemoveEventListener, {textAtom(env, l.type), listener(env, self, l.handler)});
+        script::callProperty(env, socket, called::removeEventListener, {textAtom(env, l.type), listener(env, self, l.handler)});
     if (script::toBoolean(env, ::lab::script::getNamed(env, socket, "connected")))
-        script::callProperty(env, socket, kClose);
+        script::callProperty(env, socket, called::close);
 }
 
 void write(Env env, OxmObject* self, const std::string& bytes)
@@ -177,8 +166,8 @@ void write(Env env, OxmObject* self, const std::string& bytes)
     Atom socket = WebSocketSlots::get_m_socket(self);
     if (bytes.empty() || !isObjectAtom(socket))
         return;
-    script::callProperty(env, socket, kWriteBytes, {bytesObject(env, bytes.data(), bytes.size())->atom()});
-    script::callProperty(env, socket, kFlush);
+    script::callProperty(env, socket, called::writeBytes, {bytesObject(env, bytes.data(), bytes.size())->atom()});
+    script::callProperty(env, socket, called::flush);
 }
 
 Atom newEvent(Env env, const char* type)
@@ -186,7 +175,7 @@ Atom newEvent(Env env, const char* type)
     return script::construct(env, blockClass(env, classes::WebSocketEvent::names::self)->atom(), {textAtom(env, type)});
 }
 
-void dispatch(Env env, OxmObject* self, Atom event) { script::callProperty(env, self->atom(), kDispatchEvent, {event}); }
+void dispatch(Env env, OxmObject* self, Atom event) { script::callProperty(env, self->atom(), called::dispatchEvent, {event}); }
 
 // The link's events, in order. A link that is over lets its socket go
 // before anyone hears of it.
@@ -299,16 +288,16 @@ void WebSocketBodies::connect(Env env, OxmObject* self)
     Atom socket = script::construct(env, socketClass);
     WebSocketSlots::set_m_socket(self, socket);
     for (const SocketListener& l : kSocketListeners)
-        script::callProperty(env, socket, kAddEventListener, {textAtom(env, l.type), listener(env, self, l.handler)});
+        script::callProperty(env, socket, called::addEventListener, {textAtom(env, l.type), listener(env, self, l.handler)});
     if (const uint32_t ms = WebSocketSlots::get_timeout(self)) {
         auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
         Atom timer = script::construct(env, toplevel->playerClass(player::classes::Timer::id)->atom(),
                                        {script::toAtom(env, double(ms)), script::toAtom(env, int32_t(1))});
         WebSocketSlots::set_m_timer(self, atomPointer<OxmObject>(timer));
-        script::callProperty(env, timer, kAddEventListener, {textAtom(env, "timer"), listener(env, self, classes::WebSocket::names::timedOut)});
-        script::callProperty(env, timer, kStart);
+        script::callProperty(env, timer, called::addEventListener, {textAtom(env, "timer"), listener(env, self, classes::WebSocket::names::timedOut)});
+        script::callProperty(env, timer, called::start);
     }
-    script::callProperty(env, socket, kConnect, {textAtom(env, address.host), script::toAtom(env, int32_t(address.port))});
+    script::callProperty(env, socket, called::connect, {textAtom(env, address.host), script::toAtom(env, int32_t(address.port))});
 }
 
 void WebSocketBodies::socketConnected(Env env, OxmObject* self, OxmObject*)
@@ -325,7 +314,7 @@ void WebSocketBodies::socketData(Env env, OxmObject* self, OxmObject*)
     if (!isObjectAtom(socket))
         return;
     ByteArrayObject* in = newBytes(env);
-    script::callProperty(env, socket, kReadBytes, {in->atom()});
+    script::callProperty(env, socket, called::readBytes, {in->atom()});
     SlotMessage message(env, self);
     ClientLink link = load(env, self, message);
     std::vector<ClientLink::Event> events;
@@ -348,7 +337,7 @@ void WebSocketBodies::socketClosed(Env env, OxmObject* self, OxmObject*)
 
 void WebSocketBodies::socketFailed(Env env, OxmObject* self, OxmObject* event)
 {
-    const std::string why = ::lab::script::utf8(script::toString(env, script::getProperty(env, atomOrNull(event), kText)));
+    const std::string why = ::lab::script::utf8(script::toString(env, script::getProperty(env, atomOrNull(event), called::text)));
     failNow(env, self, why.empty() ? "the connection failed" : why.c_str());
 }
 

@@ -4,6 +4,7 @@
 #include "scriptblocks/lab/classes/Div.h"
 #include "scriptblocks/lab/classes/Object3D.h"
 #include "scriptblocks/lab/classes/Window.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/support/LabScript.h"
 #include "player/events/bodies/EventBodySupport.h"
@@ -23,11 +24,6 @@ using script::Literal;
 using ::lab::script::blockClass;
 using ::lab::script::textAtom;
 
-constinit Literal kFullScreenWidth {"fullScreenWidth"};
-constinit Literal kFullScreenHeight {"fullScreenHeight"};
-constinit Literal kAddEventListener {"addEventListener"};
-constinit Literal kTarget {"target"};
-constinit Literal kCurrentTarget {"currentTarget"};
 using namespace ::lab::script::display;
 
 // A stage size of 0 (no size yet) answers 1000 whatever the percentage.
@@ -57,21 +53,21 @@ const DeviceClass& deviceOf(Env env, ClassClosure* window)
 
 void listen(Env env, Atom target, const char* type, Atom listener)
 {
-    script::callProperty(env, target, kAddEventListener, {textAtom(env, type), listener});
+    script::callProperty(env, target, called::addEventListener, {textAtom(env, type), listener});
 }
 
 void setTargetAlpha(Env env, OxmObject* event, double alpha)
 {
-    script::setProperty(env, script::getProperty(env, atomOrNull(event), kTarget), kAlpha, script::toAtom(env, alpha));
+    script::setProperty(env, script::getProperty(env, atomOrNull(event), called::target), kAlpha, script::toAtom(env, alpha));
 }
 
 } // namespace
 
 void WindowBodies::static_init(Env, ClassClosure* self, OxmObject* stage) { WindowStaticSlots::set__stage(self, stage); }
 
-double WindowBodies::static_getWidth(Env env, ClassClosure* self, double percent) { return screenPart(env, self, kFullScreenWidth, percent); }
+double WindowBodies::static_getWidth(Env env, ClassClosure* self, double percent) { return screenPart(env, self, called::fullScreenWidth, percent); }
 
-double WindowBodies::static_getHeight(Env env, ClassClosure* self, double percent) { return screenPart(env, self, kFullScreenHeight, percent); }
+double WindowBodies::static_getHeight(Env env, ClassClosure* self, double percent) { return screenPart(env, self, called::fullScreenHeight, percent); }
 
 double WindowBodies::static_getY(Env env, ClassClosure* self, double y) { return static_getHeight(env, self, 100) - y; }
 
@@ -101,7 +97,7 @@ void ButtonMakerBodies::static_MakeButton(Env env, ClassClosure* self, OxmObject
 void ButtonMakerBodies::static_pressed(Env env, ClassClosure* self, OxmObject* event)
 {
     setTargetAlpha(env, event, 0.5);
-    Atom button = script::getProperty(env, atomOrNull(event), kCurrentTarget);
+    Atom button = script::getProperty(env, atomOrNull(event), called::currentTarget);
     Atom released = script::getProperty(env, self->atom(), classes::ButtonMaker::names::released);
     listen(env, button, "mouseOut", released);
     listen(env, button, "mouseUp", released);

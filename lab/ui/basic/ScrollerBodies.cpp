@@ -5,11 +5,13 @@
 // page away; beyond an end a spring brings it back. Every move of x calls
 // updateDotBar and updateContent, through dispatch, so subclasses' hooks run.
 
+#include "base/fixedmath/NumericFunctions.h"
 #include "lab/model/support/LabScript.h"
 #include "scriptblocks/lab/classes/Div.h"
 #include "scriptblocks/lab/classes/DotBar.h"
 #include "scriptblocks/lab/classes/Regular.h"
 #include "scriptblocks/lab/classes/ScrollerContainer.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/ui/basic/UiScript.h"
 #include "player/events/bodies/EventBodySupport.h"
@@ -28,8 +30,6 @@ using Names = classes::ScrollerContainer::names;
 namespace ui = ::lab::ui;
 
 using namespace ::lab::script::display;
-constinit script::Literal kShift {"shift"};
-constinit script::Literal kTarget {"target"};
 constexpr double kDragThreshold = 20;
 
 double xOf(Env env, OxmObject* self) { return ui::numberOf(env, self->atom(), kX); }
@@ -48,7 +48,7 @@ void sample(Env env, OxmObject* self)
     Atom positions = atomOrNull(Slots::get_positions(self));
     ::lab::script::push(env, positions, script::toAtom(env, ui::stageMouseX(env, self)));
     while (double(::lab::script::arrayLength(env, positions)) > Slots::get_sampleSize(self))
-        script::callProperty(env, positions, kShift);
+        script::callProperty(env, positions, called::shift);
 }
 
 // The glide to x = target over 'duration' (frames, or seconds), reported back at each step and at its end.
@@ -163,13 +163,13 @@ void ScrollerContainerBodies::afterDrag(Env env, OxmObject* self)
     double v = x;
     if (std::fabs(speed) > friction * 0.5)
         v += (speed > 0 ? 1 : -1) * speed * speed / (2 * friction);
-    double g = right + ui::roundHalfUp((v - right) / section) * section;
+    double g = right + ::base::roundHalfUp((v - right) / section) * section;
     while (g - x > section)
         g -= section;
     while (x - g > section)
         g += section;
     if (left <= g && g <= right && g != x) {
-        double frames = speed != 0 ? std::fabs(ui::roundHalfUp(2 * (g - x) / speed)) + 1 : 9;
+        double frames = speed != 0 ? std::fabs(::base::roundHalfUp(2 * (g - x) / speed)) + 1 : 9;
         frames = std::fmin(12, std::fmax(6, frames));
         resetSpeed(env, self);
         glide(env, self, g, frames, false);
@@ -182,11 +182,11 @@ void ScrollerContainerBodies::afterDrag(Env env, OxmObject* self)
 
 void ScrollerContainerBodies::onFrame(Env env, OxmObject* self, OxmObject*)
 {
-    ui::trace(env, self, "onFrame");
+    ::lab::script::trace(env, self, "onFrame");
     Slots::set_acceleration(self, script::toAtom(env, getAcceleration(env, self)));
     setX(env, self, xOf(env, self) + speedOf(env, self));
     moveHooks(env, self);
-    setSpeed(env, self, ui::roundHalfUp(speedOf(env, self) + script::toNumber(env, Slots::get_acceleration(self))));
+    setSpeed(env, self, ::base::roundHalfUp(speedOf(env, self) + script::toNumber(env, Slots::get_acceleration(self))));
     const double x = xOf(env, self), speed = speedOf(env, self);
     const double left = Slots::get_leftBound(self), right = Slots::get_rightBound(self);
     if ((x < left && speed >= -1) || (x > right && speed <= 1)) {
@@ -200,12 +200,12 @@ double ScrollerContainerBodies::getFingerSpeed(Env env, OxmObject* self)
     Atom positions = atomOrNull(Slots::get_positions(self));
     const double size = Slots::get_sampleSize(self);
     if (double(::lab::script::arrayLength(env, positions)) < size) {
-        ui::trace(env, self, "not enough length");
+        ::lab::script::trace(env, self, "not enough length");
         return 0;
     }
     const double newest = script::toNumber(env, ::lab::script::getIndexed(env, positions, script::toAtom(env, size - 1)));
     const double oldest = script::toNumber(env, ::lab::script::getIndexed(env, positions, 0u));
-    return ui::roundHalfUp((newest - oldest) * Slots::get_speedReduceRatio(self));
+    return ::base::roundHalfUp((newest - oldest) * Slots::get_speedReduceRatio(self));
 }
 
 void ScrollerContainerBodies::resetSpeed(Env env, OxmObject* self)
@@ -236,14 +236,14 @@ void ScrollerContainerBodies::goBackTweenEndHandler(Env env, OxmObject* self, Ox
 {
     Slots::set_moving(self, false);
     ui::dispatchPlain(env, self->atom(), "SCROLLEND", false);
-    Atom tween = script::getProperty(env, event->atom(), kTarget);
+    Atom tween = script::getProperty(env, event->atom(), called::target);
     ui::unlisten(env, tween, "motionFinish", ui::method(env, self, Names::goBackTweenEndHandler));
     ui::unlisten(env, tween, "motionChange", ui::method(env, self, Names::goBackTweenHandler));
 }
 
 void ScrollerContainerBodies::updateContent(Env env, OxmObject* self)
 {
-    Slots::set_page(self, script::toUint32(env, script::toAtom(env, ui::roundHalfUp(-xOf(env, self) / Slots::get_sectionWidth(self)))));
+    Slots::set_page(self, script::toUint32(env, script::toAtom(env, ::base::roundHalfUp(-xOf(env, self) / Slots::get_sectionWidth(self)))));
 }
 
 void ScrollerContainerBodies::updateDotBar(Env env, OxmObject* self)
@@ -251,7 +251,7 @@ void ScrollerContainerBodies::updateDotBar(Env env, OxmObject* self)
     OxmObject* bar = Slots::get_dotBar(self);
     if (!bar)
         return;
-    const double nearest = ui::roundHalfUp(-xOf(env, self) / Slots::get_sectionWidth(self));
+    const double nearest = ::base::roundHalfUp(-xOf(env, self) / Slots::get_sectionWidth(self));
     script::callMethod(env, bar, classes::DotBar::updatePosition, {script::toAtom(env, double(Slots::get_pageTotal(self))), script::toAtom(env, nearest)});
 }
 

@@ -7,6 +7,7 @@
 #include "scriptblocks/lab/classes/Bounce.h"
 #include "scriptblocks/lab/classes/Div.h"
 #include "scriptblocks/lab/classes/SlideInContainer.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/ui/basic/UiScript.h"
 #include "player/events/bodies/EventBodySupport.h"
@@ -26,11 +27,6 @@ using Names = classes::SlideInContainer::names;
 namespace ui = ::lab::ui;
 
 using namespace ::lab::script::display;
-constinit script::Literal kGraphics {"graphics"};
-constinit script::Literal kLineStyle {"lineStyle"};
-constinit script::Literal kBeginFill {"beginFill"};
-constinit script::Literal kDrawRect {"drawRect"};
-constinit script::Literal kEndFill {"endFill"};
 
 enum class Edge { Left, Right, Up, Down, None };
 
@@ -105,13 +101,13 @@ void SlideInContainerBodies::updateContent(Env, OxmObject*) { }
 OxmObject* SlideInContainerBodies::drawHitter(Env env, OxmObject* self)
 {
     Atom hitter = ::lab::script::playerInstance(env, player::classes::Sprite::id);
-    Atom graphics = script::getProperty(env, hitter, kGraphics);
-    script::callProperty(env, graphics, kLineStyle, {ui::number(env, 1), ui::number(env, 0), ui::number(env, 0)});
-    script::callProperty(env, graphics, kBeginFill, {ui::number(env, 0xFF0000), ui::number(env, 0)});
-    script::callProperty(env, graphics, kDrawRect,
+    Atom graphics = script::getProperty(env, hitter, called::graphics);
+    script::callProperty(env, graphics, called::lineStyle, {ui::number(env, 1), ui::number(env, 0), ui::number(env, 0)});
+    script::callProperty(env, graphics, called::beginFill, {ui::number(env, 0xFF0000), ui::number(env, 0)});
+    script::callProperty(env, graphics, called::drawRect,
                          {ui::number(env, 0), ui::number(env, 0), ui::number(env, 4 * DivSlots::get_divWidth(self)),
                           ui::number(env, 4 * DivSlots::get_divHeight(self))});
-    script::callProperty(env, graphics, kEndFill);
+    script::callProperty(env, graphics, called::endFill);
     script::callProperty(env, self->atom(), kAddChild, {hitter});
     return atomPointer<OxmObject>(hitter);
 }

@@ -3,31 +3,23 @@
 #include "scriptblocks/lab/classes/Delayer.h"
 #include "scriptblocks/lab/classes/Tween.h"
 #include "scriptblocks/lab/classes/Window.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 #include "scriptblocks/player/ids/EventIds.h"
 
-#include "player/library/packages/PackageFunctions.h"
-#include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/objects/OxmObject.h"
 
-#include <cmath>
 #include <string>
 
 namespace lab::ui {
+
+namespace called = qorex::scriptblocks::lab::called;
 
 namespace ids = qorex::scriptblocks::lab;
 using qorex::ClassClosure;
 
 namespace {
-constinit Literal kStage {"stage"};
-constinit Literal kMouseX {"mouseX"};
-constinit Literal kMouseY {"mouseY"};
-constinit Literal kAddEventListener {"addEventListener"};
-constinit Literal kRemoveEventListener {"removeEventListener"};
-constinit Literal kDispatchEvent {"dispatchEvent"};
-constinit Literal kPlay {"play"};
-constinit Literal kStop {"stop"};
 
 ClassClosure* window(Env env) { return script::blockClass(env, ids::classes::Window::names::self); }
 ClassClosure* delayer(Env env) { return script::blockClass(env, ids::classes::Delayer::names::self); }
@@ -47,28 +39,28 @@ bool flagOf(Env env, Atom object, const Literal& name)
 
 void setNumber(Env env, Atom object, const Literal& name, double value) { qorex::script::setProperty(env, object, name, number(env, value)); }
 
-Atom stageOf(Env env, OxmObject* object) { return qorex::script::getProperty(env, object->atom(), kStage); }
+Atom stageOf(Env env, OxmObject* object) { return qorex::script::getProperty(env, object->atom(), called::stage); }
 
-double stageMouseX(Env env, OxmObject* object) { return numberOf(env, script::notNull(env, stageOf(env, object)), kMouseX); }
-double stageMouseY(Env env, OxmObject* object) { return numberOf(env, script::notNull(env, stageOf(env, object)), kMouseY); }
+double stageMouseX(Env env, OxmObject* object) { return numberOf(env, script::notNull(env, stageOf(env, object)), called::mouseX); }
+double stageMouseY(Env env, OxmObject* object) { return numberOf(env, script::notNull(env, stageOf(env, object)), called::mouseY); }
 
 Atom method(Env env, OxmObject* self, uint32_t name) { return qorex::script::getProperty(env, self->atom(), name); }
 
 void listen(Env env, Atom target, const char* type, Atom listener, bool capture)
 {
-    qorex::script::callProperty(env, target, kAddEventListener, {script::textAtom(env, type), listener, qorex::script::toAtom(env, capture)});
+    qorex::script::callProperty(env, target, called::addEventListener, {script::textAtom(env, type), listener, qorex::script::toAtom(env, capture)});
 }
 
 void unlisten(Env env, Atom target, const char* type, Atom listener, bool capture)
 {
-    qorex::script::callProperty(env, target, kRemoveEventListener, {script::textAtom(env, type), listener, qorex::script::toAtom(env, capture)});
+    qorex::script::callProperty(env, target, called::removeEventListener, {script::textAtom(env, type), listener, qorex::script::toAtom(env, capture)});
 }
 
 void dispatchPlain(Env env, Atom target, const char* type, bool bubbles)
 {
     Atom event = script::playerInstance(env, qorex::scriptblocks::player::classes::Event::id,
                                         {script::textAtom(env, type), qorex::script::toAtom(env, bubbles), qorex::kFalseAtom});
-    qorex::script::callProperty(env, target, kDispatchEvent, {event});
+    qorex::script::callProperty(env, target, called::dispatchEvent, {event});
 }
 
 Atom easing(Env env, uint32_t className, uint32_t function)
@@ -87,13 +79,13 @@ OxmObject* newTween(Env env, Atom target, const char* prop, Atom ease, double be
 void stopTween(Env env, OxmObject* tween)
 {
     if (tween)
-        qorex::script::callProperty(env, tween->atom(), kStop);
+        qorex::script::callProperty(env, tween->atom(), called::stop);
 }
 
 void playAsset(Env env, uint32_t soundClass)
 {
     Atom sound = qorex::script::construct(env, script::blockClass(env, soundClass)->atom());
-    qorex::script::callProperty(env, sound, kPlay);
+    qorex::script::callProperty(env, sound, called::play);
 }
 
 void delay(Env env, std::string_view tag, int32_t ms, Atom action)
@@ -105,13 +97,5 @@ void delay(Env env, std::string_view tag, int32_t ms, Atom action)
 void stopDelay(Env env, std::string_view tag) { ids::DelayerBodies::static_delayedStop(env, delayer(env), script::newText(env, tag)); }
 
 bool delaying(Env env, std::string_view tag) { return ids::DelayerBodies::static_isDelaying(env, delayer(env), script::newText(env, tag)); }
-
-void trace(Env env, OxmObject* caller, std::string_view text)
-{
-    Atom line = qorex::script::newArray(env, {script::textAtom(env, text)});
-    coreplayer::ZolvoUtilScript::trace(caller, qorex::atomPointer<qorex::ArrayObject>(line));
-}
-
-double roundHalfUp(double value) { return std::floor(value + 0.5); }
 
 } // namespace lab::ui

@@ -1,7 +1,7 @@
 #pragma once
 // What the interface's bodies share: screen fractions, reads and writes of
 // display properties by name, listeners, tweens of one property, the
-// movie's sound assets, delayed calls and trace lines.
+// movie's sound assets and delayed calls.
 
 #include "lab/model/support/LabScript.h"
 
@@ -48,11 +48,5 @@ void playAsset(Env env, uint32_t soundClass);
 void delay(Env env, std::string_view tag, int32_t ms, Atom action);
 void stopDelay(Env env, std::string_view tag);
 bool delaying(Env env, std::string_view tag);
-
-// One trace line.
-void trace(Env env, OxmObject* caller, std::string_view text);
-
-// Math.round: halves towards positive infinity.
-double roundHalfUp(double value);
 
 } // namespace lab::ui

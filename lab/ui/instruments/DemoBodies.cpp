@@ -8,6 +8,7 @@
 #include "scriptblocks/lab/classes/Setting.h"
 #include "scriptblocks/lab/classes/VideoShow.h"
 #include "scriptblocks/lab/classes/main.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/ui/instruments/InstrumentScript.h"
 #include "player/events/bodies/EventBodySupport.h"
@@ -27,14 +28,6 @@ using script::Env;
 namespace ui = ::lab::ui;
 namespace in = ::lab::ui::instruments;
 using namespace ::lab::ui::instruments::prop;
-
-constinit script::Literal kOpen {"Open"};
-constinit script::Literal kIconNew {"iconNew"};
-constinit script::Literal kStop {"stop"};
-constinit script::Literal kGotoAndPlay {"gotoAndPlay"};
-constinit script::Literal kStage {"stage"};
-constinit script::Literal kFrameRate {"frameRate"};
-constinit script::Literal kShowVideo {"ShowVideo"};
 
 // The nine tools: the page's button, the handler that shows the
 // demonstration, and the demonstration's name, which is also the field of
@@ -60,11 +53,11 @@ const std::array<Tool, 9> kTools {{
 
 Atom child(Env env, OxmObject* clip) { return ::lab::script::notNull(env, atomOrNull(clip)); }
 
-void showVideo(Env env, std::string_view name) { (void)in::callMain(env, kShowVideo, {::lab::script::textAtom(env, name)}); }
+void showVideo(Env env, std::string_view name) { (void)in::callMain(env, called::ShowVideo, {::lab::script::textAtom(env, name)}); }
 
 void setFrameRate(Env env, OxmObject* self, double rate)
 {
-    ui::setNumber(env, ::lab::script::notNull(env, script::getProperty(env, self->atom(), kStage)), kFrameRate, rate);
+    ui::setNumber(env, ::lab::script::notNull(env, script::getProperty(env, self->atom(), called::stage)), called::frameRate, rate);
 }
 
 void eachClip(Env env, OxmObject* self, void (*action)(Env, Atom))
@@ -73,7 +66,7 @@ void eachClip(Env env, OxmObject* self, void (*action)(Env, Atom))
         action(env, child(env, tool.clip(self)));
 }
 
-void stopClip(Env env, Atom clip) { script::callProperty(env, clip, kStop); }
+void stopClip(Env env, Atom clip) { script::callProperty(env, clip, called::stop); }
 void hideClip(Env env, Atom clip) { in::setVisible(env, clip, false); }
 
 } // namespace
@@ -104,13 +97,13 @@ void SettingBodies::Open(Env env, OxmObject* self, bool open)
     ui::stopTween(env, SettingSlots::get_tween1(self));
     if (open) {
         Atom library = in::service(env, mainStaticSlots::get_ReagentLibrary(in::mainClass(env)));
-        script::callProperty(env, library, kOpen, {kFalseAtom, kTrueAtom});
+        script::callProperty(env, library, called::Open, {kFalseAtom, kTrueAtom});
         in::playThroughBot(env, classes::Au_Reagent_close_auto::names::self, 1);
         ui::listen(env, back, "mouseDown", mdHandler);
         SettingSlots::set_tween1(self, in::linearFade(env, self->atom(), "alpha", 0, 1, 0.15));
         in::setVisible(env, self->atom(), true);
         Atom icon = in::service(env, mainStaticSlots::get_HelpIconIn(in::mainClass(env)));
-        in::setVisible(env, ::lab::script::notNull(env, script::getProperty(env, icon, kIconNew)), false);
+        in::setVisible(env, ::lab::script::notNull(env, script::getProperty(env, icon, called::iconNew)), false);
         return;
     }
     ui::unlisten(env, back, "mouseDown", mdHandler);
@@ -153,7 +146,7 @@ void VideoShowBodies::Show(Env env, OxmObject* self, String* name)
             continue;
         Atom clip = child(env, tool.clip(self));
         in::setVisible(env, clip, true);
-        script::callProperty(env, clip, kGotoAndPlay, {script::toAtom(env, int32_t(2))});
+        script::callProperty(env, clip, called::gotoAndPlay, {script::toAtom(env, int32_t(2))});
     }
     setFrameRate(env, self, 25);
     ui::listen(env, child(env, VideoShowSlots::get_back(self)), "mouseDown", ui::method(env, self, classes::VideoShow::names::mdHandler));

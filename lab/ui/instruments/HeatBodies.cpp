@@ -20,6 +20,7 @@
 #include "scriptblocks/lab/classes/Heater.h"
 #include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/classes/ScrollerContainer.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 #include "scriptblocks/player/ids/ColorTransformIds.h"
 
 #include "lab/ui/instruments/InstrumentScript.h"
@@ -41,18 +42,6 @@ using script::Env;
 namespace ui = ::lab::ui;
 namespace in = ::lab::ui::instruments;
 using namespace ::lab::ui::instruments::prop;
-
-constinit script::Literal kBlendMode {"blendMode"};
-constinit script::Literal kGotoAndStop {"gotoAndStop"};
-constinit script::Literal kTransform {"transform"};
-constinit script::Literal kColorTransform {"colorTransform"};
-constinit script::Literal kChem {"chem"};
-constinit script::Literal kCName {"CName"};
-constinit script::Literal kLight {"light"};
-constinit script::Literal kHeatMass {"heatMass"};
-constinit script::Literal kHeatLiquid {"heatLiquid"};
-constinit script::Literal kHeatGas {"heatGas"};
-constinit script::Literal kShowHelp {"showHelp"};
 
 void inert(Env env, Atom object)
 {
@@ -198,7 +187,7 @@ void HeaterBodies::instanceInit(Env env, OxmObject* self)
 {
     coreplayer::eventbodies::constructBase(env, self, {});
     inert(env, self->atom());
-    script::setProperty(env, self->atom(), kBlendMode, ::lab::script::textAtom(env, "screen"));
+    script::setProperty(env, self->atom(), called::blendMode, ::lab::script::textAtom(env, "screen"));
 }
 
 void HeaterBodies::init(Env, OxmObject*) { }
@@ -209,8 +198,8 @@ void HeaterBodies::Start(Env env, OxmObject* self)
     OxmObject* helped = mainStaticSlots::get_helped(main);
     if (helped && script::toNumber(env, ::lab::script::getIndexed(env, helped->atom(), 1u)) == 0
         && ::lab::script::utf8(mainStaticSlots::get_whatHelp(main)).empty())
-        (void)in::callMain(env, kShowHelp, {::lab::script::textAtom(env, "Match")});
-    script::callProperty(env, ::lab::script::notNull(env, atomOrNull(HeaterSlots::get_movHeater(self))), kGotoAndStop, {script::toAtom(env, int32_t(2))});
+        (void)in::callMain(env, called::showHelp, {::lab::script::textAtom(env, "Match")});
+    script::callProperty(env, ::lab::script::notNull(env, atomOrNull(HeaterSlots::get_movHeater(self))), called::gotoAndStop, {script::toAtom(env, int32_t(2))});
     ui::playAsset(env, classes::Au_Light::names::self);
     HeaterSlots::set_isOpen(self, true);
     ui::listen(env, self->atom(), "enterFrame", ui::method(env, self, classes::Heater::names::update));
@@ -218,9 +207,9 @@ void HeaterBodies::Start(Env env, OxmObject* self)
 
 void HeaterBodies::update(Env env, OxmObject* self, OxmObject*)
 {
-    (void)in::callMain(env, kLight);
+    (void)in::callMain(env, called::light);
     const double heat = HeaterSlots::get_HEAT(self);
-    Atom piece = in::callMain(env, kHeatMass, {ui::number(env, heat)});
+    Atom piece = in::callMain(env, called::heatMass, {ui::number(env, heat)});
     const double colour = isObjectAtom(piece) ? flameColor(env, self, piece) : 0;
     Atom tint;
     if (colour != 0) {
@@ -229,15 +218,15 @@ void HeaterBodies::update(Env env, OxmObject* self, OxmObject*)
     } else {
         tint = ::lab::script::playerInstance(env, player::classes::ColorTransform::id);
     }
-    script::setProperty(env, script::getProperty(env, self->atom(), kTransform), kColorTransform, tint);
-    (void)in::callMain(env, kHeatLiquid, {ui::number(env, heat)});
-    (void)in::callMain(env, kHeatGas, {ui::number(env, heat)});
+    script::setProperty(env, script::getProperty(env, self->atom(), called::transform), called::colorTransform, tint);
+    (void)in::callMain(env, called::heatLiquid, {ui::number(env, heat)});
+    (void)in::callMain(env, called::heatGas, {ui::number(env, heat)});
 }
 
 double HeaterBodies::flameColor(Env env, OxmObject*, Atom m)
 {
-    Atom chem = script::getProperty(env, ::lab::script::notNull(env, m), kChem);
-    const std::string name = ::lab::script::utf8(script::toString(env, script::getProperty(env, ::lab::script::notNull(env, chem), kCName)));
+    Atom chem = script::getProperty(env, ::lab::script::notNull(env, m), called::chem);
+    const std::string name = ::lab::script::utf8(script::toString(env, script::getProperty(env, ::lab::script::notNull(env, chem), called::CName)));
     for (const FlameColour& c : kFlameColours)
         if (name.find(c.symbol) != std::string::npos)
             return c.colour;
@@ -246,7 +235,7 @@ double HeaterBodies::flameColor(Env env, OxmObject*, Atom m)
 
 void HeaterBodies::end(Env env, OxmObject* self)
 {
-    script::callProperty(env, ::lab::script::notNull(env, atomOrNull(HeaterSlots::get_movHeater(self))), kGotoAndStop, {script::toAtom(env, int32_t(1))});
+    script::callProperty(env, ::lab::script::notNull(env, atomOrNull(HeaterSlots::get_movHeater(self))), called::gotoAndStop, {script::toAtom(env, int32_t(1))});
     HeaterSlots::set_isOpen(self, false);
     ui::unlisten(env, self->atom(), "enterFrame", ui::method(env, self, classes::Heater::names::update));
 }

@@ -3,6 +3,7 @@
 #include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/classes/None.h"
 #include "scriptblocks/lab/classes/SoundBot.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 #include "scriptblocks/player/ids/SpriteIds.h"
 
 #include "vm/core/classes/ClassClosure.h"
@@ -14,21 +15,15 @@
 
 namespace lab::ui::instruments {
 
+namespace called = qorex::scriptblocks::lab::called;
+
 namespace {
 
 namespace ids = qorex::scriptblocks::lab;
 using namespace prop;
 
-constinit Literal kGraphics {"graphics"};
-constinit Literal kLineStyle {"lineStyle"};
-constinit Literal kBeginFill {"beginFill"};
-constinit Literal kDrawRect {"drawRect"};
-constinit Literal kEndFill {"endFill"};
-constinit Literal kMovLeftCorner {"movLeftCorner"};
-constinit Literal kMovRightCorner {"movRightCorner"};
 constinit Literal kMovLine {"movLine"};
 constinit Literal kMovBack {"movBack"};
-constinit Literal kTheBlade {"theBlade"};
 
 } // namespace
 
@@ -44,14 +39,14 @@ double yOf(Env env, OxmObject* self) { return numberOf(env, self->atom(), kY); }
 OxmObject* gripStrip(Env env, double x, double y, double width, double height)
 {
     Atom strip = script::playerInstance(env, qorex::scriptblocks::player::classes::Sprite::id);
-    Atom graphics = qorex::script::getProperty(env, strip, kGraphics);
+    Atom graphics = qorex::script::getProperty(env, strip, called::graphics);
     // Thickness 1, black, transparent, no hinting, "normal" scaling, no caps or joints, miter limit 3.
-    qorex::script::callProperty(env, graphics, kLineStyle,
+    qorex::script::callProperty(env, graphics, called::lineStyle,
                                 {number(env, 1), number(env, 0), number(env, 0), qorex::kFalseAtom, script::textAtom(env, "normal"),
                                  qorex::kNullObjectAtom, qorex::kNullObjectAtom, number(env, 3)});
-    qorex::script::callProperty(env, graphics, kBeginFill, {number(env, 0xFFFFFF), number(env, 0)});
-    qorex::script::callProperty(env, graphics, kDrawRect, {number(env, x), number(env, y), number(env, width), number(env, height)});
-    qorex::script::callProperty(env, graphics, kEndFill);
+    qorex::script::callProperty(env, graphics, called::beginFill, {number(env, 0xFFFFFF), number(env, 0)});
+    qorex::script::callProperty(env, graphics, called::drawRect, {number(env, x), number(env, y), number(env, width), number(env, height)});
+    qorex::script::callProperty(env, graphics, called::endFill);
     return qorex::atomPointer<OxmObject>(strip);
 }
 
@@ -83,7 +78,7 @@ RimFades fadeRims(Env env, double from, double to, double backAlpha)
 {
     Atom corners = service(env, ids::mainStaticSlots::get_MainCapCorner(mainClass(env)));
     RimFades fades;
-    for (auto [side, out] : {std::pair {&kMovLeftCorner, &fades.left}, std::pair {&kMovRightCorner, &fades.right}}) {
+    for (auto [side, out] : {std::pair {&called::movLeftCorner, &fades.left}, std::pair {&called::movRightCorner, &fades.right}}) {
         Atom corner = script::notNull(env, qorex::script::getProperty(env, corners, *side));
         *out = linearFade(env, script::notNull(env, qorex::script::getProperty(env, corner, kMovLine)), "alpha", from, to, 0.3);
         setNumber(env, script::notNull(env, qorex::script::getProperty(env, corner, kMovBack)), kAlpha, backAlpha);
@@ -97,7 +92,7 @@ void liftVessel(Env env, double lift)
     for (Atom layer : {ids::mainStaticSlots::get_MainLiquid(main), qorex::atomOrNull(ids::mainStaticSlots::get_MassPlace(main)),
                        ids::mainStaticSlots::get_MainRoundCorner(main)})
         setNumber(env, service(env, layer), kY, lift);
-    Atom blade = qorex::script::getProperty(env, service(env, ids::mainStaticSlots::get_MainBlender(main)), kTheBlade);
+    Atom blade = qorex::script::getProperty(env, service(env, ids::mainStaticSlots::get_MainBlender(main)), called::theBlade);
     setNumber(env, script::notNull(env, blade), kY, lift);
 }
 

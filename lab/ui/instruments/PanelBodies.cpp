@@ -20,6 +20,7 @@
 #include "scriptblocks/lab/classes/SlideInContainer.h"
 #include "scriptblocks/lab/classes/Solid.h"
 #include "scriptblocks/lab/classes/SoundBot.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 #include "scriptblocks/player/ids/PointIds.h"
 
 #include "lab/ui/instruments/InstrumentScript.h"
@@ -39,11 +40,6 @@ using script::Env;
 namespace ui = ::lab::ui;
 namespace in = ::lab::ui::instruments;
 using namespace ::lab::ui::instruments::prop;
-
-constinit script::Literal kIsOpen {"isOpen"};
-constinit script::Literal kIsLock {"isLock"};
-constinit script::Literal kIsFrozen {"isFrozen"};
-constinit script::Literal kStartBlendWave {"startBlendWave"};
 
 Atom newAsset(Env env, uint32_t soundClass) { return script::construct(env, ::lab::script::blockClass(env, soundClass)->atom()); }
 
@@ -114,10 +110,10 @@ void BlenderBodies::update(Env env, OxmObject* self, OxmObject*)
     if (!BlenderSlots::get_isOpen(self))
         return;
     ClassClosure* main = in::mainClass(env);
-    if (in::flag(env, in::service(env, mainStaticSlots::get_ReagentLibrary(main)), kIsOpen))
+    if (in::flag(env, in::service(env, mainStaticSlots::get_ReagentLibrary(main)), called::isOpen))
         return;
     Atom liquid = in::service(env, mainStaticSlots::get_MainLiquid(main));
-    if (in::flag(env, liquid, kIsFrozen))
+    if (in::flag(env, liquid, called::isFrozen))
         BlenderSlots::set_speed(self, 0);
     const double speed = BlenderSlots::get_speed(self), time = BlenderSlots::get_time(self);
     BlenderSlots::set_blending(self, 1 + speed * 60);
@@ -128,7 +124,7 @@ void BlenderBodies::update(Env env, OxmObject* self, OxmObject*)
     script::callMethod(env, solid(env), classes::Solid::Blend, {at});
     const double angle = AmeterStaticSlots::get_angle(::lab::script::blockClass(env, classes::Ameter::names::self));
     if (-std::numbers::pi / 2 < angle && angle < std::numbers::pi / 2)
-        script::callProperty(env, liquid, kStartBlendWave, {ui::number(env, bx), ui::number(env, by), ui::number(env, speed)});
+        script::callProperty(env, liquid, called::startBlendWave, {ui::number(env, bx), ui::number(env, by), ui::number(env, speed)});
     ui::setNumber(env, blade(env, self, false), kScaleX, BlenderSlots::get_theBladeScale(self) * std::cos(time));
     BlenderSlots::set_time(self, time + speed);
     if (speed < 0.2)
@@ -165,7 +161,7 @@ void SeparatorBodies::updateContent(Env env, OxmObject* self)
             SeparatorSlots::set_isLock(self, false);
             SeparatorSlots::set_isOpen(self, false);
             script::callMethod(env, solid(env), classes::Solid::OpenUp, {kTrueAtom});
-            script::setProperty(env, cap, kIsLock, kFalseAtom);
+            script::setProperty(env, cap, called::isLock, kFalseAtom);
             in::setVisible(env, cap, true);
             in::setVisible(env, filter, true);
         }
@@ -178,7 +174,7 @@ void SeparatorBodies::updateContent(Env env, OxmObject* self)
         SeparatorSlots::set_isLock(self, true);
         SeparatorSlots::set_isOpen(self, true);
         script::callMethod(env, solid(env), classes::Solid::OpenUp, {kFalseAtom});
-        script::setProperty(env, cap, kIsLock, kTrueAtom);
+        script::setProperty(env, cap, called::isLock, kTrueAtom);
         in::setVisible(env, cap, false);
         in::setVisible(env, filter, false);
     }

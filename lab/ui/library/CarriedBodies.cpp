@@ -21,6 +21,7 @@
 #include "scriptblocks/lab/classes/Regular.h"
 #include "scriptblocks/lab/classes/Unit.h"
 #include "scriptblocks/lab/classes/main.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/liquid/LiquidScript.h"
 #include "lab/model/physics/VesselWorld.h"
@@ -44,12 +45,6 @@ using Names = classes::LiquidReagent::names;
 namespace ui = ::lab::ui;
 
 using namespace ::lab::script::display;
-constinit script::Literal kRemoveChild {"removeChild"};
-constinit script::Literal kTransform {"transform"};
-constinit script::Literal kColorTransform {"colorTransform"};
-constinit script::Literal kAlphaMultiplier {"alphaMultiplier"};
-constinit script::Literal kStartDrag {"startDrag"};
-constinit script::Literal kStopDrag {"stopDrag"};
 
 ClassClosure* mainClass(Env env) { return ::lab::script::blockClass(env, classes::main::names::self); }
 
@@ -64,7 +59,7 @@ void dropOut(Env env, OxmObject* self)
 {
     Atom parent = script::getProperty(env, self->atom(), kParent);
     if (isObjectAtom(parent))
-        script::callProperty(env, parent, kRemoveChild, {self->atom()});
+        script::callProperty(env, parent, called::removeChild, {self->atom()});
     script::callMethod(env, self, classes::Unit::remove);
 }
 
@@ -140,8 +135,8 @@ void LiquidReagentBodies::instanceInit(Env env, OxmObject* self, OxmObject* chem
                                    {ui::number(env, 1), ui::number(env, 1), ui::number(env, 1), ui::number(env, 1)});
     script::callProperty(env, color, classes::Color::names::setTint,
                          {script::toAtom(env, script::toUint32(env, ui::number(env, ChemSlots::get_Color2(chem)))), ui::number(env, 0.3)});
-    ui::setNumber(env, color, kAlphaMultiplier, 1);
-    script::setProperty(env, script::getProperty(env, self->atom(), kTransform), kColorTransform, color);
+    ui::setNumber(env, color, called::alphaMultiplier, 1);
+    script::setProperty(env, script::getProperty(env, self->atom(), called::transform), called::colorTransform, color);
     const double scale = 0.5 + 0.5 * ::lab::liquid::random(env);
     ui::setNumber(env, self->atom(), kScaleX, scale);
     ui::setNumber(env, self->atom(), kScaleY, scale);
@@ -156,11 +151,11 @@ void LiquidReagentBodies::copyForm(Env env, OxmObject* self, OxmObject* reagent)
         script::callMethod(env, picture, classes::Material::Copy, {atomOrNull(ReagentSlots::get_que0(reagent))});
 }
 
-void LiquidReagentBodies::beginDrag(Env env, OxmObject* self) { script::callProperty(env, self->atom(), kStartDrag, {kFalseAtom}); }
+void LiquidReagentBodies::beginDrag(Env env, OxmObject* self) { script::callProperty(env, self->atom(), called::startDrag, {kFalseAtom}); }
 
 void LiquidReagentBodies::endDrag(Env env, OxmObject* self)
 {
-    script::callProperty(env, self->atom(), kStopDrag);
+    script::callProperty(env, self->atom(), called::stopDrag);
     ui::unlisten(env, self->atom(), "enterFrame", ui::method(env, self, Names::movingHandler));
     UnitSlots::set_yspeed(self, 0);
     const double x = ui::numberOf(env, self->atom(), kX);

@@ -19,6 +19,7 @@
 #include "scriptblocks/lab/classes/Reagent.h"
 #include "scriptblocks/lab/classes/ScrollerContainer.h"
 #include "scriptblocks/lab/classes/main.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/ui/basic/UiScript.h"
 #include "lab/ui/library/ShelfScript.h"
@@ -42,9 +43,6 @@ namespace ui = ::lab::ui;
 constexpr double kCells = 21;
 
 using namespace ::lab::script::display;
-constinit script::Literal kRemoveChildAt {"removeChildAt"};
-constinit script::Literal kNumChildren {"numChildren"};
-constinit script::Literal kCharAt {"charAt"};
 
 ClassClosure* mainClass(Env env) { return ::lab::script::blockClass(env, classes::main::names::self); }
 
@@ -243,8 +241,8 @@ void LibraryBodies::closeMenuHandler(Env env, OxmObject* self, OxmObject*)
 void LibraryBodies::initSection(Env env, OxmObject* self)
 {
     Atom strip = Slots::get_reagentPlace(self)->atom();
-    while (ui::numberOf(env, strip, kNumChildren) > 0)
-        script::callProperty(env, strip, kRemoveChildAt, {script::toAtom(env, int32_t(0))});
+    while (ui::numberOf(env, strip, called::numChildren) > 0)
+        script::callProperty(env, strip, called::removeChildAt, {script::toAtom(env, int32_t(0))});
     const double liquidPages = addState(env, self, chemsOf(env, "Liquid"), 0);
 
     // Solids in catalogue order, a tile before each new initial letter: the
@@ -255,7 +253,7 @@ void LibraryBodies::initSection(Env env, OxmObject* self)
     double cells = 0;
     for (uint32_t i = 0; i < n; cells += 1) {
         Atom chem = ::lab::script::notNull(env, ::lab::script::getIndexed(env, solids, i));
-        Atom letter = script::callProperty(env, script::toAtom(env, ChemSlots::get_CName(atomPointer<OxmObject>(chem))), kCharAt,
+        Atom letter = script::callProperty(env, script::toAtom(env, ChemSlots::get_CName(atomPointer<OxmObject>(chem))), called::charAt,
                                            {script::toAtom(env, int32_t(0))});
         const double page = std::floor(cells / kCells);
         const double cell = cells - kCells * page;
@@ -264,7 +262,7 @@ void LibraryBodies::initSection(Env env, OxmObject* self)
             ++i;
             continue;
         }
-        ui::trace(env, self, std::to_string(i) + " " + ::lab::script::utf8(script::toString(env, ui::number(env, cells))) + " "
+        ::lab::script::trace(env, self, std::to_string(i) + " " + ::lab::script::utf8(script::toString(env, ui::number(env, cells))) + " "
                                  + ::lab::script::utf8(script::toString(env, prev)) + " " + ::lab::script::utf8(script::toString(env, letter)));
         Atom tile = newOf(env, classes::Letterph::names::self, {letter});
         ::lab::script::push(env, atomOrNull(Slots::get_lps(self)), tile);

@@ -19,6 +19,7 @@
 #include "scriptblocks/lab/classes/Reagent.h"
 #include "scriptblocks/lab/classes/Regular.h"
 #include "scriptblocks/lab/classes/main.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/liquid/LiquidScript.h"
 #include "lab/ui/basic/UiScript.h"
@@ -39,9 +40,7 @@ using Slots = LibrarySlots;
 using Names = classes::Library::names;
 namespace ui = ::lab::ui;
 
-constinit script::Literal kTarget {"target"};
 using namespace ::lab::script::display;
-constinit script::Literal kEndDrag {"endDrag"};
 
 ClassClosure* mainClass(Env env) { return ::lab::script::blockClass(env, classes::main::names::self); }
 ClassClosure* libraryClass(Env env) { return ::lab::script::blockClass(env, Names::self); }
@@ -69,11 +68,11 @@ void scaleTo(Env env, OxmObject* self, Atom portion, double to)
 void letGo(Env env, OxmObject* self)
 {
     if (Atom liquid = Slots::get_aliquidReagent(self); isObjectAtom(liquid)) {
-        script::callProperty(env, liquid, kEndDrag);
+        script::callProperty(env, liquid, called::endDrag);
         scaleTo(env, self, liquid, 1);
         Slots::set_aliquidReagent(self, kNullObjectAtom);
     } else if (Atom piece = Slots::get_asolidReagent(self); isObjectAtom(piece)) {
-        script::callProperty(env, piece, kEndDrag);
+        script::callProperty(env, piece, called::endDrag);
         scaleTo(env, self, piece, 1);
         Slots::set_asolidReagent(self, kNullObjectAtom);
     }
@@ -91,7 +90,7 @@ bool isItem(Env env, Atom target)
 
 void LibraryBodies::selectDownHandler(Env env, OxmObject* self, OxmObject* event)
 {
-    Atom target = script::getProperty(env, ::lab::script::notNull(env, event)->atom(), kTarget);
+    Atom target = script::getProperty(env, ::lab::script::notNull(env, event)->atom(), called::target);
     if (!isItem(env, target))
         return;
     LibraryStaticSlots::set_pressedReagent(libraryClass(env), atomPointer<OxmObject>(target));

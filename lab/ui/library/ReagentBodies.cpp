@@ -15,6 +15,7 @@
 #include "scriptblocks/lab/classes/ReagentName.h"
 #include "scriptblocks/lab/classes/Regular.h"
 #include "scriptblocks/lab/classes/Subscriptor.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/liquid/LiquidScript.h"
 #include "lab/ui/basic/UiScript.h"
@@ -38,11 +39,6 @@ using Names = classes::Reagent::names;
 namespace ui = ::lab::ui;
 
 using namespace ::lab::script::display;
-constinit script::Literal kText {"text"};
-constinit script::Literal kName {"name"};
-constinit script::Literal kPage {"page"};
-constinit script::Literal kLetterSpacing {"letterSpacing"};
-constinit script::Literal kDefaultTextFormat {"defaultTextFormat"};
 
 // The picture's height before its state factor: denser chemicals get smaller pictures.
 double baseSize(Env env, OxmObject* self)
@@ -73,7 +69,7 @@ void tweenPop(Env env, OxmObject* self, double from, double to)
     Slots::set_tween2(self, ui::newTween(env, self->atom(), "cpop", regularOut(env), from, to, 0.2, true));
 }
 
-std::string nameOf(Env env, OxmObject* self) { return ::lab::script::utf8(script::toString(env, script::getProperty(env, self->atom(), kName))); }
+std::string nameOf(Env env, OxmObject* self) { return ::lab::script::utf8(script::toString(env, script::getProperty(env, self->atom(), called::name))); }
 
 // int(ms): towards zero, NaN and infinities as 0.
 int32_t wholeMs(Env env, double ms) { return script::toInt32(env, script::toAtom(env, ms)); }
@@ -86,7 +82,7 @@ Atom shown(Env env, String* text)
     return script::toAtom(env, SubscriptorBodies::static_iSub(env, ::lab::script::blockClass(env, classes::Subscriptor::names::self), text));
 }
 
-void setText(Env env, OxmObject* field, Atom text) { script::setProperty(env, ::lab::script::notNull(env, field)->atom(), kText, text); }
+void setText(Env env, OxmObject* field, Atom text) { script::setProperty(env, ::lab::script::notNull(env, field)->atom(), called::text, text); }
 
 } // namespace
 
@@ -105,8 +101,8 @@ void ReagentBodies::init(Env env, OxmObject* self)
     dressPicture(env, self, u, 0.6);
     OxmObject* label = ::lab::script::notNull(env, Slots::get_txt(self));
     Atom format = ::lab::script::playerInstance(env, player::classes::TextFormat::id);
-    ui::setNumber(env, format, kLetterSpacing, 2);
-    script::setProperty(env, ::lab::script::notNull(env, ReagentNameSlots::get_txtName(label))->atom(), kDefaultTextFormat, format);
+    ui::setNumber(env, format, called::letterSpacing, 2);
+    script::setProperty(env, ::lab::script::notNull(env, ReagentNameSlots::get_txtName(label))->atom(), called::defaultTextFormat, format);
     script::callMethod(env, label, classes::ReagentName::init);
     setText(env, ReagentNameSlots::get_txtName(label), shown(env, ChemSlots::get_DName(Slots::get_chem(self))));
     script::setProperty(env, label->atom(), kMouseEnabled, kFalseAtom);
@@ -195,7 +191,7 @@ void ReagentBodies::DoSwapText(Env env, OxmObject* self)
 void ReagentBodies::update(Env env, OxmObject* self)
 {
     Atom library = mainStaticSlots::get_ReagentLibrary(::lab::script::blockClass(env, classes::main::names::self));
-    const double shelfPage = isNullOrUndefinedAtom(library) ? NAN : ui::numberOf(env, library, kPage);
+    const double shelfPage = isNullOrUndefinedAtom(library) ? NAN : ui::numberOf(env, library, called::page);
     if (::lab::shelf::pageOf(env, self) != shelfPage && Slots::get_cpop(self) > 0)
         Slots::set_cpop(self, Slots::get_cpop(self) - 0.1);
     const double cpop = Slots::get_cpop(self);

@@ -9,8 +9,7 @@ namespace lab::shelf {
 
 inline double pageOf(qorex::script::Env env, qorex::OxmObject* item)
 {
-    static constinit qorex::script::Literal kX {"x"};
-    return std::floor(ui::numberOf(env, item->atom(), kX) / ui::W(env, 100));
+    return std::floor(ui::numberOf(env, item->atom(), ::lab::script::display::kX) / ui::W(env, 100));
 }
 
 } // namespace lab::shelf

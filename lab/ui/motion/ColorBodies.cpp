@@ -3,6 +3,7 @@
 // reading of a tint from the attributes of an XML element.
 
 #include "scriptblocks/lab/classes/Color.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/support/LabScript.h"
 #include "player/events/bodies/EventBodySupport.h"
@@ -24,22 +25,9 @@ namespace {
 using script::Env;
 using script::Literal;
 
-constinit Literal kRedMultiplier {"redMultiplier"};
-constinit Literal kGreenMultiplier {"greenMultiplier"};
-constinit Literal kBlueMultiplier {"blueMultiplier"};
-constinit Literal kAlphaMultiplier {"alphaMultiplier"};
-constinit Literal kRedOffset {"redOffset"};
-constinit Literal kGreenOffset {"greenOffset"};
-constinit Literal kBlueOffset {"blueOffset"};
-constinit Literal kAlphaOffset {"alphaOffset"};
-constinit Literal kElements {"elements"};
-constinit Literal kAttributes {"attributes"};
-constinit Literal kLength {"length"};
-constinit Literal kLocalName {"localName"};
-
 // The eight fields of a ColorTransform, in their order.
-const std::array<const Literal*, 8> kFields = {&kRedMultiplier, &kGreenMultiplier, &kBlueMultiplier, &kAlphaMultiplier,
-                                               &kRedOffset, &kGreenOffset, &kBlueOffset, &kAlphaOffset};
+const std::array<const Literal*, 8> kFields = {&called::redMultiplier, &called::greenMultiplier, &called::blueMultiplier, &called::alphaMultiplier,
+                                               &called::redOffset, &called::greenOffset, &called::blueOffset, &called::alphaOffset};
 
 double get(Env env, OxmObject* self, const Literal& field) { return script::toNumber(env, script::getProperty(env, atomOrNull(self), field)); }
 
@@ -50,12 +38,12 @@ void set(Env env, OxmObject* self, const Literal& field, double value)
 
 void setColours(Env env, OxmObject* self, double multiplier, double red, double green, double blue)
 {
-    set(env, self, kRedMultiplier, multiplier);
-    set(env, self, kGreenMultiplier, multiplier);
-    set(env, self, kBlueMultiplier, multiplier);
-    set(env, self, kRedOffset, red);
-    set(env, self, kGreenOffset, green);
-    set(env, self, kBlueOffset, blue);
+    set(env, self, called::redMultiplier, multiplier);
+    set(env, self, called::greenMultiplier, multiplier);
+    set(env, self, called::blueMultiplier, multiplier);
+    set(env, self, called::redOffset, red);
+    set(env, self, called::greenOffset, green);
+    set(env, self, called::blueOffset, blue);
 }
 
 } // namespace
@@ -71,8 +59,8 @@ void ColorBodies::instanceInit(Env env, OxmObject* self, double redMultiplier, d
 
 double ColorBodies::get_brightness(Env env, OxmObject* self)
 {
-    const double offset = get(env, self, kRedOffset);
-    return offset != 0 && !std::isnan(offset) ? 1 - get(env, self, kRedMultiplier) : get(env, self, kRedMultiplier) - 1;
+    const double offset = get(env, self, called::redOffset);
+    return offset != 0 && !std::isnan(offset) ? 1 - get(env, self, called::redMultiplier) : get(env, self, called::redMultiplier) - 1;
 }
 
 void ColorBodies::set_brightness(Env env, OxmObject* self, double value)
@@ -106,7 +94,7 @@ uint32_t ColorBodies::deriveTintColor(Env env, OxmObject* self)
     auto channel = [&](const Literal& offset) {
         return script::toUint32(env, script::toAtom(env, MathNatives::round(get(env, self, offset) * q)));
     };
-    return channel(kRedOffset) << 16 | channel(kGreenOffset) << 8 | channel(kBlueOffset);
+    return channel(called::redOffset) << 16 | channel(called::greenOffset) << 8 | channel(called::blueOffset);
 }
 
 double ColorBodies::get_tintMultiplier(Env, OxmObject* self) { return ColorSlots::get__tintMultiplier(self); }
@@ -117,15 +105,15 @@ OxmObject* ColorBodies::parseXML(Env env, OxmObject* self, OxmObject* xml)
 {
     if (!xml)
         return self;
-    Atom elements = script::callProperty(env, xml->atom(), kElements, {::lab::script::textAtom(env, "*")});
+    Atom elements = script::callProperty(env, xml->atom(), called::elements, {::lab::script::textAtom(env, "*")});
     Atom first = ::lab::script::getIndexed(env, elements, 0u);
     if (isNullOrUndefinedAtom(first))
         return self;
-    Atom attributes = script::callProperty(env, first, kAttributes);
-    const uint32_t count = script::toUint32(env, script::callProperty(env, attributes, kLength));
+    Atom attributes = script::callProperty(env, first, called::attributes);
+    const uint32_t count = script::toUint32(env, script::callProperty(env, attributes, called::length));
     for (uint32_t i = 0; i < count; ++i) {
         Atom attribute = ::lab::script::getIndexed(env, attributes, i);
-        String* name = script::toString(env, script::callProperty(env, attribute, kLocalName));
+        String* name = script::toString(env, script::callProperty(env, attribute, called::localName));
         const double value = script::toNumber(env, attribute);
         if (::lab::script::utf8(name) == "tintColor") {
             const bool whole = value >= 0 && value <= 4294967295.0 && value == std::floor(value);

@@ -13,6 +13,7 @@
 #include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/classes/None.h"
 #include "scriptblocks/lab/classes/Reaction.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/ui/basic/UiScript.h"
 #include "lab/ui/panels/PanelScript.h"
@@ -37,10 +38,6 @@ namespace ui = ::lab::ui;
 namespace panel = ::lab::panels;
 
 using namespace ::lab::script::display;
-constinit script::Literal kSize {"size"};
-constinit script::Literal kLeading {"leading"};
-constinit script::Literal kHtmlText {"htmlText"};
-constinit script::Literal kNumChildren {"numChildren"};
 
 Atom easeNone(Env env) { return ui::easing(env, classes::None::names::self, classes::None::names::easeNone); }
 
@@ -84,8 +81,8 @@ void InfoBoxBodies::init(Env env, OxmObject* self)
     script::setProperty(env, self->atom(), kVisible, kFalseAtom);
     const double size = ui::H(env, 2.3);
     Atom format = ::lab::script::playerInstance(env, player::classes::TextFormat::id);
-    ui::setNumber(env, format, kSize, size);
-    ui::setNumber(env, format, kLeading, size);
+    ui::setNumber(env, format, called::size, size);
+    ui::setNumber(env, format, called::leading, size);
     Atom text = field(env, self);
     panel::setTextFormat(env, text, format);
     Slots::set_size(self, size);
@@ -132,7 +129,7 @@ void InfoBoxBodies::showReaction(Env env, OxmObject* self, OxmObject* r)
         if (script::strictEquals(env, ::lab::script::getIndexed(env, shown, i), finished))
             return;
     }
-    if (script::strictEquals(env, script::getProperty(env, field(env, self), kHtmlText), finished))
+    if (script::strictEquals(env, script::getProperty(env, field(env, self), called::htmlText), finished))
         return;
     ::lab::script::push(env, shown, finished);
     showInfo(env, self, script::toString(env, finished));
@@ -149,10 +146,10 @@ void InfoBoxBodies::showInfo(Env env, OxmObject* self, String* s)
     ui::delay(env, "infobox", 15000, ui::method(env, self, Names::closeInfo));
     ui::playAsset(env, classes::Au_Discovery::names::self);
 
-    std::string html = ::lab::script::utf8(script::toString(env, script::getProperty(env, text, kHtmlText)));
+    std::string html = ::lab::script::utf8(script::toString(env, script::getProperty(env, text, called::htmlText)));
     html += ::lab::script::utf8(s);
     html += "\n";
-    script::setProperty(env, text, kHtmlText, ::lab::script::textAtom(env, html));
+    script::setProperty(env, text, called::htmlText, ::lab::script::textAtom(env, html));
 
     Atom box = ::lab::script::notNull(env, Slots::get_movBox(self))->atom();
     const double height = ui::numberOf(env, text, kHeight);
@@ -179,7 +176,7 @@ void InfoBoxBodies::update(Env env, OxmObject* self)
 
     OxmObject* liquid = atomPointer<OxmObject>(::lab::script::notNull(env, mainStaticSlots::get_MainLiquid(main)));
     Atom pieces = ::lab::script::notNull(env, atomOrNull(mainStaticSlots::get_MassPlace(main)));
-    if (LiquidSlots::get_realVolume(liquid) <= 0 && ui::numberOf(env, pieces, kNumChildren) == 0
+    if (LiquidSlots::get_realVolume(liquid) <= 0 && ui::numberOf(env, pieces, called::numChildren) == 0
         && ui::numberOf(env, self->atom(), kAlpha) == 1)
         Close(env, self);
 }

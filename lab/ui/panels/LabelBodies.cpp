@@ -5,6 +5,7 @@
 #include "scriptblocks/lab/classes/Letterph.h"
 #include "scriptblocks/lab/classes/ReagentName.h"
 #include "scriptblocks/lab/classes/Regular.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/ui/basic/UiScript.h"
 #include "player/events/bodies/EventBodySupport.h"
@@ -18,10 +19,6 @@ namespace {
 using script::Env;
 namespace ui = ::lab::ui;
 using namespace ::lab::script::display;
-constinit script::Literal kText {"text"};
-constinit script::Literal kSize {"size"};
-constinit script::Literal kDefaultTextFormat {"defaultTextFormat"};
-constinit script::Literal kAutoSize {"autoSize"};
 
 void fade(Env env, OxmObject* self, double to, double seconds)
 {
@@ -38,7 +35,7 @@ void LetterphBodies::instanceInit(Env env, OxmObject* self, String* letter)
     const double side = ui::W(env, 8);
     ui::setNumber(env, self->atom(), kWidth, side);
     ui::setNumber(env, self->atom(), kHeight, side);
-    script::setProperty(env, ::lab::script::notNull(env, LetterphSlots::get_txtLetter(self))->atom(), kText, script::toAtom(env, letter));
+    script::setProperty(env, ::lab::script::notNull(env, LetterphSlots::get_txtLetter(self))->atom(), called::text, script::toAtom(env, letter));
     ui::setNumber(env, self->atom(), kAlpha, 0);
 }
 
@@ -49,11 +46,11 @@ void LetterphBodies::close(Env env, OxmObject* self) { fade(env, self, 0, 0.5); 
 void ReagentNameBodies::init(Env env, OxmObject* self)
 {
     Atom format = ::lab::script::playerInstance(env, player::classes::TextFormat::id);
-    ui::setNumber(env, format, kSize, ui::W(env, 3));
+    ui::setNumber(env, format, called::size, ui::W(env, 3));
     for (OxmObject* field : {ReagentNameSlots::get_txtName(self), ReagentNameSlots::get_txtName2(self)}) {
         Atom f = ::lab::script::notNull(env, field)->atom();
-        script::setProperty(env, f, kDefaultTextFormat, format);
-        script::setProperty(env, f, kAutoSize, ::lab::script::textAtom(env, "center"));
+        script::setProperty(env, f, called::defaultTextFormat, format);
+        script::setProperty(env, f, called::autoSize, ::lab::script::textAtom(env, "center"));
     }
     script::setProperty(env, self->atom(), kMouseEnabled, kFalseAtom);
 }

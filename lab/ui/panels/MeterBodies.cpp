@@ -14,6 +14,7 @@
 #include "scriptblocks/lab/classes/MeterBox.h"
 #include "scriptblocks/lab/classes/SlideInContainer.h"
 #include "scriptblocks/lab/classes/Subscriptor.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/ui/basic/UiScript.h"
 #include "lab/ui/panels/PanelScript.h"
@@ -35,15 +36,8 @@ namespace ui = ::lab::ui;
 namespace panel = ::lab::panels;
 
 using namespace ::lab::script::display;
-constinit script::Literal kSize {"size"};
-constinit script::Literal kLeading {"leading"};
-constinit script::Literal kLetterSpacing {"letterSpacing"};
-constinit script::Literal kChemList {"chemList"};
-constinit script::Literal kCName {"CName"};
 constinit script::Literal kMass {"Mass"};
 constinit script::Literal kTemp {"Temp"};
-constinit script::Literal kAutoSize {"autoSize"};
-constinit script::Literal kText {"text"};
 
 constexpr const char* kSevenSpaces = "       ";
 
@@ -61,7 +55,7 @@ std::string nameOf(Env env, OxmObject* chem)
 template<typename Each>
 void forEachComponent(Env env, Atom layer, Each&& each)
 {
-    Atom list = ::lab::script::notNull(env, script::getProperty(env, ::lab::script::notNull(env, layer), kChemList));
+    Atom list = ::lab::script::notNull(env, script::getProperty(env, ::lab::script::notNull(env, layer), called::chemList));
     for (uint32_t i = 0; i < ::lab::script::arrayLength(env, list); ++i) {
         Atom entry = ::lab::script::getIndexed(env, list, i);
         if (isObjectAtom(entry))
@@ -77,14 +71,14 @@ void MeterBoxBodies::draw(Env env, OxmObject* self)
 {
     script::setProperty(env, self->atom(), kVisible, kTrueAtom);
     Atom format = ::lab::script::playerInstance(env, player::classes::TextFormat::id);
-    ui::setNumber(env, format, kSize, ui::H(env, 2));
-    ui::setNumber(env, format, kLeading, ui::H(env, 2));
-    ui::setNumber(env, format, kLetterSpacing, ui::W(env, 0.3));
+    ui::setNumber(env, format, called::size, ui::H(env, 2));
+    ui::setNumber(env, format, called::leading, ui::H(env, 2));
+    ui::setNumber(env, format, called::letterSpacing, ui::W(env, 0.3));
     Atom readings = fieldOf(env, Slots::get_txtInfo(self));
     Atom names = fieldOf(env, Slots::get_txtInfo2(self));
     panel::setTextFormat(env, readings, format);
     panel::setTextFormat(env, names, format);
-    script::setProperty(env, readings, kAutoSize, ::lab::script::textAtom(env, "right"));
+    script::setProperty(env, readings, called::autoSize, ::lab::script::textAtom(env, "right"));
     ui::setNumber(env, names, kWidth, ui::W(env, 100));
     for (Atom f : {readings, names}) {
         panel::setLayout(env, f, nullptr, false, true);
@@ -94,8 +88,8 @@ void MeterBoxBodies::draw(Env env, OxmObject* self)
 
 void MeterBoxBodies::show(Env env, OxmObject* self, String* names, String* readings)
 {
-    script::setProperty(env, fieldOf(env, Slots::get_txtInfo2(self)), kText, script::toAtom(env, names));
-    script::setProperty(env, fieldOf(env, Slots::get_txtInfo(self)), kText, script::toAtom(env, readings));
+    script::setProperty(env, fieldOf(env, Slots::get_txtInfo2(self)), called::text, script::toAtom(env, names));
+    script::setProperty(env, fieldOf(env, Slots::get_txtInfo(self)), called::text, script::toAtom(env, readings));
 }
 
 void MeterBoxBodies::update(Env env, OxmObject* self)
@@ -126,7 +120,7 @@ void MeterBoxBodies::update(Env env, OxmObject* self)
         Slots::set_isShowing(self, false);
         script::callMethod(env, self, classes::SlideInContainer::ResetHitter);
     }
-    ui::trace(env, self, "x " + ::lab::script::utf8(script::toString(env, ui::number(env, x))));
+    ::lab::script::trace(env, self, "x " + ::lab::script::utf8(script::toString(env, ui::number(env, x))));
 }
 
 void MeterBodies::classInit(Env env, ClassClosure* self) { MeterStaticSlots::set_pool(self, atomPointer<OxmObject>(script::newArray(env))); }
@@ -161,7 +155,7 @@ void MeterBodies::static_getData(Env env, ClassClosure* self)
         const double mass = script::toNumber(env, script::callMethod(env, piece, classes::Mass::getMass));
         for (uint32_t i = 0; i < ::lab::script::arrayLength(env, pool); ++i) {
             Atom entry = ::lab::script::getIndexed(env, pool, i);
-            if (script::equals(env, script::getProperty(env, entry, kCName), display)) {
+            if (script::equals(env, script::getProperty(env, entry, called::CName), display)) {
                 ui::setNumber(env, entry, kMass, ui::numberOf(env, entry, kMass) + mass);
                 return;
             }
@@ -172,7 +166,7 @@ void MeterBodies::static_getData(Env env, ClassClosure* self)
     });
     for (uint32_t i = 0; i < ::lab::script::arrayLength(env, pool); ++i) {
         Atom entry = ::lab::script::getIndexed(env, pool, i);
-        names += ::lab::script::utf8(panel::subscripted(env, script::toString(env, script::getProperty(env, entry, kCName)))) + " (s)\n";
+        names += ::lab::script::utf8(panel::subscripted(env, script::toString(env, script::getProperty(env, entry, called::CName)))) + " (s)\n";
         readings += deci(env, ui::numberOf(env, entry, kTemp)) + "°C" + kSevenSpaces + deci(env, ui::numberOf(env, entry, kMass)) + "g\n";
     }
 

@@ -8,7 +8,9 @@
 #include "scriptblocks/lab/classes/ReagentName.h"
 #include "scriptblocks/lab/classes/Regular.h"
 #include "scriptblocks/lab/classes/Selector.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
+#include "base/fixedmath/NumericFunctions.h"
 #include "lab/ui/basic/UiScript.h"
 #include "lab/ui/panels/PanelScript.h"
 #include "player/events/bodies/EventBodySupport.h"
@@ -30,13 +32,6 @@ namespace ui = ::lab::ui;
 namespace panel = ::lab::panels;
 
 using namespace ::lab::script::display;
-constinit script::Literal kTextWidth {"textWidth"};
-constinit script::Literal kBlendMode {"blendMode"};
-constinit script::Literal kMultiline {"multiline"};
-constinit script::Literal kText {"text"};
-constinit script::Literal kGotoAndStop {"gotoAndStop"};
-constinit script::Literal kHitTestPoint {"hitTestPoint"};
-constinit script::Literal kLocalToGlobal {"localToGlobal"};
 
 Atom box(Env env, OxmObject* self) { return ::lab::script::notNull(env, Slots::get_movBox(self))->atom(); }
 
@@ -48,13 +43,13 @@ void fadeTo(Env env, OxmObject* self, double to)
 
 void showFrame(Env env, OxmObject* self, int32_t frame)
 {
-    script::callProperty(env, box(env, self), kGotoAndStop, {script::toAtom(env, frame)});
+    script::callProperty(env, box(env, self), called::gotoAndStop, {script::toAtom(env, frame)});
 }
 
 // The press or release is on the label's box (its bounds, not its shape).
 bool onBox(Env env, OxmObject* self)
 {
-    return script::toBoolean(env, script::callProperty(env, box(env, self), kHitTestPoint,
+    return script::toBoolean(env, script::callProperty(env, box(env, self), called::hitTestPoint,
                                                        {ui::number(env, ui::stageMouseX(env, self)), ui::number(env, ui::stageMouseY(env, self)), kFalseAtom}));
 }
 
@@ -68,7 +63,7 @@ std::string reading(Env env, OxmObject* self, OxmObject* piece)
         return ::lab::script::utf8(panel::subscripted(env, ChemSlots::get_DName(::lab::script::notNull(env, MassSlots::get_chem(piece)))));
     const bool mass = showing == 1;
     const double value = script::toNumber(env, script::callMethod(env, piece, mass ? classes::Mass::getMass : classes::Mass::getTemp));
-    return ::lab::script::utf8(script::toString(env, ui::number(env, ui::roundHalfUp(value)))) + (mass ? " g" : " \u02DAC");
+    return ::lab::script::utf8(script::toString(env, ui::number(env, ::base::roundHalfUp(value)))) + (mass ? " g" : " \u02DAC");
 }
 
 } // namespace
@@ -79,7 +74,7 @@ void SelectorBodies::init(Env env, OxmObject* self)
     ui::setNumber(env, self->atom(), kAlpha, 0);
     script::setProperty(env, self->atom(), kMouseEnabled, kFalseAtom);
     script::setProperty(env, self->atom(), kMouseChildren, kFalseAtom);
-    script::setProperty(env, box(env, self), kBlendMode, ::lab::script::textAtom(env, "screen"));
+    script::setProperty(env, box(env, self), called::blendMode, ::lab::script::textAtom(env, "screen"));
     highLight(env, self, false);
 }
 
@@ -128,18 +123,18 @@ void SelectorBodies::update(Env env, OxmObject* self, OxmObject*)
     ::lab::script::notNull(env, piece);
     OxmObject* label = ::lab::script::notNull(env, Slots::get_txt(self));
     Atom name = ::lab::script::notNull(env, ReagentNameSlots::get_txtName(label))->atom();
-    script::setProperty(env, name, kMultiline, kFalseAtom);
-    script::setProperty(env, name, kText, ::lab::script::textAtom(env, reading(env, self, piece)));
+    script::setProperty(env, name, called::multiline, kFalseAtom);
+    script::setProperty(env, name, called::text, ::lab::script::textAtom(env, reading(env, self, piece)));
 
     Atom frame = box(env, self);
-    const double side = std::max(ui::numberOf(env, name, kTextWidth) + ui::W(env, 4), ui::H(env, 12));
+    const double side = std::max(ui::numberOf(env, name, called::textWidth) + ui::W(env, 4), ui::H(env, 12));
     ui::setNumber(env, frame, kWidth, side);
     ui::setNumber(env, frame, kHeight, ui::numberOf(env, frame, kWidth));
     ui::setNumber(env, frame, kY, -ui::W(env, 5));
     ui::setNumber(env, label->atom(), kY, -ui::W(env, 10));
     Atom origin = ::lab::script::playerInstance(env, player::classes::Point::id, {ui::number(env, 0), ui::number(env, 0)});
-    double x = ui::numberOf(env, script::callProperty(env, piece->atom(), kLocalToGlobal, {origin}), kX);
-    double y = ui::numberOf(env, script::callProperty(env, piece->atom(), kLocalToGlobal, {origin}), kY);
+    double x = ui::numberOf(env, script::callProperty(env, piece->atom(), called::localToGlobal, {origin}), kX);
+    double y = ui::numberOf(env, script::callProperty(env, piece->atom(), called::localToGlobal, {origin}), kY);
 
     const double w = ui::numberOf(env, frame, kWidth);
     const double h = ui::numberOf(env, frame, kHeight);

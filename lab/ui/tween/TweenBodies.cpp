@@ -7,6 +7,7 @@
 
 #include "scriptblocks/lab/classes/Tween.h"
 #include "scriptblocks/lab/classes/TweenEvent.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/support/LabScript.h"
 #include "player/events/bodies/EventBodySupport.h"
@@ -33,21 +34,13 @@ using ::lab::script::blockClass;
 using ::lab::script::playerInstance;
 using ::lab::script::textAtom;
 
-constinit Literal kAddEventListener {"addEventListener"};
-constinit Literal kRemoveEventListener {"removeEventListener"};
-constinit Literal kDispatchEvent {"dispatchEvent"};
-constinit Literal kStart {"start"};
-constinit Literal kStop {"stop"};
-constinit Literal kDelay {"delay"};
-constinit Literal kUpdateAfterEvent {"updateAfterEvent"};
-
 // A new TweenEvent of 'type' with the tween's time and position as they are now.
 void dispatch(Env env, OxmObject* self, const char* type)
 {
     Atom event = script::construct(env, blockClass(env, classes::TweenEvent::names::self)->atom(),
                                    {textAtom(env, type), script::toAtom(env, TweenSlots::get__time(self)),
                                     script::toAtom(env, TweenSlots::get__position(self))});
-    script::callProperty(env, self->atom(), kDispatchEvent, {event});
+    script::callProperty(env, self->atom(), called::dispatchEvent, {event});
 }
 
 ClassClosure* tweenClass(Env env) { return blockClass(env, classes::Tween::names::self); }
@@ -196,16 +189,16 @@ void TweenBodies::startEnterFrame(Env env, OxmObject* self)
     const double fps = TweenSlots::get__fps(self);
     if (std::isnan(fps)) {
         Atom clip = atomOrNull(TweenStaticSlots::get__mc(tweenClass(env)));
-        script::callProperty(env, clip, kAddEventListener,
+        script::callProperty(env, clip, called::addEventListener,
                              {textAtom(env, "enterFrame"), script::getProperty(env, self->atom(), classes::Tween::names::onEnterFrame),
                               kFalseAtom, script::toAtom(env, int32_t(0)), kTrueAtom});
     } else {
         Atom timer = atomOrNull(TweenSlots::get__timer(self));
-        script::setProperty(env, timer, kDelay, script::toAtom(env, 1000 / fps));
-        script::callProperty(env, timer, kAddEventListener,
+        script::setProperty(env, timer, called::delay, script::toAtom(env, 1000 / fps));
+        script::callProperty(env, timer, called::addEventListener,
                              {textAtom(env, "timer"), script::getProperty(env, self->atom(), classes::Tween::names::timerHandler),
                               kFalseAtom, script::toAtom(env, int32_t(0)), kTrueAtom});
-        script::callProperty(env, timer, kStart);
+        script::callProperty(env, timer, called::start);
     }
     TweenSlots::set_isPlaying(self, true);
 }
@@ -214,10 +207,10 @@ void TweenBodies::stopEnterFrame(Env env, OxmObject* self)
 {
     if (std::isnan(TweenSlots::get__fps(self))) {
         Atom clip = atomOrNull(TweenStaticSlots::get__mc(tweenClass(env)));
-        script::callProperty(env, clip, kRemoveEventListener,
+        script::callProperty(env, clip, called::removeEventListener,
                              {textAtom(env, "enterFrame"), script::getProperty(env, self->atom(), classes::Tween::names::onEnterFrame), kFalseAtom});
     } else {
-        script::callProperty(env, atomOrNull(TweenSlots::get__timer(self)), kStop);
+        script::callProperty(env, atomOrNull(TweenSlots::get__timer(self)), called::stop);
     }
     TweenSlots::set_isPlaying(self, false);
 }
@@ -268,7 +261,7 @@ void TweenBodies::onEnterFrame(Env env, OxmObject* self, OxmObject*) { nextFrame
 void TweenBodies::timerHandler(Env env, OxmObject* self, OxmObject* event)
 {
     nextFrame(env, self);
-    script::callProperty(env, atomOrNull(event), kUpdateAfterEvent);
+    script::callProperty(env, atomOrNull(event), called::updateAfterEvent);
 }
 
 void TweenBodies::prevFrame(Env env, OxmObject* self)

@@ -14,7 +14,7 @@
 #include "scriptblocks/player/ids/SpriteIds.h"
 
 #include "lab/model/support/LabScript.h"
-#include "lab/shell/main/PieceRegistry.h"
+#include "lab/model/pieces/PieceRegistry.h"
 #include "tests/lab/model/SceneHarness.h"
 #include "vm/builtins/primitives/MathClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -88,13 +88,13 @@ struct Pieces {
     qorex::Atom registered(uint32_t number)
     {
         return script::getIndexed(env, qorex::atomOrNull(pieceids::mainStaticSlots::get_MassLib(main())),
-                                  text(::lab::shell::pieceKey(number).c_str()));
+                                  text(::lab::pieces::pieceKey(number).c_str()));
     }
     // The living pieces of the registry, in number order.
     std::vector<qorex::OxmObject*> living()
     {
         std::vector<qorex::OxmObject*> out;
-        ::lab::shell::forEachPiece(env, main(), [&](qorex::Atom p) {
+        ::lab::pieces::forEachPiece(env, main(), [&](qorex::Atom p) {
             if (pieceids::MassSlots::get_Life(qorex::atomPointer<qorex::OxmObject>(p)))
                 out.push_back(qorex::atomPointer<qorex::OxmObject>(p));
             return true;

@@ -114,6 +114,27 @@ TEST_F(PlantedTree, FindsThePlantedIncludeAndNothingElse)
     EXPECT_EQ(describe(found[1]), "vm/core/a/A.cpp:3: includes vm/exec/run/Run.h (vm/core may not include vm/exec)");
 }
 
+TEST_F(PlantedTree, TheLabsModelInterfaceAndShellIncludeOnlyDownward)
+{
+    LayerRules rules = treeRules();
+    write("lab/model/support/LabScript.h", "#pragma once\n#include \"player/session/FrameSession.h\"\n");
+    write("lab/ui/basic/UiScript.h", "#pragma once\n#include \"lab/model/support/LabScript.h\"\n");
+    write("lab/shell/main/MainScene.cpp", "#include \"lab/ui/basic/UiScript.h\"\n#include \"lab/model/support/LabScript.h\"\n");
+    EXPECT_TRUE(scanTree(rules, m_root).empty());
+
+    write("lab/model/reactions/ReacterBodies.cpp", "#include \"lab/model/support/LabScript.h\"\n#include \"lab/ui/basic/UiScript.h\"\n");
+    write("lab/ui/panels/PanelScript.cpp", "#include \"lab/shell/main/MainScene.h\"\n");
+    write("lab/model/liquid/LiquidBodies.cpp", "#include \"lab/shell/main/MainScene.h\"\n");
+    std::vector<std::string> found;
+    for (const Violation& v : scanTree(rules, m_root))
+        found.push_back(describe(v));
+    EXPECT_EQ(found, (std::vector<std::string> {
+                         "lab/model/liquid/LiquidBodies.cpp:1: includes lab/shell/main/MainScene.h (lab/model may not include lab/shell)",
+                         "lab/model/reactions/ReacterBodies.cpp:2: includes lab/ui/basic/UiScript.h (lab/model may not include lab/ui)",
+                         "lab/ui/panels/PanelScript.cpp:1: includes lab/shell/main/MainScene.h (lab/ui may not include lab/shell)",
+                     }));
+}
+
 TEST_F(PlantedTree, FindsTheSourceFoldersInNoLayer)
 {
     LayerRules rules = treeRules();

@@ -1,6 +1,6 @@
 // declgen --block NAME --out-dir DIR [--include-prefix P] [--use FILE]... [--tvx FILE] [--outputs FILE] FILE...
-// Generates the TVX block, the ids header, the block source, the class
-// headers and the bindings sources (the tables, and the thunks of each
+// Generates the TVX block, the ids header, the block source, the table of
+// called names, the class headers and the bindings sources (the tables, and the thunks of each
 // declaration file in bindings/) of one block's declaration files into DIR. Files whose content is unchanged are
 // not rewritten, so that dependants are not rebuilt. The --outputs list
 // names every file written into DIR, one a line relative to it: the build
@@ -105,7 +105,8 @@ static int runTool(int argc, char** argv)
         return writeIfChanged(outDir + "/" + name, content);
     };
     bool ok = write(header, emitIdsHeader(generated))
-           && write(blockSourceName(block), emitBlockSource(generated, includePrefix + header));
+           && write(blockSourceName(block), emitBlockSource(generated, includePrefix + header))
+           && write(calledNamesHeaderName(block), emitCalledNamesHeader(block, generated.called));
     if (ok) {
         std::filesystem::create_directories(outDir + "/ids");
         for (const auto& [name, content] : emitClassIdsHeaders(generated))

@@ -1,7 +1,8 @@
-#include "lab/shell/utilities/HelpHint.h"
+#include "lab/model/support/HelpHint.h"
 
 #include "scriptblocks/lab/classes/Delayer.h"
 #include "scriptblocks/lab/classes/main.h"
+#include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/support/LabScript.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -9,10 +10,11 @@
 
 namespace lab {
 
+namespace called = qorex::scriptblocks::lab::called;
+
 namespace ids = qorex::scriptblocks::lab;
 
 namespace {
-constinit qorex::script::Literal kShowHelp {"showHelp"};
 }
 
 void scheduleHelpHint(qorex::script::Env env, uint32_t step, const char* tag, int32_t delay, qorex::Atom action,
@@ -36,7 +38,7 @@ void scheduleHelpHint(qorex::script::Env env, uint32_t step, const char* tag, in
 void showHelp(qorex::script::Env env, const char* name)
 {
     qorex::ClassClosure* main = script::blockClass(env, ids::classes::main::names::self);
-    script::callProperty(env, main->atom(), kShowHelp, {script::textAtom(env, name)});
+    script::callProperty(env, main->atom(), called::showHelp, {script::textAtom(env, name)});
 }
 
 } // namespace lab

@@ -15,7 +15,7 @@ namespace qorex {
 class ClassClosure;
 }
 
-namespace lab::shell {
+namespace lab::pieces {
 
 // "M" + the number.
 std::string pieceKey(uint32_t number);
@@ -25,4 +25,4 @@ std::string pieceKey(uint32_t number);
 // walk; pieces registered during it are visited as well.
 void forEachPiece(qorex::script::Env env, qorex::ClassClosure* main, const std::function<bool(qorex::Atom piece)>& visit);
 
-} // namespace lab::shell
+} // namespace lab::pieces
