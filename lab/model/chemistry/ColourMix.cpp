@@ -66,7 +66,8 @@ Sums alphaSums(std::span<const ColourSample> samples)
 
 double soluteWeight(double mass, double waterMass, double solubility) { return 10 * mass / (waterMass / 100 * solubility); }
 
-uint32_t indicatorColour(double ph) { return ph < 4 ? 0xff0000 : ph > 8 ? 0x0000ff : 0x9933cc; }
+uint32_t indicatorColour(double ph) { return ph < 4 ? 0xff0000 : ph > 8 ? 0x0000ff
+                                                                        : 0x9933cc; }
 
 double indicatorAlpha(double ph) { return ph >= 4 && ph <= 8 ? 0 : 1; }
 

@@ -13,9 +13,9 @@
 namespace lab::chemistry {
 
 struct Condition {
-    double low = NAN;                  // °C; too cold below it
-    double high = NAN;                 // °C; too hot above it
-    double states[2] = {NAN, NAN};     // the required states, as numbers
+    double low = NAN;              // °C; too cold below it
+    double high = NAN;             // °C; too hot above it
+    double states[2] = {NAN, NAN}; // the required states, as numbers
 };
 
 // |code(phase) − states[i]| < 1.

@@ -15,12 +15,12 @@
 namespace lab::chemistry {
 
 enum class Encounter : uint8_t {
-    PiecePair,        // two solid pieces touching
-    Piece,            // one piece by itself
-    PieceInLiquid,    // a piece and one liquid component
-    PieceInGas,       // a piece and one gas component
-    LiquidPair,       // two liquid components
-    GasPair,          // two gas components, when the gas is lit
+    PiecePair,     // two solid pieces touching
+    Piece,         // one piece by itself
+    PieceInLiquid, // a piece and one liquid component
+    PieceInGas,    // a piece and one gas component
+    LiquidPair,    // two liquid components
+    GasPair,       // two gas components, when the gas is lit
 };
 
 // The device's shaking (1 at rest), the device-size factor and the blender's blending (1 unless it runs).
@@ -44,7 +44,11 @@ double heatGiven(Encounter encounter, const Reaction& reaction);
 // Where a product goes: dropped (not made), into solution, the liquid, the
 // gas, or a new solid piece. 'dissolving' (soluble, and the liquid holds
 // water) is asked only where the encounter tests it.
-enum class Placement : uint8_t { Dropped, Dissolved, Liquid, Gas, Piece };
+enum class Placement : uint8_t { Dropped,
+    Dissolved,
+    Liquid,
+    Gas,
+    Piece };
 bool testsDissolving(Encounter encounter);
 Placement placement(Encounter encounter, Phase atRoom, bool dissolving);
 

@@ -11,10 +11,10 @@ namespace lab::chemistry {
 
 struct DissolvedComponent {
     double moles = 0;
-    double weakBase = 0;      // PKOH
-    double weakAcid = 0;      // PKH
-    double strongBase = 0;    // PMOH
-    double strongAcid = 0;    // PMH
+    double weakBase = 0;   // PKOH
+    double weakAcid = 0;   // PKH
+    double strongBase = 0; // PMOH
+    double strongAcid = 0; // PMH
 };
 
 constexpr double kNeutralPh = 7;

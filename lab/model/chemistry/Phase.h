@@ -8,7 +8,10 @@
 
 namespace lab::chemistry {
 
-enum class Phase : uint8_t { Solid = 1, Liquid = 2, Gas = 3, Solute = 4 };
+enum class Phase : uint8_t { Solid = 1,
+    Liquid = 2,
+    Gas = 3,
+    Solute = 4 };
 
 // The code a script sees (State.GetState, Chem.getState).
 constexpr double code(Phase phase) { return double(phase); }

@@ -13,11 +13,11 @@
 namespace lab::chemistry {
 
 struct Reaction {
-    double speed = 0;                     // its speed: the dice value's base
-    double heat = 0;                      // what it gives off (0: nothing)
+    double speed = 0; // its speed: the dice value's base
+    double heat = 0;  // what it gives off (0: nothing)
     Condition condition;
-    uint32_t reactants = 0;               // how many of 'coefficients' are the reactants'
-    std::vector<double> coefficients;     // the reactants' first, then the products'
+    uint32_t reactants = 0;           // how many of 'coefficients' are the reactants'
+    std::vector<double> coefficients; // the reactants' first, then the products'
 
     // The coefficient of reactant or product 'i'; NaN when it has none.
     double reactantCoefficient(uint32_t i) const;

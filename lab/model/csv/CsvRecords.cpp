@@ -29,7 +29,7 @@ public:
     {
         m_record.push_back(trimmed(m_field));
         m_field.clear();
-        m_hasText = true;   // a separator is text: a record of commas is not blank
+        m_hasText = true; // a separator is text: a record of commas is not blank
     }
     // The finished record, or none when it held nothing but blanks.
     void endRecord(std::vector<Record>& out, bool& headerSeen)

@@ -9,14 +9,14 @@
 namespace qorex {
 class ClassClosure;
 class OxmObject;
-}
+} // namespace qorex
 
 namespace lab {
 
 // Calls 'visit' with each ChemList position and the chemical ChemPool holds
 // under that key (a key listed twice is visited twice) until it answers false.
 void forEachChem(script::Env env, qorex::ClassClosure* database,
-                 const std::function<bool(uint32_t position, qorex::Atom chem)>& visit);
+    const std::function<bool(uint32_t position, qorex::Atom chem)>& visit);
 
 // String(value).toUpperCase().
 qorex::Atom upperCased(script::Env env, qorex::Atom value);

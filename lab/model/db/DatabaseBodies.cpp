@@ -26,11 +26,11 @@ namespace qorex::scriptblocks::lab {
 
 namespace {
 
-using script::Env;
-using script::Literal;
 using ::lab::script::blockClass;
 using ::lab::script::getIndexed;
 using ::lab::script::setIndexed;
+using script::Env;
+using script::Literal;
 
 // The chemicals file's columns 1 to 33 are the Chem constructor's arguments.
 constexpr uint32_t kChemColumns = 33;
@@ -50,7 +50,8 @@ Atom pieces(Env env, Atom row, uint32_t column)
 }
 
 // Each element of 'rows' in index order, taken as an Array (TypeError 1034 for another value).
-template<class Add> void forEachRow(Env env, OxmObject* rows, Add&& add)
+template<class Add>
+void forEachRow(Env env, OxmObject* rows, Add&& add)
 {
     Atom list = atomOrNull(rows);
     const uint32_t length = ::lab::script::arrayLength(env, list);
@@ -117,9 +118,9 @@ void DatabaseBodies::static_AddChem(Env env, ClassClosure* self, OxmObject* row)
     for (uint32_t i = 1; i <= kChemColumns; ++i)
         c[i] = getIndexed(env, fields, i);
     Atom chem = script::construct(env, blockClass(env, classes::Chem::names::self)->atom(),
-                                  {c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], c[11],
-                                   c[12], c[13], c[14], c[15], c[16], c[17], c[18], c[19], c[20], c[21], c[22],
-                                   c[23], c[24], c[25], c[26], c[27], c[28], c[29], c[30], c[31], c[32], c[33]});
+        {c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], c[11],
+            c[12], c[13], c[14], c[15], c[16], c[17], c[18], c[19], c[20], c[21], c[22],
+            c[23], c[24], c[25], c[26], c[27], c[28], c[29], c[30], c[31], c[32], c[33]});
     setIndexed(env, atomOrNull(DatabaseStaticSlots::get_ChemPool(self)), key, chem);
     DatabaseStaticSlots::set_nameIndex(self, nullptr);
     DatabaseStaticSlots::set_codeIndex(self, nullptr);
@@ -142,12 +143,12 @@ void DatabaseBodies::static_AddReaction(Env env, ClassClosure* self, OxmObject* 
     Atom temperatures = pieces(env, fields, kTemperatures);
     Atom states = pieces(env, fields, kStates);
     Atom condition = script::construct(env, blockClass(env, classes::Con::names::self)->atom(),
-                                       {temperatures, states, kFalseAtom, kFalseAtom});
+        {temperatures, states, kFalseAtom, kFalseAtom});
     Atom reaction = script::construct(env, blockClass(env, classes::Reaction::names::self)->atom(),
-                                      {script::toAtom(env, script::toNumber(env, getIndexed(env, fields, 1u))), reactants,
-                                       products, coefficients, condition, getIndexed(env, fields, 7u),
-                                       script::toAtom(env, script::toNumber(env, getIndexed(env, fields, 8u))),
-                                       script::toAtom(env, script::toNumber(env, getIndexed(env, fields, 9u)))});
+        {script::toAtom(env, script::toNumber(env, getIndexed(env, fields, 1u))), reactants,
+            products, coefficients, condition, getIndexed(env, fields, 7u),
+            script::toAtom(env, script::toNumber(env, getIndexed(env, fields, 8u))),
+            script::toAtom(env, script::toNumber(env, getIndexed(env, fields, 9u)))});
     setIndexed(env, atomOrNull(DatabaseStaticSlots::get_ReactionPool(self)), key, reaction);
 }
 

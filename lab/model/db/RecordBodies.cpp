@@ -21,8 +21,8 @@ namespace qorex::scriptblocks::lab {
 
 namespace {
 
-using script::Env;
 using ::lab::script::blockClass;
+using script::Env;
 
 uint32_t colourOf(Env env, double value) { return script::toUint32(env, script::toAtom(env, value)); }
 
@@ -47,17 +47,18 @@ Atom resolveChems(Env env, OxmObject* codes)
 }
 
 // The field of the state: ...1 solid, ...2 liquid, ...3 gas.
-double ofState(double state, double solid, double liquid, double gas) { return state == 1 ? solid : state == 2 ? liquid : gas; }
+double ofState(double state, double solid, double liquid, double gas) { return state == 1 ? solid : state == 2 ? liquid
+                                                                                                               : gas; }
 
 } // namespace
 
 void ChemBodies::instanceInit(Env env, OxmObject* self, String* Type, double State, double Avaliable, String* Name,
-                              String* CName, String* DName, double Density1, double Density2, double Density3, double Mm,
-                              double Solubility, double MP, double BP, double KH, double Color1, double Alpha1,
-                              double Color2, double Alpha2, double Color3, double Alpha3, double Color4, double Alpha4,
-                              double friction, double restitution, String* japanese, String* simplified,
-                              String* traditional, String* korean, double Solk, String* PMOH, String* PKOH, String* PMH,
-                              String* PKH)
+    String* CName, String* DName, double Density1, double Density2, double Density3, double Mm,
+    double Solubility, double MP, double BP, double KH, double Color1, double Alpha1,
+    double Color2, double Alpha2, double Color3, double Alpha3, double Color4, double Alpha4,
+    double friction, double restitution, String* japanese, String* simplified,
+    String* traditional, String* korean, double Solk, String* PMOH, String* PKOH, String* PMH,
+    String* PKH)
 {
     ChemSlots::set_Type(self, Type);
     ChemSlots::set_State(self, State);
@@ -136,8 +137,8 @@ void ConBodies::instanceInit(Env env, OxmObject* self, OxmObject* temperatures, 
 }
 
 void ReactionBodies::instanceInit(Env env, OxmObject* self, double speed, OxmObject* reactants, OxmObject* products,
-                                  OxmObject* coefficients, OxmObject* condition, String* effect, double heat,
-                                  double effectColor)
+    OxmObject* coefficients, OxmObject* condition, String* effect, double heat,
+    double effectColor)
 {
     ReactionSlots::set_Reactant(self, atomPointer<OxmObject>(resolveChems(env, reactants)));
     ReactionSlots::set_Product(self, atomPointer<OxmObject>(resolveChems(env, products)));

@@ -193,9 +193,7 @@ void SolutionEffectBodies::init(Env env, OxmObject* self, Atom mass, bool isDown
     if (isDown) {
         // A streak starts only inside the liquid's body.
         Atom below = script::getProperty(env, ::lab::script::notNull(env, mainLiquid(env)), called::Below);
-        const bool inside = script::toBoolean(env, script::callProperty(env, below, called::hitTestPoint,
-                                                                         {script::toAtom(env, numberOf(env, me, kX)),
-                                                                          script::toAtom(env, numberOf(env, me, kY)), kTrueAtom}));
+        const bool inside = script::toBoolean(env, script::callProperty(env, below, called::hitTestPoint, {script::toAtom(env, numberOf(env, me, kX)), script::toAtom(env, numberOf(env, me, kY)), kTrueAtom}));
         if (!inside) {
             leaveParent(env, me);
             return;
@@ -251,8 +249,8 @@ Atom alphaTween(Env env, OxmObject* self, uint32_t easing, double begin, double 
 {
     ClassClosure* regular = ::lab::script::blockClass(env, classes::Regular::names::self);
     return script::construct(env, ::lab::script::blockClass(env, classes::Tween::names::self)->atom(),
-                             {self->atom(), ::lab::script::textAtom(env, "alpha"), script::getProperty(env, regular->atom(), easing),
-                              script::toAtom(env, begin), script::toAtom(env, finish), script::toAtom(env, seconds), kTrueAtom});
+        {self->atom(), ::lab::script::textAtom(env, "alpha"), script::getProperty(env, regular->atom(), easing),
+            script::toAtom(env, begin), script::toAtom(env, finish), script::toAtom(env, seconds), kTrueAtom});
 }
 
 } // namespace

@@ -50,7 +50,7 @@ void takeColour(Env env, Atom clip, Atom color)
 void listen(Env env, Atom clip, Atom handler)
 {
     script::callProperty(env, clip, called::addEventListener,
-                         {::lab::script::textAtom(env, "enterFrame"), handler, qorex::kFalseAtom, script::toAtom(env, int32_t(0)), qorex::kFalseAtom});
+        {::lab::script::textAtom(env, "enterFrame"), handler, qorex::kFalseAtom, script::toAtom(env, int32_t(0)), qorex::kFalseAtom});
 }
 
 void unlisten(Env env, Atom clip, Atom handler)

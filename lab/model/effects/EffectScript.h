@@ -16,15 +16,15 @@ using qorex::script::Env;
 using qorex::script::Literal;
 
 // The display names the effects use most.
-using ::lab::script::display::kX;
-using ::lab::script::display::kY;
-using ::lab::script::display::kWidth;
+using ::lab::script::display::kAlpha;
 using ::lab::script::display::kHeight;
+using ::lab::script::display::kParent;
+using ::lab::script::display::kRotation;
 using ::lab::script::display::kScaleX;
 using ::lab::script::display::kScaleY;
-using ::lab::script::display::kRotation;
-using ::lab::script::display::kAlpha;
-using ::lab::script::display::kParent;
+using ::lab::script::display::kWidth;
+using ::lab::script::display::kX;
+using ::lab::script::display::kY;
 inline constexpr const qorex::script::Literal& kBubbleTotal = qorex::scriptblocks::lab::called::bubbleTotal;
 inline constexpr const qorex::script::Literal& kSmokeNumber = qorex::scriptblocks::lab::called::smokeNumber;
 

@@ -29,7 +29,7 @@ void LeakBodies::instanceInit(Env env, OxmObject* self)
 {
     coreplayer::eventbodies::constructBase(env, self, {});
     script::callProperty(env, self->atom(), called::addFrameScript,
-                         {script::toAtom(env, int32_t(44)), script::getProperty(env, self->atom(), classes::Leak::names::frame45)});
+        {script::toAtom(env, int32_t(44)), script::getProperty(env, self->atom(), classes::Leak::names::frame45)});
 }
 
 void LeakBodies::frame45(Env env, OxmObject* self)
@@ -70,7 +70,7 @@ void LiquidDropBodies::instanceInit(Env env, OxmObject* self)
 {
     coreplayer::eventbodies::constructBase(env, self, {});
     script::callProperty(env, self->atom(), called::addFrameScript,
-                         {script::toAtom(env, int32_t(11)), script::getProperty(env, self->atom(), classes::LiquidDrop::names::frame12)});
+        {script::toAtom(env, int32_t(11)), script::getProperty(env, self->atom(), classes::LiquidDrop::names::frame12)});
 }
 
 void LiquidDropBodies::frame12(Env env, OxmObject* self)

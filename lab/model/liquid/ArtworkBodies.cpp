@@ -17,8 +17,8 @@ void PourInBodies::instanceInit(script::Env env, OxmObject* self)
 {
     coreplayer::eventbodies::constructBase(env, self, {});
     script::callProperty(env, self->atom(), called::addFrameScript,
-                         {script::toAtom(env, int32_t(0)), script::getProperty(env, self->atom(), classes::PourIn::names::frame1),
-                          script::toAtom(env, int32_t(8)), script::getProperty(env, self->atom(), classes::PourIn::names::frame9)});
+        {script::toAtom(env, int32_t(0)), script::getProperty(env, self->atom(), classes::PourIn::names::frame1),
+            script::toAtom(env, int32_t(8)), script::getProperty(env, self->atom(), classes::PourIn::names::frame9)});
 }
 
 void PourInBodies::frame1(script::Env env, OxmObject* self) { script::callProperty(env, self->atom(), called::stop); }

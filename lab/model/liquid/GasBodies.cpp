@@ -27,13 +27,13 @@ namespace qorex::scriptblocks::lab {
 
 namespace {
 
-using script::Env;
-using script::Literal;
 using ::lab::liquid::entryAt;
 using ::lab::liquid::lengthOf;
 using ::lab::liquid::number;
 using ::lab::script::blockClass;
 using ::lab::script::textAtom;
+using script::Env;
+using script::Literal;
 
 using namespace ::lab::script::display;
 
@@ -85,8 +85,8 @@ void GasBodies::drawSprite(Env env, OxmObject* self)
     Atom graphics = ::lab::liquid::graphicsOf(env, sprite);
     script::callProperty(env, graphics, called::beginFill, {number(env, 0), number(env, 1)});
     script::callProperty(env, graphics, called::drawRect,
-                         {number(env, 0), number(env, 0), number(env, ::lab::liquid::screenWidth(env, 100)),
-                          number(env, ::lab::liquid::screenHeight(env, 100))});
+        {number(env, 0), number(env, 0), number(env, ::lab::liquid::screenWidth(env, 100)),
+            number(env, ::lab::liquid::screenHeight(env, 100))});
     script::callProperty(env, graphics, called::endFill);
     script::setProperty(env, self->atom(), kAlpha, number(env, 0));
     GasSlots::set_talpha(self, 0);
@@ -153,8 +153,8 @@ void GasBodies::calcColor(Env env, OxmObject* self)
     if (target > 0) {
         // The colour replaces the sprite's channels; its alpha is the clip's.
         Atom transform = ::lab::script::playerInstance(env, player::classes::ColorTransform::id,
-                                                {number(env, 1), number(env, 1), number(env, 1), number(env, 1), number(env, 0),
-                                                 number(env, 0), number(env, 0), number(env, 0)});
+            {number(env, 1), number(env, 1), number(env, 1), number(env, 1), number(env, 0),
+                number(env, 0), number(env, 0), number(env, 0)});
         script::setProperty(env, transform, called::color, script::toAtom(env, script::toInt32(env, number(env, GasSlots::get_color(self)))));
         Atom spriteTransform = script::getProperty(env, atomOrNull(GasSlots::get_sprite(self)), called::transform);
         script::setProperty(env, spriteTransform, called::colorTransform, transform);

@@ -40,20 +40,20 @@ namespace qorex::scriptblocks::lab {
 
 namespace {
 
-using script::Env;
-using script::Literal;
 using ::lab::liquid::entryAt;
 using ::lab::liquid::lengthOf;
 using ::lab::liquid::number;
 using ::lab::liquid::stillAt;
 using ::lab::script::blockClass;
 using ::lab::script::textAtom;
+using script::Env;
+using script::Literal;
 
 using namespace ::lab::script::display;
 
-constexpr double kSolution = 4;          // a Chem State: a ready-made solution
-constexpr double kSolventShare = 0.9;    // water that comes with a solution, per unit poured
-constexpr double kSoluteShare = 0.5;     // the dissolved part of a solution poured in
+constexpr double kSolution = 4;       // a Chem State: a ready-made solution
+constexpr double kSolventShare = 0.9; // water that comes with a solution, per unit poured
+constexpr double kSoluteShare = 0.5;  // the dissolved part of a solution poured in
 constexpr double kDilutionHeat = 10;
 constexpr double kUndissolvedHeat = 1000;
 constexpr double kCapShare = 0.8;
@@ -95,7 +95,7 @@ OxmObject* findComponent(Env env, OxmObject* self, OxmObject* chem, bool solute)
 void pushComponent(Env env, OxmObject* self, OxmObject* chem, double mass, double temp, bool solute)
 {
     Atom component = script::construct(env, liquidMassClass(env)->atom(),
-                                       {atomOrNull(chem), number(env, mass), number(env, temp), script::toAtom(env, solute)});
+        {atomOrNull(chem), number(env, mass), number(env, temp), script::toAtom(env, solute)});
     ::lab::script::push(env, atomOrNull(list(self)), component);
 }
 
@@ -179,8 +179,8 @@ void LiquidBodies::init(Env env, OxmObject* self)
     setFlag(env, vortex, kMouseEnabled, false);
     set(env, vortex, kAlpha, 0);
     for (OxmObject* child : {LiquidSlots::get_BubblePlace(self), LiquidSlots::get_Below(self), LiquidSlots::get_base(self),
-                             LiquidSlots::get_Surface(self), LiquidSlots::get_DropPlace(self), LiquidSlots::get_SmokePlace(self),
-                             LiquidSlots::get_LiquidPourIn(self)})
+             LiquidSlots::get_Surface(self), LiquidSlots::get_DropPlace(self), LiquidSlots::get_SmokePlace(self),
+             LiquidSlots::get_LiquidPourIn(self)})
         script::callProperty(env, self->atom(), kAddChild, {atomOrNull(child)});
     Atom smoke = atomOrNull(LiquidSlots::get_SmokePlace(self));
     setFlag(env, smoke, kMouseEnabled, false);
@@ -189,7 +189,7 @@ void LiquidBodies::init(Env env, OxmObject* self)
     setFlag(env, self->atom(), kMouseEnabled, false);
     setFlag(env, self->atom(), kMouseChildren, false);
     script::callProperty(env, self->atom(), called::addEventListener,
-                         {textAtom(env, "enterFrame"), script::getProperty(env, self->atom(), classes::Liquid::names::frameHandler)});
+        {textAtom(env, "enterFrame"), script::getProperty(env, self->atom(), classes::Liquid::names::frameHandler)});
     calcColor(env, self);
     LiquidSlots::set_liquidY(self, 0);
     LiquidSlots::set_liquidX(self, ::lab::liquid::screenWidth(env, 50));

@@ -11,7 +11,7 @@
 namespace qorex {
 class ClassClosure;
 class OxmObject;
-}
+} // namespace qorex
 
 namespace lab::liquid {
 

@@ -34,16 +34,16 @@ namespace qorex::scriptblocks::lab {
 
 namespace {
 
-using script::Env;
-using script::Literal;
 using ::lab::liquid::number;
 using ::lab::script::blockClass;
 using ::lab::script::textAtom;
+using script::Env;
+using script::Literal;
 
 using namespace ::lab::script::display;
 
 constexpr double kPi = std::numbers::pi;
-constexpr double kFilterSpeed_ = 0.2;   // the filter's own rate, when it states none
+constexpr double kFilterSpeed_ = 0.2; // the filter's own rate, when it states none
 constexpr double kHardShake = 2;
 
 ClassClosure* pairing(Env env) { return blockClass(env, classes::ZivUru::names::self); }
@@ -56,8 +56,7 @@ std::string numberText(Env env, double value) { return ::lab::script::utf8(scrip
 String* pourMessage(Env env, OxmObject* self)
 {
     Atom now = script::construct(env, env.toplevel()->getBuiltinClass(BuiltinClassId::Date)->atom());
-    const std::string message = text(LiquidBodies::getAllChemVolume(env, self)) + "^" + text(LiquidBodies::getAllChem(env, self)) + "^" +
-                                text(LiquidBodies::getAllChemTemp(env, self)) + "^" + numberText(env, script::toNumber(env, script::getProperty(env, now, called::time)));
+    const std::string message = text(LiquidBodies::getAllChemVolume(env, self)) + "^" + text(LiquidBodies::getAllChem(env, self)) + "^" + text(LiquidBodies::getAllChemTemp(env, self)) + "^" + numberText(env, script::toNumber(env, script::getProperty(env, now, called::time)));
     return ::lab::script::newText(env, message);
 }
 
@@ -95,7 +94,7 @@ void LiquidBodies::pourOut(Env env, OxmObject* self, double amount)
     if (!LiquidSlots::get_isPouring(self)) {
         LiquidSlots::set_isPouring(self, true);
         script::callProperty(env, self->atom(), called::addEventListener,
-                             {textAtom(env, "enterFrame"), trafficListener(env, self), kFalseAtom, script::toAtom(env, int32_t(0)), kFalseAtom});
+            {textAtom(env, "enterFrame"), trafficListener(env, self), kFalseAtom, script::toAtom(env, int32_t(0)), kFalseAtom});
         rememberAllChemVolume(env, self);
         ZivUruBodies::static_PourStart(env, pairing(env));
     }

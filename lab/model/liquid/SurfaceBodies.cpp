@@ -23,14 +23,14 @@ namespace qorex::scriptblocks::lab {
 
 namespace {
 
-using script::Env;
-using script::Literal;
 using ::lab::liquid::number;
 using ::lab::liquid::screenHeight;
 using ::lab::liquid::screenWidth;
 using ::lab::liquid::screenY;
 using ::lab::script::blockClass;
 using ::lab::script::textAtom;
+using script::Env;
+using script::Literal;
 
 constexpr double kPi = std::numbers::pi;
 
@@ -42,15 +42,15 @@ void set(Env env, OxmObject* object, const Literal& name, double value) { script
 void invisibleOutline(Env env, Atom graphics, uint32_t colour)
 {
     script::callProperty(env, graphics, called::lineStyle,
-                         {number(env, 1), script::toAtom(env, colour), number(env, 0), kFalseAtom, textAtom(env, "normal"), kNullObjectAtom,
-                          kNullObjectAtom, number(env, 3)});
+        {number(env, 1), script::toAtom(env, colour), number(env, 0), kFalseAtom, textAtom(env, "normal"), kNullObjectAtom,
+            kNullObjectAtom, number(env, 3)});
 }
 
 void gradientFill(Env env, Atom graphics, const char* type, OxmObject* colours, OxmObject* alphas, OxmObject* ratios, Atom matrix)
 {
     script::callProperty(env, graphics, called::beginGradientFill,
-                         {textAtom(env, type), atomOrNull(colours), atomOrNull(alphas), atomOrNull(ratios), matrix, textAtom(env, "pad"),
-                          textAtom(env, "rgb"), number(env, 0)});
+        {textAtom(env, type), atomOrNull(colours), atomOrNull(alphas), atomOrNull(ratios), matrix, textAtom(env, "pad"),
+            textAtom(env, "rgb"), number(env, 0)});
 }
 
 void lineTo(Env env, Atom graphics, double x, double y) { script::callProperty(env, graphics, called::lineTo, {number(env, x), number(env, y)}); }
@@ -296,11 +296,11 @@ void LiquidBodies::drawSurface(Env env, OxmObject* self)
     Atom m = ::lab::liquid::newMatrix(env);
     LiquidSlots::set_ratioArraySurface(self, atomPointer<OxmObject>(script::newArray(env, {number(env, 195), number(env, 255)})));
     script::callProperty(env, m, called::createGradientBox,
-                         {number(env, screenWidth(env) * 1.4), number(env, depth * 1.4), number(env, 0), number(env, -screenWidth(env, 50) * 1.4),
-                          number(env, -depth)});
+        {number(env, screenWidth(env) * 1.4), number(env, depth * 1.4), number(env, 0), number(env, -screenWidth(env, 50) * 1.4),
+            number(env, -depth)});
     script::callProperty(env, m, called::rotate, {number(env, angle)});
     gradientFill(env, graphics, "radial", LiquidSlots::get_colorArraySurface(self), LiquidSlots::get_alphaArraySurface(self),
-                 LiquidSlots::get_ratioArraySurface(self), m);
+        LiquidSlots::get_ratioArraySurface(self), m);
     const double width = LiquidSlots::get_liquidWidth(self), wave = LiquidSlots::get_wave(self);
     halfElipse(env, self, surface, 0, 0, width, depth, true, angle, wave, false);
     halfElipse(env, self, surface, 0, 0, width, depth, false, angle, wave, false);
@@ -308,7 +308,7 @@ void LiquidBodies::drawSurface(Env env, OxmObject* self)
 }
 
 void LiquidBodies::halfElipse(Env env, OxmObject* self, OxmObject* canvas, double x, double y, double width, double depth, bool upper,
-                              double angle, double wave, bool)
+    double angle, double wave, bool)
 {
     // Four quadratic curves of a circle of radius h, squashed to a half
     // height of depth / 2; the wave slants them.
@@ -372,7 +372,7 @@ void LiquidBodies::drawBelowLiquid(Env env, OxmObject* self)
     }
     Atom m = ::lab::liquid::newMatrix(env);
     script::callProperty(env, m, called::createGradientBox,
-                         {number(env, h / 2), number(env, h / 2), number(env, angle + kPi / 2), number(env, x - w / 2), number(env, ty)});
+        {number(env, h / 2), number(env, h / 2), number(env, angle + kPi / 2), number(env, x - w / 2), number(env, ty)});
     gradientFill(env, graphics, "linear", LiquidSlots::get_colorArray(self), LiquidSlots::get_alphaArray(self), LiquidSlots::get_ratioArray(self), m);
     halfElipse(env, self, below, x, sy, LiquidSlots::get_liquidWidth(self), depth, true, angle, LiquidSlots::get_wave(self), true);
     for (const Point2& corner : corners)
@@ -407,7 +407,7 @@ double LiquidBodies::getSubmerged(Env env, OxmObject* self, double x, double y)
 {
     ClassClosure* transform = blockClass(env, classes::PointTransform::names::self);
     return -PointTransformBodies::static_PointToLineDistance(env, transform, LiquidSlots::get_liquidX(self),
-                                                            screenY(env, LiquidSlots::get_liquidY(self)), LiquidSlots::get_angle(self), x, y);
+        screenY(env, LiquidSlots::get_liquidY(self)), LiquidSlots::get_angle(self), x, y);
 }
 
 // ---- The waves' springs ----
@@ -427,7 +427,7 @@ void LiquidBodies::calcWave(Env env, OxmObject* self)
     if (isObjectAtom(child)) {
         script::setProperty(env, child, kWidth, number(env, screenWidth(env)));
         script::setProperty(env, child, kHeight,
-                            number(env, LiquidSlots::get_depth(self) * (screenHeight(env, 8) * shown * 30) / screenHeight(env, 20)));
+            number(env, LiquidSlots::get_depth(self) * (screenHeight(env, 8) * shown * 30) / screenHeight(env, 20)));
         script::setProperty(env, child, kRotation, number(env, LiquidSlots::get_angle(self) / kPi * 180));
     }
     const double tw = ::lab::liquid::macroTW(env);

@@ -44,14 +44,14 @@ namespace qorex::scriptblocks::lab {
 
 namespace {
 
-using script::Env;
-using script::Literal;
 using ::lab::liquid::number;
 using ::lab::liquid::random;
 using ::lab::liquid::screenHeight;
 using ::lab::liquid::screenWidth;
 using ::lab::liquid::screenY;
 using ::lab::script::blockClass;
+using script::Env;
+using script::Literal;
 
 using namespace ::lab::script::display;
 
@@ -69,7 +69,8 @@ void addTo(Env env, Atom layer, Atom clip) { script::callProperty(env, ::lab::sc
 OxmObject* make(Env env, uint32_t name) { return atomPointer<OxmObject>(script::construct(env, blockClass(env, name)->atom())); }
 
 // The sound of a set of three picked by k = floor(random × 3): 1, 2, and 0 for the third.
-uint32_t ofThree(int k, uint32_t first, uint32_t second, uint32_t third) { return k == 1 ? first : k == 2 ? second : third; }
+uint32_t ofThree(int k, uint32_t first, uint32_t second, uint32_t third) { return k == 1 ? first : k == 2 ? second
+                                                                                                          : third; }
 
 ClassClosure* document(Env env) { return ::lab::liquid::mainClass(env); }
 
@@ -87,13 +88,12 @@ Atom LiquidBodies::startWave(Env env, OxmObject* self, double force)
         if (random(env) < visco * 0.5) {
             const double x = random(env) < 0.5 ? screenWidth(env, 104) : screenWidth(env, -4);
             createDrop(env, self, x, screenHeight(env), force * 0.5, 0, true);
-            ::lab::liquid::playSound(env, ofThree(k, classes::Au_Waterlap1::names::self, classes::Au_Waterlap2::names::self,
-                                                  classes::Au_Waterlap3::names::self),
-                                     std::fabs(force * 0.5));
+            ::lab::liquid::playSound(env, ofThree(k, classes::Au_Waterlap1::names::self, classes::Au_Waterlap2::names::self, classes::Au_Waterlap3::names::self),
+                std::fabs(force * 0.5));
         }
     } else if (random(env) < visco * 0.2) {
         ::lab::liquid::playSound(env, ofThree(k, classes::Au_Shake1::names::self, classes::Au_Shake2::names::self, classes::Au_Shake3::names::self),
-                                 std::fabs(force / 10));
+            std::fabs(force / 10));
     }
     return kUndefinedAtom;
 }
@@ -124,9 +124,8 @@ Atom LiquidBodies::startBlendWave(Env env, OxmObject* self, double x, double y, 
     LiquidSlots::set_ct(self, screenHeight(env, 3) * power);
     const int k = int(std::floor(random(env) * 3));
     if (power > random(env))
-        ::lab::liquid::playSound(env, ofThree(k, classes::Au_Waterlap1::names::self, classes::Au_Waterlap2::names::self,
-                                              classes::Au_Waterlap3::names::self),
-                                 0.8);
+        ::lab::liquid::playSound(env, ofThree(k, classes::Au_Waterlap1::names::self, classes::Au_Waterlap2::names::self, classes::Au_Waterlap3::names::self),
+            0.8);
     return kUndefinedAtom;
 }
 
@@ -136,7 +135,7 @@ void LiquidBodies::createDrop(Env env, OxmObject* self, double x, double y, doub
         return;
     if (!silent) {
         const uint32_t drips[] = {classes::Au_Drip1::names::self, classes::Au_Drip2::names::self, classes::Au_Drip3::names::self,
-                                  classes::Au_Drip4::names::self};
+            classes::Au_Drip4::names::self};
         ::lab::liquid::playSound(env, drips[std::clamp(int(std::floor(random(env) * 4)), 0, 3)], size * 2);
     }
     OxmObject* drop = make(env, classes::LiquidDrop::names::self);
@@ -241,8 +240,8 @@ void LiquidBodies::addBubble(Env env, OxmObject* self, double x, double y, doubl
     };
     const double angle = LiquidSlots::get_angle(self);
     OxmObject* turned = PointTransformBodies::static_rotatePoint(env, blockClass(env, classes::PointTransform::names::self), point(x, y),
-                                                                 point(LiquidSlots::get_liquidX(self), screenY(env, LiquidSlots::get_liquidY(self))),
-                                                                 above ? angle : -angle);
+        point(LiquidSlots::get_liquidX(self), screenY(env, LiquidSlots::get_liquidY(self))),
+        above ? angle : -angle);
     if (!given(amount))
         return;
     const double px = numberOf(env, turned->atom(), kX), py = numberOf(env, turned->atom(), kY);

@@ -14,7 +14,8 @@
 
 namespace lab {
 
-enum class DataFile { Chemicals, Reactions };
+enum class DataFile { Chemicals,
+    Reactions };
 
 void completeLoad(qorex::script::Env env, DataFile file, std::string_view text);
 

@@ -18,9 +18,9 @@ namespace qorex::scriptblocks::lab {
 
 namespace {
 
+using ::lab::script::blockClass;
 using script::Env;
 using script::Literal;
-using ::lab::script::blockClass;
 
 constexpr const char* kChemicalsFile = "../../CSV/cdb.csv";
 constexpr const char* kReactionsFile = "../../CSV/rdb.csv";
@@ -31,7 +31,7 @@ void startLoad(Env env, ClassClosure* self, OxmObject* parser, uint32_t listener
     script::callProperty(env, atomOrNull(parser), called::addEventListener, {::lab::script::textAtom(env, "complete"), listener});
     auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
     Atom request = script::construct(env, toplevel->playerClass(player::classes::URLRequest::id)->atom(),
-                                     {::lab::script::textAtom(env, path)});
+        {::lab::script::textAtom(env, path)});
     script::callProperty(env, atomOrNull(parser), called::load, {request});
 }
 
@@ -67,7 +67,7 @@ void CSVLoaderBodies::static_Load(Env env, ClassClosure* self)
 void CSVLoaderBodies::static_loaded(Env env, ClassClosure* self, OxmObject*)
 {
     script::callStatic(env, blockClass(env, classes::Database::names::self), classes::Database::static_Install,
-                       {loadedRows(env, CSVLoaderStaticSlots::get_csv(self))});
+        {loadedRows(env, CSVLoaderStaticSlots::get_csv(self))});
     OxmObject* held = CSVLoaderStaticSlots::get_heldReactions(self);
     if (!held)
         return;

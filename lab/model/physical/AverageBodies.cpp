@@ -22,10 +22,10 @@ namespace qorex::scriptblocks::lab {
 
 namespace {
 
-using script::Env;
-using script::Literal;
 using ::lab::script::blockClass;
 using ::lab::script::notNull;
+using script::Env;
+using script::Literal;
 namespace chemistry = ::lab::chemistry;
 
 constinit Literal kR {"r"};
@@ -53,7 +53,7 @@ Component read(Env env, Atom entry)
     const bool solute = script::toBoolean(env, script::callProperty(env, entry, called::isSolute));
     OxmObject* chem = notNull(env, atomPointer<OxmObject>(script::getProperty(env, entry, called::chem)));
     return {chem, solute, script::toNumber(env, script::callProperty(env, entry, called::getMass)),
-            script::toNumber(env, script::callProperty(env, entry, called::getTemp))};
+        script::toNumber(env, script::callProperty(env, entry, called::getTemp))};
 }
 
 bool isLitmus(const Component& c) { return c.solute && ::lab::script::utf8(ChemSlots::get_CName(c.chem)) == "Litmus"; }

@@ -21,15 +21,15 @@ namespace qorex::scriptblocks::lab {
 
 namespace {
 
-using script::Env;
-using script::Literal;
 using ::lab::script::blockClass;
 using ::lab::script::notNull;
 using ::lab::script::textAtom;
+using script::Env;
+using script::Literal;
 
 constexpr double kBoilStep = 0.002;       // grams a boiling component loses per check
 constexpr double kSoluteVolumeShare = 5;  // a solute takes a fifth of its volume
-constexpr double kAbsoluteZero = -273.15;  // degrees; no cooling goes below it
+constexpr double kAbsoluteZero = -273.15; // degrees; no cooling goes below it
 
 ClassClosure* macro(Env env) { return blockClass(env, classes::Macro::names::self); }
 double minLiquidMass(Env env) { return MacroStaticSlots::get_MIN_LIQUID_MASS(macro(env)); }
@@ -108,11 +108,11 @@ void LiquidMassBodies::addToVolume(Env env, OxmObject* self, double v, double du
     // "mass" moves linearly from where it is to tomass, timed in seconds.
     Atom ease = script::getProperty(env, blockClass(env, classes::None::names::self)->atom(), classes::None::names::easeNone);
     Atom tween = script::construct(env, blockClass(env, classes::Tween::names::self)->atom(),
-                                   {self->atom(), textAtom(env, "mass"), ease, script::toAtom(env, LiquidMassSlots::get_mass(self)),
-                                    script::toAtom(env, LiquidMassSlots::get_tomass(self)), script::toAtom(env, duration), kTrueAtom});
+        {self->atom(), textAtom(env, "mass"), ease, script::toAtom(env, LiquidMassSlots::get_mass(self)),
+            script::toAtom(env, LiquidMassSlots::get_tomass(self)), script::toAtom(env, duration), kTrueAtom});
     LiquidMassSlots::set_tween1(self, atomPointer<OxmObject>(tween));
     script::callProperty(env, tween, called::addEventListener,
-                         {textAtom(env, "motionFinish"), script::getProperty(env, self->atom(), classes::LiquidMass::names::addend)});
+        {textAtom(env, "motionFinish"), script::getProperty(env, self->atom(), classes::LiquidMass::names::addend)});
     massCheck(env, self);
 }
 

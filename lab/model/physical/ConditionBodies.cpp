@@ -19,10 +19,10 @@ namespace qorex::scriptblocks::lab {
 
 namespace {
 
-using script::Env;
-using script::Literal;
 using ::lab::script::blockClass;
 using ::lab::script::notNull;
+using script::Env;
+using script::Literal;
 namespace chemistry = ::lab::chemistry;
 
 using namespace ::lab::script::display;
@@ -48,7 +48,7 @@ void maybeScheduleMatchHint(Env env, ClassClosure* self, Atom piece)
             && script::toNumber(env, script::getProperty(env, piece, called::speed)) < 10;
     };
     ::lab::scheduleHelpHint(env, 1, kHintTag, kHintDelay, script::getProperty(env, self->atom(), classes::ConPasser::names::showMatchHelp),
-                            lowAndStill);
+        lowAndStill);
 }
 
 } // namespace

@@ -20,9 +20,9 @@ namespace qorex::scriptblocks::lab {
 
 namespace {
 
+using ::lab::script::blockClass;
 using script::Env;
 using script::Literal;
-using ::lab::script::blockClass;
 
 } // namespace
 
@@ -42,7 +42,7 @@ double pHerBodies::static_getPh(Env env, ClassClosure*)
             continue;
         OxmObject* chem = ::lab::script::notNull(env, LiquidMassSlots::get_chem(component));
         dissolved.push_back({LiquidMassBodies::getMol(env, component), ChemSlots::get_PKOH(chem), ChemSlots::get_PKH(chem),
-                             ChemSlots::get_PMOH(chem), ChemSlots::get_PMH(chem)});
+            ChemSlots::get_PMOH(chem), ChemSlots::get_PMH(chem)});
     }
     return ::lab::chemistry::phOf(dissolved);
 }

@@ -40,11 +40,11 @@ namespace qorex::scriptblocks::lab {
 
 namespace {
 
-using script::Env;
-using script::Literal;
 using ::lab::physics::PieceHandle;
 using ::lab::physics::VesselWorld;
 using ::lab::script::blockClass;
+using script::Env;
+using script::Literal;
 
 using namespace ::lab::script::display;
 
@@ -214,7 +214,7 @@ void TestBodies::instanceInit(Env env, OxmObject* self)
     TestSlots::set_mousePVec(self, atomPointer<OxmObject>(newPoint(env, 0, 0)));
     TestSlots::set_m_pieces(self, atomPointer<OxmObject>(script::newArray(env)));
     TestSlots::set_m_bodyList(self, atomPointer<OxmObject>(script::newArray(env)));
-        TestSlots::set_WallUp(self, makeBodyObject(env, holder, ::lab::physics::kWallUpHandle));
+    TestSlots::set_WallUp(self, makeBodyObject(env, holder, ::lab::physics::kWallUpHandle));
     TestSlots::set_WallB(self, makeBodyObject(env, holder, ::lab::physics::kWallBHandle));
     auto* world = atomPointer<OxmObject>(script::construct(env, blockClass(env, classes::b2World::names::self)->atom()));
     b2WorldSlots::set_m_owner(world, self);
@@ -230,7 +230,7 @@ void TestBodies::Update(Env env, OxmObject* self)
     Atom liquid = service(mainStaticSlots::get_MainLiquid(mainClass(env)));
     if (isObjectAtom(liquid)) {
         world->placeFloor(flagOf(env, liquid, called::isFrozen), numberOf(env, script::callProperty(env, liquid, called::getLiquidX)),
-                          numberOf(env, script::callProperty(env, liquid, called::getLiquidY)), numberOf(env, script::getProperty(env, liquid, called::angle)));
+            numberOf(env, script::callProperty(env, liquid, called::getLiquidY)), numberOf(env, script::getProperty(env, liquid, called::angle)));
     } else {
         world->placeFloor(false, 0, 0, 0);
     }
@@ -288,8 +288,8 @@ void TestBodies::MouseDrag(Env env, OxmObject* self)
             Atom liquid = service(mainStaticSlots::get_MainLiquid(main));
             if (isObjectAtom(liquid) && script::hasProperty(env, liquid, ::lab::script::textAtom(env, "addBubble")))
                 script::callProperty(env, liquid, called::addBubble,
-                                     {number(env, InputStaticSlots::get_mouseX(input)), number(env, InputStaticSlots::get_mouseY(input)),
-                                      number(env, 1), kFalseAtom});
+                    {number(env, InputStaticSlots::get_mouseX(input)), number(env, InputStaticSlots::get_mouseY(input)),
+                        number(env, 1), kFalseAtom});
         }
         world->moveDrag(pointerInWorld(env));
     }
@@ -314,9 +314,7 @@ OxmObject* TestBodies::GetBodyAtMouse(Env env, OxmObject* self, bool includeStat
     ClassClosure* input = inputClass(env);
     Atom selector = service(mainStaticSlots::get_ReagentSelector(main));
     if (isObjectAtom(selector)) {
-        const bool over = script::toBoolean(env, script::callProperty(env, selector, called::hitTestPoint,
-                                                                      {number(env, InputStaticSlots::get_mouseX(input)),
-                                                                       number(env, InputStaticSlots::get_mouseY(input))}));
+        const bool over = script::toBoolean(env, script::callProperty(env, selector, called::hitTestPoint, {number(env, InputStaticSlots::get_mouseX(input)), number(env, InputStaticSlots::get_mouseY(input))}));
         if (over) {
             Atom selected = script::callProperty(env, selector, called::getObj);
             if (isObjectAtom(selected)) {
@@ -373,7 +371,7 @@ void SolidBodies::SetAntiG(Env env, OxmObject* self, bool on)
 }
 
 OxmObject* SolidBodies::AddSolid(Env env, OxmObject* self, double x, double y, double angle, double density, double width, double height,
-                                 String* shape, double friction, double restitution)
+    String* shape, double friction, double restitution)
 {
     const Holder holder = worldHolder(env, self);
     const std::string name = ::lab::script::utf8(shape);
@@ -530,7 +528,7 @@ void M_ContactListenerBodies::instanceInit(Env env, OxmObject* self)
 {
     M_ContactListenerSlots::set_A_hitmetal(self, atomPointer<OxmObject>(script::construct(env, blockClass(env, classes::Au_Hit_metal::names::self)->atom())));
     M_ContactListenerSlots::set_A_hitnonmetal(self,
-                                              atomPointer<OxmObject>(script::construct(env, blockClass(env, classes::Au_Hit_nonmetal::names::self)->atom())));
+        atomPointer<OxmObject>(script::construct(env, blockClass(env, classes::Au_Hit_nonmetal::names::self)->atom())));
 }
 
 void M_ContactListenerBodies::PreSolve(Env env, OxmObject*, Atom pieceA, Atom pieceB)

@@ -21,7 +21,8 @@ Table& table()
 
 } // namespace
 
-WorldHolder::WorldHolder(double width, double height) : m_world(std::make_unique<VesselWorld>(width, height))
+WorldHolder::WorldHolder(double width, double height)
+    : m_world(std::make_unique<VesselWorld>(width, height))
 {
     m_bodies[kWallUpHandle] = m_world->wallUp();
     m_bodies[kWallBHandle] = m_world->wallB();

@@ -53,10 +53,10 @@ namespace qorex::scriptblocks::lab {
 
 namespace {
 
-using script::Env;
-using script::Literal;
 using ::lab::script::blockClass;
 using ::lab::script::notNull;
+using script::Env;
+using script::Literal;
 using names = classes::Mass::names;
 
 using namespace ::lab::script::display;
@@ -119,8 +119,8 @@ Atom fade(Env env, OxmObject* self, double from, double to, double seconds)
 {
     Atom ease = script::getProperty(env, blockClass(env, classes::Regular::names::self)->atom(), called::easeOut);
     return script::construct(env, blockClass(env, classes::Tween::names::self)->atom(),
-                             {self->atom(), ::lab::script::textAtom(env, "alpha"), ease, number(env, from), number(env, to), number(env, seconds),
-                              kTrueAtom});
+        {self->atom(), ::lab::script::textAtom(env, "alpha"), ease, number(env, from), number(env, to), number(env, seconds),
+            kTrueAtom});
 }
 
 Atom handler(Env env, OxmObject* self, uint32_t name) { return script::getProperty(env, self->atom(), name); }
@@ -128,7 +128,7 @@ Atom handler(Env env, OxmObject* self, uint32_t name) { return script::getProper
 void listen(Env env, OxmObject* self, const char* type, uint32_t name, bool on)
 {
     script::callProperty(env, self->atom(), on ? called::addEventListener : called::removeEventListener,
-                         {::lab::script::textAtom(env, type), handler(env, self, name)});
+        {::lab::script::textAtom(env, type), handler(env, self, name)});
 }
 
 // The body goes out of the world once: the reference is dropped with it.
@@ -228,10 +228,10 @@ void MassBodies::init(Env env, OxmObject* self, bool spin)
     const double angle = get(env, notNull(env, MassSlots::get_que0(self)), kRotation) / 180 * kPi;
     Atom solid = notNull(env, mainStaticSlots::get_MainSolid(mainClass(env)));
     Atom body = script::callProperty(env, solid, called::AddSolid,
-                                     {number(env, get(env, self, kX)), number(env, get(env, self, kY)), number(env, angle),
-                                      number(env, ChemSlots::get_Density1(chem)), number(env, side), number(env, side),
-                                      ::lab::script::textAtom(env, "box"), number(env, ChemSlots::get_friction(chem)),
-                                      number(env, ChemSlots::get_restitution(chem))});
+        {number(env, get(env, self, kX)), number(env, get(env, self, kY)), number(env, angle),
+            number(env, ChemSlots::get_Density1(chem)), number(env, side), number(env, side),
+            ::lab::script::textAtom(env, "box"), number(env, ChemSlots::get_friction(chem)),
+            number(env, ChemSlots::get_restitution(chem))});
     MassSlots::set_body(self, isObjectAtom(body) ? atomPointer<OxmObject>(body) : nullptr);
     script::callProperty(env, body, called::SetUserData, {self->atom()});
     if (spin)
@@ -325,8 +325,8 @@ void MassBodies::adding(Env env, OxmObject* self, OxmObject*)
     Atom liquid = liquidOf(env);
     if (isObjectAtom(liquid))
         script::callProperty(env, liquid, called::addSolution,
-                             {number(env, get(env, self, kX)), number(env, get(env, self, kY)), self->atom(),
-                              number(env, ::base::roundHalfUp(random(env) * 3) + 1), kTrueAtom});
+            {number(env, get(env, self, kX)), number(env, get(env, self, kY)), self->atom(),
+                number(env, ::base::roundHalfUp(random(env) * 3) + 1), kTrueAtom});
 }
 
 void MassBodies::initForm(Env env, OxmObject* self, double mass, OxmObject* chem)
@@ -400,7 +400,7 @@ void MassBodies::removing(Env env, OxmObject* self, OxmObject*)
     const double position = isObjectAtom(tween) ? numberOf(env, script::getProperty(env, tween, called::position)) : 0;
     const double x = get(env, self, kX), y = get(env, self, kY);
     script::callProperty(env, liquid, called::addBubble,
-                         {number(env, x + (-0.5 * w + random(env) * w) * 0.8), number(env, y), number(env, std::ceil(position * 2 + 1)), kFalseAtom});
+        {number(env, x + (-0.5 * w + random(env) * w) * 0.8), number(env, y), number(env, std::ceil(position * 2 + 1)), kFalseAtom});
     const double mass = isObjectAtom(bodyOf(self)) ? getMass(env, self) : 0;
     script::callProperty(env, liquid, called::addSolution, {number(env, x), number(env, y), self->atom(), number(env, ::base::roundHalfUp(mass / 5)), kFalseAtom});
 }
@@ -491,9 +491,7 @@ void MassBodies::UpdateMask(Env env, OxmObject* self)
     const double below = numberOf(env, script::callProperty(env, liquid, called::getBelowAlpha));
     script::setProperty(env, que0, kAlpha, number(env, std::fmin(1 - below, 0.5)));
     const double depth = numberOf(env, script::getProperty(env, liquid, called::depth));
-    const double submerged = numberOf(env, script::callProperty(env, liquid, called::getSubmerged,
-                                                                {number(env, get(env, self, kX)),
-                                                                 number(env, get(env, self, kY) - depth * MassSlots::get_deep(self))}));
+    const double submerged = numberOf(env, script::callProperty(env, liquid, called::getSubmerged, {number(env, get(env, self, kX)), number(env, get(env, self, kY) - depth * MassSlots::get_deep(self))}));
     script::setProperty(env, mask, kY, number(env, std::fmin(submerged, 0.5 * height)));
     script::setProperty(env, mask, kRotation, number(env, numberOf(env, script::getProperty(env, liquid, called::angle)) / kPi * 180));
 }
@@ -514,7 +512,7 @@ void MassBodies::UpdateShadow(Env env, OxmObject* self)
     script::setProperty(env, shadow, kHeight, number(env, numberOf(env, script::callProperty(env, liquid, called::getDepthScale)) * width * 3));
     const double below = numberOf(env, script::callProperty(env, liquid, called::getBelowAlpha));
     script::setProperty(env, shadow, kAlpha,
-                        number(env, (1 - below) * (y - WindowBodies::static_getHeight(env, window, 50)) / WindowBodies::static_getHeight(env, window, 48)));
+        number(env, (1 - below) * (y - WindowBodies::static_getHeight(env, window, 50)) / WindowBodies::static_getHeight(env, window, 48)));
 }
 
 void MassBodies::UpdateMass(Env env, OxmObject* self)
@@ -533,7 +531,7 @@ void MassBodies::UpdatePosition(Env env, OxmObject* self)
     if (MassSlots::get_isDragging(self)) {
         if (isObjectAtom(body)) {
             Atom at = ::lab::script::playerInstance(env, player::classes::Point::id,
-                                                    {number(env, get(env, self, kX) / scale), number(env, get(env, self, kY) / scale)});
+                {number(env, get(env, self, kX) / scale), number(env, get(env, self, kY) / scale)});
             script::callProperty(env, body, called::SetPosition, {at});
         }
         return;
@@ -565,8 +563,8 @@ void MassBodies::PourOut(Env env, OxmObject* self)
     const double degrees = std::fabs(AmeterStaticSlots::get_angle(blockClass(env, classes::Ameter::names::self))) / kPi * 180;
     if (degrees > 90)
         callIfThere(env, blockClass(env, classes::ZivUru::names::self)->atom(), called::Transfer,
-                    {script::toAtom(env, MassSlots::get_reagentName(self)), script::toAtom(env, script::toString(env, number(env, MassSlots::get_uw(self)))),
-                     script::toAtom(env, script::toString(env, number(env, getTemp(env, self))))});
+            {script::toAtom(env, MassSlots::get_reagentName(self)), script::toAtom(env, script::toString(env, number(env, MassSlots::get_uw(self)))),
+                script::toAtom(env, script::toString(env, number(env, getTemp(env, self))))});
     OxmObject* chem = MassSlots::get_chem(self);
     const bool solid = chem && ::lab::script::utf8(ChemSlots::get_Type(chem)) == "Solid";
     Atom sound = script::construct(env, blockClass(env, solid ? classes::Au_Fall_metal::names::self : classes::Au_Fall_nonmetal::names::self)->atom());
@@ -639,7 +637,7 @@ void MassBodies::UpdateHit(Env env, OxmObject* self)
             const double speed = MassSlots::get_speed(self);
             if (speed > 30)
                 script::callProperty(env, liquid, called::addDropLiquid,
-                                     {number(env, x), number(env, y + 20), number(env, std::fmin((speed - 30) * 0.125, 5)), number(env, 0), kNullObjectAtom});
+                    {number(env, x), number(env, y + 20), number(env, std::fmin((speed - 30) * 0.125, 5)), number(env, 0), kNullObjectAtom});
             script::callProperty(env, self->atom(), names::OnHit);
         } else {
             script::callProperty(env, self->atom(), names::PostHit);
@@ -750,7 +748,7 @@ void MassBodies::Thermal(Env env, OxmObject* self)
             const double bx = get(env, self, kX) + random(env) * 20 - 10;
             if (script::hasProperty(env, liquid, ::lab::script::textAtom(env, "addBubble")))
                 script::callProperty(env, liquid, called::addBubble,
-                                     {number(env, bx), number(env, get(env, self, kY)), number(env, std::fabs(std::ceil(d / 10))), kFalseAtom});
+                    {number(env, bx), number(env, get(env, self, kY)), number(env, std::fabs(std::ceil(d / 10))), kFalseAtom});
         }
     }
 }

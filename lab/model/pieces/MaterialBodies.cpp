@@ -27,16 +27,19 @@ namespace qorex::scriptblocks::lab {
 
 namespace {
 
-using script::Env;
-using script::Literal;
 using ::lab::script::blockClass;
 using ::lab::script::notNull;
+using script::Env;
+using script::Literal;
 namespace frames = ::lab::pieces::frames;
 using names = classes::Material::names;
 
 using namespace ::lab::script::display;
 
-enum class Kind { Liquid, Solid, Gas, Other };
+enum class Kind { Liquid,
+    Solid,
+    Gas,
+    Other };
 
 Kind kindOf(Env env, OxmObject* chem)
 {
@@ -141,7 +144,7 @@ void MaterialBodies::tint(Env env, OxmObject* self, OxmObject* chem, double rati
     const bool liquid = kindOf(env, chem) == Kind::Liquid;
     Atom color = script::construct(env, blockClass(env, classes::Color::names::self)->atom());
     script::callProperty(env, color, classes::Color::names::setTint,
-                         {script::toAtom(env, script::toUint32(env, number(env, colour))), number(env, liquid ? 0.95 : ratio)});
+        {script::toAtom(env, script::toUint32(env, number(env, colour))), number(env, liquid ? 0.95 : ratio)});
     if (liquid) {
         Atom body = liquidBody(env, self);
         setTransform(env, body, color);
@@ -170,8 +173,8 @@ void MaterialBodies::CopyMorph(Env env, OxmObject* self, OxmObject* other)
 {
     notNull(env, other);
     script::callProperty(env, self->atom(), names::Set,
-                         {atomOrNull(MaterialSlots::get_chem(other)), number(env, MaterialSlots::get_maxSize(other)),
-                          number(env, MaterialSlots::get_Rotation(other)), kFalseAtom});
+        {atomOrNull(MaterialSlots::get_chem(other)), number(env, MaterialSlots::get_maxSize(other)),
+            number(env, MaterialSlots::get_Rotation(other)), kFalseAtom});
 }
 
 void MaterialBodies::Copy(Env env, OxmObject* self, OxmObject* other)
@@ -180,8 +183,8 @@ void MaterialBodies::Copy(Env env, OxmObject* self, OxmObject* other)
     Atom shape = imageColor(env, other);
     showFrame(env, self, script::toNumber(env, script::getProperty(env, shape, called::currentFrame)));
     script::callProperty(env, self->atom(), names::semiSet,
-                         {atomOrNull(MaterialSlots::get_chem(other)), script::getProperty(env, shape, kHeight),
-                          script::getProperty(env, other->atom(), kRotation)});
+        {atomOrNull(MaterialSlots::get_chem(other)), script::getProperty(env, shape, kHeight),
+            script::getProperty(env, other->atom(), kRotation)});
 }
 
 void MaterialBodies::semiCopy(Env env, OxmObject* self, OxmObject* other)
@@ -190,7 +193,7 @@ void MaterialBodies::semiCopy(Env env, OxmObject* self, OxmObject* other)
     Atom shape = imageColor(env, other);
     showFrame(env, self, script::toNumber(env, script::getProperty(env, shape, called::currentFrame)));
     script::callProperty(env, self->atom(), names::semiSet,
-                         {atomOrNull(MaterialSlots::get_chem(other)), script::getProperty(env, shape, kHeight), number(env, 0)});
+        {atomOrNull(MaterialSlots::get_chem(other)), script::getProperty(env, shape, kHeight), number(env, 0)});
 }
 
 } // namespace qorex::scriptblocks::lab

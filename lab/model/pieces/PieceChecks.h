@@ -11,7 +11,7 @@
 
 namespace lab::pieces {
 
-inline constexpr double kBodyShare = 0.7;   // the body's side, of the picture's height
+inline constexpr double kBodyShare = 0.7; // the body's side, of the picture's height
 
 // The mass to form a piece with so that its body weighs 'bodyMass'.
 inline constexpr double formMassForBody(double bodyMass) { return bodyMass / (kBodyShare * kBodyShare); }

@@ -31,9 +31,9 @@ namespace qorex::scriptblocks::lab {
 
 namespace {
 
+using ::lab::script::blockClass;
 using script::Env;
 using script::Literal;
-using ::lab::script::blockClass;
 namespace r = ::lab::reactions;
 namespace chem = ::lab::chemistry;
 using chem::Encounter;
@@ -100,7 +100,8 @@ Made made(Env env, Encounter encounter, OxmObject* reaction, const chem::Reactio
 // each component lm1 in order, the components lm2 before it, up to the
 // first one of the same chemical. A chemical held twice (undissolved and
 // dissolved) stops the walk of its later component at the earlier one.
-template<class Visit> void walkPairs(Env env, Atom list, Visit visit)
+template<class Visit>
+void walkPairs(Env env, Atom list, Visit visit)
 {
     for (uint32_t i = 0; i < ::lab::script::arrayLength(env, list); ++i) {
         for (uint32_t j = 0;; ++j) {

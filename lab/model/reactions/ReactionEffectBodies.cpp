@@ -40,18 +40,18 @@ namespace qorex::scriptblocks::lab {
 
 namespace {
 
-using script::Env;
-using script::Literal;
 using ::lab::script::blockClass;
 using ::lab::script::notNull;
+using script::Env;
+using script::Literal;
 namespace r = ::lab::reactions;
 namespace fx = ::lab::effects;
 
 using namespace ::lab::script::display;
 
 constexpr double kNoAlpha = std::numeric_limits<double>::quiet_NaN();
-constexpr uint32_t kSmokeCap = 79;         // more than this many live smokes: no more
-constexpr double kDropSpeed = 20;          // a burning piece faster than this sprays drops
+constexpr uint32_t kSmokeCap = 79; // more than this many live smokes: no more
+constexpr double kDropSpeed = 20;  // a burning piece faster than this sprays drops
 
 Atom number(Env env, double v) { return script::toAtom(env, v); }
 double random(Env env) { return ::lab::liquid::random(env); }
@@ -114,8 +114,7 @@ Body bodyOf(Env env, Atom piece)
 
 bool inLiquid(Env env, Atom piece)
 {
-    return script::toBoolean(env, script::callProperty(env, r::liquid(env), called::hitTestDrop,
-                                                       {script::getProperty(env, piece, fx::kX), script::getProperty(env, piece, fx::kY)}));
+    return script::toBoolean(env, script::callProperty(env, r::liquid(env), called::hitTestDrop, {script::getProperty(env, piece, fx::kX), script::getProperty(env, piece, fx::kY)}));
 }
 
 // liquid.addDropLiquid(x, y, strength, 0, no chemical).
@@ -139,10 +138,10 @@ void bubble(Env env, double x, double y, double count, bool above)
 // The burning codes in the water: an explosion at an offset of the body,
 // where the random numbers are drawn before the liquid is asked.
 struct Burn {
-    double dx, dy;          // offset: dx0 + dxSpan × rnd, dy0 + dySpan × rnd
+    double dx, dy; // offset: dx0 + dxSpan × rnd, dy0 + dySpan × rnd
     double dxSpan, dySpan;
     double radius;
-    double power0, powerSpan;   // (power0 + powerSpan × rnd) × body mass, at most POWER_MAX
+    double power0, powerSpan; // (power0 + powerSpan × rnd) × body mass, at most POWER_MAX
 };
 
 void burnInWater(Env env, ClassClosure* self, Atom piece, const Burn& b, bool withDrops)
@@ -167,11 +166,11 @@ void burnInWater(Env env, ClassClosure* self, Atom piece, const Burn& b, bool wi
 // and sent back into its loop at the loop's last frame.
 struct Animation {
     const char* code;
-    double alpha;        // NaN: the alpha multiplier stays
+    double alpha; // NaN: the alpha multiplier stays
     double scale, scaleSpan;
     const char* label;
-    int32_t loopEnd, loopBack;   // 0: no loop
-    double sound;                // the burn sound's volume, 0 for none
+    int32_t loopEnd, loopBack; // 0: no loop
+    double sound;              // the burn sound's volume, 0 for none
     bool rescaleAtLoop;
 };
 
@@ -312,7 +311,7 @@ void ReacterBodies::static_makeSpark(Env env, ClassClosure*, double x, double y,
     fx::setNumber(env, spark, fx::kY, y);
     tint(env, spark, notNull(env, reaction), 0.8);
     script::callProperty(env, notNull(env, atomOrNull(mainStaticSlots::get_EffectPlace(blockClass(env, classes::main::names::self)))), kAddChild,
-                         {spark});
+        {spark});
 }
 
 void ReacterBodies::static_makeSmoke(Env env, ClassClosure*, double x, double y, OxmObject* reaction)
@@ -329,7 +328,7 @@ void ReacterBodies::static_makeSmoke(Env env, ClassClosure*, double x, double y,
     script::callProperty(env, smoke, called::init, {number(env, ReactionSlots::get_reactionSpeed(reaction))});
     tint(env, smoke, reaction, 0.3, 0.01);
     script::callProperty(env, notNull(env, atomOrNull(mainStaticSlots::get_EffectPlace(blockClass(env, classes::main::names::self)))), kAddChild,
-                         {smoke});
+        {smoke});
 }
 
 void ReacterBodies::static_explosionSound(Env env, ClassClosure*)

@@ -134,7 +134,7 @@ void addGas(Env env, OxmObject* chem, double amount) { script::callProperty(env,
 void producePiece(Env env, OxmObject* chem, double x, double y, double amount)
 {
     script::callProperty(env, mainClass(env)->atom(), kProduceMass,
-                         {chem->atom(), script::toAtom(env, x), script::toAtom(env, y), script::toAtom(env, amount)});
+        {chem->atom(), script::toAtom(env, x), script::toAtom(env, y), script::toAtom(env, amount)});
 }
 
 void show(Env env, OxmObject* reaction) { script::callProperty(env, infoBox(env), called::showReaction, {reaction->atom()}); }

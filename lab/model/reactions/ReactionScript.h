@@ -16,7 +16,7 @@ namespace qorex {
 class ClassClosure;
 class OxmObject;
 class String;
-}
+} // namespace qorex
 
 namespace lab::reactions {
 

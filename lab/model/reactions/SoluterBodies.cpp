@@ -21,14 +21,14 @@ namespace qorex::scriptblocks::lab {
 
 namespace {
 
+using ::lab::script::notNull;
 using script::Env;
 using script::Literal;
-using ::lab::script::notNull;
 namespace r = ::lab::reactions;
 
 using namespace ::lab::script::display;
 
-constexpr double kHeatScale = 10;   // the heat of solution, but once unscaled
+constexpr double kHeatScale = 10; // the heat of solution, but once unscaled
 
 Atom number(Env env, double v) { return script::toAtom(env, v); }
 double random(Env env) { return ::lab::liquid::random(env); }

@@ -18,7 +18,7 @@ namespace {
 }
 
 void scheduleHelpHint(qorex::script::Env env, uint32_t step, const char* tag, int32_t delay, qorex::Atom action,
-                      const std::function<bool()>& more)
+    const std::function<bool()>& more)
 {
     qorex::ClassClosure* main = script::blockClass(env, ids::classes::main::names::self);
     qorex::Atom given = script::getIndexed(env, qorex::atomOrNull(ids::mainStaticSlots::get_helped(main)), step);

@@ -11,7 +11,7 @@
 namespace lab {
 
 void scheduleHelpHint(qorex::script::Env env, uint32_t step, const char* tag, int32_t delay, qorex::Atom action,
-                      const std::function<bool()>& more = {});
+    const std::function<bool()>& more = {});
 
 // What a hint's action does: the document's showHelp(name).
 void showHelp(qorex::script::Env env, const char* name);

@@ -15,7 +15,7 @@ namespace qorex {
 class ClassClosure;
 class OxmObject;
 class String;
-}
+} // namespace qorex
 
 namespace lab::script {
 

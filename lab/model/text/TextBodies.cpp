@@ -22,10 +22,10 @@ namespace qorex::scriptblocks::lab {
 
 namespace {
 
-using script::Env;
-using script::Literal;
 using ::lab::script::newText;
 using ::lab::script::textAtom;
+using script::Env;
+using script::Literal;
 
 // The device's codes each interface language takes, compared whole.
 struct LanguageCodes {
@@ -42,13 +42,13 @@ constexpr LanguageCodes kLanguageCodes[] = {
 
 // The subscript digits, U+2080 to U+2089, in UTF-8.
 constexpr std::array<std::string_view, 10> kSubscripts = {"\u2080", "\u2081", "\u2082", "\u2083", "\u2084",
-                                                          "\u2085", "\u2086", "\u2087", "\u2088", "\u2089"};
+    "\u2085", "\u2086", "\u2087", "\u2088", "\u2089"};
 constexpr std::array<std::string_view, 10> kDigits = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
 // 1 to 9 first, then 0.
 constexpr std::array<int, 10> kDigitOrder = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0};
 
 String* replaceEach(Env env, ClassClosure* self, String* text, const std::array<std::string_view, 10>& from,
-                    const std::array<std::string_view, 10>& to)
+    const std::array<std::string_view, 10>& to)
 {
     for (int d : kDigitOrder)
         text = SubscriptorBodies::static_strReplace(env, self, text, newText(env, from[size_t(d)]), newText(env, to[size_t(d)]));

@@ -41,7 +41,8 @@ qorex::MethodEnv* labEnvironment(coreplayer::PlayerToplevel* toplevel, qorex::Do
 } // namespace
 
 LabCode::LabCode(coreplayer::PlayerToplevel* toplevel, qorex::DomainEnv* domain)
-    : m_core(toplevel->core()), m_env(labEnvironment(toplevel, domain))
+    : m_core(toplevel->core())
+    , m_env(labEnvironment(toplevel, domain))
 {
     m_frame.enter(m_core, m_env);
 }

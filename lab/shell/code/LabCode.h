@@ -12,7 +12,7 @@ namespace qorex {
 class DomainEnv;
 class MethodEnv;
 class OxmCore;
-}
+} // namespace qorex
 
 namespace coreplayer {
 class PlayerToplevel;

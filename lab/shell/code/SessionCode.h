@@ -11,7 +11,7 @@
 namespace coreplayer {
 class PlayerSession;
 class PlayerToplevel;
-}
+} // namespace coreplayer
 
 namespace qorex {
 class DomainEnv;
@@ -20,7 +20,7 @@ class DomainEnv;
 namespace lab {
 
 struct MovieCode {
-    coreplayer::PlayerToplevel* toplevel = nullptr;   // null: the movie runs no code
+    coreplayer::PlayerToplevel* toplevel = nullptr; // null: the movie runs no code
     qorex::DomainEnv* domain = nullptr;
 };
 

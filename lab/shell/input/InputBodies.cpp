@@ -14,11 +14,11 @@ namespace qorex::scriptblocks::lab {
 
 namespace {
 
-using script::Env;
-using script::Literal;
 using ::lab::script::blockClass;
 using ::lab::script::playerInstance;
 using ::lab::script::textAtom;
+using script::Env;
+using script::Literal;
 
 using namespace ::lab::script::display;
 
@@ -47,8 +47,8 @@ void InputBodies::instanceInit(Env env, OxmObject* self, OxmObject* stageMc)
     };
     for (auto [type, name] : listeners)
         script::callProperty(env, stage, called::addEventListener,
-                             {textAtom(env, type), script::getProperty(env, self->atom(), name), kFalseAtom,
-                              script::toAtom(env, int32_t(0)), kTrueAtom});
+            {textAtom(env, type), script::getProperty(env, self->atom(), name), kFalseAtom,
+                script::toAtom(env, int32_t(0)), kTrueAtom});
 }
 
 void InputBodies::static_update(Env, ClassClosure* self)

@@ -20,22 +20,20 @@ namespace qorex::scriptblocks::lab {
 
 namespace {
 
+using ::lab::script::blockClass;
 using script::Env;
 using script::Literal;
-using ::lab::script::blockClass;
-
 
 constexpr const char* kHeatTag = "heat";
 constexpr int32_t kHeatDelayMs = 200;
 // The swipe that lights the match: a tenth of the screen's height.
 constexpr double kSwipePercent = 10;
 
-
 Atom pointer(Env env, Atom source)
 {
     auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
     return script::construct(env, toplevel->playerClass(player::classes::Point::id)->atom(),
-                             {script::getProperty(env, source, called::mouseX), script::getProperty(env, source, called::mouseY)});
+        {script::getProperty(env, source, called::mouseX), script::getProperty(env, source, called::mouseY)});
 }
 
 // The press's listeners come off the stage.
@@ -55,8 +53,8 @@ bool pointerFree(Env env, ClassClosure* main)
         || ::lab::ui::flagOf(env, mainStaticSlots::get_ReagentLibrary(main), called::isOpen))
         return false;
     for (Atom instrument : {mainStaticSlots::get_MainCap(main), mainStaticSlots::get_MainBurner(main), mainStaticSlots::get_MainCooler(main),
-                            mainStaticSlots::get_MainBlender(main), mainStaticSlots::get_MainFilter(main), mainStaticSlots::get_MainSeparator(main),
-                            mainStaticSlots::get_MainMeter(main)})
+             mainStaticSlots::get_MainBlender(main), mainStaticSlots::get_MainFilter(main), mainStaticSlots::get_MainSeparator(main),
+             mainStaticSlots::get_MainMeter(main)})
         if (::lab::ui::flagOf(env, instrument, called::dragging))
             return false;
     return true;

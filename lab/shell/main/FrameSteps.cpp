@@ -11,7 +11,7 @@ std::function<void(std::string_view)>& observer()
     static std::function<void(std::string_view)> current;
     return current;
 }
-}
+} // namespace
 
 void setFrameStepObserver(std::function<void(std::string_view step)> watcher) { observer() = std::move(watcher); }
 

@@ -34,11 +34,11 @@ namespace qorex::scriptblocks::lab {
 
 namespace {
 
-using script::Env;
-using script::Literal;
 using ::lab::main::Scene;
 using ::lab::ui::H;
 using ::lab::ui::W;
+using script::Env;
+using script::Literal;
 
 using namespace ::lab::script::display;
 

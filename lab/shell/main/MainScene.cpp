@@ -112,19 +112,46 @@ constexpr std::array kStaticParts {
 
 // The document's children, back to front.
 constexpr std::array<const char*, 31> kDisplayOrder {
-    "MainNameDisplay", "EffectPlace", "MainLiquid", "MassPlace", "gasEffect", "EffectPlaceUp", "MainGas", "MainRuler",
-    "MainRoundCorner", "MainMeter", "MainSeparator", "MainCap", "MainFilter", "MainBlender", "MainBurner", "MainCooler",
-    "MainInfoBox", "ReagentSelector", "MainHeater", "MainArrow", "ZivUruIcon", "ReagentLibrary", "ReagentPlace", "HelpIconIn", "InfoIconIn",
-    "LibraryMenuIcon", "TempMassPlace", "MainSetting", "MainVideo", "mainPopup", "m_sprite",
+    "MainNameDisplay",
+    "EffectPlace",
+    "MainLiquid",
+    "MassPlace",
+    "gasEffect",
+    "EffectPlaceUp",
+    "MainGas",
+    "MainRuler",
+    "MainRoundCorner",
+    "MainMeter",
+    "MainSeparator",
+    "MainCap",
+    "MainFilter",
+    "MainBlender",
+    "MainBurner",
+    "MainCooler",
+    "MainInfoBox",
+    "ReagentSelector",
+    "MainHeater",
+    "MainArrow",
+    "ZivUruIcon",
+    "ReagentLibrary",
+    "ReagentPlace",
+    "HelpIconIn",
+    "InfoIconIn",
+    "LibraryMenuIcon",
+    "TempMassPlace",
+    "MainSetting",
+    "MainVideo",
+    "mainPopup",
+    "m_sprite",
 };
 static_assert(std::ranges::none_of(kDisplayOrder, [](const char* field) { return field == nullptr; }), "31 children");
 
 // The nine demonstration clips of the demonstration panel, in the order
 // the language step visits them, and in the order the layout step does.
 constexpr std::array<const char*, 9> kDemonstrationsByLanguage {"Blender", "Meter", "Separator", "Zivuru", "Filter",
-                                                                "Match", "Burner", "Condensor", "Lid"};
+    "Match", "Burner", "Condensor", "Lid"};
 constexpr std::array<const char*, 9> kDemonstrationsByLayout {"Match", "Burner", "Lid", "Zivuru", "Blender",
-                                                              "Separator", "Condensor", "Meter", "Filter"};
+    "Separator", "Condensor", "Meter", "Filter"};
 constexpr std::array<const char*, 5> kSettingIcons {"iconBlender", "iconMeter", "iconCondensor", "iconSeparator", "iconFilter"};
 
 bool isDisplayObject(Env env, Atom value)
@@ -147,7 +174,9 @@ Atom staticWith(Env env, std::string_view qualifiedName, std::string_view member
 }
 
 Scene::Scene(Env env, qorex::OxmObject* document)
-    : m_env(env), m_document(document), m_main(script::blockClass(env, ids::classes::main::names::self))
+    : m_env(env)
+    , m_document(document)
+    , m_main(script::blockClass(env, ids::classes::main::names::self))
 {
 }
 
@@ -159,8 +188,7 @@ void Scene::build()
 {
     makeStaticObjects();
     // 1. The period of the saves and the heating gesture's point, then the base constructor.
-    ids::mainSlots::set_heatPoint(m_document, qorex::atomPointer<qorex::OxmObject>(
-        script::playerInstance(m_env, qorex::scriptblocks::player::classes::Point::id, {num(m_env, 0), num(m_env, 0)})));
+    ids::mainSlots::set_heatPoint(m_document, qorex::atomPointer<qorex::OxmObject>(script::playerInstance(m_env, qorex::scriptblocks::player::classes::Point::id, {num(m_env, 0), num(m_env, 0)})));
     coreplayer::eventbodies::constructBase(m_env, m_document, {});
     setPlatformModes();
     startServices();
@@ -302,8 +330,8 @@ void Scene::startPhysics()
     Atom solid = make(m_env, called::classes::Solid);
     setPart("MainSolid", solid);
     qorex::script::callFunction(m_env, get(m_env, m_document->atom(), "addEventListener"), m_document->atom(),
-                                {text(m_env, "enterFrame"), ui::method(m_env, m_document, ids::classes::main::names::update),
-                                 qorex::kFalseAtom, num(m_env, 0), qorex::kTrueAtom});
+        {text(m_env, "enterFrame"), ui::method(m_env, m_document, ids::classes::main::names::update),
+            qorex::kFalseAtom, num(m_env, 0), qorex::kTrueAtom});
     Atom reacter = staticWith(m_env, called::classes::Reacter, "init");
     if (present(solid))
         call(m_env, reacter, "init", {get(m_env, solid, "m_world")});

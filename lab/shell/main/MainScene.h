@@ -10,7 +10,7 @@
 namespace qorex {
 class ClassClosure;
 class OxmObject;
-}
+} // namespace qorex
 
 namespace lab::main {
 

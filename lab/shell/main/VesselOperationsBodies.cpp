@@ -37,11 +37,11 @@ namespace qorex::scriptblocks::lab {
 
 namespace {
 
-using script::Env;
-using script::Literal;
 using ::lab::script::blockClass;
 using ::lab::script::notNull;
 using ::lab::script::textAtom;
+using script::Env;
+using script::Literal;
 
 using namespace ::lab::script::display;
 
@@ -86,14 +86,13 @@ void stagePoint(Env env, OxmObject* item, bool atPointer, double& x, double& y)
 bool pointerInLiquid(Env env, Atom liquid)
 {
     OxmObject* shown = atomPointer<OxmObject>(notNull(env, liquid));
-    return script::toBoolean(env, script::callProperty(env, liquid, called::hitTestDrop,
-                                                       {number(env, ::lab::ui::stageMouseX(env, shown)), number(env, ::lab::ui::stageMouseY(env, shown))}));
+    return script::toBoolean(env, script::callProperty(env, liquid, called::hitTestDrop, {number(env, ::lab::ui::stageMouseX(env, shown)), number(env, ::lab::ui::stageMouseY(env, shown))}));
 }
 
 } // namespace
 
 OxmObject* mainBodies::static_produceMass(Env env, ClassClosure* self, OxmObject* chem, double x, double y, double mass, double temperature,
-                                          bool prep)
+    bool prep)
 {
     Atom piece = newPiece(env, self);
     place(env, piece, x, y);
@@ -112,7 +111,7 @@ OxmObject* mainBodies::static_produceMass(Env env, ClassClosure* self, OxmObject
     // wisp of solution where it formed.
     if (prep)
         script::callProperty(env, notNull(env, mainStaticSlots::get_MainLiquid(self)), called::addSolution,
-                             {number(env, x), number(env, y), piece, number(env, ::base::roundHalfUp(random(env) * 4) + 2), kTrueAtom});
+            {number(env, x), number(env, y), piece, number(env, ::base::roundHalfUp(random(env) * 4) + 2), kTrueAtom});
     return nullptr;
 }
 
@@ -243,9 +242,9 @@ void mainBodies::static_transferMass(Env env, ClassClosure* self, String* name, 
     OxmObject* chem = name ? DatabaseBodies::static_GetChem(env, blockClass(env, classes::Database::names::self), name) : nullptr;
     if (::lab::pieces::transferRefusal(chem != nullptr, mass, temperature, WindowBodies::static_getWidth(env, window(env), 100))) {
         ::lab::script::trace(env, self,
-                         "transferMass refused: " + ::lab::script::utf8(script::toString(env, script::toAtom(env, name))) + " "
-                             + ::lab::script::utf8(script::toString(env, number(env, mass))) + " "
-                             + ::lab::script::utf8(script::toString(env, number(env, temperature))));
+            "transferMass refused: " + ::lab::script::utf8(script::toString(env, script::toAtom(env, name))) + " "
+                + ::lab::script::utf8(script::toString(env, number(env, mass))) + " "
+                + ::lab::script::utf8(script::toString(env, number(env, temperature))));
         return;
     }
     Atom piece = newPiece(env, self);

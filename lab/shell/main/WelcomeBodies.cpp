@@ -26,10 +26,10 @@ namespace qorex::scriptblocks::lab {
 
 namespace {
 
-using script::Env;
-using script::Literal;
 using ::lab::ui::H;
 using ::lab::ui::W;
+using script::Env;
+using script::Literal;
 
 using namespace ::lab::script::display;
 
@@ -131,8 +131,7 @@ void mainBodies::LibOpenHandler(Env env, OxmObject* self, OxmObject*)
             const double y = script::toNumber(env, script::getProperty(env, button, kY));
             mainSlots::set_tween1(self, tween(env, button, "x", classes::Regular::names::self, classes::Regular::names::easeInOut, x, W(env, 88), 0.6)->atom());
             mainSlots::set_tween2(self, tween(env, button, "y", classes::Regular::names::self, classes::Regular::names::easeInOut, y, H(env, 9), 0.6)->atom());
-            mainSlots::set_tween4(self, tween(env, ::lab::script::notNull(env, mainStaticSlots::get_movWelcome(main)), "alpha",
-                                              classes::Regular::names::self, classes::Regular::names::easeOut, 1, 0, 0.4)->atom());
+            mainSlots::set_tween4(self, tween(env, ::lab::script::notNull(env, mainStaticSlots::get_movWelcome(main)), "alpha", classes::Regular::names::self, classes::Regular::names::easeOut, 1, 0, 0.4)->atom());
             script::callStatic(env, ::lab::script::blockClass(env, classes::Saver::names::self), classes::Saver::static_SaveBegin);
             mainStaticSlots::set_isWelcome(main, 1);
         } else {
@@ -167,7 +166,7 @@ void mainBodies::InfoHandler(Env env, OxmObject*, OxmObject*)
     script::callProperty(env, library, called::swapName);
     const bool names = script::toBoolean(env, script::getProperty(env, library, called::showName));
     script::callProperty(env, ::lab::script::notNull(env, mainStaticSlots::get_InfoIconIn(main)), called::gotoAndStop,
-                         {script::toAtom(env, int32_t(names ? 2 : 1))});
+        {script::toAtom(env, int32_t(names ? 2 : 1))});
 }
 
 void mainBodies::UpdateHelp(Env env, OxmObject* self)

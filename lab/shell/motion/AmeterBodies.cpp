@@ -19,16 +19,16 @@ namespace qorex::scriptblocks::lab {
 
 namespace {
 
-using script::Env;
-using script::Literal;
 using ::lab::script::blockClass;
 using ::lab::script::textAtom;
+using script::Env;
+using script::Literal;
 
 constexpr double kUpdateIntervalMs = 50;
 
 constexpr double kShakeStep = 0.3;
 constexpr double kMaxShaking = 50;
-constexpr double kKept = 0.1;   // the filtered value's weight, beside FACTOR's 0.9
+constexpr double kKept = 0.1; // the filtered value's weight, beside FACTOR's 0.9
 constexpr const char* kHintTag = "h2";
 constexpr int32_t kHintDelay = 3000;
 
@@ -49,7 +49,7 @@ void AmeterBodies::static_init(Env env, ClassClosure* self)
     AmeterStaticSlots::set_accelerometer(self, accelerometer);
     script::callProperty(env, accelerometer, called::setRequestedUpdateInterval, {script::toAtom(env, kUpdateIntervalMs)});
     script::callProperty(env, accelerometer, called::addEventListener,
-                         {textAtom(env, "update"), script::getProperty(env, self->atom(), classes::Ameter::names::accUpdateHandler)});
+        {textAtom(env, "update"), script::getProperty(env, self->atom(), classes::Ameter::names::accUpdateHandler)});
 }
 
 bool AmeterBodies::static_HeadDown(Env, ClassClosure* self) { return AmeterStaticSlots::get_yfact(self) < 0; }
@@ -81,7 +81,7 @@ void AmeterBodies::static_accUpdateHandler(Env env, ClassClosure* self, OxmObjec
             shaking2 += 0.5;
         if (shaking > 5)
             ::lab::scheduleHelpHint(env, 2, kHintTag, kHintDelay,
-                                    script::getProperty(env, self->atom(), classes::Ameter::names::showLidHelp));
+                script::getProperty(env, self->atom(), classes::Ameter::names::showLidHelp));
         if (shaking > kMaxShaking)
             shaking = kMaxShaking;
         if (shaking2 > kMaxShaking)

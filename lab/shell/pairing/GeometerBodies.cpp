@@ -18,10 +18,10 @@ namespace qorex::scriptblocks::lab {
 
 namespace {
 
-using script::Env;
-using script::Literal;
 using ::lab::script::blockClass;
 using ::lab::script::textAtom;
+using script::Env;
+using script::Literal;
 
 // A move must exceed this on both axes, in degrees.
 constexpr double kLeastMove = 0.0005;

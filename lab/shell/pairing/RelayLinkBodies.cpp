@@ -42,10 +42,10 @@ namespace qorex::scriptblocks::lab {
 
 namespace {
 
-using script::Env;
-using script::Literal;
 using ::lab::script::blockClass;
 using ::lab::script::textAtom;
+using script::Env;
+using script::Literal;
 
 constinit Literal kUtf8Data {"utf8Data"};
 constinit Literal kBinaryData {"binaryData"};
@@ -127,10 +127,9 @@ void WSocketBodies::static_Connect(Env env, ClassClosure* self)
         WSocketStaticSlots::set_Got(self, true);
         ::lab::script::trace(env, self, "server:" + ::lab::script::utf8(server));
         ClassClosure* where = geometer(env);
-        const std::string address = "ws://" + ::lab::script::utf8(server) + "?longitude=" + numberText(env, GeometerStaticSlots::get_lo(where)) +
-                                    "&latitude=" + numberText(env, GeometerStaticSlots::get_la(where));
+        const std::string address = "ws://" + ::lab::script::utf8(server) + "?longitude=" + numberText(env, GeometerStaticSlots::get_lo(where)) + "&latitude=" + numberText(env, GeometerStaticSlots::get_la(where));
         Atom socket = script::construct(env, blockClass(env, classes::WebSocket::names::self)->atom(),
-                                        {textAtom(env, address), textAtom(env, "*"), textAtom(env, "echo-protocol"), script::toAtom(env, int32_t(10000))});
+            {textAtom(env, address), textAtom(env, "*"), textAtom(env, "echo-protocol"), script::toAtom(env, int32_t(10000))});
         WSocketStaticSlots::set_websocket(self, socket);
         ::lab::ui::listen(env, socket, "closed", handler(env, self, classes::WSocket::names::handleWebSocketClosed));
         ::lab::ui::listen(env, socket, "open", handler(env, self, classes::WSocket::names::handleWebSocketOpen));
@@ -192,14 +191,13 @@ void WSocketBodies::static_Drain(Env env, ClassClosure* self)
     const double dropped = WSocketStaticSlots::get_dropped(self);
     if (dropped > 0) {
         WSocketStaticSlots::set_dropped(self, 0);
-        ::lab::ui::trace(env, self, "relay link: dropped " + numberText(env, dropped) + " messages past the inbox of "
-                                        + std::to_string(kInboxCapacity));
+        ::lab::ui::trace(env, self, "relay link: dropped " + numberText(env, dropped) + " messages past the inbox of " + std::to_string(kInboxCapacity));
     }
     OxmObject* inbox = WSocketStaticSlots::get_inbox(self);
     if (!inbox)
         return;
     auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
-    for (uint32_t taken = 0; taken < kMessagesPerFrame && ::lab::script::arrayLength(env, inbox->atom()) > 0; ++taken) {
+    for (uint32_t taken = 0; taken<kMessagesPerFrame&& ::lab::script::arrayLength(env, inbox->atom())> 0; ++taken) {
         static_ProceedData(env, self, script::toString(env, script::callProperty(env, inbox->atom(), kShift)));
         Atom change = script::construct(env, toplevel->playerClass(player::classes::Event::id)->atom(), {textAtom(env, "change")});
         script::callProperty(env, atomOrNull(WSocketStaticSlots::get_SocketEvent(self)), script::Literal {"dispatchEvent"}, {change});

@@ -33,11 +33,10 @@ namespace qorex::scriptblocks::lab {
 
 namespace {
 
-using script::Env;
-using script::Literal;
 using ::lab::script::blockClass;
 using ::lab::script::textAtom;
-
+using script::Env;
+using script::Literal;
 
 constexpr const char* kCheckTag = "zivuru";
 constexpr double kMostTiltDegrees = 45;
@@ -70,7 +69,6 @@ std::vector<std::string> split(const std::string& text, char at)
 
 // Number(text), as the runtime converts a String.
 double number(Env env, const std::string& text) { return script::toNumber(env, textAtom(env, text)); }
-
 
 struct Entry {
     OxmObject* chem;
@@ -118,10 +116,9 @@ void pour(Env env, ClassClosure* self, const std::vector<std::string>& fields)
     const double room = cap - total;
     const double scale = sum > room ? room / sum : 1;
     for (const Entry& e : entries) {
-        const bool liquidAtRoom = script::toNumber(env, script::callProperty(env, e.chem->atom(), called::getState,
-                                                                             {script::toAtom(env, kRoomTemperature)})) == kLiquidState;
+        const bool liquidAtRoom = script::toNumber(env, script::callProperty(env, e.chem->atom(), called::getState, {script::toAtom(env, kRoomTemperature)})) == kLiquidState;
         script::callProperty(env, liquid, liquidAtRoom ? called::addToVolume : called::addToSoloVolume,
-                             {script::toAtom(env, e.amount * scale), e.chem->atom(), script::toAtom(env, e.temperature), script::toAtom(env, seconds)});
+            {script::toAtom(env, e.amount * scale), e.chem->atom(), script::toAtom(env, e.temperature), script::toAtom(env, seconds)});
     }
 }
 

@@ -40,10 +40,10 @@ namespace qorex::scriptblocks::lab {
 
 namespace {
 
-using script::Env;
-using script::Literal;
 using ::lab::script::blockClass;
 using ::lab::script::textAtom;
+using script::Env;
+using script::Literal;
 
 constexpr const char* kObjectName = "DqowcuT6";
 constexpr const char* kSeparator = "^";
@@ -87,7 +87,7 @@ Atom joined(Env env, std::initializer_list<Atom> fields)
 struct StoredRecord {
     Atom chem = kNullObjectAtom;
     std::vector<double> numbers;
-    std::string next;   // the field after the numbers, "" when there is none
+    std::string next; // the field after the numbers, "" when there is none
     std::string why;
 };
 
@@ -202,7 +202,7 @@ void SaverBodies::static_Load(Env env, ClassClosure* self)
                 const bool dissolved = r.next == "true";
                 const uint32_t before = componentCount(env, column);
                 script::callProperty(env, column, dissolved ? called::addSoloVolume : called::addVolume,
-                                     {script::toAtom(env, r.numbers[0]), r.chem, script::toAtom(env, r.numbers[1])});
+                    {script::toAtom(env, r.numbers[0]), r.chem, script::toAtom(env, r.numbers[1])});
                 // Either starts a new component at room temperature (and
                 // mixes the temperature into one it finds): the component
                 // this record added takes its stored temperature back.
@@ -219,8 +219,8 @@ void SaverBodies::static_Load(Env env, ClassClosure* self)
         // that gives that body back.
         restoreRecords(env, self, data, kPieceRecords, 4, [&](const StoredRecord& r) {
             script::callProperty(env, main->atom(), called::addMass,
-                                 {script::toAtom(env, ::lab::pieces::formMassForBody(r.numbers[0])), r.chem, script::toAtom(env, r.numbers[1]),
-                                  script::toAtom(env, r.numbers[2]), script::toAtom(env, r.numbers[3])});
+                {script::toAtom(env, ::lab::pieces::formMassForBody(r.numbers[0])), r.chem, script::toAtom(env, r.numbers[1]),
+                    script::toAtom(env, r.numbers[2]), script::toAtom(env, r.numbers[3])});
         });
     }
     SaverStaticSlots::set_restored(self, true);
@@ -286,7 +286,7 @@ VesselRecords vesselRecords(qorex::script::Env env, qorex::ClassClosure* main)
 {
     using namespace qorex;
     using namespace qorex::scriptblocks::lab;
-    VesselRecords out { script::newArray(env), script::newArray(env) };
+    VesselRecords out {script::newArray(env), script::newArray(env)};
     Atom column = mainStaticSlots::get_MainLiquid(main);
     if (!isNullOrUndefinedAtom(column)) {
         Atom components = script::getProperty(env, column, called::chemList);
@@ -295,8 +295,7 @@ VesselRecords vesselRecords(qorex::script::Env env, qorex::ClassClosure* main)
             Atom part = ::lab::script::getIndexed(env, components, i);
             Atom name = script::getProperty(env, script::getProperty(env, part, called::chem), called::CName);
             ::lab::script::push(env, out.liquid,
-                                joined(env, {name, script::callProperty(env, part, called::getMass), script::callProperty(env, part, called::getTemp),
-                                             script::callProperty(env, part, called::isSolute)}));
+                joined(env, {name, script::callProperty(env, part, called::getMass), script::callProperty(env, part, called::getTemp), script::callProperty(env, part, called::isSolute)}));
         }
     }
     ::lab::pieces::forEachPiece(env, main, [&](Atom piece) {
@@ -304,8 +303,7 @@ VesselRecords vesselRecords(qorex::script::Env env, qorex::ClassClosure* main)
             return true;
         Atom name = script::getProperty(env, script::getProperty(env, piece, called::chem), called::CName);
         ::lab::script::push(env, out.pieces,
-                            joined(env, {name, script::callProperty(env, piece, called::getMass), script::callProperty(env, piece, called::getTemp),
-                                         script::getProperty(env, piece, kX), script::getProperty(env, piece, kY)}));
+            joined(env, {name, script::callProperty(env, piece, called::getMass), script::callProperty(env, piece, called::getTemp), script::getProperty(env, piece, kX), script::getProperty(env, piece, kY)}));
         return true;
     });
     return out;

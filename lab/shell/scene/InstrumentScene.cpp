@@ -96,7 +96,7 @@ void setUpInstruments(Env env, OxmObject* stage)
 {
     ClassClosure* main = mainClass(env);
     const Screen s {ids::WindowBodies::static_getWidth(env, script::blockClass(env, ids::classes::Window::names::self), 100),
-                    ids::WindowBodies::static_getHeight(env, script::blockClass(env, ids::classes::Window::names::self), 100)};
+        ids::WindowBodies::static_getHeight(env, script::blockClass(env, ids::classes::Window::names::self), 100)};
     auto add = [&](Atom child) { qorex::script::callProperty(env, stage->atom(), kAddChild, {child}); };
 
     Main::set_MainSolid(main, make(env, ids::classes::Solid::names::self));
@@ -128,7 +128,7 @@ void setUpInstruments(Env env, OxmObject* stage)
 
     // The document's display order, from the piece layer up.
     for (Atom child : {pieces, Main::get_MainRoundCorner(main), separator, cap, filter, blender, burner, cooler, Main::get_MainHeater(main),
-                       library, help, setting, video})
+             library, help, setting, video})
         add(child);
 
     qorex::script::callMethod(env, object(library), ids::classes::Library::init);

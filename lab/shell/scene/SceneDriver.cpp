@@ -152,8 +152,7 @@ void SceneDriver::setUp(Env env, OxmObject* stage)
     ClassClosure* main = mainClass(env);
     ids::mainStaticSlots::set_MainCap(main, instrument(env, false));
     ids::mainStaticSlots::set_MainFilter(main, instrument(env, false));
-    ids::mainStaticSlots::set_MainBlender(main, qorex::script::newObject(env, {script::textAtom(env, "isOpen"), qorex::kFalseAtom,
-                                                                              script::textAtom(env, "blending"), qorex::script::toAtom(env, 1)}));
+    ids::mainStaticSlots::set_MainBlender(main, qorex::script::newObject(env, {script::textAtom(env, "isOpen"), qorex::kFalseAtom, script::textAtom(env, "blending"), qorex::script::toAtom(env, 1)}));
     Atom panel = qorex::script::newArray(env);
     script::setNamed(env, panel, script::newText(env, "showReaction"), script::getNamed(env, panel, "push"));
     ids::mainStaticSlots::set_MainInfoBox(main, panel);
@@ -355,8 +354,8 @@ std::vector<std::string> SceneDriver::watched(Env env) const
         if (!qorex::isObjectAtom(script::getNamed(env, m, "body")))
             continue;
         out.push_back("piece=" + std::to_string(i) + " code=" + codeOf(env, script::getNamed(env, m, "chem")) + " mass="
-                      + shortest(env, qorex::script::callFunction(env, script::getNamed(env, m, "getMass"), m)) + " x="
-                      + shortest(env, script::getNamed(env, m, "x")) + " y=" + shortest(env, script::getNamed(env, m, "y")));
+            + shortest(env, qorex::script::callFunction(env, script::getNamed(env, m, "getMass"), m)) + " x="
+            + shortest(env, script::getNamed(env, m, "x")) + " y=" + shortest(env, script::getNamed(env, m, "y")));
     }
     for (bool ofGas : {false, true}) {
         OxmObject* holder = ofGas ? gas(env) : liquid(env);
@@ -365,7 +364,7 @@ std::vector<std::string> SceneDriver::watched(Env env) const
             Atom part = script::getIndexed(env, list, i);
             const bool dissolved = !ofGas && qorex::script::toBoolean(env, script::getNamed(env, part, "soluted"));
             out.push_back(std::string(ofGas ? "gas=" : "liquid=") + codeOf(env, script::getNamed(env, part, "chem")) + (dissolved ? "+" : "")
-                          + " mass=" + shortest(env, script::getNamed(env, part, "mass")));
+                + " mass=" + shortest(env, script::getNamed(env, part, "mass")));
         }
     }
     return out;

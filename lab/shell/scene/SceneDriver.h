@@ -28,12 +28,12 @@ class OxmObject;
 namespace lab::scene {
 
 struct SceneReadings {
-    double volume = 0;       // realVolume, mL
-    double temperature = 0;  // getAvgTemp
-    uint32_t colour = 0;     // the shown colour, 0xRRGGBB
-    double alpha = 0;        // its opacity
-    double angle = 0;        // the surface angle, radians
-    double depth = 0;        // the surface ellipse's depth, px
+    double volume = 0;      // realVolume, mL
+    double temperature = 0; // getAvgTemp
+    uint32_t colour = 0;    // the shown colour, 0xRRGGBB
+    double alpha = 0;       // its opacity
+    double angle = 0;       // the surface angle, radians
+    double depth = 0;       // the surface ellipse's depth, px
     // With pieces: the living pieces, their body masses, how many are in
     // the liquid, the first one's temperature (NaN for none) and the mass
     // of every liquid component.
@@ -59,7 +59,10 @@ std::vector<std::string> pairingSent(qorex::script::Env env);
 
 class SceneDriver {
 public:
-    explicit SceneDriver(const SceneScript& script) : m_script(script) { }
+    explicit SceneDriver(const SceneScript& script)
+        : m_script(script)
+    {
+    }
 
     // The vessel on 'stage' (a Stage object); the catalogue must be installed.
     void setUp(qorex::script::Env env, qorex::OxmObject* stage);

@@ -56,10 +56,10 @@ struct Word {
     SceneStep::Kind kind;
 };
 constexpr Word kWords[] = {{"pour", SceneStep::Kind::Pour}, {"solo", SceneStep::Kind::Solo}, {"gas", SceneStep::Kind::Gas},
-                           {"tilt", SceneStep::Kind::Tilt}, {"burner", SceneStep::Kind::Burner}, {"lid", SceneStep::Kind::Lid},
-                           {"filter", SceneStep::Kind::Filter}, {"running", SceneStep::Kind::Running}, {"piece", SceneStep::Kind::Piece},
-                           {"shake", SceneStep::Kind::Shake}, {"light", SceneStep::Kind::Light}, {"watch", SceneStep::Kind::Watch},
-                           {"meter", SceneStep::Kind::Meter}, {"select", SceneStep::Kind::Select}, {"tap", SceneStep::Kind::Tap}};
+    {"tilt", SceneStep::Kind::Tilt}, {"burner", SceneStep::Kind::Burner}, {"lid", SceneStep::Kind::Lid},
+    {"filter", SceneStep::Kind::Filter}, {"running", SceneStep::Kind::Running}, {"piece", SceneStep::Kind::Piece},
+    {"shake", SceneStep::Kind::Shake}, {"light", SceneStep::Kind::Light}, {"watch", SceneStep::Kind::Watch},
+    {"meter", SceneStep::Kind::Meter}, {"select", SceneStep::Kind::Select}, {"tap", SceneStep::Kind::Tap}};
 
 // The step of one line's words; empty 'why' when it is one.
 SceneStep step(const std::vector<std::string_view>& w, std::string& why)

@@ -36,19 +36,33 @@
 namespace lab::scene {
 
 struct SceneStep {
-    enum class Kind { Pour, Solo, Gas, Tilt, Burner, Lid, Filter, Running, Piece, Shake, Light, Watch, Meter, Select, Tap };
+    enum class Kind { Pour,
+        Solo,
+        Gas,
+        Tilt,
+        Burner,
+        Lid,
+        Filter,
+        Running,
+        Piece,
+        Shake,
+        Light,
+        Watch,
+        Meter,
+        Select,
+        Tap };
     int frame = 0;
     int line = 0;
     Kind kind = Kind::Pour;
     std::string code;
-    double value = 0;      // amount, mass, degrees or heat
-    double extra = 25;     // temperature, or the tilt's z reading
-    double x = 0, y = 0;   // a piece's place, a tap's point
+    double value = 0;    // amount, mass, degrees or heat
+    double extra = 25;   // temperature, or the tilt's z reading
+    double x = 0, y = 0; // a piece's place, a tap's point
     bool on = false;
 };
 
 struct SceneScript {
-    std::vector<SceneStep> steps;   // by frame, then by line
+    std::vector<SceneStep> steps; // by frame, then by line
     // One after the last step's frame (0 for none).
     int lastFrame() const;
     bool hasPieces() const;

@@ -146,7 +146,8 @@ std::string readVessel(coreplayer::PlayerSession& session, VesselReading& out)
 {
     out = VesselReading {};
     std::string error;
-    if (!runAsLabCode(session, [&](Env env) { read(env, session, out); }, error))
+    if (!runAsLabCode(
+            session, [&](Env env) { read(env, session, out); }, error))
         return error;
     return {};
 }

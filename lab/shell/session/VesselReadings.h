@@ -17,23 +17,23 @@ class PlayerSession;
 namespace lab::session {
 
 struct VesselReading {
-    bool document = false;          // the document object is on the stage
-    double welcome = 0;             // main.isWelcome
-    double saveTime = 0;            // the document's frames since its last save
-    bool restored = false;          // the saver's Load has run
-    uint32_t reactionsSeen = 0;     // distinct equations the info box has shown
-    bool liquid = false;            // the liquid column exists
-    double volume = 0;              // its total volume, mean colour and mean temperature
+    bool document = false;      // the document object is on the stage
+    double welcome = 0;         // main.isWelcome
+    double saveTime = 0;        // the document's frames since its last save
+    bool restored = false;      // the saver's Load has run
+    uint32_t reactionsSeen = 0; // distinct equations the info box has shown
+    bool liquid = false;        // the liquid column exists
+    double volume = 0;          // its total volume, mean colour and mean temperature
     double colour = 0;
     double temperature = 0;
-    bool pouring = false;           // the liquid pours out over the rim
-    std::vector<std::string> components;    // the liquid's components: name^mass^temp^isSolute
-    std::vector<std::string> pieces;        // the live pieces in id order: name^mass^temp^x^y
-    bool meterShown = false;                // the meter panel is slid in
-    std::vector<std::string> meterRows;     // its rows as shown: name|reading
-    std::vector<std::string> storedLiquid;  // the shared object's "aqliquid" records
-    std::vector<std::string> storedPieces;  // and its "amass" records
-    std::string storedBegin;                // and its "Begin" flag, in the runtime's text form
+    bool pouring = false;                  // the liquid pours out over the rim
+    std::vector<std::string> components;   // the liquid's components: name^mass^temp^isSolute
+    std::vector<std::string> pieces;       // the live pieces in id order: name^mass^temp^x^y
+    bool meterShown = false;               // the meter panel is slid in
+    std::vector<std::string> meterRows;    // its rows as shown: name|reading
+    std::vector<std::string> storedLiquid; // the shared object's "aqliquid" records
+    std::vector<std::string> storedPieces; // and its "amass" records
+    std::string storedBegin;               // and its "Begin" flag, in the runtime's text form
 };
 
 // Reads the lab in 'session' into 'out'; empty when read, else why not

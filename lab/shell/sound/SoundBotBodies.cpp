@@ -29,7 +29,7 @@ double capped(double volume) { return std::isnan(volume) ? volume : std::min(vol
 void setVolume(Env env, Atom channel, double volume)
 {
     Atom transform = ::lab::script::playerInstance(env, player::classes::SoundTransform::id,
-                                                   {script::toAtom(env, capped(volume)), script::toAtom(env, 0.0)});
+        {script::toAtom(env, capped(volume)), script::toAtom(env, 0.0)});
     script::setProperty(env, channel, called::soundTransform, transform);
 }
 
@@ -50,7 +50,7 @@ void SoundBotBodies::classInit(Env env, ClassClosure* self) { SoundBotStaticSlot
 void SoundBotBodies::static_play(Env env, ClassClosure*, OxmObject* sound, double volume)
 {
     Atom channel = script::callProperty(env, ::lab::script::notNull(env, sound)->atom(), called::play,
-                                        {script::toAtom(env, 0.0), script::toAtom(env, int32_t(0)), kNullObjectAtom});
+        {script::toAtom(env, 0.0), script::toAtom(env, int32_t(0)), kNullObjectAtom});
     if (!isNullOrUndefinedAtom(channel))
         setVolume(env, channel, volume);
 }
@@ -59,13 +59,11 @@ void SoundBotBodies::static_stream(Env env, ClassClosure* self, OxmObject* sound
 {
     const Atom key = keyOf(env, sound);
     Atom channel = keptChannel(env, self, key);
-    const bool keep = !isNullOrUndefinedAtom(channel) &&
-                      script::toNumber(env, script::getProperty(env, channel, called::position)) <
-                          script::toNumber(env, script::getProperty(env, sound->atom(), called::length)) - 100;
+    const bool keep = !isNullOrUndefinedAtom(channel) && script::toNumber(env, script::getProperty(env, channel, called::position)) < script::toNumber(env, script::getProperty(env, sound->atom(), called::length)) - 100;
     if (!keep) {
         channel = script::callProperty(env, sound->atom(), called::play,
-                                       {script::toAtom(env, 0.0), script::toAtom(env, script::toInt32(env, script::toAtom(env, loops))),
-                                        kNullObjectAtom});
+            {script::toAtom(env, 0.0), script::toAtom(env, script::toInt32(env, script::toAtom(env, loops))),
+                kNullObjectAtom});
         ::lab::script::setIndexed(env, table(self), key, channel);
     }
     if (!isNullOrUndefinedAtom(channel))
@@ -90,7 +88,7 @@ void SoundBotBodies::static_streamClear(Env env, ClassClosure* self, OxmObject* 
         return;
     Atom clear = script::construct(env, ::lab::script::blockClass(env, classes::SoundBotClear::names::self)->atom(), {key});
     script::callProperty(env, channel, called::addEventListener,
-                         {::lab::script::textAtom(env, "soundComplete"), script::getProperty(env, clear, called::heard)});
+        {::lab::script::textAtom(env, "soundComplete"), script::getProperty(env, clear, called::heard)});
 }
 
 void SoundBotClearBodies::heard(Env env, OxmObject* self, OxmObject*)

@@ -18,7 +18,7 @@ void withFrameScripts(qorex::script::Env env, qorex::OxmObject* self, std::initi
     coreplayer::eventbodies::constructBase(env, self, {});
     for (auto [index, method] : scripts)
         qorex::script::callProperty(env, self->atom(), called::addFrameScript,
-                                    {qorex::script::toAtom(env, index), qorex::script::getProperty(env, self->atom(), method)});
+            {qorex::script::toAtom(env, index), qorex::script::getProperty(env, self->atom(), method)});
 }
 
 void stop(qorex::script::Env env, qorex::OxmObject* self) { qorex::script::callProperty(env, self->atom(), called::stop); }

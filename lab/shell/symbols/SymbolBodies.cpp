@@ -45,8 +45,8 @@ void ZivuruIconBodies::frame11(Env env, OxmObject* self) { stop(env, self); }
 void EffectBodies::instanceInit(Env env, OxmObject* self)
 {
     withFrameScripts(env, self,
-                     {{0, classes::Effect::names::frame1}, {9, classes::Effect::names::frame10}, {50, classes::Effect::names::frame51},
-                      {92, classes::Effect::names::frame93}});
+        {{0, classes::Effect::names::frame1}, {9, classes::Effect::names::frame10}, {50, classes::Effect::names::frame51},
+            {92, classes::Effect::names::frame93}});
 }
 void EffectBodies::frame1(Env env, OxmObject* self) { stop(env, self); }
 void EffectBodies::frame10(Env env, OxmObject* self) { idle(env, self); }

@@ -85,7 +85,6 @@ void placeAtIgniter(Env env, OxmObject* self)
 
 } // namespace
 
-
 void iFlameBodies::instanceInit(Env env, OxmObject* self)
 {
     withFrameScripts(env, self, {{0, classes::iFlame::names::frame1}, {2, classes::iFlame::names::frame3}});
@@ -162,7 +161,7 @@ void MoreIgnEffect_30Bodies::frame13(Env env, OxmObject* self)
 void iFlameDot_26Bodies::instanceInit(Env env, OxmObject* self)
 {
     withFrameScripts(env, self,
-                     {{0, classes::iFlameDot_26::names::frame1}, {9, classes::iFlameDot_26::names::frame10}, {18, classes::iFlameDot_26::names::frame19}});
+        {{0, classes::iFlameDot_26::names::frame1}, {9, classes::iFlameDot_26::names::frame10}, {18, classes::iFlameDot_26::names::frame19}});
 }
 void iFlameDot_26Bodies::frame1(Env env, OxmObject* self)
 {
@@ -184,8 +183,8 @@ void iFlameDot_26Bodies::frame19(Env env, OxmObject* self) { playFrom(env, self,
 void iFlameDotExt_27Bodies::instanceInit(Env env, OxmObject* self)
 {
     withFrameScripts(env, self,
-                     {{0, classes::iFlameDotExt_27::names::frame1}, {10, classes::iFlameDotExt_27::names::frame11},
-                      {40, classes::iFlameDotExt_27::names::frame41}});
+        {{0, classes::iFlameDotExt_27::names::frame1}, {10, classes::iFlameDotExt_27::names::frame11},
+            {40, classes::iFlameDotExt_27::names::frame41}});
 }
 void iFlameDotExt_27Bodies::frame1(Env env, OxmObject* self)
 {

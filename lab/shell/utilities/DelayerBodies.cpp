@@ -61,12 +61,12 @@ void DelayerBodies::classInit(Env env, ClassClosure* self)
 }
 
 void DelayerBodies::static_delayedFunctionCall(Env env, ClassClosure* self, String* tag, int32_t delay, OxmObject* action,
-                                               bool inMilliseconds)
+    bool inMilliseconds)
 {
     const double ms = inMilliseconds ? delay : script::toInt32(env, script::toAtom(env, MathNatives::round(delay * 1000 / kFramesPerSecond)));
     auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
     Atom timer = script::construct(env, toplevel->playerClass(player::classes::Timer::id)->atom(),
-                                   {script::toAtom(env, ms), script::toAtom(env, int32_t(1))});
+        {script::toAtom(env, ms), script::toAtom(env, int32_t(1))});
     ::lab::script::setIndexed(env, atomOrNull(DelayerStaticSlots::get_tagPool(self)), script::toAtom(env, tag), timer);
     script::callProperty(env, timer, called::addEventListener, {::lab::script::textAtom(env, "timer"), atomOrNull(action)});
     script::callProperty(env, timer, called::start);

@@ -31,8 +31,7 @@ double rounded(double v, double high) { return std::clamp(MathNatives::round(v),
 Atom components(Env env, const char* n1, double v1, const char* n2, double v2, const char* n3, double v3)
 {
     using ::lab::script::textAtom;
-    return script::newObject(env, {textAtom(env, n1), script::toAtom(env, v1), textAtom(env, n2), script::toAtom(env, v2),
-                                   textAtom(env, n3), script::toAtom(env, v3)});
+    return script::newObject(env, {textAtom(env, n1), script::toAtom(env, v1), textAtom(env, n2), script::toAtom(env, v2), textAtom(env, n3), script::toAtom(env, v3)});
 }
 
 double coordinate(Env env, OxmObject* point, const Literal& name)
@@ -49,7 +48,7 @@ OxmObject* PointTransformBodies::static_rotatePoint(Env env, ClassClosure*, OxmO
     const double c = MathNatives::cos(angle), s = MathNatives::sin(angle);
     auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
     Atom made = script::construct(env, toplevel->playerClass(player::classes::Point::id)->atom(),
-                                  {script::toAtom(env, dx * c - dy * s + cx), script::toAtom(env, dy * c + dx * s + cy)});
+        {script::toAtom(env, dx * c - dy * s + cx), script::toAtom(env, dy * c + dx * s + cy)});
     return atomPointer<OxmObject>(made);
 }
 
@@ -97,12 +96,37 @@ Atom ConvertColorBodies::static_HSBToRGB(Env env, ClassClosure*, int32_t hue, in
     const double diff = max - min, rise = min + h * diff / 60;
     double rgb[3] = {NAN, NAN, NAN};
     switch (int32_t(MathNatives::floor(h / 60))) {
-    case 0: case 6: rgb[0] = max; rgb[1] = rise; rgb[2] = min; break;
-    case 1: rgb[0] = max + (h - 60) * diff / -60; rgb[1] = max; rgb[2] = min; break;
-    case 2: rgb[0] = min; rgb[1] = max; rgb[2] = min + (h - 120) * diff / 60; break;
-    case 3: rgb[0] = min; rgb[1] = max + (h - 180) * diff / -60; rgb[2] = max; break;
-    case 4: rgb[0] = min + (h - 240) * diff / 60; rgb[1] = min; rgb[2] = max; break;
-    case 5: rgb[0] = max; rgb[1] = min; rgb[2] = max + (h - 300) * diff / -60; break;
+    case 0:
+    case 6:
+        rgb[0] = max;
+        rgb[1] = rise;
+        rgb[2] = min;
+        break;
+    case 1:
+        rgb[0] = max + (h - 60) * diff / -60;
+        rgb[1] = max;
+        rgb[2] = min;
+        break;
+    case 2:
+        rgb[0] = min;
+        rgb[1] = max;
+        rgb[2] = min + (h - 120) * diff / 60;
+        break;
+    case 3:
+        rgb[0] = min;
+        rgb[1] = max + (h - 180) * diff / -60;
+        rgb[2] = max;
+        break;
+    case 4:
+        rgb[0] = min + (h - 240) * diff / 60;
+        rgb[1] = min;
+        rgb[2] = max;
+        break;
+    case 5:
+        rgb[0] = max;
+        rgb[1] = min;
+        rgb[2] = max + (h - 300) * diff / -60;
+        break;
     default: break;
     }
     return components(env, "r", rounded(rgb[0], 255), "g", rounded(rgb[1], 255), "b", rounded(rgb[2], 255));

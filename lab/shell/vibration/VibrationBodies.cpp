@@ -18,10 +18,10 @@ namespace qorex::scriptblocks::lab {
 
 namespace {
 
-using script::Env;
-using script::Literal;
 using ::lab::script::blockClass;
 using ::lab::script::notNull;
+using script::Env;
+using script::Literal;
 
 constexpr const char* kExtensionId = "com.mirel.Vibration";
 

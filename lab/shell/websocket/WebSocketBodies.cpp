@@ -27,11 +27,11 @@ namespace qorex::scriptblocks::lab {
 
 namespace {
 
-using script::Env;
-using script::Literal;
 using ::lab::script::blockClass;
 using ::lab::script::textAtom;
 using ::lab::websocket::ClientLink;
+using script::Env;
+using script::Literal;
 
 constexpr const char* kSocketClass = "zolvo.net.Socket";
 constexpr const char* kSecureSocketClass = "zolvo.net.SecureSocket";
@@ -63,7 +63,11 @@ std::string text(qorex::String* value) { return ::lab::script::utf8(value); }
 // copies it in or out.
 class SlotMessage final : public ClientLink::MessageStore {
 public:
-    SlotMessage(Env env, OxmObject* self) : m_env(env), m_self(self) {}
+    SlotMessage(Env env, OxmObject* self)
+        : m_env(env)
+        , m_self(self)
+    {
+    }
     size_t size() const override { return array() ? array()->length() : 0; }
     std::span<const uint8_t> bytes() const override
     {
@@ -142,7 +146,7 @@ void stopTimer(Env env, OxmObject* self)
     if (OxmObject* timer = WebSocketSlots::get_m_timer(self)) {
         script::callProperty(env, timer->atom(), called::stop);
         script::callProperty(env, timer->atom(), called::removeEventListener,
-                             {textAtom(env, "timer"), listener(env, self, classes::WebSocket::names::timedOut)});
+            {textAtom(env, "timer"), listener(env, self, classes::WebSocket::names::timedOut)});
         WebSocketSlots::set_m_timer(self, nullptr);
     }
 }
@@ -292,7 +296,7 @@ void WebSocketBodies::connect(Env env, OxmObject* self)
     if (const uint32_t ms = WebSocketSlots::get_timeout(self)) {
         auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
         Atom timer = script::construct(env, toplevel->playerClass(player::classes::Timer::id)->atom(),
-                                       {script::toAtom(env, double(ms)), script::toAtom(env, int32_t(1))});
+            {script::toAtom(env, double(ms)), script::toAtom(env, int32_t(1))});
         WebSocketSlots::set_m_timer(self, atomPointer<OxmObject>(timer));
         script::callProperty(env, timer, called::addEventListener, {textAtom(env, "timer"), listener(env, self, classes::WebSocket::names::timedOut)});
         script::callProperty(env, timer, called::start);

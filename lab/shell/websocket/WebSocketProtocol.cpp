@@ -195,7 +195,8 @@ FrameHeader readFrameHeader(std::span<const uint8_t> bytes)
     header.opcode = static_cast<Opcode>(opcode);
     header.masked = (bytes[1] & 0x80) != 0;
     const uint8_t shortLength = bytes[1] & 0x7f;
-    size_t extra = shortLength == 126 ? 2 : shortLength == 127 ? 8 : 0;
+    size_t extra = shortLength == 126 ? 2 : shortLength == 127 ? 8
+                                                               : 0;
     header.headerBytes = 2 + extra + (header.masked ? kMaskBytes : 0);
     if (isControl(header.opcode) && (!header.fin || shortLength > 125))
         return invalid("a control frame that is fragmented or too long");

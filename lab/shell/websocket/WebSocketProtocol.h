@@ -31,7 +31,12 @@ constexpr size_t kMaxHandshakeBytes = 16u << 10;
 constexpr size_t kNonceBytes = 16;
 constexpr size_t kMaskBytes = 4;
 
-enum class Opcode : uint8_t { Continuation = 0, Text = 1, Binary = 2, Close = 8, Ping = 9, Pong = 10 };
+enum class Opcode : uint8_t { Continuation = 0,
+    Text = 1,
+    Binary = 2,
+    Close = 8,
+    Ping = 9,
+    Pong = 10 };
 
 // Base64 of SHA-1 of the key followed by the protocol's GUID: what a
 // server must answer in Sec-WebSocket-Accept.
@@ -40,11 +45,11 @@ std::string acceptFor(std::string_view key);
 std::string keyFor(const std::array<uint8_t, kNonceBytes>& nonce);
 
 struct Address {
-    bool secure = false;           // "wss"
-    std::string host;              // without brackets
-    uint16_t port = 0;             // 80 or 443 when the address has none
-    std::string target;            // the request target: path and query, "/" at least
-    std::string hostHeader;        // host, and ":port" when one was given
+    bool secure = false;    // "wss"
+    std::string host;       // without brackets
+    uint16_t port = 0;      // 80 or 443 when the address has none
+    std::string target;     // the request target: path and query, "/" at least
+    std::string hostHeader; // host, and ":port" when one was given
 };
 // "ws://host[:port][/path][?query]" or "wss://…"; the scheme is compared
 // without case. False for another scheme, no host, a port outside 1-65535,
@@ -60,13 +65,16 @@ std::string clientFrame(Opcode opcode, std::span<const uint8_t> payload, const s
 
 // A frame header at the start of 'bytes'.
 struct FrameHeader {
-    enum class Status { Incomplete, Complete, Invalid } status = Status::Incomplete;
+    enum class Status { Incomplete,
+        Complete,
+        Invalid } status
+        = Status::Incomplete;
     bool fin = false;
     bool masked = false;
     Opcode opcode = Opcode::Continuation;
-    uint64_t length = 0;           // the payload's announced length
-    size_t headerBytes = 0;        // 2 to 14
-    std::string error;             // why the header is invalid
+    uint64_t length = 0;    // the payload's announced length
+    size_t headerBytes = 0; // 2 to 14
+    std::string error;      // why the header is invalid
 };
 // Invalid: reserved bits (no extension is negotiated), an unknown opcode,
 // a control frame that is fragmented or longer than 125 bytes, a length
@@ -79,10 +87,19 @@ bool isUtf8(std::span<const uint8_t> bytes);
 
 class ClientLink {
 public:
-    enum class State { Idle, Handshaking, Open, Closing, Closed, Failed };
+    enum class State { Idle,
+        Handshaking,
+        Open,
+        Closing,
+        Closed,
+        Failed };
     struct Event {
-        enum class Kind { Open, Text, Binary, Closed, Failed } kind;
-        std::string data;          // the message, or the failure's text
+        enum class Kind { Open,
+            Text,
+            Binary,
+            Closed,
+            Failed } kind;
+        std::string data; // the message, or the failure's text
     };
 
     // Everything a link keeps between reads, for a holder that cannot keep
@@ -145,11 +162,11 @@ private:
     void failWith(std::string_view why, std::vector<Event>& events);
 
     State m_state = State::Idle;
-    std::string m_request;                     // the handshake's request
-    std::string m_accept;                      // the expected Sec-WebSocket-Accept
-    std::vector<std::string> m_protocols;      // offered
-    std::string m_protocol;                    // chosen
-    std::vector<uint8_t> m_pending;            // bytes not yet read
+    std::string m_request;                // the handshake's request
+    std::string m_accept;                 // the expected Sec-WebSocket-Accept
+    std::vector<std::string> m_protocols; // offered
+    std::string m_protocol;               // chosen
+    std::vector<uint8_t> m_pending;       // bytes not yet read
     // A fragmented message so far: in m_own, or in the holder's store.
     struct OwnMessage final : MessageStore {
         std::vector<uint8_t> data;
@@ -161,7 +178,7 @@ private:
     MessageStore& message() { return m_external ? *m_external : m_own; }
     OwnMessage m_own;
     MessageStore* m_external = nullptr;
-    Opcode m_messageOpcode = Opcode::Continuation;   // Continuation when none is in progress
+    Opcode m_messageOpcode = Opcode::Continuation; // Continuation when none is in progress
 };
 
 } // namespace lab::websocket

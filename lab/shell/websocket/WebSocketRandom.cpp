@@ -16,7 +16,7 @@ void fill(uint8_t* bytes, size_t count)
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
-            std::abort();   // the kernel's generator does not fail otherwise
+            std::abort(); // the kernel's generator does not fail otherwise
         bytes += got;
         count -= static_cast<size_t>(got);
     }

@@ -19,10 +19,10 @@ namespace qorex::scriptblocks::lab {
 
 namespace {
 
-using script::Env;
-using script::Literal;
 using ::lab::script::blockClass;
 using ::lab::script::textAtom;
+using script::Env;
+using script::Literal;
 
 using namespace ::lab::script::display;
 

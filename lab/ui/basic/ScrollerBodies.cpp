@@ -56,7 +56,7 @@ void glide(Env env, OxmObject* self, double target, double duration, bool second
 {
     const double x = xOf(env, self);
     OxmObject* tween = ui::newTween(env, self->atom(), "x", ui::easing(env, classes::Regular::names::self, classes::Regular::names::easeOut), x,
-                                    target, duration, seconds);
+        target, duration, seconds);
     Slots::set_goBackTween(self, tween);
     ui::listen(env, tween->atom(), "motionFinish", ui::method(env, self, Names::goBackTweenEndHandler));
     ui::listen(env, tween->atom(), "motionChange", ui::method(env, self, Names::goBackTweenHandler));

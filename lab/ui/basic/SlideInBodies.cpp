@@ -28,7 +28,11 @@ namespace ui = ::lab::ui;
 
 using namespace ::lab::script::display;
 
-enum class Edge { Left, Right, Up, Down, None };
+enum class Edge { Left,
+    Right,
+    Up,
+    Down,
+    None };
 
 Edge edgeOf(OxmObject* self)
 {
@@ -105,8 +109,8 @@ OxmObject* SlideInContainerBodies::drawHitter(Env env, OxmObject* self)
     script::callProperty(env, graphics, called::lineStyle, {ui::number(env, 1), ui::number(env, 0), ui::number(env, 0)});
     script::callProperty(env, graphics, called::beginFill, {ui::number(env, 0xFF0000), ui::number(env, 0)});
     script::callProperty(env, graphics, called::drawRect,
-                         {ui::number(env, 0), ui::number(env, 0), ui::number(env, 4 * DivSlots::get_divWidth(self)),
-                          ui::number(env, 4 * DivSlots::get_divHeight(self))});
+        {ui::number(env, 0), ui::number(env, 0), ui::number(env, 4 * DivSlots::get_divWidth(self)),
+            ui::number(env, 4 * DivSlots::get_divHeight(self))});
     script::callProperty(env, graphics, called::endFill);
     script::callProperty(env, self->atom(), kAddChild, {hitter});
     return atomPointer<OxmObject>(hitter);
@@ -170,8 +174,7 @@ void SlideInContainerBodies::afterMouse(Env env, OxmObject* self)
     case Edge::None:
         return;
     }
-    Slots::set_tween1(self, ui::newTween(env, self->atom(), prop, ui::easing(env, classes::Bounce::names::self, classes::Bounce::names::easeInOut),
-                                         from, to, 0.15, true));
+    Slots::set_tween1(self, ui::newTween(env, self->atom(), prop, ui::easing(env, classes::Bounce::names::self, classes::Bounce::names::easeInOut), from, to, 0.15, true));
 }
 
 void SlideInContainerBodies::onFrame(Env env, OxmObject* self, OxmObject*)

@@ -59,7 +59,7 @@ void unlisten(Env env, Atom target, const char* type, Atom listener, bool captur
 void dispatchPlain(Env env, Atom target, const char* type, bool bubbles)
 {
     Atom event = script::playerInstance(env, qorex::scriptblocks::player::classes::Event::id,
-                                        {script::textAtom(env, type), qorex::script::toAtom(env, bubbles), qorex::kFalseAtom});
+        {script::textAtom(env, type), qorex::script::toAtom(env, bubbles), qorex::kFalseAtom});
     qorex::script::callProperty(env, target, called::dispatchEvent, {event});
 }
 
@@ -71,8 +71,8 @@ Atom easing(Env env, uint32_t className, uint32_t function)
 OxmObject* newTween(Env env, Atom target, const char* prop, Atom ease, double begin, double finish, double duration, bool seconds)
 {
     Atom tween = qorex::script::construct(env, script::blockClass(env, ids::classes::Tween::names::self)->atom(),
-                                          {target, script::textAtom(env, prop), ease, number(env, begin), number(env, finish),
-                                           number(env, duration), qorex::script::toAtom(env, seconds)});
+        {target, script::textAtom(env, prop), ease, number(env, begin), number(env, finish),
+            number(env, duration), qorex::script::toAtom(env, seconds)});
     return qorex::atomPointer<OxmObject>(tween);
 }
 
@@ -91,7 +91,7 @@ void playAsset(Env env, uint32_t soundClass)
 void delay(Env env, std::string_view tag, int32_t ms, Atom action)
 {
     ids::DelayerBodies::static_delayedFunctionCall(env, delayer(env), script::newText(env, tag), ms,
-                                                   qorex::atomPointer<OxmObject>(script::notNull(env, action)), true);
+        qorex::atomPointer<OxmObject>(script::notNull(env, action)), true);
 }
 
 void stopDelay(Env env, std::string_view tag) { ids::DelayerBodies::static_delayedStop(env, delayer(env), script::newText(env, tag)); }

@@ -33,7 +33,6 @@ namespace ui = ::lab::ui;
 namespace in = ::lab::ui::instruments;
 using namespace ::lab::ui::instruments::prop;
 
-
 OxmObject* newSprite(Env env) { return atomPointer<OxmObject>(::lab::script::playerInstance(env, player::classes::Sprite::id)); }
 
 // The world's top wall open or closed.
@@ -48,7 +47,7 @@ Atom closer(Env env, Atom (*field)(OxmObject*)) { return in::service(env, field(
 void addArtwork(Env env, OxmObject* holder, uint32_t artwork)
 {
     script::callProperty(env, ::lab::script::notNull(env, holder)->atom(), kAddChild,
-                         {script::construct(env, ::lab::script::blockClass(env, artwork)->atom())});
+        {script::construct(env, ::lab::script::blockClass(env, artwork)->atom())});
 }
 
 // The strip, then the artwork holder above it, sized to 'width' with its

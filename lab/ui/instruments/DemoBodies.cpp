@@ -87,7 +87,7 @@ void SettingBodies::init(Env env, OxmObject* self)
     ui::setNumber(env, animation, kScaleY, ui::numberOf(env, animation, kScaleX));
     for (const Tool& tool : kTools)
         ui::listen(env, ::lab::script::notNull(env, ::lab::script::getNamed(env, animation, tool.button)), "mouseDown",
-                   ui::method(env, self, tool.handler));
+            ui::method(env, self, tool.handler));
 }
 
 void SettingBodies::Open(Env env, OxmObject* self, bool open)

@@ -66,7 +66,7 @@ OxmObject* stripArt(Env env, OxmObject* self, uint32_t artwork, double x, double
 // The grip: the strip's artwork comes from the page beside it, so the strip
 // reaches W(70) to W(130) of the container, just above its origin.
 void drawStrip(Env env, OxmObject* self, uint32_t lineClass, uint32_t lightClass, double artX, OxmObject* grip, OxmObject*& line,
-               OxmObject*& light)
+    OxmObject*& light)
 {
     script::setProperty(env, self->atom(), kMouseEnabled, kFalseAtom);
     line = stripArt(env, self, lineClass, artX, 1);
@@ -79,14 +79,14 @@ OxmObject* stripGrip(Env env) { return in::gripStrip(env, ui::W(env, 70), -ui::H
 
 // What the burner and the condenser differ in.
 struct StripRule {
-    double openX;            // x when fully in
-    double lift;             // the vessel's lift at this x, or NaN to leave it
-    Atom (*other)(OxmObject*);   // the strip hidden while this one is open
+    double openX;              // x when fully in
+    double lift;               // the vessel's lift at this x, or NaN to leave it
+    Atom (*other)(OxmObject*); // the strip hidden while this one is open
 };
 
 // Both strips' reaction to a move: the swipe sound, the vessel's lift, and
 // opening exactly at the open position, closing anywhere else.
-template <typename Slots>
+template<typename Slots>
 void stripMoved(Env env, OxmObject* self, OxmObject* light, const StripRule& rule)
 {
     const double x = in::xOf(env, self);
@@ -128,8 +128,19 @@ struct FlameColour {
     uint32_t colour;
 };
 constexpr std::array<FlameColour, 13> kFlameColours {{
-    {"Al", 0xFFFFFF}, {"Ba", 0x00CC33}, {"Be", 0xFFFFFF}, {"Ca", 0xCD3900}, {"Cu", 0x00D7AA}, {"Fe", 0xCD9600}, {"Hg", 0xFF0000},
-    {"K", 0xEB005D}, {"Li", 0xDA0070}, {"Mn", 0xAEDC00}, {"Na", 0xFFFF00}, {"Pb", 0x00B7F6}, {"Zn", 0x00F9FF},
+    {"Al", 0xFFFFFF},
+    {"Ba", 0x00CC33},
+    {"Be", 0xFFFFFF},
+    {"Ca", 0xCD3900},
+    {"Cu", 0x00D7AA},
+    {"Fe", 0xCD9600},
+    {"Hg", 0xFF0000},
+    {"K", 0xEB005D},
+    {"Li", 0xDA0070},
+    {"Mn", 0xAEDC00},
+    {"Na", 0xFFFF00},
+    {"Pb", 0x00B7F6},
+    {"Zn", 0x00F9FF},
 }};
 
 } // namespace
@@ -156,7 +167,7 @@ void BurnerBodies::updateContent(Env env, OxmObject* self)
     const double x = in::xOf(env, self), screen = ui::W(env, 100);
     const double lift = x < 0 ? -(ui::H(env, 1.7) * std::fabs(x)) / screen : std::nan("");
     stripMoved<BurnerSlots>(env, self, ::lab::script::notNull(env, BurnerSlots::get_theBurner(self)),
-                            {-screen, lift, &mainStaticSlots::get_MainCooler});
+        {-screen, lift, &mainStaticSlots::get_MainCooler});
 }
 
 void CoolerBodies::instanceInit(Env env, OxmObject* self)

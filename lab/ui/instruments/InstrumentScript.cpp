@@ -42,8 +42,8 @@ OxmObject* gripStrip(Env env, double x, double y, double width, double height)
     Atom graphics = qorex::script::getProperty(env, strip, called::graphics);
     // Thickness 1, black, transparent, no hinting, "normal" scaling, no caps or joints, miter limit 3.
     qorex::script::callProperty(env, graphics, called::lineStyle,
-                                {number(env, 1), number(env, 0), number(env, 0), qorex::kFalseAtom, script::textAtom(env, "normal"),
-                                 qorex::kNullObjectAtom, qorex::kNullObjectAtom, number(env, 3)});
+        {number(env, 1), number(env, 0), number(env, 0), qorex::kFalseAtom, script::textAtom(env, "normal"),
+            qorex::kNullObjectAtom, qorex::kNullObjectAtom, number(env, 3)});
     qorex::script::callProperty(env, graphics, called::beginFill, {number(env, 0xFFFFFF), number(env, 0)});
     qorex::script::callProperty(env, graphics, called::drawRect, {number(env, x), number(env, y), number(env, width), number(env, height)});
     qorex::script::callProperty(env, graphics, called::endFill);
@@ -90,7 +90,7 @@ void liftVessel(Env env, double lift)
 {
     qorex::ClassClosure* main = mainClass(env);
     for (Atom layer : {ids::mainStaticSlots::get_MainLiquid(main), qorex::atomOrNull(ids::mainStaticSlots::get_MassPlace(main)),
-                       ids::mainStaticSlots::get_MainRoundCorner(main)})
+             ids::mainStaticSlots::get_MainRoundCorner(main)})
         setNumber(env, service(env, layer), kY, lift);
     Atom blade = qorex::script::getProperty(env, service(env, ids::mainStaticSlots::get_MainBlender(main)), called::theBlade);
     setNumber(env, script::notNull(env, blade), kY, lift);

@@ -13,17 +13,17 @@ namespace lab::ui::instruments {
 
 // The display properties every instrument writes.
 namespace prop {
-using ::lab::script::display::kX;
-using ::lab::script::display::kY;
-using ::lab::script::display::kWidth;
-using ::lab::script::display::kHeight;
+using ::lab::script::display::kAddChild;
 using ::lab::script::display::kAlpha;
+using ::lab::script::display::kHeight;
+using ::lab::script::display::kMouseChildren;
+using ::lab::script::display::kMouseEnabled;
 using ::lab::script::display::kScaleX;
 using ::lab::script::display::kScaleY;
-using ::lab::script::display::kMouseEnabled;
-using ::lab::script::display::kMouseChildren;
-using ::lab::script::display::kAddChild;
 using ::lab::script::display::kVisible;
+using ::lab::script::display::kWidth;
+using ::lab::script::display::kX;
+using ::lab::script::display::kY;
 } // namespace prop
 
 using ::lab::liquid::mainClass;

@@ -88,13 +88,13 @@ void BlenderBodies::updateContent(Env env, OxmObject* self)
             BlenderSlots::set_speed(self, 0);
             BlenderSlots::set_isOpen(self, true);
             SoundBotBodies::static_stream(env, ::lab::script::blockClass(env, classes::SoundBot::names::self),
-                                          atomPointer<OxmObject>(newAsset(env, classes::Au_Blender::names::self)), 0.1, 0);
+                atomPointer<OxmObject>(newAsset(env, classes::Au_Blender::names::self)), 0.1, 0);
             ui::playAsset(env, classes::Au_CapOn::names::self);
         }
     } else {
         if (BlenderSlots::get_isOpen(self)) {
             SoundBotBodies::static_streamStop(env, ::lab::script::blockClass(env, classes::SoundBot::names::self),
-                                              atomPointer<OxmObject>(newAsset(env, classes::Au_Blender::names::self)));
+                atomPointer<OxmObject>(newAsset(env, classes::Au_Blender::names::self)));
             BlenderSlots::set_blending(self, 1);
             BlenderSlots::set_isOpen(self, false);
             ui::playAsset(env, classes::Au_CapOff::names::self);

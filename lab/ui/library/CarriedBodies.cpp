@@ -132,9 +132,9 @@ void LiquidReagentBodies::instanceInit(Env env, OxmObject* self, OxmObject* chem
     const double unit = MacroStaticSlots::get_UNIT_WEIGHT(::lab::script::blockClass(env, classes::Macro::names::self));
     Slots::set_amount(self, unit * ui::H(env, 0.5));
     Atom color = script::construct(env, ::lab::script::blockClass(env, classes::Color::names::self)->atom(),
-                                   {ui::number(env, 1), ui::number(env, 1), ui::number(env, 1), ui::number(env, 1)});
+        {ui::number(env, 1), ui::number(env, 1), ui::number(env, 1), ui::number(env, 1)});
     script::callProperty(env, color, classes::Color::names::setTint,
-                         {script::toAtom(env, script::toUint32(env, ui::number(env, ChemSlots::get_Color2(chem)))), ui::number(env, 0.3)});
+        {script::toAtom(env, script::toUint32(env, ui::number(env, ChemSlots::get_Color2(chem)))), ui::number(env, 0.3)});
     ui::setNumber(env, color, called::alphaMultiplier, 1);
     script::setProperty(env, script::getProperty(env, self->atom(), called::transform), called::colorTransform, color);
     const double scale = 0.5 + 0.5 * ::lab::liquid::random(env);

@@ -187,8 +187,8 @@ void LibraryBodies::initMode(Env env, OxmObject* self, double start)
     OxmObject* strip = Slots::get_reagentPlace(self);
     const double pages = Slots::get_pageNumber(self);
     script::callMethod(env, strip, classes::Div::setDiv,
-                       {ui::number(env, ui::H(env, 100)), ui::number(env, ui::W(env, 100) * pages), ui::number(env, ui::W(env, 0)),
-                        ui::number(env, ui::W(env, 0)), ui::number(env, ui::H(env, 2)), ui::number(env, ui::H(env, 2))});
+        {ui::number(env, ui::H(env, 100)), ui::number(env, ui::W(env, 100) * pages), ui::number(env, ui::W(env, 0)),
+            ui::number(env, ui::W(env, 0)), ui::number(env, ui::H(env, 2)), ui::number(env, ui::H(env, 2))});
     script::callMethod(env, strip, classes::ScrollerContainer::init, {self->atom()});
     script::callMethod(env, strip, classes::ScrollerContainer::setPage, {script::toAtom(env, script::toUint32(env, ui::number(env, pages)))});
     script::callMethod(env, strip, classes::ScrollerContainer::SetDotBar, {Slots::get_dotBar(self)->atom()});
@@ -254,7 +254,7 @@ void LibraryBodies::initSection(Env env, OxmObject* self)
     for (uint32_t i = 0; i < n; cells += 1) {
         Atom chem = ::lab::script::notNull(env, ::lab::script::getIndexed(env, solids, i));
         Atom letter = script::callProperty(env, script::toAtom(env, ChemSlots::get_CName(atomPointer<OxmObject>(chem))), called::charAt,
-                                           {script::toAtom(env, int32_t(0))});
+            {script::toAtom(env, int32_t(0))});
         const double page = std::floor(cells / kCells);
         const double cell = cells - kCells * page;
         if (script::strictEquals(env, letter, prev)) {
@@ -262,8 +262,7 @@ void LibraryBodies::initSection(Env env, OxmObject* self)
             ++i;
             continue;
         }
-        ::lab::script::trace(env, self, std::to_string(i) + " " + ::lab::script::utf8(script::toString(env, ui::number(env, cells))) + " "
-                                 + ::lab::script::utf8(script::toString(env, prev)) + " " + ::lab::script::utf8(script::toString(env, letter)));
+        ::lab::script::trace(env, self, std::to_string(i) + " " + ::lab::script::utf8(script::toString(env, ui::number(env, cells))) + " " + ::lab::script::utf8(script::toString(env, prev)) + " " + ::lab::script::utf8(script::toString(env, letter)));
         Atom tile = newOf(env, classes::Letterph::names::self, {letter});
         ::lab::script::push(env, atomOrNull(Slots::get_lps(self)), tile);
         placeInCell(env, tile, cell, liquidPages + page, true);

@@ -174,9 +174,9 @@ void LibraryBodies::createDraggingReagent(Env env, OxmObject* self, bool tapped,
 void LibraryBodies::PlaySound(Env env, OxmObject*)
 {
     const std::string type = pressedType(env);
-    const uint32_t sound = type == "Gas"      ? classes::Au_Pickup_gas::names::self
-                           : type == "Liquid" ? classes::Au_Pickup_liquid::names::self
-                                              : classes::Au_Pickup_nonmetal::names::self;
+    const uint32_t sound = type == "Gas" ? classes::Au_Pickup_gas::names::self
+        : type == "Liquid"               ? classes::Au_Pickup_liquid::names::self
+                                         : classes::Au_Pickup_nonmetal::names::self;
     ::lab::liquid::playSound(env, sound, 0.2);
 }
 

@@ -27,7 +27,7 @@ using script::Literal;
 
 // The eight fields of a ColorTransform, in their order.
 const std::array<const Literal*, 8> kFields = {&called::redMultiplier, &called::greenMultiplier, &called::blueMultiplier, &called::alphaMultiplier,
-                                               &called::redOffset, &called::greenOffset, &called::blueOffset, &called::alphaOffset};
+    &called::redOffset, &called::greenOffset, &called::blueOffset, &called::alphaOffset};
 
 double get(Env env, OxmObject* self, const Literal& field) { return script::toNumber(env, script::getProperty(env, atomOrNull(self), field)); }
 
@@ -49,12 +49,9 @@ void setColours(Env env, OxmObject* self, double multiplier, double red, double 
 } // namespace
 
 void ColorBodies::instanceInit(Env env, OxmObject* self, double redMultiplier, double greenMultiplier, double blueMultiplier,
-                               double alphaMultiplier, double redOffset, double greenOffset, double blueOffset, double alphaOffset)
+    double alphaMultiplier, double redOffset, double greenOffset, double blueOffset, double alphaOffset)
 {
-    coreplayer::eventbodies::constructBase(env, self, {script::toAtom(env, redMultiplier), script::toAtom(env, greenMultiplier),
-                                                       script::toAtom(env, blueMultiplier), script::toAtom(env, alphaMultiplier),
-                                                       script::toAtom(env, redOffset), script::toAtom(env, greenOffset),
-                                                       script::toAtom(env, blueOffset), script::toAtom(env, alphaOffset)});
+    coreplayer::eventbodies::constructBase(env, self, {script::toAtom(env, redMultiplier), script::toAtom(env, greenMultiplier), script::toAtom(env, blueMultiplier), script::toAtom(env, alphaMultiplier), script::toAtom(env, redOffset), script::toAtom(env, greenOffset), script::toAtom(env, blueOffset), script::toAtom(env, alphaOffset)});
 }
 
 double ColorBodies::get_brightness(Env env, OxmObject* self)
@@ -65,7 +62,8 @@ double ColorBodies::get_brightness(Env env, OxmObject* self)
 
 void ColorBodies::set_brightness(Env env, OxmObject* self, double value)
 {
-    const double v = value > 1 ? 1 : value < -1 ? -1 : value;
+    const double v = value > 1 ? 1 : value < -1 ? -1
+                                                : value;
     const double offset = v > 0 ? v * 255 : 0;
     setColours(env, self, 1 - std::fabs(v), offset, offset, offset);
 }
@@ -75,7 +73,7 @@ void ColorBodies::setTint(Env env, OxmObject* self, uint32_t tintColor, double t
     ColorSlots::set__tintColor(self, tintColor);
     ColorSlots::set__tintMultiplier(self, tintMultiplier);
     setColours(env, self, 1 - tintMultiplier, MathNatives::round(((tintColor >> 16) & 0xff) * tintMultiplier),
-               MathNatives::round(((tintColor >> 8) & 0xff) * tintMultiplier), MathNatives::round((tintColor & 0xff) * tintMultiplier));
+        MathNatives::round(((tintColor >> 8) & 0xff) * tintMultiplier), MathNatives::round((tintColor & 0xff) * tintMultiplier));
 }
 
 uint32_t ColorBodies::get_tintColor(Env env, OxmObject* self)
@@ -132,7 +130,7 @@ OxmObject* ColorBodies::static_fromXML(Env env, ClassClosure* self, OxmObject* x
 }
 
 OxmObject* ColorBodies::static_interpolateTransform(Env env, ClassClosure*, OxmObject* fromTransform, OxmObject* toTransform,
-                                                   double progress)
+    double progress)
 {
     Atom values[8];
     for (size_t i = 0; i < kFields.size(); ++i)

@@ -212,7 +212,8 @@ String* InfoBoxBodies::getStateFont(Env env, OxmObject* self, OxmObject* c, Stri
 {
     ClassClosure* macro = ::lab::script::blockClass(env, classes::Macro::names::self);
     const double state = ChemBodies::getState(env, ::lab::script::notNull(env, c), MacroStaticSlots::get_TEMP(macro));
-    const char* colour = state == 1 ? "#FFFFFF" : state == 2 ? "#33CCFF" : "#666666";
+    const char* colour = state == 1 ? "#FFFFFF" : state == 2 ? "#33CCFF"
+                                                             : "#666666";
     return fontTag(env, self, colour, s);
 }
 

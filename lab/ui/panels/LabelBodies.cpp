@@ -24,8 +24,7 @@ void fade(Env env, OxmObject* self, double to, double seconds)
 {
     ui::stopTween(env, LetterphSlots::get_tween1(self));
     const double from = ui::numberOf(env, self->atom(), kAlpha);
-    LetterphSlots::set_tween1(self, ui::newTween(env, self->atom(), "alpha", ui::easing(env, classes::Regular::names::self, classes::Regular::names::easeOut),
-                                                 from, to, seconds, true));
+    LetterphSlots::set_tween1(self, ui::newTween(env, self->atom(), "alpha", ui::easing(env, classes::Regular::names::self, classes::Regular::names::easeOut), from, to, seconds, true));
 }
 } // namespace
 

@@ -144,7 +144,7 @@ void MeterBodies::static_getData(Env env, ClassClosure* self)
         } else {
             names += " (l)\n";
             readings += deci(env, script::toNumber(env, script::callMethod(env, c, classes::LiquidMass::getTemp))) + "°C" + kSevenSpaces
-                        + deci(env, script::toNumber(env, script::callMethod(env, c, classes::LiquidMass::getVolume))) + "mL\n";
+                + deci(env, script::toNumber(env, script::callMethod(env, c, classes::LiquidMass::getVolume))) + "mL\n";
         }
     });
 
@@ -161,8 +161,7 @@ void MeterBodies::static_getData(Env env, ClassClosure* self)
             }
         }
         const double temp = script::toNumber(env, script::callMethod(env, piece, classes::Mass::getTemp));
-        ::lab::script::push(env, pool, script::newObject(env, {::lab::script::textAtom(env, "CName"), display, ::lab::script::textAtom(env, "Mass"),
-                                                               ui::number(env, mass), ::lab::script::textAtom(env, "Temp"), ui::number(env, temp)}));
+        ::lab::script::push(env, pool, script::newObject(env, {::lab::script::textAtom(env, "CName"), display, ::lab::script::textAtom(env, "Mass"), ui::number(env, mass), ::lab::script::textAtom(env, "Temp"), ui::number(env, temp)}));
     });
     for (uint32_t i = 0; i < ::lab::script::arrayLength(env, pool); ++i) {
         Atom entry = ::lab::script::getIndexed(env, pool, i);

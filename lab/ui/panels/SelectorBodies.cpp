@@ -49,8 +49,7 @@ void showFrame(Env env, OxmObject* self, int32_t frame)
 // The press or release is on the label's box (its bounds, not its shape).
 bool onBox(Env env, OxmObject* self)
 {
-    return script::toBoolean(env, script::callProperty(env, box(env, self), called::hitTestPoint,
-                                                       {ui::number(env, ui::stageMouseX(env, self)), ui::number(env, ui::stageMouseY(env, self)), kFalseAtom}));
+    return script::toBoolean(env, script::callProperty(env, box(env, self), called::hitTestPoint, {ui::number(env, ui::stageMouseX(env, self)), ui::number(env, ui::stageMouseY(env, self)), kFalseAtom}));
 }
 
 Atom stage(Env env, OxmObject* self) { return ::lab::script::notNull(env, ui::stageOf(env, self)); }

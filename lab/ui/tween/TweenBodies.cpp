@@ -28,18 +28,18 @@ namespace qorex::scriptblocks::lab {
 
 namespace {
 
-using script::Env;
-using script::Literal;
 using ::lab::script::blockClass;
 using ::lab::script::playerInstance;
 using ::lab::script::textAtom;
+using script::Env;
+using script::Literal;
 
 // A new TweenEvent of 'type' with the tween's time and position as they are now.
 void dispatch(Env env, OxmObject* self, const char* type)
 {
     Atom event = script::construct(env, blockClass(env, classes::TweenEvent::names::self)->atom(),
-                                   {textAtom(env, type), script::toAtom(env, TweenSlots::get__time(self)),
-                                    script::toAtom(env, TweenSlots::get__position(self))});
+        {textAtom(env, type), script::toAtom(env, TweenSlots::get__time(self)),
+            script::toAtom(env, TweenSlots::get__position(self))});
     script::callProperty(env, self->atom(), called::dispatchEvent, {event});
 }
 
@@ -61,8 +61,8 @@ void TweenEventBodies::instanceInit(Env env, OxmObject* self, String* type, doub
 OxmObject* TweenEventBodies::clone(Env env, OxmObject* self)
 {
     return coreplayer::eventbodies::cloneAs(env, self, classes::TweenEvent::names::self,
-                                            {script::toAtom(env, TweenEventSlots::get_time(self)),
-                                             script::toAtom(env, TweenEventSlots::get_position(self))});
+        {script::toAtom(env, TweenEventSlots::get_time(self)),
+            script::toAtom(env, TweenEventSlots::get_position(self))});
 }
 
 // ---- Tween ----
@@ -75,7 +75,7 @@ void TweenBodies::classInit(Env env, ClassClosure* self)
 double TweenBodies::static_linear(Env, ClassClosure*, double t, double b, double c, double d) { return ((t * c) / d) + b; }
 
 void TweenBodies::instanceInit(Env env, OxmObject* self, Atom obj, String* prop, Atom func, double begin, double finish,
-                               double duration, bool useSeconds)
+    double duration, bool useSeconds)
 {
     TweenSlots::set_func(self, atomPointer<OxmObject>(script::getProperty(env, tweenClass(env)->atom(), classes::Tween::names::linear)));
     coreplayer::eventbodies::constructBase(env, self, {});
@@ -149,8 +149,8 @@ double TweenBodies::getPosition(Env env, OxmObject* self, double t)
     if (std::isnan(t))
         t = TweenSlots::get__time(self);
     Atom value = script::callFunction(env, atomOrNull(TweenSlots::get_func(self)), self->atom(),
-                                      {script::toAtom(env, t), script::toAtom(env, TweenSlots::get_begin(self)),
-                                       script::toAtom(env, TweenSlots::get_change(self)), script::toAtom(env, TweenSlots::get__duration(self))});
+        {script::toAtom(env, t), script::toAtom(env, TweenSlots::get_begin(self)),
+            script::toAtom(env, TweenSlots::get_change(self)), script::toAtom(env, TweenSlots::get__duration(self))});
     return script::toNumber(env, value);
 }
 
@@ -190,14 +190,14 @@ void TweenBodies::startEnterFrame(Env env, OxmObject* self)
     if (std::isnan(fps)) {
         Atom clip = atomOrNull(TweenStaticSlots::get__mc(tweenClass(env)));
         script::callProperty(env, clip, called::addEventListener,
-                             {textAtom(env, "enterFrame"), script::getProperty(env, self->atom(), classes::Tween::names::onEnterFrame),
-                              kFalseAtom, script::toAtom(env, int32_t(0)), kTrueAtom});
+            {textAtom(env, "enterFrame"), script::getProperty(env, self->atom(), classes::Tween::names::onEnterFrame),
+                kFalseAtom, script::toAtom(env, int32_t(0)), kTrueAtom});
     } else {
         Atom timer = atomOrNull(TweenSlots::get__timer(self));
         script::setProperty(env, timer, called::delay, script::toAtom(env, 1000 / fps));
         script::callProperty(env, timer, called::addEventListener,
-                             {textAtom(env, "timer"), script::getProperty(env, self->atom(), classes::Tween::names::timerHandler),
-                              kFalseAtom, script::toAtom(env, int32_t(0)), kTrueAtom});
+            {textAtom(env, "timer"), script::getProperty(env, self->atom(), classes::Tween::names::timerHandler),
+                kFalseAtom, script::toAtom(env, int32_t(0)), kTrueAtom});
         script::callProperty(env, timer, called::start);
     }
     TweenSlots::set_isPlaying(self, true);
@@ -208,7 +208,7 @@ void TweenBodies::stopEnterFrame(Env env, OxmObject* self)
     if (std::isnan(TweenSlots::get__fps(self))) {
         Atom clip = atomOrNull(TweenStaticSlots::get__mc(tweenClass(env)));
         script::callProperty(env, clip, called::removeEventListener,
-                             {textAtom(env, "enterFrame"), script::getProperty(env, self->atom(), classes::Tween::names::onEnterFrame), kFalseAtom});
+            {textAtom(env, "enterFrame"), script::getProperty(env, self->atom(), classes::Tween::names::onEnterFrame), kFalseAtom});
     } else {
         script::callProperty(env, atomOrNull(TweenSlots::get__timer(self)), called::stop);
     }
