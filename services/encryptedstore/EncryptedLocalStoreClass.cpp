@@ -108,4 +108,40 @@ uint32_t EncryptedLocalStoreClass::setItemNative(String* name, OxmObject* object
     return uint32_t(store->setItem(utf8(name), length ? array->buffer().getData() : nullptr, length));
 }
 
-uint32_t EncryptedLocalStoreClass::getItemNative(
+uint32_t EncryptedLocalStoreClass::getItemNative(String* name, OxmObject* object)
+{
+    auto* data = dynamic_cast<ByteArrayObject*>(object);
+    uint32_t code = kDone;
+    platform::ItemStore* store = begin(kDone, code);
+    if (!store)
+        return code;
+    std::optional<std::vector<uint8_t>> bytes;
+    code = uint32_t(store->getItem(utf8(name), bytes));
+    // No stored hash is ever kept, so there is nothing to compare.
+    if (code == kDone && bytes && bytes->size() > UINT32_MAX)
+        return 1;
+    if (code == kDone && bytes && !bytes->empty() && data) {
+        ByteArray* array = data->array();
+        array->setLength(0);
+        array->setPosition(0);
+        array->buffer().write(bytes->data(), uint32_t(bytes->size()));
+        array->setPosition(0);
+    }
+    return code;
+}
+
+uint32_t EncryptedLocalStoreClass::removeItemNative(String* name)
+{
+    uint32_t code = kDone;
+    platform::ItemStore* store = begin(kDone, code);
+    return store ? uint32_t(store->removeItem(utf8(name))) : code;
+}
+
+uint32_t EncryptedLocalStoreClass::resetNative()
+{
+    uint32_t code = kDone;
+    platform::ItemStore* store = begin(kDone, code);
+    return store ? uint32_t(store->reset()) : code;
+}
+
+} // namespace qorex
