@@ -19,12 +19,20 @@ constexpr OptionSpec kOptions[] = {
     {"tolerance", "T", "the flattening tolerance in squared path units (default 4)"},
 };
 
-constexpr ToolSpec kSpec{
-    "glprobe", "tess PATHFILE",
-    "Probes the GPU renderer. tess: tessellates the filled path of PATHFILE (lines \"M x y\", \"L x y\",\n"
-    "\"Q cx cy x y\", \"Z\") and prints its regions, triangles and total area.\n"
-    "Example: glprobe tess tests/render/gpu/tess/paths/star.path --evenodd",
-    kOptions, {}, 2, 2,
+constexpr std::string_view kExamples[] = {
+    "glprobe tess tests/render/gpu/tess/paths/star.path --evenodd",
+    "glprobe tess tests/render/gpu/tess/paths/ring.path --svg ring.svg",
+};
+
+constexpr ToolSpec kSpec {
+    .name = "glprobe",
+    .arguments = "tess PATHFILE",
+    .about = "Probes the GPU renderer. tess: tessellates the filled path of PATHFILE (lines \"M x y\", \"L x y\",\n"
+             "\"Q cx cy x y\", \"Z\") and prints its regions, triangles and total area.",
+    .examples = kExamples,
+    .options = kOptions,
+    .minArguments = 2,
+    .maxArguments = 2,
 };
 
 int runTess(const ToolOptions& options, const std::string& path)
@@ -54,9 +62,7 @@ int runTess(const ToolOptions& options, const std::string& path)
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int runTool(int argc, char** argv)
 {
     int status = 0;
     const auto options = ToolOptions::parse(kSpec, argc, argv, status);
@@ -64,6 +70,10 @@ int main(int argc, char** argv)
         return status;
     const std::string& command = options->arguments()[0];
     if (command != "tess")
-        return fail(kSpec.name, "unknown subcommand '" + command + "' (tess); see 'glprobe --help'", kExitUsage);
+        return usageError(kSpec.name, "unknown subcommand '" + command + "' (tess)");
     return runTess(*options, options->arguments()[1]);
 }
+
+} // namespace
+
+int main(int argc, char** argv) { return qorex::tools::guardedMain(kSpec.name, argc, argv, runTool); }

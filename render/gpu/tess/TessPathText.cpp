@@ -66,6 +66,15 @@ private:
     int32_t m_segments = 0;
 };
 
+// A command byte as a message shows it: itself, or \xNN.
+std::string printable(char c)
+{
+    if (c >= 0x21 && c <= 0x7e)
+        return std::string(1, c);
+    static const char kHex[] = "0123456789abcdef";
+    return std::string("\\x") + kHex[(uint8_t(c) >> 4) & 15] + kHex[uint8_t(c) & 15];
+}
+
 bool readNumbers(std::string_view rest, int32_t* out, size_t count)
 {
     size_t found = 0;
@@ -114,12 +123,12 @@ TessPathResult readTessPath(std::string_view text, bool evenOdd)
         int32_t n[4] = {};
         const size_t wanted = command == 'M' || command == 'L' ? 2 : command == 'Q' ? 4 : command == 'Z' ? 0 : 5;
         if (wanted == 5) {
-            result.error = "line " + std::to_string(lineNumber) + ": unknown command '" + std::string(1, command)
+            result.error = "line " + std::to_string(lineNumber) + ": unknown command '" + printable(command)
                 + "' (M, L, Q or Z)";
             return result;
         }
         if (!readNumbers(rest, n, wanted)) {
-            result.error = "line " + std::to_string(lineNumber) + ": '" + std::string(1, command) + "' takes "
+            result.error = "line " + std::to_string(lineNumber) + ": '" + printable(command) + "' takes "
                 + std::to_string(wanted) + " integers";
             return result;
         }
