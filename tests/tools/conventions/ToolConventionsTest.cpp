@@ -6,6 +6,7 @@
 // nothing ends on a signal.
 
 #include "tests/tools/support/ToolCommandTest.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +91,7 @@ protected:
         const fs::path out = m_dir / "stdout.txt", err = m_dir / "stderr.txt";
         const std::string command = std::string("'") + tool.path + "' " + arguments + " >'" + out.string() + "' 2>'" +
                                     err.string() + "'";
-        const int status = std::system(command.c_str());
+        const int status = qx::test::shell(command.c_str());
         Run r;
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         r.out = qorex::test::readFile(out);
@@ -175,7 +176,7 @@ TEST_F(ToolConventions, QvxrunFailsAtOnceWithoutADisplayOrAPlaceForItsFrames)
     const std::string movie = "'" + std::string(QX_DEMO) + "'";
     const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" + std::string(QX_QVXRUN) + "' " + movie +
                                   " --window >/dev/null 2>'" + (m_dir / "err.txt").string() + "'";
-    const int status = std::system(noDisplay.c_str());
+    const int status = qx::test::shell(noDisplay.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(qorex::test::readFile(m_dir / "err.txt").find("no window: no display"), std::string::npos)
@@ -187,7 +188,7 @@ TEST_F(ToolConventions, QvxrunFailsAtOnceWithoutADisplayOrAPlaceForItsFrames)
 
     const std::string relative = "cd '" + m_dir.string() + "' && '" + std::string(QX_QVXRUN) + "' --sandbox relative/sandbox " +
                                  movie + " --frames 2 --summary >/dev/null";
-    EXPECT_EQ(std::system(relative.c_str()), 0);
+    EXPECT_EQ(qx::test::shell(relative.c_str()), 0);
     EXPECT_TRUE(fs::is_directory(m_dir / "relative" / "sandbox" / "Library")) << "made in the working folder, with its layout";
 }
 

@@ -4,6 +4,7 @@
 
 #include "tests/tools/layercheck/TreeRules.h"
 #include "tools/layercheck/IncludeScan.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -165,14 +166,14 @@ TEST_F(PlantedTree, TheCommandFailsOnAPlantedIncludeAndPassesWithoutIt)
     ASSERT_NE(layercheck, nullptr);
     auto run = [&](const std::string& rules, std::string& out) {
         std::string command = std::string(layercheck) + " " + rules + " " + m_root.string() + " 2>/dev/null";
-        FILE* pipe = popen(command.c_str(), "r");
+        FILE* pipe = qx::test::openToolOutput(command.c_str(), "r");
         out.clear();
         if (!pipe)
             return -1;
         char buffer[256];
         while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
             out.append(buffer, n);
-        int status = pclose(pipe);
+        int status = qx::test::closeToolOutput(pipe);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
     std::string out;
