@@ -274,7 +274,9 @@ function(qx_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   qx_apply_flags(${name})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  # Benchmarks reuse the tests' fixtures, and with them the tests' helpers.
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main
+    $<TARGET_NAME_IF_EXISTS:qx_test_support>)
   set_property(GLOBAL APPEND PROPERTY QX_BENCHMARKS ${name})
 endfunction()
 

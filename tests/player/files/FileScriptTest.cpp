@@ -26,10 +26,13 @@
 #include <vector>
 
 #include <cstdlib>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace coreplayer::test {
 namespace {
@@ -810,10 +813,23 @@ TEST(FileScript, LargeAsynchronousCopyIsIdentical)
 TEST(FileScript, ModeZeroRefusesAccess)
 {
     if (geteuid() == 0) {
-        auto child = qx::test::ChildProcess::fork("this test as nobody", [] {
+        // The child's run folder is one "nobody" may write in, inside this test's.
+        const std::filesystem::path run = std::filesystem::path(testing::TempDir()) / "as-nobody";
+        std::filesystem::create_directories(run);
+        std::filesystem::permissions(run, std::filesystem::perms::all);
+        std::vector<std::string> environment { "QX_TEST_RUN=" + run.string() };
+        for (char** entry = environ; *entry; ++entry)
+            if (std::strncmp(*entry, "QX_TEST_RUN=", 12) != 0)
+                environment.push_back(*entry);
+        std::vector<char*> envp;
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        auto child = qx::test::ChildProcess::fork("this test as nobody", [&] {
             if (setgid(65534) != 0 || setuid(65534) != 0)
                 return 3;
-            execl("/proc/self/exe", "/proc/self/exe", "--gtest_filter=FileScript.ModeZeroRefusesAccess", nullptr);
+            execle("/proc/self/exe", "/proc/self/exe", "--gtest_filter=FileScript.ModeZeroRefusesAccess", nullptr,
+                envp.data());
             return 4;
         });
         ASSERT_TRUE(child->started()) << child->failure();
