@@ -188,7 +188,13 @@ endfunction()
 # folder, and its Python finds the children module (tests/support), which
 # bounds its children as ChildProcess does.
 function(qx_add_command_test)
-  add_test(${ARGV})
+  # Each word passes on as it was given (a shell line keeps its ';').
+  set(call "add_test(")
+  math(EXPR last "${ARGC} - 1")
+  foreach(i RANGE ${last})
+    string(APPEND call " [==[${ARGV${i}}]==]")
+  endforeach()
+  cmake_language(EVAL CODE "${call})")
   cmake_parse_arguments(ARG "" "NAME" "" ${ARGN})
   qx_label_for_dir(label)
   qx_test_properties(${label} properties)

@@ -13,6 +13,12 @@ endif()
 if(NOT IS_DIRECTORY "${RUN}")
   return()
 endif()
+# The sound server's client library makes its runtime folder (pulse-*) in
+# TMPDIR when it finds no other: litter of the library, not of a test.
+file(GLOB litter LIST_DIRECTORIES true "${RUN}/pulse-*")
+if(litter)
+  file(REMOVE_RECURSE ${litter})
+endif()
 file(GLOB left LIST_DIRECTORIES true RELATIVE "${RUN}" "${RUN}/*" "${RUN}/.*")
 list(REMOVE_ITEM left "." "..")
 if(NOT left)

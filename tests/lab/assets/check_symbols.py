@@ -11,7 +11,7 @@ import re
 import sys
 
 from asset_report import finish
-import children
+import children as bounded
 
 
 def parse(dump):
@@ -50,7 +50,7 @@ def parse(dump):
 
 def main():
     qvxdump, movie, table = sys.argv[1:4]
-    dump = children.run([qvxdump, movie], check=True, capture_output=True, text=True).stdout
+    dump = bounded.run([qvxdump, movie], check=True, capture_output=True, text=True).stdout
     sprites, sounds, classes = parse(dump)
     failures = []
     for line in open(table):
