@@ -141,6 +141,67 @@ function(qx_add_test_pch)
   target_precompile_headers(qx_test_pch PRIVATE <gtest/gtest.h>)
 endfunction()
 
+# Every test runs in one run folder: the fixture test qx_test_run_start
+# makes it before the first test, qx_test_run_end removes it after the last
+# when nothing is left in it (tests/support/TestRun.cmake). A test program
+# gives each test a folder of its own below it (tests/support/TestFolders.h);
+# a test of qx_add_command_test gets the run folder as its TMPDIR.
+if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
+  set(qx_tmp "$ENV{TMPDIR}")
+else()
+  set(qx_tmp /tmp)
+endif()
+string(MD5 qx_run_hash "${PROJECT_BINARY_DIR}")
+string(SUBSTRING "${qx_run_hash}" 0 8 qx_run_hash)
+set(QX_TEST_RUN "${qx_tmp}/qx-tests-${qx_run_hash}" CACHE PATH "The run folder of the tests' temporary folders")
+
+# ctest's limit per label, in seconds: what the label's slowest test takes
+# on two cores, with room; a test that hangs fails within it. The sanitizer
+# builds run several times slower and get QX_TEST_TIMEOUT_SCALE times as long.
+# The longest tests: lab's paired runs (80 s on a loaded machine), the
+# player's URL-loading movies (23 s); every other label's longest takes
+# under 10 s. The tests' own bounds (a tool's run, 90 s) end before these.
+set(QX_TEST_TIMEOUT_DEFAULT 120)
+set(QX_TEST_TIMEOUT_lab 300)
+set(QX_TEST_TIMEOUT_player 180)
+if(CMAKE_CXX_FLAGS MATCHES "sanitize=")
+  set(QX_TEST_TIMEOUT_SCALE 5 CACHE STRING "How many times the label limits a test of this build gets")
+else()
+  set(QX_TEST_TIMEOUT_SCALE 1 CACHE STRING "How many times the label limits a test of this build gets")
+endif()
+
+# qx_test_properties(<label> <out>): the properties every test of <label>
+# carries (its label, its limit, the run folder).
+function(qx_test_properties label out)
+  set(timeout ${QX_TEST_TIMEOUT_DEFAULT})
+  if(DEFINED QX_TEST_TIMEOUT_${label})
+    set(timeout ${QX_TEST_TIMEOUT_${label}})
+  endif()
+  math(EXPR timeout "${timeout} * ${QX_TEST_TIMEOUT_SCALE}")
+  set(${out} LABELS ${label} TIMEOUT ${timeout} FIXTURES_REQUIRED qx_test_run
+      ENVIRONMENT_MODIFICATION "QX_TEST_RUN=set:${QX_TEST_RUN}" PARENT_SCOPE)
+endfunction()
+
+# qx_add_command_test(NAME <name> COMMAND ... [add_test's other words]):
+# a test that is a command (a script, a tool's run) rather than a GoogleTest
+# program, in the label of its folder and the run; its TMPDIR is the run
+# folder, and its Python finds the children module (tests/support), which
+# bounds its children as ChildProcess does.
+function(qx_add_command_test)
+  # Each word passes on as it was given (a shell line keeps its ';').
+  set(call "add_test(")
+  math(EXPR last "${ARGC} - 1")
+  foreach(i RANGE ${last})
+    string(APPEND call " [==[${ARGV${i}}]==]")
+  endforeach()
+  cmake_language(EVAL CODE "${call})")
+  cmake_parse_arguments(ARG "" "NAME" "" ${ARGN})
+  qx_label_for_dir(label)
+  qx_test_properties(${label} properties)
+  set_tests_properties(${ARG_NAME} PROPERTIES ${properties}
+    ENVIRONMENT_MODIFICATION "QX_TEST_RUN=set:${QX_TEST_RUN};TMPDIR=set:${QX_TEST_RUN};QX_TEST_TIMEOUT_SCALE=set:${QX_TEST_TIMEOUT_SCALE};PYTHONPATH=path_list_prepend:${PROJECT_SOURCE_DIR}/tests/support")
+endfunction()
+
 # qx_add_test(<name> SOURCES ... [DEPS ...] [ENV ...] [OWN_EXECUTABLE])
 function(qx_add_test name)
   cmake_parse_arguments(ARG "OWN_EXECUTABLE" "" "SOURCES;DEPS;ENV" ${ARGN})
@@ -159,11 +220,12 @@ function(qx_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     qx_apply_test_flags(${name})
     qx_test_use_pch(${name})
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest qx_test_main qx_test_support GTest::gmock)
     qx_label_tests_add(${label} ${name})
+    qx_test_properties(${label} properties)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS ${label}
+      PROPERTIES ${properties}
       DISCOVERY_TIMEOUT 60)
     if(ARG_ENV)
       # Set after discovery: a list passed through the discovery's PROPERTIES
@@ -179,7 +241,7 @@ function(qx_add_test name)
   add_library(${name} OBJECT ${ARG_SOURCES})
   qx_apply_test_flags(${name})
   qx_test_use_pch(${name})
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS} GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} GTest::gtest GTest::gmock qx_test_support)
   get_property(groups GLOBAL PROPERTY QX_TEST_GROUPS)
   if(NOT group IN_LIST groups)
     set_property(GLOBAL APPEND PROPERTY QX_TEST_GROUPS ${group})
@@ -203,11 +265,12 @@ function(qx_link_test_groups)
     add_executable(${suite})
     qx_apply_test_flags(${suite})
     set_target_properties(${suite} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
-    target_link_libraries(${suite} PRIVATE ${members} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_link_libraries(${suite} PRIVATE ${members} GTest::gtest qx_test_main qx_test_support GTest::gmock)
     qx_label_tests_add(${label} ${suite})
+    qx_test_properties(${label} properties)
     gtest_discover_tests(${suite}
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS ${label}
+      PROPERTIES ${properties}
       DISCOVERY_TIMEOUT 60)
   endforeach()
 endfunction()
@@ -217,7 +280,9 @@ function(qx_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   qx_apply_flags(${name})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  # Benchmarks reuse the tests' fixtures, and with them the tests' helpers.
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main
+    $<TARGET_NAME_IF_EXISTS:qx_test_support>)
   set_property(GLOBAL APPEND PROPERTY QX_BENCHMARKS ${name})
 endfunction()
 

@@ -2,6 +2,7 @@
 
 #include "tests/lab/LabWorld.h"
 #include "tests/support/RunCommand.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -188,11 +189,11 @@ TEST(LabProbeCommand, LanguageOfTheEnvironment)
         SCOPED_TRACE(setting[0]);
         const char* program = std::getenv("LABPROBE");
         ASSERT_NE(program, nullptr);
-        FILE* pipe = popen((std::string("env -u LANG -u LANGUAGE ") + setting[0] + " " + program + " com.zent.core.utilities.Loc.LG").c_str(), "r");
+        FILE* pipe = qx::test::openToolOutput((std::string("env -u LANG -u LANGUAGE ") + setting[0] + " " + program + " com.zent.core.utilities.Loc.LG").c_str(), "r");
         ASSERT_NE(pipe, nullptr);
         char buffer[64] = {};
         size_t n = std::fread(buffer, 1, sizeof buffer - 1, pipe);
-        EXPECT_EQ(pclose(pipe), 0);
+        EXPECT_EQ(qx::test::closeToolOutput(pipe), 0);
         EXPECT_EQ(std::string(buffer, n), std::string(setting[1]) + "\n");
     }
 }

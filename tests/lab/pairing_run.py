@@ -17,6 +17,8 @@ import shutil
 import subprocess
 import sys
 
+import children
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import shared_object  # noqa: E402
@@ -83,9 +85,13 @@ class Relay:
 
     async def start(self, logs):
         self.logs = logs
-        self.process = await asyncio.create_subprocess_exec("/usr/bin/python3", RELAY, logs, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.process = await asyncio.create_subprocess_exec("/usr/bin/python3", RELAY, logs, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                                            **children.GROUP)
         STARTED.append(self.process)
-        ready = (await self.process.stdout.readline()).decode().split()
+        try:
+            ready = (await asyncio.wait_for(self.process.stdout.readline(), 30)).decode().split()
+        except asyncio.TimeoutError:
+            sys.exit("gave up after 30 s waiting for the relay's ready line")
         if len(ready) != 4 or ready[0] != "ready":
             sys.exit("the relay did not start: %r" % ready)
         self.port, self.entry1, self.entry2 = map(int, ready[1:])
@@ -100,8 +106,13 @@ class Relay:
     async def command(self, line):
         self.process.stdin.write((line + "\n").encode())
         await self.process.stdin.drain()
-        while (await self.process.stdout.readline()).decode().strip() != "done " + line:
-            pass
+        async def done():
+            while (await self.process.stdout.readline()).decode().strip() != "done " + line:
+                pass
+        try:
+            await asyncio.wait_for(done(), 30)
+        except asyncio.TimeoutError:
+            sys.exit("gave up after 30 s waiting for the relay to do " + line)
 
     async def stop(self):
         self.process.stdin.write(b"quit\n")
@@ -141,12 +152,16 @@ class Lab:
         # Line-buffered, so that every trace line is in the file as soon as it is written, also when the lab is killed.
         self.process = await asyncio.create_subprocess_exec("stdbuf", "-oL", self.qrishell, bundle, "--headless", "--frames", str(frames), "--seed", "5",
                                                             "--sandbox", self.sandbox, "--geo-auth", "always",
-                                                            "--input", script, *extra, stdout=self.file, stderr=subprocess.STDOUT)
+                                                            "--input", script, *extra, stdout=self.file, stderr=subprocess.STDOUT,
+                                                            **children.GROUP)
         STARTED.append(self.process)
         return self
 
     async def finish(self, name):
-        status = await asyncio.wait_for(self.process.wait(), 600)
+        try:
+            status = await asyncio.wait_for(self.process.wait(), children.LONG_RUN)
+        except asyncio.TimeoutError:
+            sys.exit("gave up after %d s waiting for %s to end" % (children.LONG_RUN, name))
         check(name + " ends normally", status == 0, "status %d" % status)
         return self.outcome(name)
 

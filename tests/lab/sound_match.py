@@ -17,11 +17,11 @@ played so far from the header, which the sink rewrites after every write.
 
 import os
 import struct
-import subprocess
 import tempfile
 import wave
 
 import numpy
+import children
 
 RATE = 44100
 FRAME_BYTES = 4           # stereo 16-bit
@@ -40,7 +40,7 @@ def decoded(sound_dir, name):
     """The first channel of the lab's sound NAME ("Au_PourIn"), as floats."""
     with tempfile.TemporaryDirectory() as tmp:
         out = os.path.join(tmp, name + ".wav")
-        subprocess.run(["mpg123", "-q", "-w", out, os.path.join(sound_dir, name + ".mp3")], check=True)
+        children.run(["mpg123", "-q", "-w", out, os.path.join(sound_dir, name + ".mp3")], check=True)
         with wave.open(out) as w:
             if w.getframerate() != RATE or w.getsampwidth() != 2:
                 raise ValueError("%s: %d Hz, %d-byte samples" % (name, w.getframerate(), w.getsampwidth()))

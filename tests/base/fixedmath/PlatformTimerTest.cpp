@@ -4,6 +4,7 @@
 #include "base/Clock.h"
 #include "base/fixedmath/PlatformTimeZone.h"
 #include "base/fixedmath/PlatformTimer.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,7 @@ std::vector<Transition> zdumpTransitions(const char* zone, int year)
 {
     std::string command = "zdump -v -c " + std::to_string(year) + "," + std::to_string(year + 1) + " " + zone;
     std::vector<Transition> out;
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE* pipe = qx::test::openToolOutput(command.c_str(), "r");
     if (!pipe)
         return out;
     char line[512];
@@ -111,13 +112,13 @@ std::vector<Transition> zdumpTransitions(const char* zone, int year)
         utc.tm_sec = second;
         out.push_back({ int64_t(timegm(&utc)), isdst != 0, gmtoff });
     }
-    pclose(pipe);
+    qx::test::closeToolOutput(pipe);
     return out;
 }
 
 TEST(PlatformTimeZone, AgreesWithZdumpInSummerAndWinter)
 {
-    if (std::system("zdump --version >/dev/null 2>&1") != 0)
+    if (qx::test::shell("zdump --version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "zdump (tzdata) is not installed";
     const char* saved = std::getenv("TZ");
     std::string savedTz = saved ? saved : "";

@@ -1,12 +1,14 @@
 // Runs the heap-limit probe in a child process with a given environment.
 
+#include "tests/support/ChildProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <spawn.h>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -19,51 +21,32 @@ struct ProbeResult {
     std::string errors;   // standard error
 };
 
-std::string readAll(int fd)
+std::string readFile(const std::string& path)
 {
-    std::string text;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0)
-        text.append(buffer, size_t(n));
-    close(fd);
-    return text;
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 ProbeResult runProbe(const char* limit)
 {
-    std::string variable = std::string("KKGC_HEAP_LIMIT=") + limit;
-    std::vector<char*> env;
+    // The probe starts without the test's own KKGC_HEAP_ settings.
+    std::vector<std::string> environment { std::string("KKGC_HEAP_LIMIT=") + limit };
     for (char** e = environ; *e; ++e) {
-        if (strncmp(*e, "KKGC_HEAP_", 10) != 0)
-            env.push_back(*e);
+        if (strncmp(*e, "KKGC_HEAP_", 10) == 0 && strncmp(*e, "KKGC_HEAP_LIMIT=", 16) != 0)
+            environment.push_back(std::string(*e, strchr(*e, '=')) + "=");
     }
-    env.push_back(variable.data());
-    env.push_back(nullptr);
-    int outFds[2];
-    int errFds[2];
-    EXPECT_EQ(pipe(outFds), 0);
-    EXPECT_EQ(pipe(errFds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errFds[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, outFds[0]);
-    posix_spawn_file_actions_addclose(&actions, errFds[0]);
-    char path[] = HEAP_LIMIT_PROBE;
-    char* argv[] = { path, nullptr };
-    pid_t pid;
+    const std::string errors = testing::TempDir() + "probe-errors";
+    qx::test::ChildProcess probe({ .argv = { "/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", HEAP_LIMIT_PROBE, errors },
+        .environment = environment,
+        .output = qx::test::ChildOutput::Capture });
     ProbeResult result;
-    EXPECT_EQ(posix_spawn(&pid, path, &actions, nullptr, argv, env.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(outFds[1]);
-    close(errFds[1]);
-    // The probe writes a line or two: neither pipe fills while the other is read.
-    result.output = readAll(outFds[0]);
-    result.errors = readAll(errFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (!probe.waitForExit(std::chrono::seconds(60))) {
+        ADD_FAILURE() << probe.failure();
+        return result;
+    }
+    result.output = probe.output();
+    result.errors = readFile(errors);
+    result.exitStatus = WIFEXITED(probe.status()) ? WEXITSTATUS(probe.status()) : -1;
     return result;
 }
 

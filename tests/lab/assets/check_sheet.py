@@ -9,17 +9,17 @@ the same bytes as the reference PNGs, which were looked at by eye;
 import filecmp
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
 from asset_report import finish
+import children
 
 SNAPSHOTS = [0, 1, 2, 3, 4, 10, 30, 36, 51]   # frame indices from 0
 
 
 def render(qvxrun, sheet, folder):
-    subprocess.run([qvxrun, sheet, "--frames", str(max(SNAPSHOTS) + 1), "--png", folder,
+    children.run([qvxrun, sheet, "--frames", str(max(SNAPSHOTS) + 1), "--png", folder,
                     "--snapshots", ",".join(map(str, SNAPSHOTS))], check=True, capture_output=True)
     return sorted(os.listdir(folder))
 

@@ -9,12 +9,12 @@ With MAKE_SOUNDS, a second run of that script must give the same files."""
 import hashlib
 import math
 import os
-import subprocess
 import sys
 import tempfile
 import wave
 
 from asset_report import finish
+import children
 
 NAMES = """About Activate Zivuru_paired Zivuru_unpaired AntiG Begin Blender Boil Bop Burn_small Cap CapOff CapOn
 Discovery Drip1 Drip2 Drip3 Drip4 Explosion_gas Explosion_large Explosion_medium Explosion_small Fall_metal
@@ -33,8 +33,8 @@ def rms(samples):
 
 
 def decoded(path, out):
-    subprocess.run(["mpg123", "-q", "-w", out, path], check=True)
-    rate = subprocess.run(["sox", "--i", "-r", out], check=True, capture_output=True, text=True).stdout.strip()
+    children.run(["mpg123", "-q", "-w", out, path], check=True)
+    rate = children.run(["sox", "--i", "-r", out], check=True, capture_output=True, text=True).stdout.strip()
     with wave.open(out) as w:
         frames = w.readframes(w.getnframes())
         width, channels = w.getsampwidth(), w.getnchannels()
@@ -76,7 +76,7 @@ def main():
                     failures.append(f"{name}: the seam differs by {gap:.2f} dB")
         if len(sys.argv) > 2:
             again = os.path.join(tmp, "again")
-            subprocess.run([sys.argv[2], again], check=True)
+            children.run([sys.argv[2], again], check=True)
             for name in NAMES:
                 with open(os.path.join(folder, f"Au_{name}.mp3"), "rb") as a, open(os.path.join(again, f"Au_{name}.mp3"), "rb") as b:
                     if a.read() != b.read():

@@ -8,10 +8,10 @@ SymbolClass lines binding sprites to classes. The table's lines are
 the clip the class places under that name. The sounds' DefineSound lines are
 checked too: each Au_ class binds a 44100 Hz MP3 sound with samples."""
 import re
-import subprocess
 import sys
 
 from asset_report import finish
+import children as bounded
 
 
 def parse(dump):
@@ -50,7 +50,7 @@ def parse(dump):
 
 def main():
     qvxdump, movie, table = sys.argv[1:4]
-    dump = subprocess.run([qvxdump, movie], check=True, capture_output=True, text=True).stdout
+    dump = bounded.run([qvxdump, movie], check=True, capture_output=True, text=True).stdout
     sprites, sounds, classes = parse(dump)
     failures = []
     for line in open(table):

@@ -7,11 +7,11 @@
 # naming that row's line number, its key, the column and the rule.
 
 import shutil
-import subprocess
 import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
+import children
 
 # (file, key of the row, column, new text, rule the checker must name[,
 # the column it names when that is not the changed one])
@@ -72,7 +72,7 @@ CORRUPTIONS = [
 
 
 def run(checker, folder):
-    return subprocess.run([checker, str(folder)], capture_output=True, text=True)
+    return children.run([checker, str(folder)], capture_output=True, text=True)
 
 
 def corrupt(source, target, file, key, column, text):

@@ -3,6 +3,7 @@
 
 #include "lab/model/csv/CsvRecords.h"
 #include "tests/lab/LabWorld.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -73,13 +74,13 @@ std::string pythonRecords(const std::string& text)
                                    "for r in rows[1:]:\n"
                                    "    sys.stdout.write('\\x1f'.join(r) + '\\n')\n";
     std::string out;
-    FILE* pipe = popen(("python3 " + base + ".py " + base + ".csv").c_str(), "r");
+    FILE* pipe = qx::test::openToolOutput(("python3 " + base + ".py " + base + ".csv").c_str(), "r");
     if (!pipe)
         return "python3 did not start";
     char buffer[512];
     while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
         out.append(buffer, n);
-    if (pclose(pipe) != 0)
+    if (qx::test::closeToolOutput(pipe) != 0)
         return "python3 failed";
     std::remove((base + ".csv").c_str());
     std::remove((base + ".py").c_str());
@@ -99,7 +100,7 @@ std::string ourRecords(const std::string& text)
 
 TEST(CsvRecords, AgreeWithPythonOnUnquotedText)
 {
-    if (std::system("python3 -c 'import csv' >/dev/null 2>&1") != 0)
+    if (qx::test::shell("python3 -c 'import csv' >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "python3 is not installed";
     const probe::DataTexts catalogue = probe::readDataFolder(catalogueFolder());
     ASSERT_EQ(catalogue.error, "");

@@ -9,15 +9,15 @@ usage: check_panel_frames.py LABPROBE CONTENT_DIR SCENE_DIR WORKDIR"""
 
 import os
 import shutil
-import subprocess
 import sys
+import children
 
 
 def run(labprobe, content, scene, frames, out):
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
-    done = subprocess.run([labprobe, "--scene", scene, "--csv", content, "--frames", str(frames), "--png", out],
-                          capture_output=True, text=True, timeout=600)
+    done = children.run([labprobe, "--scene", scene, "--csv", content, "--frames", str(frames), "--png", out],
+                          capture_output=True, text=True, timeout=children.LONG_RUN)
     assert done.returncode == 0, done.stderr
     pngs = {name: open(os.path.join(out, name), "rb").read() for name in sorted(os.listdir(out))}
     assert len(pngs) == frames, (scene, len(pngs))

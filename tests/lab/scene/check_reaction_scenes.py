@@ -18,12 +18,12 @@ usage: check_reaction_scenes.py LABPROBE CONTENT_DIR SCENE_DIR"""
 
 import math
 import os
-import subprocess
 import sys
+import children
 
 
 def run(labprobe, content, scene):
-    done = subprocess.run([labprobe, "--scene", scene, "--csv", content], capture_output=True, text=True, timeout=600)
+    done = children.run([labprobe, "--scene", scene, "--csv", content], capture_output=True, text=True, timeout=children.LONG_RUN)
     assert done.returncode == 0, (scene, done.returncode, done.stderr)
     return done.stdout
 

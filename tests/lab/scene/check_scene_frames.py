@@ -7,8 +7,8 @@ usage: check_scene_frames.py LABPROBE CONTENT_DIR SCENE WORKDIR"""
 
 import os
 import shutil
-import subprocess
 import sys
+import children
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from pngread import png_pixels  # noqa: E402
@@ -20,8 +20,8 @@ BACKGROUND = (0xE9, 0xEE, 0xF2)
 
 def run(labprobe, content, scene, out, workers):
     shutil.rmtree(out, ignore_errors=True)
-    done = subprocess.run([labprobe, "--scene", scene, "--csv", content, "--png", out, "--workers", str(workers)],
-                          capture_output=True, text=True, timeout=600)
+    done = children.run([labprobe, "--scene", scene, "--csv", content, "--png", out, "--workers", str(workers)],
+                          capture_output=True, text=True, timeout=children.LONG_RUN)
     if done.returncode != 0:
         sys.exit(f"labprobe failed ({done.returncode}): {done.stderr}")
     return done.stdout

@@ -18,6 +18,7 @@ import subprocess
 import sys
 import tempfile
 import zlib
+import children
 
 QRISHELL, BUNDLE = sys.argv[1], sys.argv[2]
 FAILURES = []
@@ -72,7 +73,7 @@ with tempfile.TemporaryDirectory() as root:
         with open(os.path.join(bundle, "lab.qvx"), "wb") as f:
             f.write(movie)
         try:
-            run = subprocess.run([QRISHELL, bundle, "--headless", "--frames", "30", "--seed", "5",
+            run = children.run([QRISHELL, bundle, "--headless", "--frames", "30", "--seed", "5",
                                   "--sandbox", os.path.join(root, "sandbox-" + str(len(FAILURES)) + name.replace(" ", "-"))],
                                  capture_output=True, text=True, timeout=120)
         except subprocess.TimeoutExpired:

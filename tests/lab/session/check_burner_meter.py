@@ -21,9 +21,9 @@ import csv
 import math
 import os
 import re
-import subprocess
 import sys
 import tempfile
+import children
 
 LABSESSION, BUNDLE, HERE = sys.argv[1], sys.argv[2], sys.argv[3]
 HEAT, MOST_A_FRAME, ROOM = 5, 1, 25
@@ -50,9 +50,9 @@ KH, BP, DENSITY = float(water["KH"]), float(water["BP"]), float(water["Density2"
 frames = []   # (frame, water mass, water temperature, meter shown, meter's water row)
 with tempfile.TemporaryDirectory() as root:
     readings = os.path.join(root, "readings.txt")
-    result = subprocess.run([LABSESSION, BUNDLE, "--input", os.path.join(HERE, "burner-meter.input"), "--restart-frames", "0",
+    result = children.run([LABSESSION, BUNDLE, "--input", os.path.join(HERE, "burner-meter.input"), "--restart-frames", "0",
                              "--sandbox", os.path.join(root, "sandbox"), "--readings", readings],
-                            capture_output=True, text=True, timeout=600)
+                            capture_output=True, text=True, timeout=children.LONG_RUN)
     check("status", result.returncode == 0, result.stderr)
     check("no error line", "Error #" not in result.stderr, result.stderr)
     for line in open(readings, encoding="utf-8") if os.path.exists(readings) else []:

@@ -24,9 +24,9 @@ import glob
 import os
 import random
 import re
-import subprocess
 import sys
 import tempfile
+import children
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import shared_object  # noqa: E402
@@ -51,7 +51,7 @@ def run(root, name, session, *extra, sandbox=None):
     os.makedirs(out)
     args = [LABSESSION, BUNDLE, "--input", session, "--sandbox", sandbox or os.path.join(out, "sandbox"),
             "--log", os.path.join(out, "trace.txt"), "--readings", os.path.join(out, "readings.txt"), *extra]
-    result = subprocess.run(args, capture_output=True, text=True, timeout=600)
+    result = children.run(args, capture_output=True, text=True, timeout=children.LONG_RUN)
     check(f"{name}: status", result.returncode == 0, result.stderr)
     check(f"{name}: no error line", "Error #" not in result.stderr, result.stderr)
     starts = [[], []]

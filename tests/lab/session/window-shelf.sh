@@ -77,7 +77,7 @@ show() {   # RATIO TARGET OTHER...
     return 0
   done
   echo "the window never showed the session's frame $target" >&2
-  cp "$work/shot.png" /tmp/lab-window-shot.png
+  cp "$work/shot.png" "${TMPDIR:-/tmp}/lab-window-shot.png"
   exit 1
 }
 # The first tap once the vessel fades behind the risen button (nearer the
@@ -91,10 +91,9 @@ click "$x2" "$y2"
 # The shelf slides in: wait until it is well nearer the open shelf than the welcome.
 show 0.5 "$open" "$closed" "$second"
 kill -TERM "$run"
-wait "$run"
-status=$?
+wait_child 30 "$run" "qrishell to quit on its quit request"
 run=""
 to_open="$(distance "$open")" to_closed="$(distance "$closed")"
 echo "the window's screenshot: ${to_open} from the open shelf, ${to_closed} from the welcome"
-awk -v o="$to_open" -v c="$to_closed" 'BEGIN { exit !(o < c / 2) }' || { echo "the window does not show the open shelf" >&2; cp "$work/shot.png" /tmp/lab-window-shot.png; exit 1; }
+awk -v o="$to_open" -v c="$to_closed" 'BEGIN { exit !(o < c / 2) }' || { echo "the window does not show the open shelf" >&2; cp "$work/shot.png" "${TMPDIR:-/tmp}/lab-window-shot.png"; exit 1; }
 [[ "$status" == "0" ]] || { echo "qrishell ended with status $status" >&2; exit 1; }

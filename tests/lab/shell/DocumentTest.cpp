@@ -27,6 +27,7 @@
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/objects/OxmObject.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -873,27 +874,19 @@ struct ChildRun {
 
 ChildRun runStep(const std::string& step, const std::string& sandbox, const char* storeCase = nullptr)
 {
-    const std::string out = sandbox + "/" + step + ".log";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv(kStepVariable, step.c_str(), 1);
-        setenv(kSandboxVariable, sandbox.c_str(), 1);
-        if (storeCase)
-            setenv("LAB_DOCUMENT_CASE", storeCase, 1);
-        freopen(out.c_str(), "w", stdout);
-        dup2(fileno(stdout), 2);
-        execl("/proc/self/exe", "lab_document_tests", "--gtest_also_run_disabled_tests", "--gtest_filter=DISABLED_DocumentRun.Step",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    qx::test::ChildOptions options { .argv = { "/proc/self/exe", "--gtest_also_run_disabled_tests",
+                                         "--gtest_filter=DISABLED_DocumentRun.Step" },
+        .environment = { std::string(kStepVariable) + "=" + step, std::string(kSandboxVariable) + "=" + sandbox },
+        .output = qx::test::ChildOutput::Capture };
+    if (storeCase)
+        options.environment.push_back(std::string("LAB_DOCUMENT_CASE=") + storeCase);
+    qx::test::ChildProcess child(std::move(options));
     ChildRun run;
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
-    std::ifstream log(out);
-    std::stringstream text;
-    text << log.rdbuf();
-    run.output = text.str();
+    if (!child.waitForExit(std::chrono::seconds(60)))
+        ADD_FAILURE() << child.failure();
+    else if (WIFEXITED(child.status()))
+        run.status = WEXITSTATUS(child.status());
+    run.output = child.output();
     return run;
 }
 

@@ -8,6 +8,7 @@
 #include "lab/model/support/LabScript.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -72,13 +73,13 @@ std::vector<std::array<double, 6>> pythonColours(const std::vector<std::array<in
                                    "    x, y, z = colorsys.hsv_to_rgb(H / 360, S / 100, V / 100)\n"
                                    "    print(r(h * 360, 360), r(s * 100, 100), r(v * 100, 100), r(x * 255, 255), r(y * 255, 255), r(z * 255, 255))\n";
     std::vector<std::array<double, 6>> out;
-    FILE* pipe = popen(("python3 " + base + ".py " + base + ".txt").c_str(), "r");
+    FILE* pipe = qx::test::openToolOutput(("python3 " + base + ".py " + base + ".txt").c_str(), "r");
     if (!pipe)
         return out;
     std::array<double, 6> v {};
     while (std::fscanf(pipe, "%lf %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) == 6)
         out.push_back(v);
-    pclose(pipe);
+    qx::test::closeToolOutput(pipe);
     std::remove((base + ".txt").c_str());
     std::remove((base + ".py").c_str());
     return out;
@@ -86,7 +87,7 @@ std::vector<std::array<double, 6>> pythonColours(const std::vector<std::array<in
 
 TEST(Utilities, ColoursAgreeWithColorsys)
 {
-    if (std::system("python3 -c 'import colorsys' >/dev/null 2>&1") != 0)
+    if (qx::test::shell("python3 -c 'import colorsys' >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "python3 is not installed";
     // 256 colours and 256 saturated hue, saturation, brightness triples from a fixed sequence.
     std::vector<std::array<int, 6>> samples;

@@ -21,9 +21,9 @@ into the shell's view:
     check_bundle_runs.py QRISHELL BUNDLE SOUNDS (the lab's built sound files)"""
 
 import os
-import subprocess
 import sys
 import tempfile
+import children
 
 sys.dont_write_bytecode = True   # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -58,7 +58,7 @@ def run(sandbox, taps, frames, pngs, snapshots, extra=()):
             f.write(f"{ms} mouse 1 {x} {y}\n{ms} mouse 3 {x} {y}\n{ms + 100} mouse 4 {x} {y}\n")
         name = f.name
     try:
-        result = subprocess.run([QRISHELL, BUNDLE, "--headless", "--frames", str(frames), "--seed", "5", "--sandbox", sandbox,
+        result = children.run([QRISHELL, BUNDLE, "--headless", "--frames", str(frames), "--seed", "5", "--sandbox", sandbox,
                                  "--input", name, "--png", pngs, "--snapshots", ",".join(map(str, snapshots)), *extra],
                                 capture_output=True, text=True, timeout=120)
     finally:

@@ -9,10 +9,10 @@ free loopback port; the relay address points at a port nobody listens on."""
 import http.server
 import os
 import socket
-import subprocess
 import sys
 import tempfile
 import threading
+import children
 
 sys.dont_write_bytecode = True   # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -54,7 +54,7 @@ with tempfile.TemporaryDirectory() as root:
     bundle = pointed_bundle(BUNDLE, root, closed_port(), server.server_address[1], server.server_address[1])
     for answer, wanted in (("always", ["/47.25/8.5", "/47.25/8.5"]), ("denied", [])):
         Entry.paths.clear()
-        run = subprocess.run([QRISHELL, bundle, "--headless", "--frames", "60", "--seed", "5", "--sandbox", os.path.join(root, answer),
+        run = children.run([QRISHELL, bundle, "--headless", "--frames", "60", "--seed", "5", "--sandbox", os.path.join(root, answer),
                               "--geo", "47.25,8.5", "--geo-auth", answer], capture_output=True, text=True, timeout=120)
         check(answer + ": status", run.returncode == 0, run.stderr)
         # Both entry servers are this one: the fix is announced twice.

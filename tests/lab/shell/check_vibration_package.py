@@ -10,9 +10,9 @@ no context.
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
+import children
 
 QRISHELL, LAB, VIBRATION = sys.argv[1:4]
 PACKAGE = "META-INF/QRI/extensions/com.mirel.Vibration"
@@ -22,7 +22,7 @@ with tempfile.TemporaryDirectory() as root:
     shutil.copytree(VIBRATION, bundle)
     shutil.rmtree(os.path.join(bundle, PACKAGE))
     shutil.copytree(os.path.join(LAB, PACKAGE), os.path.join(bundle, PACKAGE))
-    result = subprocess.run([QRISHELL, bundle, "--headless", "--frames", "2", "--sandbox", os.path.join(root, "sandbox")],
+    result = children.run([QRISHELL, bundle, "--headless", "--frames", "2", "--sandbox", os.path.join(root, "sandbox")],
                             capture_output=True, text=True, timeout=120)
     lines = result.stdout.splitlines()
     failures = []

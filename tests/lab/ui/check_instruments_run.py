@@ -22,9 +22,9 @@ vessel of 100 mL of water and checks what the frames trace:
 import filecmp
 import os
 import re
-import subprocess
 import sys
 import tempfile
+import children
 
 LINE = re.compile(r"frame=(\d+) volume=(\S+) temp=(\S+) gas=(\S+) burner=(\S+):(\S+) cooler=(\S+):(\S+):(\S+) "
                   r"lid=(\S+):(\S+) filter=(\S+):(\S+) separator=(\S+):(\S+) blender=(\S+):(\S+) match=(\S+) "
@@ -32,7 +32,7 @@ LINE = re.compile(r"frame=(\d+) volume=(\S+) temp=(\S+) gas=(\S+) burner=(\S+):(
 
 
 def run(args):
-    out = subprocess.run(args, capture_output=True, text=True)
+    out = children.run(args, capture_output=True, text=True)
     if out.returncode != 0:
         raise SystemExit(f"{' '.join(args)}: status {out.returncode}: {out.stderr}")
     return out.stdout.splitlines()

@@ -8,8 +8,8 @@ printed lines repeat over two runs.
 usage: check_pickup_run.py LABPROBE CONTENT_DIR INPUT_DIR"""
 
 import os
-import subprocess
 import sys
+import children
 
 
 def run(labprobe, content, inputs, name, page, frames=120):
@@ -17,7 +17,7 @@ def run(labprobe, content, inputs, name, page, frames=120):
             "--input", os.path.join(inputs, name + ".input")]
     outs = []
     for _ in range(2):
-        done = subprocess.run(args, capture_output=True, text=True, timeout=600)
+        done = children.run(args, capture_output=True, text=True, timeout=children.LONG_RUN)
         assert done.returncode == 0, name + ": " + done.stderr
         outs.append(done.stdout)
     assert outs[0] == outs[1], name + ": the runs differ"

@@ -14,14 +14,14 @@ import filecmp
 import math
 import os
 import shutil
-import subprocess
 import sys
+import children
 
 FRAMES = 20
 
 
 def run(labprobe, csv, args, env=None):
-    out = subprocess.run([labprobe, "--shelf", "--csv", csv] + args, capture_output=True, text=True, env=env)
+    out = children.run([labprobe, "--shelf", "--csv", csv] + args, capture_output=True, text=True, env=env)
     if out.returncode != 0:
         raise SystemExit(f"labprobe {' '.join(args)}: status {out.returncode}: {out.stderr}")
     # The tiles' diagnostic lines ("vm: i cells prev letter") are left out.
@@ -43,7 +43,7 @@ def main():
         if got != want:
             failures.append(f"{name}: got {got}, want {want}")
 
-    liquids = int(subprocess.run([labprobe, "--csv", csv, 'com.zent.data.db.Database.Get("Liquid").length'],
+    liquids = int(children.run([labprobe, "--csv", csv, 'com.zent.data.db.Database.Get("Liquid").length'],
                                  capture_output=True, text=True, check=True).stdout.strip())
     solid_page = math.ceil(liquids / 21)
     views = [

@@ -1,4 +1,5 @@
 #include "tests/media/sound/MpegFixtures.h"
+#include "tests/support/TestFolders.h"
 
 #include <atomic>
 #include <cstdio>
@@ -12,7 +13,7 @@ namespace media::test {
 std::string scratchPath(const std::string& what)
 {
     static std::atomic<int32_t> serial {0};
-    return "/tmp/qx_mpeg_" + std::to_string(getpid()) + "_" + std::to_string(serial++) + "_" + what;
+    return qx::test::temporaryPath("qx_mpeg_") + std::to_string(getpid()) + "_" + std::to_string(serial++) + "_" + what;
 }
 
 Bytes readBytes(const std::string& path)

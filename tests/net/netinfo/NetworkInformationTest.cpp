@@ -9,6 +9,7 @@
 #include "net/netinfo/SystemProxyServer.h"
 #include "platform/runloop/RunLoop.h"
 #include "tests/net/netinfo/ProxyEnvironment.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -34,13 +35,13 @@ using namespace qnet;
 std::string runText(const std::string& command)
 {
     std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE* pipe = qx::test::openToolOutput(command.c_str(), "r");
     if (!pipe)
         return out;
     char chunk[512];
     while (size_t n = fread(chunk, 1, sizeof chunk, pipe))
         out.append(chunk, n);
-    pclose(pipe);
+    qx::test::closeToolOutput(pipe);
     return out;
 }
 
@@ -345,7 +346,7 @@ TEST(PrivateNetworkNamespace, TheDetectorReadsEachKernelChangeFromItsSocket)
     };
     int expected = 0;
     for (const char* change : changes) {
-        ASSERT_EQ(std::system(change), 0) << change;
+        ASSERT_EQ(qx::test::shell(change), 0) << change;
         loop.runOnce(0);
         EXPECT_EQ(owner.told, ++expected) << change;
         loop.runOnce(0);
@@ -353,7 +354,7 @@ TEST(PrivateNetworkNamespace, TheDetectorReadsEachKernelChangeFromItsSocket)
     }
     // The namespace's IPv4 addresses are now exactly the loopback's and
     // the one added last: the listing follows the change.
-    ASSERT_EQ(std::system("ip addr add 10.77.0.2/32 dev lo"), 0);
+    ASSERT_EQ(qx::test::shell("ip addr add 10.77.0.2/32 dev lo"), 0);
     loop.runOnce(0);
     EXPECT_EQ(owner.told, expected + 1);
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);

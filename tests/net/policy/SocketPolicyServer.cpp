@@ -1,14 +1,6 @@
 #include "tests/net/policy/SocketPolicyServer.h"
 
-#include "tests/net/sockets/LoopbackPeers.h"
-
 #include <fstream>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace coreplayer::test {
 
@@ -23,35 +15,18 @@ SocketPolicyServer::SocketPolicyServer(const std::filesystem::path& folder, cons
     if (!tls.plainAnswer.empty())
         std::ofstream(plainPath, std::ios::binary) << tls.plainAnswer;
     std::ofstream(m_log, std::ios::trunc).close();
-    for (int tries = 0; tries < (fixedPort ? 1 : 5) && m_port == 0; ++tries) {
-        uint16_t port = fixedPort ? fixedPort : qnet::testing::freePort("127.0.0.1");
-        if (port == 0)
-            continue;
-        const std::string portText = std::to_string(port), answerText = answerPath.string(), logText = m_log.string(),
-            plainText = plainPath.string();
-        std::vector<const char*> argv = { "python3", SOCKET_POLICY_SERVER, "127.0.0.1", portText.c_str(),
-            mode.c_str(), answerText.c_str(), logText.c_str() };
-        if (!tls.certificate.empty())
-            argv.insert(argv.end(), { tls.certificate.c_str(), tls.key.c_str() });
-        if (!tls.certificate.empty() && !tls.plainAnswer.empty())
-            argv.push_back(plainText.c_str());
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        if (posix_spawnp(&pid, "python3", nullptr, nullptr, const_cast<char**>(argv.data()), environ) != 0)
-            continue;
-        if (qnet::testing::awaitSpawnedServer(pid, 500, [&] { return qnet::testing::connects("127.0.0.1", port); })) {
-            m_pid = pid;
-            m_port = port;
-        }
-    }
-}
-
-SocketPolicyServer::~SocketPolicyServer()
-{
-    if (m_pid > 0) {
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-    }
+    const std::string answerText = answerPath.string(), logText = m_log.string(), plainText = plainPath.string();
+    m_server = std::make_unique<qx::test::LoopbackServer>(
+        [&](uint16_t port) {
+            qx::test::ChildOptions options { .argv = { "python3", SOCKET_POLICY_SERVER, "127.0.0.1", std::to_string(port),
+                mode, answerText, logText } };
+            if (!tls.certificate.empty())
+                options.argv.insert(options.argv.end(), { tls.certificate, tls.key });
+            if (!tls.certificate.empty() && !tls.plainAnswer.empty())
+                options.argv.push_back(plainText);
+            return options;
+        },
+        qx::test::LoopbackServerOptions { .fixedPort = fixedPort });
 }
 
 std::vector<std::string> SocketPolicyServer::requests() const

@@ -1,11 +1,13 @@
 #pragma once
 // The Python socket policy server of the tests (socket_policy_server.py)
-// on a free loopback port, plain or over TLS, stopped by its process id.
+// on a free loopback port, plain or over TLS, stopped with the fixture.
+
+#include "tests/support/LoopbackServer.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace coreplayer::test {
@@ -26,18 +28,16 @@ public:
     // server could not be started.
     SocketPolicyServer(const std::filesystem::path& folder, const std::string& mode, const std::string& answer,
         uint16_t fixedPort = 0, const TlsFiles& tls = {});
-    ~SocketPolicyServer();
     SocketPolicyServer(const SocketPolicyServer&) = delete;
     SocketPolicyServer& operator=(const SocketPolicyServer&) = delete;
 
-    uint16_t port() const { return m_port; }
+    uint16_t port() const { return m_server->port(); }
     // The requests received, one hex line each.
     std::vector<std::string> requests() const;
 
 private:
-    pid_t m_pid = -1;
-    uint16_t m_port = 0;
     std::filesystem::path m_log;
+    std::unique_ptr<qx::test::LoopbackServer> m_server;
 };
 
 // The hex form of "<policy-file-request/>" and its NUL.

@@ -1,13 +1,6 @@
 #include "tests/net/urlloading/HttpTestServer.h"
 
-#include "tests/net/sockets/LoopbackPeers.h"
-
 #include <fstream>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace qnet::testing {
 
@@ -19,36 +12,17 @@ HttpTestServer::HttpTestServer(const std::string& script, const std::filesystem:
     std::filesystem::create_directories(m_control);
     std::ofstream(m_control / "requests.txt", std::ios::trunc).close();
     const std::string control = m_control.string();
-    for (int tries = 0; tries < 5 && m_port == 0; ++tries) {
-        const uint16_t port = freePort("127.0.0.1");
-        if (port == 0)
-            continue;
-        const std::string portText = std::to_string(port);
-        std::vector<const char*> argv = { "python3", script.c_str(), portText.c_str(), control.c_str() };
+    m_server = std::make_unique<qx::test::LoopbackServer>([&](uint16_t port) {
+        qx::test::ChildOptions options { .argv = { "python3", script, std::to_string(port), control } };
         if (m_tls)
-            argv.insert(argv.end(), { certificate.c_str(), key.c_str() });
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        if (posix_spawnp(&pid, "python3", nullptr, nullptr, const_cast<char**>(argv.data()), environ) != 0)
-            continue;
-        if (awaitSpawnedServer(pid, 500, [&] { return connects("127.0.0.1", port); })) {
-            m_pid = pid;
-            m_port = port;
-        }
-    }
-}
-
-HttpTestServer::~HttpTestServer()
-{
-    if (m_pid > 0) {
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-    }
+            options.argv.insert(options.argv.end(), { certificate, key });
+        return options;
+    });
 }
 
 std::string HttpTestServer::url(const std::string& path, const std::string& host) const
 {
-    return std::string(m_tls ? "https://" : "http://") + host + ":" + std::to_string(m_port) + path;
+    return std::string(m_tls ? "https://" : "http://") + host + ":" + std::to_string(port()) + path;
 }
 
 void HttpTestServer::setPolicy(const std::string& host, const std::string& policy) const

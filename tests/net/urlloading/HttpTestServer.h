@@ -1,12 +1,14 @@
 #pragma once
 // The Python HTTP server of the HTTP connection and download tests
 // (http_test_server.py, whose paths its comment lists) on a free loopback
-// port, with a control folder of its own; stopped by its process id.
+// port, with a control folder of its own; stopped with the fixture.
+
+#include "tests/support/LoopbackServer.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace qnet::testing {
@@ -17,11 +19,10 @@ public:
     // files) it speaks TLS. port() is 0 when it could not be started.
     HttpTestServer(const std::string& script, const std::filesystem::path& folder,
         const std::string& certificate = {}, const std::string& key = {});
-    ~HttpTestServer();
     HttpTestServer(const HttpTestServer&) = delete;
     HttpTestServer& operator=(const HttpTestServer&) = delete;
 
-    uint16_t port() const { return m_port; }
+    uint16_t port() const { return m_server->port(); }
     // "http://HOST:PORT" + path ("https" for a TLS server).
     std::string url(const std::string& path, const std::string& host = "127.0.0.1") const;
 
@@ -41,8 +42,7 @@ public:
 private:
     std::filesystem::path m_control;
     bool m_tls = false;
-    pid_t m_pid = -1;
-    uint16_t m_port = 0;
+    std::unique_ptr<qx::test::LoopbackServer> m_server;
 };
 
 } // namespace qnet::testing

@@ -1,40 +1,16 @@
 #include "tests/net/urlloading/NginxServer.h"
 
-#include "tests/net/sockets/LoopbackPeers.h"
-
-#include <arpa/inet.h>
 #include <chrono>
 #include <fstream>
 #include <iterator>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace qnet::testing {
 
 namespace {
 
 constexpr const char* kNginx = "/usr/sbin/nginx";
-
-bool answers(uint16_t port)
-{
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-    int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (probe < 0)
-        return false;
-    bool ok = connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(probe);
-    return ok;
-}
 
 } // namespace
 
@@ -59,12 +35,10 @@ void NginxServer::start(const std::string& locations, const std::string& certifi
     if (!available())
         return;
     std::filesystem::create_directories(root());
-    for (int tries = 0; tries < 5 && m_port == 0; ++tries) {
-        uint16_t port = freePort("127.0.0.1");
-        if (port == 0)
-            continue;
-        std::string f = m_folder.string();
-        std::ofstream(m_folder / "nginx.conf")
+    const std::string f = m_folder.string();
+    const std::string config = (m_folder / "nginx.conf").string();
+    m_server = std::make_unique<qx::test::LoopbackServer>([&](uint16_t port) {
+        std::ofstream(config)
             << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
             << "pid " << f << "/nginx.pid;\nerror_log " << f << "/error.log;\n"
             << "events { worker_connections 64; }\n"
@@ -81,29 +55,15 @@ void NginxServer::start(const std::string& locations, const std::string& certifi
             << "  server {\n    listen 127.0.0.1:" << port << (m_tls ? " ssl" : "") << ";\n    root " << f << "/www;\n"
             << (m_tls ? "    ssl_certificate " + certificate + ";\n    ssl_certificate_key " + key + ";\n" : std::string())
             << locations << "\n  }\n}\n";
-        std::string config = (m_folder / "nginx.conf").string();
-        const char* argv[] = { "nginx", "-p", f.c_str(), "-c", config.c_str(), nullptr };
-        pid_t pid = -1;
-        if (posix_spawn(&pid, kNginx, nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-            continue;
-        if (awaitSpawnedServer(pid, 500, [&] { return answers(port); })) {
-            m_pid = pid;
-            m_port = port;
-        }
-    }
-}
-
-NginxServer::~NginxServer()
-{
-    if (m_pid > 0) {
-        kill(m_pid, SIGQUIT);
-        waitpid(m_pid, nullptr, 0);
-    }
+        // SIGTERM is nginx's fast shutdown; SIGQUIT (graceful) waits for
+        // connections a client keeps open, with no timer to end the wait.
+        return qx::test::ChildOptions { .argv = { kNginx, "-p", f, "-c", config }, .stopSignal = SIGTERM };
+    });
 }
 
 std::string NginxServer::url(const std::string& path) const
 {
-    return (m_tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(m_port) + path;
+    return (m_tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port()) + path;
 }
 
 std::string NginxServer::accessLog() const

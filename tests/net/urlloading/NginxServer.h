@@ -1,13 +1,16 @@
 #pragma once
 // An nginx on a free loopback port for the URL-loading tests: its
 // configuration is generated into a folder of its own, with an access log
-// whose lines record the request headers the tests check. Started in the
-// foreground by its process id and stopped by it.
+// whose lines record the request headers the tests check. Runs in the
+// foreground as one process, stopped with its fast shutdown (SIGTERM): a
+// graceful stop waits for open connections and may never end.
+
+#include "tests/support/LoopbackServer.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
-#include <sys/types.h>
 
 namespace qnet::testing {
 
@@ -19,12 +22,11 @@ public:
     // The same over TLS with the given certificate and key (PEM files).
     NginxServer(const std::filesystem::path& folder, const std::string& locations, const std::string& certificate,
         const std::string& key);
-    ~NginxServer();
     NginxServer(const NginxServer&) = delete;
     NginxServer& operator=(const NginxServer&) = delete;
 
     static bool available();
-    uint16_t port() const { return m_port; }
+    uint16_t port() const { return m_server ? m_server->port() : 0; }
     std::string url(const std::string& path) const;
     std::filesystem::path root() const { return m_folder / "www"; }
     // The access log so far: one line a request,
@@ -36,8 +38,7 @@ private:
 
     std::filesystem::path m_folder;
     bool m_tls = false;
-    pid_t m_pid = -1;
-    uint16_t m_port = 0;
+    std::unique_ptr<qx::test::LoopbackServer> m_server;
 };
 
 } // namespace qnet::testing

@@ -1,6 +1,7 @@
 #include "platform/files/CTFileManager.h"
 #include "platform/files/VolumeSpace.h"
 #include "tests/platform/files/TempSandbox.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -222,11 +223,11 @@ TEST(CTFileManager, VolumeSpaceAgreesWithDf)
     ASSERT_TRUE(files.getVolumeSpace(files.documentsDirectory(), freeBytes, totalBytes));
     // df's size column in 1-byte blocks is the volume's total.
     std::string command = "df --output=size -B1 '" + sandbox.root() + "' | tail -1";
-    FILE* df = popen(command.c_str(), "r");
+    FILE* df = qx::test::openToolOutput(command.c_str(), "r");
     ASSERT_NE(df, nullptr);
     unsigned long long dfTotal = 0;
     ASSERT_EQ(fscanf(df, "%llu", &dfTotal), 1);
-    pclose(df);
+    qx::test::closeToolOutput(df);
     EXPECT_EQ(totalBytes, dfTotal);
     EXPECT_LE(freeBytes, totalBytes);
     EXPECT_FALSE(files.getVolumeSpace("/etc", freeBytes, totalBytes));

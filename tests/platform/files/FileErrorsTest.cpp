@@ -2,6 +2,8 @@
 // call here produces.
 
 #include "platform/files/FileErrors.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +20,8 @@ namespace {
 
 TEST(FileErrors, FailingCallsMapToTheirIds)
 {
-    char dir[] = "/tmp/qxfileerrorsXXXXXX";
+    std::string dirText = qx::test::temporaryPath("qxfileerrorsXXXXXX");
+    char* dir = dirText.data();
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string root = dir, file = root + "/file", sub = root + "/sub";
     ASSERT_EQ(close(open(file.c_str(), O_CREAT | O_WRONLY, 0644)), 0);
@@ -54,7 +57,7 @@ TEST(FileErrors, FailingCallsMapToTheirIds)
         EXPECT_EQ(fileErrorFromErrno(errno), c.id) << c.what;
     }
     std::string command = "rm -rf " + root;
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(qx::test::shell(command.c_str()), 0);
 }
 
 TEST(FileErrors, TheOtherNumbersAndTheMessages)

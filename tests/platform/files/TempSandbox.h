@@ -3,6 +3,7 @@
 // expects and removed with everything in it at the end of the scope.
 
 #include "platform/files/CTFileManager.h"
+#include "tests/support/TestFolders.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,7 +17,8 @@ class TempSandbox {
 public:
     TempSandbox()
     {
-        char pattern[] = "/tmp/qx-sandbox-XXXXXX";
+        std::string patternText = qx::test::temporaryPath("qx-sandbox-XXXXXX");
+        char* pattern = patternText.data();
         char* made = mkdtemp(pattern);
         m_root = made ? made : "";
         CTFileManager files(m_root);

@@ -2,6 +2,7 @@
 
 #include "base/FaultInjection.h"
 #include "tests/platform/files/TempSandbox.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -47,13 +48,13 @@ struct Shell {
 Shell run(const std::string& command)
 {
     Shell result;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    FILE* pipe = qx::test::openToolOutput((command + " 2>&1").c_str(), "r");
     if (!pipe)
         return result;
     char chunk[512];
     while (size_t n = fread(chunk, 1, sizeof chunk, pipe))
         result.out.append(chunk, n);
-    result.status = pclose(pipe);
+    result.status = qx::test::closeToolOutput(pipe);
     return result;
 }
 

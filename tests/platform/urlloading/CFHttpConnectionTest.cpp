@@ -12,6 +12,7 @@
 #include "platform/urlloading/HttpMessageText.h"
 #include "platform/urlloading/ProxySetting.h"
 #include "platform/urlloading/UrlLoader.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/net/sockets/LoopbackPeers.h"
 #include "platform/tls/TlsChannel.h"
 #include "tests/net/urlloading/HttpTestServer.h"
@@ -203,9 +204,10 @@ TEST_F(CFHttpConnections, ASilentServerEndsTheReadAfterTenSecondsOfPlayerTime)
         done.store(true);
     });
     // Player time moves by hand; real time only paces the steps.
-    while (!done.load()) {
-        clock.advanceMillis(500);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!qx::test::waitFor([&] { clock.advanceMillis(500); return done.load(); }, std::chrono::seconds(60),
+            "the read of a post that gets no reply to give up at its limit")) {
+        reader.detach();
+        return;
     }
     reader.join();
     EXPECT_EQ(result.load(), -1);
@@ -259,9 +261,11 @@ TEST_F(CFHttpConnections, APostWhileCloseRunsIsRefused)
     EXPECT_FALSE(connection.post("127.0.0.1", "/open/2", server->port(), nullptr, 0, false, ""));
     EXPECT_EQ(server->requests().size(), 0u) << "a refused post sends nothing";
     // The stuck post ends at its limit of player time; then close finishes.
-    while (first.load() < 0) {
-        clock.advanceMillis(500);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!qx::test::waitFor([&] { clock.advanceMillis(500); return first.load() >= 0; }, std::chrono::seconds(60),
+            "the stuck post to end at its limit of player time")) {
+        poster.detach();
+        closer.detach();
+        return;
     }
     poster.join();
     closer.join();

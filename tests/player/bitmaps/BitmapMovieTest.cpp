@@ -8,6 +8,7 @@
 #include "tools/qvx/QvxWriter.h"
 
 #include "tests/support/RunCommand.h"
+#include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,8 @@ class TempDir {
 public:
     TempDir()
     {
-        char pattern[] = "/tmp/bitmap-movie-XXXXXX";
+        std::string patternText = qx::test::temporaryPath("bitmap-movie-XXXXXX");
+        char* pattern = patternText.data();
         const char* made = mkdtemp(pattern);
         path = made ? made : "";
     }

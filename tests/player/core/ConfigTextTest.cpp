@@ -6,6 +6,7 @@
 #include "player/core/config/ConfigKeys.h"
 #include "player/core/config/FileHelpers.h"
 #include "tests/platform/files/TempSandbox.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ TEST(ConfigText, UTF16FilesFromIconvParseLikeTheirUTF8Twin)
     std::string utf8 = sandbox.path("tmp/utf8.cfg");
     std::string command = "iconv -f UTF-8 -t UTF-16 '" + plain + "' > '" + sandbox.path("tmp/utf16.cfg") + "' && "
         "{ printf '\\376\\377'; iconv -f UTF-8 -t UTF-16BE '" + plain + "'; } > '" + sandbox.path("tmp/utf16be.cfg") + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(qx::test::shell(command.c_str()), 0);
     ASSERT_EQ(sandbox.read("tmp/utf16.cfg").substr(0, 2), "\xFF\xFE");
     GlobalsSettings expected = readAs(files, utf8);
     EXPECT_EQ(expected.screenDPI, 300);

@@ -3,6 +3,8 @@
 
 #include "player/core/urlvars/MultipartBody.h"
 #include "tests/vm/core/numbers/ExternalTool.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -178,7 +180,7 @@ std::optional<std::pair<std::string, std::string>> curlPost(const std::string& f
         return std::nullopt;
     std::string command = "curl -s -o /dev/null -H 'Expect:' --max-time 30 " + fields + " http://127.0.0.1:"
         + std::to_string(listener.port()) + "/upload";
-    if (std::system(command.c_str()) != 0)
+    if (qx::test::shell(command.c_str()) != 0)
         return std::nullopt;
     return listener.request();
 }
@@ -187,7 +189,8 @@ TEST(MultipartBody, BodiesThatCurlPosts)
 {
     if (!qorex::testing::toolAvailable("curl"))
         GTEST_SKIP() << "curl is not installed";
-    char path[] = "/tmp/qx-multipart-XXXXXX";
+    std::string pathText = qx::test::temporaryPath("qx-multipart-XXXXXX");
+    char* path = pathText.data();
     int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
     close(fd);

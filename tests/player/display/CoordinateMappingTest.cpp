@@ -4,6 +4,8 @@
 
 #include "player/display/list/DisplayList.h"
 #include "tests/player/display/RenderFixture.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +91,8 @@ for line in sys.stdin:
 
 std::string temporaryPath()
 {
-    char path[] = "/tmp/qx-mapping-XXXXXX";
+    std::string pathText = qx::test::temporaryPath("qx-mapping-XXXXXX");
+    char* path = pathText.data();
     const int fd = mkstemp(path);
     if (fd < 0)
         return {};
@@ -109,7 +112,7 @@ std::vector<std::string> runOracle(const std::vector<std::string>& input)
     }
     const std::string command = "python3 " + script + " < " + in + " > " + out;
     std::vector<std::string> lines;
-    if (std::system(command.c_str()) == 0) {
+    if (qx::test::shell(command.c_str()) == 0) {
         std::ifstream s(out);
         for (std::string line; std::getline(s, line);)
             lines.push_back(line);

@@ -2,6 +2,8 @@
 // in raw LZMA1 mode) decode to the same movie as the writer's own, at every
 // piece size.
 #include "tests/player/loading/MovieFixtures.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestFolders.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,13 +23,14 @@ class TempDir {
 public:
     TempDir()
     {
-        char path[] = "/tmp/qx-qvx-XXXXXX";
+        std::string pathText = qx::test::temporaryPath("qx-qvx-XXXXXX");
+        char* path = pathText.data();
         m_path = mkdtemp(path) ? path : "";
     }
     ~TempDir()
     {
         if (!m_path.empty())
-            std::system(("rm -rf " + m_path).c_str());
+            qx::test::shell(("rm -rf " + m_path).c_str());
     }
     std::string file(const char* name) const { return m_path + "/" + name; }
 
@@ -66,7 +69,7 @@ open(sys.argv[4], 'wb').write(zvq(raw, 1, 2, 0, 256 << 10))
 
 TEST(QvxContainerDifferential, OutsideBodiesDecodeToTheSameMovie)
 {
-    ASSERT_EQ(std::system("command -v python3 >/dev/null && command -v xz >/dev/null"), 0)
+    ASSERT_EQ(qx::test::shell("command -v python3 >/dev/null && command -v xz >/dev/null"), 0)
         << "python3 and xz are test dependencies (scripts/packages.txt)";
     TempDir dir;
     const qvx::QvxWriter movie = sampleMovie(13, 20000);
@@ -78,7 +81,7 @@ TEST(QvxContainerDifferential, OutsideBodiesDecodeToTheSameMovie)
     }
     std::string command = "python3 " + dir.file("make.py") + " " + dir.file("movie.qvx") + " " + dir.file("zlib.qvx")
         + " " + dir.file("lzma.qvx") + " " + dir.file("xz.qvx");
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(qx::test::shell(command.c_str()), 0);
 
     for (const char* name : { "zlib.qvx", "lzma.qvx", "xz.qvx" }) {
         const std::vector<uint8_t> file = readFile(dir.file(name));

@@ -3,6 +3,8 @@
 // by lame at a fixed bit rate and sample rate, without an info frame; and
 // what an outside reader (python3-mutagen) says of the file.
 
+#include "tests/support/ChildProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -25,11 +27,11 @@ struct EncodedMp3 {
 inline std::string runCommand(const std::string& command)
 {
     std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
+    if (FILE* pipe = qx::test::openToolOutput(command.c_str(), "r")) {
         char buffer[256];
         while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
             out.append(buffer, n);
-        pclose(pipe);
+        qx::test::closeToolOutput(pipe);
     }
     return out;
 }

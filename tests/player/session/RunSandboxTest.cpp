@@ -1,9 +1,11 @@
 #include "player/session/RunSandbox.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <poll.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,22 +22,27 @@ std::pair<std::string, int> inChild(Body body)
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
         return {"", -1};
-    const pid_t child = fork();
-    if (child == 0) {
+    auto child = qx::test::ChildProcess::fork("the sandbox's child", [&] {
         close(pipeEnds[0]);
         const std::string line = body();
         const ssize_t written = write(pipeEnds[1], line.data(), line.size());
         close(pipeEnds[1]);
         std::exit(written == ssize_t(line.size()) ? 0 : 3);
-    }
+        return 0;
+    });
     close(pipeEnds[1]);
     std::string line;
     char buffer[512];
-    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+    // The child's end closes when it exits; the wait below bounds the rest.
+    pollfd readable { pipeEnds[0], POLLIN, 0 };
+    for (ssize_t n; poll(&readable, 1, 60000) == 1 && (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
         line.append(buffer, size_t(n));
     close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    if (!child->waitForExit(std::chrono::seconds(60))) {
+        ADD_FAILURE() << child->failure();
+        return {line, -1};
+    }
+    const int status = child->status();
     return {line, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 

@@ -4,6 +4,7 @@
 // Messages and shared properties pass both ways; terminating a worker from
 // script, and ending the run, stop the workers' loops.
 
+#include "tests/support/ChildProcess.h"
 #include "tests/player/session/SessionRun.h"
 #include "tests/player/session/WorkerMovies.h"
 #include "tests/tools/qvxrun/MovieRunOutput.h"
@@ -132,10 +133,12 @@ TEST(SessionWorkers, AWorkerPlaysTheMovieOfItsBytesOnItsOwnLoopUntilTerminated)
     // "enterFrame" comes on a later frame than its first. The clock moves
     // on until then (the worker's loop reads the same clock).
     std::optional<qorex::MessageItem> frame;
-    while (!(frame = guest->getSharedProperty("frame"))) {
-        run.advanceClock(250);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(qx::test::waitFor(
+        [&] {
+            run.advanceClock(250);
+            return bool(frame = guest->getSharedProperty("frame"));
+        },
+        std::chrono::seconds(60), "the guest's first heard enterFrame"));
     ASSERT_EQ(frame->kind(), qorex::MessageItemKind::Integer) << "currentFrame is an int";
     EXPECT_GE(frame->intValue(), 2);
 

@@ -1,4 +1,6 @@
 #include "tests/render/bitmaps/PixelStoreTestSupport.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestFolders.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -90,12 +92,11 @@ bool readPam(const std::string& path, std::vector<uint8_t>& rgba, int32_t& width
     return true;
 }
 
-bool runCommand(const std::string& command) { return std::system(command.c_str()) == 0; }
+bool runCommand(const std::string& command) { return qx::test::shell(command.c_str()) == 0; }
 
 std::string tempFile(const std::string& name)
 {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/qx_filters_" + std::to_string(getpid()) + "_" + name;
+    return qx::test::temporaryPath("qx_filters_" + std::to_string(getpid()) + "_" + name);
 }
 
 } // namespace coreplayer::test

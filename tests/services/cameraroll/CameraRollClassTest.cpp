@@ -18,6 +18,7 @@
 #include "player/video/media/MediaManager.h"
 #include "scriptblocks/player/ids/CameraRollIds.h"
 #include "services/cameraroll/CameraRollNatives.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,7 @@ void paintGradient(Atom bitmapAtom, int32_t w, int32_t h, const std::string& ppm
 double psnr(const std::string& a, const std::string& b, const std::string& scratch)
 {
     const std::string command = "compare -metric PSNR '" + a + "' '" + b + "' null: 2> '" + scratch + "'";
-    (void)std::system(command.c_str());
+    (void)qx::test::shell(command.c_str());
     const std::string text = readAll(scratch);
     if (text.rfind("inf", 0) == 0)
         return INFINITY;

@@ -8,6 +8,7 @@
 #include "player/core/security/PlayerSecurity.h"
 #include "player/menus/NativeMenuObjects.h"
 #include "tests/services/clipboard/ClipboardScript.h"
+#include "tests/support/ChildProcess.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -26,13 +27,13 @@ using namespace qorex;
 std::string runText(const std::string& command)
 {
     std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE* pipe = qx::test::openToolOutput(command.c_str(), "r");
     if (!pipe)
         return "(failed)";
     char chunk[512];
     while (size_t n = fread(chunk, 1, sizeof chunk, pipe))
         out.append(chunk, n);
-    pclose(pipe);
+    qx::test::closeToolOutput(pipe);
     return out;
 }
 
@@ -70,7 +71,7 @@ protected:
 
 TEST_F(ClipboardWindow, TextCrossesBetweenXclipAndTheGeneralClipboard)
 {
-    ASSERT_EQ(std::system("printf 'from xclip \\303\\251' | xclip -selection clipboard -i"), 0);
+    ASSERT_EQ(qx::test::shell("printf 'from xclip \\303\\251' | xclip -selection clipboard -i"), 0);
     PlayerFixture fixture;
     ClipboardRun run(fixture);
     run.bound.enter([&] {
@@ -95,7 +96,7 @@ TEST_F(ClipboardWindow, TextCrossesBetweenXclipAndTheGeneralClipboard)
 // 2191 and leaves xclip's text.
 TEST_F(ClipboardWindow, ARemoteMovieReadsInThePasteWindowAndWritesInAUserAction)
 {
-    ASSERT_EQ(std::system("printf 'pasted' | xclip -selection clipboard -i"), 0);
+    ASSERT_EQ(qx::test::shell("printf 'pasted' | xclip -selection clipboard -i"), 0);
     PlayerFixture fixture;
     BoundPlayer::Options options;
     options.movieURL = "http://content.example/movie.qvx";
@@ -122,7 +123,7 @@ TEST_F(ClipboardWindow, AnImageAloneIsNoText)
 {
     const std::string png = ::testing::TempDir() + "/clipboard-pixel.png";
     std::ofstream(png, std::ios::binary).write(reinterpret_cast<const char*>(kPng), sizeof kPng);
-    ASSERT_EQ(std::system(("xclip -selection clipboard -t image/png -i " + png).c_str()), 0);
+    ASSERT_EQ(qx::test::shell(("xclip -selection clipboard -t image/png -i " + png).c_str()), 0);
     PlayerFixture fixture;
     ClipboardRun run(fixture);
     run.bound.enter([&] {
@@ -135,7 +136,7 @@ TEST_F(ClipboardWindow, AnImageAloneIsNoText)
 
 TEST_F(ClipboardWindow, CollectingTheGeneralClipboardLeavesTheDesktopsText)
 {
-    ASSERT_EQ(std::system("printf 'kept' | xclip -selection clipboard -i"), 0);
+    ASSERT_EQ(qx::test::shell("printf 'kept' | xclip -selection clipboard -i"), 0);
     {
         PlayerFixture fixture;
         ClipboardRun run(fixture);
@@ -207,7 +208,7 @@ const std::string kMenuProgram = R"(
 // movie's own code (no user's choice) raises 2191 and leaves the text.
 TEST_F(ClipboardWindow, AUsersMenuChoiceWritesTheDesktopsTextAndTheSameWriteFromContentCodeRaises2191)
 {
-    ASSERT_EQ(std::system("printf 'before' | xclip -selection clipboard -i"), 0);
+    ASSERT_EQ(qx::test::shell("printf 'before' | xclip -selection clipboard -i"), 0);
     PlayerFixture fixture;
     BoundPlayer::Options options;
     options.movieURL = "http://content.example/movie.qvx";
@@ -229,7 +230,7 @@ TEST_F(ClipboardWindow, AUsersMenuChoiceWritesTheDesktopsTextAndTheSameWriteFrom
     EXPECT_EQ(xclipOutWhilePumping(), "from the menu");
     // A choice the program makes (select(0)) is no user action: the write
     // raises inside the dispatch and the text stays.
-    ASSERT_EQ(std::system("printf 'again' | xclip -selection clipboard -i"), 0);
+    ASSERT_EQ(qx::test::shell("printf 'again' | xclip -selection clipboard -i"), 0);
     EXPECT_EQ(peer->delegate()->select(0), 0);
     EXPECT_EQ(xclipOutWhilePumping(), "again");
 }
@@ -237,7 +238,7 @@ TEST_F(ClipboardWindow, AUsersMenuChoiceWritesTheDesktopsTextAndTheSameWriteFrom
 // Application-sandbox code reads the desktop's text outside any paste window.
 TEST_F(ClipboardWindow, ApplicationCodeReadsTheDesktopsTextAtAnyTime)
 {
-    ASSERT_EQ(std::system("printf 'for the application' | xclip -selection clipboard -i"), 0);
+    ASSERT_EQ(qx::test::shell("printf 'for the application' | xclip -selection clipboard -i"), 0);
     PlayerFixture fixture;
     BoundPlayer::Options options;
     options.movieURL = "app:/lab.qvx";

@@ -19,6 +19,7 @@
 #include "vm/core/frames/MethodFrame.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/traits/Traits.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -352,7 +353,7 @@ TEST(EncryptedLocalStore, NoItemBytesLieOnDiskInTheClear)
     ASSERT_TRUE(fs::exists(folder));
     // grep over every file of the store answers 1: no file holds it.
     const std::string command = "grep -r -q -F '" + secret + "' '" + folder + "'";
-    EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+    EXPECT_EQ(WEXITSTATUS(qx::test::shell(command.c_str())), 1);
 }
 
 TEST(EncryptedLocalStore, RemoteContentIsRefusedTheStore)

@@ -2,6 +2,7 @@
 // that it calls a document well formed exactly when xmllint does.
 
 #include "services/extensions/ExtensionDescriptor.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -99,14 +100,14 @@ TEST(ExtensionDescriptor, ReadsWhatTheDescriptorSays)
 // but not namespace-well-formed, and the descriptor is read with namespaces.
 TEST(ExtensionDescriptor, WellFormednessAgreesWithXmllint)
 {
-    if (std::system("xmllint --version >/dev/null 2>&1") != 0)
+    if (qx::test::shell("xmllint --version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xmllint is not installed (libxml2-utils)";
     const fs::path dir = fs::temp_directory_path() / ("qx-descriptors-" + std::to_string(getpid()));
     fs::create_directories(dir);
     for (const DescriptorCase& c : kCases) {
         const fs::path file = dir / "extension.xml";
         std::ofstream(file, std::ios::binary) << c.xml;
-        const bool lint = std::system(("xmllint --noout --nonet " + file.string() + " 2>/dev/null").c_str()) == 0;
+        const bool lint = qx::test::shell(("xmllint --noout --nonet " + file.string() + " 2>/dev/null").c_str()) == 0;
         const bool ours = CTExtensionDescriptor::initWithContentsOfFile(file.string()).has_value();
         if (std::string(c.name) == "an undefined prefix") {
             EXPECT_TRUE(lint);

@@ -16,6 +16,7 @@
 #include "vm/builtins/vector/VectorClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/strings/StringCopies.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 #include <unicode/uloc.h>
@@ -438,13 +439,13 @@ TEST(GlobalizationScript, RootCaseMappingAgreesWithPython)
         std::string command = std::string("python3 -c \"import sys; sys.stdout.buffer.write(''.join(map(chr, range(0x20, 0x590))).")
                               + method + "().encode('utf-8'))\"";
         std::string out;
-        FILE* pipe = popen(command.c_str(), "r");
+        FILE* pipe = qx::test::openToolOutput(command.c_str(), "r");
         if (!pipe)
             return out;
         char buffer[4096];
         while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
             out.append(buffer, n);
-        pclose(pipe);
+        qx::test::closeToolOutput(pipe);
         return out;
     };
     const std::string upper = python("upper");

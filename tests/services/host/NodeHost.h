@@ -7,6 +7,7 @@
 // text. Call-outs and callback names are recorded.
 
 #include "player/core/platform/ExternalHost.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ namespace coreplayer::test {
 inline std::string runCommand(const std::string& command, int& status)
 {
     std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE* pipe = qx::test::openToolOutput(command.c_str(), "r");
     if (!pipe) {
         status = -1;
         return out;
@@ -33,7 +34,7 @@ inline std::string runCommand(const std::string& command, int& status)
     char buffer[4096];
     while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
         out.append(buffer, n);
-    const int raw = pclose(pipe);
+    const int raw = qx::test::closeToolOutput(pipe);
     status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return out;
 }

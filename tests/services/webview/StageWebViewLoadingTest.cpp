@@ -7,6 +7,7 @@
 #include "services/webview/StageWebViewNatives.h"
 #include "tests/net/sockets/LoopbackPeers.h"
 #include "tests/player/display/script/objects/DisplayWorld.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -272,7 +273,7 @@ TEST(StageWebViewLoading, AnUntrustedCertificateEndsTheLoadAndATrustedOneComplet
     const std::string cert = (folder / "self.pem").string(), key = (folder / "self.key").string();
     const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '"
         + key + "' -out '" + cert + "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(make.c_str()), 0) << "openssl could not make the certificate";
+    ASSERT_EQ(qx::test::shell(make.c_str()), 0) << "openssl could not make the certificate";
     SpawnedServer server([&](uint16_t port) {
         return std::vector<std::string> {"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-cert", cert,
                                          "-key", key, "-WWW", "-quiet"};

@@ -1,4 +1,6 @@
 #include "shell/app/CTAppDescriptor.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -153,7 +155,8 @@ TEST(CTAppDescriptor, ValueRules)
 
 TEST(CTAppDescriptor, LoadsTheBundlesInfoPlistOrReportsItsLine)
 {
-    char folder[] = "/tmp/qx-bundle-XXXXXX";
+    std::string folderText = qx::test::temporaryPath("qx-bundle-XXXXXX");
+    char* folder = folderText.data();
     ASSERT_NE(mkdtemp(folder), nullptr);
     std::string bundle = folder;
     CTAppDescriptor d;
@@ -169,7 +172,7 @@ TEST(CTAppDescriptor, LoadsTheBundlesInfoPlistOrReportsItsLine)
     std::ofstream(bundle + "/Info.plist") << "<plist version=\"1.0\"><array/></plist>";
     EXPECT_FALSE(d.load(bundle, "qrishell", kPhone, error));
     EXPECT_EQ(describePropertyListError(error), "Info.plist holds no dictionary");
-    EXPECT_EQ(std::system(("rm -rf " + bundle).c_str()), 0);
+    EXPECT_EQ(qx::test::shell(("rm -rf " + bundle).c_str()), 0);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "shell/app/CTUtilities.h"
+#include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,8 @@ TEST(CTUtilities, ScaleFollowsTheDisplayModeAndTheExcludedDevices)
 TEST(CTUtilities, BatteryCapacityFromThePowerSupplies)
 {
     namespace fs = std::filesystem;
-    char pattern[] = "/tmp/qx-power-XXXXXX";
+    std::string patternText = qx::test::temporaryPath("qx-power-XXXXXX");
+    char* pattern = patternText.data();
     ASSERT_NE(mkdtemp(pattern), nullptr);
     std::string root = pattern;
     auto supply = [&](const std::string& name, const std::string& type, const std::string& capacity) {

@@ -5,6 +5,8 @@
 
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "tests/player/core/PlayerTestSupport.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +27,7 @@ struct Rgb {
     std::vector<uint32_t> pixels;   // 0xRRGGBB
 };
 
-bool haveConvert() { return std::system("convert -version >/dev/null 2>&1") == 0; }
+bool haveConvert() { return qx::test::shell("convert -version >/dev/null 2>&1") == 0; }
 
 void writePpm(const fs::path& file, const Rgb& image)
 {
@@ -84,7 +86,8 @@ struct Folder {
     fs::path path;
     Folder()
     {
-        char name[] = "/tmp/qx-launch-XXXXXX";
+        std::string nameText = qx::test::temporaryPath("qx-launch-XXXXXX");
+        char* name = nameText.data();
         path = mkdtemp(name) ? fs::path(name) : fs::path();
     }
     ~Folder()
@@ -106,7 +109,7 @@ TEST(LaunchImageFile, TheEightOrientationsAgainstImageMagick)
         source.pixels.push_back(uint32_t(0x102030 + i * 0x050709));
     writePpm(folder.path / "source.ppm", source);
     const fs::path png = folder.path / "Default.png";
-    ASSERT_EQ(std::system(("convert " + (folder.path / "source.ppm").string() + " " + png.string()).c_str()), 0);
+    ASSERT_EQ(qx::test::shell(("convert " + (folder.path / "source.ppm").string() + " " + png.string()).c_str()), 0);
     fs::copy_file(png, folder.path / "Default@2x.png");
 
     coreplayer::test::PlayerFixture fixture;
@@ -116,7 +119,7 @@ TEST(LaunchImageFile, TheEightOrientationsAgainstImageMagick)
     const char* operations[8] = {nullptr, "-rotate 180", "-rotate 270", "-rotate 90", "-flop", "-flip", "-transverse", "-transpose"};
     for (int32_t value = 1; value <= 7; ++value) {
         const fs::path expectedFile = folder.path / ("expected" + std::to_string(value) + ".ppm");
-        ASSERT_EQ(std::system(("convert " + png.string() + " " + operations[value] + " " + expectedFile.string()).c_str()), 0);
+        ASSERT_EQ(qx::test::shell(("convert " + png.string() + " " + operations[value] + " " + expectedFile.string()).c_str()), 0);
         const Rgb expected = readPpm(expectedFile);
         // The image's scale is the screen's: each pixel moves.
         std::shared_ptr<ShellImage> same = loadLaunchImage(folder.path.string(), {"Default@2x.png", value}, player, 2);

@@ -1,4 +1,6 @@
 #include "shell/app/PropertyList.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +140,7 @@ TEST(PropertyList, ABinaryListConvertedToXMLByPlistutilReadsTheSame)
 {
     // The installed tool, else the copy the set-up unpacks with its library.
     std::string plistutil = "plistutil";
-    if (std::system("command -v plistutil >/dev/null 2>&1") != 0) {
+    if (qx::test::shell("command -v plistutil >/dev/null 2>&1") != 0) {
         const char* debs = std::getenv("QX_DEBS");
         std::string unpacked = std::string(debs ? debs : "") + "/libplist-utils/usr/bin/plistutil";
         std::string library = std::string(debs ? debs : "") + "/libplist3/usr/lib/x86_64-linux-gnu";
@@ -146,7 +148,8 @@ TEST(PropertyList, ABinaryListConvertedToXMLByPlistutilReadsTheSame)
             GTEST_SKIP() << "plistutil (libplist-utils) is neither installed nor unpacked (scripts/setup)";
         plistutil = "LD_LIBRARY_PATH=" + library + " " + unpacked;
     }
-    char folder[] = "/tmp/qx-plist-XXXXXX";
+    std::string folderText = qx::test::temporaryPath("qx-plist-XXXXXX");
+    char* folder = folderText.data();
     ASSERT_NE(mkdtemp(folder), nullptr);
     std::string base = folder;
     const std::string source = plist("<dict>\n"
@@ -159,8 +162,8 @@ TEST(PropertyList, ABinaryListConvertedToXMLByPlistutilReadsTheSame)
                                      "  <key>Nested</key><dict><key>Empty</key><string></string></dict>\n"
                                      "</dict>");
     std::ofstream(base + "/Info.plist", std::ios::binary) << source;
-    ASSERT_EQ(std::system((plistutil + " -i " + base + "/Info.plist -o " + base + "/binary.plist -f bin").c_str()), 0);
-    ASSERT_EQ(std::system((plistutil + " -i " + base + "/binary.plist -o " + base + "/back.plist -f xml").c_str()), 0);
+    ASSERT_EQ(qx::test::shell((plistutil + " -i " + base + "/Info.plist -o " + base + "/binary.plist -f bin").c_str()), 0);
+    ASSERT_EQ(qx::test::shell((plistutil + " -i " + base + "/binary.plist -o " + base + "/back.plist -f xml").c_str()), 0);
 
     PropertyValue original, converted, binary;
     PropertyListError error;
@@ -171,7 +174,7 @@ TEST(PropertyList, ABinaryListConvertedToXMLByPlistutilReadsTheSame)
     std::string back = readFile(base + "/back.plist");
     ASSERT_TRUE(parsePropertyList(back, converted, error)) << describePropertyListError(error) << "\n" << back;
     EXPECT_EQ(shape(converted), shape(original));
-    EXPECT_EQ(std::system(("rm -rf " + base).c_str()), 0);
+    EXPECT_EQ(qx::test::shell(("rm -rf " + base).c_str()), 0);
 }
 
 } // namespace

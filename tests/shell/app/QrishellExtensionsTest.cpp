@@ -7,6 +7,7 @@
 
 #include "tests/support/FileText.h"
 #include "tests/support/RunCommand.h"
+#include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,8 @@ TEST(QrishellExtensions, TheBundlesExtensionsThroughTheirContexts)
           }, std::string(kUndefined) + kVibrationOut + kLibraryNull, kVibrationLog },
     };
     for (const auto& c : cases) {
-        char folder[] = "/tmp/qx-qrishell-ext-XXXXXX";
+        std::string folderText = qx::test::temporaryPath("qx-qrishell-ext-XXXXXX");
+        char* folder = folderText.data();
         ASSERT_NE(mkdtemp(folder), nullptr);
         const fs::path root = folder;
         const fs::path bundle = root / "vibration.bundle";

@@ -4,6 +4,8 @@
 
 #include "tests/support/FileText.h"
 #include "tests/support/RunCommand.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +33,8 @@ class Scratch {
 public:
     Scratch()
     {
-        char folder[] = "/tmp/qx-qrishell-run-XXXXXX";
+        std::string folderText = qx::test::temporaryPath("qx-qrishell-run-XXXXXX");
+        char* folder = folderText.data();
         m_root = mkdtemp(folder) ? folder : "";
         const char* hello = std::getenv("HELLO_BUNDLE");
         if (!hello) {
@@ -474,12 +477,12 @@ int blackPixelsInColumn(const fs::path& png, int x, int height)
 {
     const std::string column = "convert " + png.string() + " -crop 1x" + std::to_string(height) + "+" + std::to_string(x) +
                                "+0 +repage txt:- | grep -c '#000000'";
-    FILE* pipe = popen(column.c_str(), "r");
+    FILE* pipe = qx::test::openToolOutput(column.c_str(), "r");
     if (!pipe)
         return -1;
     char count[32] = {};
     const size_t n = std::fread(count, 1, sizeof count - 1, pipe);
-    pclose(pipe);
+    qx::test::closeToolOutput(pipe);
     return std::atoi(std::string(count, n).c_str());
 }
 
@@ -491,7 +494,7 @@ int blackPixelsInColumn(const fs::path& png, int x, int height)
 // they stay (ImageMagick reads the frames).
 TEST(QrishellRun, TheStageIsEasedUpForTheNativeEditor)
 {
-    if (std::system("convert -version >/dev/null 2>&1") != 0)
+    if (qx::test::shell("convert -version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "ImageMagick's convert is not installed";
     setenv("FONTCONFIG_FILE", QX_FONTCONFIG_FILE, 1);
     Scratch scratch;
@@ -827,7 +830,7 @@ TEST(QrishellRun, TheCameraRollSavesIntoItsAlbumAndBrowsesTakeTheQueuedPicks)
         SCOPED_TRACE(namedAlbum ? "--camera-roll" : "the sandbox's album");
         Scratch scratch;
         const fs::path picture = scratch.root() / "picked.png";
-        ASSERT_EQ(std::system(("convert -size 16x8 xc:blue 'png24:" + picture.string() + "'").c_str()), 0);
+        ASSERT_EQ(qx::test::shell(("convert -size 16x8 xc:blue 'png24:" + picture.string() + "'").c_str()), 0);
         const fs::path sandbox = scratch.root() / "sandbox";
         const fs::path album = namedAlbum ? scratch.root() / "album" : sandbox / "Documents" / "CameraRoll";
         std::string options = "--frames 20 --sandbox " + sandbox.string() + " --input " + scratch.input("0 camera-roll pick " + picture.string() + "\n");
@@ -839,7 +842,7 @@ TEST(QrishellRun, TheCameraRollSavesIntoItsAlbumAndBrowsesTakeTheQueuedPicks)
                   (std::vector<std::string> {"cameraroll complete", "cameraroll select image", "cameraroll cancel"}))
             << run.out;
         EXPECT_TRUE(fs::is_regular_file(album / "IMG_0001.JPG")) << album;
-        EXPECT_EQ(std::system(("djpeg '" + (album / "IMG_0001.JPG").string() + "' > /dev/null").c_str()), 0);
+        EXPECT_EQ(qx::test::shell(("djpeg '" + (album / "IMG_0001.JPG").string() + "' > /dev/null").c_str()), 0);
     }
 }
 
@@ -1227,7 +1230,7 @@ TEST(QrishellOrientation, TheDeviceTurnsTheStage)
 // frame (with the upright bounds it would be 192.1 points).
 TEST(QrishellRun, TheEditorsRoomFollowsTheTurnedStage)
 {
-    if (std::system("convert -version >/dev/null 2>&1") != 0)
+    if (qx::test::shell("convert -version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "ImageMagick's convert is not installed";
     setenv("FONTCONFIG_FILE", QX_FONTCONFIG_FILE, 1);
     Scratch scratch;
@@ -1246,7 +1249,7 @@ TEST(QrishellRun, TheEditorsRoomFollowsTheTurnedStage)
 // scale 2) is snapshot "L", pixel for pixel (ImageMagick compares them).
 TEST(QrishellOrientation, TheLaunchImageIsSnapshotL)
 {
-    if (std::system("convert -version >/dev/null 2>&1") != 0)
+    if (qx::test::shell("convert -version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "ImageMagick's convert is not installed";
     const struct {
         const char* name;
@@ -1264,7 +1267,7 @@ TEST(QrishellOrientation, TheLaunchImageIsSnapshotL)
         fs::create_directories(png);
         const fs::path image = scratch.bundle() / (c.file ? c.file : "none.png");
         if (c.file) {
-            ASSERT_EQ(std::system(("convert -size 640x1136 xc:'#204080' -fill '#ff8000' -draw 'rectangle 0,0 99,49' " +
+            ASSERT_EQ(qx::test::shell(("convert -size 640x1136 xc:'#204080' -fill '#ff8000' -draw 'rectangle 0,0 99,49' " +
                                    image.string()).c_str()), 0);
         }
         const qx::test::CommandRun run = scratch.run("--frames 2 --png " + png.string() + " --snapshots L,1");
@@ -1275,11 +1278,11 @@ TEST(QrishellOrientation, TheLaunchImageIsSnapshotL)
             continue;
         EXPECT_EQ(pngSize(png / "frame-L.png"), (std::pair<uint32_t, uint32_t> {640, 1136})) << c.name;
         const std::string differing = "compare -metric AE " + image.string() + " " + (png / "frame-L.png").string() + " null: 2>&1";
-        FILE* pipe = popen(differing.c_str(), "r");
+        FILE* pipe = qx::test::openToolOutput(differing.c_str(), "r");
         ASSERT_NE(pipe, nullptr);
         char count[64] = {};
         const size_t n = std::fread(count, 1, sizeof count - 1, pipe);
-        pclose(pipe);
+        qx::test::closeToolOutput(pipe);
         EXPECT_EQ(std::string(count, n), "0") << c.name;
     }
     // "L" is qrishell's alone among the tools' snapshot lists, and no other word is.

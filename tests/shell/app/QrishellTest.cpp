@@ -1,5 +1,6 @@
 #include "shell/app/DescriptorText.h"
 #include "tests/support/RunCommand.h"
+#include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,8 @@ class Bundle {
 public:
     Bundle()
     {
-        char folder[] = "/tmp/qx-qrishell-XXXXXX";
+        std::string folderText = qx::test::temporaryPath("qx-qrishell-XXXXXX");
+        char* folder = folderText.data();
         m_root = mkdtemp(folder) ? folder : "";
         std::filesystem::create_directories(path());
     }

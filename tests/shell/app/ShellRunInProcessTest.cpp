@@ -17,6 +17,8 @@
 #include "shell/app/CTAppController.h"
 #include "shell/app/RuntimeHost.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestFolders.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -50,7 +52,8 @@ class Sandbox {
 public:
     Sandbox()
     {
-        char folder[] = "/tmp/qx-shell-inprocess-XXXXXX";
+        std::string folderText = qx::test::temporaryPath("qx-shell-inprocess-XXXXXX");
+        char* folder = folderText.data();
         m_root = mkdtemp(folder) ? folder : "";
     }
     ~Sandbox()
@@ -366,7 +369,7 @@ private:
 TEST(ShellRunInProcess, TheWindowShowsTheLaunchImageUntilTheStageIsShown)
 {
     ASSERT_NE(std::getenv("HELLO_BUNDLE"), nullptr) << "run through ctest";
-    if (std::system("convert -version >/dev/null 2>&1") != 0)
+    if (qx::test::shell("convert -version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "ImageMagick's convert is not installed";
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     qorex::ScopedCompiledBlock block(&qorex::scriptblocks::hello::descriptor);
@@ -377,7 +380,7 @@ TEST(ShellRunInProcess, TheWindowShowsTheLaunchImageUntilTheStageIsShown)
         const fs::path bundle = fs::path(sandbox.root()) / "hello.bundle";
         fs::copy(std::getenv("HELLO_BUNDLE"), bundle, fs::copy_options::recursive);
         if (withImage) {
-            ASSERT_EQ(std::system(("convert -size 640x1136 xc:'#204080' -fill '#ff8000' -draw 'rectangle 0,0 99,49' png24:" +
+            ASSERT_EQ(qx::test::shell(("convert -size 640x1136 xc:'#204080' -fill '#ff8000' -draw 'rectangle 0,0 99,49' png24:" +
                                    (bundle / "Default-568h@2x.png").string()).c_str()), 0);
         }
         WindowWatch watch;

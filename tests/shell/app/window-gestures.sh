@@ -49,8 +49,7 @@ for mode in gestures touches; do
   stage_at 300 800; xdotool mousedown 1; sleep 0.05; stage_at 160 800; sleep 0.05; xdotool mouseup 1
   sleep 1
   kill -TERM "$run"
-  wait "$run"
-  status=$?
+  wait_child 30 "$run" "qrishell to quit on its quit request"
   run=""
   [[ "$status" == "0" ]] || { echo "$mode: status $status" >&2; cat "$work/window.log" >&2; exit 1; }
   if ! diff <(heard "$work/headless.log") <(heard "$work/window.log") >"$work/diff.txt"; then

@@ -18,7 +18,7 @@ run=$!
 shown=""
 window_shows qrishell "$golden" && shown=1
 kill -TERM "$run"
-wait "$run"
+wait_child 30 "$run" "qrishell to quit on its quit request"
 run=""
 if [[ -z "$shown" ]]; then
   echo "the window never showed $golden (last difference: $differing pixels)" >&2

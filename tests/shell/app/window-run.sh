@@ -23,8 +23,7 @@ if [[ -z "$shown" ]]; then
   exit 1
 fi
 kill -TERM "$run"
-wait "$run"
-status=$?
+wait_child 30 "$run" "qrishell to quit on its quit request"
 run=""
 grep -qx "exiting" "$work/window.log" || { echo "no exiting event:" >&2; cat "$work/window.log" >&2; exit 1; }
 [[ "$status" == "0" ]] || { echo "status $status" >&2; exit 1; }

@@ -36,8 +36,7 @@ sleep 0.3
 xdotool key Return
 sleep 1
 kill -TERM "$run"
-wait "$run"
-status=$?
+wait_child 30 "$run" "qrishell to quit on its quit request"
 run=""
 expected=$'softKeyboardActivating contentTriggered\nsoftKeyboardActivate contentTriggered\nchange h\nchange hé\nchange hél\nchange héll\nchange héllo\nkeyDown 13\nkeyUp 13\nsoftKeyboardDeactivate userTriggered'
 heard="$(grep -E '^(softKeyboard|change|keyDown|keyUp)' "$work/window.log")"

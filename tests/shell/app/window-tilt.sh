@@ -23,8 +23,7 @@ sleep 0.5
 for _ in 1 2 3; do xdotool key --window "$window" s; sleep 0.3; done
 sleep 0.2
 kill -TERM "$run"
-wait "$run"
-status=$?
+wait_child 30 "$run" "qrishell to quit on its quit request"
 run=""
 [[ "$status" == "0" ]] || { echo "status $status" >&2; cat "$work/window.log" >&2; exit 1; }
 # "accelerometer <timestamp> <x> <y> <z> at <getTimer>". The script's 50 ms

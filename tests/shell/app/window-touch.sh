@@ -25,8 +25,7 @@ at 200 100; xdotool keydown ctrl mousedown 1; sleep 0.2; at 260 100; sleep 0.2; 
 at 50 150; xdotool keydown shift mousedown 1; sleep 0.2; at 50 210; sleep 0.2; xdotool mouseup 1 keyup shift
 sleep 1
 kill -TERM "$run"
-wait "$run"
-status=$?
+wait_child 30 "$run" "qrishell to quit on its quit request"
 run=""
 for line in "mouseDown 100 120" "mouseUp 100 120" "mouseDown 200 100" "mouseUp 260 100" "mouseDown 50 150" "mouseUp 50 210"; do
   grep -qx "$line" "$work/window.log" || { echo "never heard: $line" >&2; cat "$work/window.log" >&2; exit 1; }

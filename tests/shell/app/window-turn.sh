@@ -25,8 +25,7 @@ xdotool key --window "$window" ctrl+Right
 sleep 0.8
 back="$(size)"
 kill -TERM "$run"
-wait "$run"
-status=$?
+wait_child 30 "$run" "qrishell to quit on its quit request"
 run=""
 [[ "$status" == "0" ]] || { echo "status $status" >&2; cat "$work/window.log" >&2; exit 1; }
 grep -q '^orientationChange default rotatedRight ' "$work/window.log" \

@@ -1,7 +1,9 @@
 # Sourced by the window tests. start_xvfb SCREEN (e.g. 800x600x24): a
 # virtual X server on a free display, for this test only; sets work (a
 # scratch folder), xvfb, run (empty: the test's own process goes there)
-# and display, and removes the server, the process and the folder on exit.
+# and display, and stops the server and the process and removes the folder
+# on exit (stop_child: SIGTERM, a bounded wait, SIGKILL).
+source "$(dirname "${BASH_SOURCE[0]}")/../../support/children.sh"
 start_xvfb() {
   work="$(mktemp -d)"
   # The server picks a free display and writes its number once it listens.
@@ -11,7 +13,7 @@ start_xvfb() {
   Xvfb -displayfd 3 -noreset -screen 0 "$1" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb=$!
   run=""
-  trap 'kill $run $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+  trap 'stop_child $run $xvfb; rm -rf "$work"' EXIT
   for _ in $(seq 100); do
     [[ -s "$work/display" ]] && break
     sleep 0.1

@@ -9,6 +9,7 @@
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/strings/String.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -208,15 +209,13 @@ TEST_P(SharedObjectImplTest, AWriteKilledBeforeItsRenameKeepsTheOldFile)
     set(*prefs, "a", makeIntegerAtom(1));
     ASSERT_TRUE(prefs->flush());
     set(*prefs, "a", makeIntegerAtom(2));
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    auto child = qx::test::ChildProcess::fork("a flush killed before its rename", [&] {
         setBeforeRenameHook([] { ::kill(::getpid(), SIGKILL); });
         prefs->flush();
-        ::_exit(0);   // the hook was never reached
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+        return 0;   // the hook was never reached
+    });
+    ASSERT_TRUE(child->waitForExit(std::chrono::seconds(60))) << child->failure();
+    const int status = child->status();
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     EXPECT_EQ(fileBytes(prefsFile()), kPrefsImage);
     const Bytes pending = fileBytes(temporaryPathOf(prefsFile()));

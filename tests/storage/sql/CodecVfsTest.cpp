@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "storage/sql/codec/CodecVfs.h"
+#include "tests/support/ChildProcess.h"
 #include "storage/sql/errors/SqlErrors.h"
+#include "tests/support/TestFolders.h"
 
 namespace storage::sql {
 namespace {
@@ -56,13 +58,13 @@ struct Shell {
 Shell run(const std::string& command)
 {
     Shell shell;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    FILE* pipe = qx::test::openToolOutput((command + " 2>&1").c_str(), "r");
     if (!pipe)
         return shell;
     char buffer[4096];
     while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
         shell.out.append(buffer, n);
-    int status = pclose(pipe);
+    int status = qx::test::closeToolOutput(pipe);
     shell.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return shell;
 }
@@ -104,7 +106,8 @@ class CodecVfs : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/qx-sql-codec-XXXXXX";
+        std::string patternText = qx::test::temporaryPath("qx-sql-codec-XXXXXX");
+        char* pattern = patternText.data();
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
         path_ = (dir_ / "enc.db").string();
@@ -316,16 +319,14 @@ TEST_F(CodecVfs, RollbackAndAKilledWriterKeepTheOldContentWithAnEncryptedJournal
     const std::vector<uint8_t> committed = fileBytes(path_);
     // A child whose small cache spills changed pages into the file before it
     // dies without committing leaves a hot journal behind.
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    auto child = qx::test::ChildProcess::fork("a writer that dies without committing", [&] {
         sqlite3* writer = nullptr;
         openCodecDatabase(path_, SQLITE_OPEN_READWRITE, kKey, 16, &writer);
         sqlite3_exec(writer, "PRAGMA cache_size=5; BEGIN; UPDATE t SET v = 'changed';", nullptr, nullptr, nullptr);
         _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
+        return 0;
+    });
+    ASSERT_TRUE(child->waitForExit(std::chrono::seconds(60))) << child->failure();
     ASSERT_TRUE(fs::exists(path_ + "-journal"));
     std::vector<uint8_t> journal = fileBytes(path_ + "-journal");
     EXPECT_GT(journal.size(), 20u * 1024);
@@ -576,18 +577,17 @@ TEST_F(CodecRekey, ARekeyWhoseWriteFailsRollsBackUnderTheOldKey)
 TEST_F(CodecRekey, AWriterKilledWhileRewritingTheFileLeavesTheOldKey)
 {
     for (int writes : {1, 300, 900}) {
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+        auto child = qx::test::ChildProcess::fork("a writer killed while it rekeys", [&] {
             sqlite3* db = nullptr;
             openCodecDatabase(path_, SQLITE_OPEN_READWRITE, kKey, 16, &db);
             PwriteHook hook(path_, writes, dyingPwrite);
             rekeyDatabase(db, kOtherKey, 16);
             // Reached only when the rekey wrote fewer pages than asked.
             _exit(3);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
+            return 3;
+        });
+        ASSERT_TRUE(child->waitForExit(std::chrono::seconds(60))) << child->failure();
+        const int status = child->status();
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_EQ(WEXITSTATUS(status), 0) << "the rekey finished before write " << writes;
         EXPECT_TRUE(fs::exists(path_ + "-journal")) << writes;

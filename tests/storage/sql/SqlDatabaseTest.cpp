@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "storage/sql/engine/SqlDatabase.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestFolders.h"
 
 namespace storage::sql {
 namespace {
@@ -34,13 +36,13 @@ std::string quoted(const std::string& text)
 std::string cli(const std::string& path, const std::string& sql, int* status = nullptr)
 {
     std::string out;
-    FILE* pipe = popen(("sqlite3 " + quoted(path) + " " + quoted(sql) + " 2>&1").c_str(), "r");
+    FILE* pipe = qx::test::openToolOutput(("sqlite3 " + quoted(path) + " " + quoted(sql) + " 2>&1").c_str(), "r");
     if (!pipe)
         return "popen failed";
     char buffer[4096];
     while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
         out.append(buffer, n);
-    int rc = pclose(pipe);
+    int rc = qx::test::closeToolOutput(pipe);
     if (status)
         *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     return out;
@@ -58,7 +60,8 @@ class SqlDatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/qx-sql-db-XXXXXX";
+        std::string patternText = qx::test::temporaryPath("qx-sql-db-XXXXXX");
+        char* pattern = patternText.data();
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
     }

@@ -4,6 +4,7 @@
 // same selectors and declaration values.
 
 #include "text/classic/format/CssParser.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -230,13 +231,13 @@ TEST(CssParser, GeneratedSheetsAgreeWithTinycss2)
         std::ofstream(folder / name, std::ios::binary) << sheets[name];
     }
     const std::string command = "/usr/bin/python3 " QX_CSS_ORACLE " " + folder.string();
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE* pipe = qx::test::openToolOutput(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;
     char buffer[4096];
     for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
         output.append(buffer, n);
-    ASSERT_EQ(pclose(pipe), 0) << output;
+    ASSERT_EQ(qx::test::closeToolOutput(pipe), 0) << output;
 
     // The oracle's rules per sheet, turned into what the reader gives:
     // lower-cased selectors, declaration names in their script form.

@@ -9,6 +9,7 @@
 #include "scriptblocks/player/ids/ShapeIds.h"
 #include "tests/text/script/LineRun.h"
 #include "text/script/LineDump.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ bool parsesAsXml(const std::string& xml)
     const std::string path = testing::TempDir() + "line-dump-" + std::to_string(::getpid()) + ".xml";
     std::ofstream(path, std::ios::binary) << xml;
     const std::string command = "python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' " + path;
-    const bool parsed = std::system(command.c_str()) == 0;
+    const bool parsed = qx::test::shell(command.c_str()) == 0;
     std::remove(path.c_str());
     return parsed;
 }
@@ -151,13 +152,13 @@ TEST(LineDumps, GlyphIdsAndPlacesFollowTheShapedAdvances)
     // hb-shape's glyph ids and advances for the same text: x of each glyph
     // is the sum of the advances before it, scaled to 12 px.
     const std::string command = std::string("hb-shape --no-glyph-names --no-clusters '") + kDejaVuSans + "' 'Hello, world'";
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE* pipe = qx::test::openToolOutput(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string out;
     char chunk[256];
     while (size_t n = fread(chunk, 1, sizeof chunk, pipe))
         out.append(chunk, n);
-    pclose(pipe);
+    qx::test::closeToolOutput(pipe);
     std::vector<std::string> ids;
     std::vector<int> advances;
     for (size_t at = out.find_first_of("[|"); at != std::string::npos; at = out.find('|', at + 1)) {

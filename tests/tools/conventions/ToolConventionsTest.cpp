@@ -7,6 +7,7 @@
 // a signal, an abort or the last-resort handler's status.
 
 #include "tests/tools/support/ToolCommandTest.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -187,7 +188,7 @@ protected:
         words = replaced(words, "{SCENE}", QX_SOURCE_DIR "/tests/lab/scene/vessel.scene");
         const std::string command = "cd '" + m_dir.string() + "' && timeout -k 5 120 '" + tool.path + "' " + words + " </dev/null >'" +
                                     out.string() + "' 2>'" + err.string() + "'";
-        const int status = std::system(command.c_str());
+        const int status = qx::test::shell(command.c_str());
         Run r;
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         r.out = qorex::test::readFile(out);
@@ -328,7 +329,7 @@ TEST_F(ToolConventions, EveryHelpExampleRunsAsShown)
             const std::string command = "cd '" + tree.string() + "' && timeout -k 5 120 '" + tool.path + "'" + example.substr(name.size()) +
                                         " >/dev/null 2>'" + (m_dir / "example-err.txt").string() + "'";
             qorex::test::writeFile(m_dir / "example.sh", command + "\n");
-            const int status = std::system(("sh '" + (m_dir / "example.sh").string() + "'").c_str());
+            const int status = qx::test::shell("sh '" + (m_dir / "example.sh").string() + "'");
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
                 << "status " << status << ": " << qorex::test::readFile(m_dir / "example-err.txt");
         }
@@ -345,7 +346,7 @@ TEST_F(ToolConventions, QvxrunFailsAtOnceWithoutADisplayOrAPlaceForItsFrames)
     const std::string movie = "'" + std::string(QX_DEMO) + "'";
     const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" + std::string(QX_QVXRUN) + "' " + movie +
                                   " --window >/dev/null 2>'" + (m_dir / "err.txt").string() + "'";
-    const int status = std::system(noDisplay.c_str());
+    const int status = qx::test::shell(noDisplay.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(qorex::test::readFile(m_dir / "err.txt").find("no window: no display"), std::string::npos)
@@ -357,7 +358,7 @@ TEST_F(ToolConventions, QvxrunFailsAtOnceWithoutADisplayOrAPlaceForItsFrames)
 
     const std::string relative = "cd '" + m_dir.string() + "' && '" + std::string(QX_QVXRUN) + "' --sandbox relative/sandbox " +
                                  movie + " --frames 2 --summary >/dev/null";
-    EXPECT_EQ(std::system(relative.c_str()), 0);
+    EXPECT_EQ(qx::test::shell(relative.c_str()), 0);
     EXPECT_TRUE(fs::is_directory(m_dir / "relative" / "sandbox" / "Library")) << "made in the working folder, with its layout";
 }
 

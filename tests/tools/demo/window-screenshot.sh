@@ -6,6 +6,7 @@
 # Exit 77 (skipped) without Xvfb, xwd or ImageMagick.
 # Usage: window-screenshot.sh QVXRUN MOVIE OUT.png
 set -uo pipefail
+source "$(dirname "$0")/../../support/children.sh"
 qvxrun="$1" movie="$2" out="$3"
 for tool in Xvfb xwd convert compare; do command -v "$tool" >/dev/null || exit 77; done
 work="$(mktemp -d)"
@@ -13,7 +14,7 @@ display=":$((200 + $$ % 500))"
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 qvx=""
-trap 'kill $qvx $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+trap 'stop_child $qvx $xvfb; rm -rf "$work"' EXIT
 for _ in $(seq 100); do
   xwd -display "$display" -root -silent >/dev/null 2>&1 && break
   sleep 0.1

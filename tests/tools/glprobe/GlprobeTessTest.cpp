@@ -1,6 +1,7 @@
 // glprobe tess as a user runs it: the path files of the tessellator's tests.
 
 #include "tests/support/RunCommand.h"
+#include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -38,9 +39,7 @@ TEST(GlprobeTess, PrintsRegionsTrianglesAndTheAreaUnderEitherRule)
 
 TEST(GlprobeTess, WritesThePictureAndRefusesWhatItCannotRead)
 {
-    char folder[] = "/tmp/glprobe-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string svg = std::string(folder) + "/ring.svg";
+    const std::string svg = qx::test::temporaryPath("ring.svg");
     const auto ring = runCommand("GLPROBE", "tess " + pathFile("ring.path") + " --svg " + svg);
     EXPECT_EQ(ring.status, 0) << ring.out;
     FILE* file = std::fopen(svg.c_str(), "r");
@@ -49,8 +48,6 @@ TEST(GlprobeTess, WritesThePictureAndRefusesWhatItCannotRead)
     EXPECT_EQ(std::fread(head, 1, 4, file), 4u);
     std::fclose(file);
     EXPECT_STREQ(head, "<svg");
-    std::remove(svg.c_str());
-    rmdir(folder);
 
     const struct {
         std::string arguments;

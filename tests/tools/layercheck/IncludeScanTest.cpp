@@ -4,6 +4,7 @@
 
 #include "tests/tools/layercheck/TreeRules.h"
 #include "tools/layercheck/IncludeScan.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -44,13 +45,13 @@ protected:
         if (!command)
             return -1;
         std::string line = std::string(command) + " " + options + " " + rules + " " + m_root.string() + " 2>/dev/null";
-        FILE* pipe = popen(line.c_str(), "r");
+        FILE* pipe = qx::test::openToolOutput(line, "r");
         if (!pipe)
             return -1;
         char buffer[256];
         while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
             out.append(buffer, n);
-        int status = pclose(pipe);
+        int status = qx::test::closeToolOutput(pipe);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 

@@ -3,6 +3,7 @@
 
 #include "tests/net/urlloading/NginxServer.h"
 #include "tests/tools/support/ToolCommandTest.h"
+#include "tests/support/ChildProcess.h"
 
 #include <sstream>
 #include <vector>
@@ -248,7 +249,7 @@ TEST_F(NetProbeFetch, HttpsTrustsTheGivenCAFile)
         " -subj /CN=NetProbeTestCA 2>/dev/null && openssl req -newkey rsa:2048 -nodes -keyout server.key"
         " -out server.csr -subj /CN=127.0.0.1 2>/dev/null && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key"
         " -CAcreateserial -out server.pem -days 2 -extfile ext.cnf 2>/dev/null";
-    ASSERT_EQ(std::system(make.c_str()), 0);
+    ASSERT_EQ(qx::test::shell(make.c_str()), 0);
     NginxServer secure(m_dir / "nginx-tls", kLocations, (tls / "server.pem").string(), (tls / "server.key").string());
     ASSERT_NE(secure.port(), 0) << readFile(m_dir / "nginx-tls" / "error.log");
     writeFile(secure.root() / "file.txt", "hello");

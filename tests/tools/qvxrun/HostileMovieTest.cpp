@@ -8,6 +8,8 @@
 #include "player/display/list/DisplayList.h"
 #include "tests/tools/qvxrun/PngRgb.h"
 #include "tools/qvx/QvxText.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +34,8 @@ class TempFolder {
 public:
     TempFolder()
     {
-        char pattern[] = "/tmp/qx-hostile-XXXXXX";
+        std::string patternText = qx::test::temporaryPath("qx-hostile-XXXXXX");
+        char* pattern = patternText.data();
         const char* made = mkdtemp(pattern);
         m_path = made ? made : "";
     }
@@ -91,29 +94,23 @@ ChildRun runQvxrun(const std::vector<std::string>& arguments, const std::string&
     for (std::string& w : words)
         argv.push_back(w.data());
     argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
+    auto child = qx::test::ChildProcess::fork("qvxrun", [&] {
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
-            _exit(127);
+            return 127;
         execv(qvxrun, argv.data());
-        _exit(127);
-    }
-    if (pid < 0) {
-        ADD_FAILURE() << "fork failed";
+        return 127;
+    });
+    if (!child->started() || !child->waitForExit(std::chrono::seconds(60))) {
+        ADD_FAILURE() << child->failure();
         return run;
     }
-    int status = 0;
-    rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid) {
-        ADD_FAILURE() << "wait4 failed";
-        return run;
-    }
+    const int status = child->status();
     run.exited = WIFEXITED(status);
     run.status = run.exited ? WEXITSTATUS(status) : -1;
     run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    run.peakKiB = usage.ru_maxrss;
+    run.peakKiB = child->peakKiB();
     run.out = readFile(outPath);
     run.err = readFile(errPath);
     return run;

@@ -6,6 +6,7 @@
 #include "player/session/replay/InputScript.h"
 #include "player/session/replay/KeyInputLines.h"
 #include "tools/qvxrun/QvxRunner.h"
+#include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,8 @@ public:
         for (int i = 0; i < 8; ++i)
             writer.showFrame();
         std::vector<uint8_t> file = writer.finish();
-        char pattern[] = "/tmp/qvxrun-keys-XXXXXX";
+        std::string patternText = qx::test::temporaryPath("qvxrun-keys-XXXXXX");
+        char* pattern = patternText.data();
         root = mkdtemp(pattern) ? pattern : "";
         std::filesystem::create_directories(root + "/bundle");
         std::ofstream(root + "/bundle/main.qvx", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));

@@ -3,6 +3,8 @@
 #include "tools/qvx/QvxText.h"
 #include "tools/qvx/QvxWriter.h"
 #include "tools/qvxrun/QvxRunner.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -54,7 +56,8 @@ public:
 private:
     void make()
     {
-        char pattern[] = "/tmp/qvxrun-sandbox-XXXXXX";
+        std::string patternText = qx::test::temporaryPath("qvxrun-sandbox-XXXXXX");
+        char* pattern = patternText.data();
         root = mkdtemp(pattern) ? pattern : "";
         std::filesystem::create_directories(root + "/bundle");
     }
@@ -244,7 +247,7 @@ TEST(QvxRun, TheMicOptionTakesSdlNoneOrAWavFileItReads)
 {
     MovieSandbox sandbox(30);
     const std::string wav = sandbox.root + "/tone.wav";
-    ASSERT_EQ(std::system(("sox -R -n -r 8000 -c 1 -b 16 " + wav + " synth 0.2 sine 440").c_str()), 0);
+    ASSERT_EQ(qx::test::shell(("sox -R -n -r 8000 -c 1 -b 16 " + wav + " synth 0.2 sine 440").c_str()), 0);
     const std::string text = sandbox.root + "/text.wav";
     std::ofstream(text) << "not a wave file at all";
     const struct {
@@ -300,7 +303,8 @@ bool readPpm(const std::string& path, int& width, int& height, std::vector<uint8
 
 std::string temporaryDirectory()
 {
-    char pattern[] = "/tmp/qvxrun-ppm-XXXXXX";
+    std::string patternText = qx::test::temporaryPath("qvxrun-ppm-XXXXXX");
+    char* pattern = patternText.data();
     const char* made = mkdtemp(pattern);
     return made ? made : "";
 }
@@ -340,7 +344,7 @@ void drawFirstFrame(const std::vector<uint8_t>& file, DrawnFrame& frame)
     std::string output;
     const int status = runBinary(sandbox.arguments() + "--frames 1 --size 100x80 --ppm " + dir, output);
     const bool read = status == 0 && readPpm(dir + "/frame-0000.ppm", frame.w, frame.h, frame.rgb);
-    std::system(("rm -rf " + dir).c_str());
+    qx::test::shell(("rm -rf " + dir).c_str());
     ASSERT_EQ(status, 0) << output;
     ASSERT_TRUE(read);
     ASSERT_EQ(frame.w, 100);
@@ -380,9 +384,9 @@ TEST(QvxRun, WritesEachFrameAsAPpmOfTheBackgroundColour)
             EXPECT_EQ(wrong, 0u) << path;
             // netpbm reads it.
             std::string convert = "pnmtopng " + path + " > " + path + ".png 2>/dev/null";
-            EXPECT_EQ(std::system(convert.c_str()), 0) << convert;
+            EXPECT_EQ(qx::test::shell(convert.c_str()), 0) << convert;
         }
-        std::system(("rm -rf " + dir).c_str());
+        qx::test::shell(("rm -rf " + dir).c_str());
     }
 }
 
@@ -410,7 +414,7 @@ TEST(QvxRun, WritesThePngOfEachFrameBesideThePpm)
         << output;
     for (const char* frame : { "frame-0000", "frame-0001" }) {
         const std::string png = dir + "/png/" + frame + ".png";
-        EXPECT_EQ(std::system(("pngcheck -q " + png + " > /dev/null").c_str()), 0) << png;
+        EXPECT_EQ(qx::test::shell(("pngcheck -q " + png + " > /dev/null").c_str()), 0) << png;
         int w = 0, h = 0;
         std::vector<uint8_t> rgb;
         ASSERT_TRUE(readPpm(dir + "/" + frame + ".ppm", w, h, rgb));
@@ -425,7 +429,7 @@ TEST(QvxRun, WritesThePngOfEachFrameBesideThePpm)
         EXPECT_TRUE(decoded == rgb) << frame;
         EXPECT_NE(std::count(rgb.begin(), rgb.end(), 200), 0) << "the square is drawn";
     }
-    std::system(("rm -rf " + dir).c_str());
+    qx::test::shell(("rm -rf " + dir).c_str());
 }
 
 // A static text of the text form: a font of one square glyph and a run of

@@ -3,6 +3,8 @@
 // answers its exit status (-1 when it did not exit) and its standard output,
 // with standard error when 'withErrors'.
 
+#include "tests/support/ChildProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,7 +22,7 @@ inline int runQvxrun(const std::string& arguments, std::string& output, bool wit
         return -1;
     }
     const std::string command = std::string(qvxrun) + " " + arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE* pipe = qx::test::openToolOutput(command.c_str(), "r");
     if (!pipe)
         return -1;
     char buffer[4096];
@@ -28,7 +30,7 @@ inline int runQvxrun(const std::string& arguments, std::string& output, bool wit
     output.clear();
     while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
         output.append(buffer, n);
-    const int status = pclose(pipe);
+    const int status = qx::test::closeToolOutput(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

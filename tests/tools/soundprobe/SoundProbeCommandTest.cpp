@@ -3,6 +3,7 @@
 // arguments or input end with a message.
 
 #include "tests/media/sound/MpegFixtures.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ std::string probe()
 
 int exitCode(const std::string& command)
 {
-    const int status = std::system((command + " >/dev/null 2>&1").c_str());
+    const int status = qx::test::shell((command + " >/dev/null 2>&1").c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -2,6 +2,8 @@
 // A fixture that runs a host tool, whose path is in an environment variable,
 // on files in a temporary folder of its own.
 
+#include "tests/support/ChildProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -46,7 +48,7 @@ protected:
     {
         std::filesystem::path err = m_dir / "stderr.txt";
         std::string command = "'" + m_tool + "' " + args + " 2>'" + err.string() + "'";
-        int status = std::system(command.c_str());
+        int status = qx::test::shell(command.c_str());
         stderrText = readFile(err);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }

@@ -1,5 +1,7 @@
 // The tvxprobe command: what it prints on which stream, and its exit status.
 
+#include "tests/support/ChildProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -25,13 +27,13 @@ CommandRun probe(const char* tvxprobe, const std::string& arguments)
     std::string errFile = ::testing::TempDir() + "tvxprobe-" + std::to_string(getpid()) + ".err";
     std::string command = std::string(tvxprobe) + " " + arguments + " 2>" + errFile;
     CommandRun run {-1, {}, {}};
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE* pipe = qx::test::openToolOutput(command.c_str(), "r");
     if (!pipe)
         return run;
     char buffer[256];
     while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
         run.out.append(buffer, n);
-    int status = pclose(pipe);
+    int status = qx::test::closeToolOutput(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (FILE* err = std::fopen(errFile.c_str(), "r")) {
         while (size_t n = std::fread(buffer, 1, sizeof buffer, err))

@@ -6,6 +6,7 @@
 // work on every allocation.
 
 #include "tests/tools/support/ToolCommandTest.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +157,7 @@ protected:
             command = stack + quoted(m_tool) + " " + args + quoted(path);
         }
         command += " >'" + out.string() + "' 2>'" + err.string() + "'";
-        int raw = std::system(command.c_str());
+        int raw = qx::test::shell(command.c_str());
         int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         std::string output = readFile(c.probe ? out : err);
         EXPECT_EQ(status, c.status);

@@ -5,6 +5,7 @@
 
 #include "tools/tvxrun/ToolCore.h"
 #include "tools/tvxrun/TvxRunner.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -447,13 +448,13 @@ TEST(TvxRun, CommandRunsAssemblyAndBinaryBlocks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         std::string command = std::string(tvxrun) + " " + c.arguments + " 2>/dev/null";
-        FILE* pipe = popen(command.c_str(), "r");
+        FILE* pipe = qx::test::openToolOutput(command.c_str(), "r");
         ASSERT_NE(pipe, nullptr);
         std::string output;
         char buffer[256];
         while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
             output.append(buffer, n);
-        int status = pclose(pipe);
+        int status = qx::test::closeToolOutput(pipe);
         EXPECT_EQ(WEXITSTATUS(status), c.status);
         EXPECT_EQ(output, c.output);
     }

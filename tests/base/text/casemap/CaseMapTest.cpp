@@ -1,4 +1,5 @@
 #include "base/text/casemap/CaseMap.h"
+#include "tests/support/ChildProcess.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -106,7 +107,7 @@ Reference loadPythonReference()
     Reference reference;
     std::string command = QX_PYTHON3;
     command.append(" -c \"").append(kScript).append("\"");
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE* pipe = qx::test::openToolOutput(command.c_str(), "r");
     if (!pipe)
         return reference;
     char line[64];
@@ -120,7 +121,7 @@ Reference loadPythonReference()
         reference.upper.push_back(parse(upper));
         reference.lower.push_back(parse(lower));
     }
-    pclose(pipe);
+    qx::test::closeToolOutput(pipe);
     return reference;
 }
 

@@ -3,6 +3,8 @@
 // represent, so an empty line marks an unmappable character.
 
 #include "base/text/charsets/CodePageConversion.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +48,8 @@ std::string utf8OfUnits(const std::u16string& units)
 // split at "\n" (one entry per input line).
 std::vector<std::string> iconvLines(const std::string& from, const std::string& to, const std::vector<std::string>& lines)
 {
-    char dir[] = "/tmp/qxcodepageXXXXXX";
+    std::string dirText = qx::test::temporaryPath("qxcodepageXXXXXX");
+    char* dir = dirText.data();
     EXPECT_NE(mkdtemp(dir), nullptr);
     std::string in = std::string(dir) + "/in", out = std::string(dir) + "/out";
     {
@@ -55,7 +58,7 @@ std::vector<std::string> iconvLines(const std::string& from, const std::string& 
             file << line << '\n';
     }
     std::string command = "iconv -c -f " + from + " -t " + to + " " + in + " > " + out + " 2>/dev/null";
-    (void)std::system(command.c_str());   // -c exits 1 when it dropped characters
+    (void)qx::test::shell(command.c_str());   // -c exits 1 when it dropped characters
     std::ifstream file(out, std::ios::binary);
     std::stringstream bytes;
     bytes << file.rdbuf();
@@ -77,7 +80,7 @@ std::vector<std::string> iconvLines(const std::string& from, const std::string& 
 
 TEST(CodePageConversion, AgreesWithTheIconvCommandOnEveryBmpCharacter)
 {
-    if (std::system("iconv --version >/dev/null 2>&1") != 0)
+    if (qx::test::shell("iconv --version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "the iconv command is not installed";
     std::vector<uint32_t> points;
     std::vector<std::string> lines;

@@ -1,4 +1,5 @@
 #include "base/text/charsets/SingleByteCodePages.h"
+#include "tests/support/ChildProcess.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ std::vector<int> pythonDecoding(const char* codec)
     std::string command = std::string("python3 -c \"for b in range(0x80, 0x100):\n"
                                       "  try: print(ord(bytes([b]).decode('")
         + codec + "')))\n  except UnicodeDecodeError: print(-1)\"";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(qx::test::openToolOutput(command.c_str(), "r"), qx::test::closeToolOutput);
     std::vector<int> values;
     int v;
     while (pipe && fscanf(pipe.get(), "%d", &v) == 1)

@@ -1,6 +1,7 @@
 #include "base/text/unicode/UnicodeConversion.h"
 
 #include "base/vmpi/VMPIAlloc.h"
+#include "tests/support/ChildProcess.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -272,7 +273,7 @@ struct Vector {
 std::vector<Vector> loadPythonVectors(int seed, int count)
 {
     std::string command = std::string("python3 ") + UTF_VECTORS_SCRIPT + " " + std::to_string(seed) + " " + std::to_string(count);
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(qx::test::openToolOutput(command.c_str(), "r"), qx::test::closeToolOutput);
     std::vector<Vector> vectors;
     if (!pipe)
         return vectors;

@@ -4,6 +4,8 @@
 
 #include "media/sound/id3/Id3Reader.h"
 #include "media/sound/id3/Id3v1.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -213,7 +215,7 @@ TEST(Id3Reader, Id3v1BlocksOfVersions10And11)
 Pairs listing(const std::string& path)
 {
     Pairs out;
-    FILE* p = popen(("mid3v2 -l '" + path + "' 2>/dev/null").c_str(), "r");
+    FILE* p = qx::test::openToolOutput(("mid3v2 -l '" + path + "' 2>/dev/null").c_str(), "r");
     if (!p)
         return out;
     char line[4096];
@@ -229,14 +231,14 @@ Pairs listing(const std::string& path)
             text = text.substr(text.rfind('=') + 1);
         out.emplace_back(id, text);
     }
-    pclose(p);
+    qx::test::closeToolOutput(p);
     return out;
 }
 
 TEST(Id3Reader, MutagenTagsReadAsMid3v2ListsThem)
 {
     for (int version : {3, 4}) {
-        const std::string path = "/tmp/qx_id3_" + std::to_string(getpid()) + "_" + std::to_string(version) + ".mp3";
+        const std::string path = qx::test::temporaryPath("qx_id3_") + std::to_string(getpid()) + "_" + std::to_string(version) + ".mp3";
         const std::string script = "import sys\n"
                                    "from mutagen.id3 import ID3, TIT2, TXXX, COMM, TPE1, TALB\n"
                                    "t = ID3()\n"
@@ -250,7 +252,7 @@ TEST(Id3Reader, MutagenTagsReadAsMid3v2ListsThem)
                                    "t.save(sys.argv[1], v2_version=int(sys.argv[2]))\n";
         const std::string scriptPath = path + ".py";
         std::ofstream(scriptPath) << script;
-        ASSERT_EQ(std::system(("/usr/bin/python3 " + scriptPath + " " + path + " " + std::to_string(version)).c_str()), 0);
+        ASSERT_EQ(qx::test::shell(("/usr/bin/python3 " + scriptPath + " " + path + " " + std::to_string(version)).c_str()), 0);
         std::ifstream in(path, std::ios::binary);
         const Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         Id3Reader reader;

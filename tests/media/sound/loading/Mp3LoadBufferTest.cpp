@@ -6,6 +6,7 @@
 #include "media/sound/SoundDef.h"
 #include "media/sound/loading/Mp3LoadBuffer.h"
 #include "tests/media/sound/MpegFixtures.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ Bytes threeSeconds()
     const std::string wav = scratchPath("load.wav"), mp3 = scratchPath("load.mp3");
     writeToneWav(wav, 44100, 1, 3.0);
     Bytes bytes;
-    if (std::system(("lame --quiet -t -b 64 " + wav + " " + mp3).c_str()) == 0)
+    if (qx::test::shell(("lame --quiet -t -b 64 " + wav + " " + mp3).c_str()) == 0)
         bytes = readBytes(mp3);
     std::remove(wav.c_str());
     std::remove(mp3.c_str());

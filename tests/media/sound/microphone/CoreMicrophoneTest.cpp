@@ -11,6 +11,7 @@
 #include "media/sound/microphone/MicrophoneManager.h"
 #include "platform/audioqueue/PlatformMicrophone.h"
 #include "tests/media/sound/MpegFixtures.h"
+#include "tests/support/ChildProcess.h"
 
 #include <speex/speex.h>
 
@@ -121,7 +122,7 @@ std::string soxWav(const std::string& name, const std::string& effects)
 {
     const std::string path = scratchPath(name);
     const std::string line = "sox -R -n -r 44100 -c 1 -b 16 " + path + " " + effects;
-    EXPECT_EQ(std::system(line.c_str()), 0) << line;
+    EXPECT_EQ(qx::test::shell(line.c_str()), 0) << line;
     return path;
 }
 
@@ -133,7 +134,7 @@ std::string burstsWav()
     const std::string quiet = soxWav("mic-quiet.wav", "trim 0 1.5");
     const std::string path = scratchPath("mic-bursts.wav");
     const std::string line = "sox " + tone + " " + quiet + " " + tone + " " + quiet + " " + path;
-    EXPECT_EQ(std::system(line.c_str()), 0) << line;
+    EXPECT_EQ(qx::test::shell(line.c_str()), 0) << line;
     std::remove(tone.c_str());
     std::remove(quiet.c_str());
     return path;

@@ -8,6 +8,8 @@
 #include "base/Clock.h"
 #include "media/sound/microphone/MicrophoneManager.h"
 #include "platform/audioqueue/PlatformMicrophone.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +27,7 @@ namespace {
 
 std::string tempPath(const std::string& name)
 {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir ? dir : "/tmp") + "/sdl-mic-" + std::to_string(::getpid()) + "-" + name;
+    return qx::test::temporaryPath("sdl-mic-" + std::to_string(::getpid()) + "-" + name);
 }
 
 class Collector final : public MicrophoneConsumer {
@@ -92,8 +93,8 @@ TEST(SdlMicrophone, TheDiskDriverGivesTheFileSourcesPackets)
 {
     const std::string raw = tempPath("in.raw");
     const std::string wav = tempPath("in.wav");
-    ASSERT_EQ(std::system(("sox -R -n -r 8000 -c 1 -b 16 -e signed -t raw " + raw + " synth 1.5 sine 440 vol 0.5").c_str()), 0);
-    ASSERT_EQ(std::system(("sox -r 8000 -c 1 -b 16 -e signed -t raw " + raw + " " + wav).c_str()), 0);
+    ASSERT_EQ(qx::test::shell(("sox -R -n -r 8000 -c 1 -b 16 -e signed -t raw " + raw + " synth 1.5 sine 440 vol 0.5").c_str()), 0);
+    ASSERT_EQ(qx::test::shell(("sox -r 8000 -c 1 -b 16 -e signed -t raw " + raw + " " + wav).c_str()), 0);
 
     for (const char* codec : { "pcmu", "nellymoser" }) {
         const std::vector<std::vector<uint8_t>> fromFile = capture({ platform::MicrophoneSourceKind::WavFile, wav }, codec, false, 0);

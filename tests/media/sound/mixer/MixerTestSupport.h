@@ -15,6 +15,7 @@
 #include "platform/audioqueue/AudioBackEnd.h"
 #include "platform/audioqueue/AudioCallLog.h"
 #include "platform/audioqueue/AudioSession.h"
+#include "tests/support/TestFolders.h"
 
 #include <cstdint>
 #include <cstring>
@@ -171,8 +172,7 @@ inline std::vector<std::string> enqueues()
 
 inline std::string tempPath(const std::string& name)
 {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/qx-mixer-" + std::to_string(::getpid()) + "-" + name;
+    return qx::test::temporaryPath("qx-mixer-" + std::to_string(::getpid()) + "-" + name);
 }
 
 } // namespace media::test

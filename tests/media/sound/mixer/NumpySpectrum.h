@@ -4,6 +4,9 @@
 // snapshot, mapped as the spectrum maps them (0.25 ln|v| when positive,
 // else 0), for bins 0 to 255 of the left then the right channel.
 
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestFolders.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,8 +20,7 @@ namespace media::test {
 
 inline std::vector<double> numpySpectrum(const float snapshot[1024])
 {
-    const char* dir = std::getenv("TMPDIR");
-    const std::string in = std::string(dir && *dir ? dir : "/tmp") + "/qx-spectrum-" + std::to_string(::getpid()) + ".txt";
+    const std::string in = qx::test::temporaryPath("qx-spectrum-" + std::to_string(::getpid()) + ".txt");
     {
         FILE* f = std::fopen(in.c_str(), "w");
         if (!f) {
@@ -38,13 +40,13 @@ inline std::vector<double> numpySpectrum(const float snapshot[1024])
         "  r=np.where(a>0,np.log(np.where(a>0,a,1)),0)\n"
         "  for y in np.where(r>0,r*0.25,0): print(repr(float(y)))\n";
     const std::string command = "/usr/bin/python3 -c '" + script + "' " + in;
-    FILE* p = popen(command.c_str(), "r");
+    FILE* p = qx::test::openToolOutput(command.c_str(), "r");
     std::vector<double> values;
     char line[64];
     while (p && std::fgets(line, sizeof line, p))
         values.push_back(std::strtod(line, nullptr));
     if (p) {
-        EXPECT_EQ(pclose(p), 0);
+        EXPECT_EQ(qx::test::closeToolOutput(p), 0);
     }
     std::remove(in.c_str());
     return values;

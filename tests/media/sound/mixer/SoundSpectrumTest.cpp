@@ -8,6 +8,7 @@
 #include "tests/media/sound/MpegFixtures.h"
 #include "tests/media/sound/mixer/MixerTestSupport.h"
 #include "tests/media/sound/mixer/NumpySpectrum.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ std::vector<int16_t> soxSine1k(double seconds)
 {
     const std::string path = scratchPath("spectrum-sine.wav");
     const std::string line = "sox -R -n -r 44100 -c 2 -b 16 " + path + " synth " + std::to_string(seconds) + " sine 1000 vol 0.8";
-    EXPECT_EQ(std::system(line.c_str()), 0);
+    EXPECT_EQ(qx::test::shell(line.c_str()), 0);
     std::vector<int16_t> samples = wavSamples(path);
     std::remove(path.c_str());
     return samples;

@@ -6,6 +6,7 @@
 #include "media/sound/pcm/PcmImport.h"
 
 #include "media/sound/SoundFormat.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -185,7 +186,7 @@ TEST(PcmImport, SamplesEqualAnIndependentRewrite)
         writeFile(stem + ".f32", in.data(), in.size() * 4);
         const std::string command = "/usr/bin/python3 " + script + " " + std::to_string(rate) + " " + stem + ".f32 " + stem + ".s16 " +
                                     std::to_string(frames);
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        ASSERT_EQ(qx::test::shell(command.c_str()), 0) << command;
         const std::vector<int16_t> expected = readInt16(stem + ".s16");
         const std::vector<int16_t> got = convert(in, rate);
         ASSERT_EQ(got.size(), expected.size());
@@ -214,7 +215,7 @@ TEST(PcmImport, TonesMatchSoxRate)
             writeFile(stem + ".f32", in.data(), in.size() * 4);
             const std::string command = "sox -t raw -e floating-point -b 32 -L -c 2 -r " + std::to_string(int(rate)) + " " + stem +
                                         ".f32 -t raw -e signed -b 16 -L -c 2 " + stem + ".s16 rate 44100";
-            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+            ASSERT_EQ(qx::test::shell(command.c_str()), 0) << command;
             const std::vector<int16_t> sox = readInt16(stem + ".s16");
             std::remove((stem + ".f32").c_str());
             std::remove((stem + ".s16").c_str());

@@ -13,6 +13,7 @@
 #include "tools/qvx/Mp3Frames.h"
 #include "tools/qvx/QvxWriter.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -113,8 +114,8 @@ std::vector<uint8_t> soundMovie(const char* documentClass, const std::vector<uin
 }
 
 struct MovieDir {
-    MovieDir() : path(testing::TempDir() + "soundmovie-" + std::to_string(getpid())) { EXPECT_EQ(std::system(("mkdir -p " + path).c_str()), 0); }
-    ~MovieDir() { std::system(("rm -rf " + path).c_str()); }
+    MovieDir() : path(testing::TempDir() + "soundmovie-" + std::to_string(getpid())) { EXPECT_EQ(qx::test::shell(("mkdir -p " + path).c_str()), 0); }
+    ~MovieDir() { qx::test::shell(("rm -rf " + path).c_str()); }
     std::string write(const std::vector<uint8_t>& movie) const
     {
         const std::string file = path + "/movie.qvx";

@@ -12,6 +12,7 @@
 #include "platform/audioqueue/AudioCallLog.h"
 #include "platform/audioqueue/AudioSession.h"
 #include "tests/media/sound/MpegFixtures.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -80,14 +81,14 @@ inline std::vector<int16_t> soxSine(double seconds)
 {
     const std::string path = scratchPath("stream-sine.wav");
     const std::string line = "sox -R -n -r 44100 -c 2 -b 16 " + path + " synth " + std::to_string(seconds) + " sine 1000 vol 0.5";
-    EXPECT_EQ(std::system(line.c_str()), 0);
-    FILE* info = popen(("sox --i -r " + path + " && sox --i -c " + path).c_str(), "r");
+    EXPECT_EQ(qx::test::shell(line.c_str()), 0);
+    FILE* info = qx::test::openToolOutput(("sox --i -r " + path + " && sox --i -c " + path).c_str(), "r");
     char text[64] = {};
     std::string answer;
     while (info && std::fgets(text, sizeof text, info))
         answer += text;
     if (info)
-        pclose(info);
+        qx::test::closeToolOutput(info);
     EXPECT_EQ(answer, "44100\n2\n");
     Bytes wav = readBytes(path);
     std::remove(path.c_str());

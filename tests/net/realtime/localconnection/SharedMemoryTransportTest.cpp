@@ -7,6 +7,7 @@
 #include "base/fixedmath/PlatformTimer.h"
 #include "net/realtime/localconnection/LinuxSharedMemoryTransport.h"
 #include "platform/sharedmemory/SharedSegments.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -55,14 +56,14 @@ TEST(UserHash, AgreesWithAPythonComputation)
         script += std::to_string(uid) + ",";
     script += "]:\n h=(u+(~(u<<15)&M))&M; h^=h>>10; h=(h+(h<<3))&M; h^=h>>6; h=(h*16389)&M; h^=h>>16\n print(h or 1)\n";
     std::string command = "python3 -c '" + script + "'";
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE* pipe = qx::test::openToolOutput(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     for (uint32_t uid : uids) {
         unsigned long expected = 0;
         ASSERT_EQ(fscanf(pipe, "%lu", &expected), 1) << "python3 is needed";
         EXPECT_EQ(platform::userHash(uid), uint32_t(expected)) << uid;
     }
-    pclose(pipe);
+    qx::test::closeToolOutput(pipe);
     EXPECT_EQ(platform::userHash(501), 59918130u);
     EXPECT_EQ(platform::semaphoreName(SemaphoreKind::PerUser, 501), "/59918130");
     EXPECT_EQ(platform::segmentKey(SemaphoreKind::PerUser, 501), 59918130u);
@@ -208,17 +209,15 @@ TEST(SharedMemoryTransport, ASemaphoreLeftTakenByAKilledProcessFailsAfterTheBoun
     const uint32_t uid = testUid(2);
     const std::string name = platform::semaphoreName(SemaphoreKind::PerUser, uid);
     sem_unlink(name.c_str());
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    auto child = qx::test::ChildProcess::fork("a process that dies holding the semaphore", [&] {
         sem_t* sem = sem_open(name.c_str(), O_CREAT, 0600, 1u);
         if (sem == SEM_FAILED || sem_wait(sem) != 0)
-            _exit(2);
+            return 2;
         kill(getpid(), SIGKILL);
-        _exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+        return 3;
+    });
+    ASSERT_TRUE(child->waitForExit(std::chrono::seconds(60))) << child->failure();
+    const int status = child->status();
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     EXPECT_EQ(semaphoreValue(name), 0);
 

@@ -15,6 +15,7 @@
 #include "tests/tools/tvxprobe/ProbeCases.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/StringCopies.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -301,7 +302,7 @@ std::vector<std::string> pythonDigests(const std::vector<std::string>& jsonValue
     for (const std::string& value : jsonValues)
         command += " '" + value + "'";
     std::vector<std::string> lines;
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE* pipe = qx::test::openToolOutput(command.c_str(), "r");
     if (!pipe)
         return lines;
     char line[256];
@@ -311,7 +312,7 @@ std::vector<std::string> pythonDigests(const std::vector<std::string>& jsonValue
             text.pop_back();
         lines.push_back(text);
     }
-    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(qx::test::closeToolOutput(pipe), 0);
     return lines;
 }
 

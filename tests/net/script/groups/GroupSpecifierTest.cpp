@@ -23,6 +23,7 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/StringCopies.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -202,7 +203,7 @@ private:
 // Standard output of a command, or nullopt when it could not run or failed.
 std::optional<std::string> commandOutput(const std::string& command)
 {
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE* pipe = qx::test::openToolOutput(command.c_str(), "r");
     if (!pipe)
         return std::nullopt;
     std::string out;
@@ -210,7 +211,7 @@ std::optional<std::string> commandOutput(const std::string& command)
     size_t got;
     while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
         out.append(buffer.data(), got);
-    return pclose(pipe) == 0 ? std::optional<std::string>(out) : std::nullopt;
+    return qx::test::closeToolOutput(pipe) == 0 ? std::optional<std::string>(out) : std::nullopt;
 }
 
 std::string hexOf(const std::string& bytes)

@@ -14,6 +14,7 @@
 #include "tools/qvx/Mp3Frames.h"
 #include "tools/qvx/QvxWriter.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -569,13 +570,13 @@ TEST_F(URLLoadingMovie, ALoadedImagesContentIsABitmapOfItsPixels)
         ppm += "\x20\x80\xe0";
     std::ofstream(folder / "tile.ppm", std::ios::binary) << ppm;
     const std::string jpeg = (server.root() / "tile.jpg").string();
-    ASSERT_EQ(std::system(("cjpeg -quality 95 -outfile '" + jpeg + "' '" + (folder / "tile.ppm").string() + "'").c_str()), 0);
-    FILE* decoded = popen(("djpeg -pnm '" + jpeg + "'").c_str(), "r");
+    ASSERT_EQ(qx::test::shell(("cjpeg -quality 95 -outfile '" + jpeg + "' '" + (folder / "tile.ppm").string() + "'").c_str()), 0);
+    FILE* decoded = qx::test::openToolOutput(("djpeg -pnm '" + jpeg + "'").c_str(), "r");
     ASSERT_NE(decoded, nullptr);
     std::string pnm;
     for (int c; (c = std::fgetc(decoded)) != EOF;)
         pnm += char(c);
-    ASSERT_EQ(pclose(decoded), 0);
+    ASSERT_EQ(qx::test::closeToolOutput(decoded), 0);
     ASSERT_EQ(pnm.rfind("P6\n4 2\n255\n", 0), 0u) << pnm.substr(0, 16);
     char colour[9];
     std::snprintf(colour, sizeof colour, "ff%02x%02x%02x", uint8_t(pnm[11]), uint8_t(pnm[12]), uint8_t(pnm[13]));

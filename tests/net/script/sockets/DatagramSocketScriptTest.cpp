@@ -8,6 +8,7 @@
 #include "tests/net/script/sockets/SocketScriptRun.h"
 
 #include "tests/net/sockets/LoopbackPeers.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,8 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace coreplayer::test {
 namespace {
@@ -118,12 +115,8 @@ TEST(DatagramSocketScript, ReceiveBindsAnEphemeralPortAndTheLargestDatagramArriv
     }
     const std::string input = "OPEN:" + file.string();
     const std::string output = "UDP-SENDTO:127.0.0.1:" + std::to_string(port) + ",sourceport=" + std::to_string(sourcePort);
-    const char* argv[] = {"socat", "-u", "-b", "65507", input.c_str(), output.c_str(), nullptr};
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawnp(&pid, "socat", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "socat failed";
+    const qx::test::ToolRun socat = qx::test::runTool({"socat", "-u", "-b", "65507", input, output});
+    ASSERT_TRUE(socat.succeeded()) << "socat failed: " << socat.output;
     ASSERT_TRUE(run.pumpMessagesUntil([&] { return run.events() >= 1; }));
     run.bound.enter([&] {
         EXPECT_EQ(run.types(), "data");

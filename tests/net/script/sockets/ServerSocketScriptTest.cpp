@@ -7,6 +7,7 @@
 
 #include "tests/net/sockets/LoopbackPeers.h"
 #include "tests/net/script/sockets/SocketScriptRun.h"
+#include "tests/support/ChildProcess.h"
 
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/async/ASyncManager.h"
@@ -14,16 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace coreplayer::test {
 namespace {
@@ -34,53 +29,32 @@ using qorex::Atom;
 class SocatClient {
 public:
     SocatClient(const std::string& host, uint16_t port)
+        : m_socat({ .argv = { "socat", "-",
+                        "TCP:" + (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":"
+                            + std::to_string(port) },
+            .output = qx::test::ChildOutput::Pipe,
+            .pipeInput = true })
     {
-        int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        const std::string target = "TCP:" + (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":"
-            + std::to_string(port);
-        const char* argv[] = {"socat", "-", target.c_str(), nullptr};
-        if (posix_spawnp(&m_pid, "socat", &actions, nullptr, const_cast<char**>(argv), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        m_input = in[1];
-        m_output = out[0];
     }
-    ~SocatClient()
+    bool started() const { return m_socat.started(); }
+    bool send(const std::string& text)
     {
-        closeInput();
-        if (m_output >= 0)
-            ::close(m_output);
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
+        return ::write(m_socat.inputDescriptor(), text.data(), text.size()) == ssize_t(text.size());
     }
-    bool started() const { return m_pid > 0; }
-    bool send(const std::string& text) { return ::write(m_input, text.data(), text.size()) == ssize_t(text.size()); }
-    void closeInput()
-    {
-        if (m_input >= 0)
-            ::close(m_input);
-        m_input = -1;
-    }
+    void closeInput() { m_socat.closeInput(); }
     // What socat printed, until 'count' bytes or its end (at most ten seconds).
     std::string receive(size_t count)
     {
         std::string got;
         char buffer[256];
         while (got.size() < count) {
-            pollfd wait {m_output, POLLIN, 0};
-            if (::poll(&wait, 1, 10000) <= 0)
+            pollfd wait {m_socat.outputDescriptor(), POLLIN, 0};
+            if (::poll(&wait, 1, 10000) <= 0) {
+                ADD_FAILURE() << "gave up after 10 s waiting for socat to print " << count << " bytes (it printed "
+                              << got.size() << ")";
                 break;
-            const ssize_t n = ::read(m_output, buffer, sizeof buffer);
+            }
+            const ssize_t n = ::read(m_socat.outputDescriptor(), buffer, sizeof buffer);
             if (n <= 0)
                 break;
             got.append(buffer, size_t(n));
@@ -89,9 +63,7 @@ public:
     }
 
 private:
-    pid_t m_pid = -1;
-    int m_input = -1;
-    int m_output = -1;
+    qx::test::ChildProcess m_socat;
 };
 
 // Whether a new TCP socket binds to 127.0.0.1:'port'.

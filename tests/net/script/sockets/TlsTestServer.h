@@ -1,13 +1,15 @@
 #pragma once
 // The TLS side of the socket tests: certificates made fresh in a folder
 // (make_test_certs.py) and the Python TLS server (tls_test_server.py) on a
-// free loopback port, stopped by its process id. The test CA is trusted
+// free loopback port, stopped with the fixture. The test CA is trusted
 // through the TLS trust-file setting for the fixture's life.
+
+#include "tests/support/LoopbackServer.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
-#include <sys/types.h>
 
 namespace coreplayer::test {
 
@@ -32,20 +34,18 @@ public:
     // 'mode': "echo", "tls1" or "half"; 'name' one of the certificates.
     // port() is 0 when the server could not be started.
     TlsTestServer(const TestCertificates& certificates, const std::string& mode, const std::string& name);
-    ~TlsTestServer();
     TlsTestServer(const TlsTestServer&) = delete;
     TlsTestServer& operator=(const TlsTestServer&) = delete;
 
-    uint16_t port() const { return m_port; }
+    uint16_t port() const { return m_server->port(); }
     // "half": whether the first half of the record has been sent; lets
     // the rest of it go.
     bool halfSent() const;
     void release() const;
 
 private:
-    pid_t m_pid = -1;
-    uint16_t m_port = 0;
     std::filesystem::path m_go;
+    std::unique_ptr<qx::test::LoopbackServer> m_server;
 };
 
 } // namespace coreplayer::test

@@ -5,6 +5,7 @@
 // solid shapes against cairo painting the same paths.
 
 #include "tests/player/display/nodedraw/StageScene.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -180,12 +181,12 @@ TEST(StageGolden, SolidShapesAgreeWithCairo)
     std::ofstream(dir / "ours.ppm", std::ios::binary).write(reinterpret_cast<const char*>(ours.data()), std::streamsize(ours.size()));
     const std::string command = "/usr/bin/python3 " + std::string(QX_DRAW_TEST_DIR) + "/compare_coverage.py " + (dir / "scene.json").string()
         + " " + (dir / "ours.ppm").string();
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE* pipe = qx::test::openToolOutput(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     int worst = -1;
     double mean = -1;
     const int matched = std::fscanf(pipe, "max %d mean %lf", &worst, &mean);
-    const int status = pclose(pipe);
+    const int status = qx::test::closeToolOutput(pipe);
     std::filesystem::remove_all(dir);
     ASSERT_EQ(status, 0);
     ASSERT_EQ(matched, 2);

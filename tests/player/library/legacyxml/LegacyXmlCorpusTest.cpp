@@ -6,6 +6,7 @@
 #include "tests/player/vm/HostScript.h"
 
 #include "vm/core/objects/OxmObject.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -53,13 +54,13 @@ std::string minidomDump(const std::string& path)
 {
     const std::string command = "python3 " LEGACYXML_TEST_DIR "/minidom_dump.py '" + path + "'";
     std::string out;
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    FILE* pipe = qx::test::openToolOutput((command + " 2>/dev/null").c_str(), "r");
     if (!pipe)
         return "popen failed";
     char buffer[65536];
     while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
         out.append(buffer, n);
-    return pclose(pipe) == 0 ? out : "minidom failed";
+    return qx::test::closeToolOutput(pipe) == 0 ? out : "minidom failed";
 }
 
 // The dump with each run of text lines made one: written back without its

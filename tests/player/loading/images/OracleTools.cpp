@@ -1,4 +1,6 @@
 #include "tests/player/loading/images/OracleTools.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestFolders.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,21 +27,20 @@ void writeFile(const std::string& path, const Bytes& bytes)
 
 std::string tempPath(const std::string& name)
 {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/qx_images_" + std::to_string(getpid()) + "_" + name;
+    return qx::test::temporaryPath("qx_images_" + std::to_string(getpid()) + "_" + name);
 }
 
 ToolResult runTool(const std::string& command, bool allowWarnings)
 {
     ToolResult result { false, {} };
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE* pipe = qx::test::openToolOutput(command.c_str(), "r");
     if (!pipe)
         return result;
     uint8_t buffer[65536];
     size_t n;
     while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
         result.output.insert(result.output.end(), buffer, buffer + n);
-    int status = pclose(pipe);
+    int status = qx::test::closeToolOutput(pipe);
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.ran = code == 0 || (allowWarnings && code == 2);
     return result;

@@ -11,6 +11,7 @@
 #include "scriptblocks/loadedchild/LoadedchildBlockIds.h"
 #include "scriptblocks/loadertest/LoadertestBlockIds.h"
 #include "tools/qvx/QvxWriter.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -245,7 +246,7 @@ std::vector<uint8_t> cjpegImage()
             for (int x = 0; x < 100; ++x)
                 ppm.put(char(x * 2)).put(char(y * 4)).put(char(128));
     }
-    EXPECT_EQ(std::system(("cjpeg -quality 90 " + base + ".ppm > " + base + ".jpg").c_str()), 0);
+    EXPECT_EQ(qx::test::shell(("cjpeg -quality 90 " + base + ".ppm > " + base + ".jpg").c_str()), 0);
     std::ifstream in(base + ".jpg", std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
     std::remove((base + ".ppm").c_str());
@@ -297,7 +298,7 @@ TEST(LoaderRun, ImagesBecomeMovies)
     // pixels below against its own pixels.
     const std::string jpegPath = frameDir + "/pic.jpg";
     std::ofstream(jpegPath, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
-    ASSERT_EQ(std::system(("djpeg -pnm " + jpegPath + " > " + frameDir + "/pic.ppm").c_str()), 0);
+    ASSERT_EQ(qx::test::shell(("djpeg -pnm " + jpegPath + " > " + frameDir + "/pic.ppm").c_str()), 0);
     const qx::test::PpmFrame reference = qx::test::readPpm(frameDir + "/pic.ppm");
     const qx::test::PpmFrame shown = qx::test::readPpm(frameDir + "/frame-0003.ppm");
     std::filesystem::remove_all(frameDir);

@@ -7,6 +7,7 @@
 #include "player/core/player/PlayerRasterHost.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/raster/context/RasterContext.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -52,11 +53,11 @@ std::vector<double> pythonInverse(const render::MATRIX& fill, const render::MATR
         fill.fx.a, fill.fx.b, fill.fx.c, fill.fx.d, fill.tx, fill.ty, shape.fx.a, shape.fx.b, shape.fx.c, shape.fx.d,
         shape.tx, shape.ty, antialias);
     std::vector<double> out(6, 0.0);
-    FILE* p = popen(script, "r");
+    FILE* p = qx::test::openToolOutput(script, "r");
     if (!p)
         return {};
     int n = std::fscanf(p, "%lf %lf %lf %lf %lf %lf", &out[0], &out[1], &out[2], &out[3], &out[4], &out[5]);
-    pclose(p);
+    qx::test::closeToolOutput(p);
     return n == 6 ? out : std::vector<double> {};
 }
 

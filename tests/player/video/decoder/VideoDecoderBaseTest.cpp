@@ -12,6 +12,8 @@
 #include "render/bitmaps/core/PixelFormat.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "tests/player/core/PlayerTestSupport.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -101,13 +103,14 @@ private:
 // numpy's answer to a script given on standard input, one number a word.
 std::vector<double> numpy(const std::string& script)
 {
-    char path[] = "/tmp/cam166-numpy-XXXXXX";
+    std::string pathText = qx::test::temporaryPath("cam166-numpy-XXXXXX");
+    char* path = pathText.data();
     int fd = mkstemp(path);
     EXPECT_GE(fd, 0);
     FILE* file = fdopen(fd, "w");
     fputs(script.c_str(), file);
     fclose(file);
-    FILE* pipe = popen((std::string("/usr/bin/python3 ") + path).c_str(), "r");
+    FILE* pipe = qx::test::openToolOutput((std::string("/usr/bin/python3 ") + path).c_str(), "r");
     std::vector<double> out;
     std::string text;
     char buffer[4096];
@@ -115,7 +118,7 @@ std::vector<double> numpy(const std::string& script)
         size_t n = fread(buffer, 1, sizeof buffer, pipe);
         text.append(buffer, n);
     }
-    EXPECT_EQ(pipe ? pclose(pipe) : -1, 0) << text;
+    EXPECT_EQ(pipe ? qx::test::closeToolOutput(pipe) : -1, 0) << text;
     unlink(path);
     std::istringstream words(text);
     for (double d; words >> d;)

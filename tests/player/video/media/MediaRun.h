@@ -12,6 +12,7 @@
 #include "player/video/media/MediaStreamReader.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "tests/storage/files/script/FileStreamRun.h"
+#include "tests/support/ChildProcess.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -81,7 +82,7 @@ inline std::vector<uint8_t> readBytesOf(const std::string& path)
     return std::vector<uint8_t>(all.begin(), all.end());
 }
 
-inline bool runs(const std::string& command) { return std::system(command.c_str()) == 0; }
+inline bool runs(const std::string& command) { return qx::test::shell(command.c_str()) == 0; }
 
 // The names in a folder (the camera roll's album), sorted; none when it is missing.
 inline std::vector<std::string> albumFiles(const std::string& folder)

@@ -6,6 +6,7 @@
 #include "player/vm/uitext/UITextStore.h"
 #include "tests/player/vm/BoundPlayerProgram.h"
 #include "tests/player/vm/uitext/MarkedText.h"
+#include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,8 @@ class ScratchBundle {
 public:
     ScratchBundle()
     {
-        char folder[] = "/tmp/qx-uitext-XXXXXX";
+        std::string folderText = qx::test::temporaryPath("qx-uitext-XXXXXX");
+        char* folder = folderText.data();
         m_root = mkdtemp(folder) ? folder : "";
         fs::create_directories(resources());
     }

@@ -13,6 +13,7 @@
 #include "tests/player/vm/AnsweringAppServices.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/StringCopies.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,13 @@
 #include <vector>
 
 #include <cstdlib>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace coreplayer::test {
 namespace {
@@ -801,7 +805,7 @@ TEST(FileScript, LargeAsynchronousCopyIsIdentical)
         EXPECT_EQ(utf8(bound.core()->atomToString(type)), "complete");
     });
     const std::string compare = "cmp -s '" + docs + "/big.bin' '" + docs + "/copy/big.bin'";
-    EXPECT_EQ(std::system(compare.c_str()), 0);
+    EXPECT_EQ(qx::test::shell(compare.c_str()), 0);
 }
 
 // A refused access gives 3001. Permissions do not bind root, so as root
@@ -809,16 +813,28 @@ TEST(FileScript, LargeAsynchronousCopyIsIdentical)
 TEST(FileScript, ModeZeroRefusesAccess)
 {
     if (geteuid() == 0) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+        // The child's run folder is one "nobody" may write in, inside this test's.
+        const std::filesystem::path run = std::filesystem::path(testing::TempDir()) / "as-nobody";
+        std::filesystem::create_directories(run);
+        std::filesystem::permissions(run, std::filesystem::perms::all);
+        std::vector<std::string> environment { "QX_TEST_RUN=" + run.string() };
+        for (char** entry = environ; *entry; ++entry)
+            if (std::strncmp(*entry, "QX_TEST_RUN=", 12) != 0)
+                environment.push_back(*entry);
+        std::vector<char*> envp;
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        auto child = qx::test::ChildProcess::fork("this test as nobody", [&] {
             if (setgid(65534) != 0 || setuid(65534) != 0)
-                _exit(3);
-            execl("/proc/self/exe", "/proc/self/exe", "--gtest_filter=FileScript.ModeZeroRefusesAccess", nullptr);
-            _exit(4);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+                return 3;
+            execle("/proc/self/exe", "/proc/self/exe", "--gtest_filter=FileScript.ModeZeroRefusesAccess", nullptr,
+                envp.data());
+            return 4;
+        });
+        ASSERT_TRUE(child->started()) << child->failure();
+        ASSERT_TRUE(child->waitForExit(std::chrono::seconds(60))) << child->failure();
+        const int status = child->status();
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no unprivileged user; 4: the program cannot run as one";
         return;

@@ -9,6 +9,7 @@
 #include "storage/files/script/AsyncFileStream.h"
 #include "storage/files/script/FileStreamNatives.h"
 #include "vm/core/oxmcore/OxmCore.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -81,8 +82,8 @@ TEST(FileStreamScript, TheModesOpenCreateEmptyKeepAndAppend)
         std::string expected = run.docs + "/expected.bin";
         std::string script = "python3 -c \"open('" + expected +
             "','wb').write(b'0123456789ABCDEFGHIJ'[:10] + b'xy' + b'0123456789ABCDEFGHIJ'[12:])\"";
-        ASSERT_EQ(std::system(script.c_str()), 0);
-        EXPECT_EQ(std::system(("cmp -s '" + expected + "' '" + run.docs + "/ten.bin'").c_str()), 0);
+        ASSERT_EQ(qx::test::shell(script.c_str()), 0);
+        EXPECT_EQ(qx::test::shell(("cmp -s '" + expected + "' '" + run.docs + "/ten.bin'").c_str()), 0);
 
         // "append" starts at the end, writes there, and keeps its position.
         Atom append = run.openOn("ten.bin", "append");
@@ -184,7 +185,7 @@ TEST(FileStreamScript, TypedValuesMatchAnotherWritersBytesAndReadBack)
             std::string script = std::string("python3 -c \"import struct; u='h\\u00e9llo'.encode(); open('") + expected +
                 "','wb').write(struct.pack('" + order + "iIhdf?', -123456789, 4000000000, 0x2345, -0.1, 1.5, True) + struct.pack('" +
                 order + "H', len(u)) + u + '\\u20ac'.encode())\"";
-            ASSERT_EQ(std::system(script.c_str()), 0);
+            ASSERT_EQ(qx::test::shell(script.c_str()), 0);
             EXPECT_EQ(readAll(run.docs + "/" + name), readAll(expected));
 
             Atom in = run.openOn(name, "read");

@@ -8,6 +8,8 @@
 #include "player/core/globals/CTGlobals.h"
 #include "platform/threads/TSafeThread.h"
 #include "tests/player/core/PlayerTestSupport.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -31,13 +33,13 @@ using storage::sql::SqlOutcome;
 std::string cli(const std::string& path, const std::string& sql)
 {
     std::string out;
-    FILE* pipe = popen(("sqlite3 '" + path + "' '" + sql + "' 2>&1").c_str(), "r");
+    FILE* pipe = qx::test::openToolOutput(("sqlite3 '" + path + "' '" + sql + "' 2>&1").c_str(), "r");
     if (!pipe)
         return "popen failed";
     char buffer[4096];
     while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
         out.append(buffer, n);
-    pclose(pipe);
+    qx::test::closeToolOutput(pipe);
     return out;
 }
 
@@ -75,7 +77,8 @@ protected:
     SqlConnectionCoreTest()
         : fixture({}, false, GetParam())
     {
-        char pattern[] = "/tmp/qx-sql-conn-XXXXXX";
+        std::string patternText = qx::test::temporaryPath("qx-sql-conn-XXXXXX");
+        char* pattern = patternText.data();
         EXPECT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
         player = fixture.makePlayer();

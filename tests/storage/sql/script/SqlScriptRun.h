@@ -7,6 +7,7 @@
 #include "gc/roots/GCRoot.h"
 #include "tests/player/vm/BoundPlayerProgram.h"
 #include "vm/core/strings/StringCopies.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -74,13 +75,13 @@ inline std::string cli(const std::string& path, const std::string& sql)
         return out + "'";
     };
     std::string out;
-    FILE* pipe = popen(("sqlite3 " + quoted(path) + " " + quoted(sql) + " 2>&1").c_str(), "r");
+    FILE* pipe = qx::test::openToolOutput(("sqlite3 " + quoted(path) + " " + quoted(sql) + " 2>&1").c_str(), "r");
     if (!pipe)
         return "popen failed";
     char buffer[4096];
     while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
         out.append(buffer, n);
-    pclose(pipe);
+    qx::test::closeToolOutput(pipe);
     return out;
 }
 

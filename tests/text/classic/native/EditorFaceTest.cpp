@@ -5,6 +5,7 @@
 
 #include "text/classic/engine/ECharFormat.h"
 #include "text/classic/native/EditorFace.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +22,14 @@ using coreplayer::text::ECharFormat;
 std::string fcListFamily(const std::string& name)
 {
     const std::string command = "fc-list ':postscriptname=" + name + "' family 2>/dev/null";
-    std::FILE* pipe = popen(command.c_str(), "r");
+    std::FILE* pipe = qx::test::openToolOutput(command.c_str(), "r");
     if (!pipe)
         return "";
     std::string out;
     char buffer[256];
     while (std::fgets(buffer, sizeof buffer, pipe))
         out += buffer;
-    pclose(pipe);
+    qx::test::closeToolOutput(pipe);
     const size_t end = out.find_first_of(",\n");
     return out.substr(0, end);
 }

@@ -25,6 +25,7 @@
 #include "vm/core/objects/BindingAccess.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -281,7 +282,7 @@ TEST(FontScript, ARegisteredFontServesTheFontLookupOfAnotherMovie)
 std::set<std::string> fontconfigFamilies()
 {
     std::set<std::string> out;
-    FILE* pipe = ::popen("fc-list : family", "r");
+    FILE* pipe = qx::test::openToolOutput("fc-list : family", "r");
     if (!pipe)
         return out;
     char line[1024];
@@ -291,7 +292,7 @@ std::set<std::string> fontconfigFamilies()
         if (!name.empty() && name[0] != '.')
             out.insert(name);
     }
-    ::pclose(pipe);
+    qx::test::closeToolOutput(pipe);
     return out;
 }
 

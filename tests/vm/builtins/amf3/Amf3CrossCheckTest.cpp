@@ -9,6 +9,8 @@
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestFolders.h"
 
 #include <cmath>
 #include <cstdio>
@@ -23,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool haveNode() { return std::system("command -v node >/dev/null 2>&1") == 0; }
+bool haveNode() { return qx::test::shell("command -v node >/dev/null 2>&1") == 0; }
 
 Bytes readFile(const fs::path& path)
 {
@@ -104,7 +106,8 @@ TEST_P(Amf3CrossCheckTest, IndependentCodecReadsAndWritesOurValues)
     if (!haveNode() || !fs::exists(modules / "@astronautlabs" / "amf"))
         GTEST_SKIP() << "node or the AMF3 codec under " << modules << " is missing (scripts/setup installs it)";
     generate();
-    char pattern[] = "/tmp/qx_amf3_cross_XXXXXX";
+    std::string patternText = qx::test::temporaryPath("qx_amf3_cross_XXXXXX");
+    char* pattern = patternText.data();
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const fs::path dir = pattern;
     const uint32_t count = m_values->getLength();
@@ -114,7 +117,7 @@ TEST_P(Amf3CrossCheckTest, IndependentCodecReadsAndWritesOurValues)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
     const std::string command = "NODE_PATH='" + modules.string() + "' node '" QX_ROUNDTRIP_JS "' '" + dir.string() + "'";
-    const int status = std::system(command.c_str());
+    const int status = qx::test::shell(command.c_str());
     if (WIFEXITED(status) && WEXITSTATUS(status) == 2) {
         fs::remove_all(dir);
         GTEST_SKIP() << "the AMF3 codec under " << modules << " does not load";

@@ -5,6 +5,8 @@
 #include "tests/vm/builtins/bytes/ByteStreamTestSupport.h"
 #include "tests/vm/core/oxmcore/CoreTestSupport.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestFolders.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +29,8 @@ class TempFile {
 public:
     TempFile()
     {
-        char name[] = "/tmp/bytearray-test-XXXXXX";
+        std::string nameText = qx::test::temporaryPath("bytearray-test-XXXXXX");
+        char* name = nameText.data();
         int fd = mkstemp(name);
         if (fd >= 0)
             close(fd);
@@ -57,7 +60,7 @@ std::vector<uint8_t> runTool(std::string command, const std::vector<uint8_t>& in
     in.write(input);
     command.replace(command.find("%in"), 3, in.path());
     command.replace(command.find("%out"), 4, out.path());
-    ok = std::system(command.c_str()) == 0;
+    ok = qx::test::shell(command.c_str()) == 0;
     return out.read();
 }
 

@@ -1,4 +1,6 @@
 #include "tests/vm/core/numbers/ExternalTool.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestFolders.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +13,8 @@ namespace {
 
 std::string temporaryPath()
 {
-    char path[] = "/tmp/qx-numbers-XXXXXX";
+    std::string pathText = qx::test::temporaryPath("qx-numbers-XXXXXX");
+    char* path = pathText.data();
     int fd = mkstemp(path);
     if (fd < 0)
         return {};
@@ -36,7 +39,7 @@ std::string hexBytes(const std::string& bytes)
 bool toolAvailable(const char* program)
 {
     std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
+    return qx::test::shell(command.c_str()) == 0;
 }
 
 std::optional<std::vector<std::string>> runTool(const std::string& command, const std::vector<std::string>& input)
@@ -51,7 +54,7 @@ std::optional<std::vector<std::string>> runTool(const std::string& command, cons
             in << line << '\n';
     }
     std::string full = command + " < " + inPath + " > " + outPath;
-    int status = std::system(full.c_str());
+    int status = qx::test::shell(full.c_str());
     std::optional<std::vector<std::string>> lines;
     if (status == 0) {
         lines.emplace();

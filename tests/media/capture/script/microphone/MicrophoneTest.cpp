@@ -27,6 +27,8 @@
 #include "tests/player/display/script/objects/DisplayWorld.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +50,7 @@ using qorex::Atom;
 
 std::string scratch(const std::string& name)
 {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir ? dir : "/tmp") + "/mic-script-" + std::to_string(::getpid()) + "-" + name;
+    return qx::test::temporaryPath("mic-script-" + std::to_string(::getpid()) + "-" + name);
 }
 
 // 0.5 s of a 440 Hz tone at half scale, then 1 s of digital silence.
@@ -58,9 +59,9 @@ std::string toneThenQuietWav()
     const std::string tone = scratch("tone.wav");
     const std::string quiet = scratch("quiet.wav");
     const std::string path = scratch("tone-quiet.wav");
-    EXPECT_EQ(std::system(("sox -R -n -r 44100 -c 1 -b 16 " + tone + " synth 0.5 sine 440 vol 0.5").c_str()), 0);
-    EXPECT_EQ(std::system(("sox -R -n -r 44100 -c 1 -b 16 " + quiet + " trim 0 1").c_str()), 0);
-    EXPECT_EQ(std::system(("sox " + tone + " " + quiet + " " + path).c_str()), 0);
+    EXPECT_EQ(qx::test::shell(("sox -R -n -r 44100 -c 1 -b 16 " + tone + " synth 0.5 sine 440 vol 0.5").c_str()), 0);
+    EXPECT_EQ(qx::test::shell(("sox -R -n -r 44100 -c 1 -b 16 " + quiet + " trim 0 1").c_str()), 0);
+    EXPECT_EQ(qx::test::shell(("sox " + tone + " " + quiet + " " + path).c_str()), 0);
     std::remove(tone.c_str());
     std::remove(quiet.c_str());
     return path;
@@ -399,7 +400,7 @@ double loopbackRms(const std::string& wav, const std::string& sink, double volum
 TEST(Microphone, LoopbackPlaysThePacketsWithTheTransform)
 {
     const std::string wav = scratch("loop.wav");
-    ASSERT_EQ(std::system(("sox -R -n -r 44100 -c 1 -b 16 " + wav + " synth 1 sine 440 vol 0.5").c_str()), 0);
+    ASSERT_EQ(qx::test::shell(("sox -R -n -r 44100 -c 1 -b 16 " + wav + " synth 1 sine 440 vol 0.5").c_str()), 0);
     int32_t fullPackets = 0;
     int32_t halfPackets = 0;
     const double full = loopbackRms(wav, scratch("loop-full.wav"), 1.0, fullPackets);

@@ -11,10 +11,10 @@ Private DICT values of every font dictionary).
 A collection is checked face by face. Prints one line per face and exits 1
 on the first difference."""
 
-import subprocess
 import sys
 
 from fontTools.ttLib import TTCollection, TTFont
+import children
 
 # The face's encoding order: (3, 10) first; when several records match, the
 # last one wins.
@@ -22,7 +22,7 @@ ENCODING_ORDER = [(3, 10), (0, 4), (3, 1), (0, 3), (0, 2), (0, 1), (0, 0), (3, 0
 
 
 def probe(fontprobe, path, *args):
-    out = subprocess.run([fontprobe, path] + list(args), check=True, capture_output=True, text=True).stdout
+    out = children.run([fontprobe, path] + list(args), check=True, capture_output=True, text=True).stdout
     return out.splitlines()
 
 

@@ -10,11 +10,11 @@ and the Arabic beh come from DejaVu Sans, the ideograph from Noto Sans CJK.
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
 from golden_png import read_png
+import children
 
 DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 NOTO = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"
@@ -23,7 +23,7 @@ SIZE = 24
 
 
 def glyph_of(probe, font, cp):
-    out = subprocess.run([probe, font, "--cmap"], check=True, capture_output=True, text=True).stdout
+    out = children.run([probe, font, "--cmap"], check=True, capture_output=True, text=True).stdout
     for line in out.splitlines():
         code, glyph = line.split()
         if int(code, 16) == cp:
@@ -42,7 +42,7 @@ def main():
             glyph = glyph_of(probe, font, cp)
             for align in range(4):
                 png = os.path.join(work, "df-%s-%d.png" % (name, align))
-                printed = subprocess.run([probe, font, "--glyph", glyph, "--df", "--size", str(SIZE), "--align",
+                printed = children.run([probe, font, "--glyph", glyph, "--df", "--size", str(SIZE), "--align",
                                           str(align), "--png", png], check=True, capture_output=True,
                                          text=True).stdout.strip()
                 base = os.path.join(golden, "df-%s-%d" % (name, align))

@@ -9,11 +9,11 @@ NAME-SIZE.png, with the placement in NAME-SIZE.txt). --update rewrites them
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
 from golden_png import glyph_ids, read_png
+import children
 
 FONT = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"
 GLYPHS = [("A", 0x41), ("g", 0x67), ("yong", 0x6C38)]
@@ -32,7 +32,7 @@ def main():
             for size in SIZES:
                 png = os.path.join(work, "%s-%d.png" % (name, size))
                 matrix = "%d,0,0,-%d,0.25,%d" % (size, size, size)
-                result = subprocess.run([probe, FONT, "--glyph", str(mapping[cp]), "--matrix", matrix, "--bitmap",
+                result = children.run([probe, FONT, "--glyph", str(mapping[cp]), "--matrix", matrix, "--bitmap",
                                          "gray", "--png", png, "--hint", "on", "--darken", "on"],
                                         check=True, capture_output=True, text=True).stdout
                 placement = result.strip()

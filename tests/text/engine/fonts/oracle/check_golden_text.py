@@ -8,11 +8,11 @@ rewrites them (look at the pictures before committing them).
     check_golden_text.py FONTPROBE GOLDEN_DIR [--update]"""
 
 import os
-import subprocess
 import sys
 import tempfile
 
 from golden_png import glyph_ids, read_png, write_png
+import children
 
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 TEXT = "Hamburgefonstiv"
@@ -29,7 +29,7 @@ def set_line(probe, work, mapping, kind, size):
         png = os.path.join(work, "glyph.png")
         if os.path.exists(png):
             os.remove(png)
-        out = subprocess.run([probe, FONT, "--glyph", str(mapping[ord(ch)]), "--matrix",
+        out = children.run([probe, FONT, "--glyph", str(mapping[ord(ch)]), "--matrix",
                               "%d,0,0,-%d,0,0" % (size, size), "--bitmap", kind, "--png", png, "--hint", "on"],
                              check=True, capture_output=True, text=True).stdout.split()
         if out[0] != "bitmap":

@@ -2,8 +2,8 @@
 filter 0 rows, as fontprobe writes them), and fontprobe's cmap of a font."""
 
 import struct
-import subprocess
 import zlib
+import children
 
 
 def read_png(path):
@@ -43,7 +43,7 @@ def write_png(path, width, height, channels, rows):
 
 
 def glyph_ids(probe, font):
-    out = subprocess.run([probe, font, "--cmap"], check=True, capture_output=True, text=True).stdout
+    out = children.run([probe, font, "--cmap"], check=True, capture_output=True, text=True).stdout
     mapping = {}
     for line in out.splitlines():
         cp, glyph = line.split()

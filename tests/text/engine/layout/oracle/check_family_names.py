@@ -7,10 +7,10 @@ units left out.
 
     check_family_names.py FONTPROBE FONT[#face]..."""
 
-import subprocess
 import sys
 
 from fontTools.ttLib import TTCollection, TTFont
+import children
 
 
 def expected(font):
@@ -51,7 +51,7 @@ def main():
     checked = 0
     for path in sys.argv[2:]:
         for name, font in faces(path):
-            result = subprocess.run([fontprobe, name, "--family-names"], capture_output=True, text=True)
+            result = children.run([fontprobe, name, "--family-names"], capture_output=True, text=True)
             ours = result.stdout.splitlines() if result.returncode == 0 else ["exit %d" % result.returncode]
             theirs = expected(font)
             checked += 1

@@ -9,8 +9,8 @@ offsets of the two lines must be equal.
 
     check_shaping_against_hb.py FONTPROBE FIXTURE_DIR"""
 
-import subprocess
 import sys
+import children
 
 DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 HEBREW = "/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf"
@@ -111,7 +111,7 @@ def summary(failures, count):
 
 
 def run(command):
-    result = subprocess.run(command, capture_output=True, text=True)
+    result = children.run(command, capture_output=True, text=True)
     if result.returncode:
         return "exit %d: %s" % (result.returncode, result.stderr.strip())
     return result.stdout.strip()

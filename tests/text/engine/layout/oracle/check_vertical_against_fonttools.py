@@ -11,10 +11,10 @@ scaled, minus the roman one. Scaling is x * 2048 * size * 2048 /
     check_vertical_against_fonttools.py FONTPROBE"""
 
 import os
-import subprocess
 import sys
 
 from fontTools.ttLib import TTCollection
+import children
 
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "fonts", "oracle"))
@@ -57,7 +57,7 @@ def main():
         rows = engine_oracle.baselines(font, asc, desc)
         for size in SIZES:
             for rotation in (0, 1, 3):
-                result = subprocess.run([fontprobe, "--layout", TEXT, "--font", family, "--locale", locale, "--size",
+                result = children.run([fontprobe, "--layout", TEXT, "--font", family, "--locale", locale, "--size",
                                          str(size), "--rotation", str(rotation), "--kerning", "off", "--baselines"],
                                         capture_output=True, text=True)
                 if result.returncode:

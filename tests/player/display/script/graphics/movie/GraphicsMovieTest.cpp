@@ -9,6 +9,7 @@
 #include "scriptblocks/gfxmovie/GfxmovieBlockIds.h"
 #include "tools/qvx/QvxWriter.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ Frame readPpm(const std::string& path)
 TEST(GraphicsDataMovie, DataNativesAndReadBackPaintTheSameFigure)
 {
     const std::string dir = testing::TempDir() + "gfxmovie-" + std::to_string(getpid());
-    ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
+    ASSERT_EQ(qx::test::shell(("mkdir -p " + dir).c_str()), 0);
     qvx::CompiledBlockId block;
     std::copy_n(qorex::scriptblocks::gfxmovie::descriptor.identifier, block.size(), block.begin());
     qvx::QvxWriter w(13, qvx::Rect {0, 6400, 0, 4000}, 24 << 8);
@@ -98,7 +99,7 @@ TEST(GraphicsDataMovie, DataNativesAndReadBackPaintTheSameFigure)
     EXPECT_EQ(f.at(60, 50), background);
     EXPECT_NE(f.at(60, 150), background);
     EXPECT_GT(rowsDiffer, 500);
-    std::system(("rm -rf " + dir).c_str());
+    qx::test::shell(("rm -rf " + dir).c_str());
 }
 
 } // namespace
