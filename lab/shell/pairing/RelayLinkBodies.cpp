@@ -47,11 +47,9 @@ using ::lab::script::textAtom;
 using script::Env;
 using script::Literal;
 
+// Keys of the message record the link's events carry (a plain object).
 constinit Literal kUtf8Data {"utf8Data"};
 constinit Literal kBinaryData {"binaryData"};
-
-constinit Literal kPush {"push"};
-constinit Literal kShift {"shift"};
 
 constexpr uint32_t kInboxCapacity = 64;
 constexpr uint32_t kMessagesPerFrame = 4;
@@ -191,14 +189,14 @@ void WSocketBodies::static_Drain(Env env, ClassClosure* self)
     const double dropped = WSocketStaticSlots::get_dropped(self);
     if (dropped > 0) {
         WSocketStaticSlots::set_dropped(self, 0);
-        ::lab::ui::trace(env, self, "relay link: dropped " + numberText(env, dropped) + " messages past the inbox of " + std::to_string(kInboxCapacity));
+        ::lab::script::trace(env, self, "relay link: dropped " + numberText(env, dropped) + " messages past the inbox of " + std::to_string(kInboxCapacity));
     }
     OxmObject* inbox = WSocketStaticSlots::get_inbox(self);
     if (!inbox)
         return;
     auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
     for (uint32_t taken = 0; taken<kMessagesPerFrame&& ::lab::script::arrayLength(env, inbox->atom())> 0; ++taken) {
-        static_ProceedData(env, self, script::toString(env, script::callProperty(env, inbox->atom(), kShift)));
+        static_ProceedData(env, self, script::toString(env, script::callProperty(env, inbox->atom(), called::shift)));
         Atom change = script::construct(env, toplevel->playerClass(player::classes::Event::id)->atom(), {textAtom(env, "change")});
         script::callProperty(env, atomOrNull(WSocketStaticSlots::get_SocketEvent(self)), script::Literal {"dispatchEvent"}, {change});
     }
@@ -237,7 +235,7 @@ void WSocketBodies::static_handleWebSocketMessage(Env env, ClassClosure* self, O
             return;
         }
         Atom text = script::toAtom(env, script::toString(env, script::getProperty(env, message, kUtf8Data)));
-        script::callProperty(env, inbox->atom(), kPush, {text});
+        script::callProperty(env, inbox->atom(), called::push, {text});
     } else if (type == "binary") {
         Atom data = script::getProperty(env, message, kBinaryData);
         ::lab::script::trace(env, self, "Got binary message of length " + numberText(env, script::toNumber(env, script::getProperty(env, data, called::length))));
