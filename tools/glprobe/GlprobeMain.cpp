@@ -37,13 +37,13 @@ constexpr ToolSpec kSpec {
 
 int runTess(const ToolOptions& options, const std::string& path)
 {
-    const auto text = readInputFile(kSpec.name, path);
-    if (!text)
-        return kExitFailure;
     int status = 0;
     double tolerance = 4;
     if (!options.number("tolerance", 0, 1e12, tolerance, status))
         return status;
+    const auto text = readInputFile(kSpec.name, path);
+    if (!text)
+        return kExitFailure;
     render::TessPathResult result = render::readTessPath(*text, options.has("evenodd"));
     if (!result.shape)
         return fail(kSpec.name, path + ": " + result.error);

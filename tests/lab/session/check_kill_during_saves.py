@@ -138,7 +138,13 @@ with tempfile.TemporaryDirectory() as root:
         entries = {"aqliquid": entries.get("aqliquid", []), "amass": entries.get("amass", [])}
         allowed = [previous["aqliquid"]] if previous else [[]]
         allowed += [r.get("stored-liquid") for r in seen] + [r.get("liquid") for r in seen[-2:]]
-        check("round %d's file is the previous save or a new one" % n, entries["aqliquid"] in allowed,
+        # A kill between a save's write and that frame's readings line leaves
+        # a new save no reading shows: it must still be whole (above) and be
+        # what the next round restores (checked there).
+        unseen = not last and entries["aqliquid"] not in allowed
+        if unseen:
+            print("round %d: the file holds a save its readings did not reach" % n)
+        check("round %d's file is the previous save or a new one" % n, unseen or entries["aqliquid"] in allowed,
               "%s not among %d saves" % (entries["aqliquid"], len(allowed)))
         previous = entries
     check("the rounds were killed", kills >= ROUNDS // 2, "%d of %d" % (kills, ROUNDS))

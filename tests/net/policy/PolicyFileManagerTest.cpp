@@ -186,7 +186,11 @@ TEST_F(PolicyFileManagers, MetaPolicyHeadersAndContentTypes)
         EXPECT_EQ(ask(server.url("/data.txt")), c.decided) << c.name;
     }
     std::string log = policyLog();
-    EXPECT_EQ(count(log, "IDS_CONSOLE_PREFIX_ERRORIDS_CONSOLE_POLICY_FILE_CROSS_DOMAIN\n"), 1u) << log;
+    // The redirect to another domain is refused before it is followed: the
+    // load's content is not on this machine and the target is (a page from
+    // elsewhere is never led onto loopback), so no response of the other
+    // domain arrives to be reported as a cross-domain file.
+    EXPECT_EQ(count(log, "IDS_CONSOLE_PREFIX_ERRORIDS_CONSOLE_POLICY_FILE_CROSS_DOMAIN\n"), 0u) << log;
     EXPECT_EQ(count(log, "IDS_CONSOLE_PREFIX_ERRORIDS_CONSOLE_BAD_POLICY_FILE_TYPE\n"), 1u) << log;
     EXPECT_EQ(count(log, "IDS_CONSOLE_PREFIX_ERRORIDS_CONSOLE_REQUEST_DENIED_NO_POLICY\n"), 4u) << log;
 }

@@ -64,7 +64,10 @@ protected:
         loader = std::make_unique<StreamLoader>(*player, platform::UrlLoaderSettings {});
         manager = std::make_unique<PolicyFileManager>(*player, *loader);
         player->security().setPolicyFileDecider(manager.get());
-        requester = player->security().securityContexts().getContextForContent(UrlResolution("http://other.example/m.qvx"), 10,
+        // Content of another domain on this machine: its loads of 127.0.0.1
+        // and localhost ask their policy files, and redirects between them
+        // are followed (content from elsewhere is not led onto loopback).
+        requester = player->security().securityContexts().getContextForContent(UrlResolution("http://127.0.0.3/m.qvx"), 10,
             true, 1, nullptr, false, nullptr, true);
         server = std::make_unique<HttpTestServer>(HTTP_TEST_SERVER,
             std::filesystem::path(fixture.sandbox.sandbox.path("")) / "http");

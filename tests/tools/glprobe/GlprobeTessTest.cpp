@@ -54,8 +54,8 @@ TEST(GlprobeTess, WritesThePictureAndRefusesWhatItCannotRead)
         int status;
         const char* says;
     } refusals[] = {
-        {"tess /nonexistent.path", 1, "glprobe: cannot read /nonexistent.path"},
-        {"tess " + std::string(QX_SOURCE_DIR) + "/tests", 1, "glprobe: cannot read"},
+        {"tess /nonexistent.path", 1, "glprobe: /nonexistent.path: cannot read: No such file or directory"},
+        {"tess " + std::string(QX_SOURCE_DIR) + "/tests", 1, "/tests: cannot read: Is a directory"},
         {"paint " + pathFile("square.path"), 2, "glprobe: unknown subcommand 'paint'"},
         {"tess " + std::string(QX_SOURCE_DIR) + "/README.md", 1, ": unknown command"},
     };
