@@ -30,15 +30,6 @@ std::string format(const char* pattern, auto... values)
 
 } // namespace
 
-double triangleArea(const render::TessellatedShape& shape)
-{
-    double twice = 0;
-    forEachTriangle(shape, [&](double ax, double ay, double bx, double by, double cx, double cy) {
-        twice += std::fabs((bx - ax) * (cy - ay) - (cx - ax) * (by - ay));
-    });
-    return twice / 2;
-}
-
 std::string describeTessellation(const render::TessellatedShape& shape)
 {
     std::string out;
@@ -61,7 +52,7 @@ std::string describeTessellation(const render::TessellatedShape& shape)
         out += format("triangle %g,%g %g,%g %g,%g\n", ax, ay, bx, by, cx, cy);
     });
     out += format("edges %zu regions %zu triangles %zu points %zu area %.1f\n", shape.edges().size(), regions,
-                  triangles, shape.pointCount(), triangleArea(shape));
+                  triangles, shape.pointCount(), shape.triangleArea());
     return out;
 }
 

@@ -7,10 +7,6 @@
 
 namespace glprobe {
 
-// Twice the signed area of every triangle of the shape's fill groups, summed
-// (absolute per triangle), halved: the area the triangles cover.
-double triangleArea(const render::TessellatedShape& shape);
-
 // The regions, the triangles and the total area, as glprobe prints them.
 std::string describeTessellation(const render::TessellatedShape& shape);
 

@@ -43,6 +43,10 @@ bool intersectSegments(int64_t ax0, int64_t ay0, int64_t ax1, int64_t ay1,
 
 constexpr int32_t kMaxEdgeCrossings = 4;
 
+// An edge's identity: its byte offset in the shape's edge array, which the
+// crossing cache hashes and which orders a pair.
+inline uint32_t edgeIdentity(int32_t edgeIndex) { return uint32_t(edgeIndex) * uint32_t(sizeof(TessEdge)); }
+
 // The crossing points of two edges as (x, y) float pairs in the order found
 // (left to right), at most kMaxEdgeCrossings; the count. 'idA' and 'idB' are
 // the edges' identities, which fix the order the pair is solved in, so that

@@ -10,12 +10,6 @@ namespace render {
 
 namespace {
 
-// The size of an edge in the shape's array: an edge's identity is its offset
-// there, which the crossing cache hashes.
-constexpr uint32_t kEdgeIdentityStep = sizeof(TessEdge);
-
-uint32_t identityOf(int32_t edgeIndex) { return uint32_t(edgeIndex) * kEdgeIdentityStep; }
-
 struct Direction {
     int64_t dx, dy;
 };
@@ -64,7 +58,7 @@ int FillGroup::compareEvents(const SweepEvent& a, const SweepEvent& b, bool igno
 
 const FillGroup::CrossingSlot& FillGroup::crossingsOf(int32_t edgeA, int32_t edgeB)
 {
-    const uint32_t a = identityOf(edgeA), b = identityOf(edgeB);
+    const uint32_t a = edgeIdentity(edgeA), b = edgeIdentity(edgeB);
     uint32_t h = (a / 4 + b / 4) * 9;
     h ^= h >> 11;
     h *= 32769;

@@ -82,6 +82,22 @@ void TessellatedShape::sweepFills()
     m_lastTolerance = -1;
 }
 
+double TessellatedShape::triangleArea() const
+{
+    double twice = 0;
+    const std::vector<float>& p = m_points;
+    for (const auto& group : m_fillGroups) {
+        const std::vector<uint16_t>& t = group->triangles();
+        for (size_t i = 0; i + 2 < t.size(); i += 3) {
+            const double ax = p[2 * t[i]], ay = p[2 * t[i] + 1];
+            const double bx = p[2 * t[i + 1]], by = p[2 * t[i + 1] + 1];
+            const double cx = p[2 * t[i + 2]], cy = p[2 * t[i + 2] + 1];
+            twice += std::fabs((bx - ax) * (cy - ay) - (cx - ax) * (by - ay));
+        }
+    }
+    return twice / 2;
+}
+
 bool TessellatedShape::flatten(float tolerance)
 {
     m_points.clear();
@@ -110,8 +126,8 @@ bool TessellatedShape::flatten(float tolerance)
                 // that side inverted; both corners then take the crossing.
                 if (topY > bottomY) {
                     float crossing[2 * kMaxEdgeCrossings];
-                    const int32_t n = intersectEdges(bottom, uint32_t(r.bottomEdge) * sizeof(TessEdge), top,
-                                                     uint32_t(r.topEdge) * sizeof(TessEdge), crossing);
+                    const int32_t n = intersectEdges(bottom, edgeIdentity(r.bottomEdge), top,
+                                                     edgeIdentity(r.topEdge), crossing);
                     for (int32_t k = 0; k < n; ++k) {
                         if (std::fabs(crossing[2 * k] - float(x)) <= 1) {
                             cornerX = crossing[2 * k];

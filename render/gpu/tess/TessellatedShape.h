@@ -49,6 +49,10 @@ public:
     // flattened yet (and unusable when a group's regions overflowed).
     void sweepFills();
 
+    // The area the fill groups' triangles cover (each triangle's counted
+    // whole), in path units squared.
+    double triangleArea() const;
+
     // The strips' corner points and every edge's polyline at 'tolerance';
     // false (and the shape unusable) past 65535 points.
     bool flatten(float tolerance);

@@ -14,7 +14,6 @@ namespace {
 
 using testing::regionArea;
 using testing::tessellate;
-using testing::triangleArea;
 
 const char kSquare[] = "M 0 0\nL 100 0\nL 100 100\nL 0 100\nZ\n";
 const char kEight[] = "M 0 0\nL 400 400\nL 400 0\nL 0 400\nZ\n";
@@ -43,11 +42,11 @@ TEST(FillSweep, ASquareDrawnTwiceFillsOnceUnderNonZeroAndNotAtAllUnderEvenOdd)
     const std::string twice = std::string(kSquare) + kSquare;
     const auto nonZero = tessellate(twice, false);
     EXPECT_DOUBLE_EQ(regionArea(*nonZero), 10000);
-    EXPECT_DOUBLE_EQ(triangleArea(*nonZero), 10000);
+    EXPECT_DOUBLE_EQ(nonZero->triangleArea(), 10000);
     // Even-odd pairs the coincident edges: regions of no height.
     const auto evenOdd = tessellate(twice, true);
     EXPECT_DOUBLE_EQ(regionArea(*evenOdd), 0);
-    EXPECT_DOUBLE_EQ(triangleArea(*evenOdd), 0);
+    EXPECT_DOUBLE_EQ(evenOdd->triangleArea(), 0);
 }
 
 TEST(FillSweep, AFigureEightHasRegionsOnBothSidesOfItsCrossing)
@@ -61,7 +60,7 @@ TEST(FillSweep, AFigureEightHasRegionsOnBothSidesOfItsCrossing)
         }
         EXPECT_TRUE(left && right);
         EXPECT_DOUBLE_EQ(regionArea(*shape), 80000);
-        EXPECT_NEAR(triangleArea(*shape), 80000, 1);
+        EXPECT_NEAR(shape->triangleArea(), 80000, 1);
     }
 }
 
@@ -106,7 +105,7 @@ TEST(FillSweep, CurvesAreSplitWhereTheyTurnAndKeepTheirWinding)
     ASSERT_TRUE(shape.flatten(1));
     group->triangulate();
     // Two parabolic segments of height 250: 2 * (2/3) * 1000 * 250.
-    EXPECT_NEAR(triangleArea(shape), 333333, 333333 * 0.005);
+    EXPECT_NEAR(shape.triangleArea(), 333333, 333333 * 0.005);
 }
 
 TEST(FillTriangulate, AStraightStripOfOneRegionIsTwoTrianglesOverItsCorners)
@@ -115,7 +114,7 @@ TEST(FillTriangulate, AStraightStripOfOneRegionIsTwoTrianglesOverItsCorners)
     const FillGroup& group = *shape->fillGroups()[0];
     ASSERT_EQ(group.regions().size(), 1u);
     ASSERT_EQ(group.triangles().size(), 6u);
-    EXPECT_DOUBLE_EQ(triangleArea(*shape), 10000);
+    EXPECT_DOUBLE_EQ(shape->triangleArea(), 10000);
 }
 
 TEST(FillTriangulate, AStripThatStartsAtAPointStartsWithTwoEqualCorners)
@@ -127,7 +126,7 @@ TEST(FillTriangulate, AStripThatStartsAtAPointStartsWithTwoEqualCorners)
     const std::vector<float>& p = shape->points();
     EXPECT_EQ(p[2 * head.firstCorner], p[2 * head.firstCorner + 2]);
     EXPECT_EQ(p[2 * head.firstCorner + 1], p[2 * head.firstCorner + 3]);
-    EXPECT_NEAR(triangleArea(*shape), 5000, 1e-3);
+    EXPECT_NEAR(shape->triangleArea(), 5000, 1e-3);
 }
 
 TEST(FillTriangulate, ALongConcaveRunOutgrowsNoFixedStack)
@@ -141,7 +140,7 @@ TEST(FillTriangulate, ALongConcaveRunOutgrowsNoFixedStack)
     }
     text += "L 4000 200\nL 4000 1000\nZ\n";
     const auto shape = tessellate(text, false);
-    EXPECT_NEAR(triangleArea(*shape), regionArea(*shape), regionArea(*shape) * 0.01);
+    EXPECT_NEAR(shape->triangleArea(), regionArea(*shape), regionArea(*shape) * 0.01);
 }
 
 TEST(FillTriangulate, AShapePastItsPointLimitIsRefused)

@@ -15,7 +15,6 @@ namespace {
 
 using testing::tessCorpus;
 using testing::tessellate;
-using testing::triangleArea;
 
 // The corpus lies in [0, 4000]^2, drawn into 250 pixels a side.
 constexpr int kPixels = 250;
@@ -120,7 +119,7 @@ TEST(TessAgainstCairo, TheTrianglesCoverThePathsAreaAndMask)
             const Mask fine(4 * kPixels);
             fillPath(fine, 4 * kScale, path.text, evenOdd);
             const double cairoArea = fine.count() / 16.0;
-            const double ours = triangleArea(*shape) * kScale * kScale;
+            const double ours = shape->triangleArea() * kScale * kScale;
             EXPECT_NEAR(ours, cairoArea, 0.005 * cairoArea + path.perimeter * kScale / 16);
 
             // The triangles filled one by one against the path's fill, away

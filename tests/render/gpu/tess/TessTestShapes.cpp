@@ -150,20 +150,4 @@ double regionArea(const TessellatedShape& shape)
     return area;
 }
 
-double triangleArea(const TessellatedShape& shape)
-{
-    double twice = 0;
-    const std::vector<float>& p = shape.points();
-    for (const auto& group : shape.fillGroups()) {
-        const std::vector<uint16_t>& t = group->triangles();
-        for (size_t i = 0; i + 2 < t.size(); i += 3) {
-            const double ax = p[2 * t[i]], ay = p[2 * t[i] + 1];
-            const double bx = p[2 * t[i + 1]], by = p[2 * t[i + 1] + 1];
-            const double cx = p[2 * t[i + 2]], cy = p[2 * t[i + 2] + 1];
-            twice += std::fabs((bx - ax) * (cy - ay) - (cx - ax) * (by - ay));
-        }
-    }
-    return twice / 2;
-}
-
 } // namespace render::testing

@@ -25,6 +25,5 @@ std::unique_ptr<TessellatedShape> tessellate(const std::string& text, bool evenO
 
 // The summed area of the regions' trapezoids of every group.
 double regionArea(const TessellatedShape& shape);
-double triangleArea(const TessellatedShape& shape);
 
 } // namespace render::testing
