@@ -40,6 +40,7 @@ const Tool kTools[] = {
     { "declgen", QX_DECLGEN, nullptr },
     { "qvxrun", QX_QVXRUN, "x.qvx --frames -1" },
     { "soundprobe", QX_SOUNDPROBE, "--rate 7 decode pcm x {OUT}/out.wav" },
+    { "streamprobe", QX_STREAMPROBE, nullptr },
     { "netprobe", QX_NETPROBE, "fetch http://127.0.0.1:1/ --version -1" },
     { "glprobe", QX_GLPROBE, "tess x.path --tolerance -1" },
     { "fontprobe", QX_FONTPROBE, "--glyph 70000 --matrix 12,0,0,-12,0,0 --outline x.ttf" },
@@ -100,6 +101,9 @@ const PathSlot kSlots[] = {
     { "soundprobe", "decode pcm {P} {OUT}/out.wav", Role::ReadsAnyFile },
     { "soundprobe", "encode alaw {P} {OUT}/out.alaw", Role::ReadsFile },
     { "soundprobe", "decode pcm {RANDOM} {P}", Role::Writes },
+    { "streamprobe", "decode h263 {P} {OUT}/out.y4m", Role::ReadsFile },
+    { "streamprobe", "decode h263 " QX_SOURCE_DIR "/tests/media/video/codecs/fixtures/gradient-qcif.packets {P}", Role::Writes },
+    { "streamprobe", "decode h263 " QX_SOURCE_DIR "/tests/media/video/codecs/fixtures/gradient-qcif.packets {OUT}/out.y4m --rgb {P}", Role::Writes },
     { "glprobe", "tess {P}", Role::ReadsFile },
     { "glprobe", "tess " QX_SOURCE_DIR "/tests/render/gpu/tess/paths/square.path --svg {P}", Role::Writes },
     { "netprobe", "policy {P}", Role::ReadsFile },
@@ -319,7 +323,7 @@ TEST_F(ToolConventions, EveryHelpExampleRunsAsShown)
                 inExamples = false;
         }
         const std::string name = tool.name;
-        if (name == "labprobe" || name == "tvxprobe" || name == "netprobe" || name == "fontprobe" || name == "soundprobe") {
+        if (name == "labprobe" || name == "tvxprobe" || name == "netprobe" || name == "fontprobe" || name == "soundprobe" || name == "streamprobe") {
             EXPECT_FALSE(shown.empty()) << name << ": a probe shows how it is used";
         }
         for (const std::string& example : shown) {

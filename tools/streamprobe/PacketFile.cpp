@@ -1,0 +1,31 @@
+#include "tools/streamprobe/PacketFile.h"
+
+namespace streamprobe {
+
+std::optional<std::vector<Packet>> parsePacketFile(const std::string& bytes, std::string& error)
+{
+    if (bytes.size() < 4 || bytes.compare(0, 4, "QXPK") != 0) {
+        error = "not a packet file (no QXPK magic)";
+        return std::nullopt;
+    }
+    std::vector<Packet> packets;
+    size_t at = 4;
+    while (at < bytes.size()) {
+        if (bytes.size() - at < 4) {
+            error = "a packet length is cut short at byte " + std::to_string(at);
+            return std::nullopt;
+        }
+        const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + at);
+        const uint32_t length = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+        at += 4;
+        if (length > bytes.size() - at) {
+            error = "packet " + std::to_string(packets.size()) + " runs past the end of the file";
+            return std::nullopt;
+        }
+        packets.emplace_back(p + 4, p + 4 + length);
+        at += length;
+    }
+    return packets;
+}
+
+}

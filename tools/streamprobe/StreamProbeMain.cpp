@@ -1,0 +1,122 @@
+// streamprobe: runs the streaming and video engines over test files.
+//
+//   streamprobe decode h263 PACKETS OUT.y4m [--rgb OUT.pam]
+//       the H.263-style decoder over a packet file (tools/streamprobe/
+//       PacketFile.h): every decoded picture as a YUV4MPEG2 frame and, with
+//       --rgb, converted to 32-bit pixels as one PAM image each.
+//
+// Prints one line: the pictures decoded and dropped, and the last failure.
+
+#include "media/video/codecs/PixelImage.h"
+#include "media/video/codecs/sorenson/SorensonStream.h"
+#include "media/video/codecs/yuv/YuvConversion.h"
+#include "tools/streamprobe/PacketFile.h"
+#include "tools/streamprobe/PictureFiles.h"
+#include "base/commandline/ToolOptions.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace media::video;
+using streamprobe::Packet;
+
+constexpr qorex::tools::OptionSpec kOptions[] = {
+    { "rgb", "OUT.pam", "also each picture converted to 32-bit pixels, as PAM images" },
+};
+
+constexpr std::string_view kExamples[] = {
+    "streamprobe decode h263 tests/media/video/codecs/fixtures/gradient-qcif.packets out.y4m --rgb out.pam",
+};
+
+constexpr qorex::tools::ToolSpec kSpec {
+    .name = "streamprobe",
+    .arguments = "decode h263 PACKETS OUT.y4m",
+    .about = "Runs the video decoders over a packet file (the magic QXPK, then 32-bit big-endian lengths and bytes) and\n"
+             "prints one line saying what was decoded.",
+    .examples = kExamples,
+    .options = kOptions,
+    .minArguments = 4,
+    .maxArguments = 4,
+};
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File openOutput(const std::string& path)
+{
+    File file(std::fopen(path.c_str(), "wb"));
+    if (!file)
+        qorex::tools::fail(kSpec.name, path + ": cannot be written");
+    return file;
+}
+
+int decodeH263(const std::vector<Packet>& packets, const std::string& y4mPath, const std::string& pamPath)
+{
+    const File y4m = openOutput(y4mPath);
+    const File pam = pamPath.empty() ? nullptr : openOutput(pamPath);
+    if (!y4m || (!pamPath.empty() && !pam))
+        return qorex::tools::kExitFailure;
+    SorensonStream stream;
+    std::vector<uint32_t> pixels;
+    int decoded = 0, dropped = 0, lastError = 0, width = 0, height = 0;
+    for (const Packet& packet : packets) {
+        // The converted picture needs the size first: probe it with a decode.
+        int32_t result = stream.decode(packet.data(), uint32_t(packet.size()));
+        if (result != kSorensonOk) {
+            ++dropped;
+            lastError = result;
+            continue;
+        }
+        const SorensonVideoDecoder& d = *stream.decoder();
+        if (decoded == 0) {
+            width = d.width;
+            height = d.height;
+            streamprobe::writeY4mHeader(y4m.get(), width, height);
+        } else if (d.width != width || d.height != height) {
+            return qorex::tools::fail(kSpec.name, "the picture size changes at packet " + std::to_string(decoded + dropped) +
+                                                      "; a YUV4MPEG2 file holds one size");
+        }
+        ++decoded;
+        streamprobe::writeY4mFrame(y4m.get(), width, height, d.planes, d.yStride, d.uvStride);
+        if (pam) {
+            pixels.assign(size_t(width) * size_t(height), 0);
+            PixelImage target { kPixelFormat32, width, height, 0, width * 4, reinterpret_cast<uint8_t*>(pixels.data()) };
+            yuvConvertPicture(d, target);
+            streamprobe::writePamImage(pam.get(), width, height, pixels.data());
+        }
+    }
+    std::printf("pictures %d size %dx%d dropped %d last-error %d\n", decoded, width, height, dropped, lastError);
+    return decoded > 0 ? 0 : qorex::tools::kExitFailure;
+}
+
+int runTool(int argc, char** argv)
+{
+    int status = 0;
+    const std::optional<qorex::tools::ToolOptions> options = qorex::tools::ToolOptions::parse(kSpec, argc, argv, status);
+    if (!options)
+        return status;
+    const std::vector<std::string>& args = options->arguments();
+    if (args[0] != "decode")
+        return qorex::tools::usageError(kSpec.name, "the first argument is decode, not '" + args[0] + "'");
+    if (args[1] != "h263")
+        return options->badValue("decode", args[1], "h263");
+    const std::optional<std::string> bytes = qorex::tools::readInputFile(kSpec.name, args[2]);
+    if (!bytes)
+        return qorex::tools::kExitFailure;
+    std::string error;
+    const std::optional<std::vector<Packet>> packets = streamprobe::parsePacketFile(*bytes, error);
+    if (!packets)
+        return qorex::tools::fail(kSpec.name, args[2] + ": " + error);
+    return decodeH263(*packets, args[3], options->value("rgb").value_or(""));
+}
+
+}
+
+int main(int argc, char** argv) { return qorex::tools::guardedMain(kSpec.name, argc, argv, runTool); }
