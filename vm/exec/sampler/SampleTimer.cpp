@@ -11,6 +11,9 @@ SampleTimer::SampleTimer(uint32_t periodMillis, std::atomic<int32_t>* flag)
 
 void SampleTimer::run()
 {
+    // Without a flag word there is nothing to raise: the thread ends at once.
+    if (!m_flag)
+        return;
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_stopping) {
         if (m_wake.wait_for(lock, std::chrono::microseconds(m_periodMicros), [this] { return m_stopping; }))

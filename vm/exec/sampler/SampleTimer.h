@@ -1,6 +1,7 @@
 #pragma once
 // The sampler's tick thread: until stopped, sleeps one period and then
-// stores 1 into a flag word. Stopping wakes and joins the thread.
+// stores 1 into a flag word. Stopping wakes and joins the thread. A null
+// flag word makes a thread that ends at once (stop still joins it).
 
 #include <atomic>
 #include <condition_variable>
