@@ -3,6 +3,8 @@
 // shaping-texts.txt, which the hb-shape comparison test reads too): per
 // language its locale, paragraph level, the face asked for and the sentence.
 
+#include "base/text/unicode/UnicodeConversion.h"
+
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -18,21 +20,8 @@ struct ShapingText {
 
 inline std::u16string utf16FromUtf8(const std::string& text)
 {
-    std::u16string out;
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-        char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (int k = 1; k <= extra && i + k < text.size(); ++k)
-            c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        i += size_t(extra) + 1;
-        if (c >= 0x10000) {
-            out += char16_t(0xD800 + ((c - 0x10000) >> 10));
-            out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            out += char16_t(c);
-        }
-    }
+    std::u16string out(text.size() + 1, u'\0');
+    out.resize(base::utf8ToUTF16Buffer(text.data(), text.size(), reinterpret_cast<uint16_t*>(out.data()), out.size()));
     return out;
 }
 

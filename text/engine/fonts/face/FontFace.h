@@ -165,6 +165,8 @@ public:
     // the face only keeps: destroyed with the face, or when another is set.
     void setLayoutCache(void* cache, void (*destroy)(void* cache));
     void* layoutCache() const { return m_layoutCache; }
+    // The context the face was opened with (its memory).
+    FontEngineContext* context() const { return m_context; }
 
 private:
     FontFace() = default;

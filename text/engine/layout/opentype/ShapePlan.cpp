@@ -109,7 +109,7 @@ FacePlans* facePlans(FontFace* face, uint32_t* error)
 {
     if (auto* cache = static_cast<FacePlans*>(face->layoutCache()))
         return cache;
-    fontengine::FontEngineContext* host = fontengine::systemHeapContext();
+    fontengine::FontEngineContext* host = face->context();
     auto* cache = fontengine::createIn<FacePlans>(host);
     if (!cache) {
         fontengine::setEngineError(error, errors::kNoMemory);

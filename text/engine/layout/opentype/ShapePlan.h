@@ -2,7 +2,7 @@
 // Shape plans: what applying a request of features to a face needs that
 // does not depend on the run, worked out once per face, table, script,
 // language system and feature tags and kept with the face (its layout
-// cache, destroyed with it). A plan holds the chosen features, the lookups
+// cache, destroyed with it, in the face's memory). A plan holds the chosen features, the lookups
 // to apply in order and, per lookup, a digest of the glyphs at which one of
 // its subtables can apply (the union of their first coverage tables), so
 // that the driver passes every other glyph without reading a subtable; the
