@@ -25,6 +25,7 @@ import sys
 
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.dirname(__file__))
+import children  # noqa: E402  (the bounded runner, tests/support)
 from check_shaping_against_hb import HB_DEFAULTS, differs, run, summary  # noqa: E402
 from check_layout_against_hb import ours_as_hb  # noqa: E402
 from check_arabic_hebrew_against_hb import SHAPER_FEATURES as ARABIC_FEATURES, logical  # noqa: E402
@@ -59,9 +60,8 @@ def script_of(key):
 
 def hb_features(key, kerning):
     if script_of(key) == "Deva":
-        wanted = [f for f in HB_DEFAULTS if f not in INDIC_OFF and (f != "kern" or kerning == "on")]
-        return ",".join(["-" + f for f in INDIC_OFF] + ["+" + f for f in wanted] +
-                        ([] if kerning == "on" else ["-kern"]))
+        off = INDIC_OFF + ([] if kerning == "on" else ["kern"])
+        return ",".join(["-" + f for f in off] + ["+" + f for f in HB_DEFAULTS if f not in off])
     wanted = (ARABIC_FEATURES if script_of(key) == "Arab" else ["ccmp", "locl", "mark", "mkmk", "rlig", "liga", "clig"])
     wanted = wanted + (["kern"] if kerning == "on" else [])
     return ",".join(["-" + f for f in HB_DEFAULTS if f not in wanted] + ["+" + f for f in wanted])
@@ -88,6 +88,16 @@ def without_clusters(items):
     return re.sub(r"=[0-9]+", "", items) if items.startswith("[") else items
 
 
+def layout(fontprobe, sentence, face, size, locale, level, kerning, env):
+    """fontprobe --layout's lines, or "exit N: ..." when it fails."""
+    result = children.run([fontprobe, "--layout", sentence, "--font", face, "--size", str(size), "--locale", locale,
+                      "--level", str(level), "--ligatures", "3", "--kerning", kerning],
+                     capture_output=True, text=True, env=env)
+    if result.returncode:
+        return "exit %d: %s" % (result.returncode, result.stderr.strip())
+    return result.stdout.strip()
+
+
 def main():
     fontprobe, fontconfig = sys.argv[1], sys.argv[2]
     failures = cases = 0
@@ -98,7 +108,7 @@ def main():
         characters = list(sentence)
         for kerning in ("on", "off"):
             for size in sorted({units for _, _, units in FACES.values()}):
-                result = children_run(fontprobe, sentence, asked, size, locale, level, kerning, env)
+                result = layout(fontprobe, sentence, asked, size, locale, level, kerning, env)
                 if result.startswith("exit "):
                     cases += 1
                     failures += differs("%s kerning %s size %d" % (key, kerning, size), result, "")
@@ -133,16 +143,6 @@ def main():
                     cases += 1
                     failures += differs("%s %s %r kerning %s" % (key, face, text, kerning), ours, theirs)
     return summary(failures, cases)
-
-
-def children_run(fontprobe, sentence, face, size, locale, level, kerning, env):
-    from children import run as bounded  # noqa: E402  (the bounded runner, with the environment)
-    result = bounded([fontprobe, "--layout", sentence, "--font", face, "--size", str(size), "--locale", locale,
-                      "--level", str(level), "--ligatures", "3", "--kerning", kerning],
-                     capture_output=True, text=True, env=env)
-    if result.returncode:
-        return "exit %d: %s" % (result.returncode, result.stderr.strip())
-    return result.stdout.strip()
 
 
 def all_clusters(output):
