@@ -140,7 +140,8 @@ bool parseLayout(const qorex::tools::ToolOptions& options, const char* mode, Lay
         (options.has("case-mode") && !options.integer("case-mode", 0, 4, s.caseMode, status)) ||
         (options.has("resolution") && !options.integer("resolution", 1, 10000, s.resolution, status)) ||
         (options.has("rotation") && !options.integer("rotation", 0, 3, s.rotation, status)) ||
-        (options.has("kerning") && !options.choice("kerning", {"on", "off"}, s.kerning, status)))
+        (options.has("kerning") && !options.choice("kerning", {"on", "off"}, s.kerning, status)) ||
+        (options.has("level") && !options.integer("level", -1, 1, s.paragraphLevel, status)))
         return false;
     return true;
 }
@@ -377,8 +378,7 @@ int runCompose(const qorex::tools::ToolOptions& options)
         (options.has("justify") &&
          !options.choice("justify", {"unjustified", "allButLast", "allIncludingLast", "allButMandatoryBreak"}, justify,
                          status)) ||
-        !parseTabs(options, tabs, status) ||
-        (options.has("level") && !options.integer("level", -1, 1, s.paragraphLevel, status)))
+        !parseTabs(options, tabs, status))
         return status;
     ShapedText shaped(s);
     if (shaped.noFace)

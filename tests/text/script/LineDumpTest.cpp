@@ -43,22 +43,6 @@ bool parsesAsXml(const std::string& xml)
     return parsed;
 }
 
-// The glyphs' x attributes and y attributes of a dump, in order.
-std::vector<std::string> attributes(const std::string& xml, const std::string& element, const std::string& name)
-{
-    std::vector<std::string> values;
-    const std::string open = "<" + element + " ";
-    for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
-        const size_t end = xml.find('>', at);
-        const size_t key = xml.find(" " + name + "='", at);
-        if (key == std::string::npos || key > end)
-            continue;
-        const size_t from = key + name.size() + 3;
-        values.push_back(xml.substr(from, xml.find('\'', from) - from));
-    }
-    return values;
-}
-
 TEST(LineDumps, FixedValuesAreExactElevenDigitDecimals)
 {
     const struct {

@@ -28,6 +28,23 @@ using namespace qorex;
 
 constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
+// The values of one attribute of every element of a kind in a dump
+// (TextBlock.dump, TextLine.dump), in order.
+inline std::vector<std::string> attributes(const std::string& xml, const std::string& element, const std::string& name)
+{
+    std::vector<std::string> values;
+    const std::string open = "<" + element + " ";
+    for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
+        const size_t end = xml.find('>', at);
+        const size_t key = xml.find(" " + name + "='", at);
+        if (key == std::string::npos || key > end)
+            continue;
+        const size_t from = key + name.size() + 3;
+        values.push_back(xml.substr(from, xml.find('\'', from) - from));
+    }
+    return values;
+}
+
 class LineRun : public EngineRun {
 public:
     LineRun() : m_root(bound.player()->gc(), m_kept, sizeof m_kept)

@@ -13,6 +13,7 @@
 #include "text/engine/fonts/tables/FontTableSource.h"
 #include "text/engine/layout/opentype/FaceLayout.h"
 #include "text/engine/layout/opentype/GlyphRun.h"
+#include "text/engine/layout/opentype/ShapePlan.h"
 
 #include <gtest/gtest.h>
 
@@ -37,17 +38,19 @@ constexpr int32_t kFIAdvance = 900;
 
 class FixtureFace {
 public:
-    explicit FixtureFace(const std::string& name, bool fromFixtures = true)
+    // The face in the memory of 'context' (the system heap when null).
+    explicit FixtureFace(const std::string& name, bool fromFixtures = true, LayoutHost* context = nullptr)
     {
         const std::string path = fromFixtures ? std::string(LAYOUT_FIXTURE_DIR) + "/" + name : name;
         std::ifstream file(path, std::ios::binary);
         m_bytes.assign(std::istreambuf_iterator<char>(file), {});
         uint32_t error = 0;
         uint32_t faces = 0;
-        m_source = fontengine::FontTableSource::createFromMemory(fontengine::systemHeapContext(), &error,
-                                                                 m_bytes.data(), uint32_t(m_bytes.size()), 0, &faces);
+        LayoutHost* memory = context ? context : fontengine::systemHeapContext();
+        m_source = fontengine::FontTableSource::createFromMemory(memory, &error, m_bytes.data(),
+                                                                 uint32_t(m_bytes.size()), 0, &faces);
         if (!error)
-            m_face = FontFace::open(fontengine::systemHeapContext(), &error, m_source, 0);
+            m_face = FontFace::open(memory, &error, m_source, 0);
         EXPECT_EQ(error, 0u) << path;
     }
     ~FixtureFace()
@@ -250,8 +253,9 @@ TEST(OpenTypeSubstitutionTest, SharedLookupRunsOnceWithBothOrdinals)
 TEST(OpenTypeSubstitutionTest, EveryAllocationRefusedInTurnLeavesAConsistentRun)
 {
     // Ligatures, multiple substitutions (long sequences allocate), contexts
-    // and marks; each allocation of the whole shaping refused once.
-    FixtureFace face("layout-lookups.ttf");
+    // and marks; each allocation of the whole shaping refused once. The face
+    // is opened in the same memory, fresh each time, so the shape plans it
+    // keeps are made (and refused) within the shaping too.
     const std::u32string text = U"ffi xay f\u0301i ca a\u0301";
     const std::vector<std::string> features = {"liga", "ss03", "c5f3", "mlct", "mark"};
     std::vector<uint16_t> expected;
@@ -259,6 +263,7 @@ TEST(OpenTypeSubstitutionTest, EveryAllocationRefusedInTurnLeavesAConsistentRun)
     int64_t setupCalls;
     {
         CountingHost host;
+        FixtureFace face("layout-lookups.ttf", true, &host.host);
         Shaped s = shape(&host.host, face.get(), text, features);
         ASSERT_EQ(s.error, 0u);
         expected = s.glyphs();
@@ -268,6 +273,7 @@ TEST(OpenTypeSubstitutionTest, EveryAllocationRefusedInTurnLeavesAConsistentRun)
     ASSERT_GT(calls, setupCalls + 10);
     for (int64_t refuse = setupCalls; refuse < calls; ++refuse) {
         CountingHost host;
+        FixtureFace face("layout-lookups.ttf", true, &host.host);
         host.refuse = refuse;
         Shaped s = shape(&host.host, face.get(), text, features);
         std::string why;
@@ -456,6 +462,44 @@ TEST(OpenTypeFaceTest, KeptFeatureAnswersAreKeyedByEveryPart)
             EXPECT_EQ(error, 0u);
         }
     }
+}
+
+// The face keeps one plan per table, script, language system and feature
+// list, and a plan's digest lets through the glyphs its lookup covers and
+// turns away others: ss01 substitutes b, c and d only, liga starts at f and d.
+TEST(OpenTypeFaceTest, ShapePlansAreKeptPerRequestWithTheirLookupsCoverage)
+{
+    FixtureFace face("layout-lookups.ttf");
+    auto plan = [&](uint32_t table, const char* language, const std::vector<std::string>& features) {
+        const std::vector<uint32_t> tags = tagsOf(features);
+        uint32_t error = 0;
+        const opentype::ShapePlan* p = opentype::shapePlan(face.get(), &error, table, tagsOf({"latn"})[0],
+                                                           tagsOf({language})[0], tags.data(), int32_t(tags.size()));
+        EXPECT_EQ(error, 0u);
+        return p;
+    };
+    const opentype::ShapePlan* ss01 = plan(opentype::kTagGSUB, "dflt", {"ss01"});
+    ASSERT_NE(ss01, nullptr);
+    EXPECT_EQ(plan(opentype::kTagGSUB, "dflt", {"ss01"}), ss01);
+    EXPECT_NE(plan(opentype::kTagGSUB, "TRK", {"ss01"}), ss01);
+    EXPECT_NE(plan(opentype::kTagGSUB, "dflt", {"ss01", "liga"}), ss01);
+    EXPECT_NE(plan(opentype::kTagGPOS, "dflt", {"ss01"}), ss01);
+    EXPECT_EQ(plan(opentype::kTagGSUB, "dflt", {"ss01"}), ss01);  // still kept after the others
+    ASSERT_EQ(ss01->lookups->count(), 1);
+    for (char c : {'b', 'c', 'd'})
+        EXPECT_TRUE(ss01->digests[0].mayHave(gid(c))) << c;
+    for (char c : {'a', 'e', 'x'})
+        EXPECT_FALSE(ss01->digests[0].mayHave(gid(c))) << c;
+    const opentype::ShapePlan* liga = plan(opentype::kTagGSUB, "dflt", {"liga"});
+    ASSERT_NE(liga, nullptr);
+    for (int32_t i = 0; i < liga->lookups->count(); ++i) {
+        EXPECT_TRUE(liga->digests[i].mayHave(gid('f')) || liga->digests[i].mayHave(gid('d'))) << i;
+        EXPECT_FALSE(liga->digests[i].mayHave(gid('x'))) << i;
+    }
+    // What the plans change: the same glyphs as before.
+    CountingHost host;
+    EXPECT_EQ(shape(&host.host, face.get(), U"bcd fi", {"ss01", "liga"}).glyphs(),
+              (std::vector<uint16_t> {gid('a'), gid('b'), gid('c'), 1, kFI}));
 }
 
 TEST(OpenTypeFaceTest, QuestionsAndBadRequests)

@@ -310,6 +310,7 @@ void FontFace::close(FontFace* face)
         return;
     if (face->m_userDataDestroy && face->m_userData)
         face->m_userDataDestroy(face->m_userData);
+    face->setLayoutCache(nullptr, nullptr);
     if (face->m_glyphIndex)
         face->m_glyphIndex->destroy();
     if (face->m_cmap) {
@@ -336,6 +337,14 @@ void FontFace::setUserData(void* data, void (*destroy)(void*))
         m_userDataDestroy(m_userData);
     m_userData = data;
     m_userDataDestroy = destroy;
+}
+
+void FontFace::setLayoutCache(void* cache, void (*destroy)(void*))
+{
+    if (m_layoutCacheDestroy && m_layoutCache)
+        m_layoutCacheDestroy(m_layoutCache);
+    m_layoutCache = cache;
+    m_layoutCacheDestroy = destroy;
 }
 
 int32_t FontFace::sourceClientValue() const { return m_source->clientValue; }

@@ -161,6 +161,13 @@ public:
     int32_t layoutAnswer(uint32_t table, uint32_t script, uint32_t language, uint32_t feature) const;
     void keepLayoutAnswer(uint32_t table, uint32_t script, uint32_t language, uint32_t feature, bool answer);
 
+    // The layout engine's own cache of the face (its shape plans), which
+    // the face only keeps: destroyed with the face, or when another is set.
+    void setLayoutCache(void* cache, void (*destroy)(void* cache));
+    void* layoutCache() const { return m_layoutCache; }
+    // The context the face was opened with (its memory).
+    FontEngineContext* context() const { return m_context; }
+
 private:
     FontFace() = default;
     ~FontFace() = default;
@@ -181,6 +188,8 @@ private:
     bool m_syntheticItalic = false;
     void* m_userData = nullptr;
     void (*m_userDataDestroy)(void*) = nullptr;
+    void* m_layoutCache = nullptr;
+    void (*m_layoutCacheDestroy)(void*) = nullptr;
     CmapTable* m_cmap = nullptr;
     CmapSubtable* m_unicodeSubtable = nullptr;
     CmapVariations* m_variationSubtable = nullptr;

@@ -167,6 +167,18 @@ uint32_t UnicodeProps::lookupRange(const uint32_t* table, int32_t window1End, in
         hi = count - 2;
     if (lo > hi)
         lo = hi;
+    // Text asks about neighbouring characters one after another: the range
+    // found last for this table (per thread) answers when it holds c.
+    struct LastRange {
+        const uint32_t* table;
+        int32_t index;
+    };
+    thread_local LastRange lastRanges[8] = {};
+    LastRange& last = lastRanges[reinterpret_cast<uintptr_t>(table) >> 4 & 7];
+    if (last.table == table && last.index >= lo && last.index <= hi &&
+        int32_t(table[last.index] & kStartMask) <= c &&
+        (last.index == hi || int32_t(table[last.index + 1] & kStartMask) > c))
+        return table[last.index];
     // The last entry in [lo, hi] whose start is <= c.
     while (lo < hi) {
         int32_t mid = lo + (hi - lo + 1) / 2;
@@ -175,6 +187,7 @@ uint32_t UnicodeProps::lookupRange(const uint32_t* table, int32_t window1End, in
         else
             hi = mid - 1;
     }
+    last = {table, lo};
     return table[lo];
 }
 

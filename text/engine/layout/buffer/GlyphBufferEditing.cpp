@@ -281,8 +281,11 @@ void GlyphBuffer::moveGlyphs(int32_t first, int32_t end, int32_t to)
             m_positions[to + 1] = between;
         }
     }
+    // Only glyphs from the lower of first and to up to touched moved: with
+    // no saved replacement among them the highest saved index stays.
     int32_t touched = to > end ? to - 1 : end;
-    m_lastSavedIndex = highestSavedAtOrBelow(m_lastSavedIndex > touched ? m_lastSavedIndex : touched);
+    if (m_lastSavedIndex >= (first < to ? first : to))
+        m_lastSavedIndex = highestSavedAtOrBelow(m_lastSavedIndex > touched ? m_lastSavedIndex : touched);
     invalidateBoundaries();
 }
 

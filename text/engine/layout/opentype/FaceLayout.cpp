@@ -3,6 +3,7 @@
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/fonts/tables/FontTableReader.h"
 #include "text/engine/layout/opentype/GlyphRun.h"
+#include "text/engine/layout/opentype/ShapePlan.h"
 
 namespace textlayout::opentype {
 
@@ -80,6 +81,9 @@ bool hasLayoutFeatures(FontFace* face, uint32_t* error, uint32_t tableTag, uint3
             return kept == 1;
     }
     uint32_t failure = 0;
+    if (const ShapePlan* plan = shapePlan(face, &failure, tableTag, script, language, tags, count))
+        return plan->lookups->hasLookups();
+    failure = 0;  // worked out again below, where the failure is reported
     Selection s(fontengine::systemHeapContext(), &failure, face, table, tableTag, script, language, tags, count);
     const bool answer = s.lookups && s.lookups->hasLookups();
     if (failure)
@@ -104,17 +108,25 @@ int32_t applyLayoutFeatures(FontFace* face, uint32_t tableTag, uint32_t script, 
         return end;
     LayoutHost* host = run->engineContext();
     uint32_t error = 0;
-    Selection s(host, &error, face, table, tableTag, script, language, tags, count);
-    if (s.lookups && s.lookups->hasLookups()) {
-        FontTableReader* gdef = face->table(FaceTable::Gdef);
-        GdefClassCache* cache = GdefClassCache::create(host, &error, gdef);
-        const bool gsub = tableTag == kTagGSUB;
-        end = applyLookups(host, &error, run, tableTag, table, gdef, cache, s.lookups, lowerBound, upperBound, first,
-                           end, filter,
-                           gsub ? [](void* data) { return static_cast<FontFace*>(data)->isBuiltByFontTool(); }
-                                : CompatibilityHook(nullptr),
-                           gsub ? face : nullptr);
-        GdefClassCache::destroy(cache);
+    const bool gsub = tableTag == kTagGSUB;
+    const CompatibilityHook hook =
+        gsub ? [](void* data) { return static_cast<FontFace*>(data)->isBuiltByFontTool(); } : CompatibilityHook(nullptr);
+    FontTableReader* gdef = face->table(FaceTable::Gdef);
+    uint32_t planFailure = 0;
+    if (const ShapePlan* plan = shapePlan(face, &planFailure, tableTag, script, language, tags, count)) {
+        const GdefClassCache* cache = gdefClasses(face, &error);
+        if (plan->lookups->hasLookups())
+            end = applyLookups(host, &error, run, tableTag, table, gdef, cache, plan->lookups, lowerBound, upperBound,
+                               first, end, filter, hook, gsub ? face : nullptr, plan->digests);
+    } else {
+        // A request that fails on the way is worked out for every call.
+        Selection s(host, &error, face, table, tableTag, script, language, tags, count);
+        if (s.lookups && s.lookups->hasLookups()) {
+            GdefClassCache* cache = GdefClassCache::create(host, &error, gdef);
+            end = applyLookups(host, &error, run, tableTag, table, gdef, cache, s.lookups, lowerBound, upperBound,
+                               first, end, filter, hook, gsub ? face : nullptr);
+            GdefClassCache::destroy(cache);
+        }
     }
     if (error)
         run->setError(error);

@@ -229,7 +229,7 @@ SubtableResult applyLookupRecords(LookupContext& c, const int32_t* positions, in
 int32_t applyLookups(LayoutHost* host, uint32_t* error, GlyphRun* run, uint32_t tableTag, FontTableReader* table,
                      FontTableReader* gdef, const GdefClassCache* cache, const LayoutLookupList* lookups,
                      int32_t lowerBound, int32_t upperBound, int32_t first, int32_t end, const LookupFilter* filter,
-                     CompatibilityHook hook, void* hookData)
+                     CompatibilityHook hook, void* hookData, const GlyphDigest* digests)
 {
     if (!error)
         return end;
@@ -267,6 +267,7 @@ int32_t applyLookups(LayoutHost* host, uint32_t* error, GlyphRun* run, uint32_t 
         while (j < lookups->count() && lookups->lookupOffset(j) == lookups->lookupOffset(i))
             ++j;
         const uint32_t lookup = lookups->lookupOffset(i);
+        const GlyphDigest* digest = digests ? digests + i : nullptr;
         c.ordinals = lookups->ordinals() + i;
         c.groupSize = j - i;
         i = j;
@@ -294,7 +295,7 @@ int32_t applyLookups(LayoutHost* host, uint32_t* error, GlyphRun* run, uint32_t 
                 setEngineError(error, errors::kBudgetSpent);
                 return c.end;
             }
-            if (isSkipped(c, p)) {
+            if ((digest && !digest->mayHave(c.glyph(p))) || isSkipped(c, p)) {
                 ++p;
                 continue;
             }

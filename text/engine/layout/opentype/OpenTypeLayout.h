@@ -82,16 +82,22 @@ uint16_t coverageIndex(FontTableReader* table, uint32_t* error, uint32_t offset,
 uint16_t classOf(FontTableReader* table, uint32_t* error, uint32_t offset, uint32_t glyph);
 
 // The first range of a format-2 GDEF GlyphClassDef, which answers most
-// glyph-class questions of a run without a search.
+// glyph-class questions of a run without a search; or, made complete, the
+// class of every glyph up to the last one the GlyphClassDef lists.
 struct GdefClassCache {
     LayoutHost* host = nullptr;
     uint16_t firstGlyph = 0;
     uint16_t lastGlyph = 0;
     uint16_t glyphClass = 0;
+    uint8_t* classes = nullptr;  // complete: classCount entries, glyphs past them have class 0
+    uint32_t classCount = 0;
 
     // Null (without an error) unless the GlyphClassDef is format 2 with at
     // least one range; kind 1 when allocation fails.
     static GdefClassCache* create(LayoutHost* host, uint32_t* error, FontTableReader* gdef);
+    // Null (without an error) unless the GlyphClassDef is format 1 or 2 and
+    // reads without an error; kind 1 when allocation fails.
+    static GdefClassCache* createComplete(LayoutHost* host, uint32_t* error, FontTableReader* gdef);
     static void destroy(GdefClassCache* cache);
 };
 // The GDEF class of a glyph (1 base, 2 ligature, 3 mark, 4 component; 0 none).
@@ -172,6 +178,21 @@ private:
     uint16_t* m_ordinals = nullptr;
 };
 
+// A set of glyph ids as three 64-bit masks of the id shifted by 0, 4 and 9
+// bits: no false negatives, few false positives for the clustered ids of a
+// coverage table.
+struct GlyphDigest {
+    uint64_t masks[3] = {0, 0, 0};
+
+    void addRange(uint32_t first, uint32_t last);
+    void addAll() { masks[0] = masks[1] = masks[2] = ~uint64_t(0); }
+    bool mayHave(uint32_t glyph) const
+    {
+        return (masks[0] >> (glyph & 63) & 1) && (masks[1] >> (glyph >> 4 & 63) & 1) &&
+               (masks[2] >> (glyph >> 9 & 63) & 1);
+    }
+};
+
 // Asked before a lookup changes glyphs: the positions it wants to change
 // and the ordinals of the features its lookup came from (a lookup shared by
 // several requested features runs once, with all of them). 0 refuses the
@@ -191,10 +212,12 @@ using CompatibilityHook = bool (*)(void* data);
 // [first, end) of the run, one lookup across the whole range after the
 // other. Backtracking stops at lowerBound, lookahead at upperBound. Returns
 // the new end. Missing arguments or another tag: kind 3, end unchanged.
+// With digests (one per entry of 'lookups', see lookupDigest in
+// ShapePlan.h) a lookup passes the glyphs its digest does not have.
 int32_t applyLookups(LayoutHost* host, uint32_t* error, GlyphRun* run, uint32_t tableTag, FontTableReader* table,
                      FontTableReader* gdef, const GdefClassCache* cache, const LayoutLookupList* lookups,
                      int32_t lowerBound, int32_t upperBound, int32_t first, int32_t end, const LookupFilter* filter,
-                     CompatibilityHook hook, void* hookData);
+                     CompatibilityHook hook, void* hookData, const GlyphDigest* digests = nullptr);
 
 } // namespace opentype
 } // namespace textlayout

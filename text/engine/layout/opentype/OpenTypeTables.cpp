@@ -107,14 +107,64 @@ GdefClassCache* GdefClassCache::create(LayoutHost* host, uint32_t* error, FontTa
     return cache;
 }
 
+GdefClassCache* GdefClassCache::createComplete(LayoutHost* host, uint32_t* error, FontTableReader* gdef)
+{
+    if (!host || !gdef)
+        return nullptr;
+    uint32_t failure = 0;
+    const uint32_t classDef = gdef->readU16(&failure, 4);
+    const uint32_t format = classDef ? gdef->readU16(&failure, classDef) : 0;
+    // The last glyph the definition lists.
+    uint32_t last = 0;
+    if (format == 1) {
+        const uint32_t count = gdef->readU16(&failure, classDef + 4);
+        last = count ? gdef->readU16(&failure, classDef + 2) + count - 1 : 0;
+    } else if (format == 2) {
+        const uint32_t count = gdef->readU16(&failure, classDef + 2);
+        for (uint32_t r = 0; r < count && !failure; ++r)
+            last = std::max<uint32_t>(last, gdef->readU16(&failure, classDef + 4 + 6 * r + 2));
+    } else {
+        return nullptr;
+    }
+    if (failure || last > 0xFFFF)
+        return nullptr;
+    auto* cache = fontengine::createIn<GdefClassCache>(host);
+    uint8_t* classes = cache ? allocateArray<uint8_t>(host, last + 1) : nullptr;
+    if (!classes) {
+        if (cache)
+            fontengine::destroyIn(host, cache);
+        setEngineError(error, errors::kNoMemory);
+        return nullptr;
+    }
+    for (uint32_t g = 0; g <= last && !failure; ++g)
+        classes[g] = uint8_t(std::min<uint32_t>(classOf(gdef, &failure, classDef, g), 0xFF));
+    cache->host = host;
+    cache->classes = classes;
+    cache->classCount = last + 1;
+    // A class above 255 or a read that failed: the searches answer instead.
+    for (uint32_t g = 0; g <= last && !failure; ++g)
+        if (classes[g] == 0xFF)
+            failure = 1;
+    if (failure) {
+        destroy(cache);
+        return nullptr;
+    }
+    return cache;
+}
+
 void GdefClassCache::destroy(GdefClassCache* cache)
 {
-    if (cache)
-        fontengine::destroyIn(cache->host, cache);
+    if (!cache)
+        return;
+    if (cache->classes)
+        cache->host->free(cache->host, cache->classes);
+    fontengine::destroyIn(cache->host, cache);
 }
 
 uint16_t glyphClass(FontTableReader* gdef, const GdefClassCache* cache, uint32_t* error, uint32_t glyph)
 {
+    if (cache && cache->classes)
+        return glyph < cache->classCount ? cache->classes[glyph] : 0;
     if (cache && glyph >= cache->firstGlyph && glyph <= cache->lastGlyph)
         return cache->glyphClass;
     if (!gdef)

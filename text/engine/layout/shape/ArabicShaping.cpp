@@ -57,6 +57,7 @@ int32_t arabicGposExtras(uint32_t* tags, FeatureSpec* specs, int32_t room)
 
 int32_t arabicPrepare(GlyphBuffer& buffer, int32_t start, int32_t end)
 {
+    reorderArabicMarks(buffer, start, end);
     assignArabicForms(buffer, start, end);
     markNonspacingZeroWidth(buffer, start, end);
     return buffer.applyControlCharacters(start, end, 0, 0);

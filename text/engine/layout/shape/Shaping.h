@@ -98,6 +98,14 @@ enum class ArabicForm : uint8_t { Isolated = 0, Initial = 1, Medial = 2, Final =
 // its characters, in logical order; position end and glyphs that are not
 // characters do not join.
 void assignArabicForms(GlyphBuffer& buffer, int32_t start, int32_t end);
+// The marks on each letter of [start, end) sorted by arabicMarkOrder
+// (stable; a mark that starts its cluster stays first); each keeps its text
+// offset.
+void reorderArabicMarks(GlyphBuffer& buffer, int32_t start, int32_t end);
+// The sort key of an Arabic mark: 0 for anything else, 1 and 2 for the
+// modifier marks of combining classes 220 and 230 (hamza above and below
+// and their kin), 26 for shadda, otherwise the canonical combining class.
+int32_t arabicMarkOrder(char32_t c);
 // The zero-width bit on exactly the characters of category Mn in [start, end).
 void markNonspacingZeroWidth(GlyphBuffer& buffer, int32_t start, int32_t end);
 

@@ -57,6 +57,12 @@ ARABIC_WORDS = [
     "\u0643\u062A\u0627\u0628 \u0627\u0644\u0639\u0631\u0628\u064A\u0629",
     "\u0628\u0650\u0633\u0652\u0645\u0650 \u0627\u0644\u0644\u0651\u064E\u0647\u0650",  # with marks
     "\u0641\u064A \u0662\u0660\u0661\u0669",  # Arabic-Indic digits
+    # The marks on a letter in the order the faces expect: shadda before a
+    # vowel typed ahead of it, hamza above before every other mark.
+    "\u0628\u064E\u0651\u0628",
+    "\u0628\u0651\u064C",
+    "\u0628\u0650\u0654\u0628",
+    "\u0628\u0650\u0655",
 ]
 # Urdu words, for the long chains of Noto Nastaliq Urdu.
 URDU_WORDS = [
@@ -68,6 +74,11 @@ URDU_WORDS = [
     # beh (three levels deep) and the dot moved under yeh barree.
     "\u0627\u0631\u062F\u0648 \u0632\u0628\u0627\u0646",
     "\u0628\u0686\u0651\u06D2",
+    # Shadda with a vowel on the chain's letters, and marks on its last one.
+    "\u0627\u0644\u0631\u0651\u064E\u062D\u0652\u0645\u0670\u0646\u0650",
+    "\u0645\u064F\u062D\u064E\u0645\u0651\u064E\u062F\u064C",
+    "\u0639\u064E\u0644\u0650\u06CC\u064C\u0651",
+    "\u0645\u064F\u0624\u064E\u062F\u0651\u0650\u0628",
 ]
 HEBREW_WORDS = [
     "\u05E9\u05C1\u05B8\u05DC\u05D5\u05B9\u05DD",

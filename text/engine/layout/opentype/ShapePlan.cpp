@@ -1,0 +1,245 @@
+#include "text/engine/layout/opentype/ShapePlan.h"
+
+#include "text/engine/fonts/core/FontEngineContext.h"
+#include "text/engine/fonts/face/FontFace.h"
+#include "text/engine/fonts/tables/FontTableReader.h"
+
+#include <cstring>
+
+namespace textlayout::opentype {
+
+using fontengine::FaceTable;
+using fontengine::FontFace;
+
+namespace {
+
+constexpr int kShifts[3] = {0, 4, 9};
+
+// The coverage table at 'offset' into the digest; false when it cannot be
+// read exactly.
+bool addCoverage(FontTableReader* t, uint32_t* failure, uint32_t offset, GlyphDigest& digest)
+{
+    const uint32_t format = t->readU16(failure, offset);
+    const uint32_t count = t->readU16(failure, offset + 2);
+    if (format == 1) {
+        for (uint32_t i = 0; i < count && !*failure; ++i) {
+            const uint32_t g = t->readU16(failure, offset + 4 + 2 * i);
+            digest.addRange(g, g);
+        }
+    } else if (format == 2) {
+        for (uint32_t i = 0; i < count && !*failure; ++i) {
+            const uint32_t record = offset + 4 + 6 * i;
+            const uint32_t first = t->readU16(failure, record);
+            const uint32_t last = t->readU16(failure, record + 2);
+            if (first <= last)
+                digest.addRange(first, last);
+        }
+    } else {
+        return false;
+    }
+    return !*failure;
+}
+
+// The offset of the coverage that decides whether the subtable can apply
+// at a glyph, 0 when there is none that the reader can name.
+uint32_t startCoverage(FontTableReader* t, uint32_t* failure, bool gsub, uint16_t type, uint32_t subtable)
+{
+    const uint32_t format = t->readU16(failure, subtable);
+    const bool context = gsub ? type == 5 : type == 7;
+    const bool chained = gsub ? type == 6 : type == 8;
+    if ((context || chained) && format == 3) {
+        if (context) {
+            const uint32_t glyphCount = t->readU16(failure, subtable + 2);
+            return glyphCount ? subtable + t->readU16(failure, subtable + 6) : 0;
+        }
+        const uint32_t backtrack = t->readU16(failure, subtable + 2);
+        const uint32_t input = subtable + 4 + 2 * backtrack;
+        return t->readU16(failure, input) ? subtable + t->readU16(failure, input + 2) : 0;
+    }
+    return subtable + t->readU16(failure, subtable + 2);
+}
+
+struct PlanEntry {
+    uint32_t tableTag;
+    uint32_t script;
+    uint32_t language;
+    int32_t count;
+    uint32_t* tags;
+    ShapePlan plan;
+    PlanEntry* next;
+};
+
+// The face's layout cache: its plans, most recently made first, and the
+// GDEF classes.
+struct FacePlans {
+    fontengine::FontEngineContext* host = nullptr;
+    PlanEntry* plans = nullptr;
+    int32_t planCount = 0;
+    GdefClassCache* gdef = nullptr;
+    bool gdefRead = false;
+};
+
+// More distinct requests than any face sees in practice (each formatting
+// that changes the features makes one); past it the oldest plan goes.
+constexpr int32_t kMaxPlans = 64;
+
+void destroyPlan(fontengine::FontEngineContext* host, PlanEntry* e)
+{
+    LayoutLookupList::destroy(e->plan.lookups);
+    LayoutFeatureSet::destroy(e->plan.features);
+    if (e->plan.digests)
+        host->free(host, e->plan.digests);
+    host->free(host, e->tags);
+    host->free(host, e);
+}
+
+void destroyFacePlans(void* data)
+{
+    auto* cache = static_cast<FacePlans*>(data);
+    for (PlanEntry* e = cache->plans; e;) {
+        PlanEntry* next = e->next;
+        destroyPlan(cache->host, e);
+        e = next;
+    }
+    GdefClassCache::destroy(cache->gdef);
+    fontengine::destroyIn(cache->host, cache);
+}
+
+FacePlans* facePlans(FontFace* face, uint32_t* error)
+{
+    if (auto* cache = static_cast<FacePlans*>(face->layoutCache()))
+        return cache;
+    fontengine::FontEngineContext* host = face->context();
+    auto* cache = fontengine::createIn<FacePlans>(host);
+    if (!cache) {
+        fontengine::setEngineError(error, errors::kNoMemory);
+        return nullptr;
+    }
+    cache->host = host;
+    face->setLayoutCache(cache, destroyFacePlans);
+    return cache;
+}
+
+bool requestsVertical(const uint32_t* tags, int32_t count)
+{
+    for (int32_t k = 0; k < count; ++k)
+        if (tags[k] == kTagVert)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void GlyphDigest::addRange(uint32_t first, uint32_t last)
+{
+    for (int m = 0; m < 3; ++m) {
+        const uint32_t a = first >> kShifts[m], b = last >> kShifts[m];
+        if (b - a >= 63) {
+            masks[m] = ~uint64_t(0);
+            continue;
+        }
+        for (uint32_t v = a; v <= b; ++v)
+            masks[m] |= uint64_t(1) << (v & 63);
+    }
+}
+
+GlyphDigest lookupDigest(FontTableReader* t, bool gsub, uint32_t lookup)
+{
+    GlyphDigest digest;
+    uint32_t failure = 0;
+    const uint16_t type = t->readU16(&failure, lookup);
+    const uint32_t subtableCount = t->readU16(&failure, lookup + 4);
+    const uint16_t extension = gsub ? 7 : 9;
+    for (uint32_t k = 0; k < subtableCount && !failure; ++k) {
+        uint32_t subtable = lookup + t->readU16(&failure, lookup + 6 + 2 * k);
+        uint16_t subtableType = type;
+        if (type == extension) {
+            if (t->readU16(&failure, subtable) != 1)
+                break;
+            subtableType = t->readU16(&failure, subtable + 2);
+            if (subtableType == extension)
+                break;
+            subtable += t->readU32(&failure, subtable + 4);
+        }
+        const uint32_t coverage = startCoverage(t, &failure, gsub, subtableType, subtable);
+        if (!coverage || !addCoverage(t, &failure, coverage, digest)) {
+            failure = 1;
+            break;
+        }
+    }
+    if (failure)
+        digest.addAll();
+    return digest;
+}
+
+const GdefClassCache* gdefClasses(FontFace* face, uint32_t* error)
+{
+    FacePlans* cache = face ? facePlans(face, error) : nullptr;
+    if (!cache)
+        return nullptr;
+    if (!cache->gdefRead) {
+        cache->gdefRead = true;
+        if (FontTableReader* gdef = face->table(FaceTable::Gdef)) {
+            cache->gdef = GdefClassCache::createComplete(cache->host, error, gdef);
+            if (!cache->gdef)
+                cache->gdef = GdefClassCache::create(cache->host, error, gdef);
+        }
+    }
+    return cache->gdef;
+}
+
+const ShapePlan* shapePlan(FontFace* face, uint32_t* error, uint32_t tableTag, uint32_t script, uint32_t language,
+                           const uint32_t* tags, int32_t count)
+{
+    FontTableReader* table = face->table(tableTag == kTagGSUB ? FaceTable::Gsub : FaceTable::Gpos);
+    FacePlans* cache = table ? facePlans(face, error) : nullptr;
+    if (!cache)
+        return nullptr;
+    PlanEntry** link = &cache->plans;
+    for (PlanEntry* e = cache->plans; e; link = &e->next, e = e->next) {
+        if (e->tableTag == tableTag && e->script == script && e->language == language && e->count == count &&
+            std::memcmp(e->tags, tags, sizeof(uint32_t) * size_t(count)) == 0) {
+            *link = e->next;  // to the front
+            e->next = cache->plans;
+            cache->plans = e;
+            return &e->plan;
+        }
+    }
+    fontengine::FontEngineContext* host = cache->host;
+    uint32_t failure = 0;
+    const bool addVertical = tableTag == kTagGSUB && face->glyphLocator() && requestsVertical(tags, count);
+    LayoutFeatureSet* features = LayoutFeatureSet::create(host, &failure, table, script, language, addVertical);
+    LayoutLookupList* lookups = features ? LayoutLookupList::create(host, &failure, table, features, tags, count)
+                                         : nullptr;
+    auto* entry = static_cast<PlanEntry*>(host->allocate(host, sizeof(PlanEntry)));
+    auto* copy = static_cast<uint32_t*>(host->allocate(host, sizeof(uint32_t) * size_t(count ? count : 1)));
+    const int32_t n = lookups ? lookups->count() : 0;
+    auto* digests = static_cast<GlyphDigest*>(host->allocate(host, sizeof(GlyphDigest) * size_t(n ? n : 1)));
+    if (failure || !lookups || !entry || !copy || !digests) {
+        LayoutLookupList::destroy(lookups);
+        LayoutFeatureSet::destroy(features);
+        for (void* block : {static_cast<void*>(entry), static_cast<void*>(copy), static_cast<void*>(digests)})
+            if (block)
+                host->free(host, block);
+        fontengine::setEngineError(error, failure ? failure : uint32_t(errors::kNoMemory));
+        return nullptr;
+    }
+    for (int32_t i = 0; i < n; ++i)
+        digests[i] = i && lookups->lookupOffset(i) == lookups->lookupOffset(i - 1)
+                         ? digests[i - 1]
+                         : lookupDigest(table, tableTag == kTagGSUB, lookups->lookupOffset(i));
+    std::memcpy(copy, tags, sizeof(uint32_t) * size_t(count));
+    *entry = PlanEntry{tableTag, script, language, count, copy, ShapePlan{features, lookups, digests}, cache->plans};
+    cache->plans = entry;
+    if (++cache->planCount > kMaxPlans) {
+        PlanEntry* e = cache->plans;
+        while (e->next && e->next->next)
+            e = e->next;
+        destroyPlan(host, e->next);
+        e->next = nullptr;
+        --cache->planCount;
+    }
+    return &entry->plan;
+}
+
+} // namespace textlayout::opentype

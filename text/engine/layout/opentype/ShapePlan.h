@@ -1,0 +1,45 @@
+#pragma once
+// Shape plans: what applying a request of features to a face needs that
+// does not depend on the run, worked out once per face, table, script,
+// language system and feature tags and kept with the face (its layout
+// cache, destroyed with it, in the face's memory). A plan holds the chosen features, the lookups
+// to apply in order and, per lookup, a digest of the glyphs at which one of
+// its subtables can apply (the union of their first coverage tables), so
+// that the driver passes every other glyph without reading a subtable; the
+// face's cache also holds GDEF's glyph classes as one array.
+//
+// A request whose selection reports an error is not kept: it is worked out
+// again each time, so the error reaches every caller.
+
+#include "text/engine/layout/opentype/OpenTypeLayout.h"
+
+#include <cstdint>
+
+namespace fontengine {
+class FontFace;
+}
+
+namespace textlayout::opentype {
+
+// The glyphs at which some subtable of the lookup at this offset of a GSUB
+// (gsub) or GPOS table can apply: the coverage at +2, or the first input
+// coverage of format-3 contexts, extensions resolved. Anything the reader
+// cannot answer exactly (a read past the table, an unknown format) makes
+// the digest take every glyph, so that the driver reaches the subtable and
+// reports what the subtable reports.
+GlyphDigest lookupDigest(FontTableReader* table, bool gsub, uint32_t lookup);
+
+struct ShapePlan {
+    LayoutFeatureSet* features = nullptr;
+    LayoutLookupList* lookups = nullptr;
+    GlyphDigest* digests = nullptr;  // one per entry of lookups
+};
+
+// The face's plan for the request (null: no plan could be kept, with the
+// error, if any, in the error word). The plan lives as long as the face.
+const ShapePlan* shapePlan(fontengine::FontFace* face, uint32_t* error, uint32_t tableTag, uint32_t script,
+                           uint32_t language, const uint32_t* tags, int32_t count);
+// The face's GDEF glyph classes, read once (null without GDEF).
+const GdefClassCache* gdefClasses(fontengine::FontFace* face, uint32_t* error);
+
+} // namespace textlayout::opentype
