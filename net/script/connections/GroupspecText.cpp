@@ -1,5 +1,7 @@
 #include "net/script/connections/GroupspecText.h"
 
+#include "base/text/strings/CStringUtils.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -24,17 +26,6 @@ bool readVlu(const std::vector<uint8_t>& bytes, size_t* at, uint64_t* out)
     return false;
 }
 
-int nibble(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 bool isGroupSpecifierText(const std::string& text) { return text.size() >= 2 && (text[0] == 'G' || text[0] == 'g') && text[1] == ':'; }
@@ -45,8 +36,8 @@ int groupspecKind(const std::string& text)
         return 0;
     std::vector<uint8_t> bytes;
     for (size_t i = 2; i < text.size(); i += 2) {
-        const int high = nibble(text[i]);
-        const int low = nibble(text[i + 1]);
+        const int high = base::hexDigitValue(text[i]);
+        const int low = base::hexDigitValue(text[i + 1]);
         if (high < 0 || low < 0)
             return 0;
         bytes.push_back(uint8_t(high << 4 | low));

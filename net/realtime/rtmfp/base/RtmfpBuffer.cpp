@@ -1,6 +1,7 @@
 #include "net/realtime/rtmfp/base/RtmfpBuffer.h"
 
 #include "base/FatalStop.h"
+#include "base/text/strings/CStringUtils.h"
 #include "gc/heap/LibMem.h"
 #include "net/realtime/rtmfp/base/RtmfpEncoding.h"
 
@@ -80,21 +81,6 @@ bool RtmfpBuffer::append(const void* bytes, size_t n)
 
 bool RtmfpBuffer::append(const RtmfpBuffer* other) { return other && append(other->m_data, other->m_length); }
 
-namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-}
-
 bool RtmfpBuffer::appendHexDecoded(const char* text)
 {
     if (!text)
@@ -106,7 +92,7 @@ bool RtmfpBuffer::appendHexDecoded(const char* text)
     if (!grow(uint32_t(characters / 2)))
         return false;
     for (size_t i = 0; i < characters; i += 2) {
-        const int high = hexDigit(text[i]), low = hexDigit(text[i + 1]);
+        const int high = base::hexDigitValue(text[i]), low = base::hexDigitValue(text[i + 1]);
         if (high < 0 || low < 0) {
             m_length = before;
             return false;

@@ -2,7 +2,7 @@
 // refused leaves the buffer as it was; one that is taken writes back as its
 // own lowercase form.
 
-#include "gc/heap/GCHeap.h"
+#include "fuzz/net/realtime/rtmfp/base/LibraryFuzz.h"
 #include "net/realtime/rtmfp/base/RtmfpBuffer.h"
 
 #include <cctype>
@@ -11,22 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-}
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    KKgc::GCHeap::init();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

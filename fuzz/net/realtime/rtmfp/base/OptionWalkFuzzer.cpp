@@ -4,29 +4,13 @@
 // each decoded type re-encodes to the bytes it came from unless it
 // saturated.
 
-#include "gc/heap/GCHeap.h"
+#include "fuzz/net/realtime/rtmfp/base/LibraryFuzz.h"
 #include "net/realtime/rtmfp/base/RtmfpEncoding.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-}
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    KKgc::GCHeap::init();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

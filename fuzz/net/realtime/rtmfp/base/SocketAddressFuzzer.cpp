@@ -2,7 +2,7 @@
 // address encodes back to exactly the bytes it was read from, and its text
 // forms are made without failing.
 
-#include "gc/heap/GCHeap.h"
+#include "fuzz/net/realtime/rtmfp/base/LibraryFuzz.h"
 #include "net/realtime/rtmfp/base/RtmfpSocketAddress.h"
 
 #include <cstddef>
@@ -10,22 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-}
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    KKgc::GCHeap::init();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
