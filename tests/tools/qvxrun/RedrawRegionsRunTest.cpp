@@ -2,19 +2,15 @@
 // frames: the first frame paints the whole stage and outlines it; the
 // frame that adds a square repaints only around it, and outlines that.
 
-#include "tests/tools/qvxrun/ClipBlockMovie.h"
-#include "tests/tools/qvxrun/MovieRunOutput.h"
+#include "tests/tools/qvxrun/ClipBlockRun.h"
 #include "tests/tools/qvxrun/PngRgb.h"
-
-#include "tools/qvxrun/MovieRun.h"
-#include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <unistd.h>
+#include <vector>
 #include <unistd.h>
 #include <vector>
 
@@ -31,16 +27,7 @@ bool isGreen(const RgbPicture& image, uint32_t x, uint32_t y)
 std::vector<RgbPicture> runFrames(const char* documentClass)
 {
     const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / (std::string("redraw-") + documentClass + "-" + std::to_string(getpid()));
-    const std::string moviePath = dir.string() + ".qvx";
-    const std::vector<uint8_t> movie = clipBlockMovie(documentClass, {}, 3);
-    std::ofstream(moviePath, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
-    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::cliptest::descriptor);
-    MovieRunOptions options;
-    options.path = moviePath;
-    options.frames = 3;
-    options.pngDir = dir.string();
-    const MovieRunOutput output = runMovieCapturing(options);
-    std::remove(moviePath.c_str());
+    const MovieRunOutput output = runClipBlockMovieToPngs(clipBlockMovie(documentClass, {}, 3), dir.string(), 3);
     EXPECT_EQ(output.status, 0) << output.text;
     std::vector<RgbPicture> frames;
     for (const char* name : {"frame-0000.png", "frame-0002.png"})

@@ -8,7 +8,7 @@
 #include "player/vm/serialization/PlayerByteStreamHost.h"
 #include "vm/builtins/bytes/ByteArrayText.h"
 #include "vm/core/coreservices/CoreStrings.h"
-#include "vm/core/strings/StringCopies.h"
+#include "tools/tvxrun/BuiltinVm.h"
 #include "tests/player/vm/AssemblyPieces.h"
 #include "tests/player/vm/BoundPlayerProgram.h"
 #include "tests/vm/core/numbers/ExternalTool.h"
@@ -24,11 +24,7 @@ namespace {
 
 using Kind = qorex::tvxrun::Outcome::Kind;
 
-std::string utf8Text(qorex::String* s)
-{
-    qorex::StringUtf8Copy copy(s);
-    return std::string(copy.data(), size_t(copy.length()));
-}
+using qorex::tvxrun::utf8;
 
 void expectOutcomes(std::initializer_list<qorex::tvxprobe::test::ProbeCase> cases)
 {
@@ -189,13 +185,13 @@ TEST(PackageFunctions, TheCodePageSettingChangesEscapesAndDecoding)
             qorex::OxmObject* global = bound.global();
             PlayerOxmCore* core = bound.core();
             core->setUseCodePage(c.codePage);
-            auto text = [&](const char* utf8) { return core->strings().newStringUTF8(utf8); };
-            EXPECT_EQ(utf8Text(ZolvoUtilScript::escapeMultiByte(global, text(c.text))), c.escaped);
-            EXPECT_EQ(utf8Text(ZolvoUtilScript::unescapeMultiByte(global, text(c.escaped))), c.escapedText);
+            auto text = [&](const char* bytes) { return core->strings().newStringUTF8(bytes); };
+            EXPECT_EQ(utf8(ZolvoUtilScript::escapeMultiByte(global, text(c.text))), c.escaped);
+            EXPECT_EQ(utf8(ZolvoUtilScript::unescapeMultiByte(global, text(c.escaped))), c.escapedText);
             // 0x80 is the euro sign in Windows Latin-1; lenient UTF-8 reads U+0080.
             const uint8_t windowsLatin[] = {'c', 0x80};
             qorex::String* decoded = qorex::decodeByteArrayText(core, windowsLatin, 2, PlayerByteStreamHost::instance());
-            EXPECT_EQ(utf8Text(decoded), c.codePage ? "c\xE2\x82\xAC" : "c\xC2\x80");
+            EXPECT_EQ(utf8(decoded), c.codePage ? "c\xE2\x82\xAC" : "c\xC2\x80");
         });
     }
 }
