@@ -115,6 +115,15 @@ bool SdlEventPump::handle(const SDL_Event& event)
             m_stageView.getClientRect(client);
             m_stageView.invalidateRect(client);
         }
+        if (onWindowChange) {
+            switch (event.window.event) {
+            case SDL_WINDOWEVENT_FOCUS_LOST: onWindowChange(WindowChange::FocusOut); break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: onWindowChange(WindowChange::FocusIn); break;
+            case SDL_WINDOWEVENT_MINIMIZED: onWindowChange(WindowChange::Minimize); break;
+            case SDL_WINDOWEVENT_RESTORED: onWindowChange(WindowChange::Restore); break;
+            default: break;
+            }
+        }
         return true;
     default:
         return false;

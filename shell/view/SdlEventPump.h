@@ -4,10 +4,12 @@
 // (ShellInput): pointer motion, the left button (the player counts the
 // clicks of a double click), the wheel, fingers as touch
 // samples (the first finger down is the primary touch), multi-finger
-// gestures, keys with their key codes, and the view's redraw requests.
+// gestures, keys with their key codes, the view's redraw requests, and the
+// window's focus and minimise changes.
 
 #include "player/core/input/ZolvoKey.h"
 #include "player/events/view/ShellInput.h"
+#include "player/session/replay/WindowInputLines.h"
 
 #include <SDL_events.h>
 
@@ -37,6 +39,8 @@ public:
     std::function<void(const SdlKeyEvent&)> onKey;
     // The redraw the view asked for.
     std::function<void()> onRedraw;
+    // The window lost or gained the focus, was minimised or restored.
+    std::function<void(WindowChange)> onWindowChange;
     // Set by a quit event.
     bool quitRequested() const { return m_quit; }
 

@@ -1,5 +1,7 @@
 #include "tools/qvxrun/StageWindow.h"
 
+#include "player/core/platform/CTPlayer.h"
+#include "player/session/PlayerSession.h"
 #include "shell/view/SdlEventPump.h"
 #include "shell/view/SdlStageView.h"
 #include "tools/qvxrun/WindowCanvas.h"
@@ -28,6 +30,9 @@ std::unique_ptr<StageWindow> StageWindow::open(PlayerSession& session, int32_t w
         return nullptr;
     w->m_stage = std::make_unique<MovieStage>(session, std::move(client));
     s.pump = std::make_unique<SdlEventPump>(*s.stageView, w->m_stage->view());
+    // The window's focus reaches the player as the replayed "window" lines do.
+    CorePlayer& player = session.player();
+    s.pump->onWindowChange = [&player](WindowChange change) { applyWindowChange(player, change); };
     return w;
 }
 

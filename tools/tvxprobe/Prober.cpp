@@ -5,6 +5,7 @@
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/PlayerCodeContext.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
+#include "scriptblocks/builtin/BuiltinBlockIds.h"
 #include "tools/tvxrun/BuiltinVm.h"
 #include "tools/tvxrun/ToolCore.h"
 #include "vm/core/coreservices/CoreErrors.h"
@@ -225,7 +226,16 @@ tvxrun::Outcome Prober::evaluateParsed(const Expression& expression, bool withMe
     try {
         m_vm->loadLibrary();
         BuiltinRuntime* runtime = m_vm->runtime();
-        Atom result = Evaluation(runtime->domains(), runtime->entryScript(), runtime->toplevel()).run(expression);
+        // Leading reads that spell one of the block's packages qualify the
+        // name after them ("zolvo.utils.ByteArray").
+        auto isPackage = [](const String* name) {
+            const std::string text = tvxrun::utf8(const_cast<String*>(name));
+            for (const char* const* package = scriptblocks::builtin::packageNames; *package; ++package)
+                if (text == *package)
+                    return true;
+            return false;
+        };
+        Atom result = Evaluation(runtime->domains(), runtime->entryScript(), runtime->toplevel(), isPackage).run(expression);
         return {tvxrun::Outcome::Kind::Returned, tvxrun::utf8(core->atomToString(result))};
     } catch (const ScriptException&) {
         frame.beginCatch();

@@ -38,6 +38,23 @@ void fillStoreRect(render::LockablePixelStore& store, const render::SRECT& r, ui
     }
 }
 
+// The four bands of width 'b' just inside 'r', filled where they meet 'clip'.
+void fillBorder(render::LockablePixelStore& store, const render::SRECT& r, int32_t b, const render::SRECT& clip,
+                uint32_t colour)
+{
+    const render::SRECT bands[] = {
+        { r.xmin, r.xmax, r.ymin, r.ymin + b },
+        { r.xmin, r.xmax, r.ymax - b, r.ymax },
+        { r.xmin, r.xmin + b, r.ymin, r.ymax },
+        { r.xmax - b, r.xmax, r.ymin, r.ymax },
+    };
+    for (const render::SRECT& band : bands) {
+        render::SRECT meet = touchingPart(band, clip);
+        if (!meet.isEmpty())
+            fillStoreRect(store, meet, colour);
+    }
+}
+
 }
 
 DisplayList::DisplayList(CorePlayer* player, KKgc::GC* gc)
@@ -332,6 +349,7 @@ void DisplayList::drawDirtyRects(const render::SRECT* rects, int32_t count)
         drawFocusRect(*store, bounds);
         if (m_painter)
             m_painter->paint();
+        drawRedrawOutline(*store, bounds);
     }
     if (m_painter)
         m_painter->detach();
@@ -363,18 +381,13 @@ void DisplayList::drawFocusRect(render::LockablePixelStore& store, const render:
     render::SRECT r;
     render::MATRIX::transformRect(m_stageMatrix, m_focusRect, r);
     render::SRECT::divideBySubsamples(r, antialiasFactor());
-    const int32_t b = kFocusBorderPixels;
-    const render::SRECT bands[] = {
-        { r.xmin, r.xmax, r.ymin, r.ymin + b },
-        { r.xmin, r.xmax, r.ymax - b, r.ymax },
-        { r.xmin, r.xmin + b, r.ymin, r.ymax },
-        { r.xmax - b, r.xmax, r.ymin, r.ymax },
-    };
-    for (const render::SRECT& band : bands) {
-        render::SRECT meet = touchingPart(band, bounds);
-        if (!meet.isEmpty())
-            fillStoreRect(store, meet, kFocusColour);
-    }
+    fillBorder(store, r, kFocusBorderPixels, bounds, kFocusColour);
+}
+
+void DisplayList::drawRedrawOutline(render::LockablePixelStore& store, const render::SRECT& bounds)
+{
+    if (m_player && m_player->showRedrawRegions())
+        fillBorder(store, bounds, 1, bounds, m_player->redrawRegionColour());
 }
 
 int32_t DisplayList::computeUpdateRects(render::SRECT out[kMaxUpdateRects])

@@ -409,6 +409,9 @@ private:
     void refreshScaleDependents(const render::MATRIX& matrix);
     void fillBackground(render::LockablePixelStore& store, const render::SRECT& bounds);
     void drawFocusRect(render::LockablePixelStore& store, const render::SRECT& bounds);
+    // With the player's redraw regions shown, a one-pixel outline of the
+    // painted 'bounds' in the player's redraw-region colour, over the paint.
+    void drawRedrawOutline(render::LockablePixelStore& store, const render::SRECT& bounds);
 
     // Collected pointers the list holds, scanned as a root.
     struct Roots {

@@ -29,10 +29,13 @@ std::string escapeMultiByteBytes(std::string_view utf8)
     return out;
 }
 
-std::string unescapeMultiByteBytes(std::string_view text)
+std::string unescapeMultiByteBytes(std::string_view text) { return unescapeMultiByteBytes(text, nullptr); }
+
+std::string unescapeMultiByteBytes(std::string_view text, const std::function<std::string(std::string_view)>& decodeRun)
 {
     std::string out;
     out.reserve(text.size());
+    std::string run;
     size_t i = 0;
     while (i < text.size()) {
         if (text[i] != '%') {
@@ -40,6 +43,7 @@ std::string unescapeMultiByteBytes(std::string_view text)
             continue;
         }
         // A run of escapes.
+        run.clear();
         while (i < text.size() && text[i] == '%') {
             int high = i + 1 < text.size() ? base::hexDigitValue(text[i + 1]) : -1;
             if (high < 0) {
@@ -51,9 +55,10 @@ std::string unescapeMultiByteBytes(std::string_view text)
                 i += 3;
                 break;
             }
-            out += char(high << 4 | low);
+            run += char(high << 4 | low);
             i += 3;
         }
+        out += decodeRun ? decodeRun(run) : run;
     }
     return out;
 }

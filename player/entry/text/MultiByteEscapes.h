@@ -9,6 +9,7 @@
 // none is dropped with both; either ends the run (at the end of the text
 // the missing characters count as such).
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,8 @@ namespace coreplayer {
 
 std::string escapeMultiByteBytes(std::string_view utf8);
 std::string unescapeMultiByteBytes(std::string_view text);
+// As above, each run's bytes passed through 'decodeRun' before they are
+// appended (the system code page's text of old content).
+std::string unescapeMultiByteBytes(std::string_view text, const std::function<std::string(std::string_view)>& decodeRun);
 
 } // namespace coreplayer

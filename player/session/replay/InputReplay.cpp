@@ -51,10 +51,14 @@ void InputReplay::replay(const InputLine& line)
         } else
             m_view.keyUp(e.key);
     } else if (windowWords().has(line.word)) {
+        const WindowEvent e = windowEvent(line);
+        if (e.change != WindowChange::Resize) {
+            applyWindowChange(m_player, e.change);
+            return;
+        }
         // The headless window takes the new size; a real window keeps its own.
         if (auto* headless = dynamic_cast<RecordingViewClient*>(&m_view.client())) {
-            const WindowResize size = windowResize(line);
-            headless->clientRect = {0, size.width, 0, size.height};
+            headless->clientRect = {0, e.width, 0, e.height};
             handleViewResize(m_list, 2);
         }
     } else if (imeWords().has(line.word)) {

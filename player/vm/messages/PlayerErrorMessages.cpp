@@ -1,8 +1,9 @@
 // The player's error table: its ids with their English templates, searched
 // before the VM's (so the player's 2108, a missing scene, wins over the VM's
-// Array length text). Ids without a row read "Error #<id>" alone. The rows
-// are one list of (id, template) in id order, PlayerMessageRows.inc; the
-// lookup's id and message arrays are made from it.
+// Array length text). Ids without a row, and rows whose template is not
+// known (null), read "Error #<id>" alone. The rows are one list of (id,
+// template) in id order, PlayerMessageRows.inc; the lookup's id and message
+// arrays are made from it.
 
 #include "player/vm/messages/PlayerErrorMessages.h"
 

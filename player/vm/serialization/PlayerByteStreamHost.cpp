@@ -1,13 +1,31 @@
 #include "player/vm/serialization/PlayerByteStreamHost.h"
 
+#include "base/text/charsets/TextEncoding.h"
+#include "base/vmpi/VMPIAlloc.h"
 #include "player/vm/oxmcore/CharacterClassLookups.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/traits/Traits.h"
 
+#include <cstring>
+
 namespace coreplayer {
+
+qorex::String* PlayerByteStreamHost::codePageText(qorex::OxmCore* core, const char* bytes, uint32_t)
+{
+    auto* player = static_cast<PlayerOxmCore*>(core);
+    if (!player || !player->useCodePage())
+        return nullptr;
+    char* text = base::convertToUTF8Alloc(bytes, base::TextKind::SystemEncoding, true);
+    if (!text)
+        return nullptr;
+    qorex::String* result = core->strings().newStringUTF8(text, int32_t(std::strlen(text)));
+    VMPI_free(text);
+    return result;
+}
 
 void PlayerByteStreamHost::newByteArray(qorex::ByteArrayObject* array)
 {

@@ -16,7 +16,7 @@
 namespace coreplayer::test {
 namespace {
 
-TEST(ResizeInput, LinesAndTheirErrors)
+TEST(WindowInput, LinesAndTheirErrors)
 {
     const struct {
         const char* text;
@@ -29,6 +29,10 @@ TEST(ResizeInput, LinesAndTheirErrors)
         {"0 resize 800 600 1\n", "line 1: resize: resize takes a width and a height from 1 to 16384"},
         {"0 resize 16385 600\n", "line 1: resize: resize takes a width and a height from 1 to 16384"},
         {"0 resize 80.5 600\n", "line 1: resize: resize takes a width and a height from 1 to 16384"},
+        {"0 window blur\n5 window focus\n9 window minimize\n9 window restore\n", ""},
+        {"0 window\n", "line 1: window: window takes blur, focus, minimize or restore"},
+        {"0 window shrink\n", "line 1: window: window takes blur, focus, minimize or restore"},
+        {"0 window blur focus\n", "line 1: window: window takes blur, focus, minimize or restore"},
     };
     for (const auto& c : cases) {
         std::vector<InputLine> lines;

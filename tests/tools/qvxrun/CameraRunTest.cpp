@@ -30,16 +30,7 @@ namespace {
 TEST(CameraRun, TheBarsOfTheDefaultCameraFillTheVideo)
 {
     const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / ("camera-run-" + std::to_string(getpid()));
-    const std::string moviePath = dir.string() + ".qvx";
-    const std::vector<uint8_t> movie = clipBlockMovie("CameraRoot", {}, 1);
-    std::ofstream(moviePath, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
-    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::cliptest::descriptor);
-    MovieRunOptions options;
-    options.path = moviePath;
-    options.frames = 5;
-    options.pngDir = dir.string();
-    const MovieRunOutput output = runMovieCapturing(options);
-    std::remove(moviePath.c_str());
+    const MovieRunOutput output = runClipBlockMovieToPngs(clipBlockMovie("CameraRoot", {}, 1), dir.string(), 5);
     ASSERT_EQ(output.status, 0);
     bool named = false;
     for (const std::string& line : output.lines())

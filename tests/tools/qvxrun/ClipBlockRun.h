@@ -66,6 +66,22 @@ inline ClipBlockRun runClipBlockMovie(const std::vector<uint8_t>& movie, const c
     return run;
 }
 
+// 'movie' played for 'frames' frames, each frame written to 'pngDir' as
+// frame-NNNN.png (the caller removes the folder).
+inline MovieRunOutput runClipBlockMovieToPngs(const std::vector<uint8_t>& movie, const std::string& pngDir, int frames)
+{
+    const std::string moviePath = pngDir + ".qvx";
+    std::ofstream(moviePath, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::cliptest::descriptor);
+    MovieRunOptions options;
+    options.path = moviePath;
+    options.frames = frames;
+    options.pngDir = pngDir;
+    MovieRunOutput output = runMovieCapturing(options);
+    std::remove(moviePath.c_str());
+    return output;
+}
+
 inline ClipBlockRun runClipBlockMovie(const char* documentClass, const std::string& input, int frames = 2, bool summary = false)
 {
     return runClipBlockMovie(clipBlockMovie(documentClass), documentClass, input, frames, summary);

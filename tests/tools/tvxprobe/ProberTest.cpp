@@ -116,6 +116,47 @@ TEST_P(ProberTest, NamespaceDateAndNumberTexts)
     }, false);
 }
 
+// toPrecision writes the exponent form only for values whose integer part has
+// more digits than the precision; below 1 it writes "0." and zeros however
+// small the value (1e-7 with one digit is 0.0000001, while ToString gives
+// 1e-7). A carry into a new digit can push a value over that line.
+TEST_P(ProberTest, ToPrecisionUsesTheExponentFormOnlyAboveThePrecision)
+{
+    expectOutcomes(m_prober, {
+        {"Number(1e-7).toPrecision(1)", Kind::Returned, "0.0000001"},
+        {"Number(1e-7).toString()", Kind::Returned, "1e-7"},
+        {"Number(0.00000000012).toPrecision(2)", Kind::Returned, "0.00000000012"},
+        {"Number(-0.000123).toPrecision(2)", Kind::Returned, "-0.00012"},
+        {"Number(0.5).toPrecision(1)", Kind::Returned, "0.5"},
+        {"Number(123).toPrecision(3)", Kind::Returned, "123"},
+        {"Number(123).toPrecision(5)", Kind::Returned, "123.00"},
+        {"Number(1234).toPrecision(3)", Kind::Returned, "1.23e+3"},
+        {"Number(12345).toPrecision(2)", Kind::Returned, "1.2e+4"},
+        {"Number(9.5).toPrecision(1)", Kind::Returned, "1e+1"},
+        {"Number(99.5).toPrecision(2)", Kind::Returned, "1.0e+2"},
+        {"Number(1e21).toPrecision(1)", Kind::Returned, "1e+21"},
+        {"Number(-1e21).toPrecision(3)", Kind::Returned, "-1.00e+21"},
+        {"Number(0).toPrecision(3)", Kind::Returned, "0.00"},
+        {"Number(1).toPrecision(21)", Kind::Returned, "1.00000000000000000000"},
+        {"Number(1).toPrecision(22)", Kind::Raised, "RangeError #1002"},
+    }, false);
+}
+
+// Leading reads that spell a package of the block name its classes; the
+// longest package wins, and a name the package does not hold stays unknown.
+TEST_P(ProberTest, PackagedClassesAreNamedByTheirPackage)
+{
+    expectOutcomes(m_prober, {
+        {"new zolvo.utils.ByteArray().length", Kind::Returned, "0"},
+        {"zolvo.utils.ByteArray", Kind::Returned, "[class ByteArray]"},
+        {"zolvo.system.WorkerState.RUNNING", Kind::Returned, "running"},
+        {"new zolvo.utils.Dictionary()", Kind::Returned, "[object Dictionary]"},
+        {"zolvo.utils.NoSuchClass", Kind::Raised, "ReferenceError #1065"},
+        {"zolvo.NoSuchPackage.ByteArray", Kind::Raised, "ReferenceError #1065"},
+        {"Math.max(1, 2)", Kind::Returned, "2"},
+    }, false);
+}
+
 TEST_P(ProberTest, TextThatDoesNotParseRunsNothing)
 {
     tvxrun::Outcome outcome = m_prober.evaluate("Math.max(1 2)");

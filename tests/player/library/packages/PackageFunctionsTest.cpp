@@ -4,6 +4,11 @@
 
 #include "player/entry/text/MultiByteEscapes.h"
 #include "player/library/packages/PackageFunctions.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/serialization/PlayerByteStreamHost.h"
+#include "vm/builtins/bytes/ByteArrayText.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "tools/tvxrun/BuiltinVm.h"
 #include "tests/player/vm/AssemblyPieces.h"
 #include "tests/player/vm/BoundPlayerProgram.h"
 #include "tests/vm/core/numbers/ExternalTool.h"
@@ -18,6 +23,8 @@ namespace coreplayer::test {
 namespace {
 
 using Kind = qorex::tvxrun::Outcome::Kind;
+
+using qorex::tvxrun::utf8;
 
 void expectOutcomes(std::initializer_list<qorex::tvxprobe::test::ProbeCase> cases)
 {
@@ -145,6 +152,48 @@ TEST(PackageFunctions, GetTimerReadsThePlayersClock)
         fixture.setMs(5000 + 86400000.0 * 20);
         EXPECT_EQ(ZolvoUtilScript::getTimer(global), 86400000 * 20);
     });
+}
+
+// With the use-code-page setting on, escapes write the bytes of the system
+// code page (Windows Latin-1) and unescaped runs are read in it: content up
+// to version 5 escapes UTF-8, version 10 on reads the whole text, byte arrays
+// without a byte-order mark decode in it too. Off, everything is UTF-8.
+TEST(PackageFunctions, TheCodePageSettingChangesEscapesAndDecoding)
+{
+    struct Case {
+        int32_t version;
+        bool codePage;
+        const char* text;
+        const char* escaped;
+        const char* escapedText;   // unescapeMultiByte of 'escaped'
+    };
+    const Case cases[] = {
+        {32, false, "\xC3\xA9 a", "%C3%A9%20a", "\xC3\xA9 a"},
+        {32, true, "\xC3\xA9 a", "%E9%20a", "\xC3\xA9 a"},
+        {9, true, "\xC3\xA9", "%E9", "\xC3\xA9"},
+        {5, true, "\xC3\xA9", "%C3%A9", "\xC3\x83\xC2\xA9"},
+        {32, true, "ab", "ab", "ab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        SCOPED_TRACE(c.codePage);
+        PlayerFixture fixture;
+        BoundPlayer bound(fixture);
+        bound.player()->rootMovie().version = c.version;
+        bound.enter([&] {
+            ASSERT_TRUE(bound.load(kEmptyScript));
+            qorex::OxmObject* global = bound.global();
+            PlayerOxmCore* core = bound.core();
+            core->setUseCodePage(c.codePage);
+            auto text = [&](const char* bytes) { return core->strings().newStringUTF8(bytes); };
+            EXPECT_EQ(utf8(ZolvoUtilScript::escapeMultiByte(global, text(c.text))), c.escaped);
+            EXPECT_EQ(utf8(ZolvoUtilScript::unescapeMultiByte(global, text(c.escaped))), c.escapedText);
+            // 0x80 is the euro sign in Windows Latin-1; lenient UTF-8 reads U+0080.
+            const uint8_t windowsLatin[] = {'c', 0x80};
+            qorex::String* decoded = qorex::decodeByteArrayText(core, windowsLatin, 2, PlayerByteStreamHost::instance());
+            EXPECT_EQ(utf8(decoded), c.codePage ? "c\xE2\x82\xAC" : "c\xC2\x80");
+        });
+    }
 }
 
 // ask(code): watson(code), as movie code of the bound movie.

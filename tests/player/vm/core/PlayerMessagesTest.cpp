@@ -14,10 +14,13 @@
 #include "vm/core/errors/ErrorMessageTable.h"
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <string>
+#include <string_view>
 
 namespace coreplayer::test {
 namespace {
@@ -224,6 +227,78 @@ TEST(PlayerMessages, EveryIdThePlayerRaisesHasItsText)
             << "id " << id << " has no row in kRaisedIds";
     }
     EXPECT_EQ(declared, int(std::size(kRaisedIds)));
+}
+
+// The ids the player raises whose text is not known: each is a row of the
+// table without a template, and they are the only such rows.
+constexpr int32_t kIdsWithoutText[] = {
+    2009, 2078, 2189, 3002, 3014, 3101, 3102, 3103, 3104, 3105, 3106, 3107, 3108, 3109,
+    3110, 3111, 3112, 3113, 3114, 3139, 3140, 3141, 3229, 3311, 3345, 3783,
+};
+
+TEST(PlayerMessages, EveryRowHasATemplateOrIsAnIdWithoutText)
+{
+    const ErrorMessageTable& table = playerErrorMessageTable();
+    ASSERT_EQ(table.ids.size(), table.messages.size());
+    int withoutText = 0;
+    for (const ErrorIdEntry& e : table.ids) {
+        const char* text = table.messages[size_t(e.messageIndex)];
+        bool listed = std::find(std::begin(kIdsWithoutText), std::end(kIdsWithoutText), e.id) != std::end(kIdsWithoutText);
+        EXPECT_EQ(text == nullptr, listed) << e.id;
+        if (text) {
+            EXPECT_GT(std::strlen(text), 0u) << e.id;
+        }
+        withoutText += text == nullptr;
+    }
+    EXPECT_EQ(withoutText, int(std::size(kIdsWithoutText)));
+    // A row without text answers as an id without a row, also with the debugger.
+    auto h = std::make_unique<HeadlessCore>(true);
+    for (int32_t id : {3104, 3141, 3783})
+        EXPECT_EQ(utf8(h->core.getErrorMessage(id)), "Error #" + std::to_string(id));
+    EXPECT_EQ(utf8(h->core.getErrorMessage(3115)), "Error #3115: SQL Error.");
+    EXPECT_EQ(utf8(h->core.getErrorMessage(3771)), "Error #3771: 2D textures need to have surfaceSelector = 0.");
+}
+
+// Constants of the player's id range that are not error ids.
+constexpr std::string_view kNotErrorIds[] = {
+    "kBufferCheckBytes", "kBufferWindowBytes", "kLargestSmallSize", "kSmallSizeCap",
+    "kWeightSum", "kMaxFullScreenSourceSide", "kLayoutScaleFixed",
+};
+
+// Every error id the sources name as a constant, in any subsystem, is a row
+// of the player's table or the VM's: a raiser with a new id needs its row.
+TEST(PlayerMessages, EveryIdConstantOfTheSourcesIsARow)
+{
+    const ErrorMessageTable& player = playerErrorMessageTable();
+    const ErrorMessageTable& vm = vmErrorMessageTable();
+    auto isRow = [](const ErrorMessageTable& t, int32_t id) {
+        return std::any_of(t.ids.begin(), t.ids.end(), [&](const ErrorIdEntry& e) { return e.id == id; });
+    };
+    const std::filesystem::path root(QX_SOURCE_DIR);
+    const std::regex constant(R"(constexpr (?:int32_t|int) (k\w+) = ([23]\d{3});)");
+    int seen = 0;
+    for (const char* top : {"base", "gc", "lab", "media", "net", "platform", "player", "render", "services", "shell",
+                            "storage", "text", "vm"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / top)) {
+            std::string ext = entry.path().extension().string();
+            if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h"))
+                continue;
+            std::ifstream in(entry.path());
+            std::string line;
+            while (std::getline(in, line)) {
+                std::smatch m;
+                if (!std::regex_search(line, m, constant))
+                    continue;
+                int32_t id = std::stoi(m[2].str());
+                if (id > 3789 || std::find(std::begin(kNotErrorIds), std::end(kNotErrorIds), m[1].str()) != std::end(kNotErrorIds))
+                    continue;
+                ++seen;
+                EXPECT_TRUE(isRow(player, id) || isRow(vm, id))
+                    << m[1] << " = " << id << " in " << entry.path().lexically_relative(root).string() << " has no row";
+            }
+        }
+    }
+    EXPECT_GT(seen, 100);
 }
 
 TEST(PlayerMessages, MessagesCarryTemplatesOnlyWithTheDebuggerObject)

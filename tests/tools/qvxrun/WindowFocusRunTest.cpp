@@ -1,0 +1,47 @@
+// The window's focus reaching a movie under qvxrun: replayed "window" lines
+// send "deactivate" and "activate" to the player's listeners, and
+// minimising and restoring throttle the player and resume it.
+
+#include "tests/tools/qvxrun/ClipBlockRun.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace coreplayer::test {
+namespace {
+
+// The "vm: heard ..." lines of a run of FocusRoot with 'input'.
+std::string heard(const std::string& input)
+{
+    const ClipBlockRun run = runClipBlockMovie("FocusRoot", input, 16);
+    EXPECT_EQ(run.status, 0) << run.lines;
+    std::istringstream lines(run.lines);
+    std::string out, line;
+    while (std::getline(lines, line))
+        if (line.rfind("vm: heard", 0) == 0)
+            out += line.substr(4) + "\n";
+    return out;
+}
+
+TEST(WindowFocusRun, FocusAndMinimiseChangesReachTheListeners)
+{
+    struct Case {
+        const char* input;
+        const char* heard;
+    };
+    const Case cases[] = {
+        {"100 window blur\n", "heard deactivate\n"},
+        {"100 window blur\n200 window focus\n", "heard deactivate\nheard activate\n"},
+        {"100 window minimize\n200 window restore\n", "heard throttle throttle\nheard throttle resume\n"},
+        // A restore without a minimise, and a second minimise, send nothing.
+        {"100 window restore\n150 window minimize\n200 window minimize\n", "heard throttle throttle\n"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(heard(c.input), c.heard) << c.input;
+}
+
+} // namespace
+} // namespace coreplayer::test
