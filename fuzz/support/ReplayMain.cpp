@@ -5,11 +5,12 @@
 // --fixed first, a few fixed inputs go through it before them: the empty
 // one, each byte value once, and 4 KiB of a fixed pseudo-random sequence.
 // An input the target aborts or crashes on ends the process on its signal,
-// as libFuzzer would report it; a named input that cannot be read ends it
-// with status 2. The run's temporary files (a harness's sandbox, a movie it
-// writes) go to a folder of its own, the TMPDIR it gives the target, which
-// it removes at its end: harnesses keep their players for the process, as
-// under libFuzzer, and never tear their sandboxes down.
+// as libFuzzer would report it; a named input that cannot be read, or a
+// named folder with no file in it, ends it with status 2. The run's
+// temporary files (a harness's sandbox, a movie it writes) go to a folder
+// of its own, the TMPDIR it gives the target, which it removes at its end:
+// harnesses keep their players for the process, as under libFuzzer, and
+// never tear their sandboxes down.
 
 #include <algorithm>
 #include <cstdlib>
@@ -99,6 +100,11 @@ int main(int argc, char** argv)
                 if (entry.is_regular_file())
                     files.push_back(entry.path());
             std::sort(files.begin(), files.end());
+            // A seed corpus that is not there would replay nothing and pass.
+            if (files.empty()) {
+                std::fprintf(stderr, "replay: no inputs in %s\n", given.c_str());
+                return 2;
+            }
         } else {
             files.push_back(given);
         }
