@@ -286,16 +286,19 @@ function(qx_add_benchmark name)
   set_property(GLOBAL APPEND PROPERTY QX_BENCHMARKS ${name})
 endfunction()
 
-# qx_add_fuzzer(<name> SOURCES ... [DEPS ...] [REPLAY [input...]]): a
-# libFuzzer target (fuzz preset). Other builds compile its sources without
-# linking them, so a fuzz target that no longer compiles fails every build,
-# not only the fuzz tree's. With REPLAY those builds also link the target
-# with the replay driver (fuzz/support/ReplayMain.cpp) as <name>_replay and
-# add the test <name>_replay (label fuzz), which runs the inputs given (files
-# or folders), or the driver's fixed inputs when none is given, through the
-# target's entry point once each.
+# qx_add_fuzzer(<name> SOURCES ... [DEPS ...] [SEEDS_ONLY] [REPLAY input...]):
+# a libFuzzer target (fuzz preset). Other builds link its sources with the
+# replay driver (fuzz/support/ReplayMain.cpp) as <name>_replay and add the
+# test <name>_replay (label fuzz), which runs the driver's fixed inputs (the
+# empty one, each byte value, 4 KiB of noise; not with SEEDS_ONLY, for
+# targets that play a whole movie or lab an input) and then the REPLAY
+# inputs (files or folders: the target's seed corpus) through the target's
+# entry point once each. So a fuzz target that no longer compiles, or that aborts
+# on its seeds, fails every build's tests, not only the fuzz tree's. The
+# replay programs are linked without debug information (the fuzz preset's
+# targets keep it): a failing seed is looked into there.
 function(qx_add_fuzzer name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;REPLAY" ${ARGN})
+  cmake_parse_arguments(ARG "SEEDS_ONLY" "" "SOURCES;DEPS;REPLAY" ${ARGN})
   if(QX_BUILD_FUZZERS)
     add_executable(${name} ${ARG_SOURCES})
     qx_apply_flags(${name})
@@ -305,15 +308,49 @@ function(qx_add_fuzzer name)
     add_library(${name} OBJECT ${ARG_SOURCES})
     qx_apply_flags(${name})
     target_include_directories(${name} SYSTEM PRIVATE ${QX_FUZZER_HEADERS})
-    if("REPLAY" IN_LIST ARGN)
-      add_executable(${name}_replay ${PROJECT_SOURCE_DIR}/fuzz/support/ReplayMain.cpp $<TARGET_OBJECTS:${name}>)
-      qx_apply_flags(${name}_replay)
-      target_link_libraries(${name}_replay PRIVATE ${ARG_DEPS})
-      add_test(NAME ${name}_replay COMMAND ${name}_replay ${ARG_REPLAY})
-      set_tests_properties(${name}_replay PROPERTIES LABELS fuzz)
+    add_executable(${name}_replay ${PROJECT_SOURCE_DIR}/fuzz/support/ReplayMain.cpp $<TARGET_OBJECTS:${name}>)
+    qx_apply_flags(${name}_replay)
+    target_link_libraries(${name}_replay PRIVATE ${ARG_DEPS} $<TARGET_NAME_IF_EXISTS:qx_test_support>)
+    target_link_options(${name}_replay PRIVATE "LINKER:--strip-debug")
+    set(fixed --fixed)
+    if(ARG_SEEDS_ONLY)
+      set(fixed)
     endif()
+    add_test(NAME ${name}_replay COMMAND ${name}_replay ${fixed} ${ARG_REPLAY})
+    set_tests_properties(${name}_replay PROPERTIES LABELS fuzz)
   endif()
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  # Harnesses that make movies or sandboxes reuse the tests' helpers.
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} $<TARGET_NAME_IF_EXISTS:qx_test_support>)
+endfunction()
+
+# qx_fuzz_seeds(<writer> <folder>...): the seed writer program <writer>
+# run in the build (part of all) as "<writer> <folder>...", each folder
+# below the current binary folder, once and again when the writer changes;
+# a fuzz target's REPLAY names those folders.
+function(qx_fuzz_seeds writer)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${writer}.written)
+  set(folders)
+  foreach(folder ${ARGN})
+    list(APPEND folders ${CMAKE_CURRENT_BINARY_DIR}/${folder})
+  endforeach()
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folders}
+    COMMAND ${writer} ${folders}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${writer}
+    COMMENT "Writing the seeds of ${writer}"
+    VERBATIM)
+  add_custom_target(${writer}_written ALL DEPENDS ${stamp})
+endfunction()
+
+# qx_fuzzer_link_options(<name> <option>...): link options of a fuzz
+# target, given to its replay program outside the fuzz preset.
+function(qx_fuzzer_link_options name)
+  if(TARGET ${name}_replay)
+    target_link_options(${name}_replay PRIVATE ${ARGN})
+  else()
+    target_link_options(${name} PRIVATE ${ARGN})
+  endif()
 endfunction()
 
 # qx_programs_below(<dir> <out>): the executables defined in <dir> and the

@@ -45,6 +45,15 @@ std::string describeError(PlayerOxmCore& core, qorex::Exception* e)
     }
 }
 
+// The stage's size for 'setup' before any limit: the setup's, else the movie's frame.
+void stageFrameSize(const ScriptPlayer& movie, const StageSetup& setup, int32_t& width, int32_t& height)
+{
+    width = height = 0;
+    movie.getFrameSize(width, height);
+    width = setup.width > 0 ? setup.width : width;
+    height = setup.height > 0 ? setup.height : height;
+}
+
 } // namespace
 
 PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
@@ -152,13 +161,12 @@ PlayerCompatibilityFlags PlayerSession::codeCompatibility() const
 
 void PlayerSession::screenSize(const StageSetup& setup, int32_t& width, int32_t& height) const
 {
-    width = height = 0;
-    m_parts->movie->getFrameSize(width, height);
+    stageFrameSize(*m_parts->movie, setup, width, height);
     // A movie's frame may say any size its rectangle holds; the screen
     // stays within kMaxScreenSide a side (the stage lays the movie out
     // against it).
-    width = std::clamp(setup.width > 0 ? setup.width : width, 1, kMaxScreenSide);
-    height = std::clamp(setup.height > 0 ? setup.height : height, 1, kMaxScreenSide);
+    width = std::clamp(width, 1, kMaxScreenSide);
+    height = std::clamp(height, 1, kMaxScreenSide);
 }
 
 void PlayerSession::start(const StageSetup& setup)
@@ -178,6 +186,12 @@ void PlayerSession::start(const StageSetup& setup)
     // The screen: the movie drawn in software at the stage size.
     int32_t width = 0, height = 0;
     screenSize(setup, width, height);
+    // A stage past the largest side is a cut of the movie.
+    int32_t frameWidth = 0, frameHeight = 0;
+    stageFrameSize(*p.movie, setup, frameWidth, frameHeight);
+    if (frameWidth > kMaxScreenSide || frameHeight > kMaxScreenSide)
+        p.cuts.note(ContentCut::StageSize, std::to_string(frameWidth) + " x " + std::to_string(frameHeight) + " pixels to "
+                                               + std::to_string(width) + " x " + std::to_string(height));
     m_screen = makeScreen(width, height);
     p.drawing.emplace(*p.list, m_player);
     p.list->setRenderTarget(m_screen.get());
@@ -364,6 +378,11 @@ EditTextObject* PlayerSession::focusedTextObject()
 {
     SObject* focus = m_parts->list ? m_parts->list->textFocus() : nullptr;
     return focus && m_parts->fields ? m_parts->fields->richEditOf(*focus) : nullptr;
+}
+
+ContentCuts* PlayerSession::contentCuts()
+{
+    return &m_parts->cuts;
 }
 
 } // namespace coreplayer

@@ -40,6 +40,7 @@ private:
 };
 
 struct PlayerSession::Parts {
+    ContentCuts cuts;
     std::optional<DisplayList> list;
     TimelineRegistry registry;
     // The session's own VM core, or none when the host gave one.

@@ -343,13 +343,18 @@ int MovieRunner::run(std::string& failure)
     const auto wall = std::chrono::steady_clock::now() - began;
     replayUntil(-1);
     (void)ended(failure);
+    // What the player cut down of the movie: one warning line per kind.
+    const ContentCuts& cuts = *m_session->contentCuts();
+    for (const std::string& line : cuts.warningLines())
+        fprintf(stderr, "qvxrun: %s: warning: %s\n", m_options.path.c_str(), line.c_str());
     if (failure.empty())
         failure = writeFailure;
     if (!failure.empty())
         return 1;
     if (m_options.summary) {
         const double ms = std::chrono::duration<double, std::milli>(busy - m_writing).count();
-        fprintf(m_out, "summary: frames=%d ms-per-frame=%.1f budget-ms=%.1f", frames, frames ? ms / frames : 0.0, interval);
+        fprintf(m_out, "summary: frames=%d ms-per-frame=%.1f cuts=%u budget-ms=%.1f", frames, frames ? ms / frames : 0.0,
+            cuts.total(), interval);
         if (m_options.window) {
             const double seconds = std::chrono::duration<double>(wall).count();
             fprintf(m_out, " fps=%.1f", seconds > 0 ? frames / seconds : 0.0);

@@ -74,8 +74,11 @@ struct MovieRunOptions {
 // the window's pointer and key events reach the stage. With --summary the
 // frame lines give way to one line at the end: "summary: frames=<n>
 // ms-per-frame=<wall-clock ms of the frame steps and their paint, file
-// writing left out> budget-ms=<the frame interval>" (and "fps=<frames per
-// wall-clock second>" in a window).
+// writing left out> cuts=<the player's cuts of the movie> budget-ms=<the
+// frame interval>" (and "fps=<frames per wall-clock second>" in a window).
+// Whatever the mode, each kind of cut the player made of the movie (a
+// placement left out, the stage clamped, an image left out: ContentCuts.h)
+// gives one warning line on standard error at the end.
 //
 // The movie's thread is the primordial worker: a worker the movie makes
 // from a movie's bytes and starts plays that movie on a thread and player

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <string>
 
+#include "fuzz/support/ScratchFile.h"
 #include "storage/sql/codec/CodecVfs.h"
 
 namespace {
@@ -26,8 +27,8 @@ const uint8_t kKey[16] = {0x10, 0x21, 0x32, 0x43, 0x54, 0x65, 0x76, 0x87,
 
 const std::string& filePath()
 {
-    static const std::string path = "/tmp/qx-codec-fuzz-" + std::to_string(getpid()) + ".db";
-    return path;
+    static const coreplayer::fuzz::ScratchFile file("qx-codec-fuzz", ".db", { "-journal" });
+    return file.path();
 }
 
 bool writeFile(const std::string& path, const uint8_t* data, size_t size)

@@ -5,6 +5,7 @@
 
 #include "fuzz/tools/qvxrun/SpriteNesting.h"
 #include "tools/qvxrun/MovieRun.h"
+#include "fuzz/support/ScratchFile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -17,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 3 * 4096)
         return 0;
     const std::vector<uint8_t> movie = coreplayer::fuzz::spriteNestingMovie(data, size);
-    static const std::string path = "/tmp/sprite-nesting-fuzz-" + std::to_string(getpid()) + ".qvx";
+    static const coreplayer::fuzz::ScratchFile scratch("sprite-nesting-fuzz", ".qvx");
+    const std::string& path = scratch.path();
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));

@@ -6,6 +6,7 @@
 // movie mode for a few frames.
 
 #include "tools/qvxrun/MovieRun.h"
+#include "fuzz/support/ScratchFile.h"
 
 #include "scriptblocks/cliptest/CliptestBlockIds.h"
 #include "tools/qvx/QvxWriter.h"
@@ -33,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     w.rawBytes(std::span<const uint8_t>(data, size));
     w.showFrame().showFrame().end();
     const std::vector<uint8_t> movie = w.finish();
-    static const std::string path = "/tmp/timeline-classes-fuzz-" + std::to_string(getpid()) + ".qvx";
+    static const coreplayer::fuzz::ScratchFile scratch("timeline-classes-fuzz", ".qvx");
+    const std::string& path = scratch.path();
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));

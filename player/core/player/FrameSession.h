@@ -5,8 +5,13 @@
 // those parts live; without one a frame runs only the player's own
 // services (clock, timers, requests) and nothing is painted.
 
+#include "player/core/services/ContentCuts.h"
+
+#include <string>
+
 namespace coreplayer {
 
+class CorePlayer;
 class DisplayList;
 class EditTextObject;
 
@@ -34,6 +39,13 @@ public:
     // has its text focus (none when no field has it).
     virtual DisplayList* focusDisplayList() { return nullptr; }
     virtual EditTextObject* focusedTextObject() { return nullptr; }
+    // The record of what the player cut down of the movie (ContentCuts.h);
+    // none when the owner keeps none.
+    virtual ContentCuts* contentCuts() { return nullptr; }
 };
+
+// One more cut of 'kind' in the record of the player's frame session, when
+// it has a session that keeps one; on the player's thread.
+void noteContentCut(CorePlayer& player, ContentCut kind, std::string detail);
 
 } // namespace coreplayer

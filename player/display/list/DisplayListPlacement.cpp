@@ -5,6 +5,7 @@
 
 #include "base/vmpi/VMPILog.h"
 
+#include "player/core/player/FrameSession.h"
 #include "player/core/player/PlayerFacts.h"
 #include "player/display/character/ButtonRecords.h"
 #include "player/display/character/KindRules.h"
@@ -158,13 +159,16 @@ std::string generatedName(CorePlayer* player)
 
 // ---- Placement ----
 
-bool timelineMayPlace(const SObject* parent, const PlaceRecord& record)
+bool timelineMayPlace(CorePlayer* player, const SObject* parent, const PlaceRecord& record)
 {
     const char* refusal = record.character ? nestingRefusal(parent, record.character) : nullptr;
     if (!refusal)
         return true;
-    const std::string line = "Placement refused at depth " + std::to_string(record.depth) + ": " + refusal + ".\n";
+    const std::string what = "depth " + std::to_string(record.depth) + ", " + refusal;
+    const std::string line = "Placement refused at " + what + ".\n";
     VMPI_debugLog(line.c_str());
+    if (player)
+        noteContentCut(*player, ContentCut::Nesting, what);
     return false;
 }
 
@@ -541,7 +545,7 @@ int32_t DisplayList::setButtonState(CorePlayer* player, SObject* button, int32_t
                 record.blendMode = r.blendMode;
                 record.character = shown;
                 // The state's records are the movie's placements, as a timeline's are.
-                if (!timelineMayPlace(button, record))
+                if (!timelineMayPlace(player, button, record))
                     continue;
                 placeObject(player, button, record);
                 if (aborted(player))

@@ -55,7 +55,7 @@ SObject* ScriptThread::place(PlaceObjectRecord& record)
             node = DisplayList::modifyObject(m_player, parent, record.place);
             if (previous && node && node->character() != previous)
                 delete previous;
-        } else if (timelineMayPlace(parent, record.place)) {
+        } else if (timelineMayPlace(m_player, parent, record.place)) {
             node = DisplayList::placeObject(m_player, parent, record.place);
         }
         m_host.setPlacing(outer);

@@ -1,6 +1,7 @@
 #include "player/loading/bitmaps/BitmapBuilder.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/player/FrameSession.h"
 #include "player/loading/bitmaps/CharacterBits.h"
 #include "player/loading/bitmaps/SharedJpegTables.h"
 #include "player/loading/images/gif/GifReader.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace coreplayer {
 
@@ -113,10 +115,8 @@ void BitmapBuilder::decodeSharedTablesJpeg()
     decoder.setSource(reader);
     decoder.setContentVersion(player->contentVersion());
     bool incomplete = false;
-    if (!decoder.decode(*bitmap, incomplete, 0, 1)) {
-        failed = true;
-        abortContent = decoder.messageCode() != 0 && !incomplete;
-    }
+    if (!decoder.decode(*bitmap, incomplete, 0, 1))
+        jpegDecodeFailed(decoder, incomplete);
     parser.setPosition(parser.position() + int32_t(reader.position));
 }
 
@@ -200,6 +200,10 @@ void BitmapBuilder::finish()
     bitmap->runDeferredWork();
     if (abortContent)
         player->setContentAborted();
+    if (!leftOut.empty()) {
+        noteContentCut(*player, ContentCut::ImageSize, std::move(leftOut));
+        leftOut.clear();
+    }
     if (!failed && bitmap->hasBits() && bitmap->cacheItem())
         bitmap->cacheItem()->attach();
 }

@@ -12,12 +12,14 @@
 #include "player/loading/parser/StreamParser.h"
 
 #include <cstdint>
+#include <string>
 
 namespace render { class SBitmapCore; }
 
 namespace coreplayer {
 
 class CorePlayer;
+class JpegDecoder;
 class SharedJpegTables;
 
 enum class ImageKind : int32_t { None = 0, Gif = 1, Png = 2, Jpeg = 3, JpegXr = 4, Qtf = 5, Lossless = 6 };
@@ -41,6 +43,9 @@ struct BitmapBuilder {
     int16_t deblocking = 0;
     bool failed = false;
     bool abortContent = false;
+    // What the decode left out of the content (an image past the bitmap
+    // limits), told to the player's record of cuts by finish(); empty: none.
+    std::string leftOut;
     ImageKind imageKind = ImageKind::None;
 
     BitmapBuilder(render::SBitmapCore* bitmap, CorePlayer* player, SharedJpegTables* movie);
@@ -54,6 +59,9 @@ private:
     void decodeSharedTablesJpeg();
     void decodeLossless();
     void decodeJpeg();
+    // A JPEG decode that failed: aborts the content on invalid data and
+    // keeps what a refusal on the bitmap limits left out.
+    void jpegDecodeFailed(const JpegDecoder& decoder, bool headerIncomplete);
     void decodeGif();
     void decodePng();
     void decodeJpegXr();

@@ -37,6 +37,15 @@ bool fatalFailure(const JpegDecoder& decoder, bool headerIncomplete)
 
 } // namespace
 
+void BitmapBuilder::jpegDecodeFailed(const JpegDecoder& decoder, bool headerIncomplete)
+{
+    failed = true;
+    abortContent = fatalFailure(decoder, headerIncomplete);
+    if (decoder.sizeRefused())
+        leftOut = "a JPEG of " + std::to_string(decoder.imageWidth()) + " x " + std::to_string(decoder.imageHeight())
+                  + " pixels";
+}
+
 void BitmapBuilder::decodeJpeg()
 {
     JpegDecoder decoder;
@@ -58,8 +67,7 @@ void BitmapBuilder::decodeJpeg()
         return;
     }
     if (!decoder.decode(*bitmap, incomplete, uint16_t(deblocking), 1)) {
-        failed = true;
-        abortContent = fatalFailure(decoder, incomplete);
+        jpegDecodeFailed(decoder, incomplete);
         return;
     }
     // An alpha channel follows the image in tags 35 and 90.

@@ -1,9 +1,13 @@
 #include "player/core/services/BitmapLimits.h"
+#include "player/core/services/ContentCuts.h"
 #include "player/core/services/HostNames.h"
 #include "player/core/services/RectGap.h"
 #include "player/core/services/SoundLatency.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace coreplayer {
 namespace {
@@ -44,6 +48,24 @@ TEST(BitmapLimits, LargestSideByContentVersion)
         { 13, 107374182 }, { 32, 107374182 } };
     for (auto [version, side] : cases)
         EXPECT_EQ(maxBitmapSideForVersion(version), side) << version;
+}
+
+// Cuts count per kind; a kind's line keeps its first cut's words and the
+// count, kinds in their order, none for a kind that did not happen.
+TEST(ContentCuts, OneLineAKindWithItsFirstWordsAndCount)
+{
+    ContentCuts cuts;
+    EXPECT_EQ(cuts.total(), 0u);
+    EXPECT_TRUE(cuts.warningLines().empty());
+    cuts.note(ContentCut::ImageSize, "a JPEG of 65500 x 30000 pixels");
+    cuts.note(ContentCut::Nesting, "depth 2, first");
+    cuts.note(ContentCut::Nesting, "depth 3, second");
+    EXPECT_EQ(cuts.count(ContentCut::Nesting), 2u);
+    EXPECT_EQ(cuts.count(ContentCut::StageSize), 0u);
+    EXPECT_EQ(cuts.total(), 3u);
+    const std::vector<std::string> expected = { "a placement was left out: depth 2, first (2 times)",
+                                                "an image was left out: a JPEG of 65500 x 30000 pixels (1 time)" };
+    EXPECT_EQ(cuts.warningLines(), expected);
 }
 
 TEST(SoundLatency, BlockLengthAndLeadCorrection)

@@ -1,5 +1,6 @@
 // Hostile movies played by qvxrun as a child process: each ends with its
-// status and its last line, never on a signal, and the large ones stay
+// status and its last line, never on a signal, says what the player cut
+// down of it (one warning line a kind on standard error), and the large ones stay
 // small (the child's peak resident size, as the kernel counted it for that
 // process). The movies are the text fixtures of fixtures/hostile, written
 // here with the movie writer, one chain of sprites made in the test, and
@@ -160,6 +161,8 @@ constexpr bool kResidentSizeIsTheRunners = false;
 constexpr bool kResidentSizeIsTheRunners = true;
 #endif
 const char* const kPlayed = "status=0 frames-loaded=1 started=1 aborted=0 constructed=0";
+// The warning of a movie whose placements the player left out.
+const char* const kPlacementCut = "warning: a placement was left out: depth ";
 
 struct Case {
     const char* name;
@@ -167,7 +170,7 @@ struct Case {
     int frames;
     int status;
     std::string last;             // the last line of standard output
-    std::string error;            // in standard error ("" for none expected)
+    std::string error;            // in standard error, the warning of a cut too ("" for none expected)
     int squares = -1;             // filled paths in the last frame's scene (-1: not checked)
     bool capped = false;          // peak resident size under kMemoryCapKiB
     std::vector<std::string> lines {};   // lines of standard output, in this order
@@ -197,20 +200,23 @@ TEST(HostileMovie, EndsWithItsStatusAndNoSignal)
         { "a DoTVX2 tag whose name runs past the tag", fixture("bytecode-name-unended"), 3, 1,
           "status=0 frames-loaded=1 started=0 aborted=1 constructed=0", "the movie did not start (Error #2036)" },
         // Only the outer sprite and its square: every inner placement of itself is refused.
-        { "a sprite placing itself", fixture("sprite-places-itself"), nestingFrames, 0, kPlayed, "", 1 },
-        { "two sprites placing each other", fixture("sprites-place-each-other"), nestingFrames, 0, kPlayed, "", 1 },
+        { "a sprite placing itself", fixture("sprite-places-itself"), nestingFrames, 0, kPlayed, kPlacementCut, 1 },
+        { "two sprites placing each other", fixture("sprites-place-each-other"), nestingFrames, 0, kPlayed, kPlacementCut,
+          1 },
         // One square a level, the levels stopping at the limit.
-        { "a chain of 10,000 sprites", spriteChain(10000), nestingFrames, 0, kPlayed, "",
+        { "a chain of 10,000 sprites", spriteChain(10000), nestingFrames, 0, kPlayed, kPlacementCut,
           DisplayList::kMaxSpriteNesting },
         { "a frame of 53,687,091 x 1 pixels", fixture("wide-stage"), 3, 0,
-          "status=0 frames-loaded=2 started=1 aborted=0 constructed=0", "", -1, true },
-        { "a progressive JPEG declaring 65500 x 30000", fixture("huge-progressive-jpeg"), 3, 0, kPlayed, "", -1, true },
+          "status=0 frames-loaded=2 started=1 aborted=0 constructed=0",
+          "warning: the stage was clamped: 53687091 x 1 pixels to 8192 x 1 (1 time)", -1, true },
+        { "a progressive JPEG declaring 65500 x 30000", fixture("huge-progressive-jpeg"), 3, 0, kPlayed,
+          "warning: an image was left out: a JPEG of 65500 x 30000 pixels (1 time)", -1, true },
         { "a colour matrix multiplying red by 1e30", fixture("colour-matrix-1e30"), 3, 0, kPlayed, "" },
         { "a JPEG XR whose alpha plane header is damaged", fixture("jxr-alpha-plane-header"), 3, 0, kPlayed, "" },
         // The button's state shows the sprite; the button it places inside
         // itself is refused, leaving the one square.
         { "a button whose state shows a sprite placing the button", fixture("button-places-its-sprite"), nestingFrames,
-          0, kPlayed, "", 1 },
+          0, kPlayed, kPlacementCut, 1 },
         // addChild stops with the stack-overflow error where the deepest
         // node would be under more than the limit's ancestors (the stage
         // and the root above the first level), whichever end the tree grows
@@ -253,6 +259,51 @@ TEST(HostileMovie, EndsWithItsStatusAndNoSignal)
         }
         if (c.status == 0) {
             EXPECT_TRUE(std::filesystem::exists(dir.path() + name + ".png"));
+        }
+    }
+}
+
+// The summary counts the cuts: the one clamped stage, the one JPEG, the
+// sprite's one placement of itself, the chain's one level past the limit
+// (its timeline does not place it again), none of a movie the player plays
+// whole; each kind that happened gives one warning line, counting its cuts
+// as the summary does.
+TEST(HostileMovie, TheSummaryCountsTheCuts)
+{
+    const std::string fixtures = QX_HOSTILE_FIXTURES;
+    auto fixture = [&](const char* name) { return readFile(fixtures + "/" + name + ".qvxs"); };
+    struct Case {
+        const char* name;
+        std::string movie;
+        int frames;
+        long cuts;
+    };
+    const int chainFrames = DisplayList::kMaxSpriteNesting + 20;
+    const std::vector<Case> cases = {
+        { "wide-stage", fixture("wide-stage"), 3, 1 },
+        { "colour-matrix-1e30", fixture("colour-matrix-1e30"), 3, 0 },
+        { "huge-progressive-jpeg", fixture("huge-progressive-jpeg"), 3, 1 },
+        { "sprite-places-itself", fixture("sprite-places-itself"), 20, 1 },
+        { "a chain of 10,000 sprites", spriteChain(10000), chainFrames, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        const std::string movie = dir.path() + "/movie.qvx";
+        writeMovie(c.movie, movie);
+        const ChildRun run = runQvxrun({ movie, "--frames", std::to_string(c.frames), "--summary" }, dir.path());
+        ASSERT_TRUE(run.exited) << "signal " << run.signal;
+        EXPECT_EQ(run.status, 0) << run.err;
+        const size_t at = run.out.find(" cuts=");
+        ASSERT_NE(at, std::string::npos) << run.out;
+        const long cuts = std::strtol(run.out.c_str() + at + 6, nullptr, 10);
+        size_t warnings = 0;
+        for (size_t w = run.err.find("warning:"); w != std::string::npos; w = run.err.find("warning:", w + 1))
+            ++warnings;
+        EXPECT_EQ(cuts, c.cuts) << run.out;
+        EXPECT_EQ(warnings, c.cuts == 0 ? 0u : 1u) << run.err;
+        if (cuts > 0) {
+            EXPECT_NE(run.err.find(" (1 time)"), std::string::npos) << run.err;
         }
     }
 }

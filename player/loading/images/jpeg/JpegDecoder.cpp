@@ -108,7 +108,8 @@ bool JpegDecoder::decode(render::SBitmapCore& store, bool& headerIncomplete, uin
     }
     m_imageHeaderRead = false;
     jpeg_decompress_struct* info = qxJpegInfo(m_record);
-    if (!bitmapSizeValidForVersion(m_contentVersion, info->image_width, info->image_height)) {
+    m_sizeRefused = !bitmapSizeValidForVersion(m_contentVersion, info->image_width, info->image_height);
+    if (m_sizeRefused) {
         m_status = kQxJpegFailed;
         qxJpegAbort(m_record);
         return false;

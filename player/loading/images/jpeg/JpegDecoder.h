@@ -48,6 +48,8 @@ public:
     // until set): an image whose header declares more fails its decode
     // before the library allocates for it.
     void setContentVersion(int version) { m_contentVersion = version; }
+    // Whether the last decode failed on those limits.
+    bool sizeRefused() const { return m_sizeRefused; }
 
     // The library's message code of the last failure, 0 when none.
     int messageCode() const;
@@ -63,6 +65,7 @@ private:
     bool m_imageHeaderRead = false;
     int m_contentVersion = 255;
     int m_status = 0;
+    bool m_sizeRefused = false;
 };
 
 } // namespace coreplayer

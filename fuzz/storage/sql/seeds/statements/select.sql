@@ -1,0 +1,1 @@
+SELECT a, b FROM t WHERE a > ? AND b LIKE 'x%' ORDER BY a LIMIT 3
