@@ -37,10 +37,11 @@ void GC::removeRootPendingItems(GCRoot* root)
     uintptr_t* item = root->m_pendingItem;
     uintptr_t sentinel = reinterpret_cast<uintptr_t>(m_sentinel);
     uintptr_t owner = reinterpret_cast<uintptr_t>(root) | 1;
-    if (root->m_storedPieces && isMarking()) {
+    if (root->m_queuedGroups) {
         // The pieces stored into wait on either stack, anywhere.
         m_markStack.neutraliseGroups(RangeTag::RootRange, owner, sentinel);
         m_barrierStack.neutraliseGroups(RangeTag::RootRange, owner, sentinel);
+        root->m_queuedGroups = 0;
     }
     if (!item)
         return;
