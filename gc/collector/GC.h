@@ -345,6 +345,7 @@ private:
     void scanRoots(bool late, bool drainAfterEach, TrackedPieces pieces = TrackedPieces::All);
     void scanStoredPieces(GCRoot* root);
     void queueTrackedRoot(GCRoot* root);
+    void scanRoot(GCRoot* root, bool late, TrackedPieces pieces);
     void clearStoredPieces(GCRoot* root, uintptr_t from, uintptr_t end);
     // Moves the barrier stack's top item (an object or a group) to the mark stack.
     void moveBarrierItem();
@@ -453,6 +454,12 @@ private:
 
     base::SpinLock m_rootLock;
     GCRoot::List m_roots;           // under m_rootLock
+    // The tracked roots, under m_rootLock too: apart, so that the final
+    // phase walks them only when a piece stored into may not wait on a stack.
+    GCRoot::List m_trackedRoots;
+    // A tracked root's piece is marked stored into with no group queued for
+    // it (no room, or set from another thread): the final phase walks them.
+    bool m_storedPiecesUnqueued = false;
     GCCallback::List m_callbacks;
     RootMemoryRecord* m_rootMemory = nullptr;
     StackSegment* m_stackSegment = nullptr;

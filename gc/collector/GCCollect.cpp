@@ -133,6 +133,7 @@ void GC::startIncrementalMark(bool copyStack)
     m_state = CollectionState::Marking;
     finishLazySweeping();
     m_stackSnapshot.drop();
+    m_storedPiecesUnqueued = false;
     if (isIncremental()) {
         scanRoots(false, false, TrackedPieces::Queued);
         m_fullRootScanDue = m_markStackOverflow;

@@ -393,7 +393,10 @@ void GC::moveBarrierItem()
         group[count - 1] = word;
         for (uint32_t i = count - 1; i-- > 0;)
             group[i] = m_barrierStack.pop();
-        if (!m_markStack.pushGroup(group, count) && RangeTag(word) != RangeTag::RootRange) {
+        bool moved = m_markStack.pushGroup(group, count);
+        if (!moved && RangeTag(word) == RangeTag::RootRange) {
+            m_storedPiecesUnqueued = true;   // the piece stays marked as stored into
+        } else if (!moved) {
             // No room: the object is greyed whole, found again by the rescan.
             uintptr_t object = group[1] & ~uintptr_t(3);
             *markByteOf(reinterpret_cast<void*>(object)) &= uint8_t(~MarkBits::kColourMask);
@@ -424,6 +427,8 @@ bool GC::moveBarrierSegment()
     return true;
 }
 
+// Tracked roots are range roots, never late; after the final phase's drain
+// only a piece without a queued group can still be marked stored into.
 void GC::scanRoots(bool late, bool drainAfterEach, TrackedPieces pieces)
 {
     if (!late)
@@ -431,28 +436,38 @@ void GC::scanRoots(bool late, bool drainAfterEach, TrackedPieces pieces)
     ++m_markDepth;
     {
         base::SpinLockHolder hold(m_rootLock);
-        for (GCRoot* root : m_roots) {
-            if (root->isExact())
-                root->gcTrace(this, 0);
-            if (root->m_storedPieces && pieces == TrackedPieces::Stored && !late) {
-                scanStoredPieces(root);
-            } else if (root->m_storedPieces && pieces == TrackedPieces::Queued && !late) {
-                queueTrackedRoot(root);
-            } else if (root->m_start && root->isLate() == late) {
-                size_t size = root->size();
-                if (size > kScanPieceBytes) {
-                    removeRootPendingItems(root);
-                    const uintptr_t protector[] = { reinterpret_cast<uintptr_t>(root) | 1, uintptr_t(RangeTag::RootProtector) };
-                    if (m_markStack.pushGroup(protector, 2))
-                        root->m_pendingItem = m_markStack.topAddress();
-                }
-                scanRange(root->m_start, size, RangeTag::RootRange, root, false);
+        bool tracked = !late && (pieces != TrackedPieces::Stored || m_storedPiecesUnqueued);
+        for (GCRoot::List* list : { &m_roots, &m_trackedRoots }) {
+            if (list == &m_trackedRoots && !tracked)
+                break;
+            for (GCRoot* root : *list) {
+                scanRoot(root, late, pieces);
+                if (drainAfterEach)
+                    markDrain();
             }
-            if (drainAfterEach)
-                markDrain();
         }
     }
     --m_markDepth;
+}
+
+void GC::scanRoot(GCRoot* root, bool late, TrackedPieces pieces)
+{
+    if (root->isExact())
+        root->gcTrace(this, 0);
+    if (root->m_storedPieces && pieces == TrackedPieces::Stored && !late) {
+        scanStoredPieces(root);
+    } else if (root->m_storedPieces && pieces == TrackedPieces::Queued && !late) {
+        queueTrackedRoot(root);
+    } else if (root->m_start && root->isLate() == late) {
+        size_t size = root->size();
+        if (size > kScanPieceBytes) {
+            removeRootPendingItems(root);
+            const uintptr_t protector[] = { reinterpret_cast<uintptr_t>(root) | 1, uintptr_t(RangeTag::RootProtector) };
+            if (m_markStack.pushGroup(protector, 2))
+                root->m_pendingItem = m_markStack.topAddress();
+        }
+        scanRange(root->m_start, size, RangeTag::RootRange, root, false);
+    }
 }
 
 // A tracked root's pieces are counted from its start rounded up to a word,
@@ -499,6 +514,8 @@ void GC::queueTrackedRoot(GCRoot* root)
     const uintptr_t group[] = { reinterpret_cast<uintptr_t>(root) | 1, (end - first) | 3, first | 3, uintptr_t(RangeTag::RootRange) };
     if (m_barrierStack.pushGroup(group, 4) || m_markStack.pushGroup(group, 4))
         ++root->m_queuedGroups;
+    else
+        m_storedPiecesUnqueued = true;
 }
 
 void GC::resizeStoredPieces(GCRoot* root)
@@ -518,8 +535,10 @@ void GC::resizeStoredPieces(GCRoot* root)
     // the final phase (else for the final phase).
     if (isMarking() && !isFinishingCycle() && isOwnedByCurrentThread())
         queueTrackedRoot(root);
-    else if (isMarking())
+    else if (isMarking()) {
         std::memset(root->m_storedPieces, 1, count);
+        m_storedPiecesUnqueued = true;
+    }
 }
 
 void GC::rootStoreHit(GCRoot* root, const void* slot)
@@ -540,14 +559,18 @@ void GC::rootStoreHit(GCRoot* root, const void* slot)
     // and the final phase reads it.
     if (m_barrierStack.pushGroup(group, 4) || m_markStack.pushGroup(group, 4))
         ++root->m_queuedGroups;
+    else
+        m_storedPiecesUnqueued = true;
 }
 
 void GC::clearRootPendingItems()
 {
     base::SpinLockHolder hold(m_rootLock);
-    for (GCRoot* root : m_roots) {
-        root->m_pendingItem = nullptr;
-        root->m_queuedGroups = 0;
+    for (GCRoot::List* list : { &m_roots, &m_trackedRoots }) {
+        for (GCRoot* root : *list) {
+            root->m_pendingItem = nullptr;
+            root->m_queuedGroups = 0;
+        }
     }
 }
 

@@ -21,14 +21,14 @@ constexpr size_t kStackSegmentMinimumBytes = 1000;
 void GC::addRoot(GCRoot* root)
 {
     base::SpinLockHolder hold(m_rootLock);
-    m_roots.pushFront(root);
+    (root->m_tracked ? m_trackedRoots : m_roots).pushFront(root);
 }
 
 void GC::removeRoot(GCRoot* root)
 {
     removeRootPendingItems(root);
     base::SpinLockHolder hold(m_rootLock);
-    m_roots.remove(root);
+    (root->m_tracked ? m_trackedRoots : m_roots).remove(root);
     root->m_gc = nullptr;
 }
 

@@ -26,14 +26,15 @@ struct Deep {
     GC* gc;
     volatile uintptr_t* slots;
     FinalizationLog* log;
+    bool freedWhileMarked;   // the case of a test with two
 };
 
-__attribute__((noinline)) void underDeepStack(GC* gc, FinalizationLog* log, void (*steps)(Deep&))
+__attribute__((noinline)) void underDeepStack(GC* gc, FinalizationLog* log, void (*steps)(Deep&), bool freedWhileMarked = false)
 {
     volatile uintptr_t words[kDeepWords];
     for (size_t i = 0; i < kDeepWords; ++i)
         words[i] = 0;
-    Deep deep { gc, words, log };
+    Deep deep { gc, words, log, freedWhileMarked };
     steps(deep);
     for (size_t i = 0; i < kDeepWords; ++i)
         words[i] = 0;
@@ -94,41 +95,33 @@ TEST(StackCopy, ANodeStoredIntoTheStackAfterTheCopySurvives)
     });
 }
 
-// The slot held the address of a freed item when the copy was taken, and a
-// node allocated since at that address is stored there: the word is the
-// same as in the copy, but it named no object then.
-TEST(StackCopy, ANodeAtTheAddressOfAnItemFreeWhenTheCopyWasTakenSurvives)
+// A node allocated during the mark at the address the stack slot named
+// when the copy was taken, and stored there: the word is the same as in the
+// copy. Either the address was a free item then (the copy named no object),
+// or it was a node that the mark marked through the copy and that was freed
+// explicitly since.
+TEST(StackCopy, ANodeAtAnAddressTheCopyNamedSurvives)
 {
-    TestCollector gc;
-    FinalizationLog log;
-    underDeepStack(gc.get(), &log, [](Deep& deep) {
-        storeNewNode(deep, kOtherId);
-        uintptr_t freed = deep.slots[0];
-        freeHeldNode(deep);
-        startMark(deep);
-        storeNewNode(deep, kHeldId);
-        ASSERT_EQ(deep.slots[0], freed) << "the allocator gave the freed item again";
-        expectHeldSurvives(deep);
-    });
-}
-
-// The slot named a node that the mark marked through the copy; the node is
-// freed explicitly and a new one allocated at its address and stored there.
-TEST(StackCopy, ANodeAtTheAddressOfAMarkedNodeFreedDuringTheMarkSurvives)
-{
-    TestCollector gc;
-    FinalizationLog log;
-    underDeepStack(gc.get(), &log, [](Deep& deep) {
-        storeNewNode(deep, kOtherId);
-        uintptr_t first = deep.slots[0];
-        startMark(deep);
-        drainMark(deep);
-        ASSERT_EQ(*markByteOf(reinterpret_cast<void*>(first)) & MarkBits::kColourMask, MarkBits::kMarked);
-        freeHeldNode(deep);
-        storeNewNode(deep, kHeldId);
-        ASSERT_EQ(deep.slots[0], first) << "the allocator gave the freed node's address again";
-        expectHeldSurvives(deep);
-    });
+    for (bool freedWhileMarked : { false, true }) {
+        SCOPED_TRACE(freedWhileMarked ? "a marked node freed" : "a free item");
+        TestCollector gc;
+        FinalizationLog log;
+        underDeepStack(gc.get(), &log, [](Deep& deep) {
+            storeNewNode(deep, kOtherId);
+            uintptr_t first = deep.slots[0];
+            if (!deep.freedWhileMarked)
+                freeHeldNode(deep);
+            startMark(deep);
+            if (deep.freedWhileMarked) {
+                drainMark(deep);
+                ASSERT_EQ(*markByteOf(reinterpret_cast<void*>(first)) & MarkBits::kColourMask, MarkBits::kMarked);
+                freeHeldNode(deep);
+            }
+            storeNewNode(deep, kHeldId);
+            ASSERT_EQ(deep.slots[0], first) << "the allocator gave the freed address again";
+            expectHeldSurvives(deep);
+        }, freedWhileMarked);
+    }
 }
 
 // The stack unchanged since the copy: the final phase reads a few of its
