@@ -130,10 +130,14 @@ void GC::startIncrementalMark(bool copyStack)
     // Until the roots are read here the final phase reads them whole.
     m_fullRootScanDue = true;
     m_lastStepObject = nullptr;
+    m_stackSnapshot.drop();
+    {
+        // Before the state: a tracked root set on another thread once the mark runs sets it again.
+        base::SpinLockHolder hold(m_rootLock);
+        m_storedPiecesUnqueued = false;
+    }
     m_state = CollectionState::Marking;
     finishLazySweeping();
-    m_stackSnapshot.drop();
-    m_storedPiecesUnqueued = false;
     if (isIncremental()) {
         scanRoots(false, false, TrackedPieces::Queued);
         m_fullRootScanDue = m_markStackOverflow;

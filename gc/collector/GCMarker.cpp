@@ -533,12 +533,21 @@ void GC::resizeStoredPieces(GCRoot* root)
     // A range set during a mark has not been read: all of it is stored into,
     // and waits for the increments when set on the collector's thread before
     // the final phase (else for the final phase).
-    if (isMarking() && !isFinishingCycle() && isOwnedByCurrentThread())
+    if (!isMarking())
+        return;
+    bool owner = isOwnedByCurrentThread();
+    if (owner && !isFinishingCycle()) {
         queueTrackedRoot(root);
-    else if (isMarking()) {
-        std::memset(root->m_storedPieces, 1, count);
-        m_storedPiecesUnqueued = true;
+        return;
     }
+    std::memset(root->m_storedPieces, 1, count);
+    if (owner) {
+        m_storedPiecesUnqueued = true;
+        return;
+    }
+    // Another thread: the root scans read the flag under the same lock.
+    base::SpinLockHolder hold(m_rootLock);
+    m_storedPiecesUnqueued = true;
 }
 
 void GC::rootStoreHit(GCRoot* root, const void* slot)
