@@ -75,8 +75,9 @@ GC::~GC()
     m_pageMap.destroy();
     {
         base::SpinLockHolder hold(m_rootLock);
-        while (GCRoot* root = m_roots.popFront())
-            root->m_gc = nullptr;
+        for (GCRoot::List* list : { &m_roots, &m_trackedRoots })
+            while (GCRoot* root = list->popFront())
+                root->m_gc = nullptr;
     }
     while (GCCallback* callback = m_callbacks.first())
         removeCallback(callback);

@@ -26,6 +26,7 @@
 #include "gc/heap/MemoryStatus.h"
 #include "gc/maps/PageMap.h"
 #include "gc/marking/MarkStack.h"
+#include "gc/marking/StackSnapshot.h"
 #include "gc/policy/StepBudget.h"
 #include "gc/roots/GCCallback.h"
 #include "gc/roots/GCRoot.h"
@@ -102,7 +103,8 @@ public:
         markWhite(object, bits, header);
     }
     void markAtom(uintptr_t atom);
-    void markConservativeWord(uintptr_t word, bool interiorAllowed);
+    // True when the word named an object, which is now marked or queued.
+    bool markConservativeWord(uintptr_t word, bool interiorAllowed);
     [[nodiscard]] bool pushMarkStack(const void* object);
 
     // Write barrier: 'value' is about to be stored into 'slot' of 'container'.
@@ -242,6 +244,12 @@ private:
     // allocation that runs it and the piece that outruns the estimate stay
     // inside the pause the policy allows.
     static constexpr uint32_t kIncrementReserveMicros = 200;
+    // Stores into this many slots of one step of a marked large object, with
+    // no marking between, queue the step whole instead.
+    static constexpr uint32_t kSlotsBeforeStep = 16;
+    // A stack this deep or deeper when a mark starts is copied for the
+    // increments to read (GCStackScan.cpp).
+    static constexpr size_t kStackCopyMinimumBytes = 256 * 1024;
 
     // Charges an allocation to the budget; runs collection work when it is exhausted.
     void chargeAllocation(size_t bytes)
@@ -313,7 +321,9 @@ private:
     void forEachAllocator(void (*fn)(GCAlloc*));
 
     // Collection steps.
-    void startIncrementalMark();
+    // 'copyStack': the stack is copied for the increments to read (a mark
+    // that runs its increments and its final phase at once reads it then).
+    void startIncrementalMark(bool copyStack = true);
     // One increment; its time counts from 'begun' when the mark's start runs it.
     void incrementalMark(uint64_t begun = 0);
     // Lazy sweeping before the mark starts, in pieces between pieces of the step.
@@ -329,25 +339,37 @@ private:
     void resetMarkingState();
 
     // Marking steps. Which pieces of the tracked roots a root scan reads:
-    // all of them, or those stored into since they were read.
-    enum class TrackedPieces : uint8_t { All, Stored };
+    // all of them, those stored into since they were read, or none yet (all
+    // are queued on the mark stack, for the increments to read).
+    enum class TrackedPieces : uint8_t { All, Stored, Queued };
     void scanRoots(bool late, bool drainAfterEach, TrackedPieces pieces = TrackedPieces::All);
     void scanStoredPieces(GCRoot* root);
+    void queueTrackedRoot(GCRoot* root);
+    void scanRoot(GCRoot* root, bool late, TrackedPieces pieces);
     void clearStoredPieces(GCRoot* root, uintptr_t from, uintptr_t end);
     // Moves the barrier stack's top item (an object or a group) to the mark stack.
     void moveBarrierItem();
     void clearRootPendingItems();
+    // The native stack (GCStackScan.cpp). The mark's start copies it and
+    // queues the copy; the final phase then reads only the words that
+    // differ from the copy, unless the copy cannot stand for the stack.
     void scanStack();
     static void scanStackCallback(void* stackTop, void* gc);
+    void copyStack();
+    static void copyStackCallback(void* stackTop, void* gc);
+    bool stackCopyStandsIn(uintptr_t base) const;
+    void scanStackChanges(uintptr_t top);
     void rescanHeap();
     void flushBarrierStack();
     bool moveBarrierSegment();
     // 'slot', when known, lets a large object traced in steps (GCSteppedObject)
-    // have only the step holding it traced again.
+    // have only that slot (or the step holding it) traced again.
     void writeBarrierMark(const void* container, const void* slot = nullptr);
     bool queueLargeStep(const void* container, const void* slot);
+    bool queueStepItem(RangeTag tag, size_t payload, const void* container);
+    void traceStepItem(RangeTag tag, uintptr_t object, size_t payload);
     void handleTag(uintptr_t tag);
-    void markConservativeObject(void* object, uint8_t* bits, bool containsPointers, bool isLarge);
+    bool markConservativeObject(void* object, uint8_t* bits, bool containsPointers, bool isLarge);
     bool markItems(uint32_t count);
     void traceQueued(void* object);
 
@@ -398,10 +420,21 @@ private:
     uint64_t m_markedObjects = 0;
     uint64_t m_markedBytes = 0;
     uint32_t m_conservativeBudget = kConservativeRecursionBudget;
-    // The step of a large object the barrier queued last, while no marking
-    // work has run since (so it still waits): stores into it queue nothing more.
+    // The stack as the mark's start saw it, and the count of marked objects
+    // freed during marks when it was taken: a marked object freed since may
+    // leave its address to an unmarked one that a copied word names.
+    StackSnapshot m_stackSnapshot;
+    uint64_t m_markedFrees = 0;
+    uint64_t m_markedFreesAtSnapshot = 0;
+    // The large object the barrier queued a slot or step of last, while no
+    // marking work has run since (so what it queued still waits): stores into
+    // the same slot, or into a step queued whole, queue nothing more; after
+    // kSlotsBeforeStep slots of one step the step is queued whole.
     const void* m_lastStepObject = nullptr;
+    const void* m_lastSlot = nullptr;
     size_t m_lastStep = 0;
+    uint32_t m_slotsInLastStep = 0;
+    bool m_lastStepQueuedWhole = false;
     uint8_t m_sweepParity = 1;
 
     uint32_t m_markIncrements = 0;
@@ -421,6 +454,12 @@ private:
 
     base::SpinLock m_rootLock;
     GCRoot::List m_roots;           // under m_rootLock
+    // The tracked roots, under m_rootLock too: apart, so that the final
+    // phase walks them only when a piece stored into may not wait on a stack.
+    GCRoot::List m_trackedRoots;
+    // A tracked root's piece is marked stored into with no group queued for
+    // it (no room, or set from another thread): the final phase walks them.
+    bool m_storedPiecesUnqueued = false;
     GCCallback::List m_callbacks;
     RootMemoryRecord* m_rootMemory = nullptr;
     StackSegment* m_stackSegment = nullptr;

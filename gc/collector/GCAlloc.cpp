@@ -347,6 +347,8 @@ void GCAlloc::free(void* item)
             GCInternal::clearWeakRef(m_gc, item);
         return;
     }
+    if (m_gc->isMarking() && (b & MarkBits::kColourMask) == MarkBits::kMarked)
+        GCInternal::noteMarkedObjectFreed(m_gc);
     // A flagged block is swept now, with this item on its own free list.
     if (isSweepPending(block))
         takeSweepPending(block);

@@ -37,7 +37,7 @@ void GC::collect(CollectOptions options)
         return;
     m_zeroCountTable.reap(!hasOption(options, CollectOptions::kSkipStackScan));
     if (!isMarking())
-        startIncrementalMark();
+        startIncrementalMark(false);
     finishIncrementalMark(options);
     finishLazySweeping();
     clearCollectionRequest();
@@ -121,7 +121,7 @@ void GC::memoryStatusChange(MemoryStatus, MemoryStatus newStatus)
         collect(CollectOptions::kSkipStackScan | CollectOptions::kFromCollectionWork);
 }
 
-void GC::startIncrementalMark()
+void GC::startIncrementalMark(bool copyStack)
 {
     uint64_t begun = VMPI_getPerformanceCounter();
     m_policy.signal(PolicyEvent::StartMarkBegin, begun);
@@ -130,11 +130,19 @@ void GC::startIncrementalMark()
     // Until the roots are read here the final phase reads them whole.
     m_fullRootScanDue = true;
     m_lastStepObject = nullptr;
+    m_stackSnapshot.drop();
+    {
+        // Before the state: a tracked root set on another thread once the mark runs sets it again.
+        base::SpinLockHolder hold(m_rootLock);
+        m_storedPiecesUnqueued = false;
+    }
     m_state = CollectionState::Marking;
     finishLazySweeping();
     if (isIncremental()) {
-        scanRoots(false, false);
+        scanRoots(false, false, TrackedPieces::Queued);
         m_fullRootScanDue = m_markStackOverflow;
+        if (copyStack)
+            this->copyStack();
     }
     m_policy.signal(PolicyEvent::StartMarkEnd);
     if (isIncremental())
@@ -227,6 +235,7 @@ void GC::finishIncrementalMark(CollectOptions options)
     }
     --m_markDepth;
     // Marking is over: nothing may stay queued.
+    m_stackSnapshot.drop();
     clearRootPendingItems();
     m_markStack.clear();
     m_barrierStack.clear();
@@ -336,6 +345,7 @@ void GC::resetMarkingState()
     m_state = CollectionState::Idle;
     m_markStackOverflow = false;
     m_lastStepObject = nullptr;
+    m_stackSnapshot.drop();
     m_markDepth = 0;
     m_conservativeBudget = kConservativeRecursionBudget;
 }

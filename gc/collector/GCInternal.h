@@ -28,6 +28,9 @@ public:
     // The allocation budget; a charge that exhausts it runs collection work.
     static void chargeAllocation(GC* gc, size_t bytes) { gc->chargeAllocation(bytes); }
     static void creditAllocation(GC* gc, size_t bytes) { gc->creditAllocation(bytes); }
+    // An object freed explicitly while a mark runs, marked (so its address may
+    // hold an unmarked object before the mark ends).
+    static void noteMarkedObjectFreed(GC* gc) { ++gc->m_markedFrees; }
 
     // Pages, with and without the page map.
     static void* allocPages(GC* gc, uint32_t count, uint32_t partition, uint32_t heapFlags)

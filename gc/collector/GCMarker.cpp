@@ -2,8 +2,6 @@
 // the native stack, overflow recovery and the write barrier's slow path.
 
 #include "base/vmpi/VMPIAlloc.h"
-#include "base/vmpi/VMPIRegisters.h"
-#include "base/vmpi/VMPIThreads.h"
 #include "gc/collector/GC.h"
 #include "gc/collector/GCInternal.h"
 #include "gc/collector/GCAlloc.h"
@@ -90,29 +88,32 @@ void GC::markAtom(uintptr_t atom)
     }
 }
 
-void GC::markConservativeObject(void* object, uint8_t* bits, bool containsPointers, bool isLarge)
+// True when the word named an object (now marked or queued), false when it
+// named a free item or nothing.
+bool GC::markConservativeObject(void* object, uint8_t* bits, bool containsPointers, bool isLarge)
 {
     if (*bits & MarkBits::kColourMask)
-        return;
+        return (*bits & MarkBits::kColourMask) != MarkBits::kFree;
     if (!containsPointers) {
         *bits |= MarkBits::kMarked;
         m_policy.addMarked(1, pageHeaderOf(object)->itemSize);
-        return;
+        return true;
     }
     if (!isLarge && m_conservativeBudget > 0) {
         --m_conservativeBudget;
         traceObject(object, bits);
         ++m_conservativeBudget;
-        return;
+        return true;
     }
     *bits |= MarkBits::kQueued;
     if (!m_markStack.push(reinterpret_cast<uintptr_t>(object))) {
         *bits &= uint8_t(~MarkBits::kQueued);
         m_markStackOverflow = true;
     }
+    return true;
 }
 
-void GC::markConservativeWord(uintptr_t word, bool interiorAllowed)
+bool GC::markConservativeWord(uintptr_t word, bool interiorAllowed)
 {
     switch (m_pageMap.kindOf(word)) {
     case PageKind::Block: {
@@ -121,31 +122,29 @@ void GC::markConservativeWord(uintptr_t word, bool interiorAllowed)
         uintptr_t probe = interiorAllowed ? word : (word & ~uintptr_t(7));
         char* item = allocator->findItem(block, probe);
         if (!item || (!interiorAllowed && reinterpret_cast<uintptr_t>(item) != probe))
-            return;
-        markConservativeObject(item, markByteOf(item), block->containsPointers, false);
-        return;
+            return false;
+        return markConservativeObject(item, markByteOf(item), block->containsPointers, false);
     }
     case PageKind::LargeFirst: {
         auto* header = reinterpret_cast<LargeObjectHeader*>(pageHeaderOf(reinterpret_cast<void*>(word)));
         uintptr_t object = reinterpret_cast<uintptr_t>(header->object());
         if (interiorAllowed ? word < object : (word & ~uintptr_t(7)) != object)
-            return;
-        markConservativeObject(header->object(), &header->markByte, header->containsPointers, true);
-        return;
+            return false;
+        return markConservativeObject(header->object(), &header->markByte, header->containsPointers, true);
     }
     case PageKind::LargeContinuation: {
         if (!interiorAllowed)
-            return;
+            return false;
         uintptr_t page = word & ~uintptr_t(kPageSize - 1);
         while (m_pageMap.kindOf(page) == PageKind::LargeContinuation)
             page -= kPageSize;
         auto* header = reinterpret_cast<LargeObjectHeader*>(page);
-        markConservativeObject(header->object(), &header->markByte, header->containsPointers, true);
-        return;
+        return markConservativeObject(header->object(), &header->markByte, header->containsPointers, true);
     }
     case PageKind::None:
-        return;
+        return false;
     }
+    return false;
 }
 
 __attribute__((no_sanitize("address"))) void GC::scanRange(const void* start, size_t size, RangeTag tag, const void* owner, bool interiorAllowed)
@@ -158,8 +157,11 @@ __attribute__((no_sanitize("address"))) void GC::scanRange(const void* start, si
         // The rest waits on the mark stack; without room it is scanned here.
         uintptr_t rest = from + kScanPieceBytes;
         const uintptr_t group[] = { reinterpret_cast<uintptr_t>(owner) | 1, (end - rest) | 3, rest | 3, uintptr_t(tag) };
-        if (m_markStack.pushGroup(group, 4))
+        if (m_markStack.pushGroup(group, 4)) {
             end = rest;
+            if (tag == RangeTag::RootRange)
+                ++static_cast<GCRoot*>(const_cast<void*>(owner))->m_queuedGroups;
+        }
     }
     if (tag == RangeTag::StackRange)
         m_policy.addStackWords((end - from) / sizeof(uintptr_t));
@@ -168,6 +170,16 @@ __attribute__((no_sanitize("address"))) void GC::scanRange(const void* start, si
         auto* root = static_cast<GCRoot*>(const_cast<void*>(owner));
         if (root->m_storedPieces)
             clearStoredPieces(root, from, end);
+    }
+    if (owner == &m_stackSnapshot) {
+        // The copy of the stack: a word that named no object is cleared, so
+        // that the final phase reads the stack word again whatever it holds.
+        for (uintptr_t p = from; p < end; p += sizeof(uintptr_t)) {
+            auto* word = reinterpret_cast<uintptr_t*>(p);
+            if (!markConservativeWord(*word, interiorAllowed))
+                *word = 0;
+        }
+        return;
     }
     for (uintptr_t p = from; p < end; p += sizeof(uintptr_t))
         markConservativeWord(*reinterpret_cast<const uintptr_t*>(p), interiorAllowed);
@@ -227,6 +239,10 @@ void GC::handleTag(uintptr_t tag)
         uintptr_t start = m_markStack.pop() & ~uintptr_t(3);
         uintptr_t size = m_markStack.pop() & ~uintptr_t(3);
         uintptr_t owner = m_markStack.pop() & ~uintptr_t(3);
+        if (RangeTag(tag) == RangeTag::RootRange) {
+            auto* root = reinterpret_cast<GCRoot*>(owner);
+            root->m_queuedGroups -= root->m_queuedGroups ? 1 : 0;
+        }
         scanRange(reinterpret_cast<const void*>(start), size, RangeTag(tag), reinterpret_cast<const void*>(owner),
             RangeTag(tag) == RangeTag::StackRange);
         return;
@@ -241,21 +257,31 @@ void GC::handleTag(uintptr_t tag)
         LargeObjectAllocator::headerOf(object)->flags &= uint8_t(~LargeObjectHeader::kContinuationQueued);
         return;
     }
-    case RangeTag::LargeTraceStep: {
+    case RangeTag::LargeTraceStep:
+    case RangeTag::LargeTraceSlot: {
         uintptr_t object = m_markStack.pop() & ~uintptr_t(3);
-        size_t cursor = m_markStack.pop() >> 2;
-        // The object may have been freed since: only a marked object traced
-        // in steps that still starts here is traced.
-        if (m_pageMap.kindOf(object) != PageKind::LargeFirst)
-            return;
-        auto* header = reinterpret_cast<LargeObjectHeader*>(pageHeaderOf(reinterpret_cast<void*>(object)));
-        if (reinterpret_cast<uintptr_t>(header->object()) != object || !(header->flags & LargeObjectHeader::kTracedInSteps)
-            || (header->markByte & MarkBits::kColourMask) != MarkBits::kMarked || !*reinterpret_cast<void**>(object))
-            return;
-        reinterpret_cast<GCSteppedObject*>(object)->gcTrace(this, cursor);
+        size_t payload = m_markStack.pop() >> 2;
+        traceStepItem(RangeTag(tag), object, payload);
         return;
     }
     }
+}
+
+// The object may have been freed since it was queued: only a marked object
+// traced in steps that still starts there is traced.
+void GC::traceStepItem(RangeTag tag, uintptr_t object, size_t payload)
+{
+    if (m_pageMap.kindOf(object) != PageKind::LargeFirst)
+        return;
+    auto* header = reinterpret_cast<LargeObjectHeader*>(pageHeaderOf(reinterpret_cast<void*>(object)));
+    if (reinterpret_cast<uintptr_t>(header->object()) != object || !(header->flags & LargeObjectHeader::kTracedInSteps)
+        || (header->markByte & MarkBits::kColourMask) != MarkBits::kMarked || !*reinterpret_cast<void**>(object))
+        return;
+    auto* stepped = reinterpret_cast<GCSteppedObject*>(object);
+    if (tag == RangeTag::LargeTraceSlot)
+        stepped->gcTraceSlot(this, payload);
+    else
+        (void)stepped->gcTrace(this, payload);
 }
 
 // traceObject with the small exactly traced object's path in line; that
@@ -361,13 +387,16 @@ void GC::moveBarrierItem()
 {
     uintptr_t word = m_barrierStack.pop();
     if (isTagWord(word)) {
-        // A root's piece (three payload words) or a large object's step (two).
+        // A root's piece (three payload words) or a large object's step or slot (two).
         uint32_t count = RangeTag(word) == RangeTag::RootRange ? 4 : 3;
         uintptr_t group[4];
         group[count - 1] = word;
         for (uint32_t i = count - 1; i-- > 0;)
             group[i] = m_barrierStack.pop();
-        if (!m_markStack.pushGroup(group, count) && RangeTag(word) == RangeTag::LargeTraceStep) {
+        bool moved = m_markStack.pushGroup(group, count);
+        if (!moved && RangeTag(word) == RangeTag::RootRange) {
+            m_storedPiecesUnqueued = true;   // the piece stays marked as stored into
+        } else if (!moved) {
             // No room: the object is greyed whole, found again by the rescan.
             uintptr_t object = group[1] & ~uintptr_t(3);
             *markByteOf(reinterpret_cast<void*>(object)) &= uint8_t(~MarkBits::kColourMask);
@@ -398,6 +427,8 @@ bool GC::moveBarrierSegment()
     return true;
 }
 
+// Tracked roots are range roots, never late; after the final phase's drain
+// only a piece without a queued group can still be marked stored into.
 void GC::scanRoots(bool late, bool drainAfterEach, TrackedPieces pieces)
 {
     if (!late)
@@ -405,26 +436,38 @@ void GC::scanRoots(bool late, bool drainAfterEach, TrackedPieces pieces)
     ++m_markDepth;
     {
         base::SpinLockHolder hold(m_rootLock);
-        for (GCRoot* root : m_roots) {
-            if (root->isExact())
-                root->gcTrace(this, 0);
-            if (root->m_storedPieces && pieces == TrackedPieces::Stored && !late) {
-                scanStoredPieces(root);
-            } else if (root->m_start && root->isLate() == late) {
-                size_t size = root->size();
-                if (size > kScanPieceBytes) {
-                    removeRootPendingItems(root);
-                    const uintptr_t protector[] = { reinterpret_cast<uintptr_t>(root) | 1, uintptr_t(RangeTag::RootProtector) };
-                    if (m_markStack.pushGroup(protector, 2))
-                        root->m_pendingItem = m_markStack.topAddress();
-                }
-                scanRange(root->m_start, size, RangeTag::RootRange, root, false);
+        bool tracked = !late && (pieces != TrackedPieces::Stored || m_storedPiecesUnqueued);
+        for (GCRoot::List* list : { &m_roots, &m_trackedRoots }) {
+            if (list == &m_trackedRoots && !tracked)
+                break;
+            for (GCRoot* root : *list) {
+                scanRoot(root, late, pieces);
+                if (drainAfterEach)
+                    markDrain();
             }
-            if (drainAfterEach)
-                markDrain();
         }
     }
     --m_markDepth;
+}
+
+void GC::scanRoot(GCRoot* root, bool late, TrackedPieces pieces)
+{
+    if (root->isExact())
+        root->gcTrace(this, 0);
+    if (root->m_storedPieces && pieces == TrackedPieces::Stored && !late) {
+        scanStoredPieces(root);
+    } else if (root->m_storedPieces && pieces == TrackedPieces::Queued && !late) {
+        queueTrackedRoot(root);
+    } else if (root->m_start && root->isLate() == late) {
+        size_t size = root->size();
+        if (size > kScanPieceBytes) {
+            removeRootPendingItems(root);
+            const uintptr_t protector[] = { reinterpret_cast<uintptr_t>(root) | 1, uintptr_t(RangeTag::RootProtector) };
+            if (m_markStack.pushGroup(protector, 2))
+                root->m_pendingItem = m_markStack.topAddress();
+        }
+        scanRange(root->m_start, size, RangeTag::RootRange, root, false);
+    }
 }
 
 // A tracked root's pieces are counted from its start rounded up to a word,
@@ -460,6 +503,21 @@ void GC::scanStoredPieces(GCRoot* root)
     }
 }
 
+// The whole range waits, as stored into, with what the barrier queued: the
+// increments read it, and a store into a piece already read queues that
+// piece again. Without room the final phase reads it.
+void GC::queueTrackedRoot(GCRoot* root)
+{
+    std::memset(root->m_storedPieces, 1, root->m_pieceCount);
+    uintptr_t first = firstWordOf(root);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(root->start()) + root->size()) & ~uintptr_t(7);
+    const uintptr_t group[] = { reinterpret_cast<uintptr_t>(root) | 1, (end - first) | 3, first | 3, uintptr_t(RangeTag::RootRange) };
+    if (m_barrierStack.pushGroup(group, 4) || m_markStack.pushGroup(group, 4))
+        ++root->m_queuedGroups;
+    else
+        m_storedPiecesUnqueued = true;
+}
+
 void GC::resizeStoredPieces(GCRoot* root)
 {
     VMPI_free(root->m_storedPieces);
@@ -472,9 +530,24 @@ void GC::resizeStoredPieces(GCRoot* root)
     size_t count = (end - first + kScanPieceBytes - 1) / kScanPieceBytes;
     root->m_storedPieces = static_cast<uint8_t*>(VMPI_alloc(count, base::kAllocZero));
     root->m_pieceCount = count;
-    // A range set during a mark has not been read: all of it is stored into.
-    if (isMarking())
-        std::memset(root->m_storedPieces, 1, count);
+    // A range set during a mark has not been read: all of it is stored into,
+    // and waits for the increments when set on the collector's thread before
+    // the final phase (else for the final phase).
+    if (!isMarking())
+        return;
+    bool owner = isOwnedByCurrentThread();
+    if (owner && !isFinishingCycle()) {
+        queueTrackedRoot(root);
+        return;
+    }
+    std::memset(root->m_storedPieces, 1, count);
+    if (owner) {
+        m_storedPiecesUnqueued = true;
+        return;
+    }
+    // Another thread: the root scans read the flag under the same lock.
+    base::SpinLockHolder hold(m_rootLock);
+    m_storedPiecesUnqueued = true;
 }
 
 void GC::rootStoreHit(GCRoot* root, const void* slot)
@@ -493,31 +566,21 @@ void GC::rootStoreHit(GCRoot* root, const void* slot)
         piece | 3, uintptr_t(RangeTag::RootRange) };
     // Without room on either stack the piece stays marked as stored into,
     // and the final phase reads it.
-    if (!m_barrierStack.pushGroup(group, 4))
-        (void)m_markStack.pushGroup(group, 4);
+    if (m_barrierStack.pushGroup(group, 4) || m_markStack.pushGroup(group, 4))
+        ++root->m_queuedGroups;
+    else
+        m_storedPiecesUnqueued = true;
 }
 
 void GC::clearRootPendingItems()
 {
     base::SpinLockHolder hold(m_rootLock);
-    for (GCRoot* root : m_roots)
-        root->m_pendingItem = nullptr;
-}
-
-void GC::scanStackCallback(void* stackTop, void* argument)
-{
-    auto* gc = static_cast<GC*>(argument);
-    uintptr_t top = reinterpret_cast<uintptr_t>(stackTop);
-    uintptr_t base = VMPI_threadStackBase();
-    if (base > top)
-        gc->scanRange(stackTop, base - top, RangeTag::StackRange, gc, true);
-    // The stack must be read before the spill frame returns.
-    gc->markDrain();
-}
-
-void GC::scanStack()
-{
-    VMPI_callWithRegistersSaved(&GC::scanStackCallback, this);
+    for (GCRoot::List* list : { &m_roots, &m_trackedRoots }) {
+        for (GCRoot* root : *list) {
+            root->m_pendingItem = nullptr;
+            root->m_queuedGroups = 0;
+        }
+    }
 }
 
 // ---- Write barrier ----
@@ -533,9 +596,10 @@ void GC::writeBarrierMark(const void* container, const void* slot)
     }
 }
 
-// A marked large object traced in steps stays black; the step that holds
-// 'slot' is queued to be traced again. False when the object is not such
-// an object or no stack has room (the caller greys it whole).
+// A marked large object traced in steps stays black; the slot stored into
+// is queued to be marked again, or the step that holds it once many of its
+// slots were. False when the object is not such an object or no stack has
+// room (the caller greys it whole).
 bool GC::queueLargeStep(const void* container, const void* slot)
 {
     GCPageHeader* page = pageHeaderOf(container);
@@ -551,14 +615,30 @@ bool GC::queueLargeStep(const void* container, const void* slot)
     if (isFinishingCycle())
         return true;   // marking is complete
     size_t step = static_cast<const GCSteppedObject*>(container)->gcTraceStepOf(offset);
-    if (container == m_lastStepObject && step == m_lastStep)
+    if (container != m_lastStepObject || step != m_lastStep) {
+        m_lastStepObject = container;
+        m_lastStep = step;
+        m_slotsInLastStep = 0;
+        m_lastStepQueuedWhole = false;
+        m_lastSlot = nullptr;
+    } else if (m_lastStepQueuedWhole || slot == m_lastSlot) {
         return true;
-    const uintptr_t group[] = { step * 4 + 1, reinterpret_cast<uintptr_t>(container) | 3, uintptr_t(RangeTag::LargeTraceStep) };
-    if (!m_barrierStack.pushGroup(group, 3) && !m_markStack.pushGroup(group, 3))
-        return false;
-    m_lastStepObject = container;
-    m_lastStep = step;
-    return true;
+    }
+    if (++m_slotsInLastStep >= kSlotsBeforeStep) {
+        m_lastStepQueuedWhole = queueStepItem(RangeTag::LargeTraceStep, step, container);
+        return m_lastStepQueuedWhole;
+    }
+    m_lastSlot = slot;
+    if (queueStepItem(RangeTag::LargeTraceSlot, offset, container))
+        return true;
+    m_lastStepObject = nullptr;
+    return false;
+}
+
+bool GC::queueStepItem(RangeTag tag, size_t payload, const void* container)
+{
+    const uintptr_t group[] = { payload * 4 + 1, reinterpret_cast<uintptr_t>(container) | 3, uintptr_t(tag) };
+    return m_barrierStack.pushGroup(group, 3) || m_markStack.pushGroup(group, 3);
 }
 
 void GC::writeBarrierHit(const void* container)

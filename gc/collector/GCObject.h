@@ -43,14 +43,18 @@ public:
 
 // An object whose tracer's steps each cover a fixed part of it (a large
 // array traced a slice at a time): while it is large and marked, a store
-// through GC::writeBarrier has only the step holding the slot traced again,
-// not the whole object.
+// through GC::writeBarrier has only the slot stored into marked again (or,
+// after many stores into one step, that step traced again), not the whole
+// object.
 class GCSteppedObject : public GCTraceableObject {
 public:
     GCSteppedObject();
     // The cursor of the gcTrace step that marks the pointer at byte 'offset'
     // from the object's start.
     virtual size_t gcTraceStepOf(size_t offset) const = 0;
+    // Marks what the slot at byte 'offset' holds now; by default the step
+    // holding it is traced again.
+    virtual void gcTraceSlot(GC* gc, size_t offset) { (void)gcTrace(gc, gcTraceStepOf(offset)); }
 };
 
 } // namespace KKgc

@@ -21,14 +21,14 @@ constexpr size_t kStackSegmentMinimumBytes = 1000;
 void GC::addRoot(GCRoot* root)
 {
     base::SpinLockHolder hold(m_rootLock);
-    m_roots.pushFront(root);
+    (root->m_tracked ? m_trackedRoots : m_roots).pushFront(root);
 }
 
 void GC::removeRoot(GCRoot* root)
 {
     removeRootPendingItems(root);
     base::SpinLockHolder hold(m_rootLock);
-    m_roots.remove(root);
+    (root->m_tracked ? m_trackedRoots : m_roots).remove(root);
     root->m_gc = nullptr;
 }
 
@@ -37,10 +37,11 @@ void GC::removeRootPendingItems(GCRoot* root)
     uintptr_t* item = root->m_pendingItem;
     uintptr_t sentinel = reinterpret_cast<uintptr_t>(m_sentinel);
     uintptr_t owner = reinterpret_cast<uintptr_t>(root) | 1;
-    if (root->m_storedPieces && isMarking()) {
+    if (root->m_queuedGroups) {
         // The pieces stored into wait on either stack, anywhere.
         m_markStack.neutraliseGroups(RangeTag::RootRange, owner, sentinel);
         m_barrierStack.neutraliseGroups(RangeTag::RootRange, owner, sentinel);
+        root->m_queuedGroups = 0;
     }
     if (!item)
         return;

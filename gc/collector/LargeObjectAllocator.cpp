@@ -89,6 +89,8 @@ void LargeObjectAllocator::free(void* object)
             GCInternal::clearWeakRef(m_gc, object);
         return;
     }
+    if (m_gc->isMarking() && (bits & MarkBits::kColourMask) == MarkBits::kMarked)
+        GCInternal::noteMarkedObjectFreed(m_gc);
     GCInternal::creditAllocation(m_gc, header->itemSize);
     if (bits & MarkBits::kHasWeakRef)
         GCInternal::clearWeakRef(m_gc, object);

@@ -25,10 +25,10 @@ void GC::callReapHooks(bool post)
 void GC::forEachRootRange(void (*visit)(const void*, size_t, void*), void* argument)
 {
     base::SpinLockHolder hold(m_rootLock);
-    for (GCRoot* root : m_roots) {
-        if (root->m_start)
-            visit(root->m_start, root->size(), argument);
-    }
+    for (GCRoot::List* list : { &m_roots, &m_trackedRoots })
+        for (GCRoot* root : *list)
+            if (root->m_start)
+                visit(root->m_start, root->size(), argument);
 }
 
 } // namespace KKgc

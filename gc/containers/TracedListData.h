@@ -3,7 +3,7 @@
 // its trace table, whose second word is the list's length XOR the list
 // cookie, and whose items follow. Its capacity comes from the size the
 // collector gave it. The collector traces it in slices of 500 items; a store
-// into a marked large block has only its slice traced again.
+// into a marked large block has only its item marked again.
 
 #include "gc/collector/GC.h"
 #include "gc/collector/GCObject.h"
@@ -51,6 +51,15 @@ public:
     size_t gcTraceStepOf(size_t offset) const override
     {
         return offset < sizeof(TracedListData) ? 0 : (offset - sizeof(TracedListData)) / kItemBytes / ListLimits::kTraceSliceItems;
+    }
+    // As gcTrace, an item at or past the length is not marked.
+    void gcTraceSlot(GC* gc, size_t offset) override
+    {
+        if (offset < sizeof(TracedListData))
+            return;
+        uint64_t index = (offset - sizeof(TracedListData)) / kItemBytes;
+        if (index < (m_guard ^ listCookie()))
+            gc->markPointer(items()[index]);
     }
 
     uint32_t m_guard = listCookie();   // the twin of length 0

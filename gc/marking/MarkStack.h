@@ -20,6 +20,7 @@ enum class RangeTag : uintptr_t {
     RootProtector = 22,            // root|1
     LargeProtector = 26,           // object|1
     LargeTraceStep = 30,           // cursor*4+1, object|3: one step of a large object's tracing again
+    LargeTraceSlot = 34,           // offset*4+1, object|3: the slot of a large object stored into, marked again
 };
 
 inline bool isTagWord(uintptr_t word) { return (word & 3) == 2; }

@@ -69,6 +69,9 @@ private:
     bool m_tracked = false;
     uint8_t* m_storedPieces = nullptr;
     size_t m_pieceCount = 0;
+    // A tracked root: how many of its range groups may wait on the two
+    // stacks (none: removing it searches neither stack).
+    uint32_t m_queuedGroups = 0;
 
     // The collector's root list.
     using List = base::IntrusiveList<GCRoot, &GCRoot::m_next, &GCRoot::m_prev>;

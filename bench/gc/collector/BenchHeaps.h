@@ -49,7 +49,7 @@ struct PlainNode {
 constexpr uint32_t kNodeFlags = GC::kZero | GC::kContainsPointers | GC::kExactlyTraced;
 
 // A huge array of node references: a collected large object traced exactly
-// in slices of 512 slots; a store while it is marked has its slice traced again.
+// in slices of 512 slots; a store while it is marked has its slot marked again.
 struct NodeArray final : GCSteppedObject {
     static constexpr size_t kSliceSlots = 512;
     static NodeArray* create(GC* gc, size_t count)
@@ -68,6 +68,12 @@ struct NodeArray final : GCSteppedObject {
     size_t gcTraceStepOf(size_t offset) const override
     {
         return offset < sizeof(NodeArray) ? 0 : (offset - sizeof(NodeArray)) / sizeof(Node*) / kSliceSlots;
+    }
+    void gcTraceSlot(GC* gc, size_t offset) override
+    {
+        size_t i = offset < sizeof(NodeArray) ? count : (offset - sizeof(NodeArray)) / sizeof(Node*);
+        if (i < count)
+            gc->markPointer(slots()[i]);
     }
     Node** slots() { return reinterpret_cast<Node**>(this + 1); }
     size_t count;

@@ -5,8 +5,8 @@
 //   the node being filled on the stack;
 // - level by level: the same tree, each level kept in a root array while the
 //   next is made from it (the last one 33 MB);
-// - many small roots: 65536 root records of four references, each to a
-//   small tree;
+// - many small roots: 65536 tracked root records of four references, each
+//   to a small tree;
 // - one huge array: a collected array of 2.75M references to pairs of nodes;
 // - big stack: the depth-first tree and churn under 8192 frames that hold
 //   references, about 2.5 MB of stack read at every final phase.
@@ -106,7 +106,7 @@ template<typename T, typename Heap> void manySmallRoots(Heap& heap)
     Phases phases { heap.figures };
     std::vector<typename Heap::Roots> records(kSmallRoots);
     for (auto& record : records) {
-        record = heap.roots(4, false);
+        record = heap.roots(4, true);
         for (size_t s = 0; s < 4; ++s) {
             T* n = heap.node();
             heap.setRoot(record, s, n);

@@ -1,6 +1,7 @@
 // A large object traced in steps stays marked when the program stores into
-// it during a mark: only the step holding the slot is traced again, and
-// what it holds then survives.
+// it during a mark: only the slot stored into is marked again (or the step
+// holding it, once many slots of the step were stored into), and what it
+// holds then survives.
 
 #include "tests/gc/rc/RCTestSupport.h"
 
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <map>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -34,7 +37,13 @@ struct SteppedArray final : GCSteppedObject {
         size_t first = size_t(reinterpret_cast<const char*>(slots) - reinterpret_cast<const char*>(this));
         return offset < first ? 0 : (offset - first) / sizeof(Node*) / kStepSlots;
     }
+    void gcTraceSlot(GC* gc, size_t offset) override
+    {
+        ++slotsMarked;
+        gc->markPointer(*reinterpret_cast<Node**>(reinterpret_cast<char*>(this) + offset));
+    }
     size_t steps = 0;
+    size_t slotsMarked = 0;
     Node* slots[kSlots] = {};
 };
 
@@ -42,41 +51,68 @@ uint8_t colourOf(const void* object) { return *markByteOf(object) & MarkBits::kC
 
 } // namespace
 
-// Stores into the marked array through the barrier: it stays black, the
-// step of each slot is traced once more (one step for two stores into it
-// before any marking), and the nodes stored survive while the ones they
-// replace die in the next cycle.
-TEST(SteppedObject, AStoreDuringTheMarkTracesOnlyItsStepAgain)
+// Stores into the marked array through the barrier: it stays black; each
+// slot stored into is marked once more (once for two stores into it before
+// any marking), until so many slots of one step were that the step is
+// traced again instead. The nodes stored survive, the ones they replace die
+// in the next cycle.
+TEST(SteppedObject, AStoreDuringTheMarkMarksOnlyItsSlotAgain)
 {
-    FinalizationLog log;
-    TestCollector gc;
-    SteppedArray* held = new (gc.get(), kNodeFlags) SteppedArray;
-    GCRoot root(gc.get(), &held, sizeof(held));
-    for (size_t i = 0; i < kSlots; ++i)
-        GC::writeBarrier(gc.get(), held, &held->slots[i], newNode(gc.get(), uint32_t(i)));
-    gc->collect(CollectOptions::kSkipStackScan);
-    for (int i = 0; i < 1000 && !gc->isMarking(); ++i)
-        gc->collectionWork();
-    ASSERT_TRUE(gc->isMarking());
-    GCInternal::markDrain(gc.get());
-    ASSERT_EQ(colourOf(held), MarkBits::kMarked);
-    runHidden([&] {
-        for (size_t i : { size_t(10), size_t(11), size_t(15000) })
-            GC::writeBarrier(gc.get(), held, &held->slots[i], newNode(gc.get(), kLateId + uint32_t(i)));
-        return uintptr_t(0);
-    });
-    EXPECT_EQ(colourOf(held), MarkBits::kMarked);
-    held->steps = 0;
-    gc->collect(CollectOptions::kSkipStackScan);
-    EXPECT_EQ(held->steps, 2u);
-    for (size_t i : { size_t(10), size_t(11), size_t(15000) })
-        EXPECT_FALSE(log.finalized(kLateId + uint32_t(i))) << i;
-    gc->collect(CollectOptions::kSkipStackScan);
-    for (size_t i : { size_t(10), size_t(11), size_t(15000) }) {
-        EXPECT_FALSE(log.finalized(kLateId + uint32_t(i))) << i;
-        EXPECT_TRUE(log.finalized(uint32_t(i))) << i;
+    std::vector<size_t> oneStepFilled;
+    for (size_t i = 0; i < 40; ++i)
+        oneStepFilled.push_back(100 + i);
+    struct Case {
+        const char* name;
+        std::vector<size_t> stores;
+        size_t slotsMarked;   // 0: fewer than the slots stored into, with one step traced
+    };
+    const Case kCases[] = {
+        { "slots of two steps", { 10, 11, 15000 }, 3 },
+        { "one slot three times", { 10, 10, 10 }, 1 },
+        { "40 slots of one step", oneStepFilled, 0 },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FinalizationLog log;
+        TestCollector gc;
+        SteppedArray* held = new (gc.get(), kNodeFlags) SteppedArray;
+        GCRoot root(gc.get(), &held, sizeof(held));
+        for (size_t i = 0; i < kSlots; ++i)
+            GC::writeBarrier(gc.get(), held, &held->slots[i], newNode(gc.get(), uint32_t(i)));
+        gc->collect(CollectOptions::kSkipStackScan);
+        for (int i = 0; i < 1000 && !gc->isMarking(); ++i)
+            gc->collectionWork();
+        ASSERT_TRUE(gc->isMarking());
+        GCInternal::markDrain(gc.get());
+        ASSERT_EQ(colourOf(held), MarkBits::kMarked);
+        // Store n holds node kLateId + n; the last store into a slot is the one that stays.
+        std::map<size_t, uint32_t> lastStore;
+        runHidden([&] {
+            for (uint32_t n = 0; n < c.stores.size(); ++n) {
+                GC::writeBarrier(gc.get(), held, &held->slots[c.stores[n]], newNode(gc.get(), kLateId + n));
+                lastStore[c.stores[n]] = n;
+            }
+            return uintptr_t(0);
+        });
+        EXPECT_EQ(colourOf(held), MarkBits::kMarked);
+        held->steps = held->slotsMarked = 0;
+        gc->collect(CollectOptions::kSkipStackScan);
+        if (c.slotsMarked) {
+            EXPECT_EQ(held->slotsMarked, c.slotsMarked);
+            EXPECT_EQ(held->steps, 0u);
+        } else {
+            EXPECT_LT(held->slotsMarked, c.stores.size());
+            EXPECT_EQ(held->steps, 1u);
+        }
+        for (auto [slot, n] : lastStore)
+            EXPECT_FALSE(log.finalized(kLateId + n)) << slot;
+        gc->collect(CollectOptions::kSkipStackScan);
+        for (auto [slot, n] : lastStore) {
+            EXPECT_FALSE(log.finalized(kLateId + n)) << slot;
+            EXPECT_TRUE(log.finalized(uint32_t(slot))) << slot;
+        }
+        EXPECT_FALSE(log.finalized(12));
     }
-    EXPECT_FALSE(log.finalized(12));
 }
 
 // A barrier that names the array as the owner of a slot elsewhere, or names

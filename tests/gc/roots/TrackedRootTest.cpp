@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace KKgc::test {
 
@@ -143,6 +144,31 @@ TEST(TrackedRoots, ARangeSetDuringTheMarkIsReadWhole)
     gc->collect(CollectOptions::kSkipStackScan);
     EXPECT_TRUE(log.finalized(1));
     range.root->set(range.slots, kSlots * sizeof(Node*));
+    VMPI_free(other);
+}
+
+// A tracked root made on another thread during the mark has no piece
+// queued for the increments (the stacks are the collector thread's): the
+// final phase reads it all the same.
+TEST(TrackedRoots, ARootMadeOnAnotherThreadDuringTheMarkIsReadByTheFinalPhase)
+{
+    FinalizationLog log;
+    TestCollector gc;
+    RootRange range(gc.get(), true);
+    auto** other = static_cast<Node**>(VMPI_alloc(kSlots * sizeof(Node*), base::kAllocZero));
+    startMarking(gc.get());
+    runHidden([&] {
+        other[7000] = newNode(gc.get(), kLateId);
+        return uintptr_t(0);
+    });
+    GCRoot* made = nullptr;
+    std::thread([&] { made = new GCRoot(gc.get(), other, kSlots * sizeof(Node*), GCRoot::Tracked {}); }).join();
+    ASSERT_TRUE(gc->isMarking());
+    gc->collect(CollectOptions::kSkipStackScan);
+    EXPECT_FALSE(log.finalized(kLateId));
+    delete made;
+    gc->collect(CollectOptions::kSkipStackScan);
+    EXPECT_TRUE(log.finalized(kLateId));
     VMPI_free(other);
 }
 
