@@ -33,6 +33,14 @@ template <class T> void drop(T*& object)
     object = nullptr;
 }
 
+// Made on first need.
+template <class T> bool make(T*& object)
+{
+    if (!object)
+        object = new T;
+    return true;
+}
+
 bool hmacOver(const RtmfpBuffer& key, const RtmfpBuffer& data, uint8_t out[kSha256DigestBytes])
 {
     return hmacSha256(key.data(), key.length(), data.data(), data.length(), out);
@@ -69,39 +77,9 @@ void RtmfpSessionCrypto::dropAgreement()
     drop(m_farComponent);
 }
 
-bool RtmfpSessionCrypto::makeCiphers()
-{
-    if (!m_encrypt)
-        m_encrypt = new RtmfpAes;
-    if (!m_decrypt)
-        m_decrypt = new RtmfpAes;
-    return true;
-}
-
-bool RtmfpSessionCrypto::makeSendHmac()
-{
-    if (!m_sendHmac)
-        m_sendHmac = new RtmfpHmacSha256;
-    return true;
-}
-
-bool RtmfpSessionCrypto::makeReceiveHmac()
-{
-    if (!m_receiveHmac)
-        m_receiveHmac = new RtmfpHmacSha256;
-    return true;
-}
-
-bool RtmfpSessionCrypto::makeWindow()
-{
-    if (!m_window)
-        m_window = new RtmfpRangeSet;
-    return true;
-}
-
 bool RtmfpSessionCrypto::setKey(const uint8_t key[kSessionKeyBytes])
 {
-    return key && makeCiphers() && m_encrypt->setKey(key, RtmfpAes::kKey128, false) && m_decrypt->setKey(key, RtmfpAes::kKey128, true);
+    return key && make(m_encrypt) && make(m_decrypt) && m_encrypt->setKey(key, RtmfpAes::kKey128, false) && m_decrypt->setKey(key, RtmfpAes::kKey128, true);
 }
 
 void RtmfpSessionCrypto::setKeyAgreement(RtmfpDiffieHellman* side, int32_t group)
@@ -143,7 +121,7 @@ bool RtmfpSessionCrypto::answerNegotiations(const RtmfpKeyingComponent& initiato
         m_hmacSendMode = 2;
     } else if ((f & kNegotiateAsk) || m_hmacSendMode == 1) {
         m_hmacSendMode = 1;
-        makeSendHmac();
+        make(m_sendHmac);
     } else {
         m_hmacSendLength = 0;
         m_hmacSendMode = 2;
@@ -151,7 +129,7 @@ bool RtmfpSessionCrypto::answerNegotiations(const RtmfpKeyingComponent& initiato
     m_hmacReceiveLength = receiveLength;
     if (receiveLength) {
         m_hmacReceiveMode = 2;
-        makeReceiveHmac();
+        make(m_receiveHmac);
     }
 
     const uint8_t s = initiator.sequenceFlags;
@@ -159,7 +137,7 @@ bool RtmfpSessionCrypto::answerNegotiations(const RtmfpKeyingComponent& initiato
         return false;
     if ((s & kNegotiateAlways) || ((s & kNegotiateWhenAsked) && m_sequenceReceiveMode != 0)) {
         m_sequenceReceiveMode = 2;
-        makeWindow();
+        make(m_window);
     } else {
         m_sequenceReceiveMode = 0;
     }
@@ -175,7 +153,7 @@ bool RtmfpSessionCrypto::applyAnswer(const RtmfpKeyingComponent& responder)
     if (m_hmacSendLength != 0) {
         if ((f & kNegotiateAsk) || m_hmacSendMode == 1) {
             m_hmacSendMode = 1;
-            makeSendHmac();
+            make(m_sendHmac);
         } else {
             m_hmacSendLength = 0;
             m_hmacSendMode = 2;
@@ -184,7 +162,7 @@ bool RtmfpSessionCrypto::applyAnswer(const RtmfpKeyingComponent& responder)
     m_hmacReceiveLength = responder.hmacLength;
     if (m_hmacReceiveLength) {
         m_hmacReceiveMode = 2;
-        makeReceiveHmac();
+        make(m_receiveHmac);
     }
 
     const uint8_t s = responder.sequenceFlags;
@@ -192,7 +170,7 @@ bool RtmfpSessionCrypto::applyAnswer(const RtmfpKeyingComponent& responder)
         return false;
     if (s & kNegotiateAlways) {
         m_sequenceReceiveMode = 2;
-        makeWindow();
+        make(m_window);
     }
     m_sequenceSendMode = (s & kNegotiateAsk) || m_sequenceSendMode == 1 ? 1 : 2;
     return true;
@@ -215,7 +193,7 @@ bool RtmfpSessionCrypto::deriveKeys(const uint8_t* farKey, size_t length)
     uint8_t x[kSha256DigestBytes], y[kSha256DigestBytes], encryption[kSha256DigestBytes], decryption[kSha256DigestBytes], key[kSha256DigestBytes];
     bool ok = hmacOver(*m_farComponent, *m_ownComponent, x) && hmacOver(*m_ownComponent, *m_farComponent, y) &&
               hmacSha256(secret.data(), secret.length(), x, sizeof x, encryption) &&
-              hmacSha256(secret.data(), secret.length(), y, sizeof y, decryption) && makeCiphers() &&
+              hmacSha256(secret.data(), secret.length(), y, sizeof y, decryption) && make(m_encrypt) && make(m_decrypt) &&
               m_encrypt->setKey(encryption, RtmfpAes::kKey128, false) && m_decrypt->setKey(decryption, RtmfpAes::kKey128, true);
     if (ok && m_sendHmac)
         ok = hmacSha256(secret.data(), secret.length(), encryption, sizeof encryption, key) && m_sendHmac->setKey(key, sizeof key);

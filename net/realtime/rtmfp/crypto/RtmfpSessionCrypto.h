@@ -86,10 +86,6 @@ public:
     const RtmfpRangeSet* window() const { return m_window; }
 
 private:
-    bool makeCiphers();
-    bool makeSendHmac();
-    bool makeReceiveHmac();
-    bool makeWindow();
     void dropAgreement();
 
     RtmfpAes* m_encrypt = nullptr;

@@ -13,6 +13,7 @@
 #include "net/realtime/rtmfp/crypto/RtmfpKeyingComponent.h"
 #include "net/realtime/rtmfp/crypto/RtmfpSha256.h"
 #include "tests/net/realtime/rtmfp/base/LibraryHeap.h"
+#include "tests/net/realtime/rtmfp/crypto/HexText.h"
 #include "tests/net/realtime/rtmfp/crypto/SeededSource.h"
 
 #include <gtest/gtest.h>
@@ -29,19 +30,6 @@ using Bytes = std::vector<uint8_t>;
 using RtmfpProfile = RtmfpHeapTest;
 using RtmfpKeying = RtmfpHeapTest;
 using RtmfpProtection = RtmfpHeapTest;
-
-std::string hexOf(const uint8_t* bytes, size_t n)
-{
-    std::string out;
-    char two[3];
-    for (size_t i = 0; i < n; ++i) {
-        std::snprintf(two, sizeof two, "%02x", bytes[i]);
-        out += two;
-    }
-    return out;
-}
-
-std::string hexOf(const Bytes& b) { return hexOf(b.data(), b.size()); }
 
 Bytes option(uint64_t type, Bytes value)
 {

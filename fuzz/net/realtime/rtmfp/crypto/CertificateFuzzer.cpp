@@ -1,0 +1,63 @@
+// Outside bytes as a far certificate: the parse stays inside the bytes (the
+// signed part and every static key lie within them), and a certificate that
+// parses satisfies its own fingerprint discriminator and, when it names a
+// hostname, the discriminator asking for that hostname.
+
+#include "gc/heap/GCHeap.h"
+#include "net/realtime/rtmfp/base/RtmfpBuffer.h"
+#include "net/realtime/rtmfp/crypto/RtmfpCertificate.h"
+#include "net/realtime/rtmfp/crypto/RtmfpEndpointDiscriminator.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    KKgc::GCHeap::init();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    auto* certificate = new RtmfpCertificate;
+    if (certificate->parse(data, size)) {
+        const RtmfpBuffer& bytes = certificate->bytes();
+        check(bytes.length() == size && certificate->signedLength() <= size);
+        for (int32_t group : { 2, 5, 14 }) {
+            size_t length = 0;
+            const uint8_t* key = certificate->staticKey(group, &length);
+            if (key)
+                check(key >= bytes.data() && key + length <= bytes.data() + bytes.length());
+        }
+        RtmfpEndpointDiscriminator own;
+        check(own.setFromCertificate(certificate));
+        check(own.satisfiedBy(certificate));
+        RtmfpBuffer encoded;
+        check(own.encode(&encoded));
+        RtmfpEndpointDiscriminator again;
+        check(again.parse(encoded.data(), encoded.length()) && again.satisfiedBy(certificate));
+        if (certificate->hostname()) {
+            RtmfpEndpointDiscriminator byName;
+            check(byName.setHostname(certificate->hostname()));
+            // A hostname holding a NUL is cut there by the text form.
+            const bool plain = certificate->hostnameBytes().length() == std::strlen(certificate->hostname()) + 1;
+            check(byName.satisfiedBy(certificate) == plain);
+        }
+    } else {
+        check(certificate->bytes().length() == 0 && certificate->flags() == 0);
+    }
+    certificate->release();
+    return 0;
+}
