@@ -135,10 +135,12 @@ bool RtmfpCryptoAdapter::appendPublicKey(uint64_t type, int32_t group, RtmfpDiff
 
 bool RtmfpCryptoAdapter::makeInitiatorKeyingComponent(const RtmfpCertificate* far, RtmfpSessionCrypto** session, RtmfpBuffer** component)
 {
-    if (!far || !session || !component || !isValid())
+    if (!session || !component)
         return false;
     *session = nullptr;
     *component = nullptr;
+    if (!far || !isValid())
+        return false;
     auto* crypto = new RtmfpSessionCrypto(m_settings.modes);
     RtmfpBuffer bytes;
     RtmfpDiffieHellman* side = nullptr;
@@ -166,10 +168,12 @@ bool RtmfpCryptoAdapter::makeInitiatorKeyingComponent(const RtmfpCertificate* fa
 bool RtmfpCryptoAdapter::answerInitiatorKeyingComponent(const RtmfpCertificate* far, const uint8_t* component, size_t length,
                                                         RtmfpSessionCrypto** session, RtmfpBuffer** answer)
 {
-    if (!far || !session || !answer || !isValid())
+    if (!session || !answer)
         return false;
     *session = nullptr;
     *answer = nullptr;
+    if (!far || !isValid())
+        return false;
     RtmfpKeyingComponent offer;
     if (!parseKeyingComponent(component, length, &offer))
         return false;

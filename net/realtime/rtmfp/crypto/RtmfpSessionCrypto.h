@@ -67,7 +67,8 @@ public:
 
     // The plaintext needs kEncryptFillRoom bytes after it (the fill is
     // written there); 'out' (not overlapping it) takes up to
-    // n + 2 + 10 + 15 + HMAC length bytes.
+    // n + 2 + 10 + 15 + HMAC length bytes. False only for a session
+    // without keys.
     bool encrypt(uint8_t* plaintext, size_t n, uint8_t* out, size_t* outLength);
     // 'out' (not overlapping the input) takes up to 'length' bytes; false
     // when the packet is refused.

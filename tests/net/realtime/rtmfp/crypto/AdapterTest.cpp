@@ -4,6 +4,7 @@
 // refusals, the sequence window). The differential test against a Python
 // model of the packets is check_protection.py.
 
+#include "net/realtime/embedded/RandomSourceAdapter.h"
 #include "net/realtime/rtmfp/base/RtmfpEncoding.h"
 #include "net/realtime/rtmfp/base/RtmfpRangeSet.h"
 #include "net/realtime/rtmfp/base/RtmfpUInt256.h"
@@ -12,6 +13,7 @@
 #include "net/realtime/rtmfp/crypto/RtmfpDiffieHellman.h"
 #include "net/realtime/rtmfp/crypto/RtmfpKeyingComponent.h"
 #include "net/realtime/rtmfp/crypto/RtmfpSha256.h"
+#include "platform/security/SecureRandomSource.h"
 #include "tests/net/realtime/rtmfp/base/LibraryHeap.h"
 #include "tests/net/realtime/rtmfp/crypto/HexText.h"
 #include "tests/net/realtime/rtmfp/crypto/SeededSource.h"
@@ -65,7 +67,25 @@ struct Adapter {
     }
     ~Adapter() { a->release(); }
     RtmfpCryptoAdapter* operator->() const { return a; }
+    operator RtmfpCryptoAdapter&() const { return *a; }
 };
+
+// A plaintext through one side and back out of the other.
+bool crosses(RtmfpCryptoAdapter& from, RtmfpSessionCrypto* sender, RtmfpCryptoAdapter& to, RtmfpSessionCrypto* receiver, const Bytes& message)
+{
+    Bytes plain = message;
+    plain.resize(message.size() + kEncryptFillRoom);
+    Bytes packet(message.size() + 64), back(message.size() + 64);
+    size_t packetLength = 0, backLength = 0;
+    if (!from.encrypt(sender, plain.data(), message.size(), packet.data(), &packetLength))
+        return false;
+    if (!to.decrypt(receiver, packet.data(), packetLength, back.data(), &backLength) || backLength < message.size())
+        return false;
+    for (size_t i = message.size(); i < backLength; ++i)
+        if (back[i] != 0xff)
+            return false;
+    return std::memcmp(back.data(), message.data(), message.size()) == 0;
+}
 
 TEST_F(RtmfpProfile, GroupPrimesAreOpenSslsMODPPrimes)
 {
@@ -295,6 +315,33 @@ TEST_F(RtmfpProfile, StaticCertificateAndPeerId)
     EXPECT_TRUE(sawFull && sawShort);
 }
 
+TEST_F(RtmfpProfile, PlatformSourceAndNoSource)
+{
+    // The connection layer's adapter: static mode over the platform's secure source.
+    RtmfpCryptoAdapter one(kRtmfpStaticKeys, nullptr, new RandomSourceAdapter(SecureRandomSource::create()));
+    RtmfpCryptoAdapter two(kRtmfpStaticKeys, nullptr, new RandomSourceAdapter(SecureRandomSource::create()));
+    ASSERT_TRUE(one.isValid() && two.isValid());
+    EXPECT_GE(one.ownCertificate().bytes().length(), 131u);
+    EXPECT_STRNE(one.peerId(), two.peerId());
+    uint8_t a[16] = {}, b[16] = {};
+    ASSERT_TRUE(one.randomBytes(a, sizeof a) && one.randomBytes(b, sizeof b));
+    EXPECT_NE(hexOf(a, 16), hexOf(b, 16));
+    // A source that fills nothing: no certificate, and every step that needs
+    // one or fresh bytes fails without a half-made session.
+    for (int mode : { kRtmfpStaticKeys, kRtmfpEphemeralKeys }) {
+        RtmfpCryptoAdapter broken(mode, nullptr, new RandomSourceAdapter(nullptr));
+        EXPECT_FALSE(broken.isValid());
+        EXPECT_EQ(broken.peerId(), nullptr);
+        EXPECT_FALSE(broken.randomBytes(a, sizeof a));
+        RtmfpSessionCrypto* session = reinterpret_cast<RtmfpSessionCrypto*>(1);
+        RtmfpBuffer* component = nullptr;
+        EXPECT_FALSE(broken.makeInitiatorKeyingComponent(&one.ownCertificate(), &session, &component));
+        EXPECT_EQ(session, nullptr);
+        EXPECT_EQ(component, nullptr);
+        EXPECT_TRUE(crosses(broken, nullptr, one, nullptr, text("hello"))) << "the default key needs no randomness";
+    }
+}
+
 TEST_F(RtmfpProfile, EphemeralCertificateDiscriminatorsAndSignatures)
 {
     Adapter adapter(kRtmfpEphemeralKeys, 9, RtmfpCryptoSettings(), "me.example");
@@ -390,23 +437,6 @@ struct Opening {
             responder->release();
     }
 };
-
-// A plaintext through one side and back out of the other.
-bool crosses(Adapter& from, RtmfpSessionCrypto* sender, Adapter& to, RtmfpSessionCrypto* receiver, const Bytes& message)
-{
-    Bytes plain = message;
-    plain.resize(message.size() + kEncryptFillRoom);
-    Bytes packet(message.size() + 64), back(message.size() + 64);
-    size_t packetLength = 0, backLength = 0;
-    if (!from->encrypt(sender, plain.data(), message.size(), packet.data(), &packetLength))
-        return false;
-    if (!to->decrypt(receiver, packet.data(), packetLength, back.data(), &backLength) || backLength < message.size())
-        return false;
-    for (size_t i = message.size(); i < backLength; ++i)
-        if (back[i] != 0xff)
-            return false;
-    return std::memcmp(back.data(), message.data(), message.size()) == 0;
-}
 
 TEST_F(RtmfpKeying, TwoAdaptersDeriveCrossingKeysAndNonces)
 {
