@@ -3,7 +3,7 @@ from the profile's rules, over python3-cryptography's AES-CBC and Python's
 hmac: packets under the default session key cross both ways (and come out
 byte for byte the same), and the model opens a session as initiator with
 the library as responder (static and ephemeral keys), asking for HMACs of 10
-bytes and sequence numbers; the derived nonces agree, each side decrypts the
+bytes (or none) and sequence numbers; the derived nonces agree, each side decrypts the
 other's packets, and replayed or altered packets are refused. The library's
 side is seeded, so a second run with the same seed answers alike; the
 model's packets, made from the first answer, go to the second run."""
@@ -180,7 +180,7 @@ def check_default_key():
         failures.append("default key: 14 bytes do not give 16, or 15 do not give 32")
 
 
-def initiator(kind):
+def initiator(kind, with_hmac):
     """The model's certificate, offer and private key: static (group 2) or ephemeral (group 14)."""
     if kind == "static":
         x = int.from_bytes(random_bytes(16), "big")
@@ -192,21 +192,25 @@ def initiator(kind):
         cert = option(0x0A) + option(0x0E, random_bytes(64)) + b"".join(option(0x15, vlu(g)) for g in (2, 5, 14))
         offer = option(0x0D, vlu(14) + number_bytes(pow(2, x, P14)))
         group = 14
-    # Ask for HMACs and sequence numbers, and send them when asked.
-    offer += option(0x1A, bytes([0x03, 10])) + option(0x1E, bytes([0x03]))
+    # Ask for sequence numbers and send them when asked; HMACs the same, or never.
+    offer += option(0x1A, bytes([0x03, 10]) if with_hmac else bytes([0x00, 0])) + option(0x1E, bytes([0x03]))
     return cert, offer, x, group
 
 
-def check_session(kind, seed):
-    cert, offer, x, group = initiator(kind)
+def check_session(kind, seed, with_hmac=True):
+    cert, offer, x, group = initiator(kind, with_hmac)
+    k = 10 if with_hmac else 0
+    header = 1 if with_hmac else 3   # a sequence byte, then the checksum without HMAC
+    kind_text = kind + ("" if with_hmac else " without HMAC")
     first = drive("respond", [f"{kind} {seed} {cert.hex()} {offer.hex()} - -"])[0].split()
     if len(first) != 6:
-        failures.append(f"{kind}: the library did not answer: {first}")
+        failures.append(f"{kind_text}: the library did not answer: {first}")
         return
     their_cert, answer = unhex(first[0]), unhex(first[1])
     reply = dict((t, v) for t, v in options(answer) if t is not None)
-    if reply.get(0x1A) != bytes([0x05, 10]) or reply.get(0x1E) != bytes([0x05]):
-        failures.append(f"{kind}: the answer does not say it sends and asks: {answer[:8].hex()}")
+    # It sends sequence numbers and asks for them; it sends HMACs when asked and asks for them.
+    if reply.get(0x1A) != (bytes([0x05, 10]) if with_hmac else bytes([0x01, 0])) or reply.get(0x1E) != bytes([0x05]):
+        failures.append(f"{kind_text}: the answer does not say it sends and asks: {answer[:8].hex()}")
     cert_options = dict((t, v) for t, v in options(their_cert) if t is not None)
     if 0x1D in cert_options:
         g, at = read_vlu(cert_options[0x1D], 0, len(cert_options[0x1D]))
@@ -215,15 +219,15 @@ def check_session(kind, seed):
         g, at = read_vlu(reply[0x0D], 0, len(reply[0x0D]))
         far_key = reply[0x0D][at:]
     if g != group:
-        failures.append(f"{kind}: group {g}, expected {group}")
+        failures.append(f"{kind_text}: group {g}, expected {group}")
         return
     secret = number_bytes(pow(int.from_bytes(far_key, "big"), x, PRIMES[group]))
     encryption = hm(secret, hm(answer, offer))
     decryption = hm(secret, hm(offer, answer))
-    model = Side(encryption[:16], decryption[:16], hm(secret, encryption), hm(secret, decryption), 10, True)
+    model = Side(encryption[:16], decryption[:16], hm(secret, encryption), hm(secret, decryption), k, True)
     near, far = hm(secret, offer), hm(secret, answer)
     if unhex(first[2]) != far or unhex(first[3]) != near:
-        failures.append(f"{kind}: the nonces do not cross")
+        failures.append(f"{kind_text}: the nonces do not cross")
 
     plains = [random_bytes(n) for n in (0, 14, 15, 16, 100, 1200)]
     packets = [model.encrypt(p) for p in plains]
@@ -236,28 +240,28 @@ def check_session(kind, seed):
     line = f"{kind} {seed} {cert.hex()} {offer.hex()} {','.join(p.hex() for p in sent)} {','.join(p.hex() for p in theirs_plain)}"
     second = drive("respond", [line])[0].split()
     if second[:4] != first[:4]:
-        failures.append(f"{kind}: a second run with the same seed answered differently")
+        failures.append(f"{kind_text}: a second run with the same seed answered differently")
     results = second[4].split(",")
     for p, r in zip(plains, results):
-        # One sequence byte, no checksum.
-        if r != hb(filled(p, 1)):
-            failures.append(f"{kind}: {len(p)} bytes of the model not decrypted: {r[:40]}")
+        if r != hb(filled(p, header)):
+            failures.append(f"{kind_text}: {len(p)} bytes of the model not decrypted: {r[:40]}")
     for what, r in zip(("replayed", "altered", "cut"), results[len(plains):]):
         if r != "refused":
-            failures.append(f"{kind}: a {what} packet was taken")
+            failures.append(f"{kind_text}: a {what} packet was taken")
     for p, c in zip(theirs_plain, second[5].split(",")):
         packet = unhex(c)
-        if len(packet) != len(filled(p, 1)) + 1 + 10:
-            failures.append(f"{kind}: {len(p)} bytes gave a packet of {len(packet)}")
-        if model.decrypt(packet) != filled(p, 1):
-            failures.append(f"{kind}: the model does not read the library's {len(p)}-byte packet")
+        if len(packet) != len(filled(p, header)) + header + k:
+            failures.append(f"{kind_text}: {len(p)} bytes gave a packet of {len(packet)}")
+        if model.decrypt(packet) != filled(p, header):
+            failures.append(f"{kind_text}: the model does not read the library's {len(p)}-byte packet")
     if model.decrypt(unhex(second[5].split(",")[0])) is not None:
-        failures.append(f"{kind}: the model took a replayed packet")
+        failures.append(f"{kind_text}: the model took a replayed packet")
 
 
 check_default_key()
 check_session("static", 41)
 check_session("ephemeral", 42)
+check_session("static", 43, with_hmac=False)
 for f in failures[:20]:
     print("FAIL", f)
 print(f"{len(failures)} differences")
