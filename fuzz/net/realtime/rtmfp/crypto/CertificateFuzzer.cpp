@@ -3,6 +3,7 @@
 // parses satisfies its own fingerprint discriminator and, when it names a
 // hostname, the discriminator asking for that hostname.
 
+#include "fuzz/net/realtime/rtmfp/FuzzCheck.h"
 #include "gc/heap/GCHeap.h"
 #include "net/realtime/rtmfp/base/RtmfpBuffer.h"
 #include "net/realtime/rtmfp/crypto/RtmfpCertificate.h"
@@ -10,18 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -34,29 +24,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto* certificate = new RtmfpCertificate;
     if (certificate->parse(data, size)) {
         const RtmfpBuffer& bytes = certificate->bytes();
-        check(bytes.length() == size && certificate->signedLength() <= size);
+        fuzzCheck(bytes.length() == size && certificate->signedLength() <= size);
         for (int32_t group : { 2, 5, 14 }) {
             size_t length = 0;
             const uint8_t* key = certificate->staticKey(group, &length);
             if (key)
-                check(key >= bytes.data() && key + length <= bytes.data() + bytes.length());
+                fuzzCheck(key >= bytes.data() && key + length <= bytes.data() + bytes.length());
         }
         RtmfpEndpointDiscriminator own;
-        check(own.setFromCertificate(certificate));
-        check(own.satisfiedBy(certificate));
+        fuzzCheck(own.setFromCertificate(certificate));
+        fuzzCheck(own.satisfiedBy(certificate));
         RtmfpBuffer encoded;
-        check(own.encode(&encoded));
+        fuzzCheck(own.encode(&encoded));
         RtmfpEndpointDiscriminator again;
-        check(again.parse(encoded.data(), encoded.length()) && again.satisfiedBy(certificate));
+        fuzzCheck(again.parse(encoded.data(), encoded.length()) && again.satisfiedBy(certificate));
         if (certificate->hostname()) {
             RtmfpEndpointDiscriminator byName;
-            check(byName.setHostname(certificate->hostname()));
+            fuzzCheck(byName.setHostname(certificate->hostname()));
             // A hostname holding a NUL is cut there by the text form.
             const bool plain = certificate->hostnameBytes().length() == std::strlen(certificate->hostname()) + 1;
-            check(byName.satisfiedBy(certificate) == plain);
+            fuzzCheck(byName.satisfiedBy(certificate) == plain);
         }
     } else {
-        check(certificate->bytes().length() == 0 && certificate->flags() == 0);
+        fuzzCheck(certificate->bytes().length() == 0 && certificate->flags() == 0);
     }
     certificate->release();
     return 0;

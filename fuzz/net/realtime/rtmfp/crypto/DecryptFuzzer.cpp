@@ -5,23 +5,17 @@
 // encrypts the other decrypts to the bytes and their fill, and a second
 // delivery of it is refused under a session.
 
+#include "fuzz/net/realtime/rtmfp/FuzzCheck.h"
 #include "gc/heap/GCHeap.h"
 #include "net/realtime/rtmfp/crypto/RtmfpCryptoAdapter.h"
 #include "tests/net/realtime/rtmfp/crypto/SeededSource.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 struct Pair {
     RtmfpCryptoAdapter* a;
@@ -41,9 +35,9 @@ Pair open(int hmacReceiveMode, uint32_t seed)
              new RtmfpCryptoAdapter(kRtmfpStaticKeys, nullptr, new SeededSource(seed + 1), settings) };
     RtmfpBuffer* offer = nullptr;
     RtmfpBuffer* answer = nullptr;
-    check(p.a->makeInitiatorKeyingComponent(&p.b->ownCertificate(), &p.sa, &offer));
-    check(p.b->answerInitiatorKeyingComponent(&p.a->ownCertificate(), offer->data(), offer->length(), &p.sb, &answer));
-    check(p.a->completeKeyAgreement(&p.b->ownCertificate(), answer->data(), answer->length(), p.sa));
+    fuzzCheck(p.a->makeInitiatorKeyingComponent(&p.b->ownCertificate(), &p.sa, &offer));
+    fuzzCheck(p.b->answerInitiatorKeyingComponent(&p.a->ownCertificate(), offer->data(), offer->length(), &p.sb, &answer));
+    fuzzCheck(p.a->completeKeyAgreement(&p.b->ownCertificate(), answer->data(), answer->length(), p.sa));
     offer->release();
     answer->release();
     return p;
@@ -67,20 +61,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (Pair& p : pairs) {
         size_t length = 0;
         if (p.a->decrypt(p.sa, data, size, out.data(), &length))
-            check(length <= size);
+            fuzzCheck(length <= size);
     }
     std::vector<uint8_t> plain(data, data + size);
     plain.resize(size + kEncryptFillRoom);
     std::vector<uint8_t> packet(size + 64), back(size + 64);
     for (Pair& p : pairs) {
         size_t length = 0, backLength = 0;
-        check(p.a->encrypt(p.sa, plain.data(), size, packet.data(), &length));
-        check(p.b->decrypt(p.sb, packet.data(), length, back.data(), &backLength));
-        check(backLength >= size && (size == 0 || std::memcmp(back.data(), data, size) == 0));
+        fuzzCheck(p.a->encrypt(p.sa, plain.data(), size, packet.data(), &length));
+        fuzzCheck(p.b->decrypt(p.sb, packet.data(), length, back.data(), &backLength));
+        fuzzCheck(backLength >= size && (size == 0 || std::memcmp(back.data(), data, size) == 0));
         for (size_t i = size; i < backLength; ++i)
-            check(back[i] == 0xff);
+            fuzzCheck(back[i] == 0xff);
         // The default key has no sequence numbers and takes a packet twice.
-        check(p.b->decrypt(p.sb, packet.data(), length, back.data(), &backLength) == (p.sb == nullptr));
+        fuzzCheck(p.b->decrypt(p.sb, packet.data(), length, back.data(), &backLength) == (p.sb == nullptr));
     }
     return 0;
 }

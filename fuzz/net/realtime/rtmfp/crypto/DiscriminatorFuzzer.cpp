@@ -3,24 +3,14 @@
 // ID is the fingerprint in lowercase hexadecimal; one that does not leaves
 // the object empty.
 
+#include "fuzz/net/realtime/rtmfp/FuzzCheck.h"
 #include "gc/heap/GCHeap.h"
 #include "net/realtime/rtmfp/base/RtmfpBuffer.h"
 #include "net/realtime/rtmfp/crypto/RtmfpEndpointDiscriminator.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -33,21 +23,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto* discriminator = new RtmfpEndpointDiscriminator;
     if (discriminator->parse(data, size)) {
         RtmfpBuffer first, second;
-        check(discriminator->encode(&first));
-        check(first.length() <= size + 2);
+        fuzzCheck(discriminator->encode(&first));
+        fuzzCheck(first.length() <= size + 2);
         RtmfpEndpointDiscriminator again;
-        check(again.parse(first.data(), first.length()));
-        check(again.encode(&second) && second.equals(&first));
+        fuzzCheck(again.parse(first.data(), first.length()));
+        fuzzCheck(again.encode(&second) && second.equals(&first));
         size_t length = 0;
         const uint8_t* fingerprint = discriminator->fingerprint(&length);
         const char* id = discriminator->peerId();
-        check((fingerprint == nullptr) == (id == nullptr));
+        fuzzCheck((fingerprint == nullptr) == (id == nullptr));
         if (id) {
             RtmfpBuffer hex;
-            check(hex.appendHex(fingerprint, length) && std::strlen(id) == 2 * length && hex.equals(id, 2 * length));
+            fuzzCheck(hex.appendHex(fingerprint, length) && std::strlen(id) == 2 * length && hex.equals(id, 2 * length));
         }
     } else {
-        check(!discriminator->peerId() && !discriminator->hostname() && !discriminator->hasAncillary());
+        fuzzCheck(!discriminator->peerId() && !discriminator->hostname() && !discriminator->hasAncillary());
     }
     discriminator->release();
     return 0;

@@ -4,6 +4,7 @@
 // length in range; an answer is all or nothing (a keyed session and a
 // component that parses) and nothing is left half made.
 
+#include "fuzz/net/realtime/rtmfp/FuzzCheck.h"
 #include "gc/heap/GCHeap.h"
 #include "net/realtime/rtmfp/crypto/RtmfpCryptoAdapter.h"
 #include "net/realtime/rtmfp/crypto/RtmfpKeyingComponent.h"
@@ -11,15 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 RtmfpCryptoAdapter* responders[2];
 RtmfpCryptoAdapter* farEnds[2];
@@ -41,21 +35,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RtmfpKeyingComponent component;
     if (parseKeyingComponent(data, size, &component)) {
         if (component.publicKey)
-            check(component.publicKey >= data && component.publicKey + component.publicKeyLength <= data + size);
+            fuzzCheck(component.publicKey >= data && component.publicKey + component.publicKeyLength <= data + size);
         const bool sends = component.hmacFlags & (kNegotiateWhenAsked | kNegotiateAlways);
-        check(sends ? component.hmacLength >= kHmacLengthMin && component.hmacLength <= kHmacLengthMax : component.hmacLength == 0);
+        fuzzCheck(sends ? component.hmacLength >= kHmacLengthMin && component.hmacLength <= kHmacLengthMax : component.hmacLength == 0);
     }
     for (RtmfpCryptoAdapter* responder : responders)
         for (RtmfpCryptoAdapter* far : farEnds) {
             RtmfpSessionCrypto* session = nullptr;
             RtmfpBuffer* answer = nullptr;
             const bool answered = responder->answerInitiatorKeyingComponent(&far->ownCertificate(), data, size, &session, &answer);
-            check(answered == (session != nullptr) && answered == (answer != nullptr));
+            fuzzCheck(answered == (session != nullptr) && answered == (answer != nullptr));
             if (!answered)
                 continue;
-            check(session->hasKeys() && !session->keyAgreement());
+            fuzzCheck(session->hasKeys() && !session->keyAgreement());
             RtmfpKeyingComponent reply;
-            check(parseKeyingComponent(answer->data(), answer->length(), &reply));
+            fuzzCheck(parseKeyingComponent(answer->data(), answer->length(), &reply));
             answer->release();
             responder->releaseSessionCrypto(session);
         }
