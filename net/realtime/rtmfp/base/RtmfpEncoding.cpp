@@ -81,6 +81,30 @@ bool appendOption(uint64_t type, const uint8_t* value, size_t length, RtmfpBuffe
     return false;
 }
 
+size_t readOption(const uint8_t* start, const uint8_t* end, RtmfpOption* out)
+{
+    if (!start || !end || start >= end || !out)
+        return 0;
+    uint32_t length = 0;
+    const int field = vluDecodeLength(start, &length, end);
+    if (!field)
+        return 0;
+    const uint8_t* body = start + field;
+    *out = RtmfpOption {};
+    if (length == 0) {
+        out->marker = true;
+        return size_t(field);
+    }
+    uint64_t type = 0;
+    const int typeBytes = vluDecode(body, &type, body + length);
+    if (!typeBytes || uint32_t(typeBytes) > length)
+        return 0;
+    out->type = type > UINT32_MAX ? kOptionTypeUnknown : type;
+    out->value = body + typeBytes;
+    out->length = length - uint32_t(typeBytes);
+    return size_t(field) + length;
+}
+
 uint32_t hashBytes(const void* bytes, size_t length)
 {
     if (!bytes || !length)

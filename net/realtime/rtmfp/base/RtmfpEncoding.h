@@ -27,5 +27,19 @@ bool appendVlu(uint64_t value, RtmfpBuffer* buffer);
 // set back to its old length when any part fails.
 bool appendOption(uint64_t type, const uint8_t* value, size_t length, RtmfpBuffer* buffer);
 
+// One option read from [start, end): a marker (length 0), or a type and
+// its value. Types past 32 bits are reported as kOptionTypeUnknown so that
+// no caller mistakes a truncated one for a type it knows.
+struct RtmfpOption {
+    bool marker = false;
+    uint64_t type = 0;
+    const uint8_t* value = nullptr;
+    size_t length = 0;
+};
+constexpr uint64_t kOptionTypeUnknown = UINT64_MAX;
+// Bytes the option takes, or 0 when its length runs past end or its type
+// cannot be read.
+size_t readOption(const uint8_t* start, const uint8_t* end, RtmfpOption* out);
+
 // h = h * 65587 + b over the bytes taken as signed; 0 for none.
 uint32_t hashBytes(const void* bytes, size_t length);

@@ -2,15 +2,20 @@
 // refused leaves the buffer as it was; one that is taken writes back as its
 // own lowercase form.
 
-#include "fuzz/net/realtime/rtmfp/base/LibraryFuzz.h"
+#include "fuzz/net/realtime/rtmfp/LibraryFuzz.h"
 #include "net/realtime/rtmfp/base/RtmfpBuffer.h"
 
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    startLibraryHeap();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -20,16 +25,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     buffer->append(prefix, 3);
     const bool taken = buffer->appendHexDecoded(text.c_str());
     if (!taken) {
-        check(buffer->length() == 3);
+        fuzzCheck(buffer->length() == 3);
     } else {
-        check(buffer->length() == 3 + text.size() / 2);
+        fuzzCheck(buffer->length() == 3 + text.size() / 2);
         auto* back = new RtmfpBuffer;
-        check(back->appendHex(buffer->data() + 3, buffer->length() - 3));
+        fuzzCheck(back->appendHex(buffer->data() + 3, buffer->length() - 3));
         for (size_t i = 0; i < text.size(); ++i)
-            check(back->data()[i] == uint8_t(std::tolower(static_cast<unsigned char>(text[i]))));
+            fuzzCheck(back->data()[i] == uint8_t(std::tolower(static_cast<unsigned char>(text[i]))));
         back->release();
     }
-    check(std::memcmp(buffer->data(), prefix, 3) == 0);
+    fuzzCheck(std::memcmp(buffer->data(), prefix, 3) == 0);
     buffer->release();
     return 0;
 }

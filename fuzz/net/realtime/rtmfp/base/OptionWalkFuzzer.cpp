@@ -4,13 +4,18 @@
 // each decoded type re-encodes to the bytes it came from unless it
 // saturated.
 
-#include "fuzz/net/realtime/rtmfp/base/LibraryFuzz.h"
+#include "fuzz/net/realtime/rtmfp/LibraryFuzz.h"
 #include "net/realtime/rtmfp/base/RtmfpEncoding.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    startLibraryHeap();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -21,17 +26,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int field = vluDecodeLength(p, &length, end);
         if (!field)
             break;
-        check(p + field + length <= end);
+        fuzzCheck(p + field + length <= end);
         p += field;
         if (length == 0)
             break;   // the marker
         uint64_t type = 0;
         const int typeBytes = vluDecode(p, &type, p + length);
         if (typeBytes) {
-            check(uint32_t(typeBytes) <= length);
+            fuzzCheck(uint32_t(typeBytes) <= length);
             uint8_t again[kVluMaxBytes];
             if (type != UINT64_MAX)
-                check(vluEncode(type, again) <= typeBytes);
+                fuzzCheck(vluEncode(type, again) <= typeBytes);
         }
         p += length;
     }

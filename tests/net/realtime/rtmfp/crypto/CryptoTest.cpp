@@ -8,6 +8,7 @@
 #include "net/realtime/rtmfp/crypto/RtmfpDiffieHellman.h"
 #include "net/realtime/rtmfp/crypto/RtmfpSha256.h"
 #include "tests/net/realtime/rtmfp/base/LibraryHeap.h"
+#include "tests/net/realtime/rtmfp/crypto/HexText.h"
 
 #include <gtest/gtest.h>
 
@@ -20,25 +21,6 @@ namespace {
 using RtmfpAesCipher = RtmfpHeapTest;
 using RtmfpDigests = RtmfpHeapTest;
 using RtmfpKeyAgreement = RtmfpHeapTest;
-
-std::vector<uint8_t> hex(const std::string& text)
-{
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < text.size(); i += 2)
-        out.push_back(uint8_t(std::stoul(text.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-std::string hexOf(const uint8_t* bytes, size_t n)
-{
-    std::string out;
-    char two[3];
-    for (size_t i = 0; i < n; ++i) {
-        std::snprintf(two, sizeof two, "%02x", bytes[i]);
-        out += two;
-    }
-    return out;
-}
 
 TEST_F(RtmfpAesCipher, Fips197BlocksBothWays)
 {
