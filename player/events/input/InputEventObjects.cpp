@@ -1,7 +1,9 @@
 #include "player/events/input/InputEventObjects.h"
 
 #include "base/Saturating.h"
+#include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
+#include "player/display/renderpass/Units.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "render/raster/primitives/Matrix.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
@@ -72,25 +74,23 @@ void TouchEventObject::setNativeSamples(std::unique_ptr<uint32_t[]> words, uint3
     m_needsConversion = m_wordCount > 0;
 }
 
-// Samples of the input path are in stage twips: mapped through the inverse
-// of the display root's matrix into pixels, once, when the event's target
-// tells the display tree.
+// Samples of the input path are in view pixels: mapped once, when first
+// read, from the view's device into the stage (through the stage's scale
+// and alignment and the display root's matrix), in pixels.
 void TouchEventObject::convertSamples()
 {
-    SObject* root = nodeOfTarget(target());
+    SObject* node = nodeOfTarget(target());
+    DisplayList* list = node ? node->getDisplayList() : nullptr;
+    SObject* root = list ? list->root() : nullptr;
     if (!root)
         return;
-    while (root->parent())
-        root = root->parent();
-    render::MATRIX inverse;
-    render::MATRIX::invert(root->matrix(), inverse, true);
+    const float subsamples = float(DisplayList::antialiasFactorOfNode(root));
     for (uint32_t i = 0; i + 1 < m_wordCount; i += 3) {
-        render::FloatPoint p;
-        std::memcpy(&p.x, &m_words[i], sizeof(float));
-        std::memcpy(&p.y, &m_words[i + 1], sizeof(float));
-        render::FloatPoint local;
-        render::MATRIX::transformPointF(inverse, p, local);
-        float x = float(local.x / 20.0), y = float(local.y / 20.0);
+        render::FloatPoint view;
+        std::memcpy(&view.x, &m_words[i], sizeof(float));
+        std::memcpy(&view.y, &m_words[i + 1], sizeof(float));
+        const render::FloatPoint local = root->globalToLocalF(render::FloatPoint {view.x * subsamples, view.y * subsamples}, true);
+        const float x = float(local.x / double(kTwipsPerPixel)), y = float(local.y / double(kTwipsPerPixel));
         std::memcpy(&m_words[i], &x, sizeof(float));
         std::memcpy(&m_words[i + 1], &y, sizeof(float));
     }
