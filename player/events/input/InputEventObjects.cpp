@@ -75,8 +75,9 @@ void TouchEventObject::setNativeSamples(std::unique_ptr<uint32_t[]> words, uint3
 }
 
 // Samples of the input path are in view pixels: mapped once, when first
-// read, from the view's device into the stage (through the stage's scale
-// and alignment and the display root's matrix), in pixels.
+// read, from the view's device sub-samples back through the stage matrix
+// (the stage's scale and alignment) and the display root's matrix into
+// stage pixels, in doubles, so that whole and half pixels stay exact.
 void TouchEventObject::convertSamples()
 {
     SObject* node = nodeOfTarget(target());
@@ -84,13 +85,21 @@ void TouchEventObject::convertSamples()
     SObject* root = list ? list->root() : nullptr;
     if (!root)
         return;
-    const float subsamples = float(DisplayList::antialiasFactorOfNode(root));
+    render::MATRIX own = root->matrix(), stage = list->stageMatrix(), m;
+    render::MATRIX::concat(own, stage, m);
+    const double a = render::MATRIX::getA(m), b = render::MATRIX::getB(m);
+    const double c = render::MATRIX::getC(m), d = render::MATRIX::getD(m);
+    const double determinant = a * d - b * c;
+    if (determinant == 0)
+        return;
+    const double subsamples = DisplayList::antialiasFactorOfNode(root);
     for (uint32_t i = 0; i + 1 < m_wordCount; i += 3) {
-        render::FloatPoint view;
-        std::memcpy(&view.x, &m_words[i], sizeof(float));
-        std::memcpy(&view.y, &m_words[i + 1], sizeof(float));
-        const render::FloatPoint local = root->globalToLocalF(render::FloatPoint {view.x * subsamples, view.y * subsamples}, true);
-        const float x = float(local.x / double(kTwipsPerPixel)), y = float(local.y / double(kTwipsPerPixel));
+        float view[2];
+        std::memcpy(&view[0], &m_words[i], sizeof(float));
+        std::memcpy(&view[1], &m_words[i + 1], sizeof(float));
+        const double px = view[0] * subsamples - m.tx, py = view[1] * subsamples - m.ty;
+        const float x = float((d * px - c * py) / determinant / kTwipsPerPixel);
+        const float y = float((a * py - b * px) / determinant / kTwipsPerPixel);
         std::memcpy(&m_words[i], &x, sizeof(float));
         std::memcpy(&m_words[i + 1], &y, sizeof(float));
     }

@@ -22,11 +22,11 @@ TEST(TouchSamplesRun, SamplesAreInStagePixelsOnAScaledStage)
     ASSERT_EQ(run.status, 0) << run.lines;
     EXPECT_EQ(run.lines,
               "input: 0 resize 1100 800\n"
-              "input: 10 touch 0x02 1 220 100\nvm: touchBegin stage=110,50 samples=110,50,0\n"
-              "input: 20 touch 0x01 1 301 51\nvm: touchMove stage=150.5,25.5 samples=150.5,25.5,0\n"
-              "input: 30 touch 0x04 1 301 51\nvm: touchEnd stage=150.5,25.5 samples=150.5,25.5,0\n"
+              "input: 10 touch 0x02 1 220 100\nvm: touchBegin samples=110,50,0\n"
+              "input: 20 touch 0x01 1 301 51\nvm: touchMove samples=150.5,25.5,0\n"
+              "input: 30 touch 0x04 1 301 51\nvm: touchEnd samples=150.5,25.5,0\n"
               "input: 40 resize 1100 1000\n"
-              "input: 50 touch 0x02 2 220 200\nvm: touchBegin stage=110,50 samples=110,50,0\n");
+              "input: 50 touch 0x02 2 220 200\nvm: touchBegin samples=110,50,0\n");
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-// TouchSamplesRoot logs "<type> stage=<stageX>,<stageY> samples=<x>,<y>,<p> ..."
-// for each touch event its Stage hears, the samples as getSamples writes
-// them into a ByteArray (floats read back in the array's byte order).
+// TouchSamplesRoot logs "<type> samples=<x>,<y>,<p> ..." for each touch
+// event its Stage hears, the samples as getSamples writes them into a
+// ByteArray (floats read back in the array's byte order).
 
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "scriptblocks/cliptest/classes/TouchSamplesRoot.h"
@@ -24,8 +24,6 @@ namespace {
 constinit script::Literal kStage {"stage"};
 constinit script::Literal kTouched {"touched"};
 constinit script::Literal kType {"type"};
-constinit script::Literal kStageX {"stageX"};
-constinit script::Literal kStageY {"stageY"};
 constinit script::Literal kGetSamples {"getSamples"};
 constinit script::Literal kReadFloat {"readFloat"};
 constinit script::Literal kPosition {"position"};
@@ -46,8 +44,7 @@ void TouchSamplesRootBodies::touched(script::Env env, OxmObject*, OxmObject* eve
     const Atom bytes = ByteArrayObject::create(env.toplevel()->getBuiltinClass(BuiltinClassId::ByteArray))->atom();
     const int count = script::toInt32(env, script::callProperty(env, e, kGetSamples, {bytes, kFalseAtom}));
     script::setProperty(env, bytes, kPosition, script::toAtom(env, int32_t(0)));
-    std::string line = text(env, script::getProperty(env, e, kType)) + " stage=" + text(env, script::getProperty(env, e, kStageX))
-                       + "," + text(env, script::getProperty(env, e, kStageY)) + " samples=";
+    std::string line = text(env, script::getProperty(env, e, kType)) + " samples=";
     for (int i = 0; i < count * 3; ++i)
         line += (i ? "," : "") + text(env, script::callProperty(env, bytes, kReadFloat, {}));
     log(env, line);
