@@ -108,6 +108,7 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
     p.movie->attachDisplayList(&*p.list, false);
     p.movie->setUrl(m_options.url);
     p.movie->setResponseHeaders(m_options.headers);
+    p.movie->setHostVariables(m_options.hostVariables);
     // Pointer input reaches the display objects; Sprite drags go through it.
     p.pointer.emplace(player);
     player.setFrameSession(this);

@@ -51,6 +51,9 @@ struct SessionOptions {
     // The URL the movie is loaded from, and the response's headers.
     std::string url = "app:/main.qvx";
     std::vector<std::pair<std::string, std::string>> headers;
+    // URL-encoded variables the host passes to the movie (its parameters,
+    // before its URL's query).
+    std::string hostVariables;
     // The scripts' trace lines ("vm: ...") and, with traceTimeline, the
     // hand-off of blocks and symbol classes ("timeline: ...").
     LineSink trace;

@@ -149,6 +149,7 @@ bool MovieRunner::load(std::string& failure)
 {
     SessionOptions session;
     session.url = m_options.url;
+    session.hostVariables = m_options.hostVariables;
     session.headers = m_options.headers;
     session.traceTimeline = m_options.traceTimeline;
     session.traceText = m_options.traceText;

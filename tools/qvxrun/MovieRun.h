@@ -28,6 +28,7 @@ struct MovieRunOptions {
     bool traceTimeline = false;            // the hand-off and the frame's display children
     bool traceText = false;                // each text field's htmlText when it changes
     std::string url = "app:/main.qvx";     // the URL the movie is loaded from
+    std::string hostVariables;             // --vars: URL-encoded variables the host passes in
     std::vector<std::pair<std::string, std::string>> headers;   // the response's headers
     std::string sandbox;
     std::string ppmDir;                    // each frame rendered and written there as frame-NNNN.ppm

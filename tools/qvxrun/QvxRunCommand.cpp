@@ -34,6 +34,7 @@ constexpr tools::OptionSpec kOptions[] = {
     { "pick", "camera|FILE|video:FILE|cancel|error", "what the media picker gives: the camera's frame (default), a picture file, a video file, a cancel or a failure" },
     { "mic", "sdl|FILE.wav|none", "the microphone: SDL2 capture, a WAV file's samples paced by the run's clock, or none (default: it never opens)" },
     { "url", "URL", "the URL the movie is loaded from (default: app:/main.qvx)" },
+    { "vars", "TEXT", "MOVIE: URL-encoded variables the host passes to the movie (a=1&b=2; LoaderInfo.parameters)" },
     { "file-dialog", "PATH[,PATH]", "the player's file dialogs choose these files, inside the sandbox (default: every dialog is cancelled)" },
     { "sandbox", "DIR", "the sandbox folder, made when missing (default: a temporary one)" },
     { "workers", "N", "MOVIE: render workers, 0 to 15 (default: the machine's)" },
@@ -169,6 +170,7 @@ bool readMovie(const tools::ToolOptions& options, MovieRunOptions& movie, int& s
     movie.window = options.has("window");
     movie.summary = options.has("summary");
     movie.url = options.value("url").value_or(movie.url);
+    movie.hostVariables = options.value("vars").value_or("");
     movie.sandbox = options.value("sandbox").value_or("");
     movie.language = options.value("lang").value_or("");
     movie.ppmDir = options.value("ppm").value_or("");

@@ -11,6 +11,7 @@
 // A click count of -1 asks the player to detect double clicks itself.
 
 #include <cstdint>
+#include <vector>
 
 namespace coreplayer {
 
@@ -51,6 +52,8 @@ struct TouchEventData {
     float sizeY = 0;
     float pressure = 0;
     uint32_t stage = 0;
+    // The coalesced samples: x, y (view pixels) and pressure triples.
+    std::vector<float> samples;
 };
 
 // One gesture event: its type ("gestureZoom", "gesturePan", ...), its point

@@ -138,8 +138,12 @@ public:
     void setScriptDomain(const void* domain) { m_scriptDomain = domain; }
     LoaderCallbacks* loader() const { return m_loader; }
     void setLoader(LoaderCallbacks* loader) { m_loader = loader; }
-    // The request URL's query, decoded by the attributes stage.
+    // The host's variables, then the request URL's query, decoded by the
+    // attributes stage (LoaderInfo.parameters).
     const QueryParameterList& queryParameters() const { return m_parameters; }
+    // The URL-encoded variables the host passes to a root movie (a loaded
+    // movie takes only its URL's query); kept across loads.
+    void setHostVariables(std::string variables) { m_hostVariables = std::move(variables); }
     // The movie is not the root and not a load its root accepts.
     bool isSecondaryMovie() const;
     // Width and height in pixels; false before the header or after a failure.
@@ -311,6 +315,7 @@ private:
     bool m_attributesDone = false;
     std::vector<std::pair<std::string, std::string>> m_responseHeaders;
     QueryParameterList m_parameters;
+    std::string m_hostVariables;
     uint32_t m_loadFlags = 0;
     bool m_windowRoot = false;
     bool m_extensionLibrary = false;

@@ -208,9 +208,13 @@ void ScriptPlayer::attributesStage(bool origin, bool& stop)
 
 void ScriptPlayer::decodeParameters()
 {
+    m_parameters.clear();
+    if (!m_loader && !m_hostVariables.empty())
+        m_parameters = decodeURLVariables(m_hostVariables);
     if (m_url.empty())
         return;
-    m_parameters = decodeQueryParameters(m_url);
+    for (auto& parameter : decodeQueryParameters(m_url))
+        m_parameters.push_back(std::move(parameter));
     if (m_runsVmCode)
         std::erase_if(m_parameters, [](const auto& p) { return p.first == "resourceModuleURLs"; });
 }

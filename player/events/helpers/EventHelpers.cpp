@@ -68,7 +68,9 @@
 #include "vm/core/traits/Traits.h"
 #include "vm/exec/script/ScriptSlots.h"
 
+#include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 namespace coreplayer {
@@ -701,11 +703,19 @@ bool dispatchTouchEvent(EventDispatcherObject* target, String* type, bool bubble
         PlayerOxmCore* core = target->playerCore();
         double x, y;
         localPixels(target, sample.x, sample.y, x, y);
-        return makeEvent(target, classes::TouchEvent::id, type, bubbles, cancelable,
+        EventObject* event = makeEvent(target, classes::TouchEvent::id, type, bubbles, cancelable,
                          {core->intToAtom(sample.id), atomOf(sample.primaryPoint), core->doubleToAtom(x), core->doubleToAtom(y),
                           core->doubleToAtom(sample.sizeX), core->doubleToAtom(sample.sizeY), core->doubleToAtom(sample.pressure),
                           atomOf(accessibleRelated(target, related)), kFalseAtom, kFalseAtom, kFalseAtom, kFalseAtom, kFalseAtom,
                           core->doubleToAtom(sample.timestamp)});
+        // The samples go as the float bits of view pixels; the event maps
+        // them into the stage when first read.
+        if (!sample.samples.empty()) {
+            auto words = std::make_unique<uint32_t[]>(sample.samples.size());
+            std::memcpy(words.get(), sample.samples.data(), sample.samples.size() * sizeof(float));
+            static_cast<TouchEventObject*>(event)->setNativeSamples(std::move(words), uint32_t(sample.samples.size()));
+        }
+        return event;
     }, Unheard {}, options);
 }
 

@@ -1,7 +1,9 @@
 #include "player/events/input/InputEventObjects.h"
 
 #include "base/Saturating.h"
+#include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
+#include "player/display/renderpass/Units.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "render/raster/primitives/Matrix.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
@@ -72,25 +74,32 @@ void TouchEventObject::setNativeSamples(std::unique_ptr<uint32_t[]> words, uint3
     m_needsConversion = m_wordCount > 0;
 }
 
-// Samples of the input path are in stage twips: mapped through the inverse
-// of the display root's matrix into pixels, once, when the event's target
-// tells the display tree.
+// Samples of the input path are in view pixels: mapped once, when first
+// read, from the view's device sub-samples back through the stage matrix
+// (the stage's scale and alignment) and the display root's matrix into
+// stage pixels, in doubles, so that whole and half pixels stay exact.
 void TouchEventObject::convertSamples()
 {
-    SObject* root = nodeOfTarget(target());
+    SObject* node = nodeOfTarget(target());
+    DisplayList* list = node ? node->getDisplayList() : nullptr;
+    SObject* root = list ? list->root() : nullptr;
     if (!root)
         return;
-    while (root->parent())
-        root = root->parent();
-    render::MATRIX inverse;
-    render::MATRIX::invert(root->matrix(), inverse, true);
+    render::MATRIX own = root->matrix(), stage = list->stageMatrix(), m;
+    render::MATRIX::concat(own, stage, m);
+    const double a = render::MATRIX::getA(m), b = render::MATRIX::getB(m);
+    const double c = render::MATRIX::getC(m), d = render::MATRIX::getD(m);
+    const double determinant = a * d - b * c;
+    if (determinant == 0)
+        return;
+    const double subsamples = DisplayList::antialiasFactorOfNode(root);
     for (uint32_t i = 0; i + 1 < m_wordCount; i += 3) {
-        render::FloatPoint p;
-        std::memcpy(&p.x, &m_words[i], sizeof(float));
-        std::memcpy(&p.y, &m_words[i + 1], sizeof(float));
-        render::FloatPoint local;
-        render::MATRIX::transformPointF(inverse, p, local);
-        float x = float(local.x / 20.0), y = float(local.y / 20.0);
+        float view[2];
+        std::memcpy(&view[0], &m_words[i], sizeof(float));
+        std::memcpy(&view[1], &m_words[i + 1], sizeof(float));
+        const double px = view[0] * subsamples - m.tx, py = view[1] * subsamples - m.ty;
+        const float x = float((d * px - c * py) / determinant / kTwipsPerPixel);
+        const float y = float((a * py - b * px) / determinant / kTwipsPerPixel);
         std::memcpy(&m_words[i], &x, sizeof(float));
         std::memcpy(&m_words[i + 1], &y, sizeof(float));
     }

@@ -27,6 +27,8 @@ bool DisplayListInputHost::handleTouchEvent(DisplayList& list, const TouchSample
     sample.y = touch.y * float(kTwipsPerPixel);
     sample.pressure = touch.samplesLength >= 3 ? touch.samples[2] : 0;
     sample.stage = playerTouchPhases(touch.stage);
+    if (touch.samples)
+        sample.samples.assign(touch.samples, touch.samples + touch.samplesLength / 3 * 3);
     return m_player->handleTouchEvent(&list, sample);
 }
 

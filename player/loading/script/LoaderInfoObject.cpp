@@ -5,6 +5,8 @@
 #include "scriptblocks/player/ids/EventDispatcherIds.h"
 
 #include "player/core/player/PlayerFacts.h"
+#include "player/loading/support/LoadingVersionRules.h"
+#include "player/vm/caller/CallerContext.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
@@ -231,13 +233,19 @@ bool LoaderInfoObject::get_sameDomain()
 bool LoaderInfoObject::get_parentAllowsChild()
 {
     requireInit(false);
-    return player() != nullptr;
+    ScriptPlayer* movie = player();
+    if (!movie)
+        return false;
+    return !m_loader || m_loader->contentReachesLoader(*movie);
 }
 
 bool LoaderInfoObject::get_childAllowsParent()
 {
     requireInit(false);
-    return player() != nullptr;
+    ScriptPlayer* movie = player();
+    if (!movie)
+        return false;
+    return !m_loader || m_loader->loaderReachesContent(*movie);
 }
 
 LoaderObject* LoaderInfoObject::get_loader() { return m_loader.get(); }
@@ -275,7 +283,25 @@ OxmObject* LoaderInfoObject::get_bytes()
     return m_bytes.get();
 }
 
-Atom LoaderInfoObject::_getArgs() { return m_parameters; }
+Atom LoaderInfoObject::_getArgs()
+{
+    PlayerToplevel* top = toplevelOf(this);
+    ScriptMovie* caller = runningMovie(top);
+    if (!isNullOrUndefinedAtom(m_parameters) && caller && versions::checksLoaderContextParameters(caller->version()))
+        return m_parameters;
+    ScriptPlayer* movie = player();
+    if (!movie)
+        return kUndefinedAtom;
+    // The movie's own: the host's variables and its URL's query.
+    ClassClosure* objectClass = top->getBuiltinClass(BuiltinClassId::Object);
+    Atom argv[1] = {objectClass->atom()};
+    const Atom args = objectClass->construct(0, argv);
+    CoreStrings& strings = core()->strings();
+    for (const auto& [name, value] : movie->queryParameters())
+        top->setPublicProperty(args, strings.internStringUTF8(name.c_str(), int32_t(name.size())),
+                               strings.newStringUTF8(value.c_str(), int32_t(value.size()))->toAtom());
+    return args;
+}
 
 LoaderInfoObject* DisplayObject::get_loaderInfo() { return static_cast<LoaderInfoObject*>(movieLoaderInfo()); }
 

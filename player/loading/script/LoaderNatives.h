@@ -123,6 +123,13 @@ public:
     // The security domains of the code that made this Loader and of the
     // content's context (LoaderInfo.sameDomain); true without that code.
     bool inLoadersSecurityDomain(const ScriptPlayer& movie) const override;
+    // Whether the content's code may reach the code that made this Loader
+    // (LoaderInfo.parentAllowsChild), and the other way round
+    // (childAllowsParent), as the access rules answer for their contexts:
+    // the loading side's Security.allowDomain decides the first, the
+    // content's the second. True without that code.
+    bool contentReachesLoader(const ScriptPlayer& movie) const;
+    bool loaderReachesContent(const ScriptPlayer& movie) const;
     void onFirstFrame(ScriptPlayer& movie) override;
     void failAttachment() override;
     void refuseCodeImport(int32_t errorId) override;
@@ -138,6 +145,19 @@ public:
     void hostClosing() override;
 
 private:
+    // The contexts of the code that made this Loader and of the content;
+    // 'known' is false without that code or without a player.
+    struct SecuritySides {
+        bool known = false;
+        SecurityContext* loading = nullptr;
+        SecurityContext* content = nullptr;
+    };
+    SecuritySides securitySides(const ScriptPlayer& movie) const;
+    // The content moves from this Loader to the requested parent when the
+    // content's code may reach that parent; otherwise it stays, and
+    // "securityError" 2047 (refused) or "asyncError" 2195 (addChild threw)
+    // goes out on the LoaderInfo.
+    void placeInRequestedParent(ScriptPlayer& movie);
     // The checks and resets every load begins with.
     void beginLoad(qorex::Atom parameters, qorex::String* imageDecodingPolicy, ContainerObject* requestedContentParent);
     // IllegalOperationError 3747 unless 'domain' wraps the running code's domain.
@@ -166,6 +186,9 @@ private:
     KKgc::RCPtr<LoaderInfoObject> m_info;
     KKgc::RCPtr<qorex::OxmObject> m_uncaughtErrorEvents;
     KKgc::RCPtr<qorex::ApplicationDomainObject> m_domain;
+    // LoaderContext.requestedContentParent of the running load (content
+    // version 11 and later), until the content is placed.
+    KKgc::RCPtr<ContainerObject> m_requestedParent;
     std::unique_ptr<ScriptPlayer> m_player;
     std::unique_ptr<LoaderStream> m_stream;
     // The provider stream of the URL load feeding m_stream, and those detached

@@ -32,8 +32,10 @@
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/domain/DomainEnv.h"
+#include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/objects/ObjectAtom.h"
@@ -173,6 +175,7 @@ bool LoaderObject::gcTrace(KKgc::GC* gc, size_t cursor)
     gc->markPointer(m_info.get());
     gc->markPointer(m_uncaughtErrorEvents.get());
     gc->markPointer(m_domain.get());
+    gc->markPointer(m_requestedParent.get());
     return false;
 }
 
@@ -221,19 +224,43 @@ OxmObject* LoaderObject::contentUncaughtErrorEvents(bool make)
 
 DomainEnv* LoaderObject::contentDomainEnv() const { return m_domain ? m_domain->domainEnv() : nullptr; }
 
-bool LoaderObject::inLoadersSecurityDomain(const ScriptPlayer& movie) const
+LoaderObject::SecuritySides LoaderObject::securitySides(const ScriptPlayer& movie) const
 {
+    SecuritySides sides;
     const PlayerCodeContext* made = origin();
     const ScriptMovie* loaderMovie = made ? made->movie() : nullptr;
     PlayerOxmCore* core = playerToplevel()->playerCore();
     CorePlayer* player = core->corePlayer();
     if (!loaderMovie || !player)
+        return sides;
+    sides.known = true;
+    sides.loading = movieSecurityContext(*core, *loaderMovie);
+    sides.content = sides.loading ? contentSecurityContext(*player, movie, sides.loading->contentVersion()) : nullptr;
+    return sides;
+}
+
+bool LoaderObject::inLoadersSecurityDomain(const ScriptPlayer& movie) const
+{
+    const SecuritySides sides = securitySides(movie);
+    if (!sides.known)
         return true;
-    // The code that made this Loader and the content: the security domains
-    // of their contexts.
-    SecurityContext* loading = movieSecurityContext(*core, *loaderMovie);
-    SecurityContext* content = loading ? contentSecurityContext(*player, movie, loading->contentVersion()) : nullptr;
-    return content && loading->getSecurityDomain() == content->getSecurityDomain();
+    return sides.content && sides.loading->getSecurityDomain() == sides.content->getSecurityDomain();
+}
+
+bool LoaderObject::contentReachesLoader(const ScriptPlayer& movie) const
+{
+    const SecuritySides sides = securitySides(movie);
+    if (!sides.known)
+        return true;
+    return sides.content && sides.content->allowsAccess(sides.loading, false);
+}
+
+bool LoaderObject::loaderReachesContent(const ScriptPlayer& movie) const
+{
+    const SecuritySides sides = securitySides(movie);
+    if (!sides.known)
+        return true;
+    return sides.content && (sides.content == sides.loading || sides.loading->checkAccess(sides.content) == 1);
 }
 
 DisplayObject* LoaderObject::contentFor(const char* member)
@@ -322,6 +349,7 @@ void LoaderObject::beginLoad(Atom parameters, String* imageDecodingPolicy, Conta
     m_info->setParameters(parameters);
     m_bytesLoaded = m_bytesTotal = 0;
     removeContent();
+    m_requestedParent = versions::checksLoaderContextParameters(contentVersion()) ? requestedContentParent : nullptr;
 }
 
 void LoaderObject::hostClosing()
@@ -603,6 +631,7 @@ void LoaderObject::onFirstFrame(ScriptPlayer& movie)
     // An image's Bitmap becomes this Loader's child in place of its root.
     if (SObject* root = movie.displayNode(); root && DisplayObject::ofNode(root))
         movie.liftImageContent();
+    placeInRequestedParent(movie);
     m_state = State::InitDone;
     m_info->markInitialised();
     dispatchSimpleEvent(m_info.get(), text(core(), "init"), false, false);
@@ -610,6 +639,40 @@ void LoaderObject::onFirstFrame(ScriptPlayer& movie)
         m_contentObserver->contentShown(*this, m_info->get_width(), m_info->get_height());
     if (completeWaits)
         onComplete();
+}
+
+void LoaderObject::placeInRequestedParent(ScriptPlayer& movie)
+{
+    ContainerObject* parent = m_requestedParent.get();
+    m_requestedParent = nullptr;
+    SObject* root = movie.displayNode();
+    if (!parent || !root)
+        return;
+    SObject* lifted = movie.liftedContent();
+    DisplayObject* content = DisplayObject::ofNode(lifted ? lifted : root);
+    if (!content)
+        return;
+    // The code that made the parent must be able to read the content.
+    const PlayerCodeContext* made = parent->origin();
+    PlayerOxmCore* vm = playerToplevel()->playerCore();
+    CorePlayer* player = vm->corePlayer();
+    SecurityContext* parentContext = made && made->movie() ? movieSecurityContext(*vm, *made->movie()) : nullptr;
+    if (player && parentContext && contentAccess(*player, parentContext, movie) != 1) {
+        CoreStrings& strings = core()->strings();
+        const std::string parentURL = made->movie()->url();
+        dispatchSecurityErrorEvent(m_info.get(), kSandboxViolation, text(core(), "LoaderContext.requestedContentParent"),
+                                   strings.newStringUTF8(parentURL.c_str()), strings.newStringUTF8(movie.url().c_str()));
+        return;
+    }
+    ExceptionFrame frame(core());
+    try {
+        parent->addChild(content);
+    } catch (const ScriptException&) {
+        frame.beginCatch();
+        dispatchAsyncErrorEvent(m_info.get(), text(core(), "asyncError"), false, false, kRequestedParentAddFailed,
+                                text(core(), "addChild"), core()->errors().pendingException()->atom());
+    }
+    frame.endTry();
 }
 
 void LoaderObject::onComplete()

@@ -27,18 +27,13 @@ std::string unescape(std::string_view text)
 
 }
 
-QueryParameterList decodeQueryParameters(std::string_view url)
+QueryParameterList decodeURLVariables(std::string_view text)
 {
     QueryParameterList out;
-    const size_t question = url.find('?');
-    if (question == std::string_view::npos)
-        return out;
-    std::string_view query = url.substr(question + 1);
-    query = query.substr(0, query.find('#'));
-    while (!query.empty()) {
-        const size_t amp = query.find('&');
-        std::string_view pair = query.substr(0, amp);
-        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    while (!text.empty()) {
+        const size_t amp = text.find('&');
+        std::string_view pair = text.substr(0, amp);
+        text = amp == std::string_view::npos ? std::string_view() : text.substr(amp + 1);
         if (pair.empty())
             continue;
         const size_t eq = pair.find('=');
@@ -48,6 +43,15 @@ QueryParameterList decodeQueryParameters(std::string_view url)
             out.emplace_back(unescape(pair.substr(0, eq)), unescape(pair.substr(eq + 1)));
     }
     return out;
+}
+
+QueryParameterList decodeQueryParameters(std::string_view url)
+{
+    const size_t question = url.find('?');
+    if (question == std::string_view::npos)
+        return {};
+    std::string_view query = url.substr(question + 1);
+    return decodeURLVariables(query.substr(0, query.find('#')));
 }
 
 } // namespace coreplayer

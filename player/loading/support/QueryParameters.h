@@ -13,5 +13,7 @@ namespace coreplayer {
 using QueryParameterList = std::vector<std::pair<std::string, std::string>>;
 
 QueryParameterList decodeQueryParameters(std::string_view url);
+// The same decoding of a whole text of variables ("a=1&b=2").
+QueryParameterList decodeURLVariables(std::string_view text);
 
 } // namespace coreplayer

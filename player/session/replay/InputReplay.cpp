@@ -127,6 +127,10 @@ void InputReplay::pointer(const PointerAction& a)
         sample.y = float(a.y);
         sample.stage = viewTouchPhases(uint32_t(a.code));
         sample.primary = a.primary;
+        // One coalesced sample, the point itself (the line gives no pressure).
+        const float samples[3] = {sample.x, sample.y, 0.0f};
+        sample.samples = samples;
+        sample.samplesLength = 3;
         m_shell.touch(sample);
         return;
     }

@@ -86,6 +86,7 @@ constexpr int32_t kMatrix3DOfOtherObject = 2189;
 constexpr int32_t kAttachmentRefused = 2190;
 constexpr int32_t kSandboxAccessRefused = 2193;
 constexpr int32_t kRequestedParentIsLoader = 2194;
+constexpr int32_t kRequestedParentAddFailed = 2195;
 constexpr int32_t kParametersNotStrings = 2196;
 constexpr int32_t kCodeImportRefusedBefore8 = 3015;
 constexpr int32_t kWindowClosed = 3200;

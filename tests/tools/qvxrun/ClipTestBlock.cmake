@@ -12,7 +12,7 @@ function(qx_add_cliptest_block)
       vm/builtins/decls/Vector.decl player/geom/script/Geometry.decl player/display/script/ime/Ime.decl
       player/events/decls/StandIns.decl player/events/decls/ContextMenus.decl)
   set(bodies ClipTestBodies DragRootBodies TargetRootBodies NodelessBodies PhaseRootBodies TurnRootBodies
-      TouchDragRootBodies HandCursorRootBodies ResizeRootBodies SoundTransformRootBodies ImeRootBodies MenuRootBodies
+      TouchDragRootBodies TouchSamplesRootBodies HandCursorRootBodies ResizeRootBodies SoundTransformRootBodies ImeRootBodies MenuRootBodies
       LoaderInfoRootBodies RunawayRootBodies TimerRootBodies LabelRootBodies RenderRootBodies MetaDataRootBodies
       CameraRootBodies VideoShareRootBodies EditRootBodies RedrawRootBodies FocusRootBodies)
   # qx_add_script_block takes paths relative to the calling folder.

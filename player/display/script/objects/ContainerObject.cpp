@@ -5,10 +5,14 @@
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/SObject.h"
 #include "player/display/text/TextSnapshot.h"
+#include "player/display/script/objects/MovieClipObject.h"
 #include "player/display/script/text/TextSnapshotNatives.h"
 #include "player/display/timeline/NodeTimeline.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
 
 #include <climits>
@@ -231,6 +235,17 @@ void ContainerObject::swapChildren(DisplayObject* child1, DisplayObject* child2)
 }
 
 // ---- Clips ----
+
+void ContainerObject::rewindMovieClips()
+{
+    if (auto* clip = dynamic_cast<MovieClipObject*>(this))
+        clip->gotoAndStop(core()->strings().internStringLatin1("1")->toAtom(), nullptr);
+    // By index over the live list: a frame script may change it.
+    for (int32_t i = 0; node() && i < childCount(); ++i) {
+        if (auto* child = dynamic_cast<ContainerObject*>(ofNode(node()->childAt(i))))
+            child->rewindMovieClips();
+    }
+}
 
 void ContainerObject::stopAllMovieClips()
 {

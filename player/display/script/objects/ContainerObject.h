@@ -38,6 +38,10 @@ public:
     // Stops every clip of the subtree, the container included, children
     // before their parents; subtrees the running code may not access are skipped.
     void stopAllMovieClips();
+    // Sends the container, when it is a MovieClip, and then every container
+    // of its subtree, parents before children, to frame "1" and stops it: a
+    // button's state object starts over each time the button shows it.
+    void rewindMovieClips();
     bool get_tabChildren();
     // "tabChildrenChange" (bubbling) when the value changes.
     void set_tabChildren(bool value);

@@ -73,8 +73,11 @@ void DisplayNodeAnswers::showButtonState(SObject* button, int32_t state)
     auto* object = dynamic_cast<SimpleButtonObject*>(DisplayObject::ofNode(button));
     if (!object)
         return;
-    if (DisplayObject* shown = object->stateForMode(state))
+    if (DisplayObject* shown = object->stateForMode(state)) {
         object->showState(shown);
+        if (auto* container = dynamic_cast<ContainerObject*>(shown))
+            container->rewindMovieClips();
+    }
 }
 
 void DisplayNodeAnswers::buttonStateNodes(const SObject* button, SObject* out[4])

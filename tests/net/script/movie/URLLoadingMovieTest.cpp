@@ -139,6 +139,7 @@ protected:
         options.url = url;
         options.sandbox = (folder / "sandbox").string();
         options.frames = frames;
+        options.hostVariables = hostVariables;
         const MovieRunOutput out = runMovieCapturing(options);
         EXPECT_EQ(out.status, 0) << out.text;
         std::vector<std::string> lines;
@@ -175,6 +176,8 @@ protected:
     std::string text;
     // The movie's timeline places a clip (urlMovie).
     bool placedClip = false;
+    // What the host passes to the root movie (MovieRunOptions).
+    std::string hostVariables;
 };
 
 TEST_F(URLLoadingMovie, LoadsReportInOrderAndLeaveTheirData)
@@ -553,7 +556,9 @@ std::vector<uint8_t> pngOf(uint32_t width, uint32_t height, const std::vector<ui
 // and of a 4 x 2 JPEG of one colour from nginx: each Loader's content
 // (and its LoaderInfo's, the same object) is a Bitmap whose bitmapData has
 // the image's size and pixels; the JPEG's colour is djpeg's decode of the
-// same file. Before, an image's content read null.
+// same file. Before, an image's content read null. A load whose
+// LoaderContext names a requestedContentParent puts its content there, not
+// in the Loader.
 TEST_F(URLLoadingMovie, ALoadedImagesContentIsABitmapOfItsPixels)
 {
     if (!qnet::testing::NginxServer::available())
@@ -605,6 +610,9 @@ TEST_F(URLLoadingMovie, ALoadedImagesContentIsABitmapOfItsPixels)
         "png complete content=Bitmap 3x2 ffff0000 ff123456" + shown,
         "jpeg complete content=Bitmap 4x2 " + std::string(colour) + " " + colour + shown,
         "movie complete content=MovieClip" + shown,
+        // The content goes to the requested parent, out of the Loader; it
+        // stays its own root, with the Loader's LoaderInfo.
+        "parented complete content=Bitmap 3x2 ffff0000 ff123456 info=same parent=holder children=0 root=self loaderInfo=loader's",
         "done",
     };
     EXPECT_EQ(lines, expected) << text;
@@ -618,7 +626,9 @@ TEST_F(URLLoadingMovie, ALoadedImagesContentIsABitmapOfItsPixels)
 // until the loaded movie calls Security.allowDomain("*"). That grant is its
 // own context's: the root's context is unchanged, so a movie of a third
 // host (the server at 127.0.0.2) that loads the root's own URL is still
-// refused that content. A movie of BASE itself is readable
+// refused that content. LoaderInfo's parentAllowsChild follows the root's
+// grant ("localhost": the other host's copies, not the third's) and
+// childAllowsParent each copy's own. A movie of BASE itself is readable
 // and of the same domain; its class is the root's (a child domain finds
 // its parent's class first), so its code runs as the root's. Before, every
 // loaded movie's code ran as the root's: the grant went to the root's
@@ -643,6 +653,7 @@ TEST_F(URLLoadingMovie, AMovieOfAnotherOriginIsReadOnlyAsItAllows)
     setenv("URLTEST_OTHER", server.url("", "localhost").c_str(), 1);
     setenv("URLTEST_THIRD", server.url("", "127.0.0.2").c_str(), 1);
     placedClip = true;
+    hostVariables = "who=the+host&size=0";
     // The root plays from the URL the copies of BASE load.
     std::vector<std::string> lines =
         run("moviecontent", server.url(""), server.url("/pieces?file=" + movie + "&size=100000"), 480);
@@ -661,24 +672,27 @@ TEST_F(URLLoadingMovie, AMovieOfAnotherOriginIsReadOnlyAsItAllows)
     unsetenv("URLTEST_OTHER");
     unsetenv("URLTEST_THIRD");
     const std::vector<std::string> expected = {
-        "closed complete content=SecurityError #2193 sameDomain=false document=SecurityError #2193 sprite=SecurityError #2193"
-        " placed=SecurityError #2193",
-        "opened complete content=UrlRoot sameDomain=false document=UrlRoot sprite=Sprite placed=MovieClip",
-        "same complete content=UrlRoot sameDomain=true document=UrlRoot sprite=Sprite placed=MovieClip",
-        "third complete content=SecurityError #2193 sameDomain=false document=SecurityError #2193 sprite=SecurityError #2193"
-        " placed=SecurityError #2193",
+        "root parameters=file=FILE,size=100000,who=the host",
+        "closed complete content=SecurityError #2193 sameDomain=false parentAllowsChild=true childAllowsParent=false"
+        " document=SecurityError #2193 sprite=SecurityError #2193 placed=SecurityError #2193",
+        "opened complete content=UrlRoot sameDomain=false parentAllowsChild=true childAllowsParent=true"
+        " document=UrlRoot sprite=Sprite placed=MovieClip",
+        "same complete content=UrlRoot sameDomain=true parentAllowsChild=true childAllowsParent=true"
+        " document=UrlRoot sprite=Sprite placed=MovieClip",
+        "third complete content=SecurityError #2193 sameDomain=false parentAllowsChild=false childAllowsParent=false"
+        " document=SecurityError #2193 sprite=SecurityError #2193 placed=SecurityError #2193",
         "done",
-        "closed: constructed as OTHER",
+        "closed: constructed as OTHER parameters=file=FILE,size=100000",
         "closed: frame as OTHER parent=Loader placed up=UrlRoot,Stage stage's child=UrlRoot",
-        "opened: constructed as OTHER",
+        "opened: constructed as OTHER parameters=file=FILE,size=100000",
         "opened: frame as OTHER parent=Loader placed up=UrlRoot,Stage stage's child=UrlRoot",
-        "same: constructed as BASE",
+        "same: constructed as BASE parameters=file=FILE,size=100000",
         "same: frame as BASE parent=Loader placed up=UrlRoot,Loader stage's child=UrlRoot",
-        "third: constructed as THIRD",
+        "third: constructed as THIRD parameters=file=FILE,size=100000",
         "third: frame as THIRD parent=SecurityError #2047 placed up=UrlRoot,SecurityError #2047"
         " stage's child=SecurityError #2193",
         "third: reads BASE content=SecurityError #2193",
-        "inner: constructed as BASE",
+        "inner: constructed as BASE parameters=file=FILE,size=100000",
         "inner: frame as BASE parent=SecurityError #2047 placed up=UrlRoot,SecurityError #2047"
         " stage's child=UrlRoot",
         // The closed copy's and the third's errors are kept from the root's

@@ -161,11 +161,15 @@ constinit script::Literal kGetPixel32 {"getPixel32"};
 constinit script::Literal kDraw {"draw"};
 constinit script::Literal kLoaderInfo {"loaderInfo"};
 constinit script::Literal kSameDomain {"sameDomain"};
+constinit script::Literal kParentAllowsChild {"parentAllowsChild"};
+constinit script::Literal kParameters {"parameters"};
+constinit script::Literal kChildAllowsParent {"childAllowsParent"};
 constinit script::Literal kAllowDomain {"allowDomain"};
 constinit script::Literal kParent {"parent"};
 constinit script::Literal kGetChildAt {"getChildAt"};
 constinit script::Literal kGetChildByName {"getChildByName"};
 constinit script::Literal kPlaced {"placed"};
+constinit script::Literal kRequestedContentParent {"requestedContentParent"};
 constinit script::Literal kNumChildren {"numChildren"};
 constinit script::Literal kRoot {"root"};
 constinit script::Literal kStage {"stage"};
@@ -843,12 +847,14 @@ std::string displayRead(script::Env e, const std::function<Atom()>& get)
 // The "moviecontent" case: this movie loads itself into Loaders, from the
 // other host twice (the second time the loaded movie allows every domain
 // with Security.allowDomain), from BASE and from a third host; each load's
-// "complete" says whether the Loader's content may be read, whether
-// LoaderInfo.sameDomain holds, and what reading the copy's document object,
+// "complete" says whether the Loader's content may be read, what
+// LoaderInfo.sameDomain, parentAllowsChild and childAllowsParent say, and what reading the copy's document object,
 // its Sprite and its placed clip gives. A loaded copy knows itself by URLTEST_CHILD
 // and its load by URLTEST_LABEL, and only does what URLTEST_ALLOW asks. Each
 // copy notes which movie's code its constructor and its first "enterFrame"
-// listener run as, and what reading up from its placed clip and reading
+// listener run as with its LoaderInfo.parameters (the root's are the
+// host's variables and its URL's query, a copy's its URL's query alone),
+// and what reading up from its placed clip and reading
 // the Stage's child give; the copy of the third host loads the root's own URL
 // ("inner") and notes whether it may read that content. Each copy's first
 // "enterFrame" listener then throws; the root's Loaders note the errors
@@ -953,9 +959,28 @@ void movieContentHeard(script::Env e, Atom self, Atom event, const std::string& 
         const std::string placed = handsPlacedClipToRoot(label) ? displayRead(e, [&] {
             return script::callProperty(e, self, kGetChildAt, {num(e, script::toInt32(e, script::getProperty(e, self, kNumChildren)) - 1)});
         }) : childOfDocument("placed");
-        return content + " sameDomain=" + read(e, script::getProperty(e, loader, kContentLoaderInfo), kSameDomain)
-            + " document=" + displayRead(e, document) + " sprite=" + childOfDocument("sprite") + " placed=" + placed;
+        const Atom info = script::getProperty(e, loader, kContentLoaderInfo);
+        return content + " sameDomain=" + read(e, info, kSameDomain) + " parentAllowsChild=" + read(e, info, kParentAllowsChild)
+            + " childAllowsParent=" + read(e, info, kChildAllowsParent) + " document=" + displayRead(e, document) + " sprite=" + childOfDocument("sprite") + " placed=" + placed;
     });
+}
+
+// The movie's LoaderInfo.parameters as name=value pairs in name order (the
+// movie's own file written FILE).
+std::string parametersRead(script::Env e, Atom self)
+{
+    const Atom parameters = script::getProperty(e, script::getProperty(e, self, kLoaderInfo), kParameters);
+    OxmObject* object = atomPointer<OxmObject>(parameters);
+    std::vector<std::string> pairs;
+    for (int32_t index = object->nextNameIndex(0); index > 0; index = object->nextNameIndex(index)) {
+        const std::string value = text(e, object->nextValue(index));
+        pairs.push_back(text(e, object->nextName(index)) + "=" + (value == env("URLTEST_FILE") ? "FILE" : value));
+    }
+    std::sort(pairs.begin(), pairs.end());
+    std::string line;
+    for (const std::string& pair : pairs)
+        line += (line.empty() ? "" : ",") + pair;
+    return line;
 }
 
 // A loaded copy's constructor: the grant URLTEST_ALLOW asks for, made with
@@ -970,7 +995,7 @@ void startCopy(script::Env e, Atom self)
         auto* top = static_cast<coreplayer::PlayerToplevel*>(e.toplevel());
         script::callProperty(e, top->playerClass(ids::Security::id)->atom(), kAllowDomain, {str(e, "*")});
     }
-    note(e, self, "constructed as " + runningAs(e));
+    note(e, self, "constructed as " + runningAs(e) + " parameters=" + parametersRead(e, self));
     // A child of the copy's own making, which the root reads across movies.
     const Atom sprite = newOf(e, ids::Sprite::id);
     script::setProperty(e, sprite, kName, str(e, "sprite"));
@@ -1034,23 +1059,35 @@ bool reportCopies(script::Env e)
 
 // The "imagecontent" case (application content): Loader loads of the PNG
 // file URLTEST_FILE by its file URL, of BASE's "tile.jpg" and of the movie
-// without a document class URLTEST_PLAIN by its file URL; each "complete"
-// gives the Loader's content, whether LoaderInfo.content is that same
-// object, whether the content's parent is the Loader, the Loader's number
+// without a document class URLTEST_PLAIN by its file URL, and of the PNG
+// again with a Sprite of the root's ("holder") as the LoaderContext's
+// requestedContentParent; each "complete" gives the Loader's content,
+// whether LoaderInfo.content is that same object, whether the content's
+// parent is the Loader or the holder, the Loader's number
 // of children, and whether the content is its own root and has the
 // Loader's LoaderInfo.
 bool imageContentCase() { return env("URLTEST_CASE") == "imagecontent"; }
 
-const char* const kImageLabels[] = {"png", "jpeg", "movie"};
+const char* const kImageLabels[] = {"png", "jpeg", "movie", "parented"};
 constexpr int kImageSteps = int(std::size(kImageLabels));
 
 void loadImage(script::Env e, Atom self, int load)
 {
     const Atom l = listenedLoader(e, self, load, {"complete", "ioError", "securityError"});
-    const std::string url = load == 0 ? "file://" + env("URLTEST_FILE")
-                          : load == 1 ? env("URLTEST_BASE") + "/tile.jpg"
-                                      : "file://" + env("URLTEST_PLAIN");
-    script::callProperty(e, l, kLoad, {request(e, url)});
+    const std::string url = load == 0 || load == 3 ? "file://" + env("URLTEST_FILE")
+                          : load == 1              ? env("URLTEST_BASE") + "/tile.jpg"
+                                                   : "file://" + env("URLTEST_PLAIN");
+    if (load != 3) {
+        script::callProperty(e, l, kLoad, {request(e, url)});
+        return;
+    }
+    // The last load asks for a Sprite of the root's as the content's parent.
+    const Atom holder = newOf(e, ids::Sprite::id);
+    script::callProperty(e, self, kAddChild, {holder});
+    script::setProperty(e, self, kPlaced, holder);
+    const Atom context = newOf(e, ids::LoaderContext::id);
+    script::setProperty(e, context, kRequestedContentParent, holder);
+    script::callProperty(e, l, kLoad, {request(e, url), context});
 }
 
 void imageContentHeard(script::Env e, Atom self, Atom event, const std::string& type)
@@ -1062,7 +1099,10 @@ void imageContentHeard(script::Env e, Atom self, Atom event, const std::string& 
         line += std::string(" info=") + (script::getProperty(e, info, kContent) == shown ? "same" : "other");
         if (isNullOrUndefinedAtom(shown))
             return line;
-        line += std::string(" parent=") + (script::getProperty(e, shown, kParent) == loader ? "loader" : "other");
+        const Atom parent = script::getProperty(e, shown, kParent);
+        line += std::string(" parent=") + (parent == loader                                   ? "loader"
+                                           : parent == script::getProperty(e, self, kPlaced) ? "holder"
+                                                                                              : "other");
         line += " children=" + read(e, loader, kNumChildren);
         line += std::string(" root=") + (script::getProperty(e, shown, kRoot) == shown ? "self" : "other");
         return line + " loaderInfo=" + (script::getProperty(e, shown, kLoaderInfo) == info ? "loader's" : "other");
@@ -1164,6 +1204,7 @@ void UrlRootBodies::instanceInit(script::Env e, OxmObject* self)
         // The other host's copies may reach the root's Loaders; the third's not.
         auto* top = static_cast<coreplayer::PlayerToplevel*>(e.toplevel());
         script::callProperty(e, top->playerClass(ids::Security::id)->atom(), kAllowDomain, {str(e, "localhost")});
+        log(e, "root parameters=" + parametersRead(e, me));
         loadMovieContent(e, me, 0);
         return;
     }

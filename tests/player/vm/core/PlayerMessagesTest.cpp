@@ -175,6 +175,7 @@ constexpr RaisedId kRaisedIds[] = {
         {kAttachmentRefused, "The attempted load of %1 failed as it had a Content-Disposition of attachment set."},
         {kSandboxAccessRefused, "Security sandbox violation: %1: %2 cannot access %3."},
         {kRequestedParentIsLoader, "Parameter %1 cannot be a Loader."},
+        {kRequestedParentAddFailed, "Error thrown as Loader called %1."},
         {kParametersNotStrings, "Parameter %1 must be an Object with only String values."},
         {kCodeImportRefusedBefore8, "Loader.loadBytes() is not permitted to load content with executable code."},
         {kWindowClosed, "Cannot perform operation on closed window."},
