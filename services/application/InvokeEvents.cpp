@@ -4,6 +4,7 @@
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/FileIds.h"
 #include "scriptblocks/player/ids/InvokeEventIds.h"
+#include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/OxmObject.h"
@@ -27,6 +28,17 @@ Atom newArgumentArray(PlayerToplevel& top, const std::vector<std::optional<std::
     return newArrayOf(top, arguments, [&](const std::optional<std::string>& a) {
         return a ? strings.newStringUTF8(repairUTF8(*a).c_str())->toAtom() : kNullObjectAtom;
     })->atom();
+}
+
+Atom newNotificationArguments(PlayerToplevel& top, const std::vector<std::pair<std::string, std::string>>& payload)
+{
+    CoreStrings& strings = CoreStrings::of(top.core());
+    OxmObject* object = ClassClosure::newInstanceObject(top.getBuiltinClass(BuiltinClassId::Object));
+    for (const auto& [key, value] : payload)
+        top.setPublicProperty(object->atom(), strings.internStringUTF8(repairUTF8(key).c_str()),
+                              strings.newStringUTF8(repairUTF8(value).c_str())->toAtom());
+    const Atom item = object->atom();
+    return top.newArray(&item, 1)->atom();
 }
 
 Atom newInvokeEvent(PlayerToplevel& top, String* type, bool bubbles, bool cancelable, Atom currentDirectory, Atom arguments,

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qorex { class String; }
@@ -19,6 +20,9 @@ class PlayerToplevel;
 
 qorex::Atom newFile(PlayerToplevel& top, const std::string& path);
 qorex::Atom newArgumentArray(PlayerToplevel& top, const std::vector<std::optional<std::string>>& arguments);
+// The arguments of a "notification" invoke: an Array of one Object with a
+// property per key of the payload, its value the value's text.
+qorex::Atom newNotificationArguments(PlayerToplevel& top, const std::vector<std::pair<std::string, std::string>>& payload);
 // A null reason leaves the event's own default.
 qorex::Atom newInvokeEvent(PlayerToplevel& top, qorex::String* type, bool bubbles, bool cancelable, qorex::Atom currentDirectory,
                            qorex::Atom arguments, qorex::String* reason);

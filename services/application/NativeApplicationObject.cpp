@@ -249,8 +249,8 @@ String* NativeApplicationObject::localStorePath()
     if (!p)
         return nullptr;
     const SandboxIdentity& identity = p->security().securityContexts().identity();
-    const std::string path = files::applicationDataFolder(p->globals().fileManager().applicationSupportDirectory(), identity.applicationId,
-                                                          identity.publisherId) + "/" + files::kLocalStoreFolder;
+    const std::string path = files::applicationLocalStoreFolder(p->globals().fileManager().applicationSupportDirectory(), identity.applicationId,
+                                                                identity.publisherId);
     m_localStorePath.set(gc(), this, CoreStrings::of(core()).newStringUTF8(path.c_str()));
     return m_localStorePath.get();
 }
@@ -417,14 +417,18 @@ OxmObject* NativeApplicationObject::get_openedWindows()
 }
 
 // A worker's application ends its own worker (the termination is raised in
-// the running code). The root player's exit would go to an application
-// host, which this platform has none of: the platform ends the application.
-void NativeApplicationObject::exit(int32_t)
+// the running code). The root player's exit goes to the platform, when it
+// takes an exit code (the shell's host does: its run ends with the code).
+void NativeApplicationObject::exit(int32_t errorCode)
 {
-    if (!playerCore()->isWorkerCore())
+    if (playerCore()->isWorkerCore()) {
+        if (Isolate* isolate = Isolate::current())
+            (void)isolate->aggregate().terminateIsolate(isolate->id(), core());
         return;
-    if (Isolate* isolate = Isolate::current())
-        (void)isolate->aggregate().terminateIsolate(isolate->id(), core());
+    }
+    CorePlayer* p = player();
+    if (p && isRootPlayer() && p->supportsExitCode() == 1)
+        p->exitApplication(errorCode);
 }
 
 bool NativeApplicationObject::editCommand()

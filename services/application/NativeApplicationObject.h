@@ -140,8 +140,9 @@ public:
     // 'menu' asked to perform the key inside an exception frame: true unless
     // it answered false or raised.
     bool _menuPerformKeyEquivalent(MenuObject* menu, KeyboardEventObject* event);
-    // In a worker, ends that worker; the root player has no application
-    // host to hand the exit to here, so nothing happens.
+    // In a worker, ends that worker; the root player hands the code to the
+    // platform when it takes one (CorePlayer::supportsExitCode), else nothing
+    // happens.
     void exit(int32_t errorCode);
     // The edit commands go to the active window's stage view; there is none.
     bool copy() { return editCommand(); }

@@ -244,6 +244,13 @@ bool CTAppController::launch()
         return report("no player");
     m_player = host.player();
     m_player->setPlatformObjectFactory(std::make_unique<IOSComponentFactory>());
+    // NativeApplication.exit: the host takes the code and the run ends
+    // after the running code, without an "exiting" of its own.
+    m_player->applicationExit = [this](int32_t code) {
+        if (QRIRuntime* runtime = QRIRuntime::current())
+            runtime->exit(code);
+        m_terminated = true;
+    };
     // Cross-domain requests of the content are decided by policy files
     // fetched through the player's stream loader. The player keeps the
     // manager and tears it down with itself, also when it ends itself.
@@ -436,12 +443,17 @@ void CTAppController::setWindowActive(bool active)
 // is the file system's home folder, the sandbox.
 void CTAppController::sendInvoke(const char* reason, const std::vector<std::optional<std::string>>& arguments)
 {
+    sendInvokeOf(reason, [&](PlayerToplevel& top) { return coreplayer::newArgumentArray(top, arguments); });
+}
+
+void CTAppController::sendInvokeOf(const char* reason, const std::function<qorex::Atom(PlayerToplevel&)>& makeArguments)
+{
     const std::string home = m_player->globals().fileManager().homeDirectory();
     onApplication([&](coreplayer::NativeApplicationObject& app) {
         (void)app.runInOwnContext([&] {
             PlayerToplevel& top = *app.playerToplevel();
-            const qorex::Atom event = Runtime::createInvokeEvent(top, "invoke", false, false, Runtime::createFile(top, home),
-                coreplayer::newArgumentArray(top, arguments), reason);
+            const qorex::Atom directory = Runtime::createFile(top, home);
+            const qorex::Atom event = Runtime::createInvokeEvent(top, "invoke", false, false, directory, makeArguments(top), reason);
             (void)app.dispatchInvokeEvent(event);
         });
     });
@@ -459,7 +471,9 @@ void CTAppController::completeRootContent()
 
 // Content of version 25 and later hears an opened URL as "openUrl" with the
 // URL, the source application and the annotation (none here: null); older
-// content as "standard" with the URL alone.
+// content as "standard" with the URL alone. Without a URL, a launch from a
+// remote notification is a "notification" invoke with its payload for
+// content above version 24, else the launch arguments' "standard" one.
 void CTAppController::sendFirstInvoke()
 {
     // The first launch's work: "resize" on the initial window's stage, the
@@ -472,6 +486,10 @@ void CTAppController::sendFirstInvoke()
         setWindowActive(true);
         app.dispatchPrimaryStatus();
     });
+    if (m_options.openUrl.empty() && !m_options.notification.empty() && versions::hearsNotificationInvocations(m_player->contentVersion())) {
+        sendInvokeOf("notification", [&](PlayerToplevel& top) { return coreplayer::newNotificationArguments(top, m_options.notification); });
+        return;
+    }
     if (m_options.openUrl.empty()) {
         const std::vector<std::string> launch = invokeArguments(m_options.arguments);
         sendInvoke("standard", std::vector<std::optional<std::string>>(launch.begin(), launch.end()));

@@ -61,7 +61,8 @@
 // InitialWindow.h) on the run loop's next turn; with the application's
 // auto-exit on, "exiting" follows and, unless a listener prevents it, the
 // run ends with status 0. A quit closes the window at once, without an exit
-// of its own, and dispatches "exiting" once. The player makes its platform objects
+// of its own, and dispatches "exiting" once. NativeApplication.exit(code)
+// ends the run with status 'code' once the running code returns. The player makes its platform objects
 // with the shell's factory (IOSComponentFactory.h: no drag and drop).
 //
 // The stage's View is served by the stage view's client (CTViewClient.h),
@@ -85,6 +86,7 @@
 #include "shell/sensors/StandInSensors.h"
 
 #include "base/Clock.h"
+#include "vm/core/atoms/Atom.h"
 #include "platform/device/DeviceProfile.h"
 
 #include <SDL_events.h>
@@ -97,6 +99,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace coreplayer {
@@ -104,6 +107,7 @@ class CTPlayer;
 class NativeApplicationObject;
 class NativeWindowObject;
 class MovieStage;
+class PlayerToplevel;
 class PlayerSession;
 class RunSandbox;
 struct StageSetup;
@@ -173,6 +177,9 @@ struct ShellOptions {
     std::string sandbox;                    // empty: a temporary one
     std::vector<std::string> arguments;     // the process's arguments, program first
     std::string openUrl;                    // the URL the application was opened with, if any
+    // The remote notification the application was launched from: its
+    // payload's keys and values, in order (none: not launched from one).
+    std::vector<std::pair<std::string, std::string>> notification;
     std::optional<coreplayer::GeoPosition> position;  // the stand-in device's position (--geo)
     // The user's answer to the location permission request (--geo-auth).
     coreplayer::LocationPermission locationAnswer = coreplayer::LocationPermission::NotDetermined;
@@ -252,6 +259,8 @@ private:
     bool slowsDisplayWhileInactive() const;
     // Null texts are null arguments.
     void sendInvoke(const char* reason, const std::vector<std::optional<std::string>>& arguments);
+    // The arguments made in the application's toplevel.
+    void sendInvokeOf(const char* reason, const std::function<qorex::Atom(coreplayer::PlayerToplevel&)>& makeArguments);
     // The first launch's work: the initial window becomes active, then the
     // first invoke: the URL the application was opened with, else the
     // launch arguments after the first "--".

@@ -20,11 +20,13 @@
 #include "base/commandline/ToolOptions.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -47,6 +49,7 @@ constexpr OptionSpec kOptions[] = {
     { "print-descriptor", "", "print the bundle's application descriptor, one accessor a line" },
     { "device", "KIND", "the stand-in device: phone or pad (default phone)" },
     { "open-url", "URL", "launch as opened with URL: the first invoke event carries it" },
+    { "notification", "KEY=VALUE[,KEY=VALUE...]", "launch from a remote notification with this payload: the first invoke event carries it" },
     { "geo", "LAT,LON[,ALT]", "the stand-in device's position (default: none, no location update)" },
     { "geo-auth", "ANSWER", "the user's answer to the location permission request: always, wheninuse, denied or undetermined (default: no answer)" },
     { "runtime-resources", "DIR", "the runtime's resource bundle (default: QRI.bundle beside the program)" },
@@ -70,6 +73,23 @@ constexpr ToolSpec kSpec {
     .minArguments = 1,
     .maxArguments = 1,
 };
+
+// "KEY=VALUE,KEY=VALUE": the pairs in order; none when a piece has no "="
+// or an empty key.
+std::vector<std::pair<std::string, std::string>> notificationPayload(const std::string& text)
+{
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (size_t start = 0; start <= text.size();) {
+        const size_t end = std::min(text.find(',', start), text.size());
+        const std::string piece = text.substr(start, end - start);
+        const size_t equals = piece.find('=');
+        if (equals == std::string::npos || equals == 0)
+            return {};
+        pairs.emplace_back(piece.substr(0, equals), piece.substr(equals + 1));
+        start = end + 1;
+    }
+    return pairs;
+}
 
 // Only a real descriptor: a bundle without an Info.plist is refused, not
 // shown with the values a missing descriptor stands for.
@@ -151,6 +171,11 @@ static int runTool(int argc, char** argv)
     }
     run.sandbox = options->value("sandbox").value_or("");
     run.openUrl = options->value("open-url").value_or("");
+    if (std::optional<std::string> payload = options->value("notification")) {
+        run.notification = notificationPayload(*payload);
+        if (run.notification.empty())
+            return options->badValue("notification", *payload, "KEY=VALUE pairs separated by commas, each key not empty");
+    }
     if (std::optional<std::string> geo = options->value("geo")) {
         coreplayer::GeoPosition position;
         if (!coreplayer::parseGeoPosition(*geo, position))

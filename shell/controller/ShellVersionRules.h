@@ -15,5 +15,8 @@ inline bool launchImageTurnsBeforeStage(int32_t contentVersion) { return content
 // A launch by URL is an "openUrl" invocation (older content hears a
 // "standard" one with the URL as its argument).
 inline bool hearsOpenUrlInvocations(int32_t contentVersion) { return contentVersion >= 25; }
+// A launch from a remote notification is a "notification" invocation
+// (older content hears the launch arguments' "standard" one).
+inline bool hearsNotificationInvocations(int32_t contentVersion) { return contentVersion > 24; }
 
 } // namespace shell::versions

@@ -26,6 +26,7 @@ from pngread import png_pixels  # noqa: E402
 
 RELAY = os.path.join(HERE, "relay.py")
 STORE = "DqowcuT6"   # the lab's shared object
+LAB_ID = "com.zent.lab"   # the lab's application id: its Local Store folder's name
 NO_SOCKETS = "Connection Failure: the program has no sockets"
 ONE_FRAME = 1000 / 30   # ms of the labs' 30 frames a second
 FAILURES = []
@@ -142,7 +143,7 @@ class Lab:
         with open(script, "w") as f:
             f.writelines("%d %s\n" % t for t in timed)
         self.sandbox = os.path.join(folder, "sandbox")
-        self.store = os.path.join(self.sandbox, "Library", "Application Support", "Local Store", "#SharedObjects", STORE + ".sol")
+        self.store = os.path.join(self.sandbox, "Library", "Application Support", LAB_ID, "Local Store", "#SharedObjects", STORE + ".sol")
         if stored is not None:
             os.makedirs(os.path.dirname(self.store))
             shared_object.write(self.store, STORE, stored)

@@ -48,6 +48,14 @@
 // "change" events write "change <text>" as the input field's do, its
 // soft-keyboard events "<type> <triggerType>".
 //
+// "sharedobject" keeps a value in the local shared object "hello" and
+// writes "shared object flush <flush's answer>".
+//
+// A "notification" invoke also writes "notification payload <key>=<value>
+// ..." of the object it carries, its keys sorted.
+//
+// "exit=N" writes "exit N" and asks the application to exit with N.
+//
 // "windowevents" listens for the stage window's "closing" and "close"
 // ("window <type> cancelable <b> closed <b>"); "closewindow" does too and
 // asks it to close ("close requested closed <b> active <b>"); "keepopen" makes the "exiting"
@@ -108,6 +116,7 @@
 #include "scriptblocks/player/ids/NativeWindowInitOptionsIds.h"
 #include "scriptblocks/player/ids/RadazEdadIds.h"
 #include "scriptblocks/player/ids/RectangleIds.h"
+#include "scriptblocks/player/ids/SharedObjectIds.h"
 #include "scriptblocks/player/ids/TextFieldIds.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -188,6 +197,10 @@ constinit script::Literal kLevel {"level"};
 constinit script::Literal kCurrentDirectory {"currentDirectory"};
 constinit script::Literal kNativePath {"nativePath"};
 constinit script::Literal kClose {"close"};
+constinit script::Literal kExit {"exit"};
+constinit script::Literal kGetLocal {"getLocal"};
+constinit script::Literal kFlush {"flush"};
+constinit script::Literal kSetProperty {"setProperty"};
 constinit script::Literal kPreventDefault {"preventDefault"};
 constinit script::Literal kBeforeOrientation {"beforeOrientation"};
 constinit script::Literal kAfterOrientation {"afterOrientation"};
@@ -285,6 +298,25 @@ OxmObject* listenTo(script::Env env, OxmObject* self, uint32_t classId, const ch
     for (const char* type : { "update", "status" })
         script::callProperty(env, sensor->atom(), kAddEventListener, { textAtom(env, type), listener });
     return sensor;
+}
+
+// The keys and values of the object a "notification" invoke carries.
+std::string payloadText(script::Env env, OxmObject* event)
+{
+    Atom arguments = script::getProperty(env, event->atom(), kArguments);
+    OxmObject* list = isObjectAtom(arguments) ? atomPointer<OxmObject>(arguments) : nullptr;
+    Atom payload = list && list->getLengthProperty() == 1 ? list->getUintProperty(0) : kUndefinedAtom;
+    if (!isObjectAtom(payload) || isNullOrUndefinedAtom(payload))
+        return "none";
+    OxmObject* object = atomPointer<OxmObject>(payload);
+    std::vector<std::string> pairs;
+    for (int32_t i = object->nextNameIndex(0); i > 0; i = object->nextNameIndex(i))
+        pairs.push_back(script::utf8Text(env, object->nextName(i)) + "=" + script::utf8Text(env, object->nextValue(i)));
+    std::sort(pairs.begin(), pairs.end());
+    std::string out;
+    for (const std::string& pair : pairs)
+        out += (out.empty() ? "" : " ") + pair;
+    return out;
 }
 
 void startSensors(script::Env env, OxmObject* self, const std::vector<std::string>& arguments)
@@ -659,7 +691,10 @@ void HelloAppBodies::onApplication(script::Env env, OxmObject* self, OxmObject* 
         return;
     }
     const std::string joined = invokeArguments(env, event);
-    writeLine(self, "invoke " + script::utf8Text(env, script::getProperty(env, event->atom(), kReason)) + " [" + joined + "]");
+    const std::string reason = script::utf8Text(env, script::getProperty(env, event->atom(), kReason));
+    writeLine(self, "invoke " + reason + " [" + joined + "]");
+    if (reason == "notification")
+        writeLine(self, "notification payload " + payloadText(env, event));
     std::vector<std::string> words;
     for (size_t start = 0; start <= joined.size();) {
         const size_t end = std::min(joined.find('|', start), joined.size());
@@ -706,6 +741,15 @@ void HelloAppBodies::onApplication(script::Env env, OxmObject* self, OxmObject* 
             (void)listenToWindow(env, self);
         else if (word == "drag")
             tryDrag(env, self);
+        else if (word == "sharedobject") {
+            const Atom so = script::callProperty(env, coreplayer::DisplayObject::cast(self)->playerToplevel()->playerClass(
+                scriptblocks::player::classes::SharedObject::id)->atom(), kGetLocal, {textAtom(env, "hello")});
+            script::callProperty(env, so, kSetProperty, {textAtom(env, "kept"), env.core()->intToAtom(1)});
+            writeLine(self, "shared object flush " + script::utf8Text(env, script::callProperty(env, so, kFlush, {})));
+        } else if (word.rfind("exit=", 0) == 0) {
+            writeLine(self, "exit " + word.substr(5));
+            script::callProperty(env, application(env, self), kExit, {env.core()->intToAtom(std::stoi(word.substr(5)))});
+        }
         else if (word == "startevents")
             writeLine(self, "start events " + script::utf8Text(env, HelloAppSlots::get_startEvents(self)) + " directory " +
                                 script::utf8Text(env, script::getProperty(env, script::getProperty(env, event->atom(), kCurrentDirectory), kNativePath)));

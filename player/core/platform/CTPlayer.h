@@ -72,6 +72,9 @@ public:
     bool playNowIfPlaying();
     // Called after each frame run (slot 100), e.g. by a runner printing frames.
     std::function<void(CTPlayer&)> frameObserver;
+    // Takes NativeApplication.exit's code: the run ends with it. Unset, the
+    // application cannot end itself.
+    std::function<void(int32_t)> applicationExit;
     int contentWidth() const { return m_contentWidth; }
     int contentHeight() const { return m_contentHeight; }
 
@@ -131,9 +134,14 @@ public:
     int supportsCursorChoice() override { return 1; }
     // The item store serves content made for version 15 and later.
     int supportsEncryptedLocalStore() override { return contentVersion() > 14; }
-    // The phone has no exit code, window list, auto-exit choice, default
-    // applications or login items.
-    int supportsExitCode() override { return 0; }
+    // The phone has no window list, auto-exit choice, default applications
+    // or login items; it has an exit code only when a host takes it.
+    int supportsExitCode() override { return applicationExit ? 1 : 0; }
+    void exitApplication(int32_t code) override
+    {
+        if (applicationExit)
+            applicationExit(code);
+    }
     int supportsWindowList() override { return 0; }
     int supportsAutoExit() override { return 0; }
     int supportsDefaultApplication() override { return 0; }

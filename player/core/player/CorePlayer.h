@@ -521,6 +521,9 @@ public:
     virtual int supportsFileCreator() { return 0; }
     // 22: the application's exit hands the code to the platform only when 1.
     virtual int supportsExitCode() { return 1; }
+    // The application asks to end with 'code' (asked only when
+    // supportsExitCode is 1); the platform ends it after the running code.
+    virtual void exitApplication(int32_t) { }
     // 23
     virtual void deliverInvokeEvents() { }
     // 24: "activeWindow" and "openedWindows" work only when 1.

@@ -11,6 +11,7 @@ namespace coreplayer {
 constexpr int32_t kNoSecurityContext = 2000;
 constexpr int32_t kTooFewArguments = 2001;
 constexpr int32_t kIncorrectType = 2005;
+constexpr int32_t kFieldHasStyleSheet = 2009;
 constexpr int32_t kAuthoringOnly = 2013;
 constexpr int32_t kFeatureNotAvailable = 2014;
 constexpr int32_t kInvalidBitmapData = 2015;

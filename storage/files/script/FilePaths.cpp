@@ -84,6 +84,11 @@ std::string applicationDataFolder(const std::string& supportFolder, std::string_
     return path;
 }
 
+std::string applicationLocalStoreFolder(const std::string& supportFolder, std::string_view applicationId, std::string_view publisherId)
+{
+    return applicationDataFolder(supportFolder, applicationId, publisherId) + "/" + kLocalStoreFolder;
+}
+
 std::string normalizePath(std::string_view path, const std::vector<std::string>* extra, bool restrict)
 {
     std::vector<std::string> stack;

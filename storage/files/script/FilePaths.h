@@ -35,6 +35,8 @@ std::string prefixOfUnits(std::string_view text, uint32_t units);
 // itself. Its "Local Store" folder lies inside.
 std::string applicationDataFolder(const std::string& supportFolder, std::string_view applicationId, std::string_view publisherId);
 inline constexpr const char* kLocalStoreFolder = "Local Store";
+// The application's data folder's "Local Store" folder.
+std::string applicationLocalStoreFolder(const std::string& supportFolder, std::string_view applicationId, std::string_view publisherId);
 
 // Split on "/" with no limit ("" gives one empty part).
 std::vector<std::string> splitPath(std::string_view path);

@@ -3,24 +3,29 @@
 #include "platform/files/CTFileManager.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/player/PlayerFacts.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
+#include "storage/files/script/FilePaths.h"
 #include "storage/shared/SharedObjectList.h"
 
 namespace coreplayer {
 
 using storage::SharedObjectOrigin;
 
-std::string applicationLocalStore(const platform::CTFileManager& files)
+std::string applicationLocalStore(CorePlayer& player)
 {
-    return files.applicationSupportDirectory() + "/Local Store";
+    const SandboxIdentity& identity = securityOf(player).securityContexts().identity();
+    return files::applicationLocalStoreFolder(globalsOf(player).fileManager().applicationSupportDirectory(), identity.applicationId,
+                                              identity.publisherId);
 }
 
-SharedObjectOrigin sharedObjectOrigin(const CorePlayer& player, const SecurityContext& context)
+SharedObjectOrigin sharedObjectOrigin(CorePlayer& player, const SecurityContext& context)
 {
     const std::string& url = context.getRealURL();
     switch (context.getSandboxType()) {
     case SandboxType::Application:
-        return SharedObjectOrigin::application(url, applicationLocalStore(globalsOf(player).fileManager()));
+        return SharedObjectOrigin::application(url, applicationLocalStore(player));
     case SandboxType::LocalWithNetwork:
         return SharedObjectOrigin::fromUrl(url, SharedObjectOrigin::LocalKind::LocalWithNetwork);
     case SandboxType::LocalWithFile:
@@ -57,9 +62,9 @@ bool remoteSharedObjectPaths(CorePlayer& player, const SecurityContext& context,
 
 bool inTrustedRealm(const SecurityContext* context) { return context && context->isVersionIndependentRealm(); }
 
-std::array<std::string, 2> sharedObjectBackupFolders(const platform::CTFileManager& files)
+std::array<std::string, 2> sharedObjectBackupFolders(CorePlayer& player)
 {
-    return { applicationLocalStore(files) + "/#SharedObjects", files.documentsDirectory() + "/#SharedObjects" };
+    return { applicationLocalStore(player) + "/#SharedObjects", globalsOf(player).fileManager().documentsDirectory() + "/#SharedObjects" };
 }
 
 } // namespace coreplayer

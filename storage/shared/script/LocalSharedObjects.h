@@ -17,15 +17,15 @@ namespace coreplayer {
 class CorePlayer;
 class SecurityContext;
 
-// The application's "Local Store" folder in the sandbox. The descriptor's
-// application and publisher ids are not known to the player yet, so the
-// folder sits directly under the application-support folder.
-std::string applicationLocalStore(const platform::CTFileManager& files);
+// The application's "Local Store" folder in the sandbox: in its data
+// folder, named by the application and publisher ids the player was given
+// (File.applicationStorageDirectory's folder).
+std::string applicationLocalStore(CorePlayer& player);
 
 // The origin of content of 'context': application content keeps its shared
 // objects under the Local Store; local files are local or local with
 // network by their sandbox; anything else is known by its URL.
-storage::SharedObjectOrigin sharedObjectOrigin(const CorePlayer& player, const SecurityContext& context);
+storage::SharedObjectOrigin sharedObjectOrigin(CorePlayer& player, const SecurityContext& context);
 
 // The paths of a local shared object for content of 'context', under the
 // store's rules: other domains' content only where the player's settings
@@ -46,6 +46,6 @@ bool remoteSharedObjectPaths(CorePlayer& player, const SecurityContext& context,
 bool inTrustedRealm(const SecurityContext* context);
 
 // The "#SharedObjects" folders of the Local Store and of Documents.
-std::array<std::string, 2> sharedObjectBackupFolders(const platform::CTFileManager& files);
+std::array<std::string, 2> sharedObjectBackupFolders(CorePlayer& player);
 
 } // namespace coreplayer

@@ -212,7 +212,7 @@ bool SharedObjectClass::get_preventBackupImpl()
     if (!player || !coreplayer::versions::sharedObjectsHonourPreventBackup(contentVersionOf(*player)))
         return false;
     bool prevented = true;
-    for (const std::string& folder : coreplayer::sharedObjectBackupFolders(globalsOf(*player).fileManager()))
+    for (const std::string& folder : coreplayer::sharedObjectBackupFolders(*player))
         prevented = prevented && platform::isExcludedFromBackup(folder).value_or(m_preventBackup);
     return prevented;
 }
@@ -223,7 +223,7 @@ void SharedObjectClass::set_preventBackupImpl(bool value)
     CorePlayer* player = playerOf(this);
     if (!player || !coreplayer::versions::sharedObjectsHonourPreventBackup(contentVersionOf(*player)))
         return;
-    for (const std::string& folder : coreplayer::sharedObjectBackupFolders(globalsOf(*player).fileManager()))
+    for (const std::string& folder : coreplayer::sharedObjectBackupFolders(*player))
         platform::setExcludedFromBackup(folder, value);
 }
 

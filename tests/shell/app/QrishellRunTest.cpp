@@ -89,6 +89,29 @@ TEST(QrishellRun, HelloTracesThenTheInvokeEvent)
     }
 }
 
+// NativeApplication.exit ends the run with the code asked for once the
+// tick that asked ends (the first invoke's tick still makes the application
+// active): no later frame plays, and "exiting" is not sent.
+TEST(QrishellRun, TheApplicationsExitEndsTheRunWithItsCode)
+{
+    const struct {
+        const char* word;
+        int status;
+    } cases[] = {
+        { "exit=3", 3 },
+        { "exit=0", 0 },
+        { "exit=42", 42 },
+    };
+    Scratch scratch;
+    for (const auto& c : cases) {
+        const qx::test::CommandRun run = scratch.run(std::string("--frames 40 -- ") + c.word);
+        EXPECT_EQ(run.status, c.status) << c.word << "\n" << run.out;
+        std::string said = c.word;
+        said[4] = ' ';
+        EXPECT_EQ(run.out, "hello\ninvoke standard [" + std::string(c.word) + "]\n" + said + "\nactivate\n") << c.word;
+    }
+}
+
 // Opened with a URL: content before version 25 hears it as a standard
 // invoke with the URL alone, later content as "openUrl" with the URL, the
 // source application and the annotation (none: null, joined as empty).
@@ -110,6 +133,39 @@ TEST(QrishellRun, AnOpenedUrlIsTheFirstInvoke)
         const qx::test::CommandRun run = scratch.run(std::string("--frames 2 --open-url zolvo-hello:/open?a=1 ") + c.arguments);
         EXPECT_EQ(run.status, 0) << c.version << "\n" << run.out;
         EXPECT_EQ(run.out, std::string("hello\n") + c.invoke + "\nactivate\nframe 1\n") << c.version << " " << c.arguments;
+    }
+}
+
+// Launched from a remote notification: content above version 24 hears a
+// "notification" invoke carrying one object of the payload's keys and
+// values; older content the launch arguments' "standard" one. An opened
+// URL goes first.
+TEST(QrishellRun, ANotificationLaunchIsTheFirstInvoke)
+{
+    const struct {
+        int version;
+        const char* arguments;
+        const char* out;   // after "hello"
+    } cases[] = {
+        { 25, "--notification alert=Tea\\ is\\ ready,badge=3 -- x",
+          "invoke notification [[object Object]]\nnotification payload alert=Tea is ready badge=3\n" },
+        { 25, "--notification id= ", "invoke notification [[object Object]]\nnotification payload id=\n" },
+        { 24, "--notification alert=hi -- x", "invoke standard [x]\n" },
+        { 25, "--notification alert=hi --open-url zolvo-hello:/n", "invoke openUrl [zolvo-hello:/n||]\n" },
+    };
+    for (const auto& c : cases) {
+        Scratch scratch;
+        scratch.setMovieVersion(c.version);
+        const qx::test::CommandRun run = scratch.run(std::string("--frames 2 ") + c.arguments);
+        EXPECT_EQ(run.status, 0) << c.arguments << "\n" << run.out;
+        EXPECT_EQ(run.out, std::string("hello\n") + c.out + "activate\nframe 1\n") << c.version << " " << c.arguments;
+    }
+    // A payload piece without a key is refused before the run starts.
+    Scratch scratch;
+    for (const char* bad : { "=x", "a=1,,b=2", "novalue" }) {
+        const qx::test::CommandRun run = scratch.run(std::string("--frames 2 --notification ") + bad);
+        EXPECT_EQ(run.status, 2) << bad << "\n" << run.out;
+        EXPECT_EQ(run.out.find("hello"), std::string::npos) << bad;
     }
 }
 
@@ -1086,11 +1142,15 @@ TEST(QrishellApplication, TheApplicationsIdentityNamesItsStorageFolder)
 {
     Scratch scratch;
     const fs::path sandbox = scratch.root() / "sandbox";
-    const qx::test::CommandRun run = scratch.run("--frames 2 --sandbox " + sandbox.string() + " -- identity");
+    const qx::test::CommandRun run = scratch.run("--frames 2 --sandbox " + sandbox.string() + " -- identity sharedobject");
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("identity id com.example.hello publisher [] runtime 21.0.0.150 patch 150\n"), std::string::npos) << run.out;
-    const std::string storage = "storage " + (sandbox / "Library/Application Support/com.example.hello/Local Store").string() + "\n";
-    EXPECT_NE(run.out.find(storage), std::string::npos) << run.out;
+    const fs::path store = sandbox / "Library/Application Support/com.example.hello/Local Store";
+    EXPECT_NE(run.out.find("storage " + store.string() + "\n"), std::string::npos) << run.out;
+    // The application's shared objects are kept in that folder too.
+    EXPECT_NE(run.out.find("shared object flush flushed\n"), std::string::npos) << run.out;
+    EXPECT_TRUE(fs::is_regular_file(store / "#SharedObjects/hello.sol")) << run.out;
+    EXPECT_FALSE(fs::exists(sandbox / "Library/Application Support/Local Store")) << run.out;
 }
 
 // NativeWindow.close() on the stage's window closes it on the run loop's

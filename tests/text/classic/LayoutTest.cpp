@@ -10,6 +10,8 @@
 #include "text/classic/engine/BreakRules.h"
 #include "text/classic/engine/EChar.h"
 
+#include <algorithm>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -350,6 +352,61 @@ TEST_F(Reflow, LineMetricsAndAlignment)
     const double end = f->measureLine(0, 0, 2, &endX, false, false, 0);
     EXPECT_EQ(int64_t(end), width + ((4000 - width) >> 1));
     EXPECT_EQ(f->measureLine(0, 0, 2, nullptr, false, true, 0), double(width)) << "no alignment asked";
+}
+
+// Pixel-fitted glyphs are as wide as the pen's phase makes them, so a first
+// guess that overflows is scaled to the room and the line measured whole
+// again, until it fits: u = D x room / (E - left). A word with no break in
+// it then ends its first line at the scaled guess (before version 9 no
+// character is added after it), not where taking characters back one by
+// one would have ended it. Widths are measured whole, where they stand, in
+// a field of the same settings that does not wrap.
+TEST_F(Reflow, AnOverflowingGuessIsScaledToTheRoomWhenGlyphsArePixelFitted)
+{
+    const std::u16string word = u"Pneumonoultramicroscopicsilicovolcanoconiosis";
+    const int32_t count = int32_t(word.size());
+    auto fitted = [](int32_t width, uint32_t flags) {
+        return "DefineEditText id=3 bounds=0," + std::to_string(width) + ",0,8000 font=1 height=240 flags="
+            + std::to_string(flags) + "\nCSMTextSettings id=3 renderer=1 gridFit=1\nPlaceObject depth=1 id=3\n";
+    };
+    auto pixelFitted = [](RichEdit* f) {
+        f->updateDeviceMatrix();
+        f->updateDistanceFieldUse();
+        return f->useDistanceField;
+    };
+    int32_t rescaled = 0;
+    // At 1930 and 2850 twips taking characters back would keep one more.
+    for (int32_t width : { 1030, 1530, 1930, 2330, 2850, 3330 }) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        // The guess and its rescaling, from whole measurements.
+        int32_t expected = 0;
+        {
+            FieldMovie single(8, fitted(width, 0x120));
+            RichEdit* one = single.field();
+            ASSERT_TRUE(one && pixelFitted(one));
+            ASSERT_TRUE(one->insertText(word.data(), count, false, true));
+            const int32_t left = one->layoutRect.xmin, right = one->layoutRect.xmax, room = right - left;
+            const int32_t estimate = std::max(1, int32_t(one->measureLine(0, 0, count, nullptr, true, true, 0)) / count);
+            const int32_t q = room / estimate;
+            int32_t d = q > 1 ? q - 1 : q == 1 ? 1 : count - 1;
+            if (d >= count)
+                d = count - 1;
+            for (double e = one->measureLine(0, 0, d + 1, nullptr, false, true, 0); d > 0 && e > right;
+                 e = one->measureLine(0, 0, d + 1, nullptr, false, true, 0)) {
+                d = int32_t(double(d) * room / (e - left));
+                ++rescaled;
+            }
+            expected = d + 1;
+        }
+        FieldMovie wrapped(8, fitted(width, 0x160));
+        RichEdit* f = wrapped.field();
+        ASSERT_TRUE(f && pixelFitted(f));
+        ASSERT_TRUE(f->insertText(word.data(), count, false, true));
+        ASSERT_GT(f->lineCount(), 1);
+        EXPECT_EQ(f->line(0).count(), expected);
+        EXPECT_EQ(fieldText(*f), word);
+    }
+    EXPECT_GT(rescaled, 0) << "no first guess overflowed";
 }
 
 } // namespace

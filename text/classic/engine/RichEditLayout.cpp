@@ -12,7 +12,9 @@
 #include "text/classic/engine/BreakRules.h"
 #include "text/classic/engine/EDevice.h"
 #include "text/classic/engine/EditTextDefinition.h"
+#include "text/classic/engine/SSaffronRenderer.h"
 #include "text/classic/fonts/FieldVersions.h"
+#include "text/classic/fonts/GlyphSettings.h"
 
 #include <algorithm>
 
@@ -417,6 +419,7 @@ int32_t RichEdit::wrapLines(int32_t lineIndex, int32_t estimate)
     DevicePass pass(*m_device);
     const int32_t version = getMovieVersion();
     const int32_t language = fieldLanguage();
+    const bool pixelFit = glyphRenderer() && glyphRenderer()->gridFitType() == GlyphSettings::kGridPixel;
     auto breakAt = [&](const ELine& l, int32_t k) {
         return breaks::canBreakWrap(l.at(k).code, k + 1 < l.count() ? l.at(k + 1).code : 0, language);
     };
@@ -441,14 +444,27 @@ int32_t RichEdit::wrapLines(int32_t lineIndex, int32_t estimate)
             }
             int32_t d = u;
             bool found = false;
-            for (int32_t k = std::min(u, count - 1); k >= 0; --k)
-                if (breakAt(l, k)) {
-                    d = k;
-                    found = true;
+            double e = 0;
+            for (;;) {
+                d = u;
+                found = false;
+                for (int32_t k = std::min(u, count - 1); k >= 0; --k)
+                    if (breakAt(l, k)) {
+                        d = k;
+                        found = true;
+                        break;
+                    }
+                d = std::min(d, count - 1);
+                e = measureLine(lineIndex, 0, std::min(count, d + 1), nullptr, false, true, 0);
+                // Pixel-fitted glyph widths follow the pen's position, so
+                // widths measured apart do not add up to the line's: an
+                // overlong guess is scaled to the room and measured whole
+                // again rather than taken back piece by piece.
+                if (!pixelFit || paraFormatOfLine(lineIndex).align != EParaFormat::kLeft || d <= 0 || e <= edges.right)
                     break;
-                }
-            d = std::min(d, count - 1);
-            double e = measureLine(lineIndex, 0, std::min(count, d + 1), nullptr, false, true, 0);
+                // E - left > room, so the scaled guess is below D.
+                u = int32_t(double(d) * room / (e - edges.left));
+            }
             bool added = false;
             if (e > edges.right) {
                 // Back by break opportunities, then by characters; one stays.

@@ -17,6 +17,7 @@
 #include "player/display/script/objects/ScriptNodes.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/events/helpers/EventHelpers.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/realm/ScriptMovie.h"
 #include "player/loading/script/LoaderNatives.h"
@@ -205,7 +206,7 @@ void TextFieldObject::set_styleSheet(StyleSheetObject* value)
 void TextFieldObject::refuseStyleSheet()
 {
     if (RichEdit* f = field(); f && f->hasStyleSheet)
-        toplevel()->throwIllegalOperationError(kIllegalOperation);
+        toplevel()->throwIllegalOperationError(kFieldHasStyleSheet);
 }
 
 String* TextFieldObject::string(const std::u16string& units)

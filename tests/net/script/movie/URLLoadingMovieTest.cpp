@@ -195,7 +195,9 @@ TEST_F(URLLoadingMovie, LoadsReportInOrderAndLeaveTheirData)
                                       // Credentials go once the server asks for them.
                                       "location = /auth { if ($http_authorization = \"\") { add_header WWW-Authenticate "
                                       "'Basic realm=\"lab\"' always; return 401; } return 200 \"$http_authorization\"; }\n"
-                                      "location = /q { return 200 \"$args\"; }\n");
+                                      "location = /q { return 200 \"$args\"; }\n"
+                                      "location = /headers { add_header X-Lab-One first; add_header X-Lab-Two \"second, too\"; "
+                                      "return 200 \"h\"; }\n");
     ASSERT_NE(server.port(), 0u);
     // A UTF-8 body behind a byte-order mark.
     std::ofstream(server.root() / "bom", std::ios::binary) << "\xef\xbb\xbfh\xc3\xa9llo";
@@ -240,7 +242,7 @@ TEST_F(URLLoadingMovie, LoadsReportInOrderAndLeaveTheirData)
         "missing ioError 2032 text=BASE/missing data=string:gone loaded=4/4",
         // With a listener for the response, the load completes.
         "missing-body open",
-        "missing-body httpResponseStatus 404 redirected=false url=BASE/missing",
+        "missing-body httpResponseStatus 404 redirected=false url=BASE/missing headers=",
         "missing-body progress 4/4",
         "missing-body httpStatus 404 redirected=false",
         "missing-body complete data=string:gone loaded=4/4",
@@ -308,6 +310,12 @@ TEST_F(URLLoadingMovie, LoadsReportInOrderAndLeaveTheirData)
         "redirected progress 10/10",
         "redirected httpStatus 200 redirected=false",
         "redirected complete available=10 read=0123456789 then=0 connected=true close= again=IOError #2029",
+        // A stream hears the response with its headers as the server sent them.
+        "headers open",
+        "headers httpResponseStatus 200 redirected=false url=BASE/headers headers=X-Lab-One:first,X-Lab-Two:second, too",
+        "headers progress 1/1",
+        "headers httpStatus 200 redirected=false",
+        "headers complete available=1 read=h then=0 connected=true close= again=IOError #2029",
         "done",
     };
     EXPECT_EQ(lines, expected) << text;
@@ -318,8 +326,8 @@ TEST_F(URLLoadingMovie, LoadsReportInOrderAndLeaveTheirData)
     const size_t sent = log.find("auth=\"Basic dXNlcjpzZWNyZXQ=\"");
     EXPECT_NE(sent, std::string::npos) << log;
     EXPECT_EQ(log.find("auth=\"Basic", sent + 1), std::string::npos) << log;
-    // Nineteen requests: the abandoned first load of a stream was never sent.
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 19) << log;
+    // Twenty requests: the abandoned first load of a stream was never sent.
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 20) << log;
 }
 
 // A redirect that would take a custom header to another origin waits for

@@ -139,6 +139,9 @@ constinit script::Literal kRequestHeaders {"requestHeaders"};
 constinit script::Literal kDecode {"decode"};
 constinit script::Literal kToString {"toString"};
 constinit script::Literal kLength {"length"};
+constinit script::Literal kResponseHeaders {"responseHeaders"};
+constinit script::Literal kHeaderName {"name"};
+constinit script::Literal kHeaderValue {"value"};
 constinit script::Literal kA {"a"};
 constinit script::Literal kId3 {"id3"};
 constinit script::Literal kId3Seen {"id3Seen"};
@@ -220,17 +223,36 @@ Atom loader(script::Env e, Atom self, const char* format = "text", bool response
     return l;
 }
 
-Atom stream(script::Env e, Atom self)
+Atom stream(script::Env e, Atom self, bool responses = false)
 {
     const Atom s = newOf(e, ids::URLStream::id);
-    listenAll(e, self, s, false);
+    listenAll(e, self, s, responses);
     return s;
+}
+
+// The "X-" headers of a response, "name:value" joined by ",", in order
+// (the server's others name its version and the date).
+std::string ownHeaders(script::Env e, Atom event)
+{
+    const Atom headers = script::getProperty(e, event, kResponseHeaders);
+    if (!isObjectAtom(headers) || isNullOrUndefinedAtom(headers))
+        return "none";
+    OxmObject* list = atomPointer<OxmObject>(headers);
+    std::string out;
+    for (uint32_t i = 0; i < list->getLengthProperty(); ++i) {
+        const Atom header = list->getUintProperty(i);
+        const std::string name = read(e, header, kHeaderName);
+        if (name.rfind("X-", 0) != 0)
+            continue;
+        out += (out.empty() ? "" : ",") + name + ":" + read(e, header, kHeaderValue);
+    }
+    return out;
 }
 
 // The loads of the "web" case, in order.
 const char* const kLabels[] = {"ten", "bom", "missing", "missing-body", "moved", "query", "variables", "novars",
                                "credentials", "append", "abandon", "reused", "csv", "unkept", "sound", "sound-missing",
-                               "redirected"};
+                               "redirected", "headers"};
 constexpr int kSteps = int(std::size(kLabels));
 
 // The loads of the "sounds" case, in order; of the "soundposts" case; of
@@ -475,6 +497,11 @@ void start(script::Env e, Atom self, int step)
         script::callProperty(e, target, kLoad, {r});
         break;
     }
+    case 17:
+        // A stream's response headers reach its "httpResponseStatus".
+        target = stream(e, self, true);
+        script::callProperty(e, target, kLoad, {web(e, "/headers")});
+        break;
     default:
         log(e, "done");
         return;
@@ -1267,7 +1294,7 @@ void UrlRootBodies::heard(script::Env e, OxmObject* self, OxmObject* event)
     } else if (type == "httpStatus" || type == "httpResponseStatus") {
         line += " " + read(e, ev, kStatus) + " redirected=" + read(e, ev, kRedirected);
         if (type == "httpResponseStatus")
-            line += " url=" + shown(read(e, ev, kResponseURL));
+            line += " url=" + shown(read(e, ev, kResponseURL)) + " headers=" + ownHeaders(e, ev);
     } else if (type == "ioError" || type == "securityError") {
         line += " " + read(e, ev, kErrorID) + " text=" + shown(read(e, ev, kText));
     }

@@ -190,9 +190,28 @@ TEST(StyleSheetFields, TheSourceIsKeptWhileASheetIsAttached)
         ASSERT_EQ(run.put(f, "htmlText", run.text(source)), "");
         EXPECT_EQ(run.get(f, "htmlText"), source);
         EXPECT_EQ(run.bound.call("get", {f, run.text("styleSheet")}), css);
-        // The field is read-only for text changes.
-        EXPECT_EQ(run.attempt("call1", {f, run.text("replaceSelectedText"), run.text("z")}), "#2037");
+        // The field is read-only for text and format changes: each entry
+        // refuses with IllegalOperationError 2009 and changes nothing.
+        const Atom z = run.text("z");
+        const Atom zero = run.number(0);
+        struct Refusal {
+            const char* what;
+            std::string outcome;
+        };
+        const Refusal refusals[] = {
+            {"replaceText", run.attempt("call3", {f, run.text("replaceText"), zero, zero, z})},
+            {"replaceSelectedText", run.attempt("call1", {f, run.text("replaceSelectedText"), z})},
+            {"appendText", run.attempt("call1", {f, run.text("appendText"), z})},
+            {"setTextFormat", run.attempt("call3", {f, run.text("setTextFormat"), run.format(), zero, run.number(1)})},
+            // Before the index check.
+            {"setTextFormat past the end", run.attempt("call3", {f, run.text("setTextFormat"), run.format(), run.number(90), run.number(99)})},
+            {"defaultTextFormat", run.put(f, "defaultTextFormat", run.format())},
+        };
+        for (const Refusal& r : refusals)
+            EXPECT_EQ(r.outcome, "#2009") << r.what;
         EXPECT_EQ(run.get(f, "text"), "a  b");
+        // A null argument is refused first, as without a sheet.
+        EXPECT_EQ(run.attempt("call3", {f, run.text("replaceText"), zero, zero, kNullObjectAtom}), "#2007");
         // Attaching again imports the source with the sheet's current styles.
         run.bound.call("call2", {css, run.text("setStyle"), run.text(".x"), run.bound.call("new0", {run.classOf(classes::TextFormat::id)})});
         run.bound.call("call1", {css, run.text("parseCSS"), run.text(".x { font-size: 33 }")});
