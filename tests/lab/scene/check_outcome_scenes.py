@@ -21,6 +21,7 @@ import csv
 import os
 import sys
 import children
+from check_reaction_scenes import frames   # the printed lines, frame by frame
 
 WATER_HEAT = 4.18   # J/(g·K)
 
@@ -30,33 +31,6 @@ def run(labprobe, content, scene, frames):
                         capture_output=True, text=True, timeout=children.LONG_RUN)
     assert done.returncode == 0, (scene, done.returncode, done.stderr)
     return done.stdout
-
-
-class Frame:
-    def __init__(self):
-        self.readings = {}
-        self.reactions = []
-        self.pieces = []    # (code, body mass)
-        self.liquid = {}    # code, "+" for dissolved -> mass
-        self.gas = {}
-
-
-def frames(text):
-    out = {}
-    for line in text.splitlines():
-        fields = dict(word.split("=", 1) for word in line.split())
-        f = out.setdefault(int(fields.pop("frame")), Frame())
-        if "volume" in fields:
-            f.readings = {k: v if k == "color" else float(v) for k, v in fields.items()}
-        elif "reaction" in fields:
-            f.reactions.append(fields["reaction"])
-        elif "piece" in fields:
-            f.pieces.append((fields["code"], float(fields["mass"])))
-        elif "liquid" in fields:
-            f.liquid[fields["liquid"]] = float(fields["mass"])
-        elif "gas" in fields:
-            f.gas[fields["gas"]] = float(fields["mass"])
-    return [out[k] for k in sorted(out)]
 
 
 def catalogue(content):
@@ -114,7 +88,7 @@ def check(case, rows, chems, reactions):
         assert shown, f"{name}: {case['key']} never runs"
         assert shown[0] <= case.get("within", 60), f"{name}: {case['key']} first runs at frame {shown[0]}"
     if "precipitate" in case:
-        seen = [i for i, f in enumerate(rows) if any(c == case["precipitate"] for c, _ in f.pieces)]
+        seen = [i for i, f in enumerate(rows) if any(p[0] == case["precipitate"] for p in f.pieces)]
         assert seen, f"{name}: no {case['precipitate']} piece shows"
     if "gas" in case:
         assert last.gas.get(case["gas"], 0) > 0, f"{name}: no {case['gas']} in the gas layer: {last.gas}"
