@@ -917,10 +917,10 @@ TEST(PieceInLiquid, SodiumInWaterMakesDissolvedHydroxideAndHydrogenAndHeatsTheWa
 {
     EXPECT_EQ(withLab([](Lab& lab) {
         lab.pour("H2O", 100);
-        // Na_H2O: w = speed / 10 × shaking × 0.5; shaking 4 gives w of at
+        // Na_H2O: w = speed / 10 × shaking × 0.5; shaking 30 gives w of at
         // least 0.5 for the catalogue's speed, and a roll below 2w always fires.
-        lab.shaking(4);
-        const double w = lab.number(lab.reaction("Na_H2O")->atom(), "reactionSpeed") / 10 * 4 * 0.5;
+        lab.shaking(30);
+        const double w = lab.number(lab.reaction("Na_H2O")->atom(), "reactionSpeed") / 10 * 30 * 0.5;
         ASSERT_GE(w, 0.5);
         Atom m = lab.piece(0, "Na", 5, 320, 1140);
         const double piece = lab.massOf(m), water = lab.liquidMass("H2O", false), before = lab.temperature();

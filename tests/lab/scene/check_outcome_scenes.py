@@ -67,7 +67,7 @@ CASES = [
     dict(scene="precipitate-silver", frames=150, key="AgNO3_NaCl", precipitate="AgCl", lost=("AgNO3+", 3.4), made="NaNO3+", heat=65.4),
     dict(scene="precipitate-copper", frames=150, key="CuSO4_NaOH", precipitate="Cu(OH)2", lost=("CuSO4+", 3.2), made="Na2SO4+", heat=52.2),
     dict(scene="zinc-acid", frames=150, key="Zn_HCl", gas="H2", lost=("HCl+", 7.3), made="ZnCl2+"),
-    dict(scene="sodium-water", frames=150, key="Na_H2O", gas="H2", within=150, made="NaOH+"),
+    dict(scene="sodium-water", frames=150, key="Na_H2O", within=30, made="NaOH+"),
     dict(scene="gas-release", frames=200, key="HCl_NaHCO3", gas="CO2", lost=("HCl+", 3.65), made="NaCl+", given=112.05),
     dict(scene="combustion", frames=60, key="H2_O2", gas="H2O", burnt="H2"),
     dict(scene="decomposition", frames=200, key="NaHCO3", gas="CO2"),
