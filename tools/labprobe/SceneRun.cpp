@@ -415,7 +415,7 @@ int runScene(const SceneRunOptions& options, FILE* out)
             break;
         std::fprintf(out, "frame=%d volume=%s temp=%s color=0x%06X alpha=%s angle=%s depth=%s\n", f, shortest(r.volume).c_str(),
                      shortest(r.temperature).c_str(), r.colour, shortest(r.alpha).c_str(), shortest(r.angle).c_str(), shortest(r.depth).c_str());
-        if (script.hasPieces())
+        if (script.hasPieces() || r.pieces > 0)
             std::fprintf(out, "frame=%d pieces=%d mass=%s under=%d ptemp=%s lmass=%s\n", f, r.pieces, shortest(r.pieceMass).c_str(), r.underWater,
                          shortest(r.pieceTemp).c_str(), shortest(r.liquidMass).c_str());
         if (!r.label.empty())

@@ -140,7 +140,7 @@ struct SceneRunOptions {
 
 // Lines "frame=<n> volume=<mL> temp=<°C> color=0xRRGGBB alpha=<a>
 // angle=<rad> depth=<px>", numbers in the runtime's shortest form; with
-// pieces in the script, each followed by "frame=<n> pieces=<living>
+// pieces in the script or in the vessel, each followed by "frame=<n> pieces=<living>
 // mass=<their body mass> under=<in the liquid> ptemp=<the first one's °C>
 // lmass=<the liquid's components' mass>". 0 when
 // every frame ran, 1 for a file that cannot be read, a script error or a

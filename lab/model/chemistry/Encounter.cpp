@@ -1,13 +1,8 @@
 #include "lab/model/chemistry/Encounter.h"
 
+#include <cmath>
+
 namespace lab::chemistry {
-
-namespace {
-
-constexpr double kWaterShare = 0.2;
-constexpr double kPrecipitateGrowsFrom = 5;
-
-} // namespace
 
 bool usesDeviceFactor(Encounter encounter)
 {
@@ -33,13 +28,13 @@ bool fires(Encounter encounter, double w, double draw)
     return encounter == Encounter::PieceInLiquid ? draw < 2 * w : draw < w;
 }
 
-double heatGiven(Encounter encounter, const Reaction& reaction)
+double heatGiven(Encounter encounter, const Reaction& reaction, double w)
 {
     switch (encounter) {
-    case Encounter::PieceInLiquid: return reaction.heat * reaction.speed / 10;
-    case Encounter::PieceInGas: return reaction.heat * reaction.speed / 5;
+    case Encounter::PieceInLiquid:
+    case Encounter::PieceInGas:
     case Encounter::LiquidPair:
-    case Encounter::GasPair: return reaction.heat;
+    case Encounter::GasPair: return reaction.heat * reaction.moles(w);
     case Encounter::PiecePair:
     case Encounter::Piece: break;
     }
@@ -63,26 +58,22 @@ Placement placement(Encounter encounter, Phase atRoom, bool dissolving)
     return Placement::Dropped;
 }
 
-double productAmount(Encounter encounter, const Reaction& reaction, uint32_t i, double w, Placement where, bool water)
-{
-    double amount = encounter == Encounter::LiquidPair ? 2 * w : w * reaction.productCoefficient(i);
-    const bool waterRule = encounter == Encounter::Piece || encounter == Encounter::PieceInLiquid || encounter == Encounter::LiquidPair;
-    if (where == Placement::Liquid && water && waterRule)
-        amount *= kWaterShare;
-    return amount;
-}
-
-bool growsPrecipitate(Encounter encounter, Placement where, double w)
-{
-    return encounter == Encounter::LiquidPair && where == Placement::Piece && w >= kPrecipitateGrowsFrom;
-}
+double productAmount(const Reaction& reaction, uint32_t i, double w) { return reaction.productGrams(i, w); }
 
 Consumed consumed(const Reaction& reaction, double w, bool firstLeads)
 {
-    const double c0 = reaction.reactantCoefficient(0), c1 = reaction.reactantCoefficient(1);
-    return {w * (firstLeads ? c0 : c1), w * (firstLeads ? c1 : c0)};
+    const double g0 = reaction.reactantGrams(0, w), g1 = reaction.reactantGrams(1, w);
+    return {firstLeads ? g0 : g1, firstLeads ? g1 : g0};
 }
 
-double remainingShare(double mass, double reacted) { return 1 - reacted / mass; }
+double remainingShare(double mass, double reacted)
+{
+    // What rounding leaves of a piece that was used up is nothing.
+    constexpr double kRoundingLeft = 1e-9;
+    const double share = 1 - reacted / mass;
+    return share < kRoundingLeft ? std::fmin(share, 0.0) : share;
+}
+
+double splitRatio(double share, uint32_t count) { return share > 0 ? std::sqrt(count * share) : share; }
 
 } // namespace lab::chemistry

@@ -37,9 +37,10 @@ bool usesDeviceFactor(Encounter encounter);
 double diceValue(Encounter encounter, double speed, const RollFactors& factors);
 bool fires(Encounter encounter, double w, double draw);
 
-// The heat the reaction gives off in each frame its condition passes: to
-// the liquid, or to the piece in a gas. 0 where the encounter gives none.
-double heatGiven(Encounter encounter, const Reaction& reaction);
+// The heat, in kJ, that w of the reaction gives off when it fires: to the
+// liquid, or to the piece in a gas; the equation's heat for the moles that
+// reacted. 0 where the encounter gives none.
+double heatGiven(Encounter encounter, const Reaction& reaction, double w);
 
 // Where a product goes: dropped (not made), into solution, the liquid, the
 // gas, or a new solid piece. 'dissolving' (soluble, and the liquid holds
@@ -52,15 +53,11 @@ enum class Placement : uint8_t { Dropped,
 bool testsDissolving(Encounter encounter);
 Placement placement(Encounter encounter, Phase atRoom, bool dissolving);
 
-// The amount of product 'i' made when w reacts: w times its coefficient,
-// or 2w for every product of a liquid pair; of water added to the liquid,
-// a fifth of that, except for a piece in a gas.
-double productAmount(Encounter encounter, const Reaction& reaction, uint32_t i, double w, Placement where, bool water);
-// A liquid pair's precipitate grows by a random share of up to 100 % from w of 5 on.
-bool growsPrecipitate(Encounter encounter, Placement where, double w);
+// The grams of product 'i' made when w reacts, by the equation's molar ratios.
+double productAmount(const Reaction& reaction, uint32_t i, double w);
 
 // What two reactants lose when w reacts: the one standing for the
-// reaction's first reactant w × c0, the other w × c1.
+// reaction's first reactant its grams of reactant 0, the other those of reactant 1.
 struct Consumed {
     double first = 0;
     double second = 0;
@@ -69,5 +66,10 @@ Consumed consumed(const Reaction& reaction, double w, bool firstLeads);
 
 // The share of a piece of 'mass' left after 'reacted' of it is gone.
 double remainingShare(double mass, double reacted);
+// The ratio a piece's Split takes for 'count' pieces that together keep
+// 'share' of its mass: Split scales each new piece's side by the ratio
+// over the count, so its mass by the square of that. A share of 0 or less
+// stays as it is (the piece goes).
+double splitRatio(double share, uint32_t count);
 
 } // namespace lab::chemistry

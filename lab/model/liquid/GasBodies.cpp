@@ -110,8 +110,9 @@ void GasBodies::addGas(Env env, OxmObject* self, OxmObject* chem, double mass)
             GasMassBodies::addMass(env, record, mass);
             return;
         }
-    // A new gas starts at the records' default amount, whatever was given.
-    ::lab::script::push(env, atomOrNull(list), script::construct(env, gasMassClass(env)->atom(), {script::toAtom(env, ChemSlots::get_CName(chem))}));
+    // A new gas holds what was given.
+    ::lab::script::push(env, atomOrNull(list),
+        script::construct(env, gasMassClass(env)->atom(), {script::toAtom(env, ChemSlots::get_CName(chem)), script::toAtom(env, mass)}));
 }
 
 void GasBodies::addThermal(Env env, OxmObject* self, double heat)

@@ -2,9 +2,10 @@
 // Each looks at one kind of encounter and runs the same steps:
 //   1. the encounter's key and the catalogue's reaction for it (none: stop);
 //   2. the reaction's condition (failed: stop);
-//   3. the reaction's heat, where the encounter gives it;
-//   4. the equation panel, then the encounter's per-frame extras;
-//   5. the roll: the dice value w against one draw of Math.random;
+//   3. the equation panel, then the encounter's per-frame extras;
+//   4. the roll: the dice value w against one draw of Math.random, w cut
+//      down to what the reactants hold;
+//   5. the reaction's heat for what reacted, where the encounter gives it;
 //   6. each product, in order, placed where the model says;
 //   7. the reactants consumed, and the effect on what is left of a piece.
 // The model decides (conditions, dice, placement, amounts, consumption);
@@ -53,7 +54,10 @@ Atom split(Env env, Atom piece, int32_t count, double fraction)
 }
 
 // The piece that stands for 'piece' once 'reacted' of it is gone.
-Atom consume(Env env, Atom piece, double reacted) { return split(env, piece, 1, chem::remainingShare(r::massOf(env, piece), reacted)); }
+Atom consume(Env env, Atom piece, double reacted)
+{
+    return split(env, piece, 1, chem::splitRatio(chem::remainingShare(r::massOf(env, piece), reacted), 1));
+}
 
 void effect(Env env, Atom piece, OxmObject* reaction) { ReacterBodies::static_DoEffect(env, reacter(env), piece, reaction); }
 
@@ -92,8 +96,13 @@ Made made(Env env, Encounter encounter, OxmObject* reaction, const chem::Reactio
     OxmObject* p = r::product(env, reaction, i);
     const bool dissolves = chem::testsDissolving(encounter) && r::dissolving(env, p);
     const Placement where = chem::placement(encounter, r::stateOf(env, p), dissolves);
-    const bool water = where == Placement::Liquid && r::isWater(env, p);
-    return {p, where, chem::productAmount(encounter, record, i, w, where, water)};
+    return {p, where, chem::productAmount(record, i, w)};
+}
+
+// w cut down to what the holders of the first and the second reactant hold.
+double heldBy(const chem::Reaction& record, double w, Atom first, Atom second, Env env)
+{
+    return record.heldDice(1, record.heldDice(0, w, r::massOf(env, first)), r::massOf(env, second));
 }
 
 // The walk over a component list that the detectors of pairs share: for
@@ -138,17 +147,18 @@ void ReacterBodies::static_DetectMassReaction(Env env, ClassClosure* self, Atom 
     r::show(env, reaction);
     if (!chem::fires(encounter, w, random(env)))
         return;
+    const double held = heldBy(record, w, key.first ? m1 : m2, key.first ? m2 : m1, env);
     const uint32_t n = r::productCount(env, reaction);
     for (uint32_t i = 0; i < n; ++i) {
-        const Made p = made(env, encounter, reaction, record, i, w);
+        const Made p = made(env, encounter, reaction, record, i, held);
         ::lab::script::trace(env, self, "a " + ::lab::script::utf8(script::toString(env, number(env, p.amount))));
         if (p.where == Placement::Liquid)
-            r::addLiquid(env, p.amount, p.chem);
+            r::addLiquidGrams(env, p.amount, p.chem);
         else if (p.where == Placement::Gas)
             r::addGas(env, p.chem, p.amount);
     }
     // The piece whose code sorts first is the first reactant.
-    const chem::Consumed lost = chem::consumed(record, w, key.first);
+    const chem::Consumed lost = chem::consumed(record, held, key.first);
     effect(env, consume(env, m1, lost.first), reaction);
     effect(env, consume(env, m2, lost.second), reaction);
 }
@@ -164,19 +174,21 @@ void ReacterBodies::static_DetectSingleMassReaction(Env env, ClassClosure*, Atom
     const double w = chem::diceValue(encounter, record.speed, r::rollFactors(env, encounter));
     if (!chem::fires(encounter, w, random(env)))
         return;
+    const double held = record.heldDice(0, w, r::massOf(env, m));
     const uint32_t n = r::productCount(env, reaction);
     for (uint32_t i = 0; i < n; ++i) {
-        const Made p = made(env, encounter, reaction, record, i, w);
+        const Made p = made(env, encounter, reaction, record, i, held);
         switch (p.where) {
-        case Placement::Dissolved: r::addSolute(env, p.amount, p.chem); break;
+        case Placement::Dissolved: r::addSoluteGrams(env, p.amount, p.chem); break;
         case Placement::Piece: r::producePiece(env, p.chem, r::numberField(env, m, kX), r::numberField(env, m, kY), p.amount); break;
-        case Placement::Liquid: r::addLiquid(env, p.amount, p.chem); break;
+        case Placement::Liquid: r::addLiquidGrams(env, p.amount, p.chem); break;
         case Placement::Gas: r::addGas(env, p.chem, p.amount); break;
         case Placement::Dropped: break;
         }
     }
-    // Three pieces, each with half of the piece's amount.
-    effect(env, split(env, m, 3, 1.5), reaction);
+    // Three pieces sharing what is left of it.
+    const double left = chem::remainingShare(r::massOf(env, m), chem::consumed(record, held, true).first);
+    effect(env, split(env, m, 3, chem::splitRatio(left, 3)), reaction);
 }
 
 void ReacterBodies::static_DetectMassLiquidReaction(Env env, ClassClosure*, Atom m)
@@ -189,8 +201,6 @@ void ReacterBodies::static_DetectMassLiquidReaction(Env env, ClassClosure*, Atom
         if (!reaction || !ConPasserBodies::static_TestMassLiquid(env, conPasser(env), m, lm, reaction, false))
             continue;
         const chem::Reaction record = r::recordOf(env, reaction);
-        if (record.heat != 0)
-            heatLiquid(env, chem::heatGiven(encounter, record));
         r::show(env, reaction);
         r::discover(env, reaction);
         effect(env, m, reaction);
@@ -202,9 +212,12 @@ void ReacterBodies::static_DetectMassLiquidReaction(Env env, ClassClosure*, Atom
                 break;
             }
         }
-        const double w = chem::diceValue(encounter, record.speed, r::rollFactors(env, encounter));
-        if (!chem::fires(encounter, w, random(env)))
+        const double rolled = chem::diceValue(encounter, record.speed, r::rollFactors(env, encounter));
+        if (!chem::fires(encounter, rolled, random(env)))
             continue;
+        const double w = heldBy(record, rolled, m, lm, env);
+        if (record.heat != 0)
+            heatLiquid(env, chem::heatGiven(encounter, record, w));
         const double x = r::numberField(env, m, kX), y = r::numberField(env, m, kY);
         for (uint32_t k = 0; k < n; ++k) {
             const Made p = made(env, encounter, reaction, record, k, w);
@@ -212,10 +225,10 @@ void ReacterBodies::static_DetectMassLiquidReaction(Env env, ClassClosure*, Atom
             case Placement::Dissolved:
                 bubbles(env, x, y, 2);
                 solution(env, x, y, m, 1);
-                r::addSolute(env, p.amount, p.chem);
+                r::addSoluteGrams(env, p.amount, p.chem);
                 break;
             case Placement::Piece: precipitate(env, x, y, m, 1, p.chem, p.amount); break;
-            case Placement::Liquid: r::addLiquid(env, p.amount, p.chem); break;
+            case Placement::Liquid: r::addLiquidGrams(env, p.amount, p.chem); break;
             case Placement::Gas: r::addGas(env, p.chem, p.amount); break;
             case Placement::Dropped: break;
             }
@@ -238,15 +251,17 @@ void ReacterBodies::static_DetectMassGasReaction(Env env, ClassClosure*, Atom m)
         if (!reaction || !ConPasserBodies::static_TestMassGas(env, conPasser(env), m, g, reaction, false))
             continue;
         const chem::Reaction record = r::recordOf(env, reaction);
-        if (record.heat != 0)
-            script::callProperty(env, m, r::kAddThermal, {number(env, chem::heatGiven(encounter, record))});
         r::show(env, reaction);
         r::discover(env, reaction);
-        const double w = chem::diceValue(encounter, record.speed, r::rollFactors(env, encounter));
-        if (!chem::fires(encounter, w, random(env))) {
+        const double rolled = chem::diceValue(encounter, record.speed, r::rollFactors(env, encounter));
+        if (!chem::fires(encounter, rolled, random(env))) {
             effect(env, m, reaction);
             continue;
         }
+        // The gas is not used up; the piece is.
+        const double w = record.heldDice(0, rolled, r::massOf(env, m));
+        if (record.heat != 0)
+            script::callProperty(env, m, r::kAddThermal, {number(env, chem::heatGiven(encounter, record, w))});
         const double x = r::numberField(env, m, kX), y = r::numberField(env, m, kY);
         const uint32_t n = r::productCount(env, reaction);
         for (uint32_t k = 0; k < n; ++k) {
@@ -255,11 +270,11 @@ void ReacterBodies::static_DetectMassGasReaction(Env env, ClassClosure*, Atom m)
             case Placement::Dissolved:
                 bubbles(env, x, y, 2);
                 solution(env, x, y, m, ::base::roundHalfUp(r::massOf(env, m)));
-                r::addSolute(env, p.amount, p.chem);
+                r::addSoluteGrams(env, p.amount, p.chem);
                 break;
             case Placement::Piece: precipitate(env, x, y, m, ::base::roundHalfUp(2 * r::massOf(env, m)), p.chem, p.amount); break;
             case Placement::Liquid:
-                r::addLiquid(env, p.amount, p.chem);
+                r::addLiquidGrams(env, p.amount, p.chem);
                 bubbles(env, x, y, 2);
                 break;
             case Placement::Gas:
@@ -281,24 +296,23 @@ void ReacterBodies::static_DetectLiquidLiquidReaction(Env env, ClassClosure* sel
         if (!reaction || !ConPasserBodies::static_TestLiquidLiquid(env, conPasser(env), lm1, lm2, reaction, !key.first))
             return;
         const chem::Reaction record = r::recordOf(env, reaction);
-        if (record.heat != 0)
-            heatLiquid(env, chem::heatGiven(encounter, record));
         r::show(env, reaction);
         r::discover(env, reaction);
         static_DoLiquidEffect(env, self, reaction);
-        const double w = chem::diceValue(encounter, record.speed, r::rollFactors(env, encounter));
-        if (!chem::fires(encounter, w, random(env)))
+        const double rolled = chem::diceValue(encounter, record.speed, r::rollFactors(env, encounter));
+        if (!chem::fires(encounter, rolled, random(env)))
             return;
+        const double w = heldBy(record, rolled, key.first ? lm1 : lm2, key.first ? lm2 : lm1, env);
+        if (record.heat != 0)
+            heatLiquid(env, chem::heatGiven(encounter, record, w));
         const uint32_t n = r::productCount(env, reaction);
         for (uint32_t k = 0; k < n; ++k) {
-            Made p = made(env, encounter, reaction, record, k, w);
+            const Made p = made(env, encounter, reaction, record, k, w);
             switch (p.where) {
-            case Placement::Dissolved: r::addSolute(env, p.amount, p.chem); break;
-            case Placement::Liquid: r::addLiquid(env, p.amount, p.chem); break;
+            case Placement::Dissolved: r::addSoluteGrams(env, p.amount, p.chem); break;
+            case Placement::Liquid: r::addLiquidGrams(env, p.amount, p.chem); break;
             case Placement::Gas: r::addGas(env, p.chem, p.amount); break;
             case Placement::Piece: {
-                if (chem::growsPrecipitate(encounter, p.where, w))
-                    p.amount *= 1 + random(env);
                 const double ly = script::toNumber(env, script::callProperty(env, liquid, r::kGetLiquidY));
                 const double x = random(env) * ::lab::liquid::screenWidth(env, 100);
                 const double y = ::lab::liquid::screenY(env, ly) + ly * random(env) * 0.5;
@@ -323,18 +337,19 @@ void ReacterBodies::static_DetectGasGasReaction(Env env, ClassClosure* self)
         if (!reaction || !chem::passesGasPair(r::conditionOf(env, reaction)))
             return;
         const chem::Reaction record = r::recordOf(env, reaction);
-        if (record.heat != 0)
-            heatLiquid(env, chem::heatGiven(encounter, record));
         r::show(env, reaction);
         r::discover(env, reaction);
-        const double w = chem::diceValue(encounter, record.speed, r::rollFactors(env, encounter));
-        if (!chem::fires(encounter, w, random(env)))
+        const double rolled = chem::diceValue(encounter, record.speed, r::rollFactors(env, encounter));
+        if (!chem::fires(encounter, rolled, random(env)))
             return;
+        const double w = heldBy(record, rolled, key.first ? g1 : g2, key.first ? g2 : g1, env);
+        if (record.heat != 0)
+            heatLiquid(env, chem::heatGiven(encounter, record, w));
         const uint32_t n = r::productCount(env, reaction);
         for (uint32_t k = 0; k < n; ++k) {
             const Made p = made(env, encounter, reaction, record, k, w);
             if (p.where == Placement::Dissolved) {
-                r::addSolute(env, p.amount, p.chem);
+                r::addSoluteGrams(env, p.amount, p.chem);
                 continue;
             }
             r::addGas(env, p.chem, p.amount);

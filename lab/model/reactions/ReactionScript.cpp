@@ -5,6 +5,7 @@
 #include "scriptblocks/lab/classes/Con.h"
 #include "scriptblocks/lab/classes/Collector.h"
 #include "scriptblocks/lab/classes/Database.h"
+#include "scriptblocks/lab/classes/LiquidMass.h"
 #include "scriptblocks/lab/classes/Reaction.h"
 #include "scriptblocks/lab/classes/Window.h"
 #include "scriptblocks/lab/classes/main.h"
@@ -13,6 +14,8 @@
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/objects/OxmObject.h"
+
+#include <cmath>
 
 namespace lab::reactions {
 
@@ -74,6 +77,20 @@ chemistry::Reaction recordOf(Env env, OxmObject* reaction)
     const uint32_t count = ::lab::script::arrayLength(env, coefficients);
     for (uint32_t i = 0; i < count; ++i)
         record.coefficients.push_back(script::toNumber(env, ::lab::script::getIndexed(env, coefficients, i)));
+    // The molar masses, only when every participant has one.
+    for (Atom list : {arrayOf(env, ids::ReactionSlots::get_Reactant(reaction)), arrayOf(env, ids::ReactionSlots::get_Product(reaction))}) {
+        for (uint32_t i = 0; i < ::lab::script::arrayLength(env, list); ++i) {
+            Atom chem = ::lab::script::getIndexed(env, list, i);
+            const double mm = qorex::isObjectAtom(chem) ? ids::ChemSlots::get_Mm(qorex::atomPointer<OxmObject>(chem)) : NAN;
+            if (!(mm > 0) || !std::isfinite(mm)) {
+                record.molarMasses.clear();
+                return record;
+            }
+            record.molarMasses.push_back(mm);
+        }
+    }
+    if (record.molarMasses.size() != record.coefficients.size())
+        record.molarMasses.clear();
     return record;
 }
 
@@ -107,17 +124,28 @@ bool dissolving(Env env, OxmObject* chem)
         && script::toBoolean(env, script::callProperty(env, liquid(env), kGetWater));
 }
 
-bool isWater(Env env, OxmObject* chem)
-{
-    return ::lab::script::utf8(script::toString(env, script::getProperty(env, chem->atom(), kCName))) == "H2O";
-}
-
 double massOf(Env env, Atom holder) { return script::toNumber(env, script::callProperty(env, ::lab::script::notNull(env, holder), kGetMass)); }
 
 double numberField(Env env, Atom holder, const Literal& name)
 {
     return script::toNumber(env, script::getProperty(env, ::lab::script::notNull(env, holder), name));
 }
+
+namespace {
+
+// The liquid's add operations take a mass for a component they make and a
+// volume for one it holds already: 'grams' as the operation wants them,
+// with 'held' the component it would grow (or nothing).
+double addedAmount(Env env, OxmObject* chem, Atom held, double grams)
+{
+    if (!qorex::isObjectAtom(held))
+        return grams;
+    const double t = ids::LiquidMassSlots::get_temp(qorex::atomPointer<OxmObject>(held));
+    const double density = script::toNumber(env, script::callProperty(env, chem->atom(), called::getDensity, {script::toAtom(env, t)}));
+    return density > 0 ? grams / density : grams;
+}
+
+} // namespace
 
 void addLiquid(Env env, double amount, OxmObject* chem)
 {
@@ -127,6 +155,18 @@ void addLiquid(Env env, double amount, OxmObject* chem)
 void addSolute(Env env, double amount, OxmObject* chem)
 {
     script::callProperty(env, liquid(env), kAddSoloVolume, {script::toAtom(env, amount), chem->atom(), script::toAtom(env, int32_t(25))});
+}
+
+void addLiquidGrams(Env env, double grams, OxmObject* chem)
+{
+    // A solution (state 4) brings its own water by the liquid's rule.
+    Atom held = ids::ChemSlots::get_State(chem) == 4 ? qorex::kNullObjectAtom : script::callProperty(env, liquid(env), called::getNoSolo, {chem->atom()});
+    addLiquid(env, addedAmount(env, chem, held, grams), chem);
+}
+
+void addSoluteGrams(Env env, double grams, OxmObject* chem)
+{
+    addSolute(env, addedAmount(env, chem, script::callProperty(env, liquid(env), called::getSolo, {chem->atom()}), grams), chem);
 }
 
 void addGas(Env env, OxmObject* chem, double amount) { script::callProperty(env, gas(env), kAddGas, {chem->atom(), script::toAtom(env, amount)}); }

@@ -70,10 +70,9 @@ OxmObject* product(Env env, OxmObject* reaction, uint32_t i);
 ::lab::chemistry::RollFactors rollFactors(Env env, ::lab::chemistry::Encounter encounter);
 
 // The state a product takes when it is made; whether it dissolves (soluble
-// and the liquid holds water); whether it is water.
+// and the liquid holds water).
 ::lab::chemistry::Phase stateOf(Env env, OxmObject* chem);
 bool dissolving(Env env, OxmObject* chem);
-bool isWater(Env env, OxmObject* chem);
 
 // Calls by name on a piece or component: its mass, a number field.
 double massOf(Env env, Atom holder);
@@ -82,6 +81,10 @@ double numberField(Env env, Atom holder, const Literal& name);
 // The liquid's addVolume / addSoloVolume at 25 °C and the gas's addGas.
 void addLiquid(Env env, double amount, OxmObject* chem);
 void addSolute(Env env, double amount, OxmObject* chem);
+// The same of so many grams: the mass of a component the liquid makes, or
+// the volume that grows one it holds by them (its density at its temperature).
+void addLiquidGrams(Env env, double grams, OxmObject* chem);
+void addSoluteGrams(Env env, double grams, OxmObject* chem);
 void addGas(Env env, OxmObject* chem, double amount);
 // main.produceMass(chem, x, y, amount): a new piece.
 void producePiece(Env env, OxmObject* chem, double x, double y, double amount);

@@ -6,7 +6,9 @@
 // all of it fits; gold and platinum dissolve only in aqua regia. Each pass
 // works on one set of values: the component or piece dissolved (a), the
 // water (w), the dissolved part (solo), the undissolved part (nosolo),
-// the chemical's total (total) and its limit.
+// the chemical's total (total) and its limit. Dissolving gives off the
+// chemical's heat of solution (Solk, kJ/mol) for the grams that went into
+// solution, and takes it back for what comes out again.
 
 #include "lab/model/support/LabScript.h"
 #include "scriptblocks/lab/classes/Soluter.h"
@@ -28,8 +30,6 @@ namespace r = ::lab::reactions;
 
 using namespace ::lab::script::display;
 
-constexpr double kHeatScale = 10; // the heat of solution, but once unscaled
-
 Atom number(Env env, double v) { return script::toAtom(env, v); }
 double random(Env env) { return ::lab::liquid::random(env); }
 
@@ -47,7 +47,20 @@ struct Pass {
     double chemNumber(const Literal& name) const { return script::toNumber(env, script::getProperty(env, chem, name)); }
     OxmObject* chemObject() const { return atomPointer<OxmObject>(chem); }
     static double massOrZero(Env env, Atom holder) { return isNullOrUndefinedAtom(holder) ? 0 : r::massOf(env, holder); }
-    void heat(double amount) const { script::callProperty(env, liquid, r::kAddThermal, {number(env, amount)}); }
+    // The heat of 'grams' going into solution (out of it when negative).
+    void dissolved(double grams) const
+    {
+        const double solk = chemNumber(called::Solk), mm = chemNumber(called::Mm);
+        if (solk != 0 && grams != 0 && mm > 0)
+            script::callProperty(env, liquid, r::kAddThermal, {number(env, solk * grams / mm)});
+    }
+    // The dissolved part set to 'mass', with the heat of the change.
+    void setSolo(double mass) const
+    {
+        const double before = r::massOf(env, solo);
+        setMass(solo, mass);
+        dissolved(mass - before);
+    }
     void setMass(Atom holder, double mass) const { script::callProperty(env, holder, r::kSetMass, {number(env, mass)}); }
     Atom part(const Literal& query) const { return script::callProperty(env, liquid, query, {chem}); }
 };
@@ -64,14 +77,14 @@ bool begin(Pass& p)
     return true;
 }
 
-// SoluteLiquid's Create: the dissolved part (its heat unscaled, and only
-// for an amount above 0), or the undissolved part by the chemical's state.
+// SoluteLiquid's Create: the dissolved part, or the undissolved part by
+// the chemical's state.
 void createFromLiquid(Pass& p, int flag, double amount)
 {
     if (flag != 0) {
         r::addSolute(p.env, amount, p.chemObject());
-        if (p.chemNumber(called::Solk) != 0 && amount > 0)
-            p.heat(p.chemNumber(called::Solk));
+        if (amount > 0)
+            p.dissolved(amount);
         return;
     }
     const ::lab::chemistry::Phase state = r::stateOf(p.env, p.chemObject());
@@ -86,20 +99,18 @@ void createFromLiquid(Pass& p, int flag, double amount)
     }
 }
 
-// The dissolved part of a piece: its heat scaled, whatever the amount.
-void createFromPiece(Pass& p, double amount)
+// The dissolved part of a piece: 'amount' grams of it, or the volume
+// that 'grams' of gold or platinum take in aqua regia.
+void createFromPiece(Pass& p, double amount, double grams)
 {
     r::addSolute(p.env, amount, p.chemObject());
-    if (p.chemNumber(called::Solk) != 0)
-        p.heat(p.chemNumber(called::Solk) * kHeatScale);
+    p.dissolved(grams);
 }
 
 // Saturated with an undissolved part: the surplus moves into it, with the
 // volume it takes.
 void moveSurplus(Pass& p)
 {
-    if (p.chemNumber(called::Solk) != 0)
-        p.heat(p.chemNumber(called::Solk) * kHeatScale);
     const double surplus = p.total - p.limit;
     script::callProperty(p.env, p.liquid, r::kAddVolume, {number(p.env, surplus - r::massOf(p.env, p.nosolo)), kNullObjectAtom, number(p.env, 25)});
     p.setMass(p.nosolo, surplus);
@@ -135,7 +146,7 @@ void SoluterBodies::static_SoluteLiquid(Env env, ClassClosure*, Atom a)
     p.total = Pass::massOrZero(env, p.nosolo) + Pass::massOrZero(env, p.solo);
     if (p.total <= p.limit) {
         if (isObjectAtom(p.solo))
-            p.setMass(p.solo, p.total);
+            p.setSolo(p.total);
         else
             createFromLiquid(p, 4, p.total);
         if (isObjectAtom(p.nosolo))
@@ -143,7 +154,7 @@ void SoluterBodies::static_SoluteLiquid(Env env, ClassClosure*, Atom a)
         return;
     }
     if (isObjectAtom(p.solo))
-        p.setMass(p.solo, p.limit);
+        p.setSolo(p.limit);
     else
         createFromLiquid(p, 4, p.limit);
     if (isObjectAtom(p.nosolo))
@@ -161,17 +172,17 @@ void SoluterBodies::static_SoluteSolid(Env env, ClassClosure*, Atom a)
     p.total = r::massOf(env, a) + Pass::massOrZero(env, p.solo);
     if (p.total <= p.limit) {
         if (isObjectAtom(p.solo))
-            p.setMass(p.solo, p.total);
+            p.setSolo(p.total);
         else
-            createFromPiece(p, p.total);
+            createFromPiece(p, p.total, p.total);
         script::callProperty(env, a, r::kSlowRemove);
         return;
     }
     // Saturated: the piece keeps its size, and now and then shows its solution.
     if (isObjectAtom(p.solo))
-        p.setMass(p.solo, p.limit);
+        p.setSolo(p.limit);
     else
-        createFromPiece(p, p.limit);
+        createFromPiece(p, p.limit, p.limit);
     if (random(env) < 0.01) {
         Atom x = script::getProperty(env, a, kX), y = script::getProperty(env, a, kY);
         script::callProperty(env, p.liquid, r::kAddBubble, {x, y, number(env, 1), kFalseAtom});
@@ -186,7 +197,8 @@ void SoluterBodies::static_SoluteAquaRegia(Env env, ClassClosure*, Atom m)
         return;
     Pass p {env, liquid, m, r::chemOf(env, m), kNullObjectAtom};
     // The dissolved part takes the piece's volume as a liquid.
-    createFromPiece(p, r::massOf(env, m) / p.chemNumber(called::Density2));
+    const double grams = r::massOf(env, m);
+    createFromPiece(p, grams / p.chemNumber(called::Density2), grams);
     script::callProperty(env, m, r::kSlowRemove);
 }
 

@@ -174,8 +174,8 @@ void SceneDriver::setUp(Env env, OxmObject* stage)
     Atom explosion = qorex::script::construct(env, script::blockClass(env, ids::classes::Effect::names::self)->atom());
     qorex::script::callProperty(env, stage->atom(), called::addChild, {explosion});
     ids::mainStaticSlots::set_gasEffect(main, explosion);
-    if (!m_script.hasPieces())
-        return;
+    // The physics world and the piece layers, also for a scene that puts
+    // no piece in: its reactions may make precipitates.
     ids::mainStaticSlots::set_MainSolid(main, qorex::script::construct(env, script::blockClass(env, ids::classes::Solid::names::self)->atom()));
     for (auto set : {&ids::mainStaticSlots::set_MassPlace, &ids::mainStaticSlots::set_TempMassPlace}) {
         Atom pieces = script::playerInstance(env, qorex::scriptblocks::player::classes::Sprite::id);
@@ -249,7 +249,7 @@ bool SceneDriver::beforeFrame(Env env, int frame, std::string& error)
         }
         }
     }
-    if (ids::mainStaticSlots::get_Running(main) && m_script.hasPieces())
+    if (ids::mainStaticSlots::get_Running(main))
         qorex::script::callProperty(env, script::notNull(env, ids::mainStaticSlots::get_MainSolid(main)), called::Update);
     if (Atom meter = ids::mainStaticSlots::get_MainMeter(main); qorex::isObjectAtom(meter))
         ids::MeterBoxBodies::update(env, qorex::atomPointer<OxmObject>(meter));
@@ -279,8 +279,6 @@ SceneReadings SceneDriver::readings(Env env) const
             r.liquidMass += ids::LiquidMassSlots::get_mass(c);
     panels(env, r);
     r.pieceTemp = std::nan("");
-    if (!m_script.hasPieces())
-        return r;
     lab::pieces::forEachPiece(env, mainClass(env), [&](Atom piece) {
         OxmObject* m = qorex::atomPointer<OxmObject>(piece);
         if (!ids::MassSlots::get_Life(m) || !ids::MassSlots::get_body(m))

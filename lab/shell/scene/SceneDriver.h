@@ -7,9 +7,10 @@
 // and the liquid's reactions. The
 // lid, the filter and the blender are objects carrying only the flags the
 // liquid, its colour and the reactions read (isLock, isOpen, blending);
-// the equation panel is an array that keeps the reactions it is shown. A
-// script with pieces also gets the physics world (main.MainSolid, stepped
-// each frame before the pieces' own frames) and the piece layers.
+// the equation panel is an array that keeps the reactions it is shown.
+// The vessel has the physics world (main.MainSolid, stepped each frame
+// before the pieces' own frames) and the piece layers, for the pieces a
+// script puts in and the precipitates its reactions make.
 //
 // Everything runs as the lab's code (a LabCode's environment) inside an
 // entry of the player; script errors escape as the runtime's exceptions.
@@ -34,7 +35,7 @@ struct SceneReadings {
     double alpha = 0;       // its opacity
     double angle = 0;       // the surface angle, radians
     double depth = 0;       // the surface ellipse's depth, px
-    // With pieces: the living pieces, their body masses, how many are in
+    // The living pieces, their body masses, how many are in
     // the liquid, the first one's temperature (NaN for none) and the mass
     // of every liquid component.
     int pieces = 0;

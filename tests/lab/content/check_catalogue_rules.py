@@ -68,6 +68,15 @@ CORRUPTIONS = [
     ("rdb.csv", "Zn_HCl", "EffectColor", "-1", "colour"),
     ("rdb.csv", "Zn_HCl", "Rek", "hot", "number"),
     ("rdb.csv", "Mg_HCl", "Key", "Zn_HCl", "duplicate"),
+    ("cdb.csv", "FeCl3", "PKH", "", "ph-class"),
+    ("cdb.csv", "Na2CO3", "PKOH", "", "ph-class"),
+    ("cdb.csv", "NaCl", "PKH", "1e-5", "ph-class"),
+    ("cdb.csv", "CuSO4", "PKOH", "1e-8", "ph-class"),
+    ("rdb.csv", "HCl_NaOH", "Rek", "94", "heat"),
+    ("rdb.csv", "AgNO3_NaCl", "Rek", "-65", "heat"),
+    ("rdb.csv", "AgNO3_NaCl", "Speed", "0.15", "outcome"),
+    ("rdb.csv", "Zn_HCl", "Speed", "0.03", "outcome"),
+    ("rdb.csv", "Na_H2O", "Rek", "-369", "outcome"),
 ]
 
 

@@ -907,10 +907,11 @@ TEST(Gas, AddingGas)
         for (double tiny : {0.01, 0.005, 0.0, -5.0, std::nan("")})
             v.call(v.gas, "addGas", {v.chem("Cl2")->atom(), v.n(tiny)});
         EXPECT_EQ(gasMass(v, "Cl2"), -1);
+        // A new gas holds what was given.
+        v.call(v.gas, "addGas", {v.chem("Cl2")->atom(), v.n(0.5)});
+        EXPECT_EQ(gasMass(v, "Cl2"), 0.5);
         v.call(v.gas, "addGas", {v.chem("Cl2")->atom(), v.n(500)});
-        EXPECT_EQ(gasMass(v, "Cl2"), 10);
-        v.call(v.gas, "addGas", {v.chem("Cl2")->atom(), v.n(500)});
-        EXPECT_EQ(gasMass(v, "Cl2"), 510);
+        EXPECT_EQ(gasMass(v, "Cl2"), 500.5);
         v.call(v.gas, "addGas", {v.chem("O2")->atom(), v.n(500)});
         EXPECT_EQ(gasMass(v, "O2"), 99999);
     });
@@ -919,7 +920,7 @@ TEST(Gas, AddingGas)
 TEST(Gas, TippedOverWithoutTheLidEveryGasButTheAtmosphereLeaks)
 {
     withVessel([](Vessel& v) {
-        v.call(v.gas, "addGas", {v.chem("Cl2")->atom(), v.n(500)});
+        v.call(v.gas, "addGas", {v.chem("Cl2")->atom(), v.n(10)});
         v.tilt(180);
         // With the lid on nothing leaks.
         v.lid(true);

@@ -301,11 +301,13 @@ struct LiquidPairCase {
     std::vector<const char*> dissolved;   // added in this order after 100 g of water
 };
 
-TEST(LiquidPair, EveryProductGetsTwiceTheDiceAndEachReactantItsOwnCoefficient)
+TEST(LiquidPair, TheEquationsMolarMassesShareOutWhatReactsAndItsHeatGoesIn)
 {
-    // H2SO4 + 2 NaOH -> Na2SO4 + 2 H2O, speed 0.2: at shaking 50 on this
-    // phone (device factor 0.5) the dice value is 0.2 × 0.5 × 50 × 0.5 = 2.5,
-    // above every draw. Both list orders: the key is the sorted pair either way.
+    // H2SO4 + 2 NaOH -> Na2SO4 + 2 H2O, speed 0.5: at shaking 50 on this
+    // phone (device factor 0.5) the dice value is 0.5 × 0.5 × 50 × 0.5 =
+    // 6.25, above every draw: 6.25 g of the acid react, and the rest by the
+    // equation's molar masses. Both list orders: the key is the sorted pair
+    // either way.
     const LiquidPairCase cases[] = {{"acid first", {"H2SO4", "NaOH"}}, {"base first", {"NaOH", "H2SO4"}}};
     for (const LiquidPairCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -319,16 +321,24 @@ TEST(LiquidPair, EveryProductGetsTwiceTheDiceAndEachReactantItsOwnCoefficient)
             lab.reacter("DetectLiquidLiquidReaction");
             ASSERT_EQ(lab.shownCount(), 1u);
             EXPECT_TRUE(lab.shownIs(0, "H2SO4_NaOH"));
-            const double w = 2.5;
-            EXPECT_NEAR(lab.liquidMass("H2SO4", true), 20 - w * 1, 1e-9);
-            EXPECT_NEAR(lab.liquidMass("NaOH", true), 20 - w * 2, 1e-9);
-            // Na2SO4 dissolves (soluble, water present): a new dissolved component of 2w.
-            EXPECT_NEAR(lab.liquidMass("Na2SO4", true), 2 * w, 1e-9);
-            // Water gets a fifth of 2w as volume.
-            const double density = qorex::script::toNumber(lab.env, lab.call(lab.chem("H2O")->atom(), "getDensity", {lab.n(25)}));
-            EXPECT_NEAR(lab.liquidMass("H2O", false), water + 0.2 * 2 * w * density, 1e-6);
-            // The reaction's heat went into the liquid.
-            EXPECT_GT(lab.temperature(), before);
+            auto mm = [&](const char* code) { return ids::ChemSlots::get_Mm(lab.chem(code)); };
+            const double moles = 6.25 / mm("H2SO4");
+            EXPECT_NEAR(lab.liquidMass("H2SO4", true), 20 - 6.25, 1e-9);
+            EXPECT_NEAR(lab.liquidMass("NaOH", true), 20 - moles * 2 * mm("NaOH"), 1e-9);
+            // Na2SO4 dissolves (soluble, water present): a new dissolved component.
+            EXPECT_NEAR(lab.liquidMass("Na2SO4", true), moles * mm("Na2SO4"), 1e-9);
+            // The water made joins the water there, gram for gram.
+            EXPECT_NEAR(lab.liquidMass("H2O", false), water + moles * 2 * mm("H2O"), 1e-9);
+            // The liquid's mass is what it was.
+            const double total = lab.liquidMass("H2O", false) + lab.liquidMass("H2SO4", true) + lab.liquidMass("NaOH", true) + lab.liquidMass("Na2SO4", true);
+            EXPECT_NEAR(total, water + 40, 1e-9);
+            // The reaction's heat for those moles (7 kJ) went into the
+            // liquid: more than the water can take in one step, which
+            // warms it by the step's one degree.
+            const double heat = lab.number(lab.reaction("H2SO4_NaOH")->atom(), "Rek") * moles;
+            ASSERT_GT(heat * 1000 / 4.18 / water, 1);
+            EXPECT_GE(lab.temperature() - before, water / total - 1e-9);
+            EXPECT_LE(lab.temperature() - before, 1);
         }), "");
     }
 }
@@ -456,8 +466,8 @@ TEST(GasPair, TheIgnitionBurnsHydrogenInOxygenAndTheGasLayerExplodesOnce)
 {
     EXPECT_EQ(withLab([](Lab& lab) {
         lab.pour("H2O", 100);
-        // A new gas starts at its records' default, whatever is given; the
-        // vapour is there before, so the product's amount adds to it.
+        // 2 g of hydrogen; the vapour is there before, so the product's
+        // amount adds to it.
         lab.addGas("H2", 2);
         lab.addGas("H2O", 1);
         // H2_O2 has speed 1: shaking 2 makes the dice 1 × 0.5 × 2 × 1 = 1.
@@ -473,8 +483,11 @@ TEST(GasPair, TheIgnitionBurnsHydrogenInOxygenAndTheGasLayerExplodesOnce)
         // Hydrogen is used up; oxygen ignores being set to zero.
         EXPECT_EQ(lab.gasMass("H2"), 0);
         EXPECT_EQ(lab.gasMass("O2"), oxygen);
-        // 2 H2 + O2 -> 2 H2O: w × 2 of water, into the gas (its solubility is 0).
-        EXPECT_NEAR(lab.gasMass("H2O"), water + 2, 1e-9);
+        // 2 H2 + O2 -> 2 H2O: the 2 g of hydrogen (w of 1 stands for 2 g of
+        // it) burn to their water by the molar masses, into the gas (its
+        // solubility is 0).
+        const double moles = 1 / ids::ChemSlots::get_Mm(lab.chem("H2"));
+        EXPECT_NEAR(lab.gasMass("H2O"), water + moles * 2 * ids::ChemSlots::get_Mm(lab.chem("H2O")), 1e-9);
         EXPECT_EQ(lab.number(lab.liquid->atom(), "smokeNumber"), smokes + 1);
         // The layer's explosion: the clip plays from "BigExplosion", with its
         // sound and the splash of the drops it throws up.
@@ -802,7 +815,7 @@ TEST(Vibration, TheServiceAsksTheExtensionAndVibratesOnlyWhenSupported)
 
 // ---- Piece detectors ----
 
-TEST(MassPair, EachPieceGivesItsOwnCoefficientAndASolidProductIsNotMade)
+TEST(MassPair, EachPieceGivesItsShareOfTheEquationAndASolidProductIsNotMade)
 {
     struct Case {
         const char* name;
@@ -813,7 +826,9 @@ TEST(MassPair, EachPieceGivesItsOwnCoefficientAndASolidProductIsNotMade)
         const char* key;
         double c0, c1;        // coefficients of the key's first and second chemical
     };
-    // Speed 10 at rest with the blender off: w = 10, above every draw.
+    // Speed 10 at rest with the blender off: w = 10, above every draw: 10 g
+    // of the key's first chemical per unit of its coefficient react, the
+    // second by its coefficient and molar mass.
     const Case cases[] = {
         {"the same chemical twice: m1 takes c0, m2 takes c1", "Fe", 100, "Fe", 60, "Fe_Fe", 1, 2},
         {"m1's code sorts first", "Cu", 100, "Zn", 60, "Cu_Zn", 1, 2},
@@ -834,7 +849,13 @@ TEST(MassPair, EachPieceGivesItsOwnCoefficientAndASolidProductIsNotMade)
             ASSERT_EQ(lab.shownCount(), 1u);
             const bool m1First = std::string(c.first) <= std::string(c.second);
             const double w = 10;
-            const double f1 = 1 - w * (m1First ? c.c0 : c.c1) / b1, f2 = 1 - w * (m1First ? c.c1 : c.c0) / b2;
+            auto mm = [&](const char* code) { return ids::ChemSlots::get_Mm(lab.chem(code)); };
+            const char* lead = m1First ? c.first : c.second;
+            const char* other = m1First ? c.second : c.first;
+            const double moles = w / mm(lead);
+            const double leadLost = moles * c.c0 * mm(lead), otherLost = moles * c.c1 * mm(other);
+            // Split scales the side, so the share of the mass left is its square.
+            const double f1 = std::sqrt(1 - (m1First ? leadLost : otherLost) / b1), f2 = std::sqrt(1 - (m1First ? otherLost : leadLost) / b2);
             std::vector<double> masses;
             for (Atom m : lab.layerPieces()) {
                 EXPECT_NE(lab.codeOfPiece(m), "Ag");
@@ -849,7 +870,7 @@ TEST(MassPair, EachPieceGivesItsOwnCoefficientAndASolidProductIsNotMade)
             EXPECT_LT(left1, b1);
             EXPECT_NEAR(masses[0], left1, 1e-6);
             EXPECT_NEAR(masses[1], left2, 1e-6);
-            EXPECT_NEAR(lab.gasMass("H2"), hydrogen + w * 1, 1e-9);
+            EXPECT_NEAR(lab.gasMass("H2"), hydrogen + moles * mm("H2"), 1e-9);
             std::vector<std::string> said(traced().begin() + std::ptrdiff_t(lines), traced().end());
             ASSERT_GE(said.size(), 1u);
             EXPECT_EQ(said[0], std::string("k2 ") + c.key + " 10");
@@ -875,8 +896,9 @@ TEST(SinglePiece, AtSpeedTenAtRestItFiresEveryFrameAndASolidProductBecomesAPiece
             lab.reacter("DetectSingleMassReaction", {zinc.front()});
             EXPECT_EQ(lab.shownCount(), shown + 1);
         }
-        // Each call made an Ag piece of w × 1 = 1 where the zinc was, and
-        // broke the zinc into three halves.
+        // Each call made an Ag piece of the silver for w = 1 g of zinc (by
+        // the molar masses) where the zinc was, and broke the zinc into three
+        // pieces sharing what was left of it.
         int silver = 0, zinc = 0;
         for (Atom p : lab.layerPieces()) {
             silver += lab.codeOfPiece(p) == "Ag";
@@ -895,9 +917,11 @@ TEST(PieceInLiquid, SodiumInWaterMakesDissolvedHydroxideAndHydrogenAndHeatsTheWa
 {
     EXPECT_EQ(withLab([](Lab& lab) {
         lab.pour("H2O", 100);
-        // Na_H2O: speed 0.1, so w = 0.01 × shaking × 0.5; shaking 100 gives
-        // 0.5, and a roll below 2w always fires.
-        lab.shaking(100);
+        // Na_H2O: w = speed / 10 × shaking × 0.5; shaking 30 gives w of at
+        // least 0.5 for the catalogue's speed, and a roll below 2w always fires.
+        lab.shaking(30);
+        const double w = lab.number(lab.reaction("Na_H2O")->atom(), "reactionSpeed") / 10 * 30 * 0.5;
+        ASSERT_GE(w, 0.5);
         Atom m = lab.piece(0, "Na", 5, 320, 1140);
         const double piece = lab.massOf(m), water = lab.liquidMass("H2O", false), before = lab.temperature();
         lab.addGas("H2", 1);
@@ -905,15 +929,18 @@ TEST(PieceInLiquid, SodiumInWaterMakesDissolvedHydroxideAndHydrogenAndHeatsTheWa
         lab.reacter("DetectMassLiquidReaction", {m});
         ASSERT_EQ(lab.shownCount(), 1u);
         EXPECT_TRUE(lab.shownIs(0, "Na_H2O"));
-        const double w = 0.5;
         std::vector<Atom> left = lab.layerPieces();
         ASSERT_EQ(left.size(), 1u);
-        // What Split leaves of a twin at the fraction the piece's coefficient 2 gives.
+        // 2 Na + 2 H2O -> 2 NaOH + H2: 2w g of sodium react, the rest by the molar masses.
+        auto mm = [&](const char* code) { return ids::ChemSlots::get_Mm(lab.chem(code)); };
+        const double moles = w / mm("Na");
+        // What Split leaves of a twin keeping the rest of the sodium (Split scales the side).
         Atom twin = lab.piece(1, "Na", 5, 100, 300);
-        EXPECT_NEAR(lab.massOf(left[0]), lab.massOf(lab.call(twin, "Split", {lab.n(1), lab.n(1 - w * 2 / piece), qorex::kTrueAtom})), 1e-6);
-        EXPECT_NEAR(lab.liquidMass("NaOH", true), w * 2, 1e-9);
-        EXPECT_NEAR(lab.gasMass("H2"), hydrogen + w * 1, 1e-9);
-        EXPECT_NEAR(lab.liquidMass("H2O", false), water - w * 2, 1e-9);
+        EXPECT_NEAR(lab.massOf(left[0]), lab.massOf(lab.call(twin, "Split", {lab.n(1), lab.n(std::sqrt(1 - w * 2 / piece)), qorex::kTrueAtom})), 1e-6);
+        EXPECT_NEAR(lab.massOf(left[0]), piece - w * 2, 1e-4);
+        EXPECT_NEAR(lab.liquidMass("NaOH", true), moles * 2 * mm("NaOH"), 1e-9);
+        EXPECT_NEAR(lab.gasMass("H2"), hydrogen + moles * mm("H2"), 1e-9);
+        EXPECT_NEAR(lab.liquidMass("H2O", false), water - moles * 2 * mm("H2O"), 1e-9);
         EXPECT_GT(lab.temperature(), before);
     }, 2), "");
 }

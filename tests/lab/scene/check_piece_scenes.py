@@ -1,7 +1,7 @@
 """labprobe --scene with solid pieces in the vessel, read from the printed
 lines (the liquid's readings and, after each, the pieces' line):
 
-  na-water   a hot sodium piece dropped into 100 mL of water enters it,
+  na-water   a hot sodium piece (held back from reacting) dropped into 100 mL of water enters it,
              adds a tenth of its volume to the liquid's while in it, and
              the two temperatures meet (within the piece's one-degree step);
   ice-melt   ice at -10 degrees in 40-degree water melts away; the pieces'

@@ -310,6 +310,9 @@ void displayOrder()
 
 constexpr const char* kWater = "H2O^100^25^false";
 constexpr double kPieceX = 312, kPieceY = 640;
+// Sodium reacts within seconds: a piece this big is still there, smaller,
+// at the saves of the 51st and the 101st update.
+constexpr double kPieceMass = 30;
 
 bool hasPieces()
 {
@@ -356,7 +359,7 @@ void putIn()
                                     {qorex::script::toAtom(env, 100.0), chem("H2O"), qorex::script::toAtom(env, 25.0)});
         if (hasPieces())
             qorex::script::callProperty(env, script::blockClass(env, ids::classes::main::names::self)->atom(), qorex::script::Literal {"addMass"},
-                                        {qorex::script::toAtom(env, 2.5), chem(placedChemical()), qorex::script::toAtom(env, 25.0),
+                                        {qorex::script::toAtom(env, kPieceMass), chem(placedChemical()), qorex::script::toAtom(env, 25.0),
                                          qorex::script::toAtom(env, kPieceX), qorex::script::toAtom(env, kPieceY)});
     }), "");
 }
@@ -390,7 +393,8 @@ std::vector<std::string> livePieces()
     std::vector<std::string> keys;
     for (int id = 1; id < 64; ++id) {
         const std::string key = "MassLib.M" + std::to_string(id);
-        if (text(key + ".chem") != "null")
+        // A piece a reaction replaced fades out, still registered, no longer living.
+        if (text(key + ".chem") != "null" && text(key + ".Life") == "true")
             keys.push_back(key);
     }
     return keys;
@@ -452,10 +456,10 @@ void expectWellFormed(const std::string& liquids, const std::string& piece, bool
     EXPECT_NEAR(std::stod(p[3]), number(live[0] + ".x"), 10) << piece;
     EXPECT_NEAR(std::stod(p[4]), number(live[0] + ".y"), 10) << piece;
     // What the vessel holds then. Copper leaves the water as it was put in,
-    // and its body weighs what a 2.5 g piece's does. Sodium takes some of
+    // and its body weighs what its piece's does. Sodium takes some of
     // the water (its heat boils more off), leaves its hydroxide dissolved in
     // what is left, and is lighter than it was put in.
-    const double body = 2.5 * ::lab::pieces::kBodyShare * ::lab::pieces::kBodyShare;
+    const double body = kPieceMass * ::lab::pieces::kBodyShare * ::lab::pieces::kBodyShare;
     if (inert()) {
         EXPECT_EQ(liquids, "H2O^100^25^false");
         EXPECT_NEAR(std::stod(p[1]), body, 1e-6 * body) << piece;
@@ -468,7 +472,7 @@ void expectWellFormed(const std::string& liquids, const std::string& piece, bool
     EXPECT_LT(std::stod(p[1]), body) << piece;
 }
 
-// 100 g of water and 2.5 g of sodium (or copper) at (312, 640), 120
+// 100 g of water and 30 g of sodium (or copper) at (312, 640), 120
 // frames, quit. With the catalogue's reactions the sodium reacts with the
 // water, so the saved numbers are those of the moment of the save.
 void fillAndSave()
