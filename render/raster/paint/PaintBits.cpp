@@ -172,7 +172,8 @@ void RasterContext::paintInBands(int32_t top, int32_t bottom, int32_t helpers)
     }
     renderBand(top, top + k * band * size, bottom);
     // A worker that has not begun (a busy machine has not run it yet) finds
-    // its band painted here: a paint never waits for a thread to be woken.
+    // its band painted here: no band waits for its worker to be woken (the
+    // paint still waits for each taken worker to return).
     for (int32_t i = k - 1; i >= 0; --i)
         (void)workers[i]->renderAssignedBand();
     for (int32_t i = 0; i < k; ++i)
