@@ -4,8 +4,10 @@
 // document's whole frame and the software paint. One run per iteration in
 // a fresh sandbox, with render workers off, 1 and 4: wall-clock ms per
 // frame (the first frame, which loads the movie, left out of the mean),
-// the worst frame and the first saving frame against the 16.7 ms budget
-// of a 60 Hz frame.
+// the 99th percentile, the worst frame and the first saving frame against
+// the 16.7 ms budget of a 60 Hz frame, and the whole run's wall and CPU
+// time: the frames' sum, and the CPU time of every thread of the process
+// (what the render workers cost against what they save).
 
 #include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/vibration/VibrationBlockIds.h"
@@ -26,7 +28,7 @@ void BM_LabSession(benchmark::State& state)
 {
     qorex::ScopedCompiledBlock vibration(&qorex::scriptblocks::vibration::descriptor);
     qorex::ScopedCompiledBlock lab(&qorex::scriptblocks::lab::descriptor);
-    double mean = 0, worst = 0, saving = 0;
+    double mean = 0, p99 = 0, worst = 0, saving = 0, first = 0;
     int frames = 0, worstFrame = -1, saveFrame = -1, runs = 0;
     for (auto _ : state) {
         std::string sandbox = (std::filesystem::temp_directory_path() / "lab-session-bench-XXXXXX").string();
@@ -51,6 +53,8 @@ void BM_LabSession(benchmark::State& state)
             return;
         }
         mean += figures.meanMs();
+        p99 += figures.percentileMs(0.99);
+        first += figures.frameMs.front();
         worstFrame = figures.worstFrame();
         worst += figures.frameMs[size_t(worstFrame)];
         if (!figures.saveFrames.empty()) {
@@ -62,6 +66,8 @@ void BM_LabSession(benchmark::State& state)
         state.SetIterationTime(std::accumulate(figures.frameMs.begin(), figures.frameMs.end(), 0.0) / 1000);
     }
     state.counters["ms_per_frame"] = mean / runs;
+    state.counters["p99_ms"] = p99 / runs;
+    state.counters["first_frame_ms"] = first / runs;
     state.counters["worst_ms"] = worst / runs;
     state.counters["worst_frame"] = worstFrame;
     state.counters["save_ms"] = saveFrame >= 0 ? saving / runs : -1;
@@ -70,6 +76,7 @@ void BM_LabSession(benchmark::State& state)
     state.counters["budget_ms"] = lab::session::kFrameBudgetMs;
 }
 
-BENCHMARK(BM_LabSession)->ArgName("workers")->Arg(0)->Arg(1)->Arg(4)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabSession)->ArgName("workers")->Arg(0)->Arg(1)->Arg(4)->Iterations(2)->UseManualTime()->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -35,6 +35,7 @@
 #include "services/application/NativeApplicationObject.h"
 #include "services/extensions/ExtensionDiscovery.h"
 #include "services/extensions/ExtensionLibraries.h"
+#include "storage/shared/SharedObjectWriter.h"
 #include "shell/app/CTPlayerConfiguration.h"
 #include "shell/app/ContentVersion.h"
 #include "shell/app/DescriptorText.h"
@@ -185,6 +186,10 @@ bool CTAppController::fail(int id, const std::string& text) { return report(text
 
 int CTAppController::run()
 {
+    // A frame that saves the application's shared objects builds their
+    // images; the files are written on the writer thread, and all of them
+    // have landed when the run returns.
+    storage::sharedobjectwriter::setBackgroundWrites(true);
     if (launch()) {
         // enterOXM on a later turn of the run loop, after the launch has returned.
         bool entered = false;
@@ -194,6 +199,7 @@ int CTAppController::run()
             play();
     }
     teardown();
+    storage::sharedobjectwriter::setBackgroundWrites(false);
     return m_status != 0 ? m_status : m_exitCode;
 }
 

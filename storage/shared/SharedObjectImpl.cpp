@@ -2,6 +2,7 @@
 
 #include "gc/roots/GCRoot.h"
 #include "storage/shared/SharedObjectNames.h"
+#include "storage/shared/SharedObjectWriter.h"
 #include "vm/builtins/amf3/Amf3Types.h"
 #include "vm/builtins/amf3/ObjectDeserializer.h"
 #include "vm/builtins/amf3/ObjectSerializer.h"
@@ -99,6 +100,7 @@ void SharedObjectImpl::detectChanges()
 {
     bool empty;
     Bytes image = serialize(empty);
+    m_cachedEmpty = empty;
     if (image != m_cachedImage) {
         m_cachedImage = std::move(image);
         m_dirty = true;
@@ -110,17 +112,24 @@ bool SharedObjectImpl::flush(double minimumDiskSpace, bool)
     // A remote object without a persistence copy has nothing on disk.
     if (!isPersistent())
         return false;
+    // A write the writer thread could not make is made again here, on this
+    // thread, so that this flush reports how it went.
+    const bool retry = !m_paths.filePath.empty() && sharedobjectwriter::takeFailure(m_paths.filePath);
+    if (retry)
+        m_dirty = true;
     // The storage limit answers "none" here, so the usage rule never refuses.
     detectChanges();
     if (!m_dirty)
         return true;
     (void)minimumDiskSpace;
-    bool empty;
-    const Bytes image = serialize(empty);
+    // Change detection has just built the image of the current data.
     if (m_paths.filePath.empty())
         return false;
-    if (!writeFile(image, empty))
+    const bool here = retry && !m_cachedEmpty;
+    if (here ? !writeSharedObjectFile(m_paths.filePath, m_cachedImage) : !writeFile(m_cachedImage, m_cachedEmpty))
         return false;
+    if (here)
+        m_paths.existingFile = m_paths.filePath;
     m_dirty = false;
     return true;
 }
@@ -129,13 +138,15 @@ bool SharedObjectImpl::writeFile(const Bytes& image, bool empty)
 {
     const std::string& target = m_paths.filePath;
     if (empty) {
+        // A queued write must not bring the file back after it is gone.
+        sharedobjectwriter::waitForWrites();
         const bool removed = writeSharedObjectFile(target, {});
         if (!m_paths.legacyFilePath.empty() && m_paths.legacyFilePath != target)
             std::remove(m_paths.legacyFilePath.c_str());
         m_paths.existingFile.clear();
         return removed;
     }
-    if (!writeSharedObjectFile(target, image))
+    if (!sharedobjectwriter::write(target, image))
         return false;
     m_paths.existingFile = target;
     return true;
@@ -147,6 +158,7 @@ void SharedObjectImpl::readFile()
     const std::string source = migrating ? m_paths.legacyRawPath : m_paths.existingFile;
     if (source.empty())
         return;
+    sharedobjectwriter::waitForWrites();
     const std::optional<Bytes> file = readWholeFile(source);
     if (!file)
         return;

@@ -191,6 +191,7 @@ private:
     uint32_t m_objectEncoding = 3;
     uint32_t m_reservedFlags = 0;
     Bytes m_cachedImage;
+    bool m_cachedEmpty = true;
     qorex::OxmObject* m_rooted[1] = { nullptr };
     std::unique_ptr<KKgc::GCRoot> m_root;
 };

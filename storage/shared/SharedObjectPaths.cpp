@@ -3,6 +3,7 @@
 #include "storage/shared/SharedObjectFile.h"
 #include "storage/shared/SharedObjectMessage.h"
 #include "storage/shared/SharedObjectNames.h"
+#include "storage/shared/SharedObjectWriter.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -162,6 +163,9 @@ void placeUnderLongName(const std::string& mainHostFolder, const std::string& le
 bool computePaths(SharedObjectStore& store, const SharedObjectOrigin& origin, const std::string& localPath,
                   const std::string& name, bool secure, const std::string* remotePath, bool persistent, SharedObjectPaths& out)
 {
+    // The files looked for, read and counted here are the ones flushed
+    // before: the writes still queued land first.
+    sharedobjectwriter::waitForWrites();
     out = SharedObjectPaths {};
     const bool application = !origin.applicationStorage.empty();
     std::string legacyRoot;

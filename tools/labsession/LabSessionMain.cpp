@@ -37,6 +37,7 @@ constexpr OptionSpec kOptions[] = {
     { "sandbox", "DIR", "the sandbox both starts share (default: a temporary one, removed at the end)" },
     { "log", "FILE", "the content's trace lines of both starts (default: none kept)" },
     { "readings", "FILE", "one line of the lab's readings after each frame of both starts" },
+    { "times", "FILE", "one line \"<frame> <ms>\" of wall-clock time for each frame of the first start" },
 };
 
 constexpr ToolSpec kSpec {
@@ -94,6 +95,11 @@ static int runTool(int argc, char** argv)
     if (readingsPath && !readings)
         return qorex::tools::fail(kSpec.name, *readingsPath + ": cannot write: " + std::strerror(errno));
 
+    const std::optional<std::string> timesPath = options->value("times");
+    File times(timesPath ? std::fopen(timesPath->c_str(), "w") : nullptr);
+    if (timesPath && !times)
+        return qorex::tools::fail(kSpec.name, *timesPath + ": cannot write: " + std::strerror(errno));
+
     std::string temporary;
     run.sandbox = options->value("sandbox").value_or("");
     if (run.sandbox.empty()) {
@@ -103,6 +109,8 @@ static int runTool(int argc, char** argv)
         run.sandbox = temporary;
     }
     const lab::session::StartFigures session = lab::session::runStart(run, log.get(), stderr, readings.get());
+    for (size_t frame = 0; times && frame < session.frameMs.size(); ++frame)
+        std::fprintf(times.get(), "%zu %.3f\n", frame, session.frameMs[frame]);
     lab::session::StartFigures restart;
     if (session.status == 0 && restartFrames > 0) {
         shell::ShellOptions again = run;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <numeric>
 
@@ -64,6 +65,17 @@ double StartFigures::meanMs() const
     return frameMs.size() < 2 ? 0 : std::accumulate(frameMs.begin() + 1, frameMs.end(), 0.0) / double(frameMs.size() - 1);
 }
 
+double StartFigures::percentileMs(double share) const
+{
+    if (frameMs.size() < 2)
+        return 0;
+    std::vector<double> sorted(frameMs.begin() + 1, frameMs.end());
+    const size_t rank = size_t(std::ceil(share * double(sorted.size())));
+    const size_t at = std::min(sorted.size() - 1, rank == 0 ? 0 : rank - 1);
+    std::nth_element(sorted.begin(), sorted.begin() + ptrdiff_t(at), sorted.end());
+    return sorted[at];
+}
+
 int StartFigures::worstFrame() const
 {
     if (frameMs.size() < 2)
@@ -85,6 +97,8 @@ std::string summaryLine(const StartFigures& session, const StartFigures& restart
 {
     std::string line = "lab session: frames=" + std::to_string(session.frameMs.size()) + " ms-per-frame=" + milliseconds(session.meanMs());
     const int worst = session.worstFrame();
+    if (worst >= 0)
+        line += " p99-ms=" + milliseconds(session.percentileMs(0.99));
     if (worst >= 0)
         line += " worst-ms=" + milliseconds(session.frameMs[size_t(worst)]) + " worst-frame=" + std::to_string(worst);
     if (!session.saveFrames.empty()) {

@@ -28,6 +28,9 @@ struct StartFigures {
     double meanMs() const;
     // The slowest frame after the first; -1 when there is none.
     int worstFrame() const;
+    // The time that 'share' (0 to 1) of the frames after the first stay
+    // within (the nearest rank); 0 when there is none.
+    double percentileMs(double share) const;
 };
 
 // Runs 'options' (its observer is replaced) with the content's trace lines
@@ -35,8 +38,8 @@ struct StartFigures {
 // line per frame: "<frame> <ms> <reading>".
 StartFigures runStart(shell::ShellOptions options, FILE* trace, FILE* errors, FILE* readings);
 
-// The session's one summary line: the first start's frames, mean and
-// worst ms, the first save's frame and ms, the budget, the reactions seen,
+// The session's one summary line: the first start's frames, mean, 99th
+// percentile and worst ms, the first save's frame and ms, the budget, the reactions seen,
 // and what the second start restored.
 std::string summaryLine(const StartFigures& session, const StartFigures& restart);
 

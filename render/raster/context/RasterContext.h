@@ -29,6 +29,7 @@
 #include "render/raster/tables/RasterTables.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <iterator>
@@ -151,8 +152,15 @@ public:
     // Sub-sample rows: edges are activated from 'scanStart', pixels written
     // from 'paintStart' up to 'end' (exclusive).
     void renderBand(int32_t scanStart, int32_t paintStart, int32_t end);
-    // The band the scheduler gave this worker context.
-    void renderAssignedBand() { renderBand(scanStart, paintStart, paintEnd); }
+    // The band the scheduler gave this worker context, painted by whichever
+    // thread takes it first (its worker, or the painting thread once its
+    // own band is done); false when it was already taken.
+    bool renderAssignedBand();
+    // How many bands (the painting thread's included) a paint of 'pixels'
+    // pixels over 'rows' sub-sample rows of 'size' is cut into, at most
+    // 'parts': one unless every band has enough work to be worth a
+    // hand-off.
+    static int32_t bandCount(int64_t pixels, int32_t rows, int32_t size, int32_t parts);
     // Takes the main context's settings, target and (shared) buckets.
     void cloneForWorker(const RasterContext& main);
     // The worker context of a worker slot (null before its first band).
@@ -225,7 +233,8 @@ private:
     int32_t paintLayered(RColor* const* colors, int32_t n, int32_t x0, int32_t x1, RPixel* buffer, int32_t depth);
 
     // Painting.
-    void paintInBands(int32_t top, int32_t bottom);
+    // Cuts the rows into bands for up to 'helpers' workers and this thread.
+    void paintInBands(int32_t top, int32_t bottom, int32_t helpers);
     void forgetPaintCopies();
     void renderRowsAtPixelRate(int32_t y, int32_t end);
     int32_t nextEdgeRow(int32_t y) const;
@@ -282,6 +291,7 @@ private:
     RasterEdgeStore m_edges;
     RasterSchedule m_schedule;
     int32_t m_workerIndex = -1;
+    std::atomic<bool> m_bandTaken { false };
     uint8_t m_mark = 0;
     RasterPool m_tempPool;
 

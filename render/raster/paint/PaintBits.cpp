@@ -2,6 +2,7 @@
 // of rows, the bands on the background workers and the row loop of a band.
 
 #include "render/raster/context/RasterContext.h"
+#include "render/raster/paint/BandSize.h"
 
 #include "platform/threads/BackgroundThreadManager.h"
 #include "platform/threads/ProcessorCount.h"
@@ -20,8 +21,13 @@ void presetTransparent(const RasterRow& row, int32_t x0, int32_t x1, RPixel* out
 
 namespace {
 
-constexpr int32_t kBandingMinimumPixels = 5000;
-constexpr int32_t kRowsPerProcessor = 8;
+// A band handed to a worker costs a wake-up, the scan of the edges above
+// it and a wait: a paint is cut only into bands of at least this many
+// pixels and sub-sample rows, so that each hand-off buys more than it costs.
+constexpr int64_t kMinimumBandPixels = 32768;
+constexpr int32_t kMinimumBandRows = 8;
+
+std::atomic<int64_t> g_minimumBandPixels { kMinimumBandPixels };
 
 int32_t roundDown(int32_t v, int32_t size) { return v & ~(size - 1); }
 int32_t roundUp(int32_t v, int32_t size) { return int32_t((int64_t(v) + size - 1) & ~int64_t(size - 1)); }
@@ -50,10 +56,29 @@ private:
 
 } // namespace
 
+void setMinimumBandPixels(int64_t pixels) { g_minimumBandPixels.store(pixels, std::memory_order_relaxed); }
+
+int64_t minimumBandPixels() { return g_minimumBandPixels.load(std::memory_order_relaxed); }
+
 void rasterBandJob(void* data)
 {
     auto* worker = static_cast<RasterContext*>(data);
-    worker->renderAssignedBand();
+    (void)worker->renderAssignedBand();
+}
+
+bool RasterContext::renderAssignedBand()
+{
+    if (m_bandTaken.exchange(true, std::memory_order_acq_rel))
+        return false;
+    renderBand(scanStart, paintStart, paintEnd);
+    return true;
+}
+
+int32_t RasterContext::bandCount(int64_t pixels, int32_t rows, int32_t size, int32_t parts)
+{
+    const int64_t byPixels = pixels / std::max<int64_t>(1, minimumBandPixels());
+    const int64_t byRows = rows / (int64_t(kMinimumBandRows) * std::max(size, 1));
+    return int32_t(std::max<int64_t>(1, std::min({ int64_t(parts), byPixels, byRows })));
 }
 
 void RasterContext::flush()
@@ -106,10 +131,10 @@ void RasterContext::paintBits()
         int64_t right = std::min<int64_t>(m_target.clip.xmax, roundUp(m_edges.pendingRight, size));
         int64_t pixels = std::max<int64_t>(0, (right - left) / size) * ((bottom - top) / size);
         RasterHost* host = m_target.host;
-        bool banded = int64_t(bottom) - top >= int64_t(kRowsPerProcessor) * processors && pixels > kBandingMinimumPixels
-            && (!host || host->multicoreRenderingEnabled()) && host && host->backgroundThreads();
+        const int32_t bands = bandCount(pixels, bottom - top, size, processors);
+        bool banded = bands > 1 && (!host || host->multicoreRenderingEnabled()) && host && host->backgroundThreads();
         if (banded)
-            paintInBands(top, bottom);
+            paintInBands(top, bottom, bands - 1);
         else
             renderBand(top, top, bottom);
     }
@@ -120,11 +145,11 @@ void RasterContext::paintBits()
     m_tempPool.reset();
 }
 
-void RasterContext::paintInBands(int32_t top, int32_t bottom)
+void RasterContext::paintInBands(int32_t top, int32_t bottom, int32_t helpers)
 {
     platform::BackgroundThreadManager& pool = *m_target.host->backgroundThreads();
     platform::BackgroundThread* taken[kMaxWorkers];
-    int32_t wanted = std::min(kMaxWorkers, rasterWorkerCount());
+    int32_t wanted = std::min({ kMaxWorkers, rasterWorkerCount(), helpers });
     int32_t k = pool.acquireThreads(wanted, taken, false);
     if (k == 0) {
         renderBand(top, top, bottom);
@@ -142,9 +167,15 @@ void RasterContext::paintInBands(int32_t top, int32_t bottom)
         w.scanStart = top;
         w.paintStart = top + i * band * size;
         w.paintEnd = w.paintStart + band * size;
+        w.m_bandTaken.store(false, std::memory_order_release);
         taken[i]->startJob(platform::BackgroundJobType::RasterBand, &w);
     }
     renderBand(top, top + k * band * size, bottom);
+    // A worker that has not begun (a busy machine has not run it yet) finds
+    // its band painted here: no band waits for its worker to be woken (the
+    // paint still waits for each taken worker to return).
+    for (int32_t i = k - 1; i >= 0; --i)
+        (void)workers[i]->renderAssignedBand();
     for (int32_t i = 0; i < k; ++i)
         taken[i]->waitForJob();
     m_lastPaintWorkers = k;

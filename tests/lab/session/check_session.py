@@ -37,7 +37,7 @@ FRAMES = [line.split() for line in open(os.path.join(HERE, "..", "session.frames
 SNAPSHOTS = ",".join(frame for frame, _ in FRAMES)
 FAILURES = []
 # Wall-clock figures of the summary line, which differ from run to run.
-CLOCKED = re.compile(r" (ms-per-frame|worst-ms|worst-frame|save-ms)=\S+")
+CLOCKED = re.compile(r" (ms-per-frame|p99-ms|worst-ms|worst-frame|save-ms)=\S+")
 
 
 def check(what, ok, detail=""):

@@ -1,9 +1,11 @@
 // The shared-object core over a real store: the exact file of a small
 // object, flushes that write only changes, loading and its tolerance rules,
-// migration, and a write killed before its rename.
+// migration, a write killed before its rename, and writes on the writer
+// thread.
 
 #include "storage/shared/SharedObjectImpl.h"
 #include "storage/shared/SharedObjectList.h"
+#include "storage/shared/SharedObjectWriter.h"
 #include "tests/platform/files/TempSandbox.h"
 #include "tests/vm/core/toplevel/MiniToplevel.h"
 #include "vm/core/coreservices/CoreStrings.h"
@@ -16,6 +18,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -254,6 +257,57 @@ TEST_P(SharedObjectImplTest, TheListFlushesOnDestructionAndDeletesADomain)
     auto again = openObject("prefs");
     EXPECT_EQ(get(*again, "a"), makeIntegerAtom(1));
     EXPECT_EQ(get(*again, "b"), makeIntegerAtom(2));
+}
+
+// The writer thread: a flush returns while its write is held before the
+// rename, the old file stays whole meanwhile, reads wait for the write, and
+// a write the thread could not make is made again, and reported, by the
+// next flush on the flushing thread.
+TEST_P(SharedObjectImplTest, BackgroundWritesLandInOrderAndReportFailuresAtTheNextFlush)
+{
+    struct Background {
+        Background() { sharedobjectwriter::setBackgroundWrites(true); }
+        ~Background()
+        {
+            setBeforeRenameHook({});
+            sharedobjectwriter::setBackgroundWrites(false);
+        }
+    } background;
+    auto prefs = openObject("prefs");
+    set(*prefs, "a", makeIntegerAtom(1));
+    ASSERT_TRUE(prefs->flush());
+    sharedobjectwriter::waitForWrites();
+    EXPECT_EQ(fileBytes(prefsFile()), kPrefsImage);
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    setBeforeRenameHook([released] { released.wait(); });
+    set(*prefs, "a", makeIntegerAtom(2));
+    ASSERT_TRUE(prefs->flush());
+    // Held before its rename: the file is the old one, the new image waits whole.
+    EXPECT_EQ(fileBytes(prefsFile()), kPrefsImage);
+    // Queued behind the held write, the later images of the file replace
+    // each other; the last one lands.
+    for (int32_t value = 3; value <= 9; ++value) {
+        set(*prefs, "a", makeIntegerAtom(value));
+        ASSERT_TRUE(prefs->flush());
+    }
+    release.set_value();
+    auto again = openObject("prefs");   // reading waits for the queue
+    EXPECT_EQ(get(*again, "a"), makeIntegerAtom(9));
+    setBeforeRenameHook({});
+
+    // A folder where the temporary file goes makes the thread's write fail.
+    ASSERT_TRUE(std::filesystem::create_directory(temporaryPathOf(prefsFile())));
+    set(*prefs, "a", makeIntegerAtom(10));
+    EXPECT_TRUE(prefs->flush());        // queued
+    sharedobjectwriter::waitForWrites();
+    EXPECT_FALSE(prefs->flush());       // made again here, and failed
+    EXPECT_TRUE(prefs->isDirty());
+    EXPECT_EQ(get(*openObject("prefs"), "a"), makeIntegerAtom(9));
+    std::filesystem::remove(temporaryPathOf(prefsFile()));
+    EXPECT_TRUE(prefs->flush());
+    EXPECT_EQ(get(*openObject("prefs"), "a"), makeIntegerAtom(10));
 }
 
 QX_CORE_TEST_MODES(SharedObjectImplTest);

@@ -4,6 +4,7 @@
 // with the background workers and without, as the checked-in golden; and
 // solid shapes against cairo painting the same paths.
 
+#include "render/raster/paint/BandSize.h"
 #include "tests/player/display/nodedraw/StageScene.h"
 #include "tests/support/ChildProcess.h"
 
@@ -111,6 +112,13 @@ struct StageRun {
 
 StageRun renderStage(bool workers)
 {
+    // The stage's paint is below a band's worth of work: its bands are
+    // made smaller here, so that the workers take part.
+    struct SmallBands {
+        int64_t kept = render::minimumBandPixels();
+        SmallBands() { render::setMinimumBandPixels(1024); }
+        ~SmallBands() { render::setMinimumBandPixels(kept); }
+    } smallBands;
     DrawFixture d(10, workers, kWidth, kHeight);
     StageRun run;
     if (!d.show(stageMovie()))

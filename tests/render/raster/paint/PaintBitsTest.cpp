@@ -56,13 +56,23 @@ TEST(PaintBits, WorkersOffOneAndSevenGiveTheSameBytes)
     }
 }
 
-TEST(PaintBits, ASmallPaintTakesNoWorker)
+TEST(PaintBits, APaintIsCutOnlyIntoBandsWorthAHandOff)
 {
+    // Bands of at least 32768 pixels and 8 sub-sample rows, at most one per processor.
+    struct Case {
+        int64_t pixels;
+        int32_t rows, size, parts, bands;
+    };
+    for (Case c : { Case { 5050, 200, 4, 8, 1 }, Case { 65535, 400, 4, 8, 1 }, Case { 65536, 400, 4, 8, 2 },
+             Case { 1 << 20, 4000, 4, 8, 8 }, Case { 1 << 20, 3 * 8 * 4, 4, 8, 3 }, Case { 1 << 20, 4000, 1, 4, 4 },
+             Case { 0, 0, 4, 8, 1 } })
+        EXPECT_EQ(render::RasterContext::bandCount(c.pixels, c.rows, c.size, c.parts), c.bands)
+            << c.pixels << " pixels over " << c.rows << " rows";
     auto pool = makeWorkerPool(7);
-    // 100 x 40 = 4000 pixels, not above 5000; 101 x 50 is.
-    Scene small = randomScene(100, 40, 10, 1, 4, 2);
+    // 180 x 180 = 32400 pixels: one band, this thread's; 1024 x 768 takes every worker.
+    Scene small = randomScene(180, 180, 10, 1, 4, 2);
     EXPECT_EQ(paintScene(small, pool.get()).workersUsed, 0);
-    Scene larger = randomScene(101, 50, 10, 1, 4, 2);
+    Scene larger = randomScene(1024, 768, 10, 1, 4, 2);
     EXPECT_EQ(paintScene(larger, pool.get()).workersUsed, 7);
 }
 
@@ -75,7 +85,7 @@ TEST(PaintBits, BandsAreEqualAndTheCallingThreadTakesTheRemainder)
     // A two-processor device: one worker and this thread.
     base::SpinLock lock;
     platform::BackgroundThreadManager twoProcessors(lock, 2);
-    Scene scene = randomScene(300, 200, 20, 5, 4, 2);
+    Scene scene = randomScene(400, 200, 20, 5, 4, 2);
     PaintResult banded = paintScene(scene, &twoProcessors);
     EXPECT_EQ(banded.workersUsed, 1);
     EXPECT_TRUE(banded.pixels == paintScene(scene, nullptr).pixels);
