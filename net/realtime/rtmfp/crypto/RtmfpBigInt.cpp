@@ -26,15 +26,6 @@ void wipe(uint32_t* limbs, int32_t count)
         p[i] = 0;
 }
 
-// A scratch number freed (and wiped) at the end of its scope.
-struct Scratch {
-    RtmfpBigInt n;
-    Scratch() { bigIntInit(n); }
-    ~Scratch() { bigIntFree(n); }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-};
-
 int setMagnitudeZero(RtmfpBigInt& x)
 {
     if (x.count)
@@ -426,7 +417,7 @@ int bigIntModularPower(RtmfpBigInt& x, const RtmfpBigInt& a, const RtmfpBigInt& 
         inverse *= 2 - n.limbs[0] * inverse;
     const uint32_t minusInverse = 0u - inverse;
 
-    Scratch base, rr, one;
+    RtmfpScopedBigInt base, rr, one;
     int error = bigIntRemainder(base.n, a, n);
     // R^2 mod n: 2^(64 limbs) reduced once.
     if (!error)

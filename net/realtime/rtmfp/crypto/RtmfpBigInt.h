@@ -44,3 +44,12 @@ int bigIntRemainder(RtmfpBigInt& r, const RtmfpBigInt& a, const RtmfpBigInt& b);
 // x = a^e mod n for odd positive n (Montgomery multiplication, sliding
 // window over the exponent).
 int bigIntModularPower(RtmfpBigInt& x, const RtmfpBigInt& a, const RtmfpBigInt& e, const RtmfpBigInt& n);
+
+// A number that is freed (and so wiped) at the end of its scope.
+struct RtmfpScopedBigInt {
+    RtmfpBigInt n;
+    RtmfpScopedBigInt() { bigIntInit(n); }
+    ~RtmfpScopedBigInt() { bigIntFree(n); }
+    RtmfpScopedBigInt(const RtmfpScopedBigInt&) = delete;
+    RtmfpScopedBigInt& operator=(const RtmfpScopedBigInt&) = delete;
+};

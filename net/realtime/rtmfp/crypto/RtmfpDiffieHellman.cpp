@@ -7,14 +7,6 @@
 
 namespace {
 
-struct Number {
-    RtmfpBigInt n;
-    Number() { bigIntInit(n); }
-    ~Number() { bigIntFree(n); }
-    Number(const Number&) = delete;
-    Number& operator=(const Number&) = delete;
-};
-
 bool assign(RtmfpBuffer& buffer, const uint8_t* bytes, size_t length)
 {
     return buffer.setLength(0) && buffer.append(bytes, length);
@@ -112,7 +104,7 @@ const uint8_t* RtmfpDiffieHellman::publicKey(size_t* length)
     if ((m_flags & (kGenerator | kPrime | kPrivateKey)) != (kGenerator | kPrime | kPrivateKey))
         return nullptr;
     if (!(m_flags & kPublicKey)) {
-        Number x, p, g, y;
+        RtmfpScopedBigInt x, p, g, y;
         if (bigIntReadBytes(x.n, m_privateKey.data(), m_privateKey.length()) || bigIntReadBytes(p.n, m_prime.data(), m_prime.length()) ||
             bigIntSetInt(g.n, m_generator) || bigIntModularPower(y.n, g.n, x.n, p.n))
             return nullptr;
@@ -130,7 +122,7 @@ bool RtmfpDiffieHellman::computeSharedSecret(const uint8_t* peerKey, size_t leng
     if ((m_flags & (kPrime | kPrivateKey)) != (kPrime | kPrivateKey) || !peerKey || length == 0)
         return false;
     m_flags = uint8_t(m_flags & ~kSharedSecret);
-    Number y, p, pMinusOne, one, x, s;
+    RtmfpScopedBigInt y, p, pMinusOne, one, x, s;
     if (bigIntReadBytes(y.n, peerKey, length) || bigIntReadBytes(p.n, m_prime.data(), m_prime.length()) || bigIntSetInt(one.n, 1) ||
         bigIntSubtract(pMinusOne.n, p.n, one.n))
         return false;
