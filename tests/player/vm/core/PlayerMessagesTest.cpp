@@ -200,6 +200,7 @@ constexpr RaisedId kRaisedIds[] = {
         {kReloadUnsupported, "Reloading a QVX is not supported on this operating system."},
         {kOnlySimpleHeaders, "Security sandbox violation: Only simple headers can be used with navigateToUrl() or sendToUrl()."},
         {kChildIsStage, nullptr},
+        {kFieldHasStyleSheet, nullptr},
 };
 
 TEST(PlayerMessages, EveryIdThePlayerRaisesHasItsText)
@@ -260,6 +261,10 @@ TEST(PlayerMessages, EveryRowHasATemplateOrIsAnIdWithoutText)
     EXPECT_EQ(utf8(h->core.getErrorMessage(3771)), "Error #3771: 2D textures need to have surfaceSelector = 0.");
 }
 
+// Engines that raise no script error: their constants in the id range are
+// arithmetic (a transform's fixed-point factors, protocol numbers).
+constexpr std::string_view kEnginesWithoutScriptErrors[] = { "media/video/codecs", "net/realtime" };
+
 // Constants of the player's id range that are not error ids.
 constexpr std::string_view kNotErrorIds[] = {
     "kBufferCheckBytes", "kBufferWindowBytes", "kLargestSmallSize", "kSmallSizeCap",
@@ -283,6 +288,10 @@ TEST(PlayerMessages, EveryIdConstantOfTheSourcesIsARow)
         for (const auto& entry : std::filesystem::recursive_directory_iterator(root / top)) {
             std::string ext = entry.path().extension().string();
             if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h"))
+                continue;
+            const std::string relative = entry.path().lexically_relative(root).string();
+            if (std::any_of(std::begin(kEnginesWithoutScriptErrors), std::end(kEnginesWithoutScriptErrors),
+                            [&](std::string_view engine) { return relative.starts_with(engine); }))
                 continue;
             std::ifstream in(entry.path());
             std::string line;
