@@ -209,7 +209,8 @@ int bigIntWriteBytes(const RtmfpBigInt& x, uint8_t* out, size_t* length)
         *length = needed;
         return kBigIntOutputSmall;
     }
-    std::memset(out, 0, *length);
+    if (*length)
+        std::memset(out, 0, *length);
     for (size_t i = 0; i < needed; ++i)
         out[*length - 1 - i] = uint8_t(x.limbs[i / 4] >> (8 * (i % 4)));
     return kBigIntOk;

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string text(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
+    const char* chars = reinterpret_cast<const char*>(data);
+    const std::string text = size ? std::string(chars, strnlen(chars, size)) : std::string();
     auto* buffer = new RtmfpBuffer;
     const uint8_t prefix[3] = { 1, 2, 3 };
     buffer->append(prefix, 3);
