@@ -317,7 +317,15 @@ function(qx_add_fuzzer name)
       set(fixed)
     endif()
     add_test(NAME ${name}_replay COMMAND ${name}_replay ${fixed} ${ARG_REPLAY})
-    set_tests_properties(${name}_replay PROPERTIES LABELS fuzz)
+    if(QX_BUILD_TESTS)
+      # The fuzz label's limit, and the tests' run folder as TMPDIR, so that
+      # a replay that crashes before its own clean-up leaves nothing in /tmp.
+      qx_test_properties(fuzz properties)
+      set_tests_properties(${name}_replay PROPERTIES ${properties})
+      set_property(TEST ${name}_replay APPEND PROPERTY ENVIRONMENT_MODIFICATION "TMPDIR=set:${QX_TEST_RUN}")
+    else()
+      set_tests_properties(${name}_replay PROPERTIES LABELS fuzz)
+    endif()
   endif()
   # Harnesses that make movies or sandboxes reuse the tests' helpers.
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} $<TARGET_NAME_IF_EXISTS:qx_test_support>)

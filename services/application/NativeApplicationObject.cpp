@@ -7,7 +7,7 @@
 
 #include "platform/files/CTFileManager.h"
 #include "player/core/security/SecurityContextTable.h"
-#include "storage/files/script/FilePaths.h"
+#include "storage/shared/script/LocalSharedObjects.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/urlvars/VariableUnescape.h"
 #include "player/events/event/EventObject.h"
@@ -248,9 +248,7 @@ String* NativeApplicationObject::localStorePath()
     CorePlayer* p = player();
     if (!p)
         return nullptr;
-    const SandboxIdentity& identity = p->security().securityContexts().identity();
-    const std::string path = files::applicationLocalStoreFolder(p->globals().fileManager().applicationSupportDirectory(), identity.applicationId,
-                                                                identity.publisherId);
+    const std::string path = applicationLocalStore(*p);
     m_localStorePath.set(gc(), this, CoreStrings::of(core()).newStringUTF8(path.c_str()));
     return m_localStorePath.get();
 }

@@ -35,13 +35,8 @@ public:
         m_background = on;
     }
 
-    bool background()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_background;
-    }
-
-    bool write(const std::string& target, Bytes image)
+    // The image is copied only when it is queued.
+    bool write(const std::string& target, const Bytes& image)
     {
         std::unique_lock lock(m_mutex);
         if (!m_background) {
@@ -54,11 +49,11 @@ public:
         // the order of the other files' writes is kept.
         for (Job& job : m_queue) {
             if (job.target == target) {
-                job.image = std::move(image);
+                job.image = image;
                 return true;
             }
         }
-        m_queue.push_back({target, std::move(image)});
+        m_queue.push_back({target, image});
         m_wake.notify_all();
         return true;
     }
@@ -119,8 +114,7 @@ Writer& writer()
 } // namespace
 
 void setBackgroundWrites(bool on) { writer().setBackground(on); }
-bool backgroundWrites() { return writer().background(); }
-bool write(const std::string& target, Bytes image) { return writer().write(target, std::move(image)); }
+bool write(const std::string& target, const Bytes& image) { return writer().write(target, image); }
 void waitForWrites() { writer().waitForWrites(); }
 bool takeFailure(const std::string& target) { return writer().takeFailure(target); }
 

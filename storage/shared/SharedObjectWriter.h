@@ -27,12 +27,11 @@ namespace sharedobjectwriter {
 // On (true) from here on, writes go to the writer thread; off, the queued
 // ones are waited for and writes run on the flushing thread again.
 void setBackgroundWrites(bool on);
-bool backgroundWrites();
 
 // Writes 'image' (not empty) over 'target' as writeSharedObjectFile does:
 // on this thread when background writes are off (its result), else queued
 // (true).
-bool write(const std::string& target, Bytes image);
+bool write(const std::string& target, const Bytes& image);
 
 // Returns once every write queued before the call has landed or failed.
 void waitForWrites();

@@ -1,5 +1,7 @@
 #include "lab/model/reactions/ReactionScript.h"
 
+#include "lab/model/chemistry/Phase.h"
+
 #include "scriptblocks/lab/classes/Ameter.h"
 #include "scriptblocks/lab/classes/Chem.h"
 #include "scriptblocks/lab/classes/Con.h"
@@ -160,7 +162,7 @@ void addSolute(Env env, double amount, OxmObject* chem)
 void addLiquidGrams(Env env, double grams, OxmObject* chem)
 {
     // A solution (state 4) brings its own water by the liquid's rule.
-    Atom held = ids::ChemSlots::get_State(chem) == 4 ? qorex::kNullObjectAtom : script::callProperty(env, liquid(env), called::getNoSolo, {chem->atom()});
+    Atom held = ids::ChemSlots::get_State(chem) == chemistry::code(chemistry::Phase::Solute) ? qorex::kNullObjectAtom : script::callProperty(env, liquid(env), called::getNoSolo, {chem->atom()});
     addLiquid(env, addedAmount(env, chem, held, grams), chem);
 }
 

@@ -195,10 +195,10 @@ void WSocketBodies::static_Drain(Env env, ClassClosure* self)
     if (!inbox)
         return;
     auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
-    for (uint32_t taken = 0; taken<kMessagesPerFrame&& ::lab::script::arrayLength(env, inbox->atom())> 0; ++taken) {
+    for (uint32_t taken = 0; taken < kMessagesPerFrame && ::lab::script::arrayLength(env, inbox->atom()) > 0; ++taken) {
         static_ProceedData(env, self, script::toString(env, script::callProperty(env, inbox->atom(), called::shift)));
         Atom change = script::construct(env, toplevel->playerClass(player::classes::Event::id)->atom(), {textAtom(env, "change")});
-        script::callProperty(env, atomOrNull(WSocketStaticSlots::get_SocketEvent(self)), script::Literal {"dispatchEvent"}, {change});
+        script::callProperty(env, atomOrNull(WSocketStaticSlots::get_SocketEvent(self)), called::dispatchEvent, {change});
     }
 }
 

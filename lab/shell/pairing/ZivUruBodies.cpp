@@ -17,6 +17,7 @@
 #include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/LabCalledNames.h"
 
+#include "lab/model/chemistry/Phase.h"
 #include "lab/model/support/LabScript.h"
 #include "lab/ui/basic/UiScript.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -41,8 +42,6 @@ using script::Literal;
 constexpr const char* kCheckTag = "zivuru";
 constexpr double kMostTiltDegrees = 45;
 constexpr double kFullShare = 0.8;
-constexpr double kLiquidState = 2;
-constexpr double kRoomTemperature = 25;
 
 ClassClosure* link(Env env) { return blockClass(env, classes::WSocket::names::self); }
 ClassClosure* mainClass(Env env) { return blockClass(env, classes::main::names::self); }
@@ -116,7 +115,7 @@ void pour(Env env, ClassClosure* self, const std::vector<std::string>& fields)
     const double room = cap - total;
     const double scale = sum > room ? room / sum : 1;
     for (const Entry& e : entries) {
-        const bool liquidAtRoom = script::toNumber(env, script::callProperty(env, e.chem->atom(), called::getState, {script::toAtom(env, kRoomTemperature)})) == kLiquidState;
+        const bool liquidAtRoom = script::toNumber(env, script::callProperty(env, e.chem->atom(), called::getState, {script::toAtom(env, ::lab::chemistry::kRoomTemperature)})) == ::lab::chemistry::code(::lab::chemistry::Phase::Liquid);
         script::callProperty(env, liquid, liquidAtRoom ? called::addToVolume : called::addToSoloVolume,
             {script::toAtom(env, e.amount * scale), e.chem->atom(), script::toAtom(env, e.temperature), script::toAtom(env, seconds)});
     }

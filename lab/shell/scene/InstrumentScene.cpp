@@ -1,5 +1,7 @@
 #include "lab/shell/scene/InstrumentScene.h"
 
+#include "lab/model/pieces/PieceRegistry.h"
+
 #include "scriptblocks/lab/classes/Blender.h"
 #include "scriptblocks/lab/classes/Burner.h"
 #include "scriptblocks/lab/classes/Cap.h"
@@ -79,15 +81,14 @@ void stripHeat(Env env, Atom strip, const char* rate)
     Atom heat = script::getNamed(env, strip, rate);
     ClassClosure* main = mainClass(env);
     qorex::script::callProperty(env, Main::get_MainLiquid(main), called::addThermal, {heat});
-    Atom pieces = qorex::atomOrNull(Main::get_MassLib(main));
-    for (uint32_t id = 2; id <= Main::get_MassId(main); ++id) {
-        Atom piece = script::getIndexed(env, pieces, script::textAtom(env, "M" + std::to_string(id)));
+    lab::pieces::forEachPiece(env, main, [&](Atom piece) {
         if (!qorex::isObjectAtom(piece) || !qorex::script::toBoolean(env, qorex::script::getProperty(env, piece, called::Life)))
-            continue;
+            return true;
         Atom picture = qorex::script::getProperty(env, piece, called::que0);
         if (qorex::isObjectAtom(picture) && qorex::script::toBoolean(env, qorex::script::callProperty(env, picture, called::hitTestObject, {strip})))
             qorex::script::callProperty(env, piece, called::addThermal, {heat});
-    }
+        return true;
+    });
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "player/entry/text/MultiByteEscapes.h"
 #include "player/vm/realm/PlayerCodeContext.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
+#include "vm/builtins/bytes/VMPIOwned.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/arrays/ArrayObject.h"
@@ -64,9 +65,8 @@ int32_t playerContentVersion(OxmObject* global)
 // The text of a conversion's result, which it frees (null: empty).
 std::string ownedText(char* text)
 {
-    std::string out(text ? text : "");
-    VMPI_free(text);
-    return out;
+    const qorex::VMPIOwned<char> owned(text);
+    return owned ? owned.get() : "";
 }
 
 String* stringOf(OxmObject* global, const std::string& utf8)

@@ -1,5 +1,7 @@
 #include "player/vm/serialization/PlayerByteStreamHost.h"
 
+#include "vm/builtins/bytes/VMPIOwned.h"
+
 #include "base/text/charsets/TextEncoding.h"
 #include "base/vmpi/VMPIAlloc.h"
 #include "player/vm/oxmcore/CharacterClassLookups.h"
@@ -19,12 +21,10 @@ qorex::String* PlayerByteStreamHost::codePageText(qorex::OxmCore* core, const ch
     auto* player = static_cast<PlayerOxmCore*>(core);
     if (!player || !player->useCodePage())
         return nullptr;
-    char* text = base::convertToUTF8Alloc(bytes, base::TextKind::SystemEncoding, true);
+    const qorex::VMPIOwned<char> text(base::convertToUTF8Alloc(bytes, base::TextKind::SystemEncoding, true));
     if (!text)
         return nullptr;
-    qorex::String* result = core->strings().newStringUTF8(text, int32_t(std::strlen(text)));
-    VMPI_free(text);
-    return result;
+    return core->strings().newStringUTF8(text.get(), int32_t(std::strlen(text.get())));
 }
 
 void PlayerByteStreamHost::newByteArray(qorex::ByteArrayObject* array)

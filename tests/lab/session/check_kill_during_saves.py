@@ -32,7 +32,8 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
+
+import children
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import shared_object  # noqa: E402
@@ -42,7 +43,8 @@ SESSION = os.path.join(HERE, "..", "session.input")
 ROUNDS = 12
 # The kills fall within the first seconds of a round, where the session saves.
 KILL_AFTER = (0.3, 4.0)
-ROUND_LIMIT = 300
+# A round that hangs is stopped within the lab runs' bound (below ctest's).
+ROUND_LIMIT = children.LONG_RUN
 FAILURES = []
 
 
@@ -81,9 +83,9 @@ def store(sandbox):
 def start(sandbox, folder, restart_frames):
     os.makedirs(folder)
     path = os.path.join(folder, "readings.txt")
-    process = subprocess.Popen([LABSESSION, BUNDLE, "--input", SESSION, "--sandbox", sandbox, "--readings", path,
-                                "--restart-frames", str(restart_frames)],
-                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    process = children.popen([LABSESSION, BUNDLE, "--input", SESSION, "--sandbox", sandbox, "--readings", path,
+                              "--restart-frames", str(restart_frames)],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     return process, path
 
 
@@ -99,14 +101,15 @@ with tempfile.TemporaryDirectory() as root:
             try:
                 _, err = process.communicate(timeout=ROUND_LIMIT)
             except subprocess.TimeoutExpired:
-                process.kill()
+                children.stop(process)
                 _, err = process.communicate()
             check("the unkilled round ends normally", process.returncode == 0, err.decode(errors="replace")[-2000:])
         else:
             wait = pick.uniform(*KILL_AFTER)
-            deadline = time.monotonic() + wait
-            while process.poll() is None and time.monotonic() < deadline:
-                time.sleep(0.01)
+            try:
+                process.wait(timeout=wait)
+            except subprocess.TimeoutExpired:
+                pass
             if process.poll() is None:
                 process.send_signal(signal.SIGKILL)
                 kills += 1

@@ -80,10 +80,9 @@ bool hasLayoutFeatures(FontFace* face, uint32_t* error, uint32_t tableTag, uint3
         if (kept >= 0)
             return kept == 1;
     }
+    // Not through a shape plan: a probe would build the coverage digests of
+    // lookups the real pass (asking with other tags) never uses.
     uint32_t failure = 0;
-    if (const ShapePlan* plan = shapePlan(face, &failure, tableTag, script, language, tags, count))
-        return plan->lookups->hasLookups();
-    failure = 0;  // worked out again below, where the failure is reported
     Selection s(fontengine::systemHeapContext(), &failure, face, table, tableTag, script, language, tags, count);
     const bool answer = s.lookups && s.lookups->hasLookups();
     if (failure)

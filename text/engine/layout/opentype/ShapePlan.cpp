@@ -154,11 +154,17 @@ GlyphDigest lookupDigest(FontTableReader* t, bool gsub, uint32_t lookup)
         uint32_t subtable = lookup + t->readU16(&failure, lookup + 6 + 2 * k);
         uint16_t subtableType = type;
         if (type == extension) {
-            if (t->readU16(&failure, subtable) != 1)
+            // A subtable the driver refuses: let every glyph reach it, so the
+            // driver still meets it and reports its error.
+            if (t->readU16(&failure, subtable) != 1) {
+                failure = 1;
                 break;
+            }
             subtableType = t->readU16(&failure, subtable + 2);
-            if (subtableType == extension)
+            if (subtableType == extension) {
+                failure = 1;
                 break;
+            }
             subtable += t->readU32(&failure, subtable + 4);
         }
         const uint32_t coverage = startCoverage(t, &failure, gsub, subtableType, subtable);
