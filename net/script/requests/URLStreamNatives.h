@@ -19,6 +19,7 @@
 // Main thread only.
 
 #include "gc/barriers/RCPtr.h"
+#include "player/core/config/GlobalsSettings.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "vm/builtins/bytes/DataInput.h"
 #include "vm/builtins/bytes/DataStreamNatives.h"
@@ -63,10 +64,9 @@ public:
     // Whether 'more' bytes would take a memory buffer's unread bytes (held
     // or not) past 'memoryLimit' (0: none); a file-backed one never is.
     bool passesLimit(size_t more) const;
-    // The most unread body bytes a stream keeps in memory, unless its
-    // owner sets another limit.
-    static constexpr uint64_t kDefaultMemoryLimit = uint64_t(256) << 20;
-    uint64_t memoryLimit = kDefaultMemoryLimit;
+    // The most unread body bytes kept in memory: the administrator's
+    // URLStreamMemoryLimit, set by the load that makes the buffer.
+    uint64_t memoryLimit = coreplayer::kDefaultURLStreamMemoryLimit;
     void setExpectedLength(int64_t length);
 
     bool held = false;

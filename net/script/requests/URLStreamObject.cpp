@@ -5,6 +5,7 @@
 
 #include "net/bytestreams/ByteChunkStream.h"
 #include "net/bytestreams/FileBackedByteStream.h"
+#include "player/core/globals/CTGlobals.h"
 #include "player/core/player/PlayerFacts.h"
 #include "player/core/requests/PlayerRequests.h"
 #include "player/core/security/PlayerSecurity.h"
@@ -159,6 +160,7 @@ void URLStreamObject::load(URLRequestObject* request)
     m_request = request;
     m_stream->provider().deliverErrorBodies = willTrigger(core()->strings().internConstantString("httpResponseStatus"));
     m_buffer = std::make_unique<URLStreamBuffer>(core(), m_diskCacheEnabled);
+    m_buffer->memoryLimit = globalsOf(*caller.player).settings().urlStreamMemoryLimit;
     m_buffer->setObjectEncoding(m_objectEncoding);
     m_buffer->setEndian(Endian(m_endian));
     requestsOf(*caller.player).enqueueProviderStream(&m_stream->provider());

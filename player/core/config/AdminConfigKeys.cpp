@@ -119,6 +119,12 @@ constexpr ConfigKey kAdminKeys[] = {
           int32_t seconds = parseConfigInt(v);
           c.settings.networkRequestTimeoutMs = seconds < 1 ? 1000 : seconds > 30 ? 30000 : seconds * 1000;
       } },
+    { "URLStreamMemoryLimit", [](C c, V v) {
+          // 1 to 4095 megabytes; anything else keeps the limit there was.
+          int32_t megabytes = parseConfigInt(v);
+          if (megabytes >= 1 && megabytes <= 4095)
+              c.settings.urlStreamMemoryLimit = uint64_t(megabytes) << 20;
+      } },
     { "DisableHWVideoPlanes", [](C c, V v) { c.settings.disableHWVideoPlanes = parseConfigBool(v); } },
     { "enableSSLv3", [](C c, V v) { c.settings.enableSSLv3 = parseConfigBool(v); } },
 };

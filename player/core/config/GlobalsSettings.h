@@ -9,6 +9,9 @@
 
 namespace coreplayer {
 
+// What a load keeps of an unread body in memory unless kks.cfg says otherwise.
+inline constexpr uint64_t kDefaultURLStreamMemoryLimit = uint64_t(256) << 20;
+
 struct GlobalsSettings {
     // kk.cfg (the user's file).
     bool policyFileLog = false;
@@ -95,6 +98,9 @@ struct GlobalsSettings {
     uint32_t logCategoryMask = 0;       // EnableFileLogging, bit 8 cleared
     bool limitFramerate = true;
     int32_t networkRequestTimeoutMs = 0;
+    // URLStreamMemoryLimit, in megabytes: the most unread body bytes a load
+    // keeps in memory (URLStream and URLLoader; a disk-cached stream has none).
+    uint64_t urlStreamMemoryLimit = kDefaultURLStreamMemoryLimit;
     bool disableHWVideoPlanes = false;
     bool enableSSLv3 = false;
 

@@ -43,6 +43,7 @@ const Getter kDomainMatching = [](const GlobalsSettings& s) { return s.legacyDom
 const Getter kStuck = [](const GlobalsSettings& s) { return s.scriptStuckTimeoutMs; };
 const Getter kGPUMin = [](const GlobalsSettings& s) { return s.gpuMinSizePixels; };
 const Getter kMute = [](const GlobalsSettings& s) { return s.muteAccelerometer; };
+const Getter kStreamLimit = [](const GlobalsSettings& s) { return int64_t(s.urlStreamMemoryLimit); };
 const Getter kThirdParty = [](const GlobalsSettings& s) { return s.thirdPartyStorage; };
 
 constexpr auto User = ConfigFile::User;
@@ -59,6 +60,10 @@ TEST(ConfigKeys, ValuesParseAsTabled)
         { Admin, "NetworkRequestTimeout = 0", kTimeout, 1000 },
         { Admin, "NetworkRequestTimeout = 7", kTimeout, 7000 },
         { Admin, "NetworkRequestTimeout = 45", kTimeout, 30000 },
+        { Admin, "URLStreamMemoryLimit = 3", kStreamLimit, int64_t(3) << 20 },
+        { Admin, "URLStreamMemoryLimit = 0", kStreamLimit, int64_t(kDefaultURLStreamMemoryLimit) },
+        { Admin, "URLStreamMemoryLimit = 4096", kStreamLimit, int64_t(kDefaultURLStreamMemoryLimit) },
+        { User, "URLStreamMemoryLimit = 3", kStreamLimit, int64_t(kDefaultURLStreamMemoryLimit) },   // the administrator's alone
         { Admin, "TV3Verbose = parse,traits", kVerbose, 0x44000000 },
         { Admin, "TV3Verbose = yes", kVerbose, 0xFFFFFFFF },
         { Admin, "TV3Verbose = builtins,execpolicy,interp", kVerbose, 0x92000000 },

@@ -410,6 +410,35 @@ TEST_F(URLLoadingMovie, AResponseDecidedAfterTheTransferEndedStillEndsTheStream)
     }
 }
 
+// A body nobody reads while it loads waits in memory up to the
+// administrator's URLStreamMemoryLimit: past it the transfer stops and the
+// load ends with the stream's error. The default limit lets the same 3 MB
+// through.
+TEST_F(URLLoadingMovie, ABodyPastTheMemoryLimitEndsTheLoadWithItsError)
+{
+    const std::string file = (folder / "three-megabytes.bin").string();
+    std::ofstream(file, std::ios::binary) << std::string(3 << 20, 'x');
+    struct Case {
+        const char* config;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"URLStreamMemoryLimit = 1\n", {"limit open", "limit httpStatus", "limit ioError 2032", "done"}},
+        {"", {"limit open", "limit httpStatus", "limit complete available=3145728", "done"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config);
+        qnet::testing::HttpTestServer server(HTTP_TEST_SERVER, folder / "limit");
+        ASSERT_NE(server.port(), 0u);
+        std::filesystem::create_directories(folder / "sandbox" / "bundle");
+        std::ofstream(folder / "sandbox" / "bundle" / "kks.cfg") << c.config;
+        setenv("URLTEST_FILE", file.c_str(), 1);
+        const std::vector<std::string> lines = run("limit", server.url(""), server.url("/main.qvx"));
+        unsetenv("URLTEST_FILE");
+        EXPECT_EQ(lines, c.expected) << text;
+    }
+}
+
 // sendToURL and Loader.load hand their requests over as URLLoader does
 // (a Loader's web load runs on the URL stream provider, as URLLoader's):
 // the method (a GET's variables go in the query only), the custom headers,

@@ -674,6 +674,38 @@ void startHeld(script::Env e, Atom self)
     script::callProperty(e, target, kLoad, {request(e, redirectURL(piecesURL(env("URLTEST_OTHER"), 10)))});
 }
 
+bool limitCase() { return env("URLTEST_CASE") == "limit"; }
+
+// The "limit" case: a URLStream of URLTEST_FILE in 256 KB pieces that
+// nothing reads while it loads, so the whole body waits in memory.
+void startLimit(script::Env e, Atom self)
+{
+    script::setProperty(e, self, kStep, script::toAtom(e, int32_t(0)));
+    script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(1)));
+    const Atom target = stream(e, self);
+    script::setProperty(e, self, kCurrent, target);
+    script::callProperty(e, target, kLoad, {request(e, piecesURL(env("URLTEST_BASE"), 262144))});
+}
+
+// Its events but the progress ones (their pieces vary); at the end what the
+// stream holds.
+void limitHeard(script::Env e, Atom self, Atom ev, const std::string& type)
+{
+    if (type == "progress")
+        return;
+    std::string line = "limit " + type;
+    const Atom target = script::getProperty(e, ev, kTarget);
+    if (type == "ioError")
+        line += " " + read(e, ev, kErrorID);
+    if (type == "complete")
+        line += " available=" + read(e, target, kBytesAvailable);
+    log(e, line);
+    if (type == "complete" || type == "ioError" || type == "securityError") {
+        script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(0)));
+        log(e, "done");
+    }
+}
+
 void startRemote(script::Env e, Atom self, int step)
 {
     script::setProperty(e, self, kStep, script::toAtom(e, int32_t(step)));
@@ -1247,6 +1279,10 @@ void UrlRootBodies::instanceInit(script::Env e, OxmObject* self)
         startHeld(e, me);
         return;
     }
+    if (limitCase()) {
+        startLimit(e, me);
+        return;
+    }
     if (env("URLTEST_CASE") == "others") {
         script::setProperty(e, me, kStep, script::toAtom(e, int32_t(kSteps)));
         script::setProperty(e, me, kWaiting, script::toAtom(e, int32_t(3)));
@@ -1282,6 +1318,10 @@ void UrlRootBodies::heard(script::Env e, OxmObject* self, OxmObject* event)
     }
     if (imageContentCase()) {
         imageContentHeard(e, me, ev, type);
+        return;
+    }
+    if (limitCase()) {
+        limitHeard(e, me, ev, type);
         return;
     }
     const bool remote = env("URLTEST_CASE") == "remote" || heldCase();
