@@ -159,8 +159,14 @@ __attribute__((no_sanitize("address"))) void GC::scanRange(const void* start, si
         const uintptr_t group[] = { reinterpret_cast<uintptr_t>(owner) | 1, (end - rest) | 3, rest | 3, uintptr_t(tag) };
         if (m_markStack.pushGroup(group, 4)) {
             end = rest;
-            if (tag == RangeTag::RootRange)
-                ++static_cast<GCRoot*>(const_cast<void*>(owner))->m_queuedGroups;
+            // An untracked root's rest lies above its protector, which
+            // finds it; only a tracked root or one without a protector
+            // needs the stacks searched when it goes.
+            if (tag == RangeTag::RootRange) {
+                auto* root = static_cast<GCRoot*>(const_cast<void*>(owner));
+                if (root->m_tracked || !root->m_pendingItem)
+                    ++root->m_queuedGroups;
+            }
         }
     }
     if (tag == RangeTag::StackRange)

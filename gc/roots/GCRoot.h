@@ -69,8 +69,10 @@ private:
     bool m_tracked = false;
     uint8_t* m_storedPieces = nullptr;
     size_t m_pieceCount = 0;
-    // A tracked root: how many of its range groups may wait on the two
-    // stacks (none: removing it searches neither stack).
+    // How many of its range groups may wait on the two stacks where its
+    // protector does not reach them: every group of a tracked root, the
+    // rest of an untracked one scanned without a protector (none: removing
+    // it searches neither stack).
     uint32_t m_queuedGroups = 0;
 
     // The collector's root list.
