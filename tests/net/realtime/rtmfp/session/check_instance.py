@@ -1,0 +1,188 @@
+"""An initiator written here from the protocol's published text (session id
+scrambling, the default-key packet protection with its checksum, startup
+packets, IHello, RHello, IIKeying and Cookie Change) against one instance
+on its own UDP socket on 127.0.0.1, whose manual clock the driver moves:
+an IHello gets an RHello with the tag echoed, a 64-byte cookie whose last
+32 bytes stay the same, and the instance's certificate; an IIKeying that
+echoes the cookie posts job 3; 150 s later the same echo gets a Cookie
+Change (old and new cookie) and no job; another instance's cookie gets
+nothing."""
+
+import os
+import socket
+import sys
+
+import children
+from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
+
+DRIVER = sys.argv[1]
+DEFAULT_KEY = b"Kvell Trading 71"
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+def vlu(n):
+    out = [n & 0x7F]
+    n >>= 7
+    while n:
+        out.append(0x80 | (n & 0x7F))
+        n >>= 7
+    return bytes(reversed(out))
+
+
+def read_vlu(b, at):
+    n = 0
+    while True:
+        byte = b[at]
+        at += 1
+        n = n << 7 | (byte & 0x7F)
+        if not byte & 0x80:
+            return n, at
+
+
+def counted(b):
+    return vlu(len(b)) + b
+
+
+def checksum(data):
+    total = sum(data[i] << 8 | data[i + 1] for i in range(0, len(data) - 1, 2))
+    if len(data) % 2:
+        total += data[-1]
+    total = (total >> 16) + (total & 0xFFFF)
+    total += total >> 16
+    return ~total & 0xFFFF
+
+
+def seal(plain, session_id=0):
+    body = plain + b"\xff" * ((-(2 + len(plain))) % 16)
+    e = Cipher(algorithms.AES(DEFAULT_KEY), modes.CBC(bytes(16))).encryptor()
+    packet = e.update(checksum(body).to_bytes(2, "big") + body) + e.finalize()
+    words = session_id.to_bytes(4, "little")
+    padded = packet + bytes(8)
+    return bytes(words[k] ^ padded[k] ^ padded[4 + k] for k in range(4)) + packet
+
+
+def unseal(datagram):
+    padded = datagram[4:] + bytes(8)
+    session_id = int.from_bytes(bytes(datagram[k] ^ padded[k] ^ padded[4 + k] for k in range(4)), "little")
+    d = Cipher(algorithms.AES(DEFAULT_KEY), modes.CBC(bytes(16))).decryptor()
+    plain = d.update(datagram[4:]) + d.finalize()
+    stored, body = int.from_bytes(plain[:2], "big"), plain[2:]
+    return session_id, body if checksum(body) == stored else None
+
+
+def chunks(body):
+    flags, at = body[0], 1
+    at += 2 if flags & 0x08 else 0
+    at += 2 if flags & 0x04 else 0
+    out = []
+    while at + 3 <= len(body):
+        kind, length = body[at], int.from_bytes(body[at + 1:at + 3], "big")
+        if kind == 0xFF or at + 3 + length > len(body):
+            break
+        out.append((kind, body[at + 3:at + 3 + length]))
+        at += 3 + length
+    return flags, out
+
+
+def startup(kind, value):
+    return seal(bytes([0x0B, 0, 0, kind]) + len(value).to_bytes(2, "big") + value)
+
+
+class Driver:
+    def __init__(self):
+        self.p = children.popen([DRIVER], stdin=children.subprocess.PIPE, stdout=children.subprocess.PIPE, text=True)
+        self.header = dict(self.read().split(" ", 1) for _ in range(3))
+
+    def read(self):
+        line = self.p.stdout.readline().strip()
+        if not line:
+            children.stop(self.p)
+            sys.exit("the driver ended")
+        return line
+
+    def ask(self, line):
+        self.p.stdin.write(line + "\n")
+        self.p.stdin.flush()
+        return dict(word.split("=", 1) for word in self.read().split()[1:])
+
+
+driver = Driver()
+try:
+    port = int(driver.header["port"])
+    certificate = bytes.fromhex(driver.header["certificate"])
+    discriminator = bytes.fromhex(driver.header["discriminator"])
+    udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    udp.bind(("127.0.0.1", 0))
+    udp.settimeout(5 * children.SCALE)
+    target = ("127.0.0.1", port)
+
+    def exchange(datagram):
+        udp.sendto(datagram, target)
+        answer = driver.ask("recv")
+        replies = []
+        for _ in range(int(answer.get("sent", "0"))):
+            replies.append(udp.recvfrom(9000)[0])
+        events = [int(e) for e in answer.get("events", "").split(",") if e]
+        return events, replies
+
+    def rhello(tag):
+        events, replies = exchange(startup(0x30, counted(discriminator) + tag))
+        check(len(replies) == 1 and not events, "one RHello and no event for an IHello")
+        session_id, body = unseal(replies[0])
+        check(session_id == 0 and body is not None, "the RHello is a startup packet under the default key")
+        flags, found = chunks(body)
+        check(flags == 0x0B and len(found) == 1 and found[0][0] == 0x70, "flags 0x0b and one RHello chunk")
+        value = found[0][1]
+        n, at = read_vlu(value, 0)
+        echoed, at = value[at:at + n], at + n
+        n, at = read_vlu(value, at)
+        cookie, rest = value[at:at + n], value[at + n:]
+        check(echoed == tag, "the tag is echoed")
+        check(len(cookie) == 64, "a 64-byte cookie")
+        check(rest == certificate, "the instance's certificate follows")
+        return cookie
+
+    first = rhello(os.urandom(16))
+    second = rhello(os.urandom(16))
+    check(first[32:] == second[32:], "the cookie's last 32 bytes stay the same")
+
+    # An initiator certificate of our own (not the instance's) and a key
+    # component the keying step will refuse: job 3 is posted all the same.
+    own = counted(vlu(0x0A))
+    def iikeying(cookie):
+        return startup(0x38, (0x1234).to_bytes(4, "big") + counted(cookie) + counted(own) + counted(b"\x01\x02") + b"\x58")
+
+    events, replies = exchange(iikeying(first))
+    check(events[:1] == [3], f"an IIKeying echoing the cookie posts job 3 (events {events})")
+
+    tick = driver.ask("advance 150000")
+    check(tick["tick"] == "150", "150 seconds on the manual clock")
+    events, replies = exchange(iikeying(first))
+    check(3 not in events and len(replies) == 1, f"a stale echo posts nothing and is answered once (events {events})")
+    if replies:
+        session_id, body = unseal(replies[0])
+        flags, found = chunks(body)
+        check(session_id == 0 and [k for k, _ in found] == [0x79], "the answer is a Cookie Change")
+        value = found[0][1]
+        n, at = read_vlu(value, 0)
+        check(value[at:at + n] == first, "the old cookie comes first")
+        fresh = value[at + n:]
+        check(len(fresh) == 64 and fresh[32:] == first[32:] and fresh != first, "then the current cookie")
+
+    foreign = os.urandom(64)
+    events, replies = exchange(iikeying(foreign))
+    check(not events and not replies, "another instance's cookie gets nothing")
+    driver.p.stdin.write("quit\n")
+    driver.p.stdin.flush()
+finally:
+    children.stop(driver.p)
+
+if failures:
+    sys.exit(f"{len(failures)} checks failed")
+print("initiator: all checks passed")
