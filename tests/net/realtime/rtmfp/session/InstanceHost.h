@@ -18,6 +18,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -125,6 +126,26 @@ public:
         for (int pass = 0; pass < 1000 && instance->onInterfaceWritable(slot); ++pass) {
         }
         return int(sent.size() - before);
+    }
+    // Completes the events, runs the sends on the slot, and completes what
+    // they posted.
+    void settle(RtmfpInstance* instance, int32_t slot)
+    {
+        drain(instance);
+        flush(instance, slot);
+        drain(instance);
+    }
+    // Moves the clock as a host loop would: asleep for at most sleepTime,
+    // then the timers, events and sends.
+    void advance(RtmfpInstance* instance, int32_t slot, int32_t ms)
+    {
+        while (ms > 0) {
+            const int32_t step = std::max(1, std::min(ms, instance->sleepTime(true)));
+            clock += step;
+            ms -= step;
+            instance->runTimers();
+            settle(instance, slot);
+        }
     }
     // One datagram from the socket, waiting at most 'ms'; false without one.
     bool receive(RtmfpInstance* instance, int32_t slot, int ms = 2000)

@@ -67,23 +67,8 @@ struct Peer {
         instance->onDatagram(datagram.data(), datagram.size(), from, slot);
         settle();
     }
-    void settle()
-    {
-        host.drain(instance);
-        host.flush(instance, slot);
-        host.drain(instance);
-    }
-    // Moves the clock as a host loop would: asleep for at most sleepTime.
-    void advance(int32_t ms)
-    {
-        while (ms > 0) {
-            const int32_t step = std::max(1, std::min(ms, instance->sleepTime(true)));
-            host.clock += step;
-            ms -= step;
-            instance->runTimers();
-            settle();
-        }
-    }
+    void settle() { host.settle(instance, slot); }
+    void advance(int32_t ms) { host.advance(instance, slot, ms); }
     Bytes cookieFor(const RtmfpSocketAddress& address, uint32_t age = 0)
     {
         Bytes cookie(RtmfpResponderCookies::kCookieBytes);

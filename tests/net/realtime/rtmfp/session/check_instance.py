@@ -13,6 +13,9 @@ import socket
 import sys
 
 import children
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "crypto"))
+from crypto_driver import checksum, read_vlu, vlu  # noqa: E402
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
 DRIVER = sys.argv[1]
@@ -26,36 +29,8 @@ def check(condition, what):
         print("FAIL:", what)
 
 
-def vlu(n):
-    out = [n & 0x7F]
-    n >>= 7
-    while n:
-        out.append(0x80 | (n & 0x7F))
-        n >>= 7
-    return bytes(reversed(out))
-
-
-def read_vlu(b, at):
-    n = 0
-    while True:
-        byte = b[at]
-        at += 1
-        n = n << 7 | (byte & 0x7F)
-        if not byte & 0x80:
-            return n, at
-
-
 def counted(b):
     return vlu(len(b)) + b
-
-
-def checksum(data):
-    total = sum(data[i] << 8 | data[i + 1] for i in range(0, len(data) - 1, 2))
-    if len(data) % 2:
-        total += data[-1]
-    total = (total >> 16) + (total & 0xFFFF)
-    total += total >> 16
-    return ~total & 0xFFFF
 
 
 def seal(plain, session_id=0):
@@ -139,9 +114,9 @@ try:
         flags, found = chunks(body)
         check(flags == 0x0B and len(found) == 1 and found[0][0] == 0x70, "flags 0x0b and one RHello chunk")
         value = found[0][1]
-        n, at = read_vlu(value, 0)
+        n, at = read_vlu(value, 0, len(value))
         echoed, at = value[at:at + n], at + n
-        n, at = read_vlu(value, at)
+        n, at = read_vlu(value, at, len(value))
         cookie, rest = value[at:at + n], value[at + n:]
         check(echoed == tag, "the tag is echoed")
         check(len(cookie) == 64, "a 64-byte cookie")
@@ -170,7 +145,7 @@ try:
         flags, found = chunks(body)
         check(session_id == 0 and [k for k, _ in found] == [0x79], "the answer is a Cookie Change")
         value = found[0][1]
-        n, at = read_vlu(value, 0)
+        n, at = read_vlu(value, 0, len(value))
         check(value[at:at + n] == first, "the old cookie comes first")
         fresh = value[at + n:]
         check(len(fresh) == 64 and fresh[32:] == first[32:] and fresh != first, "then the current cookie")

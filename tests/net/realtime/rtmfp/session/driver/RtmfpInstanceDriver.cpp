@@ -11,27 +11,16 @@
 //   quit
 
 #include "gc/heap/GCHeap.h"
+#include "tests/net/realtime/rtmfp/crypto/HexText.h"
 #include "tests/net/realtime/rtmfp/crypto/SeededSource.h"
 #include "tests/net/realtime/rtmfp/session/InstanceHost.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
 #include <string>
 
 namespace {
-
-std::string hex(const uint8_t* b, size_t n)
-{
-    std::string out;
-    char two[3];
-    for (size_t i = 0; i < n; ++i) {
-        std::snprintf(two, sizeof two, "%02x", b[i]);
-        out += two;
-    }
-    return out;
-}
 
 int run()
 {
@@ -48,14 +37,9 @@ int run()
     RtmfpBuffer* discriminator = nullptr;
     crypto->encodeDiscriminator(&crypto->ownDiscriminator(), &discriminator);
     const RtmfpBuffer& certificate = crypto->ownCertificate().bytes();
-    std::cout << "port " << port << "\ncertificate " << hex(certificate.data(), certificate.length()) << "\ndiscriminator "
-              << hex(discriminator->data(), discriminator->length()) << std::endl;
+    std::cout << "port " << port << "\ncertificate " << hexOf(certificate.data(), certificate.length()) << "\ndiscriminator "
+              << hexOf(discriminator->data(), discriminator->length()) << std::endl;
     discriminator->release();
-    auto settle = [&] {
-        host.drain(instance);
-        host.flush(instance, slot);
-        host.drain(instance);
-    };
     std::string line;
     while (std::getline(std::cin, line)) {
         std::istringstream words(line);
@@ -68,7 +52,7 @@ int run()
                 std::cout << "timeout" << std::endl;
                 continue;
             }
-            settle();
+            host.settle(instance, slot);
             std::string events;
             for (size_t i = posted; i < host.posted.size(); ++i)
                 events += (events.empty() ? "" : ",") + std::to_string(host.posted[i]);
@@ -76,13 +60,7 @@ int run()
         } else if (command == "advance") {
             int32_t ms = 0;
             words >> ms;
-            while (ms > 0) {
-                const int32_t step = std::max(1, std::min(ms, instance->sleepTime(true)));
-                host.clock += step;
-                ms -= step;
-                instance->runTimers();
-                settle();
-            }
+            host.advance(instance, slot, ms);
             std::cout << "done tick=" << instance->secondsTick() << " sent=" << host.sent.size() - sent << std::endl;
         } else if (command == "quit") {
             break;
