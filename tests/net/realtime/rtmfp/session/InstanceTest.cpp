@@ -405,6 +405,43 @@ TEST_F(RtmfpInstanceTest, IdleSweepProbesTheOldestSessionEveryFiveSeconds)
         c->release();
 }
 
+TEST_F(RtmfpInstanceTest, SessionTimingDefaultsAndJobsThatNoLongerMatter)
+{
+    Peer peer(12);
+    const RtmfpSessionTiming& timing = peer.instance->sessionTiming();
+    EXPECT_EQ(timing.sessionTimeout, 120000);
+    EXPECT_EQ(timing.idleFlowless, 300000);
+    EXPECT_EQ(timing.nearClose, 90000);
+    EXPECT_EQ(timing.keepalivePeriod, 3600000);
+    peer.instance->setSessionTimeout(45000);
+    peer.instance->setKeepalivePeriod(20000);
+    EXPECT_EQ(timing.sessionTimeout, 45000);
+    EXPECT_EQ(timing.keepalivePeriod, 20000);
+    peer.instance->setSessionTimeout(0);
+    peer.instance->setKeepalivePeriod(0);
+    EXPECT_EQ(timing.sessionTimeout, 120000);
+    EXPECT_EQ(timing.keepalivePeriod, 3600000);
+
+    // A job that is not pending, or a type outside the table, does nothing.
+    struct Counted final : RtmfpJob {
+        void complete(RtmfpInstance*, int) override { ++runs; }
+        int runs = 0;
+    };
+    auto* job = new Counted;
+    peer.instance->completeJob(kJobRIKeying, job);
+    peer.instance->postEvent(kJobRIKeying, job, true);
+    peer.instance->completeJob(15, job);
+    peer.instance->completeJob(-1, job);
+    EXPECT_EQ(job->runs, 0);
+    EXPECT_TRUE(peer.instance->isPending(job));
+    peer.settle();
+    EXPECT_EQ(job->runs, 1);
+    EXPECT_FALSE(peer.instance->isPending(job));
+    peer.instance->completeJob(kJobRIKeying, job);
+    EXPECT_EQ(job->runs, 1);
+    job->release();
+}
+
 TEST_F(RtmfpInstanceTest, ClosingPostsEvent13OnceTheSessionsAndQueueAreGone)
 {
     Peer peer(11);
@@ -462,6 +499,25 @@ TEST_F(RtmfpLoopback, TwoInstancesOpenASessionOverUdp)
     ASSERT_TRUE(pump(a, b, [&] { return responder->pingsReceived() == 1; }));
     ASSERT_TRUE(responder->probe());
     ASSERT_TRUE(pump(a, b, [&] { return opening->pingsReceived() == 1; }));
+
+    // On the open session: RIKeying and Cookie Change are ignored (no
+    // record is posted), a Forwarded IHello for A is answered with an RHello
+    // on every interface of A, to the reply address (B's socket, where no
+    // opening holds the tag).
+    StartupSession* fromB = b.instance->startupSession();
+    const Bytes rikeying = cat({ { 0, 0, 0, 9 }, counted({ 1, 2 }), { 0x58 } });
+    const Bytes change = cat({ counted(Bytes(64, 1)), Bytes(64, 2) });
+    const Bytes tag(16, 0x33);
+    uint8_t entry[RtmfpSocketAddress::kIPv6EncodedBytes];
+    const Bytes reply(entry, entry + b.host.local.encode(entry));
+    const Bytes forwarded = cat({ counted(a.discriminator()), reply, tag });
+    for (const auto& [type, value] : { std::pair { kChunkRIKeying, rikeying }, { kChunkCookieChange, change }, { kChunkForwardedIHello, forwarded } })
+        ASSERT_TRUE(fromB->queueResponse(type, value.data(), value.size(), responder, opening->id(), b.slot, a.host.local, false));
+    ASSERT_TRUE(pump(a, b, [&] { return b.host.unmatchedRHellos.size() == 1; }));
+    EXPECT_EQ(b.host.unmatchedRHellos[0], tag);
+    EXPECT_EQ(a.host.count(kJobRIKeying), 1);
+    EXPECT_EQ(a.host.count(kJobCookieChange), 0);
+    EXPECT_EQ(opening->state(), RtmfpSession::kOpen);
 }
 
 TEST_F(RtmfpLoopback, ASimultaneousOpenEndsWithOneSession)

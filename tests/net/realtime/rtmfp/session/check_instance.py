@@ -104,6 +104,8 @@ try:
         for _ in range(int(answer.get("sent", "0"))):
             replies.append(udp.recvfrom(9000)[0])
         events = [int(e) for e in answer.get("events", "").split(",") if e]
+        check(answer.get("pending") == "0", "no job is left pending")
+        exchange.sessions = int(answer.get("sessions", "-1"))
         return events, replies
 
     def rhello(tag):
@@ -140,6 +142,7 @@ try:
     check(tick["tick"] == "150", "150 seconds on the manual clock")
     events, replies = exchange(iikeying(first))
     check(3 not in events and len(replies) == 1, f"a stale echo posts nothing and is answered once (events {events})")
+    check(exchange.sessions == 0, "a stale echo creates no session")
     if replies:
         session_id, body = unseal(replies[0])
         flags, found = chunks(body)

@@ -5,7 +5,8 @@
 //
 //   recv        takes one datagram (waiting at most 3 s), completes the
 //               events it caused and runs the sends:
-//               "done events=C,C,... sent=N" (or "timeout")
+//               "done events=C,C,... sent=N sessions=N pending=N" (or
+//               "timeout")
 //   advance MS  moves the clock as a host loop would, sleeping at most
 //               sleepTime each step: "done tick=SECONDS sent=N"
 //   quit
@@ -56,7 +57,8 @@ int run()
             std::string events;
             for (size_t i = posted; i < host.posted.size(); ++i)
                 events += (events.empty() ? "" : ",") + std::to_string(host.posted[i]);
-            std::cout << "done events=" << events << " sent=" << host.sent.size() - sent << std::endl;
+            std::cout << "done events=" << events << " sent=" << host.sent.size() - sent << " sessions=" << instance->sessionCount()
+                      << " pending=" << instance->pendingCount() << std::endl;
         } else if (command == "advance") {
             int32_t ms = 0;
             words >> ms;
