@@ -9,6 +9,7 @@ Change (old and new cookie) and no job; another instance's cookie gets
 nothing."""
 
 import os
+import select
 import socket
 import sys
 
@@ -70,19 +71,28 @@ def startup(kind, value):
 
 
 class Driver:
+    """The driver's lines, each awaited at most READ_BOUND seconds."""
+
+    READ_BOUND = 30 * children.SCALE
+
     def __init__(self):
-        self.p = children.popen([DRIVER], stdin=children.subprocess.PIPE, stdout=children.subprocess.PIPE, text=True)
+        self.p = children.popen([DRIVER], stdin=children.subprocess.PIPE, stdout=children.subprocess.PIPE)
+        self.pending = b""
         self.header = dict(self.read().split(" ", 1) for _ in range(3))
 
     def read(self):
-        line = self.p.stdout.readline().strip()
-        if not line:
-            children.stop(self.p)
-            sys.exit("the driver ended")
-        return line
+        while b"\n" not in self.pending:
+            ready, _, _ = select.select([self.p.stdout], [], [], self.READ_BOUND)
+            chunk = os.read(self.p.stdout.fileno(), 4096) if ready else b""
+            if not chunk:
+                children.stop(self.p)
+                sys.exit("the driver ended or gave no answer within %g s" % self.READ_BOUND)
+            self.pending += chunk
+        line, self.pending = self.pending.split(b"\n", 1)
+        return line.decode().strip()
 
     def ask(self, line):
-        self.p.stdin.write(line + "\n")
+        self.p.stdin.write((line + "\n").encode())
         self.p.stdin.flush()
         return dict(word.split("=", 1) for word in self.read().split()[1:])
 
@@ -156,7 +166,7 @@ try:
     foreign = os.urandom(64)
     events, replies = exchange(iikeying(foreign))
     check(not events and not replies, "another instance's cookie gets nothing")
-    driver.p.stdin.write("quit\n")
+    driver.p.stdin.write(b"quit\n")
     driver.p.stdin.flush()
 finally:
     children.stop(driver.p)
