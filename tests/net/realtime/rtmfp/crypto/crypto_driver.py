@@ -1,12 +1,15 @@
-"""What the cryptography's differential scripts (and the instance's
-initiator test) share: the MODP primes of RFC 2409 (group 2) and RFC 3526
-(groups 5 and 14), RFC 7016's variable-length integers, the packet
-checksum, and the run of the driver over lines of input, one answer a
-line."""
+"""What the cryptography's differential scripts share: the MODP primes of
+RFC 2409 (group 2) and RFC 3526 (groups 5 and 14), the wire helpers of the
+test peers (variable-length integers, the packet checksum), and the run of
+the driver over lines of input, one answer a line."""
 
+import os
 import sys
 
 import children
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "peers"))
+from rtmfp_packets import checksum, read_vlu, vlu  # noqa: E402,F401  (the scripts take them from here)
 
 # 2^n - 2^(n-64) - 1 + 2^64 * (floor(2^(n-130) pi) + k).
 PRIMES = {
@@ -33,35 +36,3 @@ def drive(driver, mode, lines):
 
 def hb(b):
     return b.hex() if b else "-"
-
-
-def vlu(n):
-    out = [n & 0x7F]
-    n >>= 7
-    while n:
-        out.append(0x80 | (n & 0x7F))
-        n >>= 7
-    return bytes(reversed(out))
-
-
-def read_vlu(b, at, end):
-    n = 0
-    while True:
-        if at >= end:
-            raise ValueError("short VLU")
-        byte = b[at]
-        at += 1
-        n = n << 7 | (byte & 0x7F)
-        if not byte & 0x80:
-            return n, at
-
-
-def checksum(data):
-    total = 0
-    for i in range(0, len(data) - 1, 2):
-        total += data[i] << 8 | data[i + 1]
-    if len(data) % 2:
-        total += data[-1]
-    total = (total >> 16) + (total & 0xFFFF)
-    total += total >> 16
-    return ~total & 0xFFFF

@@ -15,12 +15,10 @@ import sys
 
 import children
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "crypto"))
-from crypto_driver import checksum, read_vlu, vlu  # noqa: E402
-from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "peers"))
+from rtmfp_packets import chunks, counted, read_vlu, startup, unseal, vlu  # noqa: E402
 
 DRIVER = sys.argv[1]
-DEFAULT_KEY = b"Kvell Trading 71"
 failures = []
 
 
@@ -28,46 +26,6 @@ def check(condition, what):
     if not condition:
         failures.append(what)
         print("FAIL:", what)
-
-
-def counted(b):
-    return vlu(len(b)) + b
-
-
-def seal(plain, session_id=0):
-    body = plain + b"\xff" * ((-(2 + len(plain))) % 16)
-    e = Cipher(algorithms.AES(DEFAULT_KEY), modes.CBC(bytes(16))).encryptor()
-    packet = e.update(checksum(body).to_bytes(2, "big") + body) + e.finalize()
-    words = session_id.to_bytes(4, "little")
-    padded = packet + bytes(8)
-    return bytes(words[k] ^ padded[k] ^ padded[4 + k] for k in range(4)) + packet
-
-
-def unseal(datagram):
-    padded = datagram[4:] + bytes(8)
-    session_id = int.from_bytes(bytes(datagram[k] ^ padded[k] ^ padded[4 + k] for k in range(4)), "little")
-    d = Cipher(algorithms.AES(DEFAULT_KEY), modes.CBC(bytes(16))).decryptor()
-    plain = d.update(datagram[4:]) + d.finalize()
-    stored, body = int.from_bytes(plain[:2], "big"), plain[2:]
-    return session_id, body if checksum(body) == stored else None
-
-
-def chunks(body):
-    flags, at = body[0], 1
-    at += 2 if flags & 0x08 else 0
-    at += 2 if flags & 0x04 else 0
-    out = []
-    while at + 3 <= len(body):
-        kind, length = body[at], int.from_bytes(body[at + 1:at + 3], "big")
-        if kind == 0xFF or at + 3 + length > len(body):
-            break
-        out.append((kind, body[at + 3:at + 3 + length]))
-        at += 3 + length
-    return flags, out
-
-
-def startup(kind, value):
-    return seal(bytes([0x0B, 0, 0, kind]) + len(value).to_bytes(2, "big") + value)
 
 
 class Driver:
