@@ -5,6 +5,45 @@
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
 #include "net/realtime/rtmfp/session/RtmfpSession.h"
 
+RtmfpInitiatorKeyingRecord::RtmfpInitiatorKeyingRecord(RtmfpSession* session, RtmfpCryptoAdapter* crypto, const RtmfpSocketAddress& responder,
+                                                       int32_t slot, const uint8_t* cookie, size_t cookieLength)
+    : m_session(session), m_crypto(crypto), m_slot(slot)
+{
+    session->retain();
+    crypto->retain();
+    m_responder.assign(responder);
+    m_cookie.append(cookie, cookieLength);
+}
+
+RtmfpInitiatorKeyingRecord::~RtmfpInitiatorKeyingRecord()
+{
+    setKeys(nullptr);
+    m_session->release();
+    m_crypto->release();
+}
+
+void RtmfpInitiatorKeyingRecord::complete(RtmfpInstance*, int type)
+{
+    if (type == kJobInitiatorKeying)
+        m_session->runInitiatorKeying(this);
+    else if (type == kJobInitiatorKeyingDone)
+        m_session->completeInitiatorKeying(this);
+}
+
+void RtmfpInitiatorKeyingRecord::setKeys(RtmfpSessionCrypto* keys)
+{
+    if (m_keys)
+        m_crypto->releaseSessionCrypto(m_keys);
+    m_keys = keys;
+}
+
+RtmfpSessionCrypto* RtmfpInitiatorKeyingRecord::takeKeys()
+{
+    RtmfpSessionCrypto* keys = m_keys;
+    m_keys = nullptr;
+    return keys;
+}
+
 RtmfpPendingResponder::RtmfpPendingResponder(RtmfpCryptoAdapter* crypto, RtmfpCertificate* farCertificate, const RtmfpIIKeying& keying,
                                              const uint8_t* chunk, size_t chunkLength, const RtmfpSocketAddress& from, int32_t slot)
     : m_crypto(crypto), m_initiatorSessionId(keying.initiatorSessionId), m_farCertificate(farCertificate),

@@ -15,6 +15,38 @@ class RtmfpSession;
 class RtmfpSessionCrypto;
 struct RtmfpIIKeying;
 
+// An accepted RHello of an opening session, through jobs 1 (the keying
+// step: the initiator's key component and the IIKeying payload) and 2 (the
+// session takes them and sends the IIKeying).
+class RtmfpInitiatorKeyingRecord final : public RtmfpJob {
+public:
+    RtmfpInitiatorKeyingRecord(RtmfpSession* session, RtmfpCryptoAdapter* crypto, const RtmfpSocketAddress& responder, int32_t slot,
+                               const uint8_t* cookie, size_t cookieLength);
+    ~RtmfpInitiatorKeyingRecord() override;
+    void complete(RtmfpInstance* instance, int type) override;
+
+    RtmfpSession* session() const { return m_session; }
+    const RtmfpSocketAddress& responder() const { return m_responder; }
+    int32_t interfaceSlot() const { return m_slot; }
+    const RtmfpBuffer& cookie() const { return m_cookie; }
+    RtmfpBuffer& component() { return m_component; }
+    RtmfpBuffer& payload() { return m_payload; }
+    // The keying handle, released through the adapter while the record
+    // owns it.
+    void setKeys(RtmfpSessionCrypto* keys);
+    RtmfpSessionCrypto* takeKeys();
+
+private:
+    RtmfpSession* m_session;
+    RtmfpCryptoAdapter* m_crypto;
+    RtmfpSocketAddress m_responder;
+    int32_t m_slot;
+    RtmfpBuffer m_cookie;
+    RtmfpBuffer m_component;
+    RtmfpBuffer m_payload;
+    RtmfpSessionCrypto* m_keys = nullptr;
+};
+
 // An accepted IIKeying, through jobs 3 (keying) and 4 (the session).
 class RtmfpPendingResponder final : public RtmfpJob {
 public:

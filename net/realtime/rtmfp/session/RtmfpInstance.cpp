@@ -210,6 +210,8 @@ void RtmfpInstance::postEvent(int code, RtmfpJob* job, bool keepPending)
 {
     if (job && keepPending && m_pendingJobs->find(job) <= 0)
         m_pendingJobs->append(job);
+    if (job && job == m_completing)
+        m_successorPosted = true;
     m_platform->postEvent(code, job);
 }
 
@@ -226,12 +228,17 @@ void RtmfpInstance::completeJob(int type, RtmfpJob* job)
     if (type < 0 || type >= kJobTypeCount || !isPending(job))
         return;
     job->retain();
+    RtmfpJob* outer = m_completing;
+    const bool outerPosted = m_successorPosted;
+    m_completing = job;
+    m_successorPosted = false;
     if (type != kJobDiscard)
         job->complete(this, type);
-    // Steps 3 and 4 post their successor or event 0; every other step is
-    // the job's last.
-    if (type != kJobResponderKeying && type != kJobResponderSession)
+    // A step that posted no successor (and event 0) was the job's last.
+    if (!m_successorPosted)
         m_pendingJobs->remove(m_pendingJobs->find(job));
+    m_completing = outer;
+    m_successorPosted = outerPosted;
     job->release();
 }
 

@@ -162,6 +162,9 @@ private:
     RtmfpMap* m_sessionsByEndpoint;
     RtmfpTimerList* m_timers;
     RtmfpList* m_pendingJobs;
+    // The job whose step runs, and whether it posted its successor.
+    RtmfpJob* m_completing = nullptr;
+    bool m_successorPosted = false;
     StartupSession* m_startupSession;
     RtmfpResponderCookies m_cookies;
     uint32_t m_secondsTick = 0;

@@ -58,7 +58,10 @@ bool RtmfpInstance::answerCookieChange(const RtmfpIIKeying& keying, const RtmfpS
     RtmfpBuffer payload;
     return m_cookies.make(m_secondsTick, 0, from, cookie) &&
            encodeCookieChange(keying.cookie.bytes, keying.cookie.length, cookie, sizeof cookie, &payload) &&
-           m_startupSession->queueResponse(kChunkCookieChange, payload.data(), payload.length(), nullptr, 0, slot, from, true);
+           // To the initiator's session, whose chunk walk takes it (as it
+           // takes the RIKeying); in startup mode under the default key.
+           m_startupSession->queueResponse(kChunkCookieChange, payload.data(), payload.length(), nullptr, keying.initiatorSessionId, slot, from,
+                                           true);
 }
 
 bool RtmfpInstance::onIIKeying(const RtmfpIIKeying& keying, const uint8_t* chunk, size_t chunkLength, const RtmfpSocketAddress& from,

@@ -92,15 +92,14 @@ bool RtmfpSession::openTo(const RtmfpBuffer& discriminator, const RtmfpSocketAdd
     m_tag = instance()->makeInitiatorTag(this);
     if (!m_tag)
         return false;
-    m_discriminator.setLength(0);
     m_farAddress.assign(address);
     m_slot = slot;
-    RtmfpBuffer hello;
-    if (!m_discriminator.append(&discriminator) || !appendCounted(discriminator.data(), discriminator.length(), hello) || !hello.append(m_tag))
+    if (!m_discriminator.append(&discriminator) || !appendCounted(discriminator.data(), discriminator.length(), m_hello) ||
+        !m_hello.append(m_tag))
         return false;
     m_state = kIHelloSent;
     instance()->setOpeningEndpoint(discriminator, this);
-    return queueChunk(kChunkIHello, hello, true, true);
+    return queueChunk(kChunkIHello, m_hello, true, true);
 }
 
 bool RtmfpSession::isHeadingFor(const RtmfpSocketAddress& address) const
@@ -126,37 +125,65 @@ bool RtmfpSession::onRHello(const uint8_t* cookie, size_t cookieLength, const ui
     m_farCertificate = far;
     m_farAddress.assign(from);
     m_slot = slot;
-    m_cookie.setLength(0);
-    if (!m_cookie.append(cookie, cookieLength))
-        return false;
-    RtmfpBuffer* component = nullptr;
-    RtmfpSessionCrypto* keys = nullptr;
-    if (!crypto->makeInitiatorKeyingComponent(far, &keys, &component))
-        return true;
-    if (m_keys)
-        crypto->releaseSessionCrypto(m_keys);
-    rtmfpRelease(m_ownComponent);
-    m_keys = keys;
-    m_ownComponent = component;
     m_state = kKeying;
-    return sendIIKeying();
+    auto* record = new RtmfpInitiatorKeyingRecord(this, crypto, from, slot, cookie, cookieLength);
+    instance()->postEvent(kJobInitiatorKeying, record, true);
+    record->release();
+    return true;
+}
+
+void RtmfpSession::runInitiatorKeying(RtmfpInitiatorKeyingRecord* record)
+{
+    RtmfpSessionCrypto* keys = nullptr;
+    RtmfpBuffer* component = nullptr;
+    if (m_state != kKeying || m_ownComponent || !m_crypto->makeInitiatorKeyingComponent(m_farCertificate, &keys, &component))
+        return;
+    record->setKeys(keys);
+    const bool built = record->component().append(component) && buildIIKeying(record->cookie(), *component, record->payload());
+    component->release();
+    if (built)
+        instance()->postEvent(kJobInitiatorKeyingDone, record, false);
+}
+
+void RtmfpSession::completeInitiatorKeying(RtmfpInitiatorKeyingRecord* record)
+{
+    if (m_state != kKeying || m_ownComponent)
+        return;
+    if (m_keys)
+        m_crypto->releaseSessionCrypto(m_keys);
+    m_keys = record->takeKeys();
+    m_ownComponent = new RtmfpBuffer(record->component().data(), record->component().length());
+    m_cookie.setLength(0);
+    m_cookie.append(&record->cookie());
+    m_acceptsCookieChange = true;
+    queueChunk(kChunkIIKeying, record->payload(), true, true);
+}
+
+bool RtmfpSession::buildIIKeying(const RtmfpBuffer& cookie, const RtmfpBuffer& component, RtmfpBuffer& out) const
+{
+    RtmfpBuffer* certificate = m_crypto->copyOwnCertificate();
+    RtmfpBuffer value;
+    bool ok = certificate && appendWord(m_id, value) && appendCounted(cookie.data(), cookie.length(), value) &&
+              appendCounted(certificate->data(), certificate->length(), value) && appendCounted(component.data(), component.length(), value);
+    rtmfpRelease(certificate);
+    RtmfpBuffer signature;
+    return ok && m_crypto->sign(value.data(), value.length(), &signature) && value.append(&signature) && out.append(&value);
 }
 
 bool RtmfpSession::sendIIKeying()
 {
-    RtmfpCryptoAdapter* crypto = instance()->crypto();
-    RtmfpBuffer* certificate = crypto->copyOwnCertificate();
     RtmfpBuffer value;
-    bool ok = certificate && appendWord(m_id, value) && appendCounted(m_cookie.data(), m_cookie.length(), value) &&
-              appendCounted(certificate->data(), certificate->length(), value) &&
-              appendCounted(m_ownComponent->data(), m_ownComponent->length(), value);
-    rtmfpRelease(certificate);
-    RtmfpBuffer signature;
-    ok = ok && crypto->sign(value.data(), value.length(), &signature) && value.append(&signature);
-    return ok && queueChunk(kChunkIIKeying, value, true, true);
+    return m_ownComponent && buildIIKeying(m_cookie, *m_ownComponent, value) && queueChunk(kChunkIIKeying, value, true, true);
 }
 
-void RtmfpSession::onRedirect(const RtmfpList&) {}
+void RtmfpSession::onRedirect(const RtmfpList& destinations)
+{
+    if (m_state != kIHelloSent)
+        return;
+    for (int32_t h = destinations.next(0); h > 0; h = destinations.next(h))
+        instance()->startupSession()->queueResponse(kChunkIHello, m_hello.data(), m_hello.length(), nullptr, 0, m_slot,
+                                                    *static_cast<RtmfpSocketAddress*>(destinations.get(h)), true);
+}
 
 bool RtmfpSession::onRIKeying(const uint8_t* value, size_t length)
 {

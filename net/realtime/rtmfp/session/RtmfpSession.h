@@ -16,6 +16,7 @@
 class RtmfpCertificate;
 class RtmfpCryptoAdapter;
 class RtmfpCookieChangeRecord;
+class RtmfpInitiatorKeyingRecord;
 class RtmfpPendingResponder;
 class RtmfpRIKeyingRecord;
 
@@ -55,11 +56,13 @@ public:
     // The RHello for this session's tag: IIKeying with the cookie echo.
     bool onRHello(const uint8_t* cookie, size_t cookieLength, const uint8_t* certificate, size_t certificateLength,
                   const RtmfpSocketAddress& from, int32_t slot);
+    // While the IHello is unanswered, the IHello goes to each destination
+    // too.
     void onRedirect(const RtmfpList& destinations);
-    // Whether a Cookie Change is taken while keying.
-    void setAcceptsCookieChange(bool accepts) { m_acceptsCookieChange = accepts; }
     const RtmfpBuffer& cookie() const { return m_cookie; }
-    // Event 7 and 9 completions.
+    // Event 1, 2, 7 and 9 completions.
+    void runInitiatorKeying(RtmfpInitiatorKeyingRecord* record);
+    void completeInitiatorKeying(RtmfpInitiatorKeyingRecord* record);
     void completeRIKeying(RtmfpRIKeyingRecord* record);
     void completeCookieChange(RtmfpCookieChangeRecord* record);
 
@@ -81,6 +84,7 @@ public:
 
 private:
     bool queueChunk(uint8_t type, const RtmfpBuffer& value, bool startup, bool activity);
+    bool buildIIKeying(const RtmfpBuffer& cookie, const RtmfpBuffer& component, RtmfpBuffer& out) const;
     bool sendIIKeying();
     void forget();
 
@@ -94,6 +98,7 @@ private:
     int32_t m_slot = -1;
     RtmfpBuffer* m_tag = nullptr;
     RtmfpBuffer m_discriminator;
+    RtmfpBuffer m_hello;
     RtmfpBuffer m_cookie;
     RtmfpCertificate* m_farCertificate = nullptr;
     RtmfpSessionCrypto* m_keys = nullptr;

@@ -72,7 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     discriminator.append(data + 1, 1);
     RtmfpSocketAddress* from = loopback(1935);
     fuzzCheck(opening->openTo(discriminator, *from, slot));
-    opening->setAcceptsCookieChange(true);
 
     Bytes plain(data, data + size);
     plain.erase(plain.begin() + 1);

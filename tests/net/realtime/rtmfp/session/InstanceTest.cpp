@@ -303,6 +303,7 @@ TEST_F(RtmfpResponder, StaleCookiesGetACookieChangeAndForeignOnesNothing)
     EXPECT_EQ(peer.host.count(kJobResponderKeying), 0);
     ASSERT_EQ(peer.host.sent.size(), before + 1);
     const Bytes& reply = peer.host.sent.back().bytes;
+    EXPECT_EQ(RtmfpPacket::sessionIdOf(reply.data(), reply.size()), 9u) << "to the initiator's session";
     Bytes plain(reply.size());
     size_t n = 0;
     ASSERT_TRUE(peer.crypto->decrypt(nullptr, reply.data() + 4, reply.size() - 4, plain.data(), &n));
@@ -518,6 +519,55 @@ TEST_F(RtmfpLoopback, TwoInstancesOpenASessionOverUdp)
     EXPECT_EQ(a.host.count(kJobRIKeying), 1);
     EXPECT_EQ(a.host.count(kJobCookieChange), 0);
     EXPECT_EQ(opening->state(), RtmfpSession::kOpen);
+}
+
+TEST_F(RtmfpLoopback, AStaleCookieIsChangedAndTheOpeningGoesOn)
+{
+    Peer a(40, true);
+    Peer b(41, true);
+    RtmfpSession* opening = a.instance->createSession();
+    RtmfpBuffer discriminator;
+    const Bytes d = b.discriminator();
+    discriminator.append(d.data(), d.size());
+    ASSERT_TRUE(opening->openTo(discriminator, b.host.local, a.slot));
+    // IHello out, RHello back; then B's clock moves two buckets on before
+    // the IIKeying arrives with the old cookie.
+    a.settle();
+    ASSERT_TRUE(b.host.receive(b.instance, b.slot));
+    b.settle();
+    ASSERT_TRUE(a.host.receive(a.instance, a.slot));
+    a.settle();
+    EXPECT_EQ(a.host.posted, (std::vector<int> { 1, 2 }));
+    const Bytes old = bufferBytes(opening->cookie());
+    b.advance(150000);
+    ASSERT_TRUE(pump(a, b, [&] { return opening->state() == RtmfpSession::kOpen; }));
+    EXPECT_EQ(a.host.count(kJobCookieChange), 1);
+    EXPECT_NE(bufferBytes(opening->cookie()), old);
+    EXPECT_EQ(b.host.count(kJobResponderKeying), 1) << "only the changed cookie made state";
+    EXPECT_TRUE(b.instance->sessionForAddress(a.host.local));
+}
+
+TEST_F(RtmfpResponder, ARedirectSendsTheIHelloToEachDestination)
+{
+    Peer peer(13);
+    RtmfpSession* opening = peer.instance->createSession();
+    Address server = at(46000);
+    RtmfpBuffer discriminator;
+    discriminator.append("\x21\x0f", 2);
+    ASSERT_TRUE(opening->openTo(discriminator, *server, peer.slot));
+    peer.settle();
+    ASSERT_EQ(peer.host.sent.size(), 1u);
+    uint8_t first[7], second[7];
+    Address one = at(46001), two = at(46002);
+    one->encode(first);
+    two->encode(second);
+    const Bytes redirect = cat({ counted(bufferBytes(*opening->tag())), Bytes(first, first + 7), Bytes(second, second + 7) });
+    peer.deliver(seal(peer.crypto, startupPlain({ chunk(kChunkRedirect, redirect) }), 0), *server);
+    ASSERT_EQ(peer.host.sent.size(), 3u);
+    EXPECT_EQ(peer.host.sent[1].to, "127.0.0.1:46001");
+    EXPECT_EQ(peer.host.sent[2].to, "127.0.0.1:46002");
+    EXPECT_EQ(peer.host.sent[1].bytes.size(), peer.host.sent[0].bytes.size());
+    EXPECT_TRUE(peer.host.unmatchedRedirects.empty());
 }
 
 TEST_F(RtmfpLoopback, ASimultaneousOpenEndsWithOneSession)

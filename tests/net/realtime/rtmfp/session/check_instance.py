@@ -114,7 +114,7 @@ try:
     if replies:
         session_id, body = unseal(replies[0])
         flags, found = chunks(body)
-        check(session_id == 0 and [k for k, _ in found] == [0x79], "the answer is a Cookie Change")
+        check(session_id == 0x1234 and [k for k, _ in found] == [0x79], "the answer is a Cookie Change to the initiator's session")
         value = found[0][1]
         n, at = read_vlu(value, 0, len(value))
         check(value[at:at + n] == first, "the old cookie comes first")
