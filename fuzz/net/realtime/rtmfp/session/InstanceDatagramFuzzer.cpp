@@ -1,6 +1,6 @@
 // Outside bytes as the chunks of a packet that passes decryption: the first
 // byte is the header's flags, the second picks the session (even: the
-// startup session, odd: a session of the table that is opening), the rest
+// startup session, odd: a session of the table in its keying state), the rest
 // are chunks; the packet is sealed under the default key and handed to
 // onDatagram, and the same bytes go in once more as a raw datagram. Each
 // chunk's value also goes through every handshake decoder. Afterwards the
@@ -67,11 +67,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RtmfpInstance* instance = RtmfpInstance::create(&host, &host, crypto, &host);
     fuzzCheck(instance != nullptr);
     const int32_t slot = instance->addInterface(1);
+    // The opening heads for this very instance, and its RHello (our own
+    // certificate, a cookie of zeros) takes it to the keying state, where
+    // its walk reads RIKeying and Cookie Change.
     RtmfpSession* opening = instance->createSession();
-    RtmfpBuffer discriminator;
-    discriminator.append(data + 1, 1);
+    RtmfpBuffer* discriminator = nullptr;
+    fuzzCheck(crypto->encodeDiscriminator(&crypto->ownDiscriminator(), &discriminator));
     RtmfpSocketAddress* from = loopback(1935);
-    fuzzCheck(opening->openTo(discriminator, *from, slot));
+    fuzzCheck(opening->openTo(*discriminator, *from, slot));
+    discriminator->release();
+    const Bytes tag = bufferBytes(*opening->tag());
+    const Bytes rhello = cat({ counted(tag), counted(Bytes(64, 0)), bufferBytes(crypto->ownCertificate().bytes()) });
+    const Bytes answer = seal(crypto, startupPlain({ chunk(kChunkRHello, rhello) }), 0);
+    instance->onDatagram(answer.data(), answer.size(), *from, slot);
+    host.settle(instance, slot);
+    fuzzCheck(opening->state() == RtmfpSession::kKeying);
 
     Bytes plain(data, data + size);
     plain.erase(plain.begin() + 1);
