@@ -14,7 +14,7 @@ import random
 import sys
 
 import crypto_driver
-from crypto_driver import PRIMES, hb
+from crypto_driver import PRIMES, checksum, hb, read_vlu, vlu
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
 DRIVER = sys.argv[1]
@@ -36,27 +36,6 @@ def random_bytes(n):
     return bytes(rng.getrandbits(8) for _ in range(n))
 
 
-def vlu(n):
-    out = [n & 0x7F]
-    n >>= 7
-    while n:
-        out.append(0x80 | (n & 0x7F))
-        n >>= 7
-    return bytes(reversed(out))
-
-
-def read_vlu(b, at, end):
-    n = 0
-    while True:
-        if at >= end:
-            raise ValueError("short VLU")
-        byte = b[at]
-        at += 1
-        n = n << 7 | (byte & 0x7F)
-        if not byte & 0x80:
-            return n, at
-
-
 def option(kind, value=b""):
     body = vlu(kind) + value
     return vlu(len(body)) + body
@@ -74,17 +53,6 @@ def options(b):
         out.append((kind, b[body:at + length]))
         at += length
     return out
-
-
-def checksum(data):
-    total = 0
-    for i in range(0, len(data) - 1, 2):
-        total += data[i] << 8 | data[i + 1]
-    if len(data) % 2:
-        total += data[-1]
-    total = (total >> 16) + (total & 0xFFFF)
-    total += total >> 16
-    return ~total & 0xFFFF
 
 
 def number_bytes(n):

@@ -1,10 +1,15 @@
 """What the cryptography's differential scripts share: the MODP primes of
-RFC 2409 (group 2) and RFC 3526 (groups 5 and 14), and the run of the
-driver over lines of input, one answer a line."""
+RFC 2409 (group 2) and RFC 3526 (groups 5 and 14), the wire helpers of the
+test peers (variable-length integers, the packet checksum), and the run of
+the driver over lines of input, one answer a line."""
 
+import os
 import sys
 
 import children
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "peers"))
+from rtmfp_packets import checksum, read_vlu, vlu  # noqa: E402,F401  (the scripts take them from here)
 
 # 2^n - 2^(n-64) - 1 + 2^64 * (floor(2^(n-130) pi) + k).
 PRIMES = {

@@ -1,0 +1,86 @@
+// rtmfpinstancedriver: one instance on a UDP socket on 127.0.0.1, with the
+// manual clock, driven over lines of standard input for the initiator test
+// (check_instance.py). It first prints "port N", "certificate HEX" and
+// "discriminator HEX"; then each command answers one line:
+//
+//   recv        takes one datagram (waiting at most 3 s), completes the
+//               events it caused and runs the sends:
+//               "done events=C,C,... sent=N sessions=N pending=N" (or
+//               "timeout")
+//   advance MS  moves the clock as a host loop would, sleeping at most
+//               sleepTime each step: "done tick=SECONDS sent=N"
+//   quit
+
+#include "gc/heap/GCHeap.h"
+#include "tests/net/realtime/rtmfp/crypto/HexText.h"
+#include "tests/net/realtime/rtmfp/crypto/SeededSource.h"
+#include "tests/net/realtime/rtmfp/session/InstanceHost.h"
+
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+int run()
+{
+    InstanceHost host;
+    if (!host.bindLoopback())
+        return 1;
+    auto* crypto = new RtmfpCryptoAdapter(kRtmfpStaticKeys, nullptr, new SeededSource(7016));
+    RtmfpInstance* instance = RtmfpInstance::create(&host, &host, crypto, &host);
+    if (!instance)
+        return 1;
+    const int32_t slot = instance->addInterface(1);
+    uint16_t port = 0;
+    host.local.getPort(port);
+    RtmfpBuffer* discriminator = nullptr;
+    crypto->encodeDiscriminator(&crypto->ownDiscriminator(), &discriminator);
+    const RtmfpBuffer& certificate = crypto->ownCertificate().bytes();
+    std::cout << "port " << port << "\ncertificate " << hexOf(certificate.data(), certificate.length()) << "\ndiscriminator "
+              << hexOf(discriminator->data(), discriminator->length()) << std::endl;
+    discriminator->release();
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::istringstream words(line);
+        std::string command;
+        words >> command;
+        const size_t sent = host.sent.size();
+        const size_t posted = host.posted.size();
+        if (command == "recv") {
+            if (!host.receive(instance, slot, 3000)) {
+                std::cout << "timeout" << std::endl;
+                continue;
+            }
+            host.settle(instance, slot);
+            std::string events;
+            for (size_t i = posted; i < host.posted.size(); ++i)
+                events += (events.empty() ? "" : ",") + std::to_string(host.posted[i]);
+            std::cout << "done events=" << events << " sent=" << host.sent.size() - sent << " sessions=" << instance->sessionCount()
+                      << " pending=" << instance->pendingCount() << std::endl;
+        } else if (command == "advance") {
+            int32_t ms = 0;
+            words >> ms;
+            host.advance(instance, slot, ms);
+            std::cout << "done tick=" << instance->secondsTick() << " sent=" << host.sent.size() - sent << std::endl;
+        } else if (command == "quit") {
+            break;
+        } else {
+            std::cout << "unknown" << std::endl;
+        }
+    }
+    instance->release();
+    crypto->release();
+    return 0;
+}
+
+}
+
+int main()
+{
+    KKgc::GCHeap::init();
+    const int status = run();
+    KKgc::GCHeap::destroy();
+    return status;
+}
