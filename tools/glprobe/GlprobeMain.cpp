@@ -1,9 +1,11 @@
 // glprobe: the GPU renderer's probes. "tess PATHFILE" runs a path file (see
 // render/gpu/tess/TessPathText.h) through the shape tessellator and prints
-// its regions, triangles and total area.
+// its regions, triangles and total area; "caps" prints what the GL platform
+// context reads of the driver.
 
 #include "base/commandline/ToolOptions.h"
 #include "render/gpu/tess/TessPathText.h"
+#include "tools/glprobe/CapsProbe.h"
 #include "tools/glprobe/TessProbe.h"
 
 #include <cstdio>
@@ -17,21 +19,26 @@ constexpr OptionSpec kOptions[] = {
     {"evenodd", "", "fill by the even-odd rule (default: non-zero winding)"},
     {"svg", "OUT", "also write the triangles and the flattened edges as an SVG picture"},
     {"tolerance", "T", "the flattening tolerance in squared path units (default 4)"},
+    {"caps", "LIST", "caps: limits laid over the driver's (version=M.N, mask=PART+PART, max=SIZE, stencilclip=0|1,\n"
+                     "supersampling=0|1, offscreenms=0|1; comma-separated)"},
 };
 
 constexpr std::string_view kExamples[] = {
     "glprobe tess tests/render/gpu/tess/paths/star.path --evenodd",
     "glprobe tess tests/render/gpu/tess/paths/ring.path --svg ring.svg",
+    "glprobe caps --caps version=2.0,max=1024",
 };
 
 constexpr ToolSpec kSpec {
     .name = "glprobe",
-    .arguments = "tess PATHFILE",
+    .arguments = "tess PATHFILE | caps",
     .about = "Probes the GPU renderer. tess: tessellates the filled path of PATHFILE (lines \"M x y\", \"L x y\",\n"
-             "\"Q cx cy x y\", \"Z\") and prints its regions, triangles and total area.",
+             "\"Q cx cy x y\", \"Z\") and prints its regions, triangles and total area. caps: makes the GL platform\n"
+             "context on the surfaceless display and prints its capability fields, the detected sample modes, the\n"
+             "off-screen and screen sample-mode tables and the drawable configuration chosen per level.",
     .examples = kExamples,
     .options = kOptions,
-    .minArguments = 2,
+    .minArguments = 1,
     .maxArguments = 2,
 };
 
@@ -68,10 +75,23 @@ int runTool(int argc, char** argv)
     const auto options = ToolOptions::parse(kSpec, argc, argv, status);
     if (!options)
         return status;
-    const std::string& command = options->arguments()[0];
+    const std::vector<std::string>& arguments = options->arguments();
+    const std::string& command = arguments[0];
+    if (command == "caps") {
+        if (arguments.size() != 1)
+            return usageError(kSpec.name, "caps takes no argument");
+        std::string error;
+        const std::string report = glprobe::probeCapabilities(options->value("caps").value_or(""), error);
+        if (report.empty())
+            return fail(kSpec.name, "caps: " + error);
+        std::fputs(report.c_str(), stdout);
+        return 0;
+    }
     if (command != "tess")
-        return usageError(kSpec.name, "unknown subcommand '" + command + "' (tess)");
-    return runTess(*options, options->arguments()[1]);
+        return usageError(kSpec.name, "unknown subcommand '" + command + "' (tess, caps)");
+    if (arguments.size() != 2)
+        return usageError(kSpec.name, "tess takes one PATHFILE");
+    return runTess(*options, arguments[1]);
 }
 
 } // namespace
