@@ -89,8 +89,14 @@ GLDisplayContext::~GLDisplayContext()
 
 bool GLDisplayContext::screenNeedsResize(int32_t width, int32_t height)
 {
-    if (m_platform && m_platform->takeChanged())
-        return !(m_platform->stateBits() & kDrawableGone);
+    if (m_platform) {
+        const uint32_t bits = m_platform->refreshDescription(m_description);
+        m_platform->takeChanged();
+        if (bits & kDrawableGone)
+            return false;
+        if (bits)
+            return true;
+    }
     return coreplayer::DisplayContext::screenNeedsResize(width, height);
 }
 

@@ -362,9 +362,10 @@ bool GLFramebufferChain::build()
         if (role == kRoleDrawable)
             m_platform.drawableSize(m_reportedWidth, m_reportedHeight);
     }
-    const bool lastIsTexture = m_stepCount > 0 && m_steps[m_stepCount - 1].destination >= 0
-        && m_steps[m_stepCount - 1].destination < m_framebufferCount
-        && m_framebufferTexture[m_steps[m_stepCount - 1].destination] == m_textureCount - 1;
+    // Whether the last step writes the final texture (the last one, or the attached one).
+    const int32_t lastDestination = m_stepCount > 0 ? m_steps[m_stepCount - 1].destination : -1;
+    const int32_t lastTextureIndex = lastDestination >= 0 && lastDestination < m_framebufferCount ? m_framebufferTexture[lastDestination] : -1;
+    const bool lastIsTexture = lastTextureIndex >= 0 && lastTextureIndex >= m_textureCount - 1;
     if (supersample && !lastIsTexture) {
         m_reportedWidth = int32_t(m_reportedWidth / m_scale);
         m_reportedHeight = int32_t(m_reportedHeight / m_scale);
