@@ -243,3 +243,54 @@ TEST(DrawableConfigs, ChoicePerLevel)
 
 } // namespace
 } // namespace render
+
+#include "render/gpu/context/FrameCompare.h"
+
+namespace render {
+namespace {
+
+// A 6 x 4 software frame: a black left half, a white right half; the GPU
+// frame differs where each case says.
+TEST(FrameCompare, InteriorAndEdgeBounds)
+{
+    constexpr int32_t w = 6, h = 4;
+    std::vector<uint32_t> software(w * h);
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x)
+            software[y * w + x] = x < 3 ? 0xff000000 : 0xffffffff;
+    }
+    struct Row {
+        const char* name;
+        int32_t x, y;
+        uint32_t gpu;
+        int32_t maxInterior, maxEdge;
+        int64_t interiorOver, edgeOver;
+    } rows[] = {
+        { "identical", 0, 0, 0xff000000, 0, 0, 0, 0 },
+        { "interior within 2", 0, 1, 0xff000002, 2, 0, 0, 0 },
+        { "interior off by 3", 0, 1, 0xff000300, 3, 0, 1, 0 },
+        { "edge off by 64", 2, 2, 0xff404040, 0, 64, 0, 0 },
+        { "edge off by 65", 3, 2, 0xffbebebe, 0, 65, 0, 1 },
+        { "alpha counts", 5, 0, 0xf0ffffff, 15, 0, 1, 0 },
+    };
+    for (const Row& row : rows) {
+        std::vector<uint32_t> gpu = software;
+        gpu[row.y * w + row.x] = row.gpu;
+        FrameComparison result;
+        std::string error;
+        ASSERT_TRUE(compareFrames({ w, h, software }, { w, h, gpu }, 2, 64, result, error)) << row.name;
+        EXPECT_EQ(result.edgePixels, 8) << row.name << ": columns 2 and 3 border the step";
+        EXPECT_EQ(result.maxInteriorDelta, row.maxInterior) << row.name;
+        EXPECT_EQ(result.maxEdgeDelta, row.maxEdge) << row.name;
+        EXPECT_EQ(result.interiorOver, row.interiorOver) << row.name;
+        EXPECT_EQ(result.edgeOver, row.edgeOver) << row.name;
+    }
+    FrameComparison result;
+    std::string error;
+    EXPECT_FALSE(compareFrames({ w, h, software }, { w, h - 1, software }, 2, 64, result, error));
+    EXPECT_NE(error.find("size"), std::string::npos);
+    EXPECT_FALSE(compareFrames({ w, h + 1, software }, { w, h + 1, software }, 2, 64, result, error));
+}
+
+} // namespace
+} // namespace render
