@@ -508,6 +508,8 @@ void GLDisplayContext::present()
         checkGlError();
         TelemetrySpan swapSpan(m_host.telemetry(), ".rend.gl.swap", 0);
         m_platform->present();
+        // The platform's present binds behind the cache.
+        markStateDirty();
     }
     gpuLock.leave();
 }

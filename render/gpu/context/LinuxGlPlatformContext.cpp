@@ -9,9 +9,11 @@ namespace render {
 
 using eagl::gl;
 
-LinuxGlPlatformContext::LinuxGlPlatformContext(DrawableDescriptionHost* host)
+LinuxGlPlatformContext::LinuxGlPlatformContext(DrawableDescriptionHost* host, const eagl::EaglWindow* window)
     : GlPlatformContext(host)
 {
+    if (window)
+        m_window = *window;
 }
 
 LinuxGlPlatformContext::~LinuxGlPlatformContext()
@@ -144,9 +146,14 @@ bool LinuxGlPlatformContext::drawableSize(int32_t& width, int32_t& height)
 bool LinuxGlPlatformContext::attachLayer()
 {
     if (!m_context) {
-        m_context = eagl::EaglContext::create(m_error);
+        m_context = m_window ? eagl::EaglContext::createForWindow(*m_window, m_error) : eagl::EaglContext::create(m_error);
         if (!m_context)
             return false;
+        if (m_window) {
+            m_layer.setPresenter([this](uint32_t, int32_t width, int32_t height) {
+                return m_context->presentToWindow(m_windowFramebuffer, width, height);
+            });
+        }
     }
     m_layer.setSize(description().width, description().height);
     m_layer.setOpaque(true);

@@ -2,20 +2,23 @@
 // The platform context of a stage view on Linux: a GL ES context of the
 // EAGL stand-in, the view's drawable layer, and the colour renderbuffer
 // the layer gives storage to. The drawable is shown through a framebuffer
-// of this context's own (the display context's framebuffer 0). The
-// capability values are the phone's.
+// of this context's own (the display context's framebuffer 0). Headless a
+// present does nothing more; given a window, the context lives on the
+// window's display and a present blits the drawable into the window and
+// swaps. The capability values are the phone's.
 
 #include "platform/eagl/EaglContext.h"
 #include "platform/eagl/EaglLayer.h"
 #include "render/gpu/context/GlPlatformContext.h"
 
 #include <memory>
+#include <optional>
 
 namespace render {
 
 class LinuxGlPlatformContext : public GlPlatformContext {
 public:
-    explicit LinuxGlPlatformContext(DrawableDescriptionHost* host);
+    explicit LinuxGlPlatformContext(DrawableDescriptionHost* host, const eagl::EaglWindow* window = nullptr);
     ~LinuxGlPlatformContext() override;
 
     uint32_t refreshDescription(DrawableDescription& out) override;
@@ -46,6 +49,7 @@ public:
 
 private:
     std::unique_ptr<eagl::EaglContext> m_context;
+    std::optional<eagl::EaglWindow> m_window;
     eagl::EaglLayer m_layer;
     std::string m_error;
     int32_t m_codes[3] = { -1, -1, -1 };

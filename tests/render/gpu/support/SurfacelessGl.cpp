@@ -22,11 +22,12 @@ void useMesaSoftwareRasterizer()
     (void)once;
 }
 
-GlStage::GlStage(int32_t width, int32_t height, bool gpuMode, const CapabilityOverride* limits, coreplayer::DisplayContextKind kind)
+GlStage::GlStage(int32_t width, int32_t height, bool gpuMode, const CapabilityOverride* limits, coreplayer::DisplayContextKind kind,
+                 const eagl::EaglWindow* window)
     : drawableHost(width, height, gpuMode)
 {
     useMesaSoftwareRasterizer();
-    auto made = std::make_unique<LinuxGlPlatformContext>(&drawableHost);
+    auto made = std::make_unique<LinuxGlPlatformContext>(&drawableHost, window);
     if (limits)
         made->setCapabilityOverride(*limits);
     platformContext = made.get();

@@ -79,8 +79,9 @@ public:
     std::vector<std::string> events;
 };
 
-// A GL display context whose screen is nothing but the cleared drawable:
-// it composes and draws nothing, so a present shows the stage colour.
+// A GL display context whose screen is the cleared drawable: a present
+// shows the stage colour, and, when a mark is set, a rectangle of the mark
+// colour drawn over it (bottom-up GL coordinates).
 class ClearOnlyDisplayContext final : public GLDisplayContext {
 public:
     ClearOnlyDisplayContext(GlDisplayHost& host, base::SpinLock& globalsLock, std::unique_ptr<GlPlatformContext> platform,
@@ -95,9 +96,20 @@ public:
     coreplayer::DisplayContextKind kind() const override { return m_kind; }
     bool resizeScreen(int32_t width, int32_t height) override { return resizeDrawable(width, height); }
     void composeScreen() override { ++composed; }
-    void drawScreen() override { }
+    void drawScreen() override
+    {
+        if (mark.isEmpty())
+            return;
+        bindFramebuffer(0);
+        setScissor(&mark);
+        clear(float((markColor >> 16) & 0xff) / 255.0f, float((markColor >> 8) & 0xff) / 255.0f, float(markColor & 0xff) / 255.0f,
+              1, false, 0, false, 0);
+        setScissor(nullptr);
+    }
 
     int32_t composed = 0;
+    SRECT mark;
+    uint32_t markColor = 0;
 
 private:
     coreplayer::DisplayContextKind m_kind;
@@ -107,7 +119,7 @@ private:
 // optional capability override) and the display context over it.
 struct GlStage {
     GlStage(int32_t width, int32_t height, bool gpuMode = true, const CapabilityOverride* limits = nullptr,
-            coreplayer::DisplayContextKind kind = coreplayer::DisplayContextKind::Gpu);
+            coreplayer::DisplayContextKind kind = coreplayer::DisplayContextKind::Gpu, const eagl::EaglWindow* window = nullptr);
     ~GlStage();
 
     LinuxGlPlatformContext& platform() const { return *platformContext; }
