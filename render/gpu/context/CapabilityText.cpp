@@ -33,21 +33,16 @@ std::string modeText(const SampleMode& mode)
 
 bool parseCapabilityOverride(std::string_view text, CapabilityOverride& out, std::string& error)
 {
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find(',', at);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string_view pair = text.substr(at, end - at);
-        at = end + 1;
-        if (pair.empty())
-            continue;
+    for (const std::string_view pair : splitParts(text, ',')) {
         const size_t equals = pair.find('=');
         const std::string_view key = pair.substr(0, equals);
         const std::string_view value = equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1);
-        bool ok = equals != std::string_view::npos;
-        if (!ok) {
-        } else if (key == "version") {
+        if (equals == std::string_view::npos) {
+            error = "bad capability '" + std::string(pair) + "' (key=value)";
+            return false;
+        }
+        bool ok = true;
+        if (key == "version") {
             const size_t dot = value.find('.');
             ok = dot != std::string_view::npos && readInt(value.substr(0, dot), out.maxMajorVersion)
                 && readInt(value.substr(dot + 1), out.maxMinorVersion) && out.maxMajorVersion > 0 && out.maxMinorVersion >= 0;

@@ -59,26 +59,25 @@ GLFramebufferChain::~GLFramebufferChain() { release(); }
 
 void GLFramebufferChain::setWindowSize(int32_t width, int32_t height)
 {
-    if (!m_screen || m_attachedTexture)
+    if (m_attachedTexture)
         markRebuild();
-    m_screen = true;
     m_attachedTexture = 0;
-    if (width != m_logicalWidth || height != m_logicalHeight)
-        markRebuild();
-    m_logicalWidth = width;
-    m_logicalHeight = height;
+    setLogicalSize(width, height, true);
 }
 
 void GLFramebufferChain::setSize(int32_t width, int32_t height)
 {
-    if (m_screen)
-        markRebuild();
-    m_screen = false;
     if (m_attachedTexture)
         detachTexture();
     m_attachedTexture = 0;
-    if (width != m_logicalWidth || height != m_logicalHeight)
+    setLogicalSize(width, height, false);
+}
+
+void GLFramebufferChain::setLogicalSize(int32_t width, int32_t height, bool screen)
+{
+    if (screen != m_screen || width != m_logicalWidth || height != m_logicalHeight)
         markRebuild();
+    m_screen = screen;
     m_logicalWidth = width;
     m_logicalHeight = height;
 }

@@ -98,6 +98,7 @@ public:
     int32_t buildCount() const { return m_buildCount; }
 
 private:
+    void setLogicalSize(int32_t width, int32_t height, bool screen);
     bool build();
     bool buildObjects(bool exact, bool depthStencil, bool coverage, int32_t samples, int32_t coverageSamples);
     bool makeRenderbuffer(int32_t role, bool exact, int32_t width, int32_t height, int32_t samples, int32_t coverageSamples);

@@ -1,5 +1,6 @@
 #include "render/gpu/context/GlExtensions.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -62,30 +63,33 @@ int32_t gpuVendorId(const char* vendor)
     return 1;
 }
 
+std::vector<std::string_view> splitParts(std::string_view text, char separator)
+{
+    std::vector<std::string_view> parts;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(separator, at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (end > at)
+            parts.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return parts;
+}
+
 std::string maskExtensions(std::string_view extensions, std::string_view mask)
 {
+    const std::vector<std::string_view> pieces = splitParts(mask, ',');
     std::string kept;
-    size_t at = 0;
-    while (at < extensions.size()) {
-        size_t end = extensions.find(' ', at);
-        if (end == std::string_view::npos)
-            end = extensions.size();
-        const std::string_view name = extensions.substr(at, end - at);
-        bool masked = false;
-        for (size_t part = 0; !name.empty() && part < mask.size() && !masked;) {
-            size_t comma = mask.find(',', part);
-            if (comma == std::string_view::npos)
-                comma = mask.size();
-            const std::string_view piece = mask.substr(part, comma - part);
-            masked = !piece.empty() && name.find(piece) != std::string_view::npos;
-            part = comma + 1;
-        }
-        if (!name.empty() && !masked) {
-            if (!kept.empty())
-                kept += ' ';
-            kept += name;
-        }
-        at = end + 1;
+    for (const std::string_view name : splitParts(extensions, ' ')) {
+        const bool masked = std::any_of(pieces.begin(), pieces.end(),
+                                        [&](std::string_view piece) { return name.find(piece) != std::string_view::npos; });
+        if (masked)
+            continue;
+        if (!kept.empty())
+            kept += ' ';
+        kept += name;
     }
     return kept;
 }

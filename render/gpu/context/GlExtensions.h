@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace render {
 
@@ -40,5 +41,8 @@ int32_t gpuVendorId(const char* vendor);
 // 'extensions' without every space-separated name that contains one of
 // the comma-separated parts of 'mask'.
 std::string maskExtensions(std::string_view extensions, std::string_view mask);
+
+// The non-empty parts of 'text' between 'separator's.
+std::vector<std::string_view> splitParts(std::string_view text, char separator);
 
 } // namespace render
