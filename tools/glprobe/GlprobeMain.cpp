@@ -23,8 +23,8 @@ constexpr OptionSpec kOptions[] = {
     {"tolerance", "T", "the flattening tolerance in squared path units (default 4)"},
     {"interior", "N", "framediff: the bound of interior pixels (default 2)"},
     {"edge", "M", "framediff: the bound of edge pixels (default 64)"},
-    {"caps", "LIST", "caps: limits laid over the driver's (version=M.N, mask=PART+PART, max=SIZE, stencilclip=0|1,\n"
-                     "supersampling=0|1, offscreenms=0|1; comma-separated)"},
+    {"caps", "LIST", "caps: limits laid over the driver's (version=M.N, mask=PART+PART, add=NAME+NAME, max=SIZE,\n"
+                     "pow2=0|1, stencilclip=0|1, supersampling=0|1, offscreenms=0|1; comma-separated)"},
 };
 
 constexpr std::string_view kExamples[] = {

@@ -53,6 +53,15 @@ bool parseCapabilityOverride(std::string_view text, CapabilityOverride& out, std
                     c = ',';
             }
             out.extensionMask = mask;
+        } else if (key == "add") {
+            std::string names(value);
+            for (char& c : names) {
+                if (c == '+')
+                    c = ' ';
+            }
+            out.extraExtensions = names;
+        } else if (key == "pow2") {
+            ok = readFlag(value, out.powerOfTwoTextures);
         } else if (key == "max") {
             ok = readInt(value, out.maxSize) && out.maxSize > 0;
         } else if (key == "stencilclip") {
@@ -62,7 +71,7 @@ bool parseCapabilityOverride(std::string_view text, CapabilityOverride& out, std
         } else if (key == "offscreenms") {
             ok = readFlag(value, out.offscreenMultisampling);
         } else {
-            error = "unknown capability '" + std::string(key) + "' (version, mask, max, stencilclip, supersampling, offscreenms)";
+            error = "unknown capability '" + std::string(key) + "' (version, mask, add, max, pow2, stencilclip, supersampling, offscreenms)";
             return false;
         }
         if (!ok) {

@@ -11,7 +11,8 @@
 namespace render {
 
 // "key=value" pairs separated by commas: version=M.N, mask=PART+PART...,
-// max=SIZE, stencilclip=0|1, supersampling=0|1, offscreenms=0|1. False
+// add=NAME+NAME..., max=SIZE, pow2=0|1, stencilclip=0|1, supersampling=0|1,
+// offscreenms=0|1. False
 // with 'error' set on an unknown key or a bad value.
 bool parseCapabilityOverride(std::string_view text, CapabilityOverride& out, std::string& error);
 

@@ -47,6 +47,8 @@ bool GlPlatformContext::init(DrawableDescription& description)
         m_caps.supersampling = *m_override.supersampling;
     if (m_override.offscreenMultisampling)
         m_caps.offscreenMultisampling = *m_override.offscreenMultisampling;
+    if (m_override.powerOfTwoTextures)
+        m_caps.powerOfTwoTextures = *m_override.powerOfTwoTextures;
     buildTable();
     if (m_override.sampleModes)
         m_table = *m_override.sampleModes;
@@ -171,7 +173,10 @@ bool GlPlatformContext::parseExtensions()
     const char* extensions = glText(GL_EXTENSIONS);
     if (!extensions)
         return false;
-    if (!readExtensionString(maskExtensions(extensions, m_override.extensionMask)))
+    std::string offered = maskExtensions(extensions, m_override.extensionMask);
+    if (!m_override.extraExtensions.empty())
+        offered += " " + m_override.extraExtensions;
+    if (!readExtensionString(offered))
         return false;
     detectSampleModes();
     return true;

@@ -93,6 +93,10 @@ struct CapabilityOverride {
     int32_t maxMinorVersion = 0;
     // Comma-separated parts; an extension name containing one is hidden.
     std::string extensionMask;
+    // Space-separated names added to the driver's (a device's extensions
+    // that change a branch, such as GL_OES_framebuffer_object).
+    std::string extraExtensions;
+    std::optional<bool> powerOfTwoTextures;
     // 0: the driver's limit.
     int32_t maxSize = 0;
     std::optional<bool> stencilClipping;

@@ -135,7 +135,10 @@ TEST(GlStrings, CapabilityOverrideText)
 {
     CapabilityOverride limits;
     std::string error;
-    ASSERT_TRUE(parseCapabilityOverride("version=2.0,mask=blit+multisample,max=1024,stencilclip=1", limits, error)) << error;
+    ASSERT_TRUE(parseCapabilityOverride("version=2.0,mask=blit+multisample,max=1024,stencilclip=1,add=GL_A+GL_B,pow2=1", limits, error))
+        << error;
+    EXPECT_EQ(limits.extraExtensions, "GL_A GL_B");
+    EXPECT_EQ(limits.powerOfTwoTextures, true);
     EXPECT_EQ(limits.maxMajorVersion, 2);
     EXPECT_EQ(limits.maxMinorVersion, 0);
     EXPECT_EQ(limits.extensionMask, "blit,multisample");

@@ -20,7 +20,9 @@ using Step = GLFramebufferChain::Step;
 
 constexpr uint32_t kClear = 0xff336699;
 
-enum class Profile { Es3, Es2, Es2Supersampled };
+// Es2Device: an ES 2 device whose textures are limited to powers of two
+// and which names the OES framebuffer objects (so its chains are exact).
+enum class Profile { Es3, Es2, Es2Supersampled, Es2Device };
 
 CapabilityOverride profileLimits(Profile profile)
 {
@@ -32,6 +34,10 @@ CapabilityOverride profileLimits(Profile profile)
     }
     limits.maxMajorVersion = 2;
     limits.extensionMask = "framebuffer_blit";
+    if (profile == Profile::Es2Device) {
+        limits.extraExtensions = "GL_OES_framebuffer_object";
+        limits.powerOfTwoTextures = true;
+    }
     if (profile == Profile::Es2Supersampled) {
         // Mesa's ES 2 has no multisample storage, so the supersampled modes are given.
         SampleModeTable table;
@@ -51,6 +57,8 @@ const char* profileName(Profile profile)
         return "ES 3";
     case Profile::Es2:
         return "ES 2";
+    case Profile::Es2Device:
+        return "ES 2 power-of-two device";
     default:
         return "ES 2 supersampled";
     }
@@ -102,6 +110,10 @@ const Row kRows[] = {
     { Profile::Es2Supersampled, false, 2, false, "2 framebuffers, 2 textures, steps {3 -1 1 0}", 2 },
     { Profile::Es2Supersampled, false, 1, true, "2 framebuffers, 1 textures, steps {3 -1 1 0}", 2 },
     { Profile::Es2Supersampled, false, 2, true, "2 framebuffers, 1 textures, steps {3 -1 1 0}", 2 },
+    // An odd-sized texture cannot be an attachment there: a power-of-two
+    // texture is drawn into and copied (kind 2) into the attached one.
+    { Profile::Es2Device, false, 0, true, "1 framebuffers, 1 textures, steps {2 0 -1 1}", 1 },
+    { Profile::Es2Device, true, 0, false, "1 framebuffers, 1 textures, steps {3 -1 1 0}", 1 },
 };
 
 TEST(FramebufferChain, StepsAndReadBackPerBranch)
