@@ -109,7 +109,7 @@ ConfigWants GLDisplayContext::configWants() const
     wants.green = m_description.greenBits;
     wants.blue = m_description.blueBits;
     wants.alpha = m_description.alphaBits;
-    wants.gpuMode = const_cast<GLDisplayContext*>(this)->kind() == coreplayer::DisplayContextKind::Gpu;
+    wants.gpuMode = kind() == coreplayer::DisplayContextKind::Gpu;
     wants.depthAndStencil = m_host.depthAndStencil();
     const GlCapabilities& caps = m_platform->caps();
     wants.exactColor = caps.exactColor;
