@@ -35,9 +35,10 @@ public:
     void setOpaque(bool opaque) { m_opaque = opaque; }
     bool opaque() const { return m_opaque; }
 
-    // Gives the bound renderbuffer storage of the layer's size and format;
-    // false for an empty layer or when GL refuses.
-    bool renderbufferStorage();
+    // Gives the bound renderbuffer storage of the layer's size and format:
+    // 0 (GL_NO_ERROR) on success, else the GL error (GL_INVALID_VALUE for
+    // an empty layer).
+    uint32_t renderbufferStorage();
     // Shows the bound renderbuffer 'name'; true headless.
     bool presentRenderbuffer(uint32_t name);
     void setPresenter(Presenter presenter) { m_presenter = std::move(presenter); }

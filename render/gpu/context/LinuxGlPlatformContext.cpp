@@ -77,8 +77,9 @@ bool LinuxGlPlatformContext::allocateStorage()
     if (m_needsStorage) {
         m_needsStorage = false;
         g.glBindRenderbuffer(GL_RENDERBUFFER, m_renderbuffer);
-        if (!m_layer.renderbufferStorage()) {
-            m_memoryFailure = true;
+        const uint32_t error = m_layer.renderbufferStorage();
+        if (error != GL_NO_ERROR) {
+            m_memoryFailure = error == GL_OUT_OF_MEMORY;
             m_needsStorage = true;
             return false;
         }

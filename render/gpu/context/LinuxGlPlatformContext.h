@@ -30,6 +30,7 @@ public:
     bool attachDrawable(GLFramebufferChain& chain) override;
     bool present() override;
     bool drawableSize(int32_t& width, int32_t& height) override;
+    // The drawable's storage failed with GL_OUT_OF_MEMORY.
     bool memoryFailure() override { return m_memoryFailure; }
     bool attachLayer() override;
     bool detectCapabilities() override;

@@ -323,6 +323,49 @@ TEST(GlDisplay, OutOfMemoryRunsTheHandlingOnce)
     EXPECT_TRUE(chain.bind(nullptr, true));
 }
 
+// The drawable's storage: GL_OUT_OF_MEMORY fails the configuration and
+// runs the shortage handling once; a size GL refuses fails it alone.
+TEST(GlDisplay, DrawableStorageFailures)
+{
+    size_t storageQuery = 0;
+    {
+        GlStage probe(32, 32);
+        ASSERT_NE(probe.platformContext, nullptr);
+        RecordingGl dry;
+        ASSERT_TRUE(probe.context->initialize());
+        const auto& calls = dry.calls();
+        size_t queries = 0;
+        bool stored = false;
+        for (size_t i = 0; i < calls.size() && !storageQuery; ++i) {
+            if (calls[i] == "glGetError") {
+                ++queries;
+                if (stored)
+                    storageQuery = queries;
+            }
+            stored |= calls[i] == "glRenderbufferStorage";
+        }
+        ASSERT_GT(storageQuery, 0u);
+    }
+    GlStage stage(32, 32);
+    ASSERT_NE(stage.platformContext, nullptr);
+    {
+        RecordingGl failing;
+        failing.failQuery(storageQuery, GL_OUT_OF_MEMORY);
+        EXPECT_FALSE(stage.context->initialize());
+    }
+    EXPECT_TRUE(stage.platform().memoryFailure());
+    EXPECT_EQ(stage.displayHost.outOfMemoryCalls, 1);
+    EXPECT_TRUE(stage.context->initialize()) << "the next attempt stores";
+    EXPECT_EQ(stage.displayHost.outOfMemoryCalls, 1);
+
+    // Past the renderbuffer limit (16384): refused, not a shortage.
+    GlStage huge(20000, 64);
+    ASSERT_NE(huge.platformContext, nullptr);
+    EXPECT_FALSE(huge.context->initialize());
+    EXPECT_FALSE(huge.platform().memoryFailure());
+    EXPECT_EQ(huge.displayHost.outOfMemoryCalls, 0);
+}
+
 TEST(GlDisplay, TelemetrySpansAndIdentity)
 {
     GlStage stage(32, 32);
