@@ -1,8 +1,9 @@
-// The GL platform context's reading of GL strings, its sample-mode table
-// and the drawable configuration choice: no GL needed.
+// The GL platform context's reading of GL strings, its sample-mode table,
+// the drawable configuration choice and the frame comparison: no GL needed.
 
 #include "render/gpu/context/CapabilityText.h"
 #include "render/gpu/context/DrawableConfig.h"
+#include "render/gpu/context/FrameCompare.h"
 #include "render/gpu/context/GlExtensions.h"
 #include "render/gpu/context/GlPlatformContext.h"
 #include "render/gpu/context/SampleModes.h"
@@ -246,8 +247,6 @@ TEST(DrawableConfigs, ChoicePerLevel)
 
 } // namespace
 } // namespace render
-
-#include "render/gpu/context/FrameCompare.h"
 
 namespace render {
 namespace {

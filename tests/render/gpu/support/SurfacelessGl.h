@@ -11,8 +11,6 @@
 #include "render/gpu/context/GlDisplayHost.h"
 #include "render/gpu/context/LinuxGlPlatformContext.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
