@@ -5,12 +5,13 @@
 
 #include "tests/render/gpu/support/SurfacelessGl.h"
 
+// Before the X11 headers, whose macros (None) clash with its names.
+#include <gtest/gtest.h>
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 
