@@ -31,7 +31,7 @@ constexpr std::string_view kExamples[] = {
     "glprobe tess tests/render/gpu/tess/paths/star.path --evenodd",
     "glprobe tess tests/render/gpu/tess/paths/ring.path --svg ring.svg",
     "glprobe caps --caps version=2.0,max=1024",
-    "glprobe framediff software.ppm gpu.ppm --interior 2 --edge 64",
+    "glprobe framediff tests/tools/glprobe/frames/software.ppm tests/tools/glprobe/frames/gpu.ppm --interior 2 --edge 64",
 };
 
 constexpr ToolSpec kSpec {

@@ -55,6 +55,9 @@ TEST(GlprobeFrameDiff, CountsPixelsOverTheBounds)
     const std::vector<uint8_t> software = { 0, 0, 0, 0, 0, 0, 255, 255, 255, 255, 255, 255 };
     const std::vector<uint8_t> gpu = { 3, 0, 0, 70, 0, 0, 255, 255, 255, 255, 255, 255 };
     const std::string a = writePpm("software.ppm", 4, 1, software);
+    // The example frames of --help are within the default bounds.
+    const std::string frames = std::string(QX_SOURCE_DIR) + "/tests/tools/glprobe/frames/";
+    EXPECT_EQ(runCommand("GLPROBE", "framediff " + frames + "software.ppm " + frames + "gpu.ppm").status, 0);
     const std::string b = writePpm("gpu.ppm", 4, 1, gpu);
     const auto over = runCommand("GLPROBE", "framediff " + a + " " + b);
     EXPECT_EQ(over.status, 1) << over.out;
