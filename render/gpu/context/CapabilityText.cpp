@@ -21,6 +21,18 @@ bool readFlag(std::string_view text, std::optional<bool>& out)
     return true;
 }
 
+// The '+'-separated parts of a value joined by 'separator'.
+std::string joinedParts(std::string_view value, char separator)
+{
+    std::string joined;
+    for (const std::string_view part : splitParts(value, '+')) {
+        if (!joined.empty())
+            joined += separator;
+        joined += part;
+    }
+    return joined;
+}
+
 std::string modeText(const SampleMode& mode)
 {
     char text[96];
@@ -47,19 +59,9 @@ bool parseCapabilityOverride(std::string_view text, CapabilityOverride& out, std
             ok = dot != std::string_view::npos && readInt(value.substr(0, dot), out.maxMajorVersion)
                 && readInt(value.substr(dot + 1), out.maxMinorVersion) && out.maxMajorVersion > 0 && out.maxMinorVersion >= 0;
         } else if (key == "mask") {
-            std::string mask(value);
-            for (char& c : mask) {
-                if (c == '+')
-                    c = ',';
-            }
-            out.extensionMask = mask;
+            out.extensionMask = joinedParts(value, ',');
         } else if (key == "add") {
-            std::string names(value);
-            for (char& c : names) {
-                if (c == '+')
-                    c = ' ';
-            }
-            out.extraExtensions = names;
+            out.extraExtensions = joinedParts(value, ' ');
         } else if (key == "pow2") {
             ok = readFlag(value, out.powerOfTwoTextures);
         } else if (key == "max") {
