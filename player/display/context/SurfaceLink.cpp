@@ -70,6 +70,15 @@ bool SurfaceLinkOwner::allValid()
     return true;
 }
 
+bool SurfaceLinkOwner::restoreAll()
+{
+    for (SurfaceLink* link = m_last; link; link = link->m_previous) {
+        if (!link->restoreOrTest())
+            return false;
+    }
+    return true;
+}
+
 size_t SurfaceLinkOwner::totalMemory() const
 {
     size_t total = 0;

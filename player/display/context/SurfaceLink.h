@@ -47,6 +47,9 @@ public:
     virtual void releaseAll();
     // False as soon as one link's test fails.
     virtual bool allValid();
+    // Restores every link in the order they were added (oldest first);
+    // false at the first that fails, leaving the later ones untouched.
+    virtual bool restoreAll();
     virtual size_t totalMemory() const;
 
     // Nothing when the link already belongs to this owner.

@@ -157,8 +157,18 @@ TEST_F(DisplayContextTest, PresentHoldsTheLockAndShowsTheScreen)
         DisplayGPULockScope outer(context.lock(), DisplayGPULock::Reason::ViewUpdate);
         context.present();
         EXPECT_TRUE(context.lock().isHeldByCurrentThread());
+        // The latest holder's record replaced the outer one's, which stays readable.
+        EXPECT_EQ(context.lock().reason(), DisplayGPULock::Reason::Presenting);
+        EXPECT_EQ(context.lock().previousReason(), DisplayGPULock::Reason::ViewUpdate);
     }
     EXPECT_FALSE(context.lock().isHeldByCurrentThread());
+    int marker = 0;
+    context.lock().enter(DisplayGPULock::Reason::Describing, 0, &marker);
+    context.lock().leave();
+    context.lock().enter(DisplayGPULock::Reason::Configuring);
+    EXPECT_EQ(context.lock().previousUser(), &marker);
+    EXPECT_EQ(context.lock().user(), nullptr);
+    context.lock().leave();
 }
 
 struct Link final : SurfaceLink {
@@ -202,6 +212,9 @@ TEST(SurfaceLink, OwnerListOrderAndForeignRemoval)
 
     EXPECT_FALSE(owner.allValid());
     EXPECT_EQ(log, (std::vector<int> { -3, -2 })) << "the test stops at the first failure";
+    log.clear();
+    EXPECT_FALSE(owner.restoreAll());
+    EXPECT_EQ(log, (std::vector<int> { -1, -2 })) << "restores run oldest first and stop at the first failure";
     log.clear();
     owner.releaseAll();
     EXPECT_EQ(log, (std::vector<int> { 3, 2, 1 }));

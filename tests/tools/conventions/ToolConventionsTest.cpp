@@ -106,6 +106,8 @@ const PathSlot kSlots[] = {
     { "streamprobe", "decode h263 " QX_SOURCE_DIR "/tests/media/video/codecs/fixtures/gradient-qcif.packets {OUT}/out.y4m --rgb {P}", Role::Writes },
     { "glprobe", "tess {P}", Role::ReadsFile },
     { "glprobe", "tess " QX_SOURCE_DIR "/tests/render/gpu/tess/paths/square.path --svg {P}", Role::Writes },
+    { "glprobe", "framediff {P} " QX_SOURCE_DIR "/tests/tools/glprobe/frames/gpu.ppm", Role::ReadsFile },
+    { "glprobe", "framediff " QX_SOURCE_DIR "/tests/tools/glprobe/frames/software.ppm {P}", Role::ReadsFile },
     { "netprobe", "policy {P}", Role::ReadsFile },
     { "netprobe", "fetch http://127.0.0.1:1/ --ca-file {P}", Role::ReadsFile },
     { "netprobe", "fetch http://127.0.0.1:1/ --out {P}", Role::Writes },

@@ -1,0 +1,57 @@
+#pragma once
+// A GL ES context on the shared surfaceless display: the EAGL context of
+// one display context. It draws into framebuffer objects only; the
+// drawable is an EaglLayer's renderbuffer. A context made for a window
+// (an X11 window of a stage view) lives on that window's display and
+// presents by blitting a framebuffer into the window's framebuffer 0 and
+// swapping.
+
+#include "platform/eagl/EglDisplay.h"
+
+#include <memory>
+#include <string>
+
+namespace eagl {
+
+// The native window a context presents into: an X11 connection (Display*)
+// and a window of it.
+struct EaglWindow {
+    void* nativeDisplay = nullptr;
+    unsigned long nativeWindow = 0;
+};
+
+class EaglContext {
+public:
+    // An ES 2 context (the driver may give a later version), with the GL
+    // dispatch table loaded; null with 'error' set when none can be made.
+    static std::unique_ptr<EaglContext> create(std::string& error);
+    // The same on the window's display, with a surface for the window.
+    static std::unique_ptr<EaglContext> createForWindow(const EaglWindow& window, std::string& error);
+    ~EaglContext();
+    EaglContext(const EaglContext&) = delete;
+    EaglContext& operator=(const EaglContext&) = delete;
+
+    bool makeCurrent();
+    bool isCurrent() const;
+    // Leaves no context current on this thread when it is this one.
+    void releaseCurrent();
+    // The entry point of that name, or null.
+    static void* procAddress(const char* name);
+    bool hasWindow() const { return m_surface != nullptr; }
+    // Blits the framebuffer's lower-left width x height into the window's
+    // framebuffer 0 and swaps; false without a window or when EGL refuses.
+    // The context is current without a surface again afterwards.
+    bool presentToWindow(uint32_t framebuffer, int32_t width, int32_t height);
+
+private:
+    EaglContext() = default;
+
+    static std::unique_ptr<EaglContext> make(std::shared_ptr<EglDisplay> display, const EaglWindow* window, std::string& error);
+
+    std::shared_ptr<EglDisplay> m_display;
+    void* m_context = nullptr;
+    void* m_surface = nullptr;
+    bool m_surfaceless = true;
+};
+
+} // namespace eagl
