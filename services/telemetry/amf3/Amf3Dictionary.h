@@ -41,6 +41,7 @@ public:
     bool remove(const Amf3Value& key);
     bool has(const Amf3Value& key) { return m_entries.get(key); }
     bool get(const Amf3Value& key, Amf3Value& out);
+    void clear() { m_entries.clear(); }
     template<class Visit>
     void forEach(Visit visit) const { m_entries.forEach(visit); }
 

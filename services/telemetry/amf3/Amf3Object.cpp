@@ -81,6 +81,14 @@ bool Amf3AnonymousObject::readDynamicMember(Amf3Reader& reader, std::string_view
     return true;
 }
 
+void Amf3AnonymousObject::clearDynamic()
+{
+    std::vector<Amf3Value> values = std::move(m_dynamicValues);
+    m_dynamicValues.clear();
+    m_dynamicNames.clear();
+    m_iteration = -1;
+}
+
 void Amf3AnonymousObject::addDynamic(std::string name, Amf3Value value)
 {
     m_dynamicNames.push_back(std::move(name));

@@ -73,6 +73,7 @@ public:
     const std::string& dynamicName(uint32_t index) const { return m_dynamicNames[index]; }
     const Amf3Value& dynamicValue(uint32_t index) const { return m_dynamicValues[index]; }
     void addDynamic(std::string name, Amf3Value value);
+    void clearDynamic();
 
 private:
     void dropHeld() override;

@@ -46,7 +46,7 @@ void TelemetryInputBuffer::append(const uint8_t* bytes, size_t length)
 
 size_t TelemetryInputBuffer::read(void* destination, size_t length)
 {
-    if (m_available < length)
+    if (!length || m_available < length)
         return 0;
     auto* out = static_cast<uint8_t*>(destination);
     const size_t first = std::min<size_t>(length, m_capacity - m_readPos);

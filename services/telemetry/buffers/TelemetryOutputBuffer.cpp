@@ -30,6 +30,8 @@ void TelemetryOutputBuffer::send(const uint8_t* bytes, size_t length)
 
 void TelemetryOutputBuffer::write(const void* bytes, size_t length)
 {
+    if (!length)
+        return;
     if (m_capacity - m_used >= length) {
         std::memcpy(m_buffer + m_used, bytes, length);
         m_used += uint32_t(length);
