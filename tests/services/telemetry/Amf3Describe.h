@@ -20,7 +20,7 @@
 // Wire order walks entries as they were written; Canonical order sorts the
 // associative entries, members and dictionary entries by their text (for a
 // codec whose tables enumerate in another order) and writes every number
-// as n:<double bits>.
+// as n:<double bits> and leaves object vectors' type names out.
 
 #include "services/telemetry/amf3/Amf3Array.h"
 #include "services/telemetry/amf3/Amf3ByteArray.h"
@@ -137,7 +137,9 @@ private:
             std::vector<std::string> parts;
             for (uint32_t i = 0; i < v->count(); ++i)
                 parts.push_back(describe((*v)[i]));
-            return std::string("<O") + (v->isFixed() ? "!" : "") + hexText(v->typeName()) + ";" + joined(parts, false) + ">";
+            // A script runtime resolves element types through its aliases:
+            // canonical descriptions leave the name out.
+            return std::string("<O") + (v->isFixed() ? "!" : "") + (canonical() ? "" : hexText(v->typeName())) + ";" + joined(parts, false) + ">";
         }
         case amf3::kArray:
             return array(value.asArray());

@@ -27,7 +27,8 @@ struct GraphKinds {
     bool doubleAndObjectVectors = true;
     bool dates = true;
     bool xmlDocuments = true;
-    bool integralDoubleKeys = true;        // 1 and 1.0 as two dictionary keys
+    bool numericDictionaryKeys = true;     // the integer 1 as a dictionary key
+    bool integralDoubleKeys = true;        // and the double 1.0 as another
     bool sharing = true;                   // shared values and cycles
 };
 
@@ -191,7 +192,7 @@ private:
     {
         auto* dictionary = new Amf3Dictionary(0, next() & 1);
         Amf3Value held = Amf3Value::object(dictionary);
-        if (next() & 1) {
+        if (m_kinds.numericDictionaryKeys && (next() & 1)) {
             dictionary->put(Amf3Value::integer(1), value(depth + 1));
             if (m_kinds.integralDoubleKeys)
                 dictionary->put(Amf3Value::number(1.0), value(depth + 1));
