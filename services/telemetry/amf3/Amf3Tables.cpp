@@ -37,7 +37,7 @@ void Amf3WriterTables::addObject(Amf3Counted* object)
 
 int32_t Amf3WriterTables::findString(std::string_view text)
 {
-    const int32_t* found = m_strings.get(std::string(text));
+    const int32_t* found = m_strings.get(text);
     return found ? *found : -1;
 }
 
@@ -177,7 +177,7 @@ void Amf3ClassRegistry::registerClass(const Amf3Traits* traits)
 
 const Amf3Traits* Amf3ClassRegistry::findClass(std::string_view name)
 {
-    const Amf3Traits* const* found = m_classes.get(std::string(name));
+    const Amf3Traits* const* found = m_classes.get(name);
     return found ? *found : nullptr;
 }
 

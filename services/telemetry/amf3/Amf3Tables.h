@@ -33,8 +33,8 @@ class Amf3Context;
 
 struct StringKey {
     using Key = std::string;
-    static uint32_t hash(const Key& key) { return textHash(key.data(), key.size()); }
-    static bool equal(const Key& a, const Key& b) { return a == b; }
+    static uint32_t hash(std::string_view key) { return textHash(key.data(), key.size()); }
+    static bool equal(const Key& a, std::string_view b) { return a == b; }
     static void destroy(Key&) { }
 };
 

@@ -44,15 +44,18 @@ public:
     uint32_t bucketCount() const { return m_bucketCount; }
 
     // The link holding the node of 'key', or the empty link at the end of
-    // its chain.
-    Node** find(const Key& key)
+    // its chain. 'Probe' is the key type or one KeyTraits hashes and
+    // compares alike (a string view for string keys).
+    template<class Probe>
+    Node** find(const Probe& key)
     {
         Node** link = &m_buckets[KeyTraits::hash(key) % m_bucketCount];
         while (*link && !KeyTraits::equal((*link)->key, key))
             link = &(*link)->next;
         return link;
     }
-    Value* get(const Key& key)
+    template<class Probe>
+    Value* get(const Probe& key)
     {
         if (!m_bucketCount)
             return nullptr;
@@ -98,6 +101,8 @@ public:
     // Frees every node (and its key); the buckets stay.
     void clear()
     {
+        if (!m_count)
+            return;
         for (uint32_t b = 0; b < m_bucketCount; ++b) {
             for (Node* node = m_buckets[b]; node;) {
                 Node* next = node->next;
