@@ -4,9 +4,9 @@
 // read past the input.
 
 #include "services/telemetry/amf3/Amf3ByteArray.h"
+#include "services/telemetry/amf3/Amf3BytesWriter.h"
 #include "services/telemetry/amf3/Amf3Tables.h"
 #include "services/telemetry/amf3/Amf3Value.h"
-#include "services/telemetry/amf3/Amf3Writer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,17 +16,6 @@
 using namespace services::telemetry;
 
 namespace {
-
-class VectorWriter final : public Amf3Writer {
-public:
-    explicit VectorWriter(Amf3Context* context) : Amf3Writer(context) { }
-    void write(const void* data, size_t length) override
-    {
-        bytes.insert(bytes.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
-    }
-    void onValueEnd() override { context()->writerTables->clearObjects(); }
-    std::vector<uint8_t> bytes;
-};
 
 // The values of 'bytes' in order, each top-level value with an empty
 // object table; stops at the first that does not read.
@@ -63,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
 
     Amf3OwnedContext writing;
-    VectorWriter writer(&writing);
+    std::vector<uint8_t> bytes;
+    Amf3BytesWriter writer(&writing, bytes);
     for (const Amf3Value& value : values)
         writer.writeValue(value);
     if (size_t(writer.valueCount()) != count)
@@ -71,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Amf3OwnedContext again;
     std::vector<Amf3Value> back;
-    if (readAll(writer.bytes.data(), writer.bytes.size(), again, back, error) != count || error)
+    if (readAll(bytes.data(), bytes.size(), again, back, error) != count || error)
         std::abort();
     back.clear();
     values.clear();

@@ -31,6 +31,10 @@ public:
     void release();
     // The reference of a reader's object table.
     void tableRetain();
+    // Releases everything the object holds and leaves it empty (an array
+    // no longer usable): how the maker of a graph whose plain counts form
+    // cycles breaks them before letting go.
+    void releaseContents() { dropHeld(); }
 
     // The AMF3 marker of the kind (7 or 11 for XML by its document flag).
     virtual uint8_t marker() const = 0;

@@ -3,6 +3,8 @@
 #include "services/telemetry/amf3/Amf3Reader.h"
 #include "services/telemetry/amf3/Amf3Writer.h"
 
+#include <algorithm>
+
 namespace services::telemetry {
 
 bool Amf3Dictionary::readEntries(Amf3Reader& reader)
@@ -19,14 +21,23 @@ bool Amf3Dictionary::readEntries(Amf3Reader& reader)
             return false;
         }
         m_entries.remove(key);
-        m_entries.put(std::move(key), std::move(value));
+        m_entries.put(std::move(key), Entry{std::move(value), m_nextOrder++});
     }
     return true;
 }
 
+std::vector<const Amf3Dictionary::Entries::Node*> Amf3Dictionary::ordered() const
+{
+    std::vector<const Entries::Node*> nodes;
+    nodes.reserve(m_entries.count());
+    m_entries.forEachNode([&](const Entries::Node* node) { nodes.push_back(node); });
+    std::sort(nodes.begin(), nodes.end(), [](const auto* a, const auto* b) { return a->value.order < b->value.order; });
+    return nodes;
+}
+
 void Amf3Dictionary::writeEntries(Amf3Writer& writer) const
 {
-    m_entries.forEach([&](const Amf3Value& key, const Amf3Value& value) {
+    forEach([&](const Amf3Value& key, const Amf3Value& value) {
         writer.writeValue(key);
         writer.writeValue(value);
     });
@@ -35,7 +46,7 @@ void Amf3Dictionary::writeEntries(Amf3Writer& writer) const
 void Amf3Dictionary::put(const Amf3Value& key, const Amf3Value& value)
 {
     m_entries.remove(key);
-    m_entries.put(key, value);
+    m_entries.put(key, Entry{value, m_nextOrder++});
 }
 
 bool Amf3Dictionary::remove(const Amf3Value& key)
@@ -45,9 +56,9 @@ bool Amf3Dictionary::remove(const Amf3Value& key)
 
 bool Amf3Dictionary::get(const Amf3Value& key, Amf3Value& out)
 {
-    Amf3Value* found = m_entries.get(key);
+    Entry* found = m_entries.get(key);
     if (found)
-        out = *found;
+        out = found->value;
     return found;
 }
 

@@ -2,14 +2,17 @@
 // Amf3Dictionary: the pairs of marker 17, keyed by Amf3Value's hash and
 // equality (the integer 1 and the double 1.0 are two keys; undefined and
 // null one). Keys and values are owned copies; putting a key equal to one
-// present replaces that entry, key included. Weak keys are carried, not
-// acted on. Entries go out in map order.
+// present replaces that entry, key included (it then counts as put last).
+// Weak keys are carried, not acted on. Entries go out in the order they
+// were put, whatever the addresses of object keys: the same dictionary
+// always writes the same bytes.
 
 #include "services/telemetry/amf3/Amf3Counted.h"
 #include "services/telemetry/amf3/Amf3Value.h"
 #include "services/telemetry/tables/ChainedMap.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace services::telemetry {
 
@@ -42,15 +45,27 @@ public:
     bool has(const Amf3Value& key) { return m_entries.get(key); }
     bool get(const Amf3Value& key, Amf3Value& out);
     void clear() { m_entries.clear(); }
+    // visit(key, value) for every entry in the order they were put.
     template<class Visit>
-    void forEach(Visit visit) const { m_entries.forEach(visit); }
+    void forEach(Visit visit) const
+    {
+        for (const auto* node : ordered())
+            visit(node->key, node->value.value);
+    }
 
 private:
+    struct Entry {
+        Amf3Value value;
+        uint64_t order;
+    };
+    using Entries = ChainedMap<ValueKey, Entry>;
+    std::vector<const Entries::Node*> ordered() const;
     void dropHeld() override { m_entries.clear(); }
 
     uint32_t m_declaredCount;
     bool m_weakKeys;
-    ChainedMap<ValueKey, Amf3Value> m_entries;
+    uint64_t m_nextOrder = 0;
+    Entries m_entries;
 };
 
 } // namespace services::telemetry

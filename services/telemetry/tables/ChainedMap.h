@@ -114,13 +114,18 @@ public:
         m_count = 0;
     }
 
-    // Every node in bucket order, then chain order.
+    // Every entry in bucket order, then chain order.
     template<class Visit>
     void forEach(Visit visit) const
     {
+        forEachNode([&](const Node* node) { visit(node->key, node->value); });
+    }
+    template<class Visit>
+    void forEachNode(Visit visit) const
+    {
         for (uint32_t b = 0; b < m_bucketCount; ++b)
             for (Node* node = m_buckets[b]; node; node = node->next)
-                visit(node->key, node->value);
+                visit(node);
     }
 
 private:

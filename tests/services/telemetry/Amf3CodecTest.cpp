@@ -213,6 +213,10 @@ TEST_F(Amf3CodecTest, BadReferencesAndMarkers)
         {"09 05 01 04", kNeedMoreData},      // two dense values, one there
         {"09 03 01 12", kBadData},           // a marker above 17 inside a value
         {"0D 81 7D 00", kNeedMoreData},      // 1000 int32 announced, none there
+        {"06 0B 61 62", kNeedMoreData},      // a string longer than the bytes
+        {"09 FF FF FF 7F 01", kNeedMoreData}, // a dense count beyond the input
+        // A reference to a value of another kind: the date is object 1.
+        {"09 05 01 08 01 00 00 00 00 00 00 00 00 09 02", kBadData},
     };
     for (const Case& c : cases) {
         BytesSource source(&m_context, hex(c.bytes));
@@ -226,6 +230,26 @@ TEST_F(Amf3CodecTest, BadReferencesAndMarkers)
     Amf3Value value;
     EXPECT_FALSE(top->readValue(value));
     EXPECT_EQ(top->error(), kNoError);
+}
+
+TEST_F(Amf3CodecTest, NestingIsBounded)
+{
+    auto nested = [](uint32_t depth) {
+        Bytes bytes;
+        for (uint32_t i = 0; i < depth; ++i)
+            bytes.insert(bytes.end(), {kArray, 0x03, 0x01});   // [ ... ] of one dense value
+        bytes.push_back(kNull);
+        return bytes;
+    };
+    BytesSource deepest(&m_context, nested(kMaxAmf3ReadDepth));
+    Amf3Value value;
+    EXPECT_TRUE(deepest->readValue(value)) << deepest->error();
+    value.reset();
+    m_context.readerTables->clearObjects();
+    BytesSource deeper(&m_context, nested(kMaxAmf3ReadDepth + 1));
+    EXPECT_FALSE(deeper->readValue(value));
+    EXPECT_EQ(deeper->error(), kBadData);
+    m_context.readerTables->clearObjects();
 }
 
 TEST_F(Amf3CodecTest, ShortVectorReadsNoElement)

@@ -3,6 +3,7 @@
 // whose instances count themselves, to see each freed exactly once.
 
 #include "services/telemetry/amf3/Amf3ByteArray.h"
+#include "services/telemetry/amf3/Amf3BytesWriter.h"
 #include "services/telemetry/amf3/Amf3Object.h"
 #include "services/telemetry/amf3/Amf3Reader.h"
 #include "services/telemetry/amf3/Amf3Tables.h"
@@ -44,14 +45,9 @@ inline std::string hexOf(const Bytes& bytes)
     return out;
 }
 
-class BytesWriter final : public Amf3Writer {
-public:
-    explicit BytesWriter(Amf3Context* context) : Amf3Writer(context) { }
-    void write(const void* data, size_t length) override
-    {
-        bytes.insert(bytes.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
-    }
-    void onValueEnd() override { context()->writerTables->clearObjects(); }
+// A writer into its own 'bytes' (bound before they are made, used after).
+struct BytesWriter final : Amf3BytesWriter {
+    explicit BytesWriter(Amf3Context* context) : Amf3BytesWriter(context, bytes) { }
     Bytes bytes;
 };
 
