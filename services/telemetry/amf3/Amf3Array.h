@@ -15,6 +15,7 @@
 // Objects written into an array must be counted objects (records, which
 // live on the stack, are written at the top level or as members).
 
+#include "services/telemetry/amf3/Amf3Forward.h"
 #include "services/telemetry/amf3/Amf3Counted.h"
 #include "services/telemetry/amf3/Amf3Markers.h"
 
@@ -23,11 +24,6 @@
 #include <string_view>
 
 namespace services::telemetry {
-
-class Amf3ByteArray;
-class Amf3Context;
-class Amf3PropertySource;
-class Amf3Value;
 
 class Amf3Array final : public Amf3Counted {
 public:

@@ -7,6 +7,7 @@
 // were put, whatever the addresses of object keys: the same dictionary
 // always writes the same bytes.
 
+#include "services/telemetry/amf3/Amf3Forward.h"
 #include "services/telemetry/amf3/Amf3Counted.h"
 #include "services/telemetry/amf3/Amf3Value.h"
 #include "services/telemetry/tables/ChainedMap.h"
@@ -15,9 +16,6 @@
 #include <vector>
 
 namespace services::telemetry {
-
-class Amf3Reader;
-class Amf3Writer;
 
 struct ValueKey {
     using Key = Amf3Value;

@@ -16,6 +16,7 @@
 // built on the stack for one write): never entered in a writer's object
 // table, no dynamic members, members the class does not read are skipped.
 
+#include "services/telemetry/amf3/Amf3Forward.h"
 #include "services/telemetry/amf3/Amf3Counted.h"
 #include "services/telemetry/amf3/Amf3Value.h"
 
@@ -24,10 +25,6 @@
 #include <vector>
 
 namespace services::telemetry {
-
-class Amf3Reader;
-class Amf3Traits;
-class Amf3Writer;
 
 class Amf3PropertySource {
 public:

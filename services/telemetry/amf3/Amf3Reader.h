@@ -15,6 +15,7 @@
 // stack, or to a member of the pending group, makes every object on the
 // stack a member.
 
+#include "services/telemetry/amf3/Amf3Forward.h"
 #include "services/telemetry/amf3/Amf3Markers.h"
 
 #include <cstddef>
@@ -25,22 +26,6 @@
 #include <vector>
 
 namespace services::telemetry {
-
-class Amf3Array;
-class Amf3ByteArray;
-class Amf3Context;
-class Amf3Counted;
-class Amf3CycleGroup;
-class Amf3Date;
-class Amf3Dictionary;
-class Amf3DoubleVector;
-class Amf3IntVector;
-class Amf3Object;
-class Amf3ObjectVector;
-class Amf3UintVector;
-class Amf3Value;
-class Amf3Writer;
-class Amf3Xml;
 
 // The deepest nesting of complex values a reader follows (bad data beyond).
 constexpr uint32_t kMaxAmf3ReadDepth = 256;
@@ -127,7 +112,7 @@ private:
     bool room(uint64_t needed);
     // A reference of kind 'kind' (either XML marker for XML).
     bool referenceOfKind(uint32_t header, uint8_t kind, Amf3Counted*& out);
-    bool readTraits(uint32_t header, const class Amf3Traits*& out);
+    bool readTraits(uint32_t header, const Amf3Traits*& out);
     // The header of an inline complex value: its marker (0 or 1: no value),
     // and U29 (bit 0 clear: 'reference' is set).
     bool complexHeader(std::initializer_list<uint8_t> accepted, uint8_t kind, uint8_t& marker, uint32_t& header, Amf3Counted*& reference);

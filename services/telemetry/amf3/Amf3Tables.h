@@ -15,6 +15,7 @@
 // checkpoint of the three lengths for the input's rollback. Amf3Array
 // derives its own pair (Amf3Array.h).
 
+#include "services/telemetry/amf3/Amf3Forward.h"
 #include "services/telemetry/tables/ChainedMap.h"
 #include "services/telemetry/tables/GrowableList.h"
 #include "services/telemetry/tables/TableHashes.h"
@@ -25,11 +26,6 @@
 #include <string_view>
 
 namespace services::telemetry {
-
-class Amf3Counted;
-class Amf3Dictionary;
-class Amf3Traits;
-class Amf3Context;
 
 struct StringKey {
     using Key = std::string;

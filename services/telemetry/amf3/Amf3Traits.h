@@ -10,6 +10,8 @@
 // - Amf3AnonymousTraits: what the reader makes for any other class; its
 //   objects are Amf3AnonymousObject.
 
+#include "services/telemetry/amf3/Amf3Forward.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -17,9 +19,6 @@
 #include <vector>
 
 namespace services::telemetry {
-
-class Amf3Context;
-class Amf3Object;
 
 class Amf3Traits {
 public:
@@ -58,13 +57,12 @@ private:
     Factory m_factory;
 };
 
-class Amf3RegisteredTraits final : public Amf3Traits {
+// What the reader made of inline traits: the member names as sent (up to
+// the count declared) and the dynamic flag.
+class Amf3ReadTraits : public Amf3Traits {
 public:
-    Amf3RegisteredTraits(const Amf3Traits* registered, uint32_t declaredCount, bool dynamic)
-        : m_registered(registered), m_declaredCount(declaredCount), m_dynamic(dynamic) { }
+    Amf3ReadTraits(uint32_t declaredCount, bool dynamic) : m_declaredCount(declaredCount), m_dynamic(dynamic) { }
 
-    Amf3Object* createInstance(Amf3Context* context) const override { return m_registered->createInstance(context); }
-    std::string_view className() const override { return m_registered->className(); }
     uint32_t memberCount() const override { return uint32_t(m_names.size()); }
     const std::string* memberName(uint32_t index) const override { return index < m_names.size() ? &m_names[index] : nullptr; }
     bool isDynamic() const override { return m_dynamic; }
@@ -75,33 +73,33 @@ public:
     }
 
 private:
-    const Amf3Traits* m_registered;
     uint32_t m_declaredCount;
     bool m_dynamic;
     std::vector<std::string> m_names;
 };
 
-class Amf3AnonymousTraits final : public Amf3Traits {
+class Amf3RegisteredTraits final : public Amf3ReadTraits {
+public:
+    Amf3RegisteredTraits(const Amf3Traits* registered, uint32_t declaredCount, bool dynamic)
+        : Amf3ReadTraits(declaredCount, dynamic), m_registered(registered) { }
+
+    Amf3Object* createInstance(Amf3Context* context) const override { return m_registered->createInstance(context); }
+    std::string_view className() const override { return m_registered->className(); }
+
+private:
+    const Amf3Traits* m_registered;
+};
+
+class Amf3AnonymousTraits final : public Amf3ReadTraits {
 public:
     Amf3AnonymousTraits(std::string className, uint32_t declaredCount, bool dynamic)
-        : m_className(std::move(className)), m_declaredCount(declaredCount), m_dynamic(dynamic) { }
+        : Amf3ReadTraits(declaredCount, dynamic), m_className(std::move(className)) { }
 
     Amf3Object* createInstance(Amf3Context* context) const override;
     std::string_view className() const override { return m_className; }
-    uint32_t memberCount() const override { return uint32_t(m_names.size()); }
-    const std::string* memberName(uint32_t index) const override { return index < m_names.size() ? &m_names[index] : nullptr; }
-    bool isDynamic() const override { return m_dynamic; }
-    void addMemberName(std::string name) override
-    {
-        if (m_names.size() < m_declaredCount)
-            m_names.push_back(std::move(name));
-    }
 
 private:
     std::string m_className;
-    uint32_t m_declaredCount;
-    bool m_dynamic;
-    std::vector<std::string> m_names;
 };
 
 } // namespace services::telemetry

@@ -11,6 +11,7 @@
 // its address. Keys of different kinds are equal only for undefined and
 // null; so the integer 1 and the double 1.0 are different keys.
 
+#include "services/telemetry/amf3/Amf3Forward.h"
 #include "services/telemetry/amf3/Amf3Markers.h"
 
 #include <cstdint>
@@ -18,18 +19,6 @@
 #include <string_view>
 
 namespace services::telemetry {
-
-class Amf3Counted;
-class Amf3Array;
-class Amf3ByteArray;
-class Amf3Date;
-class Amf3Dictionary;
-class Amf3DoubleVector;
-class Amf3IntVector;
-class Amf3Object;
-class Amf3ObjectVector;
-class Amf3UintVector;
-class Amf3Xml;
 
 class Amf3Value {
 public:

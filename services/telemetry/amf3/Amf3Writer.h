@@ -9,6 +9,7 @@
 // Undefined is written as null; integers outside the 29-bit range as
 // doubles; the externalizable form of objects is never written.
 
+#include "services/telemetry/amf3/Amf3Forward.h"
 #include "services/telemetry/amf3/Amf3Markers.h"
 
 #include <cstddef>
@@ -16,20 +17,6 @@
 #include <string_view>
 
 namespace services::telemetry {
-
-class Amf3Array;
-class Amf3ByteArray;
-class Amf3Context;
-class Amf3Counted;
-class Amf3Date;
-class Amf3Dictionary;
-class Amf3DoubleVector;
-class Amf3IntVector;
-class Amf3Object;
-class Amf3ObjectVector;
-class Amf3UintVector;
-class Amf3Value;
-class Amf3Xml;
 
 class Amf3Writer {
 public:

@@ -185,9 +185,7 @@ TEST_F(Amf3CodecTest, AnonymousObjectsRoundTripWithDynamicMembers)
 {
     // {a: 1, b: "x"} sealed a, dynamic b, of class "p.Q".
     const Bytes bytes = hex("0A 1B 07 70 2E 51 03 61 04 01 03 62 06 03 78 01");
-    BytesSource source(&m_context, bytes);
-    Amf3Value value;
-    ASSERT_TRUE(source->readValue(value));
+    Amf3Value value = readOne(&m_context, bytes);
     auto* object = static_cast<Amf3AnonymousObject*>(value.asObject());
     ASSERT_TRUE(object);
     EXPECT_EQ(object->traits()->className(), "p.Q");
@@ -302,10 +300,7 @@ TEST_F(Amf3CodecTest, VectorsRoundTrip)
 TEST_F(Amf3CodecTest, DictionaryKeysFollowKindAndValue)
 {
     // {1: "i", 1.0: "d", undefined: "u", null: "n"}
-    const Bytes bytes = hex("11 09 00 04 01 06 03 69 05 3F F0 00 00 00 00 00 00 06 03 64 00 06 03 75 01 06 03 6E");
-    BytesSource source(&m_context, bytes);
-    Amf3Value value;
-    ASSERT_TRUE(source->readValue(value));
+    Amf3Value value = readOne(&m_context, hex("11 09 00 04 01 06 03 69 05 3F F0 00 00 00 00 00 00 06 03 64 00 06 03 75 01 06 03 6E"));
     Amf3Dictionary* dictionary = value.asDictionary();
     ASSERT_TRUE(dictionary);
     EXPECT_EQ(dictionary->entryCount(), 3u);
@@ -348,9 +343,7 @@ TEST_F(Amf3CodecTest, ArraysKeepEncodedElementsWithTheirOwnTables)
 {
     // [ "abcde", "abcde", 3 ] with associative k: "v".
     const Bytes bytes = hex("09 07 03 6B 06 03 76 01 06 0B 61 62 63 64 65 06 04 04 03");
-    BytesSource source(&m_context, bytes);
-    Amf3Value value;
-    ASSERT_TRUE(source->readValue(value));
+    Amf3Value value = readOne(&m_context, bytes);
     Amf3Array* array = value.asArray();
     ASSERT_TRUE(array);
     EXPECT_EQ(array->denseCount(), 3u);

@@ -133,10 +133,7 @@ TEST_F(Amf3CycleGroupTest, ObjectsOffTheCycleAndReferencesIntoIt)
 TEST_F(Amf3CycleGroupTest, ArraysInCycles)
 {
     // [ {id: 5, next: <the array>} ]
-    const Bytes bytes = hex("09 03 01 0A 23 13 74 65 73 74 2E 6E 6F 64 65 05 69 64 09 6E 65 78 74 04 05 09 00");
-    BytesSource source(&m_context, bytes);
-    Amf3Value read;
-    ASSERT_TRUE(source->readValue(read));
+    Amf3Value read = readOne(&m_context, hex("09 03 01 0A 23 13 74 65 73 74 2E 6E 6F 64 65 05 69 64 09 6E 65 78 74 04 05 09 00"));
     Amf3Array* array = read.asArray();
     ASSERT_TRUE(array && array->cycleGroup());
     Amf3Value element;

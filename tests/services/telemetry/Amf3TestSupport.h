@@ -70,6 +70,16 @@ private:
     Amf3ByteArray* m_stream;
 };
 
+// The first value of 'bytes', read in 'context' (whose tables keep what the
+// read made); kNone when it does not read.
+inline Amf3Value readOne(Amf3Context* context, const Bytes& bytes)
+{
+    BytesSource source(context, bytes);
+    Amf3Value value;
+    source->readValue(value);
+    return value;
+}
+
 // A registered class with members "id" and "next"; live instances counted.
 class CountedRecord final : public Amf3Object {
 public:
