@@ -84,6 +84,9 @@ public:
     const std::string& typeName() const { return m_typeName; }
     void setTypeName(std::string name) { m_typeName = std::move(name); }
     Amf3Value& operator[](uint32_t i) { return i < m_elements.size() ? m_elements[i] : m_scratch; }
+    // One more element at the end (the reader grows a vector as its
+    // elements arrive, never by the count announced).
+    Amf3Value& append() { return m_elements.emplace_back(); }
 
 private:
     void dropHeld() override;

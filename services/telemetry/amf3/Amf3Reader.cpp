@@ -385,7 +385,7 @@ bool Amf3Reader::readObjectVector(Amf3ObjectVector*& out)
     uint8_t fixed;
     if (!bytes(&fixed, 1))
         return false;
-    auto* vector = new Amf3ObjectVector(count, std::string(), fixed != 0);
+    auto* vector = new Amf3ObjectVector(0, std::string(), fixed != 0);
     m_context->readerTables->addObject(vector);
     InProgressScope scope(*this, vector);
     std::string typeName;
@@ -393,7 +393,7 @@ bool Amf3Reader::readObjectVector(Amf3ObjectVector*& out)
         return false;
     vector->setTypeName(typeName == "*" ? std::string() : std::move(typeName));
     for (uint32_t i = 0; i < count; ++i)
-        if (!readValue((*vector)[i]))
+        if (!readValue(vector->append()))
             return fail(kBadData);
     out = vector;
     return true;
