@@ -402,6 +402,42 @@ TEST_F(Amf3CodecTest, CopyingTurnsUndefinedIntoNullAndKeepsReferences)
     m_context.readerTables->clearObjects();
 }
 
+TEST_F(Amf3CodecTest, ArraysTakeDynamicMembersFromAPropertySource)
+{
+    Amf3AnonymousTraits traits("", 0, true);
+    auto* object = new Amf3AnonymousObject(&traits);
+    Amf3Value source = Amf3Value::object(object);
+    object->addDynamic("a", Amf3Value::integer(1));
+    object->addDynamic("b", Amf3Value::string("x"));
+    auto* array = new Amf3Array(&m_context, true);
+    Amf3Value held = Amf3Value::object(array);
+    array->addDynamicMembers(*object);
+    array->addDynamicMembers(*object);   // the source starts again after its end
+    EXPECT_EQ(array->associativeCount(), 4u);
+    EXPECT_EQ(hexOf(written([&](Amf3Writer& w) { w.writeValue(held); })), "09 01 03 61 04 01 03 62 06 03 78 00 04 01 02 06 04 01");
+}
+
+struct FactoryDictionary final : Amf3Dictionary {
+    using Amf3Dictionary::Amf3Dictionary;
+    static inline int count = 0;
+};
+
+TEST_F(Amf3CodecTest, DictionariesComeFromTheContextsFactory)
+{
+    using Made = FactoryDictionary;
+    m_context.dictionaryFactory = [](uint32_t declared, bool weak, Amf3Context*) -> Amf3Dictionary* {
+        ++Made::count;
+        return new Made(declared, weak);
+    };
+    Amf3Value value = readOne(&m_context, hex("11 03 01 06 03 61 04 02"));
+    ASSERT_TRUE(value.asDictionary());
+    EXPECT_NE(dynamic_cast<Made*>(value.asDictionary()), nullptr);
+    EXPECT_EQ(Made::count, 1);
+    EXPECT_TRUE(value.asDictionary()->weakKeys());
+    value.reset();
+    m_context.readerTables->clearObjects();
+}
+
 TEST(Amf3ReferenceTables, WriterIndexesCountSkips)
 {
     Amf3WriterTables tables;
