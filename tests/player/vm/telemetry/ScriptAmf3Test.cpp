@@ -1,12 +1,18 @@
-// Script values as AMF3 trees, in a bound player: the bytes of a value's
-// tree are the bytes the VM's own serialiser writes (ByteArray.writeObject)
+// Script values as telemetry's AMF3 values, in a bound player: the bytes of
+// a value are the bytes the VM's own serialiser writes (ByteArray.writeObject)
 // wherever the two mappings agree; arrays split into dense and associative
-// parts; an object met twice is one node and one object back; dictionary
+// parts; an object met twice is one value and one object back; dictionary
 // keys, dates, undefined, functions and display objects as telemetry sends
 // and receives them.
 
-#include "player/vm/telemetry/Amf3Tree.h"
 #include "player/vm/telemetry/ScriptAmf3.h"
+#include "services/telemetry/amf3/Amf3Array.h"
+#include "services/telemetry/amf3/Amf3ByteArray.h"
+#include "services/telemetry/amf3/Amf3Dictionary.h"
+#include "services/telemetry/amf3/Amf3Kinds.h"
+#include "services/telemetry/amf3/Amf3Object.h"
+#include "services/telemetry/amf3/Amf3Tables.h"
+#include "services/telemetry/amf3/Amf3Traits.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "scriptblocks/player/ids/XMLDocumentIds.h"
 #include "tests/player/vm/HostScript.h"
@@ -33,6 +39,31 @@ namespace coreplayer::test {
 namespace {
 
 using namespace qorex;
+using namespace services::telemetry;
+
+// The dense values and the associative pairs of an array, read out.
+std::vector<Amf3Value> denseOf(Amf3Array* array)
+{
+    std::vector<Amf3Value> out;
+    array->rewindDense();
+    Amf3Value v;
+    while (array->readDense(v))
+        out.push_back(v);
+    array->rewindDense();
+    return out;
+}
+
+std::vector<std::pair<std::string, Amf3Value>> namedOf(Amf3Array* array)
+{
+    std::vector<std::pair<std::string, Amf3Value>> out;
+    while (const std::string* key = array->nextKey()) {
+        std::string name = *key;
+        Amf3Value v;
+        array->readAssociativeValue(v);
+        out.emplace_back(std::move(name), std::move(v));
+    }
+    return out;
+}
 
 // writeDyn(object, output): what a dynamicPropertyWriter writes.
 const std::string kWriterProgram = R"(
@@ -108,22 +139,28 @@ protected:
         const ByteArrayBuffer& buffer = atomPointer<ByteArrayObject>(bytes)->array()->buffer();
         return std::vector<uint8_t>(buffer.getData(), buffer.getData() + buffer.getLength());
     }
-    std::vector<uint8_t> treeBytes(Atom value, int32_t contentVersion = 32)
+    std::vector<uint8_t> amfBytes(Atom value, int32_t contentVersion = 32)
     {
-        Amf3Tree tree;
-        ToAmfTable table(top(), tree, contentVersion);
+        ToAmfTable table(top(), contentVersion);
         std::vector<uint8_t> out;
-        EXPECT_TRUE(writeAmf(out, top(), value, &table));
+        writeAmf(out, top(), value, &table);
         return out;
     }
+    // Written, read back by telemetry's reader, made into script values.
     Atom roundTrip(Atom value)
     {
-        std::vector<uint8_t> bytes = treeBytes(value);
-        Amf3Tree tree;
-        std::string error;
-        const Amf3Node* root = readAmf3Tree(bytes.data(), bytes.size(), tree, error);
-        EXPECT_NE(root, nullptr) << error;
-        return fromAmf(root, top());
+        std::vector<uint8_t> bytes = amfBytes(value);
+        Amf3OwnedContext context;
+        auto* stream = new Amf3ByteArray(&context);
+        Amf3Value held = Amf3Value::object(stream);
+        stream->write(bytes.data(), bytes.size());
+        stream->setReadPosition(0);
+        Amf3Value read;
+        EXPECT_TRUE(stream->readValue(read)) << stream->error();
+        Atom back = fromAmf(read, top());
+        read.reset();
+        context.readerTables->clearObjects();
+        return back;
     }
 
     PlayerFixture fixture;
@@ -131,7 +168,7 @@ protected:
     HostRun run {bound};
 };
 
-TEST_F(ScriptAmf3, TheBytesOfAValuesTreeAreTheSerialisersWhereTheMappingsAgree)
+TEST_F(ScriptAmf3, TheBytesOfAValueAreTheSerialisersWhereTheMappingsAgree)
 {
     inEntry([&] {
         registerAlias("pt", "zolvo.geom.Point");
@@ -168,7 +205,7 @@ TEST_F(ScriptAmf3, TheBytesOfAValuesTreeAreTheSerialisersWhereTheMappingsAgree)
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
-            EXPECT_EQ(treeBytes(c.value), serialised(c.value));
+            EXPECT_EQ(amfBytes(c.value), serialised(c.value));
         }
     });
 }
@@ -180,17 +217,18 @@ TEST_F(ScriptAmf3, ArraysSplitIntoTheDenseRunAndTheNamedRest)
         value->setUintProperty(3, text("d"));
         value->setAtomProperty(text("x"), integer(9));
         value->setAtomProperty(text("skip"), bound.globalProperty("echoArgs"));
-        Amf3Tree tree;
-        ToAmfTable table(top(), tree);
-        const Amf3Node* node = toAmf(value->atom(), table);
-        ASSERT_EQ(node->marker, 9);
-        ASSERT_EQ(node->elements.size(), 2u);
-        EXPECT_EQ(node->elements[1]->text, "b");
-        ASSERT_EQ(node->named.size(), 2u);
-        EXPECT_EQ(node->named[0].first, "3");
-        EXPECT_EQ(node->named[0].second->text, "d");
-        EXPECT_EQ(node->named[1].first, "x");
-        EXPECT_EQ(node->named[1].second->integer, 9);
+        ToAmfTable table(top());
+        const Amf3Value node = toAmf(value->atom(), table);
+        ASSERT_EQ(node.kind(), amf3::kArray);
+        const std::vector<Amf3Value> dense = denseOf(node.asArray());
+        ASSERT_EQ(dense.size(), 2u);
+        EXPECT_EQ(dense[1].asString(), "b");
+        const auto named = namedOf(node.asArray());
+        ASSERT_EQ(named.size(), 2u);
+        EXPECT_EQ(named[0].first, "3");
+        EXPECT_EQ(named[0].second.asString(), "d");
+        EXPECT_EQ(named[1].first, "x");
+        EXPECT_EQ(named[1].second.asInt(), 9);
 
         Atom back = fromAmf(node, top());
         EXPECT_EQ(run.asText(get(back, "length")), "4");
@@ -206,30 +244,30 @@ TEST_F(ScriptAmf3, FunctionsDisplayObjectsAndUndefinedGoOutAsNull)
         Atom clip = make("zolvo.display.MovieClip");
         Atom sprite = make("zolvo.display.Sprite");
         Atom value = array({clip, bound.globalProperty("echoArgs"), kUndefinedAtom, sprite, integer(1)})->atom();
-        Amf3Tree tree;
-        ToAmfTable table(top(), tree);
-        const Amf3Node* node = toAmf(value, table);
-        ASSERT_EQ(node->elements.size(), 5u);
+        ToAmfTable table(top());
+        const std::vector<Amf3Value> dense = denseOf(toAmf(value, table).asArray());
+        ASSERT_EQ(dense.size(), 5u);
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(node->elements[i]->marker, 1) << i;
-        EXPECT_EQ(node->elements[4]->marker, 4);
-        EXPECT_EQ(toAmf(kUndefinedAtom, table)->marker, 1);
-        EXPECT_EQ(fromAmf(tree.make(0), top()), kUndefinedAtom);
-        EXPECT_EQ(fromAmf(tree.make(1), top()), kNullObjectAtom);
+            EXPECT_EQ(dense[size_t(i)].kind(), amf3::kNull) << i;
+        EXPECT_EQ(dense[4].kind(), amf3::kInteger);
+        EXPECT_EQ(toAmf(kUndefinedAtom, table).kind(), amf3::kNull);
+        EXPECT_EQ(fromAmf(Amf3Value::undefined(), top()), kUndefinedAtom);
+        EXPECT_EQ(fromAmf(Amf3Value::null(), top()), kNullObjectAtom);
     });
 }
 
-TEST_F(ScriptAmf3, AnObjectMetTwiceIsOneNodeAndComesBackAsOneObject)
+TEST_F(ScriptAmf3, AnObjectMetTwiceIsOneValueAndComesBackAsOneObject)
 {
     inEntry([&] {
         OxmObject* shared = object({{"k", integer(1)}});
         shared->setAtomProperty(text("self"), shared->atom());
         Atom value = array({shared->atom(), shared->atom()})->atom();
-        Amf3Tree tree;
-        ToAmfTable table(top(), tree);
-        const Amf3Node* node = toAmf(value, table);
-        ASSERT_EQ(node->elements.size(), 2u);
-        EXPECT_EQ(node->elements[0], node->elements[1]);
+        ToAmfTable table(top());
+        const Amf3Value node = toAmf(value, table);
+        const std::vector<Amf3Value> dense = denseOf(node.asArray());
+        ASSERT_EQ(dense.size(), 2u);
+        EXPECT_EQ(dense[0].asObject(), dense[1].asObject());
+        EXPECT_NE(dense[0].asObject(), nullptr);
 
         for (Atom back : {fromAmf(node, top()), roundTrip(value)}) {
             Atom first = get(back, "0");
@@ -246,13 +284,11 @@ TEST_F(ScriptAmf3, DictionaryKeysTravelAsStringsAndOldContentSendsAPlainObject)
     inEntry([&] {
         Atom dictionary = make("zolvo.utils.Dictionary");
         atomPointer<OxmObject>(dictionary)->setAtomProperty(integer(5), text("five"));
-        Amf3Tree tree;
-        ToAmfTable table(top(), tree);
-        const Amf3Node* node = toAmf(dictionary, table);
-        ASSERT_EQ(node->marker, 17);
-        ASSERT_EQ(node->entries.size(), 1u);
-        EXPECT_EQ(node->entries[0].first->marker, 6);
-        EXPECT_EQ(node->entries[0].first->text, "5");
+        ToAmfTable table(top());
+        const Amf3Value node = toAmf(dictionary, table);
+        ASSERT_EQ(node.kind(), amf3::kDictionary);
+        ASSERT_EQ(node.asDictionary()->entryCount(), 1u);
+        EXPECT_TRUE(node.asDictionary()->has(Amf3Value::string("5")));
 
         Atom back = fromAmf(node, top());
         EXPECT_TRUE(bound.call("classOf", {run.text("zolvo.utils.Dictionary")}) == top()->getPublicProperty(back, core()->strings().internConstantString("constructor")));
@@ -262,22 +298,16 @@ TEST_F(ScriptAmf3, DictionaryKeysTravelAsStringsAndOldContentSendsAPlainObject)
         ASSERT_GT(first, 0);
         EXPECT_EQ(received->nextNameIndex(first), 0);
 
-        Amf3Tree old;
-        ToAmfTable oldTable(top(), old, kDictionaryContentVersion);
-        EXPECT_EQ(toAmf(dictionary, oldTable)->marker, 10);
+        ToAmfTable oldTable(top(), kDictionaryContentVersion);
+        EXPECT_EQ(toAmf(dictionary, oldTable).kind(), amf3::kObject);
     });
 }
 
-TEST_F(ScriptAmf3, ReceivedNodesBecomeNewScriptValues)
+TEST_F(ScriptAmf3, ReceivedValuesBecomeNewScriptValues)
 {
     inEntry([&] {
         registerAlias("pt", "zolvo.geom.Point");
-        Amf3Tree tree;
-        auto date = [&](double time) {
-            Amf3Node* node = tree.make(8);
-            node->number = time;
-            return node;
-        };
+        auto date = [&](double time) { return Amf3Value::object(new Amf3Date(time)); };
         struct DateCase {
             double sent;
             double received;
@@ -295,32 +325,36 @@ TEST_F(ScriptAmf3, ReceivedNodesBecomeNewScriptValues)
             }
         }
 
-        Amf3Node* point = tree.make(10);
-        point->traits = {"pt", {"x", "y"}, false};
-        point->elements = {tree.makeInteger(3), tree.makeDouble(4.5)};
+        Amf3AnonymousTraits pointTraits("pt", 2, false);
+        pointTraits.addMemberName("x");
+        pointTraits.addMemberName("y");
+        auto* pointObject = new Amf3AnonymousObject(&pointTraits);
+        Amf3Value point = Amf3Value::object(pointObject);
+        pointObject->setSealedValue(0, Amf3Value::integer(3));
+        pointObject->setSealedValue(1, Amf3Value::number(4.5));
         Atom made = fromAmf(point, top());
         EXPECT_TRUE(top()->toTraits(made) == classOf("zolvo.geom.Point")->ivtable()->traits());
         EXPECT_EQ(run.asText(made), "(x=3, y=4.5)");
 
-        Amf3Node* unknown = tree.make(10);
-        unknown->traits = {"no such alias", {"a"}, true};
-        unknown->elements = {tree.makeString("sealed")};
-        unknown->named = {{"b", tree.make(3)}};
+        Amf3AnonymousTraits unknownTraits("no such alias", 1, true);
+        unknownTraits.addMemberName("a");
+        auto* unknownObject = new Amf3AnonymousObject(&unknownTraits);
+        Amf3Value unknown = Amf3Value::object(unknownObject);
+        unknownObject->setSealedValue(0, Amf3Value::string("sealed"));
+        unknownObject->addDynamic("b", Amf3Value::boolean(true));
         Atom plain = fromAmf(unknown, top());
         EXPECT_TRUE(top()->toTraits(plain) == top()->getBuiltinClass(BuiltinClassId::Object)->ivtable()->traits());
         EXPECT_EQ(run.asText(get(plain, "a")), "sealed");
         EXPECT_EQ(get(plain, "b"), kTrueAtom);
 
-        Amf3Node* ints = tree.make(13);
-        ints->ints = {1, -2};
-        ints->flag = true;
-        Atom vector = fromAmf(ints, top());
+        auto* intVector = new Amf3IntVector(2, true);
+        (*intVector)[0] = 1;
+        (*intVector)[1] = -2;
+        Atom vector = fromAmf(Amf3Value::object(intVector), top());
         EXPECT_EQ(run.asText(vector), "1,-2");
         EXPECT_EQ(get(vector, "fixed"), kTrueAtom);
 
-        Amf3Node* doc = tree.make(7);
-        doc->text = "<r a=\"1\"><c/></r>";
-        Atom document = fromAmf(doc, top());
+        Atom document = fromAmf(Amf3Value::object(new Amf3Xml("<r a=\"1\"><c/></r>", true)), top());
         EXPECT_TRUE(bound.isPlayerClass(document, qorex::scriptblocks::player::classes::XMLDocument::id));
         EXPECT_EQ(run.asText(document), "<r a=\"1\"><c /></r>");
     });
@@ -337,15 +371,16 @@ TEST_F(ScriptAmf3, ADynamicPropertyWriterDecidesTheDynamicMembers)
         static_cast<ObjectEncodingClass*>(encoding)->set_dynamicPropertyWriter(writer);
         ASSERT_TRUE(bound.load(kWriterProgram));
         writer->setAtomProperty(text("writeDynamicProperties"), bound.globalProperty("writeDyn"));
-        Amf3Tree tree;
-        ToAmfTable table(top(), tree);
-        const Amf3Node* node = toAmf(value, table);
-        ASSERT_EQ(node->named.size(), 1u);
-        EXPECT_EQ(node->named[0].first, "only");
-        EXPECT_EQ(node->named[0].second->integer, 7);
+        ToAmfTable table(top());
+        const Amf3Value node = toAmf(value, table);
+        auto* object = dynamic_cast<Amf3AnonymousObject*>(node.asObject());
+        ASSERT_NE(object, nullptr);
+        ASSERT_EQ(object->dynamicCount(), 1u);
+        EXPECT_EQ(object->dynamicName(0), "only");
+        EXPECT_EQ(object->dynamicValue(0).asInt(), 7);
         atomPointer<ByteArrayObject>(bytes)->writeObject(value);
         const ByteArrayBuffer& buffer = atomPointer<ByteArrayObject>(bytes)->array()->buffer();
-        EXPECT_EQ(treeBytes(value), std::vector<uint8_t>(buffer.getData(), buffer.getData() + buffer.getLength()));
+        EXPECT_EQ(amfBytes(value), std::vector<uint8_t>(buffer.getData(), buffer.getData() + buffer.getLength()));
     });
 }
 

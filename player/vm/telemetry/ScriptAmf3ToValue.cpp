@@ -1,9 +1,16 @@
-// Script values towards AMF3 value trees.
+// Script values towards telemetry's AMF3 values.
 
 #include "player/vm/telemetry/ScriptAmf3.h"
 
 #include "player/vm/telemetry/QuietScript.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
+#include "services/telemetry/amf3/Amf3Array.h"
+#include "services/telemetry/amf3/Amf3ByteArray.h"
+#include "services/telemetry/amf3/Amf3BytesWriter.h"
+#include "services/telemetry/amf3/Amf3Dictionary.h"
+#include "services/telemetry/amf3/Amf3Kinds.h"
+#include "services/telemetry/amf3/Amf3Object.h"
+#include "services/telemetry/amf3/Amf3Traits.h"
 #include "scriptblocks/player/ids/DisplayObjectIds.h"
 #include "scriptblocks/player/ids/XMLDocumentIds.h"
 #include "vm/builtins/amf3/Amf3Types.h"
@@ -36,6 +43,7 @@
 namespace coreplayer {
 
 using namespace qorex;
+using namespace services::telemetry;
 namespace classes = scriptblocks::player::classes;
 
 namespace {
@@ -59,9 +67,8 @@ bool isInstanceOf(PlayerToplevel* top, OxmObject* object, uint32_t playerClassId
 class AmfTraits {
 public:
     // The class registered under 'alias' (Object when the lookup throws).
-    AmfTraits(PlayerToplevel* top, String* alias) : m_top(top)
+    AmfTraits(PlayerToplevel* top, String* alias) : m_top(top), m_alias(utf8(alias))
     {
-        m_traits.alias = utf8(alias);
         ClassClosure* cls = nullptr;
         if (!alias->isEmpty())
             quietly(top->core(), [&] { cls = top->getClassByAlias(alias); });
@@ -72,7 +79,13 @@ public:
     // Anonymous traits of the object's own class.
     AmfTraits(PlayerToplevel* top, OxmObject* object) : m_top(top) { fillMembers(object->atom(), object->traits(), false); }
 
-    const Amf3Traits& traits() const { return m_traits; }
+    std::unique_ptr<Amf3Traits> make() const
+    {
+        auto traits = std::make_unique<Amf3AnonymousTraits>(m_alias, uint32_t(m_members.size()), m_dynamic);
+        for (const std::string& member : m_members)
+            traits->addMemberName(member);
+        return traits;
+    }
 
 private:
     void fillMembers(Atom described, Traits* instanceType, bool isClass)
@@ -80,17 +93,19 @@ private:
         ArrayObject* names = newAmf3Array(m_top, 0);
         const uint32_t count = isClass ? appendSealedMembersOfClass(m_top, described, MemberAccess::ReadWrite, names)
                                        : appendSealedMembers(m_top, described, MemberAccess::ReadWrite, names);
-        m_traits.dynamic = instanceType->isDynamic();
-        m_traits.members.reserve(count);
+        m_dynamic = instanceType->isDynamic();
+        m_members.reserve(count);
         for (uint32_t i = 0; i < count; ++i)
-            m_traits.members.push_back(utf8(atomPointer<String>(names->getUintProperty(i))));
+            m_members.push_back(utf8(atomPointer<String>(names->getUintProperty(i))));
     }
 
     PlayerToplevel* m_top;
-    Amf3Traits m_traits;
+    std::string m_alias;
+    std::vector<std::string> m_members;
+    bool m_dynamic = false;
 };
 
-// What ObjectEncoding's dynamicPropertyWriter writes, collected into a node.
+// What ObjectEncoding's dynamicPropertyWriter writes, collected into an object.
 class DiscardingOutput final : public DataOutput {
 public:
     explicit DiscardingOutput(OxmCore* core) : m_core(core) { }
@@ -103,8 +118,8 @@ private:
 
 class DynamicMemberCollector final : public ObjectSerializer {
 public:
-    DynamicMemberCollector(ToAmfTable& table, Amf3Node* node, DataOutput& discard)
-        : ObjectSerializer(table.toplevel(), discard), m_table(table), m_node(node) { }
+    DynamicMemberCollector(ToAmfTable& table, Amf3AnonymousObject* object, DataOutput& discard)
+        : ObjectSerializer(table.toplevel(), discard), m_table(table), m_object(object) { }
 
     void writeDynamicProperty(String* name, Atom value) override
     {
@@ -113,51 +128,59 @@ public:
             return;
         }
         if (!name->isEmpty())
-            m_node->named.emplace_back(utf8(name), toAmf(value, m_table));
+            m_object->addDynamic(utf8(name), toAmf(value, m_table));
     }
 
 private:
     ToAmfTable& m_table;
-    Amf3Node* m_node;
+    Amf3AnonymousObject* m_object;
 };
 
-// One object as an object node: its traits, sealed members and dynamic members.
+// One object as an AMF3 object: its traits (one per class in a
+// conversion), sealed members and dynamic members.
 class AmfObject {
 public:
     AmfObject(ToAmfTable& table, OxmObject* source) : m_table(table), m_source(source) { }
 
-    void fill(Amf3Node* node)
+    // The object, entered in the table before its members, which may lead back to it.
+    void make()
     {
         PlayerToplevel* top = m_table.toplevel();
         String* alias = top->getAliasFromTraits(m_source->traits());
-        node->traits = alias->isEmpty() ? AmfTraits(top, m_source).traits() : AmfTraits(top, alias).traits();
-        writeSealedMembers(node);
-        if (node->traits.dynamic)
-            writeDynamicMembers(node);
+        const Amf3Traits* traits = alias->isEmpty()
+            ? m_table.traits("#" + std::to_string(reinterpret_cast<uintptr_t>(m_source->traits())), [&] { return AmfTraits(top, m_source).make(); })
+            : m_table.traits("=" + utf8(alias), [&] { return AmfTraits(top, alias).make(); });
+        auto* object = new Amf3AnonymousObject(traits);
+        m_table.enter(m_source->atom(), Amf3Value::object(object));
+        writeSealedMembers(object);
+        if (traits->isDynamic())
+            writeDynamicMembers(object);
     }
 
 private:
-    void writeSealedMembers(Amf3Node* node)
+    void writeSealedMembers(Amf3AnonymousObject* object)
     {
         PlayerToplevel* top = m_table.toplevel();
         OxmCore* core = top->core();
-        for (const std::string& member : node->traits.members) {
+        const Amf3Traits* traits = object->traits();
+        for (uint32_t i = 0; i < traits->memberCount(); ++i) {
+            const std::string& member = *traits->memberName(i);
             Atom value = kNullObjectAtom;
             quietly(core, [&] {
                 String* name = core->strings().internStringUTF8(member.data(), int32_t(member.size()));
                 value = getPropertyByBinding(m_source, Multiname(core->namespaces().getPublicNamespace(kMaxApiVersion), name));
             });
-            node->elements.push_back(toAmf(value, m_table));
+            object->setSealedValue(i, toAmf(value, m_table));
         }
     }
 
-    void writeDynamicMembers(Amf3Node* node)
+    void writeDynamicMembers(Amf3AnonymousObject* object)
     {
         PlayerToplevel* top = m_table.toplevel();
         OxmCore* core = top->core();
         if (OxmObject* writer = ObjectEncodingClass::dynamicPropertyWriterOf(top)) {
             DiscardingOutput discard(core);
-            DynamicMemberCollector collector(m_table, node, discard);
+            DynamicMemberCollector collector(m_table, object, discard);
             quietly(core, [&] { callDynamicPropertyWriter(&collector, writer, m_source); });
             return;
         }
@@ -167,7 +190,7 @@ private:
                 continue;
             String* name = enumeratedNameString(core, m_source->nextName(index));
             if (!name->isEmpty())
-                node->named.emplace_back(utf8(name), toAmf(value, m_table));
+                object->addDynamic(utf8(name), toAmf(value, m_table));
         }
     }
 
@@ -175,7 +198,7 @@ private:
     OxmObject* m_source;
 };
 
-void fillArray(ArrayObject* array, Amf3Node* node, ToAmfTable& table)
+void fillArray(ArrayObject* array, Amf3Array* node, ToAmfTable& table)
 {
     OxmCore* core = table.toplevel()->core();
     const uint32_t length = array->getLength();
@@ -187,24 +210,23 @@ void fillArray(ArrayObject* array, Amf3Node* node, ToAmfTable& table)
     for (; index > 0 && dense < present; index = array->nextNameIndex(index))
         ++dense;
     for (uint32_t i = 0; i < dense; ++i)
-        node->elements.push_back(toAmf(array->getUintProperty(i), table));
+        node->appendDense(toAmf(array->getUintProperty(i), table));
     for (; index > 0; index = array->nextNameIndex(index)) {
         Atom value = array->nextValue(index);
         if (isFunctionValue(value))
             continue;
         String* name = enumeratedNameString(core, array->nextName(index));
         if (!name->isEmpty())
-            node->named.emplace_back(utf8(name), toAmf(value, table));
+            node->putAssociative(utf8(name), toAmf(value, table));
     }
 }
 
 // The live entries are taken first into a collected array that holds the
 // keys strongly while the values are converted.
-void fillDictionary(DictionaryObject* dictionary, Amf3Node* node, ToAmfTable& table)
+void fillDictionary(DictionaryObject* dictionary, Amf3Dictionary* node, ToAmfTable& table)
 {
     PlayerToplevel* top = table.toplevel();
     OxmCore* core = top->core();
-    node->flag = dictionary->hasWeakKeys();
     ArrayObject* entries = newAmf3Array(top, 0);
     for (int32_t index = dictionary->nextNameIndex(0); index > 0; index = dictionary->nextNameIndex(index)) {
         Atom pair[2] = {dictionary->nextName(index), dictionary->nextValue(index)};
@@ -216,43 +238,46 @@ void fillDictionary(DictionaryObject* dictionary, Amf3Node* node, ToAmfTable& ta
         Atom key = entries->getUintProperty(2 * i);
         if (isIntegerAtom(key))
             key = core->intToString(integerAtomValue(key))->toAtom();
-        const Amf3Node* keyNode = toAmf(key, table);
-        node->entries.emplace_back(keyNode, toAmf(entries->getUintProperty(2 * i + 1), table));
+        const Amf3Value keyValue = toAmf(key, table);
+        node->put(keyValue, toAmf(entries->getUintProperty(2 * i + 1), table));
     }
 }
 
-void fillVector(OxmObject* object, Amf3Node* node, ToAmfTable& table)
+// The vector of 'marker' for 'object', entered before its elements.
+void makeVector(OxmObject* object, uint8_t marker, ToAmfTable& table)
 {
-    switch (node->marker) {
-    case 13: {
+    switch (marker) {
+    case amf3::kIntVector: {
         auto* v = static_cast<IntVectorObject*>(object);
-        node->flag = v->isFixed();
+        auto* made = new Amf3IntVector(v->length(), v->isFixed());
         for (uint32_t i = 0; i < v->length(); ++i)
-            node->ints.push_back(v->getAt(i));
+            (*made)[i] = v->getAt(i);
+        table.enter(object->atom(), Amf3Value::object(made));
         return;
     }
-    case 14: {
+    case amf3::kUintVector: {
         auto* v = static_cast<UIntVectorObject*>(object);
-        node->flag = v->isFixed();
+        auto* made = new Amf3UintVector(v->length(), v->isFixed());
         for (uint32_t i = 0; i < v->length(); ++i)
-            node->uints.push_back(v->getAt(i));
+            (*made)[i] = v->getAt(i);
+        table.enter(object->atom(), Amf3Value::object(made));
         return;
     }
-    case 15: {
+    case amf3::kDoubleVector: {
         auto* v = static_cast<DoubleVectorObject*>(object);
-        node->flag = v->isFixed();
+        auto* made = new Amf3DoubleVector(v->length(), v->isFixed());
         for (uint32_t i = 0; i < v->length(); ++i)
-            node->doubles.push_back(v->getAt(i));
+            (*made)[i] = v->getAt(i);
+        table.enter(object->atom(), Amf3Value::object(made));
         return;
     }
     default: {
         auto* v = static_cast<ObjectVectorObject*>(object);
-        node->flag = v->isFixed();
         String* alias = elementAliasOf(table.toplevel(), v);
-        if (alias && !alias->isEmpty())
-            node->text = utf8(alias);
+        auto* made = new Amf3ObjectVector(v->length(), alias && !alias->isEmpty() ? utf8(alias) : std::string(), v->isFixed());
+        table.enter(object->atom(), Amf3Value::object(made));
         for (uint32_t i = 0; i < v->length(); ++i)
-            node->elements.push_back(toAmf(v->getAt(i), table));
+            (*made)[i] = toAmf(v->getAt(i), table);
         return;
     }
     }
@@ -281,103 +306,117 @@ uint8_t objectMarker(OxmObject* object, ToAmfTable& table)
     return 10;
 }
 
-const Amf3Node* objectToAmf(OxmObject* object, ToAmfTable& table)
+Amf3Value objectToAmf(OxmObject* object, ToAmfTable& table)
 {
-    if (Amf3Node* made = table.find(object->atom()))
-        return made;
+    if (const Amf3Value* made = table.find(object->atom()))
+        return *made;
     const uint8_t marker = objectMarker(object, table);
-    Amf3Tree& tree = table.tree();
-    if (marker == 1)
-        return tree.make(1);
-    Amf3Node* node = tree.make(marker);
-    // Entered before the children, which may lead back to it.
-    table.enter(object->atom(), node);
+    if (marker == amf3::kNull)
+        return Amf3Value::null();
     OxmCore* core = table.toplevel()->core();
+    // Each kind is entered before its children, which may lead back to it.
     switch (marker) {
-    case 7:
-        if (!quietly(core, [&] { node->text = utf8(core->atomToString(object->atom())); }))
-            node->text.clear();
-        break;
-    case 11:
-        node->text = utf8(XMLObject::fromAtom(object->atom())->toXMLString());
-        break;
-    case 8:
-        node->number = static_cast<DateObject*>(object)->date().getTime();
-        break;
-    case 9:
-        fillArray(static_cast<ArrayObject*>(object), node, table);
-        break;
-    case 12: {
-        const ByteArrayBuffer& buffer = static_cast<ByteArrayObject*>(object)->array()->buffer();
-        node->bytes.assign(buffer.getData(), buffer.getData() + buffer.getLength());
+    case amf3::kXmlDocument: {
+        std::string text;
+        quietly(core, [&] { text = utf8(core->atomToString(object->atom())); });
+        table.enter(object->atom(), Amf3Value::object(new Amf3Xml(std::move(text), true)));
         break;
     }
-    case 17:
-        fillDictionary(static_cast<DictionaryObject*>(object), node, table);
+    case amf3::kXml:
+        table.enter(object->atom(), Amf3Value::object(new Amf3Xml(utf8(XMLObject::fromAtom(object->atom())->toXMLString()), false)));
         break;
-    case 10:
-        AmfObject(table, object).fill(node);
+    case amf3::kDate:
+        table.enter(object->atom(), Amf3Value::object(new Amf3Date(static_cast<DateObject*>(object)->date().getTime())));
+        break;
+    case amf3::kArray: {
+        auto* array = new Amf3Array(nullptr, true);
+        table.enter(object->atom(), Amf3Value::object(array));
+        fillArray(static_cast<ArrayObject*>(object), array, table);
+        break;
+    }
+    case amf3::kByteArray: {
+        const ByteArrayBuffer& buffer = static_cast<ByteArrayObject*>(object)->array()->buffer();
+        auto* bytes = new Amf3ByteArray(nullptr);
+        bytes->write(buffer.getData(), buffer.getLength());
+        table.enter(object->atom(), Amf3Value::object(bytes));
+        break;
+    }
+    case amf3::kDictionary: {
+        auto* dictionary = new Amf3Dictionary(0, static_cast<DictionaryObject*>(object)->hasWeakKeys());
+        table.enter(object->atom(), Amf3Value::object(dictionary));
+        fillDictionary(static_cast<DictionaryObject*>(object), dictionary, table);
+        break;
+    }
+    case amf3::kObject:
+        AmfObject(table, object).make();
         break;
     default:
-        fillVector(object, node, table);
+        makeVector(object, marker, table);
         break;
     }
-    return node;
+    return *table.find(object->atom());
 }
 
 } // namespace
 
-ToAmfTable::ToAmfTable(PlayerToplevel* toplevel, Amf3Tree& tree, int32_t contentVersion)
+ToAmfTable::ToAmfTable(PlayerToplevel* toplevel, int32_t contentVersion)
     : m_toplevel(toplevel),
-      m_tree(tree),
       m_contentVersion(contentVersion),
       m_objects(HeapHashtable::create(toplevel->gc(), kObjectTableWords)),
       m_root(toplevel->gc(), &m_objects, sizeof(m_objects))
 {
 }
 
-Amf3Node* ToAmfTable::find(Atom object)
+ToAmfTable::~ToAmfTable()
+{
+    for (Amf3Value& value : m_values)
+        value.asCounted()->releaseContents();
+}
+
+const Amf3Value* ToAmfTable::find(Atom object)
 {
     Atom index = m_objects->get(object);
-    return isIntegerAtom(index) ? m_nodes[size_t(integerAtomValue(index))] : nullptr;
+    return isIntegerAtom(index) ? &m_values[size_t(integerAtomValue(index))] : nullptr;
 }
 
-void ToAmfTable::enter(Atom object, Amf3Node* node)
+void ToAmfTable::enter(Atom object, const Amf3Value& value)
 {
-    m_objects->add(object, m_toplevel->core()->intToAtom(int32_t(m_nodes.size())));
-    m_nodes.push_back(node);
+    m_objects->add(object, m_toplevel->core()->intToAtom(int32_t(m_values.size())));
+    m_values.push_back(value);
 }
 
-const Amf3Node* toAmf(Atom value, ToAmfTable& table)
+Amf3Value toAmf(Atom value, ToAmfTable& table)
 {
     OxmCore* core = table.toplevel()->core();
     core->stackOverflowCheck();
-    Amf3Tree& tree = table.tree();
     if (isNullOrUndefinedAtom(value))
-        return tree.make(1);
+        return Amf3Value::null();
     switch (atomTag(value)) {
     case AtomTag::kBoolean:
-        return tree.make(value == kTrueAtom ? 3 : 2);
+        return Amf3Value::boolean(value == kTrueAtom);
     case AtomTag::kInteger:
-        return tree.makeInteger(integerAtomValue(value));
+        return Amf3Value::integer(integerAtomValue(value));
     case AtomTag::kDouble:
-        return tree.makeDouble(boxedDoubleValue(value));
+        return Amf3Value::number(boxedDoubleValue(value));
     case AtomTag::kString:
-        return tree.makeString(utf8(atomPointer<String>(value)));
+        return Amf3Value::string(utf8(atomPointer<String>(value)));
     case AtomTag::kObject:
         return objectToAmf(atomPointer<OxmObject>(value), table);
     default:
-        return tree.make(1);
+        return Amf3Value::null();
     }
 }
 
-bool writeAmf(std::vector<uint8_t>& out, PlayerToplevel* toplevel, Atom value, ToAmfTable* table)
+void writeAmf(std::vector<uint8_t>& out, PlayerToplevel* toplevel, Atom value, ToAmfTable* table)
 {
-    if (table)
-        return writeAmf3Tree(toAmf(value, *table), out);
-    Amf3Tree tree;
-    ToAmfTable own(toplevel, tree);
-    return writeAmf3Tree(toAmf(value, own), out);
+    Amf3OwnedContext context;
+    Amf3BytesWriter writer(&context, out);
+    if (table) {
+        writer.writeValue(toAmf(value, *table));
+        return;
+    }
+    ToAmfTable own(toplevel);
+    writer.writeValue(toAmf(value, own));
 }
 
 } // namespace coreplayer
