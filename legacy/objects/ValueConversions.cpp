@@ -2,6 +2,8 @@
 
 #include "base/text/numbertext/NumberReading.h"
 #include "base/text/numbertext/NumberWriting.h"
+#include "gc/util/string16/String16Context.h"
+#include "gc/util/string16/StringRep16.h"
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
@@ -104,12 +106,21 @@ std::string textOf(const ScriptAtom& value, const ConversionRules& rules, bool b
     }
 }
 
-bool refusedObject(const ScriptAtom& value, const ConversionRules& rules)
+bool refusedObject(const ScriptAtom& value, const ConversionRules& rules, const char* message)
 {
     if (!value.isObject() || stringObjectText(value.objectValue()))
         return false;
-    report(rules, "Parameters of type Object are no longer coerced into the required type - String.\n");
+    report(rules, message);
     return true;
+}
+
+constexpr const char* kStringRefusal = "Parameters of type Object are no longer coerced into the required type - String.\n";
+constexpr const char* kStringRep16Refusal = "Parameters of type Object are no longer coerced into the required primitive type - string.\n";
+
+// The content version of text; no context counts as a modern one.
+int32_t textVersion(const ConversionRules& rules)
+{
+    return rules.contentVersion == 0 ? 10 : rules.contentVersion;
 }
 
 const char* wrapperName(const ScriptAtom& value)
@@ -247,7 +258,7 @@ std::string atomToCString(const ScriptAtom& value, const ConversionRules& rules)
 
 std::string atomToCStringStrict(const ScriptAtom& value, const ConversionRules& rules)
 {
-    return refusedObject(value, rules) ? std::string() : atomToCString(value, rules);
+    return refusedObject(value, rules, kStringRefusal) ? std::string() : atomToCString(value, rules);
 }
 
 ScriptAtom atomToStringAtom(ScriptHeap& heap, const ScriptAtom& value, const ConversionRules& rules)
@@ -267,6 +278,31 @@ ScriptAtom atomToStringAtomStrict(ScriptHeap& heap, const ScriptAtom& value, con
         return name;
     }
     return atomToStringAtom(heap, value, rules);
+}
+
+KKgc::StringRep16* atomToStringRep16(KKgc::String16Context& context, const ScriptAtom& value, const ConversionRules& rules)
+{
+    const int32_t version = textVersion(rules);
+    const bool legacyWanted = !textIsUTF8(version);
+    if (value.typeCode() == ScriptAtom::kIntegerType) {
+        const double number = value.numberValue();
+        if (number >= 0 && number < context.integerCacheSize()) {
+            KKgc::StringRep16* cached = context.internInteger(int32_t(number), legacyWanted);
+            if (cached->legacyEncoding() == legacyWanted)
+                return cached;
+        }
+    }
+    // Code-page text given to modern content is decoded first.
+    const ScriptString* string = value.stringRep();
+    const std::string text = string && string->codePage && !legacyWanted ? value.toUTF8Dup() : atomToCString(value, rules);
+    return KKgc::StringRep16::fromUTF8(context, text.c_str(), version);
+}
+
+KKgc::StringRep16* atomToStringRep16Strict(KKgc::String16Context& context, const ScriptAtom& value, const ConversionRules& rules)
+{
+    if (refusedObject(value, rules, kStringRep16Refusal))
+        return context.empty();
+    return atomToStringRep16(context, value, rules);
 }
 
 bool toPrimitive(const ScriptAtom& value, ScriptAtom& out, PrimitiveHint hint, const ConversionRules& rules)

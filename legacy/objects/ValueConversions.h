@@ -17,6 +17,11 @@
 #include <cstdint>
 #include <string>
 
+namespace KKgc {
+class String16Context;
+class StringRep16;
+}
+
 namespace legacy {
 
 class ScriptHeap;
@@ -64,6 +69,14 @@ std::string atomToCStringStrict(const ScriptAtom& value, const ConversionRules& 
 // words, interned in 'heap'.
 ScriptAtom atomToStringAtom(ScriptHeap& heap, const ScriptAtom& value, const ConversionRules& rules = {});
 ScriptAtom atomToStringAtomStrict(ScriptHeap& heap, const ScriptAtom& value, const ConversionRules& rules = {});
+
+// The value's text as a StringRep16 of 'context': the cached name of a small
+// non-negative integer when its legacy mark agrees with the content version
+// (marked for version 5 and below), else a new string of the value's text
+// in that version (the shared empty string for empty text).
+KKgc::StringRep16* atomToStringRep16(KKgc::String16Context& context, const ScriptAtom& value, const ConversionRules& rules = {});
+// Objects other than String objects are refused (reported): the empty string.
+KKgc::StringRep16* atomToStringRep16Strict(KKgc::String16Context& context, const ScriptAtom& value, const ConversionRules& rules = {});
 
 // Non-objects are their own primitive. For an object the Default hint is
 // String for a Date and Number otherwise; String calls "toString", Number

@@ -7,6 +7,9 @@
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "legacy/objects/ValueConversions.h"
+#include "gc/util/string16/String16Context.h"
+#include "gc/util/string16/StringRep16.h"
+#include "tests/gc/collector/CollectorTestSupport.h"
 #include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -308,6 +311,45 @@ TEST(ValueConversions, LooseEquality)
         EXPECT_EQ(looseEquals(c.a, c.b), c.equal) << atomToCString(c.a) << " == " << atomToCString(c.b);
         EXPECT_EQ(looseEquals(c.b, c.a), c.equal) << atomToCString(c.b) << " == " << atomToCString(c.a);
     }
+}
+
+std::u16string unitsOf(KKgc::StringRep16* string)
+{
+    return reinterpret_cast<const char16_t*>(string->chars());
+}
+
+TEST(ValueConversions, StringRep16ByContentVersion)
+{
+    auto collector = std::make_unique<KKgc::test::TestCollector>();
+    KKgc::String16Context context(collector->get());
+    ScriptHeap heap;
+    // Small integers: the cached name when its mark fits the version.
+    KKgc::StringRep16* seven = atomToStringRep16(context, heap.number(7), v(6));
+    EXPECT_EQ(seven, context.internInteger(7, false));
+    EXPECT_EQ(atomToStringRep16(context, heap.number(7), v(8)), seven);
+    KKgc::StringRep16* oldSeven = atomToStringRep16(context, heap.number(7), v(5));
+    EXPECT_NE(oldSeven, seven);
+    EXPECT_TRUE(oldSeven->legacyEncoding());
+    EXPECT_EQ(unitsOf(oldSeven), u"7");
+    // Other values: a new string of their text in the version.
+    EXPECT_EQ(unitsOf(atomToStringRep16(context, heap.number(-2.5))), u"-2.5");
+    EXPECT_EQ(unitsOf(atomToStringRep16(context, heap.number(1000000))), u"1000000");
+    EXPECT_EQ(atomToStringRep16(context, ScriptAtom(), v(6)), context.empty());
+    EXPECT_EQ(unitsOf(atomToStringRep16(context, ScriptAtom(), v(7))), u"undefined");
+    ScriptAtom modern, old;
+    modern.setString(heap, "\xc3\xa9t\xc3\xa9", 6);
+    old.setString(heap, "\xe9t\xe9", 5);
+    EXPECT_EQ(unitsOf(atomToStringRep16(context, modern, v(6))), u"\u00e9t\u00e9");
+    EXPECT_EQ(unitsOf(atomToStringRep16(context, old, v(6))), u"\u00e9t\u00e9");   // decoded for modern content
+    KKgc::StringRep16* kept = atomToStringRep16(context, old, v(5));
+    EXPECT_TRUE(kept->legacyEncoding());
+    EXPECT_EQ(unitsOf(kept), u"\u00e9t\u00e9");
+    // The strict form refuses objects.
+    reported.clear();
+    EXPECT_EQ(atomToStringRep16Strict(context, ScriptAtom::object(heap.makeObject()), reporting(7)), context.empty());
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0], "Parameters of type Object are no longer coerced into the required primitive type - string.\n");
+    EXPECT_EQ(unitsOf(atomToStringRep16(context, ScriptAtom::object(heap.makeObject()))), u"[type Object]");
 }
 
 TEST(ValueConversions, NativeArgumentRules)
