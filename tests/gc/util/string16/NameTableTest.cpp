@@ -139,21 +139,32 @@ TEST_P(NameTable, ThePresweepForgetsNamesNothingHoldsAndReusesTheirEntries)
     gc->collect();
     gc->collect();
     EXPECT_EQ(context.internUTF8("kept", 6), roots.string(0));
-    for (int i = 0; i < 20; ++i)
-        EXPECT_EQ(roots.weak(8 + i)->peek(), nullptr) << i;
-    EXPECT_EQ(roots.weak(40)->peek(), nullptr);
-    // Only the two held names are left; the others' entries are deleted
-    // words (in stress mode some were reused while the names were made).
-    EXPECT_EQ(context.internTable().liveCount(), 2u);
-    EXPECT_GE(context.internTable().deletedCount(), 1u);
-    EXPECT_LE(context.internTable().deletedCount(), 21u);
+    // Names nothing holds are freed and leave the table. The stack is scanned
+    // conservatively, so a stale word may keep one alive: such a name must
+    // still be the table's.
+    uint32_t survivors = 0;
+    for (int i = 0; i < 20; ++i) {
+        if (StringRep16* alive = static_cast<StringRep16*>(roots.weak(8 + i)->get())) {
+            ++survivors;
+            EXPECT_EQ(context.internUTF8(("gone" + std::to_string(i)).c_str(), 6), alive) << i;
+        }
+    }
+    if (roots.weak(40)->peek())
+        ++survivors;
+    EXPECT_LT(survivors, 10u);
+    EXPECT_EQ(context.internTable().liveCount(), 2u + survivors);
+    // The freed names' entries are deleted words (in stress mode some were
+    // reused while the names were made).
+    EXPECT_GE(context.internTable().deletedCount() + survivors, 1u);
+    EXPECT_LE(context.internTable().deletedCount() + survivors, 21u);
     if (GetParam() == GCConfig::kModeIncremental) {
-        EXPECT_EQ(context.internTable().deletedCount(), 21u);
+        EXPECT_EQ(context.internTable().deletedCount(), 21u - survivors);
     }
     // The cache forgot 42 and still holds 43.
     EXPECT_EQ(context.internInteger(43, false), roots.string(1));
     StringRep16* again = context.internInteger(42, false);
     EXPECT_EQ(context.internUTF8("42", 6), again);
+    EXPECT_EQ(again->integerValue(), 42);
     // A new text takes the first deleted entry its probe passes, or an empty one.
     uint32_t deleted = context.internTable().deletedCount();
     uint32_t live = context.internTable().liveCount();
