@@ -16,10 +16,11 @@ struct ConversionRules {
     // Where refusal messages go (the process's error output when null).
     void (*report)(std::string_view message) = nullptr;
 
-    // The rules of content of one version.
+    // The rules of content of one version (0: no running context, which is
+    // no version-4 code).
     static constexpr ConversionRules forVersion(int32_t version)
     {
-        return ConversionRules { version >= 7, version, version < 5, nullptr };
+        return ConversionRules { version >= 7, version, version > 0 && version < 5, nullptr };
     }
 };
 

@@ -89,6 +89,9 @@ TEST(ValueConversions, TextToNumberByVersion)
         { "xyz", 4, 1, kNaN },    // except in mode 1
         { "12xyz", 4, 1, kNaN },
         { "Infinity", 7, 0, kNaN },
+        // No running context: the radix prefixes apply, failures are NaN.
+        { "0x1F", 0, 0, 31 },
+        { "xyz", 0, 0, kNaN },
     };
     for (const Case& c : cases) {
         const double number = convertToNumber(heap.string(c.text), v(c.version), c.mode);
