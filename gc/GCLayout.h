@@ -75,11 +75,12 @@ constexpr uint32_t kFixedLargestItem = kFixedItemSizes[kFixedClassCount - 1];
 // Requests at or above this size cannot be expressed in 32-bit page counts.
 constexpr size_t kLargeAllocationLimitBytes = 0xFFFFF000u;
 
-// A StringRep16: its dispatch table and five pointer fields, a 32-bit length
-// and a flag byte, rounded up to pointer alignment (32 on 32 bits).
+// A StringRep16: its dispatch table and five pointer fields, a 32-bit length,
+// a 32-bit integer value and two flag bytes, rounded up to pointer alignment
+// (36 on 32 bits).
 constexpr size_t stringRep16BytesFor(size_t pointerBytes)
 {
-    return (6 * pointerBytes + sizeof(int32_t) + 1 + pointerBytes - 1) / pointerBytes * pointerBytes;
+    return (6 * pointerBytes + 2 * sizeof(int32_t) + 2 + pointerBytes - 1) / pointerBytes * pointerBytes;
 }
 constexpr size_t kStringRep16Bytes = stringRep16BytesFor(sizeof(void*));
 

@@ -1,9 +1,14 @@
 #include "legacy/objects/ScriptAtom.h"
 
+#include "base/Saturating.h"
+#include "base/text/charsets/SystemMultiByte.h"
+#include "base/text/unicode/UnicodeConversion.h"
+#include "base/vmpi/VMPIAlloc.h"
+#include "legacy/objects/ConversionRules.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 
-#include <cmath>
+#include <cstring>
 
 namespace legacy {
 
@@ -12,6 +17,17 @@ namespace {
 uintptr_t tagged(const void* pointer, ScriptAtom::Tag tag)
 {
     return reinterpret_cast<uintptr_t>(pointer) | tag;
+}
+
+const void* payloadOf(uintptr_t word)
+{
+    return reinterpret_cast<const void*>(word & ~uintptr_t(7));
+}
+
+// The low 29 bits of v, sign-extended.
+constexpr int32_t narrowTo29Bits(int32_t v)
+{
+    return int32_t(uint32_t(v) << 3) >> 3;
 }
 
 } // namespace
@@ -25,7 +41,7 @@ ScriptAtom ScriptAtom::object(ScriptObject* object)
 
 void ScriptAtom::setInt(ScriptHeap& heap, int32_t value)
 {
-    if (value < kMinInteger || value > kMaxInteger) {
+    if (!fitsInWord(value)) {
         m_word = tagged(heap.boxDouble(value), kDoubleTag);
         return;
     }
@@ -34,16 +50,32 @@ void ScriptAtom::setInt(ScriptHeap& heap, int32_t value)
 
 void ScriptAtom::setNumber(ScriptHeap& heap, double value)
 {
-    if (value >= kMinInteger && value <= kMaxInteger && value == std::trunc(value) && !(value == 0 && std::signbit(value))) {
-        setInt(heap, int32_t(value));
+    const int32_t narrowed = narrowTo29Bits(base::saturatingToInt32(value));
+    if (double(narrowed) == value) {
+        setInt(heap, narrowed);
         return;
     }
     m_word = tagged(heap.boxDouble(value), kDoubleTag);
 }
 
+void ScriptAtom::setString(ScriptHeap& heap, const char* text, int32_t version)
+{
+    if (!text) {
+        if (textIsUTF8(version))
+            setStringRep(heap.emptyString());
+        return;
+    }
+    setStringRep(heap.newString(text, !textIsUTF8(version)));
+}
+
 void ScriptAtom::setString(ScriptHeap& heap, std::string_view text)
 {
-    m_word = tagged(heap.newString(text), kStringTag);
+    setStringRep(heap.newString(text, false));
+}
+
+void ScriptAtom::setStringRep(const ScriptString* string)
+{
+    m_word = tagged(string, kStringTag);
 }
 
 void ScriptAtom::setName(ScriptHeap& heap, std::string_view name)
@@ -53,7 +85,7 @@ void ScriptAtom::setName(ScriptHeap& heap, std::string_view name)
 
 void ScriptAtom::setObject(ScriptObject* object)
 {
-    m_word = object ? tagged(object, kObjectTag) : kNullWord;
+    m_word = object ? tagged(object, kObjectTag) : kUndefinedWord;
 }
 
 void ScriptAtom::setNewArray(ScriptHeap& heap)
@@ -66,35 +98,92 @@ void ScriptAtom::setNewObject(ScriptHeap& heap)
     setObject(heap.makeObject());
 }
 
-bool ScriptAtom::isUndefined() const
+void ScriptAtom::setBinding(ScriptHeap& heap, const ScriptAtom& path)
 {
-    return m_word == kUndefinedWord || tag() == kMovieClipTag || tag() == kBoxTag;
+    const ScriptAtom name = path.value();
+    if (name.typeCode() == kNameType) {
+        m_word = tagged(heap.newBox(name, value()), kBoxTag);
+        return;
+    }
+    if (isBox())
+        *this = value();
+}
+
+ScriptAtom ScriptAtom::value() const
+{
+    return isBox() ? static_cast<const BoundValue*>(payloadOf(m_word))->value : *this;
+}
+
+ScriptAtom::Type ScriptAtom::typeCode() const
+{
+    const uintptr_t word = value().m_word;
+    const uintptr_t tag = word & 7;
+    return Type(tag == kConstantTag ? (word & 0x1F) : tag);
+}
+
+bool ScriptAtom::isNonEmptyName() const
+{
+    return typeCode() == kNameType && !stringValue().empty();
 }
 
 double ScriptAtom::numberValue() const
 {
-    if (tag() == kIntegerTag)
-        return double(intptr_t(m_word) / 8);
-    if (tag() == kDoubleTag)
-        return *static_cast<const double*>(rawPointer());
+    const ScriptAtom self = value();
+    if (self.tag() == kIntegerTag)
+        return double(intptr_t(self.m_word) >> 3);
+    if (self.tag() == kDoubleTag && self.m_word > 7)
+        return *static_cast<const double*>(payloadOf(self.m_word));
     return 0;
+}
+
+const ScriptString* ScriptAtom::stringRep() const
+{
+    return isString() ? static_cast<const ScriptString*>(payloadOf(value().m_word)) : nullptr;
 }
 
 std::string_view ScriptAtom::stringValue() const
 {
-    return isString() ? std::string_view(static_cast<const ScriptString*>(rawPointer())->text) : std::string_view();
+    const ScriptString* string = stringRep();
+    return string ? std::string_view(string->text) : std::string_view();
 }
 
 ScriptObject* ScriptAtom::objectValue() const
 {
-    return isObject() ? static_cast<ScriptObject*>(rawPointer()) : nullptr;
+    return isObject() ? static_cast<ScriptObject*>(const_cast<void*>(payloadOf(value().m_word))) : nullptr;
+}
+
+ScriptAtom ScriptAtom::bindingName() const
+{
+    return isBox() ? static_cast<const BoundValue*>(payloadOf(m_word))->binding : ScriptAtom();
+}
+
+std::string ScriptAtom::toCStringCopy() const
+{
+    const ScriptString* string = stringRep();
+    return string ? string->text : std::string();
+}
+
+std::string ScriptAtom::toUTF8Dup() const
+{
+    const ScriptString* string = stringRep();
+    if (!string)
+        return std::string();
+    if (!string->codePage)
+        return string->text;
+    uint16_t* units = base::multiByteToUtf16(string->text.c_str(), 0, string->text.size());
+    char* utf8 = base::utf16ToUTF8Alloc(units, false);
+    std::string text = utf8 ? utf8 : "";
+    VMPI_free(utf8);
+    VMPI_free(units);
+    return text;
 }
 
 void* ScriptAtom::rawPointer() const
 {
-    if (tag() == kIntegerTag || tag() == kConstantTag)
+    const uintptr_t word = value().m_word;
+    if (word <= 7 || (word & 7) == kIntegerTag || (word & 7) == kConstantTag)
         return nullptr;
-    return reinterpret_cast<void*>(m_word & ~uintptr_t(7));
+    return const_cast<void*>(payloadOf(word));
 }
 
 } // namespace legacy

@@ -9,6 +9,7 @@ namespace legacy {
 
 ScriptHeap::ScriptHeap()
 {
+    m_emptyString = &m_strings.emplace_back();
     m_global = makeObject();
 }
 
@@ -51,9 +52,16 @@ const double* ScriptHeap::boxDouble(double value)
     return &m_doubles.emplace_back(value);
 }
 
-const ScriptString* ScriptHeap::newString(std::string_view text)
+const ScriptString* ScriptHeap::newString(std::string_view text, bool codePage)
 {
-    return &m_strings.emplace_back(ScriptString { std::string(text) });
+    if (text.empty())
+        return m_emptyString;
+    return &m_strings.emplace_back(ScriptString { std::string(text), codePage });
+}
+
+const BoundValue* ScriptHeap::newBox(const ScriptAtom& binding, const ScriptAtom& value)
+{
+    return &m_boxes.emplace_back(BoundValue { binding, value.value() });
 }
 
 const ScriptString* ScriptHeap::intern(std::string_view name)
@@ -61,7 +69,7 @@ const ScriptString* ScriptHeap::intern(std::string_view name)
     auto found = m_names.find(name);
     if (found != m_names.end())
         return found->second;
-    const ScriptString* stored = newString(name);
+    const ScriptString* stored = name.empty() ? m_emptyString : &m_strings.emplace_back(ScriptString { std::string(name) });
     m_names.emplace(std::string_view(stored->text), stored);
     return stored;
 }

@@ -1,8 +1,9 @@
 #pragma once
-// What owns the legacy engine's values: its objects, boxed doubles,
-// strings and interned names, and the global object. There is no collector
-// for the legacy engine yet: a heap keeps everything it made until it is
-// destroyed, and a player's heap lives as long as the player.
+// What owns the legacy engine's values: its objects, number blocks,
+// strings, interned names and bound-value boxes, the shared empty string
+// and the global object. There is no collector for the legacy engine yet:
+// a heap keeps everything it made until it is destroyed, and a player's
+// heap lives as long as the player.
 
 #include "legacy/objects/ScriptAtom.h"
 
@@ -35,7 +36,11 @@ public:
     ScriptObject* global() const { return m_global; }
 
     const double* boxDouble(double value);
-    const ScriptString* newString(std::string_view text);
+    // An empty text gives emptyString().
+    const ScriptString* newString(std::string_view text, bool codePage = false);
+    const ScriptString* emptyString() const { return m_emptyString; }
+    // A box of 'value' (looked through) bound under the name 'binding'.
+    const BoundValue* newBox(const ScriptAtom& binding, const ScriptAtom& value);
     // The one stored copy of 'name'.
     const ScriptString* intern(std::string_view name);
 
@@ -54,6 +59,8 @@ private:
     std::vector<std::unique_ptr<ScriptObject>> m_objects;
     std::deque<double> m_doubles;
     std::deque<ScriptString> m_strings;
+    std::deque<BoundValue> m_boxes;
+    const ScriptString* m_emptyString = nullptr;
     std::unordered_map<std::string_view, const ScriptString*> m_names;
     ScriptObject* m_global = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "legacy/objects/ScriptObject.h"
 
-#include "legacy/objects/AtomConversions.h"
+#include "legacy/objects/ValueConversions.h"
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptHeap.h"
 
@@ -78,7 +78,7 @@ void ScriptObject::setMemberByName(std::string_view name, const ScriptAtom& valu
 {
     if (m_isArray) {
         if (name == "length") {
-            const double length = toNumber(value);
+            const double length = atomToNumberCoerced(value);
             if (length >= 0 && length < 4294967295.0 && length == std::trunc(length))
                 setLength(uint32_t(length));
             return;
@@ -172,7 +172,7 @@ uint32_t ScriptObject::getLength()
 {
     if (m_isArray)
         return uint32_t(m_elements.size());
-    const double length = toNumber(getMember("length"));
+    const double length = atomToNumberCoerced(getMember("length"));
     return length > 0 && length < 4294967295.0 ? uint32_t(length) : 0;
 }
 

@@ -30,6 +30,8 @@ class ScriptObject {
 public:
     // Kind bytes the player's natives use.
     static constexpr uint8_t kPlainKind = 0;
+    static constexpr uint8_t kNumberKind = 4;    // payload: the double
+    static constexpr uint8_t kStringKind = 6;    // payload: the ScriptString
     static constexpr uint8_t kDateKind = 8;
     static constexpr uint8_t kCameraKind = 12;
     static constexpr uint8_t kMicrophoneKind = 13;

@@ -3,7 +3,7 @@
 // records its Boolean arguments, and calls and reads through the legacy
 // object model.
 
-#include "legacy/objects/AtomConversions.h"
+#include "legacy/objects/ValueConversions.h"
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptObject.h"
 
@@ -37,7 +37,7 @@ inline ScriptAtom callLegacy(ScriptObject* object, const char* method, std::vect
 
 inline std::string legacyText(ScriptObject* object, const char* property)
 {
-    return toString(object->getMember(property));
+    return atomToCString(object->getMember(property));
 }
 
 } // namespace legacy::test

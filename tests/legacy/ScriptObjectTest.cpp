@@ -4,7 +4,7 @@
 // listener calls, the native data's destructor, and a class made by
 // natives whose handler is cut off when the class goes.
 
-#include "legacy/objects/AtomConversions.h"
+#include "legacy/objects/ValueConversions.h"
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/NativeClass.h"
 #include "legacy/objects/ScriptHeap.h"
@@ -31,9 +31,9 @@ public:
     {
         Seen seen { call.id, call.thisObject, {} };
         for (const ScriptAtom& arg : call.args)
-            seen.args.push_back(toString(arg));
+            seen.args.push_back(atomToCString(arg));
         calls.push_back(seen);
-        const std::string tag = call.thisObject ? toString(call.thisObject->getMember("tag")) : "none";
+        const std::string tag = call.thisObject ? atomToCString(call.thisObject->getMember("tag")) : "none";
         call.result = call.heap.string(std::to_string(call.id) + ":" + tag);
     }
     std::vector<Seen> calls;
@@ -50,7 +50,7 @@ TEST(ScriptObject, MembersKeepOrderFlagsAndChangeBits)
     EXPECT_EQ(o->members()[0].name, "b");
     EXPECT_EQ(o->members()[1].name, "a");
     EXPECT_EQ(o->members()[2].name, "c");
-    EXPECT_EQ(toString(o->getMember("c")), "three");
+    EXPECT_EQ(atomToCString(o->getMember("c")), "three");
 
     // A read-only member keeps its value; an undeletable one stays.
     o->setMemberByName("a", heap.number(9));
@@ -82,11 +82,11 @@ TEST(ScriptObject, PrototypeChainAndNativeProperties)
     proto->addNativePropertyByName("width", &handler, 107);
     proto->addNativePropertyByName("postData", &handler, 309, 310);
 
-    EXPECT_EQ(toString(o->getMember("inherited")), "from proto");
+    EXPECT_EQ(atomToCString(o->getMember("inherited")), "from proto");
     EXPECT_NE(o->findVariableByName("inherited"), nullptr);
     EXPECT_EQ(o->findVariable("inherited"), nullptr);
     // The getter runs for the object the read started on.
-    EXPECT_EQ(toString(o->getMember("width")), "107:instance");
+    EXPECT_EQ(atomToCString(o->getMember("width")), "107:instance");
     ASSERT_EQ(handler.calls.size(), 1u);
     EXPECT_EQ(handler.calls[0].self, o);
     EXPECT_TRUE(o->hasMember("width"));
@@ -105,7 +105,7 @@ TEST(ScriptObject, PrototypeChainAndNativeProperties)
 
     // An own member hides the prototype's; a cycle of prototypes ends.
     o->setStringMemberByName("inherited", "own");
-    EXPECT_EQ(toString(o->getMember("inherited")), "own");
+    EXPECT_EQ(atomToCString(o->getMember("inherited")), "own");
     proto->setProto(o);
     EXPECT_TRUE(o->getMember("missing").isUndefined());
     EXPECT_FALSE(o->hasMember("missing"));
@@ -130,12 +130,12 @@ TEST(ScriptObject, ArraysAndArrayLikeObjects)
     EXPECT_EQ(array->getLength(), 3u);
     EXPECT_EQ(array->getMember("length").numberValue(), 3);
     EXPECT_TRUE(array->getElement(1).isUndefined());
-    EXPECT_EQ(toString(array->getMember("0")), "zero");
+    EXPECT_EQ(atomToCString(array->getMember("0")), "zero");
     // Names that are not indices are plain members.
     array->setMemberByName("-1", heap.string("gone"));
     array->setMemberByName("01", heap.string("not an index"));
     EXPECT_EQ(array->getLength(), 3u);
-    EXPECT_EQ(toString(array->getMember("-1")), "gone");
+    EXPECT_EQ(atomToCString(array->getMember("-1")), "gone");
     array->setMemberByName("length", heap.number(1));
     EXPECT_EQ(array->getLength(), 1u);
     EXPECT_TRUE(array->getMember("2").isUndefined());
@@ -153,7 +153,7 @@ TEST(ScriptObject, ArraysAndArrayLikeObjects)
     like->setMemberByName("length", heap.number(2));
     like->setMemberByName("1", heap.string("one"));
     EXPECT_EQ(like->getLength(), 2u);
-    EXPECT_EQ(toString(like->getElement(1)), "one");
+    EXPECT_EQ(atomToCString(like->getElement(1)), "one");
     like->setMemberByName("length", heap.string("many"));
     EXPECT_EQ(like->getLength(), 0u);
 }
@@ -170,7 +170,7 @@ TEST(NativeCalls, MethodsListenersAndGlobalFunctions)
     ScriptAtom result;
     const ScriptAtom args[] = { heap.number(1.5), heap.string("b") };
     EXPECT_TRUE(callMethod(o, "onSelect", args, result));
-    EXPECT_EQ(toString(result), "42:target");
+    EXPECT_EQ(atomToCString(result), "42:target");
     ASSERT_EQ(handler.calls.size(), 1u);
     EXPECT_EQ(handler.calls[0].self, o);
     EXPECT_EQ(handler.calls[0].args, (std::vector<std::string> { "1.5", "b" }));
@@ -229,13 +229,13 @@ TEST(NativeClass, ConstructorPrototypeStaticsAndCutOff)
 
     ScriptAtom result;
     EXPECT_TRUE(callMethod(o, "undo", {}, result));
-    EXPECT_EQ(toString(result), "1:o");
+    EXPECT_EQ(atomToCString(result), "1:o");
     EXPECT_TRUE(callMethod(constructor, "get", {}, result));
     // Statics run with the constructor as this.
-    EXPECT_EQ(toString(result), "200:undefined");
+    EXPECT_EQ(atomToCString(result), "200:undefined");
     EXPECT_EQ(handler.calls.back().self, constructor);
-    EXPECT_EQ(toString(constructor->getMember("names")), "201:undefined");
-    EXPECT_EQ(toString(o->getMember("width")), "100:o");
+    EXPECT_EQ(atomToCString(constructor->getMember("names")), "201:undefined");
+    EXPECT_EQ(atomToCString(o->getMember("width")), "100:o");
     const size_t calls = handler.calls.size();
 
     // Once the class is gone its functions and properties call nothing.

@@ -365,8 +365,13 @@ StringRep16* StringRep16::internedLowerCase()
         GC::writeBarrierFindContainer(&m_lowerCase, this);
         return this;
     }
-    StringRep16* canonical = context().internString16(copyFlat());
-    GC::writeBarrierFindContainer(&canonical->m_lowerCase, canonical);
+    // The twin is its own twin before it enters the table, so interning it
+    // makes no twin of its own.
+    StringRep16* twin = copyFlat();
+    GC::writeBarrierFindContainer(&twin->m_lowerCase, twin);
+    StringRep16* canonical = context().internString16(twin);
+    if (!canonical->m_lowerCase)
+        GC::writeBarrierFindContainer(&canonical->m_lowerCase, canonical);
     GC::writeBarrierFindContainer(&m_lowerCase, canonical);
     return canonical;
 }

@@ -100,6 +100,11 @@ public:
     // ASCII), cached.
     StringRep16* internedLowerCase();
 
+    // Of an interned name whose text reads strictly as a decimal integer
+    // (blanks and a sign allowed before the digits, 32-bit wrap-around).
+    bool hasIntegerValue() const { return m_hasInteger; }
+    int32_t integerValue() const { return m_integer; }
+
     int32_t length() const { return m_length; }
     bool legacyEncoding() const { return m_legacyEncoding; }
     bool isFlat() const { return !m_left; }
@@ -120,6 +125,12 @@ private:
     static StringRep16* make(GC* gc, uint16_t* chars, int32_t length, bool legacyEncoding);
     StringRep16* copyFlatCased(bool upper);
     GC* collector() const;
+    friend class String16Context;
+    void setIntegerValue(int32_t value)
+    {
+        m_integer = value;
+        m_hasInteger = true;
+    }
 
     uint16_t* m_chars;
     StringRep16* m_left = nullptr;
@@ -127,7 +138,9 @@ private:
     char* m_auxText = nullptr;
     char* m_utf8Cache = nullptr;
     int32_t m_length;
+    int32_t m_integer = 0;
     bool m_legacyEncoding;
+    bool m_hasInteger = false;
 };
 
 } // namespace KKgc

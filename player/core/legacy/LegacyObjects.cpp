@@ -1,6 +1,6 @@
 #include "player/core/legacy/LegacyObjects.h"
 
-#include "legacy/objects/AtomConversions.h"
+#include "legacy/objects/ValueConversions.h"
 #include "legacy/objects/ScriptHeap.h"
 
 namespace coreplayer {
@@ -42,17 +42,17 @@ std::string_view LegacyObjectStore::intern(std::string_view name)
 
 bool LegacyObjectStore::toBoolean(const LegacyValue& value)
 {
-    return legacy::toBoolean(toAtom(value));
+    return legacy::atomToBoolean(toAtom(value));
 }
 
 double LegacyObjectStore::toNumber(const LegacyValue& value)
 {
-    return legacy::toNumber(toAtom(value));
+    return legacy::atomToNumberCoerced(toAtom(value));
 }
 
 std::string LegacyObjectStore::toString(const LegacyValue& value)
 {
-    return legacy::toString(toAtom(value));
+    return legacy::atomToCString(toAtom(value));
 }
 
 legacy::ScriptAtom LegacyObjectStore::toAtom(const LegacyValue& value)

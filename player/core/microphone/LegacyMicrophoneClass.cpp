@@ -1,6 +1,6 @@
 #include "player/core/microphone/LegacyMicrophoneClass.h"
 
-#include "legacy/objects/AtomConversions.h"
+#include "legacy/objects/ValueConversions.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "media/sound/microphone/CoreMicrophone.h"
 #include "player/core/legacy/LegacyObjects.h"
@@ -99,7 +99,7 @@ void LegacyMicrophoneClass::callMethod(NativeCall& call, MicrophoneInstance& ins
         device.setGain(legacy::toFiniteNumber(call.arg(0)));
         return;
     case kSetUseEchoSuppression:
-        device.setUseEchoSuppression(legacy::toBoolean(call.arg(0), m_manager.host().contentVersion()));
+        device.setUseEchoSuppression(legacy::atomToBoolean(call.arg(0), legacy::ConversionRules::forVersion(m_manager.host().contentVersion())));
         return;
     case kSetCodec: {
         const ScriptAtom name = call.arg(0);

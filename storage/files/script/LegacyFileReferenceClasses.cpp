@@ -1,6 +1,6 @@
 #include "storage/files/script/LegacyFileReferenceClasses.h"
 
-#include "legacy/objects/AtomConversions.h"
+#include "legacy/objects/ValueConversions.h"
 #include "legacy/objects/DateObject.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
@@ -65,7 +65,7 @@ std::optional<std::string> nonEmptyText(ScriptObject* object, const char* name)
     const ScriptAtom value = object->getMember(name);
     if (value.isUndefined() || value.isNull())
         return std::nullopt;
-    std::string text = legacy::toString(value);
+    std::string text = legacy::atomToCString(value);
     if (text.empty())
         return std::nullopt;
     return text;
@@ -256,12 +256,12 @@ bool LegacyFileReferenceClasses::upload(NativeCall& call, LegacyFileTransfer& tr
         return false;
     std::string fieldName = "Filedata";
     if (call.args.size() > 1) {
-        fieldName = legacy::toString(call.arg(1));
+        fieldName = legacy::atomToCString(call.arg(1));
         if (fieldName.empty() || fieldName == "null")
             return false;
     }
     UrlResolution resolved;
-    resolveURLOf(m_player, resolved, legacy::toString(call.arg(0)), context);
+    resolveURLOf(m_player, resolved, legacy::atomToCString(call.arg(0)), context);
     const std::string& url = resolved.url();
     if (url.empty() || (!hasScheme(url, "http://") && !hasScheme(url, "https://"))) {
         transfer.reportIOError(url);
@@ -289,12 +289,12 @@ bool LegacyFileReferenceClasses::download(NativeCall& call, LegacyFileTransfer& 
 {
     if (!securityOf(m_player).isPrivilegedContext(context))
         return false;
-    const std::string text = call.arg(0).isUndefined() || call.arg(0).isNull() ? std::string() : legacy::toString(call.arg(0));
+    const std::string text = call.arg(0).isUndefined() || call.arg(0).isNull() ? std::string() : legacy::atomToCString(call.arg(0));
     if (text.empty())
         return false;
     FileReferenceManager::DownloadRequest request;
     if (call.args.size() > 1) {
-        request.defaultName = legacy::toString(call.arg(1));
+        request.defaultName = legacy::atomToCString(call.arg(1));
         if (!isValidFileNameText(request.defaultName))
             return false;
     }
@@ -328,7 +328,7 @@ void LegacyFileReferenceClasses::readProperty(NativeCall& call, LegacyFileTransf
         const ScriptAtom value = call.arg(0);
         if (value.isUndefined() || value.isNull())
             return;
-        std::string text = legacy::toString(value);
+        std::string text = legacy::atomToCString(value);
         if (!text.empty() && text != "null")
             transfer.setPostData(std::move(text));
         return;

@@ -1,5 +1,6 @@
 // Repeated appends to a legacy string (lazy concatenation) and the one
-// flatten, and the interned lower-case lookup, on a collector.
+// flatten, the interned lower-case lookup, and name-table lookups of names
+// already interned, on a collector.
 #include "gc/util/string16/String16Context.h"
 #include "gc/util/string16/StringRep16.h"
 #include "tests/gc/collector/CollectorTestSupport.h"
@@ -60,5 +61,26 @@ void InternedLowerCase(benchmark::State& state)
         benchmark::DoNotOptimize(names[i++ & 63]->internedLowerCase());
 }
 BENCHMARK(InternedLowerCase);
+
+// Interning texts that are names already: a probe by hash and first-unit
+// bits, one comparison on a hit. The names stay on the stack (held).
+void InternExistingNames(benchmark::State& state)
+{
+    StringCollector strings;
+    String16Context& context = strings.context();
+    constexpr int kNames = 2048;
+    static char texts[kNames][24];
+    StringRep16* held[kNames];
+    for (int i = 0; i < kNames; ++i) {
+        std::snprintf(texts[i], sizeof texts[i], "member%d", i * 7919);
+        held[i] = context.internUTF8(texts[i], 10);
+    }
+    benchmark::DoNotOptimize(held);
+    int i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(context.internUTF8(texts[i++ & (kNames - 1)], 10));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(InternExistingNames);
 
 } // namespace

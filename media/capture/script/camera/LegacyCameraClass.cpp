@@ -1,6 +1,6 @@
 #include "media/capture/script/camera/LegacyCameraClass.h"
 
-#include "legacy/objects/AtomConversions.h"
+#include "legacy/objects/ValueConversions.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "media/capture/CoreCamera.h"
 #include "media/capture/devices/PlatformCamera.h"
@@ -76,7 +76,7 @@ void LegacyCameraClass::initInstance(LegacyObject* object, CameraInstance* insta
 ScriptAtom LegacyCameraClass::get(NativeCall& call)
 {
     const ScriptAtom name = call.arg(0);
-    const std::string text = legacy::toString(name);
+    const std::string text = legacy::atomToCString(name);
     CameraInstance* found = m_manager.getCamera(name.isUndefined() ? nullptr : &text, nullptr);
     return found ? ScriptAtom::object(found->legacyObject()) : ScriptAtom::null();
 }
@@ -101,7 +101,7 @@ void LegacyCameraClass::callMethod(NativeCall& call, CameraInstance& instance)
     case kSetMode:
         camera.setMode(legacy::toRoundedInt(call.arg(0)), legacy::toRoundedInt(call.arg(1)),
                        legacy::toFiniteNumber(call.arg(2)),
-                       call.args.size() > 3 ? legacy::toBoolean(call.arg(3), version) : true);
+                       call.args.size() > 3 ? legacy::atomToBoolean(call.arg(3), legacy::ConversionRules::forVersion(version)) : true);
         return;
     case kSetQuality:
         camera.setQuality(legacy::toRoundedInt(call.arg(0)), legacy::toRoundedInt(call.arg(1)));
@@ -113,7 +113,7 @@ void LegacyCameraClass::callMethod(NativeCall& call, CameraInstance& instance)
         camera.setMotionLevel(legacy::toRoundedInt(call.arg(0)), call.args.size() > 1 ? legacy::toRoundedInt(call.arg(1)) : -1);
         return;
     case kSetLoopback:
-        camera.setLoopback(legacy::toBoolean(call.arg(0), version));
+        camera.setLoopback(legacy::atomToBoolean(call.arg(0), legacy::ConversionRules::forVersion(version)));
         return;
     default:
         return;

@@ -60,8 +60,8 @@ bool leaksNow()
 
 TEST(StringRep16Layout, SizeFollowsThePointerSize)
 {
-    EXPECT_EQ(stringRep16BytesFor(4), 32u);
-    EXPECT_EQ(stringRep16BytesFor(8), 56u);
+    EXPECT_EQ(stringRep16BytesFor(4), 36u);
+    EXPECT_EQ(stringRep16BytesFor(8), 64u);
     EXPECT_EQ(sizeof(StringRep16), kStringRep16Bytes);
 }
 
@@ -93,6 +93,7 @@ TEST_P(StringRep16Collection, ChainLivesWhileRootedAndIsFinalizedAfter)
             StringRep16::concat(s, str("g"));
         StringRep16* mixed = str("MiXed");
         roots.watch(3) = gc->getWeakRef(mixed->internedLowerCase());
+        roots.string(1) = mixed;                       // holds its twin
         StringRep16::concat(s, mixed);
         // Owned system-heap text that only the destructor frees.
         s->adoptAuxText(static_cast<char*>(VMPI_alloc(24, base::kAllocZero)));
@@ -112,9 +113,14 @@ TEST_P(StringRep16Collection, ChainLivesWhileRootedAndIsFinalizedAfter)
     gc->collect();
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(roots.watch(i)->peek(), nullptr) << i;
-    // The interned twin belongs to the context and stays.
+    // The interned twin lives as long as a string that holds it.
     EXPECT_NE(roots.watch(3)->peek(), nullptr);
     EXPECT_EQ(context.internedCount(), 1);
+    roots.string(1) = nullptr;
+    gc->collect();
+    gc->collect();
+    EXPECT_EQ(roots.watch(3)->peek(), nullptr);
+    EXPECT_EQ(context.internedCount(), 0);
     // The destructor freed the aux text and the UTF-8 form: nothing in the
     // collector's pages points to system-heap memory any more.
     EXPECT_FALSE(leaksNow());

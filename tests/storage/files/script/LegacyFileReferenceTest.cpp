@@ -6,7 +6,7 @@
 // answers, and the Python server on loopback (its email package reads
 // the uploaded form). The player has one dialog for both engines.
 
-#include "legacy/objects/AtomConversions.h"
+#include "legacy/objects/ValueConversions.h"
 #include "legacy/objects/DateObject.h"
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptHeap.h"
@@ -58,7 +58,7 @@ public:
         if (call.arg(0).objectValue() != call.thisObject)
             line += " (not called with its object)";
         for (size_t i = 1; i < call.args.size(); ++i)
-            line += (i == 1 ? " " : "/") + legacy::toString(call.args[i]);
+            line += (i == 1 ? " " : "/") + legacy::atomToCString(call.args[i]);
         lines.push_back(line);
     }
     void listenOn(ScriptObject* object)
@@ -126,9 +126,9 @@ protected:
     }
     std::string callText(ScriptObject* object, const char* method, std::vector<ScriptAtom> args = {})
     {
-        return legacy::toString(call(object, method, std::move(args)));
+        return legacy::atomToCString(call(object, method, std::move(args)));
     }
-    std::string text(ScriptObject* object, const char* property) { return legacy::toString(object->getMember(property)); }
+    std::string text(ScriptObject* object, const char* property) { return legacy::atomToCString(object->getMember(property)); }
     ScriptAtom str(const std::string& s) { return heap.string(s); }
 
     RecordedAnswers& answerDialogs(std::vector<std::string> paths)
@@ -199,7 +199,7 @@ TEST_F(LegacyFiles, TheConstructorGivesTheRecordAndItsProperties)
     };
     for (const auto& [value, expected] : stores) {
         reference->setMemberByName("postData", value);
-        EXPECT_EQ(text(reference, "postData"), expected) << legacy::toString(value);
+        EXPECT_EQ(text(reference, "postData"), expected) << legacy::atomToCString(value);
     }
     // The property reads the record: it is no member of the object.
     EXPECT_EQ(reference->findVariable("postData"), nullptr);

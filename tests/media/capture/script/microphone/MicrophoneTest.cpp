@@ -549,7 +549,7 @@ TEST(LegacyMicrophone, GetNamesPropertiesAndMethods)
         ScriptObject* names = cls->getMember("names").objectValue();
         ASSERT_NE(names, nullptr);
         EXPECT_EQ(names->getLength(), 1u);
-        EXPECT_EQ(legacy::toString(names->getElement(0)), "iOSMicrophone");
+        EXPECT_EQ(legacy::atomToCString(names->getElement(0)), "iOSMicrophone");
 
         struct Read {
             const char* property;
