@@ -8,7 +8,8 @@
 # before it, both scaled to the window's size. The window runs on the wall
 # clock, so each tap waits for what the window shows, not for a time: it
 # comes once a screenshot is nearer to the session's frame just before that
-# tap than to the frames around it. Exit 77 (skipped) without Xvfb,
+# tap than to the frames around it. The content's trace lines go to the
+# sandbox's log, not to the terminal. Exit 77 (skipped) without Xvfb,
 # xwininfo, xdotool, xwd or ImageMagick.
 # Usage: window-shelf.sh QRISHELL BUNDLE LABSESSION SESSION_DIR
 set -uo pipefail
@@ -97,3 +98,8 @@ to_open="$(distance "$open")" to_closed="$(distance "$closed")"
 echo "the window's screenshot: ${to_open} from the open shelf, ${to_closed} from the welcome"
 awk -v o="$to_open" -v c="$to_closed" 'BEGIN { exit !(o < c / 2) }' || { echo "the window does not show the open shelf" >&2; cp "$work/shot.png" "${TMPDIR:-/tmp}/lab-window-shot.png"; exit 1; }
 [[ "$status" == "0" ]] || { echo "qrishell ended with status $status" >&2; exit 1; }
+# The content's trace lines go to the sandbox's log, not to the window's
+# terminal: the first tap traces the welcome's progress, 1.
+trace="$work/sandbox/Documents/Logs/trace.txt"
+grep -qx '1' "$trace" 2>/dev/null || { echo "$trace does not hold the first tap's trace line" >&2; exit 1; }
+if grep -qx '1' "$work/window.log"; then echo "the window's terminal shows the content's trace lines" >&2; exit 1; fi
