@@ -9,7 +9,8 @@
 # clock, so each tap waits for what the window shows, not for a time: it
 # comes once a screenshot is nearer to the session's frame just before that
 # tap than to the frames around it. The content's trace lines go to the
-# sandbox's log, not to the terminal. Exit 77 (skipped) without Xvfb,
+# sandbox's log, not to the terminal; a Control-pinch released leaves the
+# window as it was. Exit 77 (skipped) without Xvfb,
 # xwininfo, xdotool, xwd or ImageMagick.
 # Usage: window-shelf.sh QRISHELL BUNDLE LABSESSION SESSION_DIR
 set -uo pipefail
@@ -86,6 +87,21 @@ show() {   # RATIO TARGET OTHER...
 # once the button has come to rest in its corner (well nearer that frame
 # than the others, which a button still on its way is not).
 show 1 "$first" "$closed" "$second"
+# A Control-drag is a pinch of two fingers; once it is released the window
+# shows what it showed before it (the stage where it was, no band).
+shoot
+cp "$work/shot.png" "$work/before-pinch.png"
+xdotool mousemove --sync $((left + 320 * width / 640)) $((top + 560 * height / 1136)) keydown ctrl mousedown 1
+for step in $(seq 12); do
+  xdotool mousemove --sync $((left + (320 + 10 * step) * width / 640)) $((top + (560 + 25 * step) * height / 1136))
+  sleep 0.03
+done
+xdotool mouseup 1 keyup ctrl
+sleep 1.5
+shoot
+pinched="$(compare -metric RMSE "$work/shot.png" "$work/before-pinch.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/')"
+echo "the window after a pinch and its release: ${pinched} from before it"
+awk -v p="$pinched" 'BEGIN { exit !(p < 0.02) }' || { echo "the pinch left the window changed" >&2; cp "$work/shot.png" "${TMPDIR:-/tmp}/lab-window-pinch.png"; exit 1; }
 click "$x" "$y"
 show 0.25 "$second" "$first" "$open"
 click "$x2" "$y2"
