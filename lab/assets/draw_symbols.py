@@ -94,12 +94,12 @@ class Art:
     def polygon(self, points, fill, line=None):
         return self.shape([list(points)], fill, line)
 
-    def flame(self, w, h, fill):
+    def flame(self, w, h, fill, line=None):
         """A teardrop standing on its round end, its tip up."""
         hw = w // 2
         o = [(0, -h // 2), ("q", (hw, -h // 6), (hw, h // 4)), ("q", (hw, h // 2), (0, h // 2)),
              ("q", (-hw, h // 2), (-hw, h // 4)), ("q", (-hw, -h // 6), (0, -h // 2))]
-        return self.shape([o[:-1] + [o[-1]]], fill)
+        return self.shape([o[:-1] + [o[-1]]], fill, line)
 
     def text_field(self, w, h, color="#1e2a38ff", corner=False):
         """A field centred on its origin, or with its origin at its top-left corner."""
@@ -299,9 +299,19 @@ def draw(a):
     metal = a.polygon([(-560, -240), (-200, -480), (540, -320), (600, 260), (120, 480), (-520, 300)], "#c7ced4ff", "30:#6b747c")
     nonmetal = a.polygon([(-420, -520), (460, -380), (560, 420), (-100, 560), (-560, 120)], "#e0d9c6ff", "30:#8a8270")
     gas = a.circle(560, "#ffffff88")
+    # A liquid's drop is tinted and made transparent by its colour; its glass
+    # rim and the light on it stay, so a colourless liquid still shows.
+    drop_rim = a.flame(700, 1000, "#ffffff00", "24:#ffffffb0")
+    drop_light = a.ellipse(70, 150, "#ffffffcc", x=-150, y=120)
+    drop_glint = a.circle(40, "#ffffffee", x=140, y=300)
+    # A gas is a cloud of bubbles, rings that show whether it is coloured or not.
+    rings = [a.circle(r, "#ffffff22", "20:#ffffffcc", x=x, y=y) for r, x, y in [(150, -230, -160), (110, 220, -240), (90, 120, 250), (70, -140, 300)]]
     spans = [(None, lumps[f - 1], f, f) for f in range(1, 31)]
-    spans += [("body", drop_body, 31, 31), (None, gas, 32, 33), (None, metal, 34, 34), (None, nonmetal, 35, 35),
-              (None, a.circle(560, "#ffffff33", "20:#ffffff"), 36, 36), ("body", drop_body, 37, 37, at(0, 0, 1.2))]
+    spans += [("body", drop_body, 31, 31), (None, drop_rim, 31, 31), (None, drop_light, 31, 31), (None, drop_glint, 31, 31),
+              (None, gas, 32, 33), (None, metal, 34, 34), (None, nonmetal, 35, 35),
+              (None, a.circle(560, "#ffffff33", "20:#ffffff"), 36, 36), ("body", drop_body, 37, 37, at(0, 0, 1.2)),
+              (None, drop_rim, 37, 37, at(0, 0, 1.2)), (None, drop_light, 37, 37, at(0, 0, 1.2))]
+    spans += [(None, ring, 32, 33) for ring in rings] + [(None, ring, 36, 36) for ring in rings]
     image_color = a.clip(None, 37, spans=spans)
     a.clip("com.zent.physical.main.Material", 1, named=[("ImageColor", image_color)])
     material = a.classes[-1][0]
