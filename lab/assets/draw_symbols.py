@@ -481,12 +481,20 @@ def sheet_text():
     out = ["movie version=23 frame=0,12800,0,22720 rate=30", "FileAttributes flags=0x08", "SetBackgroundColor color=#e9eef2"]
     out += a.lines
     columns, cell_w, cell_h = 6, 12800 // 6, 22720 // 12
-    for n, (cid, _) in enumerate(a.sheet):
+    # Each cell: the clip in its upper part, its class name under it.
+    labels, places = [], []
+    for n, (cid, cls) in enumerate(a.sheet):
         b = a.bounds.get(cid, [-1000, 1000, -1000, 1000])
-        scale = min(0.85 * cell_w / max(1, b[1] - b[0]), 0.85 * cell_h / max(1, b[3] - b[2]), 1.0)
+        scale = min(0.85 * cell_w / max(1, b[1] - b[0]), 0.7 * cell_h / max(1, b[3] - b[2]), 1.0)
         x = cell_w * (n % columns) + cell_w // 2 - scale * (b[0] + b[1]) / 2
-        y = cell_h * (n // columns) + cell_h // 2 - scale * (b[2] + b[3]) / 2
-        out.append(f"PlaceObject version=2 depth={n + 1} id={cid} matrix={matrix_text(at(x, y, round(scale, 4)))}")
+        y = cell_h * (n // columns) + cell_h * 2 // 5 - scale * (b[2] + b[3]) / 2
+        places.append(f"PlaceObject version=2 depth={2 * n + 1} id={cid} matrix={matrix_text(at(x, y, round(scale, 4)))}")
+        label = a.new_id()
+        labels.append(f"DefineEditText id={label} bounds=0,{cell_w},0,240 flags=0x1008 font={a.font('en')} height=150 "
+                      f'color={INK}ff layout=2,0,0,0,0 text="{cls.split(".")[-1]}"')
+        places.append(f"PlaceObject version=2 depth={2 * n + 2} id={label} "
+                      f"matrix={matrix_text(at(cell_w * (n % columns), cell_h * (n // columns) + cell_h - 260))}")
+    out += labels + places
     out += ["ShowFrame"] * 107 + ["End"]
     return "\n".join(out) + "\n"
 
