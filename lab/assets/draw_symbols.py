@@ -346,7 +346,13 @@ def draw(a):
     a.comment("The bars and glows of the burner and the condenser stand on their origin at their left end:")
     a.comment("their strips place them one page in.")
     a.clip("BurnerLine", 1, parts=[a.rect(12800, 300, STEEL_DARK + "ff", x=6400, y=-150)])
-    a.clip("BurnerLight", 1, parts=[a.rect(12800, 300, "#ff7a1f88", x=6400, y=-150), a.rect(12800, 100, FLAME_CORE + "cc", x=6400, y=-150)])
+    a.comment("BurnerLight: the glow of the bar and a row of flames above it, which the burner fades in as it lights.")
+    outer, inner = a.flame(420, 760, FLAME + "dd"), a.flame(200, 380, FLAME_CORE + "ee")
+    flames = []
+    for k in range(16):
+        tall = 0.8 + 0.25 * math.sin(k * 2.3)
+        flames += [(outer, at(400 + 800 * k, -300 - 380 * tall, tall)), (inner, at(400 + 800 * k, -300 - 190 * tall, tall))]
+    a.clip("BurnerLight", 1, parts=[a.rect(12800, 300, "#ff7a1f88", x=6400, y=-150), a.rect(12800, 100, FLAME_CORE + "cc", x=6400, y=-150)] + flames)
     a.clip("CoolerLine", 1, parts=[a.rect(12800, 300, "#5a7c99ff", x=6400, y=-150)])
     a.clip("CoolerLight", 1, parts=[a.rect(12800, 300, "#8fd3ff88", x=6400, y=-150), a.rect(12800, 100, "#e8f6ffcc", x=6400, y=-150)])
     a.clip("FilterLight", 1, parts=[a.rect(12800, 480, "#f1ece0ee", "20:#b9b19c"),
