@@ -301,7 +301,9 @@ void CTAppController::traceLine(std::string_view line)
     if (m_traceLog) {
         m_traceLog->write(line.data(), std::streamsize(line.size()));
         m_traceLog->put('\n');
-        m_traceLog->flush();
+        // A window's log is read while it runs; a headless run's when it ends.
+        if (!m_options.headless)
+            m_traceLog->flush();
     }
     FILE* to = m_options.headless ? m_out : m_options.traceToStderr ? m_err : nullptr;
     if (to)
