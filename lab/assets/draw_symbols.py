@@ -7,13 +7,18 @@ with --sheet the contact-sheet movie that places every clip on one stage.
 Units are twips (20 a pixel); every clip is drawn centred on its origin.
 symbols.qvxs.in is checked in; a test runs this script and compares."""
 import math
+import os
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from interface_texts import FACES, LANGUAGES, TEXTS, TOOLS  # noqa: E402
 
 GLASS, GLASS_EDGE = "#d6ecf7cc", "#7fa7bd"
 LIQUID, LIQUID_DARK = "#3a8fd6", "#2a6fb0"
 FLAME, FLAME_CORE = "#ff9a1f", "#fff2b0"
 PANEL, INK, STEEL, STEEL_DARK = "#f4f1ea", "#1e2a38", "#aab4bd", "#4c555e"
-LANGUAGES = ["en", "zh", "tw", "jp", "ko"]
+# The equation box: its lines are white, blue and grey on this.
+EQUATION_BOX, EQUATION_EDGE = "#1e2a38", "#6f8294"
 
 
 class Art:
@@ -24,6 +29,7 @@ class Art:
         self.open_clip = None
         self.classes = []   # (id, class name), in order
         self.sheet = []     # (id, class name) of the clips the contact sheet shows
+        self.fonts = {}     # language -> id of its device font
 
     def new_id(self):
         self.next_id += 1
@@ -88,12 +94,12 @@ class Art:
     def polygon(self, points, fill, line=None):
         return self.shape([list(points)], fill, line)
 
-    def flame(self, w, h, fill):
+    def flame(self, w, h, fill, line=None):
         """A teardrop standing on its round end, its tip up."""
         hw = w // 2
         o = [(0, -h // 2), ("q", (hw, -h // 6), (hw, h // 4)), ("q", (hw, h // 2), (0, h // 2)),
              ("q", (-hw, h // 2), (-hw, h // 4)), ("q", (-hw, -h // 6), (0, -h // 2))]
-        return self.shape([o[:-1] + [o[-1]]], fill)
+        return self.shape([o[:-1] + [o[-1]]], fill, line)
 
     def text_field(self, w, h, color="#1e2a38ff", corner=False):
         """A field centred on its origin, or with its origin at its top-left corner."""
@@ -101,6 +107,34 @@ class Art:
         bounds = f"0,{w},0,{h}" if corner else f"{-w // 2},{w // 2},{-h // 2},{h // 2}"
         self.lines.append(f"DefineEditText id={i} bounds={bounds} flags=0x1000 color={color}")
         return i
+
+    def font(self, language):
+        """The device font of a language's texts, defined once."""
+        if language not in self.fonts:
+            i = self.new_id()
+            self.lines.append(f'DefineFont version=2 id={i} name="{FACES[language]}"')
+            self.fonts[language] = i
+        return self.fonts[language]
+
+    def label(self, w, h, text, language, size, color=INK + "ff", align=2, wrap=False):
+        """A read-only device-font field centred on its origin holding text; align 0 left, 1 right, 2 centre."""
+        i = self.new_id()
+        flags = 0x1000 | 0x8 | (0x60 if wrap else 0)
+        self.bounds[i] = [-w // 2, w // 2, -h // 2, h // 2]
+        self.lines.append(f"DefineEditText id={i} bounds={-w // 2},{w // 2},{-h // 2},{h // 2} flags=0x{flags:x} "
+                          f'font={self.font(language)} height={size} color={color} layout={align},0,0,0,0 text="{text}"')
+        return i
+
+    def texts(self, lines, cls=None, sheet=True):
+        """A clip of one frame per language, labelled with its code, each frame holding the
+        language's texts: lines of (key, x, y, w, h, size[, color[, wrap]])."""
+        spans = []
+        for k, language in enumerate(LANGUAGES):
+            for key, x, y, w, h, size, *rest in lines:
+                color = rest[0] if rest else INK + "ff"
+                wrap = rest[1] if len(rest) > 1 else False
+                spans.append((None, self.label(w, h, TEXTS[key][k], language, size, color, wrap=wrap), k + 1, k + 1, at(x, y)))
+        return self.clip(cls, len(LANGUAGES), labels={k + 1: lang for k, lang in enumerate(LANGUAGES)}, spans=spans, sheet=sheet)
 
     # --- clips --------------------------------------------------------------
     def clip(self, cls, frames=1, labels=None, parts=(), named=(), hidden=(), spans=(), motion=None, sheet=True):
@@ -186,6 +220,44 @@ def pulse(frames, lo, hi):
     return lambda f: at(0, 0, lo + (hi - lo) * (0.5 - 0.5 * math.cos(2 * math.pi * (f - 1) / max(1, frames - 1))))
 
 
+def pictogram(a, name):
+    """The shapes of a tool's small picture, about 1600 twips across, centred on the origin."""
+    if name == "Burner":
+        return [a.rounded(900, 500, 120, STEEL + "ff", "30:" + STEEL_DARK, y=500), a.rect(240, 500, STEEL_DARK + "ff", y=100),
+                a.flame(620, 900, FLAME + "ff"), a.flame(280, 440, FLAME_CORE + "ff")]
+    if name == "Match":
+        return [a.polygon([(-560, 620), (-480, 700), (260, -40), (180, -120)], "#d9b47aff", "20:#8a6a3a"),
+                a.ellipse(170, 220, "#c83a2aff", x=250, y=-150), a.flame(360, 620, FLAME + "ee")]
+    if name == "Lid":
+        return [a.polygon([(-560, -280), (560, -280), (480, 700), (-480, 700)], GLASS, "30:" + GLASS_EDGE),
+                a.rounded(1400, 220, 100, STEEL + "ff", "30:" + STEEL_DARK, y=-420), a.rect(300, 160, STEEL_DARK + "ff", y=-600)]
+    if name == "Zivuru":
+        phone = lambda x: a.rounded(520, 900, 90, "#ffffffff", "30:" + INK, x=x, y=0)
+        return [phone(-520), phone(520), a.polygon([(-200, -90), (80, -90), (80, -220), (300, 0), (80, 220), (80, 90), (-200, 90)],
+                                                   LIQUID + "ff")]
+    if name == "Blender":
+        return [a.polygon([(-620, -60), (0, -180), (620, -60), (620, 60), (0, 180), (-620, 60)], "#c7ced4ff", "20:" + STEEL_DARK),
+                a.polygon([(-60, -620), (60, -620), (180, 0), (60, 620), (-60, 620), (-180, 0)], "#c7ced4ff", "20:" + STEEL_DARK),
+                a.circle(200, STEEL + "ff", "30:" + STEEL_DARK)]
+    if name == "Separator":
+        return [a.rect(1200, 520, "#f2d35bff", y=-300), a.rect(1200, 520, LIQUID + "ff", y=300),
+                a.rect(1400, 120, STEEL_DARK + "ff", y=0)]
+    if name == "Condensor":
+        flake = [a.polygon([(round(680 * math.cos(t) - 45 * math.sin(t)), round(680 * math.sin(t) + 45 * math.cos(t))),
+                            (round(680 * math.cos(t) + 45 * math.sin(t)), round(680 * math.sin(t) - 45 * math.cos(t))),
+                            (round(-680 * math.cos(t) + 45 * math.sin(t)), round(-680 * math.sin(t) - 45 * math.cos(t))),
+                            (round(-680 * math.cos(t) - 45 * math.sin(t)), round(-680 * math.sin(t) + 45 * math.cos(t)))],
+                           "#5a9bd6ff") for t in (math.pi / 2, math.pi / 6, -math.pi / 6)]
+        return flake + [a.circle(160, "#e8f6ffff", "30:#5a9bd6")]
+    if name == "Filter":
+        return [a.polygon([(-640, -520), (640, -520), (90, 200), (90, 640), (-90, 640), (-90, 200)], GLASS, "30:" + GLASS_EDGE),
+                a.polygon([(-480, -400), (480, -400), (0, 160)], "#f1ece0ff", "20:#b9b19c")]
+    if name == "Meter":
+        return [a.rounded(460, 1300, 220, "#ffffffff", "30:" + INK), a.circle(230, "#d6453aff", y=420),
+                a.rect(110, 760, "#d6453aff", y=-60)] + [a.rect(160, 30, INK + "ff", x=140, y=-460 + 180 * k) for k in range(4)]
+    return [a.circle(600, "#ffffffaa", "30:" + INK)]
+
+
 def draw(a):
     a.comment("The lab's symbols, drawn for a 640 x 1136 stage; text fields are empty and filled by the code.")
 
@@ -227,9 +299,19 @@ def draw(a):
     metal = a.polygon([(-560, -240), (-200, -480), (540, -320), (600, 260), (120, 480), (-520, 300)], "#c7ced4ff", "30:#6b747c")
     nonmetal = a.polygon([(-420, -520), (460, -380), (560, 420), (-100, 560), (-560, 120)], "#e0d9c6ff", "30:#8a8270")
     gas = a.circle(560, "#ffffff88")
+    # A liquid's drop is tinted and made transparent by its colour; its glass
+    # rim and the light on it stay, so a colourless liquid still shows.
+    drop_rim = a.flame(700, 1000, "#ffffff00", "24:#ffffffb0")
+    drop_light = a.ellipse(70, 150, "#ffffffcc", x=-150, y=120)
+    drop_glint = a.circle(40, "#ffffffee", x=140, y=300)
+    # A gas is a cloud of bubbles, rings that show whether it is coloured or not.
+    rings = [a.circle(r, "#ffffff22", "20:#ffffffcc", x=x, y=y) for r, x, y in [(150, -230, -160), (110, 220, -240), (90, 120, 250), (70, -140, 300)]]
     spans = [(None, lumps[f - 1], f, f) for f in range(1, 31)]
-    spans += [("body", drop_body, 31, 31), (None, gas, 32, 33), (None, metal, 34, 34), (None, nonmetal, 35, 35),
-              (None, a.circle(560, "#ffffff33", "20:#ffffff"), 36, 36), ("body", drop_body, 37, 37, at(0, 0, 1.2))]
+    spans += [("body", drop_body, 31, 31), (None, drop_rim, 31, 31), (None, drop_light, 31, 31), (None, drop_glint, 31, 31),
+              (None, gas, 32, 33), (None, metal, 34, 34), (None, nonmetal, 35, 35),
+              (None, a.circle(560, "#ffffff33", "20:#ffffff"), 36, 36), ("body", drop_body, 37, 37, at(0, 0, 1.2)),
+              (None, drop_rim, 37, 37, at(0, 0, 1.2)), (None, drop_light, 37, 37, at(0, 0, 1.2))]
+    spans += [(None, ring, 32, 33) for ring in rings] + [(None, ring, 36, 36) for ring in rings]
     image_color = a.clip(None, 37, spans=spans)
     a.clip("com.zent.physical.main.Material", 1, named=[("ImageColor", image_color)])
     material = a.classes[-1][0]
@@ -264,7 +346,13 @@ def draw(a):
     a.comment("The bars and glows of the burner and the condenser stand on their origin at their left end:")
     a.comment("their strips place them one page in.")
     a.clip("BurnerLine", 1, parts=[a.rect(12800, 300, STEEL_DARK + "ff", x=6400, y=-150)])
-    a.clip("BurnerLight", 1, parts=[a.rect(12800, 300, "#ff7a1f88", x=6400, y=-150), a.rect(12800, 100, FLAME_CORE + "cc", x=6400, y=-150)])
+    a.comment("BurnerLight: the glow of the bar and a row of flames above it, which the burner fades in as it lights.")
+    outer, inner = a.flame(420, 760, FLAME + "dd"), a.flame(200, 380, FLAME_CORE + "ee")
+    flames = []
+    for k in range(16):
+        tall = 0.8 + 0.25 * math.sin(k * 2.3)
+        flames += [(outer, at(400 + 800 * k, -300 - 380 * tall, tall)), (inner, at(400 + 800 * k, -300 - 190 * tall, tall))]
+    a.clip("BurnerLight", 1, parts=[a.rect(12800, 300, "#ff7a1f88", x=6400, y=-150), a.rect(12800, 100, FLAME_CORE + "cc", x=6400, y=-150)] + flames)
     a.clip("CoolerLine", 1, parts=[a.rect(12800, 300, "#5a7c99ff", x=6400, y=-150)])
     a.clip("CoolerLight", 1, parts=[a.rect(12800, 300, "#8fd3ff88", x=6400, y=-150), a.rect(12800, 100, "#e8f6ffcc", x=6400, y=-150)])
     a.clip("FilterLight", 1, parts=[a.rect(12800, 480, "#f1ece0ee", "20:#b9b19c"),
@@ -305,7 +393,7 @@ def draw(a):
     a.comment("Selector: movBox frame 1 the box for a piece, 2 for a label near the top.")
     a.clip("Selector", 1, named=[("movBox", mov_box), ("txt", name_label)])
     button = lambda color: a.clip(None, 1, parts=[a.rounded(1800, 600, 200, color, "20:" + INK)])
-    a.clip("InfoBox", 1, named=[("movBox", a.clip(None, 1, parts=[a.rounded(11000, 4000, 300, PANEL + "ee", "30:" + INK)])),
+    a.clip("InfoBox", 1, named=[("movBox", a.clip(None, 1, parts=[a.rounded(11000, 4000, 300, EQUATION_BOX + "f4", "30:" + EQUATION_EDGE)])),
                                 ("txtInfo", a.text_field(10400, 3400)),
                                 ("btnCancel", button("#e6ecf1ff"), at(-2000, 2600)), ("btnSave", button("#cfe8f5ff"), at(2000, 2600))])
     # The meter places its columns left of its origin, which rests on the
@@ -318,28 +406,37 @@ def draw(a):
                                       ("movFlipper", a.clip(None, 1, parts=[a.rounded(2400, 600, 300, "#ffffffcc")]))])
 
     # Language-drawn texts and the tool demonstrations.
-    a.comment("toolText (each movTxt): one frame per interface language, labelled with its code.")
-    tags = [a.rounded(2400, 480, 200, c) for c in ["#3a8fd6ff", "#d6453aff", "#3ab07aff", "#b03a8fff", "#d6a23aff"]]
-    tool_text = a.clip("toolText", 5, labels={k + 1: lang for k, lang in enumerate(LANGUAGES)},
-                       spans=[(None, tags[k], k + 1, k + 1) for k in range(5)])
-    icon = lambda color: a.clip(None, 1, parts=[a.circle(700, color, "30:" + INK)], named=[("movTxt", tool_text, at(0, 1000, 0.6))])
-    btn = a.circle(600, "#ffffffaa", "30:" + INK)
-    buttons = [("btn" + n, a.clip(None, 1, parts=[btn]), at(-4000 + 1000 * k, 0, 0.6))
-               for k, n in enumerate(["Zivuru", "Blender", "Burner", "Condensor", "Filter", "Lid", "Match", "Meter", "Separator"])]
-    icons = [("icon" + n, icon(c), at(-4000 + 2000 * k, 2000, 0.6))
-             for k, (n, c) in enumerate([("Blender", "#cfe8f5ff"), ("Condensor", "#8fd3ffff"), ("Filter", "#f1ece0ff"),
-                                         ("Meter", "#dfe6ecff"), ("Separator", "#c7ced4ff")])]
-    animation = a.clip("main_5_zva.ToolAnimation_82", 1, named=buttons + icons + [("movTxt", tool_text, at(0, -2000))])
+    a.comment("Each movTxt: one frame per interface language, labelled with its code, holding that language's texts")
+    a.comment("in its device font; toolText is the settings page's title.")
+    tool_text = a.texts([("tools", 0, -260, 9000, 760, 600), ("tools_hint", 0, 420, 9000, 520, 320)], cls="toolText")
+    names = {n: a.texts([(n, 0, 0, 2800, 460, 300)], sheet=False) for n in TOOLS}
+    pictures = {n: pictogram(a, n) for n in TOOLS}
+    tile = a.rounded(2200, 2200, 300, "#ffffffff", "30:" + STEEL_DARK)
+    # The five tools with an icon carry their caption there; the other four in the button.
+    with_icon = ["Blender", "Condensor", "Filter", "Meter", "Separator"]
+    grid = {n: (-3000 + 3000 * (k % 3), -2600 + 3300 * (k // 3)) for k, n in enumerate(TOOLS)}
+    buttons = [("btn" + n, a.clip(None, 1, parts=[tile] + pictures[n],
+                                  named=[] if n in with_icon else [("movTxt", names[n], at(0, 1420))]), at(*grid[n]))
+               for n in TOOLS]
+    icons = [("icon" + n, a.clip(None, 1, named=[("movTxt", names[n])]), at(grid[n][0], grid[n][1] + 1420)) for n in with_icon]
+    animation = a.clip("main_5_zva.ToolAnimation_82", 1, named=buttons + icons + [("movTxt", tool_text, at(0, -5200))])
     a.comment("Setting: the sheet stands on its origin at its bottom edge; the page places it half a screen down.")
-    a.clip("Setting", 1, named=[("back", a.clip(None, 1, parts=[a.rect(12800, 22720, PANEL + "f0", y=-11360)])),
-                                ("Animation", animation), ("btnClose", a.clip(None, 1, parts=[a.circle(400, INK + "ff")]), at(5400, -7400))])
+    bar = a.rect(460, 70, "#ffffffff")
+    close_mark = a.clip(None, 1, parts=[a.circle(400, INK + "ff"), (bar, at(0, 0, 1.0, math.pi / 4)), (bar, at(0, 0, 1.0, -math.pi / 4))])
+    a.clip("Setting", 1, named=[("back", a.clip(None, 1, parts=[a.rect(12800, 22720, PANEL + "f6", y=-11360)])),
+                                ("Animation", animation), ("btnClose", close_mark, at(5400, -7400))])
     demos = []
-    for n in ["Zivuru", "Blender", "Burner", "Condensor", "Filter", "Lid", "Match", "Meter", "Separator"]:
+    for k, n in enumerate(TOOLS):
         hand = a.circle(300, "#f2c9a8ff", "20:#8a6a50")
-        demo = a.clip(None, 30, parts=[hand], named=[("movTxt", tool_text, at(0, 2400))], motion=rise(30, -1600, 2000))
+        frame = a.rounded(11600, 9000, 400, "#ffffff00")
+        help_text = a.texts([(n, 0, -3900, 10400, 700, 520), (n + "_help", 0, 2600, 10400, 1500, 380, INK + "ff", True),
+                             ("tap_to_close", 0, 3900, 10400, 500, 280, STEEL_DARK + "ff")], sheet=False)
+        art = [(p, at(0, -800, 2.2)) for p in pictures[n]]
+        demo = a.clip(None, 30, parts=[(hand, at(-1600, 400))] + [frame] + art, named=[("movTxt", help_text)],
+                      motion=lambda f: at(-1600 + 3200 * (f - 1) / 29, 400 - 1200 * math.sin(math.pi * (f - 1) / 29)))
         demos.append((n, demo))
     a.comment("VideoShow: the nine demonstrations, each an animation from frame 2.")
-    a.clip("VideoShow", 1, named=[("back", a.clip(None, 1, parts=[a.rect(12800, 12000, "#ffffffee")]))] + demos)
+    a.clip("VideoShow", 1, named=[("back", a.clip(None, 1, parts=[a.rect(12800, 12000, "#fffffffa")]))] + demos)
 
     # Icons of the document class.
     a.comment("MenuIcon and ZivuruIcon: frames 1, 2 and 11 are the looks the code picks.")
@@ -356,10 +453,21 @@ def draw(a):
            hidden={"iconNew"}, spans=[(None, a.rect(120, 600, INK + "ff"), 2, 2)])
     a.clip("InfoIcon2", 2, parts=[a.circle(700, "#ffffffcc", "30:" + INK)], spans=[(None, a.circle(120, INK + "ff"), 2, 2)])
     a.clip("ArrowIn", 1, named=[("arrow", a.clip(None, 1, parts=[a.polygon([(0, -800), (500, 0), (160, 0), (160, 800), (-160, 800), (-160, 0), (-500, 0)], "#ffffffee", "30:" + INK)]))])
-    a.clip("welcome", 1, parts=[a.rounded(9000, 2400, 300, PANEL + "ee", "30:" + INK)],
-           named=[("txtDemo", a.text_field(8400, 800), at(0, -400)), ("txtDemo2", a.text_field(8400, 800), at(0, 500))])
+    a.comment("welcome: the first run's banner; its movTxt carries the greeting in each language.")
+    greeting = a.texts([("welcome", 0, -420, 8400, 720, 560), ("welcome_hint", 0, 420, 8400, 900, 340, INK + "ff", True)], sheet=False)
+    a.clip("welcome", 1, parts=[a.rounded(9000, 2400, 300, PANEL + "f6", "30:" + INK)],
+           named=[("txtDemo", a.text_field(8400, 800), at(0, -400)), ("txtDemo2", a.text_field(8400, 800), at(0, 500)),
+                  ("movTxt", greeting)])
     a.clip("dragger", 1, parts=[a.circle(300, "#ffffff66")])
     a.clip("infoIcon", 1, parts=[a.circle(300, "#ffffff66"), a.rect(80, 300, INK + "ff")])
+    a.comment("NameDisplay, Title and popUp: the name label, the shelf's page title and the chemical card.")
+    a.clip("NameDisplay", 1, named=[("txtName", a.text_field(9000, 700, "#1e2a38ff"))])
+    title_words = a.texts([("shelf", 0, 0, 5600, 640, 460, "#f4f1e8ff")], sheet=False)
+    a.clip("Title", 1, parts=[a.rounded(6000, 760, 380, INK + "e6", "20:" + EQUATION_EDGE)], named=[("movTxt", title_words)])
+    card_words = a.texts([("card", 0, 0, 8000, 600, 400)], sheet=False)
+    a.clip("popUp", 1, parts=[a.rounded(9000, 5200, 360, PANEL + "fa", "30:" + INK), a.rect(8200, 30, INK + "66", y=-1700)],
+           named=[("movTxt", card_words, at(0, -2150)), ("txtName", a.text_field(8000, 800), at(0, -1000)),
+                  ("txtInfo", a.text_field(8000, 2800), at(0, 900))])
     a.comment("Logo_1: plays once; its class stops and hides it at 107.")
     a.clip("main_5_zva.Logo_1", 107, parts=[flask, flask_full], motion=lambda f: at(0, 0, min(1.0, 0.2 + f / 30)))
 
@@ -379,12 +487,20 @@ def sheet_text():
     out = ["movie version=23 frame=0,12800,0,22720 rate=30", "FileAttributes flags=0x08", "SetBackgroundColor color=#e9eef2"]
     out += a.lines
     columns, cell_w, cell_h = 6, 12800 // 6, 22720 // 12
-    for n, (cid, _) in enumerate(a.sheet):
+    # Each cell: the clip in its upper part, its class name under it.
+    labels, places = [], []
+    for n, (cid, cls) in enumerate(a.sheet):
         b = a.bounds.get(cid, [-1000, 1000, -1000, 1000])
-        scale = min(0.85 * cell_w / max(1, b[1] - b[0]), 0.85 * cell_h / max(1, b[3] - b[2]), 1.0)
+        scale = min(0.85 * cell_w / max(1, b[1] - b[0]), 0.7 * cell_h / max(1, b[3] - b[2]), 1.0)
         x = cell_w * (n % columns) + cell_w // 2 - scale * (b[0] + b[1]) / 2
-        y = cell_h * (n // columns) + cell_h // 2 - scale * (b[2] + b[3]) / 2
-        out.append(f"PlaceObject version=2 depth={n + 1} id={cid} matrix={matrix_text(at(x, y, round(scale, 4)))}")
+        y = cell_h * (n // columns) + cell_h * 2 // 5 - scale * (b[2] + b[3]) / 2
+        places.append(f"PlaceObject version=2 depth={2 * n + 1} id={cid} matrix={matrix_text(at(x, y, round(scale, 4)))}")
+        label = a.new_id()
+        labels.append(f"DefineEditText id={label} bounds=0,{cell_w},0,240 flags=0x1008 font={a.font('en')} height=150 "
+                      f'color={INK}ff layout=2,0,0,0,0 text="{cls.split(".")[-1]}"')
+        places.append(f"PlaceObject version=2 depth={2 * n + 2} id={label} "
+                      f"matrix={matrix_text(at(cell_w * (n % columns), cell_h * (n // columns) + cell_h - 260))}")
+    out += labels + places
     out += ["ShowFrame"] * 107 + ["End"]
     return "\n".join(out) + "\n"
 

@@ -280,6 +280,9 @@ void CTAppController::openSystemLog()
     std::string logs;
     if (!m_player->globals().fileManager().logsFolder(logs))
         return;
+    m_traceLog = std::make_unique<std::ofstream>(logs + "/trace.txt", std::ios::binary | std::ios::app);
+    if (!*m_traceLog)
+        m_traceLog.reset();
     auto file = std::make_shared<std::ofstream>(logs + "/system.txt", std::ios::binary | std::ios::app);
     if (!*file)
         return;
@@ -289,6 +292,22 @@ void CTAppController::openSystemLog()
         file->flush();
     });
     m_systemLogOpen = true;
+}
+
+void CTAppController::traceLine(std::string_view line)
+{
+    if (line.substr(0, 4) == "vm: ")
+        line.remove_prefix(4);
+    if (m_traceLog) {
+        m_traceLog->write(line.data(), std::streamsize(line.size()));
+        m_traceLog->put('\n');
+        // A window's log is read while it runs; a headless run's when it ends.
+        if (!m_options.headless)
+            m_traceLog->flush();
+    }
+    FILE* to = m_options.headless ? m_out : m_options.traceToStderr ? m_err : nullptr;
+    if (to)
+        std::fprintf(to, "%.*s\n", int(line.size()), line.data());
 }
 
 // enterOXM and the runtime entry: the descriptor file, the version check,
@@ -315,11 +334,7 @@ bool CTAppController::enterRuntime()
 
     coreplayer::SessionOptions session;
     session.url = m_url;
-    session.trace = [this](std::string_view line) {
-        if (line.substr(0, 4) == "vm: ")
-            line.remove_prefix(4);
-        std::fprintf(m_out, "%.*s\n", int(line.size()), line.data());
-    };
+    session.trace = [this](std::string_view line) { traceLine(line); };
     std::string failure = "the player refused the entry";
     coreplayer::PlayerEntryGuard::enter(*m_player, [&] {
         // The root content plays on the host's VM core, its code on the

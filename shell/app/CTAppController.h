@@ -95,6 +95,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -184,6 +185,10 @@ struct ShellOptions {
     // The user's answer to the location permission request (--geo-auth).
     coreplayer::LocationPermission locationAnswer = coreplayer::LocationPermission::NotDetermined;
     int32_t renderWorkers = -1;             // -1: the device's own; 0: off; n: n band workers
+    // The content's trace lines go to Documents/Logs/trace.txt in the
+    // sandbox; headless also to the output stream (the road of scripted
+    // runs), in a window to the error stream only with this set.
+    bool traceToStderr = false;
     ShellRunObserver* observer = nullptr;   // not owned
 };
 
@@ -278,8 +283,10 @@ private:
     // report with the error's id after the text.
     bool fail(int id, const std::string& text);
     void teardown();
-    // System log lines (native extensions write them) go to Documents/Logs/system.txt.
+    // System log lines (native extensions write them) go to Documents/Logs/system.txt,
+    // the content's trace lines to Documents/Logs/trace.txt.
     void openSystemLog();
+    void traceLine(std::string_view line);
     // The stage's View and the stage view's fingers over it, for pointer
     // input from the input file or the window.
     void openStage();
@@ -334,6 +341,7 @@ private:
     bool m_terminated = false;
     bool m_inSystemExit = false;    // ending because the system asked: a window close runs at once
     bool m_systemLogOpen = false;
+    std::unique_ptr<std::ofstream> m_traceLog;
     std::unique_ptr<coreplayer::MovieStage> m_stage;
     std::unique_ptr<platform::RunLoop> m_loop;
     // The stage view's display timer while play() runs: slow while the

@@ -39,6 +39,7 @@ using qorex::tools::ToolSpec;
 
 constexpr OptionSpec kOptions[] = {
     { "headless", "", "run without a window (else an SDL2 window paced at the movie's rate)" },
+    { "trace", "", "in a window, the content's trace lines go to standard error too (they always go to Documents/Logs/trace.txt in the sandbox, and headless to standard output)" },
     { "paced", "", "headless frames at the movie's rate on the real clock, as a window's are" },
     { "frames", "N", "frames to run (default 3 headless; a window runs until it is closed)" },
     { "png", "DIR", "write frames there as frame-NNNN.png" },
@@ -126,7 +127,7 @@ static int runTool(int argc, char** argv)
     qorex::ScopedCompiledBlock vibration(&qorex::scriptblocks::vibration::descriptor);
     qorex::ScopedCompiledBlock greeter(&qorex::scriptblocks::greeter::descriptor);
     qorex::ScopedCompiledBlock lab(&qorex::scriptblocks::lab::descriptor);
-    // Standard output carries the content's trace lines; the runtime's own log goes to standard error.
+    // Standard output carries the content's trace lines of a headless run; the runtime's own log goes to standard error.
     VMPI_setLogCallback([](const char* text) { fputs(text, stderr); });
     // The options end at the first "--"; the launch arguments the content
     // sees are the whole command line.
@@ -153,6 +154,7 @@ static int runTool(int argc, char** argv)
     run.headless = options->has("headless");
     run.framesGiven = options->has("frames");
     run.paced = options->has("paced");
+    run.traceToStderr = options->has("trace");
     int64_t frames = run.frames;
     if (!options->integer("frames", 1, 1000000, frames, status))
         return status;

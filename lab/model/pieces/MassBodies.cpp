@@ -335,6 +335,19 @@ void MassBodies::initForm(Env env, OxmObject* self, double mass, OxmObject* chem
     script::callProperty(env, self->atom(), names::init, {kFalseAtom});
 }
 
+void MassBodies::setLook(Env env, OxmObject* self, double frame, double height, double angle)
+{
+    Atom que0 = atomOrNull(MassSlots::get_que0(self));
+    Atom shape = script::getProperty(env, notNull(env, que0), called::ImageColor);
+    script::callProperty(env, shape, called::gotoAndStop, {number(env, frame)});
+    script::callProperty(env, que0, called::changeSize, {number(env, height)});
+    script::callProperty(env, que0, called::changeRotation, {number(env, angle / kPi * 180)});
+    dress(env, self, notNull(env, MassSlots::get_chem(self)));
+    Atom body = bodyOf(self);
+    if (isObjectAtom(body))
+        script::callProperty(env, body, called::SetAngle, {number(env, angle)});
+}
+
 void MassBodies::copyForm(Env env, OxmObject* self, OxmObject* reagent, bool morph)
 {
     reagent = notNull(env, reagent);

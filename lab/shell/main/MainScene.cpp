@@ -70,9 +70,6 @@ Atom child(Env env, Atom object, std::string_view name) { return get(env, object
 Atom make(Env env, std::string_view qualifiedName) { return qorex::script::construct(env, script::requiredDefinition(env, qualifiedName)); }
 
 // The static table, in its order: the field and the class of its object.
-// The name display, the shelf's page title and the chemical card are not
-// built yet: their fields stay null, and the steps that use them pass over
-// them.
 struct StaticPart {
     const char* field;
     std::string_view cls;
@@ -86,6 +83,7 @@ constexpr std::array kStaticParts {
     StaticPart {"MainBlender", called::classes::Blender},
     StaticPart {"MainLiquid", called::classes::Liquid},
     StaticPart {"MainInfoBox", called::classes::InfoBox},
+    StaticPart {"MainNameDisplay", called::classes::NameDisplay},
     StaticPart {"MainGas", called::classes::Gas},
     StaticPart {"ReagentPlace", called::classes::Sprite},
     StaticPart {"MassPlace", called::classes::Sprite},
@@ -107,6 +105,8 @@ constexpr std::array kStaticParts {
     StaticPart {"MainCooler", called::classes::Cooler},
     StaticPart {"MainRuler", called::classes::Ruler},
     StaticPart {"gasEffect", called::classes::Effect},
+    StaticPart {"pageName", called::classes::Title},
+    StaticPart {"mainPopup", called::classes::popUp},
     StaticPart {"m_sprite", called::classes::Sprite},
 };
 
@@ -153,6 +153,8 @@ constexpr std::array<const char*, 9> kDemonstrationsByLanguage {"Blender", "Mete
 constexpr std::array<const char*, 9> kDemonstrationsByLayout {"Match", "Burner", "Lid", "Zivuru", "Blender",
     "Separator", "Condensor", "Meter", "Filter"};
 constexpr std::array<const char*, 5> kSettingIcons {"iconBlender", "iconMeter", "iconCondensor", "iconSeparator", "iconFilter"};
+// The tool buttons whose caption is drawn in the button itself.
+constexpr std::array<const char*, 4> kCaptionedButtons {"btnZivuru", "btnBurner", "btnLid", "btnMatch"};
 
 bool isDisplayObject(Env env, Atom value)
 {
@@ -291,6 +293,9 @@ void Scene::localiseArtwork()
         localise(child(m_env, video, name));
     for (const char* name : kSettingIcons)
         localise(child(m_env, animation, name));
+    for (const char* name : kCaptionedButtons)
+        localise(child(m_env, animation, name));
+    localise(part("movWelcome"));
 }
 
 // 6. The logo plays once, in the middle of the screen.

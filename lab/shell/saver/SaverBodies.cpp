@@ -52,6 +52,7 @@ constinit Literal kServer {"Server"};
 constinit Literal kBegin {"Begin"};
 constinit Literal kLiquidRecords {"aqliquid"};
 constinit Literal kPieceRecords {"amass"};
+constinit Literal kPieceLooks {"amasslook"};
 using namespace ::lab::script::display;
 
 // The shared object's data object; null without a shared object.
@@ -132,7 +133,8 @@ bool sameChemical(Env env, Atom part, Atom chem)
 }
 
 // Each element of the stored Array under 'key' that reads as a record of
-// 'numberCount' numbers goes to 'restore'; the others are traced and skipped.
+// 'numberCount' numbers goes to 'restore' with its index; the others are
+// traced and skipped.
 template<typename Restore>
 void restoreRecords(Env env, ClassClosure* self, Atom data, const Literal& key, size_t numberCount, Restore&& restore)
 {
@@ -151,8 +153,25 @@ void restoreRecords(Env env, ClassClosure* self, Atom data, const Literal& key, 
             ::lab::script::trace(env, self, "Saver: skipped the stored record \"" + text(env, record) + "\" of " + key.text() + ": " + stored.why);
             continue;
         }
-        restore(stored);
+        restore(stored, i);
     }
+}
+
+// The stored look of the piece at 'index': a picture frame of the artwork,
+// a height above 0 and a finite angle; false for anything else.
+bool storedLook(Env env, Atom data, uint32_t index, double& frame, double& height, double& angle)
+{
+    Atom looks = script::getProperty(env, data, kPieceLooks);
+    if (!script::isType(env, looks, BuiltinClassId::Array) || index >= ::lab::script::arrayLength(env, looks))
+        return false;
+    Atom fields = script::callProperty(env, script::toAtom(env, script::toString(env, ::lab::script::getIndexed(env, looks, index))),
+        called::split, {textAtom(env, kSeparator)});
+    if (::lab::script::arrayLength(env, fields) != 3)
+        return false;
+    frame = script::toNumber(env, ::lab::script::getIndexed(env, fields, 0u));
+    height = script::toNumber(env, ::lab::script::getIndexed(env, fields, 1u));
+    angle = script::toNumber(env, ::lab::script::getIndexed(env, fields, 2u));
+    return frame >= 1 && frame <= 37 && frame == std::floor(frame) && std::isfinite(height) && height > 0 && std::isfinite(angle);
 }
 
 } // namespace
@@ -183,6 +202,7 @@ void SaverBodies::static_Save(Env env, ClassClosure* self)
     // lists, then 4. the flush.
     const ::lab::saver::VesselRecords records = ::lab::saver::vesselRecords(env, blockClass(env, classes::main::names::self));
     script::setProperty(env, data, kPieceRecords, script::callProperty(env, records.pieces, called::concat));
+    script::setProperty(env, data, kPieceLooks, script::callProperty(env, records.looks, called::concat));
     script::setProperty(env, data, kLiquidRecords, script::callProperty(env, records.liquid, called::concat));
     flush(env, self);
 }
@@ -195,7 +215,7 @@ void SaverBodies::static_Load(Env env, ClassClosure* self)
         Atom column = mainStaticSlots::get_MainLiquid(main);
         // Every liquid component first, then every piece.
         if (!isNullOrUndefinedAtom(column)) {
-            restoreRecords(env, self, data, kLiquidRecords, 2, [&](const StoredRecord& r) {
+            restoreRecords(env, self, data, kLiquidRecords, 2, [&](const StoredRecord& r, uint32_t) {
                 // A dissolved component comes back dissolved, with its own
                 // mass: through addVolume it would come back undissolved (or,
                 // for a ready-made solution, as half its mass and more water).
@@ -217,10 +237,18 @@ void SaverBodies::static_Load(Env env, ClassClosure* self)
         // A piece formed for a mass m has a body of kBodyShare^2 m, and a
         // record holds the body's mass: the piece is formed for the mass
         // that gives that body back.
-        restoreRecords(env, self, data, kPieceRecords, 4, [&](const StoredRecord& r) {
+        // Its look, stored beside it, gives it back its picture and angle.
+        restoreRecords(env, self, data, kPieceRecords, 4, [&](const StoredRecord& r, uint32_t index) {
             script::callProperty(env, main->atom(), called::addMass,
                 {script::toAtom(env, ::lab::pieces::formMassForBody(r.numbers[0])), r.chem, script::toAtom(env, r.numbers[1]),
                     script::toAtom(env, r.numbers[2]), script::toAtom(env, r.numbers[3])});
+            double frame = 0, height = 0, angle = 0;
+            if (!storedLook(env, data, index, frame, height, angle))
+                return;
+            Atom piece = ::lab::script::getIndexed(env, ::lab::script::notNull(env, mainStaticSlots::get_MassLib(main))->atom(),
+                textAtom(env, ::lab::pieces::pieceKey(mainStaticSlots::get_MassId(main))));
+            if (isObjectAtom(piece))
+                script::callProperty(env, piece, called::setLook, {script::toAtom(env, frame), script::toAtom(env, height), script::toAtom(env, angle)});
         });
     }
     SaverStaticSlots::set_restored(self, true);
@@ -286,7 +314,7 @@ VesselRecords vesselRecords(qorex::script::Env env, qorex::ClassClosure* main)
 {
     using namespace qorex;
     using namespace qorex::scriptblocks::lab;
-    VesselRecords out {script::newArray(env), script::newArray(env)};
+    VesselRecords out {script::newArray(env), script::newArray(env), script::newArray(env)};
     Atom column = mainStaticSlots::get_MainLiquid(main);
     if (!isNullOrUndefinedAtom(column)) {
         Atom components = script::getProperty(env, column, called::chemList);
@@ -304,6 +332,11 @@ VesselRecords vesselRecords(qorex::script::Env env, qorex::ClassClosure* main)
         Atom name = script::getProperty(env, script::getProperty(env, piece, called::chem), called::CName);
         ::lab::script::push(env, out.pieces,
             joined(env, {name, script::callProperty(env, piece, called::getMass), script::callProperty(env, piece, called::getTemp), script::getProperty(env, piece, kX), script::getProperty(env, piece, kY)}));
+        Atom shape = script::getProperty(env, script::getProperty(env, piece, called::que0), called::ImageColor);
+        Atom body = script::getProperty(env, piece, called::body);
+        ::lab::script::push(env, out.looks,
+            joined(env, {script::getProperty(env, shape, called::currentFrame), script::getProperty(env, shape, kHeight),
+                            isObjectAtom(body) ? script::callProperty(env, body, called::GetAngle) : script::toAtom(env, 0)}));
         return true;
     });
     return out;

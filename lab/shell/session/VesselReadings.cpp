@@ -7,6 +7,7 @@
 #include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/LabCalledNames.h"
 
+#include "lab/model/pieces/PieceRegistry.h"
 #include "lab/model/support/LabScript.h"
 #include "lab/shell/code/SessionCode.h"
 #include "lab/shell/saver/VesselRecords.h"
@@ -52,6 +53,7 @@ std::vector<std::string> storedRecords(Env env, Atom data, const char* key)
 }
 
 double number(Env env, Atom value) { return qorex::script::toNumber(env, value); }
+std::string shortest(double value);
 
 // The lines of a text field's text (either line end).
 std::vector<std::string> lines(Env env, qorex::OxmObject* field)
@@ -121,6 +123,15 @@ void read(Env env, coreplayer::PlayerSession& session, VesselReading& out)
     const saver::VesselRecords records = saver::vesselRecords(env, main);
     out.components = texts(env, records.liquid);
     out.pieces = texts(env, records.pieces);
+    out.looks = texts(env, records.looks);
+    ::lab::pieces::forEachPiece(env, main, [&](Atom piece) {
+        if (!qorex::script::toBoolean(env, piece) || !qorex::script::toBoolean(env, script::getNamed(env, piece, "Life")))
+            return true;
+        Atom picture = script::getNamed(env, piece, "que0");
+        out.bounds.push_back(shortest(number(env, script::getNamed(env, picture, "width"))) + ","
+            + shortest(number(env, script::getNamed(env, picture, "height"))));
+        return true;
+    });
 }
 
 std::string listOf(const std::vector<std::string>& records)
@@ -158,7 +169,8 @@ std::string describe(const VesselReading& r)
         + " reactions=" + std::to_string(r.reactionsSeen);
     if (r.liquid)
         line += " volume=" + shortest(r.volume) + " colour=" + shortest(r.colour) + " temp=" + shortest(r.temperature) + " pouring=" + (r.pouring ? "1" : "0");
-    line += " liquid=" + listOf(r.components) + " pieces=" + listOf(r.pieces) + " meter=" + (r.meterShown ? "1" : "0")
+    line += " liquid=" + listOf(r.components) + " pieces=" + listOf(r.pieces) + " looks=" + listOf(r.looks)
+        + " bounds=" + listOf(r.bounds) + " meter=" + (r.meterShown ? "1" : "0")
         + " meter-rows=" + listOf(r.meterRows) + " stored-liquid=" + listOf(r.storedLiquid)
         + " stored-pieces=" + listOf(r.storedPieces) + " stored-begin=" + (r.storedBegin.empty() ? "none" : r.storedBegin);
     return line;

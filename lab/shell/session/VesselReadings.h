@@ -29,6 +29,8 @@ struct VesselReading {
     bool pouring = false;                  // the liquid pours out over the rim
     std::vector<std::string> components;   // the liquid's components: name^mass^temp^isSolute
     std::vector<std::string> pieces;       // the live pieces in id order: name^mass^temp^x^y
+    std::vector<std::string> looks;        // and their looks: frame^height^angle
+    std::vector<std::string> bounds;       // and their pictures' drawn width,height in pixels
     bool meterShown = false;               // the meter panel is slid in
     std::vector<std::string> meterRows;    // its rows as shown: name|reading
     std::vector<std::string> storedLiquid; // the shared object's "aqliquid" records
@@ -42,7 +44,7 @@ std::string readVessel(coreplayer::PlayerSession& session, VesselReading& out);
 
 // One line of 'reading' for a readings file: "welcome=... save=... restored=0|1
 // reactions=N volume=... colour=... temp=... pouring=0|1 liquid=[r;r] pieces=[r;r]
-// meter=0|1 meter-rows=[name|reading;...] stored-liquid=[...] stored-pieces=[...]
+// looks=[r;r] bounds=[w,h;w,h] meter=0|1 meter-rows=[name|reading;...] stored-liquid=[...] stored-pieces=[...]
 // stored-begin=...".
 std::string describe(const VesselReading& reading);
 

@@ -68,6 +68,13 @@ void eachClip(Env env, OxmObject* self, void (*action)(Env, Atom))
 
 void stopClip(Env env, Atom clip) { script::callProperty(env, clip, called::stop); }
 void hideClip(Env env, Atom clip) { in::setVisible(env, clip, false); }
+// A demonstration takes no touches: a tap anywhere on the panel reaches
+// its back and ends it.
+void passTouches(Env env, Atom clip)
+{
+    script::setProperty(env, clip, called::mouseEnabled, kFalseAtom);
+    script::setProperty(env, clip, called::mouseChildren, kFalseAtom);
+}
 
 } // namespace
 
@@ -132,6 +139,7 @@ void VideoShowBodies::instanceInit(Env env, OxmObject* self)
     coreplayer::eventbodies::constructBase(env, self, {});
     eachClip(env, self, &stopClip);
     eachClip(env, self, &hideClip);
+    eachClip(env, self, &passTouches);
 }
 
 void VideoShowBodies::Show(Env env, OxmObject* self, String* name)

@@ -18,6 +18,7 @@
 #include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/liquid/LiquidScript.h"
+#include "lab/model/db/ChemNames.h"
 #include "lab/ui/basic/UiScript.h"
 #include "lab/ui/library/ShelfScript.h"
 #include "player/events/bodies/EventBodySupport.h"
@@ -104,7 +105,7 @@ void ReagentBodies::init(Env env, OxmObject* self)
     ui::setNumber(env, format, called::letterSpacing, 2);
     script::setProperty(env, ::lab::script::notNull(env, ReagentNameSlots::get_txtName(label))->atom(), called::defaultTextFormat, format);
     script::callMethod(env, label, classes::ReagentName::init);
-    setText(env, ReagentNameSlots::get_txtName(label), shown(env, ChemSlots::get_DName(Slots::get_chem(self))));
+    setText(env, ReagentNameSlots::get_txtName(label), shown(env, ::lab::shownFormula(env, Slots::get_chem(self))));
     script::setProperty(env, label->atom(), kMouseEnabled, kFalseAtom);
     ui::setNumber(env, label->atom(), kAlpha, 1);
     update(env, self);
@@ -174,7 +175,7 @@ void ReagentBodies::DoSwapText(Env env, OxmObject* self)
     OxmObject* second = ReagentNameSlots::get_txtName2(label);
     if (Slots::get_swapK(self) != 1) {
         setText(env, second, ::lab::script::textAtom(env, ""));
-        setText(env, first, shown(env, ChemSlots::get_DName(chem)));
+        setText(env, first, shown(env, ::lab::shownFormula(env, chem)));
         Slots::set_swapK(self, 1);
         return;
     }

@@ -1,9 +1,9 @@
 // InfoBox on the typed layer: the box of balanced equations. Each reaction
 // becomes one line of HTML text, every chemical in the colour of its state
-// at room temperature (white solids, blue liquids, grey gases) with the
-// digits of its formula as subscripts, and is written once until the box
-// forgets: 15 s after the last line the box fades out, and 5 s after that
-// the equations it showed may show again.
+// at room temperature (white solids, blue liquids, light grey gases, all
+// on a dark panel) with the digits of its formula as subscripts, and is
+// written once until the box forgets: 15 s after the last line the box
+// fades out, and 5 s after that the equations it showed may show again.
 
 #include "scriptblocks/lab/classes/Au_Discovery.h"
 #include "scriptblocks/lab/classes/Chem.h"
@@ -212,8 +212,10 @@ String* InfoBoxBodies::getStateFont(Env env, OxmObject* self, OxmObject* c, Stri
 {
     ClassClosure* macro = ::lab::script::blockClass(env, classes::Macro::names::self);
     const double state = ChemBodies::getState(env, ::lab::script::notNull(env, c), MacroStaticSlots::get_TEMP(macro));
+    // Gases are a light grey: every state's colour stands out from the
+    // box's dark panel by at least 4.5:1.
     const char* colour = state == 1 ? "#FFFFFF" : state == 2 ? "#33CCFF"
-                                                             : "#666666";
+                                                             : "#AAAAAA";
     return fontTag(env, self, colour, s);
 }
 

@@ -16,6 +16,7 @@
 #include "scriptblocks/lab/classes/Subscriptor.h"
 #include "scriptblocks/lab/LabCalledNames.h"
 
+#include "lab/model/db/ChemNames.h"
 #include "lab/ui/basic/UiScript.h"
 #include "lab/ui/panels/PanelScript.h"
 #include "player/events/bodies/EventBodySupport.h"
@@ -48,7 +49,7 @@ std::string deci(Env env, double value)
 
 std::string nameOf(Env env, OxmObject* chem)
 {
-    return ::lab::script::utf8(panel::subscripted(env, ChemSlots::get_DName(::lab::script::notNull(env, chem))));
+    return ::lab::script::utf8(panel::subscripted(env, ::lab::shownFormula(env, chem)));
 }
 
 // The components of a layer's chemList, in index order; entries that are not objects are passed over.

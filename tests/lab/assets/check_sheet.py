@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Renders the lab's contact sheet twice: check_sheet.py QVXRUN SHEET REFERENCE_DIR [--update].
 
-Frame N of the sheet shows every clip at its own frame N: frames 1 to 5 give
-toolText in each language, 2, 11 and 52 Effect's labelled animations, 31
-and 37 ImageColor's liquid frames. Both runs must give the same bytes, and
+Frame N of the sheet shows every clip at its own frame N, its class name
+under it: frames 1 to 5 give the texts in each language, 2, 11 and 52
+Effect's labelled animations, 31 and 37 ImageColor's liquid frames. Both runs must give the same bytes, and
 the same bytes as the reference PNGs, which were looked at by eye;
 --update writes new references."""
 import filecmp

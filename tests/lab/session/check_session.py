@@ -12,8 +12,8 @@ as scripts/main --headless plays it.
 - The second start restores what the first one saved: it reads back the
   records of the first start's last save, and once its saver has loaded,
   the liquid's records (component, mass, temperature), its volume, colour
-  and temperature, and the pieces' masses, temperatures and places equal
-  those of the saved vessel; the shared-object file
+  and temperature, and the pieces' masses, temperatures, places, pictures,
+  angles and drawn bounds equal those of the saved vessel; the shared-object file
   holds the records of the last save.
 - A shared-object file of random bytes starts an empty lab whose next save
   replaces the file with one the start after it reads back.
@@ -169,6 +169,19 @@ with tempfile.TemporaryDirectory() as root:
             check("the pieces come back with their masses", len(back["pieces"]) == len(stored["stored-pieces"]) and
                   all(abs(float(a.split("^")[1]) - float(b.split("^")[1])) <= 1e-6 * float(b.split("^")[1])
                       for a, b in zip(back["pieces"], stored["stored-pieces"])), f"{back['pieces']} / {stored['stored-pieces']}")
+            # And with the look they were saved with (frame^height^angle: the
+            # picture's frame and height, the body's angle), so that each
+            # piece's picture is drawn as large and as turned as it was: its
+            # bounds are the saved ones but for the frame it has moved since.
+            looks = list(zip(back.get("looks", []), saved.get("looks", [])))
+            check("the pieces come back with their pictures and angles", looks and len(back["looks"]) == len(saved["looks"]) and all(
+                a.split("^")[0] == b.split("^")[0] and abs(float(a.split("^")[1]) - float(b.split("^")[1])) <= 0.05
+                and abs(float(a.split("^")[2]) - float(b.split("^")[2])) <= 0.01 for a, b in looks),
+                f"{back.get('looks')} / {saved.get('looks')}")
+            bounds = list(zip(back.get("bounds", []), saved.get("bounds", [])))
+            check("the pieces' drawn bounds are the saved ones", bounds and len(back["bounds"]) == len(saved["bounds"]) and all(
+                abs(float(p) - float(q)) <= 1 for a, b in bounds for p, q in zip(a.split(","), b.split(","))),
+                f"{back.get('bounds')} / {saved.get('bounds')}")
             # The liquid's temperature is its components' mean by mass.
             parts = [(float(r.split("^")[1]), float(r.split("^")[2])) for r in stored["stored-liquid"]]
             mean = sum(m * t for m, t in parts) / sum(m for m, _ in parts)

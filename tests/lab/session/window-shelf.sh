@@ -8,7 +8,9 @@
 # before it, both scaled to the window's size. The window runs on the wall
 # clock, so each tap waits for what the window shows, not for a time: it
 # comes once a screenshot is nearer to the session's frame just before that
-# tap than to the frames around it. Exit 77 (skipped) without Xvfb,
+# tap than to the frames around it. The content's trace lines go to the
+# sandbox's log, not to the terminal; a Control-pinch released leaves the
+# window as it was. Exit 77 (skipped) without Xvfb,
 # xwininfo, xdotool, xwd or ImageMagick.
 # Usage: window-shelf.sh QRISHELL BUNDLE LABSESSION SESSION_DIR
 set -uo pipefail
@@ -85,6 +87,21 @@ show() {   # RATIO TARGET OTHER...
 # once the button has come to rest in its corner (well nearer that frame
 # than the others, which a button still on its way is not).
 show 1 "$first" "$closed" "$second"
+# A Control-drag is a pinch of two fingers; once it is released the window
+# shows what it showed before it (the stage where it was, no band).
+shoot
+cp "$work/shot.png" "$work/before-pinch.png"
+xdotool mousemove --sync $((left + 320 * width / 640)) $((top + 560 * height / 1136)) keydown ctrl mousedown 1
+for step in $(seq 12); do
+  xdotool mousemove --sync $((left + (320 + 10 * step) * width / 640)) $((top + (560 + 25 * step) * height / 1136))
+  sleep 0.03
+done
+xdotool mouseup 1 keyup ctrl
+sleep 1.5
+shoot
+pinched="$(compare -metric RMSE "$work/shot.png" "$work/before-pinch.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/')"
+echo "the window after a pinch and its release: ${pinched} from before it"
+awk -v p="$pinched" 'BEGIN { exit !(p < 0.02) }' || { echo "the pinch left the window changed" >&2; cp "$work/shot.png" "${TMPDIR:-/tmp}/lab-window-pinch.png"; exit 1; }
 click "$x" "$y"
 show 0.25 "$second" "$first" "$open"
 click "$x2" "$y2"
@@ -97,3 +114,8 @@ to_open="$(distance "$open")" to_closed="$(distance "$closed")"
 echo "the window's screenshot: ${to_open} from the open shelf, ${to_closed} from the welcome"
 awk -v o="$to_open" -v c="$to_closed" 'BEGIN { exit !(o < c / 2) }' || { echo "the window does not show the open shelf" >&2; cp "$work/shot.png" "${TMPDIR:-/tmp}/lab-window-shot.png"; exit 1; }
 [[ "$status" == "0" ]] || { echo "qrishell ended with status $status" >&2; exit 1; }
+# The content's trace lines go to the sandbox's log, not to the window's
+# terminal: the first tap traces the welcome's progress, 1.
+trace="$work/sandbox/Documents/Logs/trace.txt"
+grep -qx '1' "$trace" 2>/dev/null || { echo "$trace does not hold the first tap's trace line" >&2; exit 1; }
+if grep -qx '1' "$work/window.log"; then echo "the window's terminal shows the content's trace lines" >&2; exit 1; fi

@@ -11,6 +11,7 @@
 
 #include "gc/config/GCConfig.h"
 
+#include "scriptblocks/lab/classes/Loc.h"
 #include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/ids/DatabaseIds.h"
 #include "scriptblocks/lab/ids/SaverIds.h"
@@ -264,6 +265,27 @@ void laterRun()
         const std::string shown = text(std::string(part) + ".visible");
         EXPECT_TRUE(shown == "false" || text(part) == "null") << part << " is shown";
     }
+    // The name display, the shelf's title and the chemical card: built,
+    // placed, empty, taking no touches, their words in the interface language.
+    std::string language;
+    ASSERT_EQ(session().run([&](Env env) {
+        language = script::utf8(ids::LocStaticSlots::get_LG(script::blockClass(env, ids::classes::Loc::names::self)));
+    }), "");
+    for (const char* part : {"MainNameDisplay", "pageName", "mainPopup"}) {
+        EXPECT_EQ(text(std::string(part) + ".mouseEnabled"), "false") << part;
+        EXPECT_EQ(text(std::string(part) + ".mouseChildren"), "false") << part;
+    }
+    EXPECT_NEAR(number("MainNameDisplay.x"), kWidth * 0.5, 0.05);
+    EXPECT_NEAR(number("MainNameDisplay.y"), kHeight * 0.5, 0.05);
+    EXPECT_EQ(text("MainNameDisplay.txtName.text"), "");
+    EXPECT_EQ(text("MainNameDisplay.txtName.autoSize"), "center");
+    EXPECT_NEAR(number("pageName.x"), kWidth * 0.5, 0.05);
+    EXPECT_NEAR(number("pageName.y"), kHeight * 0.05, 0.05);
+    EXPECT_EQ(text("pageName.movTxt.currentLabel"), language);
+    EXPECT_EQ(text("mainPopup.movTxt.currentLabel"), language);
+    EXPECT_EQ(text("mainPopup.txtName.text"), "");
+    EXPECT_EQ(text("mainPopup.txtInfo.text"), "");
+    EXPECT_EQ(text("mainPopup.txtInfo.wordWrap"), "true");
 }
 
 // The display order: the children present, back to front, are those of
@@ -301,7 +323,8 @@ void displayOrder()
     }), "");
     EXPECT_EQ(shown, expected);
     // The parts every build has are all there.
-    for (const char* always : {"EffectPlace", "MainLiquid", "MassPlace", "MainGas", "ReagentLibrary", "LibraryMenuIcon", "m_sprite"})
+    for (const char* always : {"MainNameDisplay", "EffectPlace", "MainLiquid", "MassPlace", "MainGas", "ReagentLibrary", "LibraryMenuIcon",
+             "mainPopup", "m_sprite"})
         EXPECT_NE(std::find(shown.begin(), shown.end(), always), shown.end()) << always;
 }
 

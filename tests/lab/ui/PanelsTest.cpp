@@ -227,7 +227,7 @@ void freshVessel()
 const std::string kSize = "26.127999999999997";
 std::string white(const std::string& s) { return "<FONT COLOR='#FFFFFF' SIZE='" + kSize + "'>" + s + "</FONT>"; }
 std::string blue(const std::string& s) { return "<FONT COLOR='#33CCFF' SIZE='" + kSize + "'>" + s + "</FONT>"; }
-std::string grey(const std::string& s) { return "<FONT COLOR='#666666' SIZE='" + kSize + "'>" + s + "</FONT>"; }
+std::string grey(const std::string& s) { return "<FONT COLOR='#AAAAAA' SIZE='" + kSize + "'>" + s + "</FONT>"; }
 const std::string kPlus = white(" + ");
 const std::string kArrow = white("  ->  ");
 
@@ -289,7 +289,7 @@ TEST(InfoBox, TheTextFieldShowsTheLineInItsColours)
             uint32_t colour;
         };
         // 2Na + | 2H₂O | ␣␣->␣␣2NaOH + | H₂
-        const Run runs[] = {{0, 6, 0xFFFFFF}, {6, 10, 0x33CCFF}, {10, 24, 0xFFFFFF}, {24, 26, 0x666666}};
+        const Run runs[] = {{0, 6, 0xFFFFFF}, {6, 10, 0x33CCFF}, {10, 24, 0xFFFFFF}, {24, 26, 0xAAAAAA}};
         for (const Run& r : runs) {
             for (int i = r.begin; i < r.end; ++i) {
                 Atom format = l.call(field, "getTextFormat", {l.n(i), l.n(i + 1)});

@@ -134,7 +134,9 @@ def main():
     for k, name in enumerate(buttons):
         path = os.path.join(out, f"demo-{name}.input")
         with open(path, "w") as f:
-            f.write(f"# The {name} button, then the panel.\n400 mouse 3 {119 + round(50.4 * k)} 568\n405 mouse 4 {119 + round(50.4 * k)} 568\n"
+            # The buttons stand in three rows of three on the page.
+            x, y = 171 + 149 * (k % 3), 439 + 164 * (k // 3)
+            f.write(f"# The {name} button, then the panel.\n400 mouse 3 {x} {y}\n405 mouse 4 {x} {y}\n"
                     "1500 mouse 3 320 600\n1505 mouse 4 320 600\n")
         shots = []
         for run_ in range(2):

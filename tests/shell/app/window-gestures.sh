@@ -37,7 +37,7 @@ heard() { grep -v -e '^frame ' -e '^exiting$' "$1"; }
 for mode in gestures touches; do
   "$qrishell" "$bundle" --headless --frames 200 --seed 5 --input "$work/fingers.txt" -- "$mode" >"$work/headless.log" 2>&1 || {
     echo "$mode: the headless run failed" >&2; cat "$work/headless.log" >&2; exit 1; }
-  SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" --seed 5 -- "$mode" >"$work/window.log" 2>&1 &
+  SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" --trace --seed 5 -- "$mode" >"$work/window.log" 2>&1 &
   run=$!
   find_window qrishell
   stage_in_window 640 1136

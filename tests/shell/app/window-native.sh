@@ -13,7 +13,7 @@ export FONTCONFIG_FILE="$4"
 for tool in Xvfb xwd xwininfo convert compare identify; do command -v "$tool" >/dev/null || exit 77; done
 source "$(dirname "$0")/xvfb-start.sh"
 start_xvfb 800x1200x24
-DISPLAY="$display" SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" --seed 1 -- nativeinput >"$work/window.log" 2>&1 &
+DISPLAY="$display" SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" --trace --seed 1 -- nativeinput >"$work/window.log" 2>&1 &
 run=$!
 shown=""
 window_shows qrishell "$golden" && shown=1

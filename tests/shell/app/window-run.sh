@@ -13,7 +13,7 @@ for tool in Xvfb xwd xwininfo convert compare identify; do command -v "$tool" >/
 source "$(dirname "$0")/xvfb-start.sh"
 start_xvfb 800x1200x24
 "$qrishell" "$bundle" --headless --frames 2 --seed 5 --png "$work/headless" --snapshots 1 >/dev/null 2>&1 || exit 1
-DISPLAY="$display" SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" --seed 5 >"$work/window.log" 2>&1 &
+DISPLAY="$display" SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" --trace --seed 5 >"$work/window.log" 2>&1 &
 run=$!
 shown=""
 window_shows qrishell "$work/headless/frame-0001.png" && shown=1

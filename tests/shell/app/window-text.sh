@@ -24,7 +24,7 @@ export DISPLAY="$display"
 setxkbmap -layout fr || { echo "setxkbmap could not set the French keymap" >&2; exit 1; }
 keymap="$(xkbcomp -w 0 -xkb "$display" - 2>/dev/null)"
 grep -q '\<eacute\>' <<<"$keymap" || { echo "the server's keymap has no key for é" >&2; exit 1; }
-SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" --seed 5 -- textinput >"$work/window.log" 2>&1 &
+SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" --trace --seed 5 -- textinput >"$work/window.log" 2>&1 &
 run=$!
 find_window qrishell
 stage_in_window 640 1136

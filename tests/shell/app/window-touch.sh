@@ -14,7 +14,7 @@ for tool in Xvfb xwininfo xdotool; do command -v "$tool" >/dev/null || exit 77; 
 source "$(dirname "$0")/xvfb-start.sh"
 start_xvfb 800x1200x24
 export DISPLAY="$display"
-SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" --seed 5 >"$work/window.log" 2>&1 &
+SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" --trace --seed 5 >"$work/window.log" 2>&1 &
 run=$!
 find_window qrishell
 stage_in_window 640 1136

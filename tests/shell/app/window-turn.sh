@@ -11,7 +11,7 @@ for tool in Xvfb xwininfo xdotool; do command -v "$tool" >/dev/null || exit 77; 
 source "$(dirname "$0")/xvfb-start.sh"
 start_xvfb 800x600x24
 export DISPLAY="$display"
-SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" -- orientation autoorients >"$work/window.log" 2>&1 &
+SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" --trace -- orientation autoorients >"$work/window.log" 2>&1 &
 run=$!
 find_window qrishell
 sleep 0.5
