@@ -33,34 +33,13 @@
 namespace coreplayer::test {
 namespace {
 
-void endMovie(qvx::QvxWriter& w, int frames)
-{
-    for (int f = 0; f < frames; ++f)
-        w.showFrame();
-    w.end();
-}
-
 // Three frames at 4 a second: the root movie's second frame comes at
-// 250 ms, with the worker loop's second tick.
-std::vector<uint8_t> guestMovie(const char* guestRoot)
-{
-    qvx::QvxWriter w = workerMovieWriter();
-    w.doTvxReference(workerBlock());
-    w.symbolClass({ { 0, guestRoot } });
-    endMovie(w, 3);
-    return w.finish();
-}
-
-// The guest movie as binary data 5, bound to GuestMovieBytes.
+// 250 ms, with the worker loop's second tick. The guest movie is the
+// host's binary data 5, bound to GuestMovieBytes.
 std::vector<uint8_t> hostMovie(const char* hostRoot = "WorkerHostRoot", const char* guestRoot = "WorkerGuestRoot")
 {
-    qvx::QvxWriter w = workerMovieWriter();
-    const std::vector<uint8_t> guest = guestMovie(guestRoot);
-    w.defineBinaryData(5, guest);
-    w.doTvxReference(workerBlock());
-    w.symbolClass({ { 5, "GuestMovieBytes" }, { 0, hostRoot } });
-    endMovie(w, 3);
-    return w.finish();
+    const std::vector<uint8_t> guest = workerMovie(guestRoot, nullptr, 3);
+    return workerMovie(hostRoot, &guest, 3);
 }
 
 const std::vector<std::string> kHostLines { "supported=true", "primordial=true", "state=new", "reply=hello ping",

@@ -6,7 +6,6 @@
 
 #include "tests/player/session/WorkerMovies.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/TestFolders.h"
 
 #include "player/session/PlayerSession.h"
 #include "scriptblocks/workertest/WorkertestBlockIds.h"
@@ -31,41 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of its own, removed afterwards.
-class Folder {
-public:
-    Folder()
-    {
-        std::string path = qx::test::temporaryPath("qx-shell-workers-XXXXXX");
-        m_root = mkdtemp(path.data()) ? path.c_str() : "";
-    }
-    ~Folder()
-    {
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
-    }
-    const std::string& root() const { return m_root; }
-
-private:
-    std::string m_root;
-};
-
-std::vector<uint8_t> movieOf(const char* rootClass, const std::vector<uint8_t>* guest)
-{
-    qvx::QvxWriter w = coreplayer::test::workerMovieWriter();
-    if (guest)
-        w.defineBinaryData(5, *guest);
-    w.doTvxReference(coreplayer::test::workerBlock());
-    if (guest)
-        w.symbolClass({ { 5, "GuestMovieBytes" }, { 0, rootClass } });
-    else
-        w.symbolClass({ { 0, rootClass } });
-    for (int f = 0; f < 3; ++f)
-        w.showFrame();
-    w.end();
-    return w.finish();
-}
-
 // The bundle: its Info.plist, its descriptor and main.qvx.
 void writeBundle(const fs::path& bundle)
 {
@@ -80,8 +44,8 @@ void writeBundle(const fs::path& bundle)
         << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<application xmlns=\"http://ns.mirel.com/qri/application/3.9\">\n"
            "<id>com.example.workers</id><versionNumber>1.0</versionNumber><filename>workers</filename>\n"
            "<initialWindow><content>main.qvx</content></initialWindow>\n</application>\n";
-    const std::vector<uint8_t> guest = movieOf("EventGuestRoot", nullptr);
-    const std::vector<uint8_t> host = movieOf("EventHostRoot", &guest);
+    const std::vector<uint8_t> guest = coreplayer::test::workerMovie("EventGuestRoot", nullptr, 3);
+    const std::vector<uint8_t> host = coreplayer::test::workerMovie("EventHostRoot", &guest, 3);
     std::ofstream(bundle / "main.qvx", std::ios::binary).write(reinterpret_cast<const char*>(host.data()), std::streamsize(host.size()));
 }
 
@@ -116,19 +80,20 @@ private:
 TEST(QrishellWorkers, ARootMoviesWorkerAndChannelEventsReachItsListeners)
 {
     qorex::ScopedCompiledBlock code(&qorex::scriptblocks::workertest::descriptor);
-    Folder bundle, sandbox;
-    ASSERT_FALSE(bundle.root().empty());
-    ASSERT_FALSE(sandbox.root().empty());
-    writeBundle(bundle.root());
+    // The test's own folder, removed after it.
+    const fs::path bundle = fs::path(testing::TempDir()) / "workers.bundle";
+    const fs::path sandbox = fs::path(testing::TempDir()) / "sandbox";
+    writeBundle(bundle);
+    fs::create_directories(sandbox);
     WorkerEnd end;
     ShellOptions options;
-    options.bundle = bundle.root();
-    options.sandbox = sandbox.root();
+    options.bundle = bundle.string();
+    options.sandbox = sandbox.string();
     options.frames = 12;
     options.framesGiven = true;
     options.arguments = {"qrishell"};
     options.observer = &end;
-    const fs::path outPath = fs::path(sandbox.root()) / "out.txt";
+    const fs::path outPath = fs::path(testing::TempDir()) / "out.txt";
     FILE* out = std::fopen(outPath.c_str(), "w");
     ASSERT_NE(out, nullptr);
     int status = 0;
