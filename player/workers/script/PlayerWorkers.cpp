@@ -125,7 +125,7 @@ void PlayerMessageChannelObject::updatePort()
         [channel](WorkerEventPort& port) { channel->removeListener(&port); });
 }
 
-void PlayerMessageChannelObject::portDelivered(WorkerEventPort::Kind kind, int32_t value)
+void PlayerMessageChannelObject::portDelivered(WorkerEventPort::Kind kind, int32_t)
 {
     if (kind == WorkerEventPort::kChannelMessage) {
         if (hears(eventtype::kChannelMessage))
@@ -134,8 +134,11 @@ void PlayerMessageChannelObject::portDelivered(WorkerEventPort::Kind kind, int32
             ++m_unreported;
         return;
     }
-    if (kind == WorkerEventPort::kChannelState && value != m_lastState) {
-        m_lastState = value;
+    // The state as it is now on this thread: a change reported after a
+    // later one (closing after closed) makes no second event.
+    const int32_t state = channel() ? int32_t(channel()->state()) : m_lastState;
+    if (kind == WorkerEventPort::kChannelState && state != m_lastState) {
+        m_lastState = state;
         if (hears(eventtype::kChannelState))
             dispatch(eventtype::kChannelState);
     }

@@ -5,7 +5,8 @@
 // A Worker with "workerState" listeners hears its isolate enter running
 // and terminated (an exception counts as terminated); a MessageChannel
 // with "channelMessage" listeners hears each message that arrives, and one
-// with "channelState" listeners each new state. Adding the first message
+// with "channelState" listeners each state the channel has when the change
+// reaches it and it has not reported yet. Adding the first message
 // listener reports at once, one event each, the messages that arrived
 // while none listened and still wait. The events are plain Events; the
 // listeners read state or receive themselves.
