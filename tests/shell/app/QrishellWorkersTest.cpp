@@ -10,6 +10,7 @@
 #include "player/session/PlayerSession.h"
 #include "scriptblocks/workertest/WorkertestBlockIds.h"
 #include "shell/app/CTAppController.h"
+#include "tests/shell/app/ControllerRuns.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 #include "vm/exec/workers/Aggregate.h"
 #include "vm/exec/workers/Isolate.h"
@@ -17,8 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -93,17 +92,9 @@ TEST(QrishellWorkers, ARootMoviesWorkerAndChannelEventsReachItsListeners)
     options.framesGiven = true;
     options.arguments = {"qrishell"};
     options.observer = &end;
-    const fs::path outPath = fs::path(testing::TempDir()) / "out.txt";
-    FILE* out = std::fopen(outPath.c_str(), "w");
-    ASSERT_NE(out, nullptr);
-    int status = 0;
-    {
-        CTAppController controller(options, out, stderr);
-        status = controller.run();
-    }
-    std::fclose(out);
-    EXPECT_EQ(status, 0);
-    std::ifstream in(outPath);
+    const test::ControllerRun run = test::runController(options);
+    EXPECT_EQ(run.status, 0);
+    std::istringstream in(run.trace);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("worker ", 0) != 0 && line.rfind("construct: ", 0) != 0)
