@@ -128,7 +128,7 @@ std::unique_ptr<qorex::WorkerEntry> WorkerMovieLauncher::entryFor(std::vector<ui
 
 SessionWorkers::SessionWorkers(PlayerSession& session, std::string url, WorkerLineSink lines)
     : m_launcher(session.player().globals(), std::move(url), std::move(lines))
-    , m_primordial(&session.core(), &m_launcher)
+    , m_primordial(&session.core(), &m_launcher, m_states.get())
 {
     // The root movie's workers may have the application's privileges only
     // when it has them.

@@ -22,6 +22,7 @@
 // destructor) asks every worker to end, which stops their loops, and waits
 // for their threads; it comes before the root session goes.
 
+#include "player/workers/script/WorkerEventPort.h"
 #include "vm/builtins/workers/PrimordialWorker.h"
 #include "vm/exec/workers/Isolate.h"
 
@@ -75,6 +76,9 @@ public:
 
 private:
     WorkerMovieLauncher m_launcher;
+    // The workers' state events (player/workers/script): the aggregate
+    // tells it until finish.
+    std::shared_ptr<WorkerStateRelay> m_states = std::make_shared<WorkerStateRelay>();
     qorex::PrimordialWorker m_primordial;
 };
 

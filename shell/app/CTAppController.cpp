@@ -17,6 +17,7 @@
 #include "player/events/helpers/EventHelpers.h"
 #include "player/core/clock/FrameClock.h"
 #include "player/session/PlayerSession.h"
+#include "player/session/SessionWorkers.h"
 #include "player/session/RunSandbox.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/runloop/RunLoop.h"
@@ -341,6 +342,11 @@ bool CTAppController::enterRuntime()
         // application's toplevel, in the main movie's context.
         session.host = {host.core(), host.applicationRealm(), host.createMainMovieLoader(m_url)};
         m_session = std::make_unique<coreplayer::PlayerSession>(*m_player, std::move(session));
+        // Workers the root content starts play their movies as the root
+        // movie's URL, their lines printed as they come.
+        m_workers = std::make_unique<coreplayer::SessionWorkers>(*m_session, m_url, [this](std::string_view line) {
+            std::fprintf(m_out, "%.*s\n", int(line.size()), line.data());
+        });
         // The extensions the bundle lists, their script libraries played
         // into the session, exist before the root content's code first
         // runs. Each one that cannot be loaded is silently absent.
@@ -1227,6 +1233,10 @@ void CTAppController::teardown()
         coreplayer::setNativeTextHost(m_player->oxmCore(), nullptr);
     if (m_windows)
         m_windows->forget();
+    // The workers end first: their threads are waited for while the root
+    // content's core, the primordial worker's, still stands.
+    if (m_workers)
+        m_workers->finish(m_player != nullptr);
     m_touches.reset();
     m_mouse.reset();
     m_fingerLines.reset();
@@ -1256,6 +1266,7 @@ void CTAppController::teardown()
             m_textHost.reset();
             m_stage.reset();
             m_extensionLibraries.reset();
+            m_workers.reset();
             m_session.reset();
         });
     } else {
@@ -1263,6 +1274,7 @@ void CTAppController::teardown()
         (void)m_textHost.release();
         (void)m_stage.release();
         (void)m_extensionLibraries.release();
+        m_workers.reset();
         (void)m_session.release();
     }
     // The exit handler tears the player down and destroys it, the globals,

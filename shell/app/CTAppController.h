@@ -110,6 +110,7 @@ class NativeWindowObject;
 class MovieStage;
 class PlayerToplevel;
 class PlayerSession;
+class SessionWorkers;
 class RunSandbox;
 struct StageSetup;
 }
@@ -324,6 +325,10 @@ private:
     bool m_hostMade = false;         // the runtime host exists until the teardown's exit handler
     coreplayer::CTPlayer* m_player = nullptr;
     std::unique_ptr<coreplayer::PlayerSession> m_session;
+    // The root content's workers, each playing a movie on its own thread
+    // (SessionWorkers.h); their lines go to the output as they come. They
+    // end before the session goes.
+    std::unique_ptr<coreplayer::SessionWorkers> m_workers;
     // The extensions' library movies, on the session's timeline host.
     std::unique_ptr<services::ExtensionLibraries> m_extensionLibraries;
     PlatformEventListener m_events;

@@ -321,6 +321,10 @@ public:
     SObject* hitTestShapesAt(const render::SPOINT& viewTwips);
     // View twips to the list's sub-samples.
     render::SPOINT toSubsamples(const render::SPOINT& viewTwips) const;
+    // View twips back through the stage matrix (the stage's scale and
+    // alignment) to stage twips, in doubles, so that whole and half
+    // pixels stay exact; a stage matrix without an inverse leaves the point.
+    render::FloatPoint viewToStageTwips(double viewTwipsX, double viewTwipsY) const;
     void clearHitTestCache();
 
     // ---- Placement (DisplayListPlacement.cpp) ----

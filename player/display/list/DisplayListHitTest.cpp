@@ -72,6 +72,19 @@ render::SPOINT DisplayList::toSubsamples(const render::SPOINT& viewTwips) const
     return { scale(viewTwips.x), scale(viewTwips.y) };
 }
 
+render::FloatPoint DisplayList::viewToStageTwips(double viewTwipsX, double viewTwipsY) const
+{
+    const render::MATRIX& m = m_stageMatrix;
+    const double a = render::MATRIX::getA(m), b = render::MATRIX::getB(m);
+    const double c = render::MATRIX::getC(m), d = render::MATRIX::getD(m);
+    const double determinant = a * d - b * c;
+    if (determinant == 0)
+        return { float(viewTwipsX), float(viewTwipsY) };
+    const double perTwip = double(antialiasFactor()) / kTwipsPerPixel;
+    const double px = viewTwipsX * perTwip - m.tx, py = viewTwipsY * perTwip - m.ty;
+    return { float((d * px - c * py) / determinant), float((a * py - b * px) / determinant) };
+}
+
 bool DisplayList::keepsHitOverCandidate(SObject* hit, SObject* candidate, int32_t bestDistance) const
 {
     const render::SRECT r = hit->getStageBounds(SObject::InParentSpace(), SObject::kWithStrokes).r;

@@ -395,6 +395,10 @@ public:
     TwipsPoint globalToLocal(const TwipsPoint& stage, bool device = false) const;
     // The same in floats, for event coordinates that keep their fractions.
     render::FloatPoint globalToLocalF(const render::FloatPoint& stage, bool device = false) const;
+    // A pointer's point in view twips (what the View and the input lines
+    // give) in the node's space, in twips: through the stage's scale and
+    // alignment when the node is on a display list, else taken as stage twips.
+    render::FloatPoint viewToLocalF(double viewTwipsX, double viewTwipsY) const;
     TwipsPoint localToGlobal(const TwipsPoint& local, bool device = false) const;
     bool mapsOffList() const;
     // The subtree's bounds on the stage: stage twips, or with 'toTwips' the

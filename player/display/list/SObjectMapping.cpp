@@ -282,6 +282,13 @@ render::FloatPoint SObject::globalToLocalF(const render::FloatPoint& stage, bool
     return inverseAppliedF(chainMatrix(this, device), stage);
 }
 
+render::FloatPoint SObject::viewToLocalF(double viewTwipsX, double viewTwipsY) const
+{
+    if (const DisplayList* list = getDisplayList())
+        return globalToLocalF(list->viewToStageTwips(viewTwipsX, viewTwipsY));
+    return globalToLocalF(render::FloatPoint {float(viewTwipsX), float(viewTwipsY)});
+}
+
 render::SRECT SObject::localToGlobalRect(bool toTwips)
 {
     const DisplayList* list = getDisplayList();

@@ -647,15 +647,15 @@ bool dispatchAccelerometerEvent(EventDispatcherObject* self, String* type, bool 
 
 namespace {
 
-// The stage point (view twips) in the target node's space, in pixels.
-void localPixels(EventDispatcherObject* target, double stageX, double stageY, double& x, double& y)
+// The pointer's point (view twips) in the target node's space, in pixels.
+void localPixels(EventDispatcherObject* target, double viewX, double viewY, double& x, double& y)
 {
     SObject* node = target->displayNode();
     if (!node) {
         x = y = __builtin_nan("");
         return;
     }
-    const render::FloatPoint local = node->globalToLocalF(render::FloatPoint {float(stageX), float(stageY)});
+    const render::FloatPoint local = node->viewToLocalF(viewX, viewY);
     x = local.x / double(kTwipsPerPixel);
     y = local.y / double(kTwipsPerPixel);
 }
@@ -671,8 +671,8 @@ OxmObject* accessibleRelated(EventDispatcherObject* target, EventDispatcherObjec
 
 } // namespace
 
-bool dispatchMouseEvent(EventDispatcherObject* target, String* type, bool bubbles, bool cancelable, double stageX,
-                        double stageY, EventDispatcherObject* related, int32_t delta, int32_t clickCount,
+bool dispatchMouseEvent(EventDispatcherObject* target, String* type, bool bubbles, bool cancelable, double viewX,
+                        double viewY, EventDispatcherObject* related, int32_t delta, int32_t clickCount,
                         const PointerButtons& buttons, bool* dispatched, bool relative)
 {
     Options options;
@@ -680,14 +680,14 @@ bool dispatchMouseEvent(EventDispatcherObject* target, String* type, bool bubble
     return raise(target, type, [&]() -> EventObject* {
         PlayerOxmCore* core = target->playerCore();
         double x, y;
-        localPixels(target, stageX, stageY, x, y);
+        localPixels(target, viewX, viewY, x, y);
         EventObject* event = makeEvent(target, classes::MouseEvent::id, type, bubbles, cancelable,
                                        {core->doubleToAtom(x), core->doubleToAtom(y), atomOf(accessibleRelated(target, related)),
                                         kFalseAtom, kFalseAtom, kFalseAtom, atomOf(buttons.left || buttons.middle || buttons.right),
                                         core->intToAtom(delta), kFalseAtom, kFalseAtom, core->intToAtom(clickCount)});
         if (relative) {
             if (auto* mouse = dynamic_cast<MouseEventObject*>(event)) {
-                mouse->setMovement(stageX, stageY);
+                mouse->setMovement(viewX, viewY);
             }
         }
         return event;

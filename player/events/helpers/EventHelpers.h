@@ -140,13 +140,14 @@ struct PointerButtons {
     bool middle = false;
     bool right = false;
 };
-// A MouseEvent at the stage point (view twips; its local position is the
-// point in the target's space, in pixels). 'related' is dropped unless
+// A MouseEvent at the pointer's point (view twips; its local position is
+// the point in the target's space, in pixels, through the stage's scale
+// and alignment; touch and gesture events alike). 'related' is dropped unless
 // both it and the target may reach each other's code. With 'relative' the
 // movement fields are the point itself. 'dispatched' (may be null) is set
 // when an event was made.
-bool dispatchMouseEvent(EventDispatcherObject* target, qorex::String* type, bool bubbles, bool cancelable, double stageX,
-                        double stageY, EventDispatcherObject* related, int32_t delta, int32_t clickCount,
+bool dispatchMouseEvent(EventDispatcherObject* target, qorex::String* type, bool bubbles, bool cancelable, double viewX,
+                        double viewY, EventDispatcherObject* related, int32_t delta, int32_t clickCount,
                         const PointerButtons& buttons, bool* dispatched = nullptr, bool relative = false);
 bool dispatchTouchEvent(EventDispatcherObject* target, qorex::String* type, bool bubbles, bool cancelable,
                         const TouchEventData& sample, EventDispatcherObject* related, bool* dispatched = nullptr);

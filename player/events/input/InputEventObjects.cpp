@@ -75,9 +75,8 @@ void TouchEventObject::setNativeSamples(std::unique_ptr<uint32_t[]> words, uint3
 }
 
 // Samples of the input path are in view pixels: mapped once, when first
-// read, from the view's device sub-samples back through the stage matrix
-// (the stage's scale and alignment) and the display root's matrix into
-// stage pixels, in doubles, so that whole and half pixels stay exact.
+// read, back through the stage's scale and alignment and the display
+// root's matrix into stage pixels (SObject::viewToLocalF).
 void TouchEventObject::convertSamples()
 {
     SObject* node = nodeOfTarget(target());
@@ -85,21 +84,13 @@ void TouchEventObject::convertSamples()
     SObject* root = list ? list->root() : nullptr;
     if (!root)
         return;
-    render::MATRIX own = root->matrix(), stage = list->stageMatrix(), m;
-    render::MATRIX::concat(own, stage, m);
-    const double a = render::MATRIX::getA(m), b = render::MATRIX::getB(m);
-    const double c = render::MATRIX::getC(m), d = render::MATRIX::getD(m);
-    const double determinant = a * d - b * c;
-    if (determinant == 0)
-        return;
-    const double subsamples = DisplayList::antialiasFactorOfNode(root);
     for (uint32_t i = 0; i + 1 < m_wordCount; i += 3) {
         float view[2];
         std::memcpy(&view[0], &m_words[i], sizeof(float));
         std::memcpy(&view[1], &m_words[i + 1], sizeof(float));
-        const double px = view[0] * subsamples - m.tx, py = view[1] * subsamples - m.ty;
-        const float x = float((d * px - c * py) / determinant / kTwipsPerPixel);
-        const float y = float((a * py - b * px) / determinant / kTwipsPerPixel);
+        const render::FloatPoint stage = root->viewToLocalF(double(view[0]) * kTwipsPerPixel, double(view[1]) * kTwipsPerPixel);
+        const float x = float(double(stage.x) / kTwipsPerPixel);
+        const float y = float(double(stage.y) / kTwipsPerPixel);
         std::memcpy(&m_words[i], &x, sizeof(float));
         std::memcpy(&m_words[i + 1], &y, sizeof(float));
     }

@@ -51,6 +51,9 @@ enum : int32_t {
     kAllComplete = 347,
     kHttpResponseStatus = 381,
     kThrottle = 500,
+    kWorkerState = 531,
+    kChannelMessage = 532,
+    kChannelState = 533,
 };
 
 inline bool isTouchType(int32_t index)

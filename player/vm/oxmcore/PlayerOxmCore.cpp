@@ -144,6 +144,15 @@ bool PlayerOxmCore::isPackageName(const String* name) const
     return false;
 }
 
+namespace {
+
+// The builtin block's worker classes, which the player library declares in
+// their place as event dispatchers (player/workers/script).
+constexpr WithheldName kWorkerClassesOfThePlayer[] = {
+    {"zolvo.system", "Worker"}, {"zolvo.system", "WorkerDomain"}, {"zolvo.system", "MessageChannel"}};
+
+} // namespace
+
 // The builtin start-up: the execution manager, the hooks, the debugger, the
 // builtin block with its first toplevel. Natives the libraries do not bind
 // yet load, and raise Error 1001 when called.
@@ -155,6 +164,7 @@ void PlayerOxmCore::startBuiltins()
         attachDebugger(1);
     configuration().allowUnboundNatives = true;
     m_rooted->builtinDomain = Domain::create(this, nullptr);
+    m_rooted->builtinDomain->withhold(kWorkerClassesOfThePlayer);
     m_builtins = std::make_unique<BuiltinRuntime>(this, m_rooted->builtinDomain, builtinLibraryTables());
     m_startup->hooks.setDefaultToplevel(m_builtins->toplevel());
     registerPackages(scriptblocks::builtin::packageNames);

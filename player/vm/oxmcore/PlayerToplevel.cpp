@@ -6,6 +6,9 @@
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/PlayerCodeContext.h"
 #include "player/vm/realm/ScriptMovie.h"
+#include "scriptblocks/player/ids/MessageChannelIds.h"
+#include "scriptblocks/player/ids/WorkerDomainIds.h"
+#include "scriptblocks/player/ids/WorkerIds.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/dispatch/DispatchTable.h"
@@ -115,6 +118,12 @@ PlayerOxmCore* PlayerToplevel::playerCore() const { return static_cast<PlayerOxm
 PoolObject* PlayerToplevel::playerLibraryPool() const { return m_libraryCode->pool(); }
 
 ClassClosure* PlayerToplevel::playerClass(uint32_t id) { return m_playerClasses->getClass(BuiltinClassId(id)); }
+
+ClassClosure* PlayerToplevel::workerClass() { return playerClass(scriptblocks::player::classes::Worker::id); }
+
+ClassClosure* PlayerToplevel::workerDomainClass() { return playerClass(scriptblocks::player::classes::WorkerDomain::id); }
+
+ClassClosure* PlayerToplevel::messageChannelClass() { return playerClass(scriptblocks::player::classes::MessageChannel::id); }
 
 Traits* PlayerToplevel::playerClassTraits(uint32_t id) const
 {

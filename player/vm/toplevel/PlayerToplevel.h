@@ -83,6 +83,10 @@ public:
     qorex::ClassClosure* playerClass(uint32_t id);
     qorex::Traits* playerClassTraits(uint32_t id) const;
     qorex::ClassClosure* fillClassSlot(qorex::OxmObject* global, uint32_t index) override;
+    // The player library's worker classes, in place of the builtin block's.
+    qorex::ClassClosure* workerClass() override;
+    qorex::ClassClosure* workerDomainClass() override;
+    qorex::ClassClosure* messageChannelClass() override;
 
     // ---- Movies. ----
     ScriptMovie* movie() const { return m_movie; }

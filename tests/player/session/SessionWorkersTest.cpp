@@ -33,34 +33,13 @@
 namespace coreplayer::test {
 namespace {
 
-void endMovie(qvx::QvxWriter& w, int frames)
-{
-    for (int f = 0; f < frames; ++f)
-        w.showFrame();
-    w.end();
-}
-
 // Three frames at 4 a second: the root movie's second frame comes at
-// 250 ms, with the worker loop's second tick.
-std::vector<uint8_t> guestMovie()
+// 250 ms, with the worker loop's second tick. The guest movie is the
+// host's binary data 5, bound to GuestMovieBytes.
+std::vector<uint8_t> hostMovie(const char* hostRoot = "WorkerHostRoot", const char* guestRoot = "WorkerGuestRoot")
 {
-    qvx::QvxWriter w = workerMovieWriter();
-    w.doTvxReference(workerBlock());
-    w.symbolClass({ { 0, "WorkerGuestRoot" } });
-    endMovie(w, 3);
-    return w.finish();
-}
-
-// The guest movie as binary data 5, bound to GuestMovieBytes.
-std::vector<uint8_t> hostMovie()
-{
-    qvx::QvxWriter w = workerMovieWriter();
-    const std::vector<uint8_t> guest = guestMovie();
-    w.defineBinaryData(5, guest);
-    w.doTvxReference(workerBlock());
-    w.symbolClass({ { 5, "GuestMovieBytes" }, { 0, "WorkerHostRoot" } });
-    endMovie(w, 3);
-    return w.finish();
+    const std::vector<uint8_t> guest = workerMovie(guestRoot, nullptr, 3);
+    return workerMovie(hostRoot, &guest, 3);
 }
 
 const std::vector<std::string> kHostLines { "supported=true", "primordial=true", "state=new", "reply=hello ping",
@@ -86,8 +65,8 @@ std::vector<std::string> linesOf(const std::vector<std::string>& lines, const st
 // are finished (every worker ended) before the session goes.
 class WorkerRun {
 public:
-    WorkerRun()
-        : run(hostMovie(), true, [this](PlayerSession& session) {
+    explicit WorkerRun(std::vector<uint8_t> movie = hostMovie())
+        : run(std::move(movie), true, [this](PlayerSession& session) {
             m_workers = std::make_unique<SessionWorkers>(session, SessionOptions().url, [this](std::string_view line) {
                 std::lock_guard<std::mutex> hold(m_lock);
                 m_workerLines.emplace_back(line);
@@ -161,6 +140,30 @@ TEST(SessionWorkers, AWorkerPlaysTheMovieOfItsBytesOnItsOwnLoopUntilTerminated)
     EXPECT_EQ(workers.aggregate().activeCount(), 0);
     EXPECT_EQ(workers.aggregate().threadCount(), 0u);
     EXPECT_EQ(linesOf(workers.workerLines(), "worker 3: "), std::vector<std::string> {});
+}
+
+// A Worker and a MessageChannel are event dispatchers whose events come
+// from the worker's thread: the host hears its worker run, the three
+// messages waiting on its channel at once when it starts listening, the
+// channel close once the guest closed it and the host took the last
+// message, and then the worker it terminated end.
+TEST(SessionWorkers, WorkerAndChannelEventsReachTheListeningMovie)
+{
+    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::workertest::descriptor);
+    WorkerRun workers(hostMovie("EventHostRoot", "EventGuestRoot"));
+    SessionRun& run = workers.run;
+    const std::vector<std::string> constructed { "ready sent", "channelMessage 1", "channelMessage 2", "channelMessage 3" };
+    EXPECT_EQ(run.lines, constructed);
+    ASSERT_TRUE(qx::test::waitFor(
+        [&] {
+            run.tick();
+            return run.lines.size() >= constructed.size() + 4;
+        },
+        std::chrono::seconds(60), "the terminated worker's state event"));
+    std::vector<std::string> expected = constructed;
+    for (const char* line : { "workerState running", "channelState closed", "terminate=true", "workerState terminated" })
+        expected.emplace_back(line);
+    EXPECT_EQ(run.lines, expected);
 }
 
 // A movie played without workers (no primordial worker on its thread) is

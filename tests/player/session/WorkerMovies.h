@@ -6,6 +6,8 @@
 #include "tools/qvx/QvxWriter.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace coreplayer::test {
 
@@ -22,6 +24,24 @@ inline qvx::CompiledBlockId workerBlock()
     qvx::CompiledBlockId block;
     std::copy_n(qorex::scriptblocks::workertest::descriptor.identifier, block.size(), block.begin());
     return block;
+}
+
+// A movie of 'frames' frames whose root is 'rootClass'; with 'guest', that
+// movie's bytes are its binary data 5, bound to GuestMovieBytes.
+inline std::vector<uint8_t> workerMovie(const char* rootClass, const std::vector<uint8_t>* guest = nullptr, int frames = 1)
+{
+    qvx::QvxWriter w = workerMovieWriter();
+    if (guest)
+        w.defineBinaryData(5, *guest);
+    w.doTvxReference(workerBlock());
+    if (guest)
+        w.symbolClass({ { 5, "GuestMovieBytes" }, { 0, rootClass } });
+    else
+        w.symbolClass({ { 0, rootClass } });
+    for (int f = 0; f < frames; ++f)
+        w.showFrame();
+    w.end();
+    return w.finish();
 }
 
 } // namespace coreplayer::test

@@ -13,6 +13,15 @@
 // "enterFrame" it hears it sets its worker's shared property "frame" to
 // its current frame.
 //
+// EventHostRoot makes a worker from GuestMovieBytes (the EventGuestRoot
+// movie) with the channels "out" and "ready" to it, hears its
+// "workerState" ("workerState <state>"), starts it and waits for "ready";
+// only then it hears "channelMessage" on "out", so the three messages
+// waiting there are reported at once ("channelMessage <received>"), the
+// last of which closes the channel the guest closed. It hears
+// "channelState" on "out" ("channelState <state>") and terminates the
+// worker once the channel is closed ("terminate=<answer>").
+//
 // PrivilegeHostRoot makes a worker from GuestMovieBytes (the
 // PrivilegeGuestRoot movie) without and then with the application's
 // privileges, starts each and logs "privileged=<flag> <report>" with the
@@ -22,6 +31,8 @@
 // "dir/../b c.png" for its content.
 
 #include "scriptblocks/workertest/WorkertestScriptBodies.h"
+#include "scriptblocks/workertest/classes/EventGuestRoot.h"
+#include "scriptblocks/workertest/classes/EventHostRoot.h"
 #include "scriptblocks/workertest/classes/GuestMovieBytes.h"
 #include "scriptblocks/workertest/classes/PrivilegeGuestRoot.h"
 #include "scriptblocks/workertest/classes/PrivilegeHostRoot.h"
@@ -75,6 +86,11 @@ constinit script::Literal kStage {"stage"};
 constinit script::Literal kCurrentFrame {"currentFrame"};
 constinit script::Literal kRemoveEventListener {"removeEventListener"};
 constinit script::Literal kNativePath {"nativePath"};
+constinit script::Literal kOut {"out"};
+constinit script::Literal kStateHeard {"stateHeard"};
+constinit script::Literal kMessageHeard {"messageHeard"};
+constinit script::Literal kChannelHeard {"channelHeard"};
+constinit script::Literal kClose {"close"};
 
 // What the player running this code was given when it was set up: its
 // platform objects and its main display list's window options record.
@@ -205,6 +221,58 @@ void PrivilegeGuestRootBodies::instanceInit(script::Env env, OxmObject* self)
     core.corePlayer()->resolveURL(resolved, "dir/../b c.png", context);
     report += " resolved=" + resolved.url();
     script::callProperty(env, shared(env, currentWorker(env), "out"), kSend, {str(env, report.c_str())});
+}
+
+void EventHostRootBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    coreplayer::eventbodies::constructBase(env, self, {});
+    const Atom me = self->atom();
+    const Atom primordial = currentWorker(env);
+    const Atom domain = script::getProperty(env, env.toplevel()->workerDomainClass()->atom(), kCurrent);
+    const Atom bytes = script::construct(env, script::global(env, classes::GuestMovieBytes::names::self), {});
+    const Atom worker = script::callProperty(env, domain, kCreateWorker, {bytes});
+    script::setProperty(env, me, kWorker, worker);
+    const Atom out = script::callProperty(env, worker, kCreateMessageChannel, {primordial});
+    const Atom ready = script::callProperty(env, worker, kCreateMessageChannel, {primordial});
+    script::setProperty(env, me, kOut, out);
+    share(env, worker, "out", out);
+    share(env, worker, "ready", ready);
+    listen(env, worker, "workerState", script::getProperty(env, me, kStateHeard));
+    script::callProperty(env, worker, kStart);
+    log(env, "ready " + text(env, receive(env, ready)));
+    listen(env, out, "channelMessage", script::getProperty(env, me, kMessageHeard));
+    listen(env, out, "channelState", script::getProperty(env, me, kChannelHeard));
+}
+
+void EventHostRootBodies::stateHeard(script::Env env, OxmObject* self, OxmObject*)
+{
+    log(env, "workerState " + text(env, script::getProperty(env, script::getProperty(env, self->atom(), kWorker), kState)));
+}
+
+void EventHostRootBodies::messageHeard(script::Env env, OxmObject* self, OxmObject*)
+{
+    const Atom out = script::getProperty(env, self->atom(), kOut);
+    log(env, "channelMessage " + text(env, script::callProperty(env, out, kReceive, {kFalseAtom})));
+}
+
+void EventHostRootBodies::channelHeard(script::Env env, OxmObject* self, OxmObject*)
+{
+    const Atom out = script::getProperty(env, self->atom(), kOut);
+    const std::string state = text(env, script::getProperty(env, out, kState));
+    log(env, "channelState " + state);
+    if (state == "closed")
+        log(env, "terminate=" + text(env, script::callProperty(env, script::getProperty(env, self->atom(), kWorker), kTerminate)));
+}
+
+void EventGuestRootBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    coreplayer::eventbodies::constructBase(env, self, {});
+    const Atom worker = currentWorker(env);
+    const Atom out = shared(env, worker, "out");
+    for (const char* message : {"1", "2", "3"})
+        script::callProperty(env, out, kSend, {str(env, message)});
+    script::callProperty(env, out, kClose);
+    script::callProperty(env, shared(env, worker, "ready"), kSend, {str(env, "sent")});
 }
 
 void GuestMovieBytesBodies::instanceInit(script::Env env, OxmObject* self) { coreplayer::eventbodies::constructBase(env, self, {}); }

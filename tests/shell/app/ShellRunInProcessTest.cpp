@@ -16,6 +16,7 @@
 #include "scriptblocks/hello/HelloBlockIds.h"
 #include "shell/app/CTAppController.h"
 #include "shell/app/RuntimeHost.h"
+#include "tests/shell/app/ControllerRuns.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestFolders.h"
@@ -134,15 +135,7 @@ TEST(ShellRunInProcess, ALongRunDoesNotGrowTheHeapInUse)
             taps << ms << " touch-begin 1 50 60\n" << ms + 40 << " touch-end 1 50 60\n";
     }
     options.inputPath = input.string();
-    FILE* out = std::fopen("/dev/null", "w");
-    ASSERT_NE(out, nullptr);
-    int status = 0;
-    {
-        CTAppController controller(options, out, stderr);
-        status = controller.run();
-    }
-    std::fclose(out);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(test::runController(options).status, 0);
     ASSERT_GT(heap.at(kEarly), 0u);
     ASSERT_GT(heap.at(kLate), 0u);
     const long long grown = (long long)heap.at(kLate) - (long long)heap.at(kEarly);
@@ -198,19 +191,9 @@ TEST(ShellRunInProcess, TheHostsExitCodeIsTheStatusAfterAQuit)
         ShellOptions options = helloRun(sandbox, 30);
         options.inputPath = input.string();
         options.observer = &work;
-        FILE* out = std::tmpfile();
-        ASSERT_NE(out, nullptr);
-        int status = -1;
-        {
-            CTAppController controller(options, out, stderr);
-            status = controller.run();
-        }
-        std::rewind(out);
-        std::string trace;
-        for (int ch; (ch = std::fgetc(out)) != EOF;)
-            trace += char(ch);
-        std::fclose(out);
-        EXPECT_EQ(status, c.status);
+        const test::ControllerRun run = test::runController(options);
+        const std::string& trace = run.trace;
+        EXPECT_EQ(run.status, c.status);
         size_t exiting = 0;
         std::istringstream lines(trace);
         for (std::string line; std::getline(lines, line);)
@@ -221,19 +204,7 @@ TEST(ShellRunInProcess, TheHostsExitCodeIsTheStatusAfterAQuit)
 }
 
 // A run with its trace thrown away; its status.
-int runQuietly(const ShellOptions& options)
-{
-    FILE* out = std::fopen("/dev/null", "w");
-    if (!out)
-        return -1;
-    int status = -1;
-    {
-        CTAppController controller(options, out, stderr);
-        status = controller.run();
-    }
-    std::fclose(out);
-    return status;
-}
+int runQuietly(const ShellOptions& options) { return test::runController(options).status; }
 
 // The root content plays on what the runtime host made before it loaded:
 // its code runs on the host's VM core and the application's toplevel, of

@@ -28,26 +28,11 @@ namespace {
 
 using coreplayer::test::SessionRun;
 
-std::vector<uint8_t> movieOf(const std::vector<uint8_t>* guest, const char* rootClass)
-{
-    qvx::QvxWriter w = coreplayer::test::workerMovieWriter();
-    if (guest)
-        w.defineBinaryData(5, *guest);
-    w.doTvxReference(coreplayer::test::workerBlock());
-    if (guest)
-        w.symbolClass({ { 5, "GuestMovieBytes" }, { 0, rootClass } });
-    else
-        w.symbolClass({ { 0, rootClass } });
-    w.showFrame();
-    w.end();
-    return w.finish();
-}
-
 // The privilege host with the privilege guest's movie as its bytes.
 std::vector<uint8_t> hostMovie()
 {
-    const std::vector<uint8_t> guest = movieOf(nullptr, "PrivilegeGuestRoot");
-    return movieOf(&guest, "PrivilegeHostRoot");
+    const std::vector<uint8_t> guest = coreplayer::test::workerMovie("PrivilegeGuestRoot");
+    return coreplayer::test::workerMovie("PrivilegeHostRoot", &guest);
 }
 
 // A root session loaded from 'url' with its workers; with 'services' the

@@ -1,6 +1,9 @@
-// TouchSamplesRoot logs "<type> samples=<x>,<y>,<p> ..." for each touch
-// event its Stage hears, the samples as getSamples writes them into a
-// ByteArray (floats read back in the array's byte order).
+// TouchSamplesRoot puts a 200-pixel square "pad" at (10, 0), stretched to
+// twice its width, and logs for each touch event and mouse press its Stage
+// hears "<type> <target> stage=<x>,<y> local=<x>,<y>", then for a touch
+// "samples=<x>,<y>,<p> ..." as getSamples writes them into a ByteArray
+// (floats read back in the array's byte order), for a press the pad's
+// mouseX and mouseY.
 
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "scriptblocks/cliptest/classes/TouchSamplesRoot.h"
@@ -27,24 +30,48 @@ constinit script::Literal kType {"type"};
 constinit script::Literal kGetSamples {"getSamples"};
 constinit script::Literal kReadFloat {"readFloat"};
 constinit script::Literal kPosition {"position"};
+constinit script::Literal kTarget {"target"};
+constinit script::Literal kStageX {"stageX"};
+constinit script::Literal kStageY {"stageY"};
+constinit script::Literal kLocalX {"localX"};
+constinit script::Literal kLocalY {"localY"};
+constinit script::Literal kScaleX {"scaleX"};
+constinit script::Literal kMouseX {"mouseX"};
+constinit script::Literal kMouseY {"mouseY"};
+constinit script::Literal kPad {"pad"};
+
+std::string pair(script::Env env, Atom object, const script::Literal& x, const script::Literal& y)
+{
+    return text(env, script::getProperty(env, object, x)) + "," + text(env, script::getProperty(env, object, y));
+}
 
 } // namespace
 
 void TouchSamplesRootBodies::instanceInit(script::Env env, OxmObject* self)
 {
     coreplayer::eventbodies::constructBase(env, self, {});
+    const Atom pad = square(env, self->atom(), "pad", 10, 0, 200);
+    script::setProperty(env, pad, kScaleX, num(env, 2));
+    script::setProperty(env, self->atom(), kPad, pad);
     const Atom stage = script::getProperty(env, self->atom(), kStage);
-    for (const char* type : {"touchBegin", "touchMove", "touchEnd"})
+    for (const char* type : {"touchBegin", "touchMove", "touchEnd", "mouseDown"})
         listen(env, stage, type, script::getProperty(env, self->atom(), kTouched));
 }
 
-void TouchSamplesRootBodies::touched(script::Env env, OxmObject*, OxmObject* event)
+void TouchSamplesRootBodies::touched(script::Env env, OxmObject* self, OxmObject* event)
 {
     const Atom e = event->atom();
+    const std::string type = text(env, script::getProperty(env, e, kType));
+    std::string line = type + " " + nameOf(env, script::getProperty(env, e, kTarget)) + " stage=" + pair(env, e, kStageX, kStageY)
+        + " local=" + pair(env, e, kLocalX, kLocalY);
+    if (type == "mouseDown") {
+        log(env, line + " mouse=" + pair(env, script::getProperty(env, self->atom(), kPad), kMouseX, kMouseY));
+        return;
+    }
     const Atom bytes = ByteArrayObject::create(env.toplevel()->getBuiltinClass(BuiltinClassId::ByteArray))->atom();
     const int count = script::toInt32(env, script::callProperty(env, e, kGetSamples, {bytes, kFalseAtom}));
     script::setProperty(env, bytes, kPosition, script::toAtom(env, int32_t(0)));
-    std::string line = text(env, script::getProperty(env, e, kType)) + " samples=";
+    line += " samples=";
     for (int i = 0; i < count * 3; ++i)
         line += (i ? "," : "") + text(env, script::callProperty(env, bytes, kReadFloat, {}));
     log(env, line);

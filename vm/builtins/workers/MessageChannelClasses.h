@@ -1,12 +1,12 @@
 #pragma once
-// The native class of MessageChannel: a script object over one shared
-// Channel. Each Toplevel keeps one wrapper per channel. Only the
-// channel's sending worker may send and only its receiving worker receive
-// (a channel passed on to a third worker is neither there); sends and
-// receives wait interruptibly for the worker attached on the calling thread.
+// The builtin block's native class of MessageChannel: a plain script
+// object over one shared Channel (ChannelHandle). Each Toplevel keeps one
+// wrapper per channel. Only the channel's sending worker may send and only
+// its receiving worker receive (a channel passed on to a third worker is
+// neither there); sends and receives wait interruptibly for the worker
+// attached on the calling thread.
 
-#include "gc/barriers/FixedHeapRef.h"
-#include "vm/core/atoms/Atom.h"
+#include "vm/builtins/workers/WorkerHandle.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/OxmObject.h"
 
@@ -14,43 +14,24 @@
 
 namespace qorex {
 
-class Channel;
-class Isolate;
-class String;
-class Toplevel;
-
-class MessageChannelClass final : public ClassClosure {
+class MessageChannelClass final : public ClassClosure, public ChannelWrappers {
 public:
     using ClassClosure::ClassClosure;
+    OxmObject* channelFor(Channel* channel) override;
 };
 
-class MessageChannelObject final : public OxmObject {
+class MessageChannelObject final : public OxmObject, public ChannelHandle {
 public:
     using OxmObject::OxmObject;
 
-    // ArgumentError 3736 unless the caller is the sender; IOError 3738 when
-    // the channel is closed. 'queueLimit' as Channel::send.
-    void send(Atom arg, int32_t queueLimit);
-    // ArgumentError 3737 unless the caller is the receiver; IOError 3738
-    // when the channel is closed. Undefined when nothing was taken.
-    Atom receive(bool blockUntilReceived);
-    bool get_messageAvailable();
-    // "open", "closing" or "closed".
-    String* get_state();
-    void close();
+    void send(Atom arg, int32_t queueLimit) { ChannelHandle::send(toplevel(), arg, queueLimit); }
+    Atom receive(bool blockUntilReceived) { return ChannelHandle::receive(toplevel(), blockUntilReceived); }
+    bool get_messageAvailable() { return messageAvailable(); }
+    String* get_state() { return stateText(core()); }
+    void close() { ChannelHandle::close(); }
 
     // Keeps 'channel' and registers this object as the Toplevel's wrapper of it.
     void bind(Channel* channel);
-    Channel* channel() const { return m_channel.get(); }
-
-    // The Toplevel's MessageChannel object of 'channel', made and bound on first use.
-    static MessageChannelObject* wrapperFor(Toplevel* toplevel, Channel* channel);
-
-private:
-    // The calling worker; 'notEndpointError' (ArgumentError) when there is none.
-    Isolate& callingEndpoint(int32_t notEndpointError);
-
-    KKgc::FixedHeapRef<Channel> m_channel;
 };
 
 // MessageChannelState holds its texts as constants.

@@ -4,12 +4,13 @@
 
 namespace qorex {
 
-PrimordialWorker::PrimordialWorker(OxmCore* core, WorkerLauncher* launcher)
+PrimordialWorker::PrimordialWorker(OxmCore* core, WorkerLauncher* launcher, IsolateStateObserver* observer)
     : m_core(core)
     , m_aggregate(Aggregate::create())
 {
     m_aggregate->setObjectCodec(&ScriptMessageCodec::instance());
     m_aggregate->setWorkerLauncher(launcher);
+    m_aggregate->setStateObserver(observer);
     m_isolate = m_aggregate->newIsolate(0);
     m_aggregate->setIsolateState(*m_isolate, IsolateState::Starting);
     m_attached.emplace(*m_isolate, core);
@@ -24,6 +25,7 @@ void PrimordialWorker::finish(bool coreAlive)
     m_attached.reset();
     m_aggregate->endIsolate(*m_isolate);
     m_aggregate->waitAllTerminated();
+    m_aggregate->setStateObserver(nullptr);
     if (coreAlive)
         m_blocking.reset();
     else

@@ -19,8 +19,8 @@ class OxmCore;
 
 class PrimordialWorker {
 public:
-    // 'launcher' (not owned) must outlive finish.
-    PrimordialWorker(OxmCore* core, WorkerLauncher* launcher);
+    // 'launcher' and 'observer' (not owned, may be null) must outlive finish.
+    PrimordialWorker(OxmCore* core, WorkerLauncher* launcher, IsolateStateObserver* observer = nullptr);
     ~PrimordialWorker() { finish(true); }
     PrimordialWorker(const PrimordialWorker&) = delete;
     PrimordialWorker& operator=(const PrimordialWorker&) = delete;

@@ -7,8 +7,7 @@
 #include "vm/builtins/bytes/ByteArrayTransfer.h"
 #include "vm/builtins/bytes/PlainByteStreams.h"
 #include "vm/builtins/concurrent/SyncClasses.h"
-#include "vm/builtins/workers/MessageChannelClasses.h"
-#include "vm/builtins/workers/WorkerClasses.h"
+#include "vm/builtins/workers/WorkerHandle.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
@@ -39,12 +38,15 @@ MessageItem sharedItemOf(OxmObject* object)
         return MessageItem::shared(SharedItemKind::Mutex, &mutex->data());
     if (auto* condition = dynamic_cast<ConditionObject*>(object))
         return MessageItem::shared(SharedItemKind::Condition, &condition->data());
-    if (auto* channel = dynamic_cast<MessageChannelObject*>(object); channel && channel->channel())
+    if (auto* channel = dynamic_cast<ChannelHandle*>(object); channel && channel->channel())
         return MessageItem::shared(SharedItemKind::Channel, channel->channel());
-    if (auto* worker = dynamic_cast<WorkerObject*>(object); worker && worker->isolate())
+    if (auto* worker = dynamic_cast<WorkerHandle*>(object); worker && worker->isolate())
         return MessageItem::shared(SharedItemKind::Worker, worker->isolate());
     return MessageItem();
 }
+
+// A Toplevel without the class receives undefined.
+Atom atomOrUndefined(OxmObject* object) { return object ? object->atom() : kUndefinedAtom; }
 
 } // namespace
 
@@ -82,9 +84,9 @@ Atom ScriptMessageCodec::decode(OxmCore* core, Toplevel* toplevel, const Message
     case SharedItemKind::Condition:
         return ConditionObject::wrapperFor(toplevel, static_cast<ConditionData*>(native))->atom();
     case SharedItemKind::Channel:
-        return MessageChannelObject::wrapperFor(toplevel, static_cast<Channel*>(native))->atom();
+        return atomOrUndefined(wrapChannel(toplevel, static_cast<Channel*>(native)));
     case SharedItemKind::Worker:
-        return static_cast<WorkerClass*>(toplevel->workerClass())->workerFor(static_cast<Isolate*>(native))->atom();
+        return atomOrUndefined(wrapWorker(toplevel, static_cast<Isolate*>(native)));
     case SharedItemKind::Serialized:
         break;
     }

@@ -5,7 +5,11 @@
 #include "vm/core/heaptable/WeakValueHashtable.h"
 #include "vm/core/multinames/MultinameTable.h"
 #include "vm/core/names/Multiname.h"
+#include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
+
+#include <cstring>
 
 namespace qorex {
 
@@ -110,6 +114,18 @@ MethodInfo* Domain::findScriptByName(String* name, Cache cache)
 {
     auto probe = [name](MultinameTable* t) { return t->firstByName(name); };
     return reinterpret_cast<MethodInfo*>(findInChain(name, ScriptDefinitions, ScriptCache, cache, probe));
+}
+
+bool Domain::withholds(String* name, Namespace* ns) const
+{
+    String* uri = ns ? ns->uri() : nullptr;
+    if (!name || !uri)
+        return false;
+    for (const WithheldName& w : m_withheld) {
+        if (String::equalsLatin1(name, w.name, int32_t(std::strlen(w.name))) && String::equalsLatin1(uri, w.uri, int32_t(std::strlen(w.uri))))
+            return true;
+    }
+    return false;
 }
 
 void Domain::defineTraits(String* name, Namespace* ns, Traits* traits)

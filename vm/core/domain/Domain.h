@@ -14,6 +14,7 @@
 #include "vm/core/pool/DefinitionDomain.h"
 
 #include <cstdint>
+#include <span>
 
 namespace KKgc { class GC; }
 
@@ -24,6 +25,12 @@ class Multiname;
 class MultinameTable;
 class OxmCore;
 class WeakValueHashtable;
+
+// A definition a domain withholds: its package's URI and its local name.
+struct WithheldName {
+    const char* uri;
+    const char* name;
+};
 
 class Domain final : public KKgc::GCTraceableObject, public DefinitionDomain {
 public:
@@ -52,6 +59,14 @@ public:
     // This domain's own definitions; callers check the chain first.
     void defineTraits(String* name, Namespace* ns, Traits* traits);
     void defineScript(String* name, Namespace* ns, MethodInfo* script);
+    // Names this domain never defines: a pool loaded into it keeps their
+    // definitions in its own tables (its own code finds them, no other
+    // block does), so that a library loaded into a domain below defines
+    // them in its place. Set before a pool is loaded; the names are kept,
+    // not copied.
+    void withhold(std::span<const WithheldName> names) { m_withheld = names; }
+    bool withholds(String* name, Namespace* ns) const override;
+
     // This domain's own script definitions, for iteration.
     const MultinameTable* scriptDefinitions() const { return m_tables[ScriptDefinitions]; }
 
@@ -80,6 +95,7 @@ private:
     OxmCore* m_core;
     MultinameTable* m_tables[TableCount] = {};
     WeakValueHashtable* m_parameterizedTypes = nullptr;
+    std::span<const WithheldName> m_withheld;
     int32_t m_count;
     Domain* m_chain[1];
 };

@@ -28,6 +28,13 @@ public:
     virtual MethodInfo* findNamedScriptByName(String* name, LookupCache cache) = 0;
     virtual void addNamedTraits(String* name, Namespace* ns, Traits* traits) = 0;
     virtual void addNamedScript(String* name, Namespace* ns, MethodInfo* script) = 0;
+    // A name the domain never takes: a pool keeps its definition in its own
+    // tables instead, so that only the pool's own code finds it.
+    virtual bool withholds(String* name, Namespace* ns) const
+    {
+        (void)name, (void)ns;
+        return false;
+    }
     // The collected object a pool keeps alive while it uses this domain;
     // null for a domain outside the collected heap.
     virtual const void* collectedObject() const = 0;

@@ -90,7 +90,9 @@ MethodInfo* PoolObject::getNamedScriptByName(String* name)
 
 void PoolObject::addNamedTraits(String* name, Namespace* ns, Traits* traits)
 {
-    if (m_domain && !m_domain->findNamedTraits(name, ns, LookupCache::No))
+    if (m_domain && m_domain->withholds(name, ns))
+        addNamedTraitsToPool(name, ns, traits);
+    else if (m_domain && !m_domain->findNamedTraits(name, ns, LookupCache::No))
         m_domain->addNamedTraits(name, ns, traits);
 }
 
@@ -102,7 +104,7 @@ void PoolObject::addNamedTraitsToPool(String* name, Namespace* ns, Traits* trait
 
 void PoolObject::addNamedScript(String* name, Namespace* ns, MethodInfo* script)
 {
-    if (ns->isPrivate()) {
+    if (ns->isPrivate() || (m_domain && m_domain->withholds(name, ns))) {
         if (!getNamedScript(name, ns, LookupCache::No))
             m_privateScripts->add(name, ns, uintptr_t(script));
         return;

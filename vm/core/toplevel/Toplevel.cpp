@@ -64,15 +64,22 @@ GC* Toplevel::gc() const { return KKgc::pageHeaderOf(this)->gc; }
 
 ClassClosure* Toplevel::getBuiltinClass(BuiltinClassId id) { return m_builtinClasses->getClass(id); }
 
-ClassClosure* Toplevel::workerClass()
+namespace {
+
+ClassClosure* builtinClassIfPresent(Toplevel* toplevel, BuiltinClassTable* classes, BuiltinClassId id)
 {
-    return uint32_t(BuiltinClassId::Worker) < m_builtinClasses->count() ? getBuiltinClass(BuiltinClassId::Worker) : nullptr;
+    return uint32_t(id) < classes->count() ? toplevel->getBuiltinClass(id) : nullptr;
 }
 
-ClassClosure* Toplevel::workerDomainClass()
+} // namespace
+
+ClassClosure* Toplevel::workerClass() { return builtinClassIfPresent(this, m_builtinClasses, BuiltinClassId::Worker); }
+
+ClassClosure* Toplevel::workerDomainClass() { return builtinClassIfPresent(this, m_builtinClasses, BuiltinClassId::WorkerDomain); }
+
+ClassClosure* Toplevel::messageChannelClass()
 {
-    return uint32_t(BuiltinClassId::WorkerDomain) < m_builtinClasses->count() ? getBuiltinClass(BuiltinClassId::WorkerDomain)
-                                                                              : nullptr;
+    return builtinClassIfPresent(this, m_builtinClasses, BuiltinClassId::MessageChannel);
 }
 
 // Class objects are counted.

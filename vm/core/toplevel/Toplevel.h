@@ -169,10 +169,12 @@ public:
     void setWorkersSupported(bool supported) { m_workersSupported = supported; }
 
     // ---- Virtual operations the player fills in. ----
-    // The Worker and WorkerDomain class objects: the builtin library's,
-    // null for a builtin pool without them.
+    // The Worker, WorkerDomain and MessageChannel class objects: the
+    // builtin library's (null for a builtin pool without them), or those
+    // an embedding's library declares in their place.
     virtual ClassClosure* workerClass();
     virtual ClassClosure* workerDomainClass();
+    virtual ClassClosure* messageChannelClass();
     virtual bool sandboxPermits() { return true; }
     // The symbol bound to the object's class; the VM answers the object.
     virtual Atom findClassSymbol(Atom object) { return object; }

@@ -57,6 +57,7 @@ public:
     WorkerLauncher* workerLauncher() const { return m_launcher; }
     // Set before any isolate is made; null: nobody is told.
     void setStateObserver(IsolateStateObserver* observer) { m_stateObserver = observer; }
+    IsolateStateObserver* stateObserver() const { return m_stateObserver; }
     // The configuration of every worker's collector.
     void setWorkerCollectorConfig(const KKgc::GCConfig& config) { m_collectorConfig = config; }
     const KKgc::GCConfig& workerCollectorConfig() const { return m_collectorConfig; }

@@ -21,6 +21,8 @@
 
 #include <algorithm>
 
+#include <cmath>
+
 namespace coreplayer {
 
 using namespace qorex;
@@ -59,15 +61,17 @@ bool overlaps(const render::SRECT& a, const render::SRECT& b)
 
 namespace {
 
-// The pointer's last position (global twips) in 'node's space.
+// The pointer's last position (view twips) in 'node's space, in whole twips.
 TwipsPoint pointerIn(PlayerOxmCore* core, SObject* node)
 {
     CorePlayer* player = core ? core->corePlayer() : nullptr;
     int32_t x = 0, y = 0;
     if (PointerInputHandler* input = player ? pointerInputOf(*player) : nullptr)
         input->pointerPosition(x, y);
-    TwipsPoint p(x, y);
-    return node ? node->globalToLocal(p) : p;
+    if (!node)
+        return TwipsPoint(x, y);
+    const render::FloatPoint local = node->viewToLocalF(x, y);
+    return TwipsPoint(int32_t(std::lround(local.x)), int32_t(std::lround(local.y)));
 }
 
 }

@@ -99,6 +99,40 @@ TEST_P(DomainManagerTest, DomainDefinitionWinsOverTheBlocksOwn)
     EXPECT_EQ(m_manager.findTraitsInDomain(root, str("Shared"), package("pkg"), LookupCache::No), nullptr);
 }
 
+// A name the root withholds stays with the block that defines it there (its
+// type and its defining script), so a block of a domain below defines it
+// for that domain and everything below; other names of the same package
+// reach the root as usual.
+TEST_P(DomainManagerTest, AWithheldNameStaysInItsBlockAndABlockBelowDefinesIt)
+{
+    static constexpr WithheldName kWithheld[] = {{"pkg", "Widget"}};
+    Domain* root = newRootDomain();
+    root->withhold(kWithheld);
+    Domain* child = Domain::create(core(), root);
+    PoolObject* rootPool = parseInto(root, makeDefinitionBlock("pkg", "Widget").block);
+    PoolObject* otherRoot = parseInto(root, makeDefinitionBlock("pkg", "Gadget").block);
+    PoolObject* childPool = parseInto(child, makeDefinitionBlock("pkg", "Widget").block);
+    Traits* rootWidget = ownType(rootPool, "pkg", "Widget");
+    Traits* childWidget = ownType(childPool, "pkg", "Widget");
+    ASSERT_NE(rootWidget, nullptr);
+    ASSERT_NE(childWidget, nullptr);
+    ASSERT_NE(rootWidget, childWidget);
+
+    for (LookupCache cache : {LookupCache::No, LookupCache::Yes}) {
+        SCOPED_TRACE(cache == LookupCache::Yes ? "cached" : "not cached");
+        EXPECT_EQ(m_manager.findTraitsInDomain(root, str("Widget"), package("pkg"), cache), nullptr);
+        EXPECT_EQ(m_manager.findTraitsInDomain(child, str("Widget"), package("pkg"), cache), childWidget);
+        EXPECT_EQ(m_manager.findTraitsInPool(rootPool, str("Widget"), package("pkg"), cache), rootWidget);
+        EXPECT_EQ(m_manager.findTraitsInPool(childPool, str("Widget"), package("pkg"), cache), childWidget);
+        EXPECT_EQ(m_manager.findTraitsInPool(otherRoot, str("Widget"), package("pkg"), cache), nullptr);
+        EXPECT_EQ(m_manager.findScriptInDomain(root, str("Widget"), package("pkg"), cache), nullptr);
+        EXPECT_EQ(m_manager.findScriptInDomain(child, str("Widget"), package("pkg"), cache), scriptInit(childPool));
+        EXPECT_EQ(m_manager.findScriptInPool(rootPool, str("Widget"), package("pkg"), cache), scriptInit(rootPool));
+        // The package's other names are not withheld.
+        EXPECT_EQ(m_manager.findTraitsInDomain(child, str("Gadget"), package("pkg"), cache), ownType(otherRoot, "pkg", "Gadget"));
+    }
+}
+
 TEST_P(DomainManagerTest, PrivateScriptsStayInTheirBlockPublicOnesReachTheDomainAndBelow)
 {
     Domain* root = newRootDomain();
