@@ -386,7 +386,7 @@ bool sameMatrix(const render::MATRIX& a, const render::MATRIX& b)
 // visibility, blend modes) counts as a change.
 bool changesNode(SObject& node, const PlaceRecord& record)
 {
-    constexpr uint16_t kCompared = PlaceRecord::kHasCharacter | PlaceRecord::kHasMatrix | PlaceRecord::kHasColorTransform
+    constexpr uint16_t kCompared = PlaceRecord::kMove | PlaceRecord::kHasCharacter | PlaceRecord::kHasMatrix | PlaceRecord::kHasColorTransform
         | PlaceRecord::kHasRatio | PlaceRecord::kHasName | PlaceRecord::kHasClipDepth;
     if ((record.flags & ~kCompared) != 0)
         return true;
