@@ -24,7 +24,10 @@
 #include "player/loading/parser/StreamParser.h"
 #include "render/raster/matrix3d/Matrix3DMath.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -369,6 +372,39 @@ void installNodePlacements(NodeKindRegistry& kinds)
 
 // ---- Modification ----
 
+namespace {
+
+bool sameMatrix(const render::MATRIX& a, const render::MATRIX& b)
+{
+    return a.type == b.type && a.tx == b.tx && a.ty == b.ty && std::memcmp(&a.fx, &b.fx, sizeof a.fx) == 0;
+}
+
+// Whether 'record' changes what 'node' draws: a timeline that holds a
+// placement still sends the same matrix, colour transform and ratio on
+// each frame, and repainting the node for them would change no pixel.
+// What is not compared here (a 3D node's matrix, filters, caching,
+// visibility, blend modes) counts as a change.
+bool changesNode(SObject& node, const PlaceRecord& record)
+{
+    constexpr uint16_t kCompared = PlaceRecord::kMove | PlaceRecord::kHasCharacter | PlaceRecord::kHasMatrix | PlaceRecord::kHasColorTransform
+        | PlaceRecord::kHasRatio | PlaceRecord::kHasName | PlaceRecord::kHasClipDepth;
+    if ((record.flags & ~kCompared) != 0)
+        return true;
+    if (record.has(PlaceRecord::kHasCharacter) && record.character && record.character != node.character())
+        return true;
+    if (record.has(PlaceRecord::kHasMatrix) && (node.is3D() || !sameMatrix(node.matrix(), record.matrix)))
+        return true;
+    if (record.has(PlaceRecord::kHasColorTransform)) {
+        const render::ColorTransform& now = node.aux().colorTransform;
+        if (now.kind != record.colorTransform.kind
+            || !std::equal(std::begin(now.words), std::end(now.words), std::begin(record.colorTransform.words)))
+            return true;
+    }
+    return record.has(PlaceRecord::kHasRatio) && node.aux().ratio != record.ratio;
+}
+
+} // namespace
+
 SObject* DisplayList::modifyObject(CorePlayer* player, SObject* parent, const PlaceRecord& record)
 {
     SObject* node = parent->firstChild();
@@ -376,7 +412,8 @@ SObject* DisplayList::modifyObject(CorePlayer* player, SObject* parent, const Pl
         node = node->nextSibling();
     if (!node || node->depth() != record.depth || (node->flags() & SObject::kScriptMoved))
         return nullptr;
-    node->modify(SObject::kChanged);
+    if (changesNode(*node, record))
+        node->modify(SObject::kChanged);
     if (record.has(PlaceRecord::kHasCharacter) && record.character) {
         const int32_t now = node->characterType(), next = record.character->kind;
         if (now == next || (!kinds::keepsItsKindOnReplace(now) && !kinds::keepsItsKindOnReplace(next)))

@@ -23,6 +23,7 @@ struct ClipActionBlock;
 
 struct PlaceRecord {
     // What the record carries.
+    static constexpr uint16_t kMove = 0x01;   // changes the node already at the depth
     static constexpr uint16_t kHasCharacter = 0x02;
     static constexpr uint16_t kHasMatrix = 0x04;
     static constexpr uint16_t kHasColorTransform = 0x08;

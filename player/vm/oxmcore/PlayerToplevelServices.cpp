@@ -219,7 +219,11 @@ Atom PlayerToplevel::getDefinitionInCurrentDomain(String* name)
 
 ClassClosure* PlayerToplevel::getClassForTypeName(DomainEnv* env, String* name)
 {
-    Atom definition = getDefinitionFromName(env, name);
+    return classOfDefinition(getDefinitionFromName(env, name), name);
+}
+
+ClassClosure* PlayerToplevel::classOfDefinition(Atom definition, String* name)
+{
     Traits* type = isObjectAtom(definition) ? atomPointer<OxmObject>(definition)->traits() : nullptr;
     if (!type || !type->instanceTraits())
         throwErrorOfClass(BuiltinClassId::ReferenceError, kClassNotFound, name);
@@ -228,12 +232,14 @@ ClassClosure* PlayerToplevel::getClassForTypeName(DomainEnv* env, String* name)
 
 ClassClosure* PlayerToplevel::getClassByName(String* name) { return getClassForTypeName(currentDomainEnvironment(), name); }
 
-bool PlayerToplevel::hasDefinition(DomainEnv* env, String* name)
+bool PlayerToplevel::hasDefinition(DomainEnv* env, String* name, Atom* found)
 {
     OxmCore* c = core();
     ExceptionFrame frame(c);
     try {
-        getDefinitionFromName(env, name);
+        const Atom definition = getDefinitionFromName(env, name);
+        if (found)
+            *found = definition;
         return true;
     } catch (const ScriptException&) {
         frame.beginCatch();

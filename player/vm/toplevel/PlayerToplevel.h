@@ -132,7 +132,10 @@ public:
     // The definition must be a class: ReferenceError 1014 otherwise.
     qorex::ClassClosure* getClassByName(qorex::String* name);
     qorex::ClassClosure* getClassForTypeName(qorex::DomainEnv* env, qorex::String* name);
-    bool hasDefinition(qorex::DomainEnv* env, qorex::String* name);
+    // The class a definition found under 'name' holds; a ReferenceError when it holds none.
+    qorex::ClassClosure* classOfDefinition(qorex::Atom definition, qorex::String* name);
+    // Whether 'name' has a definition; with 'found', what it holds.
+    bool hasDefinition(qorex::DomainEnv* env, qorex::String* name, qorex::Atom* found = nullptr);
 
     // ---- Security errors (SecurityError). ----
     void throwSecurityError(SecurityViolation kind, qorex::String* name, qorex::String* url1, qorex::String* url2);

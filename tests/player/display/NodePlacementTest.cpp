@@ -220,6 +220,43 @@ TEST(NodePlacement, ModifyChangesOnlyTheNodeAtTheDepth)
     }
 }
 
+// A placement that sends the node what it already has (a timeline holding
+// a frame) marks nothing; any one value that differs marks the node changed.
+TEST(NodePlacement, AModificationMarksTheNodeOnlyWhenItChangesSomething)
+{
+    TreeFixture t({}, 10);
+    SCharacter* shape = t.character(kCharShape);
+    SCharacter* other = t.character(kCharShape);
+    SObject* n = t.place(t.root(), shape, 1);
+    struct Case {
+        const char* what;
+        void (*edit)(PlaceRecord&, SCharacter*);
+        bool marks;
+    };
+    const Case cases[] = {
+        {"the same matrix, colour transform and ratio", [](PlaceRecord&, SCharacter*) {}, false},
+        {"another translation", [](PlaceRecord& r, SCharacter*) { r.matrix.tx += 20; }, true},
+        {"another scale", [](PlaceRecord& r, SCharacter*) { r.matrix.fx.a /= 2; }, true},
+        {"another alpha", [](PlaceRecord& r, SCharacter*) { r.colorTransform.terms.aMul = 128; render::ColorTransform::updateKind(r.colorTransform); }, true},
+        {"another ratio", [](PlaceRecord& r, SCharacter*) { r.ratio = 9; }, true},
+        {"another character", [](PlaceRecord& r, SCharacter* c) { r.character = c; }, true},
+        {"a visibility", [](PlaceRecord& r, SCharacter*) { r.flags |= PlaceRecord::kHasVisible; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlaceRecord r = TreeFixture::record(shape, 1);
+        r.flags |= PlaceRecord::kMove | PlaceRecord::kHasColorTransform | PlaceRecord::kHasRatio;
+        r.matrix = n->matrix();
+        r.colorTransform = n->aux().colorTransform;
+        r.ratio = n->aux().ratio;
+        r.character = n->character();
+        c.edit(r, other);
+        n->clearFlags(SObject::kChanged);
+        ASSERT_EQ(DisplayList::modifyObject(t.player, t.root(), r), n);
+        EXPECT_EQ((n->flags() & SObject::kChanged) != 0, c.marks);
+    }
+}
+
 TEST(NodePlacement, AModifiedMatrixOfA3DNodeBecomesIts3DTransform)
 {
     TreeFixture t({}, 10);

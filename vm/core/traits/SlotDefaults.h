@@ -1,7 +1,9 @@
 #pragma once
 // The declared default values of a new object's slots, stored before its
 // instance initializer runs (bytecode and compiled initializers alike) and
-// when an activation object is made.
+// when an activation object is made. A resolved type keeps what its trait
+// list gives (the slot and the value or the pool entry it comes from), so
+// only the first object of a type reads the list.
 
 namespace qorex {
 

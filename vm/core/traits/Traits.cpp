@@ -76,6 +76,7 @@ bool Traits::gcTrace(GC* gc, size_t)
         gc->markPointer(m_secondary);
     gc->markPointer(m_bindings);
     gc->markPointer(m_slotWords);
+    gc->markPointer(m_slotDefaults);
     gc->markPointer(m_metadata);
     gc->markPointer(m_fullName);
     if (!(m_countedSlotMap & 1))

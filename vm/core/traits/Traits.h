@@ -26,6 +26,8 @@
 
 namespace qorex {
 
+struct SlotDefaultTable;
+
 // AppliedVector: an applied Vector type made at run time; Catch: the scope
 // object of a catch block.
 enum class TraitsKind : uint8_t { Instance, Interface, Class, Script, Activation, AppliedVector, Catch };
@@ -134,6 +136,10 @@ public:
             return m_slotWords[index + 1];
         return slotStorageWordSlow(index);
     }
+    // The table of declared slot values SlotDefaults.cpp keeps once the
+    // type is resolved (collected, holds no pointers); null before.
+    const SlotDefaultTable* slotDefaultTable() const { return m_slotDefaults; }
+    void setSlotDefaultTable(SlotDefaultTable* table);
     // Generates the bindings without slot types, so that naming errors surface.
     void generateBindingsFor(PoolChecks checks);
     // Generates (and holds) the bindings; 'withTypes' lays out the slots and fills the method table.
@@ -218,6 +224,7 @@ private:
     Traits** m_secondary = nullptr;      // collected, or the shared empty list
     KKgc::GCWeakRef* m_bindings = nullptr;
     uint32_t* m_slotWords = nullptr;   // slot count, then each slot's storage word
+    SlotDefaultTable* m_slotDefaults = nullptr;
     KKgc::GCWeakRef* m_metadata = nullptr;
     String* m_fullName = nullptr;        // interned, kept by the intern table while marked
     uintptr_t m_countedSlotMap = 1;

@@ -39,6 +39,11 @@ uint32_t Traits::slotStorageWordSlow(uint32_t index)
     return words[index + 1];
 }
 
+void Traits::setSlotDefaultTable(SlotDefaultTable* table)
+{
+    GC::writeBarrier(m_pool->gc(), this, &m_slotDefaults, table);
+}
+
 void Traits::generateBindingsFor(PoolChecks checks)
 {
     generateBindings(checks, false);

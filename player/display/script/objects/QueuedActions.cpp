@@ -20,7 +20,7 @@
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/strings/String.h"
 
-#include <set>
+#include <unordered_set>
 #include <vector>
 
 namespace coreplayer {
@@ -126,15 +126,21 @@ void QueuedActions::takeInitQueue()
 
 void QueuedActions::inTreeOrder(KKgc::GCList<SObject>& list, KKgc::GCList<SObject>& out)
 {
-    // The nodes, and the tops of the trees they lie in.
-    std::set<const SObject*> marked;
+    // The nodes, the tops of the trees they lie in, and every node on a path
+    // from a top down to one of them: the walk goes down those paths only,
+    // so a node queued in a large tree costs its depth, not the tree.
+    std::unordered_set<const SObject*> marked;
+    std::unordered_set<const SObject*> onPath;
     std::vector<SObject*> tops;
     for (uint32_t i = 0; i < list.length(); ++i) {
         SObject* node = list.get(i);
         marked.insert(node);
         SObject* top = node;
-        while (top->parent())
+        onPath.insert(node);
+        while (top->parent()) {
             top = top->parent();
+            onPath.insert(top);
+        }
         bool seen = false;
         for (SObject* t : tops)
             seen = seen || t == top;
@@ -146,6 +152,7 @@ void QueuedActions::inTreeOrder(KKgc::GCList<SObject>& list, KKgc::GCList<SObjec
     const uint32_t topCount = out.length();
     // Depth first, a node before its children, children in list order.
     std::vector<SObject*> stack;
+    std::vector<SObject*> children;
     for (SObject* top : tops) {
         stack.push_back(top);
         while (!stack.empty()) {
@@ -153,9 +160,10 @@ void QueuedActions::inTreeOrder(KKgc::GCList<SObject>& list, KKgc::GCList<SObjec
             stack.pop_back();
             if (marked.erase(node))
                 out.add(node);
-            std::vector<SObject*> children;
+            children.clear();
             for (SObject* c = node->firstChild(); c; c = c->nextSibling())
-                children.push_back(c);
+                if (onPath.count(c))
+                    children.push_back(c);
             for (auto it = children.rbegin(); it != children.rend(); ++it)
                 stack.push_back(*it);
         }

@@ -190,7 +190,8 @@ qorex::ClassClosure* MovieCodeSeams::classForNode(const SObject* node)
     ScriptMovie& code = codeOf(*movie).movie;
     PlayerToplevel* top = m_core.toplevelFor(code);
     qorex::String* text = m_core.strings().internStringLatin1(name);
-    return top->hasDefinition(code.domainEnv(), text) ? top->getClassForTypeName(code.domainEnv(), text) : nullptr;
+    qorex::Atom definition = qorex::kUndefinedAtom;
+    return top->hasDefinition(code.domainEnv(), text, &definition) ? top->classOfDefinition(definition, text) : nullptr;
 }
 
 namespace {
@@ -222,9 +223,10 @@ SCharacter* MovieCodeSeams::characterForClass(const qorex::Traits* traits)
             if (!mayName(name, traits->name()))
                 continue;
             qorex::String* text = m_core.strings().internStringUTF8(name.data(), int32_t(name.size()));
-            if (!top->hasDefinition(code->movie.domainEnv(), text))
+            qorex::Atom definition = qorex::kUndefinedAtom;
+            if (!top->hasDefinition(code->movie.domainEnv(), text, &definition))
                 continue;
-            qorex::ClassClosure* cls = top->getClassForTypeName(code->movie.domainEnv(), text);
+            qorex::ClassClosure* cls = top->classOfDefinition(definition, text);
             if (cls && cls->ivtable()->traits() == traits)
                 return const_cast<ScriptPlayer*>(player)->dictionary().find(id);
         }

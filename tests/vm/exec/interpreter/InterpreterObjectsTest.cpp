@@ -5,6 +5,8 @@
 
 #include "tests/vm/exec/interpreter/InterpreterFixture.h"
 
+#include "gc/collector/GC.h"
+
 namespace qorex::test {
 namespace {
 
@@ -262,6 +264,31 @@ TEST_P(InterpreterObjectsTest, ClassesAreMadeConstructedAndReachTheirBaseThrough
 {
     ASSERT_TRUE(load(baseAndSubclass(kBumpTrait) + kClassesHead + kMakeBaseAndSubclass + kClassesTail));
     EXPECT_EQ(outcome([&] { return call("run"); }), "int 25");   // (7 + 1) + (7 + 10)
+}
+
+// D's declared values, stored into each new instance before its constructor
+// runs: the first instance reads them from the trait list, later ones from
+// what the type kept of it, across collections (the string and the double
+// are made again each time, the rest kept as they are).
+TEST_P(InterpreterObjectsTest, EachNewInstanceGetsTheDeclaredValuesOfItsSlots)
+{
+    const std::string slotsOfD = "    .trait slot \"s\" value=\"text\"\n    .trait slot \"n\" type=\"Number\" value=double(1.5)\n"
+                                 "    .trait slot \"k\" type=\"Number\"\n    .trait slot \"i\" type=\"int\" value=int(-3)\n"
+                                 "    .trait slot \"b\" type=\"Boolean\" value=true\n    .trait slot \"u\"\n";
+    std::string read;
+    for (const char* slot : {"v", "s", "n", "k", "i", "b", "u"})
+        read += std::string("    getlocal1\n    getproperty \"") + slot + "\"\n    add\n    pushstring \"/\"\n    add\n";
+    const std::string block = baseAndSubclass(slotsOfD) + ".method run\n.method init\n"
+        + ".body run max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=2\n    getlocal0\n    pushscope\n"
+          "    findpropstrict \"D\"\n    constructprop \"D\", 0\n    setlocal1\n    pushstring \"\"\n"
+        + read + "    returnvalue\n.body init max_stack=3 local_count=1 init_scope_depth=0 max_scope_depth=3\n"
+          "    getlocal0\n    pushscope\n" + kMakeBaseAndSubclass + kClassesTail;
+    ASSERT_TRUE(load(block));
+    for (int instance = 0; instance < 3; ++instance) {
+        SCOPED_TRACE(instance);
+        EXPECT_EQ(outcome([&] { return call("run"); }), "string 7/text/1.5/NaN/-3/true/undefined/");
+        gc()->collect(KKgc::CollectOptions::kSkipStackScan);
+    }
 }
 
 TEST_P(InterpreterObjectsTest, ClosuresRunInTheScopesTheyWereMadeIn)
