@@ -7,6 +7,7 @@
 #include "text/engine/layout/opentype/GlyphRun.h"
 #include "text/engine/layout/opentype/OpenTypeLayout.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace textlayout::opentype {
@@ -50,9 +51,15 @@ struct LookupContext {
         *budget -= steps;
         return true;
     }
+    // The filter reads the buffer itself: the matched glyphs first leave
+    // the edit gap behind them.
     bool accepts(const int32_t* positions, int32_t count) const
     {
-        return !filter || !filter->accept || filter->accept(filter->user, run, positions, count, ordinals, groupSize);
+        if (!filter || !filter->accept)
+            return true;
+        if (count > 0)
+            run->exposeThrough(std::max(positions[0], positions[count - 1]));
+        return filter->accept(filter->user, run, positions, count, ordinals, groupSize);
     }
 };
 

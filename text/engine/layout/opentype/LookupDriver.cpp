@@ -259,6 +259,12 @@ int32_t applyLookups(LayoutHost* host, uint32_t* error, GlyphRun* run, uint32_t 
     c.budget = &budget;
     c.maxGlyphs = int32_t(std::min<int64_t>(0x7FFFFFF, std::max<int64_t>(kMinGrowthLimit, int64_t(count) * kGrowthFactor)));
 
+    // Ligatures leave an edit gap in the buffer (GlyphRun.h): closed after
+    // each lookup, and on every way out.
+    struct GapCloser {
+        GlyphRun* run;
+        ~GapCloser() { run->closeGap(); }
+    } closer {run};
     bool markScanDone = false;
     bool skipMarkAttachment = false;
     for (int32_t i = 0; i < lookups->count();) {
@@ -311,6 +317,7 @@ int32_t applyLookups(LayoutHost* host, uint32_t* error, GlyphRun* run, uint32_t 
                 return c.end;
             p = std::max(r.next, p + 1);
         }
+        run->closeGap();
     }
     return c.end;
 }
