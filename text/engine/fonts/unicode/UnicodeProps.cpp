@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace fontengine {
 namespace {
@@ -209,7 +210,17 @@ uint32_t lookup(int32_t c)
     }();
     if (uint32_t(c) < 256)
         return latin1[std::size_t(c)];
-    return UnicodeProps::lookupRange(T.entries, T.window1End, T.window2End, T.count, c);
+    // The others through a small cache per table and thread: a script's
+    // text comes back to the same few hundred code points.
+    struct Cached {
+        int32_t c = -1;
+        uint32_t entry = 0;
+    };
+    thread_local std::array<Cached, 256> cache;
+    Cached& cached = cache[std::size_t(c) & 255];
+    if (cached.c != c)
+        cached = {c, UnicodeProps::lookupRange(T.entries, T.window1End, T.window2End, T.count, c)};
+    return cached.entry;
 }
 
 } // namespace
@@ -292,7 +303,20 @@ bool inMirrorM1(int32_t c)
 
 int32_t UnicodeProps::mirror(int32_t c)
 {
-    if (c < 0 || c > 0xFFFF)
+    // Which BMP code points have a mirror at all, one bit each, from the
+    // tables on first use.
+    static const std::array<uint64_t, 1024> mirrored = [] {
+        std::array<uint64_t, 1024> bits {};
+        auto set = [&](uint32_t v) { bits[v >> 6 & 1023] |= uint64_t(1) << (v & 63); };
+        for (int32_t k = 0; k < kMirrorM1Count; ++k) {
+            set(kMirrorM1[k]);
+            set(kMirrorM1[k] + 1u);
+        }
+        for (int32_t k = 0; k < kMirrorM2Count; ++k)
+            set(kMirrorM2[k] & 0xFFFF);
+        return bits;
+    }();
+    if (c < 0 || c > 0xFFFF || !(mirrored[std::size_t(c) >> 6] >> (c & 63) & 1))
         return c;
     if (inMirrorM1(c))
         return c + 1;

@@ -20,6 +20,23 @@ int32_t searchGlyph(FontTableReader* t, uint32_t* error, uint32_t base, uint32_t
 {
     int32_t low = 0;
     int32_t high = int32_t(count) - 1;
+    // The records in hand: one extent check, then plain reads.
+    if (const uint8_t* records = t->bytes(base, count * size)) {
+        auto u16 = [](const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; };
+        while (low <= high) {
+            const int32_t mid = (low + high) / 2;
+            const uint8_t* record = records + uint32_t(mid) * size;
+            const uint32_t start = u16(record);
+            const uint32_t last = ranges ? u16(record + 2) : start;
+            if (glyph < start)
+                high = mid - 1;
+            else if (glyph > last)
+                low = mid + 1;
+            else
+                return mid;
+        }
+        return -1;
+    }
     while (low <= high) {
         const int32_t mid = (low + high) / 2;
         const uint32_t record = base + uint32_t(mid) * size;
