@@ -5,6 +5,7 @@
 #include "text/engine/fonts/scaler/CurveConversion.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,6 +29,10 @@ int32_t interpolate(int32_t a0, int32_t b0, int32_t a1, int32_t b1, int32_t at)
 {
     int64_t num = (int64_t(a1) - a0) * (int64_t(at) - b0);
     int64_t den = int64_t(b1) - b0;
+    // Within a pixel cell both fit 32 bits (INT32_MIN / -1 aside), and a
+    // 32-bit division is the same truncation, faster.
+    if (num > INT32_MIN && num <= INT32_MAX && den == int32_t(den))
+        return int32_t(a0 + int32_t(num) / int32_t(den));
     return int32_t(a0 + num / den);
 }
 
