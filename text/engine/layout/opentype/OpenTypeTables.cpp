@@ -105,6 +105,38 @@ uint16_t classOf(FontTableReader* t, uint32_t* error, uint32_t offset, uint32_t 
     return 0;
 }
 
+namespace {
+
+template<typename Search>
+uint16_t remembered(TableAnswers::Slot* slots, FontTableReader* t, uint32_t* error, uint32_t offset, uint32_t glyph,
+                    Search search)
+{
+    if (!slots || *error || offset == 0 || glyph > 0xFFFF || !t->isFetched())
+        return search(t, error, offset, glyph);
+    TableAnswers::Slot& slot = slots[(offset * 0x9E3779B1u ^ glyph * 0x85EBCA6Bu) >> 22];
+    static_assert(TableAnswers::kSlots == 1u << 10);
+    if (slot.offset == offset && slot.glyph == glyph)
+        return slot.value;
+    const uint16_t value = search(t, error, offset, glyph);
+    if (!*error)
+        slot = {offset, uint16_t(glyph), value};
+    return value;
+}
+
+} // namespace
+
+uint16_t coverageIndex(FontTableReader* t, uint32_t* error, TableAnswers* answers, uint32_t offset, uint32_t glyph)
+{
+    return remembered(answers ? answers->coverage : nullptr, t, error, offset, glyph,
+                      [](FontTableReader* r, uint32_t* e, uint32_t o, uint32_t g) { return coverageIndex(r, e, o, g); });
+}
+
+uint16_t classOf(FontTableReader* t, uint32_t* error, TableAnswers* answers, uint32_t offset, uint32_t glyph)
+{
+    return remembered(answers ? answers->classes : nullptr, t, error, offset, glyph,
+                      [](FontTableReader* r, uint32_t* e, uint32_t o, uint32_t g) { return classOf(r, e, o, g); });
+}
+
 GdefClassCache* GdefClassCache::create(LayoutHost* host, uint32_t* error, FontTableReader* gdef)
 {
     if (!host || !gdef)
