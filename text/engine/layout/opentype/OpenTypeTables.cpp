@@ -12,36 +12,20 @@ using fontengine::setEngineError;
 
 namespace {
 
-// Binary search of 'count' records of 'size' bytes from 'base' whose first
-// two u16 fields are a glyph range [start, end] (end read at +2 when
-// 'ranges', else the record is one glyph). The index found, or -1.
-int32_t searchGlyph(FontTableReader* t, uint32_t* error, uint32_t base, uint32_t count, uint32_t size, bool ranges,
-                    uint32_t glyph)
+// Binary search of 'count' records of 'size' bytes whose first two u16
+// fields are a glyph range [start, end] (end read at +2 when 'ranges', else
+// the record is one glyph), read by read(byte offset of the field). The
+// index found, or -1.
+template<typename Read>
+int32_t searchRecords(uint32_t count, uint32_t size, bool ranges, uint32_t glyph, Read read)
 {
     int32_t low = 0;
     int32_t high = int32_t(count) - 1;
-    // The records in hand: one extent check, then plain reads.
-    if (const uint8_t* records = t->bytes(base, count * size)) {
-        auto u16 = [](const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; };
-        while (low <= high) {
-            const int32_t mid = (low + high) / 2;
-            const uint8_t* record = records + uint32_t(mid) * size;
-            const uint32_t start = u16(record);
-            const uint32_t last = ranges ? u16(record + 2) : start;
-            if (glyph < start)
-                high = mid - 1;
-            else if (glyph > last)
-                low = mid + 1;
-            else
-                return mid;
-        }
-        return -1;
-    }
     while (low <= high) {
         const int32_t mid = (low + high) / 2;
-        const uint32_t record = base + uint32_t(mid) * size;
-        const uint32_t start = t->readU16(error, record);
-        const uint32_t last = ranges ? t->readU16(error, record + 2) : start;
+        const uint32_t record = uint32_t(mid) * size;
+        const uint32_t start = read(record);
+        const uint32_t last = ranges ? read(record + 2) : start;
         if (glyph < start)
             high = mid - 1;
         else if (glyph > last)
@@ -50,6 +34,17 @@ int32_t searchGlyph(FontTableReader* t, uint32_t* error, uint32_t base, uint32_t
             return mid;
     }
     return -1;
+}
+
+// The records at 'base': in place when they lie in the fetched table (one
+// extent check, then plain reads), else through the reader.
+int32_t searchGlyph(FontTableReader* t, uint32_t* error, uint32_t base, uint32_t count, uint32_t size, bool ranges,
+                    uint32_t glyph)
+{
+    if (const uint8_t* records = t->bytes(base, count * size))
+        return searchRecords(count, size, ranges, glyph,
+                             [records](uint32_t at) { return uint32_t(records[at]) << 8 | records[at + 1]; });
+    return searchRecords(count, size, ranges, glyph, [&](uint32_t at) { return uint32_t(t->readU16(error, base + at)); });
 }
 
 template<typename T>
