@@ -44,6 +44,23 @@ TEST(CmapFormats, EveryCodePointMatchesTheFixturesMapping)
                 ADD_FAILURE() << name << ": U+" << std::hex << c << " gives " << std::dec << got << ", not " << want;
         }
         EXPECT_EQ(mismatches, 0u) << name;
+        // Backwards, each mapped character with the one 256 above it (the
+        // same slot of the face's cache of recent answers) twice over.
+        for (auto it = expected.rbegin(); it != expected.rend() && mismatches < 5; ++it)
+            for (uint32_t c : {it->first, it->first + 256, it->first, it->first + 256}) {
+                auto want = expected.find(c);
+                uint16_t got = f.face->glyphForChar(&f.error, c);
+                if (got != (want == expected.end() ? 0 : want->second) && mismatches++ < 5)
+                    ADD_FAILURE() << name << ": again U+" << std::hex << c << " gives " << std::dec << got;
+            }
+        EXPECT_EQ(mismatches, 0u) << name;
+        // With the error word already set the answer is 0, cached or not.
+        for (auto it = expected.upper_bound(127); it != expected.end(); ++it)
+            if (it->second) {
+                uint32_t failed = 1;
+                EXPECT_EQ(f.face->glyphForChar(&failed, it->first), 0) << name;
+                break;
+            }
         EXPECT_EQ(f.error, 0u) << name;
     }
 }

@@ -331,6 +331,79 @@ TEST(GlyphBufferEditing, RandomEditSequencesStayConsistent)
     }
 }
 
+// Merges into the edit gap, with the gap moved about between them, leave
+// the buffer the plain merges leave once the gap closes; while it is open
+// every glyph and position is found at its slot.
+TEST(GlyphBufferEditing, MergesIntoTheGapMatchPlainMerges)
+{
+    for (uint32_t seed = 1; seed <= 200; ++seed) {
+        CountingHost h;
+        RandomEdits r(seed);
+        const std::u32string text = r.text(r.pick(2, 60));
+        GlyphBuffer* plain = bufferOf(&h.host, text);
+        GlyphBuffer* gapped = bufferOf(&h.host, text);
+        for (GlyphBuffer* b : {plain, gapped}) {
+            b->itemize(0, b->count());
+            b->setVerticalShiftAndBaselines(b->count() / 2, -7, 3, 3);
+        }
+        for (int step = 0; step < 25 && plain->count() >= 2; ++step) {
+            const int32_t n = plain->count();
+            const int32_t first = r.pick(0, n - 2);
+            if (r.pick(0, 1) && first + 2 < n) {
+                const int32_t listed[3] = {first, first + 2, std::min(n - 1, first + r.pick(3, 4))};
+                const int32_t count = listed[2] > listed[1] ? 3 : 2;
+                plain->mergeListed(listed, count, 0xE001);
+                ASSERT_TRUE(gapped->mergeIntoGap(listed, first, count, 0xE001)) << seed;
+            } else {
+                const int32_t count = r.pick(2, std::min(4, n - first));
+                plain->mergeRange(first, first + count, 0xE000);
+                ASSERT_TRUE(gapped->mergeIntoGap(nullptr, first, count, 0xE000)) << seed;
+            }
+            if (r.pick(0, 2) == 0)
+                gapped->moveGapTo(r.pick(0, gapped->liveCount()));
+            ASSERT_EQ(gapped->liveCount(), plain->count()) << seed << " step " << step;
+            for (int32_t i = 0; i <= plain->count(); ++i) {
+                ASSERT_EQ(gapped->position(gapped->slot(i)).word0, plain->position(i).word0) << seed << " at " << i;
+                if (i < plain->count()) {
+                    ASSERT_EQ(gapped->code(gapped->slot(i)), plain->code(i)) << seed << " at " << i;
+                }
+            }
+        }
+        gapped->closeGap();
+        EXPECT_EQ(gapped->gapLength(), 0) << seed;
+        EXPECT_EQ(describe(*gapped), describe(*plain)) << seed;
+        EXPECT_TRUE(consistent(*gapped, int32_t(testing::utf16(text).size()))) << seed;
+        GlyphBuffer::destroy(plain);
+        GlyphBuffer::destroy(gapped);
+    }
+}
+
+TEST(GlyphBufferEditing, TheGapStaysShutWhileAReplacementIsSaved)
+{
+    CountingHost h;
+    GlyphBuffer* b = bufferOf(&h.host, U"office");
+    GlyphBuffer* one = bufferOf(&h.host, U"-");
+    b->replaceRange(4, 5, one, 0, 1);
+    const std::string before = describe(*b);
+    EXPECT_FALSE(b->mergeIntoGap(nullptr, 1, 2, 0xFB00));
+    EXPECT_EQ(b->error(), 0u);
+    EXPECT_EQ(describe(*b), before);
+    // Bad indices are refused like mergeRange's.
+    GlyphBuffer* c = bufferOf(&h.host, U"abc");
+    EXPECT_FALSE(c->mergeIntoGap(nullptr, 2, 2, 0xE000));
+    EXPECT_EQ(c->error(), errors::kEditArguments);
+    // A buffer destroyed with its gap open frees each record once.
+    GlyphBuffer* d = bufferOf(&h.host, U"ffiffi");
+    d->setVerticalShiftAndBaselines(5, -3, 3, 3);
+    ASSERT_TRUE(d->mergeIntoGap(nullptr, 0, 3, 0xFB03));
+    EXPECT_EQ(d->gapLength(), 2);
+    std::string why;
+    EXPECT_FALSE(d->check(&why));
+    EXPECT_NE(why.find("edit gap"), std::string::npos) << why;
+    for (GlyphBuffer* x : {b, one, c, d})
+        GlyphBuffer::destroy(x);
+}
+
 TEST(GlyphBufferEditing, RandomReplaceThenRestoreFromIsExact)
 {
     for (uint32_t seed = 1; seed <= 300; ++seed) {

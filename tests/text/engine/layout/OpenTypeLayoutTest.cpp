@@ -502,6 +502,66 @@ TEST(OpenTypeFaceTest, ShapePlansAreKeptPerRequestWithTheirLookupsCoverage)
               (std::vector<uint16_t> {gid('a'), gid('b'), gid('c'), 1, kFI}));
 }
 
+// The remembered coverage and class answers are the searches' answers:
+// every glyph against every coverage and class table of DejaVu Sans's GPOS
+// (thousands of offsets sharing the slots), twice over; a table read past
+// the end reports its error every time.
+TEST(OpenTypeFaceTest, RememberedAnswersAreTheSearchesAnswers)
+{
+    FixtureFace face("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", false);
+    ASSERT_NE(face.get(), nullptr);
+    fontengine::FontTableReader* gpos = face->table(fontengine::FaceTable::Gpos);
+    ASSERT_NE(gpos, nullptr);
+    uint32_t error = 0;
+    auto u16 = [&](uint32_t at) { return uint32_t(gpos->readU16(&error, at)); };
+    std::vector<uint32_t> coverages, classDefs;
+    const uint32_t list = u16(8);
+    for (uint32_t l = 0; l < u16(list); ++l) {
+        const uint32_t lookup = list + u16(list + 2 + 2 * l);
+        for (uint32_t k = 0; k < u16(lookup + 4); ++k) {
+            uint32_t subtable = lookup + u16(lookup + 6 + 2 * k);
+            uint32_t type = u16(lookup);
+            if (type == 9) {
+                type = u16(subtable + 2);
+                subtable += gpos->readU32(&error, subtable + 4);
+            }
+            coverages.push_back(subtable + u16(subtable + 2));
+            if (type >= 4 && type <= 6)
+                coverages.push_back(subtable + u16(subtable + 4));
+            if (type == 2 && u16(subtable) == 2) {
+                classDefs.push_back(subtable + u16(subtable + 8));
+                classDefs.push_back(subtable + u16(subtable + 10));
+            }
+        }
+    }
+    ASSERT_EQ(error, 0u);
+    ASSERT_GT(coverages.size(), 20u);
+    ASSERT_GT(classDefs.size(), 1u);
+    auto answers = std::make_unique<opentype::TableAnswers>();
+    const uint32_t glyphs = face->numGlyphs();
+    uint64_t covered = 0, mismatches = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (uint32_t g = 0; g < glyphs; g += 3) {
+            for (uint32_t at : coverages) {
+                const uint16_t want = opentype::coverageIndex(gpos, &error, at, g);
+                covered += want != opentype::kNotCovered;
+                mismatches += opentype::coverageIndex(gpos, &error, answers.get(), at, g) != want;
+            }
+            for (uint32_t at : classDefs)
+                mismatches += opentype::classOf(gpos, &error, answers.get(), at, g) != opentype::classOf(gpos, &error, at, g);
+        }
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_GT(covered, 1000u);
+    EXPECT_EQ(error, 0u);
+    // A table past the end reports its error every time.
+    const uint32_t past = uint32_t(gpos->length()) - 2;
+    for (int k = 0; k < 2; ++k) {
+        uint32_t failure = 0;
+        opentype::coverageIndex(gpos, &failure, answers.get(), past, 5);
+        EXPECT_NE(failure, 0u) << k;
+    }
+}
+
 TEST(OpenTypeFaceTest, QuestionsAndBadRequests)
 {
     FixtureFace face("layout-lookups.ttf");

@@ -667,10 +667,11 @@ TEST(Shaping, LigaturesDoNotSpanSubstituteSpaces)
     }
 }
 
-// Fallback while shaping: within a run each family is opened once however
-// many clusters need it (one that is not installed included), and every
-// cluster takes its glyph from the first family in order that has it.
-TEST(Shaping, FallbackOpensEachFamilyOncePerRun)
+// Fallback while shaping: within one shaping call each family is opened
+// once however many clusters and runs need it (one that is not installed
+// included), and every cluster takes its glyph from the first family in
+// order that has it.
+TEST(Shaping, FallbackOpensEachFamilyOncePerShapingCall)
 {
     struct Opens {
         platformfonts::FontManager* manager;
@@ -711,7 +712,7 @@ TEST(Shaping, FallbackOpensEachFamilyOncePerRun)
         EXPECT_EQ(b->flag(i, GlyphFlag::MappedThroughFallback), ideograph ? 1u : 0u) << i;
         EXPECT_EQ(b->code(i), b->face(i)->glyphForChar(&error, text[size_t(i)])) << i;
     }
-    EXPECT_EQ(opens.count, (std::map<std::u16string, int>{{u"Not Installed", 2}, {jpName, 2}}));
+    EXPECT_EQ(opens.count, (std::map<std::u16string, int>{{u"Not Installed", 1}, {jpName, 1}}));
     GlyphBuffer::destroy(b);
     FallbackFontRegistry::destroy(registry);
     platformfonts::FontManager::destroy(opens.manager);

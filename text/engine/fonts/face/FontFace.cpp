@@ -353,7 +353,18 @@ uint16_t FontFace::glyphForChar(uint32_t* error, uint32_t codePoint)
 {
     if (codePoint - 32 < 96)
         return m_asciiGlyphs[codePoint - 32];
-    return m_unicodeSubtable ? m_unicodeSubtable->lookup(error, codePoint) : 0;
+    if (!m_unicodeSubtable)
+        return 0;
+    // The subtable answers 0 once the error word is set: so does the cache.
+    if (codePoint < 128 || *error)
+        return m_unicodeSubtable->lookup(error, codePoint);
+    CachedGlyph& cached = m_glyphCache[codePoint & 255];
+    if (cached.codePoint == codePoint)
+        return cached.glyph;
+    const uint16_t glyph = m_unicodeSubtable->lookup(error, codePoint);
+    if (!*error)
+        cached = {codePoint, glyph};
+    return glyph;
 }
 
 uint32_t FontFace::glyphForCharWithSymbolFallback(uint32_t* error, uint32_t codePoint)

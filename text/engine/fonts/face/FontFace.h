@@ -74,7 +74,8 @@ public:
     int32_t sourceClientValue() const;
     bool isSymbolEncoded() const { return m_symbolCmap; }
 
-    // The glyph of a character, 0 when unmapped; 32-127 from the cache.
+    // The glyph of a character, 0 when unmapped; 32-127 from the cache,
+    // 128 on through a cache of recent answers.
     uint16_t glyphForChar(uint32_t* error, uint32_t codePoint);
     // The code point to look up: c itself, or for an unmapped c below 256 on
     // a symbol font the first of c | 0xF000, 0xF100, 0xF200 that maps.
@@ -194,6 +195,13 @@ private:
     CmapSubtable* m_unicodeSubtable = nullptr;
     CmapVariations* m_variationSubtable = nullptr;
     uint16_t m_asciiGlyphs[96] = {};
+    // Recent answers for characters from 128 on, by the low byte (code
+    // point 0: empty); used and filled only while the error word is clear.
+    struct CachedGlyph {
+        uint32_t codePoint = 0;
+        uint16_t glyph = 0;
+    };
+    CachedGlyph m_glyphCache[256] = {};
     bool m_symbolCmap = false;
     MetricsTable* m_hmtx = nullptr;
     MetricsTable* m_vmtx = nullptr;

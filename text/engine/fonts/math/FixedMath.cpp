@@ -33,6 +33,23 @@ int32_t roundedDivide(__int128 n, int64_t d)
 {
     if (d == 0)
         return n >= 0 ? kMax : kMin;
+    // Numerators below 2^61 with divisors below 2^31, nearly every call, in
+    // 64-bit arithmetic: the same floor without a 128-bit division.
+    constexpr int64_t kNarrowNumerator = int64_t(1) << 61;
+    constexpr int64_t kNarrowDivisor = int64_t(1) << 31;
+    if (n > -kNarrowNumerator && n < kNarrowNumerator && d > -kNarrowDivisor && d < kNarrowDivisor) {
+        int64_t narrow = int64_t(n);
+        int64_t divisor = d;
+        if (divisor < 0) {
+            narrow = -narrow;
+            divisor = -divisor;
+        }
+        const int64_t numerator = 2 * narrow + divisor;
+        int64_t q = numerator / (2 * divisor);
+        if (numerator % (2 * divisor) != 0 && numerator < 0)
+            --q;
+        return saturate(q);
+    }
     __int128 dd = d;
     if (dd < 0) {
         n = -n;

@@ -5,6 +5,7 @@
 #include "text/engine/fonts/scaler/CurveConversion.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,7 +29,41 @@ int32_t interpolate(int32_t a0, int32_t b0, int32_t a1, int32_t b1, int32_t at)
 {
     int64_t num = (int64_t(a1) - a0) * (int64_t(at) - b0);
     int64_t den = int64_t(b1) - b0;
+    // Within a pixel cell both fit 32 bits (INT32_MIN / -1 aside), and a
+    // 32-bit division is the same truncation, faster.
+    if (num > INT32_MIN && num <= INT32_MAX && den == int32_t(den))
+        return int32_t(a0 + int32_t(num) / int32_t(den));
     return int32_t(a0 + num / den);
+}
+
+// A segment's x at 'at' (between its ends): its end x at its ends, its x
+// all along when it is vertical, else by interpolation.
+int32_t segmentX(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t at)
+{
+    if (at == y0 || x0 == x1)
+        return x0;
+    if (at == y1)
+        return x1;
+    return interpolate(x0, y0, x1, y1, at);
+}
+
+// Sorts [first, last) by 'less'. Short arrays, the usual case per band and
+// row, by insertion; the result is a sorted order either way, and the
+// coverage does not depend on how ties are ordered.
+template<typename T, typename Less>
+void sortShort(T* first, T* last, Less less)
+{
+    if (last - first > 16) {
+        std::sort(first, last, less);
+        return;
+    }
+    for (T* i = first + 1; i < last; ++i) {
+        T value = *i;
+        T* j = i;
+        for (; j > first && less(value, j[-1]); --j)
+            *j = j[-1];
+        *j = value;
+    }
 }
 
 // Doubles the array's room when an append would find it full, so that a
@@ -47,7 +82,7 @@ bool makeRoom(GrowableArray<T>& array, uint32_t more)
 
 CoverageRasterizer::CoverageRasterizer(FontEngineContext* context, uint32_t* error)
     : m_error(error), m_segments(context, error), m_breaks(context, error), m_active(context, error), m_edges(context, error),
-      m_cover(context, error), m_run(context, error)
+      m_cover(context, error), m_run(context, error), m_rowStarts(context, error), m_sorted(context, error)
 {
     reset();
 }
@@ -208,11 +243,11 @@ uint32_t CoverageRasterizer::collectEdges(const uint32_t* active, uint32_t count
     Edge* edges = m_edges.data();
     for (uint32_t i = 0; i < count; ++i) {
         const Segment& s = segments[active[i]];
-        int32_t xa = s.y0 == ya ? s.x0 : interpolate(s.x0, s.y0, s.x1, s.y1, ya);
-        int32_t xb = s.y1 == yb ? s.x1 : interpolate(s.x0, s.y0, s.x1, s.y1, yb);
+        int32_t xa = segmentX(s.x0, s.y0, s.x1, s.y1, ya);
+        int32_t xb = segmentX(s.x0, s.y0, s.x1, s.y1, yb);
         edges[i] = {int64_t(xa) + xb, xa, xb, s.direction};
     }
-    std::sort(edges, edges + count,
+    sortShort(edges, edges + count,
               [](const Edge& l, const Edge& r) { return l.xa != r.xa ? l.xa < r.xa : l.xb < r.xb; });
     return count;
 }
@@ -232,7 +267,7 @@ bool CoverageRasterizer::renderRow(uint32_t first, uint32_t end, uint8_t* out)
         m_breaks.append(segments[i].y1);
     }
     int32_t* breaks = m_breaks.data();
-    std::sort(breaks, breaks + m_breaks.count());
+    sortShort(breaks, breaks + m_breaks.count(), [](int32_t l, int32_t r) { return l < r; });
     uint32_t breakCount = uint32_t(std::unique(breaks, breaks + m_breaks.count()) - breaks);
 
     m_active.clear();
@@ -283,7 +318,7 @@ bool CoverageRasterizer::renderRow(uint32_t first, uint32_t end, uint8_t* out)
             }
             // Walk in the order of the mean x over the band: a crossing
             // less than a unit below the top leaves the top order wrong.
-            std::sort(edges, edges + n, [](const Edge& l, const Edge& r) { return l.sum < r.sum; });
+            sortShort(edges, edges + n, [](const Edge& l, const Edge& r) { return l.sum < r.sum; });
             int64_t height = int64_t(bandEnd) - ya;
             int32_t winding = 0;
             int64_t start = 0;
@@ -326,28 +361,45 @@ bool CoverageRasterizer::render(uint8_t* pixels, uint64_t capacity)
     m_rowWidth = m_bounds.x1 - m_bounds.x0;
     if (!m_cover.resize(uint32_t(m_rowWidth + 2)) || !m_run.resize(uint32_t(m_rowWidth + 2)))
         return false;
-    // Rows in order, each row's segments by their top.
-    Segment* segments = m_segments.data();
+    // Rows in order, each row's segments by their top: counted into rows,
+    // then each row sorted (segments outside the bounds are never drawn).
+    const uint32_t rows = uint32_t(m_bounds.y1 - m_bounds.y0);
     uint32_t count = m_segments.count();
-    std::sort(segments, segments + count, [](const Segment& l, const Segment& r) {
-        int32_t lr = l.y0 >> 16, rr = r.y0 >> 16;
-        return lr != rr ? lr < rr : l.y0 < r.y0;
-    });
-    uint32_t i = 0;
+    m_rowStarts.clear();
+    if (!m_rowStarts.resize(rows + 1) || !m_sorted.resize(count))
+        return false;
+    uint32_t* starts = m_rowStarts.data();
+    Segment* segments = m_segments.data();
+    auto rowOf = [&](const Segment& s) { return int64_t(s.y0 >> 16) - m_bounds.y0; };
+    for (uint32_t k = 0; k < count; ++k) {
+        const int64_t row = rowOf(segments[k]);
+        if (row >= 0 && row < int64_t(rows))
+            ++starts[row + 1];
+    }
+    for (uint32_t row = 0; row < rows; ++row)
+        starts[row + 1] += starts[row];
+    Segment* sorted = m_sorted.data();
+    for (uint32_t k = 0; k < count; ++k) {
+        const int64_t row = rowOf(segments[k]);
+        if (row >= 0 && row < int64_t(rows))
+            sorted[starts[row]++] = segments[k];
+    }
+    // The fill moved each start to the next row's: shift them back.
+    for (uint32_t row = rows; row > 0; --row)
+        starts[row] = starts[row - 1];
+    starts[0] = 0;
+    count = starts[rows];
+    std::memcpy(static_cast<void*>(segments), sorted, size_t(count) * sizeof(Segment));
     for (int32_t row = m_bounds.y0; row < m_bounds.y1; ++row) {
         uint8_t* out = pixels + uint64_t(row - m_bounds.y0) * uint32_t(m_rowWidth);
-        while (i < count && (segments[i].y0 >> 16) < row)
-            ++i;
-        uint32_t end = i;
-        while (end < count && (segments[end].y0 >> 16) == row)
-            ++end;
+        const uint32_t i = starts[row - m_bounds.y0], end = starts[row - m_bounds.y0 + 1];
         if (end == i) {
             std::memset(out, 0, size_t(m_rowWidth));
             continue;
         }
+        sortShort(segments + i, segments + end, [](const Segment& l, const Segment& r) { return l.y0 < r.y0; });
         if (!renderRow(i, end, out))
             return false;
-        i = end;
     }
     return !*m_error;
 }

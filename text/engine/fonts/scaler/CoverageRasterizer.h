@@ -79,6 +79,8 @@ private:
     GrowableArray<Edge> m_edges;
     GrowableArray<int64_t> m_cover;
     GrowableArray<int64_t> m_run;
+    GrowableArray<uint32_t> m_rowStarts;  // per row, its first segment once sorted
+    GrowableArray<Segment> m_sorted;
     PathPoint m_current, m_contourStart;
     bool m_contourOpen = false;
     int32_t m_xMin = 0, m_yMin = 0, m_xMax = 0, m_yMax = 0;

@@ -61,6 +61,14 @@ public:
     // anything by length(). True when the bytes are in hand.
     bool fetch(uint32_t* error) { return load(error); }
 
+    // The bytes [offset, offset + size) of a fetched table, null when the
+    // table is not fetched yet or they pass its end: for searches that read
+    // one array many times after checking its extent once.
+    const uint8_t* bytes(uint32_t offset, uint32_t size) const
+    {
+        return m_table && uint64_t(offset) + size <= uint32_t(m_length) ? m_table + offset : nullptr;
+    }
+
     int32_t activeMappings() const { return m_activeMappings; }
     // Whether the table's bytes are fetched now (a memory reader's always are).
     bool isFetched() const { return m_table != nullptr; }

@@ -6,6 +6,10 @@
 
 #include "text/engine/fonts/unicode/UnicodeTables.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
 namespace fontengine {
 namespace {
 
@@ -193,9 +197,30 @@ uint32_t UnicodeProps::lookupRange(const uint32_t* table, int32_t window1End, in
 
 namespace {
 
-uint32_t lookup(const RangeTable& t, int32_t c)
+// A table's entry for c; those of code points 0-255, which text asks about
+// most, from an array filled on first use.
+template <const RangeTable& T>
+uint32_t lookup(int32_t c)
 {
-    return UnicodeProps::lookupRange(t.entries, t.window1End, t.window2End, t.count, c);
+    static const std::array<uint32_t, 256> latin1 = [] {
+        std::array<uint32_t, 256> entries {};
+        for (int32_t k = 0; k < 256; ++k)
+            entries[std::size_t(k)] = UnicodeProps::lookupRange(T.entries, T.window1End, T.window2End, T.count, k);
+        return entries;
+    }();
+    if (uint32_t(c) < 256)
+        return latin1[std::size_t(c)];
+    // The others through a small cache per table and thread: a script's
+    // text comes back to the same few hundred code points.
+    struct Cached {
+        int32_t c = -1;
+        uint32_t entry = 0;
+    };
+    thread_local std::array<Cached, 256> cache;
+    Cached& cached = cache[std::size_t(c) & 255];
+    if (cached.c != c)
+        cached = {c, UnicodeProps::lookupRange(T.entries, T.window1End, T.window2End, T.count, c)};
+    return cached.entry;
 }
 
 } // namespace
@@ -206,7 +231,7 @@ bool isLvtSyllable(int32_t c) { return c >= 0xAC00 && c <= 0xD7A3 && (c - 0xAC00
 
 int UnicodeProps::graphemeClass(int32_t c)
 {
-    int g = int(lookup(kTableB, c) >> 28 & 0xF);
+    int g = int(lookup<kTableB>(c) >> 28 & 0xF);
     return g == kGcHangulLV && isLvtSyllable(c) ? kGcHangulLVT : g;
 }
 
@@ -214,7 +239,7 @@ int UnicodeProps::scriptUnfolded(int32_t c)
 {
     if (c < 0 || c > 0x10FFFF)
         return 0;
-    return int(lookup(kTableB, c) >> 21 & 0x7F);
+    return int(lookup<kTableB>(c) >> 21 & 0x7F);
 }
 
 int UnicodeProps::script(int32_t c)
@@ -225,27 +250,27 @@ int UnicodeProps::script(int32_t c)
 
 int UnicodeProps::lineBreakClass(int32_t c)
 {
-    int l = int(lookup(kTableC, c) >> 25 & 0x7F);
+    int l = int(lookup<kTableC>(c) >> 25 & 0x7F);
     return l == kLbH2 && isLvtSyllable(c) ? kLbH3 : l;
 }
 
-int UnicodeProps::wordBreakClass(int32_t c) { return int(lookup(kTableC, c) >> 21 & 0xF); }
+int UnicodeProps::wordBreakClass(int32_t c) { return int(lookup<kTableC>(c) >> 21 & 0xF); }
 
-int UnicodeProps::bidiClass(int32_t c) { return int(lookup(kTableD, c) >> 21 & 0x7F); }
+int UnicodeProps::bidiClass(int32_t c) { return int(lookup<kTableD>(c) >> 21 & 0x7F); }
 
-int UnicodeProps::eastAsianWidth(int32_t c) { return int(lookup(kTableE, c) >> 21 & 0xFF); }
+int UnicodeProps::eastAsianWidth(int32_t c) { return int(lookup<kTableE>(c) >> 21 & 0xFF); }
 
-int UnicodeProps::isWhiteSpace(int32_t c) { return int(lookup(kTableG, c) >> 21 & 1); }
+int UnicodeProps::isWhiteSpace(int32_t c) { return int(lookup<kTableG>(c) >> 21 & 1); }
 
-int UnicodeProps::isDefaultIgnorable(int32_t c) { return (lookup(kTableH, c) >> 21 & 3) == 1 ? 1 : 0; }
+int UnicodeProps::isDefaultIgnorable(int32_t c) { return (lookup<kTableH>(c) >> 21 & 3) == 1 ? 1 : 0; }
 
-int UnicodeProps::isVariationSelector(int32_t c) { return (lookup(kTableH, c) >> 21 & 3) == 3 ? 1 : 0; }
+int UnicodeProps::isVariationSelector(int32_t c) { return (lookup<kTableH>(c) >> 21 & 3) == 3 ? 1 : 0; }
 
 int UnicodeProps::generalCategory(int32_t c)
 {
     if (c < 0 || c > 0x10FFFF)
         return 0;
-    const int g = int(lookup(kTableA, c) >> 26);
+    const int g = int(lookup<kTableA>(c) >> 26);
     if (g == 1)
         return (c & 1) ? kCategoryLl : kCategoryLu;
     if (g == 2)
@@ -255,7 +280,7 @@ int UnicodeProps::generalCategory(int32_t c)
 
 int UnicodeProps::isNonSpacingMark(int32_t c) { return generalCategory(c) == kCategoryMn ? 1 : 0; }
 
-int UnicodeProps::joiningType(int32_t c) { return int(lookup(kTableF, c) >> 21 & 0x7F); }
+int UnicodeProps::joiningType(int32_t c) { return int(lookup<kTableF>(c) >> 21 & 0x7F); }
 
 namespace {
 
@@ -278,7 +303,20 @@ bool inMirrorM1(int32_t c)
 
 int32_t UnicodeProps::mirror(int32_t c)
 {
-    if (c < 0 || c > 0xFFFF)
+    // Which BMP code points have a mirror at all, one bit each, from the
+    // tables on first use.
+    static const std::array<uint64_t, 1024> mirrored = [] {
+        std::array<uint64_t, 1024> bits {};
+        auto set = [&](uint32_t v) { bits[v >> 6 & 1023] |= uint64_t(1) << (v & 63); };
+        for (int32_t k = 0; k < kMirrorM1Count; ++k) {
+            set(kMirrorM1[k]);
+            set(kMirrorM1[k] + 1u);
+        }
+        for (int32_t k = 0; k < kMirrorM2Count; ++k)
+            set(kMirrorM2[k] & 0xFFFF);
+        return bits;
+    }();
+    if (c < 0 || c > 0xFFFF || !(mirrored[std::size_t(c) >> 6] >> (c & 63) & 1))
         return c;
     if (inMirrorM1(c))
         return c + 1;
@@ -325,7 +363,7 @@ enum CaseKind { kCaseNone, kCasePairsEven, kCasePairsOdd, kCaseTriple, kCaseLowe
 // One direction of the case mapping: upper or lower.
 int mapCase(int32_t c, int flags, int32_t* out, bool upper)
 {
-    const uint32_t entry = lookup(kTableCase, c);
+    const uint32_t entry = lookup<kTableCase>(c);
     const int kind = int(entry >> 29);
     const int p = int(entry >> 21 & 0xFF);
     int32_t mapped = c;

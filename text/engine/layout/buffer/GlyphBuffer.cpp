@@ -38,6 +38,7 @@ void GlyphBuffer::destroy(GlyphBuffer* b)
     if (!b)
         return;
     LayoutHost* host = b->m_host;
+    b->closeGap();  // the gap's entries are stale copies
     for (int32_t i = 0; i < b->m_count; ++i)
         b->releaseEntry(b->m_glyphs[i]);
     if (b->m_glyphs)

@@ -353,6 +353,29 @@ public:
     // now of kind 4, stands for.
     void nestRange(int32_t first, int32_t end);
 
+    // The edit gap: the lookup driver's way to merge glyphs without moving
+    // the rest of the buffer on every ligature. mergeIntoGap merges like
+    // mergeListed (indices ascending, or the range first..first+n-1 when
+    // indices is null), but leaves the entries it frees as a gap of unused
+    // entries after the merged glyph and the ones kept between, instead of
+    // moving the glyphs after it down. While a gap is open, glyph i (and
+    // position i) lives in entry slot(i): i below gapStart(), i +
+    // gapLength() from it; count() includes the gap and liveCount() does
+    // not. Only the element accessors (at slot(i)), moveGapTo, mergeIntoGap
+    // and closeGap may be used then: every other operation, check and
+    // destroy need the gap closed. The gap is only opened while no glyph
+    // holds a saved replacement (false and no change otherwise).
+    int32_t gapStart() const { return m_gapStart; }
+    int32_t gapLength() const { return m_gapLength; }
+    int32_t liveCount() const { return m_count - m_gapLength; }
+    int32_t slot(int32_t i) const { return i < m_gapStart ? i : i + m_gapLength; }
+    bool mergeIntoGap(const int32_t* indices, int32_t first, int32_t n, uint32_t code);
+    // Moves the gap (glyphs and positions crossing it) to just before glyph
+    // i (0 <= i <= liveCount()); the work is the distance moved.
+    void moveGapTo(int32_t i);
+    // Moves the glyphs after the gap down over it and drops it from count.
+    void closeGap();
+
     // Segmentation (text/engine/layout/itemize).
     // Bidi levels when needed, then clusters, words, scripts and automatic
     // kerning over [start, end), recursively inside nested groups.
@@ -442,7 +465,9 @@ private:
     // Frees what the entry owns (format with saved replacement and
     // components, box, nested buffer and baseline copy) and clears it.
     void releaseEntry(GlyphEntry& e, bool withSavedReplacement = true);
-    void mergeGlyphs(const int32_t* indices, int32_t first, int32_t n, uint32_t code);
+    // With intoGap the merged glyph moves down to the gap's start (which
+    // moveGapTo(first) put at first) and the freed entries widen the gap.
+    void mergeGlyphs(const int32_t* indices, int32_t first, int32_t n, uint32_t code, bool intoGap = false);
     int32_t highestSavedAtOrBelow(int32_t index) const;
     // Edits make the boundary map stale: it is built again on the next query.
     void invalidateBoundaries();
@@ -461,6 +486,8 @@ private:
     uint32_t* m_boundaryMap = nullptr;
     bool m_hasTracking = false;
     int32_t m_lastSavedIndex = -1;
+    int32_t m_gapStart = 0;
+    int32_t m_gapLength = 0;
 };
 
 } // namespace textlayout

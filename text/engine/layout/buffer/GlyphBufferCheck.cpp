@@ -33,6 +33,8 @@ struct Checker {
     {
         if (b.host() != host)
             return fail(path, "host differs from its owner's");
+        if (b.gapLength() != 0)
+            return fail(path, "an edit gap of " + std::to_string(b.gapLength()) + " entries is open");
         if (b.count() < 0 || b.count() > b.capacity())
             return fail(path, "count " + std::to_string(b.count()) + " beyond capacity " + std::to_string(b.capacity()));
         int32_t highestSaved = -1;

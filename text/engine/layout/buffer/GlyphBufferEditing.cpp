@@ -140,9 +140,58 @@ void GlyphBuffer::mergeListed(const int32_t* indices, int32_t n, uint32_t code)
     mergeGlyphs(indices, indices[0], n, code);
 }
 
-void GlyphBuffer::mergeGlyphs(const int32_t* indices, int32_t first, int32_t n, uint32_t code)
+bool GlyphBuffer::mergeIntoGap(const int32_t* indices, int32_t first, int32_t n, uint32_t code)
 {
-    auto listed = [&](int32_t k) { return indices ? indices[k] : first + k; };
+    if (m_error || m_lastSavedIndex >= 0)
+        return false;
+    const int32_t live = liveCount();
+    bool valid = n >= 1 && first >= 0 && (indices ? indices[0] == first : first + n <= live);
+    for (int32_t k = 1; valid && indices && k < n; ++k)
+        valid = indices[k] > indices[k - 1] && indices[k] < live;
+    if (!valid) {
+        setError(errors::kEditArguments);
+        return false;
+    }
+    moveGapTo(first);
+    mergeGlyphs(indices, first, n, code, true);
+    return true;
+}
+
+void GlyphBuffer::moveGapTo(int32_t i)
+{
+    const int32_t length = m_gapLength;
+    if (length == 0) {
+        m_gapStart = i;
+        return;
+    }
+    if (i > m_gapStart) {
+        moveEntries(m_glyphs + m_gapStart, m_glyphs + m_gapStart + length, i - m_gapStart);
+        movePositions(m_positions + m_gapStart, m_positions + m_gapStart + length, i - m_gapStart);
+    } else if (i < m_gapStart) {
+        moveEntries(m_glyphs + i + length, m_glyphs + i, m_gapStart - i);
+        movePositions(m_positions + i + length, m_positions + i, m_gapStart - i);
+    }
+    m_gapStart = i;
+}
+
+void GlyphBuffer::closeGap()
+{
+    if (m_gapLength == 0)
+        return;
+    const int32_t live = liveCount();
+    moveGapTo(live);
+    // The final position too.
+    m_positions[live] = m_positions[live + m_gapLength];
+    m_count = live;
+    m_gapStart = 0;
+    m_gapLength = 0;
+}
+
+void GlyphBuffer::mergeGlyphs(const int32_t* indices, int32_t first, int32_t n, uint32_t code, bool intoGap)
+{
+    // Entry slots: past the gap, which starts at first when merging into it.
+    const int32_t shift = intoGap ? m_gapLength : 0;
+    auto listed = [&](int32_t k) { return (indices ? indices[k] : first + k) + shift; };
     const int32_t target = listed(0);
     const int32_t last = listed(n - 1);
     // 1. The code; one glyph stops here.
@@ -208,8 +257,13 @@ void GlyphBuffer::mergeGlyphs(const int32_t* indices, int32_t first, int32_t n, 
     for (int32_t k = 1; k < n; ++k)
         releaseEntry(m_glyphs[listed(k)]);
     // 5. Close the gaps: unlisted glyphs between keep their positions; the
-    // positions of removed glyphs disappear.
-    int32_t w = target + 1;
+    // positions of removed glyphs disappear. Into the edit gap, the merged
+    // glyph moves down to the gap's start and the freed entries join it.
+    if (shift > 0) {
+        m_glyphs[first] = m_glyphs[target];
+        m_positions[first] = m_positions[target];
+    }
+    int32_t w = first + 1;
     int32_t k = 1;
     for (int32_t g = target + 1; g <= last; ++g) {
         if (k < n && listed(k) == g) {
@@ -220,11 +274,16 @@ void GlyphBuffer::mergeGlyphs(const int32_t* indices, int32_t first, int32_t n, 
         m_positions[w] = m_positions[g];
         ++w;
     }
+    invalidateBoundaries();
+    if (intoGap) {
+        m_gapStart = w;
+        m_gapLength = last + 1 - w;
+        return;
+    }
     moveEntries(m_glyphs + w, m_glyphs + last + 1, m_count - last - 1);
     movePositions(m_positions + w, m_positions + last + 1, m_count - last);
     m_count -= n - 1;
     m_lastSavedIndex = m_lastSavedIndex > last ? m_lastSavedIndex - (n - 1) : highestSavedAtOrBelow(m_lastSavedIndex);
-    invalidateBoundaries();
 }
 
 void GlyphBuffer::deleteGlyph(int32_t index)

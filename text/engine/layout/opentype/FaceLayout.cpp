@@ -114,9 +114,10 @@ int32_t applyLayoutFeatures(FontFace* face, uint32_t tableTag, uint32_t script, 
     uint32_t planFailure = 0;
     if (const ShapePlan* plan = shapePlan(face, &planFailure, tableTag, script, language, tags, count)) {
         const GdefClassCache* cache = gdefClasses(face, &error);
+        TableAnswers* answers = tableAnswers(face, &error, tableTag);
         if (plan->lookups->hasLookups())
             end = applyLookups(host, &error, run, tableTag, table, gdef, cache, plan->lookups, lowerBound, upperBound,
-                               first, end, filter, hook, gsub ? face : nullptr, plan->digests);
+                               first, end, filter, hook, gsub ? face : nullptr, plan->digests, answers);
     } else {
         // A request that fails on the way is worked out for every call.
         Selection s(host, &error, face, table, tableTag, script, language, tags, count);

@@ -38,9 +38,10 @@ constexpr uint32_t kSequenceNoMemory = layoutErrorCode(1, LayoutModule::OpenType
 
 bool GlyphRun::replaceWithSequence(int32_t i, const uint16_t* glyphs, int32_t count) const
 {
-    const int32_t before = m_buffer->count();
     if (m_buffer->error())
         return false;
+    m_buffer->closeGap();
+    const int32_t before = m_buffer->count();
     CodeList list(m_buffer->host(), glyphs, count);
     if (!list.codes()) {
         setError(kSequenceNoMemory);
@@ -55,18 +56,31 @@ bool GlyphRun::replaceWithSequence(int32_t i, const uint16_t* glyphs, int32_t co
     return true;
 }
 
+bool GlyphRun::mergeLigature(const int32_t* positions, int32_t first, int32_t count, uint16_t glyph) const
+{
+    const int32_t before = glyphCount();
+    if (!m_buffer->mergeIntoGap(positions, first, count, glyph) && !m_buffer->error()) {
+        m_buffer->closeGap();
+        if (positions)
+            m_buffer->mergeListed(positions, count, glyph);
+        else
+            m_buffer->mergeRange(first, first + count, glyph);
+    }
+    return glyphCount() == before - (count - 1);
+}
+
 bool GlyphRun::replaceRangeWithLigature(int32_t first, int32_t end, uint16_t glyph) const
 {
-    const int32_t before = m_buffer->count();
-    m_buffer->mergeRange(first, end, glyph);
-    return m_buffer->count() == before - (end - first - 1);
+    return mergeLigature(nullptr, first, end - first, glyph);
 }
 
 bool GlyphRun::replaceScatteredWithLigature(const int32_t* positions, int32_t count, uint16_t glyph) const
 {
-    const int32_t before = m_buffer->count();
-    m_buffer->mergeListed(positions, count, glyph);
-    return m_buffer->count() == before - (count - 1);
+    if (!positions || count < 1) {
+        setError(errors::kEditArguments);
+        return false;
+    }
+    return mergeLigature(positions, positions[0], count, glyph);
 }
 
 void GlyphRun::applyCursiveAttachment(int32_t i, int32_t exitX, int32_t exitY, int32_t j, int32_t entryX,

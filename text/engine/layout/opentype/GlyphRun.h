@@ -10,6 +10,13 @@
 // The run's error word is the buffer's: the first failure wins, and once it
 // is set the buffer refuses structural edits, so the lookups stop growing
 // the run.
+//
+// Ligatures merge into the buffer's edit gap (GlyphBuffer::mergeIntoGap),
+// so a ligature costs the glyphs it takes, not the glyphs after it: the
+// run's indices are the buffer's glyph indices with the gap left out, and
+// the lookup driver closes the gap after each lookup (closeGap). Before a
+// filter reads the buffer itself, exposeThrough makes the glyphs it reads
+// sit at their own indices.
 
 #include "text/engine/layout/buffer/GlyphBuffer.h"
 
@@ -31,52 +38,61 @@ public:
     void setError(uint32_t code) const { m_buffer->setError(code); }
     LayoutHost* engineContext() const { return m_buffer->host(); }
 
-    int32_t glyphCount() const { return m_buffer->count(); }
-    uint16_t glyphAt(int32_t i) const { return uint16_t(m_buffer->code(i)); }
-    void setGlyph(int32_t i, uint16_t glyph) const { m_buffer->setCode(i, glyph); }
-    uint32_t characterFlags(int32_t i) const { return m_buffer->entry(i).flags; }
-    uint32_t bidiLevel(int32_t i) const { return m_buffer->flag(i, GlyphFlag::ResolvedLevel); }
+    int32_t glyphCount() const { return m_buffer->liveCount(); }
+    uint16_t glyphAt(int32_t i) const { return uint16_t(m_buffer->code(at(i))); }
+    void setGlyph(int32_t i, uint16_t glyph) const { m_buffer->setCode(at(i), glyph); }
+    uint32_t characterFlags(int32_t i) const { return m_buffer->entry(at(i)).flags; }
+    uint32_t bidiLevel(int32_t i) const { return m_buffer->flag(at(i), GlyphFlag::ResolvedLevel); }
 
     // Glyph i becomes glyphs[0..count); the inserted ones copy its record
-    // (splitGlyph). False, with the error word set, when the run cannot grow.
+    // (splitGlyph, with the gap closed first). False, with the error word
+    // set, when the run cannot grow.
     bool replaceWithSequence(int32_t i, const uint16_t* glyphs, int32_t count) const;
-    // Glyphs first..end-1 become one glyph at first (mergeRange).
+    // Glyphs first..end-1 become one glyph at first (mergeRange, into the
+    // gap while no glyph holds a saved replacement).
     bool replaceRangeWithLigature(int32_t first, int32_t end, uint16_t glyph) const;
     // The listed glyphs (ascending) become one at the first; the unlisted
-    // ones between them stay (mergeListed).
+    // ones between them stay (mergeListed, into the gap likewise).
     bool replaceScatteredWithLigature(const int32_t* positions, int32_t count, uint16_t glyph) const;
+    // Glyphs and positions 0..last at their own buffer indices.
+    void exposeThrough(int32_t last) const
+    {
+        if (m_buffer->gapLength() != 0 && m_buffer->gapStart() <= last)
+            m_buffer->moveGapTo(last + 1);
+    }
+    void closeGap() const { m_buffer->closeGap(); }
 
-    int32_t xOffset(int32_t i) const { return m_buffer->format(i).xPlacement; }
-    int32_t yOffset(int32_t i) const { return m_buffer->format(i).yPlacement; }
-    int32_t xAdvance(int32_t i) const { return m_buffer->advance(i); }
-    int32_t yAdvance(int32_t i) const { return m_buffer->format(i).yAdvance; }
+    int32_t xOffset(int32_t i) const { return m_buffer->format(at(i)).xPlacement; }
+    int32_t yOffset(int32_t i) const { return m_buffer->format(at(i)).yPlacement; }
+    int32_t xAdvance(int32_t i) const { return m_buffer->advance(at(i)); }
+    int32_t yAdvance(int32_t i) const { return m_buffer->format(at(i)).yAdvance; }
     void adjustPosition(int32_t i, int32_t dx, int32_t dy, int32_t dxAdvance, int32_t dyAdvance) const
     {
-        m_buffer->addMetricDeltas(i, dx, dy, dxAdvance, dyAdvance);
+        m_buffer->addMetricDeltas(at(i), dx, dy, dxAdvance, dyAdvance);
     }
     void setPosition(int32_t i, int32_t x, int32_t y, int32_t xAdvance, int32_t yAdvance) const
     {
-        m_buffer->setMetrics(i, x, y, xAdvance, yAdvance);
+        m_buffer->setMetrics(at(i), x, y, xAdvance, yAdvance);
     }
 
-    uint16_t ligatureComponent(int32_t i) const { return m_buffer->format(i).markComponent; }
+    uint16_t ligatureComponent(int32_t i) const { return m_buffer->format(at(i)).markComponent; }
     void setLigatureComponent(int32_t i, uint16_t value) const
     {
-        m_buffer->setComponents(i, value, m_buffer->format(i).componentCount);
+        m_buffer->setComponents(at(i), value, m_buffer->format(at(i)).componentCount);
     }
-    uint16_t componentCount(int32_t i) const { return m_buffer->format(i).componentCount; }
+    uint16_t componentCount(int32_t i) const { return m_buffer->format(at(i)).componentCount; }
     void setComponentCount(int32_t i, uint16_t value) const
     {
-        m_buffer->setComponents(i, m_buffer->format(i).markComponent, value);
+        m_buffer->setComponents(at(i), m_buffer->format(at(i)).markComponent, value);
     }
 
     // The cursive-chain end is the shaping flags' cursive-root bit; being
     // cursively attached is the cursive bit of the position before glyph i.
-    bool cursiveChainEnd(int32_t i) const { return m_buffer->shaping(i, ShapingFlag::CursiveRoot) != 0; }
-    void setCursiveChainEnd(int32_t i, bool on) const { m_buffer->setShaping(i, ShapingFlag::CursiveRoot, on); }
+    bool cursiveChainEnd(int32_t i) const { return m_buffer->shaping(at(i), ShapingFlag::CursiveRoot) != 0; }
+    void setCursiveChainEnd(int32_t i, bool on) const { m_buffer->setShaping(at(i), ShapingFlag::CursiveRoot, on); }
     void setCursivelyAttached(int32_t i, bool on) const
     {
-        m_buffer->setPositionFlag(i, PositionFlag::CursiveAttached, on);
+        m_buffer->setPositionFlag(at(i), PositionFlag::CursiveAttached, on);
     }
 
     // One step of cursive attachment: glyph i's exit anchor meets glyph j's
@@ -87,6 +103,11 @@ public:
                                 bool advanceMode, bool keepFirst) const;
 
 private:
+    // positions null: the range first..first+count-1.
+    bool mergeLigature(const int32_t* positions, int32_t first, int32_t count, uint16_t glyph) const;
+    // The buffer entry (or position) of run index i.
+    int32_t at(int32_t i) const { return m_buffer->slot(i); }
+
     GlyphBuffer* m_buffer;
 };
 

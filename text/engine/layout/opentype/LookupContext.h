@@ -7,6 +7,7 @@
 #include "text/engine/layout/opentype/GlyphRun.h"
 #include "text/engine/layout/opentype/OpenTypeLayout.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace textlayout::opentype {
@@ -36,11 +37,15 @@ struct LookupContext {
     int32_t depth = 0;             // nesting of contextual lookups
     int32_t maxGlyphs = 0;         // no substitution grows the run past this
     int64_t* budget = nullptr;     // table steps left for the whole call
+    TableAnswers* answers = nullptr;
 
     uint16_t u16(uint32_t offset) const { return table->readU16(error, offset); }
     int16_t s16(uint32_t offset) const { return table->readS16(error, offset); }
     uint32_t u32(uint32_t offset) const { return table->readU32(error, offset); }
     uint16_t glyph(int32_t p) const { return run->glyphAt(p); }
+    // The table's coverage index and class of a glyph, through the answers.
+    uint16_t coverageOf(uint32_t offset, uint16_t g) const { return coverageIndex(table, error, answers, offset, g); }
+    uint16_t classIn(uint32_t offset, uint16_t g) const { return classOf(table, error, answers, offset, g); }
     uint16_t gdefClass(int32_t p) const { return gdef ? glyphClass(gdef, cache, error, glyph(p)) : 0; }
     // One step of work; false once the call's budget is spent.
     bool spend(int64_t steps = 1) const
@@ -50,9 +55,15 @@ struct LookupContext {
         *budget -= steps;
         return true;
     }
+    // The filter reads the buffer itself: the matched glyphs first leave
+    // the edit gap behind them.
     bool accepts(const int32_t* positions, int32_t count) const
     {
-        return !filter || !filter->accept || filter->accept(filter->user, run, positions, count, ordinals, groupSize);
+        if (!filter || !filter->accept)
+            return true;
+        if (count > 0)
+            run->exposeThrough(std::max(positions[0], positions[count - 1]));
+        return filter->accept(filter->user, run, positions, count, ordinals, groupSize);
     }
 };
 

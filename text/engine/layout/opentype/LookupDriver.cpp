@@ -174,7 +174,7 @@ SubtableResult applySubtable(LookupContext& c, uint16_t type, uint32_t subtable)
     // glyph's index in the coverage at +2.
     const bool contextual = c.gsub ? (type == 5 || type == 6) : (type == 7 || type == 8);
     if (!(contextual && format == 3)) {
-        c.coverage = coverageIndex(c.table, c.error, subtable + c.u16(subtable + 2), c.glyph(c.position));
+        c.coverage = c.coverageOf(subtable + c.u16(subtable + 2), c.glyph(c.position));
         if (c.coverage == kNotCovered)
             return kNotApplied;
     }
@@ -229,7 +229,7 @@ SubtableResult applyLookupRecords(LookupContext& c, const int32_t* positions, in
 int32_t applyLookups(LayoutHost* host, uint32_t* error, GlyphRun* run, uint32_t tableTag, FontTableReader* table,
                      FontTableReader* gdef, const GdefClassCache* cache, const LayoutLookupList* lookups,
                      int32_t lowerBound, int32_t upperBound, int32_t first, int32_t end, const LookupFilter* filter,
-                     CompatibilityHook hook, void* hookData, const GlyphDigest* digests)
+                     CompatibilityHook hook, void* hookData, const GlyphDigest* digests, TableAnswers* answers)
 {
     if (!error)
         return end;
@@ -257,8 +257,15 @@ int32_t applyLookups(LayoutHost* host, uint32_t* error, GlyphRun* run, uint32_t 
     c.end = end;
     c.host = host;
     c.budget = &budget;
+    c.answers = answers;
     c.maxGlyphs = int32_t(std::min<int64_t>(0x7FFFFFF, std::max<int64_t>(kMinGrowthLimit, int64_t(count) * kGrowthFactor)));
 
+    // Ligatures leave an edit gap in the buffer (GlyphRun.h): closed after
+    // each lookup, and on every way out.
+    struct GapCloser {
+        GlyphRun* run;
+        ~GapCloser() { run->closeGap(); }
+    } closer {run};
     bool markScanDone = false;
     bool skipMarkAttachment = false;
     for (int32_t i = 0; i < lookups->count();) {
@@ -311,6 +318,7 @@ int32_t applyLookups(LayoutHost* host, uint32_t* error, GlyphRun* run, uint32_t 
                 return c.end;
             p = std::max(r.next, p + 1);
         }
+        run->closeGap();
     }
     return c.end;
 }

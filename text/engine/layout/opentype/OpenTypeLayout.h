@@ -81,6 +81,26 @@ uint16_t coverageIndex(FontTableReader* table, uint32_t* error, uint32_t offset,
 // glyph is not listed. Formats other than 1 and 2 are kind 4.
 uint16_t classOf(FontTableReader* table, uint32_t* error, uint32_t offset, uint32_t glyph);
 
+// Answers of one GSUB or GPOS table's coverage and class tables by the
+// table's offset and the glyph, in direct-mapped slots, so that the glyphs a
+// text repeats are searched for once. Kept per face and table; answers are
+// taken and kept only while the error word is clear and the table's bytes
+// are in hand, so that one read afresh would be the same and report nothing.
+struct TableAnswers {
+    static constexpr uint32_t kSlots = 1024;
+    struct Slot {
+        uint32_t offset = 0;  // 0: empty
+        uint16_t glyph = 0;
+        uint16_t value = 0;
+    };
+    Slot coverage[kSlots];
+    Slot classes[kSlots];
+};
+// coverageIndex and classOf through the answers (without them when null).
+uint16_t coverageIndex(FontTableReader* table, uint32_t* error, TableAnswers* answers, uint32_t offset,
+                       uint32_t glyph);
+uint16_t classOf(FontTableReader* table, uint32_t* error, TableAnswers* answers, uint32_t offset, uint32_t glyph);
+
 // The first range of a format-2 GDEF GlyphClassDef, which answers most
 // glyph-class questions of a run without a search; or, made complete, the
 // class of every glyph up to the last one the GlyphClassDef lists.
@@ -213,11 +233,13 @@ using CompatibilityHook = bool (*)(void* data);
 // other. Backtracking stops at lowerBound, lookahead at upperBound. Returns
 // the new end. Missing arguments or another tag: kind 3, end unchanged.
 // With digests (one per entry of 'lookups', see lookupDigest in
-// ShapePlan.h) a lookup passes the glyphs its digest does not have.
+// ShapePlan.h) a lookup passes the glyphs its digest does not have; with
+// answers the table's coverage and class searches go through them.
 int32_t applyLookups(LayoutHost* host, uint32_t* error, GlyphRun* run, uint32_t tableTag, FontTableReader* table,
                      FontTableReader* gdef, const GdefClassCache* cache, const LayoutLookupList* lookups,
                      int32_t lowerBound, int32_t upperBound, int32_t first, int32_t end, const LookupFilter* filter,
-                     CompatibilityHook hook, void* hookData, const GlyphDigest* digests = nullptr);
+                     CompatibilityHook hook, void* hookData, const GlyphDigest* digests = nullptr,
+                     TableAnswers* answers = nullptr);
 
 } // namespace opentype
 } // namespace textlayout

@@ -12,19 +12,20 @@ using fontengine::setEngineError;
 
 namespace {
 
-// Binary search of 'count' records of 'size' bytes from 'base' whose first
-// two u16 fields are a glyph range [start, end] (end read at +2 when
-// 'ranges', else the record is one glyph). The index found, or -1.
-int32_t searchGlyph(FontTableReader* t, uint32_t* error, uint32_t base, uint32_t count, uint32_t size, bool ranges,
-                    uint32_t glyph)
+// Binary search of 'count' records of 'size' bytes whose first two u16
+// fields are a glyph range [start, end] (end read at +2 when 'ranges', else
+// the record is one glyph), read by read(byte offset of the field). The
+// index found, or -1.
+template<typename Read>
+int32_t searchRecords(uint32_t count, uint32_t size, bool ranges, uint32_t glyph, Read read)
 {
     int32_t low = 0;
     int32_t high = int32_t(count) - 1;
     while (low <= high) {
         const int32_t mid = (low + high) / 2;
-        const uint32_t record = base + uint32_t(mid) * size;
-        const uint32_t start = t->readU16(error, record);
-        const uint32_t last = ranges ? t->readU16(error, record + 2) : start;
+        const uint32_t record = uint32_t(mid) * size;
+        const uint32_t start = read(record);
+        const uint32_t last = ranges ? read(record + 2) : start;
         if (glyph < start)
             high = mid - 1;
         else if (glyph > last)
@@ -33,6 +34,17 @@ int32_t searchGlyph(FontTableReader* t, uint32_t* error, uint32_t base, uint32_t
             return mid;
     }
     return -1;
+}
+
+// The records at 'base': in place when they lie in the fetched table (one
+// extent check, then plain reads), else through the reader.
+int32_t searchGlyph(FontTableReader* t, uint32_t* error, uint32_t base, uint32_t count, uint32_t size, bool ranges,
+                    uint32_t glyph)
+{
+    if (const uint8_t* records = t->bytes(base, count * size))
+        return searchRecords(count, size, ranges, glyph,
+                             [records](uint32_t at) { return uint32_t(records[at]) << 8 | records[at + 1]; });
+    return searchRecords(count, size, ranges, glyph, [&](uint32_t at) { return uint32_t(t->readU16(error, base + at)); });
 }
 
 template<typename T>
@@ -86,6 +98,38 @@ uint16_t classOf(FontTableReader* t, uint32_t* error, uint32_t offset, uint32_t 
     }
     setEngineError(error, errors::kClassDefFormat);
     return 0;
+}
+
+namespace {
+
+template<typename Search>
+uint16_t remembered(TableAnswers::Slot* slots, FontTableReader* t, uint32_t* error, uint32_t offset, uint32_t glyph,
+                    Search search)
+{
+    if (!slots || *error || offset == 0 || glyph > 0xFFFF || !t->isFetched())
+        return search(t, error, offset, glyph);
+    TableAnswers::Slot& slot = slots[(offset * 0x9E3779B1u ^ glyph * 0x85EBCA6Bu) >> 22];
+    static_assert(TableAnswers::kSlots == 1u << 10);
+    if (slot.offset == offset && slot.glyph == glyph)
+        return slot.value;
+    const uint16_t value = search(t, error, offset, glyph);
+    if (!*error)
+        slot = {offset, uint16_t(glyph), value};
+    return value;
+}
+
+} // namespace
+
+uint16_t coverageIndex(FontTableReader* t, uint32_t* error, TableAnswers* answers, uint32_t offset, uint32_t glyph)
+{
+    return remembered(answers ? answers->coverage : nullptr, t, error, offset, glyph,
+                      [](FontTableReader* r, uint32_t* e, uint32_t o, uint32_t g) { return coverageIndex(r, e, o, g); });
+}
+
+uint16_t classOf(FontTableReader* t, uint32_t* error, TableAnswers* answers, uint32_t offset, uint32_t glyph)
+{
+    return remembered(answers ? answers->classes : nullptr, t, error, offset, glyph,
+                      [](FontTableReader* r, uint32_t* e, uint32_t o, uint32_t g) { return classOf(r, e, o, g); });
 }
 
 GdefClassCache* GdefClassCache::create(LayoutHost* host, uint32_t* error, FontTableReader* gdef)

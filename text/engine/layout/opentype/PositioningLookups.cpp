@@ -108,8 +108,8 @@ SubtableResult pairAdjustment(LookupContext& c, uint16_t format)
         if (!record)
             return kNotApplied;
     } else {
-        const uint32_t class1 = classOf(c.table, c.error, s + c.u16(s + 8), c.glyph(c.position));
-        const uint32_t class2 = classOf(c.table, c.error, s + c.u16(s + 10), c.glyph(second));
+        const uint32_t class1 = c.classIn(s + c.u16(s + 8), c.glyph(c.position));
+        const uint32_t class2 = c.classIn(s + c.u16(s + 10), c.glyph(second));
         const uint32_t class1Count = c.u16(s + 12);
         const uint32_t class2Count = c.u16(s + 14);
         if (class1 >= class1Count || class2 >= class2Count)
@@ -139,7 +139,7 @@ SubtableResult cursiveAttachment(LookupContext& c, uint16_t format)
     if (!c.accepts(pair, 2))
         return kNotApplied;
     const uint32_t count = c.u16(s + 4);
-    const uint16_t nextIndex = coverageIndex(c.table, c.error, s + c.u16(s + 2), c.glyph(next));
+    const uint16_t nextIndex = c.coverageOf(s + c.u16(s + 2), c.glyph(next));
     if (c.coverage >= count || nextIndex == kNotCovered || nextIndex >= count)
         return kNotApplied;
     const uint32_t exit = c.u16(s + 8 + 4 * uint32_t(c.coverage));
@@ -179,7 +179,7 @@ SubtableResult markAttachment(LookupContext& c, uint16_t type, uint16_t format)
     if (target < 0)
         return kNotApplied;
     // 3. Its coverage, the filter, and for two marks the same component.
-    const uint16_t targetIndex = coverageIndex(c.table, c.error, s + c.u16(s + 4), c.glyph(target));
+    const uint16_t targetIndex = c.coverageOf(s + c.u16(s + 4), c.glyph(target));
     if (targetIndex == kNotCovered)
         return kNotApplied;
     const int32_t pair[2] = {target, mark};

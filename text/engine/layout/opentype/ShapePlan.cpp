@@ -77,6 +77,7 @@ struct FacePlans {
     int32_t planCount = 0;
     GdefClassCache* gdef = nullptr;
     bool gdefRead = false;
+    TableAnswers* answers[2] = {nullptr, nullptr};  // GSUB, GPOS
 };
 
 // More distinct requests than any face sees in practice (each formatting
@@ -102,6 +103,9 @@ void destroyFacePlans(void* data)
         e = next;
     }
     GdefClassCache::destroy(cache->gdef);
+    for (TableAnswers* answers : cache->answers)
+        if (answers)
+            fontengine::destroyIn(cache->host, answers);
     fontengine::destroyIn(cache->host, cache);
 }
 
@@ -192,6 +196,20 @@ const GdefClassCache* gdefClasses(FontFace* face, uint32_t* error)
         }
     }
     return cache->gdef;
+}
+
+TableAnswers* tableAnswers(FontFace* face, uint32_t* error, uint32_t tableTag)
+{
+    FacePlans* cache = face ? facePlans(face, error) : nullptr;
+    if (!cache)
+        return nullptr;
+    TableAnswers*& answers = cache->answers[tableTag == kTagGSUB ? 0 : 1];
+    if (!answers) {
+        answers = fontengine::createIn<TableAnswers>(cache->host);
+        if (!answers)
+            fontengine::setEngineError(error, errors::kNoMemory);
+    }
+    return answers;
 }
 
 const ShapePlan* shapePlan(FontFace* face, uint32_t* error, uint32_t tableTag, uint32_t script, uint32_t language,

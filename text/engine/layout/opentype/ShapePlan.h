@@ -6,7 +6,8 @@
 // to apply in order and, per lookup, a digest of the glyphs at which one of
 // its subtables can apply (the union of their first coverage tables), so
 // that the driver passes every other glyph without reading a subtable; the
-// face's cache also holds GDEF's glyph classes as one array.
+// face's cache also holds GDEF's glyph classes as one array and the
+// answers of the tables' coverage and class searches.
 //
 // A request whose selection reports an error is not kept: it is worked out
 // again each time, so the error reaches every caller.
@@ -41,5 +42,8 @@ const ShapePlan* shapePlan(fontengine::FontFace* face, uint32_t* error, uint32_t
                            uint32_t language, const uint32_t* tags, int32_t count);
 // The face's GDEF glyph classes, read once (null without GDEF).
 const GdefClassCache* gdefClasses(fontengine::FontFace* face, uint32_t* error);
+// The face's remembered coverage and class answers of its GSUB or GPOS
+// table (null, kind 1, when they cannot be allocated).
+TableAnswers* tableAnswers(fontengine::FontFace* face, uint32_t* error, uint32_t tableTag);
 
 } // namespace textlayout::opentype

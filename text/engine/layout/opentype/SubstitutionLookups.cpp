@@ -203,9 +203,9 @@ struct Matcher {
         case MatchBy::Glyph:
             return c.glyph(p) == value;
         case MatchBy::Class:
-            return classOf(c.table, c.error, classDef, c.glyph(p)) == value;
+            return c.classIn(classDef, c.glyph(p)) == value;
         case MatchBy::Coverage:
-            return coverageIndex(c.table, c.error, c.subtable + value, c.glyph(p)) != kNotCovered;
+            return c.coverageOf(c.subtable + value, c.glyph(p)) != kNotCovered;
         }
         return false;
     }
@@ -268,7 +268,7 @@ bool matchLookahead(const LookupContext& c, const Matcher& m, uint32_t values, u
 uint32_t ruleSet(const LookupContext& c, uint16_t format, uint32_t classDef, uint32_t countAt)
 {
     const uint32_t s = c.subtable;
-    const uint32_t index = format == 1 ? c.coverage : classOf(c.table, c.error, classDef, c.glyph(c.position));
+    const uint32_t index = format == 1 ? c.coverage : c.classIn(classDef, c.glyph(c.position));
     if (index >= c.u16(s + countAt))
         return 0;
     const uint32_t offset = c.u16(s + countAt + 2 + 2 * index);

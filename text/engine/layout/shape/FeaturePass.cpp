@@ -5,6 +5,8 @@
 #include "text/engine/layout/opentype/FaceLayout.h"
 #include "text/engine/layout/opentype/GlyphRun.h"
 
+#include <algorithm>
+
 namespace textlayout {
 
 using fontengine::FontFace;
@@ -240,6 +242,47 @@ int32_t buildList(const StandardFeature* standard, int32_t standardCount, Featur
     return n;
 }
 
+// buildList through the lists built last on this thread (four per table:
+// a paragraph's stretches ask for few). The list is copied out, so that no
+// caller holds a remembered one.
+int32_t rememberedList(int table, const StandardFeature* standard, int32_t standardCount, FeatureExtras extras,
+                       int32_t maxExtras, const FeatureConditionMask& mask, uint32_t* tags, FeatureSpec* specs)
+{
+    constexpr int32_t kRoom = kStandardGsubFeatures + kMaxGsubExtras;
+    static_assert(kRoom >= kStandardGposFeatures + kMaxGposExtras);
+    struct Built {
+        const StandardFeature* standard = nullptr;
+        FeatureExtras extras = nullptr;
+        FeatureConditionMask mask;
+        int32_t count = 0;
+        uint32_t tags[kRoom];
+        FeatureSpec specs[kRoom];
+    };
+    constexpr int kKept = 4;
+    thread_local Built built[2][kKept];
+    thread_local int nextSlot[2] = {0, 0};
+    for (const Built& b : built[table]) {
+        if (b.standard == standard && b.extras == extras && b.mask.words[0] == mask.words[0] &&
+            b.mask.words[1] == mask.words[1] && b.count >= 0 && b.count <= kRoom) {
+            std::copy(b.tags, b.tags + b.count, tags);
+            std::copy(b.specs, b.specs + b.count, specs);
+            return b.count;
+        }
+    }
+    const int32_t n = buildList(standard, standardCount, extras, maxExtras, mask, tags, specs);
+    if (n < 0 || n > kRoom)
+        return n;
+    Built& b = built[table][nextSlot[table]];
+    nextSlot[table] = (nextSlot[table] + 1) % kKept;
+    b.standard = standard;
+    b.extras = extras;
+    b.mask = mask;
+    b.count = n;
+    std::copy(tags, tags + n, b.tags);
+    std::copy(specs, specs + n, b.specs);
+    return n;
+}
+
 } // namespace
 
 uint32_t openTypeScriptTag(int32_t scriptCode)
@@ -323,7 +366,7 @@ int32_t applyGenericFeatures(GlyphBuffer& buffer, int32_t start, int32_t end, ui
         uint32_t tags[kStandardGsubFeatures + kMaxGsubExtras];
         FeatureSpec specs[kStandardGsubFeatures + kMaxGsubExtras];
         const int32_t n =
-            buildList(kGsubFeatures, kStandardGsubFeatures, gsubExtras, kMaxGsubExtras, mask, tags, specs);
+            rememberedList(0, kGsubFeatures, kStandardGsubFeatures, gsubExtras, kMaxGsubExtras, mask, tags, specs);
         end = applyList(buffer, face, opentype::kTagGSUB, scriptTag, language, tags, specs, n, start, end);
     }
     // 3. Metrics.
@@ -354,7 +397,7 @@ int32_t applyGenericFeatures(GlyphBuffer& buffer, int32_t start, int32_t end, ui
         uint32_t tags[kStandardGposFeatures + kMaxGposExtras];
         FeatureSpec specs[kStandardGposFeatures + kMaxGposExtras];
         const int32_t n =
-            buildList(kGposFeatures, kStandardGposFeatures, gposExtras, kMaxGposExtras, mask, tags, specs);
+            rememberedList(1, kGposFeatures, kStandardGposFeatures, gposExtras, kMaxGposExtras, mask, tags, specs);
         end = applyList(buffer, face, opentype::kTagGPOS, scriptTag, language, tags, specs, n, start, end);
     }
     return end;

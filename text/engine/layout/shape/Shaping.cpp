@@ -116,7 +116,7 @@ void resolveCursiveChains(GlyphBuffer& b, int32_t start, int32_t end)
 }
 
 // The faces a fallback registry gives for one kind of cluster, kept across
-// a run: its clusters mostly share script, block, locale and client data,
+// runs: clusters mostly share script, block, locale and client data,
 // so after the first each costs one cmap lookup per face tried. faces is
 // the prefix of the iterator's walk in order; the walk goes on from there
 // when none of them maps a cluster.
@@ -133,15 +133,36 @@ struct FallbackCache {
     int32_t walked = 0;  // faces the walk has given, cached or not
 };
 
+// A paragraph's runs take turns among a few kinds of cluster (kanji, kana
+// and punctuation in Japanese): one cache per kind for the whole shaping
+// call, the one started longest ago giving way to a new kind.
+struct FallbackCaches {
+    static constexpr int32_t kKinds = 4;
+    FallbackCache kinds[kKinds];
+    int32_t next = 0;
+};
+
 int32_t mapWithFallback(GlyphBuffer& b, int32_t start, int32_t end, FallbackFontRegistry* registry,
-                        FallbackCache& cache)
+                        FallbackCaches& caches)
 {
     const int32_t script = int32_t(b.shaping(start, ShapingFlag::Script));
     const int32_t block = fallbackBlockClass(b.code(start));
     const fontengine::LocaleEntry* locale = b.locale(start);
     const uint8_t* clientData = b.clientData(start);
-    if (cache.registry != registry || cache.script != script || cache.block != block || cache.locale != locale ||
-        std::memcmp(cache.clientData, clientData, kClientDataSize) != 0) {
+    const auto holds = [&](const FallbackCache& cache) {
+        return cache.registry == registry && cache.script == script && cache.block == block &&
+               cache.locale == locale && std::memcmp(cache.clientData, clientData, kClientDataSize) == 0;
+    };
+    FallbackCache* found = nullptr;
+    for (FallbackCache& cache : caches.kinds)
+        if (holds(cache)) {
+            found = &cache;
+            break;
+        }
+    if (!found) {
+        found = &caches.kinds[caches.next];
+        caches.next = (caches.next + 1) % FallbackCaches::kKinds;
+        FallbackCache& cache = *found;
         cache.registry = registry;
         cache.script = script;
         cache.block = block;
@@ -151,6 +172,7 @@ int32_t mapWithFallback(GlyphBuffer& b, int32_t start, int32_t end, FallbackFont
         cache.count = 0;
         cache.walked = 0;
     }
+    FallbackCache& cache = *found;
     const auto mapWith = [&](FontFace* face) {
         const int32_t n = b.mapCluster(start, end, face);
         for (int32_t k = start; k < start + n; ++k)
@@ -355,8 +377,8 @@ int32_t GlyphBuffer::mapClusterWithFallback(int32_t start, int32_t end, Fallback
 {
     if (m_error || !registry || start < 0 || end > m_count || start >= end)
         return 0;
-    FallbackCache cache;
-    return mapWithFallback(*this, start, end, registry, cache);
+    FallbackCaches caches;
+    return mapWithFallback(*this, start, end, registry, caches);
 }
 
 int32_t GlyphBuffer::applyControlCharacters(int32_t start, int32_t end, uint32_t zwjFlags, uint32_t zwnjFlags)
@@ -425,6 +447,7 @@ int32_t GlyphBuffer::shape(int32_t start, int32_t end, FallbackFontRegistry* reg
 {
     if (!usableRange(*this, start, end))
         return end;
+    FallbackCaches ownCaches, globalCaches;
     for (int32_t i = start; i < end && !m_error;) {
         const GlyphKind k = kind(i);
         const int32_t rotation = rotationOf(*this, i);
@@ -476,7 +499,6 @@ int32_t GlyphBuffer::shape(int32_t start, int32_t end, FallbackFontRegistry* reg
         end += prepared - runEnd;
         runEnd = prepared;
         // 4. Every cluster of characters to glyphs.
-        FallbackCache ownCache, globalCache;
         for (int32_t c = i; c < runEnd && !m_error;) {
             if (kind(c) != GlyphKind::Character) {
                 ++c;
@@ -486,9 +508,9 @@ int32_t GlyphBuffer::shape(int32_t start, int32_t end, FallbackFontRegistry* reg
             const int32_t before = m_count;
             int32_t n = mapCluster(c, a, face(c));
             if (!n && fallback(c))
-                n = mapWithFallback(*this, c, a, fallback(c), ownCache);
+                n = mapWithFallback(*this, c, a, fallback(c), ownCaches);
             if (!n && registry && !m_error)
-                n = mapWithFallback(*this, c, a, registry, globalCache);
+                n = mapWithFallback(*this, c, a, registry, globalCaches);
             if (!n && !m_error) {
                 uint32_t error = 0;
                 for (int32_t g = c; g < a; ++g) {
