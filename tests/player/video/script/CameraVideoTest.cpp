@@ -927,8 +927,8 @@ TEST(LegacyCamera, GetNamesPropertiesAndMethods)
         ScriptObject* names = cls->getMember("names").objectValue();
         ASSERT_NE(names, nullptr);
         EXPECT_EQ(names->getLength(), 2u);
-        EXPECT_EQ(legacy::toString(names->getElement(0)), "Front Camera");
-        EXPECT_EQ(legacy::toString(names->getElement(1)), "Back Camera");
+        EXPECT_EQ(legacy::atomToCString(names->getElement(0)), "Front Camera");
+        EXPECT_EQ(legacy::atomToCString(names->getElement(1)), "Back Camera");
 
         struct Read {
             const char* property;
@@ -984,7 +984,7 @@ TEST(LegacyCamera, GetNamesPropertiesAndMethods)
             callLegacy(camera, "setMode", { heap.number(m.width), heap.number(m.height), heap.number(m.fps) });
             std::vector<double> legacyMode;
             for (const char* property : { "width", "height", "fps" })
-                legacyMode.push_back(legacy::toNumber(camera->getMember(property)));
+                legacyMode.push_back(legacy::atomToNumber(camera->getMember(property)));
             c.w.call(script, "setMode", { c.w.num(160), c.w.num(120), c.w.num(5) });
             c.w.call(script, "setMode", { c.w.num(m.roundedWidth), c.w.num(m.roundedHeight), c.w.num(m.fpsAsScript) });
             EXPECT_EQ(legacyMode, (std::vector<double> { c.w.number(script, "width"), c.w.number(script, "height"),
@@ -1030,12 +1030,12 @@ TEST(LegacyCamera, OnActivityFollowsMotionAndItsTimeout)
         c.tick();
         EXPECT_EQ(legacyText(camera, "activityLevel"), "-1") << "one frame has nothing to compare with";
         c.tick();
-        const double level = legacy::toNumber(camera->getMember("activityLevel"));
+        const double level = legacy::atomToNumber(camera->getMember("activityLevel"));
         EXPECT_GT(level, 1);
         EXPECT_LT(level, 50);
         EXPECT_EQ(listener.heard, std::vector<bool>({ true }));
         EXPECT_EQ(listener.self, camera);
-        EXPECT_GT(legacy::toNumber(camera->getMember("currentFps")), 0);
+        EXPECT_GT(legacy::atomToNumber(camera->getMember("currentFps")), 0);
 
         callLegacy(camera, "setMotionLevel", { heap.number(90), heap.number(500) });
         c.tick(200);
