@@ -88,18 +88,32 @@ show() {   # RATIO TARGET OTHER...
 # than the others, which a button still on its way is not).
 show 1 "$first" "$closed" "$second"
 # A Control-drag is a pinch of two fingers; once it is released the window
-# shows what it showed before it (the stage where it was, no band).
+# shows what it showed before it (the stage where it was, no band). The
+# picture before it is taken once two screenshots in a row agree (the
+# button's last steps may still be on their way), at most some 60 tries.
 shoot
 cp "$work/shot.png" "$work/before-pinch.png"
+for tries in $(seq 60); do
+  sleep 0.1
+  shoot
+  d="$(compare -metric RMSE "$work/shot.png" "$work/before-pinch.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/')"
+  cp "$work/shot.png" "$work/before-pinch.png"
+  awk -v d="$d" 'BEGIN { exit !(d < 0.002) }' && break
+done
 xdotool mousemove --sync $((left + 320 * width / 640)) $((top + 560 * height / 1136)) keydown ctrl mousedown 1
 for step in $(seq 12); do
   xdotool mousemove --sync $((left + (320 + 10 * step) * width / 640)) $((top + (560 + 25 * step) * height / 1136))
   sleep 0.03
 done
 xdotool mouseup 1 keyup ctrl
-sleep 1.5
-shoot
-pinched="$(compare -metric RMSE "$work/shot.png" "$work/before-pinch.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/')"
+# The window comes back to what it showed within some 5 seconds (a loaded
+# machine paints late); a stage left shifted never does.
+for tries in $(seq 50); do
+  sleep 0.1
+  shoot
+  pinched="$(compare -metric RMSE "$work/shot.png" "$work/before-pinch.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/')"
+  awk -v p="$pinched" 'BEGIN { exit !(p < 0.02) }' && break
+done
 echo "the window after a pinch and its release: ${pinched} from before it"
 awk -v p="$pinched" 'BEGIN { exit !(p < 0.02) }' || { echo "the pinch left the window changed" >&2; cp "$work/shot.png" "${TMPDIR:-/tmp}/lab-window-pinch.png"; exit 1; }
 click "$x" "$y"
