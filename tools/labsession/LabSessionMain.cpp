@@ -86,19 +86,18 @@ static int runTool(int argc, char** argv)
         || !qorex::tools::snapshotsWithinRun(*options, run.snapshots, run.frames, status))
         return status;
 
-    const std::string logPath = options->value("log").value_or("/dev/null");
-    File log(std::fopen(logPath.c_str(), "w"));
-    if (!log)
-        return qorex::tools::fail(kSpec.name, logPath + ": cannot write: " + std::strerror(errno));
-    const std::optional<std::string> readingsPath = options->value("readings");
-    File readings(readingsPath ? std::fopen(readingsPath->c_str(), "w") : nullptr);
-    if (readingsPath && !readings)
-        return qorex::tools::fail(kSpec.name, *readingsPath + ": cannot write: " + std::strerror(errno));
-
-    const std::optional<std::string> timesPath = options->value("times");
-    File times(timesPath ? std::fopen(timesPath->c_str(), "w") : nullptr);
-    if (timesPath && !times)
-        return qorex::tools::fail(kSpec.name, *timesPath + ": cannot write: " + std::strerror(errno));
+    // An output file the options name (none named: null), or the status of
+    // the one that cannot be written.
+    auto openOutput = [&](const std::optional<std::string>& path, File& file) {
+        file.reset(path ? std::fopen(path->c_str(), "w") : nullptr);
+        if (path && !file)
+            status = qorex::tools::fail(kSpec.name, *path + ": cannot write: " + std::strerror(errno));
+        return !path || file;
+    };
+    File log, readings, times;
+    if (!openOutput(options->value("log").value_or("/dev/null"), log) || !openOutput(options->value("readings"), readings)
+        || !openOutput(options->value("times"), times))
+        return status;
 
     std::string temporary;
     run.sandbox = options->value("sandbox").value_or("");
