@@ -1,0 +1,30 @@
+#include "shell/view/StageDrawableDescription.h"
+
+#include "player/core/player/CorePlayer.h"
+#include "player/events/view/View.h"
+
+namespace shell {
+
+bool StageDrawableDescription::describeDrawable(render::DrawableDescription& out)
+{
+    coreplayer::View* view = m_player.mainView();
+    if (!view)
+        return false;
+    render::SRECT screen, usable;
+    view->client().getScreenRect(screen, usable);
+    render::DrawableDescription d;
+    d.viewHandle = m_viewHandle;
+    d.width = screen.xmax - screen.xmin;
+    d.height = screen.ymax - screen.ymin;
+    d.presentFlag = 1;
+    d.backgroundFlag = view->needsBackgroundFill() ? 1 : 0;
+    d.depthAndStencil = m_player.depthAndStencil() ? 1 : 0;
+    const uint8_t gpu = m_player.renderMode() == coreplayer::RenderMode::Gpu ? 1 : 0;
+    d.retainedBacking = gpu;
+    d.screenMultisampling = gpu;
+    d.screenCoverage = gpu;
+    out = d;
+    return true;
+}
+
+} // namespace shell
