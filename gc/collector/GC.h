@@ -345,6 +345,7 @@ private:
     void scanRoots(bool late, bool drainAfterEach, TrackedPieces pieces = TrackedPieces::All);
     void scanStoredPieces(GCRoot* root);
     void queueTrackedRoot(GCRoot* root);
+    void queueRootGroup(GCRoot* root, uintptr_t start, uintptr_t size);
     void scanRoot(GCRoot* root, bool late, TrackedPieces pieces);
     void clearStoredPieces(GCRoot* root, uintptr_t from, uintptr_t end);
     // Moves the barrier stack's top item (an object or a group) to the mark stack.

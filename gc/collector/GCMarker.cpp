@@ -246,8 +246,10 @@ void GC::handleTag(uintptr_t tag)
         uintptr_t size = m_markStack.pop() & ~uintptr_t(3);
         uintptr_t owner = m_markStack.pop() & ~uintptr_t(3);
         if (RangeTag(tag) == RangeTag::RootRange) {
+            // Counted as scanRange counts: a protector below reaches the rest.
             auto* root = reinterpret_cast<GCRoot*>(owner);
-            root->m_queuedGroups -= root->m_queuedGroups ? 1 : 0;
+            if (root->m_tracked || !root->m_pendingItem)
+                root->m_queuedGroups -= root->m_queuedGroups ? 1 : 0;
         }
         scanRange(reinterpret_cast<const void*>(start), size, RangeTag(tag), reinterpret_cast<const void*>(owner),
             RangeTag(tag) == RangeTag::StackRange);
@@ -517,7 +519,15 @@ void GC::queueTrackedRoot(GCRoot* root)
     std::memset(root->m_storedPieces, 1, root->m_pieceCount);
     uintptr_t first = firstWordOf(root);
     uintptr_t end = (reinterpret_cast<uintptr_t>(root->start()) + root->size()) & ~uintptr_t(7);
-    const uintptr_t group[] = { reinterpret_cast<uintptr_t>(root) | 1, (end - first) | 3, first | 3, uintptr_t(RangeTag::RootRange) };
+    queueRootGroup(root, first, end - first);
+}
+
+// One range group of a tracked root, on the barrier stack or else the mark
+// stack; without room on either its pieces stay marked as stored into and
+// the final phase reads them.
+void GC::queueRootGroup(GCRoot* root, uintptr_t start, uintptr_t size)
+{
+    const uintptr_t group[] = { reinterpret_cast<uintptr_t>(root) | 1, size | 3, start | 3, uintptr_t(RangeTag::RootRange) };
     if (m_barrierStack.pushGroup(group, 4) || m_markStack.pushGroup(group, 4))
         ++root->m_queuedGroups;
     else
@@ -568,14 +578,7 @@ void GC::rootStoreHit(GCRoot* root, const void* slot)
     root->m_storedPieces[index] = 1;
     uintptr_t piece = first + index * kScanPieceBytes;
     uintptr_t end = (reinterpret_cast<uintptr_t>(root->start()) + root->size()) & ~uintptr_t(7);
-    const uintptr_t group[] = { reinterpret_cast<uintptr_t>(root) | 1, std::min<uintptr_t>(kScanPieceBytes, end - piece) | 3,
-        piece | 3, uintptr_t(RangeTag::RootRange) };
-    // Without room on either stack the piece stays marked as stored into,
-    // and the final phase reads it.
-    if (m_barrierStack.pushGroup(group, 4) || m_markStack.pushGroup(group, 4))
-        ++root->m_queuedGroups;
-    else
-        m_storedPiecesUnqueued = true;
+    queueRootGroup(root, piece, std::min<uintptr_t>(kScanPieceBytes, end - piece));
 }
 
 void GC::clearRootPendingItems()

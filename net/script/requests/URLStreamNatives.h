@@ -19,7 +19,6 @@
 // Main thread only.
 
 #include "gc/barriers/RCPtr.h"
-#include "player/core/config/GlobalsSettings.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "vm/builtins/bytes/DataInput.h"
 #include "vm/builtins/bytes/DataStreamNatives.h"
@@ -52,7 +51,8 @@ public:
 // when it is made with the disk cache on. While 'held' it answers no bytes.
 class URLStreamBuffer final : public DataInput {
 public:
-    URLStreamBuffer(OxmCore* core, bool fileBacked);
+    // 'memoryLimit': the most unread body bytes kept in memory (0: none).
+    URLStreamBuffer(OxmCore* core, bool fileBacked, uint64_t memoryLimit);
     ~URLStreamBuffer() override;
     OxmCore* core() const override { return m_core; }
 
@@ -64,9 +64,7 @@ public:
     // Whether 'more' bytes would take a memory buffer's unread bytes (held
     // or not) past 'memoryLimit' (0: none); a file-backed one never is.
     bool passesLimit(size_t more) const;
-    // The most unread body bytes kept in memory: the administrator's
-    // URLStreamMemoryLimit, set by the load that makes the buffer.
-    uint64_t memoryLimit = coreplayer::kDefaultURLStreamMemoryLimit;
+    const uint64_t memoryLimit;
     void setExpectedLength(int64_t length);
 
     bool held = false;

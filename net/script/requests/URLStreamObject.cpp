@@ -52,8 +52,9 @@ private:
 
 // ---- URLStreamBuffer ----
 
-URLStreamBuffer::URLStreamBuffer(OxmCore* core, bool fileBacked)
-    : fileBacked(fileBacked)
+URLStreamBuffer::URLStreamBuffer(OxmCore* core, bool fileBacked, uint64_t memoryLimit)
+    : memoryLimit(memoryLimit)
+    , fileBacked(fileBacked)
     , m_core(core)
 {
     if (fileBacked)
@@ -159,8 +160,7 @@ void URLStreamObject::load(URLRequestObject* request)
     m_stream->discardsBytes = loaded.hasDigest;
     m_request = request;
     m_stream->provider().deliverErrorBodies = willTrigger(core()->strings().internConstantString("httpResponseStatus"));
-    m_buffer = std::make_unique<URLStreamBuffer>(core(), m_diskCacheEnabled);
-    m_buffer->memoryLimit = globalsOf(*caller.player).settings().urlStreamMemoryLimit;
+    m_buffer = std::make_unique<URLStreamBuffer>(core(), m_diskCacheEnabled, globalsOf(*caller.player).settings().urlStreamMemoryLimit);
     m_buffer->setObjectEncoding(m_objectEncoding);
     m_buffer->setEndian(Endian(m_endian));
     requestsOf(*caller.player).enqueueProviderStream(&m_stream->provider());

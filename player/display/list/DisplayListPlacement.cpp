@@ -26,7 +26,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -376,7 +375,7 @@ namespace {
 
 bool sameMatrix(const render::MATRIX& a, const render::MATRIX& b)
 {
-    return a.type == b.type && a.tx == b.tx && a.ty == b.ty && std::memcmp(&a.fx, &b.fx, sizeof a.fx) == 0;
+    return a.type == b.type && (a.isFloat() ? render::MATRIX::equalsFloat(a, b, 0) : render::MATRIX::equalsFixed(a, b, 0));
 }
 
 // Whether 'record' changes what 'node' draws: a timeline that holds a

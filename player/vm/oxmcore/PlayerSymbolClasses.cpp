@@ -42,9 +42,10 @@ ClassClosure* PlayerOxmCore::bindSymbolClass(ScriptMovie& movie, const char* nam
         String* className = strings().internStringUTF8(name);
         if (!className)
             className = strings().internStringLatin1(name);
-        if (!toplevel->hasDefinition(movie.domainEnv(), className))
+        Atom definition = kNullObjectAtom;
+        if (!toplevel->hasDefinition(movie.domainEnv(), className, &definition))
             toplevel->throwErrorOfClass(BuiltinClassId::ReferenceError, kClassNotFound, className);
-        ClassClosure* cls = toplevel->getClassForTypeName(movie.domainEnv(), className);
+        ClassClosure* cls = toplevel->classOfDefinition(definition, className);
         if (characterKind == kUnbindable) {
             abortContent = true;
             String* url = strings().newStringUTF8(movie.url().c_str());
@@ -53,8 +54,9 @@ ClassClosure* PlayerOxmCore::bindSymbolClass(ScriptMovie& movie, const char* nam
         if (characterKind == kDocumentRoot) {
             // Without a Sprite class nothing can link to the root.
             String* spriteName = strings().internConstantString(kSpriteClassName);
-            ClassClosure* sprite = toplevel->hasDefinition(movie.domainEnv(), spriteName)
-                ? toplevel->getClassForTypeName(movie.domainEnv(), spriteName)
+            Atom spriteDefinition = kNullObjectAtom;
+            ClassClosure* sprite = toplevel->hasDefinition(movie.domainEnv(), spriteName, &spriteDefinition)
+                ? toplevel->classOfDefinition(spriteDefinition, spriteName)
                 : nullptr;
             if (!inheritsFrom(cls, sprite)) {
                 abortContent = true;

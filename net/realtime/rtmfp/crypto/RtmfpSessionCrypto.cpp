@@ -34,11 +34,10 @@ template <class T> void drop(T*& object)
 }
 
 // Made on first need.
-template <class T> bool make(T*& object)
+template <class T> void make(T*& object)
 {
     if (!object)
         object = new T;
-    return true;
 }
 
 bool hmacOver(const RtmfpBuffer& key, const RtmfpBuffer& data, uint8_t out[kSha256DigestBytes])
@@ -79,7 +78,11 @@ void RtmfpSessionCrypto::dropAgreement()
 
 bool RtmfpSessionCrypto::setKey(const uint8_t key[kSessionKeyBytes])
 {
-    return key && make(m_encrypt) && make(m_decrypt) && m_encrypt->setKey(key, RtmfpAes::kKey128, false) && m_decrypt->setKey(key, RtmfpAes::kKey128, true);
+    if (!key)
+        return false;
+    make(m_encrypt);
+    make(m_decrypt);
+    return m_encrypt->setKey(key, RtmfpAes::kKey128, false) && m_decrypt->setKey(key, RtmfpAes::kKey128, true);
 }
 
 void RtmfpSessionCrypto::setKeyAgreement(RtmfpDiffieHellman* side, int32_t group)
@@ -193,8 +196,12 @@ bool RtmfpSessionCrypto::deriveKeys(const uint8_t* farKey, size_t length)
     uint8_t x[kSha256DigestBytes], y[kSha256DigestBytes], encryption[kSha256DigestBytes], decryption[kSha256DigestBytes], key[kSha256DigestBytes];
     bool ok = hmacOver(*m_farComponent, *m_ownComponent, x) && hmacOver(*m_ownComponent, *m_farComponent, y) &&
               hmacSha256(secret.data(), secret.length(), x, sizeof x, encryption) &&
-              hmacSha256(secret.data(), secret.length(), y, sizeof y, decryption) && make(m_encrypt) && make(m_decrypt) &&
-              m_encrypt->setKey(encryption, RtmfpAes::kKey128, false) && m_decrypt->setKey(decryption, RtmfpAes::kKey128, true);
+              hmacSha256(secret.data(), secret.length(), y, sizeof y, decryption);
+    if (ok) {
+        make(m_encrypt);
+        make(m_decrypt);
+        ok = m_encrypt->setKey(encryption, RtmfpAes::kKey128, false) && m_decrypt->setKey(decryption, RtmfpAes::kKey128, true);
+    }
     if (ok && m_sendHmac)
         ok = hmacSha256(secret.data(), secret.length(), encryption, sizeof encryption, key) && m_sendHmac->setKey(key, sizeof key);
     if (ok && m_receiveHmac)
