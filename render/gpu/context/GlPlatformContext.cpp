@@ -173,10 +173,10 @@ bool GlPlatformContext::parseExtensions()
     const char* extensions = glText(GL_EXTENSIONS);
     if (!extensions)
         return false;
-    std::string offered = maskExtensions(extensions, m_override.extensionMask);
+    m_offered = maskExtensions(extensions, m_override.extensionMask);
     if (!m_override.extraExtensions.empty())
-        offered += " " + m_override.extraExtensions;
-    if (!readExtensionString(offered))
+        m_offered += " " + m_override.extraExtensions;
+    if (!readExtensionString(m_offered))
         return false;
     detectSampleModes();
     return true;

@@ -180,6 +180,9 @@ protected:
     GlCapabilities& mutableCaps() { return m_caps; }
     void clearChangeBits() { m_bits &= kDrawableGone; }
     DrawableDescriptionHost* host() const { return m_host; }
+    // The extension names the capabilities were read from: the driver's
+    // string with the override's mask and additions applied.
+    std::string_view offeredExtensions() const { return m_offered; }
 
     // Applies the extension rules to a string (the sample modes aside);
     // false without framebuffer objects.
@@ -201,6 +204,7 @@ private:
     GlEntryPoint m_discard = GlEntryPoint::None;
     bool m_appleResolve = false;
     CapabilityOverride m_override;
+    std::string m_offered;
 };
 
 } // namespace render

@@ -173,8 +173,7 @@ bool LinuxGlPlatformContext::detectCapabilities()
     caps.texturesAsAttachments = true;
     caps.directScreenClear = true;
     const char* renderer = reinterpret_cast<const char*>(gl().glGetString(GL_RENDERER));
-    const char* extensions = reinterpret_cast<const char*>(gl().glGetString(GL_EXTENSIONS));
-    const bool npotLimited = extensions && std::strstr(extensions, "GL_APPLE_texture_2D_limited_npot");
+    const bool npotLimited = extensionIndex(offeredExtensions(), "texture_2D_limited_npot") == kExtApple;
     caps.powerOfTwoTextures = caps.majorVersion <= 1 && !npotLimited && renderer
         && (std::strstr(renderer, "PowerVR") || std::strstr(renderer, "Apple Software"));
     caps.packedDepthStencil = true;
