@@ -1,5 +1,6 @@
 #include "player/session/PlayerSession.h"
 
+#include "player/core/capabilities/PlayerCapabilities.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/requests/PlayerRequests.h"
 #include "player/display/list/DisplayList.h"
@@ -25,6 +26,7 @@
 #include "vm/core/strings/StringCopies.h"
 
 #include <algorithm>
+#include <unistd.h>
 
 namespace coreplayer {
 
@@ -117,6 +119,7 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
 PlayerSession::~PlayerSession()
 {
     Parts& p = *m_parts;
+    stopTelemetry();
     m_player.setFrameSession(nullptr);
     if (m_screen)
         p.list->setRenderTarget(nullptr);
@@ -173,6 +176,7 @@ void PlayerSession::screenSize(const StageSetup& setup, int32_t& width, int32_t&
 void PlayerSession::start(const StageSetup& setup)
 {
     Parts& p = *m_parts;
+    startTelemetry();
     RootMovie& root = m_player.rootMovie();
     if (setup.rate)
         root.frameRate = *setup.rate;
@@ -208,6 +212,37 @@ void PlayerSession::start(const StageSetup& setup)
     makeStage();
     runQueuedActions();
     m_player.startMovieClock();
+}
+
+void PlayerSession::startTelemetry()
+{
+    Parts& p = *m_parts;
+    if (!m_options.telemetry || p.telemetry)
+        return;
+    services::telemetry::PlayerDescription description;
+    description.debugger = m_player.globals().options().isDebugger;
+    description.processStartMs = double(m_player.globals().startTime());
+    if (p.movie->headerParsed()) {
+        description.movieVersion = p.movie->version();
+        description.capabilities = formatDeviceServerPart(DeviceCapabilities(p.core->deviceProfile(), p.movie->version()));
+    }
+    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    description.processors = processors > 0 ? uint32_t(processors) : 1;
+    p.telemetry = services::telemetry::PlayerTelemetryLink::start(m_player, *m_options.telemetry, description);
+    if (!p.telemetry)
+        return;
+    p.core->setTelemetry(&p.telemetry->telemetry());
+    p.seams->setTelemetry(p.telemetry.get());
+}
+
+void PlayerSession::stopTelemetry()
+{
+    Parts& p = *m_parts;
+    if (!p.telemetry)
+        return;
+    p.seams->setTelemetry(nullptr);
+    p.core->setTelemetry(nullptr);
+    p.telemetry.reset();
 }
 
 std::unique_ptr<SoftwareDisplayContext> PlayerSession::makeScreen(int32_t width, int32_t height)

@@ -22,6 +22,7 @@
 #include "player/core/player/FrameSession.h"
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/vm/realm/PlayerCompatibility.h"
+#include "services/telemetry/connection/TelemetryConfig.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -72,6 +73,8 @@ struct SessionOptions {
         SecurityRealm* realm = nullptr;
         SecurityContext* rootContext = nullptr;
     } host;
+    // Where the player's telemetry goes; none, or no host in it: off.
+    std::optional<services::telemetry::TelemetryConfig> telemetry;
 };
 
 // How start() sets up the stage.
@@ -175,6 +178,10 @@ public:
 private:
     struct Parts;
     void makeStage();
+    // The player's telemetry link, when the options name a tool; its end
+    // sends what is left first.
+    void startTelemetry();
+    void stopTelemetry();
     std::unique_ptr<SoftwareDisplayContext> makeScreen(int32_t width, int32_t height);
 
     CTPlayer& m_player;

@@ -11,6 +11,7 @@
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/PlayerCodeContext.h"
 #include "player/vm/realm/ScriptMovie.h"
+#include "services/telemetry/player/PlayerTelemetryLink.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreErrors.h"
@@ -128,6 +129,29 @@ bool SessionCodeSeams::construct(ScriptPlayer& movie, SObject* root, PlayerOxmCo
     qorex::StringUtf8Copy copy(className);
     name.assign(copy.data(), size_t(copy.length()));
     return true;
+}
+
+bool SessionCodeSeams::telemetryRunning()
+{
+    return m_telemetry && m_telemetry->isConnected();
+}
+
+void SessionCodeSeams::telemetryValue(const char* name, int32_t value)
+{
+    if (m_telemetry)
+        m_telemetry->telemetry().writeInt(name, value);
+}
+
+void SessionCodeSeams::telemetryError(const char* name, const char* text)
+{
+    if (m_telemetry)
+        m_telemetry->telemetry().writeString(name, text);
+}
+
+void SessionCodeSeams::enableTelemetry(const uint8_t* digest32)
+{
+    if (m_telemetry)
+        m_telemetry->playerTelemetry().enableDetailedMetrics(digest32);
 }
 
 } // namespace coreplayer

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+namespace services::telemetry { class PlayerTelemetryLink; }
+
 namespace coreplayer {
 
 class PlayerOxmCore;
@@ -30,6 +32,12 @@ public:
     bool bindSymbolClass(ScriptPlayer& movie, const char* className, SCharacter* character) override;
     bool queueRootConstruction(SObject* node) override;
     void movieUnloaded(ScriptPlayer& movie) override;
+    // The movie's telemetry goes to the player's link while there is one.
+    void setTelemetry(services::telemetry::PlayerTelemetryLink* link) { m_telemetry = link; }
+    bool telemetryRunning() override;
+    void telemetryValue(const char* name, int32_t value) override;
+    void telemetryError(const char* name, const char* text) override;
+    void enableTelemetry(const uint8_t* digest32) override;
 
     // Constructs the document class of each root that waits for it (the
     // root object of its kind for a movie without one), in queue order; the
@@ -52,6 +60,7 @@ private:
     TraceSink m_trace;
     std::vector<WaitingRoot> m_waiting;
     ScriptPlayer* m_constructing = nullptr;
+    services::telemetry::PlayerTelemetryLink* m_telemetry = nullptr;
 };
 
 } // namespace coreplayer

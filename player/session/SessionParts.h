@@ -3,6 +3,7 @@
 // reverse one (PlayerSession.cpp); the two halves of the session's code
 // share it.
 
+#include "services/telemetry/player/PlayerTelemetryLink.h"
 #include "player/display/nodedraw/SoftwareListDrawing.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/script/objects/DisplayNodeAnswers.h"
@@ -40,6 +41,8 @@ private:
 };
 
 struct PlayerSession::Parts {
+    // The player's telemetry while the session plays (none when off).
+    std::unique_ptr<services::telemetry::PlayerTelemetryLink> telemetry;
     ContentCuts cuts;
     std::optional<DisplayList> list;
     TimelineRegistry registry;

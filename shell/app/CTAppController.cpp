@@ -336,6 +336,14 @@ bool CTAppController::enterRuntime()
     coreplayer::SessionOptions session;
     session.url = m_url;
     session.trace = [this](std::string_view line) { traceLine(line); };
+    // Telemetry as the bundle configures it, never in a headless run on the
+    // manual clock (its frames must repeat byte for byte).
+    if (!m_options.headless || m_options.paced) {
+        services::telemetry::TelemetryConfig telemetry;
+        telemetry.load(bundle);
+        if (telemetry.isEnabled())
+            session.telemetry = telemetry;
+    }
     std::string failure = "the player refused the entry";
     coreplayer::PlayerEntryGuard::enter(*m_player, [&] {
         // The root content plays on the host's VM core, its code on the

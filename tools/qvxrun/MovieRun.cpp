@@ -153,6 +153,13 @@ bool MovieRunner::load(std::string& failure)
     session.headers = m_options.headers;
     session.traceTimeline = m_options.traceTimeline;
     session.traceText = m_options.traceText;
+    if (!m_options.telemetryConfig.empty()) {
+        session.telemetry.emplace();
+        if (!session.telemetry->loadFile(m_options.telemetryConfig)) {
+            failure = "cannot read the telemetry configuration " + m_options.telemetryConfig;
+            return false;
+        }
+    }
     session.trace = [this](std::string_view line) { fprintf(m_out, "%.*s\n", int(line.size()), line.data()); };
     if (!m_options.summary)
         session.constructed = [this](const std::string& name) { fprintf(m_out, "construct: %s\n", name.c_str()); };

@@ -31,6 +31,7 @@ struct MovieRunOptions {
     std::string hostVariables;             // --vars: URL-encoded variables the host passes in
     std::vector<std::pair<std::string, std::string>> headers;   // the response's headers
     std::string sandbox;
+    std::string telemetryConfig;           // --telemetry-cfg: the telemetry configuration file (empty: off)
     std::string ppmDir;                    // each frame rendered and written there as frame-NNNN.ppm
     std::string pngDir;                    // the same as frame-NNNN.png
     std::string sceneDir;                  // the vector part of each such frame as a scene, frame-NNNN.json (SceneExport.h)

@@ -37,6 +37,7 @@ constexpr tools::OptionSpec kOptions[] = {
     { "vars", "TEXT", "MOVIE: URL-encoded variables the host passes to the movie (a=1&b=2; LoaderInfo.parameters)" },
     { "file-dialog", "PATH[,PATH]", "the player's file dialogs choose these files, inside the sandbox (default: every dialog is cancelled)" },
     { "sandbox", "DIR", "the sandbox folder, made when missing (default: a temporary one)" },
+    { "telemetry-cfg", "FILE", "MOVIE: report telemetry to the tool FILE names (telemetry.cfg lines; default: off)" },
     { "workers", "N", "MOVIE: render workers, 0 to 15 (default: the machine's)" },
     { "lang", "TAG", "MOVIE: the language whose faces fill in what a device font lacks (default: LANGUAGE, LANG)" },
     { "piece", "N", "MOVIE: push the file into the loader N bytes at a time (default: the whole file)" },
@@ -172,6 +173,7 @@ bool readMovie(const tools::ToolOptions& options, MovieRunOptions& movie, int& s
     movie.url = options.value("url").value_or(movie.url);
     movie.hostVariables = options.value("vars").value_or("");
     movie.sandbox = options.value("sandbox").value_or("");
+    movie.telemetryConfig = options.value("telemetry-cfg").value_or("");
     movie.language = options.value("lang").value_or("");
     movie.ppmDir = options.value("ppm").value_or("");
     movie.pngDir = options.value("png").value_or("");

@@ -125,6 +125,7 @@ void Telemetry::start(bool reconnect)
     }
     if (!reconnect)
         return;
+    m_stopPending = false;
     m_stream = std::make_unique<Stream>(*this);
     m_timeBase = m_clock.monotonicMicroseconds();
     m_spanThreshold = kDefaultSpanThreshold;
@@ -159,6 +160,22 @@ void Telemetry::writeRecord(const char* name, bool dynamicName, Write&& write)
     if (passes(name, dynamicName))
         write(m_stream->output);
     m_writing = false;
+    stopIfPending();
+}
+
+void Telemetry::onDisconnected()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_stopPending = true;
+    stopIfPending();
+}
+
+void Telemetry::stopIfPending()
+{
+    if (!m_stopPending || m_writing || m_busy)
+        return;
+    m_stopPending = false;
+    stop();
 }
 
 void Telemetry::writeBool(const char* name, bool value)
@@ -350,6 +367,7 @@ void Telemetry::sendHeld()
     m_writing = true;
     output.flush();
     m_writing = wasWriting;
+    stopIfPending();
 }
 
 void Telemetry::flush()
@@ -358,6 +376,8 @@ void Telemetry::flush()
     if (!m_connected)
         return;
     sendHeld();
+    if (!m_connected)
+        return;
     m_transport.flush();
     m_lastFlushTime = m_clock.wallMilliseconds();
 }
@@ -369,8 +389,13 @@ void Telemetry::sendBytes(const uint8_t* bytes, size_t length)
 
 void Telemetry::onDataReceived(const uint8_t* bytes, size_t length)
 {
-    if (m_stream)
-        m_stream->input.append(bytes, length);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!m_stream)
+        return;
+    ++m_busy;
+    m_stream->input.append(bytes, length);
+    --m_busy;
+    stopIfPending();
 }
 
 void Telemetry::processCommands()
@@ -379,17 +404,19 @@ void Telemetry::processCommands()
     if (!m_connected)
         return;
     const uint64_t started = now();
-    // Held for the whole walk: a command may stop the connection.
-    Stream* stream = m_stream.get();
-    while (m_connected && m_stream.get() == stream && stream->input.available() && !stream->input.isBroken()) {
+    ++m_busy;
+    TelemetryInputBuffer& input = m_stream->input;
+    while (!m_stopPending && input.available() && !input.isBroken()) {
         Amf3Object* value = nullptr;
-        if (!stream->input.readCommand(value))
+        if (!input.readCommand(value))
             break;
         if (auto* request = dynamic_cast<TelemetryRequest*>(value))
             m_commands.dispatchCommand({request, this});
         value->release();
     }
+    --m_busy;
     writeSpan(".tlm.commandtime", started);
+    stopIfPending();
 }
 
 void Telemetry::sendResponse(TelemetryResponse& response)
@@ -400,6 +427,7 @@ void Telemetry::sendResponse(TelemetryResponse& response)
     m_writing = true;
     m_stream->output.writeObject(&response);
     m_writing = false;
+    stopIfPending();
 }
 
 bool Telemetry::registerCommand(std::string_view name, TelemetryCommandHandler* handler)

@@ -102,7 +102,9 @@ public:
 
     // ---- The link's events, the buffers' sink and the answers ----
     void onConnected() override { }
-    void onDisconnected() override { stop(); }
+    // A link lost while a record, a flush or a command is under way stops
+    // the connection once that work is done (its buffers are in use).
+    void onDisconnected() override;
     void onDataReceived(const uint8_t* bytes, size_t length) override;
     void sendBytes(const uint8_t* bytes, size_t length) override;
     void onInputAvailable() override { processCommands(); }
@@ -133,12 +135,16 @@ private:
     void writeSpanRecord(const char* name, uint64_t start, bool force, bool dynamicName, WriteValue&& value);
     bool passes(const char* name, bool dynamicName);
     void sendHeld();
+    void stopIfPending();
 
     TelemetryTransport& m_transport;
     const TelemetryClock& m_clock;
     mutable std::recursive_mutex m_lock;
     bool m_connected = false;
     bool m_writing = false;
+    // Reading the tool's bytes or running its commands.
+    int m_busy = 0;
+    bool m_stopPending = false;
     std::unique_ptr<Stream> m_stream;
     uint64_t m_timeBase = 0;
     uint32_t m_spanThreshold = kDefaultSpanThreshold;

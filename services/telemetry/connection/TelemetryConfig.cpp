@@ -1,10 +1,10 @@
 #include "services/telemetry/connection/TelemetryConfig.h"
 
-#include "platform/files/CTFileManager.h"
 #include "player/core/config/ConfigScanner.h"
-#include "player/core/config/FileHelpers.h"
 
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace services::telemetry {
@@ -113,16 +113,24 @@ void TelemetryConfig::applyText(std::string_view text)
     });
 }
 
-void TelemetryConfig::load(const platform::CTFileManager& files)
+bool TelemetryConfig::loadFile(const std::string& path)
 {
-    const std::string bundle = files.bundleDirectory();
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad())
+        return false;
+    *this = TelemetryConfig();
+    applyText(coreplayer::decodeConfigText(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    return true;
+}
+
+void TelemetryConfig::load(const std::string& bundleDirectory)
+{
     for (const char* name : kFileNames) {
-        std::string text;
-        if (coreplayer::readTextFile(files, bundle + "/" + name, text)) {
-            *this = TelemetryConfig();
-            applyText(text);
+        if (loadFile(bundleDirectory + "/" + name))
             return;
-        }
     }
     if (const TelemetryConfig* companion = existingCompanionConfig())
         *this = *companion;

@@ -13,8 +13,6 @@
 #include <string>
 #include <string_view>
 
-namespace platform { class CTFileManager; }
-
 namespace services::telemetry {
 
 class TelemetryConfig {
@@ -34,9 +32,12 @@ public:
     int32_t port = kDefaultPort;
     std::string password;
 
-    // The first file of kFileNames in the bundle that can be read, from the
-    // defaults; without one, the companion settings when there are any.
-    void load(const platform::CTFileManager& files);
+    // The first file of kFileNames in the application bundle's folder that
+    // can be read, from the defaults; without one, the companion settings
+    // when there are any.
+    void load(const std::string& bundleDirectory);
+    // One named file, from the defaults; false when it cannot be read.
+    bool loadFile(const std::string& path);
     // The key lines of a configuration file's text (UTF-8).
     void applyText(std::string_view text);
     // Unknown keys are ignored; keys are compared exactly.

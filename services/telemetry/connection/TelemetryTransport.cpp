@@ -2,6 +2,11 @@
 
 #include "services/telemetry/connection/TelemetryClock.h"
 
+#include "player/core/globals/CTGlobals.h"
+#include "player/core/player/CorePlayer.h"
+
+#include <memory>
+
 namespace services::telemetry {
 
 void TelemetryTransport::disconnected(bool hadLink)
@@ -72,6 +77,9 @@ bool SocketTelemetryTransport::connect()
 {
     close();
     m_socket = new Socket(m_player, this);
+    // The player's stream manager owns it from here: its sockets are
+    // serviced once per tick, and it is deleted once it is let go.
+    m_player->globals().asyncManager().adopt(std::unique_ptr<coreplayer::ASyncObject>(m_socket));
     if (m_socket->connect(m_host, m_port))
         return true;
     close();
@@ -107,6 +115,11 @@ void SocketTelemetryTransport::flush()
 {
     if (m_socket)
         m_socket->flush();
+}
+
+bool SocketTelemetryTransport::hasUnsentBytes() const
+{
+    return m_socket && (!m_connected || m_socket->bytesPending() > 0);
 }
 
 uint32_t SocketTelemetryTransport::memoryUsed() const

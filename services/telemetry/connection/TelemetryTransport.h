@@ -78,6 +78,9 @@ public:
     uint32_t memoryUsed() const override;
     uint64_t takeTransmitTime() override;
 
+    // Bytes queued and not yet taken by the socket, or a connect still
+    // under way.
+    bool hasUnsentBytes() const;
     const std::string& host() const { return m_host; }
     int32_t port() const { return m_port; }
 

@@ -88,17 +88,17 @@ TEST(TelemetryConfig, TheHiddenFileWinsAndAFileBeatsTheCompanion)
     {
         BundleFiles bundle;
         TelemetryConfig config;
-        config.load(bundle.files());
+        config.load(bundle.files().bundleDirectory());
         EXPECT_FALSE(config.isEnabled());
 
         TelemetryConfig::applyCompanionSettings("TelemetryAddress=companion:7000\nCPUCapture=1\n");
-        config.load(bundle.files());
+        config.load(bundle.files().bundleDirectory());
         EXPECT_EQ(config.host, "companion");
         EXPECT_EQ(config.port, 7000);
         EXPECT_TRUE(config.cpuCapture);
 
         bundle.write("telemetry.cfg", "TelemetryAddress=plain\n");
-        config.load(bundle.files());
+        config.load(bundle.files().bundleDirectory());
         EXPECT_EQ(config.host, "plain");
         EXPECT_FALSE(config.cpuCapture);
 
@@ -110,7 +110,7 @@ TEST(TelemetryConfig, TheHiddenFileWinsAndAFileBeatsTheCompanion)
             utf16 += '\0';
         }
         bundle.write(".telemetry.cfg", utf16);
-        config.load(bundle.files());
+        config.load(bundle.files().bundleDirectory());
         EXPECT_EQ(config.host, "hidden");
         EXPECT_EQ(config.port, 7001);
     }

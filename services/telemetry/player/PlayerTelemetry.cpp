@@ -1,0 +1,208 @@
+#include "services/telemetry/player/PlayerTelemetry.h"
+
+#include "gc/collector/GC.h"
+#include "net/address/Digest.h"
+#include "player/system/script/MemoryFigures.h"
+#include "services/telemetry/connection/Telemetry.h"
+#include "services/telemetry/connection/TelemetryConfig.h"
+
+#include <cstring>
+
+namespace services::telemetry {
+
+namespace {
+
+std::atomic<uint32_t> g_nextInstance {0};
+
+uint64_t kib(uint64_t bytes)
+{
+    return (bytes + 512) / 1024;
+}
+
+} // namespace
+
+uint32_t PlayerTelemetry::takeInstanceNumber()
+{
+    return g_nextInstance.fetch_add(1);
+}
+
+MemoryReading PlayerTelemetry::processReading(KKgc::GC* collector)
+{
+    MemoryReading reading;
+    if (collector) {
+        reading.collectorHeldBytes = collector->heldBytes();
+        reading.collectorUsedBytes = collector->getBytesInUse();
+    }
+    const coreplayer::PageHeapCounts pages = coreplayer::PageHeapCounts::current();
+    const int64_t committed = int64_t(pages.regionPages) + int64_t(pages.largePages) - int64_t(pages.releasedPages);
+    reading.heapCommittedPages = committed > 0 ? uint64_t(committed) : 0;
+    reading.heapUsedPages = pages.pagesInUse;
+    reading.cpuSecondsPerProcessor = coreplayer::processCpuSecondsPerProcessor();
+    return reading;
+}
+
+PlayerTelemetry::PlayerTelemetry(Telemetry& telemetry, const TelemetryConfig& config,
+    const PlayerDescription& description, KKgc::GC* collector, MemorySource memory)
+    : m_telemetry(telemetry)
+    , m_collector(collector)
+    , m_memory(memory)
+    , m_instance(takeInstanceNumber())
+    , m_stage3DAvailable(config.stage3DCapture)
+    , m_displayObjectsAvailable(config.displayObjectCapture)
+    , m_cpuCapture(config.cpuCapture)
+    , m_allocTracesAvailable(config.scriptObjectAllocationTraces)
+    , m_allAllocTracesAvailable(config.allGCAllocationTraces)
+    , m_allocTracesThreshold(config.gcAllocationTracesThreshold)
+    , m_processors(description.processors ? description.processors : 1)
+{
+    qnet::computeSHA256(config.password.data(), config.password.size(), m_passwordDigest.data());
+    m_lastCpuTime = m_telemetry.now();
+    m_lastCpuSeconds = m_memory(m_collector).cpuSecondsPerProcessor;
+    announce(description);
+}
+
+PlayerTelemetry::~PlayerTelemetry()
+{
+    for (const char* name : {".snapshot.get", ".displayList.get", ".player.gc"})
+        m_telemetry.unregisterCommand(name);
+}
+
+void PlayerTelemetry::announce(const PlayerDescription& description)
+{
+    Telemetry& t = m_telemetry;
+    t.writeString(".player.version", kPlayerVersion);
+    t.writeString(".player.qriversion", kQriVersion);
+    t.writeString(".player.type", kPlayerType);
+    t.writeBool(".player.debugger", description.debugger);
+    t.writeDouble(".player.global.date", description.processStartMs);
+    t.writeUint(".player.instance", m_instance);
+    if (description.rootInstance)
+        t.writeUint(".player.root", *description.rootInstance);
+    if (description.movieVersion) {
+        t.writeInt(".player.scriptplayerversion", *description.movieVersion);
+        t.writeString(".platform.capabilities", description.capabilities.c_str());
+    }
+    t.writeUint(".platform.cpucount", m_processors);
+    tick();
+    // No sampler here, whatever the configuration asked.
+    t.writeString(".tlm.category.unavailable", "sampler");
+    m_samplerAvailable = false;
+    if (m_cpuCapture)
+        t.writeString(".tlm.category.start", "cpu");
+    const std::pair<const char*, bool> categories[] = {{"3D", m_stage3DAvailable}, {"sampler", m_samplerAvailable},
+        {"displayobjects", m_displayObjectsAvailable}, {"alloctraces", m_allocTracesAvailable},
+        {"allalloctraces", m_allAllocTracesAvailable}};
+    for (const auto& [name, available] : categories)
+        t.writeString(available ? ".tlm.category.enable" : ".tlm.category.disable", name);
+    for (const char* name : {".snapshot.get", ".displayList.get", ".player.gc"})
+        t.registerCommand(name, this);
+}
+
+void PlayerTelemetry::writeChangedMetric(uint32_t index, const char* label, uint64_t value)
+{
+    if (index >= kMetricCount || m_lastMetricValues[index] == value)
+        return;
+    m_telemetry.writeUint64(label, value);
+    m_lastMetricValues[index] = value;
+}
+
+void PlayerTelemetry::writeMemoryFigures(const MemoryReading& reading)
+{
+    uint32_t transportBytes = 0;
+    const uint64_t overhead = kib(m_telemetry.memoryUsed(transportBytes));
+    // The player keeps no bitmap memory by category: all of it is the
+    // bitmap total, none the script's.
+    const uint64_t bitmap = kib(reading.bitmapBytes);
+    const uint64_t script = 0;
+    const uint64_t managed = reading.collectorHeldBytes / 4096 * 4;
+    const uint64_t managedUsed = reading.collectorUsedBytes / 1024;
+    const uint64_t byteArray = reading.byteArrayBytes / 1024;
+    // No stream keeps its buffers on the telemetry's books yet: the shared
+    // figure and the streams' are 0, and the transport's bytes stay out.
+    const uint64_t shared = 0;
+    const uint64_t network = 0;
+    const uint64_t base = overhead + byteArray + bitmap + script + network;
+    writeChangedMetric(kMemTotal, ".mem.total", base + 4 * reading.heapCommittedPages);
+    writeChangedMetric(kMemUsed, ".mem.used", base + 4 * reading.heapUsedPages);
+    writeChangedMetric(kMemManaged, ".mem.managed", managed);
+    writeChangedMetric(kMemManagedUsed, ".mem.managed.used", managedUsed);
+    writeChangedMetric(kMemByteArray, ".mem.bytearray", byteArray);
+    writeChangedMetric(kMemBitmap, ".mem.bitmap", bitmap);
+    writeChangedMetric(kMemBitmapSource, ".mem.bitmap.source", 0);
+    writeChangedMetric(kMemBitmapCache, ".mem.bitmap.cache", 0);
+    writeChangedMetric(kMemBitmapFilter, ".mem.bitmap.filter", 0);
+    writeChangedMetric(kMemBitmapImage, ".mem.bitmap.image", 0);
+    writeChangedMetric(kMemBitmapData, ".mem.bitmap.data", 0);
+    writeChangedMetric(kMemBitmapDisplay, ".mem.bitmap.display", 0);
+    writeChangedMetric(kMemScript, ".mem.script", script);
+    writeChangedMetric(kMemNetwork, ".mem.network", network);
+    writeChangedMetric(kMemNetworkShared, ".mem.network.shared", shared);
+    writeChangedMetric(kMemOtherInstances, ".mem.otherinstances", 0);
+    writeChangedMetric(kMemTelemetryOverhead, ".mem.telemetry.overhead", overhead);
+}
+
+void PlayerTelemetry::tick()
+{
+    if (!m_telemetry.isConnected())
+        return;
+    const MemoryReading reading = m_memory(m_collector);
+    writeMemoryFigures(reading);
+    if (!m_cpuCapture)
+        return;
+    const uint64_t t = m_telemetry.now();
+    if (t - m_lastCpuTime < kCpuSampleMicroseconds)
+        return;
+    const double c = reading.cpuSecondsPerProcessor;
+    const double cpu = (c - m_lastCpuSeconds) / double(t - m_lastCpuTime) * 1000000.0 * m_processors;
+    if (cpu != m_lastCpu) {
+        m_telemetry.writeDouble(".player.cpu", cpu);
+        m_lastCpu = cpu;
+    }
+    m_lastCpuSeconds = c;
+    m_lastCpuTime = t;
+}
+
+void PlayerTelemetry::enableDetailedMetrics(const uint8_t* digest)
+{
+    if (digest && std::memcmp(digest, m_passwordDigest.data(), m_passwordDigest.size()) != 0) {
+        m_telemetry.writeString(".tlm.detailedMetrics.error", "Wrong password");
+        return;
+    }
+    m_customMetricsStarted = true;
+    m_telemetry.writeString(".tlm.category.start", "customMetrics");
+    const std::pair<const char*, std::pair<bool, bool*>> categories[] = {
+        {"sampler", {m_samplerAvailable, &m_samplerStarted}}, {"3D", {m_stage3DAvailable, &m_stage3DStarted}},
+        {"displayobjects", {m_displayObjectsAvailable, &m_displayObjectsStarted}},
+        {"alloctraces", {m_allocTracesAvailable, &m_allocTracesStarted}},
+        {"allalloctraces", {m_allAllocTracesAvailable, &m_allAllocTracesStarted}}};
+    for (const auto& [name, flags] : categories) {
+        if (!flags.first)
+            continue;
+        *flags.second = true;
+        m_telemetry.writeString(".tlm.category.start", name);
+    }
+    m_telemetry.writeBool(".tlm.detailedMetrics.start", true);
+}
+
+bool PlayerTelemetry::handleCommand(const TelemetryCommand& command)
+{
+    const std::optional<std::string>& method = command.request->method();
+    if (!method)
+        return false;
+    if (method->empty() || method->front() != '.') {
+        // Script commands: none before the movie asked for detailed metrics.
+        if (!m_customMetricsStarted) {
+            command.answerError(TelemetryError::kInvalidMethod, TelemetryError::kInvalidMethodMessage);
+            return true;
+        }
+        return false;
+    }
+    if (*method == ".player.gc") {
+        if (m_collector)
+            m_collector->requestCollection();
+        return true;
+    }
+    return false;
+}
+
+} // namespace services::telemetry

@@ -1,0 +1,59 @@
+#include "services/telemetry/player/PlayerTelemetryLink.h"
+
+#include "player/core/player/CorePlayer.h"
+#include "player/core/sockets/TCPSocketStream.h"
+#include "services/telemetry/connection/TelemetryConfig.h"
+
+#include <chrono>
+#include <thread>
+
+namespace services::telemetry {
+
+std::unique_ptr<PlayerTelemetryLink> PlayerTelemetryLink::start(coreplayer::CorePlayer& player,
+    const TelemetryConfig& config, const PlayerDescription& description)
+{
+    if (!config.isEnabled())
+        return nullptr;
+    std::unique_ptr<PlayerTelemetryLink> link(new PlayerTelemetryLink(player));
+    link->m_transport = std::make_unique<SocketTelemetryTransport>(&player, config.host, config.port, TelemetryClock::system());
+    link->m_telemetry = std::make_unique<Telemetry>(*link->m_transport);
+    link->m_telemetry->start(true);
+    if (!link->m_telemetry->isConnected())
+        return nullptr;
+    link->m_playerTelemetry = std::make_unique<PlayerTelemetry>(*link->m_telemetry, config, description, player.gc(),
+        &PlayerTelemetry::processReading);
+    link->m_transport->setStopHook(link->m_playerTelemetry.get());
+    player.addEventListener(link.get());
+    return link;
+}
+
+PlayerTelemetryLink::~PlayerTelemetryLink()
+{
+    m_player.removeEventListener(this);
+    drain();
+    if (m_transport)
+        m_transport->setStopHook(nullptr);
+    m_playerTelemetry.reset();
+    m_telemetry.reset();
+    m_transport.reset();
+}
+
+void PlayerTelemetryLink::tick(coreplayer::CorePlayer&)
+{
+    m_telemetry->tick();
+    m_playerTelemetry->tick();
+}
+
+void PlayerTelemetryLink::drain()
+{
+    if (!m_telemetry || !m_telemetry->isConnected())
+        return;
+    m_telemetry->flush();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDrainMs);
+    while (m_telemetry->isConnected() && m_transport->hasUnsentBytes() && std::chrono::steady_clock::now() < deadline) {
+        coreplayer::servicePlayerSockets(m_player);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+} // namespace services::telemetry

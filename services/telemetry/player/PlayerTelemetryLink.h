@@ -1,0 +1,52 @@
+#pragma once
+// A player's telemetry while it plays: the link to the tool, the
+// connection and the player's metrics, made together when the
+// configuration names a tool and ticked with the player.
+//
+// At the end the connection's last records are sent: the link waits, up to
+// a bound, for the socket to take what is queued (a short run would
+// otherwise end before its records left), then the three parts go in the
+// order the player made them, last first.
+
+#include "player/core/player/PlayerListeners.h"
+#include "services/telemetry/connection/Telemetry.h"
+#include "services/telemetry/connection/TelemetryTransport.h"
+#include "services/telemetry/player/PlayerTelemetry.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace coreplayer { class CorePlayer; }
+
+namespace services::telemetry {
+
+class TelemetryConfig;
+
+class PlayerTelemetryLink final : public coreplayer::PlayerEventListener {
+public:
+    static constexpr int64_t kDrainMs = 2000;
+
+    // Null when the configuration names no tool or the link cannot start.
+    static std::unique_ptr<PlayerTelemetryLink> start(coreplayer::CorePlayer& player, const TelemetryConfig& config,
+        const PlayerDescription& description);
+    ~PlayerTelemetryLink() override;
+
+    Telemetry& telemetry() { return *m_telemetry; }
+    PlayerTelemetry& playerTelemetry() { return *m_playerTelemetry; }
+    bool isConnected() const { return m_telemetry->isConnected(); }
+
+    void tick(coreplayer::CorePlayer& player) override;
+    // Flushes and waits, at most kDrainMs, until the socket has sent what it
+    // holds (the player's sockets are serviced meanwhile).
+    void drain();
+
+private:
+    explicit PlayerTelemetryLink(coreplayer::CorePlayer& player) : m_player(player) { }
+
+    coreplayer::CorePlayer& m_player;
+    std::unique_ptr<SocketTelemetryTransport> m_transport;
+    std::unique_ptr<Telemetry> m_telemetry;
+    std::unique_ptr<PlayerTelemetry> m_playerTelemetry;
+};
+
+} // namespace services::telemetry
