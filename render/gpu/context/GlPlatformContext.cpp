@@ -49,6 +49,8 @@ bool GlPlatformContext::init(DrawableDescription& description)
         m_caps.offscreenMultisampling = *m_override.offscreenMultisampling;
     if (m_override.powerOfTwoTextures)
         m_caps.powerOfTwoTextures = *m_override.powerOfTwoTextures;
+    if (m_override.directScreenClear)
+        m_caps.directScreenClear = *m_override.directScreenClear;
     buildTable();
     if (m_override.sampleModes)
         m_table = *m_override.sampleModes;
