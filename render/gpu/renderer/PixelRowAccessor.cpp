@@ -54,19 +54,17 @@ public:
     void writeRow(int32_t, int32_t, const uint8_t*, int32_t) override { }
 };
 
-class Rgba4444Accessor final : public PixelRowAccessor {
+// 16-bit pixels of a layout with decode (word to R, G, B, A) and encode;
+// a dithered layout dithers each run of the row before encoding it.
+template <typename Layout>
+class Word16Accessor final : public PixelRowAccessor {
 public:
     using PixelRowAccessor::PixelRowAccessor;
     void readRow(int32_t x, int32_t y, uint8_t* out, int32_t count) const override
     {
         const uint8_t* p = row(y) + x * 2;
-        for (int32_t i = 0; i < count; ++i, out += 4, p += 2) {
-            const uint32_t w = load16(p);
-            out[0] = static_cast<uint8_t>((w >> 12) * 17);
-            out[1] = static_cast<uint8_t>(((w >> 8) & 15) * 17);
-            out[2] = static_cast<uint8_t>(((w >> 4) & 15) * 17);
-            out[3] = static_cast<uint8_t>((w & 15) * 17);
-        }
+        for (int32_t i = 0; i < count; ++i, out += 4, p += 2)
+            Layout::decode(load16(p), out);
     }
     void writeRow(int32_t x, int32_t y, const uint8_t* in, int32_t count) override
     {
@@ -74,10 +72,14 @@ public:
         uint8_t run[64 * 4];
         while (count > 0) {
             const int32_t n = std::min(count, 64);
-            std::memcpy(run, in, static_cast<size_t>(n) * 4);
-            ditherRow(run, x, y, n);
+            const uint8_t* source = in;
+            if constexpr (Layout::kDithered) {
+                std::memcpy(run, in, static_cast<size_t>(n) * 4);
+                ditherRow(run, x, y, n);
+                source = run;
+            }
             for (int32_t i = 0; i < n; ++i, p += 2)
-                store16(p, pack4444(run + i * 4));
+                store16(p, Layout::encode(source + i * 4));
             in += n * 4;
             x += n;
             count -= n;
@@ -85,54 +87,50 @@ public:
     }
 };
 
+// R4 G4 B4 A4, red in the top nibble.
+struct Rgba4444 {
+    static constexpr bool kDithered = true;
+    static void decode(uint32_t w, uint8_t* out)
+    {
+        out[0] = static_cast<uint8_t>((w >> 12) * 17);
+        out[1] = static_cast<uint8_t>(((w >> 8) & 15) * 17);
+        out[2] = static_cast<uint8_t>(((w >> 4) & 15) * 17);
+        out[3] = static_cast<uint8_t>((w & 15) * 17);
+    }
+    static uint32_t encode(const uint8_t* in) { return pack4444(in); }
+};
+
 // A1 R5 G5 B5 (alpha in bit 15) or, without alpha, X1 R5 G5 B5.
 template <bool HasAlpha>
-class Argb1555Accessor final : public PixelRowAccessor {
-public:
-    using PixelRowAccessor::PixelRowAccessor;
-    void readRow(int32_t x, int32_t y, uint8_t* out, int32_t count) const override
+struct Argb1555 {
+    static constexpr bool kDithered = false;
+    static void decode(uint32_t w, uint8_t* out)
     {
-        const uint8_t* p = row(y) + x * 2;
-        for (int32_t i = 0; i < count; ++i, out += 4, p += 2) {
-            const uint32_t w = load16(p);
-            out[0] = widen5((w >> 10) & 31);
-            out[1] = widen5((w >> 5) & 31);
-            out[2] = widen5(w & 31);
-            // A set alpha bit reads as 129, as the texture code always has.
-            out[3] = HasAlpha ? ((w & 0x8000) ? 129 : 0) : 255;
-        }
+        out[0] = widen5((w >> 10) & 31);
+        out[1] = widen5((w >> 5) & 31);
+        out[2] = widen5(w & 31);
+        // A set alpha bit reads as 129, as the texture code always has.
+        out[3] = HasAlpha ? ((w & 0x8000) ? 129 : 0) : 255;
     }
-    void writeRow(int32_t x, int32_t y, const uint8_t* in, int32_t count) override
+    static uint32_t encode(const uint8_t* in)
     {
-        uint8_t* p = row(y) + x * 2;
-        for (int32_t i = 0; i < count; ++i, in += 4, p += 2) {
-            uint32_t w = static_cast<uint32_t>(in[0] >> 3) << 10 | static_cast<uint32_t>(in[1] >> 3) << 5 | (in[2] >> 3);
-            if (HasAlpha)
-                w |= static_cast<uint32_t>(in[3] >> 7) << 15;
-            store16(p, w);
-        }
+        const uint32_t w = static_cast<uint32_t>(in[0] >> 3) << 10 | static_cast<uint32_t>(in[1] >> 3) << 5 | (in[2] >> 3);
+        return HasAlpha ? w | static_cast<uint32_t>(in[3] >> 7) << 15 : w;
     }
 };
 
-class Rgb565Accessor final : public PixelRowAccessor {
-public:
-    using PixelRowAccessor::PixelRowAccessor;
-    void readRow(int32_t x, int32_t y, uint8_t* out, int32_t count) const override
+struct Rgb565 {
+    static constexpr bool kDithered = false;
+    static void decode(uint32_t w, uint8_t* out)
     {
-        const uint8_t* p = row(y) + x * 2;
-        for (int32_t i = 0; i < count; ++i, out += 4, p += 2) {
-            const uint32_t w = load16(p);
-            out[0] = widen5(w >> 11);
-            out[1] = widen6((w >> 5) & 63);
-            out[2] = widen5(w & 31);
-            out[3] = 255;
-        }
+        out[0] = widen5(w >> 11);
+        out[1] = widen6((w >> 5) & 63);
+        out[2] = widen5(w & 31);
+        out[3] = 255;
     }
-    void writeRow(int32_t x, int32_t y, const uint8_t* in, int32_t count) override
+    static uint32_t encode(const uint8_t* in)
     {
-        uint8_t* p = row(y) + x * 2;
-        for (int32_t i = 0; i < count; ++i, in += 4, p += 2)
-            store16(p, static_cast<uint32_t>(in[0] >> 3) << 11 | static_cast<uint32_t>(in[1] >> 2) << 5 | (in[2] >> 3));
+        return static_cast<uint32_t>(in[0] >> 3) << 11 | static_cast<uint32_t>(in[1] >> 2) << 5 | (in[2] >> 3);
     }
 };
 
@@ -206,11 +204,11 @@ std::unique_ptr<PixelRowAccessor> PixelRowAccessor::create(int32_t format, uint8
     case 1: return make<PaletteAccessor<2>>(data, rowBytes, width, height, palette);
     case 2: return make<PaletteAccessor<4>>(data, rowBytes, width, height, palette);
     case 3: return make<PaletteAccessor<8>>(data, rowBytes, width, height, palette);
-    case 4: return make<Rgba4444Accessor>(data, rowBytes, width, height, palette);
+    case 4: return make<Word16Accessor<Rgba4444>>(data, rowBytes, width, height, palette);
     case 5:
-    case 6: return make<Argb1555Accessor<true>>(data, rowBytes, width, height, palette);
-    case 7: return make<Argb1555Accessor<false>>(data, rowBytes, width, height, palette);
-    case 8: return make<Rgb565Accessor>(data, rowBytes, width, height, palette);
+    case 6: return make<Word16Accessor<Argb1555<true>>>(data, rowBytes, width, height, palette);
+    case 7: return make<Word16Accessor<Argb1555<false>>>(data, rowBytes, width, height, palette);
+    case 8: return make<Word16Accessor<Rgb565>>(data, rowBytes, width, height, palette);
     case 9: return make<ByteAccessor<3, 0, 1, 2, -1>>(data, rowBytes, width, height, palette);
     case 10: return make<ByteAccessor<4, 2, 1, 0, -1>>(data, rowBytes, width, height, palette);
     case 11:
