@@ -81,8 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
-    // Formats of 8 bits a channel give back what was written.
-    if (holdsBytes(targetFormat) && target.width > 0) {
+    // Formats of 8 bits a channel give back what was written (an empty
+    // source writes nothing).
+    if (holdsBytes(targetFormat) && target.width > 0 && source.width > 0 && source.height > 0) {
         for (int32_t y = 0; y < target.height; ++y) {
             uint8_t back[40 * 4];
             writer->readRow(0, y, back, target.width);

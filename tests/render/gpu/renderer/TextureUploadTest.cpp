@@ -10,6 +10,7 @@
 #include "render/gpu/renderer/GpuDisplayRenderer.h"
 #include "render/gpu/renderer/GpuTexture.h"
 #include "render/gpu/renderer/PixelRowAccessor.h"
+#include "tests/render/gpu/support/RecordingGl.h"
 #include "tests/render/gpu/support/SurfacelessGl.h"
 
 #include <gtest/gtest.h>
@@ -289,6 +290,53 @@ TEST(GpuTexture, AllocationKeepsItsNameAndRefusesBadArguments)
     EXPECT_FALSE(texture.upload(&renderer, 3, 0, 2, 1, pixel, 8, 15, nullptr)) << "outside the allocation";
     EXPECT_FALSE(texture.upload(&renderer, 0, 0, 1, 1, pixel, 4, 3, nullptr)) << "a palette format without palette";
     texture.release(&renderer, false);
+}
+
+// Binding sets the filter only when it changes; a GL error during an
+// upload fails it and runs the player's shortage handling once; a context
+// loss releases the texture, or with the player keeping textures only
+// marks it for upload.
+TEST(GpuTexture, BindingErrorsAndContextLoss)
+{
+    RendererStage s;
+    ASSERT_TRUE(s.renderer);
+    GpuDisplayRenderer& renderer = *s.renderer;
+    const uint8_t pixel[4] = { 1, 2, 3, 4 };
+    GpuTexture texture(nullptr);
+    ASSERT_TRUE(texture.allocate(&renderer, 1, 1, 15));
+    {
+        render::testing::RecordingGl recording;
+        EXPECT_TRUE(texture.bind(&renderer, 1, 2));
+        EXPECT_EQ(recording.count("glTexParameteri"), 2u) << "linear: min and mag";
+        EXPECT_TRUE(texture.bind(&renderer, 1, 2));
+        EXPECT_EQ(recording.count("glTexParameteri"), 2u) << "the same filter again sets nothing";
+        EXPECT_TRUE(texture.bind(&renderer, 0, 0));
+        EXPECT_EQ(recording.count("glTexParameteri"), 4u) << "back to nearest";
+        texture.unbind(&renderer, 0);
+        texture.unbind(&renderer, 1);
+
+        recording.injectError(GL_OUT_OF_MEMORY);
+        EXPECT_FALSE(texture.upload(&renderer, 0, 0, 1, 1, pixel, 4, 15, nullptr));
+        recording.injectError(GL_OUT_OF_MEMORY);
+        EXPECT_FALSE(texture.upload(&renderer, 0, 0, 1, 1, pixel, 4, 15, nullptr));
+        EXPECT_EQ(s.stage.displayHost.outOfMemoryCalls, 1);
+        EXPECT_TRUE(texture.upload(&renderer, 0, 0, 1, 1, pixel, 4, 15, nullptr));
+    }
+    GpuTexture unnamed(nullptr);
+    EXPECT_FALSE(unnamed.bind(&renderer, 0, 0));
+
+    EXPECT_TRUE(texture.onContextLost(&renderer));
+    EXPECT_EQ(texture.name(), 0u) << "released";
+    ASSERT_TRUE(texture.allocate(&renderer, 1, 1, 15));
+    s.stage.displayHost.lifecycle = 2;
+    const uint32_t name = texture.name();
+    EXPECT_TRUE(texture.onContextLost(&renderer));
+    EXPECT_EQ(texture.name(), name) << "kept, to be uploaded again";
+    EXPECT_FALSE(texture.isValid());
+    EXPECT_FALSE(texture.storageLost());
+    texture.onContextDestroyed(&renderer);
+    EXPECT_TRUE(texture.storageLost());
+    EXPECT_EQ(texture.name(), 0u);
 }
 
 // A 2048-pixel request under a 1024 limit allocates 1024 and halves every
