@@ -58,10 +58,10 @@ bool GpuBitmapTexture::allocate(render::GpuDisplayRenderer* renderer, int32_t wi
 }
 
 bool GpuBitmapTexture::upload(render::GpuDisplayRenderer* renderer, int32_t x, int32_t y, int32_t width, int32_t height,
-                              const uint8_t* pixels, int32_t rowBytes, int32_t bitsPerPixel, const uint32_t* colorTable)
+    const uint8_t* pixels, int32_t rowBytes, int32_t bitsPerPixel, const uint32_t* colorTable)
 {
     return m_texture.upload(GpuDisplayRenderer::from(renderer), x, y, width, height, pixels, rowBytes,
-                            formatOfBits(bitsPerPixel), colorTable);
+        formatOfBits(bitsPerPixel), colorTable);
 }
 
 } // namespace render::gpu

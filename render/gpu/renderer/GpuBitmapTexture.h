@@ -27,7 +27,7 @@ public:
     void discard(render::GpuDisplayRenderer* renderer) override;
     bool allocate(render::GpuDisplayRenderer* renderer, int32_t width, int32_t height, int32_t bitsPerPixel) override;
     bool upload(render::GpuDisplayRenderer* renderer, int32_t x, int32_t y, int32_t width, int32_t height,
-                const uint8_t* pixels, int32_t rowBytes, int32_t bitsPerPixel, const uint32_t* colorTable) override;
+        const uint8_t* pixels, int32_t rowBytes, int32_t bitsPerPixel, const uint32_t* colorTable) override;
 
     const GpuTexture& texture() const { return m_texture; }
 

@@ -67,7 +67,7 @@ bool GpuDisplayRenderer::prefersStencilClip() const
 
 bool GpuDisplayRenderer::beginFrame(RenderTargetProvider& provider, const SRECT& rect, bool singleSample)
 {
-    return startFrame(provider, { &rect, 1 }, singleSample, 0, false);
+    return startFrame(provider, {&rect, 1}, singleSample, 0, false);
 }
 
 bool GpuDisplayRenderer::beginFrameRects(RenderTargetProvider& provider, std::span<const SRECT> rects, uint32_t background)
@@ -86,7 +86,7 @@ void GpuDisplayRenderer::flipRect(SRECT& rect, const RenderTargetState& target) 
 }
 
 bool GpuDisplayRenderer::startFrame(RenderTargetProvider& provider, std::span<const SRECT> rects, bool singleSample,
-                                    uint32_t background, bool paint)
+    uint32_t background, bool paint)
 {
     makeCurrent();
     m_frameMask = false;
@@ -127,8 +127,8 @@ bool GpuDisplayRenderer::startFrame(RenderTargetProvider& provider, std::span<co
 
     if (paint && target->isWholeScreen() && caps && caps->directScreenClear) {
         m_context.clear(float((background >> 16) & 0xff) / 255.0f, float((background >> 8) & 0xff) / 255.0f,
-                        float(background & 0xff) / 255.0f, float(background >> 24) / 255.0f, !singleSample, 1.0f,
-                        !singleSample, 255);
+            float(background & 0xff) / 255.0f, float(background >> 24) / 255.0f, !singleSample, 1.0f,
+            !singleSample, 255);
     } else {
         if (!(frameUnion == target->bounds))
             pushClip(frameUnion, true);

@@ -57,7 +57,7 @@ public:
     bool beginFrameRects(RenderTargetProvider& provider, std::span<const SRECT> rects, uint32_t background);
     bool endFrame();
     bool inFrame() const { return m_inFrame; }
-    std::span<const SRECT> frameRects() const { return { m_frameRects, static_cast<size_t>(m_frameRectCount) }; }
+    std::span<const SRECT> frameRects() const { return {m_frameRects, static_cast<size_t>(m_frameRectCount)}; }
 
     void resetGLState();
 
@@ -124,7 +124,7 @@ public:
 
 private:
     bool startFrame(RenderTargetProvider& provider, std::span<const SRECT> rects, bool singleSample, uint32_t background,
-                    bool paint);
+        bool paint);
     void leaveLock();
     void flipRect(SRECT& rect, const RenderTargetState& target) const;
     void tellTargetSize(const RenderTargetState& target);

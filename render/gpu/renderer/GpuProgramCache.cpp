@@ -87,7 +87,7 @@ void GpuProgramCache::grow()
         while (chain) {
             std::unique_ptr<Entry> entry = std::move(chain);
             chain = std::move(entry->next);
-            GpuProgramKey key { entry->kind, entry->variant, entry->owner, entry->hasFeatures ? &entry->features : nullptr };
+            GpuProgramKey key {entry->kind, entry->variant, entry->owner, entry->hasFeatures ? &entry->features : nullptr};
             std::unique_ptr<Entry>& head = m_buckets[bucketOf(hash(key))];
             entry->next = std::move(head);
             head = std::move(entry);

@@ -10,22 +10,6 @@ namespace render::gpu {
 
 using eagl::gl;
 
-
-bool RenderTargetState::reset(bool)
-{
-    depthTested = false;
-    clips.clear();
-    clipKinds.clear();
-    bounds = { 0, width(), 0, height() };
-    return true;
-}
-
-bool RenderTargetState::activate(GpuDisplayRenderer& renderer)
-{
-    renderer.displayContext().setScissor(clips.empty() ? nullptr : &clips.back());
-    return true;
-}
-
 bool GpuDisplayRenderer::pushClip(const SRECT& rect, bool alwaysScissor)
 {
     RenderTargetState* target = currentTarget();
@@ -59,7 +43,7 @@ namespace {
 
 // Runs 'request' with 'rect' (when given) pushed as a scissor clip, and
 // pops it again without flushing, so that the request stays deferred.
-template <typename Request>
+template<typename Request>
 void withClearRect(GpuDisplayRenderer& renderer, RenderTargetState& target, const SRECT* rect, Request request)
 {
     const bool pushed = rect && renderer.pushClip(*rect, true);
@@ -156,7 +140,7 @@ void GpuDisplayRenderer::clearBuffers(RenderTargetState& target, uint32_t bits)
         g.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         const uint32_t c = target.clearColor;
         g.glClearColor(float((c >> 16) & 0xff) / 255.0f, float((c >> 8) & 0xff) / 255.0f, float(c & 0xff) / 255.0f,
-                       float(c >> 24) / 255.0f);
+            float(c >> 24) / 255.0f);
         if (m_coverageBuffer)
             glBits |= GL_COVERAGE_BUFFER_BIT_NV;
     }

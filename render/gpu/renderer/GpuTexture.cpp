@@ -23,7 +23,7 @@ int32_t scaled(int32_t value, int32_t allocated, int32_t requested)
 
 int32_t GpuTexture::unpackAlignment(int32_t rowBytes, const void* address)
 {
-    static constexpr int32_t kAlignment[8] = { 8, 1, 2, 1, 4, 1, 2, 1 };
+    static constexpr int32_t kAlignment[8] = {8, 1, 2, 1, 4, 1, 2, 1};
     return kAlignment[(static_cast<uintptr_t>(rowBytes) | reinterpret_cast<uintptr_t>(address)) & 7];
 }
 
@@ -124,7 +124,7 @@ bool GpuTexture::allocate(GpuDisplayRenderer* renderer, int32_t width, int32_t h
     const GpuTextureFormat& entry = renderer->textureFormat(upload);
     g.glBindTexture(GL_TEXTURE_2D, m_name);
     g.glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(entry.internalFormat), width, height, 0, entry.format, entry.type,
-                   nullptr);
+        nullptr);
     g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, m_filter);
     g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, m_filter);
     g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -135,7 +135,7 @@ bool GpuTexture::allocate(GpuDisplayRenderer* renderer, int32_t width, int32_t h
 }
 
 bool GpuTexture::upload(GpuDisplayRenderer* renderer, int32_t x, int32_t y, int32_t width, int32_t height,
-                        const uint8_t* pixels, int32_t rowBytes, int32_t sourceFormat, const uint32_t* palette)
+    const uint8_t* pixels, int32_t rowBytes, int32_t sourceFormat, const uint32_t* palette)
 {
     if (!pixels || !m_name || !renderer || width <= 0 || height <= 0 || rowBytes <= 0)
         return false;
@@ -190,7 +190,7 @@ bool GpuTexture::upload(GpuDisplayRenderer* renderer, int32_t x, int32_t y, int3
         g.glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, entry.format, entry.type, data);
     else
         g.glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(entry.internalFormat), width, height, 0, entry.format,
-                       entry.type, data);
+            entry.type, data);
     const bool failed = renderer->checkGlError() != 0;
     if (rowLengthSet)
         g.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);

@@ -48,7 +48,7 @@ public:
     // 'pixels' (its first pixel) in 'sourceFormat', scaled to the
     // allocated size. 'palette' holds the 256 entries of formats 0-3.
     bool upload(GpuDisplayRenderer* renderer, int32_t x, int32_t y, int32_t width, int32_t height, const uint8_t* pixels,
-                int32_t rowBytes, int32_t sourceFormat, const uint32_t* palette);
+        int32_t rowBytes, int32_t sourceFormat, const uint32_t* palette);
     bool canBeAttachment(GpuDisplayRenderer* renderer) const;
 
     uint32_t name() const { return m_name; }

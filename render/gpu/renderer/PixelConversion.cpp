@@ -8,7 +8,7 @@ namespace render {
 
 namespace {
 
-constexpr uint8_t kDither[16] = { 0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5 };
+constexpr uint8_t kDither[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
 // Pixels moved through the row buffer at a time.
 constexpr int32_t kRun = 256;
 

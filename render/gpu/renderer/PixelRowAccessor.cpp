@@ -36,7 +36,7 @@ void store16(uint8_t* p, uint32_t v)
 }
 
 // Indices of 'Bits' bits, the first pixel of a byte in its high bits.
-template <int Bits>
+template<int Bits>
 class PaletteAccessor final : public PixelRowAccessor {
 public:
     using PixelRowAccessor::PixelRowAccessor;
@@ -56,7 +56,7 @@ public:
 
 // 16-bit pixels of a layout with decode (word to R, G, B, A) and encode;
 // a dithered layout dithers each run of the row before encoding it.
-template <typename Layout>
+template<typename Layout>
 class Word16Accessor final : public PixelRowAccessor {
 public:
     using PixelRowAccessor::PixelRowAccessor;
@@ -101,7 +101,7 @@ struct Rgba4444 {
 };
 
 // A1 R5 G5 B5 (alpha in bit 15) or, without alpha, X1 R5 G5 B5.
-template <bool HasAlpha>
+template<bool HasAlpha>
 struct Argb1555 {
     static constexpr bool kDithered = false;
     static void decode(uint32_t w, uint8_t* out)
@@ -137,7 +137,7 @@ struct Rgb565 {
 // Byte pixels: 'Size' bytes each, the red, green and blue byte offsets,
 // the alpha byte's offset (-1: none, reads 255). Writing leaves a padding
 // byte untouched.
-template <int Size, int Red, int Green, int Blue, int Alpha>
+template<int Size, int Red, int Green, int Blue, int Alpha>
 class ByteAccessor final : public PixelRowAccessor {
 public:
     using PixelRowAccessor::PixelRowAccessor;
@@ -185,9 +185,9 @@ public:
     }
 };
 
-template <typename Accessor>
+template<typename Accessor>
 std::unique_ptr<PixelRowAccessor> make(uint8_t* data, int32_t rowBytes, int32_t width, int32_t height,
-                                       const uint32_t* palette)
+    const uint32_t* palette)
 {
     return std::make_unique<Accessor>(data, rowBytes, width, height, palette);
 }
@@ -195,7 +195,7 @@ std::unique_ptr<PixelRowAccessor> make(uint8_t* data, int32_t rowBytes, int32_t 
 } // namespace
 
 std::unique_ptr<PixelRowAccessor> PixelRowAccessor::create(int32_t format, uint8_t* data, int32_t rowBytes,
-                                                           int32_t width, int32_t height, const uint32_t* palette)
+    int32_t width, int32_t height, const uint32_t* palette)
 {
     if (width < 0 || height < 0 || (format >= 0 && format <= 3 && !palette))
         return nullptr;

@@ -51,10 +51,10 @@ public:
     // Null for a format outside 0-15, a palette format without a palette,
     // or a negative size.
     static std::unique_ptr<PixelRowAccessor> create(int32_t format, uint8_t* data, int32_t rowBytes, int32_t width,
-                                                    int32_t height, const uint32_t* palette);
+        int32_t height, const uint32_t* palette);
     // The same over pixels that are only read.
     static std::unique_ptr<const PixelRowAccessor> createReader(int32_t format, const uint8_t* data, int32_t rowBytes,
-                                                                int32_t width, int32_t height, const uint32_t* palette)
+        int32_t width, int32_t height, const uint32_t* palette)
     {
         return create(format, const_cast<uint8_t*>(data), rowBytes, width, height, palette);
     }

@@ -20,7 +20,8 @@ inline constexpr uint32_t kClearDepth = 0x100;
 inline constexpr uint32_t kClearStencil = 0x400;
 inline constexpr uint32_t kClearAll = kClearColor | kClearDepth | kClearStencil;
 
-enum class ClipKind : uint8_t { Scissor = 0, Stencil = 1 };
+enum class ClipKind : uint8_t { Scissor = 0,
+    Stencil = 1 };
 
 class RenderTargetState {
 public:

@@ -65,7 +65,7 @@ void uploadBitmap(benchmark::State& state)
     }
     texture.release(&renderer, false);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pixels.size()));
-    static const char* const kNames[] = { "direct", "dithered 4444", "bare glTexSubImage2D" };
+    static const char* const kNames[] = {"direct", "dithered 4444", "bare glTexSubImage2D"};
     state.SetLabel(std::string(kNames[mode]) + ", " + testing::glDriverLine());
 }
 

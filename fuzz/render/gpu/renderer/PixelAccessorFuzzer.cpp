@@ -18,7 +18,7 @@ namespace {
 
 using render::PixelRowAccessor;
 
-constexpr int32_t kBits[render::kPixelFormatCount] = { 1, 2, 4, 8, 16, 16, 16, 16, 16, 24, 32, 32, 32, 32, 8, 32 };
+constexpr int32_t kBits[render::kPixelFormatCount] = {1, 2, 4, 8, 16, 16, 16, 16, 16, 24, 32, 32, 32, 32, 8, 32};
 
 int32_t minimalRowBytes(int32_t format, int32_t width) { return (width * kBits[format] + 7) / 8; }
 
@@ -32,7 +32,7 @@ struct Image {
 
 Image makeImage(FuzzedDataProvider& in, int32_t format)
 {
-    Image image { format, in.ConsumeIntegralInRange<int32_t>(0, 40), in.ConsumeIntegralInRange<int32_t>(0, 40), 0, {} };
+    Image image {format, in.ConsumeIntegralInRange<int32_t>(0, 40), in.ConsumeIntegralInRange<int32_t>(0, 40), 0, {}};
     image.rowBytes = minimalRowBytes(format, image.width) + in.ConsumeIntegralInRange<int32_t>(0, 9);
     image.bytes.resize(static_cast<size_t>(image.rowBytes) * static_cast<size_t>(image.height));
     for (uint8_t& b : image.bytes)
@@ -56,9 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Image target = makeImage(in, targetFormat);
 
     auto reader = PixelRowAccessor::createReader(sourceFormat, source.bytes.data(), source.rowBytes, source.width,
-                                                 source.height, palette);
+        source.height, palette);
     auto writer = PixelRowAccessor::create(targetFormat, target.bytes.data(), target.rowBytes, target.width,
-                                           target.height, nullptr);
+        target.height, nullptr);
     if (!reader || !writer)
         std::abort();
     render::copyScaled(*reader, *writer);
