@@ -10,6 +10,7 @@
 #define EAGL_GL_FUNCTIONS(X) \
     X(GLenum, glGetError, (), ()) \
     X(const GLubyte*, glGetString, (GLenum name), (name)) \
+    X(void, glGetFloatv, (GLenum pname, GLfloat* data), (pname, data)) \
     X(void, glGetIntegerv, (GLenum pname, GLint* data), (pname, data)) \
     X(void, glFlush, (), ()) \
     X(void, glFinish, (), ()) \
@@ -35,6 +36,8 @@
     X(void, glBindTexture, (GLenum target, GLuint name), (target, name)) \
     X(void, glActiveTexture, (GLenum unit), (unit)) \
     X(void, glTexImage2D, (GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLint border, GLenum format, GLenum type, const void* pixels), (target, level, internalFormat, width, height, border, format, type, pixels)) \
+    X(void, glTexSubImage2D, (GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels), (target, level, x, y, width, height, format, type, pixels)) \
+    X(void, glHint, (GLenum target, GLenum mode), (target, mode)) \
     X(void, glTexParameteri, (GLenum target, GLenum pname, GLint param), (target, pname, param)) \
     X(void, glCopyTexSubImage2D, (GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y, GLsizei width, GLsizei height), (target, level, xoffset, yoffset, x, y, width, height)) \
     X(void, glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height)) \
@@ -45,6 +48,7 @@
     X(void, glClearDepthf, (GLfloat depth), (depth)) \
     X(void, glClearStencil, (GLint stencil), (stencil)) \
     X(void, glClear, (GLbitfield mask), (mask)) \
+    X(void, glBlendFunc, (GLenum source, GLenum destination), (source, destination)) \
     X(void, glColorMask, (GLboolean r, GLboolean g, GLboolean b, GLboolean a), (r, g, b, a)) \
     X(void, glDepthFunc, (GLenum func), (func)) \
     X(void, glDepthMask, (GLboolean flag), (flag)) \

@@ -17,6 +17,8 @@ public:
     enum class Reason : int32_t {
         Configuring = 0,
         SoftwareDrawing = 1,
+        // The GPU renderer's frame (the same code as software drawing).
+        GpuFrame = 1,
         Presenting = 4,
         Initial = 9,
         Describing = 14,

@@ -38,6 +38,9 @@ public:
     // The player's streams hear that GPU resources were rebuilt.
     virtual void gpuResourcesRestored() { }
     virtual GlTelemetry* telemetry() { return nullptr; }
+    // How the player treats textures when the GL context goes: 2 keeps
+    // their names and uploads them again; anything else releases them.
+    virtual int32_t glLifecycle() const { return 0; }
 };
 
 } // namespace render

@@ -49,6 +49,8 @@ bool GlPlatformContext::init(DrawableDescription& description)
         m_caps.offscreenMultisampling = *m_override.offscreenMultisampling;
     if (m_override.powerOfTwoTextures)
         m_caps.powerOfTwoTextures = *m_override.powerOfTwoTextures;
+    if (m_override.directScreenClear)
+        m_caps.directScreenClear = *m_override.directScreenClear;
     buildTable();
     if (m_override.sampleModes)
         m_table = *m_override.sampleModes;
@@ -117,8 +119,11 @@ bool GlPlatformContext::readExtensionString(std::string_view extensions)
     caps.framebufferObjectNotOes = caps.framebufferObject == kExtOes ? kExtAbsent : caps.framebufferObject;
     const ExtensionIndex fetch = extensionIndex(extensions, "shader_framebuffer_fetch");
     caps.framebufferFetch = fetch == kExtNv ? kExtNv : kExtAbsent;
-    caps.bgra = extensionIndex(extensions, "bgra");
     caps.bgra8888 = extensionIndex(extensions, "texture_format_BGRA8888");
+    // The BGRA texture capability: the bgra name, else the BGRA8888 one.
+    caps.bgra = extensionIndex(extensions, "bgra");
+    if (caps.bgra == kExtAbsent)
+        caps.bgra = caps.bgra8888;
     caps.framebufferMultisample = major >= 3 ? kExtCore : extensionIndex(extensions, "framebuffer_multisample");
     caps.framebufferMultisampleCoverage = extensionIndex(extensions, "framebuffer_multisample_coverage");
     m_multisampleStorage = entryPointFor("glRenderbufferStorageMultisample", caps.framebufferMultisample);

@@ -102,6 +102,8 @@ struct CapabilityOverride {
     std::optional<bool> stencilClipping;
     std::optional<bool> supersampling;
     std::optional<bool> offscreenMultisampling;
+    // Off: a frame start schedules its background clear instead.
+    std::optional<bool> directScreenClear;
     // Replaces the built sample-mode table (modes the driver cannot make
     // from its own, such as supersampling without multisampling).
     std::optional<SampleModeTable> sampleModes;

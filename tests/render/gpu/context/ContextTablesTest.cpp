@@ -74,6 +74,9 @@ TEST(GlStrings, ExtensionAndVersionTable)
         { "GL_OES_framebuffer_object", 2, &GlCapabilities::framebufferObject, kExtOes },
         { "GL_APPLE_texture_format_BGRA8888 GL_EXT_texture_compression_s3tc_update", 2, &GlCapabilities::bgra8888, kExtAbsent },
         { "GL_APPLE_texture_format_BGRA8888", 2, &GlCapabilities::bgra8888, kExtApple },
+        // The BGRA texture capability falls back to the BGRA8888 name.
+        { "GL_EXT_texture_format_BGRA8888", 2, &GlCapabilities::bgra, kExtExt },
+        { "GL_EXT_texture_format_BGRA8888 GL_EXT_texture_compression_s3tc_update", 2, &GlCapabilities::bgra, kExtAbsent },
     };
     for (const Row& row : rows) {
         StringPlatform platform(row.major);

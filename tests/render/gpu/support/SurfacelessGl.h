@@ -54,6 +54,7 @@ public:
     void handleOutOfMemory() override { ++outOfMemoryCalls; }
     void gpuResourcesRestored() override { ++restoredNotices; }
     GlTelemetry* telemetry() override { return this; }
+    int32_t glLifecycle() const override { return lifecycle; }
 
     bool active() const override { return telemetryOn; }
     void reportString(std::string_view label, std::string_view value) override
@@ -73,6 +74,7 @@ public:
     bool depthStencil = false;
     int32_t outOfMemoryCalls = 0;
     int32_t restoredNotices = 0;
+    int32_t lifecycle = 0;
     bool telemetryOn = false;
     std::vector<std::string> events;
 };

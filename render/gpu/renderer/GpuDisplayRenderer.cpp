@@ -1,0 +1,311 @@
+// Construction, the texture format table, frames and the target stack.
+
+#include "render/gpu/renderer/GpuDisplayRenderer.h"
+
+#include "platform/eagl/GlFunctions.h"
+#include "player/display/context/DisplayGPULock.h"
+#include "render/bitmaps/core/SBitmapCore.h"
+#include "render/gpu/context/GLDisplayContext.h"
+#include "render/gpu/context/GlPlatformContext.h"
+#include "render/gpu/renderer/GpuBitmapTexture.h"
+#include "render/gpu/renderer/GpuTexture.h"
+#include "render/gpu/tess/TessArrays.h"
+
+#include <algorithm>
+
+namespace render::gpu {
+
+using eagl::gl;
+
+GpuDisplayRenderer::GpuDisplayRenderer(GLDisplayContext& context)
+    : m_context(context)
+{
+    if (const GlPlatformContext* platform = m_context.platformContext()) {
+        const GlCapabilities& caps = platform->caps();
+        m_unpackRowLength = caps.unpackSubimage != kExtAbsent;
+        m_framebufferFetch = caps.framebufferFetch != kExtAbsent;
+        m_coverageBuffer = caps.coverageSample != kExtAbsent;
+    }
+}
+
+GpuDisplayRenderer::~GpuDisplayRenderer()
+{
+    m_destroying = true;
+    releaseAll();
+}
+
+GpuDisplayRenderer* GpuDisplayRenderer::from(render::GpuDisplayRenderer* renderer)
+{
+    return dynamic_cast<GpuDisplayRenderer*>(renderer);
+}
+
+bool GpuDisplayRenderer::init()
+{
+    const GlPlatformContext* platform = m_context.platformContext();
+    if (!platform)
+        return false;
+    const GlCapabilities& caps = platform->caps();
+    m_formats = builtInTextureFormats();
+    adaptTextureFormats(m_formats, caps.prefer16BitTextures, caps.bgra != kExtAbsent);
+    m_maxTextureSize = caps.maxSize;
+    return true;
+}
+
+bool GpuDisplayRenderer::makeCurrent() { return m_inFrame || m_context.makeCurrent(); }
+
+int32_t GpuDisplayRenderer::vendorId() const
+{
+    const GlPlatformContext* platform = m_context.platformContext();
+    return platform ? platform->caps().vendorId : 0;
+}
+
+bool GpuDisplayRenderer::prefersStencilClip() const
+{
+    const GlPlatformContext* platform = m_context.platformContext();
+    return platform && platform->caps().stencilClipping;
+}
+
+bool GpuDisplayRenderer::beginFrame(RenderTargetProvider& provider, const SRECT& rect, bool singleSample)
+{
+    return startFrame(provider, {&rect, 1}, singleSample, 0, false);
+}
+
+bool GpuDisplayRenderer::beginFrameRects(RenderTargetProvider& provider, std::span<const SRECT> rects, uint32_t background)
+{
+    return startFrame(provider, rects, false, background, true);
+}
+
+void GpuDisplayRenderer::flipRect(SRECT& rect, const RenderTargetState& target) const
+{
+    if (!m_flipY || rect.isEmpty())
+        return;
+    const int32_t height = target.height();
+    const int32_t ymin = height - rect.ymax;
+    rect.ymax = height - rect.ymin;
+    rect.ymin = ymin;
+}
+
+bool GpuDisplayRenderer::startFrame(RenderTargetProvider& provider, std::span<const SRECT> rects, bool singleSample,
+    uint32_t background, bool paint)
+{
+    makeCurrent();
+    m_frameMask = false;
+    if (rects.size() > kMaxFrameRects)
+        return false;
+    SRECT valid[kMaxFrameRects];
+    int32_t count = 0;
+    SRECT frameUnion;
+    for (const SRECT& rect : rects) {
+        if (rect.isEmpty() || rect.xmin >= rect.xmax || rect.ymin >= rect.ymax)
+            continue;
+        valid[count++] = rect;
+        SRECT::unionRect(frameUnion, frameUnion, rect);
+    }
+    if (count == 0 || frameUnion.isEmpty())
+        return false;
+
+    m_context.lock().enter(coreplayer::DisplayGPULock::Reason::GpuFrame, 0, nullptr);
+    RenderTargetState* target = provider.renderTarget();
+    if (!target) {
+        leaveLock();
+        return false;
+    }
+    const GlPlatformContext* platform = m_context.platformContext();
+    const GlCapabilities* caps = platform ? &platform->caps() : nullptr;
+    if (caps && caps->resetStateAtFrameStart && m_targets.empty())
+        m_context.markStateDirty();
+    if (!target->reset(singleSample) || !pushTarget(*target)) {
+        leaveLock();
+        return false;
+    }
+    m_frameRectCount = count;
+    for (int32_t i = 0; i < count; ++i) {
+        m_frameRects[i] = valid[i];
+        flipRect(m_frameRects[i], *target);
+    }
+    target->enabledBuffers |= kClearColor;
+
+    if (paint && target->isWholeScreen() && caps && caps->directScreenClear) {
+        m_context.clear(float((background >> 16) & 0xff) / 255.0f, float((background >> 8) & 0xff) / 255.0f,
+            float(background & 0xff) / 255.0f, float(background >> 24) / 255.0f, !singleSample, 1.0f,
+            !singleSample, 255);
+    } else {
+        if (!(frameUnion == target->bounds))
+            pushClip(frameUnion, true);
+        if (!singleSample) {
+            scheduleDepthClear(nullptr, 1);
+            if (caps && caps->stencilClearAtFrameStart)
+                scheduleStencilClear(nullptr, kAllStencilBits);
+        }
+        if (paint && count == 1) {
+            scheduleClear(nullptr, background);
+        } else if (paint) {
+            // Painting several rectangles writes them into a stencil clip
+            // through a prepared fill; without fills the preparation fails,
+            // and the frame ends as when a fill cannot be prepared.
+            m_inFrame = true;
+            endFrame();
+            return false;
+        }
+    }
+    m_inFrame = true;
+    return true;
+}
+
+void GpuDisplayRenderer::leaveLock() { m_context.lock().leave(); }
+
+bool GpuDisplayRenderer::endFrame()
+{
+    if (m_targets.empty())
+        return false;
+    m_frameMask = false;
+    if (RenderTargetState* target = popTarget())
+        target->end();
+    leaveLock();
+    m_inFrame = false;
+    return false;
+}
+
+void GpuDisplayRenderer::tellTargetSize(const RenderTargetState& target)
+{
+    m_context.setLogicalSize(target.width(), target.height(), target.isWholeScreen());
+}
+
+bool GpuDisplayRenderer::pushTarget(RenderTargetState& target)
+{
+    target.dirtyBuffers = kClearAll;
+    target.enabledBuffers = 0;
+    target.requestedClears = 0;
+    tellTargetSize(target);
+    tessPush(m_targets, &target);
+    if (!target.activate(*this)) {
+        m_targets.pop_back();
+        return false;
+    }
+    resetGLState();
+    return true;
+}
+
+RenderTargetState* GpuDisplayRenderer::popTarget()
+{
+    if (m_targets.empty())
+        return nullptr;
+    RenderTargetState* target = m_targets.back();
+    target->requestedClears &= kClearColor;
+    flushClears();
+    m_targets.pop_back();
+    if (RenderTargetState* below = currentTarget()) {
+        below->activate(*this);
+        tellTargetSize(*below);
+    }
+    return target;
+}
+
+void GpuDisplayRenderer::resetGLState()
+{
+    std::fill(std::begin(m_attributeCache), std::end(m_attributeCache), 0);
+    m_currentProgram = nullptr;
+    const eagl::GlFunctions& g = gl();
+    g.glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    g.glDisable(GL_BLEND);
+    m_blendingEnabled = false;
+    m_blendStateId = -1;
+    g.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    g.glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+int32_t GpuDisplayRenderer::setAntialiasSamples(int32_t samples)
+{
+    m_context.setAntialiasLevel(samples, true);
+    int32_t level = samples < 2 ? 0 : (samples == 2 ? 1 : 2);
+    if (const GlPlatformContext* platform = m_context.platformContext())
+        level = std::min(level, platform->caps().highestLevel);
+    m_antialiasLevel = level;
+    m_antialiasSamples = samples;
+    int32_t shift = 0;
+    if (samples >= 2) {
+        for (int32_t n = samples; n > 3; n /= 2)
+            ++shift;
+        ++shift;
+    }
+    m_antialiasShift = shift;
+    return shift;
+}
+
+void GpuDisplayRenderer::releaseAll()
+{
+    makeCurrent();
+    coreplayer::SurfaceLinkOwner::releaseAll();
+    m_programs.clear();
+    m_currentProgram = nullptr;
+    // Holders release last first; a release unregisters its bitmap, so the
+    // list is walked over a copy.
+    std::vector<SBitmapCore*> holders = m_bitmaps;
+    for (auto it = holders.rbegin(); it != holders.rend(); ++it)
+        if (*it)
+            (*it)->releaseTexture(m_destroying ? nullptr : this, false);
+    if (m_destroying)
+        m_bitmaps.clear();
+}
+
+// Textures.
+
+std::unique_ptr<GpuTexture> GpuDisplayRenderer::createGpuTexture(TextureSource* owner)
+{
+    return std::make_unique<GpuTexture>(owner);
+}
+
+BitmapTexture* GpuDisplayRenderer::createTexture(SBitmapCore* bitmap) { return new GpuBitmapTexture(bitmap); }
+
+void GpuDisplayRenderer::clampToMaxTextureSize(int32_t& width, int32_t& height) const
+{
+    if (m_maxTextureSize <= 0)
+        return;
+    width = std::min(width, m_maxTextureSize);
+    height = std::min(height, m_maxTextureSize);
+}
+
+bool GpuDisplayRenderer::formatNeedsConversion(int32_t index) const
+{
+    return index >= 0 && index < kTextureFormatNone && m_formats[index].needsConversion;
+}
+
+bool GpuDisplayRenderer::texturesAsAttachments() const
+{
+    const GlPlatformContext* platform = m_context.platformContext();
+    return platform && platform->caps().texturesAsAttachments;
+}
+
+int32_t GpuDisplayRenderer::glLifecycle() const { return m_context.host().glLifecycle(); }
+
+int32_t GpuDisplayRenderer::checkGlError() { return m_context.checkGlError(); }
+
+void GpuDisplayRenderer::registerBitmap(SBitmapCore* bitmap)
+{
+    if (bitmap && !isBitmapRegistered(bitmap))
+        tessPush(m_bitmaps, bitmap);
+}
+
+void GpuDisplayRenderer::unregisterBitmap(SBitmapCore* bitmap)
+{
+    auto it = std::find(m_bitmaps.begin(), m_bitmaps.end(), bitmap);
+    if (it == m_bitmaps.end())
+        return;
+    if (m_destroying)
+        *it = nullptr;
+    else
+        m_bitmaps.erase(it);
+}
+
+bool GpuDisplayRenderer::isBitmapRegistered(SBitmapCore* bitmap) const
+{
+    return bitmap && std::find(m_bitmaps.begin(), m_bitmaps.end(), bitmap) != m_bitmaps.end();
+}
+
+uint32_t GpuDisplayRenderer::formatCapabilities(int32_t bitsPerPixel, int32_t)
+{
+    const int32_t format = GpuBitmapTexture::formatOfBits(bitsPerPixel);
+    return formatNeedsConversion(format) ? kTextureRedBlueExchanged : 0;
+}
+
+} // namespace render::gpu

@@ -1,0 +1,161 @@
+#pragma once
+// The renderer of the display list in render mode "gpu": it holds the GL
+// lock of its display context for a frame, keeps the stack of render
+// targets, defers and merges their clears, keeps the clip stack, the
+// cached blend and program state, the linked-program cache and the
+// texture format table, and makes the textures bitmaps are drawn from.
+//
+// Masks, fills, draws, layers and filters come with their own code; until
+// then the operations that need them answer "not done" (false): a frame
+// of two or three rectangles with a background, and a clip pushed while
+// the platform prefers stencil clipping.
+
+#include "player/display/context/SurfaceLink.h"
+#include "render/bitmaps/core/TextureSource.h"
+#include "render/gpu/renderer/GpuProgramCache.h"
+#include "render/gpu/renderer/GpuTextureFormats.h"
+#include "render/gpu/renderer/RenderTargetState.h"
+#include "render/raster/primitives/SRect.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace render {
+class GLDisplayContext;
+}
+
+namespace render::gpu {
+
+class GpuTexture;
+
+class GpuDisplayRenderer final : public render::GpuDisplayRenderer, public coreplayer::SurfaceLinkOwner {
+public:
+    static constexpr int32_t kMaxFrameRects = 3;
+    // The stencil clear mask of a frame start: every bit.
+    static constexpr uint32_t kAllStencilBits = 0xffffffffu;
+
+    explicit GpuDisplayRenderer(GLDisplayContext& context);
+    ~GpuDisplayRenderer() override;
+
+    // The renderer behind the bitmap seam, when it is one of these.
+    static GpuDisplayRenderer* from(render::GpuDisplayRenderer* renderer);
+
+    // Copies and adapts the texture format table, reads the maximum
+    // texture size. False when the platform context is missing.
+    bool init();
+    // Makes the GL context current unless a frame is in progress.
+    bool makeCurrent();
+
+    void setFlipY(bool on) { m_flipY = on; }
+    bool flipY() const { return m_flipY; }
+
+    // A frame of one rectangle without a background; 'singleSample' asks
+    // for neither multisampling nor depth and stencil clears.
+    bool beginFrame(RenderTargetProvider& provider, const SRECT& rect, bool singleSample);
+    // A frame of up to three rectangles painted with 'background'.
+    bool beginFrameRects(RenderTargetProvider& provider, std::span<const SRECT> rects, uint32_t background);
+    bool endFrame();
+    bool inFrame() const { return m_inFrame; }
+    std::span<const SRECT> frameRects() const { return {m_frameRects, static_cast<size_t>(m_frameRectCount)}; }
+
+    void resetGLState();
+
+    // Targets: pushing activates, popping flushes and reactivates the one
+    // below.
+    bool pushTarget(RenderTargetState& target);
+    RenderTargetState* popTarget();
+    RenderTargetState* currentTarget() const { return m_targets.empty() ? nullptr : m_targets.back(); }
+    size_t targetDepth() const { return m_targets.size(); }
+
+    // Clears are requested here and issued before the next draw, pop or
+    // mask change, merged where their rectangles agree.
+    void scheduleClear(const SRECT* rect, uint32_t color);
+    // Kind 0 clears depth to the far plane, any other kind one step nearer.
+    void scheduleDepthClear(const SRECT* rect, int32_t kind);
+    void scheduleStencilClear(const SRECT* rect, uint32_t mask);
+    void flushClears();
+
+    // Clip rectangles in target coordinates (y down when flip-Y is on).
+    bool pushClipRect(const SRECT& rect) { return pushClip(rect, false); }
+    bool pushClip(const SRECT& rect, bool alwaysScissor);
+    void popClipRect();
+
+    // Returns the antialias shift.
+    int32_t setAntialiasSamples(int32_t samples);
+    int32_t antialiasSamples() const { return m_antialiasSamples; }
+    int32_t antialiasLevel() const { return m_antialiasLevel; }
+    int32_t antialiasShift() const { return m_antialiasShift; }
+
+    // Releases every GL object the renderer and its holders keep; the
+    // renderer stays usable.
+    void releaseAll() override;
+
+    // Textures.
+    std::unique_ptr<GpuTexture> createGpuTexture(TextureSource* owner);
+    void clampToMaxTextureSize(int32_t& width, int32_t& height) const;
+    int32_t maxTextureSize() const { return m_maxTextureSize; }
+    const GpuTextureFormat& textureFormat(int32_t index) const { return m_formats[index]; }
+    bool formatNeedsConversion(int32_t index) const;
+    bool canSetUnpackRowLength() const { return m_unpackRowLength; }
+    bool texturesAsAttachments() const;
+    // 2: textures keep their names and are uploaded again after a loss.
+    int32_t glLifecycle() const;
+    // The display context's GL error check; 0 when none was pending.
+    int32_t checkGlError();
+
+    // The bitmap seam.
+    BitmapTexture* createTexture(SBitmapCore* bitmap) override;
+    void registerBitmap(SBitmapCore* bitmap) override;
+    void unregisterBitmap(SBitmapCore* bitmap) override;
+    uint32_t formatCapabilities(int32_t bitsPerPixel, int32_t uploadBitsPerPixel) override;
+    BitmapCache* bitmapCache() override { return nullptr; }
+    bool isBitmapRegistered(SBitmapCore* bitmap) const;
+
+    GpuProgramCache& programCache() { return m_programs; }
+    GLDisplayContext& displayContext() const { return m_context; }
+    int32_t vendorId() const;
+
+    // Cached state, for the draw code.
+    bool blendingEnabled() const { return m_blendingEnabled; }
+    int32_t blendStateId() const { return m_blendStateId; }
+    bool noOpDraw() const { return m_noOpDraw; }
+    const GpuProgram* currentProgram() const { return m_currentProgram; }
+
+private:
+    bool startFrame(RenderTargetProvider& provider, std::span<const SRECT> rects, bool singleSample, uint32_t background,
+        bool paint);
+    void leaveLock();
+    void flipRect(SRECT& rect, const RenderTargetState& target) const;
+    void tellTargetSize(const RenderTargetState& target);
+    void clearBuffers(RenderTargetState& target, uint32_t bits);
+    void applyMaskState() { }
+    bool prefersStencilClip() const;
+
+    GLDisplayContext& m_context;
+    std::vector<RenderTargetState*> m_targets;
+    SRECT m_frameRects[kMaxFrameRects];
+    int32_t m_frameRectCount = 0;
+    bool m_inFrame = false;
+    bool m_flipY = true;
+    bool m_noOpDraw = false;
+    bool m_blendingEnabled = false;
+    bool m_frameMask = false;
+    bool m_unpackRowLength = false;
+    bool m_framebufferFetch = false;
+    bool m_coverageBuffer = false;
+    bool m_destroying = false;
+    int32_t m_blendStateId = -1;
+    int32_t m_vertexColorBlend = 1;
+    int32_t m_antialiasSamples = 0;
+    int32_t m_antialiasLevel = 0;
+    int32_t m_antialiasShift = 0;
+    int32_t m_attributeCache[6] = {};
+    GpuProgram* m_currentProgram = nullptr;
+    GpuProgramCache m_programs;
+    std::vector<SBitmapCore*> m_bitmaps;
+    GpuTextureFormatTable m_formats {};
+    int32_t m_maxTextureSize = 0;
+};
+
+} // namespace render::gpu
