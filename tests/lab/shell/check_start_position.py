@@ -12,6 +12,7 @@ import socket
 import sys
 import tempfile
 import threading
+import time
 import children
 
 sys.dont_write_bytecode = True   # nothing written into the source tree
@@ -57,7 +58,13 @@ with tempfile.TemporaryDirectory() as root:
         run = children.run([QRISHELL, bundle, "--headless", "--frames", "60", "--seed", "5", "--sandbox", os.path.join(root, answer),
                               "--geo", "47.25,8.5", "--geo-auth", answer], capture_output=True, text=True, timeout=120)
         check(answer + ": status", run.returncode == 0, run.stderr)
-        # Both entry servers are this one: the fix is announced twice.
+        # Both entry servers are this one: the fix is announced twice. The
+        # server's handler threads may still be reading what the run sent
+        # before it ended: wait for them (bounded), so that nothing of this
+        # run is counted as the next one's.
+        deadline = time.monotonic() + 10
+        while len(Entry.paths) < len(wanted) and time.monotonic() < deadline:
+            time.sleep(0.02)
         check(answer + ": the entry requests", Entry.paths == wanted, repr(Entry.paths))
 server.shutdown()
 
