@@ -83,9 +83,10 @@ TEST(RenderContext3D, ConfigureBackBuffer)
         EXPECT_EQ(context.configureBackBuffer(row.width, row.height, row.antiAlias, row.depthAndStencil, kUnitScale),
                   row.configured) << row.width << " x " << row.height << " aa " << row.antiAlias;
         EXPECT_EQ(context.backBufferWidth(), row.reads) << row.width << " x " << row.height;
-        if (row.configured)
+        if (row.configured) {
             EXPECT_EQ(context.currentState().currentTarget, context.currentState().backBuffer)
                 << "the current target follows a configured back buffer";
+        }
     }
 
     FloatTriple two;
