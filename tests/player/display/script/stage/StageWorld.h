@@ -47,7 +47,8 @@ struct StageWorld {
     ScriptMovie otherMovie {w.player->gc(), &otherRealm, "http://other.example/loaded.qvx", 32, false};
 };
 
-inline void runStage(const std::function<void(DisplayWorld&, StageWorld&)>& body, int32_t version = 32)
+inline void runStage(const std::function<void(DisplayWorld&, StageWorld&)>& body, int32_t version = 32,
+                     bool debugging = false)
 {
     DisplayWorld::run(
         [&](DisplayWorld& w) {
@@ -55,7 +56,7 @@ inline void runStage(const std::function<void(DisplayWorld&, StageWorld&)>& body
             body(w, s);
             s.otherRealm.clear();
         },
-        version);
+        version, debugging);
 }
 
 } // namespace coreplayer::test
