@@ -68,17 +68,7 @@ struct Rig {
     }
     ~Rig() { w.player->setContext3DProvider(nullptr); }
     Stage3DObject* native() const { return static_cast<Stage3DObject*>(qorex::atomPointer<qorex::OxmObject>(stage3D)); }
-    void listen()
-    {
-        Atom record = w.listener([this](EventObject* event) {
-            std::string line = w.text(w.get(event->atom(), "type"));
-            if (line == "error")
-                line += " " + w.text(w.get(event->atom(), "errorID"));
-            log.push_back(line);
-        });
-        w.call(stage3D, "addEventListener", { w.str("context3DCreate"), record });
-        w.call(stage3D, "addEventListener", { w.str("error"), record });
-    }
+    void listen() { listenForContext(w, stage3D, log); }
     std::string request(std::initializer_list<Atom> args)
     {
         return w.raised([&] { w.call(stage3D, "requestContext3D", args); });
