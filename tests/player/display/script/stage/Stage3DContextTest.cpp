@@ -181,6 +181,83 @@ TEST(Stage3DContext, ViewsThatAreNotDirectGet3702)
     }
 }
 
+TEST(Stage3DContext, DriverInfoNamesTheViewsModeAndTheProfile)
+{
+    const struct {
+        uint32_t viewMode;
+        const char* profile;
+        const char* driverInfo;
+    } rows[] = {
+        { 0, "baseline", "Recording (Embedded)" },          { 1, "standard", "Recording (Embedded)" },
+        { 2, "baselineConstrained", "Recording (Baseline Constrained)" }, { 3, "baseline", "Recording" },
+        { 3, "standardExtended", "Recording (Standard Extended)" },
+    };
+    for (const auto& row : rows) {
+        runStage(
+            [&](DisplayWorld& w, StageWorld& s) {
+                Rig rig(w, s, row.viewMode);
+                rig.listen();
+                ASSERT_EQ(rig.request({ w.str("auto"), w.str(row.profile) }), "");
+                rig.tick();
+                ASSERT_NE(rig.context(), qorex::kNullObjectAtom) << "this hook makes a core for any view";
+                EXPECT_EQ(rig.text(rig.context(), "driverInfo"), row.driverInfo) << row.viewMode << " " << row.profile;
+                EXPECT_EQ(rig.text(rig.context(), "driverInfo"), row.driverInfo) << "cached";
+                w.call(rig.context(), "dispose", {});
+                EXPECT_TRUE(rig.native()->requestPending()) << "dispose() recreates for a listener";
+            },
+            44);
+    }
+}
+
+// A texture upload that finishes in the background, as the per-frame step sees it.
+class StagedUpload final : public Context3DPendingUpload {
+public:
+    int32_t uploadState() const override { return state; }
+    void completeUpload() override
+    {
+        ++completions;
+        if (state == 9)
+            state = 0;
+    }
+    void cancelUpload() override { ++cancels; }
+    int32_t state = 0;
+    int completions = 0;
+    int cancels = 0;
+};
+
+TEST(Stage3DContext, FinishedBackgroundUploadsCompleteOnTheTick)
+{
+    runStage([](DisplayWorld& w, StageWorld& s) {
+        Rig rig(w, s, 3);
+        rig.listen();
+        rig.request({});
+        rig.tick();
+        Context3DObject* context = rig.native()->context3D();
+        ASSERT_NE(context, nullptr);
+        StagedUpload idle, inFlight, done, cube, cancelled;
+        inFlight.state = Context3DObject::kTextureUploading;
+        done.state = 9;
+        cube.state = Context3DObject::kCubeTextureUploading;
+        Atom owner = w.make("Object");
+        qorex::OxmObject* ownerObject = qorex::atomPointer<qorex::OxmObject>(owner);
+        context->addPendingUpload(ownerObject, &idle, false);
+        context->addPendingUpload(ownerObject, &inFlight, false);
+        context->addPendingUpload(ownerObject, &done, false);
+        context->addPendingUpload(ownerObject, &cube, true);
+        rig.tick();
+        rig.tick();
+        EXPECT_EQ(idle.completions, 0) << "state 0: nothing to finish";
+        EXPECT_EQ(inFlight.completions, 2) << "asked again while in flight";
+        EXPECT_EQ(done.completions, 1) << "finished once, then off the list";
+        EXPECT_EQ(cube.completions, 2) << "a cube texture's in-flight state is 7";
+        context->addPendingUpload(ownerObject, &cancelled, true);
+        w.call(rig.context(), "dispose", { qorex::kFalseAtom });
+        EXPECT_EQ(cancelled.cancels, 1) << "dispose waits for every upload";
+        EXPECT_EQ(inFlight.cancels, 1);
+        EXPECT_EQ(done.cancels, 0) << "already off the list";
+    });
+}
+
 TEST(Stage3DContext, PositionViewportAndConstrainedBounds)
 {
     runStage(
