@@ -37,6 +37,7 @@ struct MovieRunOptions {
     std::string inputPath;                 // an input file replayed while the frames run (InputScript.h)
     std::vector<int> snapshots;            // the frames written (none given: every frame)
     bool window = false;                   // played in an SDL2 window in real time
+    std::string renderMode;                // --render auto|cpu|direct|gpu: the descriptor's mode, with a headless view
     std::string audio;                     // --audio sdl|null|FILE.wav (AudioOption.h)
     std::string language;                  // --lang: the preferred language of device-font fallbacks
     bool framesGiven = false;              // --frames given (a window plays until it is closed otherwise)

@@ -27,6 +27,7 @@ constexpr tools::OptionSpec kOptions[] = {
     { "png", "DIR", "write each frame as DIR/frame-NNNN.png" },
     { "ppm", "DIR", "write each frame as DIR/frame-NNNN.ppm" },
     { "window", "", "play in an SDL2 window at the movie's rate (needs a display)" },
+    { "render", "auto|cpu|direct|gpu", "MOVIE: the descriptor's render mode; the stage gets a view, so Stage3D requests are answered" },
     { "summary", "", "MOVIE: one summary line (frames, ms per frame) in place of the frame lines" },
     { "input", "FILE", "replay timed pointer and key events, one a line (player/session/replay/InputScript.h)" },
     { "audio", "sdl|null|FILE.wav", "where sound goes (default: null headless, sdl in a window)" },
@@ -64,7 +65,7 @@ constexpr tools::ToolSpec kSpec {
     .maxArguments = 1,
 };
 
-constexpr const char* kMovieOnly[] = { "summary", "workers", "lang", "piece", "trace", "header", "scene" };
+constexpr const char* kMovieOnly[] = { "render", "summary", "workers", "lang", "piece", "trace", "header", "scene" };
 constexpr const char* kStageOnly[] = { "rate", "version", "start-ms", "size", "background" };
 
 bool onlyIn(const tools::ToolOptions& options, bool movieForm, int& status)
@@ -168,6 +169,12 @@ bool readMovie(const tools::ToolOptions& options, MovieRunOptions& movie, int& s
         return false;
     movie.renderWorkers = int(n);
     movie.window = options.has("window");
+    movie.renderMode = options.value("render").value_or("");
+    if (!movie.renderMode.empty() && movie.renderMode != "auto" && movie.renderMode != "cpu" && movie.renderMode != "direct"
+        && movie.renderMode != "gpu") {
+        status = tools::usageError(kSpec.name, "--render takes auto, cpu, direct or gpu, not " + movie.renderMode);
+        return false;
+    }
     movie.summary = options.has("summary");
     movie.url = options.value("url").value_or(movie.url);
     movie.hostVariables = options.value("vars").value_or("");
