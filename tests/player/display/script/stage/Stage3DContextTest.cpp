@@ -390,6 +390,13 @@ TEST(Stage3DContext, ALostDeviceAfterPresentBringsANewContext)
         EXPECT_EQ(rig.log, std::vector<std::string>({ "context3DCreate", "context3DCreate" }));
         ASSERT_NE(rig.context(), qorex::kNullObjectAtom);
         EXPECT_NE(rig.context(), first);
+
+        // The view's slot given another object disposes the context too.
+        Atom second = rig.context();
+        s.view.setStage3D(0, nullptr, nullptr);
+        EXPECT_EQ(rig.context(), qorex::kNullObjectAtom);
+        EXPECT_EQ(rig.text(second, "driverInfo"), "Disposed");
+        EXPECT_TRUE(rig.native()->requestPending()) << "recreate true, for the listener";
     });
 }
 
