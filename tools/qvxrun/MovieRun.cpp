@@ -200,7 +200,8 @@ bool MovieRunner::load(std::string& failure)
         // As the application descriptor's renderMode would, before the View
         // reads it.
         if (!m_options.renderMode.empty())
-            m_player->readRenderMode(m_options.renderMode.c_str(), nullptr);
+            m_player->readRenderMode(m_options.renderMode.c_str(),
+                                     m_options.depthAndStencil.empty() ? nullptr : m_options.depthAndStencil.c_str());
         if (m_options.window) {
             m_window = StageWindow::open(*m_session, width, height, failure);
             opened = m_window != nullptr;

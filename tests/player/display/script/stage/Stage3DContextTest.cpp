@@ -311,6 +311,16 @@ TEST(Stage3DContext, PositionViewportAndConstrainedBounds)
                 << "a zero width gives no finite factor and is refused";
             EXPECT_EQ(w.number(rig.context(), "backBufferWidth"), 0);
 
+            render::RenderContext3D* core = rig.native()->context3D()->renderCore();
+            ASSERT_TRUE(core->reserve(render::ResourceKind::kTexture, 100));
+            ASSERT_TRUE(core->reserve(render::ResourceKind::kVideoTexture, 4));
+            EXPECT_EQ(w.number(rig.context(), "totalGPUMemory"), 100) << "video textures are not counted";
+
+            // A descriptor that states depthAndStencil must agree with the call.
+            w.player->readRenderMode("direct", "true");
+            EXPECT_EQ(rig.configure(64, 64, 0, false), "Error #3709");
+            EXPECT_EQ(rig.configure(64, 64, 0, true), "");
+
             // A disposed context keeps answering; without recreate nothing follows.
             w.call(rig.context(), "dispose", { qorex::kFalseAtom });
             rig.tick();
