@@ -322,7 +322,16 @@ TEST(Stage3DContext, PositionViewportAndConstrainedBounds)
             EXPECT_EQ(rig.configure(64, 64, 0, true), "");
 
             // A disposed context keeps answering; without recreate nothing follows.
+            const Atom disposed = rig.context();
             w.call(rig.context(), "dispose", { qorex::kFalseAtom });
+            EXPECT_EQ(rig.text(disposed, "driverInfo"), "Disposed");
+            EXPECT_EQ(rig.text(disposed, "profile"), "null");
+            EXPECT_EQ(w.number(disposed, "backBufferWidth"), 0);
+            EXPECT_EQ(w.number(disposed, "maxBackBufferWidth"), 2048) << "the placeholder's limit";
+            EXPECT_EQ(w.raised([&] {
+                w.call(disposed, "configureBackBuffer", { w.num(64), w.num(64), w.num(0), qorex::kTrueAtom });
+            }), "Error #3694");
+            EXPECT_EQ(w.raised([&] { w.call(disposed, "dispose", {}); }), "") << "dispose may be called again";
             rig.tick();
             EXPECT_EQ(rig.log, std::vector<std::string>({ "context3DCreate" }));
             EXPECT_EQ(rig.context(), qorex::kNullObjectAtom);
