@@ -204,6 +204,11 @@ bool MovieRunner::load(std::string& failure)
     m_session->screenSize(StageSetup {}, width, height);
     bool opened = true;
     m_session->enter([&] {
+        // As the application descriptor's renderMode would, before the View
+        // reads it.
+        if (!m_options.renderMode.empty())
+            m_player->readRenderMode(m_options.renderMode.c_str(),
+                                     m_options.depthAndStencil.empty() ? nullptr : m_options.depthAndStencil.c_str());
         if (m_options.window) {
             m_window = StageWindow::open(*m_session, width, height, failure);
             opened = m_window != nullptr;
@@ -211,6 +216,10 @@ bool MovieRunner::load(std::string& failure)
             auto client = std::make_unique<RecordingViewClient>(width, height);
             m_recording = client.get();
             m_stage = std::make_unique<MovieStage>(*m_session, std::move(client));
+        } else if (!m_options.renderMode.empty()) {
+            // A headless view holds the stage's Stage3D, so its context
+            // requests are answered on the player's tick.
+            m_stage = std::make_unique<MovieStage>(*m_session, std::make_unique<RecordingViewClient>(width, height));
         }
     });
     if (!opened)

@@ -27,6 +27,8 @@ constexpr tools::OptionSpec kOptions[] = {
     { "png", "DIR", "write each frame as DIR/frame-NNNN.png" },
     { "ppm", "DIR", "write each frame as DIR/frame-NNNN.ppm" },
     { "window", "", "play in an SDL2 window at the movie's rate (needs a display)" },
+    { "render", "auto|cpu|direct|gpu", "MOVIE: the descriptor's render mode; the stage gets a view, so Stage3D requests are answered" },
+    { "depth-and-stencil", "true|false", "MOVIE, with --render direct: the descriptor's depthAndStencil (default: none stated)" },
     { "summary", "", "MOVIE: one summary line (frames, ms per frame) in place of the frame lines" },
     { "input", "FILE", "replay timed pointer and key events, one a line (player/session/replay/InputScript.h)" },
     { "audio", "sdl|null|FILE.wav", "where sound goes (default: null headless, sdl in a window)" },
@@ -65,7 +67,7 @@ constexpr tools::ToolSpec kSpec {
     .maxArguments = 1,
 };
 
-constexpr const char* kMovieOnly[] = { "summary", "workers", "lang", "piece", "trace", "header", "scene" };
+constexpr const char* kMovieOnly[] = { "render", "depth-and-stencil", "summary", "workers", "lang", "piece", "trace", "header", "scene" };
 constexpr const char* kStageOnly[] = { "rate", "version", "start-ms", "size", "background" };
 
 bool onlyIn(const tools::ToolOptions& options, bool movieForm, int& status)
@@ -169,6 +171,17 @@ bool readMovie(const tools::ToolOptions& options, MovieRunOptions& movie, int& s
         return false;
     movie.renderWorkers = int(n);
     movie.window = options.has("window");
+    movie.renderMode = options.value("render").value_or("");
+    if (!movie.renderMode.empty() && movie.renderMode != "auto" && movie.renderMode != "cpu" && movie.renderMode != "direct"
+        && movie.renderMode != "gpu") {
+        status = tools::usageError(kSpec.name, "--render takes auto, cpu, direct or gpu, not " + movie.renderMode);
+        return false;
+    }
+    movie.depthAndStencil = options.value("depth-and-stencil").value_or("");
+    if (!movie.depthAndStencil.empty() && movie.depthAndStencil != "true" && movie.depthAndStencil != "false") {
+        status = tools::usageError(kSpec.name, "--depth-and-stencil takes true or false, not " + movie.depthAndStencil);
+        return false;
+    }
     movie.summary = options.has("summary");
     movie.url = options.value("url").value_or(movie.url);
     movie.hostVariables = options.value("vars").value_or("");

@@ -52,10 +52,11 @@ class GCWeakRef;
 namespace qorex { class OxmObject; }
 namespace storage { class SharedObjectList; }
 
-namespace render { class BitmapCache; class GradientRampCache; class RasterHost; }
+namespace render { class BitmapCache; class GradientRampCache; class RasterHost; class RenderContext3D; }
 
 namespace coreplayer {
 
+class Context3DProvider;
 class LegacyObjects;
 class MicrophoneInstanceManager;
 class MovieLevels;
@@ -666,6 +667,18 @@ public:
     virtual bool isKind19(int value) { return value == 19; }
     // 125
     virtual int wantsDepthAndStencil(int flag) { return flag; }
+    // The platform's 3D context for a Stage3D of 'view' (render-mode and
+    // profile codes of the request, the Stage3D's index), or null; 'retry'
+    // asks for another attempt on the next tick. The base answers through
+    // the installed provider and with null without one.
+    virtual std::unique_ptr<render::RenderContext3D> createContext3D(View* view, int32_t renderMode, int32_t profile,
+                                                                     bool& retry, int32_t index);
+    // Not owned; null removes it.
+    void setContext3DProvider(Context3DProvider* provider) { m_context3DProvider = provider; }
+    // Whether configureBackBuffer's enableDepthAndStencil agrees with the
+    // descriptor: always, unless the descriptor states a value and bit 0 of
+    // the running code's compatibility flags is set.
+    bool depthAndStencilMatches(bool enableDepthAndStencil, uint32_t compatibilityFlags) const;
     // 137: milliseconds since process start, wrapping below 2^31.
     virtual int32_t getTimer() { return m_clock.getTimer(); }
     // 144, 145
@@ -806,6 +819,7 @@ private:
     RenderMode m_renderMode = RenderMode::Auto;
     bool m_depthAndStencil = false;
     bool m_depthAndStencilKnown = false;
+    Context3DProvider* m_context3DProvider = nullptr;
     int m_renderDepth = 0;
     // throttle
     int32_t m_scriptHolds = 0;

@@ -14,6 +14,7 @@
 #include "player/display/hooks/FieldPointer.h"
 #include "player/events/ime/ViewIme.h"
 #include "player/events/view/ViewClient.h"
+#include "render/bitmaps/core/FloatTriple.h"
 #include "player/video/stagevideo/StageVideoPlanes.h"
 #include "render/raster/primitives/SRect.h"
 
@@ -260,6 +261,14 @@ public:
     void setStage3D(int32_t index, qorex::OxmObject* object, ViewStage3D* slot);
     qorex::OxmObject* stage3D(int32_t index) const { return index == 0 ? m_stage3D : nullptr; }
     void tickStage3Ds();
+    // The view's content-scale vector (scale x, scale y, product; all 1
+    // until a platform shell sets them), which a 3D back buffer asking for
+    // the best resolution follows.
+    const render::FloatTriple& contentScaleVector() const { return m_contentScaleVector; }
+    void setContentScaleVector(float scaleX, float scaleY) { m_contentScaleVector.set(scaleX, scaleY); }
+    // The client's bounds rectangle that a constrained 3D context must stay
+    // inside: the phone's clients, and so Linux's, report the empty one.
+    render::SRECT obscuredRect() const { return render::SRECT::empty(); }
 
     // ---- Stage video (ViewStageVideos.cpp) ----
     // The window's StageVideos are kept by the display list's Stage; the
@@ -344,6 +353,7 @@ private:
     qorex::OxmObject* m_stage3D = nullptr;
     KKgc::GCRoot m_stage3DRoot;
     ViewStage3D* m_stage3DSlot = nullptr;
+    render::FloatTriple m_contentScaleVector;
     std::unique_ptr<Stage3DTicker> m_stage3DTicker;
     // The registered cursor's frame the client was last handed, or
     // kNoCursorFrame while it shows a kind.

@@ -4,6 +4,7 @@
 
 #include "player/core/player/PlayerFacts.h"
 
+#include "player/display/list/DisplayList.h"
 #include "player/events/view/View.h"
 
 namespace coreplayer {
@@ -27,7 +28,10 @@ void View::setStage3D(int32_t index, qorex::OxmObject* object, ViewStage3D* slot
 
 void View::tickStage3Ds()
 {
-    if (m_stage3DSlot && displayContext())
+    // A session that draws the list into a screen of its own (the runners'
+    // and the shell's) gives the view no context of its own: the list's
+    // render target counts as the view's display context.
+    if (m_stage3DSlot && (displayContext() || (m_displayList && m_displayList->renderTarget())))
         m_stage3DSlot->tick();
 }
 

@@ -80,7 +80,12 @@ String* PlayerOxmCore::formatPlayerErrorMessage(int32_t id, String* const* args,
 void PlayerOxmCore::throwPlayerError(ClassClosure* errorClass, int32_t id, String* a1, String* a2, String* a3)
 {
     String* args[3] = {a1, a2, a3};
-    String* message = formatPlayerErrorMessage(id, args, 3);
+    throwPlayerErrorWith(errorClass, id, args, 3);
+}
+
+void PlayerOxmCore::throwPlayerErrorWith(ClassClosure* errorClass, int32_t id, String* const* args, int32_t count)
+{
+    String* message = formatPlayerErrorMessage(id, args, count);
     Atom argv[3] = {errorClass->atom(), message->toAtom(), intToAtom(id)};
     errors().throwAtom(errorClass->construct(2, argv));
 }

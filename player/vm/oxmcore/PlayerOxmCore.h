@@ -150,6 +150,9 @@ public:
     // Constructs 'errorClass' with the formatted message and the id and throws it.
     [[noreturn]] void throwPlayerError(qorex::ClassClosure* errorClass, int32_t id, qorex::String* a1 = nullptr,
                                        qorex::String* a2 = nullptr, qorex::String* a3 = nullptr);
+    // The same with up to eight arguments.
+    [[noreturn]] void throwPlayerErrorWith(qorex::ClassClosure* errorClass, int32_t id, qorex::String* const* args,
+                                           int32_t count);
 
     // ---- Uncaught errors. ----
     // Reports an exception no script caught; each of the others may be null.

@@ -13,6 +13,15 @@ int32_t rounded(double x)
 }
 }
 
+bool FloatTriple::setFactor(int index, float value)
+{
+    if ((index != 0 && index != 1) || !std::isfinite(value) || !(value > 0) || value == v[index])
+        return false;
+    v[index] = value;
+    v[2] = v[0] * v[1];
+    return true;
+}
+
 int32_t FloatTriple::scale(int32_t n) const
 {
     return rounded(double(n) * v[2]);

@@ -16,6 +16,9 @@ struct FloatTriple {
         v[2] = sx * sy;
     }
     void reset() { v[0] = v[1] = v[2] = 1.0f; }
+    // Scale 0 or 1 becomes 'value' when that is finite, positive and new
+    // (the product follows); false when nothing changed.
+    bool setFactor(int index, float value);
     // n times (divided by) the product, rounded to the nearest integer.
     int32_t scale(int32_t n) const;
     int32_t unscale(int32_t n) const;

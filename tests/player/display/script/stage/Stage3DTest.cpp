@@ -30,20 +30,6 @@ Atom theStage3D(DisplayWorld& w, StageWorld& s) { return w.get(w.get(s.stage, "s
 // The root content's version decides which profiles may be asked for.
 void setContentVersion(DisplayWorld& w, int32_t version) { w.player->rootMovie().version = version; }
 
-// Listens for "context3DCreate" (the request needs it) and "error",
-// recording each as "type id".
-void listenForContext(DisplayWorld& w, Atom stage3D, std::vector<std::string>& log)
-{
-    Atom record = w.listener([&w, &log](EventObject* event) {
-        std::string line = w.text(w.get(event->atom(), "type"));
-        if (line == "error")
-            line += " " + w.text(w.get(event->atom(), "errorID"));
-        log.push_back(line);
-    });
-    w.call(stage3D, "addEventListener", { w.str("context3DCreate"), record });
-    w.call(stage3D, "addEventListener", { w.str("error"), record });
-}
-
 Atom strings(DisplayWorld& w, std::initializer_list<const char*> items)
 {
     Atom v = w.make("Vector.<String>");

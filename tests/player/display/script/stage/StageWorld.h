@@ -4,6 +4,7 @@
 // movie of another realm for the owner checks.
 
 #include "player/display/script/stage/StageObject.h"
+#include "player/events/event/EventObject.h"
 #include "player/events/view/RecordingViewClient.h"
 #include "player/events/view/View.h"
 #include "tests/player/display/script/objects/DisplayWorld.h"
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace coreplayer::test {
 
@@ -47,7 +49,22 @@ struct StageWorld {
     ScriptMovie otherMovie {w.player->gc(), &otherRealm, "http://other.example/loaded.qvx", 32, false};
 };
 
-inline void runStage(const std::function<void(DisplayWorld&, StageWorld&)>& body, int32_t version = 32)
+// Listens on a Stage3D for "context3DCreate" (a request needs it) and
+// "error", recording each as "type" or "error id".
+inline void listenForContext(DisplayWorld& w, qorex::Atom stage3D, std::vector<std::string>& log)
+{
+    qorex::Atom record = w.listener([&w, &log](EventObject* event) {
+        std::string line = w.text(w.get(event->atom(), "type"));
+        if (line == "error")
+            line += " " + w.text(w.get(event->atom(), "errorID"));
+        log.push_back(line);
+    });
+    w.call(stage3D, "addEventListener", { w.str("context3DCreate"), record });
+    w.call(stage3D, "addEventListener", { w.str("error"), record });
+}
+
+inline void runStage(const std::function<void(DisplayWorld&, StageWorld&)>& body, int32_t version = 32,
+                     bool debugging = false)
 {
     DisplayWorld::run(
         [&](DisplayWorld& w) {
@@ -55,7 +72,7 @@ inline void runStage(const std::function<void(DisplayWorld&, StageWorld&)>& body
             body(w, s);
             s.otherRealm.clear();
         },
-        version);
+        version, debugging);
 }
 
 } // namespace coreplayer::test
