@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RtmfpBuffer* discriminator = nullptr;
     fuzzCheck(crypto->encodeDiscriminator(&crypto->ownDiscriminator(), &discriminator));
     RtmfpSocketAddress* from = loopback(1935);
-    fuzzCheck(opening->openTo(*discriminator, *from, slot));
+    fuzzCheck(opening->openTo(*discriminator, *from));
     discriminator->release();
     const Bytes tag = bufferBytes(*opening->tag());
     const Bytes rhello = cat({ counted(tag), counted(Bytes(64, 0)), bufferBytes(crypto->ownCertificate().bytes()) });
