@@ -12,11 +12,12 @@
 // The opening is given 95 s.
 //
 // Open: the chunk walk of arriving packets (the mode check, the round-trip
-// estimate, the time-critical marks, Ping and Ping Reply, the close chunks,
-// Buffer Probe, acknowledgements and flow exceptions), the address check of
-// a packet from a new source (a signed Ping, at most one a second), the
-// retransmission timer with its limit, keepalive from the last receive, the
-// idle linger while nothing holds the session, and the congestion window.
+// estimate, the time-critical marks, Ping and Ping Reply, the close chunks;
+// the chunks of flows are checked and, with no flow to take them, passed
+// over), the address check of a packet from a new source (a signed Ping,
+// at most one a second), the retransmission timer with its limit,
+// keepalive from the last receive, the idle linger while nothing holds the
+// session, and the window arithmetic the flows' acknowledgements drive.
 //
 // Closing: near-close repeats a Close Request every 5 s for the near-close
 // duration, far-close lingers 19 s, the other ends remove the session at
