@@ -8,6 +8,7 @@
 // fit, and closing reaches its end.
 
 #include "fuzz/net/realtime/rtmfp/LibraryFuzz.h"
+#include "fuzz/net/realtime/rtmfp/session/ChunkValues.h"
 #include "net/realtime/rtmfp/base/RtmfpList.h"
 #include "net/realtime/rtmfp/session/RtmfpHandshakeChunks.h"
 #include "net/realtime/rtmfp/session/RtmfpSession.h"
@@ -91,14 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     instance->onDatagram(datagram.data(), datagram.size(), *from, slot);
     instance->onDatagram(data, size, *from, slot);
 
-    RtmfpPacket& packet = instance->packet();
-    std::copy(plain.begin(), plain.end(), packet.plaintext());
-    if (packet.readHeader(plain.size())) {
-        uint8_t type;
-        uint32_t length;
-        while (const uint8_t* value = packet.nextChunk(&type, &length))
-            decodeAll(value, length);
-    }
+    forEachChunkValue(instance->packet(), plain, decodeAll);
 
     for (int round = 0; round < 4; ++round) {
         host.drain(instance);

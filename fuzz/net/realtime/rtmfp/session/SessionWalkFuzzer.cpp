@@ -9,6 +9,7 @@
 // clocks run past every close timer, and both instances close to their end.
 
 #include "fuzz/net/realtime/rtmfp/LibraryFuzz.h"
+#include "fuzz/net/realtime/rtmfp/session/ChunkValues.h"
 #include "net/realtime/rtmfp/session/RtmfpSessionChunks.h"
 #include "net/realtime/rtmfp/session/StartupSession.h"
 #include "tests/net/realtime/rtmfp/session/PeerPair.h"
@@ -72,14 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const RtmfpSocketAddress& from = (data[1] & 1) ? *elsewhere : *pair.a.address;
     pair.b.instance->onDatagram(datagram.data(), datagram.size(), from, pair.b.slot);
 
-    RtmfpPacket& packet = pair.b.instance->packet();
-    std::copy(plain.begin(), plain.end(), packet.plaintext());
-    if (packet.readHeader(plain.size())) {
-        uint8_t type;
-        uint32_t length;
-        while (const uint8_t* value = packet.nextChunk(&type, &length))
-            decodeAll(value, length);
-    }
+    forEachChunkValue(pair.b.instance->packet(), plain, decodeAll);
 
     pair.exchange();
     fuzzCheck(pair.a.instance->pendingCount() == 0 && pair.b.instance->pendingCount() == 0);

@@ -12,19 +12,22 @@
 
 #include <functional>
 
-struct PairPeer {
-    PairPeer(uint32_t seed, uint16_t port)
+// One instance with a seeded adapter on its host; 0 keeps a timing
+// default. With 'socket' the host sends from a UDP socket of its own.
+struct TestInstance {
+    explicit TestInstance(uint32_t seed, bool socket = false, int32_t timeout = 0, int32_t keepalive = 0)
     {
         crypto = new RtmfpCryptoAdapter(kRtmfpStaticKeys, nullptr, new SeededSource(seed));
+        bound = !socket || host.bindLoopback();
         instance = RtmfpInstance::create(&host, &host, crypto, &host, seed);
+        instance->setSessionTimeout(timeout);
+        instance->setKeepalivePeriod(keepalive);
         slot = instance->addInterface(1);
-        address = loopback(port);
     }
-    ~PairPeer()
+    ~TestInstance()
     {
         rtmfpRelease(instance);
         crypto->release();
-        address->release();
     }
     Bytes discriminator() const
     {
@@ -42,6 +45,14 @@ struct PairPeer {
     RtmfpCryptoAdapter* crypto;
     RtmfpInstance* instance;
     int32_t slot;
+    bool bound;
+};
+
+// An instance of a pair, known to the other by an address of its own.
+struct PairPeer : TestInstance {
+    PairPeer(uint32_t seed, uint16_t port) : TestInstance(seed), address(loopback(port)) {}
+    ~PairPeer() { address->release(); }
+
     RtmfpSocketAddress* address;
     // Datagrams of host.sent already handed over.
     size_t delivered = 0;

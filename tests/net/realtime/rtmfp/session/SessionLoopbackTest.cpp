@@ -16,32 +16,11 @@ namespace {
 
 using RtmfpSessionLoopback = RtmfpHeapTest;
 
-struct SocketPeer {
-    explicit SocketPeer(uint32_t seed, int32_t timeout = 0, int32_t keepalive = 0)
+struct SocketPeer : TestInstance {
+    explicit SocketPeer(uint32_t seed, int32_t timeout = 0, int32_t keepalive = 0) : TestInstance(seed, true, timeout, keepalive)
     {
-        crypto = new RtmfpCryptoAdapter(kRtmfpStaticKeys, nullptr, new SeededSource(seed));
-        EXPECT_TRUE(host.bindLoopback());
-        instance = RtmfpInstance::create(&host, &host, crypto, &host, seed);
-        instance->setSessionTimeout(timeout);
-        instance->setKeepalivePeriod(keepalive);
-        slot = instance->addInterface(1);
+        EXPECT_TRUE(bound);
     }
-    ~SocketPeer()
-    {
-        rtmfpRelease(instance);
-        crypto->release();
-    }
-    Bytes discriminator() const
-    {
-        RtmfpBuffer* d = nullptr;
-        Bytes out;
-        if (crypto->encodeDiscriminator(&crypto->ownDiscriminator(), &d) && d)
-            out = bufferBytes(*d);
-        rtmfpRelease(d);
-        return out;
-    }
-    void settle() { host.settle(instance, slot); }
-    void advance(int32_t ms) { host.advance(instance, slot, ms); }
     // What arrives within 50 ms, each datagram settled.
     int takeArrivals()
     {
@@ -56,22 +35,21 @@ struct SocketPeer {
     bool rebind()
     {
         const int old = host.socket;
-        const bool bound = host.bindLoopback();
+        const bool rebound = host.bindLoopback();
         ::close(old);
-        return bound;
+        return rebound;
     }
-    std::string localText() const
-    {
-        std::string t;
-        host.local.toText(t, false);
-        return t;
-    }
-
-    InstanceHost host;
-    RtmfpCryptoAdapter* crypto;
-    RtmfpInstance* instance;
-    int32_t slot;
+    std::string localText() const;
 };
+
+std::string textOf(const RtmfpSocketAddress& address)
+{
+    std::string t;
+    address.toText(t, false);
+    return t;
+}
+
+std::string SocketPeer::localText() const { return textOf(host.local); }
 
 template <typename Done>
 bool pump(SocketPeer& a, SocketPeer& b, Done done)
@@ -93,6 +71,20 @@ RtmfpSession* openBetween(SocketPeer& a, SocketPeer& b)
     if (!pump(a, b, [&] { return session->state() == RtmfpSession::kOpen && b.instance->sessionForAddress(a.host.local); }))
         return nullptr;
     return session;
+}
+
+// A opens to B; a second on, B's socket is replaced (a new source port).
+// A's session, or null; 'responder' and 'oldAddress' are B's session and
+// old address.
+RtmfpSession* openThenMove(SocketPeer& a, SocketPeer& b, RtmfpSession** responder, std::string* oldAddress)
+{
+    RtmfpSession* ab = openBetween(a, b);
+    if (!ab)
+        return nullptr;
+    *responder = b.instance->sessionForAddress(a.host.local);
+    a.advance(1000);
+    *oldAddress = b.localText();
+    return b.rebind() && b.localText() != *oldAddress ? ab : nullptr;
 }
 
 Bytes nonce(RtmfpCryptoAdapter* crypto, const RtmfpSessionCrypto* keys, bool near)
@@ -184,14 +176,11 @@ TEST_F(RtmfpSessionLoopback, ANewSourcePortIsCheckedOnceASecondAndTheSessionMove
 {
     SocketPeer a(86);
     SocketPeer b(87);
-    RtmfpSession* ab = openBetween(a, b);
+    RtmfpSession* ba = nullptr;
+    std::string oldAddress;
+    RtmfpSession* ab = openThenMove(a, b, &ba, &oldAddress);
     ASSERT_TRUE(ab);
-    RtmfpSession* ba = b.instance->sessionForAddress(a.host.local);
-    a.advance(1000);
-    const std::string oldAddress = b.localText();
-    ASSERT_TRUE(b.rebind());
     const std::string newAddress = b.localText();
-    ASSERT_NE(oldAddress, newAddress);
     auto checksTo = [&](const std::string& to) {
         int n = 0;
         for (const InstanceHost::Sent& s : a.host.sent) {
@@ -213,15 +202,12 @@ TEST_F(RtmfpSessionLoopback, ANewSourcePortIsCheckedOnceASecondAndTheSessionMove
     b.settle();
     EXPECT_EQ(a.takeArrivals(), 1);
     EXPECT_EQ(checksTo(newAddress), 2);
-    std::string far;
-    ab->farAddress().toText(far, false);
-    EXPECT_EQ(far, oldAddress);
+    EXPECT_EQ(textOf(ab->farAddress()), oldAddress);
     // B answers the checks from its new port; the first reply moves the
     // session, event 14 follows, and the address map has the new port.
     const int before = a.host.count(kJobAddressChanged);
     ASSERT_TRUE(pump(a, b, [&] { return a.host.count(kJobAddressChanged) > before; }));
-    ab->farAddress().toText(far, false);
-    EXPECT_EQ(far, newAddress);
+    EXPECT_EQ(textOf(ab->farAddress()), newAddress);
     EXPECT_EQ(a.instance->sessionForAddress(b.host.local), ab);
     EXPECT_EQ(a.instance->pendingCount(), 0);
     // Pings now reach B's new socket.
@@ -234,12 +220,10 @@ TEST_F(RtmfpSessionLoopback, AReplyCounterOlderThan132SecondsIsRefused)
 {
     SocketPeer a(88);
     SocketPeer b(89);
-    RtmfpSession* ab = openBetween(a, b);
+    RtmfpSession* ba = nullptr;
+    std::string oldAddress;
+    RtmfpSession* ab = openThenMove(a, b, &ba, &oldAddress);
     ASSERT_TRUE(ab);
-    RtmfpSession* ba = b.instance->sessionForAddress(a.host.local);
-    a.advance(1000);
-    const std::string oldAddress = b.localText();
-    ASSERT_TRUE(b.rebind());
     ASSERT_TRUE(ba->probe());
     b.settle();
     ASSERT_EQ(a.takeArrivals(), 1);
@@ -248,15 +232,12 @@ TEST_F(RtmfpSessionLoopback, AReplyCounterOlderThan132SecondsIsRefused)
     ASSERT_TRUE(b.host.receive(b.instance, b.slot));
     b.settle();
     EXPECT_EQ(a.takeArrivals(), 1);
-    std::string far;
-    ab->farAddress().toText(far, false);
-    EXPECT_EQ(far, oldAddress) << "the address stays";
+    EXPECT_EQ(textOf(ab->farAddress()), oldAddress) << "the address stays";
     EXPECT_EQ(a.host.count(kJobAddressChanged), 0);
     // A fresh check passes.
     ASSERT_TRUE(ba->probe());
     ASSERT_TRUE(pump(a, b, [&] { return a.host.count(kJobAddressChanged) == 1; }));
-    ab->farAddress().toText(far, false);
-    EXPECT_EQ(far, b.localText());
+    EXPECT_EQ(textOf(ab->farAddress()), b.localText());
 }
 
 }

@@ -82,10 +82,7 @@ try:
     target = ("127.0.0.1", port)
 
     def exchange(datagram):
-        udp.sendto(datagram, target)
-        answer = driver.ask("recv")
-        replies = [udp.recvfrom(9000)[0] for _ in range(int(answer.get("sent", "0")))]
-        events = [int(e) for e in answer.get("events", "").split(",") if e]
+        answer, events, replies = driver.exchange(udp, target, datagram)
         exchange.open = int(answer.get("open", "0"))
         return events, replies
 

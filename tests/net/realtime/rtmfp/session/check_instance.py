@@ -39,12 +39,7 @@ try:
     target = ("127.0.0.1", port)
 
     def exchange(datagram):
-        udp.sendto(datagram, target)
-        answer = driver.ask("recv")
-        replies = []
-        for _ in range(int(answer.get("sent", "0"))):
-            replies.append(udp.recvfrom(9000)[0])
-        events = [int(e) for e in answer.get("events", "").split(",") if e]
+        answer, events, replies = driver.exchange(udp, target, datagram)
         check(answer.get("pending") == "0", "no job is left pending")
         exchange.sessions = int(answer.get("sessions", "-1"))
         return events, replies

@@ -28,6 +28,15 @@ class Driver:
         line, self.pending = self.pending.split(b"\n", 1)
         return line.decode().strip()
 
+    def exchange(self, udp, target, datagram):
+        """Sends the datagram to the driver's socket and has it taken:
+        (the answer, the events posted, the datagrams it sent back)."""
+        udp.sendto(datagram, target)
+        answer = self.ask("recv")
+        replies = [udp.recvfrom(9000)[0] for _ in range(int(answer.get("sent", "0")))]
+        events = [int(e) for e in answer.get("events", "").split(",") if e]
+        return answer, events, replies
+
     def ask(self, line):
         """The answer's key=value words."""
         self.p.stdin.write((line + "\n").encode())
