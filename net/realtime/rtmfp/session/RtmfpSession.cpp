@@ -20,7 +20,7 @@ RtmfpSession::RtmfpSession(RtmfpInstance* instance)
 RtmfpSession::~RtmfpSession()
 {
     for (RtmfpSessionTimer** timer : { &m_retransmitTimer, &m_keepaliveTimer, &m_idleTimer, &m_nearCloseTimer, &m_closeTimer,
-                                       &m_openingTimer, &m_ackTimer, &m_criticalSendTimer, &m_criticalReceiveTimer, &m_keyingTimer })
+                                       &m_openingTimer, &m_criticalSendTimer, &m_criticalReceiveTimer, &m_keyingTimer })
         stopTimer(*timer);
     if (m_helloTimers) {
         for (int32_t h = m_helloTimers->next(0); h > 0; h = m_helloTimers->next(h))
@@ -158,7 +158,7 @@ void RtmfpSession::close(int kind)
     const int was = m_state;
     m_flags |= kFlagClosing;
     m_closeKind = kind;
-    for (RtmfpSessionTimer** timer : { &m_keepaliveTimer, &m_idleTimer, &m_retransmitTimer, &m_ackTimer, &m_openingTimer, &m_keyingTimer })
+    for (RtmfpSessionTimer** timer : { &m_keepaliveTimer, &m_idleTimer, &m_retransmitTimer, &m_openingTimer, &m_keyingTimer })
         stopTimer(*timer);
     if (m_helloTimers)
         for (int32_t h = m_helloTimers->next(0); h > 0; h = m_helloTimers->next(h))

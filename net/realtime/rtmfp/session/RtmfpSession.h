@@ -78,12 +78,9 @@ public:
     static constexpr int32_t kOpeningLimit = 95000;
     static constexpr int32_t kFarCloseLinger = 19000;
     static constexpr int32_t kCloseRequestPeriod = 5000;
-    static constexpr int32_t kAckDelay = 200;
     static constexpr int32_t kTimeCriticalWindow = 800;
     static constexpr int kMaxHelloTargets = 24;
     static constexpr int kMaxEarlyPackets = 12;
-    static constexpr int kMaxBurst = 5;
-    static constexpr uint32_t kPacketBudget = 1195;
     static constexpr uint32_t kEchoLifetime = 32000;
     static constexpr uint32_t kCheckLifetimeSeconds = 132;
 
@@ -166,7 +163,9 @@ public:
     // An empty Ping that expects a reply (the retransmission timer runs);
     // 'activity' says whether sending it postpones the idle sweep.
     bool probe(bool activity = true);
-    // A flow of priority above 3 sends time-critical data.
+    // A flow of priority above 3 sends time-critical data: the session
+    // counts among the instance's time-critical senders until 800 ms pass
+    // without another note.
     void noteTimeCriticalSending(int32_t now);
     void close(int kind);
 
@@ -177,7 +176,6 @@ public:
     void closeTimerFired();
     void nearCloseTimerFired();
     void openingTimerFired();
-    void ackTimerFired(int32_t now);
     void timeCriticalTimerFired(RtmfpSessionTimer* timer, int32_t now);
     void helloTimerFired(RtmfpSessionTimer* timer);
     void keyingTimerFired(RtmfpSessionTimer* timer);
@@ -214,8 +212,6 @@ private:
     void armRetransmitTimer();
     void onRetransmitTimeout();
     void sendKeepalive();
-    RtmfpCongestionWindow::Traffic traffic() const;
-    bool sendingTimeCritical(int32_t now) const;
     void markTimeCritical(RtmfpSessionTimer*& timer, int32_t& time, bool sending, int32_t now);
     RtmfpSessionTimer* startTimer(int kind, int32_t delay, int32_t period);
     static void stopTimer(RtmfpSessionTimer*& timer);
@@ -271,8 +267,6 @@ private:
     RtmfpSessionTimer* m_nearCloseTimer = nullptr;
     RtmfpSessionTimer* m_closeTimer = nullptr;
     RtmfpSessionTimer* m_openingTimer = nullptr;
-    RtmfpSessionTimer* m_ackTimer = nullptr;
-    int32_t m_ackTimerBase = 0;
 
     // Opening.
     RtmfpBuffer* m_tag = nullptr;

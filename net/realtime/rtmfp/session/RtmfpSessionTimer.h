@@ -19,7 +19,6 @@ public:
         kNearClose,
         kClose,
         kOpening,
-        kAck,
         kCriticalSend,
         kCriticalReceive,
         kHello,

@@ -1,7 +1,6 @@
 // A session's timers: retransmission with its limit, keepalive from the
-// last receive, the idle linger, the close timers, the opening limit, the
-// delayed acknowledgement and the time-critical marks; and the window
-// arithmetic they drive.
+// last receive, the idle linger, the close timers, the opening limit and
+// the time-critical marks.
 
 #include "net/realtime/rtmfp/base/RtmfpList.h"
 #include "net/realtime/rtmfp/session/RtmfpHandshakeChunks.h"
@@ -33,9 +32,6 @@ void RtmfpSessionTimer::onFire(int32_t now)
         break;
     case kOpening:
         session->openingTimerFired();
-        break;
-    case kAck:
-        session->ackTimerFired(now);
         break;
     case kCriticalSend:
     case kCriticalReceive:
@@ -168,32 +164,6 @@ void RtmfpSession::startOpenTimers()
     stopTimer(m_keepaliveTimer);
     m_idleTimer = startTimer(RtmfpSessionTimer::kIdle, m_idleLinger, 5000);
     m_keepaliveTimer = startTimer(RtmfpSessionTimer::kKeepalive, m_keepaliveInterval, 5000);
-}
-
-void RtmfpSession::ackTimerFired(int32_t now)
-{
-    if (rtmfpTimeBefore(now, int32_t(uint32_t(m_ackTimerBase) + kAckDelay))) {
-        m_ackTimer->setFireTime(int32_t(uint32_t(m_ackTimerBase) + kAckDelay));
-        return;
-    }
-    stopTimer(m_ackTimer);
-    // The receiving flows owe the acknowledgements; none owes one without
-    // them.
-}
-
-bool RtmfpSession::sendingTimeCritical(int32_t now) const
-{
-    return m_criticalSendTimer && uint32_t(now - m_criticalSendTime) < uint32_t(kTimeCriticalWindow);
-}
-
-RtmfpCongestionWindow::Traffic RtmfpSession::traffic() const
-{
-    const int32_t now = instance()->now();
-    RtmfpCongestionWindow::Traffic t;
-    t.sendingCritical = sendingTimeCritical(now);
-    const bool reverse = uint32_t(now - m_reverseTime) < uint32_t(kTimeCriticalWindow);
-    t.noCritical = !reverse && !t.sendingCritical && instance()->timeCriticalSenders() == 0;
-    return t;
 }
 
 void RtmfpSession::markTimeCritical(RtmfpSessionTimer*& timer, int32_t& time, bool sending, int32_t now)

@@ -203,6 +203,44 @@ TEST_F(RtmfpSessionTest, SentPacketsCarryTimestampEchoAndMode)
     EXPECT_FALSE(packet.flags() & RtmfpPacket::kFlagTimestampEcho);
 }
 
+TEST_F(RtmfpSessionTest, TimeCriticalMarksLastUntil800MsWithoutANote)
+{
+    PeerPair pair(69);
+    RtmfpSession* a = pair.open();
+    ASSERT_TRUE(a);
+    RtmfpSession* b = pair.responder();
+    // A packet with the time-critical flag makes B its instance's one
+    // time-critical receiver; B's own packets then carry no reverse flag,
+    // the receiver being B itself.
+    const Bytes critical = seal(pair.a.crypto, { 0x89, 0, 0 }, b->id(), a->keys());
+    pair.b.instance->onDatagram(critical.data(), critical.size(), *pair.a.address, pair.b.slot);
+    EXPECT_EQ(pair.b.instance->timeCriticalReceivers(), 1);
+    ASSERT_TRUE(b->probe());
+    pair.b.settle();
+    const OpenedPacket sent = openPacket(pair.b.crypto, a->keys(), pair.b.host.sent.back().bytes);
+    ASSERT_EQ(sent.types, std::vector<uint8_t> { kChunkPing });
+    EXPECT_EQ(sent.flags & RtmfpPacket::kFlagTimeCriticalReverse, 0);
+    pair.b.advance(799);
+    EXPECT_EQ(pair.b.instance->timeCriticalReceivers(), 1);
+    pair.b.advance(1);
+    EXPECT_EQ(pair.b.instance->timeCriticalReceivers(), 0);
+    // Sending: a note 500 ms on keeps the mark to 800 ms after it.
+    b->noteTimeCriticalSending(pair.b.host.clock);
+    EXPECT_EQ(pair.b.instance->timeCriticalSenders(), 1);
+    pair.b.advance(500);
+    b->noteTimeCriticalSending(pair.b.host.clock);
+    pair.b.advance(500);
+    EXPECT_EQ(pair.b.instance->timeCriticalSenders(), 1);
+    pair.b.advance(299);
+    EXPECT_EQ(pair.b.instance->timeCriticalSenders(), 1);
+    pair.b.advance(1);
+    EXPECT_EQ(pair.b.instance->timeCriticalSenders(), 0);
+    // Closing with a mark standing takes it off the count.
+    b->noteTimeCriticalSending(pair.b.host.clock);
+    b->close(RtmfpSession::kCloseAbort);
+    EXPECT_EQ(pair.b.instance->timeCriticalSenders(), 0);
+}
+
 TEST_F(RtmfpSessionTest, NearCloseRepeatsCloseRequestsUntilItsEnd)
 {
     PeerPair pair(65);
