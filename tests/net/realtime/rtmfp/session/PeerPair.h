@@ -12,12 +12,13 @@
 
 #include <functional>
 
-// One instance with a seeded adapter on its host; 0 keeps a timing
-// default. With 'socket' the host sends from a UDP socket of its own.
+// One instance with a seeded adapter on its host (its certificate naming
+// 'hostname' when one is given); 0 keeps a timing default. With 'socket'
+// the host sends from a UDP socket of its own.
 struct TestInstance {
-    explicit TestInstance(uint32_t seed, bool socket = false, int32_t timeout = 0, int32_t keepalive = 0)
+    explicit TestInstance(uint32_t seed, bool socket = false, int32_t timeout = 0, int32_t keepalive = 0, const char* hostname = nullptr)
     {
-        crypto = new RtmfpCryptoAdapter(kRtmfpStaticKeys, nullptr, new SeededSource(seed));
+        crypto = new RtmfpCryptoAdapter(kRtmfpStaticKeys, hostname, new SeededSource(seed));
         bound = !socket || host.bindLoopback();
         instance = RtmfpInstance::create(&host, &host, crypto, &host, seed);
         instance->setSessionTimeout(timeout);
@@ -50,7 +51,10 @@ struct TestInstance {
 
 // An instance of a pair, known to the other by an address of its own.
 struct PairPeer : TestInstance {
-    PairPeer(uint32_t seed, uint16_t port) : TestInstance(seed), address(loopback(port)) {}
+    PairPeer(uint32_t seed, uint16_t port, const char* hostname = nullptr)
+        : TestInstance(seed, false, 0, 0, hostname), address(loopback(port))
+    {
+    }
     ~PairPeer() { address->release(); }
 
     RtmfpSocketAddress* address;
@@ -59,7 +63,8 @@ struct PairPeer : TestInstance {
 };
 
 struct PeerPair {
-    PeerPair(uint32_t seed = 50) : a(seed, 47001), b(seed + 1, 47002) {}
+    // B's certificate names 'hostname' when one is given.
+    explicit PeerPair(uint32_t seed = 50, const char* hostname = nullptr) : a(seed, 47001), b(seed + 1, 47002, hostname) {}
 
     // Hands each side's new datagrams to the other until both are quiet
     // (a bound of rounds); 'drop' may keep one from arriving.

@@ -4,6 +4,7 @@
 // echoes of the packets a session sends.
 
 #include "net/realtime/rtmfp/base/RtmfpList.h"
+#include "net/realtime/rtmfp/crypto/RtmfpEndpointDiscriminator.h"
 #include "net/realtime/rtmfp/session/RtmfpHandshakeChunks.h"
 #include "net/realtime/rtmfp/session/StartupSession.h"
 #include "tests/net/realtime/rtmfp/base/LibraryHeap.h"
@@ -101,6 +102,78 @@ TEST_F(RtmfpSessionTest, RedirectsAddAtMostTwentyFourTargets)
     peer.settle();
     EXPECT_EQ(session->helloTargetCount(), 24);
     EXPECT_EQ(peer.host.sent.size() - before, 22u) << "one IHello to each new target";
+}
+
+TEST_F(RtmfpSessionTest, TheResponderMustMeetTheDiscriminator)
+{
+    // By its fingerprint: no 0x1000, the discriminator kept.
+    PeerPair byPrint(70);
+    RtmfpSession* printed = byPrint.open();
+    ASSERT_TRUE(printed);
+    EXPECT_FALSE(printed->flags() & RtmfpSession::kFlagDiscriminatorByRule);
+    EXPECT_EQ(bufferBytes(printed->discriminator()), byPrint.b.discriminator());
+
+    // By the hostname rule: 0x1000, and the discriminator becomes the
+    // certificate's fingerprint discriminator.
+    PeerPair byName(72, "peer.example");
+    auto wanted = [](const char* hostname) {
+        RtmfpEndpointDiscriminator d;
+        RtmfpBuffer out;
+        EXPECT_TRUE(d.setHostname(hostname) && d.encode(&out));
+        return bufferBytes(out);
+    };
+    RtmfpSession* named = byName.a.instance->createSession();
+    ASSERT_TRUE(openWith(named, wanted("peer.example"), *byName.b.address));
+    byName.exchange();
+    ASSERT_EQ(named->state(), RtmfpSession::kOpen);
+    EXPECT_TRUE(named->flags() & RtmfpSession::kFlagDiscriminatorByRule);
+    RtmfpBuffer* fingerprint = nullptr;
+    ASSERT_TRUE(byName.b.crypto->fingerprintDiscriminator(&byName.b.crypto->ownCertificate(), &fingerprint));
+    EXPECT_EQ(bufferBytes(named->discriminator()), bufferBytes(*fingerprint));
+    EXPECT_EQ(byName.a.instance->findSessionFor(*fingerprint), named);
+    fingerprint->release();
+
+    // An RHello whose certificate meets neither is ignored: no keying job,
+    // still IHello sent.
+    RtmfpSession* other = byName.a.instance->createSession();
+    ASSERT_TRUE(openWith(other, wanted("other.example"), *byName.b.address));
+    const Bytes rhello = cat({ counted(bufferBytes(*other->tag())), counted(Bytes(64, 7)), bufferBytes(byName.b.crypto->ownCertificate().bytes()) });
+    const int keyingJobs = byName.a.host.count(kJobInitiatorKeying);
+    const Bytes datagram = seal(byName.a.crypto, startupPlain({ chunk(kChunkRHello, rhello) }), 0);
+    byName.a.instance->onDatagram(datagram.data(), datagram.size(), *byName.b.address, byName.a.slot);
+    byName.a.settle();
+    EXPECT_EQ(byName.a.host.count(kJobInitiatorKeying), keyingJobs);
+    EXPECT_EQ(other->state(), RtmfpSession::kIHelloSent);
+}
+
+TEST_F(RtmfpSessionTest, IIKeyingIsResentOnTheHelloScheduleUntilTheRIKeying)
+{
+    PeerPair pair(73);
+    RtmfpSession* session = pair.a.instance->createSession();
+    ASSERT_TRUE(openWith(session, pair.b.discriminator(), *pair.b.address));
+    // B never hears an IIKeying: A resends it at 0, 1.5, 4.5, 9 s.
+    auto iikeying = [&](const InstanceHost::Sent& s) {
+        return openPacket(pair.a.crypto, nullptr, s.bytes).types == std::vector<uint8_t> { kChunkIIKeying };
+    };
+    pair.exchange(iikeying);
+    ASSERT_EQ(session->state(), RtmfpSession::kKeying);
+    const int32_t start = pair.a.host.clock;
+    std::vector<int32_t> times;
+    size_t seen = 0;
+    while (pair.a.host.clock - start <= 10000) {
+        for (; seen < pair.a.host.sent.size(); ++seen)
+            if (iikeying(pair.a.host.sent[seen]))
+                times.push_back(pair.a.host.clock - start);
+        pair.a.advance(100);
+    }
+    EXPECT_EQ(times, (std::vector<int32_t> { 0, 1500, 4500, 9000 }));
+    // The later ones go through: the session opens and the resending stops.
+    pair.exchange();
+    EXPECT_EQ(session->state(), RtmfpSession::kOpen);
+    const size_t after = pair.a.host.sent.size();
+    pair.a.advance(20000);
+    for (size_t k = after; k < pair.a.host.sent.size(); ++k)
+        EXPECT_FALSE(iikeying(pair.a.host.sent[k]));
 }
 
 TEST_F(RtmfpSessionTest, PacketsBeforeTheKeysAreHeldTwelveAtMostAndReadOnOpening)
