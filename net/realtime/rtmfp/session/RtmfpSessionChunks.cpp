@@ -26,7 +26,14 @@ bool readVlu32(const uint8_t*& at, const uint8_t* end, uint32_t* out)
     return true;
 }
 
-uint64_t saturatingAdd(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+// a + b into *out; false when it passes 64 bits.
+bool add(uint64_t a, uint64_t b, uint64_t* out)
+{
+    if (a > UINT64_MAX - b)
+        return false;
+    *out = a + b;
+    return true;
+}
 
 }
 
@@ -48,38 +55,46 @@ bool decodeAckChunk(uint8_t type, const uint8_t* value, size_t length, RtmfpAckC
 
 bool forEachAcknowledgedRange(const RtmfpAckChunk& ack, bool (*range)(uint64_t, uint64_t, void*), void* user)
 {
-    const uint8_t* at = ack.rest;
-    const uint8_t* end = ack.rest + ack.restLength;
+    // A sequence number past 64 bits refuses the chunk: no range is taken
+    // past it.
+    uint64_t at = 0;
     if (!ack.ranges) {
         // Bit n of byte k: cumulative + 2 + 8k + n; adjacent bits join.
         uint64_t runStart = 0;
         bool inRun = false;
-        const uint64_t base = saturatingAdd(ack.cumulative, 2);
         for (size_t k = 0; k < ack.restLength; ++k)
             for (int n = 0; n < 8; ++n) {
-                const uint64_t number = saturatingAdd(base, 8 * uint64_t(k) + uint64_t(n));
                 const bool set = ack.rest[k] & (1u << n);
-                if (set && !inRun) {
-                    runStart = number;
-                    inRun = true;
-                } else if (!set && inRun) {
+                if (!set && inRun) {
                     inRun = false;
-                    if (!range(runStart, number - 1, user))
+                    if (!range(runStart, at - 1, user))
                         return true;
                 }
+                if (!set)
+                    continue;
+                if (!add(ack.cumulative, 2 + 8 * uint64_t(k) + uint64_t(n), &at))
+                    return false;
+                if (!inRun) {
+                    runStart = at;
+                    inRun = true;
+                }
+                ++at;
             }
         if (inRun)
-            range(runStart, saturatingAdd(base, 8 * uint64_t(ack.restLength)) - 1, user);
+            range(runStart, at - 1, user);
         return true;
     }
+    const uint8_t* next = ack.rest;
+    const uint8_t* end = ack.rest + ack.restLength;
     uint64_t previousEnd = ack.cumulative;
-    while (at < end) {
+    while (next < end) {
         uint64_t holes = 0;
         uint64_t received = 0;
-        if (!readVlu(at, end, &holes) || !readVlu(at, end, &received))
+        uint64_t first = 0;
+        uint64_t last = 0;
+        if (!readVlu(next, end, &holes) || !readVlu(next, end, &received) || !add(previousEnd, holes, &first) || !add(first, 2, &first) ||
+            !add(first, received, &last))
             return false;
-        const uint64_t first = saturatingAdd(saturatingAdd(previousEnd, holes), 2);
-        const uint64_t last = saturatingAdd(first, received);
         if (!range(first, last, user))
             return true;
         previousEnd = last;

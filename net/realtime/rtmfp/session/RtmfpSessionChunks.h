@@ -35,8 +35,9 @@ uint32_t rtmfpBufferAvailable(uint64_t units);
 
 bool decodeAckChunk(uint8_t type, const uint8_t* value, size_t length, RtmfpAckChunk* out);
 // Calls 'range' (first, last) for each run of acknowledged sequence numbers
-// past the cumulative one, in order; false for a malformed rest (the runs
-// before it were reported).
+// past the cumulative one, in order, until it returns false; false for a
+// malformed rest or a number past 64 bits, which refuse the chunk (the runs
+// before were reported, the caller takes none of them).
 bool forEachAcknowledgedRange(const RtmfpAckChunk& ack, bool (*range)(uint64_t first, uint64_t last, void* user), void* user);
 bool decodeFlowException(const uint8_t* value, size_t length, uint32_t* flowId, uint32_t* code);
 // The flow id a buffer probe, an acknowledgement or a report begins with.

@@ -172,6 +172,13 @@ TEST(RtmfpSessionChunks, AcknowledgementsAndTheirRanges)
              { 0x51, cat({ vlu(7), vlu(1), vlu(100), vlu(0) }), true, 7, 100, {}, false },
              { 0x51, cat({ vlu(7), vlu(1) }), false, 0, 0, {}, true },
              { 0x50, { 0x85 }, false, 0, 0, {}, true },
+             // Ends past 64 bits refuse the chunk, in either form.
+             { 0x51, cat({ vlu(7), vlu(1), vlu(UINT64_MAX - 3), vlu(0), vlu(0), vlu(5), vlu(0) }), true, 7, UINT64_MAX - 3,
+               { { UINT64_MAX - 1, UINT64_MAX - 1 } }, false },
+             { 0x51, cat({ vlu(7), vlu(1), vlu(10), vlu(UINT64_MAX), vlu(0) }), true, 7, 10, {}, false },
+             { 0x51, cat({ vlu(7), vlu(1), vlu(10), vlu(0), vlu(UINT64_MAX - 5) }), true, 7, 10, {}, false },
+             { 0x50, cat({ vlu(7), vlu(1), vlu(UINT64_MAX - 9), { 0x80, 0x01 } }), true, 7, UINT64_MAX - 9, {}, false },
+             { 0x50, cat({ vlu(7), vlu(1), vlu(UINT64_MAX - 9), { 0x80 } }), true, 7, UINT64_MAX - 9, { { UINT64_MAX, UINT64_MAX } }, true },
              // A flow id past 32 bits reads as all ones.
              { 0x50, cat({ vlu(uint64_t(1) << 40), vlu(0), vlu(0) }), true, 0xFFFFFFFF, 0, {}, true },
          }) {
