@@ -8,7 +8,6 @@ sealed by the peer under the session keys comes back as a Ping Reply the
 peer opens."""
 
 import os
-import socket
 import sys
 
 import children
@@ -73,16 +72,10 @@ def ping_round(driver, exchange, protection, far_id, mode, text):
 
 driver = Driver(DRIVER)
 try:
-    port = int(driver.header["port"])
-    certificate = bytes.fromhex(driver.header["certificate"])
-    discriminator = bytes.fromhex(driver.header["discriminator"])
-    udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    udp.bind(("127.0.0.1", 0))
-    udp.settimeout(5 * children.SCALE)
-    target = ("127.0.0.1", port)
+    certificate, discriminator, udp = driver.certificate, driver.discriminator, driver.udp
 
     def exchange(datagram):
-        answer, events, replies = driver.exchange(udp, target, datagram)
+        answer, events, replies = driver.exchange(datagram)
         exchange.open = int(answer.get("open", "0"))
         return events, replies
 

@@ -9,7 +9,6 @@ Change (old and new cookie) and no job; another instance's cookie gets
 nothing."""
 
 import os
-import socket
 import sys
 
 import children
@@ -30,16 +29,10 @@ def check(condition, what):
 
 driver = Driver(DRIVER)
 try:
-    port = int(driver.header["port"])
-    certificate = bytes.fromhex(driver.header["certificate"])
-    discriminator = bytes.fromhex(driver.header["discriminator"])
-    udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    udp.bind(("127.0.0.1", 0))
-    udp.settimeout(5 * children.SCALE)
-    target = ("127.0.0.1", port)
+    certificate, discriminator = driver.certificate, driver.discriminator
 
     def exchange(datagram):
-        answer, events, replies = driver.exchange(udp, target, datagram)
+        answer, events, replies = driver.exchange(datagram)
         check(answer.get("pending") == "0", "no job is left pending")
         exchange.sessions = int(answer.get("sessions", "-1"))
         return events, replies
