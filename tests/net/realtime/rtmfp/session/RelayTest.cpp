@@ -107,11 +107,12 @@ TEST_F(RtmfpRelay, ASessionThroughLossReorderingAPortChangeAndSilence)
     Relay relay(a.port(), b.port());
     ASSERT_NE(relay.sideA, 0);
     std::unique_ptr<RtmfpSocketAddress, RtmfpObject* (*)(RtmfpObject*)> toB(loopback(relay.sideA), rtmfpRelease);
-    EXPECT_EQ(relay.ask("loss 0.3"), "ok");
+    EXPECT_EQ(relay.ask("loss 0.2"), "ok");
     EXPECT_EQ(relay.ask("reorder 0.3"), "ok");
+    EXPECT_EQ(relay.ask("drop-next"), "ok");
 
-    // The opening: IHello and IIKeying are resent until the handshake
-    // gets through.
+    // The opening: the first IHello is lost for sure, and IHello and
+    // IIKeying are resent until the handshake gets through.
     RtmfpSession* ab = a.instance->createSession();
     ASSERT_TRUE(openWith(ab, b.discriminator(), *toB));
     ab->retain();
@@ -121,7 +122,11 @@ TEST_F(RtmfpRelay, ASessionThroughLossReorderingAPortChangeAndSilence)
     ba->retain();
     const std::string counts = relay.ask("count");
     EXPECT_NE(counts.find("dropped="), std::string::npos);
-    EXPECT_EQ(counts.find("dropped=0 "), std::string::npos) << "the relay dropped something: " << counts;
+    EXPECT_EQ(counts.find("dropped=0"), std::string::npos) << counts;
+    int hellos = 0;
+    for (const InstanceHost::Sent& sent : a.host.sent)
+        hellos += openPacket(a.crypto, nullptr, sent.bytes).types == std::vector<uint8_t> { kChunkIHello };
+    EXPECT_GE(hellos, 2) << "the lost IHello was sent again";
 
     // A new source port towards B: B checks it and moves.
     EXPECT_EQ(relay.ask("pass"), "ok");
