@@ -102,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzzCheck(instance->startupSession()->isIdle());
     for (const InstanceHost::Sent& s : host.sent)
         fuzzCheck(s.bytes.size() >= 4 + 16 && s.bytes.size() <= 4 + RtmfpPacket::kCiphertextBytes);
-    instance->close(1);
+    // An abort: a session the input opened does not linger.
+    instance->close(RtmfpSession::kCloseAbort);
     host.drain(instance);
     host.flush(instance, slot);
     host.drain(instance);
