@@ -11,8 +11,7 @@ RtmfpSession::RtmfpSession(RtmfpInstance* instance)
     : RtmfpSessionBase(instance), m_crypto(instance->crypto()), m_retransmitLimit(instance->sessionTiming().sessionTimeout),
       m_idleLinger(instance->sessionTiming().idleFlowless), m_nearCloseDuration(instance->sessionTiming().nearClose),
       m_keepaliveInterval(instance->sessionTiming().keepalivePeriod), m_activityTime(instance->now()),
-      m_lastReceiveTime(int32_t(uint32_t(instance->now()) - 1)), m_lastSendTime(m_lastReceiveTime),
-      m_reverseTime(int32_t(uint32_t(instance->now()) - 1600))
+      m_lastReceiveTime(int32_t(uint32_t(instance->now()) - 1))
 {
     m_crypto->retain();
 }
@@ -59,7 +58,6 @@ RtmfpSessionCrypto* RtmfpSession::encryptionContext()
 bool RtmfpSession::preparePacket(RtmfpPacket& packet)
 {
     const int32_t now = instance()->now();
-    m_lastSendTime = now;
     m_activityTime = now;
     uint32_t flags = packet.flags();
     if ((flags & RtmfpPacket::kModeMask) == RtmfpPacket::kModeStartup)

@@ -235,12 +235,10 @@ private:
     int32_t m_keepaliveInterval;
     RtmfpRttEstimate m_rtt;
     RtmfpCongestionWindow m_window;
-    int32_t m_packetsSinceAck = 0;
     uint32_t m_bytesInFlight = 0;
 
     int32_t m_activityTime;
     int32_t m_lastReceiveTime;
-    int32_t m_lastSendTime;
     // Timestamps in 4 ms ticks: the last sent (-1: none), the last echo
     // sent, the peer's last and when it came, the last echo received.
     int32_t m_lastTimestampSent = -1;
@@ -255,7 +253,6 @@ private:
 
     int32_t m_criticalSendTime = 0;
     int32_t m_criticalReceiveTime = 0;
-    int32_t m_reverseTime = 0;
     RtmfpSessionTimer* m_criticalSendTimer = nullptr;
     RtmfpSessionTimer* m_criticalReceiveTimer = nullptr;
 

@@ -107,7 +107,6 @@ void RtmfpSession::retransmitTimerFired(int32_t now)
 void RtmfpSession::onRetransmitTimeout()
 {
     m_window.onTimeout(m_bytesInFlight > 0);
-    m_packetsSinceAck = 0;
     m_rtt.backOff();
     // The flows take back what was in flight (they hold the fragments).
     m_bytesInFlight = 0;

@@ -17,7 +17,6 @@ namespace {
 constexpr uint8_t kCheckMark = 0x00;
 constexpr size_t kCheckHeadBytes = 5;
 constexpr size_t kCheckMacBytes = 32;
-constexpr int32_t kReverseHold = 1600;
 
 }
 
@@ -41,10 +40,6 @@ void RtmfpSession::noteReceived(const RtmfpPacket& packet, int32_t now)
     }
     if (flags & RtmfpPacket::kFlagTimeCritical)
         markTimeCritical(m_criticalReceiveTimer, m_criticalReceiveTime, false, now);
-    if (flags & RtmfpPacket::kFlagTimeCriticalReverse)
-        m_reverseTime = now;
-    else if (uint32_t(now - m_reverseTime) > uint32_t(kReverseHold))
-        m_reverseTime = int32_t(uint32_t(now) - kReverseHold);
 }
 
 void RtmfpSession::onPacket(const RtmfpSocketAddress& from, uint32_t, int32_t slot)
