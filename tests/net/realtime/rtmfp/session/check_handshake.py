@@ -16,20 +16,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from rtmfp_keying import (ALWAYS_SENDS, HMAC_OPTION, RANDOMNESS, SEQUENCE_OPTION, STATIC_KEY, Protection, StaticKeys,  # noqa: E402
                           option, options, session_keys)
 from rtmfp_packets import chunks, counted, read_vlu, scramble, seal, startup, unseal, vlu  # noqa: E402
-from instance_driver import Driver  # noqa: E402
+from instance_driver import Driver, check, finish  # noqa: E402
 
 DRIVER = sys.argv[1]
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
-
-
-def session_id_of(datagram):
-    return int.from_bytes(bytes(a ^ b for a, b in zip(datagram[:4], scramble(0, datagram[4:]))), "little")
 
 
 def counted_field(value, at):
@@ -149,6 +138,4 @@ try:
 finally:
     children.stop(driver.p)
 
-if failures:
-    sys.exit(f"{len(failures)} checks failed")
-print("handshake: all checks passed")
+finish("handshake")

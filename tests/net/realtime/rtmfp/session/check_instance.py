@@ -15,16 +15,9 @@ import children
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "peers"))
 from rtmfp_packets import chunks, counted, read_vlu, startup, unseal, vlu  # noqa: E402
-from instance_driver import Driver  # noqa: E402
+from instance_driver import Driver, check, finish  # noqa: E402
 
 DRIVER = sys.argv[1]
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
 
 
 driver = Driver(DRIVER)
@@ -90,6 +83,4 @@ try:
 finally:
     children.stop(driver.p)
 
-if failures:
-    sys.exit(f"{len(failures)} checks failed")
-print("initiator: all checks passed")
+finish("initiator")

@@ -53,3 +53,20 @@ class Driver:
         self.p.stdin.write((line + "\n").encode())
         self.p.stdin.flush()
         return dict(word.split("=", 1) for word in self.read().split()[1:])
+
+
+failures = []
+
+
+def check(condition, what):
+    """Notes a failed check and goes on."""
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+def finish(name):
+    """Ends the check: status 1 when any failed."""
+    if failures:
+        sys.exit(f"{len(failures)} checks failed")
+    print(f"{name}: all checks passed")
