@@ -26,6 +26,9 @@ void RtmfpTimerBase::cancel()
     if (m_schedule) {
         retain();
         m_schedule->remove(this);
+        // A cancelled timer is never scheduled again, and may outlive its
+        // list: it forgets the list.
+        m_schedule = nullptr;
         release();
     }
 }

@@ -14,10 +14,18 @@ class RtmfpSocketAddress;
 
 enum RtmfpChunkType : uint8_t {
     kChunkPing = 0x01,
+    kChunkCloseRequest = 0x0c,
     kChunkForwardedIHello = 0x0f,
+    kChunkUserData = 0x10,
+    kChunkNextUserData = 0x11,
+    kChunkBufferProbe = 0x18,
     kChunkIHello = 0x30,
     kChunkIIKeying = 0x38,
     kChunkPingReply = 0x41,
+    kChunkCloseAcknowledgement = 0x4c,
+    kChunkAckBitmap = 0x50,
+    kChunkAckRanges = 0x51,
+    kChunkFlowException = 0x5e,
     kChunkRHello = 0x70,
     kChunkRedirect = 0x71,
     kChunkRIKeying = 0x78,

@@ -18,6 +18,8 @@ RtmfpInitiatorKeyingRecord::RtmfpInitiatorKeyingRecord(RtmfpSession* session, Rt
 RtmfpInitiatorKeyingRecord::~RtmfpInitiatorKeyingRecord()
 {
     setKeys(nullptr);
+    if (m_certificate)
+        m_crypto->releaseCertificate(m_certificate);
     m_session->release();
     m_crypto->release();
 }
@@ -25,9 +27,16 @@ RtmfpInitiatorKeyingRecord::~RtmfpInitiatorKeyingRecord()
 void RtmfpInitiatorKeyingRecord::complete(RtmfpInstance*, int type)
 {
     if (type == kJobInitiatorKeying)
-        m_session->runInitiatorKeying(this);
+        m_session->buildInitiatorKeying(this);
     else if (type == kJobInitiatorKeyingDone)
-        m_session->completeInitiatorKeying(this);
+        m_session->sendInitiatorKeying(this);
+}
+
+RtmfpCertificate* RtmfpInitiatorKeyingRecord::takeCertificate()
+{
+    RtmfpCertificate* certificate = m_certificate;
+    m_certificate = nullptr;
+    return certificate;
 }
 
 void RtmfpInitiatorKeyingRecord::setKeys(RtmfpSessionCrypto* keys)
@@ -103,7 +112,23 @@ RtmfpRIKeyingRecord::~RtmfpRIKeyingRecord() { m_session->release(); }
 void RtmfpRIKeyingRecord::complete(RtmfpInstance*, int type)
 {
     if (type == kJobRIKeying)
-        m_session->completeRIKeying(this);
+        m_session->completeInitiatorKeys(this);
+    else if (type == kJobOpenAsInitiator)
+        m_session->openAsInitiator(this);
+}
+
+RtmfpSessionStep::RtmfpSessionStep(RtmfpSession* session) : m_session(session) { session->retain(); }
+
+RtmfpSessionStep::~RtmfpSessionStep() { m_session->release(); }
+
+void RtmfpSessionStep::complete(RtmfpInstance*, int type)
+{
+    if (type == kJobBuildResponderKeying)
+        m_session->buildResponderKeying(this);
+    else if (type == kJobSendResponderKeying)
+        m_session->sendResponderKeying(this);
+    else if (type == kJobAddressChanged)
+        m_session->notifyAddressChange();
 }
 
 RtmfpCookieChangeRecord::RtmfpCookieChangeRecord(RtmfpSession* session, const uint8_t* cookie, size_t length) : m_session(session)
@@ -117,5 +142,7 @@ RtmfpCookieChangeRecord::~RtmfpCookieChangeRecord() { m_session->release(); }
 void RtmfpCookieChangeRecord::complete(RtmfpInstance*, int type)
 {
     if (type == kJobCookieChange)
-        m_session->completeCookieChange(this);
+        m_session->rebuildInitiatorKeying(this);
+    else if (type == kJobResendInitiatorKeying)
+        m_session->resendInitiatorKeying(this);
 }

@@ -35,10 +35,16 @@ public:
     // owns it.
     void setKeys(RtmfpSessionCrypto* keys);
     RtmfpSessionCrypto* takeKeys();
+    // The responder's certificate from the RHello, released with the
+    // record unless the session takes it.
+    void setCertificate(RtmfpCertificate* certificate) { m_certificate = certificate; }
+    RtmfpCertificate* certificate() const { return m_certificate; }
+    RtmfpCertificate* takeCertificate();
 
 private:
     RtmfpSession* m_session;
     RtmfpCryptoAdapter* m_crypto;
+    RtmfpCertificate* m_certificate = nullptr;
     RtmfpSocketAddress m_responder;
     int32_t m_slot;
     RtmfpBuffer m_cookie;
@@ -82,7 +88,7 @@ private:
     RtmfpBuffer* m_responderComponent = nullptr;
 };
 
-// A received RIKeying (event 7): the signed part, the responder's key
+// A received RIKeying (events 7, then 8): the signed part, the responder's key
 // component and the signature.
 class RtmfpRIKeyingRecord final : public RtmfpJob {
 public:
@@ -103,8 +109,24 @@ private:
     RtmfpBuffer m_signature;
 };
 
-// A received Cookie Change (event 9): the new cookie, and a buffer for the
-// keying step to fill.
+// A step of one session: the responder's RIKeying built (5) and sent (6),
+// and the flows told of a moved address (14).
+class RtmfpSessionStep final : public RtmfpJob {
+public:
+    explicit RtmfpSessionStep(RtmfpSession* session);
+    ~RtmfpSessionStep() override;
+    void complete(RtmfpInstance* instance, int type) override;
+
+    RtmfpSession* session() const { return m_session; }
+    RtmfpBuffer& body() { return m_body; }
+
+private:
+    RtmfpSession* m_session;
+    RtmfpBuffer m_body;
+};
+
+// A received Cookie Change (events 9, then 10): the new cookie, and a
+// buffer for the rebuilt IIKeying.
 class RtmfpCookieChangeRecord final : public RtmfpJob {
 public:
     RtmfpCookieChangeRecord(RtmfpSession* session, const uint8_t* cookie, size_t length);

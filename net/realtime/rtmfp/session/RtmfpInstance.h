@@ -115,6 +115,12 @@ public:
     RtmfpSession* findOpeningEndpoint(const RtmfpBuffer& discriminator) const;
     void forgetOpeningEndpoint(const RtmfpBuffer& discriminator, RtmfpSession* session);
 
+    // Sessions that sent, or received, time-critical data in the last
+    // 800 ms.
+    int32_t timeCriticalSenders() const { return m_timeCriticalSenders; }
+    int32_t timeCriticalReceivers() const { return m_timeCriticalReceivers; }
+    void adjustTimeCritical(bool sending, int32_t delta) { (sending ? m_timeCriticalSenders : m_timeCriticalReceivers) += delta; }
+
     // Every open session sends an empty Ping (the local address changed).
     void probeOpenSessions();
 
@@ -174,6 +180,8 @@ private:
     int32_t m_lastSendTime = 0;
     bool m_sendActivity = false;
     RtmfpSessionTiming m_timing;
+    int32_t m_timeCriticalSenders = 0;
+    int32_t m_timeCriticalReceivers = 0;
     RtmfpSleepContract m_sleep;
     bool m_closing = false;
     bool m_closeReported = false;

@@ -37,7 +37,10 @@ bool RtmfpInstance::onIHello(const RtmfpIHello& hello, const RtmfpSocketAddress&
 bool RtmfpInstance::onRHello(const RtmfpRHello& hello, const RtmfpSocketAddress& from, int32_t slot)
 {
     if (RtmfpSession* session = findOpeningSession(hello.tag.bytes, hello.tag.length))
-        return session->onRHello(hello.cookie.bytes, hello.cookie.length, hello.certificate.bytes, hello.certificate.length, from, slot);
+    {
+        session->onResponderHello(hello.cookie.bytes, hello.cookie.length, hello.certificate.bytes, hello.certificate.length, from, slot);
+        return true;
+    }
     m_forwardingDelegate->onUnmatchedRHello(hello.tag.bytes, hello.tag.length, hello.cookie.bytes, hello.cookie.length, hello.certificate.bytes,
                                             hello.certificate.length, from);
     return true;
@@ -46,7 +49,7 @@ bool RtmfpInstance::onRHello(const RtmfpRHello& hello, const RtmfpSocketAddress&
 bool RtmfpInstance::onRedirect(const RtmfpBytesView& tag, const RtmfpList& destinations, const RtmfpSocketAddress& from)
 {
     if (RtmfpSession* session = findOpeningSession(tag.bytes, tag.length))
-        session->onRedirect(destinations);
+        session->sendHelloTo(from, destinations);
     else
         m_forwardingDelegate->onUnmatchedRedirect(tag.bytes, tag.length, destinations, from);
     return true;
@@ -86,12 +89,11 @@ bool RtmfpInstance::onIIKeying(const RtmfpIIKeying& keying, const uint8_t* chunk
         return true;
     }
     if (RtmfpSession* existing = sessionForAddress(from)) {
-        const bool repeated = existing->recognisesKeying(chunk, chunkLength);
-        const bool other = !m_crypto->certificatesEqual(existing->farCertificate(), certificate);
-        if (repeated || other) {
+        // A repeat is answered with the stored RIKeying; an IIKeying for
+        // another certificate at that address is ignored.
+        if (existing->onRepeatedInitiatorKeying(certificate, keying.initiatorSessionId, keying.keyComponent.bytes, keying.keyComponent.length) ||
+            !m_crypto->certificatesEqual(existing->farCertificate(), certificate)) {
             m_crypto->releaseCertificate(certificate);
-            if (repeated)
-                existing->resendResponderKeying();
             return true;
         }
     }
@@ -124,11 +126,12 @@ void RtmfpInstance::runResponderSession(RtmfpPendingResponder* job)
     RtmfpSession* existing = m_closing ? nullptr : sessionForAddress(job->address());
     bool refused = m_closing;
     if (existing) {
-        if (existing->recognisesKeying(job->chunk().data(), job->chunk().length()) ||
+        if (existing->onRepeatedInitiatorKeying(job->farCertificate(), job->initiatorSessionId(), job->keyComponent().data(),
+                                                job->keyComponent().length()) ||
             !m_crypto->certificatesEqual(existing->farCertificate(), job->farCertificate()))
             refused = true;
         else
-            existing->close(2);
+            existing->close(RtmfpSession::kCloseAbort);
     }
     // A simultaneous open: the greater identity accepts the other's
     // IIKeying and gives up its own opening.
@@ -155,10 +158,10 @@ void RtmfpInstance::runResponderSession(RtmfpPendingResponder* job)
             marked = heading.session;
     }
     if (!refused && (opened = createSession()) != nullptr && !opened->openAsResponder(job)) {
-        opened->close(2);
+        opened->close(RtmfpSession::kCloseAbort);
         opened = nullptr;
     }
     if (opened && marked)
-        marked->close(2);
+        marked->close(RtmfpSession::kCloseAbort);
     postEvent(kJobDiscard, job, false);
 }

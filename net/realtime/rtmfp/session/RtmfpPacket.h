@@ -27,6 +27,10 @@ public:
     enum Flags : uint32_t {
         kFlagTimestamp = 0x08,
         kFlagTimestampEcho = 0x04,
+        kFlagTimeCriticalReverse = 0x40,
+        kFlagTimeCritical = 0x80,
+        kModeInitiator = 0x01,
+        kModeResponder = 0x02,
         kModeMask = 0x03,
         kModeStartup = 0x03,
     };

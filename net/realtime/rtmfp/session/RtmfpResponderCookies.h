@@ -28,6 +28,8 @@ public:
     // foreign otherwise.
     Check check(const uint8_t* echo, size_t length, uint32_t secondsTick, const RtmfpSocketAddress& address) const;
     const uint8_t* tag() const { return m_tag; }
+    // The instance's secret, which also signs the address checks.
+    const uint8_t* secret() const { return m_secret; }
 
 private:
     RtmfpCryptoAdapter* m_crypto = nullptr;

@@ -1,15 +1,32 @@
 #pragma once
-// A session of the instance's table, as far as the handshake takes it: the
-// initiator's opening (IHello, the RHello's cookie and certificate, IIKeying,
-// the RIKeying's keys), the responder's session made from an accepted
-// IIKeying (its RIKeying, kept to answer a repeated IIKeying), the three
-// handshake chunks an established session decodes (RIKeying, Cookie
-// Change, Forwarded IHello), the empty Ping of a probe, and closing. Flows,
-// acknowledgements and the rest of the chunk walk are not here yet.
+// A session of the instance's table: one peer-to-peer session with a far
+// endpoint, from its opening handshake to its removal.
+//
+// Opening: an initiator sends IHello to each target address on every
+// interface (at 0, 1.5, 4.5, 9, 15 s … of its own timer), takes the RHello
+// whose certificate satisfies its endpoint discriminator, sends IIKeying
+// (resent on the same schedule, rebuilt on a Cookie Change) and opens on
+// the RIKeying's keys; packets that come before the keys are held (twelve
+// at most) and read once it opens. A responder is made open from an
+// accepted IIKeying and answers with RIKeying, again for a repeated IIKeying.
+// The opening is given 95 s.
+//
+// Open: the chunk walk of arriving packets (the mode check, the round-trip
+// estimate, the time-critical marks, Ping and Ping Reply, the close chunks;
+// the chunks of flows are checked and, with no flow to take them, passed
+// over), the address check of a packet from a new source (a signed Ping,
+// at most one a second), the retransmission timer with its limit,
+// keepalive from the last receive, the idle linger while nothing holds the
+// session, and the window arithmetic the flows' acknowledgements drive.
+//
+// Closing: near-close repeats a Close Request every 5 s for the near-close
+// duration, far-close lingers 19 s, the other ends remove the session at
+// once.
 
 #include "net/realtime/rtmfp/base/RtmfpBuffer.h"
 #include "net/realtime/rtmfp/base/RtmfpSocketAddress.h"
 #include "net/realtime/rtmfp/session/RtmfpSessionBase.h"
+#include "net/realtime/rtmfp/session/RtmfpSessionTiming.h"
 
 #include <cstdint>
 
@@ -17,12 +34,55 @@ class RtmfpCertificate;
 class RtmfpCryptoAdapter;
 class RtmfpCookieChangeRecord;
 class RtmfpInitiatorKeyingRecord;
+class RtmfpJob;
+class RtmfpList;
 class RtmfpPendingResponder;
 class RtmfpRIKeyingRecord;
+class RtmfpSessionStep;
+class RtmfpSessionTimer;
+class RtmfpTimerBase;
 
 class RtmfpSession final : public RtmfpSessionBase {
 public:
-    enum State : int { kIdle = 0, kIHelloSent = 1, kKeying = 2, kOpen = 3, kNearClose = 4, kFarClose = 5, kClosed = 6 };
+    enum State : int {
+        kNew = -1,
+        kIHelloSent = 1,
+        kKeying = 2,
+        kOpen = 3,
+        kFailed = 4,
+        kNearClose = 5,
+        kFarClose = 6,
+        kClosed = 7,
+    };
+    enum Flag : uint32_t {
+        kFlagOpened = 0x0001,
+        kFlagRttSampled = 0x0002,
+        kFlagInitiator = 0x0004,
+        kFlagClosing = 0x0008,
+        kFlagCleanedUp = 0x0010,
+        kFlagAddressRegistered = 0x0020,
+        kFlagKeepaliveOutstanding = 0x0040,
+        kFlagAwaitingProgress = 0x0080,
+        kFlagAckNow = 0x0100,
+        kFlagAckOwed = 0x0200,
+        kFlagLossDetected = 0x0400,
+        kFlagKeyingAcceptable = 0x0800,
+        kFlagDiscriminatorByRule = 0x1000,
+        kFlagProbeOutstanding = 0x2000,
+    };
+    // close(kind): 0 this end closes, 1 answers the peer's Close Request, 2
+    // aborts, 3 is the peer's Close Acknowledgement.
+    enum CloseKind : int { kCloseLocal = 0, kCloseFar = 1, kCloseAbort = 2, kCloseAcknowledged = 3 };
+
+    static constexpr int32_t kHelloPeriod = 1500;
+    static constexpr int32_t kOpeningLimit = 95000;
+    static constexpr int32_t kFarCloseLinger = 19000;
+    static constexpr int32_t kCloseRequestPeriod = 5000;
+    static constexpr int32_t kTimeCriticalWindow = 800;
+    static constexpr int kMaxHelloTargets = 24;
+    static constexpr int kMaxEarlyPackets = 12;
+    static constexpr uint32_t kEchoLifetime = 32000;
+    static constexpr uint32_t kCheckLifetimeSeconds = 132;
 
     explicit RtmfpSession(RtmfpInstance* instance);
     ~RtmfpSession() override;
@@ -31,83 +91,197 @@ public:
     // The slot the instance's table put the session in.
     void setId(uint32_t id) { m_id = id; }
     int state() const { return m_state; }
-    bool isResponder() const { return m_responder; }
+    uint32_t flags() const { return m_flags; }
+    bool isResponder() const { return !(m_flags & kFlagInitiator); }
     uint32_t farSessionId() const { return m_farSessionId; }
     const RtmfpSocketAddress& farAddress() const { return m_farAddress; }
     int32_t interfaceSlot() const { return m_slot; }
     const RtmfpCertificate* farCertificate() const { return m_farCertificate; }
     RtmfpSessionCrypto* keys() const { return m_keys; }
     const RtmfpBuffer* tag() const { return m_tag; }
+    const RtmfpBuffer& discriminator() const { return m_discriminator; }
+    const RtmfpBuffer& cookie() const { return m_cookie; }
+    const RtmfpBuffer* ownComponent() const { return m_ownComponent; }
+    const RtmfpBuffer& farComponent() const { return m_farComponent; }
     int32_t activityTime() const { return m_activityTime; }
-    bool closing() const { return m_state >= kNearClose; }
-    int closeReason() const { return m_closeReason; }
+    int32_t lastReceiveTime() const { return m_lastReceiveTime; }
+    bool closing() const { return m_flags & kFlagClosing; }
+    int closeKind() const { return m_closeKind; }
     uint32_t pingsReceived() const { return m_pingsReceived; }
     uint32_t probesSent() const { return m_probesSent; }
+    const RtmfpRttEstimate& rtt() const { return m_rtt; }
+    const RtmfpCongestionWindow& window() const { return m_window; }
+    int32_t helloTargetCount() const;
+    int32_t earlyPacketCount() const;
 
     int service(int32_t interfaceSlot, int32_t interfaceId, int priority) override;
     RtmfpSessionCrypto* encryptionContext() override;
     bool preparePacket(RtmfpPacket& packet) override;
     void onPacket(const RtmfpSocketAddress& from, uint32_t sessionId, int32_t interfaceSlot) override;
+    void holdEarlyPacket(const RtmfpSocketAddress& from, int32_t interfaceSlot, const uint8_t* datagram, size_t length) override;
 
-    // Initiator: an IHello for the discriminator to the address, on one
-    // interface (-1: every interface).
-    bool openTo(const RtmfpBuffer& discriminator, const RtmfpSocketAddress& address, int32_t slot);
+    // Holders (the flows that use the session): when the last lets go of an
+    // open session the idle linger starts; an opening one is aborted.
+    void hold() { ++m_holders; }
+    void letGo();
+    int32_t holders() const { return m_holders; }
+
+    // Initiator. startInitiator works only on a new session; IHello then
+    // goes to each target on every interface, the first after 'firstDelay'.
+    bool startInitiator(const RtmfpBuffer& discriminator);
+    bool addHelloTarget(const RtmfpSocketAddress& address, int32_t firstDelay);
+    // Both, the first IHello at once.
+    bool openTo(const RtmfpBuffer& discriminator, const RtmfpSocketAddress& address);
+    // A Redirect for this session's tag: its addresses become targets (the
+    // redirecting one when it names none), up to 24 in all.
+    bool sendHelloTo(const RtmfpSocketAddress& from, const RtmfpList& addresses);
+    bool matchesAddress(const RtmfpSocketAddress& address) const;
     bool isHeadingFor(const RtmfpSocketAddress& address) const;
-    // The RHello for this session's tag: IIKeying with the cookie echo.
-    bool onRHello(const uint8_t* cookie, size_t cookieLength, const uint8_t* certificate, size_t certificateLength,
-                  const RtmfpSocketAddress& from, int32_t slot);
-    // While the IHello is unanswered, the IHello goes to each destination
-    // too.
-    void onRedirect(const RtmfpList& destinations);
-    const RtmfpBuffer& cookie() const { return m_cookie; }
-    // Event 1, 2, 7 and 9 completions.
-    void runInitiatorKeying(RtmfpInitiatorKeyingRecord* record);
-    void completeInitiatorKeying(RtmfpInitiatorKeyingRecord* record);
-    void completeRIKeying(RtmfpRIKeyingRecord* record);
-    void completeCookieChange(RtmfpCookieChangeRecord* record);
+    // The RHello for this session's tag; true when the keying step was
+    // posted.
+    bool onResponderHello(const uint8_t* cookie, size_t cookieLength, const uint8_t* certificate, size_t certificateLength,
+                          const RtmfpSocketAddress& from, int32_t slot);
+    // Jobs 1, 2, 7, 8, 9, 10 and 14.
+    void buildInitiatorKeying(RtmfpInitiatorKeyingRecord* record);
+    void sendInitiatorKeying(RtmfpInitiatorKeyingRecord* record);
+    void completeInitiatorKeys(RtmfpRIKeyingRecord* record);
+    void openAsInitiator(RtmfpRIKeyingRecord* record);
+    void rebuildInitiatorKeying(RtmfpCookieChangeRecord* record);
+    void resendInitiatorKeying(RtmfpCookieChangeRecord* record);
+    void notifyAddressChange();
 
     // Responder: takes over the accepted IIKeying's keys and answers with
     // RIKeying.
     bool openAsResponder(RtmfpPendingResponder* job);
-    bool recognisesKeying(const uint8_t* chunk, size_t length) const;
-    bool resendResponderKeying();
+    // True when the IIKeying repeats the one that opened this responder
+    // session; its stored RIKeying then goes again.
+    void buildResponderKeying(RtmfpSessionStep* step);
+    void sendResponderKeying(RtmfpSessionStep* step);
+    bool onRepeatedInitiatorKeying(const RtmfpCertificate* certificate, uint32_t initiatorSessionId, const uint8_t* component,
+                                   size_t componentLength);
 
-    // The session-side handshake decoders; false for a malformed chunk.
-    bool onRIKeying(const uint8_t* value, size_t length);
-    bool onCookieChange(const uint8_t* value, size_t length);
-    bool onForwardedIHello(const uint8_t* value, size_t length);
-
-    // An empty Ping through the startup session; 'activity' says whether
-    // sending it postpones the idle sweep.
+    // An empty Ping that expects a reply (the retransmission timer runs);
+    // 'activity' says whether sending it postpones the idle sweep.
     bool probe(bool activity = true);
-    void close(int reason);
+    // A flow of priority above 3 sends time-critical data: the session
+    // counts among the instance's time-critical senders until 800 ms pass
+    // without another note.
+    void noteTimeCriticalSending(int32_t now);
+    void close(int kind);
+
+    // The timer handlers, by the clock of their firing.
+    void retransmitTimerFired(int32_t now);
+    void keepaliveTimerFired(int32_t now);
+    void idleTimerFired();
+    void closeTimerFired();
+    void nearCloseTimerFired();
+    void openingTimerFired();
+    void timeCriticalTimerFired(RtmfpSessionTimer* timer, int32_t now);
+    void helloTimerFired(RtmfpSessionTimer* timer);
+    void keyingTimerFired(RtmfpSessionTimer* timer);
 
 private:
+    class ChunkWalk;
+    friend class ChunkWalk;
+
     bool queueChunk(uint8_t type, const RtmfpBuffer& value, bool startup, bool activity);
+    bool queueChunkTo(uint8_t type, const uint8_t* value, size_t length, const RtmfpSocketAddress& to, int32_t slot);
     bool buildIIKeying(const RtmfpBuffer& cookie, const RtmfpBuffer& component, RtmfpBuffer& out) const;
-    bool sendIIKeying();
+    bool copyInto(RtmfpBuffer*& slot, const RtmfpBuffer& bytes);
+    void startKeyingTimer();
+    bool sendIHello(const RtmfpSocketAddress& target);
+    void replayEarlyPackets();
+    void discard(RtmfpJob* job);
+    void startOpenTimers();
+    void registerOpenAddress();
+
+    // The walk's single chunks; false stops the packet.
+    bool onResponderKeying(const uint8_t* value, size_t length);
+    bool onCookieChange(const uint8_t* value, size_t length);
+    bool onForwardedIHello(const uint8_t* value, size_t length);
+    bool onPing(const uint8_t* value, size_t length);
+    bool onPingReply(const uint8_t* value, size_t length, const RtmfpSocketAddress& from, int32_t slot);
+    bool onCloseChunk(bool acknowledgement, const RtmfpSocketAddress& from, int32_t slot);
+    bool onBufferProbe(const uint8_t* value, size_t length);
+    bool onFlowChunk(const uint8_t* value, size_t length);
+    void noteReceived(const RtmfpPacket& packet, int32_t now);
+    void sendAddressCheck(const RtmfpSocketAddress& to, int32_t slot);
+    bool makeCheckMac(const uint8_t head[5], const RtmfpSocketAddress& address, uint8_t out[32]) const;
+    void moveTo(const RtmfpSocketAddress& address, int32_t slot);
+
+    void armRetransmitTimer();
+    void onRetransmitTimeout();
+    void sendKeepalive();
+    void markTimeCritical(RtmfpSessionTimer*& timer, int32_t& time, bool sending, int32_t now);
+    RtmfpSessionTimer* startTimer(int kind, int32_t delay, int32_t period);
+    static void stopTimer(RtmfpSessionTimer*& timer);
+    void finalCleanup();
     void forget();
 
     RtmfpCryptoAdapter* m_crypto;
     uint32_t m_id = 0;
-    int m_state = kIdle;
-    bool m_responder = false;
-    bool m_acceptsCookieChange = false;
+    int m_state = kNew;
+    uint32_t m_flags = kFlagKeyingAcceptable;
+    int m_closeKind = -1;
+    int32_t m_holders = 0;
     uint32_t m_farSessionId = 0;
     RtmfpSocketAddress m_farAddress;
     int32_t m_slot = -1;
+
+    // Timing copied from the instance.
+    int32_t m_retransmitLimit;
+    int32_t m_idleLinger;
+    int32_t m_nearCloseDuration;
+    int32_t m_keepaliveInterval;
+    RtmfpRttEstimate m_rtt;
+    RtmfpCongestionWindow m_window;
+    uint32_t m_bytesInFlight = 0;
+
+    int32_t m_activityTime;
+    int32_t m_lastReceiveTime;
+    // Timestamps in 4 ms ticks: the last sent (-1: none), the last echo
+    // sent, the peer's last and when it came, the last echo received.
+    int32_t m_lastTimestampSent = -1;
+    int32_t m_lastEchoSent = -1;
+    int32_t m_peerTimestamp = -1;
+    int32_t m_peerTimestampTime = 0;
+    int32_t m_lastEchoReceived = -1;
+
+    uint32_t m_lastAddressCheck = 0;
+    uint32_t m_lastCheckCounter = 0;
+    bool m_checkAccepted = false;
+
+    int32_t m_criticalSendTime = 0;
+    int32_t m_criticalReceiveTime = 0;
+    RtmfpSessionTimer* m_criticalSendTimer = nullptr;
+    RtmfpSessionTimer* m_criticalReceiveTimer = nullptr;
+
+    RtmfpSessionTimer* m_retransmitTimer = nullptr;
+    int32_t m_retransmitDeadline = 0;
+    int32_t m_unansweredSince = 0;
+    RtmfpSessionTimer* m_keepaliveTimer = nullptr;
+    RtmfpSessionTimer* m_idleTimer = nullptr;
+    RtmfpSessionTimer* m_nearCloseTimer = nullptr;
+    RtmfpSessionTimer* m_closeTimer = nullptr;
+    RtmfpSessionTimer* m_openingTimer = nullptr;
+
+    // Opening.
     RtmfpBuffer* m_tag = nullptr;
     RtmfpBuffer m_discriminator;
-    RtmfpBuffer m_hello;
+    RtmfpList* m_helloTargets = nullptr;
+    RtmfpList* m_helloTimers = nullptr;
     RtmfpBuffer m_cookie;
     RtmfpCertificate* m_farCertificate = nullptr;
     RtmfpSessionCrypto* m_keys = nullptr;
     RtmfpBuffer* m_ownComponent = nullptr;
-    RtmfpBuffer m_keyingChunk;
-    RtmfpBuffer m_responderKeying;
-    int32_t m_activityTime = 0;
-    int m_closeReason = 0;
+    RtmfpBuffer m_farComponent;
+    // The IIKeying (initiator) or RIKeying (responder) body that is resent;
+    // its timer carries a copy, so a replaced body stops the old one.
+    RtmfpBuffer* m_retransmitBody = nullptr;
+    RtmfpSessionTimer* m_keyingTimer = nullptr;
+    bool m_keysCompleted = false;
+    RtmfpList* m_earlyPackets = nullptr;
+
     uint32_t m_pingsReceived = 0;
     uint32_t m_probesSent = 0;
-    bool m_addressMapped = false;
 };

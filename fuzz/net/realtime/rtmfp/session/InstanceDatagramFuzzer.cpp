@@ -8,6 +8,7 @@
 // fit, and closing reaches its end.
 
 #include "fuzz/net/realtime/rtmfp/LibraryFuzz.h"
+#include "fuzz/net/realtime/rtmfp/session/ChunkValues.h"
 #include "net/realtime/rtmfp/base/RtmfpList.h"
 #include "net/realtime/rtmfp/session/RtmfpHandshakeChunks.h"
 #include "net/realtime/rtmfp/session/RtmfpSession.h"
@@ -74,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RtmfpBuffer* discriminator = nullptr;
     fuzzCheck(crypto->encodeDiscriminator(&crypto->ownDiscriminator(), &discriminator));
     RtmfpSocketAddress* from = loopback(1935);
-    fuzzCheck(opening->openTo(*discriminator, *from, slot));
+    fuzzCheck(opening->openTo(*discriminator, *from));
     discriminator->release();
     const Bytes tag = bufferBytes(*opening->tag());
     const Bytes rhello = cat({ counted(tag), counted(Bytes(64, 0)), bufferBytes(crypto->ownCertificate().bytes()) });
@@ -91,14 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     instance->onDatagram(datagram.data(), datagram.size(), *from, slot);
     instance->onDatagram(data, size, *from, slot);
 
-    RtmfpPacket& packet = instance->packet();
-    std::copy(plain.begin(), plain.end(), packet.plaintext());
-    if (packet.readHeader(plain.size())) {
-        uint8_t type;
-        uint32_t length;
-        while (const uint8_t* value = packet.nextChunk(&type, &length))
-            decodeAll(value, length);
-    }
+    forEachChunkValue(instance->packet(), plain, decodeAll);
 
     for (int round = 0; round < 4; ++round) {
         host.drain(instance);
@@ -108,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzzCheck(instance->startupSession()->isIdle());
     for (const InstanceHost::Sent& s : host.sent)
         fuzzCheck(s.bytes.size() >= 4 + 16 && s.bytes.size() <= 4 + RtmfpPacket::kCiphertextBytes);
-    instance->close(1);
+    // An abort: a session the input opened does not linger.
+    instance->close(RtmfpSession::kCloseAbort);
     host.drain(instance);
     host.flush(instance, slot);
     host.drain(instance);

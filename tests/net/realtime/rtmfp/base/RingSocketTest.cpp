@@ -229,6 +229,17 @@ TEST_F(RtmfpTimers, PeriodsWrapOrderAndReschedules)
     EXPECT_FALSE(self->fire(6000));
     periodic->cancel();
     EXPECT_EQ(list.count(), 0);
+    // A cancelled timer may outlive its list and be cancelled again.
+    {
+        auto* shortLived = new ManualTimers;
+        auto* orphan = new RtmfpTimer(nullptr, nullptr, false);
+        ASSERT_TRUE(shortLived->scheduleTimer(orphan, 10));
+        orphan->cancel();
+        EXPECT_EQ(orphan->schedule(), nullptr);
+        shortLived->release();
+        orphan->cancel();
+        orphan->release();
+    }
 
     // Across the wrap of the clock.
     list.time = 0x7ffffff0;

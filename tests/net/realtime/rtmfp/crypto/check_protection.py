@@ -8,13 +8,12 @@ other's packets, and replayed or altered packets are refused. The library's
 side is seeded, so a second run with the same seed answers alike; the
 model's packets, made from the first answer, go to the second run."""
 
-import hashlib
-import hmac
 import random
 import sys
 
 import crypto_driver
 from crypto_driver import PRIMES, checksum, hb, read_vlu, vlu
+from rtmfp_keying import hm, number_bytes, option, options
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
 DRIVER = sys.argv[1]
@@ -34,33 +33,6 @@ def unhex(t):
 
 def random_bytes(n):
     return bytes(rng.getrandbits(8) for _ in range(n))
-
-
-def option(kind, value=b""):
-    body = vlu(kind) + value
-    return vlu(len(body)) + body
-
-
-def options(b):
-    """(type, value) pairs, markers as (None, b"")."""
-    at, out = 0, []
-    while at < len(b):
-        length, at = read_vlu(b, at, len(b))
-        if length == 0:
-            out.append((None, b""))
-            continue
-        kind, body = read_vlu(b, at, at + length)
-        out.append((kind, b[body:at + length]))
-        at += length
-    return out
-
-
-def number_bytes(n):
-    return n.to_bytes((n.bit_length() + 7) // 8, "big")
-
-
-def hm(key, data):
-    return hmac.new(key, data, hashlib.sha256).digest()
 
 
 class Side:
@@ -175,11 +147,11 @@ def check_session(kind, seed, with_hmac=True):
         failures.append(f"{kind_text}: the library did not answer: {first}")
         return
     their_cert, answer = unhex(first[0]), unhex(first[1])
-    reply = dict((t, v) for t, v in options(answer) if t is not None)
+    reply = options(answer)
     # It sends sequence numbers and asks for them; it sends HMACs when asked and asks for them.
     if reply.get(0x1A) != (bytes([0x05, 10]) if with_hmac else bytes([0x01, 0])) or reply.get(0x1E) != bytes([0x05]):
         failures.append(f"{kind_text}: the answer does not say it sends and asks: {answer[:8].hex()}")
-    cert_options = dict((t, v) for t, v in options(their_cert) if t is not None)
+    cert_options = options(their_cert)
     if 0x1D in cert_options:
         g, at = read_vlu(cert_options[0x1D], 0, len(cert_options[0x1D]))
         far_key = cert_options[0x1D][at:]

@@ -253,9 +253,10 @@ TEST_F(RtmfpResponder, IIKeyingJobsMakeASessionOnlyForAValidEcho)
     EXPECT_EQ(peer.host.count(kJobResponderKeying), 0);
 
     // Unknown chunks are passed over; the IIKeying posts 3, then 4, and the
-    // responder session answers with RIKeying to the initiator's id.
+    // responder session builds (5) and sends (6) its RIKeying to the
+    // initiator's id.
     peer.deliver(seal(peer.crypto, startupPlain({ chunk(0x7f, { 1 }), chunk(kChunkIIKeying, value) }), 0), *from);
-    EXPECT_EQ(peer.host.posted, (std::vector<int> { 3, 4, 0 }));
+    EXPECT_EQ(peer.host.posted, (std::vector<int> { 3, 4, 5, 0, 6, 0 }));
     EXPECT_EQ(peer.instance->pendingCount(), 0);
     RtmfpSession* session = peer.instance->sessionForAddress(*from);
     ASSERT_TRUE(session);
@@ -355,6 +356,10 @@ TEST_F(RtmfpResponder, UnmatchedHandshakeTrafficGoesToTheDelegate)
 TEST_F(RtmfpInstanceTest, IdleSweepProbesTheOldestSessionEveryFiveSeconds)
 {
     Peer peer(10);
+    // The sessions are held and neither time out nor send keepalives over
+    // the two hours here: only the sweep's probes go out.
+    peer.instance->setSessionTimeout(10 * RtmfpInstance::kIdleSweepDelay);
+    peer.instance->setKeepalivePeriod(4 * RtmfpInstance::kIdleSweepDelay);
     std::vector<RtmfpCryptoAdapter*> initiators;
     std::vector<RtmfpSession*> sessions;
     for (uint16_t i = 0; i < 3; ++i) {
@@ -366,6 +371,7 @@ TEST_F(RtmfpInstanceTest, IdleSweepProbesTheOldestSessionEveryFiveSeconds)
                      *from);
         sessions.push_back(peer.instance->sessionForAddress(*from));
         ASSERT_TRUE(sessions.back());
+        sessions.back()->hold();
         peer.advance(1000);
     }
     // Newest activity last: make the first session the newest.
@@ -486,7 +492,7 @@ TEST_F(RtmfpLoopback, TwoInstancesOpenASessionOverUdp)
     RtmfpBuffer discriminator;
     const Bytes d = b.discriminator();
     discriminator.append(d.data(), d.size());
-    ASSERT_TRUE(opening->openTo(discriminator, b.host.local, a.slot));
+    ASSERT_TRUE(opening->openTo(discriminator, b.host.local));
     ASSERT_TRUE(pump(a, b, [&] { return opening->state() == RtmfpSession::kOpen; }));
     RtmfpSession* responder = b.instance->sessionForAddress(a.host.local);
     ASSERT_TRUE(responder);
@@ -529,7 +535,7 @@ TEST_F(RtmfpLoopback, AStaleCookieIsChangedAndTheOpeningGoesOn)
     RtmfpBuffer discriminator;
     const Bytes d = b.discriminator();
     discriminator.append(d.data(), d.size());
-    ASSERT_TRUE(opening->openTo(discriminator, b.host.local, a.slot));
+    ASSERT_TRUE(opening->openTo(discriminator, b.host.local));
     // IHello out, RHello back; then B's clock moves two buckets on before
     // the IIKeying arrives with the old cookie.
     a.settle();
@@ -537,7 +543,7 @@ TEST_F(RtmfpLoopback, AStaleCookieIsChangedAndTheOpeningGoesOn)
     b.settle();
     ASSERT_TRUE(a.host.receive(a.instance, a.slot));
     a.settle();
-    EXPECT_EQ(a.host.posted, (std::vector<int> { 1, 2 }));
+    EXPECT_EQ(a.host.posted, (std::vector<int> { 1, 2, 0 }));
     const Bytes old = bufferBytes(opening->cookie());
     b.advance(150000);
     ASSERT_TRUE(pump(a, b, [&] { return opening->state() == RtmfpSession::kOpen; }));
@@ -554,7 +560,7 @@ TEST_F(RtmfpResponder, ARedirectSendsTheIHelloToEachDestination)
     Address server = at(46000);
     RtmfpBuffer discriminator;
     discriminator.append("\x21\x0f", 2);
-    ASSERT_TRUE(opening->openTo(discriminator, *server, peer.slot));
+    ASSERT_TRUE(opening->openTo(discriminator, *server));
     peer.settle();
     ASSERT_EQ(peer.host.sent.size(), 1u);
     uint8_t first[7], second[7];
@@ -582,8 +588,8 @@ TEST_F(RtmfpLoopback, ASimultaneousOpenEndsWithOneSession)
     toA.append(da.data(), da.size());
     fromA->retain();
     fromB->retain();
-    ASSERT_TRUE(fromA->openTo(toB, b.host.local, a.slot));
-    ASSERT_TRUE(fromB->openTo(toA, a.host.local, b.slot));
+    ASSERT_TRUE(fromA->openTo(toB, b.host.local));
+    ASSERT_TRUE(fromB->openTo(toA, a.host.local));
     const bool aGreater = a.crypto->compareOwnCertificate(&b.crypto->ownCertificate()) > 0;
     Peer& greater = aGreater ? a : b;
     Peer& lesser = aGreater ? b : a;
@@ -592,7 +598,7 @@ TEST_F(RtmfpLoopback, ASimultaneousOpenEndsWithOneSession)
     ASSERT_TRUE(pump(a, b, [&] { return lesserOpening->state() == RtmfpSession::kOpen; }));
     // The greater side accepted the other's IIKeying and closed its own
     // opening; each side has one session, paired with the other.
-    EXPECT_EQ(greaterOpening->state(), RtmfpSession::kClosed);
+    EXPECT_EQ(greaterOpening->state(), RtmfpSession::kFailed);
     EXPECT_EQ(greater.instance->sessionCount(), 1);
     EXPECT_EQ(lesser.instance->sessionCount(), 1);
     RtmfpSession* accepted = greater.instance->sessionForAddress(lesser.host.local);

@@ -8,6 +8,7 @@
 
 #include "net/realtime/rtmfp/base/RtmfpEncoding.h"
 #include "net/realtime/rtmfp/crypto/RtmfpCryptoAdapter.h"
+#include "net/realtime/rtmfp/session/RtmfpSession.h"
 
 #include <initializer_list>
 
@@ -70,4 +71,11 @@ inline Bytes iikeyingValue(RtmfpCryptoAdapter* initiator, const RtmfpCertificate
     initiator->releaseSessionCrypto(keys);
     component->release();
     return value;
+}
+
+// Opens the session towards the discriminator's endpoint at the address.
+inline bool openWith(RtmfpSession* session, const Bytes& discriminator, const RtmfpSocketAddress& to)
+{
+    RtmfpBuffer d(discriminator.data(), uint32_t(discriminator.size()));
+    return session->openTo(d, to);
 }

@@ -9,69 +9,23 @@ Change (old and new cookie) and no job; another instance's cookie gets
 nothing."""
 
 import os
-import select
-import socket
 import sys
 
 import children
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "peers"))
 from rtmfp_packets import chunks, counted, read_vlu, startup, unseal, vlu  # noqa: E402
+from instance_driver import Driver, check, finish  # noqa: E402
 
 DRIVER = sys.argv[1]
-failures = []
 
 
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
-
-
-class Driver:
-    """The driver's lines, each awaited at most READ_BOUND seconds."""
-
-    READ_BOUND = 30 * children.SCALE
-
-    def __init__(self):
-        self.p = children.popen([DRIVER], stdin=children.subprocess.PIPE, stdout=children.subprocess.PIPE)
-        self.pending = b""
-        self.header = dict(self.read().split(" ", 1) for _ in range(3))
-
-    def read(self):
-        while b"\n" not in self.pending:
-            ready, _, _ = select.select([self.p.stdout], [], [], self.READ_BOUND)
-            chunk = os.read(self.p.stdout.fileno(), 4096) if ready else b""
-            if not chunk:
-                children.stop(self.p)
-                sys.exit("the driver ended or gave no answer within %g s" % self.READ_BOUND)
-            self.pending += chunk
-        line, self.pending = self.pending.split(b"\n", 1)
-        return line.decode().strip()
-
-    def ask(self, line):
-        self.p.stdin.write((line + "\n").encode())
-        self.p.stdin.flush()
-        return dict(word.split("=", 1) for word in self.read().split()[1:])
-
-
-driver = Driver()
+driver = Driver(DRIVER)
 try:
-    port = int(driver.header["port"])
-    certificate = bytes.fromhex(driver.header["certificate"])
-    discriminator = bytes.fromhex(driver.header["discriminator"])
-    udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    udp.bind(("127.0.0.1", 0))
-    udp.settimeout(5 * children.SCALE)
-    target = ("127.0.0.1", port)
+    certificate, discriminator = driver.certificate, driver.discriminator
 
     def exchange(datagram):
-        udp.sendto(datagram, target)
-        answer = driver.ask("recv")
-        replies = []
-        for _ in range(int(answer.get("sent", "0"))):
-            replies.append(udp.recvfrom(9000)[0])
-        events = [int(e) for e in answer.get("events", "").split(",") if e]
+        answer, events, replies = driver.exchange(datagram)
         check(answer.get("pending") == "0", "no job is left pending")
         exchange.sessions = int(answer.get("sessions", "-1"))
         return events, replies
@@ -129,6 +83,4 @@ try:
 finally:
     children.stop(driver.p)
 
-if failures:
-    sys.exit(f"{len(failures)} checks failed")
-print("initiator: all checks passed")
+finish("initiator")

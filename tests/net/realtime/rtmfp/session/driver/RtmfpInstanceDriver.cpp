@@ -9,12 +9,20 @@
 //               "timeout")
 //   advance MS  moves the clock as a host loop would, sleeping at most
 //               sleepTime each step: "done tick=SECONDS sent=N"
+//   open PORT   opens a session to 127.0.0.1:PORT (no discriminator) and
+//               sends its IHello: "done sent=N"
+//   session ID  the open session ID: "done id=N far=N near=HEX
+//               farnonce=HEX pings=N" (or "none")
 //   quit
+//
+// Each "recv" answer also gives "open=N", the sessions open.
 
 #include "gc/heap/GCHeap.h"
 #include "tests/net/realtime/rtmfp/crypto/HexText.h"
 #include "tests/net/realtime/rtmfp/crypto/SeededSource.h"
 #include "tests/net/realtime/rtmfp/session/InstanceHost.h"
+
+#include "net/realtime/rtmfp/session/RtmfpSession.h"
 
 #include <cstdio>
 #include <iostream>
@@ -22,6 +30,22 @@
 #include <string>
 
 namespace {
+
+int openCount(RtmfpInstance* instance)
+{
+    int count = 0;
+    for (uint32_t id = 1; id < 256; ++id)
+        if (RtmfpSession* s = instance->sessionAt(id); s && s->state() == RtmfpSession::kOpen)
+            ++count;
+    return count;
+}
+
+std::string nonceText(RtmfpCryptoAdapter* crypto, const RtmfpSessionCrypto* keys, bool near)
+{
+    uint8_t bytes[32];
+    const size_t n = near ? crypto->copyNearNonce(keys, bytes, sizeof bytes) : crypto->copyFarNonce(keys, bytes, sizeof bytes);
+    return hexOf(bytes, n);
+}
 
 int run()
 {
@@ -57,13 +81,36 @@ int run()
             std::string events;
             for (size_t i = posted; i < host.posted.size(); ++i)
                 events += (events.empty() ? "" : ",") + std::to_string(host.posted[i]);
+            const int open = openCount(instance);
             std::cout << "done events=" << events << " sent=" << host.sent.size() - sent << " sessions=" << instance->sessionCount()
-                      << " pending=" << instance->pendingCount() << std::endl;
+                      << " pending=" << instance->pendingCount() << " open=" << open << std::endl;
         } else if (command == "advance") {
             int32_t ms = 0;
             words >> ms;
             host.advance(instance, slot, ms);
             std::cout << "done tick=" << instance->secondsTick() << " sent=" << host.sent.size() - sent << std::endl;
+        } else if (command == "open") {
+            uint16_t port = 0;
+            words >> port;
+            sockaddr_in a {};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(port);
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            RtmfpSocketAddress to(reinterpret_cast<sockaddr*>(&a));
+            RtmfpSession* session = instance->createSession();
+            RtmfpBuffer none;
+            const bool opened = session && session->openTo(none, to);
+            host.settle(instance, slot);
+            std::cout << (opened ? "done" : "failed") << " sent=" << host.sent.size() - sent << std::endl;
+        } else if (command == "session") {
+            uint32_t id = 0;
+            words >> id;
+            RtmfpSession* s = instance->sessionAt(id);
+            if (!s || s->state() != RtmfpSession::kOpen)
+                std::cout << "none" << std::endl;
+            else
+                std::cout << "done id=" << s->id() << " far=" << s->farSessionId() << " near=" << nonceText(crypto, s->keys(), true)
+                          << " farnonce=" << nonceText(crypto, s->keys(), false) << " pings=" << s->pingsReceived() << std::endl;
         } else if (command == "quit") {
             break;
         } else {

@@ -1,0 +1,141 @@
+"""A whole opening between one instance (the driver, on its UDP socket on
+127.0.0.1) and a peer written here from RFC 7016 and the profile's rules
+(startup packets, IHello, RHello, IIKeying, RIKeying, static group-2 key
+agreement and the session packet protection of rtmfp_keying): with the
+peer as initiator and the instance as responder, then the other way round.
+Each time both ends derive the same keys (the nonces cross), and a Ping
+sealed by the peer under the session keys comes back as a Ping Reply the
+peer opens."""
+
+import os
+import sys
+
+import children
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "peers"))
+from rtmfp_keying import (ALWAYS_SENDS, HMAC_OPTION, RANDOMNESS, SEQUENCE_OPTION, STATIC_KEY, Protection, StaticKeys,  # noqa: E402
+                          option, options, session_keys)
+from rtmfp_packets import chunks, counted, read_vlu, scramble, seal, startup, unseal, vlu  # noqa: E402
+from instance_driver import Driver, check, finish  # noqa: E402
+
+DRIVER = sys.argv[1]
+
+
+def counted_field(value, at):
+    n, at = read_vlu(value, at, len(value))
+    return value[at:at + n], at + n
+
+
+def receive_protection(keys, component):
+    """What the peer takes from the instance, by the instance's own 0x1a and
+    0x1e flags in its component: an HMAC when it always sends one, sequence
+    numbers likewise."""
+    found = options(component)
+    flags, at = found.get(HMAC_OPTION, b"\x00\x00")[0], 1
+    length, _ = read_vlu(found.get(HMAC_OPTION, b"\x00\x00"), at, len(found.get(HMAC_OPTION, b"\x00\x00")))
+    hmac = (length, keys[3]) if flags & ALWAYS_SENDS else (0, b"")
+    sequences = bool(found.get(SEQUENCE_OPTION, b"\x00")[0] & ALWAYS_SENDS)
+    return Protection(keys[0], keys[1], receive_hmac=hmac, receive_sequences=sequences)
+
+
+# The peer neither sends nor asks for HMACs or sequence numbers.
+NEGOTIATION = option(HMAC_OPTION, bytes([0, 0])) + option(SEQUENCE_OPTION, bytes([0]))
+
+
+def ping_round(driver, exchange, protection, far_id, mode, text):
+    """A Ping from the peer under the keys; the Ping Reply it opens."""
+    plain = bytes([0x08 | mode, 0, 0x10]) + bytes([0x01]) + len(text).to_bytes(2, "big") + text
+    packet = protection.encrypt(plain)
+    events, replies = exchange(scramble(far_id, packet) + packet)
+    check(len(replies) == 1, f"a Ping gets one reply ({len(replies)})")
+    if not replies:
+        return
+    body = protection.decrypt(replies[0][4:])
+    check(body is not None, "the reply opens under the session keys")
+    if body is None:
+        return
+    flags, found = chunks(body)
+    check(flags & 3 == (3 - mode), f"the reply carries the instance's mode mark ({flags:#x})")
+    check(found[:1] == [(0x41, text)], f"a Ping Reply with the Ping's body ({found[:1]})")
+
+
+driver = Driver(DRIVER)
+try:
+    certificate, discriminator, udp = driver.certificate, driver.discriminator, driver.udp
+
+    def exchange(datagram):
+        answer, events, replies = driver.exchange(datagram)
+        exchange.open = int(answer.get("open", "0"))
+        return events, replies
+
+    # 1. The peer opens; the instance responds.
+    peer = StaticKeys()
+    tag = os.urandom(16)
+    events, replies = exchange(startup(0x30, counted(discriminator) + tag))
+    check(len(replies) == 1, "an RHello for the IHello")
+    _, body = unseal(replies[0])
+    value = chunks(body)[1][0][1]
+    echoed, at = counted_field(value, 0)
+    cookie, at = counted_field(value, at)
+    check(echoed == tag and value[at:] == certificate, "the RHello echoes the tag and carries the certificate")
+    offer = option(STATIC_KEY, vlu(2)) + option(RANDOMNESS, os.urandom(64)) + NEGOTIATION
+    initiator_id = 0x2345
+    keying = initiator_id.to_bytes(4, "big") + counted(cookie) + counted(peer.certificate) + counted(offer) + b"\x58"
+    events, replies = exchange(startup(0x38, keying))
+    check(events == [3, 4, 5, 0, 6, 0], f"the IIKeying runs jobs 3 to 6 ({events})")
+    check(len(replies) == 1 and exchange.open == 1, "one RIKeying, and the instance's session is open")
+    session_id, body = unseal(replies[0])
+    check(session_id == initiator_id, "the RIKeying goes to the peer's session id")
+    flags, found = chunks(body)
+    check(flags & 3 == 3 and [k for k, _ in found] == [0x78], "a startup packet with RIKeying")
+    value = found[0][1]
+    responder_id = int.from_bytes(value[:4], "big")
+    answer, at = counted_field(value, 4)
+    check(value[at:] == b"\x58", "the profile's signature ends it")
+    keys = session_keys(peer.secret(certificate), offer, answer, True)
+    state = driver.ask("session %d" % responder_id)
+    check(state.get("id") == str(responder_id) and state.get("far") == str(initiator_id), "the ids are each other's")
+    check(state.get("near") == keys[5].hex() and state.get("farnonce") == keys[4].hex(), "the nonces cross")
+    ping_round(driver, exchange, receive_protection(keys, answer), responder_id, 1, b"from the initiator")
+
+    # 2. The instance opens to the peer.
+    peer = StaticKeys()
+    opened = driver.ask("open %d" % udp.getsockname()[1])
+    check(opened.get("sent") == "1", "the instance sends an IHello")
+    hello, source = udp.recvfrom(9000)
+    session_id, body = unseal(hello)
+    flags, found = chunks(body)
+    check(session_id == 0 and [k for k, _ in found] == [0x30], "a startup IHello")
+    wanted, at = counted_field(found[0][1], 0)
+    tag = found[0][1][at:]
+    check(wanted == b"" and len(tag) == 16, "no discriminator and a 16-byte tag")
+    cookie = os.urandom(64)
+    events, replies = exchange(startup(0x70, counted(tag) + counted(cookie) + peer.certificate))
+    check(events == [1, 2, 0], f"the RHello runs jobs 1 and 2 ({events})")
+    check(len(replies) == 1, "one IIKeying")
+    session_id, body = unseal(replies[0])
+    flags, found = chunks(body)
+    check(session_id == 0 and [k for k, _ in found] == [0x38], "a startup IIKeying")
+    value = found[0][1]
+    initiator_id = int.from_bytes(value[:4], "big")
+    echo, at = counted_field(value, 4)
+    their_certificate, at = counted_field(value, at)
+    offer, at = counted_field(value, at)
+    check(echo == cookie and their_certificate == certificate and value[at:] == b"\x58", "the cookie echoed, the certificate, the signature")
+    answer = NEGOTIATION + option(RANDOMNESS, os.urandom(64))
+    responder_id = 0x3456
+    rikeying = responder_id.to_bytes(4, "big") + counted(answer) + b"\x58"
+    plain = bytes([0x0B, 0, 0, 0x78]) + len(rikeying).to_bytes(2, "big") + rikeying
+    events, replies = exchange(seal(plain, initiator_id))
+    check(events == [7, 8, 0] and exchange.open == 2, f"the RIKeying runs jobs 7 and 8 and the session opens ({events})")
+    keys = session_keys(peer.secret(certificate), offer, answer, False)
+    state = driver.ask("session %d" % initiator_id)
+    check(state.get("far") == str(responder_id), "the instance's session takes the peer's id")
+    check(state.get("near") == keys[5].hex() and state.get("farnonce") == keys[4].hex(), "the nonces cross")
+    ping_round(driver, exchange, receive_protection(keys, offer), initiator_id, 2, b"from the responder")
+    driver.p.stdin.write(b"quit\n")
+    driver.p.stdin.flush()
+finally:
+    children.stop(driver.p)
+
+finish("handshake")
