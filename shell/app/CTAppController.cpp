@@ -46,6 +46,7 @@
 #include "shell/app/PlatformAppServices.h"
 #include "shell/app/RootContent.h"
 #include "shell/app/RuntimeHost.h"
+#include "shell/app/SecondaryWindows.h"
 #include "shell/app/StandaloneStage.h"
 #include "shell/controller/CTStageViewController.h"
 #include "shell/controller/CTStandaloneViewController.h"
@@ -413,15 +414,27 @@ void CTAppController::createInitialWindow()
     if (m_player->rootPlayer() != m_player)
         return;
     WindowCloseHooks hooks;
-    hooks.later = [this](std::function<void()> close) {
-        if (m_loop)
-            (void)m_loop->addTimer(0, [this, close] {
-                m_session->enter([&] { m_session->runAsMovieCode([&](PlayerOxmCore&, PlayerToplevel&) { close(); }); });
-            });
-    };
+    hooks.later = [this](std::function<void()> close) { runLater(std::move(close)); };
     hooks.inExitSequence = [this] { return m_inSystemExit; };
     hooks.closed = [this](coreplayer::NativeWindowObject& window) { windowClosed(window); };
     m_windows = std::make_shared<InitialWindowFactory>(std::move(hooks));
+    SecondaryWindowHooks secondary;
+    secondary.later = [this](std::function<void()> work) { runLater(std::move(work)); };
+    secondary.closed = [this](coreplayer::NativeWindowObject& window) { exitAfterLastWindow(window); };
+    if (!m_options.headless)
+        secondary.show = [this](const std::string& title, int32_t width, int32_t height) {
+            std::string error;
+            std::unique_ptr<ShellWindow> shown = ShellWindow::open(title.empty() ? "qrishell" : title, width, height, width, height, error);
+            if (!shown)
+                std::fprintf(m_err, "%s: %s\n", m_options.tool.c_str(), error.c_str());
+            else if (m_window && m_windowEvents)
+                m_windowEvents->mainWindow = m_window->id();
+            return shown;
+        };
+    m_secondaryWindows = std::make_unique<SecondaryWindows>(*m_session, std::move(secondary));
+    m_windows->setSecondaryMaker([this](coreplayer::NativeWindowObject& window, const coreplayer::WindowOptions& options) {
+        return m_secondaryWindows->create(window, options);
+    });
     m_session->enter([&] {
         m_session->runAsMovieCode([&](PlayerOxmCore& core, PlayerToplevel& top) {
             core.setPlatformWindowFactory(m_windows);
@@ -438,6 +451,14 @@ void CTAppController::createInitialWindow()
         static_cast<unsigned long long>(m_playerStartMs));
 }
 
+void CTAppController::runLater(std::function<void()> work)
+{
+    if (m_loop)
+        (void)m_loop->addTimer(0, [this, work = std::move(work)] {
+            m_session->enter([&] { m_session->runAsMovieCode([&](PlayerOxmCore&, PlayerToplevel&) { work(); }); });
+        });
+}
+
 // The initial window has closed, inside the player's entry: unless a quit
 // closed it, with the application's auto-exit on, a cancelable "exiting"; unless a listener
 // prevents it the application exits with status 0, else the exit sequence
@@ -446,8 +467,14 @@ void CTAppController::windowClosed(coreplayer::NativeWindowObject& window)
 {
     if (m_windows)
         m_windows->forget();
-    // A quit closes the window on its way out and dispatches its own "exiting".
-    if (m_terminated)
+    m_initialWindowClosed = true;
+    exitAfterLastWindow(window);
+}
+
+void CTAppController::exitAfterLastWindow(coreplayer::NativeWindowObject& window)
+{
+    // A quit closes the windows on its way out and dispatches its own "exiting".
+    if (m_terminated || !m_initialWindowClosed || (m_secondaryWindows && m_secondaryWindows->openCount() > 0))
         return;
     coreplayer::NativeApplicationObject* app = application(*window.playerCore(), *window.playerToplevel());
     if (!app || !app->get_autoExit())
@@ -608,6 +635,8 @@ void CTAppController::applicationWillTerminate()
         app.set_autoExit(false);
         if (m_windows && m_windows->last())
             m_windows->last()->requestClose();
+        if (m_secondaryWindows)
+            m_secondaryWindows->closeAll();
         (void)app.dispatchExiting();
     });
 }
@@ -921,9 +950,14 @@ void CTAppController::writeSnapshot()
     render::LockablePixelStore* shown = m_frame.composed();
     if (!shown && m_session->screen())
         shown = m_session->screen()->getScreenSurface();
+    std::string failed;
     if (!shown || !render::encodeStorePng(*shown, false, png) ||
-        !file.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()))) {
-        std::fprintf(m_err, "%s: cannot write %s\n", m_options.tool.c_str(), path.c_str());
+        !file.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size())))
+        failed = path;
+    else if (m_secondaryWindows)
+        (void)m_secondaryWindows->writeSnapshots(m_options.pngDir, m_current, failed);
+    if (!failed.empty()) {
+        std::fprintf(m_err, "%s: cannot write %s\n", m_options.tool.c_str(), failed.c_str());
         m_status = 1;
         m_pngFailed = true;
     }
@@ -1158,6 +1192,8 @@ void CTAppController::displayTick(FrameRun& run)
         run.shutDown = run.ended = true;
         return;
     }
+    if (m_secondaryWindows && m_secondaryWindows->openCount() > 0)
+        m_session->enter([&] { m_secondaryWindows->render(); });
     if (!run.counted)
         return;
     if (run.next == 0) {
@@ -1201,6 +1237,11 @@ void CTAppController::deliverWindowEvents()
         return;
     WindowEvents events = std::move(*m_windowEvents);
     *m_windowEvents = WindowEvents {};
+    // With secondary windows shown, the window events say which window they are for.
+    if (m_window && m_secondaryWindows && m_secondaryWindows->openCount() > 0)
+        m_windowEvents->mainWindow = m_window->id();
+    for (uint32_t id : events.closed)
+        m_session->enter([&] { m_session->runAsMovieCode([&](PlayerOxmCore&, PlayerToplevel&) { m_secondaryWindows->closedByUser(id); }); });
     for (coreplayer::AppEvent event : events.lifecycle)
         lifecycle(event);
     for (const WindowPointer& pointer : events.pointers)
@@ -1262,6 +1303,7 @@ void CTAppController::teardown()
     if (m_player) {
         m_player->removeEventListener(&m_events);
         coreplayer::PlayerEntryGuard::enter(*m_player, [&] {
+            m_secondaryWindows.reset();
             m_textEdit.reset();
             m_textHost.reset();
             m_stage.reset();
@@ -1270,6 +1312,7 @@ void CTAppController::teardown()
             m_session.reset();
         });
     } else {
+        (void)m_secondaryWindows.release();
         (void)m_textEdit.release();
         (void)m_textHost.release();
         (void)m_stage.release();
