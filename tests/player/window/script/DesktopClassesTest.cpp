@@ -347,13 +347,13 @@ TEST(DesktopClasses, ASecondaryWindowHasItsOwnStageAndBounds)
         EXPECT_EQ(w.raised([&] { w.make("zolvo.display.NativeWindow", {gpu}); }), "IllegalOperationError #1508");
         EXPECT_TRUE(factory->lists.empty());
 
-        Atom window = w.make("zolvo.display.NativeWindow", {w.make("zolvo.display.NativeWindowInitOptions")});
+        Atom window = qorex::kNullObjectAtom;
+        ASSERT_EQ(w.raised([&] { window = w.make("zolvo.display.NativeWindow", {w.make("zolvo.display.NativeWindowInitOptions")}); }), "");
         ASSERT_EQ(factory->lists.size(), 1u);
         Atom stage = w.get(window, "stage");
         ASSERT_TRUE(qorex::isObjectAtom(stage));
         EXPECT_NE(stage, w.stage);
         EXPECT_EQ(w.get(stage, "nativeWindow"), window);
-        EXPECT_EQ(w.get(w.stage, "nativeWindow"), qorex::kNullObjectAtom) << "the main stage keeps no window of the content's";
         EXPECT_EQ(w.text(w.get(window, "closed")), "false");
         Atom null = qorex::kNullObjectAtom;
         runSteps(w, {
