@@ -901,6 +901,8 @@ void CTAppController::openStage()
     m_textHost = std::make_unique<textinput::OverlayTextHost>(
         textinput::ViewRect {0, 0, double(width) / m_screenScale, double(height) / m_screenScale}, m_screenScale);
     coreplayer::setNativeTextHost(m_player->oxmCore(), m_textHost.get());
+    // Before system version 8 the keyboard hides while the device turns.
+    m_textHost->setKeyboardHidesOnTurn(m_device.systemMajorVersion() < 8);
     // Edited text is scrolled into view by the stage view's controller: the
     // stage is shown where its animation has got to.
     m_stageMotion = std::make_unique<AnimatedView>(double(height) / m_screenScale);
@@ -908,8 +910,13 @@ void CTAppController::openStage()
     m_stageViewController = std::make_unique<CTStageViewController>(*m_loop, *m_stageMotion);
     // Both follow the view's bounds when the stage turns.
     m_standaloneStage->onLaidOut([this](double w, double h) {
-        m_textHost->setBounds(textinput::ViewRect {0, 0, w, h});
         m_stageMotion->setBoundsHeight(h);
+        // A keyboard that is up hides and comes up again in the turned bounds.
+        m_session->enter([&] {
+            m_textHost->turn(textinput::ViewRect {0, 0, w, h});
+            if (m_textEdit)
+                m_textEdit->keyboardTurned();
+        });
     });
     m_textHost->setScroller([this](const textinput::ViewRect& target, const textinput::ViewRect& visible) {
         m_stageViewController->scrollRectIntoView(ViewRectF {target.x, target.y, target.width, target.height},
@@ -926,8 +933,10 @@ void CTAppController::openStage()
     if (fields)
         m_textEdit = std::make_unique<textinput::TextEditController>(m_stage->view(), m_session->displayList(), *fields, *m_textHost,
                                                                      m_descriptor.softKeyboardBehavior() != "none");
-    if (m_textEdit)
+    if (m_textEdit) {
         m_textEdit->setChangePrevented([this] { return m_inResignation; });
+        m_textEdit->setSystemMajorVersion(m_device.systemMajorVersion());
+    }
     // The player's soft-keyboard requests and notes about its fields reach
     // the controller through the view's client.
     m_viewClient = &viewClient;

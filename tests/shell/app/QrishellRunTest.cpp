@@ -1400,6 +1400,38 @@ TEST(QrishellRun, TheEditorsRoomFollowsTheTurnedStage)
     EXPECT_EQ(blackPixelsInColumn(png / "frame-0019.png", 1000, 640), 256);
 }
 
+// A keyboard that is up when the device turns shows again in the turned
+// stage (the stand-in's system keeps it up through the turn): one more
+// "softKeyboardActivate" between the stage's resize and its
+// orientationChange, for an overlay editor and for a classic field alike.
+TEST(QrishellOrientation, AKeyboardThatIsUpShowsAgainInTheTurnedStage)
+{
+    const struct {
+        const char* name;
+        const char* arguments;
+        const char* input;
+        std::vector<std::string> out;
+    } cases[] = {
+        {"overlay editor", "nativeinput orientation autoorients", "100 focus 50 360\n200 rotate 3\n",
+         {"softKeyboardActivate contentTriggered", "resize - - stage 1136 640 rotatedRight", "softKeyboardActivate contentTriggered",
+          "orientationChange default rotatedRight stage 1136 640 rotatedRight"}},
+        {"classic field", "textinput orientation autoorients", "100 focus 50 107\n200 rotate 3\n300 key return\n",
+         {"softKeyboardActivating contentTriggered", "softKeyboardActivate contentTriggered", "resize - - stage 1136 640 rotatedRight",
+          "softKeyboardActivate contentTriggered", "orientationChange default rotatedRight stage 1136 640 rotatedRight",
+          "softKeyboardDeactivate userTriggered"}},
+    };
+    for (const auto& c : cases) {
+        Scratch scratch;
+        const qx::test::CommandRun run = scratch.run("--frames 12 --input " + scratch.input(c.input) + " -- " + c.arguments);
+        ASSERT_EQ(run.status, 0) << c.name << "\n" << run.out;
+        std::vector<std::string> heard;
+        for (const std::string& line : linesStartingWith(run.out, ""))
+            if (line.rfind("softKeyboard", 0) == 0 || line.rfind("resize ", 0) == 0 || line.rfind("orientationChange ", 0) == 0)
+                heard.push_back(line);
+        EXPECT_EQ(heard, c.out) << c.name << "\n" << run.out;
+    }
+}
+
 // The launch image the bundle has for the stand-in phone (568 points at
 // scale 2) is snapshot "L", pixel for pixel (ImageMagick compares them).
 TEST(QrishellOrientation, TheLaunchImageIsSnapshotL)
