@@ -15,16 +15,7 @@ start_xvfb 800x1200x24
 "$qrishell" "$bundle" --headless --frames 2 --png "$work/headless" --snapshots 1 -- secondwindow >/dev/null 2>&1 || exit 1
 DISPLAY="$display" SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" --trace -- windowevents secondwindow >"$work/window.log" 2>&1 &
 run=$!
-shown=""
-window_shows second "$work/headless/window-1-frame-0001.png" && shown=1
-kill -TERM "$run"
-wait_child 30 "$run" "qrishell to quit on its quit request"
-run=""
-if [[ -z "$shown" ]]; then
-  echo "the second window never showed the headless frame (last difference: $differing pixels)" >&2
-  cat "$work/window.log" >&2
-  exit 1
-fi
+quit_once_shown second "$work/headless/window-1-frame-0001.png"
 [[ "$width" == "320" && "$height" == "200" ]] || { echo "the second window is ${width}x${height}" >&2; exit 1; }
 closes="$(grep -c '^window close cancelable false closed true$' "$work/window.log")"
 [[ "$closes" == "2" ]] || { echo "$closes windows closed:" >&2; cat "$work/window.log" >&2; exit 1; }

@@ -383,6 +383,17 @@ TEST(RadazEdadNatives, AnEditThroughTheOverlayEditor)
     });
 }
 
+// The overlay host for the world's RadazEdads and the stage matrix a
+// player gives its list (twips to sub-pixels, a stage pixel a device
+// pixel); answers the anti-alias factor.
+float unscaledStageWithHost(DisplayWorld& w, textinput::OverlayTextHost& host)
+{
+    setNativeTextHost(&w.core, &host);
+    const float aa = float(DisplayList::antialiasFactorOf(&w.list));
+    render::MATRIX::setScaleFloat(aa / 20, aa / 20, w.list.stageMatrix());
+    return aa;
+}
+
 // A change of the stage's layout (the display list's notice to the
 // stage's children after a resize or a new stage matrix) places the editor
 // again over the same viewport through the new matrix; off the stage the
@@ -391,9 +402,7 @@ TEST(RadazEdadNatives, AStageLayoutChangePlacesTheEditorAgain)
 {
     runStage([](DisplayWorld& w, StageWorld& s) {
         textinput::OverlayTextHost host({0, 0, 400, 300}, 2);
-        setNativeTextHost(&w.core, &host);
-        const float aa = float(DisplayList::antialiasFactorOf(&w.list));
-        render::MATRIX::setScaleFloat(aa / 20, aa / 20, w.list.stageMatrix());
+        const float aa = unscaledStageWithHost(w, host);
         Atom edad = w.make("zolvo.text.RadazEdad");
         int completes = 0;
         w.call(edad, "addEventListener", {w.str("complete"), w.listener([&](EventObject*) { ++completes; })});
@@ -427,9 +436,7 @@ TEST(RadazEdadNatives, TheKeyboardComesUpAgainInTheTurnedView)
 {
     runStage([](DisplayWorld& w, StageWorld& s) {
         textinput::OverlayTextHost host({0, 0, 400, 300}, 2);
-        setNativeTextHost(&w.core, &host);
-        const float aa = float(DisplayList::antialiasFactorOf(&w.list));
-        render::MATRIX::setScaleFloat(aa / 20, aa / 20, w.list.stageMatrix());
+        (void)unscaledStageWithHost(w, host);
         Atom edad = w.make("zolvo.text.RadazEdad");
         std::string heard;
         Atom recorder = w.listener([&](EventObject* e) {
