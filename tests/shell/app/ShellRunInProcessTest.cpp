@@ -112,6 +112,17 @@ ShellOptions helloRun(const Sandbox& sandbox, int frames)
     return options;
 }
 
+// helloRun in a window (SDL's dummy driver), watched by 'observer', with
+// the launch word 'word'.
+ShellOptions windowedHelloRun(const Sandbox& sandbox, int frames, ShellRunObserver& observer, const char* word)
+{
+    ShellOptions options = helloRun(sandbox, frames);
+    options.headless = false;
+    options.observer = &observer;
+    options.arguments = {"qrishell", options.bundle, "--", word};
+    return options;
+}
+
 // The view's client keeps nothing per call: a tap every 100 ms for 20,000
 // frames (each tap a touch, a mouse down and up, their hit tests, pointer
 // capture and cursor requests, all asking the client) leaves the heap in
@@ -401,10 +412,7 @@ TEST(ShellRunInProcess, TheWindowIsFullScreenWhileTheStageIs)
         Sandbox sandbox;
         ASSERT_FALSE(sandbox.root().empty());
         FullScreenWatch watch;
-        ShellOptions options = helloRun(sandbox, 4);
-        options.headless = false;
-        options.observer = &watch;
-        options.arguments = {"qrishell", options.bundle, "--", "nativeinput"};
+        ShellOptions options = windowedHelloRun(sandbox, 4, watch, "nativeinput");
         if (fullScreen)
             options.arguments.push_back("fullscreen");
         EXPECT_EQ(runQuietly(options), 0);
@@ -458,10 +466,7 @@ TEST(ShellRunInProcess, ClosingASecondWindowsOwnWindowClosesOnlyIt)
     Sandbox sandbox;
     ASSERT_FALSE(sandbox.root().empty());
     CloseTheSecondWindow closer;
-    ShellOptions options = helloRun(sandbox, 14);
-    options.headless = false;
-    options.observer = &closer;
-    options.arguments = {"qrishell", options.bundle, "--", "secondwindow"};
+    const ShellOptions options = windowedHelloRun(sandbox, 14, closer, "secondwindow");
     EXPECT_EQ(runQuietly(options), 0);
     ASSERT_TRUE(closer.pushed) << "no window titled second";
     const std::string trace = traceLogOf(sandbox);
