@@ -331,6 +331,14 @@ void PlayerSession::closeView()
     m_view.reset();
 }
 
+void PlayerSession::joinDisplayList(DisplayList& list)
+{
+    list.setTimelineRegistry(&m_parts->registry);
+    m_parts->broadcasts->addList(list);
+}
+
+void PlayerSession::leaveDisplayList(DisplayList& list) { m_parts->broadcasts->removeList(list); }
+
 void PlayerSession::setPresenter(SoftwareDisplayContext::Presenter presenter)
 {
     if (m_screen)

@@ -136,6 +136,11 @@ public:
     View& openView(std::unique_ptr<ViewClient> client);
     void closeView();
     View* view() const { return m_view.get(); }
+    // A display list of the player besides the session's (a secondary
+    // window's) joins the enter-frame broadcast and shares the session's
+    // timelines until it leaves; it leaves before it goes.
+    void joinDisplayList(DisplayList& list);
+    void leaveDisplayList(DisplayList& list);
     // Before start: the screen start() makes is the display context the
     // stage View's client makes for the stage size (a platform shell's
     // window context), when there is a View and its client makes a

@@ -46,6 +46,7 @@
 #include "shell/app/PlatformAppServices.h"
 #include "shell/app/RootContent.h"
 #include "shell/app/RuntimeHost.h"
+#include "shell/app/SecondaryWindows.h"
 #include "shell/app/StandaloneStage.h"
 #include "shell/controller/CTStageViewController.h"
 #include "shell/controller/CTStandaloneViewController.h"
@@ -421,15 +422,27 @@ void CTAppController::createInitialWindow()
     if (m_player->rootPlayer() != m_player)
         return;
     WindowCloseHooks hooks;
-    hooks.later = [this](std::function<void()> close) {
-        if (m_loop)
-            (void)m_loop->addTimer(0, [this, close] {
-                m_session->enter([&] { m_session->runAsMovieCode([&](PlayerOxmCore&, PlayerToplevel&) { close(); }); });
-            });
-    };
+    hooks.later = [this](std::function<void()> close) { runLater(std::move(close)); };
     hooks.inExitSequence = [this] { return m_inSystemExit; };
     hooks.closed = [this](coreplayer::NativeWindowObject& window) { windowClosed(window); };
     m_windows = std::make_shared<InitialWindowFactory>(std::move(hooks));
+    SecondaryWindowHooks secondary;
+    secondary.later = [this](std::function<void()> work) { runLater(std::move(work)); };
+    secondary.closed = [this](coreplayer::NativeWindowObject& window) { exitAfterLastWindow(window); };
+    if (!m_options.headless)
+        secondary.show = [this](const std::string& title, int32_t width, int32_t height) {
+            std::string error;
+            std::unique_ptr<ShellWindow> shown = ShellWindow::open(title.empty() ? "qrishell" : title, width, height, width, height, error);
+            if (!shown)
+                std::fprintf(m_err, "%s: %s\n", m_options.tool.c_str(), error.c_str());
+            else if (m_window && m_windowEvents)
+                m_windowEvents->mainWindow = m_window->id();
+            return shown;
+        };
+    m_secondaryWindows = std::make_unique<SecondaryWindows>(*m_session, std::move(secondary));
+    m_windows->setSecondaryMaker([this](coreplayer::NativeWindowObject& window, const coreplayer::WindowOptions& options) {
+        return m_secondaryWindows->create(window, options);
+    });
     m_session->enter([&] {
         m_session->runAsMovieCode([&](PlayerOxmCore& core, PlayerToplevel& top) {
             core.setPlatformWindowFactory(m_windows);
@@ -446,6 +459,14 @@ void CTAppController::createInitialWindow()
         static_cast<unsigned long long>(m_playerStartMs));
 }
 
+void CTAppController::runLater(std::function<void()> work)
+{
+    if (m_loop)
+        (void)m_loop->addTimer(0, [this, work = std::move(work)] {
+            m_session->enter([&] { m_session->runAsMovieCode([&](PlayerOxmCore&, PlayerToplevel&) { work(); }); });
+        });
+}
+
 // The initial window has closed, inside the player's entry: unless a quit
 // closed it, with the application's auto-exit on, a cancelable "exiting"; unless a listener
 // prevents it the application exits with status 0, else the exit sequence
@@ -454,8 +475,14 @@ void CTAppController::windowClosed(coreplayer::NativeWindowObject& window)
 {
     if (m_windows)
         m_windows->forget();
-    // A quit closes the window on its way out and dispatches its own "exiting".
-    if (m_terminated)
+    m_initialWindowClosed = true;
+    exitAfterLastWindow(window);
+}
+
+void CTAppController::exitAfterLastWindow(coreplayer::NativeWindowObject& window)
+{
+    // A quit closes the windows on its way out and dispatches its own "exiting".
+    if (m_terminated || !m_initialWindowClosed || (m_secondaryWindows && m_secondaryWindows->openCount() > 0))
         return;
     coreplayer::NativeApplicationObject* app = application(*window.playerCore(), *window.playerToplevel());
     if (!app || !app->get_autoExit())
@@ -616,6 +643,8 @@ void CTAppController::applicationWillTerminate()
         app.set_autoExit(false);
         if (m_windows && m_windows->last())
             m_windows->last()->requestClose();
+        if (m_secondaryWindows)
+            m_secondaryWindows->closeAll();
         (void)app.dispatchExiting();
     });
 }
@@ -880,6 +909,8 @@ void CTAppController::openStage()
     m_textHost = std::make_unique<textinput::OverlayTextHost>(
         textinput::ViewRect {0, 0, double(width) / m_screenScale, double(height) / m_screenScale}, m_screenScale);
     coreplayer::setNativeTextHost(m_player->oxmCore(), m_textHost.get());
+    // Before system version 8 the keyboard hides while the device turns.
+    m_textHost->setKeyboardHidesOnTurn(m_device.systemMajorVersion() < 8);
     // Edited text is scrolled into view by the stage view's controller: the
     // stage is shown where its animation has got to.
     m_stageMotion = std::make_unique<AnimatedView>(double(height) / m_screenScale);
@@ -887,8 +918,13 @@ void CTAppController::openStage()
     m_stageViewController = std::make_unique<CTStageViewController>(*m_loop, *m_stageMotion);
     // Both follow the view's bounds when the stage turns.
     m_standaloneStage->onLaidOut([this](double w, double h) {
-        m_textHost->setBounds(textinput::ViewRect {0, 0, w, h});
         m_stageMotion->setBoundsHeight(h);
+        // A keyboard that is up hides and comes up again in the turned bounds.
+        m_session->enter([&] {
+            m_textHost->turn(textinput::ViewRect {0, 0, w, h});
+            if (m_textEdit)
+                m_textEdit->keyboardTurned();
+        });
     });
     m_textHost->setScroller([this](const textinput::ViewRect& target, const textinput::ViewRect& visible) {
         m_stageViewController->scrollRectIntoView(ViewRectF {target.x, target.y, target.width, target.height},
@@ -905,8 +941,10 @@ void CTAppController::openStage()
     if (fields)
         m_textEdit = std::make_unique<textinput::TextEditController>(m_stage->view(), m_session->displayList(), *fields, *m_textHost,
                                                                      m_descriptor.softKeyboardBehavior() != "none");
-    if (m_textEdit)
+    if (m_textEdit) {
         m_textEdit->setChangePrevented([this] { return m_inResignation; });
+        m_textEdit->setSystemMajorVersion(m_device.systemMajorVersion());
+    }
     // The player's soft-keyboard requests and notes about its fields reach
     // the controller through the view's client.
     m_viewClient = &viewClient;
@@ -929,9 +967,14 @@ void CTAppController::writeSnapshot()
     render::LockablePixelStore* shown = m_frame.composed();
     if (!shown && m_session->screen())
         shown = m_session->screen()->getScreenSurface();
+    std::string failed;
     if (!shown || !render::encodeStorePng(*shown, false, png) ||
-        !file.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()))) {
-        std::fprintf(m_err, "%s: cannot write %s\n", m_options.tool.c_str(), path.c_str());
+        !file.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size())))
+        failed = path;
+    else if (m_secondaryWindows)
+        (void)m_secondaryWindows->writeSnapshots(m_options.pngDir, m_current, failed);
+    if (!failed.empty()) {
+        std::fprintf(m_err, "%s: cannot write %s\n", m_options.tool.c_str(), failed.c_str());
         m_status = 1;
         m_pngFailed = true;
     }
@@ -1166,6 +1209,8 @@ void CTAppController::displayTick(FrameRun& run)
         run.shutDown = run.ended = true;
         return;
     }
+    if (m_secondaryWindows && m_secondaryWindows->openCount() > 0)
+        m_session->enter([&] { m_secondaryWindows->render(); });
     if (!run.counted)
         return;
     if (run.next == 0) {
@@ -1209,6 +1254,11 @@ void CTAppController::deliverWindowEvents()
         return;
     WindowEvents events = std::move(*m_windowEvents);
     *m_windowEvents = WindowEvents {};
+    // With secondary windows shown, the window events say which window they are for.
+    if (m_window && m_secondaryWindows && m_secondaryWindows->openCount() > 0)
+        m_windowEvents->mainWindow = m_window->id();
+    for (uint32_t id : events.closed)
+        m_session->enter([&] { m_session->runAsMovieCode([&](PlayerOxmCore&, PlayerToplevel&) { m_secondaryWindows->closedByUser(id); }); });
     for (coreplayer::AppEvent event : events.lifecycle)
         lifecycle(event);
     for (const WindowPointer& pointer : events.pointers)
@@ -1270,6 +1320,7 @@ void CTAppController::teardown()
     if (m_player) {
         m_player->removeEventListener(&m_events);
         coreplayer::PlayerEntryGuard::enter(*m_player, [&] {
+            m_secondaryWindows.reset();
             m_textEdit.reset();
             m_textHost.reset();
             m_stage.reset();
@@ -1278,6 +1329,7 @@ void CTAppController::teardown()
             m_session.reset();
         });
     } else {
+        (void)m_secondaryWindows.release();
         (void)m_textEdit.release();
         (void)m_textHost.release();
         (void)m_stage.release();

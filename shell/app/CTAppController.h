@@ -57,10 +57,16 @@
 // that what arrives from outside (a peer on the network) meets the frames
 // at the times a user's device would.
 //
+// A NativeWindow the content makes is a secondary window
+// (SecondaryWindows.h) with its own display list, View and screen, drawn
+// after each display tick; headless its screen is written beside each
+// snapshot as window-<n>-frame-NNNN.png, with a window it is shown in an
+// SDL2 window of its own, whose closing reaches it.
+//
 // The root content's initial window closes on request (NativeWindow.close(),
-// InitialWindow.h) on the run loop's next turn; with the application's
-// auto-exit on, "exiting" follows and, unless a listener prevents it, the
-// run ends with status 0. A quit closes the window at once, without an exit
+// InitialWindow.h) on the run loop's next turn; once it and every secondary
+// window have closed, with the application's auto-exit on, "exiting"
+// follows and, unless a listener prevents it, the run ends with status 0. A quit closes the window at once, without an exit
 // of its own, and dispatches "exiting" once. NativeApplication.exit(code)
 // ends the run with status 'code' once the running code returns. The player makes its platform objects
 // with the shell's factory (IOSComponentFactory.h: no drag and drop).
@@ -144,6 +150,7 @@ class FingerLines;
 class ShellStandaloneStage;
 class StandaloneViewClient;
 class InitialWindowFactory;
+class SecondaryWindows;
 class MouseFingers;
 class SdlTouchSource;
 class ShellWindow;
@@ -221,11 +228,17 @@ private:
     bool launch();
     bool enterRuntime();
     void createInitialWindow();
+    // 'work' on a later turn of the run loop, inside the player's entry as
+    // the root movie's code.
+    void runLater(std::function<void()> work);
     // The initial window follows the application's activity.
     void setWindowActive(bool active);
-    // The initial window closed (its close request ran): the application
-    // exits with status 0 unless auto-exit is off or "exiting" is prevented.
+    // The initial window closed (its close request ran): exitAfterLastWindow.
     void windowClosed(coreplayer::NativeWindowObject& window);
+    // After a window closed: once the initial window and every secondary
+    // one have, the application exits with status 0 unless auto-exit is
+    // off or "exiting" is prevented.
+    void exitAfterLastWindow(coreplayer::NativeWindowObject& closed);
     // The run after the launch: openWindow, wireFrames, runFrames;
     // closeWindow on the way out.
     void play();
@@ -345,6 +358,7 @@ private:
     bool m_playerWasPaused = false;
     bool m_terminated = false;
     bool m_inSystemExit = false;    // ending because the system asked: a window close runs at once
+    bool m_initialWindowClosed = false;
     bool m_systemLogOpen = false;
     std::unique_ptr<std::ofstream> m_traceLog;
     std::unique_ptr<coreplayer::MovieStage> m_stage;
@@ -380,6 +394,8 @@ private:
     float m_screenScale = 2;
     std::function<void(std::string_view)> m_previousSystemLog;
     std::shared_ptr<InitialWindowFactory> m_windows;
+    // The NativeWindows the content makes besides the initial one.
+    std::unique_ptr<SecondaryWindows> m_secondaryWindows;
 };
 
 } // namespace shell

@@ -5,6 +5,10 @@
 // content runs, and keeps the last one made so that the lifecycle can
 // reach it.
 //
+// A NativeWindow script makes while the initial window exists gets a
+// secondary window from the maker the shell gives the factory
+// (SecondaryWindows.h); without one it stays inert.
+//
 // A close request (NativeWindow.close()) closes the window once: on a later
 // turn of the shell's run loop, outside the code that asked, or at once
 // while the application is ending because the system asked it to. The
@@ -73,12 +77,22 @@ public:
         m_last = made.get();
         return made;
     }
+    using SecondaryMaker = std::function<std::unique_ptr<coreplayer::PlatformWindow>(coreplayer::NativeWindowObject&,
+                                                                                   const coreplayer::WindowOptions&)>;
+    void setSecondaryMaker(SecondaryMaker maker) { m_secondary = std::move(maker); }
+    bool makesSecondaryWindows() const override { return bool(m_secondary); }
+    std::unique_ptr<coreplayer::PlatformWindow> createSecondaryWindow(coreplayer::NativeWindowObject& window,
+                                                                      const coreplayer::WindowOptions& options) override
+    {
+        return m_secondary ? m_secondary(window, options) : nullptr;
+    }
     // Owned by its NativeWindow, which the VM core keeps while it lives.
     InitialPlatformWindow* last() const { return m_last; }
     void forget() { m_last = nullptr; }
 
 private:
     WindowCloseHooks m_hooks;
+    SecondaryMaker m_secondary;
     InitialPlatformWindow* m_last = nullptr;
 };
 

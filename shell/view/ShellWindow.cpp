@@ -161,6 +161,10 @@ void ShellWindow::setTextInput(bool on)
         SDL_StopTextInput();
 }
 
+void ShellWindow::setTitle(const std::string& utf8) { SDL_SetWindowTitle(m_window, utf8.c_str()); }
+
+uint32_t ShellWindow::id() const { return SDL_GetWindowID(m_window); }
+
 void ShellWindow::translate(const SDL_Event& event, WindowEvents& into)
 {
     auto pointer = [&](WindowPointer::Kind kind, int32_t x, int32_t y, uint32_t timestamp) -> WindowPointer& {
@@ -229,6 +233,18 @@ void ShellWindow::translate(const SDL_Event& event, WindowEvents& into)
     default:
         return;
     }
+    if (into.mainWindow != 0 && event.window.event == SDL_WINDOWEVENT_CLOSE) {
+        if (event.window.windowID == into.mainWindow)
+            into.lifecycle.push_back(coreplayer::AppEvent::Quit);
+        else
+            into.closed.push_back(event.window.windowID);
+        return;
+    }
+    // Focus moving between the application's windows is no change of the
+    // application's activity.
+    if (into.mainWindow != 0 && (event.window.windowID != into.mainWindow || event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                                 event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED))
+        return;
     switch (event.window.event) {
     case SDL_WINDOWEVENT_FOCUS_LOST:
         (void)pointer(WindowPointer::Kind::Cancel, 0, 0, event.window.timestamp);

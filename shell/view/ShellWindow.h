@@ -65,6 +65,12 @@ struct WindowEvents {
     std::vector<WindowMotionKey> motions;
     std::vector<WindowText> texts;
     std::vector<SDL_TouchFingerEvent> fingers;   // down, motion, up
+    // Set (to the main window's id) while other windows are open: their
+    // window events are not the application's, and only their closing is
+    // kept (the ids in 'closed'); the main window's closing is a quit, and
+    // focus moving between the windows changes nothing.
+    uint32_t mainWindow = 0;
+    std::vector<uint32_t> closed;
 };
 
 class ShellWindow {
@@ -118,6 +124,9 @@ public:
     // system refused the change (the state stays as it was).
     bool setFullScreen(bool on);
     bool isFullScreen() const;
+    void setTitle(const std::string& utf8);
+    // The window's id in SDL's window events.
+    uint32_t id() const;
 
 private:
     ShellWindow() = default;

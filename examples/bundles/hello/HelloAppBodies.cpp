@@ -116,6 +116,7 @@
 #include "scriptblocks/player/ids/NativeWindowInitOptionsIds.h"
 #include "scriptblocks/player/ids/RadazEdadIds.h"
 #include "scriptblocks/player/ids/RectangleIds.h"
+#include "scriptblocks/player/ids/ShapeIds.h"
 #include "scriptblocks/player/ids/SharedObjectIds.h"
 #include "scriptblocks/player/ids/TextFieldIds.h"
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -128,6 +129,7 @@
 #include "vm/exec/script/ScriptTry.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -233,6 +235,13 @@ constinit script::Literal kGetItem {"getItem"};
 constinit script::Literal kWriteUTFBytes {"writeUTFBytes"};
 constinit script::Literal kReadUTFBytes {"readUTFBytes"};
 constinit script::Literal kLength {"length"};
+constinit script::Literal kBounds {"bounds"};
+constinit script::Literal kActivate {"activate"};
+constinit script::Literal kGraphics {"graphics"};
+constinit script::Literal kBeginFill {"beginFill"};
+constinit script::Literal kDrawRect {"drawRect"};
+constinit script::Literal kRenderMode {"renderMode"};
+constinit script::Literal kTitle {"title"};
 
 Atom textAtom(script::Env env, const char* utf8)
 {
@@ -405,6 +414,95 @@ void reportWindows(script::Env env, OxmObject* self)
     writeLine(self, "new window stage " + script::utf8Text(env, script::getProperty(env, made, kStage)) + " closed " +
                         script::utf8Text(env, script::getProperty(env, made, kClosed)) + " active " + script::utf8Text(env, script::getProperty(env, made, kActive)));
     writeLine(self, std::string("stage window kept ") + (script::getProperty(env, stage, kNativeWindow) == window ? "true" : "false"));
+}
+
+// "secondwindow": a NativeWindow of the content's own, listened to
+// ("window <type> ..." as the stage's window, its stage's "resize" as
+// "second stage resize <w> <h>"): "second window stage other <b> closed
+// <b> active <b> bounds <r> stage <w> <h>" as made, "second window active
+// <b>" after activate(), "second window bounds <r> stage <w> <h>" after its
+// bounds are set to 10, 20, 300 × 200, and after its width is set to 320
+// and its x to 40; a blue 100 × 50 rectangle is drawn on its stage at 0, 0.
+// "closesecond=N" closes it at frame N ("second close requested closed
+// <b>"). "windowerrors" writes "window error <case> <id>" for a null
+// options object and a "gpu" render mode.
+Atom newSecondWindow(script::Env env, OxmObject* self, Atom options)
+{
+    auto* top = coreplayer::DisplayObject::cast(self)->playerToplevel();
+    return script::construct(env, top->playerClass(scriptblocks::player::classes::NativeWindow::id)->atom(), {options});
+}
+
+Atom newWindowOptions(script::Env env, OxmObject* self)
+{
+    auto* top = coreplayer::DisplayObject::cast(self)->playerToplevel();
+    return script::construct(env, top->playerClass(scriptblocks::player::classes::NativeWindowInitOptions::id)->atom());
+}
+
+std::string secondStageSize(script::Env env, Atom window)
+{
+    Atom stage = script::getProperty(env, window, kStage);
+    return script::utf8Text(env, script::getProperty(env, stage, kStageWidth)) + " " + script::utf8Text(env, script::getProperty(env, stage, kStageHeight));
+}
+
+void openSecondWindow(script::Env env, OxmObject* self)
+{
+    auto* top = coreplayer::DisplayObject::cast(self)->playerToplevel();
+    Atom window = newSecondWindow(env, self, newWindowOptions(env, self));
+    HelloAppSlots::set_secondWindow(self, window);
+    Atom listener = script::getProperty(env, self->atom(), classes::HelloApp::names::onWindow);
+    for (const char* type : {"closing", "close", "activate", "deactivate"})
+        script::callProperty(env, window, kAddEventListener, {textAtom(env, type), listener});
+    Atom stage = script::getProperty(env, window, kStage);
+    Atom mainStage = script::getProperty(env, self->atom(), kStage);
+    script::callProperty(env, stage, kAddEventListener,
+                         {textAtom(env, "resize"), script::getProperty(env, self->atom(), classes::HelloApp::names::onSecondStage)});
+    auto text = [&](const script::Literal& name) { return script::utf8Text(env, script::getProperty(env, window, name)); };
+    writeLine(self, std::string("second window stage other ") + (isObjectAtom(stage) && stage != mainStage ? "true" : "false") +
+                        " closed " + text(kClosed) + " active " + text(kActive) + " bounds " + text(kBounds) + " stage " +
+                        secondStageSize(env, window));
+    script::callProperty(env, window, kActivate);
+    writeLine(self, "second window active " + text(kActive));
+    script::setProperty(env, window, kTitle, textAtom(env, "second"));
+    Atom bounds = script::construct(env, top->playerClass(scriptblocks::player::classes::Rectangle::id)->atom(),
+                                    {script::toAtom(env, 10.0), script::toAtom(env, 20.0), script::toAtom(env, 300.0), script::toAtom(env, 200.0)});
+    script::setProperty(env, window, kBounds, bounds);
+    writeLine(self, "second window bounds " + text(kBounds) + " stage " + secondStageSize(env, window));
+    script::setProperty(env, window, kWidth, script::toAtom(env, 320.0));
+    script::setProperty(env, window, kX, script::toAtom(env, 40.0));
+    writeLine(self, "second window bounds " + text(kBounds) + " stage " + secondStageSize(env, window));
+    Atom shape = script::construct(env, top->playerClass(scriptblocks::player::classes::Shape::id)->atom());
+    Atom graphics = script::getProperty(env, shape, kGraphics);
+    script::callProperty(env, graphics, kBeginFill, {script::toAtom(env, double(0x0000ff))});
+    script::callProperty(env, graphics, kDrawRect,
+                         {script::toAtom(env, 0.0), script::toAtom(env, 0.0), script::toAtom(env, 100.0), script::toAtom(env, 50.0)});
+    script::callProperty(env, stage, kAddChild, {shape});
+}
+
+void closeSecondWindow(script::Env env, OxmObject* self)
+{
+    Atom window = HelloAppSlots::get_secondWindow(self);
+    if (!isObjectAtom(window))
+        return;
+    script::callProperty(env, window, kClose);
+    writeLine(self, "second close requested closed " + script::utf8Text(env, script::getProperty(env, window, kClosed)));
+}
+
+void tryWindowErrors(script::Env env, OxmObject* self)
+{
+    auto attempt = [&](const char* name, const std::function<void()>& body) {
+        std::string line = std::string("window error ") + name;
+        script::tryCatch(env, [&] {
+            body();
+            line += " none";
+        }, {{BuiltinClassId::Error, [&](Atom error) { line += " " + script::utf8Text(env, script::getProperty(env, error, kErrorID)); }}});
+        writeLine(self, line);
+    };
+    attempt("null options", [&] { (void)newSecondWindow(env, self, kNullObjectAtom); });
+    attempt("gpu", [&] {
+        Atom options = newWindowOptions(env, self);
+        script::setProperty(env, options, kRenderMode, textAtom(env, "gpu"));
+        (void)newSecondWindow(env, self, options);
+    });
 }
 
 // "identity": the application object's identity and runtime, and the
@@ -620,6 +718,13 @@ void HelloAppBodies::onWindow(script::Env env, OxmObject* self, OxmObject* event
                         script::utf8Text(env, script::getProperty(env, window, kClosed)));
 }
 
+void HelloAppBodies::onSecondStage(script::Env env, OxmObject* self, OxmObject* event)
+{
+    Atom stage = script::getProperty(env, event->atom(), kTarget);
+    writeLine(self, "second stage resize " + script::utf8Text(env, script::getProperty(env, stage, kStageWidth)) + " " +
+                        script::utf8Text(env, script::getProperty(env, stage, kStageHeight)));
+}
+
 void HelloAppBodies::onTextInput(script::Env env, OxmObject* self, OxmObject* event)
 {
     const std::string type = field(env, event, kType);
@@ -739,6 +844,12 @@ void HelloAppBodies::onApplication(script::Env env, OxmObject* self, OxmObject* 
             closeWindow(env, self);
         else if (word == "windowevents")
             (void)listenToWindow(env, self);
+        else if (word == "secondwindow")
+            openSecondWindow(env, self);
+        else if (word.rfind("closesecond=", 0) == 0)
+            HelloAppSlots::set_closeSecondAt(self, std::stoi(word.substr(12)));
+        else if (word == "windowerrors")
+            tryWindowErrors(env, self);
         else if (word == "drag")
             tryDrag(env, self);
         else if (word == "sharedobject") {
@@ -791,6 +902,8 @@ void HelloAppBodies::onFrame(script::Env env, OxmObject* self, OxmObject*)
     HelloAppSlots::set_frames(self, frames);
     if (frames % 10 == 1)
         writeLine(self, "frame " + std::to_string(frames));
+    if (frames == HelloAppSlots::get_closeSecondAt(self))
+        closeSecondWindow(env, self);
     if (frames == HelloAppSlots::get_unfocusAt(self)) {
         writeLine(self, "focus cleared");
         script::setProperty(env, script::getProperty(env, self->atom(), kStage), kFocus, kNullObjectAtom);

@@ -24,6 +24,10 @@ public:
 
     // The enter-frame broadcast of a frame step the owner drives itself.
     void enterFrame() { m_hooks.enterFrame(); }
+    // Another list the enter-frame broadcast visits (a secondary window's),
+    // until it is removed; it must be removed before it goes.
+    void addList(DisplayList& list) { m_lists.add(&list); }
+    void removeList(DisplayList& list) { m_lists.remove(&list); }
 
 private:
     CorePlayer& m_player;

@@ -136,6 +136,9 @@ public:
     // (empty: gone), and whether a display object asked for the keyboard.
     virtual StageVideoSource* stageVideoSource() { return nullptr; }
     virtual void setSoftKeyboardArea(double x, double y, double width, double height) { }
+    // A direct child of a stage hears that the stage's layout changed (the
+    // view was resized or the stage matrix changed); nothing by default.
+    virtual void stageGeometryChanged() { }
     virtual bool needsSoftKeyboard() const { return false; }
     // The Stage a display object is on: the display object of its node's
     // topmost ancestor when that is the Stage; null otherwise.

@@ -174,6 +174,12 @@ void NodeEventHooks::stageResized(DisplayList& list)
         dispatchResize(core, stage);
 }
 
+void NodeEventHooks::stageChanged(SObject* node)
+{
+    if (EventDispatcherObject* object = EventDispatcherObject::ofNode(node))
+        object->stageGeometryChanged();
+}
+
 void NodeEventHooks::focusNotice(FocusNotice notice, DisplayList*, SObject* target, SObject* other, int32_t)
 {
     if (notice != FocusNotice::FocusIn && notice != FocusNotice::FocusOut)

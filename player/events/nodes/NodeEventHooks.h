@@ -60,6 +60,8 @@ public:
     void dispatch(SObject* target, NodeEvent event, bool bubbles) override;
     // "resize" to the stage object of the list's root.
     void stageResized(DisplayList& list) override;
+    // The child's object hears it (stageGeometryChanged).
+    void stageChanged(SObject* node) override;
     // focusOut and focusIn as FocusEvents; the legacy notices wait for the legacy engine.
     void focusNotice(FocusNotice notice, DisplayList* list, SObject* target, SObject* other, int32_t argument) override;
     bool focusChangeRequest(SObject* current, SObject* next, int32_t reason, int32_t keyCode) override;

@@ -7,16 +7,27 @@
 // display list: its Stage is told of the window, and the platform window
 // comes from the player's platform-object factory (the main player's asks
 // the shell's window factory in the VM core; a worker's makes an inert
-// WorkerWindow). The shell makes the main stage's window
-// so, before the root content runs, and anchors it; a NativeWindow that
-// script code makes afterwards stays inert (no stage, no platform window,
-// closed). Secondary windows with display lists of their own are refused
-// (IllegalOperationError 3731): the phone shows one stage.
+// WorkerWindow). The shell makes the main stage's window so, before the
+// root content runs, and anchors it. A NativeWindow that script code makes
+// afterwards is a secondary window when the shell's factory makes them:
+// the platform window comes with a display list of its own, whose Stage the
+// object makes and keeps. Without such a factory it stays inert (no stage,
+// no platform window, closed). A secondary window needs its options
+// (TypeError 2007), a render mode that agrees with the player's on "gpu"
+// (IllegalOperationError 1508 naming "renderMode") and the application's
+// window permission; a factory that cannot make one gives
+// IllegalOperationError 3731.
+//
+// The bounds (and x, y, width, height) are the platform window's, in whole
+// pixels; a window without bounds reads null and 0 and keeps nothing set.
+// A value that is not finite is refused (ArgumentError 2004), a null
+// rectangle too (TypeError 2007).
 
 #include "gc/barriers/RCPtr.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/window/PlatformWindow.h"
 
+#include <functional>
 #include <memory>
 
 namespace qorex {
@@ -45,6 +56,16 @@ public:
     void activate();
     // Asks the platform window to close (nothing without one).
     void close();
+    qorex::OxmObject* get_bounds();
+    void set_bounds(qorex::OxmObject* rectangle);
+    double get_x();
+    double get_y();
+    double get_width();
+    double get_height();
+    void set_x(double value);
+    void set_y(double value);
+    void set_width(double value);
+    void set_height(double value);
 
     // ---- The shell's operations ----
     // "closing" (cancelable unless told otherwise): whether a listener prevented it.
@@ -58,6 +79,11 @@ protected:
 
 private:
     void moveListenersChanged(qorex::String* type);
+    // 0 left, 1 top, 2 width, 3 height; 0 without bounds.
+    double edge(int which);
+    // The bounds 'change' makes of the current ones, after 'values' are
+    // checked; nothing for a window without bounds or a closed one.
+    void changeBounds(const std::function<WindowBounds(WindowBounds)>& change, const double* values, int count);
 
     KKgc::RCPtr<qorex::OxmObject> m_stage;
     std::unique_ptr<PlatformWindow> m_platformWindow;

@@ -1122,17 +1122,112 @@ TEST(QrishellApplication, AThrowingExitingListenerIsReportedAndTheRunEnds)
     EXPECT_EQ(run.out, "hello\ninvoke standard [throwexiting]\nactivate\nframe 1\nexiting\nError: the exiting listener fails\n");
 }
 
-// The shell's window is the stage's; one the content makes is inert and
-// leaves the stage's window alone.
-TEST(QrishellApplication, TheInitialWindowIsTheStagesAndAScriptWindowStaysInert)
+// The shell's window is the stage's; one the content makes is a window of
+// its own and leaves the stage's window alone.
+TEST(QrishellApplication, TheInitialWindowIsTheStagesAndAScriptWindowIsAnother)
 {
     Scratch scratch;
     const qx::test::CommandRun run = scratch.run("--frames 2 -- window");
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(linesStartingWith(run.out, "stage window ").size(), 2u) << run.out;
     EXPECT_NE(run.out.find("stage window active true closed false same stage true\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("new window stage null closed true active false\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("new window stage [object Stage] closed false active false\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("stage window kept true\n"), std::string::npos) << run.out;
+}
+
+// The colour of pixel x, y of a PNG and its size ("W H RRGGBB"), as
+// ImageMagick reads it; empty when it cannot be run.
+std::string pngPixel(const fs::path& png, int x, int y)
+{
+    const std::string command = "convert " + png.string() + " -format '%w %h %[hex:p{" + std::to_string(x) + "," + std::to_string(y) +
+                                "}]' info: 2>/dev/null";
+    FILE* pipe = qx::test::openToolOutput(command.c_str(), "r");
+    if (!pipe)
+        return {};
+    char text[64] = {};
+    const size_t n = std::fread(text, 1, sizeof text - 1, pipe);
+    qx::test::closeToolOutput(pipe);
+    return std::string(text, n);
+}
+
+// A window the content makes has a stage of its own, of the window's size
+// (400 x 300 at first, then what its bounds say, with the stage's
+// "resize"), becomes active when activated, refuses null options and a
+// render mode the player does not have, and is drawn on every frame until
+// it closes: its screen is written beside the stage's snapshot.
+TEST(QrishellApplication, AScriptWindowHasItsOwnStageAndFrames)
+{
+    Scratch scratch;
+    const fs::path png = scratch.root() / "png";
+    const qx::test::CommandRun run =
+        scratch.run("--frames 25 --png " + png.string() + " --snapshots 1,20 -- secondwindow closesecond=11 windowerrors");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::vector<std::string> expected {
+        "second window stage other true closed false active false bounds (x=0, y=0, w=400, h=300) stage 400 300",
+        "window activate cancelable false closed false",
+        "second window active true",
+        "second stage resize 300 200",
+        "second window bounds (x=10, y=20, w=300, h=200) stage 300 200",
+        "second stage resize 320 200",
+        "second window bounds (x=40, y=20, w=320, h=200) stage 320 200",
+        "window error null options 2007",
+        "window error gpu 1508",
+        "second close requested closed false",
+        "window closing cancelable false closed false",
+        "window close cancelable false closed true",
+    };
+    std::vector<std::string> heard;
+    for (const std::string& line : linesStartingWith(run.out, ""))
+        if (line.rfind("second ", 0) == 0 || line.rfind("window ", 0) == 0)
+            heard.push_back(line);
+    EXPECT_EQ(heard, expected) << run.out;
+    // The close came at frame 11 and the run went on: the stage's window is open.
+    EXPECT_NE(run.out.find("second close requested closed false\nwindow closing"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("frame 21\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("exiting"), std::string::npos) << run.out;
+    ASSERT_TRUE(fs::is_regular_file(png / "window-1-frame-0001.png")) << run.out;
+    EXPECT_TRUE(fs::is_regular_file(png / "frame-0020.png"));
+    EXPECT_FALSE(fs::exists(png / "window-1-frame-0020.png")) << "a closed window is not drawn";
+    // Its blue rectangle (100 x 50 at the top left) on white, at the size its bounds say.
+    const std::string inside = pngPixel(png / "window-1-frame-0001.png", 50, 25);
+    if (inside.empty())
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    EXPECT_EQ(inside, "320 200 0000FF");
+    EXPECT_EQ(pngPixel(png / "window-1-frame-0001.png", 150, 25), "320 200 FFFFFF");
+    EXPECT_EQ(pngPixel(png / "window-1-frame-0001.png", 50, 60), "320 200 FFFFFF");
+}
+
+// The application exits once its last window has closed: the stage's
+// window closing first leaves it running until the content's window closes
+// too; a quit closes both at once and "exiting" comes once.
+TEST(QrishellApplication, TheApplicationExitsWhenItsLastWindowCloses)
+{
+    const struct {
+        const char* name;
+        const char* arguments;
+        const char* input;
+        std::vector<std::string> out;   // the window, exiting and frame lines
+    } cases[] = {
+        {"the stage's window first", "windowevents closewindow secondwindow closesecond=11", "",
+         {"window activate cancelable false closed false", "window closing cancelable false closed false",
+          "window close cancelable false closed true", "frame 1", "frame 11", "window closing cancelable false closed false",
+          "window close cancelable false closed true", "exiting"}},
+        {"a quit", "windowevents secondwindow", "300 app quit\n",
+         {"window activate cancelable false closed false", "frame 1", "window closing cancelable false closed false",
+          "window close cancelable false closed true", "window closing cancelable false closed false",
+          "window close cancelable false closed true", "exiting"}},
+    };
+    for (const auto& c : cases) {
+        Scratch scratch;
+        const std::string input = *c.input ? " --input " + scratch.input(c.input) : "";
+        const qx::test::CommandRun run = scratch.run("--frames 40" + input + " -- " + c.arguments);
+        EXPECT_EQ(run.status, 0) << c.name << "\n" << run.out;
+        std::vector<std::string> heard;
+        for (const std::string& line : linesStartingWith(run.out, ""))
+            if (line.rfind("window ", 0) == 0 || line == "exiting" || line.rfind("frame ", 0) == 0)
+                heard.push_back(line);
+        EXPECT_EQ(heard, c.out) << c.name << "\n" << run.out;
+    }
 }
 
 // The descriptor's identifier reaches the application object and the
@@ -1303,6 +1398,38 @@ TEST(QrishellRun, TheEditorsRoomFollowsTheTurnedStage)
     EXPECT_NE(run.out.find("change Xnative\n"), std::string::npos) << run.out;
     EXPECT_EQ(pngSize(png / "frame-0019.png"), (std::pair<uint32_t, uint32_t> {1136, 640}));
     EXPECT_EQ(blackPixelsInColumn(png / "frame-0019.png", 1000, 640), 256);
+}
+
+// A keyboard that is up when the device turns shows again in the turned
+// stage (the stand-in's system keeps it up through the turn): one more
+// "softKeyboardActivate" between the stage's resize and its
+// orientationChange, for an overlay editor and for a classic field alike.
+TEST(QrishellOrientation, AKeyboardThatIsUpShowsAgainInTheTurnedStage)
+{
+    const struct {
+        const char* name;
+        const char* arguments;
+        const char* input;
+        std::vector<std::string> out;
+    } cases[] = {
+        {"overlay editor", "nativeinput orientation autoorients", "100 focus 50 360\n200 rotate 3\n",
+         {"softKeyboardActivate contentTriggered", "resize - - stage 1136 640 rotatedRight", "softKeyboardActivate contentTriggered",
+          "orientationChange default rotatedRight stage 1136 640 rotatedRight"}},
+        {"classic field", "textinput orientation autoorients", "100 focus 50 107\n200 rotate 3\n300 key return\n",
+         {"softKeyboardActivating contentTriggered", "softKeyboardActivate contentTriggered", "resize - - stage 1136 640 rotatedRight",
+          "softKeyboardActivate contentTriggered", "orientationChange default rotatedRight stage 1136 640 rotatedRight",
+          "softKeyboardDeactivate userTriggered"}},
+    };
+    for (const auto& c : cases) {
+        Scratch scratch;
+        const qx::test::CommandRun run = scratch.run("--frames 12 --input " + scratch.input(c.input) + " -- " + c.arguments);
+        ASSERT_EQ(run.status, 0) << c.name << "\n" << run.out;
+        std::vector<std::string> heard;
+        for (const std::string& line : linesStartingWith(run.out, ""))
+            if (line.rfind("softKeyboard", 0) == 0 || line.rfind("resize ", 0) == 0 || line.rfind("orientationChange ", 0) == 0)
+                heard.push_back(line);
+        EXPECT_EQ(heard, c.out) << c.name << "\n" << run.out;
+    }
 }
 
 // The launch image the bundle has for the stand-in phone (568 points at

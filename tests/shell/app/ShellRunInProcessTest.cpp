@@ -112,6 +112,17 @@ ShellOptions helloRun(const Sandbox& sandbox, int frames)
     return options;
 }
 
+// helloRun in a window (SDL's dummy driver), watched by 'observer', with
+// the launch word 'word'.
+ShellOptions windowedHelloRun(const Sandbox& sandbox, int frames, ShellRunObserver& observer, const char* word)
+{
+    ShellOptions options = helloRun(sandbox, frames);
+    options.headless = false;
+    options.observer = &observer;
+    options.arguments = {"qrishell", options.bundle, "--", word};
+    return options;
+}
+
 // The view's client keeps nothing per call: a tap every 100 ms for 20,000
 // frames (each tap a touch, a mouse down and up, their hit tests, pointer
 // capture and cursor requests, all asking the client) leaves the heap in
@@ -401,16 +412,68 @@ TEST(ShellRunInProcess, TheWindowIsFullScreenWhileTheStageIs)
         Sandbox sandbox;
         ASSERT_FALSE(sandbox.root().empty());
         FullScreenWatch watch;
-        ShellOptions options = helloRun(sandbox, 4);
-        options.headless = false;
-        options.observer = &watch;
-        options.arguments = {"qrishell", options.bundle, "--", "nativeinput"};
+        ShellOptions options = windowedHelloRun(sandbox, 4, watch, "nativeinput");
         if (fullScreen)
             options.arguments.push_back("fullscreen");
         EXPECT_EQ(runQuietly(options), 0);
         EXPECT_FALSE(watch.at(0));
         EXPECT_EQ(watch.at(3), fullScreen);
     }
+}
+
+// Asks the window system to close the shown window titled "second" (the
+// content's own NativeWindow) once, before frame 6.
+class CloseTheSecondWindow final : public ShellRunObserver {
+public:
+    void frameBegins(int frame) override
+    {
+        if (frame != 6 || pushed)
+            return;
+        for (uint32_t id = 1; id < 1000 && !pushed; ++id) {
+            SDL_Window* window = SDL_GetWindowFromID(id);
+            if (!window || std::strcmp(SDL_GetWindowTitle(window), "second") != 0)
+                continue;
+            SDL_Event close {};
+            close.type = SDL_WINDOWEVENT;
+            close.window.windowID = id;
+            close.window.event = SDL_WINDOWEVENT_CLOSE;
+            pushed = SDL_PushEvent(&close) == 1;
+        }
+    }
+    void frameEnded(int, coreplayer::PlayerSession&) override { }
+    bool pushed = false;
+};
+
+// The content's trace lines of a run with a window, from its sandbox's log.
+std::string traceLogOf(const Sandbox& sandbox)
+{
+    std::error_code ignored;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(sandbox.root(), ignored))
+        if (entry.path().filename() == "trace.txt") {
+            std::ifstream in(entry.path());
+            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
+    return std::string();
+}
+
+// The user closing a secondary window's own window: a cancelable
+// "closing", then "close"; the stage's window stays, and so does the run.
+TEST(ShellRunInProcess, ClosingASecondWindowsOwnWindowClosesOnlyIt)
+{
+    ASSERT_NE(std::getenv("HELLO_BUNDLE"), nullptr) << "run through ctest";
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    qorex::ScopedCompiledBlock block(&qorex::scriptblocks::hello::descriptor);
+    Sandbox sandbox;
+    ASSERT_FALSE(sandbox.root().empty());
+    CloseTheSecondWindow closer;
+    const ShellOptions options = windowedHelloRun(sandbox, 14, closer, "secondwindow");
+    EXPECT_EQ(runQuietly(options), 0);
+    ASSERT_TRUE(closer.pushed) << "no window titled second";
+    const std::string trace = traceLogOf(sandbox);
+    EXPECT_NE(trace.find("window closing cancelable true closed false\nwindow close cancelable false closed true\n"), std::string::npos)
+        << trace;
+    EXPECT_NE(trace.find("frame 11\n"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("exiting"), std::string::npos) << trace;
 }
 
 // The hello bundle copied into 'folder' with 'keys' (plist key and value

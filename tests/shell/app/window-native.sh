@@ -15,14 +15,5 @@ source "$(dirname "$0")/xvfb-start.sh"
 start_xvfb 800x1200x24
 DISPLAY="$display" SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" --trace --seed 1 -- nativeinput >"$work/window.log" 2>&1 &
 run=$!
-shown=""
-window_shows qrishell "$golden" && shown=1
-kill -TERM "$run"
-wait_child 30 "$run" "qrishell to quit on its quit request"
-run=""
-if [[ -z "$shown" ]]; then
-  echo "the window never showed $golden (last difference: $differing pixels)" >&2
-  cat "$work/window.log" >&2
-  exit 1
-fi
+quit_once_shown qrishell "$golden"
 echo "the window shows the editor as the headless frame does (${width}x${height} window, scale $scale, stage at $left,$top)"

@@ -87,3 +87,20 @@ window_shows() {
   done
   return 1
 }
+
+# quit_once_shown NAME PNG (qrishell running as $run, its output in
+# $work/window.log): waits for the window NAME to show PNG (window_shows),
+# then asks qrishell to quit (SIGTERM) and waits for it, leaving its status
+# in status; ends the test when the window never showed it.
+quit_once_shown() {
+  local shown=""
+  window_shows "$1" "$2" && shown=1
+  kill -TERM "$run"
+  wait_child 30 "$run" "qrishell to quit on its quit request"
+  run=""
+  if [[ -z "$shown" ]]; then
+    echo "the window $1 never showed $2 (last difference: $differing pixels)" >&2
+    cat "$work/window.log" >&2
+    exit 1
+  fi
+}

@@ -126,6 +126,43 @@ void expectStageShown(const ShellWindow& window, int32_t windowWidth, int32_t wi
     EXPECT_EQ(wrong, 0) << "first at " << firstX << "," << firstY;
 }
 
+// With other windows open (the main window's id set), only the main
+// window's events are the application's: its closing is a quit, another
+// window's closing is kept by id, focus moving between them is nothing;
+// without the id every window event is the application's, as before.
+TEST(ShellWindow, WindowEventsOfOtherWindowsAreTheirOwn)
+{
+    using coreplayer::AppEvent;
+    const struct {
+        const char* name;
+        uint32_t mainWindow;
+        uint32_t windowId;
+        uint8_t event;
+        std::vector<AppEvent> lifecycle;
+        std::vector<uint32_t> closed;
+    } cases[] = {
+        {"main closes", 7, 7, SDL_WINDOWEVENT_CLOSE, {AppEvent::Quit}, {}},
+        {"another closes", 7, 9, SDL_WINDOWEVENT_CLOSE, {}, {9}},
+        {"another takes focus", 7, 9, SDL_WINDOWEVENT_FOCUS_GAINED, {}, {}},
+        {"main loses focus", 7, 7, SDL_WINDOWEVENT_FOCUS_LOST, {}, {}},
+        {"another is minimised", 7, 9, SDL_WINDOWEVENT_MINIMIZED, {}, {}},
+        {"main is minimised", 7, 7, SDL_WINDOWEVENT_MINIMIZED, {AppEvent::Background}, {}},
+        {"one window loses focus", 0, 9, SDL_WINDOWEVENT_FOCUS_LOST, {AppEvent::Resign}, {}},
+        {"one window's close waits for the quit", 0, 9, SDL_WINDOWEVENT_CLOSE, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SDL_Event e {};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = c.windowId;
+        e.window.event = c.event;
+        WindowEvents into;
+        into.mainWindow = c.mainWindow;
+        ShellWindow::translate(e, into);
+        EXPECT_EQ(into.lifecycle, c.lifecycle) << c.name;
+        EXPECT_EQ(into.closed, c.closed) << c.name;
+    }
+}
+
 TEST(ShellWindow, TheStageIsScaledIntoTheWindowAndCentred)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);

@@ -97,6 +97,22 @@ void OverlayTextHost::resignFirstResponder(RadazEdadCntlr& editor)
     post(&RadazEdadCntlr::keyboardDidHide);
 }
 
+void OverlayTextHost::turn(const ViewRect& bounds)
+{
+    if (bounds == m_bounds || !m_keyboardShown || !m_firstResponder) {
+        m_bounds = bounds;
+        return;
+    }
+    if (m_keyboardHidesOnTurn) {
+        m_reorienting = true;
+        post(&RadazEdadCntlr::keyboardWillHide);
+        post(&RadazEdadCntlr::keyboardDidHide);
+        m_reorienting = false;
+    }
+    m_bounds = bounds;
+    postShow();
+}
+
 void OverlayTextHost::setClassicKeyboardActive(bool on)
 {
     if (on == m_classicKeyboard)

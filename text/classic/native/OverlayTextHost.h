@@ -67,6 +67,14 @@ public:
     void setPanOffset(double points) { m_panOffset = points; }
     // The stage view's bounds (they turn with the device).
     void setBounds(const ViewRect& bounds) { m_bounds = bounds; }
+    // The stage view turned to 'bounds' (other bounds than before): a
+    // keyboard that is up shows again in the new bounds (did-show); where
+    // the keyboard hides on a turn (systems before version 8) it first
+    // hides, the editors hearing will-hide and did-hide while the view is
+    // reorienting. Without a keyboard up only the bounds change.
+    void turn(const ViewRect& bounds);
+    void setKeyboardHidesOnTurn(bool on) { m_keyboardHidesOnTurn = on; }
+    bool isReorienting() const override { return m_reorienting; }
     // Whether the stage is full screen and not interactive now.
     void setFullScreenQuery(std::function<bool()> query) { m_fullScreenWithoutInteraction = std::move(query); }
 
@@ -110,6 +118,8 @@ private:
     std::function<bool()> m_fullScreenWithoutInteraction;
     double m_panOffset = 0;
     bool m_keyboardShown = false;
+    bool m_reorienting = false;
+    bool m_keyboardHidesOnTurn = true;
     bool m_classicKeyboard = false;
 };
 

@@ -204,6 +204,10 @@ void RadazEdadCntlr::keyboardDidShow(const ViewRect& keyboard)
     area.ymax = int32_t(int32_t(keyboard.y + keyboard.height) * scale);
     if (area.xmax <= area.xmin || area.ymax <= area.ymin)
         area = render::SRECT::empty();
+    if (m_orientationChanging) {
+        (void)m_platform.notifySoftKeyboardActivating();
+        m_orientationChanging = false;
+    }
     panStageForVisibility(keyboard);
     m_platform.notifySoftKeyboardActivate(area);
 }
@@ -220,6 +224,7 @@ void RadazEdadCntlr::keyboardDidHide()
     m_deactivateTrigger = 0;
     if (m_panning && m_host)
         m_host->scrollRectIntoView(m_host->bounds(), m_host->bounds());
+    m_orientationChanging = m_host && m_host->isReorienting();
 }
 
 void RadazEdadCntlr::panStageForVisibility(const ViewRect& keyboard)

@@ -53,6 +53,9 @@ public:
     virtual bool isFirstResponder(const RadazEdadCntlr& editor) const = 0;
     // The stage moves so that 'target' lies in 'visible' (both the bounds: back).
     virtual void scrollRectIntoView(const ViewRect& target, const ViewRect& visible) = 0;
+    // Whether the stage view is turning to another orientation now (the
+    // keyboard hides and shows again meanwhile).
+    virtual bool isReorienting() const { return false; }
 };
 
 class RadazEdadCntlr {
@@ -153,6 +156,9 @@ private:
     bool m_editing = false;
     int m_deactivateTrigger = 0;   // 1: the Return key hid the keyboard
     bool m_dispatchDeactivate = true;
+    // The keyboard last hid while the stage view turned: its next show
+    // first asks "softKeyboardActivating" again (its answer is not used).
+    bool m_orientationChanging = false;
 };
 
 } // namespace textinput

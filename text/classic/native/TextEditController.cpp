@@ -121,21 +121,39 @@ void TextEditController::keyboardDidShow()
 {
     m_keyboardActive = true;
     m_keyboard.setClassicKeyboardActive(true);
-    const ViewRect bounds = m_keyboard.bounds();
-    const ViewRect frame = m_keyboard.keyboardFrame();
-    const double s = m_keyboard.screenScale();
-    m_view.softKeyboardEvent(coreplayer::View::kSoftKeyboardActivate, 0, std::trunc(s * std::trunc(bounds.height - frame.height)),
-                             std::trunc(s * frame.width), std::trunc(s * frame.height), false);
+    m_orientationChanged = m_hideOnOrientationChange;
+    if (m_orientationChanged) {
+        (void)m_view.softKeyboardEvent(coreplayer::View::kSoftKeyboardActivating, 0, 0, 0, 0, false);
+        m_hideOnOrientationChange = false;
+    }
+    if (!(m_systemMajor >= 8 && m_orientationChanged)) {
+        const ViewRect bounds = m_keyboard.bounds();
+        const ViewRect frame = m_keyboard.keyboardFrame();
+        const double s = m_keyboard.screenScale();
+        m_view.softKeyboardEvent(coreplayer::View::kSoftKeyboardActivate, 0, std::trunc(s * std::trunc(bounds.height - frame.height)),
+                                 std::trunc(s * frame.width), std::trunc(s * frame.height), false);
+    }
     scrollEditTextIntoView();
+}
+
+void TextEditController::keyboardTurned()
+{
+    if (!m_keyboardActive)
+        return;
+    if (m_systemMajor < 8)
+        keyboardDidHide(nullptr, true);
+    keyboardDidShow();
 }
 
 // The keyboard's owner hears it when there is one; else the focused object
 // (as the user's doing), else the object that had the focus.
-void TextEditController::keyboardDidHide(coreplayer::EventDispatcherObject* lastFocus)
+void TextEditController::keyboardDidHide(coreplayer::EventDispatcherObject* lastFocus, bool reorienting)
 {
     m_keyboardActive = false;
     m_keyboard.setClassicKeyboardActive(false);
-    if (m_view.softKeyboardOwner()) {
+    if (m_systemMajor >= 8 && m_orientationChanged) {
+        // The hide after a turn's show is not heard.
+    } else if (m_view.softKeyboardOwner()) {
         m_view.softKeyboardEvent(coreplayer::View::kSoftKeyboardDeactivate, 0, 0, 0, 0, m_triggerType != 0);
     } else if (!m_view.keyboardDidHide() && lastFocus) {
         if (coreplayer::StageObject* stage = coreplayer::StageObject::ofList(m_list))
@@ -147,6 +165,7 @@ void TextEditController::keyboardDidHide(coreplayer::EventDispatcherObject* last
     }
     m_triggerType = 0;
     scrollEditTextIntoView();
+    m_hideOnOrientationChange = m_orientationChanged = reorienting;
 }
 
 void TextEditController::scrollEditTextIntoView()

@@ -71,6 +71,16 @@ public:
     // resigning): no edit is taken and nothing is written back meanwhile.
     void setChangePrevented(std::function<bool()> prevented) { m_changePrevented = std::move(prevented); }
 
+    // The stage view turned with the keyboard up (after the host took the
+    // turned bounds): the keyboard shows again in them. Before system
+    // version 8 it first hides while the view is reorienting, and the show
+    // after such a hide sends "softKeyboardActivating"; from version 8 on
+    // such a show sends no "softKeyboardActivate" and the next hide no
+    // "softKeyboardDeactivate" (those keyboards do not hide on a turn).
+    void keyboardTurned();
+    // The device's system major version (the rules above), 0 until told.
+    void setSystemMajorVersion(int version) { m_systemMajor = version; }
+
     // ---- The keyboard's input while editing; false when not taken ----
     bool typeText(const std::u16string& typed);
     bool deleteBackward();
@@ -87,7 +97,7 @@ private:
     void keyboardDidShow();
     // 'lastFocus': the object that had the focus as the keyboard began to
     // hide, heard when nothing has the focus any more.
-    void keyboardDidHide(coreplayer::EventDispatcherObject* lastFocus = nullptr);
+    void keyboardDidHide(coreplayer::EventDispatcherObject* lastFocus = nullptr, bool reorienting = false);
     void endSession();
     ViewRect fieldFrame(coreplayer::text::RichEdit& field) const;
     // A rectangle of the stage (twips) in stage-view points.
@@ -107,6 +117,10 @@ private:
     bool m_keyboardActive = false;
     bool m_returning = false;   // the Return key is ending the session
     bool m_panning;
+    int m_systemMajor = 0;
+    // The keyboard last hid while the view turned; the show that followed it.
+    bool m_hideOnOrientationChange = false;
+    bool m_orientationChanged = false;
     std::function<bool()> m_changePrevented;
 };
 

@@ -132,6 +132,12 @@ void RadazEdadImplObject::onNativeDisplayStateChangeForStage()
         edad->onDisplayStateChange();
 }
 
+void RadazEdadImplObject::stageGeometryChanged()
+{
+    if (RadazEdadObject* edad = owner())
+        edad->applyViewPort();
+}
+
 } // namespace coreplayer
 
 namespace qorex::scriptblocks::player {

@@ -158,6 +158,9 @@ public:
     bool onNativeSoftKeyboardActivating();
     void onNativeSoftKeyboardDeactivate(qorex::String* triggerType);
     void onNativeDisplayStateChangeForStage();
+    // The stage's layout changed: the editor is placed again over its
+    // RadazEdad's viewport through the new stage matrix.
+    void stageGeometryChanged() override;
 
 private:
     KKgc::RCPtr<qorex::OxmObject> m_owner;

@@ -8,11 +8,15 @@
 #include "player/window/PlatformWindow.h"
 #include "player/window/WorkerWindow.h"
 #include "player/platformobjects/PlatformObjects.h"
+#include "player/display/list/DisplayList.h"
+#include "player/core/player/CorePlayer.h"
 #include "tests/player/display/script/objects/DisplayWorld.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -289,6 +293,92 @@ TEST(DesktopClasses, MoveListenersReachThePlatformWindowAndTheShellsEventsReachS
         EXPECT_TRUE(native->dispatchClosing());
         native->dispatchClose();
         EXPECT_EQ(heard, (std::vector<std::string> {"closing cancelable", "closing cancelable", "close"}));
+    });
+}
+
+// A platform that makes secondary windows: each comes with a display list
+// of the factory's, and keeps the bounds it is given.
+class ListWindow final : public PlatformWindow {
+public:
+    explicit ListWindow(DisplayList& list) : m_list(list) { }
+    void activate() override { }
+    bool isActive() override { return false; }
+    void setTitle(const std::u16string&) override { }
+    bool isClosed() override { return false; }
+    void setMoveEventsWanted(bool) override { }
+    std::optional<WindowBounds> windowBounds() override { return m_bounds; }
+    void setWindowBounds(const WindowBounds& bounds) override { m_bounds = bounds; }
+    DisplayList* ownDisplayList() override { return &m_list; }
+
+private:
+    DisplayList& m_list;
+    WindowBounds m_bounds {0, 400, 0, 300};
+};
+
+struct SecondaryFactory final : PlatformWindowFactory {
+    SecondaryFactory(CorePlayer& player, bool makes) : player(player), makes(makes) { }
+    std::unique_ptr<PlatformWindow> createWindow(NativeWindowObject&, const WindowOptions&, DisplayList&) override { return nullptr; }
+    bool makesSecondaryWindows() const override { return true; }
+    std::unique_ptr<PlatformWindow> createSecondaryWindow(NativeWindowObject&, const WindowOptions&) override
+    {
+        if (!makes)
+            return nullptr;
+        lists.push_back(std::make_unique<DisplayList>(&player, player.gc()));
+        return std::make_unique<ListWindow>(*lists.back());
+    }
+    CorePlayer& player;
+    bool makes;
+    std::vector<std::unique_ptr<DisplayList>> lists;
+};
+
+// With the shell's anchor set and a factory that makes secondary windows,
+// the content's window gets a Stage of its own list; its bounds are the
+// platform window's in whole pixels (toward zero), and the refusals come
+// before any window is made.
+TEST(DesktopClasses, ASecondaryWindowHasItsOwnStageAndBounds)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        auto factory = std::make_shared<SecondaryFactory>(*w.player, true);
+        w.core.setPlatformWindowFactory(factory);
+        w.core.setWindowAnchor(qorex::atomPointer<qorex::OxmObject>(w.stage));
+        Atom gpu = w.make("zolvo.display.NativeWindowInitOptions");
+        w.set(gpu, "renderMode", w.str("gpu"));
+        EXPECT_EQ(w.raised([&] { w.make("zolvo.display.NativeWindow", {qorex::kNullObjectAtom}); }), "TypeError #2007");
+        EXPECT_EQ(w.raised([&] { w.make("zolvo.display.NativeWindow", {gpu}); }), "IllegalOperationError #1508");
+        EXPECT_TRUE(factory->lists.empty());
+
+        Atom window = qorex::kNullObjectAtom;
+        ASSERT_EQ(w.raised([&] { window = w.make("zolvo.display.NativeWindow", {w.make("zolvo.display.NativeWindowInitOptions")}); }), "");
+        ASSERT_EQ(factory->lists.size(), 1u);
+        Atom stage = w.get(window, "stage");
+        ASSERT_TRUE(qorex::isObjectAtom(stage));
+        EXPECT_NE(stage, w.stage);
+        EXPECT_EQ(w.get(stage, "nativeWindow"), window);
+        EXPECT_EQ(w.text(w.get(window, "closed")), "false");
+        Atom null = qorex::kNullObjectAtom;
+        runSteps(w, {
+            {Step::Op::Get, window, "bounds", {}, "(x=0, y=0, w=400, h=300)"},
+            {Step::Op::Set, window, "bounds", {w.make("zolvo.geom.Rectangle", {w.num(10.9), w.num(-20.5), w.num(300), w.num(200)})},
+             "(x=10, y=-20, w=300, h=200)"},
+            {Step::Op::Set, window, "x", {w.num(-5.7)}, "-5"},
+            {Step::Op::Get, window, "width", {}, "300"},
+            {Step::Op::Set, window, "width", {w.num(320)}, "320"},
+            {Step::Op::Set, window, "height", {w.num(240)}, "240"},
+            {Step::Op::Set, window, "y", {w.num(7)}, "7"},
+            {Step::Op::Get, window, "bounds", {}, "(x=-5, y=7, w=320, h=240)"},
+            {Step::Op::Set, window, "width", {w.num(std::nan(""))}, "ArgumentError #2004"},
+            {Step::Op::Set, window, "bounds", {w.make("zolvo.geom.Rectangle", {w.num(0), w.num(0), w.num(INFINITY), w.num(1)})},
+             "ArgumentError #2004"},
+            {Step::Op::Set, window, "bounds", {null}, "TypeError #2007"},
+            {Step::Op::Get, window, "bounds", {}, "(x=-5, y=7, w=320, h=240)"},
+        });
+
+        // A platform that cannot make the window refuses it.
+        w.core.setPlatformWindowFactory(std::make_shared<SecondaryFactory>(*w.player, false));
+        EXPECT_EQ(w.raised([&] { w.make("zolvo.display.NativeWindow", {w.make("zolvo.display.NativeWindowInitOptions")}); }),
+                  "IllegalOperationError #3731");
+        w.core.setWindowAnchor(nullptr);
+        w.core.setPlatformWindowFactory(nullptr);
     });
 }
 

@@ -383,6 +383,97 @@ TEST(RadazEdadNatives, AnEditThroughTheOverlayEditor)
     });
 }
 
+// The overlay host for the world's RadazEdads and the stage matrix a
+// player gives its list (twips to sub-pixels, a stage pixel a device
+// pixel); answers the anti-alias factor.
+float unscaledStageWithHost(DisplayWorld& w, textinput::OverlayTextHost& host)
+{
+    setNativeTextHost(&w.core, &host);
+    const float aa = float(DisplayList::antialiasFactorOf(&w.list));
+    render::MATRIX::setScaleFloat(aa / 20, aa / 20, w.list.stageMatrix());
+    return aa;
+}
+
+// A change of the stage's layout (the display list's notice to the
+// stage's children after a resize or a new stage matrix) places the editor
+// again over the same viewport through the new matrix; off the stage the
+// notice reaches nothing.
+TEST(RadazEdadNatives, AStageLayoutChangePlacesTheEditorAgain)
+{
+    runStage([](DisplayWorld& w, StageWorld& s) {
+        textinput::OverlayTextHost host({0, 0, 400, 300}, 2);
+        const float aa = unscaledStageWithHost(w, host);
+        Atom edad = w.make("zolvo.text.RadazEdad");
+        int completes = 0;
+        w.call(edad, "addEventListener", {w.str("complete"), w.listener([&](EventObject*) { ++completes; })});
+        w.set(edad, "viewPort", w.make("zolvo.geom.Rectangle", {w.num(20), w.num(500), w.num(200), w.num(40)}));
+        w.set(edad, "stage", s.stage);
+        const textinput::RadazEdadCntlr& controller = qorex::atomPointer<RadazEdadObject>(edad)->platformObject()->controller();
+        EXPECT_EQ(controller.frame(), (textinput::ViewRect {10, 250, 100, 20}));
+        EXPECT_EQ(std::exchange(completes, 0), 1);
+        // Two device pixels a stage pixel, 10 across the left.
+        render::MATRIX::setScaleFloat(aa / 10, aa / 10, w.list.stageMatrix());
+        w.list.stageMatrix().tx = int32_t(10 * aa);
+        w.list.onStageChanged();
+        EXPECT_EQ(controller.frame(), (textinput::ViewRect {25, 500, 200, 40}));
+        EXPECT_EQ(std::exchange(completes, 0), 1);
+        w.set(edad, "stage", qorex::kNullObjectAtom);
+        render::MATRIX::setScaleFloat(aa / 20, aa / 20, w.list.stageMatrix());
+        w.list.onStageChanged();
+        EXPECT_EQ(completes, 0) << "off the stage";
+        w.call(edad, "dispose");
+        setNativeTextHost(&w.core, nullptr);
+    });
+}
+
+// The stage view turning with the keyboard up: the keyboard hides and
+// comes up again in the turned bounds, and, as it hid while the view was
+// reorienting, the editor asks "softKeyboardActivating" again before its
+// "softKeyboardActivate" with the new keyboard; a keyboard that stays up
+// through turns only shows again. Without the keyboard, or to the same
+// bounds, a turn sends nothing.
+TEST(RadazEdadNatives, TheKeyboardComesUpAgainInTheTurnedView)
+{
+    runStage([](DisplayWorld& w, StageWorld& s) {
+        textinput::OverlayTextHost host({0, 0, 400, 300}, 2);
+        (void)unscaledStageWithHost(w, host);
+        Atom edad = w.make("zolvo.text.RadazEdad");
+        std::string heard;
+        Atom recorder = w.listener([&](EventObject* e) {
+            heard += w.text(w.get(e->atom(), "type")) + " " + w.text(w.get(e->atom(), "triggerType")) + "\n";
+        });
+        for (const char* type : {"softKeyboardActivating", "softKeyboardActivate", "softKeyboardDeactivate"})
+            w.call(edad, "addEventListener", {w.str(type), recorder});
+        w.set(edad, "viewPort", w.make("zolvo.geom.Rectangle", {w.num(20), w.num(100), w.num(200), w.num(40)}));
+        w.set(edad, "stage", s.stage);
+        host.turn({0, 0, 300, 400});
+        EXPECT_EQ(heard, "") << "no keyboard up";
+        w.call(edad, "assignFocus");
+        EXPECT_EQ(std::exchange(heard, ""), "softKeyboardActivating contentTriggered\nsoftKeyboardActivate contentTriggered\n");
+        EXPECT_EQ(w.text(w.call(w.get(s.stage, "softKeyboardRect"), "toString")), "(x=0, y=480, w=600, h=320)");
+        host.turn({0, 0, 300, 400});
+        EXPECT_EQ(heard, "") << "the same bounds";
+        host.turn({0, 0, 400, 300});
+        EXPECT_EQ(std::exchange(heard, ""), "softKeyboardDeactivate contentTriggered\nsoftKeyboardActivating contentTriggered\n"
+                                            "softKeyboardActivate contentTriggered\n");
+        EXPECT_EQ(w.text(w.call(w.get(s.stage, "softKeyboardRect"), "toString")), "(x=0, y=360, w=800, h=240)");
+        EXPECT_TRUE(host.keyboardShown());
+        EXPECT_FALSE(host.isReorienting());
+        // A later hide that is no turn asks nothing more at the next show.
+        host.resignAll();
+        w.call(edad, "assignFocus");
+        EXPECT_EQ(std::exchange(heard, ""), "softKeyboardDeactivate contentTriggered\nsoftKeyboardActivating contentTriggered\n"
+                                            "softKeyboardActivate contentTriggered\n");
+        // Where the keyboard stays up through a turn it only shows again in the turned view.
+        host.setKeyboardHidesOnTurn(false);
+        host.turn({0, 0, 300, 400});
+        EXPECT_EQ(std::exchange(heard, ""), "softKeyboardActivate contentTriggered\n");
+        EXPECT_EQ(w.text(w.call(w.get(s.stage, "softKeyboardRect"), "toString")), "(x=0, y=480, w=600, h=320)");
+        w.call(edad, "dispose");
+        setNativeTextHost(&w.core, nullptr);
+    });
+}
+
 // The first responder as the host paints it over a white frame of the
 // host's size: its caret blinks by the clock the shell gives the host (on
 // for the first half of each second), and a composition is underlined.
