@@ -87,7 +87,8 @@ Atom chemsOf(Env env, const char* type)
     return atomOrNull(DatabaseBodies::static_Get(env, ::lab::script::blockClass(env, classes::Database::names::self), ::lab::script::newText(env, type)));
 }
 
-// Items and tiles built a frame while the shelf is being built: some 1.5 ms.
+// Items and tiles built an update while the shelf is being built (2.5 to
+// 3.5 ms of a frame on a loaded machine).
 constexpr uint32_t kStepsPerUpdate = 8;
 
 // A step of the plan: an item is [chem, cell, page, rotation, lump], a
@@ -123,9 +124,10 @@ void buildItem(Env env, OxmObject* self, Atom step)
 // The new letter tile of a tile step, placed and added.
 void buildTile(Env env, OxmObject* self, Atom step)
 {
-    Atom tile = newOf(env, classes::Letterph::names::self, {::lab::script::getIndexed(env, step, 0u)});
+    auto part = [&](uint32_t i) { return ::lab::script::getIndexed(env, step, i); };
+    Atom tile = newOf(env, classes::Letterph::names::self, {part(0)});
     ::lab::script::push(env, atomOrNull(Slots::get_lps(self)), tile);
-    placeInCell(env, tile, script::toNumber(env, ::lab::script::getIndexed(env, step, 1u)), script::toNumber(env, ::lab::script::getIndexed(env, step, 2u)), true);
+    placeInCell(env, tile, script::toNumber(env, part(1)), script::toNumber(env, part(2)), true);
     script::callProperty(env, atomOrNull(Slots::get_reagentPlace(self)), kAddChild, {tile});
 }
 

@@ -384,9 +384,9 @@ TEST(Shelf, CatalogueIsLaidOutByStateAndInitial)
     }
 }
 
-// The shelf's items and tiles: their count, and for
-// each item its code, place and picture (frame, rotation, size), each tile
-// its letter and place, in shelf order.
+// The shelf's items and tiles: their counts, each item's code, place and
+// picture (frame, rotation, size), each tile's letter and place, in shelf
+// order.
 std::string pictures(OxmObject* library)
 {
     std::ostringstream out;
