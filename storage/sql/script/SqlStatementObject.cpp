@@ -22,18 +22,13 @@
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
-#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
-#include "vm/core/names/ApiVersions.h"
-#include "vm/core/names/Multiname.h"
-#include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/toplevel/Toplevel.h"
-#include "vm/core/traits/Binding.h"
 
 #include <sqlite3.h>
 
@@ -445,12 +440,6 @@ void SQLStatementObject::appendRows(std::vector<storage::sql::SqlRow>&& rows, co
         String* interned = c->strings().newStringUTF8(columns.names[i].c_str());
         names[i] = interned ? c->strings().internString(interned) : c->strings().emptyString();
     }
-    // Items of the plain Object class: a column whose name the type does
-    // not bind goes straight into each item's dynamic table (where the
-    // generic setter would put it), which cannot fail: no frame a column.
-    const bool plain = cls == top->getBuiltinClass(BuiltinClassId::Object);
-    std::vector<bool> direct(names.size(), false);
-    bool bindingsKnown = false;
     const uint32_t base = data->getLength();
     for (size_t r = 0; r < rows.size(); ++r) {
         Atom item = kNullObjectAtom;
@@ -459,12 +448,6 @@ void SQLStatementObject::appendRows(std::vector<storage::sql::SqlRow>&& rows, co
             try {
                 Atom argv[1] = {cls->atom()};
                 item = cls->construct(0, argv);
-                if (plain && !bindingsKnown && isObjectAtom(item)) {
-                    Traits* type = top->vtableOf(item)->traits();
-                    for (size_t i = 0; i < names.size(); ++i)
-                        direct[i] = top->getBindingChecked(type, Multiname(c->namespaces().getPublicNamespace(kMaxApiVersion), names[i])) == kNoBinding;
-                    bindingsKnown = true;
-                }
             } catch (const ScriptException&) {
                 frame.beginCatch();
                 reportUncaught(c->errors().pendingException());
@@ -474,10 +457,6 @@ void SQLStatementObject::appendRows(std::vector<storage::sql::SqlRow>&& rows, co
         data->setUintProperty(base + uint32_t(r), item);
         const storage::sql::SqlRow& row = rows[r];
         for (size_t i = 0; i < row.values.size() && i < names.size(); ++i) {
-            if (bindingsKnown && direct[i]) {
-                atomPointer<OxmObject>(item)->setAtomProperty(Atom(names[i]) | AtomTag::kString, convert(row.values[i], columns.affinities[i]));
-                continue;
-            }
             ExceptionFrame frame(c);
             try {
                 top->setPublicProperty(item, names[i], convert(row.values[i], columns.affinities[i]));
