@@ -44,8 +44,8 @@ void BackgroundThread::requestStop()
 
 void BackgroundThread::startJob(BackgroundJobType type, void* data)
 {
-    m_jobType.store(int32_t(type), std::memory_order_relaxed);
     m_jobData.store(data, std::memory_order_relaxed);
+    m_jobType.store(int32_t(type), std::memory_order_release);
     m_done.reset();
     m_start.signal();
 }
@@ -57,20 +57,36 @@ void BackgroundThread::waitForJob()
     m_idle.store(true, std::memory_order_release);
 }
 
+void BackgroundThread::releaseWhenDone()
+{
+    // Sequentially consistent: either the worker's exchange below sees the
+    // flag, or this load sees the job done.
+    m_released.store(true);
+    if (!m_thread.isRunning() || !m_busy.load()) {
+        if (m_released.exchange(false))
+            m_idle.store(true, std::memory_order_release);
+    }
+}
+
 void BackgroundThread::threadLoop()
 {
+    // A job started is run, also when the stop comes with it (a released
+    // job's taker relies on it returning); a wake-up without a job is the
+    // stop's.
     for (;;) {
-        if (m_stop.load(std::memory_order_acquire))
+        if (m_stop.load(std::memory_order_acquire) && m_jobType.load(std::memory_order_acquire) == 0)
             return;
         m_start.wait();
+        const int32_t type = m_jobType.exchange(0, std::memory_order_acq_rel);
+        if (type == 0)
+            continue;
         m_busy.store(true, std::memory_order_release);
-        if (!m_stop.load(std::memory_order_acquire)) {
-            auto type = BackgroundJobType(m_jobType.load(std::memory_order_relaxed));
-            if (BackgroundJobBody body = backgroundJobBody(type))
-                body(m_jobData.load(std::memory_order_relaxed));
-        }
-        m_busy.store(false, std::memory_order_release);
+        if (BackgroundJobBody body = backgroundJobBody(BackgroundJobType(type)))
+            body(m_jobData.load(std::memory_order_relaxed));
+        m_busy.store(false);
         m_done.signal();
+        if (m_released.exchange(false))
+            m_idle.store(true, std::memory_order_release);
     }
 }
 

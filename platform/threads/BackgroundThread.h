@@ -6,7 +6,8 @@
 // Life of a job: taken (BackgroundThreadManager::acquireThreads: idle 0,
 // busy 1) -> startJob -> the worker runs the type's body -> busy 0 and the
 // done event -> waitForJob, which sets idle again. Every taker waits for
-// every worker it took.
+// every worker it took, or releases it: releaseWhenDone leaves the worker
+// to set idle itself once its job is done.
 
 #include "platform/threads/BackgroundJob.h"
 #include "platform/threads/PlatformEvent.h"
@@ -35,6 +36,11 @@ public:
     // timed wait is a fallback) or the thread has stopped running; the
     // worker is then idle again.
     void waitForJob();
+    // For a taker that does not need the job's end (its work was done
+    // elsewhere): the worker becomes idle once the job returns, at once
+    // if it has. The job's data must stay valid until the job returns,
+    // which the taker learns by its own means.
+    void releaseWhenDone();
 
     // Asks the loop to end without waiting (the destructor waits).
     void requestStop();
@@ -60,6 +66,9 @@ private:
     PlatformEvent m_done;
     std::atomic<bool> m_busy { false };
     std::atomic<bool> m_idle { true };
+    // Set by releaseWhenDone; whichever of the taker and the worker clears
+    // it once the job is done sets idle.
+    std::atomic<bool> m_released { false };
 };
 
 } // namespace platform

@@ -395,7 +395,7 @@ std::unique_ptr<platform::BackgroundThreadManager> makeWorkerPool(int32_t worker
     return std::make_unique<platform::BackgroundThreadManager>(g_storeLock, workers + 1);
 }
 
-PaintResult paintScene(const Scene& scene, platform::BackgroundThreadManager* workers)
+PaintResult paintScene(const Scene& scene, platform::BackgroundThreadManager* workers, int32_t paints)
 {
     std::unique_ptr<platform::BackgroundThreadManager> own;
     if (!workers) {
@@ -405,10 +405,10 @@ PaintResult paintScene(const Scene& scene, platform::BackgroundThreadManager* wo
     SceneHost host;
     host.version = scene.contentVersion;
     host.pool = workers;
-    return paintScene(scene, host);
+    return paintScene(scene, host, paints);
 }
 
-PaintResult paintScene(const Scene& scene, render::RasterHost& host)
+PaintResult paintScene(const Scene& scene, render::RasterHost& host, int32_t paints)
 {
     render::CpuPixelStore store(g_storeLock, scene.width, scene.height, scene.format);
     PaintResult result;
@@ -419,12 +419,14 @@ PaintResult paintScene(const Scene& scene, render::RasterHost& host)
         return result;
     {
         render::RasterContext context(&host);
-        context.attachTarget(&store, nullptr, scene.antialias);
-        context.resetEdges();
-        context.setBackground(scene.background, !scene.hasBackground, nullptr, 0);
-        Painter painter(context);
-        painter.items(scene.items);
-        context.flush();
+        for (int32_t i = 0; i < std::max(paints, 1); ++i) {
+            context.attachTarget(&store, nullptr, scene.antialias);
+            context.resetEdges();
+            context.setBackground(scene.background, !scene.hasBackground, nullptr, 0);
+            Painter painter(context);
+            painter.items(scene.items);
+            context.flush();
+        }
         result.workersUsed = context.lastPaintWorkers();
         context.releaseBackgroundCaches();
     }

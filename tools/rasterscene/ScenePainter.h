@@ -32,11 +32,13 @@ struct PaintResult {
 };
 
 // 'workers' (a pool that gives that many band workers) overrides the
-// scene's count; null uses the scene's, made for this paint.
-PaintResult paintScene(const Scene& scene, platform::BackgroundThreadManager* workers = nullptr);
+// scene's count; null uses the scene's, made for this paint. With 'paints'
+// the scene is painted that many times over in one context (each paint
+// over the last, its worker contexts reused): the result is the last's.
+PaintResult paintScene(const Scene& scene, platform::BackgroundThreadManager* workers = nullptr, int32_t paints = 1);
 // Painted for 'host' (its workers, its ramp cache, its content version; the
 // scene's own version and workers are not used).
-PaintResult paintScene(const Scene& scene, render::RasterHost& host);
+PaintResult paintScene(const Scene& scene, render::RasterHost& host, int32_t paints = 1);
 
 // A pool that gives 'workers' band workers (one more is kept in reserve);
 // null for 0. The process must run as a device of at least workers + 1

@@ -97,12 +97,16 @@ void DatabaseBodies::static_Install(Env env, ClassClosure* self, OxmObject* rows
 {
     forEachRow(env, rows, [&](Atom row) { static_AddChem(env, self, atomPointer<OxmObject>(row)); });
     // The shelf and the gas layer read the catalogue, the restore needs it
-    // whole. The registry holds neither until its class has filled it.
+    // whole. The registry holds neither until its class has filled it. The
+    // shelf takes its random draws now and builds its items over the
+    // frames that follow.
     ClassClosure* registry = blockClass(env, classes::main::names::self);
-    for (Atom part : {mainStaticSlots::get_ReagentLibrary(registry), mainStaticSlots::get_MainGas(registry)}) {
-        if (!isNullOrUndefinedAtom(part))
-            script::callProperty(env, part, called::init);
-    }
+    Atom shelf = mainStaticSlots::get_ReagentLibrary(registry);
+    if (!isNullOrUndefinedAtom(shelf))
+        script::callProperty(env, shelf, called::init, {kTrueAtom});
+    Atom gas = mainStaticSlots::get_MainGas(registry);
+    if (!isNullOrUndefinedAtom(gas))
+        script::callProperty(env, gas, called::init);
     DatabaseStaticSlots::set_Installed(self, true);
     script::callStatic(env, blockClass(env, classes::Saver::names::self), classes::Saver::static_Load);
 }

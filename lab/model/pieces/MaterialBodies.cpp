@@ -12,6 +12,7 @@
 #include "scriptblocks/lab/LabCalledNames.h"
 #include "scriptblocks/player/ids/ColorTransformIds.h"
 
+#include "lab/model/pieces/MaterialDress.h"
 #include "lab/model/pieces/PictureFrames.h"
 #include "lab/model/support/LabScript.h"
 #include "vm/builtins/primitives/MathClass.h"
@@ -90,37 +91,51 @@ double roomTemperature(Env env) { return MacroStaticSlots::get_TEMP(blockClass(e
 
 double random(Env env) { return static_cast<MathClass*>(env.toplevel()->getBuiltinClass(BuiltinClassId::Math))->random(); }
 
-} // namespace
+bool lumpDrawn(Env env, OxmObject* chem)
+{
+    if (kindOf(env, chem) != Kind::Solid)
+        return false;
+    ClassClosure* state = blockClass(env, classes::State::names::self);
+    return !StateBodies::static_IsMetal(env, state, chem) && !StateBodies::static_IsNonMetal(env, state, chem);
+}
 
-void MaterialBodies::Set(Env env, OxmObject* self, OxmObject* chem, double size, double rotation, bool forLibrary)
+void dress(Env env, OxmObject* picture, OxmObject* chem, double size, double rotation, bool forLibrary, double lumpDraw)
 {
     switch (kindOf(env, chem)) {
     case Kind::Liquid:
-        showFrame(env, self, forLibrary ? frames::kLibraryLiquid : frames::kVesselLiquid);
+        showFrame(env, picture, forLibrary ? frames::kLibraryLiquid : frames::kVesselLiquid);
         size *= 1.4;
         break;
     case Kind::Solid: {
         ClassClosure* state = blockClass(env, classes::State::names::self);
         if (StateBodies::static_IsMetal(env, state, chem)) {
-            showFrame(env, self, frames::kMetal);
+            showFrame(env, picture, frames::kMetal);
         } else if (StateBodies::static_IsNonMetal(env, state, chem)) {
-            showFrame(env, self, frames::kNonMetal);
+            showFrame(env, picture, frames::kNonMetal);
         } else {
-            showFrame(env, self, frames::lumpFrame(random(env)));
+            showFrame(env, picture, frames::lumpFrame(lumpDraw));
             size *= 1.2;
         }
         break;
     }
     case Kind::Gas:
-        showFrame(env, self, ChemSlots::get_Alpha3(chem) > 0 ? frames::kColouredGas : frames::kColourlessGas);
+        showFrame(env, picture, ChemSlots::get_Alpha3(chem) > 0 ? frames::kColouredGas : frames::kColourlessGas);
         size *= 3;
         break;
     case Kind::Other:
         break;
     }
-    MaterialSlots::set_maxSize(self, size);
-    MaterialSlots::set_Rotation(self, rotation);
-    script::callProperty(env, self->atom(), names::semiSet, {chem->atom(), number(env, size), number(env, rotation)});
+    MaterialSlots::set_maxSize(picture, size);
+    MaterialSlots::set_Rotation(picture, rotation);
+    script::callProperty(env, picture->atom(), names::semiSet, {chem->atom(), number(env, size), number(env, rotation)});
+}
+
+} // namespace
+
+void MaterialBodies::Set(Env env, OxmObject* self, OxmObject* chem, double size, double rotation, bool forLibrary)
+{
+    const double lump = lumpDrawn(env, chem) ? random(env) : 0;
+    dress(env, self, chem, size, rotation, forLibrary, lump);
 }
 
 void MaterialBodies::semiSet(Env env, OxmObject* self, OxmObject* chem, double size, double rotation)
@@ -197,3 +212,15 @@ void MaterialBodies::semiCopy(Env env, OxmObject* self, OxmObject* other)
 }
 
 } // namespace qorex::scriptblocks::lab
+
+namespace lab::pieces {
+
+bool drawsLump(qorex::script::Env env, qorex::OxmObject* chem) { return qorex::scriptblocks::lab::lumpDrawn(env, chem); }
+
+void dressMaterial(qorex::script::Env env, qorex::OxmObject* picture, qorex::OxmObject* chem, double size, double rotation, bool forLibrary,
+    double lumpDraw)
+{
+    qorex::scriptblocks::lab::dress(env, picture, chem, size, rotation, forLibrary, lumpDraw);
+}
+
+} // namespace lab::pieces

@@ -1,6 +1,10 @@
 // Library on the typed layer: the shelf is built once from the catalogue
 // (liquids, solids with a letter tile before each new initial, gases; each
 // state from a fresh page of 3 × 7 cells), then only opened and closed.
+// Set up at the catalogue's install, it is planned at once (the pages, the
+// tiles' trace lines and every item's random draws, in the order building
+// it at once takes them) and its items and tiles are built over the
+// updates that follow, a few a frame; whatever reads them finishes first.
 // Opening stops the simulation and closing starts it again; the backdrop's
 // alpha is the state Open tests, so a press during either fade does nothing.
 
@@ -22,6 +26,7 @@
 #include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/ui/basic/UiScript.h"
+#include "lab/ui/library/ShelfItem.h"
 #include "lab/ui/library/ShelfScript.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -29,6 +34,8 @@
 #include "vm/core/objects/OxmObject.h"
 
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace qorex::scriptblocks::lab {
@@ -80,24 +87,76 @@ Atom chemsOf(Env env, const char* type)
     return atomOrNull(DatabaseBodies::static_Get(env, ::lab::script::blockClass(env, classes::Database::names::self), ::lab::script::newText(env, type)));
 }
 
-// A new item of 'chem' in cell 'cell' of 'page', counted, placed, added and dressed.
-void addItem(Env env, OxmObject* self, Atom chem, double cell, double page)
+// Items and tiles built an update while the shelf is being built (2.5 to
+// 3.5 ms of a frame on a loaded machine).
+constexpr uint32_t kStepsPerUpdate = 8;
+
+// A step of the plan: an item is [chem, cell, page, rotation, lump], a
+// letter tile [letter, cell, page].
+void planStep(Env env, OxmObject* self, std::initializer_list<Atom> parts)
 {
-    Atom item = newOf(env, classes::Reagent::names::self, {chem});
-    ::lab::script::push(env, atomOrNull(Slots::get_reagents(self)), item);
-    ReagentSlots::set_count(atomPointer<OxmObject>(item), cell);
-    placeInCell(env, item, cell, page, false);
-    script::callProperty(env, atomOrNull(Slots::get_reagentPlace(self)), kAddChild, {item});
-    script::callMethod(env, item, classes::Reagent::init);
+    Atom step = script::newArray(env);
+    for (Atom part : parts)
+        ::lab::script::push(env, step, part);
+    ::lab::script::push(env, atomOrNull(Slots::get_plan(self)), step);
 }
 
+// An item of 'chem' in cell 'cell' of 'page' with its picture's draws taken now.
+void planItem(Env env, OxmObject* self, Atom chem, double cell, double page)
+{
+    const ::lab::shelf::PictureDraws draws = ::lab::shelf::drawPicture(env, atomPointer<OxmObject>(chem));
+    planStep(env, self, {chem, ui::number(env, cell), ui::number(env, page), ui::number(env, draws.rotation), ui::number(env, draws.lump)});
+}
+
+// The new item of an item step: counted, placed, added and dressed.
+void buildItem(Env env, OxmObject* self, Atom step)
+{
+    auto part = [&](uint32_t i) { return ::lab::script::getIndexed(env, step, i); };
+    const double cell = script::toNumber(env, part(1));
+    Atom item = newOf(env, classes::Reagent::names::self, {part(0)});
+    ::lab::script::push(env, atomOrNull(Slots::get_reagents(self)), item);
+    ReagentSlots::set_count(atomPointer<OxmObject>(item), cell);
+    placeInCell(env, item, cell, script::toNumber(env, part(2)), false);
+    script::callProperty(env, atomOrNull(Slots::get_reagentPlace(self)), kAddChild, {item});
+    ::lab::shelf::dressItem(env, atomPointer<OxmObject>(item), {script::toNumber(env, part(3)), script::toNumber(env, part(4))});
+}
+
+// The new letter tile of a tile step, placed and added.
+void buildTile(Env env, OxmObject* self, Atom step)
+{
+    auto part = [&](uint32_t i) { return ::lab::script::getIndexed(env, step, i); };
+    Atom tile = newOf(env, classes::Letterph::names::self, {part(0)});
+    ::lab::script::push(env, atomOrNull(Slots::get_lps(self)), tile);
+    placeInCell(env, tile, script::toNumber(env, part(1)), script::toNumber(env, part(2)), true);
+    script::callProperty(env, atomOrNull(Slots::get_reagentPlace(self)), kAddChild, {tile});
+}
+
+// The next 'count' steps of the plan, in order (none before the shelf is set up).
+void buildSteps(Env env, OxmObject* self, uint32_t count)
+{
+    OxmObject* plan = Slots::get_plan(self);
+    if (!plan)
+        return;
+    for (; count > 0 && Slots::get_built(self) < ::lab::script::arrayLength(env, plan->atom()); --count) {
+        Atom step = ::lab::script::getIndexed(env, plan->atom(), uint32_t(Slots::get_built(self)));
+        Slots::set_built(self, Slots::get_built(self) + 1);
+        if (::lab::script::arrayLength(env, step) == 5)
+            buildItem(env, self, step);
+        else
+            buildTile(env, self, step);
+    }
+}
+
+// Every step of the plan not yet taken.
+void finishShelf(Env env, OxmObject* self) { buildSteps(env, self, UINT32_MAX); }
+
 // One state's items from page 'first' on, 21 to a page; the pages it takes.
-double addState(Env env, OxmObject* self, Atom chems, double first)
+double planState(Env env, OxmObject* self, Atom chems, double first)
 {
     const uint32_t n = ::lab::script::arrayLength(env, chems);
     for (uint32_t k = 0; k < n; ++k) {
         const double page = std::floor(k / kCells);
-        addItem(env, self, ::lab::script::getIndexed(env, chems, k), k - kCells * page, first + page);
+        planItem(env, self, ::lab::script::getIndexed(env, chems, k), k - kCells * page, first + page);
     }
     return std::ceil(n / kCells);
 }
@@ -117,8 +176,10 @@ void LibraryBodies::instanceInit(Env env, OxmObject* self)
 
 void LibraryBodies::update(Env env, OxmObject* self)
 {
+    buildSteps(env, self, kStepsPerUpdate);
     OxmObject* dots = Slots::get_dotBar(self);
     if (script::toBoolean(env, script::getProperty(env, self->atom(), kVisible))) {
+        finishShelf(env, self);
         forEach(env, Slots::get_reagents(self), [&](OxmObject* item) { script::callMethod(env, item, classes::Reagent::update); });
         OxmObject* strip = Slots::get_reagentPlace(self);
         const double stripPage = ScrollerContainerSlots::get_page(strip);
@@ -141,6 +202,7 @@ void LibraryBodies::update(Env env, OxmObject* self)
 
 void LibraryBodies::swapName(Env env, OxmObject* self)
 {
+    finishShelf(env, self);
     Slots::set_showName(self, !Slots::get_showName(self));
     double n = kCells;
     const double page = Slots::get_page(self);
@@ -160,7 +222,7 @@ void LibraryBodies::hideName(Env env, OxmObject* self, OxmObject*)
     Slots::set_tween1(self, ui::newTween(env, dots, "alpha", easeNone(env), ui::numberOf(env, dots, kAlpha), 0, 0.2, true));
 }
 
-void LibraryBodies::init(Env env, OxmObject* self)
+void LibraryBodies::init(Env env, OxmObject* self, bool spread)
 {
     Atom backdrop = Slots::get_contentMask(self)->atom();
     Atom dots = Slots::get_dotBar(self)->atom();
@@ -179,6 +241,8 @@ void LibraryBodies::init(Env env, OxmObject* self)
     ui::listen(env, self->atom(), "mouseDown", ui::method(env, self, Names::selectDownHandler), true);
     ui::listen(env, backdrop, "click", ui::method(env, self, Names::closeHandler));
     initMode(env, self, 0);
+    if (!spread)
+        finishShelf(env, self);
 }
 
 void LibraryBodies::initMode(Env env, OxmObject* self, double start)
@@ -243,7 +307,9 @@ void LibraryBodies::initSection(Env env, OxmObject* self)
     Atom strip = Slots::get_reagentPlace(self)->atom();
     while (ui::numberOf(env, strip, called::numChildren) > 0)
         script::callProperty(env, strip, called::removeChildAt, {script::toAtom(env, int32_t(0))});
-    const double liquidPages = addState(env, self, chemsOf(env, "Liquid"), 0);
+    Slots::set_plan(self, atomPointer<OxmObject>(script::newArray(env)));
+    Slots::set_built(self, 0);
+    const double liquidPages = planState(env, self, chemsOf(env, "Liquid"), 0);
 
     // Solids in catalogue order, a tile before each new initial letter: the
     // solid that brought the new letter takes the next cell.
@@ -258,24 +324,22 @@ void LibraryBodies::initSection(Env env, OxmObject* self)
         const double page = std::floor(cells / kCells);
         const double cell = cells - kCells * page;
         if (script::strictEquals(env, letter, prev)) {
-            addItem(env, self, chem, cell, liquidPages + page);
+            planItem(env, self, chem, cell, liquidPages + page);
             ++i;
             continue;
         }
         ::lab::script::trace(env, self, std::to_string(i) + " " + ::lab::script::utf8(script::toString(env, ui::number(env, cells))) + " " + ::lab::script::utf8(script::toString(env, prev)) + " " + ::lab::script::utf8(script::toString(env, letter)));
-        Atom tile = newOf(env, classes::Letterph::names::self, {letter});
-        ::lab::script::push(env, atomOrNull(Slots::get_lps(self)), tile);
-        placeInCell(env, tile, cell, liquidPages + page, true);
-        script::callProperty(env, strip, kAddChild, {tile});
+        planStep(env, self, {letter, ui::number(env, cell), ui::number(env, liquidPages + page)});
         prev = letter;
     }
     const double solidPages = std::ceil(cells / kCells);
-    const double gasPages = addState(env, self, chemsOf(env, "Gas"), liquidPages + solidPages);
+    const double gasPages = planState(env, self, chemsOf(env, "Gas"), liquidPages + solidPages);
     Slots::set_pageNumber(self, liquidPages + solidPages + gasPages);
 }
 
 void LibraryBodies::openReagent(Env env, OxmObject* self)
 {
+    finishShelf(env, self);
     const double page = Slots::get_page(self);
     forEach(env, Slots::get_reagents(self), [&](OxmObject* item) { script::callMethod(env, item, classes::Reagent::Open, {ui::number(env, page)}); });
     forEach(env, Slots::get_lps(self), [&](OxmObject* tile) { script::callMethod(env, tile, classes::Letterph::open); });
@@ -283,6 +347,7 @@ void LibraryBodies::openReagent(Env env, OxmObject* self)
 
 void LibraryBodies::openPage(Env env, OxmObject* self)
 {
+    finishShelf(env, self);
     const double page = Slots::get_page(self);
     forEach(env, Slots::get_reagents(self), [&](OxmObject* item) {
         if (::lab::shelf::pageOf(env, item) == page)
@@ -292,6 +357,7 @@ void LibraryBodies::openPage(Env env, OxmObject* self)
 
 void LibraryBodies::closeReagent(Env env, OxmObject* self, bool automatic)
 {
+    finishShelf(env, self);
     OxmObject* pressed = LibraryStaticSlots::get_pressedReagent(::lab::script::blockClass(env, Names::self));
     Atom other = pressed ? pressed->atom() : kNullObjectAtom;
     forEach(env, Slots::get_reagents(self), [&](OxmObject* item) {

@@ -18,8 +18,10 @@
 #include "scriptblocks/lab/LabCalledNames.h"
 
 #include "lab/model/liquid/LiquidScript.h"
+#include "lab/model/pieces/MaterialDress.h"
 #include "lab/model/db/ChemNames.h"
 #include "lab/ui/basic/UiScript.h"
+#include "lab/ui/library/ShelfItem.h"
 #include "lab/ui/library/ShelfScript.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "scriptblocks/player/ids/TextFormatIds.h"
@@ -48,14 +50,13 @@ double baseSize(Env env, OxmObject* self)
     return ui::H(env, 4.4) * MacroStaticSlots::get_UNIT_WEIGHT(::lab::script::blockClass(env, classes::Macro::names::self)) / ChemSlots::get_Density1(chem);
 }
 
-// The picture dressed as the chemical at 'size' with a fresh rotation, then tinted.
-void dressPicture(Env env, OxmObject* self, double size, double ratio)
+// The picture dressed as the chemical at 'size' with the rotation drawn for it, then tinted.
+void dressPicture(Env env, OxmObject* self, double size, double ratio, const ::lab::shelf::PictureDraws& draws)
 {
     OxmObject* picture = ::lab::script::notNull(env, Slots::get_que0(self));
-    Atom chem = Slots::get_chem(self)->atom();
-    const double rotation = ::lab::liquid::random(env) * 360;
-    script::callMethod(env, picture, classes::Material::Set, {chem, ui::number(env, size), ui::number(env, rotation), kTrueAtom});
-    script::callMethod(env, picture, classes::Material::tint, {chem, ui::number(env, ratio)});
+    OxmObject* chem = Slots::get_chem(self);
+    ::lab::pieces::dressMaterial(env, picture, chem, size, draws.rotation, true, draws.lump);
+    script::callMethod(env, picture, classes::Material::tint, {chem->atom(), ui::number(env, ratio)});
 }
 
 Atom regularOut(Env env) { return ui::easing(env, classes::Regular::names::self, classes::Regular::names::easeOut); }
@@ -85,6 +86,25 @@ Atom shown(Env env, String* text)
 
 void setText(Env env, OxmObject* field, Atom text) { script::setProperty(env, ::lab::script::notNull(env, field)->atom(), called::text, text); }
 
+// Reagent.init with the picture's draws given: the picture at its base
+// size, the label's letter spacing and formula, the label shown.
+void dressNewItem(Env env, OxmObject* self, const ::lab::shelf::PictureDraws& draws)
+{
+    double u = baseSize(env, self);
+    if (u < 0.1)
+        u = 0.1;
+    dressPicture(env, self, u, 0.6, draws);
+    OxmObject* label = ::lab::script::notNull(env, Slots::get_txt(self));
+    Atom format = ::lab::script::playerInstance(env, player::classes::TextFormat::id);
+    ui::setNumber(env, format, called::letterSpacing, 2);
+    script::setProperty(env, ::lab::script::notNull(env, ReagentNameSlots::get_txtName(label))->atom(), called::defaultTextFormat, format);
+    script::callMethod(env, label, classes::ReagentName::init);
+    setText(env, ReagentNameSlots::get_txtName(label), shown(env, ::lab::shownFormula(env, Slots::get_chem(self))));
+    script::setProperty(env, label->atom(), kMouseEnabled, kFalseAtom);
+    ui::setNumber(env, label->atom(), kAlpha, 1);
+    ReagentBodies::update(env, self);
+}
+
 } // namespace
 
 void ReagentBodies::instanceInit(Env env, OxmObject* self, OxmObject* chem)
@@ -94,28 +114,13 @@ void ReagentBodies::instanceInit(Env env, OxmObject* self, OxmObject* chem)
     script::setProperty(env, self->atom(), kMouseChildren, kFalseAtom);
 }
 
-void ReagentBodies::init(Env env, OxmObject* self)
-{
-    double u = baseSize(env, self);
-    if (u < 0.1)
-        u = 0.1;
-    dressPicture(env, self, u, 0.6);
-    OxmObject* label = ::lab::script::notNull(env, Slots::get_txt(self));
-    Atom format = ::lab::script::playerInstance(env, player::classes::TextFormat::id);
-    ui::setNumber(env, format, called::letterSpacing, 2);
-    script::setProperty(env, ::lab::script::notNull(env, ReagentNameSlots::get_txtName(label))->atom(), called::defaultTextFormat, format);
-    script::callMethod(env, label, classes::ReagentName::init);
-    setText(env, ReagentNameSlots::get_txtName(label), shown(env, ::lab::shownFormula(env, Slots::get_chem(self))));
-    script::setProperty(env, label->atom(), kMouseEnabled, kFalseAtom);
-    ui::setNumber(env, label->atom(), kAlpha, 1);
-    update(env, self);
-}
+void ReagentBodies::init(Env env, OxmObject* self) { dressNewItem(env, self, ::lab::shelf::drawPicture(env, Slots::get_chem(self))); }
 
 void ReagentBodies::Open(Env env, OxmObject* self, double page)
 {
     script::setProperty(env, self->atom(), kVisible, kTrueAtom);
     const double m = std::fmin(std::fmax(baseSize(env, self) * 2.3, ui::H(env, 2.2)), ui::H(env, 3.3));
-    dressPicture(env, self, m, 0.4);
+    dressPicture(env, self, m, 0.4, ::lab::shelf::drawPicture(env, Slots::get_chem(self)));
     ui::setNumber(env, self->atom(), kAlpha, 0);
     Slots::set_dy(self, 0);
     Slots::set_dx(self, 0);
@@ -209,3 +214,19 @@ void ReagentBodies::update(Env env, OxmObject* self)
 }
 
 } // namespace qorex::scriptblocks::lab
+
+namespace lab::shelf {
+
+PictureDraws drawPicture(qorex::script::Env env, qorex::OxmObject* chem)
+{
+    ::lab::script::notNull(env, chem);
+    PictureDraws draws;
+    draws.rotation = ::lab::liquid::random(env) * 360;
+    if (::lab::pieces::drawsLump(env, chem))
+        draws.lump = ::lab::liquid::random(env);
+    return draws;
+}
+
+void dressItem(qorex::script::Env env, qorex::OxmObject* item, const PictureDraws& draws) { qorex::scriptblocks::lab::dressNewItem(env, item, draws); }
+
+} // namespace lab::shelf

@@ -53,8 +53,11 @@ RasterContext::~RasterContext()
 {
     if (!sharesBuckets)
         delete[] m_edges.buckets;
+    // A context whose worker has not yet returned from a job (its band
+    // taken by the painting thread) is left to that job to delete.
     for (RasterContext*& w : workers) {
-        delete w;
+        if (w && w->m_job.exchange(kJobOrphaned, std::memory_order_acq_rel) == kNoJob)
+            delete w;
         w = nullptr;
     }
 }

@@ -156,6 +156,9 @@ public:
     // thread takes it first (its worker, or the painting thread once its
     // own band is done); false when it was already taken.
     bool renderAssignedBand();
+    // The end of the job of a worker context, on its worker: the slot is
+    // free again (or, orphaned, the context is deleted).
+    void endJob();
     // How many bands (the painting thread's included) a paint of 'pixels'
     // pixels over 'rows' sub-sample rows of 'size' is cut into, at most
     // 'parts': one unless every band has enough work to be worth a
@@ -292,6 +295,14 @@ private:
     RasterSchedule m_schedule;
     int32_t m_workerIndex = -1;
     std::atomic<bool> m_bandTaken { false };
+    // A worker context's job: none, started (its worker may still hold the
+    // context after the painting thread took its band and went on: the
+    // slot is not used again until the job returns), or orphaned (the
+    // owner is gone: the returning job deletes the context).
+    enum JobState : uint8_t { kNoJob,
+        kJobStarted,
+        kJobOrphaned };
+    std::atomic<uint8_t> m_job { kNoJob };
     uint8_t m_mark = 0;
     RasterPool m_tempPool;
 

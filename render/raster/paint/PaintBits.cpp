@@ -64,6 +64,13 @@ void rasterBandJob(void* data)
 {
     auto* worker = static_cast<RasterContext*>(data);
     (void)worker->renderAssignedBand();
+    worker->endJob();
+}
+
+void RasterContext::endJob()
+{
+    if (m_job.exchange(kNoJob, std::memory_order_acq_rel) == kJobOrphaned)
+        delete this;
 }
 
 bool RasterContext::renderAssignedBand()
@@ -148,16 +155,23 @@ void RasterContext::paintBits()
 void RasterContext::paintInBands(int32_t top, int32_t bottom, int32_t helpers)
 {
     platform::BackgroundThreadManager& pool = *m_target.host->backgroundThreads();
+    // The worker slots free for this paint: a slot whose worker has not yet
+    // returned from an earlier job keeps its context until it does.
+    int32_t slots[kMaxWorkers];
+    int32_t free = 0;
+    for (int32_t i = 0; i < std::min(kMaxWorkers, rasterWorkerCount()); ++i)
+        if (!workers[i] || workers[i]->m_job.load(std::memory_order_acquire) == kNoJob)
+            slots[free++] = i;
     platform::BackgroundThread* taken[kMaxWorkers];
-    int32_t wanted = std::min({ kMaxWorkers, rasterWorkerCount(), helpers });
-    int32_t k = pool.acquireThreads(wanted, taken, false);
+    int32_t k = pool.acquireThreads(std::min(free, helpers), taken, false);
     if (k == 0) {
         renderBand(top, top, bottom);
         return;
     }
     int32_t size = m_settings.antialias;
     int32_t band = bandRows(bottom - top, size, k);
-    for (int32_t i = 0; i < k; ++i) {
+    for (int32_t j = 0; j < k; ++j) {
+        const int32_t i = slots[j];
         if (!workers[i]) {
             workers[i] = new RasterContext(m_target.host);
             workers[i]->m_workerIndex = i;
@@ -165,27 +179,36 @@ void RasterContext::paintInBands(int32_t top, int32_t bottom, int32_t helpers)
         RasterContext& w = *workers[i];
         w.cloneForWorker(*this);
         w.scanStart = top;
-        w.paintStart = top + i * band * size;
+        w.paintStart = top + j * band * size;
         w.paintEnd = w.paintStart + band * size;
         w.m_bandTaken.store(false, std::memory_order_release);
-        taken[i]->startJob(platform::BackgroundJobType::RasterBand, &w);
+        w.m_job.store(kJobStarted, std::memory_order_release);
+        taken[j]->startJob(platform::BackgroundJobType::RasterBand, &w);
     }
     renderBand(top, top + k * band * size, bottom);
     // A worker that has not begun (a busy machine has not run it yet) finds
-    // its band painted here: no band waits for its worker to be woken (the
-    // paint still waits for each taken worker to return).
-    for (int32_t i = k - 1; i >= 0; --i)
-        (void)workers[i]->renderAssignedBand();
-    for (int32_t i = 0; i < k; ++i)
-        taken[i]->waitForJob();
+    // its band painted here: no band waits for its worker to be woken, and
+    // the paint waits only for the workers painting a band; the others are
+    // released, their slots kept until their jobs return.
+    bool painted[kMaxWorkers];
+    for (int32_t j = k - 1; j >= 0; --j)
+        painted[j] = workers[slots[j]]->renderAssignedBand();
+    for (int32_t j = 0; j < k; ++j) {
+        if (painted[j])
+            taken[j]->releaseWhenDone();
+        else
+            taken[j]->waitForJob();
+    }
     m_lastPaintWorkers = k;
     // The workers' colour copies live in their pools: forget them first.
+    // (A released worker's job touches nothing but its band's flag.)
     forgetPaintCopies();
-    for (int32_t i = 0; i < k; ++i) {
-        workers[i]->spans.release();
-        workers[i]->recordPool.reset();
-        workers[i]->activeEdgePool.reset();
-        workers[i]->tempPool().reset();
+    for (int32_t j = 0; j < k; ++j) {
+        RasterContext& w = *workers[slots[j]];
+        w.spans.release();
+        w.recordPool.reset();
+        w.activeEdgePool.reset();
+        w.tempPool().reset();
     }
 }
 

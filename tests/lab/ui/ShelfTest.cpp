@@ -102,6 +102,7 @@ struct Lab {
     {
         static_cast<qorex::MathClass*>(env.toplevel()->getBuiltinClass(qorex::BuiltinClassId::Math))->randomState().seed = value;
     }
+    double random() const { return static_cast<qorex::MathClass*>(env.toplevel()->getBuiltinClass(qorex::BuiltinClassId::Math))->random(); }
 };
 
 // 'body' as the lab's code; the test fails on an escaping error.
@@ -131,15 +132,16 @@ void freshStage()
     g_updated = nullptr;
 }
 
-// A new shelf built from the installed catalogue, on the stage and in the registry.
-OxmObject* newShelf()
+// A new shelf built from the installed catalogue, on the stage and in the
+// registry; with 'spread' its items are left to the updates after.
+OxmObject* newShelf(bool spread = false)
 {
     OxmObject* library = nullptr;
     lab([&](Lab& l) {
         library = l.make(ids::classes::Library::names::self);
         ids::mainStaticSlots::set_ReagentLibrary(l.main(), library->atom());
         l.call(l.stage(), "addChild", {library->atom()});
-        l.call(library, "init");
+        l.call(library, "init", {qorex::script::toAtom(l.env, spread)});
     });
     return library;
 }
@@ -380,6 +382,77 @@ TEST(Shelf, CatalogueIsLaidOutByStateAndInitial)
             }
         });
     }
+}
+
+// The shelf's items and tiles: their counts, each item's code, place and
+// picture (frame, rotation, size), each tile's letter and place, in shelf
+// order.
+std::string pictures(OxmObject* library)
+{
+    std::ostringstream out;
+    out.precision(17);
+    lab([&](Lab& l) {
+        Atom items = l.get(library->atom(), "reagents");
+        Atom tiles = l.get(library->atom(), "lps");
+        out << script::arrayLength(l.env, items) << " items, " << script::arrayLength(l.env, tiles) << " tiles:";
+        for (uint32_t i = 0; i < script::arrayLength(l.env, items); ++i) {
+            Atom item = script::getIndexed(l.env, items, i);
+            Atom picture = l.get(item, "que0");
+            out << " " << l.str(l.get(item, "chem"), "CName") << "@" << l.num(item, "x") << "," << l.num(item, "y") << "#"
+                << l.num(l.get(picture, "ImageColor"), "currentFrame") << "/" << l.num(picture, "Rotation") << "/" << l.num(picture, "maxSize");
+        }
+        for (uint32_t i = 0; i < script::arrayLength(l.env, tiles); ++i) {
+            Atom tile = script::getIndexed(l.env, tiles, i);
+            out << " [" << l.str(l.get(tile, "txtLetter"), "text") << "]@" << l.num(tile, "x") << "," << l.num(tile, "y");
+        }
+    });
+    return out.str();
+}
+
+double itemCount(OxmObject* library)
+{
+    double n = 0;
+    lab([&](Lab& l) { n = script::arrayLength(l.env, l.get(library->atom(), "reagents")); });
+    return n;
+}
+
+// A shelf whose build is spread over its updates takes every random draw
+// of its pictures when it is set up, so it ends as the shelf built at once
+// from the same seed, whatever else draws in between, and the draws after
+// the set-up are those after the whole build; what reads the items (here
+// an opening) finishes the build first.
+TEST(Shelf, ABuildSpreadOverUpdatesEndsAsTheBuildAtOnce)
+{
+    freshStage();
+    OxmObject* atOnce = newShelf();
+    const std::string whole = pictures(atOnce);
+    double next = 0;
+    lab([&](Lab& l) { next = l.random(); });
+
+    freshStage();
+    OxmObject* spread = newShelf(true);
+    lab([&](Lab& l) {
+        EXPECT_EQ(l.random(), next) << "the set-up draws what the whole build draws";
+        EXPECT_EQ(l.num(spread, "pageNumber"), l.num(atOnce, "pageNumber"));
+    });
+    EXPECT_EQ(itemCount(spread), 0) << "nothing is built at the set-up";
+    int updates = 0;
+    for (double built = 0; built < itemCount(atOnce) && updates < 100; ++updates) {
+        lab([&](Lab& l) { l.random(); });
+        frames(1, spread);
+        EXPECT_GT(itemCount(spread), built) << "every update builds some";
+        built = itemCount(spread);
+    }
+    EXPECT_GT(updates, 2);
+    EXPECT_EQ(pictures(spread), whole);
+
+    freshStage();
+    OxmObject* opened = newShelf(true);
+    frames(1, opened);
+    ASSERT_LT(itemCount(opened), itemCount(atOnce));
+    lab([&](Lab& l) { l.call(opened, "Open", {qorex::kTrueAtom}); });
+    EXPECT_EQ(itemCount(opened), itemCount(atOnce)) << "opening finishes the build";
+    lab([&](Lab& l) { EXPECT_TRUE(l.flag(opened, "visible")); });
 }
 
 // The log's own push method (in the builtin namespace), bound to the log:

@@ -1,8 +1,9 @@
 // The background workers: typed jobs, taking workers from the pool with one
-// kept in reserve, and the disabled pool.
+// kept in reserve, released workers, and the disabled pool.
 
 #include "base/SpinLock.h"
 #include "platform/threads/BackgroundThreadManager.h"
+#include "platform/threads/PlatformSleep.h"
 #include "platform/threads/ProcessorCount.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,79 @@ TEST(BackgroundThreadManager, OneWorkerStaysInReserveUnlessAllAreAsked)
     for (BackgroundThread* w : { taken[0], taken[1], reserve[0] })
         w->waitForJob();
     EXPECT_EQ(pool.acquireThreads(16, nullptr, true), 3);
+}
+
+namespace {
+
+// A job that runs until its gate opens (at most a minute).
+struct Gate {
+    std::atomic<bool> entered { false };
+    std::atomic<bool> open { false };
+    std::atomic<bool> returned { false };
+};
+
+void gatedJob(void* data)
+{
+    auto* gate = static_cast<Gate*>(data);
+    gate->entered.store(true);
+    for (int i = 0; i < 60000 && !gate->open.load(); ++i)
+        PlatformSleep(1);
+    gate->returned.store(true);
+}
+
+// Polls 'done' for at most ten seconds.
+template<typename Done>
+bool becomes(Done done)
+{
+    for (int i = 0; i < 10000 && !done(); ++i)
+        PlatformSleep(1);
+    return done();
+}
+
+} // namespace
+
+// A released worker is not handed out again until its job returns, then it
+// is idle without its taker; released after its job is done it is idle at
+// once; a job started as the pool goes away still runs.
+TEST(BackgroundThreadManager, AReleasedWorkerIsIdleAgainOnceItsJobReturns)
+{
+    setBackgroundJobBody(BackgroundJobType::BlitBand, gatedJob);
+    base::SpinLock lock;
+    BackgroundThreadManager pool(lock, 2);
+    BackgroundThread* taken[2];
+    {
+        Gate gate;
+        ASSERT_EQ(pool.acquireThreads(1, taken, true), 1);
+        taken[0]->startJob(BackgroundJobType::BlitBand, &gate);
+        ASSERT_TRUE(becomes([&] { return gate.entered.load(); }));
+        taken[0]->releaseWhenDone();
+        EXPECT_FALSE(taken[0]->isIdle());
+        EXPECT_EQ(pool.acquireThreads(2, nullptr, true), 1) << "a released worker still running is not free";
+        gate.open.store(true);
+        EXPECT_TRUE(becomes([&] { return taken[0]->isIdle(); }));
+        EXPECT_TRUE(gate.returned.load());
+        EXPECT_EQ(pool.acquireThreads(2, nullptr, true), 2);
+    }
+    {
+        Gate gate;
+        gate.open.store(true);
+        ASSERT_EQ(pool.acquireThreads(1, taken, true), 1);
+        taken[0]->startJob(BackgroundJobType::BlitBand, &gate);
+        ASSERT_TRUE(becomes([&] { return !taken[0]->isBusy(); }));
+        EXPECT_FALSE(taken[0]->isIdle());
+        taken[0]->releaseWhenDone();
+        EXPECT_TRUE(taken[0]->isIdle());
+    }
+    Gate last;
+    last.open.store(true);
+    {
+        BackgroundThreadManager going(lock, 2);
+        ASSERT_EQ(going.acquireThreads(1, taken, true), 1);
+        taken[0]->startJob(BackgroundJobType::BlitBand, &last);
+        taken[0]->releaseWhenDone();
+    }
+    EXPECT_TRUE(last.returned.load());
+    setBackgroundJobBody(BackgroundJobType::BlitBand, nullptr);
 }
 
 TEST(BackgroundThreadManager, FewerThanTwoProcessorsOrTheSwitchGiveNoWorkers)

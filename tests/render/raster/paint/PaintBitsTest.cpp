@@ -3,6 +3,7 @@
 // thread, the band arithmetic, and the flush.
 
 #include "platform/threads/BackgroundThreadManager.h"
+#include "platform/threads/PlatformSleep.h"
 #include "platform/threads/ProcessorCount.h"
 #include "render/raster/context/RasterContext.h"
 #include "tests/render/raster/context/RasterTestSupport.h"
@@ -12,8 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <set>
+#include <vector>
 
 namespace rasterscene {
 
@@ -28,6 +32,14 @@ const bool kEightProcessors = [] {
 }();
 
 } // namespace
+
+} // namespace rasterscene
+
+namespace render {
+void rasterBandJob(void* data);
+} // namespace render
+
+namespace rasterscene {
 
 TEST(PaintBits, WorkersOffOneAndSevenGiveTheSameBytes)
 {
@@ -89,6 +101,76 @@ TEST(PaintBits, BandsAreEqualAndTheCallingThreadTakesTheRemainder)
     PaintResult banded = paintScene(scene, &twoProcessors);
     EXPECT_EQ(banded.workersUsed, 1);
     EXPECT_TRUE(banded.pixels == paintScene(scene, nullptr).pixels);
+}
+
+namespace {
+
+// Band jobs held before they start until the gate opens (at most a minute),
+// each job's context noted as it comes: the painting thread takes every
+// held worker's band.
+std::atomic<bool> g_gateOpen { false };
+std::atomic<bool> g_gateTimedOut { false };
+std::mutex g_heldLock;
+std::vector<void*> g_held;
+
+void heldBandJob(void* data)
+{
+    {
+        std::lock_guard<std::mutex> hold(g_heldLock);
+        g_held.push_back(data);
+    }
+    for (int i = 0; i < 60000 && !g_gateOpen.load(); ++i)
+        platform::PlatformSleep(1);
+    if (!g_gateOpen.load())
+        g_gateTimedOut.store(true);
+    render::rasterBandJob(data);
+}
+
+size_t heldCount()
+{
+    std::lock_guard<std::mutex> hold(g_heldLock);
+    return g_held.size();
+}
+
+} // namespace
+
+// A paint waits only for the workers painting its bands: with every worker
+// held before it starts, two paints in one context take all the bands
+// themselves and return; the second leaves the first's worker contexts to
+// the jobs that still hold them and hands its bands to other slots; the
+// context is gone before the held jobs return (they delete what they hold),
+// and the workers come back to the pool after.
+TEST(PaintBits, APaintWaitsOnlyForTheWorkersPaintingItsBands)
+{
+    ASSERT_TRUE(kEightProcessors);
+    // 1024 x 160: five bands, four of them for workers.
+    Scene scene = randomScene(1024, 160, 60, 12, 4, 2);
+    const PaintResult alone = paintScene(scene, nullptr, 2);
+    auto pool = makeWorkerPool(platform::BackgroundThreadManager::kMaxWorkers - 1);
+    const int32_t free = pool->acquireThreads(16, nullptr, false);
+    g_gateOpen.store(false);
+    g_held.clear();
+    platform::setBackgroundJobBody(platform::BackgroundJobType::RasterBand, heldBandJob);
+    const PaintResult held = paintScene(scene, pool.get(), 2);
+    EXPECT_FALSE(g_gateTimedOut.load()) << "a paint waited for a held worker";
+    EXPECT_EQ(held.workersUsed, 4);
+    EXPECT_TRUE(held.pixels == alone.pixels);
+    for (int i = 0; i < 10000 && heldCount() < 8; ++i)
+        platform::PlatformSleep(1);
+    {
+        std::lock_guard<std::mutex> hold(g_heldLock);
+        ASSERT_EQ(g_held.size(), 8u);
+        EXPECT_EQ(std::set<void*>(g_held.begin(), g_held.end()).size(), 8u) << "a held worker's context was handed out again";
+    }
+    g_gateOpen.store(true);
+    int32_t back = 0;
+    for (int i = 0; i < 10000 && (back = pool->acquireThreads(16, nullptr, false)) < free; ++i)
+        platform::PlatformSleep(1);
+    EXPECT_EQ(back, free);
+    platform::setBackgroundJobBody(platform::BackgroundJobType::RasterBand, render::rasterBandJob);
+    const PaintResult after = paintScene(scene, pool.get(), 2);
+    EXPECT_EQ(after.workersUsed, 4);
+    EXPECT_TRUE(after.pixels == alone.pixels);
 }
 
 } // namespace rasterscene

@@ -433,6 +433,12 @@ TEST(SqlStatementScript, ColumnsReadBackByTheirDeclaredTypes)
         EXPECT_EQ(run.asText(run.property(run.item(expression, 0), "e")), "0");
         EXPECT_TRUE(isStringAtom(run.property(run.item(expression, 0), "e")));
         EXPECT_EQ(run.asText(run.property(run.item(expression, 0), "n")), "3.5");
+        // Column names are plain items' keys: a name like an index reads
+        // back by that index, a name given twice keeps its last value.
+        Atom keys = run.run(c, "select 1 as \"0\", 2 as a, 3 as a");
+        EXPECT_EQ(run.field(keys, 0, "0"), "1");
+        EXPECT_EQ(run.asText(run.call(run.item(keys, 0), "hasOwnProperty", {makeIntegerAtom(0)})), "true");
+        EXPECT_EQ(run.field(keys, 0, "a"), "3");
         // The long column-name style names a column by its table, also in
         // a statement prepared before the change.
         Atom kept = run.statement(c, "select k from t where k = 1");
