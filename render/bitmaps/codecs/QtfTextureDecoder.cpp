@@ -1,5 +1,6 @@
 #include "render/bitmaps/codecs/QtfTextureDecoder.h"
 
+#include "render/bitmaps/codecs/QtfPlanes.h"
 #include "render/bitmaps/codecs/TextureBlocks.h"
 #include "render/bitmaps/codecs/TextureVersionRules.h"
 
@@ -46,6 +47,16 @@ void put32(uint8_t* p, uint32_t v)
 uint32_t qtfReadU32(QtfParseState& state) { return readBigEndian(state, 4); }
 uint32_t qtfReadU24(QtfParseState& state) { return readBigEndian(state, 3); }
 uint32_t qtfReadLength(QtfParseState& state) { return state.extendedHeader ? qtfReadU32(state) : qtfReadU24(state); }
+
+bool qtfSubBlock(QtfParseState& state, const uint8_t*& data, uint32_t& length)
+{
+    length = qtfReadLength(state);
+    if (uint64_t(state.offset()) + length > state.length)
+        return false;
+    data = state.cursor;
+    state.cursor += length;
+    return true;
+}
 
 QtfTextureDecoder::QtfTextureDecoder(const uint8_t* data, uint32_t length, int32_t contentVersion, bool admitAlphaBlocks)
     : m_admitAlphaBlocks(admitAlphaBlocks)
@@ -148,7 +159,7 @@ int QtfTextureDecoder::parse(int32_t target)
     if (!parseHeader(target))
         return 0;
     // Formats without a level decoder fail before the output is allocated.
-    if (!isRawBlockFormat(format()) && format() != 7 && format() != 9)
+    if (!isBlockFormat(format()) && format() != 7 && format() != 9)
         return 0;
     int64_t total = kHeaderBytes;
     for (int32_t face = 0; face < faces(); ++face)
@@ -211,27 +222,16 @@ void QtfTextureDecoder::writeHeader(int64_t total)
     put32(header + 48, 1);
 }
 
-bool QtfTextureDecoder::subBlock(const uint8_t*& data, uint32_t& length)
-{
-    length = qtfReadLength(m_state);
-    if (uint64_t(m_state.offset()) + length > m_state.length)
-        return false;
-    data = m_state.cursor;
-    m_state.cursor += length;
-    return true;
-}
-
 bool QtfTextureDecoder::decodeLevel(int32_t level, uint8_t* out)
 {
+    if (isBlockFormat(format()))
+        return decodeBlockGroups(level, out);
     switch (format()) {
-    case 3:
-    case 5:
-    case 11: return decodeRawBlocks(level, out);
     case 7:
     case 9: {
         const uint8_t* data;
         uint32_t length;
-        if (!subBlock(data, length))
+        if (!qtfSubBlock(m_state, data, length))
             return false;
         if (length == 0) {
             m_levelNotPresent[level] = 1;
@@ -269,33 +269,53 @@ void QtfTextureDecoder::decodeFamilyPixels(int32_t family, const uint8_t* data, 
         convertLumaInAlpha(out, out, w, h, w * 4, w * 4);
 }
 
-bool QtfTextureDecoder::decodeRawBlocks(int32_t level, uint8_t* out)
+bool QtfTextureDecoder::decodeBlockGroups(int32_t level, uint8_t* out)
 {
     int32_t w = levelSide(width(), level), h = levelSide(height(), level);
     int64_t blocks = int64_t(blockCount(w)) * blockCount(h);
-    int64_t pvrtcBlocks = int64_t(pvrtcBlockCount(w)) * pvrtcBlockCount(h) * (isLumaInAlpha(format()) ? 2 : 1);
-    // The raw groups in file order: DXT, PVRTC, ETC1, then ETC2 (version 3 on).
-    const int64_t sizes[4] = { blocks * (m_alpha ? 16 : 8), pvrtcBlocks * 8, blocks * 8 * (m_alpha ? 2 : 1),
-                               blocks * (m_alpha ? 16 : 8) };
+    int64_t pvrtcBlocks = int64_t(pvrtcBlockCount(w)) * pvrtcBlockCount(h);
+    int32_t pvrtcImages = isLumaInAlpha(format()) ? 2 : 1;
+    bool raw = isRawBlockFormat(format());
+    // The groups in file order: DXT, PVRTC, ETC1, then ETC2 (version 3 on);
+    // the blocks of an image and the images of a group.
+    const int64_t counts[4] = { blocks, pvrtcBlocks, blocks, blocks };
+    const int32_t blockBytes[4] = { m_alpha ? 16 : 8, 8, 8, m_alpha ? 16 : 8 };
+    const int32_t images[4] = { 1, pvrtcImages, m_alpha ? 2 : 1, 1 };
     int32_t groups = m_version >= 3 ? 4 : 3;
     bool decoded = false;
     for (int32_t g = 0; g < groups; ++g) {
-        const uint8_t* data;
-        uint32_t length;
-        if (!subBlock(data, length))
-            return false;
         bool wanted = m_target < kPixelsAnyFamily ? m_target == g
                       : m_target == kPixelsAnyFamily ? !decoded
                                                      : m_target - kPixelsDxt == g;
-        // Other groups are skipped by their lengths.
-        if (length == 0 || !wanted)
-            continue;
-        if (int64_t(length) != sizes[g])
-            return false;
-        if (m_target < kPixelsAnyFamily)
-            memcpy(out, data, length);
-        else
-            decodeFamilyPixels(g, data, level, out);
+        int64_t size = counts[g] * blockBytes[g] * images[g];
+        uint8_t* blocksOut = out;
+        if (wanted && m_target >= kPixelsAnyFamily) {
+            m_scratch.assign(size_t(size), 0);
+            blocksOut = m_scratch.data();
+        }
+        bool empty = true;
+        if (raw) {
+            // One sub-block of the group's exact size; other groups are
+            // skipped by their lengths.
+            const uint8_t* data;
+            uint32_t length;
+            if (!qtfSubBlock(m_state, data, length))
+                return false;
+            empty = length == 0;
+            if (empty || !wanted)
+                continue;
+            if (int64_t(length) != size)
+                return false;
+            memcpy(blocksOut, data, length);
+        } else {
+            if (!readQtfPlaneGroup(m_state, QtfFamily(g), format(), counts[g], blockBytes[g], wanted ? blocksOut : nullptr,
+                                   empty))
+                return false;
+            if (empty || !wanted)
+                continue;
+        }
+        if (m_target >= kPixelsAnyFamily)
+            decodeFamilyPixels(g, blocksOut, level, out);
         decoded = true;
     }
     if (!decoded)

@@ -10,12 +10,13 @@
 //   cube map), log2 width, log2 height, level count; then for each face,
 //   each level, the level record.
 //
-// Decoded here: the raw block formats 3, 5 and 11 (DXT1 or DXT5, PVRTC 4 bpp,
-// ETC1 with its alpha image, and from version 3 ETC2 RGB or RGBA) for every
-// target, and the raw 16-bit formats 7 and 9 (copied). Format 11 carries a
-// colour and an alpha PVRTC image per level, and its pixels are converted
-// from luma in alpha. The JPEG XR image formats and the formats whose blocks
-// are split into LZMA and JPEG XR planes fail the parse after the header.
+// Decoded here: the block formats (DXT1 or DXT5, PVRTC 4 bpp, ETC1 with its
+// alpha image, and from version 3 ETC2 RGB or RGBA), raw (3, 5, 11) or
+// split into planes (2, 4, 10, 12, 13; QtfPlanes.h: their JPEG XR endpoint
+// planes are not decoded yet), for every target, and the raw 16-bit
+// formats 7 and 9 (copied). Formats 10 and 11 carry a colour and an alpha
+// PVRTC image per level, and their pixels are converted from luma in alpha.
+// The JPEG XR image formats (0, 1, 6, 8) fail the parse after the header.
 
 #include <cstdint>
 #include <vector>
@@ -38,6 +39,9 @@ uint32_t qtfReadU32(QtfParseState& state);
 uint32_t qtfReadU24(QtfParseState& state);
 // 32 bits in the extended header, else 24.
 uint32_t qtfReadLength(QtfParseState& state);
+// A sub-block at the cursor: its bytes and length (0: absent); false when
+// it runs past the data.
+bool qtfSubBlock(QtfParseState& state, const uint8_t*& data, uint32_t& length);
 
 class QtfTextureDecoder {
 public:
@@ -81,13 +85,13 @@ private:
     int64_t levelBytes(int32_t level) const;
     bool decodeLevel(int32_t level, uint8_t* out);
     void writeHeader(int64_t total);
-    bool decodeRawBlocks(int32_t level, uint8_t* out);
+    bool decodeBlockGroups(int32_t level, uint8_t* out);
     void decodeFamilyPixels(int32_t family, const uint8_t* data, int32_t level, uint8_t* out) const;
-    // A sub-block at the cursor: its bytes and length (0: absent).
-    bool subBlock(const uint8_t*& data, uint32_t& length);
 
     QtfParseState m_state;
     std::vector<uint8_t> m_output;
+    // One level's blocks of the family decoded to pixels.
+    std::vector<uint8_t> m_scratch;
     bool m_admitAlphaBlocks;
     bool m_alpha = false;
     bool m_blockModes = false;

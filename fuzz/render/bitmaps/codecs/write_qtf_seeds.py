@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Writes the seeds of the QTF fuzz target: raw block files of every raw
 format, cube maps, short and extended headers (versions 2 and 3, the latter
-with ETC2 groups), 16-bit raw levels and truncations, each behind the mode
-byte the target reads (content version, alpha blocks admitted, target).
+with ETC2 groups), 16-bit raw levels, the split-plane files of the tests'
+plane writer and truncations, each behind the mode byte the target reads
+(content version, alpha blocks admitted, target).
 
 Usage: write_qtf_seeds.py FOLDER   (the folder is emptied of *.qtf first)
 """
@@ -11,6 +12,10 @@ import os
 import random
 import struct
 import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../../tests/render/bitmaps/codecs"))
+import write_qtf_planes  # noqa: E402
 
 
 def block_count(side):
@@ -76,6 +81,13 @@ def main():
         "rgba4444": raw_file(7, 2, 1, 2, rng=rng),
         "rgb565": raw_file(9, 1, 2, 2, version=2, rng=rng),
     }
+    with tempfile.TemporaryDirectory() as planes:
+        rng_planes = random.Random(233)
+        for fmt in (2, 13):
+            write_qtf_planes.write_pair(planes, fmt, rng_planes)
+            with open(os.path.join(planes, f"planes-{fmt}.qtf"), "rb") as f:
+                files[f"planes-{fmt}"] = f.read()
+    files["truncated-planes"] = files["planes-13"][:-40]
     files["truncated-level"] = files["etc2-groups"][:-20]
     files["truncated-header"] = files["alpha-blocks"][:9]
     for name, data in files.items():

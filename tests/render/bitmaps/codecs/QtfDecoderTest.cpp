@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace coreplayer::test {
@@ -225,6 +226,89 @@ TEST(QtfTextureDecoder, RawGroupsToPixels)
             uint32_t v;
             memcpy(&v, pixels + 4 * i, 4);
             ASSERT_EQ(v, c.pixel) << c.name << " pixel " << i;
+        }
+    }
+}
+
+// Where a level's data ends in a decoder's output (levels 0 and 1 only).
+const uint8_t* levelEnd(const render::QtfTextureDecoder& d, int32_t level, int32_t face)
+{
+    if (level == 0)
+        return d.levelData(1, face);
+    return face + 1 < d.faces() ? d.levelData(0, face + 1) : d.output().data() + d.output().size();
+}
+
+// The plane files of write_qtf_planes.py decode to the blocks and pixels of
+// their raw counterparts, for every target.
+TEST(QtfTextureDecoder, PlanesDecodeToTheRawFilesBlocks)
+{
+    using D = render::QtfTextureDecoder;
+    std::string folder = imagetest::tempPath("planes");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    ASSERT_TRUE(imagetest::runTool("/usr/bin/python3 '" QX_QTF_PLANE_WRITER "' '" + folder + "'").ran);
+    for (int format : { 2, 4, 10, 12, 13 }) {
+        Bytes planes = imagetest::readFile(folder + "/planes-" + std::to_string(format) + ".qtf");
+        Bytes raw = imagetest::readFile(folder + "/raw-" + std::to_string(format) + ".qtf");
+        ASSERT_FALSE(planes.empty());
+        for (int32_t target = D::kDxtBlocks; target <= D::kPixelsEtc1; ++target) {
+            D fromPlanes(planes.data(), uint32_t(planes.size()), kModernContent, true);
+            D fromRaw(raw.data(), uint32_t(raw.size()), kModernContent, true);
+            ASSERT_EQ(fromPlanes.parse(target), 1) << format << " " << target;
+            ASSERT_EQ(fromRaw.parse(target), 1) << format << " " << target;
+            for (int32_t face = 0; face < 6; ++face)
+                for (int32_t level = 0; level < 2; ++level) {
+                    // Formats 12 and 13 have room for the block modes after
+                    // the ETC2 blocks; it stays zero.
+                    const uint8_t* a = fromPlanes.levelData(level, face);
+                    const uint8_t* b = fromRaw.levelData(level, face);
+                    const uint8_t* aEnd = levelEnd(fromPlanes, level, face);
+                    const uint8_t* bEnd = levelEnd(fromRaw, level, face);
+                    ASSERT_GE(aEnd - a, bEnd - b);
+                    EXPECT_EQ(Bytes(a, a + (bEnd - b)), Bytes(b, bEnd)) << format << " " << target << " " << face << " " << level;
+                    EXPECT_EQ(Bytes(a + (bEnd - b), aEnd), Bytes(size_t(aEnd - a - (bEnd - b)), 0));
+                    EXPECT_FALSE(fromPlanes.levelSkipped(level));
+                }
+        }
+    }
+    // An index plane one byte short of its blocks fails the parse.
+    Bytes bad = imagetest::readFile(folder + "/bad-plane.qtf");
+    ASSERT_FALSE(bad.empty());
+    D decoder(bad.data(), uint32_t(bad.size()), kModernContent, true);
+    EXPECT_EQ(decoder.parse(D::kDxtBlocks), 0);
+    EXPECT_EQ(decoder.parse(D::kEtc1Blocks), 1);   // the DXT group is only skipped
+    std::filesystem::remove_all(folder);
+}
+
+TEST(QtfTextureDecoder, PlaneGroupsFailOnBadPlanes)
+{
+    using D = render::QtfTextureDecoder;
+    // A format-2 level of one block at version 2: DXT1 planes (indices,
+    // endpoints), PVRTC planes (flags, modulation, colours), ETC1 planes.
+    auto level = [](std::vector<Bytes> dxt) {
+        QtfWriter w(2, 2, 2, 1, 2);
+        for (const Bytes& b : dxt)
+            w.subBlock(b);
+        for (int i = 0; i < 6; ++i)
+            w.subBlock({});
+        return w.finish();
+    };
+    struct Case {
+        const char* name;
+        Bytes file;
+        int result;
+    };
+    Case cases[] = {
+        { "empty planes: not present", level({ {}, {} }), 1 },
+        { "no room for the properties", level({ { 0x5d, 0, 0, 1 }, {} }), 0 },
+        { "properties out of range", level({ { 225, 0, 0, 1, 0, 0 }, {} }), 0 },
+        { "a stream of nothing", level({ { 0x5d, 0, 0, 1, 0 }, {} }), 0 },
+        { "an endpoint image (not decoded yet)", level({ {}, { 'I', 'I', 0xbc, 1 } }), 0 },
+    };
+    for (Case& c : cases) {
+        D decoder(c.file.data(), uint32_t(c.file.size()), kModernContent, true);
+        EXPECT_EQ(decoder.parse(D::kDxtBlocks), c.result) << c.name;
+        if (c.result) {
+            EXPECT_TRUE(decoder.levelSkipped(0)) << c.name;
         }
     }
 }
