@@ -1,9 +1,12 @@
 #include "render/bitmaps/codecs/QtfPlanes.h"
 
+#include "platform/threads/BackgroundThreadManager.h"
+
 #include <lzma.h>
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace render {
 
@@ -77,6 +80,56 @@ void placePlane(const PlaneStep& step, const uint8_t* plane, int64_t blockCount,
     }
 }
 
+// One LZMA plane unpacked and placed, on the caller or as a background job.
+struct PlaneJob {
+    const PlaneStep* step = nullptr;
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+    int64_t blockCount = 0;
+    int32_t blockBytes = 0;
+    uint8_t* blocks = nullptr;
+    bool failed = false;
+};
+
+bool runPlane(const PlaneJob& job, std::vector<uint8_t>& plane)
+{
+    plane.resize(planeSize(*job.step, job.blockCount));
+    return decodeLzmaPlane(job.data, job.length, plane.data(), plane.size());
+}
+
+void planeJobBody(void* data)
+{
+    auto* job = static_cast<PlaneJob*>(data);
+    std::vector<uint8_t> plane;
+    job->failed = !runPlane(*job, plane);
+    if (!job->failed)
+        placePlane(*job->step, plane.data(), job->blockCount, job->blockBytes, job->blocks);
+}
+
+// The worker running a group's job; waited for however the group ends.
+struct RunningJob {
+    platform::BackgroundThread* worker = nullptr;
+    ~RunningJob() { wait(); }
+    void wait()
+    {
+        if (worker)
+            worker->waitForJob();
+        worker = nullptr;
+    }
+};
+
+bool startPlaneJob(platform::BackgroundThreadManager* workers, PlaneJob& job, RunningJob& running)
+{
+    if (!workers)
+        return false;
+    static std::once_flag installed;
+    std::call_once(installed, [] { platform::setBackgroundJobBody(platform::BackgroundJobType::TextureDecode9, planeJobBody); });
+    if (workers->acquireThreads(1, &running.worker, false) != 1)
+        return false;
+    running.worker->startJob(platform::BackgroundJobType::TextureDecode9, &job);
+    return true;
+}
+
 } // namespace
 
 bool decodeLzmaPlane(const uint8_t* data, uint32_t length, uint8_t* plane, size_t size)
@@ -114,14 +167,17 @@ int32_t qtfPlaneImages(QtfFamily family, int32_t format)
 }
 
 bool readQtfPlaneGroup(QtfParseState& state, QtfFamily family, int32_t format, int64_t blockCount, int32_t blockBytes,
-                       uint8_t* blocks, bool& empty)
+                       uint8_t* blocks, bool& empty, platform::BackgroundThreadManager* workers)
 {
     empty = true;
     std::vector<PlaneStep> steps = planeSteps(family, format);
+    bool indicesAsJob = family == QtfFamily::Dxt && blockBytes == 8;
     std::vector<uint8_t> plane, parked;
     const PlaneStep* parkedStep = nullptr;
     for (int32_t image = 0; image < qtfPlaneImages(family, format); ++image) {
         uint8_t* imageBlocks = blocks ? blocks + image * blockCount * blockBytes : nullptr;
+        PlaneJob background;
+        RunningJob running;
         for (const PlaneStep& step : steps) {
             const uint8_t* data;
             uint32_t length;
@@ -129,19 +185,22 @@ bool readQtfPlaneGroup(QtfParseState& state, QtfFamily family, int32_t format, i
                 return false;
             if (length)
                 empty = false;
-            if (imageBlocks && length) {
-                if (step.placement == Placement::JpegXr)
-                    return false;
-                plane.resize(planeSize(step, blockCount));
-                if (!decodeLzmaPlane(data, length, plane.data(), plane.size()))
-                    return false;
-            }
             if (imageBlocks && parkedStep) {
                 placePlane(*parkedStep, parked.data(), blockCount, blockBytes, imageBlocks);
                 parkedStep = nullptr;
             }
-            if (!imageBlocks || !length || step.placement == Placement::JpegXr)
+            if (!imageBlocks || !length)
                 continue;
+            if (step.placement == Placement::JpegXr)
+                return false;
+            PlaneJob job = { &step, data, length, blockCount, blockBytes, imageBlocks, false };
+            if (indicesAsJob && &step == &steps.front() && workers) {
+                background = job;
+                if (startPlaneJob(workers, background, running))
+                    continue;
+            }
+            if (!runPlane(job, plane))
+                return false;
             if (step.afterNext) {
                 parked.swap(plane);
                 parkedStep = &step;
@@ -149,6 +208,9 @@ bool readQtfPlaneGroup(QtfParseState& state, QtfFamily family, int32_t format, i
                 placePlane(step, plane.data(), blockCount, blockBytes, imageBlocks);
             }
         }
+        running.wait();
+        if (background.failed)
+            return false;
     }
     return true;
 }

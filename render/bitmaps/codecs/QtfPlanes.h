@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace platform { class BackgroundThreadManager; }
+
 namespace render {
 
 // One LZMA plane: 5 bytes of properties ((pb * 5 + lp) * 9 + lc, then the
@@ -33,8 +35,12 @@ int32_t qtfPlaneImages(QtfFamily family, int32_t format);
 // 'images' x 'blockCount' blocks of 'blockBytes' into it (zeroed by the
 // caller); with null, only skips the group by its lengths. 'empty' tells
 // whether every sub-block was empty. False: a sub-block past the data, a
-// plane that does not unpack to its size, or a JPEG XR plane.
+// plane that does not unpack to its size, or a JPEG XR plane. With
+// 'workers', the index plane of a DXT1 group runs as a background job (type
+// 9) on an idle worker other than the pool's last, when one is free, while
+// the caller goes on with the endpoint plane; the caller waits for it
+// before returning.
 bool readQtfPlaneGroup(QtfParseState& state, QtfFamily family, int32_t format, int64_t blockCount, int32_t blockBytes,
-                       uint8_t* blocks, bool& empty);
+                       uint8_t* blocks, bool& empty, platform::BackgroundThreadManager* workers = nullptr);
 
 } // namespace render

@@ -309,7 +309,7 @@ bool QtfTextureDecoder::decodeBlockGroups(int32_t level, uint8_t* out)
             memcpy(blocksOut, data, length);
         } else {
             if (!readQtfPlaneGroup(m_state, QtfFamily(g), format(), counts[g], blockBytes[g], wanted ? blocksOut : nullptr,
-                                   empty))
+                                   empty, m_workers))
                 return false;
             if (empty || !wanted)
                 continue;

@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace platform { class BackgroundThreadManager; }
+
 namespace render {
 
 // The cursor and header facts the field readers share.
@@ -60,6 +62,10 @@ public:
 
     QtfTextureDecoder(const uint8_t* data, uint32_t length, int32_t contentVersion, bool admitAlphaBlocks);
 
+    // The pool whose idle workers take plane jobs; null (the default): all
+    // on the caller.
+    void setWorkers(platform::BackgroundThreadManager* workers) { m_workers = workers; }
+
     // 1 when the container parses and every level decodes for 'target'.
     int parse(int32_t target);
 
@@ -93,6 +99,7 @@ private:
     // One level's blocks of the family decoded to pixels.
     std::vector<uint8_t> m_scratch;
     bool m_admitAlphaBlocks;
+    platform::BackgroundThreadManager* m_workers = nullptr;
     bool m_alpha = false;
     bool m_blockModes = false;
     int32_t m_target = kPixelsAnyFamily;

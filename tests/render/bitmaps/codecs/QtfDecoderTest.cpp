@@ -1,6 +1,8 @@
 // The QTF container parser, the block decoders it uses and the atlas of the
 // image decoder. ETC1 blocks come from etc1tool, whose own decode is the
 // oracle.
+#include "base/SpinLock.h"
+#include "platform/threads/BackgroundThreadManager.h"
 #include "render/bitmaps/codecs/QtfImageDecoder.h"
 #include "render/bitmaps/codecs/QtfTextureDecoder.h"
 #include "render/bitmaps/codecs/TextureBlocks.h"
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace coreplayer::test {
@@ -239,7 +242,7 @@ const uint8_t* levelEnd(const render::QtfTextureDecoder& d, int32_t level, int32
 }
 
 // The plane files of write_qtf_planes.py decode to the blocks and pixels of
-// their raw counterparts, for every target.
+// their raw counterparts, for every target, with and without workers.
 TEST(QtfTextureDecoder, PlanesDecodeToTheRawFilesBlocks)
 {
     using D = render::QtfTextureDecoder;
@@ -270,12 +273,31 @@ TEST(QtfTextureDecoder, PlanesDecodeToTheRawFilesBlocks)
                 }
         }
     }
-    // An index plane one byte short of its blocks fails the parse.
+    // The same output with workers off and with 1, 3 and 7 takeable workers
+    // (the pool keeps its last one back), and for a plane that fails.
+    base::SpinLock lock;
+    std::vector<std::unique_ptr<platform::BackgroundThreadManager>> pools;
+    for (int32_t processors : { 2, 4, 8 })
+        pools.push_back(std::make_unique<platform::BackgroundThreadManager>(lock, processors));
     Bytes bad = imagetest::readFile(folder + "/bad-plane.qtf");
     ASSERT_FALSE(bad.empty());
+    for (const char* name : { "planes-2.qtf", "planes-12.qtf", "bad-plane.qtf" }) {
+        Bytes file = imagetest::readFile(folder + "/" + name);
+        for (int32_t target : { D::kDxtBlocks, D::kPixelsAnyFamily }) {
+            D alone(file.data(), uint32_t(file.size()), kModernContent, true);
+            int result = alone.parse(target);
+            EXPECT_EQ(result, std::string(name) == "bad-plane.qtf" ? 0 : 1) << name;
+            for (auto& pool : pools) {
+                D shared(file.data(), uint32_t(file.size()), kModernContent, true);
+                shared.setWorkers(pool.get());
+                EXPECT_EQ(shared.parse(target), result) << name << " " << pool->workerCount();
+                EXPECT_EQ(shared.output(), alone.output()) << name << " " << pool->workerCount();
+            }
+        }
+    }
+    // The DXT group of the short plane is only skipped for another family.
     D decoder(bad.data(), uint32_t(bad.size()), kModernContent, true);
-    EXPECT_EQ(decoder.parse(D::kDxtBlocks), 0);
-    EXPECT_EQ(decoder.parse(D::kEtc1Blocks), 1);   // the DXT group is only skipped
+    EXPECT_EQ(decoder.parse(D::kEtc1Blocks), 1);
     std::filesystem::remove_all(folder);
 }
 
