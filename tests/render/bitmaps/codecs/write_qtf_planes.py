@@ -11,6 +11,9 @@ blocks as raw groups of the raw format (3, 5, 11). The blocks are random
 images decodes. bad-plane.qtf has an index plane one byte short.
 
 Usage: write_qtf_planes.py FOLDER
+       write_qtf_planes.py FOLDER --single FORMAT LOG2SIDE
+         (one 2-D level of 2^LOG2SIDE squared: planes-F-single.qtf and
+         raw-F-single.qtf, for benchmarks)
 """
 
 import lzma
@@ -107,13 +110,13 @@ class Qtf:
         return b"QTF\0\0\0" + bytes([255, 3]) + struct.pack(">I", len(body)) + body
 
 
-def write_pair(folder, fmt, rng, short=False):
+def write_pair(folder, fmt, rng, short=False, log2=3, levels=2, cube=True, suffix=""):
     alpha = fmt in ALPHA
-    raw = Qtf(RAW_OF[fmt], 3, 3, 2, True)
-    planes = Qtf(fmt, 3, 3, 2, True)
-    for _face in range(6):
-        for level in range(2):
-            side = 8 >> level
+    raw = Qtf(RAW_OF[fmt], log2, log2, levels, cube)
+    planes = Qtf(fmt, log2, log2, levels, cube)
+    for _face in range(6 if cube else 1):
+        for level in range(levels):
+            side = max(1, (1 << log2) >> level)
             n = block_count(side) ** 2
             families = [
                 ("dxt", n, 16 if alpha else 8, 1),
@@ -133,15 +136,18 @@ def write_pair(folder, fmt, rng, short=False):
         with open(os.path.join(folder, "bad-plane.qtf"), "wb") as out:
             out.write(planes.finish())
         return
-    with open(os.path.join(folder, f"raw-{fmt}.qtf"), "wb") as out:
+    with open(os.path.join(folder, f"raw-{fmt}{suffix}.qtf"), "wb") as out:
         out.write(raw.finish())
-    with open(os.path.join(folder, f"planes-{fmt}.qtf"), "wb") as out:
+    with open(os.path.join(folder, f"planes-{fmt}{suffix}.qtf"), "wb") as out:
         out.write(planes.finish())
 
 
 def main():
     folder = sys.argv[1]
     rng = random.Random(233)
+    if len(sys.argv) == 5 and sys.argv[2] == "--single":
+        write_pair(folder, int(sys.argv[3]), rng, log2=int(sys.argv[4]), levels=1, cube=False, suffix="-single")
+        return
     for fmt in RAW_OF:
         write_pair(folder, fmt, rng)
     write_pair(folder, 2, rng, short=True)
