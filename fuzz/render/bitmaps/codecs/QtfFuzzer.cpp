@@ -2,10 +2,13 @@
 // data of a GPU family or pixels) and through the atlas decoder into a fresh
 // store. The first byte picks the content version (below and above the
 // extended header's and the new formats'), whether alpha blocks are
-// admitted, and the target (0-7). A parse that succeeds has an output no
+// admitted, the target (0-7), and whether plane jobs may go to a pool of
+// workers. A parse that succeeds has an output no
 // larger than its header's sizes allow, with every level inside it.
 
+#include "base/SpinLock.h"
 #include "fuzz/support/TouchBits.h"
+#include "platform/threads/BackgroundThreadManager.h"
 #include "render/bitmaps/codecs/QtfImageDecoder.h"
 #include "render/bitmaps/codecs/QtfTextureDecoder.h"
 #include "render/bitmaps/core/SBitmapCore.h"
@@ -33,6 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int32_t target = mode >> 3 & 7;
 
     render::QtfTextureDecoder texture(bytes.data(), uint32_t(bytes.size()), version, mode & 4);
+    if (mode & 0x40) {
+        static base::SpinLock lock;
+        static platform::BackgroundThreadManager pool(lock, 4);
+        texture.setWorkers(&pool);
+    }
     if (texture.parse(target)) {
         if (texture.width() > 4096 || texture.height() > 4096 || texture.levelCount() < 1)
             std::abort();

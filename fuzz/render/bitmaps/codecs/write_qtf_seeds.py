@@ -14,6 +14,7 @@ import struct
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../../tests/render/bitmaps/codecs"))
 import write_qtf_planes  # noqa: E402
 
@@ -94,7 +95,10 @@ def main():
         # Targets 0-7 at content 60 with alpha blocks admitted; the pixel
         # target also at contents 20 and 30 (below the extended header's
         # and the version-3 formats' versions).
+        # The block and pixel targets once more with a pool of workers.
         modes = [3 | 4 | target << 3 for target in range(8)] + [0 | 4 | 4 << 3, 1 | 4 << 3]
+        if name.startswith("planes"):
+            modes += [0x40 | 3 | 4 | target << 3 for target in (0, 4)]
         for mode in modes:
             with open(os.path.join(folder, f"{name}-{mode:03d}.qtf"), "wb") as out:
                 out.write(bytes([mode]) + data)
