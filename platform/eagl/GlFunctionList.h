@@ -37,6 +37,7 @@
     X(void, glActiveTexture, (GLenum unit), (unit)) \
     X(void, glTexImage2D, (GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLint border, GLenum format, GLenum type, const void* pixels), (target, level, internalFormat, width, height, border, format, type, pixels)) \
     X(void, glTexSubImage2D, (GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels), (target, level, x, y, width, height, format, type, pixels)) \
+    X(void, glCompressedTexImage2D, (GLenum target, GLint level, GLenum internalFormat, GLsizei width, GLsizei height, GLint border, GLsizei size, const void* data), (target, level, internalFormat, width, height, border, size, data)) \
     X(void, glHint, (GLenum target, GLenum mode), (target, mode)) \
     X(void, glTexParameteri, (GLenum target, GLenum pname, GLint param), (target, pname, param)) \
     X(void, glCopyTexSubImage2D, (GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y, GLsizei width, GLsizei height), (target, level, xoffset, yoffset, x, y, width, height)) \

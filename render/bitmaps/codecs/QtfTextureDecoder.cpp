@@ -1,5 +1,6 @@
 #include "render/bitmaps/codecs/QtfTextureDecoder.h"
 
+#include "render/bitmaps/codecs/QtfPlanes.h"
 #include "render/bitmaps/codecs/TextureBlocks.h"
 #include "render/bitmaps/codecs/TextureVersionRules.h"
 
@@ -10,6 +11,8 @@ namespace render {
 namespace {
 
 bool isBlockFormat(int32_t f) { return (f >= 2 && f <= 5) || (f >= 10 && f <= 13); }
+bool isLumaInAlpha(int32_t f) { return f == 10 || f == 11; }
+bool isRawBlockFormat(int32_t f) { return f == 3 || f == 5 || f == 11; }
 
 uint32_t readBigEndian(QtfParseState& s, int bytes)
 {
@@ -45,6 +48,16 @@ uint32_t qtfReadU32(QtfParseState& state) { return readBigEndian(state, 4); }
 uint32_t qtfReadU24(QtfParseState& state) { return readBigEndian(state, 3); }
 uint32_t qtfReadLength(QtfParseState& state) { return state.extendedHeader ? qtfReadU32(state) : qtfReadU24(state); }
 
+bool qtfSubBlock(QtfParseState& state, const uint8_t*& data, uint32_t& length)
+{
+    length = qtfReadLength(state);
+    if (uint64_t(state.offset()) + length > state.length)
+        return false;
+    data = state.cursor;
+    state.cursor += length;
+    return true;
+}
+
 QtfTextureDecoder::QtfTextureDecoder(const uint8_t* data, uint32_t length, int32_t contentVersion, bool admitAlphaBlocks)
     : m_admitAlphaBlocks(admitAlphaBlocks)
 {
@@ -55,9 +68,19 @@ QtfTextureDecoder::QtfTextureDecoder(const uint8_t* data, uint32_t length, int32
 
 int64_t QtfTextureDecoder::levelBytes(int32_t level) const
 {
-    if (format() == 7 || format() == 9)
-        return int64_t(levelSide(width(), level)) * levelSide(height(), level) * 2;
-    return int64_t(levelSide(width(), level)) * levelSide(height(), level) * 4;
+    int32_t w = levelSide(width(), level), h = levelSide(height(), level);
+    int32_t f = format();
+    if (f >= 6 && f <= 9)
+        return int64_t(w) * h * 2;
+    if (!isBlockFormat(f) || m_target >= kPixelsAnyFamily)
+        return int64_t(w) * h * 4;
+    int64_t blocks = int64_t(blockCount(w)) * blockCount(h);
+    switch (m_target) {
+    case kDxtBlocks: return blocks * (m_alpha ? 16 : 8);
+    case kPvrtcBlocks: return int64_t(pvrtcBlockCount(w)) * pvrtcBlockCount(h) * 8 * (isLumaInAlpha(f) ? 2 : 1);
+    case kEtc1Blocks: return blocks * 8 * (m_alpha ? 2 : 1);
+    default: return blocks * (m_alpha ? 16 : 8) + (m_blockModes ? blocks / 4 : 0);
+    }
 }
 
 const uint8_t* QtfTextureDecoder::levelData(int32_t level, int32_t face) const
@@ -95,6 +118,9 @@ bool QtfTextureDecoder::parseHeader(int32_t target)
     } else {
         s.cursor = s.start + 3;
     }
+    // ETC2 blocks exist from version 3 on.
+    if (target == kEtc2Blocks && m_version < 3)
+        return false;
     // The body length is not needed further.
     qtfReadLength(s);
     // Format and size of the first level.
@@ -119,67 +145,93 @@ bool QtfTextureDecoder::parseHeader(int32_t target)
         return false;
     int32_t f = format();
     m_alpha = f == 1 || f == 4 || f == 5 || f == 6 || f == 10 || f == 11 || f == 13;
-    return target >= kPixelsAnyFamily && target <= kPixelsEtc1;
+    m_blockModes = f == 12 || f == 13;
+    return true;
 }
 
 int QtfTextureDecoder::parse(int32_t target)
 {
     m_output.clear();
     memset(m_levelNotPresent, 0, sizeof m_levelNotPresent);
+    if (target < kDxtBlocks || target > kPixelsEtc1)
+        return 0;
+    m_target = target;
     if (!parseHeader(target))
         return 0;
     // Formats without a level decoder fail before the output is allocated.
-    if (format() != 3 && format() != 5 && format() != 7 && format() != 9)
+    if (!isBlockFormat(format()) && format() != 7 && format() != 9)
         return 0;
     int64_t total = kHeaderBytes;
     for (int32_t face = 0; face < faces(); ++face)
         for (int32_t level = 0; level < m_levelCount; ++level)
             total += levelBytes(level);
     m_output.assign(size_t(total), 0);
-    uint8_t* header = m_output.data();
-    bool sixteen = format() == 7 || format() == 9;
-    put32(header + 0, kHeaderBytes);
-    put32(header + 4, uint32_t(height()));
-    put32(header + 8, uint32_t(width()));
-    put32(header + 12, uint32_t(m_levelCount - 1));
-    uint32_t flags = sixteen ? (format() == 7 ? 0x10 : 0x13) | 0x10000 : 0x15;
-    if (m_levelCount > 1)
-        flags |= 0x100;
-    if (isCubeMap())
-        flags |= 0x1000;
-    put32(header + 16, flags);
-    put32(header + 20, uint32_t(total - kHeaderBytes));
-    put32(header + 24, sixteen ? 16 : 32);
-    memcpy(header + 44, "PVR!", 4);
-    put32(header + 48, 1);
+    writeHeader(total);
     // Every level of every face.
     for (int32_t face = 0; face < faces(); ++face)
         for (int32_t level = 0; level < m_levelCount; ++level)
-            if (!decodeLevel(level, const_cast<uint8_t*>(levelData(level, face)), target))
+            if (!decodeLevel(level, const_cast<uint8_t*>(levelData(level, face))))
                 return 0;
     return 1;
 }
 
-bool QtfTextureDecoder::subBlock(const uint8_t*& data, uint32_t& length)
+void QtfTextureDecoder::writeHeader(int64_t total)
 {
-    length = qtfReadLength(m_state);
-    if (uint64_t(m_state.offset()) + length > m_state.length)
-        return false;
-    data = m_state.cursor;
-    m_state.cursor += length;
-    return true;
+    // Pixel type, bits per pixel and channel maxima (-1: block data).
+    struct Kind {
+        uint32_t flags;
+        uint32_t bits;
+        int32_t channels[4];
+    };
+    int32_t f = format();
+    int32_t blockAlpha = m_alpha ? -1 : 0;
+    Kind kind;
+    if (f == 1)
+        kind = { 0x12, 32, { 255, 255, 255, 255 } };
+    else if (f == 6 || f == 7)
+        kind = { 0x10 | 0x10000, 16, { 15, 15, 15, 15 } };
+    else if (f == 8 || f == 9)
+        kind = { 0x13 | 0x10000, 16, { 31, 63, 31, 0 } };
+    else if (!isBlockFormat(f) || m_target >= kPixelsAnyFamily)
+        kind = { 0x15, 32, { 255, 255, 255, 0 } };
+    else if (m_target == kDxtBlocks)
+        kind = { m_alpha ? 0x24u : 0x20u, m_alpha ? 8u : 4u, { -1, -1, -1, blockAlpha } };
+    else if (m_target == kPvrtcBlocks)
+        kind = { 0x19 | 0x200 | 0x10000, 4, { -1, -1, -1, blockAlpha } };
+    else if (m_target == kEtc1Blocks)
+        kind = { 0x36 | 0x10000, m_alpha ? 8u : 4u, { -1, -1, -1, blockAlpha } };
+    else
+        kind = { (m_alpha ? 0x38u : 0x37u) | 0x10000, m_alpha ? 8u : 4u, { -1, -1, -1, blockAlpha } };
+    if (m_levelCount > 1)
+        kind.flags |= 0x100;
+    if (isCubeMap())
+        kind.flags |= 0x1000;
+    if (isLumaInAlpha(f))
+        kind.flags |= 0x20000;
+    uint8_t* header = m_output.data();
+    put32(header + 0, kHeaderBytes);
+    put32(header + 4, uint32_t(height()));
+    put32(header + 8, uint32_t(width()));
+    put32(header + 12, uint32_t(m_levelCount - 1));
+    put32(header + 16, kind.flags);
+    put32(header + 20, uint32_t(total - kHeaderBytes));
+    put32(header + 24, kind.bits);
+    for (int c = 0; c < 4; ++c)
+        put32(header + 28 + 4 * c, uint32_t(kind.channels[c]));
+    memcpy(header + 44, "PVR!", 4);
+    put32(header + 48, 1);
 }
 
-bool QtfTextureDecoder::decodeLevel(int32_t level, uint8_t* out, int32_t target)
+bool QtfTextureDecoder::decodeLevel(int32_t level, uint8_t* out)
 {
+    if (isBlockFormat(format()))
+        return decodeBlockGroups(level, out);
     switch (format()) {
-    case 3:
-    case 5: return decodeRawBlocks(level, out, target);
     case 7:
     case 9: {
         const uint8_t* data;
         uint32_t length;
-        if (!subBlock(data, length))
+        if (!qtfSubBlock(m_state, data, length))
             return false;
         if (length == 0) {
             m_levelNotPresent[level] = 1;
@@ -194,38 +246,76 @@ bool QtfTextureDecoder::decodeLevel(int32_t level, uint8_t* out, int32_t target)
     }
 }
 
-bool QtfTextureDecoder::decodeRawBlocks(int32_t level, uint8_t* out, int32_t target)
+void QtfTextureDecoder::decodeFamilyPixels(int32_t family, const uint8_t* data, int32_t level, uint8_t* out) const
+{
+    int32_t w = levelSide(width(), level), h = levelSide(height(), level);
+    bool luma = isLumaInAlpha(format());
+    switch (family) {
+    case 0: m_alpha ? decodeDxt5Image(data, out, w, h) : decodeDxt1Image(data, out, w, h); break;
+    case 1:
+        decodePvrtcImage(data, out, w, h, false);
+        if (luma)
+            decodePvrtcImage(data + int64_t(pvrtcBlockCount(w)) * pvrtcBlockCount(h) * 8, out, w, h, true);
+        break;
+    case 2:
+        decodeEtc1Image(data, out, w, h, false);
+        if (m_alpha)
+            decodeEtc1Image(data + int64_t(blockCount(w)) * blockCount(h) * 8, out, w, h, true);
+        break;
+    default: decodeEtc2Image(data, out, w, h, m_alpha); break;
+    }
+    // The decoded pixels themselves carry luma in alpha.
+    if (luma)
+        convertLumaInAlpha(out, out, w, h, w * 4, w * 4);
+}
+
+bool QtfTextureDecoder::decodeBlockGroups(int32_t level, uint8_t* out)
 {
     int32_t w = levelSide(width(), level), h = levelSide(height(), level);
     int64_t blocks = int64_t(blockCount(w)) * blockCount(h);
     int64_t pvrtcBlocks = int64_t(pvrtcBlockCount(w)) * pvrtcBlockCount(h);
-    bool alpha = format() == 5;
-    // The raw groups in file order: DXT, PVRTC, ETC1, then ETC2 (version 3 on).
-    const int64_t sizes[4] = { blocks * (alpha ? 16 : 8), pvrtcBlocks * 8, blocks * 8 * (alpha ? 2 : 1),
-                               blocks * (alpha ? 16 : 8) };
+    int32_t pvrtcImages = isLumaInAlpha(format()) ? 2 : 1;
+    bool raw = isRawBlockFormat(format());
+    // The groups in file order: DXT, PVRTC, ETC1, then ETC2 (version 3 on);
+    // the blocks of an image and the images of a group.
+    const int64_t counts[4] = { blocks, pvrtcBlocks, blocks, blocks };
+    const int32_t blockBytes[4] = { m_alpha ? 16 : 8, 8, 8, m_alpha ? 16 : 8 };
+    const int32_t images[4] = { 1, pvrtcImages, m_alpha ? 2 : 1, 1 };
     int32_t groups = m_version >= 3 ? 4 : 3;
     bool decoded = false;
     for (int32_t g = 0; g < groups; ++g) {
-        const uint8_t* data;
-        uint32_t length;
-        if (!subBlock(data, length))
-            return false;
-        if (length == 0)
-            continue;
-        if (int64_t(length) != sizes[g])
-            return false;
-        bool wanted = target == kPixelsAnyFamily ? g < 3 && !decoded : target - kPixelsDxt == g;
-        if (!wanted)
-            continue;
-        switch (g) {
-        case 0: alpha ? decodeDxt5Image(data, out, w, h) : decodeDxt1Image(data, out, w, h); break;
-        case 1: decodePvrtcImage(data, out, w, h, false); break;
-        case 2:
-            decodeEtc1Image(data, out, w, h, false);
-            if (alpha)
-                decodeEtc1Image(data + blocks * 8, out, w, h, true);
-            break;
+        bool wanted = m_target < kPixelsAnyFamily ? m_target == g
+                      : m_target == kPixelsAnyFamily ? !decoded
+                                                     : m_target - kPixelsDxt == g;
+        int64_t size = counts[g] * blockBytes[g] * images[g];
+        uint8_t* blocksOut = out;
+        if (wanted && m_target >= kPixelsAnyFamily) {
+            m_scratch.assign(size_t(size), 0);
+            blocksOut = m_scratch.data();
         }
+        bool empty = true;
+        if (raw) {
+            // One sub-block of the group's exact size; other groups are
+            // skipped by their lengths.
+            const uint8_t* data;
+            uint32_t length;
+            if (!qtfSubBlock(m_state, data, length))
+                return false;
+            empty = length == 0;
+            if (empty || !wanted)
+                continue;
+            if (int64_t(length) != size)
+                return false;
+            memcpy(blocksOut, data, length);
+        } else {
+            if (!readQtfPlaneGroup(m_state, QtfFamily(g), format(), counts[g], blockBytes[g], wanted ? blocksOut : nullptr,
+                                   empty, m_workers))
+                return false;
+            if (empty || !wanted)
+                continue;
+        }
+        if (m_target >= kPixelsAnyFamily)
+            decodeFamilyPixels(g, blocksOut, level, out);
         decoded = true;
     }
     if (!decoded)

@@ -127,41 +127,44 @@ void etc1DecodeSubBlock(uint8_t* block, int32_t red, int32_t green, int32_t blue
         }
 }
 
+void etc1DecodeBlock(const uint8_t* b, uint8_t rgb[48])
+{
+    uint32_t high = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+    uint32_t low = uint32_t(b[4]) << 24 | uint32_t(b[5]) << 16 | uint32_t(b[6]) << 8 | b[7];
+    bool flip = high & 1;
+    bool differential = high & 2;
+    int32_t base[2][3];
+    for (int c = 0; c < 3; ++c) {
+        int shift = 24 - 8 * c;
+        if (differential) {
+            int32_t v = int32_t(high >> (shift + 3)) & 31;
+            int32_t v2 = v + kEtc1Differences[(high >> shift) & 7];
+            base[0][c] = v << 3 | v >> 2;
+            base[1][c] = (v2 & 31) << 3 | (v2 & 31) >> 2;
+        } else {
+            int32_t v = int32_t(high >> (shift + 4)) & 15;
+            int32_t v2 = int32_t(high >> shift) & 15;
+            base[0][c] = v << 4 | v;
+            base[1][c] = v2 << 4 | v2;
+        }
+    }
+    for (int half = 0; half < 2; ++half) {
+        const int32_t* t = kEtc1Modifiers[(high >> (half ? 2 : 5)) & 7];
+        int32_t modifiers[4] = { t[0], t[1], -t[0], -t[1] };
+        etc1DecodeSubBlock(rgb, base[half][0], base[half][1], base[half][2], modifiers, low, half == 1, flip);
+    }
+}
+
 void decodeEtc1Image(const uint8_t* blocks, uint8_t* pixels, int32_t width, int32_t height, bool alphaPass)
 {
     int32_t across = blockCount(width), down = blockCount(height);
     for (int32_t by = 0; by < down; ++by)
         for (int32_t bx = 0; bx < across; ++bx) {
-            const uint8_t* b = blocks + int64_t(by * across + bx) * 8;
-            uint32_t high = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
-            uint32_t low = uint32_t(b[4]) << 24 | uint32_t(b[5]) << 16 | uint32_t(b[6]) << 8 | b[7];
-            bool flip = high & 1;
-            bool differential = high & 2;
-            int32_t base[2][3];
-            for (int c = 0; c < 3; ++c) {
-                int shift = 24 - 8 * c;
-                if (differential) {
-                    int32_t v = int32_t(high >> (shift + 3)) & 31;
-                    int32_t v2 = v + kEtc1Differences[(high >> shift) & 7];
-                    base[0][c] = v << 3 | v >> 2;
-                    base[1][c] = (v2 & 31) << 3 | (v2 & 31) >> 2;
-                } else {
-                    int32_t v = int32_t(high >> (shift + 4)) & 15;
-                    int32_t v2 = int32_t(high >> shift) & 15;
-                    base[0][c] = v << 4 | v;
-                    base[1][c] = v2 << 4 | v2;
-                }
-            }
             uint8_t rgb[48];
-            for (int half = 0; half < 2; ++half) {
-                const int32_t* t = kEtc1Modifiers[(high >> (half ? 2 : 5)) & 7];
-                int32_t modifiers[4] = { t[0], t[1], -t[0], -t[1] };
-                etc1DecodeSubBlock(rgb, base[half][0], base[half][1], base[half][2], modifiers, low, half == 1, flip);
-            }
-            uint8_t* out = pixels;
+            etc1DecodeBlock(blocks + int64_t(by * across + bx) * 8, rgb);
             for (int32_t y = 0; y < 4 && by * 4 + y < height; ++y)
                 for (int32_t x = 0; x < 4 && bx * 4 + x < width; ++x) {
-                    uint8_t* p = out + (int64_t(by * 4 + y) * width + bx * 4 + x) * 4;
+                    uint8_t* p = pixels + (int64_t(by * 4 + y) * width + bx * 4 + x) * 4;
                     const uint8_t* s = rgb + (x + 4 * y) * 3;
                     if (alphaPass) {
                         p[3] = s[1];

@@ -29,6 +29,26 @@ void decodeEtc1Image(const uint8_t* blocks, uint8_t* pixels, int32_t width, int3
 void etc1DecodeSubBlock(uint8_t* block, int32_t red, int32_t green, int32_t blue, const int32_t modifiers[4],
                         uint32_t indexBits, bool secondHalf, bool flip);
 
+// A whole ETC1 block (individual or differential, with the flip bit) into
+// a 4 x 4 RGB buffer laid out as for etc1DecodeSubBlock.
+void etc1DecodeBlock(const uint8_t* block, uint8_t rgb[48]);
+
+// ETC2: 8-byte RGB blocks, or 16-byte blocks of 8 bytes of EAC alpha then
+// the colour block. Every mode (individual, differential, T, H, planar) is
+// read; there is no punch-through variant. Colour-only pixels are opaque.
+void decodeEtc2Image(const uint8_t* blocks, uint8_t* pixels, int32_t width, int32_t height, bool withAlpha);
+// One ETC2 colour block into a 4 x 4 RGB buffer (as etc1DecodeBlock).
+void etc2DecodeColourBlock(const uint8_t* block, uint8_t rgb[48]);
+// One EAC alpha block into 16 alpha values, pixel (x, y) at x + 4y.
+void eacDecodeAlphaBlock(const uint8_t* block, uint8_t alpha[16]);
+
+// The colour conversion of the luma-in-alpha formats, pixel by pixel
+// (source and target may be the same rows): with a, r, g, b of the source,
+// red r + a - g, green g + a - 128, blue a + 256 - g - r (each clamped to
+// 0..255), alpha b.
+void convertLumaInAlpha(const uint8_t* source, uint8_t* target, int32_t width, int32_t height, int32_t sourceStride,
+                        int32_t targetStride);
+
 // PVRTC 4 bpp, blocks in twiddled order, neighbours clamped at the edges.
 // The colour pass writes all four bytes; the alpha pass only byte 3, from
 // the decoded green of the (alpha) image.

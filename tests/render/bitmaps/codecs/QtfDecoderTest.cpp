@@ -1,6 +1,8 @@
 // The QTF container parser, the block decoders it uses and the atlas of the
 // image decoder. ETC1 blocks come from etc1tool, whose own decode is the
 // oracle.
+#include "base/SpinLock.h"
+#include "platform/threads/BackgroundThreadManager.h"
 #include "render/bitmaps/codecs/QtfImageDecoder.h"
 #include "render/bitmaps/codecs/QtfTextureDecoder.h"
 #include "render/bitmaps/codecs/TextureBlocks.h"
@@ -14,6 +16,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 
 namespace coreplayer::test {
@@ -68,6 +72,267 @@ TEST(QtfTextureDecoder, HeaderRulesByContentVersion)
     EXPECT_EQ(decoder.parse(render::QtfTextureDecoder::kPixelsAnyFamily), 1);
     EXPECT_TRUE(decoder.levelSkipped(0));
     EXPECT_TRUE(decoder.levelSkipped(1));
+}
+
+uint32_t headerField(const render::QtfTextureDecoder& d, size_t offset)
+{
+    uint32_t v;
+    memcpy(&v, d.output().data() + offset, 4);
+    return v;
+}
+
+TEST(QtfTextureDecoder, HeaderAndLevelSizesByTarget)
+{
+    using D = render::QtfTextureDecoder;
+    const uint32_t none = 0xffffffffu;
+    struct Case {
+        const char* name;
+        uint8_t format;
+        int32_t target;
+        uint32_t flags, bits, alphaChannel;
+        size_t firstLevel;   // bytes of level 0 (8 x 8), then 4 x 4, 2 x 2, 1 x 1 follow
+        size_t total;
+    };
+    // 8 x 8 with four levels: 4, 1, 1, 1 blocks (PVRTC: 4 at every level).
+    const Case cases[] = {
+        { "DXT1 blocks", 3, D::kDxtBlocks, 0x120, 4, 0, 32, 32 + 3 * 8 },
+        { "DXT5 blocks", 5, D::kDxtBlocks, 0x124, 8, none, 64, 64 + 3 * 16 },
+        { "PVRTC blocks", 3, D::kPvrtcBlocks, 0x10319, 4, 0, 32, 4 * 32 },
+        { "PVRTC colour and alpha images", 11, D::kPvrtcBlocks, 0x30319, 4, none, 64, 4 * 64 },
+        { "ETC1 colour and alpha images", 5, D::kEtc1Blocks, 0x10136, 8, none, 64, 64 + 3 * 16 },
+        { "ETC2 RGB blocks", 3, D::kEtc2Blocks, 0x10137, 4, 0, 32, 32 + 3 * 8 },
+        { "ETC2 RGBA blocks", 5, D::kEtc2Blocks, 0x10138, 8, none, 64, 64 + 3 * 16 },
+        { "pixels", 5, D::kPixelsEtc1, 0x115, 32, 0, 256, 256 + 64 + 16 + 4 },
+        { "raw 4444", 7, D::kDxtBlocks, 0x10110, 16, 15, 128, 128 + 32 + 8 + 2 },
+        { "raw 565", 9, D::kPixelsAnyFamily, 0x10113, 16, 0, 128, 128 + 32 + 8 + 2 },
+    };
+    for (const Case& c : cases) {
+        QtfWriter w(c.format, 3, 3, 4, 3);
+        for (int32_t level = 0; level < 4; ++level)
+            for (int group = 0; group < (c.format == 7 || c.format == 9 ? 1 : 4); ++group)
+                w.subBlock({});
+        Bytes file = w.finish();
+        D decoder(file.data(), uint32_t(file.size()), kModernContent, true);
+        ASSERT_EQ(decoder.parse(c.target), 1) << c.name;
+        EXPECT_EQ(decoder.output().size(), size_t(D::kHeaderBytes) + c.total) << c.name;
+        EXPECT_EQ(headerField(decoder, 0), 52u);
+        EXPECT_EQ(headerField(decoder, 12), 3u) << c.name;
+        EXPECT_EQ(headerField(decoder, 16), c.flags) << c.name;
+        EXPECT_EQ(headerField(decoder, 20), c.total) << c.name;
+        EXPECT_EQ(headerField(decoder, 24), c.bits) << c.name;
+        EXPECT_EQ(headerField(decoder, 40), c.alphaChannel) << c.name;
+        EXPECT_EQ(memcmp(decoder.output().data() + 44, "PVR!", 4), 0);
+        EXPECT_EQ(decoder.levelData(1, 0) - decoder.levelData(0, 0), ptrdiff_t(c.firstLevel)) << c.name;
+        EXPECT_EQ(decoder.levelData(4, 0), nullptr) << c.name;
+        EXPECT_EQ(decoder.levelData(0, 1), nullptr) << c.name;
+        for (int32_t level = 0; level < 4; ++level)
+            EXPECT_TRUE(decoder.levelSkipped(level)) << c.name;
+    }
+    // A 1 x 1 level holds one DXT block and 2 x 2 PVRTC blocks.
+    QtfWriter one(3, 0, 0, 1);
+    Bytes oneFile = one.subBlock(Bytes(8, 1)).subBlock(Bytes(32, 2)).subBlock(Bytes(8, 3)).finish();
+    for (int32_t target : { D::kDxtBlocks, D::kPvrtcBlocks, D::kEtc1Blocks }) {
+        D decoder(oneFile.data(), uint32_t(oneFile.size()), kModernContent, true);
+        ASSERT_EQ(decoder.parse(target), 1) << target;
+        size_t size = target == D::kPvrtcBlocks ? 32 : 8;
+        ASSERT_EQ(decoder.output().size(), size_t(D::kHeaderBytes) + size) << target;
+        EXPECT_EQ(Bytes(decoder.levelData(0, 0), decoder.levelData(0, 0) + size), Bytes(size, uint8_t(target + 1)));
+    }
+}
+
+TEST(QtfTextureDecoder, BlockTargetsCopyTheirGroupFaceAfterFace)
+{
+    using D = render::QtfTextureDecoder;
+    // A version-3 cube map of 8 x 8 faces with two levels; every group's
+    // bytes name the face, the level and the group.
+    QtfWriter w(0x83, 3, 3, 2, 3);
+    for (uint8_t face = 0; face < 6; ++face)
+        for (uint8_t level = 0; level < 2; ++level) {
+            int32_t blocks = level == 0 ? 4 : 1;
+            uint8_t tag = uint8_t(face << 4 | level << 2);
+            w.subBlock(Bytes(size_t(blocks) * 8, tag));
+            w.subBlock(Bytes(4 * 8, tag | 1));
+            w.subBlock(Bytes(size_t(blocks) * 8, tag | 2));
+            w.subBlock(Bytes(size_t(blocks) * 8, tag | 3));
+        }
+    Bytes file = w.finish();
+    for (int32_t target = D::kDxtBlocks; target <= D::kEtc2Blocks; ++target) {
+        D decoder(file.data(), uint32_t(file.size()), kModernContent, true);
+        ASSERT_EQ(decoder.parse(target), 1) << target;
+        EXPECT_EQ(headerField(decoder, 16) & 0x1000, 0x1000u);
+        const uint8_t* at = decoder.output().data() + D::kHeaderBytes;
+        for (uint8_t face = 0; face < 6; ++face)
+            for (uint8_t level = 0; level < 2; ++level) {
+                size_t size = target == D::kPvrtcBlocks ? 32 : level == 0 ? 32 : 8;
+                ASSERT_EQ(decoder.levelData(level, face), at) << target << " " << int(face) << " " << int(level);
+                EXPECT_EQ(Bytes(at, at + size), Bytes(size, uint8_t(face << 4 | level << 2 | target)));
+                at += size;
+            }
+        EXPECT_EQ(at, decoder.output().data() + decoder.output().size());
+    }
+    // ETC2 blocks need version 3.
+    QtfWriter two(3, 2, 2, 1, 2);
+    Bytes twoFile = two.subBlock({}).subBlock({}).subBlock({}).finish();
+    D decoder(twoFile.data(), uint32_t(twoFile.size()), kModernContent, true);
+    EXPECT_EQ(decoder.parse(D::kEtc2Blocks), 0);
+    EXPECT_EQ(decoder.parse(D::kEtc1Blocks), 1);
+}
+
+TEST(QtfTextureDecoder, RawGroupsToPixels)
+{
+    using D = render::QtfTextureDecoder;
+    // One 4 x 4 DXT5 block: alpha 200 everywhere, colour 0x8410 (red 132,
+    // green 130, blue 132) everywhere.
+    const Bytes dxt5 = { 200, 200, 0, 0, 0, 0, 0, 0, 0x10, 0x84, 0x10, 0x84, 0, 0, 0, 0 };
+    // An all-zero ETC block: individual mode, base 0, modifier +2.
+    const Bytes etc(8, 0);
+    struct Case {
+        const char* name;
+        uint8_t format;
+        int version;
+        std::vector<Bytes> groups;
+        int32_t target;
+        int result;
+        uint32_t pixel;
+        bool present;
+    };
+    const Case cases[] = {
+        // The luma-in-alpha conversion acts on the decoded pixels: red
+        // 132 + 200 - 130, green 130 + 200 - 128, blue 200 + 256 - 130 - 132,
+        // alpha the blue.
+        { "luma in alpha", 11, -1, { dxt5, {}, {} }, D::kPixelsAnyFamily, 1, 0x84cacac2u, true },
+        { "alpha blocks", 5, -1, { dxt5, {}, {} }, D::kPixelsDxt, 1, 0xc8848284u, true },
+        { "the first family present", 3, -1, { {}, {}, etc }, D::kPixelsAnyFamily, 1, 0xff020202u, true },
+        { "ETC2 colour is opaque", 3, 3, { {}, {}, {}, etc }, D::kPixelsAnyFamily, 1, 0xff020202u, true },
+        { "ETC2 is not a named family", 3, 3, { {}, {}, {}, etc }, D::kPixelsEtc1, 1, 0, false },
+        { "the named family only", 5, -1, { dxt5, {}, {} }, D::kPixelsEtc1, 1, 0, false },
+        { "a raw group of the wrong length", 3, -1, { Bytes(9, 0), {}, {} }, D::kPixelsDxt, 0, 0, false },
+        { "a skipped group is not measured", 3, -1, { Bytes(9, 0), {}, etc }, D::kPixelsEtc1, 1, 0xff020202u, true },
+        { "a sub-block past the data", 3, -1, { Bytes(8, 0) }, D::kPixelsDxt, 0, 0, false },
+        { "formats 4 and 5 need admitting", 5, -1, { dxt5, {}, {} }, D::kPixelsDxt, 0, 0, false },
+        { "a target beyond the last", 3, -1, { {}, {}, etc }, 8, 0, 0, false },
+    };
+    for (const Case& c : cases) {
+        QtfWriter w(c.format, 2, 2, 1, c.version);
+        for (const Bytes& g : c.groups)
+            w.subBlock(g);
+        Bytes file = w.finish();
+        if (std::string(c.name) == "a sub-block past the data")
+            file.resize(file.size() - 2);
+        D decoder(file.data(), uint32_t(file.size()), kModernContent, std::string(c.name) != "formats 4 and 5 need admitting");
+        ASSERT_EQ(decoder.parse(c.target), c.result) << c.name;
+        if (!c.result)
+            continue;
+        EXPECT_EQ(decoder.levelSkipped(0), !c.present) << c.name;
+        const uint8_t* pixels = decoder.levelData(0, 0);
+        for (int i = 0; i < 16; ++i) {
+            uint32_t v;
+            memcpy(&v, pixels + 4 * i, 4);
+            ASSERT_EQ(v, c.pixel) << c.name << " pixel " << i;
+        }
+    }
+}
+
+// Where a level's data ends in a decoder's output (levels 0 and 1 only).
+const uint8_t* levelEnd(const render::QtfTextureDecoder& d, int32_t level, int32_t face)
+{
+    if (level == 0)
+        return d.levelData(1, face);
+    return face + 1 < d.faces() ? d.levelData(0, face + 1) : d.output().data() + d.output().size();
+}
+
+// The plane files of write_qtf_planes.py decode to the blocks and pixels of
+// their raw counterparts, for every target, with and without workers.
+TEST(QtfTextureDecoder, PlanesDecodeToTheRawFilesBlocks)
+{
+    using D = render::QtfTextureDecoder;
+    std::string folder = imagetest::tempPath("planes");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    ASSERT_TRUE(imagetest::runTool("/usr/bin/python3 '" QX_QTF_PLANE_WRITER "' '" + folder + "'").ran);
+    for (int format : { 2, 4, 10, 12, 13 }) {
+        Bytes planes = imagetest::readFile(folder + "/planes-" + std::to_string(format) + ".qtf");
+        Bytes raw = imagetest::readFile(folder + "/raw-" + std::to_string(format) + ".qtf");
+        ASSERT_FALSE(planes.empty());
+        for (int32_t target = D::kDxtBlocks; target <= D::kPixelsEtc1; ++target) {
+            D fromPlanes(planes.data(), uint32_t(planes.size()), kModernContent, true);
+            D fromRaw(raw.data(), uint32_t(raw.size()), kModernContent, true);
+            ASSERT_EQ(fromPlanes.parse(target), 1) << format << " " << target;
+            ASSERT_EQ(fromRaw.parse(target), 1) << format << " " << target;
+            for (int32_t face = 0; face < 6; ++face)
+                for (int32_t level = 0; level < 2; ++level) {
+                    // Formats 12 and 13 have room for the block modes after
+                    // the ETC2 blocks; it stays zero.
+                    const uint8_t* a = fromPlanes.levelData(level, face);
+                    const uint8_t* b = fromRaw.levelData(level, face);
+                    const uint8_t* aEnd = levelEnd(fromPlanes, level, face);
+                    const uint8_t* bEnd = levelEnd(fromRaw, level, face);
+                    ASSERT_GE(aEnd - a, bEnd - b);
+                    EXPECT_EQ(Bytes(a, a + (bEnd - b)), Bytes(b, bEnd)) << format << " " << target << " " << face << " " << level;
+                    EXPECT_EQ(Bytes(a + (bEnd - b), aEnd), Bytes(size_t(aEnd - a - (bEnd - b)), 0));
+                    EXPECT_FALSE(fromPlanes.levelSkipped(level));
+                }
+        }
+    }
+    // The same output with workers off and with 1, 3 and 7 takeable workers
+    // (the pool keeps its last one back), and for a plane that fails.
+    base::SpinLock lock;
+    std::vector<std::unique_ptr<platform::BackgroundThreadManager>> pools;
+    for (int32_t processors : { 2, 4, 8 })
+        pools.push_back(std::make_unique<platform::BackgroundThreadManager>(lock, processors));
+    Bytes bad = imagetest::readFile(folder + "/bad-plane.qtf");
+    ASSERT_FALSE(bad.empty());
+    for (const char* name : { "planes-2.qtf", "planes-12.qtf", "bad-plane.qtf" }) {
+        Bytes file = imagetest::readFile(folder + "/" + name);
+        for (int32_t target : { D::kDxtBlocks, D::kPixelsAnyFamily }) {
+            D alone(file.data(), uint32_t(file.size()), kModernContent, true);
+            int result = alone.parse(target);
+            EXPECT_EQ(result, std::string(name) == "bad-plane.qtf" ? 0 : 1) << name;
+            for (auto& pool : pools) {
+                D shared(file.data(), uint32_t(file.size()), kModernContent, true);
+                shared.setWorkers(pool.get());
+                EXPECT_EQ(shared.parse(target), result) << name << " " << pool->workerCount();
+                EXPECT_EQ(shared.output(), alone.output()) << name << " " << pool->workerCount();
+            }
+        }
+    }
+    // The DXT group of the short plane is only skipped for another family.
+    D decoder(bad.data(), uint32_t(bad.size()), kModernContent, true);
+    EXPECT_EQ(decoder.parse(D::kEtc1Blocks), 1);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(QtfTextureDecoder, PlaneGroupsFailOnBadPlanes)
+{
+    using D = render::QtfTextureDecoder;
+    // A format-2 level of one block at version 2: DXT1 planes (indices,
+    // endpoints), PVRTC planes (flags, modulation, colours), ETC1 planes.
+    auto level = [](std::vector<Bytes> dxt) {
+        QtfWriter w(2, 2, 2, 1, 2);
+        for (const Bytes& b : dxt)
+            w.subBlock(b);
+        for (int i = 0; i < 6; ++i)
+            w.subBlock({});
+        return w.finish();
+    };
+    struct Case {
+        const char* name;
+        Bytes file;
+        int result;
+    };
+    Case cases[] = {
+        { "empty planes: not present", level({ {}, {} }), 1 },
+        { "no room for the properties", level({ { 0x5d, 0, 0, 1 }, {} }), 0 },
+        { "properties out of range", level({ { 225, 0, 0, 1, 0, 0 }, {} }), 0 },
+        { "a stream of nothing", level({ { 0x5d, 0, 0, 1, 0 }, {} }), 0 },
+        { "an endpoint image (not decoded yet)", level({ {}, { 'I', 'I', 0xbc, 1 } }), 0 },
+    };
+    for (Case& c : cases) {
+        D decoder(c.file.data(), uint32_t(c.file.size()), kModernContent, true);
+        EXPECT_EQ(decoder.parse(D::kDxtBlocks), c.result) << c.name;
+        if (c.result) {
+            EXPECT_TRUE(decoder.levelSkipped(0)) << c.name;
+        }
+    }
 }
 
 TEST(QtfTextureDecoder, FieldReadersWantMoreThanTheirBytes)

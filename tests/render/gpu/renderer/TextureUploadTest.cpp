@@ -26,73 +26,9 @@ namespace {
 
 using eagl::gl;
 using render::testing::GlStage;
+using render::testing::sampleTexture;
 
 constexpr int32_t kBits[kPixelFormatCount] = { 1, 2, 4, 8, 16, 16, 16, 16, 16, 24, 32, 32, 32, 32, 8, 32 };
-
-GLuint compile(GLenum kind, const std::string& text)
-{
-    const GLuint shader = gl().glCreateShader(kind);
-    const char* source = text.c_str();
-    gl().glShaderSource(shader, 1, &source, nullptr);
-    gl().glCompileShader(shader);
-    GLint ok = 0;
-    gl().glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    return ok ? shader : 0;
-}
-
-// Draws 'texture' (nearest, one texel a pixel) over a w x h RGBA8 target
-// and reads the target back as R, G, B, A bytes, row 0 first. Alpha
-// textures are shown with their alpha in all four channels.
-std::vector<uint8_t> sampleTexture(GLuint texture, int32_t w, int32_t h, bool alphaOnly)
-{
-    const eagl::GlFunctions& g = gl();
-    const std::string size = "vec2(" + std::to_string(w) + ".0, " + std::to_string(h) + ".0)";
-    const GLuint vs = compile(GL_VERTEX_SHADER, "attribute vec2 a_position;\n"
-                                                "void main() { gl_Position = vec4(a_position, 0.0, 1.0); }\n");
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, "precision highp float;\nuniform sampler2D u_texture;\n"
-                                                  "void main() { vec4 t = texture2D(u_texture, gl_FragCoord.xy / "
-            + size + ");\n gl_FragColor = " + (alphaOnly ? "vec4(t.a)" : "t") + "; }\n");
-    if (!vs || !fs)
-        return {};
-    const GLuint program = g.glCreateProgram();
-    g.glAttachShader(program, vs);
-    g.glAttachShader(program, fs);
-    g.glBindAttribLocation(program, 0, "a_position");
-    g.glLinkProgram(program);
-    GLuint target = 0;
-    GLuint framebuffer = 0;
-    g.glGenTextures(1, &target);
-    g.glBindTexture(GL_TEXTURE_2D, target);
-    g.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    g.glGenFramebuffers(1, &framebuffer);
-    g.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    g.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-    g.glViewport(0, 0, w, h);
-    g.glDisable(GL_SCISSOR_TEST);
-    g.glDisable(GL_BLEND);
-    g.glUseProgram(program);
-    g.glActiveTexture(GL_TEXTURE0);
-    g.glBindTexture(GL_TEXTURE_2D, texture);
-    g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    const float quad[8] = { -1, -1, 1, -1, -1, 1, 1, 1 };
-    g.glBindBuffer(GL_ARRAY_BUFFER, 0);
-    g.glEnableVertexAttribArray(0);
-    g.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, quad);
-    g.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    g.glDisableVertexAttribArray(0);
-    std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
-    g.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    g.glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    g.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    g.glDeleteFramebuffers(1, &framebuffer);
-    g.glDeleteTextures(1, &target);
-    g.glUseProgram(0);
-    g.glDeleteProgram(program);
-    g.glDeleteShader(vs);
-    g.glDeleteShader(fs);
-    return rgba;
-}
 
 struct RendererStage {
     explicit RendererStage(const CapabilityOverride* limits = nullptr, int32_t width = 64, int32_t height = 64)

@@ -139,6 +139,11 @@ std::unique_ptr<CpuPixelStore> readTexture(base::SpinLock& globalsLock, uint32_t
 // The pixels (x, y) of a store holding something other than 'argb', up to
 // 'limit' of them, as "x,y=AARRGGBB" words; empty when every pixel matches.
 std::vector<std::string> pixelsOtherThan(CpuPixelStore& store, uint32_t argb, size_t limit = 4);
+// Draws 'texture' (nearest, one texel a pixel) over a w x h RGBA8 target
+// and reads the target back as R, G, B, A bytes, row 0 first (empty when a
+// shader does not compile). Alpha textures are shown with their alpha in
+// all four channels.
+std::vector<uint8_t> sampleTexture(uint32_t texture, int32_t w, int32_t h, bool alphaOnly);
 // "Mesa <version>, <renderer>" of the current context, for test logs.
 std::string glDriverLine();
 
