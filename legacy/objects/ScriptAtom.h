@@ -32,9 +32,18 @@ struct BoundValue;
 // A string or an interned name; eight-byte aligned so its address can be
 // tagged. 'codePage' marks text of content of version 5 or below, whose
 // bytes are in the system encoding rather than UTF-8.
+//
+// An interned name also carries its case-insensitive identity ('caseless':
+// the interned lower-case twin, the name itself when it has no upper-case
+// ASCII letter; two names are equal ignoring case exactly when these are
+// the same) and, when its text reads strictly as a decimal integer (blanks
+// and a sign before the digits, 32-bit wrap-around), that integer.
 struct alignas(8) ScriptString {
     std::string text;
     bool codePage = false;
+    bool hasInteger = false;
+    int32_t integer = 0;
+    const ScriptString* caseless = nullptr;
 };
 
 class ScriptAtom {
@@ -76,6 +85,11 @@ public:
     static ScriptAtom null() { return fromWord(kNullWord); }
     static ScriptAtom boolean(bool value) { return fromWord(value ? kTrueWord : kFalseWord); }
     static ScriptAtom object(ScriptObject* object);
+    // The name value of an interned name.
+    static ScriptAtom interned(const ScriptString* name)
+    {
+        return fromWord(reinterpret_cast<uintptr_t>(name) | kNameTag);
+    }
     static ScriptAtom fromWord(uintptr_t word)
     {
         ScriptAtom atom;
