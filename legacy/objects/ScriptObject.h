@@ -201,6 +201,13 @@ public:
     void pushElement(const ScriptAtom& value, uint16_t options = 0);
     // The last element (undefined for none), removed.
     ScriptAtom popElement();
+    // Stores element 'from' (undefined when absent) as element 'to', which
+    // goes to the end of the slot order.
+    void moveElement(uint32_t from, uint32_t to);
+    // Moves every element 'count' places up (the first 'count' become
+    // undefined) or, for a negative count, down over the first ones; an
+    // Array's length follows.
+    void shiftElements(int32_t count);
 
 private:
     friend class ScriptVariableIterator;

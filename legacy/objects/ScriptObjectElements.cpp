@@ -112,4 +112,58 @@ ScriptAtom ScriptObject::popElement()
     return last;
 }
 
+void ScriptObject::moveElement(uint32_t from, uint32_t to)
+{
+    const ScriptVariable* source = findVariable(nameValue(std::to_string(from)));
+    const ScriptAtom value = source ? source->value : ScriptAtom();
+    const ScriptAtom name = nameValue(std::to_string(to));
+    if (!m_memberIndex || m_count >= m_capacity) {
+        deleteVariable(name);
+        setVariable(name, value, 0);
+        return;
+    }
+    const int32_t target = findSlot(nameOf(name), true);
+    if (target < 0 || (m_slots[target].attributes & kDontDelete)) {
+        setVariable(name, value, 0);
+        return;
+    }
+    // The element moves to the end of the order without a compaction.
+    if (m_slots[target].attributes & ScriptVariable::kHasPropertyRecord)
+        dropPropertyRecord(name);
+    const ScriptString* targetName = m_slots[target].name;
+    const uint16_t attributes = m_slots[target].attributes;
+    m_memberIndex->remove(m_slots.get(), targetName, true);
+    m_slots[target].clear();
+    ScriptVariable& moved = m_slots[m_count];
+    moved.clear();
+    moved.name = targetName;
+    moved.attributes = attributes;
+    moved.value = value;
+    m_memberIndex->add(m_slots.get(), int32_t(m_count), true);
+    ++m_count;
+}
+
+void ScriptObject::shiftElements(int32_t count)
+{
+    const int64_t length = getLength();
+    if (!count || !length)
+        return;
+    if (count < 0) {
+        const int64_t by = -int64_t(count);
+        if (by < length) {
+            for (int64_t i = 0; i < length - by; ++i)
+                moveElement(uint32_t(i + by), uint32_t(i));
+        }
+        if (isArray())
+            setLength(std::max<int64_t>(length - by, 0), true);
+        return;
+    }
+    for (int64_t n = length - 1; n >= 0; --n)
+        moveElement(uint32_t(n), uint32_t(n + count));
+    for (int32_t i = 0; i < count; ++i)
+        setElement(uint32_t(i), ScriptAtom());
+    if (isArray())
+        setLength(length + count, true);
+}
+
 } // namespace legacy

@@ -331,6 +331,44 @@ TEST(ScriptObject, ArraysAndArrayLikeObjects)
     EXPECT_EQ(like->getLength(), 0u);
 }
 
+// The elements 0 to length - 1 as text ("u" for undefined).
+std::string elementsOf(ScriptObject& array)
+{
+    std::string text;
+    for (uint32_t i = 0; i < array.getLength(); ++i) {
+        const ScriptAtom element = array.getElement(i);
+        text += element.isUndefined() ? std::string("u") : atomToCString(element);
+    }
+    return text;
+}
+
+TEST(ScriptObject, MoveAndShiftElements)
+{
+    // With and without the index table (a capacity of 8 makes it at once).
+    for (uint32_t capacity : { 0u, 32u }) {
+        ScriptHeap heap;
+        ScriptObject* array = heap.makeObject(capacity);
+        array->setKind(ScriptObject::kArrayKind);
+        array->setLength(0, true);
+        for (int i = 0; i < 4; ++i)
+            array->pushElement(heap.number(i));
+        EXPECT_EQ(elementsOf(*array), "0123");
+        array->shiftElements(-1);
+        EXPECT_EQ(elementsOf(*array), "123") << capacity;
+        array->shiftElements(2);
+        EXPECT_EQ(elementsOf(*array), "uu123") << capacity;
+        array->moveElement(4, 0);
+        EXPECT_EQ(elementsOf(*array), "3u123") << capacity;
+        EXPECT_EQ(memberNames(*array).back(), "0");
+        // Moving from an absent element stores undefined.
+        array->moveElement(99, 2);
+        EXPECT_EQ(elementsOf(*array), "3uu23") << capacity;
+        array->shiftElements(-9);
+        EXPECT_EQ(array->getLength(), 0u);
+        EXPECT_EQ(memberNames(*array), std::vector<std::string> { "length" });
+    }
+}
+
 TEST(ScriptObject, SpecialNames)
 {
     ScriptHeap heap;
