@@ -1,22 +1,14 @@
 #include "legacy/paths/TargetPathText.h"
 
+#include "base/text/strings/CStringUtils.h"
+
 namespace legacy {
 
 namespace {
 
-char lowerASCII(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
 bool sameText(std::string_view a, std::string_view b, bool caseSensitive)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (caseSensitive ? a[i] != b[i] : lowerASCII(a[i]) != lowerASCII(b[i]))
-            return false;
-    return true;
+    return caseSensitive ? a == b : base::equalsNoCaseASCII(a, b);
 }
 
 bool isDigit(char c)

@@ -6,6 +6,7 @@
 // while the store runs leaves both. The first byte picks the case rule and
 // the object's first capacity.
 
+#include "base/text/strings/CaseTables.h"
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
@@ -40,8 +41,7 @@ std::string nameFor(uint8_t byte)
 std::string lowered(std::string text)
 {
     for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
+        c = char(base::toLowerASCII(uint8_t(c)));
     return text;
 }
 
