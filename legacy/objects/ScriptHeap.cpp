@@ -45,10 +45,10 @@ ScriptObject* ScriptHeap::makeArray()
     return array;
 }
 
-void ScriptHeap::prototypeLimitReached()
+void ScriptHeap::prototypeLimitReached(bool report)
 {
     m_actionsDisabled = true;
-    if (m_debuggerHook)
+    if (report && m_debuggerHook)
         m_debuggerHook(m_debuggerContext, kPrototypeLimitEvent);
 }
 

@@ -65,9 +65,10 @@ public:
     void setContentVersion(int32_t version) { m_contentVersion = version; }
     // Set by a prototype walk that reached its limit; stops further actions.
     bool actionsDisabled() const { return m_actionsDisabled; }
-    // A walk reached the prototype limit: actions are disabled and the
+    // A walk reached the prototype limit: actions are disabled and, for the
+    // walks that report it (member reads, the inherited-setter search), the
     // debugger hook hears event 3.
-    void prototypeLimitReached();
+    void prototypeLimitReached(bool report);
     // Called with the kind of every debugger event the objects send.
     void setDebuggerEventHook(void (*hook)(void* context, int kind), void* context)
     {

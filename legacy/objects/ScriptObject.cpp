@@ -105,7 +105,7 @@ const ScriptVariable* ScriptObject::findVariableByName(std::string_view name) co
         if (const ScriptVariable* slot = const_cast<ScriptObject*>(object)->findVariable(atom))
             return slot;
         if (visited == kMaxPrototypes) {
-            m_heap.prototypeLimitReached();
+            m_heap.prototypeLimitReached(false);
             return nullptr;
         }
         object = object->getProto();
@@ -159,7 +159,7 @@ ScriptAtom ScriptObject::getMember(const ScriptAtom& name)
             }
         }
         if (visited == kMaxPrototypes) {
-            m_heap.prototypeLimitReached();
+            m_heap.prototypeLimitReached(true);
             return ScriptAtom();
         }
         object = cs ? object->m_protoCache : object->getProto();

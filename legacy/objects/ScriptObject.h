@@ -16,7 +16,8 @@
 // Names compare by pointer when the heap's case-sensitive flag is set, else
 // by case-insensitive identity. Every prototype walk visits at most 256
 // prototypes: one that visits 256 without finding what it seeks stops and
-// tells the heap (actions disabled, debugger event 3).
+// disables actions; member reads and the inherited-setter search also send
+// debugger event 3 (ScriptHeap::prototypeLimitReached).
 //
 // An Array keeps its elements as members "0", "1", ... and a "length"
 // member that stores keep in step (setVariable).

@@ -73,7 +73,7 @@ ScriptVariable* ScriptObject::findInheritedSetter(const ScriptString* name, Prop
             }
         }
         if (visited == kMaxPrototypes) {
-            m_heap.prototypeLimitReached();
+            m_heap.prototypeLimitReached(true);
             return nullptr;
         }
         proto = proto->getProto();
@@ -90,7 +90,7 @@ ScriptAtom ScriptObject::inheritedValue(const ScriptString* name)
         if (found >= 0)
             return proto->m_slots[found].value;
         if (visited == kMaxPrototypes) {
-            m_heap.prototypeLimitReached();
+            m_heap.prototypeLimitReached(false);
             break;
         }
         proto = proto->getProto();
