@@ -35,13 +35,13 @@ struct PropertyRecord {
     }
 };
 
-// Marks a record busy (before version 7) or one level deeper for the
-// duration of a callback.
+// Marks a record busy (the rule of content below version 7) or one level
+// deeper for the duration of a callback.
 class PropertyRecordMark {
 public:
-    PropertyRecordMark(PropertyRecord& record, int32_t version)
+    PropertyRecordMark(PropertyRecord& record, bool busy)
         : m_record(record)
-        , m_busy(version < 7)
+        , m_busy(busy)
     {
         if (m_busy)
             m_record.busy = true;

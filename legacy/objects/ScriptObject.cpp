@@ -134,12 +134,13 @@ PropertyRecord* ScriptObject::propertyRecord(const ScriptString* name) const
     return m_properties && name ? m_properties->find(name, caseSensitive()) : nullptr;
 }
 
-ScriptAtom ScriptObject::getMember(const ScriptAtom& name)
+ScriptAtom ScriptObject::getMember(const ScriptAtom& name, bool useResolve)
 {
     const ScriptString* key = nameOf(name);
     if (!key)
         return ScriptAtom();
     const bool cs = caseSensitive();
+    ScriptObject* resolver = nullptr;
     ScriptObject* object = this;
     for (int visited = 0; object; ++visited) {
         const int32_t found = object->findSlot(key, cs);
@@ -150,21 +151,31 @@ ScriptAtom ScriptObject::getMember(const ScriptAtom& name)
             if (visible) {
                 PropertyRecord* record = (slot.attributes & ScriptVariable::kHasPropertyRecord) ? object->propertyRecord(slot.name) : nullptr;
                 if (record && record->mayRun() && record->getter.isObject()) {
-                    PropertyRecordMark mark(*record, version());
+                    // Case-sensitive lookups always count the depth.
+                    PropertyRecordMark mark(*record, !cs && version() < 7);
+                    const ScriptAtom getter = record->getter;
                     ScriptAtom result;
-                    callFunction(record->getter.objectValue(), this, {}, result);
+                    callFunction(getter.objectValue(), this, {}, result);
                     return result;
                 }
                 return slot.value;
             }
         }
+        if (useResolve && !resolver && (object->m_flags & kHasResolve))
+            resolver = object;
         if (visited == kMaxPrototypes) {
             m_heap.prototypeLimitReached(true);
             return ScriptAtom();
         }
         object = cs ? object->m_protoCache : object->getProto();
     }
-    return ScriptAtom();
+    ScriptAtom result;
+    if (resolver) {
+        const ScriptVariable* slot = resolver->findVariable(nameValue("__resolve"));
+        if (slot && slot->value.isObject())
+            callFunction(slot->value.objectValue(), this, std::span<const ScriptAtom>(&name, 1), result);
+    }
+    return result;
 }
 
 ScriptAtom ScriptObject::getMember(std::string_view name)

@@ -107,7 +107,7 @@ void ScriptObject::callWatcher(PropertyRecord& record, const ScriptVariable& slo
         old = inheritedValue(slot.name);
     const ScriptAtom args[] = { slot.nameAtom(), old, value, record.watchUserData };
     const ScriptAtom callback = record.watchCallback;
-    PropertyRecordMark mark(record, version());
+    PropertyRecordMark mark(record, version() < 7);
     ScriptAtom result;
     callFunction(callback.objectValue(), this, args, result);
     value = result;
@@ -183,7 +183,7 @@ ScriptVariable* ScriptObject::setVariable(const ScriptAtom& nameAtom, const Scri
         }
         if (record && record->mayRun() && record->setter.isObject()) {
             const ScriptAtom setter = record->setter;
-            PropertyRecordMark mark(*record, v);
+            PropertyRecordMark mark(*record, v < 7);
             ScriptAtom ignored;
             callFunction(setter.objectValue(), this, std::span<const ScriptAtom>(&value, 1), ignored);
         }

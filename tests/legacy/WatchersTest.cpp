@@ -129,6 +129,51 @@ TEST(Properties, GetterSetterOwnAndInherited)
     EXPECT_TRUE(o->getMember("p").isUndefined());
 }
 
+TEST(Properties, AGetterReadingItsOwnPropertyGetsTheStoredValue)
+{
+    // Once below version 7 (busy), 65 levels deep from 7 on, and always
+    // by depth when names are case-sensitive.
+    struct Case {
+        int32_t version;
+        bool caseSensitive;
+        int calls;
+    };
+    for (const Case c : { Case { 6, false, 1 }, Case { 7, false, 65 }, Case { 6, true, 65 } }) {
+        ScriptHeap heap;
+        heap.setContentVersion(c.version);
+        heap.setCaseSensitive(c.caseSensitive);
+        int calls = 0;
+        Body getter([&](NativeCall& call) {
+            ++calls;
+            call.result = call.heap.string("(" + atomToCString(call.thisObject->getMember("p")) + ")");
+        });
+        ScriptObject* o = heap.makeObject();
+        ASSERT_TRUE(o->addProperty(nameOf(heap, "p"), ScriptAtom::object(heap.makeNativeFunction(&getter, 0)), ScriptAtom::null()));
+        const std::string text = atomToCString(o->getMember("p"));
+        EXPECT_EQ(calls, c.calls) << c.version;
+        EXPECT_EQ(text, std::string(size_t(c.calls), '(') + "undefined" + std::string(size_t(c.calls), ')')) << c.version;
+    }
+}
+
+TEST(Properties, ResolveAnswersMissingMembers)
+{
+    ScriptHeap heap;
+    std::vector<std::string> asked;
+    Body resolve([&](NativeCall& call) {
+        asked.push_back(atomToCString(call.arg(0)));
+        call.result = call.heap.string("resolved " + atomToCString(call.arg(0)));
+    });
+    ScriptObject* proto = heap.makeObject();
+    proto->setMemberByName("__resolve", ScriptAtom::object(heap.makeNativeFunction(&resolve, 0)));
+    ScriptObject* o = heap.makeObject();
+    o->setProto(proto);
+    o->setStringMemberByName("own", "here");
+    EXPECT_EQ(atomToCString(o->getMember(nameOf(heap, "missing"), true)), "resolved missing");
+    EXPECT_EQ(atomToCString(o->getMember(nameOf(heap, "own"), true)), "here");
+    EXPECT_TRUE(o->getMember(nameOf(heap, "missing")).isUndefined());
+    EXPECT_EQ(asked, std::vector<std::string> { "missing" });
+}
+
 TEST(Properties, AMemberMarkedWithoutARecordAbortsTheContent)
 {
     ScriptHeap heap;
