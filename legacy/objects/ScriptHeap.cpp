@@ -2,6 +2,7 @@
 
 #include "base/text/numbertext/NumberReading.h"
 #include "base/text/strings/CaseTables.h"
+#include "legacy/objects/ClipScriptObject.h"
 #include "legacy/objects/NativeClass.h"
 #include "legacy/objects/ScriptObject.h"
 
@@ -43,6 +44,19 @@ ScriptObject* ScriptHeap::makeArray()
     ScriptObject* array = m_objects.back().get();
     array->setLength(0, true);
     return array;
+}
+
+ClipScriptObject* ScriptHeap::makeClipObject(ScriptTimeline& timeline)
+{
+    auto clip = std::make_unique<ClipScriptObject>(*this, timeline);
+    ClipScriptObject* made = clip.get();
+    m_objects.push_back(std::move(clip));
+    return made;
+}
+
+ScriptObjectHandle* ScriptHeap::newHandle(ScriptObject* object)
+{
+    return &m_handles.emplace_back(ScriptObjectHandle { object });
 }
 
 void ScriptHeap::prototypeLimitReached(bool report)

@@ -18,9 +18,12 @@
 
 namespace legacy {
 
+class ClipScriptObject;
 class NativeClass;
 class NativeHandler;
 class ScriptObject;
+class ScriptTimeline;
+struct ScriptObjectHandle;
 
 class ScriptHeap {
 public:
@@ -36,6 +39,11 @@ public:
     ScriptObject* makeObject(uint32_t capacity = 0);
     // Kind 7 with "length" 0.
     ScriptObject* makeArray();
+    // The clip object of 'timeline' (ScriptTimeline::ensureClipObject makes
+    // it on first use).
+    ClipScriptObject* makeClipObject(ScriptTimeline& timeline);
+    // A handle resolving to 'object' until it goes.
+    ScriptObjectHandle* newHandle(ScriptObject* object);
     // A function object whose calls reach 'handler' with 'id'.
     ScriptObject* makeNativeFunction(NativeHandler* handler, int32_t id);
     // `_global`.
@@ -90,6 +98,8 @@ public:
 
 private:
     std::vector<NativeClass*> m_classes;
+    // Before the objects, so that they go first and clear their handles.
+    std::deque<ScriptObjectHandle> m_handles;
     std::vector<std::unique_ptr<ScriptObject>> m_objects;
     std::deque<double> m_doubles;
     std::deque<ScriptString> m_strings;

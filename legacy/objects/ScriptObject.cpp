@@ -1,5 +1,6 @@
 #include "legacy/objects/ScriptObject.h"
 
+#include "legacy/objects/ClipScriptObject.h"
 #include "legacy/objects/MemberIndexTable.h"
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/PropertyRecord.h"
@@ -36,6 +37,15 @@ ScriptObject::~ScriptObject()
 {
     if (m_destructor)
         m_destructor(this, m_nativeData);
+    if (m_handle)
+        m_handle->object = nullptr;
+}
+
+ScriptObjectHandle* ScriptObject::getHandle()
+{
+    if (!m_handle)
+        m_handle = m_heap.newHandle(this);
+    return m_handle;
 }
 
 bool ScriptObject::caseSensitive() const

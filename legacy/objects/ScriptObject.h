@@ -35,6 +35,8 @@ namespace legacy {
 
 class MemberIndexTable;
 class NativeHandler;
+class ScriptTimeline;
+struct ScriptObjectHandle;
 class PropertyTable;
 class ScriptHeap;
 struct PropertyRecord;
@@ -86,12 +88,17 @@ public:
 
     // 'capacity' below 5 becomes 4; 8 or more makes the index table at once.
     ScriptObject(ScriptHeap& heap, uint8_t kind = kPlainKind, uint32_t capacity = 0);
-    ~ScriptObject();
+    virtual ~ScriptObject();
     ScriptObject(const ScriptObject&) = delete;
     ScriptObject& operator=(const ScriptObject&) = delete;
 
     ScriptHeap& heap() const { return m_heap; }
     bool isArray() const { return m_kind == kArrayKind; }
+    // The timeline of a clip object; null for every other object.
+    virtual ScriptTimeline* scriptThread() const { return nullptr; }
+    // The object's handle, made on first use; it stops resolving when the
+    // object goes.
+    ScriptObjectHandle* getHandle();
 
     // ---- Kind and native data ----
     uint8_t kind() const { return m_kind; }
@@ -239,6 +246,7 @@ private:
     std::unique_ptr<MemberIndexTable> m_memberIndex;
     std::unique_ptr<PropertyTable> m_properties;
     ScriptObject* m_protoCache = nullptr;
+    ScriptObjectHandle* m_handle = nullptr;
     std::optional<NativeMethod> m_method;
     void* m_nativeData = nullptr;
     NativeDataDestructor m_destructor = nullptr;
