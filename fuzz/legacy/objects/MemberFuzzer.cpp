@@ -2,9 +2,11 @@
 // checked against a model that keeps the members in creation order: every
 // member reads back its value, enumeration gives the model's order (kept
 // through compactions and the growth of the slot array and its index
-// table), deleted members are gone, and a watcher that makes another member
-// while the store runs leaves both. The first byte picks the case rule and
-// the object's first capacity.
+// table), deleted members are gone, a watcher that makes another member
+// while the store runs leaves both, and an Array's "length" follows its
+// index stores and deletes the indexes at and above a shorter length. The
+// first byte picks the case rule, the object's first capacity and whether
+// it is an Array.
 
 #include "base/text/strings/CaseTables.h"
 #include "legacy/objects/NativeCalls.h"
@@ -69,6 +71,24 @@ struct Model {
         else
             members.push_back(ModelMember { keyOf(name), name, value });
     }
+    // An Array's index store or length store.
+    void setIndex(uint32_t index, int32_t value)
+    {
+        set(std::to_string(index), value);
+        ModelMember* length = find("length");
+        if (int32_t(index) >= length->value)
+            length->value = int32_t(index) + 1;
+    }
+    void setLength(int32_t length)
+    {
+        ModelMember* member = find("length");
+        const int32_t old = member->value;
+        member->value = length;
+        if (length >= old)
+            return;
+        for (int32_t i = length; i < old; ++i)
+            remove(std::to_string(i));
+    }
     bool remove(const std::string& name)
     {
         const std::string key = keyOf(name);
@@ -120,7 +140,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Model model;
     model.caseSensitive = data[0] & 1;
     heap.setCaseSensitive(model.caseSensitive);
+    const bool isArray = data[0] & 0x80;
     legacy::ScriptObject& object = *heap.makeObject((data[0] >> 1) & 15);
+    if (isArray) {
+        object.setKind(legacy::ScriptObject::kArrayKind);
+        object.setLength(0, true);
+        model.members.push_back(ModelMember { "length", "length", 0 });
+    }
     Watcher watcher;
     const legacy::ScriptAtom watchFunction = legacy::ScriptAtom::object(heap.makeNativeFunction(&watcher, 0));
     std::vector<std::string> watched;
@@ -154,6 +180,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!isWatched)
                 watched.push_back(name);
             break;
+        case 6: {
+            // An index store or, on an Array, a length store (indexes 0-15).
+            const uint32_t index = uint32_t(argument >> 1);
+            if (isArray && (argument & 1)) {
+                object.setMemberByName("length", heap.number(index));
+                model.setLength(int32_t(index));
+            } else {
+                object.setElement(index, heap.number(argument));
+                model.remove(std::to_string(index));
+                if (isArray)
+                    model.setIndex(index, argument);
+                else
+                    model.set(std::to_string(index), argument);
+            }
+            break;
+        }
         case 5:
             check(object.unwatch(nameAtom) == isWatched);
             watched.erase(std::remove_if(watched.begin(), watched.end(),
@@ -162,6 +204,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         default:
             checkAgainst(object, model);
+            if (isArray)
+                check(object.getLength() == uint32_t(model.find("length")->value));
             break;
         }
     }
