@@ -24,8 +24,6 @@ NativeClass::~NativeClass()
     m_heap->detachClass(this);
     for (ScriptObject* made : m_functions)
         made->setNativeMethod(nullptr, made->nativeMethod()->id);
-    for (const auto& [object, name] : m_properties)
-        object->addNativePropertyByName(name, nullptr, 0);
 }
 
 void NativeClass::construct(ScriptObject* object, void* nativeData, uint8_t kind)
@@ -40,7 +38,6 @@ void NativeClass::heapGone()
 {
     m_heap = nullptr;
     m_functions.clear();
-    m_properties.clear();
     m_constructor = m_prototype = nullptr;
 }
 
@@ -64,8 +61,7 @@ void NativeClass::addStaticMethod(const Member& method)
 
 void NativeClass::addStaticProperty(const Member& property)
 {
-    m_constructor->addNativePropertyByName(property.name, &m_handler, property.id);
-    m_properties.emplace_back(m_constructor, property.name);
+    addReadOnlyProperty(m_constructor, property);
 }
 
 bool NativeClass::addPrototypeProperties(ScriptObject* proto, std::span<const Member> properties, uint32_t doneFlag)
@@ -73,11 +69,16 @@ bool NativeClass::addPrototypeProperties(ScriptObject* proto, std::span<const Me
     if (!proto || (proto->flags() & doneFlag))
         return false;
     proto->setFlags(proto->flags() | doneFlag);
-    for (const Member& property : properties) {
-        proto->addNativePropertyByName(property.name, &m_handler, property.id);
-        m_properties.emplace_back(proto, property.name);
-    }
+    for (const Member& property : properties)
+        addReadOnlyProperty(proto, property);
     return true;
+}
+
+void NativeClass::addReadOnlyProperty(ScriptObject* object, const Member& property)
+{
+    ScriptAtom name;
+    name.setName(*m_heap, property.name);
+    object->addProperty(name, ScriptAtom::object(function(property.id)), ScriptAtom::null(), ScriptObject::kDontEnum);
 }
 
 } // namespace legacy

@@ -41,7 +41,7 @@ public:
     void addMethods(std::span<const Member> methods);
     void addStaticMethod(const Member& method);
     void addStaticProperty(const Member& property);
-    // Adds 'properties' (read-only) to 'proto' unless its flags word has
+    // Adds 'properties' (getters only) to 'proto' unless its flags word has
     // 'doneFlag'; sets the flag. False when they were there already.
     bool addPrototypeProperties(ScriptObject* proto, std::span<const Member> properties, uint32_t doneFlag);
 
@@ -55,13 +55,14 @@ public:
 
 private:
     ScriptObject* function(int32_t id);
+    // A getter property served by the handler with 'property.id'.
+    void addReadOnlyProperty(ScriptObject* object, const Member& property);
 
     ScriptHeap* m_heap;
     NativeHandler& m_handler;
     std::string m_name;
+    // Every function made, the getters of native properties included.
     std::vector<ScriptObject*> m_functions;
-    // Objects given native properties, with the names given.
-    std::vector<std::pair<ScriptObject*, const char*>> m_properties;
     ScriptObject* m_constructor;
     ScriptObject* m_prototype;
 };

@@ -4,6 +4,7 @@
 #include "base/text/charsets/SystemMultiByte.h"
 #include "base/text/unicode/UnicodeConversion.h"
 #include "base/vmpi/VMPIAlloc.h"
+#include "legacy/objects/ClipScriptObject.h"
 #include "legacy/objects/ConversionRules.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
@@ -85,7 +86,16 @@ void ScriptAtom::setName(ScriptHeap& heap, std::string_view name)
 
 void ScriptAtom::setObject(ScriptObject* object)
 {
-    m_word = object ? tagged(object, kObjectTag) : kUndefinedWord;
+    if (!object) {
+        m_word = kUndefinedWord;
+        return;
+    }
+    m_word = object->scriptThread() ? tagged(object->getHandle(), kMovieClipTag) : tagged(object, kObjectTag);
+}
+
+void ScriptAtom::setMovieClip(ScriptHeap& heap, ScriptTimeline& timeline)
+{
+    m_word = tagged(timeline.ensureClipObject(heap)->getHandle(), kMovieClipTag);
 }
 
 void ScriptAtom::setNewArray(ScriptHeap& heap)
@@ -150,6 +160,19 @@ std::string_view ScriptAtom::stringValue() const
 ScriptObject* ScriptAtom::objectValue() const
 {
     return isObject() ? static_cast<ScriptObject*>(const_cast<void*>(payloadOf(value().m_word))) : nullptr;
+}
+
+ScriptObjectHandle* ScriptAtom::clipHandle() const
+{
+    return isMovieClip() ? static_cast<ScriptObjectHandle*>(const_cast<void*>(payloadOf(value().m_word))) : nullptr;
+}
+
+ScriptTimeline* ScriptAtom::toScriptThread() const
+{
+    if (ScriptObjectHandle* handle = clipHandle())
+        return handle->resolve() ? handle->resolve()->scriptThread() : nullptr;
+    ScriptObject* object = objectValue();
+    return object ? object->scriptThread() : nullptr;
 }
 
 ScriptAtom ScriptAtom::bindingName() const

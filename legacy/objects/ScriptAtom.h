@@ -13,8 +13,8 @@
 // where it is the word AND 0x1F (so both Booleans give kBooleanType). A
 // word of 7 or less never carries a pointer.
 //
-// Movie-clip references belong to the clip objects; nothing makes them
-// yet, and every reader treats them as a value of their own type.
+// A movie-clip reference points at the handle of a timeline's clip object
+// (ClipScriptObject.h); it outlives the object and then resolves to null.
 //
 // An atom does not own what it points to: the ScriptHeap that made the
 // double, the string or the box keeps it until the heap goes.
@@ -27,14 +27,25 @@ namespace legacy {
 
 class ScriptHeap;
 class ScriptObject;
+class ScriptTimeline;
 struct BoundValue;
+struct ScriptObjectHandle;
 
 // A string or an interned name; eight-byte aligned so its address can be
 // tagged. 'codePage' marks text of content of version 5 or below, whose
 // bytes are in the system encoding rather than UTF-8.
+//
+// An interned name also carries its case-insensitive identity ('caseless':
+// the interned lower-case twin, the name itself when it has no upper-case
+// ASCII letter; two names are equal ignoring case exactly when these are
+// the same) and, when its text reads strictly as a decimal integer (blanks
+// and a sign before the digits, 32-bit wrap-around), that integer.
 struct alignas(8) ScriptString {
     std::string text;
     bool codePage = false;
+    bool hasInteger = false;
+    int32_t integer = 0;
+    const ScriptString* caseless = nullptr;
 };
 
 class ScriptAtom {
@@ -76,6 +87,11 @@ public:
     static ScriptAtom null() { return fromWord(kNullWord); }
     static ScriptAtom boolean(bool value) { return fromWord(value ? kTrueWord : kFalseWord); }
     static ScriptAtom object(ScriptObject* object);
+    // The name value of an interned name.
+    static ScriptAtom interned(const ScriptString* name)
+    {
+        return fromWord(reinterpret_cast<uintptr_t>(name) | kNameTag);
+    }
     static ScriptAtom fromWord(uintptr_t word)
     {
         ScriptAtom atom;
@@ -111,8 +127,12 @@ public:
     void setStringRep(const ScriptString* string);
     // The heap's one copy of 'name'.
     void setName(ScriptHeap& heap, std::string_view name);
-    // Undefined for a null pointer.
+    // Undefined for a null pointer; a clip object (one with a timeline) as
+    // the movie-clip reference of its handle.
     void setObject(ScriptObject* object);
+    // The movie-clip reference of the timeline's clip object, made on
+    // first use.
+    void setMovieClip(ScriptHeap& heap, ScriptTimeline& timeline);
     // A new empty array made by 'heap'.
     void setNewArray(ScriptHeap& heap);
     // A new plain object made by 'heap'.
@@ -145,8 +165,13 @@ public:
     std::string_view stringValue() const;
     // Of a string: its ScriptString; null for any other value.
     const ScriptString* stringRep() const;
-    // Of an object; null for any other value.
+    // Of an object; null for any other value (clip references included).
     ScriptObject* objectValue() const;
+    // Of a movie-clip reference; null for any other value.
+    ScriptObjectHandle* clipHandle() const;
+    // The timeline of a clip reference (its handle resolved) or of an
+    // object; null for any other value.
+    ScriptTimeline* toScriptThread() const;
     // A box's binding name, undefined for any other word.
     ScriptAtom bindingName() const;
     // The 8-bit copy of a string or name (its bytes: UTF-8, or code-page

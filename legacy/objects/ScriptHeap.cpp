@@ -1,5 +1,8 @@
 #include "legacy/objects/ScriptHeap.h"
 
+#include "base/text/numbertext/NumberReading.h"
+#include "base/text/strings/CaseTables.h"
+#include "legacy/objects/ClipScriptObject.h"
 #include "legacy/objects/NativeClass.h"
 #include "legacy/objects/ScriptObject.h"
 
@@ -10,6 +13,7 @@ namespace legacy {
 ScriptHeap::ScriptHeap()
 {
     m_emptyString = &m_strings.emplace_back();
+    m_emptyString->caseless = m_emptyString;
     m_global = makeObject();
 }
 
@@ -28,16 +32,38 @@ void ScriptHeap::detachClass(NativeClass* cls)
     m_classes.erase(std::remove(m_classes.begin(), m_classes.end(), cls), m_classes.end());
 }
 
-ScriptObject* ScriptHeap::makeObject()
+ScriptObject* ScriptHeap::makeObject(uint32_t capacity)
 {
-    m_objects.push_back(std::make_unique<ScriptObject>(*this, false));
+    m_objects.push_back(std::make_unique<ScriptObject>(*this, ScriptObject::kPlainKind, capacity));
     return m_objects.back().get();
 }
 
 ScriptObject* ScriptHeap::makeArray()
 {
-    m_objects.push_back(std::make_unique<ScriptObject>(*this, true));
-    return m_objects.back().get();
+    m_objects.push_back(std::make_unique<ScriptObject>(*this, ScriptObject::kArrayKind));
+    ScriptObject* array = m_objects.back().get();
+    array->setLength(0, true);
+    return array;
+}
+
+ClipScriptObject* ScriptHeap::makeClipObject(ScriptTimeline& timeline)
+{
+    auto clip = std::make_unique<ClipScriptObject>(*this, timeline);
+    ClipScriptObject* made = clip.get();
+    m_objects.push_back(std::move(clip));
+    return made;
+}
+
+ScriptObjectHandle* ScriptHeap::newHandle(ScriptObject* object)
+{
+    return &m_handles.emplace_back(ScriptObjectHandle { object });
+}
+
+void ScriptHeap::prototypeLimitReached(bool report)
+{
+    m_actionsDisabled = true;
+    if (report && m_debuggerHook)
+        m_debuggerHook(m_debuggerContext, kPrototypeLimitEvent);
 }
 
 ScriptObject* ScriptHeap::makeNativeFunction(NativeHandler* handler, int32_t id)
@@ -69,9 +95,17 @@ const ScriptString* ScriptHeap::intern(std::string_view name)
     auto found = m_names.find(name);
     if (found != m_names.end())
         return found->second;
-    const ScriptString* stored = name.empty() ? m_emptyString : &m_strings.emplace_back(ScriptString { std::string(name) });
-    m_names.emplace(std::string_view(stored->text), stored);
-    return stored;
+    if (name.empty())
+        return m_emptyString;
+    std::string lower(name);
+    for (char& c : lower)
+        c = char(base::toLowerASCII(static_cast<unsigned char>(c)));
+    const ScriptString* twin = lower == name ? nullptr : intern(lower);
+    ScriptString& stored = m_strings.emplace_back(ScriptString { std::string(name) });
+    stored.caseless = twin ? twin : &stored;
+    stored.hasInteger = base::parseIntRadix(stored.text.c_str(), stored.integer, 10, true);
+    m_names.emplace(std::string_view(stored.text), &stored);
+    return &stored;
 }
 
 ScriptAtom ScriptHeap::number(double value)

@@ -1,7 +1,8 @@
 #pragma once
 // What owns the legacy engine's values: its objects, number blocks,
 // strings, interned names and bound-value boxes, the shared empty string
-// and the global object. There is no collector for the legacy engine yet:
+// and the global object; and the rules and state of the engine its objects
+// follow (the case rule, the content version, the actions-disabled flag). There is no collector for the legacy engine yet:
 // a heap keeps everything it made until it is destroyed, and a player's
 // heap lives as long as the player.
 
@@ -17,19 +18,32 @@
 
 namespace legacy {
 
+class ClipScriptObject;
 class NativeClass;
 class NativeHandler;
 class ScriptObject;
+class ScriptTimeline;
+struct ScriptObjectHandle;
 
 class ScriptHeap {
 public:
+    // The debugger event of a prototype walk cut at its limit.
+    static constexpr int kPrototypeLimitEvent = 3;
+
     ScriptHeap();
     ~ScriptHeap();
     ScriptHeap(const ScriptHeap&) = delete;
     ScriptHeap& operator=(const ScriptHeap&) = delete;
 
-    ScriptObject* makeObject();
+    // 'capacity' as ScriptObject's.
+    ScriptObject* makeObject(uint32_t capacity = 0);
+    // Kind 7 with "length" 0.
     ScriptObject* makeArray();
+    // The clip object of 'timeline' (ScriptTimeline::ensureClipObject makes
+    // it on first use).
+    ClipScriptObject* makeClipObject(ScriptTimeline& timeline);
+    // A handle resolving to 'object' until it goes.
+    ScriptObjectHandle* newHandle(ScriptObject* object);
     // A function object whose calls reach 'handler' with 'id'.
     ScriptObject* makeNativeFunction(NativeHandler* handler, int32_t id);
     // `_global`.
@@ -50,19 +64,56 @@ public:
 
     size_t objectCount() const { return m_objects.size(); }
 
+    // ---- The rules and state of the engine the objects follow ----
+    // The root movie's case-sensitive flag (names compare by pointer).
+    bool caseSensitive() const { return m_caseSensitive; }
+    void setCaseSensitive(bool on) { m_caseSensitive = on; }
+    // The content version stores and lookups apply (0: no running context).
+    int32_t contentVersion() const { return m_contentVersion; }
+    void setContentVersion(int32_t version) { m_contentVersion = version; }
+    // Set by a prototype walk that reached its limit; stops further actions.
+    bool actionsDisabled() const { return m_actionsDisabled; }
+    // A walk reached the prototype limit: actions are disabled and, for the
+    // walks that report it (member reads, the inherited-setter search), the
+    // debugger hook hears event 3.
+    void prototypeLimitReached(bool report);
+    // Called with the kind of every debugger event the objects send.
+    void setDebuggerEventHook(void (*hook)(void* context, int kind), void* context)
+    {
+        m_debuggerHook = hook;
+        m_debuggerContext = context;
+    }
+    // Set when an object was found inconsistent (a member marked as having
+    // a property record without one).
+    bool contentAborted() const { return m_contentAborted; }
+    void setContentAborted() { m_contentAborted = true; }
+    // Set when a store made a handler member; cleared by whoever combines
+    // the event masks.
+    bool clipEventMasksDirty() const { return m_clipEventMasksDirty; }
+    void setClipEventMasksDirty(bool dirty) { m_clipEventMasksDirty = dirty; }
+
     // A class made on this heap hears when the heap goes first.
     void attachClass(NativeClass* cls) { m_classes.push_back(cls); }
     void detachClass(NativeClass* cls);
 
 private:
     std::vector<NativeClass*> m_classes;
+    // Before the objects, so that they go first and clear their handles.
+    std::deque<ScriptObjectHandle> m_handles;
     std::vector<std::unique_ptr<ScriptObject>> m_objects;
     std::deque<double> m_doubles;
     std::deque<ScriptString> m_strings;
     std::deque<BoundValue> m_boxes;
-    const ScriptString* m_emptyString = nullptr;
+    ScriptString* m_emptyString = nullptr;
     std::unordered_map<std::string_view, const ScriptString*> m_names;
     ScriptObject* m_global = nullptr;
+    void (*m_debuggerHook)(void*, int) = nullptr;
+    void* m_debuggerContext = nullptr;
+    int32_t m_contentVersion = 7;
+    bool m_caseSensitive = true;
+    bool m_actionsDisabled = false;
+    bool m_contentAborted = false;
+    bool m_clipEventMasksDirty = false;
 };
 
 } // namespace legacy

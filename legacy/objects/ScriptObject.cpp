@@ -1,220 +1,301 @@
 #include "legacy/objects/ScriptObject.h"
 
-#include "legacy/objects/ValueConversions.h"
+#include "legacy/objects/ClipScriptObject.h"
+#include "legacy/objects/MemberIndexTable.h"
 #include "legacy/objects/NativeCalls.h"
+#include "legacy/objects/PropertyRecord.h"
 #include "legacy/objects/ScriptHeap.h"
-
-#include <charconv>
-#include <cmath>
 
 namespace legacy {
 
 namespace {
 
-// Prototype chains longer than this are taken as cycles and cut.
-constexpr int kMaxProtoDepth = 256;
-// An array element this far past the end is kept as a plain member, and a
-// length this far past it is refused, so one store cannot ask gigabytes.
-constexpr uint32_t kMaxDenseGap = 1 << 16;
+constexpr uint32_t kMinCapacity = 4;
+// From this capacity on an object is made with its index table.
+constexpr uint32_t kIndexedCapacity = 8;
+// A store of the member after this many makes the index table.
+constexpr uint32_t kUnindexedMembers = 8;
 
 } // namespace
 
-ScriptObject::ScriptObject(ScriptHeap& heap, bool isArray)
-    : m_heap(heap)
-    , m_isArray(isArray)
+ScriptAtom ScriptVariable::nameAtom() const
 {
+    return name ? ScriptAtom::interned(name) : ScriptAtom();
+}
+
+ScriptObject::ScriptObject(ScriptHeap& heap, uint8_t kind, uint32_t capacity)
+    : m_heap(heap)
+    , m_capacity(capacity < kMinCapacity + 1 ? kMinCapacity : std::min(capacity, kMaxSlots))
+    , m_kind(kind)
+{
+    m_slots = std::make_unique<ScriptVariable[]>(m_capacity);
+    if (m_capacity >= kIndexedCapacity && !heap.contentAborted())
+        m_memberIndex = std::make_unique<MemberIndexTable>(MemberIndexTable::kInitialCapacity);
 }
 
 ScriptObject::~ScriptObject()
 {
     if (m_destructor)
         m_destructor(this, m_nativeData);
+    if (m_handle)
+        m_handle->object = nullptr;
 }
 
-std::optional<uint32_t> ScriptObject::indexOfName(std::string_view name)
+ScriptObjectHandle* ScriptObject::getHandle()
 {
-    if (name.empty() || (name.size() > 1 && name[0] == '0'))
-        return std::nullopt;
-    uint32_t index = 0;
-    auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), index);
-    if (error != std::errc() || end != name.data() + name.size() || index == UINT32_MAX)
-        return std::nullopt;
-    return index;
+    if (!m_handle)
+        m_handle = m_heap.newHandle(this);
+    return m_handle;
 }
 
-ScriptObject::Member* ScriptObject::findVariable(std::string_view name)
+bool ScriptObject::caseSensitive() const
 {
-    for (Member& member : m_members)
-        if (member.name == name)
-            return &member;
+    return m_heap.caseSensitive();
+}
+
+int32_t ScriptObject::version() const
+{
+    return m_heap.contentVersion();
+}
+
+const ScriptString* ScriptObject::nameOf(const ScriptAtom& name) const
+{
+    const ScriptAtom value = name.value();
+    return value.typeCode() == ScriptAtom::kNameType ? value.stringRep() : nullptr;
+}
+
+ScriptAtom ScriptObject::nameValue(std::string_view name) const
+{
+    ScriptAtom atom;
+    atom.setName(m_heap, name);
+    return atom;
+}
+
+// ---- Lookup ----
+
+int32_t ScriptObject::findSlot(const ScriptString* name, bool caseSensitive) const
+{
+    if (!name)
+        return -1;
+    if (m_lastFound < m_count && m_slots[m_lastFound].name == name)
+        return int32_t(m_lastFound);
+    if (m_memberIndex)
+        return m_memberIndex->find(m_slots.get(), name, caseSensitive);
+    for (uint32_t i = 0; i < m_count; ++i)
+        if (sameName(m_slots[i].name, name, caseSensitive))
+            return int32_t(i);
+    return -1;
+}
+
+ScriptVariable* ScriptObject::findVariable(const ScriptAtom& name)
+{
+    const int32_t slot = findSlot(nameOf(name), caseSensitive());
+    return slot < 0 ? nullptr : &m_slots[slot];
+}
+
+ScriptVariable* ScriptObject::findVariable(std::string_view name)
+{
+    return findVariable(nameValue(name));
+}
+
+ScriptVariable* ScriptObject::findVariableCached(const ScriptString* name)
+{
+    const int32_t slot = findSlot(name, true);
+    if (slot < 0)
+        return nullptr;
+    m_lastFound = uint32_t(slot);
+    return &m_slots[slot];
+}
+
+const ScriptVariable* ScriptObject::findVariableByName(std::string_view name) const
+{
+    const ScriptAtom atom = nameValue(name);
+    const ScriptObject* object = this;
+    for (int visited = 0; object; ++visited) {
+        if (const ScriptVariable* slot = const_cast<ScriptObject*>(object)->findVariable(atom))
+            return slot;
+        if (visited == kMaxPrototypes) {
+            m_heap.prototypeLimitReached(false);
+            return nullptr;
+        }
+        object = object->getProto();
+    }
     return nullptr;
 }
 
-const ScriptObject::Member* ScriptObject::findVariable(std::string_view name) const
+ScriptObject* ScriptObject::getProto()
 {
-    return const_cast<ScriptObject*>(this)->findVariable(name);
+    ScriptVariable* slot = findVariable(nameValue("__proto__"));
+    if (!slot || !slot->value.isObject() || !isVisibleToVersion(slot->attributes, version()))
+        return nullptr;
+    return slot->value.objectValue();
 }
 
-const ScriptObject::Member* ScriptObject::findVariableByName(std::string_view name) const
+bool ScriptObject::setProto(ScriptObject* proto)
 {
-    int depth = 0;
-    for (const ScriptObject* object = this; object && depth < kMaxProtoDepth; object = object->m_proto, ++depth)
-        if (const Member* member = object->findVariable(name))
-            return member;
-    return nullptr;
+    ScriptAtom value = ScriptAtom::null();
+    if (proto)
+        value.setObject(proto);
+    return setVariable(nameValue("__proto__"), value, kHidden);
 }
 
-const ScriptObject::NativeProperty* ScriptObject::findNativeProperty(std::string_view name) const
+PropertyRecord* ScriptObject::propertyRecord(const ScriptString* name) const
 {
-    int depth = 0;
-    for (const ScriptObject* object = this; object && depth < kMaxProtoDepth; object = object->m_proto, ++depth)
-        for (const NativeProperty& property : object->m_nativeProperties)
-            if (property.name == name)
-                return &property;
-    return nullptr;
+    return m_properties && name ? m_properties->find(name, caseSensitive()) : nullptr;
 }
 
-void ScriptObject::setMemberByName(std::string_view name, const ScriptAtom& value, uint32_t flags)
+ScriptAtom ScriptObject::getMember(const ScriptAtom& name, bool useResolve)
 {
-    if (m_isArray) {
-        if (name == "length") {
-            const double length = atomToNumberCoerced(value);
-            if (length >= 0 && length < 4294967295.0 && length == std::trunc(length))
-                setLength(uint32_t(length));
-            return;
+    const ScriptString* key = nameOf(name);
+    if (!key)
+        return ScriptAtom();
+    const bool cs = caseSensitive();
+    ScriptObject* resolver = nullptr;
+    ScriptObject* object = this;
+    for (int visited = 0; object; ++visited) {
+        const int32_t found = object->findSlot(key, cs);
+        if (found >= 0) {
+            const ScriptVariable& slot = object->m_slots[found];
+            const bool visible = cs ? isVisibleToCaseSensitiveLookup(slot.attributes, version())
+                                    : isVisibleToLookup(slot.attributes, version());
+            if (visible) {
+                PropertyRecord* record = (slot.attributes & ScriptVariable::kHasPropertyRecord) ? object->propertyRecord(slot.name) : nullptr;
+                if (record && record->mayRun() && record->getter.isObject()) {
+                    // Case-sensitive lookups always count the depth.
+                    PropertyRecordMark mark(*record, !cs && version() < 7);
+                    const ScriptAtom getter = record->getter;
+                    ScriptAtom result;
+                    callFunction(getter.objectValue(), this, {}, result);
+                    return result;
+                }
+                return slot.value;
+            }
         }
-        if (std::optional<uint32_t> index = indexOfName(name)) {
-            setElement(*index, value);
-            return;
+        if (useResolve && !resolver && (object->m_flags & kHasResolve))
+            resolver = object;
+        if (visited == kMaxPrototypes) {
+            m_heap.prototypeLimitReached(true);
+            return ScriptAtom();
         }
+        object = cs ? object->m_protoCache : object->getProto();
     }
-    if (Member* member = findVariable(name)) {
-        if (!(member->flags & kReadOnly))
-            member->value = value;
-        member->flags |= kChanged;
-        member->flags &= ~kSent;
-        return;
+    ScriptAtom result;
+    if (resolver) {
+        const ScriptVariable* slot = resolver->findVariable(nameValue("__resolve"));
+        if (slot && slot->value.isObject())
+            callFunction(slot->value.objectValue(), this, std::span<const ScriptAtom>(&name, 1), result);
     }
-    if (const NativeProperty* property = findNativeProperty(name)) {
-        if (property->setterId != kNoSetter && property->handler) {
-            ScriptAtom result;
-            NativeCall call { m_heap, this, property->setterId, std::span<const ScriptAtom>(&value, 1), result };
-            property->handler->call(call);
-        }
-        return;
-    }
-    m_members.push_back(Member { std::string(name), value, flags | kChanged });
-}
-
-void ScriptObject::setStringMemberByName(std::string_view name, std::string_view text)
-{
-    setMemberByName(name, m_heap.string(text));
-}
-
-bool ScriptObject::deleteVariable(std::string_view name)
-{
-    for (auto it = m_members.begin(); it != m_members.end(); ++it) {
-        if (it->name != name)
-            continue;
-        if (it->flags & kDontDelete)
-            return false;
-        m_members.erase(it);
-        return true;
-    }
-    return false;
+    return result;
 }
 
 ScriptAtom ScriptObject::getMember(std::string_view name)
 {
-    if (m_isArray) {
-        if (name == "length")
-            return m_heap.number(m_elements.size());
-        if (std::optional<uint32_t> index = indexOfName(name))
-            return getElement(*index);
-    }
-    int depth = 0;
-    for (ScriptObject* object = this; object && depth < kMaxProtoDepth; object = object->m_proto, ++depth) {
-        if (const Member* member = object->findVariable(name))
-            return member->value;
-        for (const NativeProperty& property : object->m_nativeProperties) {
-            if (property.name != name)
-                continue;
-            ScriptAtom result;
-            if (property.handler) {
-                NativeCall call { m_heap, this, property.getterId, {}, result };
-                property.handler->call(call);
-            }
-            return result;
-        }
-    }
+    return getMember(nameValue(name));
+}
+
+bool ScriptObject::hasMember(std::string_view name)
+{
+    return findVariableByName(name);
+}
+
+ScriptAtom ScriptObject::findNameOfValue(const ScriptAtom& value) const
+{
+    ScriptVariableIterator it(*this);
+    while (const ScriptVariable* slot = it.next())
+        if (slot->value.value() == value.value())
+            return slot->nameAtom();
     return ScriptAtom();
 }
 
-bool ScriptObject::hasMember(std::string_view name) const
+// ---- Slot array ----
+
+void ScriptObject::indexAllSlots()
 {
-    if (m_isArray && (name == "length" || (indexOfName(name) && *indexOfName(name) < m_elements.size())))
-        return true;
-    return findVariableByName(name) || findNativeProperty(name);
+    for (uint32_t i = 0; i < m_count; ++i)
+        if (m_slots[i].name)
+            m_memberIndex->add(m_slots.get(), int32_t(i), caseSensitive());
 }
 
-void ScriptObject::addNativePropertyByName(std::string_view name, NativeHandler* handler, int32_t getterId, int32_t setterId, uint32_t flags)
+bool ScriptObject::compact()
 {
-    for (NativeProperty& property : m_nativeProperties) {
-        if (property.name == name) {
-            property = NativeProperty { std::string(name), handler, getterId, setterId, flags };
-            return;
+    uint32_t named = 0;
+    for (uint32_t i = 0; i < m_count; ++i)
+        named += m_slots[i].name != nullptr;
+    uint32_t capacity = m_capacity;
+    if (uint64_t(named) * 4 >= uint64_t(m_capacity) * 3) {
+        if (uint64_t(m_capacity) * 2 - 1 > kMaxSlots)
+            return false;
+        capacity = m_capacity * 2;
+    }
+    std::unique_ptr<ScriptVariable[]> target = capacity != m_capacity ? std::make_unique<ScriptVariable[]>(capacity) : nullptr;
+    ScriptVariable* into = target ? target.get() : m_slots.get();
+    bool moved = false;
+    uint32_t next = 0;
+    for (uint32_t i = 0; i < m_count; ++i) {
+        if (!m_slots[i].name)
+            continue;
+        if (into != m_slots.get() || next != i) {
+            into[next] = m_slots[i];
+            m_slots[i].clear();
+            moved = true;
         }
+        ++next;
     }
-    m_nativeProperties.push_back(NativeProperty { std::string(name), handler, getterId, setterId, flags });
-}
-
-uint32_t ScriptObject::getLength()
-{
-    if (m_isArray)
-        return uint32_t(m_elements.size());
-    const double length = atomToNumberCoerced(getMember("length"));
-    return length > 0 && length < 4294967295.0 ? uint32_t(length) : 0;
-}
-
-ScriptAtom ScriptObject::getElement(uint32_t index)
-{
-    if (m_isArray && index < m_elements.size())
-        return m_elements[index];
-    const Member* member = findVariable(std::to_string(index));
-    if (m_isArray)
-        return member ? member->value : ScriptAtom();
-    return getMember(std::to_string(index));
-}
-
-void ScriptObject::setElement(uint32_t index, const ScriptAtom& value)
-{
-    if (!m_isArray) {
-        setMemberByName(std::to_string(index), value);
-        return;
+    if (target) {
+        m_slots = std::move(target);
+        m_capacity = capacity;
     }
-    if (index >= m_elements.size() && index - m_elements.size() >= kMaxDenseGap) {
-        const std::string name = std::to_string(index);
-        if (Member* member = findVariable(name))
-            member->value = value;
-        else
-            m_members.push_back(Member { name, value, kChanged });
-        return;
+    m_lastFound = 0;
+    m_count = next;
+    if (moved && m_memberIndex) {
+        m_memberIndex->clear();
+        indexAllSlots();
     }
-    if (index >= m_elements.size())
-        m_elements.resize(size_t(index) + 1);
-    m_elements[index] = value;
+    return true;
 }
 
-void ScriptObject::pushElement(const ScriptAtom& value)
+ScriptVariable* ScriptObject::createSlot(const ScriptString* name, uint16_t attributes)
 {
-    setElement(getLength(), value);
+    if (m_count == m_capacity && !compact())
+        return nullptr;
+    const uint32_t at = m_count;
+    ScriptVariable& slot = m_slots[at];
+    slot.clear();
+    slot.name = name;
+    slot.attributes = attributes;
+    if (m_memberIndex) {
+        m_memberIndex->add(m_slots.get(), int32_t(at), caseSensitive());
+    } else if (at >= kUnindexedMembers) {
+        m_memberIndex = std::make_unique<MemberIndexTable>(MemberIndexTable::kInitialCapacity);
+        ++m_count;
+        indexAllSlots();
+        --m_count;
+    }
+    ++m_count;
+    if (propertyRecord(name))
+        slot.attributes |= ScriptVariable::kHasPropertyRecord;
+    return &slot;
 }
 
-void ScriptObject::setLength(uint32_t length)
+// ---- Enumeration ----
+
+ScriptVariableIterator::ScriptVariableIterator(const ScriptObject& object, bool backwards)
+    : m_object(object)
+    , m_array(object.m_slots.get())
+    , m_position(backwards ? int64_t(object.m_capacity) - 1 : 0)
+    , m_backwards(backwards)
 {
-    if (length > m_elements.size() && length - m_elements.size() > kMaxDenseGap)
-        return;
-    m_elements.resize(length);
+}
+
+const ScriptVariable* ScriptVariableIterator::next()
+{
+    while (m_object.m_slots.get() == m_array && m_position >= 0 && m_position < int64_t(m_object.m_capacity)) {
+        const ScriptVariable* slot = &m_array[m_position];
+        m_position += m_backwards ? -1 : 1;
+        if (slot->name)
+            return slot;
+    }
+    return nullptr;
 }
 
 } // namespace legacy

@@ -1,80 +1,104 @@
 #pragma once
-// The legacy engine's object: a kind byte (0 for a plain object; 8 a
-// Date, 12 a camera, 13 a microphone, 44 a file reference, ...), a native data
-// pointer with the routine that frees it, a prototype, a flags word the
-// natives use to mark a prototype they have set up, members by name in
-// the order they were added (each with its flags and change bits), native
-// properties by name (a handler with a getter and a setter id) and, for an
-// array, its elements.
+// The legacy engine's object: a kind byte (0 for a plain object, a
+// function, a prototype; 7 an Array, 8 a Date, 12 a camera, 13 a
+// microphone, 44 a file reference, ...), native data with the routine that
+// frees it, an object-flags byte, a clip-event mask, and its members in an
+// array of slots (ScriptVariable), in creation order, optionally indexed by
+// a MemberIndexTable; watch and getter/setter records in a property table.
 //
-// Reading a name looks at the object's members, then its native
-// properties, then along the prototype chain; a native property found on
-// a prototype runs for the object the read started on. An array's elements
-// are its members "0", "1", ... and its "length"; an array-like plain
-// object keeps them as ordinary members.
+// Slots: 'count' are in use (deleted ones included) of 'capacity' (at
+// least 4). Creating a member in a full array first compacts it: the named
+// slots move down in order (the array doubles when they fill 3/4 or more of
+// it), so enumeration order stays creation order. The index table is made
+// with a capacity of 8 or more, or by the ninth member. Returned slots are
+// valid until the next member is created or deleted.
+//
+// Names compare by pointer when the heap's case-sensitive flag is set, else
+// by case-insensitive identity. Every prototype walk visits at most 256
+// prototypes: one that visits 256 without finding what it seeks stops and
+// disables actions; member reads and the inherited-setter search also send
+// debugger event 3 (ScriptHeap::prototypeLimitReached).
+//
+// An Array keeps its elements as members "0", "1", ... and a "length"
+// member that stores keep in step (setVariable).
 
 #include "legacy/objects/ScriptAtom.h"
+#include "legacy/objects/ScriptVariable.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
-#include <string>
+#include <span>
 #include <string_view>
-#include <vector>
 
 namespace legacy {
 
+class MemberIndexTable;
 class NativeHandler;
+class ScriptTimeline;
+struct ScriptObjectHandle;
+class PropertyTable;
 class ScriptHeap;
+struct PropertyRecord;
 
 class ScriptObject {
 public:
-    // Kind bytes the player's natives use.
+    // Kind bytes.
     static constexpr uint8_t kPlainKind = 0;
     static constexpr uint8_t kNumberKind = 4;    // payload: the double
     static constexpr uint8_t kStringKind = 6;    // payload: the ScriptString
+    static constexpr uint8_t kArrayKind = 7;
     static constexpr uint8_t kDateKind = 8;
     static constexpr uint8_t kCameraKind = 12;
     static constexpr uint8_t kMicrophoneKind = 13;
     static constexpr uint8_t kFileReferenceKind = 44;
 
-    // Member flags.
-    static constexpr uint32_t kDontEnum = 1;
-    static constexpr uint32_t kDontDelete = 2;
-    static constexpr uint32_t kReadOnly = 4;
-    // The per-member change bits.
-    static constexpr uint32_t kChanged = 0x100;
-    static constexpr uint32_t kSent = 0x200;
+    // Member attributes (ScriptVariable).
+    static constexpr uint16_t kDontEnum = ScriptVariable::kDontEnum;
+    static constexpr uint16_t kDontDelete = ScriptVariable::kDontDelete;
+    static constexpr uint16_t kReadOnly = ScriptVariable::kReadOnly;
+
+    // Store options: write a ReadOnly member; skip the inherited-setter
+    // search (also the attribute of members addProperty makes).
+    static constexpr uint16_t kWriteReadOnly = 0x0040;
+    static constexpr uint16_t kNoInheritedSetter = 0x0200;
+    // DontEnum and DontDelete, for "length", "__proto__" and the like.
+    static constexpr uint16_t kHidden = kDontEnum | kDontDelete;
+
+    // Object flags: a member has a getter/setter record; the class's native
+    // properties are installed (on a prototype); "__resolve" holds an object.
+    static constexpr uint32_t kHasAccessors = 1;
+    static constexpr uint32_t kNativePropertiesInstalled = 2;
+    static constexpr uint32_t kHasResolve = 4;
 
     // A native property's setter id for a read-only property.
     static constexpr int32_t kNoSetter = 1000;
+    // The most prototypes a walk visits.
+    static constexpr int kMaxPrototypes = 256;
+    // Slots an array may hold: 2^32 over a slot's size in a 32-bit build.
+    static constexpr uint32_t kMaxSlots = uint32_t((uint64_t(1) << 32) / 12);
 
     using NativeDataDestructor = void (*)(ScriptObject* object, void* data);
 
-    struct Member {
-        std::string name;
-        ScriptAtom value;
-        uint32_t flags = 0;
-    };
-    struct NativeProperty {
-        std::string name;
-        NativeHandler* handler = nullptr;
-        int32_t getterId = 0;
-        int32_t setterId = kNoSetter;
-        uint32_t flags = 0;
-    };
     // A function object's native routine.
     struct NativeMethod {
         NativeHandler* handler = nullptr;
         int32_t id = 0;
     };
 
-    ScriptObject(ScriptHeap& heap, bool isArray);
-    ~ScriptObject();
+    // 'capacity' below 5 becomes 4; 8 or more makes the index table at once.
+    ScriptObject(ScriptHeap& heap, uint8_t kind = kPlainKind, uint32_t capacity = 0);
+    virtual ~ScriptObject();
     ScriptObject(const ScriptObject&) = delete;
     ScriptObject& operator=(const ScriptObject&) = delete;
 
     ScriptHeap& heap() const { return m_heap; }
-    bool isArray() const { return m_isArray; }
+    bool isArray() const { return m_kind == kArrayKind; }
+    // The timeline of a clip object; null for every other object.
+    virtual ScriptTimeline* scriptThread() const { return nullptr; }
+    // The object's handle, made on first use; it stops resolving when the
+    // object goes.
+    ScriptObjectHandle* getHandle();
 
     // ---- Kind and native data ----
     uint8_t kind() const { return m_kind; }
@@ -84,7 +108,6 @@ public:
     void setNativeData(void* data) { m_nativeData = data; }
     // Runs with the object and its data when the object goes.
     void setNativeDataDestructor(NativeDataDestructor destructor) { m_destructor = destructor; }
-    // The kind and the data together (kPlainKind and null clear both).
     void setNative(uint8_t kind, void* data)
     {
         m_kind = kind;
@@ -92,71 +115,158 @@ public:
     }
     // The data when the kind is 'kind', else null.
     void* nativePayloadOf(uint8_t kind) const { return m_kind == kind ? m_nativeData : nullptr; }
-    // No kind and no native data yet.
-    bool isPlainObject() const { return m_kind == kPlainKind && !m_nativeData; }
+    // Still plain: kind 0, no native payload or destructor, no function.
+    bool isPlainObject() const { return m_kind == kPlainKind && !m_nativeData && !m_destructor && !m_method; }
 
     // ---- Function objects ----
     void setNativeMethod(NativeHandler* handler, int32_t id) { m_method = NativeMethod { handler, id }; }
     const std::optional<NativeMethod>& nativeMethod() const { return m_method; }
     bool isFunction() const { return m_method.has_value(); }
 
-    // ---- Prototype and its flags ----
-    ScriptObject* getProto() const { return m_proto; }
-    void setProto(ScriptObject* proto) { m_proto = proto; }
+    // ---- Flags, event mask, prototype ----
     uint32_t flags() const { return m_flags; }
     void setFlags(uint32_t flags) { m_flags = flags; }
+    uint32_t eventMask() const { return m_eventMask; }
+    // The "__proto__" member when it holds an object visible to the heap's
+    // content version; else null.
+    ScriptObject* getProto();
+    const ScriptObject* getProto() const { return const_cast<ScriptObject*>(this)->getProto(); }
+    // The object last stored under "__proto__" (no version test).
+    ScriptObject* protoCache() const { return m_protoCache; }
+    // Stores "__proto__" (DontEnum, DontDelete); null stores null.
+    bool setProto(ScriptObject* proto);
 
-    // ---- Members ----
-    // The object's own member, or null.
-    Member* findVariable(std::string_view name);
-    const Member* findVariable(std::string_view name) const;
-    // The member found on the object or along its prototype chain, or null
-    // (native properties are not members).
-    const Member* findVariableByName(std::string_view name) const;
-    // Stores (or adds) the object's own member; a read-only one keeps its
-    // value. An array's index names and "length" go to its elements. A
-    // native property with a setter of that name runs its setter instead.
-    void setMemberByName(std::string_view name, const ScriptAtom& value, uint32_t flags = 0);
-    void setStringMemberByName(std::string_view name, std::string_view text);
-    // False for a missing or undeletable member.
-    bool deleteVariable(std::string_view name);
-    // The value read under 'name': own member, native property getter,
-    // then the prototype chain; undefined when none has it.
+    // ---- Slots ----
+    uint32_t slotCount() const { return m_count; }
+    uint32_t slotCapacity() const { return m_capacity; }
+    const ScriptVariable* slots() const { return m_slots.get(); }
+    const MemberIndexTable* memberIndex() const { return m_memberIndex.get(); }
+
+    // ---- Lookup ----
+    // The own member (the heap's case rule; a name value, looked through).
+    ScriptVariable* findVariable(const ScriptAtom& name);
+    ScriptVariable* findVariable(std::string_view name);
+    const ScriptVariable* findVariable(std::string_view name) const { return const_cast<ScriptObject*>(this)->findVariable(name); }
+    // Pointer comparison; remembers the slot found.
+    ScriptVariable* findVariableCached(const ScriptString* name);
+    // The member on the object or along its prototype chain, or null.
+    const ScriptVariable* findVariableByName(std::string_view name) const;
+    // The value read under 'name': the first visible member on the object
+    // or its prototypes (a getter property runs its getter with this
+    // object); undefined when none has it. With 'useResolve', a missing
+    // member is the result of the first "__resolve" function on the chain
+    // called with the name.
+    ScriptAtom getMember(const ScriptAtom& name, bool useResolve = false);
     ScriptAtom getMember(std::string_view name);
-    bool hasMember(std::string_view name) const;
-    // The object's own members in the order they were added (an array's
-    // elements are not among them).
-    const std::vector<Member>& members() const { return m_members; }
+    bool hasMember(std::string_view name);
+    // The name of the first member (slot order) holding 'value'; undefined.
+    ScriptAtom findNameOfValue(const ScriptAtom& value) const;
+
+    // ---- Stores ----
+    // The member store with the engine's special cases (Array lengths,
+    // ReadOnly, inherited setters, watchers and setters, version bits,
+    // "__proto__", "__resolve", handler names). Returns the slot written
+    // (the prototype's for an inherited setter), null when nothing was.
+    ScriptVariable* setVariable(const ScriptAtom& name, const ScriptAtom& value, uint16_t options = 0);
+    ScriptVariable* setMemberByName(std::string_view name, const ScriptAtom& value, uint16_t options = 0);
+    ScriptVariable* setStringMemberByName(std::string_view name, std::string_view text);
+    ScriptVariable* setNumberMemberByName(std::string_view name, double number);
+    ScriptVariable* setBooleanMemberByName(std::string_view name, bool value);
+    // False for a missing or DontDelete member.
+    bool deleteVariable(const ScriptAtom& name);
+    bool deleteVariable(std::string_view name);
+
+    // ---- Watchers and getter/setter properties ----
+    // False unless 'name' is a non-empty name and 'callback' a function.
+    bool watch(const ScriptAtom& name, const ScriptAtom& callback, const ScriptAtom& userData);
+    // False for a getter/setter property or a name without a watcher.
+    bool unwatch(const ScriptAtom& name);
+    // False unless 'getter' is a function and 'setter' null, undefined or a
+    // function. Makes the member when absent.
+    bool addProperty(const ScriptAtom& name, const ScriptAtom& getter, const ScriptAtom& setter, uint16_t attributes = 0);
+    PropertyRecord* findWatch(const ScriptAtom& name) const;
+    // Drops the record's getter and setter, and the record when it has no
+    // watcher left.
+    void dropPropertyRecord(const ScriptAtom& name);
 
     // ---- Native properties ----
+    // A getter/setter property whose getter and setter are native function
+    // objects of 'handler' (no setter for kNoSetter).
     void addNativePropertyByName(std::string_view name, NativeHandler* handler, int32_t getterId,
-        int32_t setterId = kNoSetter, uint32_t flags = 0);
-    // Found on the object or along its prototype chain.
-    const NativeProperty* findNativeProperty(std::string_view name) const;
+        int32_t setterId = kNoSetter, uint16_t attributes = 0);
+    // On the object's prototype, once (kNativePropertiesInstalled): each
+    // name gets getter id i and setter id i + 1, i from 'firstId' by 2.
+    bool addNativeProperties(std::span<const char* const> names, NativeHandler* handler, int32_t firstId);
 
-    // ---- Elements ----
-    // An array's element count; of another object its "length" member as
-    // a whole number (0 when it is none).
+    // ---- Length and elements ----
+    // "length" by the ToInt32 rule; 0 when absent (negative lengths as 0).
     uint32_t getLength();
+    // Sets "length" to n (made, DontEnum and DontDelete, when 'create');
+    // an Array shrunk loses its index members from n on.
+    void setLength(int64_t n, bool create);
+    // The member named i when i is below the length; undefined otherwise.
     ScriptAtom getElement(uint32_t index);
+    // Deletes member i first, so the element moves to the end of the order.
     void setElement(uint32_t index, const ScriptAtom& value);
-    void pushElement(const ScriptAtom& value);
+    void pushElement(const ScriptAtom& value, uint16_t options = 0);
+    // The last element (undefined for none), removed.
+    ScriptAtom popElement();
+    // Stores element 'from' (undefined when absent) as element 'to', which
+    // goes to the end of the slot order.
+    void moveElement(uint32_t from, uint32_t to);
+    // Moves every element 'count' places up (the first 'count' become
+    // undefined) or, for a negative count, down over the first ones; an
+    // Array's length follows.
+    void shiftElements(int32_t count);
 
 private:
-    static std::optional<uint32_t> indexOfName(std::string_view name);
-    void setLength(uint32_t length);
+    friend class ScriptVariableIterator;
+
+    bool caseSensitive() const;
+    int32_t version() const;
+    const ScriptString* nameOf(const ScriptAtom& name) const;
+    ScriptAtom nameValue(std::string_view name) const;
+    int32_t findSlot(const ScriptString* name, bool caseSensitive) const;
+    ScriptVariable* createSlot(const ScriptString* name, uint16_t attributes);
+    bool compact();
+    void indexAllSlots();
+    void applyArrayLength(const ScriptString* name, const ScriptAtom& value);
+    void applySpecialName(const ScriptString* name, const ScriptAtom& value);
+    ScriptVariable* findInheritedSetter(const ScriptString* name, PropertyRecord*& record);
+    ScriptAtom inheritedValue(const ScriptString* name);
+    void callWatcher(PropertyRecord& record, const ScriptVariable& slot, ScriptAtom& value, bool slotIsNew);
+    PropertyRecord* propertyRecord(const ScriptString* name) const;
+    void deleteIndexesFrom(int64_t n);
 
     ScriptHeap& m_heap;
-    std::vector<Member> m_members;
-    std::vector<NativeProperty> m_nativeProperties;
-    std::vector<ScriptAtom> m_elements;
+    std::unique_ptr<ScriptVariable[]> m_slots;
+    uint32_t m_capacity;
+    uint32_t m_count = 0;
+    uint32_t m_lastFound = 0;
+    std::unique_ptr<MemberIndexTable> m_memberIndex;
+    std::unique_ptr<PropertyTable> m_properties;
+    ScriptObject* m_protoCache = nullptr;
+    ScriptObjectHandle* m_handle = nullptr;
     std::optional<NativeMethod> m_method;
-    ScriptObject* m_proto = nullptr;
     void* m_nativeData = nullptr;
     NativeDataDestructor m_destructor = nullptr;
     uint32_t m_flags = 0;
-    uint8_t m_kind = kPlainKind;
-    bool m_isArray;
+    uint32_t m_eventMask = 0;
+    uint8_t m_kind;
+};
+
+// Walks an object's slots in slot order (or backwards); ends, giving null,
+// at the end or as soon as the object's slot array is replaced.
+class ScriptVariableIterator {
+public:
+    explicit ScriptVariableIterator(const ScriptObject& object, bool backwards = false);
+    const ScriptVariable* next();
+
+private:
+    const ScriptObject& m_object;
+    const ScriptVariable* m_array;
+    int64_t m_position;
+    bool m_backwards;
 };
 
 } // namespace legacy

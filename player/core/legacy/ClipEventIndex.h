@@ -4,11 +4,10 @@
 // of handler names is kept only when it passes this test, and is -1
 // otherwise.
 
-#include <cstdint>
+#include "legacy/objects/ClipEventNames.h"
 
 namespace coreplayer {
 
-// Indices 0 to 16 and 18; 17 and everything above 18 are no clip events.
-constexpr bool isClipEventIndex(uint32_t index) { return index <= 16 || index == 18; }
+using legacy::isClipEventIndex;
 
 } // namespace coreplayer

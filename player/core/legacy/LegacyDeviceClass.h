@@ -10,7 +10,7 @@
 //
 // Ids: methods from 0, properties from 100, statics 200 get and 201 names,
 // -1 the constructor. The properties go on the prototype when the first
-// instance is built; its flag bit 2 marks that.
+// instance is built; its flag bit 1 marks that.
 
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/NativeClass.h"
@@ -29,7 +29,7 @@ struct LegacyDeviceIds {
     static constexpr int32_t kNames = 201;
     static constexpr int32_t kConstructor = -1;
     // The prototype's flag bit for "native properties added".
-    static constexpr uint32_t kPropertiesAdded = 1u << 2;
+    static constexpr uint32_t kPropertiesAdded = legacy::ScriptObject::kNativePropertiesInstalled;
 };
 
 template<class Instance>

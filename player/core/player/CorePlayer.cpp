@@ -17,7 +17,9 @@
 #include "player/core/player/BackgroundWorkManager.h"
 #include "player/core/clock/FramePacing.h"
 #include "player/core/intervals/IntervalMgr.h"
+#include "legacy/objects/ScriptHeap.h"
 #include "player/core/legacy/LegacyObjects.h"
+#include "player/core/services/ConsoleMessages.h"
 #include "player/core/microphone/MicrophoneInstance.h"
 #include "player/core/movie/MovieLevels.h"
 #include "player/core/globals/CTGlobals.h"
@@ -159,6 +161,12 @@ void CorePlayer::constructInsideGuard()
     if (KKgc::GCHeap* heap = KKgc::GCHeap::instance())
         heap->addMemoryStatusListener(this);
     m_legacy = std::make_unique<LegacyObjectStore>();
+    // The legacy engine's debugger events (a prototype walk cut at its
+    // limit) go to the connected debugger.
+    m_legacy->heap().setDebuggerEventHook([](void* player, int kind) {
+        if (DebuggerConnection* debugger = static_cast<CorePlayer*>(player)->debuggerConnection())
+            debugger->sendEvent(kind, "");
+    }, this);
     m_legacyObject = m_legacy->makeObject();
     m_rootVariables = m_legacy->makeObject();
     m_capabilities = m_legacy->makeObject();

@@ -47,8 +47,6 @@ ScriptThread::~ScriptThread()
         registry->forgetTimeline(this);
     if (m_handle)
         m_handle->timeline = nullptr;
-    if (m_clipObject)
-        seams().destroyClipObject(*this, m_clipObject);
     releaseRootNode();
 }
 
@@ -156,22 +154,22 @@ void ScriptThread::abortContent() const
         m_player->setContentAborted();
 }
 
-void* ScriptThread::attachMovie(ScriptPlayer* movie, bool create)
+legacy::ClipScriptObject* ScriptThread::attachMovie(ScriptPlayer* movie, bool create)
 {
     m_movie = movie;
     m_mainTimeline = movie && static_cast<ScriptThread*>(movie) == this;
-    if (create && !m_clipObject)
-        m_clipObject = seams().makeClipObject(*this);
-    return m_clipObject;
+    if (create && !clipObject())
+        seams().makeClipObject(*this);
+    return clipObject();
 }
 
-void* ScriptThread::attachDisplayList(DisplayList* list, bool create)
+legacy::ClipScriptObject* ScriptThread::attachDisplayList(DisplayList* list, bool create)
 {
     if (list != displayList())
         NodeTimeline::attachDisplayList(list);
-    if (create && !m_clipObject)
-        m_clipObject = seams().makeClipObject(*this);
-    return m_clipObject;
+    if (create && !clipObject())
+        seams().makeClipObject(*this);
+    return clipObject();
 }
 
 void ScriptThread::attachSpan(int32_t start, int32_t end, int32_t frames)

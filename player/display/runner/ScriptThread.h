@@ -18,6 +18,7 @@
 // was aborted. Malformed data never raises: it aborts the player's content
 // and every later tag loop answers -5.
 
+#include "legacy/objects/ClipScriptObject.h"
 #include "player/display/timeline/ActionList.h"
 #include "player/display/timeline/NodeTimeline.h"
 #include "player/loading/parser/StreamParser.h"
@@ -59,7 +60,7 @@ struct TimelineHandle {
     ScriptThread* timeline = nullptr;
 };
 
-class ScriptThread : public NodeTimeline {
+class ScriptThread : public NodeTimeline, public legacy::ScriptTimeline {
 public:
     // The runner's flags (the display code's words are NodeTimeline's state flags).
     enum Flag : uint16_t {
@@ -115,9 +116,10 @@ public:
     // ---- Set-up ----
     void reset();
     // Set the movie (or display list); with 'create' and no clip object yet,
-    // make it. Answers the clip object, else null.
-    void* attachMovie(ScriptPlayer* movie, bool create);
-    void* attachDisplayList(DisplayList* list, bool create);
+    // the seams may make it (TimelineSeams::makeClipObject). Answers the
+    // clip object, else null.
+    legacy::ClipScriptObject* attachMovie(ScriptPlayer* movie, bool create);
+    legacy::ClipScriptObject* attachDisplayList(DisplayList* list, bool create);
     void setParentMovie(ScriptPlayer* movie) { m_parentMovie = movie; }
     // The node a movie's root is placed under (a Loader's); null: the display list's root.
     void setRootParent(SObject* parent) { m_rootParent = parent; }
@@ -209,7 +211,6 @@ public:
     void hostGone() { m_hostGone = true; }
     StreamParser& parser() { return m_parser; }
     const StreamParser& parser() const { return m_parser; }
-    void* clipObject() const { return m_clipObject; }
     const void* initObject() const { return m_initObject; }
     // The import lists: the four action queues' entries of this timeline
     // held while an import is pending; null until first used.
@@ -328,7 +329,6 @@ private:
     uint32_t m_handledEvents = 0;
     const char* m_currentLabel = nullptr;
     const void* m_initObject = nullptr;
-    void* m_clipObject = nullptr;
     std::shared_ptr<TimelineHandle> m_handle;
     std::array<TimelineObserver*, 2> m_observers {};
     // The root node this timeline made, rooted while it is held here.

@@ -27,9 +27,11 @@ public:
     virtual ~TimelineSeams() = default;
 
     // ---- Legacy engine ----
-    // The clip object (kind 4) of a timeline; null when none can be made.
-    virtual void* makeClipObject(ScriptThread&) { return nullptr; }
-    virtual void destroyClipObject(ScriptThread&, void*) { }
+    // Makes the timeline's clip object (legacy::ScriptTimeline's, in the
+    // player's legacy heap) when a timeline is attached with creation
+    // asked for; by default none is made until a value names the clip. The
+    // timeline and its clip object unlink themselves when either goes.
+    virtual void makeClipObject(ScriptThread&) { }
     // The player's action hook, called before a DoAction is queued.
     virtual void actionHook(ScriptThread&, const DataSpan&) { }
     // Queues the clip's onClipEvent handlers for 'bits'; true when any was queued.

@@ -1,7 +1,10 @@
+#include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ScriptObject.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/core/movie/MovieLevels.h"
 #include "player/core/clock/FramePacing.h"
 #include "tests/player/core/PlayerTestSupport.h"
+#include "tests/player/core/URLTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +39,29 @@ TEST(CorePlayer, ConstructionDefaultsForRootAndChildPlayers)
     delete root;
     EXPECT_EQ(fixture.globals->initializationCount(), 1);
     EXPECT_EQ(fixture.livePlayers(), 0u);
+}
+
+TEST(CorePlayer, ALegacyPrototypeWalkCutAtItsLimitTellsTheDebuggerOnce)
+{
+    PlayerFixture fixture;
+    TestPlayer* player = fixture.makePlayer();
+    test::RecordingDebugger debugger;
+    player->setDebuggerConnection(&debugger);
+    legacy::ScriptHeap& heap = player->legacy().heap();
+    LegacyObject* object = heap.makeObject();
+    LegacyObject* tail = object;
+    for (int i = 0; i < legacy::ScriptObject::kMaxPrototypes; ++i) {
+        LegacyObject* proto = heap.makeObject();
+        tail->setProto(proto);
+        tail = proto;
+    }
+    EXPECT_TRUE(object->getMember("missing").isUndefined());
+    EXPECT_TRUE(heap.actionsDisabled());
+    EXPECT_EQ(debugger.events, std::vector<std::string> { "3 " });
+    player->setDebuggerConnection(nullptr);
+    EXPECT_TRUE(object->getMember("missing").isUndefined());
+    EXPECT_EQ(debugger.events.size(), 1u);
+    delete player;
 }
 
 TEST(CorePlayer, FiftyPlayersEachWithItsOwnCollector)

@@ -2,6 +2,7 @@
 // rebuild of a backwards goto, frame labels, root nodes and the tag loop's
 // result codes.
 
+#include "legacy/objects/ScriptHeap.h"
 #include "tests/player/display/runner/RunnerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,25 @@ TEST(TimelinePlayback, BackwardGotoRebuildsTheListOfPlayingForwardAndRunsOnlyThe
     auto* clip = dynamic_cast<ScriptThread*>(spriteAt9->timeline());
     ASSERT_TRUE(clip) << "the sprite runs a timeline of its own";
     EXPECT_EQ(clip->currentFrame(), 0);
+}
+
+TEST(TimelinePlayback, ATimelineIsNamedByTheMovieClipReferenceOfItsClipObject)
+{
+    RunnerFixture f;
+    ScriptPlayer* movie = f.load(tenFrames());
+    {
+        legacy::ScriptHeap heap;
+        legacy::ScriptAtom first;
+        first.setMovieClip(heap, *movie);
+        legacy::ScriptAtom second;
+        second.setMovieClip(heap, *movie);
+        EXPECT_EQ(first, second);
+        EXPECT_EQ(first.toScriptThread(), movie);
+        ASSERT_NE(movie->clipObject(), nullptr);
+        EXPECT_EQ(movie->clipObject()->scriptThread(), movie);
+    }
+    // The heap went first: the timeline no longer has a clip object.
+    EXPECT_EQ(movie->clipObject(), nullptr);
 }
 
 TEST(TimelinePlayback, GotoForwardCatchesUpSilently)

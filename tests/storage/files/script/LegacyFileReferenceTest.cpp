@@ -201,8 +201,11 @@ TEST_F(LegacyFiles, TheConstructorGivesTheRecordAndItsProperties)
         reference->setMemberByName("postData", value);
         EXPECT_EQ(text(reference, "postData"), expected) << legacy::atomToCString(value);
     }
-    // The property reads the record: it is no member of the object.
-    EXPECT_EQ(reference->findVariable("postData"), nullptr);
+    // The property reads the record: the object's member only marks it as
+    // a getter/setter property.
+    const legacy::ScriptVariable* member = reference->findVariable("postData");
+    ASSERT_NE(member, nullptr);
+    EXPECT_TRUE(member->flags() & legacy::ScriptVariable::kHasPropertyRecord);
 
     ScriptObject* plain = heap.makeObject();
     plain->setProto(reference->getProto());

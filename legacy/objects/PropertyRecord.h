@@ -1,0 +1,88 @@
+#pragma once
+// The record of a watched member or a getter/setter property, kept in its
+// object's property table under the member's name: the watcher and its
+// user data, the getter and the setter (all undefined when new), and the
+// marks that stop a callback from running into itself (busy for content
+// below version 7, a nesting depth from 7 on).
+
+#include "legacy/objects/HeapScriptNameHashTable.h"
+#include "legacy/objects/ScriptAtom.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace legacy {
+
+struct PropertyRecord {
+    // A callback runs while the depth is at most this.
+    static constexpr uint8_t kMaxDepth = 64;
+
+    ScriptAtom watchCallback;
+    ScriptAtom watchUserData;
+    ScriptAtom getter;
+    ScriptAtom setter;
+    uint8_t busyDepth = 0;
+    bool busy = false;
+
+    bool isMarked() const { return busy || busyDepth; }
+    bool mayRun() const { return !busy && busyDepth <= kMaxDepth; }
+    bool hasWatcher() const { return !watchCallback.isUndefined(); }
+    void clearAccessors()
+    {
+        getter.setUndefined();
+        setter.setUndefined();
+    }
+};
+
+// Marks a record busy (the rule of content below version 7) or one level
+// deeper for the duration of a callback.
+class PropertyRecordMark {
+public:
+    PropertyRecordMark(PropertyRecord& record, bool busy)
+        : m_record(record)
+        , m_busy(busy)
+    {
+        if (m_busy)
+            m_record.busy = true;
+        else
+            ++m_record.busyDepth;
+    }
+    ~PropertyRecordMark()
+    {
+        if (m_busy)
+            m_record.busy = false;
+        else
+            --m_record.busyDepth;
+    }
+    PropertyRecordMark(const PropertyRecordMark&) = delete;
+    PropertyRecordMark& operator=(const PropertyRecordMark&) = delete;
+
+private:
+    PropertyRecord& m_record;
+    bool m_busy;
+};
+
+// An object's property table: records by name, owned by the table. A record
+// removed while a callback of it runs is kept until the table goes, so the
+// callback's mark stays valid.
+class PropertyTable {
+public:
+    static constexpr uint32_t kInitialCapacity = 16;
+    PropertyTable() : m_table(kInitialCapacity) { }
+    ~PropertyTable();
+    PropertyTable(const PropertyTable&) = delete;
+    PropertyTable& operator=(const PropertyTable&) = delete;
+
+    PropertyRecord* find(const ScriptString* name, bool caseSensitive) const;
+    // The record of 'name', made when there is none (null only when the
+    // table may not grow).
+    PropertyRecord* findOrMake(const ScriptString* name, bool caseSensitive);
+    void remove(const ScriptString* name, bool caseSensitive);
+
+private:
+    HeapScriptNameHashTable m_table;
+    std::vector<std::unique_ptr<PropertyRecord>> m_retired;
+};
+
+} // namespace legacy
