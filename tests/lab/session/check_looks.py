@@ -9,6 +9,8 @@
 - the welcome banner (frame 100 of looks.input), the settings page's
   title (240) and a tool's demonstration (300) hold texts of at least
   4.5:1 against their panels;
+- the meter's rows, slid in over boiling water (frame 640 of
+  burner-meter.input), stand out from its backdrop by at least 4.5:1;
 - nothing stands over the open shelf's first row of labels (frame 190 of
   looks.input): each label's box shows the shelf's backdrop on most of it
   and otherwise only its pale words, no pixel darker than the backdrop and
@@ -33,6 +35,7 @@ from text_contrast import distinct, frame, glyphs, panel  # noqa: E402
 LABSESSION, BUNDLE, HERE = sys.argv[1], sys.argv[2], sys.argv[3]
 SESSION = os.path.join(HERE, "..", "session.input")
 LOOKS = os.path.join(HERE, "looks.input")
+BURNER_METER = os.path.join(HERE, "burner-meter.input")
 LANGUAGES = {"en": "en_US.UTF-8", "ja": "ja_JP.UTF-8"}
 FAILURES = []
 # Where each panel stands on the 640 x 1136 stage: (x0, y0, x1, y1).
@@ -41,6 +44,7 @@ WELCOME = (60, 420, 580, 580)
 SETTINGS_TITLE = (100, 250, 540, 345)
 DEMONSTRATION_TEXT = (20, 660, 620, 830)
 SHELF_LAST_ROW = (40, 860, 600, 910)
+METER_ROWS = (40, 560, 600, 720)
 # The first row's labels, over the cells at w(25), w(50) and w(75); and a
 # stretch of the backdrop beside the third column.
 SHELF_FIRST_LABELS = [(cx - 50, 96, cx + 50, 124) for cx in (160, 320, 480)]
@@ -104,6 +108,9 @@ def main():
     with tempfile.TemporaryDirectory() as root:
         session = {lang: run(root, f"session-{lang}", lang, SESSION, [870], 871) for lang in LANGUAGES}
         looks = {lang: run(root, f"looks-{lang}", lang, LOOKS, [100, 190, 240, 300], 301) for lang in LANGUAGES}
+        meter = run(root, "meter-en", "en", BURNER_METER, [640], 641)
+        if 640 in meter:
+            readable("en meter", meter[640], METER_ROWS, 10)
         for lang in LANGUAGES:
             if 870 in session[lang]:
                 readable(f"{lang} equation box", session[lang][870], EQUATION_BOX, 10, least_colours=3)
