@@ -240,15 +240,18 @@ def pictogram(a, name):
                 a.polygon([(-60, -620), (60, -620), (180, 0), (60, 620), (-60, 620), (-180, 0)], "#c7ced4ff", "20:" + STEEL_DARK),
                 a.circle(200, STEEL + "ff", "30:" + STEEL_DARK)]
     if name == "Separator":
-        return [a.rect(1200, 520, "#f2d35bff", y=-300), a.rect(1200, 520, LIQUID + "ff", y=300),
-                a.rect(1400, 120, STEEL_DARK + "ff", y=0)]
+        # A separating funnel: a pear of glass holding two layers, its stopper and its tap.
+        pear = lambda top, bottom: [(-90, top), (90, top), ("q", (560, bottom - 260), (0, bottom)), ("q", (-560, bottom - 260), (-90, top))]
+        return [a.shape([pear(-700, 380)], GLASS, "30:" + GLASS_EDGE), a.shape([[(-330, -120), (330, -120), ("q", (420, 120), (0, 330)),
+                                                                             ("q", (-420, 120), (-330, -120))]], LIQUID + "ff"),
+                a.shape([[(-250, -380), (250, -380), (330, -120), (-330, -120)]], "#f2d35bff"),
+                a.rect(70, 320, GLASS_EDGE + "ff", y=540), a.rect(260, 80, STEEL_DARK + "ff", y=560), a.rounded(220, 120, 50, STEEL_DARK + "ff", y=-760)]
     if name == "Condensor":
-        flake = [a.polygon([(round(680 * math.cos(t) - 45 * math.sin(t)), round(680 * math.sin(t) + 45 * math.cos(t))),
-                            (round(680 * math.cos(t) + 45 * math.sin(t)), round(680 * math.sin(t) - 45 * math.cos(t))),
-                            (round(-680 * math.cos(t) + 45 * math.sin(t)), round(-680 * math.sin(t) - 45 * math.cos(t))),
-                            (round(-680 * math.cos(t) - 45 * math.sin(t)), round(-680 * math.sin(t) + 45 * math.cos(t)))],
-                           "#5a9bd6ff") for t in (math.pi / 2, math.pi / 6, -math.pi / 6)]
-        return flake + [a.circle(160, "#e8f6ffff", "30:#5a9bd6")]
+        # A condenser: a glass jacket round a coiled tube, cold water in at the bottom and out at the top.
+        coil = [a.ellipse(200, 70, "#00000000", "30:#5a9bd6", y=-420 + 120 * k) for k in range(8)]
+        return [a.rounded(520, 1300, 200, GLASS, "30:" + GLASS_EDGE), a.rect(60, 1500, "#5a9bd6ff")] + coil + [
+                a.rect(300, 90, "#5a9bd6ff", x=400, y=480), a.rect(300, 90, "#5a9bd6ff", x=-400, y=-480),
+                a.circle(110, "#e8f6ffff", "20:#5a9bd6", x=-560, y=-480)]
     if name == "Filter":
         return [a.polygon([(-640, -520), (640, -520), (90, 200), (90, 640), (-90, 640), (-90, 200)], GLASS, "30:" + GLASS_EDGE),
                 a.polygon([(-480, -400), (480, -400), (0, 160)], "#f1ece0ff", "20:#b9b19c")]
@@ -256,6 +259,20 @@ def pictogram(a, name):
         return [a.rounded(460, 1300, 220, "#ffffffff", "30:" + INK), a.circle(230, "#d6453aff", y=420),
                 a.rect(110, 760, "#d6453aff", y=-60)] + [a.rect(160, 30, INK + "ff", x=140, y=-460 + 180 * k) for k in range(4)]
     return [a.circle(600, "#ffffffaa", "30:" + INK)]
+
+
+def burner_flames(a):
+    """A row of 16 gas flames standing on their origin: blue roots, orange
+    tongues and pale cores, each flickering at its own pace over 12 frames."""
+    root, tongue, core = a.flame(240, 220, "#4f7fe0dd"), a.flame(420, 900, FLAME + "dd"), a.flame(190, 400, FLAME_CORE + "ee")
+    spans = []
+    for f in range(1, 13):
+        for k in range(16):
+            tall = 0.85 + 0.15 * math.sin(k * 2.3) + 0.12 * math.sin(2 * math.pi * f / 12 + k * 1.1)
+            x = 400 + 800 * k
+            spans += [(None, tongue, f, f, at(x, -450 * tall, tall)), (None, root, f, f, at(x, -110, 1.0)),
+                      (None, core, f, f, at(x, -330 * tall, tall))]
+    return a.clip(None, 12, spans=spans)
 
 
 def draw(a):
@@ -326,9 +343,11 @@ def draw(a):
     # The vessel's liquid and its effects.
     a.clip("LiquidBase", 1, parts=[a.ellipse(6400, 900, LIQUID_DARK + "ff")])
     stream = a.rect(240, 4000, LIQUID + "cc", x=0, y=-2000)
-    a.comment("PourIn: 1 idle; 2-9 the stream starts (its class stops at 9); 10-16 it ends and returns to 1.")
-    a.clip("PourIn", 16, parts=[(stream, at(0, 0, 0.05))],
-           motion=lambda f: at(0, 0, 0.05 if f == 1 else min(1.0, (f - 1) / 8) if f <= 9 else max(0.05, 1 - (f - 9) / 7)))
+    a.comment("PourIn: 1 idle, a clear stream (the code stretches the clip to the surface every frame, so it keeps its")
+    a.comment("size); 2-9 the stream starts (its class stops at 9); 10-16 it ends and returns to 1.")
+    clear_stream = a.rect(240, 4000, "#ffffff00", x=0, y=-2000)
+    a.clip("PourIn", 16, spans=[(None, clear_stream, 1, 1, at(0, 0, 0.05))]
+           + [(None, stream, f, f, at(0, 0, min(1.0, (f - 1) / 8) if f <= 9 else max(0.05, 1 - (f - 9) / 7))) for f in range(2, 17)])
     a.clip("Bubble", 1, parts=[a.circle(200, "#ffffff55", "20:#ffffffcc"), a.circle(50, "#ffffffdd", x=-80, y=-80)])
     a.clip("AirBubble", 1, parts=[a.circle(160, "#ffffff33", "20:#ffffff99")])
     a.clip("FreezeEffect", 1, parts=[a.polygon([(0, -300), (80, -80), (300, 0), (80, 80), (0, 300), (-80, 80), (-300, 0), (-80, -80)], "#e8f6ffdd")])
@@ -346,19 +365,27 @@ def draw(a):
     a.comment("The bars and glows of the burner and the condenser stand on their origin at their left end:")
     a.comment("their strips place them one page in.")
     a.clip("BurnerLine", 1, parts=[a.rect(12800, 300, STEEL_DARK + "ff", x=6400, y=-150)])
-    a.comment("BurnerLight: the glow of the bar and a row of flames above it, which the burner fades in as it lights.")
-    outer, inner = a.flame(420, 760, FLAME + "dd"), a.flame(200, 380, FLAME_CORE + "ee")
-    flames = []
-    for k in range(16):
-        tall = 0.8 + 0.25 * math.sin(k * 2.3)
-        flames += [(outer, at(400 + 800 * k, -300 - 380 * tall, tall)), (inner, at(400 + 800 * k, -300 - 190 * tall, tall))]
-    a.clip("BurnerLight", 1, parts=[a.rect(12800, 300, "#ff7a1f88", x=6400, y=-150), a.rect(12800, 100, FLAME_CORE + "cc", x=6400, y=-150)] + flames)
-    a.clip("CoolerLine", 1, parts=[a.rect(12800, 300, "#5a7c99ff", x=6400, y=-150)])
-    a.clip("CoolerLight", 1, parts=[a.rect(12800, 300, "#8fd3ff88", x=6400, y=-150), a.rect(12800, 100, "#e8f6ffcc", x=6400, y=-150)])
-    a.clip("FilterLight", 1, parts=[a.rect(12800, 480, "#f1ece0ee", "20:#b9b19c"),
-                                    a.rect(12400, 40, "#d8d0ba", y=-120), a.rect(12400, 40, "#d8d0ba", y=120)])
-    a.clip("CapLight", 1, parts=[a.rounded(13000, 600, 280, STEEL + "ff", "30:" + STEEL_DARK)])
-    a.clip("SeparatorImage", 1, parts=[a.rect(12800, 200, "#c7ced4ee", "20:" + STEEL_DARK)])
+    a.comment("BurnerLight: the glow of the bar and movFlames, a row of gas flames standing on the bar's top (its origin),")
+    a.comment("flickering over 12 frames; the burner fades the light in as it lights and grows the flames from low to full.")
+    a.clip("BurnerLight", 1, parts=[a.rect(12800, 300, "#ff7a1f88", x=6400, y=-150), a.rect(12800, 100, FLAME_CORE + "cc", x=6400, y=-150)],
+           named=[("movFlames", burner_flames(a), at(0, -300))])
+    a.comment("CoolerLine: the condenser's jacket, a pipe with a coolant coil wound along it; CoolerLight frosts it over.")
+    a.comment("The strips are stretched about 5.6 times in height: the coil and the frost are drawn flat to come out round.")
+    coil = [a.ellipse(260, 46, "#00000000", "16:#cfe9ffcc", x=400 + 800 * k, y=-150) for k in range(16)]
+    a.clip("CoolerLine", 1, parts=[a.rect(12800, 300, "#5a7c99ff", x=6400, y=-150), a.rect(12800, 60, "#9cc3e0ff", x=6400, y=-250)] + coil)
+    frost = a.polygon([(0, -24), (40, -8), (130, 0), (40, 8), (0, 24), (-40, 8), (-130, 0), (-40, -8)], "#ffffffdd")
+    a.clip("CoolerLight", 1, parts=[a.rect(12800, 300, "#8fd3ff88", x=6400, y=-150), a.rect(12800, 100, "#e8f6ffcc", x=6400, y=-150)]
+           + [(frost, at(800 * k + 400, -150 - 60 * math.sin(k * 1.7), 0.6 + 0.3 * math.cos(k))) for k in range(16)])
+    a.comment("FilterLight: a band of filter paper, crimped along both edges and showing its fibres;")
+    a.comment("CapLight: a glass lid with a steel rim, a highlight and a knob; SeparatorImage: a perforated plate.")
+    crimp = lambda y, d: [(x, y + (d if k % 2 else 0)) for k, x in enumerate(range(-6400, 6401, 200))]
+    paper = a.polygon(crimp(-240, 60) + list(reversed(crimp(240, -60))), "#f1ece0ee", "20:#b9b19c")
+    fibres = [a.rect(260 + 90 * (k % 3), 16, "#cfc6ad", x=-6000 + 470 * k, y=-110 + 70 * (k * 5 % 4)) for k in range(26)]
+    a.clip("FilterLight", 1, parts=[paper] + fibres)
+    a.clip("CapLight", 1, parts=[a.rounded(13000, 600, 280, GLASS, "40:" + STEEL_DARK), a.rounded(12400, 140, 70, STEEL + "ff", y=-200),
+                                 a.rounded(9000, 60, 30, "#ffffffbb", x=-1200, y=40), a.rounded(1400, 300, 140, STEEL + "ff", "30:" + STEEL_DARK, y=-420)])
+    holes = [a.circle(45, STEEL_DARK + "ff", x=-6000 + 400 * k, y=0) for k in range(31)]
+    a.clip("SeparatorImage", 1, parts=[a.rect(12800, 200, "#c7ced4ee", "20:" + STEEL_DARK)] + holes)
     a.clip("BlenderBlade", 1, named=[("blade", a.polygon([(-900, -60), (0, -160), (900, -60), (900, 60), (0, 160), (-900, 60)], "#c7ced4ff", "20:" + STEEL_DARK)),
                                      ("bevel", a.circle(260, STEEL + "ff", "30:" + STEEL_DARK))])
     a.clip("BlenderLight", 1, parts=[a.circle(400, "#8fd3ff66")])
@@ -374,7 +401,11 @@ def draw(a):
     ruler_ticks = [a.rect(300 if k % 5 == 0 else 160, 30, INK + "aa", x=-150 + (75 if k % 5 else 0), y=-9000 + k * 900) for k in range(21)]
     a.clip("Ruler", 1, parts=[a.rect(400, 18400, "#ffffff33")] + ruler_ticks)
     a.clip("MeterBar", 1, parts=[a.rect(200, 2000, LIQUID + "ff")])
-    a.clip("Background", 1, parts=[a.rect(12800, 22720, "#e9eef2ff")])
+    a.comment("Background: the vessel's glass, lit from the left: a broad and a thin highlight down the left wall,")
+    a.comment("a thin one down the right wall and the walls' darker edges.")
+    a.clip("Background", 1, parts=[a.rect(12800, 22720, "#e9eef2ff"), a.rect(80, 22720, "#c9d6dfff", x=40), a.rect(80, 22720, "#c9d6dfff", x=12760),
+                                   a.rounded(700, 20800, 350, "#ffffff99", x=900, y=11360), a.rounded(160, 20000, 80, "#ffffffcc", x=1600, y=11360),
+                                   a.rounded(200, 19000, 100, "#ffffff88", x=12200, y=11360)])
     a.clip("Bevel", 1, parts=[a.rounded(2000, 2000, 300, "#ffffff22", "30:#ffffff88")])
     a.clip("Masker", 1, parts=[a.rect(2000, 2000, "#000000ff")])
     # The shelf's backdrop has its origin at its top-left corner, as the shelf does.
@@ -398,7 +429,7 @@ def draw(a):
                                 ("btnCancel", button("#e6ecf1ff"), at(-2000, 2600)), ("btnSave", button("#cfe8f5ff"), at(2000, 2600))])
     # The meter places its columns left of its origin, which rests on the
     # screen's right edge when it is in, by their top-left corners.
-    a.clip("MeterBox", 1, parts=[a.rect(12800, 22720, INK + "aa", x=-6400)],
+    a.clip("MeterBox", 1, parts=[a.rect(12800, 22720, INK + "e0", x=-6400, y=11360)],
            named=[("txtInfo2", a.text_field(1200, 20000, "#f4f1e8ff", corner=True), at(100, -10000)),
                   ("txtInfo", a.text_field(1200, 20000, "#f4f1e8ff", corner=True), at(1300, -10000))])
     a.clip("SectionSelect", 1, named=[("Bar", a.clip(None, 1, parts=[a.rect(12000, 120, INK + "66")])),
@@ -442,7 +473,9 @@ def draw(a):
     a.comment("MenuIcon and ZivuruIcon: frames 1, 2 and 11 are the looks the code picks.")
     flask = a.polygon([(-200, -700), (200, -700), (200, -200), (600, 600), (-600, 600), (-200, -200)], GLASS, "40:" + INK)
     flask_full = a.polygon([(-420, 200), (420, 200), (600, 600), (-600, 600)], LIQUID + "ff")
-    a.clip("MenuIcon", 11, parts=[flask], spans=[(None, flask_full, 2, 11)])
+    a.comment("MenuIcon: 1 the empty flask; 2-11 (the shelf open) a smaller full one up in the corner, clear of the labels.")
+    small = at(260, -260, 0.6)
+    a.clip("MenuIcon", 11, spans=[(None, flask, 1, 1), (None, flask, 2, 11, small), (None, flask_full, 2, 11, small)])
     tools = a.clip("main_5_zva.ZivUruTools_7", 8, named=[("Back", a.circle(700, "#ffffffcc", "30:" + INK))],
                    spans=[(None, a.circle(300, LIQUID + "ff"), 2, 8)])
     mute = a.clip("main_5_zva.MuteZivuru_6", 2, spans=[(None, a.rect(900, 120, "#d6453aff"), 2, 2, at(0, 0, 1, 0.7))])
@@ -468,8 +501,11 @@ def draw(a):
     a.clip("popUp", 1, parts=[a.rounded(9000, 5200, 360, PANEL + "fa", "30:" + INK), a.rect(8200, 30, INK + "66", y=-1700)],
            named=[("movTxt", card_words, at(0, -2150)), ("txtName", a.text_field(8000, 800), at(0, -1000)),
                   ("txtInfo", a.text_field(8000, 2800), at(0, 900))])
-    a.comment("Logo_1: plays once; its class stops and hides it at 107.")
-    a.clip("main_5_zva.Logo_1", 107, parts=[flask, flask_full], motion=lambda f: at(0, 0, min(1.0, 0.2 + f / 30)))
+    a.comment("Logo_1: plays once, growing in, then shrinking away by frame 90, before the welcome banner;")
+    a.comment("its class stops and hides it at 107.")
+    logo = a.clip(None, 1, parts=[flask, flask_full])
+    logo_scale = lambda f: min(1.0, 0.2 + f / 30, max(0.0, (90 - f) / 15))
+    a.clip("main_5_zva.Logo_1", 107, spans=[(None, logo, f, f, at(0, 0, round(logo_scale(f), 4))) for f in range(1, 90)])
 
 
 def symbols_text():

@@ -2,7 +2,7 @@
 # SymbolClass line, @LAB_SOUNDS@ the sounds of the folder SOUNDS bound to
 # their names (LabSounds.cmake), @LAB_BLOCK@ the SHA-1 of the block file
 # TVX (the identifier its reference form names), @LOGO_ID@ the logo clip's
-# symbol, and @LAB_BINDINGS@ the entries binding each symbol to the block's
+# symbol, @GLASS_ID@ the vessel's glass (the Background clip), and @LAB_BINDINGS@ the entries binding each symbol to the block's
 # class of that name. The block's classes are read from IDS (the block's
 # generated ids header): a symbol named "pkg.Name" binds to pkg.Name when the
 # block has it, else to the block's first class called Name in any package;
@@ -28,6 +28,7 @@ endforeach()
 
 set(LAB_BINDINGS "")
 set(LOGO_ID "")
+set(GLASS_ID "")
 string(REGEX MATCHALL "[0-9]+:\"[^\"]+\"" symbols "${line}")
 foreach(symbol ${symbols})
   string(REGEX MATCH "([0-9]+):\"([^\"]+)\"" _ "${symbol}")
@@ -36,6 +37,8 @@ foreach(symbol ${symbols})
   string(REGEX REPLACE "^.*\\." "" short "${name}")
   if(short STREQUAL "Logo_1")
     set(LOGO_ID ${id})
+  elseif(name STREQUAL "Background")
+    set(GLASS_ID ${id})
   endif()
   set(bound "")
   list(FIND known "${name}" exact)
@@ -53,8 +56,8 @@ foreach(symbol ${symbols})
     string(APPEND LAB_BINDINGS ",${id}:\"${bound}\"")
   endif()
 endforeach()
-if(NOT LOGO_ID)
-  message(FATAL_ERROR "BundleMovieSource: no logo symbol in ${SYMBOLS}")
+if(NOT LOGO_ID OR NOT GLASS_ID)
+  message(FATAL_ERROR "BundleMovieSource: no logo or no Background symbol in ${SYMBOLS}")
 endif()
 file(SHA1 ${TVX} LAB_BLOCK)
 configure_file(${IN} ${OUT} @ONLY)

@@ -127,7 +127,7 @@ void StandInSensors::sampleAccelerometer(double nowMs)
     // the last is handed over.
     std::optional<std::pair<AccelerationReading, double>> last;
     for (; *m_nextSampleMs <= nowMs; *m_nextSampleMs += interval)
-        last.emplace(m_tilt.nextSample(), *m_nextSampleMs);
+        last.emplace(m_tilt.nextSample(interval), *m_nextSampleMs);
     if (!last)
         return;
     LinuxAccelerometerSource* source = m_accelerometer;

@@ -66,7 +66,7 @@ bool TiltState::setReading(double x, double y, double z, std::string& error)
     return true;
 }
 
-AccelerationReading TiltState::nextSample()
+AccelerationReading TiltState::nextSample(double intervalMs)
 {
     if (!m_explicit) {
         m_roll = stepToward(m_roll, m_targetRoll, kSampleStepDegrees);
@@ -74,8 +74,8 @@ AccelerationReading TiltState::nextSample()
         m_reading = readingOf(m_roll, m_pitch);
     }
     AccelerationReading sample = m_reading;
-    if (m_shakePending) {
-        m_shakePending = false;
+    if (m_shakeLeftMs > 0) {
+        m_shakeLeftMs -= intervalMs;
         sample.x += kShakeG;
     }
     return sample;

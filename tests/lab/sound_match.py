@@ -9,7 +9,10 @@ cross-correlation of that stretch with the played file is 1 but for the
 two decoders' rounding; where another sound plays too, or a different
 sound of the same make (the lab's pour sounds are one noise filtered
 apart), it stays well below. So starts() looks for short pieces of the
-sound, any of which may be the one that plays alone.
+sound, any of which may be the one that plays alone. A sound the lab
+streams (the pour) has its volume set every frame, and the mixer takes a
+new volume at its next buffer of 1024 samples: only pieces shorter than a
+buffer are scaled copies, so its search takes pieces of SHORT samples.
 
 The file grows while its lab runs: seconds() reads how much the lab has
 played so far from the header, which the sink rewrites after every write.
@@ -30,6 +33,7 @@ FRAME_BYTES = 4           # stereo 16-bit
 SEEK = 1105
 LEAD_IN = 1200
 PIECE = 2205              # 50 ms
+SHORT = 512               # within one of the mixer's buffers
 # A scaled copy of a decoded sound, rounded to 16 bits, correlates above
 # this (its shortfall is some 1e-8); the likest other sound of the lab and
 # other sounds played over it stay well below.
@@ -122,25 +126,25 @@ def correlations(signal, patterns):
     return out
 
 
-def pieces(sound):
-    """The 50 ms pieces of SOUND's first second past its lead-in, as
-    (offset, samples), leaving out the silent ones."""
+def pieces(sound, piece_length=PIECE):
+    """The pieces of PIECE_LENGTH samples (50 ms) of SOUND's first second
+    past its lead-in, as (offset, samples), leaving out the silent ones."""
     out = []
-    for at in range(LEAD_IN, min(len(sound), LEAD_IN + RATE) - PIECE + 1, PIECE):
-        piece = sound[at:at + PIECE]
+    for at in range(LEAD_IN, min(len(sound), LEAD_IN + RATE) - piece_length + 1, piece_length):
+        piece = sound[at:at + piece_length]
         if numpy.sqrt((piece * piece).mean()) > 1e-3:
             out.append((at, piece))
     return out
 
 
-def starts(signal, sound, exact=EXACT):
+def starts(signal, sound, exact=EXACT, piece_length=PIECE):
     """Where SOUND (decoded, with its lead-in) starts playing in SIGNAL, in
     seconds: the mixer plays a sound as a scaled copy of its samples, so
     where no other sound plays over a piece of it, that piece is in SIGNAL
-    with a correlation above EXACT. A start is found when any 50 ms piece
-    of the sound's first second is; starts closer than 0.1 s are taken as
-    one (a tone matches itself a period on)."""
-    found = pieces(sound)
+    with a correlation above EXACT. A start is found when any piece (of
+    PIECE_LENGTH samples) of the sound's first second is; starts closer
+    than 0.1 s are taken as one (a tone matches itself a period on)."""
+    found = pieces(sound, piece_length)
     if not found:
         return []
     scores = correlations(signal, [piece for _, piece in found])
@@ -154,12 +158,12 @@ def starts(signal, sound, exact=EXACT):
     return [group[0] / RATE for group in out]
 
 
-def likeness(sound, others):
+def likeness(sound, others, piece_length=PIECE):
     """The highest correlation of any piece of SOUND with any of OTHERS
     (whole sounds): below EXACT, starts() tells SOUND from them."""
-    found = [piece for _, piece in pieces(sound)]
+    found = [piece for _, piece in pieces(sound, piece_length)]
     # One signal, the sounds a piece's length of silence apart, so that no
     # offset spans two of them.
-    gap = numpy.zeros(PIECE)
+    gap = numpy.zeros(piece_length)
     joined = numpy.concatenate([part for other in others for part in (other, gap)] or [gap])
     return float(correlations(joined, found).max()) if found else 0.0

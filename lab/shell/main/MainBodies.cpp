@@ -181,6 +181,8 @@ void mainBodies::UpdateIcon(Env env, OxmObject* self)
         script::callProperty(env, shelfButton, called::gotoAndStop, {script::toAtom(env, int32_t(open ? 2 : 1))});
         setVisible(env, mainStaticSlots::get_HelpIconIn(main), open);
         setVisible(env, mainStaticSlots::get_InfoIconIn(main), open);
+        // The pairing icon would stand over the shelf's first labels.
+        setVisible(env, mainStaticSlots::get_ZivUruIcon(main), !open);
     }
     // 3. The pairing indicator, while the pairing link is open.
     Atom pairing = ::lab::main::staticWith(env, called::classes::ZivUru, "isOpen");

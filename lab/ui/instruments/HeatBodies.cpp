@@ -51,6 +51,9 @@ void inert(Env env, Atom object)
 
 // new <artwork>() spread over the strip's open page: at x, W(100) wide and
 // H(7.4) high, inert, added as a child.
+// The height the burner's flames start from as it lights, of their full height.
+constexpr double kLowFlames = 0.25;
+
 OxmObject* stripArt(Env env, OxmObject* self, uint32_t artwork, double x, double alpha)
 {
     Atom art = script::construct(env, ::lab::script::blockClass(env, artwork)->atom());
@@ -73,6 +76,24 @@ void drawStrip(Env env, OxmObject* self, uint32_t lineClass, uint32_t lightClass
     light = stripArt(env, self, lightClass, artX, 0);
     script::callProperty(env, self->atom(), kAddChild, {grip->atom()});
     script::callMethod(env, self, classes::ScrollerContainer::init, {grip->atom()});
+}
+
+// The burner's flames (its light's movFlames; the condenser's light has
+// none) grow to 'to' of their height over 'seconds'; the light keeps the
+// running tween (flameTween) so that it runs to its end.
+constinit script::Literal kMovFlames {"movFlames"};
+constinit script::Literal kFlameTween {"flameTween"};
+
+void growFlames(Env env, OxmObject* light, double to, double seconds)
+{
+    Atom flames = script::getProperty(env, light->atom(), kMovFlames);
+    if (!isObjectAtom(flames))
+        return;
+    Atom running = script::getProperty(env, light->atom(), kFlameTween);
+    if (isObjectAtom(running))
+        ui::stopTween(env, atomPointer<OxmObject>(running));
+    OxmObject* tween = in::linearFade(env, flames, "scaleY", ui::numberOf(env, flames, kScaleY), to, seconds);
+    script::setProperty(env, light->atom(), kFlameTween, tween->atom());
 }
 
 OxmObject* stripGrip(Env env) { return in::gripStrip(env, ui::W(env, 70), -ui::H(env, 10), ui::W(env, 60), ui::H(env, 10)); }
@@ -106,6 +127,7 @@ void stripMoved(Env env, OxmObject* self, OxmObject* light, const StripRule& rul
         ui::playAsset(env, classes::Au_CapOff::names::self);
         ui::stopTween(env, Slots::get_tween1(self));
         Slots::set_tween1(self, in::linearFade(env, light->atom(), "alpha", ui::numberOf(env, light->atom(), kAlpha), 0, 0.1));
+        growFlames(env, light, kLowFlames, 0.1);
         return;
     }
     if (Slots::get_isOpen(self) != 0)
@@ -115,6 +137,7 @@ void stripMoved(Env env, OxmObject* self, OxmObject* light, const StripRule& rul
     in::setVisible(env, other, false);
     // The fade-out of a close just before, if any, runs on beside it.
     Slots::set_tween1(self, in::linearFade(env, light->atom(), "alpha", ui::numberOf(env, light->atom(), kAlpha), 1, 1));
+    growFlames(env, light, 1, 1);
 }
 
 OxmObject* newSwipe(Env env)
@@ -158,6 +181,10 @@ void BurnerBodies::draw(Env env, OxmObject* self)
     drawStrip(env, self, classes::BurnerLine::names::self, classes::BurnerLight::names::self, ui::W(env, 100), addHit(env, self), line, light);
     BurnerSlots::set_theBurnerLine(self, line);
     BurnerSlots::set_theBurner(self, light);
+    // Unlit, the flames wait low; lighting grows them to full height.
+    Atom flames = script::getProperty(env, light->atom(), kMovFlames);
+    if (isObjectAtom(flames))
+        ui::setNumber(env, flames, kScaleY, kLowFlames);
 }
 
 OxmObject* BurnerBodies::addHit(Env env, OxmObject*) { return stripGrip(env); }

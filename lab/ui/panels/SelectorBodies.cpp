@@ -33,6 +33,9 @@ namespace panel = ::lab::panels;
 
 using namespace ::lab::script::display;
 
+// The plate behind the label: the shelf's ink, against which its pale words read.
+constexpr double kLabelPlate = 0x1E2A38;
+
 Atom box(Env env, OxmObject* self) { return ::lab::script::notNull(env, Slots::get_movBox(self))->atom(); }
 
 void fadeTo(Env env, OxmObject* self, double to)
@@ -69,7 +72,13 @@ std::string reading(Env env, OxmObject* self, OxmObject* piece)
 
 void SelectorBodies::init(Env env, OxmObject* self)
 {
-    script::callMethod(env, ::lab::script::notNull(env, Slots::get_txt(self)), classes::ReagentName::init);
+    OxmObject* label = ::lab::script::notNull(env, Slots::get_txt(self));
+    script::callMethod(env, label, classes::ReagentName::init);
+    // The label floats over the vessel, light or dark: its pale words stand
+    // on a dark plate that fits them.
+    Atom name = ::lab::script::notNull(env, ReagentNameSlots::get_txtName(label))->atom();
+    script::setProperty(env, name, called::background, kTrueAtom);
+    ui::setNumber(env, name, called::backgroundColor, kLabelPlate);
     ui::setNumber(env, self->atom(), kAlpha, 0);
     script::setProperty(env, self->atom(), kMouseEnabled, kFalseAtom);
     script::setProperty(env, self->atom(), kMouseChildren, kFalseAtom);

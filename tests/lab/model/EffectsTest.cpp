@@ -837,7 +837,7 @@ TEST(SymbolClasses, EveryClassIsMadeByNewOnItsArtworkWithItsNamedChildren)
     const Case cases[] = {
         {LAB_CLASS(ZivuruIcon), 20, {"ZivUruTools", "movMute"}}, {LAB_CLASS(ArrowIn), 1, {"arrow"}}, {LAB_CLASS(Background), 1, {}},
         {LAB_CLASS(Bevel), 1, {}}, {LAB_CLASS(BlenderBlade), 1, {"bevel", "blade"}}, {LAB_CLASS(BlenderLight), 1, {}},
-        {LAB_CLASS(BurnerLight), 1, {}}, {LAB_CLASS(BurnerLine), 1, {}}, {LAB_CLASS(CapLight), 1, {}}, {LAB_CLASS(ContentMask), 1, {}},
+        {LAB_CLASS(BurnerLight), 1, {"movFlames"}}, {LAB_CLASS(BurnerLine), 1, {}}, {LAB_CLASS(CapLight), 1, {}}, {LAB_CLASS(ContentMask), 1, {}},
         {LAB_CLASS(CoolerLight), 1, {}}, {LAB_CLASS(CoolerLine), 1, {}}, {LAB_CLASS(Effect), 93, {}}, {LAB_CLASS(FilterLight), 1, {}},
         {LAB_CLASS(GasReagent), 11, {}}, {LAB_CLASS(InfoIcon2), 2, {}}, {LAB_CLASS(LiquidBase), 1, {}}, {LAB_CLASS(Masker), 1, {}},
         {LAB_CLASS(MenuIcon), 11, {}}, {LAB_CLASS(MeterBar), 1, {}}, {LAB_CLASS(PourIn), 16, {}}, {LAB_CLASS(Ruler), 1, {}},

@@ -9,6 +9,13 @@
 - the welcome banner (frame 100 of looks.input), the settings page's
   title (240) and a tool's demonstration (300) hold texts of at least
   4.5:1 against their panels;
+- the meter's rows, slid in over boiling water (frame 640 of
+  burner-meter.input), stand out from its backdrop by at least 4.5:1;
+- nothing stands over the open shelf's first row of labels (frame 190 of
+  looks.input): each label's box shows the shelf's backdrop on most of it
+  and otherwise only its pale words, no pixel darker than the backdrop and
+  none of a strong colour (the pairing icon and the shelf button in its
+  corner once covered the second and third);
 - a Japanese start draws the welcome, the shelf (the food colouring's label
   is its name in the language), the settings page and the demonstration
   differently from an English one.
@@ -20,6 +27,7 @@ import sys
 import tempfile
 
 import children
+import numpy as np
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from text_contrast import distinct, frame, glyphs, panel  # noqa: E402
@@ -27,6 +35,7 @@ from text_contrast import distinct, frame, glyphs, panel  # noqa: E402
 LABSESSION, BUNDLE, HERE = sys.argv[1], sys.argv[2], sys.argv[3]
 SESSION = os.path.join(HERE, "..", "session.input")
 LOOKS = os.path.join(HERE, "looks.input")
+BURNER_METER = os.path.join(HERE, "burner-meter.input")
 LANGUAGES = {"en": "en_US.UTF-8", "ja": "ja_JP.UTF-8"}
 FAILURES = []
 # Where each panel stands on the 640 x 1136 stage: (x0, y0, x1, y1).
@@ -35,6 +44,11 @@ WELCOME = (60, 420, 580, 580)
 SETTINGS_TITLE = (100, 250, 540, 345)
 DEMONSTRATION_TEXT = (20, 660, 620, 830)
 SHELF_LAST_ROW = (40, 860, 600, 910)
+METER_ROWS = (40, 560, 600, 720)
+# The first row's labels, over the cells at w(25), w(50) and w(75); and a
+# stretch of the backdrop beside the third column.
+SHELF_FIRST_LABELS = [(cx - 50, 96, cx + 50, 124) for cx in (160, 320, 480)]
+SHELF_BACKDROP = (545, 300, 590, 1000)
 
 
 def check(what, ok, detail=""):
@@ -72,6 +86,19 @@ def readable(what, image, area, least_glyphs, least_colours=1):
     return found
 
 
+def uncovered(what, image):
+    x0, y0, x1, y1 = SHELF_BACKDROP
+    colours, counts = np.unique(image[y0:y1, x0:x1].reshape(-1, 3).astype(int), axis=0, return_counts=True)
+    back = colours[counts.argmax()]
+    for n, (x0, y0, x1, y1) in enumerate(SHELF_FIRST_LABELS):
+        box = image[y0:y1, x0:x1].astype(int)
+        backdrop = float((np.abs(box - back).sum(-1) <= 6).mean())
+        darker = int((box.sum(-1) < back.sum() - 30).sum())
+        coloured = int((box.max(-1) - box.min(-1) > 40).sum())
+        check(f"{what}: label {n + 1} of the first row stands clear", backdrop >= 0.6 and darker == 0 and coloured == 0,
+              f"backdrop {backdrop:.2f} of its box, {darker} darker pixels, {coloured} coloured ones")
+
+
 def differs(what, a, b, area):
     x0, y0, x1, y1 = area
     check(f"{what}: the Japanese start draws it otherwise", (a[y0:y1, x0:x1] != b[y0:y1, x0:x1]).any())
@@ -81,6 +108,9 @@ def main():
     with tempfile.TemporaryDirectory() as root:
         session = {lang: run(root, f"session-{lang}", lang, SESSION, [870], 871) for lang in LANGUAGES}
         looks = {lang: run(root, f"looks-{lang}", lang, LOOKS, [100, 190, 240, 300], 301) for lang in LANGUAGES}
+        meter = run(root, "meter-en", "en", BURNER_METER, [640], 641)
+        if 640 in meter:
+            readable("en meter", meter[640], METER_ROWS, 10)
         for lang in LANGUAGES:
             if 870 in session[lang]:
                 readable(f"{lang} equation box", session[lang][870], EQUATION_BOX, 10, least_colours=3)
@@ -89,6 +119,7 @@ def main():
                 readable(f"{lang} welcome", shots[100], WELCOME, 10)
                 readable(f"{lang} settings title", shots[240], SETTINGS_TITLE, 2)
                 readable(f"{lang} demonstration", shots[300], DEMONSTRATION_TEXT, 10)
+                uncovered(f"{lang} shelf", shots[190])
         en, ja = looks["en"], looks["ja"]
         if len(en) == 4 and len(ja) == 4:
             differs("welcome", en[100], ja[100], WELCOME)

@@ -219,13 +219,18 @@ TEST(HeatStrips, EachOpensOnlyFullyInAndHidesTheOther)
     }
 }
 
-TEST(HeatStrips, TheGlowFadesInOverASecondAndOutWithinATenth)
+// The burner's glow fades in as it lights while its flames grow from a
+// quarter of their height to full, both over a second; going out takes a
+// tenth.
+TEST(HeatStrips, TheGlowAndTheFlamesComeUpOverASecondAndDownWithinATenth)
 {
     layOut();
-    Atom glow = 0;
+    Atom glow = 0, flames = 0;
     lab([&](Bench& b) {
         glow = b.get(b.registry("MainBurner"), "theBurner");
+        flames = b.get(glow, "movFlames");
         EXPECT_EQ(b.num(glow, "alpha"), 0);
+        EXPECT_EQ(b.num(flames, "scaleY"), 0.25);
         b.moved(b.registry("MainBurner"), -640, kH - 1);
     });
     frames(15);
@@ -233,14 +238,19 @@ TEST(HeatStrips, TheGlowFadesInOverASecondAndOutWithinATenth)
         const double half = b.num(glow, "alpha");
         EXPECT_GT(half, 0.3);
         EXPECT_LT(half, 0.7);
+        EXPECT_NEAR(b.num(flames, "scaleY"), 0.25 + 0.75 * half, 0.02);
     });
     frames(20);
     lab([&](Bench& b) {
         EXPECT_NEAR(b.num(glow, "alpha"), 1, 1.0 / 256);
+        EXPECT_NEAR(b.num(flames, "scaleY"), 1, 1.0 / 256);
         b.moved(b.registry("MainBurner"), -600, kH - 1);
     });
     frames(4);
-    lab([&](Bench& b) { EXPECT_EQ(b.num(glow, "alpha"), 0); });
+    lab([&](Bench& b) {
+        EXPECT_EQ(b.num(glow, "alpha"), 0);
+        EXPECT_NEAR(b.num(flames, "scaleY"), 0.25, 1.0 / 256);
+    });
 }
 
 TEST(HeatStrips, TheSwipeSoundMarksEveryFiveHundredthsOfTheWidth)
@@ -803,7 +813,13 @@ TEST(TimelineClips, TheLogoEndsHiddenOnItsLastFrame)
         logo = onStage(b, ids::classes::Logo_1::names::self, 320, 568);
         b.call(logo, "gotoAndPlay", {b.n(1)});
     });
-    frames(104);
+    // It stands full size, then has shrunk away before the welcome banner
+    // fades in (from frame 96), while still visible.
+    frames(40);
+    lab([&](Bench& b) { EXPECT_NEAR(b.num(logo, "height"), 69.0, 1.0); });   // the flask and its outline
+    frames(55);
+    lab([&](Bench& b) { EXPECT_EQ(b.num(logo, "height"), 0); });
+    frames(9);
     lab([&](Bench& b) { EXPECT_TRUE(b.flag(logo, "visible")); });
     frames(10);
     lab([&](Bench& b) {

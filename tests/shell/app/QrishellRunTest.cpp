@@ -804,8 +804,8 @@ AccelerometerLine parseAccelerometer(const std::string& line)
 // (the requested interval; the script's 50 ms timer, served at frames that
 // the 1/60 s display ticks place 33 or 50 ms apart, now and then reads a
 // sample late, when the next one has replaced it: a gap of twice the
-// interval); tilt keys move the reading in small steps, a shake jolts one
-// sample, and gravity always has a direction.
+// interval); tilt keys move the reading in small steps, a shake jolts the
+// samples of 200 ms, and gravity always has a direction.
 TEST(QrishellSensors, TheAccelerometerFollowsTheDevicesTiltOnTheScriptsClock)
 {
     Scratch scratch;

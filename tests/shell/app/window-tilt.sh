@@ -18,8 +18,8 @@ sleep 0.5
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
 for _ in 1 2 3; do xdotool key --window "$window" Right; sleep 0.2; done
 sleep 0.5
-# A shake offsets one sample, which a later one may replace before the
-# script's timer reads it (see below): three shakes, at least one heard.
+# A shake jolts the samples of 200 ms, so the script's timer reads at
+# least one of them (see below): three shakes, at least one heard.
 for _ in 1 2 3; do xdotool key --window "$window" s; sleep 0.3; done
 sleep 0.2
 kill -TERM "$run"
