@@ -133,7 +133,7 @@ String* Context3DObject::get_profile()
     const int32_t profile = m_core ? m_core->profile() : -1;
     if (profile < 0 || profile > 5)
         return nullptr;
-    return core()->strings().internConstantString(contextProfileName(profile));
+    return core()->strings().internConstantString(render::contextProfileName(profile));
 }
 
 int32_t Context3DObject::get_backBufferWidth()
