@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -144,14 +143,7 @@ TEST_P(TshlLinkageCases, GivesItsErrorOrLinks)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, TshlLinkageCases, testing::ValuesIn(kLinks),
-                         [](const testing::TestParamInfo<LinkCase>& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Pairs, TshlLinkageCases, testing::ValuesIn(kLinks), caseName<LinkCase>);
 
 TEST(TshlLinkageTest, DeferredRecordKeepsTheVaryingNumber)
 {

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -162,14 +161,7 @@ TEST_P(TshlValidatorCases, GivesItsErrorOrPasses)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, TshlValidatorCases, testing::ValuesIn(cases()),
-                         [](const testing::TestParamInfo<Case>& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Programs, TshlValidatorCases, testing::ValuesIn(cases()), caseName<Case>);
 
 // Checks through an error record without the tool's environment.
 int validateWith(const std::string& text, bool internal, TshlErrorRecord& record)
