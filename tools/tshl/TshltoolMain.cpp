@@ -61,12 +61,11 @@ std::optional<std::vector<uint8_t>> readProgram(const ToolOptions& options, cons
     return std::move(result.bytes);
 }
 
+// The program kind the messages name: --kind, else the header's shader type.
 std::string kindOf(const ToolOptions& options, const std::vector<uint8_t>& program)
 {
-    if (auto kind = options.value("kind"))
-        return *kind;
     const bool fragment = program.size() >= render::TshlLayout::kHeaderBytes && program[6] == 1;
-    return std::string(fragment ? render::kTshlFragmentKind : render::kTshlVertexKind);
+    return options.value("kind").value_or(std::string(fragment ? render::kTshlFragmentKind : render::kTshlVertexKind));
 }
 
 int assemble(const ToolOptions& options)
@@ -145,6 +144,9 @@ int body(int argc, char** argv)
         return options->badValue("profile", profileName,
                                  "baselineConstrained, baseline, baselineExtended, standardConstrained, standard, "
                                  "standardExtended");
+    std::string kind;
+    if (!options->choice("kind", {render::kTshlVertexKind, render::kTshlFragmentKind}, kind, status))
+        return status;
     if (command == "validate" || command == "summary" || command == "link")
         return check(*options, command, *profile);
     return usageError(kSpec.name, "unknown command '" + command + "'");
