@@ -98,12 +98,6 @@ double RenderContext3D::totalGpuMemory() const
     return total;
 }
 
-int32_t RenderContext3D::profileTier() const
-{
-    static constexpr int32_t kTiers[] = { 0, 1, 1, 2, 3, 4 };
-    return m_profile >= 0 && m_profile <= 5 ? kTiers[m_profile] : 1;
-}
-
 uint32_t RenderContext3D::nextResourceId()
 {
     // 0 is "no context" and 4294967295 is never handed out.

@@ -9,6 +9,7 @@
 // Operations that take a Context3DEnvironment raise the precise error
 // through it; without one they answer false and change nothing.
 
+#include "render/3d/core/Context3DProfiles.h"
 #include "render/3d/core/Context3DState.h"
 #include "render/bitmaps/core/FloatTriple.h"
 
@@ -155,7 +156,7 @@ public:
     // Bytes of a texture by the format table; with the mip chain unless singleLevel.
     static uint32_t textureBytes(uint32_t width, uint32_t height, int32_t format, bool singleLevel);
     double totalGpuMemory() const;
-    int32_t profileTier() const;
+    int32_t profileTier() const { return contextProfileTier(m_profile); }
     // Never 0 or 4294967295; the first is 2.
     uint32_t nextResourceId();
     void reportResources() const;

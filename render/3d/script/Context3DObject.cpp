@@ -9,6 +9,7 @@
 #include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
+#include "render/3d/core/Context3DProfiles.h"
 #include "render/3d/core/DisposedRenderContext3D.h"
 #include "render/3d/script/Context3DHost.h"
 #include "render/3d/script/ScriptContext3DEnvironment.h"
@@ -40,9 +41,6 @@ OxmObject* makeContext3D(ClassClosure* cls) { return script::createInstance<Cont
 
 // x in single precision to the nearest integer, ties to even.
 int32_t roundedFloat(float x) { return int32_t(std::nearbyint(x)); }
-
-const char* const kProfileNames[] = { "baselineConstrained", "baseline", "baselineExtended",
-                                      "standardConstrained", "standard", "standardExtended" };
 
 } // namespace
 
@@ -135,7 +133,7 @@ String* Context3DObject::get_profile()
     const int32_t profile = m_core ? m_core->profile() : -1;
     if (profile < 0 || profile > 5)
         return nullptr;
-    return core()->strings().internConstantString(kProfileNames[profile]);
+    return core()->strings().internConstantString(render::contextProfileName(profile));
 }
 
 int32_t Context3DObject::get_backBufferWidth()

@@ -1,0 +1,83 @@
+#pragma once
+// The ids of the program checks' errors.
+
+#include <cstdint>
+
+namespace render::TshlErrors {
+constexpr int32_t kTooShort = 3615;
+constexpr int32_t kBadMagic = 3616;
+constexpr int32_t kBadVersion = 3617;
+constexpr int32_t kBadTypeTag = 3618;
+constexpr int32_t kBadShaderType = 3619;
+constexpr int32_t kOpcodeOutOfRange = 3620;
+constexpr int32_t kNotImplemented = 3621;
+constexpr int32_t kFragmentOnlyOpcode = 3622;
+constexpr int32_t kNestingUnderflow = 3623;
+constexpr int32_t kNestingOverflow = 3624;
+constexpr int32_t kConstantSources = 3625;
+constexpr int32_t kBothIndirect = 3626;
+constexpr int32_t kDestinationNotZero = 3627;
+constexpr int32_t kMaskMustBeXyz = 3628;
+constexpr int32_t kTooManyTokens = 3629;
+constexpr int32_t kFragmentNotFragment = 3630;
+constexpr int32_t kVertexNotVertex = 3631;
+constexpr int32_t kVaryingNotWritten = 3632;
+constexpr int32_t kVaryingPartial = 3633;
+constexpr int32_t kFragmentOutputPartial = 3634;
+constexpr int32_t kVertexOutputPartial = 3635;
+constexpr int32_t kUnusedNotZero = 3636;
+constexpr int32_t kSamplerInVertex = 3637;
+constexpr int32_t kSamplerNotAllowed = 3638;
+constexpr int32_t kIndirectInFragment = 3639;
+constexpr int32_t kIndirectNotConstant = 3640;
+constexpr int32_t kIndirectNotAllowed = 3641;
+constexpr int32_t kBadIndexType = 3642;
+constexpr int32_t kDirectFieldsNotZero = 3643;
+constexpr int32_t kVaryingReadInVertex = 3644;
+constexpr int32_t kAttributeReadInFragment = 3645;
+constexpr int32_t kOutputRead = 3646;
+constexpr int32_t kTemporaryNotWritten = 3647;
+constexpr int32_t kComponentNotWritten = 3648;
+constexpr int32_t kSamplerWritten = 3649;
+constexpr int32_t kVaryingWrittenInFragment = 3650;
+constexpr int32_t kAttributeWritten = 3651;
+constexpr int32_t kConstantWritten = 3652;
+constexpr int32_t kZeroMask = 3653;
+constexpr int32_t kReservedBits = 3654;
+constexpr int32_t kUnknownRegisterType = 3655;
+constexpr int32_t kSamplerIndex = 3656;
+constexpr int32_t kVaryingIndex = 3657;
+constexpr int32_t kAttributeIndex = 3658;
+constexpr int32_t kConstantIndex = 3659;
+constexpr int32_t kOutputIndex = 3660;
+constexpr int32_t kTemporaryIndex = 3661;
+constexpr int32_t kCubeWrap = 3662;
+constexpr int32_t kSamplerDimension = 3664;
+constexpr int32_t kSamplerFilter = 3665;
+constexpr int32_t kSamplerMipmap = 3666;
+constexpr int32_t kSamplerWrap = 3667;
+constexpr int32_t kSamplerSpecial = 3668;
+constexpr int32_t kSwizzledSource2 = 3689;
+constexpr int32_t kSamplerRequired = 3693;
+constexpr int32_t kSamplerMismatch = 3696;
+constexpr int32_t kColourMask = 3701;
+constexpr int32_t kScalarSwizzle = 3703;
+constexpr int32_t kVersionForProfile = 3725;
+constexpr int32_t kOpcodeNeedsVersion2 = 3726;
+constexpr int32_t kOpenBlock = 3739;
+constexpr int32_t kComputedCoordinates = 3741;
+constexpr int32_t kDerivativeInBlock = 3742;
+constexpr int32_t kColourWrittenTwice = 3744;
+constexpr int32_t kEmptyBranch = 3748;
+constexpr int32_t kDepthIndex = 3749;
+constexpr int32_t kDepthInVertex = 3750;
+constexpr int32_t kOutputInBlock = 3751;
+constexpr int32_t kBrokenElse = 3752;
+constexpr int32_t kDepthMask = 3756;
+constexpr int32_t kVersionsDiffer = 3757;
+constexpr int32_t kConstantCondition = 3758;
+constexpr int32_t kNonConsecutiveOutputs = 3775;
+constexpr int32_t kInstanceIdWritten = 3786;
+constexpr int32_t kInstanceIdInFragment = 3788;
+constexpr int32_t kInstanceIdVersion = 3789;
+} // namespace render::TshlErrors

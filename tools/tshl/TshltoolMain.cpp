@@ -1,0 +1,157 @@
+// tshltool: the TSHL assembler and checks. "asm TEXT --out FILE" writes the
+// bytes of a text program (see tools/tshl/TshlAssembler.h); "validate FILE"
+// prints "ok" or the error the upload would raise; "summary FILE" validates,
+// then prints the usage summary; "link VERTEX FRAGMENT" validates both and
+// checks that they may be linked.
+
+#include "base/commandline/ToolOptions.h"
+#include "render/3d/core/Context3DProfiles.h"
+#include "render/3d/tshl/TshlErrorRecord.h"
+#include "render/3d/tshl/TshlProgramBytes.h"
+#include "tools/tshl/TshlAssembler.h"
+#include "tools/tshl/TshlCheck.h"
+#include "tools/tshl/TshlSummaryText.h"
+
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+using namespace qorex::tools;
+
+constexpr OptionSpec kOptions[] = {
+    {"out", "FILE", "asm: the file the bytes go to"},
+    {"kind", "K", "validate, summary: vertex or fragment (default: the header's shader type)"},
+    {"profile", "NAME", "the context profile whose limits apply (default standard)"},
+    {"internal", "", "validate, summary: check the optimiser's internal form"},
+    {"text", "", "validate, summary, link: the files are text programs, assembled first"},
+};
+
+constexpr std::string_view kExamples[] = {
+    "tshltool asm tests/tools/tshl/programs/colour.txt --out /dev/null",
+    "tshltool validate tests/tools/tshl/programs/colour.txt --text --kind fragment --profile baseline",
+    "tshltool summary tests/tools/tshl/programs/colour.txt --text --profile standard",
+};
+
+constexpr ToolSpec kSpec {
+    .name = "tshltool",
+    .arguments = "asm TEXT | validate FILE | summary FILE | link VERTEX FRAGMENT",
+    .about = "Assembles and checks TSHL programs. asm: writes the bytes of a text program. validate: prints \"ok\"\n"
+             "or \"Error #<id>: <message>\". summary: validates, then prints the usage summary. link: validates\n"
+             "both programs and checks that the pair may be linked.",
+    .examples = kExamples,
+    .options = kOptions,
+    .minArguments = 2,
+    .maxArguments = 3,
+};
+
+std::optional<std::vector<uint8_t>> readProgram(const ToolOptions& options, const std::string& path)
+{
+    std::optional<std::string> text = readInputFile(kSpec.name, path);
+    if (!text)
+        return std::nullopt;
+    if (!options.has("text"))
+        return std::vector<uint8_t>(text->begin(), text->end());
+    tshltool::AssembleResult result = tshltool::assembleTshl(*text);
+    if (!result.ok()) {
+        fail(kSpec.name, path + ": " + result.error);
+        return std::nullopt;
+    }
+    return std::move(result.bytes);
+}
+
+// The program kind the messages name: --kind, else the header's shader type.
+std::string kindOf(const ToolOptions& options, const std::vector<uint8_t>& program)
+{
+    const bool fragment = program.size() >= render::TshlLayout::kHeaderBytes && program[6] == 1;
+    return options.value("kind").value_or(std::string(fragment ? render::kTshlFragmentKind : render::kTshlVertexKind));
+}
+
+int assemble(const ToolOptions& options)
+{
+    const auto out = options.value("out");
+    if (!out)
+        return usageError(kSpec.name, "asm needs --out FILE");
+    std::optional<std::string> text = readInputFile(kSpec.name, options.arguments()[1]);
+    if (!text)
+        return kExitFailure;
+    const tshltool::AssembleResult result = tshltool::assembleTshl(*text);
+    if (!result.ok())
+        return fail(kSpec.name, options.arguments()[1] + ": " + result.error);
+    std::ofstream file(*out, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(result.bytes.data()), std::streamsize(result.bytes.size()));
+    if (!file.flush())
+        return fail(kSpec.name, *out + ": cannot write");
+    return 0;
+}
+
+int check(const ToolOptions& options, const std::string& command, int32_t profile)
+{
+    const bool internal = options.has("internal");
+    if (command == "link") {
+        if (options.arguments().size() != 3)
+            return usageError(kSpec.name, "link needs VERTEX and FRAGMENT");
+        render::TshlProgramInfo infos[2];
+        for (int i = 0; i < 2; ++i) {
+            const auto program = readProgram(options, options.arguments()[1 + i]);
+            if (!program)
+                return kExitFailure;
+            const std::string_view kind = i == 0 ? render::kTshlVertexKind : render::kTshlFragmentKind;
+            const tshltool::CheckOutcome outcome = tshltool::validateProgram(*program, kind, profile, internal);
+            if (!outcome.valid) {
+                std::printf("%s\n", outcome.message.c_str());
+                return kExitFailure;
+            }
+            render::TshlProgramInfo::build(*program, infos[i]);
+        }
+        const tshltool::CheckOutcome linked = tshltool::checkPrograms(infos[1], infos[0]);
+        std::printf("%s\n", linked.valid ? "ok" : linked.message.c_str());
+        return linked.valid ? 0 : kExitFailure;
+    }
+    if (options.arguments().size() != 2)
+        return usageError(kSpec.name, command + " takes one FILE");
+    const auto program = readProgram(options, options.arguments()[1]);
+    if (!program)
+        return kExitFailure;
+    const tshltool::CheckOutcome outcome = tshltool::validateProgram(*program, kindOf(options, *program), profile, internal);
+    if (!outcome.valid) {
+        std::printf("%s\n", outcome.message.c_str());
+        return kExitFailure;
+    }
+    if (command == "validate") {
+        std::printf("ok\n");
+        return 0;
+    }
+    render::TshlProgramInfo info;
+    render::TshlProgramInfo::build(*program, info);
+    std::printf("%s", tshltool::summaryText(info).c_str());
+    return 0;
+}
+
+int body(int argc, char** argv)
+{
+    int status = 0;
+    std::optional<ToolOptions> options = ToolOptions::parse(kSpec, argc, argv, status);
+    if (!options)
+        return status;
+    const std::string command = options->arguments()[0];
+    if (command == "asm")
+        return options->arguments().size() == 2 ? assemble(*options) : usageError(kSpec.name, "asm takes one TEXT");
+    const std::string profileName = options->value("profile").value_or("standard");
+    const std::optional<int32_t> profile = render::contextProfileCode(profileName);
+    if (!profile)
+        return options->badValue("profile", profileName,
+                                 "baselineConstrained, baseline, baselineExtended, standardConstrained, standard, "
+                                 "standardExtended");
+    std::string kind;
+    if (!options->choice("kind", {render::kTshlVertexKind, render::kTshlFragmentKind}, kind, status))
+        return status;
+    if (command == "validate" || command == "summary" || command == "link")
+        return check(*options, command, *profile);
+    return usageError(kSpec.name, "unknown command '" + command + "'");
+}
+
+} // namespace
+
+int main(int argc, char** argv) { return guardedMain(kSpec.name, argc, argv, body); }
