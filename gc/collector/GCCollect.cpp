@@ -244,6 +244,10 @@ void GC::finishIncrementalMark(CollectOptions options)
     sweep();
     m_policy.signal(hasOption(options, CollectOptions::kFromCollectionWork) ? PolicyEvent::SweepEndFromWork
                                                                             : PolicyEvent::SweepEnd);
+    // The live bytes the budget was taken from still count the garbage of
+    // the blocks the deferred walks left.
+    m_budgetAwaitsLeftBlocks = m_blocksLeftToFinalize != 0;
+    m_leftGarbageBytes = 0;
     m_state = CollectionState::Idle;
     m_markDrained = false;
     // What is left to sweep goes in pieces before the next mark, the first

@@ -61,6 +61,12 @@ public:
 
     // The collector's bytes in use, read at the end of a sweep.
     void setLiveBytesSource(uint64_t (*source)(void*), void* context) { m_liveSource = source; m_liveContext = context; }
+    // Of the bytes in use the last sweep's end read, 'garbageBytes' turned out
+    // to be garbage (blocks judged after it): the cycle's budget is taken
+    // again from what was live, and the difference comes off what is not
+    // handed out yet, off the step and the rest of the cycle in the shares
+    // they were given.
+    void liveBytesSettled(uint64_t garbageBytes);
 
     bool cycleBudgetSpent() const { return m_remainingT <= 0; }
     // The program has allocated a second cycle's budget past the first: the
@@ -131,6 +137,7 @@ private:
     void endPhase(Phase phase, uint64_t now, bool isMark);
     void nextStepBudget();
     void nextCycleBudget(bool fromWork);
+    double cycleBudgetFor(double liveBytes) const;
     void updateMarkRate();
     void setStepBudget(int64_t a);
 
@@ -152,6 +159,7 @@ private:
     uint32_t m_catchUpShift = 0;
     double m_H = 0;
     double m_previousH = 0;
+    double m_leastH = 0;         // the floor of the last cycle's H (its previous H when not from work)
     int64_t m_attachedBytes = 0;
     static constexpr int kLoadFactorCount = 7;
     double m_loadFactors[kLoadFactorCount] = {};

@@ -127,6 +127,52 @@ TEST(Policy, StepsShrinkWhileMarkingIsBehind)
     EXPECT_EQ(policy.A(), int64_t(full));
 }
 
+// Garbage found after the sweep's end set the budget: the cycle's budget
+// becomes what a sweep that saw the true live bytes would have set, and the
+// cut comes off what the program has not been handed yet, the step's share
+// off the step (first the pieces held back) and the rest off the cycle.
+TEST(Policy, GarbageFoundAfterTheSweepCutsTheBudgetToTheLiveBytes)
+{
+    constexpr double kMB = 1048576.0;
+    struct Case {
+        double charged;      // of the step, before the garbage is known
+        bool split;          // the step handed out in pieces
+    };
+    const Case cases[] = { { 0, false }, { 0, true }, { 3 * kMB, false }, { 3 * kMB, true } };
+    for (const Case& c : cases) {
+        uint64_t live = uint64_t(280 * kMB);   // both figures in one band of load factors
+        auto source = [](void* bytes) { return *static_cast<uint64_t*>(bytes); };
+        GCPolicyManager counted, truth;
+        for (GCPolicyManager* policy : { &counted, &truth }) {
+            policy->init(GCConfig(), GCHeapConfig());
+            policy->setLiveBytesSource(source, &live);
+        }
+        counted.signal(PolicyEvent::SweepBegin, 1000);
+        counted.signal(PolicyEvent::SweepEndFromWork, 1001);
+        live = uint64_t(160 * kMB);
+        truth.signal(PolicyEvent::SweepBegin, 1000);
+        truth.signal(PolicyEvent::SweepEndFromWork, 1001);
+        ASSERT_GT(counted.T(), truth.T());
+        double cut = counted.T() - truth.T();
+        if (c.split)
+            counted.beginSplitStep(counted.remainingA() / 4);
+        counted.charge(int64_t(c.charged));
+        double stepLeft = double(counted.remainingA() + counted.stepLeft());
+        double cycleLeft = counted.remainingT();
+        counted.liveBytesSettled(uint64_t(120 * kMB));
+        EXPECT_EQ(counted.T(), truth.T()) << c.charged << " " << c.split;
+        EXPECT_EQ(counted.H(), truth.H()) << c.charged << " " << c.split;
+        EXPECT_NEAR(double(counted.A()), double(truth.A()), 1.0) << c.charged << " " << c.split;
+        EXPECT_NEAR(stepLeft - double(counted.remainingA() + counted.stepLeft()), cut * counted.X(), 1.0) << c.charged;
+        EXPECT_NEAR(cycleLeft - counted.remainingT(), cut * (1 - counted.X()), 1.0) << c.charged;
+        if (c.charged == 0) {
+            EXPECT_NEAR(counted.remainingT(), truth.remainingT(), 1.0) << c.split;
+            EXPECT_NEAR(double(counted.remainingA() + counted.stepLeft()), double(truth.remainingA()), 1.0) << c.split;
+        }
+        EXPECT_GE(counted.stepLeft(), 0) << c.charged << " " << c.split;
+    }
+}
+
 TEST(Policy, FirstMarkStartsAfterTheInitialBudget)
 {
     TestCollector gc;
