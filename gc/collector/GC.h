@@ -370,6 +370,7 @@ private:
     // 'slot', when known, lets a large object traced in steps (GCSteppedObject)
     // have only that slot (or the step holding it) traced again.
     void writeBarrierMark(const void* container, const void* slot = nullptr);
+    void queueNewLargeObject(const void* object);
     bool queueLargeStep(const void* container, const void* slot);
     bool queueStepItem(RangeTag tag, size_t payload, const void* container);
     void traceStepItem(RangeTag tag, uintptr_t object, size_t payload);

@@ -74,6 +74,9 @@ public:
     static void finishLazySweeping(GC* gc) { gc->finishLazySweeping(); }
     static void queueEmptyBlock(GC* gc, GCBlockHeader* block) { gc->queueEmptyBlock(block); }
     static void queueDeadLargeObject(GC* gc, LargeObjectHeader* object) { gc->queueDeadLargeObject(object); }
+    // A large object made while the increments run, traced exactly: queued at
+    // once (GCMarker.cpp).
+    static void queueNewLargeObject(GC* gc, const void* object) { gc->queueNewLargeObject(object); }
     static void clearWeakRef(GC* gc, const void* object, bool shrink = false) { gc->clearWeakRef(object, shrink); }
 
     // Roots and callbacks link themselves.

@@ -145,6 +145,8 @@ void GCPolicyManager::nextStepBudget()
     // heap grows by its load factor at every size.
     if (m_remainingT > 0)
         a = std::min(a, std::max(1.0, m_remainingT));
+    else
+        a = std::min(a, std::max(1.0, m_T / double(kOverdueStepsPerCycle << m_catchUpShift)));
     setStepBudget(a >= double(kMaxStepBudget) ? kMaxStepBudget : int64_t(a));
     m_remainingT -= double(m_A);
 }

@@ -173,6 +173,37 @@ TEST(Policy, GarbageFoundAfterTheSweepCutsTheBudgetToTheLiveBytes)
     }
 }
 
+// Past the cycle's budget a step is at most an eighth of the budget, halving
+// while marking stays behind; only once the steps are at their smallest and
+// the program is a whole budget past the first does the mark count as
+// overrun (so one huge allocation alone does not finish it undrained).
+TEST(Policy, OverdueStepsAreShareOfTheBudgetAndOnlyALastingOverrunFinishesTheMark)
+{
+    GCPolicyManager policy;
+    policy.init(GCConfig(), GCHeapConfig());
+    uint64_t second = VMPI_getPerformanceFrequency();
+    uint64_t now = 1000;
+    auto increment = [&] {
+        policy.signal(PolicyEvent::IncrementBegin, now);
+        policy.addMarked(1, 4096 * 1048576ull);   // a fast marker: full steps far above T / 8
+        now += second;
+        policy.signal(PolicyEvent::IncrementEnd, now);
+    };
+    policy.charge(int64_t(3 * policy.T()));   // one allocation far past the cycle's budget
+    increment();
+    ASSERT_TRUE(policy.cycleBudgetSpent());
+    EXPECT_LE(policy.remainingT(), -policy.T());
+    EXPECT_EQ(policy.A(), int64_t(policy.T() / 8));
+    EXPECT_FALSE(policy.cycleBudgetOverrun());
+    for (uint32_t behind = 1; behind <= GCPolicyManager::kMostCatchUpShift; ++behind) {
+        EXPECT_FALSE(policy.cycleBudgetOverrun()) << behind;
+        policy.markingBehind();
+        increment();
+        EXPECT_EQ(policy.A(), int64_t(policy.T() / double(8u << behind))) << behind;
+    }
+    EXPECT_TRUE(policy.cycleBudgetOverrun());
+}
+
 TEST(Policy, FirstMarkStartsAfterTheInitialBudget)
 {
     TestCollector gc;
