@@ -13,6 +13,19 @@
 
 namespace KKgc::test {
 
+namespace {
+
+// One increment of a second that marked 'bytes', on the policy's clock 'now'.
+void runIncrement(GCPolicyManager& policy, uint64_t& now, uint64_t bytes)
+{
+    policy.signal(PolicyEvent::IncrementBegin, now);
+    policy.addMarked(1, bytes);
+    now += VMPI_getPerformanceFrequency();
+    policy.signal(PolicyEvent::IncrementEnd, now);
+}
+
+} // namespace
+
 TEST(Policy, StepBudgetFollowsMarkRateAndLoadFactor)
 {
     double a = GCPolicyManager::stepBudget(0.005, 104857600.0, 2.5, 0.6);
@@ -104,13 +117,9 @@ TEST(Policy, StepsShrinkWhileMarkingIsBehind)
 {
     GCPolicyManager policy;
     policy.init(GCConfig(), GCHeapConfig());
-    uint64_t second = VMPI_getPerformanceFrequency();
     uint64_t now = 1000;
     auto increment = [&] {
-        policy.signal(PolicyEvent::IncrementBegin, now);
-        policy.addMarked(1, 50 * 1048576);
-        now += second;
-        policy.signal(PolicyEvent::IncrementEnd, now);
+        runIncrement(policy, now, 50 * 1048576);
         return double(GCPolicyManager::stepBudget(GCPolicyManager::kIncrementSeconds, policy.R(), policy.L(), policy.X()));
     };
     double full = increment();
@@ -181,14 +190,8 @@ TEST(Policy, OverdueStepsAreShareOfTheBudgetAndOnlyALastingOverrunFinishesTheMar
 {
     GCPolicyManager policy;
     policy.init(GCConfig(), GCHeapConfig());
-    uint64_t second = VMPI_getPerformanceFrequency();
     uint64_t now = 1000;
-    auto increment = [&] {
-        policy.signal(PolicyEvent::IncrementBegin, now);
-        policy.addMarked(1, 4096 * 1048576ull);   // a fast marker: full steps far above T / 8
-        now += second;
-        policy.signal(PolicyEvent::IncrementEnd, now);
-    };
+    auto increment = [&] { runIncrement(policy, now, 4096 * 1048576ull); };   // a fast marker: full steps far above T / 8
     policy.charge(int64_t(3 * policy.T()));   // one allocation far past the cycle's budget
     increment();
     ASSERT_TRUE(policy.cycleBudgetSpent());
