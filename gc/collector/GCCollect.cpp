@@ -81,7 +81,9 @@ bool GC::sweepBeforeMark()
     uint32_t swept = sweepUntil(deadline);
     int64_t left = m_policy.stepLeft();
     int64_t piece = m_blocksToSweep && swept ? int64_t(double(left) * swept / (double(m_blocksToSweep) + swept)) : left;
-    return m_policy.splitStep(piece);
+    // The piece may have ended a deferred walk, and the budget cut that
+    // follows may have used up the step: the mark still starts at the next work.
+    return m_policy.splitStep(piece) || swept;
 }
 
 uint32_t GC::sweepUntil(uint64_t deadline)
