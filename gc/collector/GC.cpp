@@ -316,6 +316,26 @@ void GC::chargeQuickListBudget(int64_t bytes)
     m_quickListBudget -= bytes;
 }
 
+void GC::countBlocksLeftToFinalize(uint32_t blocks)
+{
+    m_blocksLeftToFinalize += blocks;
+    countBlocksToSweep(int32_t(blocks));
+}
+
+void GC::leftBlockJudged(uint32_t garbageBytes)
+{
+    --m_blocksLeftToFinalize;
+    countBlocksToSweep(-1);
+    if (!m_budgetAwaitsLeftBlocks)
+        return;
+    m_leftGarbageBytes += garbageBytes;
+    if (m_blocksLeftToFinalize)
+        return;
+    m_budgetAwaitsLeftBlocks = false;
+    m_policy.liveBytesSettled(m_leftGarbageBytes);
+    m_leftGarbageBytes = 0;
+}
+
 void GC::queueEmptyBlock(GCBlockHeader* block)
 {
     block->next = m_emptyBlocks;

@@ -276,6 +276,10 @@ private:
     // Sweep bookkeeping.
     void countBlocksToSweep(int32_t delta) { m_blocksToSweep = uint32_t(int64_t(m_blocksToSweep) + delta); }
     uint32_t blocksToSweep() const { return m_blocksToSweep; }
+    // Blocks a deferred finalize walk left (GCAlloc); each counts as one to
+    // sweep until it is judged, with the bytes of garbage it held.
+    void countBlocksLeftToFinalize(uint32_t blocks);
+    void leftBlockJudged(uint32_t garbageBytes);
     void queueEmptyBlock(GCBlockHeader* block);
     void queueDeadLargeObject(LargeObjectHeader* object);
 
@@ -366,6 +370,7 @@ private:
     // 'slot', when known, lets a large object traced in steps (GCSteppedObject)
     // have only that slot (or the step holding it) traced again.
     void writeBarrierMark(const void* container, const void* slot = nullptr);
+    void queueNewLargeObject(const void* object);
     bool queueLargeStep(const void* container, const void* slot);
     bool queueStepItem(RangeTag tag, size_t payload, const void* container);
     void traceStepItem(RangeTag tag, uintptr_t object, size_t payload);
@@ -447,7 +452,12 @@ private:
 
     int64_t m_quickListBudget = 0;
     uint32_t m_coalesceCursor = 0;
-    uint32_t m_blocksToSweep = 0;    // on the allocators' needs-sweep lists
+    uint32_t m_blocksToSweep = 0;    // on the allocators' needs-sweep lists, or left to finalize
+    uint32_t m_blocksLeftToFinalize = 0;
+    // The cycle's budget was set while blocks were left to judge: the
+    // garbage they turn out to hold is given back to the policy at the end.
+    bool m_budgetAwaitsLeftBlocks = false;
+    uint64_t m_leftGarbageBytes = 0;
     uint32_t m_sweepCursor = 0;      // allocator the lazy sweep's pieces go on from
 
     GCBlockHeader* m_emptyBlocks = nullptr;

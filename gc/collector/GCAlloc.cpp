@@ -157,6 +157,10 @@ void GCAlloc::unlinkNeedsSweep(GCBlockHeader* block)
 
 void GCAlloc::unlinkBlock(GCBlockHeader* block)
 {
+    if (isLeftToFinalize(m_blockArray[block->arrayIndex])) {
+        --m_blocksLeftToFinalize;
+        GCInternal::leftBlockJudged(m_gc, 0);   // wholly free, or the allocator goes
+    }
     if (isSweepPending(block)) {
         m_blockArray[block->arrayIndex].sweepPending = 0;
         GCInternal::countBlocksToSweep(m_gc, -1);
@@ -294,16 +298,29 @@ void* GCAlloc::allocSlow(uint32_t flags, bool& fromSlowPath)
 {
     fromSlowPath = true;
     GCBlockHeader* block;
+    // Blocks left by a deferred walk are mostly full of survivors: one
+    // allocation judges only so many of them before it takes a new block.
+    uint32_t leftBlocksToJudge = kLeftBlocksPerAllocation;
+    bool finalizing = m_gc->isFinalizing();
     for (;;) {
         block = m_withSpace.first();
         if (block && isSweepPending(block)) {
             takeSweepPending(block);   // its garbage is not free yet
             continue;
         }
+        // While finalizing, an item taken from it is marked instead (allocCharged).
+        if (block && !finalizing && isLeftToFinalize(m_blockArray[block->arrayIndex])) {
+            finalizeLeftBlock(block->arrayIndex);
+            continue;
+        }
         if (block)
             break;
-        if (!m_gc->isFinalizing() && sweepNeedsSweepBlock())
+        if (!finalizing && sweepFlaggedBlock())
             continue;
+        if (!finalizing && leftBlocksToJudge && finalizeNextLeftBlock()) {
+            --leftBlocksToJudge;
+            continue;
+        }
         if (!createBlock(flags & GC::kCanFail))
             return nullptr;
     }
@@ -349,6 +366,15 @@ void GCAlloc::free(void* item)
     }
     if (m_gc->isMarking() && (b & MarkBits::kColourMask) == MarkBits::kMarked)
         GCInternal::noteMarkedObjectFreed(m_gc);
+    // A block the deferred walk left is judged first; an item it finds
+    // unmarked was garbage already, and judging it freed it.
+    if (isLeftToFinalize(m_blockArray[block->arrayIndex])) {
+        bool garbage = !(b & MarkBits::kMarked);
+        finalizeLeftBlock(block->arrayIndex);   // releases the block only when nothing in it is marked
+        if (garbage)
+            return;
+        b = *bits;
+    }
     // A flagged block is swept now, with this item on its own free list.
     if (isSweepPending(block))
         takeSweepPending(block);
@@ -496,6 +522,10 @@ void GCAlloc::finalize()
     settleQuickAllocations();
     m_sweptThisCycle = true;
     uint8_t parity = m_gc->sweepParity();
+    if (!m_finalizable && !m_gc->sampler()) {
+        deferFinalize(parity);
+        return;
+    }
     // Mark bytes are fetched early; so is the header of a block whose header
     // the walk reads: one with garbage to finalize item by item, or one
     // with nothing marked, released now.
@@ -554,6 +584,55 @@ void GCAlloc::finalize()
         ++i;
     }
     m_pendingCursor = m_blockCount;
+}
+
+// Every block waits: each now holds a parity other than 'parity' (new ones
+// get the collector's other parity, which is 'parity' once the sweep ends).
+void GCAlloc::deferFinalize(uint8_t parity)
+{
+    if (m_blocksLeftToFinalize)
+        brokenLink();   // the mark started without finishing the last walk
+    m_finalizedParity = parity;
+    m_blocksLeftToFinalize = m_blockCount;
+    m_finalizeCursor = m_blockCount;
+    m_pendingCursor = 0;
+    GCInternal::countBlocksLeftToFinalize(m_gc, m_blockCount);
+}
+
+// An empty block goes back to the heap and one with garbage is swept now: no
+// destructor runs for this allocator, and no other holds on to its garbage
+// once the sweep is over (the walks of the allocators that run destructors
+// are done by then).
+void GCAlloc::finalizeLeftBlock(uint32_t index)
+{
+    BlockEntry entry = m_blockArray[index];
+    m_blockArray[index].sweepParity = m_finalizedParity;
+    --m_blocksLeftToFinalize;
+    uint32_t inUse = m_bytesInUse;
+    BlockFate fate = finalizeBlock(entry);
+    GCInternal::leftBlockJudged(m_gc, inUse - m_bytesInUse);
+    if (fate == BlockFate::Empty) {
+        releaseBlock(entry.block);
+    } else if (fate == BlockFate::HoldsGarbage) {
+        GCInternal::countBlocksToSweep(m_gc, 1);
+        takeSweepPending(entry.block);
+        sweepBlock(entry.block);
+    }
+}
+
+bool GCAlloc::finalizeNextLeftBlock()
+{
+    m_finalizeCursor = std::min(m_finalizeCursor, m_blockCount);
+    while (m_blocksLeftToFinalize) {
+        if (!m_finalizeCursor)
+            brokenLink();   // a block left to judge lies above the cursor
+        uint32_t at = --m_finalizeCursor;
+        if (isLeftToFinalize(m_blockArray[at])) {
+            finalizeLeftBlock(at);
+            return true;
+        }
+    }
+    return false;
 }
 
 
@@ -661,12 +740,17 @@ void GCAlloc::sweepBlock(GCBlockHeader* block)
         linkWithSpace(block);
 }
 
-bool GCAlloc::sweepNeedsSweepBlock()
+bool GCAlloc::sweepFlaggedBlock()
 {
     if (m_needsSweep.empty())
         return sweepPendingBlock();
     sweepBlock(m_needsSweep.first());
     return true;
+}
+
+bool GCAlloc::sweepNeedsSweepBlock()
+{
+    return sweepFlaggedBlock() || finalizeNextLeftBlock();
 }
 
 void GCAlloc::sweepAll()

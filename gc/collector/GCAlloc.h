@@ -10,6 +10,12 @@
 // lazy sweep, the allocation that meets it first on the with-space list or
 // the free of one of its items moves it to the needs-sweep list, so no item
 // of a flagged block is ever handed out.
+//
+// An allocator with nothing to do per dead item (no finalizers, no sampler)
+// leaves its whole walk for later: finalize only notes that every block is
+// left to judge, and each is judged (and swept when it holds garbage) before
+// anything is handed out of it or freed into it, by the lazy sweep, or when
+// the next mark starts. Until then its marks stand.
 
 #include "base/IntrusiveList.h"
 #include "gc/collector/GCPageHeader.h"
@@ -62,7 +68,9 @@ public:
 
     // Collection cycle.
     void finalize();
-    bool sweepNeedsSweepBlock();     // one block; false when none is left
+    // One block swept, or one left by a deferred walk judged; false when none is left.
+    bool sweepNeedsSweepBlock();
+    uint32_t blocksLeftToFinalize() const { return m_blocksLeftToFinalize; }
     void sweepAll();
     void coalesceQuickList();
     void clearMarks();               // every allocated item back to white
@@ -81,6 +89,10 @@ public:
     // Block lookup: the item containing 'address', or null (header area, past the items).
     char* findItem(const GCBlockHeader* block, uintptr_t address) const;
     uint32_t itemIndex(const GCBlockHeader* block, const void* item) const;
+
+    // Of the blocks a deferred walk left, the most one allocation judges
+    // while looking for a free item.
+    static constexpr uint32_t kLeftBlocksPerAllocation = 32;
 
     // A quick list's first limit, in items and in the bytes the collector's
     // quick-list budget is charged for it: one block's items. Coalescing
@@ -123,10 +135,22 @@ private:
     void sweepBlock(GCBlockHeader* block);
     void pushQuickList(void* item);
     BlockFate finalizeBlock(BlockEntry entry);
+    // The deferred walk (see the top of this file): a block it has not judged
+    // yet; judging one at an index; the next one down from the cursor (false
+    // when none is left).
+    bool isLeftToFinalize(const BlockEntry& entry) const
+    {
+        return m_blocksLeftToFinalize && entry.sweepParity != m_finalizedParity;
+    }
+    void deferFinalize(uint8_t parity);
+    void finalizeLeftBlock(uint32_t index);
+    bool finalizeNextLeftBlock();
     bool isSweepPending(const GCBlockHeader* block) const { return m_blockArray[block->arrayIndex].sweepPending; }
     // A flagged block onto the needs-sweep list (off the with-space list).
     void takeSweepPending(GCBlockHeader* block);
     bool sweepPendingBlock();
+    // One block of the needs-sweep list, else one flagged; false when there is none.
+    bool sweepFlaggedBlock();
     void finalizeItems(GCBlockHeader* block, uint32_t& allocated, uint32_t& marked);
     bool reserveBlockSlot(bool canFail);
 
@@ -148,6 +172,11 @@ private:
     // Every flagged block is below this index of the block array (releases
     // only move the array's last entry down, new blocks are not flagged).
     uint32_t m_pendingCursor = 0;
+    // The deferred walk: blocks it has still to judge (every one of them is
+    // below the cursor, for the same reason) and the parity a judged block gets.
+    uint32_t m_blocksLeftToFinalize = 0;
+    uint32_t m_finalizeCursor = 0;
+    uint8_t m_finalizedParity = 0;
     int64_t m_quickListRoom = 0;
     int64_t m_quickListLimit = 0;
     uint32_t m_itemsPerBlock;

@@ -68,17 +68,22 @@ void GC::collectionWork()
 // The blocks the last sweep left are swept a piece at a time between pieces
 // of the step before the mark, each piece of allocation in proportion to the
 // sweeping it leaves; false when the step is used up and the mark starts.
+// Blocks still left then are swept a piece per allocation first, so that the
+// mark's start does not pay for them.
 bool GC::sweepBeforeMark()
 {
+    uint64_t now = VMPI_getPerformanceCounter();
+    uint64_t deadline = now + VMPI_getPerformanceFrequency() * kSweepPieceMicros / 1000000;
     if (m_policy.stepLeft() <= 0)
-        return false;
+        return m_blocksToSweep && sweepUntil(deadline);   // the mark starts at the next work, not on top of this piece
     if (!m_blocksToSweep)
         return m_policy.splitStep(m_policy.stepLeft());   // allocation swept the rest
-    uint64_t now = VMPI_getPerformanceCounter();
-    uint32_t swept = sweepUntil(now + VMPI_getPerformanceFrequency() * kSweepPieceMicros / 1000000);
+    uint32_t swept = sweepUntil(deadline);
     int64_t left = m_policy.stepLeft();
     int64_t piece = m_blocksToSweep && swept ? int64_t(double(left) * swept / (double(m_blocksToSweep) + swept)) : left;
-    return m_policy.splitStep(piece);
+    // The piece may have ended a deferred walk, and the budget cut that
+    // follows may have used up the step: the mark still starts at the next work.
+    return m_policy.splitStep(piece) || swept;
 }
 
 uint32_t GC::sweepUntil(uint64_t deadline)
@@ -244,6 +249,10 @@ void GC::finishIncrementalMark(CollectOptions options)
     sweep();
     m_policy.signal(hasOption(options, CollectOptions::kFromCollectionWork) ? PolicyEvent::SweepEndFromWork
                                                                             : PolicyEvent::SweepEnd);
+    // The live bytes the budget was taken from still count the garbage of
+    // the blocks the deferred walks left.
+    m_budgetAwaitsLeftBlocks = m_blocksLeftToFinalize != 0;
+    m_leftGarbageBytes = 0;
     m_state = CollectionState::Idle;
     m_markDrained = false;
     // What is left to sweep goes in pieces before the next mark, the first

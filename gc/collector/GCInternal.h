@@ -64,11 +64,19 @@ public:
     static void chargeQuickListBudget(GC* gc, int64_t bytes) { gc->chargeQuickListBudget(bytes); }
     static void creditQuickListBudget(GC* gc, int64_t bytes) { gc->creditQuickListBudget(bytes); }
 
-    // Sweep bookkeeping; the count is of blocks on the allocators' needs-sweep lists.
+    // Sweep bookkeeping; the count is of blocks on the allocators' needs-sweep
+    // lists and of blocks left to finalize.
     static void countBlocksToSweep(GC* gc, int32_t delta) { gc->countBlocksToSweep(delta); }
     static uint32_t blocksToSweep(const GC* gc) { return gc->blocksToSweep(); }
+    static void countBlocksLeftToFinalize(GC* gc, uint32_t blocks) { gc->countBlocksLeftToFinalize(blocks); }
+    static void leftBlockJudged(GC* gc, uint32_t garbageBytes) { gc->leftBlockJudged(garbageBytes); }
+    static uint32_t blocksLeftToFinalize(const GC* gc) { return gc->m_blocksLeftToFinalize; }
+    static void finishLazySweeping(GC* gc) { gc->finishLazySweeping(); }
     static void queueEmptyBlock(GC* gc, GCBlockHeader* block) { gc->queueEmptyBlock(block); }
     static void queueDeadLargeObject(GC* gc, LargeObjectHeader* object) { gc->queueDeadLargeObject(object); }
+    // A large object made while the increments run, traced exactly: queued at
+    // once (GCMarker.cpp).
+    static void queueNewLargeObject(GC* gc, const void* object) { gc->queueNewLargeObject(object); }
     static void clearWeakRef(GC* gc, const void* object, bool shrink = false) { gc->clearWeakRef(object, shrink); }
 
     // Roots and callbacks link themselves.

@@ -650,6 +650,24 @@ bool GC::queueStepItem(RangeTag tag, size_t payload, const void* container)
     return m_barrierStack.pushGroup(group, 3) || m_markStack.pushGroup(group, 3);
 }
 
+// Queued at once, the object is traced by the increments (in steps, when
+// it is traced so), not by the final phase that would find it through a
+// root: a huge array made during the mark would cost that phase its whole
+// trace. It holds nothing but what was stored into it since, and every such
+// store passes the barrier.
+void GC::queueNewLargeObject(const void* object)
+{
+    if (m_state != CollectionState::Marking)
+        return;
+    uint8_t* bits = markByteOf(object);
+    *bits |= MarkBits::kQueued;
+    uintptr_t word = reinterpret_cast<uintptr_t>(object);
+    if (m_markStack.push(word) || m_barrierStack.push(word))
+        m_markDrained = false;   // so an increment traces it before the mark may finish
+    else
+        *bits &= uint8_t(~MarkBits::kQueued);   // white: the final phase finds it as before
+}
+
 void GC::writeBarrierHit(const void* container)
 {
     uint8_t* bits = markByteOf(container);

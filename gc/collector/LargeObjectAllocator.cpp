@@ -59,6 +59,8 @@ void* LargeObjectAllocator::alloc(size_t size, uint32_t flags)
     m_bytesInUse += usable;
     if (AllocationSampler* s = m_gc->sampler()) [[unlikely]]
         s->recordNew(header->object(), usable);
+    if (header->containsPointers && !header->isRefCounted && (flags & MarkBits::kExactlyTraced))
+        GCInternal::queueNewLargeObject(m_gc, header->object());
     return header->object();
 }
 

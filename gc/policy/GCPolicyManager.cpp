@@ -145,6 +145,8 @@ void GCPolicyManager::nextStepBudget()
     // heap grows by its load factor at every size.
     if (m_remainingT > 0)
         a = std::min(a, std::max(1.0, m_remainingT));
+    else
+        a = std::min(a, std::max(1.0, m_T / double(kOverdueStepsPerCycle << m_catchUpShift)));
     setStepBudget(a >= double(kMaxStepBudget) ? kMaxStepBudget : int64_t(a));
     m_remainingT -= double(m_A);
 }
@@ -153,8 +155,8 @@ void GCPolicyManager::nextCycleBudget(bool fromWork)
 {
     m_catchUpShift = 0;
     double h = double(m_liveSource ? m_liveSource(m_liveContext) : 0) + double(m_attachedBytes);
-    if (!fromWork)
-        h = std::max(h, m_previousH);
+    m_leastH = fromWork ? 0 : m_previousH;
+    h = std::max(h, m_leastH);
     m_previousH = m_H = h;
 
     int index = idealLoadFactorIndex(h / 1048576.0, m_loadFactorLimitsMB, kLoadFactorCount);
@@ -162,13 +164,34 @@ void GCPolicyManager::nextCycleBudget(bool fromWork)
     m_L = adaptLoadFactor(m_L, m_loadFactors[index], double(m_lastCycleCollectorTicks) / seconds,
         double(m_lastCycleWallTicks) / seconds, m_G, m_C);
 
-    double floorBytes = double(m_budgetFloorPages) * 4096.0;
-    m_T = h * (m_L - 1);
-    if (m_T < floorBytes - h)
-        m_T = floorBytes - h;
+    m_T = cycleBudgetFor(h);
     int64_t a = m_incremental ? std::max<int64_t>(1, int64_t(m_T * m_X)) : int64_t(m_T);
     setStepBudget(a);
     m_remainingT = m_T - double(m_A);
+}
+
+double GCPolicyManager::cycleBudgetFor(double liveBytes) const
+{
+    double floorBytes = double(m_budgetFloorPages) * 4096.0;
+    return std::max(liveBytes * (m_L - 1), floorBytes - liveBytes);
+}
+
+void GCPolicyManager::liveBytesSettled(uint64_t garbageBytes)
+{
+    if (m_greedy || !garbageBytes)
+        return;
+    double h = std::max(m_H - double(garbageBytes), m_leastH);
+    double cut = m_T - cycleBudgetFor(h);
+    m_previousH = m_H = h;
+    if (cut <= 0)
+        return;
+    m_T -= cut;
+    int64_t stepCut = int64_t(cut * (m_incremental ? m_X : 1.0));
+    m_remainingT -= cut - double(stepCut);
+    int64_t fromLeft = std::min(stepCut, m_stepLeft);
+    m_stepLeft -= fromLeft;
+    m_budget->remaining -= stepCut - fromLeft;
+    m_A = std::max<int64_t>(1, m_A - stepCut);
 }
 
 void GCPolicyManager::signal(PolicyEvent event)

@@ -36,6 +36,7 @@ public:
     static constexpr int64_t kGreedyRemaining = -1073741823;     // 0xC0000001
     static constexpr int64_t kMaxStepBudget = 2147483647;
     static constexpr uint32_t kMostCatchUpShift = 4;
+    static constexpr uint32_t kOverdueStepsPerCycle = 8;
 
     void init(const GCConfig& config, const GCHeapConfig& heapConfig);
 
@@ -61,11 +62,19 @@ public:
 
     // The collector's bytes in use, read at the end of a sweep.
     void setLiveBytesSource(uint64_t (*source)(void*), void* context) { m_liveSource = source; m_liveContext = context; }
+    // Of the bytes in use the last sweep's end read, 'garbageBytes' turned out
+    // to be garbage (blocks judged after it): the cycle's budget is taken
+    // again from what was live, and the difference comes off what is not
+    // handed out yet, off the step and the rest of the cycle in the shares
+    // they were given.
+    void liveBytesSettled(uint64_t garbageBytes);
 
     bool cycleBudgetSpent() const { return m_remainingT <= 0; }
-    // The program has allocated a second cycle's budget past the first: the
-    // mark finishes even with work left.
-    bool cycleBudgetOverrun() const { return m_remainingT <= -m_T; }
+    // The program has allocated a second cycle's budget past the first, and
+    // marking stayed behind down to the smallest steps: the mark finishes
+    // even with work left. (One allocation far past the budget is no overrun
+    // by itself: the small steps that follow let the mark catch up.)
+    bool cycleBudgetOverrun() const { return m_remainingT <= -m_T && m_catchUpShift >= kMostCatchUpShift; }
     // Milliseconds of the next increment, at most P: an allocation that
     // overshoots its step leaves the rest to the increments that follow.
     uint32_t incrementMilliseconds() const;
@@ -78,7 +87,10 @@ public:
     bool splitStep(int64_t bytes);
     // An increment after the cycle's budget was spent left marking to do:
     // the steps that follow shrink (halving, down to 1/16) until the mark
-    // catches up; a new cycle starts at full steps again.
+    // catches up; a new cycle starts at full steps again. Once the budget is
+    // spent a step is also at most 1/kOverdueStepsPerCycle of the cycle's
+    // budget (halving alike): the mark's end is due, and the heap grows past
+    // its budget by a share of it, not by whole steps of a fast marker.
     void markingBehind()
     {
         if (m_catchUpShift < kMostCatchUpShift)
@@ -131,6 +143,7 @@ private:
     void endPhase(Phase phase, uint64_t now, bool isMark);
     void nextStepBudget();
     void nextCycleBudget(bool fromWork);
+    double cycleBudgetFor(double liveBytes) const;
     void updateMarkRate();
     void setStepBudget(int64_t a);
 
@@ -152,6 +165,7 @@ private:
     uint32_t m_catchUpShift = 0;
     double m_H = 0;
     double m_previousH = 0;
+    double m_leastH = 0;         // the floor of the last cycle's H (its previous H when not from work)
     int64_t m_attachedBytes = 0;
     static constexpr int kLoadFactorCount = 7;
     double m_loadFactors[kLoadFactorCount] = {};

@@ -5,6 +5,7 @@
 
 #include "tests/gc/rc/RCTestSupport.h"
 
+#include "gc/collector/GCCollectionHold.h"
 #include "gc/collector/GCInternal.h"
 #include "gc/roots/GCRoot.h"
 
@@ -137,6 +138,43 @@ TEST(SteppedObject, ABarrierWithoutASlotOfTheObjectGreysItWhole)
         EXPECT_EQ(colourOf(held), MarkBits::kQueued);
         gc->collect(CollectOptions::kSkipStackScan);
     }
+}
+
+// An array made while the increments run is queued at once: the increments
+// trace it, so the final phase (which would find it through its root) does
+// not. What is stored into it before and after that trace survives.
+TEST(SteppedObject, AnArrayMadeDuringTheMarkIsTracedByTheIncrements)
+{
+    FinalizationLog log;
+    TestCollector gc;
+    for (int i = 0; i < 1000 && !gc->isMarking(); ++i)
+        gc->collectionWork();
+    ASSERT_TRUE(gc->isMarking());
+    SteppedArray* held = new (gc.get(), kNodeFlags) SteppedArray;
+    GCRoot root(gc.get(), &held, sizeof(held));
+    EXPECT_EQ(colourOf(held), MarkBits::kQueued);
+    runHidden([&] {
+        GCCollectionHold hold(gc.get());   // no increment before the drain below
+        GC::writeBarrier(gc.get(), held, &held->slots[10], newNode(gc.get(), kLateId));
+        return uintptr_t(0);
+    });
+    GCInternal::markDrain(gc.get());
+    EXPECT_EQ(colourOf(held), MarkBits::kMarked);
+    EXPECT_EQ(held->steps, kSlots / kStepSlots);
+    runHidden([&] {
+        GCCollectionHold hold(gc.get());
+        GC::writeBarrier(gc.get(), held, &held->slots[15000], newNode(gc.get(), kLateId + 1));
+        return uintptr_t(0);
+    });
+    held->steps = 0;
+    gc->collect(CollectOptions::kSkipStackScan);
+    EXPECT_EQ(held->steps, 0u);
+    EXPECT_EQ(held->slotsMarked, 1u);
+    EXPECT_FALSE(log.finalized(kLateId));
+    EXPECT_FALSE(log.finalized(kLateId + 1));
+    gc->collect(CollectOptions::kSkipStackScan);
+    EXPECT_FALSE(log.finalized(kLateId));
+    EXPECT_FALSE(log.finalized(kLateId + 1));
 }
 
 } // namespace KKgc::test

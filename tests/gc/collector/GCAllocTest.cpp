@@ -229,9 +229,12 @@ __attribute__((noinline)) void runCycleFromWork(GC* gc)
 
 } // namespace
 
-// After a cycle's sweep, exactly the blocks that hold both survivors and
-// garbage wait for the lazy sweep, blocks whose items all survive are ready
-// again, and the bytes in use are the survivors'.
+// After a cycle's sweep, of an allocator that runs finalizers exactly the
+// blocks that hold both survivors and garbage wait for the lazy sweep,
+// blocks whose items all survive are ready again, and the bytes in use are
+// the survivors'. An allocator with no finalizers leaves every block to be
+// judged later; once the lazy sweep has run, no block waits and the bytes in
+// use are the survivors' too.
 TEST(GCAlloc, SweepLeavesOnlyBlocksWithGarbageToTheLazySweep)
 {
     struct Case {
@@ -256,17 +259,27 @@ TEST(GCAlloc, SweepLeavesOnlyBlocksWithGarbageToTheLazySweep)
         runCycleFromWork(gc.get());
         uint32_t survivors = c.keepEvery ? (count + c.keepEvery - 1) / c.keepEvery : 0;
         bool someDie = survivors < count;
-        EXPECT_EQ(GCInternal::blocksToSweep(gc.get()), someDie && survivors ? 3u : 0u) << c.size << " keep every " << c.keepEvery;
+        if (c.flags & GC::kFinalize) {
+            // (The collector's own small blocks are of allocators without finalizers.)
+            EXPECT_EQ(GCInternal::blocksToSweep(gc.get()) - GCInternal::blocksLeftToFinalize(gc.get()), someDie && survivors ? 3u : 0u)
+                << c.size << " keep every " << c.keepEvery;
+        } else {
+            EXPECT_GE(GCInternal::blocksLeftToFinalize(gc.get()), 3u) << c.size << " keep every " << c.keepEvery;
+            EXPECT_EQ(GCInternal::blocksToSweep(gc.get()), GCInternal::blocksLeftToFinalize(gc.get())) << c.size;
+            GCInternal::finishLazySweeping(gc.get());
+            EXPECT_EQ(GCInternal::blocksToSweep(gc.get()), 0u) << c.size << " keep every " << c.keepEvery;
+        }
         EXPECT_EQ(gc->getBytesInUse(), before + size_t(survivors) * c.size) << c.size << " keep every " << c.keepEvery;
         gc->freeRootMemory(kept);
     }
 }
 
 // A sweep leaves its blocks with garbage to the lazy sweep without moving
-// them off the with-space list. Until each is swept, neither an allocation
-// that meets one there nor the free of one of its survivors may hand out an
-// item the block's sweep then takes back; the lazy sweep still reaches every
-// one of them. Each object's last word carries its stamp (the first is the
+// them off the with-space list (and an allocator without finalizers leaves
+// all its blocks unjudged). Until each is swept, neither an allocation that
+// meets one there nor the free of one of its survivors may hand out an item
+// the block's sweep then takes back; the lazy sweep still reaches every one
+// of them. Each object's last word carries its stamp (the first is the
 // free-list link, and a finalized object's first word is its table).
 TEST(GCAlloc, BlocksLeftToTheLazySweepHandOutNoItemTheirSweepTakesBack)
 {
@@ -291,7 +304,10 @@ TEST(GCAlloc, BlocksLeftToTheLazySweepHandOutNoItemTheirSweepTakesBack)
             survivors[i][last] = kSurvivorStamp + i;
         clearStackBelow();
         runCycleFromWork(gc.get());
-        ASSERT_EQ(GCInternal::blocksToSweep(gc.get()), 3u) << c.size;
+        if (c.flags & GC::kFinalize)
+            ASSERT_EQ(GCInternal::blocksToSweep(gc.get()) - GCInternal::blocksLeftToFinalize(gc.get()), 3u) << c.size;
+        else
+            ASSERT_GE(GCInternal::blocksLeftToFinalize(gc.get()), 3u) << c.size;
         {
             GCCollectionHold hold(gc.get());
             auto make = [&](uint32_t from, uint32_t to) {

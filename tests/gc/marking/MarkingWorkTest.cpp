@@ -33,23 +33,26 @@ uint64_t markingWork(const GCPolicyManager& policy)
 }
 
 // A cycle's work is about the heap it marks, and the heap grows by about the
-// load factor between two cycles, so where the last cycle falls in the build
-// changes the sum by up to that factor: a load factor of 1.25 keeps that
-// inside the bound of the test.
-GCHeapConfig frequentCycles()
+// load factor L between two cycles, so where the last cycle falls in the
+// build changes the sum: by up to (2L - 1) / L, which stays inside the bound
+// of the test up to L = 4/3. Past its budget the mark's steps are a share of
+// that budget, so the heap grows by about L between cycles at each factor
+// (with whole steps of a fast marker past the budget it grew by far more at
+// small heaps, and the sum passed the bound at 1.1, 1.2 and 1.3).
+GCHeapConfig frequentCycles(double loadFactor)
 {
     GCHeapConfig config = collectorHeapConfig();
     for (double& factor : config.loadFactors)
-        factor = 1.25;
+        factor = loadFactor;
     config.loadFactorCeiling = 1.0;   // and no higher for time spent collecting
     return config;
 }
 
 // Builds the tree of 'depth' levels below its top node and collects it once;
 // the marking work that took.
-uint64_t levelByLevelWork(int depth)
+uint64_t levelByLevelWork(int depth, double loadFactor)
 {
-    TestCollector gc(GCConfig(), frequentCycles());
+    TestCollector gc(GCConfig(), frequentCycles(loadFactor));
     const GCPolicyManager& policy = gc->policy();
     uint64_t before = markingWork(policy);
     auto* level = new LevelRoot(gc.get(), 1);
@@ -80,13 +83,15 @@ uint64_t levelByLevelWork(int depth)
 
 // A tree four times as large takes about four times the work (at most
 // five): a cycle reads each root word and marks each object a bounded
-// number of times, however many increments it takes.
+// number of times, however many increments it takes, at each load factor.
 TEST(MarkingWork, GrowsWithTheHeapWhenLevelsAreHeldInRootArrays)
 {
-    uint64_t depth9 = levelByLevelWork(9);
-    uint64_t depth10 = levelByLevelWork(10);
-    ASSERT_GT(depth9, 0u);
-    EXPECT_LE(depth10, 5 * depth9) << "depth 9: " << depth9 << ", depth 10: " << depth10;
+    for (double loadFactor : { 1.1, 1.2, 1.25, 1.3 }) {
+        uint64_t depth9 = levelByLevelWork(9, loadFactor);
+        uint64_t depth10 = levelByLevelWork(10, loadFactor);
+        ASSERT_GT(depth9, 0u) << loadFactor;
+        EXPECT_LE(depth10, 5 * depth9) << "load factor " << loadFactor << ", depth 9: " << depth9 << ", depth 10: " << depth10;
+    }
 }
 
 } // namespace KKgc::test

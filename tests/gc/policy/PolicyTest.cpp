@@ -13,6 +13,19 @@
 
 namespace KKgc::test {
 
+namespace {
+
+// One increment of a second that marked 'bytes', on the policy's clock 'now'.
+void runIncrement(GCPolicyManager& policy, uint64_t& now, uint64_t bytes)
+{
+    policy.signal(PolicyEvent::IncrementBegin, now);
+    policy.addMarked(1, bytes);
+    now += VMPI_getPerformanceFrequency();
+    policy.signal(PolicyEvent::IncrementEnd, now);
+}
+
+} // namespace
+
 TEST(Policy, StepBudgetFollowsMarkRateAndLoadFactor)
 {
     double a = GCPolicyManager::stepBudget(0.005, 104857600.0, 2.5, 0.6);
@@ -104,13 +117,9 @@ TEST(Policy, StepsShrinkWhileMarkingIsBehind)
 {
     GCPolicyManager policy;
     policy.init(GCConfig(), GCHeapConfig());
-    uint64_t second = VMPI_getPerformanceFrequency();
     uint64_t now = 1000;
     auto increment = [&] {
-        policy.signal(PolicyEvent::IncrementBegin, now);
-        policy.addMarked(1, 50 * 1048576);
-        now += second;
-        policy.signal(PolicyEvent::IncrementEnd, now);
+        runIncrement(policy, now, 50 * 1048576);
         return double(GCPolicyManager::stepBudget(GCPolicyManager::kIncrementSeconds, policy.R(), policy.L(), policy.X()));
     };
     double full = increment();
@@ -125,6 +134,77 @@ TEST(Policy, StepsShrinkWhileMarkingIsBehind)
     now += 2;
     full = increment();
     EXPECT_EQ(policy.A(), int64_t(full));
+}
+
+// Garbage found after the sweep's end set the budget: the cycle's budget
+// becomes what a sweep that saw the true live bytes would have set, and the
+// cut comes off what the program has not been handed yet, the step's share
+// off the step (first the pieces held back) and the rest off the cycle.
+TEST(Policy, GarbageFoundAfterTheSweepCutsTheBudgetToTheLiveBytes)
+{
+    constexpr double kMB = 1048576.0;
+    struct Case {
+        double charged;      // of the step, before the garbage is known
+        bool split;          // the step handed out in pieces
+    };
+    const Case cases[] = { { 0, false }, { 0, true }, { 3 * kMB, false }, { 3 * kMB, true } };
+    for (const Case& c : cases) {
+        uint64_t live = uint64_t(280 * kMB);   // both figures in one band of load factors
+        auto source = [](void* bytes) { return *static_cast<uint64_t*>(bytes); };
+        GCPolicyManager counted, truth;
+        for (GCPolicyManager* policy : { &counted, &truth }) {
+            policy->init(GCConfig(), GCHeapConfig());
+            policy->setLiveBytesSource(source, &live);
+        }
+        counted.signal(PolicyEvent::SweepBegin, 1000);
+        counted.signal(PolicyEvent::SweepEndFromWork, 1001);
+        live = uint64_t(160 * kMB);
+        truth.signal(PolicyEvent::SweepBegin, 1000);
+        truth.signal(PolicyEvent::SweepEndFromWork, 1001);
+        ASSERT_GT(counted.T(), truth.T());
+        double cut = counted.T() - truth.T();
+        if (c.split)
+            counted.beginSplitStep(counted.remainingA() / 4);
+        counted.charge(int64_t(c.charged));
+        double stepLeft = double(counted.remainingA() + counted.stepLeft());
+        double cycleLeft = counted.remainingT();
+        counted.liveBytesSettled(uint64_t(120 * kMB));
+        EXPECT_EQ(counted.T(), truth.T()) << c.charged << " " << c.split;
+        EXPECT_EQ(counted.H(), truth.H()) << c.charged << " " << c.split;
+        EXPECT_NEAR(double(counted.A()), double(truth.A()), 1.0) << c.charged << " " << c.split;
+        EXPECT_NEAR(stepLeft - double(counted.remainingA() + counted.stepLeft()), cut * counted.X(), 1.0) << c.charged;
+        EXPECT_NEAR(cycleLeft - counted.remainingT(), cut * (1 - counted.X()), 1.0) << c.charged;
+        if (c.charged == 0) {
+            EXPECT_NEAR(counted.remainingT(), truth.remainingT(), 1.0) << c.split;
+            EXPECT_NEAR(double(counted.remainingA() + counted.stepLeft()), double(truth.remainingA()), 1.0) << c.split;
+        }
+        EXPECT_GE(counted.stepLeft(), 0) << c.charged << " " << c.split;
+    }
+}
+
+// Past the cycle's budget a step is at most an eighth of the budget, halving
+// while marking stays behind; only once the steps are at their smallest and
+// the program is a whole budget past the first does the mark count as
+// overrun (so one huge allocation alone does not finish it undrained).
+TEST(Policy, OverdueStepsAreShareOfTheBudgetAndOnlyALastingOverrunFinishesTheMark)
+{
+    GCPolicyManager policy;
+    policy.init(GCConfig(), GCHeapConfig());
+    uint64_t now = 1000;
+    auto increment = [&] { runIncrement(policy, now, 4096 * 1048576ull); };   // a fast marker: full steps far above T / 8
+    policy.charge(int64_t(3 * policy.T()));   // one allocation far past the cycle's budget
+    increment();
+    ASSERT_TRUE(policy.cycleBudgetSpent());
+    EXPECT_LE(policy.remainingT(), -policy.T());
+    EXPECT_EQ(policy.A(), int64_t(policy.T() / 8));
+    EXPECT_FALSE(policy.cycleBudgetOverrun());
+    for (uint32_t behind = 1; behind <= GCPolicyManager::kMostCatchUpShift; ++behind) {
+        EXPECT_FALSE(policy.cycleBudgetOverrun()) << behind;
+        policy.markingBehind();
+        increment();
+        EXPECT_EQ(policy.A(), int64_t(policy.T() / double(8u << behind))) << behind;
+    }
+    EXPECT_TRUE(policy.cycleBudgetOverrun());
 }
 
 TEST(Policy, FirstMarkStartsAfterTheInitialBudget)
