@@ -6,6 +6,7 @@
 #include "net/realtime/rtmfp/session/RtmfpHandshakeChunks.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
 #include "net/realtime/rtmfp/session/RtmfpPacket.h"
+#include "net/realtime/rtmfp/session/RtmfpSessionChunks.h"
 
 RtmfpRecvFragment::~RtmfpRecvFragment() { rtmfpRelease(data); }
 
@@ -80,8 +81,8 @@ bool RtmfpRecvFlow::take(uint8_t flags, const uint8_t* data, size_t length, uint
         return ackNow;
     if (sequence <= m_cumulative || m_received.contains(sequence))
         return true;
-    const bool final = flags & kWireFinal;
-    const bool abandoned = flags & kWireAbandoned;
+    const bool final = flags & kDataFinal;
+    const bool abandoned = flags & kDataAbandoned;
     if (!abandoned || final) {
         // Bounded intake: past either bound the fragment is not taken (and
         // so not acknowledged).
@@ -97,10 +98,10 @@ bool RtmfpRecvFlow::take(uint8_t flags, const uint8_t* data, size_t length, uint
             if (abandoned)
                 mine |= RtmfpRecvFragment::kAbandoned | RtmfpRecvFragment::kFirst | RtmfpRecvFragment::kLast;
             else {
-                const uint8_t position = flags & kWireFragmentMask;
-                if (position == 0 || position == kWireBegin)
+                const uint8_t position = flags & kDataPositionMask;
+                if (position == 0 || position == kDataBegin)
                     mine |= RtmfpRecvFragment::kFirst;
-                if (position == 0 || position == kWireEnd)
+                if (position == 0 || position == kDataEnd)
                     mine |= RtmfpRecvFragment::kLast;
             }
             auto* fragment = new RtmfpRecvFragment(sequence, mine);

@@ -33,16 +33,6 @@ public:
 class RtmfpRecvFlow final : public RtmfpFlow {
 public:
     enum Mode : int { kInOrder = 0, kWhenComplete = 1, kHold = 2 };
-    // The user data flags of the wire.
-    enum WireFlag : uint8_t {
-        kWireFinal = 0x01,
-        kWireAbandoned = 0x02,
-        kWireFragmentMask = 0x30,
-        kWireBegin = 0x10,
-        kWireEnd = 0x20,
-        kWireMiddle = 0x30,
-        kWireOptions = 0x80,
-    };
     static constexpr int32_t kMaxReceivedRanges = 8192;
     static constexpr uint32_t kMaxBlocks = 0x3FFFFF;
 

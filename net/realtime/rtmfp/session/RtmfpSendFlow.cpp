@@ -65,9 +65,9 @@ bool RtmfpSendFlow::write(const uint8_t* bytes, size_t length, int32_t startWith
     size_t at = 0;
     do {
         const size_t n = std::min<size_t>(size, length - at);
-        uint8_t flags = kWhole;
+        uint8_t flags = kDataWhole;
         if (n < length)
-            flags = at == 0 ? kBegin : at + n == length ? kEnd : kMiddle;
+            flags = at == 0 ? kDataBegin : at + n == length ? kDataEnd : kDataMiddle;
         auto* fragment = new RtmfpSendFragment(m_nextSequence++, flags, limits, queued);
         if (n)
             fragment->data.append(bytes + at, n);
@@ -127,11 +127,11 @@ void RtmfpSendFlow::close()
         return;
     RtmfpSendFragment* last = m_queue.count() ? at(m_queue.prev(0)) : nullptr;
     if (last && !last->transmissions && last->sequence + 1 == m_nextSequence) {
-        last->flags |= kFinal;
+        last->flags |= kDataFinal;
         return;
     }
     auto* limits = new RtmfpMessageLimits(RtmfpMessageLimits::kNoLimit, RtmfpMessageLimits::kNoLimit);
-    queue(new RtmfpSendFragment(m_nextSequence++, kFinal | kAbandoned, limits, now()));
+    queue(new RtmfpSendFragment(m_nextSequence++, kDataFinal | kDataAbandoned, limits, now()));
     limits->release();
 }
 
@@ -162,8 +162,8 @@ void RtmfpSendFlow::removeFragment(int32_t handle)
 bool RtmfpSendFlow::writeFragment(RtmfpPacket& packet, RtmfpSendFragment* fragment, bool next, bool firstOfFlow, int32_t t)
 {
     const bool withOptions = firstOfFlow && !m_optionsAcknowledged && m_options.length();
-    const bool abandoned = fragment->flags & kAbandoned;
-    const uint8_t flags = uint8_t(fragment->flags | (withOptions ? kOptionsPresent : 0));
+    const bool abandoned = fragment->flags & kDataAbandoned;
+    const uint8_t flags = uint8_t(fragment->flags | (withOptions ? kDataOptions : 0));
     bool fits = packet.startChunk(next ? kChunkNextUserData : kChunkUserData) && packet.appendToChunk(&flags, 1);
     if (fits && !next)
         fits = packet.appendVluToChunk(m_flowId) && packet.appendVluToChunk(fragment->sequence) &&
@@ -230,7 +230,7 @@ int RtmfpSendFlow::sendDue(RtmfpPacket& packet)
     }
     if (!wrote && abandonedHead) {
         // The receiver learns of the abandonment from an empty chunk.
-        const uint8_t flags = uint8_t(abandonedHead->flags | kAbandoned);
+        const uint8_t flags = uint8_t(abandonedHead->flags | kDataAbandoned);
         if (packet.startChunk(kChunkUserData) && packet.appendToChunk(&flags, 1) && packet.appendVluToChunk(m_flowId) &&
             packet.appendVluToChunk(abandonedHead->sequence) && packet.appendVluToChunk(abandonedHead->sequence - m_forwardSequence))
             result = kWrote;

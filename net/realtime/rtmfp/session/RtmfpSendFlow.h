@@ -44,15 +44,6 @@ public:
 
 class RtmfpSendFlow final : public RtmfpFlow {
 public:
-    enum FragmentFlag : uint8_t {
-        kWhole = 0x00,
-        kBegin = 0x10,
-        kMiddle = 0x30,
-        kEnd = 0x20,
-        kAbandoned = 0x02,
-        kFinal = 0x01,
-        kOptionsPresent = 0x80,
-    };
     // sendDue's answers.
     enum SendResult : int { kNothing = 0, kNoRoom = 1, kWrote = 2 };
     static constexpr uint32_t kFragmentBytes = 1164;

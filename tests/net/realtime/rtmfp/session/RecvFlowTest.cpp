@@ -13,8 +13,6 @@
 
 namespace {
 
-using Wire = RtmfpRecvFlow::WireFlag;
-
 struct Fragment {
     uint64_t sequence;
     uint8_t flags;
@@ -73,17 +71,17 @@ TEST_F(RecvFixture, ReassemblyAndDeliveryModes)
         int32_t kept;
     };
     const std::vector<Case> cases = {
-        { "one message from 1, 3, 2", 0, { { 1, Wire::kWireBegin, "ab" }, { 3, Wire::kWireEnd, "ef" }, { 2, Wire::kWireMiddle, "cd" } },
+        { "one message from 1, 3, 2", 0, { { 1, kDataBegin, "ab" }, { 3, kDataEnd, "ef" }, { 2, kDataMiddle, "cd" } },
           { "abcdef" }, 3, 0 },
-        { "in order waits for the gap", 0, { { 1, 0, "1" }, { 5, Wire::kWireBegin, "5" }, { 6, Wire::kWireEnd, "6" } }, { "1" }, 1, 2 },
+        { "in order waits for the gap", 0, { { 1, 0, "1" }, { 5, kDataBegin, "5" }, { 6, kDataEnd, "6" } }, { "1" }, 1, 2 },
         { "the gap filled delivers in order", 0,
-          { { 1, 0, "1" }, { 3, Wire::kWireBegin, "3" }, { 4, Wire::kWireEnd, "4" }, { 2, 0, "2" } }, { "1", "2", "34" }, 4, 0 },
-        { "as complete delivers past the gap", 1, { { 1, 0, "1" }, { 5, Wire::kWireBegin, "5" }, { 6, Wire::kWireEnd, "6" } },
+          { { 1, 0, "1" }, { 3, kDataBegin, "3" }, { 4, kDataEnd, "4" }, { 2, 0, "2" } }, { "1", "2", "34" }, 4, 0 },
+        { "as complete delivers past the gap", 1, { { 1, 0, "1" }, { 5, kDataBegin, "5" }, { 6, kDataEnd, "6" } },
           { "1", "56" }, 1, 0 },
         { "a forward number drops a partial message below it", 0,
-          { { 4, Wire::kWireBegin, "4" }, { 5, Wire::kWireMiddle, "5" }, { 10, 0, "x", 7 } }, {}, 7, 1 },
+          { { 4, kDataBegin, "4" }, { 5, kDataMiddle, "5" }, { 10, 0, "x", 7 } }, {}, 7, 1 },
         { "an abandoned fragment drops its message whole", 0,
-          { { 1, Wire::kWireBegin, "a" }, { 2, Wire::kWireMiddle | Wire::kWireAbandoned, "", 2 }, { 3, 0, "c", 2 } }, { "c" }, 3, 0 },
+          { { 1, kDataBegin, "a" }, { 2, kDataMiddle | kDataAbandoned, "", 2 }, { 3, 0, "c", 2 } }, { "c" }, 3, 0 },
         { "duplicates are taken once", 0, { { 1, 0, "1" }, { 1, 0, "1" }, { 3, 0, "3" }, { 3, 0, "3" }, { 2, 0, "2" } },
           { "1", "2", "3" }, 3, 0 },
         { "hold delivers nothing", 2, { { 1, 0, "1" }, { 2, 0, "2" } }, {}, 2, 2 },
@@ -101,7 +99,7 @@ TEST_F(RecvFixture, ReassemblyAndDeliveryModes)
 TEST_F(RecvFixture, MessagesCarryTheirFirstNumberAndCountAndHeldOnesGoOnAModeChange)
 {
     RtmfpRecvFlow* flow = makeFlow(RtmfpRecvFlow::kHold);
-    feed(flow, { { 1, 0, "one" }, { 2, Wire::kWireBegin, "tw" }, { 3, Wire::kWireEnd, "o" } });
+    feed(flow, { { 1, 0, "one" }, { 2, kDataBegin, "tw" }, { 3, kDataEnd, "o" } });
     EXPECT_TRUE(listener.messages.empty());
     ASSERT_TRUE(flow->setDeliveryMode(RtmfpRecvFlow::kInOrder));
     ASSERT_EQ(listener.messages.size(), 2u);
@@ -116,7 +114,7 @@ TEST_F(RecvFixture, MessagesCarryTheirFirstNumberAndCountAndHeldOnesGoOnAModeCha
 TEST_F(RecvFixture, TheFinalFragmentCompletesTheFlowOnceNothingIsMissing)
 {
     RtmfpRecvFlow* flow = makeFlow(RtmfpRecvFlow::kInOrder);
-    feed(flow, { { 2, Wire::kWireFinal, "b" } });
+    feed(flow, { { 2, kDataFinal, "b" } });
     EXPECT_FALSE(flow->complete());
     // Nothing past the final number is taken.
     feed(flow, { { 3, 0, "c" } });
@@ -145,7 +143,7 @@ TEST_F(RecvFixture, BufferBlocksAvailable)
         // In order but never ended: kept whatever the capacity.
         const std::string kilobyte(1024, 'k');
         for (int k = 0; k < c.kilobytesQueued; ++k)
-            feed(flow, { { uint64_t(k + 1), uint8_t(k ? Wire::kWireMiddle : Wire::kWireBegin), kilobyte } });
+            feed(flow, { { uint64_t(k + 1), uint8_t(k ? kDataMiddle : kDataBegin), kilobyte } });
         EXPECT_EQ(flow->queuedBytes(), uint64_t(c.kilobytesQueued) * 1024) << c.capacity;
         EXPECT_EQ(flow->bufferBlocksAvailable(), c.blocks) << c.capacity << " mode " << c.mode;
     }
@@ -154,7 +152,7 @@ TEST_F(RecvFixture, BufferBlocksAvailable)
 TEST_F(RecvFixture, TheAcknowledgementNamesTheReceivedRangesPastTheCumulativePoint)
 {
     RtmfpRecvFlow* flow = makeFlow(RtmfpRecvFlow::kInOrder);
-    feed(flow, { { 10, 0, "x", 10 }, { 12, Wire::kWireBegin, "a" }, { 13, Wire::kWireMiddle, "b" }, { 20, 0, "c" } });
+    feed(flow, { { 10, 0, "x", 10 }, { 12, kDataBegin, "a" }, { 13, kDataMiddle, "b" }, { 20, 0, "c" } });
     ASSERT_EQ(flow->cumulative(), 10u);
     RtmfpPacket packet;
     packet.beginPacket(1200, false);
@@ -245,10 +243,10 @@ TEST_F(RecvFixture, WhatASenderMayMakeItHoldIsBounded)
     // may pass it (the message is the sender's, and its head goes on).
     RtmfpRecvFlow* small = makeFlow(RtmfpRecvFlow::kInOrder, 2048);
     const std::string kilobyte(1024, 'k');
-    feed(small, { { 3, Wire::kWireMiddle, kilobyte }, { 4, Wire::kWireMiddle, kilobyte }, { 5, Wire::kWireMiddle, kilobyte } });
+    feed(small, { { 3, kDataMiddle, kilobyte }, { 4, kDataMiddle, kilobyte }, { 5, kDataMiddle, kilobyte } });
     EXPECT_EQ(small->queuedBytes(), 2048u);
     EXPECT_FALSE(small->received().contains(5));
-    feed(small, { { 1, Wire::kWireBegin, kilobyte }, { 2, Wire::kWireMiddle, kilobyte } });
+    feed(small, { { 1, kDataBegin, kilobyte }, { 2, kDataMiddle, kilobyte } });
     EXPECT_EQ(small->queuedBytes(), 4096u);
     EXPECT_EQ(small->cumulative(), 4u);
 }

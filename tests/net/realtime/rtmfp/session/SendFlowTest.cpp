@@ -20,8 +20,6 @@
 
 namespace {
 
-using Flag = RtmfpSendFlow::FragmentFlag;
-
 struct ExceptionListener : RtmfpFlowListener {
     void onSendException(RtmfpSendFlow*, RtmfpObject*, uint32_t reason) override { reasons.push_back(reason); }
     std::vector<uint32_t> reasons;
@@ -97,13 +95,13 @@ TEST_F(SendFixture, MessagesAreCutIntoFragmentsAndSentAsUserDataChunks)
         std::vector<size_t> sizes;
     };
     const std::vector<Case> cases = {
-        { 0, 1164, { Flag::kWhole }, { 1164 } },
-        { 0, 1165, { Flag::kBegin, Flag::kEnd }, { 1164, 1 } },
-        { 0, 3000, { Flag::kBegin, Flag::kMiddle, Flag::kEnd }, { 1164, 1164, 672 } },
+        { 0, 1164, { kDataWhole }, { 1164 } },
+        { 0, 1165, { kDataBegin, kDataEnd }, { 1164, 1 } },
+        { 0, 3000, { kDataBegin, kDataMiddle, kDataEnd }, { 1164, 1164, 672 } },
         // 10 bytes of options (length, type, 8 bytes): 1153 a fragment.
-        { 8, 1153, { Flag::kWhole }, { 1153 } },
-        { 8, 1154, { Flag::kBegin, Flag::kEnd }, { 1153, 1 } },
-        { 0, 0, { Flag::kWhole }, { 0 } },
+        { 8, 1153, { kDataWhole }, { 1153 } },
+        { 8, 1154, { kDataBegin, kDataEnd }, { 1153, 1 } },
+        { 0, 0, { kDataWhole }, { 0 } },
     };
     for (const Case& c : cases) {
         RtmfpSendFlow* flow = makeFlow();
@@ -130,7 +128,7 @@ TEST_F(SendFixture, MessagesAreCutIntoFragmentsAndSentAsUserDataChunks)
             RtmfpUserDataHeader header;
             ASSERT_TRUE(decodeUserData(chunks[k].value.data(), chunks[k].value.size(), k > 0, &header));
             const bool options = k == 0 && c.optionValue;
-            EXPECT_EQ(header.flags, uint8_t(c.flags[k] | (options ? Flag::kOptionsPresent : 0))) << c.length << " " << k;
+            EXPECT_EQ(header.flags, uint8_t(c.flags[k] | (options ? kDataOptions : 0))) << c.length << " " << k;
             EXPECT_EQ(header.dataLength, c.sizes[k]);
             EXPECT_EQ(header.optionsLength, options ? c.optionValue + 3 : 0);
             if (k == 0) {
@@ -245,7 +243,7 @@ TEST_F(SendFixture, MessagesPastTheirDeadlineAreAbandoned)
     ASSERT_EQ(chunks.size(), 1u);
     RtmfpUserDataHeader header;
     ASSERT_TRUE(decodeUserData(chunks[0].value.data(), chunks[0].value.size(), false, &header));
-    EXPECT_EQ(header.flags, Flag::kEnd | Flag::kAbandoned);
+    EXPECT_EQ(header.flags, kDataEnd | kDataAbandoned);
     EXPECT_EQ(header.sequence, 2u);
     EXPECT_EQ(header.forwardOffset, 0u);
     EXPECT_EQ(header.dataLength, 0u);
@@ -264,7 +262,7 @@ TEST_F(SendFixture, MessagesPastTheirDeadlineAreAbandoned)
     chunks = send(behind);
     ASSERT_EQ(chunks.size(), 1u);
     ASSERT_TRUE(decodeUserData(chunks[0].value.data(), chunks[0].value.size(), false, &header));
-    EXPECT_EQ(header.flags, Flag::kAbandoned);
+    EXPECT_EQ(header.flags, kDataAbandoned);
     EXPECT_EQ(header.sequence, 2u);
 
     // finishWithin counts from the first send: a lost fragment past it is
@@ -282,7 +280,7 @@ TEST_F(SendFixture, MessagesPastTheirDeadlineAreAbandoned)
     chunks = send(resent);
     ASSERT_EQ(chunks.size(), 1u);
     ASSERT_TRUE(decodeUserData(chunks[0].value.data(), chunks[0].value.size(), false, &header));
-    EXPECT_EQ(header.flags, Flag::kAbandoned);
+    EXPECT_EQ(header.flags, kDataAbandoned);
     EXPECT_EQ(header.dataLength, 0u);
     // Counted once as lost.
     EXPECT_LT(resent->deliveryRatio(), 1.0);
@@ -298,14 +296,14 @@ TEST_F(SendFixture, ClosingMarksTheEndOfTheStream)
     unsent->close();
     EXPECT_FALSE(unsent->isOpen());
     ASSERT_EQ(unsent->queuedFragments(), 1);
-    EXPECT_EQ(unsent->fragmentAt(0)->flags, Flag::kFinal);
+    EXPECT_EQ(unsent->fragmentAt(0)->flags, kDataFinal);
     // Once sent, an empty final abandoned fragment follows.
     RtmfpSendFlow* sent = makeFlow();
     ASSERT_TRUE(sent->write(&byte, 1));
     ASSERT_EQ(send(sent).size(), 1u);
     sent->close();
     ASSERT_EQ(sent->queuedFragments(), 2);
-    EXPECT_EQ(sent->fragmentAt(1)->flags, Flag::kFinal | Flag::kAbandoned);
+    EXPECT_EQ(sent->fragmentAt(1)->flags, kDataFinal | kDataAbandoned);
     EXPECT_EQ(sent->fragmentAt(1)->sequence, 2u);
     // Nothing ever queued: nothing to mark.
     RtmfpSendFlow* idle = makeFlow();
@@ -324,7 +322,7 @@ TEST_F(SendFixture, ClosingMarksTheEndOfTheStream)
     EXPECT_EQ(listener.reasons, std::vector<uint32_t> { 7 });
     const auto chunks = send(failed);
     ASSERT_EQ(chunks.size(), 1u);
-    EXPECT_EQ(chunks[0].value[0], Flag::kFinal | Flag::kAbandoned);
+    EXPECT_EQ(chunks[0].value[0], kDataFinal | kDataAbandoned);
     EXPECT_EQ(failed->queuedFragments(), 0);
 }
 
