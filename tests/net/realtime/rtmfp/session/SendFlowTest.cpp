@@ -326,6 +326,50 @@ TEST_F(SendFixture, ClosingMarksTheEndOfTheStream)
     EXPECT_EQ(failed->queuedFragments(), 0);
 }
 
+TEST_F(SendFixture, TheSessionHandsItsSendingFlowsTheirAcknowledgementsAndReports)
+{
+    ASSERT_NE(session, nullptr);
+    RtmfpSession* far = pair->responder();
+    ASSERT_NE(far, nullptr);
+    RtmfpSendFlow* flow = makeFlow();
+    ASSERT_TRUE(session->addFlow(flow));
+    const uint32_t id = flow->flowId();
+    EXPECT_EQ(session->sendingFlow(id), flow);
+    RtmfpSendFlow* other = makeFlow();
+    ASSERT_TRUE(session->addFlow(other));
+    EXPECT_NE(other->flowId(), id);
+    for (uint8_t k = 0; k < 3; ++k)
+        ASSERT_TRUE(flow->write(&k, 1));
+    ASSERT_EQ(send(flow).size(), 3u);
+    // From the far end, sealed with its keys, in the responder's mode.
+    auto arrive = [&](std::initializer_list<Bytes> chunks) {
+        const Bytes datagram = seal(pair->b.crypto, cat({ { 0x02 }, cat(chunks) }), session->id(), far->keys());
+        pair->a.instance->onDatagram(datagram.data(), datagram.size(), *pair->b.address, pair->a.slot);
+    };
+    // An acknowledgement for a flow the session does not have is passed
+    // over; the packet goes on.
+    arrive({ chunk(0x51, cat({ vlu(77), vlu(1), vlu(3) })), chunk(0x51, cat({ vlu(id), vlu(4), vlu(2) })) });
+    EXPECT_EQ(queuedNumbers(flow), std::vector<uint64_t> { 3 });
+    EXPECT_EQ(flow->peerWindow(), 4096u);
+    // A malformed one ends the packet there.
+    arrive({ chunk(0x51, cat({ vlu(id) })), chunk(0x51, cat({ vlu(id), vlu(4), vlu(3) })) });
+    EXPECT_EQ(flow->queuedFragments(), 1);
+    arrive({ chunk(0x50, cat({ vlu(id), vlu(4), vlu(2), { 0x00 } })), chunk(0x51, cat({ vlu(id), vlu(4), vlu(3) })) });
+    EXPECT_EQ(flow->queuedFragments(), 0);
+
+    ExceptionListener listener;
+    other->setListener(&listener);
+    arrive({ chunk(0x5e, cat({ vlu(other->flowId()), vlu(9) })) });
+    EXPECT_EQ(listener.reasons, std::vector<uint32_t> { 9 });
+    EXPECT_FALSE(other->isOpen());
+    // An ended flow's entry is free; the other one's is not touched.
+    session->flowEnded(other, id);
+    EXPECT_EQ(session->sendingFlow(id), flow);
+    session->flowEnded(flow, id);
+    EXPECT_EQ(session->sendingFlow(id), nullptr);
+    EXPECT_EQ(session->sendingFlow(other->flowId()), other);
+}
+
 // A session's share of the work, done by the test: the chunks of each
 // packet to the receiving flow (each Next User Data one higher than the
 // chunk before), its acknowledgement back, and what is still in flight
