@@ -21,7 +21,7 @@ struct Fragment {
     uint64_t forward = 0;
 };
 
-struct RecvFixture : RtmfpHeapTest {
+struct RtmfpRecvFlowTest : RtmfpHeapTest {
     void SetUp() override
     {
         RtmfpHeapTest::SetUp();
@@ -60,7 +60,7 @@ struct RecvFixture : RtmfpHeapTest {
     std::vector<RtmfpRecvFlow*> flows;
 };
 
-TEST_F(RecvFixture, ReassemblyAndDeliveryModes)
+TEST_F(RtmfpRecvFlowTest, ReassemblyAndDeliveryModes)
 {
     struct Case {
         const char* name;
@@ -96,7 +96,7 @@ TEST_F(RecvFixture, ReassemblyAndDeliveryModes)
     }
 }
 
-TEST_F(RecvFixture, MessagesCarryTheirFirstNumberAndCountAndHeldOnesGoOnAModeChange)
+TEST_F(RtmfpRecvFlowTest, MessagesCarryTheirFirstNumberAndCountAndHeldOnesGoOnAModeChange)
 {
     RtmfpRecvFlow* flow = makeFlow(RtmfpRecvFlow::kHold);
     feed(flow, { { 1, 0, "one" }, { 2, kDataBegin, "tw" }, { 3, kDataEnd, "o" } });
@@ -111,7 +111,7 @@ TEST_F(RecvFixture, MessagesCarryTheirFirstNumberAndCountAndHeldOnesGoOnAModeCha
     EXPECT_EQ(flow->queuedBytes(), 0u);
 }
 
-TEST_F(RecvFixture, TheFinalFragmentCompletesTheFlowOnceNothingIsMissing)
+TEST_F(RtmfpRecvFlowTest, TheFinalFragmentCompletesTheFlowOnceNothingIsMissing)
 {
     RtmfpRecvFlow* flow = makeFlow(RtmfpRecvFlow::kInOrder);
     feed(flow, { { 2, kDataFinal, "b" } });
@@ -126,7 +126,7 @@ TEST_F(RecvFixture, TheFinalFragmentCompletesTheFlowOnceNothingIsMissing)
     EXPECT_FALSE(flow->isOpen());
 }
 
-TEST_F(RecvFixture, BufferBlocksAvailable)
+TEST_F(RtmfpRecvFlowTest, BufferBlocksAvailable)
 {
     struct Case {
         uint32_t capacity;
@@ -149,7 +149,7 @@ TEST_F(RecvFixture, BufferBlocksAvailable)
     }
 }
 
-TEST_F(RecvFixture, TheAcknowledgementNamesTheReceivedRangesPastTheCumulativePoint)
+TEST_F(RtmfpRecvFlowTest, TheAcknowledgementNamesTheReceivedRangesPastTheCumulativePoint)
 {
     RtmfpRecvFlow* flow = makeFlow(RtmfpRecvFlow::kInOrder);
     feed(flow, { { 10, 0, "x", 10 }, { 12, kDataBegin, "a" }, { 13, kDataMiddle, "b" }, { 20, 0, "c" } });
@@ -191,7 +191,7 @@ TEST_F(RecvFixture, TheAcknowledgementNamesTheReceivedRangesPastTheCumulativePoi
     EXPECT_EQ(tiny.payloadLength(), 0u);
 }
 
-TEST_F(RecvFixture, AFlowNotAcceptedReportsAnExceptionBeforeEachAcknowledgement)
+TEST_F(RtmfpRecvFlowTest, AFlowNotAcceptedReportsAnExceptionBeforeEachAcknowledgement)
 {
     auto* waiting = new RtmfpRecvFlow(peer->instance, 4);
     flows.push_back(waiting);
@@ -222,7 +222,7 @@ TEST_F(RecvFixture, AFlowNotAcceptedReportsAnExceptionBeforeEachAcknowledgement)
     EXPECT_TRUE(listener.messages.empty());
 }
 
-TEST_F(RecvFixture, WhatASenderMayMakeItHoldIsBounded)
+TEST_F(RtmfpRecvFlowTest, WhatASenderMayMakeItHoldIsBounded)
 {
     // Isolated numbers up to the range limit; one more is not taken, but
     // one that joins a range is.

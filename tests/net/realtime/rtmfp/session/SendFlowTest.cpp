@@ -25,7 +25,7 @@ struct ExceptionListener : RtmfpFlowListener {
     std::vector<uint32_t> reasons;
 };
 
-struct SendFixture : RtmfpHeapTest {
+struct RtmfpSendFlowTest : RtmfpHeapTest {
     void SetUp() override
     {
         RtmfpHeapTest::SetUp();
@@ -85,7 +85,7 @@ struct SendFixture : RtmfpHeapTest {
     std::vector<RtmfpSendFlow*> flows;
 };
 
-TEST_F(SendFixture, MessagesAreCutIntoFragmentsAndSentAsUserDataChunks)
+TEST_F(RtmfpSendFlowTest, MessagesAreCutIntoFragmentsAndSentAsUserDataChunks)
 {
     ASSERT_NE(session, nullptr);
     struct Case {
@@ -147,7 +147,7 @@ TEST_F(SendFixture, MessagesAreCutIntoFragmentsAndSentAsUserDataChunks)
     }
 }
 
-TEST_F(SendFixture, WritesNeedAnOpenFlowOnAnOpenSession)
+TEST_F(RtmfpSendFlowTest, WritesNeedAnOpenFlowOnAnOpenSession)
 {
     ASSERT_NE(session, nullptr);
     RtmfpSendFlow* unbound = makeFlow(false);
@@ -161,7 +161,7 @@ TEST_F(SendFixture, WritesNeedAnOpenFlowOnAnOpenSession)
     EXPECT_EQ(flow->queuedFragments(), 1);
 }
 
-TEST_F(SendFixture, BothAcknowledgementFormsRemoveWhatTheyName)
+TEST_F(RtmfpSendFlowTest, BothAcknowledgementFormsRemoveWhatTheyName)
 {
     ASSERT_NE(session, nullptr);
     struct Case {
@@ -197,7 +197,7 @@ TEST_F(SendFixture, BothAcknowledgementFormsRemoveWhatTheyName)
     }
 }
 
-TEST_F(SendFixture, AClosedWindowStopsSendingAndProbesBackOff)
+TEST_F(RtmfpSendFlowTest, AClosedWindowStopsSendingAndProbesBackOff)
 {
     ASSERT_NE(session, nullptr);
     RtmfpSendFlow* flow = makeFlow();
@@ -230,7 +230,7 @@ TEST_F(SendFixture, AClosedWindowStopsSendingAndProbesBackOff)
     EXPECT_EQ(send(flow).size(), 1u);
 }
 
-TEST_F(SendFixture, MessagesPastTheirDeadlineAreAbandoned)
+TEST_F(RtmfpSendFlowTest, MessagesPastTheirDeadlineAreAbandoned)
 {
     ASSERT_NE(session, nullptr);
     int32_t& clock = pair->a.host.clock;
@@ -286,7 +286,7 @@ TEST_F(SendFixture, MessagesPastTheirDeadlineAreAbandoned)
     EXPECT_LT(resent->deliveryRatio(), 1.0);
 }
 
-TEST_F(SendFixture, ClosingMarksTheEndOfTheStream)
+TEST_F(RtmfpSendFlowTest, ClosingMarksTheEndOfTheStream)
 {
     ASSERT_NE(session, nullptr);
     const uint8_t byte = 1;
@@ -326,7 +326,7 @@ TEST_F(SendFixture, ClosingMarksTheEndOfTheStream)
     EXPECT_EQ(failed->queuedFragments(), 0);
 }
 
-TEST_F(SendFixture, TheSessionHandsItsSendingFlowsTheirAcknowledgementsAndReports)
+TEST_F(RtmfpSendFlowTest, TheSessionHandsItsSendingFlowsTheirAcknowledgementsAndReports)
 {
     ASSERT_NE(session, nullptr);
     RtmfpSession* far = pair->responder();
@@ -374,7 +374,7 @@ TEST_F(SendFixture, TheSessionHandsItsSendingFlowsTheirAcknowledgementsAndReport
 // packet to the receiving flow (each Next User Data one higher than the
 // chunk before), its acknowledgement back, and what is still in flight
 // after it declared lost.
-TEST_F(SendFixture, AWholeTransferThroughTheCodecsSurvivesLossAndReordering)
+TEST_F(RtmfpSendFlowTest, AWholeTransferThroughTheCodecsSurvivesLossAndReordering)
 {
     ASSERT_NE(session, nullptr);
     struct Variant {
