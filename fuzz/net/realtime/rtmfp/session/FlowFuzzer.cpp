@@ -31,10 +31,7 @@ struct Ranges {
 
 void checkAcknowledgement(RtmfpRecvFlow* flow)
 {
-    RtmfpPacket packet;
-    packet.beginPacket(RtmfpPacket::kMaxPayload, false);
-    fuzzCheck(flow->writeAcknowledgement(packet));
-    const std::vector<WrittenChunk> chunks = writtenChunks(packet);
+    const std::vector<WrittenChunk> chunks = acknowledgementOf(flow);
     fuzzCheck(!chunks.empty() && chunks.back().type == 0x51);
     RtmfpAckChunk ack;
     fuzzCheck(decodeAckChunk(0x51, chunks.back().value.data(), chunks.back().value.size(), &ack) &&

@@ -30,6 +30,17 @@ inline std::vector<WrittenChunk> writtenChunks(const RtmfpPacket& packet)
     return out;
 }
 
+// The chunks of the flow's acknowledgement in a packet of 'limit' bytes;
+// empty when it did not fit.
+inline std::vector<WrittenChunk> acknowledgementOf(RtmfpRecvFlow* flow, uint32_t limit = RtmfpPacket::kMaxPayload)
+{
+    RtmfpPacket packet;
+    packet.beginPacket(limit, false);
+    if (!flow->writeAcknowledgement(packet))
+        return {};
+    return writtenChunks(packet);
+}
+
 struct RecordingListener : RtmfpFlowListener {
     struct Message {
         std::string bytes;

@@ -154,10 +154,7 @@ TEST_F(RtmfpRecvFlowTest, TheAcknowledgementNamesTheReceivedRangesPastTheCumulat
     RtmfpRecvFlow* flow = makeFlow(RtmfpRecvFlow::kInOrder);
     feed(flow, { { 10, 0, "x", 10 }, { 12, kDataBegin, "a" }, { 13, kDataMiddle, "b" }, { 20, 0, "c" } });
     ASSERT_EQ(flow->cumulative(), 10u);
-    RtmfpPacket packet;
-    packet.beginPacket(1200, false);
-    ASSERT_TRUE(flow->writeAcknowledgement(packet));
-    const auto chunks = writtenChunks(packet);
+    const auto chunks = acknowledgementOf(flow);
     ASSERT_EQ(chunks.size(), 1u);
     EXPECT_EQ(chunks[0].type, 0x51);
     const uint32_t blocks = flow->bufferBlocksAvailable();
@@ -181,10 +178,9 @@ TEST_F(RtmfpRecvFlowTest, TheAcknowledgementNamesTheReceivedRangesPastTheCumulat
 
     // Ranges that do not fit are left out; a head that does not fit is
     // not written.
-    RtmfpPacket small;
-    small.beginPacket(3 + 4 + 3, false);
-    ASSERT_TRUE(flow->writeAcknowledgement(small));
-    EXPECT_EQ(writtenChunks(small)[0].value, (std::vector<uint8_t> { 9, uint8_t(0x80 | blocks >> 7), uint8_t(blocks & 0x7f), 10, 0, 1 }));
+    const auto small = acknowledgementOf(flow, 3 + 4 + 3);
+    ASSERT_EQ(small.size(), 1u);
+    EXPECT_EQ(small[0].value, (std::vector<uint8_t> { 9, uint8_t(0x80 | blocks >> 7), uint8_t(blocks & 0x7f), 10, 0, 1 }));
     RtmfpPacket tiny;
     tiny.beginPacket(5, false);
     EXPECT_FALSE(flow->writeAcknowledgement(tiny));
@@ -207,10 +203,7 @@ TEST_F(RtmfpRecvFlowTest, AFlowNotAcceptedReportsAnExceptionBeforeEachAcknowledg
         feed(flow, { { 1, 0, "data" } });
         EXPECT_EQ(flow->queuedFragments(), 0);
         EXPECT_EQ(flow->cumulative(), 1u);
-        RtmfpPacket packet;
-        packet.beginPacket(1200, false);
-        ASSERT_TRUE(flow->writeAcknowledgement(packet));
-        const auto chunks = writtenChunks(packet);
+        const auto chunks = acknowledgementOf(flow);
         ASSERT_EQ(chunks.size(), 2u);
         EXPECT_EQ(chunks[0].type, 0x5e);
         EXPECT_EQ(chunks[0].value, (std::vector<uint8_t> { uint8_t(flow->flowId()), 0 }));

@@ -431,10 +431,7 @@ TEST_F(RtmfpSendFlowTest, AWholeTransferThroughTheCodecsSurvivesLossAndReorderin
                     mostKept = std::max(mostKept, receiver->queuedBytes());
                 }
             }
-            RtmfpPacket ackPacket;
-            ackPacket.beginPacket(RtmfpPacket::kMaxPayload, false);
-            ASSERT_TRUE(receiver->writeAcknowledgement(ackPacket));
-            const auto acks = writtenChunks(ackPacket);
+            const auto acks = acknowledgementOf(receiver);
             ASSERT_EQ(acks.size(), 1u);
             if (random() % 100 >= 5) {
                 RtmfpAckChunk ack;
