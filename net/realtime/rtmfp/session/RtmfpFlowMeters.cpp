@@ -36,12 +36,12 @@ double RtmfpWindowRateMeter::bytesPerSecond(int32_t now) const
     return bytes * 1000 / w + (1 - d / w) * m_previousRate;
 }
 
-void RtmfpFlowMeters::recordTransfer(uint64_t bytes, uint32_t delivered, uint32_t lost, int32_t now)
+void RtmfpFlowMeters::recordTransfer(uint64_t bytes, uint32_t delivered, uint32_t lost, int32_t now, double defaultRatio)
 {
     const double w = m_rate.window();
     const double d = m_rate.elapsed(now);
     if (d > w) {
-        m_previousRatio = d > 2 * w ? m_defaultRatio : deliveryRatio(now);
+        m_previousRatio = d > 2 * w ? defaultRatio : deliveryRatio(now, defaultRatio);
         m_delivered = 0;
         m_lost = 0;
     }
@@ -51,17 +51,17 @@ void RtmfpFlowMeters::recordTransfer(uint64_t bytes, uint32_t delivered, uint32_
     m_lost += lost;
 }
 
-double RtmfpFlowMeters::deliveryRatio(int32_t now) const
+double RtmfpFlowMeters::deliveryRatio(int32_t now, double defaultRatio) const
 {
     const double w = m_rate.window();
     const double d = m_rate.elapsed(now);
     const uint64_t counted = uint64_t(m_delivered) + m_lost;
     const double g = counted ? double(m_delivered) / double(counted) : 1.0;
     if (d > 2 * w)
-        return m_defaultRatio;
+        return defaultRatio;
     if (d > w) {
         const double e = (2 * w - d) / w;
-        return m_defaultRatio * (1 - e) + e * g;
+        return defaultRatio * (1 - e) + e * g;
     }
     const double e = d / w;
     return m_previousRatio * (1 - e) + e * g;

@@ -40,9 +40,18 @@ public:
     const RtmfpWindowRateMeter& rate() const { return m_rate; }
     uint64_t totalBytes() const { return m_totalBytes; }
 
-    void recordTransfer(uint64_t bytes, uint32_t delivered, uint32_t lost, int32_t now);
-    double deliveryRatio(int32_t now) const;
+    void recordTransfer(uint64_t bytes, uint32_t delivered, uint32_t lost, int32_t now)
+    {
+        recordTransfer(bytes, delivered, lost, now, m_defaultRatio);
+    }
+    double deliveryRatio(int32_t now) const { return deliveryRatio(now, m_defaultRatio); }
     double lossRate(int32_t now) const { return 1.0 - deliveryRatio(now); }
+    // The same with the ratio of nothing known given by the caller (a
+    // sending flow's depends on what it queues).
+    void recordTransfer(uint64_t bytes, uint32_t delivered, uint32_t lost, int32_t now, double defaultRatio);
+    double deliveryRatio(int32_t now, double defaultRatio) const;
+    // Whether anything was delivered in the current window.
+    bool deliveredInWindow() const { return m_delivered != 0; }
 
 private:
     RtmfpWindowRateMeter m_rate;

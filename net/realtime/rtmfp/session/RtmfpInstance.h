@@ -7,6 +7,7 @@
 // host feeds it datagrams, asks it how long to sleep, runs its timers and
 // completes the jobs it posts, all on one thread.
 
+#include "net/realtime/rtmfp/base/RtmfpBuffer.h"
 #include "net/realtime/rtmfp/base/RtmfpObject.h"
 #include "net/realtime/rtmfp/session/RtmfpPacket.h"
 #include "net/realtime/rtmfp/session/RtmfpResponderCookies.h"
@@ -65,6 +66,8 @@ public:
     StartupSession* startupSession() const { return m_startupSession; }
     RtmfpPacket& packet() { return m_packet; }
     const RtmfpResponderCookies& cookies() const { return m_cookies; }
+    // The one buffer the receiving flows join multi-fragment messages in.
+    RtmfpBuffer& reassemblyBuffer() { return m_reassembly; }
 
     // Interfaces, addressed by slot index.
     int32_t addInterface(int32_t hostId);
@@ -177,6 +180,7 @@ private:
     RtmfpTimer* m_secondsTimer = nullptr;
     RtmfpTimer* m_idleSweepTimer = nullptr;
     RtmfpPacket m_packet;
+    RtmfpBuffer m_reassembly;
     int32_t m_lastSendTime = 0;
     bool m_sendActivity = false;
     RtmfpSessionTiming m_timing;

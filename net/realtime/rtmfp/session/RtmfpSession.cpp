@@ -4,6 +4,7 @@
 #include "net/realtime/rtmfp/crypto/RtmfpCryptoAdapter.h"
 #include "net/realtime/rtmfp/session/RtmfpHandshakeChunks.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
+#include "net/realtime/rtmfp/session/RtmfpSendFlow.h"
 #include "net/realtime/rtmfp/session/RtmfpSessionTimer.h"
 #include "net/realtime/rtmfp/session/StartupSession.h"
 
@@ -27,6 +28,7 @@ RtmfpSession::~RtmfpSession()
         m_helloTimers->release();
     }
     rtmfpRelease(m_helloTargets);
+    rtmfpRelease(m_sendingFlows);
     rtmfpRelease(m_earlyPackets);
     rtmfpRelease(m_tag);
     rtmfpRelease(m_ownComponent);
@@ -196,6 +198,32 @@ void RtmfpSession::closeTimerFired()
     finalCleanup();
 }
 
+bool RtmfpSession::addFlow(RtmfpSendFlow* flow)
+{
+    if (!flow || (m_flags & kFlagCleanedUp))
+        return false;
+    if (!m_sendingFlows)
+        m_sendingFlows = new RtmfpList();
+    const int32_t id = m_sendingFlows->append(flow);
+    if (id < 0)
+        return false;
+    flow->setFlowId(uint32_t(id));
+    return true;
+}
+
+void RtmfpSession::flowEnded(RtmfpSendFlow* flow, uint32_t flowId)
+{
+    if (flow && sendingFlow(flowId) == flow)
+        m_sendingFlows->remove(int32_t(flowId));
+}
+
+RtmfpSendFlow* RtmfpSession::sendingFlow(uint32_t flowId) const
+{
+    if (!m_sendingFlows || flowId > uint32_t(INT32_MAX))
+        return nullptr;
+    return static_cast<RtmfpSendFlow*>(m_sendingFlows->get(int32_t(flowId)));
+}
+
 void RtmfpSession::finalCleanup()
 {
     if (m_flags & kFlagCleanedUp)
@@ -212,6 +240,9 @@ void RtmfpSession::finalCleanup()
     stopTimer(m_criticalReceiveTimer);
     rtmfpRelease(m_earlyPackets);
     m_earlyPackets = nullptr;
+    // The flows may hold the session past this; its hold on them ends.
+    rtmfpRelease(m_sendingFlows);
+    m_sendingFlows = nullptr;
     forget();
     instance()->removeSession(m_id);
     release();

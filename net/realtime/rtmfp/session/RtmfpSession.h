@@ -38,6 +38,7 @@ class RtmfpJob;
 class RtmfpList;
 class RtmfpPendingResponder;
 class RtmfpRIKeyingRecord;
+class RtmfpSendFlow;
 class RtmfpSessionStep;
 class RtmfpSessionTimer;
 class RtmfpTimerBase;
@@ -126,6 +127,14 @@ public:
     void letGo();
     int32_t holders() const { return m_holders; }
 
+    // The session's sending flows by flow id, their index here: addFlow
+    // gives the flow its id (false when the table cannot take it);
+    // flowEnded frees the entry when it still holds that flow. The walk
+    // hands them their acknowledgements and exception reports.
+    bool addFlow(RtmfpSendFlow* flow);
+    void flowEnded(RtmfpSendFlow* flow, uint32_t flowId);
+    RtmfpSendFlow* sendingFlow(uint32_t flowId) const;
+
     // Initiator. startInitiator works only on a new session; IHello then
     // goes to each target on every interface, the first after 'firstDelay'.
     bool startInitiator(const RtmfpBuffer& discriminator);
@@ -203,7 +212,7 @@ private:
     bool onPingReply(const uint8_t* value, size_t length, const RtmfpSocketAddress& from, int32_t slot);
     bool onCloseChunk(bool acknowledgement, const RtmfpSocketAddress& from, int32_t slot);
     bool onBufferProbe(const uint8_t* value, size_t length);
-    bool onFlowChunk(const uint8_t* value, size_t length);
+    bool onFlowChunk(uint8_t type, const uint8_t* value, size_t length);
     void noteReceived(const RtmfpPacket& packet, int32_t now);
     void sendAddressCheck(const RtmfpSocketAddress& to, int32_t slot);
     bool makeCheckMac(const uint8_t head[5], const RtmfpSocketAddress& address, uint8_t out[32]) const;
@@ -284,4 +293,5 @@ private:
 
     uint32_t m_pingsReceived = 0;
     uint32_t m_probesSent = 0;
+    RtmfpList* m_sendingFlows = nullptr;
 };

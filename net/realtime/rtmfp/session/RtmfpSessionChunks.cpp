@@ -5,7 +5,6 @@
 namespace {
 
 constexpr uint64_t kUnlimitedUnits = 0x400000;
-constexpr uint8_t kOptionsFollow = 0x80;
 
 // Reads a VLU at *at; false when it runs past 'end'.
 bool readVlu(const uint8_t*& at, const uint8_t* end, uint64_t* out)
@@ -126,7 +125,7 @@ bool decodeUserData(const uint8_t* value, size_t length, bool next, RtmfpUserDat
                   out->forwardOffset > out->sequence))
         return false;
     out->options = at;
-    if (out->flags & kOptionsFollow) {
+    if (out->flags & kDataOptions) {
         for (;;) {
             uint32_t optionLength = 0;
             const int n = vluDecodeLength(at, &optionLength, end);

@@ -9,6 +9,19 @@
 #include <cstddef>
 #include <cstdint>
 
+// The flags byte of a user data chunk: where the fragment lies in its
+// message, abandoned, final, and options following.
+enum RtmfpUserDataFlag : uint8_t {
+    kDataWhole = 0x00,
+    kDataBegin = 0x10,
+    kDataEnd = 0x20,
+    kDataMiddle = 0x30,
+    kDataPositionMask = 0x30,
+    kDataAbandoned = 0x02,
+    kDataFinal = 0x01,
+    kDataOptions = 0x80,
+};
+
 struct RtmfpAckChunk {
     bool ranges = false;
     uint32_t flowId = 0;

@@ -6,6 +6,7 @@
 #include "net/realtime/rtmfp/session/RtmfpHandshakeChunks.h"
 #include "net/realtime/rtmfp/session/RtmfpHandshakeRecords.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
+#include "net/realtime/rtmfp/session/RtmfpSendFlow.h"
 #include "net/realtime/rtmfp/session/RtmfpSession.h"
 #include "net/realtime/rtmfp/session/RtmfpSessionChunks.h"
 #include "net/realtime/rtmfp/session/RtmfpSessionTimer.h"
@@ -102,7 +103,7 @@ void RtmfpSession::onPacket(const RtmfpSocketAddress& from, uint32_t, int32_t sl
             case kChunkAckBitmap:
             case kChunkAckRanges:
             case kChunkFlowException:
-                go = onFlowChunk(value, length);
+                go = onFlowChunk(type, value, length);
                 break;
             default:
                 break;
@@ -220,11 +221,31 @@ bool RtmfpSession::onBufferProbe(const uint8_t* value, size_t length)
 
 // The sending flows take acknowledgements and exception reports; one for a
 // flow id with no sending flow is ignored (the rest of it unread) and the
-// packet goes on.
-bool RtmfpSession::onFlowChunk(const uint8_t* value, size_t length)
+// packet goes on. A malformed one stops the packet.
+bool RtmfpSession::onFlowChunk(uint8_t type, const uint8_t* value, size_t length)
 {
     uint32_t flowId = 0;
-    return m_state == kOpen && decodeLeadingFlowId(value, length, &flowId);
+    if (m_state != kOpen || !decodeLeadingFlowId(value, length, &flowId))
+        return false;
+    RtmfpSendFlow* flow = sendingFlow(flowId);
+    if (!flow)
+        return true;
+    if (type == kChunkFlowException) {
+        uint32_t code = 0;
+        if (!decodeFlowException(value, length, &flowId, &code))
+            return false;
+        // The listener may end the flow from here.
+        flow->retain();
+        flow->fail(code);
+        flow->release();
+        return true;
+    }
+    RtmfpAckChunk ack;
+    if (!decodeAckChunk(type, value, length, &ack))
+        return false;
+    if (flow->onAcknowledgement(ack))
+        m_flags &= ~uint32_t(kFlagAwaitingProgress | kFlagProbeOutstanding);
+    return true;
 }
 
 bool RtmfpSession::onForwardedIHello(const uint8_t* value, size_t length)

@@ -4,12 +4,16 @@
 // first byte is the header's flags (its mode forced to the initiator mark
 // unless bit 0x10 is set), the second picks the source (even: the
 // session's own address, odd: another one, which the address check
-// answers), the rest are chunks. Each chunk's value also goes through the
-// session chunk decoders. Then both sides exchange what they sent, the
+// answers), the rest are chunks. The responder's session has a sending
+// flow (id 2) with 20 one-byte fragments in flight, which takes the
+// acknowledgements and exception reports for its id; its queue must stay
+// ascending with its bytes in flight the sum of what it has in flight.
+// Each chunk's value also goes through the session chunk decoders. Then both sides exchange what they sent, the
 // clocks run past every close timer, and both instances close to their end.
 
 #include "fuzz/net/realtime/rtmfp/LibraryFuzz.h"
 #include "fuzz/net/realtime/rtmfp/session/ChunkValues.h"
+#include "net/realtime/rtmfp/session/RtmfpSendFlow.h"
 #include "net/realtime/rtmfp/session/RtmfpSessionChunks.h"
 #include "net/realtime/rtmfp/session/StartupSession.h"
 #include "tests/net/realtime/rtmfp/session/PeerPair.h"
@@ -63,6 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RtmfpSession* b = pair.responder();
     fuzzCheck(b != nullptr);
 
+    auto* flow = new RtmfpSendFlow(pair.b.instance, 1 << 20, 1);
+    flow->bindSession(b);
+    fuzzCheck(b->addFlow(flow) && flow->flowId() == 2);
+    for (uint8_t k = 0; k < 20; ++k)
+        fuzzCheck(flow->write(&k, 1));
+    RtmfpPacket scratch;
+    scratch.beginPacket(RtmfpPacket::kMaxPayload, false);
+    fuzzCheck(flow->sendDue(scratch) == RtmfpSendFlow::kWrote && flow->bytesInFlight() == 20);
+
     Bytes plain(data, data + size);
     plain.erase(plain.begin() + 1);
     if (!(plain[0] & 0x10))
@@ -72,6 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RtmfpSocketAddress* elsewhere = loopback(47003);
     const RtmfpSocketAddress& from = (data[1] & 1) ? *elsewhere : *pair.a.address;
     pair.b.instance->onDatagram(datagram.data(), datagram.size(), from, pair.b.slot);
+
+    uint64_t inFlight = 0;
+    uint64_t previous = 0;
+    for (int32_t k = 0; const RtmfpSendFragment* f = flow->fragmentAt(k); ++k) {
+        fuzzCheck(f->sequence > previous);
+        previous = f->sequence;
+        inFlight += f->inFlight ? f->data.length() : 0;
+    }
+    fuzzCheck(inFlight == flow->bytesInFlight());
 
     forEachChunkValue(pair.b.instance->packet(), plain, decodeAll);
 
@@ -88,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         peer->settle();
         fuzzCheck(peer->instance->closeReported() && peer->host.stoppedCalls == 1);
     }
+    flow->release();
     elsewhere->release();
     return 0;
 }

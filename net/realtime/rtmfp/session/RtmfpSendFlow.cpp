@@ -1,0 +1,317 @@
+#include "net/realtime/rtmfp/session/RtmfpSendFlow.h"
+
+#include "net/realtime/rtmfp/base/RtmfpEncoding.h"
+#include "net/realtime/rtmfp/session/RtmfpFlowListener.h"
+#include "net/realtime/rtmfp/session/RtmfpHandshakeChunks.h"
+#include "net/realtime/rtmfp/session/RtmfpPacket.h"
+#include "net/realtime/rtmfp/session/RtmfpSession.h"
+#include "net/realtime/rtmfp/session/RtmfpSessionChunks.h"
+
+#include <algorithm>
+
+RtmfpSendFragment::RtmfpSendFragment(uint64_t sequence, uint8_t flags, RtmfpMessageLimits* limits, int32_t queued)
+    : sequence(sequence), flags(flags), limits(limits), queued(queued), firstSent(int32_t(uint32_t(queued) - 1))
+{
+    rtmfpRetain(limits);
+}
+
+RtmfpSendFragment::~RtmfpSendFragment() { rtmfpRelease(limits); }
+
+RtmfpSendFlow::RtmfpSendFlow(RtmfpInstance* instance, uint32_t bufferCapacity, int priority)
+    : RtmfpFlow(instance), m_capacity(bufferCapacity), m_priority(std::clamp(priority, 0, 7))
+{
+}
+
+RtmfpSendFlow::~RtmfpSendFlow() = default;
+
+void RtmfpSendFlow::onAddressChanged()
+{
+    if (m_open)
+        listener()->onSendAddressChanged(this, owner());
+}
+
+double RtmfpSendFlow::defaultDeliveryRatio() const { return !m_queue.count() || meters().deliveredInWindow() ? 1.0 : 0.0; }
+
+uint32_t RtmfpSendFlow::fragmentSize() const
+{
+    if (m_optionsAcknowledged || !m_options.length())
+        return kFragmentBytes;
+    return m_options.length() < kFragmentBytes - 1 ? kFragmentBytes - 1 - m_options.length() : 1;
+}
+
+const RtmfpSendFragment* RtmfpSendFlow::fragmentAt(int32_t index) const
+{
+    int32_t h = m_queue.next(0);
+    for (; h > 0 && index > 0; --index)
+        h = m_queue.next(h);
+    return h > 0 ? at(h) : nullptr;
+}
+
+void RtmfpSendFlow::queue(RtmfpSendFragment* fragment)
+{
+    m_queue.append(fragment);
+    m_queuedBytes += fragment->data.length();
+    m_anyQueued = true;
+    fragment->release();
+}
+
+bool RtmfpSendFlow::write(const uint8_t* bytes, size_t length, int32_t startWithin, int32_t finishWithin)
+{
+    if (!m_open || !sessionOpen() || (length && !bytes) || length > UINT32_MAX)
+        return false;
+    auto* limits = new RtmfpMessageLimits(startWithin, finishWithin);
+    const uint32_t size = fragmentSize();
+    const int32_t queued = now();
+    size_t at = 0;
+    do {
+        const size_t n = std::min<size_t>(size, length - at);
+        uint8_t flags = kDataWhole;
+        if (n < length)
+            flags = at == 0 ? kDataBegin : at + n == length ? kDataEnd : kDataMiddle;
+        auto* fragment = new RtmfpSendFragment(m_nextSequence++, flags, limits, queued);
+        if (n)
+            fragment->data.append(bytes + at, n);
+        queue(fragment);
+        at += n;
+    } while (at < length);
+    limits->release();
+    return true;
+}
+
+void RtmfpSendFlow::abandonQueued(int32_t olderThan)
+{
+    const int32_t t = now();
+    for (int32_t h = m_queue.next(0); h > 0; h = m_queue.next(h)) {
+        RtmfpSendFragment* fragment = at(h);
+        if (olderThan && int32_t(uint32_t(t) - uint32_t(fragment->queued)) <= olderThan)
+            break;
+        fragment->limits->abandoned = true;
+    }
+}
+
+bool RtmfpSendFlow::addOption(uint64_t type, const uint8_t* value, size_t length)
+{
+    if (m_anySent || (length && !value))
+        return false;
+    uint8_t head[2 * kVluMaxBytes];
+    const int typeBytes = vluEncode(type, head + kVluMaxBytes);
+    const uint64_t body = uint64_t(typeBytes) + length;
+    const int lengthBytes = vluEncode(body, head);
+    return m_options.append(head, size_t(lengthBytes)) && m_options.append(head + kVluMaxBytes, size_t(typeBytes)) &&
+           (!length || m_options.append(value, length));
+}
+
+bool RtmfpSendFlow::associateReturn(uint64_t receivingFlowId)
+{
+    uint8_t id[kVluMaxBytes];
+    const int n = vluEncode(receivingFlowId, id);
+    return sessionOpen() && !m_anySent && addOption(kOptionReturnFlow, id, size_t(n));
+}
+
+void RtmfpSendFlow::fail(uint32_t reason)
+{
+    m_closing = true;
+    if (m_open) {
+        close();
+        listener()->onSendException(this, owner(), reason);
+    }
+    abandonQueued(0);
+}
+
+void RtmfpSendFlow::close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    if (!sessionOpen() || !m_anyQueued)
+        return;
+    RtmfpSendFragment* last = m_queue.count() ? at(m_queue.prev(0)) : nullptr;
+    if (last && !last->transmissions && last->sequence + 1 == m_nextSequence) {
+        last->flags |= kDataFinal;
+        return;
+    }
+    auto* limits = new RtmfpMessageLimits(RtmfpMessageLimits::kNoLimit, RtmfpMessageLimits::kNoLimit);
+    queue(new RtmfpSendFragment(m_nextSequence++, kDataFinal | kDataAbandoned, limits, now()));
+    limits->release();
+}
+
+bool RtmfpSendFlow::expired(RtmfpSendFragment* fragment, int32_t t)
+{
+    RtmfpMessageLimits* limits = fragment->limits;
+    if (!limits->abandoned) {
+        const int32_t since = int32_t(uint32_t(t) - uint32_t(fragment->transmissions ? fragment->firstSent : fragment->queued));
+        const int32_t limit = fragment->transmissions ? limits->finishWithin : limits->startWithin;
+        limits->abandoned = limit != RtmfpMessageLimits::kNoLimit && since > limit;
+    }
+    if (limits->abandoned && !fragment->abandonCounted) {
+        fragment->abandonCounted = true;
+        recordTransfer(0, 0, 1);
+    }
+    return limits->abandoned;
+}
+
+void RtmfpSendFlow::removeFragment(int32_t handle)
+{
+    RtmfpSendFragment* fragment = at(handle);
+    if (fragment->inFlight)
+        m_bytesInFlight -= fragment->data.length();
+    m_queuedBytes -= fragment->data.length();
+    m_queue.remove(handle);
+}
+
+bool RtmfpSendFlow::writeFragment(RtmfpPacket& packet, RtmfpSendFragment* fragment, bool next, bool firstOfFlow, int32_t t)
+{
+    const bool withOptions = firstOfFlow && !m_optionsAcknowledged && m_options.length();
+    const bool abandoned = fragment->flags & kDataAbandoned;
+    const uint8_t flags = uint8_t(fragment->flags | (withOptions ? kDataOptions : 0));
+    bool fits = packet.startChunk(next ? kChunkNextUserData : kChunkUserData) && packet.appendToChunk(&flags, 1);
+    if (fits && !next)
+        fits = packet.appendVluToChunk(m_flowId) && packet.appendVluToChunk(fragment->sequence) &&
+               packet.appendVluToChunk(fragment->sequence - m_forwardSequence);
+    if (fits && withOptions)
+        fits = packet.appendToChunk(m_options.data(), m_options.length()) && packet.appendVluToChunk(0);
+    if (fits && !abandoned && fragment->data.length())
+        fits = packet.appendToChunk(fragment->data.data(), fragment->data.length());
+    if (!fits) {
+        packet.discardChunk();
+        return false;
+    }
+    if (!fragment->transmissions)
+        fragment->firstSent = t;
+    ++fragment->transmissions;
+    fragment->inFlight = true;
+    m_bytesInFlight += fragment->data.length();
+    m_anySent = true;
+    if (m_priority > 3 && session())
+        session()->noteTimeCriticalSending(t);
+    return true;
+}
+
+int RtmfpSendFlow::sendDue(RtmfpPacket& packet)
+{
+    if (m_bytesInFlight >= m_peerWindow && !m_closing)
+        return kNothing;
+    const int32_t t = now();
+    int result = kNothing;
+    RtmfpSendFragment* abandonedHead = nullptr;
+    uint64_t previous = 0;
+    bool wrote = false;
+    for (int32_t h = m_queue.next(0); h > 0;) {
+        RtmfpSendFragment* fragment = at(h);
+        const int32_t after = m_queue.next(h);
+        if (fragment->inFlight) {
+            h = after;
+            continue;
+        }
+        if (expired(fragment, t)) {
+            // At the head it goes, and the forward number with it; behind a
+            // fragment in flight it waits for the head.
+            if (h == m_queue.next(0)) {
+                m_forwardSequence = std::max(m_forwardSequence, fragment->sequence);
+                rtmfpRetain(fragment);
+                rtmfpRelease(abandonedHead);
+                abandonedHead = fragment;
+                removeFragment(h);
+            }
+            h = after;
+            continue;
+        }
+        if (m_bytesInFlight >= m_peerWindow && !m_closing)
+            break;
+        if (!writeFragment(packet, fragment, wrote && previous + 1 == fragment->sequence, !wrote, t)) {
+            if (!wrote)
+                result = kNoRoom;
+            break;
+        }
+        wrote = true;
+        result = kWrote;
+        previous = fragment->sequence;
+        h = after;
+    }
+    if (!wrote && abandonedHead) {
+        // The receiver learns of the abandonment from an empty chunk.
+        const uint8_t flags = uint8_t(abandonedHead->flags | kDataAbandoned);
+        if (packet.startChunk(kChunkUserData) && packet.appendToChunk(&flags, 1) && packet.appendVluToChunk(m_flowId) &&
+            packet.appendVluToChunk(abandonedHead->sequence) && packet.appendVluToChunk(abandonedHead->sequence - m_forwardSequence))
+            result = kWrote;
+        else {
+            packet.discardChunk();
+            result = kNoRoom;
+        }
+    }
+    rtmfpRelease(abandonedHead);
+    return result;
+}
+
+namespace {
+
+bool acceptRange(uint64_t, uint64_t, void*) { return true; }
+
+}
+
+bool RtmfpSendFlow::onAcknowledgement(const RtmfpAckChunk& ack)
+{
+    if (ack.cumulative >= m_nextSequence || !forEachAcknowledgedRange(ack, acceptRange, nullptr))
+        return false;
+    if (!m_optionsAcknowledged) {
+        m_optionsAcknowledged = true;
+        m_options.setLength(0);
+    }
+    m_peerWindow = ack.bufferAvailable;
+    m_forwardSequence = std::max(m_forwardSequence, ack.cumulative);
+    uint64_t bytes = 0;
+    uint32_t count = 0;
+    auto take = [&](int32_t h) {
+        bytes += at(h)->data.length();
+        ++count;
+        removeFragment(h);
+    };
+    while (m_queue.count() && at(m_queue.next(0))->sequence <= ack.cumulative)
+        take(m_queue.next(0));
+    // The queue is walked once between the acknowledged ends, whatever
+    // numbers they span.
+    struct Walk {
+        RtmfpSendFlow* flow;
+        int32_t cursor;
+        decltype(take)* remove;
+    } walk { this, m_queue.next(0), &take };
+    forEachAcknowledgedRange(
+        ack,
+        [](uint64_t first, uint64_t last, void* user) {
+            auto* w = static_cast<Walk*>(user);
+            while (w->cursor > 0) {
+                RtmfpSendFragment* fragment = w->flow->at(w->cursor);
+                if (fragment->sequence > last)
+                    return true;
+                const int32_t after = w->flow->m_queue.next(w->cursor);
+                if (fragment->sequence >= first)
+                    (*w->remove)(w->cursor);
+                w->cursor = after;
+            }
+            return false;
+        },
+        &walk);
+    recordTransfer(bytes, count, 0);
+    return true;
+}
+
+void RtmfpSendFlow::onFragmentLost(uint64_t sequence)
+{
+    for (int32_t h = m_queue.next(0); h > 0; h = m_queue.next(h)) {
+        RtmfpSendFragment* fragment = at(h);
+        if (fragment->sequence > sequence)
+            return;
+        if (fragment->sequence == sequence && fragment->inFlight) {
+            fragment->inFlight = false;
+            m_bytesInFlight -= fragment->data.length();
+            return;
+        }
+    }
+}
+
+int32_t RtmfpSendFlow::nextProbeInterval(int32_t interval, uint32_t retransmitTimeout)
+{
+    int32_t next = interval < kProbeStart ? kProbeStart : int32_t(int64_t(interval) * 1414 / 1000);
+    next = std::min(next, kProbeCeiling);
+    return int32_t(std::min<int64_t>(std::max<int64_t>(next, retransmitTimeout), INT32_MAX));
+}

@@ -1,0 +1,129 @@
+#pragma once
+// The sending end of one flow: messages cut into numbered fragments, sent
+// in User Data (0x10) and Next User Data (0x11) chunks, kept until
+// acknowledged, and abandoned when their message's deadline passes (the
+// receiver learns of that through the forward sequence number, an empty
+// abandoned chunk when nothing else goes). Acknowledgements in both forms
+// remove fragments by walking the queue between the acknowledged ends; a
+// chunk with an end past 64 bits is refused whole. While the receiver's
+// window is closed, Buffer Probes go at 0, 1000, 1414, 1999 … ms, at most
+// 60 s apart and never closer than the session's retransmission timeout.
+
+#include "net/realtime/rtmfp/base/RtmfpBuffer.h"
+#include "net/realtime/rtmfp/base/RtmfpList.h"
+#include "net/realtime/rtmfp/session/RtmfpFlow.h"
+
+struct RtmfpAckChunk;
+class RtmfpPacket;
+
+// Shared by the fragments of one message; -2 means no limit.
+class RtmfpMessageLimits : public RtmfpObject {
+public:
+    static constexpr int32_t kNoLimit = -2;
+    RtmfpMessageLimits(int32_t startWithin, int32_t finishWithin) : startWithin(startWithin), finishWithin(finishWithin) {}
+    int32_t startWithin;
+    int32_t finishWithin;
+    bool abandoned = false;
+};
+
+class RtmfpSendFragment : public RtmfpObject {
+public:
+    RtmfpSendFragment(uint64_t sequence, uint8_t flags, RtmfpMessageLimits* limits, int32_t queued);
+    ~RtmfpSendFragment() override;
+
+    RtmfpBuffer data;
+    uint64_t sequence;
+    uint8_t flags;
+    RtmfpMessageLimits* limits;
+    int32_t queued;
+    int32_t firstSent;
+    uint32_t transmissions = 0;
+    bool inFlight = false;
+    bool abandonCounted = false;
+};
+
+class RtmfpSendFlow final : public RtmfpFlow {
+public:
+    // sendDue's answers.
+    enum SendResult : int { kNothing = 0, kNoRoom = 1, kWrote = 2 };
+    static constexpr uint32_t kFragmentBytes = 1164;
+    static constexpr uint32_t kInitialWindow = 65536;
+    static constexpr int32_t kProbeStart = 1000;
+    static constexpr int32_t kProbeCeiling = 60000;
+    static constexpr uint8_t kOptionReturnFlow = 0x0a;
+
+    RtmfpSendFlow(RtmfpInstance* instance, uint32_t bufferCapacity, int priority);
+    ~RtmfpSendFlow() override;
+
+    bool isOpen() const override { return m_open; }
+    // Marks the end: the last unsent fragment becomes final, or an empty
+    // final abandoned one is queued.
+    void close() override;
+    void onAddressChanged() override;
+    double defaultDeliveryRatio() const override;
+
+    void setFlowId(uint32_t id) { m_flowId = id; }
+    uint32_t flowId() const { return m_flowId; }
+    int priority() const { return m_priority; }
+
+    // One message; 'limits' may be null. False when the flow is closed,
+    // when its session is not open, or when bytes are missing for a length.
+    bool write(const uint8_t* bytes, size_t length, int32_t startWithin = RtmfpMessageLimits::kNoLimit,
+               int32_t finishWithin = RtmfpMessageLimits::kNoLimit);
+    // Abandons the messages of queued fragments: all with 0, else those
+    // queued more than that many ms ago.
+    void abandonQueued(int32_t olderThan);
+    // Only while nothing was sent: appends an option (length, type, value).
+    bool addOption(uint64_t type, const uint8_t* value, size_t length);
+    // Return Flow Association naming 'receivingFlowId'.
+    bool associateReturn(uint64_t receivingFlowId) ;
+    // The receiver's exception report: the flow closes, the listener hears
+    // the reason, everything queued is abandoned.
+    void fail(uint32_t reason);
+
+    // Writes what is due into the packet being built.
+    int sendDue(RtmfpPacket& packet);
+    // An acknowledgement for this flow; false when it is ignored or
+    // refused (an end past 64 bits, a cumulative ack not yet sent).
+    bool onAcknowledgement(const RtmfpAckChunk& ack);
+    // The session declared the fragment with this number lost.
+    void onFragmentLost(uint64_t sequence);
+
+    // The next Buffer Probe interval after one of 'interval' ms.
+    static int32_t nextProbeInterval(int32_t interval, uint32_t retransmitTimeout);
+    bool wantsProbe() const { return m_peerWindow == 0 && m_open; }
+
+    uint64_t nextSequence() const { return m_nextSequence; }
+    uint64_t forwardSequence() const { return m_forwardSequence; }
+    uint32_t peerWindow() const { return m_peerWindow; }
+    uint32_t bytesInFlight() const { return m_bytesInFlight; }
+    uint64_t queuedBytes() const { return m_queuedBytes; }
+    int32_t queuedFragments() const { return m_queue.count(); }
+    const RtmfpSendFragment* fragmentAt(int32_t index) const;
+    const RtmfpBuffer& options() const { return m_options; }
+    bool optionsAcknowledged() const { return m_optionsAcknowledged; }
+    uint32_t fragmentSize() const;
+
+private:
+    RtmfpSendFragment* at(int32_t handle) const { return static_cast<RtmfpSendFragment*>(m_queue.get(handle)); }
+    bool expired(RtmfpSendFragment* fragment, int32_t now);
+    bool writeFragment(RtmfpPacket& packet, RtmfpSendFragment* fragment, bool next, bool firstOfFlow, int32_t now);
+    void removeFragment(int32_t handle);
+    void queue(RtmfpSendFragment* fragment);
+
+    uint32_t m_flowId = 0;
+    uint32_t m_capacity;
+    int m_priority;
+    RtmfpBuffer m_options;
+    bool m_optionsAcknowledged = false;
+    bool m_anySent = false;
+    bool m_anyQueued = false;
+    uint32_t m_peerWindow = kInitialWindow;
+    uint32_t m_bytesInFlight = 0;
+    uint64_t m_nextSequence = 1;
+    uint64_t m_forwardSequence = 0;
+    RtmfpList m_queue;
+    uint64_t m_queuedBytes = 0;
+    bool m_open = true;
+    bool m_closing = false;
+};
