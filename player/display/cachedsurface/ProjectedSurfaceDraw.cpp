@@ -19,7 +19,8 @@ ProjectedSurfaceDraw::~ProjectedSurfaceDraw()
 }
 
 bool ProjectedSurfaceDraw::draw(CachedSurfaceLayout& layout, const render::Matrix44& view, render::Projection3D& p,
-                                render::RasterContext& target, SurfaceShapeSink& sink, render::SRECT& drawn)
+                                render::RasterContext& target, SurfaceShapeSink& sink, render::SRECT& drawn,
+                                const render::MATRIX* toTarget)
 {
     CachedSurfaceStores& stores = layout.stores();
     const bool filtered = layout.hasFilters();
@@ -35,6 +36,11 @@ bool ProjectedSurfaceDraw::draw(CachedSurfaceLayout& layout, const render::Matri
     drawn = render::SRECT::empty();
     if (!render::ProjectedQuad::bounds(view, &p, render::SRECT {0, w, 0, h}, drawn, {w, h, false}, m_vertices, &m_count, &map) ||
         m_count < 3) {
+        drawn = render::SRECT::empty();
+        return true;
+    }
+    if (toTarget && !render::ProjectedQuad::moveToTarget(*toTarget, p.aaFactor, m_vertices, m_count, map)) {
+        m_count = 0;
         drawn = render::SRECT::empty();
         return true;
     }

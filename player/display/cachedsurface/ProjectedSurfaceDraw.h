@@ -30,9 +30,11 @@ public:
     // 'sink', its colour source built for 'target'; 'view' maps stored pixels (z 0) to the eye space of 'p'.
     // 'drawn' receives the polygon's bounds in the target's sub-samples
     // (empty when nothing lies in front of the near plane). False without a
-    // store to draw.
+    // store to draw. With 'toTarget' the polygon lands in another target
+    // (a cached surface): 'p' projects onto the stage, 'toTarget' takes
+    // stage sub-samples to that target's, and 'drawn' stays in the stage's.
     bool draw(CachedSurfaceLayout& layout, const render::Matrix44& view, render::Projection3D& p, render::RasterContext& target,
-              SurfaceShapeSink& sink, render::SRECT& drawn);
+              SurfaceShapeSink& sink, render::SRECT& drawn, const render::MATRIX* toTarget = nullptr);
 
     uint8_t vertexCount() const { return m_count; }
     const render::Float4* vertices() const { return m_vertices; }

@@ -336,11 +336,16 @@ public:
     // Makes 'mask's subtree a clip nested in 'clip', which becomes it.
     void pushMaskClip(RenderPass& pass, SObject* mask, render::RColor*& clip, const TransformState* maskState);
     void drawMaskEdges(RenderPass& pass, const TransformState& state, render::RColor* clipSource);
-    // False when a node below is rendered in 3D.
+    // False when the node is rendered in 3D. A 3D node below counts with
+    // its projected area (skip3DChildren leaves it out).
     bool subtreeDeviceBounds(const TransformState& state, SubsampleRect& out);
     // The same for the node's own content and children under 'own' (the
     // node's concatenated state), whether or not the node itself is 3D.
     bool contentDeviceBounds(const TransformState& own, SubsampleRect& out, bool skip3DChildren = false);
+    // A 3D node's projected area where its parent's content lands under
+    // 'parentContent' (the projection itself lands on the stage); false
+    // when that cannot be worked out.
+    bool projectedDeviceBounds(const TransformState& parentContent, SubsampleRect& out);
     // After an early paint: the clips of the enclosing masks and clip
     // layers again.
     void reinstallClips(RenderPass& pass);

@@ -379,11 +379,42 @@ bool SObject::contentDeviceBounds(const TransformState& own, SubsampleRect& out,
     }
     out.unite(SubsampleRect(getBounds(own.matrix)));
     for (SObject* c = m_firstChild; c; c = c->m_nextSibling) {
-        if (skip3DChildren && c->is3DRendered())
+        if (c->is3DRendered()) {
+            if (!skip3DChildren && !c->projectedDeviceBounds(own, out))
+                return false;
             continue;
+        }
         if (!c->subtreeDeviceBounds(own, out))
             return false;
     }
+    return true;
+}
+
+bool SObject::projectedDeviceBounds(const TransformState& parentContent, SubsampleRect& out)
+{
+    const render::Projection3D* p = getPerspectiveProjection();
+    if (!p || !m_parent)
+        return false;
+    SubsampleRect area = projectedArea(*p, DisplayList::antialiasFactorOfNode(this));
+    if (area.isEmpty())
+        return true;
+    // The projection lands on the stage; the parent's content here is drawn
+    // under 'parentContent' instead of its stage matrix.
+    render::MATRIX placed = m_parent->contentMatrix(), chain = m_parent->parentChainState(false).matrix, onStage, fromStage;
+    render::MATRIX::concat(placed, chain, onStage);
+    if (!render::MATRIX::invert(onStage, fromStage, true))
+        return false;
+    render::MATRIX toContent, content = parentContent.matrix;
+    render::MATRIX::concat(fromStage, content, toContent);
+    // The drawn polygon covers whole stored pixels: one pixel of slack.
+    const int32_t aa = DisplayList::antialiasFactorOfNode(this);
+    render::SRECT r = area.r, mapped;
+    r.xmin -= aa;
+    r.ymin -= aa;
+    r.xmax += aa;
+    r.ymax += aa;
+    render::MATRIX::transformRect(toContent, r, mapped);
+    out.unite(SubsampleRect(mapped));
     return true;
 }
 

@@ -202,13 +202,19 @@ bool CachedNodeDrawing::drawCached(SObject* node, const TransformState& parent, 
     render::RasterContext* targetContext = pass.raster.rasterContext();
     if (m_skips3D && node->is3D())
         return true;
-    if (!record || !target || !player || !targetContext || (m_space && node->is3D()))
+    if (!record || !target || !player || !targetContext)
         return false;
     const bool filtered = (record->options() & RenderSurface::kFiltersOption) && record->filters().count() > 0;
     const bool scrolls = record->options() & RenderSurface::kScrollRectOption;
     WalkShapeSink sink(pass.raster, clip, state.blend);
-    if (node->is3D())
-        return drawProjected(node, state, pass, *record, *target, *player, *targetContext, sink);
+    if (node->is3D()) {
+        // Inside a cached surface the projection onto the stage is carried
+        // into the surface's pixels; without that mapping nothing is drawn.
+        if (m_space && !pass.stageToSurface)
+            return true;
+        const render::MATRIX* toTarget = m_space ? &*pass.stageToSurface : nullptr;
+        return drawProjected(node, state, pass, *record, *target, *player, *targetContext, sink, toTarget);
+    }
     // A scroll rectangle alone keeps no pixels: the walk clips and scrolls.
     if (!filtered && !record->cacheAsBitmap())
         return false;
@@ -302,7 +308,8 @@ void CachedNodeDrawing::layOutAndUpdate(CachedNodeSurface& s, SObject* node, Ren
 
 bool CachedNodeDrawing::drawProjected(SObject* node, const TransformState& state, RenderPass& pass,
                                       RenderSurface& record, RenderSurface& target, CorePlayer& player,
-                                      render::RasterContext& targetContext, SurfaceShapeSink& sink)
+                                      render::RasterContext& targetContext, SurfaceShapeSink& sink,
+                                      const render::MATRIX* toTarget)
 {
     const render::Projection3D* perspective = node->getPerspectiveProjection();
     render::Matrix44 eye;
@@ -328,7 +335,7 @@ bool CachedNodeDrawing::drawProjected(SObject* node, const TransformState& state
     Surface3D& record3D = *record.surface3D();
     if (content.isEmpty()) {
         record3D.projectedBounds = render::SRECT::empty();
-        drawNested3D(node, state, pass, target, player, targetContext, sink);
+        drawNested3D(node, state, pass, target, player, targetContext, sink, toTarget);
         return true;
     }
 
@@ -347,22 +354,23 @@ bool CachedNodeDrawing::drawProjected(SObject* node, const TransformState& state
     render::Projection3D projection = *perspective;
     render::SRECT polygon;
     // Without a store (it could not be made) the node draws nothing this time.
-    if (!s.projected.draw(s.layout, view, projection, targetContext, sink, polygon))
+    if (!s.projected.draw(s.layout, view, projection, targetContext, sink, polygon, toTarget))
         polygon = render::SRECT::empty();
     record3D.projectedBounds = polygon;
-    drawNested3D(node, state, pass, target, player, targetContext, sink);
+    drawNested3D(node, state, pass, target, player, targetContext, sink, toTarget);
     return true;
 }
 
 void CachedNodeDrawing::drawNested3D(SObject* node, const TransformState& state, RenderPass& pass, RenderSurface& target,
-                                     CorePlayer& player, render::RasterContext& targetContext, SurfaceShapeSink& sink)
+                                     CorePlayer& player, render::RasterContext& targetContext, SurfaceShapeSink& sink,
+                                     const render::MATRIX* toTarget)
 {
     for (SObject* c = node->firstChild(); c; c = c->nextSibling()) {
         if (!c->is3D() || (c->flags() & (SObject::kIsMask | SObject::kVisible)) != SObject::kVisible ||
             c->aux().clipDepth)
             continue;
         const TransformState inner = concatenated(state, *c);
-        if (drawProjected(c, inner, pass, *c->aux().cacheSurface, target, player, targetContext, sink))
+        if (drawProjected(c, inner, pass, *c->aux().cacheSurface, target, player, targetContext, sink, toTarget))
             c->setFlags(SObject::kRendered);
     }
 }

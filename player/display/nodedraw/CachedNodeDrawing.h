@@ -116,12 +116,15 @@ public:
 private:
     // The node's surface parts, made again for a new record.
     CachedNodeSurface& slotOf(SObject* node, RenderSurface& record, CorePlayer& player);
+    // A 3D node projected onto the stage; with 'toTarget' (stage sub-samples
+    // to a cached surface's) into that surface instead.
     bool drawProjected(SObject* node, const TransformState& state, RenderPass& pass, RenderSurface& record,
                        RenderSurface& target, CorePlayer& player, render::RasterContext& targetContext,
-                       SurfaceShapeSink& sink);
+                       SurfaceShapeSink& sink, const render::MATRIX* toTarget);
     // The 3D children of a projected node, projected over it in child order.
     void drawNested3D(SObject* node, const TransformState& state, RenderPass& pass, RenderSurface& target,
-                      CorePlayer& player, render::RasterContext& targetContext, SurfaceShapeSink& sink);
+                      CorePlayer& player, render::RasterContext& targetContext, SurfaceShapeSink& sink,
+                      const render::MATRIX* toTarget);
     // Lays the surface out for content of 'bounds' drawn with 'drawing' (or,
     // with a cacheAsBitmapMatrix record, painted under 'cacheMatrix') and
     // repaints what changed of it from the node's subtree.

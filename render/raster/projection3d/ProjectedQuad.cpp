@@ -194,4 +194,28 @@ int bounds(const Matrix44& view, Projection3D* p, const SRECT& rect, SRECT& out,
     return out.xmin != SRECT::kEmptyCoordinate;
 }
 
+bool moveToTarget(const MATRIX& m, float unit, Float4* vertices, int n, TextureMap3D& map)
+{
+    const double a = MATRIX::getA(m), b = MATRIX::getB(m), c = MATRIX::getC(m), d = MATRIX::getD(m);
+    const double det = a * d - b * c;
+    if (!(unit > 0.0f) || det == 0.0 || !std::isfinite(det))
+        return false;
+    for (int i = 0; i < n; ++i) {
+        const double x = vertices[i].x, y = vertices[i].y;
+        vertices[i].x = static_cast<float>(a * x + c * y + m.tx);
+        vertices[i].y = static_cast<float>(b * x + d * y + m.ty);
+    }
+    // The map reads positions of the first target: each row takes the new
+    // position back through the inverse first (translation in positions).
+    const double ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
+    const double itx = -(ia * m.tx + ic * m.ty) / unit, ity = -(ib * m.tx + id * m.ty) / unit;
+    for (int row = 0; row < 12; row += 4) {
+        const double p = map.m[row], q = map.m[row + 1], r = map.m[row + 2];
+        map.m[row] = static_cast<float>(p * ia + q * ib);
+        map.m[row + 1] = static_cast<float>(p * ic + q * id);
+        map.m[row + 2] = static_cast<float>(p * itx + q * ity + r);
+    }
+    return true;
+}
+
 } // namespace render::ProjectedQuad

@@ -4,6 +4,7 @@
 // and to the guard box of +-16382 sub-samples, projected, bounded, and the
 // projective map from target pixels back to surface pixels.
 
+#include "render/raster/primitives/Matrix.h"
 #include "render/raster/primitives/SRect.h"
 #include "render/raster/matrix3d/Matrix3DMath.h"
 #include "render/raster/kernels/SpanKernels.h"
@@ -54,6 +55,12 @@ struct Source {
 // map. A polygon with a coordinate that is not finite is dropped.
 int bounds(const Matrix44& view, Projection3D* p, const SRECT& rect, SRECT& out, const Source& source,
            Float4* vertices, uint8_t* vertexCount, TextureMap3D* map);
+
+// A projected polygon and its texture map carried onto another target:
+// 'm' takes the first target's sub-samples to the second's, 'unit' is the
+// sub-samples per map position. False, leaving both alone, when 'm' has no
+// inverse.
+bool moveToTarget(const MATRIX& m, float unit, Float4* vertices, int n, TextureMap3D& map);
 
 } // namespace ProjectedQuad
 

@@ -231,3 +231,45 @@ TEST(ProjectedQuad, CrossingsOfHugeEdgesStayInsideTheGuardBox)
         EXPECT_LE(std::fabs(r.vertices[i].y), PQ::kGuard) << i;
     }
 }
+
+TEST(ProjectedQuad, MovedToAnotherTargetThePolygonStillMapsToTheSourceCorners)
+{
+    render::Projection3D p;
+    p.update(10000, 10000, 4, render::MATRIX());
+    render::Matrix44 model;
+    M3::axisRotation(model, 1, static_cast<float>(-50.0 * 3.141592653589793 / 180.0), M3::kSet);
+    M3::makeTranslation(model, 120, 80, 0, 0);
+    const float expectU[4] = { 0, 99, 99, 0 }, expectV[4] = { 99, 99, 0, 0 };
+    struct Target {
+        double a, b, c, d;
+        int32_t tx, ty;
+    };
+    // A cached surface's origin; twice its scale; turned a quarter and moved.
+    const Target targets[] = { { 1, 0, 0, 1, -437, -251 }, { 2, 0, 0, 2, -870, 13 }, { 0, 1.5, -1.5, 0, 2000, -300 } };
+    for (const Target& t : targets) {
+        render::MATRIX m;
+        render::MATRIX::setIdentity(m, true);
+        render::MATRIX::set(m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+        Projected r = projectRect(viewOf(p, model), p, render::SRECT { 0, 100, 0, 100 }, { 100, 100, false });
+        ASSERT_EQ(r.count, 4);
+        const render::Float4 before = r.vertices[1];
+        ASSERT_TRUE(PQ::moveToTarget(m, p.aaFactor, r.vertices, r.count, r.map));
+        EXPECT_NEAR(r.vertices[1].x, t.a * before.x + t.c * before.y + t.tx, 0.01);
+        EXPECT_NEAR(r.vertices[1].y, t.b * before.x + t.d * before.y + t.ty, 0.01);
+        for (int i = 0; i < 4; ++i) {
+            float u, v;
+            sourceOf(r.map, r.vertices[i].x / 4.0f, r.vertices[i].y / 4.0f, u, v);
+            EXPECT_NEAR(u / 65536.0f, expectU[i], 0.05) << t.a << " " << i;
+            EXPECT_NEAR(v / 65536.0f, expectV[i], 0.05) << t.a << " " << i;
+        }
+    }
+    // A target without an inverse is refused and nothing moves.
+    Projected r = projectRect(viewOf(p, model), p, render::SRECT { 0, 100, 0, 100 }, { 100, 100, false });
+    const Projected kept = r;
+    render::MATRIX flat;
+    render::MATRIX::setIdentity(flat, true);
+    render::MATRIX::set(flat, 1, 2, 2, 4, 5, 5);
+    EXPECT_FALSE(PQ::moveToTarget(flat, p.aaFactor, r.vertices, r.count, r.map));
+    EXPECT_EQ(r.vertices[2].x, kept.vertices[2].x);
+    EXPECT_EQ(r.map.m[2], kept.map.m[2]);
+}
