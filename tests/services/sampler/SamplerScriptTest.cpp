@@ -2,6 +2,7 @@
 // sees them through the player probe's evaluator: without a sampler or a
 // debugger object, and with the core's sampler made.
 
+#include "tests/tools/tvxprobe/ProbeCases.h"
 #include "tools/tvxprobe/Prober.h"
 
 #include "player/vm/oxmcore/PlayerOxmCore.h"
@@ -18,45 +19,30 @@ namespace qorex::tvxprobe {
 namespace {
 
 using Kind = tvxrun::Outcome::Kind;
-
-struct Case {
-    std::string expression;
-    bool raises;
-    std::string text;
-};
-
-void expectCases(Prober& prober, const std::vector<Case>& cases)
-{
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.expression);
-        const tvxrun::Outcome outcome = prober.evaluate(c.expression, true);
-        EXPECT_EQ(outcome.kind, c.raises ? Kind::Raised : Kind::Returned);
-        EXPECT_EQ(outcome.text, c.text);
-    }
-}
+using test::expectOutcomes;
 
 TEST(SamplerScript, WithoutASamplerOrADebuggerEveryFunctionAnswersItsUnavailableValue)
 {
     Prober prober {PlayerProbe {false, 0}};
-    expectCases(prober, {
-        {"zolvo.sampler.getSampleCount()", false, "-1"},
-        {"zolvo.sampler.getSize(1.5)", false, "0"},
-        {"zolvo.sampler.getSize(null)", false, "0"},
-        {"zolvo.sampler.getMasterString(\"abc\")", false, "null"},
-        {"zolvo.sampler.startSampling()", false, "undefined"},
-        {"zolvo.sampler.pauseSampling()", false, "undefined"},
-        {"zolvo.sampler.clearSamples()", false, "undefined"},
-        {"zolvo.sampler.stopSampling()", false, "undefined"},
-        {"zolvo.sampler.sampleInternalAllocs(true)", false, "undefined"},
-        {"zolvo.trace.Trace.getLevel()", false, "0"},
-        {"zolvo.trace.Trace.setLevel(3, 1)", false, "undefined"},
-        {"zolvo.trace.Trace.getLevel(1)", false, "0"},
+    expectOutcomes(prober, {
+        {"zolvo.sampler.getSampleCount()", Kind::Returned, "-1"},
+        {"zolvo.sampler.getSize(1.5)", Kind::Returned, "0"},
+        {"zolvo.sampler.getSize(null)", Kind::Returned, "0"},
+        {"zolvo.sampler.getMasterString(\"abc\")", Kind::Returned, "null"},
+        {"zolvo.sampler.startSampling()", Kind::Returned, "undefined"},
+        {"zolvo.sampler.pauseSampling()", Kind::Returned, "undefined"},
+        {"zolvo.sampler.clearSamples()", Kind::Returned, "undefined"},
+        {"zolvo.sampler.stopSampling()", Kind::Returned, "undefined"},
+        {"zolvo.sampler.sampleInternalAllocs(true)", Kind::Returned, "undefined"},
+        {"zolvo.trace.Trace.getLevel()", Kind::Returned, "0"},
+        {"zolvo.trace.Trace.setLevel(3, 1)", Kind::Returned, "undefined"},
+        {"zolvo.trace.Trace.getLevel(1)", Kind::Returned, "0"},
         // No debugger object: even a bad listener is ignored.
-        {"zolvo.trace.Trace.setListener(1)", false, "undefined"},
-        {"zolvo.trace.Trace.getListener()", false, "null"},
-        {"zolvo.trace.Trace.LISTENER", false, "2"},
-        {"zolvo.trace.Trace.METHODS_AND_LINES_WITH_ARGS", false, "4"},
-    });
+        {"zolvo.trace.Trace.setListener(1)", Kind::Returned, "undefined"},
+        {"zolvo.trace.Trace.getListener()", Kind::Returned, "null"},
+        {"zolvo.trace.Trace.LISTENER", Kind::Returned, "2"},
+        {"zolvo.trace.Trace.METHODS_AND_LINES_WITH_ARGS", Kind::Returned, "4"},
+    }, true);
 }
 
 TEST(SamplerScript, SizesFollowTheValueWordsAndSamplingNeedsATrustedSandbox)
@@ -67,13 +53,14 @@ TEST(SamplerScript, SizesFollowTheValueWordsAndSamplingNeedsATrustedSandbox)
     ProfilerSampler* sampler = ProfilerSampler::makeFor(prober.playerToplevel()->core(), options);
     ASSERT_NE(sampler, nullptr);
     const std::string word = std::to_string(sizeof(Atom));
-    expectCases(prober, {
-        {"zolvo.sampler.getSampleCount()", false, "0"},
-        {"zolvo.sampler.getSize(1.5)", false, std::to_string(sizeof(double))},
-        {"zolvo.sampler.getSize(1)", false, word},
-        {"zolvo.sampler.getSize(null)", false, word},
-        {"zolvo.sampler.getSize(true)", false, word},
-    });
+    const std::string doubleSize = std::to_string(sizeof(double));
+    expectOutcomes(prober, {
+        {"zolvo.sampler.getSampleCount()", Kind::Returned, "0"},
+        {"zolvo.sampler.getSize(1.5)", Kind::Returned, doubleSize.c_str()},
+        {"zolvo.sampler.getSize(1)", Kind::Returned, word.c_str()},
+        {"zolvo.sampler.getSize(null)", Kind::Returned, word.c_str()},
+        {"zolvo.sampler.getSize(true)", Kind::Returned, word.c_str()},
+    }, true);
     // The probe's code runs in no security context: the controls are
     // refused, as for a remote movie.
     EXPECT_EQ(prober.evaluate("zolvo.sampler.startSampling()").text, "undefined");
@@ -86,25 +73,25 @@ TEST(SamplerScript, SizesFollowTheValueWordsAndSamplingNeedsATrustedSandbox)
 TEST(SamplerScript, TraceKeepsTheFileAndListenerLevelsApart)
 {
     Prober prober {PlayerProbe {true, 0}};
-    expectCases(prober, {
-        {"zolvo.trace.Trace.getLevel()", false, "0"},
-        {"zolvo.trace.Trace.setLevel(3, 1)", false, "undefined"},
-        {"zolvo.trace.Trace.getLevel(1)", false, "3"},
-        {"zolvo.trace.Trace.getLevel(0)", false, "3"},
-        {"zolvo.trace.Trace.getLevel()", false, "0"},
-        {"zolvo.trace.Trace.setLevel(2)", false, "undefined"},
-        {"zolvo.trace.Trace.getLevel(2)", false, "2"},
-        {"zolvo.trace.Trace.getLevel(7)", false, "2"},
-        {"zolvo.trace.Trace.getLevel(1)", false, "3"},
-        {"zolvo.trace.Trace.setListener(1)", true,
+    expectOutcomes(prober, {
+        {"zolvo.trace.Trace.getLevel()", Kind::Returned, "0"},
+        {"zolvo.trace.Trace.setLevel(3, 1)", Kind::Returned, "undefined"},
+        {"zolvo.trace.Trace.getLevel(1)", Kind::Returned, "3"},
+        {"zolvo.trace.Trace.getLevel(0)", Kind::Returned, "3"},
+        {"zolvo.trace.Trace.getLevel()", Kind::Returned, "0"},
+        {"zolvo.trace.Trace.setLevel(2)", Kind::Returned, "undefined"},
+        {"zolvo.trace.Trace.getLevel(2)", Kind::Returned, "2"},
+        {"zolvo.trace.Trace.getLevel(7)", Kind::Returned, "2"},
+        {"zolvo.trace.Trace.getLevel(1)", Kind::Returned, "3"},
+        {"zolvo.trace.Trace.setListener(1)", Kind::Raised,
             "ArgumentError #1508: The value specified for argument Function is invalid."},
-        {"zolvo.trace.Trace.setListener(\"f\")", true,
+        {"zolvo.trace.Trace.setListener(\"f\")", Kind::Raised,
             "ArgumentError #1508: The value specified for argument Function is invalid."},
-        {"zolvo.trace.Trace.setListener(null)", false, "undefined"},
-        {"zolvo.trace.Trace.getListener()", false, "null"},
+        {"zolvo.trace.Trace.setListener(null)", Kind::Returned, "undefined"},
+        {"zolvo.trace.Trace.getListener()", Kind::Returned, "null"},
         // Clearing the listener keeps its level.
-        {"zolvo.trace.Trace.getLevel()", false, "2"},
-    });
+        {"zolvo.trace.Trace.getLevel()", Kind::Returned, "2"},
+    }, true);
 }
 
 } // namespace

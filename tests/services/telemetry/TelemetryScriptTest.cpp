@@ -7,6 +7,7 @@
 #include "services/telemetry/player/PlayerTelemetry.h"
 #include "services/telemetry/script/TelemetryScriptHost.h"
 #include "tests/services/telemetry/TelemetryTestLink.h"
+#include "tests/tools/tvxprobe/ProbeCases.h"
 #include "tools/tvxprobe/Prober.h"
 
 #include "player/vm/oxmcore/PlayerOxmCore.h"
@@ -37,22 +38,7 @@ namespace {
 using qorex::tvxprobe::PlayerProbe;
 using qorex::tvxprobe::Prober;
 using Kind = qorex::tvxrun::Outcome::Kind;
-
-struct Case {
-    std::string expression;
-    bool raises;
-    std::string text;
-};
-
-void expectCases(Prober& prober, const std::vector<Case>& cases)
-{
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.expression);
-        const qorex::tvxrun::Outcome outcome = prober.evaluate(c.expression);
-        EXPECT_EQ(outcome.kind, c.raises ? Kind::Raised : Kind::Returned);
-        EXPECT_EQ(outcome.text, c.text);
-    }
-}
+using qorex::tvxprobe::test::expectOutcomes;
 
 // Calls the Telemetry class's register/unregister statics through their
 // bindings with a global function of the library as the handler; the
@@ -169,17 +155,17 @@ struct AttachedTelemetry : Connection {
 TEST(TelemetryScript, WithoutTelemetryTheGettersAnswerZeroAndTheSendersNothing)
 {
     Prober prober {PlayerProbe {false, 0}};
-    expectCases(prober, {
-        {"zolvo.profiler.Telemetry.spanMarker", false, "0"},
-        {"zolvo.profiler.Telemetry.connected", false, "false"},
+    expectOutcomes(prober, {
+        {"zolvo.profiler.Telemetry.spanMarker", Kind::Returned, "0"},
+        {"zolvo.profiler.Telemetry.connected", Kind::Returned, "false"},
         // The names are checked only once something would be sent.
-        {"zolvo.profiler.Telemetry.sendMetric(\".x\", 1)", false, "undefined"},
-        {"zolvo.profiler.Telemetry.sendMetric(null, 1)", false, "undefined"},
-        {"zolvo.profiler.Telemetry.sendSpanMetric(\".x\", 0, 1)", false, "undefined"},
-        {"zolvo.profiler.Telemetry.registerCommandHandler(\"a\", null)", false, "false"},
-        {"zolvo.profiler.Telemetry.unregisterCommandHandler(\"a\")", false, "true"},
-        {"zolvo.profiler.Telemetry.unregisterCommandHandler(null)", false, "true"},
-        {"new zolvo.profiler.Telemetry()", false, "[object Telemetry]"},
+        {"zolvo.profiler.Telemetry.sendMetric(\".x\", 1)", Kind::Returned, "undefined"},
+        {"zolvo.profiler.Telemetry.sendMetric(null, 1)", Kind::Returned, "undefined"},
+        {"zolvo.profiler.Telemetry.sendSpanMetric(\".x\", 0, 1)", Kind::Returned, "undefined"},
+        {"zolvo.profiler.Telemetry.registerCommandHandler(\"a\", null)", Kind::Returned, "false"},
+        {"zolvo.profiler.Telemetry.unregisterCommandHandler(\"a\")", Kind::Returned, "true"},
+        {"zolvo.profiler.Telemetry.unregisterCommandHandler(null)", Kind::Returned, "true"},
+        {"new zolvo.profiler.Telemetry()", Kind::Returned, "[object Telemetry]"},
     });
     ScriptSide script(prober);
     EXPECT_EQ(script.registerHandler("a", "encodeURI"), "false");
@@ -193,11 +179,11 @@ TEST(TelemetryScript, MetricsAndSpansGoOutOnlyOnceDetailedMetricsStarted)
     t.clock.micros += 250;
     // The connection counts as started before its socket reports success.
     t.transport.socketConnected = false;
-    expectCases(prober, {
-        {"zolvo.profiler.Telemetry.spanMarker", false, "250"},
-        {"zolvo.profiler.Telemetry.connected", false, "false"},
-        {"zolvo.profiler.Telemetry.sendMetric(\".x\", 1)", false, "undefined"},
-        {"zolvo.profiler.Telemetry.sendMetric(\"early\", 1)", false, "undefined"},
+    expectOutcomes(prober, {
+        {"zolvo.profiler.Telemetry.spanMarker", Kind::Returned, "250"},
+        {"zolvo.profiler.Telemetry.connected", Kind::Returned, "false"},
+        {"zolvo.profiler.Telemetry.sendMetric(\".x\", 1)", Kind::Returned, "undefined"},
+        {"zolvo.profiler.Telemetry.sendMetric(\"early\", 1)", Kind::Returned, "undefined"},
     });
     t.transport.socketConnected = true;
     EXPECT_EQ(prober.evaluate("zolvo.profiler.Telemetry.connected").text, "true");
@@ -205,12 +191,12 @@ TEST(TelemetryScript, MetricsAndSpansGoOutOnlyOnceDetailedMetricsStarted)
 
     t.player->enableDetailedMetrics(nullptr);
     t.newRecords();
-    expectCases(prober, {
-        {"zolvo.profiler.Telemetry.sendMetric(\".x\", 1)", true, "ArgumentError #2004"},
-        {"zolvo.profiler.Telemetry.sendMetric(null, 1)", true, "ArgumentError #2004"},
-        {"zolvo.profiler.Telemetry.sendSpanMetric(\".tlm\", 0)", true, "ArgumentError #2004"},
-        {"zolvo.profiler.Telemetry.sendMetric(\"fps\", 60)", false, "undefined"},
-        {"zolvo.profiler.Telemetry.sendMetric(\"who\", \"me\")", false, "undefined"},
+    expectOutcomes(prober, {
+        {"zolvo.profiler.Telemetry.sendMetric(\".x\", 1)", Kind::Raised, "ArgumentError #2004"},
+        {"zolvo.profiler.Telemetry.sendMetric(null, 1)", Kind::Raised, "ArgumentError #2004"},
+        {"zolvo.profiler.Telemetry.sendSpanMetric(\".tlm\", 0)", Kind::Raised, "ArgumentError #2004"},
+        {"zolvo.profiler.Telemetry.sendMetric(\"fps\", 60)", Kind::Returned, "undefined"},
+        {"zolvo.profiler.Telemetry.sendMetric(\"who\", \"me\")", Kind::Returned, "undefined"},
     });
     EXPECT_EQ(t.newRecords(), (std::vector<std::string> {"{.time name=.tlm.custom.metric.time delta=250}",
                                   "{.value name=fps value=60}", "{.time name=.tlm.custom.metric.time delta=0}",
@@ -219,13 +205,13 @@ TEST(TelemetryScript, MetricsAndSpansGoOutOnlyOnceDetailedMetricsStarted)
     // A span of 3 µs is below the default threshold of 5; one of 40 goes,
     // with its value or without.
     t.clock.micros += 3;
-    expectCases(prober, {{"zolvo.profiler.Telemetry.sendSpanMetric(\"short\", 250)", false, "undefined"}});
+    expectOutcomes(prober, {{"zolvo.profiler.Telemetry.sendSpanMetric(\"short\", 250)", Kind::Returned, "undefined"}});
     EXPECT_TRUE(t.newRecords().empty());
     t.clock.micros += 37;
-    expectCases(prober, {
-        {"zolvo.profiler.Telemetry.sendSpanMetric(\"load\", 250)", false, "undefined"},
-        {"zolvo.profiler.Telemetry.sendSpanMetric(\"load\", 250, 7)", false, "undefined"},
-        {"zolvo.profiler.Telemetry.sendSpanMetric(\"load\", 250, null)", false, "undefined"},
+    expectOutcomes(prober, {
+        {"zolvo.profiler.Telemetry.sendSpanMetric(\"load\", 250)", Kind::Returned, "undefined"},
+        {"zolvo.profiler.Telemetry.sendSpanMetric(\"load\", 250, 7)", Kind::Returned, "undefined"},
+        {"zolvo.profiler.Telemetry.sendSpanMetric(\"load\", 250, null)", Kind::Returned, "undefined"},
     });
     const std::vector<std::string> spans = t.newRecords();
     ASSERT_EQ(spans.size(), 3u);
@@ -236,9 +222,9 @@ TEST(TelemetryScript, MetricsAndSpansGoOutOnlyOnceDetailedMetricsStarted)
 
     // Down: nothing is sent, and the name goes unchecked again.
     t.transport.lose();
-    expectCases(prober, {
-        {"zolvo.profiler.Telemetry.spanMarker", false, "0"},
-        {"zolvo.profiler.Telemetry.sendMetric(\".x\", 1)", false, "undefined"},
+    expectOutcomes(prober, {
+        {"zolvo.profiler.Telemetry.spanMarker", Kind::Returned, "0"},
+        {"zolvo.profiler.Telemetry.sendMetric(\".x\", 1)", Kind::Returned, "undefined"},
     });
 }
 
