@@ -7,6 +7,7 @@
 #include "services/telemetry/amf3/Amf3Array.h"
 #include "services/telemetry/connection/Telemetry.h"
 #include "services/telemetry/player/PlayerTelemetry.h"
+#include "services/telemetry/script/ScriptText.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/Exception.h"
@@ -14,19 +15,10 @@
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/OxmCore.h"
-#include "vm/core/strings/StringCopies.h"
 
 namespace services::telemetry {
 
 namespace {
-
-std::string utf8(qorex::String* s)
-{
-    if (!s)
-        return {};
-    qorex::StringUtf8Copy copy(s);
-    return std::string(copy.data(), size_t(copy.length()));
-}
 
 // The code and message of a thrown value: an Error's errorID and message,
 // else 0 and the value's text.
@@ -41,9 +33,9 @@ void describeThrown(qorex::Atom thrown, coreplayer::PlayerToplevel* toplevel, in
             const qorex::Atom id = toplevel->getPublicProperty(thrown, strings.internConstantString("errorID"));
             const qorex::Atom text = toplevel->getPublicProperty(thrown, strings.internConstantString("message"));
             code = int32_t(core->atomToNumber(id));
-            message = utf8(core->atomToString(text));
+            message = utf8Text(core->atomToString(text));
         } else {
-            message = utf8(core->atomToString(thrown));
+            message = utf8Text(core->atomToString(thrown));
         }
     });
 }

@@ -6,11 +6,11 @@
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "services/telemetry/connection/Telemetry.h"
 #include "services/telemetry/player/PlayerTelemetry.h"
+#include "services/telemetry/script/ScriptText.h"
 #include "services/telemetry/script/TelemetryScriptHost.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
-#include "vm/core/strings/StringCopies.h"
 
 #include <cmath>
 #include <limits>
@@ -21,18 +21,13 @@ namespace qorex {
 namespace {
 
 using services::telemetry::TelemetryScriptHost;
+using services::telemetry::utf8Text;
 
 constexpr const char* kCustomMetricTime = ".tlm.custom.metric.time";
 
 coreplayer::PlayerToplevel* topOf(ClassClosure* cls) { return static_cast<coreplayer::PlayerToplevel*>(cls->toplevel()); }
 
 TelemetryScriptHost* hostOf(ClassClosure* cls) { return TelemetryScriptHost::of(cls->toplevel()->core()); }
-
-std::string utf8(String* s)
-{
-    StringUtf8Copy copy(s);
-    return std::string(copy.data(), size_t(copy.length()));
-}
 
 // The names script code may not use: none, or the runtime's own.
 bool isReservedName(String* name) { return !name || (name->length() > 0 && name->codeUnitAt(0) == u'.'); }
@@ -98,7 +93,7 @@ void TelemetryClass::sendMetric(String* name, Atom value)
     TelemetryScriptHost* host = senderOf(this, name);
     if (!host)
         return;
-    const std::string label = utf8(name);
+    const std::string label = utf8Text(name);
     host->telemetry().writeTime(kCustomMetricTime);
     coreplayer::ToAmfTable table(topOf(this));
     host->telemetry().writeVariant(label.c_str(), coreplayer::toAmf(value, table), true);
@@ -109,7 +104,7 @@ void TelemetryClass::sendSpanMetric(String* name, double start, Atom value)
     TelemetryScriptHost* host = senderOf(this, name);
     if (!host)
         return;
-    const std::string label = utf8(name);
+    const std::string label = utf8Text(name);
     const uint64_t from = microsecondsOf(start);
     if (isNullOrUndefinedAtom(value)) {
         host->telemetry().writeSpan(label.c_str(), from, false, true);
@@ -129,7 +124,7 @@ bool TelemetryClass::registerCommandHandler(String* name, OxmObject* handler)
     if (isReservedName(name))
         toplevel()->throwArgumentError(kInvalidParameter);
     coreplayer::PlayerToplevel* top = topOf(this);
-    return host->handlers().add(utf8(name), handler, top, callerRealm(top));
+    return host->handlers().add(utf8Text(name), handler, top, callerRealm(top));
 }
 
 bool TelemetryClass::unregisterCommandHandler(String* name)
@@ -137,7 +132,7 @@ bool TelemetryClass::unregisterCommandHandler(String* name)
     TelemetryScriptHost* host = hostOf(this);
     if (!name || !host)
         return true;
-    const std::string label = utf8(name);
+    const std::string label = utf8Text(name);
     if (!host->handlers().has(label))
         return true;
     if (host->handlers().realmOf(label) != callerRealm(topOf(this)))

@@ -97,24 +97,6 @@ struct Ask {
     const char* parameter;
     int32_t id;
 };
-struct StringRequest final : Amf3RecordObject {
-    const Amf3Traits* traits() const override
-    {
-        static const Amf3StaticTraits traits(".request", {"method", "params", "id"});
-        return &traits;
-    }
-    void writeSealedMembers(Amf3Writer& w) override
-    {
-        w.writeString(method);
-        const Bytes array = hex("09 03 01");
-        w.write(array.data(), array.size());
-        w.writeString(parameter);
-        w.writeInt(id);
-    }
-    const char* method;
-    const char* parameter;
-    int32_t id;
-};
 
 struct AttachedTelemetry : Connection {
     explicit AttachedTelemetry(Prober& prober) : core(prober.playerToplevel()->core())
@@ -132,10 +114,8 @@ struct AttachedTelemetry : Connection {
         Amf3OwnedContext toolContext;
         BytesWriter tool(&toolContext);
         for (const Ask& ask : asks) {
-            StringRequest request;
-            request.method = ask.method;
-            request.parameter = ask.parameter;
-            request.id = ask.id;
+            const char* parameter = ask.parameter;
+            ToolRequest request(ask.method, oneElementArray([parameter](Amf3Writer& w) { w.writeString(parameter); }), ask.id);
             tool.writeObject(&request);
         }
         telemetry.onDataReceived(tool.bytes.data(), tool.bytes.size());

@@ -7,6 +7,7 @@
 #include "services/telemetry/connection/Telemetry.h"
 #include "services/telemetry/connection/TelemetryTransport.h"
 #include "tests/services/telemetry/Amf3TestSupport.h"
+#include "tests/services/telemetry/ToolRequest.h"
 
 #include <algorithm>
 #include <cstdio>
