@@ -17,6 +17,7 @@
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/session/SessionCodeSeams.h"
 #include "player/session/SessionParts.h"
+#include "services/telemetry/script/TelemetryScriptHost.h"
 #include "text/classic/fonts/Saffron.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/Exception.h"
@@ -233,6 +234,8 @@ void PlayerSession::startTelemetry()
         return;
     p.core->setTelemetry(&p.telemetry->telemetry());
     p.seams->setTelemetry(p.telemetry.get());
+    services::telemetry::TelemetryScriptHost::attach(p.core, p.telemetry->telemetry(), p.telemetry->transport(),
+        p.telemetry->playerTelemetry());
 }
 
 void PlayerSession::stopTelemetry()
@@ -240,6 +243,7 @@ void PlayerSession::stopTelemetry()
     Parts& p = *m_parts;
     if (!p.telemetry)
         return;
+    services::telemetry::TelemetryScriptHost::detach(p.core);
     p.seams->setTelemetry(nullptr);
     p.core->setTelemetry(nullptr);
     p.telemetry.reset();

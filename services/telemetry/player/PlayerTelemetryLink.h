@@ -33,6 +33,7 @@ public:
 
     Telemetry& telemetry() { return *m_telemetry; }
     PlayerTelemetry& playerTelemetry() { return *m_playerTelemetry; }
+    const TelemetryTransport& transport() const { return *m_transport; }
     bool isConnected() const { return m_telemetry->isConnected(); }
 
     void tick(coreplayer::CorePlayer& player) override;

@@ -6,6 +6,7 @@
 #include "services/telemetry/commands/MetricFilter.h"
 #include "services/telemetry/commands/TelemetryCommands.h"
 #include "tests/services/telemetry/Amf3TestSupport.h"
+#include "tests/services/telemetry/ToolRequest.h"
 
 #include <gtest/gtest.h>
 
@@ -16,39 +17,6 @@
 
 namespace services::telemetry::test {
 namespace {
-
-// A ".request" as the tool writes it; 'params' writes the params member
-// (nothing given: null), 'id' null when absent.
-struct Request final : Amf3RecordObject {
-    Request(const char* method, std::function<void(Amf3Writer&)> params, std::optional<int32_t> id)
-        : method(method), params(std::move(params)), id(id) { }
-    const Amf3Traits* traits() const override { return &TelemetryRequest::requestTraits(); }
-    void writeSealedMembers(Amf3Writer& w) override
-    {
-        w.writeString(method);
-        if (params)
-            params(w);
-        else
-            w.writeString(static_cast<const char*>(nullptr));
-        if (id)
-            w.writeInt(*id);
-        else
-            w.writeString(static_cast<const char*>(nullptr));
-    }
-    const char* method;
-    std::function<void(Amf3Writer&)> params;
-    std::optional<int32_t> id;
-};
-
-std::function<void(Amf3Writer&)> oneElementArray(std::function<void(Amf3Writer&)> element)
-{
-    return [element](Amf3Writer& w) {
-        // An array of one dense value: 09, count 1, empty key, the value.
-        const Bytes header = hex("09 03 01");
-        w.write(header.data(), header.size());
-        element(w);
-    };
-}
 
 // The connection's side of the commands, over a real filter.
 struct Controls final : TelemetryControls {
@@ -93,7 +61,7 @@ public:
 
     // Sends the request through the tool's encoding and the input ring,
     // then dispatches what arrives.
-    void send(Request& request)
+    void send(ToolRequest& request)
     {
         Amf3OwnedContext toolContext;
         BytesWriter tool(&toolContext);
@@ -118,9 +86,9 @@ private:
     BuiltinCommands m_builtins{controls};
 };
 
-Request call(const char* method, std::function<void(Amf3Writer&)> params, std::optional<int32_t> id = 1)
+ToolRequest call(const char* method, std::function<void(Amf3Writer&)> params, std::optional<int32_t> id = 1)
 {
-    return Request(method, std::move(params), id);
+    return ToolRequest(method, std::move(params), id);
 }
 
 auto text(const char* value)

@@ -100,38 +100,15 @@ TEST(TelemetryConnection, FlushesOncePerIntervalUnlessTheToolAskedForASmallBlock
     EXPECT_EQ(c.newRecords(true), (std::vector<std::string> {"{.value name=next value=true}"}));
 }
 
-// A request as the tool sends it.
-struct Request final : Amf3RecordObject {
-    const Amf3Traits* traits() const override
-    {
-        static const Amf3StaticTraits traits(".request", {"method", "params", "id"});
-        return &traits;
-    }
-    void writeSealedMembers(Amf3Writer& w) override
-    {
-        w.writeString(method);
-        const Bytes one = hex("09 03 01");
-        w.write(one.data(), one.size());
-        w.writeInt(parameter);
-        w.writeInt(3);
-    }
-    const char* method;
-    int32_t parameter;
-};
-
 TEST(TelemetryConnection, TheToolsCommandsAreReadAtTheTick)
 {
     Connection c;
     c.telemetry.start(true);
     Amf3OwnedContext toolContext;
     BytesWriter tool(&toolContext);
-    Request small;
-    small.method = ".bufferLength.set";
-    small.parameter = 10;
+    ToolRequest small(".bufferLength.set", oneElementArray([](Amf3Writer& w) { w.writeInt(10); }), 3);
     tool.writeObject(&small);
-    Request threshold;
-    threshold.method = ".spanThreshold.set";
-    threshold.parameter = 0;
+    ToolRequest threshold(".spanThreshold.set", oneElementArray([](Amf3Writer& w) { w.writeInt(0); }), 3);
     tool.writeObject(&threshold);
     c.newRecords();
     c.telemetry.onDataReceived(tool.bytes.data(), tool.bytes.size());

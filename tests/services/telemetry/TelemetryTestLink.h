@@ -7,6 +7,7 @@
 #include "services/telemetry/connection/Telemetry.h"
 #include "services/telemetry/connection/TelemetryTransport.h"
 #include "tests/services/telemetry/Amf3TestSupport.h"
+#include "tests/services/telemetry/ToolRequest.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -30,7 +31,7 @@ struct MemoryTransport final : TelemetryTransport {
         return canConnect;
     }
     void close() override { ++closes; }
-    bool isConnected() const override { return true; }
+    bool isConnected() const override { return socketConnected; }
     void send(const uint8_t* bytes, size_t length) override { sent.insert(sent.end(), bytes, bytes + length); }
     void flush() override { ++flushes; }
     uint32_t memoryUsed() const override { return 40; }
@@ -43,6 +44,8 @@ struct MemoryTransport final : TelemetryTransport {
     void lose() { disconnected(true); }
 
     bool canConnect = true;
+    // The socket's own flag, which may lag the connection's.
+    bool socketConnected = true;
     int connects = 0;
     int closes = 0;
     int flushes = 0;

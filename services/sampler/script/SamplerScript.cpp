@@ -1,0 +1,106 @@
+#include "services/sampler/script/SamplerScript.h"
+
+#include "player/core/security/SecurityContext.h"
+#include "player/vm/caller/CallerContext.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
+#include "vm/core/names/Namespace.h"
+#include "vm/core/objects/OxmObject.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
+#include "vm/exec/sampler/ProfilerSampler.h"
+
+namespace qorex {
+
+namespace {
+
+coreplayer::PlayerToplevel* toplevelOf(OxmObject* global)
+{
+    return static_cast<coreplayer::PlayerToplevel*>(global->toplevel());
+}
+
+ProfilerSampler* samplerOf(OxmObject* global) { return dynamic_cast<ProfilerSampler*>(global->core()->sampler()); }
+
+// The sampler when the running code may use it: in the localTrusted,
+// runtime or application sandbox.
+ProfilerSampler* permittedSampler(OxmObject* global)
+{
+    ProfilerSampler* sampler = samplerOf(global);
+    if (!sampler)
+        return nullptr;
+    coreplayer::SecurityContext* context = coreplayer::callerSecurityContext(toplevelOf(global));
+    if (!context)
+        return nullptr;
+    switch (context->getSandboxType()) {
+    case coreplayer::SandboxType::LocalTrusted:
+    case coreplayer::SandboxType::Runtime:
+    case coreplayer::SandboxType::Application:
+        return sampler;
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void SamplerScript::startSampling(OxmObject* global)
+{
+    if (ProfilerSampler* sampler = permittedSampler(global))
+        sampler->startSampling();
+}
+
+void SamplerScript::stopSampling(OxmObject* global)
+{
+    if (ProfilerSampler* sampler = permittedSampler(global))
+        sampler->stopSampling();
+}
+
+void SamplerScript::pauseSampling(OxmObject* global)
+{
+    if (ProfilerSampler* sampler = permittedSampler(global))
+        sampler->pauseSampling();
+}
+
+void SamplerScript::clearSamples(OxmObject* global)
+{
+    if (ProfilerSampler* sampler = permittedSampler(global))
+        sampler->clearSamples();
+}
+
+void SamplerScript::sampleInternalAllocs(OxmObject* global, bool on)
+{
+    if (ProfilerSampler* sampler = permittedSampler(global))
+        sampler->setSampleInternalAllocs(on);
+}
+
+double SamplerScript::getSampleCount(OxmObject* global)
+{
+    ProfilerSampler* sampler = samplerOf(global);
+    return sampler ? double(sampler->sampleCount()) : -1;
+}
+
+double SamplerScript::getSize(OxmObject* global, Atom value)
+{
+    return samplerOf(global) ? sizeOf(value) : 0;
+}
+
+double SamplerScript::sizeOf(Atom value)
+{
+    if (isDoubleAtom(value))
+        return double(sizeof(double));
+    if (isObjectAtom(value))
+        return double(atomPointer<OxmObject>(value)->bytesUsed());
+    if (isStringAtom(value))
+        return double(atomPointer<String>(value)->bytesUsed());
+    if (isNamespaceAtom(value))
+        return double(atomPointer<Namespace>(value)->bytesUsed());
+    return double(sizeof(Atom));
+}
+
+String* SamplerScript::getMasterString(OxmObject* global, String* text)
+{
+    if (!text || !permittedSampler(global))
+        return nullptr;
+    return text->getMaster();
+}
+
+} // namespace qorex

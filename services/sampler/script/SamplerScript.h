@@ -1,0 +1,35 @@
+#pragma once
+// The natives of zolvo.sampler's package functions, over the core's VM
+// sampler (vm/exec/sampler/ProfilerSampler.h). A core may have none: then
+// the controls do nothing, getSampleCount answers -1, getSize 0 and
+// getMasterString null. The controls, sampleInternalAllocs and
+// getMasterString also need the calling code in the localTrusted, runtime
+// or application sandbox, and answer the same way without.
+
+#include "vm/core/atoms/Atom.h"
+
+namespace qorex {
+
+class OxmObject;
+class String;
+
+class SamplerScript {
+public:
+    static void startSampling(OxmObject* global);
+    static void stopSampling(OxmObject* global);
+    static void pauseSampling(OxmObject* global);
+    static void clearSamples(OxmObject* global);
+    static void sampleInternalAllocs(OxmObject* global, bool on);
+    static double getSampleCount(OxmObject* global);
+    // A double: 8 bytes; an object, string or namespace: its own size for
+    // memory accounting; anything else (null, undefined, int, boolean): one
+    // value word.
+    static double getSize(OxmObject* global, Atom value);
+    // The string whose buffer a dependent string shares, else null.
+    static String* getMasterString(OxmObject* global, String* text);
+
+    // The size getSize answers for 'value' (also with no sampler).
+    static double sizeOf(Atom value);
+};
+
+} // namespace qorex
