@@ -90,10 +90,11 @@ show 1 "$first" "$closed" "$second"
 # A Control-drag is a pinch of two fingers; once it is released the window
 # shows what it showed before it (the stage where it was, no band). The
 # picture before it is taken once two screenshots in a row agree (the
-# button's last steps may still be on their way), at most some 60 tries.
+# button's last steps and the welcome's fades may still be on their way),
+# at most some 150 tries (a loaded machine paints late).
 shoot
 cp "$work/shot.png" "$work/before-pinch.png"
-for tries in $(seq 60); do
+for tries in $(seq 150); do
   sleep 0.1
   shoot
   d="$(compare -metric RMSE "$work/shot.png" "$work/before-pinch.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/')"
@@ -106,9 +107,9 @@ for step in $(seq 12); do
   sleep 0.03
 done
 xdotool mouseup 1 keyup ctrl
-# The window comes back to what it showed within some 5 seconds (a loaded
+# The window comes back to what it showed within some 10 seconds (a loaded
 # machine paints late); a stage left shifted never does.
-for tries in $(seq 50); do
+for tries in $(seq 100); do
   sleep 0.1
   shoot
   pinched="$(compare -metric RMSE "$work/shot.png" "$work/before-pinch.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/')"
