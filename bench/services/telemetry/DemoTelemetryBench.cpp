@@ -5,7 +5,7 @@
 // and drops every byte. Anchor: the run with telemetry off.
 
 #include "scriptblocks/demo/DemoBlockIds.h"
-#include "tools/qvxrun/MovieRun.h"
+#include "bench/tools/demo/DemoSummary.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 
 #include <benchmark/benchmark.h>
@@ -14,7 +14,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -69,26 +68,9 @@ private:
 double runOnce(const std::string& config)
 {
     coreplayer::MovieRunOptions options;
-    options.path = QX_DEMO;
-    options.frames = 120;
-    options.framesGiven = true;
-    options.summary = true;
     options.renderWorkers = 0;
     options.telemetryConfig = config;
-    FILE* out = std::tmpfile();
-    if (!out || coreplayer::runMovie(options, out) != 0)
-        return -1;
-    std::rewind(out);
-    char line[256] = {};
-    double ms = -1;
-    while (std::fgets(line, sizeof line, out)) {
-        const std::string text = line;
-        const size_t at = text.find("ms-per-frame=");
-        if (text.rfind("summary:", 0) == 0 && at != std::string::npos)
-            ms = std::atof(text.c_str() + at + 13);
-    }
-    std::fclose(out);
-    return ms;
+    return bench::demoMsPerFrame(options);
 }
 
 void DemoWithTelemetry(benchmark::State& state)

@@ -16,42 +16,22 @@
 // workers gain little; a whole 1024x768 repaint costs far more.
 
 #include "scriptblocks/demo/DemoBlockIds.h"
-#include "tools/qvxrun/MovieRun.h"
+#include "bench/tools/demo/DemoSummary.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
 
 constexpr double kBudgetMs = 1000.0 / 60;
 
-// The summary's ms per frame of one run; negative when the run failed.
 double runOnce(int workers)
 {
     coreplayer::MovieRunOptions options;
-    options.path = QX_DEMO;
-    options.frames = 120;
-    options.framesGiven = true;
-    options.summary = true;
     options.renderWorkers = workers;
-    FILE* out = std::tmpfile();
-    if (!out || coreplayer::runMovie(options, out) != 0)
-        return -1;
-    std::rewind(out);
-    char line[256] = {};
-    double ms = -1;
-    while (std::fgets(line, sizeof line, out)) {
-        std::string text = line;
-        const size_t at = text.find("ms-per-frame=");
-        if (text.rfind("summary:", 0) == 0 && at != std::string::npos)
-            ms = std::atof(text.c_str() + at + 13);
-    }
-    std::fclose(out);
-    return ms;
+    return bench::demoMsPerFrame(options);
 }
 
 void DemoFrames(benchmark::State& state)

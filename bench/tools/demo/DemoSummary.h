@@ -1,0 +1,41 @@
+#pragma once
+// One headless run of the demo movie as qvxrun makes it (120 frames on the
+// manual clock, the summary line only): the summary's ms per frame (the
+// frame steps and their paint, wall clock), negative when the run failed.
+// The caller sets what differs between its runs on 'options'.
+
+#include "tools/qvxrun/MovieRun.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace bench {
+
+inline double demoMsPerFrame(coreplayer::MovieRunOptions options)
+{
+    options.path = QX_DEMO;
+    options.frames = 120;
+    options.framesGiven = true;
+    options.summary = true;
+    FILE* out = std::tmpfile();
+    if (!out)
+        return -1;
+    if (coreplayer::runMovie(options, out) != 0) {
+        std::fclose(out);
+        return -1;
+    }
+    std::rewind(out);
+    char line[256] = {};
+    double ms = -1;
+    while (std::fgets(line, sizeof line, out)) {
+        const std::string text = line;
+        const size_t at = text.find("ms-per-frame=");
+        if (text.rfind("summary:", 0) == 0 && at != std::string::npos)
+            ms = std::atof(text.c_str() + at + 13);
+    }
+    std::fclose(out);
+    return ms;
+}
+
+} // namespace bench
