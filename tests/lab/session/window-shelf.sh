@@ -30,8 +30,11 @@ open="$(awk '$2 == "shelf" { print $1 }' "$here/../session.frames")"
 # The frames just before each tap, at the session's 30 frames a second.
 before() { awk -v ms="$1" 'BEGIN { print int(ms * 30 / 1000) - 1 }'; }
 first="$(before "$first_ms")" second="$(before "$second_ms")"
+# And a frame some 0.4 s before the first tap, while the welcome banner has
+# not yet come in: the window must be past it before the first tap.
+early=$((first - 12))
 "$labsession" "$bundle" --input "$here/../session.input" --sandbox "$work/headless" --restart-frames 0 \
-  --png "$work/png" --snapshots "$closed,$first,$second,$open" >/dev/null || exit 1
+  --png "$work/png" --snapshots "$closed,$early,$first,$second,$open" >/dev/null || exit 1
 
 export DISPLAY="$display"
 SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" --sandbox "$work/sandbox" --seed 5 >"$work/window.log" 2>&1 &
@@ -55,7 +58,7 @@ click() {   # at a stage pixel, through the window's scale
   xdotool mouseup 1
 }
 shoot() { xwd -root -silent | convert xwd:- -crop "${width}x${height}+${left}+${top}" +repage "$work/shot.png"; }
-for frame in "$closed" "$first" "$second" "$open"; do   # the headless frames at the window's size
+for frame in "$closed" "$early" "$first" "$second" "$open"; do   # the headless frames at the window's size
   convert "$work/png/$(printf 'frame-%04d.png' "$frame")" -resize "${width}x${height}!" "$work/scaled-$frame.png"
 done
 distance() {   # root-mean-square difference of the screenshot to a headless frame
@@ -82,11 +85,12 @@ show() {   # RATIO TARGET OTHER...
   cp "$work/shot.png" "${TMPDIR:-/tmp}/lab-window-shot.png"
   exit 1
 }
-# The first tap once the vessel fades behind the risen button (nearer the
-# session's frame before the tap than the welcome or the corner); the second
+# The first tap once the vessel fades behind the risen button and the
+# welcome banner is in (nearer the session's frame before the tap than the
+# welcome, the frame before the banner, or the corner); the second
 # once the button has come to rest in its corner (well nearer that frame
 # than the others, which a button still on its way is not).
-show 1 "$first" "$closed" "$second"
+show 1 "$first" "$closed" "$early" "$second"
 # A Control-drag is a pinch of two fingers; once it is released the window
 # shows what it showed before it (the stage where it was, no band). The
 # picture before it is taken once two screenshots in a row agree (the
