@@ -1,5 +1,6 @@
 #include "player/session/PlayerSession.h"
 
+#include "platform/threads/ProcessorCount.h"
 #include "player/core/capabilities/PlayerCapabilities.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/requests/PlayerRequests.h"
@@ -27,7 +28,6 @@
 #include "vm/core/strings/StringCopies.h"
 
 #include <algorithm>
-#include <unistd.h>
 
 namespace coreplayer {
 
@@ -227,8 +227,8 @@ void PlayerSession::startTelemetry()
         description.movieVersion = p.movie->version();
         description.capabilities = formatDeviceServerPart(DeviceCapabilities(p.core->deviceProfile(), p.movie->version()));
     }
-    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
-    description.processors = processors > 0 ? uint32_t(processors) : 1;
+    // The count the player's CPU figures are taken over.
+    description.processors = uint32_t(std::max(1, platform::PlatformGetProcessorCount()));
     p.telemetry = services::telemetry::PlayerTelemetryLink::start(m_player, *m_options.telemetry, description);
     if (!p.telemetry)
         return;

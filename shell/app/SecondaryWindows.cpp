@@ -15,6 +15,7 @@
 #include "render/bitmaps/encoders/PngEncoder.h"
 #include "render/raster/primitives/SRect.h"
 #include "shell/view/ShellWindow.h"
+#include "text/classic/engine/Utf8.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/unicode/UtfConversion.h"
 
@@ -41,15 +42,6 @@ public:
 private:
     render::SRECT m_rect = render::SRECT::empty();
 };
-
-std::string utf8Of(const std::u16string& units)
-{
-    const int32_t count = int32_t(std::min<size_t>(units.size(), INT32_MAX / 4));
-    std::string text(size_t(count) * 3, '\0');
-    const int32_t written = qorex::convertUtf16ToUtf8(units.data(), count, text.data(), int32_t(text.size()));
-    text.resize(written > 0 ? size_t(written) : 0);
-    return text;
-}
 
 int32_t sideOf(int32_t from, int32_t to)
 {
@@ -95,7 +87,7 @@ public:
         if (std::shared_ptr<Window> w = m_window.lock()) {
             w->title = title;
             if (w->shown)
-                w->shown->setTitle(utf8Of(title));
+                w->shown->setTitle(coreplayer::text::utf8Of(title));
         }
     }
     bool isClosed() override
@@ -172,11 +164,9 @@ std::unique_ptr<coreplayer::PlatformWindow> SecondaryWindows::create(coreplayer:
     coreplayer::DisplayList& list = *w->list;
     list.setBackgroundColour(0xffffffff);
     list.setLayoutFlags(coreplayer::DisplayList::kNoScale | coreplayer::DisplayList::kAlignLeft | coreplayer::DisplayList::kAlignTop);
-    // The list draws with the player's node drawer: the drawing installs
-    // its own, which the main stage's keeps.
-    coreplayer::NodeDrawer* drawer = player.displayTree().drawer;
-    w->drawing = std::make_unique<coreplayer::SoftwareListDrawing>(list, player);
-    player.displayTree().drawer = drawer;
+    // The list draws with the player's node drawer, the main stage's.
+    w->drawing = std::make_unique<coreplayer::SoftwareListDrawing>(list, player,
+        coreplayer::SoftwareListDrawing::kDefaultAntialias, coreplayer::SoftwareListDrawing::Drawer::Leave);
     auto client = std::make_unique<SecondaryViewClient>();
     w->client = client.get();
     w->view = std::make_unique<coreplayer::View>(&player, &list);
@@ -211,7 +201,7 @@ void SecondaryWindows::show(Window& w)
 {
     w.shown.reset();
     if (m_hooks.show)
-        w.shown = m_hooks.show(utf8Of(w.title), sideOf(w.bounds.left, w.bounds.right), sideOf(w.bounds.top, w.bounds.bottom));
+        w.shown = m_hooks.show(coreplayer::text::utf8Of(w.title), sideOf(w.bounds.left, w.bounds.right), sideOf(w.bounds.top, w.bounds.bottom));
 }
 
 void SecondaryWindows::resize(Window& w, const coreplayer::WindowBounds& bounds)

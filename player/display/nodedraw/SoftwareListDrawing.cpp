@@ -6,7 +6,7 @@
 
 namespace coreplayer {
 
-SoftwareListDrawing::SoftwareListDrawing(DisplayList& list, CorePlayer& player, int32_t antialias)
+SoftwareListDrawing::SoftwareListDrawing(DisplayList& list, CorePlayer& player, int32_t antialias, Drawer drawer)
     : m_list(list)
     , m_player(player)
     , m_raster(&player.rasterHost())
@@ -19,7 +19,8 @@ SoftwareListDrawing::SoftwareListDrawing(DisplayList& list, CorePlayer& player, 
     }
     m_drawer.setContentSeam(&m_listContent);
     list.setPainter(&m_painter);
-    player.displayTree().drawer = &m_drawer;
+    if (drawer == Drawer::Install)
+        player.displayTree().drawer = &m_drawer;
 }
 
 SoftwareListDrawing::~SoftwareListDrawing()

@@ -21,7 +21,12 @@ class SoftwareListDrawing {
 public:
     static constexpr int32_t kDefaultAntialias = 4;
 
-    SoftwareListDrawing(DisplayList& list, CorePlayer& player, int32_t antialias = kDefaultAntialias);
+    // Whether the drawing becomes the player's node drawer (the stage's
+    // does; another list drawn with the stage's drawer does not).
+    enum class Drawer { Install, Leave };
+
+    SoftwareListDrawing(DisplayList& list, CorePlayer& player, int32_t antialias = kDefaultAntialias,
+        Drawer drawer = Drawer::Install);
     ~SoftwareListDrawing();
     SoftwareListDrawing(const SoftwareListDrawing&) = delete;
     SoftwareListDrawing& operator=(const SoftwareListDrawing&) = delete;

@@ -3,6 +3,8 @@
 #include "render/gpu/renderer/PixelRowAccessor.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace render {
 
@@ -27,6 +29,10 @@ void copyScaled(const PixelRowAccessor& source, PixelRowAccessor& target)
     const uint64_t stepX = static_cast<uint64_t>(sourceWidth) * 256 / static_cast<uint64_t>(targetWidth);
     const uint64_t stepY = static_cast<uint64_t>(sourceHeight) * 256 / static_cast<uint64_t>(targetHeight);
     uint8_t run[kRun * 4];
+    // Scaled across: each source row is read once, while target rows map to
+    // it, and its pixels are picked into runs.
+    std::vector<uint8_t> sourceRowPixels(sourceWidth == targetWidth ? 0 : size_t(sourceWidth) * 4);
+    int32_t rowRead = -1;
     for (int32_t i = 0; i < targetHeight; ++i) {
         const int32_t sourceRow = static_cast<int32_t>((static_cast<uint64_t>(i) * stepY) >> 8);
         if (sourceWidth == targetWidth) {
@@ -37,10 +43,17 @@ void copyScaled(const PixelRowAccessor& source, PixelRowAccessor& target)
             }
             continue;
         }
+        if (sourceRow != rowRead) {
+            for (int32_t x = 0; x < sourceWidth; x += kRun)
+                source.readRow(x, sourceRow, sourceRowPixels.data() + size_t(x) * 4, std::min(kRun, sourceWidth - x));
+            rowRead = sourceRow;
+        }
         uint64_t sourceX = 0;
-        for (int32_t j = 0; j < targetWidth; ++j, sourceX += stepX) {
-            source.readRow(static_cast<int32_t>(sourceX >> 8), sourceRow, run, 1);
-            target.writeRow(j, i, run, 1);
+        for (int32_t x = 0; x < targetWidth; x += kRun) {
+            const int32_t count = std::min(kRun, targetWidth - x);
+            for (int32_t j = 0; j < count; ++j, sourceX += stepX)
+                std::memcpy(run + j * 4, sourceRowPixels.data() + (sourceX >> 8) * 4, 4);
+            target.writeRow(x, i, run, count);
         }
     }
 }

@@ -484,8 +484,10 @@ bool Telemetry::isMetricEnabled(std::string_view name)
 
 void Telemetry::writeText(const char* label, const char* text, int32_t length)
 {
-    const std::string copy(text ? text : "", text && length > 0 ? size_t(length) : 0);
-    writeString(label, copy.c_str());
+    const std::string_view value(text ? text : "", text && length > 0 ? size_t(length) : 0);
+    writeRecord(label, false, [&](Amf3Writer& out) {
+        writeRecordObject(out, valueTraits(), label, [value](Amf3Writer& w) { w.writeString(value); });
+    });
 }
 
 void Telemetry::beginSpan(const char* label)

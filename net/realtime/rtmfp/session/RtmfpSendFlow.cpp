@@ -93,12 +93,7 @@ bool RtmfpSendFlow::addOption(uint64_t type, const uint8_t* value, size_t length
 {
     if (m_anySent || (length && !value))
         return false;
-    uint8_t head[2 * kVluMaxBytes];
-    const int typeBytes = vluEncode(type, head + kVluMaxBytes);
-    const uint64_t body = uint64_t(typeBytes) + length;
-    const int lengthBytes = vluEncode(body, head);
-    return m_options.append(head, size_t(lengthBytes)) && m_options.append(head + kVluMaxBytes, size_t(typeBytes)) &&
-           (!length || m_options.append(value, length));
+    return appendOption(type, value, length, &m_options);
 }
 
 bool RtmfpSendFlow::associateReturn(uint64_t receivingFlowId)
