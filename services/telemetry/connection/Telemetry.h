@@ -99,6 +99,9 @@ public:
     uint32_t spanThreshold() const { return m_spanThreshold; }
     // The output block's capacity (0 while not connected).
     uint32_t getBufferLength();
+    // Whether the tool's filter takes a name made at run time (false while
+    // not connected).
+    bool isMetricEnabled(std::string_view name) override;
 
     // ---- The link's events, the buffers' sink and the answers ----
     void onConnected() override { }
@@ -122,7 +125,6 @@ private:
 
     // TelemetryControls, for the built-in commands.
     void enableMetric(std::string_view name, bool enabled) override;
-    bool isMetricEnabled(std::string_view name) override;
     uint32_t bufferLength() override { return getBufferLength(); }
     void setBufferLength(uint32_t length) override;
     void setSpanThreshold(uint32_t microseconds) override { m_spanThreshold = microseconds; }

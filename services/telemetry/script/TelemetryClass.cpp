@@ -95,6 +95,9 @@ void TelemetryClass::sendMetric(String* name, Atom value)
         return;
     const std::string label = utf8Text(name);
     host->telemetry().writeTime(kCustomMetricTime);
+    // The value is converted only for a name the tool takes.
+    if (!host->telemetry().isMetricEnabled(label))
+        return;
     coreplayer::ToAmfTable table(topOf(this));
     host->telemetry().writeVariant(label.c_str(), coreplayer::toAmf(value, table), true);
 }
@@ -110,6 +113,8 @@ void TelemetryClass::sendSpanMetric(String* name, double start, Atom value)
         host->telemetry().writeSpan(label.c_str(), from, false, true);
         return;
     }
+    if (!host->telemetry().isMetricEnabled(label))
+        return;
     coreplayer::ToAmfTable table(topOf(this));
     host->telemetry().writeSpanVariant(label.c_str(), from, coreplayer::toAmf(value, table), false, true);
 }

@@ -121,18 +121,15 @@ void TextEditController::keyboardDidShow()
 {
     m_keyboardActive = true;
     m_keyboard.setClassicKeyboardActive(true);
-    m_orientationChanged = m_hideOnOrientationChange;
-    if (m_orientationChanged) {
+    if (m_hideOnOrientationChange) {
         (void)m_view.softKeyboardEvent(coreplayer::View::kSoftKeyboardActivating, 0, 0, 0, 0, false);
         m_hideOnOrientationChange = false;
     }
-    if (!(m_systemMajor >= 8 && m_orientationChanged)) {
-        const ViewRect bounds = m_keyboard.bounds();
-        const ViewRect frame = m_keyboard.keyboardFrame();
-        const double s = m_keyboard.screenScale();
-        m_view.softKeyboardEvent(coreplayer::View::kSoftKeyboardActivate, 0, std::trunc(s * std::trunc(bounds.height - frame.height)),
-                                 std::trunc(s * frame.width), std::trunc(s * frame.height), false);
-    }
+    const ViewRect bounds = m_keyboard.bounds();
+    const ViewRect frame = m_keyboard.keyboardFrame();
+    const double s = m_keyboard.screenScale();
+    m_view.softKeyboardEvent(coreplayer::View::kSoftKeyboardActivate, 0, std::trunc(s * std::trunc(bounds.height - frame.height)),
+                             std::trunc(s * frame.width), std::trunc(s * frame.height), false);
     scrollEditTextIntoView();
 }
 
@@ -151,9 +148,7 @@ void TextEditController::keyboardDidHide(coreplayer::EventDispatcherObject* last
 {
     m_keyboardActive = false;
     m_keyboard.setClassicKeyboardActive(false);
-    if (m_systemMajor >= 8 && m_orientationChanged) {
-        // The hide after a turn's show is not heard.
-    } else if (m_view.softKeyboardOwner()) {
+    if (m_view.softKeyboardOwner()) {
         m_view.softKeyboardEvent(coreplayer::View::kSoftKeyboardDeactivate, 0, 0, 0, 0, m_triggerType != 0);
     } else if (!m_view.keyboardDidHide() && lastFocus) {
         if (coreplayer::StageObject* stage = coreplayer::StageObject::ofList(m_list))
@@ -165,7 +160,7 @@ void TextEditController::keyboardDidHide(coreplayer::EventDispatcherObject* last
     }
     m_triggerType = 0;
     scrollEditTextIntoView();
-    m_hideOnOrientationChange = m_orientationChanged = reorienting;
+    m_hideOnOrientationChange = reorienting;
 }
 
 void TextEditController::scrollEditTextIntoView()

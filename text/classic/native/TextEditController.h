@@ -72,11 +72,12 @@ public:
     void setChangePrevented(std::function<bool()> prevented) { m_changePrevented = std::move(prevented); }
 
     // The stage view turned with the keyboard up (after the host took the
-    // turned bounds): the keyboard shows again in them. Before system
-    // version 8 it first hides while the view is reorienting, and the show
-    // after such a hide sends "softKeyboardActivating"; from version 8 on
-    // such a show sends no "softKeyboardActivate" and the next hide no
-    // "softKeyboardDeactivate" (those keyboards do not hide on a turn).
+    // turned bounds): the keyboard shows again in them, sending
+    // "softKeyboardActivate" with the new keyboard. Before system version 8
+    // it first hides while the view is reorienting, and the show after such
+    // a hide sends "softKeyboardActivating" first. From version 8 on the
+    // keyboard does not hide on a turn, so its next hide is heard as any
+    // hide is (as the overlay editor does).
     void keyboardTurned();
     // The device's system major version (the rules above), 0 until told.
     void setSystemMajorVersion(int version) { m_systemMajor = version; }
@@ -118,9 +119,8 @@ private:
     bool m_returning = false;   // the Return key is ending the session
     bool m_panning;
     int m_systemMajor = 0;
-    // The keyboard last hid while the view turned; the show that followed it.
+    // The keyboard last hid while the view turned.
     bool m_hideOnOrientationChange = false;
-    bool m_orientationChanged = false;
     std::function<bool()> m_changePrevented;
 };
 
