@@ -3,6 +3,8 @@
 // luma-in-alpha colour conversion.
 #include "render/bitmaps/codecs/TextureBlocks.h"
 
+#include "render/bitmaps/codecs/BlockPixels.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -154,15 +156,7 @@ void decodeEtc2Image(const uint8_t* blocks, uint8_t* pixels, int32_t width, int3
             else
                 memset(alpha, 255, sizeof alpha);
             etc2DecodeColourBlock(block + blockBytes - 8, rgb);
-            for (int32_t y = 0; y < 4 && by * 4 + y < height; ++y)
-                for (int32_t x = 0; x < 4 && bx * 4 + x < width; ++x) {
-                    uint8_t* p = pixels + (int64_t(by * 4 + y) * width + bx * 4 + x) * 4;
-                    const uint8_t* s = rgb + (x + 4 * y) * 3;
-                    p[0] = s[2];
-                    p[1] = s[1];
-                    p[2] = s[0];
-                    p[3] = alpha[x + 4 * y];
-                }
+            storeRgbBlock(pixels, width, height, bx, by, rgb, [&](int32_t i) { return alpha[i]; });
         }
 }
 

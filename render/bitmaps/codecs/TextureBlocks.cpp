@@ -1,5 +1,7 @@
 #include "render/bitmaps/codecs/TextureBlocks.h"
 
+#include "render/bitmaps/codecs/BlockPixels.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -15,18 +17,6 @@ uint8_t clampByte(int32_t v) { return uint8_t(std::clamp(v, 0, 255)); }
 
 uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-
-// Writes the pixels of block (bx, by) that lie inside the image; 'colour'
-// gives the 0xAARRGGBB word of block pixel (x, y).
-template <typename Colour>
-void writeBlock(uint8_t* pixels, int32_t width, int32_t height, int32_t bx, int32_t by, Colour colour)
-{
-    for (int32_t y = 0; y < 4 && by * 4 + y < height; ++y)
-        for (int32_t x = 0; x < 4 && bx * 4 + x < width; ++x) {
-            uint32_t word = colour(x, y);
-            memcpy(pixels + (int64_t(by * 4 + y) * width + bx * 4 + x) * 4, &word, 4);
-        }
-}
 
 void rgb565(uint16_t v, int32_t out[3])
 {
@@ -70,9 +60,10 @@ void decodeDxt(const uint8_t* blocks, uint8_t* pixels, int32_t width, int32_t he
             uint32_t palette[4];
             dxtPalette(colour, palette);
             uint32_t indices = le32(colour + 4);
-            writeBlock(pixels, width, height, bx, by, [&](int32_t x, int32_t y) {
+            forEachBlockPixel(pixels, width, height, bx, by, [&](uint8_t* p, int32_t x, int32_t y) {
                 int32_t i = y * 4 + x;
-                return palette[(indices >> (2 * i)) & 3] | alpha(block, i) << 24;
+                uint32_t word = palette[(indices >> (2 * i)) & 3] | alpha(block, i) << 24;
+                memcpy(p, &word, 4);
             });
         }
 }
@@ -162,19 +153,12 @@ void decodeEtc1Image(const uint8_t* blocks, uint8_t* pixels, int32_t width, int3
         for (int32_t bx = 0; bx < across; ++bx) {
             uint8_t rgb[48];
             etc1DecodeBlock(blocks + int64_t(by * across + bx) * 8, rgb);
-            for (int32_t y = 0; y < 4 && by * 4 + y < height; ++y)
-                for (int32_t x = 0; x < 4 && bx * 4 + x < width; ++x) {
-                    uint8_t* p = pixels + (int64_t(by * 4 + y) * width + bx * 4 + x) * 4;
-                    const uint8_t* s = rgb + (x + 4 * y) * 3;
-                    if (alphaPass) {
-                        p[3] = s[1];
-                    } else {
-                        p[0] = s[2];
-                        p[1] = s[1];
-                        p[2] = s[0];
-                        p[3] = 255;
-                    }
-                }
+            if (alphaPass)
+                forEachBlockPixel(pixels, width, height, bx, by, [&](uint8_t* p, int32_t x, int32_t y) {
+                    p[3] = rgb[(x + 4 * y) * 3 + 1];
+                });
+            else
+                storeRgbBlock(pixels, width, height, bx, by, rgb, [](int32_t) { return uint8_t(255); });
         }
 }
 
