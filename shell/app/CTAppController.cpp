@@ -959,17 +959,14 @@ void CTAppController::writeSnapshot()
     // After a frame that could not be written the run fails; the later ones are not tried.
     if (!presented || !m_session || m_options.pngDir.empty() || m_pngFailed || !qorex::tools::snapshotWanted(m_options.snapshots, m_current))
         return;
-    std::vector<uint8_t> png;
     char name[32];
     std::snprintf(name, sizeof name, "frame-%04d.png", m_current);
     const std::string path = (std::filesystem::path(m_options.pngDir) / name).string();
-    std::ofstream file(path, std::ios::binary);
     render::LockablePixelStore* shown = m_frame.composed();
     if (!shown && m_session->screen())
         shown = m_session->screen()->getScreenSurface();
-    std::string failed;
-    if (!shown || !render::encodeStorePng(*shown, false, png) ||
-        !file.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size())))
+    std::string failed, error;
+    if (!shown || !render::writeStorePngFile(*shown, path, error))
         failed = path;
     else if (m_secondaryWindows)
         (void)m_secondaryWindows->writeSnapshots(m_options.pngDir, m_current, failed);

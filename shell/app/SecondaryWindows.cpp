@@ -23,7 +23,6 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 namespace shell {
 
@@ -279,11 +278,9 @@ bool SecondaryWindows::writeSnapshots(const std::string& folder, int frame, std:
         char name[48];
         std::snprintf(name, sizeof name, "window-%d-frame-%04d.png", w->number, frame);
         const std::string path = (std::filesystem::path(folder) / name).string();
-        std::vector<uint8_t> png;
         render::LockablePixelStore* store = w->screen->getScreenSurface();
-        std::ofstream file(path, std::ios::binary);
-        if (!store || !render::encodeStorePng(*store, false, png) ||
-            !file.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()))) {
+        std::string error;
+        if (!store || !render::writeStorePngFile(*store, path, error)) {
             failed = path;
             return false;
         }

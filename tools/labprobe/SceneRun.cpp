@@ -30,7 +30,7 @@
 #include "tools/labprobe/LabProber.h"
 #include "base/commandline/ToolOptions.h"
 #include "base/Clock.h"
-#include "tools/qvxrun/FramePresenters.h"
+#include "render/bitmaps/encoders/PngEncoder.h"
 #include "tools/tvxrun/TvxRunner.h"
 #include "vm/builtins/primitives/MathClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -349,7 +349,7 @@ void SceneSession::writeFrames(const std::string& dir, const int& current, std::
         char name[32];
         std::snprintf(name, sizeof name, "frame-%04d.png", current);
         std::string writeError;
-        if (!coreplayer::writePng((std::filesystem::path(dir) / name).string(), screen, writeError))
+        if (!render::writeStorePngFile(screen, (std::filesystem::path(dir) / name).string(), writeError))
             failure = writeError;
     });
 }

@@ -1,7 +1,6 @@
 #include "tools/qvxrun/FramePresenters.h"
 
 #include "render/bitmaps/core/LockablePixelStore.h"
-#include "render/bitmaps/encoders/PngEncoder.h"
 #include "tools/qvxrun/WindowCanvas.h"
 
 #include <SDL.h>
@@ -40,21 +39,6 @@ bool writePpm(const std::string& path, const render::LockablePixelStore& store, 
     }
     bool ok = std::fprintf(f, "P6\n%d %d\n255\n", w, h) > 0 && std::fwrite(rgb.data(), 1, rgb.size(), f) == rgb.size();
     ok = std::fclose(f) == 0 && ok;
-    if (!ok)
-        error = "cannot write " + path;
-    return ok;
-}
-
-bool writePng(const std::string& path, render::LockablePixelStore& store, std::string& error)
-{
-    std::vector<uint8_t> png;
-    if (!render::encodeStorePng(store, false, png)) {
-        error = "cannot encode the screen store as PNG";
-        return false;
-    }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    bool ok = f && std::fwrite(png.data(), 1, png.size(), f) == png.size();
-    ok = f && std::fclose(f) == 0 && ok;
     if (!ok)
         error = "cannot write " + path;
     return ok;

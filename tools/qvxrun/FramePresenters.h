@@ -19,8 +19,6 @@ using qorex::tools::snapshotWanted;
 
 // Writes a 32-bit store as a binary PPM (P6) file; false with a message.
 bool writePpm(const std::string& path, const render::LockablePixelStore& store, const uint8_t* pixels, std::string& error);
-// Writes a 32-bit store as a PNG file through the player's PNG encoder.
-bool writePng(const std::string& path, render::LockablePixelStore& store, std::string& error);
 
 // A window showing each presented frame. Null (with a message) when SDL2
 // cannot open one; SDL_VIDEODRIVER=dummy or offscreen runs it headless.

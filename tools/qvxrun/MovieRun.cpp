@@ -19,6 +19,7 @@
 #include "player/session/SessionWorkers.h"
 #include "player/session/RunWorld.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
+#include "render/bitmaps/encoders/PngEncoder.h"
 #include "text/classic/fonts/DeviceFonts.h"
 #include "tools/qvxrun/AudioOption.h"
 #include "player/session/FrameLoop.h"
@@ -248,7 +249,7 @@ void MovieRunner::present(const render::LockablePixelStore& screen, const uint8_
     }
     if (!m_options.pngDir.empty()) {
         std::snprintf(name, sizeof name, "frame-%04d.png", m_current);
-        if (!writePng((std::filesystem::path(m_options.pngDir) / name).string(), *m_session->screen()->getScreenSurface(), error) &&
+        if (!render::writeStorePngFile(*m_session->screen()->getScreenSurface(), (std::filesystem::path(m_options.pngDir) / name).string(), error) &&
             failure.empty())
             failure = error;
     }

@@ -18,6 +18,7 @@
 #include "player/session/PlayerSession.h"
 #include "player/session/RunWorld.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
+#include "render/bitmaps/encoders/PngEncoder.h"
 #include "tools/qvxrun/AudioOption.h"
 #include "player/session/FrameLoop.h"
 #include "tools/qvxrun/FramePresenters.h"
@@ -150,7 +151,7 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
         }
         if (!options.pngDir.empty()) {
             std::snprintf(name, sizeof name, "frame-%04d.png", current);
-            if (!writePng((std::filesystem::path(options.pngDir) / name).string(), *session->screen()->getScreenSurface(), error)) {
+            if (!render::writeStorePngFile(*session->screen()->getScreenSurface(), (std::filesystem::path(options.pngDir) / name).string(), error)) {
                 fprintf(stderr, "qvxrun: %s\n", error.c_str());
                 presentFailed = true;
             }

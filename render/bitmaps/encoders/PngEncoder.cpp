@@ -1,5 +1,7 @@
 #include "render/bitmaps/encoders/PngEncoder.h"
 
+#include <cstdio>
+
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/encoders/PngBasics.h"
 #include "render/bitmaps/pixelops/PixelAddress.h"
@@ -314,6 +316,21 @@ bool encodeStorePng(LockablePixelStore& store, bool fast, std::vector<uint8_t>& 
     PixelRect all { 0, store.width(), 0, store.height() };
     PngByteSink sink(out);
     return PngEncoder(store, all, sink, fast) != 0;
+}
+
+bool writeStorePngFile(LockablePixelStore& store, const std::string& path, std::string& error)
+{
+    std::vector<uint8_t> png;
+    if (!encodeStorePng(store, false, png)) {
+        error = "cannot encode the pixel store as PNG";
+        return false;
+    }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    bool ok = f && std::fwrite(png.data(), 1, png.size(), f) == png.size();
+    ok = f && std::fclose(f) == 0 && ok;
+    if (!ok)
+        error = "cannot write " + path;
+    return ok;
 }
 
 } // namespace render

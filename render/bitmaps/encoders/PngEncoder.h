@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace render {
@@ -57,5 +58,10 @@ private:
 
 // The whole store as PNG bytes appended to 'out'; false on failure.
 bool encodeStorePng(LockablePixelStore& store, bool fast, std::vector<uint8_t>& out);
+
+// The whole store written to 'path' as a PNG file (replacing it), in the
+// default mode; on failure 'error' says what failed, the encoding or the
+// file ("cannot write <path>", a failed close included).
+bool writeStorePngFile(LockablePixelStore& store, const std::string& path, std::string& error);
 
 } // namespace render
