@@ -28,6 +28,7 @@
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
+#include "vm/core/strings/StringUtf8Text.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/exec/script/ScriptOps.h"
@@ -38,12 +39,6 @@
 namespace qorex::scriptblocks::player {
 
 namespace clipboardbodies {
-
-std::string utf8Of(String* s)
-{
-    StringUtf8Copy copy(s);
-    return std::string(copy.data(), size_t(copy.length()));
-}
 
 String* stringOf(script::Env env, std::string_view text)
 {
@@ -157,7 +152,7 @@ void putFilePromiseList(script::Env env, ClipboardObject* self, Atom data)
             if (!isPlayerInstance(env, promise, classes::IFilePromise::id))
                 raise(env, BuiltinClassId::TypeError, "Data for file promise list format must be an array of IFilePromises");
             const Atom path = script::getProperty(env, promise, kRelativePath);
-            if (isNullOrUndefinedAtom(path) || utf8Of(script::coerceString(env, path)).find("..") != std::string::npos)
+            if (isNullOrUndefinedAtom(path) || utf8Text(script::coerceString(env, path)).find("..") != std::string::npos)
                 raise(env, BuiltinClassId::ArgumentError, "Invalid relativePath");
             Atom argv[2] = {wrapperClass->atom(), promise};
             wrappers->setUintProperty(i, wrapperClass->construct(1, argv));
@@ -267,7 +262,7 @@ bool ClipboardBodies::setData(script::Env env, ClipboardObject* self, String* fo
         if (!format)
             return false;
     }
-    const std::string name = utf8Of(format);
+    const std::string name = utf8Text(format);
     if (name == kFilePromiseListFormat && !self->get_supportsFilePromise())
         return false;
     checkAccess(env, self, false, true);
@@ -282,7 +277,7 @@ bool ClipboardBodies::setDataHandler(script::Env env, ClipboardObject* self, Str
         if (!handler)
             env.toplevel()->throwNullArgumentError("handler");
     }
-    const std::string name = format ? utf8Of(format) : std::string();
+    const std::string name = format ? utf8Text(format) : std::string();
     if (name == kFilePromiseListFormat && !self->get_supportsFilePromise())
         return false;
     checkAccess(env, self, false, true);
@@ -301,11 +296,11 @@ bool ClipboardBodies::setDataHandler(script::Env env, ClipboardObject* self, Str
 Atom ClipboardBodies::getData(script::Env env, ClipboardObject* self, String* format, String* transferMode)
 {
     checkAccess(env, self, true, false);
-    const std::string name = format ? utf8Of(format) : std::string("null");
+    const std::string name = format ? utf8Text(format) : std::string("null");
     Atom result = convertNativeFormat(env, self, name);
     if (script::toBoolean(env, result))
         return result;
-    const std::string mode = transferMode ? utf8Of(transferMode) : std::string("null");
+    const std::string mode = transferMode ? utf8Text(transferMode) : std::string("null");
     if (mode == "originalPreferred") {
         result = getOriginal(env, self, name);
         if (isNullOrUndefinedAtom(result))

@@ -5,6 +5,7 @@
 
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/strings/StringUtf8Text.h"
 #include "vm/exec/script/Script.h"
 
 #include <cstdint>
@@ -17,7 +18,6 @@ class String;
 
 namespace qorex::scriptblocks::player::clipboardbodies {
 
-std::string utf8Of(String* s);
 String* stringOf(script::Env env, std::string_view text);
 [[noreturn]] void raise(script::Env env, BuiltinClassId errorClass, std::string_view message);
 // Whether 'value' is an instance of player class 'id' (or of a subclass).

@@ -18,6 +18,7 @@
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
+#include "vm/core/strings/StringUtf8Text.h"
 #include "vm/core/toplevel/Toplevel.h"
 
 #include <string_view>
@@ -29,12 +30,6 @@ namespace {
 constexpr const char* kTextFormat = "qri:text";
 constexpr int32_t kReadOutsidePaste = 2179;
 constexpr int32_t kWriteWithoutUserAction = 2191;
-
-std::string utf8Of(String* s)
-{
-    StringUtf8Copy copy(s);
-    return std::string(copy.data(), size_t(copy.length()));
-}
 
 } // namespace
 
@@ -117,7 +112,7 @@ void ClipboardObject::clearData(String* format)
 {
     checkWrite();
     checkNull(format, "format");
-    const std::string name = utf8Of(format);
+    const std::string name = utf8Text(format);
     if (PlatformClipboard::isTextFormat(name))
         m_textHandler = nullptr;
     m_platform->clearData(name);
@@ -130,7 +125,7 @@ void ClipboardObject::nativeSetHandler(String* format, OxmObject* handler, bool 
     checkWrite();
     checkNull(format, "format");
     checkNull(handler, "handler");
-    const std::string name = utf8Of(format);
+    const std::string name = utf8Text(format);
     // This platform defers only text.
     if (!PlatformClipboard::isTextFormat(name))
         return;
@@ -211,7 +206,7 @@ void ClipboardObject::putString(String* string)
     // A direct write replaces a deferred handler; its own store keeps it.
     if (!m_handlerStoringData)
         m_textHandler = nullptr;
-    m_platform->setText(utf8Of(string));
+    m_platform->setText(utf8Text(string));
 }
 
 String* ClipboardObject::getHTML()

@@ -73,7 +73,7 @@ Atom clipboardOf(OxmObject* self)
 Atom formatOf(script::Env env, String* type)
 {
     if (type) {
-        const std::string text = utf8Of(type);
+        const std::string text = utf8Text(type);
         for (const auto& row : kTypes)
             if (row.mime == text)
                 return stringOf(env, row.format)->toAtom();
@@ -84,7 +84,7 @@ Atom formatOf(script::Env env, String* type)
 Atom mimeOf(script::Env env, Atom format)
 {
     if (String* name = isStringAtom(format) ? atomPointer<String>(format) : nullptr) {
-        const std::string text = utf8Of(name);
+        const std::string text = utf8Text(name);
         for (const auto& row : kTypes)
             if (row.format == text)
                 return stringOf(env, row.mime)->toAtom();
@@ -100,7 +100,7 @@ Atom storeOnClipboard(script::Env env, OxmObject* self, std::string_view format,
 
 [[noreturn]] void refuseData(script::Env env, String* type, std::string_view mustBe)
 {
-    raise(env, BuiltinClassId::TypeError, "Data for " + utf8Of(type) + " " + std::string(mustBe));
+    raise(env, BuiltinClassId::TypeError, "Data for " + utf8Text(type) + " " + std::string(mustBe));
 }
 
 String* stringData(script::Env env, String* type, Atom data)
@@ -194,7 +194,7 @@ bool JSClipboardBodies::setData(script::Env env, OxmObject* self, String* type, 
 {
     if (!S::get__writable(self))
         return false;
-    const std::string mime = type ? utf8Of(type) : std::string();
+    const std::string mime = type ? utf8Text(type) : std::string();
     Atom stored;
     if (type && (mime == "text/plain" || mime == "text/html")) {
         stored = storeOnClipboard(env, self, mime == "text/plain" ? "qri:text" : "qri:html", stringData(env, type, data)->toAtom());
@@ -233,7 +233,7 @@ void JSClipboardBodies::set_effectAllowed(script::Env env, OxmObject* self, Stri
 {
     if (!S::get__forDragging(self) || !value)
         return;
-    const std::string word = utf8Of(value);
+    const std::string word = utf8Text(value);
     for (int32_t bits = 0; bits < int32_t(std::size(kEffectNames)); ++bits) {
         if (kEffectNames[bits] != word)
             continue;
@@ -250,7 +250,7 @@ void JSClipboardBodies::set_dropEffect(script::Env, OxmObject* self, String* val
 {
     if (!S::get__forDragging(self) || !value)
         return;
-    const std::string word = utf8Of(value);
+    const std::string word = utf8Text(value);
     for (std::string_view action : kDropActions)
         if (action == word)
             S::set__dropAction(self, value);

@@ -201,7 +201,7 @@ public:
             const Atom result = cls->vtable()->methodEnv(bindingIndex(binding))->invoke(3, argv);
             if (isNullOrUndefinedAtom(result))
                 return std::nullopt;
-            return coreplayer::utf8Text(core->atomToString(result));
+            return qorex::utf8Text(core->atomToString(result));
         } catch (const ScriptException&) {
             // Rethrown by _callIn: the host sees no answer.
             frame.beginCatch();
@@ -326,7 +326,7 @@ void ExternalInterfaceClass::_addCallback(String* functionName, OxmObject* closu
     if (!owner)
         return;
     SecurityContext* context = coreplayer::callerSecurityContext(top);
-    const std::string name = coreplayer::utf8Text(functionName);
+    const std::string name = qorex::utf8Text(functionName);
     auto record = std::make_unique<ExternalCallback>(core()->gc(), this, closure, context, name, hasNullCallback);
     if (coreplayer::ExternalCallbackRecord* refused = owner->externalCallbacks().add(std::move(record))) {
         top->throwErrorOfClass(BuiltinClassId::SecurityError, kCallbackOverwriteRefused,
@@ -352,7 +352,7 @@ String* ExternalInterfaceClass::_evalJS(String* expression)
     }
     const bool wasInside = owner->insideExternalCall();
     owner->setInsideExternalCall(true);
-    std::optional<std::string> answer = owner->externalHost().evaluate(coreplayer::utf8Text(expression));
+    std::optional<std::string> answer = owner->externalHost().evaluate(qorex::utf8Text(expression));
     owner->setInsideExternalCall(wasInside);
     return stringOrNull(core(), answer);
 }
@@ -365,7 +365,7 @@ String* ExternalInterfaceClass::_callOut(String* request)
     CTPlayer* owner = registryOwner(core());
     if (request->isEmpty() || !owner || !owner->security().canScriptAccess(coreplayer::callerSecurityContext(top), false))
         return nullptr;
-    return stringOrNull(core(), owner->externalHost().callOut(coreplayer::utf8Text(request)));
+    return stringOrNull(core(), owner->externalHost().callOut(qorex::utf8Text(request)));
 }
 
 namespace {

@@ -39,7 +39,7 @@ void DIDareruvClass::_didareruv(String* command, String* args)
     if (!command)
         top->throwNullArgumentError("command");
     const coreplayer::Caller caller = coreplayer::callerOf(top);
-    const std::string name = coreplayer::utf8Text(command);
+    const std::string name = qorex::utf8Text(command);
     bool allowed = false;
     for (std::string_view always : kAlwaysAllowed)
         allowed = allowed || name == always;
@@ -53,7 +53,7 @@ void DIDareruvClass::_didareruv(String* command, String* args)
     auto request = std::make_unique<coreplayer::URLRequest>(coreplayer::securityOf(*root));
     request->url = "DIDareruv:" + name;
     if (args)
-        request->setTarget(coreplayer::utf8Text(args));
+        request->setTarget(qorex::utf8Text(args));
     request->securityContext = caller.context;
     request->privileged = coreplayer::securityOf(*root).isPrivilegedContext(caller.context);
     coreplayer::requestsOf(*root).queueURLRequest(request.release());

@@ -18,6 +18,7 @@
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
+#include "vm/core/strings/StringUtf8Text.h"
 #include "vm/core/toplevel/Toplevel.h"
 
 #include <limits>
@@ -31,14 +32,6 @@ bool isValidExecutable(Toplevel* top, coreplayer::FileObject* file)
         top->throwNullArgumentError("file");
     String* path = file->_getCanonicalPath();
     return path && platform::isValidExecutable(utf8Text(path));
-}
-
-std::string utf8Text(String* text)
-{
-    if (!text)
-        return {};
-    StringUtf8Copy copy(text);
-    return std::string(copy.data(), size_t(copy.length()));
 }
 
 bool NativeProcessStartupInfoObject::gcTrace(KKgc::GC* gc, size_t cursor)

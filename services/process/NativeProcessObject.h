@@ -14,6 +14,7 @@
 #include "storage/files/script/FileNatives.h"
 #include "services/process/ProcessPipes.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/strings/StringUtf8Text.h"
 
 #include <memory>
 #include <string>
@@ -31,9 +32,6 @@ enum class ProcessStream;
 // The executable test: a handler accepts the file's canonical path. TypeError
 // 2007 naming "file" for a null file.
 bool isValidExecutable(Toplevel* top, coreplayer::FileObject* file);
-// The text as UTF-8; empty for null.
-std::string utf8Text(String* text);
-
 class NativeProcessClass final : public ClassClosure {
 public:
     explicit NativeProcessClass(DispatchTable* cvtable) : ClassClosure(cvtable) { }

@@ -24,6 +24,7 @@
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/strings/StringCopies.h"
+#include "vm/core/strings/StringUtf8Text.h"
 #include "vm/core/toplevel/Toplevel.h"
 
 #include <cmath>
@@ -34,12 +35,6 @@ namespace coreplayer {
 namespace {
 
 constexpr double kViewportLimit = 8192;
-
-std::string utf8Of(qorex::String* s)
-{
-    qorex::StringUtf8Copy copy(s);
-    return std::string(copy.data(), size_t(copy.length()));
-}
 
 CorePlayer* playerOf(qorex::Toplevel* top)
 {
@@ -114,14 +109,14 @@ PlatformWebView& StageWebViewObject::usable()
 void StageWebViewObject::loadURL(qorex::String* url)
 {
     requireArgument(url, "url");
-    usable().loadURL(utf8Of(url));
+    usable().loadURL(utf8Text(url));
 }
 
 void StageWebViewObject::loadString(qorex::String* text, qorex::String* mimeType)
 {
     requireArgument(text, "text");
     requireArgument(mimeType, "mimeType");
-    usable().loadString(utf8Of(text), utf8Of(mimeType));
+    usable().loadString(utf8Text(text), utf8Text(mimeType));
 }
 
 void StageWebViewObject::stop() { usable().stop(); }
@@ -222,7 +217,7 @@ void StageWebViewObject::assignFocus(qorex::String* direction)
     requireArgument(direction, "direction");
     if (!implStage() || view.viewport().isEmpty())
         return;
-    const std::string name = utf8Of(direction);
+    const std::string name = utf8Text(direction);
     WebViewFocusDirection d;
     if (name == "bottom")
         d = WebViewFocusDirection::Bottom;

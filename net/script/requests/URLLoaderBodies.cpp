@@ -44,7 +44,7 @@ constinit script::Literal kLength {"length"};
 
 using Loader = URLLoaderSlots;
 
-std::string utf8(String* s) { return coreplayer::utf8Text(s); }
+std::string utf8(String* s) { return qorex::utf8Text(s); }
 
 String* text(script::Env env, const std::string& s) { return CoreStrings::of(env.core()).newStringUTF8(s.c_str(), int32_t(s.size())); }
 

@@ -30,6 +30,7 @@
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
+#include "vm/core/strings/StringUtf8Text.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/traits/Traits.h"
 
@@ -68,14 +69,6 @@ std::string valueText(Toplevel* top, Atom value)
 
 bool isGet(const std::string& method) { return method == "GET" || method == "get"; }
 
-}
-
-std::string utf8Text(qorex::String* s)
-{
-    if (!s)
-        return {};
-    StringUtf8Copy copy(s);
-    return std::string(copy.data(), size_t(copy.length()));
 }
 
 ScriptMovie* runningMovie(PlayerToplevel* top)

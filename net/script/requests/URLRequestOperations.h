@@ -5,6 +5,7 @@
 // error in the calling code's toplevel.
 
 #include "player/core/url/UrlResolution.h"
+#include "vm/core/strings/StringUtf8Text.h"
 
 #include <cstdint>
 #include <string>
@@ -20,9 +21,6 @@ namespace coreplayer {
 class PlayerToplevel;
 class SecurityContext;
 class URLStreamProvider;
-
-// A script string as UTF-8 ("" for null).
-std::string utf8Text(qorex::String* s);
 
 // 'url' resolved against the running code's base (its player's rules, or
 // its movie's URL on a core without a player).

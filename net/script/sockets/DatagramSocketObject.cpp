@@ -208,7 +208,7 @@ Toplevel* DatagramSocketImpl::toplevel() const { return m_owner->toplevel(); }
 qnet::AddressList DatagramSocketImpl::resolve(String* address, int32_t port)
 {
     qnet::AddressList list;
-    const std::string host = address ? coreplayer::utf8Text(address) : std::string();
+    const std::string host = address ? qorex::utf8Text(address) : std::string();
     if (!qnet::resolvePassiveAddress(host, port, false, &list))
         toplevel()->throwArgumentError(kInvalidParameter);
     return list;
@@ -248,7 +248,7 @@ void DatagramSocketImpl::connect(String* address, int32_t port)
     m_connected = false;
     if (port < 1 || port > 65535)
         toplevel()->throwRangeError(kInvalidPort);
-    const std::string host = address ? coreplayer::utf8Text(address) : std::string();
+    const std::string host = address ? qorex::utf8Text(address) : std::string();
     if (host.empty() || isUnspecified(host))
         toplevel()->throwArgumentError(kInvalidParameter);
     qnet::AddressList list = resolve(address, port);

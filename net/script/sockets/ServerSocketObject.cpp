@@ -168,7 +168,7 @@ void ServerSocketObject::bind(int32_t port, String* address)
     if (uint32_t(port) >= 65536)
         toplevel()->throwRangeError(kInvalidPort);
     qnet::AddressList list;
-    if (!qnet::resolvePassiveAddress(address ? coreplayer::utf8Text(address) : std::string(), port, true, &list))
+    if (!qnet::resolvePassiveAddress(address ? qorex::utf8Text(address) : std::string(), port, true, &list))
         toplevel()->throwArgumentError(kInvalidParameter);
     coreplayer::CorePlayer* player = playerCore()->corePlayer();
     if (!player)

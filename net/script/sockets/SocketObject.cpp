@@ -357,7 +357,7 @@ void SocketObject::internalConnect(String* host, int32_t port)
         core->throwPlayerError(securityError, kInvalidPort);
     std::string name;
     if (host) {
-        m_host = coreplayer::utf8Text(host);
+        m_host = qorex::utf8Text(host);
         name = m_host;
     }
     if (name.empty())
@@ -372,7 +372,7 @@ String* SocketObject::internalGetSecurityErrorMessage(String* host, int32_t port
 {
     coreplayer::PlayerOxmCore* core = playerCore();
     coreplayer::SecurityContext* context = coreplayer::callerSecurityContext(playerToplevel());
-    std::string target = host ? coreplayer::utf8Text(host) : std::string();
+    std::string target = host ? qorex::utf8Text(host) : std::string();
     target += ":" + std::to_string(port);
     String* args[2] = {text(core, coreplayer::securityContextURL(context)), text(core, target)};
     return core->formatPlayerErrorMessage(coreplayer::kCannotLoadData, args, 2);
@@ -387,7 +387,7 @@ bool SocketObject::wasCalledByAppContent(String* version)
         return false;
     if (!version || version->length() == 0)
         return true;
-    if (coreplayer::utf8Text(version) == "qri2.0") {
+    if (qorex::utf8Text(version) == "qri2.0") {
         coreplayer::CorePlayer* player = playerCore()->corePlayer();
         return player && coreplayer::versions::countsVersion2AppCalls(applicationContentVersionOf(*player));
     }

@@ -22,6 +22,7 @@
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
+#include "vm/core/strings/StringUtf8Text.h"
 #include "vm/core/traits/Traits.h"
 
 #include <string>
@@ -43,16 +44,10 @@ constexpr int32_t kWholeTextCodePageVersion = 10;
 PlayerToplevel* toplevelOf(OxmObject* global) { return static_cast<PlayerToplevel*>(global->toplevel()); }
 PlayerOxmCore* coreOf(OxmObject* global) { return toplevelOf(global)->playerCore(); }
 
-std::string utf8Of(String* s)
-{
-    StringUtf8Copy copy(s);
-    return std::string(copy.data(), size_t(copy.length()));
-}
-
 // The text of a String argument, null as "null".
 std::string argumentText(String* value)
 {
-    return value ? utf8Of(value) : std::string("null");
+    return value ? utf8Text(value) : std::string("null");
 }
 
 // The content version of the player's root movie (0 before one is loaded).
@@ -92,7 +87,7 @@ void ZolvoUtilScript::trace(OxmObject* global, ArrayObject* rest)
     for (uint32_t i = 0; i < n; ++i) {
         if (i > 0)
             line += ' ';
-        line += utf8Of(core->atomToString(rest->getUintProperty(i)));
+        line += utf8Text(core->atomToString(rest->getUintProperty(i)));
     }
     core->consoleWriteLine(line);
 }

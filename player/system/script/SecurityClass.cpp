@@ -17,6 +17,7 @@
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/methodenv/ArgumentBlock.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/strings/StringUtf8Text.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/script/ScriptFactories.h"
 #include "player/core/globals/CTGlobals.h"
@@ -35,12 +36,6 @@ constexpr int32_t kApplicationSandboxFeature = 3207;
 constexpr int32_t kOnlyStringArguments = 2052;
 constexpr int32_t kExactSettingsLocked = 2054;
 constexpr int32_t kDisableOXM1Refused = 2110;
-
-std::string utf8Of(String* s)
-{
-    StringUtf8Copy copy(s);
-    return std::string(copy.data(), size_t(copy.length()));
-}
 
 // The player and the security context of the running movie's code; error
 // 2000 without one.
@@ -75,7 +70,7 @@ void grant(ClassClosure* self, ArrayObject* domains, int32_t command)
     coreplayer::LegacySecurityCommand record;
     record.command = command;
     for (uint32_t i = 0; i < count; ++i) {
-        std::string text = utf8Of(self->core()->atomToString(domains->getUintProperty(i)));
+        std::string text = utf8Text(self->core()->atomToString(domains->getUintProperty(i)));
         if (command == 0 && text.find('\0') != std::string::npos)
             top->throwErrorOfClass(BuiltinClassId::SecurityError, kOnlyStringArguments);
         record.arguments.emplace_back(std::move(text));
@@ -118,7 +113,7 @@ void SecurityClass::loadPolicyFile(String* url)
     coreplayer::SecurityContext* context = callerContext(top, player);
     coreplayer::LegacySecurityCommand record;
     record.command = 2;
-    record.arguments.emplace_back(utf8Of(url));
+    record.arguments.emplace_back(utf8Text(url));
     runCommand(*player, context, record);
 }
 

@@ -51,7 +51,7 @@ struct FrameNames {
         collectRegisterNames(method, names, count);
     }
     // Register 'reg' as shown; empty when it has no declared name.
-    std::string at(int32_t reg) const { return reg >= 0 && reg < count && names[reg] ? utf8Of(names[reg]) : std::string(); }
+    std::string at(int32_t reg) const { return reg >= 0 && reg < count && names[reg] ? utf8Text(names[reg]) : std::string(); }
 
     String** names = nullptr;
     int32_t count = 0;
@@ -202,7 +202,7 @@ PlayerDebuggerAgent::Resolved PlayerDebuggerAgent::resolveFrameName(int32_t fram
 bool PlayerDebuggerAgent::setFrameVariable(const std::string& name, Atom value)
 {
     DebugFrame* frame = frameAt(0);
-    if (!frame || value == kUndefinedAtom || (isStringAtom(value) && utf8Of(atomPointer<String>(value)) == "undefined"))
+    if (!frame || value == kUndefinedAtom || (isStringAtom(value) && utf8Text(atomPointer<String>(value)) == "undefined"))
         return false;
     FrameNames names(playerCore(), frame, codeModel());
     Atom* values;

@@ -153,7 +153,7 @@ SetValueResult PlayerDebuggerAgent::setValue(uint32_t parentId, const std::strin
     } catch (const ScriptException&) {
         frame.beginCatch();
         result.threw = true;
-        result.thrownText = utf8Of(atomPointer<String>(thrownValueText()));
+        result.thrownText = utf8Text(atomPointer<String>(thrownValueText()));
     }
     return result;
 }

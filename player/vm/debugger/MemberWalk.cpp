@@ -105,7 +105,7 @@ struct Walker {
         try {
             for (int32_t i = object->nextNameIndex(0); i > 0; i = object->nextNameIndex(i)) {
                 Atom key = object->nextName(i);
-                std::string name = isObjectAtom(key) ? debugNameOf(key) : utf8Of(core->atomToString(key));
+                std::string name = isObjectAtom(key) ? debugNameOf(key) : utf8Text(core->atomToString(key));
                 if (skipConstructor && name == "constructor")
                     continue;
                 visitor.slotMember(object->atom(), parent, name, flags, object->nextValue(i), functions);
@@ -185,7 +185,7 @@ void walkMembers(WalkContext& cx, MemberVisitor& visitor, uint32_t parentId, Ato
 
 void MemberWriter::beginType(Atom, uint32_t parentId, Traits* type)
 {
-    m_records.classMarker(parentId, utf8Of(type->printedName()));
+    m_records.classMarker(parentId, utf8Text(type->printedName()));
 }
 
 void MemberWriter::slotMember(Atom, uint32_t parentId, const std::string& name, uint32_t flags, Atom value,

@@ -141,7 +141,7 @@ void PlayerDebuggerAgent::writeStopNotice()
         }
         entry.word = uint32_t(entry.line) << 16 | (uint32_t(entry.moduleId) & 0xFFFF);
         MethodInfo* method = frame->entry()->method();
-        entry.method = method ? utf8Of(method->getMethodName()) : utf8Of(frame->entry()->label());
+        entry.method = method ? utf8Text(method->getMethodName()) : utf8Text(frame->entry()->label());
         frames.push_back(std::move(entry));
     }
     m_peer->sendStopNotice(frames);
@@ -167,9 +167,9 @@ bool PlayerDebuggerAgent::filterException(Exception* e, bool willBeCaught)
         if (overflow)
             value = toplevel->getPublicProperty(value, c->strings().internStringLatin1("message"));
         // The text: the value and its stack trace.
-        text = utf8Of(c->atomToString(value));
+        text = utf8Text(c->atomToString(value));
         if (e->stackTrace())
-            text += "\n" + utf8Of(e->stackTrace()->format(c));
+            text += "\n" + utf8Text(e->stackTrace()->format(c));
         // The value's record, except for an overflow.
         ByteBuffer bytes;
         if (!overflow) {

@@ -33,12 +33,12 @@ uint32_t namespaceFlags(const Namespace* ns)
 
 std::string qualifiedName(ExportedObjects& ids, const void* owner, Namespace* ns, String* localName)
 {
-    std::string local = utf8Of(localName);
+    std::string local = utf8Text(localName);
     if (!ns || ns->isPublic())
         return local;
     char id[24];
     std::snprintf(id, sizeof id, "%x", ids.exportValue(owner, ns->toAtom()));
-    std::string uri = ns->uri() ? utf8Of(ns->uri()) : "(null)";
+    std::string uri = ns->uri() ? utf8Text(ns->uri()) : "(null)";
     return uri + "@" + id + "::" + local;
 }
 

@@ -8,6 +8,7 @@
 #include "vm/core/printer/ValuePrinter.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
+#include "vm/core/strings/StringUtf8Text.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/exec/helpers/ExecHelpers.h"
 
@@ -51,14 +52,6 @@ ValueType typeCodeOf(Atom value)
     }
 }
 
-std::string utf8Of(String* s)
-{
-    if (!s)
-        return {};
-    StringUtf8Copy copy(s);
-    return std::string(copy.data(), size_t(copy.length()));
-}
-
 uint32_t RecordWriter::idOf(Atom value) { return m_ids.exportValue(m_owner, value); }
 
 void RecordWriter::header(uint32_t parent, std::string_view name, ValueType type, uint32_t flags)
@@ -76,7 +69,7 @@ void RecordWriter::value(uint32_t parent, std::string_view name, uint32_t flags,
     switch (type) {
     case ValueType::Number:
     case ValueType::String:
-        m_out.writeCString(utf8Of(m_core->atomToString(value)));
+        m_out.writeCString(utf8Text(m_core->atomToString(value)));
         break;
     case ValueType::Boolean:
         m_out.writeU8(value == kTrueAtom ? 1 : 0);
@@ -107,7 +100,7 @@ void RecordWriter::objectValue(Atom value)
     m_out.writeU16LE(function ? 1 : 0);
     m_out.writeU16LE(0);
     if (function)
-        m_out.writeCString(object->traits() ? utf8Of(object->traits()->printedName()) : std::string());
+        m_out.writeCString(object->traits() ? utf8Text(object->traits()->printedName()) : std::string());
     else
         m_out.writeCString(objectDebugText(m_core, m_ids, m_owner, value));
 }
@@ -115,7 +108,7 @@ void RecordWriter::objectValue(Atom value)
 std::string objectDebugText(PlayerOxmCore* core, ExportedObjects& ids, const void* owner, Atom value)
 {
     if (XMLObject::fromAtom(value))
-        return utf8Of(core->atomToString(value));
+        return utf8Text(core->atomToString(value));
     OxmObject* object = atomPointer<OxmObject>(value);
     StringBuffer printer(core);
     object->debugFormat(printer);
@@ -133,7 +126,7 @@ void RecordWriter::method(uint32_t parent, std::string_view name, uint32_t flags
     m_out.writeU32LE(0);
     m_out.writeU16LE(1);
     m_out.writeU16LE(0);
-    m_out.writeCString(utf8Of(method->getMethodName()));
+    m_out.writeCString(utf8Text(method->getMethodName()));
 }
 
 void RecordWriter::accessor(uint32_t parent, std::string_view name, uint32_t flags, Binding binding)

@@ -12,6 +12,7 @@
 
 #include "player/vm/debugger/ByteBuffer.h"
 #include "vm/core/atoms/Atom.h"
+#include "vm/core/strings/StringUtf8Text.h"
 #include "vm/core/traits/Binding.h"
 
 #include <cstdint>
@@ -57,7 +58,6 @@ constexpr uint32_t kScopeClass = 0x4000000;
 } // namespace MemberFlag
 
 ValueType typeCodeOf(qorex::Atom value);
-std::string utf8Of(qorex::String* s);
 
 // Writes records into one buffer, exporting the ids it writes.
 class RecordWriter {

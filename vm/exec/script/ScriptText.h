@@ -2,7 +2,7 @@
 // A script value's string form as UTF-8 text, for native bodies that
 // compare, log or print it.
 
-#include "vm/core/strings/StringCopies.h"
+#include "vm/core/strings/StringUtf8Text.h"
 #include "vm/exec/script/ScriptOps.h"
 
 #include <string>
@@ -11,8 +11,7 @@ namespace qorex::script {
 
 inline std::string utf8Text(Env env, Atom value)
 {
-    StringUtf8Copy copy(toString(env, value));
-    return std::string(copy.data(), size_t(copy.length()));
+    return qorex::utf8Text(toString(env, value));
 }
 
 } // namespace qorex::script

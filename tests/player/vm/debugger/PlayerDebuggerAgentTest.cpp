@@ -85,7 +85,7 @@ TEST_F(AgentTest, TheProgramsSourceIsOneModuleAndItsLinesTakeBreakpoints)
     ASSERT_FALSE(peer().announced.empty());
     EXPECT_TRUE(peer().announced[0].fullList);
     EXPECT_EQ(peer().announced[0].count, 1);
-    EXPECT_EQ(utf8Of(agent().moduleSource(1)->name()), "lab.as");
+    EXPECT_EQ(utf8Text(agent().moduleSource(1)->name()), "lab.as");
     struct Case {
         int32_t module;
         int32_t line;
