@@ -240,7 +240,10 @@ bool Pass::swizzles(TshlTokenBytes& token, const TshlOpcode& op)
     }
     const bool supported1 = !read[1] || TshlOptimizer::supportedSwizzle(normalised[1].swizzle());
     const bool supported2 = !read[2] || TshlOptimizer::supportedSwizzle(normalised[2].swizzle());
-    if (supported1 && supported2) {
+    // A comparison whose normalised sources became the same operand would
+    // be a constant condition, which no program may hold: rebuild instead.
+    const bool sameComparison = op.has(F::kDistinctComparison) && normalised[1].bytes == normalised[2].bytes;
+    if (supported1 && supported2 && !sameComparison) {
         token.setSource(1, normalised[1]);
         token.setSource(2, normalised[2]);
         emit(token);

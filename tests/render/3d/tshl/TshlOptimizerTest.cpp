@@ -102,6 +102,9 @@ const RewriteCase kRewrites[] = {
      1u << 27, 0, "fragment 1\nmov ft0.x, v0.y\ndp3 ft0.y, v0.yzxw, fc0\nmov oc, ft0.x\n"},
     {"swizzle rebuilt component by component", "fragment 1\nadd ft0.xy, v0.yxzw, fc0\nmov oc, ft0.x\n", 1u << 27, 0,
      "fragment 1\nmov intt0.x, v0.y\nmov intt0.y, v0.x\nadd ft0.xy, intt0, fc0\nmov oc, ft0.x\n"},
+    // Normalised alone, both would read v0.y: a comparison of a register with itself.
+    {"swizzles of a comparison kept apart", "fragment 1\nsge ft1.x, v0.yzxx, v0.y\nmov oc, fc0\n", 1u << 27, 0,
+     "fragment 1\nmov intt0.x, v0.y\nsge ft1.x, v0.y, intt0.x\nmov oc, fc0\n"},
     {"div", "vertex 1\ndiv vt0, va0, va1\nmov vo, vt0\n", 1u << 4, 0,
      "vertex 1\nrcp intt0, va1\nmul vt0, va0, intt0\nmov vo, vt0\n"},
     {"sqt", "vertex 1\nsqt vt0.xy, va0\nmov vo, va0\n", 1u << 9, 0,
@@ -213,6 +216,18 @@ TEST(TshlOptimizerFailure, ARewriteThatDoesNotValidateFailsTheWhole)
     EXPECT_TRUE(inBlock.program.empty());
     // Outside a block the same rewrite is valid.
     EXPECT_EQ(optimised("fragment 2\ntex ft0, v0.yxzw, fs0 <2d>\nmov oc, ft0\n", 1u << 19, 0).answer, 1);
+}
+
+TEST(TshlOptimizerFailure, MatrixRowsOfUnwrittenTemporariesFail)
+{
+    // Validation checks a matrix's first row only; expanded, rows vt1 to vt3 are read on their own.
+    const Outcome rows = optimised("vertex 1\nmov vt0, va0\nm44 vo, va0, vt0\n", Opt::kGlslVertex, 0);
+    EXPECT_EQ(rows.answer, 0);
+    EXPECT_TRUE(rows.program.empty());
+    const Outcome written =
+        optimised("vertex 1\nmov vt0, va0\nmov vt1, va1\nmov vt2, va2\nmov vt3, va3\nm44 vo, va0, vt0\n", Opt::kGlslVertex, 0);
+    EXPECT_EQ(written.answer, 1);
+    EXPECT_FALSE(written.program.empty());
 }
 
 TEST(TshlOptimizerFailure, IndirectMatrixRowsPastTheLastOffsetFail)
