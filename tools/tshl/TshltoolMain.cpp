@@ -26,8 +26,8 @@ constexpr OptionSpec kOptions[] = {
     {"out", "FILE", "asm: the file the bytes go to"},
     {"kind", "K", "validate, summary: vertex or fragment (default: the header's shader type)"},
     {"profile", "NAME", "the context profile whose limits apply (default standard)"},
-    {"internal", "", "validate, summary: check the optimiser's internal form"},
-    {"text", "", "validate, summary, link: the files are text programs, assembled first"},
+    {"internal", "", "validate, summary, optimise: check the optimiser's internal form"},
+    {"text", "", "validate, summary, link, optimise: the files are text programs, assembled first"},
     {"options", "WORD", "optimise: the option word (0x... or decimal; default 0)"},
     {"options2", "WORD", "optimise: the second option word (default 0)"},
 };

@@ -43,7 +43,8 @@ public:
     // nothing (the caller keeps its program and summary); answers 0 with
     // an empty 'out' on failure. 'summary' describes the input: its
     // conditional varying masks are read by the first pass, which gives
-    // those varyings a start value of 0, and cleared.
+    // those varyings a start value of 0, and cleared. 'out' must not be
+    // the storage 'program' lies in.
     static int optimise(std::span<const uint8_t> program, uint32_t options, uint32_t options2,
                         TshlProgramInfo& summary, std::vector<uint8_t>& out, uint32_t pass = 0);
 

@@ -21,8 +21,13 @@ namespace K = TshlOperandKinds;
 namespace O = TshlOpcodes;
 namespace T = TshlRegisterTypes;
 
+// The opcodes the rules name beyond those of the opcode table's header.
+constexpr uint32_t kSub = 2;
+constexpr uint32_t kMul = 3;
 constexpr uint32_t kDiv = 4;
 constexpr uint32_t kRcp = 5;
+constexpr uint32_t kMin = 6;
+constexpr uint32_t kMax = 7;
 constexpr uint32_t kSqt = 9;
 constexpr uint32_t kRsq = 10;
 constexpr uint32_t kPow = 11;
@@ -34,10 +39,6 @@ constexpr uint32_t kDp3 = 18;
 constexpr uint32_t kDp4 = 19;
 constexpr uint32_t kNeg = 21;
 constexpr uint32_t kSat = 22;
-constexpr uint32_t kMul = 3;
-constexpr uint32_t kMin = 6;
-constexpr uint32_t kMax = 7;
-constexpr uint32_t kSub = 2;
 
 constexpr uint8_t kIdentity = TshlLayout::kIdentitySwizzle;
 constexpr uint8_t kXxxx = 0x00;
@@ -46,8 +47,6 @@ constexpr uint8_t kXyzz = 0xA4;
 constexpr uint8_t kAllComponents = 15;
 constexpr uint8_t kXyz = 7;
 constexpr uint8_t kSamplerUnchecked = 8;  // the sampler's special flag the optimiser sets
-
-bool scalarSwizzle(uint8_t swizzle) { return swizzle == 0x00 || swizzle == 0x55 || swizzle == 0xAA || swizzle == 0xFF; }
 
 // Whether 'op' reads source 1, reads source 2 as a register, or has a source 2 at all.
 bool readsSource1(const TshlOpcode& op) { return !tshlOpcodeReadsNoSource(op.opcode) && op.source1 != K::kUnused; }
@@ -131,7 +130,8 @@ private:
     bool addressRegister(TshlTokenBytes& token, const TshlOpcode& op);
     void forgetAddress(const TshlTokenBytes& token, const TshlOpcode& op);
     bool swizzles(TshlTokenBytes& token, const TshlOpcode& op);
-    bool sourcePair(TshlTokenBytes& token, const TshlOpcode& op, bool (Pass::*unreadable)(TshlSource, TshlSource) const);
+    using PairTest = bool (Pass::*)(TshlSource, TshlSource) const;
+    bool sourcePair(TshlTokenBytes& token, const TshlOpcode& op, PairTest unreadable);
     bool indirectOrAttributes(TshlSource s1, TshlSource s2) const;
     bool varyingsOrConstants(TshlSource s1, TshlSource s2) const;
     bool comparison(const TshlTokenBytes& token, const TshlOpcode& op);
@@ -263,7 +263,7 @@ bool Pass::swizzles(TshlTokenBytes& token, const TshlOpcode& op)
 
 // Rules 3, 4 and 6: source pairs the hardware cannot read in one
 // instruction; source 1 is copied into internal temporary R first.
-bool Pass::sourcePair(TshlTokenBytes& token, const TshlOpcode& op, bool (Pass::*unreadable)(TshlSource, TshlSource) const)
+bool Pass::sourcePair(TshlTokenBytes& token, const TshlOpcode& op, PairTest unreadable)
 {
     if (!readsSource1(op) || !hasSource2(op) || !(this->*unreadable)(token.view().source1(), token.view().source2()))
         return false;
@@ -312,8 +312,8 @@ bool Pass::destinations(const TshlTokenBytes& token, const TshlOpcode& op)
         return true;
     }
     if (option2(3) && type == T::kDepthOutput
-        && ((readsSource1(op) && !scalarSwizzle(token.source(1).swizzle()))
-            || (readsSource2(op) && !scalarSwizzle(token.source(2).swizzle())))) {
+        && ((readsSource1(op) && !tshlScalarSwizzle(token.source(1).swizzle()))
+            || (readsSource2(op) && !tshlScalarSwizzle(token.source(2).swizzle())))) {
         emitThroughInternal(token, 1, kXxxx);
         return true;
     }
@@ -341,7 +341,7 @@ bool Pass::perComponent(const TshlTokenBytes& token, const TshlOpcode& op)
     const TshlSourceBytes s1 = token.source(1);
     const TshlSourceBytes s2 = token.source(2);
     const bool second = readsSource2(op);
-    if (scalarSwizzle(s1.swizzle()) && (!second || scalarSwizzle(s2.swizzle())))
+    if (tshlScalarSwizzle(s1.swizzle()) && (!second || tshlScalarSwizzle(s2.swizzle())))
         return false;
     const TshlDestination d = token.destination();
     const uint8_t mask = d.mask() & kAllComponents;
@@ -585,9 +585,11 @@ bool Pass::rewrite(TshlToken input)
         emit(token);
         return !m_failed;
     }
+    // The rules in their order of trial; the first that applies writes the token.
     const bool replaced = addressRegister(token, *op) || swizzles(token, *op)
         || sourcePair(token, *op, &Pass::indirectOrAttributes) || comparison(token, *op)
-        || sourcePair(token, *op, &Pass::varyingsOrConstants) || destinations(token, *op) || perComponent(token, *op) || byOpcode(token, *op);
+        || sourcePair(token, *op, &Pass::varyingsOrConstants) || destinations(token, *op)
+        || perComponent(token, *op) || byOpcode(token, *op);
     if (!replaced)
         emit(token);
     forgetAddress(token, *op);

@@ -73,7 +73,10 @@ struct TshlTokenBytes {
     TshlToken view() const { return {bytes.data()}; }
     uint32_t opcode() const { return view().opcode(); }
     TshlDestination destination() const { return view().destination(); }
-    TshlSourceBytes source(int which) const { return TshlSourceBytes::of(which == 1 ? view().source1() : view().source2()); }
+    TshlSourceBytes source(int which) const
+    {
+        return TshlSourceBytes::of(which == 1 ? view().source1() : view().source2());
+    }
 
     void setOpcode(uint32_t opcode)
     {
