@@ -1,6 +1,7 @@
 #include "tools/tshl/TshlAssembler.h"
 
 #include "render/3d/tshl/TshlOpcodeTable.h"
+#include "tools/tshl/TshlTextNames.h"
 
 #include <array>
 #include <cctype>
@@ -81,16 +82,7 @@ struct Register {
 
 Register parseRegister(std::string_view s)
 {
-    struct Prefix {
-        std::string_view name;
-        uint8_t type;
-    };
-    // Longest prefixes first, so "vc" is not read as the varying "v".
-    static constexpr Prefix kPrefixes[] = {
-        {"va", 0}, {"vc", 1}, {"fc", 1}, {"vt", 2}, {"ft", 2}, {"vo", 3}, {"op", 3}, {"fo", 3}, {"oc", 3},
-        {"fs", 5}, {"fd", 6}, {"vi", 7}, {"v", 4},
-    };
-    for (const Prefix& prefix : kPrefixes) {
+    for (const RegisterPrefix& prefix : kRegisterPrefixes) {
         if (s.substr(0, prefix.name.size()) != prefix.name)
             continue;
         std::string_view digits = s.substr(prefix.name.size());
@@ -140,11 +132,6 @@ void writeDestination(std::string_view text, uint8_t* out)
 void writeSamplerOptions(std::string_view options, uint8_t* out)
 {
     uint32_t dimension = 0, filter = 0, mipmap = 0, wrap = 0, special = 0, format = 0, bias = 0;
-    static constexpr std::array<std::string_view, 6> kFilters = {"nearest", "linear", "anisotropic2x",
-                                                                 "anisotropic4x", "anisotropic8x", "anisotropic16x"};
-    static constexpr std::array<std::string_view, 3> kMipmaps = {"mipnone", "mipnearest", "miplinear"};
-    static constexpr std::array<std::string_view, 4> kWraps = {"clamp", "repeat", "clamp_u_repeat_v",
-                                                               "repeat_u_clamp_v"};
     auto indexIn = [](auto& names, std::string_view word) -> std::optional<uint32_t> {
         for (size_t i = 0; i < names.size(); ++i)
             if (names[i] == word)
@@ -167,17 +154,15 @@ void writeSamplerOptions(std::string_view options, uint8_t* out)
                 bias = parseNumber(value, 255, key);
             else
                 throw LineError {"unknown sampler field '" + std::string(key) + "'"};
-        } else if (word == "2d") {
-            dimension = 0;
-        } else if (word == "cube") {
-            dimension = 1;
+        } else if (auto n = indexIn(kSamplerDimensions, word)) {
+            dimension = *n;
         } else if (word == "ignoresampler") {
-            special |= 4;
-        } else if (auto f = indexIn(kFilters, word)) {
+            special |= kIgnoreSamplerFlag;
+        } else if (auto f = indexIn(kSamplerFilters, word)) {
             filter = *f;
-        } else if (auto m = indexIn(kMipmaps, word)) {
+        } else if (auto m = indexIn(kSamplerMipmaps, word)) {
             mipmap = *m;
-        } else if (auto w = indexIn(kWraps, word)) {
+        } else if (auto w = indexIn(kSamplerWraps, word)) {
             wrap = *w;
         } else if (!word.empty()) {
             throw LineError {"unknown sampler option '" + std::string(word) + "'"};

@@ -2,7 +2,8 @@
 // bytes of a text program (see tools/tshl/TshlAssembler.h); "validate FILE"
 // prints "ok" or the error the upload would raise; "summary FILE" validates,
 // then prints the usage summary; "link VERTEX FRAGMENT" validates both and
-// checks that they may be linked.
+// checks that they may be linked; "optimise FILE" validates, optimises and
+// prints the result's text form.
 
 #include "base/commandline/ToolOptions.h"
 #include "render/3d/core/Context3DProfiles.h"
@@ -10,6 +11,7 @@
 #include "render/3d/tshl/TshlProgramBytes.h"
 #include "tools/tshl/TshlAssembler.h"
 #include "tools/tshl/TshlCheck.h"
+#include "tools/tshl/TshlOptimiseCommand.h"
 #include "tools/tshl/TshlSummaryText.h"
 
 #include <cstdio>
@@ -24,22 +26,26 @@ constexpr OptionSpec kOptions[] = {
     {"out", "FILE", "asm: the file the bytes go to"},
     {"kind", "K", "validate, summary: vertex or fragment (default: the header's shader type)"},
     {"profile", "NAME", "the context profile whose limits apply (default standard)"},
-    {"internal", "", "validate, summary: check the optimiser's internal form"},
-    {"text", "", "validate, summary, link: the files are text programs, assembled first"},
+    {"internal", "", "validate, summary, optimise: check the optimiser's internal form"},
+    {"text", "", "validate, summary, link, optimise: the files are text programs, assembled first"},
+    {"options", "WORD", "optimise: the option word (0x... or decimal; default 0)"},
+    {"options2", "WORD", "optimise: the second option word (default 0)"},
 };
 
 constexpr std::string_view kExamples[] = {
     "tshltool asm tests/tools/tshl/programs/colour.txt --out /dev/null",
     "tshltool validate tests/tools/tshl/programs/colour.txt --text --kind fragment --profile baseline",
     "tshltool summary tests/tools/tshl/programs/colour.txt --text --profile standard",
+    "tshltool optimise tests/tools/tshl/programs/matrix-varying.txt --text --options 0x20001",
 };
 
 constexpr ToolSpec kSpec {
     .name = "tshltool",
-    .arguments = "asm TEXT | validate FILE | summary FILE | link VERTEX FRAGMENT",
+    .arguments = "asm TEXT | validate FILE | summary FILE | link VERTEX FRAGMENT | optimise FILE",
     .about = "Assembles and checks TSHL programs. asm: writes the bytes of a text program. validate: prints \"ok\"\n"
              "or \"Error #<id>: <message>\". summary: validates, then prints the usage summary. link: validates\n"
-             "both programs and checks that the pair may be linked.",
+             "both programs and checks that the pair may be linked. optimise: validates, optimises under the\n"
+             "option words and prints the result as text.",
     .examples = kExamples,
     .options = kOptions,
     .minArguments = 2,
@@ -123,6 +129,8 @@ int check(const ToolOptions& options, const std::string& command, int32_t profil
         std::printf("ok\n");
         return 0;
     }
+    if (command == "optimise")
+        return tshltool::runOptimiseCommand(options, *program);
     render::TshlProgramInfo info;
     render::TshlProgramInfo::build(*program, info);
     std::printf("%s", tshltool::summaryText(info).c_str());
@@ -147,7 +155,7 @@ int body(int argc, char** argv)
     std::string kind;
     if (!options->choice("kind", {render::kTshlVertexKind, render::kTshlFragmentKind}, kind, status))
         return status;
-    if (command == "validate" || command == "summary" || command == "link")
+    if (command == "validate" || command == "summary" || command == "link" || command == "optimise")
         return check(*options, command, *profile);
     return usageError(kSpec.name, "unknown command '" + command + "'");
 }

@@ -16,8 +16,6 @@ constexpr int kOperandKind = 6;
 
 int fail(TshlErrorRecord& record, int32_t id, int64_t argument = 0) { return record.fail(kOperandKind, id, argument); }
 
-bool scalarSwizzle(uint8_t swizzle) { return swizzle == 0x00 || swizzle == 0x55 || swizzle == 0xAA || swizzle == 0xFF; }
-
 int checkSampler(TshlSource operand, uint8_t kind, TshlShaderType shader, TshlForm form, const TshlLimits& limits,
                  TshlErrorRecord& record)
 {
@@ -91,7 +89,7 @@ int checkDirect(TshlSource operand, uint8_t kind, TshlShaderType shader, TshlFor
     for (uint32_t row = 0; row < rows; ++row)
         if (!TshlValidator::checkRegisterIndex(operand.type(), uint32_t(operand.number()) + row, shader, limits, record))
             return 0;
-    if ((kind & K::kScalar) && !scalarSwizzle(operand.swizzle()))
+    if ((kind & K::kScalar) && !tshlScalarSwizzle(operand.swizzle()))
         return fail(record, E::kScalarSwizzle);
     switch (operand.type()) {
     case T::kAttribute:

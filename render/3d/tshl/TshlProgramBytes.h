@@ -36,6 +36,9 @@ constexpr uint8_t kAddress = 22;
 
 enum class TshlShaderType : uint8_t { Vertex = 0, Fragment = 1 };
 
+// xxxx, yyyy, zzzz or wwww: one component read in all four places.
+inline bool tshlScalarSwizzle(uint8_t swizzle) { return swizzle % 0x55 == 0; }
+
 inline uint16_t tshlReadU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 inline uint32_t tshlReadU32(const uint8_t* p)
 {

@@ -137,4 +137,30 @@ TEST(TshltoolProgram, BadTextNamesItsLine)
     EXPECT_NE(run.output.find("line 3: unknown opcode 'foo'"), std::string::npos) << run.output;
 }
 
+TEST(TshltoolProgram, OptimisePrintsTheRewrittenProgramAsText)
+{
+    const std::string source = qx::test::temporaryPath("optimise.txt");
+    qx::test::writeFile(source, "vertex 1\nm44 vo, va0, vc4\nmov v0, va1\n");
+    const qx::test::ToolRun expanded = qx::test::runTool({QX_TSHLTOOL, "optimise", source, "--text", "--options", "0x20001"});
+    ASSERT_EQ(expanded.status, 0) << expanded.output;
+    EXPECT_EQ(expanded.output,
+              "vertex 1\ndp4 intt0.x, va0, vc4\ndp4 intt0.y, va0, vc5\ndp4 intt0.z, va0, vc6\ndp4 intt0.w, va0, vc7\n"
+              "mov vo0, intt0\nmov v0, va1\n");
+    // The printed text is a program again: in the internal form it validates, and nothing more changes.
+    const std::string again = qx::test::temporaryPath("optimised.txt");
+    qx::test::writeFile(again, expanded.output);
+    EXPECT_EQ(qx::test::runTool({QX_TSHLTOOL, "validate", again, "--text", "--internal"}).output, "ok\n");
+    const qx::test::ToolRun unchanged = qx::test::runTool({QX_TSHLTOOL, "optimise", again, "--text", "--internal",
+                                                           "--options", "131073", "--options2", "0"});
+    EXPECT_EQ(unchanged.output, "# no pass changed the program\n" + expanded.output);
+    // A refused program gives its error, a bad word a usage error.
+    qx::test::writeFile(source, "fragment 1\nmov oc, fc0, fc1\n");
+    const qx::test::ToolRun refused = qx::test::runTool({QX_TSHLTOOL, "optimise", source, "--text"});
+    EXPECT_EQ(WEXITSTATUS(refused.status), 1);
+    EXPECT_EQ(firstLine(refused.output).substr(0, 12), "Error #3636:");
+    const qx::test::ToolRun bad = qx::test::runTool({QX_TSHLTOOL, "optimise", again, "--text", "--internal", "--options", "0x1g"});
+    EXPECT_EQ(WEXITSTATUS(bad.status), 2);
+    EXPECT_NE(bad.output.find("--options"), std::string::npos) << bad.output;
+}
+
 } // namespace
