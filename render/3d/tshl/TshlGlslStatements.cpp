@@ -156,11 +156,9 @@ std::optional<std::string> StatementWriter::destinationText(TshlDestination dest
     const uint16_t number = destination.number();
     switch (destination.type()) {
     case T::kTemporary:
-        return "t" + to_string(number);
     case T::kVarying:
-        return "v" + to_string(number);
     case T::kInternalTemporary:
-        return "intt" + to_string(number);
+        return registerText(destination.type(), number);
     case T::kDepthOutput:
         return std::string("tmp_FragDepth");
     case T::kOutput:

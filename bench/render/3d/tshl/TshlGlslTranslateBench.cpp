@@ -67,13 +67,7 @@ void BM_Translate(benchmark::State& state)
     render::TshlProgramInfo summary;
     size_t length = 0;
     for (auto _ : state) {
-        render::TshlProgramInfo::build(bytes, summary);
-        render::TshlGlslTranslator translator;
-        render::GlslTarget target;
-        target.level = 3;
-        if (!translator.translate(0, bytes, summary, target))
-            std::abort();
-        length = translator.source(0).size();
+        length = translated(bytes, summary).size();
         benchmark::DoNotOptimize(length);
     }
     state.counters["tokens"] = double(summary.tokenCount);

@@ -195,6 +195,16 @@ const LinesCase kLines[] = {
 
 INSTANTIATE_TEST_SUITE_P(Programs, TshlGlslLinesTest, testing::ValuesIn(kLines), caseName<LinesCase>);
 
+using Bound = std::vector<std::pair<int32_t, std::string>>;
+
+Bound pairsOf(const std::vector<GlslBinding>& bindings)
+{
+    Bound pairs;
+    for (const GlslBinding& binding : bindings)
+        pairs.emplace_back(binding.value, binding.name);
+    return pairs;
+}
+
 TEST(TshlGlslTranslatorTest, SplitSamplerShiftsLaterUnits)
 {
     // Sampler 0 read in the split alpha format (the optimiser's form): its
@@ -212,11 +222,8 @@ TEST(TshlGlslTranslatorTest, SplitSamplerShiftsLaterUnits)
     // Only a whole-mask read takes the alpha sampler.
     EXPECT_EQ(countLine(lines, "t0=vec4(texture2D(w0,vec2(v0)));"), 1u) << source;
     EXPECT_EQ(countLine(lines, "t1.x=float(texture2D(s0,vec2(v0)).x);"), 1u) << source;
-    std::vector<std::pair<int32_t, std::string>> units;
-    for (const GlslBinding& binding : translator.uniformBindings())
-        units.emplace_back(binding.value, binding.name);
-    const std::vector<std::pair<int32_t, std::string>> expected = {{0, "s0"}, {1, "w0"}, {2, "s1"}};
-    EXPECT_EQ(units, expected);
+    const Bound expected = {{0, "s0"}, {1, "w0"}, {2, "s1"}};
+    EXPECT_EQ(pairsOf(translator.uniformBindings()), expected);
 }
 
 TEST(TshlGlslTranslatorTest, AttributeBindingsArePackedAtBothLevels)
@@ -225,11 +232,8 @@ TEST(TshlGlslTranslatorTest, AttributeBindingsArePackedAtBothLevels)
         for (int level : {2, 3}) {
             TshlGlslTranslator translator;
             ASSERT_FALSE(translateInto(translator, validProgram(text), glslTarget(level)).empty());
-            std::vector<std::pair<int32_t, std::string>> bound;
-            for (const GlslBinding& binding : translator.attributeBindings())
-                bound.emplace_back(binding.value, binding.name);
-            const std::vector<std::pair<int32_t, std::string>> expected = {{0, "a0"}, {1, "a2"}, {2, "a5"}};
-            EXPECT_EQ(bound, expected) << text << " at level " << level;
+            const Bound expected = {{0, "a0"}, {1, "a2"}, {2, "a5"}};
+            EXPECT_EQ(pairsOf(translator.attributeBindings()), expected) << text << " at level " << level;
         }
     }
 }
