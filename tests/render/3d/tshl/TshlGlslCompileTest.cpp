@@ -39,7 +39,7 @@ const CompileCase kPrograms[] = {
     {"fragment textures and kills",
      "fragment 1\ntex ft0, v0, fs0 <2d,linear,miplinear,repeat>\ntex ft1.xy, v1, fs1 <2d,nearest,bias=248>\n"
      "tex ft2, v1, fs2 <cube,linear>\nkil ft0.x\nkil ft2.y\nadd ft3, ft0, ft2\nmul ft3.xy, ft3, ft1.xyyy\n"
-     "sge ft4, ft3, fc0\nslt ft4.z, ft3, fc1\nnrm ft5.xyz, ft4\nadd ft3, ft3, ft5.xyzz\nmov oc, ft3\n"},
+     "sge ft4, ft3, fc0\nslt ft4.z, ft3, fc1\nsge ft4.w, ft3, fc1\nnrm ft5.xyz, ft4\nadd ft3, ft3, ft5.xyzz\nmov oc, ft3\n"},
     {"fragment derivatives, depth and several outputs",
      "fragment 2\nddx ft0, v0\nddy ft1, v0\nkil ft0.x\nadd ft2, ft0, ft1\nnrm ft3.xyz, ft2\nmov fd0.x, ft2.y\n"
      "mov oc, ft2\nmov oc1, ft3.xyzz\n"},
