@@ -56,9 +56,10 @@ protected:
         g.glDeleteRenderbuffers(1, &m_colour);
     }
 
-    // Clears to 'clear', draws the quad with 'program' (already in use)
-    // and reads the framebuffer back: R, G, B, A bytes, 16 pixels.
-    static std::vector<uint8_t> drawQuad(const std::array<float, 4>& clear)
+    // Clears to 'clear', draws the quad with 'program' (already in use),
+    // 'second' (four floats a corner) as attribute 1 when given, and reads
+    // the framebuffer back: R, G, B, A bytes, 16 pixels.
+    static std::vector<uint8_t> drawQuad(const std::array<float, 4>& clear, const float* second = nullptr)
     {
         const eagl::GlFunctions& g = eagl::gl();
         g.glClearColor(clear[0], clear[1], clear[2], clear[3]);
@@ -67,8 +68,13 @@ protected:
         g.glBindBuffer(GL_ARRAY_BUFFER, 0);
         g.glEnableVertexAttribArray(0);
         g.glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, quad);
+        if (second) {
+            g.glEnableVertexAttribArray(1);
+            g.glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 0, second);
+        }
         g.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         g.glDisableVertexAttribArray(0);
+        g.glDisableVertexAttribArray(1);
         std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4);
         g.glPixelStorei(GL_PACK_ALIGNMENT, 1);
         g.glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());

@@ -172,6 +172,30 @@ TEST_F(GlslProgramTest, ConstantLocationsOfTranslatedPrograms)
     }
 }
 
+TEST_F(GlslProgramTest, PackedAttributeLocationsReachTheStreams)
+{
+    // Attributes 0 and 2 are in use: the back end's second stream (1) feeds a2.
+    const float colour[16] = {0.25f, 0.5f, 0.75f, 1.0f, 0.25f, 0.5f, 0.75f, 1.0f,
+                              0.25f, 0.5f, 0.75f, 1.0f, 0.25f, 0.5f, 0.75f, 1.0f};
+    for (int version : {1, 2}) {
+        SCOPED_TRACE("version " + std::to_string(version));
+        const std::string v = std::to_string(version);
+        TshlGlslTranslator translator;
+        const GlslTarget target = glslTarget(version == 1 ? 2 : 3);
+        ASSERT_FALSE(translateInto(translator, validProgram("vertex " + v + "\nmov vo, va0\nmov v0, va2\n"), target).empty());
+        ASSERT_FALSE(translateInto(translator, validProgram("fragment " + v + "\nmov oc, v0\n"), target).empty());
+        std::unique_ptr<GlslProgram> program = translator.link();
+        ASSERT_TRUE(program->linked()) << program->vertexLog() << program->fragmentLog() << program->linkLog();
+        eagl::gl().glUniform1f(program->constantLocations()[S::kYFlip], 1.0f);
+        const std::vector<uint8_t> rgba = drawQuad({0, 0, 0, 0}, colour);
+        EXPECT_NEAR(rgba[0], 64, 1);
+        EXPECT_NEAR(rgba[1], 128, 1);
+        EXPECT_NEAR(rgba[2], 191, 1);
+        EXPECT_NEAR(rgba[3], 255, 1);
+        program->unuse();
+    }
+}
+
 TEST_F(GlslProgramTest, SplitSamplerReadsTheShiftedUnits)
 {
     // Units 0, 1 and 2 hold three colours; sampler 0's alpha read (w0) is
