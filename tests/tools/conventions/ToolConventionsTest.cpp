@@ -113,6 +113,7 @@ const PathSlot kSlots[] = {
     { "tshltool", "asm " QX_SOURCE_DIR "/tests/tools/tshl/programs/colour.txt --out {P}", Role::Writes },
     { "tshltool", "validate {P}", Role::ReadsAnyFile },
     { "tshltool", "summary {P} --text", Role::ReadsFile },
+    { "tshltool", "glsl {P}", Role::ReadsAnyFile },
     { "netprobe", "policy {P}", Role::ReadsFile },
     { "netprobe", "fetch http://127.0.0.1:1/ --ca-file {P}", Role::ReadsFile },
     { "netprobe", "fetch http://127.0.0.1:1/ --out {P}", Role::Writes },
