@@ -18,7 +18,7 @@ struct LinesCase {
     int level;
     const char* vendor;
     const char* renderer;
-    std::vector<std::string> present;  // each a whole line of the source
+    std::vector<std::string> present;  // whole lines of the source, each as often as listed
     std::vector<std::string> absent;   // text found nowhere in the source
     bool internal = false;
 };
@@ -54,7 +54,7 @@ TEST_P(TshlGlslLinesTest, SourceHoldsTheLines)
     ASSERT_FALSE(source.empty());
     const std::vector<std::string> lines = linesOf(source);
     for (const std::string& line : c.present)
-        EXPECT_EQ(countLine(lines, line), 1u) << "line: " << line << "\nsource:\n" << source;
+        EXPECT_EQ(countLine(lines, line), countLine(c.present, line)) << "line: " << line << "\nsource:\n" << source;
     for (const std::string& text : c.absent)
         EXPECT_EQ(source.find(text), std::string::npos) << "text: " << text << "\nsource:\n" << source;
 }
@@ -97,7 +97,7 @@ const LinesCase kLines[] = {
      {"#version"}},
     {"version-1 kills close at the end",
      "fragment 1\nkil v0.x\nkil v0.y\nmov oc, v0\n", 2, nullptr, nullptr,
-     {"if(float(v0.x)>=0.0) {", "if(float(v0.y)>=0.0) {"},
+     {"if(float(v0.x)>=0.0) {", "if(float(v0.y)>=0.0) {", "} else { discard;}", "} else { discard;}"},
      {"discard; }", "dodiscard"}},
     {"version-2 kills discard at once", "fragment 2\nkil v0.x\nmov oc, v0\n", 3, nullptr, nullptr,
      {"if(float(v0.x)<0.0) discard;"},
@@ -115,6 +115,7 @@ const LinesCase kLines[] = {
     {"Tegra: kills collected into one discard", "fragment 1\nmov ft0, v0\nkil ft0.x\nkil ft0.y\nmov oc, ft0\n", 2,
      "NVIDIA Corporation", "NVIDIA Tegra",
      {"highp vec4 outColor = vec4(1.0, 1.0, 1.0, 1.0);", "bool dodiscard=false;", "highp float dummy;",
+      "} else { dodiscard=true;}", "} else { dodiscard=true;}",
       "outColor=vec4(t0);", "dummy = outColor.r / 100.0 + outColor.b;",
       "if (dodiscard && ((outColor.r + outColor.b * 100.0) / 100.0 - dummy) < 0.1) { discard; }",
       "gl_FragColor=outColor;"},
