@@ -73,5 +73,17 @@
     X(GLint, glGetUniformLocation, (GLuint program, const GLchar* name), (program, name)) \
     X(void, glUniform1i, (GLint location, GLint value), (location, value)) \
     X(void, glDeleteProgram, (GLuint program), (program)) \
-    X(void, glDrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count))
+    X(void, glDrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count)) \
+    X(void, glDetachShader, (GLuint program, GLuint shader), (program, shader)) \
+    X(void, glGetShaderInfoLog, (GLuint shader, GLsizei size, GLsizei* length, GLchar* log), (shader, size, length, log)) \
+    X(void, glGetProgramInfoLog, (GLuint program, GLsizei size, GLsizei* length, GLchar* log), (program, size, length, log)) \
+    X(void, glUniform1f, (GLint location, GLfloat a), (location, a)) \
+    X(void, glUniform2f, (GLint location, GLfloat a, GLfloat b), (location, a, b)) \
+    X(void, glUniform3f, (GLint location, GLfloat a, GLfloat b, GLfloat c), (location, a, b, c)) \
+    X(void, glUniform1fv, (GLint location, GLsizei count, const GLfloat* values), (location, count, values)) \
+    X(void, glUniform2fv, (GLint location, GLsizei count, const GLfloat* values), (location, count, values)) \
+    X(void, glUniform3fv, (GLint location, GLsizei count, const GLfloat* values), (location, count, values)) \
+    X(void, glUniform4fv, (GLint location, GLsizei count, const GLfloat* values), (location, count, values)) \
+    X(void, glUniformMatrix3fv, (GLint location, GLsizei count, GLboolean transpose, const GLfloat* values), (location, count, transpose, values)) \
+    X(void, glUniformMatrix4fv, (GLint location, GLsizei count, GLboolean transpose, const GLfloat* values), (location, count, transpose, values))
 // clang-format on

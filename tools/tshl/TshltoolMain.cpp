@@ -3,7 +3,8 @@
 // prints "ok" or the error the upload would raise; "summary FILE" validates,
 // then prints the usage summary; "link VERTEX FRAGMENT" validates both and
 // checks that they may be linked; "optimise FILE" validates, optimises and
-// prints the result's text form.
+// prints the result's text form; "glsl FILE" validates, then prints the
+// GLSL source of the program's stage.
 
 #include "base/commandline/ToolOptions.h"
 #include "render/3d/core/Context3DProfiles.h"
@@ -11,6 +12,7 @@
 #include "render/3d/tshl/TshlProgramBytes.h"
 #include "tools/tshl/TshlAssembler.h"
 #include "tools/tshl/TshlCheck.h"
+#include "tools/tshl/TshlGlslCommand.h"
 #include "tools/tshl/TshlOptimiseCommand.h"
 #include "tools/tshl/TshlSummaryText.h"
 
@@ -27,9 +29,13 @@ constexpr OptionSpec kOptions[] = {
     {"kind", "K", "validate, summary: vertex or fragment (default: the header's shader type)"},
     {"profile", "NAME", "the context profile whose limits apply (default standard)"},
     {"internal", "", "validate, summary, optimise: check the optimiser's internal form"},
-    {"text", "", "validate, summary, link, optimise: the files are text programs, assembled first"},
+    {"text", "", "validate, summary, link, optimise, glsl: the files are text programs, assembled first"},
     {"options", "WORD", "optimise: the option word (0x... or decimal; default 0)"},
     {"options2", "WORD", "optimise: the second option word (default 0)"},
+    {"stage", "0|1", "glsl: vertex (0) or fragment (1) stage (default: the header's shader type)"},
+    {"level", "2|3", "glsl: the GLSL level, 3 allowing GLSL ES 3.00 for version-2 programs (default 2)"},
+    {"vendor", "V", "glsl: the GL vendor string the workarounds are chosen by"},
+    {"renderer", "R", "glsl: the GL renderer string the workarounds are chosen by"},
 };
 
 constexpr std::string_view kExamples[] = {
@@ -37,15 +43,17 @@ constexpr std::string_view kExamples[] = {
     "tshltool validate tests/tools/tshl/programs/colour.txt --text --kind fragment --profile baseline",
     "tshltool summary tests/tools/tshl/programs/colour.txt --text --profile standard",
     "tshltool optimise tests/tools/tshl/programs/matrix-varying.txt --text --options 0x20001",
+    "tshltool glsl tests/tools/tshl/programs/texture.txt --text --stage 1 --level 3",
 };
 
 constexpr ToolSpec kSpec {
     .name = "tshltool",
-    .arguments = "asm TEXT | validate FILE | summary FILE | link VERTEX FRAGMENT | optimise FILE",
+    .arguments = "asm TEXT | validate FILE | summary FILE | link VERTEX FRAGMENT | optimise FILE | glsl FILE",
     .about = "Assembles and checks TSHL programs. asm: writes the bytes of a text program. validate: prints \"ok\"\n"
              "or \"Error #<id>: <message>\". summary: validates, then prints the usage summary. link: validates\n"
              "both programs and checks that the pair may be linked. optimise: validates, optimises under the\n"
-             "option words and prints the result as text.",
+             "option words and prints the result as text. glsl: validates, then prints the GLSL source of the\n"
+             "program's stage.",
     .examples = kExamples,
     .options = kOptions,
     .minArguments = 2,
@@ -157,6 +165,12 @@ int body(int argc, char** argv)
         return status;
     if (command == "validate" || command == "summary" || command == "link" || command == "optimise")
         return check(*options, command, *profile);
+    if (command == "glsl") {
+        if (options->arguments().size() != 2)
+            return usageError(kSpec.name, "glsl takes one FILE");
+        const auto program = readProgram(*options, options->arguments()[1]);
+        return program ? tshltool::glslCommand(*options, *program, *profile) : kExitFailure;
+    }
     return usageError(kSpec.name, "unknown command '" + command + "'");
 }
 

@@ -114,6 +114,7 @@ const PathSlot kSlots[] = {
     { "tshltool", "validate {P}", Role::ReadsAnyFile },
     { "tshltool", "summary {P} --text", Role::ReadsFile },
     { "tshltool", "optimise {P} --options 0x20001", Role::ReadsAnyFile },
+    { "tshltool", "glsl {P}", Role::ReadsAnyFile },
     { "netprobe", "policy {P}", Role::ReadsFile },
     { "netprobe", "fetch http://127.0.0.1:1/ --ca-file {P}", Role::ReadsFile },
     { "netprobe", "fetch http://127.0.0.1:1/ --out {P}", Role::Writes },
