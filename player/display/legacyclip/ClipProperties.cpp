@@ -1,6 +1,7 @@
 // The clip properties by index: what a read gives, and how a write reaches
 // the display node (positions and sizes in twips, 20 to the pixel).
 
+#include "base/fixedmath/FixedTrig.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ValueConversions.h"
 #include "player/core/player/CorePlayer.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace coreplayer {
 
@@ -26,6 +28,8 @@ namespace {
 constexpr double kTwips = 20.0;
 // The movies from which a node keeps a focus-rectangle setting of its own.
 constexpr int32_t kOwnFocusRectVersion = 6;
+// Content from this version on keeps its matrices in float form.
+constexpr int32_t kFloatMatrixVersion = 8;
 // The stage is recomputed for a quality change.
 constexpr int kQualityRelayout = 2;
 
@@ -41,6 +45,103 @@ void refreshFocus(SObject* node)
 {
     if (DisplayList* list = node->getDisplayList(); list && list->focusNodeForDrawing())
         list->refreshFocusRect(list->focusNodeForDrawing());
+}
+
+// Version-4 code scales and turns the matrix columns themselves: in 16.16
+// fixed point (products rounded by the bit below the result) unless the
+// content is of version 8 or later, whose matrices are in float form.
+constexpr double kFixedOne = 65536.0;
+// A column shorter than this (in 16.16) keeps its length.
+constexpr int32_t kShortestScaledColumn = 17;
+// Terms closer than this count as unchanged by a turn.
+constexpr double kFloatTolerance = 1.0 / 4096.0;
+constexpr int32_t kFixedTolerance = 16;
+
+int32_t fixedProduct(int32_t a, int32_t b)
+{
+    return int32_t((int64_t(a) * b + (int64_t(1) << 15)) >> 16);
+}
+
+int32_t toFixed(double v)
+{
+    return saturatedInt(v * kFixedOne);
+}
+
+// A column (p, q) of the given length (16.16) at 'angle' degrees (16.16).
+void fixedColumn(int32_t length, int32_t angle, int32_t& p, int32_t& q)
+{
+    p = fixedProduct(length, base::fixedCosDegrees(angle, 16, 16));
+    q = fixedProduct(length, base::fixedSinDegrees(angle, 16, 16));
+}
+
+int32_t fixedLength(int32_t p, int32_t q)
+{
+    return toFixed(std::hypot(double(p), double(q)) / kFixedOne);
+}
+
+void scaleColumnVersion4(render::MATRIX& m, bool yColumn, double percent)
+{
+    if (m.isFloat()) {
+        float& p = yColumn ? m.fl.c : m.fl.a;
+        float& q = yColumn ? m.fl.d : m.fl.b;
+        if (std::hypot(double(p), double(q)) * kFixedOne < kShortestScaledColumn)
+            return;
+        const double angle = std::atan2(double(q), double(p));
+        const double length = double(toFixed(percent / 100.0)) / kFixedOne;
+        p = float(length * std::cos(angle));
+        q = float(length * std::sin(angle));
+        return;
+    }
+    int32_t& p = yColumn ? m.fx.c : m.fx.a;
+    int32_t& q = yColumn ? m.fx.d : m.fx.b;
+    if (fixedLength(p, q) < kShortestScaledColumn)
+        return;
+    fixedColumn(toFixed(percent / 100.0), base::fixedAtan2Degrees(q, p, 16, 16), p, q);
+}
+
+// The x column turned to 'degrees' and the y column by as much.
+bool rotateVersion4(render::MATRIX& m, double degrees)
+{
+    if (m.isFloat()) {
+        const double xAngle = std::atan2(double(m.fl.b), double(m.fl.a));
+        const double turn = degrees * std::numbers::pi / 180.0 - xAngle;
+        const double yAngle = std::atan2(double(m.fl.d), double(m.fl.c)) + turn;
+        const double xLength = std::hypot(double(m.fl.a), double(m.fl.b));
+        const double yLength = std::hypot(double(m.fl.c), double(m.fl.d));
+        const render::MATRIX::Float turned { float(xLength * std::cos(xAngle + turn)), float(xLength * std::sin(xAngle + turn)),
+            float(yLength * std::cos(yAngle)), float(yLength * std::sin(yAngle)) };
+        const bool same = std::fabs(turned.a - m.fl.a) < kFloatTolerance && std::fabs(turned.b - m.fl.b) < kFloatTolerance
+            && std::fabs(turned.c - m.fl.c) < kFloatTolerance && std::fabs(turned.d - m.fl.d) < kFloatTolerance;
+        if (!same)
+            m.fl = turned;
+        return !same;
+    }
+    const int32_t xAngle = base::fixedAtan2Degrees(m.fx.b, m.fx.a, 16, 16);
+    const int32_t turn = toFixed(degrees) - xAngle;
+    const int32_t yAngle = base::fixedAtan2Degrees(m.fx.d, m.fx.c, 16, 16) + turn;
+    render::MATRIX::Fixed turned;
+    fixedColumn(fixedLength(m.fx.a, m.fx.b), xAngle + turn, turned.a, turned.b);
+    fixedColumn(fixedLength(m.fx.c, m.fx.d), yAngle, turned.c, turned.d);
+    const bool same = std::abs(turned.a - m.fx.a) < kFixedTolerance && std::abs(turned.b - m.fx.b) < kFixedTolerance
+        && std::abs(turned.c - m.fx.c) < kFixedTolerance && std::abs(turned.d - m.fx.d) < kFixedTolerance;
+    if (!same)
+        m.fx = turned;
+    return !same;
+}
+
+// A hidden node gives up the text-input focus and the drawn focus it holds.
+void dropFocusIn(SObject* node)
+{
+    DisplayList* list = node->getDisplayList();
+    if (!list)
+        return;
+    if (SObject* focus = list->textFocus(); focus && focus->isDescendantOf(node))
+        list->setTextFocus(nullptr, true);
+    if (SObject* focus = list->focusNodeForDrawing(); focus && focus->isDescendantOf(node)) {
+        list->announceFocusChange(nullptr, 0);
+        list->refreshFocusRect(list->focusNodeForDrawing());
+        list->setFocusRect(render::SRECT::empty(), nullptr);
+    }
 }
 
 } // namespace
@@ -200,7 +301,22 @@ void LegacyClips::setClipNumericProperty(SObject* node, int32_t index, double va
     case kXScale:
     case kYScale:
     case kRotation:
-        node->setScaleRotationOrSize(index, value);
+        if (legacy::isVersion4Code(m_heap.contentVersion())) {
+            render::MATRIX m = node->matrix();
+            if (m_player.rootMovie().version >= kFloatMatrixVersion || node->movieVersion() >= kFloatMatrixVersion)
+                render::MATRIX::toFloat(m);
+            else
+                render::MATRIX::toFixed(m);
+            if (index == kRotation) {
+                if (!rotateVersion4(m, value))
+                    break;
+            } else {
+                scaleColumnVersion4(m, index == kYScale, value);
+            }
+            node->setMatrix(m);
+        } else {
+            node->setScaleRotationOrSize(index, value);
+        }
         node->modify(SObject::kChangedAlso);
         break;
     case kAlpha: {
@@ -222,6 +338,8 @@ void LegacyClips::setClipNumericProperty(SObject* node, int32_t index, double va
             else
                 node->clearFlags(SObject::kVisible);
             node->modify(SObject::kAreaChanged);
+            if (!visible)
+                dropFocusIn(node);
         }
         break;
     }

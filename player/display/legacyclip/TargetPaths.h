@@ -62,8 +62,8 @@ public:
     // to the first entry that has the variable or an inherited setter for
     // it, or to the last two entries' first.
     void setVariableByPath(ScriptThread* timeline, std::string_view name, const legacy::ScriptAtom& value);
-    // "_level0/clip:name" for a variable named relative to 'timeline';
-    // none when the name is empty.
+    // "_level0/clip:name" for a variable named relative to 'timeline'
+    // ("_level0:name" on level 0's root); none when the name is empty.
     std::optional<std::string> canonicalVariablePath(ScriptThread& timeline, std::string_view name);
     // The timeline and frame index of a frame reference: a number is a
     // frame of 'timeline' (null: the root movie), a text "path:frame" or

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -220,10 +221,17 @@ TEST_F(LegacyClipsTest, ClipPropertyWritesReachTheNode)
     clips.setClipProperty(clip, LegacyClips::kWidth, value);
     EXPECT_EQ(property(clipNode, "_width"), width);
 
+    // Hiding a clip takes the focus from what lies in it.
+    DisplayList& list = *f.tree.list;
+    list.setTextFocusNode(innerNode);
+    list.setFocusRect(render::SRECT { 0, 200, 0, 200 }, innerNode);
     value.setBoolean(false);
     clips.setClipProperty(clip, LegacyClips::kVisible, value);
     EXPECT_FALSE(clipNode->flags() & SObject::kVisible);
     EXPECT_EQ(property(clipNode, "_visible"), "false");
+    EXPECT_EQ(list.textFocus(), nullptr);
+    EXPECT_EQ(list.focusNodeForDrawing(), nullptr);
+    EXPECT_TRUE(list.focusRect().isEmpty());
 
     // Read-only properties are not written.
     value.setString(heap(), "elsewhere");
@@ -426,7 +434,9 @@ TEST_F(LegacyClipsTest, CanonicalVariablePathsNameTheLevelAndTheClips)
         { root, "clip.inner.v", "_level0/clip/inner:v" },
         { &inner, "_parent:v", "_level0/clip:v" },
         { &inner, "v", "_level0/clip/inner:v" },
-        { root, "v", "_level0/:v" },
+        { root, "v", "_level0:v" },
+        { &inner, "_root:v", "_level0:v" },
+        { &inner, "/:v", "_level0:v" },
         // Paths that name no clip yet are built from their text.
         { &inner, "later:v", "_level0/clip/inner/later:v" },
         { &inner, "../gone/x:v", "_level0/clip/gone/x:v" },
@@ -463,6 +473,73 @@ TEST_F(LegacyClipsTest, FrameReferencesNameAFrameOfAClip)
         if (c.expected) {
             EXPECT_EQ(frame, c.frame) << c.text;
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Version-4 code works on the matrix columns: fixed point for content
+// before version 8, float form from it.
+TEST(LegacyClipsVersion4, ScaleAndRotationWritesTurnAndScaleTheMatrixColumns)
+{
+    for (const int32_t version : { 6, 8 }) {
+        RunnerFixture f(version);
+        ScriptPlayer* root = f.load(clipMovie(uint8_t(version)));
+        ASSERT_TRUE(root);
+        advance(root);
+        SObject* clipNode = childNamed(root->displayNode(), "clip");
+        ASSERT_TRUE(clipNode);
+        LegacyClips clips(*f.tree.player);
+        legacy::ScriptHeap& heap = f.tree.player->legacy().heap();
+        heap.setContentVersion(4);
+        ScriptThread& clip = *timelineOf(clipNode);
+        auto read = [&](int32_t index) {
+            ScriptAtom out;
+            clips.getClipProperty(clip, index, out);
+            return legacy::atomToNumber(out);
+        };
+        auto terms = [&] {
+            const render::MATRIX& m = clipNode->matrix();
+            return std::array<double, 4> { render::MATRIX::getA(m), render::MATRIX::getB(m), render::MATRIX::getC(m),
+                render::MATRIX::getD(m) };
+        };
+        SCOPED_TRACE(version);
+
+        clips.setClipNumericProperty(clipNode, LegacyClips::kRotation, 90);
+        EXPECT_EQ(clipNode->matrix().isFloat(), version >= 8);
+        std::array<double, 4> m = terms();
+        EXPECT_NEAR(m[0], 0, 1e-3);
+        EXPECT_NEAR(m[1], 1, 1e-3);
+        EXPECT_NEAR(m[2], -1, 1e-3);
+        EXPECT_NEAR(m[3], 0, 1e-3);
+        EXPECT_NEAR(read(LegacyClips::kRotation), 90, 1e-3);
+
+        // The x column keeps its angle at half its length; y stays.
+        clips.setClipNumericProperty(clipNode, LegacyClips::kXScale, 50);
+        m = terms();
+        EXPECT_NEAR(m[0], 0, 1e-3);
+        EXPECT_NEAR(m[1], 0.5, 1e-3);
+        EXPECT_NEAR(m[2], -1, 1e-3);
+        EXPECT_NEAR(read(LegacyClips::kXScale), 50, 0.01);
+        EXPECT_NEAR(read(LegacyClips::kYScale), 100, 0.01);
+
+        // Turning back keeps both lengths.
+        clips.setClipNumericProperty(clipNode, LegacyClips::kRotation, 0);
+        m = terms();
+        EXPECT_NEAR(m[0], 0.5, 1e-3);
+        EXPECT_NEAR(m[1], 0, 1e-3);
+        EXPECT_NEAR(m[3], 1, 1e-3);
+
+        // A column of no length keeps it.
+        render::MATRIX flat = clipNode->matrix();
+        render::MATRIX::setA(flat, 0);
+        render::MATRIX::setB(flat, 0);
+        clipNode->setMatrix(flat);
+        clips.setClipNumericProperty(clipNode, LegacyClips::kXScale, 100);
+        EXPECT_EQ(terms()[0], 0);
+        EXPECT_EQ(terms()[1], 0);
     }
 }
 
