@@ -4,6 +4,7 @@
 #include "legacy/objects/ClipScriptObject.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/paths/TargetPathText.h"
+#include "player/display/legacyclip/ClipVariableListener.h"
 #include "player/core/legacy/LegacyClassRegistry.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/core/movie/MovieLevels.h"
@@ -44,6 +45,11 @@ LegacyClips::~LegacyClips()
 {
     if (m_heap.clipMemberAnswers() == this)
         m_heap.setClipMemberAnswers(nullptr);
+}
+
+LegacyClips* LegacyClips::of(CorePlayer& player)
+{
+    return dynamic_cast<LegacyClips*>(player.legacy().heap().clipMemberAnswers());
 }
 
 // ---- The tree ----
@@ -151,6 +157,20 @@ bool LegacyClips::clipMember(legacy::ScriptObject& clip, const legacy::ScriptStr
     return specialMember(timeline->displayNode(), name, out);
 }
 
+void LegacyClips::clipMemberStored(legacy::ScriptObject& clip, const legacy::ScriptString* name)
+{
+    const std::shared_ptr<ClipVariableListener> listener = m_listener.lock();
+    if (ScriptThread* timeline = timelineOf(&clip); listener && timeline && name)
+        listener->variableStored(variablePath(*timeline, name->text));
+}
+
+void LegacyClips::clipMemberDeleted(legacy::ScriptObject& clip, const legacy::ScriptString* name)
+{
+    const std::shared_ptr<ClipVariableListener> listener = m_listener.lock();
+    if (ScriptThread* timeline = timelineOf(&clip); listener && timeline && name)
+        listener->variableDeleted(variablePath(*timeline, name->text));
+}
+
 bool LegacyClips::specialMember(SObject* node, const legacy::ScriptString* name, legacy::ScriptAtom& out)
 {
     const std::string_view text = name->text;
@@ -224,6 +244,18 @@ std::string LegacyClips::targetPath(ScriptThread& timeline, char separator) cons
     if (const int32_t stop = levelOf(node); stop >= 0)
         level = stop;
     return legacy::targetPathText(level, std::vector<std::optional<std::string>>(names.rbegin(), names.rend()), separator);
+}
+
+std::string LegacyClips::variablePath(ScriptThread& timeline, std::string_view name) const
+{
+    // Level 0's root is "_level0" itself, as the path built from text
+    // names it, so that both ways give a variable the same key.
+    std::string path = targetPath(timeline, '/');
+    if (path == "/")
+        path = "_level0";
+    else if (!path.empty() && path[0] == '/')
+        path.insert(0, "_level0");
+    return path + ":" + std::string(name);
 }
 
 } // namespace coreplayer

@@ -22,6 +22,7 @@
 #include "legacy/objects/ScriptAtom.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,7 @@ class ScriptObject;
 
 namespace coreplayer {
 
+class ClipVariableListener;
 class CorePlayer;
 class DisplayList;
 class SObject;
@@ -72,6 +74,11 @@ public:
     LegacyClips(const LegacyClips&) = delete;
     LegacyClips& operator=(const LegacyClips&) = delete;
 
+    // The clips installed in the player's legacy heap; null when none.
+    static LegacyClips* of(CorePlayer& player);
+    // Held weakly: a listener that went hears nothing more.
+    void setVariableListener(std::weak_ptr<ClipVariableListener> listener) { m_listener = std::move(listener); }
+
     CorePlayer& player() const { return m_player; }
     legacy::ScriptHeap& heap() const { return m_heap; }
 
@@ -108,6 +115,8 @@ public:
 
     // ---- Members ----
     bool clipMember(legacy::ScriptObject& clip, const legacy::ScriptString* name, legacy::ScriptAtom& out) override;
+    void clipMemberStored(legacy::ScriptObject& clip, const legacy::ScriptString* name) override;
+    void clipMemberDeleted(legacy::ScriptObject& clip, const legacy::ScriptString* name) override;
 
     // ---- Clip properties ----
     // The index of a clip property name ('_' first, any letter case); -1.
@@ -125,6 +134,10 @@ public:
     // stands for a path with nothing before it, "/" is level 0's root in
     // slash form.
     std::string targetPath(ScriptThread& timeline, char separator) const;
+    // The variable path of a member of the timeline's clip: its slash
+    // path ("_level0" before a leading '/', level 0's root "_level0"
+    // itself), ':' and the name.
+    std::string variablePath(ScriptThread& timeline, std::string_view name) const;
 
 private:
     bool specialMember(SObject* node, const legacy::ScriptString* name, legacy::ScriptAtom& out);
@@ -137,6 +150,7 @@ private:
 
     CorePlayer& m_player;
     legacy::ScriptHeap& m_heap;
+    std::weak_ptr<ClipVariableListener> m_listener;
 };
 
 } // namespace coreplayer

@@ -301,16 +301,8 @@ std::optional<std::string> LegacyPaths::canonicalVariablePath(ScriptThread& time
     ScriptThread* target = &timeline;
     if (split->path)
         target = findMovieForTarget(timeline.displayNode(), *split->path);
-    if (target) {
-        // Level 0's root is "_level0" itself, as the path built from text
-        // names it, so that both ways give a variable the same key.
-        std::string path = m_clips.targetPath(*target, '/');
-        if (path == "/")
-            path = "_level0";
-        else if (!path.empty() && path[0] == '/')
-            path.insert(0, "_level0");
-        return path + ":" + std::string(split->name);
-    }
+    if (target)
+        return m_clips.variablePath(*target, split->name);
     // A path that names no clip yet: its text against the timeline's place.
     int32_t level = 0;
     std::vector<std::string> components;

@@ -4,7 +4,12 @@
 
 #include "tests/text/classic/FieldTestSupport.h"
 
+#include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ScriptObject.h"
+#include "player/core/legacy/LegacyObjects.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/display/legacyclip/LegacyClips.h"
+#include "player/display/legacyclip/TargetPaths.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
 #include "text/classic/engine/BoundVariables.h"
@@ -426,6 +431,45 @@ TEST_F(HtmlText, LegacyFieldsBoundToOneNameChain)
     // The new variable did not exist: b shows its initial text and makes it.
     EXPECT_EQ(fieldText(*b), u"two");
     EXPECT_EQ(variables->read("_level0:w").value_or("none"), "two");
+}
+
+TEST_F(HtmlText, LegacyFieldsFollowTheMemberOfTheirClip)
+{
+    const std::string lines = "DefineEditText id=3 bounds=0,4000,0,1000 font=1 height=240 variable=\"v\" text=\"one\"\n"
+                              "DefineEditText id=4 bounds=0,4000,0,1000 font=1 height=240 variable=\"v\" text=\"two\"\n"
+                              "PlaceObject depth=1 id=3\nPlaceObject depth=2 id=4\n";
+    FieldMovie m(6, lines);
+    ASSERT_NE(m.node, nullptr);
+    LegacyClips clips(*m.player());
+    LegacyPaths paths(clips);
+    text::FieldRegistry registry(m.node->collector());
+    RichEdit* a = registry.fieldOf(*m.node);
+    RichEdit* b = registry.fieldOf(*childAtDepth(m.node->parent(), 2));
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->variablePath(), "_level0:v");
+    // The variable is the root clip's member, made from the first field's text.
+    legacy::ScriptHeap& heap = m.player()->legacy().heap();
+    ScriptThread* root = LegacyClips::timelineOf(m.node->parent());
+    ASSERT_NE(root, nullptr);
+    legacy::ScriptObject* rootClip = root->ensureClipObject(heap);
+    EXPECT_EQ(rootClip->getMember("v").stringValue(), "one");
+    EXPECT_EQ(fieldText(*b), u"one");
+
+    // A store by path shows in both fields; a field's own write in the other.
+    paths.setVariableByPath(root, "v", heap.string("three"));
+    EXPECT_EQ(fieldText(*a), u"three");
+    EXPECT_EQ(fieldText(*b), u"three");
+    a->importHtml("typed", true);
+    a->writeVariable();
+    EXPECT_EQ(rootClip->getMember("v").stringValue(), "typed");
+    EXPECT_EQ(fieldText(*b), u"typed");
+    // A deletion empties them.
+    EXPECT_TRUE(rootClip->deleteVariable("v"));
+    EXPECT_EQ(fieldText(*a), u"");
+    EXPECT_EQ(fieldText(*b), u"");
+    // A member of another name leaves them alone.
+    paths.setVariableByPath(root, "w", heap.string("other"));
+    EXPECT_EQ(fieldText(*a), u"");
 }
 
 TEST_F(HtmlText, ScriptContentHasNoPathAndShowsItsHtmlInitialText)

@@ -116,7 +116,7 @@ int32_t RichEdit::syncFromVariable()
             if (importHtml(initialText, true))
                 m_owner->modify(SObject::kChanged);
             if (m_boundIn && !m_variablePath.empty())
-                m_boundIn->write(m_variablePath, initialText);
+                m_boundIn->write(m_variablePath, initialText, this);
         }
     }
     // 5.
@@ -127,7 +127,7 @@ int32_t RichEdit::syncFromVariable()
 void RichEdit::writeVariable()
 {
     if (m_player && m_boundIn && !m_variablePath.empty())
-        m_boundIn->write(m_variablePath, getHtmlText());
+        m_boundIn->write(m_variablePath, getHtmlText(), this);
 }
 
 void RichEdit::notifyScroll(uint32_t changeFlags, bool* reported)

@@ -306,7 +306,7 @@ void FieldRegistry::fillInitialText(RichEdit& field)
     // Bound legacy fields show their variable; every other field (script-VM
     // content has no path) its initial text, plain or HTML.
     if (!m_services.variables)
-        m_services.variables = std::make_shared<BoundVariables>(field.player());
+        m_services.variables = BoundVariables::make(field.player());
     field.rebindVariable();
     field.syncFromVariable();
 }
