@@ -440,8 +440,7 @@ TEST_F(HtmlText, LegacyFieldsFollowTheMemberOfTheirClip)
                               "PlaceObject depth=1 id=3\nPlaceObject depth=2 id=4\n";
     FieldMovie m(6, lines);
     ASSERT_NE(m.node, nullptr);
-    LegacyClips clips(*m.player());
-    LegacyPaths paths(clips);
+    LegacyPaths paths(m.clips);
     text::FieldRegistry registry(m.node->collector());
     RichEdit* a = registry.fieldOf(*m.node);
     RichEdit* b = registry.fieldOf(*childAtDepth(m.node->parent(), 2));
