@@ -11,6 +11,8 @@ namespace coreplayer {
 class ClipVariableListener {
 public:
     virtual ~ClipVariableListener() = default;
+    // Whether any variable is followed now (no path is made otherwise).
+    virtual bool followsAny() const = 0;
     virtual void variableStored(const std::string& path) = 0;
     virtual void variableDeleted(const std::string& path) = 0;
 };

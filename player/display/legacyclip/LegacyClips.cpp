@@ -160,14 +160,14 @@ bool LegacyClips::clipMember(legacy::ScriptObject& clip, const legacy::ScriptStr
 void LegacyClips::clipMemberStored(legacy::ScriptObject& clip, const legacy::ScriptString* name)
 {
     const std::shared_ptr<ClipVariableListener> listener = m_listener.lock();
-    if (ScriptThread* timeline = timelineOf(&clip); listener && timeline && name)
+    if (ScriptThread* timeline = timelineOf(&clip); listener && listener->followsAny() && timeline && name)
         listener->variableStored(variablePath(*timeline, name->text));
 }
 
 void LegacyClips::clipMemberDeleted(legacy::ScriptObject& clip, const legacy::ScriptString* name)
 {
     const std::shared_ptr<ClipVariableListener> listener = m_listener.lock();
-    if (ScriptThread* timeline = timelineOf(&clip); listener && timeline && name)
+    if (ScriptThread* timeline = timelineOf(&clip); listener && listener->followsAny() && timeline && name)
         listener->variableDeleted(variablePath(*timeline, name->text));
 }
 

@@ -63,6 +63,7 @@ public:
     void write(const std::string& path, const std::string& value, const RichEdit* writer = nullptr);
 
     // ---- ClipVariableListener ----
+    bool followsAny() const override { return !m_fields.empty(); }
     void variableStored(const std::string& path) override;
     void variableDeleted(const std::string& path) override;
 

@@ -9,6 +9,7 @@
 #include "legacy/objects/ValueConversions.h"
 #include "player/core/clock/FramePacing.h"
 #include "player/core/legacy/LegacyObjects.h"
+#include "player/display/legacyclip/ClipVariableListener.h"
 #include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/legacyclip/TargetPaths.h"
 #include "tests/player/display/legacyclip/ClipMovie.h"
@@ -18,6 +19,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -445,6 +447,48 @@ TEST_F(LegacyClipsTest, CanonicalVariablePathsNameTheLevelAndTheClips)
     for (const Case& c : cases)
         EXPECT_EQ(paths.canonicalVariablePath(*c.timeline, c.name).value_or("<none>"), c.expected) << c.name;
     EXPECT_FALSE(paths.canonicalVariablePath(inner, ":v"));
+}
+
+// Records what the clips tell of their members.
+class RecordingListener final : public ClipVariableListener {
+public:
+    bool followsAny() const override { return following; }
+    void variableStored(const std::string& path) override { heard.push_back("stored " + path); }
+    void variableDeleted(const std::string& path) override { heard.push_back("deleted " + path); }
+
+    bool following = true;
+    std::vector<std::string> heard;
+};
+
+TEST_F(LegacyClipsTest, StoresAndDeletionsOfClipMembersReachTheListenerByVariablePath)
+{
+    ScriptPlayer* second = f.load(clipMovie());
+    ASSERT_TRUE(second);
+    second->setDepth(2);
+    advance(second);
+    auto listener = std::make_shared<RecordingListener>();
+    clips.setVariableListener(listener);
+
+    clipObject(innerNode)->setNumberMemberByName("v", 1);
+    clipObject(root->displayNode())->setNumberMemberByName("v", 2);
+    clipObject(childNamed(second->displayNode(), "clip"))->setNumberMemberByName("v", 3);
+    heap().makeObject()->setNumberMemberByName("v", 4);
+    clipObject(innerNode)->deleteVariable("v");
+    const std::vector<std::string> expected {
+        "stored _level0/clip/inner:v",
+        "stored _level0:v",
+        "stored _level2/clip:v",
+        "deleted _level0/clip/inner:v",
+    };
+    EXPECT_EQ(listener->heard, expected);
+
+    // Nothing is made while nothing is followed, nor once the listener went.
+    listener->following = false;
+    clipObject(clipNode)->setNumberMemberByName("w", 1);
+    EXPECT_EQ(listener->heard.size(), expected.size());
+    listener.reset();
+    clipObject(clipNode)->setNumberMemberByName("w", 2);
+    EXPECT_EQ(text(clipObject(clipNode)->getMember("w")), "2");
 }
 
 TEST_F(LegacyClipsTest, FrameReferencesNameAFrameOfAClip)
