@@ -8,7 +8,9 @@
 #include "player/core/player/FrameSession.h"
 #include "player/core/player/PlayerFacts.h"
 #include "player/core/clock/FramePacing.h"
+#include "player/core/player/DisplayTreeState.h"
 #include "player/display/character/SCharacter.h"
+#include "player/display/hooks/TextFields.h"
 #include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/DisplayProperty.h"
@@ -261,6 +263,9 @@ void LegacyClips::writeName(SObject* node, const legacy::ScriptAtom& value)
     if (value.isNull())
         return;
     node->setName(legacy::atomToCString(value, m_heap.rules()));
+    // The variable paths of the fields below name the clip.
+    if (TextFields* fields = displayTreeOf(m_player).textFields)
+        fields->rebindVariables(*node);
 }
 
 void LegacyClips::writeFocusRect(SObject* node, const legacy::ScriptAtom& value)

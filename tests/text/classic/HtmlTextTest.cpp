@@ -471,6 +471,45 @@ TEST_F(HtmlText, LegacyFieldsFollowTheMemberOfTheirClip)
     EXPECT_EQ(fieldText(*a), u"");
 }
 
+TEST_F(HtmlText, RenamingAClipRebindsTheFieldsBelowIt)
+{
+    text::installEditTextKind();
+    RunnerFixture f(6);
+    LegacyClips clips(*f.tree.player);
+    qvx::QvxWriter w(6, { 0, 8000, 0, 6000 }, 12 << 8);
+    qvx::EditText edit;
+    edit.bounds = { 0, 4000, 0, 1000 };
+    edit.variableName = "v";
+    w.defineEditText(3, edit);
+    qvx::TagList inside;
+    inside.placeObject(placeAt(1, 3)).showFrame();
+    w.defineSprite(4, inside);
+    w.placeObject(placeAt(1, 4, 0, "clip")).showFrame().end();
+    ScriptPlayer* movie = f.load(w);
+    ASSERT_NE(movie, nullptr);
+    movie->advanceFrame();
+    SObject* clipNode = childAtDepth(movie->displayNode(), 1);
+    ASSERT_NE(clipNode, nullptr);
+    ScriptThread* clip = LegacyClips::timelineOf(clipNode);
+    ASSERT_NE(clip, nullptr);
+    clip->advanceFrame();
+    SObject* fieldNode = childAtDepth(clipNode, 1);
+    ASSERT_NE(fieldNode, nullptr);
+
+    text::FieldRegistry registry(fieldNode->collector());
+    f.tree.player->displayTree().textFields = &registry;
+    RichEdit* field = registry.fieldOf(*fieldNode);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->variablePath(), "_level0/clip:v");
+    legacy::ScriptAtom name;
+    name.setString(f.tree.player->legacy().heap(), "renamed");
+    clips.setClipProperty(*clip, LegacyClips::kName, name);
+    EXPECT_EQ(field->variablePath(), "_level0/renamed:v");
+    EXPECT_EQ(registry.services().variables->registered("_level0/renamed:v"), field);
+    EXPECT_EQ(registry.services().variables->registered("_level0/clip:v"), nullptr);
+    f.tree.player->displayTree().textFields = nullptr;
+}
+
 TEST_F(HtmlText, ScriptContentHasNoPathAndShowsItsHtmlInitialText)
 {
     FieldMovie m(10, "FileAttributes flags=0x08\n" + editText("0x220", "variable=\"v\" text=\"<b>bold</b>\""));

@@ -301,6 +301,18 @@ void FieldRegistry::forgetDetached()
     }
 }
 
+void FieldRegistry::rebindVariables(const SObject& subtree)
+{
+    // Rebinding may store a variable, which other fields hear: the fields
+    // are collected first.
+    std::vector<RichEdit*> fields;
+    for (const auto& [node, view] : m_views)
+        if (node->isDescendantOf(&subtree))
+            fields.push_back(&view->field());
+    for (RichEdit* field : fields)
+        field->rebindVariable();
+}
+
 void FieldRegistry::fillInitialText(RichEdit& field)
 {
     // Bound legacy fields show their variable; every other field (script-VM
