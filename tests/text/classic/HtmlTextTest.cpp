@@ -392,12 +392,14 @@ TEST_F(HtmlText, DeletingARangeWrapsTheLinesAgain)
 
 // ---- Binding ----
 
+// Two fields bound to "v" at depths 1 and 2, of the initial texts "one" and "two".
+const std::string kTwoFieldsBoundToV = "DefineEditText id=3 bounds=0,4000,0,1000 font=1 height=240 variable=\"v\" text=\"one\"\n"
+                                       "DefineEditText id=4 bounds=0,4000,0,1000 font=1 height=240 variable=\"v\" text=\"two\"\n"
+                                       "PlaceObject depth=1 id=3\nPlaceObject depth=2 id=4\n";
+
 TEST_F(HtmlText, LegacyFieldsBoundToOneNameChain)
 {
-    const std::string lines = "DefineEditText id=3 bounds=0,4000,0,1000 font=1 height=240 variable=\"v\" text=\"one\"\n"
-                              "DefineEditText id=4 bounds=0,4000,0,1000 font=1 height=240 variable=\"v\" text=\"two\"\n"
-                              "PlaceObject depth=1 id=3\nPlaceObject depth=2 id=4\n";
-    FieldMovie m(6, lines);
+    FieldMovie m(6, kTwoFieldsBoundToV);
     ASSERT_NE(m.node, nullptr);
     SObject* second = childAtDepth(m.node->parent(), 2);
     ASSERT_NE(second, nullptr);
@@ -435,10 +437,7 @@ TEST_F(HtmlText, LegacyFieldsBoundToOneNameChain)
 
 TEST_F(HtmlText, LegacyFieldsFollowTheMemberOfTheirClip)
 {
-    const std::string lines = "DefineEditText id=3 bounds=0,4000,0,1000 font=1 height=240 variable=\"v\" text=\"one\"\n"
-                              "DefineEditText id=4 bounds=0,4000,0,1000 font=1 height=240 variable=\"v\" text=\"two\"\n"
-                              "PlaceObject depth=1 id=3\nPlaceObject depth=2 id=4\n";
-    FieldMovie m(6, lines);
+    FieldMovie m(6, kTwoFieldsBoundToV);
     ASSERT_NE(m.node, nullptr);
     LegacyPaths paths(m.clips);
     text::FieldRegistry registry(m.node->collector());
