@@ -1,7 +1,7 @@
 // Random text as target paths, variable names and frame references of the
 // legacy engine against a played movie's clips: the first byte picks the
 // running version (none, 4, 6 or 8), the case rule and the clip the walk
-// starts from, the rest is the text. Nothing may crash or read past the
+// starts from (one of them never shown), the rest is the text. Nothing may crash or read past the
 // text; a clip a path names lies in the tree, and its own slash path
 // (its colons ordinary) names it again from the root.
 
@@ -34,6 +34,8 @@ void check(bool condition)
 struct Tree {
     test::RunnerFixture fixture;
     ScriptPlayer* movie = nullptr;
+    // Loaded but never shown: its timeline has no node.
+    ScriptPlayer* unshown = nullptr;
     LegacyClips clips { *fixture.tree.player };
     std::vector<std::pair<SObject*, std::string>> names;
 
@@ -41,6 +43,7 @@ struct Tree {
     {
         movie = fixture.load(test::clipMovie());
         test::advance(movie);
+        unshown = fixture.load(test::clipMovie());
         std::vector<SObject*> pending { movie->displayNode() };
         while (!pending.empty()) {
             SObject* node = pending.back();
@@ -94,8 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     SObject* rootNode = movie->displayNode();
     SObject* clipNode = test::childNamed(rootNode, "clip");
-    SObject* starts[3] = { rootNode, clipNode, test::childNamed(clipNode, "inner") };
-    ScriptThread* timeline = test::timelineOf(starts[(mode >> 3) % 3]);
+    ScriptThread* starts[4] = { movie, test::timelineOf(clipNode), test::timelineOf(test::childNamed(clipNode, "inner")),
+        tree.unshown };
+    ScriptThread* timeline = starts[(mode >> 3) & 3];
     legacy::ScriptObject* start = (mode & 0x20) ? heap.global() : timeline->ensureClipObject(heap);
 
     if (legacy::ScriptObject* found = paths.resolveTargetPath(start, text, (mode >> 6) & 3)) {
@@ -111,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     paths.canonicalVariablePath(*timeline, text);
     int32_t frame = 0;
     if (ScriptThread* target = paths.resolveFrameReference(text, timeline, frame))
-        check(frame >= 0 && inTree(target->displayNode(), rootNode));
+        check(frame >= 0 && (target == timeline || inTree(target->displayNode(), rootNode)));
     value.setNumber(heap, double(mode));
     paths.setVariableByPath(timeline, text, value);
     tree.restoreNames();

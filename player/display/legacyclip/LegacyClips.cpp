@@ -154,7 +154,7 @@ bool LegacyClips::clipMember(legacy::ScriptObject& clip, const legacy::ScriptStr
     ScriptThread* timeline = timelineOf(&clip);
     if (!timeline || !name)
         return false;
-    return specialMember(timeline->displayNode(), name, out);
+    return specialMember(*timeline, name, out);
 }
 
 void LegacyClips::clipMemberStored(legacy::ScriptObject& clip, const legacy::ScriptString* name)
@@ -171,8 +171,9 @@ void LegacyClips::clipMemberDeleted(legacy::ScriptObject& clip, const legacy::Sc
         listener->variableDeleted(variablePath(*timeline, name->text));
 }
 
-bool LegacyClips::specialMember(SObject* node, const legacy::ScriptString* name, legacy::ScriptAtom& out)
+bool LegacyClips::specialMember(ScriptThread& timeline, const legacy::ScriptString* name, legacy::ScriptAtom& out)
 {
+    SObject* node = timeline.displayNode();
     const std::string_view text = name->text;
     if (text.empty() || text[0] != '_') {
         SObject* child = childNamed(node, name);
@@ -215,7 +216,7 @@ bool LegacyClips::specialMember(SObject* node, const legacy::ScriptString* name,
     const int32_t index = clipPropertyIndex(text);
     if (index < 0)
         return false;
-    return getClipProperty(*timelineOf(node), index, out);
+    return getClipProperty(timeline, index, out);
 }
 
 int32_t LegacyClips::clipPropertyIndex(std::string_view name)

@@ -140,7 +140,7 @@ public:
     std::string variablePath(ScriptThread& timeline, std::string_view name) const;
 
 private:
-    bool specialMember(SObject* node, const legacy::ScriptString* name, legacy::ScriptAtom& out);
+    bool specialMember(ScriptThread& timeline, const legacy::ScriptString* name, legacy::ScriptAtom& out);
     legacy::ScriptAtom numberValue(double value) const;
     legacy::ScriptAtom stringValue(std::string_view text, int32_t version) const;
     void writeName(SObject* node, const legacy::ScriptAtom& value);

@@ -35,9 +35,8 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// The frame number of text that begins as a number (blanks, a sign,
-// digits with a fraction, an exponent; anything may follow): its whole
-// part; none when no digit starts it.
+// The number text begins with (blanks, a sign, digits with a fraction, an
+// exponent; anything may follow); none when no digit starts it.
 std::optional<double> leadingNumber(std::string_view text)
 {
     size_t at = 0;

@@ -132,6 +132,16 @@ TEST_F(LegacyClipsTest, AClipAnswersTheRootParentGlobalLevelsAndChildrenAfterIts
     // An own member comes first.
     clipObject(root->displayNode())->setStringMemberByName("clip", "own");
     EXPECT_EQ(property(root->displayNode(), "clip"), "own");
+
+    // A movie not shown yet has no node: no properties, no children.
+    ScriptPlayer* unshown = f.load(clipMovie());
+    ASSERT_TRUE(unshown && !unshown->displayNode());
+    ScriptObject* early = unshown->ensureClipObject(heap());
+    ScriptAtom out;
+    EXPECT_FALSE(early->lookupMember(name("_x"), out));
+    EXPECT_FALSE(early->lookupMember(name("clip"), out));
+    EXPECT_TRUE(early->lookupMember(name("_root"), out));
+    EXPECT_TRUE(out.isUndefined());
 }
 
 TEST_F(LegacyClipsTest, VersionsAndTheCaseRuleDecideWhichSpecialNamesAnswer)
