@@ -347,4 +347,25 @@ ScriptThread* LegacyPaths::resolveFrameReference(std::string_view text, ScriptTh
     return frame < 0 ? nullptr : timeline;
 }
 
+// ---- Clips made and removed by script ----
+
+SObject* LegacyPaths::duplicateClip(ScriptThread& timeline, std::string_view name, int32_t depth, const void* initObject)
+{
+    SObject* node = timeline.displayNode();
+    ScriptThread* parent = node ? LegacyClips::timelineOf(node->parent()) : nullptr;
+    if (!parent || timeline.isMovieRoot() || depth > MovieLevels::kMaxLevel)
+        return nullptr;
+    return ScriptThread::duplicateClip(*parent, timeline, std::string(name), depth, initObject);
+}
+
+bool LegacyPaths::removeClip(ScriptThread& timeline)
+{
+    SObject* node = timeline.displayNode();
+    ScriptThread* parent = node ? LegacyClips::timelineOf(node->parent()) : nullptr;
+    if (!parent || m_clips.levelOf(node) >= 0)
+        return false;
+    ScriptThread::replaceWithEmptyClip(*parent, timeline, false, false);
+    return true;
+}
+
 } // namespace coreplayer

@@ -71,6 +71,15 @@ public:
     // when the clip or the frame is not found.
     ScriptThread* resolveFrameReference(std::string_view text, ScriptThread* timeline, int32_t& frame);
 
+    // ---- Clips made and removed by script ----
+    // A copy of the clip placed in its parent at 'depth' under 'name'
+    // (empty: none); null for a movie's root timeline, a depth above the
+    // levels' limit or a clip without a parent clip.
+    SObject* duplicateClip(ScriptThread& timeline, std::string_view name, int32_t depth, const void* initObject = nullptr);
+    // The clip leaves its parent; false for a level's root (which only
+    // unloading the level removes) or a clip without a parent clip.
+    bool removeClip(ScriptThread& timeline);
+
 private:
     struct SplitName {
         std::optional<std::string_view> path;

@@ -501,6 +501,29 @@ TEST_F(LegacyClipsTest, StoresAndDeletionsOfClipMembersReachTheListenerByVariabl
     EXPECT_EQ(text(clipObject(clipNode)->getMember("w")), "2");
 }
 
+TEST_F(LegacyClipsTest, ClipsDuplicatedAndRemovedByScriptAreFoundByTheirPaths)
+{
+    ScriptObject* rootClip = clipObject(root->displayNode());
+    ScriptThread& clip = *timelineOf(clipNode);
+    SObject* copy = paths.duplicateClip(clip, "copy", 20);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->parent(), root->displayNode());
+    EXPECT_EQ(copy->depth(), 20);
+    ScriptObject* found = paths.resolveTargetPath(rootClip, "copy");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(LegacyClips::timelineOf(found)->displayNode(), copy);
+    EXPECT_EQ(clips.targetPath(*LegacyClips::timelineOf(found), '.'), "_level0.copy");
+
+    // Not for a movie's root or past the levels' limit.
+    EXPECT_EQ(paths.duplicateClip(*root, "again", 21), nullptr);
+    EXPECT_EQ(paths.duplicateClip(clip, "deep", 0x7efffffd), nullptr);
+
+    ASSERT_TRUE(paths.removeClip(*LegacyClips::timelineOf(found)));
+    EXPECT_EQ(paths.resolveTargetPath(rootClip, "copy"), nullptr);
+    EXPECT_FALSE(paths.removeClip(*root)) << "a level's root goes only with its level";
+    EXPECT_EQ(paths.resolveTargetPath(rootClip, "clip"), clipObject(clipNode));
+}
+
 TEST_F(LegacyClipsTest, FrameReferencesNameAFrameOfAClip)
 {
     struct Case {
