@@ -9,6 +9,9 @@
 
 namespace legacy {
 
+// Code of versions 1 to 4 (0 is no running context).
+constexpr bool isVersion4Code(int32_t version) { return version > 0 && version < 5; }
+
 struct ConversionRules {
     bool version7Rules = true;
     int32_t contentVersion = 7;
@@ -20,7 +23,7 @@ struct ConversionRules {
     // no version-4 code).
     static constexpr ConversionRules forVersion(int32_t version)
     {
-        return ConversionRules { version >= 7, version, version > 0 && version < 5, nullptr };
+        return ConversionRules { version >= 7, version, isVersion4Code(version), nullptr };
     }
 };
 

@@ -6,6 +6,7 @@
 // a heap keeps everything it made until it is destroyed, and a player's
 // heap lives as long as the player.
 
+#include "legacy/objects/ConversionRules.h"
 #include "legacy/objects/ScriptAtom.h"
 
 #include <cstdint>
@@ -18,6 +19,7 @@
 
 namespace legacy {
 
+class ClipMemberAnswers;
 class ClipScriptObject;
 class NativeClass;
 class NativeHandler;
@@ -71,6 +73,9 @@ public:
     // The content version stores and lookups apply (0: no running context).
     int32_t contentVersion() const { return m_contentVersion; }
     void setContentVersion(int32_t version) { m_contentVersion = version; }
+    // The conversion rules of the running code: the case flag as the
+    // version-7 rules, the content version and its version-4 flag.
+    ConversionRules rules() const { return ConversionRules { m_caseSensitive, m_contentVersion, isVersion4Code(m_contentVersion), nullptr }; }
     // Set by a prototype walk that reached its limit; stops further actions.
     bool actionsDisabled() const { return m_actionsDisabled; }
     // A walk reached the prototype limit: actions are disabled and, for the
@@ -92,6 +97,12 @@ public:
     bool clipEventMasksDirty() const { return m_clipEventMasksDirty; }
     void setClipEventMasksDirty(bool dirty) { m_clipEventMasksDirty = dirty; }
 
+    // The player's answers for the members of clip objects that their
+    // slots do not hold (not owned; null: clip objects answer only their
+    // own members).
+    ClipMemberAnswers* clipMemberAnswers() const { return m_clipMemberAnswers; }
+    void setClipMemberAnswers(ClipMemberAnswers* answers) { m_clipMemberAnswers = answers; }
+
     // A class made on this heap hears when the heap goes first.
     void attachClass(NativeClass* cls) { m_classes.push_back(cls); }
     void detachClass(NativeClass* cls);
@@ -109,6 +120,7 @@ private:
     ScriptObject* m_global = nullptr;
     void (*m_debuggerHook)(void*, int) = nullptr;
     void* m_debuggerContext = nullptr;
+    ClipMemberAnswers* m_clipMemberAnswers = nullptr;
     int32_t m_contentVersion = 7;
     bool m_caseSensitive = true;
     bool m_actionsDisabled = false;

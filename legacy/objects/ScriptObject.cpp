@@ -1,5 +1,6 @@
 #include "legacy/objects/ScriptObject.h"
 
+#include "legacy/objects/ClipMemberAnswers.h"
 #include "legacy/objects/ClipScriptObject.h"
 #include "legacy/objects/MemberIndexTable.h"
 #include "legacy/objects/NativeCalls.h"
@@ -146,9 +147,17 @@ PropertyRecord* ScriptObject::propertyRecord(const ScriptString* name) const
 
 ScriptAtom ScriptObject::getMember(const ScriptAtom& name, bool useResolve)
 {
+    ScriptAtom value;
+    lookupMember(name, value, useResolve);
+    return value;
+}
+
+bool ScriptObject::lookupMember(const ScriptAtom& name, ScriptAtom& out, bool useResolve)
+{
+    out = ScriptAtom();
     const ScriptString* key = nameOf(name);
     if (!key)
-        return ScriptAtom();
+        return false;
     const bool cs = caseSensitive();
     ScriptObject* resolver = nullptr;
     ScriptObject* object = this;
@@ -164,28 +173,36 @@ ScriptAtom ScriptObject::getMember(const ScriptAtom& name, bool useResolve)
                     // Case-sensitive lookups always count the depth.
                     PropertyRecordMark mark(*record, !cs && version() < 7);
                     const ScriptAtom getter = record->getter;
-                    ScriptAtom result;
-                    callFunction(getter.objectValue(), this, {}, result);
-                    return result;
+                    callFunction(getter.objectValue(), this, {}, out);
+                    return true;
                 }
-                return slot.value;
+                out = slot.value;
+                return true;
             }
+        }
+        // A clip answers the names of the display tree after its own
+        // slots: for version-4 code only under the case-sensitive rules,
+        // which answer them in every version.
+        ClipMemberAnswers* answers = m_heap.clipMemberAnswers();
+        if (answers && object->scriptThread() && (cs || !isVersion4Code(version()))) {
+            if (answers->clipMember(*object, key, out))
+                return true;
         }
         if (useResolve && !resolver && (object->m_flags & kHasResolve))
             resolver = object;
         if (visited == kMaxPrototypes) {
             m_heap.prototypeLimitReached(true);
-            return ScriptAtom();
+            return false;
         }
         object = cs ? object->m_protoCache : object->getProto();
     }
-    ScriptAtom result;
-    if (resolver) {
-        const ScriptVariable* slot = resolver->findVariable(nameValue("__resolve"));
-        if (slot && slot->value.isObject())
-            callFunction(slot->value.objectValue(), this, std::span<const ScriptAtom>(&name, 1), result);
-    }
-    return result;
+    if (!resolver)
+        return false;
+    const ScriptVariable* slot = resolver->findVariable(nameValue("__resolve"));
+    if (!slot || !slot->value.isObject())
+        return false;
+    callFunction(slot->value.objectValue(), this, std::span<const ScriptAtom>(&name, 1), out);
+    return true;
 }
 
 ScriptAtom ScriptObject::getMember(std::string_view name)

@@ -153,10 +153,14 @@ public:
     const ScriptVariable* findVariableByName(std::string_view name) const;
     // The value read under 'name': the first visible member on the object
     // or its prototypes (a getter property runs its getter with this
-    // object); undefined when none has it. With 'useResolve', a missing
+    // object), where a clip object on the chain also answers the player's
+    // names after its own slots (ClipMemberAnswers); undefined when none
+    // has it. With 'useResolve', a missing
     // member is the result of the first "__resolve" function on the chain
     // called with the name.
     ScriptAtom getMember(const ScriptAtom& name, bool useResolve = false);
+    // The same read telling whether a member (or "__resolve") answered.
+    bool lookupMember(const ScriptAtom& name, ScriptAtom& out, bool useResolve = false);
     ScriptAtom getMember(std::string_view name);
     bool hasMember(std::string_view name);
     // The name of the first member (slot order) holding 'value'; undefined.

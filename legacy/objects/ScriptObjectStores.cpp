@@ -2,6 +2,7 @@
 
 #include "base/text/numbertext/NumberReading.h"
 #include "legacy/objects/ClipEventNames.h"
+#include "legacy/objects/ClipMemberAnswers.h"
 #include "legacy/objects/MemberIndexTable.h"
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/PropertyRecord.h"
@@ -202,6 +203,14 @@ ScriptVariable* ScriptObject::setVariable(const ScriptAtom& nameAtom, const Scri
         slot->value = value;
         slot->attributes &= uint16_t(~ScriptVariable::kRemovedByStore);
         applySpecialName(slot->name, value);
+        // The text fields bound to a clip's member follow; they may store
+        // members themselves, so the slot is found again.
+        if (ClipMemberAnswers* answers = m_heap.clipMemberAnswers(); answers && scriptThread()) {
+            const ScriptString* stored = slot->name;
+            answers->clipMemberStored(*this, stored);
+            const int32_t at = findSlot(stored, true);
+            slot = at < 0 ? nullptr : &m_slots[at];
+        }
     }
     return slot;
 }
@@ -245,6 +254,8 @@ bool ScriptObject::deleteVariable(const ScriptAtom& nameAtom)
         m_flags &= ~kHasResolve;
     if (name->text == "__proto__")
         m_protoCache = nullptr;
+    if (ClipMemberAnswers* answers = m_heap.clipMemberAnswers(); answers && scriptThread())
+        answers->clipMemberDeleted(*this, name);
     dropPropertyRecord(ScriptAtom::interned(name));
     return true;
 }

@@ -4,6 +4,7 @@
 #include "base/text/numbertext/NumberWriting.h"
 #include "gc/util/string16/String16Context.h"
 #include "gc/util/string16/StringRep16.h"
+#include "legacy/objects/ClipScriptObject.h"
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
@@ -344,6 +345,18 @@ ScriptObject* atomToObject(ScriptHeap& heap, const ScriptAtom& value, const Conv
 {
     ScriptAtom out;
     return toObjectForPrimitive(heap, value, out, rules) ? out.objectValue() : nullptr;
+}
+
+ScriptObject* atomToObjectStrict(const ScriptAtom& value, const ConversionRules& rules)
+{
+    const ScriptAtom v = value.value();
+    if (v.isObject())
+        return v.objectValue();
+    if (v.isMovieClip())
+        return v.clipHandle()->resolve();
+    if (v.isNumber() || v.isString() || v.isBoolean())
+        report(rules, "Parameters of primitive types are no longer coerced into the required type - Object.\n");
+    return nullptr;
 }
 
 bool looseEquals(const ScriptAtom& a, const ScriptAtom& b, const ConversionRules& rules)

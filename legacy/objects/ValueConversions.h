@@ -88,6 +88,11 @@ bool toPrimitive(const ScriptAtom& value, ScriptAtom& out, PrimitiveHint hint, c
 // and Booleans wrapped by the global "Number", "String" or "Boolean"
 // function run on a new object (null when the heap has no such function).
 ScriptObject* atomToObject(ScriptHeap& heap, const ScriptAtom& value, const ConversionRules& rules = {});
+// The object a value names where an object is required: an object, the
+// clip object of a movie-clip reference (null once it went); numbers,
+// strings and Booleans are refused with a message to the rules' report,
+// and they, undefined and null give null.
+ScriptObject* atomToObjectStrict(const ScriptAtom& value, const ConversionRules& rules = {});
 // The same as a value; the wrapper of a boxed value is boxed under the
 // same binding. True when an object resulted.
 bool toObjectForPrimitive(ScriptHeap& heap, const ScriptAtom& value, ScriptAtom& out, const ConversionRules& rules = {});

@@ -67,6 +67,7 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
     p.list.emplace(&player, gc);
     DisplayTreeState& tree = player.displayTree();
     tree.rootList = &*p.list;
+    p.legacyClips.emplace(player);
     tree.timelines = &p.registry;
     p.list->setTimelineRegistry(&p.registry);
     // Edit-text nodes get their text fields on first draw.

@@ -4,6 +4,7 @@
 // share it.
 
 #include "services/telemetry/player/PlayerTelemetryLink.h"
+#include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/nodedraw/SoftwareListDrawing.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/script/objects/DisplayNodeAnswers.h"
@@ -45,6 +46,8 @@ struct PlayerSession::Parts {
     std::unique_ptr<services::telemetry::PlayerTelemetryLink> telemetry;
     ContentCuts cuts;
     std::optional<DisplayList> list;
+    // The legacy engine's clips answer from this session's tree.
+    std::optional<LegacyClips> legacyClips;
     TimelineRegistry registry;
     // The session's own VM core, or none when the host gave one.
     std::optional<PlayerOxmCore> ownCore;

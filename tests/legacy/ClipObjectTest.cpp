@@ -3,6 +3,7 @@
 // from setObject), the timeline through the reference, and either side
 // going first.
 
+#include "legacy/objects/ClipMemberAnswers.h"
 #include "legacy/objects/ClipScriptObject.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ValueConversions.h"
@@ -10,11 +11,60 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace legacy {
 namespace {
 
 class Timeline final : public ScriptTimeline { };
+
+// Hears the stores and deletions of clip members; on the first store of
+// "grow" it makes enough members to move the clip's slots.
+class Notices final : public ClipMemberAnswers {
+public:
+    bool clipMember(ScriptObject&, const ScriptString*, ScriptAtom&) override { return false; }
+    void clipMemberStored(ScriptObject& clip, const ScriptString* name) override
+    {
+        heard.push_back("stored " + name->text);
+        if (name->text != "grow" || grown)
+            return;
+        grown = true;
+        for (int i = 0; i < 40; ++i)
+            clip.setNumberMemberByName("m" + std::to_string(i), i);
+    }
+    void clipMemberDeleted(ScriptObject&, const ScriptString* name) override { heard.push_back("deleted " + name->text); }
+
+    std::vector<std::string> heard;
+    bool grown = false;
+};
+
+TEST(ClipObjects, StoresAndDeletionsOfClipMembersAreHeard)
+{
+    ScriptHeap heap;
+    Notices notices;
+    heap.setClipMemberAnswers(&notices);
+    Timeline timeline;
+    ScriptObject* clip = timeline.ensureClipObject(heap);
+    ScriptObject* plain = heap.makeObject();
+    plain->setNumberMemberByName("x", 1);
+    plain->deleteVariable("x");
+    EXPECT_TRUE(notices.heard.empty()) << "only clip members are followed";
+
+    // A listener that makes members moves the slots: the store answers the
+    // slot found again.
+    ScriptVariable* slot = clip->setNumberMemberByName("grow", 7);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->name->text, "grow");
+    EXPECT_EQ(slot->value.numberValue(), 7);
+    EXPECT_EQ(clip->getMember("m39").numberValue(), 39);
+    EXPECT_TRUE(clip->deleteVariable("grow"));
+    EXPECT_FALSE(clip->deleteVariable("grow"));
+    ASSERT_GE(notices.heard.size(), 2u);
+    EXPECT_EQ(notices.heard.front(), "stored grow");
+    EXPECT_EQ(notices.heard.back(), "deleted grow");
+    heap.setClipMemberAnswers(nullptr);
+}
 
 TEST(ClipObjects, ReferencesGoThroughTheHandle)
 {

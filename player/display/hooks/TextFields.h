@@ -101,6 +101,9 @@ public:
     virtual std::unique_ptr<DeviceFontChecker> makeDeviceFontChecker() { return nullptr; }
     // Whether any field may have a style sheet (and so link hover styles).
     virtual bool mayHaveStyleSheets() const { return true; }
+    // Every field made for a node of the subtree binds its variable again
+    // (a clip above it was renamed).
+    virtual void rebindVariables(const SObject& subtree) { (void)subtree; }
     // The text trace of the player's run, for the text classes that report
     // to it as well (the text engine's lines): whether it is on, and one
     // line of it.

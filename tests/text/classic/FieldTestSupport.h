@@ -3,6 +3,7 @@
 // font line among its tags) run for one frame, its edit text at depth 1
 // given a field, and a clipboard and script side held in the test.
 
+#include "player/display/legacyclip/LegacyClips.h"
 #include "tests/player/display/runner/RunnerTestSupport.h"
 #include "tests/player/display/text/StaticTextMovies.h"
 #include "text/classic/engine/EDevice.h"
@@ -73,6 +74,8 @@ public:
     CorePlayer* player() { return fixture.tree.player; }
 
     RunnerFixture fixture;
+    // The legacy engine's clips, which bound variables resolve through.
+    LegacyClips clips { *fixture.tree.player };
     SObject* node = nullptr;
     text::MemoryClipboard clipboard;
     text::FieldServices services;

@@ -4,7 +4,12 @@
 
 #include "tests/text/classic/FieldTestSupport.h"
 
+#include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ScriptObject.h"
+#include "player/core/legacy/LegacyObjects.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/display/legacyclip/LegacyClips.h"
+#include "player/display/legacyclip/TargetPaths.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
 #include "text/classic/engine/BoundVariables.h"
@@ -387,12 +392,14 @@ TEST_F(HtmlText, DeletingARangeWrapsTheLinesAgain)
 
 // ---- Binding ----
 
+// Two fields bound to "v" at depths 1 and 2, of the initial texts "one" and "two".
+const std::string kTwoFieldsBoundToV = "DefineEditText id=3 bounds=0,4000,0,1000 font=1 height=240 variable=\"v\" text=\"one\"\n"
+                                       "DefineEditText id=4 bounds=0,4000,0,1000 font=1 height=240 variable=\"v\" text=\"two\"\n"
+                                       "PlaceObject depth=1 id=3\nPlaceObject depth=2 id=4\n";
+
 TEST_F(HtmlText, LegacyFieldsBoundToOneNameChain)
 {
-    const std::string lines = "DefineEditText id=3 bounds=0,4000,0,1000 font=1 height=240 variable=\"v\" text=\"one\"\n"
-                              "DefineEditText id=4 bounds=0,4000,0,1000 font=1 height=240 variable=\"v\" text=\"two\"\n"
-                              "PlaceObject depth=1 id=3\nPlaceObject depth=2 id=4\n";
-    FieldMovie m(6, lines);
+    FieldMovie m(6, kTwoFieldsBoundToV);
     ASSERT_NE(m.node, nullptr);
     SObject* second = childAtDepth(m.node->parent(), 2);
     ASSERT_NE(second, nullptr);
@@ -426,6 +433,80 @@ TEST_F(HtmlText, LegacyFieldsBoundToOneNameChain)
     // The new variable did not exist: b shows its initial text and makes it.
     EXPECT_EQ(fieldText(*b), u"two");
     EXPECT_EQ(variables->read("_level0:w").value_or("none"), "two");
+}
+
+TEST_F(HtmlText, LegacyFieldsFollowTheMemberOfTheirClip)
+{
+    FieldMovie m(6, kTwoFieldsBoundToV);
+    ASSERT_NE(m.node, nullptr);
+    LegacyPaths paths(m.clips);
+    text::FieldRegistry registry(m.node->collector());
+    RichEdit* a = registry.fieldOf(*m.node);
+    RichEdit* b = registry.fieldOf(*childAtDepth(m.node->parent(), 2));
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->variablePath(), "_level0:v");
+    // The variable is the root clip's member, made from the first field's text.
+    legacy::ScriptHeap& heap = m.player()->legacy().heap();
+    ScriptThread* root = LegacyClips::timelineOf(m.node->parent());
+    ASSERT_NE(root, nullptr);
+    legacy::ScriptObject* rootClip = root->ensureClipObject(heap);
+    EXPECT_EQ(rootClip->getMember("v").stringValue(), "one");
+    EXPECT_EQ(fieldText(*b), u"one");
+
+    // A store by path shows in both fields; a field's own write in the other.
+    paths.setVariableByPath(root, "v", heap.string("three"));
+    EXPECT_EQ(fieldText(*a), u"three");
+    EXPECT_EQ(fieldText(*b), u"three");
+    a->importHtml("typed", true);
+    a->writeVariable();
+    EXPECT_EQ(rootClip->getMember("v").stringValue(), "typed");
+    EXPECT_EQ(fieldText(*b), u"typed");
+    // A deletion empties them.
+    EXPECT_TRUE(rootClip->deleteVariable("v"));
+    EXPECT_EQ(fieldText(*a), u"");
+    EXPECT_EQ(fieldText(*b), u"");
+    // A member of another name leaves them alone.
+    paths.setVariableByPath(root, "w", heap.string("other"));
+    EXPECT_EQ(fieldText(*a), u"");
+}
+
+TEST_F(HtmlText, RenamingAClipRebindsTheFieldsBelowIt)
+{
+    text::installEditTextKind();
+    RunnerFixture f(6);
+    LegacyClips clips(*f.tree.player);
+    qvx::QvxWriter w(6, { 0, 8000, 0, 6000 }, 12 << 8);
+    qvx::EditText edit;
+    edit.bounds = { 0, 4000, 0, 1000 };
+    edit.variableName = "v";
+    w.defineEditText(3, edit);
+    qvx::TagList inside;
+    inside.placeObject(placeAt(1, 3)).showFrame();
+    w.defineSprite(4, inside);
+    w.placeObject(placeAt(1, 4, 0, "clip")).showFrame().end();
+    ScriptPlayer* movie = f.load(w);
+    ASSERT_NE(movie, nullptr);
+    movie->advanceFrame();
+    SObject* clipNode = childAtDepth(movie->displayNode(), 1);
+    ASSERT_NE(clipNode, nullptr);
+    ScriptThread* clip = LegacyClips::timelineOf(clipNode);
+    ASSERT_NE(clip, nullptr);
+    clip->advanceFrame();
+    SObject* fieldNode = childAtDepth(clipNode, 1);
+    ASSERT_NE(fieldNode, nullptr);
+
+    text::FieldRegistry registry(fieldNode->collector());
+    f.tree.player->displayTree().textFields = &registry;
+    RichEdit* field = registry.fieldOf(*fieldNode);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->variablePath(), "_level0/clip:v");
+    legacy::ScriptAtom name;
+    name.setString(f.tree.player->legacy().heap(), "renamed");
+    clips.setClipProperty(*clip, LegacyClips::kName, name);
+    EXPECT_EQ(field->variablePath(), "_level0/renamed:v");
+    EXPECT_EQ(registry.services().variables->registered("_level0/renamed:v"), field);
+    EXPECT_EQ(registry.services().variables->registered("_level0/clip:v"), nullptr);
+    f.tree.player->displayTree().textFields = nullptr;
 }
 
 TEST_F(HtmlText, ScriptContentHasNoPathAndShowsItsHtmlInitialText)

@@ -4,6 +4,8 @@
 #include "text/classic/engine/RichEdit.h"
 
 #include "player/display/character/SCharacter.h"
+#include "player/display/legacyclip/LegacyClips.h"
+#include "player/display/legacyclip/TargetPaths.h"
 #include "player/display/list/SObject.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
@@ -14,7 +16,6 @@ namespace coreplayer::text {
 
 namespace {
 
-constexpr const char* kRootPath = "_level0";
 constexpr uint32_t kScrollChange = 0x100000;
 
 // The timeline a field's variable lives on: the node's timeline, else the
@@ -27,35 +28,6 @@ ScriptThread* actionTimeline(SObject* node)
         return t;
     SCharacter* c = node->character();
     return c ? dynamic_cast<ScriptThread*>(c->owner) : nullptr;
-}
-
-// "_level0" and the names of the clips from the movie's root down to the
-// timeline's node, "/"-separated.
-std::string timelinePath(ScriptThread& timeline)
-{
-    const SObject* root = timeline.movie() ? timeline.movie()->displayNode() : nullptr;
-    std::vector<const std::string*> names;
-    for (const SObject* n = timeline.displayNode(); n && n != root && n->parent(); n = n->parent())
-        names.push_back(&n->name());
-    std::string path = kRootPath;
-    for (auto it = names.rbegin(); it != names.rend(); ++it)
-        path += "/" + **it;
-    return path;
-}
-
-// The absolute path of a variable name as given ("name", "/clip:name",
-// "clip:name") seen from a timeline.
-std::string resolveVariable(const std::string& name, ScriptThread& timeline)
-{
-    const size_t colon = name.rfind(':');
-    if (colon == std::string::npos)
-        return timelinePath(timeline) + ":" + name;
-    const std::string target = name.substr(0, colon);
-    const std::string base = target == "/"   ? std::string(kRootPath)
-        : !target.empty() && target[0] == '/' ? kRootPath + target
-        : target.rfind(kRootPath, 0) == 0                      ? target
-                                                               : timelinePath(timeline) + "/" + target;
-    return base + name.substr(colon);
 }
 
 }
@@ -79,11 +51,15 @@ void RichEdit::rebindVariable()
     ScriptThread* timeline = actionTimeline(m_owner);
     const std::shared_ptr<BoundVariables> registry = m_services ? m_services->variables : nullptr;
     const bool vmContent = timeline && timeline->movie() && timeline->movie()->runsVmCode();
-    if (m_player && !variableName.empty() && timeline && registry && !vmContent) {
-        // 3. Registered under the absolute path, at the head of its chain.
-        m_variablePath = resolveVariable(variableName, *timeline);
-        registry->add(m_variablePath, this);
-        m_boundIn = registry;
+    // 3. Registered under the variable's canonical path (as the player's
+    // legacy clips resolve it), at the head of its chain.
+    LegacyClips* clips = m_player ? LegacyClips::of(*m_player) : nullptr;
+    if (clips && !variableName.empty() && timeline && registry && !vmContent) {
+        if (std::optional<std::string> path = LegacyPaths(*clips).canonicalVariablePath(*timeline, variableName)) {
+            m_variablePath = std::move(*path);
+            registry->add(m_variablePath, this);
+            m_boundIn = registry;
+        }
     }
     // 4.
     if (wasRegistered) {
@@ -116,7 +92,7 @@ int32_t RichEdit::syncFromVariable()
             if (importHtml(initialText, true))
                 m_owner->modify(SObject::kChanged);
             if (m_boundIn && !m_variablePath.empty())
-                m_boundIn->write(m_variablePath, initialText);
+                m_boundIn->write(m_variablePath, initialText, this);
         }
     }
     // 5.
@@ -127,7 +103,7 @@ int32_t RichEdit::syncFromVariable()
 void RichEdit::writeVariable()
 {
     if (m_player && m_boundIn && !m_variablePath.empty())
-        m_boundIn->write(m_variablePath, getHtmlText());
+        m_boundIn->write(m_variablePath, getHtmlText(), this);
 }
 
 void RichEdit::notifyScroll(uint32_t changeFlags, bool* reported)

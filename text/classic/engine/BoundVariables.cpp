@@ -1,7 +1,12 @@
 #include "text/classic/engine/BoundVariables.h"
 
+#include "legacy/objects/ClipScriptObject.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/core/player/PlayerFacts.h"
+#include "player/display/legacyclip/LegacyClips.h"
+#include "player/display/legacyclip/TargetPaths.h"
+#include "player/display/list/SObject.h"
+#include "text/classic/engine/RichEdit.h"
 
 #include <algorithm>
 
@@ -11,6 +16,14 @@ namespace {
 
 constexpr const char* kRootPath = "_level0";
 
+}
+
+std::shared_ptr<BoundVariables> BoundVariables::make(CorePlayer* player)
+{
+    auto made = std::make_shared<BoundVariables>(player);
+    if (LegacyClips* clips = player ? LegacyClips::of(*player) : nullptr)
+        clips->setVariableListener(made);
+    return made;
 }
 
 void BoundVariables::add(const std::string& path, RichEdit* field)
@@ -49,6 +62,14 @@ LegacyObject* BoundVariables::holder(const std::string& path, std::string& name)
         return nullptr;
     name = path.substr(colon + 1);
     const std::string timeline = path.substr(0, colon);
+    // The clip the path names holds it (its names taken as written).
+    if (LegacyClips* clips = LegacyClips::of(*m_player)) {
+        LegacyPaths paths(*clips);
+        if (legacy::ScriptObject* root = clips->clipOf(clips->contentRootNode())) {
+            if (legacy::ScriptObject* clip = paths.resolveTargetPath(root, timeline, LegacyPaths::kColonIsOrdinary | LegacyPaths::kClipsOnly))
+                return clip;
+        }
+    }
     if (timeline == kRootPath)
         return rootVariablesOf(*m_player);
     LegacyObject*& object = m_timelines[timeline];
@@ -67,11 +88,33 @@ std::optional<std::string> BoundVariables::read(const std::string& path)
     return legacy.toString(legacy.getMember(object, name));
 }
 
-void BoundVariables::write(const std::string& path, const std::string& value)
+void BoundVariables::write(const std::string& path, const std::string& value, const RichEdit* writer)
 {
     std::string name;
-    if (LegacyObject* object = holder(path, name))
-        legacyOf(*m_player).setMember(object, name, value);
+    LegacyObject* object = holder(path, name);
+    if (!object)
+        return;
+    const RichEdit* outer = m_writer;
+    m_writer = writer;
+    legacyOf(*m_player).setMember(object, name, value);
+    m_writer = outer;
+}
+
+void BoundVariables::variableStored(const std::string& path)
+{
+    for (RichEdit* field : chain(path)) {
+        if (field == m_writer)
+            continue;
+        field->variablePending = true;
+        field->syncFromVariable();
+    }
+}
+
+void BoundVariables::variableDeleted(const std::string& path)
+{
+    for (RichEdit* field : chain(path))
+        if (field->importHtml("", true) && field->owner())
+            field->owner()->modify(SObject::kChanged);
 }
 
 } // namespace coreplayer::text

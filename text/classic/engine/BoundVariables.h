@@ -1,18 +1,25 @@
 #pragma once
 // The player's registry of text fields bound to legacy script variables:
 // an absolute variable path ("_level0/clip:name") maps to the fields bound
-// to it, the most recently registered first. It also holds the variables'
-// values through the player's legacy-object facade (one object per
-// timeline path, the root's being the player's root variables) and records
-// the legacy actions a field queues (its scroll action), both until the
-// legacy engine keeps timeline variables and runs actions itself.
+// to it, the most recently registered first. A variable is the member of
+// the clip object its path names, where the player's legacy clips are
+// installed and the clip exists; else it is held through the player's
+// legacy-object facade (one object per timeline path, the root's being the
+// player's root variables). Made by make, the registry follows the clips'
+// members: a store shows the new value in every field bound to it but the
+// one that wrote it, a deletion empties them. It also records the legacy
+// actions a field queues (its scroll action), until the legacy engine runs
+// actions itself.
 //
 // Fields hold the registry by shared ownership, so a field finalized after
 // its session can still leave it; the registry never reads a field it
 // holds, it only compares and hands back the pointers.
 
 #include "player/core/legacy/LegacyObjectFwd.h"
+#include "player/display/legacyclip/ClipVariableListener.h"
+
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -26,7 +33,7 @@ namespace coreplayer::text {
 
 class RichEdit;
 
-class BoundVariables {
+class BoundVariables final : public ClipVariableListener, public std::enable_shared_from_this<BoundVariables> {
 public:
     // The legacy field events recorded in place of queued actions.
     static constexpr int32_t kScrollEvent = 20;
@@ -36,6 +43,8 @@ public:
     };
 
     explicit BoundVariables(CorePlayer* player) : m_player(player) { }
+    // A registry that follows the clips' members (when the player has them).
+    static std::shared_ptr<BoundVariables> make(CorePlayer* player);
 
     // 'field' becomes the registered one of 'path'.
     void add(const std::string& path, RichEdit* field);
@@ -50,7 +59,13 @@ public:
 
     // The variable at an absolute path as text; none when it does not exist.
     std::optional<std::string> read(const std::string& path);
-    void write(const std::string& path, const std::string& value);
+    // 'writer' (may be null), the field that wrote, is not told of it.
+    void write(const std::string& path, const std::string& value, const RichEdit* writer = nullptr);
+
+    // ---- ClipVariableListener ----
+    bool followsAny() const override { return !m_fields.empty(); }
+    void variableStored(const std::string& path) override;
+    void variableDeleted(const std::string& path) override;
 
     void record(const std::string& path, int32_t event) { m_actions.push_back({ path, event }); }
     const std::vector<RecordedAction>& actions() const { return m_actions; }
@@ -61,6 +76,7 @@ private:
     LegacyObject* holder(const std::string& path, std::string& name);
 
     CorePlayer* m_player;
+    const RichEdit* m_writer = nullptr;
     std::unordered_map<std::string, std::vector<RichEdit*>> m_fields;
     std::unordered_map<std::string, LegacyObject*> m_timelines;
     std::vector<RecordedAction> m_actions;

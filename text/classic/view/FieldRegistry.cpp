@@ -301,12 +301,24 @@ void FieldRegistry::forgetDetached()
     }
 }
 
+void FieldRegistry::rebindVariables(const SObject& subtree)
+{
+    // Rebinding may store a variable, which other fields hear: the fields
+    // are collected first.
+    std::vector<RichEdit*> fields;
+    for (const auto& [node, view] : m_views)
+        if (node->isDescendantOf(&subtree))
+            fields.push_back(&view->field());
+    for (RichEdit* field : fields)
+        field->rebindVariable();
+}
+
 void FieldRegistry::fillInitialText(RichEdit& field)
 {
     // Bound legacy fields show their variable; every other field (script-VM
     // content has no path) its initial text, plain or HTML.
     if (!m_services.variables)
-        m_services.variables = std::make_shared<BoundVariables>(field.player());
+        m_services.variables = BoundVariables::make(field.player());
     field.rebindVariable();
     field.syncFromVariable();
 }

@@ -44,6 +44,7 @@ public:
     RichEditView* richEditOf(const SObject& node) override;
     std::unique_ptr<DeviceFontChecker> makeDeviceFontChecker() override;
     bool mayHaveStyleSheets() const override { return m_services.styleSheetsUsed; }
+    void rebindVariables(const SObject& subtree) override;
     // The field of an edit-text node, made when it has none; null for
     // other nodes and for nodes outside every display list.
     RichEdit* fieldOf(SObject& node);

@@ -2,7 +2,6 @@
 // alignment, stage size, background colour and the display list's flags.
 
 #include "player/core/player/CorePlayer.h"
-#include "player/core/clock/FramePacing.h"
 #include "player/display/list/DisplayEventLists.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/QualityName.h"
@@ -22,7 +21,6 @@
 
 #include <cmath>
 #include <string>
-#include <strings.h>
 
 namespace coreplayer {
 
@@ -34,19 +32,6 @@ constexpr double kMinFrameRate = 0.01;
 constexpr double kMaxFrameRate = 1000;
 
 const EnumName kScaleModes[] = {{"showAll", 0}, {"noBorder", 1}, {"exactFit", 2}, {"noScale", 3}, {nullptr, 0}};
-
-// Quality names with their flag bytes: bits 0-2 the level, 0x08 adaptive,
-// 0x10 best, 0x20 linear. Compared without ASCII case.
-struct QualityRow {
-    const char* name;
-    uint8_t flags;
-};
-constexpr uint8_t kAuto = 0x08, kBest = 0x10, kLinear = 0x20;
-constexpr QualityRow kQualities[] = {
-    {"LOW", 0}, {"MEDIUM", 1}, {"HIGH", 2}, {"AUTOLOW", 0 | kAuto}, {"AUTOMEDIUM", 1 | kAuto}, {"AUTOHIGH", 2 | kAuto},
-    {"BEST", 2 | kBest}, {"8X8", 3 | kBest}, {"16X16", 4 | kBest}, {"8X8LINEAR", 3 | kBest | kLinear},
-    {"16X16LINEAR", 4 | kBest | kLinear},
-};
 
 // Alignment letters in the order the getter writes them.
 struct AlignLetter {
@@ -104,17 +89,12 @@ void StageObject::set_quality(String* value)
     if (!value)
         top()->throwNullArgumentError("quality");
     StringUtf8Copy text(value);
-    for (const QualityRow& row : kQualities) {
-        if (strcasecmp(text.data(), row.name) != 0)
-            continue;
-        if (CorePlayer* player = corePlayer()) {
-            player->framePacing().setRenderQuality(row.flags & 0x7, (row.flags & kAuto) != 0);
-            player->stageState().bestQuality = (row.flags & kBest) != 0;
-            player->stageState().linearQuality = (row.flags & kLinear) != 0;
-        }
-        relayout();
+    const std::optional<uint8_t> settings = qualitySettingsOfName(text.data());
+    if (!settings)
         return;
-    }
+    if (CorePlayer* player = corePlayer())
+        applyQualitySettings(*player, *settings);
+    relayout();
 }
 
 // ---- Scale mode and alignment ----
