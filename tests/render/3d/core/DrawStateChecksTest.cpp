@@ -234,6 +234,17 @@ TEST(DrawStateChecks, NoBackBufferComesBeforeEverything)
     EXPECT_EQ(raisedText([&] { rig.context.validateDrawState(*rig.context.state(), &rig.env); }), "3698");
 }
 
+TEST(DrawStateChecks, AReadBackChecksTargetsAndClears)
+{
+    DrawRig rig;
+    EXPECT_EQ(raisedText([&] { rig.context.checkTargetsForReadBack(&rig.env); }), "");
+    bool first = false;
+    rig.context.present(false, &rig.env, first);
+    EXPECT_EQ(raisedText([&] { rig.context.checkTargetsForReadBack(&rig.env); }), "3692");
+    DrawRig unconfigured(4, false);
+    EXPECT_EQ(raisedText([&] { unconfigured.context.checkTargetsForReadBack(&unconfigured.env); }), "3698");
+}
+
 TEST(DrawStateChecks, MoreThanOneOutputNeedsAStandardProfile)
 {
     for (const int32_t version : { 29, 30 }) {

@@ -191,7 +191,12 @@ TEST(Context3DCreation, ObjectsOverTheCoresResourcesAndTheirCharges)
         EXPECT_EQ(rig.raised("createProgram", {}), "Error #3694");
         EXPECT_EQ(rig.raised("createVertexBufferForInstances", { w.num(3), w.num(4), w.num(1) }), "Error #3787")
             << "a disposed context has no profile, which is checked first";
+        records.lines.clear();
     });
+    EXPECT_EQ(records.lines,
+              std::vector<std::string>({ ".3d.as.RectangleTexture.dispose RectangleTexture3D_dispose textureId=id "
+                                         "disposedByGC=true" }))
+        << "the collector's finaliser reports the one texture never disposed";
 }
 
 TEST(Context3DCreation, ABadBufferUsageGivesItsAdmissionBack)
