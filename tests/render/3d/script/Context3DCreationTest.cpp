@@ -199,6 +199,18 @@ TEST(Context3DCreation, ObjectsOverTheCoresResourcesAndTheirCharges)
         << "the collector's finaliser reports the one texture never disposed";
 }
 
+TEST(Context3DCreation, AVideoTextureNeedsTheVideoSidesMaker)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        Context3DRig rig(w, 4);
+        EXPECT_EQ(rig.raised("createVideoTexture", {}), "Error #3684") << "no maker installed";
+        EXPECT_EQ(rig.core->usedCount(render::ResourceKind::kVideoTexture), 0u) << "the charge went with the core texture";
+        EXPECT_TRUE(rig.core->resources().empty());
+        w.call(rig.context, "dispose", { qorex::kFalseAtom });
+        EXPECT_EQ(rig.raised("createVideoTexture", {}), "Error #3694");
+    });
+}
+
 TEST(Context3DCreation, ABadBufferUsageGivesItsAdmissionBack)
 {
     DisplayWorld::run([](DisplayWorld& w) {
