@@ -4,6 +4,8 @@
 
 #include "render/3d/core/ResourceCores3D.h"
 #include "render/3d/script/Buffer3DObjects.h"
+#include "player/video/script/TextureVideo3DObject.h"
+#include "player/video/script/VideoTextureMaker3D.h"
 #include "render/3d/script/Texture3DObjects.h"
 #include "tests/render/3d/script/Context3DWorld.h"
 
@@ -208,6 +210,25 @@ TEST(Context3DCreation, AVideoTextureNeedsTheVideoSidesMaker)
         EXPECT_TRUE(rig.core->resources().empty());
         w.call(rig.context, "dispose", { qorex::kFalseAtom });
         EXPECT_EQ(rig.raised("createVideoTexture", {}), "Error #3694");
+    });
+}
+
+TEST(Context3DCreation, AVideoTextureOverTheCoresVideoTexture)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        Context3DRig rig(w, 4);
+        rig.classObject()->setVideoTextureMaker(&VideoTextureMaker3D::instance());
+        const Atom texture = rig.create("createVideoTexture", {});
+        auto* native = static_cast<TextureVideo3DObject*>(qorex::atomPointer<qorex::OxmObject>(texture));
+        ASSERT_NE(native->videoCore(), nullptr);
+        EXPECT_EQ(native->videoCore()->kind(), render::ResourceKind::kVideoTexture);
+        EXPECT_EQ(native->videoCore()->context(), rig.core);
+        EXPECT_EQ(native->context3D(), rig.object);
+        EXPECT_EQ(rig.core->usedCount(render::ResourceKind::kVideoTexture), 1u);
+        w.call(texture, "dispose", {});
+        EXPECT_EQ(native->videoCore(), nullptr);
+        EXPECT_EQ(rig.core->usedCount(render::ResourceKind::kVideoTexture), 0u) << "dispose gives the charge back";
+        rig.classObject()->setVideoTextureMaker(nullptr);
     });
 }
 
