@@ -214,6 +214,7 @@ void TextureVideo3DObject::releaseSources()
         m_gpuTexture = nullptr;
         texture->release();
     }
+    m_core.reset();
 }
 
 void TextureVideo3DObject::dispose()

@@ -13,9 +13,12 @@
 // "renderState" and "textureReady" to script code. The destructor only
 // clears the feeds' owner marks and releases the platform texture: it
 // never touches the node (which may go in the same collection) or script.
+// A texture the 3D context makes also holds the context's core video
+// texture, released with the platform texture.
 
 #include "gc/barriers/RCPtr.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
+#include "render/3d/core/TextureCores3D.h"
 #include "vm/core/classes/ClassClosure.h"
 
 namespace coreplayer {
@@ -66,6 +69,10 @@ public:
     qorex::OxmObject* attachedSource() const { return m_attachedSource.get(); }
     qorex::OxmObject* context3D() const { return m_context3D.get(); }
     PlatformVideoTexture* gpuTexture() const { return m_gpuTexture; }
+    // The 3D context's core video texture (null when made without one, and
+    // once disposed); its reference is taken.
+    void setCore(render::VideoTextureCore3D* core) { m_core.adopt(core); }
+    render::VideoTextureCore3D* videoCore() const { return m_core.get(); }
     // The stream core that feeds the node (null: none, or a camera).
     VideoFeed* streamSource() const { return m_streamSource; }
     // What feeds the node, stream or camera.
@@ -87,6 +94,7 @@ private:
     KKgc::RCPtr<qorex::OxmObject> m_attachedSource;
     KKgc::RCPtr<qorex::OxmObject> m_context3D;
     PlatformVideoTexture* m_gpuTexture = nullptr;   // one reference
+    render::ResourceRef<render::VideoTextureCore3D> m_core;
     VideoFeed* m_streamSource = nullptr;
     VideoFeed* m_nodeSource = nullptr;
 };

@@ -33,7 +33,10 @@ class PlaceholderProgram final : public ProgramCore3D {
 public:
     explicit PlaceholderProgram(RenderContext3D* context) : ProgramCore3D(context) { setCounted(true); }
     bool isValid() const override { return true; }
-    bool upload(const uint8_t*, uint32_t, const uint8_t*, uint32_t) override { return true; }
+    bool upload(const uint8_t*, uint32_t, const uint8_t*, uint32_t, Context3DEnvironment*, TshlErrorRecord&) override
+    {
+        return true;
+    }
 };
 
 class PlaceholderIndexBuffer final : public IndexBufferCore3D {

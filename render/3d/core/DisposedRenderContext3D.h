@@ -22,8 +22,8 @@ public:
     Texture2DCore3D* createTexture(int32_t width, int32_t height, int32_t format, bool renderTarget,
                                    int32_t streamingLevels) override;
     CubeTextureCore3D* createCubeTexture(int32_t edge, int32_t format, bool renderTarget, int32_t streamingLevels) override;
-    TextureCore3D* createRectangleTexture(int32_t, int32_t, int32_t, bool) override { return nullptr; }
-    TextureCore3D* createVideoTexture() override { return nullptr; }
+    RectangleTextureCore3D* createRectangleTexture(int32_t, int32_t, int32_t, bool) override { return nullptr; }
+    VideoTextureCore3D* createVideoTexture() override { return nullptr; }
     ProgramCore3D* createProgram() override;
     IndexBufferCore3D* createIndexBuffer(int32_t indexCount, int32_t usage) override;
     VertexBufferCore3D* createVertexBuffer(int32_t vertexCount, int32_t dwordsPerVertex, int32_t usage,

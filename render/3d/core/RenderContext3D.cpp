@@ -31,6 +31,8 @@ RenderContext3D::RenderContext3D(int32_t profile) : m_profile(profile)
 
 RenderContext3D::~RenderContext3D()
 {
+    m_targetCache.clear();
+    m_backBufferTarget.reset();
     m_embedded.releaseReferences();
     reapDeferredReleases(true);
     detachAllResources();

@@ -14,6 +14,7 @@
 #include "render/bitmaps/core/FloatTriple.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,14 +29,25 @@ class IndexBufferCore3D;
 class LockablePixelStore;
 class ProgramCore3D;
 class TextureCore3D;
+class RectangleTextureCore3D;
 class Texture2DCore3D;
 class VertexBufferCore3D;
+class VideoTextureCore3D;
 
 // A framebuffer a back end makes for the back buffer or texture targets.
 class RenderTarget3D {
 public:
     virtual ~RenderTarget3D() = default;
-    bool used = false;
+    // Whether it is configured for colour outputs of this kind.
+    virtual bool matches(int32_t width, int32_t height, int32_t antiAlias, bool enableDepthAndStencil, int32_t format,
+                         bool renderTargetFlag) const = 0;
+    virtual bool configure(int32_t width, int32_t height, int32_t antiAlias, bool enableDepthAndStencil, int32_t format,
+                           bool renderTargetFlag) = 0;
+    // Colour output 0 ('outputs' colour outputs in use), and outputs 1 to 3.
+    virtual void attachColor(TextureCore3D* texture, int32_t surfaceSelector, int32_t outputs) = 0;
+    virtual void attachColorAt(int32_t output, TextureCore3D* texture, int32_t surfaceSelector) = 0;
+    virtual void detachColor() = 0;
+    virtual void detachColorAt(int32_t output) = 0;
 };
 
 class RenderContext3D {
@@ -43,6 +55,7 @@ public:
     static constexpr uint32_t kMaxBackBufferCap = 16384;
     static constexpr uint32_t kMinBackBufferSize = 32;
     static constexpr uint32_t kMaxDrawCalls = 32768;
+    static constexpr int32_t kTargetCacheSize = 16;
 
     // Behaviour flags taken from the requesting code's compatibility flags.
     enum Behaviour : int32_t {
@@ -73,8 +86,9 @@ public:
     virtual Texture2DCore3D* createTexture(int32_t width, int32_t height, int32_t format, bool renderTarget,
                                            int32_t streamingLevels) = 0;
     virtual CubeTextureCore3D* createCubeTexture(int32_t edge, int32_t format, bool renderTarget, int32_t streamingLevels) = 0;
-    virtual TextureCore3D* createRectangleTexture(int32_t width, int32_t height, int32_t format, bool renderTarget) = 0;
-    virtual TextureCore3D* createVideoTexture() { return nullptr; }
+    virtual RectangleTextureCore3D* createRectangleTexture(int32_t width, int32_t height, int32_t format,
+                                                           bool renderTarget) = 0;
+    virtual VideoTextureCore3D* createVideoTexture() { return nullptr; }
     virtual ProgramCore3D* createProgram() = 0;
     virtual IndexBufferCore3D* createIndexBuffer(int32_t indexCount, int32_t usage) = 0;
     virtual VertexBufferCore3D* createVertexBuffer(int32_t vertexCount, int32_t dwordsPerVertex, int32_t usage,
@@ -148,6 +162,35 @@ public:
     // The execution's error checking (read by draw).
     bool executingWithErrorChecking() const { return m_executeErrorChecking; }
 
+    // ---- Draw-state checks ----
+    // Each raises its error through 'environment', or answers false without
+    // one. A clear checks only the render targets; a draw checks everything
+    // in a fixed order, so the first failing check decides the error. The
+    // only state they change: an anisotropic filter without mipmaps becomes
+    // linear, and the textures' first-sampler marks.
+    bool checkRenderTargets(const Context3DState& state, Context3DEnvironment* environment) const;
+    bool checkClears(const Context3DState& state, Context3DEnvironment* environment) const;
+    bool checkSamplers(const SamplerToken& token, const RenderResource3D* texture, Context3DEnvironment* environment) const;
+    bool validateDrawState(Context3DState& state, Context3DEnvironment* environment) const;
+    // The render-target and clear checks of the current state, for a read-back.
+    bool checkTargetsForReadBack(Context3DEnvironment* environment);
+    // Not null, of this context and valid.
+    bool usable(const RenderResource3D* resource) const
+    {
+        return resource && resource->context() == this && resource->isValid();
+    }
+
+    // ---- Render-target binding (a back end's clear or draw) ----
+    // The framebuffer the drawing state asks for: the back buffer's, or a
+    // cached one with the state's textures attached (16 at most, the last
+    // reused when full). targetChanged is false when the framebuffer bound
+    // last serves again. Null when one cannot be configured.
+    RenderTarget3D* bindRenderTarget(bool& targetChanged);
+    int32_t targetCacheCount() const { return int32_t(m_targetCache.size()); }
+    RenderTarget3D* targetCacheEntry(int32_t index) const { return m_targetCache[size_t(index)].target.get(); }
+    int32_t currentTargetEntry() const { return m_currentTargetEntry; }
+    RenderTarget3D* backBufferTarget() const { return m_backBufferTarget.get(); }
+
     // ---- Accounting ----
     bool reserve(int32_t kind, uint32_t bytes);
     void release(int32_t kind, uint32_t bytes);
@@ -206,9 +249,14 @@ public:
     uint32_t backBufferClearMask() const { return m_backBufferClearMask; }
     uint32_t renderTextureClearMask() const { return m_renderTextureClearMask; }
     bool purgeTargets() const { return m_purgeTargets; }
+    // The requesting content's version (some errors depend on it).
+    int32_t contentVersion() const { return m_contentVersion; }
+    void setContentVersion(int32_t version) { m_contentVersion = version; }
 
 protected:
     void setResourceIdCounter(uint32_t value) { m_resourceIdCounter = value; }
+    // The record a draw executes, for the checks; null outside one.
+    Context3DState* drawingRecord() const { return m_drawingState; }
 
 private:
     // Runs draw with the record moved to drawingState, restoring it however draw ends.
@@ -217,6 +265,25 @@ private:
     float (*constantRegisters(int32_t programType, int32_t firstRegister, int32_t count,
                               Context3DEnvironment* environment))[4];
     void unbindTarget(int32_t slot);
+
+    // A texture the bound framebuffer has attached (not counted: its
+    // attachment count keeps it alive).
+    struct BoundTarget {
+        TextureCore3D* texture = nullptr;
+        uint32_t id = 0;
+        int32_t surfaceSelector = 0;
+        uint8_t enableDepthAndStencil = 0;
+        uint8_t antiAlias = 0;
+    };
+    struct CachedTarget {
+        std::unique_ptr<RenderTarget3D> target;
+        bool used = false;
+    };
+    bool boundTargetsMatch(const Context3DState& state, int32_t outputs) const;
+    void detachBoundTargets(int32_t outputs);
+    void purgeTargetCache();
+    RenderTarget3D* attachTargets(Context3DState& state, int32_t outputs);
+    RenderTarget3D* bindBackBuffer(bool detached, bool& targetChanged);
 
     platform::BackgroundThreadManager* m_backgroundThreads = nullptr;
     Context3DTelemetry* m_telemetry = nullptr;
@@ -244,6 +311,11 @@ private:
     uint32_t m_maxBackBufferWidthOverride = 0;
     uint32_t m_maxBackBufferHeightOverride = 0;
     bool m_executeErrorChecking = false;
+    int32_t m_contentVersion = 0;
+    std::vector<CachedTarget> m_targetCache;
+    int32_t m_currentTargetEntry = -1;
+    BoundTarget m_boundTargets[Context3DState::kTargets];
+    std::unique_ptr<RenderTarget3D> m_backBufferTarget;
 };
 
 } // namespace render

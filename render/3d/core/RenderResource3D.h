@@ -52,6 +52,9 @@ public:
     void detachFromTarget() { --m_attachmentCount; }
     // A new id from the context, or 0 without one.
     void renewId();
+    // Returns once the device has finished with the resource (at once: the
+    // context runs its work synchronously).
+    void waitUntilIdle() { }
 
     uint32_t id() const { return m_id; }
     int32_t referenceCount() const { return m_referenceCount; }

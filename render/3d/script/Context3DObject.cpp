@@ -11,6 +11,7 @@
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "render/3d/core/Context3DProfiles.h"
 #include "render/3d/core/DisposedRenderContext3D.h"
+#include "render/3d/script/Context3DErrorIds.h"
 #include "render/3d/script/Context3DHost.h"
 #include "render/3d/script/ScriptContext3DEnvironment.h"
 #include "scriptblocks/player/ids/Context3DIds.h"
@@ -30,7 +31,6 @@ namespace ids = qorex::scriptblocks::player;
 
 namespace {
 
-constexpr int32_t kDisposedError = 3694;
 constexpr int32_t kDepthAndStencilMismatch = 3709;
 constexpr int32_t kStage3DOperationFailed = 3710;
 constexpr int32_t kBadInputSize = 3669;
@@ -83,8 +83,11 @@ void Context3DObject::attach(OxmObject* stage3D, Context3DHost* host, std::uniqu
     m_core = std::move(core);
     m_stage3D.set(gc(), this, stage3D);
     m_host = host;
-    if (m_core)
+    if (m_core) {
         m_core->setBehaviourFlags(compatibilityFlags);
+        const CorePlayer* player = corePlayerOf(playerCore());
+        m_core->setContentVersion(player ? contentVersionOf(*player) : 0);
+    }
 }
 
 bool Context3DObject::strictTextureFormats() const
@@ -181,7 +184,7 @@ void Context3DObject::configureBackBuffer(int32_t width, int32_t height, int32_t
         t->throwError(kDepthAndStencilMismatch);
     antiAlias = std::clamp(antiAlias, 0, 8);
     if (m_disposed)
-        t->throwError(kDisposedError);
+        t->throwError(context3d_errors::kDisposed);
     m_request = BackBufferRequest { width, height, antiAlias, enableDepthAndStencil, wantsBestResolution,
                                     wantsBestResolutionOnBrowserResize };
     applyRequest();

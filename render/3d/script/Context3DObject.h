@@ -16,12 +16,33 @@
 #include <memory>
 #include <optional>
 
-namespace render { class RenderContext3D; }
+namespace render {
+class RenderContext3D;
+class VideoTextureCore3D;
+} // namespace render
 
 namespace coreplayer {
 
 class Context3DHost;
+class Context3DObject;
+class Context3DRecords;
+class IndexBuffer3DObject;
 class PlayerToplevel;
+class Program3DObject;
+class Texture3DObject;
+class TextureCube3DObject;
+class TextureRectangle3DObject;
+class TextureVideo3DObject;
+class VertexBuffer3DObject;
+
+// Makes the VideoTexture script object over a core video texture (the
+// video side's, which sits above the 3D classes); null when it cannot.
+class Context3DVideoTextureMaker {
+public:
+    virtual ~Context3DVideoTextureMaker() = default;
+    virtual TextureVideo3DObject* makeVideoTexture(PlayerToplevel& top, Context3DObject& context,
+                                                   render::VideoTextureCore3D* core) = 0;
+};
 
 // A texture whose upload runs on a worker; the Context3D finishes it on
 // the main thread.
@@ -89,8 +110,39 @@ public:
     void set_maxBackBufferWidth(int32_t value);
     int32_t get_maxBackBufferHeight();
     void set_maxBackBufferHeight(int32_t value);
+    IndexBuffer3DObject* createIndexBuffer(int32_t numIndices, qorex::String* bufferUsage);
+    VertexBuffer3DObject* createVertexBuffer(int32_t numVertices, int32_t data32PerVertex, qorex::String* bufferUsage);
+    VertexBuffer3DObject* createVertexBufferForInstances(int32_t numVertices, int32_t data32PerVertex,
+                                                         int32_t instancesPerElement, qorex::String* bufferUsage);
+    Program3DObject* createProgram();
+    Texture3DObject* createTexture(int32_t width, int32_t height, qorex::String* format, bool optimizeForRenderToTexture,
+                                   int32_t streamingLevels);
+    TextureCube3DObject* createCubeTexture(int32_t size, qorex::String* format, bool optimizeForRenderToTexture,
+                                           int32_t streamingLevels);
+    TextureRectangle3DObject* createRectangleTexture(int32_t width, int32_t height, qorex::String* format,
+                                                     bool optimizeForRenderToTexture);
+    TextureVideo3DObject* createVideoTexture();
+
+    // Where the records of this context's calls go (its class's; null: nowhere).
+    Context3DRecords* records() const;
 
 private:
+    // ---- Creation (Context3DCreation.cpp) ----
+    // 3694 once disposed.
+    void checkNotDisposed();
+    // The core's admission of one resource of 'kind'; 3691 when refused.
+    void admit(int32_t kind, uint32_t bytes);
+    // The size checks of the two vertex-buffer creations after their first steps.
+    VertexBuffer3DObject* makeVertexBuffer(int32_t numVertices, int32_t data32PerVertex, int32_t instancesPerElement,
+                                           qorex::String* bufferUsage);
+    // The bufferUsage code, the admission of 'kind' released when the string is refused.
+    int32_t bufferUsageAfterAdmission(int32_t kind, uint32_t bytes, qorex::String* bufferUsage);
+    // The checks the 2D and cube creations share after their size checks.
+    void checkTextureFormat(int32_t edgeMinimum, int32_t format);
+    int32_t textureFormat(qorex::String* format);
+    // Charges a compressed format to the compressed-texture counters of 'index'.
+    void chargeCompressed(int32_t index, int32_t format, uint32_t bytes);
+
     struct Pending {
         KKgc::RCPtr<qorex::OxmObject> owner;
         Context3DPendingUpload* upload;
@@ -126,6 +178,16 @@ public:
     {
     }
     bool get_supportsVideoTexture() { return true; }
+
+    // Not owned; both outlive the class's contexts.
+    Context3DRecords* records() const { return m_records; }
+    void setRecords(Context3DRecords* records) { m_records = records; }
+    Context3DVideoTextureMaker* videoTextureMaker() const { return m_videoTextures; }
+    void setVideoTextureMaker(Context3DVideoTextureMaker* maker) { m_videoTextures = maker; }
+
+private:
+    Context3DRecords* m_records = nullptr;
+    Context3DVideoTextureMaker* m_videoTextures = nullptr;
 };
 
 } // namespace coreplayer

@@ -11,11 +11,13 @@
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/CorePlayerOf.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
+#include "player/video/script/VideoTextureMaker3D.h"
 #include "render/3d/core/RenderContext3D.h"
 #include "render/3d/script/Context3DObject.h"
 #include "render/3d/script/ScriptContext3DEnvironment.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/raster/primitives/Matrix.h"
+#include "scriptblocks/player/ids/Context3DIds.h"
 #include "scriptblocks/player/ids/Stage3DIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
@@ -256,6 +258,10 @@ void Stage3DObject::attemptCreation()
         return;
     }
     made->setBackgroundThreads(player->globals().backgroundThreads());
+    // The context's video textures come from the video side.
+    auto* contextClass = static_cast<Context3DClass*>(top()->playerClass(ids::classes::Context3D::id));
+    if (!contextClass->videoTextureMaker())
+        contextClass->setVideoTextureMaker(&VideoTextureMaker3D::instance());
     Context3DObject* context = Context3DObject::create(*top());
     m_context3D.set(gc(), this, context);
     context->attach(this, this, std::move(made), m_requestCompatibility);

@@ -5,6 +5,7 @@
 #include "base/SpinLock.h"
 #include "render/3d/core/DisposedRenderContext3D.h"
 #include "render/3d/core/ResourceCores3D.h"
+#include "render/3d/tshl/TshlErrorRecord.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "tests/support/ChildProcess.h"
 
@@ -94,7 +95,8 @@ TEST(DisposedRenderContext3D, PlaceholderResourcesAreNeverChargedOrValid)
     EXPECT_FALSE(indices->isValid()) << "still invalid after its allocation answered true";
     EXPECT_EQ(indices->usage(), 1);
     EXPECT_EQ(vertices->instancesPerElement(), 2);
-    EXPECT_TRUE(program->upload(nullptr, 0, nullptr, 0));
+    TshlErrorRecord errors;
+    EXPECT_TRUE(program->upload(nullptr, 0, nullptr, 0, nullptr, errors));
     EXPECT_TRUE(context.resources().empty()) << "placeholders are not registered";
     for (int32_t kind = 0; kind < ResourceKind::kCount; ++kind) {
         EXPECT_EQ(context.usedCount(kind), 0u);

@@ -234,6 +234,7 @@ TEST(RenderContext3D, ProgramSamplerDeclarationsMergeWithTheContextsSettings)
 TEST(RenderContext3D, DrawCallBudgetAndThePresentClearRule)
 {
     RecordingContext3D context(1);
+    context.settings().validates = false;   // the budget alone: draws without a program
     ThrowingEnvironment env;
     ASSERT_TRUE(context.configureBackBuffer(64, 64, 0, true, kUnitScale));
     IndexBufferCore3D* indices = context.createIndexBuffer(30, 0);

@@ -419,5 +419,19 @@ TEST(Stage3DContext, ALostDeviceAfterPresentBringsANewContext)
     });
 }
 
+TEST(Stage3DContext, AContextsVideoTexturesComeFromTheVideoSide)
+{
+    runStage([](DisplayWorld& w, StageWorld& s) {
+        Rig rig(w, s, 3);
+        rig.listen();
+        ASSERT_EQ(rig.request({ w.str("auto"), w.str("baseline") }), "");
+        rig.tick();
+        ASSERT_NE(rig.context(), qorex::kNullObjectAtom);
+        const Atom texture = w.call(rig.context(), "createVideoTexture", {});
+        EXPECT_TRUE(w.playerClass("zolvo.display3D.textures.VideoTexture")->isType(texture));
+        EXPECT_EQ(rig.provider.last->usedCount(render::ResourceKind::kVideoTexture), 1u);
+    });
+}
+
 } // namespace
 } // namespace coreplayer::test

@@ -1,0 +1,87 @@
+#include "render/3d/script/Texture3DObjects.h"
+
+#include "render/3d/script/ScriptResource3DMaking.h"
+#include "scriptblocks/player/ids/CubeTextureIds.h"
+#include "scriptblocks/player/ids/RectangleTextureIds.h"
+#include "scriptblocks/player/ids/TextureIds.h"
+
+namespace coreplayer {
+
+using namespace qorex;
+namespace ids = qorex::scriptblocks::player;
+
+TextureBase3DObject::~TextureBase3DObject()
+{
+    if (m_record)
+        m_texture.release(this, *m_record, true);
+    m_context3D.clear();
+}
+
+bool TextureBase3DObject::gcTrace(KKgc::GC* gc, size_t cursor)
+{
+    EventDispatcherObject::gcTrace(gc, cursor);
+    gc->markPointer(m_context3D.get());
+    return false;
+}
+
+void TextureBase3DObject::setUp(render::TextureCore3D* core, OxmObject* context3D, Context3DRecords* records,
+                                const DisposeRecord& record)
+{
+    m_texture.adopt(core, records);
+    m_context3D.set(gc(), this, context3D);
+    m_record = &record;
+}
+
+Texture3DObject* Texture3DObject::create(PlayerToplevel& top, render::Texture2DCore3D* core, OxmObject* context3D,
+                                         Context3DRecords* records)
+{
+    auto* object = makeScriptResource3D<Texture3DObject>(top, ids::classes::Texture::id);
+    object->setUp(core, context3D, records, kDisposeRecord);
+    return object;
+}
+
+void Texture3DObject::uploadFromBitmapData(BitmapDataObject*, uint32_t) { raiseNotImplemented(*this, "uploadFromBitmapData"); }
+
+void Texture3DObject::uploadFromByteArray(OxmObject*, uint32_t, uint32_t) { raiseNotImplemented(*this, "uploadFromByteArray"); }
+
+void Texture3DObject::uploadCompressedTextureFromByteArray(OxmObject*, uint32_t, bool)
+{
+    raiseNotImplemented(*this, "uploadCompressedTextureFromByteArray");
+}
+
+TextureCube3DObject* TextureCube3DObject::create(PlayerToplevel& top, render::CubeTextureCore3D* core,
+                                                 OxmObject* context3D, Context3DRecords* records)
+{
+    auto* object = makeScriptResource3D<TextureCube3DObject>(top, ids::classes::CubeTexture::id);
+    object->setUp(core, context3D, records, kDisposeRecord);
+    return object;
+}
+
+void TextureCube3DObject::uploadFromBitmapData(BitmapDataObject*, uint32_t, uint32_t)
+{
+    raiseNotImplemented(*this, "uploadFromBitmapData");
+}
+
+void TextureCube3DObject::uploadFromByteArray(OxmObject*, uint32_t, uint32_t, uint32_t)
+{
+    raiseNotImplemented(*this, "uploadFromByteArray");
+}
+
+void TextureCube3DObject::uploadCompressedTextureFromByteArray(OxmObject*, uint32_t, bool)
+{
+    raiseNotImplemented(*this, "uploadCompressedTextureFromByteArray");
+}
+
+TextureRectangle3DObject* TextureRectangle3DObject::create(PlayerToplevel& top, render::RectangleTextureCore3D* core,
+                                                           OxmObject* context3D, Context3DRecords* records)
+{
+    auto* object = makeScriptResource3D<TextureRectangle3DObject>(top, ids::classes::RectangleTexture::id);
+    object->setUp(core, context3D, records, kDisposeRecord);
+    return object;
+}
+
+void TextureRectangle3DObject::uploadFromBitmapData(BitmapDataObject*) { raiseNotImplemented(*this, "uploadFromBitmapData"); }
+
+void TextureRectangle3DObject::uploadFromByteArray(OxmObject*, uint32_t) { raiseNotImplemented(*this, "uploadFromByteArray"); }
+
+} // namespace coreplayer
