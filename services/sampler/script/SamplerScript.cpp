@@ -3,11 +3,18 @@
 #include "player/core/security/SecurityContext.h"
 #include "player/vm/caller/CallerContext.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
+#include "services/sampler/script/SampleIterator.h"
+#include "vm/core/functions/MethodClosure.h"
+#include "vm/core/methodenv/MethodEnv.h"
+#include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/sampler/ProfilerSampler.h"
+
+#include <vector>
 
 namespace qorex {
 
@@ -94,6 +101,41 @@ double SamplerScript::sizeOf(Atom value)
     if (isNamespaceAtom(value))
         return double(atomPointer<Namespace>(value)->bytesUsed());
     return double(sizeof(Atom));
+}
+
+Atom SamplerScript::_getSamples(OxmObject* global, ClassClosure* cf)
+{
+    ProfilerSampler* sampler = samplerOf(global);
+    uint32_t count = 0;
+    if (!sampler || !cf || !sampler->isEnabled() || (sampler->samples(&count), count == 0))
+        return kUndefinedAtom;
+    return SampleIteratorObject::create(sampler, cf)->atom();
+}
+
+Atom SamplerScript::getSavedThis(OxmObject* global, OxmObject* f)
+{
+    auto* closure = dynamic_cast<MethodClosure*>(f);
+    return samplerOf(global) && closure ? closure->receiverAtom() : kUndefinedAtom;
+}
+
+OxmObject* SamplerScript::getLexicalScopes(OxmObject* global, OxmObject* f)
+{
+    auto* function = dynamic_cast<FunctionObject*>(f);
+    MethodEnv* env = function ? function->callEnv() : nullptr;
+    ScopeChain* scope = env ? env->scope() : nullptr;
+    if (!samplerOf(global) || !scope || scope->size() == 0)
+        return nullptr;
+    std::vector<Atom> scopes;
+    for (int32_t i = scope->size() - 1; i >= 0; --i)
+        scopes.push_back(scope->getScope(i));
+    // The scopes stay held by the function while the array is made.
+    return global->toplevel()->newArray(scopes.data(), uint32_t(scopes.size()));
+}
+
+void SamplerScript::_setSamplerCallback(OxmObject* global, OxmObject* f)
+{
+    if (ProfilerSampler* sampler = permittedSampler(global))
+        sampler->setCallback(f);
 }
 
 String* SamplerScript::getMasterString(OxmObject* global, String* text)

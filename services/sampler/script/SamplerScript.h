@@ -10,6 +10,7 @@
 
 namespace qorex {
 
+class ClassClosure;
 class OxmObject;
 class String;
 
@@ -27,6 +28,16 @@ public:
     static double getSize(OxmObject* global, Atom value);
     // The string whose buffer a dependent string shares, else null.
     static String* getMasterString(OxmObject* global, String* text);
+
+    // An iterator over the samples made of cf's classes; undefined with no
+    // sampler, one not enabled, or no sample.
+    static Atom _getSamples(OxmObject* global, ClassClosure* cf);
+    // A method closure's receiver, else undefined.
+    static Atom getSavedThis(OxmObject* global, OxmObject* f);
+    // The scope objects a function captured, innermost first; null for none.
+    static OxmObject* getLexicalScopes(OxmObject* global, OxmObject* f);
+    // This runtime keeps no sampler callback.
+    static void _setSamplerCallback(OxmObject* global, OxmObject* f);
 
     // The size getSize answers for 'value' (also with no sampler).
     static double sizeOf(Atom value);
