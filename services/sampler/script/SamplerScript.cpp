@@ -4,6 +4,9 @@
 #include "player/vm/caller/CallerContext.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "services/sampler/script/SampleIterator.h"
+#include "vm/builtins/xml/QNameObject.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "vm/core/functions/MethodClosure.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScopeChain.h"
@@ -12,6 +15,8 @@
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/TraitsBindings.h"
 #include "vm/exec/sampler/ProfilerSampler.h"
 
 #include <vector>
@@ -110,6 +115,24 @@ Atom SamplerScript::_getSamples(OxmObject* global, ClassClosure* cf)
     if (!sampler || !cf || !sampler->isEnabled() || (sampler->samples(&count), count == 0))
         return kUndefinedAtom;
     return SampleIteratorObject::create(sampler, cf)->atom();
+}
+
+bool SamplerScript::isGetterSetter(OxmObject* global, Atom obj, OxmObject* qname)
+{
+    if (!samplerOf(global))
+        return false;
+    Toplevel* top = global->toplevel();
+    if (!isObjectAtom(obj) || isNullOrUndefinedAtom(obj))
+        top->throwArgumentError(kInvalidArgument, global->core()->strings().internConstantString("object"));
+    auto* name = dynamic_cast<QNameObject*>(qname);
+    if (!name)
+        top->throwArgumentError(kInvalidArgument);
+    Traits* traits = atomPointer<OxmObject>(obj)->traits();
+    TraitsBindings* bindings = traits ? traits->getTraitsBindings() : nullptr;
+    const Multiname& wanted = name->name();
+    if (!bindings || !wanted.name() || !wanted.singleNamespace())
+        return false;
+    return isAccessorBinding(bindings->findBinding(wanted.name(), wanted.singleNamespace()));
 }
 
 Atom SamplerScript::getSavedThis(OxmObject* global, OxmObject* f)

@@ -32,6 +32,9 @@ public:
     // An iterator over the samples made of cf's classes; undefined with no
     // sampler, one not enabled, or no sample.
     static Atom _getSamples(OxmObject* global, ClassClosure* cf);
+    // Whether qname names an accessor of obj's type or a base; false with
+    // no sampler.
+    static bool isGetterSetter(OxmObject* global, Atom obj, OxmObject* qname);
     // A method closure's receiver, else undefined.
     static Atom getSavedThis(OxmObject* global, OxmObject* f);
     // The scope objects a function captured, innermost first; null for none.

@@ -44,6 +44,7 @@ TEST(SamplerScript, WithoutASamplerOrADebuggerEveryFunctionAnswersItsUnavailable
         {"zolvo.sampler.getSavedThis(new zolvo.sampler.StackFrame().toString)", Kind::Returned, "undefined"},
         {"zolvo.sampler.getLexicalScopes(new zolvo.sampler.StackFrame().toString)", Kind::Returned, "null"},
         {"zolvo.sampler.setSamplerCallback(null)", Kind::Returned, "undefined"},
+        {"zolvo.sampler.isGetterSetter(null, null)", Kind::Returned, "false"},
         {"zolvo.sampler.startSampling()", Kind::Returned, "undefined"},
         {"zolvo.sampler.pauseSampling()", Kind::Returned, "undefined"},
         {"zolvo.sampler.clearSamples()", Kind::Returned, "undefined"},
@@ -214,6 +215,18 @@ TEST(SamplerScript, SampleClassesStartEmptyAndStackFramesPrintTheirPlace)
         {"zolvo.sampler.getSavedThis(new zolvo.sampler.StackFrame().toString)", Kind::Returned, "null()"},
         {"zolvo.sampler.getSavedThis(null)", Kind::Returned, "undefined"},
         {"zolvo.sampler.getLexicalScopes(null)", Kind::Returned, "null"},
+    }, true);
+    expectOutcomes(prober, {
+        {"zolvo.sampler.isGetterSetter(new zolvo.sampler.NewObjectSample(), new QName(\"\", \"size\"))", Kind::Returned, "true"},
+        // Found on the base: Sample's variable.
+        {"zolvo.sampler.isGetterSetter(new zolvo.sampler.NewObjectSample(), new QName(\"\", \"time\"))", Kind::Returned, "false"},
+        {"zolvo.sampler.isGetterSetter(new zolvo.sampler.StackFrame(), new QName(\"\", \"toString\"))", Kind::Returned, "false"},
+        {"zolvo.sampler.isGetterSetter(new zolvo.sampler.StackFrame(), new QName(\"\", \"nothing\"))", Kind::Returned, "false"},
+        {"zolvo.sampler.isGetterSetter(null, new QName(\"\", \"size\"))", Kind::Raised,
+            "ArgumentError #1508: The value specified for argument object is invalid."},
+        // No argument text for a missing name.
+        {"zolvo.sampler.isGetterSetter(new zolvo.sampler.StackFrame(), null)", Kind::Raised,
+            "ArgumentError #1508: The value specified for argument  is invalid."},
     }, true);
     // Without a size of its own a sample gives a value word, as getSize does.
     EXPECT_EQ(prober.evaluate("new zolvo.sampler.NewObjectSample().size").text, std::to_string(sizeof(Atom)));
