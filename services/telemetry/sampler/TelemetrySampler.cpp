@@ -108,18 +108,20 @@ uint32_t ownSizeOf(uintptr_t object, const char* typeName)
     return uint32_t(std::min<uint64_t>(size, UINT32_MAX));
 }
 
-// The three record classes. Ids are the objects' addresses, written as
-// Numbers so that a 64-bit address reaches the tool whole.
-class AllocationRecord final : public Amf3RecordObject {
+// The record classes. Ids are the objects' addresses, written as Numbers
+// so that a 64-bit address reaches the tool whole. An allocation names its
+// type; a reallocation (no type) gives the new size.
+class ObjectRecord final : public Amf3RecordObject {
 public:
-    AllocationRecord(uint64_t time, uintptr_t id, uint32_t size, uint32_t stackId, const char* type)
+    ObjectRecord(uint64_t time, uintptr_t id, uint32_t size, uint32_t stackId, const char* type = nullptr)
         : m_time(time), m_id(id), m_size(size), m_stackId(stackId), m_type(type)
     {
     }
     const Amf3Traits* traits() const override
     {
-        static const Amf3StaticTraits traits(".memory.objectAllocation", {"time", "id", "size", "stackid", "type"});
-        return &traits;
+        static const Amf3StaticTraits allocation(".memory.objectAllocation", {"time", "id", "size", "stackid", "type"});
+        static const Amf3StaticTraits reallocation(".memory.reallocation", {"time", "id", "size", "stackid"});
+        return m_type ? &allocation : &reallocation;
     }
     void writeSealedMembers(Amf3Writer& w) override
     {
@@ -127,7 +129,8 @@ public:
         w.writeDouble(double(m_id));
         w.writeUint(m_size);
         w.writeUint(m_stackId);
-        w.writeString(m_type);
+        if (m_type)
+            w.writeString(m_type);
     }
 
 private:
@@ -135,31 +138,6 @@ private:
     uintptr_t m_id;
     uint32_t m_size, m_stackId;
     const char* m_type;
-};
-
-class ReallocationRecord final : public Amf3RecordObject {
-public:
-    ReallocationRecord(uint64_t time, uintptr_t id, uint32_t size, uint32_t stackId)
-        : m_time(time), m_id(id), m_size(size), m_stackId(stackId)
-    {
-    }
-    const Amf3Traits* traits() const override
-    {
-        static const Amf3StaticTraits traits(".memory.reallocation", {"time", "id", "size", "stackid"});
-        return &traits;
-    }
-    void writeSealedMembers(Amf3Writer& w) override
-    {
-        w.writeUint64(m_time);
-        w.writeDouble(double(m_id));
-        w.writeUint(m_size);
-        w.writeUint(m_stackId);
-    }
-
-private:
-    uint64_t m_time;
-    uintptr_t m_id;
-    uint32_t m_size, m_stackId;
 };
 
 class DeallocationRecord final : public Amf3RecordObject {
@@ -511,7 +489,7 @@ void TelemetrySampler::sendEvents(bool nameMethods)
             if (up) {
                 // A live object whose block was not reported gives its own size.
                 const uint32_t size = e.size || !waiting || e.kind != EventKind::NewObject ? e.size : ownSizeOf(e.object, e.typeName);
-                AllocationRecord record(e.time, e.object, size, e.stackId, e.typeName);
+                ObjectRecord record(e.time, e.object, size, e.stackId, e.typeName);
                 m_telemetry->writeMetric(".memory.newObject", record);
             }
             if (waiting)
@@ -520,13 +498,13 @@ void TelemetrySampler::sendEvents(bool nameMethods)
         }
         case EventKind::SizeUpdate:
             if (up) {
-                ReallocationRecord record(e.time, e.object, e.size, e.stackId);
+                ObjectRecord record(e.time, e.object, e.size, e.stackId);
                 m_telemetry->writeMetric(".memory.updateObject", record);
             }
             break;
         case EventKind::InternalBlock:
             if (up) {
-                AllocationRecord record(e.time, e.object, e.size, e.stackId, e.typeName);
+                ObjectRecord record(e.time, e.object, e.size, e.stackId, e.typeName);
                 m_telemetry->writeMetric(".memory.newObject", record);
             }
             break;
