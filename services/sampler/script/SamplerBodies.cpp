@@ -53,6 +53,21 @@ void PlayerScriptBodies::setSamplerCallback(script::Env, OxmObject* global, OxmO
     SamplerScript::_setSamplerCallback(global, f);
 }
 
+double PlayerScriptBodies::getInvocationCount(script::Env, OxmObject* global, Atom obj, OxmObject* qname)
+{
+    return SamplerScript::_getInvocationCount(global, obj, qname, 0);
+}
+
+double PlayerScriptBodies::getGetterInvocationCount(script::Env, OxmObject* global, Atom obj, OxmObject* qname)
+{
+    return SamplerScript::_getInvocationCount(global, obj, qname, 1);
+}
+
+double PlayerScriptBodies::getSetterInvocationCount(script::Env, OxmObject* global, Atom obj, OxmObject* qname)
+{
+    return SamplerScript::_getInvocationCount(global, obj, qname, 2);
+}
+
 double NewObjectSampleBodies::get_size(script::Env, OxmObject* self)
 {
     const double recorded = NewObjectSampleSlots::get_m_size(self);

@@ -7,6 +7,7 @@
 #include "vm/builtins/xml/QNameObject.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
+#include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/functions/MethodClosure.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScopeChain.h"
@@ -50,6 +51,14 @@ ProfilerSampler* permittedSampler(OxmObject* global)
     default:
         return nullptr;
     }
+}
+
+double callsOf(MethodEnv* env) { return env ? double(env->invocationCount()) : 0; }
+
+double callsOfFunction(Atom value)
+{
+    auto* function = isObjectAtom(value) && !isNullOrUndefinedAtom(value) ? dynamic_cast<FunctionObject*>(atomPointer<OxmObject>(value)) : nullptr;
+    return function ? callsOf(function->callEnv()) : -1;
 }
 
 } // namespace
@@ -133,6 +142,46 @@ bool SamplerScript::isGetterSetter(OxmObject* global, Atom obj, OxmObject* qname
     if (!bindings || !wanted.name() || !wanted.singleNamespace())
         return false;
     return isAccessorBinding(bindings->findBinding(wanted.name(), wanted.singleNamespace()));
+}
+
+double SamplerScript::_getInvocationCount(OxmObject* global, Atom obj, OxmObject* qname, uint32_t type)
+{
+    if (!samplerOf(global))
+        return -1;
+    auto* name = dynamic_cast<QNameObject*>(qname);
+    const bool hasObject = isObjectAtom(obj) && !isNullOrUndefinedAtom(obj);
+    if (!name)
+        return hasObject ? callsOfFunction(obj) : -1;
+    OxmObject* target = hasObject ? atomPointer<OxmObject>(obj) : global;
+    const Multiname& wanted = name->name();
+    Traits* traits = target->traits();
+    TraitsBindings* bindings = traits ? traits->getTraitsBindings() : nullptr;
+    if (!bindings || !wanted.name() || !wanted.singleNamespace())
+        return -1;
+    Traits* declarer = nullptr;
+    const Binding b = bindings->findBindingAndDeclarer(wanted, &declarer);
+    DispatchTable* table = target->vtable();
+    switch (bindingKind(b)) {
+    case BindingKind::None:
+        // A function in a dynamic property.
+        return target->traits() && target->isDynamic() ? callsOfFunction(target->getAtomProperty(wanted.name()->toAtom())) : -1;
+    case BindingKind::Method:
+        return callsOf(table->methodEnv(bindingIndex(b)));
+    case BindingKind::Var:
+    case BindingKind::Const:
+        if (declarer != traits)
+            return -1;
+        return callsOfFunction(global->toplevel()->getProperty(target->atom(), wanted, table));
+    case BindingKind::Get:
+    case BindingKind::Set:
+    case BindingKind::GetSet:
+        if (type == 2 && hasSetter(b))
+            return callsOf(table->methodEnv(bindingIndex(b) + 1));
+        if (type == 1 && hasGetter(b))
+            return callsOf(table->methodEnv(bindingIndex(b)));
+        return -1;
+    }
+    return -1;
 }
 
 Atom SamplerScript::getSavedThis(OxmObject* global, OxmObject* f)

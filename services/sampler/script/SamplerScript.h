@@ -35,6 +35,11 @@ public:
     // Whether qname names an accessor of obj's type or a base; false with
     // no sampler.
     static bool isGetterSetter(OxmObject* global, Atom obj, OxmObject* qname);
+    // The calls counted for the method, getter (type 1) or setter (type 2)
+    // 'qname' names on obj (a function's own with no name; the calling
+    // script's global object's without obj); -1 with no sampler or no such
+    // method.
+    static double _getInvocationCount(OxmObject* global, Atom obj, OxmObject* qname, uint32_t type);
     // A method closure's receiver, else undefined.
     static Atom getSavedThis(OxmObject* global, OxmObject* f);
     // The scope objects a function captured, innermost first; null for none.

@@ -89,11 +89,11 @@ TEST(SamplerScript, SizesFollowTheValueWordsAndSamplingNeedsATrustedSandbox)
 // The samples as script sees them: getSamples' iterator read as a for-each
 // reads it (next index, then value), its objects' properties by name.
 struct SampleReader {
-    explicit SampleReader(Prober& prober) : top(prober.playerToplevel()), core(top->core())
+    explicit SampleReader(Prober& prober, bool withSampler = true) : top(prober.playerToplevel()), core(top->core())
     {
         SamplerOptions options;
         options.tickThread = false;
-        sampler = ProfilerSampler::makeFor(core, options);
+        sampler = withSampler ? ProfilerSampler::makeFor(core, options) : nullptr;
     }
     // Names are found as the movie's code finds them.
     Atom definition(const char* name)
@@ -118,6 +118,20 @@ struct SampleReader {
         return atomPointer<OxmObject>(sampler)->call(0, argv);
     }
     std::string className(Atom value) { return text(property(value, "constructor")); }
+    // A package function or class of the library called with 'arguments'.
+    Atom call(const char* function, std::vector<Atom> arguments)
+    {
+        arguments.insert(arguments.begin(), kUndefinedAtom);
+        return atomPointer<OxmObject>(definition(function))->call(int32_t(arguments.size() - 1), arguments.data());
+    }
+    Atom construct(const char* cls, std::vector<Atom> arguments)
+    {
+        const Atom made = definition(cls);
+        arguments.insert(arguments.begin(), made);
+        return atomPointer<OxmObject>(made)->construct(int32_t(arguments.size() - 1), arguments.data());
+    }
+    Atom string(const char* text) { return core->strings().newStringUTF8(text)->toAtom(); }
+    Atom qname(const char* local) { return construct("QName", {string(""), string(local)}); }
 
     coreplayer::PlayerToplevel* top;
     OxmCore* core;
@@ -247,6 +261,55 @@ TEST(SamplerScript, SampleClassesStartEmptyAndStackFramesPrintTheirPlace)
         r.top->setPublicProperty(frame, r.core->strings().internConstantString("line"), r.core->uintToAtom(c.line));
         EXPECT_EQ(r.text(frame), c.printed);
     }
+}
+
+TEST(SamplerScript, InvocationCountsFollowTheCallsOfMethodsGettersAndSetters)
+{
+    // Calls are counted while a debugger is attached.
+    Prober prober {PlayerProbe {true, 0}};
+    SampleReader r(prober, false);
+    const Atom frame = r.construct("zolvo.sampler.StackFrame", {});
+    const Atom printer = r.property(frame, "toString");
+    Atom self[1] = {frame};
+    for (int i = 0; i < 3; ++i)
+        atomPointer<OxmObject>(printer)->call(0, self);
+    const Atom sample = r.construct("zolvo.sampler.NewObjectSample", {});
+    r.property(sample, "size");
+    r.property(sample, "size");
+    const Atom rectangle = r.construct("zolvo.geom.Rectangle", {});
+    r.top->setPublicProperty(rectangle, r.core->strings().internConstantString("top"), r.core->intToAtom(5));
+    struct Case {
+        const char* function;
+        Atom object;
+        const char* name;   // null: no name
+        const char* count;
+    } cases[] = {
+        {"zolvo.sampler.getInvocationCount", frame, "toString", "3"},
+        // The function itself, without a name.
+        {"zolvo.sampler.getInvocationCount", printer, nullptr, "3"},
+        {"zolvo.sampler.getGetterInvocationCount", sample, "size", "2"},
+        {"zolvo.sampler.getSetterInvocationCount", sample, "size", "-1"},
+        {"zolvo.sampler.getInvocationCount", sample, "size", "-1"},
+        {"zolvo.sampler.getSetterInvocationCount", rectangle, "top", "1"},
+        {"zolvo.sampler.getGetterInvocationCount", rectangle, "top", "0"},
+        // A variable holding no function, and no such name.
+        {"zolvo.sampler.getInvocationCount", sample, "id", "-1"},
+        {"zolvo.sampler.getInvocationCount", frame, "nothing", "-1"},
+        {"zolvo.sampler.getInvocationCount", kNullObjectAtom, nullptr, "-1"},
+    };
+    std::vector<std::string> expected, got;
+    for (const Case& c : cases) {
+        expected.push_back(std::string(c.function) + " " + (c.name ? c.name : "-") + " " + c.count);
+        // Unavailable without a sampler.
+        EXPECT_EQ(r.text(r.call(c.function, {c.object, c.name ? r.qname(c.name) : kNullObjectAtom})), "-1");
+    }
+    SamplerOptions options;
+    options.tickThread = false;
+    ASSERT_NE(ProfilerSampler::makeFor(r.core, options), nullptr);
+    for (const Case& c : cases)
+        got.push_back(std::string(c.function) + " " + (c.name ? c.name : "-") + " "
+            + r.text(r.call(c.function, {c.object, c.name ? r.qname(c.name) : kNullObjectAtom})));
+    EXPECT_EQ(got, expected);
 }
 
 TEST(SamplerScript, TraceKeepsTheFileAndListenerLevelsApart)
