@@ -3,6 +3,7 @@
 #include "player/core/security/SecurityContext.h"
 #include "player/vm/caller/CallerContext.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
+#include "services/sampler/script/MemberNameIterator.h"
 #include "services/sampler/script/SampleIterator.h"
 #include "vm/builtins/xml/QNameObject.h"
 #include "vm/core/coreservices/CoreStrings.h"
@@ -124,6 +125,17 @@ Atom SamplerScript::_getSamples(OxmObject* global, ClassClosure* cf)
     if (!sampler || !cf || !sampler->isEnabled() || (sampler->samples(&count), count == 0))
         return kUndefinedAtom;
     return SampleIteratorObject::create(sampler, cf)->atom();
+}
+
+Atom SamplerScript::getMemberNames(OxmObject* global, Atom o, bool instanceNames)
+{
+    if (!samplerOf(global) || !isObjectAtom(o) || isNullOrUndefinedAtom(o))
+        return kUndefinedAtom;
+    OxmObject* object = atomPointer<OxmObject>(o);
+    Traits* traits = object->traits();
+    if (auto* cls = dynamic_cast<ClassClosure*>(object); cls && instanceNames && cls->ivtable() && cls->ivtable()->traits())
+        traits = cls->ivtable()->traits();
+    return MemberNameIteratorObject::create(global->toplevel(), traits)->atom();
 }
 
 bool SamplerScript::isGetterSetter(OxmObject* global, Atom obj, OxmObject* qname)

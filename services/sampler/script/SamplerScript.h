@@ -32,6 +32,9 @@ public:
     // An iterator over the samples made of cf's classes; undefined with no
     // sampler, one not enabled, or no sample.
     static Atom _getSamples(OxmObject* global, ClassClosure* cf);
+    // An iterator over the names o's type binds (its instances' type for a
+    // class and instanceNames); undefined for a non-object or no sampler.
+    static Atom getMemberNames(OxmObject* global, Atom o, bool instanceNames);
     // Whether qname names an accessor of obj's type or a base; false with
     // no sampler.
     static bool isGetterSetter(OxmObject* global, Atom obj, OxmObject* qname);

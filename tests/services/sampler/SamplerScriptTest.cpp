@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -45,6 +46,7 @@ TEST(SamplerScript, WithoutASamplerOrADebuggerEveryFunctionAnswersItsUnavailable
         {"zolvo.sampler.getLexicalScopes(new zolvo.sampler.StackFrame().toString)", Kind::Returned, "null"},
         {"zolvo.sampler.setSamplerCallback(null)", Kind::Returned, "undefined"},
         {"zolvo.sampler.isGetterSetter(null, null)", Kind::Returned, "false"},
+        {"zolvo.sampler.getMemberNames(new zolvo.sampler.StackFrame())", Kind::Returned, "undefined"},
         {"zolvo.sampler.startSampling()", Kind::Returned, "undefined"},
         {"zolvo.sampler.pauseSampling()", Kind::Returned, "undefined"},
         {"zolvo.sampler.clearSamples()", Kind::Returned, "undefined"},
@@ -310,6 +312,46 @@ TEST(SamplerScript, InvocationCountsFollowTheCallsOfMethodsGettersAndSetters)
         got.push_back(std::string(c.function) + " " + (c.name ? c.name : "-") + " "
             + r.text(r.call(c.function, {c.object, c.name ? r.qname(c.name) : kNullObjectAtom})));
     EXPECT_EQ(got, expected);
+}
+
+TEST(SamplerScript, MemberNamesListATypesBindingsBeforeItsBasesAsQNames)
+{
+    Prober prober {PlayerProbe {false, 0}};
+    SampleReader r(prober);
+    auto names = [&](Atom object, bool instanceNames) {
+        std::vector<std::string> found;
+        const Atom iterator = r.call("zolvo.sampler.getMemberNames", {object, instanceNames ? kTrueAtom : kFalseAtom});
+        EXPECT_TRUE(isObjectAtom(iterator));
+        if (!isObjectAtom(iterator))
+            return found;
+        auto* names = atomPointer<OxmObject>(iterator);
+        for (int32_t i = names->nextNameIndex(0); i; i = names->nextNameIndex(i)) {
+            const Atom qname = names->nextValue(i);
+            EXPECT_EQ(r.className(qname), "[class QName]");
+            found.push_back(r.text(r.property(qname, "localName")));
+        }
+        return found;
+    };
+    auto position = [](const std::vector<std::string>& list, const char* name) {
+        return std::count(list.begin(), list.end(), name) == 1 ? std::find(list.begin(), list.end(), name) - list.begin() : -1;
+    };
+    const std::vector<std::string> sample = names(r.construct("zolvo.sampler.NewObjectSample", {}), false);
+    for (const char* name : {"id", "type", "object", "size", "time", "stack"})
+        EXPECT_GE(position(sample, name), 0) << name;
+    // The sample's own names come before its base's.
+    EXPECT_LT(position(sample, "size"), position(sample, "time"));
+    const Atom frameClass = r.definition("zolvo.sampler.StackFrame");
+    const std::vector<std::string> instances = names(frameClass, true);
+    for (const char* name : {"name", "file", "line", "scriptID", "toString"})
+        EXPECT_GE(position(instances, name), 0) << name;
+    const std::vector<std::string> statics = names(frameClass, false);
+    EXPECT_EQ(position(statics, "line"), -1);
+    // Not an object, and a for-in's first name.
+    EXPECT_EQ(r.call("zolvo.sampler.getMemberNames", {r.core->intToAtom(3), kFalseAtom}), kUndefinedAtom);
+    auto* iterator = atomPointer<OxmObject>(r.call("zolvo.sampler.getMemberNames", {frameClass, kTrueAtom}));
+    ASSERT_EQ(iterator->nextNameIndex(0), 1);
+    EXPECT_EQ(iterator->nextName(1), kUndefinedAtom);
+    EXPECT_EQ(iterator->nextNameIndex(1), 0);
 }
 
 TEST(SamplerScript, TraceKeepsTheFileAndListenerLevelsApart)
