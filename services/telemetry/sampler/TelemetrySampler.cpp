@@ -161,15 +161,24 @@ private:
 
 } // namespace
 
-// Sets a re-entrancy flag for a scope.
+// Sets a re-entrancy flag for a scope; buffers a stop left in place while
+// they were in use go when the outermost scope ends.
 class TelemetrySampler::Guard {
 public:
-    explicit Guard(bool& flag) : m_flag(flag), m_was(flag) { flag = true; }
-    ~Guard() { m_flag = m_was; }
+    Guard(TelemetrySampler& sampler, bool& flag) : m_sampler(sampler), m_flag(flag), m_was(flag) { flag = true; }
+    ~Guard()
+    {
+        m_flag = m_was;
+        if (m_sampler.m_freePending && !m_sampler.m_recording && !m_sampler.m_flushing) {
+            m_sampler.m_freePending = false;
+            m_sampler.freeBuffers();
+        }
+    }
     Guard(const Guard&) = delete;
     Guard& operator=(const Guard&) = delete;
 
 private:
+    TelemetrySampler& m_sampler;
     bool& m_flag;
     bool m_was;
 };
@@ -266,6 +275,12 @@ void TelemetrySampler::stop()
     m_allocTracing = false;
     m_allGCTracing = false;
     m_accumulator = nullptr;
+    // A link lost while a record goes out stops the traces from inside a
+    // flush or a report: their buffers go when that ends.
+    if (m_recording || m_flushing) {
+        m_freePending = true;
+        return;
+    }
     freeBuffers();
 }
 
@@ -275,7 +290,7 @@ bool TelemetrySampler::recordEvent(EventKind kind, const void* object, uint32_t 
 {
     if (!m_allocTracing || m_recording || m_flushing)
         return false;
-    Guard recording(m_recording);
+    Guard recording(*this, m_recording);
     if (m_eventCount == kEventCapacity)
         sendEvents(false);
     const uint64_t t = now();
@@ -369,7 +384,7 @@ void TelemetrySampler::recordDeallocation(const void* block, size_t size)
         m_aliases.remove(block, true);
         return;
     }
-    Guard flushing(m_flushing);
+    Guard flushing(*this, m_flushing);
     if (pending && pending != kReported) {
         Event& e = m_events[reinterpret_cast<uintptr_t>(pending) - 1];
         e.size = uint32_t(std::min<size_t>(size, UINT32_MAX));
@@ -477,7 +492,7 @@ bool TelemetrySampler::storeStack(uint32_t words, uint32_t& id)
 
 void TelemetrySampler::sendEvents(bool nameMethods)
 {
-    Guard flushing(m_flushing);
+    Guard flushing(*this, m_flushing);
     const bool up = connected();
     for (uint32_t i = 0; i < m_eventCount; ++i) {
         Event& e = m_events[i];

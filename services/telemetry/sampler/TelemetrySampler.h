@@ -153,6 +153,7 @@ private:
     bool m_reporting = false;
     bool m_recording = false;
     bool m_flushing = false;
+    bool m_freePending = false;
     uint32_t m_internalThreshold = kDefaultInternalThreshold;
 
     // The new block the collector reported last: the next typed object is it.

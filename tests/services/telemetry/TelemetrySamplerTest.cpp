@@ -254,5 +254,63 @@ TEST(TelemetrySampler, StoppingFreesTheBuffersAndEndsTheCollectorsReports)
     EXPECT_EQ(TelemetrySampler::attachTo(t.core), t.sampler);
 }
 
+// A link that goes down at its first send, as a socket found closed does,
+// with the traces stopped by the stop hook the player sets.
+struct LostAtFirstSend final : TelemetryTransport, TelemetryStopHook {
+    bool connect() override { return true; }
+    void close() override { }
+    bool isConnected() const override { return up; }
+    void send(const uint8_t*, size_t) override
+    {
+        ++sends;
+        if (up) {
+            up = false;
+            disconnected(true);
+        }
+    }
+    void flush() override { }
+    uint32_t memoryUsed() const override { return 0; }
+    uint64_t takeTransmitTime() override { return 0; }
+    void stopSampling() override
+    {
+        ++stops;
+        sampler->stop();
+    }
+    TelemetrySampler* sampler = nullptr;
+    bool up = true;
+    int sends = 0;
+    int stops = 0;
+};
+
+TEST(TelemetrySampler, ALinkLostWhileTheEventsGoOutStopsTheTracesOnceTheFlushEnds)
+{
+    LostAtFirstSend transport;
+    ManualClock clock;
+    Telemetry telemetry(transport, clock);
+    Prober prober {PlayerProbe {false, 0}};
+    qorex::OxmCore* core = prober.playerToplevel()->core();
+    transport.sampler = TelemetrySampler::attachTo(core);
+    transport.setStopHook(&transport);
+    telemetry.start(true);
+    ASSERT_TRUE(telemetry.isConnected());
+    ASSERT_TRUE(transport.sampler->startAllocationTraces(telemetry));
+    // Enough records to fill the output block inside the flush.
+    static char blocks[200][16];
+    for (auto& block : blocks) {
+        transport.sampler->recordAllocation(block, 16);
+        transport.sampler->recordNewObject(block, KKgc::AllocationSampler::kStringType);
+    }
+    ASSERT_EQ(transport.sampler->pendingEvents(), 200u);
+    const uint64_t tracing = transport.sampler->memoryUsed();
+    transport.sampler->flushAllocationEvents();
+    EXPECT_EQ(transport.stops, 1);
+    EXPECT_FALSE(telemetry.isConnected());
+    EXPECT_FALSE(transport.sampler->isTracing());
+    EXPECT_EQ(transport.sampler->pendingEvents(), 0u);
+    EXPECT_LT(transport.sampler->memoryUsed(), tracing - uint64_t(TelemetrySampler::kStackBlockWords) * 4);
+    EXPECT_EQ(core->gc()->sampler(), nullptr);
+    transport.setStopHook(nullptr);
+}
+
 } // namespace
 } // namespace services::telemetry::test
