@@ -18,6 +18,7 @@
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/session/SessionCodeSeams.h"
 #include "player/session/SessionParts.h"
+#include "services/telemetry/sampler/TelemetrySampler.h"
 #include "services/telemetry/script/TelemetryScriptHost.h"
 #include "text/classic/fonts/Saffron.h"
 #include "vm/core/coreservices/CoreErrors.h"
@@ -233,6 +234,12 @@ void PlayerSession::startTelemetry()
     p.telemetry = services::telemetry::PlayerTelemetryLink::start(m_player, *m_options.telemetry, description);
     if (!p.telemetry)
         return;
+    // The core traces allocations when the configuration offers them.
+    const services::telemetry::TelemetryConfig& config = *m_options.telemetry;
+    services::telemetry::TelemetrySampler* sampler = nullptr;
+    if (config.scriptObjectAllocationTraces || config.allGCAllocationTraces)
+        sampler = services::telemetry::TelemetrySampler::attachTo(p.core);
+    p.telemetry->playerTelemetry().setVmReady(sampler);
     p.core->setTelemetry(&p.telemetry->telemetry());
     p.seams->setTelemetry(p.telemetry.get());
     services::telemetry::TelemetryScriptHost::attach(p.core, p.telemetry->telemetry(), p.telemetry->transport(),
@@ -245,6 +252,9 @@ void PlayerSession::stopTelemetry()
     if (!p.telemetry)
         return;
     services::telemetry::TelemetryScriptHost::detach(p.core);
+    // The core keeps its sampler; the traces end with the connection.
+    if (services::telemetry::TelemetrySampler* sampler = services::telemetry::TelemetrySampler::of(p.core))
+        sampler->stop();
     p.seams->setTelemetry(nullptr);
     p.core->setTelemetry(nullptr);
     p.telemetry.reset();

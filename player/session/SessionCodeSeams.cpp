@@ -150,8 +150,25 @@ void SessionCodeSeams::telemetryError(const char* name, const char* text)
 
 void SessionCodeSeams::enableTelemetry(const uint8_t* digest32)
 {
-    if (m_telemetry)
-        m_telemetry->playerTelemetry().enableDetailedMetrics(digest32);
+    // The root movie's first tags are read before the session starts its
+    // link: the request waits for it.
+    if (!m_telemetry) {
+        m_telemetryRequest.emplace();
+        if (digest32)
+            m_telemetryRequest->emplace().assign(digest32, digest32 + 32);
+        return;
+    }
+    m_telemetry->playerTelemetry().enableDetailedMetrics(digest32);
+}
+
+void SessionCodeSeams::setTelemetry(services::telemetry::PlayerTelemetryLink* link)
+{
+    m_telemetry = link;
+    if (!link || !m_telemetryRequest)
+        return;
+    const std::optional<std::vector<uint8_t>> digest = *m_telemetryRequest;
+    m_telemetryRequest.reset();
+    enableTelemetry(digest ? digest->data() : nullptr);
 }
 
 } // namespace coreplayer

@@ -8,6 +8,7 @@
 #include "player/display/script/vmcode/MovieCodeSeams.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,8 +33,10 @@ public:
     bool bindSymbolClass(ScriptPlayer& movie, const char* className, SCharacter* character) override;
     bool queueRootConstruction(SObject* node) override;
     void movieUnloaded(ScriptPlayer& movie) override;
-    // The movie's telemetry goes to the player's link while there is one.
-    void setTelemetry(services::telemetry::PlayerTelemetryLink* link) { m_telemetry = link; }
+    // The movie's telemetry goes to the player's link while there is one;
+    // a request for detailed metrics made before the link came is handed
+    // to it then.
+    void setTelemetry(services::telemetry::PlayerTelemetryLink* link);
     bool telemetryRunning() override;
     void telemetryValue(const char* name, int32_t value) override;
     void telemetryError(const char* name, const char* text) override;
@@ -61,6 +64,9 @@ private:
     std::vector<WaitingRoot> m_waiting;
     ScriptPlayer* m_constructing = nullptr;
     services::telemetry::PlayerTelemetryLink* m_telemetry = nullptr;
+    // The movie's request (with its password digest, or none) while there
+    // is no link.
+    std::optional<std::optional<std::vector<uint8_t>>> m_telemetryRequest;
 };
 
 } // namespace coreplayer

@@ -5,7 +5,9 @@
 #include "player/system/script/MemoryFigures.h"
 #include "services/telemetry/connection/Telemetry.h"
 #include "services/telemetry/connection/TelemetryConfig.h"
+#include "services/telemetry/sampler/TelemetrySampler.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace services::telemetry {
@@ -109,7 +111,7 @@ void PlayerTelemetry::writeChangedMetric(uint32_t index, const char* label, uint
 void PlayerTelemetry::writeMemoryFigures(const MemoryReading& reading)
 {
     uint32_t transportBytes = 0;
-    const uint64_t overhead = kib(m_telemetry.memoryUsed(transportBytes));
+    const uint64_t overhead = kib(m_telemetry.memoryUsed(transportBytes)) + (m_sampler ? kib(m_sampler->memoryUsed()) : 0);
     // The player keeps no bitmap memory by category: all of it is the
     // bitmap total, none the script's.
     const uint64_t bitmap = kib(reading.bitmapBytes);
@@ -145,6 +147,8 @@ void PlayerTelemetry::tick()
 {
     if (!m_telemetry.isConnected())
         return;
+    if (m_sampler && m_allocTracesAvailable)
+        m_sampler->flushAllocationEvents();
     const MemoryReading reading = m_memory(m_collector);
     writeMemoryFigures(reading);
     if (!m_cpuCapture)
@@ -181,7 +185,19 @@ void PlayerTelemetry::enableDetailedMetrics(const uint8_t* digest)
         *flags.second = true;
         m_telemetry.writeString(".tlm.category.start", name);
     }
+    if (m_vmReady && m_sampler) {
+        if (m_allocTracesStarted)
+            m_sampler->startAllocationTraces(m_telemetry);
+        if (m_allAllocTracesStarted)
+            m_sampler->startAllGCAllocationTraces(m_telemetry, uint32_t(std::max(0, m_allocTracesThreshold)));
+    }
     m_telemetry.writeBool(".tlm.detailedMetrics.start", true);
+}
+
+void PlayerTelemetry::stopSampling()
+{
+    if (m_sampler && allocationTracesAvailable())
+        m_sampler->stop();
 }
 
 bool PlayerTelemetry::handleCommand(const TelemetryCommand& command)

@@ -23,6 +23,7 @@ namespace services::telemetry {
 
 class Telemetry;
 class TelemetryConfig;
+class TelemetrySampler;
 
 // What the player tells about itself at start.
 struct PlayerDescription {
@@ -79,8 +80,20 @@ public:
     bool displayObjectsStarted() const { return m_displayObjectsStarted; }
     bool customMetricsStarted() const { return m_customMetricsStarted; }
 
+    // The VM core is ready, with its allocation traces when the
+    // configuration makes a category available (null otherwise; it must
+    // outlive this object or be replaced first). Detailed metrics start the
+    // traces only once the core is ready.
+    void setVmReady(TelemetrySampler* sampler)
+    {
+        m_vmReady = true;
+        m_sampler = sampler;
+    }
+    bool allocationTracesAvailable() const { return m_allocTracesAvailable || m_allAllocTracesAvailable; }
+
     bool handleCommand(const TelemetryCommand& command) override;
-    void stopSampling() override { }
+    // The link went down: the allocation traces stop.
+    void stopSampling() override;
 
     // The process's reading: the collector's and the page heap's figures
     // and getrusage.
@@ -104,6 +117,8 @@ private:
     bool m_allocTracesAvailable, m_allocTracesStarted = false;
     bool m_allAllocTracesAvailable, m_allAllocTracesStarted = false;
     int32_t m_allocTracesThreshold;
+    bool m_vmReady = false;
+    TelemetrySampler* m_sampler = nullptr;
     uint32_t m_processors;
     std::array<uint8_t, 32> m_passwordDigest {};
     std::array<uint64_t, kMetricCount> m_lastMetricValues {};

@@ -6,6 +6,7 @@
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "services/telemetry/connection/Telemetry.h"
 #include "services/telemetry/player/PlayerTelemetry.h"
+#include "services/telemetry/sampler/TelemetrySampler.h"
 #include "services/telemetry/script/ScriptText.h"
 #include "services/telemetry/script/TelemetryScriptHost.h"
 #include "vm/core/errors/ErrorIds.h"
@@ -20,6 +21,7 @@ namespace qorex {
 
 namespace {
 
+using services::telemetry::TelemetrySampler;
 using services::telemetry::TelemetryScriptHost;
 using services::telemetry::utf8Text;
 
@@ -111,12 +113,13 @@ void TelemetryClass::sendSpanMetric(String* name, double start, Atom value)
     const uint64_t from = microsecondsOf(start);
     if (isNullOrUndefinedAtom(value)) {
         host->telemetry().writeSpan(label.c_str(), from, false, true);
-        return;
+    } else if (host->telemetry().isMetricEnabled(label)) {
+        coreplayer::ToAmfTable table(topOf(this));
+        host->telemetry().writeSpanVariant(label.c_str(), from, coreplayer::toAmf(value, table), false, true);
     }
-    if (!host->telemetry().isMetricEnabled(label))
-        return;
-    coreplayer::ToAmfTable table(topOf(this));
-    host->telemetry().writeSpanVariant(label.c_str(), from, coreplayer::toAmf(value, table), false, true);
+    // The depth the span ended at, when the core traces allocations.
+    if (TelemetrySampler* sampler = TelemetrySampler::of(toplevel()->core()); sampler && host->telemetry().isConnected())
+        host->telemetry().writeUint(".sampler.calldepth", sampler->callDepth());
 }
 
 bool TelemetryClass::registerCommandHandler(String* name, OxmObject* handler)

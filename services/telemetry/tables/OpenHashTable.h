@@ -201,6 +201,7 @@ class StackTraceHashMap : public OpenHashTable<StackTracePolicy> {
 public:
     void put(const uint32_t* trace, uintptr_t value) { OpenHashTable::put(reinterpret_cast<uintptr_t>(trace), value); }
     uintptr_t find(const uint32_t* trace) const { return get(reinterpret_cast<uintptr_t>(trace)); }
+    void clear() { clearAll(); }
 };
 
 } // namespace services::telemetry

@@ -5,6 +5,7 @@
 
 #include "services/telemetry/connection/TelemetryConfig.h"
 #include "services/telemetry/player/PlayerTelemetry.h"
+#include "services/telemetry/sampler/TelemetrySampler.h"
 #include "services/telemetry/script/TelemetryScriptHost.h"
 #include "tests/services/telemetry/TelemetryTestLink.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"
@@ -206,6 +207,26 @@ TEST(TelemetryScript, MetricsAndSpansGoOutOnlyOnceDetailedMetricsStarted)
         {"zolvo.profiler.Telemetry.spanMarker", Kind::Returned, "0"},
         {"zolvo.profiler.Telemetry.sendMetric(\".x\", 1)", Kind::Returned, "undefined"},
     });
+}
+
+TEST(TelemetryScript, WithAllocationTracesASpanIsFollowedByTheCallDepthEvenWhenTooShortToGo)
+{
+    Prober prober {PlayerProbe {false, 0}};
+    AttachedTelemetry t(prober);
+    ASSERT_NE(TelemetrySampler::attachTo(t.core), nullptr);
+    t.player->enableDetailedMetrics(nullptr);
+    t.newRecords();
+    t.clock.micros += 3;
+    // The evaluator calls the static from no running method (the depth
+    // itself is counted in TelemetrySamplerTest).
+    expectOutcomes(prober, {{"zolvo.profiler.Telemetry.sendSpanMetric(\"short\", 0)", Kind::Returned, "undefined"}});
+    EXPECT_EQ(t.newRecords(), (std::vector<std::string> {"{.value name=.sampler.calldepth value=0}"}));
+    t.clock.micros += 40;
+    expectOutcomes(prober, {{"zolvo.profiler.Telemetry.sendSpanMetric(\"load\", 0, 7)", Kind::Returned, "undefined"}});
+    const std::vector<std::string> sent = t.newRecords();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].rfind("{.spanValue name=load", 0), 0u) << sent[0];
+    EXPECT_EQ(sent[1], "{.value name=.sampler.calldepth value=0}");
 }
 
 TEST(TelemetryScript, CommandHandlersAnswerTheToolAndTheirErrorsStopAtTheAnswer)

@@ -6,14 +6,10 @@ held to hand-made bytes of the format.
 
   check_telemetry_run.py QVXRUN DEMO.qvx TLMTOOL"""
 
-import json
 import os
-import subprocess
 import sys
-import tempfile
-import time
 
-import children
+import telemetry_run
 
 QVXRUN, DEMO, TLMTOOL = sys.argv[1:4]
 sys.path.insert(0, os.path.dirname(TLMTOOL))
@@ -44,37 +40,10 @@ def check_decoder():
     assert sent == [{"class": ".request", "method": ".metric.isEnabled", "params": ["a.b"], "id": 5}], sent
 
 
-def wait_for(path, bound):
-    deadline = time.monotonic() + bound
-    while not os.path.exists(path):
-        if time.monotonic() > deadline:
-            raise SystemExit("no " + path + " within %ds" % bound)
-        time.sleep(0.02)
-
-
 def main():
     check_decoder()
-    with tempfile.TemporaryDirectory() as folder:
-        port_file = os.path.join(folder, "port")
-        records_file = os.path.join(folder, "records.jsonl")
-        tool = children.popen(["/usr/bin/python3", TLMTOOL, "--port-file", port_file, "--out", records_file,
-                               "--seconds", "60", "--request", '.metric.isEnabled="a.b"@5',
-                               "--request", ".no.such.method@7", "--request", ".bufferLength.get"])
-        try:
-            wait_for(port_file, 20)
-            with open(port_file) as f:
-                port = f.read().strip()
-            config = os.path.join(folder, "telemetry.cfg")
-            with open(config, "w") as f:
-                f.write("# the tool of this test\nTelemetryAddress=127.0.0.1:%s\nCPUCapture=true\n" % port)
-            run = children.run([QVXRUN, DEMO, "--frames", "30", "--summary", "--telemetry-cfg", config],
-                               capture_output=True, text=True)
-            assert run.returncode == 0, run.stderr
-            tool.wait(children.TOOL_BOUND)
-        finally:
-            children.stop(tool)
-        with open(records_file) as f:
-            records = [json.loads(line) for line in f]
+    records = telemetry_run.run_records(QVXRUN, DEMO, TLMTOOL, ["CPUCapture=true"], 30, [
+        '.metric.isEnabled="a.b"@5', ".no.such.method@7", ".bufferLength.get"])
 
     names = [r.get("name") for r in records]
     assert names[:3] == [".tlm.version", ".tlm.meta", ".tlm.date"], names[:5]
