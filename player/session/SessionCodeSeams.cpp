@@ -148,10 +148,22 @@ void SessionCodeSeams::telemetryError(const char* name, const char* text)
         m_telemetry->telemetry().writeString(name, text);
 }
 
+void SessionCodeSeams::setTelemetry(services::telemetry::PlayerTelemetryLink* link)
+{
+    m_telemetry = link;
+    if (!link || !m_waitingTelemetryDigest)
+        return;
+    const std::vector<uint8_t> digest = *m_waitingTelemetryDigest;
+    m_waitingTelemetryDigest.reset();
+    link->enableDetailedMetrics(digest.empty() ? nullptr : digest.data());
+}
+
 void SessionCodeSeams::enableTelemetry(const uint8_t* digest32)
 {
     if (m_telemetry)
-        m_telemetry->playerTelemetry().enableDetailedMetrics(digest32);
+        m_telemetry->enableDetailedMetrics(digest32);
+    else
+        m_waitingTelemetryDigest = digest32 ? std::vector<uint8_t>(digest32, digest32 + 32) : std::vector<uint8_t>();
 }
 
 } // namespace coreplayer

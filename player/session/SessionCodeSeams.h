@@ -7,7 +7,9 @@
 
 #include "player/display/script/vmcode/MovieCodeSeams.h"
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +35,9 @@ public:
     bool queueRootConstruction(SObject* node) override;
     void movieUnloaded(ScriptPlayer& movie) override;
     // The movie's telemetry goes to the player's link while there is one.
-    void setTelemetry(services::telemetry::PlayerTelemetryLink* link) { m_telemetry = link; }
+    // The root movie's first frame is read before the link starts: its
+    // EnableTelemetry waits here for the link.
+    void setTelemetry(services::telemetry::PlayerTelemetryLink* link);
     bool telemetryRunning() override;
     void telemetryValue(const char* name, int32_t value) override;
     void telemetryError(const char* name, const char* text) override;
@@ -61,6 +65,8 @@ private:
     std::vector<WaitingRoot> m_waiting;
     ScriptPlayer* m_constructing = nullptr;
     services::telemetry::PlayerTelemetryLink* m_telemetry = nullptr;
+    // An EnableTelemetry seen without a link: its digest (empty: none).
+    std::optional<std::vector<uint8_t>> m_waitingTelemetryDigest;
 };
 
 } // namespace coreplayer

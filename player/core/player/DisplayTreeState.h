@@ -10,6 +10,7 @@ namespace coreplayer {
 
 class ButtonSounds;
 class DisplayList;
+class DisplayRegions;
 class NodeDrawer;
 class NodeScriptHooks;
 class NodeTimeline;
@@ -29,6 +30,8 @@ struct DisplayTreeState {
     TextFields* textFields = nullptr;
     // Plays the sounds of button transitions; none: buttons are silent.
     ButtonSounds* buttonSounds = nullptr;
+    // Hears the regions the render walk draws; none: nobody asked.
+    DisplayRegions* regions = nullptr;
     // Placement into a parent whose timeline this is is refused.
     const NodeTimeline* excludedTimeline = nullptr;
     // The last number of the generated names "instance<n>".

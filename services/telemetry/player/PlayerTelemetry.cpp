@@ -5,6 +5,7 @@
 #include "player/system/script/MemoryFigures.h"
 #include "services/telemetry/connection/Telemetry.h"
 #include "services/telemetry/connection/TelemetryConfig.h"
+#include "services/telemetry/player/RegionRecords.h"
 
 #include <cstring>
 
@@ -182,6 +183,40 @@ void PlayerTelemetry::enableDetailedMetrics(const uint8_t* digest)
         m_telemetry.writeString(".tlm.category.start", name);
     }
     m_telemetry.writeBool(".tlm.detailedMetrics.start", true);
+}
+
+bool PlayerTelemetry::writeDisplayObjectRegion(const char* label, const RegionNode& node, const render::SRECT& bounds,
+    uint64_t start)
+{
+    if (!m_telemetry.isConnected())
+        return false;
+    RegionBounds pixels;
+    if (bounds.isEmpty()) {
+        // A container reported after its children: a zero region.
+        if (start > m_lastRegionStart)
+            return false;
+    } else {
+        const Offset top = m_regionOffsets.empty() ? Offset {0, 0} : m_regionOffsets.back();
+        const int32_t d = node.unitsPerPixel > 0 ? node.unitsPerPixel : 1;
+        pixels = {(top.x + bounds.xmin) / d, (top.x + bounds.xmax) / d, (top.y + bounds.ymin) / d,
+            (top.y + bounds.ymax) / d};
+    }
+    RegionRecord record(pixels, node.name, node.symbolName, node.modified);
+    m_telemetry.writeSpanObject(label, start, record, true);
+    m_lastRegionStart = start;
+    return node.modified;
+}
+
+void PlayerTelemetry::pushRegionOffset(int32_t x, int32_t y)
+{
+    const Offset top = m_regionOffsets.empty() ? Offset {0, 0} : m_regionOffsets.back();
+    m_regionOffsets.push_back({top.x + x, top.y + y});
+}
+
+void PlayerTelemetry::popRegionOffset()
+{
+    if (!m_regionOffsets.empty())
+        m_regionOffsets.pop_back();
 }
 
 bool PlayerTelemetry::handleCommand(const TelemetryCommand& command)

@@ -8,6 +8,7 @@
 // The sampler category is not available in this system: it is announced as
 // unavailable whatever the configuration says.
 
+#include "render/raster/primitives/SRect.h"
 #include "services/telemetry/commands/TelemetryCommands.h"
 #include "services/telemetry/connection/TelemetryTransport.h"
 
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace KKgc { class GC; }
 
@@ -49,6 +51,17 @@ struct MemoryReading {
     double cpuSecondsPerProcessor = 0;
 };
 
+// What a display object's region tells of the object.
+struct RegionNode {
+    // Its instance name; none goes out as null.
+    std::optional<std::string> name;
+    // The class of its script object; empty without one.
+    std::string symbolName;
+    bool modified = false;
+    // Units of its bounds per pixel of its drawing surface.
+    int32_t unitsPerPixel = 1;
+};
+
 class PlayerTelemetry final : public TelemetryCommandHandler, public TelemetryStopHook {
 public:
     // Indexes of the last values sent; 20 to 38 are the 3D context's.
@@ -79,6 +92,20 @@ public:
     bool displayObjectsStarted() const { return m_displayObjectsStarted; }
     bool customMetricsStarted() const { return m_customMetricsStarted; }
 
+    // A display object's drawing, from 'start' to now, over 'bounds' (in
+    // its surface's units, moved by the top offset). Empty bounds after the
+    // object's children (start not later than the last region's) go out as
+    // a zero region, later ones not at all. True when the region went out
+    // marked modified.
+    bool writeDisplayObjectRegion(const char* label, const RegionNode& node, const render::SRECT& bounds, uint64_t start);
+    // Drawing into an off-screen surface whose origin lies at (x, y) of the
+    // enclosing one: the offsets add up.
+    void pushRegionOffset(int32_t x, int32_t y);
+    void popRegionOffset();
+    void resetRegions() { m_regionOffsets.clear(); }
+    // Numbers of bitmaps in their regions, from 1.
+    uint32_t nextBitmapDataRegionId() { return ++m_bitmapDataRegionCounter; }
+
     bool handleCommand(const TelemetryCommand& command) override;
     void stopSampling() override { }
 
@@ -107,6 +134,12 @@ private:
     uint32_t m_processors;
     std::array<uint8_t, 32> m_passwordDigest {};
     std::array<uint64_t, kMetricCount> m_lastMetricValues {};
+    struct Offset {
+        int32_t x, y;
+    };
+    std::vector<Offset> m_regionOffsets;
+    uint64_t m_lastRegionStart = 0;
+    uint32_t m_bitmapDataRegionCounter = 0;
     uint64_t m_lastCpuTime = 0;
     double m_lastCpuSeconds = 0;
     double m_lastCpu = 0;

@@ -1,6 +1,7 @@
 #include "services/telemetry/player/PlayerTelemetryLink.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/core/sockets/TCPSocketStream.h"
 #include "services/telemetry/connection/TelemetryConfig.h"
 
@@ -29,6 +30,7 @@ std::unique_ptr<PlayerTelemetryLink> PlayerTelemetryLink::start(coreplayer::Core
 
 PlayerTelemetryLink::~PlayerTelemetryLink()
 {
+    stopRegions();
     m_player.removeEventListener(this);
     drain();
     if (m_transport)
@@ -38,10 +40,32 @@ PlayerTelemetryLink::~PlayerTelemetryLink()
     m_transport.reset();
 }
 
+void PlayerTelemetryLink::enableDetailedMetrics(const uint8_t* digest)
+{
+    m_playerTelemetry->enableDetailedMetrics(digest);
+    if (m_playerTelemetry->displayObjectsStarted() && !m_regions && m_telemetry->isConnected()) {
+        m_regions = std::make_unique<DisplayRegionReporter>(*m_telemetry, *m_playerTelemetry);
+        coreplayer::displayTreeOf(m_player).regions = m_regions.get();
+    }
+}
+
+void PlayerTelemetryLink::stopRegions()
+{
+    if (!m_regions)
+        return;
+    coreplayer::DisplayTreeState& tree = coreplayer::displayTreeOf(m_player);
+    if (tree.regions == m_regions.get())
+        tree.regions = nullptr;
+    m_regions.reset();
+}
+
 void PlayerTelemetryLink::tick(coreplayer::CorePlayer&)
 {
     m_telemetry->tick();
     m_playerTelemetry->tick();
+    // A lost connection takes the walk's reporting away with it.
+    if (m_regions && !m_telemetry->isConnected())
+        stopRegions();
 }
 
 void PlayerTelemetryLink::drain()

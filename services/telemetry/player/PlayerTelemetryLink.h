@@ -3,6 +3,9 @@
 // connection and the player's metrics, made together when the
 // configuration names a tool and ticked with the player.
 //
+// Once the movie's detailed metrics start the display-object category, the
+// render walk reports its regions to the link, until the connection ends.
+//
 // At the end the connection's last records are sent: the link waits, up to
 // a bound, for the socket to take what is queued (a short run would
 // otherwise end before its records left), then the three parts go in the
@@ -11,6 +14,7 @@
 #include "player/core/player/PlayerListeners.h"
 #include "services/telemetry/connection/Telemetry.h"
 #include "services/telemetry/connection/TelemetryTransport.h"
+#include "services/telemetry/player/DisplayRegionReporter.h"
 #include "services/telemetry/player/PlayerTelemetry.h"
 
 #include <cstdint>
@@ -36,6 +40,10 @@ public:
     const TelemetryTransport& transport() const { return *m_transport; }
     bool isConnected() const { return m_telemetry->isConnected(); }
 
+    // The movie's EnableTelemetry (its 32-byte password digest, or null).
+    void enableDetailedMetrics(const uint8_t* digest);
+    bool reportsRegions() const { return m_regions != nullptr; }
+
     void tick(coreplayer::CorePlayer& player) override;
     // Flushes and waits, at most kDrainMs, until the socket has sent what it
     // holds (the player's sockets are serviced meanwhile).
@@ -43,11 +51,13 @@ public:
 
 private:
     explicit PlayerTelemetryLink(coreplayer::CorePlayer& player) : m_player(player) { }
+    void stopRegions();
 
     coreplayer::CorePlayer& m_player;
     std::unique_ptr<SocketTelemetryTransport> m_transport;
     std::unique_ptr<Telemetry> m_telemetry;
     std::unique_ptr<PlayerTelemetry> m_playerTelemetry;
+    std::unique_ptr<DisplayRegionReporter> m_regions;
 };
 
 } // namespace services::telemetry

@@ -150,6 +150,73 @@ TEST(PlayerTelemetry, DetailedMetricsNeedThePasswordOnlyWhenTheMovieGivesADigest
     EXPECT_TRUE(c.player->customMetricsStarted());
 }
 
+TEST(PlayerTelemetry, DisplayObjectRegionsGoOutInPixelsOfTheirSurfaceMovedByTheOffsets)
+{
+    TelemetryConfig config;
+    PlayerConnection c(config);
+    c.newRecords();
+    RegionNode square;
+    square.name = "square";
+    square.symbolName = "Spinner";
+    square.modified = true;
+    square.unitsPerPixel = 4;
+    RegionNode unnamed;
+    unnamed.unitsPerPixel = 20;
+    const render::SRECT none = render::SRECT::empty();
+    struct Step {
+        const char* what;
+        std::vector<std::pair<int32_t, int32_t>> offsets;
+        const RegionNode& node;
+        render::SRECT bounds;
+        uint64_t startBack;   // microseconds before now
+        bool modifiedBack;
+        std::vector<std::string> sent;
+    };
+    const Step steps[] = {
+        {"no offset, a span shorter than the threshold is forced", {}, square, {8, 48, -10, 20}, 0, true,
+            {"{.spanValue name=.r span=0 delta=0 value={.region xmin=2 xmax=12 ymin=-2 ymax=5 name=square symbolname=Spinner "
+             "modified=true}}"}},
+        {"nested offsets add up", {{100, 40}, {20, 0}}, unnamed, {0, 200, 0, 400}, 30, false,
+            {"{.spanValue name=.r span=30 delta=0 value={.region xmin=6 xmax=16 ymin=2 ymax=22 name=null symbolname= "
+             "modified=false}}"}},
+        // A container after its children (started before the last region) ...
+        {"empty bounds after the children", {}, unnamed, none, 150, false,
+            {"{.spanValue name=.r span=150 delta=0 value={.region xmin=0 xmax=0 ymin=0 ymax=0 name=null symbolname= "
+             "modified=false}}"}},
+        // ... and one started later, which drew nothing at all.
+        {"empty bounds started later", {}, unnamed, none, 0, false, {}},
+    };
+    uint64_t lastStart = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        c.clock.micros += 100;
+        const uint64_t start = &step == &steps[3] ? lastStart + 1 : c.telemetry.now() - step.startBack;
+        for (const auto& [x, y] : step.offsets)
+            c.player->pushRegionOffset(x, y);
+        EXPECT_EQ(c.player->writeDisplayObjectRegion(".r", step.node, step.bounds, start), step.modifiedBack);
+        for (size_t i = 0; i < step.offsets.size(); ++i)
+            c.player->popRegionOffset();
+        std::vector<std::string> sent = c.newRecords();
+        // The span's delta depends on the records before it.
+        for (std::string& line : sent)
+            line.replace(line.find("delta=") + 6, line.find(' ', line.find("delta=")) - line.find("delta=") - 6, "0");
+        EXPECT_EQ(sent, step.sent);
+        if (!step.sent.empty())
+            lastStart = start;
+    }
+    // Popping more than was pushed leaves no offset behind.
+    c.player->popRegionOffset();
+    c.player->pushRegionOffset(40, 40);
+    c.player->resetRegions();
+    c.player->writeDisplayObjectRegion(".r", square, {0, 4, 0, 4}, c.telemetry.now());
+    EXPECT_NE(c.newRecords().at(0).find("xmin=0 xmax=1 ymin=0 ymax=1"), std::string::npos);
+    // Nothing once the connection is down.
+    c.telemetry.start(false);
+    EXPECT_FALSE(c.player->writeDisplayObjectRegion(".r", square, {0, 4, 0, 4}, c.telemetry.now()));
+    EXPECT_EQ(c.player->nextBitmapDataRegionId(), 1u);
+    EXPECT_EQ(c.player->nextBitmapDataRegionId(), 2u);
+}
+
 // A tool on loopback that accepts the player and never reads.
 class SilentTool {
 public:

@@ -2,9 +2,11 @@
 (tools/telemetry/tlmtool.py, listening on a free loopback port): the tool
 hears the preamble, the player's description, per-frame spans and memory
 figures, and answers to the requests it sent; and the tool's own decoder is
-held to hand-made bytes of the format.
+held to hand-made bytes of the format. A small movie that asks for detailed
+metrics, with display-object capture configured, reports the region of
+every object the renderer draws.
 
-  check_telemetry_run.py QVXRUN DEMO.qvx TLMTOOL"""
+  check_telemetry_run.py QVXRUN DEMO.qvx TLMTOOL REGIONS.qvx"""
 
 import json
 import os
@@ -15,7 +17,7 @@ import time
 
 import children
 
-QVXRUN, DEMO, TLMTOOL = sys.argv[1:4]
+QVXRUN, DEMO, TLMTOOL, REGIONS = sys.argv[1:5]
 sys.path.insert(0, os.path.dirname(TLMTOOL))
 import tlmtool  # noqa: E402
 
@@ -52,29 +54,85 @@ def wait_for(path, bound):
         time.sleep(0.02)
 
 
-def main():
-    check_decoder()
+def run_with_tool(movie, frames, settings, requests=()):
+    """The records the tool heard from qvxrun playing 'movie' with a
+    configuration of the tool's address and 'settings' lines."""
     with tempfile.TemporaryDirectory() as folder:
         port_file = os.path.join(folder, "port")
         records_file = os.path.join(folder, "records.jsonl")
-        tool = children.popen(["/usr/bin/python3", TLMTOOL, "--port-file", port_file, "--out", records_file,
-                               "--seconds", "60", "--request", '.metric.isEnabled="a.b"@5',
-                               "--request", ".no.such.method@7", "--request", ".bufferLength.get"])
+        command = ["/usr/bin/python3", TLMTOOL, "--port-file", port_file, "--out", records_file, "--seconds", "60"]
+        for request in requests:
+            command += ["--request", request]
+        tool = children.popen(command)
         try:
             wait_for(port_file, 20)
             with open(port_file) as f:
                 port = f.read().strip()
             config = os.path.join(folder, "telemetry.cfg")
             with open(config, "w") as f:
-                f.write("# the tool of this test\nTelemetryAddress=127.0.0.1:%s\nCPUCapture=true\n" % port)
-            run = children.run([QVXRUN, DEMO, "--frames", "30", "--summary", "--telemetry-cfg", config],
+                f.write("# the tool of this test\nTelemetryAddress=127.0.0.1:%s\n%s" % (port, settings))
+            run = children.run([QVXRUN, movie, "--frames", str(frames), "--summary", "--telemetry-cfg", config],
                                capture_output=True, text=True)
             assert run.returncode == 0, run.stderr
             tool.wait(children.TOOL_BOUND)
         finally:
             children.stop(tool)
         with open(records_file) as f:
-            records = [json.loads(line) for line in f]
+            return [json.loads(line) for line in f]
+
+
+def region(record):
+    value = record["value"]
+    return value["name"], (value["xmin"], value["xmax"], value["ymin"], value["ymax"]), value["modified"]
+
+
+def check_regions():
+    """Every drawn object's region, in stage pixels, with whether it changed
+    since it was last reported; a container after its children is a zero
+    region; nothing goes out before the movie asks for detailed metrics."""
+    records = run_with_tool(REGIONS, 2, "DisplayObjectCapture=1\n")
+    values = [(r["name"], r["value"]) for r in records if r["class"] == ".value" and r["name"].startswith(".tlm.")]
+    assert (".tlm.category.enable", "displayobjects") in values, values
+    started = values.index((".tlm.category.start", "displayobjects"))
+    assert values[started - 1] == (".tlm.category.start", "customMetrics"), values
+    assert values[started + 1] == (".tlm.detailedMetrics.start", True), values
+    spans = [r for r in records if r["class"] == ".spanValue" and r["name"].startswith(".rend.update")]
+    assert spans and all(r["value"]["class"] == ".region" for r in spans), spans
+    # The first frame draws everything, each changed; the stage last.
+    first_end = next(i for i, r in enumerate(spans) if r["value"]["symbolname"] == "Stage")
+    first = {(r["name"], r["value"]["name"]): region(r)[1:] for r in spans[:first_end]}
+    assert all(modified for _, modified in first.values()), first
+    # Shapes in pixels of the 20-twip stage: the floor at the origin, the
+    # square at (20, 10), the clip layer's window and the bar it clips.
+    assert first[(".rend.update.object", "floor")][0] == (0, 200, 0, 100), first
+    assert first[(".rend.update.object", "square")][0] == (20, 70, 10, 60), first
+    assert first[(".rend.update.object", "bar")][0] == (230, 280, 130, 180), first
+    assert first[(".rend.update.object.clipbracket", "window")][0] == (220, 250, 120, 150), first
+    # The cached sprite's child is drawn into its surface, the surface's
+    # pixels then onto the stage (the surface takes whole pixels around it).
+    held = first[(".rend.update.cached.surface", "held")][0]
+    assert held[0] <= 220 and held[2] <= 20 and 250 <= held[1] <= 252 and 50 <= held[3] <= 52, held
+    assert (".rend.update.surface", "held") in first, first
+    # Containers draw nothing themselves: a zero region after their children.
+    assert first[(".rend.update.object", "root1")][0] == (0, 0, 0, 0), first
+    names = [r["value"]["name"] for r in spans[:first_end]]
+    assert names.index("bar") < names.index("window") < names.index("root1"), names
+    symbols = {r["value"]["name"]: r["value"]["symbolname"] for r in spans}
+    assert symbols["floor"] == "Shape" and symbols["root1"] == "MovieClip", symbols
+    # The second frame moves the square: it is drawn changed at its new
+    # place, the floor under it drawn again unchanged.
+    later = [region(r) for r in spans[first_end + 1:] if r["name"] == ".rend.update.object"]
+    assert ("square", (70, 120, 30, 80), True) in later, later
+    assert ("floor", (0, 200, 0, 100), False) in later, later
+    assert all(name != "square" or modified for name, _, modified in later), later
+    print("regions run: %d regions" % len(spans))
+
+
+def main():
+    check_decoder()
+    check_regions()
+    records = run_with_tool(DEMO, 30, "CPUCapture=true\n",
+                            ('.metric.isEnabled="a.b"@5', ".no.such.method@7", ".bufferLength.get"))
 
     names = [r.get("name") for r in records]
     assert names[:3] == [".tlm.version", ".tlm.meta", ".tlm.date"], names[:5]
@@ -104,6 +162,8 @@ def main():
     assert {"class": ".response", "result": None, "id": 7,
             "error": {"class": ".error", "code": -2, "message": "Invalid method", "data": None}} in answers, answers
     assert len(answers) == 2, answers
+    # The demo asks for no detailed metrics: the renderer reports no regions.
+    assert not [r for r in records if r.get("name", "").startswith(".rend.update")], "regions before detailed metrics"
     print("telemetry run: %d records, %d frame spans" % (len(records), len(frames)))
 
 
