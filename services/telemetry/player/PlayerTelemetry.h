@@ -15,11 +15,13 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace KKgc { class GC; }
+namespace coreplayer { class CorePlayer; }
 
 namespace services::telemetry {
 
@@ -39,12 +41,20 @@ struct PlayerDescription {
     uint32_t processors = 1;
 };
 
-// The process-wide figures behind the memory metrics, in bytes or pages.
+// The figures behind the memory metrics, in bytes or pages.
 struct MemoryReading {
     uint64_t collectorHeldBytes = 0;
     uint64_t collectorUsedBytes = 0;
     uint64_t byteArrayBytes = 0;
-    uint64_t bitmapBytes = 0;
+    // The player's bitmap memory: [0] in all, [c] in category c.
+    std::array<uint64_t, 19> bitmapBytes {};
+    // Bytes waiting in the stream buffers and media tags of the process.
+    uint64_t streamBufferBytes = 0;
+    uint64_t mediaTagBytes = 0;
+    // Bytes the player's media streams buffer.
+    uint64_t mediaStreamBytes = 0;
+    // What the other players of the process hold, in KiB.
+    uint64_t otherInstancesKiB = 0;
     uint64_t heapCommittedPages = 0;
     uint64_t heapUsedPages = 0;
     // User plus system CPU seconds of the process over the processors.
@@ -75,9 +85,9 @@ public:
     static constexpr const char* kQriVersion = "21.0.0.150";
     static constexpr const char* kPlayerType = "Qri";
 
-    // 'collector' (may be null) hears ".player.gc"; 'reading' gives the
+    // 'collector' (may be null) hears ".player.gc"; 'memory' gives the
     // figures at each tick.
-    using MemorySource = MemoryReading (*)(KKgc::GC* collector);
+    using MemorySource = std::function<MemoryReading()>;
     PlayerTelemetry(Telemetry& telemetry, const TelemetryConfig& config, const PlayerDescription& description,
         KKgc::GC* collector, MemorySource memory);
     ~PlayerTelemetry() override;
@@ -109,9 +119,12 @@ public:
     bool handleCommand(const TelemetryCommand& command) override;
     void stopSampling() override { }
 
-    // The process's reading: the collector's and the page heap's figures
-    // and getrusage.
+    // The process's reading: the collector's and the page heap's figures,
+    // the byte arrays', the stream buffers' and getrusage.
     static MemoryReading processReading(KKgc::GC* collector);
+    // The process's reading with the player's own figures (its collector,
+    // its bitmap memory) and the other players' of the process.
+    static MemoryReading playerReading(coreplayer::CorePlayer& player);
     // The next instance number of the process (0 first).
     static uint32_t takeInstanceNumber();
 

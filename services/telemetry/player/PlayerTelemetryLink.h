@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace coreplayer { class CorePlayer; }
 
@@ -31,8 +32,12 @@ public:
     static constexpr int64_t kDrainMs = 2000;
 
     // Null when the configuration names no tool or the link cannot start.
+    // A player that is not the root tells the root's instance number when
+    // the root has a link.
     static std::unique_ptr<PlayerTelemetryLink> start(coreplayer::CorePlayer& player, const TelemetryConfig& config,
         const PlayerDescription& description);
+    // The instance number of the link 'player' has; none without one.
+    static std::optional<uint32_t> instanceOf(const coreplayer::CorePlayer& player);
     ~PlayerTelemetryLink() override;
 
     Telemetry& telemetry() { return *m_telemetry; }
