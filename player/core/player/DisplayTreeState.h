@@ -8,6 +8,7 @@
 
 namespace coreplayer {
 
+class BitmapRegions;
 class ButtonSounds;
 class DisplayList;
 class DisplayRegions;
@@ -32,6 +33,8 @@ struct DisplayTreeState {
     ButtonSounds* buttonSounds = nullptr;
     // Hears the regions the render walk draws; none: nobody asked.
     DisplayRegions* regions = nullptr;
+    // Hears what bitmaps' copies and draws touch; none: nobody asked.
+    BitmapRegions* bitmapRegions = nullptr;
     // Placement into a parent whose timeline this is is refused.
     const NodeTimeline* excludedTimeline = nullptr;
     // The last number of the generated names "instance<n>".

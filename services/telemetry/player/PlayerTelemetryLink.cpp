@@ -69,28 +69,38 @@ PlayerTelemetryLink::~PlayerTelemetryLink()
 void PlayerTelemetryLink::enableDetailedMetrics(const uint8_t* digest)
 {
     m_playerTelemetry->enableDetailedMetrics(digest);
-    if (m_playerTelemetry->displayObjectsStarted() && !m_regions && m_telemetry->isConnected()) {
+    if (!m_telemetry->isConnected())
+        return;
+    coreplayer::DisplayTreeState& tree = coreplayer::displayTreeOf(m_player);
+    if (m_playerTelemetry->customMetricsStarted() && !m_bitmapRegions) {
+        m_bitmapRegions = std::make_unique<BitmapRegionReporter>(*m_telemetry, *m_playerTelemetry);
+        tree.bitmapRegions = m_bitmapRegions.get();
+    }
+    if (m_playerTelemetry->displayObjectsStarted() && !m_regions) {
         m_regions = std::make_unique<DisplayRegionReporter>(*m_telemetry, *m_playerTelemetry);
-        coreplayer::displayTreeOf(m_player).regions = m_regions.get();
+        tree.regions = m_regions.get();
     }
 }
 
 void PlayerTelemetryLink::stopRegions()
 {
-    if (!m_regions)
+    if (!m_regions && !m_bitmapRegions)
         return;
     coreplayer::DisplayTreeState& tree = coreplayer::displayTreeOf(m_player);
-    if (tree.regions == m_regions.get())
+    if (m_regions && tree.regions == m_regions.get())
         tree.regions = nullptr;
+    if (m_bitmapRegions && tree.bitmapRegions == m_bitmapRegions.get())
+        tree.bitmapRegions = nullptr;
     m_regions.reset();
+    m_bitmapRegions.reset();
 }
 
 void PlayerTelemetryLink::tick(coreplayer::CorePlayer&)
 {
     m_telemetry->tick();
     m_playerTelemetry->tick();
-    // A lost connection takes the walk's reporting away with it.
-    if (m_regions && !m_telemetry->isConnected())
+    // A lost connection takes the regions' reporting away with it.
+    if (!m_telemetry->isConnected())
         stopRegions();
 }
 

@@ -3,8 +3,9 @@
 // connection and the player's metrics, made together when the
 // configuration names a tool and ticked with the player.
 //
-// Once the movie's detailed metrics start the display-object category, the
-// render walk reports its regions to the link, until the connection ends.
+// Once the movie's detailed metrics start, bitmaps report their regions to
+// the link, and, with the display-object category, so does the render walk,
+// until the connection ends.
 //
 // At the end the connection's last records are sent: the link waits, up to
 // a bound, for the socket to take what is queued (a short run would
@@ -14,6 +15,7 @@
 #include "player/core/player/PlayerListeners.h"
 #include "services/telemetry/connection/Telemetry.h"
 #include "services/telemetry/connection/TelemetryTransport.h"
+#include "services/telemetry/player/BitmapRegionReporter.h"
 #include "services/telemetry/player/DisplayRegionReporter.h"
 #include "services/telemetry/player/PlayerTelemetry.h"
 
@@ -47,7 +49,6 @@ public:
 
     // The movie's EnableTelemetry (its 32-byte password digest, or null).
     void enableDetailedMetrics(const uint8_t* digest);
-    bool reportsRegions() const { return m_regions != nullptr; }
 
     void tick(coreplayer::CorePlayer& player) override;
     // Flushes and waits, at most kDrainMs, until the socket has sent what it
@@ -63,6 +64,7 @@ private:
     std::unique_ptr<Telemetry> m_telemetry;
     std::unique_ptr<PlayerTelemetry> m_playerTelemetry;
     std::unique_ptr<DisplayRegionReporter> m_regions;
+    std::unique_ptr<BitmapRegionReporter> m_bitmapRegions;
 };
 
 } // namespace services::telemetry

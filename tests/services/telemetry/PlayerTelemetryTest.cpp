@@ -5,6 +5,7 @@
 #include "player/entry/PlayerEntryGuard.h"
 #include "player/session/RunWorld.h"
 #include "services/telemetry/connection/TelemetryConfig.h"
+#include "services/telemetry/player/BitmapRegionReporter.h"
 #include "services/telemetry/player/PlayerTelemetry.h"
 #include "services/telemetry/player/PlayerTelemetryLink.h"
 #include "tests/services/telemetry/TelemetryTestLink.h"
@@ -289,6 +290,27 @@ TEST(PlayerTelemetry, DisplayObjectRegionsGoOutInPixelsOfTheirSurfaceMovedByTheO
     EXPECT_FALSE(c.player->writeDisplayObjectRegion(".r", square, {0, 4, 0, 4}, c.telemetry.now()));
     EXPECT_EQ(c.player->nextBitmapDataRegionId(), 1u);
     EXPECT_EQ(c.player->nextBitmapDataRegionId(), 2u);
+}
+
+TEST(PlayerTelemetry, BitmapRegionsGoOutAsAValueAndAsSpansNumberedFromOne)
+{
+    PlayerConnection c(TelemetryConfig {});
+    c.newRecords();
+    BitmapRegionReporter regions(c.telemetry, *c.player);
+    const uint32_t id = regions.nextBitmapId();
+    EXPECT_EQ(id, 1u);
+    regions.bitmapRegion(".player.bitmapdata", {0, 8, 0, 6}, id, std::nullopt);
+    c.clock.micros += 10;
+    const uint64_t start = regions.now() - 10;
+    regions.bitmapRegion(".rend.bitmapdata.draw", render::SRECT::empty(), id, start);
+    // A span under the threshold is not forced out.
+    regions.bitmapRegion(".rend.bitmapdata.copypixels", {1, 2, 3, 4}, id, regions.now());
+    std::vector<std::string> sent = c.newRecords();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], "{.value name=.player.bitmapdata value={.bitmapDataRegion xmin=0 xmax=8 ymin=0 ymax=6 id=1}}");
+    EXPECT_EQ(sent[1].substr(0, sent[1].find(" delta=")), "{.spanValue name=.rend.bitmapdata.draw span=10");
+    EXPECT_NE(sent[1].find("value={.bitmapDataRegion xmin=0 xmax=0 ymin=0 ymax=0 id=1}"), std::string::npos) << sent[1];
+    EXPECT_EQ(regions.nextBitmapId(), 2u);
 }
 
 // A tool on loopback that accepts players and reads only when asked.
