@@ -146,6 +146,9 @@ def main():
     assert values[".platform.capabilities"].startswith("&M="), values[".platform.capabilities"]
     for name in (".mem.total", ".mem.used", ".mem.managed", ".mem.managed.used", ".mem.telemetry.overhead"):
         assert isinstance(values.get(name), int) and values[name] > 0, (name, values.get(name))
+    # The demo's emblem is a decoded bitmap character: bitmap memory, of the
+    # image kind, counted in the totals.
+    assert 0 < values.get(".mem.bitmap.image", 0) <= values.get(".mem.bitmap", 0) < values[".mem.used"], values
     # Every figure goes out only when it changed: no two equal values in a row.
     last = {}
     for r in records:
