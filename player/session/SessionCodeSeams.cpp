@@ -148,27 +148,22 @@ void SessionCodeSeams::telemetryError(const char* name, const char* text)
         m_telemetry->telemetry().writeString(name, text);
 }
 
-void SessionCodeSeams::enableTelemetry(const uint8_t* digest32)
-{
-    // The root movie's first tags are read before the session starts its
-    // link: the request waits for it.
-    if (!m_telemetry) {
-        m_telemetryRequest.emplace();
-        if (digest32)
-            m_telemetryRequest->emplace().assign(digest32, digest32 + 32);
-        return;
-    }
-    m_telemetry->playerTelemetry().enableDetailedMetrics(digest32);
-}
-
 void SessionCodeSeams::setTelemetry(services::telemetry::PlayerTelemetryLink* link)
 {
     m_telemetry = link;
-    if (!link || !m_telemetryRequest)
+    if (!link || !m_waitingTelemetryDigest)
         return;
-    const std::optional<std::vector<uint8_t>> digest = *m_telemetryRequest;
-    m_telemetryRequest.reset();
-    enableTelemetry(digest ? digest->data() : nullptr);
+    const std::vector<uint8_t> digest = *m_waitingTelemetryDigest;
+    m_waitingTelemetryDigest.reset();
+    link->enableDetailedMetrics(digest.empty() ? nullptr : digest.data());
+}
+
+void SessionCodeSeams::enableTelemetry(const uint8_t* digest32)
+{
+    if (m_telemetry)
+        m_telemetry->enableDetailedMetrics(digest32);
+    else
+        m_waitingTelemetryDigest = digest32 ? std::vector<uint8_t>(digest32, digest32 + 32) : std::vector<uint8_t>();
 }
 
 } // namespace coreplayer

@@ -7,6 +7,7 @@
 
 #include "player/display/script/vmcode/MovieCodeSeams.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,9 +34,9 @@ public:
     bool bindSymbolClass(ScriptPlayer& movie, const char* className, SCharacter* character) override;
     bool queueRootConstruction(SObject* node) override;
     void movieUnloaded(ScriptPlayer& movie) override;
-    // The movie's telemetry goes to the player's link while there is one;
-    // a request for detailed metrics made before the link came is handed
-    // to it then.
+    // The movie's telemetry goes to the player's link while there is one.
+    // The root movie's first frame is read before the link starts: its
+    // EnableTelemetry waits here for the link.
     void setTelemetry(services::telemetry::PlayerTelemetryLink* link);
     bool telemetryRunning() override;
     void telemetryValue(const char* name, int32_t value) override;
@@ -64,9 +65,8 @@ private:
     std::vector<WaitingRoot> m_waiting;
     ScriptPlayer* m_constructing = nullptr;
     services::telemetry::PlayerTelemetryLink* m_telemetry = nullptr;
-    // The movie's request (with its password digest, or none) while there
-    // is no link.
-    std::optional<std::optional<std::vector<uint8_t>>> m_telemetryRequest;
+    // An EnableTelemetry seen without a link: its digest (empty: none).
+    std::optional<std::vector<uint8_t>> m_waitingTelemetryDigest;
 };
 
 } // namespace coreplayer

@@ -3,7 +3,9 @@
 #include "text/script/TextLineRenderNode.h"
 
 #include "text/fontdraw/DeviceDrawTarget.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/character/SCharacter.h"
+#include "player/display/hooks/DisplayRegions.h"
 #include "player/display/list/NodeKinds.h"
 #include "player/display/list/SObject.h"
 #include "player/display/list/SObjectAuxiliaryData.h"
@@ -29,7 +31,6 @@
 #include "text/script/host/TextEngineContext.h"
 #include "text/script/host/TextEngineLock.h"
 #include "vm/core/oxmcore/OxmCore.h"
-#include "vm/core/telemetry/Telemetry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -437,8 +438,10 @@ void TextLineRenderNode::draw(const NodeDrawRequest& request, NodeEdges& out)
         return;
     render::RColor* mask = request.node->aux().clipDepth ? newMaskColor(request.context, out.colors) : nullptr;
     const render::SRECT ink = inkPixels(request, m_line.inkBounds(), m_line.lineRotationCode(), antialiasOf(request));
-    qorex::Telemetry* telemetry = m_line.core()->telemetry();
-    qorex::TelemetrySpan span(telemetry, kTelemetryLabel);
+    // A profiling tool that asked for display objects hears of the line's ink.
+    CorePlayer* player = request.node->player();
+    DisplayRegions* regions = player ? displayTreeOf(*player).regions : nullptr;
+    const uint64_t start = regions ? regions->now() : 0;
     textengine::TextEngineLockHolder held;
     DevicePass device(request, ink, m_store);
     // One scaler a face for the draw (a face's runs all go one way).
@@ -457,11 +460,10 @@ void TextLineRenderNode::draw(const NodeDrawRequest& request, NodeEdges& out)
     m_lastDeviceRuns = device.runs();
     m_lastGlyphImageRuns = images ? images->runs() : 0;
     m_lastRuns = outlines.runs() + embedded.runs() + device.runs() + m_lastGlyphImageRuns;
-    // The node's region on the target, in device pixels.
-    if (telemetry && telemetry->isActive()) {
-        const std::string region = std::to_string(ink.xmin) + "," + std::to_string(ink.ymin) + "," +
-            std::to_string(ink.xmax - ink.xmin) + "," + std::to_string(ink.ymax - ink.ymin);
-        telemetry->writeText(kTelemetryLabel, region.data(), int32_t(region.size()));
+    // The ink's region, in the sub-samples of the node's surface.
+    if (regions) {
+        const int32_t aa = antialiasOf(request);
+        regions->nodeDrawn(kTelemetryLabel, *request.node, {ink.xmin * aa, ink.xmax * aa, ink.ymin * aa, ink.ymax * aa}, start);
     }
     // A line set up again without device glyphs (or with only spaces)
     // keeps no pixels.

@@ -19,9 +19,15 @@
 // (the buckets cleared at attach and detach).
 // Wall clock on the shared development machine (load 18 to 26): calcRender
 // 27 us, the walk 120 to 180 us per frame; about 1% of the budget.
+//
+// FullStageWalkReportingRegions: the whole-stage walk with a region hook
+// set that only counts (what a profiling tool's reporter costs the walk
+// beyond its own writes); the anchor is FullStageWalkPerFrame, whose walk
+// has no hook and pays one pointer test a node.
 
 #include "base/SpinLock.h"
 #include "player/display/context/SoftwareDisplayContext.h"
+#include "player/display/hooks/DisplayRegions.h"
 #include "player/display/list/RasterContextPainter.h"
 #include "player/display/renderpass/RenderPass.h"
 #include "player/display/surface/RenderSurface.h"
@@ -96,6 +102,21 @@ private:
         render::RColor* colour = nullptr;
     };
     std::unordered_map<SObject*, Built> m_built;
+};
+
+// A region hook that counts the nodes it hears of and takes the clock it
+// would time them by.
+class CountingRegions final : public DisplayRegions {
+public:
+    uint64_t now() override { return uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()); }
+    void nodeDrawn(const char*, SObject&, const render::SRECT& bounds, uint64_t start) override
+    {
+        ++nodes;
+        sum += uint64_t(bounds.xmin) + start;
+    }
+    void frameDrawn() override { }
+    int64_t nodes = 0;
+    uint64_t sum = 0;
 };
 
 struct Scene {
@@ -190,6 +211,7 @@ struct Scene {
     [[gnu::noinline]] void renderTree()
     {
         RenderPass pass(painter, tree.list.get(), &drawer);
+        pass.regions = regions;
         tree.root()->renderNode(pass, tree.list->rootState(), nullptr);
     }
 
@@ -200,6 +222,7 @@ struct Scene {
     render::RasterContext raster;
     RasterContextPainter painter;
     HashedRectangleDrawer drawer;
+    DisplayRegions* regions = nullptr;
     std::vector<SObject*> sprites;
     int64_t frames = 0;
     int64_t dirtyRects = 0;
@@ -231,9 +254,10 @@ BENCHMARK(CalcRenderPerFrame);
 
 // The walk after the sprites moved, or over a fully dirty stage where every
 // node is transformed, tested and bucketed.
-void measureWalk(benchmark::State& state, bool wholeStage)
+void measureWalk(benchmark::State& state, bool wholeStage, DisplayRegions* regions = nullptr)
 {
     Scene scene;
+    scene.regions = regions;
     double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -256,5 +280,14 @@ BENCHMARK(RenderWalkPerFrame);
 
 void FullStageWalkPerFrame(benchmark::State& state) { measureWalk(state, true); }
 BENCHMARK(FullStageWalkPerFrame);
+
+void FullStageWalkReportingRegions(benchmark::State& state)
+{
+    CountingRegions regions;
+    measureWalk(state, true, &regions);
+    state.counters["regions"] = benchmark::Counter(double(regions.nodes), benchmark::Counter::kAvgIterations);
+    benchmark::DoNotOptimize(regions.sum);
+}
+BENCHMARK(FullStageWalkReportingRegions);
 
 } // namespace

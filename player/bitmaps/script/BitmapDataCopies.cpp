@@ -7,6 +7,7 @@
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/engine/BitmapDrawing.h"
 #include "player/bitmaps/script/CopyArgumentChecks.h"
+#include "player/display/hooks/BitmapRegions.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -69,6 +70,8 @@ void BitmapDataObject::copyPixels(BitmapDataObject* sourceBitmapData, qorex::Oxm
                                   qorex::OxmObject* destPoint, BitmapDataObject* alphaBitmapData,
                                   qorex::OxmObject* alphaPoint, bool mergeAlpha)
 {
+    BitmapRegions* regions = bitmapRegions();
+    const uint64_t start = regions ? regions->now() : 0;
     checkValid(true);
     PlayerToplevel* top = playerToplevel();
     requireCopySources(top, sourceBitmapData, sourceRect, destPoint);
@@ -77,6 +80,10 @@ void BitmapDataObject::copyPixels(BitmapDataObject* sourceBitmapData, qorex::Oxm
         top->throwArgumentError(kInvalidArgument, playerCore()->strings().newStringUTF8("sourceRect"));
     render::SRECT s = rectangleToSRECT(top, sourceRect);
     const render::SPOINT d = pointArgument(destPoint);
+    // What the copy covers, as asked: S's size placed at D.
+    const int64_t askedWidth = s.isEmpty() ? 0 : int64_t(s.xmax) - s.xmin, askedHeight = s.isEmpty() ? 0 : int64_t(s.ymax) - s.ymin;
+    const render::SRECT asked {d.x, int32_t(std::min<int64_t>(d.x + askedWidth, INT32_MAX)), d.y,
+        int32_t(std::min<int64_t>(d.y + askedHeight, INT32_MAX))};
     render::LockablePixelStore* alpha = nullptr;
     if (alphaBitmapData) {
         alphaBitmapData->checkValid(true);
@@ -109,6 +116,8 @@ void BitmapDataObject::copyPixels(BitmapDataObject* sourceBitmapData, qorex::Oxm
     render::blitPixelStores(from, destination, s, d, alpha, alpha ? &alphaAt : nullptr, !mergeAlpha, &written);
     if (!written.isEmpty())
         m_bitmap->invalidate(written, true);
+    if (regions)
+        regions->bitmapRegion(".rend.bitmapdata.copypixels", asked, bitmapRegionId(*regions), start);
 }
 
 void BitmapDataObject::copyChannel(BitmapDataObject* sourceBitmapData, qorex::OxmObject* sourceRect,

@@ -10,6 +10,7 @@
 #include "player/core/url/UrlResolution.h"
 #include "player/core/url/UrlSchemes.h"
 #include "player/display/character/SCharacter.h"
+#include "player/display/hooks/BitmapRegions.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
 #include "player/display/script/objects/DisplayObject.h"
@@ -121,6 +122,8 @@ void BitmapDataObject::drawImpl(qorex::Atom source, qorex::OxmObject* matrix, qo
                                 qorex::String* blendMode, qorex::OxmObject* clipRect, bool smoothing,
                                 qorex::String* quality, const char* methodName)
 {
+    BitmapRegions* regions = bitmapRegions();
+    const uint64_t start = regions ? regions->now() : 0;
     checkValid(true);
     PlayerToplevel* top = playerToplevel();
     PlayerOxmCore* core = playerCore();
@@ -156,8 +159,13 @@ void BitmapDataObject::drawImpl(qorex::Atom source, qorex::OxmObject* matrix, qo
         }
     }
     const render::SRECT clip = clipRect ? rectangleToSRECT(top, clipRect) : bounds();
+    auto report = [&] {
+        if (regions)
+            regions->bitmapRegion(".rend.bitmapdata.draw", clip, bitmapRegionId(*regions), start);
+    };
     if (bitmapSource) {
         drawBitmapData(*m_bitmap, *bitmapSource->bitmap(), state, clip, smoothing || q.best, q.factor);
+        report();
         return;
     }
     SObject* node = displaySource->node();
@@ -171,6 +179,7 @@ void BitmapDataObject::drawImpl(qorex::Atom source, qorex::OxmObject* matrix, qo
         top->throwSecurityError(SecurityViolation(refusal.kind), core->strings().newStringUTF8(methodName),
                                 core->strings().newStringUTF8(drawer.c_str()), core->strings().newStringUTF8(refusal.url.c_str()));
     }
+    report();
 }
 
 } // namespace coreplayer

@@ -7,6 +7,7 @@
 #include "player/bitmaps/script/SymbolCharacters.h"
 #include "player/core/player/PlayerFacts.h"
 #include "player/display/character/SCharacter.h"
+#include "player/display/hooks/BitmapRegions.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/ScriptMovie.h"
@@ -143,6 +144,21 @@ void BitmapDataObject::ctor(int32_t width, int32_t height, bool transparent, uin
         throwInvalid();
     }
     attachBitmap(made);
+    if (BitmapRegions* regions = bitmapRegions())
+        regions->bitmapRegion(".player.bitmapdata", {0, width, 0, height}, bitmapRegionId(*regions), std::nullopt);
+}
+
+BitmapRegions* BitmapDataObject::bitmapRegions() const
+{
+    CorePlayer* player = owner().player;
+    return player ? displayTreeOf(*player).bitmapRegions : nullptr;
+}
+
+uint32_t BitmapDataObject::bitmapRegionId(BitmapRegions& regions)
+{
+    if (!m_regionId)
+        m_regionId = regions.nextBitmapId();
+    return m_regionId;
 }
 
 BitmapDataObject* BitmapDataObject::clone()

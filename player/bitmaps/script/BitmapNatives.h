@@ -33,6 +33,7 @@ namespace coreplayer {
 
 class BitmapDataImpl;
 class BitmapNodeRef;
+class BitmapRegions;
 struct BitmapOwner;
 
 // A drawing source too: Graphics bitmap fills and line styles take it.
@@ -133,8 +134,13 @@ private:
     // 2007 naming 'parameter' for null.
     render::SRECT clippedRect(qorex::OxmObject* rect, const char* parameter);
     [[noreturn]] void throwInvalid();
+    // Where this bitmap's creation, copies and draws are reported; null: nowhere.
+    BitmapRegions* bitmapRegions() const;
+    // The bitmap's number in those reports, taken on first use.
+    uint32_t bitmapRegionId(BitmapRegions& regions);
 
     BitmapDataImpl* m_bitmap = nullptr;
+    uint32_t m_regionId = 0;
 };
 
 class BitmapObject final : public DisplayObject {

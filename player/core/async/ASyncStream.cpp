@@ -1,6 +1,15 @@
 #include "player/core/async/ASyncStream.h"
 
+#include <atomic>
+
 namespace coreplayer {
+
+namespace {
+
+// What the send buffers of the process hold, kept where they change.
+std::atomic<uint64_t> g_bufferedBytes {0};
+
+} // namespace
 
 ASyncStream::ASyncStream(ASyncOwner* player, int32_t initialState)
     : ASyncObject(player)
@@ -8,11 +17,18 @@ ASyncStream::ASyncStream(ASyncOwner* player, int32_t initialState)
 {
 }
 
+ASyncStream::~ASyncStream() { g_bufferedBytes.fetch_sub(m_sendBuffer.available(), std::memory_order_relaxed); }
+
+uint64_t ASyncStream::bufferedBytesOfProcess() { return g_bufferedBytes.load(std::memory_order_relaxed); }
+
 bool ASyncStream::write(const void* bytes, uint32_t length)
 {
     if (m_state == kClosed)
         return true;
-    return m_sendBuffer.write(bytes, length);
+    const uint32_t before = m_sendBuffer.available();
+    const bool written = m_sendBuffer.write(bytes, length);
+    g_bufferedBytes.fetch_add(m_sendBuffer.available() - before, std::memory_order_relaxed);
+    return written;
 }
 
 int32_t ASyncStream::flush()
@@ -28,6 +44,7 @@ int32_t ASyncStream::flush()
             break;
         uint32_t taken = std::min(uint32_t(sent), offered);
         m_sendBuffer.skip(taken);
+        g_bufferedBytes.fetch_sub(taken, std::memory_order_relaxed);
         m_bytesSent += taken;
         sentAny = true;
         if (taken < offered)

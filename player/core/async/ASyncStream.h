@@ -28,7 +28,10 @@ public:
 
     // 'initialState' is kClosed, or kConnected for an accepted connection.
     ASyncStream(ASyncOwner* player, int32_t initialState);
-    ~ASyncStream() override = default;
+    ~ASyncStream() override;
+
+    // The bytes waiting in the send buffers of every stream of the process.
+    static uint64_t bufferedBytesOfProcess();
 
     ASyncStream* getStream() override { return this; }
     int32_t state() const { return m_state; }

@@ -8,8 +8,10 @@
 
 namespace coreplayer {
 
+class BitmapRegions;
 class ButtonSounds;
 class DisplayList;
+class DisplayRegions;
 class NodeDrawer;
 class NodeScriptHooks;
 class NodeTimeline;
@@ -29,6 +31,10 @@ struct DisplayTreeState {
     TextFields* textFields = nullptr;
     // Plays the sounds of button transitions; none: buttons are silent.
     ButtonSounds* buttonSounds = nullptr;
+    // Hears the regions the render walk draws; none: nobody asked.
+    DisplayRegions* regions = nullptr;
+    // Hears what bitmaps' copies and draws touch; none: nobody asked.
+    BitmapRegions* bitmapRegions = nullptr;
     // Placement into a parent whose timeline this is is refused.
     const NodeTimeline* excludedTimeline = nullptr;
     // The last number of the generated names "instance<n>".

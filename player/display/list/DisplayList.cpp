@@ -8,6 +8,7 @@
 #include "player/display/context/DisplayContext.h"
 #include "player/display/context/DisplayGPULock.h"
 #include "player/display/list/DisplayEventLists.h"
+#include "player/display/hooks/DisplayRegions.h"
 #include "player/display/list/SObject.h"
 #include "player/display/list/StageVideoComposite.h"
 #include "player/display/renderpass/RenderPass.h"
@@ -227,6 +228,8 @@ void DisplayList::render()
     m_surface->clearDirty();
     if (m_target)
         m_target->end();
+    if (DisplayRegions* regions = m_player ? m_player->displayTree().regions : nullptr)
+        regions->frameDrawn();
     m_rendering = false;
 }
 
@@ -342,6 +345,7 @@ void DisplayList::drawDirtyRects(const render::SRECT* rects, int32_t count)
     std::optional<RenderPass> pass;
     if (m_painter && m_roots.root) {
         pass.emplace(*m_painter, this, m_player ? m_player->displayTree().drawer : nullptr);
+        pass->regions = m_player ? m_player->displayTree().regions : nullptr;
         m_roots.root->renderNode(*pass, rootState(), nullptr);
     }
     // The focus rectangle and the painting, unless the content aborted.

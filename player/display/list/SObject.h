@@ -121,7 +121,9 @@ public:
         kChangedAlso = 0x100000,
         kOwnsCharacter = 0x200000,
         kScriptSprite = 0x400000,
-        kChangedThisPass = 0x800000,
+        // Changed since its region last went to a profiling tool (set where
+        // the calculation walk rebuilds it or repaints its cached surface).
+        kRegionModified = 0x800000,
         kHitEdgesOnly = 0x1000000,
         kWeakPeer = 0x2000000,
         // The script class of this timeline-placed node was refused (or its

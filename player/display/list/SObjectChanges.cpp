@@ -116,8 +116,10 @@ void SObject::calcRender(const TransformState& parent, uint32_t inherited)
     if (inherited == 0 && !(m_flags & kChangeBits))
         return;
     // A surface that keeps pixels repaints when anything below changed.
-    if (RenderSurface* own = m_aux->cacheSurface)
+    if (RenderSurface* own = m_aux->cacheSurface) {
         own->setRepaint(true);
+        m_flags |= kRegionModified;
+    }
     // The node's state: matrix, and the drawn-bounds clip of its scroll rectangle.
     TransformState state = parent;
     render::MATRIX own = contentMatrix();
@@ -192,6 +194,7 @@ void SObject::calcRender(const TransformState& parent, uint32_t inherited)
         if (!surfaceHandles && !(children & kInsideInvisible))
             invalidate(m_surface, drawnBounds);
         m_flags &= ~(kChanged | kChildChanged | kAreaChanged | kChangedAlso | kBitmapChanged | kForceRecalc);
+        m_flags |= kRegionModified;
     } else {
         m_flags &= ~(kChildChanged | kAreaChanged);
     }

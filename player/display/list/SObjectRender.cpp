@@ -9,6 +9,7 @@
 #include "player/core/player/PlayerFacts.h"
 #include "player/display/character/KindRules.h"
 #include "player/display/character/SCharacter.h"
+#include "player/display/hooks/DisplayRegions.h"
 #include "player/display/hooks/TextFields.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/TextNodes.h"
@@ -211,13 +212,15 @@ void SObject::renderDeviceText(RenderPass& pass, const TransformState& state, re
 void SObject::updateForRender(RenderPass& pass, const TransformState& state, render::RColor* clip)
 {
     RenderRaster& raster = pass.raster;
+    const uint64_t start = pass.regions ? pass.regions->now() : 0;
     const bool touches = raster.intersectsDirtyRects(drawnBounds);
     // A 3D layer draws its flat content and its 3D children in two phases.
     CachedSurface* own = cachedOf(this);
     const bool phased = own && own->hasPhases();
     const bool flatPhase = !phased || own->flatPhase();
     // The node's own shape, where it touches the dirty rectangles.
-    if (!pass.prePass && touches && flatPhase) {
+    const bool drawsItself = !pass.prePass && touches && flatPhase;
+    if (drawsItself) {
         if (!isFullyTransparent(state.colorTransform)) {
             NodeShape shape = pass.shapeOf(this, state);
             if (aborted(m_player))
@@ -251,11 +254,18 @@ void SObject::updateForRender(RenderPass& pass, const TransformState& state, ren
         if (aborted(m_player))
             break;
     }
+    // The node's region, timed over it and its children: a container that
+    // drew nothing itself reports its empty bounds after its children's. A
+    // 3D layer's own content is its surface's.
+    if (pass.regions && !pass.prePass && (drawsItself || drawnBounds.isEmpty()) && !(own && own->is3DLayer()))
+        pass.regions->nodeDrawn(".rend.update.object", *this, drawnBounds.r, start);
 }
 
 SObject* SObject::updateClipBrackets(RenderPass& pass, const TransformState& state, render::RColor* clip)
 {
     RenderRaster& raster = pass.raster;
+    const uint64_t start = pass.regions ? pass.regions->now() : 0;
+    bool ownEdges = false;
     // A 3D clip layer does not clip.
     if (is3DRendered())
         return m_nextSibling;
@@ -283,6 +293,7 @@ SObject* SObject::updateClipBrackets(RenderPass& pass, const TransformState& sta
             raster.addShape(shape.edges, shape.colors, nestedIn(clip), nullptr);
             pass.setClipSource(this, shape.colors);
             head = shape.colors;
+            ownEdges = true;
         }
     }
     // The masked siblings draw inside the clip.
@@ -296,6 +307,8 @@ SObject* SObject::updateClipBrackets(RenderPass& pass, const TransformState& sta
         if (aborted(m_player))
             break;
     }
+    if (ownEdges && pass.regions)
+        pass.regions->nodeDrawn(".rend.update.object.clipbracket", *this, drawnBounds.r, start);
     return end;
 }
 

@@ -4,6 +4,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/KindRules.h"
 #include "player/display/character/SCharacter.h"
+#include "player/display/hooks/DisplayRegions.h"
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/list/RasterContextPainter.h"
 #include "player/display/list/SObject.h"
@@ -50,6 +51,7 @@ public:
         if (!m_raster) {
             m_raster.emplace(context);
             m_pass.emplace(*m_raster, m_outer.list, &m_drawer);
+            m_pass->regions = m_outer.regions;
         }
         // Over the cleared (transparent) pixels, not over an opaque background.
         context.settings().blendWithTarget = true;
@@ -270,9 +272,13 @@ bool CachedNodeDrawing::drawCached(SObject* node, const TransformState& parent, 
         s.maskedBy = mask->layout.deviceBounds();
         s.maskRepaints = mask->update.repaintCount();
     }
+    const uint64_t start = pass.regions ? pass.regions->now() : 0;
     layOutAndUpdate(s, node, pass, *record, *target, {placed, state.colorTransform}, content.r, false,
                     info ? &cacheMatrix : nullptr, mask);
-    return s.update.drawAsBitmapFill(*targetContext, sink);
+    const bool drawn = s.update.drawAsBitmapFill(*targetContext, sink);
+    if (drawn && pass.regions)
+        pass.regions->nodeDrawn(".rend.update.cached.surface", *node, s.layout.deviceBounds(), start);
+    return drawn;
 }
 
 void CachedNodeDrawing::layOutAndUpdate(CachedNodeSurface& s, SObject* node, RenderPass& pass, RenderSurface& record,
@@ -303,7 +309,9 @@ void CachedNodeDrawing::layOutAndUpdate(CachedNodeSurface& s, SObject* node, Ren
     if (s.space.antialiasFactor() != target.antialiasFactor())
         s.space.setAntialiasFactor(target.antialiasFactor());
     SubtreeContent subtree(node, pass, *s.drawer);
-    s.update.update(subtree, drawing, target.pixelFormat(), mask ? &mask->layout : nullptr);
+    const uint64_t start = pass.regions ? pass.regions->now() : 0;
+    if (s.update.update(subtree, drawing, target.pixelFormat(), mask ? &mask->layout : nullptr) && pass.regions)
+        pass.regions->nodeDrawn(".rend.update.surface", *node, s.layout.deviceBounds(), start);
 }
 
 bool CachedNodeDrawing::drawProjected(SObject* node, const TransformState& state, RenderPass& pass,

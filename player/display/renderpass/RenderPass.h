@@ -19,6 +19,7 @@
 namespace coreplayer {
 
 class DisplayList;
+class DisplayRegions;
 class RenderRaster;
 class SObject;
 
@@ -36,6 +37,8 @@ public:
     NodeDrawer* drawer;
     // Nodes are visited for their cached and 3D surfaces only.
     bool prePass;
+    // Hears each drawn node's region; null: nobody listens.
+    DisplayRegions* regions = nullptr;
     // A pass that paints a cached surface: stage sub-samples to the
     // surface's, for what is placed by its own parent chain (masks).
     std::optional<render::MATRIX> stageToSurface;

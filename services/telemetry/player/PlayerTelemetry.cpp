@@ -2,13 +2,20 @@
 
 #include "gc/collector/GC.h"
 #include "net/address/Digest.h"
+#include "player/core/async/ASyncStream.h"
+#include "player/core/globals/PlayerList.h"
+#include "player/core/player/CorePlayer.h"
 #include "player/system/script/MemoryFigures.h"
+#include "render/bitmaps/core/BitmapCache.h"
 #include "services/telemetry/connection/Telemetry.h"
 #include "services/telemetry/connection/TelemetryConfig.h"
+#include "services/telemetry/player/RegionRecords.h"
 #include "services/telemetry/sampler/TelemetrySampler.h"
+#include "vm/builtins/bytes/ByteArrayStorage.h"
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 namespace services::telemetry {
 
@@ -40,6 +47,36 @@ MemoryReading PlayerTelemetry::processReading(KKgc::GC* collector)
     reading.heapCommittedPages = committed > 0 ? uint64_t(committed) : 0;
     reading.heapUsedPages = pages.pagesInUse;
     reading.cpuSecondsPerProcessor = coreplayer::processCpuSecondsPerProcessor();
+    reading.byteArrayBytes = qorex::ByteArrayStorage::ownedBytesOfProcess();
+    reading.streamBufferBytes = coreplayer::ASyncStream::bufferedBytesOfProcess();
+    return reading;
+}
+
+MemoryReading PlayerTelemetry::playerReading(coreplayer::CorePlayer& player)
+{
+    MemoryReading reading = processReading(player.gc());
+    const render::BitmapMemoryTotals bitmaps = player.bitmapCache().totals();
+    for (size_t c = 0; c < reading.bitmapBytes.size(); ++c)
+        reading.bitmapBytes[c] = bitmaps.bytes[c];
+    // The other players, under the list's lock: their collectors' pages
+    // and their bitmaps. Byte arrays and stream buffers are the process's,
+    // counted with this player's figures.
+    coreplayer::PlayerList* players = coreplayer::PlayerList::instance();
+    if (!players)
+        return reading;
+    coreplayer::PlayerList::lock();
+    {
+        coreplayer::PlayerList::Iterator it(*players);
+        while (coreplayer::ListedPlayer* listed = it.next()) {
+            coreplayer::CorePlayer* other = listed->listedPlayer();
+            if (!other || other == &player)
+                continue;
+            if (KKgc::GC* gc = other->gc(); gc && gc != player.gc())
+                reading.otherInstancesKiB += gc->heldBytes() / 4096 * 4;
+            reading.otherInstancesKiB += other->bitmapCache().totalBytes() / 1024;
+        }
+    }
+    coreplayer::PlayerList::unlock();
     return reading;
 }
 
@@ -59,7 +96,7 @@ PlayerTelemetry::PlayerTelemetry(Telemetry& telemetry, const TelemetryConfig& co
 {
     qnet::computeSHA256(config.password.data(), config.password.size(), m_passwordDigest.data());
     m_lastCpuTime = m_telemetry.now();
-    m_lastCpuSeconds = m_memory(m_collector).cpuSecondsPerProcessor;
+    m_lastCpuSeconds = m_memory().cpuSecondsPerProcessor;
     announce(description);
 }
 
@@ -112,17 +149,27 @@ void PlayerTelemetry::writeMemoryFigures(const MemoryReading& reading)
 {
     uint32_t transportBytes = 0;
     const uint64_t overhead = kib(m_telemetry.memoryUsed(transportBytes)) + (m_sampler ? kib(m_sampler->memoryUsed()) : 0);
-    // The player keeps no bitmap memory by category: all of it is the
-    // bitmap total, none the script's.
-    const uint64_t bitmap = kib(reading.bitmapBytes);
-    const uint64_t script = 0;
+    // Bitmap memory by category; with none outside category 15 every
+    // bitmap figure is 0.
+    const std::array<uint64_t, 19>& b = reading.bitmapBytes;
+    const uint64_t bitmap = kib(b[0] - std::min(b[0], b[15]));
+    auto ofBitmaps = [&](std::initializer_list<int> categories) {
+        uint64_t sum = 0;
+        for (int c : categories)
+            sum += b[size_t(c)];
+        return bitmap ? kib(sum) : 0;
+    };
+    const uint64_t image = ofBitmaps({1, 2, 4}), data = ofBitmaps({3}), filter = ofBitmaps({5, 6, 10});
+    const uint64_t display = ofBitmaps({11}), cache = ofBitmaps({12}), script = ofBitmaps({15});
+    const uint64_t source = ofBitmaps({17});
     const uint64_t managed = reading.collectorHeldBytes / 4096 * 4;
     const uint64_t managedUsed = reading.collectorUsedBytes / 1024;
     const uint64_t byteArray = reading.byteArrayBytes / 1024;
-    // No stream keeps its buffers on the telemetry's books yet: the shared
-    // figure and the streams' are 0, and the transport's bytes stay out.
-    const uint64_t shared = 0;
-    const uint64_t network = 0;
+    // The stream buffers hold the transport's own queue: it is taken out.
+    const uint64_t shared = (reading.streamBufferBytes + reading.mediaTagBytes + 512) / 1024;
+    const uint64_t transportKiB = kib(transportBytes);
+    const uint64_t streams = reading.mediaStreamBytes / 1024;
+    const uint64_t network = transportKiB <= shared ? streams + shared - transportKiB : streams;
     const uint64_t base = overhead + byteArray + bitmap + script + network;
     writeChangedMetric(kMemTotal, ".mem.total", base + 4 * reading.heapCommittedPages);
     writeChangedMetric(kMemUsed, ".mem.used", base + 4 * reading.heapUsedPages);
@@ -130,16 +177,16 @@ void PlayerTelemetry::writeMemoryFigures(const MemoryReading& reading)
     writeChangedMetric(kMemManagedUsed, ".mem.managed.used", managedUsed);
     writeChangedMetric(kMemByteArray, ".mem.bytearray", byteArray);
     writeChangedMetric(kMemBitmap, ".mem.bitmap", bitmap);
-    writeChangedMetric(kMemBitmapSource, ".mem.bitmap.source", 0);
-    writeChangedMetric(kMemBitmapCache, ".mem.bitmap.cache", 0);
-    writeChangedMetric(kMemBitmapFilter, ".mem.bitmap.filter", 0);
-    writeChangedMetric(kMemBitmapImage, ".mem.bitmap.image", 0);
-    writeChangedMetric(kMemBitmapData, ".mem.bitmap.data", 0);
-    writeChangedMetric(kMemBitmapDisplay, ".mem.bitmap.display", 0);
+    writeChangedMetric(kMemBitmapSource, ".mem.bitmap.source", source);
+    writeChangedMetric(kMemBitmapCache, ".mem.bitmap.cache", cache);
+    writeChangedMetric(kMemBitmapFilter, ".mem.bitmap.filter", filter);
+    writeChangedMetric(kMemBitmapImage, ".mem.bitmap.image", image);
+    writeChangedMetric(kMemBitmapData, ".mem.bitmap.data", data);
+    writeChangedMetric(kMemBitmapDisplay, ".mem.bitmap.display", display);
     writeChangedMetric(kMemScript, ".mem.script", script);
     writeChangedMetric(kMemNetwork, ".mem.network", network);
     writeChangedMetric(kMemNetworkShared, ".mem.network.shared", shared);
-    writeChangedMetric(kMemOtherInstances, ".mem.otherinstances", 0);
+    writeChangedMetric(kMemOtherInstances, ".mem.otherinstances", reading.otherInstancesKiB);
     writeChangedMetric(kMemTelemetryOverhead, ".mem.telemetry.overhead", overhead);
 }
 
@@ -149,7 +196,7 @@ void PlayerTelemetry::tick()
         return;
     if (m_sampler && m_allocTracesAvailable)
         m_sampler->flushAllocationEvents();
-    const MemoryReading reading = m_memory(m_collector);
+    const MemoryReading reading = m_memory();
     writeMemoryFigures(reading);
     if (!m_cpuCapture)
         return;
@@ -198,6 +245,40 @@ void PlayerTelemetry::stopSampling()
 {
     if (m_sampler && allocationTracesAvailable())
         m_sampler->stop();
+}
+
+bool PlayerTelemetry::writeDisplayObjectRegion(const char* label, const RegionNode& node, const render::SRECT& bounds,
+    uint64_t start)
+{
+    if (!m_telemetry.isConnected())
+        return false;
+    RegionBounds pixels;
+    if (bounds.isEmpty()) {
+        // A container reported after its children: a zero region.
+        if (start > m_lastRegionStart)
+            return false;
+    } else {
+        const Offset top = m_regionOffsets.empty() ? Offset {0, 0} : m_regionOffsets.back();
+        const int32_t d = node.unitsPerPixel > 0 ? node.unitsPerPixel : 1;
+        pixels = {(top.x + bounds.xmin) / d, (top.x + bounds.xmax) / d, (top.y + bounds.ymin) / d,
+            (top.y + bounds.ymax) / d};
+    }
+    RegionRecord record(pixels, node.name, node.symbolName, node.modified);
+    m_telemetry.writeSpanObject(label, start, record, true);
+    m_lastRegionStart = start;
+    return node.modified;
+}
+
+void PlayerTelemetry::pushRegionOffset(int32_t x, int32_t y)
+{
+    const Offset top = m_regionOffsets.empty() ? Offset {0, 0} : m_regionOffsets.back();
+    m_regionOffsets.push_back({top.x + x, top.y + y});
+}
+
+void PlayerTelemetry::popRegionOffset()
+{
+    if (!m_regionOffsets.empty())
+        m_regionOffsets.pop_back();
 }
 
 bool PlayerTelemetry::handleCommand(const TelemetryCommand& command)

@@ -8,16 +8,20 @@
 // The sampler category is not available in this system: it is announced as
 // unavailable whatever the configuration says.
 
+#include "render/raster/primitives/SRect.h"
 #include "services/telemetry/commands/TelemetryCommands.h"
 #include "services/telemetry/connection/TelemetryTransport.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace KKgc { class GC; }
+namespace coreplayer { class CorePlayer; }
 
 namespace services::telemetry {
 
@@ -38,16 +42,35 @@ struct PlayerDescription {
     uint32_t processors = 1;
 };
 
-// The process-wide figures behind the memory metrics, in bytes or pages.
+// The figures behind the memory metrics, in bytes or pages.
 struct MemoryReading {
     uint64_t collectorHeldBytes = 0;
     uint64_t collectorUsedBytes = 0;
     uint64_t byteArrayBytes = 0;
-    uint64_t bitmapBytes = 0;
+    // The player's bitmap memory: [0] in all, [c] in category c.
+    std::array<uint64_t, 19> bitmapBytes {};
+    // Bytes waiting in the stream buffers and media tags of the process.
+    uint64_t streamBufferBytes = 0;
+    uint64_t mediaTagBytes = 0;
+    // Bytes the player's media streams buffer.
+    uint64_t mediaStreamBytes = 0;
+    // What the other players of the process hold, in KiB.
+    uint64_t otherInstancesKiB = 0;
     uint64_t heapCommittedPages = 0;
     uint64_t heapUsedPages = 0;
     // User plus system CPU seconds of the process over the processors.
     double cpuSecondsPerProcessor = 0;
+};
+
+// What a display object's region tells of the object.
+struct RegionNode {
+    // Its instance name; none goes out as null.
+    std::optional<std::string> name;
+    // The class of its script object; empty without one.
+    std::string symbolName;
+    bool modified = false;
+    // Units of its bounds per pixel of its drawing surface.
+    int32_t unitsPerPixel = 1;
 };
 
 class PlayerTelemetry final : public TelemetryCommandHandler, public TelemetryStopHook {
@@ -63,9 +86,9 @@ public:
     static constexpr const char* kQriVersion = "21.0.0.150";
     static constexpr const char* kPlayerType = "Qri";
 
-    // 'collector' (may be null) hears ".player.gc"; 'reading' gives the
+    // 'collector' (may be null) hears ".player.gc"; 'memory' gives the
     // figures at each tick.
-    using MemorySource = MemoryReading (*)(KKgc::GC* collector);
+    using MemorySource = std::function<MemoryReading()>;
     PlayerTelemetry(Telemetry& telemetry, const TelemetryConfig& config, const PlayerDescription& description,
         KKgc::GC* collector, MemorySource memory);
     ~PlayerTelemetry() override;
@@ -90,14 +113,30 @@ public:
         m_sampler = sampler;
     }
     bool allocationTracesAvailable() const { return m_allocTracesAvailable || m_allAllocTracesAvailable; }
+    // A display object's drawing, from 'start' to now, over 'bounds' (in
+    // its surface's units, moved by the top offset). Empty bounds after the
+    // object's children (start not later than the last region's) go out as
+    // a zero region, later ones not at all. True when the region went out
+    // marked modified.
+    bool writeDisplayObjectRegion(const char* label, const RegionNode& node, const render::SRECT& bounds, uint64_t start);
+    // Drawing into an off-screen surface whose origin lies at (x, y) of the
+    // enclosing one: the offsets add up.
+    void pushRegionOffset(int32_t x, int32_t y);
+    void popRegionOffset();
+    void resetRegions() { m_regionOffsets.clear(); }
+    // Numbers of bitmaps in their regions, from 1.
+    uint32_t nextBitmapDataRegionId() { return ++m_bitmapDataRegionCounter; }
 
     bool handleCommand(const TelemetryCommand& command) override;
     // The link went down: the allocation traces stop.
     void stopSampling() override;
 
-    // The process's reading: the collector's and the page heap's figures
-    // and getrusage.
+    // The process's reading: the collector's and the page heap's figures,
+    // the byte arrays', the stream buffers' and getrusage.
     static MemoryReading processReading(KKgc::GC* collector);
+    // The process's reading with the player's own figures (its collector,
+    // its bitmap memory) and the other players' of the process.
+    static MemoryReading playerReading(coreplayer::CorePlayer& player);
     // The next instance number of the process (0 first).
     static uint32_t takeInstanceNumber();
 
@@ -122,6 +161,12 @@ private:
     uint32_t m_processors;
     std::array<uint8_t, 32> m_passwordDigest {};
     std::array<uint64_t, kMetricCount> m_lastMetricValues {};
+    struct Offset {
+        int32_t x, y;
+    };
+    std::vector<Offset> m_regionOffsets;
+    uint64_t m_lastRegionStart = 0;
+    uint32_t m_bitmapDataRegionCounter = 0;
     uint64_t m_lastCpuTime = 0;
     double m_lastCpuSeconds = 0;
     double m_lastCpu = 0;

@@ -2,15 +2,18 @@
 // floodFill, getColorBoundsRect, threshold, paletteMap, merge, compare,
 // hitTest, copyPixels, copyChannel, fillRect, colorTransform and scroll,
 // with the error ids of their checks (the argument names reach messages
-// only with the debugger, which these worlds run without).
+// only with the debugger, which these worlds run without); and the
+// rectangles a new bitmap, a copy and a draw tell a profiling tool's hook.
 
 #include "tests/player/bitmaps/BitmapScript.h"
 
+#include "player/display/hooks/BitmapRegions.h"
 #include "render/raster/primitives/PixelOps.h"
 #include "vm/core/arrays/ArrayObject.h"
 
 #include <climits>
 #include <deque>
+#include <optional>
 #include <string>
 
 namespace coreplayer::test {
@@ -530,6 +533,43 @@ TEST(BitmapDataChannelsAndRectangles, CopyChannelFillTransformScroll)
         EXPECT_EQ(wordsOf(sc), (Words { 0xff000001u, 0xff000002u, 0xff000003u, 0xff000004u, 0xff000001u, 0xff000002u }));
         w.call(sc, "scroll", { w.num(3), w.num(0) });
         EXPECT_EQ(wordsOf(sc)[4], 0xff000001u);
+    });
+}
+
+// What a bitmap's reporter hears, one line a report.
+struct RecordedBitmapRegions final : BitmapRegions {
+    uint64_t now() override { return ++clock; }
+    uint32_t nextBitmapId() override { return ++ids; }
+    void bitmapRegion(const char* label, const render::SRECT& r, uint32_t id, std::optional<uint64_t> start) override
+    {
+        lines.push_back(std::string(label) + " " + std::to_string(r.xmin) + "," + std::to_string(r.xmax) + "," +
+            std::to_string(r.ymin) + "," + std::to_string(r.ymax) + " #" + std::to_string(id) +
+            (start ? " from " + std::to_string(*start) : ""));
+    }
+    uint64_t clock = 0;
+    uint32_t ids = 0;
+    std::vector<std::string> lines;
+};
+
+TEST(BitmapDataRegions, NewBitmapsCopiesAndDrawsReportWhatTheyTouch)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        Atom early = bitmapData(w, 2, 2, true, 0);
+        RecordedBitmapRegions regions;
+        w.player->displayTree().bitmapRegions = &regions;
+        Atom a = bitmapData(w, 8, 6, true, 0);
+        // A copy reports the source rectangle's size at the destination point
+        // (here partly outside), numbering a bitmap made before the reporter.
+        w.call(a, "copyPixels", { early, rectangle(w, 0, 0, 2, 2), point(w, 7, 1) });
+        w.call(a, "draw", { early });
+        w.call(a, "draw", { early, qorex::kNullObjectAtom, qorex::kNullObjectAtom, qorex::kNullObjectAtom,
+                               rectangle(w, 1, 2, 3, 1) });
+        w.call(early, "draw", { w.make("Sprite") });
+        w.player->displayTree().bitmapRegions = nullptr;
+        bitmapData(w, 3, 3, true, 0);
+        EXPECT_EQ(regions.lines, (std::vector<std::string> {".player.bitmapdata 0,8,0,6 #1",
+                                     ".rend.bitmapdata.copypixels 7,9,1,3 #1 from 1", ".rend.bitmapdata.draw 0,8,0,6 #1 from 2",
+                                     ".rend.bitmapdata.draw 1,4,2,3 #1 from 3", ".rend.bitmapdata.draw 0,2,0,2 #2 from 4"}));
     });
 }
 

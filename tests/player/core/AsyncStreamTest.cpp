@@ -108,6 +108,28 @@ TEST(AsyncStream, FlushOffersAChunkAtATimeAndStopsAtAPartialSend)
     EXPECT_EQ(stream.wire, data) << "in order, nothing lost or sent twice";
 }
 
+TEST(AsyncStream, TheProcessCountsWhatTheSendBuffersHold)
+{
+    const uint64_t base = ASyncStream::bufferedBytesOfProcess();
+    {
+        RecordingStream connected(nullptr, ASyncStream::kConnected);
+        RecordingStream connecting(nullptr, ASyncStream::kConnecting);
+        RecordingStream closed(nullptr, ASyncStream::kClosed);
+        ASSERT_TRUE(connected.writeString(pattern(70000)));
+        ASSERT_TRUE(connecting.writeString("waiting"));
+        ASSERT_TRUE(closed.writeString("dropped"));
+        EXPECT_EQ(ASyncStream::bufferedBytesOfProcess(), base + 70007);
+        connected.windows = { 1000 };
+        connected.flush();
+        EXPECT_EQ(ASyncStream::bufferedBytesOfProcess(), base + 69007);
+        connected.flush();
+        EXPECT_EQ(ASyncStream::bufferedBytesOfProcess(), base + 7);
+        ASSERT_TRUE(connected.writeString("left"));
+    }
+    // Streams that go with bytes still queued take them off.
+    EXPECT_EQ(ASyncStream::bufferedBytesOfProcess(), base);
+}
+
 TEST(AsyncStream, OnlyAConnectedStreamFlushesAndAClosedOneTakesNoData)
 {
     RecordingStream stream(nullptr, ASyncStream::kClosed);

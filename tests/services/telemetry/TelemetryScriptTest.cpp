@@ -103,7 +103,7 @@ struct AttachedTelemetry : Connection {
     explicit AttachedTelemetry(Prober& prober) : core(prober.playerToplevel()->core())
     {
         telemetry.start(true);
-        player.emplace(telemetry, config, PlayerDescription {}, nullptr, &PlayerTelemetry::processReading);
+        player.emplace(telemetry, config, PlayerDescription {}, nullptr, [] { return PlayerTelemetry::processReading(nullptr); });
         TelemetryScriptHost::attach(core, telemetry, transport, *player);
         newRecords();
     }

@@ -34,7 +34,7 @@ struct MemoryTransport final : TelemetryTransport {
     bool isConnected() const override { return socketConnected; }
     void send(const uint8_t* bytes, size_t length) override { sent.insert(sent.end(), bytes, bytes + length); }
     void flush() override { ++flushes; }
-    uint32_t memoryUsed() const override { return 40; }
+    uint32_t memoryUsed() const override { return used; }
     uint64_t takeTransmitTime() override
     {
         const uint64_t spent = transmit;
@@ -44,6 +44,8 @@ struct MemoryTransport final : TelemetryTransport {
     void lose() { disconnected(true); }
 
     bool canConnect = true;
+    // What the transport reports holding.
+    uint32_t used = 40;
     // The socket's own flag, which may lag the connection's.
     bool socketConnected = true;
     int connects = 0;

@@ -2,16 +2,18 @@
 (tools/telemetry/tlmtool.py, listening on a free loopback port): the tool
 hears the preamble, the player's description, per-frame spans and memory
 figures, and answers to the requests it sent; and the tool's own decoder is
-held to hand-made bytes of the format.
+held to hand-made bytes of the format. A small movie that asks for detailed
+metrics, with display-object capture configured, reports the region of
+every object the renderer draws.
 
-  check_telemetry_run.py QVXRUN DEMO.qvx TLMTOOL"""
+  check_telemetry_run.py QVXRUN DEMO.qvx TLMTOOL REGIONS.qvx"""
 
 import os
 import sys
 
 import telemetry_run
 
-QVXRUN, DEMO, TLMTOOL = sys.argv[1:4]
+QVXRUN, DEMO, TLMTOOL, REGIONS = sys.argv[1:5]
 sys.path.insert(0, os.path.dirname(TLMTOOL))
 import tlmtool  # noqa: E402
 
@@ -40,8 +42,56 @@ def check_decoder():
     assert sent == [{"class": ".request", "method": ".metric.isEnabled", "params": ["a.b"], "id": 5}], sent
 
 
+def region(record):
+    value = record["value"]
+    return value["name"], (value["xmin"], value["xmax"], value["ymin"], value["ymax"]), value["modified"]
+
+
+def check_regions():
+    """Every drawn object's region, in stage pixels, with whether it changed
+    since it was last reported; a container after its children is a zero
+    region; nothing goes out before the movie asks for detailed metrics."""
+    records = telemetry_run.run_records(QVXRUN, REGIONS, TLMTOOL, ["DisplayObjectCapture=1"], 2)
+    values = [(r["name"], r["value"]) for r in records if r["class"] == ".value" and r["name"].startswith(".tlm.")]
+    assert (".tlm.category.enable", "displayobjects") in values, values
+    started = values.index((".tlm.category.start", "displayobjects"))
+    assert values[started - 1] == (".tlm.category.start", "customMetrics"), values
+    assert values[started + 1] == (".tlm.detailedMetrics.start", True), values
+    spans = [r for r in records if r["class"] == ".spanValue" and r["name"].startswith(".rend.update")]
+    assert spans and all(r["value"]["class"] == ".region" for r in spans), spans
+    # The first frame draws everything, each changed; the stage last.
+    first_end = next(i for i, r in enumerate(spans) if r["value"]["symbolname"] == "Stage")
+    first = {(r["name"], r["value"]["name"]): region(r)[1:] for r in spans[:first_end]}
+    assert all(modified for _, modified in first.values()), first
+    # Shapes in pixels of the 20-twip stage: the floor at the origin, the
+    # square at (20, 10), the clip layer's window and the bar it clips.
+    assert first[(".rend.update.object", "floor")][0] == (0, 200, 0, 100), first
+    assert first[(".rend.update.object", "square")][0] == (20, 70, 10, 60), first
+    assert first[(".rend.update.object", "bar")][0] == (230, 280, 130, 180), first
+    assert first[(".rend.update.object.clipbracket", "window")][0] == (220, 250, 120, 150), first
+    # The cached sprite's child is drawn into its surface, the surface's
+    # pixels then onto the stage (the surface takes whole pixels around it).
+    held = first[(".rend.update.cached.surface", "held")][0]
+    assert held[0] <= 220 and held[2] <= 20 and 250 <= held[1] <= 252 and 50 <= held[3] <= 52, held
+    assert (".rend.update.surface", "held") in first, first
+    # Containers draw nothing themselves: a zero region after their children.
+    assert first[(".rend.update.object", "root1")][0] == (0, 0, 0, 0), first
+    names = [r["value"]["name"] for r in spans[:first_end]]
+    assert names.index("bar") < names.index("window") < names.index("root1"), names
+    symbols = {r["value"]["name"]: r["value"]["symbolname"] for r in spans}
+    assert symbols["floor"] == "Shape" and symbols["root1"] == "MovieClip", symbols
+    # The second frame moves the square: it is drawn changed at its new
+    # place, the floor under it drawn again unchanged.
+    later = [region(r) for r in spans[first_end + 1:] if r["name"] == ".rend.update.object"]
+    assert ("square", (70, 120, 30, 80), True) in later, later
+    assert ("floor", (0, 200, 0, 100), False) in later, later
+    assert all(name != "square" or modified for name, _, modified in later), later
+    print("regions run: %d regions" % len(spans))
+
+
 def main():
     check_decoder()
+    check_regions()
     records = telemetry_run.run_records(QVXRUN, DEMO, TLMTOOL, ["CPUCapture=true"], 30, [
         '.metric.isEnabled="a.b"@5', ".no.such.method@7", ".bufferLength.get"])
 
@@ -57,6 +107,9 @@ def main():
     assert values[".platform.capabilities"].startswith("&M="), values[".platform.capabilities"]
     for name in (".mem.total", ".mem.used", ".mem.managed", ".mem.managed.used", ".mem.telemetry.overhead"):
         assert isinstance(values.get(name), int) and values[name] > 0, (name, values.get(name))
+    # The demo's emblem is a decoded bitmap character: bitmap memory, of the
+    # image kind, counted in the totals.
+    assert 0 < values.get(".mem.bitmap.image", 0) <= values.get(".mem.bitmap", 0) < values[".mem.used"], values
     # Every figure goes out only when it changed: no two equal values in a row.
     last = {}
     for r in records:
@@ -73,6 +126,8 @@ def main():
     assert {"class": ".response", "result": None, "id": 7,
             "error": {"class": ".error", "code": -2, "message": "Invalid method", "data": None}} in answers, answers
     assert len(answers) == 2, answers
+    # The demo asks for no detailed metrics: the renderer reports no regions.
+    assert not [r for r in records if r.get("name", "").startswith(".rend.update")], "regions before detailed metrics"
     print("telemetry run: %d records, %d frame spans" % (len(records), len(frames)))
 
 

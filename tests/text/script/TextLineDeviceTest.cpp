@@ -7,11 +7,11 @@
 
 #include "tests/player/display/script/objects/WorldScreen.h"
 #include "tests/text/script/LineWorld.h"
+#include "player/display/hooks/DisplayRegions.h"
 
 #include "render/bitmaps/core/BitmapCache.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "text/script/TextLineRenderNode.h"
-#include "vm/core/telemetry/Telemetry.h"
 
 #include <gtest/gtest.h>
 
@@ -170,46 +170,54 @@ TEST(TextLineDevice, AStretchedLineDrawsAsTheLargerSizeAndTheColourTransformReac
     });
 }
 
-// What the core's telemetry sink receives: spans and texts in order.
-class Recorder final : public qorex::Telemetry {
+// What a profiling tool's region hook hears of text lines.
+class LineRegions final : public DisplayRegions {
 public:
-    bool isActive() const override { return true; }
-    void writeText(const char* label, const char* text, int32_t length) override
+    uint64_t now() override { return ++clock; }
+    void nodeDrawn(const char* label, SObject&, const render::SRECT& bounds, uint64_t start) override
     {
-        records.push_back(std::string(label) + " " + std::string(text, size_t(length)));
+        if (std::string(label) == ".rend.update.object.text")
+            lines.push_back({bounds, start});
     }
-    void beginSpan(const char* label) override { records.push_back(std::string("begin ") + label); }
-    void endSpan(const char* label) override { records.push_back(std::string("end ") + label); }
-    std::vector<std::string> records;
+    void frameDrawn() override { }
+    struct Line {
+        render::SRECT bounds;
+        uint64_t start;
+    };
+    uint64_t clock = 0;
+    std::vector<Line> lines;
 };
 
-TEST(TextLineDevice, ADrawnLineReportsItsRegionToTelemetry)
+TEST(TextLineDevice, ADrawnLineReportsItsRegionToTheRegionHook)
 {
     DisplayWorld::run([](DisplayWorld& w) {
         WorldScreen screen(w, kWidth, kHeight);
         Lines lines(w);
-        Recorder telemetry;
-        w.core.setTelemetry(&telemetry);
+        LineRegions regions;
+        w.player->displayTree().regions = &regions;
         Atom line = lines.show(lines.element("Region", lines.format("LiberationSans", 20)), 10, 30);
         screen.render();
-        ASSERT_EQ(telemetry.records.size(), 3u);
-        EXPECT_EQ(telemetry.records[0], "begin .rend.update.object.text");
-        EXPECT_EQ(telemetry.records[2], "end .rend.update.object.text");
-        // x, y, width, height of the ink on the stage, in whole pixels
-        // (within one of the ink bounds in twips: the matrix is fixed point).
-        const std::string prefix = ".rend.update.object.text ";
-        ASSERT_EQ(telemetry.records[1].rfind(prefix, 0), 0u) << telemetry.records[1];
-        int x = 0, y = 0, width = 0, height = 0;
-        ASSERT_EQ(std::sscanf(telemetry.records[1].c_str() + prefix.size(), "%d,%d,%d,%d", &x, &y, &width, &height), 4);
+        ASSERT_EQ(regions.lines.size(), 1u);
+        EXPECT_GT(regions.lines[0].start, 0u);
+        // The ink on the stage in the surface's sub-samples, whole pixels
+        // of them (within one of the ink bounds in twips: the matrix is
+        // fixed point).
+        const render::SRECT& b = regions.lines[0].bounds;
+        const int32_t aa = w.list.antialiasFactor();
+        EXPECT_EQ(b.xmin % aa, 0);
+        EXPECT_EQ(b.ymax % aa, 0);
         const int32_t* ink = lines.native(line)->inkBounds();
-        EXPECT_NEAR(x, 10 + ink[0] / 20.0, 1);
-        EXPECT_NEAR(y, 30 + ink[2] / 20.0, 1);
-        EXPECT_NEAR(width, (ink[1] - ink[0]) / 20.0, 1.5);
-        EXPECT_NEAR(height, (ink[3] - ink[2]) / 20.0, 1.5);
-        // Drawn again from the kept edges: no new record.
+        EXPECT_NEAR(b.xmin / aa, 10 + ink[0] / 20.0, 1);
+        EXPECT_NEAR(b.ymin / aa, 30 + ink[2] / 20.0, 1);
+        EXPECT_NEAR((b.xmax - b.xmin) / aa, (ink[1] - ink[0]) / 20.0, 1.5);
+        EXPECT_NEAR((b.ymax - b.ymin) / aa, (ink[3] - ink[2]) / 20.0, 1.5);
+        // Drawn again from the kept edges: no new report; none without a hook.
         screen.renderChanges();
-        EXPECT_EQ(telemetry.records.size(), 3u);
-        w.core.setTelemetry(nullptr);
+        EXPECT_EQ(regions.lines.size(), 1u);
+        w.player->displayTree().regions = nullptr;
+        lines.show(lines.element("Again", lines.format("LiberationSans", 20)), 10, 80);
+        screen.render();
+        EXPECT_EQ(regions.lines.size(), 1u);
     });
 }
 

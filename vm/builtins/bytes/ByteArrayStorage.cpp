@@ -4,6 +4,7 @@
 #include "gc/containers/ListGuard.h"
 #include "gc/heap/FixedMalloc.h"
 
+#include <atomic>
 #include <new>
 
 namespace qorex {
@@ -15,6 +16,8 @@ uintptr_t pointerTwin(uintptr_t value)
     uintptr_t cookie = KKgc::listCookie();
     return value ^ (cookie << 32 | cookie);
 }
+
+std::atomic<uint64_t> g_ownedBytes {0};
 
 uint32_t checked(uint32_t value, uint32_t twin)
 {
@@ -35,8 +38,20 @@ ByteArrayStorage::ByteArrayStorage()
 
 ByteArrayStorage::~ByteArrayStorage()
 {
+    g_ownedBytes.fetch_sub(ownedBytes(), std::memory_order_relaxed);
     if (!isCopyOnWrite())
         freeArray(array());
+}
+
+uint64_t ByteArrayStorage::ownedBytesOfProcess() { return g_ownedBytes.load(std::memory_order_relaxed); }
+
+void ByteArrayStorage::recount(uint64_t before) const
+{
+    const uint64_t now = ownedBytes();
+    if (now > before)
+        g_ownedBytes.fetch_add(now - before, std::memory_order_relaxed);
+    else if (now < before)
+        g_ownedBytes.fetch_sub(before - now, std::memory_order_relaxed);
 }
 
 ByteArrayStorage* ByteArrayStorage::create()
@@ -72,14 +87,18 @@ bool ByteArrayStorage::isCopyOnWrite() const { return checked(m_copyOnWrite, m_c
 
 void ByteArrayStorage::setArray(uint8_t* array)
 {
+    const uint64_t before = ownedBytes();
     m_array = reinterpret_cast<uintptr_t>(array);
     m_arrayCheck = pointerTwin(m_array);
+    recount(before);
 }
 
 void ByteArrayStorage::setCapacity(uint32_t capacity)
 {
+    const uint64_t before = ownedBytes();
     m_capacity = capacity;
     m_capacityCheck = KKgc::guardTwin(capacity);
+    recount(before);
 }
 
 void ByteArrayStorage::setLength(uint32_t length)
@@ -90,8 +109,10 @@ void ByteArrayStorage::setLength(uint32_t length)
 
 void ByteArrayStorage::setCopyOnWrite(bool copyOnWrite)
 {
+    const uint64_t before = ownedBytes();
     m_copyOnWrite = copyOnWrite ? 0xFFFFFFFFu : 0;
     m_copyOnWriteCheck = KKgc::guardTwin(m_copyOnWrite);
+    recount(before);
 }
 
 } // namespace qorex

@@ -36,9 +36,15 @@ public:
     // Frees the bytes (unless copy-on-write) through the plain allocator.
     static void freeArray(uint8_t* array);
 
+    // The capacity of every record of the process that owns its bytes.
+    static uint64_t ownedBytesOfProcess();
+
 private:
     ByteArrayStorage();
     ~ByteArrayStorage();
+    uint64_t ownedBytes() const { return m_array && !m_copyOnWrite ? m_capacity : 0; }
+    // Moves the process's count by what this record owns now against 'before'.
+    void recount(uint64_t before) const;
 
     std::atomic<int32_t> m_refCount { 1 };
     uintptr_t m_array = 0;

@@ -1,5 +1,6 @@
 #include "gc/policy/GCPolicyManager.h"
 #include "vm/builtins/bytes/ByteArray.h"
+#include "vm/builtins/bytes/ByteArrayStorage.h"
 
 #include "gc/roots/GCRoot.h"
 
@@ -170,6 +171,23 @@ TEST_P(ByteArrayTest, ClearAndShareable)
     a->setShareable(true);
     a->setShareable(false);
     EXPECT_TRUE(a->shareable());
+}
+
+TEST_P(ByteArrayTest, TheProcessCountsTheBytesArraysOwn)
+{
+    ByteArray* a = ByteArray::create(core());
+    ByteArray* b = ByteArray::create(core());
+    // Taken after the allocations, which may collect earlier tests' arrays.
+    const uint64_t base = ByteArrayStorage::ownedBytesOfProcess();
+    putBytes(a->buffer(), { 1, 2, 3 });
+    EXPECT_EQ(ByteArrayStorage::ownedBytesOfProcess(), base + 4096);
+    b->buffer().setLength(10000);
+    const uint64_t grown = base + 4096 + b->buffer().getCapacity();
+    EXPECT_EQ(ByteArrayStorage::ownedBytesOfProcess(), grown);
+    a->clear();
+    EXPECT_EQ(ByteArrayStorage::ownedBytesOfProcess(), grown - 4096);
+    b->clear();
+    EXPECT_EQ(ByteArrayStorage::ownedBytesOfProcess(), base);
 }
 
 TEST_P(ByteArrayTest, AtomicOperations)
