@@ -18,6 +18,7 @@
 
 class RtmfpBuffer;
 class RtmfpCryptoAdapter;
+class RtmfpFlowListener;
 class RtmfpFlowMetadataCodec;
 class RtmfpForwardingDelegate;
 class RtmfpInterface;
@@ -68,6 +69,11 @@ public:
     const RtmfpResponderCookies& cookies() const { return m_cookies; }
     // The one buffer the receiving flows join multi-fragment messages in.
     RtmfpBuffer& reassemblyBuffer() { return m_reassembly; }
+    // The listener offered a new receiving flow that neither the groups
+    // engine nor a return flow claims (at first one that takes nothing);
+    // null is refused.
+    RtmfpFlowListener* flowListener() const { return m_flowListener; }
+    bool setFlowListener(RtmfpFlowListener* listener);
 
     // Interfaces, addressed by slot index.
     int32_t addInterface(int32_t hostId);
@@ -181,6 +187,7 @@ private:
     RtmfpTimer* m_idleSweepTimer = nullptr;
     RtmfpPacket m_packet;
     RtmfpBuffer m_reassembly;
+    RtmfpFlowListener* m_flowListener;
     int32_t m_lastSendTime = 0;
     bool m_sendActivity = false;
     RtmfpSessionTiming m_timing;

@@ -6,19 +6,37 @@
 #include "net/realtime/rtmfp/session/RtmfpHandshakeChunks.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
 #include "net/realtime/rtmfp/session/RtmfpPacket.h"
+#include "net/realtime/rtmfp/session/RtmfpSendFlow.h"
 #include "net/realtime/rtmfp/session/RtmfpSessionChunks.h"
 
 RtmfpRecvFragment::~RtmfpRecvFragment() { rtmfpRelease(data); }
 
 RtmfpRecvFlow::RtmfpRecvFlow(RtmfpInstance* instance, uint64_t flowId) : RtmfpFlow(instance), m_flowId(flowId) {}
 
-RtmfpRecvFlow::~RtmfpRecvFlow() = default;
+RtmfpRecvFlow::~RtmfpRecvFlow() { rtmfpRelease(m_returnFlow); }
+
+void RtmfpRecvFlow::setMetadata(const uint8_t* bytes, size_t length)
+{
+    m_metadata.setLength(0);
+    m_hasMetadata = m_metadata.append(bytes, length);
+}
+
+RtmfpSendFlow* RtmfpRecvFlow::returnFlow() const { return m_returnFlow && m_returnFlow->isOpen() ? m_returnFlow : nullptr; }
+
+void RtmfpRecvFlow::setReturnFlow(RtmfpSendFlow* flow)
+{
+    rtmfpRetain(flow);
+    rtmfpRelease(m_returnFlow);
+    m_returnFlow = flow;
+}
 
 void RtmfpRecvFlow::onAddressChanged()
 {
     if (m_accepted)
         listener()->onRecvAddressChanged(this, owner());
 }
+
+void RtmfpRecvFlow::sessionEnded() { bindSession(nullptr); }
 
 bool RtmfpRecvFlow::accept(uint32_t bufferCapacity, RtmfpObject* owner, int mode)
 {

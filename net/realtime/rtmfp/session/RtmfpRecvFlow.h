@@ -12,12 +12,13 @@
 // the received set past 8192 ranges, or, out of order, the kept bytes past
 // the capacity, is dropped unacknowledged (the sender sends it again).
 
+#include "net/realtime/rtmfp/base/RtmfpBuffer.h"
 #include "net/realtime/rtmfp/base/RtmfpList.h"
 #include "net/realtime/rtmfp/base/RtmfpRangeSet.h"
 #include "net/realtime/rtmfp/session/RtmfpFlow.h"
 
-class RtmfpBuffer;
 class RtmfpPacket;
+class RtmfpSendFlow;
 
 class RtmfpRecvFragment : public RtmfpObject {
 public:
@@ -40,10 +41,20 @@ public:
     ~RtmfpRecvFlow() override;
 
     uint64_t flowId() const { return m_flowId; }
+    // The sender's metadata option (empty without one) and the local
+    // sending flow its return-flow option named (null without one, or when
+    // that flow is closed).
+    const RtmfpBuffer& metadata() const { return m_metadata; }
+    bool hasMetadata() const { return m_hasMetadata; }
+    void setMetadata(const uint8_t* bytes, size_t length);
+    RtmfpSendFlow* returnFlow() const;
+    void setReturnFlow(RtmfpSendFlow* flow);
     bool isOpen() const override { return m_accepted; }
     // An accepted flow is rejected and its listener hears it ended (1).
     void close() override;
     void onAddressChanged() override;
+    // The session closed and forgot the flow.
+    void sessionEnded();
 
     // Only while awaiting acceptance.
     bool accept(uint32_t bufferCapacity, RtmfpObject* owner, int mode);
@@ -88,6 +99,9 @@ private:
     void removeRun(int32_t first, int32_t last);
 
     uint64_t m_flowId;
+    RtmfpBuffer m_metadata;
+    bool m_hasMetadata = false;
+    RtmfpSendFlow* m_returnFlow = nullptr;
     uint64_t m_cumulative = 0;
     RtmfpRangeSet m_received;
     RtmfpList m_fragments;

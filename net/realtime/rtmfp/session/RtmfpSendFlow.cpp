@@ -22,7 +22,11 @@ RtmfpSendFlow::RtmfpSendFlow(RtmfpInstance* instance, uint32_t bufferCapacity, i
 {
 }
 
-RtmfpSendFlow::~RtmfpSendFlow() = default;
+RtmfpSendFlow::~RtmfpSendFlow()
+{
+    for (int32_t h = m_queue.next(0); h > 0; h = m_queue.next(h))
+        leaveFlight(at(h));
+}
 
 void RtmfpSendFlow::onAddressChanged()
 {
@@ -75,7 +79,42 @@ bool RtmfpSendFlow::write(const uint8_t* bytes, size_t length, int32_t startWith
         at += n;
     } while (at < length);
     limits->release();
+    requestSchedule();
     return true;
+}
+
+void RtmfpSendFlow::requestSchedule()
+{
+    if (sessionOpen() && m_queue.count() && (m_bytesInFlight < m_peerWindow || m_peerWindow == 0 || m_closing))
+        session()->enqueueFlow(this);
+}
+
+void RtmfpSendFlow::leaveFlight(RtmfpSendFragment* fragment)
+{
+    if (fragment->inFlightHandle && session())
+        session()->removeInFlight(fragment);
+    if (fragment->inFlight)
+        m_bytesInFlight -= fragment->data.length();
+    fragment->inFlight = false;
+}
+
+void RtmfpSendFlow::onLost(RtmfpSendFragment* fragment)
+{
+    leaveFlight(fragment);
+    requestSchedule();
+}
+
+void RtmfpSendFlow::onSessionEnded()
+{
+    const bool wasOpen = m_open;
+    m_open = false;
+    m_closing = true;
+    retain();
+    while (m_queue.count())
+        removeFragment(m_queue.next(0));
+    if (wasOpen)
+        listener()->onSendException(this, owner(), 0);
+    release();
 }
 
 void RtmfpSendFlow::abandonQueued(int32_t olderThan)
@@ -128,6 +167,7 @@ void RtmfpSendFlow::close()
     auto* limits = new RtmfpMessageLimits(RtmfpMessageLimits::kNoLimit, RtmfpMessageLimits::kNoLimit);
     queue(new RtmfpSendFragment(m_nextSequence++, kDataFinal | kDataAbandoned, limits, now()));
     limits->release();
+    requestSchedule();
 }
 
 bool RtmfpSendFlow::expired(RtmfpSendFragment* fragment, int32_t t)
@@ -148,8 +188,7 @@ bool RtmfpSendFlow::expired(RtmfpSendFragment* fragment, int32_t t)
 void RtmfpSendFlow::removeFragment(int32_t handle)
 {
     RtmfpSendFragment* fragment = at(handle);
-    if (fragment->inFlight)
-        m_bytesInFlight -= fragment->data.length();
+    leaveFlight(fragment);
     m_queuedBytes -= fragment->data.length();
     m_queue.remove(handle);
 }
@@ -175,8 +214,11 @@ bool RtmfpSendFlow::writeFragment(RtmfpPacket& packet, RtmfpSendFragment* fragme
         fragment->firstSent = t;
     ++fragment->transmissions;
     fragment->inFlight = true;
+    fragment->flow = this;
     m_bytesInFlight += fragment->data.length();
     m_anySent = true;
+    if (session())
+        session()->addInFlight(fragment);
     if (m_priority > 3 && session())
         session()->noteTimeCriticalSending(t);
     return true;
@@ -244,7 +286,7 @@ bool acceptRange(uint64_t, uint64_t, void*) { return true; }
 
 }
 
-bool RtmfpSendFlow::onAcknowledgement(const RtmfpAckChunk& ack)
+bool RtmfpSendFlow::onAcknowledgement(const RtmfpAckChunk& ack, uint64_t* highestRound)
 {
     if (ack.cumulative >= m_nextSequence || !forEachAcknowledgedRange(ack, acceptRange, nullptr))
         return false;
@@ -257,6 +299,8 @@ bool RtmfpSendFlow::onAcknowledgement(const RtmfpAckChunk& ack)
     uint64_t bytes = 0;
     uint32_t count = 0;
     auto take = [&](int32_t h) {
+        if (highestRound && at(h)->inFlight)
+            *highestRound = std::max(*highestRound, at(h)->round);
         bytes += at(h)->data.length();
         ++count;
         removeFragment(h);
@@ -287,6 +331,7 @@ bool RtmfpSendFlow::onAcknowledgement(const RtmfpAckChunk& ack)
         },
         &walk);
     recordTransfer(bytes, count, 0);
+    requestSchedule();
     return true;
 }
 
@@ -297,8 +342,7 @@ void RtmfpSendFlow::onFragmentLost(uint64_t sequence)
         if (fragment->sequence > sequence)
             return;
         if (fragment->sequence == sequence && fragment->inFlight) {
-            fragment->inFlight = false;
-            m_bytesInFlight -= fragment->data.length();
+            onLost(fragment);
             return;
         }
     }

@@ -15,6 +15,7 @@
 
 struct RtmfpAckChunk;
 class RtmfpPacket;
+class RtmfpSendFlow;
 
 // Shared by the fragments of one message; -2 means no limit.
 class RtmfpMessageLimits : public RtmfpObject {
@@ -40,6 +41,14 @@ public:
     uint32_t transmissions = 0;
     bool inFlight = false;
     bool abandonCounted = false;
+    // While in flight on a session: the flow it belongs to (not held: the
+    // flow takes its fragments out before it goes), the session's
+    // transmission round of the last send, the acknowledgements that passed
+    // it by, and its handle in the session's in-flight list.
+    RtmfpSendFlow* flow = nullptr;
+    uint64_t round = 0;
+    uint32_t misses = 0;
+    int32_t inFlightHandle = 0;
 };
 
 class RtmfpSendFlow final : public RtmfpFlow {
@@ -84,10 +93,20 @@ public:
     // Writes what is due into the packet being built.
     int sendDue(RtmfpPacket& packet);
     // An acknowledgement for this flow; false when it is ignored or
-    // refused (an end past 64 bits, a cumulative ack not yet sent).
-    bool onAcknowledgement(const RtmfpAckChunk& ack);
+    // refused (an end past 64 bits, a cumulative ack not yet sent). The
+    // highest transmission round among the fragments it took out of flight
+    // goes to 'highestRound' (left as it is when there were none).
+    bool onAcknowledgement(const RtmfpAckChunk& ack, uint64_t* highestRound = nullptr);
     // The session declared the fragment with this number lost.
     void onFragmentLost(uint64_t sequence);
+    // The session took the fragment out of its in-flight list as lost.
+    void onLost(RtmfpSendFragment* fragment);
+    // Asks the session for the queue of the flow's priority when there is
+    // something the flow may send.
+    void requestSchedule();
+    // The session ends: the flow closes, drops what it queued and, when it
+    // was open, its listener hears an exception with reason 0.
+    void onSessionEnded();
 
     // The next Buffer Probe interval after one of 'interval' ms.
     static int32_t nextProbeInterval(int32_t interval, uint32_t retransmitTimeout);
@@ -109,6 +128,7 @@ private:
     bool expired(RtmfpSendFragment* fragment, int32_t now);
     bool writeFragment(RtmfpPacket& packet, RtmfpSendFragment* fragment, bool next, bool firstOfFlow, int32_t now);
     void removeFragment(int32_t handle);
+    void leaveFlight(RtmfpSendFragment* fragment);
     void queue(RtmfpSendFragment* fragment);
 
     uint32_t m_flowId = 0;

@@ -5,6 +5,7 @@
 #include "net/realtime/rtmfp/base/RtmfpList.h"
 #include "net/realtime/rtmfp/session/RtmfpHandshakeChunks.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
+#include "net/realtime/rtmfp/session/RtmfpSendFlow.h"
 #include "net/realtime/rtmfp/session/RtmfpSession.h"
 #include "net/realtime/rtmfp/session/RtmfpSessionTimer.h"
 #include "net/realtime/rtmfp/session/StartupSession.h"
@@ -42,6 +43,9 @@ void RtmfpSessionTimer::onFire(int32_t now)
         break;
     case kKeying:
         session->keyingTimerFired(this);
+        break;
+    case kAck:
+        session->ackTimerFired(now);
         break;
     }
     session->release();
@@ -106,10 +110,40 @@ void RtmfpSession::retransmitTimerFired(int32_t now)
 
 void RtmfpSession::onRetransmitTimeout()
 {
-    m_window.onTimeout(m_bytesInFlight > 0);
+    m_window.onTimeout(m_inFlight.count() > 0);
     m_rtt.backOff();
-    // The flows take back what was in flight (they hold the fragments).
-    m_bytesInFlight = 0;
+    m_burst = 0;
+    // Everything in flight is lost, in sending order: the flows send it
+    // again.
+    while (m_inFlight.count()) {
+        auto* fragment = static_cast<RtmfpSendFragment*>(m_inFlight.first());
+        fragment->retain();
+        removeInFlight(fragment);
+        if (fragment->flow)
+            fragment->flow->onLost(fragment);
+        fragment->release();
+    }
+    requestTransmit();
+}
+
+void RtmfpSession::ackTimerFired(int32_t now)
+{
+    if (rtmfpTimeBefore(now, int32_t(uint32_t(m_ackTimerBase) + uint32_t(kAckDelay)))) {
+        m_ackTimer->setFireTime(int32_t(uint32_t(m_ackTimerBase) + uint32_t(kAckDelay)));
+        return;
+    }
+    stopTimer(m_ackTimer);
+    if (m_owingAcks.count() && m_state == kOpen) {
+        m_flags |= kFlagAckNow;
+        scheduleAcknowledgement(nullptr);
+    }
+}
+
+void RtmfpSession::setKeepalive(int32_t ms)
+{
+    m_keepaliveInterval = ms;
+    if (m_keepaliveTimer)
+        m_keepaliveTimer->setFireTime(instance()->now());
 }
 
 void RtmfpSession::sendKeepalive()
