@@ -36,6 +36,7 @@ public:
     enum Mode : int { kInOrder = 0, kWhenComplete = 1, kHold = 2 };
     static constexpr int32_t kMaxReceivedRanges = 8192;
     static constexpr uint32_t kMaxBlocks = 0x3FFFFF;
+    static constexpr int32_t kLinger = 120000;
 
     RtmfpRecvFlow(RtmfpInstance* instance, uint64_t flowId);
     ~RtmfpRecvFlow() override;
@@ -58,12 +59,20 @@ public:
 
     // Only while awaiting acceptance.
     bool accept(uint32_t bufferCapacity, RtmfpObject* owner, int mode);
-    // Only when accepted; a change delivers what became deliverable.
+    // Only when accepted; a change posts event 12, which delivers what
+    // became deliverable and advertises the space that freed.
     bool setDeliveryMode(int mode);
+    void onJob(int type) override;
     int deliveryMode() const { return m_mode; }
-    // No longer accepted; reports exception code 0. A second call does
-    // nothing.
+    // No longer accepted; reports exception code 0: through the
+    // acknowledgements of a flow never accepted, else in reports of their
+    // own, at once and then every 2 × the session's retransmission timeout
+    // until the flow completes or the session is no longer open. A second
+    // call does nothing.
     void reject();
+    bool reporting() const { return m_reportTimer != nullptr; }
+    // Complete: the session forgets the flow 120 s later.
+    bool lingering() const { return m_lingerTimer != nullptr; }
     bool rejected() const { return m_rejected; }
     bool awaitingAcceptance() const { return !m_accepted && !m_rejected; }
     bool complete() const { return m_complete; }
@@ -97,6 +106,8 @@ private:
     // Hands the run over (unless abandoned) and removes it.
     void deliverRun(int32_t first, int32_t last);
     void removeRun(int32_t first, int32_t last);
+    static void reportFired(RtmfpTimer* timer, int32_t now, RtmfpObject* flow);
+    static void lingerFired(RtmfpTimer* timer, int32_t now, RtmfpObject* flow);
 
     uint64_t m_flowId;
     RtmfpBuffer m_metadata;
@@ -116,4 +127,6 @@ private:
     bool m_finalSeen = false;
     bool m_complete = false;
     bool m_ended = false;
+    RtmfpTimer* m_reportTimer = nullptr;
+    RtmfpTimer* m_lingerTimer = nullptr;
 };

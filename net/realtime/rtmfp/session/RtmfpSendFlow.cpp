@@ -1,6 +1,8 @@
 #include "net/realtime/rtmfp/session/RtmfpSendFlow.h"
 
 #include "net/realtime/rtmfp/base/RtmfpEncoding.h"
+#include "net/realtime/rtmfp/base/RtmfpTimer.h"
+#include "net/realtime/rtmfp/session/RtmfpJob.h"
 #include "net/realtime/rtmfp/session/RtmfpFlowListener.h"
 #include "net/realtime/rtmfp/session/RtmfpHandshakeChunks.h"
 #include "net/realtime/rtmfp/session/RtmfpPacket.h"
@@ -24,8 +26,68 @@ RtmfpSendFlow::RtmfpSendFlow(RtmfpInstance* instance, uint32_t bufferCapacity, i
 
 RtmfpSendFlow::~RtmfpSendFlow()
 {
+    stopTimer(m_probeTimer);
+    stopTimer(m_lingerTimer);
     for (int32_t h = m_queue.next(0); h > 0; h = m_queue.next(h))
         leaveFlight(at(h));
+}
+
+void RtmfpSendFlow::notifyWritable()
+{
+    m_writableWanted = true;
+    considerWritable();
+}
+
+void RtmfpSendFlow::considerWritable()
+{
+    if (m_writableWanted && !m_writablePosted && sessionOpen() && m_open && m_queuedBytes < m_capacity) {
+        m_writablePosted = true;
+        postJob(kJobFlowWritable);
+    }
+}
+
+void RtmfpSendFlow::onJob(int type)
+{
+    if (type != kJobFlowWritable)
+        return;
+    retain();
+    while (m_writableWanted && sessionOpen() && m_open && m_queuedBytes < m_capacity)
+        m_writableWanted = listener()->onWritable(this, owner());
+    m_writablePosted = false;
+    postJob(kJobDiscard);
+    release();
+}
+
+void RtmfpSendFlow::checkLinger()
+{
+    if (m_open || m_lingering || m_queue.count() || !sessionOpen())
+        return;
+    m_lingering = true;
+    stopTimer(m_probeTimer);
+    m_lingerTimer = startTimer(lingerFired, kLinger, 0);
+}
+
+void RtmfpSendFlow::lingerFired(RtmfpTimer*, int32_t, RtmfpObject* object)
+{
+    auto* flow = static_cast<RtmfpSendFlow*>(object);
+    flow->retain();
+    stopTimer(flow->m_lingerTimer);
+    if (RtmfpSession* session = flow->session())
+        session->flowEnded(flow, flow->m_flowId);
+    flow->release();
+}
+
+void RtmfpSendFlow::probeFired(RtmfpTimer* timer, int32_t now, RtmfpObject* object)
+{
+    auto* flow = static_cast<RtmfpSendFlow*>(object);
+    if (flow->m_peerWindow || !flow->sessionOpen() || flow->m_lingering || flow->m_closing) {
+        stopTimer(flow->m_probeTimer);
+        return;
+    }
+    uint8_t id[kVluMaxBytes];
+    flow->session()->sendSingleChunk(kChunkBufferProbe, id, size_t(vluEncode(flow->m_flowId, id)));
+    flow->m_probeInterval = nextProbeInterval(flow->m_probeInterval, flow->session()->rtt().erto);
+    timer->setFireTime(int32_t(uint32_t(now) + uint32_t(flow->m_probeInterval)));
 }
 
 void RtmfpSendFlow::onAddressChanged()
@@ -109,6 +171,8 @@ void RtmfpSendFlow::onSessionEnded()
     const bool wasOpen = m_open;
     m_open = false;
     m_closing = true;
+    stopTimer(m_probeTimer);
+    stopTimer(m_lingerTimer);
     retain();
     while (m_queue.count())
         removeFragment(m_queue.next(0));
@@ -157,8 +221,12 @@ void RtmfpSendFlow::close()
     if (!m_open)
         return;
     m_open = false;
-    if (!sessionOpen() || !m_anyQueued)
+    if (!sessionOpen())
         return;
+    if (!m_anyQueued) {
+        session()->flowEnded(this, m_flowId);
+        return;
+    }
     RtmfpSendFragment* last = m_queue.count() ? at(m_queue.prev(0)) : nullptr;
     if (last && !last->transmissions && last->sequence + 1 == m_nextSequence) {
         last->flags |= kDataFinal;
@@ -226,8 +294,14 @@ bool RtmfpSendFlow::writeFragment(RtmfpPacket& packet, RtmfpSendFragment* fragme
 
 int RtmfpSendFlow::sendDue(RtmfpPacket& packet)
 {
-    if (m_bytesInFlight >= m_peerWindow && !m_closing)
+    if (m_bytesInFlight >= m_peerWindow && !m_closing) {
+        // A closed window is probed, the first probe at once.
+        if (!m_peerWindow && !m_probeTimer && !m_lingering && sessionOpen()) {
+            m_probeInterval = 0;
+            m_probeTimer = startTimer(probeFired, 0, 0);
+        }
         return kNothing;
+    }
     const int32_t t = now();
     int result = kNothing;
     RtmfpSendFragment* abandonedHead = nullptr;
@@ -295,6 +369,8 @@ bool RtmfpSendFlow::onAcknowledgement(const RtmfpAckChunk& ack, uint64_t* highes
         m_options.setLength(0);
     }
     m_peerWindow = ack.bufferAvailable;
+    if (m_peerWindow)
+        stopTimer(m_probeTimer);
     m_forwardSequence = std::max(m_forwardSequence, ack.cumulative);
     uint64_t bytes = 0;
     uint32_t count = 0;
@@ -331,7 +407,11 @@ bool RtmfpSendFlow::onAcknowledgement(const RtmfpAckChunk& ack, uint64_t* highes
         },
         &walk);
     recordTransfer(bytes, count, 0);
+    retain();
+    considerWritable();
+    checkLinger();
     requestSchedule();
+    release();
     return true;
 }
 

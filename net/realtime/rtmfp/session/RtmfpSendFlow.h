@@ -60,6 +60,7 @@ public:
     static constexpr int32_t kProbeStart = 1000;
     static constexpr int32_t kProbeCeiling = 60000;
     static constexpr uint8_t kOptionReturnFlow = 0x0a;
+    static constexpr int32_t kLinger = 130000;
 
     RtmfpSendFlow(RtmfpInstance* instance, uint32_t bufferCapacity, int priority);
     ~RtmfpSendFlow() override;
@@ -111,6 +112,17 @@ public:
     // The next Buffer Probe interval after one of 'interval' ms.
     static int32_t nextProbeInterval(int32_t interval, uint32_t retransmitTimeout);
     bool wantsProbe() const { return m_peerWindow == 0 && m_open; }
+    bool probing() const { return m_probeTimer != nullptr; }
+    // Closed with nothing left queued: the flow id stays reserved 130 s,
+    // then the session forgets the flow.
+    bool lingering() const { return m_lingering; }
+
+    // Asks for writable notices: while the flow is open on an open
+    // session and queues less than its buffer capacity, event 11 calls
+    // the listener's onWritable until it asks for no more.
+    void notifyWritable();
+    bool writableNoticePosted() const { return m_writablePosted; }
+    void onJob(int type) override;
 
     uint64_t nextSequence() const { return m_nextSequence; }
     uint64_t forwardSequence() const { return m_forwardSequence; }
@@ -129,6 +141,10 @@ private:
     bool writeFragment(RtmfpPacket& packet, RtmfpSendFragment* fragment, bool next, bool firstOfFlow, int32_t now);
     void removeFragment(int32_t handle);
     void leaveFlight(RtmfpSendFragment* fragment);
+    void considerWritable();
+    void checkLinger();
+    static void probeFired(RtmfpTimer* timer, int32_t now, RtmfpObject* flow);
+    static void lingerFired(RtmfpTimer* timer, int32_t now, RtmfpObject* flow);
     void queue(RtmfpSendFragment* fragment);
 
     uint32_t m_flowId = 0;
@@ -146,4 +162,10 @@ private:
     uint64_t m_queuedBytes = 0;
     bool m_open = true;
     bool m_closing = false;
+    RtmfpTimer* m_probeTimer = nullptr;
+    int32_t m_probeInterval = 0;
+    RtmfpTimer* m_lingerTimer = nullptr;
+    bool m_lingering = false;
+    bool m_writableWanted = false;
+    bool m_writablePosted = false;
 };

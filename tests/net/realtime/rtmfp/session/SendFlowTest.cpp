@@ -362,12 +362,13 @@ TEST_F(RtmfpSendFlowTest, TheSessionHandsItsSendingFlowsTheirAcknowledgementsAnd
     arrive({ chunk(0x5e, cat({ vlu(other->flowId()), vlu(9) })) });
     EXPECT_EQ(listener.reasons, std::vector<uint32_t> { 9 });
     EXPECT_FALSE(other->isOpen());
-    // An ended flow's entry is free; the other one's is not touched.
+    // It had queued nothing, so closing ended it and freed its entry.
+    EXPECT_EQ(session->sendingFlow(other->flowId()), nullptr);
+    // An ended flow's entry is free; another flow's is not touched.
     session->flowEnded(other, id);
     EXPECT_EQ(session->sendingFlow(id), flow);
     session->flowEnded(flow, id);
     EXPECT_EQ(session->sendingFlow(id), nullptr);
-    EXPECT_EQ(session->sendingFlow(other->flowId()), other);
 }
 
 // A session's share of the work, done by the test: the chunks of each

@@ -26,18 +26,35 @@ struct AcceptingListener : RecordingListener {
     explicit AcceptingListener(int mode = RtmfpRecvFlow::kInOrder) : mode(mode) {}
     void onNewRecvFlow(RtmfpRecvFlow* flow) override
     {
-        offered.push_back(flow->flowId());
-        if (accepting)
-            flow->accept(1 << 20, nullptr, mode);
+        offered.push_back(flow);
+        flow->accept(capacity, nullptr, mode);
     }
+    void onRecvAddressChanged(RtmfpRecvFlow*, RtmfpObject*) override { ++moves; }
     int mode;
-    bool accepting = true;
-    std::vector<uint64_t> offered;
+    uint32_t capacity = 1 << 20;
+    std::vector<RtmfpRecvFlow*> offered;
+    int moves = 0;
+};
+
+// Writes a message of 1000 bytes on each writable notice until it has
+// written 'wanted'.
+struct WritingListener : RtmfpFlowListener {
+    bool onWritable(RtmfpSendFlow* flow, RtmfpObject*) override
+    {
+        const std::string message(1000, char('a' + written % 26));
+        if (written < wanted && flow->write(reinterpret_cast<const uint8_t*>(message.data()), message.size()))
+            ++written;
+        return written < wanted;
+    }
+    int wanted = 0;
+    int written = 0;
 };
 
 struct ExceptionRecorder : RtmfpFlowListener {
     void onSendException(RtmfpSendFlow*, RtmfpObject*, uint32_t reason) override { reasons.push_back(reason); }
+    void onSendAddressChanged(RtmfpSendFlow*, RtmfpObject*) override { ++moves; }
     std::vector<uint32_t> reasons;
+    int moves = 0;
 };
 
 bool has(const OpenedPacket& p, uint8_t type) { return std::find(p.types.begin(), p.types.end(), type) != p.types.end(); }
@@ -147,6 +164,7 @@ struct RtmfpSessionFlowsTest : RtmfpHeapTest {
     AcceptingListener listener;
     AcceptingListener returnListener;
     ExceptionRecorder exceptions;
+    WritingListener writer;
     std::vector<RtmfpSendFlow*> flows;
 };
 
@@ -403,13 +421,18 @@ TEST_F(RtmfpSessionFlowsTest, NextUserDataFollowsOnlyAnAcceptedUserDataChunk)
     EXPECT_FALSE(has(sent[0], 0x51));
 }
 
-TEST_F(RtmfpSessionFlowsTest, ClosingTheSessionEndsItsFlows)
+TEST_F(RtmfpSessionFlowsTest, AMovedOrClosedSessionTellsItsFlows)
 {
     RtmfpSendFlow* flow = openFlow();
     flow->setListener(&exceptions);
     ASSERT_TRUE(write(flow, "before"));
     run([&] { return listener.messages.size() == 1 && near->fragmentsInFlight() == 0; });
     ASSERT_EQ(far->receivingFlowCount(), 1);
+    near->notifyAddressChange();
+    far->notifyAddressChange();
+    EXPECT_EQ(exceptions.moves, 1);
+    EXPECT_EQ(listener.moves, 1);
+
     ASSERT_TRUE(write(flow, text(3000, 4)));
     pair->a.settle();
     EXPECT_GT(near->fragmentsInFlight(), 0);
@@ -423,6 +446,154 @@ TEST_F(RtmfpSessionFlowsTest, ClosingTheSessionEndsItsFlows)
     run([&] { return far->state() != RtmfpSession::kOpen; });
     EXPECT_EQ(far->receivingFlowCount(), 0);
     EXPECT_EQ(listener.ended, std::vector<int> { 1 });
+}
+
+}
+
+namespace {
+
+TEST_F(RtmfpSessionFlowsTest, AClosedWindowIsProbedUntilTheReceiverFreesItsBuffer)
+{
+    // The receiver holds what it gets in a buffer of 2 KB: 3000 bytes
+    // close its window.
+    listener.mode = RtmfpRecvFlow::kHold;
+    listener.capacity = 2048;
+    RtmfpSendFlow* flow = openFlow();
+    ASSERT_TRUE(write(flow, text(3000, 5)));
+    run([&] { return flow->queuedFragments() == 0; });
+    ASSERT_EQ(flow->peerWindow(), 0u);
+    ASSERT_EQ(listener.offered.size(), 1u);
+
+    ASSERT_TRUE(write(flow, "more"));
+    std::vector<int32_t> probes;
+    for (int step = 0; step < 6000 && probes.size() < 4; ++step) {
+        pair->a.advance(1);
+        pair->b.advance(1);
+        for (const OpenedPacket& p : deliver(pair->a)) {
+            EXPECT_FALSE(carriesData(p));
+            if (has(p, 0x18))
+                probes.push_back(pair->a.host.clock);
+        }
+        deliver(pair->b);
+    }
+    ASSERT_EQ(probes.size(), 4u);
+    EXPECT_EQ(probes[1] - probes[0], 1000);
+    EXPECT_EQ(probes[2] - probes[1], 1414);
+    EXPECT_EQ(probes[3] - probes[2], 1999);
+    EXPECT_TRUE(flow->probing());
+
+    // The receiver lets its messages go (event 12) and advertises the
+    // freed space: the probes stop and the message goes.
+    ASSERT_TRUE(listener.offered[0]->setDeliveryMode(RtmfpRecvFlow::kInOrder));
+    EXPECT_TRUE(listener.messages.empty());
+    run([&] { return listener.messages.size() == 2; });
+    ASSERT_EQ(listener.messages.size(), 2u);
+    EXPECT_EQ(listener.messages[1].bytes, "more");
+    EXPECT_FALSE(flow->probing());
+    EXPECT_GT(flow->peerWindow(), 0u);
+}
+
+TEST_F(RtmfpSessionFlowsTest, ARejectedFlowIsReportedEveryTwoTimeoutsUntilTheSenderEndsIt)
+{
+    RtmfpSendFlow* flow = openFlow();
+    flow->setListener(&exceptions);
+    ASSERT_TRUE(write(flow, "taken"));
+    run([&] { return listener.messages.size() == 1 && near->fragmentsInFlight() == 0; });
+    ASSERT_EQ(listener.offered.size(), 1u);
+    RtmfpRecvFlow* received = listener.offered[0];
+    received->close();
+    EXPECT_EQ(listener.ended, std::vector<int> { 1 });
+    EXPECT_TRUE(received->reporting());
+
+    // While the sender hears nothing the reports go on, each 2 × the
+    // timeout after the one before (each report arms the retransmission
+    // timer, which backs the timeout off in the silence).
+    std::vector<int32_t> reports;
+    std::vector<uint32_t> timeouts;
+    for (int step = 0; step < 30000 && reports.size() < 3; ++step) {
+        pair->b.advance(1);
+        for (const OpenedPacket& p : deliver(pair->b, SIZE_MAX, [](const OpenedPacket&) { return true; }))
+            if (has(p, 0x5e)) {
+                reports.push_back(pair->b.host.clock);
+                timeouts.push_back(far->rtt().erto);
+            }
+    }
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(reports[1] - reports[0], int32_t(2 * timeouts[0]));
+    EXPECT_EQ(reports[2] - reports[1], int32_t(2 * timeouts[1]));
+    EXPECT_GT(timeouts[1], timeouts[0]);
+
+    // Heard, the sender closes the flow; its final fragment completes the
+    // receiving flow and the reports stop.
+    run([&] { return !exceptions.reasons.empty() && received->complete() && flow->queuedFragments() == 0; });
+    EXPECT_EQ(exceptions.reasons, std::vector<uint32_t> { 0 });
+    EXPECT_FALSE(flow->isOpen());
+    EXPECT_TRUE(received->complete());
+    EXPECT_FALSE(received->reporting());
+}
+
+TEST_F(RtmfpSessionFlowsTest, FinishedFlowsLingerThenTheSessionForgetsThem)
+{
+    RtmfpSendFlow* flow = openFlow();
+    const uint32_t id = flow->flowId();
+    ASSERT_TRUE(write(flow, "last"));
+    flow->close();
+    run([&] { return listener.ended.size() == 1 && flow->queuedFragments() == 0; });
+    ASSERT_EQ(listener.offered.size(), 1u);
+    const uint64_t received = listener.offered[0]->flowId();
+    EXPECT_TRUE(flow->lingering());
+    EXPECT_TRUE(listener.offered[0]->lingering());
+    const int32_t holders = far->holders();
+    // The receiving flow goes after 120 s, the sending one after 130 s.
+    pair->a.advance(119000);
+    pair->b.advance(119000);
+    EXPECT_EQ(far->receivingFlow(received), listener.offered[0]);
+    pair->a.advance(2000);
+    pair->b.advance(2000);
+    EXPECT_EQ(far->receivingFlow(received), nullptr);
+    EXPECT_EQ(far->holders(), holders - 1);
+    EXPECT_EQ(near->sendingFlow(id), flow);
+    pair->a.advance(10000);
+    EXPECT_EQ(near->sendingFlow(id), nullptr);
+}
+
+TEST_F(RtmfpSessionFlowsTest, WritableNoticesComeWhileTheBufferHasRoom)
+{
+    auto* flow = new RtmfpSendFlow(pair->a.instance, 3000, 1);
+    flows.push_back(flow);
+    flow->bindSession(near);
+    ASSERT_TRUE(near->addFlow(flow));
+    ASSERT_TRUE(flow->addOption(0, reinterpret_cast<const uint8_t*>("meta"), 4));
+    flow->setListener(&writer);
+    writer.wanted = 12;
+    flow->notifyWritable();
+    EXPECT_TRUE(flow->writableNoticePosted());
+    pair->a.host.drain(pair->a.instance);
+    // One notice fills the buffer's 3000 bytes and no more.
+    EXPECT_EQ(writer.written, 3);
+    EXPECT_FALSE(flow->writableNoticePosted());
+    // Acknowledgements free the buffer and bring notices until the
+    // listener wants no more.
+    run([&] { return listener.messages.size() == 12; });
+    EXPECT_EQ(writer.written, 12);
+    EXPECT_EQ(listener.messages.size(), 12u);
+    EXPECT_GT(pair->a.host.count(kJobFlowWritable), 3);
+}
+
+TEST_F(RtmfpSessionFlowsTest, AFlowSetsItsSessionsTimeoutAndKeepalive)
+{
+    RtmfpSendFlow* flow = openFlow();
+    flow->setSessionTimeout(45000);
+    EXPECT_EQ(near->timeout(), 45000);
+    // A keepalive of 5 s applies at once: 5 s after the last receive, a
+    // Ping.
+    flow->setSessionKeepalive(5000);
+    pair->a.advance(4000);
+    EXPECT_TRUE(deliver(pair->a).empty());
+    pair->a.advance(2000);
+    const std::vector<OpenedPacket> sent = deliver(pair->a);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(has(sent[0], 0x01));
 }
 
 }
