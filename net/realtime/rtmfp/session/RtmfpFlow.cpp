@@ -84,22 +84,10 @@ void RtmfpFlow::setSessionKeepalive(int32_t ms)
 
 RtmfpTimer* RtmfpFlow::startTimer(void (*callback)(RtmfpTimer*, int32_t, RtmfpObject*), int32_t delay, int32_t period)
 {
-    auto* timer = new RtmfpTimer(callback, this, false);
-    if (!m_instance->timers()->scheduleTimer(timer, delay, period)) {
-        timer->release();
-        return nullptr;
-    }
-    return timer;
+    return rtmfpScheduled(m_instance->timers(), new RtmfpTimer(callback, this, false), delay, period);
 }
 
-void RtmfpFlow::stopTimer(RtmfpTimer*& timer)
-{
-    if (!timer)
-        return;
-    timer->cancel();
-    timer->release();
-    timer = nullptr;
-}
+void RtmfpFlow::stopTimer(RtmfpTimer*& timer) { rtmfpStopTimer(timer); }
 
 void RtmfpFlow::postJob(int type)
 {

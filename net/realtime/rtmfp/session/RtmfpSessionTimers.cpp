@@ -54,22 +54,10 @@ void RtmfpSessionTimer::onFire(int32_t now)
 
 RtmfpSessionTimer* RtmfpSession::startTimer(int kind, int32_t delay, int32_t period)
 {
-    auto* timer = new RtmfpSessionTimer(this, kind);
-    if (!instance()->timers()->scheduleTimer(timer, delay, period)) {
-        timer->release();
-        return nullptr;
-    }
-    return timer;
+    return rtmfpScheduled(instance()->timers(), new RtmfpSessionTimer(this, kind), delay, period);
 }
 
-void RtmfpSession::stopTimer(RtmfpSessionTimer*& timer)
-{
-    if (!timer)
-        return;
-    timer->cancel();
-    timer->release();
-    timer = nullptr;
-}
+void RtmfpSession::stopTimer(RtmfpSessionTimer*& timer) { rtmfpStopTimer(timer); }
 
 void RtmfpSession::armRetransmitTimer()
 {
