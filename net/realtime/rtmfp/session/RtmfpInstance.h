@@ -27,6 +27,7 @@ class RtmfpList;
 class RtmfpMap;
 class RtmfpPendingResponder;
 class RtmfpPlatform;
+class RtmfpSendFlow;
 class RtmfpSession;
 class RtmfpSocketAddress;
 class RtmfpTimer;
@@ -123,6 +124,16 @@ public:
     bool setOpeningEndpoint(const RtmfpBuffer& discriminator, RtmfpSession* session);
     RtmfpSession* findOpeningEndpoint(const RtmfpBuffer& discriminator) const;
     void forgetOpeningEndpoint(const RtmfpBuffer& discriminator, RtmfpSession* session);
+    // The initiator session sending IHellos or keying to the address.
+    RtmfpSession* findOpeningTo(const RtmfpSocketAddress& address) const;
+
+    // Sending flows still choosing their session (held here): each hears
+    // of every session that opens, and of every session that closes.
+    void addWaitingFlow(RtmfpSendFlow* flow);
+    void removeWaitingFlow(RtmfpSendFlow* flow);
+    int32_t waitingFlowCount() const;
+    void sessionOpened(RtmfpSession* session);
+    void sessionClosing(RtmfpSession* session);
 
     // Sessions that sent, or received, time-critical data in the last
     // 800 ms.
@@ -188,6 +199,7 @@ private:
     RtmfpPacket m_packet;
     RtmfpBuffer m_reassembly;
     RtmfpFlowListener* m_flowListener;
+    RtmfpList* m_waitingFlows;
     int32_t m_lastSendTime = 0;
     bool m_sendActivity = false;
     RtmfpSessionTiming m_timing;

@@ -5,6 +5,7 @@
 #include "net/realtime/rtmfp/session/RtmfpJob.h"
 #include "net/realtime/rtmfp/session/RtmfpFlowListener.h"
 #include "net/realtime/rtmfp/session/RtmfpHandshakeChunks.h"
+#include "net/realtime/rtmfp/session/RtmfpInstance.h"
 #include "net/realtime/rtmfp/session/RtmfpPacket.h"
 #include "net/realtime/rtmfp/session/RtmfpSession.h"
 #include "net/realtime/rtmfp/session/RtmfpSessionChunks.h"
@@ -26,6 +27,7 @@ RtmfpSendFlow::RtmfpSendFlow(RtmfpInstance* instance, uint32_t bufferCapacity, i
 
 RtmfpSendFlow::~RtmfpSendFlow()
 {
+    dropCandidates();
     stopTimer(m_probeTimer);
     stopTimer(m_lingerTimer);
     for (int32_t h = m_queue.next(0); h > 0; h = m_queue.next(h))
@@ -72,9 +74,149 @@ void RtmfpSendFlow::lingerFired(RtmfpTimer*, int32_t, RtmfpObject* object)
     auto* flow = static_cast<RtmfpSendFlow*>(object);
     flow->retain();
     stopTimer(flow->m_lingerTimer);
-    if (RtmfpSession* session = flow->session())
-        session->flowEnded(flow, flow->m_flowId);
+    flow->endOnSession();
     flow->release();
+}
+
+void RtmfpSendFlow::endOnSession()
+{
+    RtmfpSession* s = session();
+    if (!s)
+        return;
+    s->flowEnded(this, m_flowId);
+    if (m_holdsSession) {
+        m_holdsSession = false;
+        s->letGo();
+    }
+}
+
+void RtmfpSendFlow::setPeerIdentity(const uint8_t* discriminator, size_t length)
+{
+    m_identity.setLength(0);
+    m_identity.append(discriminator, length);
+}
+
+void RtmfpSendFlow::addCandidate(RtmfpSession* session)
+{
+    if (!session || m_candidates.find(session) > 0)
+        return;
+    m_candidates.append(session);
+    session->hold();
+}
+
+void RtmfpSendFlow::dropCandidates()
+{
+    while (m_candidates.count()) {
+        auto* candidate = static_cast<RtmfpSession*>(m_candidates.first());
+        candidate->retain();
+        m_candidates.removeFirst();
+        candidate->letGo();
+        candidate->release();
+    }
+    m_tried.clear();
+    if (m_waiting) {
+        m_waiting = false;
+        instance()->removeWaitingFlow(this);
+    }
+}
+
+bool RtmfpSendFlow::addCandidates(const RtmfpList& addresses, int32_t firstDelay, int32_t delayStep)
+{
+    if (session() || !m_open)
+        return false;
+    RtmfpSession* existing = m_identity.length() ? instance()->findSessionFor(m_identity) : instance()->findSessionFor(addresses);
+    if (existing && existing->state() == RtmfpSession::kOpen) {
+        bind(existing);
+        return true;
+    }
+    retain();
+    if (m_identity.length()) {
+        RtmfpSession* opening = instance()->findOpeningEndpoint(m_identity);
+        if (!opening && (opening = instance()->createSession()) && !opening->startInitiator(m_identity))
+            opening = nullptr;
+        addCandidate(opening);
+        int32_t delay = firstDelay;
+        for (int32_t h = addresses.next(0); opening && h > 0; h = addresses.next(h), delay += delayStep)
+            opening->addHelloTarget(*static_cast<RtmfpSocketAddress*>(addresses.get(h)), delay);
+    } else {
+        int32_t delay = firstDelay;
+        for (int32_t h = addresses.next(0); h > 0; h = addresses.next(h)) {
+            const auto* address = static_cast<RtmfpSocketAddress*>(addresses.get(h));
+            bool tried = false;
+            for (int32_t t = m_tried.next(0); t > 0 && !tried; t = m_tried.next(t))
+                tried = static_cast<RtmfpSocketAddress*>(m_tried.get(t))->equals(address);
+            if (tried)
+                continue;
+            auto* copy = new RtmfpSocketAddress;
+            copy->assign(*address);
+            m_tried.append(copy);
+            copy->release();
+            RtmfpSession* opening = instance()->findOpeningTo(*address);
+            if (!opening && (opening = instance()->createSession()) &&
+                (!opening->startInitiator(RtmfpBuffer()) || !opening->addHelloTarget(*address, delay)))
+                opening = nullptr;
+            addCandidate(opening);
+            delay += delayStep;
+        }
+    }
+    const bool waiting = m_candidates.count() > 0;
+    if (waiting && !m_waiting) {
+        m_waiting = true;
+        instance()->addWaitingFlow(this);
+    }
+    release();
+    return waiting;
+}
+
+bool RtmfpSendFlow::concerns(RtmfpSession* session) const
+{
+    if (m_candidates.find(session) > 0)
+        return true;
+    if (m_identity.length())
+        return session->discriminator().equals(&m_identity);
+    for (int32_t t = m_tried.next(0); t > 0; t = m_tried.next(t))
+        if (static_cast<RtmfpSocketAddress*>(m_tried.get(t))->equals(&session->farAddress()))
+            return true;
+    return false;
+}
+
+void RtmfpSendFlow::onSessionOpened(RtmfpSession* session)
+{
+    if (!this->session() && m_open && session->state() == RtmfpSession::kOpen && concerns(session))
+        bind(session);
+}
+
+void RtmfpSendFlow::dropCandidate(RtmfpSession* session)
+{
+    const int32_t handle = m_candidates.find(session);
+    if (handle <= 0)
+        return;
+    retain();
+    m_candidates.remove(handle);
+    session->letGo();
+    if (!m_candidates.count() && !this->session() && m_open) {
+        // The last candidate went: nobody is left to carry the flow.
+        m_open = false;
+        dropCandidates();
+        listener()->onSendException(this, owner(), 0);
+    }
+    release();
+}
+
+void RtmfpSendFlow::bind(RtmfpSession* session)
+{
+    retain();
+    session->hold();
+    m_holdsSession = true;
+    bindSession(session);
+    dropCandidates();
+    if (!session->addFlow(this)) {
+        m_open = false;
+        listener()->onSendException(this, owner(), 0);
+    } else {
+        considerWritable();
+    }
+    release();
 }
 
 void RtmfpSendFlow::probeFired(RtmfpTimer* timer, int32_t now, RtmfpObject* object)
@@ -221,10 +363,12 @@ void RtmfpSendFlow::close()
     if (!m_open)
         return;
     m_open = false;
+    if (!session())
+        dropCandidates();
     if (!sessionOpen())
         return;
     if (!m_anyQueued) {
-        session()->flowEnded(this, m_flowId);
+        endOnSession();
         return;
     }
     RtmfpSendFragment* last = m_queue.count() ? at(m_queue.prev(0)) : nullptr;

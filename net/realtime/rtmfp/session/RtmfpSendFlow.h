@@ -86,7 +86,24 @@ public:
     // Only while nothing was sent: appends an option (length, type, value).
     bool addOption(uint64_t type, const uint8_t* value, size_t length);
     // Return Flow Association naming 'receivingFlowId'.
-    bool associateReturn(uint64_t receivingFlowId) ;
+    bool associateReturn(uint64_t receivingFlowId);
+
+    // Choosing a session while unbound. With a peer identity (the far
+    // end's endpoint discriminator) the one session opening to it is a
+    // candidate and gets the addresses as IHello targets, the n-th after
+    // firstDelay + n × delayStep; without one each address not yet tried
+    // gets a session of its own (the one already heading for it, else a
+    // new one), the delay growing by delayStep. An open session for the
+    // identity, or for one of the addresses, is taken at once. The flow
+    // binds to the first candidate that opens, or to a session that opens
+    // to its peer; when its last candidate closes, the flow closes and its
+    // listener hears an exception with reason 0.
+    void setPeerIdentity(const uint8_t* discriminator, size_t length);
+    bool addCandidates(const RtmfpList& addresses, int32_t firstDelay, int32_t delayStep);
+    int32_t candidateCount() const { return m_candidates.count(); }
+    // The instance's notices while the flow waits.
+    void onSessionOpened(RtmfpSession* session);
+    void dropCandidate(RtmfpSession* session);
     // The receiver's exception report: the flow closes, the listener hears
     // the reason, everything queued is abandoned.
     void fail(uint32_t reason);
@@ -143,6 +160,12 @@ private:
     void leaveFlight(RtmfpSendFragment* fragment);
     void considerWritable();
     void checkLinger();
+    bool concerns(RtmfpSession* session) const;
+    void addCandidate(RtmfpSession* session);
+    void dropCandidates();
+    void bind(RtmfpSession* session);
+    // Frees the flow's id on its session and lets the session go.
+    void endOnSession();
     static void probeFired(RtmfpTimer* timer, int32_t now, RtmfpObject* flow);
     static void lingerFired(RtmfpTimer* timer, int32_t now, RtmfpObject* flow);
     void queue(RtmfpSendFragment* fragment);
@@ -168,4 +191,9 @@ private:
     bool m_lingering = false;
     bool m_writableWanted = false;
     bool m_writablePosted = false;
+    RtmfpBuffer m_identity;
+    RtmfpList m_candidates;
+    RtmfpList m_tried;
+    bool m_waiting = false;
+    bool m_holdsSession = false;
 };

@@ -115,7 +115,7 @@ void RtmfpSession::letGo()
     if (m_state == kOpen) {
         stopTimer(m_idleTimer);
         m_idleTimer = startTimer(RtmfpSessionTimer::kIdle, m_idleLinger, 5000);
-    } else if (m_state == kIHelloSent) {
+    } else if (m_state == kIHelloSent && !closing()) {
         close(kCloseAbort);
     }
 }
@@ -156,6 +156,8 @@ void RtmfpSession::close(int kind)
     m_closeKind = kind;
     for (RtmfpSessionTimer** timer : { &m_keepaliveTimer, &m_idleTimer, &m_retransmitTimer, &m_openingTimer, &m_keyingTimer })
         stopTimer(*timer);
+    // No flow still choosing a session may take this one now.
+    instance()->sessionClosing(this);
     if (m_helloTimers)
         for (int32_t h = m_helloTimers->next(0); h > 0; h = m_helloTimers->next(h))
             static_cast<RtmfpSessionTimer*>(m_helloTimers->get(h))->cancel();

@@ -185,6 +185,8 @@ void RtmfpSession::startOpenTimers()
     stopTimer(m_keepaliveTimer);
     m_idleTimer = startTimer(RtmfpSessionTimer::kIdle, m_idleLinger, 5000);
     m_keepaliveTimer = startTimer(RtmfpSessionTimer::kKeepalive, m_keepaliveInterval, 5000);
+    // The flows still choosing a session may take this one.
+    instance()->sessionOpened(this);
 }
 
 void RtmfpSession::markTimeCritical(RtmfpSessionTimer*& timer, int32_t& time, bool sending, int32_t now)
