@@ -97,6 +97,9 @@ public:
     static constexpr int32_t kAckDelay = 200;
     static constexpr uint32_t kLossMisses = 3;
     static constexpr int kAckPriority = 3;
+    // Receiving flows a peer may open on one session at a time; past them
+    // a new flow's data is passed over (not acknowledged).
+    static constexpr int32_t kMaxReceivingFlows = 4096;
 
     explicit RtmfpSession(RtmfpInstance* instance);
     ~RtmfpSession() override;

@@ -180,6 +180,8 @@ bool RtmfpSession::onUserData(const uint8_t* value, size_t length, bool next, Pa
         forward = header.sequence - header.forwardOffset;
     }
     RtmfpRecvFlow* flow = receivingFlow(header.flowId);
+    if (!flow && !next && receivingFlowCount() >= kMaxReceivingFlows)
+        return true;
     if (!flow && (next || !(flow = makeReceivingFlow(header))))
         return false;
     flow->retain();

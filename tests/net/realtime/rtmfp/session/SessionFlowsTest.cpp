@@ -421,6 +421,21 @@ TEST_F(RtmfpSessionFlowsTest, NextUserDataFollowsOnlyAnAcceptedUserDataChunk)
     EXPECT_FALSE(has(sent[0], 0x51));
 }
 
+TEST_F(RtmfpSessionFlowsTest, APeerOpensAtMostSoManyReceivingFlows)
+{
+    const Bytes options = cat({ vlu(5), vlu(0), { 'm', 'e', 't', 'a' }, vlu(0) });
+    for (uint32_t id = 1; id <= uint32_t(RtmfpSession::kMaxReceivingFlows); ++id)
+        arriveAtB({ chunk(0x10, cat({ { 0x80 }, vlu(id), vlu(1), vlu(1), options, { 'x' } })) });
+    ASSERT_EQ(far->receivingFlowCount(), RtmfpSession::kMaxReceivingFlows);
+    // One more is passed over, and the packet goes on: its Ping is
+    // answered.
+    arriveAtB({ chunk(0x10, cat({ { 0x80 }, vlu(99999), vlu(1), vlu(1), options, { 'x' } })), chunk(0x01, { 7 }) });
+    EXPECT_EQ(far->receivingFlowCount(), RtmfpSession::kMaxReceivingFlows);
+    EXPECT_EQ(far->receivingFlow(99999), nullptr);
+    EXPECT_EQ(far->pingsReceived(), 1u);
+    EXPECT_EQ(listener.messages.size(), size_t(RtmfpSession::kMaxReceivingFlows));
+}
+
 TEST_F(RtmfpSessionFlowsTest, AMovedOrClosedSessionTellsItsFlows)
 {
     RtmfpSendFlow* flow = openFlow();
