@@ -133,6 +133,9 @@ public:
     void removeWaitingFlow(RtmfpSendFlow* flow);
     int32_t waitingFlowCount() const;
     void sessionOpened(RtmfpSession* session);
+    // An opening session heard from the peer of that identity at that
+    // address; 'existing' is a session already known for it, or null.
+    void sessionLearnedPeer(RtmfpSession* session, RtmfpSession* existing, const RtmfpBuffer& identity, const RtmfpSocketAddress& from);
     void sessionClosing(RtmfpSession* session);
 
     // Sessions that sent, or received, time-critical data in the last

@@ -164,3 +164,12 @@ void RtmfpInstance::sessionClosing(RtmfpSession* session)
     for (int32_t h = flows.next(0); h > 0; h = flows.next(h))
         static_cast<RtmfpSendFlow*>(flows.get(h))->dropCandidate(session);
 }
+
+void RtmfpInstance::sessionLearnedPeer(RtmfpSession* session, RtmfpSession* existing, const RtmfpBuffer& identity,
+                                       const RtmfpSocketAddress& from)
+{
+    RtmfpList flows;
+    flows.appendAll(*m_waitingFlows);
+    for (int32_t h = flows.next(0); h > 0; h = flows.next(h))
+        static_cast<RtmfpSendFlow*>(flows.get(h))->onPeerLearned(session, existing, identity, from);
+}

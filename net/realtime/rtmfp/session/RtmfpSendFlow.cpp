@@ -142,10 +142,7 @@ bool RtmfpSendFlow::addCandidates(const RtmfpList& addresses, int32_t firstDelay
         int32_t delay = firstDelay;
         for (int32_t h = addresses.next(0); h > 0; h = addresses.next(h)) {
             const auto* address = static_cast<RtmfpSocketAddress*>(addresses.get(h));
-            bool tried = false;
-            for (int32_t t = m_tried.next(0); t > 0 && !tried; t = m_tried.next(t))
-                tried = static_cast<RtmfpSocketAddress*>(m_tried.get(t))->equals(address);
-            if (tried)
+            if (tried(*address))
                 continue;
             auto* copy = new RtmfpSocketAddress;
             copy->assign(*address);
@@ -168,16 +165,56 @@ bool RtmfpSendFlow::addCandidates(const RtmfpList& addresses, int32_t firstDelay
     return waiting;
 }
 
+bool RtmfpSendFlow::tried(const RtmfpSocketAddress& address) const
+{
+    for (int32_t t = m_tried.next(0); t > 0; t = m_tried.next(t))
+        if (static_cast<RtmfpSocketAddress*>(m_tried.get(t))->equals(&address))
+            return true;
+    return false;
+}
+
 bool RtmfpSendFlow::concerns(RtmfpSession* session) const
 {
     if (m_candidates.find(session) > 0)
         return true;
     if (m_identity.length())
         return session->discriminator().equals(&m_identity);
-    for (int32_t t = m_tried.next(0); t > 0; t = m_tried.next(t))
-        if (static_cast<RtmfpSocketAddress*>(m_tried.get(t))->equals(&session->farAddress()))
-            return true;
-    return false;
+    return tried(session->farAddress());
+}
+
+void RtmfpSendFlow::onPeerLearned(RtmfpSession* session, RtmfpSession* existing, const RtmfpBuffer& identity,
+                                  const RtmfpSocketAddress& from)
+{
+    if (this->session() || !m_open)
+        return;
+    const bool mine = m_identity.length() && m_identity.equals(&identity);
+    if (m_candidates.find(session) <= 0 && !mine && (m_identity.length() || !tried(from)))
+        return;
+    RtmfpSession* use = session;
+    if (existing && existing != session && (existing->state() == RtmfpSession::kKeying || existing->state() == RtmfpSession::kOpen) &&
+        (m_candidates.find(existing) > 0 || mine))
+        use = existing;
+    if (use->state() == RtmfpSession::kOpen) {
+        bind(use);
+        return;
+    }
+    // The only candidate from now on.
+    retain();
+    use->retain();
+    addCandidate(use);
+    for (int32_t h = m_candidates.next(0); h > 0;) {
+        const int32_t after = m_candidates.next(h);
+        auto* other = static_cast<RtmfpSession*>(m_candidates.get(h));
+        if (other != use) {
+            other->retain();
+            m_candidates.remove(h);
+            other->letGo();
+            other->release();
+        }
+        h = after;
+    }
+    use->release();
+    release();
 }
 
 void RtmfpSendFlow::onSessionOpened(RtmfpSession* session)

@@ -103,6 +103,10 @@ public:
     int32_t candidateCount() const { return m_candidates.count(); }
     // The instance's notices while the flow waits.
     void onSessionOpened(RtmfpSession* session);
+    // An opening session learnt its peer: an open or keying session
+    // already known for it is used instead; one still opening becomes the
+    // only candidate.
+    void onPeerLearned(RtmfpSession* session, RtmfpSession* existing, const RtmfpBuffer& identity, const RtmfpSocketAddress& from);
     void dropCandidate(RtmfpSession* session);
     // The receiver's exception report: the flow closes, the listener hears
     // the reason, everything queued is abandoned.
@@ -161,6 +165,7 @@ private:
     void considerWritable();
     void checkLinger();
     bool concerns(RtmfpSession* session) const;
+    bool tried(const RtmfpSocketAddress& address) const;
     void addCandidate(RtmfpSession* session);
     void dropCandidates();
     void bind(RtmfpSession* session);

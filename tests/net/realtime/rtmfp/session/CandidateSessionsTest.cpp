@@ -1,8 +1,8 @@
 // A sending flow choosing its session between two instances on recorded
 // hosts: by the peer's identity or by addresses alone, bound to the first
 // candidate that opens (or at once to a session already open), the other
-// candidates let go, and closed with an exception when its last candidate
-// closes.
+// candidates let go once one opens or hears from its peer, and closed
+// with an exception when its last candidate closes.
 
 #include "tests/net/realtime/rtmfp/base/LibraryHeap.h"
 #include "tests/net/realtime/rtmfp/session/FlowChunks.h"
@@ -131,6 +131,38 @@ TEST_F(RtmfpCandidateSessionsTest, AFlowByAddressesTakesASessionThatOpensToOneAn
     ASSERT_TRUE(flow->write(reinterpret_cast<const uint8_t*>("taken"), 5));
     pair->exchange();
     ASSERT_EQ(accepting.messages.size(), 1u);
+}
+
+TEST_F(RtmfpCandidateSessionsTest, ACandidateThatHearsFromAPeerBecomesTheOnlyOne)
+{
+    RtmfpSession* open = pair->open();
+    ASSERT_NE(open, nullptr);
+    RtmfpSocketAddress* heard = loopback(47010);
+    RtmfpSocketAddress* silent = loopback(47011);
+    RtmfpSendFlow* flow = makeFlow(false);
+    ASSERT_TRUE(addCandidates(flow, { heard, silent }, 0, 0));
+    RtmfpSession* answered = pair->a.instance->findOpeningTo(*heard);
+    RtmfpSession* unanswered = pair->a.instance->findOpeningTo(*silent);
+    ASSERT_TRUE(answered && unanswered && answered->tag());
+    answered->retain();
+    unanswered->retain();
+    // B answers one candidate's IHello from an address of its own. The
+    // session already open to B is not taken: the flow names no identity
+    // and that session is not its candidate.
+    const Bytes hello = chunk(0x70, cat({ counted(bufferBytes(*answered->tag())), counted(Bytes(32, 7)),
+                                          bufferBytes(pair->b.crypto->ownCertificate().bytes()) }));
+    const Bytes datagram = seal(pair->a.crypto, startupPlain({ hello }), 0);
+    pair->a.instance->onDatagram(datagram.data(), datagram.size(), *heard, pair->a.slot);
+    pair->a.settle();
+    EXPECT_EQ(flow->session(), nullptr);
+    EXPECT_EQ(flow->candidateCount(), 1);
+    EXPECT_EQ(answered->state(), RtmfpSession::kKeying);
+    EXPECT_EQ(unanswered->state(), RtmfpSession::kFailed);
+    answered->release();
+    unanswered->release();
+    heard->release();
+    silent->release();
+    EXPECT_TRUE(exceptions.reasons.empty());
 }
 
 TEST_F(RtmfpCandidateSessionsTest, AFlowWhoseLastCandidateClosesClosesWithAnException)
