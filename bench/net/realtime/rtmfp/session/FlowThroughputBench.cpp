@@ -1,5 +1,5 @@
 // MB/s of message bytes through one flow between two instances over UDP
-// on 127.0.0.1 (no loss; both instances on this thread, their clocks
+// on 127.0.0.1 (no loss but the sockets' own; both instances on this thread, their clocks
 // moved 1 ms whenever neither has anything to read), for 1 KiB and
 // 64 KiB messages, beside a plain blast of the same datagrams from one
 // socket to another (each sent and read back in turn, so none is lost).
@@ -32,11 +32,15 @@ double seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// Reads what is waiting on the socket (none: false), each datagram settled.
-bool readWaiting(TestInstance& side)
+// Reads at most 'most' datagrams waiting on the socket (none: false), each
+// settled; the sides take turns in small steps. Nothing is lost on the way
+// but what overruns a socket's receive buffer (about a hundred datagrams),
+// which the window's growth reaches a few times in a run: the flow sends
+// those again, and the count of datagrams shows them.
+bool readWaiting(TestInstance& side, int most = 4)
 {
     bool any = false;
-    while (side.host.receive(side.instance, side.slot, 0)) {
+    for (int n = 0; n < most && side.host.receive(side.instance, side.slot, 0); ++n) {
         side.settle();
         any = true;
     }

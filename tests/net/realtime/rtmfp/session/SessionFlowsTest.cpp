@@ -421,6 +421,27 @@ TEST_F(RtmfpSessionFlowsTest, NextUserDataFollowsOnlyAnAcceptedUserDataChunk)
     EXPECT_FALSE(has(sent[0], 0x51));
 }
 
+TEST_F(RtmfpSessionFlowsTest, AcknowledgementsBeforeAStrayNextUserDataStillCount)
+{
+    RtmfpSendFlow* flow = openFlow();
+    ASSERT_TRUE(write(flow, "x"));
+    pair->a.settle();
+    ASSERT_EQ(near->fragmentsInFlight(), 1);
+    ASSERT_EQ(near->burstCount(), 1u);
+    // From B, in its mode and under its keys: an acknowledgement of the
+    // fragment, a Next User Data with no User Data before it, a Ping.
+    const Bytes datagram = seal(pair->b.crypto,
+                                cat({ { 0x02 }, chunk(0x51, cat({ vlu(flow->flowId()), vlu(64), vlu(1) })), chunk(0x11, { 0x00, 'z' }),
+                                      chunk(0x01, { 7 }) }),
+                                near->id(), far->keys());
+    pair->a.instance->onDatagram(datagram.data(), datagram.size(), *pair->b.address, pair->a.slot);
+    EXPECT_EQ(near->fragmentsInFlight(), 0);
+    EXPECT_EQ(near->burstCount(), 0u);
+    EXPECT_EQ(flow->queuedFragments(), 0);
+    EXPECT_EQ(near->pingsReceived(), 0u);
+    EXPECT_EQ(near->receivingFlowCount(), 0);
+}
+
 TEST_F(RtmfpSessionFlowsTest, APeerOpensAtMostSoManyReceivingFlows)
 {
     const Bytes options = cat({ vlu(5), vlu(0), { 'm', 'e', 't', 'a' }, vlu(0) });
