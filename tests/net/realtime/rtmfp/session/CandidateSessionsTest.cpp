@@ -17,15 +17,6 @@
 
 namespace {
 
-struct Accepting : RecordingListener {
-    void onNewRecvFlow(RtmfpRecvFlow* flow) override { flow->accept(1 << 20, nullptr, RtmfpRecvFlow::kInOrder); }
-};
-
-struct Exceptions : RtmfpFlowListener {
-    void onSendException(RtmfpSendFlow*, RtmfpObject*, uint32_t reason) override { reasons.push_back(reason); }
-    std::vector<uint32_t> reasons;
-};
-
 struct RtmfpCandidateSessionsTest : RtmfpHeapTest {
     void SetUp() override
     {
@@ -61,8 +52,8 @@ struct RtmfpCandidateSessionsTest : RtmfpHeapTest {
     }
 
     std::unique_ptr<PeerPair> pair;
-    Accepting accepting;
-    Exceptions exceptions;
+    AcceptingListener accepting;
+    SendNoticeListener exceptions;
     std::vector<RtmfpSendFlow*> flows;
 };
 

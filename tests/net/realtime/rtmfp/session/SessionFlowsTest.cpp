@@ -21,21 +21,6 @@
 
 namespace {
 
-// Accepts every flow it is offered, in the given mode, and records it.
-struct AcceptingListener : RecordingListener {
-    explicit AcceptingListener(int mode = RtmfpRecvFlow::kInOrder) : mode(mode) {}
-    void onNewRecvFlow(RtmfpRecvFlow* flow) override
-    {
-        offered.push_back(flow);
-        flow->accept(capacity, nullptr, mode);
-    }
-    void onRecvAddressChanged(RtmfpRecvFlow*, RtmfpObject*) override { ++moves; }
-    int mode;
-    uint32_t capacity = 1 << 20;
-    std::vector<RtmfpRecvFlow*> offered;
-    int moves = 0;
-};
-
 // Writes a message of 1000 bytes on each writable notice until it has
 // written 'wanted'.
 struct WritingListener : RtmfpFlowListener {
@@ -48,13 +33,6 @@ struct WritingListener : RtmfpFlowListener {
     }
     int wanted = 0;
     int written = 0;
-};
-
-struct ExceptionRecorder : RtmfpFlowListener {
-    void onSendException(RtmfpSendFlow*, RtmfpObject*, uint32_t reason) override { reasons.push_back(reason); }
-    void onSendAddressChanged(RtmfpSendFlow*, RtmfpObject*) override { ++moves; }
-    std::vector<uint32_t> reasons;
-    int moves = 0;
 };
 
 bool has(const OpenedPacket& p, uint8_t type) { return std::find(p.types.begin(), p.types.end(), type) != p.types.end(); }
@@ -163,7 +141,7 @@ struct RtmfpSessionFlowsTest : RtmfpHeapTest {
     // The listeners outlive the instances, whose closing tells them.
     AcceptingListener listener;
     AcceptingListener returnListener;
-    ExceptionRecorder exceptions;
+    SendNoticeListener exceptions;
     WritingListener writer;
     std::vector<RtmfpSendFlow*> flows;
 };
