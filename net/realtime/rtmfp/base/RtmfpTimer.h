@@ -87,3 +87,25 @@ private:
 
     RtmfpSkipList* m_timers;
 };
+
+// A new timer on the list, or null (the timer let go) when the list cannot
+// take it; the caller holds the timer it gets.
+template <typename Timer>
+Timer* rtmfpScheduled(RtmfpTimerList* list, Timer* timer, int32_t delay, int32_t period)
+{
+    if (list->scheduleTimer(timer, delay, period))
+        return timer;
+    timer->release();
+    return nullptr;
+}
+
+// Cancels a held timer and lets it go; the holder's pointer becomes null.
+template <typename Timer>
+void rtmfpStopTimer(Timer*& timer)
+{
+    if (!timer)
+        return;
+    timer->cancel();
+    timer->release();
+    timer = nullptr;
+}

@@ -1,6 +1,8 @@
 #include "net/realtime/rtmfp/session/RtmfpFlow.h"
 
+#include "net/realtime/rtmfp/base/RtmfpTimer.h"
 #include "net/realtime/rtmfp/crypto/RtmfpCryptoAdapter.h"
+#include "net/realtime/rtmfp/session/RtmfpFlowJob.h"
 #include "net/realtime/rtmfp/session/RtmfpFlowListener.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
 #include "net/realtime/rtmfp/session/RtmfpSession.h"
@@ -67,3 +69,29 @@ size_t RtmfpFlow::farNonce(uint8_t* out, size_t capacity) const
 uint32_t RtmfpFlow::sessionSrtt() const { return m_session ? m_session->rtt().srtt : 0; }
 
 uint32_t RtmfpFlow::sessionRto() const { return m_session ? m_session->rtt().erto : 0; }
+
+void RtmfpFlow::setSessionTimeout(int32_t ms)
+{
+    if (m_session)
+        m_session->setTimeout(ms);
+}
+
+void RtmfpFlow::setSessionKeepalive(int32_t ms)
+{
+    if (m_session)
+        m_session->setKeepalive(ms);
+}
+
+RtmfpTimer* RtmfpFlow::startTimer(void (*callback)(RtmfpTimer*, int32_t, RtmfpObject*), int32_t delay, int32_t period)
+{
+    return rtmfpScheduled(m_instance->timers(), new RtmfpTimer(callback, this, false), delay, period);
+}
+
+void RtmfpFlow::stopTimer(RtmfpTimer*& timer) { rtmfpStopTimer(timer); }
+
+void RtmfpFlow::postJob(int type)
+{
+    auto* job = new RtmfpFlowJob(this);
+    m_instance->postEvent(type, job, true);
+    job->release();
+}

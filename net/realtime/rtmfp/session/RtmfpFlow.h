@@ -16,6 +16,7 @@ class RtmfpFlowListener;
 class RtmfpInstance;
 class RtmfpSession;
 class RtmfpSocketAddress;
+class RtmfpTimer;
 
 class RtmfpFlow : public RtmfpObject {
 public:
@@ -28,6 +29,8 @@ public:
     virtual double defaultDeliveryRatio() const { return 1.0; }
     // The session's far address has changed.
     virtual void onAddressChanged() = 0;
+    // A step the flow posted to the host (RtmfpFlowJob) is completed.
+    virtual void onJob(int type) {}
 
     RtmfpInstance* instance() const { return m_instance; }
     RtmfpSession* session() const { return m_session; }
@@ -58,9 +61,19 @@ public:
     size_t farNonce(uint8_t* out, size_t capacity) const;
     uint32_t sessionSrtt() const;
     uint32_t sessionRto() const;
+    // The session's retransmission limit and keepalive interval (the
+    // keepalive timer looks at once); nothing without a session.
+    void setSessionTimeout(int32_t ms);
+    void setSessionKeepalive(int32_t ms);
 
 protected:
     int32_t now() const;
+    // A timer of the instance whose callback gets this flow (not held: the
+    // flow stops its timers before it goes).
+    RtmfpTimer* startTimer(void (*callback)(RtmfpTimer*, int32_t, RtmfpObject*), int32_t delay, int32_t period);
+    static void stopTimer(RtmfpTimer*& timer);
+    // Posts the flow's own step with that event code.
+    void postJob(int type);
     const RtmfpFlowMeters& meters() const { return m_meters; }
 
 private:

@@ -6,6 +6,7 @@
 #include "net/realtime/rtmfp/base/RtmfpSocketAddress.h"
 #include "net/realtime/rtmfp/base/RtmfpTimer.h"
 #include "net/realtime/rtmfp/crypto/RtmfpCryptoAdapter.h"
+#include "net/realtime/rtmfp/session/RtmfpFlowListener.h"
 #include "net/realtime/rtmfp/session/RtmfpInterface.h"
 #include "net/realtime/rtmfp/session/RtmfpJob.h"
 #include "net/realtime/rtmfp/session/RtmfpPlatform.h"
@@ -49,10 +50,19 @@ RtmfpInstance::RtmfpInstance(RtmfpPlatform* platform, RtmfpForwardingDelegate* f
       m_openingByEndpoint(newMap(new RtmfpBufferComparator, seed + 2)),
       m_sessionsByAddress(newMap(new RtmfpSocketAddressComparator, seed + 3)),
       m_sessionsByEndpoint(newMap(new RtmfpBufferComparator, seed + 4)), m_timers(new InstanceTimers(platform, &m_sleep, seed + 5)),
-      m_pendingJobs(new RtmfpList), m_startupSession(new StartupSession(this))
+      m_pendingJobs(new RtmfpList), m_startupSession(new StartupSession(this)), m_flowListener(RtmfpFlowListener::unclaimed()),
+      m_waitingFlows(new RtmfpList)
 {
     m_crypto->retain();
     m_lastSendTime = int32_t(uint32_t(platform->now()) - 1);
+}
+
+bool RtmfpInstance::setFlowListener(RtmfpFlowListener* listener)
+{
+    if (!listener)
+        return false;
+    m_flowListener = listener;
+    return true;
 }
 
 RtmfpInstance* RtmfpInstance::create(RtmfpPlatform* platform, RtmfpForwardingDelegate* forwardingDelegate, RtmfpCryptoAdapter* crypto,
@@ -83,6 +93,7 @@ RtmfpInstance::~RtmfpInstance()
     // nothing more from it.
     m_destroying = true;
     close(2);
+    m_waitingFlows->release();
     for (RtmfpTimer* timer : { m_secondsTimer, m_idleSweepTimer })
         if (timer) {
             timer->cancel();

@@ -18,6 +18,7 @@
 
 class RtmfpBuffer;
 class RtmfpCryptoAdapter;
+class RtmfpFlowListener;
 class RtmfpFlowMetadataCodec;
 class RtmfpForwardingDelegate;
 class RtmfpInterface;
@@ -26,6 +27,7 @@ class RtmfpList;
 class RtmfpMap;
 class RtmfpPendingResponder;
 class RtmfpPlatform;
+class RtmfpSendFlow;
 class RtmfpSession;
 class RtmfpSocketAddress;
 class RtmfpTimer;
@@ -68,6 +70,11 @@ public:
     const RtmfpResponderCookies& cookies() const { return m_cookies; }
     // The one buffer the receiving flows join multi-fragment messages in.
     RtmfpBuffer& reassemblyBuffer() { return m_reassembly; }
+    // The listener offered a new receiving flow that neither the groups
+    // engine nor a return flow claims (at first one that takes nothing);
+    // null is refused.
+    RtmfpFlowListener* flowListener() const { return m_flowListener; }
+    bool setFlowListener(RtmfpFlowListener* listener);
 
     // Interfaces, addressed by slot index.
     int32_t addInterface(int32_t hostId);
@@ -117,6 +124,19 @@ public:
     bool setOpeningEndpoint(const RtmfpBuffer& discriminator, RtmfpSession* session);
     RtmfpSession* findOpeningEndpoint(const RtmfpBuffer& discriminator) const;
     void forgetOpeningEndpoint(const RtmfpBuffer& discriminator, RtmfpSession* session);
+    // The initiator session sending IHellos or keying to the address.
+    RtmfpSession* findOpeningTo(const RtmfpSocketAddress& address) const;
+
+    // Sending flows still choosing their session (held here): each hears
+    // of every session that opens, and of every session that closes.
+    void addWaitingFlow(RtmfpSendFlow* flow);
+    void removeWaitingFlow(RtmfpSendFlow* flow);
+    int32_t waitingFlowCount() const;
+    void sessionOpened(RtmfpSession* session);
+    // An opening session heard from the peer of that identity at that
+    // address; 'existing' is a session already known for it, or null.
+    void sessionLearnedPeer(RtmfpSession* session, RtmfpSession* existing, const RtmfpBuffer& identity, const RtmfpSocketAddress& from);
+    void sessionClosing(RtmfpSession* session);
 
     // Sessions that sent, or received, time-critical data in the last
     // 800 ms.
@@ -181,6 +201,8 @@ private:
     RtmfpTimer* m_idleSweepTimer = nullptr;
     RtmfpPacket m_packet;
     RtmfpBuffer m_reassembly;
+    RtmfpFlowListener* m_flowListener;
+    RtmfpList* m_waitingFlows;
     int32_t m_lastSendTime = 0;
     bool m_sendActivity = false;
     RtmfpSessionTiming m_timing;

@@ -7,6 +7,7 @@
 #include "net/realtime/rtmfp/base/RtmfpSocketAddress.h"
 #include "net/realtime/rtmfp/crypto/RtmfpCryptoAdapter.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
+#include "net/realtime/rtmfp/session/RtmfpSendFlow.h"
 #include "net/realtime/rtmfp/session/RtmfpSession.h"
 
 namespace {
@@ -125,4 +126,50 @@ void RtmfpInstance::forgetOpeningEndpoint(const RtmfpBuffer& discriminator, Rtmf
 {
     if (m_openingByEndpoint->value(&discriminator) == session)
         m_openingByEndpoint->removeKey(&discriminator);
+}
+
+RtmfpSession* RtmfpInstance::findOpeningTo(const RtmfpSocketAddress& address) const
+{
+    for (int32_t h = m_sessions->next(0); h > 0; h = m_sessions->next(h)) {
+        auto* session = static_cast<RtmfpSession*>(m_sessions->get(h));
+        if (session && session->isHeadingFor(address))
+            return session;
+    }
+    return nullptr;
+}
+
+void RtmfpInstance::addWaitingFlow(RtmfpSendFlow* flow)
+{
+    if (flow && m_waitingFlows->find(flow) <= 0)
+        m_waitingFlows->append(flow);
+}
+
+void RtmfpInstance::removeWaitingFlow(RtmfpSendFlow* flow) { m_waitingFlows->remove(m_waitingFlows->find(flow)); }
+
+int32_t RtmfpInstance::waitingFlowCount() const { return m_waitingFlows->count(); }
+
+void RtmfpInstance::sessionOpened(RtmfpSession* session)
+{
+    // A flow that binds leaves the set: the notice goes to a copy.
+    RtmfpList flows;
+    flows.appendAll(*m_waitingFlows);
+    for (int32_t h = flows.next(0); h > 0; h = flows.next(h))
+        static_cast<RtmfpSendFlow*>(flows.get(h))->onSessionOpened(session);
+}
+
+void RtmfpInstance::sessionClosing(RtmfpSession* session)
+{
+    RtmfpList flows;
+    flows.appendAll(*m_waitingFlows);
+    for (int32_t h = flows.next(0); h > 0; h = flows.next(h))
+        static_cast<RtmfpSendFlow*>(flows.get(h))->dropCandidate(session);
+}
+
+void RtmfpInstance::sessionLearnedPeer(RtmfpSession* session, RtmfpSession* existing, const RtmfpBuffer& identity,
+                                       const RtmfpSocketAddress& from)
+{
+    RtmfpList flows;
+    flows.appendAll(*m_waitingFlows);
+    for (int32_t h = flows.next(0); h > 0; h = flows.next(h))
+        static_cast<RtmfpSendFlow*>(flows.get(h))->onPeerLearned(session, existing, identity, from);
 }

@@ -2,22 +2,53 @@
 
 #include "net/realtime/rtmfp/base/RtmfpBuffer.h"
 #include "net/realtime/rtmfp/base/RtmfpEncoding.h"
+#include "net/realtime/rtmfp/base/RtmfpTimer.h"
+#include "net/realtime/rtmfp/session/RtmfpJob.h"
+#include "net/realtime/rtmfp/session/RtmfpSession.h"
 #include "net/realtime/rtmfp/session/RtmfpFlowListener.h"
 #include "net/realtime/rtmfp/session/RtmfpHandshakeChunks.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
 #include "net/realtime/rtmfp/session/RtmfpPacket.h"
+#include "net/realtime/rtmfp/session/RtmfpSendFlow.h"
 #include "net/realtime/rtmfp/session/RtmfpSessionChunks.h"
 
 RtmfpRecvFragment::~RtmfpRecvFragment() { rtmfpRelease(data); }
 
 RtmfpRecvFlow::RtmfpRecvFlow(RtmfpInstance* instance, uint64_t flowId) : RtmfpFlow(instance), m_flowId(flowId) {}
 
-RtmfpRecvFlow::~RtmfpRecvFlow() = default;
+RtmfpRecvFlow::~RtmfpRecvFlow()
+{
+    stopTimer(m_reportTimer);
+    stopTimer(m_lingerTimer);
+    rtmfpRelease(m_returnFlow);
+}
+
+void RtmfpRecvFlow::setMetadata(const uint8_t* bytes, size_t length)
+{
+    m_metadata.setLength(0);
+    m_hasMetadata = m_metadata.append(bytes, length);
+}
+
+RtmfpSendFlow* RtmfpRecvFlow::returnFlow() const { return m_returnFlow && m_returnFlow->isOpen() ? m_returnFlow : nullptr; }
+
+void RtmfpRecvFlow::setReturnFlow(RtmfpSendFlow* flow)
+{
+    rtmfpRetain(flow);
+    rtmfpRelease(m_returnFlow);
+    m_returnFlow = flow;
+}
 
 void RtmfpRecvFlow::onAddressChanged()
 {
     if (m_accepted)
         listener()->onRecvAddressChanged(this, owner());
+}
+
+void RtmfpRecvFlow::sessionEnded()
+{
+    stopTimer(m_reportTimer);
+    stopTimer(m_lingerTimer);
+    bindSession(nullptr);
 }
 
 bool RtmfpRecvFlow::accept(uint32_t bufferCapacity, RtmfpObject* owner, int mode)
@@ -37,18 +68,58 @@ bool RtmfpRecvFlow::setDeliveryMode(int mode)
         return false;
     if (mode != m_mode) {
         m_mode = mode;
-        deliver();
+        postJob(kJobDeliveryModeChange);
     }
     return true;
+}
+
+void RtmfpRecvFlow::onJob(int type)
+{
+    if (type != kJobDeliveryModeChange)
+        return;
+    retain();
+    deliver();
+    if (session())
+        session()->scheduleAcknowledgement(this);
+    release();
+}
+
+void RtmfpRecvFlow::reportFired(RtmfpTimer* timer, int32_t now, RtmfpObject* object)
+{
+    auto* flow = static_cast<RtmfpRecvFlow*>(object);
+    if (!flow->sessionOpen() || flow->m_complete) {
+        stopTimer(flow->m_reportTimer);
+        return;
+    }
+    uint8_t report[2 * kVluMaxBytes];
+    int n = vluEncode(flow->m_flowId, report);
+    n += vluEncode(flow->m_exceptionCode, report + n);
+    RtmfpSession* session = flow->session();
+    session->sendSingleChunk(kChunkFlowException, report, size_t(n));
+    session->armRetransmitTimer();
+    timer->setFireTime(int32_t(uint32_t(now) + 2 * session->rtt().erto));
+}
+
+void RtmfpRecvFlow::lingerFired(RtmfpTimer*, int32_t, RtmfpObject* object)
+{
+    auto* flow = static_cast<RtmfpRecvFlow*>(object);
+    flow->retain();
+    stopTimer(flow->m_lingerTimer);
+    if (RtmfpSession* session = flow->session())
+        session->forgetReceivingFlow(flow);
+    flow->release();
 }
 
 void RtmfpRecvFlow::reject()
 {
     if (m_rejected)
         return;
+    const bool wasAccepted = m_accepted;
     m_rejected = true;
     m_accepted = false;
     m_exceptionCode = 0;
+    if (wasAccepted && !m_complete && sessionOpen())
+        m_reportTimer = startTimer(reportFired, 0, 0);
 }
 
 void RtmfpRecvFlow::close()
@@ -126,8 +197,12 @@ bool RtmfpRecvFlow::take(uint8_t flags, const uint8_t* data, size_t length, uint
         }
         ackNow = true;
     }
-    if (m_finalSeen && m_received.isEmpty() && m_cumulative >= m_finalSequence)
+    if (!m_complete && m_finalSeen && m_received.isEmpty() && m_cumulative >= m_finalSequence) {
         m_complete = true;
+        stopTimer(m_reportTimer);
+        if (session())
+            m_lingerTimer = startTimer(lingerFired, kLinger, 0);
+    }
     if (m_accepted)
         deliver();
     return ackNow || !m_received.isEmpty() || !m_accepted;

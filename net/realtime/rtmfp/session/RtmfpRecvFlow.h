@@ -12,12 +12,13 @@
 // the received set past 8192 ranges, or, out of order, the kept bytes past
 // the capacity, is dropped unacknowledged (the sender sends it again).
 
+#include "net/realtime/rtmfp/base/RtmfpBuffer.h"
 #include "net/realtime/rtmfp/base/RtmfpList.h"
 #include "net/realtime/rtmfp/base/RtmfpRangeSet.h"
 #include "net/realtime/rtmfp/session/RtmfpFlow.h"
 
-class RtmfpBuffer;
 class RtmfpPacket;
+class RtmfpSendFlow;
 
 class RtmfpRecvFragment : public RtmfpObject {
 public:
@@ -35,24 +36,43 @@ public:
     enum Mode : int { kInOrder = 0, kWhenComplete = 1, kHold = 2 };
     static constexpr int32_t kMaxReceivedRanges = 8192;
     static constexpr uint32_t kMaxBlocks = 0x3FFFFF;
+    static constexpr int32_t kLinger = 120000;
 
     RtmfpRecvFlow(RtmfpInstance* instance, uint64_t flowId);
     ~RtmfpRecvFlow() override;
 
     uint64_t flowId() const { return m_flowId; }
+    // The sender's metadata option (empty without one) and the local
+    // sending flow its return-flow option named (null without one, or when
+    // that flow is closed).
+    const RtmfpBuffer& metadata() const { return m_metadata; }
+    bool hasMetadata() const { return m_hasMetadata; }
+    void setMetadata(const uint8_t* bytes, size_t length);
+    RtmfpSendFlow* returnFlow() const;
+    void setReturnFlow(RtmfpSendFlow* flow);
     bool isOpen() const override { return m_accepted; }
     // An accepted flow is rejected and its listener hears it ended (1).
     void close() override;
     void onAddressChanged() override;
+    // The session closed and forgot the flow.
+    void sessionEnded();
 
     // Only while awaiting acceptance.
     bool accept(uint32_t bufferCapacity, RtmfpObject* owner, int mode);
-    // Only when accepted; a change delivers what became deliverable.
+    // Only when accepted; a change posts event 12, which delivers what
+    // became deliverable and advertises the space that freed.
     bool setDeliveryMode(int mode);
+    void onJob(int type) override;
     int deliveryMode() const { return m_mode; }
-    // No longer accepted; reports exception code 0. A second call does
-    // nothing.
+    // No longer accepted; reports exception code 0: through the
+    // acknowledgements of a flow never accepted, else in reports of their
+    // own, at once and then every 2 × the session's retransmission timeout
+    // until the flow completes or the session is no longer open. A second
+    // call does nothing.
     void reject();
+    bool reporting() const { return m_reportTimer != nullptr; }
+    // Complete: the session forgets the flow 120 s later.
+    bool lingering() const { return m_lingerTimer != nullptr; }
     bool rejected() const { return m_rejected; }
     bool awaitingAcceptance() const { return !m_accepted && !m_rejected; }
     bool complete() const { return m_complete; }
@@ -86,8 +106,13 @@ private:
     // Hands the run over (unless abandoned) and removes it.
     void deliverRun(int32_t first, int32_t last);
     void removeRun(int32_t first, int32_t last);
+    static void reportFired(RtmfpTimer* timer, int32_t now, RtmfpObject* flow);
+    static void lingerFired(RtmfpTimer* timer, int32_t now, RtmfpObject* flow);
 
     uint64_t m_flowId;
+    RtmfpBuffer m_metadata;
+    bool m_hasMetadata = false;
+    RtmfpSendFlow* m_returnFlow = nullptr;
     uint64_t m_cumulative = 0;
     RtmfpRangeSet m_received;
     RtmfpList m_fragments;
@@ -102,4 +127,6 @@ private:
     bool m_finalSeen = false;
     bool m_complete = false;
     bool m_ended = false;
+    RtmfpTimer* m_reportTimer = nullptr;
+    RtmfpTimer* m_lingerTimer = nullptr;
 };

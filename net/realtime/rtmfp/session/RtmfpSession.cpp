@@ -28,7 +28,9 @@ RtmfpSession::~RtmfpSession()
         m_helloTimers->release();
     }
     rtmfpRelease(m_helloTargets);
+    stopTimer(m_ackTimer);
     rtmfpRelease(m_sendingFlows);
+    rtmfpRelease(m_receivingFlows);
     rtmfpRelease(m_earlyPackets);
     rtmfpRelease(m_tag);
     rtmfpRelease(m_ownComponent);
@@ -43,12 +45,6 @@ RtmfpSession::~RtmfpSession()
 int32_t RtmfpSession::helloTargetCount() const { return m_helloTargets ? m_helloTargets->count() : 0; }
 
 int32_t RtmfpSession::earlyPacketCount() const { return m_earlyPackets ? m_earlyPackets->count() : 0; }
-
-// Data and acknowledgements are what a sending turn fills a packet with;
-// both come from the session's flows, so a session without flows has
-// nothing to send in its turns (its single chunks leave through the
-// startup session's queue).
-int RtmfpSession::service(int32_t, int32_t, int) { return kNothingSent; }
 
 RtmfpSessionCrypto* RtmfpSession::encryptionContext()
 {
@@ -119,7 +115,7 @@ void RtmfpSession::letGo()
     if (m_state == kOpen) {
         stopTimer(m_idleTimer);
         m_idleTimer = startTimer(RtmfpSessionTimer::kIdle, m_idleLinger, 5000);
-    } else if (m_state == kIHelloSent) {
+    } else if (m_state == kIHelloSent && !closing()) {
         close(kCloseAbort);
     }
 }
@@ -160,11 +156,12 @@ void RtmfpSession::close(int kind)
     m_closeKind = kind;
     for (RtmfpSessionTimer** timer : { &m_keepaliveTimer, &m_idleTimer, &m_retransmitTimer, &m_openingTimer, &m_keyingTimer })
         stopTimer(*timer);
+    // No flow still choosing a session may take this one now.
+    instance()->sessionClosing(this);
     if (m_helloTimers)
         for (int32_t h = m_helloTimers->next(0); h > 0; h = m_helloTimers->next(h))
             static_cast<RtmfpSessionTimer*>(m_helloTimers->get(h))->cancel();
     m_flags &= ~uint32_t(kFlagAckNow | kFlagAckOwed | kFlagAwaitingProgress | kFlagKeepaliveOutstanding | kFlagProbeOutstanding);
-    m_bytesInFlight = 0;
     if (!(m_flags & kFlagOpened)) {
         // Nothing was opened with the peer, so there is nobody to tell.
         m_state = kind == kCloseAcknowledged ? kClosed : kFailed;
@@ -177,6 +174,7 @@ void RtmfpSession::close(int kind)
             queueChunk(kChunkCloseAcknowledgement, RtmfpBuffer(), false, true);
         m_state = kClosed;
     }
+    endFlows();
     if (m_state == kNearClose) {
         stopTimer(m_closeTimer);
         m_closeTimer = startTimer(RtmfpSessionTimer::kClose, m_nearCloseDuration, 0);
@@ -241,6 +239,7 @@ void RtmfpSession::finalCleanup()
     rtmfpRelease(m_earlyPackets);
     m_earlyPackets = nullptr;
     // The flows may hold the session past this; its hold on them ends.
+    endFlows();
     rtmfpRelease(m_sendingFlows);
     m_sendingFlows = nullptr;
     forget();

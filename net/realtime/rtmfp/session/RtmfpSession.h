@@ -24,6 +24,7 @@
 // once.
 
 #include "net/realtime/rtmfp/base/RtmfpBuffer.h"
+#include "net/realtime/rtmfp/base/RtmfpList.h"
 #include "net/realtime/rtmfp/base/RtmfpSocketAddress.h"
 #include "net/realtime/rtmfp/session/RtmfpSessionBase.h"
 #include "net/realtime/rtmfp/session/RtmfpSessionTiming.h"
@@ -36,9 +37,13 @@ class RtmfpCookieChangeRecord;
 class RtmfpInitiatorKeyingRecord;
 class RtmfpJob;
 class RtmfpList;
+class RtmfpIntMap;
 class RtmfpPendingResponder;
+class RtmfpRecvFlow;
 class RtmfpRIKeyingRecord;
 class RtmfpSendFlow;
+class RtmfpSendFragment;
+struct RtmfpUserDataHeader;
 class RtmfpSessionStep;
 class RtmfpSessionTimer;
 class RtmfpTimerBase;
@@ -84,6 +89,17 @@ public:
     static constexpr int kMaxEarlyPackets = 12;
     static constexpr uint32_t kEchoLifetime = 32000;
     static constexpr uint32_t kCheckLifetimeSeconds = 132;
+    // Chunk bytes of one packet of a sending turn.
+    static constexpr uint32_t kPacketBudget = 1195;
+    // Data packets may go while fewer than this many were sent since the
+    // last acknowledgement arrived, one more after it: at most 6.
+    static constexpr uint32_t kMaxBurst = 5;
+    static constexpr int32_t kAckDelay = 200;
+    static constexpr uint32_t kLossMisses = 3;
+    static constexpr int kAckPriority = 3;
+    // Receiving flows a peer may open on one session at a time; past them
+    // a new flow's data is passed over (not acknowledged).
+    static constexpr int32_t kMaxReceivingFlows = 4096;
 
     explicit RtmfpSession(RtmfpInstance* instance);
     ~RtmfpSession() override;
@@ -112,6 +128,16 @@ public:
     uint32_t probesSent() const { return m_probesSent; }
     const RtmfpRttEstimate& rtt() const { return m_rtt; }
     const RtmfpCongestionWindow& window() const { return m_window; }
+    uint32_t bytesInFlight() const { return m_bytesInFlight; }
+    int32_t fragmentsInFlight() const { return m_inFlight.count(); }
+    uint64_t transmissionRound() const { return m_round; }
+    uint32_t burstCount() const { return m_burst; }
+    // The retransmission limit and the keepalive interval of this session;
+    // a new keepalive interval makes the keepalive timer look at once.
+    void setTimeout(int32_t ms) { m_retransmitLimit = ms; }
+    void setKeepalive(int32_t ms);
+    int32_t timeout() const { return m_retransmitLimit; }
+    int32_t keepalive() const { return m_keepaliveInterval; }
     int32_t helloTargetCount() const;
     int32_t earlyPacketCount() const;
 
@@ -134,6 +160,32 @@ public:
     bool addFlow(RtmfpSendFlow* flow);
     void flowEnded(RtmfpSendFlow* flow, uint32_t flowId);
     RtmfpSendFlow* sendingFlow(uint32_t flowId) const;
+
+    // Sending turns. A flow with something to send joins the queue of its
+    // priority (once) and the session asks the interface for a turn while
+    // the congestion window has room; each turn sends one packet: the owed
+    // acknowledgements and the data of the first flow of that queue that
+    // has any, which then goes to the back of the queue.
+    bool enqueueFlow(RtmfpSendFlow* flow);
+    bool isQueued(const RtmfpSendFlow* flow) const;
+    // The fragments sent and not yet acknowledged, in sending order.
+    void addInFlight(RtmfpSendFragment* fragment);
+    void removeInFlight(RtmfpSendFragment* fragment);
+    // The deadline is now + ERTO: a timer is started, or moved earlier.
+    void armRetransmitTimer();
+    // A chunk of its own in a packet of its own (a Buffer Probe, an
+    // exception report) under the session's keys.
+    bool sendSingleChunk(uint8_t type, const uint8_t* value, size_t length);
+
+    // Receiving flows by the sender's flow id. A flow that owes an
+    // acknowledgement is scheduled: at once on a turn of priority 3 when
+    // the session acknowledges at once, else after 200 ms.
+    RtmfpRecvFlow* receivingFlow(uint64_t flowId) const;
+    int32_t receivingFlowCount() const;
+    void scheduleAcknowledgement(RtmfpRecvFlow* flow);
+    bool owesAcknowledgement(const RtmfpRecvFlow* flow) const;
+    // The flow's linger ended: the session forgets its id.
+    void forgetReceivingFlow(RtmfpRecvFlow* flow);
 
     // Initiator. startInitiator works only on a new session; IHello then
     // goes to each target on every interface, the first after 'firstDelay'.
@@ -188,10 +240,18 @@ public:
     void timeCriticalTimerFired(RtmfpSessionTimer* timer, int32_t now);
     void helloTimerFired(RtmfpSessionTimer* timer);
     void keyingTimerFired(RtmfpSessionTimer* timer);
+    void ackTimerFired(int32_t now);
 
 private:
-    class ChunkWalk;
-    friend class ChunkWalk;
+    // What the walk of one packet learnt of its data and acknowledgements.
+    struct PacketData {
+        bool accepted = false;
+        uint32_t flowId = 0;
+        uint64_t sequence = 0;
+        uint64_t forward = 0;
+        bool acknowledged = false;
+        uint64_t highestRound = 0;
+    };
 
     bool queueChunk(uint8_t type, const RtmfpBuffer& value, bool startup, bool activity);
     bool queueChunkTo(uint8_t type, const uint8_t* value, size_t length, const RtmfpSocketAddress& to, int32_t slot);
@@ -212,13 +272,27 @@ private:
     bool onPingReply(const uint8_t* value, size_t length, const RtmfpSocketAddress& from, int32_t slot);
     bool onCloseChunk(bool acknowledgement, const RtmfpSocketAddress& from, int32_t slot);
     bool onBufferProbe(const uint8_t* value, size_t length);
-    bool onFlowChunk(uint8_t type, const uint8_t* value, size_t length);
+    bool onFlowChunk(uint8_t type, const uint8_t* value, size_t length, PacketData& data);
+    bool onUserData(const uint8_t* value, size_t length, bool next, PacketData& data);
+    RtmfpRecvFlow* makeReceivingFlow(const RtmfpUserDataHeader& header);
+    void afterChunks(const PacketData& data, uint32_t bytesBefore);
+
+    // Sending turns.
+    bool writeOwedAcknowledgements(RtmfpPacket& packet);
+    void onAcknowledgementsProcessed(uint64_t highestRound, uint32_t bytesBefore);
+    void requestTransmit();
+    RtmfpCongestionWindow::Traffic traffic() const;
+    // Closing: the in-flight list, the queues and the owed acknowledgements
+    // emptied, the receiving flows closed and forgotten, the sending flows
+    // told.
+    void endFlows();
+    void closeReceivingFlows();
+    void receivingFlowsInto(RtmfpList& out) const;
     void noteReceived(const RtmfpPacket& packet, int32_t now);
     void sendAddressCheck(const RtmfpSocketAddress& to, int32_t slot);
     bool makeCheckMac(const uint8_t head[5], const RtmfpSocketAddress& address, uint8_t out[32]) const;
     void moveTo(const RtmfpSocketAddress& address, int32_t slot);
 
-    void armRetransmitTimer();
     void onRetransmitTimeout();
     void sendKeepalive();
     void markTimeCritical(RtmfpSessionTimer*& timer, int32_t& time, bool sending, int32_t now);
@@ -294,4 +368,20 @@ private:
     uint32_t m_pingsReceived = 0;
     uint32_t m_probesSent = 0;
     RtmfpList* m_sendingFlows = nullptr;
+
+    // Sending turns.
+    RtmfpList m_sendQueues[8];
+    RtmfpList m_inFlight;
+    uint64_t m_round = 1;
+    uint32_t m_burst = 0;
+    // When the peer's last time-critical-reverse mark came (-1: none in
+    // the last 800 ms), held at most 1600 ms behind the clock.
+    int32_t m_reverseCriticalTime = 0;
+    bool m_reverseCriticalSeen = false;
+
+    // Receiving flows and the ones owing an acknowledgement.
+    RtmfpIntMap* m_receivingFlows = nullptr;
+    RtmfpList m_owingAcks;
+    RtmfpSessionTimer* m_ackTimer = nullptr;
+    int32_t m_ackTimerBase = 0;
 };

@@ -131,17 +131,31 @@ bool RtmfpSession::onResponderHello(const uint8_t* cookie, size_t cookieLength, 
     RtmfpCertificate* far = m_crypto->parseCertificate(certificate, certificateLength);
     if (!far)
         return false;
+    RtmfpBuffer* fingerprint = nullptr;
+    const bool made = m_crypto->fingerprintDiscriminator(far, &fingerprint) && fingerprint;
     if (m_discriminator.length()) {
-        RtmfpBuffer* fingerprint = nullptr;
-        const bool made = m_crypto->fingerprintDiscriminator(far, &fingerprint) && fingerprint;
         const bool same = made && fingerprint->equals(&m_discriminator);
-        rtmfpRelease(fingerprint);
         if (!made || (!same && !m_crypto->certificateSatisfies(far, m_discriminator.data(), m_discriminator.length()))) {
+            rtmfpRelease(fingerprint);
             m_crypto->releaseCertificate(far);
             return false;
         }
         if (!same)
             m_flags |= kFlagDiscriminatorByRule;
+    }
+    // The flows choosing a session learn which peer answered; one may
+    // take a session already open to it instead, and this one may lose
+    // its last holder there.
+    if (made) {
+        retain();
+        instance()->sessionLearnedPeer(this, instance()->findSessionFor(*fingerprint), *fingerprint, from);
+        rtmfpRelease(fingerprint);
+        const bool goesOn = m_state == kIHelloSent && !closing();
+        release();
+        if (!goesOn) {
+            m_crypto->releaseCertificate(far);
+            return false;
+        }
     }
     auto* record = new RtmfpInitiatorKeyingRecord(this, m_crypto, from, slot, cookie, cookieLength);
     record->setCertificate(far);

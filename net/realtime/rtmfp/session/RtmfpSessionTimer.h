@@ -23,6 +23,7 @@ public:
         kCriticalReceive,
         kHello,
         kKeying,
+        kAck,
     };
 
     RtmfpSessionTimer(RtmfpSession* session, int kind) : session(session), kind(kind) {}

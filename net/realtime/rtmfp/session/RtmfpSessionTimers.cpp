@@ -5,6 +5,7 @@
 #include "net/realtime/rtmfp/base/RtmfpList.h"
 #include "net/realtime/rtmfp/session/RtmfpHandshakeChunks.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
+#include "net/realtime/rtmfp/session/RtmfpSendFlow.h"
 #include "net/realtime/rtmfp/session/RtmfpSession.h"
 #include "net/realtime/rtmfp/session/RtmfpSessionTimer.h"
 #include "net/realtime/rtmfp/session/StartupSession.h"
@@ -43,6 +44,9 @@ void RtmfpSessionTimer::onFire(int32_t now)
     case kKeying:
         session->keyingTimerFired(this);
         break;
+    case kAck:
+        session->ackTimerFired(now);
+        break;
     }
     session->release();
     release();
@@ -50,22 +54,10 @@ void RtmfpSessionTimer::onFire(int32_t now)
 
 RtmfpSessionTimer* RtmfpSession::startTimer(int kind, int32_t delay, int32_t period)
 {
-    auto* timer = new RtmfpSessionTimer(this, kind);
-    if (!instance()->timers()->scheduleTimer(timer, delay, period)) {
-        timer->release();
-        return nullptr;
-    }
-    return timer;
+    return rtmfpScheduled(instance()->timers(), new RtmfpSessionTimer(this, kind), delay, period);
 }
 
-void RtmfpSession::stopTimer(RtmfpSessionTimer*& timer)
-{
-    if (!timer)
-        return;
-    timer->cancel();
-    timer->release();
-    timer = nullptr;
-}
+void RtmfpSession::stopTimer(RtmfpSessionTimer*& timer) { rtmfpStopTimer(timer); }
 
 void RtmfpSession::armRetransmitTimer()
 {
@@ -106,10 +98,40 @@ void RtmfpSession::retransmitTimerFired(int32_t now)
 
 void RtmfpSession::onRetransmitTimeout()
 {
-    m_window.onTimeout(m_bytesInFlight > 0);
+    m_window.onTimeout(m_inFlight.count() > 0);
     m_rtt.backOff();
-    // The flows take back what was in flight (they hold the fragments).
-    m_bytesInFlight = 0;
+    m_burst = 0;
+    // Everything in flight is lost, in sending order: the flows send it
+    // again.
+    while (m_inFlight.count()) {
+        auto* fragment = static_cast<RtmfpSendFragment*>(m_inFlight.first());
+        fragment->retain();
+        removeInFlight(fragment);
+        if (fragment->flow)
+            fragment->flow->onLost(fragment);
+        fragment->release();
+    }
+    requestTransmit();
+}
+
+void RtmfpSession::ackTimerFired(int32_t now)
+{
+    if (rtmfpTimeBefore(now, int32_t(uint32_t(m_ackTimerBase) + uint32_t(kAckDelay)))) {
+        m_ackTimer->setFireTime(int32_t(uint32_t(m_ackTimerBase) + uint32_t(kAckDelay)));
+        return;
+    }
+    stopTimer(m_ackTimer);
+    if (m_owingAcks.count() && m_state == kOpen) {
+        m_flags |= kFlagAckNow;
+        scheduleAcknowledgement(nullptr);
+    }
+}
+
+void RtmfpSession::setKeepalive(int32_t ms)
+{
+    m_keepaliveInterval = ms;
+    if (m_keepaliveTimer)
+        m_keepaliveTimer->setFireTime(instance()->now());
 }
 
 void RtmfpSession::sendKeepalive()
@@ -163,6 +185,8 @@ void RtmfpSession::startOpenTimers()
     stopTimer(m_keepaliveTimer);
     m_idleTimer = startTimer(RtmfpSessionTimer::kIdle, m_idleLinger, 5000);
     m_keepaliveTimer = startTimer(RtmfpSessionTimer::kKeepalive, m_keepaliveInterval, 5000);
+    // The flows still choosing a session may take this one.
+    instance()->sessionOpened(this);
 }
 
 void RtmfpSession::markTimeCritical(RtmfpSessionTimer*& timer, int32_t& time, bool sending, int32_t now)

@@ -5,7 +5,9 @@
 #include "net/realtime/rtmfp/crypto/RtmfpCryptoAdapter.h"
 #include "net/realtime/rtmfp/session/RtmfpHandshakeChunks.h"
 #include "net/realtime/rtmfp/session/RtmfpHandshakeRecords.h"
+#include "net/realtime/rtmfp/base/RtmfpSkipList.h"
 #include "net/realtime/rtmfp/session/RtmfpInstance.h"
+#include "net/realtime/rtmfp/session/RtmfpRecvFlow.h"
 #include "net/realtime/rtmfp/session/RtmfpSendFlow.h"
 #include "net/realtime/rtmfp/session/RtmfpSession.h"
 #include "net/realtime/rtmfp/session/RtmfpSessionChunks.h"
@@ -41,6 +43,14 @@ void RtmfpSession::noteReceived(const RtmfpPacket& packet, int32_t now)
     }
     if (flags & RtmfpPacket::kFlagTimeCritical)
         markTimeCritical(m_criticalReceiveTimer, m_criticalReceiveTime, false, now);
+    if (flags & RtmfpPacket::kFlagTimeCriticalReverse) {
+        m_reverseCriticalTime = now;
+        m_reverseCriticalSeen = true;
+    } else if (m_reverseCriticalSeen && rtmfpTimeBefore(m_reverseCriticalTime, int32_t(uint32_t(now) - 2 * kTimeCriticalWindow))) {
+        // Held close behind the clock, so that it never wraps round to look
+        // recent.
+        m_reverseCriticalTime = int32_t(uint32_t(now) - 2 * kTimeCriticalWindow);
+    }
 }
 
 void RtmfpSession::onPacket(const RtmfpSocketAddress& from, uint32_t, int32_t slot)
@@ -55,6 +65,9 @@ void RtmfpSession::onPacket(const RtmfpSocketAddress& from, uint32_t, int32_t sl
     m_lastReceiveTime = now;
     if (!startup)
         noteReceived(packet, now);
+    const uint32_t bytesBefore = m_bytesInFlight;
+    PacketData data;
+    bool strayNext = false;
     uint8_t type = 0;
     uint32_t length = 0;
     bool normalEnd = true;
@@ -85,17 +98,15 @@ void RtmfpSession::onPacket(const RtmfpSocketAddress& from, uint32_t, int32_t sl
             case kChunkForwardedIHello:
                 go = onForwardedIHello(value, length);
                 break;
-            case kChunkUserData: {
-                // Data goes to a receiving flow, which the flow layer makes;
-                // without one the chunk is not accepted.
-                RtmfpUserDataHeader header;
-                go = m_state == kOpen && decodeUserData(value, length, false, &header);
+            case kChunkUserData:
+                go = onUserData(value, length, false, data);
                 break;
-            }
             case kChunkNextUserData:
                 // Read only after an accepted user data chunk of this
-                // packet, which the walk does not accept yet: it ends here.
-                go = false;
+                // packet; without one the packet ends here and its data
+                // schedules no acknowledgement.
+                strayNext = !data.accepted;
+                go = !strayNext && onUserData(value, length, true, data);
                 break;
             case kChunkBufferProbe:
                 go = onBufferProbe(value, length);
@@ -103,7 +114,7 @@ void RtmfpSession::onPacket(const RtmfpSocketAddress& from, uint32_t, int32_t sl
             case kChunkAckBitmap:
             case kChunkAckRanges:
             case kChunkFlowException:
-                go = onFlowChunk(type, value, length);
+                go = onFlowChunk(type, value, length, data);
                 break;
             default:
                 break;
@@ -119,6 +130,10 @@ void RtmfpSession::onPacket(const RtmfpSocketAddress& from, uint32_t, int32_t sl
         m_lastAddressCheck = instance()->secondsTick();
         sendAddressCheck(from, slot);
     }
+    if (strayNext)
+        data.accepted = false;
+    if (m_state == kOpen)
+        afterChunks(data, bytesBefore);
 }
 
 bool RtmfpSession::onPing(const uint8_t* value, size_t length)
@@ -192,8 +207,13 @@ void RtmfpSession::moveTo(const RtmfpSocketAddress& address, int32_t slot)
 
 void RtmfpSession::notifyAddressChange()
 {
-    // The flows of the session hear of the move from their own layer; the
-    // session itself has already moved.
+    // The session has already moved; its flows tell their owners.
+    RtmfpList flows;
+    if (m_sendingFlows)
+        flows.appendAll(*m_sendingFlows);
+    receivingFlowsInto(flows);
+    for (int32_t h = flows.next(0); h > 0; h = flows.next(h))
+        static_cast<RtmfpFlow*>(flows.get(h))->onAddressChanged();
 }
 
 bool RtmfpSession::onCloseChunk(bool acknowledgement, const RtmfpSocketAddress& from, int32_t slot)
@@ -215,14 +235,21 @@ bool RtmfpSession::onCloseChunk(bool acknowledgement, const RtmfpSocketAddress& 
 bool RtmfpSession::onBufferProbe(const uint8_t* value, size_t length)
 {
     uint32_t flowId = 0;
-    // The receiving flows answer a probe; an id without a flow is ignored.
-    return m_state == kOpen && decodeLeadingFlowId(value, length, &flowId);
+    if (m_state != kOpen || !decodeLeadingFlowId(value, length, &flowId))
+        return false;
+    // The flow answers with its acknowledgement at once; an id without a
+    // flow is ignored.
+    if (RtmfpRecvFlow* flow = receivingFlow(flowId)) {
+        m_flags |= kFlagAckNow;
+        scheduleAcknowledgement(flow);
+    }
+    return true;
 }
 
 // The sending flows take acknowledgements and exception reports; one for a
 // flow id with no sending flow is ignored (the rest of it unread) and the
 // packet goes on. A malformed one stops the packet.
-bool RtmfpSession::onFlowChunk(uint8_t type, const uint8_t* value, size_t length)
+bool RtmfpSession::onFlowChunk(uint8_t type, const uint8_t* value, size_t length, PacketData& data)
 {
     uint32_t flowId = 0;
     if (m_state != kOpen || !decodeLeadingFlowId(value, length, &flowId))
@@ -243,8 +270,10 @@ bool RtmfpSession::onFlowChunk(uint8_t type, const uint8_t* value, size_t length
     RtmfpAckChunk ack;
     if (!decodeAckChunk(type, value, length, &ack))
         return false;
-    if (flow->onAcknowledgement(ack))
+    if (flow->onAcknowledgement(ack, &data.highestRound)) {
+        data.acknowledged = true;
         m_flags &= ~uint32_t(kFlagAwaitingProgress | kFlagProbeOutstanding);
+    }
     return true;
 }
 

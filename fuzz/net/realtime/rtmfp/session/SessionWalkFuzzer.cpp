@@ -7,7 +7,9 @@
 // answers), the rest are chunks. The responder's session has a sending
 // flow (id 2) with 20 one-byte fragments in flight, which takes the
 // acknowledgements and exception reports for its id; its queue must stay
-// ascending with its bytes in flight the sum of what it has in flight.
+// ascending with its bytes in flight the sum of what it has in flight, and
+// the session's in-flight list must hold the same bytes. User Data makes
+// receiving flows (the seeds give them options and Next User Data).
 // Each chunk's value also goes through the session chunk decoders. Then both sides exchange what they sent, the
 // clocks run past every close timer, and both instances close to their end.
 
@@ -94,6 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         inFlight += f->inFlight ? f->data.length() : 0;
     }
     fuzzCheck(inFlight == flow->bytesInFlight());
+    // The session's in-flight list holds the same fragments.
+    fuzzCheck(b->bytesInFlight() == flow->bytesInFlight());
 
     forEachChunkValue(pair.b.instance->packet(), plain, decodeAll);
 

@@ -1,6 +1,7 @@
 #pragma once
-// The chunks a flow wrote into a packet being composed, and a listener that
-// records what a receiving flow hands over.
+// The chunks a flow wrote into a packet being composed, and listeners that
+// record what a receiving flow hands over (and accept it) and what a
+// sending flow tells.
 
 #include "net/realtime/rtmfp/session/RtmfpFlowListener.h"
 #include "net/realtime/rtmfp/session/RtmfpPacket.h"
@@ -55,4 +56,27 @@ struct RecordingListener : RtmfpFlowListener {
 
     std::vector<Message> messages;
     std::vector<int> ended;
+};
+
+// Accepts every flow it is offered, in its mode and with its capacity.
+struct AcceptingListener : RecordingListener {
+    explicit AcceptingListener(int mode = RtmfpRecvFlow::kInOrder) : mode(mode) {}
+    void onNewRecvFlow(RtmfpRecvFlow* flow) override
+    {
+        offered.push_back(flow);
+        flow->accept(capacity, nullptr, mode);
+    }
+    void onRecvAddressChanged(RtmfpRecvFlow*, RtmfpObject*) override { ++moves; }
+    int mode;
+    uint32_t capacity = 1 << 20;
+    std::vector<RtmfpRecvFlow*> offered;
+    int moves = 0;
+};
+
+// A sending flow's exceptions and address changes.
+struct SendNoticeListener : RtmfpFlowListener {
+    void onSendException(RtmfpSendFlow*, RtmfpObject*, uint32_t reason) override { reasons.push_back(reason); }
+    void onSendAddressChanged(RtmfpSendFlow*, RtmfpObject*) override { ++moves; }
+    std::vector<uint32_t> reasons;
+    int moves = 0;
 };

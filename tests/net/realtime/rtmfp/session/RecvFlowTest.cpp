@@ -102,6 +102,9 @@ TEST_F(RtmfpRecvFlowTest, MessagesCarryTheirFirstNumberAndCountAndHeldOnesGoOnAM
     feed(flow, { { 1, 0, "one" }, { 2, kDataBegin, "tw" }, { 3, kDataEnd, "o" } });
     EXPECT_TRUE(listener.messages.empty());
     ASSERT_TRUE(flow->setDeliveryMode(RtmfpRecvFlow::kInOrder));
+    // The change is a step of the host's.
+    EXPECT_TRUE(listener.messages.empty());
+    peer->host.drain(peer->instance);
     ASSERT_EQ(listener.messages.size(), 2u);
     EXPECT_EQ(listener.messages[0].sequence, 1u);
     EXPECT_EQ(listener.messages[0].fragments, 1u);

@@ -20,11 +20,6 @@
 
 namespace {
 
-struct ExceptionListener : RtmfpFlowListener {
-    void onSendException(RtmfpSendFlow*, RtmfpObject*, uint32_t reason) override { reasons.push_back(reason); }
-    std::vector<uint32_t> reasons;
-};
-
 struct RtmfpSendFlowTest : RtmfpHeapTest {
     void SetUp() override
     {
@@ -312,7 +307,7 @@ TEST_F(RtmfpSendFlowTest, ClosingMarksTheEndOfTheStream)
 
     // The receiver's exception report: the listener hears it once, and
     // what was queued is abandoned.
-    ExceptionListener listener;
+    SendNoticeListener listener;
     RtmfpSendFlow* failed = makeFlow();
     failed->setListener(&listener);
     EXPECT_FALSE(failed->setListener(nullptr));
@@ -357,17 +352,18 @@ TEST_F(RtmfpSendFlowTest, TheSessionHandsItsSendingFlowsTheirAcknowledgementsAnd
     arrive({ chunk(0x50, cat({ vlu(id), vlu(4), vlu(2), { 0x00 } })), chunk(0x51, cat({ vlu(id), vlu(4), vlu(3) })) });
     EXPECT_EQ(flow->queuedFragments(), 0);
 
-    ExceptionListener listener;
+    SendNoticeListener listener;
     other->setListener(&listener);
     arrive({ chunk(0x5e, cat({ vlu(other->flowId()), vlu(9) })) });
     EXPECT_EQ(listener.reasons, std::vector<uint32_t> { 9 });
     EXPECT_FALSE(other->isOpen());
-    // An ended flow's entry is free; the other one's is not touched.
+    // It had queued nothing, so closing ended it and freed its entry.
+    EXPECT_EQ(session->sendingFlow(other->flowId()), nullptr);
+    // An ended flow's entry is free; another flow's is not touched.
     session->flowEnded(other, id);
     EXPECT_EQ(session->sendingFlow(id), flow);
     session->flowEnded(flow, id);
     EXPECT_EQ(session->sendingFlow(id), nullptr);
-    EXPECT_EQ(session->sendingFlow(other->flowId()), other);
 }
 
 // A session's share of the work, done by the test: the chunks of each

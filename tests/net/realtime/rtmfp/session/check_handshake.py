@@ -3,9 +3,12 @@
 (startup packets, IHello, RHello, IIKeying, RIKeying, static group-2 key
 agreement and the session packet protection of rtmfp_keying): with the
 peer as initiator and the instance as responder, then the other way round.
-Each time both ends derive the same keys (the nonces cross), and a Ping
+Each time both ends derive the same keys (the nonces cross), a Ping
 sealed by the peer under the session keys comes back as a Ping Reply the
-peer opens."""
+peer opens, and flows go both ways: the peer reads the instance's User
+Data and acknowledges it in both forms until nothing is in flight, and
+sends a flow of its own, which the instance acknowledges at once and, for
+a later packet alone, after 200 ms."""
 
 import os
 import sys
@@ -59,6 +62,98 @@ def ping_round(driver, exchange, protection, far_id, mode, text):
     check(found[:1] == [(0x41, text)], f"a Ping Reply with the Ping's body ({found[:1]})")
 
 
+def chunk(kind, value):
+    return bytes([kind]) + len(value).to_bytes(2, "big") + value
+
+
+def fragments(found):
+    """The fragments of User Data and Next User Data chunks: (flow id,
+    sequence number, flags, data)."""
+    out = []
+    for kind, value in found:
+        if kind not in (0x10, 0x11) or not value:
+            continue
+        flags, at = value[0], 1
+        if kind == 0x10:
+            flow, at = read_vlu(value, at, len(value))
+            sequence, at = read_vlu(value, at, len(value))
+            _, at = read_vlu(value, at, len(value))
+        elif out:
+            flow, sequence = out[-1][0], out[-1][1] + 1
+        else:
+            continue
+        if flags & 0x80:
+            while True:
+                n, at = read_vlu(value, at, len(value))
+                if n == 0:
+                    break
+                at += n
+        out.append((flow, sequence, flags, value[at:]))
+    return out
+
+
+def acknowledgements(found):
+    """The (flow id, buffer blocks, cumulative) of each 0x51 chunk."""
+    out = []
+    for kind, value in found:
+        if kind == 0x51:
+            flow, at = read_vlu(value, 0, len(value))
+            blocks, at = read_vlu(value, at, len(value))
+            cumulative, at = read_vlu(value, at, len(value))
+            out.append((flow, blocks, cumulative))
+    return out
+
+
+def flow_round(driver, exchange, protection, session_id, mode):
+    """Flows both ways on the instance's session 'session_id'."""
+    def send(*chunk_bytes):
+        packet = protection.encrypt(bytes([0x08 | mode, 0, 0x20]) + b"".join(chunk_bytes))
+        return exchange(scramble(session_id, packet) + packet)
+
+    def opened(datagram):
+        body = protection.decrypt(datagram[4:])
+        check(body is not None, "the instance's packet opens under the session keys")
+        return chunks(body)[1] if body is not None else []
+
+    answer = driver.ask("send %d 3 500" % session_id)
+    flow = int(answer.get("flow", "0"))
+    got = []
+    for _ in range(int(answer.get("sent", "0"))):
+        got += fragments(opened(driver.udp.recvfrom(9000)[0]))
+    check([(f[0], f[1]) for f in got] == [(flow, 1), (flow, 2), (flow, 3)], f"three fragments of the flow numbered from 1 ({got[:3]})")
+    check([f[3] for f in got] == [bytes([k + 1]) * 500 for k in range(3)], "the messages' bytes")
+    # Options ride on the flow's first chunk of each packet until the
+    # first acknowledgement: not on the Next User Data behind it.
+    check(len(got) > 1 and got[0][2] & 0x80 != 0 and got[1][2] & 0x80 == 0, "options on the flow's first chunk of a packet")
+    # A bitmap acknowledges 1 and 3, then ranges 2 and 3.
+    send(chunk(0x50, vlu(flow) + vlu(64) + vlu(1) + bytes([0x01])))
+    state = driver.ask("flow %d" % session_id)
+    check(state.get("inflight") == "1" and state.get("queued") == "1", f"the bitmap leaves fragment 2 ({state})")
+    check(state.get("window") == str(64 * 1024), f"the window is 64 blocks ({state})")
+    send(chunk(0x51, vlu(flow) + vlu(64) + vlu(0) + vlu(0) + vlu(1)))
+    state = driver.ask("flow %d" % session_id)
+    check(state.get("inflight") == "0" and state.get("queued") == "0", f"the ranges leave nothing in flight ({state})")
+
+    # The peer's own flow 5: a new flow with metadata is acknowledged at once.
+    taken = int(driver.ask("messages").get("count", "0"))
+    metadata = vlu(3) + vlu(0) + b"py" + vlu(0)
+    _, replies = send(chunk(0x10, bytes([0x80]) + vlu(5) + vlu(1) + vlu(1) + metadata + b"from the peer"))
+    acks = [a for r in replies for a in acknowledgements(opened(r))]
+    check(len(acks) == 1 and acks[0][0] == 5 and acks[0][2] == 1, f"the new flow acknowledged at once ({acks})")
+    got = driver.ask("messages")
+    check(got.get("count") == str(taken + 1) and got.get("last") == b"from the peer".hex(), f"the instance took the message ({got})")
+    # A message in a User Data and a Next User Data chunk, alone: its
+    # acknowledgement waits for the 200 ms timer.
+    _, replies = send(chunk(0x10, bytes([0x10]) + vlu(5) + vlu(2) + vlu(2) + b"ab"), chunk(0x11, bytes([0x20]) + b"cd"))
+    check(replies == [], f"a single data packet is not acknowledged at once ({len(replies)})")
+    later = driver.ask("advance 250")
+    replies = [driver.udp.recvfrom(9000)[0] for _ in range(int(later.get("sent", "0")))]
+    acks = [a for r in replies for a in acknowledgements(opened(r))]
+    check(len(acks) == 1 and acks[0][2] == 3, f"the timer's acknowledgement reaches 3 ({acks})")
+    got = driver.ask("messages")
+    check(got.get("count") == str(taken + 2) and got.get("last") == b"abcd".hex(), f"the two fragments make one message ({got})")
+
+
 driver = Driver(DRIVER)
 try:
     certificate, discriminator, udp = driver.certificate, driver.discriminator, driver.udp
@@ -96,7 +191,9 @@ try:
     state = driver.ask("session %d" % responder_id)
     check(state.get("id") == str(responder_id) and state.get("far") == str(initiator_id), "the ids are each other's")
     check(state.get("near") == keys[5].hex() and state.get("farnonce") == keys[4].hex(), "the nonces cross")
-    ping_round(driver, exchange, receive_protection(keys, answer), responder_id, 1, b"from the initiator")
+    protection = receive_protection(keys, answer)
+    ping_round(driver, exchange, protection, responder_id, 1, b"from the initiator")
+    flow_round(driver, exchange, protection, responder_id, 1)
 
     # 2. The instance opens to the peer.
     peer = StaticKeys()
@@ -132,7 +229,9 @@ try:
     state = driver.ask("session %d" % initiator_id)
     check(state.get("far") == str(responder_id), "the instance's session takes the peer's id")
     check(state.get("near") == keys[5].hex() and state.get("farnonce") == keys[4].hex(), "the nonces cross")
-    ping_round(driver, exchange, receive_protection(keys, offer), initiator_id, 2, b"from the responder")
+    protection = receive_protection(keys, offer)
+    ping_round(driver, exchange, protection, initiator_id, 2, b"from the responder")
+    flow_round(driver, exchange, protection, initiator_id, 2)
     driver.p.stdin.write(b"quit\n")
     driver.p.stdin.flush()
 finally:

@@ -13,6 +13,13 @@
 //               sends its IHello: "done sent=N"
 //   session ID  the open session ID: "done id=N far=N near=HEX
 //               farnonce=HEX pings=N" (or "none")
+//   send ID N SIZE  writes N messages of SIZE bytes (message k all bytes
+//               k + 1) on a sending flow of session ID (made at the first
+//               send, with the metadata "driver") and runs the sends:
+//               "done sent=N flow=ID"
+//   flow ID     that flow: "done inflight=N queued=N window=N"
+//   messages    what the receiving flows (each accepted in order) handed
+//               over: "done count=N last=HEX"
 //   quit
 //
 // Each "recv" answer also gives "open=N", the sessions open.
@@ -22,14 +29,29 @@
 #include "tests/net/realtime/rtmfp/crypto/SeededSource.h"
 #include "tests/net/realtime/rtmfp/session/InstanceHost.h"
 
+#include "net/realtime/rtmfp/session/RtmfpFlowListener.h"
+#include "net/realtime/rtmfp/session/RtmfpRecvFlow.h"
+#include "net/realtime/rtmfp/session/RtmfpSendFlow.h"
 #include "net/realtime/rtmfp/session/RtmfpSession.h"
 
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 
 namespace {
+
+struct Messages : RtmfpFlowListener {
+    void onNewRecvFlow(RtmfpRecvFlow* flow) override { flow->accept(1 << 20, nullptr, RtmfpRecvFlow::kInOrder); }
+    void onMessage(RtmfpRecvFlow*, RtmfpObject*, const uint8_t* bytes, size_t length, uint64_t, uint32_t) override
+    {
+        ++count;
+        last.assign(bytes, bytes + length);
+    }
+    int count = 0;
+    std::vector<uint8_t> last;
+};
 
 int openCount(RtmfpInstance* instance)
 {
@@ -65,6 +87,9 @@ int run()
     std::cout << "port " << port << "\ncertificate " << hexOf(certificate.data(), certificate.length()) << "\ndiscriminator "
               << hexOf(discriminator->data(), discriminator->length()) << std::endl;
     discriminator->release();
+    Messages messages;
+    instance->setFlowListener(&messages);
+    std::map<uint32_t, RtmfpSendFlow*> flows;
     std::string line;
     while (std::getline(std::cin, line)) {
         std::istringstream words(line);
@@ -111,12 +136,46 @@ int run()
             else
                 std::cout << "done id=" << s->id() << " far=" << s->farSessionId() << " near=" << nonceText(crypto, s->keys(), true)
                           << " farnonce=" << nonceText(crypto, s->keys(), false) << " pings=" << s->pingsReceived() << std::endl;
+        } else if (command == "send") {
+            uint32_t id = 0;
+            int count = 0;
+            size_t size = 0;
+            words >> id >> count >> size;
+            RtmfpSession* s = instance->sessionAt(id);
+            RtmfpSendFlow*& flow = flows[id];
+            if (s && !flow) {
+                flow = new RtmfpSendFlow(instance, 1 << 20, 1);
+                flow->bindSession(s);
+                s->addFlow(flow);
+                flow->addOption(0, reinterpret_cast<const uint8_t*>("driver"), 6);
+            }
+            bool written = flow != nullptr;
+            for (int k = 0; written && k < count; ++k) {
+                const std::vector<uint8_t> bytes(size, uint8_t(k + 1));
+                written = flow->write(bytes.data(), bytes.size());
+            }
+            host.settle(instance, slot);
+            std::cout << (written ? "done" : "failed") << " sent=" << host.sent.size() - sent << " flow=" << (flow ? flow->flowId() : 0)
+                      << std::endl;
+        } else if (command == "flow") {
+            uint32_t id = 0;
+            words >> id;
+            const RtmfpSendFlow* flow = flows.count(id) ? flows[id] : nullptr;
+            if (!flow)
+                std::cout << "none" << std::endl;
+            else
+                std::cout << "done inflight=" << flow->session()->fragmentsInFlight() << " queued=" << flow->queuedFragments()
+                          << " window=" << flow->peerWindow() << std::endl;
+        } else if (command == "messages") {
+            std::cout << "done count=" << messages.count << " last=" << hexOf(messages.last.data(), messages.last.size()) << std::endl;
         } else if (command == "quit") {
             break;
         } else {
             std::cout << "unknown" << std::endl;
         }
     }
+    for (auto& [id, flow] : flows)
+        rtmfpRelease(flow);
     instance->release();
     crypto->release();
     return 0;
