@@ -1,11 +1,14 @@
 """labprobe --scene on a scripted vessel: the frames written as PNG are
 byte-identical over two runs and with 0, 1 and 4 render workers, and so are
-the printed readings; in the upright frames the surface meets the left wall
-at the height the wedge geometry gives for the poured water, within 1 px.
+the printed readings; in the upright frame the surface lies, away from the
+walls, at the height the geometry gives for the poured water (within 1 px),
+and at the left wall the water climbs the glass above that level.
 
 usage: check_scene_frames.py LABPROBE CONTENT_DIR SCENE WORKDIR"""
 
+import math
 import os
+import re
 import shutil
 import sys
 import children
@@ -54,20 +57,34 @@ def main():
             b = open(os.path.join(work, name, frame), "rb").read()
             if a != b:
                 sys.exit(f"{frame} of the {name} run differs")
-    # The surface at the left wall: 100 g of water is 100 / density mL, a
-    # flat column of that area's height above the bottom edge.
-    want = H - 100 / water_density(content) * RES / W
+    # The level: 100 g of water is 100 / density mL, a flat column of that
+    # area's height above the bottom edge. The surface is drawn as an ellipse
+    # of the printed depth seen from above, so a column away from the
+    # walls, clear of the meniscus, finds its top edge above the level by
+    # the ellipse's half height there.
+    level = H - 100 / water_density(content) * RES / W
+    depth = float(re.search(r" depth=(\S+)", lines[UPRIGHT_FRAME]).group(1))
     width, height, rows = png_pixels(os.path.join(work, "first", f"frame-{UPRIGHT_FRAME:04d}.png"))
     assert (width, height) == (W, H), (width, height)
-    x = 1
-    deep = rows[int(want) + 8][x]
-    full = abs(deep[0] - BACKGROUND[0])
-    if full < 8:
-        sys.exit(f"no liquid below the surface at ({x}, {int(want) + 8}): {deep}")
-    top = next(y for y in range(H) if abs(rows[y][x][0] - BACKGROUND[0]) * 2 >= full)
-    print(f"surface at the wall: row {top}, the geometry gives {want:.2f}")
+
+    def top_at(x):
+        deep = rows[int(level) + 8][x]
+        full = abs(deep[0] - BACKGROUND[0])
+        if full < 8:
+            sys.exit(f"no liquid below the surface at ({x}, {int(level) + 8}): {deep}")
+        return next(y for y in range(H) if abs(rows[y][x][0] - BACKGROUND[0]) * 2 >= full)
+
+    x = W // 6
+    want = level - depth / 2 * math.sqrt(1 - (1 - 2 * x / W) ** 2)
+    top = top_at(x)
+    print(f"surface at x={x}: row {top}, the geometry gives {want:.2f} (level {level:.2f})")
     if abs(top - want) > 1:
         sys.exit(f"the surface is drawn at row {top}, not within 1 px of {want:.2f}")
+    # The meniscus: at the glass the water stands a few pixels above the level.
+    climb = level - top_at(1)
+    print(f"at the left wall the water climbs {climb:.2f} px above the level")
+    if not 4 <= climb <= 16:
+        sys.exit(f"at the wall the water stands {climb:.2f} px above the level, not 4 to 16")
     print(f"{len(frames)} frames identical over {len(runs)} runs")
     shutil.rmtree(work, ignore_errors=True)
 
