@@ -456,7 +456,9 @@ void LiquidBodies::drawBelowLiquid(Env env, OxmObject* self)
     for (const Climb& c : {Climb {top.p[0], top.p[1], top.p[2]}, Climb {top.p[8], top.p[7], top.p[6]}})
         if ((c.end.x <= 0.5 || c.end.x >= w - 0.5) && c.end.y > 0 && c.end.y < h)
             climbs.push_back(c);
-    const double rise = screenWidth(env, 1.4), length = screenWidth(env, 1.6);
+    // Mercury curves down at the glass: its climb, inside the body, is a
+    // hole in the fill.
+    const double rise = screenWidth(env, 1.4) * (::lab::liquid::wetsGlass(env, self) ? 1 : -1), length = screenWidth(env, 1.6);
     for (const Climb& c : climbs)
         meniscus(env, graphics, c.end, c.control, c.next, rise, length);
     script::callProperty(env, graphics, called::endFill);
