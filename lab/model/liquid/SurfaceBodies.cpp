@@ -114,6 +114,16 @@ HalfOutline halfOutline(Env env, double x, double y, double width, double depth,
     return r;
 }
 
+// The half ellipse on 'graphics', its first end kept as the body's start.
+void traceHalf(Env env, OxmObject* self, Atom graphics, const HalfOutline& r)
+{
+    LiquidSlots::set_startX(self, r.p[0].x);
+    LiquidSlots::set_startY(self, r.p[0].y);
+    script::callProperty(env, graphics, called::moveTo, {number(env, r.p[0].x), number(env, r.p[0].y)});
+    for (int i = 1; i < 9; i += 2)
+        curveTo(env, graphics, r.p[i].x, r.p[i].y, r.p[i + 1].x, r.p[i + 1].y);
+}
+
 Point2 along(Point2 a, Point2 b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
 
 // Where a wetting liquid meets the glass it climbs it. From an end of the
@@ -402,13 +412,8 @@ void LiquidBodies::drawSurface(Env env, OxmObject* self)
 void LiquidBodies::halfElipse(Env env, OxmObject* self, OxmObject* canvas, double x, double y, double width, double depth, bool upper,
     double angle, double wave, bool)
 {
-    const HalfOutline r = halfOutline(env, x, y, width, depth, upper, angle, wave, LiquidSlots::get_ct(self));
-    LiquidSlots::set_startX(self, r.p[0].x);
-    LiquidSlots::set_startY(self, r.p[0].y);
-    Atom graphics = ::lab::liquid::graphicsOf(env, atomOrNull(canvas));
-    script::callProperty(env, graphics, called::moveTo, {number(env, r.p[0].x), number(env, r.p[0].y)});
-    for (int i = 1; i < 9; i += 2)
-        curveTo(env, graphics, r.p[i].x, r.p[i].y, r.p[i + 1].x, r.p[i + 1].y);
+    traceHalf(env, self, ::lab::liquid::graphicsOf(env, atomOrNull(canvas)),
+        halfOutline(env, x, y, width, depth, upper, angle, wave, LiquidSlots::get_ct(self)));
 }
 
 void LiquidBodies::drawBelowLiquid(Env env, OxmObject* self)
@@ -442,13 +447,13 @@ void LiquidBodies::drawBelowLiquid(Env env, OxmObject* self)
         {number(env, h / 2), number(env, h / 2), number(env, angle + kPi / 2), number(env, x - w / 2), number(env, ty)});
     gradientFill(env, graphics, "linear", LiquidSlots::get_colorArray(self), LiquidSlots::get_alphaArray(self), LiquidSlots::get_ratioArray(self), m);
     const double width = LiquidSlots::get_liquidWidth(self), wave = LiquidSlots::get_wave(self);
-    halfElipse(env, self, below, x, sy, width, depth, true, angle, wave, true);
+    const HalfOutline top = halfOutline(env, x, sy, width, depth, true, angle, wave, LiquidSlots::get_ct(self));
+    traceHalf(env, self, graphics, top);
     for (const Point2& corner : corners)
         lineTo(env, graphics, corner.x, corner.y);
     lineTo(env, graphics, LiquidSlots::get_startX(self), LiquidSlots::get_startY(self));
     // Each end of the top that lies on a side wall, below the rim, climbs
     // the glass: the curve from it, ends first.
-    const HalfOutline top = halfOutline(env, x, sy, width, depth, true, angle, wave, LiquidSlots::get_ct(self));
     struct Climb {
         Point2 end, control, next;
     };
