@@ -161,24 +161,6 @@ void meniscus(Env env, Atom graphics, Point2 end, Point2 control, Point2 next, d
     curveTo(env, graphics, c.x, c.y, end.x, end.y);
 }
 
-// The faint light line where the glass holds the liquid, along the steep
-// part of the climbs drawn by meniscus.
-void meniscusLine(Env env, Atom graphics, Point2 end, Point2 control, Point2 next, double rise, double length)
-{
-    auto curveAt = [&](double t) { return along(along(end, control, t), along(control, next, t), t); };
-    constexpr int kSteps = 8;
-    const double span = std::hypot(next.x - end.x, next.y - end.y);
-    const double reach = span > 0 ? std::min(1.0, 2 * length / span) : 0;
-    for (int k = 0; k <= kSteps; ++k) {
-        const Point2 foot = curveAt(reach * k / kSteps);
-        const double lift = rise * std::exp(-std::hypot(foot.x - end.x, foot.y - end.y) / length);
-        if (k == 0)
-            script::callProperty(env, graphics, called::moveTo, {number(env, foot.x), number(env, foot.y - lift)});
-        else
-            lineTo(env, graphics, foot.x, foot.y - lift);
-    }
-}
-
 void flat(Env env, OxmObject* self)
 {
     LiquidSlots::set_liquidX(self, screenWidth(env) / 2);
@@ -467,13 +449,6 @@ void LiquidBodies::drawBelowLiquid(Env env, OxmObject* self)
     for (const Climb& c : climbs)
         meniscus(env, graphics, c.end, c.control, c.next, rise, length);
     script::callProperty(env, graphics, called::endFill);
-    if (climbs.empty())
-        return;
-    script::callProperty(env, graphics, called::lineStyle,
-        {number(env, 1.5), script::toAtom(env, 0xFFFFFFu), number(env, 0.5), kFalseAtom, textAtom(env, "normal"), kNullObjectAtom,
-            kNullObjectAtom, number(env, 3)});
-    for (const Climb& c : climbs)
-        meniscusLine(env, graphics, c.end, c.control, c.next, rise, length);
 }
 
 void LiquidBodies::drawBase(Env env, OxmObject* self)
