@@ -403,7 +403,9 @@ def draw(a):
     a.clip("MeterBar", 1, parts=[a.rect(200, 2000, LIQUID + "ff")])
     a.comment("Background: the vessel's glass, lit from the left: a broad and a thin highlight down the left wall,")
     a.comment("a thin one down the right wall and the walls' darker edges.")
-    a.clip("Background", 1, parts=[a.rect(12800, 22720, "#e9eef2ff"), a.rect(80, 22720, "#c9d6dfff", x=40), a.rect(80, 22720, "#c9d6dfff", x=12760),
+    a.comment("Its origin is the screen's top-left corner, as the root timeline places it.")
+    a.clip("Background", 1, parts=[a.rect(12800, 22720, "#e9eef2ff", x=6400, y=11360), a.rect(80, 22720, "#c9d6dfff", x=40, y=11360),
+                                   a.rect(80, 22720, "#c9d6dfff", x=12760, y=11360),
                                    a.rounded(700, 20800, 350, "#ffffff99", x=900, y=11360), a.rounded(160, 20000, 80, "#ffffffcc", x=1600, y=11360),
                                    a.rounded(200, 19000, 100, "#ffffff88", x=12200, y=11360)])
     a.clip("Bevel", 1, parts=[a.rounded(2000, 2000, 300, "#ffffff22", "30:#ffffff88")])

@@ -107,6 +107,11 @@ TEST(LabProbeCommand, Scenes)
         // The collector's stress mode changes nothing a scene prints.
         {"--scene " + scene("water.scene") + csv + " --frames 2 --gc greedy", 0, water},
         {"--shelf" + csv + " --gc greedy", 2, "labprobe: --gc is for an EXPRESSION or --scene; see 'labprobe --help'\n"},
+        {"--contact-sheet sheets", 2, "labprobe: --contact-sheet needs --csv DIR; see 'labprobe --help'\n"},
+        {"--contact-sheet sheets --shelf" + csv, 2,
+            "labprobe: --contact-sheet takes neither --instruments, --shelf, --scene nor EXPRESSION; see 'labprobe --help'\n"},
+        // A folder under a file cannot be made: nothing is drawn.
+        {"--contact-sheet " + scene("water.scene") + "/sheets" + csv, 1, "labprobe: cannot make " + scene("water.scene") + "/sheets: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -17,6 +17,9 @@
 // (ShelfRun.h), one line for each event of its page strip; with --vessel
 // over the vessel, a line for each change of what has been taken.
 //
+// labprobe --contact-sheet DIR --csv DIR [--movie FILE] writes the lab's
+// contact sheet in each interface language into DIR (SheetRun.h).
+//
 // labprobe --instruments --csv DIR [--scene FILE] [--input FILE] [--settings]
 // [--match] [--frames N] [--png DIR] [--workers N] [--movie FILE] lays the
 // instruments out on a scripted vessel and replays pointer input into them
@@ -31,6 +34,7 @@
 #include "tools/labprobe/InstrumentRun.h"
 #include "tools/labprobe/LabProber.h"
 #include "tools/labprobe/SceneRun.h"
+#include "tools/labprobe/SheetRun.h"
 #include "tools/labprobe/ShelfRun.h"
 #include "tools/tvxrun/BuiltinVm.h"
 #include "base/commandline/ToolOptions.h"
@@ -60,6 +64,7 @@ constexpr qorex::tools::OptionSpec kOptions[] = {
     { "page", "N", "--shelf: the page the shelf opens on, 0 to 1000 (default: 0)" },
     { "names", "", "--shelf: the items show the chemicals' names, not their formulas" },
     { "vessel", "", "--shelf: the shelf over the vessel, whose pieces, carried reagents and gases are traced" },
+    { "contact-sheet", "DIR", "write every clip of the movie, labelled, in each interface language to DIR/sheet-LANG.png (in place of EXPRESSION)" },
 };
 
 constexpr std::string_view kExamples[] = {
@@ -68,7 +73,7 @@ constexpr std::string_view kExamples[] = {
 
 constexpr qorex::tools::ToolSpec kSpec {
     .name = "labprobe",
-    .arguments = "EXPRESSION | --scene FILE --csv DIR | --shelf --csv DIR | --instruments --csv DIR",
+    .arguments = "EXPRESSION | --scene FILE --csv DIR | --shelf --csv DIR | --instruments --csv DIR | --contact-sheet DIR --csv DIR",
     .about = "A headless player with the lab block: evaluates one expression with tvxprobe's grammar, lab names first\n"
              "(with --csv, the catalogue's loads complete), or plays a scripted vessel with --scene.",
     .examples = kExamples,
@@ -116,6 +121,19 @@ static int runTool(int argc, char** argv)
     scene.renderWorkers = int(workers);
     if ((command->has("instruments") || command->has("shelf")) && command->has("gc"))
         return usageError("--gc is for an EXPRESSION or --scene");
+    if (command->has("contact-sheet")) {
+        if (command->has("instruments") || command->has("shelf") || command->has("scene") || !command->arguments().empty())
+            return usageError("--contact-sheet takes neither --instruments, --shelf, --scene nor EXPRESSION");
+        if (options.csvFolder.empty())
+            return usageError("--contact-sheet needs --csv DIR");
+        if (command->has("png") || command->has("frames") || command->has("workers") || command->has("gc"))
+            return usageError("--png, --frames, --workers and --gc are not for --contact-sheet");
+        lab::probe::SheetRunOptions run;
+        run.csvFolder = options.csvFolder;
+        run.moviePath = scene.moviePath;
+        run.outDir = *command->value("contact-sheet");
+        return lab::probe::runContactSheets(run, stdout);
+    }
     if (command->has("instruments")) {
         if (command->has("shelf") || !command->arguments().empty())
             return usageError("--instruments takes neither --shelf nor EXPRESSION");

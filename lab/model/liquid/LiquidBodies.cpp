@@ -636,3 +636,20 @@ void LiquidBodies::clearLiquid(Env env, OxmObject* self)
 }
 
 } // namespace qorex::scriptblocks::lab
+
+namespace lab::liquid {
+
+bool wetsGlass(qorex::script::Env env, qorex::OxmObject* liquid)
+{
+    using namespace qorex::scriptblocks::lab;
+    double all = 0, mercury = 0;
+    for (uint32_t i = 0; i < lengthOf(env, list(liquid)); ++i)
+        if (qorex::OxmObject* c = componentAt(env, list(liquid), i); c && living(c)) {
+            all += LiquidMassSlots::get_mass(c);
+            if (codeOf(env, c) == "Hg")
+                mercury += LiquidMassSlots::get_mass(c);
+        }
+    return !(mercury > all / 2);
+}
+
+} // namespace lab::liquid

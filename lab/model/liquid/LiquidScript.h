@@ -56,6 +56,9 @@ void removeFrom(Env env, qorex::OxmObject* list, Atom entry);
 
 // The chemical's code (CName) of a component, a gas record or a Chem.
 std::string codeOfChem(Env env, qorex::OxmObject* chem);
+// Whether the liquid wets the glass, climbing it at the walls: every
+// liquid but one mostly (by mass) of mercury, which the glass holds down.
+bool wetsGlass(Env env, qorex::OxmObject* liquid);
 
 // SoundBot's play, stream and streamStop of a new instance of the sound
 // class the block's pool name 'soundClass' names.

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace qorex::scriptblocks::lab {
 
@@ -75,6 +76,89 @@ Point2 rotated(Env env, Point2 p, Point2 centre, double angle)
     ClassClosure* transform = blockClass(env, classes::PointTransform::names::self);
     OxmObject* r = PointTransformBodies::static_rotatePoint(env, transform, point(p), point(centre), angle);
     return {script::toNumber(env, script::getProperty(env, r->atom(), kX)), script::toNumber(env, script::getProperty(env, r->atom(), kY))};
+}
+
+// Half the surface's ellipse as drawn: from one end (p[0]) to the other
+// (p[8]), four quadratic curves (control p[1], p[3], p[5], p[7]) of a
+// circle of radius h squashed to a half height of depth / 2; the wave
+// slants them and the swirl ('ct') pulls the middle down.
+struct HalfOutline {
+    Point2 p[9];
+};
+
+HalfOutline halfOutline(Env env, double x, double y, double width, double depth, bool upper, double angle, double wave, double ct)
+{
+    const double h = std::fabs(width / MathNatives::cos(angle)) * 0.5;
+    const double s = upper ? -1 : 1;
+    const double side = angle < 0 ? -1 : 1;
+    const double w = s * wave;
+    const double q = s * depth / (2 * h);
+    const double k = std::numbers::sqrt2;
+    const double uv[9][2] = {
+        {side * h, 0},
+        {side * h + w * k / 2, w * k / 4 + h * (k - 1)},
+        {side * h * k / 2 + w * k / 2, w + h * k / 2},
+        {side * h * (k - 1) + w, h + w * k / 2},
+        {w * k / 2, h},
+        {-side * h * (k - 1) + w, h - w * k / 2},
+        {-side * h * k / 2 + w * k / 2, h * k / 2 - w},
+        {-side * h + w * k / 2, h * (k - 1) - w * k / 4},
+        {-side * h, 0},
+    };
+    const double pull[9] = {0, 1, 1.1, 1.1, 1.4, 1.4, 1.1, 1, 0};
+    HalfOutline r;
+    for (int i = 0; i < 9; ++i) {
+        r.p[i] = rotated(env, {x + uv[i][0], y + uv[i][1] * q}, {x, y}, angle);
+        r.p[i].y += pull[i] * ct;
+    }
+    return r;
+}
+
+// The half ellipse on 'graphics', its first end kept as the body's start.
+void traceHalf(Env env, OxmObject* self, Atom graphics, const HalfOutline& r)
+{
+    LiquidSlots::set_startX(self, r.p[0].x);
+    LiquidSlots::set_startY(self, r.p[0].y);
+    script::callProperty(env, graphics, called::moveTo, {number(env, r.p[0].x), number(env, r.p[0].y)});
+    for (int i = 1; i < 9; i += 2)
+        curveTo(env, graphics, r.p[i].x, r.p[i].y, r.p[i + 1].x, r.p[i + 1].y);
+}
+
+Point2 along(Point2 a, Point2 b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+
+// Where a wetting liquid meets the glass it climbs it. From an end of the
+// surface on a wall, along the curve that starts there (end, control,
+// next), the top rises by 'rise' at the glass and falls off as
+// e^(-d / length) with the distance d from it, down to the surface by five
+// lengths. The climb is a closed outline of its own in the fill begun on
+// 'graphics', its foot the same curve as the body's top, so the two meet
+// without a seam and nothing is covered twice.
+void meniscus(Env env, Atom graphics, Point2 end, Point2 control, Point2 next, double rise, double length)
+{
+    auto curveAt = [&](double t) { return along(along(end, control, t), along(control, next, t), t); };
+    auto distance = [&](Point2 p) { return std::hypot(p.x - end.x, p.y - end.y); };
+    // The part of the curve within five lengths of the wall.
+    double reach = 1;
+    constexpr int kSearch = 64;
+    for (int i = 1; i <= kSearch; ++i)
+        if (distance(curveAt(double(i) / kSearch)) >= 5 * length) {
+            reach = double(i) / kSearch;
+            break;
+        }
+    constexpr int kSteps = 12;
+    Point2 top[kSteps + 1];
+    for (int k = 0; k <= kSteps; ++k) {
+        const Point2 foot = curveAt(reach * k / kSteps);
+        top[k] = {foot.x, foot.y - rise * std::exp(-distance(foot) / length)};
+    }
+    script::callProperty(env, graphics, called::moveTo, {number(env, end.x), number(env, end.y)});
+    for (const Point2& p : top)
+        lineTo(env, graphics, p.x, p.y);
+    const Point2 foot = curveAt(reach);
+    lineTo(env, graphics, foot.x, foot.y);
+    // Back along the first 'reach' of the curve: its control point.
+    const Point2 c = along(end, control, reach);
+    curveTo(env, graphics, c.x, c.y, end.x, end.y);
 }
 
 void flat(Env env, OxmObject* self)
@@ -310,38 +394,8 @@ void LiquidBodies::drawSurface(Env env, OxmObject* self)
 void LiquidBodies::halfElipse(Env env, OxmObject* self, OxmObject* canvas, double x, double y, double width, double depth, bool upper,
     double angle, double wave, bool)
 {
-    // Four quadratic curves of a circle of radius h, squashed to a half
-    // height of depth / 2; the wave slants them.
-    const double h = std::fabs(width / MathNatives::cos(angle)) * 0.5;
-    const double s = upper ? -1 : 1;
-    const double side = angle < 0 ? -1 : 1;
-    const double w = s * wave;
-    const double q = s * depth / (2 * h);
-    const double k = std::numbers::sqrt2;
-    const double uv[9][2] = {
-        {side * h, 0},
-        {side * h + w * k / 2, w * k / 4 + h * (k - 1)},
-        {side * h * k / 2 + w * k / 2, w + h * k / 2},
-        {side * h * (k - 1) + w, h + w * k / 2},
-        {w * k / 2, h},
-        {-side * h * (k - 1) + w, h - w * k / 2},
-        {-side * h * k / 2 + w * k / 2, h * k / 2 - w},
-        {-side * h + w * k / 2, h * (k - 1) - w * k / 4},
-        {-side * h, 0},
-    };
-    Point2 r[9];
-    for (int i = 0; i < 9; ++i)
-        r[i] = rotated(env, {x + uv[i][0], y + uv[i][1] * q}, {x, y}, angle);
-    LiquidSlots::set_startX(self, r[0].x);
-    LiquidSlots::set_startY(self, r[0].y);
-    // The swirl pulls the middle of the surface down.
-    const double ct = LiquidSlots::get_ct(self);
-    Atom graphics = ::lab::liquid::graphicsOf(env, atomOrNull(canvas));
-    script::callProperty(env, graphics, called::moveTo, {number(env, r[0].x), number(env, r[0].y)});
-    curveTo(env, graphics, r[1].x, r[1].y + ct, r[2].x, r[2].y + 1.1 * ct);
-    curveTo(env, graphics, r[3].x, r[3].y + 1.1 * ct, r[4].x, r[4].y + 1.4 * ct);
-    curveTo(env, graphics, r[5].x, r[5].y + 1.4 * ct, r[6].x, r[6].y + 1.1 * ct);
-    curveTo(env, graphics, r[7].x, r[7].y + ct, r[8].x, r[8].y);
+    traceHalf(env, self, ::lab::liquid::graphicsOf(env, atomOrNull(canvas)),
+        halfOutline(env, x, y, width, depth, upper, angle, wave, LiquidSlots::get_ct(self)));
 }
 
 void LiquidBodies::drawBelowLiquid(Env env, OxmObject* self)
@@ -374,10 +428,26 @@ void LiquidBodies::drawBelowLiquid(Env env, OxmObject* self)
     script::callProperty(env, m, called::createGradientBox,
         {number(env, h / 2), number(env, h / 2), number(env, angle + kPi / 2), number(env, x - w / 2), number(env, ty)});
     gradientFill(env, graphics, "linear", LiquidSlots::get_colorArray(self), LiquidSlots::get_alphaArray(self), LiquidSlots::get_ratioArray(self), m);
-    halfElipse(env, self, below, x, sy, LiquidSlots::get_liquidWidth(self), depth, true, angle, LiquidSlots::get_wave(self), true);
+    const double width = LiquidSlots::get_liquidWidth(self), wave = LiquidSlots::get_wave(self);
+    const HalfOutline top = halfOutline(env, x, sy, width, depth, true, angle, wave, LiquidSlots::get_ct(self));
+    traceHalf(env, self, graphics, top);
     for (const Point2& corner : corners)
         lineTo(env, graphics, corner.x, corner.y);
     lineTo(env, graphics, LiquidSlots::get_startX(self), LiquidSlots::get_startY(self));
+    // Each end of the top that lies on a side wall, below the rim, climbs
+    // the glass: the curve from it, ends first.
+    struct Climb {
+        Point2 end, control, next;
+    };
+    std::vector<Climb> climbs;
+    for (const Climb& c : {Climb {top.p[0], top.p[1], top.p[2]}, Climb {top.p[8], top.p[7], top.p[6]}})
+        if ((c.end.x <= 0.5 || c.end.x >= w - 0.5) && c.end.y > 0 && c.end.y < h)
+            climbs.push_back(c);
+    // Mercury curves down at the glass: its climb, inside the body, is a
+    // hole in the fill.
+    const double rise = screenWidth(env, 1.4) * (::lab::liquid::wetsGlass(env, self) ? 1 : -1), length = screenWidth(env, 1.6);
+    for (const Climb& c : climbs)
+        meniscus(env, graphics, c.end, c.control, c.next, rise, length);
     script::callProperty(env, graphics, called::endFill);
 }
 

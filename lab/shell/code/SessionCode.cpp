@@ -27,6 +27,14 @@ MovieCode movieCode(coreplayer::PlayerSession& session)
     return {session.core().toplevelFor(*code), code->domainEnv()};
 }
 
+std::string thrownErrorText(qorex::OxmCore* core)
+{
+    const qorex::Exception* thrown = core->errors().pendingException();
+    if (!thrown || thrown->errorClassId() == qorex::Exception::kNoErrorClass)
+        return "a thrown script value";
+    return std::string(qorex::builtinClassName(qorex::BuiltinClassId(thrown->errorClassId()))) + " #" + std::to_string(thrown->errorId());
+}
+
 bool runAsLabCode(coreplayer::PlayerSession& session, const std::function<void(qorex::script::Env)>& body, std::string& error)
 {
     bool ran = false;
@@ -44,11 +52,7 @@ bool runAsLabCode(coreplayer::PlayerSession& session, const std::function<void(q
             ran = true;
         } catch (const qorex::ScriptException&) {
             frame.beginCatch();
-            const qorex::Exception* thrown = core->errors().pendingException();
-            if (!thrown || thrown->errorClassId() == qorex::Exception::kNoErrorClass)
-                error = "a thrown script value";
-            else
-                error = std::string(qorex::builtinClassName(qorex::BuiltinClassId(thrown->errorClassId()))) + " #" + std::to_string(thrown->errorId());
+            error = thrownErrorText(core);
         }
     });
     if (!entered && error.empty())

@@ -15,6 +15,7 @@ class PlayerToplevel;
 
 namespace qorex {
 class DomainEnv;
+class OxmCore;
 }
 
 namespace lab {
@@ -26,6 +27,10 @@ struct MovieCode {
 
 // The root movie's code; no toplevel before the movie's code is decoded.
 MovieCode movieCode(coreplayer::PlayerSession& session);
+
+// The error a script exception being caught carries ("TypeError #1009"),
+// or "a thrown script value" for a thrown value that is no error.
+std::string thrownErrorText(qorex::OxmCore* core);
 
 // 'body' as the lab's code, inside an entry of the session's player. The
 // text of a script error that escapes 'body' goes to 'error' (it is not

@@ -775,15 +775,25 @@ TEST(LiquidSurface, TheDrawnBodyAndSurfaceSpanTheirGeometry)
         EXPECT_NEAR(depth, kH * 0.03 * 0.2, 1e-6);
         // The body's outline as drawn: the far half of the surface ellipse
         // from its right end over the top to its left end, then along the
-        // screen's edges by the top-left, bottom-left and bottom-right corners.
+        // screen's edges by the top-left, bottom-left and bottom-right corners;
         const double sy = kH - 100 * kRes / kW;
         const std::vector<double> outline = pathOf(v, ids::LiquidSlots::get_Below(v.liquid));
         const std::vector<std::pair<double, double>> at = {
             {0, kW}, {1, sy}, {8, kW / 2}, {9, sy - depth / 2}, {16, 0}, {17, sy},
             {18, 0}, {19, 0}, {20, 0}, {21, kH}, {22, kW}, {23, kH}, {24, kW}, {25, sy}};
-        ASSERT_EQ(outline.size(), 26u);
+        ASSERT_GE(outline.size(), 26u);
         for (const auto& [index, value] : at)
             EXPECT_NEAR(outline[size_t(index)], value, kTwip) << index;
+        // Then the meniscus: from each end, on a wall, a climb straight up
+        // the glass by 1.4 % of the width.
+        const double rise = 0.014 * kW;
+        for (const double wall : {kW, 0.0}) {
+            bool climbs = false;
+            for (size_t i = 26; i + 3 < outline.size() && !climbs; i += 2)
+                climbs = std::fabs(outline[i] - wall) <= kTwip && std::fabs(outline[i + 1] - sy) <= kTwip
+                         && std::fabs(outline[i + 2] - wall) <= kTwip && std::fabs(outline[i + 3] - (sy - rise)) <= kTwip;
+            EXPECT_TRUE(climbs) << "no climb at x=" << wall;
+        }
         // The surface: both halves around the sprite's origin at the midpoint.
         OxmObject* drawn = ids::LiquidSlots::get_Surface(v.liquid);
         EXPECT_EQ(v.number(drawn, "x"), kW / 2);

@@ -126,6 +126,7 @@ const PathSlot kSlots[] = {
     { "labprobe", "--shelf --csv " QX_LAB_CSV " --frames 1 --input {P}", Role::ReadsFile },
     { "labprobe", "--instruments --csv " QX_LAB_CSV " --frames 1 --scene {P}", Role::ReadsFile },
     { "labprobe", "--scene {SCENE} --csv " QX_LAB_CSV " --frames 1 --png {P}", Role::Writes },
+    { "labprobe", "--contact-sheet {P} --csv " QX_LAB_CSV, Role::Writes },
     { "labsession", "{P} --input {QUIT} --frames 2 --restart-frames 0", Role::ReadsFolder, "", true },
     { "labsession", QX_LAB_BUNDLE " --input {P} --frames 2 --restart-frames 0", Role::ReadsFile },
     { "labsession", QX_LAB_BUNDLE " --input {QUIT} --frames 2 --restart-frames 0 --png {P}", Role::Writes },
