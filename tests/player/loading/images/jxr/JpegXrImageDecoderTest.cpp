@@ -3,8 +3,8 @@
 // sample conversions.
 #include "player/loading/bitmaps/BitmapBuilder.h"
 #include "player/loading/images/jxr/JpegXrImageDecoder.h"
-#include "player/loading/images/jxr/JxrCodec.h"
-#include "player/loading/images/jxr/JxrContainer.h"
+#include "render/bitmaps/codecs/JxrCodec.h"
+#include "render/bitmaps/codecs/JxrContainer.h"
 #include "player/loading/images/jxr/JxrSamples.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "tests/player/loading/images/ImageTestSupport.h"
@@ -21,6 +21,11 @@
 #include <string>
 
 namespace coreplayer::test {
+
+using render::JxrContainer;
+using render::JxrImage;
+using render::decodeJxrImage;
+
 namespace {
 
 using namespace imagetest;

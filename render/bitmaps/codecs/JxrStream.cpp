@@ -1,8 +1,8 @@
-#include "player/loading/images/jxr/JxrStream.h"
+#include "render/bitmaps/codecs/JxrStream.h"
 
-#include "player/loading/images/jxr/JxrContainer.h"
+#include "render/bitmaps/codecs/JxrContainer.h"
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -54,4 +54,4 @@ bool decodeMacroblockRows(CTXSTRCODEC codec, uint8_t* pixels, uint32_t lines, si
     return ok && done >= height;
 }
 
-} // namespace coreplayer
+} // namespace render

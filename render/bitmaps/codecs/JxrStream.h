@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace coreplayer {
+namespace render {
 
 class JxrContainer;
 
@@ -21,4 +21,4 @@ WMPStream jxrStreamOf(JxrContainer& container);
 bool decodeMacroblockRows(CTXSTRCODEC codec, uint8_t* pixels, uint32_t lines, size_t stride, uint32_t height,
                           const std::function<void(size_t decoded)>& decoded);
 
-} // namespace coreplayer
+} // namespace render
