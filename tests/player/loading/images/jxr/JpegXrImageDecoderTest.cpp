@@ -104,6 +104,37 @@ TEST_F(JpegXrImageDecoderTest, JxrEncAppFilesInTag21EqualJxrDecApp)
     }
 }
 
+// The 16-bit formats: JxrEncApp keeps the top 5 (6) bits of each channel of
+// its 8-bit input; the decoder widens them back by repeating their top bits.
+TEST_F(JpegXrImageDecoderTest, Packed555And565Files)
+{
+    const uint32_t w = 37, h = 21;
+    for (int greenBits : { 5, 6 }) {
+        SCOPED_TRACE(greenBits);
+        Bytes file = jxrEncApp(pnm(w, h, false, colourful), "ppm", greenBits == 6 ? "-c 30" : "-c 29");
+        ASSERT_FALSE(file.empty());
+        qvx::TagList tags;
+        tags.defineBitsJpeg2(1, file);
+        Bytes tag = tags.bytes();
+        render::SBitmapCore bitmap(nullptr, nullptr, tag.data(), int32_t(tag.size()));
+        buildBits(bitmap, player(), nullptr, false);
+        ASSERT_TRUE(bitmap.hasBits());
+        EXPECT_FALSE(bitmap.hasAlpha());
+        auto widened = [](uint32_t v, int bits) {
+            uint32_t top = v >> (8 - bits);
+            return (top << (8 - bits) | top >> (2 * bits - 8)) & 255;
+        };
+        std::vector<uint32_t> expected;
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                uint32_t p = colourful(x, y);
+                expected.push_back(0xff000000u | widened(p >> 16 & 255, 5) << 16 | widened(p >> 8 & 255, greenBits) << 8
+                                   | widened(p & 255, 5));
+            }
+        EXPECT_EQ(pixelsOf(bitmap), expected);
+    }
+}
+
 TEST_F(JpegXrImageDecoderTest, DamagedPlanesAndRangesOutsideTheData)
 {
     const uint32_t w = 40, h = 40;
