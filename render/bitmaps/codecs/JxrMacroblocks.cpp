@@ -4,6 +4,7 @@
 #include "render/bitmaps/codecs/JxrContainer.h"
 #include "render/bitmaps/codecs/JxrStream.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace render {
@@ -74,8 +75,23 @@ bool JxrMacroblockDecoder::readHeader(JxrContainer& container, uint32_t offset, 
     m_paddedWidth = padded(m_width);
     m_paddedHeight = padded(m_height);
     m_tileColumns = m_param.cNumOfSliceMinus1V + 1;
-    m_tileRows = m_param.cNumOfSliceMinus1H + 1;
+    m_tileRows = std::min<uint32_t>(m_param.cNumOfSliceMinus1H + 1, MAX_TILES);
+    uint32_t macroblockRows = m_paddedHeight / kMacroblock;
+    for (uint32_t row = 0; row < m_tileRows; ++row)
+        m_tileRowStarts[row] = std::min(row == 0 ? 0 : m_param.uiTileY[row], macroblockRows);
+    m_tileRowStarts[m_tileRows] = macroblockRows;
     return true;
+}
+
+uint32_t JxrMacroblockDecoder::tileRowStart(uint32_t row) const
+{
+    return m_tileRowStarts[std::min(row, m_tileRows)];
+}
+
+uint32_t JxrMacroblockDecoder::tileRowHeight(uint32_t row) const
+{
+    return row < m_tileRows && m_tileRowStarts[row + 1] > m_tileRowStarts[row] ? m_tileRowStarts[row + 1] - m_tileRowStarts[row]
+                                                                             : 0;
 }
 
 bool JxrMacroblockDecoder::start(JxrContainer& container, uint32_t offset, uint32_t expectedWidth, uint32_t expectedHeight,
@@ -94,7 +110,13 @@ bool JxrMacroblockDecoder::start(JxrContainer& container, uint32_t offset, uint3
     if (!m_channels || !m_pixelBytes || m_width == 0 || m_height == 0)
         return false;
     m_stride = size_t(m_paddedWidth) * size_t(m_pixelBytes);
-    if (uint64_t(m_stride) * m_paddedHeight > base::kMaxBufferBytes)
+    uint32_t macroblockRows = m_paddedHeight / kMacroblock;
+    if (m_rowCount && (m_firstRow >= macroblockRows || m_rowCount > macroblockRows - m_firstRow))
+        return false;
+    uint32_t top = m_rowCount ? m_firstRow * kMacroblock : 0;
+    m_lines = m_rowCount ? std::min(m_rowCount * kMacroblock, m_height - top) : m_height;
+    uint32_t bufferLines = padded(m_lines);
+    if (uint64_t(m_stride) * bufferLines > base::kMaxBufferBytes)
         return false;
     // The decoder is made from fresh records describing the output wanted;
     // the header's own values are not handed back to it.
@@ -108,7 +130,9 @@ bool JxrMacroblockDecoder::start(JxrContainer& container, uint32_t offset, uint3
     m_info.cBitsPerUnit = size_t(m_pixelBytes) * 8;
     m_info.bRGB = m_channels >= 3 && rgbOrder ? TRUE : FALSE;
     m_info.cROIWidth = m_info.cThumbnailWidth = m_width;
-    m_info.cROIHeight = m_info.cThumbnailHeight = m_height;
+    m_info.cThumbnailHeight = m_height;
+    m_info.cROITopY = top;
+    m_info.cROIHeight = m_lines;
     m_info.oOrientation = O_NONE;
     m_param = {};
     m_param.pWStream = &m_stream;
@@ -119,7 +143,7 @@ bool JxrMacroblockDecoder::start(JxrContainer& container, uint32_t offset, uint3
         m_context = nullptr;
         return false;
     }
-    m_rows.assign(m_stride * m_paddedHeight, 0);
+    m_rows.assign(m_stride * bufferLines, 0);
     return true;
 }
 
@@ -165,21 +189,23 @@ bool JxrMacroblockDecoder::decode(const Sink& sink)
     if (!m_context)
         return false;
     size_t handed = 0;
-    return decodeMacroblockRows(m_context, m_rows.data(), m_paddedHeight, m_stride, m_height, [&](size_t decoded) {
-        while (handed < decoded && (handed + kMacroblock <= decoded || decoded >= m_height)) {
+    uint32_t bufferLines = uint32_t(m_rows.size() / m_stride);
+    return decodeMacroblockRows(m_context, m_rows.data(), bufferLines, m_stride, m_lines, [&](size_t decoded) {
+        while (handed < decoded && (handed + kMacroblock <= decoded || decoded >= m_lines)) {
             handOn(sink, int32_t(handed / kMacroblock));
             handed += kMacroblock;
         }
-    });
+    }, m_paddedHeight);
 }
 
-void JxrMacroblockDecoder::handOn(const Sink& sink, int32_t row)
+void JxrMacroblockDecoder::handOn(const Sink& sink, int32_t bufferRow)
 {
+    int32_t row = bufferRow + int32_t(m_rowCount ? m_firstRow : 0);
     uint32_t samples[kMaxSamples];
     int32_t perPixel = samplesPerPixel();
     for (uint32_t column = 0; column < m_paddedWidth / kMacroblock; ++column) {
         for (uint32_t r = 0; r < kMacroblock; ++r) {
-            const uint8_t* line = m_rows.data() + (size_t(row) * kMacroblock + r) * m_stride;
+            const uint8_t* line = m_rows.data() + (size_t(bufferRow) * kMacroblock + r) * m_stride;
             for (uint32_t c = 0; c < kMacroblock; ++c) {
                 const uint8_t* p = line + (size_t(column) * kMacroblock + c) * size_t(m_pixelBytes);
                 for (int32_t k = 0; k < perPixel; ++k)

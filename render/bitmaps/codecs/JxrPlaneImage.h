@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace platform { class BackgroundThreadManager; }
+
 namespace render {
 
 // Pixel (x, y) of the image: with 'alphaPass' false its channels c0 ...
@@ -22,11 +24,23 @@ namespace render {
 // in c[0].
 using JxrPlanePixel = std::function<void(uint32_t x, uint32_t y, const uint32_t* c, bool alphaPass)>;
 
+// Where the tile rows of a tiled image may go: with a pool, an image of 2
+// to 16 tile rows is decoded a tile row a job (type 7) on idle workers
+// other than the pool's last, at most 15 at a time (or half the tile rows,
+// for the endpoint images of the formats without alpha), turn after turn;
+// the sink is then called from the workers, for disjoint rows. Without a
+// pool, or with no idle worker, the caller decodes it all.
+struct JxrPlaneJobs {
+    platform::BackgroundThreadManager* workers = nullptr;
+    bool halfTheTileRows = false;
+};
+
 // Decodes the first image of the JPEG XR file 'data' when its pixel format
 // is 'pixelFormatCode' and it is no wider than 'width' and no higher than
 // 'height' (a smaller image only reaches the pixels it covers). False for
-// a damaged file, another pixel format, a larger image or a failed decode.
+// a damaged file, another pixel format, a larger image or a failed decode
+// (of any tile row).
 bool decodeJpegXrPlane(const uint8_t* data, uint32_t length, int32_t pixelFormatCode, uint32_t width, uint32_t height,
-                       const JxrPlanePixel& pixel);
+                       const JxrPlanePixel& pixel, const JxrPlaneJobs& jobs = {});
 
 } // namespace render

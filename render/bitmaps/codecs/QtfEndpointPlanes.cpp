@@ -208,7 +208,8 @@ bool decodeQtfEndpointPlane(const uint8_t* data, uint32_t length, const QtfEndpo
                                                               || plane.role == QtfEndpointRole::Etc2Alpha ? 1 : 3),
                                               value.begin());
                                     (second ? e.hasSecond : e.hasFirst) = true;
-                                });
+                                },
+                                plane.jobs);
     if (!ok)
         return false;
     bool twiddled = plane.role == QtfEndpointRole::PvrtcColours;

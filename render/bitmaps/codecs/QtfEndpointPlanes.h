@@ -4,6 +4,8 @@
 // pixel row per block row, and the second in their lower half; their
 // values are packed into the block fields of the family.
 
+#include "render/bitmaps/codecs/JxrPlaneImage.h"
+
 #include <cstdint>
 
 namespace render {
@@ -31,6 +33,8 @@ struct QtfEndpointPlane {
     uint32_t columns = 0;
     uint32_t rows = 0;
     int32_t blockBytes = 8;
+    // Where a tiled image's rows may be decoded.
+    JxrPlaneJobs jobs {};
 };
 
 // The glue's pixel-format code and image size a plane of this role has.

@@ -197,7 +197,8 @@ bool readGroupPlanes(QtfParseState& state, QtfFamily family, int32_t format, uin
                 return true;
             if (step.placement == Placement::JpegXr) {
                 QtfEndpointPlane endpoint { step.role, step.offset, format == 12 || format == 13,
-                                            format == 4 || format == 10 || format == 13, columns, rows, blockBytes };
+                                            format == 4 || format == 10 || format == 13, columns, rows, blockBytes,
+                                            { workers, format == 2 || format == 12 } };
                 return decodeQtfEndpointPlane(data, length, endpoint, imageBlocks);
             }
             PlaneJob job = { &step, data, length, blockCount, blockBytes, imageBlocks, false };

@@ -38,7 +38,8 @@ int32_t qtfPlaneImages(QtfFamily family, int32_t format);
 // 'workers', the index plane of a DXT1 group runs as a background job (type
 // 9) on an idle worker other than the pool's last, when one is free, while
 // the caller goes on with the endpoint plane; the caller waits for it
-// before returning.
+// before returning. The tile rows of a tiled endpoint image go to the
+// workers too (JxrPlaneImage.h).
 bool readQtfPlaneGroup(QtfParseState& state, QtfFamily family, int32_t format, uint32_t columns, uint32_t rows,
                        int32_t blockBytes, uint8_t* blocks, bool& empty,
                        platform::BackgroundThreadManager* workers = nullptr);

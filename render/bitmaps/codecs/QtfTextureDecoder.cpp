@@ -285,7 +285,7 @@ bool QtfTextureDecoder::decodeImageLevel(int32_t level, uint8_t* out)
             texel = (c[2] >> 4) << 12 | (c[1] >> 4) << 8 | (c[0] >> 4) << 4 | c[3] >> 4;
         p[0] = uint8_t(texel);
         p[1] = uint8_t(texel >> 8);
-    });
+    }, { m_workers, false });
 }
 
 void QtfTextureDecoder::decodeFamilyPixels(int32_t family, const uint8_t* data, int32_t level, uint8_t* out) const

@@ -63,8 +63,9 @@ public:
 
     QtfTextureDecoder(const uint8_t* data, uint32_t length, int32_t contentVersion, bool admitAlphaBlocks);
 
-    // The pool whose idle workers take plane jobs; null (the default): all
-    // on the caller.
+    // The pool whose idle workers take plane jobs (a DXT1 index plane, the
+    // tile rows of tiled JPEG XR images); null (the default): all on the
+    // caller.
     void setWorkers(platform::BackgroundThreadManager* workers) { m_workers = workers; }
 
     // 1 when the container parses and every level decodes for 'target'.

@@ -326,7 +326,12 @@ TEST(QtfTextureDecoder, EndpointMisfitsAndImageFormats)
     EXPECT_EQ(wrongFormat.parse(D::kDxtBlocks), 0);
     // Formats 0 and 1 give 32-bit pixels, 6 and 8 16-bit texels stored
     // bottom-up, whatever the target; level 1's image is narrower than the
-    // level, the rest stays zero.
+    // level, the rest stays zero. Their tile rows go to workers when a pool
+    // has idle ones, with the same output.
+    base::SpinLock lock;
+    std::vector<std::unique_ptr<platform::BackgroundThreadManager>> pools;
+    for (int32_t processors : { 2, 4, 8 })
+        pools.push_back(std::make_unique<platform::BackgroundThreadManager>(lock, processors));
     for (int format : { 0, 1, 6, 8 }) {
         Bytes qtf = file("image-" + std::to_string(format) + ".qtf");
         Bytes expected = file("image-" + std::to_string(format) + ".expected");
@@ -337,11 +342,18 @@ TEST(QtfTextureDecoder, EndpointMisfitsAndImageFormats)
             const uint8_t* level0 = decoder.levelData(0, 0);
             EXPECT_EQ(Bytes(level0, decoder.output().data() + decoder.output().size()), expected) << format << " " << target;
         }
-        // An image larger than its level fails: level 1 (16 x 8) is handed
+        for (auto& pool : pools) {
+            D shared(qtf.data(), uint32_t(qtf.size()), kModernContent, false);
+            shared.setWorkers(pool.get());
+            ASSERT_EQ(shared.parse(D::kPixelsAnyFamily), 1) << format << " " << pool->workerCount();
+            EXPECT_EQ(Bytes(shared.levelData(0, 0), shared.output().data() + shared.output().size()), expected)
+                << format << " " << pool->workerCount();
+        }
+        // An image larger than its level fails: level 1 (16 x 32) is handed
         // level 0's image.
         const uint8_t* firstLength = qtf.data() + 16;   // extended header, then four format bytes
         uint32_t length = uint32_t(firstLength[0]) << 24 | firstLength[1] << 16 | firstLength[2] << 8 | firstLength[3];
-        QtfWriter w(uint8_t(format), 4, 3, 1, 3);
+        QtfWriter w(uint8_t(format), 4, 5, 1, 3);
         w.subBlock(Bytes(firstLength + 4, firstLength + 4 + length));
         Bytes tooLarge = w.finish();
         D larger(tooLarge.data(), uint32_t(tooLarge.size()), kModernContent, false);

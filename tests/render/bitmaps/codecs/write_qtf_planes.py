@@ -17,9 +17,9 @@ where 4 x 8 are expected, short-endpoints-raw.qtf the blocks it decodes to
 (colours of uncovered blocks zero); wrong-format.qtf the right size in the
 555 format.
 
-Image formats: image-F.qtf for F = 0, 1, 6, 8 (a 2-D texture of 32 x 16
-with two levels, JPEG XR images of the format's pixel format, level 1
-smaller than the level) and image-F.expected, the level data the decoder
+Image formats: image-F.qtf for F = 0, 1, 6, 8 (a 2-D texture of 32 x 64
+with two levels, JPEG XR images of the format's pixel format in several
+tile rows, level 1's smaller than the level) and image-F.expected, the level data the decoder
 should give (32-bit pixels, or 16-bit texels bottom-up).
 
 Usage: write_qtf_planes.py FOLDER
@@ -236,7 +236,7 @@ def random_blocks(family, fmt, columns, rows, size, rng):
     return blocks, images, modes
 
 
-def encode_image(folder, role, width, height, pixels):
+def encode_image(folder, role, width, height, pixels, options=()):
     """A lossless JPEG XR file of the glue's pixel format for the role;
     pixels are (c0, c1, c2) or (c0,) rows."""
     code = ROLE_CODE[role]
@@ -265,7 +265,7 @@ def encode_image(folder, role, width, height, pixels):
         option = "30" if code == 56 else "29"
     with open(source, "wb") as out:
         out.write(data)
-    subprocess.run(["JxrEncApp", "-i", source, "-o", target, "-c", option], check=True, timeout=60,
+    subprocess.run(["JxrEncApp", "-i", source, "-o", target, "-c", option, *options], check=True, timeout=60,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with open(target, "rb") as f:
         encoded = f.read()
@@ -376,18 +376,22 @@ def write_endpoint_misfits(folder, rng):
 
 
 def write_image(folder, fmt, rng):
-    """A 32 x 16 texture of two levels in image format 0, 1, 6 or 8; level 1
-    (16 x 8) carries a 12 x 8 image, the rest of it staying zero."""
-    qtf = Qtf(fmt, 5, 4, 2, False)
+    """A 32 x 64 texture of two levels in image format 0, 1, 6 or 8, its
+    images in tile rows of 1, 1 and 2 macroblock rows (level 0) and 1 and 1
+    (level 1); level 1 (16 x 32) carries a 12 x 32 image, the rest of it
+    staying zero."""
+    qtf = Qtf(fmt, 5, 6, 2, False)
     expected = b""
-    for level, (w, h, iw) in enumerate(((32, 16, 32), (16, 8, 12))):
+    for level, (w, h, iw, tiles) in enumerate(((32, 64, 32, ("1", "1", "2")), (16, 32, 12, ("1", "1")))):
         if fmt == 8:
             pixels = [(rng.randrange(32), rng.randrange(64), rng.randrange(32)) for _ in range(iw * h)]
             role = "dxt"
         else:
             pixels = [tuple(rng.randrange(256) for _ in range(3 if fmt == 0 else 4)) for _ in range(iw * h)]
             role = "etc2"
-        qtf.sub_block(encode_bgra(folder, iw, h, pixels) if len(pixels[0]) == 4 else encode_image(folder, role, iw, h, pixels))
+        options = ("-H", *tiles)
+        qtf.sub_block(encode_bgra(folder, iw, h, pixels, options) if len(pixels[0]) == 4
+                      else encode_image(folder, role, iw, h, pixels, options))
         if fmt in (0, 1):
             out = bytearray(w * h * 4)
             for y in range(h):
@@ -411,7 +415,7 @@ def write_image(folder, fmt, rng):
         out.write(expected)
 
 
-def encode_bgra(folder, width, height, pixels):
+def encode_bgra(folder, width, height, pixels, options=()):
     """A lossless 32-bit BGRA JPEG XR file (planar alpha) of (b, g, r, a)."""
     source = os.path.join(folder, "image-in.bmp")
     target = os.path.join(folder, "image.jxr")
@@ -421,7 +425,7 @@ def encode_bgra(folder, width, height, pixels):
         data += b"".join(bytes(pixels[y * width + x]) for x in range(width))
     with open(source, "wb") as out:
         out.write(data)
-    subprocess.run(["JxrEncApp", "-i", source, "-o", target, "-c", "22", "-a", "2"], check=True, timeout=60,
+    subprocess.run(["JxrEncApp", "-i", source, "-o", target, "-c", "22", "-a", "2", *options], check=True, timeout=60,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with open(target, "rb") as f:
         encoded = f.read()
