@@ -106,7 +106,7 @@ def main():
         # and the version-3 formats' versions).
         # The block and pixel targets once more with a pool of workers.
         modes = [3 | 4 | target << 3 for target in range(8)] + [0 | 4 | 4 << 3, 1 | 4 << 3]
-        if name.startswith("planes"):
+        if name.startswith(("planes", "image")):
             modes += [0x40 | 3 | 4 | target << 3 for target in (0, 4)]
         for mode in modes:
             with open(os.path.join(folder, f"{name}-{mode:03d}.qtf"), "wb") as out:
