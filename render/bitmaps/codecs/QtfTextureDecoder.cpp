@@ -224,32 +224,7 @@ bool QtfTextureDecoder::decodeLevel(int32_t level, uint8_t* out)
 {
     if (isBlockFormat(format()))
         return decodeBlockGroups(level, out);
-    switch (format()) {
-    case 7:
-    case 9: {
-        const uint8_t* data;
-        uint32_t length;
-        if (!qtfSubBlock(m_state, data, length))
-            return false;
-        if (length == 0) {
-            m_levelNotPresent[level] = 1;
-            return true;
-        }
-        if (int64_t(length) != levelBytes(level))
-            return false;
-        memcpy(out, data, length);
-        return true;
-    }
-    case 0:
-    case 1:
-    case 6:
-    case 8: return decodeImageLevel(level, out);
-    default: return false;
-    }
-}
-
-bool QtfTextureDecoder::decodeImageLevel(int32_t level, uint8_t* out)
-{
+    // Every other format: one sub-block a level, 0 bytes for none.
     const uint8_t* data;
     uint32_t length;
     if (!qtfSubBlock(m_state, data, length))
@@ -258,6 +233,23 @@ bool QtfTextureDecoder::decodeImageLevel(int32_t level, uint8_t* out)
         m_levelNotPresent[level] = 1;
         return true;
     }
+    switch (format()) {
+    case 7:
+    case 9:
+        if (int64_t(length) != levelBytes(level))
+            return false;
+        memcpy(out, data, length);
+        return true;
+    case 0:
+    case 1:
+    case 6:
+    case 8: return decodeImageLevel(level, data, length, out);
+    default: return false;
+    }
+}
+
+bool QtfTextureDecoder::decodeImageLevel(int32_t level, const uint8_t* data, uint32_t length, uint8_t* out)
+{
     uint32_t w = uint32_t(levelSide(width(), level)), h = uint32_t(levelSide(height(), level));
     int32_t f = format();
     int32_t code = f == 0 ? 1 : f == 8 ? 56 : 11;

@@ -93,7 +93,7 @@ private:
     int64_t levelBytes(int32_t level) const;
     bool decodeLevel(int32_t level, uint8_t* out);
     // Formats 0, 1 (32-bit pixels) and 6, 8 (16-bit texels, bottom-up).
-    bool decodeImageLevel(int32_t level, uint8_t* out);
+    bool decodeImageLevel(int32_t level, const uint8_t* data, uint32_t length, uint8_t* out);
     void writeHeader(int64_t total);
     bool decodeBlockGroups(int32_t level, uint8_t* out);
     void decodeFamilyPixels(int32_t family, const uint8_t* data, int32_t level, uint8_t* out) const;

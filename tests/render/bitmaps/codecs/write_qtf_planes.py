@@ -132,27 +132,25 @@ def etc2_colours(rng, block, o, mode_plane, mode):
         first = [b << 3 | rng.randrange(8) for b in base]
         for k in range(3):
             block[o + 2 - k] = base[k] << 3 | fields[k]
-    elif mode == 0:
+    elif mode in (0, 1):
+        # T and H: four bits of each colour.
         c1 = [r4() for _ in range(3)]
         c2 = [r4() for _ in range(3)]
         first = [c << 4 | r4() for c in c1]
         second = [c << 4 | r4() for c in c2]
+    if mode == 0:
         blue1, green1, red1 = c1
         high, sign = overflow_bits(red1 >> 2, red1 & 3)
         block[o] = high << 5 | (red1 >> 2) << 3 | sign << 2 | (red1 & 3)
         block[o + 1] = green1 << 4 | blue1
         block[o + 2] = c2[2] << 4 | c2[1]
     elif mode == 1:
-        c1 = [r4() for _ in range(3)]
-        c2 = [r4() for _ in range(3)]
-        first = [c << 4 | r4() for c in c1]
-        second = [c << 4 | r4() for c in c2]
         blue, green, red = c1
         high, sign = overflow_bits((green & 1) << 1 | blue >> 3, blue >> 1 & 3)
         block[o] = in_range_bit(red, green >> 1) << 7 | red << 3 | green >> 1
         block[o + 1] = high << 5 | (green & 1) << 4 | (blue >> 3) << 3 | sign << 2 | (blue >> 1 & 3)
         block[o + 2] = (blue & 1) << 7 | c2[2] << 3 | c2[1] >> 1
-    else:
+    elif mode == 3:
         red, green, blue = rng.randrange(64), rng.randrange(128), rng.randrange(64)
         first = [blue << 2 | rng.randrange(4), green << 1 | rng.randrange(2), red << 2 | rng.randrange(4)]
         second = [rng.randrange(256) for _ in range(3)]
@@ -236,42 +234,47 @@ def random_blocks(family, fmt, columns, rows, size, rng):
     return blocks, images, modes
 
 
-def encode_image(folder, role, width, height, pixels, options=()):
-    """A lossless JPEG XR file of the glue's pixel format for the role;
-    pixels are (c0, c1, c2) or (c0,) rows."""
-    code = ROLE_CODE[role]
-    source = os.path.join(folder, "endpoint-in")
-    target = os.path.join(folder, "endpoint.jxr")
-    if code == 48:
-        source += ".pgm"
-        data = b"P5\n%d %d\n255\n" % (width, height) + bytes(p[0] for p in pixels)
-        option = "2"
-    elif code == 1:
-        source += ".bmp"
-        row = (width * 3 + 3) & ~3
-        data = bytearray(b"BM" + struct.pack("<IHHI", 54 + row * height, 0, 0, 54))
-        data += struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, row * height, 2835, 2835, 0, 0)
-        for y in range(height - 1, -1, -1):
-            line = b"".join(bytes(pixels[y * width + x]) for x in range(width))
-            data += line + bytes(row - len(line))
-        option = "0"
-    else:
-        # 555 or 565 values widened to 8 bits; the coder keeps their top bits.
-        source += ".ppm"
-        green = 6 if code == 56 else 5
-        wide = lambda v, bits: (v << (8 - bits) | v >> (2 * bits - 8)) & 255
-        data = b"P6\n%d %d\n255\n" % (width, height) + b"".join(
-            bytes((wide(p[2], 5), wide(p[1], green), wide(p[0], 5))) for p in pixels)
-        option = "30" if code == 56 else "29"
+def bmp(width, height, bits, pixels):
+    """A bottom-up BMP of 24 or 32 bits; pixels are (b, g, r[, a])."""
+    row = (width * bits // 8 + 3) & ~3
+    data = bytearray(b"BM" + struct.pack("<IHHI", 54 + row * height, 0, 0, 54))
+    data += struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, row * height, 2835, 2835, 0, 0)
+    for y in range(height - 1, -1, -1):
+        line = b"".join(bytes(pixels[y * width + x]) for x in range(width))
+        data += line + bytes(row - len(line))
+    return bytes(data)
+
+
+def jxr_enc_app(folder, extension, data, options):
+    """JxrEncApp's lossless file of the image file 'data'."""
+    source = os.path.join(folder, "jxr-in." + extension)
+    target = os.path.join(folder, "jxr-out.jxr")
     with open(source, "wb") as out:
         out.write(data)
-    subprocess.run(["JxrEncApp", "-i", source, "-o", target, "-c", option, *options], check=True, timeout=60,
+    subprocess.run(["JxrEncApp", "-i", source, "-o", target, *options], check=True, timeout=60,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with open(target, "rb") as f:
         encoded = f.read()
     os.remove(source)
     os.remove(target)
     return encoded
+
+
+def encode_image(folder, role, width, height, pixels, options=()):
+    """A lossless JPEG XR file of the glue's pixel format for the role;
+    pixels are (c0, c1, c2) or (c0,) rows."""
+    code = ROLE_CODE[role]
+    if code == 48:
+        data = b"P5\n%d %d\n255\n" % (width, height) + bytes(p[0] for p in pixels)
+        return jxr_enc_app(folder, "pgm", data, ("-c", "2", *options))
+    if code == 1:
+        return jxr_enc_app(folder, "bmp", bmp(width, height, 24, pixels), ("-c", "0", *options))
+    # 555 or 565 values widened to 8 bits; the coder keeps their top bits.
+    green = 6 if code == 56 else 5
+    wide = lambda v, bits: (v << (8 - bits) | v >> (2 * bits - 8)) & 255
+    data = b"P6\n%d %d\n255\n" % (width, height) + b"".join(
+        bytes((wide(p[2], 5), wide(p[1], green), wide(p[0], 5))) for p in pixels)
+    return jxr_enc_app(folder, "ppm", data, ("-c", "30" if code == 56 else "29", *options))
 
 
 def planes_of(folder, family, fmt, blocks, images, modes, short=False):
@@ -417,21 +420,7 @@ def write_image(folder, fmt, rng):
 
 def encode_bgra(folder, width, height, pixels, options=()):
     """A lossless 32-bit BGRA JPEG XR file (planar alpha) of (b, g, r, a)."""
-    source = os.path.join(folder, "image-in.bmp")
-    target = os.path.join(folder, "image.jxr")
-    data = bytearray(b"BM" + struct.pack("<IHHI", 54 + width * 4 * height, 0, 0, 54))
-    data += struct.pack("<IiiHHIIiiII", 40, width, height, 1, 32, 0, width * 4 * height, 2835, 2835, 0, 0)
-    for y in range(height - 1, -1, -1):
-        data += b"".join(bytes(pixels[y * width + x]) for x in range(width))
-    with open(source, "wb") as out:
-        out.write(data)
-    subprocess.run(["JxrEncApp", "-i", source, "-o", target, "-c", "22", "-a", "2", *options], check=True, timeout=60,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    with open(target, "rb") as f:
-        encoded = f.read()
-    os.remove(source)
-    os.remove(target)
-    return encoded
+    return jxr_enc_app(folder, "bmp", bmp(width, height, 32, pixels), ("-c", "22", "-a", "2", *options))
 
 
 def main():
