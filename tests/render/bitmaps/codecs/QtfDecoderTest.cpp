@@ -301,6 +301,13 @@ TEST(QtfTextureDecoder, PlanesDecodeToTheRawFilesBlocks)
     std::filesystem::remove_all(folder);
 }
 
+uint32_t atlasAt(render::SBitmapCore& b, int32_t x, int32_t y)
+{
+    uint32_t v;
+    memcpy(&v, b.getBits() + int64_t(y) * b.rowBytes() + x * 4, 4);
+    return v;
+}
+
 // Endpoint images that do not fit their blocks, and the JPEG XR image
 // formats, from write_qtf_planes.py.
 TEST(QtfTextureDecoder, EndpointMisfitsAndImageFormats)
@@ -348,6 +355,19 @@ TEST(QtfTextureDecoder, EndpointMisfitsAndImageFormats)
             ASSERT_EQ(shared.parse(D::kPixelsAnyFamily), 1) << format << " " << pool->workerCount();
             EXPECT_EQ(Bytes(shared.levelData(0, 0), shared.output().data() + shared.output().size()), expected)
                 << format << " " << pool->workerCount();
+        }
+        // The atlas of the display bitmap holds the 32-bit levels as words.
+        if (format <= 1) {
+            render::SBitmapCore atlas;
+            render::QtfImageDecoder image(qtf.data(), uint32_t(qtf.size()), &atlas, kModernContent);
+            ASSERT_EQ(image.readHeader(nullptr), 1);
+            ASSERT_EQ(image.decode(), 1);
+            atlas.lockBits(false);
+            for (auto [x, y] : { std::pair { 0, 0 }, std::pair { 31, 63 }, std::pair { 7, 20 } }) {
+                const uint8_t* p = expected.data() + (size_t(y) * 32 + size_t(x)) * 4;
+                EXPECT_EQ(atlasAt(atlas, x, y), uint32_t(p[3]) << 24 | p[0] << 16 | p[1] << 8 | p[2]) << x << " " << y;
+            }
+            atlas.unlockBits();
         }
         // An image larger than its level fails: level 1 (16 x 32) is handed
         // level 0's image.
@@ -458,13 +478,6 @@ TEST(TextureBlocks, Dxt1ThreeColourModeEndsInOpaqueBlack)
     EXPECT_EQ(small[0], 0xffff0000u);
     EXPECT_EQ(small[3], 0xffff0000u);
     EXPECT_EQ(small[4], 0xdeadbeefu);
-}
-
-uint32_t atlasAt(render::SBitmapCore& b, int32_t x, int32_t y)
-{
-    uint32_t v;
-    memcpy(&v, b.getBits() + int64_t(y) * b.rowBytes() + x * 4, 4);
-    return v;
 }
 
 TEST(QtfImageDecoder, AtlasesOfLevelsEncodingsAndFaces)
