@@ -3,12 +3,13 @@
 // sample conversions.
 #include "player/loading/bitmaps/BitmapBuilder.h"
 #include "player/loading/images/jxr/JpegXrImageDecoder.h"
+#include "player/loading/images/jxr/JxrSamples.h"
 #include "render/bitmaps/codecs/JxrCodec.h"
 #include "render/bitmaps/codecs/JxrContainer.h"
-#include "player/loading/images/jxr/JxrSamples.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "tests/player/loading/images/ImageTestSupport.h"
 #include "tests/player/loading/images/jxr/JxrTestImages.h"
+#include "tests/render/bitmaps/codecs/QtfFixtures.h"
 #include "tests/render/bitmaps/core/BitmapPixels.h"
 #include "tools/qvx/QvxWriter.h"
 
@@ -133,6 +134,33 @@ TEST_F(JpegXrImageDecoderTest, Packed555And565Files)
             }
         EXPECT_EQ(pixelsOf(bitmap), expected);
     }
+}
+
+// A QTF texture of JPEG XR images (format 0, RGB) in a bitmap tag: the
+// bitmap builder's atlas holds its two levels, level 1 below level 0.
+TEST_F(JpegXrImageDecoderTest, QtfTextureOfJpegXrImagesInATag)
+{
+    QtfWriter qtf(0, 5, 4, 2, 2);
+    qtf.subBlock(jxrEncApp(bmp(32, 16, 24, colourful), "bmp", "-c 0"));
+    qtf.subBlock(jxrEncApp(bmp(16, 8, 24, greyish), "bmp", "-c 0"));
+    Bytes file = qtf.finish();
+    EXPECT_EQ(sniffImageKind(file.data(), int32_t(file.size())), ImageKind::Qtf);
+    qvx::TagList tags;
+    tags.defineBitsJpeg2(1, file);
+    Bytes tag = tags.bytes();
+    render::SBitmapCore bitmap(nullptr, nullptr, tag.data(), int32_t(tag.size()));
+    buildBits(bitmap, player(), nullptr, false);
+    ASSERT_TRUE(bitmap.hasBits());
+    ASSERT_EQ(bitmap.width(), 32);
+    ASSERT_EQ(bitmap.height(), 24);
+    std::vector<uint32_t> pixels = pixelsOf(bitmap);
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 32; ++x)
+            ASSERT_EQ(pixels[y * 32 + x], colourful(x, y)) << x << " " << y;
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 16; ++x)
+            ASSERT_EQ(pixels[(16 + y) * 32 + x], greyish(x, y)) << x << " " << y;
+    EXPECT_EQ(pixels[20 * 32 + 20], 0xffffffffu);   // beside level 1: opaque white
 }
 
 TEST_F(JpegXrImageDecoderTest, DamagedPlanesAndRangesOutsideTheData)
