@@ -127,7 +127,12 @@ bool decodeCodestream(const uint8_t* data, uint32_t length, JxrContainer& contai
             return false;
         uint32_t rows = header.tileRows();
         uint32_t limit = jobs.halfTheTileRows ? std::max(1u, rows / 2) : kMaxRowJobs;
-        if (rows > 1 && rows <= kMaxTileRowsForJobs && jobs.workers->acquireThreads(1, nullptr, false) > 0)
+        // Every tile row must hold rows of its own (a damaged tiling is
+        // decoded whole on the caller).
+        bool tiled = rows > 1 && rows <= kMaxTileRowsForJobs;
+        for (uint32_t row = 0; tiled && row < rows; ++row)
+            tiled = header.tileRowHeight(row) > 0;
+        if (tiled && jobs.workers->acquireThreads(1, nullptr, false) > 0)
             return decodeTileRows(data, length, container, s, header, std::min(limit, kMaxRowJobs), *jobs.workers);
     }
     return decodeRows(container, s, 0, 0);
