@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace coreplayer::test {
@@ -60,6 +61,21 @@ std::vector<uint32_t> jxrDecApp(const Bytes& file, uint32_t w, uint32_t h)
         }
     return pixels;
 }
+
+// A DefineBitsJPEG2 tag of an image file and its bitmap, built by the
+// bitmap builder (the bitmap reads the tag's bytes).
+struct TagBitmap {
+    TagBitmap(const Bytes& file, CorePlayer& player)
+    {
+        qvx::TagList tags;
+        tags.defineBitsJpeg2(1, file);
+        tag = tags.bytes();
+        bitmap = std::make_unique<render::SBitmapCore>(nullptr, nullptr, tag.data(), int32_t(tag.size()));
+        buildBits(*bitmap, player, nullptr, false);
+    }
+    Bytes tag;
+    std::unique_ptr<render::SBitmapCore> bitmap;
+};
 
 class JpegXrImageDecoderTest : public ::testing::Test {
 protected:
@@ -114,11 +130,8 @@ TEST_F(JpegXrImageDecoderTest, Packed555And565Files)
         SCOPED_TRACE(greenBits);
         Bytes file = jxrEncApp(pnm(w, h, false, colourful), "ppm", greenBits == 6 ? "-c 30" : "-c 29");
         ASSERT_FALSE(file.empty());
-        qvx::TagList tags;
-        tags.defineBitsJpeg2(1, file);
-        Bytes tag = tags.bytes();
-        render::SBitmapCore bitmap(nullptr, nullptr, tag.data(), int32_t(tag.size()));
-        buildBits(bitmap, player(), nullptr, false);
+        TagBitmap built(file, player());
+        render::SBitmapCore& bitmap = *built.bitmap;
         ASSERT_TRUE(bitmap.hasBits());
         EXPECT_FALSE(bitmap.hasAlpha());
         auto widened = [](uint32_t v, int bits) {
@@ -145,11 +158,8 @@ TEST_F(JpegXrImageDecoderTest, QtfTextureOfJpegXrImagesInATag)
     qtf.subBlock(jxrEncApp(bmp(16, 8, 24, greyish), "bmp", "-c 0"));
     Bytes file = qtf.finish();
     EXPECT_EQ(sniffImageKind(file.data(), int32_t(file.size())), ImageKind::Qtf);
-    qvx::TagList tags;
-    tags.defineBitsJpeg2(1, file);
-    Bytes tag = tags.bytes();
-    render::SBitmapCore bitmap(nullptr, nullptr, tag.data(), int32_t(tag.size()));
-    buildBits(bitmap, player(), nullptr, false);
+    TagBitmap built(file, player());
+    render::SBitmapCore& bitmap = *built.bitmap;
     ASSERT_TRUE(bitmap.hasBits());
     ASSERT_EQ(bitmap.width(), 32);
     ASSERT_EQ(bitmap.height(), 24);
