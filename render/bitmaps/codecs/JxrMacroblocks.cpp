@@ -30,16 +30,9 @@ int32_t bytesPerSample(int32_t bitDepth)
     }
 }
 
-// Bytes of a pixel of the packed depths read (three fields in one word).
-int32_t packedPixelBytes(int32_t bitDepth)
-{
-    switch (bitDepth) {
-    case BD_5:
-    case BD_565: return 2;
-    case BD_10: return 4;
-    default: return 0;
-    }
-}
+// Bytes of a pixel of the packed depths read (three fields in one 16-bit
+// word); 10-bit packed output is not read.
+int32_t packedPixelBytes(int32_t bitDepth) { return bitDepth == BD_5 || bitDepth == BD_565 ? 2 : 0; }
 
 int32_t colourChannels(COLORFORMAT format)
 {
@@ -151,11 +144,6 @@ uint32_t JxrMacroblockDecoder::sampleAt(const uint8_t* p, int32_t k) const
 {
     if (!m_sampleBytes) {
         // Packed: the fields lowest first.
-        if (m_bitDepth == BD_10) {
-            uint32_t v;
-            memcpy(&v, p, 4);
-            return v >> (10 * k) & 0x3ff;
-        }
         uint16_t v;
         memcpy(&v, p, 2);
         if (m_bitDepth == BD_565)
