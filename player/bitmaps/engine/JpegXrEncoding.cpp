@@ -4,8 +4,8 @@
 
 #include "player/bitmaps/engine/BitmapEncoding.h"
 
-#include "player/loading/images/jxr/JxrContainer.h"
-#include "player/loading/images/jxr/JxrStream.h"
+#include "render/bitmaps/codecs/JxrContainer.h"
+#include "render/bitmaps/codecs/JxrStream.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/pixelops/StoreRectLock.h"
 
@@ -14,6 +14,9 @@
 #include <algorithm>
 
 namespace coreplayer {
+
+using render::JxrContainer;
+using render::jxrStreamOf;
 
 namespace {
 

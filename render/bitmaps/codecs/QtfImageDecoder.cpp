@@ -3,6 +3,7 @@
 #include "render/bitmaps/core/SBitmapCore.h"
 
 #include <cstring>
+#include <utility>
 
 namespace render {
 
@@ -73,8 +74,13 @@ int32_t QtfImageDecoder::placeEncoding(uint8_t* bits, int32_t stride, int32_t x)
             for (int32_t row = 0; source && row < h; ++row) {
                 if (fy + row >= m_height || fx + w > m_width)
                     break;
-                memcpy(bits + int64_t(fy + row) * stride + int64_t(fx) * 4, source + int64_t(row) * w * 4,
-                       size_t(w) * 4);
+                uint8_t* to = bits + int64_t(fy + row) * stride + int64_t(fx) * 4;
+                const uint8_t* from = source + int64_t(row) * w * 4;
+                memcpy(to, from, size_t(w) * 4);
+                // The image formats' pixels are red, green, blue, alpha bytes.
+                if (m_parser.format() <= 1)
+                    for (int32_t i = 0; i < w; ++i)
+                        std::swap(to[4 * i], to[4 * i + 2]);
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "render/bitmaps/codecs/QtfPlanes.h"
 
 #include "platform/threads/BackgroundThreadManager.h"
+#include "render/bitmaps/codecs/QtfEndpointPlanes.h"
 
 #include <lzma.h>
 
@@ -17,7 +18,7 @@ enum class Placement {
     Copy,         // 'bytes' bytes a block, over the block's bytes at 'offset'
     PvrtcFlags,   // bit 0 to bit 0 of word 1, bits 1 and 2 to bits 15 and 31 (opaque flags)
     BlockModes,   // 2 bits a block, four a byte lowest first, into the byte at 'offset'
-    JpegXr,       // an endpoint image
+    JpegXr,       // an endpoint image of 'role', its colour block at 'offset'
 };
 
 struct PlaneStep {
@@ -27,31 +28,34 @@ struct PlaneStep {
     // Applied only after the next sub-block (the colour writer reads the
     // block modes parked where these bytes go).
     bool afterNext = false;
+    QtfEndpointRole role = QtfEndpointRole::DxtColours;
 };
 
-constexpr PlaneStep kJpegXr = { Placement::JpegXr, 0, 0 };
+constexpr PlaneStep jxr(QtfEndpointRole role, int32_t offset = 0) { return { Placement::JpegXr, 0, offset, false, role }; }
 
 std::vector<PlaneStep> planeSteps(QtfFamily family, int32_t format)
 {
+    using Role = QtfEndpointRole;
     bool alpha = format == 4 || format == 10 || format == 13;
     switch (family) {
     case QtfFamily::Dxt:
         if (!alpha)
-            return { { Placement::Copy, 4, 4 }, kJpegXr };
-        return { { Placement::Copy, 6, 2 }, kJpegXr, { Placement::Copy, 4, 12 }, kJpegXr };
-    case QtfFamily::Pvrtc: return { { Placement::PvrtcFlags, 1, 0 }, { Placement::Copy, 4, 0 }, kJpegXr };
-    case QtfFamily::Etc1: return { { Placement::Copy, 1, 3 }, { Placement::Copy, 4, 4 }, kJpegXr };
+            return { { Placement::Copy, 4, 4 }, jxr(Role::DxtColours) };
+        return { { Placement::Copy, 6, 2 }, jxr(Role::DxtAlpha), { Placement::Copy, 4, 12 }, jxr(Role::DxtColours, 8) };
+    case QtfFamily::Pvrtc: return { { Placement::PvrtcFlags, 1, 0 }, { Placement::Copy, 4, 0 }, jxr(Role::PvrtcColours) };
+    case QtfFamily::Etc1: return { { Placement::Copy, 1, 3 }, { Placement::Copy, 4, 4 }, jxr(Role::Etc1Colours) };
     case QtfFamily::Etc2:
         if (format == 12)
-            return { { Placement::Copy, 1, 3 }, { Placement::BlockModes, 0, 7 }, { Placement::Copy, 4, 4, true }, kJpegXr };
+            return { { Placement::Copy, 1, 3 }, { Placement::BlockModes, 0, 7 }, { Placement::Copy, 4, 4, true },
+                     jxr(Role::Etc2Colours) };
         if (format == 13)
-            return { { Placement::Copy, 1, 1 },         { Placement::Copy, 6, 2 },        kJpegXr,
-                     { Placement::Copy, 1, 11 },        { Placement::BlockModes, 0, 15 }, { Placement::Copy, 4, 12, true },
-                     kJpegXr };
+            return { { Placement::Copy, 1, 1 },  { Placement::Copy, 6, 2 },        jxr(Role::Etc2Alpha),
+                     { Placement::Copy, 1, 11 }, { Placement::BlockModes, 0, 15 }, { Placement::Copy, 4, 12, true },
+                     jxr(Role::Etc2Colours, 8) };
         if (alpha)
-            return { { Placement::Copy, 1, 1 }, { Placement::Copy, 6, 2 }, kJpegXr, { Placement::Copy, 1, 11 },
-                     { Placement::Copy, 4, 12 }, kJpegXr };
-        return { { Placement::Copy, 1, 3 }, { Placement::Copy, 4, 4 }, kJpegXr };
+            return { { Placement::Copy, 1, 1 }, { Placement::Copy, 6, 2 },  jxr(Role::Etc2Alpha),
+                     { Placement::Copy, 1, 11 }, { Placement::Copy, 4, 12 }, jxr(Role::Etc2Colours, 8) };
+        return { { Placement::Copy, 1, 3 }, { Placement::Copy, 4, 4 }, jxr(Role::Etc2Colours) };
     }
     return {};
 }
@@ -166,10 +170,13 @@ int32_t qtfPlaneImages(QtfFamily family, int32_t format)
     return 1;
 }
 
-bool readQtfPlaneGroup(QtfParseState& state, QtfFamily family, int32_t format, int64_t blockCount, int32_t blockBytes,
-                       uint8_t* blocks, bool& empty, platform::BackgroundThreadManager* workers)
+namespace {
+
+bool readGroupPlanes(QtfParseState& state, QtfFamily family, int32_t format, uint32_t columns, uint32_t rows,
+                     int32_t blockBytes, uint8_t* blocks, bool& empty, platform::BackgroundThreadManager* workers)
 {
     empty = true;
+    int64_t blockCount = int64_t(columns) * rows;
     std::vector<PlaneStep> steps = planeSteps(family, format);
     bool indicesAsJob = family == QtfFamily::Dxt && blockBytes == 8;
     std::vector<uint8_t> plane, parked;
@@ -178,26 +185,27 @@ bool readQtfPlaneGroup(QtfParseState& state, QtfFamily family, int32_t format, i
         uint8_t* imageBlocks = blocks ? blocks + image * blockCount * blockBytes : nullptr;
         PlaneJob background;
         RunningJob running;
-        for (const PlaneStep& step : steps) {
+        // One sub-block; a parked plane waits for the step after its own.
+        auto readStep = [&](const PlaneStep& step) {
             const uint8_t* data;
             uint32_t length;
             if (!qtfSubBlock(state, data, length))
                 return false;
             if (length)
                 empty = false;
-            if (imageBlocks && parkedStep) {
-                placePlane(*parkedStep, parked.data(), blockCount, blockBytes, imageBlocks);
-                parkedStep = nullptr;
-            }
             if (!imageBlocks || !length)
-                continue;
-            if (step.placement == Placement::JpegXr)
-                return false;
+                return true;
+            if (step.placement == Placement::JpegXr) {
+                QtfEndpointPlane endpoint { step.role, step.offset, format == 12 || format == 13,
+                                            format == 4 || format == 10 || format == 13, columns, rows, blockBytes,
+                                            { workers, format == 2 || format == 12 } };
+                return decodeQtfEndpointPlane(data, length, endpoint, imageBlocks);
+            }
             PlaneJob job = { &step, data, length, blockCount, blockBytes, imageBlocks, false };
             if (indicesAsJob && &step == &steps.front() && workers) {
                 background = job;
                 if (startPlaneJob(workers, background, running))
-                    continue;
+                    return true;
             }
             if (!runPlane(job, plane))
                 return false;
@@ -207,12 +215,35 @@ bool readQtfPlaneGroup(QtfParseState& state, QtfFamily family, int32_t format, i
             } else {
                 placePlane(step, plane.data(), blockCount, blockBytes, imageBlocks);
             }
+            return true;
+        };
+        for (const PlaneStep& step : steps) {
+            const PlaneStep* placeAfter = parkedStep;
+            parkedStep = nullptr;
+            if (!readStep(step))
+                return false;
+            if (imageBlocks && placeAfter)
+                placePlane(*placeAfter, parked.data(), blockCount, blockBytes, imageBlocks);
         }
         running.wait();
         if (background.failed)
             return false;
     }
     return true;
+}
+
+} // namespace
+
+bool readQtfPlaneGroup(QtfParseState& state, QtfFamily family, int32_t format, uint32_t columns, uint32_t rows,
+                       int32_t blockBytes, uint8_t* blocks, bool& empty, platform::BackgroundThreadManager* workers)
+{
+    if (readGroupPlanes(state, family, format, columns, rows, blockBytes, blocks, empty, workers))
+        return true;
+    // Whichever planes got in before the failure (on the caller or on a
+    // worker), a failed group leaves its blocks zero.
+    if (blocks)
+        memset(blocks, 0, size_t(qtfPlaneImages(family, format)) * columns * rows * size_t(blockBytes));
+    return false;
 }
 
 } // namespace render

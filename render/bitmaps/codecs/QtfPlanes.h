@@ -4,9 +4,7 @@
 // bytes (each an LZMA plane) and endpoint colours (small JPEG XR images, one
 // pixel row per block row). A group is rebuilt into a zeroed buffer of the
 // family's blocks; the planes overwrite their bytes or OR their bits in.
-//
-// The JPEG XR endpoint planes are not decoded yet: an empty one is skipped
-// (its blocks keep zero colours), a non-empty one fails the group.
+// An empty plane is skipped (an empty endpoint plane leaves zero colours).
 
 #include "render/bitmaps/codecs/QtfTextureDecoder.h"
 
@@ -32,15 +30,18 @@ enum class QtfFamily : int32_t { Dxt = 0, Pvrtc = 1, Etc1 = 2, Etc2 = 3 };
 int32_t qtfPlaneImages(QtfFamily family, int32_t format);
 
 // Reads one group's sub-blocks at the cursor. With 'blocks' set, rebuilds
-// 'images' x 'blockCount' blocks of 'blockBytes' into it (zeroed by the
-// caller); with null, only skips the group by its lengths. 'empty' tells
-// whether every sub-block was empty. False: a sub-block past the data, a
-// plane that does not unpack to its size, or a JPEG XR plane. With
+// 'images' x 'columns' x 'rows' blocks of 'blockBytes' into it (zeroed by
+// the caller); with null, only skips the group by its lengths. 'empty'
+// tells whether every sub-block was empty. False: a sub-block past the
+// data, a plane that does not unpack to its size, or an endpoint image
+// that fails (QtfEndpointPlanes.h); the blocks are then zero. With
 // 'workers', the index plane of a DXT1 group runs as a background job (type
 // 9) on an idle worker other than the pool's last, when one is free, while
 // the caller goes on with the endpoint plane; the caller waits for it
-// before returning.
-bool readQtfPlaneGroup(QtfParseState& state, QtfFamily family, int32_t format, int64_t blockCount, int32_t blockBytes,
-                       uint8_t* blocks, bool& empty, platform::BackgroundThreadManager* workers = nullptr);
+// before returning. The tile rows of a tiled endpoint image go to the
+// workers too (JxrPlaneImage.h).
+bool readQtfPlaneGroup(QtfParseState& state, QtfFamily family, int32_t format, uint32_t columns, uint32_t rows,
+                       int32_t blockBytes, uint8_t* blocks, bool& empty,
+                       platform::BackgroundThreadManager* workers = nullptr);
 
 } // namespace render

@@ -1,5 +1,6 @@
 #include "render/bitmaps/codecs/QtfTextureDecoder.h"
 
+#include "render/bitmaps/codecs/JxrPlaneImage.h"
 #include "render/bitmaps/codecs/QtfPlanes.h"
 #include "render/bitmaps/codecs/TextureBlocks.h"
 #include "render/bitmaps/codecs/TextureVersionRules.h"
@@ -158,9 +159,6 @@ int QtfTextureDecoder::parse(int32_t target)
     m_target = target;
     if (!parseHeader(target))
         return 0;
-    // Formats without a level decoder fail before the output is allocated.
-    if (!isBlockFormat(format()) && format() != 7 && format() != 9)
-        return 0;
     int64_t total = kHeaderBytes;
     for (int32_t face = 0; face < faces(); ++face)
         for (int32_t level = 0; level < m_levelCount; ++level)
@@ -226,24 +224,60 @@ bool QtfTextureDecoder::decodeLevel(int32_t level, uint8_t* out)
 {
     if (isBlockFormat(format()))
         return decodeBlockGroups(level, out);
+    // Every other format: one sub-block a level, 0 bytes for none.
+    const uint8_t* data;
+    uint32_t length;
+    if (!qtfSubBlock(m_state, data, length))
+        return false;
+    if (length == 0) {
+        m_levelNotPresent[level] = 1;
+        return true;
+    }
     switch (format()) {
     case 7:
-    case 9: {
-        const uint8_t* data;
-        uint32_t length;
-        if (!qtfSubBlock(m_state, data, length))
-            return false;
-        if (length == 0) {
-            m_levelNotPresent[level] = 1;
-            return true;
-        }
+    case 9:
         if (int64_t(length) != levelBytes(level))
             return false;
         memcpy(out, data, length);
         return true;
-    }
+    case 0:
+    case 1:
+    case 6:
+    case 8: return decodeImageLevel(level, data, length, out);
     default: return false;
     }
+}
+
+bool QtfTextureDecoder::decodeImageLevel(int32_t level, const uint8_t* data, uint32_t length, uint8_t* out)
+{
+    uint32_t w = uint32_t(levelSide(width(), level)), h = uint32_t(levelSide(height(), level));
+    int32_t f = format();
+    int32_t code = f == 0 ? 1 : f == 8 ? 56 : 11;
+    return decodeJpegXrPlane(data, length, code, w, h, [&](uint32_t x, uint32_t y, const uint32_t* c, bool alphaPass) {
+        if (f == 0 || f == 1) {
+            uint8_t* p = out + (size_t(y) * w + x) * 4;
+            if (alphaPass) {
+                p[3] = uint8_t(c[0]);
+                return;
+            }
+            p[0] = uint8_t(c[2]);
+            p[1] = uint8_t(c[1]);
+            p[2] = uint8_t(c[0]);
+            p[3] = f == 0 ? 255 : uint8_t(c[3]);
+            return;
+        }
+        // 16-bit texels, the rows stored bottom-up.
+        uint8_t* p = out + (size_t(h - 1 - y) * w + x) * 2;
+        uint32_t texel = alphaPass ? uint32_t(p[0]) | uint32_t(p[1]) << 8 : 0;
+        if (f == 8)
+            texel = c[2] << 11 | c[1] << 5 | c[0];
+        else if (alphaPass)
+            texel = (texel & 0xFFF0u) | c[0] >> 4;
+        else
+            texel = (c[2] >> 4) << 12 | (c[1] >> 4) << 8 | (c[0] >> 4) << 4 | c[3] >> 4;
+        p[0] = uint8_t(texel);
+        p[1] = uint8_t(texel >> 8);
+    }, { m_workers, false });
 }
 
 void QtfTextureDecoder::decodeFamilyPixels(int32_t family, const uint8_t* data, int32_t level, uint8_t* out) const
@@ -279,6 +313,10 @@ bool QtfTextureDecoder::decodeBlockGroups(int32_t level, uint8_t* out)
     // The groups in file order: DXT, PVRTC, ETC1, then ETC2 (version 3 on);
     // the blocks of an image and the images of a group.
     const int64_t counts[4] = { blocks, pvrtcBlocks, blocks, blocks };
+    const uint32_t columns[4] = { uint32_t(blockCount(w)), uint32_t(pvrtcBlockCount(w)), uint32_t(blockCount(w)),
+                                  uint32_t(blockCount(w)) };
+    const uint32_t rows[4] = { uint32_t(blockCount(h)), uint32_t(pvrtcBlockCount(h)), uint32_t(blockCount(h)),
+                               uint32_t(blockCount(h)) };
     const int32_t blockBytes[4] = { m_alpha ? 16 : 8, 8, 8, m_alpha ? 16 : 8 };
     const int32_t images[4] = { 1, pvrtcImages, m_alpha ? 2 : 1, 1 };
     int32_t groups = m_version >= 3 ? 4 : 3;
@@ -308,8 +346,8 @@ bool QtfTextureDecoder::decodeBlockGroups(int32_t level, uint8_t* out)
                 return false;
             memcpy(blocksOut, data, length);
         } else {
-            if (!readQtfPlaneGroup(m_state, QtfFamily(g), format(), counts[g], blockBytes[g], wanted ? blocksOut : nullptr,
-                                   empty, m_workers))
+            if (!readQtfPlaneGroup(m_state, QtfFamily(g), format(), columns[g], rows[g], blockBytes[g],
+                                   wanted ? blocksOut : nullptr, empty, m_workers))
                 return false;
             if (empty || !wanted)
                 continue;

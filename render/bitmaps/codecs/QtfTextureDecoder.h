@@ -12,11 +12,12 @@
 //
 // Decoded here: the block formats (DXT1 or DXT5, PVRTC 4 bpp, ETC1 with its
 // alpha image, and from version 3 ETC2 RGB or RGBA), raw (3, 5, 11) or
-// split into planes (2, 4, 10, 12, 13; QtfPlanes.h: their JPEG XR endpoint
-// planes are not decoded yet), for every target, and the raw 16-bit
-// formats 7 and 9 (copied). Formats 10 and 11 carry a colour and an alpha
-// PVRTC image per level, and their pixels are converted from luma in alpha.
-// The JPEG XR image formats (0, 1, 6, 8) fail the parse after the header.
+// split into planes (2, 4, 10, 12, 13; QtfPlanes.h, with JPEG XR endpoint
+// images, QtfEndpointPlanes.h), for every target; the raw 16-bit formats 7
+// and 9 (copied) and the JPEG XR image formats (0 and 1 into 32-bit pixels,
+// 6 and 8 into 16-bit texels stored bottom-up). Formats 10 and 11 carry a
+// colour and an alpha PVRTC image per level, and their pixels are converted
+// from luma in alpha.
 
 #include <cstdint>
 #include <vector>
@@ -62,8 +63,9 @@ public:
 
     QtfTextureDecoder(const uint8_t* data, uint32_t length, int32_t contentVersion, bool admitAlphaBlocks);
 
-    // The pool whose idle workers take plane jobs; null (the default): all
-    // on the caller.
+    // The pool whose idle workers take plane jobs (a DXT1 index plane, the
+    // tile rows of tiled JPEG XR images); null (the default): all on the
+    // caller.
     void setWorkers(platform::BackgroundThreadManager* workers) { m_workers = workers; }
 
     // 1 when the container parses and every level decodes for 'target'.
@@ -90,6 +92,8 @@ private:
     bool parseHeader(int32_t target);
     int64_t levelBytes(int32_t level) const;
     bool decodeLevel(int32_t level, uint8_t* out);
+    // Formats 0, 1 (32-bit pixels) and 6, 8 (16-bit texels, bottom-up).
+    bool decodeImageLevel(int32_t level, const uint8_t* data, uint32_t length, uint8_t* out);
     void writeHeader(int64_t total);
     bool decodeBlockGroups(int32_t level, uint8_t* out);
     void decodeFamilyPixels(int32_t family, const uint8_t* data, int32_t level, uint8_t* out) const;

@@ -169,8 +169,9 @@ uint32_t pvrtcTwiddleIndex(uint32_t width, uint32_t height, uint32_t x, uint32_t
     int bit = 0;
     int shared = 0;
     for (uint32_t m = 1; m < smaller; m <<= 1, ++shared) {
-        index |= ((x >> shared) & 1) << bit++;
+        // The row's bit below the column's.
         index |= ((y >> shared) & 1) << bit++;
+        index |= ((x >> shared) & 1) << bit++;
     }
     uint32_t rest = width < height ? y >> shared : x >> shared;
     return index | rest << bit;

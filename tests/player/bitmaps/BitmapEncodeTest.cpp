@@ -6,8 +6,8 @@
 #include "tests/player/bitmaps/BitmapScript.h"
 #include "tests/player/loading/images/OracleTools.h"
 
-#include "player/loading/images/jxr/JxrCodec.h"
-#include "player/loading/images/jxr/JxrContainer.h"
+#include "render/bitmaps/codecs/JxrCodec.h"
+#include "render/bitmaps/codecs/JxrContainer.h"
 
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
@@ -240,10 +240,10 @@ TEST(BitmapDataEncode, LosslessJpegXrDecodesToTheStoredWords)
             paint(w, bd, 53, 37);
             Atom out = w.call(bd, "encode", { rectangle(w, 4, 3, 41, 33), jxrOptions(w, 0, w.str("auto")) });
             const Bytes file = bytesOf(out);
-            coreplayer::JxrContainer container;
+            render::JxrContainer container;
             ASSERT_EQ(container.open(file.data(), file.size()), 0);
-            EXPECT_EQ(container.pixelFormat(0), transparent ? coreplayer::JxrContainer::kFormat32bppPBGRA
-                                                            : coreplayer::JxrContainer::kFormat24bppBGR);
+            EXPECT_EQ(container.pixelFormat(0), transparent ? render::JxrContainer::kFormat32bppPBGRA
+                                                            : render::JxrContainer::kFormat24bppBGR);
             EXPECT_EQ(container.imageWidth(0), 41u);
             EXPECT_EQ(container.imageHeight(0), 33u);
             EXPECT_EQ(container.alphaOffset(0), 0u);   // alpha inside the codestream
@@ -251,8 +251,8 @@ TEST(BitmapDataEncode, LosslessJpegXrDecodesToTheStoredWords)
             const std::vector<uint32_t> expected = wordsIn(bd, 4, 3, 41, 33);
             EXPECT_TRUE(jxrDecApp(file, 41, 33) == expected);
             if (!transparent) {
-                coreplayer::JxrImage back;
-                ASSERT_EQ(coreplayer::decodeJxrImage(file.data(), file.size(), back), 0);
+                render::JxrImage back;
+                ASSERT_EQ(render::decodeJxrImage(file.data(), file.size(), back), 0);
                 EXPECT_TRUE(back.argb == expected);
             }
         }
@@ -275,7 +275,7 @@ TEST(BitmapDataEncode, JpegXrCodestreamEqualsJxrEncAppAtTheMappedQuantizer)
         const std::string in = imagetest::tempPath("rgb.pnm"), ref = imagetest::tempPath("ref.jxr");
         imagetest::writeFile(in, Bytes(ppm.begin(), ppm.end()));
         auto codestream = [](const Bytes& file) {
-            coreplayer::JxrContainer c;
+            render::JxrContainer c;
             if (c.open(file.data(), file.size()) != 0)
                 return Bytes();
             const uint32_t at = c.imageOffset(0), n = c.imageByteCount(0);

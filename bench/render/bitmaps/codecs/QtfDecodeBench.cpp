@@ -1,8 +1,9 @@
 // QTF textures of 1024 x 1024 decoded to pixels: split-plane files (LZMA
-// planes) against raw-block files of the same blocks, with workers off and
-// with 3 workers. The files come from the tests' plane writer (random
-// blocks, so the LZMA planes barely shrink; no endpoint images). Bytes per
-// second count the pixels made (4 MiB a decode) in wall-clock time.
+// planes and JPEG XR endpoint images) against raw-block files of the same
+// blocks (the anchor), with workers off and with 3 workers. The files come
+// from the tests' plane writer (random blocks, so the planes barely
+// shrink). Bytes per second count the pixels made (4 MiB a decode) in
+// wall-clock time.
 
 #include "base/SpinLock.h"
 #include "platform/threads/BackgroundThreadManager.h"

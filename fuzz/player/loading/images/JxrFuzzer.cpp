@@ -3,14 +3,15 @@
 // back with the same image fields, and is decoded by the codec glue.
 
 #include "fuzz/player/loading/images/ImageFuzzPlayer.h"
-#include "player/loading/images/jxr/JxrCodec.h"
-#include "player/loading/images/jxr/JxrContainer.h"
+#include "render/bitmaps/codecs/JxrCodec.h"
+#include "render/bitmaps/codecs/JxrContainer.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 using namespace coreplayer;
+using namespace render;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -2,7 +2,8 @@
 """Writes the seeds of the QTF fuzz target: raw block files of every raw
 format, cube maps, short and extended headers (versions 2 and 3, the latter
 with ETC2 groups), 16-bit raw levels, the split-plane files of the tests'
-plane writer and truncations, each behind the mode byte the target reads
+plane writer (LZMA planes and JPEG XR endpoint images, one of them smaller
+than its blocks), its JPEG XR image files (formats 1 and 6) and truncations, each behind the mode byte the target reads
 (content version, alpha blocks admitted, target).
 
 Usage: write_qtf_seeds.py FOLDER   (the folder is emptied of *.qtf first)
@@ -88,7 +89,15 @@ def main():
             write_qtf_planes.write_pair(planes, fmt, rng_planes)
             with open(os.path.join(planes, f"planes-{fmt}.qtf"), "rb") as f:
                 files[f"planes-{fmt}"] = f.read()
+        write_qtf_planes.write_endpoint_misfits(planes, rng_planes)
+        with open(os.path.join(planes, "short-endpoints.qtf"), "rb") as f:
+            files["planes-short-endpoints"] = f.read()
+        for fmt in (1, 6):
+            write_qtf_planes.write_image(planes, fmt, rng_planes)
+            with open(os.path.join(planes, f"image-{fmt}.qtf"), "rb") as f:
+                files[f"image-{fmt}"] = f.read()
     files["truncated-planes"] = files["planes-13"][:-40]
+    files["truncated-image"] = files["image-1"][:-300]
     files["truncated-level"] = files["etc2-groups"][:-20]
     files["truncated-header"] = files["alpha-blocks"][:9]
     for name, data in files.items():
@@ -97,7 +106,7 @@ def main():
         # and the version-3 formats' versions).
         # The block and pixel targets once more with a pool of workers.
         modes = [3 | 4 | target << 3 for target in range(8)] + [0 | 4 | 4 << 3, 1 | 4 << 3]
-        if name.startswith("planes"):
+        if name.startswith(("planes", "image")):
             modes += [0x40 | 3 | 4 | target << 3 for target in (0, 4)]
         for mode in modes:
             with open(os.path.join(folder, f"{name}-{mode:03d}.qtf"), "wb") as out:

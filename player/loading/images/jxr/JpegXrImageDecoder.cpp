@@ -2,191 +2,18 @@
 
 #include "base/BufferLimits.h"
 #include "player/core/player/PlayerFacts.h"
-#include "player/loading/images/jxr/JxrContainer.h"
 #include "player/loading/images/jxr/JxrSamples.h"
-#include "player/loading/images/jxr/JxrStream.h"
+#include "render/bitmaps/codecs/JxrContainer.h"
+#include "render/bitmaps/codecs/JxrMacroblocks.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
-
-#include <windowsmediaphoto.h>
 
 namespace coreplayer {
 
-namespace {
-
-constexpr uint32_t kMacroblock = 16;
-constexpr int32_t kMaxSamples = 5 * 256;
-
-uint32_t padded(size_t pixels) { return uint32_t((pixels + kMacroblock - 1) / kMacroblock * kMacroblock); }
-
-int32_t bytesPerSample(int32_t bitDepth)
-{
-    switch (bitDepth) {
-    case BD_8: return 1;
-    case BD_16:
-    case BD_16S:
-    case BD_16F: return 2;
-    case BD_32S:
-    case BD_32F: return 4;
-    default: return 0;   // packed forms are not read
-    }
-}
-
-int32_t colourChannels(COLORFORMAT format)
-{
-    switch (format) {
-    case Y_ONLY: return 1;
-    case CF_RGB: return 3;
-    case CMYK: return 4;
-    default: return 0;   // planar YUV and n-channel output are not read
-    }
-}
-
-} // namespace
-
-struct JpegXrImageDecoder::Codec {
-    using Callback = void (JpegXrImageDecoder::*)(Codec&, int32_t, int32_t, uint32_t*);
-
-    CWMImageInfo info {};
-    CWMIStrCodecParam param {};
-    WMPStream stream {};
-    CTXSTRCODEC context = nullptr;
-    Callback callback = nullptr;
-    int32_t channels = 0;
-    int32_t alpha = 0;
-    int32_t bitDepth = 0;
-    int32_t sampleBytes = 0;
-    uint32_t width = 0, height = 0, paddedWidth = 0, paddedHeight = 0;
-    bool codestreamAlpha = false;
-    std::vector<uint8_t> rows;
-    size_t stride = 0;
-
-    Codec() = default;
-    Codec(const Codec&) = delete;
-    Codec& operator=(const Codec&) = delete;
-    ~Codec()
-    {
-        if (context)
-            ImageStrDecTerm(context);
-    }
-
-    // Reads the codestream header at 'offset'; with a callback the decoder
-    // is made too, for a codestream of the expected size. False when the
-    // header does not read.
-    bool open(JxrContainer& container, uint32_t offset, bool alphaPass, Callback onMacroblock,
-              uint32_t expectedWidth = 0, uint32_t expectedHeight = 0)
-    {
-        callback = onMacroblock;
-        container.seek(offset, 0);
-        stream = jxrStreamOf(container);
-        param.pWStream = &stream;
-        param.sbSubband = SB_ALL;
-        // Kept by the header read only when the codestream carries alpha.
-        param.uAlphaMode = alphaPass ? 0 : 2;
-        if (ImageStrDecGetInfo(&info, &param) != ICERR_OK)
-            return false;
-        codestreamAlpha = !alphaPass && param.uAlphaMode == 2;
-        width = uint32_t(info.cWidth);
-        height = uint32_t(info.cHeight);
-        paddedWidth = padded(width);
-        paddedHeight = padded(height);
-        if (!callback)
-            return true;
-        // The codec writes as many rows and columns as its own header says:
-        // a codestream of another size than the container's is refused.
-        if (width != expectedWidth || height != expectedHeight)
-            return false;
-        bitDepth = int32_t(info.bdBitDepth);
-        channels = colourChannels(info.cfColorFormat);
-        alpha = codestreamAlpha ? 1 : 0;
-        sampleBytes = bytesPerSample(bitDepth);
-        if (!channels || !sampleBytes || width == 0 || height == 0)
-            return false;
-        stride = size_t(paddedWidth) * size_t(channels + alpha) * size_t(sampleBytes);
-        if (uint64_t(stride) * paddedHeight > base::kMaxBufferBytes)
-            return false;
-        // The decoder is made from fresh records describing the output
-        // wanted; the header's own values are not handed back to it.
-        COLORFORMAT format = info.cfColorFormat;
-        BITDEPTH_BITS depth = info.bdBitDepth;
-        info = {};
-        info.cWidth = width;
-        info.cHeight = height;
-        info.cfColorFormat = format;
-        info.bdBitDepth = depth;
-        info.cBitsPerUnit = size_t(channels + alpha) * size_t(sampleBytes) * 8;
-        info.bRGB = channels >= 3 ? TRUE : FALSE;
-        info.cROIWidth = info.cThumbnailWidth = width;
-        info.cROIHeight = info.cThumbnailHeight = height;
-        info.oOrientation = O_NONE;
-        param = {};
-        param.pWStream = &stream;
-        param.sbSubband = SB_ALL;
-        param.uAlphaMode = codestreamAlpha ? 2 : 0;
-        container.seek(offset, 0);
-        if (ImageStrDecInit(&info, &param, &context) != ICERR_OK) {
-            context = nullptr;
-            return false;
-        }
-        rows.assign(stride * paddedHeight, 0);
-        return true;
-    }
-
-    uint32_t sample(const uint8_t* p) const
-    {
-        switch (bitDepth) {
-        case BD_8: return p[0];
-        case BD_16:
-        case BD_16F: {
-            uint16_t v;
-            memcpy(&v, p, 2);
-            return v;
-        }
-        case BD_16S: {
-            int16_t v;
-            memcpy(&v, p, 2);
-            return uint32_t(int32_t(v));
-        }
-        default: {
-            uint32_t v;
-            memcpy(&v, p, 4);
-            return v;
-        }
-        }
-    }
-
-    // The codec's rows, one macroblock row per call, handed on as macroblocks.
-    bool decode(JpegXrImageDecoder& decoder)
-    {
-        size_t handed = 0;
-        return decodeMacroblockRows(context, rows.data(), paddedHeight, stride, height, [&](size_t decoded) {
-            while (handed < decoded && (handed + kMacroblock <= decoded || decoded >= height)) {
-                handOn(decoder, int32_t(handed / kMacroblock));
-                handed += kMacroblock;
-            }
-        });
-    }
-
-    void handOn(JpegXrImageDecoder& decoder, int32_t my)
-    {
-        uint32_t samples[kMaxSamples];
-        int32_t perPixel = channels + alpha;
-        for (uint32_t mx = 0; mx < paddedWidth / kMacroblock; ++mx) {
-            for (uint32_t r = 0; r < kMacroblock; ++r) {
-                const uint8_t* row = rows.data() + (size_t(my) * kMacroblock + r) * stride;
-                for (uint32_t c = 0; c < kMacroblock; ++c) {
-                    const uint8_t* p = row + (size_t(mx) * kMacroblock + c) * size_t(perPixel) * size_t(sampleBytes);
-                    for (int32_t k = 0; k < perPixel; ++k)
-                        samples[(r * kMacroblock + c) * uint32_t(perPixel) + uint32_t(k)] = sample(p + k * sampleBytes);
-                }
-            }
-            (decoder.*callback)(*this, int32_t(mx), my, samples);
-        }
-    }
-};
+using render::JxrContainer;
+using render::JxrMacroblockDecoder;
 
 JpegXrImageDecoder::JpegXrImageDecoder(const uint8_t* data, uint32_t length, render::SBitmapCore* target, CorePlayer* player)
     : m_target(target)
@@ -232,9 +59,9 @@ int JpegXrImageDecoder::readHeader(bool* alphaProvisional)
     // Else whether the codestream carries alpha.
     int64_t offset = container->imageOffset(0), count = container->imageByteCount(0);
     if (!container->error() && rangeInData(offset, count)) {
-        Codec probe;
-        if (probe.open(*container, uint32_t(offset), false, nullptr))
-            m_hasAlpha = probe.codestreamAlpha;
+        JxrMacroblockDecoder probe;
+        if (probe.readHeader(*container, uint32_t(offset), false))
+            m_hasAlpha = probe.codestreamAlpha();
     }
     m_container = std::move(container);
     return 1;
@@ -248,13 +75,13 @@ void JpegXrImageDecoder::endLock()
     }
 }
 
-uint32_t* JpegXrImageDecoder::prepareTarget(Codec& codec, int32_t& stride)
+uint32_t* JpegXrImageDecoder::prepareTarget(JxrMacroblockDecoder& codec, int32_t& stride)
 {
     // The target is set up at the codec's padded size on the first macroblock.
     if (!m_target->hasBits()) {
-        m_target->setupPadded(render::kBitmap32, int32_t(codec.width), int32_t(codec.height), int32_t(codec.paddedWidth),
-                              int32_t(codec.paddedHeight), nullptr, false, false);
-        m_target->setHasAlpha(codec.codestreamAlpha);
+        m_target->setupPadded(render::kBitmap32, int32_t(codec.width()), int32_t(codec.height()),
+                              int32_t(codec.paddedWidth()), int32_t(codec.paddedHeight()), nullptr, false, false);
+        m_target->setHasAlpha(codec.codestreamAlpha());
     }
     if (!m_locked) {
         m_target->lockBits(true);
@@ -264,14 +91,14 @@ uint32_t* JpegXrImageDecoder::prepareTarget(Codec& codec, int32_t& stride)
     return reinterpret_cast<uint32_t*>(m_target->getBits());
 }
 
-void JpegXrImageDecoder::writeImageMacroblock(Codec& codec, int32_t mx, int32_t my, uint32_t* samples)
+void JpegXrImageDecoder::writeImageMacroblock(JxrMacroblockDecoder& codec, int32_t mx, int32_t my, uint32_t* samples)
 {
     int32_t stride;
     uint32_t* bits = prepareTarget(codec, stride);
     if (!bits)
         return;
-    JxrSampleLayout layout = convertJxrSamples(m_format, codec.bitDepth, samples, (codec.channels + codec.alpha) * 256,
-                                               codec.channels, codec.alpha, false);
+    JxrSampleLayout layout = convertJxrSamples(m_format, codec.bitDepth(), samples, codec.samplesPerPixel() * 256,
+                                               codec.channels(), codec.alphaSamples(), false);
     int32_t c = layout.channels, a = layout.alpha;
     if (c == 2 || c == 0)
         return;
@@ -297,14 +124,14 @@ void JpegXrImageDecoder::writeImageMacroblock(Codec& codec, int32_t mx, int32_t 
     }
 }
 
-void JpegXrImageDecoder::writeAlphaMacroblock(Codec& codec, int32_t mx, int32_t my, uint32_t* samples)
+void JpegXrImageDecoder::writeAlphaMacroblock(JxrMacroblockDecoder& codec, int32_t mx, int32_t my, uint32_t* samples)
 {
     int32_t stride;
     uint32_t* bits = prepareTarget(codec, stride);
     if (!bits)
         return;
-    JxrSampleLayout layout = convertJxrSamples(m_format, codec.bitDepth, samples, codec.channels * 256,
-                                               codec.channels, 0, true);
+    JxrSampleLayout layout = convertJxrSamples(m_format, codec.bitDepth(), samples, codec.channels() * 256,
+                                               codec.channels(), 0, true);
     if (layout.channels != 1)
         return;
     auto scale = [](uint32_t x, uint32_t a) { return (x * a + ((x * a) >> 8) + 1) >> 8; };
@@ -344,18 +171,18 @@ int JpegXrImageDecoder::decode()
     // The image range is checked before the codec reads anything.
     if (container.error() || !rangeInData(offset, count))
         return 0;
-    Codec image;
-    if (!image.open(container, uint32_t(offset), false, &JpegXrImageDecoder::writeImageMacroblock, uint32_t(m_width),
-                    uint32_t(m_height))) {
+    JxrMacroblockDecoder image;
+    if (!image.readHeader(container, uint32_t(offset), false)
+        || !image.start(container, uint32_t(offset), uint32_t(m_width), uint32_t(m_height), true)) {
         endLock();
         return 0;
     }
     // A damaged colour plane counts as decoded.
-    if (!image.decode(*this)) {
+    if (!image.decode([&](int32_t mx, int32_t my, uint32_t* samples) { writeImageMacroblock(image, mx, my, samples); })) {
         endLock();
         return 1;
     }
-    if (image.codestreamAlpha)
+    if (image.codestreamAlpha())
         m_target->setHasAlpha(true);
     // Then the alpha plane, when there is one.
     int64_t alphaOffset = container.alphaOffset(0), alphaCount = container.alphaByteCount(0);
@@ -371,13 +198,13 @@ int JpegXrImageDecoder::decode()
         endLock();
         return 0;
     }
-    Codec alpha;
-    if (!alpha.open(container, uint32_t(alphaOffset), true, &JpegXrImageDecoder::writeAlphaMacroblock, uint32_t(m_width),
-                    uint32_t(m_height))) {
+    JxrMacroblockDecoder alpha;
+    if (!alpha.readHeader(container, uint32_t(alphaOffset), true)
+        || !alpha.start(container, uint32_t(alphaOffset), uint32_t(m_width), uint32_t(m_height), true)) {
         endLock();
         return 0;
     }
-    bool ok = alpha.decode(*this);
+    bool ok = alpha.decode([&](int32_t mx, int32_t my, uint32_t* samples) { writeAlphaMacroblock(alpha, mx, my, samples); });
     if (ok)
         m_target->setHasAlpha(true);
     endLock();

@@ -13,12 +13,15 @@
 #include <cstdint>
 #include <memory>
 
-namespace render { class SBitmapCore; }
+namespace render {
+class JxrContainer;
+class JxrMacroblockDecoder;
+class SBitmapCore;
+}
 
 namespace coreplayer {
 
 class CorePlayer;
-class JxrContainer;
 
 class JpegXrImageDecoder {
 public:
@@ -39,20 +42,18 @@ public:
     int32_t height() const { return m_height; }
     bool hasAlpha() const { return m_hasAlpha; }
 
-    // The codec's callbacks: macroblock (mx, my) of 256 pixels' samples.
-    struct Codec;
-    void writeImageMacroblock(Codec& codec, int32_t mx, int32_t my, uint32_t* samples);
-    void writeAlphaMacroblock(Codec& codec, int32_t mx, int32_t my, uint32_t* samples);
-
 private:
+    // The codec's macroblock (mx, my) of 256 pixels' samples.
+    void writeImageMacroblock(render::JxrMacroblockDecoder& codec, int32_t mx, int32_t my, uint32_t* samples);
+    void writeAlphaMacroblock(render::JxrMacroblockDecoder& codec, int32_t mx, int32_t my, uint32_t* samples);
     bool rangeInData(int64_t offset, int64_t count) const;
     // The target's bits (set up on first use) and its stride in pixels.
-    uint32_t* prepareTarget(Codec& codec, int32_t& stride);
+    uint32_t* prepareTarget(render::JxrMacroblockDecoder& codec, int32_t& stride);
     void endLock();
 
     bool m_locked = false;
     render::SBitmapCore* m_target;
-    std::unique_ptr<JxrContainer> m_container;
+    std::unique_ptr<render::JxrContainer> m_container;
     bool m_hasAlpha = false;
     int32_t m_width = 0;
     int32_t m_height = 0;

@@ -301,6 +301,87 @@ TEST(QtfTextureDecoder, PlanesDecodeToTheRawFilesBlocks)
     std::filesystem::remove_all(folder);
 }
 
+uint32_t atlasAt(render::SBitmapCore& b, int32_t x, int32_t y)
+{
+    uint32_t v;
+    memcpy(&v, b.getBits() + int64_t(y) * b.rowBytes() + x * 4, 4);
+    return v;
+}
+
+// Endpoint images that do not fit their blocks, and the JPEG XR image
+// formats, from write_qtf_planes.py.
+TEST(QtfTextureDecoder, EndpointMisfitsAndImageFormats)
+{
+    using D = render::QtfTextureDecoder;
+    std::string folder = imagetest::tempPath("images");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    ASSERT_TRUE(imagetest::runTool("/usr/bin/python3 '" QX_QTF_PLANE_WRITER "' '" + folder + "'").ran);
+    auto file = [&](const std::string& name) { return imagetest::readFile(folder + "/" + name); };
+    // An image smaller than expected reaches only the blocks it covers; the
+    // others keep zero colours.
+    Bytes shortPlanes = file("short-endpoints.qtf"), shortRaw = file("short-endpoints-raw.qtf");
+    for (int32_t target : { D::kDxtBlocks, D::kPixelsDxt }) {
+        D fromPlanes(shortPlanes.data(), uint32_t(shortPlanes.size()), kModernContent, false);
+        D fromRaw(shortRaw.data(), uint32_t(shortRaw.size()), kModernContent, false);
+        ASSERT_EQ(fromPlanes.parse(target), 1) << target;
+        ASSERT_EQ(fromRaw.parse(target), 1) << target;
+        EXPECT_EQ(fromPlanes.output(), fromRaw.output()) << target;
+    }
+    // The right size in another pixel format fails the level.
+    Bytes wrong = file("wrong-format.qtf");
+    D wrongFormat(wrong.data(), uint32_t(wrong.size()), kModernContent, false);
+    EXPECT_EQ(wrongFormat.parse(D::kDxtBlocks), 0);
+    // Formats 0 and 1 give 32-bit pixels, 6 and 8 16-bit texels stored
+    // bottom-up, whatever the target; level 1's image is narrower than the
+    // level, the rest stays zero. Their tile rows go to workers when a pool
+    // has idle ones, with the same output.
+    base::SpinLock lock;
+    std::vector<std::unique_ptr<platform::BackgroundThreadManager>> pools;
+    for (int32_t processors : { 2, 4, 8 })
+        pools.push_back(std::make_unique<platform::BackgroundThreadManager>(lock, processors));
+    for (int format : { 0, 1, 6, 8 }) {
+        Bytes qtf = file("image-" + std::to_string(format) + ".qtf");
+        Bytes expected = file("image-" + std::to_string(format) + ".expected");
+        ASSERT_FALSE(expected.empty());
+        for (int32_t target : { D::kDxtBlocks, D::kEtc2Blocks, D::kPixelsAnyFamily, D::kPixelsEtc1 }) {
+            D decoder(qtf.data(), uint32_t(qtf.size()), kModernContent, false);
+            ASSERT_EQ(decoder.parse(target), 1) << format << " " << target;
+            const uint8_t* level0 = decoder.levelData(0, 0);
+            EXPECT_EQ(Bytes(level0, decoder.output().data() + decoder.output().size()), expected) << format << " " << target;
+        }
+        for (auto& pool : pools) {
+            D shared(qtf.data(), uint32_t(qtf.size()), kModernContent, false);
+            shared.setWorkers(pool.get());
+            ASSERT_EQ(shared.parse(D::kPixelsAnyFamily), 1) << format << " " << pool->workerCount();
+            EXPECT_EQ(Bytes(shared.levelData(0, 0), shared.output().data() + shared.output().size()), expected)
+                << format << " " << pool->workerCount();
+        }
+        // The atlas of the display bitmap holds the 32-bit levels as words.
+        if (format <= 1) {
+            render::SBitmapCore atlas;
+            render::QtfImageDecoder image(qtf.data(), uint32_t(qtf.size()), &atlas, kModernContent);
+            ASSERT_EQ(image.readHeader(nullptr), 1);
+            ASSERT_EQ(image.decode(), 1);
+            atlas.lockBits(false);
+            for (auto [x, y] : { std::pair { 0, 0 }, std::pair { 31, 63 }, std::pair { 7, 20 } }) {
+                const uint8_t* p = expected.data() + (size_t(y) * 32 + size_t(x)) * 4;
+                EXPECT_EQ(atlasAt(atlas, x, y), uint32_t(p[3]) << 24 | p[0] << 16 | p[1] << 8 | p[2]) << x << " " << y;
+            }
+            atlas.unlockBits();
+        }
+        // An image larger than its level fails: level 1 (16 x 32) is handed
+        // level 0's image.
+        const uint8_t* firstLength = qtf.data() + 16;   // extended header, then four format bytes
+        uint32_t length = uint32_t(firstLength[0]) << 24 | firstLength[1] << 16 | firstLength[2] << 8 | firstLength[3];
+        QtfWriter w(uint8_t(format), 4, 5, 1, 3);
+        w.subBlock(Bytes(firstLength + 4, firstLength + 4 + length));
+        Bytes tooLarge = w.finish();
+        D larger(tooLarge.data(), uint32_t(tooLarge.size()), kModernContent, false);
+        EXPECT_EQ(larger.parse(D::kPixelsAnyFamily), 0) << format;
+    }
+    std::filesystem::remove_all(folder);
+}
+
 TEST(QtfTextureDecoder, PlaneGroupsFailOnBadPlanes)
 {
     using D = render::QtfTextureDecoder;
@@ -324,7 +405,7 @@ TEST(QtfTextureDecoder, PlaneGroupsFailOnBadPlanes)
         { "no room for the properties", level({ { 0x5d, 0, 0, 1 }, {} }), 0 },
         { "properties out of range", level({ { 225, 0, 0, 1, 0, 0 }, {} }), 0 },
         { "a stream of nothing", level({ { 0x5d, 0, 0, 1, 0 }, {} }), 0 },
-        { "an endpoint image (not decoded yet)", level({ {}, { 'I', 'I', 0xbc, 1 } }), 0 },
+        { "a damaged endpoint image", level({ {}, { 'I', 'I', 0xbc, 1 } }), 0 },
     };
     for (Case& c : cases) {
         D decoder(c.file.data(), uint32_t(c.file.size()), kModernContent, true);
@@ -366,6 +447,8 @@ TEST(TextureBlocks, Etc1ModifierBitsAndPvrtcRoutines)
     EXPECT_EQ(render::pvrtcTwiddleIndex(4, 8, 1, 5), 19u);
     EXPECT_EQ(render::pvrtcTwiddleIndex(8, 8, 7, 7), 63u);
     EXPECT_EQ(render::pvrtcTwiddleIndex(8, 2, 5, 1), 0b1011u);   // x's high bits above the interleaved pair
+    EXPECT_EQ(render::pvrtcTwiddleIndex(4, 4, 1, 0), 2u);        // the column's bit above the row's
+    EXPECT_EQ(render::pvrtcTwiddleIndex(4, 4, 0, 1), 1u);
     const int32_t tl[4] = { 31, 0, 10, 15 }, tr[4] = { 0, 31, 10, 15 }, bl[4] = { 31, 0, 10, 0 }, br[4] = { 0, 31, 10, 0 };
     int32_t out[4];
     render::pvrtcInterpolateColours(tl, tr, bl, br, 2, 2, out);   // weights 0, 0: the top-left colour
@@ -395,13 +478,6 @@ TEST(TextureBlocks, Dxt1ThreeColourModeEndsInOpaqueBlack)
     EXPECT_EQ(small[0], 0xffff0000u);
     EXPECT_EQ(small[3], 0xffff0000u);
     EXPECT_EQ(small[4], 0xdeadbeefu);
-}
-
-uint32_t atlasAt(render::SBitmapCore& b, int32_t x, int32_t y)
-{
-    uint32_t v;
-    memcpy(&v, b.getBits() + int64_t(y) * b.rowBytes() + x * 4, 4);
-    return v;
 }
 
 TEST(QtfImageDecoder, AtlasesOfLevelsEncodingsAndFaces)

@@ -3,12 +3,13 @@
 // sample conversions.
 #include "player/loading/bitmaps/BitmapBuilder.h"
 #include "player/loading/images/jxr/JpegXrImageDecoder.h"
-#include "player/loading/images/jxr/JxrCodec.h"
-#include "player/loading/images/jxr/JxrContainer.h"
 #include "player/loading/images/jxr/JxrSamples.h"
+#include "render/bitmaps/codecs/JxrCodec.h"
+#include "render/bitmaps/codecs/JxrContainer.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "tests/player/loading/images/ImageTestSupport.h"
 #include "tests/player/loading/images/jxr/JxrTestImages.h"
+#include "tests/render/bitmaps/codecs/QtfFixtures.h"
 #include "tests/render/bitmaps/core/BitmapPixels.h"
 #include "tools/qvx/QvxWriter.h"
 
@@ -18,9 +19,15 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace coreplayer::test {
+
+using render::JxrContainer;
+using render::JxrImage;
+using render::decodeJxrImage;
+
 namespace {
 
 using namespace imagetest;
@@ -54,6 +61,21 @@ std::vector<uint32_t> jxrDecApp(const Bytes& file, uint32_t w, uint32_t h)
         }
     return pixels;
 }
+
+// A DefineBitsJPEG2 tag of an image file and its bitmap, built by the
+// bitmap builder (the bitmap reads the tag's bytes).
+struct TagBitmap {
+    TagBitmap(const Bytes& file, CorePlayer& player)
+    {
+        qvx::TagList tags;
+        tags.defineBitsJpeg2(1, file);
+        tag = tags.bytes();
+        bitmap = std::make_unique<render::SBitmapCore>(nullptr, nullptr, tag.data(), int32_t(tag.size()));
+        buildBits(*bitmap, player, nullptr, false);
+    }
+    Bytes tag;
+    std::unique_ptr<render::SBitmapCore> bitmap;
+};
 
 class JpegXrImageDecoderTest : public ::testing::Test {
 protected:
@@ -97,6 +119,58 @@ TEST_F(JpegXrImageDecoderTest, JxrEncAppFilesInTag21EqualJxrDecApp)
         EXPECT_EQ(bitmap.hasAlpha(), c.alpha);
         EXPECT_LE(maxChannelDifference(pixelsOf(bitmap), jxrDecApp(c.file, w, h)), 1);
     }
+}
+
+// The 16-bit formats: JxrEncApp keeps the top 5 (6) bits of each channel of
+// its 8-bit input; the decoder widens them back by repeating their top bits.
+TEST_F(JpegXrImageDecoderTest, Packed555And565Files)
+{
+    const uint32_t w = 37, h = 21;
+    for (int greenBits : { 5, 6 }) {
+        SCOPED_TRACE(greenBits);
+        Bytes file = jxrEncApp(pnm(w, h, false, colourful), "ppm", greenBits == 6 ? "-c 30" : "-c 29");
+        ASSERT_FALSE(file.empty());
+        TagBitmap built(file, player());
+        render::SBitmapCore& bitmap = *built.bitmap;
+        ASSERT_TRUE(bitmap.hasBits());
+        EXPECT_FALSE(bitmap.hasAlpha());
+        auto widened = [](uint32_t v, int bits) {
+            uint32_t top = v >> (8 - bits);
+            return (top << (8 - bits) | top >> (2 * bits - 8)) & 255;
+        };
+        std::vector<uint32_t> expected;
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                uint32_t p = colourful(x, y);
+                expected.push_back(0xff000000u | widened(p >> 16 & 255, 5) << 16 | widened(p >> 8 & 255, greenBits) << 8
+                                   | widened(p & 255, 5));
+            }
+        EXPECT_EQ(pixelsOf(bitmap), expected);
+    }
+}
+
+// A QTF texture of JPEG XR images (format 0, RGB) in a bitmap tag: the
+// bitmap builder's atlas holds its two levels, level 1 below level 0.
+TEST_F(JpegXrImageDecoderTest, QtfTextureOfJpegXrImagesInATag)
+{
+    QtfWriter qtf(0, 5, 4, 2, 2);
+    qtf.subBlock(jxrEncApp(bmp(32, 16, 24, colourful), "bmp", "-c 0"));
+    qtf.subBlock(jxrEncApp(bmp(16, 8, 24, greyish), "bmp", "-c 0"));
+    Bytes file = qtf.finish();
+    EXPECT_EQ(sniffImageKind(file.data(), int32_t(file.size())), ImageKind::Qtf);
+    TagBitmap built(file, player());
+    render::SBitmapCore& bitmap = *built.bitmap;
+    ASSERT_TRUE(bitmap.hasBits());
+    ASSERT_EQ(bitmap.width(), 32);
+    ASSERT_EQ(bitmap.height(), 24);
+    std::vector<uint32_t> pixels = pixelsOf(bitmap);
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 32; ++x)
+            ASSERT_EQ(pixels[y * 32 + x], colourful(x, y)) << x << " " << y;
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 16; ++x)
+            ASSERT_EQ(pixels[(16 + y) * 32 + x], greyish(x, y)) << x << " " << y;
+    EXPECT_EQ(pixels[20 * 32 + 20], 0xffffffffu);   // beside level 1: opaque white
 }
 
 TEST_F(JpegXrImageDecoderTest, DamagedPlanesAndRangesOutsideTheData)

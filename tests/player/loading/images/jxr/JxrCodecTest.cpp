@@ -1,8 +1,8 @@
 // JPEG XR files of JxrEncApp decoded here, and files written here decoded
 // by JxrDecApp (libjxr-tools).
 
-#include "player/loading/images/jxr/JxrCodec.h"
-#include "player/loading/images/jxr/JxrContainer.h"
+#include "render/bitmaps/codecs/JxrCodec.h"
+#include "render/bitmaps/codecs/JxrContainer.h"
 #include "tests/player/loading/images/jxr/JxrTestImages.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-using namespace coreplayer;
+using namespace render;
 using namespace imagetest;
 
 namespace {

@@ -1,6 +1,6 @@
 // The container reader and writer on files built here, byte by byte.
 
-#include "player/loading/images/jxr/JxrContainer.h"
+#include "render/bitmaps/codecs/JxrContainer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-using namespace coreplayer;
+using namespace render;
 
 namespace {
 

@@ -1,15 +1,15 @@
-#include "player/loading/images/jxr/JxrCodec.h"
+#include "render/bitmaps/codecs/JxrCodec.h"
 
 #include "base/BufferLimits.h"
-#include "player/loading/images/jxr/JxrContainer.h"
-#include "player/loading/images/jxr/JxrStream.h"
+#include "render/bitmaps/codecs/JxrContainer.h"
+#include "render/bitmaps/codecs/JxrStream.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include <windowsmediaphoto.h>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -220,4 +220,4 @@ int encodeJxrImage(const uint32_t* argb, uint32_t width, uint32_t height, bool h
     return 0;
 }
 
-} // namespace coreplayer
+} // namespace render

@@ -1,8 +1,8 @@
-#include "player/loading/images/jxr/JxrStream.h"
+#include "render/bitmaps/codecs/JxrStream.h"
 
-#include "player/loading/images/jxr/JxrContainer.h"
+#include "render/bitmaps/codecs/JxrContainer.h"
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -34,12 +34,13 @@ WMPStream jxrStreamOf(JxrContainer& container)
 }
 
 bool decodeMacroblockRows(CTXSTRCODEC codec, uint8_t* pixels, uint32_t lines, size_t stride, uint32_t height,
-                          const std::function<void(size_t decoded)>& decoded)
+                          const std::function<void(size_t decoded)>& decoded, uint32_t codedLines)
 {
     constexpr uint32_t kMacroblock = 16;
     size_t done = 0;
     bool ok = true;
-    for (uint32_t call = 0; ok && done < height && call <= lines / kMacroblock; ++call) {
+    uint32_t calls = (codedLines ? codedLines : lines) / kMacroblock;
+    for (uint32_t call = 0; ok && done < height && call <= calls; ++call) {
         CWMImageBufferInfo buffer {};
         buffer.pv = pixels;
         buffer.cLine = lines;
@@ -54,4 +55,4 @@ bool decodeMacroblockRows(CTXSTRCODEC codec, uint8_t* pixels, uint32_t lines, si
     return ok && done >= height;
 }
 
-} // namespace coreplayer
+} // namespace render

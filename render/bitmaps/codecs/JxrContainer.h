@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace coreplayer {
+namespace render {
 
 class JxrContainer {
 public:
@@ -140,4 +140,4 @@ private:
     int m_ifdsBegun = 0;
 };
 
-} // namespace coreplayer
+} // namespace render

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace coreplayer {
+namespace render {
 
 struct JxrImage {
     uint32_t width = 0;
@@ -30,4 +30,4 @@ int decodeJxrImage(const uint8_t* data, size_t length, JxrImage& out);
 // premultiplied BGRA with planar alpha. 0 or an error.
 int encodeJxrImage(const uint32_t* argb, uint32_t width, uint32_t height, bool hasAlpha, std::vector<uint8_t>& out);
 
-} // namespace coreplayer
+} // namespace render

@@ -1,11 +1,11 @@
-#include "player/loading/images/jxr/JxrContainer.h"
+#include "render/bitmaps/codecs/JxrContainer.h"
 
 #include "base/BufferLimits.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace coreplayer {
+namespace render {
 
 namespace {
 
@@ -462,4 +462,4 @@ int JxrContainer::finishAlpha()
     return kOk;
 }
 
-} // namespace coreplayer
+} // namespace render
