@@ -268,7 +268,7 @@ constexpr std::string_view kEnginesWithoutScriptErrors[] = { "media/video/codecs
 // Constants of the player's id range that are not error ids.
 constexpr std::string_view kNotErrorIds[] = {
     "kBufferCheckBytes", "kBufferWindowBytes", "kLargestSmallSize", "kSmallSizeCap",
-    "kWeightSum", "kMaxFullScreenSourceSide", "kLayoutScaleFixed",
+    "kWeightSum", "kMaxFullScreenSourceSide", "kLayoutScaleFixed", "kSheetWidth",
 };
 
 // Every error id the sources name as a constant, in any subsystem, is a row
