@@ -12,6 +12,7 @@
 #include "render/gpu/tess/TessArrays.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace render::gpu {
 
@@ -20,10 +21,15 @@ using eagl::gl;
 GpuDisplayRenderer::GpuDisplayRenderer(GLDisplayContext& context)
     : m_context(context)
 {
+    // A renderer's programs are its own: keys carry a word no other
+    // renderer of the process uses.
+    static std::atomic<uint32_t> s_owners {0};
+    m_programOwner = ++s_owners;
     if (const GlPlatformContext* platform = m_context.platformContext()) {
         const GlCapabilities& caps = platform->caps();
         m_unpackRowLength = caps.unpackSubimage != kExtAbsent;
-        m_framebufferFetch = caps.framebufferFetch != kExtAbsent;
+        m_fetch = caps.framebufferFetch != kExtAbsent ? FramebufferFetch::Nv : FramebufferFetch::None;
+        m_projectiveLookup = caps.texture2DProj;
         m_coverageBuffer = caps.coverageSample != kExtAbsent;
     }
 }

@@ -13,6 +13,7 @@
 #include "player/display/context/SurfaceLink.h"
 #include "render/bitmaps/core/TextureSource.h"
 #include "render/gpu/renderer/GpuProgramCache.h"
+#include "render/gpu/renderer/GpuProgramKeys.h"
 #include "render/gpu/renderer/GpuTextureFormats.h"
 #include "render/gpu/renderer/RenderTargetState.h"
 #include "render/raster/primitives/SRect.h"
@@ -27,6 +28,7 @@ class GLDisplayContext;
 
 namespace render::gpu {
 
+class GpuLinkedProgram;
 class GpuTexture;
 
 class GpuDisplayRenderer final : public render::GpuDisplayRenderer, public coreplayer::SurfaceLinkOwner {
@@ -113,6 +115,21 @@ public:
     bool isBitmapRegistered(SBitmapCore* bitmap) const;
 
     GpuProgramCache& programCache() { return m_programs; }
+    // Finds the program of a key, or generates, links and caches it, and
+    // makes it current; null (nothing cached) when it does not link.
+    GpuLinkedProgram* selectProgram(uint32_t kind, uint32_t variant);
+    // Generates, links and caches the program of a key; null when it does
+    // not link.
+    GpuLinkedProgram* generateProgram(uint32_t kind, uint32_t variant);
+    // What the context lets program text use.
+    GpuProgramTextOptions programTextOptions() const;
+    // Shaders blend through the EXT framebuffer-fetch spelling, which the
+    // platform context never chooses by itself: for tests on drivers that
+    // offer only that one.
+    void useExtFramebufferFetch(bool on);
+    bool framebufferFetch() const { return m_fetch != FramebufferFetch::None; }
+    // The owner word of this renderer's program keys.
+    uint32_t programOwner() const { return m_programOwner; }
     GLDisplayContext& displayContext() const { return m_context; }
     int32_t vendorId() const;
 
@@ -142,7 +159,8 @@ private:
     bool m_blendingEnabled = false;
     bool m_frameMask = false;
     bool m_unpackRowLength = false;
-    bool m_framebufferFetch = false;
+    FramebufferFetch m_fetch = FramebufferFetch::None;
+    bool m_projectiveLookup = true;
     bool m_coverageBuffer = false;
     bool m_destroying = false;
     int32_t m_blendStateId = -1;
@@ -153,6 +171,7 @@ private:
     int32_t m_attributeCache[6] = {};
     GpuProgram* m_currentProgram = nullptr;
     GpuProgramCache m_programs;
+    uint32_t m_programOwner = 0;
     std::vector<SBitmapCore*> m_bitmaps;
     GpuTextureFormatTable m_formats {};
     int32_t m_maxTextureSize = 0;
