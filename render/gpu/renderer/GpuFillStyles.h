@@ -222,3 +222,16 @@ public:
 };
 
 } // namespace render::gpu
+
+namespace render::gpu {
+
+// A nine-slice grid as the vertex stage scales it: the inner rectangle
+// (xmin, ymin, xmax, ymax) and eleven matrices: the nine slices, the
+// matrix to the root and the composite matrix.
+struct GpuNineSlice {
+    static constexpr int32_t kSlices = 9;
+    std::array<float, 4> inner {};
+    std::array<MATRIX, 11> matrices {};
+};
+
+} // namespace render::gpu
