@@ -1,0 +1,114 @@
+// Solid fills drawn by the renderer on Mesa's software rasteriser against
+// the same fills painted by the software rasteriser into a CPU store (the
+// scene painter), compared as framediff compares frames: interior pixels
+// within 2 per channel, edge pixels within 64.
+
+#include "player/display/renderpass/TransformState.h"
+#include "render/gpu/context/FrameCompare.h"
+#include "render/gpu/renderer/GpuFillStyles.h"
+#include "tests/render/gpu/renderer/RendererStage.h"
+#include "tools/rasterscene/ScenePainter.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace render::gpu {
+namespace {
+
+constexpr int32_t kSize = 32;
+constexpr uint32_t kBackground = 0xff204060u;
+
+struct Rect {
+    int32_t x0, y0, x1, y1;
+};
+
+rasterscene::Item rectangle(const Rect& r, uint32_t color)
+{
+    using Kind = rasterscene::Segment::Kind;
+    rasterscene::Item item;
+    item.path = {{Kind::Move, double(r.x0), double(r.y0)}, {Kind::Line, double(r.x1), double(r.y0)},
+                 {Kind::Line, double(r.x1), double(r.y1)}, {Kind::Line, double(r.x0), double(r.y1)},
+                 {Kind::Close}};
+    item.paint.color = color;
+    return item;
+}
+
+struct SolidCase {
+    const char* name;
+    uint32_t color;
+    ColorTransform::Terms terms;
+    int32_t blend;  // 0 normal, else a blend mode both painters take
+    bool shows = true;
+};
+
+// The software frame: the fill's colour through the transform, as the
+// display list hands solid colours to the rasteriser.
+std::vector<uint32_t> softwareFrame(const SolidCase& c, const Rect& r, const ColorTransform& ct)
+{
+    rasterscene::Scene scene;
+    scene.width = scene.height = kSize;
+    scene.format = 1;
+    scene.hasBackground = true;
+    scene.background = kBackground;
+    rasterscene::Item shape = rectangle(r, ColorTransform::applyToColor(ct, c.color));
+    if (c.blend > 1) {
+        rasterscene::Item group;
+        group.isGroup = true;
+        group.blend = uint8_t(c.blend);
+        group.children.push_back(shape);
+        scene.items.push_back(group);
+    } else {
+        scene.items.push_back(shape);
+    }
+    const rasterscene::PaintResult painted = rasterscene::paintScene(scene);
+    std::vector<uint32_t> out(size_t(kSize) * kSize);
+    for (int32_t y = 0; y < kSize; ++y)
+        for (int32_t x = 0; x < kSize; ++x)
+            out[size_t(y) * kSize + x] = painted.pixel(x, y);
+    return out;
+}
+
+TEST(SoftwareDiffTest, SolidFillsUnderColourTransforms)
+{
+    const SolidCase cases[] = {
+        {"identity", 0xffcc3311u, {256, 0, 256, 0, 256, 0, 256, 0}, 0},
+        {"translucent colour", 0x80ff8000u, {256, 0, 256, 0, 256, 0, 256, 0}, 0},
+        {"alpha multiplier one half", 0xff10c0f0u, {128, 0, 256, 0, 256, 0, 256, 0}, 0},
+        {"negative alpha offset", 0xff10c0f0u, {256, -64, 256, 0, 256, 0, 256, 0}, 0},
+        {"colour multipliers and offsets", 0xff808080u, {256, 0, 128, 10, 384, -20, 0, 200}, 0},
+        {"clamped offsets", 0xc0404040u, {256, 100, 512, 255, 256, -255, 256, 0}, 0},
+        {"alpha zero under add", 0xff405060u, {0, 0, 256, 0, 256, 0, 256, 0}, 8, false},
+        {"add", 0xff405060u, {256, 0, 256, 0, 256, 0, 256, 0}, 8},
+    };
+    const Rect r {5, 3, 21, 28};
+    for (const SolidCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::RendererStage s(kSize, kSize);
+        ASSERT_TRUE(s.renderer);
+        const SRECT bounds {0, kSize, 0, kSize};
+        ASSERT_TRUE(s.renderer->beginFrameRects(*s.screen, std::span<const SRECT>(&bounds, 1), kBackground));
+        coreplayer::TransformState state = coreplayer::TransformState::identity(false);
+        state.colorTransform.terms = c.terms;
+        ColorTransform::updateKind(state.colorTransform);
+        SolidColorFill fill(c.color);
+        if (s.renderer->prepareFill(state, nullptr, 0, fill, nullptr, c.blend, nullptr))
+            s.renderer->drawQuad(float(r.x0), float(r.y0), float(r.x1), float(r.y1));
+        s.renderer->endFrame();
+        const std::vector<uint32_t> gpu = s.pixels();
+        const std::vector<uint32_t> software = softwareFrame(c, r, state.colorTransform);
+        ASSERT_EQ(gpu.size(), software.size());
+        // The comparison is of a picture with the fill in it.
+        EXPECT_EQ(software[size_t(10 * kSize + 10)] != kBackground, c.shows);
+        FrameComparison result;
+        std::string error;
+        ASSERT_TRUE(compareFrames({kSize, kSize, software}, {kSize, kSize, gpu}, 2, 64, result, error)) << error;
+        EXPECT_TRUE(result.withinBounds()) << "interior " << result.maxInteriorDelta << " (" << result.interiorOver
+                                           << " over), edge " << result.maxEdgeDelta << " (" << result.edgeOver
+                                           << " over); gpu " << std::hex << gpu[size_t(10 * kSize + 10)]
+                                           << " software " << software[size_t(10 * kSize + 10)];
+    }
+}
+
+} // namespace
+} // namespace render::gpu
