@@ -44,8 +44,13 @@ void endFragment(ShaderBackEnd& builder, int32_t blend, FramebufferFetch fetch)
 
 // The combination of source s (premultiplied) with destination d for the
 // blend modes 1 to 14; empty for the others.
-const char* blendModeBody(int32_t blend)
+std::string blendModeBody(int32_t blend)
 {
+    // Lighten and darken keep k1's alpha; overlay and hard light choose
+    // per channel by the destination or the source.
+    constexpr const char* kExtremes = "  vec4 t = d + s;\n  vec4 k0 = t - d * s.a;\n  vec4 k1 = t - s * d.a;\n  k0.a = k1.a;\n";
+    constexpr const char* kContrast = "  vec4 k0 = (1.0 - s.a) * d + ((1.0 - d.a) + 2.0 * d) * s;\n"
+                                      "  vec4 k1 = d + s - (d * (2.0 * s - s.a) + d.a * (s.a - s));\n";
     switch (blend) {
     case 1:
     case 2:
@@ -55,11 +60,9 @@ const char* blendModeBody(int32_t blend)
     case 4:
         return "  cur_color = (d + s) - d * s;\n";
     case 5:
+        return std::string(kExtremes) + "  cur_color = max(k0, k1);\n";
     case 6:
-        return blend == 5 ? "  vec4 t = d + s;\n  vec4 k0 = t - d * s.a;\n  vec4 k1 = t - s * d.a;\n  k0.a = k1.a;\n"
-                            "  cur_color = max(k0, k1);\n"
-                          : "  vec4 t = d + s;\n  vec4 k0 = t - d * s.a;\n  vec4 k1 = t - s * d.a;\n  k0.a = k1.a;\n"
-                            "  cur_color = min(k0, k1);\n";
+        return std::string(kExtremes) + "  cur_color = min(k0, k1);\n";
     case 7:
         return "  vec4 k1 = s * d.a;\n  vec4 k0 = d * s.a;\n  vec4 t = min(k0, k1);\n  t.a = k1.a;\n"
                "  t.rgb *= 2.0;\n  cur_color = d + s - t;\n";
@@ -74,16 +77,11 @@ const char* blendModeBody(int32_t blend)
     case 12:
         return "  cur_color = d * (1.0 - s.a);\n";
     case 13:
+        return std::string(kContrast) + "  cur_color = mix(k1, k0, step(d, vec4(0.5 * d.a)));\n";
     case 14:
-        return blend == 13
-                   ? "  vec4 k0 = (1.0 - s.a) * d + ((1.0 - d.a) + 2.0 * d) * s;\n"
-                     "  vec4 k1 = d + s - (d * (2.0 * s - s.a) + d.a * (s.a - s));\n"
-                     "  cur_color = mix(k1, k0, step(d, vec4(0.5 * d.a)));\n"
-                   : "  vec4 k0 = (1.0 - s.a) * d + ((1.0 - d.a) + 2.0 * d) * s;\n"
-                     "  vec4 k1 = d + s - (d * (2.0 * s - s.a) + d.a * (s.a - s));\n"
-                     "  cur_color = mix(k1, k0, step(s, vec4(0.5 * s.a)));\n";
+        return std::string(kContrast) + "  cur_color = mix(k1, k0, step(s, vec4(0.5 * s.a)));\n";
     default:
-        return "";
+        return {};
     }
 }
 
@@ -225,8 +223,8 @@ void emitBlend(ShaderBackEnd& builder, int32_t blend, FramebufferFetch fetch)
             builder.appendHeader(kFragment, "  cur_color.rgb = cur_color.aaa;\n");
         return;
     }
-    const char* body = blendModeBody(blend);
-    if (!*body)
+    const std::string body = blendModeBody(blend);
+    if (body.empty())
         return;
     builder.appendHeader(kFragment, std::string("  vec4 d = ") + destinationColor(fetch) + ";\n  vec4 s = cur_color;\n");
     builder.appendHeader(kFragment, body);

@@ -110,5 +110,74 @@ TEST(SoftwareDiffTest, SolidFillsUnderColourTransforms)
     }
 }
 
+// Blend modes over a two-tone background against the software
+// rasteriser's blend groups: with the GL blend unit the modes its table
+// gives exactly (normal, layer, multiply, add, subtract, invert; the
+// others are its approximations), and every mode with the shader reading
+// the destination through the EXT fetch spelling. "alpha" and "erase" (11 and 12) act on the
+// layer they are drawn into; straight onto the stage the software painter
+// leaves the stage as it is, so they are compared only inside layers.
+TEST(SoftwareDiffTest, BlendModesWithTheBlendUnitAndThroughFetch)
+{
+    const Rect left {0, 0, 16, kSize};
+    const Rect middle {6, 4, 26, 28};
+    const uint32_t under = 0xffd0a030u;
+    const std::vector<int32_t> exactInTheTable {1, 2, 3, 8, 9, 10};
+    const std::vector<int32_t> everyMode {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14};
+    struct Run {
+        bool fetch;
+        uint32_t over;
+    };
+    for (const Run& run : {Run {false, 0xff3080c0u}, Run {false, 0xa0c04020u}, Run {true, 0xff3080c0u},
+                           Run {true, 0xa0c04020u}}) {
+        const bool fetch = run.fetch;
+        const uint32_t over = run.over;
+        for (int32_t mode : fetch ? everyMode : exactInTheTable) {
+            SCOPED_TRACE(::testing::Message() << "mode " << mode << " colour " << std::hex << over << " fetch " << fetch);
+            testing::RendererStage s(kSize, kSize);
+            ASSERT_TRUE(s.renderer);
+            s.renderer->useExtFramebufferFetch(fetch);
+            const SRECT bounds {0, kSize, 0, kSize};
+            ASSERT_TRUE(s.renderer->beginFrameRects(*s.screen, std::span<const SRECT>(&bounds, 1), kBackground));
+            const coreplayer::TransformState state = coreplayer::TransformState::identity(false);
+            SolidColorFill first(under);
+            ASSERT_TRUE(s.renderer->prepareFill(state, nullptr, 0, first, nullptr, 0, nullptr));
+            s.renderer->drawQuad(float(left.x0), float(left.y0), float(left.x1), float(left.y1));
+            SolidColorFill second(over);
+            ASSERT_TRUE(s.renderer->prepareFill(state, nullptr, 0, second, nullptr, mode, nullptr));
+            EXPECT_EQ(s.renderer->blendingEnabled(), !fetch);
+            s.renderer->drawQuad(float(middle.x0), float(middle.y0), float(middle.x1), float(middle.y1));
+            s.renderer->endFrame();
+            const std::vector<uint32_t> gpu = s.pixels();
+
+            rasterscene::Scene scene;
+            scene.width = scene.height = kSize;
+            scene.format = 1;
+            scene.hasBackground = true;
+            scene.background = kBackground;
+            scene.items.push_back(rectangle(left, under));
+            rasterscene::Item group;
+            group.isGroup = true;
+            group.blend = uint8_t(mode);
+            group.children.push_back(rectangle(middle, over));
+            scene.items.push_back(group);
+            const rasterscene::PaintResult painted = rasterscene::paintScene(scene);
+            std::vector<uint32_t> software(size_t(kSize) * kSize);
+            for (int32_t y = 0; y < kSize; ++y)
+                for (int32_t x = 0; x < kSize; ++x)
+                    software[size_t(y) * kSize + x] = painted.pixel(x, y);
+            ASSERT_EQ(gpu.size(), software.size());
+            FrameComparison result;
+            std::string error;
+            ASSERT_TRUE(compareFrames({kSize, kSize, software}, {kSize, kSize, gpu}, 2, 64, result, error)) << error;
+            EXPECT_TRUE(result.withinBounds())
+                << "interior " << result.maxInteriorDelta << " (" << result.interiorOver << " over), edge "
+                << result.maxEdgeDelta << " (" << result.edgeOver << " over); at (10, 10) gpu " << std::hex
+                << gpu[size_t(10 * kSize + 10)] << " software " << software[size_t(10 * kSize + 10)] << "; at (20, 10) gpu "
+                << gpu[size_t(10 * kSize + 20)] << " software " << software[size_t(10 * kSize + 20)];
+        }
+    }
+}
+
 } // namespace
 } // namespace render::gpu
