@@ -23,8 +23,8 @@ inline GlslCompileRun referenceCompileGlsl(std::string source, int stage)
     if (source.rfind("#version", 0) != 0)
         source = "#version 100\n" + source;
     ChildProcess child({.argv = {"glslangValidator", "--stdin", "-S", stage == 0 ? "vert" : "frag"},
-                        .output = ChildOutput::Capture,
-                        .pipeInput = true});
+        .output = ChildOutput::Capture,
+        .pipeInput = true});
     if (!child.started())
         return {false, child.failure()};
     size_t written = 0;

@@ -11,7 +11,8 @@ class GpuDisplayRenderer;
 
 class GpuBuffer {
 public:
-    enum class Kind : uint8_t { Vertices = 0, Indices = 1 };
+    enum class Kind : uint8_t { Vertices = 0,
+        Indices = 1 };
 
     GpuBuffer(GpuDisplayRenderer& renderer, uint32_t name)
         : m_renderer(&renderer)

@@ -28,7 +28,7 @@ MATRIX morphMatrix(const MorphMatrix& start, const MorphMatrix& end, int64_t t)
 {
     MATRIX m;
     m.fx = {morphNumber(start.a, end.a, t), morphNumber(start.b, end.b, t), morphNumber(start.c, end.c, t),
-            morphNumber(start.d, end.d, t)};
+        morphNumber(start.d, end.d, t)};
     m.tx = morphNumber(start.tx, end.tx, t);
     m.ty = morphNumber(start.ty, end.ty, t);
     return m;
@@ -42,7 +42,7 @@ void BitmapFill::setMatrixFixed(const MATRIX& matrix)
 {
     constexpr float kScale = 1.0f / 65536.0f;
     m_matrix = {float(matrix.fx.a) * kScale, float(matrix.fx.b) * kScale, float(matrix.fx.c) * kScale,
-                float(matrix.fx.d) * kScale, float(matrix.tx), float(matrix.ty)};
+        float(matrix.fx.d) * kScale, float(matrix.tx), float(matrix.ty)};
     m_projective = m_textureMatrixCached = false;
 }
 
@@ -99,7 +99,7 @@ void GradientFill::setMatrix(const MATRIX& matrix)
     const MATRIX::Fixed& f = matrix.fx;
     if (m_type == GpuGradientTypes::kLinear) {
         m_matrix = {float(f.a) / 2, float(f.b) / 2, float(f.c) / 2, float(f.d) / 2,
-                    float(matrix.tx - ((f.a + f.c) >> 2)), float(matrix.ty - ((f.b + f.d) >> 2))};
+            float(matrix.tx - ((f.a + f.c) >> 2)), float(matrix.ty - ((f.b + f.d) >> 2))};
     } else {
         m_matrix = {float(f.a) / 4, float(f.b) / 4, float(f.c) / 4, float(f.d) / 4, float(matrix.tx), float(matrix.ty)};
     }

@@ -205,7 +205,7 @@ public:
 
     float width = 0;
     float miterLimit = 4.0f;
-    int32_t startCap = 0;  // 0 round, 1 none, 2 square
+    int32_t startCap = 0; // 0 round, 1 none, 2 square
     int32_t endCap = 0;
     int32_t joint = 0;     // 0 round, 1 bevel, 2 miter
     int32_t scaleMode = 0; // 0 normal, 2 horizontal only, 4 vertical only, 6 none

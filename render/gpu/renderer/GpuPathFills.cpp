@@ -40,7 +40,7 @@ std::unique_ptr<GpuFill> fillFromPathRecord(const render::GpuFill& record)
             fill->setProjectiveMatrix(projectiveMatrix(record.texture));
         else
             fill->setMatrixFloat({float(MATRIX::getA(m)), float(MATRIX::getB(m)), float(MATRIX::getC(m)),
-                                  float(MATRIX::getD(m)), float(m.tx), float(m.ty)});
+                float(MATRIX::getD(m)), float(m.tx), float(m.ty)});
         return fill;
     }
     case render::GpuFill::Kind::Gradient: {

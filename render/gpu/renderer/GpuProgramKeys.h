@@ -19,7 +19,9 @@ constexpr uint32_t kVertexColor = 2u << 24;
 constexpr uint32_t shapeFill(int32_t fillKind) { return uint32_t(fillKind + 1) << 16; }
 } // namespace GpuProgramKinds
 
-enum class GpuFillKind : int32_t { Solid = 0, Bitmap = 1, Gradient = 2 };
+enum class GpuFillKind : int32_t { Solid = 0,
+    Bitmap = 1,
+    Gradient = 2 };
 
 // The flag set of a key (its low 16 bits).
 namespace GpuProgramFlags {
@@ -41,8 +43,8 @@ constexpr uint16_t kAlphaOnlyTransform = kAlphaOnly | kColorTransform;
 // Stroke types (the high nibble of the key's type byte).
 namespace GpuStrokeTypes {
 constexpr int32_t kFill = 0;
-constexpr int32_t kHairline = 2;  // drawn with a GL line width
-constexpr int32_t kExtruded = 3;  // along the vertex normals
+constexpr int32_t kHairline = 2; // drawn with a GL line width
+constexpr int32_t kExtruded = 3; // along the vertex normals
 constexpr int32_t kMiter = 4;
 constexpr int32_t kRound = 5;
 constexpr int32_t kSquare = 6;
@@ -59,16 +61,18 @@ constexpr int32_t kFocal = 2;
 namespace GpuAttributes {
 constexpr int32_t kPosition = 0;
 constexpr int32_t kNormal = 1;
-constexpr int32_t kTexCoord = 2;  // "a_texCoord" or "a_uvt"
+constexpr int32_t kTexCoord = 2; // "a_texCoord" or "a_uvt"
 constexpr int32_t kColor = 3;
 constexpr int32_t kAngle = 4;
-constexpr int32_t kStrokeId = 5;  // "a_miterid", "a_roundid" or "a_squareid"
+constexpr int32_t kStrokeId = 5; // "a_miterid", "a_roundid" or "a_squareid"
 constexpr int32_t kCount = 6;
 } // namespace GpuAttributes
 
 // How blended colours reach the framebuffer: the GL blend unit, or the
 // shader reading the destination through one of the fetch extensions.
-enum class FramebufferFetch : uint8_t { None, Nv, Ext };
+enum class FramebufferFetch : uint8_t { None,
+    Nv,
+    Ext };
 
 // The context's answers that change program text.
 struct GpuProgramTextOptions {

@@ -10,11 +10,9 @@ constexpr int kFragment = 1;
 
 // The world-position and gl_Position lines shared by every program that
 // places its object through u_modelTransform and u_modelOffset.
-constexpr const char* kModelToWorld =
-    "  vec4 world_pos = vec4(object_pos.xy * u_modelTransform.xw + object_pos.yx * u_modelTransform.zy, 0.0, 0.0)"
-    " + u_modelOffset;\n";
-constexpr const char* kWorldToScreen =
-    "  gl_Position = vec4(u_viewTransform.xy * world_pos.xy + u_viewTransform.zw, u_screenDepth, 1.0);\n";
+constexpr const char* kModelToWorld = "  vec4 world_pos = vec4(object_pos.xy * u_modelTransform.xw + object_pos.yx * u_modelTransform.zy, 0.0, 0.0)"
+                                      " + u_modelOffset;\n";
+constexpr const char* kWorldToScreen = "  gl_Position = vec4(u_viewTransform.xy * world_pos.xy + u_viewTransform.zw, u_screenDepth, 1.0);\n";
 
 const char* extensionLine(FramebufferFetch fetch)
 {
@@ -111,15 +109,13 @@ void writeBitmapSample(ShaderBackEnd& builder, uint16_t flags, bool projective, 
         if (coord.empty())
             coord = "v_texCoord.xy / v_texCoord.z";
         builder.appendHeader(kFragment, "  vec4 y_sample = texture2D(u_ytexture, " + coord + ");\n  vec4 uv_sample = texture2D(u_uvtexture, " + coord + ");\n");
-        builder.appendHeader(kFragment, flags & kYuvAlpha ? "  cur_color.ra = y_sample.ra;\n"
-                                                          : "  cur_color.r = y_sample.r;\n  cur_color.a = 1.0;\n");
+        builder.appendHeader(kFragment, flags & kYuvAlpha ? "  cur_color.ra = y_sample.ra;\n" : "  cur_color.r = y_sample.r;\n  cur_color.a = 1.0;\n");
         builder.appendHeader(kFragment, "  cur_color.gb = uv_sample.ra;\n"
                                         "  cur_color.rgb = clamp((cur_color.rgb + u_yuvoffset) * u_yuvtorgb, 0.0, 1.0);\n");
     } else {
         builder.bindUniform(0, "u_texture");
         builder.appendSource(kFragment, "uniform sampler2D u_texture;\n");
-        builder.appendHeader(kFragment, coord.empty() ? "  cur_color = texture2DProj(u_texture, v_texCoord.xyz);\n"
-                                                      : "  cur_color = texture2D(u_texture, " + coord + ");\n");
+        builder.appendHeader(kFragment, coord.empty() ? "  cur_color = texture2DProj(u_texture, v_texCoord.xyz);\n" : "  cur_color = texture2D(u_texture, " + coord + ");\n");
     }
     if (flags & kRedBlueSwapped)
         builder.appendHeader(kFragment, "  cur_color = cur_color.zyxw;\n");
@@ -140,9 +136,9 @@ void writeGradientSample(ShaderBackEnd& builder, int32_t gradientType)
     case GpuGradientTypes::kFocal:
         builder.appendSource(kFragment, "uniform float u_focal;\nuniform float u_focalDenom;\n");
         builder.appendHeader(kFragment,
-                             "  float x = v_texCoord.x - u_focal;\n"
-                             "  x = (x * u_focal + sqrt(x * x + v_texCoord.y * v_texCoord.y * u_focalDenom)) / u_focalDenom;\n"
-                             "  cur_color = texture2D(u_texture, vec2(x, 0.0));\n");
+            "  float x = v_texCoord.x - u_focal;\n"
+            "  x = (x * u_focal + sqrt(x * x + v_texCoord.y * v_texCoord.y * u_focalDenom)) / u_focalDenom;\n"
+            "  cur_color = texture2D(u_texture, vec2(x, 0.0));\n");
         break;
     default:
         break;
@@ -156,35 +152,36 @@ void writeStrokeVertex(ShaderBackEnd& builder, int32_t strokeType)
     builder.bindAttribute(GpuAttributes::kNormal, "a_normal");
     builder.appendSource(kVertex, "uniform vec4 u_normalMatrix;\nuniform float u_halfStrokeWidth;\nattribute vec2 a_normal;\n");
     builder.appendHeader(kVertex,
-                         "  vec2 world_normal = vec2(dot(u_normalMatrix.xy, a_normal), dot(u_normalMatrix.zw, a_normal));\n"
-                         "  float len = inversesqrt(dot(world_normal, world_normal) + 0.000062) * u_halfStrokeWidth;\n"
-                         "  world_pos.xy += world_normal * len;\n");
+        "  vec2 world_normal = vec2(dot(u_normalMatrix.xy, a_normal), dot(u_normalMatrix.zw, a_normal));\n"
+        "  float len = inversesqrt(dot(world_normal, world_normal) + 0.000062) * u_halfStrokeWidth;\n"
+        "  world_pos.xy += world_normal * len;\n");
     if (strokeType < kMiter)
         return;
-    const char* id = strokeType == kMiter ? "a_miterid" : strokeType == kRound ? "a_roundid" : "a_squareid";
+    const char* id = strokeType == kMiter ? "a_miterid" : strokeType == kRound ? "a_roundid"
+                                                                               : "a_squareid";
     builder.bindAttribute(GpuAttributes::kAngle, "a_angle");
     builder.bindAttribute(GpuAttributes::kStrokeId, id);
     builder.appendSource(kVertex, std::string("attribute vec2 a_angle;\nattribute float ") + id + ";\n");
     // The unit tangent in world space; each extension scales it by the
     // half width itself.
     builder.appendHeader(kVertex,
-                         "  vec2 tangent = vec2(a_normal.y, -a_normal.x);\n"
-                         "  tangent = tangent * u_modelTransform.xw + tangent.yx * u_modelTransform.zy;\n"
-                         "  tangent *= inversesqrt(dot(tangent, tangent) + 0.000062);\n");
+        "  vec2 tangent = vec2(a_normal.y, -a_normal.x);\n"
+        "  tangent = tangent * u_modelTransform.xw + tangent.yx * u_modelTransform.zy;\n"
+        "  tangent *= inversesqrt(dot(tangent, tangent) + 0.000062);\n");
     if (strokeType == kSquare) {
         builder.appendHeader(kVertex, "  world_pos.xy += a_squareid * a_angle.x * tangent * u_halfStrokeWidth;\n");
     } else if (strokeType == kRound) {
         builder.appendSource(kVertex, "varying vec2 v_rejectUV;\n");
         builder.appendHeader(kVertex,
-                             "  float roundscale = a_roundid * (1.0 - a_angle.y);\n"
-                             "  world_pos.xy += roundscale * a_angle.x * tangent * u_halfStrokeWidth"
-                             " + roundscale * a_angle.y * world_normal * len;\n"
-                             "  v_rejectUV = vec2(a_roundid != 0.0 ? 1.0 : a_angle.y, a_angle.x);\n");
+            "  float roundscale = a_roundid * (1.0 - a_angle.y);\n"
+            "  world_pos.xy += roundscale * a_angle.x * tangent * u_halfStrokeWidth"
+            " + roundscale * a_angle.y * world_normal * len;\n"
+            "  v_rejectUV = vec2(a_roundid != 0.0 ? 1.0 : a_angle.y, a_angle.x);\n");
     } else {
         builder.appendSource(kVertex, "uniform float u_miterLimit;\n");
         builder.appendHeader(kVertex,
-                             "  float miterscale = a_miterid * clamp(a_angle.x / a_angle.y, -u_miterLimit, u_miterLimit);\n"
-                             "  world_pos.xy += tangent * u_halfStrokeWidth * miterscale;\n");
+            "  float miterscale = a_miterid * clamp(a_angle.x / a_angle.y, -u_miterLimit, u_miterLimit);\n"
+            "  world_pos.xy += tangent * u_halfStrokeWidth * miterscale;\n");
     }
 }
 
@@ -231,30 +228,27 @@ void emitBlend(ShaderBackEnd& builder, int32_t blend, FramebufferFetch fetch)
 }
 
 void writeBitmapCopyProgram(ShaderBackEnd& builder, bool positioned, uint16_t flags, int32_t blend,
-                            const GpuProgramTextOptions& options)
+    const GpuProgramTextOptions& options)
 {
     builder.bindAttribute(GpuAttributes::kPosition, "a_position");
     builder.bindUniform(0, "u_texture");
-    builder.appendSource(kVertex, positioned ? "precision mediump float;\nattribute vec4 a_position;\n"
-                                             : "precision mediump float;\nattribute vec2 a_position;\n");
+    builder.appendSource(kVertex, positioned ? "precision mediump float;\nattribute vec4 a_position;\n" : "precision mediump float;\nattribute vec2 a_position;\n");
     builder.appendSource(kVertex, "uniform vec4 u_viewTransform;\nuniform vec4 u_modelTransform;\n");
     if (!positioned)
         builder.appendSource(kVertex, "uniform vec4 u_modelOffset;\n");
     builder.appendSource(kVertex, "uniform mat4 u_textureMatrix;\nvarying vec2 v_texCoord;\nuniform float u_screenDepth;\n");
-    builder.appendHeader(kVertex, positioned ? "  vec4 object_pos = vec4(a_position.zw, 0.0, 1.0);\n"
-                                             : "  vec4 object_pos = vec4(a_position, 0.0, 1.0);\n");
+    builder.appendHeader(kVertex, positioned ? "  vec4 object_pos = vec4(a_position.zw, 0.0, 1.0);\n" : "  vec4 object_pos = vec4(a_position, 0.0, 1.0);\n");
     builder.appendHeader(kVertex, "  v_texCoord = (u_textureMatrix * object_pos).xy;\n");
-    builder.appendHeader(kVertex, positioned
-                                      ? "  vec4 world_pos = vec4(object_pos.xy * u_modelTransform.xw + object_pos.yx * "
-                                        "u_modelTransform.zy, 0.0, 0.0) + vec4(a_position.xy, 0.0, 1.0);\n"
-                                      : kModelToWorld);
+    builder.appendHeader(kVertex, positioned ? "  vec4 world_pos = vec4(object_pos.xy * u_modelTransform.xw + object_pos.yx * "
+                                               "u_modelTransform.zy, 0.0, 0.0) + vec4(a_position.xy, 0.0, 1.0);\n"
+                                             : kModelToWorld);
     builder.appendHeader(kVertex, kWorldToScreen);
 
     beginFragment(builder, blend, options.fetch);
     builder.appendSource(kFragment, "varying vec2 v_texCoord;\nuniform sampler2D u_texture;\n");
     builder.appendHeader(kFragment, "  vec4 cur_color = texture2D(u_texture, v_texCoord );\n");
     emitColorTransformSnippet(builder, flags & GpuProgramFlags::kColorTransform,
-                              (flags & GpuProgramFlags::kAlphaOnly) != 0, true);
+        (flags & GpuProgramFlags::kAlphaOnly) != 0, true);
     endFragment(builder, blend, options.fetch);
 }
 
@@ -281,7 +275,7 @@ void writeVertexColorProgram(ShaderBackEnd& builder, int32_t blend, const GpuPro
 }
 
 void writeShapeFillProgram(ShaderBackEnd& builder, GpuFillKind kind, const GpuProgramVariant& variant,
-                           const GpuProgramTextOptions& options)
+    const GpuProgramTextOptions& options)
 {
     using namespace GpuProgramFlags;
     const uint16_t flags = variant.flags;
@@ -308,23 +302,21 @@ void writeShapeFillProgram(ShaderBackEnd& builder, GpuFillKind kind, const GpuPr
         if (mapping)
             builder.appendSource(kVertex, "uniform mat4 s9_mapping;\n");
         builder.appendHeader(kVertex,
-                             "  vec4 pt9 = s9_composite * vec4(a_position.x, a_position.y, 0.0, 1.0);\n"
-                             "  float slice = 3.0 * step(s9_inner.y, pt9.y) + 3.0 * step(s9_inner.w, pt9.y)"
-                             " + step(s9_inner.x, pt9.x) + step(s9_inner.z, pt9.x);\n"
-                             "  pt9 = s9_slice[int(slice)] * pt9;\n"
-                             "  vec4 world_pos = s9_toRoot * pt9;\n");
+            "  vec4 pt9 = s9_composite * vec4(a_position.x, a_position.y, 0.0, 1.0);\n"
+            "  float slice = 3.0 * step(s9_inner.y, pt9.y) + 3.0 * step(s9_inner.w, pt9.y)"
+            " + step(s9_inner.x, pt9.x) + step(s9_inner.z, pt9.x);\n"
+            "  pt9 = s9_slice[int(slice)] * pt9;\n"
+            "  vec4 world_pos = s9_toRoot * pt9;\n");
     } else {
         builder.appendHeader(kVertex, kModelToWorld);
     }
     if (stroke > GpuStrokeTypes::kHairline)
         writeStrokeVertex(builder, stroke);
     if (textured) {
-        builder.appendSource(kVertex, projective ? "uniform mat4 u_textureMatrix;\nvarying highp vec4 v_texCoord;\n"
-                                                 : "uniform mat4 u_textureMatrix;\nvarying vec2 v_texCoord;\n");
+        builder.appendSource(kVertex, projective ? "uniform mat4 u_textureMatrix;\nvarying highp vec4 v_texCoord;\n" : "uniform mat4 u_textureMatrix;\nvarying vec2 v_texCoord;\n");
         const std::string swizzle = projective ? "" : ".xy";
         if (nineSlice || stroke > 1) {
-            builder.appendHeader(kVertex, mapping ? "  v_texCoord = (u_textureMatrix * s9_mapping * world_pos)" + swizzle + ";\n"
-                                                  : "  v_texCoord = (u_textureMatrix * world_pos)" + swizzle + ";\n");
+            builder.appendHeader(kVertex, mapping ? "  v_texCoord = (u_textureMatrix * s9_mapping * world_pos)" + swizzle + ";\n" : "  v_texCoord = (u_textureMatrix * world_pos)" + swizzle + ";\n");
         } else if (uvt) {
             builder.bindAttribute(GpuAttributes::kTexCoord, "a_uvt");
             builder.appendSource(kVertex, "attribute vec3 a_uvt;\n");
@@ -359,7 +351,7 @@ bool writeProgramText(ShaderBackEnd& builder, uint32_t kind, uint32_t variantWor
     case GpuProgramKinds::kBitmapCopy:
     case GpuProgramKinds::kPositionedBitmapCopy:
         writeBitmapCopyProgram(builder, kind == GpuProgramKinds::kPositionedBitmapCopy, variant.flags, variant.blend,
-                               options);
+            options);
         return true;
     case GpuProgramKinds::kVertexColor:
         writeVertexColorProgram(builder, variant.blend, options);

@@ -22,10 +22,10 @@ void emitBlend(ShaderBackEnd& builder, int32_t blend, FramebufferFetch fetch);
 // A copy of a texture rectangle; 'positioned' vertices carry their target
 // offset in a_position.xy and their source position in a_position.zw.
 void writeBitmapCopyProgram(ShaderBackEnd& builder, bool positioned, uint16_t flags, int32_t blend,
-                            const GpuProgramTextOptions& options);
+    const GpuProgramTextOptions& options);
 void writeVertexColorProgram(ShaderBackEnd& builder, int32_t blend, const GpuProgramTextOptions& options);
 void writeShapeFillProgram(ShaderBackEnd& builder, GpuFillKind kind, const GpuProgramVariant& variant,
-                           const GpuProgramTextOptions& options);
+    const GpuProgramTextOptions& options);
 
 // The program of any key the builders make; false for a kind none makes.
 bool writeProgramText(ShaderBackEnd& builder, uint32_t kind, uint32_t variant, const GpuProgramTextOptions& options);

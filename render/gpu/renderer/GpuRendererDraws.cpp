@@ -18,14 +18,14 @@ using eagl::gl;
 void GpuDisplayRenderer::resetAttributeCache() { m_attributes.fill({}); }
 
 void GpuDisplayRenderer::setAttribute(int32_t location, int32_t components, uint32_t type, bool normalized,
-                                      int32_t stride, const void* pointer)
+    int32_t stride, const void* pointer)
 {
     AttributeEntry& entry = m_attributes[size_t(location)];
     const eagl::GlFunctions& g = gl();
     if (!entry.enabled) {
         g.glEnableVertexAttribArray(GLuint(location));
     } else if (entry.pointer == pointer && entry.components == components && entry.stride == stride
-               && entry.type == type && entry.normalized == normalized) {
+        && entry.type == type && entry.normalized == normalized) {
         return;
     }
     g.glVertexAttribPointer(GLuint(location), components, type, normalized ? GL_TRUE : GL_FALSE, stride, pointer);
@@ -133,7 +133,7 @@ void GpuDisplayRenderer::drawLine(float x0, float y0, float x1, float y1, bool h
 }
 
 bool GpuDisplayRenderer::drawIndexedTriangles(const float* positions, const float* normals, const uint16_t* indices,
-                                              int32_t count)
+    int32_t count)
 {
     if (m_noOpDraw)
         return true;
@@ -147,7 +147,7 @@ bool GpuDisplayRenderer::drawIndexedTriangles(const float* positions, const floa
 }
 
 bool GpuDisplayRenderer::drawBufferedMesh(const GpuBuffer& positions, const GpuBuffer* normals, const GpuBuffer* ids,
-                                          const GpuBuffer& indices)
+    const GpuBuffer& indices)
 {
     if (m_noOpDraw)
         return true;
@@ -188,7 +188,7 @@ void GpuDisplayRenderer::fillRect(const SRECT& rect, uint32_t argb)
 }
 
 bool GpuDisplayRenderer::fillPolygonWithBitmap(TextureSource* source, const coreplayer::TransformState& state,
-                                               int32_t count, const float* points, const std::array<float, 16>& matrix)
+    int32_t count, const float* points, const std::array<float, 16>& matrix)
 {
     if (count < 3 || count > 16 || !source)
         return false;

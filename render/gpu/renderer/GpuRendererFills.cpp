@@ -31,7 +31,7 @@ Affine affineOf(const MATRIX& m)
     if (m.isFloat())
         return {m.fl.a, m.fl.b, m.fl.c, m.fl.d, float(m.tx), float(m.ty)};
     return {float(m.fx.a) * kFixed, float(m.fx.b) * kFixed, float(m.fx.c) * kFixed, float(m.fx.d) * kFixed, float(m.tx),
-            float(m.ty)};
+        float(m.ty)};
 }
 
 Affine affineOf(const FillMatrix& m) { return {m.a, m.b, m.c, m.d, m.tx, m.ty}; }
@@ -39,9 +39,9 @@ Affine affineOf(const FillMatrix& m) { return {m.a, m.b, m.c, m.d, m.tx, m.ty}; 
 // 'outer' applied after 'inner'.
 Affine compose(const Affine& outer, const Affine& inner)
 {
-    return {outer.a * inner.a + outer.c * inner.b,           outer.b * inner.a + outer.d * inner.b,
-            outer.a * inner.c + outer.c * inner.d,           outer.b * inner.c + outer.d * inner.d,
-            outer.a * inner.tx + outer.c * inner.ty + outer.tx, outer.b * inner.tx + outer.d * inner.ty + outer.ty};
+    return {outer.a * inner.a + outer.c * inner.b, outer.b * inner.a + outer.d * inner.b,
+        outer.a * inner.c + outer.c * inner.d, outer.b * inner.c + outer.d * inner.d,
+        outer.a * inner.tx + outer.c * inner.ty + outer.tx, outer.b * inner.tx + outer.d * inner.ty + outer.ty};
 }
 
 // Column-major 4 x 4 form: a, b, 0, 0 / c, d, 0, 0 / 0, 0, 1, 0 / tx, ty, 0, 1.
@@ -174,10 +174,10 @@ void GpuDisplayRenderer::setViewTransform(int32_t samples)
     static_cast<GpuLinkedProgram*>(m_currentProgram)
         ->glsl()
         .setFloat4Array("u_viewTransform",
-                        std::array<float, 4> {2.0f / (w * s), m_flipY ? -sy : sy, -2.0f * float(r.xmin) / w - 1.0f,
-                                              -2.0f * y0 / h - 1.0f}
-                            .data(),
-                        1);
+            std::array<float, 4> {2.0f / (w * s), m_flipY ? -sy : sy, -2.0f * float(r.xmin) / w - 1.0f,
+                -2.0f * y0 / h - 1.0f}
+                .data(),
+            1);
 }
 
 void GpuDisplayRenderer::setModelTransform(const MATRIX& matrix, bool skipModel)
@@ -207,9 +207,9 @@ void GpuDisplayRenderer::applyColorTransform(const ColorTransform& ct)
     }
     const bool present = hasTransform(ct);
     const float scale[4] = {present ? ct.terms.rMul / 256.0f : 1.0f, present ? ct.terms.gMul / 256.0f : 1.0f,
-                            present ? ct.terms.bMul / 256.0f : 1.0f, present ? ct.terms.aMul / 256.0f : 1.0f};
+        present ? ct.terms.bMul / 256.0f : 1.0f, present ? ct.terms.aMul / 256.0f : 1.0f};
     const float bias[4] = {present ? ct.terms.rAdd / 256.0f : 0.0f, present ? ct.terms.gAdd / 256.0f : 0.0f,
-                           present ? ct.terms.bAdd / 256.0f : 0.0f, present ? ct.terms.aAdd / 256.0f : 0.0f};
+        present ? ct.terms.bAdd / 256.0f : 0.0f, present ? ct.terms.aAdd / 256.0f : 0.0f};
     program.setFloat4Array("u_ct_scale", scale, 1);
     program.setFloat4Array("u_ct_bias", bias, 1);
 }
@@ -239,7 +239,7 @@ void GpuDisplayRenderer::setSolidColor(uint32_t argb)
     constexpr float k = 0.003921569f;
     const float a = float(argb >> 24) * k;
     const float color[4] = {float((argb >> 16) & 0xff) * k * a, float((argb >> 8) & 0xff) * k * a,
-                            float(argb & 0xff) * k * a, a};
+        float(argb & 0xff) * k * a, a};
     static_cast<GpuLinkedProgram*>(m_currentProgram)->glsl().setFloat4Array("u_solidColor", color, 1);
 }
 
@@ -269,7 +269,7 @@ bool GpuDisplayRenderer::setBitmapFill(BitmapFill& fill, const ColorTransform* t
         if (f & 0x20) {
             const FillMatrix& q = fill.matrix();
             const float l = std::max(std::pow(q.a * m.a + q.c * m.b, 2.0f), std::pow(q.b * m.c + q.d * m.d, 2.0f))
-                            + std::max(std::pow(q.a * m.c + q.c * m.d, 2.0f), std::pow(q.b * m.a + q.d * m.b, 2.0f));
+                + std::max(std::pow(q.a * m.c + q.c * m.d, 2.0f), std::pow(q.b * m.a + q.d * m.b, 2.0f));
             mip = (1065353216 + (m_antialiasShift << 24) - std::bit_cast<int32_t>(l)) >> 24;
         }
         if (f & 0x18) {
@@ -308,7 +308,7 @@ bool GpuDisplayRenderer::setBitmapFill(BitmapFill& fill, const ColorTransform* t
 }
 
 bool GpuDisplayRenderer::setGradientFill(const GradientFill& fill, const ColorTransform* transform, const MATRIX& model,
-                                         bool world)
+    bool world)
 {
     if (!m_currentProgram)
         return false;
@@ -336,14 +336,15 @@ bool GpuDisplayRenderer::setGradientFill(const GradientFill& fill, const ColorTr
     GradientRampTexture& ramp = m_ramps.find(fill, transform);
     if (!ramp.bindTexture(this, 0, 0, 2))
         return false;
-    const GLint wrap = fill.spread() == 2 ? GL_MIRRORED_REPEAT : fill.spread() == 1 ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    const GLint wrap = fill.spread() == 2 ? GL_MIRRORED_REPEAT : fill.spread() == 1 ? GL_REPEAT
+                                                                                    : GL_CLAMP_TO_EDGE;
     gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     return true;
 }
 
 void GpuDisplayRenderer::setStrokeUniforms(const MATRIX& model, int32_t samples, int32_t strokeType,
-                                           const GpuLineStyle& line)
+    const GpuLineStyle& line)
 {
     const Affine m = affineOf(model);
     const float s = float(std::max(samples, 1));
@@ -379,8 +380,8 @@ void GpuDisplayRenderer::setStrokeUniforms(const MATRIX& model, int32_t samples,
 }
 
 bool GpuDisplayRenderer::prepareFill(const coreplayer::TransformState& state, const GpuNineSlice* nineSlice,
-                                     int32_t strokeType, GpuFill& fill, const GpuLineStyle* line, int32_t requested,
-                                     const std::array<float, 16>* mapping)
+    int32_t strokeType, GpuFill& fill, const GpuLineStyle* line, int32_t requested,
+    const std::array<float, 16>* mapping)
 {
     using namespace GpuProgramFlags;
     m_noOpDraw = m_context.scissorEmpty();
@@ -407,8 +408,8 @@ bool GpuDisplayRenderer::prepareFill(const coreplayer::TransformState& state, co
             return false;
         const uint32_t f = bitmap.source()->textureFormatFlags(this);
         variant.flags = uint16_t((bitmap.projective() ? kProjective : 0) | (bitmap.perVertexUvt ? kPerVertexUvt : 0)
-                                 | (bitmap.repeat ? kRepeat : 0) | (f & 0x1 ? kRedBlueSwapped : 0) | (f & 0x8 ? kYuv : 0)
-                                 | (f & 0x10 ? kYuvAlpha : 0) | (f & 0x400 ? kFullRangeYuv : 0));
+            | (bitmap.repeat ? kRepeat : 0) | (f & 0x1 ? kRedBlueSwapped : 0) | (f & 0x8 ? kYuv : 0)
+            | (f & 0x10 ? kYuvAlpha : 0) | (f & 0x400 ? kFullRangeYuv : 0));
         if (transformed)
             variant.flags |= ColorTransform::isAlphaOnly(ct) ? kAlphaOnlyTransform : kColorTransform;
         break;

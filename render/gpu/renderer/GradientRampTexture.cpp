@@ -63,7 +63,7 @@ bool GradientRampKey::operator==(const GradientRampKey& other) const
     if (transform && std::memcmp(transform->words, other.transform->words, sizeof transform->words) != 0)
         return false;
     return std::equal(ratios.begin(), ratios.begin() + count, other.ratios.begin())
-           && std::equal(colors.begin(), colors.begin() + count, other.colors.begin());
+        && std::equal(colors.begin(), colors.begin() + count, other.colors.begin());
 }
 
 void buildGradientRampTexels(const GradientRampKey& key, RampTexels& texels)

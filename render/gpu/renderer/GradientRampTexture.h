@@ -22,7 +22,7 @@ class GradientFill;
 // What a ramp is built from: equal keys give equal texels.
 struct GradientRampKey {
     int32_t spread = 0;
-    int32_t interpolation = 0;  // 1 linear RGB
+    int32_t interpolation = 0; // 1 linear RGB
     int32_t count = 0;
     std::array<uint8_t, 16> ratios {};
     std::array<uint32_t, 16> colors {};

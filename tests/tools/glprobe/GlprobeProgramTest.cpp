@@ -18,8 +18,9 @@ TEST(GlprobeProgram, PrintsBothStagesOfAKey)
     const auto run = runCommand("GLPROBE", "program 10000:00030000 --fetch ext");
     ASSERT_EQ(run.status, 0) << run.out;
     for (const char* part : {"// vertex\n", "attribute vec2 a_position;", "// fragment\n#extension GL_EXT_shader_framebuffer_fetch : enable\n",
-                             "uniform vec4 u_solidColor;", "vec4 d = gl_LastFragData[0];", "// attributes 0=a_position\n", "// samplers\n"})
-        EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
+             "uniform vec4 u_solidColor;", "vec4 d = gl_LastFragData[0];", "// attributes 0=a_position\n", "// samplers\n"})
+        EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n"
+                                                         << run.out;
 
     const auto plain = runCommand("GLPROBE", "program 10000:00030000");
     ASSERT_EQ(plain.status, 0) << plain.out;
@@ -40,7 +41,8 @@ TEST(GlprobeProgram, RefusesWhatNamesNoProgram)
     for (const Case& c : cases) {
         const auto run = runCommand("GLPROBE", c.arguments);
         EXPECT_NE(run.status, 0) << c.arguments;
-        EXPECT_NE(run.out.find(c.message), std::string::npos) << c.arguments << "\n" << run.out;
+        EXPECT_NE(run.out.find(c.message), std::string::npos) << c.arguments << "\n"
+                                                              << run.out;
     }
 }
 

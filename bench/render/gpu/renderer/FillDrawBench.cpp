@@ -47,8 +47,7 @@ void fillAndDraw(benchmark::State& state)
         return;
     }
     const eagl::GlFunctions& g = gl();
-    const GLuint program =
-        static_cast<const gpu::GpuLinkedProgram*>(renderer.currentProgram())->glsl().program();
+    const GLuint program = static_cast<const gpu::GpuLinkedProgram*>(renderer.currentProgram())->glsl().program();
     static const float kQuad[8] = {8, 8, 16, 8, 8, 16, 16, 16};
     const GLint colorLocation = g.glGetUniformLocation(program, "u_solidColor");
     uint32_t color = 0xff000000u;
@@ -72,7 +71,7 @@ void fillAndDraw(benchmark::State& state)
     renderer.endFrame();
     state.SetItemsProcessed(int64_t(state.iterations()));
     static const char* const kNames[] = {"prepareFill + drawQuad", "bare glUseProgram + glDrawArrays",
-                                         "bare loop + glUniform4fv"};
+        "bare loop + glUniform4fv"};
     state.SetLabel(std::string(kNames[mode]) + ", " + testing::glDriverLine());
 }
 

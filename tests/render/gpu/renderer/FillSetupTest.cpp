@@ -110,9 +110,9 @@ TEST_F(FillSetupTest, SkippedFillsAndBlendState)
         int16_t alphaMultiplier;
         int16_t alphaOffset;
         int32_t requested;
-        std::vector<std::pair<uint32_t, uint8_t>> stack;  // group, mode per level
+        std::vector<std::pair<uint32_t, uint8_t>> stack; // group, mode per level
         bool prepared;
-        int32_t blendId;  // -2: blending off
+        int32_t blendId; // -2: blending off
     } cases[] = {
         {"opaque, normal", 0xff00ff00u, 256, 0, 0, {}, true, -2},
         {"alpha multiplier 0 under normal blending", 0xff00ff00u, 0, 0, 0, {}, false, 0},
@@ -242,7 +242,7 @@ TEST(StrokeRectTest, DegenerateRectangleKeepsEighteenVertices)
     EXPECT_EQ(positions[1], 1);
     EXPECT_EQ(normals[1], 1);
     EXPECT_EQ(normals[3], -1);
-    EXPECT_EQ(normals[2 * 4], -1);  // the right edge's first normal
+    EXPECT_EQ(normals[2 * 4], -1); // the right edge's first normal
     EXPECT_EQ(positions[34], 5);
     EXPECT_EQ(positions[35], 1);
     EXPECT_EQ(normals[33], 1);

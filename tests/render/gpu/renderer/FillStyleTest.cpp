@@ -3,9 +3,11 @@
 // the morph variants' ratios.
 
 #include "render/gpu/renderer/GpuFillStyles.h"
+#include "render/gpu/renderer/GpuPathFills.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 namespace render::gpu {
@@ -31,7 +33,7 @@ TEST(FillStyleTest, GradientStopsFocalRatioAndHash)
         colors[i] = 0xff000000u | uint32_t(i * 0x010203);
         ratios[i] = uint8_t(i * 12);
     }
-    colors[17] = 0x00000000u;  // translucent, but past the sixteenth stop
+    colors[17] = 0x00000000u; // translucent, but past the sixteenth stop
     GradientFill fill;
     fill.setStops(20, colors.data(), ratios.data());
     EXPECT_EQ(fill.stopCount(), 16);
@@ -127,8 +129,8 @@ TEST(FillStyleTest, MorphRatios)
     bitmap.setRatio(0.25f);
     EXPECT_EQ(bitmap.matrix().a, 1.5f);
     EXPECT_EQ(bitmap.matrix().d, 0.5f);
-    EXPECT_EQ(bitmap.matrix().tx, 25.0f);  // 101 / 4 = 25.25, rounded
-    EXPECT_EQ(bitmap.matrix().ty, -2.0f);  // -1.75 rounded
+    EXPECT_EQ(bitmap.matrix().tx, 25.0f); // 101 / 4 = 25.25, rounded
+    EXPECT_EQ(bitmap.matrix().ty, -2.0f); // -1.75 rounded
 
     MorphGradientFill gradient;
     const uint32_t colors[2] = {0xff000000u, 0xffffffffu};
@@ -140,7 +142,7 @@ TEST(FillStyleTest, MorphRatios)
     gradient.endRatios = {100, 255};
     gradient.setRatio(0.5f);
     EXPECT_EQ(gradient.ratios()[0], 50);
-    EXPECT_EQ(gradient.ratios()[1], 178);  // 100 + (155 * 32768 + 0x8000) >> 16
+    EXPECT_EQ(gradient.ratios()[1], 178); // 100 + (155 * 32768 + 0x8000) >> 16
     EXPECT_EQ(gradient.colors()[0], 0xff808080u);
     EXPECT_EQ(gradient.colors()[1], 0x80ffffffu);
     EXPECT_TRUE(gradient.translucent());
@@ -159,8 +161,72 @@ TEST(FillStyleTest, MorphRatios)
     MorphSolidFill* held = fill.get();
     line.setFill(std::move(fill));
     line.setRatio(0.5f);
-    EXPECT_EQ(line.width, 31.0f);  // 20 + 10.5 rounded
+    EXPECT_EQ(line.width, 31.0f); // 20 + 10.5 rounded
     EXPECT_EQ(held->color(), 0xff808080u);
+}
+
+TEST(FillStyleTest, PathSinkRecordsBecomeRendererFills)
+{
+    render::GpuFill solid;
+    solid.argb = 0x80112233u;
+    auto fill = fillFromPathRecord(solid);
+    ASSERT_EQ(fill->kind(), GpuFillKind::Solid);
+    EXPECT_EQ(static_cast<SolidColorFill&>(*fill).color(), 0x80112233u);
+    EXPECT_TRUE(fill->translucent());
+
+    // The record's gradient matrix is in float form, 1.0 the unit square.
+    render::GpuFill gradient;
+    gradient.kind = render::GpuFill::Kind::Gradient;
+    gradient.gradientType = 2;
+    gradient.spread = 1;
+    gradient.linearRgb = true;
+    gradient.focal = 1.5f;
+    gradient.stops = 2;
+    gradient.ratios[1] = 255;
+    gradient.colors[0] = 0xff000000u;
+    gradient.colors[1] = 0xffffffffu;
+    MATRIX::setIdentity(gradient.matrix, true);
+    MATRIX::setA(gradient.matrix, 0.5);
+    gradient.matrix.tx = 30;
+    fill = fillFromPathRecord(gradient);
+    ASSERT_EQ(fill->kind(), GpuFillKind::Gradient);
+    const auto& g = static_cast<GradientFill&>(*fill);
+    EXPECT_EQ(g.type(), 2);
+    EXPECT_EQ(g.spread(), 1);
+    EXPECT_EQ(g.interpolation(), 1);
+    EXPECT_EQ(g.focalRatio(), GradientFill::kMaxFocalRatio);
+    EXPECT_EQ(g.stopCount(), 2);
+    EXPECT_EQ(g.matrix().a, 8192.0f);  // 0.5 in 16.16, over 4
+    EXPECT_EQ(g.matrix().d, 16384.0f);
+    EXPECT_EQ(g.matrix().tx, 30.0f);
+
+    // A textured triangle's rows become the projective texture matrix.
+    render::GpuFill textured;
+    textured.kind = render::GpuFill::Kind::Bitmap;
+    textured.textured = true;
+    textured.repeat = true;
+    const float rows[3][3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+    std::copy(&rows[0][0], &rows[0][0] + 9, &textured.texture[0][0]);
+    fill = fillFromPathRecord(textured);
+    ASSERT_EQ(fill->kind(), GpuFillKind::Bitmap);
+    const auto& b = static_cast<BitmapFill&>(*fill);
+    EXPECT_TRUE(b.projective());
+    EXPECT_TRUE(b.repeat);
+    const Matrix4 expected {1, 4, 7, 0, 2, 5, 8, 0, 0, 0, 0, 0, 3, 6, 9, 1};
+    EXPECT_EQ(b.textureMatrix(), expected);
+
+    render::GpuStroke stroke;
+    stroke.width = 40;
+    stroke.miterLimit = 2.5f;
+    stroke.joints = 2;
+    stroke.scaleMode = 4;
+    auto line = lineStyleFromPathRecord(stroke);
+    EXPECT_EQ(line->width, 40.0f);
+    EXPECT_EQ(line->miterLimit, 2.5f);
+    EXPECT_EQ(line->joint, 2);
+    EXPECT_EQ(line->scaleMode, 4);
+    ASSERT_TRUE(line->fill());
+    EXPECT_EQ(static_cast<SolidColorFill*>(line->fill())->color(), 0xff000000u);
 }
 
 } // namespace

@@ -50,9 +50,9 @@ inline std::vector<ProgramKeyCase> everyProgramKey()
                         for (uint16_t bits = 0; bits < 32; ++bits) {
                             // Projective, per-vertex uvt, repeat, red/blue, full range.
                             const uint16_t flags = uint16_t(nine | transform | yuv | (bits & 1 ? kProjective : 0)
-                                                            | (bits & 2 ? kPerVertexUvt : 0) | (bits & 4 ? kRepeat : 0)
-                                                            | (bits & 8 ? kRedBlueSwapped : 0)
-                                                            | (bits & 16 ? kFullRangeYuv : 0));
+                                | (bits & 2 ? kPerVertexUvt : 0) | (bits & 4 ? kRepeat : 0)
+                                | (bits & 8 ? kRedBlueSwapped : 0)
+                                | (bits & 16 ? kFullRangeYuv : 0));
                             keys.push_back({GpuProgramKinds::shapeFill(1), GpuProgramVariant {flags, blend, stroke}.word()});
                         }
             }

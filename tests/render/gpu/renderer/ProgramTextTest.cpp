@@ -67,7 +67,9 @@ TEST(ProgramTextTest, EveryKeyIsStableAndValidGlslEs)
     for (int stage = 0; stage < 2; ++stage)
         for (const auto& [text, key] : stages[stage]) {
             const qx::test::GlslCompileRun run = qx::test::referenceCompileGlsl(text, stage);
-            EXPECT_TRUE(run.valid) << key << " stage " << stage << "\n" << run.output << "\n" << text;
+            EXPECT_TRUE(run.valid) << key << " stage " << stage << "\n"
+                                   << run.output << "\n"
+                                   << text;
         }
 }
 
@@ -117,8 +119,9 @@ TEST(ProgramTextTest, BitmapLookupFollowsRepeatAndProjection)
     };
     for (const Case& c : cases) {
         const WrittenProgram p = write(GpuProgramKinds::shapeFill(1), GpuProgramVariant {c.flags}.word(),
-                                       {FramebufferFetch::None, c.projectiveLookup});
-        EXPECT_TRUE(contains(p.fragment, c.lookup)) << c.flags << "\n" << p.fragment;
+            {FramebufferFetch::None, c.projectiveLookup});
+        EXPECT_TRUE(contains(p.fragment, c.lookup)) << c.flags << "\n"
+                                                    << p.fragment;
         EXPECT_EQ(contains(p.fragment, "texture2DProj"), c.lookup[7] == '2' && c.lookup[9] == 'P') << c.flags;
     }
 }
@@ -126,10 +129,11 @@ TEST(ProgramTextTest, BitmapLookupFollowsRepeatAndProjection)
 TEST(ProgramTextTest, GradientTypesSampleTheRampDifferently)
 {
     const char* lookups[] = {"texture2D(u_texture, v_texCoord);", "texture2D(u_texture, vec2(length(v_texCoord), 0.0));",
-                             "texture2D(u_texture, vec2(x, 0.0));"};
+        "texture2D(u_texture, vec2(x, 0.0));"};
     for (int32_t type = 0; type < 3; ++type) {
         const WrittenProgram p = write(GpuProgramKinds::shapeFill(2), GpuProgramVariant {0, 0, 0, type}.word());
-        EXPECT_TRUE(contains(p.fragment, lookups[type])) << type << "\n" << p.fragment;
+        EXPECT_TRUE(contains(p.fragment, lookups[type])) << type << "\n"
+                                                         << p.fragment;
         EXPECT_EQ(contains(p.fragment, "u_focalDenom"), type == 2);
     }
 }
@@ -148,21 +152,21 @@ TEST(ProgramTextTest, AttributesAndSamplersHaveFixedLocations)
         {GpuProgramKinds::shapeFill(0), {0, 0, GpuStrokeTypes::kHairline}, {{0, "a_position"}}, {}},
         {GpuProgramKinds::shapeFill(0), {0, 0, GpuStrokeTypes::kExtruded}, {{0, "a_position"}, {1, "a_normal"}}, {}},
         {GpuProgramKinds::shapeFill(0),
-         {0, 0, GpuStrokeTypes::kMiter},
-         {{0, "a_position"}, {1, "a_normal"}, {4, "a_angle"}, {5, "a_miterid"}},
-         {}},
+            {0, 0, GpuStrokeTypes::kMiter},
+            {{0, "a_position"}, {1, "a_normal"}, {4, "a_angle"}, {5, "a_miterid"}},
+            {}},
         {GpuProgramKinds::shapeFill(2),
-         {0, 0, GpuStrokeTypes::kRound},
-         {{0, "a_position"}, {1, "a_normal"}, {4, "a_angle"}, {5, "a_roundid"}},
-         {{0, "u_texture"}}},
+            {0, 0, GpuStrokeTypes::kRound},
+            {{0, "a_position"}, {1, "a_normal"}, {4, "a_angle"}, {5, "a_roundid"}},
+            {{0, "u_texture"}}},
         {GpuProgramKinds::shapeFill(1),
-         {kProjective | kPerVertexUvt, 0, GpuStrokeTypes::kSquare},
-         {{0, "a_position"}, {1, "a_normal"}, {4, "a_angle"}, {5, "a_squareid"}},
-         {{0, "u_texture"}}},
+            {kProjective | kPerVertexUvt, 0, GpuStrokeTypes::kSquare},
+            {{0, "a_position"}, {1, "a_normal"}, {4, "a_angle"}, {5, "a_squareid"}},
+            {{0, "u_texture"}}},
         {GpuProgramKinds::shapeFill(1),
-         {kProjective | kPerVertexUvt | kYuv},
-         {{0, "a_position"}, {2, "a_uvt"}},
-         {{0, "u_ytexture"}, {1, "u_uvtexture"}}},
+            {kProjective | kPerVertexUvt | kYuv},
+            {{0, "a_position"}, {2, "a_uvt"}},
+            {{0, "u_ytexture"}, {1, "u_uvtexture"}}},
     };
     for (const Case& c : cases) {
         const WrittenProgram p = write(c.kind, c.variant.word());

@@ -28,8 +28,8 @@ rasterscene::Item rectangle(const Rect& r, uint32_t color)
     using Kind = rasterscene::Segment::Kind;
     rasterscene::Item item;
     item.path = {{Kind::Move, double(r.x0), double(r.y0)}, {Kind::Line, double(r.x1), double(r.y0)},
-                 {Kind::Line, double(r.x1), double(r.y1)}, {Kind::Line, double(r.x0), double(r.y1)},
-                 {Kind::Close}};
+        {Kind::Line, double(r.x1), double(r.y1)}, {Kind::Line, double(r.x0), double(r.y1)},
+        {Kind::Close}};
     item.paint.color = color;
     return item;
 }
@@ -38,7 +38,7 @@ struct SolidCase {
     const char* name;
     uint32_t color;
     ColorTransform::Terms terms;
-    int32_t blend;  // 0 normal, else a blend mode both painters take
+    int32_t blend; // 0 normal, else a blend mode both painters take
     bool shows = true;
 };
 
@@ -129,7 +129,7 @@ TEST(SoftwareDiffTest, BlendModesWithTheBlendUnitAndThroughFetch)
         uint32_t over;
     };
     for (const Run& run : {Run {false, 0xff3080c0u}, Run {false, 0xa0c04020u}, Run {true, 0xff3080c0u},
-                           Run {true, 0xa0c04020u}}) {
+             Run {true, 0xa0c04020u}}) {
         const bool fetch = run.fetch;
         const uint32_t over = run.over;
         for (int32_t mode : fetch ? everyMode : exactInTheTable) {
