@@ -196,7 +196,7 @@ TEST(FillStyleTest, PathSinkRecordsBecomeRendererFills)
     EXPECT_EQ(g.interpolation(), 1);
     EXPECT_EQ(g.focalRatio(), GradientFill::kMaxFocalRatio);
     EXPECT_EQ(g.stopCount(), 2);
-    EXPECT_EQ(g.matrix().a, 8192.0f);  // 0.5 in 16.16, over 4
+    EXPECT_EQ(g.matrix().a, 8192.0f); // 0.5 in 16.16, over 4
     EXPECT_EQ(g.matrix().d, 16384.0f);
     EXPECT_EQ(g.matrix().tx, 30.0f);
 

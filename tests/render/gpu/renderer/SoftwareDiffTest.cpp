@@ -179,5 +179,98 @@ TEST(SoftwareDiffTest, BlendModesWithTheBlendUnitAndThroughFetch)
     }
 }
 
+// Gradients over the whole frame: linear, radial and focal with the pad
+// and reflect spreads, and linear-RGB interpolation, the renderer's ramp
+// and texture matrix against the software rasteriser's gradient spans.
+// (With the repeat spread the two disagree on the pixels at the seam.)
+TEST(SoftwareDiffTest, Gradients)
+{
+    struct Case {
+        const char* name;
+        int32_t type;   // 0 linear, 1 radial, 2 focal
+        int32_t spread; // 0 pad, 1 repeat, 2 reflect
+        bool linearRgb;
+        float focal;
+    } cases[] = {
+        {"linear pad", 0, 0, false, 0},
+        {"linear reflect", 0, 2, false, 0},
+        {"linear RGB", 0, 0, true, 0},
+        {"radial pad", 1, 0, false, 0},
+        {"radial reflect", 1, 2, false, 0},
+        {"focal", 2, 0, false, 0.5f},
+        {"focal reflect", 2, 2, false, 0.25f},
+    };
+    const uint32_t colors[3] = {0xff2040c0u, 0x80f0e010u, 0xff10a060u};
+    const uint8_t ratios[3] = {0, 120, 255};
+    // The gradient runs over 12 pixels from x = 10 (linear), or has its
+    // centre at (16, 16) and radius 12 (radial): the movie's gradient
+    // square of +-16384 units onto those pixels.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GradientFill fill;
+        fill.setType(c.type);
+        fill.setSpread(c.spread);
+        fill.setInterpolation(c.linearRgb ? 1 : 0);
+        fill.setFocalRatio(c.focal);
+        fill.setStops(3, colors, ratios);
+        MATRIX m;
+        const int32_t scale = c.type == 0 ? 24 : 48; // 12 / 32768 (linear) or 24 / 32768 (radial) in 16.16
+        m.fx = {scale, 0, 0, scale};
+        m.tx = 16;
+        m.ty = 16;
+        fill.setMatrix(m);
+
+        testing::RendererStage s(kSize, kSize);
+        ASSERT_TRUE(s.renderer);
+        const SRECT bounds {0, kSize, 0, kSize};
+        ASSERT_TRUE(s.renderer->beginFrameRects(*s.screen, std::span<const SRECT>(&bounds, 1), kBackground));
+        const coreplayer::TransformState state = coreplayer::TransformState::identity(false);
+        ASSERT_TRUE(s.renderer->prepareFill(state, nullptr, 0, fill, nullptr, 0, nullptr));
+        s.renderer->drawQuad(0, 0, float(kSize), float(kSize));
+        s.renderer->endFrame();
+        const std::vector<uint32_t> gpu = s.pixels();
+
+        rasterscene::Scene scene;
+        scene.width = scene.height = kSize;
+        scene.format = 1;
+        scene.hasBackground = true;
+        scene.background = kBackground;
+        rasterscene::Item item = rectangle({0, 0, kSize, kSize}, 0);
+        rasterscene::Paint& paint = item.paint;
+        paint.kind = c.type == 0 ? rasterscene::Paint::Kind::Linear : rasterscene::Paint::Kind::Radial;
+        if (c.type == 0) {
+            paint.geometry[0] = 10;
+            paint.geometry[1] = 16;
+            paint.geometry[2] = 22;
+            paint.geometry[3] = 16;
+        } else {
+            paint.geometry[0] = 16;
+            paint.geometry[1] = 16;
+            paint.geometry[2] = 12;
+        }
+        paint.focal = c.focal;
+        paint.spread = uint8_t(c.spread == 2 ? 4 : c.spread == 1 ? 8
+                                                                 : 0);
+        paint.linearRGB = c.linearRgb;
+        for (int i = 0; i < 3; ++i)
+            paint.stops.push_back({ratios[i], colors[i]});
+        scene.items.push_back(item);
+        const rasterscene::PaintResult painted = rasterscene::paintScene(scene);
+        std::vector<uint32_t> software(size_t(kSize) * kSize);
+        for (int32_t y = 0; y < kSize; ++y)
+            for (int32_t x = 0; x < kSize; ++x)
+                software[size_t(y) * kSize + x] = painted.pixel(x, y);
+        FrameComparison result;
+        std::string error;
+        ASSERT_TRUE(compareFrames({kSize, kSize, software}, {kSize, kSize, gpu}, 2, 64, result, error)) << error;
+        EXPECT_TRUE(result.withinBounds())
+            << "interior " << result.maxInteriorDelta << " (" << result.interiorOver << " over), edge "
+            << result.maxEdgeDelta << " (" << result.edgeOver << " over); row 16 gpu " << std::hex
+            << gpu[size_t(16 * kSize + 4)] << " " << gpu[size_t(16 * kSize + 14)] << " " << gpu[size_t(16 * kSize + 27)]
+            << " software " << software[size_t(16 * kSize + 4)] << " " << software[size_t(16 * kSize + 14)] << " "
+            << software[size_t(16 * kSize + 27)];
+    }
+}
+
 } // namespace
 } // namespace render::gpu
