@@ -167,6 +167,12 @@ public:
     void setStrokeUniforms(const MATRIX& model, int32_t samples, int32_t strokeType, const GpuLineStyle& line);
     GradientRampCache& gradientRamps() { return m_ramps; }
 
+    // A copy of 'source' (a rectangle in texture pixels) onto 'destination'
+    // (target pixels), with a colour transform or none; the caller then
+    // draws the unit quad (drawStripQuad). False when no program links.
+    bool buildBitmapProgram(TextureSource& source, const SRECT& sourceRect, const SRECT& destination,
+                            const ColorTransform* transform, int32_t blend);
+
     // Draws of the prepared program (coordinates in target sub-pixels).
     // Each does nothing while the no-op flag is set.
     bool drawStripQuad();

@@ -379,6 +379,48 @@ void GpuDisplayRenderer::setStrokeUniforms(const MATRIX& model, int32_t samples,
         program.setFloat("u_miterLimit", line.miterLimit);
 }
 
+bool GpuDisplayRenderer::buildBitmapProgram(TextureSource& source, const SRECT& sourceRect, const SRECT& destination,
+                                            const ColorTransform* transform, int32_t blend)
+{
+    using namespace GpuProgramFlags;
+    m_noOpDraw = m_context.scissorEmpty();
+    if (m_noOpDraw)
+        return true;
+    const RenderTargetState* target = currentTarget();
+    if (!target)
+        return false;
+    const bool transformed = transform && hasTransform(*transform);
+    const uint16_t flags = transformed ? (ColorTransform::isAlphaOnly(*transform) ? kAlphaOnlyTransform : kColorTransform) : 0;
+    if (!selectProgram(GpuProgramKinds::kBitmapCopy, GpuProgramVariant {flags, uint8_t(blend)}.word()))
+        return false;
+    GlslProgram& program = static_cast<GpuLinkedProgram*>(m_currentProgram)->glsl();
+    const float tw = float(std::max(source.textureWidth(), 1));
+    const float th = float(std::max(source.textureHeight(), 1));
+    const float sx = float(sourceRect.xmin);
+    const float sy = float(sourceRect.ymin);
+    const float sw = float(sourceRect.xmax - sourceRect.xmin);
+    const float sh = float(sourceRect.ymax - sourceRect.ymin);
+    Affine texture {sw / tw, 0, 0, sh / th, sx / tw, sy / th};
+    if (m_flipY) {
+        texture.d = -texture.d;
+        texture.ty = 1.0f - sy / th - (th - float(source.height())) / th;
+    }
+    program.setMatrix4Array("u_textureMatrix", expand(texture).data(), 1);
+    const float w = float(std::max(target->width(), 1));
+    const float h = float(std::max(target->height(), 1));
+    const float view[4] = {2.0f / w, m_flipY ? -2.0f / h : 2.0f / h, -1.0f, m_flipY ? 1.0f : -1.0f};
+    program.setFloat4Array("u_viewTransform", view, 1);
+    const float model[4] = {float(destination.xmax - destination.xmin), 0, 0, float(destination.ymax - destination.ymin)};
+    const float offset[4] = {float(destination.xmin), float(destination.ymin), 0, 1};
+    program.setFloat4Array("u_modelTransform", model, 1);
+    program.setFloat4Array("u_modelOffset", offset, 1);
+    program.setFloat("u_screenDepth", target->currentDepth);
+    setBlendFunc(blend);
+    if (transformed)
+        applyColorTransform(*transform);
+    return source.bindTexture(this, 0, 0, 2);
+}
+
 bool GpuDisplayRenderer::prepareFill(const coreplayer::TransformState& state, const GpuNineSlice* nineSlice,
     int32_t strokeType, GpuFill& fill, const GpuLineStyle* line, int32_t requested,
     const std::array<float, 16>* mapping)

@@ -9,6 +9,7 @@
 #include "render/gpu/renderer/GpuBuffer.h"
 #include "render/gpu/renderer/GpuFillStyles.h"
 #include "render/gpu/renderer/GpuLinkedProgram.h"
+#include "render/gpu/renderer/GradientRampTexture.h"
 #include "tests/render/gpu/renderer/RendererStage.h"
 #include "tests/render/gpu/support/RecordingGl.h"
 
@@ -229,6 +230,45 @@ TEST_F(FillSetupTest, PolygonsNeedThreeToSixteenPoints)
     EXPECT_FALSE(s.renderer->fillPolygonWithBitmap(nullptr, identity(), 3, points.data(), matrix));
     const float triangle[6] = {0, 0, 16, 0, 0, 16};
     EXPECT_TRUE(s.renderer->fillPolygonWithBitmap(&source, identity(), 3, triangle, matrix));
+}
+
+// A bitmap copy of a ramp texture (256 x 1) stretched over a rectangle:
+// each column shows the ramp texel under its centre; the colour
+// transform's variants are three programs.
+TEST_F(FillSetupTest, BitmapCopyShowsTheSourceTexels)
+{
+    GradientRampKey key;
+    key.count = 2;
+    key.ratios = {0, 255};
+    key.colors = {0xff000000u, 0xffffffffu};
+    GradientRampTexture source(key);
+    RampTexels texels;
+    buildGradientRampTexels(key, texels);
+    const SRECT destination {0, kSize, 4, 12};
+    ASSERT_TRUE(s.renderer->buildBitmapProgram(source, SRECT {0, 256, 0, 1}, destination, nullptr, 0));
+    EXPECT_TRUE(s.renderer->drawStripQuad());
+    ColorTransform half;
+    half.terms.aMul = 128;
+    ColorTransform::updateKind(half);
+    ColorTransform tint;
+    tint.terms.rAdd = 40;
+    ColorTransform::updateKind(tint);
+    ASSERT_TRUE(s.renderer->buildBitmapProgram(source, SRECT {0, 256, 0, 1}, SRECT {0, 1, 30, 31}, &half, 1));
+    ASSERT_TRUE(s.renderer->buildBitmapProgram(source, SRECT {0, 256, 0, 1}, SRECT {0, 1, 30, 31}, &tint, 1));
+    EXPECT_EQ(s.renderer->programCache().size(), 3u);
+    s.renderer->endFrame();
+    const std::vector<uint32_t> pixels = s.pixels();
+    ASSERT_EQ(pixels.size(), size_t(kSize * kSize));
+    for (int32_t x = 0; x < kSize; ++x) {
+        // The centre of column x is at u = (x + 0.5) / 32, between texels
+        // 8x + 3 and 8x + 4 (linear filtering).
+        const int expected = (texels[size_t(8 * x + 3) * 4] + texels[size_t(8 * x + 4) * 4] + 1) / 2;
+        for (int32_t y : {4, 11}) {
+            const uint32_t p = pixels[size_t(y * kSize + x)];
+            EXPECT_NEAR(int((p >> 16) & 0xff), expected, 1) << x << ", " << y;
+            EXPECT_EQ(p >> 24, 0xffu);
+        }
+    }
 }
 
 TEST(StrokeRectTest, DegenerateRectangleKeepsEighteenVertices)
