@@ -186,6 +186,19 @@ public:
     bool drawIndexedTriangles(const float* positions, const float* normals, const uint16_t* indices, int32_t count);
     bool drawBufferedMesh(const GpuBuffer& positions, const GpuBuffer* normals, const GpuBuffer* ids,
                           const GpuBuffer& indices);
+    bool drawLines(const float* positions, const uint16_t* indices, int32_t count);
+    // Colours are four normalized bytes a vertex.
+    bool drawIndexedTexturedTriangles(const float* positions, const float* texCoords, const uint8_t* colors,
+                                      const uint16_t* indices, int32_t count);
+    // 20-byte vertices (x, y, u, v, t); without indices the vertices in
+    // order. Culling 0 none, above 0 back faces, below 0 front faces.
+    bool drawTrianglesUvt(const float* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount,
+                          int32_t culling);
+    // Four floats a vertex: target offset x, y and source position u, v.
+    void drawTrianglesXYUV(const float* vertices, int32_t vertexCount);
+    // The whole used part of 'source' under the transform, scaled by the
+    // sample count; flipped vertically when asked.
+    bool drawBitmap(TextureSource* source, const coreplayer::TransformState& state, int32_t samples, bool flip);
     // An opaque or translucent rectangle in target pixels.
     void fillRect(const SRECT& rect, uint32_t argb);
     // 3 to 16 points (x, y pairs) as one fan, textured through 'matrix'.

@@ -177,6 +177,90 @@ bool GpuDisplayRenderer::drawBufferedMesh(const GpuBuffer& positions, const GpuB
     return true;
 }
 
+bool GpuDisplayRenderer::drawLines(const float* positions, const uint16_t* indices, int32_t count)
+{
+    if (m_noOpDraw)
+        return true;
+    setAttribute(GpuAttributes::kPosition, 2, GL_FLOAT, false, 0, positions);
+    flushClears();
+    gl().glDrawElements(GL_LINES, count, GL_UNSIGNED_SHORT, indices);
+    disableExtraAttributes();
+    return true;
+}
+
+bool GpuDisplayRenderer::drawIndexedTexturedTriangles(const float* positions, const float* texCoords,
+                                                      const uint8_t* colors, const uint16_t* indices, int32_t count)
+{
+    if (m_noOpDraw)
+        return true;
+    setAttribute(GpuAttributes::kPosition, 2, GL_FLOAT, false, 0, positions);
+    setAttribute(GpuAttributes::kTexCoord, 2, GL_FLOAT, false, 0, texCoords);
+    if (colors)
+        setAttribute(GpuAttributes::kColor, 4, GL_UNSIGNED_BYTE, true, 0, colors);
+    flushClears();
+    gl().glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, indices);
+    disableExtraAttributes();
+    return true;
+}
+
+bool GpuDisplayRenderer::drawTrianglesUvt(const float* vertices, int32_t vertexCount, const uint16_t* indices,
+                                          int32_t indexCount, int32_t culling)
+{
+    if (m_noOpDraw)
+        return true;
+    const eagl::GlFunctions& g = gl();
+    setAttribute(GpuAttributes::kPosition, 2, GL_FLOAT, false, 20, vertices);
+    setAttribute(GpuAttributes::kTexCoord, 3, GL_FLOAT, false, 20, vertices + 2);
+    if (culling != 0) {
+        g.glCullFace(culling > 0 ? GL_BACK : GL_FRONT);
+        g.glEnable(GL_CULL_FACE);
+    }
+    flushClears();
+    if (indices)
+        g.glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, indices);
+    else
+        g.glDrawArrays(GL_TRIANGLES, 0, vertexCount);
+    if (culling != 0)
+        g.glDisable(GL_CULL_FACE);
+    disableExtraAttributes();
+    return true;
+}
+
+void GpuDisplayRenderer::drawTrianglesXYUV(const float* vertices, int32_t vertexCount)
+{
+    if (m_noOpDraw)
+        return;
+    setAttribute(GpuAttributes::kPosition, 4, GL_FLOAT, false, 0, vertices);
+    drawArrays(GL_TRIANGLES, vertexCount);
+}
+
+bool GpuDisplayRenderer::drawBitmap(TextureSource* source, const coreplayer::TransformState& state, int32_t samples,
+                                    bool flip)
+{
+    if (!source)
+        return false;
+    const uint32_t flags = source->textureFormatFlags(this);
+    BitmapFill fill(source, flags & 0x4);
+    fill.smooth = true;
+    const float s = float(std::max(samples, 1));
+    const float width = float(std::max(source->textureWidth(), 1));
+    const float height = float(std::max(source->textureHeight(), 1));
+    const float usedWidth = float(source->width());
+    const float usedHeight = float(source->height());
+    FillMatrix matrix {s, 0, 0, flip ? -s : s, 0, flip ? s * height : 0};
+    if (flags & 0x40) {
+        matrix.a *= usedWidth / width;
+        matrix.d *= usedHeight / height;
+        matrix.ty *= usedHeight / height;
+    }
+    fill.setMatrixFloat(matrix);
+    if (!prepareFill(state, nullptr, GpuStrokeTypes::kFill, fill, nullptr, 0, nullptr))
+        return false;
+    if (!m_noOpDraw)
+        drawQuad(0, 0, s * usedWidth, s * usedHeight);
+    return true;
+}
+
 void GpuDisplayRenderer::fillRect(const SRECT& rect, uint32_t argb)
 {
     SolidColorFill fill(argb);

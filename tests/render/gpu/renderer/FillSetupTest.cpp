@@ -271,6 +271,48 @@ TEST_F(FillSetupTest, BitmapCopyShowsTheSourceTexels)
     }
 }
 
+TEST_F(FillSetupTest, DrawBitmapShowsTheTexelsUnderTheTransform)
+{
+    GradientRampKey key;
+    key.count = 2;
+    key.ratios = {0, 255};
+    key.colors = {0xff000000u, 0xffffffffu};
+    GradientRampTexture source(key);
+    RampTexels texels;
+    buildGradientRampTexels(key, texels);
+    coreplayer::TransformState state = identity();
+    state.matrix.ty = 5; // row 5 of the target
+    ASSERT_TRUE(s.renderer->drawBitmap(&source, state, 1, false));
+    s.renderer->endFrame();
+    const std::vector<uint32_t> pixels = s.pixels();
+    ASSERT_EQ(pixels.size(), size_t(kSize * kSize));
+    for (int32_t x = 0; x < kSize; ++x) {
+        EXPECT_NEAR(int((pixels[size_t(5 * kSize + x)] >> 16) & 0xff), texels[size_t(x) * 4], 1) << x;
+        // Rows 4 and 6 keep what was there, like the untouched last row.
+        EXPECT_EQ(pixels[size_t(4 * kSize + x)], pixels[size_t(31 * kSize + x)]) << x;
+        EXPECT_EQ(pixels[size_t(6 * kSize + x)], pixels[size_t(31 * kSize + x)]) << x;
+    }
+    EXPECT_FALSE(s.renderer->drawBitmap(nullptr, state, 1, false));
+}
+
+TEST_F(FillSetupTest, TrianglesUvtCullOnlyWhenAsked)
+{
+    SolidColorFill fill(0xff00ff00u);
+    ASSERT_TRUE(s.renderer->prepareFill(identity(), nullptr, 0, fill, nullptr, 0, nullptr));
+    const float vertices[15] = {0, 0, 0, 0, 1, 16, 0, 1, 0, 1, 0, 16, 0, 1, 1};
+    for (int32_t culling : {0, 1, -1}) {
+        RecordingGl recording;
+        EXPECT_TRUE(s.renderer->drawTrianglesUvt(vertices, 3, nullptr, 0, culling));
+        const size_t expected = culling != 0 ? 1 : 0;
+        EXPECT_EQ(recording.count("glCullFace"), expected) << culling;
+        EXPECT_EQ(recording.count("glEnable"), expected) << culling;
+        EXPECT_EQ(recording.count("glDisable"), expected) << culling;
+        EXPECT_EQ(recording.count("glDrawArrays"), 1u) << culling;
+        // Location 2 (uvt) is switched off again after the draw.
+        EXPECT_EQ(recording.count("glDisableVertexAttribArray"), 1u) << culling;
+    }
+}
+
 TEST(StrokeRectTest, DegenerateRectangleKeepsEighteenVertices)
 {
     float positions[36];
