@@ -232,15 +232,22 @@ TEST_F(FillSetupTest, PolygonsNeedThreeToSixteenPoints)
     EXPECT_TRUE(s.renderer->fillPolygonWithBitmap(&source, identity(), 3, triangle, matrix));
 }
 
-// A bitmap copy of a ramp texture (256 x 1) stretched over a rectangle:
-// each column shows the ramp texel under its centre; the colour
-// transform's variants are three programs.
-TEST_F(FillSetupTest, BitmapCopyShowsTheSourceTexels)
+// A ramp texture from black to white serves as a texture source.
+GradientRampKey blackToWhite()
 {
     GradientRampKey key;
     key.count = 2;
     key.ratios = {0, 255};
     key.colors = {0xff000000u, 0xffffffffu};
+    return key;
+}
+
+// A bitmap copy of a ramp texture (256 x 1) stretched over a rectangle:
+// each column shows the ramp texel under its centre; the colour
+// transform's variants are three programs.
+TEST_F(FillSetupTest, BitmapCopyShowsTheSourceTexels)
+{
+    const GradientRampKey key = blackToWhite();
     GradientRampTexture source(key);
     RampTexels texels;
     buildGradientRampTexels(key, texels);
@@ -273,10 +280,7 @@ TEST_F(FillSetupTest, BitmapCopyShowsTheSourceTexels)
 
 TEST_F(FillSetupTest, DrawBitmapShowsTheTexelsUnderTheTransform)
 {
-    GradientRampKey key;
-    key.count = 2;
-    key.ratios = {0, 255};
-    key.colors = {0xff000000u, 0xffffffffu};
+    const GradientRampKey key = blackToWhite();
     GradientRampTexture source(key);
     RampTexels texels;
     buildGradientRampTexels(key, texels);

@@ -1,5 +1,5 @@
-// Solid fills drawn by the renderer on Mesa's software rasteriser against
-// the same fills painted by the software rasteriser into a CPU store (the
+// Fills drawn by the renderer on Mesa's software rasteriser against the
+// same fills painted by the software rasteriser into a CPU store (the
 // scene painter), compared as framediff compares frames: interior pixels
 // within 2 per channel, edge pixels within 64.
 
@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace render::gpu {
@@ -27,40 +29,36 @@ rasterscene::Item rectangle(const Rect& r, uint32_t color)
 {
     using Kind = rasterscene::Segment::Kind;
     rasterscene::Item item;
-    item.path = {{Kind::Move, double(r.x0), double(r.y0)}, {Kind::Line, double(r.x1), double(r.y0)},
-        {Kind::Line, double(r.x1), double(r.y1)}, {Kind::Line, double(r.x0), double(r.y1)},
+    item.path = {{Kind::Move, double(r.x0), double(r.y0)},
+        {Kind::Line, double(r.x1), double(r.y0)},
+        {Kind::Line, double(r.x1), double(r.y1)},
+        {Kind::Line, double(r.x0), double(r.y1)},
         {Kind::Close}};
     item.paint.color = color;
     return item;
 }
 
-struct SolidCase {
-    const char* name;
-    uint32_t color;
-    ColorTransform::Terms terms;
-    int32_t blend; // 0 normal, else a blend mode both painters take
-    bool shows = true;
-};
+// 'item' inside a group of blend mode 'blend' (above 1), or as it is.
+rasterscene::Item blended(rasterscene::Item item, int32_t blend)
+{
+    if (blend <= 1)
+        return item;
+    rasterscene::Item group;
+    group.isGroup = true;
+    group.blend = uint8_t(blend);
+    group.children.push_back(std::move(item));
+    return group;
+}
 
-// The software frame: the fill's colour through the transform, as the
-// display list hands solid colours to the rasteriser.
-std::vector<uint32_t> softwareFrame(const SolidCase& c, const Rect& r, const ColorTransform& ct)
+// The software frame of the items over the background, 0xAARRGGBB rows.
+std::vector<uint32_t> softwareFrame(std::vector<rasterscene::Item> items)
 {
     rasterscene::Scene scene;
     scene.width = scene.height = kSize;
     scene.format = 1;
     scene.hasBackground = true;
     scene.background = kBackground;
-    rasterscene::Item shape = rectangle(r, ColorTransform::applyToColor(ct, c.color));
-    if (c.blend > 1) {
-        rasterscene::Item group;
-        group.isGroup = true;
-        group.blend = uint8_t(c.blend);
-        group.children.push_back(shape);
-        scene.items.push_back(group);
-    } else {
-        scene.items.push_back(shape);
-    }
+    scene.items = std::move(items);
     const rasterscene::PaintResult painted = rasterscene::paintScene(scene);
     std::vector<uint32_t> out(size_t(kSize) * kSize);
     for (int32_t y = 0; y < kSize; ++y)
@@ -69,9 +67,57 @@ std::vector<uint32_t> softwareFrame(const SolidCase& c, const Rect& r, const Col
     return out;
 }
 
+// A renderer in a frame over the background.
+struct GpuFrame {
+    explicit GpuFrame(bool fetch = false)
+        : s(kSize, kSize)
+    {
+        if (!s.renderer)
+            return;
+        s.renderer->useExtFramebufferFetch(fetch);
+        const SRECT bounds {0, kSize, 0, kSize};
+        started = s.renderer->beginFrameRects(*s.screen, std::span<const SRECT>(&bounds, 1), kBackground);
+    }
+    std::vector<uint32_t> finish()
+    {
+        s.renderer->endFrame();
+        return s.pixels();
+    }
+    testing::RendererStage s;
+    bool started = false;
+};
+
+// Empty when the frames agree within the bounds, else what differs.
+std::string difference(const std::vector<uint32_t>& software, const std::vector<uint32_t>& gpu)
+{
+    if (software.size() != gpu.size())
+        return "no GPU frame";
+    FrameComparison result;
+    std::string error;
+    if (!compareFrames({kSize, kSize, software}, {kSize, kSize, gpu}, 2, 64, result, error))
+        return error;
+    if (result.withinBounds())
+        return {};
+    std::ostringstream out;
+    out << "interior " << result.maxInteriorDelta << " (" << result.interiorOver << " over), edge " << result.maxEdgeDelta
+        << " (" << result.edgeOver << " over); row 16 gpu" << std::hex;
+    for (int32_t x : {4, 10, 20, 27})
+        out << " " << gpu[size_t(16 * kSize + x)];
+    out << " software";
+    for (int32_t x : {4, 10, 20, 27})
+        out << " " << software[size_t(16 * kSize + x)];
+    return out.str();
+}
+
 TEST(SoftwareDiffTest, SolidFillsUnderColourTransforms)
 {
-    const SolidCase cases[] = {
+    struct Case {
+        const char* name;
+        uint32_t color;
+        ColorTransform::Terms terms;
+        int32_t blend; // 0 normal, else a blend mode both painters take
+        bool shows = true;
+    } cases[] = {
         {"identity", 0xffcc3311u, {256, 0, 256, 0, 256, 0, 256, 0}, 0},
         {"translucent colour", 0x80ff8000u, {256, 0, 256, 0, 256, 0, 256, 0}, 0},
         {"alpha multiplier one half", 0xff10c0f0u, {128, 0, 256, 0, 256, 0, 256, 0}, 0},
@@ -82,31 +128,23 @@ TEST(SoftwareDiffTest, SolidFillsUnderColourTransforms)
         {"add", 0xff405060u, {256, 0, 256, 0, 256, 0, 256, 0}, 8},
     };
     const Rect r {5, 3, 21, 28};
-    for (const SolidCase& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::RendererStage s(kSize, kSize);
-        ASSERT_TRUE(s.renderer);
-        const SRECT bounds {0, kSize, 0, kSize};
-        ASSERT_TRUE(s.renderer->beginFrameRects(*s.screen, std::span<const SRECT>(&bounds, 1), kBackground));
+        GpuFrame frame;
+        ASSERT_TRUE(frame.started);
         coreplayer::TransformState state = coreplayer::TransformState::identity(false);
         state.colorTransform.terms = c.terms;
         ColorTransform::updateKind(state.colorTransform);
         SolidColorFill fill(c.color);
-        if (s.renderer->prepareFill(state, nullptr, 0, fill, nullptr, c.blend, nullptr))
-            s.renderer->drawQuad(float(r.x0), float(r.y0), float(r.x1), float(r.y1));
-        s.renderer->endFrame();
-        const std::vector<uint32_t> gpu = s.pixels();
-        const std::vector<uint32_t> software = softwareFrame(c, r, state.colorTransform);
-        ASSERT_EQ(gpu.size(), software.size());
+        if (frame.s.renderer->prepareFill(state, nullptr, 0, fill, nullptr, c.blend, nullptr))
+            frame.s.renderer->drawQuad(float(r.x0), float(r.y0), float(r.x1), float(r.y1));
+        const std::vector<uint32_t> gpu = frame.finish();
+        // The display list hands solid colours to the rasteriser through
+        // the transform.
+        const std::vector<uint32_t> software = softwareFrame({blended(rectangle(r, ColorTransform::applyToColor(state.colorTransform, c.color)), c.blend)});
         // The comparison is of a picture with the fill in it.
         EXPECT_EQ(software[size_t(10 * kSize + 10)] != kBackground, c.shows);
-        FrameComparison result;
-        std::string error;
-        ASSERT_TRUE(compareFrames({kSize, kSize, software}, {kSize, kSize, gpu}, 2, 64, result, error)) << error;
-        EXPECT_TRUE(result.withinBounds()) << "interior " << result.maxInteriorDelta << " (" << result.interiorOver
-                                           << " over), edge " << result.maxEdgeDelta << " (" << result.edgeOver
-                                           << " over); gpu " << std::hex << gpu[size_t(10 * kSize + 10)]
-                                           << " software " << software[size_t(10 * kSize + 10)];
+        EXPECT_EQ(difference(software, gpu), "");
     }
 }
 
@@ -114,9 +152,10 @@ TEST(SoftwareDiffTest, SolidFillsUnderColourTransforms)
 // rasteriser's blend groups: with the GL blend unit the modes its table
 // gives exactly (normal, layer, multiply, add, subtract, invert; the
 // others are its approximations), and every mode with the shader reading
-// the destination through the EXT fetch spelling. "alpha" and "erase" (11 and 12) act on the
-// layer they are drawn into; straight onto the stage the software painter
-// leaves the stage as it is, so they are compared only inside layers.
+// the destination through the EXT fetch spelling. "alpha" and "erase" (11
+// and 12) act on the layer they are drawn into; straight onto the stage
+// the software painter leaves the stage as it is, so they are compared
+// only inside layers.
 TEST(SoftwareDiffTest, BlendModesWithTheBlendUnitAndThroughFetch)
 {
     const Rect left {0, 0, 16, kSize};
@@ -124,57 +163,24 @@ TEST(SoftwareDiffTest, BlendModesWithTheBlendUnitAndThroughFetch)
     const uint32_t under = 0xffd0a030u;
     const std::vector<int32_t> exactInTheTable {1, 2, 3, 8, 9, 10};
     const std::vector<int32_t> everyMode {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14};
-    struct Run {
-        bool fetch;
-        uint32_t over;
-    };
-    for (const Run& run : {Run {false, 0xff3080c0u}, Run {false, 0xa0c04020u}, Run {true, 0xff3080c0u},
-             Run {true, 0xa0c04020u}}) {
-        const bool fetch = run.fetch;
-        const uint32_t over = run.over;
-        for (int32_t mode : fetch ? everyMode : exactInTheTable) {
-            SCOPED_TRACE(::testing::Message() << "mode " << mode << " colour " << std::hex << over << " fetch " << fetch);
-            testing::RendererStage s(kSize, kSize);
-            ASSERT_TRUE(s.renderer);
-            s.renderer->useExtFramebufferFetch(fetch);
-            const SRECT bounds {0, kSize, 0, kSize};
-            ASSERT_TRUE(s.renderer->beginFrameRects(*s.screen, std::span<const SRECT>(&bounds, 1), kBackground));
-            const coreplayer::TransformState state = coreplayer::TransformState::identity(false);
-            SolidColorFill first(under);
-            ASSERT_TRUE(s.renderer->prepareFill(state, nullptr, 0, first, nullptr, 0, nullptr));
-            s.renderer->drawQuad(float(left.x0), float(left.y0), float(left.x1), float(left.y1));
-            SolidColorFill second(over);
-            ASSERT_TRUE(s.renderer->prepareFill(state, nullptr, 0, second, nullptr, mode, nullptr));
-            EXPECT_EQ(s.renderer->blendingEnabled(), !fetch);
-            s.renderer->drawQuad(float(middle.x0), float(middle.y0), float(middle.x1), float(middle.y1));
-            s.renderer->endFrame();
-            const std::vector<uint32_t> gpu = s.pixels();
-
-            rasterscene::Scene scene;
-            scene.width = scene.height = kSize;
-            scene.format = 1;
-            scene.hasBackground = true;
-            scene.background = kBackground;
-            scene.items.push_back(rectangle(left, under));
-            rasterscene::Item group;
-            group.isGroup = true;
-            group.blend = uint8_t(mode);
-            group.children.push_back(rectangle(middle, over));
-            scene.items.push_back(group);
-            const rasterscene::PaintResult painted = rasterscene::paintScene(scene);
-            std::vector<uint32_t> software(size_t(kSize) * kSize);
-            for (int32_t y = 0; y < kSize; ++y)
-                for (int32_t x = 0; x < kSize; ++x)
-                    software[size_t(y) * kSize + x] = painted.pixel(x, y);
-            ASSERT_EQ(gpu.size(), software.size());
-            FrameComparison result;
-            std::string error;
-            ASSERT_TRUE(compareFrames({kSize, kSize, software}, {kSize, kSize, gpu}, 2, 64, result, error)) << error;
-            EXPECT_TRUE(result.withinBounds())
-                << "interior " << result.maxInteriorDelta << " (" << result.interiorOver << " over), edge "
-                << result.maxEdgeDelta << " (" << result.edgeOver << " over); at (10, 10) gpu " << std::hex
-                << gpu[size_t(10 * kSize + 10)] << " software " << software[size_t(10 * kSize + 10)] << "; at (20, 10) gpu "
-                << gpu[size_t(10 * kSize + 20)] << " software " << software[size_t(10 * kSize + 20)];
+    for (bool fetch : {false, true}) {
+        for (uint32_t over : {0xff3080c0u, 0xa0c04020u}) {
+            for (int32_t mode : fetch ? everyMode : exactInTheTable) {
+                SCOPED_TRACE(::testing::Message() << "mode " << mode << " colour " << std::hex << over << " fetch " << fetch);
+                GpuFrame frame(fetch);
+                ASSERT_TRUE(frame.started);
+                const coreplayer::TransformState state = coreplayer::TransformState::identity(false);
+                SolidColorFill first(under);
+                ASSERT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, first, nullptr, 0, nullptr));
+                frame.s.renderer->drawQuad(float(left.x0), float(left.y0), float(left.x1), float(left.y1));
+                SolidColorFill second(over);
+                ASSERT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, second, nullptr, mode, nullptr));
+                EXPECT_EQ(frame.s.renderer->blendingEnabled(), !fetch);
+                frame.s.renderer->drawQuad(float(middle.x0), float(middle.y0), float(middle.x1), float(middle.y1));
+                const std::vector<uint32_t> gpu = frame.finish();
+                EXPECT_EQ(difference(softwareFrame({rectangle(left, under), blended(rectangle(middle, over), mode)}), gpu),
+                    "");
+            }
         }
     }
 }
@@ -220,21 +226,13 @@ TEST(SoftwareDiffTest, Gradients)
         m.ty = 16;
         fill.setMatrix(m);
 
-        testing::RendererStage s(kSize, kSize);
-        ASSERT_TRUE(s.renderer);
-        const SRECT bounds {0, kSize, 0, kSize};
-        ASSERT_TRUE(s.renderer->beginFrameRects(*s.screen, std::span<const SRECT>(&bounds, 1), kBackground));
+        GpuFrame frame;
+        ASSERT_TRUE(frame.started);
         const coreplayer::TransformState state = coreplayer::TransformState::identity(false);
-        ASSERT_TRUE(s.renderer->prepareFill(state, nullptr, 0, fill, nullptr, 0, nullptr));
-        s.renderer->drawQuad(0, 0, float(kSize), float(kSize));
-        s.renderer->endFrame();
-        const std::vector<uint32_t> gpu = s.pixels();
+        ASSERT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, fill, nullptr, 0, nullptr));
+        frame.s.renderer->drawQuad(0, 0, float(kSize), float(kSize));
+        const std::vector<uint32_t> gpu = frame.finish();
 
-        rasterscene::Scene scene;
-        scene.width = scene.height = kSize;
-        scene.format = 1;
-        scene.hasBackground = true;
-        scene.background = kBackground;
         rasterscene::Item item = rectangle({0, 0, kSize, kSize}, 0);
         rasterscene::Paint& paint = item.paint;
         paint.kind = c.type == 0 ? rasterscene::Paint::Kind::Linear : rasterscene::Paint::Kind::Radial;
@@ -254,21 +252,7 @@ TEST(SoftwareDiffTest, Gradients)
         paint.linearRGB = c.linearRgb;
         for (int i = 0; i < 3; ++i)
             paint.stops.push_back({ratios[i], colors[i]});
-        scene.items.push_back(item);
-        const rasterscene::PaintResult painted = rasterscene::paintScene(scene);
-        std::vector<uint32_t> software(size_t(kSize) * kSize);
-        for (int32_t y = 0; y < kSize; ++y)
-            for (int32_t x = 0; x < kSize; ++x)
-                software[size_t(y) * kSize + x] = painted.pixel(x, y);
-        FrameComparison result;
-        std::string error;
-        ASSERT_TRUE(compareFrames({kSize, kSize, software}, {kSize, kSize, gpu}, 2, 64, result, error)) << error;
-        EXPECT_TRUE(result.withinBounds())
-            << "interior " << result.maxInteriorDelta << " (" << result.interiorOver << " over), edge "
-            << result.maxEdgeDelta << " (" << result.edgeOver << " over); row 16 gpu " << std::hex
-            << gpu[size_t(16 * kSize + 4)] << " " << gpu[size_t(16 * kSize + 14)] << " " << gpu[size_t(16 * kSize + 27)]
-            << " software " << software[size_t(16 * kSize + 4)] << " " << software[size_t(16 * kSize + 14)] << " "
-            << software[size_t(16 * kSize + 27)];
+        EXPECT_EQ(difference(softwareFrame({item}), gpu), "");
     }
 }
 
