@@ -173,6 +173,13 @@ public:
     bool buildBitmapProgram(TextureSource& source, const SRECT& sourceRect, const SRECT& destination,
                             const ColorTransform* transform, int32_t blend);
 
+    // The blend mode of the next vertex-colour meshes.
+    void setVertexColorBlend(const coreplayer::BlendStack* stack, int32_t mode);
+    int32_t vertexColorBlend() const { return m_vertexColorBlend; }
+    // Meshes whose vertices carry colours (0xAARRGGBB words) and texture
+    // coordinates into 'source', whose alpha scales them; placed by 'matrix'.
+    bool buildVertexColorProgram(const MATRIX& matrix, TextureSource& source);
+
     // Draws of the prepared program (coordinates in target sub-pixels).
     // Each does nothing while the no-op flag is set.
     bool drawStripQuad();

@@ -421,6 +421,27 @@ bool GpuDisplayRenderer::buildBitmapProgram(TextureSource& source, const SRECT& 
     return source.bindTexture(this, 0, 0, 2);
 }
 
+void GpuDisplayRenderer::setVertexColorBlend(const coreplayer::BlendStack* stack, int32_t mode)
+{
+    m_vertexColorBlend = effectiveBlendMode(stack, mode);
+}
+
+bool GpuDisplayRenderer::buildVertexColorProgram(const MATRIX& matrix, TextureSource& source)
+{
+    m_noOpDraw = m_context.scissorEmpty();
+    if (m_noOpDraw)
+        return true;
+    if (!selectProgram(GpuProgramKinds::kVertexColor, GpuProgramVariant {0, uint8_t(m_vertexColorBlend)}.word()))
+        return false;
+    setViewTransform(m_antialiasSamples);
+    setModelTransform(matrix, false);
+    static_cast<GpuLinkedProgram*>(m_currentProgram)->glsl().setMatrix4Array("u_textureMatrix", expand(Affine {}).data(), 1);
+    if (!source.bindTexture(this, 0, 0, 2))
+        return false;
+    setBlendFunc(m_vertexColorBlend);
+    return true;
+}
+
 bool GpuDisplayRenderer::prepareFill(const coreplayer::TransformState& state, const GpuNineSlice* nineSlice,
     int32_t strokeType, GpuFill& fill, const GpuLineStyle* line, int32_t requested,
     const std::array<float, 16>* mapping)

@@ -317,6 +317,31 @@ TEST_F(FillSetupTest, TrianglesUvtCullOnlyWhenAsked)
     }
 }
 
+// Vertex colours (0xAARRGGBB words) scaled by the texture's alpha, under
+// the blend mode stored for vertex-colour meshes.
+TEST_F(FillSetupTest, VertexColorMeshesShowTheirColours)
+{
+    GradientRampTexture opaque(blackToWhite());
+    coreplayer::BlendStack stack;
+    s.renderer->setVertexColorBlend(&stack, 8);
+    EXPECT_EQ(s.renderer->vertexColorBlend(), 8);
+    s.renderer->setVertexColorBlend(nullptr, 1);
+    MATRIX identityMatrix;
+    ASSERT_TRUE(s.renderer->buildVertexColorProgram(identityMatrix, opaque));
+    EXPECT_TRUE(s.renderer->blendingEnabled());
+    const float positions[8] = {2, 2, 10, 2, 2, 6, 10, 6};
+    const float coords[8] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+    const uint32_t colors[4] = {0xff3366ccu, 0xff3366ccu, 0xff3366ccu, 0xff3366ccu};
+    const uint16_t indices[6] = {0, 1, 2, 1, 3, 2};
+    EXPECT_TRUE(s.renderer->drawIndexedTexturedTriangles(positions, coords, reinterpret_cast<const uint8_t*>(colors),
+        indices, 6));
+    s.renderer->endFrame();
+    const std::vector<uint32_t> pixels = s.pixels();
+    ASSERT_EQ(pixels.size(), size_t(kSize * kSize));
+    EXPECT_EQ(pixels[size_t(3 * kSize + 5)], 0xff3366ccu);
+    EXPECT_NE(pixels[size_t(8 * kSize + 5)], 0xff3366ccu);
+}
+
 TEST(StrokeRectTest, DegenerateRectangleKeepsEighteenVertices)
 {
     float positions[36];
