@@ -85,5 +85,13 @@
     X(void, glUniform3fv, (GLint location, GLsizei count, const GLfloat* values), (location, count, values)) \
     X(void, glUniform4fv, (GLint location, GLsizei count, const GLfloat* values), (location, count, values)) \
     X(void, glUniformMatrix3fv, (GLint location, GLsizei count, GLboolean transpose, const GLfloat* values), (location, count, transpose, values)) \
-    X(void, glUniformMatrix4fv, (GLint location, GLsizei count, GLboolean transpose, const GLfloat* values), (location, count, transpose, values))
+    X(void, glUniformMatrix4fv, (GLint location, GLsizei count, GLboolean transpose, const GLfloat* values), (location, count, transpose, values)) \
+    X(void, glBlendFuncSeparate, (GLenum sourceRgb, GLenum destinationRgb, GLenum sourceAlpha, GLenum destinationAlpha), (sourceRgb, destinationRgb, sourceAlpha, destinationAlpha)) \
+    X(void, glBlendEquationSeparate, (GLenum rgb, GLenum alpha), (rgb, alpha)) \
+    X(void, glLineWidth, (GLfloat width), (width)) \
+    X(void, glGetUniformfv, (GLuint program, GLint location, GLfloat* values), (program, location, values)) \
+    X(void, glGenBuffers, (GLsizei n, GLuint* names), (n, names)) \
+    X(void, glDeleteBuffers, (GLsizei n, const GLuint* names), (n, names)) \
+    X(void, glBufferData, (GLenum target, GLsizeiptr size, const void* data, GLenum usage), (target, size, data, usage)) \
+    X(void, glDrawElements, (GLenum mode, GLsizei count, GLenum type, const void* indices), (mode, count, type, indices))
 // clang-format on

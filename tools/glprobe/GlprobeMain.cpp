@@ -2,12 +2,14 @@
 // render/gpu/tess/TessPathText.h) through the shape tessellator and prints
 // its regions, triangles and total area; "caps" prints what the GL platform
 // context reads of the driver; "framediff A B" compares a GPU frame with
-// the software frame at interior and edge bounds.
+// the software frame at interior and edge bounds; "program KIND:VARIANT"
+// prints the renderer program of a key.
 
 #include "base/commandline/ToolOptions.h"
 #include "render/gpu/tess/TessPathText.h"
 #include "tools/glprobe/CapsProbe.h"
 #include "tools/glprobe/FrameDiffProbe.h"
+#include "tools/glprobe/ProgramProbe.h"
 #include "tools/glprobe/TessProbe.h"
 
 #include <cstdio>
@@ -23,6 +25,7 @@ constexpr OptionSpec kOptions[] = {
     {"tolerance", "T", "the flattening tolerance in squared path units (default 4)"},
     {"interior", "N", "framediff: the bound of interior pixels (default 2)"},
     {"edge", "M", "framediff: the bound of edge pixels (default 64)"},
+    {"fetch", "HOW", "program: how blended colours are read (none, nv, ext; default none)"},
     {"caps", "LIST", "caps: limits laid over the driver's (version=M.N, mask=PART+PART, add=NAME+NAME, max=SIZE,\n"
                      "pow2=0|1, stencilclip=0|1, supersampling=0|1, offscreenms=0|1; comma-separated)"},
 };
@@ -32,18 +35,20 @@ constexpr std::string_view kExamples[] = {
     "glprobe tess tests/render/gpu/tess/paths/ring.path --svg ring.svg",
     "glprobe caps --caps version=2.0,max=1024",
     "glprobe framediff tests/tools/glprobe/frames/software.ppm tests/tools/glprobe/frames/gpu.ppm --interior 2 --edge 64",
+    "glprobe program 10000:00030000 --fetch ext",
 };
 
 constexpr ToolSpec kSpec {
     .name = "glprobe",
-    .arguments = "tess PATHFILE | caps | framediff A B",
+    .arguments = "tess PATHFILE | caps | framediff A B | program KIND:VARIANT",
     .about = "Probes the GPU renderer. tess: tessellates the filled path of PATHFILE (lines \"M x y\", \"L x y\",\n"
              "\"Q cx cy x y\", \"Z\") and prints its regions, triangles and total area. caps: makes the GL platform\n"
              "context on the surfaceless display and prints its capability fields, the detected sample modes, the\n"
              "off-screen and screen sample-mode tables and the drawable configuration chosen per level. framediff:\n"
              "compares the binary PPM frames A (software) and B (GPU): the largest channel difference and the count\n"
              "over the bound, for interior pixels and for edge pixels (whose 3 x 3 neighbourhood in A varies by more\n"
-             "than 8); exit status 1 when a count is not 0.",
+             "than 8); exit status 1 when a count is not 0. program: prints both stages of the renderer program of\n"
+             "the key KIND:VARIANT (hexadecimal words of the program cache), its attribute locations and samplers.",
     .examples = kExamples,
     .options = kOptions,
     .minArguments = 1,
@@ -127,8 +132,18 @@ int runTool(int argc, char** argv)
             return usageError(kSpec.name, "framediff takes two frames");
         return runFrameDiff(*options, arguments[1], arguments[2]);
     }
+    if (command == "program") {
+        if (arguments.size() != 2)
+            return usageError(kSpec.name, "program takes one KIND:VARIANT");
+        std::string error;
+        const std::string text = glprobe::programText(arguments[1], options->value("fetch").value_or("none"), error);
+        if (text.empty())
+            return fail(kSpec.name, "program: " + error);
+        std::fputs(text.c_str(), stdout);
+        return 0;
+    }
     if (command != "tess")
-        return usageError(kSpec.name, "unknown subcommand '" + command + "' (tess, caps, framediff)");
+        return usageError(kSpec.name, "unknown subcommand '" + command + "' (tess, caps, framediff, program)");
     if (arguments.size() != 2)
         return usageError(kSpec.name, "tess takes one PATHFILE");
     return runTess(*options, arguments[1]);

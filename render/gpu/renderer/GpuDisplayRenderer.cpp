@@ -8,10 +8,12 @@
 #include "render/gpu/context/GLDisplayContext.h"
 #include "render/gpu/context/GlPlatformContext.h"
 #include "render/gpu/renderer/GpuBitmapTexture.h"
+#include "render/gpu/renderer/GpuBuffer.h"
 #include "render/gpu/renderer/GpuTexture.h"
 #include "render/gpu/tess/TessArrays.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace render::gpu {
 
@@ -19,11 +21,17 @@ using eagl::gl;
 
 GpuDisplayRenderer::GpuDisplayRenderer(GLDisplayContext& context)
     : m_context(context)
+    , m_ramps(context.platformContext() ? context.platformContext()->caps().vendorId : 0)
 {
+    // A renderer's programs are its own: keys carry a word no other
+    // renderer of the process uses.
+    static std::atomic<uint32_t> s_owners {0};
+    m_programOwner = ++s_owners;
     if (const GlPlatformContext* platform = m_context.platformContext()) {
         const GlCapabilities& caps = platform->caps();
         m_unpackRowLength = caps.unpackSubimage != kExtAbsent;
-        m_framebufferFetch = caps.framebufferFetch != kExtAbsent;
+        m_fetch = caps.framebufferFetch != kExtAbsent ? FramebufferFetch::Nv : FramebufferFetch::None;
+        m_projectiveLookup = caps.texture2DProj;
         m_coverageBuffer = caps.coverageSample != kExtAbsent;
     }
 }
@@ -203,7 +211,7 @@ RenderTargetState* GpuDisplayRenderer::popTarget()
 
 void GpuDisplayRenderer::resetGLState()
 {
-    std::fill(std::begin(m_attributeCache), std::end(m_attributeCache), 0);
+    resetAttributeCache();
     m_currentProgram = nullptr;
     const eagl::GlFunctions& g = gl();
     g.glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -238,6 +246,18 @@ void GpuDisplayRenderer::releaseAll()
     coreplayer::SurfaceLinkOwner::releaseAll();
     m_programs.clear();
     m_currentProgram = nullptr;
+    m_ramps.clear();
+    if (!m_freeBufferNames.empty()) {
+        gl().glDeleteBuffers(GLsizei(m_freeBufferNames.size()), m_freeBufferNames.data());
+        m_freeBufferNames.clear();
+    }
+    // Live buffers belong to their shapes; a renderer going away leaves
+    // them without names (the GL objects die with the context).
+    if (m_destroying) {
+        for (GpuBuffer* buffer : m_buffers)
+            buffer->detach();
+        m_buffers.clear();
+    }
     // Holders release last first; a release unregisters its bitmap, so the
     // list is walked over a copy.
     std::vector<SBitmapCore*> holders = m_bitmaps;

@@ -13,20 +13,37 @@
 #include "player/display/context/SurfaceLink.h"
 #include "render/bitmaps/core/TextureSource.h"
 #include "render/gpu/renderer/GpuProgramCache.h"
+#include "render/gpu/renderer/GpuProgramKeys.h"
+#include "render/gpu/renderer/GradientRampTexture.h"
 #include "render/gpu/renderer/GpuTextureFormats.h"
 #include "render/gpu/renderer/RenderTargetState.h"
 #include "render/raster/primitives/SRect.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 namespace render {
 class GLDisplayContext;
+struct ColorTransform;
+struct MATRIX;
+}
+
+namespace coreplayer {
+class BlendStack;
+struct TransformState;
 }
 
 namespace render::gpu {
 
+class BitmapFill;
+class GpuFill;
+class GpuLineStyle;
+class GpuBuffer;
+class GpuLinkedProgram;
+class GradientFill;
+struct GpuNineSlice;
 class GpuTexture;
 
 class GpuDisplayRenderer final : public render::GpuDisplayRenderer, public coreplayer::SurfaceLinkOwner {
@@ -113,6 +130,92 @@ public:
     bool isBitmapRegistered(SBitmapCore* bitmap) const;
 
     GpuProgramCache& programCache() { return m_programs; }
+    // Finds the program of a key, or generates, links and caches it, and
+    // makes it current; null (nothing cached) when it does not link.
+    GpuLinkedProgram* selectProgram(uint32_t kind, uint32_t variant);
+    // Generates, links and caches the program of a key; null when it does
+    // not link.
+    GpuLinkedProgram* generateProgram(uint32_t kind, uint32_t variant);
+    // What the context lets program text use.
+    GpuProgramTextOptions programTextOptions() const;
+    // Shaders blend through the EXT framebuffer-fetch spelling, which the
+    // platform context never chooses by itself: for tests on drivers that
+    // offer only that one.
+    void useExtFramebufferFetch(bool on);
+    bool framebufferFetch() const { return m_fetch != FramebufferFetch::None; }
+    // The owner word of this renderer's program keys.
+    uint32_t programOwner() const { return m_programOwner; }
+
+    // Fill set-up: selects the shape-fill program of the fill, transform,
+    // stroke type and blend mode and sets its uniforms and the blending.
+    // True when ready or when nothing can show (empty scissor: the no-op
+    // flag is set); false when the draw is to be skipped.
+    bool prepareFill(const coreplayer::TransformState& state, const GpuNineSlice* nineSlice, int32_t strokeType,
+                     GpuFill& fill, const GpuLineStyle* line, int32_t blend, const std::array<float, 16>* mapping);
+    // The mode a draw blends with under a blend stack.
+    static int32_t effectiveBlendMode(const coreplayer::BlendStack* stack, int32_t mode);
+    // True when a draw in this mode needs a layer of its own.
+    static bool needsBlendLayer(const coreplayer::BlendStack* stack, int32_t mode, bool force);
+    void setBlendFunc(int32_t mode);
+    void setViewTransform(int32_t samples);
+    void setModelTransform(const MATRIX& matrix, bool skipModel);
+    void applyColorTransform(const ColorTransform& transform);
+    void applyNineSlice(const GpuNineSlice& grid, const std::array<float, 16>* mapping);
+    void setSolidColor(uint32_t argb);
+    bool setBitmapFill(BitmapFill& fill, const ColorTransform* transform, const MATRIX& model, bool world);
+    bool setGradientFill(const GradientFill& fill, const ColorTransform* transform, const MATRIX& model, bool world);
+    void setStrokeUniforms(const MATRIX& model, int32_t samples, int32_t strokeType, const GpuLineStyle& line);
+    GradientRampCache& gradientRamps() { return m_ramps; }
+
+    // A copy of 'source' (a rectangle in texture pixels) onto 'destination'
+    // (target pixels), with a colour transform or none; the caller then
+    // draws the unit quad (drawStripQuad). False when no program links.
+    bool buildBitmapProgram(TextureSource& source, const SRECT& sourceRect, const SRECT& destination,
+                            const ColorTransform* transform, int32_t blend);
+
+    // The blend mode of the next vertex-colour meshes.
+    void setVertexColorBlend(const coreplayer::BlendStack* stack, int32_t mode);
+    int32_t vertexColorBlend() const { return m_vertexColorBlend; }
+    // Meshes whose vertices carry colours (0xAARRGGBB words) and texture
+    // coordinates into 'source', whose alpha scales them; placed by 'matrix'.
+    bool buildVertexColorProgram(const MATRIX& matrix, TextureSource& source);
+
+    // Draws of the prepared program (coordinates in target sub-pixels).
+    // Each does nothing while the no-op flag is set.
+    bool drawStripQuad();
+    void drawQuad(float xmin, float ymin, float xmax, float ymax);
+    void strokeRect(float x0, float y0, float x1, float y1, bool hairline);
+    // The strip of an extruded rectangle stroke: each edge's corners twice
+    // with the edge's normal and its negation, closed by the first corner.
+    static constexpr int32_t kStrokeRectVertices = 18;
+    static int32_t strokeRectStrip(float x0, float y0, float x1, float y1, float* positions, float* normals);
+    void drawLine(float x0, float y0, float x1, float y1, bool hairline);
+    bool drawIndexedTriangles(const float* positions, const float* normals, const uint16_t* indices, int32_t count);
+    bool drawBufferedMesh(const GpuBuffer& positions, const GpuBuffer* normals, const GpuBuffer* ids,
+                          const GpuBuffer& indices);
+    bool drawLines(const float* positions, const uint16_t* indices, int32_t count);
+    // Colours are four normalized bytes a vertex.
+    bool drawIndexedTexturedTriangles(const float* positions, const float* texCoords, const uint8_t* colors,
+                                      const uint16_t* indices, int32_t count);
+    // 20-byte vertices (x, y, u, v, t); without indices the vertices in
+    // order. Culling 0 none, above 0 back faces, below 0 front faces.
+    bool drawTrianglesUvt(const float* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount,
+                          int32_t culling);
+    // Four floats a vertex: target offset x, y and source position u, v.
+    void drawTrianglesXYUV(const float* vertices, int32_t vertexCount);
+    // The whole used part of 'source' under the transform, scaled by the
+    // sample count; flipped vertically when asked.
+    bool drawBitmap(TextureSource* source, const coreplayer::TransformState& state, int32_t samples, bool flip);
+    // An opaque or translucent rectangle in target pixels.
+    void fillRect(const SRECT& rect, uint32_t argb);
+    // 3 to 16 points (x, y pairs) as one fan, textured through 'matrix'.
+    bool fillPolygonWithBitmap(TextureSource* source, const coreplayer::TransformState& state, int32_t count,
+                               const float* points, const std::array<float, 16>& matrix);
+    std::unique_ptr<GpuBuffer> createBuffer();
+    void forgetBuffer(GpuBuffer* buffer);
+    void recycleBufferName(uint32_t name) { m_freeBufferNames.push_back(name); }
+    size_t liveBufferCount() const { return m_buffers.size(); }
+    size_t freeBufferNameCount() const { return m_freeBufferNames.size(); }
     GLDisplayContext& displayContext() const { return m_context; }
     int32_t vendorId() const;
 
@@ -142,7 +245,8 @@ private:
     bool m_blendingEnabled = false;
     bool m_frameMask = false;
     bool m_unpackRowLength = false;
-    bool m_framebufferFetch = false;
+    FramebufferFetch m_fetch = FramebufferFetch::None;
+    bool m_projectiveLookup = true;
     bool m_coverageBuffer = false;
     bool m_destroying = false;
     int32_t m_blendStateId = -1;
@@ -150,9 +254,29 @@ private:
     int32_t m_antialiasSamples = 0;
     int32_t m_antialiasLevel = 0;
     int32_t m_antialiasShift = 0;
-    int32_t m_attributeCache[6] = {};
+    struct AttributeEntry {
+        const void* pointer = nullptr;
+        int32_t components = 0;
+        int32_t stride = 0;
+        uint32_t type = 0;
+        bool normalized = false;
+        bool enabled = false;
+    };
+    // Specifies an attribute unless the cache holds the same.
+    void setAttribute(int32_t location, int32_t components, uint32_t type, bool normalized, int32_t stride,
+                      const void* pointer);
+    // Disables the locations other than 0 that a draw enabled.
+    void disableExtraAttributes();
+    void resetAttributeCache();
+    void drawArrays(uint32_t mode, int32_t count);
+
+    std::array<AttributeEntry, GpuAttributes::kCount> m_attributes {};
+    std::vector<GpuBuffer*> m_buffers;
+    std::vector<uint32_t> m_freeBufferNames;
     GpuProgram* m_currentProgram = nullptr;
     GpuProgramCache m_programs;
+    GradientRampCache m_ramps;
+    uint32_t m_programOwner = 0;
     std::vector<SBitmapCore*> m_bitmaps;
     GpuTextureFormatTable m_formats {};
     int32_t m_maxTextureSize = 0;

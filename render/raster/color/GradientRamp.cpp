@@ -1,6 +1,7 @@
 // The 257-entry gradient ramps and the gradient record of the drawing API.
 
 #include "render/raster/color/Gradient.h"
+#include "render/raster/color/LinearLight.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,8 +20,6 @@ Channels channelsOf(uint32_t colour)
         int32_t(colour >> 24) } };
 }
 
-double toLinear(double x) { return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4); }
-double toSrgb(double x) { return x <= 0.003130805 ? 12.92 * x : 1.055 * std::pow(x, 1.0 / 2.4) - 0.055; }
 
 // A stop's colour as the walk takes it: red, green and blue in linear-light
 // bytes when asked.
@@ -29,7 +28,7 @@ Channels stopChannels(const GradientRecord& record, int32_t i, bool linearLight)
     Channels s = channelsOf(record.colors[i]);
     if (linearLight)
         for (int k = 0; k < 3; ++k)
-            s.c[k] = int32_t(255.0 * toLinear(s.c[k] / 255.0));
+            s.c[k] = srgbByteToLinearLight(s.c[k]);
     return s;
 }
 
@@ -71,7 +70,7 @@ int32_t buildGradientRamp(const GradientRecord& record, uint32_t* ramp, bool lin
                 v.c[k] = (p.c[k] * (e - i) + n.c[k] * (i - s)) / (e - s);
         if (linearLight)
             for (int k = 0; k < 3; ++k)
-                v.c[k] = int32_t(255.0 * toSrgb(v.c[k] / 255.0));
+                v.c[k] = linearLightByteToSrgb(v.c[k]);
         int32_t alpha = v.c[3];
         if (alpha == 0) {
             v = {};
@@ -92,7 +91,7 @@ void buildGradientRampFloat(const GradientRecord& record, float (*ramp)[4], bool
             v[k] = e - s > 0 ? (float(p.c[k]) * float(e - i) + float(n.c[k]) * float(i - s)) / float(e - s) : float(p.c[k]);
         if (linearLight)
             for (int k = 0; k < 3; ++k)
-                v[k] = float(255.0 * toSrgb(double(v[k]) / 255.0));
+                v[k] = float(255.0 * linearLightToSrgb(double(v[k]) / 255.0));
         float alpha = v[3];
         if (alpha == 0.0f) {
             v[0] = v[1] = v[2] = 0.0f;

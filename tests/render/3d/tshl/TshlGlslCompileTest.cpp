@@ -4,13 +4,12 @@
 // check puts "#version 100" before them, as a GL ES 2 driver assumes it.
 
 #include "tests/render/3d/tshl/TshlGlslFixtures.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/support/GlslReferenceCompiler.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace render::test {
@@ -59,34 +58,9 @@ const CompileCase kPrograms[] = {
      true},
 };
 
-struct CompileRun {
-    bool valid;
-    std::string output;
-};
+using CompileRun = qx::test::GlslCompileRun;
 
-// The reference compiler's verdict on one stage's source, read from its
-// standard input.
-CompileRun referenceCompile(std::string source, int stage)
-{
-    if (source.rfind("#version", 0) != 0)
-        source = "#version 100\n" + source;
-    qx::test::ChildProcess child({.argv = {"glslangValidator", "--stdin", "-S", stage == 0 ? "vert" : "frag"},
-                                  .output = qx::test::ChildOutput::Capture,
-                                  .pipeInput = true});
-    if (!child.started())
-        return {false, child.failure()};
-    size_t written = 0;
-    while (written < source.size()) {
-        const ssize_t n = ::write(child.inputDescriptor(), source.data() + written, source.size() - written);
-        if (n <= 0)
-            break;
-        written += size_t(n);
-    }
-    child.closeInput();
-    if (!child.waitForExit(qx::test::kToolBound))
-        return {false, child.failure()};
-    return {child.status() == 0, child.output()};
-}
+CompileRun referenceCompile(std::string source, int stage) { return qx::test::referenceCompileGlsl(std::move(source), stage); }
 
 class TshlGlslCompileTest : public testing::TestWithParam<CompileCase> {};
 

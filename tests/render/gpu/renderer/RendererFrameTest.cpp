@@ -7,6 +7,7 @@
 #include "player/display/context/DisplayGPULock.h"
 #include "render/gpu/renderer/GpuDisplayRenderer.h"
 #include "render/gpu/renderer/ScreenRenderTarget.h"
+#include "tests/render/gpu/renderer/RendererStage.h"
 #include "tests/render/gpu/support/RecordingGl.h"
 #include "tests/render/gpu/support/SurfacelessGl.h"
 
@@ -26,37 +27,11 @@ constexpr int32_t kWidth = 64;
 constexpr int32_t kHeight = 100;
 constexpr uint32_t kStage = 0xffffffffu;
 
-struct FrameStage {
+struct FrameStage : render::gpu::testing::RendererStage {
     explicit FrameStage(const CapabilityOverride* limits = nullptr)
-        : stage(kWidth, kHeight, true, limits)
+        : RendererStage(kWidth, kHeight, limits)
     {
-        if (!stage.platformContext || !stage.context->initialize())
-            return;
-        screen = std::make_unique<ScreenRenderTarget>(*stage.context);
-        renderer = std::make_unique<GpuDisplayRenderer>(*stage.context);
-        if (!renderer->init())
-            renderer.reset();
     }
-    // The screen's pixels as 0xAARRGGBB, row 0 at the top (target
-    // coordinates, y down).
-    std::vector<uint32_t> pixels()
-    {
-        auto store = render::testing::readFramebuffer(stage.globalsLock, stage.context->boundFramebuffer(), kWidth, kHeight);
-        stage.context->markStateDirty();
-        std::vector<uint32_t> out(size_t(kWidth) * kHeight);
-        if (!store || !store->lock(nullptr, 0))
-            return {};
-        for (int32_t y = 0; y < kHeight; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(store->getPixels() + size_t(y) * store->getRowBytes());
-            for (int32_t x = 0; x < kWidth; ++x)
-                out[size_t(kHeight - 1 - y) * kWidth + x] = row[x];
-        }
-        store->unlock(false);
-        return out;
-    }
-    GlStage stage;
-    std::unique_ptr<ScreenRenderTarget> screen;
-    std::unique_ptr<GpuDisplayRenderer> renderer;
 };
 
 // How many pixels inside and outside 'rect' (target coordinates) differ

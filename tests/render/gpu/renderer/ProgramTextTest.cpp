@@ -1,0 +1,179 @@
+// The generated program text without GL: every key the builders make is
+// written twice to the same text and is valid GLSL ES 1.00 to the
+// reference compiler; the lines that depend on framebuffer fetch,
+// projective lookups and gradient types; the attribute locations.
+
+#include "render/3d/tshl/TshlGlslTranslator.h"
+#include "render/gpu/renderer/GpuProgramText.h"
+#include "tests/render/gpu/renderer/ProgramKeyTable.h"
+#include "tests/support/GlslReferenceCompiler.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace render::gpu {
+namespace {
+
+using testing::everyProgramKey;
+using testing::ProgramKeyCase;
+using namespace GpuProgramFlags;
+
+struct WrittenProgram {
+    std::string vertex;
+    std::string fragment;
+    std::vector<std::pair<int32_t, std::string>> attributes;
+    std::vector<std::pair<int32_t, std::string>> samplers;
+};
+
+WrittenProgram write(uint32_t kind, uint32_t variant, const GpuProgramTextOptions& options = {})
+{
+    TshlGlslTranslator builder(nullptr);
+    WrittenProgram out;
+    if (!writeProgramText(builder, kind, variant, options))
+        return out;
+    out.vertex = builder.source(0);
+    out.fragment = builder.source(1);
+    for (const GlslBinding& b : builder.attributeBindings())
+        out.attributes.emplace_back(b.value, b.name);
+    for (const GlslBinding& b : builder.uniformBindings())
+        out.samplers.emplace_back(b.value, b.name);
+    return out;
+}
+
+bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+TEST(ProgramTextTest, EveryKeyIsStableAndValidGlslEs)
+{
+    // Distinct stage texts, each with the first key that wrote it.
+    std::map<std::string, std::string> stages[2];
+    size_t keys = 0;
+    for (const ProgramKeyCase& key : everyProgramKey()) {
+        const WrittenProgram first = write(key.kind, key.variant);
+        const WrittenProgram second = write(key.kind, key.variant);
+        ASSERT_FALSE(first.vertex.empty()) << key.name();
+        ASSERT_FALSE(first.fragment.empty()) << key.name();
+        ASSERT_EQ(first.vertex, second.vertex) << key.name();
+        ASSERT_EQ(first.fragment, second.fragment) << key.name();
+        ASSERT_FALSE(contains(first.fragment, "#extension")) << key.name();
+        stages[0].emplace(first.vertex, key.name());
+        stages[1].emplace(first.fragment, key.name());
+        ++keys;
+    }
+    std::printf("%zu keys: %zu vertex and %zu fragment texts\n", keys, stages[0].size(), stages[1].size());
+    for (int stage = 0; stage < 2; ++stage)
+        for (const auto& [text, key] : stages[stage]) {
+            const qx::test::GlslCompileRun run = qx::test::referenceCompileGlsl(text, stage);
+            EXPECT_TRUE(run.valid) << key << " stage " << stage << "\n"
+                                   << run.output << "\n"
+                                   << text;
+        }
+}
+
+TEST(ProgramTextTest, UnknownKindWritesNothing)
+{
+    TshlGlslTranslator builder(nullptr);
+    EXPECT_FALSE(writeProgramText(builder, 7u << 24, 0, {}));
+    EXPECT_TRUE(builder.source(0).empty());
+    EXPECT_TRUE(builder.source(1).empty());
+}
+
+TEST(ProgramTextTest, BlendModesReachTheShaderOnlyThroughFetch)
+{
+    const uint32_t solid = GpuProgramKinds::shapeFill(0);
+    const GpuProgramTextOptions ext {FramebufferFetch::Ext, true};
+    const GpuProgramTextOptions nv {FramebufferFetch::Nv, true};
+    const std::string normal = write(solid, GpuProgramVariant {0, 1}.word()).fragment;
+    for (uint8_t blend = 0; blend < 16; ++blend) {
+        SCOPED_TRACE(int(blend));
+        const std::string plain = write(solid, GpuProgramVariant {0, blend}.word()).fragment;
+        // Without fetch the GL blend unit does the work: only "invert"
+        // writes the alpha into the colour first.
+        EXPECT_EQ(plain == normal, blend != 10);
+        EXPECT_EQ(contains(plain, "cur_color.rgb = cur_color.aaa;"), blend == 10);
+
+        const std::string fetched = write(solid, GpuProgramVariant {0, blend}.word(), ext).fragment;
+        EXPECT_EQ(fetched.rfind("#extension GL_EXT_shader_framebuffer_fetch : enable\n", 0) == 0, blend != 0);
+        EXPECT_EQ(contains(fetched, "vec4 d = gl_LastFragData[0];"), blend >= 1 && blend <= 14);
+        const std::string nvText = write(solid, GpuProgramVariant {0, blend}.word(), nv).fragment;
+        EXPECT_EQ(nvText.rfind("#extension GL_NV_shader_framebuffer_fetch : enable\n", 0) == 0, blend != 0);
+        EXPECT_EQ(contains(nvText, "gl_LastFragColor"), blend >= 1 && blend <= 14);
+    }
+}
+
+TEST(ProgramTextTest, BitmapLookupFollowsRepeatAndProjection)
+{
+    struct Case {
+        uint16_t flags;
+        bool projectiveLookup;
+        const char* lookup;
+    } cases[] = {
+        {0, true, "texture2D(u_texture, v_texCoord);"},
+        {kRepeat, true, "texture2D(u_texture, fract(v_texCoord));"},
+        {kProjective, true, "texture2DProj(u_texture, v_texCoord.xyz);"},
+        {kProjective, false, "texture2D(u_texture, fract(v_texCoord.xy / v_texCoord.z));"},
+        {kProjective | kRepeat, true, "texture2D(u_texture, fract(v_texCoord.xy / v_texCoord.z));"},
+    };
+    for (const Case& c : cases) {
+        const WrittenProgram p = write(GpuProgramKinds::shapeFill(1), GpuProgramVariant {c.flags}.word(),
+            {FramebufferFetch::None, c.projectiveLookup});
+        EXPECT_TRUE(contains(p.fragment, c.lookup)) << c.flags << "\n"
+                                                    << p.fragment;
+        EXPECT_EQ(contains(p.fragment, "texture2DProj"), c.lookup[7] == '2' && c.lookup[9] == 'P') << c.flags;
+    }
+}
+
+TEST(ProgramTextTest, GradientTypesSampleTheRampDifferently)
+{
+    const char* lookups[] = {"texture2D(u_texture, v_texCoord);", "texture2D(u_texture, vec2(length(v_texCoord), 0.0));",
+        "texture2D(u_texture, vec2(x, 0.0));"};
+    for (int32_t type = 0; type < 3; ++type) {
+        const WrittenProgram p = write(GpuProgramKinds::shapeFill(2), GpuProgramVariant {0, 0, 0, type}.word());
+        EXPECT_TRUE(contains(p.fragment, lookups[type])) << type << "\n"
+                                                         << p.fragment;
+        EXPECT_EQ(contains(p.fragment, "u_focalDenom"), type == 2);
+    }
+}
+
+TEST(ProgramTextTest, AttributesAndSamplersHaveFixedLocations)
+{
+    using Bindings = std::vector<std::pair<int32_t, std::string>>;
+    struct Case {
+        uint32_t kind;
+        GpuProgramVariant variant;
+        Bindings attributes;
+        Bindings samplers;
+    } cases[] = {
+        {GpuProgramKinds::kBitmapCopy, {}, {{0, "a_position"}}, {{0, "u_texture"}}},
+        {GpuProgramKinds::kVertexColor, {}, {{0, "a_position"}, {2, "a_texCoord"}, {3, "a_color"}}, {{0, "u_texture"}}},
+        {GpuProgramKinds::shapeFill(0), {0, 0, GpuStrokeTypes::kHairline}, {{0, "a_position"}}, {}},
+        {GpuProgramKinds::shapeFill(0), {0, 0, GpuStrokeTypes::kExtruded}, {{0, "a_position"}, {1, "a_normal"}}, {}},
+        {GpuProgramKinds::shapeFill(0),
+            {0, 0, GpuStrokeTypes::kMiter},
+            {{0, "a_position"}, {1, "a_normal"}, {4, "a_angle"}, {5, "a_miterid"}},
+            {}},
+        {GpuProgramKinds::shapeFill(2),
+            {0, 0, GpuStrokeTypes::kRound},
+            {{0, "a_position"}, {1, "a_normal"}, {4, "a_angle"}, {5, "a_roundid"}},
+            {{0, "u_texture"}}},
+        {GpuProgramKinds::shapeFill(1),
+            {kProjective | kPerVertexUvt, 0, GpuStrokeTypes::kSquare},
+            {{0, "a_position"}, {1, "a_normal"}, {4, "a_angle"}, {5, "a_squareid"}},
+            {{0, "u_texture"}}},
+        {GpuProgramKinds::shapeFill(1),
+            {kProjective | kPerVertexUvt | kYuv},
+            {{0, "a_position"}, {2, "a_uvt"}},
+            {{0, "u_ytexture"}, {1, "u_uvtexture"}}},
+    };
+    for (const Case& c : cases) {
+        const WrittenProgram p = write(c.kind, c.variant.word());
+        EXPECT_EQ(p.attributes, c.attributes) << std::hex << c.kind << ":" << c.variant.word();
+        EXPECT_EQ(p.samplers, c.samplers) << std::hex << c.kind << ":" << c.variant.word();
+    }
+}
+
+} // namespace
+} // namespace render::gpu

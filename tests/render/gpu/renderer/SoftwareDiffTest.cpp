@@ -1,0 +1,260 @@
+// Fills drawn by the renderer on Mesa's software rasteriser against the
+// same fills painted by the software rasteriser into a CPU store (the
+// scene painter), compared as framediff compares frames: interior pixels
+// within 2 per channel, edge pixels within 64.
+
+#include "player/display/renderpass/TransformState.h"
+#include "render/gpu/context/FrameCompare.h"
+#include "render/gpu/renderer/GpuFillStyles.h"
+#include "tests/render/gpu/renderer/RendererStage.h"
+#include "tools/rasterscene/ScenePainter.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace render::gpu {
+namespace {
+
+constexpr int32_t kSize = 32;
+constexpr uint32_t kBackground = 0xff204060u;
+
+struct Rect {
+    int32_t x0, y0, x1, y1;
+};
+
+rasterscene::Item rectangle(const Rect& r, uint32_t color)
+{
+    using Kind = rasterscene::Segment::Kind;
+    rasterscene::Item item;
+    item.path = {{Kind::Move, double(r.x0), double(r.y0)},
+        {Kind::Line, double(r.x1), double(r.y0)},
+        {Kind::Line, double(r.x1), double(r.y1)},
+        {Kind::Line, double(r.x0), double(r.y1)},
+        {Kind::Close}};
+    item.paint.color = color;
+    return item;
+}
+
+// 'item' inside a group of blend mode 'blend' (above 1), or as it is.
+rasterscene::Item blended(rasterscene::Item item, int32_t blend)
+{
+    if (blend <= 1)
+        return item;
+    rasterscene::Item group;
+    group.isGroup = true;
+    group.blend = uint8_t(blend);
+    group.children.push_back(std::move(item));
+    return group;
+}
+
+// The software frame of the items over the background, 0xAARRGGBB rows.
+std::vector<uint32_t> softwareFrame(std::vector<rasterscene::Item> items)
+{
+    rasterscene::Scene scene;
+    scene.width = scene.height = kSize;
+    scene.format = 1;
+    scene.hasBackground = true;
+    scene.background = kBackground;
+    scene.items = std::move(items);
+    const rasterscene::PaintResult painted = rasterscene::paintScene(scene);
+    std::vector<uint32_t> out(size_t(kSize) * kSize);
+    for (int32_t y = 0; y < kSize; ++y)
+        for (int32_t x = 0; x < kSize; ++x)
+            out[size_t(y) * kSize + x] = painted.pixel(x, y);
+    return out;
+}
+
+// A renderer in a frame over the background.
+struct GpuFrame {
+    explicit GpuFrame(bool fetch = false)
+        : s(kSize, kSize)
+    {
+        if (!s.renderer)
+            return;
+        s.renderer->useExtFramebufferFetch(fetch);
+        const SRECT bounds {0, kSize, 0, kSize};
+        started = s.renderer->beginFrameRects(*s.screen, std::span<const SRECT>(&bounds, 1), kBackground);
+    }
+    std::vector<uint32_t> finish()
+    {
+        s.renderer->endFrame();
+        return s.pixels();
+    }
+    testing::RendererStage s;
+    bool started = false;
+};
+
+// Empty when the frames agree within the bounds, else what differs.
+std::string difference(const std::vector<uint32_t>& software, const std::vector<uint32_t>& gpu)
+{
+    if (software.size() != gpu.size())
+        return "no GPU frame";
+    FrameComparison result;
+    std::string error;
+    if (!compareFrames({kSize, kSize, software}, {kSize, kSize, gpu}, 2, 64, result, error))
+        return error;
+    if (result.withinBounds())
+        return {};
+    std::ostringstream out;
+    out << "interior " << result.maxInteriorDelta << " (" << result.interiorOver << " over), edge " << result.maxEdgeDelta
+        << " (" << result.edgeOver << " over); row 16 gpu" << std::hex;
+    for (int32_t x : {4, 10, 20, 27})
+        out << " " << gpu[size_t(16 * kSize + x)];
+    out << " software";
+    for (int32_t x : {4, 10, 20, 27})
+        out << " " << software[size_t(16 * kSize + x)];
+    return out.str();
+}
+
+TEST(SoftwareDiffTest, SolidFillsUnderColourTransforms)
+{
+    struct Case {
+        const char* name;
+        uint32_t color;
+        ColorTransform::Terms terms;
+        int32_t blend; // 0 normal, else a blend mode both painters take
+        bool shows = true;
+    } cases[] = {
+        {"identity", 0xffcc3311u, {256, 0, 256, 0, 256, 0, 256, 0}, 0},
+        {"translucent colour", 0x80ff8000u, {256, 0, 256, 0, 256, 0, 256, 0}, 0},
+        {"alpha multiplier one half", 0xff10c0f0u, {128, 0, 256, 0, 256, 0, 256, 0}, 0},
+        {"negative alpha offset", 0xff10c0f0u, {256, -64, 256, 0, 256, 0, 256, 0}, 0},
+        {"colour multipliers and offsets", 0xff808080u, {256, 0, 128, 10, 384, -20, 0, 200}, 0},
+        {"clamped offsets", 0xc0404040u, {256, 100, 512, 255, 256, -255, 256, 0}, 0},
+        {"alpha zero under add", 0xff405060u, {0, 0, 256, 0, 256, 0, 256, 0}, 8, false},
+        {"add", 0xff405060u, {256, 0, 256, 0, 256, 0, 256, 0}, 8},
+    };
+    const Rect r {5, 3, 21, 28};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GpuFrame frame;
+        ASSERT_TRUE(frame.started);
+        coreplayer::TransformState state = coreplayer::TransformState::identity(false);
+        state.colorTransform.terms = c.terms;
+        ColorTransform::updateKind(state.colorTransform);
+        SolidColorFill fill(c.color);
+        if (frame.s.renderer->prepareFill(state, nullptr, 0, fill, nullptr, c.blend, nullptr))
+            frame.s.renderer->drawQuad(float(r.x0), float(r.y0), float(r.x1), float(r.y1));
+        const std::vector<uint32_t> gpu = frame.finish();
+        // The display list hands solid colours to the rasteriser through
+        // the transform.
+        const std::vector<uint32_t> software = softwareFrame({blended(rectangle(r, ColorTransform::applyToColor(state.colorTransform, c.color)), c.blend)});
+        // The comparison is of a picture with the fill in it.
+        EXPECT_EQ(software[size_t(10 * kSize + 10)] != kBackground, c.shows);
+        EXPECT_EQ(difference(software, gpu), "");
+    }
+}
+
+// Blend modes over a two-tone background against the software
+// rasteriser's blend groups: with the GL blend unit the modes its table
+// gives exactly (normal, layer, multiply, add, subtract, invert; the
+// others are its approximations), and every mode with the shader reading
+// the destination through the EXT fetch spelling. "alpha" and "erase" (11
+// and 12) act on the layer they are drawn into; straight onto the stage
+// the software painter leaves the stage as it is, so they are compared
+// only inside layers.
+TEST(SoftwareDiffTest, BlendModesWithTheBlendUnitAndThroughFetch)
+{
+    const Rect left {0, 0, 16, kSize};
+    const Rect middle {6, 4, 26, 28};
+    const uint32_t under = 0xffd0a030u;
+    const std::vector<int32_t> exactInTheTable {1, 2, 3, 8, 9, 10};
+    const std::vector<int32_t> everyMode {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14};
+    for (bool fetch : {false, true}) {
+        for (uint32_t over : {0xff3080c0u, 0xa0c04020u}) {
+            for (int32_t mode : fetch ? everyMode : exactInTheTable) {
+                SCOPED_TRACE(::testing::Message() << "mode " << mode << " colour " << std::hex << over << " fetch " << fetch);
+                GpuFrame frame(fetch);
+                ASSERT_TRUE(frame.started);
+                const coreplayer::TransformState state = coreplayer::TransformState::identity(false);
+                SolidColorFill first(under);
+                ASSERT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, first, nullptr, 0, nullptr));
+                frame.s.renderer->drawQuad(float(left.x0), float(left.y0), float(left.x1), float(left.y1));
+                SolidColorFill second(over);
+                ASSERT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, second, nullptr, mode, nullptr));
+                EXPECT_EQ(frame.s.renderer->blendingEnabled(), !fetch);
+                frame.s.renderer->drawQuad(float(middle.x0), float(middle.y0), float(middle.x1), float(middle.y1));
+                const std::vector<uint32_t> gpu = frame.finish();
+                EXPECT_EQ(difference(softwareFrame({rectangle(left, under), blended(rectangle(middle, over), mode)}), gpu),
+                    "");
+            }
+        }
+    }
+}
+
+// Gradients over the whole frame: linear, radial and focal with the pad
+// and reflect spreads, and linear-RGB interpolation, the renderer's ramp
+// and texture matrix against the software rasteriser's gradient spans.
+// (With the repeat spread the two disagree on the pixels at the seam.)
+TEST(SoftwareDiffTest, Gradients)
+{
+    struct Case {
+        const char* name;
+        int32_t type;   // 0 linear, 1 radial, 2 focal
+        int32_t spread; // 0 pad, 1 repeat, 2 reflect
+        bool linearRgb;
+        float focal;
+    } cases[] = {
+        {"linear pad", 0, 0, false, 0},
+        {"linear reflect", 0, 2, false, 0},
+        {"linear RGB", 0, 0, true, 0},
+        {"radial pad", 1, 0, false, 0},
+        {"radial reflect", 1, 2, false, 0},
+        {"focal", 2, 0, false, 0.5f},
+        {"focal reflect", 2, 2, false, 0.25f},
+    };
+    const uint32_t colors[3] = {0xff2040c0u, 0x80f0e010u, 0xff10a060u};
+    const uint8_t ratios[3] = {0, 120, 255};
+    // The gradient runs over 12 pixels from x = 10 (linear), or has its
+    // centre at (16, 16) and radius 12 (radial): the movie's gradient
+    // square of +-16384 units onto those pixels.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GradientFill fill;
+        fill.setType(c.type);
+        fill.setSpread(c.spread);
+        fill.setInterpolation(c.linearRgb ? 1 : 0);
+        fill.setFocalRatio(c.focal);
+        fill.setStops(3, colors, ratios);
+        MATRIX m;
+        const int32_t scale = c.type == 0 ? 24 : 48; // 12 / 32768 (linear) or 24 / 32768 (radial) in 16.16
+        m.fx = {scale, 0, 0, scale};
+        m.tx = 16;
+        m.ty = 16;
+        fill.setMatrix(m);
+
+        GpuFrame frame;
+        ASSERT_TRUE(frame.started);
+        const coreplayer::TransformState state = coreplayer::TransformState::identity(false);
+        ASSERT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, fill, nullptr, 0, nullptr));
+        frame.s.renderer->drawQuad(0, 0, float(kSize), float(kSize));
+        const std::vector<uint32_t> gpu = frame.finish();
+
+        rasterscene::Item item = rectangle({0, 0, kSize, kSize}, 0);
+        rasterscene::Paint& paint = item.paint;
+        paint.kind = c.type == 0 ? rasterscene::Paint::Kind::Linear : rasterscene::Paint::Kind::Radial;
+        if (c.type == 0) {
+            paint.geometry[0] = 10;
+            paint.geometry[1] = 16;
+            paint.geometry[2] = 22;
+            paint.geometry[3] = 16;
+        } else {
+            paint.geometry[0] = 16;
+            paint.geometry[1] = 16;
+            paint.geometry[2] = 12;
+        }
+        paint.focal = c.focal;
+        paint.spread = uint8_t(c.spread == 2 ? 4 : c.spread == 1 ? 8
+                                                                 : 0);
+        paint.linearRGB = c.linearRgb;
+        for (int i = 0; i < 3; ++i)
+            paint.stops.push_back({ratios[i], colors[i]});
+        EXPECT_EQ(difference(softwareFrame({item}), gpu), "");
+    }
+}
+
+} // namespace
+} // namespace render::gpu
