@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace render::gpu {
 namespace {
@@ -39,37 +40,57 @@ protected:
     std::unique_ptr<GpuDisplayRenderer> renderer;
 };
 
-TEST_F(ProgramLinkTest, EveryKeyLinksWithAndWithoutFetch)
+// The distinct programs of every key are linked in shards (each its own
+// test, so the suite runs them side by side): a shard links the programs
+// whose place among the distinct texts falls to it.
+constexpr size_t kLinkShards = 4;
+
+class EveryKeyLinks : public ProgramLinkTest, public ::testing::WithParamInterface<std::pair<FramebufferFetch, size_t>> { };
+
+TEST_P(EveryKeyLinks, WithTheBlendUnitAndWithFetch)
 {
     ASSERT_TRUE(renderer);
+    const auto [fetch, shard] = GetParam();
     const auto* offered = reinterpret_cast<const char*>(eagl::gl().glGetString(GL_EXTENSIONS));
     const bool extFetch = offered && std::string(offered).find("GL_EXT_shader_framebuffer_fetch") != std::string::npos;
-    for (FramebufferFetch fetch : {FramebufferFetch::None, FramebufferFetch::Ext}) {
-        if (fetch == FramebufferFetch::Ext && !extFetch) {
-            ADD_FAILURE() << "the driver offers no GL_EXT_shader_framebuffer_fetch";
+    ASSERT_TRUE(fetch != FramebufferFetch::Ext || extFetch) << "the driver offers no GL_EXT_shader_framebuffer_fetch";
+    const GpuProgramTextOptions options {fetch, true};
+    std::set<std::pair<std::string, std::string>> distinct;
+    size_t linked = 0, failures = 0;
+    for (const ProgramKeyCase& key : everyProgramKey()) {
+        TshlGlslTranslator builder(nullptr);
+        ASSERT_TRUE(writeProgramText(builder, key.kind, key.variant, options));
+        if (!distinct.emplace(builder.source(0), builder.source(1)).second || (distinct.size() - 1) % kLinkShards != shard)
             continue;
-        }
-        const GpuProgramTextOptions options {fetch, true};
-        std::set<std::pair<std::string, std::string>> linked;
-        size_t failures = 0;
-        for (const ProgramKeyCase& key : everyProgramKey()) {
-            TshlGlslTranslator builder(nullptr);
-            ASSERT_TRUE(writeProgramText(builder, key.kind, key.variant, options));
-            if (!linked.emplace(builder.source(0), builder.source(1)).second)
-                continue;
-            std::unique_ptr<GlslProgram> program = builder.link();
-            ASSERT_TRUE(program);
-            if (!program->linked() && ++failures <= 5)
-                ADD_FAILURE() << key.name() << " fetch " << int(fetch) << "\n"
-                              << program->vertexLog() << program->fragmentLog() << program->linkLog() << "\n"
-                              << program->vertexSource() << "\n"
-                              << program->fragmentSource();
-        }
-        EXPECT_EQ(failures, 0u);
-        std::printf("fetch %d: %zu distinct programs linked\n", int(fetch), linked.size());
+        std::unique_ptr<GlslProgram> program = builder.link();
+        ASSERT_TRUE(program);
+        ++linked;
+        if (!program->linked() && ++failures <= 5)
+            ADD_FAILURE() << key.name() << " fetch " << int(fetch) << "\n"
+                          << program->vertexLog() << program->fragmentLog() << program->linkLog() << "\n"
+                          << program->vertexSource() << "\n"
+                          << program->fragmentSource();
     }
+    EXPECT_EQ(failures, 0u);
+    EXPECT_GT(linked, 0u);
+    std::printf("fetch %d, shard %zu: %zu of %zu distinct programs linked\n", int(fetch), shard, linked, distinct.size());
     eagl::gl().glUseProgram(0);
 }
+
+std::vector<std::pair<FramebufferFetch, size_t>> linkShards()
+{
+    std::vector<std::pair<FramebufferFetch, size_t>> shards;
+    for (FramebufferFetch fetch : {FramebufferFetch::None, FramebufferFetch::Ext})
+        for (size_t shard = 0; shard < kLinkShards; ++shard)
+            shards.emplace_back(fetch, shard);
+    return shards;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, EveryKeyLinks, ::testing::ValuesIn(linkShards()),
+                         [](const auto& info) {
+                             return std::string(info.param.first == FramebufferFetch::Ext ? "ExtFetch" : "BlendUnit") +
+                                 std::to_string(info.param.second);
+                         });
 
 TEST_F(ProgramLinkTest, SelectionCachesOneProgramPerKey)
 {
