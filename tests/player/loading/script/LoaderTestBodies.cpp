@@ -16,6 +16,7 @@
 #include "scriptblocks/loadertest/classes/LoadRoot.h"
 #include "scriptblocks/loadertest/classes/LoaderRoot.h"
 #include "scriptblocks/loadertest/classes/ImageRoot.h"
+#include "scriptblocks/loadertest/classes/TextureRoot.h"
 #include "scriptblocks/loadertest/classes/BytesPromise.h"
 #include "scriptblocks/loadertest/classes/PromiseRoot.h"
 
@@ -366,6 +367,20 @@ void CodeRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
     log(env, "timers after unload: " + std::to_string(timers->count()));
 }
 
+// The header values an image's contentLoaderInfo gives, and the Loader's
+// child count, logged as "<name> <property>: <value or error>".
+namespace {
+
+void logImageValues(script::Env env, const char* name, Atom loader)
+{
+    const Atom info = script::getProperty(env, loader, kContentLoaderInfo);
+    for (const char* property : {"width", "height", "contentType", "frameRate", "qvxVersion", "bytesLoaded", "bytesTotal"})
+        check(env, (std::string(name) + " " + property).c_str(), [&] { return script::getProperty(env, info, script::Literal {property}); });
+    check(env, (std::string(name) + " children").c_str(), [&] { return script::getProperty(env, loader, kNumChildren); });
+}
+
+}
+
 // ImageRoot: a 3 x 2 PNG (red, green, blue columns) by loadBytes into a
 // Loader at y 100, and app:/pic.jpg by load into one at the origin; the events of each contentLoaderInfo log as
 // "png <type>" and "jpeg <type>", frame 3 reads the header values.
@@ -410,12 +425,44 @@ void ImageRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
     log(env, "frame " + std::to_string(n));
     if (n != 3)
         return;
-    for (const auto& [name, loader] : {std::pair {"png", ImageRootSlots::get_png(self)}, std::pair {"jpeg", ImageRootSlots::get_jpeg(self)}}) {
-        const Atom info = script::getProperty(env, loader, kContentLoaderInfo);
-        for (const char* property : {"width", "height", "contentType", "frameRate", "qvxVersion", "bytesLoaded", "bytesTotal"})
-            check(env, (std::string(name) + " " + property).c_str(), [&] { return script::getProperty(env, info, script::Literal {property}); });
-        check(env, (std::string(name) + " children").c_str(), [&, loader = loader] { return script::getProperty(env, loader, kNumChildren); });
-    }
+    logImageValues(env, "png", ImageRootSlots::get_png(self));
+    logImageValues(env, "jpeg", ImageRootSlots::get_jpeg(self));
+}
+
+// TextureRoot: app:/raw.qtf by load into a Loader at the origin and
+// app:/image.qtf into one at y 50; the events log as "raw <type>" and
+// "image <type>", frame 3 reads the header values.
+
+void TextureRootBodies::rawHeard(script::Env env, OxmObject*, OxmObject* event) { logEvent(env, event, "raw "); }
+
+void TextureRootBodies::imageHeard(script::Env env, OxmObject*, OxmObject* event) { logEvent(env, event, "image "); }
+
+void TextureRootBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    coreplayer::eventbodies::constructBase(env, self, {});
+    Atom raw = newLoader(env);
+    TextureRootSlots::set_raw(self, raw);
+    script::callProperty(env, self->atom(), kAddChild, {raw});
+    listen(env, script::getProperty(env, raw, kContentLoaderInfo), script::getProperty(env, self->atom(), script::Literal {"rawHeard"}));
+    Atom image = newLoader(env);
+    TextureRootSlots::set_image(self, image);
+    script::setProperty(env, image, script::Literal {"y"}, script::toAtom(env, 50));
+    script::callProperty(env, self->atom(), kAddChild, {image});
+    listen(env, script::getProperty(env, image, kContentLoaderInfo), script::getProperty(env, self->atom(), script::Literal {"imageHeard"}));
+    script::callProperty(env, self->atom(), kAddEventListener, {str(env, "enterFrame"), script::getProperty(env, self->atom(), kFrame)});
+    script::callProperty(env, raw, script::Literal {"load"}, {request(env, "app:/raw.qtf"), currentDomainContext(env)});
+    script::callProperty(env, image, script::Literal {"load"}, {request(env, "app:/image.qtf"), currentDomainContext(env)});
+}
+
+void TextureRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
+{
+    const int32_t n = TextureRootSlots::get_frames(self) + 1;
+    TextureRootSlots::set_frames(self, n);
+    log(env, "frame " + std::to_string(n));
+    if (n != 3)
+        return;
+    logImageValues(env, "raw", TextureRootSlots::get_raw(self));
+    logImageValues(env, "image", TextureRootSlots::get_image(self));
 }
 
 // ---- File promises ----
