@@ -371,6 +371,17 @@ void CodeRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
 // child count, logged as "<name> <property>: <value or error>".
 namespace {
 
+// A Loader shown at 'y' in 'self', whose contentLoaderInfo's events go to
+// the method 'listener' of 'self'.
+Atom shownLoader(script::Env env, OxmObject* self, int32_t y, const char* listener)
+{
+    Atom loader = newLoader(env);
+    script::setProperty(env, loader, script::Literal {"y"}, script::toAtom(env, y));
+    script::callProperty(env, self->atom(), kAddChild, {loader});
+    listen(env, script::getProperty(env, loader, kContentLoaderInfo), script::getProperty(env, self->atom(), script::Literal {listener}));
+    return loader;
+}
+
 void logImageValues(script::Env env, const char* name, Atom loader)
 {
     const Atom info = script::getProperty(env, loader, kContentLoaderInfo);
@@ -402,15 +413,10 @@ void ImageRootBodies::jpegHeard(script::Env env, OxmObject*, OxmObject* event) {
 void ImageRootBodies::instanceInit(script::Env env, OxmObject* self)
 {
     coreplayer::eventbodies::constructBase(env, self, {});
-    Atom png = newLoader(env);
+    Atom png = shownLoader(env, self, 100, "pngHeard");
     ImageRootSlots::set_png(self, png);
-    script::setProperty(env, png, script::Literal {"y"}, script::toAtom(env, 100));
-    script::callProperty(env, self->atom(), kAddChild, {png});
-    listen(env, script::getProperty(env, png, kContentLoaderInfo), script::getProperty(env, self->atom(), script::Literal {"pngHeard"}));
-    Atom jpeg = newLoader(env);
+    Atom jpeg = shownLoader(env, self, 0, "jpegHeard");
     ImageRootSlots::set_jpeg(self, jpeg);
-    script::callProperty(env, self->atom(), kAddChild, {jpeg});
-    listen(env, script::getProperty(env, jpeg, kContentLoaderInfo), script::getProperty(env, self->atom(), script::Literal {"jpegHeard"}));
     script::callProperty(env, self->atom(), kAddEventListener, {str(env, "enterFrame"), script::getProperty(env, self->atom(), kFrame)});
     log(env, "loadBytes png");
     script::callProperty(env, png, kLoadBytes, {byteArray(env, std::vector<uint8_t>(std::begin(kTinyPng), std::end(kTinyPng)))});
@@ -440,15 +446,10 @@ void TextureRootBodies::imageHeard(script::Env env, OxmObject*, OxmObject* event
 void TextureRootBodies::instanceInit(script::Env env, OxmObject* self)
 {
     coreplayer::eventbodies::constructBase(env, self, {});
-    Atom raw = newLoader(env);
+    Atom raw = shownLoader(env, self, 0, "rawHeard");
     TextureRootSlots::set_raw(self, raw);
-    script::callProperty(env, self->atom(), kAddChild, {raw});
-    listen(env, script::getProperty(env, raw, kContentLoaderInfo), script::getProperty(env, self->atom(), script::Literal {"rawHeard"}));
-    Atom image = newLoader(env);
+    Atom image = shownLoader(env, self, 50, "imageHeard");
     TextureRootSlots::set_image(self, image);
-    script::setProperty(env, image, script::Literal {"y"}, script::toAtom(env, 50));
-    script::callProperty(env, self->atom(), kAddChild, {image});
-    listen(env, script::getProperty(env, image, kContentLoaderInfo), script::getProperty(env, self->atom(), script::Literal {"imageHeard"}));
     script::callProperty(env, self->atom(), kAddEventListener, {str(env, "enterFrame"), script::getProperty(env, self->atom(), kFrame)});
     script::callProperty(env, raw, script::Literal {"load"}, {request(env, "app:/raw.qtf"), currentDomainContext(env)});
     script::callProperty(env, image, script::Literal {"load"}, {request(env, "app:/image.qtf"), currentDomainContext(env)});
