@@ -18,6 +18,7 @@
 #include "player/loading/sniff/ResponseChecks.h"
 #include "player/loading/synthetic/ImageMovies.h"
 #include "player/loading/synthetic/SoundMovies.h"
+#include "render/bitmaps/codecs/QtfImageDecoder.h"
 
 #include <algorithm>
 
@@ -145,8 +146,17 @@ bool ScriptPlayer::imageSize(const uint8_t* data, int32_t length, ContentKind ki
         height = reader.screenHeight();
         return true;
     }
+    case ContentKind::Qtf: {
+        // The atlas the bitmap builder will make of the texture.
+        render::QtfImageDecoder decoder(data, uint32_t(length), nullptr, sniffingVersion());
+        if (!decoder.readHeader(nullptr))
+            return false;
+        width = decoder.width();
+        height = decoder.height();
+        return width > 0 && height > 0;
+    }
     default:
-        // JPEG XR and QTF sizes come from a full decode, which is not wired here.
+        // JPEG XR sizes come from a full decode, which is not wired here.
         return false;
     }
 }

@@ -3,10 +3,17 @@
 // complete, the header values, bytes that are no movie, and unload; and
 // loads of bundle files over the URL stream provider: the domain refusals,
 // open first, a missing file, a source that fails after it opens, and a
-// movie that refuses a second load; and loads from file promises.
+// movie that refuses a second load; loads from file promises; and images
+// (PNG, JPEG, QTF textures of raw blocks and of JPEG XR images) shown.
 
 #include "tests/player/loading/script/LoaderMovieRun.h"
 #include "tests/support/PpmFrame.h"
+
+#include "render/bitmaps/codecs/QtfImageDecoder.h"
+#include "render/bitmaps/core/SBitmapCore.h"
+#include "tests/player/loading/images/jxr/JxrTestImages.h"
+#include "tests/render/bitmaps/codecs/QtfFixtures.h"
+#include "tests/render/bitmaps/core/BitmapPixels.h"
 
 #include "scriptblocks/loadedchild/LoadedchildBlockIds.h"
 #include "scriptblocks/loadertest/LoadertestBlockIds.h"
@@ -20,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -320,6 +328,83 @@ TEST(LoaderRun, ImagesBecomeMovies)
         for (int x = 0; x < 3; ++x)
             EXPECT_EQ(std::vector<uint8_t>(at(x, y), at(x, y) + 3), std::vector<uint8_t>(png[x], png[x] + 3)) << x << "," << y;
     EXPECT_EQ(std::vector<uint8_t>(at(3, 100), at(3, 100) + 3), (std::vector<uint8_t> {255, 255, 255})) << "stage beside the PNG";
+}
+
+// The atlas the QTF decoder makes of 'file', as 0xAARRGGBB words.
+std::vector<uint32_t> qtfAtlas(const std::vector<uint8_t>& file, int32_t& width, int32_t& height)
+{
+    render::SBitmapCore atlas;
+    render::QtfImageDecoder decoder(file.data(), uint32_t(file.size()), &atlas, 18);
+    EXPECT_EQ(decoder.readHeader(nullptr), 1);
+    EXPECT_EQ(decoder.decode(), 1);
+    width = atlas.width();
+    height = atlas.height();
+    return test::pixelsOf(atlas);
+}
+
+TEST(LoaderRun, QtfTexturesBecomeMovies)
+{
+    // Format 3, 16 x 16, one level of random DXT1, PVRTC and ETC1 blocks
+    // (a 48 x 24 atlas); format 0, 32 x 16, two levels of JPEG XR images
+    // (a 32 x 24 atlas).
+    std::mt19937 random(233);
+    auto randomBytes = [&](size_t n) {
+        std::vector<uint8_t> bytes(n);
+        for (uint8_t& b : bytes)
+            b = uint8_t(random());
+        return bytes;
+    };
+    test::QtfWriter rawWriter(3, 4, 4, 1);
+    rawWriter.subBlock(randomBytes(16 * 8)).subBlock(randomBytes(16 * 8)).subBlock(randomBytes(16 * 8));
+    const std::vector<uint8_t> raw = rawWriter.finish();
+    test::QtfWriter imageWriter(0, 5, 4, 2);
+    imageWriter.subBlock(imagetest::jxrEncApp(imagetest::bmp(32, 16, 24, imagetest::colourful), "bmp", "-c 0"));
+    imageWriter.subBlock(imagetest::jxrEncApp(imagetest::bmp(16, 8, 24, imagetest::greyish), "bmp", "-c 0"));
+    const std::vector<uint8_t> image = imageWriter.finish();
+    const std::string rawSize = std::to_string(raw.size()), imageSize = std::to_string(image.size());
+
+    const std::string frameDir = testing::TempDir() + "texture-frames-" + std::to_string(getpid());
+    const std::string log = runLoaderMovie("TextureRoot", 18, {{"raw.qtf", raw}, {"image.qtf", image}}, 4, frameDir);
+    for (const std::string& line : std::vector<std::string> {"raw complete\n", "image complete\n", "raw width: 48\n", "raw height: 24\n",
+                                    "raw contentType: image/qtf\n", "raw bytesTotal: " + rawSize + "\n", "raw children: 1\n",
+                                    "image width: 32\n", "image height: 24\n", "image contentType: image/qtf\n",
+                                    "image bytesTotal: " + imageSize + "\n", "image children: 1\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "in\n" << log;
+    const qx::test::PpmFrame shown = qx::test::readPpm(frameDir + "/frame-0003.ppm");
+    std::filesystem::remove_all(frameDir);
+    ASSERT_GE(shown.width, 48);
+    ASSERT_GE(shown.height, 74);
+
+    // Every opaque atlas pixel is on the stage as the decoder made it.
+    struct Placed {
+        const char* name;
+        const std::vector<uint8_t>& file;
+        int top;
+        int leastOpaque;
+    };
+    for (const Placed& placed : {Placed {"raw", raw, 0, 48 * 16 / 2}, Placed {"image", image, 50, 32 * 16 + 16 * 8}}) {
+        int32_t w = 0, h = 0;
+        const std::vector<uint32_t> atlas = qtfAtlas(placed.file, w, h);
+        int opaque = 0, differing = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t p = atlas[size_t(y) * size_t(w) + size_t(x)];
+                if (p >> 24 != 255)
+                    continue;
+                ++opaque;
+                const uint8_t* got = shown.at(x, placed.top + y);
+                if (got[0] != uint8_t(p >> 16) || got[1] != uint8_t(p >> 8) || got[2] != uint8_t(p))
+                    ++differing;
+            }
+        EXPECT_GE(opaque, placed.leastOpaque) << placed.name;
+        EXPECT_EQ(differing, 0) << placed.name;
+    }
+    // The JPEG XR level pixels are the encoded ones (lossless), level 1
+    // below level 0.
+    EXPECT_EQ(std::vector<uint8_t>(shown.at(5, 53), shown.at(5, 53) + 3),
+              (std::vector<uint8_t> {uint8_t(5 * 9), uint8_t(3 * 17), uint8_t(15)}));
+    const uint8_t grey = uint8_t(3 * 11 + 2 * 5);
+    EXPECT_EQ(std::vector<uint8_t>(shown.at(3, 50 + 16 + 2), shown.at(3, 50 + 16 + 2) + 3), (std::vector<uint8_t> {grey, grey, grey}));
 }
 
 } // namespace

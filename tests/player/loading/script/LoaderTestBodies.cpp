@@ -16,6 +16,7 @@
 #include "scriptblocks/loadertest/classes/LoadRoot.h"
 #include "scriptblocks/loadertest/classes/LoaderRoot.h"
 #include "scriptblocks/loadertest/classes/ImageRoot.h"
+#include "scriptblocks/loadertest/classes/TextureRoot.h"
 #include "scriptblocks/loadertest/classes/BytesPromise.h"
 #include "scriptblocks/loadertest/classes/PromiseRoot.h"
 
@@ -366,6 +367,31 @@ void CodeRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
     log(env, "timers after unload: " + std::to_string(timers->count()));
 }
 
+// The header values an image's contentLoaderInfo gives, and the Loader's
+// child count, logged as "<name> <property>: <value or error>".
+namespace {
+
+// A Loader shown at 'y' in 'self', whose contentLoaderInfo's events go to
+// the method 'listener' of 'self'.
+Atom shownLoader(script::Env env, OxmObject* self, int32_t y, const char* listener)
+{
+    Atom loader = newLoader(env);
+    script::setProperty(env, loader, script::Literal {"y"}, script::toAtom(env, y));
+    script::callProperty(env, self->atom(), kAddChild, {loader});
+    listen(env, script::getProperty(env, loader, kContentLoaderInfo), script::getProperty(env, self->atom(), script::Literal {listener}));
+    return loader;
+}
+
+void logImageValues(script::Env env, const char* name, Atom loader)
+{
+    const Atom info = script::getProperty(env, loader, kContentLoaderInfo);
+    for (const char* property : {"width", "height", "contentType", "frameRate", "qvxVersion", "bytesLoaded", "bytesTotal"})
+        check(env, (std::string(name) + " " + property).c_str(), [&] { return script::getProperty(env, info, script::Literal {property}); });
+    check(env, (std::string(name) + " children").c_str(), [&] { return script::getProperty(env, loader, kNumChildren); });
+}
+
+}
+
 // ImageRoot: a 3 x 2 PNG (red, green, blue columns) by loadBytes into a
 // Loader at y 100, and app:/pic.jpg by load into one at the origin; the events of each contentLoaderInfo log as
 // "png <type>" and "jpeg <type>", frame 3 reads the header values.
@@ -387,15 +413,10 @@ void ImageRootBodies::jpegHeard(script::Env env, OxmObject*, OxmObject* event) {
 void ImageRootBodies::instanceInit(script::Env env, OxmObject* self)
 {
     coreplayer::eventbodies::constructBase(env, self, {});
-    Atom png = newLoader(env);
+    Atom png = shownLoader(env, self, 100, "pngHeard");
     ImageRootSlots::set_png(self, png);
-    script::setProperty(env, png, script::Literal {"y"}, script::toAtom(env, 100));
-    script::callProperty(env, self->atom(), kAddChild, {png});
-    listen(env, script::getProperty(env, png, kContentLoaderInfo), script::getProperty(env, self->atom(), script::Literal {"pngHeard"}));
-    Atom jpeg = newLoader(env);
+    Atom jpeg = shownLoader(env, self, 0, "jpegHeard");
     ImageRootSlots::set_jpeg(self, jpeg);
-    script::callProperty(env, self->atom(), kAddChild, {jpeg});
-    listen(env, script::getProperty(env, jpeg, kContentLoaderInfo), script::getProperty(env, self->atom(), script::Literal {"jpegHeard"}));
     script::callProperty(env, self->atom(), kAddEventListener, {str(env, "enterFrame"), script::getProperty(env, self->atom(), kFrame)});
     log(env, "loadBytes png");
     script::callProperty(env, png, kLoadBytes, {byteArray(env, std::vector<uint8_t>(std::begin(kTinyPng), std::end(kTinyPng)))});
@@ -410,12 +431,39 @@ void ImageRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
     log(env, "frame " + std::to_string(n));
     if (n != 3)
         return;
-    for (const auto& [name, loader] : {std::pair {"png", ImageRootSlots::get_png(self)}, std::pair {"jpeg", ImageRootSlots::get_jpeg(self)}}) {
-        const Atom info = script::getProperty(env, loader, kContentLoaderInfo);
-        for (const char* property : {"width", "height", "contentType", "frameRate", "qvxVersion", "bytesLoaded", "bytesTotal"})
-            check(env, (std::string(name) + " " + property).c_str(), [&] { return script::getProperty(env, info, script::Literal {property}); });
-        check(env, (std::string(name) + " children").c_str(), [&, loader = loader] { return script::getProperty(env, loader, kNumChildren); });
-    }
+    logImageValues(env, "png", ImageRootSlots::get_png(self));
+    logImageValues(env, "jpeg", ImageRootSlots::get_jpeg(self));
+}
+
+// TextureRoot: app:/raw.qtf by load into a Loader at the origin and
+// app:/image.qtf into one at y 50; the events log as "raw <type>" and
+// "image <type>", frame 3 reads the header values.
+
+void TextureRootBodies::rawHeard(script::Env env, OxmObject*, OxmObject* event) { logEvent(env, event, "raw "); }
+
+void TextureRootBodies::imageHeard(script::Env env, OxmObject*, OxmObject* event) { logEvent(env, event, "image "); }
+
+void TextureRootBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    coreplayer::eventbodies::constructBase(env, self, {});
+    Atom raw = shownLoader(env, self, 0, "rawHeard");
+    TextureRootSlots::set_raw(self, raw);
+    Atom image = shownLoader(env, self, 50, "imageHeard");
+    TextureRootSlots::set_image(self, image);
+    script::callProperty(env, self->atom(), kAddEventListener, {str(env, "enterFrame"), script::getProperty(env, self->atom(), kFrame)});
+    script::callProperty(env, raw, script::Literal {"load"}, {request(env, "app:/raw.qtf"), currentDomainContext(env)});
+    script::callProperty(env, image, script::Literal {"load"}, {request(env, "app:/image.qtf"), currentDomainContext(env)});
+}
+
+void TextureRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
+{
+    const int32_t n = TextureRootSlots::get_frames(self) + 1;
+    TextureRootSlots::set_frames(self, n);
+    log(env, "frame " + std::to_string(n));
+    if (n != 3)
+        return;
+    logImageValues(env, "raw", TextureRootSlots::get_raw(self));
+    logImageValues(env, "image", TextureRootSlots::get_image(self));
 }
 
 // ---- File promises ----
