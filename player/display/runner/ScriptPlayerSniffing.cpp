@@ -18,6 +18,7 @@
 #include "player/loading/sniff/ResponseChecks.h"
 #include "player/loading/synthetic/ImageMovies.h"
 #include "player/loading/synthetic/SoundMovies.h"
+#include "render/bitmaps/codecs/JxrContainer.h"
 #include "render/bitmaps/codecs/QtfImageDecoder.h"
 
 #include <algorithm>
@@ -155,8 +156,20 @@ bool ScriptPlayer::imageSize(const uint8_t* data, int32_t length, ContentKind ki
         height = decoder.height();
         return width > 0 && height > 0;
     }
+    case ContentKind::JpegXr: {
+        // The first image's size, from the container's tags.
+        render::JxrContainer container;
+        if (container.open(data, size_t(length)) != render::JxrContainer::kOk || container.ifdCount() < 1)
+            return false;
+        const uint32_t w = container.imageWidth(0), h = container.imageHeight(0);
+        const uint32_t limit = uint32_t(maxBitmapSideForVersion(sniffingVersion()));
+        if (container.error() || w == 0 || h == 0 || w > limit || h > limit)
+            return false;
+        width = int32_t(w);
+        height = int32_t(h);
+        return true;
+    }
     default:
-        // JPEG XR sizes come from a full decode, which is not wired here.
         return false;
     }
 }

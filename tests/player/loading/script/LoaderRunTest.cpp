@@ -330,6 +330,31 @@ TEST(LoaderRun, ImagesBecomeMovies)
     EXPECT_EQ(std::vector<uint8_t>(at(3, 100), at(3, 100) + 3), (std::vector<uint8_t> {255, 255, 255})) << "stage beside the PNG";
 }
 
+TEST(LoaderRun, AJpegXrFileBecomesAMovieByItsContent)
+{
+    // The image root's second load, a file named pic.jpg that holds a
+    // lossless JPEG XR image: the player sniffs the content, sizes the
+    // image from its container and shows the encoded pixels.
+    const std::vector<uint8_t> jxr = imagetest::jxrEncApp(imagetest::bmp(40, 20, 24, imagetest::colourful), "bmp", "-c 0");
+    ASSERT_GT(jxr.size(), 16u);
+    const std::string frameDir = testing::TempDir() + "jxr-frames-" + std::to_string(getpid());
+    const std::string log = runLoaderMovie("ImageRoot", 18, {{"pic.jpg", jxr}}, 4, frameDir);
+    for (const char* line : {"jpeg complete\n", "jpeg width: 40\n", "jpeg height: 20\n", "jpeg children: 1\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "in\n" << log;
+    const qx::test::PpmFrame shown = qx::test::readPpm(frameDir + "/frame-0003.ppm");
+    std::filesystem::remove_all(frameDir);
+    ASSERT_GE(shown.width, 40);
+    ASSERT_GE(shown.height, 20);
+    int differing = 0;
+    for (uint32_t y = 0; y < 20; ++y)
+        for (uint32_t x = 0; x < 40; ++x) {
+            const uint32_t want = imagetest::colourful(x, y);
+            const uint8_t* got = shown.at(int(x), int(y));
+            differing += got[0] != uint8_t(want >> 16) || got[1] != uint8_t(want >> 8) || got[2] != uint8_t(want);
+        }
+    EXPECT_EQ(differing, 0);
+}
+
 // The atlas the QTF decoder makes of 'file', as 0xAARRGGBB words.
 std::vector<uint32_t> qtfAtlas(const std::vector<uint8_t>& file, int32_t& width, int32_t& height)
 {
