@@ -381,10 +381,10 @@ TEST(SoftwareDiffTest, PartlyUsedTextures)
     }
 }
 
-// Gradients over the whole frame: linear, radial and focal with the pad
-// and reflect spreads, and linear-RGB interpolation, the renderer's ramp
-// and texture matrix against the software rasteriser's gradient spans.
-// (With the repeat spread the two disagree on the pixels at the seam.)
+// Gradients over the whole frame: linear, radial and focal with the pad,
+// repeat and reflect spreads, a focal point on either side of the centre,
+// and linear-RGB interpolation, the renderer's ramp and texture matrix
+// against the software rasteriser's gradient spans.
 TEST(SoftwareDiffTest, Gradients)
 {
     struct Case {
@@ -396,11 +396,14 @@ TEST(SoftwareDiffTest, Gradients)
     } cases[] = {
         {"linear pad", 0, 0, false, 0},
         {"linear reflect", 0, 2, false, 0},
+        {"linear repeat", 0, 1, false, 0},
+        {"radial repeat", 1, 1, false, 0},
         {"linear RGB", 0, 0, true, 0},
         {"radial pad", 1, 0, false, 0},
         {"radial reflect", 1, 2, false, 0},
         {"focal", 2, 0, false, 0.5f},
         {"focal reflect", 2, 2, false, 0.25f},
+        {"focal behind the centre, reflect", 2, 2, false, -0.25f},
     };
     const uint32_t colors[3] = {0xff2040c0u, 0x80f0e010u, 0xff10a060u};
     const uint8_t ratios[3] = {0, 120, 255};
@@ -432,14 +435,19 @@ TEST(SoftwareDiffTest, Gradients)
         rasterscene::Item item = rectangle({0, 0, kSize, kSize}, 0);
         rasterscene::Paint& paint = item.paint;
         paint.kind = c.type == 0 ? rasterscene::Paint::Kind::Linear : rasterscene::Paint::Kind::Radial;
+        // The rasteriser's gradient spans take each pixel at its top left
+        // corner, the renderer at its centre: the software gradient sits
+        // half a pixel up and to the left, so that both take the same
+        // points.
+        constexpr double kCorner = 0.5;
         if (c.type == 0) {
-            paint.geometry[0] = 10;
-            paint.geometry[1] = 16;
-            paint.geometry[2] = 22;
-            paint.geometry[3] = 16;
+            paint.geometry[0] = 10 - kCorner;
+            paint.geometry[1] = 16 - kCorner;
+            paint.geometry[2] = 22 - kCorner;
+            paint.geometry[3] = 16 - kCorner;
         } else {
-            paint.geometry[0] = 16;
-            paint.geometry[1] = 16;
+            paint.geometry[0] = 16 - kCorner;
+            paint.geometry[1] = 16 - kCorner;
             paint.geometry[2] = 12;
         }
         paint.focal = c.focal;
