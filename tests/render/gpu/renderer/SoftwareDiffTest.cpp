@@ -203,6 +203,20 @@ void fillBitmap(SBitmapCore& bitmap, int32_t w, int32_t h, Pixel pixel)
     bitmap.unlockBits();
 }
 
+// 'area' filled with 'picture' placed by 'm' (bitmap pixels to target
+// pixels), for the software painter.
+rasterscene::Item bitmapItem(const Rect& area, SBitmapCore& picture, const FillMatrix& m, bool repeat, bool smooth)
+{
+    rasterscene::Item item = rectangle(area, 0);
+    item.paint.kind = rasterscene::Paint::Kind::Bitmap;
+    item.paint.bitmap = &picture;
+    const double placement[6] = {m.a, m.b, m.c, m.d, m.tx, m.ty};
+    std::memcpy(item.paint.matrix, placement, sizeof placement);
+    item.paint.repeat = repeat;
+    item.paint.smooth = smooth;
+    return item;
+}
+
 // Two pictures for the fills. The contrasting one steps by about a
 // quarter of the range from texel to texel and has a translucent column,
 // so that a seam, a wrong wrap or a wrong nearest texel shows well over
@@ -261,15 +275,8 @@ TEST(SoftwareDiffTest, BitmapFills)
         frame.s.renderer->drawQuad(0, 0, float(kSize), float(kSize));
         const std::vector<uint32_t> gpu = frame.finish();
 
-        rasterscene::Item item = rectangle({0, 0, kSize, kSize}, 0);
-        item.paint.kind = rasterscene::Paint::Kind::Bitmap;
-        item.paint.bitmap = c.picture;
-        const FillMatrix& m = c.matrix;
-        const double placement[6] = {m.a, m.b, m.c, m.d, m.tx, m.ty};
-        std::memcpy(item.paint.matrix, placement, sizeof placement);
-        item.paint.repeat = c.repeat;
-        item.paint.smooth = c.smooth;
-        EXPECT_EQ(difference(softwareFrame({item}), gpu), "");
+        EXPECT_EQ(difference(softwareFrame({bitmapItem({0, 0, kSize, kSize}, *c.picture, c.matrix, c.repeat, c.smooth)}), gpu),
+            "");
     }
 }
 
@@ -294,14 +301,7 @@ TEST(SoftwareDiffTest, ClampedFillAfterARepeatedOne)
         fill.setMatrixFloat(matrix);
         ASSERT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, fill, nullptr, 0, nullptr));
         frame.s.renderer->drawQuad(float(area.x0), float(area.y0), float(area.x1), float(area.y1));
-        rasterscene::Item item = rectangle(area, 0);
-        item.paint.kind = rasterscene::Paint::Kind::Bitmap;
-        item.paint.bitmap = &picture;
-        const double placement[6] = {matrix.a, matrix.b, matrix.c, matrix.d, matrix.tx, matrix.ty};
-        std::memcpy(item.paint.matrix, placement, sizeof placement);
-        item.paint.repeat = repeat;
-        item.paint.smooth = true;
-        items.push_back(std::move(item));
+        items.push_back(bitmapItem(area, picture, matrix, repeat, true));
     }
     EXPECT_EQ(difference(softwareFrame(std::move(items)), frame.finish()), "");
 }
@@ -370,14 +370,9 @@ TEST(SoftwareDiffTest, PartlyUsedTextures)
         ASSERT_TRUE(frame.s.renderer->drawBitmap(&source, state, 1, false));
         const std::vector<uint32_t> gpu = frame.finish();
 
-        rasterscene::Item item = rectangle({int32_t(c.tx), int32_t(c.ty), int32_t(c.tx + c.scale * w), int32_t(c.ty + c.scale * h)}, 0);
-        item.paint.kind = rasterscene::Paint::Kind::Bitmap;
-        item.paint.bitmap = &picture;
-        const double placement[6] = {c.scale, 0, 0, c.scale, c.tx, c.ty};
-        std::memcpy(item.paint.matrix, placement, sizeof placement);
-        item.paint.repeat = false;
-        item.paint.smooth = true;
-        EXPECT_EQ(difference(softwareFrame({item}), gpu), "");
+        const Rect area {int32_t(c.tx), int32_t(c.ty), int32_t(c.tx + c.scale * w), int32_t(c.ty + c.scale * h)};
+        const FillMatrix placement {float(c.scale), 0, 0, float(c.scale), float(c.tx), float(c.ty)};
+        EXPECT_EQ(difference(softwareFrame({bitmapItem(area, picture, placement, false, true)}), gpu), "");
     }
 }
 
