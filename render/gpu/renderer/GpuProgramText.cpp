@@ -99,8 +99,15 @@ void writeBitmapSample(ShaderBackEnd& builder, uint16_t flags, bool projective, 
     std::string coord;
     if (projective)
         coord = repeat || !options.projectiveLookup ? "fract(v_texCoord.xy / v_texCoord.z)" : "";
-    else
-        coord = repeat ? "fract(v_texCoord)" : "v_texCoord";
+    else if (repeat)
+        coord = "fract(v_texCoord)";
+    else {
+        // A picture in part of its texture stops at the centre of its last
+        // texel, so that smoothed lookups past it do not blend in the unused
+        // part (the clamp to the texture's edge does the rest).
+        builder.appendSource(kFragment, "uniform vec2 u_textureLimit;\n");
+        coord = "min(v_texCoord, u_textureLimit)";
+    }
     if (flags & (kYuv | kYuvAlpha)) {
         builder.bindUniform(0, "u_ytexture");
         builder.bindUniform(1, "u_uvtexture");

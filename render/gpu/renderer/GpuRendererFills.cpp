@@ -6,6 +6,7 @@
 #include "platform/eagl/GlFunctions.h"
 #include "player/display/renderpass/TransformState.h"
 #include "render/gpu/context/GLDisplayContext.h"
+#include "render/gpu/context/GlPlatformContext.h"
 #include "render/gpu/renderer/GpuDisplayRenderer.h"
 #include "render/gpu/renderer/GpuFillStyles.h"
 #include "render/gpu/renderer/GpuLinkedProgram.h"
@@ -33,6 +34,15 @@ Affine affineOf(const MATRIX& m)
     return {float(m.fx.a) * kFixed, float(m.fx.b) * kFixed, float(m.fx.c) * kFixed, float(m.fx.d) * kFixed, float(m.tx),
         float(m.ty)};
 }
+
+// Both wrap modes of the texture bound on the active unit.
+void setTextureWrap(GLint wrap)
+{
+    gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+}
+
+bool isPowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
 
 Affine affineOf(const FillMatrix& m) { return {m.a, m.b, m.c, m.d, m.tx, m.ty}; }
 
@@ -254,8 +264,8 @@ bool GpuDisplayRenderer::setBitmapFill(BitmapFill& fill, const ColorTransform* t
     // The texture's allocation, and the part of it the picture uses.
     const float w = float(std::max(source->textureWidth(), 1));
     const float h = float(std::max(source->textureHeight(), 1));
-    const float usedU = (float(source->width()) - 0.5f) / w;
-    const float usedV = (float(source->height()) - 0.5f) / h;
+    const float usedU = float(source->width()) / w;
+    const float usedV = float(source->height()) / h;
     const uint32_t f = source->textureFormatFlags(this);
     const bool partial = f & 0x40;
     int32_t mip = 0;
@@ -304,7 +314,26 @@ bool GpuDisplayRenderer::setBitmapFill(BitmapFill& fill, const ColorTransform* t
         }
     }
     program.setMatrix4Array("u_textureMatrix", matrix.data(), 1);
-    return source->bindTexture(this, 0, mip, fill.smooth ? 2 : 3);
+    // The last texel centre of the used part (plain lookups only: the
+    // projective and repeating ones have no limit).
+    if (!fill.repeat)
+        program.setFloat2("u_textureLimit", partial ? (float(source->width()) - 0.5f) / w : 1.0f,
+            partial ? (float(source->height()) - 0.5f) / h : 1.0f);
+    if (!source->bindTexture(this, 0, mip, fill.smooth ? 2 : 3))
+        return false;
+    // The shader wraps a repeated picture's coordinates; the texture
+    // repeats as well so that smoothed lookups at the seam blend the texels
+    // of both sides, as neighbouring tiles do. A partly used allocation
+    // would wrap into its unused part and a device with limited
+    // non-power-of-two textures cannot repeat one: those clamp at the seam.
+    // (YUV planes keep their own clamped wraps.)
+    if (!(f & 0x18)) {
+        const GlPlatformContext* platform = m_context.platformContext();
+        const bool limited = platform && platform->caps().powerOfTwoTextures
+            && !(isPowerOfTwo(source->textureWidth()) && isPowerOfTwo(source->textureHeight()));
+        setTextureWrap(fill.repeat && !partial && !limited ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+    }
+    return true;
 }
 
 bool GpuDisplayRenderer::setGradientFill(const GradientFill& fill, const ColorTransform* transform, const MATRIX& model,
@@ -336,10 +365,8 @@ bool GpuDisplayRenderer::setGradientFill(const GradientFill& fill, const ColorTr
     GradientRampTexture& ramp = m_ramps.find(fill, transform);
     if (!ramp.bindTexture(this, 0, 0, 2))
         return false;
-    const GLint wrap = fill.spread() == 2 ? GL_MIRRORED_REPEAT : fill.spread() == 1 ? GL_REPEAT
-                                                                                    : GL_CLAMP_TO_EDGE;
-    gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    setTextureWrap(fill.spread() == 2 ? GL_MIRRORED_REPEAT : fill.spread() == 1 ? GL_REPEAT
+                                                                                : GL_CLAMP_TO_EDGE);
     return true;
 }
 
@@ -418,7 +445,11 @@ bool GpuDisplayRenderer::buildBitmapProgram(TextureSource& source, const SRECT& 
     setBlendFunc(blend);
     if (transformed)
         applyColorTransform(*transform);
-    return source.bindTexture(this, 0, 0, 2);
+    // Copies clamp, whatever wrap a repeated fill of the source left.
+    if (!source.bindTexture(this, 0, 0, 2))
+        return false;
+    setTextureWrap(GL_CLAMP_TO_EDGE);
+    return true;
 }
 
 void GpuDisplayRenderer::setVertexColorBlend(const coreplayer::BlendStack* stack, int32_t mode)
@@ -438,6 +469,7 @@ bool GpuDisplayRenderer::buildVertexColorProgram(const MATRIX& matrix, TextureSo
     static_cast<GpuLinkedProgram*>(m_currentProgram)->glsl().setMatrix4Array("u_textureMatrix", expand(Affine {}).data(), 1);
     if (!source.bindTexture(this, 0, 0, 2))
         return false;
+    setTextureWrap(GL_CLAMP_TO_EDGE);
     setBlendFunc(m_vertexColorBlend);
     return true;
 }

@@ -111,7 +111,7 @@ TEST(ProgramTextTest, BitmapLookupFollowsRepeatAndProjection)
         bool projectiveLookup;
         const char* lookup;
     } cases[] = {
-        {0, true, "texture2D(u_texture, v_texCoord);"},
+        {0, true, "texture2D(u_texture, min(v_texCoord, u_textureLimit));"},
         {kRepeat, true, "texture2D(u_texture, fract(v_texCoord));"},
         {kProjective, true, "texture2DProj(u_texture, v_texCoord.xyz);"},
         {kProjective, false, "texture2D(u_texture, fract(v_texCoord.xy / v_texCoord.z));"},

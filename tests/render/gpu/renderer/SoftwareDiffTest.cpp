@@ -4,6 +4,7 @@
 // within 2 per channel, edge pixels within 64.
 
 #include "player/display/renderpass/TransformState.h"
+#include "render/bitmaps/core/SBitmapCore.h"
 #include "render/gpu/context/FrameCompare.h"
 #include "render/gpu/renderer/GpuFillStyles.h"
 #include "tests/render/gpu/renderer/RendererStage.h"
@@ -11,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace render::gpu {
@@ -185,10 +188,198 @@ TEST(SoftwareDiffTest, BlendModesWithTheBlendUnitAndThroughFetch)
     }
 }
 
-// Gradients over the whole frame: linear, radial and focal with the pad
-// and reflect spreads, and linear-RGB interpolation, the renderer's ramp
-// and texture matrix against the software rasteriser's gradient spans.
-// (With the repeat spread the two disagree on the pixels at the seam.)
+// A 32-bit bitmap of 'w' x 'h' premultiplied pixels from 'pixel(x, y)'.
+template<typename Pixel>
+void fillBitmap(SBitmapCore& bitmap, int32_t w, int32_t h, Pixel pixel)
+{
+    ASSERT_TRUE(bitmap.setup(kBitmap32, w, h, nullptr, false, true));
+    bitmap.setHasAlpha(true);
+    bitmap.lockBits(true);
+    for (int32_t y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(bitmap.getBits() + size_t(y) * size_t(bitmap.rowBytes()));
+        for (int32_t x = 0; x < w; ++x)
+            row[x] = pixel(x, y);
+    }
+    bitmap.unlockBits();
+}
+
+// 'area' filled with 'picture' placed by 'm' (bitmap pixels to target
+// pixels), for the software painter.
+rasterscene::Item bitmapItem(const Rect& area, SBitmapCore& picture, const FillMatrix& m, bool repeat, bool smooth)
+{
+    rasterscene::Item item = rectangle(area, 0);
+    item.paint.kind = rasterscene::Paint::Kind::Bitmap;
+    item.paint.bitmap = &picture;
+    const double placement[6] = {m.a, m.b, m.c, m.d, m.tx, m.ty};
+    std::memcpy(item.paint.matrix, placement, sizeof placement);
+    item.paint.repeat = repeat;
+    item.paint.smooth = smooth;
+    return item;
+}
+
+// Two pictures for the fills. The contrasting one steps by about a
+// quarter of the range from texel to texel and has a translucent column,
+// so that a seam, a wrong wrap or a wrong nearest texel shows well over
+// the edge bound. The gentle one steps by 12 a texel, so that magnified
+// three times and smoothed its inside is interior to the comparison and a
+// shift of a fraction of a texel shows; its last row is translucent.
+uint32_t contrastingPixel(int32_t x, int32_t y)
+{
+    if (x == 2)
+        return 0x80402000u + uint32_t(y * 8);
+    return 0xff000000u | uint32_t((x * 60) & 0xff) << 16 | uint32_t((y * 50) & 0xff) << 8 | uint32_t(((x + y) * 30) & 0xff);
+}
+
+uint32_t gentlePixel(int32_t x, int32_t y)
+{
+    if (y == 3)
+        return 0x80000000u | uint32_t(30 + 6 * x) << 16 | uint32_t(40 + 6 * y) << 8 | uint32_t(75 - 6 * x);
+    return 0xff000000u | uint32_t(60 + 12 * x) << 16 | uint32_t(80 + 12 * y) << 8 | uint32_t(150 - 12 * x);
+}
+
+// Bitmap fills over the whole frame, repeated or clamped, smoothed or
+// not, under a scale with a rotation and under a plain magnification:
+// the renderer's texture matrix, wraps and filters against the software
+// rasteriser's bitmap spans.
+TEST(SoftwareDiffTest, BitmapFills)
+{
+    constexpr int32_t w = 5, h = 4;
+    SBitmapCore contrasting;
+    fillBitmap(contrasting, w, h, contrastingPixel);
+    SBitmapCore gentle;
+    fillBitmap(gentle, w, h, gentlePixel);
+    struct Case {
+        const char* name;
+        SBitmapCore* picture;
+        bool repeat, smooth;
+        FillMatrix matrix; // bitmap pixels to target pixels
+    } cases[] = {
+        {"clamped nearest", &contrasting, false, false, {5, 0, 0, 5, 3.3f, 2.2f}},
+        {"repeated nearest", &contrasting, true, false, {5, 0, 0, 5, 3.3f, 2.2f}},
+        {"repeated smooth, the seam", &contrasting, true, true, {3, 0, 0, 3, 8.3f, 9.2f}},
+        {"rotated repeated nearest", &contrasting, true, false, {2.4f, 1.2f, -1.2f, 2.4f, 14, 3}},
+        {"clamped smooth", &gentle, false, true, {3, 0, 0, 3, 8.3f, 9.2f}},
+        {"repeated smooth", &gentle, true, true, {3, 0, 0, 3, 8.3f, 9.2f}},
+        {"rotated clamped smooth", &gentle, false, true, {2.4f, 1.2f, -1.2f, 2.4f, 14, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GpuFrame frame;
+        ASSERT_TRUE(frame.started);
+        BitmapFill fill(c.picture, true);
+        fill.repeat = c.repeat;
+        fill.smooth = c.smooth;
+        fill.setMatrixFloat(c.matrix);
+        const coreplayer::TransformState state = coreplayer::TransformState::identity(false);
+        ASSERT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, fill, nullptr, 0, nullptr));
+        frame.s.renderer->drawQuad(0, 0, float(kSize), float(kSize));
+        const std::vector<uint32_t> gpu = frame.finish();
+
+        EXPECT_EQ(difference(softwareFrame({bitmapItem({0, 0, kSize, kSize}, *c.picture, c.matrix, c.repeat, c.smooth)}), gpu),
+            "");
+    }
+}
+
+// The wrap is the fill's, not the texture's last one: a clamped fill of a
+// picture drawn after a repeated fill of it in the same frame does not
+// blend its opposite edges.
+TEST(SoftwareDiffTest, ClampedFillAfterARepeatedOne)
+{
+    SBitmapCore picture;
+    fillBitmap(picture, 5, 4, contrastingPixel);
+    const FillMatrix repeated {3, 0, 0, 3, 1.3f, 2.2f};
+    const FillMatrix clamped {3, 0, 0, 3, 16.3f, 9.2f};
+    GpuFrame frame;
+    ASSERT_TRUE(frame.started);
+    const coreplayer::TransformState state = coreplayer::TransformState::identity(false);
+    std::vector<rasterscene::Item> items;
+    for (const auto& [matrix, repeat, area] : {std::tuple {repeated, true, Rect {0, 0, 16, kSize}},
+             std::tuple {clamped, false, Rect {16, 0, kSize, kSize}}}) {
+        BitmapFill fill(&picture, true);
+        fill.repeat = repeat;
+        fill.smooth = true;
+        fill.setMatrixFloat(matrix);
+        ASSERT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, fill, nullptr, 0, nullptr));
+        frame.s.renderer->drawQuad(float(area.x0), float(area.y0), float(area.x1), float(area.y1));
+        items.push_back(bitmapItem(area, picture, matrix, repeat, true));
+    }
+    EXPECT_EQ(difference(softwareFrame(std::move(items)), frame.finish()), "");
+}
+
+// A picture in the top left corner of a larger texture (as a padded video
+// frame's): the bitmap holds the whole allocation, the source reports the
+// part in use.
+class PartlyUsedTexture final : public TextureSource {
+public:
+    PartlyUsedTexture(SBitmapCore& allocation, int32_t usedWidth, int32_t usedHeight)
+        : m_allocation(allocation)
+        , m_usedWidth(usedWidth)
+        , m_usedHeight(usedHeight)
+    {
+    }
+    bool bindTexture(render::GpuDisplayRenderer* renderer, int unit, int levels, int filter) override
+    {
+        return m_allocation.bindTexture(renderer, unit, levels, filter);
+    }
+    void unbindTexture(render::GpuDisplayRenderer* renderer, int unit) override { m_allocation.unbindTexture(renderer, unit); }
+    void releaseTexture(render::GpuDisplayRenderer* renderer, bool keepName) override
+    {
+        m_allocation.releaseTexture(renderer, keepName);
+    }
+    int32_t width() const override { return m_usedWidth; }
+    int32_t height() const override { return m_usedHeight; }
+    int32_t textureWidth() const override { return m_allocation.width(); }
+    int32_t textureHeight() const override { return m_allocation.height(); }
+    uint32_t textureFormatFlags(render::GpuDisplayRenderer* renderer) override
+    {
+        return m_allocation.textureFormatFlags(renderer) | 0x40;
+    }
+
+private:
+    SBitmapCore& m_allocation;
+    int32_t m_usedWidth, m_usedHeight;
+};
+
+// A partly used texture drawn as a bitmap, at its size and magnified,
+// against the software rasteriser drawing the picture alone: the texture
+// coordinates reach exactly the used part, and the unused part (a colour
+// the picture does not have) never shows.
+TEST(SoftwareDiffTest, PartlyUsedTextures)
+{
+    constexpr int32_t w = 5, h = 4;
+    SBitmapCore picture;
+    fillBitmap(picture, w, h, gentlePixel);
+    SBitmapCore allocation;
+    fillBitmap(allocation, 8, 8, [](int32_t x, int32_t y) { return x < w && y < h ? gentlePixel(x, y) : 0xffff00ffu; });
+    PartlyUsedTexture source(allocation, w, h);
+    struct Case {
+        const char* name;
+        double scale, tx, ty;
+    } cases[] = {
+        {"one to one", 1, 11, 13},
+        {"magnified", 3, 7, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GpuFrame frame;
+        ASSERT_TRUE(frame.started);
+        coreplayer::TransformState state = coreplayer::TransformState::identity(false);
+        state.matrix.fx = {int32_t(c.scale * 65536), 0, 0, int32_t(c.scale * 65536)};
+        state.matrix.tx = int32_t(c.tx);
+        state.matrix.ty = int32_t(c.ty);
+        ASSERT_TRUE(frame.s.renderer->drawBitmap(&source, state, 1, false));
+        const std::vector<uint32_t> gpu = frame.finish();
+
+        const Rect area {int32_t(c.tx), int32_t(c.ty), int32_t(c.tx + c.scale * w), int32_t(c.ty + c.scale * h)};
+        const FillMatrix placement {float(c.scale), 0, 0, float(c.scale), float(c.tx), float(c.ty)};
+        EXPECT_EQ(difference(softwareFrame({bitmapItem(area, picture, placement, false, true)}), gpu), "");
+    }
+}
+
+// Gradients over the whole frame: linear, radial and focal with the pad,
+// repeat and reflect spreads, a focal point on either side of the centre,
+// and linear-RGB interpolation, the renderer's ramp and texture matrix
+// against the software rasteriser's gradient spans.
 TEST(SoftwareDiffTest, Gradients)
 {
     struct Case {
@@ -200,11 +391,14 @@ TEST(SoftwareDiffTest, Gradients)
     } cases[] = {
         {"linear pad", 0, 0, false, 0},
         {"linear reflect", 0, 2, false, 0},
+        {"linear repeat", 0, 1, false, 0},
+        {"radial repeat", 1, 1, false, 0},
         {"linear RGB", 0, 0, true, 0},
         {"radial pad", 1, 0, false, 0},
         {"radial reflect", 1, 2, false, 0},
         {"focal", 2, 0, false, 0.5f},
         {"focal reflect", 2, 2, false, 0.25f},
+        {"focal behind the centre, reflect", 2, 2, false, -0.25f},
     };
     const uint32_t colors[3] = {0xff2040c0u, 0x80f0e010u, 0xff10a060u};
     const uint8_t ratios[3] = {0, 120, 255};
@@ -236,14 +430,19 @@ TEST(SoftwareDiffTest, Gradients)
         rasterscene::Item item = rectangle({0, 0, kSize, kSize}, 0);
         rasterscene::Paint& paint = item.paint;
         paint.kind = c.type == 0 ? rasterscene::Paint::Kind::Linear : rasterscene::Paint::Kind::Radial;
+        // The rasteriser's gradient spans take each pixel at its top left
+        // corner, the renderer at its centre: the software gradient sits
+        // half a pixel up and to the left, so that both take the same
+        // points.
+        constexpr double kCorner = 0.5;
         if (c.type == 0) {
-            paint.geometry[0] = 10;
-            paint.geometry[1] = 16;
-            paint.geometry[2] = 22;
-            paint.geometry[3] = 16;
+            paint.geometry[0] = 10 - kCorner;
+            paint.geometry[1] = 16 - kCorner;
+            paint.geometry[2] = 22 - kCorner;
+            paint.geometry[3] = 16 - kCorner;
         } else {
-            paint.geometry[0] = 16;
-            paint.geometry[1] = 16;
+            paint.geometry[0] = 16 - kCorner;
+            paint.geometry[1] = 16 - kCorner;
             paint.geometry[2] = 12;
         }
         paint.focal = c.focal;
