@@ -5,6 +5,7 @@
 
 #include "render/3d/core/ResourceCores3D.h"
 #include "render/3d/tshl/TshlErrorRecord.h"
+#include "tests/render/3d/support/KeptResources3D.h"
 #include "tests/render/3d/support/RecordingContext3D.h"
 
 #include <benchmark/benchmark.h>
@@ -19,14 +20,14 @@ using namespace render;
 
 struct FullDraw {
     test::RecordingContext3D context { 4 };
-    std::vector<RenderResource3D*> owned;
+    test::KeptResources3D kept;
 
     FullDraw()
     {
         FloatTriple scale;
         scale.set(1, 1);
         context.configureBackBuffer(256, 256, 0, true, scale);
-        ProgramCore3D* program = keep(context.createProgram());
+        ProgramCore3D* program = kept.keep(context.createProgram());
         TshlErrorRecord errors;
         program->upload(nullptr, 0, nullptr, 0, nullptr, errors);
         ProgramUsage3D& usage = program->usage();
@@ -37,20 +38,20 @@ struct FullDraw {
             usage.attributeMasks[s] = 0xF;
         }
         context.setProgram(program, usage.samplers);
-        Texture2DCore3D* target = keep(context.createTexture(256, 256, 1, true, 0));
+        Texture2DCore3D* target = kept.keep(context.createTexture(256, 256, 1, true, 0));
         context.setRenderTarget(target, true, 0, 0, 0);
         context.clear(0, 0, 0, 1, 0, 1, 7, false);
         for (int32_t s = 0; s < Context3DState::kSamplers; ++s) {
-            Texture2DCore3D* texture = keep(context.createTexture(64, 64, 1, false, 0));
+            Texture2DCore3D* texture = kept.keep(context.createTexture(64, 64, 1, false, 0));
             texture->markLevelsDefined(0);
             context.setTexture(s, texture, nullptr);
             context.setSamplerState(s, 1, 1, 2, nullptr);
-            VertexBufferCore3D* buffer = keep(context.createVertexBuffer(4096, 4, 0, 0));
+            VertexBufferCore3D* buffer = kept.keep(context.createVertexBuffer(4096, 4, 0, 0));
             buffer->initPendingUploads(4096);
             buffer->markUploaded(0, 4096);
             context.setVertexStream(s, buffer, 0, 64, nullptr);
         }
-        IndexBufferCore3D* indices = keep(context.createIndexBuffer(3000, 0));
+        IndexBufferCore3D* indices = kept.keep(context.createIndexBuffer(3000, 0));
         indices->initPendingUploads(3000);
         indices->markUploaded(0, 3000);
         std::vector<uint16_t> values(3000);
@@ -65,14 +66,6 @@ struct FullDraw {
     ~FullDraw()
     {
         context.state()->releaseReferences();
-        for (RenderResource3D* resource : owned)
-            resource->releaseReference();
-    }
-    template <class T>
-    T* keep(T* resource)
-    {
-        owned.push_back(resource);
-        return resource;
     }
 };
 

@@ -6,6 +6,7 @@
 #include "render/3d/core/RenderContext3D.h"
 #include "render/3d/tshl/TshlErrorRecord.h"
 #include "tests/render/3d/support/RaisingEnvironment.h"
+#include "tests/render/3d/support/KeptResources3D.h"
 #include "tests/render/3d/support/RecordingContext3D.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ struct DrawRig {
     ProgramCore3D* program = nullptr;
     IndexBufferCore3D* indices = nullptr;
     VertexBufferCore3D* vertices = nullptr;
-    std::vector<RenderResource3D*> owned;
+    KeptResources3D kept;
 
     explicit DrawRig(int32_t profile = 4, bool configure = true) : context(profile)
     {
@@ -41,13 +42,13 @@ struct DrawRig {
             EXPECT_TRUE(context.configureBackBuffer(64, 64, 0, true, unitScale()));
             EXPECT_TRUE(context.clear(0, 0, 0, 1, 0, 1, 7, false));
         }
-        program = keep(context.createProgram());
+        program = kept.keep(context.createProgram());
         TshlErrorRecord errors;
         program->upload(nullptr, 0, nullptr, 0, nullptr, errors);
         program->usage().outputMasks[0] = 0xF;
         program->usage().attributeMasks[0] = 0xF;
         useProgram();
-        indices = keep(context.createIndexBuffer(6, 0));
+        indices = kept.keep(context.createIndexBuffer(6, 0));
         indices->initPendingUploads(6);
         indices->markUploaded(0, 6);
         const uint16_t values[] = { 0, 1, 2, 2, 1, 3 };
@@ -55,20 +56,9 @@ struct DrawRig {
         vertices = vertexBuffer(4, 4);
         context.setVertexStream(0, vertices, 0, 64, nullptr);
     }
-    ~DrawRig()
-    {
-        for (RenderResource3D* resource : owned)
-            resource->releaseReference();
-    }
-    template <class T>
-    T* keep(T* resource)
-    {
-        owned.push_back(resource);
-        return resource;
-    }
     VertexBufferCore3D* vertexBuffer(int32_t count, int32_t dwords, int32_t instances = 0)
     {
-        VertexBufferCore3D* buffer = keep(context.createVertexBuffer(count, dwords, 0, instances));
+        VertexBufferCore3D* buffer = kept.keep(context.createVertexBuffer(count, dwords, 0, instances));
         buffer->initPendingUploads(uint32_t(count));
         buffer->markUploaded(0, uint32_t(count));
         return buffer;
@@ -77,7 +67,7 @@ struct DrawRig {
     template <class T>
     T* complete(T* texture)
     {
-        keep(texture);
+        kept.keep(texture);
         texture->markLevelsDefined(0);
         return texture;
     }
@@ -199,7 +189,7 @@ TEST(DrawStateChecks, TheFirstFailingCheckNamesTheError)
           [](DrawRig& r) {
               r.declare(0);
               r.useProgram();
-              r.context.setTexture(0, r.keep(r.context.createTexture(8, 8, 1, false, 0)), nullptr);
+              r.context.setTexture(0, r.kept.keep(r.context.createTexture(8, 8, 1, false, 0)), nullptr);
           },
           2, 0, "3700" },
         { "depth written into a back buffer without depth",
@@ -250,13 +240,13 @@ TEST(DrawStateChecks, MoreThanOneOutputNeedsAStandardProfile)
     for (const int32_t version : { 29, 30 }) {
         DrawRig rig(1);
         rig.context.setContentVersion(version);
-        rig.context.setRenderTarget(rig.keep(rig.context.createTexture(64, 64, 1, true, 0)), false, 0, 0, 1);
+        rig.context.setRenderTarget(rig.kept.keep(rig.context.createTexture(64, 64, 1, true, 0)), false, 0, 0, 1);
         EXPECT_EQ(rig.draw(), version >= 30 ? "3779" : "3724") << "content version " << version;
     }
     // On a standard context the outputs must agree with output 0.
     DrawRig rig(4);
-    Texture2DCore3D* first = rig.keep(rig.context.createTexture(64, 64, 1, true, 0));
-    Texture2DCore3D* small = rig.keep(rig.context.createTexture(32, 64, 1, true, 0));
+    Texture2DCore3D* first = rig.kept.keep(rig.context.createTexture(64, 64, 1, true, 0));
+    Texture2DCore3D* small = rig.kept.keep(rig.context.createTexture(32, 64, 1, true, 0));
     rig.context.setRenderTarget(small, false, 0, 0, 1);
     EXPECT_EQ(rig.draw(), "3728") << "output 0 empty";
     rig.context.setRenderTarget(first, false, 0, 0, 0);
@@ -270,7 +260,7 @@ TEST(DrawStateChecks, AnisotropicFilteringWithoutMipmapsBecomesLinear)
     DrawRig rig;
     rig.declare(0);
     rig.useProgram();
-    Texture2DCore3D* baseOnly = rig.keep(rig.context.createTexture(8, 8, 1, false, 0));
+    Texture2DCore3D* baseOnly = rig.kept.keep(rig.context.createTexture(8, 8, 1, false, 0));
     baseOnly->setLevelBeingUploaded(0);
     baseOnly->levelUploaded();
     rig.context.setTexture(0, baseOnly, nullptr);
