@@ -7,7 +7,7 @@
 #include "services/telemetry/amf3/Amf3Array.h"
 #include "services/telemetry/connection/Telemetry.h"
 #include "services/telemetry/player/PlayerTelemetry.h"
-#include "services/telemetry/script/ScriptText.h"
+#include "vm/core/strings/StringUtf8Text.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/Exception.h"

@@ -7,7 +7,7 @@
 #include "services/telemetry/connection/Telemetry.h"
 #include "services/telemetry/player/PlayerTelemetry.h"
 #include "services/telemetry/sampler/TelemetrySampler.h"
-#include "services/telemetry/script/ScriptText.h"
+#include "vm/core/strings/StringUtf8Text.h"
 #include "services/telemetry/script/TelemetryScriptHost.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -23,7 +23,6 @@ namespace {
 
 using services::telemetry::TelemetrySampler;
 using services::telemetry::TelemetryScriptHost;
-using services::telemetry::utf8Text;
 
 constexpr const char* kCustomMetricTime = ".tlm.custom.metric.time";
 
