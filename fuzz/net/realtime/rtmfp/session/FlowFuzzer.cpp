@@ -13,6 +13,7 @@
 // acknowledgement changes nothing.
 
 #include "fuzz/net/realtime/rtmfp/LibraryFuzz.h"
+#include "fuzz/net/realtime/rtmfp/session/SendQueueCheck.h"
 #include "net/realtime/rtmfp/session/RtmfpRecvFlow.h"
 #include "net/realtime/rtmfp/session/RtmfpSendFlow.h"
 #include "net/realtime/rtmfp/session/RtmfpSessionChunks.h"
@@ -53,18 +54,6 @@ void checkAcknowledgement(RtmfpRecvFlow* flow)
         fuzzCheck(range->start > previous + 1 && ranges.list[k] == std::make_pair(range->start, range->end));
         previous = range->end;
     }
-}
-
-void checkQueue(const RtmfpSendFlow* flow)
-{
-    uint64_t inFlight = 0;
-    uint64_t previous = 0;
-    for (int32_t k = 0; const RtmfpSendFragment* f = flow->fragmentAt(k); ++k) {
-        fuzzCheck(f->sequence > previous);
-        previous = f->sequence;
-        inFlight += f->inFlight ? f->data.length() : 0;
-    }
-    fuzzCheck(inFlight == flow->bytesInFlight());
 }
 
 }
@@ -125,14 +114,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const uint32_t window = sender->peerWindow();
             if (!sender->onAcknowledgement(ack))
                 fuzzCheck(sender->queuedFragments() == before && sender->peerWindow() == window);
-            checkQueue(sender);
+            checkSendQueue(sender);
             // What is left in flight may be lost and sent again.
             if (sender->queuedFragments() && sender->fragmentAt(0)->inFlight)
                 sender->onFragmentLost(sender->fragmentAt(0)->sequence);
             RtmfpPacket again;
             again.beginPacket(1200, false);
             sender->sendDue(again);
-            checkQueue(sender);
+            checkSendQueue(sender);
         }
     }
     receiver->release();

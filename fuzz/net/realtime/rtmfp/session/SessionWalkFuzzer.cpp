@@ -15,6 +15,7 @@
 
 #include "fuzz/net/realtime/rtmfp/LibraryFuzz.h"
 #include "fuzz/net/realtime/rtmfp/session/ChunkValues.h"
+#include "fuzz/net/realtime/rtmfp/session/SendQueueCheck.h"
 #include "net/realtime/rtmfp/session/RtmfpSendFlow.h"
 #include "net/realtime/rtmfp/session/RtmfpSessionChunks.h"
 #include "net/realtime/rtmfp/session/StartupSession.h"
@@ -88,14 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const RtmfpSocketAddress& from = (data[1] & 1) ? *elsewhere : *pair.a.address;
     pair.b.instance->onDatagram(datagram.data(), datagram.size(), from, pair.b.slot);
 
-    uint64_t inFlight = 0;
-    uint64_t previous = 0;
-    for (int32_t k = 0; const RtmfpSendFragment* f = flow->fragmentAt(k); ++k) {
-        fuzzCheck(f->sequence > previous);
-        previous = f->sequence;
-        inFlight += f->inFlight ? f->data.length() : 0;
-    }
-    fuzzCheck(inFlight == flow->bytesInFlight());
+    checkSendQueue(flow);
     // The session's in-flight list holds the same fragments.
     fuzzCheck(b->bytesInFlight() == flow->bytesInFlight());
 
