@@ -58,6 +58,9 @@ public:
     // SecurityError when the caller may not read the content (named 'member').
     DisplayObject* get_content() { return contentFor("Loader.content"); }
     DisplayObject* contentFor(const char* member);
+    // SecurityError (of the refusal's kind, naming 'member') unless the
+    // running code may reach the code that made this Loader.
+    void requireReachable(const char* member) { requireAccessTo(*this, member); }
     LoaderInfoObject* get_contentLoaderInfo() { return m_info.get(); }
     double _getJPEGLoaderContextdeblockingfilter(qorex::Atom context);
     void _load(qorex::URLRequestObject* request, bool checkPolicyFile, qorex::ApplicationDomainObject* applicationDomain,
@@ -246,6 +249,7 @@ public:
     bool get_sameDomain();
     bool get_parentAllowsChild();
     bool get_childAllowsParent();
+    // SecurityError when the caller may not reach the Loader's code.
     LoaderObject* get_loader();
     DisplayObject* get_content();
     qorex::OxmObject* get_bytes();
