@@ -21,6 +21,7 @@
 #include "scriptblocks/urltest/classes/OriginParent.h"
 #include "scriptblocks/urltest/UrltestScriptBodies.h"
 
+#include "tests/net/script/movie/MovieParameters.h"
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
 #include "player/core/player/CorePlayer.h"
@@ -146,22 +147,12 @@ std::string flags(script::Env e, Atom info)
         + " childAllowsParent=" + read(e, info, kChildAllowsParent);
 }
 
-// The movie's LoaderInfo.parameters as name=value pairs in name order,
-// the child's origin written ORIGIN.
-std::string parametersOf(script::Env e, Atom self)
+// The movie's LoaderInfo.parameters, the child's origin written ORIGIN.
+std::string parametersLine(script::Env e, Atom self)
 {
-    const Atom parameters = script::getProperty(e, script::getProperty(e, self, kLoaderInfo), kParameters);
-    OxmObject* object = atomPointer<OxmObject>(parameters);
-    std::vector<std::string> pairs;
-    for (int32_t index = object->nextNameIndex(0); index > 0; index = object->nextNameIndex(index)) {
-        const std::string name = text(e, object->nextName(index));
-        pairs.push_back(name + "=" + (name == "origin" ? std::string("ORIGIN") : text(e, object->nextValue(index))));
-    }
-    std::sort(pairs.begin(), pairs.end());
-    std::string line;
-    for (const std::string& pair : pairs)
-        line += (line.empty() ? "" : ",") + pair;
-    return line;
+    return parametersOf(e, self, [](const std::string& name, const std::string& value) {
+        return name == "origin" ? std::string("ORIGIN") : value;
+    });
 }
 
 // Security.allowDomain of the movie's "allow" parameter, when it has one.
@@ -229,7 +220,7 @@ void OriginParentBodies::instanceInit(script::Env e, OxmObject* self)
 {
     coreplayer::eventbodies::constructBase(e, self, {});
     const Atom me = self->atom();
-    log(e, "parent parameters=" + parametersOf(e, me));
+    log(e, "parent parameters=" + parametersLine(e, me));
     allowAsAsked(e, me);
     listen(e, me, "enterFrame", script::getProperty(e, me, kFrame));
     startLoad(e, me, 0);
@@ -284,7 +275,7 @@ void OriginChildBodies::instanceInit(script::Env e, OxmObject* self)
     const Atom me = self->atom();
     const Atom label = property(e, script::getProperty(e, script::getProperty(e, me, kLoaderInfo), kParameters), "label");
     OriginChildSlots::set_label(self, script::toString(e, label));
-    childNotes().lines.push_back("child " + text(e, label) + " parameters=" + parametersOf(e, me));
+    childNotes().lines.push_back("child " + text(e, label) + " parameters=" + parametersLine(e, me));
     allowAsAsked(e, me);
     listen(e, me, "enterFrame", script::getProperty(e, me, kFrame));
 }
