@@ -10,6 +10,7 @@
 // OriginChild (OriginRootBodies.cpp).
 
 #include "tools/qvxrun/MovieRun.h"
+#include "tests/net/script/movie/UrlBlockMovie.h"
 #include "tests/net/urlloading/NginxServer.h"
 #include "tests/tools/qvxrun/MovieRunOutput.h"
 
@@ -28,20 +29,6 @@
 
 namespace coreplayer::test {
 namespace {
-
-// A movie of the urltest block with the document class 'documentClass'.
-std::vector<uint8_t> codeMovie(const char* documentClass)
-{
-    qvx::CompiledBlockId block;
-    std::copy_n(qorex::scriptblocks::urltest::descriptor.identifier, block.size(), block.begin());
-    qvx::QvxWriter w(13, qvx::Rect {0, 6400, 0, 4000}, 24 << 8);
-    w.fileAttributes(0x08);
-    w.doTvxReference(block);
-    w.symbolClass({{0, documentClass}});
-    w.showFrame();
-    w.end();
-    return w.finish();
-}
 
 // A movie of the older engine's content: no script-code flag, one frame.
 std::vector<uint8_t> legacyMovie()
@@ -73,8 +60,8 @@ protected:
     // variables 'variables'.
     std::vector<std::string> run(const qnet::testing::NginxServer& server, const std::string& url, const std::string& variables)
     {
-        writeFile(server.root() / "parent.qvx", codeMovie("OriginParent"));
-        writeFile(server.root() / "child.qvx", codeMovie("OriginChild"));
+        writeFile(server.root() / "parent.qvx", urlBlockMovie("OriginParent"));
+        writeFile(server.root() / "child.qvx", urlBlockMovie("OriginChild"));
         writeFile(server.root() / "legacy.qvx", legacyMovie());
         qorex::ScopedCompiledBlock code(&qorex::scriptblocks::urltest::descriptor);
         MovieRunOptions options;
