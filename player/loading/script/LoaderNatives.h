@@ -157,9 +157,10 @@ private:
     };
     SecuritySides securitySides(const ScriptPlayer& movie) const;
     // The content moves from this Loader to the requested parent when the
-    // content's code may reach that parent; otherwise it stays, and
-    // "securityError" 2047 (refused) or "asyncError" 2195 (addChild threw)
-    // goes out on the LoaderInfo.
+    // code that made that parent may read it; otherwise it stays, and
+    // "securityError" 2047 (refused) or "asyncError" 2195 (addChild threw,
+    // or the content is the older engine's: ArgumentError 2180) goes out on
+    // the LoaderInfo.
     void placeInRequestedParent(ScriptPlayer& movie);
     // The checks and resets every load begins with.
     void beginLoad(qorex::Atom parameters, qorex::String* imageDecodingPolicy, ContainerObject* requestedContentParent);
