@@ -113,6 +113,12 @@ Atom property(script::Env e, Atom object, const char* name)
     return e.toplevel()->getPublicProperty(object, e.core()->strings().internStringLatin1(name));
 }
 
+// A value of the movie's LoaderInfo.parameters (undefined when absent).
+Atom parameter(script::Env e, Atom self, const char* name)
+{
+    return property(e, script::getProperty(e, script::getProperty(e, self, kLoaderInfo), kParameters), name);
+}
+
 // The class of 'value', or "null".
 std::string className(script::Env e, Atom value)
 {
@@ -158,8 +164,7 @@ std::string parametersLine(script::Env e, Atom self)
 // Security.allowDomain of the movie's "allow" parameter, when it has one.
 void allowAsAsked(script::Env e, Atom self)
 {
-    const Atom parameters = script::getProperty(e, script::getProperty(e, self, kLoaderInfo), kParameters);
-    const Atom domain = property(e, parameters, "allow");
+    const Atom domain = parameter(e, self, "allow");
     if (isNullOrUndefinedAtom(domain))
         return;
     auto* top = static_cast<coreplayer::PlayerToplevel*>(e.toplevel());
@@ -187,7 +192,7 @@ void startLoad(script::Env e, Atom self, int index)
         script::setProperty(e, context, kRequestedContentParent, holder);
     }
     OriginParentSlots::set_holder(atomPointer<OxmObject>(self), holder);
-    const std::string origin = text(e, property(e, script::getProperty(e, script::getProperty(e, self, kLoaderInfo), kParameters), "origin"));
+    const std::string origin = text(e, parameter(e, self, "origin"));
     const Atom request = newOf(e, ids::URLRequest::id, {str(e, (origin + load.path).c_str())});
     if (load.contextParameters) {
         // Every value must be a String; the refused try loads nothing.
@@ -273,7 +278,7 @@ void OriginChildBodies::instanceInit(script::Env e, OxmObject* self)
 {
     coreplayer::eventbodies::constructBase(e, self, {});
     const Atom me = self->atom();
-    const Atom label = property(e, script::getProperty(e, script::getProperty(e, me, kLoaderInfo), kParameters), "label");
+    const Atom label = parameter(e, me, "label");
     OriginChildSlots::set_label(self, script::toString(e, label));
     childNotes().lines.push_back("child " + text(e, label) + " parameters=" + parametersLine(e, me));
     allowAsAsked(e, me);
