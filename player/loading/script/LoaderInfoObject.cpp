@@ -248,7 +248,12 @@ bool LoaderInfoObject::get_childAllowsParent()
     return !m_loader || m_loader->loaderReachesContent(*movie);
 }
 
-LoaderObject* LoaderInfoObject::get_loader() { return m_loader.get(); }
+LoaderObject* LoaderInfoObject::get_loader()
+{
+    if (m_loader)
+        m_loader->requireReachable("LoaderInfo.loader");
+    return m_loader.get();
+}
 
 DisplayObject* LoaderInfoObject::get_content()
 {

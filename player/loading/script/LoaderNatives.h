@@ -58,6 +58,9 @@ public:
     // SecurityError when the caller may not read the content (named 'member').
     DisplayObject* get_content() { return contentFor("Loader.content"); }
     DisplayObject* contentFor(const char* member);
+    // SecurityError (of the refusal's kind, naming 'member') unless the
+    // running code may reach the code that made this Loader.
+    void requireReachable(const char* member) { requireAccessTo(*this, member); }
     LoaderInfoObject* get_contentLoaderInfo() { return m_info.get(); }
     double _getJPEGLoaderContextdeblockingfilter(qorex::Atom context);
     void _load(qorex::URLRequestObject* request, bool checkPolicyFile, qorex::ApplicationDomainObject* applicationDomain,
@@ -154,9 +157,10 @@ private:
     };
     SecuritySides securitySides(const ScriptPlayer& movie) const;
     // The content moves from this Loader to the requested parent when the
-    // content's code may reach that parent; otherwise it stays, and
-    // "securityError" 2047 (refused) or "asyncError" 2195 (addChild threw)
-    // goes out on the LoaderInfo.
+    // code that made that parent may read it; otherwise it stays, and
+    // "securityError" 2047 (refused) or "asyncError" 2195 (addChild threw,
+    // or the content is the older engine's: ArgumentError 2180) goes out on
+    // the LoaderInfo.
     void placeInRequestedParent(ScriptPlayer& movie);
     // The checks and resets every load begins with.
     void beginLoad(qorex::Atom parameters, qorex::String* imageDecodingPolicy, ContainerObject* requestedContentParent);
@@ -246,6 +250,7 @@ public:
     bool get_sameDomain();
     bool get_parentAllowsChild();
     bool get_childAllowsParent();
+    // SecurityError when the caller may not reach the Loader's code.
     LoaderObject* get_loader();
     DisplayObject* get_content();
     qorex::OxmObject* get_bytes();

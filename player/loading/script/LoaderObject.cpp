@@ -648,31 +648,37 @@ void LoaderObject::placeInRequestedParent(ScriptPlayer& movie)
     SObject* root = movie.displayNode();
     if (!parent || !root)
         return;
+    // Content of the older engine stays where its Loader put it; other
+    // content moves when the code that made the parent may read it.
+    const bool legacy = movie.contentKind() == ContentKind::Movie && !movie.runsVmCode();
     SObject* lifted = movie.liftedContent();
     DisplayObject* content = DisplayObject::ofNode(lifted ? lifted : root);
-    if (!content)
+    if (!content && !legacy)
         return;
-    // The code that made the parent must be able to read the content.
     const PlayerCodeContext* made = parent->origin();
     PlayerOxmCore* vm = playerToplevel()->playerCore();
     CorePlayer* player = vm->corePlayer();
     SecurityContext* parentContext = made && made->movie() ? movieSecurityContext(*vm, *made->movie()) : nullptr;
-    if (player && parentContext && contentAccess(*player, parentContext, movie) != 1) {
-        CoreStrings& strings = core()->strings();
-        const std::string parentURL = made->movie()->url();
-        dispatchSecurityErrorEvent(m_info.get(), kSandboxViolation, text(core(), "LoaderContext.requestedContentParent"),
-                                   strings.newStringUTF8(parentURL.c_str()), strings.newStringUTF8(movie.url().c_str()));
-        return;
-    }
+    bool refused = false;
     ExceptionFrame frame(core());
     try {
-        parent->addChild(content);
+        if (legacy)
+            toplevel()->throwArgumentError(kLegacyContentMoved);
+        refused = player && parentContext && contentAccess(*player, parentContext, movie) != 1;
+        if (!refused)
+            parent->addChild(content);
     } catch (const ScriptException&) {
         frame.beginCatch();
         dispatchAsyncErrorEvent(m_info.get(), text(core(), "asyncError"), false, false, kRequestedParentAddFailed,
                                 text(core(), "addChild"), core()->errors().pendingException()->atom());
     }
     frame.endTry();
+    if (refused) {
+        CoreStrings& strings = core()->strings();
+        const std::string parentURL = made->movie()->url();
+        dispatchSecurityErrorEvent(m_info.get(), kSandboxViolation, text(core(), "LoaderContext.requestedContentParent"),
+                                   strings.newStringUTF8(parentURL.c_str()), strings.newStringUTF8(movie.url().c_str()));
+    }
 }
 
 void LoaderObject::onComplete()

@@ -79,6 +79,7 @@ constexpr int32_t kCannotSendHeaders = 2170;
 constexpr int32_t kNoByteCode = 2171;
 constexpr int32_t kAlreadyStarted = 2172;
 constexpr int32_t kUserActionOnly = 2176;
+constexpr int32_t kLegacyContentMoved = 2180;
 constexpr int32_t kTextLineNotImplemented = 2181;
 constexpr int32_t kElementFormatLocked = 2184;
 constexpr int32_t kFontDescriptionLocked = 2185;

@@ -16,9 +16,11 @@ constexpr const char* kNginx = "/usr/sbin/nginx";
 
 bool NginxServer::available() { return access(kNginx, X_OK) == 0; }
 
-NginxServer::NginxServer(const std::filesystem::path& folder, const std::string& locations)
+NginxServer::NginxServer(const std::filesystem::path& folder, const std::string& locations, std::vector<std::string> moreHosts)
     : m_folder(folder)
+    , m_hosts(std::move(moreHosts))
 {
+    m_hosts.insert(m_hosts.begin(), "127.0.0.1");
     start(locations, {}, {});
 }
 
@@ -26,6 +28,7 @@ NginxServer::NginxServer(const std::filesystem::path& folder, const std::string&
     const std::string& certificate, const std::string& key)
     : m_folder(folder)
     , m_tls(true)
+    , m_hosts({"127.0.0.1"})
 {
     start(locations, certificate, key);
 }
@@ -38,6 +41,9 @@ void NginxServer::start(const std::string& locations, const std::string& certifi
     const std::string f = m_folder.string();
     const std::string config = (m_folder / "nginx.conf").string();
     m_server = std::make_unique<qx::test::LoopbackServer>([&](uint16_t port) {
+        std::string listens;
+        for (const std::string& host : m_hosts)
+            listens += "    listen " + host + ":" + std::to_string(port) + (m_tls ? " ssl" : "") + ";\n";
         std::ofstream(config)
             << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
             << "pid " << f << "/nginx.pid;\nerror_log " << f << "/error.log;\n"
@@ -52,7 +58,7 @@ void NginxServer::start(const std::string& locations, const std::string& certifi
             << "  fastcgi_temp_path " << f << "/fastcgi;\n  uwsgi_temp_path " << f << "/uwsgi;\n"
             << "  scgi_temp_path " << f << "/scgi;\n"
             << "  default_type application/octet-stream;\n"
-            << "  server {\n    listen 127.0.0.1:" << port << (m_tls ? " ssl" : "") << ";\n    root " << f << "/www;\n"
+            << "  server {\n" << listens << "    root " << f << "/www;\n"
             << (m_tls ? "    ssl_certificate " + certificate + ";\n    ssl_certificate_key " + key + ";\n" : std::string())
             << locations << "\n  }\n}\n";
         // SIGTERM is nginx's fast shutdown; SIGQUIT (graceful) waits for
@@ -61,9 +67,11 @@ void NginxServer::start(const std::string& locations, const std::string& certifi
     });
 }
 
-std::string NginxServer::url(const std::string& path) const
+std::string NginxServer::url(const std::string& path) const { return url(path, "127.0.0.1"); }
+
+std::string NginxServer::url(const std::string& path, const std::string& host) const
 {
-    return (m_tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port()) + path;
+    return (m_tls ? "https://" : "http://") + host + ":" + std::to_string(port()) + path;
 }
 
 std::string NginxServer::accessLog() const

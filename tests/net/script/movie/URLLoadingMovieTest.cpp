@@ -5,6 +5,7 @@
 // server received (credentials, GET data after a query).
 
 #include "tools/qvxrun/MovieRun.h"
+#include "tests/net/script/movie/UrlBlockMovie.h"
 #include "tests/net/urlloading/NginxServer.h"
 #include "tests/net/urlloading/HttpTestServer.h"
 #include "tests/player/loading/Mp3Fixtures.h"
@@ -33,30 +34,6 @@
 
 namespace coreplayer::test {
 namespace {
-
-// The movie of UrlRoot; with 'placedClip', its timeline places an empty
-// clip named "placed" on its first frame.
-std::vector<uint8_t> urlMovie(uint8_t version, bool placedClip)
-{
-    qvx::CompiledBlockId block;
-    std::copy_n(qorex::scriptblocks::urltest::descriptor.identifier, block.size(), block.begin());
-    qvx::QvxWriter w(version, qvx::Rect {0, 6400, 0, 4000}, 24 << 8);
-    w.fileAttributes(0x08);
-    w.doTvxReference(block);
-    if (placedClip) {
-        qvx::TagList clip;
-        clip.showFrame();
-        w.defineSprite(1, clip);
-        qvx::Placement placed;
-        placed.character = 1;
-        placed.name = "placed";
-        w.placeObject(placed);
-    }
-    w.symbolClass({{0, "UrlRoot"}});
-    w.showFrame();
-    w.end();
-    return w.finish();
-}
 
 // An ID3v2.3 tag of 4000 bytes (a TIT2 frame, then padding) before 'mp3'.
 std::vector<uint8_t> taggedMp3(const std::vector<uint8_t>& mp3)
@@ -131,7 +108,7 @@ protected:
         setenv("URLTEST_BASE", base.c_str(), 1);
         setenv("URLTEST_CASE", name, 1);
         const std::string path = (folder / "main.qvx").string();
-        const std::vector<uint8_t> movie = urlMovie(version, placedClip);
+        const std::vector<uint8_t> movie = urlBlockMovie("UrlRoot", version, placedClip);
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
         qorex::ScopedCompiledBlock code(&qorex::scriptblocks::urltest::descriptor);
         MovieRunOptions options;
@@ -174,7 +151,7 @@ protected:
 
     std::filesystem::path folder;
     std::string text;
-    // The movie's timeline places a clip (urlMovie).
+    // The movie's timeline places a clip (urlBlockMovie).
     bool placedClip = false;
     // What the host passes to the root movie (MovieRunOptions).
     std::string hostVariables;

@@ -47,6 +47,7 @@
 #include "scriptblocks/urltest/classes/UrlRoot.h"
 #include "scriptblocks/urltest/UrltestScriptBodies.h"
 
+#include "tests/net/script/movie/MovieParameters.h"
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
 #include "player/core/player/CorePlayer.h"
@@ -165,7 +166,6 @@ constinit script::Literal kDraw {"draw"};
 constinit script::Literal kLoaderInfo {"loaderInfo"};
 constinit script::Literal kSameDomain {"sameDomain"};
 constinit script::Literal kParentAllowsChild {"parentAllowsChild"};
-constinit script::Literal kParameters {"parameters"};
 constinit script::Literal kChildAllowsParent {"childAllowsParent"};
 constinit script::Literal kAllowDomain {"allowDomain"};
 constinit script::Literal kParent {"parent"};
@@ -1024,22 +1024,12 @@ void movieContentHeard(script::Env e, Atom self, Atom event, const std::string& 
     });
 }
 
-// The movie's LoaderInfo.parameters as name=value pairs in name order (the
-// movie's own file written FILE).
+// The movie's LoaderInfo.parameters, the movie's own file written FILE.
 std::string parametersRead(script::Env e, Atom self)
 {
-    const Atom parameters = script::getProperty(e, script::getProperty(e, self, kLoaderInfo), kParameters);
-    OxmObject* object = atomPointer<OxmObject>(parameters);
-    std::vector<std::string> pairs;
-    for (int32_t index = object->nextNameIndex(0); index > 0; index = object->nextNameIndex(index)) {
-        const std::string value = text(e, object->nextValue(index));
-        pairs.push_back(text(e, object->nextName(index)) + "=" + (value == env("URLTEST_FILE") ? "FILE" : value));
-    }
-    std::sort(pairs.begin(), pairs.end());
-    std::string line;
-    for (const std::string& pair : pairs)
-        line += (line.empty() ? "" : ",") + pair;
-    return line;
+    return parametersOf(e, self, [](const std::string&, const std::string& value) {
+        return value == env("URLTEST_FILE") ? std::string("FILE") : value;
+    });
 }
 
 // A loaded copy's constructor: the grant URLTEST_ALLOW asks for, made with

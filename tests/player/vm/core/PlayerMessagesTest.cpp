@@ -167,6 +167,7 @@ constexpr RaisedId kRaisedIds[] = {
         {kNoByteCode, "The Shader object contains no byte code to execute."},
         {kAlreadyStarted, "The ShaderJob is already running or finished."},
         {kUserActionOnly, "Certain actions, such as those that display a pop-up window, may only be invoked upon user interaction, for example by a mouse click or button press."},
+        {kLegacyContentMoved, "It is illegal to move OXM1 content (TV1 or TV2) to a different part of the displayList when it has been loaded into OXM2 (TV3) content."},
         {kTextLineNotImplemented, "The TextLine class does not implement this property or method."},
         {kElementFormatLocked, "The ElementFormat object is locked and cannot be modified."},
         {kFontDescriptionLocked, "The FontDescription object is locked and cannot be modified."},
