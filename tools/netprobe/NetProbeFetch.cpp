@@ -9,9 +9,13 @@
 //   complete | error STATUS | failure CODE
 //   error refused-redirect WHY   a redirect the rules refuse: method, or a
 //                            RedirectChain verdict (loop, too-many, ...)
+//   error body-limit         the response's body passed --max-body (by
+//                            default what a load keeps in memory); the
+//                            bytes within it were printed as data
 #include "tools/netprobe/NetProbeFetch.h"
 
 #include "platform/urlloading/UrlLoader.h"
+#include "player/core/config/GlobalsSettings.h"
 #include "player/core/streams/HttpHeaders.h"
 #include "player/core/streams/RedirectChain.h"
 #include "player/core/streams/URLStreamRules.h"
@@ -54,6 +58,8 @@ struct Options {
     int version = 9;
     uint32_t loadFlags = 0;
     int64_t idleTimeoutMs = 0;
+    // The most body bytes of one response taken (0: no bound).
+    int64_t maxBody = int64_t(coreplayer::kDefaultURLStreamMemoryLimit);
     std::string user, password;
     std::string caFile;
     std::string referer;
@@ -95,7 +101,8 @@ bool readOptions(const qorex::tools::ToolOptions& given, Options& options, int& 
     options.showHeaders = given.has("headers");
     int64_t checkKind = options.checkKind, version = options.version, idle = options.idleTimeoutMs;
     if (!given.integer("check-kind", 0, INT32_MAX, checkKind, status) || !given.integer("version", 0, INT32_MAX, version, status)
-        || !given.integer("idle-timeout", 0, INT64_MAX, idle, status))
+        || !given.integer("idle-timeout", 0, INT64_MAX, idle, status)
+        || !given.integer("max-body", 0, INT64_MAX, options.maxBody, status))
         return false;
     options.checkKind = int(checkKind);
     options.version = int(version);
@@ -231,6 +238,17 @@ int probeFetch(const qorex::tools::ToolOptions& given)
         case UrlLoadEvent::Kind::Data: {
             bool redirect = status >= 300 && status <= 399 && !location.empty() && options.followRedirects;
             if (!redirect && coreplayer::dataDelivered(status, options.deliverErrorBodies, options.version)) {
+                if (options.maxBody > 0 && received + int64_t(event.data.size()) > options.maxBody) {
+                    // The bytes within the bound were delivered; the rest of
+                    // an endless body is not awaited.
+                    const size_t within = size_t(options.maxBody - received);
+                    pendingData += within;
+                    if (out)
+                        std::fwrite(event.data.data(), 1, within, out);
+                    flushData();
+                    std::printf("error body-limit\n");
+                    break;
+                }
                 pendingData += event.data.size();
                 if (out)
                     std::fwrite(event.data.data(), 1, event.data.size(), out);

@@ -439,6 +439,73 @@ TEST_F(URLLoadingMovie, ABodyPastTheMemoryLimitEndsTheLoadWithItsError)
     }
 }
 
+// Streams of servers that misbehave end with the stream's error, one after
+// another: a redirect to itself at its first repeat (one request), an
+// endless chain of redirects after its 20th, a redirect to a file URL by
+// the player's own rule (the file is never read), a server that stops after
+// its headers once the request's idle time-out passes without a byte, and
+// one that drips a byte every 50 ms for a second and then stops: its gaps
+// are well within its 1 s time-out, so every byte arrives before the
+// silence ends the stream.
+TEST_F(URLLoadingMovie, MisbehavingServersEndTheStreamWithItsError)
+{
+    const std::string file = writeFile(folder / "secret.txt", {'s', 'e', 'c', 'r', 'e', 't'});
+    qnet::testing::HttpTestServer server(HTTP_TEST_SERVER, folder / "server");
+    ASSERT_NE(server.port(), 0u);
+    setenv("URLTEST_FILE", file.c_str(), 1);
+    const std::vector<std::string> lines = run("guards", server.url(""), "app:/main.qvx", 600);
+    unsetenv("URLTEST_FILE");
+    const std::vector<std::string> expected = {
+        "self httpStatus 302",
+        "self ioError 2032 available=0",
+        "hops httpStatus 302",
+        "hops ioError 2032 available=0",
+        "to-file httpStatus 302",
+        "to-file ioError 2032 available=0",
+        // The headers came: the stream opened and heard its status.
+        "stalled open",
+        "stalled httpStatus 200",
+        "stalled ioError 2032 available=0",
+        "drip open",
+        "drip httpStatus 200",
+        "drip ioError 2032 available=20",
+        "done",
+    };
+    EXPECT_EQ(lines, expected) << text;
+    const std::vector<std::string> requests = server.requests();
+    auto asked = [&](const std::string& line) { return std::count(requests.begin(), requests.end(), line); };
+    EXPECT_EQ(asked("GET /self 127.0.0.1"), 1);
+    EXPECT_EQ(asked("GET /hops 127.0.0.1"), 21) << "the first request and its 20 redirects";
+    EXPECT_EQ(asked("GET /redirect 127.0.0.1"), 1);
+}
+
+// Content of another host is not led onto this machine by a redirect: the
+// loopback server's redirect to its other address is refused before any
+// request goes there, though a direct load of the same URL, which that
+// address's policy file grants, completes.
+TEST_F(URLLoadingMovie, ARedirectOntoThisMachineIsRefusedForContentFromElsewhere)
+{
+    qnet::testing::HttpTestServer server(HTTP_TEST_SERVER, folder / "server");
+    ASSERT_NE(server.port(), 0u);
+    const char* everyone = "<cross-domain-policy><allow-access-from domain=\"*\"/></cross-domain-policy>";
+    server.setPolicy("127.0.0.1", everyone);
+    server.setPolicy("127.0.0.2", everyone);
+    setenv("URLTEST_OTHER", server.url("", "127.0.0.2").c_str(), 1);
+    const std::vector<std::string> lines = run("guards", server.url(""), "http://movies.example/main.qvx", 600);
+    unsetenv("URLTEST_OTHER");
+    const std::vector<std::string> expected = {
+        "onto-local httpStatus 302",
+        "onto-local ioError 2032 available=0",
+        "direct open",
+        "direct httpStatus 200",
+        "direct complete available=10",
+        "done",
+    };
+    EXPECT_EQ(lines, expected) << text;
+    const std::vector<std::string> requests = server.requests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "GET /data 127.0.0.2"), 1) << "the direct load only";
+}
+
 // sendToURL and Loader.load hand their requests over as URLLoader does
 // (a Loader's web load runs on the URL stream provider, as URLLoader's):
 // the method (a GET's variables go in the query only), the custom headers,
