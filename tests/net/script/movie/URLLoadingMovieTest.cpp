@@ -413,21 +413,29 @@ TEST_F(URLLoadingMovie, AResponseDecidedAfterTheTransferEndedStillEndsTheStream)
 // A body nobody reads while it loads waits in memory up to the
 // administrator's URLStreamMemoryLimit: past it the transfer stops and the
 // load ends with the stream's error. The default limit lets the same 3 MB
-// through.
+// through, and so does the 1 MB limit for a script that reads each piece
+// as it comes (the limit bounds what is held, not what passes).
 TEST_F(URLLoadingMovie, ABodyPastTheMemoryLimitEndsTheLoadWithItsError)
 {
     const std::string file = (folder / "three-megabytes.bin").string();
     std::ofstream(file, std::ios::binary) << std::string(3 << 20, 'x');
     struct Case {
         const char* config;
+        bool readsAlong;
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"URLStreamMemoryLimit = 1\n", {"limit open", "limit httpStatus", "limit ioError 2032", "done"}},
-        {"", {"limit open", "limit httpStatus", "limit complete available=3145728", "done"}},
+        {"URLStreamMemoryLimit = 1\n", false, {"limit open", "limit httpStatus", "limit ioError 2032", "done"}},
+        {"", false, {"limit open", "limit httpStatus", "limit complete available=3145728", "done"}},
+        {"URLStreamMemoryLimit = 1\n", true,
+         {"limit open", "limit httpStatus", "limit complete available=0 read=3145728", "done"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.config);
+        SCOPED_TRACE(std::string(c.config) + (c.readsAlong ? " read along" : ""));
+        if (c.readsAlong)
+            setenv("URLTEST_READ", "1", 1);
+        else
+            unsetenv("URLTEST_READ");
         qnet::testing::HttpTestServer server(HTTP_TEST_SERVER, folder / "limit");
         ASSERT_NE(server.port(), 0u);
         std::filesystem::create_directories(folder / "sandbox" / "bundle");
@@ -435,6 +443,7 @@ TEST_F(URLLoadingMovie, ABodyPastTheMemoryLimitEndsTheLoadWithItsError)
         setenv("URLTEST_FILE", file.c_str(), 1);
         const std::vector<std::string> lines = run("limit", server.url(""), server.url("/main.qvx"));
         unsetenv("URLTEST_FILE");
+        unsetenv("URLTEST_READ");
         EXPECT_EQ(lines, c.expected) << text;
     }
 }

@@ -184,6 +184,7 @@ constinit script::Literal kMessage {"message"};
 constinit script::Literal kPreventDefault {"preventDefault"};
 constinit script::Literal kEventPhase {"eventPhase"};
 constinit script::Literal kIdleTimeout {"idleTimeout"};
+constinit script::Literal kTaken {"taken"};
 
 std::string env(const char* name)
 {
@@ -680,10 +681,13 @@ void startHeld(script::Env e, Atom self)
 bool limitCase() { return env("URLTEST_CASE") == "limit"; }
 
 // The "limit" case: a URLStream of URLTEST_FILE in 256 KB pieces that
-// nothing reads while it loads, so the whole body waits in memory.
+// nothing reads while it loads, so the whole body waits in memory; with
+// URLTEST_READ=1 every piece is read as it comes instead, as a script that
+// passes the body on (to a file, say) does.
 void startLimit(script::Env e, Atom self)
 {
     script::setProperty(e, self, kStep, script::toAtom(e, int32_t(0)));
+    script::setProperty(e, self, kTaken, num(e, 0));
     script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(1)));
     const Atom target = stream(e, self);
     script::setProperty(e, self, kCurrent, target);
@@ -694,14 +698,23 @@ void startLimit(script::Env e, Atom self)
 // stream holds.
 void limitHeard(script::Env e, Atom self, Atom ev, const std::string& type)
 {
+    const Atom target = script::getProperty(e, ev, kTarget);
+    const bool readsAlong = env("URLTEST_READ") == "1";
+    if (readsAlong && (type == "progress" || type == "complete")) {
+        const Atom available = script::getProperty(e, target, kBytesAvailable);
+        const std::string bytes = text(e, script::callProperty(e, target, kReadUTFBytes, {available}));
+        const double taken = script::toNumber(e, script::getProperty(e, self, kTaken));
+        script::setProperty(e, self, kTaken, num(e, taken + double(bytes.size())));
+    }
     if (type == "progress")
         return;
     std::string line = "limit " + type;
-    const Atom target = script::getProperty(e, ev, kTarget);
     if (type == "ioError")
         line += " " + read(e, ev, kErrorID);
     if (type == "complete")
         line += " available=" + read(e, target, kBytesAvailable);
+    if (readsAlong && type != "open" && type != "httpStatus")
+        line += " read=" + read(e, self, kTaken);
     log(e, line);
     if (type == "complete" || type == "ioError" || type == "securityError") {
         script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(0)));
