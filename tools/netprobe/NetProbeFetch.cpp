@@ -9,9 +9,9 @@
 //   complete | error STATUS | failure CODE
 //   error refused-redirect WHY   a redirect the rules refuse: method, or a
 //                            RedirectChain verdict (loop, too-many, ...)
-//   error body-limit         the response's body passed --max-body (by
+//   error body-limit         a response's body passed --max-body (by
 //                            default what a load keeps in memory); the
-//                            bytes within it were printed as data
+//                            bytes within it were delivered as usual
 #include "tools/netprobe/NetProbeFetch.h"
 
 #include "platform/urlloading/UrlLoader.h"
@@ -237,21 +237,20 @@ int probeFetch(const qorex::tools::ToolOptions& given)
         }
         case UrlLoadEvent::Kind::Data: {
             bool redirect = status >= 300 && status <= 399 && !location.empty() && options.followRedirects;
+            // A body past the bound ends the load, whether it is delivered
+            // or not (an endless error or redirect body would never end
+            // either); the bytes within the bound are delivered.
+            const bool past = options.maxBody > 0 && received + int64_t(event.data.size()) > options.maxBody;
+            const size_t within = past ? size_t(options.maxBody - received) : event.data.size();
             if (!redirect && coreplayer::dataDelivered(status, options.deliverErrorBodies, options.version)) {
-                if (options.maxBody > 0 && received + int64_t(event.data.size()) > options.maxBody) {
-                    // The bytes within the bound were delivered; the rest of
-                    // an endless body is not awaited.
-                    const size_t within = size_t(options.maxBody - received);
-                    pendingData += within;
-                    if (out)
-                        std::fwrite(event.data.data(), 1, within, out);
-                    flushData();
-                    std::printf("error body-limit\n");
-                    break;
-                }
-                pendingData += event.data.size();
+                pendingData += within;
                 if (out)
-                    std::fwrite(event.data.data(), 1, event.data.size(), out);
+                    std::fwrite(event.data.data(), 1, within, out);
+            }
+            if (past) {
+                flushData();
+                std::printf("error body-limit\n");
+                break;
             }
             received += int64_t(event.data.size());
             loader.taken(transfer, received);

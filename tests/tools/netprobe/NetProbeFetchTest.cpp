@@ -279,7 +279,8 @@ TEST_F(NetProbeFetch, BadArguments)
 // A server whose body never ends: the load ends with its error once the
 // body passes the bound (by default what a load keeps in memory), having
 // printed exactly the bytes within it, and the probe never holds the body:
-// its largest resident size stays far below the 256 MB it took in.
+// its largest resident size stays far below the 256 MB it took in. A body
+// that is not delivered (an error status's) is bounded alike.
 class NetProbeEndless : public qorex::test::ToolCommandTest {
 protected:
     NetProbeEndless() : ToolCommandTest("NETPROBE") {}
@@ -301,6 +302,10 @@ TEST_F(NetProbeEndless, AnEndlessBodyEndsWithTheErrorAtItsBound)
         EXPECT_EQ(readFile(m_dir / "out.txt"),
                   "response 200 " + url + "\nopen -1\ndata " + c.data + "\nerror body-limit\n");
     }
+    const std::string failed = server.url("/status/500?size=2000000");
+    std::string err;
+    EXPECT_EQ(run("fetch '" + failed + "' --max-body 1000000 >" + quoted(m_dir / "out.txt"), err), 1) << err;
+    EXPECT_EQ(readFile(m_dir / "out.txt"), "response 500 " + failed + "\nerror body-limit\n");
     rusage children {};
     ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
     EXPECT_LT(children.ru_maxrss, 100 * 1024) << "kilobytes, the largest of the probe's runs";
