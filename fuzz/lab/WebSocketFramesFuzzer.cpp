@@ -1,7 +1,8 @@
 // Any bytes as a server's answer to the WebSocket client: first as the
 // handshake response, then after a valid handshake as frames, split where
 // the input's first byte says. The link must never grow a message past its
-// cap, and must stop reading once it has failed or closed.
+// cap, must keep no more than a control frame of input once open, and must
+// stop reading once it has failed or closed.
 
 #include "lab/shell/websocket/WebSocketProtocol.h"
 
@@ -31,6 +32,8 @@ void feed(ClientLink& link, std::span<const uint8_t> bytes, size_t step)
         const size_t before = events.size();
         link.receive(bytes.subspan(at, std::min(step, bytes.size() - at)), events, reply, mask);
         if (over && events.size() != before)
+            std::abort();
+        if (link.state() != ClientLink::State::Handshaking && link.pendingBytes() > kMaxPendingFrameBytes)
             std::abort();
     }
     for (const auto& e : events) {

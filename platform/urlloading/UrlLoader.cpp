@@ -92,6 +92,19 @@ size_t onHeader(char* bytes, size_t size, size_t count, void* user)
     return size * count;
 }
 
+// Whether the transfer's last complete header block is its final response:
+// not an interim 1xx, and not an authentication challenge, which curl may
+// still answer on the same transfer (that response goes out with the body
+// or at the end, as the one the transfer settled on).
+bool hasFinalHeaders(const UrlLoader::Transfer& transfer)
+{
+    if (transfer.inBlock || transfer.lastBlock.empty() || transfer.responsePosted)
+        return false;
+    long status = 0;
+    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    return status >= 200 && status != 401 && status != 407;
+}
+
 size_t onBody(char* bytes, size_t size, size_t count, void* user)
 {
     auto* transfer = static_cast<UrlLoader::Transfer*>(user);
@@ -393,9 +406,14 @@ void UrlLoader::run()
             std::lock_guard<std::mutex> hold(shared.lock);
             shared.flows.erase(id);
         }
-        // What curl gathered, delivered outside its callbacks.
-        for (auto& [id, transfer] : active)
+        // What curl gathered, delivered outside its callbacks: a final
+        // response as soon as its header block is in (a server may stall
+        // before its body), then the body so far.
+        for (auto& [id, transfer] : active) {
+            if (hasFinalHeaders(*transfer))
+                postResponse(*transfer);
             postData(*transfer);
+        }
         int queued = 0;
         while (CURLMsg* message = curl_multi_info_read(shared.multi, &queued)) {
             if (message->msg != CURLMSG_DONE)

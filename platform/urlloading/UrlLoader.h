@@ -7,7 +7,8 @@
 // Results reach the owner only through the sink, called on the loader
 // thread after curl has returned, never from inside a curl callback: for
 // each transfer one response (the last one curl received: a 401 answered
-// with credentials shows the answer's), its data blocks in order, then one
+// with credentials shows the answer's; a final one is delivered as soon as
+// its header block is in, before any body), its data blocks in order, then one
 // finish or one failure. The sink typically posts them as messages to the
 // owner's thread. A cancelled transfer delivers nothing more.
 //

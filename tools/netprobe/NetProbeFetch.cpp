@@ -9,9 +9,13 @@
 //   complete | error STATUS | failure CODE
 //   error refused-redirect WHY   a redirect the rules refuse: method, or a
 //                            RedirectChain verdict (loop, too-many, ...)
+//   error body-limit         a response's body passed --max-body (by
+//                            default what a load keeps in memory); the
+//                            bytes within it were delivered as usual
 #include "tools/netprobe/NetProbeFetch.h"
 
 #include "platform/urlloading/UrlLoader.h"
+#include "player/core/config/GlobalsSettings.h"
 #include "player/core/streams/HttpHeaders.h"
 #include "player/core/streams/RedirectChain.h"
 #include "player/core/streams/URLStreamRules.h"
@@ -54,6 +58,8 @@ struct Options {
     int version = 9;
     uint32_t loadFlags = 0;
     int64_t idleTimeoutMs = 0;
+    // The most body bytes of one response taken (0: no bound).
+    int64_t maxBody = int64_t(coreplayer::kDefaultURLStreamMemoryLimit);
     std::string user, password;
     std::string caFile;
     std::string referer;
@@ -95,7 +101,8 @@ bool readOptions(const qorex::tools::ToolOptions& given, Options& options, int& 
     options.showHeaders = given.has("headers");
     int64_t checkKind = options.checkKind, version = options.version, idle = options.idleTimeoutMs;
     if (!given.integer("check-kind", 0, INT32_MAX, checkKind, status) || !given.integer("version", 0, INT32_MAX, version, status)
-        || !given.integer("idle-timeout", 0, INT64_MAX, idle, status))
+        || !given.integer("idle-timeout", 0, INT64_MAX, idle, status)
+        || !given.integer("max-body", 0, INT64_MAX, options.maxBody, status))
         return false;
     options.checkKind = int(checkKind);
     options.version = int(version);
@@ -230,10 +237,20 @@ int probeFetch(const qorex::tools::ToolOptions& given)
         }
         case UrlLoadEvent::Kind::Data: {
             bool redirect = status >= 300 && status <= 399 && !location.empty() && options.followRedirects;
+            // A body past the bound ends the load, whether it is delivered
+            // or not (an endless error or redirect body would never end
+            // either); the bytes within the bound are delivered.
+            const bool past = options.maxBody > 0 && received + int64_t(event.data.size()) > options.maxBody;
+            const size_t within = past ? size_t(options.maxBody - received) : event.data.size();
             if (!redirect && coreplayer::dataDelivered(status, options.deliverErrorBodies, options.version)) {
-                pendingData += event.data.size();
+                pendingData += within;
                 if (out)
-                    std::fwrite(event.data.data(), 1, event.data.size(), out);
+                    std::fwrite(event.data.data(), 1, within, out);
+            }
+            if (past) {
+                flushData();
+                std::printf("error body-limit\n");
+                break;
             }
             received += int64_t(event.data.size());
             loader.taken(transfer, received);

@@ -54,6 +54,7 @@ constexpr qorex::tools::OptionSpec kFetchOptions[] = {
     { "ca-file", "FILE", "fetch: the PEM certificates to trust instead of the system's" },
     { "referer", "URL", "fetch: the page the load is made for" },
     { "out", "FILE", "fetch: write the delivered bytes to FILE" },
+    { "max-body", "BYTES", "fetch: end with an error once a body passes BYTES (default: 268435456; 0: none)" },
     { "policy-port", "N", "socket: the port of the master socket policy (default: 843)" },
 };
 

@@ -110,6 +110,8 @@ ClientLink load(Env env, OxmObject* self, SlotMessage& message)
         saved.protocols.push_back(text(script::toString(env, ::lab::script::getIndexed(env, list, i))));
     saved.pending = bytesOf(WebSocketSlots::get_m_pending(self));
     saved.messageOpcode = static_cast<::lab::websocket::Opcode>(WebSocketSlots::get_m_messageOpcode(self));
+    saved.frameRemaining = static_cast<uint64_t>(WebSocketSlots::get_m_frameRemaining(self));
+    saved.frameFin = WebSocketSlots::get_m_frameFin(self);
     ClientLink link = ClientLink::restore(std::move(saved));
     link.useMessageStore(&message);
     return link;
@@ -124,6 +126,8 @@ void store(Env env, OxmObject* self, const ClientLink& link)
     WebSocketSlots::set_m_protocol(self, ::lab::script::newText(env, saved.protocol));
     WebSocketSlots::set_m_pending(self, saved.pending.empty() ? nullptr : bytesObject(env, saved.pending.data(), saved.pending.size()));
     WebSocketSlots::set_m_messageOpcode(self, static_cast<int32_t>(saved.messageOpcode));
+    WebSocketSlots::set_m_frameRemaining(self, static_cast<double>(saved.frameRemaining));
+    WebSocketSlots::set_m_frameFin(self, saved.frameFin);
 }
 
 Atom listener(Env env, OxmObject* self, uint32_t name) { return script::getProperty(env, self->atom(), name); }

@@ -259,7 +259,7 @@ bool isUtf8(std::span<const uint8_t> bytes)
 ClientLink::Saved ClientLink::save() const
 {
     return {m_state, m_request, m_accept, m_protocol, m_protocols, m_pending, m_external ? std::vector<uint8_t>() : m_own.data,
-        m_messageOpcode};
+        m_messageOpcode, m_frameRemaining, m_frameFin};
 }
 
 ClientLink ClientLink::restore(Saved saved)
@@ -273,6 +273,8 @@ ClientLink ClientLink::restore(Saved saved)
     link.m_pending = std::move(saved.pending);
     link.m_own.data = std::move(saved.message);
     link.m_messageOpcode = saved.messageOpcode;
+    link.m_frameRemaining = saved.frameRemaining;
+    link.m_frameFin = saved.frameFin;
     return link;
 }
 
@@ -286,6 +288,7 @@ std::string ClientLink::start(const Address& address, const std::array<uint8_t, 
     m_pending.clear();
     message().clear();
     m_messageOpcode = Opcode::Continuation;
+    m_frameRemaining = 0;
     m_state = State::Handshaking;
     m_request = handshakeRequest(address, key, origin, m_protocols);
     return m_request;
@@ -295,6 +298,7 @@ void ClientLink::failWith(std::string_view why, std::vector<Event>& events)
 {
     m_state = State::Failed;
     m_pending.clear();
+    m_frameRemaining = 0;
     message().clear();
     events.push_back({Event::Kind::Failed, std::string(why)});
 }
@@ -311,6 +315,7 @@ void ClientLink::connectionEnded(std::string_view why, std::vector<Event>& event
     if (m_state == State::Open || m_state == State::Closing) {
         m_state = State::Closed;
         m_pending.clear();
+        m_frameRemaining = 0;
         message().clear();
         events.push_back({Event::Kind::Closed, {}});
         return;
@@ -399,6 +404,8 @@ bool ClientLink::readFrame(std::vector<Event>& events, std::string& reply, const
 {
     if (m_state != State::Open && m_state != State::Closing)
         return false;
+    if (m_frameRemaining > 0)
+        return readPayload(events);
     const FrameHeader header = readFrameHeader(m_pending);
     if (header.status == FrameHeader::Status::Invalid) {
         failWith(header.error, events);
@@ -410,47 +417,33 @@ bool ClientLink::readFrame(std::vector<Event>& events, std::string& reply, const
         failWith("a message longer than 16 MiB", events);
         return false;
     }
-    if (header.status == FrameHeader::Status::Incomplete || m_pending.size() - header.headerBytes < header.length)
+    if (header.status == FrameHeader::Status::Incomplete)
         return false;
     if (header.masked) {
         failWith("the server masked a frame", events);
         return false;
     }
-    const auto* payload = m_pending.data() + header.headerBytes;
-    const size_t length = static_cast<size_t>(header.length);
-    const bool inMessage = m_messageOpcode != Opcode::Continuation;
-    switch (header.opcode) {
-    case Opcode::Continuation:
-    case Opcode::Text:
-    case Opcode::Binary: {
+    if (!isControl(header.opcode)) {
+        const bool inMessage = m_messageOpcode != Opcode::Continuation;
         if ((header.opcode == Opcode::Continuation) != inMessage) {
             failWith(inMessage ? "a new message inside a fragmented one" : "a continuation without a message", events);
             return false;
         }
         if (!inMessage)
             m_messageOpcode = header.opcode;
-        message().append({payload, length});
-        if (header.fin) {
-            const bool text = m_messageOpcode == Opcode::Text;
-            m_messageOpcode = Opcode::Continuation;
-            if (text && !isUtf8(message().bytes())) {
-                failWith("a text message that is not UTF-8", events);
-                return false;
-            }
-            // Messages that arrive after our close are no longer delivered.
-            if (m_state == State::Open) {
-                const std::span<const uint8_t> whole = message().bytes();
-                events.push_back({text ? Event::Kind::Text : Event::Kind::Binary, std::string(whole.begin(), whole.end())});
-            }
-            message().clear();
-        }
-        break;
+        m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(header.headerBytes));
+        m_frameRemaining = header.length;
+        m_frameFin = header.fin;
+        return readPayload(events);
     }
+    if (m_pending.size() - header.headerBytes < header.length)
+        return false;
+    const auto* payload = m_pending.data() + header.headerBytes;
+    const size_t length = static_cast<size_t>(header.length);
+    switch (header.opcode) {
     case Opcode::Ping:
         if (m_state == State::Open)
             reply += clientFrame(Opcode::Pong, {payload, length}, nextMask());
-        break;
-    case Opcode::Pong:
         break;
     case Opcode::Close: {
         if (length == 1 || (length > 2 && !isUtf8({payload + 2, length - 2}))) {
@@ -466,8 +459,33 @@ bool ClientLink::readFrame(std::vector<Event>& events, std::string& reply, const
         events.push_back({Event::Kind::Closed, {}});
         return false;
     }
+    default: // Pong
+        break;
     }
     m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(header.headerBytes + length));
+    return true;
+}
+
+bool ClientLink::readPayload(std::vector<Event>& events)
+{
+    const size_t take = static_cast<size_t>(std::min<uint64_t>(m_frameRemaining, m_pending.size()));
+    message().append({m_pending.data(), take});
+    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(take));
+    m_frameRemaining -= take;
+    if (m_frameRemaining > 0 || !m_frameFin)
+        return m_frameRemaining == 0;
+    const bool text = m_messageOpcode == Opcode::Text;
+    m_messageOpcode = Opcode::Continuation;
+    if (text && !isUtf8(message().bytes())) {
+        failWith("a text message that is not UTF-8", events);
+        return false;
+    }
+    // Messages that arrive after our close are no longer delivered.
+    if (m_state == State::Open) {
+        const std::span<const uint8_t> whole = message().bytes();
+        events.push_back({text ? Event::Kind::Text : Event::Kind::Binary, std::string(whole.begin(), whole.end())});
+    }
+    message().clear();
     return true;
 }
 

@@ -7,9 +7,11 @@
 // Invariants of ClientLink:
 // - Nothing but the handshake response is read before the link is open,
 //   and after it has closed or failed nothing more is read at all.
-// - No message, and no pending input, grows past kMaxMessageBytes plus one
-//   frame header: a frame or a fragmented message that announces more ends
-//   the link with a failure before its bytes are awaited.
+// - No message grows past kMaxMessageBytes: a frame or a fragmented message
+//   that announces more ends the link with a failure before its bytes are
+//   awaited. A data frame's payload goes to the message as it arrives, so
+//   the pending input never holds more than a frame header and one control
+//   frame.
 // - Every frame sent is masked, as a client must.
 
 #include <array>
@@ -25,6 +27,9 @@ namespace lab::websocket {
 
 // The largest message taken: the XML socket's cap.
 constexpr uint64_t kMaxMessageBytes = 16u << 20;
+// The most an open link keeps of input it has not taken: a control frame
+// (2 header bytes, at most 125 of payload) that is not yet whole.
+constexpr size_t kMaxPendingFrameBytes = 2 + 125;
 // The largest handshake response taken (status line and headers).
 constexpr size_t kMaxHandshakeBytes = 16u << 10;
 // The nonce behind a handshake key and a frame's masking key.
@@ -110,6 +115,10 @@ public:
         std::vector<std::string> protocols;
         std::vector<uint8_t> pending, message;
         Opcode messageOpcode = Opcode::Continuation;
+        // The data frame whose payload is arriving: the bytes still to come
+        // (0: none) and whether it ends its message.
+        uint64_t frameRemaining = 0;
+        bool frameFin = false;
     };
     Saved save() const;
     static ClientLink restore(Saved saved);
@@ -131,6 +140,9 @@ public:
     void useMessageStore(MessageStore* store) { m_external = store; }
 
     State state() const { return m_state; }
+    // The bytes read and not yet taken: once open, at most a frame header
+    // or a control frame that is not yet whole (kMaxPendingFrameBytes).
+    size_t pendingBytes() const { return m_pending.size(); }
     bool isOpen() const { return m_state == State::Open; }
     // The sub-protocol the server chose ("" when it named none).
     const std::string& protocol() const { return m_protocol; }
@@ -159,6 +171,9 @@ private:
     bool readHandshake(std::vector<Event>& events);
     // One frame from the start of m_pending; false when more bytes are needed or the link is over.
     bool readFrame(std::vector<Event>& events, std::string& reply, const MaskSource& nextMask);
+    // The data frame in progress takes what m_pending has of its payload;
+    // false when more is needed or the link is over.
+    bool readPayload(std::vector<Event>& events);
     void failWith(std::string_view why, std::vector<Event>& events);
 
     State m_state = State::Idle;
@@ -179,6 +194,8 @@ private:
     OwnMessage m_own;
     MessageStore* m_external = nullptr;
     Opcode m_messageOpcode = Opcode::Continuation; // Continuation when none is in progress
+    uint64_t m_frameRemaining = 0;                 // the data frame in progress (Saved)
+    bool m_frameFin = false;
 };
 
 } // namespace lab::websocket

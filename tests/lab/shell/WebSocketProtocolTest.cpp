@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <vector>
@@ -244,20 +245,22 @@ TEST(WebSocketLink, FramesThatEndTheLink)
 // the message in the holder's own store. Each frame only appends to the
 // store (nothing of the message is in the saved state), and the frame that
 // would pass 16 MiB fails the link before its payload is awaited.
+// A holder's message store that counts its appends.
+struct CountingStore final : ClientLink::MessageStore {
+    std::vector<uint8_t> data;
+    size_t appends = 0;
+    size_t size() const override { return data.size(); }
+    std::span<const uint8_t> bytes() const override { return data; }
+    void append(std::span<const uint8_t> more) override
+    {
+        ++appends;
+        data.insert(data.end(), more.begin(), more.end());
+    }
+    void clear() override { data.clear(); }
+};
+
 TEST(WebSocketLink, AHoldersStoreTakesFragmentsInPlaceUntilTheCap)
 {
-    struct CountingStore final : ClientLink::MessageStore {
-        std::vector<uint8_t> data;
-        size_t appends = 0;
-        size_t size() const override { return data.size(); }
-        std::span<const uint8_t> bytes() const override { return data; }
-        void append(std::span<const uint8_t> more) override
-        {
-            ++appends;
-            data.insert(data.end(), more.begin(), more.end());
-        }
-        void clear() override { data.clear(); }
-    };
     CountingStore store;
     OpenLink s;
     s.link.useMessageStore(&store);
@@ -283,6 +286,48 @@ TEST(WebSocketLink, AHoldersStoreTakesFragmentsInPlaceUntilTheCap)
     EXPECT_EQ(store.appends, taken) << "every fragment within the cap was appended, none after";
     EXPECT_EQ(sent, (taken + 1) * (kFragment - 1)) << "the link failed at the first fragment past the cap";
     EXPECT_TRUE(store.data.empty()) << "the failure clears the store";
+}
+
+// One frame of 16 MiB read 64 KiB at a time, the link saved and restored
+// around every read as the script object keeps it: each piece goes to the
+// holder's store as it comes, so the saved state never holds more than a
+// frame header, and the message arrives whole at the last piece.
+TEST(WebSocketLink, ALargeFramesPayloadGoesToTheStoreAsItArrives)
+{
+    CountingStore store;
+    OpenLink s;
+    s.link.useMessageStore(&store);
+    std::vector<uint8_t> frame = bytes({0x82, 0x7f, 0, 0, 0, 0, 0x01, 0, 0, 0});   // binary, FIN, 64-bit length
+    ASSERT_EQ(uint64_t(frame[6]) << 24, kMaxMessageBytes);
+    frame.resize(10 + kMaxMessageBytes);
+    for (size_t i = 10; i < frame.size(); ++i)
+        frame[i] = uint8_t(i * 7);
+    constexpr size_t kPiece = 64 << 10;
+    size_t largestPending = 0;
+    for (size_t at = 0; at < frame.size(); at += kPiece) {
+        ClientLink::Saved saved = s.link.save();
+        largestPending = std::max(largestPending, saved.pending.size());
+        s.link = ClientLink::restore(std::move(saved));
+        s.link.useMessageStore(&store);
+        s.feed(std::vector<uint8_t>(frame.begin() + std::ptrdiff_t(at), frame.begin() + std::ptrdiff_t(std::min(at + kPiece, frame.size()))));
+    }
+    EXPECT_EQ(largestPending, 0u);
+    EXPECT_EQ(store.appends, frame.size() / kPiece + 1) << "one append a piece (the first holds the header too)";
+    ASSERT_EQ(s.events.size(), 2u);
+    EXPECT_EQ(s.events[1].kind, ClientLink::Event::Kind::Binary);
+    EXPECT_TRUE(std::equal(s.events[1].data.begin(), s.events[1].data.end(), frame.begin() + 10, frame.end(),
+        [](char a, uint8_t b) { return uint8_t(a) == b; }));
+    EXPECT_TRUE(store.data.empty()) << "the delivered message leaves the store";
+
+    // A header split across reads waits in the pending bytes until whole.
+    OpenLink split;
+    split.feed(bytes({0x81}));
+    EXPECT_EQ(split.link.save().pending.size(), 1u);
+    split.feed(bytes({0x02, 'h'}));
+    EXPECT_EQ(split.link.save().pending.size(), 0u);
+    EXPECT_EQ(split.link.save().frameRemaining, 1u);
+    split.feed(bytes({'i'}));
+    EXPECT_EQ(split.seen(), "open;text:hi;");
 }
 
 TEST(WebSocketLink, FragmentsAddUpToTheCap)

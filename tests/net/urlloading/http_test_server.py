@@ -20,6 +20,12 @@ Paths (any method unless said):
   /pieces?file=PATH&size=N  the file at PATH (with its length), N bytes at a
                    time with a pause of 0.2 s after each piece
   /redirect?to=URL 302 to URL
+  /self            302 to itself
+  /hops?n=N        302 to /hops?n=N+1, without end
+  /drip?count=N&every=S  a 200 header announcing 2N bytes, then N bytes
+                   one every S seconds, then silence
+  /endless         200 without a length, "e" in 64 KiB blocks until the
+                   client goes away
   /crossdomain.xml CONTROL/policy-HOST.xml for the request's host (no port),
                    404 without one; held while CONTROL/hold-HOST exists
 Every request is appended to CONTROL/requests.txt as "METHOD PATH HOST".
@@ -138,6 +144,32 @@ class Handler(BaseHTTPRequestHandler):
             self.reply(int(path[8:]), pattern(int(query.get("size", ["0"])[0])))
         elif path == "/redirect":
             self.reply(302, b"", [("Location", query["to"][0])])
+        elif path == "/self":
+            self.reply(302, b"", [("Location", "/self")])
+        elif path == "/hops":
+            self.reply(302, b"", [("Location", "/hops?n=%d" % (int(query.get("n", ["0"])[0]) + 1))])
+        elif path == "/drip":
+            count = int(query.get("count", ["10"])[0])
+            every = float(query.get("every", ["0.1"])[0])
+            self.send_response(200)
+            self.send_header("Content-Length", str(2 * count))
+            self.end_headers()
+            for _ in range(count):
+                self.wfile.write(b"d")
+                self.wfile.flush()
+                time.sleep(every)
+            while True:
+                time.sleep(1)
+        elif path == "/endless":
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            block = b"e" * 65536
+            try:
+                while True:
+                    self.wfile.write(block)
+            except (BrokenPipeError, ConnectionResetError):
+                self.close_connection = True
         elif path == "/crossdomain.xml":
             host = self.host()
             while os.path.exists(os.path.join(self.control, "hold-" + host)):

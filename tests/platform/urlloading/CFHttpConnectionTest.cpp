@@ -24,6 +24,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -187,6 +189,36 @@ TEST_F(CFHttpConnections, PostsAndReadsEachReplyToItsEnd)
     EXPECT_EQ(connection.getStatus(), -1);
     uint8_t byte = 0;
     EXPECT_EQ(connection.read(&byte, 1), -1);
+}
+
+// Redirects are the caller's to judge: a 302, whether to itself or to a
+// file URL, is the reply, read to its end, and nothing more is asked for
+// (the file is never read).
+TEST_F(CFHttpConnections, ARedirectIsTheReplyAndIsNotFollowed)
+{
+    const std::filesystem::path folder = scratch("redirect");
+    const std::string secret = (folder / "secret.txt").string();
+    std::ofstream(secret) << "secret";
+    CFHttpConnection connection(base::Clock::system(), nullptr, true);
+    struct Case {
+        std::string path;
+        std::string location;
+    };
+    const Case cases[] = {
+        { "/self", "/self" },
+        { "/redirect?to=file://" + secret, "file://" + secret },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_TRUE(connection.post("127.0.0.1", c.path, server->port(), reinterpret_cast<const uint8_t*>("x"), 1,
+            false, "application/x-fcs"));
+        EXPECT_EQ(readAll(connection), "");
+        EXPECT_EQ(connection.getStatus(), 302);
+        EXPECT_NE(connection.responseHeaders().find("Location: " + c.location + "\r\n"), std::string::npos)
+            << connection.responseHeaders();
+    }
+    EXPECT_EQ(server->requests(), (std::vector<std::string> { "POST /self 127.0.0.1", "POST /redirect 127.0.0.1" }));
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(CFHttpConnections, ASilentServerEndsTheReadAfterTenSecondsOfPlayerTime)

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace platform {
@@ -31,11 +32,14 @@ struct Outcome {
     UrlLoadEvent::Kind kind = UrlLoadEvent::Kind::Finish;
     int32_t code = 0;
     size_t bytes = 0;
+    std::vector<int32_t> responses;  // the status of each response, in order
 
     UrlLoader::Sink sink()
     {
         return [this](uint64_t, UrlLoadEvent event) {
             std::lock_guard<std::mutex> hold(lock);
+            if (event.kind == UrlLoadEvent::Kind::Response)
+                responses.push_back(event.status);
             if (event.kind == UrlLoadEvent::Kind::Data)
                 bytes += event.data.size();
             if (event.kind == UrlLoadEvent::Kind::Finish || event.kind == UrlLoadEvent::Kind::Failure) {
@@ -85,13 +89,16 @@ TEST_F(UrlLoaderIdle, AStalledServerFailsTheTransferOnceItsIdleLimitPasses)
         int64_t idleMs;
         UrlLoadEvent::Kind kind;
         size_t bytes;
+        std::vector<int32_t> responses;
     };
+    // A response whose body never comes is still delivered, once, before
+    // the failure: its owner opens the load and hears its status.
     const Case cases[] = {
-        {"never answers", "/silent", 300, UrlLoadEvent::Kind::Failure, 0},
-        {"stops after its headers", "/headers-silent", 300, UrlLoadEvent::Kind::Failure, 0},
-        {"stops half-way through its body", "/slowdata?size=100000", 300, UrlLoadEvent::Kind::Failure, 50000},
+        {"never answers", "/silent", 300, UrlLoadEvent::Kind::Failure, 0, {}},
+        {"stops after its headers", "/headers-silent", 300, UrlLoadEvent::Kind::Failure, 0, {200}},
+        {"stops half-way through its body", "/slowdata?size=100000", 300, UrlLoadEvent::Kind::Failure, 50000, {200}},
         {"pauses 0.2 s between pieces", "/pieces?size=1000&file=" + pieces.string(), 1500,
-         UrlLoadEvent::Kind::Finish, 4000},
+         UrlLoadEvent::Kind::Finish, 4000, {200}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,6 +114,7 @@ TEST_F(UrlLoaderIdle, AStalledServerFailsTheTransferOnceItsIdleLimitPasses)
             EXPECT_EQ(outcome.code, int32_t(CURLE_OPERATION_TIMEDOUT));
         }
         EXPECT_EQ(outcome.bytes, c.bytes);
+        EXPECT_EQ(outcome.responses, c.responses);
     }
 }
 

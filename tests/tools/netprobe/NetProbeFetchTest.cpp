@@ -1,12 +1,15 @@
 // netprobe fetch against an nginx on a loopback port: the headers a load
 // sends, the redirect rules, credentials, the status rules and cookies.
 
+#include "tests/net/urlloading/HttpTestServer.h"
 #include "tests/net/urlloading/NginxServer.h"
 #include "tests/tools/support/ToolCommandTest.h"
 #include "tests/support/ChildProcess.h"
 
 #include <sstream>
 #include <vector>
+
+#include <sys/resource.h>
 
 using qnet::testing::NginxServer;
 using qorex::test::readFile;
@@ -271,6 +274,41 @@ TEST_F(NetProbeFetch, BadArguments)
     EXPECT_NE(err.find("netprobe: --idle-timeout: 'soon' is not a whole number"), std::string::npos) << err;
     EXPECT_EQ(run("fetch file:///etc/hostname", err), 1);
     EXPECT_NE(err.find("not an http or https URL"), std::string::npos) << err;
+}
+
+// A server whose body never ends: the load ends with its error once the
+// body passes the bound (by default what a load keeps in memory), having
+// printed exactly the bytes within it, and the probe never holds the body:
+// its largest resident size stays far below the 256 MB it took in. A body
+// that is not delivered (an error status's) is bounded alike.
+class NetProbeEndless : public qorex::test::ToolCommandTest {
+protected:
+    NetProbeEndless() : ToolCommandTest("NETPROBE") {}
+};
+
+TEST_F(NetProbeEndless, AnEndlessBodyEndsWithTheErrorAtItsBound)
+{
+    qnet::testing::HttpTestServer server(HTTP_TEST_SERVER, m_dir / "server");
+    ASSERT_NE(server.port(), 0u);
+    const std::string url = server.url("/endless");
+    struct Case {
+        const char* options;
+        const char* data;
+    };
+    for (const Case& c : {Case {"--max-body 1000000", "1000000"}, Case {"", "268435456"}}) {
+        SCOPED_TRACE(c.options);
+        std::string err;
+        EXPECT_EQ(run("fetch '" + url + "' " + c.options + " >" + quoted(m_dir / "out.txt"), err), 1) << err;
+        EXPECT_EQ(readFile(m_dir / "out.txt"),
+                  "response 200 " + url + "\nopen -1\ndata " + c.data + "\nerror body-limit\n");
+    }
+    const std::string failed = server.url("/status/500?size=2000000");
+    std::string err;
+    EXPECT_EQ(run("fetch '" + failed + "' --max-body 1000000 >" + quoted(m_dir / "out.txt"), err), 1) << err;
+    EXPECT_EQ(readFile(m_dir / "out.txt"), "response 500 " + failed + "\nerror body-limit\n");
+    rusage children {};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+    EXPECT_LT(children.ru_maxrss, 100 * 1024) << "kilobytes, the largest of the probe's runs";
 }
 
 } // namespace

@@ -390,21 +390,29 @@ TEST_F(URLLoadingMovie, AResponseDecidedAfterTheTransferEndedStillEndsTheStream)
 // A body nobody reads while it loads waits in memory up to the
 // administrator's URLStreamMemoryLimit: past it the transfer stops and the
 // load ends with the stream's error. The default limit lets the same 3 MB
-// through.
+// through, and so does the 1 MB limit for a script that reads each piece
+// as it comes (the limit bounds what is held, not what passes).
 TEST_F(URLLoadingMovie, ABodyPastTheMemoryLimitEndsTheLoadWithItsError)
 {
     const std::string file = (folder / "three-megabytes.bin").string();
     std::ofstream(file, std::ios::binary) << std::string(3 << 20, 'x');
     struct Case {
         const char* config;
+        bool readsAlong;
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"URLStreamMemoryLimit = 1\n", {"limit open", "limit httpStatus", "limit ioError 2032", "done"}},
-        {"", {"limit open", "limit httpStatus", "limit complete available=3145728", "done"}},
+        {"URLStreamMemoryLimit = 1\n", false, {"limit open", "limit httpStatus", "limit ioError 2032", "done"}},
+        {"", false, {"limit open", "limit httpStatus", "limit complete available=3145728", "done"}},
+        {"URLStreamMemoryLimit = 1\n", true,
+         {"limit open", "limit httpStatus", "limit complete available=0 read=3145728", "done"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.config);
+        SCOPED_TRACE(std::string(c.config) + (c.readsAlong ? " read along" : ""));
+        if (c.readsAlong)
+            setenv("URLTEST_READ", "1", 1);
+        else
+            unsetenv("URLTEST_READ");
         qnet::testing::HttpTestServer server(HTTP_TEST_SERVER, folder / "limit");
         ASSERT_NE(server.port(), 0u);
         std::filesystem::create_directories(folder / "sandbox" / "bundle");
@@ -412,8 +420,76 @@ TEST_F(URLLoadingMovie, ABodyPastTheMemoryLimitEndsTheLoadWithItsError)
         setenv("URLTEST_FILE", file.c_str(), 1);
         const std::vector<std::string> lines = run("limit", server.url(""), server.url("/main.qvx"));
         unsetenv("URLTEST_FILE");
+        unsetenv("URLTEST_READ");
         EXPECT_EQ(lines, c.expected) << text;
     }
+}
+
+// Streams of servers that misbehave end with the stream's error, one after
+// another: a redirect to itself at its first repeat (one request), an
+// endless chain of redirects after its 20th, a redirect to a file URL by
+// the player's own rule (the file is never read), a server that stops after
+// its headers once the request's idle time-out passes without a byte, and
+// one that drips a byte every 50 ms for a second and then stops: its gaps
+// are well within its 1 s time-out, so every byte arrives before the
+// silence ends the stream.
+TEST_F(URLLoadingMovie, MisbehavingServersEndTheStreamWithItsError)
+{
+    const std::string file = writeFile(folder / "secret.txt", {'s', 'e', 'c', 'r', 'e', 't'});
+    qnet::testing::HttpTestServer server(HTTP_TEST_SERVER, folder / "server");
+    ASSERT_NE(server.port(), 0u);
+    setenv("URLTEST_FILE", file.c_str(), 1);
+    const std::vector<std::string> lines = run("guards", server.url(""), "app:/main.qvx", 600);
+    unsetenv("URLTEST_FILE");
+    const std::vector<std::string> expected = {
+        "self httpStatus 302",
+        "self ioError 2032 available=0",
+        "hops httpStatus 302",
+        "hops ioError 2032 available=0",
+        "to-file httpStatus 302",
+        "to-file ioError 2032 available=0",
+        // The headers came: the stream opened and heard its status.
+        "stalled open",
+        "stalled httpStatus 200",
+        "stalled ioError 2032 available=0",
+        "drip open",
+        "drip httpStatus 200",
+        "drip ioError 2032 available=20",
+        "done",
+    };
+    EXPECT_EQ(lines, expected) << text;
+    const std::vector<std::string> requests = server.requests();
+    auto asked = [&](const std::string& line) { return std::count(requests.begin(), requests.end(), line); };
+    EXPECT_EQ(asked("GET /self 127.0.0.1"), 1);
+    EXPECT_EQ(asked("GET /hops 127.0.0.1"), 21) << "the first request and its 20 redirects";
+    EXPECT_EQ(asked("GET /redirect 127.0.0.1"), 1);
+}
+
+// Content of another host is not led onto this machine by a redirect: the
+// loopback server's redirect to its other address is refused before any
+// request goes there, though a direct load of the same URL, which that
+// address's policy file grants, completes.
+TEST_F(URLLoadingMovie, ARedirectOntoThisMachineIsRefusedForContentFromElsewhere)
+{
+    qnet::testing::HttpTestServer server(HTTP_TEST_SERVER, folder / "server");
+    ASSERT_NE(server.port(), 0u);
+    const char* everyone = "<cross-domain-policy><allow-access-from domain=\"*\"/></cross-domain-policy>";
+    server.setPolicy("127.0.0.1", everyone);
+    server.setPolicy("127.0.0.2", everyone);
+    setenv("URLTEST_OTHER", server.url("", "127.0.0.2").c_str(), 1);
+    const std::vector<std::string> lines = run("guards", server.url(""), "http://movies.example/main.qvx", 600);
+    unsetenv("URLTEST_OTHER");
+    const std::vector<std::string> expected = {
+        "onto-local httpStatus 302",
+        "onto-local ioError 2032 available=0",
+        "direct open",
+        "direct httpStatus 200",
+        "direct complete available=10",
+        "done",
+    };
+    EXPECT_EQ(lines, expected) << text;
+    const std::vector<std::string> requests = server.requests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "GET /data 127.0.0.2"), 1) << "the direct load only";
 }
 
 // sendToURL and Loader.load hand their requests over as URLLoader does

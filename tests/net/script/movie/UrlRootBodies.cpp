@@ -34,6 +34,8 @@
 // there from BASE, from BASE itself, from the other host with
 // checkPolicyFile, and from there again without it; at each "complete" the
 // content's bytes, the Loader's content and a draw of the Loader are read.
+// "guards": URLStreams of servers that misbehave, one after another, each
+// of which must end with its error (see guardLoads).
 // "moviecontent" and "imagecontent": see their bodies below.
 // "spans" (content of BASE): a Loader load of URLTEST_FILE from BASE in
 // pieces of 20 bytes with a recording telemetry sink on the core; at its
@@ -181,6 +183,8 @@ constinit script::Literal kError {"error"};
 constinit script::Literal kMessage {"message"};
 constinit script::Literal kPreventDefault {"preventDefault"};
 constinit script::Literal kEventPhase {"eventPhase"};
+constinit script::Literal kIdleTimeout {"idleTimeout"};
+constinit script::Literal kTaken {"taken"};
 
 std::string env(const char* name)
 {
@@ -677,10 +681,13 @@ void startHeld(script::Env e, Atom self)
 bool limitCase() { return env("URLTEST_CASE") == "limit"; }
 
 // The "limit" case: a URLStream of URLTEST_FILE in 256 KB pieces that
-// nothing reads while it loads, so the whole body waits in memory.
+// nothing reads while it loads, so the whole body waits in memory; with
+// URLTEST_READ=1 every piece is read as it comes instead, as a script that
+// passes the body on (to a file, say) does.
 void startLimit(script::Env e, Atom self)
 {
     script::setProperty(e, self, kStep, script::toAtom(e, int32_t(0)));
+    script::setProperty(e, self, kTaken, num(e, 0));
     script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(1)));
     const Atom target = stream(e, self);
     script::setProperty(e, self, kCurrent, target);
@@ -691,19 +698,93 @@ void startLimit(script::Env e, Atom self)
 // stream holds.
 void limitHeard(script::Env e, Atom self, Atom ev, const std::string& type)
 {
+    const Atom target = script::getProperty(e, ev, kTarget);
+    const bool readsAlong = env("URLTEST_READ") == "1";
+    if (readsAlong && (type == "progress" || type == "complete")) {
+        const Atom available = script::getProperty(e, target, kBytesAvailable);
+        const std::string bytes = text(e, script::callProperty(e, target, kReadUTFBytes, {available}));
+        const double taken = script::toNumber(e, script::getProperty(e, self, kTaken));
+        script::setProperty(e, self, kTaken, num(e, taken + double(bytes.size())));
+    }
     if (type == "progress")
         return;
     std::string line = "limit " + type;
-    const Atom target = script::getProperty(e, ev, kTarget);
     if (type == "ioError")
         line += " " + read(e, ev, kErrorID);
     if (type == "complete")
         line += " available=" + read(e, target, kBytesAvailable);
+    if (readsAlong && type != "open" && type != "httpStatus")
+        line += " read=" + read(e, self, kTaken);
     log(e, line);
     if (type == "complete" || type == "ioError" || type == "securityError") {
         script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(0)));
         log(e, "done");
     }
+}
+
+bool guardsCase() { return env("URLTEST_CASE") == "guards"; }
+
+struct GuardLoad {
+    const char* label;
+    std::string url;
+    int32_t idleTimeoutMs;  // 0: the request keeps its default
+};
+
+// The loads of the "guards" case. Application content: a redirect to
+// itself, an endless chain of redirects, a redirect to the file URL of
+// URLTEST_FILE, a server that stops after its headers and one that stops
+// after a slow drip (both under a short idle time-out). Content of another
+// host (URLTEST_OTHER given, the same server on 127.0.0.2): a redirect onto
+// that address, then the same URL asked for directly.
+std::vector<GuardLoad> guardLoads()
+{
+    const std::string base = env("URLTEST_BASE");
+    const std::string other = env("URLTEST_OTHER");
+    if (!other.empty())
+        return {{"onto-local", base + "/redirect?to=" + other + "/data?size=10", 0}, {"direct", other + "/data?size=10", 0}};
+    return {{"self", base + "/self", 0},
+            {"hops", base + "/hops?n=0", 0},
+            {"to-file", base + "/redirect?to=file://" + env("URLTEST_FILE"), 0},
+            {"stalled", base + "/headers-silent", 500},
+            {"drip", base + "/drip?count=20&every=0.05", 1000}};
+}
+
+void startGuard(script::Env e, Atom self, int step)
+{
+    const std::vector<GuardLoad> loads = guardLoads();
+    script::setProperty(e, self, kStep, script::toAtom(e, int32_t(step)));
+    if (step >= int(loads.size())) {
+        script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(0)));
+        log(e, "done");
+        return;
+    }
+    script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(1)));
+    const Atom target = stream(e, self);
+    const Atom r = request(e, loads[step].url);
+    if (loads[step].idleTimeoutMs)
+        script::setProperty(e, r, kIdleTimeout, num(e, loads[step].idleTimeoutMs));
+    script::setProperty(e, self, kCurrent, target);
+    script::callProperty(e, target, kLoad, {r});
+}
+
+// Its events but the progress ones (a drip's pieces vary), with what the
+// stream holds at its end.
+void guardHeard(script::Env e, Atom self, Atom ev, const std::string& type)
+{
+    if (type == "progress")
+        return;
+    const int step = script::toInt32(e, script::getProperty(e, self, kStep));
+    std::string line = std::string(guardLoads()[size_t(step)].label) + " " + type;
+    if (type == "httpStatus")
+        line += " " + read(e, ev, kStatus);
+    if (type == "ioError" || type == "securityError")
+        line += " " + read(e, ev, kErrorID);
+    const bool ends = type == "complete" || type == "ioError" || type == "securityError";
+    if (ends)
+        line += " available=" + read(e, script::getProperty(e, ev, kTarget), kBytesAvailable);
+    log(e, line);
+    if (ends)
+        startGuard(e, self, step + 1);
 }
 
 void startRemote(script::Env e, Atom self, int step)
@@ -1273,6 +1354,10 @@ void UrlRootBodies::instanceInit(script::Env e, OxmObject* self)
         startLimit(e, me);
         return;
     }
+    if (guardsCase()) {
+        startGuard(e, me, 0);
+        return;
+    }
     if (env("URLTEST_CASE") == "others") {
         script::setProperty(e, me, kStep, script::toAtom(e, int32_t(kSteps)));
         script::setProperty(e, me, kWaiting, script::toAtom(e, int32_t(3)));
@@ -1312,6 +1397,10 @@ void UrlRootBodies::heard(script::Env e, OxmObject* self, OxmObject* event)
     }
     if (limitCase()) {
         limitHeard(e, me, ev, type);
+        return;
+    }
+    if (guardsCase()) {
+        guardHeard(e, me, ev, type);
         return;
     }
     const bool remote = env("URLTEST_CASE") == "remote" || heldCase();
@@ -1451,12 +1540,16 @@ void UrlRootBodies::frame(script::Env e, OxmObject* self, OxmObject*)
     if (waiting != 2)
         return;
     // A Loader's "complete" waits for its content's first frame, which no
-    // message announces: its frames wait briefly.
+    // message announces: its frames wait briefly. So do the "guards" case's,
+    // whose policy decisions no message announces either.
     auto* top = static_cast<coreplayer::PlayerToplevel*>(e.toplevel());
     const Atom current = script::getProperty(e, self->atom(), kCurrent);
     const bool loader = isObjectAtom(current) && !isNullOrUndefinedAtom(current)
                         && e.toplevel()->toTraits(current) == top->playerClassTraits(ids::Loader::id);
-    const auto until = std::chrono::steady_clock::now() + (loader ? std::chrono::milliseconds(200) : std::chrono::milliseconds(10000));
+    const auto until = std::chrono::steady_clock::now()
+                       + (guardsCase() ? std::chrono::milliseconds(50)
+                          : loader     ? std::chrono::milliseconds(200)
+                                       : std::chrono::milliseconds(10000));
     while (player && !player->hasQueuedAsyncMessages() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // A running load keeps its loader and stream alive by itself.

@@ -5,11 +5,14 @@
 #include "tests/text/engine/fonts/FontTestSupport.h"
 #include "text/engine/fonts/core/EngineErrors.h"
 #include "text/engine/fonts/face/FontFace.h"
+#include "text/engine/fonts/glyphs/FontScaler.h"
 #include "text/engine/fonts/tables/FallbackFont.h"
 #include "text/engine/fonts/tables/FontTableSource.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -242,6 +245,82 @@ TEST(FontFace, ATableWhoseExtentLeavesTheFileRefusesTheFace)
     ASSERT_NE(intact.face, nullptr) << intact.error;
     ASSERT_NE(intact.face->table(FaceTable::Fpgm), nullptr);
     EXPECT_EQ(intact.face->table(FaceTable::Fpgm)->length(), 3);
+}
+
+// An engine context over the C heap that keeps the most it was ever asked
+// to hold at once (each block carries its size in front). It refuses any
+// block over 64 MiB, counted all the same, so that an engine that asks for
+// gigabytes is seen without the machine giving them.
+struct PeakContext {
+    FontEngineContext context{};
+    size_t live = 0;
+    size_t peak = 0;
+
+    static constexpr size_t kHeader = alignof(std::max_align_t);
+    static constexpr size_t kRefusedAbove = size_t(64) << 20;
+    static PeakContext* of(FontEngineContext* c) { return static_cast<PeakContext*>(c->user); }
+    static size_t& sizeOf(void* block) { return *reinterpret_cast<size_t*>(static_cast<char*>(block) - kHeader); }
+    // Whether a block of 'bytes' may be made while 'freed' bytes go.
+    bool ask(size_t bytes, size_t freed)
+    {
+        peak = std::max(peak, live - freed + bytes);
+        return bytes <= kRefusedAbove;
+    }
+
+    PeakContext()
+    {
+        context.user = this;
+        context.allocate = [](FontEngineContext* c, size_t bytes) -> void* {
+            char* raw = of(c)->ask(bytes, 0) ? static_cast<char*>(std::malloc(kHeader + bytes)) : nullptr;
+            if (!raw)
+                return nullptr;
+            of(c)->live += bytes;
+            sizeOf(raw + kHeader) = bytes;
+            return raw + kHeader;
+        };
+        context.reallocate = [](FontEngineContext* c, void* block, size_t bytes) -> void* {
+            const size_t old = block ? sizeOf(block) : 0;
+            char* raw = of(c)->ask(bytes, old)
+                            ? static_cast<char*>(std::realloc(block ? static_cast<char*>(block) - kHeader : nullptr, kHeader + bytes))
+                            : nullptr;
+            if (!raw)
+                return nullptr;
+            of(c)->live += bytes - old;
+            sizeOf(raw + kHeader) = bytes;
+            return raw + kHeader;
+        };
+        context.free = [](FontEngineContext* c, void* block) {
+            if (!block)
+                return;
+            of(c)->live -= sizeOf(block);
+            std::free(static_cast<char*>(block) - kHeader);
+        };
+    }
+};
+
+// The review's reproducer as a file (the fixture maker's fpgm-past-end.ttf,
+// which the face fuzz target replays too): 12 KB whose directory claims
+// 0x7FFFFFFF bytes of font program. The face is refused with the memory
+// source's error, and the engine never holds more than a small multiple of
+// the file. Were the face opened, the scaler below would size its work
+// block by the claimed length, which is what the bound catches.
+TEST(FontFace, TheFontWhoseProgramClaimsTwoGigabytesIsRefusedInBoundedMemory)
+{
+    PeakContext counting;
+    OpenedFace f(testing::readFile(testing::fixturePath("fpgm-past-end.ttf")), nullptr, &counting.context);
+    ASSERT_EQ(f.bytes.size(), 12u * 1024);
+    if (f.face) {
+        uint32_t error = 0;
+        FontScaler* scaler = FontScaler::create(&counting.context, &error, f.face, &counting.context, 1, 3);
+        GlyphOutline outline;
+        if (scaler)
+            scaler->getGlyphOutline(&error, 1, ScalerMatrix{12 << 16, 0, 0, -(12 << 16), 0, 0}, outline);
+        counting.context.free(&counting.context, outline.words);
+        FontScaler::destroy(scaler);
+    }
+    EXPECT_EQ(f.face, nullptr);
+    EXPECT_EQ(parts(f.error), (ErrorParts{10, 7, 127}));
+    EXPECT_LT(counting.peak, size_t(1) << 20) << "bytes asked for at once";
 }
 
 TEST(FontFace, EveryAllocationFailureIsReportedAndLeaksNothing)

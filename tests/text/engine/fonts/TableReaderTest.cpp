@@ -253,7 +253,8 @@ TEST(MemoryTableSource, RefusesWhatIsNoFontAndTablesOutsideTheData)
     }
 
     // A record reaching past the data: hasTable says yes, so the reader is
-    // made, and its first read reports the refused extent.
+    // made, but its length is never the recorded one (a caller could size
+    // an allocation by it), and its first read reports the refused extent.
     std::vector<uint8_t> font = makeSfnt({{"head", {0, 1, 2, 3}}});
     font[12 + 12 + 3] = 200;  // the record's length
     uint32_t error = 0;
@@ -262,6 +263,10 @@ TEST(MemoryTableSource, RefusesWhatIsNoFontAndTablesOutsideTheData)
     FontTableReader* reader = source->openTable(heap(), &error, source, 0, makeTag("head"));
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(error, 0u);
+    uint32_t lengthError = 0;
+    EXPECT_EQ(source->tableLength(&lengthError, source, 0, makeTag("head")), 0u);
+    EXPECT_EQ(parts(lengthError), (ErrorParts{10, 7, 127}));
+    EXPECT_EQ(reader->length(), 0);
     EXPECT_EQ(reader->readU16(&error, 0), 0u);
     EXPECT_EQ(parts(error), (ErrorParts{10, 7, 127}));
     reader->release();

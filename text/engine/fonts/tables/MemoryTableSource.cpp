@@ -46,21 +46,27 @@ SfntTableRecord lookUp(uint32_t* error, FontTableSource* source, uint32_t faceIn
     return findTable(error, memory, kReaders, memory->isCollection, faceIndex, tag);
 }
 
+// Whether a directory record's extent lies within the font bytes; one that
+// leaves them is refused (kind 7) before anything reads it or is sized by it.
+bool withinData(uint32_t* error, const FontTableSource* source, const SfntTableRecord& record)
+{
+    const auto* memory = static_cast<const MemoryTableSource*>(source);
+    if (record.offset < memory->length && memory->length - record.offset >= record.length)
+        return true;
+    setEngineError(error, errors::kMemorySourceTableOutside);
+    return false;
+}
+
 const uint8_t* memoryGetTableData(uint32_t* error, FontTableSource* source, uint32_t faceIndex, uint32_t tag,
                             uint32_t* length)
 {
     if (*error)
         return nullptr;
     SfntTableRecord record = lookUp(error, source, faceIndex, tag);
-    if (record.tag == 0 || *error)
+    if (record.tag == 0 || *error || !withinData(error, source, record))
         return nullptr;
-    auto* memory = static_cast<MemoryTableSource*>(source);
-    if (record.offset < memory->length && memory->length - record.offset >= record.length) {
-        *length = record.length;
-        return memory->data + record.offset;
-    }
-    setEngineError(error, errors::kMemorySourceTableOutside);
-    return nullptr;
+    *length = record.length;
+    return static_cast<MemoryTableSource*>(source)->data + record.offset;
 }
 
 int32_t memoryHasTable(uint32_t* error, FontTableSource* source, uint32_t faceIndex, uint32_t tag)
@@ -68,9 +74,15 @@ int32_t memoryHasTable(uint32_t* error, FontTableSource* source, uint32_t faceIn
     return lookUp(error, source, faceIndex, tag).tag != 0;
 }
 
+// The recorded length, never one that reaches past the font bytes: a reader
+// asked for its length before its first read cannot size an allocation by
+// a directory that does not fit the file.
 uint32_t memoryTableLength(uint32_t* error, FontTableSource* source, uint32_t faceIndex, uint32_t tag)
 {
-    return lookUp(error, source, faceIndex, tag).length;
+    SfntTableRecord record = lookUp(error, source, faceIndex, tag);
+    if (record.tag == 0 || !withinData(error, source, record))
+        return 0;
+    return record.length;
 }
 
 void memoryReleaseTableData(FontTableSource*) {}
