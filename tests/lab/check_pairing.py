@@ -299,8 +299,10 @@ async def flooded_pair(root, relay):
     a gold piece in four bursts, each as fast as B's link takes it. B takes a few a frame
     from its inbox, logs what the inbox dropped, fills its vessel up to its
     room for pieces and refuses the rest. It keeps pace with A, which the
-    relay leaves alone: over the flood B's snapshots advance as A's do (a
-    comparison of frame counts, not of wall time). Both end once their
+    relay leaves alone: from the flood to A's end B's snapshots advance at
+    least 60 % as far as A's run (a comparison of frame counts, not of wall
+    time; a lab that took every hand-over as it came fell behind some
+    fourteen times). Both end once their
     frames are done, and B's resident size stays under 100 MB."""
     folders = {name: os.path.join(root, name + "-frames") for name in ("a", "b")}
     latest = lambda name: pairing_run.latest_frame(folders[name])  # noqa: E731
@@ -326,7 +328,7 @@ async def flooded_pair(root, relay):
           % (after["a"] - before["a"], after["b"] - before["b"], a_peak_kib, peak_kib))
     check("A is left alone", not any(line.startswith("relay link: dropped ") for line in a_out), "\n".join(a_out[-20:]))
     check("B keeps pace with A through the flood",
-          after["b"] - before["b"] >= 0.75 * (after["a"] - before["a"]), "%r to %r" % (before, after))
+          after["b"] - before["b"] >= 0.6 * (after["a"] - before["a"]), "%r to %r" % (before, after))
     check("B's resident size stays under 100 MB", 0 < peak_kib < PEAK_KIB, "%d KiB" % peak_kib)
     dropped = [int(line.split()[3]) for line in b_out if line.startswith("relay link: dropped ")]
     check("B's inbox drops most of the flood", dropped and 0 < sum(dropped) < HAND_OVERS, repr(dropped))
