@@ -36,7 +36,7 @@ constexpr OptionSpec kOptions[] = {
     { "workers", "N", "render workers (default 0: off)" },
     { "sandbox", "DIR", "the sandbox both starts share (default: a temporary one, removed at the end)" },
     { "log", "FILE", "the content's trace lines of both starts (default: none kept)" },
-    { "readings", "FILE", "one line of the lab's readings after each frame of both starts, written as the frame ends" },
+    { "readings", "FILE", "one line of the lab's readings as each frame of both starts ends" },
     { "times", "FILE", "one line \"<frame> <ms>\" of wall-clock time for each frame of the first start" },
 };
 
