@@ -331,7 +331,7 @@ async def flooded_pair(root, relay):
           after["b"] - before["b"] >= 0.6 * (after["a"] - before["a"]), "%r to %r" % (before, after))
     check("B's resident size stays under 100 MB", 0 < peak_kib < PEAK_KIB, "%d KiB" % peak_kib)
     dropped = [int(line.split()[3]) for line in b_out if line.startswith("relay link: dropped ")]
-    check("B's inbox drops most of the flood", dropped and 0 < sum(dropped) < HAND_OVERS, repr(dropped))
+    check("B's inbox drops most of the flood", dropped and HAND_OVERS // 2 < sum(dropped) < HAND_OVERS, repr(dropped))
     # "transferMass refused: Au 20 25, the vessel holds N pieces"
     full = {line.rsplit(" ", 2)[1] for line in b_out if line.startswith("transferMass refused: Au 20 25, the vessel holds ")}
     check("B refuses hand-overs once its vessel is full, at one count", len(full) == 1, repr(full))
