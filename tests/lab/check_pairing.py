@@ -4,7 +4,7 @@ relay and both entry servers on free ports) and a lab run by qrishell,
 headless, from a copy of the bundle whose descriptor names those ports.
 The lab's partner is a python3-websockets client on the same relay.
 
-    check_pairing.py QRISHELL BUNDLE SOUNDS partner|two-vessels|flood [WORKDIR]
+    check_pairing.py QRISHELL BUNDLE SOUNDS partner|two-vessels|flood|flooded-pair [WORKDIR]
 
 "partner": the partner connects first; the lab gets its position from the input file
 (47.25, 8.5), announces it to both entry servers, connects with it in the
@@ -22,6 +22,10 @@ read back, as the player's shared object files (shared_object.py). The
 first two labs' sound goes to WAV files, in which the lab's own sounds
 (from SOUNDS, the folder of its built sound files) are found
 (sound_match.py). With WORKDIR the logs are kept there.
+
+"flood": the relay floods a lab with hand-overs, then sends it a message
+that never ends (see flooded). "flooded-pair": two paced labs, of which
+the relay floods one with hand-overs (see flooded_pair).
 
 Nothing here is timed: every wait is for a line or a file, bounded in time
 only so that a broken run fails instead of hanging. The partner's lab runs
@@ -276,6 +280,65 @@ async def flooded(root, relay):
     await partner.close()
 
 
+FLOODED_FRAMES = 450   # each lab's run: 15 s at the movie's rate
+HAND_OVERS = 20000
+FLOOD_BURSTS = 4
+FLOOD_SNAPSHOTS = 10   # the labs' snapshots: their clocks as the run sees them
+INBOX_FRAMES = 30   # frames in which B surely takes a full inbox (64 messages, 4 a frame)
+PEAK_KIB = 100 * 1000 * 1000 // 1024   # 100 MB
+
+
+def dropped_lines(out):
+    return sum(1 for line in lines(out) if line.startswith("relay link: dropped "))
+
+
+async def flooded_pair(root, relay):
+    """Two labs paired through the relay, both paced at their movie's rate
+    for the same number of frames, and the review's flooding relay: once
+    they are paired, the relay sends B (connection 2) 20,000 hand-overs of
+    a gold piece in four bursts, each as fast as B's link takes it. B takes a few a frame
+    from its inbox, logs what the inbox dropped, fills its vessel up to its
+    room for pieces and refuses the rest. It keeps pace with A, which the
+    relay leaves alone: from the flood to A's end B's snapshots advance at
+    least 60 % as far as A's run (a comparison of frame counts, not of wall
+    time; a lab that took every hand-over as it came fell behind some
+    fourteen times). Both end once their
+    frames are done, and B's resident size stays under 100 MB."""
+    folders = {name: os.path.join(root, name + "-frames") for name in ("a", "b")}
+    latest = lambda name: pairing_run.latest_frame(folders[name])  # noqa: E731
+    paced = lambda name: ["--paced"] + pairing_run.snapshot_options(folders[name], FLOOD_SNAPSHOTS, FLOODED_FRAMES)  # noqa: E731
+    a = await Lab().start(root, "a", relay, A_POSITIONS[:1], FLOODED_FRAMES, extra=paced("a"))
+    check("A connects first", await until(lambda: any(line.startswith("1 open") for line in relay.log())), "\n".join(relay.log()))
+    b = await Lab().start(root, "b", relay, B_POSITIONS, FLOODED_FRAMES, extra=paced("b"))
+    peaks = [asyncio.create_task(pairing_run.watch_peak(lab)) for lab in (a, b)]
+    check("the relay pairs A and B", await until(lambda: "2 sent paired" in relay.log()), "\n".join(relay.log()))
+    before = {name: latest(name) for name in ("a", "b")}
+    # In bursts, each sent once B has taken what its inbox kept of the last
+    # (its frames are the measure): more pieces come in than its vessel holds.
+    for burst in range(FLOOD_BURSTS):
+        await relay.command("flood 2 %d transfer^Au^20^25" % (HAND_OVERS // FLOOD_BURSTS))
+        check("B logs the burst it dropped", await until(lambda: dropped_lines(b.out) > burst), "burst %d" % burst)
+        taken = latest("b") + INBOX_FRAMES
+        check("B draws on", await until(lambda: latest("b") >= taken), "burst %d" % burst)
+    a_out = await a.finish("A")
+    after = {"a": FLOODED_FRAMES, "b": latest("b")}
+    b_out = await b.finish("B")
+    a_peak_kib, peak_kib = [await peak for peak in peaks]
+    print("flooded pair: frames from the flood to A's end: A %d, B %d; peak resident size: A %d KiB, B %d KiB"
+          % (after["a"] - before["a"], after["b"] - before["b"], a_peak_kib, peak_kib))
+    check("A is left alone", not any(line.startswith("relay link: dropped ") for line in a_out), "\n".join(a_out[-20:]))
+    check("B keeps pace with A through the flood",
+          after["b"] - before["b"] >= 0.6 * (after["a"] - before["a"]), "%r to %r" % (before, after))
+    check("B's resident size stays under 100 MB", 0 < peak_kib < PEAK_KIB, "%d KiB" % peak_kib)
+    dropped = [int(line.split()[3]) for line in b_out if line.startswith("relay link: dropped ")]
+    check("B's inbox drops most of the flood", dropped and HAND_OVERS // 2 < sum(dropped) < HAND_OVERS, repr(dropped))
+    # "transferMass refused: Au 20 25, the vessel holds N pieces"
+    full = {line.rsplit(" ", 2)[1] for line in b_out if line.startswith("transferMass refused: Au 20 25, the vessel holds ")}
+    check("B refuses hand-overs once its vessel is full, at one count", len(full) == 1, repr(full))
+    pieces = [r for r in saved(b)["amass"] if r[0] == "Au"]
+    check("B's last save holds the gold it had room for", full == {str(len(pieces))}, "%d pieces saved, full at %r" % (len(pieces), full))
+
+
 async def main(root, scenario):
     logs = os.path.join(root, "logs")
     os.makedirs(logs)
@@ -288,10 +351,10 @@ def run(root, scenario):
     pairing_run.run(main, root, scenario)
 
 
-SCENARIOS = {"partner": with_partner, "two-vessels": two_vessels, "flood": flooded}
+SCENARIOS = {"partner": with_partner, "two-vessels": two_vessels, "flood": flooded, "flooded-pair": flooded_pair}
 chosen = SCENARIOS.get(sys.argv[4] if len(sys.argv) > 4 else "", None)
 if chosen is None:
-    sys.exit("usage: check_pairing.py QRISHELL BUNDLE SOUNDS partner|two-vessels|flood [WORKDIR]")
+    sys.exit("usage: check_pairing.py QRISHELL BUNDLE SOUNDS partner|two-vessels|flood|flooded-pair [WORKDIR]")
 if len(sys.argv) > 5:
     workdir = sys.argv[5]
     shutil.rmtree(workdir, ignore_errors=True)

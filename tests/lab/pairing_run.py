@@ -183,6 +183,29 @@ class Lab:
         return out
 
 
+def resident_peak_kib(pid):
+    """The peak resident size (VmHWM) the kernel has counted for process PID
+    so far, in KiB; None once it has ended."""
+    try:
+        with open("/proc/%d/status" % pid, encoding="ascii") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except (FileNotFoundError, ProcessLookupError):
+        pass
+    return None
+
+
+async def watch_peak(lab):
+    """LAB's peak resident size in KiB, as last read while it ran (every
+    50 ms: the peak of all but its last moments)."""
+    peak = 0
+    while lab.process.returncode is None:
+        peak = max(peak, resident_peak_kib(lab.process.pid) or 0)
+        await asyncio.sleep(0.05)
+    return peak
+
+
 def saved(lab):
     """The vessel records of LAB's last save: {"aqliquid": [...], "amass": [...]}
     as lists of "^"-separated fields; empty lists before its first save."""

@@ -36,7 +36,7 @@ constexpr OptionSpec kOptions[] = {
     { "workers", "N", "render workers (default 0: off)" },
     { "sandbox", "DIR", "the sandbox both starts share (default: a temporary one, removed at the end)" },
     { "log", "FILE", "the content's trace lines of both starts (default: none kept)" },
-    { "readings", "FILE", "one line of the lab's readings after each frame of both starts" },
+    { "readings", "FILE", "one line of the lab's readings as each frame of both starts ends" },
     { "times", "FILE", "one line \"<frame> <ms>\" of wall-clock time for each frame of the first start" },
 };
 
@@ -98,6 +98,9 @@ static int runTool(int argc, char** argv)
     if (!openOutput(options->value("log").value_or("/dev/null"), log) || !openOutput(options->value("readings"), readings)
         || !openOutput(options->value("times"), times))
         return status;
+    // A reading is in the file as soon as its frame ends, also when the run is killed.
+    if (readings)
+        std::setvbuf(readings.get(), nullptr, _IOLBF, 0);
 
     std::string temporary;
     run.sandbox = options->value("sandbox").value_or("");

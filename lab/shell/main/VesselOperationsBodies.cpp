@@ -83,6 +83,16 @@ void stagePoint(Env env, OxmObject* item, bool atPointer, double& x, double& y)
     y = numberOf(env, global, kY);
 }
 
+uint32_t livingPieces(Env env, ClassClosure* self)
+{
+    uint32_t living = 0;
+    ::lab::pieces::forEachPiece(env, self, [&](Atom piece) {
+        living += script::toBoolean(env, script::getProperty(env, piece, called::Life)) ? 1 : 0;
+        return true;
+    });
+    return living;
+}
+
 bool pointerInLiquid(Env env, Atom liquid)
 {
     OxmObject* shown = atomPointer<OxmObject>(notNull(env, liquid));
@@ -240,11 +250,14 @@ void mainBodies::static_transferMass(Env env, ClassClosure* self, String* name, 
     // What the paired device sends is checked before anything is registered:
     // a refused piece leaves MassId and MassLib as they were.
     OxmObject* chem = name ? DatabaseBodies::static_GetChem(env, blockClass(env, classes::Database::names::self), name) : nullptr;
-    if (::lab::pieces::transferRefusal(chem != nullptr, mass, temperature, WindowBodies::static_getWidth(env, window(env), 100))) {
+    const bool unusable = ::lab::pieces::transferRefusal(chem != nullptr, mass, temperature, WindowBodies::static_getWidth(env, window(env), 100));
+    const uint32_t living = unusable ? 0 : livingPieces(env, self);
+    if (unusable || living >= ::lab::pieces::kHandOverRoom) {
         ::lab::script::trace(env, self,
             "transferMass refused: " + ::lab::script::utf8(script::toString(env, script::toAtom(env, name))) + " "
                 + ::lab::script::utf8(script::toString(env, number(env, mass))) + " "
-                + ::lab::script::utf8(script::toString(env, number(env, temperature))));
+                + ::lab::script::utf8(script::toString(env, number(env, temperature)))
+                + (unusable ? "" : ", the vessel holds " + std::to_string(living) + " pieces"));
         return;
     }
     Atom piece = newPiece(env, self);

@@ -10,7 +10,9 @@
 // message only joins the inbox, at most kInboxCapacity of them, and the
 // frame loop hands at most kMessagesPerFrame a frame to the receiver
 // (Drain). Messages past the capacity are dropped; the next Drain logs how
-// many. A frame's work thus stays the same however long the backlog.
+// many. A frame's work thus stays the same however long the backlog. The
+// relay's pairing words ("paired", "unpaired") are kept in their order
+// all the same, in the place of the newest other message.
 
 #include "scriptblocks/lab/classes/Geometer.h"
 #include "scriptblocks/lab/classes/Saver.h"
@@ -46,6 +48,14 @@ using ::lab::script::blockClass;
 using ::lab::script::textAtom;
 using script::Env;
 using script::Literal;
+
+// Whether 'message' is one of the relay's pairing words, which a full inbox
+// never drops: past them the lab would keep a pairing the relay has ended.
+bool isPairingWord(Env env, Atom message)
+{
+    const std::string text = ::lab::script::utf8(script::toString(env, message));
+    return text == "paired" || text == "unpaired";
+}
 
 // Keys of the message record the link's events carry (a plain object).
 constinit Literal kUtf8Data {"utf8Data"};
@@ -230,11 +240,23 @@ void WSocketBodies::static_handleWebSocketMessage(Env env, ClassClosure* self, O
             inbox = atomPointer<OxmObject>(script::newArray(env));
             WSocketStaticSlots::set_inbox(self, inbox);
         }
-        if (::lab::script::arrayLength(env, inbox->atom()) >= kInboxCapacity) {
-            WSocketStaticSlots::set_dropped(self, WSocketStaticSlots::get_dropped(self) + 1);
-            return;
-        }
         Atom text = script::toAtom(env, script::toString(env, script::getProperty(env, message, kUtf8Data)));
+        const uint32_t length = ::lab::script::arrayLength(env, inbox->atom());
+        if (length >= kInboxCapacity) {
+            WSocketStaticSlots::set_dropped(self, WSocketStaticSlots::get_dropped(self) + 1);
+            if (!isPairingWord(env, text))
+                return;
+            // A pairing word takes the place of the newest other message, or
+            // of the last word when the inbox holds only words.
+            uint32_t place = length - 1;
+            for (uint32_t i = length; i-- > 0;) {
+                if (!isPairingWord(env, ::lab::script::getIndexed(env, inbox->atom(), i))) {
+                    place = i;
+                    break;
+                }
+            }
+            script::callProperty(env, inbox->atom(), called::splice, {script::toAtom(env, double(place)), script::toAtom(env, 1.0)});
+        }
         script::callProperty(env, inbox->atom(), called::push, {text});
     } else if (type == "binary") {
         Atom data = script::getProperty(env, message, kBinaryData);

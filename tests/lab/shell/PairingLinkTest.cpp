@@ -188,6 +188,48 @@ TEST(RelayLink, AFloodIsBoundedAndTakenAFewMessagesAFrame)
     });
 }
 
+// Past the capacity the relay's pairing words are kept all the same, in
+// their order, in the place of the newest other message: a lab flooded
+// before its partner left does not stay paired.
+TEST(RelayLink, APairingWordOutlastsAFlood)
+{
+    LabHarness().run([](Env env, const LabHarness::Clock&) {
+        ClassClosure* link = relay(env);
+        ids::ZivUruBodies::static_init(env, pairing(env));
+        auto says = [&](const char* text) {
+            Atom message = qorex::script::newObject(env, {script::textAtom(env, "type"), script::textAtom(env, "utf8"),
+                                                          script::textAtom(env, "utf8Data"), script::textAtom(env, text)});
+            ids::WSocketBodies::static_handleWebSocketMessage(env, link, qorex::atomPointer<qorex::OxmObject>(messageEvent(env, message)));
+        };
+        auto inbox = [&] {
+            std::vector<std::string> out;
+            Atom list = ids::WSocketStaticSlots::get_inbox(link)->atom();
+            for (uint32_t i = 0; i < script::arrayLength(env, list); ++i)
+                out.push_back(script::utf8(qorex::script::toString(env, script::getIndexed(env, list, i))));
+            return out;
+        };
+        says("paired");
+        for (int i = 0; i < 200; ++i)
+            says("nothing");
+        says("unpaired");
+        says("paired");
+        std::vector<std::string> expected(64, "nothing");
+        expected.front() = "paired";
+        expected[62] = "unpaired";
+        expected[63] = "paired";
+        EXPECT_EQ(inbox(), expected);
+        EXPECT_EQ(ids::WSocketStaticSlots::get_dropped(link), 203 - 64);
+        says("unpaired");
+        expected.erase(expected.begin() + 61);
+        expected.push_back("unpaired");
+        EXPECT_EQ(inbox(), expected);
+        for (int frame = 0; frame < 20; ++frame)
+            ids::WSocketBodies::static_Drain(env, link);
+        EXPECT_TRUE(inbox().empty());
+        EXPECT_FALSE(ids::ZivUruStaticSlots::get_isPaired(pairing(env))) << "the last word was \"unpaired\"";
+    });
+}
+
 // A WebSocket of 'address' whose "connectionFail" goes to the relay link's
 // own handler, which clears WSocket.isConnected (set here first).
 Atom failingSocket(Env env, const char* address, uint32_t timeout)

@@ -3,7 +3,8 @@
 // registered under rising numbers with their keys kept after removal,
 // products shown only above the smallest size, fragments of a broken piece,
 // the match heating the first living piece in number order, what a paired
-// device may send, and the pieces and gases taken from the shelf.
+// device may send and how many of its pieces a vessel takes, and the pieces
+// and gases taken from the shelf.
 
 #include "scriptblocks/lab/classes/Gas.h"
 #include "scriptblocks/lab/classes/Liquid.h"
@@ -14,6 +15,7 @@
 #include "scriptblocks/lab/classes/Window.h"
 #include "scriptblocks/player/ids/SpriteIds.h"
 
+#include "lab/model/pieces/PieceChecks.h"
 #include "lab/model/support/LabScript.h"
 #include "player/session/replay/InputScript.h"
 #include "tests/lab/model/PieceHarness.h"
@@ -249,6 +251,31 @@ TEST(VesselOperations, APairedDevicesPieceIsRefusedBeforeAnythingIsRegistered)
             expectSavedWhole(p, c.made ? std::vector<std::string> {"Fe", "Na"} : std::vector<std::string> {"Fe"});
         }), "");
     }
+}
+
+// A vessel takes the partner's pieces while it holds fewer than
+// kHandOverRoom living pieces, its own among them; one that dies makes room
+// for one more.
+TEST(VesselOperations, APairedDevicesPiecesStopAtTheVesselsRoom)
+{
+    EXPECT_EQ(withPieces(0, [](Pieces& p, const std::vector<OxmObject*>&) {
+        p.added(10, "Fe", 0, 320, 600);
+        const auto handOver = [&] { p.mainCall("transferMass", {p.text("Au"), p.n(20), p.n(25)}); };
+        for (uint32_t i = 1; i < ::lab::pieces::kHandOverRoom; ++i)
+            handOver();
+        ASSERT_EQ(p.living().size(), ::lab::pieces::kHandOverRoom);
+        const uint32_t full = ids::mainStaticSlots::get_MassId(p.main());
+        handOver();
+        handOver();
+        EXPECT_EQ(ids::mainStaticSlots::get_MassId(p.main()), full) << "a full vessel registers nothing";
+        EXPECT_EQ(p.living().size(), ::lab::pieces::kHandOverRoom);
+        ids::MassSlots::set_Life(object(p.registered(2)), false);
+        handOver();
+        handOver();
+        EXPECT_EQ(ids::mainStaticSlots::get_MassId(p.main()), full + 1) << "the iron died: room for one";
+        EXPECT_TRUE(ids::MassSlots::get_Life(object(p.registered(full + 1))));
+        EXPECT_EQ(p.living().size(), ::lab::pieces::kHandOverRoom);
+    }), "");
 }
 
 TEST(VesselOperations, TakingASolidOrAGasFromTheShelf)
