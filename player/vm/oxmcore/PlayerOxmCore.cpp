@@ -11,13 +11,18 @@
 #include "player/core/capabilities/LegacyGlobalObjects.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/entry/text/MultiByteEscapes.h"
 #include "player/entry/PlayerScopes.h"
 #include "player/vm/console/ConsoleLineWriter.h"
 #include "player/vm/oxmcore/PlayerConstantStrings.h"
 #include "storage/shared/SharedObjectList.h"
 #include "player/vm/oxmcore/PlayerEnvironmentHooks.h"
+#include "player/vm/serialization/PlayerByteStreamHost.h"
 #include "platform/device/DeviceProfile.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/builtins/bytes/ByteArrayClass.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/toplevel/Toplevel.h"
 #include "vm/builtins/decls/BuiltinLibraryTables.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/domain/Domain.h"
@@ -97,6 +102,11 @@ int64_t PlayerOxmCore::monotonicMs() const
     return m_player ? m_player->clock().nowMs() : int64_t(base::monotonicMillis());
 }
 
+CodePageRule PlayerOxmCore::codePageRule() const
+{
+    return {m_useCodePage, m_player ? m_player->contentVersion() : 0};
+}
+
 PlayerBroadcasts& PlayerOxmCore::broadcasts()
 {
     if (!m_broadcasts)
@@ -168,6 +178,11 @@ void PlayerOxmCore::startBuiltins()
     m_builtins = std::make_unique<BuiltinRuntime>(this, m_rooted->builtinDomain, builtinLibraryTables());
     m_startup->hooks.setDefaultToplevel(m_builtins->toplevel());
     registerPackages(scriptblocks::builtin::packageNames);
+    // The builtin toplevel has no host of its own: its byte arrays (all but
+    // those of classes a movie or the player library defines) read text
+    // through the player's host, which knows the code-page setting.
+    if (auto* arrays = dynamic_cast<ByteArrayClass*>(m_builtins->toplevel()->getBuiltinClass(BuiltinClassId::ByteArray)))
+        arrays->setHost(&PlayerByteStreamHost::instance());
 }
 
 void PlayerOxmCore::loadPlayerLibrary()

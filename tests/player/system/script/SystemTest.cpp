@@ -180,6 +180,133 @@ TEST(System, ImeIsOneObjectOfTheRootPlayerOnly)
     });
 }
 
+// escape(on, text), variables(on, text), decoded(on, text), bytes(on) and
+// unescape(on, text) set System.useCodePage to 'on', then answer
+// escapeMultiByte(text), the text of a URLVariables whose v is text, v of
+// the URLVariables decoded from text, the text of the bytes 'c' 0x80, and
+// unescapeMultiByte(text).
+const std::string kCodePageProgram = R"(
+.method escape
+    .param *
+    .param *
+.method variables
+    .param *
+    .param *
+.method decoded
+    .param *
+    .param *
+.method bytes
+    .param *
+.method unescape
+    .param *
+    .param *
+.method init
+.body escape max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlex qname(package("zolvo.system"), "System")
+    getlocal1
+    setproperty "useCodePage"
+    findpropstrict qname(package("zolvo.utils"), "escapeMultiByte")
+    getlocal2
+    callproperty qname(package("zolvo.utils"), "escapeMultiByte"), 1
+    returnvalue
+.body variables max_stack=3 local_count=4 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlex qname(package("zolvo.system"), "System")
+    getlocal1
+    setproperty "useCodePage"
+    findpropstrict qname(package("zolvo.net"), "URLVariables")
+    constructprop qname(package("zolvo.net"), "URLVariables"), 0
+    setlocal3
+    getlocal3
+    getlocal2
+    setproperty "v"
+    getlocal3
+    callproperty "toString", 0
+    returnvalue
+.body decoded max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlex qname(package("zolvo.system"), "System")
+    getlocal1
+    setproperty "useCodePage"
+    findpropstrict qname(package("zolvo.net"), "URLVariables")
+    getlocal2
+    constructprop qname(package("zolvo.net"), "URLVariables"), 1
+    getproperty "v"
+    returnvalue
+.body bytes max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlex qname(package("zolvo.system"), "System")
+    getlocal1
+    setproperty "useCodePage"
+    findpropstrict qname(package("zolvo.utils"), "ByteArray")
+    constructprop qname(package("zolvo.utils"), "ByteArray"), 0
+    setlocal2
+    getlocal2
+    pushbyte 99
+    callpropvoid "writeByte", 1
+    getlocal2
+    pushshort 128
+    callpropvoid "writeByte", 1
+    getlocal2
+    callproperty "toString", 0
+    returnvalue
+.body unescape max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlex qname(package("zolvo.system"), "System")
+    getlocal1
+    setproperty "useCodePage"
+    findpropstrict qname(package("zolvo.utils"), "unescapeMultiByte")
+    getlocal2
+    callproperty qname(package("zolvo.utils"), "unescapeMultiByte"), 1
+    returnvalue
+)" + std::string(kPlainScriptInit) + R"(    .trait method "escape" escape
+    .trait method "variables" variables
+    .trait method "decoded" decoded
+    .trait method "bytes" bytes
+    .trait method "unescape" unescape
+)";
+
+// System.useCodePage set from script switches escapes, URL variables and
+// byte-array text between UTF-8 and the system code page (Windows Latin-1:
+// é is E9, the byte 0x80 the euro sign), and back again.
+TEST(System, TheCodePageSettingReachesEscapesVariablesAndByteText)
+{
+    struct Case {
+        bool codePage;
+        const char* escaped;     // of "é a"
+        const char* variables;   // v = "é a"
+        const char* bytes;       // 'c' 0x80
+        const char* unescaped;   // of "%C3%A9": é in UTF-8, two characters in the code page
+    };
+    const Case cases[] = {
+        {false, "%C3%A9%20a", "v=%C3%A9%20a", "c\xC2\x80", "\xC3\xA9"},
+        {true, "%E9%20a", "v=%E9%20a", "c\xE2\x82\xAC", "\xC3\x83\xC2\xA9"},
+        {false, "%C3%A9%20a", "v=%C3%A9%20a", "c\xC2\x80", "\xC3\xA9"},
+    };
+    const char* const kVariables = "v=%C3%A9+a";   // decoded as the unescaped text, "+" a space
+    PlayerFixture fixture;
+    BoundPlayer bound(fixture);
+    bound.enter([&] {
+        ASSERT_TRUE(bound.load(kCodePageProgram, true));
+        auto string = [&](const char* utf8) { return bound.core()->strings().newStringUTF8(utf8)->toAtom(); };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.codePage);
+            qorex::Atom on = c.codePage ? qorex::kTrueAtom : qorex::kFalseAtom;
+            EXPECT_EQ(text(bound, bound.call("escape", {on, string("\xC3\xA9 a")})), c.escaped);
+            EXPECT_EQ(text(bound, bound.call("variables", {on, string("\xC3\xA9 a")})), c.variables);
+            EXPECT_EQ(text(bound, bound.call("decoded", {on, string(kVariables)})), std::string(c.unescaped) + " a");
+            EXPECT_EQ(text(bound, bound.call("bytes", {on})), c.bytes);
+            EXPECT_EQ(text(bound, bound.call("unescape", {on, string("%C3%A9")})), c.unescaped);
+        }
+    });
+}
+
 // A collection is asked for from application content or with a debugger,
 // never from other content.
 TEST(System, GcAsksForACollectionFromApplicationContentOrADebugger)
