@@ -185,6 +185,25 @@ TEST(System, ImeIsOneObjectOfTheRootPlayerOnly)
 // escapeMultiByte(text), the text of a URLVariables whose v is text, v of
 // the URLVariables decoded from text, the text of the bytes 'c' 0x80, and
 // unescapeMultiByte(text).
+// A method body that first sets System.useCodePage to its first argument.
+std::string codePageBody(const char* name, int locals, const char* rest)
+{
+    return std::string(".body ") + name + " max_stack=3 local_count=" + std::to_string(locals) +
+           " init_scope_depth=0 max_scope_depth=1\n"
+           "    getlocal0\n    pushscope\n"
+           "    getlex qname(package(\"zolvo.system\"), \"System\")\n    getlocal1\n    setproperty \"useCodePage\"\n" +
+           rest;
+}
+
+// The same, then the package function 'function' of zolvo.utils with the second argument.
+std::string codePageUtilCall(const char* name, const char* function)
+{
+    const std::string qualified = std::string("qname(package(\"zolvo.utils\"), \"") + function + "\")";
+    const std::string rest = "    findpropstrict " + qualified + "\n    getlocal2\n    callproperty " + qualified +
+                             ", 1\n    returnvalue\n";
+    return codePageBody(name, 3, rest.c_str());
+}
+
 const std::string kCodePageProgram = R"(
 .method escape
     .param *
@@ -201,23 +220,7 @@ const std::string kCodePageProgram = R"(
     .param *
     .param *
 .method init
-.body escape max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlex qname(package("zolvo.system"), "System")
-    getlocal1
-    setproperty "useCodePage"
-    findpropstrict qname(package("zolvo.utils"), "escapeMultiByte")
-    getlocal2
-    callproperty qname(package("zolvo.utils"), "escapeMultiByte"), 1
-    returnvalue
-.body variables max_stack=3 local_count=4 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlex qname(package("zolvo.system"), "System")
-    getlocal1
-    setproperty "useCodePage"
-    findpropstrict qname(package("zolvo.net"), "URLVariables")
+)" + codePageUtilCall("escape", "escapeMultiByte") + codePageBody("variables", 4, R"(    findpropstrict qname(package("zolvo.net"), "URLVariables")
     constructprop qname(package("zolvo.net"), "URLVariables"), 0
     setlocal3
     getlocal3
@@ -226,24 +229,12 @@ const std::string kCodePageProgram = R"(
     getlocal3
     callproperty "toString", 0
     returnvalue
-.body decoded max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlex qname(package("zolvo.system"), "System")
-    getlocal1
-    setproperty "useCodePage"
-    findpropstrict qname(package("zolvo.net"), "URLVariables")
+)") + codePageBody("decoded", 3, R"(    findpropstrict qname(package("zolvo.net"), "URLVariables")
     getlocal2
     constructprop qname(package("zolvo.net"), "URLVariables"), 1
     getproperty "v"
     returnvalue
-.body bytes max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlex qname(package("zolvo.system"), "System")
-    getlocal1
-    setproperty "useCodePage"
-    findpropstrict qname(package("zolvo.utils"), "ByteArray")
+)") + codePageBody("bytes", 3, R"(    findpropstrict qname(package("zolvo.utils"), "ByteArray")
     constructprop qname(package("zolvo.utils"), "ByteArray"), 0
     setlocal2
     getlocal2
@@ -255,17 +246,7 @@ const std::string kCodePageProgram = R"(
     getlocal2
     callproperty "toString", 0
     returnvalue
-.body unescape max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlex qname(package("zolvo.system"), "System")
-    getlocal1
-    setproperty "useCodePage"
-    findpropstrict qname(package("zolvo.utils"), "unescapeMultiByte")
-    getlocal2
-    callproperty qname(package("zolvo.utils"), "unescapeMultiByte"), 1
-    returnvalue
-)" + std::string(kPlainScriptInit) + R"(    .trait method "escape" escape
+)") + codePageUtilCall("unescape", "unescapeMultiByte") + std::string(kPlainScriptInit) + R"(    .trait method "escape" escape
     .trait method "variables" variables
     .trait method "decoded" decoded
     .trait method "bytes" bytes

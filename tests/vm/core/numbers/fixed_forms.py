@@ -6,11 +6,9 @@ expected text of each: the layout and rounding rules applied to the exact
 decimal expansion of the double, taken from Python's decimal module. The
 precision form is the language's own steps (precision_reference.py).
 """
-import struct
-import sys
 from decimal import Decimal
 
-from precision_reference import to_precision
+from precision_reference import print_over_lines, to_precision
 
 
 def exact_digits(magnitude):
@@ -93,14 +91,7 @@ def format_number(x, mode, p, compat):
 
 
 def main():
-    out = []
-    for line in sys.stdin:
-        fields = line.split()
-        if not fields:
-            continue
-        x = struct.unpack(">d", bytes.fromhex(fields[0]))[0]
-        out.append(format_number(x, int(fields[1]), int(fields[2]), fields[3] == "1"))
-    sys.stdout.write("\n".join(out) + "\n")
+    print_over_lines(lambda x, fields: format_number(x, int(fields[0]), int(fields[1]), fields[2] == "1"))
 
 
 if __name__ == "__main__":

@@ -40,15 +40,20 @@ def to_precision(x, p):
     return sign + "0." + "0" * (-(e + 1)) + m
 
 
-def main():
+def print_over_lines(format_line):
+    """Prints format_line(x, fields) for each line "bits field..." of stdin."""
     out = []
     for line in sys.stdin:
         fields = line.split()
         if not fields:
             continue
         x = struct.unpack(">d", bytes.fromhex(fields[0]))[0]
-        out.append(to_precision(x, int(fields[1])))
+        out.append(format_line(x, fields[1:]))
     sys.stdout.write("\n".join(out) + "\n")
+
+
+def main():
+    print_over_lines(lambda x, fields: to_precision(x, int(fields[0])))
 
 
 if __name__ == "__main__":
