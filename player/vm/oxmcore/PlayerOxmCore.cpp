@@ -180,9 +180,9 @@ void PlayerOxmCore::startBuiltins()
     registerPackages(scriptblocks::builtin::packageNames);
     // The builtin toplevel has no host of its own: its byte arrays (all but
     // those of classes a movie or the player library defines) read text
-    // through the player's host, which knows the code-page setting.
+    // through the player's, which knows the code-page setting.
     if (auto* arrays = dynamic_cast<ByteArrayClass*>(m_builtins->toplevel()->getBuiltinClass(BuiltinClassId::ByteArray)))
-        arrays->setHost(&PlayerByteStreamHost::instance());
+        arrays->setHost(&PlayerTextStreamHost::instance());
 }
 
 void PlayerOxmCore::loadPlayerLibrary()

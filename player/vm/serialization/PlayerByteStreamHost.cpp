@@ -16,7 +16,7 @@
 
 namespace coreplayer {
 
-qorex::String* PlayerByteStreamHost::codePageText(qorex::OxmCore* core, const char* bytes, uint32_t)
+qorex::String* PlayerTextStreamHost::codePageText(qorex::OxmCore* core, const char* bytes, uint32_t)
 {
     auto* player = static_cast<PlayerOxmCore*>(core);
     if (!player || !player->useCodePage())
@@ -42,6 +42,12 @@ void PlayerByteStreamHost::newByteArray(qorex::ByteArrayObject* array)
         buffer.setPosition(0);
         return;
     }
+}
+
+PlayerTextStreamHost& PlayerTextStreamHost::instance()
+{
+    static PlayerTextStreamHost host;
+    return host;
 }
 
 PlayerByteStreamHost& PlayerByteStreamHost::instance()
