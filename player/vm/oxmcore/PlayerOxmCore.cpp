@@ -17,12 +17,8 @@
 #include "player/vm/oxmcore/PlayerConstantStrings.h"
 #include "storage/shared/SharedObjectList.h"
 #include "player/vm/oxmcore/PlayerEnvironmentHooks.h"
-#include "player/vm/serialization/PlayerByteStreamHost.h"
 #include "platform/device/DeviceProfile.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
-#include "vm/builtins/bytes/ByteArrayClass.h"
-#include "vm/core/builtins/BuiltinClassId.h"
-#include "vm/core/toplevel/Toplevel.h"
 #include "vm/builtins/decls/BuiltinLibraryTables.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/domain/Domain.h"
@@ -178,11 +174,7 @@ void PlayerOxmCore::startBuiltins()
     m_builtins = std::make_unique<BuiltinRuntime>(this, m_rooted->builtinDomain, builtinLibraryTables());
     m_startup->hooks.setDefaultToplevel(m_builtins->toplevel());
     registerPackages(scriptblocks::builtin::packageNames);
-    // The builtin toplevel has no host of its own: its byte arrays (all but
-    // those of classes a movie or the player library defines) read text
-    // through the player's, which knows the code-page setting.
-    if (auto* arrays = dynamic_cast<ByteArrayClass*>(m_builtins->toplevel()->getBuiltinClass(BuiltinClassId::ByteArray)))
-        arrays->setHost(&PlayerTextStreamHost::instance());
+    installBuiltinByteArrayHost();
 }
 
 void PlayerOxmCore::loadPlayerLibrary()

@@ -296,6 +296,9 @@ private:
     void installStackLimit(uintptr_t limit);
     void internConstantStrings();
     void startBuiltins();
+    // Gives the builtin ByteArray class the player's text host (defined with
+    // the host, player/vm/serialization).
+    void installBuiltinByteArrayHost();
     void loadPlayerLibrary();
     void registerPackages(const char* const* names);
     PlayerToplevel* makeRealmToplevel(ScriptMovie& movie);

@@ -8,9 +8,13 @@
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/builtins/bytes/ByteArray.h"
+#include "vm/builtins/bytes/ByteArrayClass.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/traits/Traits.h"
+#include "vm/exec/loading/BuiltinRuntime.h"
 
 #include <cstring>
 
@@ -58,5 +62,17 @@ PlayerByteStreamHost& PlayerByteStreamHost::instance()
 
 // The toplevel's host lives here, above the VM core that makes toplevels.
 qorex::ByteStreamHost* PlayerToplevel::byteStreamHost() { return &PlayerByteStreamHost::instance(); }
+
+// The builtin toplevel has no host of its own: its byte arrays (all but
+// those of classes a movie or the player library defines) read text through
+// the player's, which knows the code-page setting.
+void PlayerOxmCore::installBuiltinByteArrayHost()
+{
+    qorex::Toplevel* builtins = m_builtins ? m_builtins->toplevel() : nullptr;
+    if (!builtins)
+        return;
+    if (auto* arrays = dynamic_cast<qorex::ByteArrayClass*>(builtins->getBuiltinClass(qorex::BuiltinClassId::ByteArray)))
+        arrays->setHost(&PlayerTextStreamHost::instance());
+}
 
 } // namespace coreplayer
