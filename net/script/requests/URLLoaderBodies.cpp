@@ -7,6 +7,8 @@
 #include "player/events/EventNatives.h"
 #include "player/events/event/EventObject.h"
 #include "player/vm/messages/PlayerErrorIds.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "net/script/requests/URLRequestNatives.h"
 #include "net/script/requests/URLStreamNatives.h"
 #include "scriptblocks/player/classes/EventDispatcher.h"
@@ -49,6 +51,12 @@ std::string utf8(String* s) { return qorex::utf8Text(s); }
 String* text(script::Env env, const std::string& s) { return CoreStrings::of(env.core()).newStringUTF8(s.c_str(), int32_t(s.size())); }
 
 String* interned(script::Env env, const char* s) { return CoreStrings::of(env.core()).internStringLatin1(s); }
+
+// Escapes follow the player's use-code-page setting.
+coreplayer::CodePageRule codePageRule(script::Env env)
+{
+    return static_cast<coreplayer::PlayerToplevel*>(env.toplevel())->playerCore()->codePageRule();
+}
 
 URLStreamObject* streamOf(script::Env env, OxmObject* self)
 {
@@ -148,7 +156,7 @@ void URLVariablesBodies::decode(script::Env env, OxmObject* self, String* source
 {
     if (!source)
         env.toplevel()->throwTypeError(kNullReference);
-    const coreplayer::URLVariablesPairs decoded = coreplayer::decodeURLVariablesText(utf8(source));
+    const coreplayer::URLVariablesPairs decoded = coreplayer::decodeURLVariablesText(utf8(source), codePageRule(env));
     Toplevel* top = env.toplevel();
     for (const auto& [nameText, valueText] : decoded.pairs) {
         String* name = CoreStrings::of(env.core()).internString(text(env, nameText));
@@ -169,11 +177,12 @@ void URLVariablesBodies::decode(script::Env env, OxmObject* self, String* source
 
 String* URLVariablesBodies::toString(script::Env env, OxmObject* self)
 {
+    const coreplayer::CodePageRule rule = codePageRule(env);
     std::string out;
     auto add = [&](const std::string& name, Atom value) {
         if (!out.empty())
             out += '&';
-        out += coreplayer::encodeURLVariable(name, utf8(script::toString(env, value)));
+        out += coreplayer::encodeURLVariable(name, utf8(script::toString(env, value)), rule);
     };
     for (int32_t i = self->nextNameIndex(0); i > 0; i = self->nextNameIndex(i)) {
         const std::string name = utf8(script::toString(env, self->nextName(i)));
@@ -192,7 +201,7 @@ String* URLVariablesBodies::toString(script::Env env, OxmObject* self)
 
 String* URLVariablesBodies::_unescape(script::Env env, OxmObject*, String* value)
 {
-    return text(env, coreplayer::unescapeURLVariable(utf8(value)));
+    return text(env, coreplayer::unescapeURLVariable(utf8(value), codePageRule(env)));
 }
 
 } // namespace qorex::scriptblocks::player

@@ -1,19 +1,17 @@
 #include "net/script/urlvariables/URLVariablesText.h"
 
-#include "player/entry/text/MultiByteEscapes.h"
-
 namespace coreplayer {
 
-std::string unescapeURLVariable(std::string_view text)
+std::string unescapeURLVariable(std::string_view text, CodePageRule rule)
 {
     std::string spaced(text);
     for (char& c : spaced)
         if (c == '+')
             c = ' ';
-    return unescapeMultiByteBytes(spaced);
+    return unescapeMultiByteText(spaced, rule);
 }
 
-URLVariablesPairs decodeURLVariablesText(std::string_view text)
+URLVariablesPairs decodeURLVariablesText(std::string_view text, CodePageRule rule)
 {
     URLVariablesPairs out;
     for (size_t at = 0;;) {
@@ -26,16 +24,17 @@ URLVariablesPairs decodeURLVariablesText(std::string_view text)
             out.malformed = true;
             return out;
         }
-        out.pairs.emplace_back(unescapeURLVariable(piece.substr(0, equals)), unescapeURLVariable(piece.substr(equals + 1)));
+        out.pairs.emplace_back(unescapeURLVariable(piece.substr(0, equals), rule),
+                               unescapeURLVariable(piece.substr(equals + 1), rule));
         if (end == text.size())
             return out;
         at = end + 1;
     }
 }
 
-std::string encodeURLVariable(std::string_view name, std::string_view value)
+std::string encodeURLVariable(std::string_view name, std::string_view value, CodePageRule rule)
 {
-    return escapeMultiByteBytes(name) + "=" + escapeMultiByteBytes(value);
+    return escapeMultiByteText(name, rule) + "=" + escapeMultiByteText(value, rule);
 }
 
 } // namespace coreplayer

@@ -2,8 +2,11 @@
 // The text form of URLVariables: pairs "name=value" joined by "&", each
 // side escaped byte by byte (escapeMultiByte). Decoding splits at every
 // "&", cuts each piece at its first "=", turns "+" into a space and then
-// undoes the percent escapes; a piece without "=" (the empty text too)
-// ends the decoding, the pairs before it kept.
+// undoes the percent escapes (unescapeMultiByte); a piece without "=" (the
+// empty text too) ends the decoding, the pairs before it kept. Both follow
+// the player's code-page rule: UTF-8 bytes by default.
+
+#include "player/entry/text/MultiByteEscapes.h"
 
 #include <string>
 #include <string_view>
@@ -18,10 +21,10 @@ struct URLVariablesPairs {
     bool malformed = false;
 };
 
-URLVariablesPairs decodeURLVariablesText(std::string_view text);
-// "+" to a space, then the percent escapes (UTF-8 bytes).
-std::string unescapeURLVariable(std::string_view text);
+URLVariablesPairs decodeURLVariablesText(std::string_view text, CodePageRule rule = {});
+// "+" to a space, then the percent escapes.
+std::string unescapeURLVariable(std::string_view text, CodePageRule rule = {});
 // The escaped name, "=" and the escaped value.
-std::string encodeURLVariable(std::string_view name, std::string_view value);
+std::string encodeURLVariable(std::string_view name, std::string_view value, CodePageRule rule = {});
 
 } // namespace coreplayer

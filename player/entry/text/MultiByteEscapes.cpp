@@ -1,6 +1,10 @@
 #include "player/entry/text/MultiByteEscapes.h"
 
+#include "base/text/charsets/TextEncoding.h"
+#include "base/text/charsets/UrlEncoding.h"
 #include "base/text/strings/CStringUtils.h"
+#include "base/text/strings/ZolvoString.h"
+#include "vm/builtins/bytes/VMPIOwned.h"
 
 #include <cstdint>
 
@@ -9,6 +13,17 @@ namespace coreplayer {
 namespace {
 
 bool isAsciiAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// From this content version on, unescaping reads the whole text in the
+// system code page, not run by run.
+constexpr int32_t kWholeTextCodePageVersion = 10;
+
+// The text of a conversion's result, which it frees (null: empty).
+std::string ownedText(char* text)
+{
+    const qorex::VMPIOwned<char> owned(text);
+    return owned ? std::string(owned.get()) : std::string();
+}
 
 } // namespace
 
@@ -61,6 +76,27 @@ std::string unescapeMultiByteBytes(std::string_view text, const std::function<st
         out += decodeRun ? decodeRun(run) : run;
     }
     return out;
+}
+
+std::string escapeMultiByteText(std::string_view utf8, CodePageRule rule)
+{
+    if (!rule.useCodePage)
+        return escapeMultiByteBytes(utf8);
+    base::ZolvoString escaped;
+    base::appendURLEncoded(escaped, std::string(utf8).c_str(), rule.version, false, true);
+    return escaped.c_str() ? std::string(escaped.c_str(), size_t(escaped.length())) : std::string();
+}
+
+std::string unescapeMultiByteText(std::string_view text, CodePageRule rule)
+{
+    if (!rule.useCodePage)
+        return unescapeMultiByteBytes(text);
+    if (rule.version < kWholeTextCodePageVersion)
+        return unescapeMultiByteBytes(text, [](std::string_view run) {
+            return ownedText(base::convertToUTF8Alloc(std::string(run).c_str(), base::TextKind::SystemEncoding, true));
+        });
+    const std::string bytes = unescapeMultiByteBytes(text);
+    return ownedText(base::importPlatformText(bytes.c_str(), rule.version, true));
 }
 
 } // namespace coreplayer

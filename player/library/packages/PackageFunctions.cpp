@@ -1,9 +1,5 @@
 #include "player/library/packages/PackageFunctions.h"
 
-#include "base/text/charsets/TextEncoding.h"
-#include "base/text/charsets/UrlEncoding.h"
-#include "base/text/strings/ZolvoString.h"
-#include "base/vmpi/VMPIAlloc.h"
 #include "platform/security/SecureRandomSource.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/vm/messages/PlayerErrorIds.h"
@@ -11,7 +7,6 @@
 #include "player/entry/text/MultiByteEscapes.h"
 #include "player/vm/realm/PlayerCodeContext.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
-#include "vm/builtins/bytes/VMPIOwned.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/arrays/ArrayObject.h"
@@ -37,9 +32,6 @@ constexpr int32_t kWatsonCode = 3109405;
 constexpr int32_t kWatsonFlag = 33;
 constexpr uint32_t kMaxRandomBytes = 1024;
 constexpr uint32_t kOpaque = 0xff000000;
-// From this content version on, unescapeMultiByte reads the whole text in
-// the system code page, not run by run.
-constexpr int32_t kWholeTextCodePageVersion = 10;
 
 PlayerToplevel* toplevelOf(OxmObject* global) { return static_cast<PlayerToplevel*>(global->toplevel()); }
 PlayerOxmCore* coreOf(OxmObject* global) { return toplevelOf(global)->playerCore(); }
@@ -48,20 +40,6 @@ PlayerOxmCore* coreOf(OxmObject* global) { return toplevelOf(global)->playerCore
 std::string argumentText(String* value)
 {
     return value ? utf8Text(value) : std::string("null");
-}
-
-// The content version of the player's root movie (0 before one is loaded).
-int32_t playerContentVersion(OxmObject* global)
-{
-    CorePlayer* player = coreOf(global)->corePlayer();
-    return player ? player->contentVersion() : 0;
-}
-
-// The text of a conversion's result, which it frees (null: empty).
-std::string ownedText(char* text)
-{
-    const qorex::VMPIOwned<char> owned(text);
-    return owned ? owned.get() : "";
 }
 
 String* stringOf(OxmObject* global, const std::string& utf8)
@@ -92,30 +70,14 @@ void ZolvoUtilScript::trace(OxmObject* global, ArrayObject* rest)
     core->consoleWriteLine(line);
 }
 
-// With the player's use-code-page setting on, content after version 5
-// escapes the text's bytes in the system code page, and unescaped runs are
-// read in it: run by run before version 10, the whole text from 10 on.
 String* ZolvoUtilScript::escapeMultiByte(OxmObject* global, String* value)
 {
-    const std::string text = argumentText(value);
-    if (!coreOf(global)->useCodePage())
-        return stringOf(global, escapeMultiByteBytes(text));
-    base::ZolvoString escaped;
-    base::appendURLEncoded(escaped, text.c_str(), playerContentVersion(global), false, true);
-    return stringOf(global, std::string(escaped.c_str() ? escaped.c_str() : "", size_t(escaped.length())));
+    return stringOf(global, escapeMultiByteText(argumentText(value), coreOf(global)->codePageRule()));
 }
 
 String* ZolvoUtilScript::unescapeMultiByte(OxmObject* global, String* value)
 {
-    const std::string text = argumentText(value);
-    if (!coreOf(global)->useCodePage())
-        return stringOf(global, unescapeMultiByteBytes(text));
-    if (playerContentVersion(global) < kWholeTextCodePageVersion)
-        return stringOf(global, unescapeMultiByteBytes(text, [](std::string_view run) {
-            return ownedText(base::convertToUTF8Alloc(std::string(run).c_str(), base::TextKind::SystemEncoding, true));
-        }));
-    const std::string bytes = unescapeMultiByteBytes(text);
-    return stringOf(global, ownedText(base::importPlatformText(bytes.c_str(), playerContentVersion(global), true)));
+    return stringOf(global, unescapeMultiByteText(argumentText(value), coreOf(global)->codePageRule()));
 }
 
 int32_t ZolvoUtilScript::getTimer(OxmObject* global)

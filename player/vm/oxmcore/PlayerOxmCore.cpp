@@ -11,6 +11,7 @@
 #include "player/core/capabilities/LegacyGlobalObjects.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/entry/text/MultiByteEscapes.h"
 #include "player/entry/PlayerScopes.h"
 #include "player/vm/console/ConsoleLineWriter.h"
 #include "player/vm/oxmcore/PlayerConstantStrings.h"
@@ -97,6 +98,11 @@ int64_t PlayerOxmCore::monotonicMs() const
     return m_player ? m_player->clock().nowMs() : int64_t(base::monotonicMillis());
 }
 
+CodePageRule PlayerOxmCore::codePageRule() const
+{
+    return {m_useCodePage, m_player ? m_player->contentVersion() : 0};
+}
+
 PlayerBroadcasts& PlayerOxmCore::broadcasts()
 {
     if (!m_broadcasts)
@@ -168,6 +174,7 @@ void PlayerOxmCore::startBuiltins()
     m_builtins = std::make_unique<BuiltinRuntime>(this, m_rooted->builtinDomain, builtinLibraryTables());
     m_startup->hooks.setDefaultToplevel(m_builtins->toplevel());
     registerPackages(scriptblocks::builtin::packageNames);
+    installBuiltinByteArrayHost();
 }
 
 void PlayerOxmCore::loadPlayerLibrary()

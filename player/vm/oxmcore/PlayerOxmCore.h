@@ -47,6 +47,7 @@ struct DeviceProfile;
 
 namespace coreplayer {
 
+struct CodePageRule;
 class ConsoleLineWriter;
 class CorePlayer;
 class LegacyGlobalObjects;
@@ -265,6 +266,9 @@ public:
     // Loaded text without a byte-order mark is decoded in the system code page.
     bool useCodePage() const { return m_useCodePage; }
     void setUseCodePage(bool on) { m_useCodePage = on; }
+    // The setting with the player's content version (0 without a player or
+    // a movie), as the escapes of script text follow them.
+    CodePageRule codePageRule() const;
 
     // ---- Embedding hooks. ----
     // Defined with the debugger agent (player/vm/debugger), which sits on this core.
@@ -292,6 +296,9 @@ private:
     void installStackLimit(uintptr_t limit);
     void internConstantStrings();
     void startBuiltins();
+    // Gives the builtin ByteArray class the player's text host (defined with
+    // the host, player/vm/serialization).
+    void installBuiltinByteArrayHost();
     void loadPlayerLibrary();
     void registerPackages(const char* const* names);
     PlayerToplevel* makeRealmToplevel(ScriptMovie& movie);

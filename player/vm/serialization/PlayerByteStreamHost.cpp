@@ -8,15 +8,19 @@
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/builtins/bytes/ByteArray.h"
+#include "vm/builtins/bytes/ByteArrayClass.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/traits/Traits.h"
+#include "vm/exec/loading/BuiltinRuntime.h"
 
 #include <cstring>
 
 namespace coreplayer {
 
-qorex::String* PlayerByteStreamHost::codePageText(qorex::OxmCore* core, const char* bytes, uint32_t)
+qorex::String* PlayerTextStreamHost::codePageText(qorex::OxmCore* core, const char* bytes, uint32_t)
 {
     auto* player = static_cast<PlayerOxmCore*>(core);
     if (!player || !player->useCodePage())
@@ -44,6 +48,12 @@ void PlayerByteStreamHost::newByteArray(qorex::ByteArrayObject* array)
     }
 }
 
+PlayerTextStreamHost& PlayerTextStreamHost::instance()
+{
+    static PlayerTextStreamHost host;
+    return host;
+}
+
 PlayerByteStreamHost& PlayerByteStreamHost::instance()
 {
     static PlayerByteStreamHost host;
@@ -52,5 +62,17 @@ PlayerByteStreamHost& PlayerByteStreamHost::instance()
 
 // The toplevel's host lives here, above the VM core that makes toplevels.
 qorex::ByteStreamHost* PlayerToplevel::byteStreamHost() { return &PlayerByteStreamHost::instance(); }
+
+// The builtin toplevel has no host of its own: its byte arrays (all but
+// those of classes a movie or the player library defines) read text through
+// the player's, which knows the code-page setting.
+void PlayerOxmCore::installBuiltinByteArrayHost()
+{
+    qorex::Toplevel* builtins = m_builtins ? m_builtins->toplevel() : nullptr;
+    if (!builtins)
+        return;
+    if (auto* arrays = dynamic_cast<qorex::ByteArrayClass*>(builtins->getBuiltinClass(qorex::BuiltinClassId::ByteArray)))
+        arrays->setHost(&PlayerTextStreamHost::instance());
+}
 
 } // namespace coreplayer

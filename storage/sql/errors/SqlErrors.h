@@ -1,6 +1,6 @@
 #pragma once
-// The SQL error tables: the runtime error id of an engine result code with
-// the player's message for it, the operation names, and the detail ids and
+// The SQL error tables: the runtime error id of an engine result code (its
+// message is the player's table's), the operation names, and the detail ids and
 // texts that the runtime assigns itself (the engine's own failures carry
 // detail id -1 and the engine's English message).
 
@@ -17,10 +17,6 @@ inline constexpr int kResultNotEncrypted = 102;
 // The runtime error id of an engine result code (#3115 ...), -1 when the
 // code has none (9, 12, 100, 101, ...).
 int sqlErrorIdForResultCode(int resultCode);
-
-// The message text of a SQL error id ("SQL Error." for 3115), empty for an
-// id without one.
-std::string_view sqlErrorMessageText(int errorId);
 
 // The operations an error names; the value is the op code's text.
 enum class SqlOperation : uint8_t {

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "player/vm/messages/PlayerErrorMessages.h"
 #include "storage/sql/errors/SqlErrors.h"
 
 namespace storage::sql {
 namespace {
 
+// The message of an id is the player's table's.
 TEST(SqlErrors, ResultCodesMapToTheirIdsAndMessages)
 {
     struct Case {
@@ -39,7 +41,8 @@ TEST(SqlErrors, ResultCodesMapToTheirIdsAndMessages)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(sqlErrorIdForResultCode(c.code), c.id) << c.code;
-        EXPECT_EQ(sqlErrorMessageText(c.id), c.message) << c.code;
+        const char* message = qorex::findErrorMessage(c.id, coreplayer::playerErrorMessageTables());
+        EXPECT_STREQ(message ? message : "", c.message) << c.code;
     }
     // Every code 1..26 except 9 and 12 has a distinct id in 3115..3138.
     std::vector<int> seen;

@@ -116,16 +116,18 @@ TEST_P(ProberTest, NamespaceDateAndNumberTexts)
     }, false);
 }
 
-// toPrecision writes the exponent form only for values whose integer part has
-// more digits than the precision; below 1 it writes "0." and zeros however
-// small the value (1e-7 with one digit is 0.0000001, while ToString gives
-// 1e-7). A carry into a new digit can push a value over that line.
-TEST_P(ProberTest, ToPrecisionUsesTheExponentFormOnlyAboveThePrecision)
+// toPrecision writes the exponent form when the rounded value's first digit
+// stands 10^-7 or lower, or at or above 10^precision; plain otherwise. A
+// carry into a new digit can push a value over either line.
+TEST_P(ProberTest, ToPrecisionUsesTheExponentFormOutsideItsPlainRange)
 {
     expectOutcomes(m_prober, {
-        {"Number(1e-7).toPrecision(1)", Kind::Returned, "0.0000001"},
+        {"Number(1e-7).toPrecision(1)", Kind::Returned, "1e-7"},
         {"Number(1e-7).toString()", Kind::Returned, "1e-7"},
-        {"Number(0.00000000012).toPrecision(2)", Kind::Returned, "0.00000000012"},
+        {"Number(0.00000000012).toPrecision(2)", Kind::Returned, "1.2e-10"},
+        {"Number(-0.000000123).toPrecision(2)", Kind::Returned, "-1.2e-7"},
+        {"Number(0.00000099996).toPrecision(2)", Kind::Returned, "0.0000010"},
+        {"Number(0.000001).toPrecision(1)", Kind::Returned, "0.000001"},
         {"Number(-0.000123).toPrecision(2)", Kind::Returned, "-0.00012"},
         {"Number(0.5).toPrecision(1)", Kind::Returned, "0.5"},
         {"Number(123).toPrecision(3)", Kind::Returned, "123"},

@@ -127,6 +127,26 @@ TEST(TvxProbeCommand, PlayerProbesRunOnAPlayerCoreWithBothBlocks)
     });
 }
 
+// The SQL classes' errors with the debugger: the engine's result ids carry
+// their templates; the checks of the connection and the statement (3101-3114,
+// 3139-3141) have none and read as the id alone, as an id without a row does.
+TEST(TvxProbeCommand, SqlErrorsReadTheirTemplateOrTheIdAlone)
+{
+    expectRuns({
+        {"--player --debugger 'new zolvo.data.SQLConnection().begin()'", 1, "IllegalOperationError #3104\n", ""},
+        {"--player 'new zolvo.data.SQLConnection().begin()'", 1, "IllegalOperationError #3104\n", ""},
+        {"--player --debugger 'new zolvo.data.SQLStatement().execute()'", 1, "IllegalOperationError #3108\n", ""},
+        {"--player --debugger 'new zolvo.data.SQLConnection().open(null, \"create\", false, 1020)'", 1,
+         "ArgumentError #3139\n", ""},
+        {"--player --debugger 'Error.getErrorMessage(3101)'", 0, "Error #3101\n", ""},
+        {"--player --debugger 'Error.getErrorMessage(3141)'", 0, "Error #3141\n", ""},
+        {"--player --debugger 'Error.getErrorMessage(3115)'", 0, "Error #3115: SQL Error.\n", ""},
+        {"--player --debugger 'Error.getErrorMessage(3125)'", 0, "Error #3125: Unable to open the database file.\n", ""},
+        {"--player --debugger 'Error.getErrorMessage(3138)'", 0, "Error #3138: File opened is not a database file.\n", ""},
+        {"--player 'Error.getErrorMessage(3115)'", 0, "Error #3115\n", ""},
+    });
+}
+
 // The zolvo.filters classes: constructor defaults and assignments through the
 // setters with their clamps, clone, and the constant classes.
 TEST(TvxProbeCommand, FilterClassesOfThePlayerLibrary)

@@ -84,30 +84,19 @@ public:
             put(digits.nextDigitChar());
     }
 
-    // Adds one in the last digit, carrying left over '.' and '9's, and
-    // answers the position where the carry stopped. The spare slot always
-    // stops it.
-    int incrementLastDigit()
+    // Adds one in the last digit, carrying left over '.' and '9's; the spare
+    // slot always stops the carry.
+    void incrementLastDigit()
     {
         for (int i = m_length - 1; i >= 0; --i) {
             if (m_chars[i] == '.')
                 continue;
             if (m_chars[i] != '9') {
                 ++m_chars[i];
-                return i;
+                return;
             }
             m_chars[i] = '0';
         }
-        return 0;
-    }
-    int length() const { return m_length; }
-
-    // Drops the last digit, and a '.' that then ends the text.
-    void dropLastDigit()
-    {
-        --m_length;
-        if (m_chars[m_length - 1] == '.')
-            --m_length;
     }
 
     bool carriedIntoSpare() const { return m_chars[0] != '0'; }
@@ -204,7 +193,6 @@ struct Layout {
     bool scientific = false;
     int significant = 0;              // digits of a scientific layout
     bool wroteGeneratorDigit = true;  // false: Fixed below 1 with all digits past the precision
-    int firstSignificant = 1;         // Precision in plain form: the position of the first significant digit
 };
 
 // Step 4: writes the digits in the mode's layout; a scientific layout gets
@@ -218,22 +206,7 @@ Layout layOut(DoubleToStringMode mode, int precision, int K, GeneratorHolder& di
         layout.significant = precision + 1;
         break;
     case DoubleToStringMode::Precision:
-        if (K < 1) {
-            text.put('.');
-            text.putZeros(-K);
-            layout.firstSignificant = text.length();
-            text.putDigits(digits, precision);
-        } else if (K > precision) {
-            layout.scientific = true;
-            layout.significant = precision;
-        } else {
-            text.putDigits(digits, K);
-            if (precision > K) {
-                text.put('.');
-                text.putDigits(digits, precision - K);
-            }
-        }
-        break;
+        break;   // precisionText
     case DoubleToStringMode::Fixed:
         if (K >= 1) {
             text.putDigits(digits, K);
@@ -278,6 +251,57 @@ Layout layOut(DoubleToStringMode mode, int precision, int K, GeneratorHolder& di
         }
     }
     return layout;
+}
+
+// toPrecision: the 'precision' significant digits of the magnitude, rounded
+// half up on the next digit, and the decimal exponent e of the first of them
+// once rounded (a carry out of the top digit, as 9.96 to 10.0, raises it).
+// The exponent form is written when e < -6 or e >= precision, so the choice
+// follows the rounded value: 99.96 with three digits is 100, with two 1.0e+2,
+// and 0.00000099996 with two is 0.0000010.
+NumberText precisionText(double value, int precision)
+{
+    constexpr int kMaxPrecision = 21;
+    char digits[kMaxPrecision];
+    precision = precision < 1 ? 1 : precision > kMaxPrecision ? kMaxPrecision : precision;
+    GeneratorHolder generator(std::fabs(value), true, precision);
+    int exponent = value == 0 ? 0 : generator.decimalExponent() - 1;
+    for (int i = 0; i < precision; ++i)
+        digits[i] = value == 0 ? '0' : generator.nextDigitChar();
+    if (value != 0 && generator.nextDigitChar() >= '5') {
+        int i = precision - 1;
+        while (i >= 0 && digits[i] == '9')
+            digits[i--] = '0';
+        if (i >= 0) {
+            ++digits[i];
+        } else {
+            digits[0] = '1';   // all nines: 1 and zeros, one place up
+            ++exponent;
+        }
+    }
+
+    FormatBuffer text;
+    if (exponent < -6 || exponent >= precision) {
+        text.put(digits[0]);
+        if (precision > 1) {
+            text.put('.');
+            for (int i = 1; i < precision; ++i)
+                text.put(digits[i]);
+        }
+        text.putExponent(exponent);
+    } else if (exponent >= 0) {
+        for (int i = 0; i < precision; ++i) {
+            if (i == exponent + 1)
+                text.put('.');
+            text.put(digits[i]);
+        }
+    } else {
+        text.put('.');
+        text.putZeros(-exponent - 1);
+        for (int i = 0; i < precision; ++i)
+            text.put(digits[i]);
+    }
+    return text.finish(value < 0);
 }
 
 } // namespace
@@ -370,36 +394,27 @@ NumberText convertDoubleToString(double value, DoubleToStringMode mode, int prec
             return NumberText(quick, length);
     }
 
+    if (mode == DoubleToStringMode::Precision)
+        return precisionText(value, precision);
+
     // Digits of the magnitude in the mode's layout; the sign goes on at the end.
     GeneratorHolder digits(std::fabs(value), mode != DoubleToStringMode::Shortest, precision);
     int K = digits.decimalExponent();
     FormatBuffer text;
     Layout layout = layOut(mode, precision, K, digits, text);
 
-    // Fixed and Precision round half up on one more digit; Shortest is
-    // rounded by the generator and Exponential truncates.
-    bool rounds = mode == DoubleToStringMode::Fixed || mode == DoubleToStringMode::Precision;
-    if (rounds && fixedCompat && mode == DoubleToStringMode::Fixed && !layout.wroteGeneratorDigit)
-        rounds = false;
-    int carryStop = text.length();
+    // Fixed rounds half up on one more digit; Shortest is rounded by the
+    // generator and Exponential truncates.
+    bool rounds = mode == DoubleToStringMode::Fixed && !(fixedCompat && !layout.wroteGeneratorDigit);
     if (rounds && digits.nextDigitChar() >= '5')
-        carryStop = text.incrementLastDigit();
+        text.incrementLastDigit();
 
     // The shortest form never ends its fraction in zeros.
     if (mode == DoubleToStringMode::Shortest)
         text.trimFractionZeros();
 
-    // A carry into the spare slot adds an integer digit; a Precision text
-    // that then has more integer digits than the precision goes scientific.
+    // A carry into the spare slot adds a digit in front.
     bool carried = text.carriedIntoSpare() && (layout.scientific || K >= 1);
-    if (mode == DoubleToStringMode::Precision && !layout.scientific && carried && K + 1 > precision) {
-        layout.scientific = true;
-        layout.significant = precision;
-    }
-    // A carry that made a new leading digit in plain form (99.99 to 100.0,
-    // 0.0000009 to 0.0000010) leaves one significant digit too many.
-    if (mode == DoubleToStringMode::Precision && !layout.scientific && carryStop < layout.firstSignificant)
-        text.dropLastDigit();
     if (layout.scientific) {
         if (carried)
             text.renormalise(layout.significant);

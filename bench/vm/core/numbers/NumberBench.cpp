@@ -1,5 +1,5 @@
-// Number formatting and parsing throughput against glibc's snprintf("%.17g")
-// and strtod, over the same random values.
+// Number formatting and parsing throughput against glibc's snprintf("%.17g",
+// "%.5e" for the precision form) and strtod, over the same random values.
 
 #include "vm/core/numbers/NumberFormatting.h"
 #include "vm/core/numbers/NumberParsing.h"
@@ -130,6 +130,33 @@ void FormatFixed2Decimals(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations() * values.size()));
 }
 
+// toPrecision(6) of random doubles, against snprintf("%.5e"): the same six
+// significant digits, always in the exponent form.
+void FormatPrecision6Random(benchmark::State& state)
+{
+    const auto& values = randomDoubles();
+    for (auto _ : state) {
+        for (double value : values) {
+            auto text = MathUtils::convertDoubleToString(value, DoubleToStringMode::Precision, 6);
+            benchmark::DoNotOptimize(text);
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations() * values.size()));
+}
+
+void FormatSnprintf5eRandom(benchmark::State& state)
+{
+    const auto& values = randomDoubles();
+    char buffer[40];
+    for (auto _ : state) {
+        for (double value : values) {
+            std::snprintf(buffer, sizeof buffer, "%.5e", value);
+            benchmark::DoNotOptimize(buffer);
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations() * values.size()));
+}
+
 void FormatInteger(benchmark::State& state)
 {
     int32_t value = 0;
@@ -150,6 +177,8 @@ BENCHMARK(FormatSnprintf17gRandom);
 BENCHMARK(FormatShortestDecimals);
 BENCHMARK(FormatSnprintf17gDecimals);
 BENCHMARK(FormatFixed2Decimals);
+BENCHMARK(FormatPrecision6Random);
+BENCHMARK(FormatSnprintf5eRandom);
 BENCHMARK(FormatInteger);
 BENCHMARK(ParseRandom);
 BENCHMARK(StrtodRandom);

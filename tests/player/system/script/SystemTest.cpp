@@ -180,6 +180,114 @@ TEST(System, ImeIsOneObjectOfTheRootPlayerOnly)
     });
 }
 
+// escape(on, text), variables(on, text), decoded(on, text), bytes(on) and
+// unescape(on, text) set System.useCodePage to 'on', then answer
+// escapeMultiByte(text), the text of a URLVariables whose v is text, v of
+// the URLVariables decoded from text, the text of the bytes 'c' 0x80, and
+// unescapeMultiByte(text).
+// A method body that first sets System.useCodePage to its first argument.
+std::string codePageBody(const char* name, int locals, const char* rest)
+{
+    return std::string(".body ") + name + " max_stack=3 local_count=" + std::to_string(locals) +
+           " init_scope_depth=0 max_scope_depth=1\n"
+           "    getlocal0\n    pushscope\n"
+           "    getlex qname(package(\"zolvo.system\"), \"System\")\n    getlocal1\n    setproperty \"useCodePage\"\n" +
+           rest;
+}
+
+// The same, then the package function 'function' of zolvo.utils with the second argument.
+std::string codePageUtilCall(const char* name, const char* function)
+{
+    const std::string qualified = std::string("qname(package(\"zolvo.utils\"), \"") + function + "\")";
+    const std::string rest = "    findpropstrict " + qualified + "\n    getlocal2\n    callproperty " + qualified +
+                             ", 1\n    returnvalue\n";
+    return codePageBody(name, 3, rest.c_str());
+}
+
+const std::string kCodePageProgram = R"(
+.method escape
+    .param *
+    .param *
+.method variables
+    .param *
+    .param *
+.method decoded
+    .param *
+    .param *
+.method bytes
+    .param *
+.method unescape
+    .param *
+    .param *
+.method init
+)" + codePageUtilCall("escape", "escapeMultiByte") + codePageBody("variables", 4, R"(    findpropstrict qname(package("zolvo.net"), "URLVariables")
+    constructprop qname(package("zolvo.net"), "URLVariables"), 0
+    setlocal3
+    getlocal3
+    getlocal2
+    setproperty "v"
+    getlocal3
+    callproperty "toString", 0
+    returnvalue
+)") + codePageBody("decoded", 3, R"(    findpropstrict qname(package("zolvo.net"), "URLVariables")
+    getlocal2
+    constructprop qname(package("zolvo.net"), "URLVariables"), 1
+    getproperty "v"
+    returnvalue
+)") + codePageBody("bytes", 3, R"(    findpropstrict qname(package("zolvo.utils"), "ByteArray")
+    constructprop qname(package("zolvo.utils"), "ByteArray"), 0
+    setlocal2
+    getlocal2
+    pushbyte 99
+    callpropvoid "writeByte", 1
+    getlocal2
+    pushshort 128
+    callpropvoid "writeByte", 1
+    getlocal2
+    callproperty "toString", 0
+    returnvalue
+)") + codePageUtilCall("unescape", "unescapeMultiByte") + std::string(kPlainScriptInit) + R"(    .trait method "escape" escape
+    .trait method "variables" variables
+    .trait method "decoded" decoded
+    .trait method "bytes" bytes
+    .trait method "unescape" unescape
+)";
+
+// System.useCodePage set from script switches escapes, URL variables and
+// byte-array text between UTF-8 and the system code page (Windows Latin-1:
+// é is E9, the byte 0x80 the euro sign), and back again.
+TEST(System, TheCodePageSettingReachesEscapesVariablesAndByteText)
+{
+    struct Case {
+        bool codePage;
+        const char* escaped;     // of "é a"
+        const char* variables;   // v = "é a"
+        const char* bytes;       // 'c' 0x80
+        const char* unescaped;   // of "%C3%A9": é in UTF-8, two characters in the code page
+    };
+    const Case cases[] = {
+        {false, "%C3%A9%20a", "v=%C3%A9%20a", "c\xC2\x80", "\xC3\xA9"},
+        {true, "%E9%20a", "v=%E9%20a", "c\xE2\x82\xAC", "\xC3\x83\xC2\xA9"},
+        {false, "%C3%A9%20a", "v=%C3%A9%20a", "c\xC2\x80", "\xC3\xA9"},
+    };
+    const char* const kVariables = "v=%C3%A9+a";   // decoded as the unescaped text, "+" a space
+    PlayerFixture fixture;
+    BoundPlayer bound(fixture);
+    bound.enter([&] {
+        ASSERT_TRUE(bound.load(kCodePageProgram, true));
+        auto string = [&](const char* utf8) { return bound.core()->strings().newStringUTF8(utf8)->toAtom(); };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.codePage);
+            qorex::Atom on = c.codePage ? qorex::kTrueAtom : qorex::kFalseAtom;
+            EXPECT_EQ(text(bound, bound.call("escape", {on, string("\xC3\xA9 a")})), c.escaped);
+            EXPECT_EQ(text(bound, bound.call("variables", {on, string("\xC3\xA9 a")})), c.variables);
+            EXPECT_EQ(text(bound, bound.call("decoded", {on, string(kVariables)})), std::string(c.unescaped) + " a");
+            EXPECT_EQ(text(bound, bound.call("bytes", {on})), c.bytes);
+            EXPECT_EQ(text(bound, bound.call("unescape", {on, string("%C3%A9")})), c.unescaped);
+        }
+    });
+}
+
 // A collection is asked for from application content or with a debugger,
 // never from other content.
 TEST(System, GcAsksForACollectionFromApplicationContentOrADebugger)

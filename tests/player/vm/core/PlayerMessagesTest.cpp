@@ -232,6 +232,27 @@ TEST(PlayerMessages, EveryIdThePlayerRaisesHasItsText)
     EXPECT_EQ(declared, int(std::size(kRaisedIds)));
 }
 
+// Every id the VM names (its ids header) has a template in one of the two
+// tables: the VM raises none without a text.
+TEST(PlayerMessages, EveryIdTheVmRaisesHasItsText)
+{
+    ErrorMessageTables both = playerErrorMessageTables();
+    std::ifstream header(std::string(QX_SOURCE_DIR) + "/vm/core/errors/ErrorIds.h");
+    ASSERT_TRUE(header.good());
+    const std::regex constant(R"(constexpr int32_t (k\w+) = (\d+);)");
+    int declared = 0;
+    std::string line;
+    while (std::getline(header, line)) {
+        std::smatch m;
+        if (!std::regex_search(line, m, constant))
+            continue;
+        ++declared;
+        const char* text = findErrorMessage(std::stoi(m[2].str()), both);
+        EXPECT_TRUE(text && *text) << m[1] << " = " << m[2] << " has no text";
+    }
+    EXPECT_GT(declared, 100);
+}
+
 // The ids the player raises whose text is not known: each is a row of the
 // table without a template, and they are the only such rows.
 constexpr int32_t kIdsWithoutText[] = {

@@ -131,7 +131,10 @@ const FixedCase kFixedCases[] = {
     { -0.0001, kFixed, 2, false, "-0.00" },
     { 0.0, kFixed, 2, false, "0.00" },
     { 1e20, kFixed, 2, false, "100000000000000000000.00" },
-    { 0.00000000012, kPrecision, 2, false, "0.00000000012" },
+    { 0.00000000012, kPrecision, 2, false, "1.2e-10" },     // the exponent form below 1e-6
+    { 1e-7, kPrecision, 1, false, "1e-7" },
+    { 0.00000099996, kPrecision, 2, false, "0.0000010" },   // rounded up to 1e-6: plain again
+    { 9.9999e-8, kPrecision, 1, false, "1e-7" },
     { 12345, kPrecision, 2, false, "1.2e+4" },
     { 9.5, kPrecision, 1, false, "1e+1" },
     { 99.5, kPrecision, 2, false, "1.0e+2" },
@@ -161,10 +164,9 @@ TEST(NumberFormatting, FixedPrecisionAndExponentialForms)
 
 TEST(NumberFormatting, LongestFormsFitTheBuffer)
 {
-    // "0." then 323 zeros then 21 digits, and 309 integer digits with 20 places.
-    auto tiny = convertDoubleToString(-5e-324, kPrecision, 21);
-    EXPECT_EQ(tiny.length(), 1 + 2 + 323 + 21u);
-    EXPECT_EQ(tiny.view().substr(0, 4), "-0.0");
+    // 309 integer digits with 20 places; the smallest value's 21 digits are
+    // written in the exponent form.
+    EXPECT_EQ(convertDoubleToString(-5e-324, kPrecision, 21).view(), "-4.94065645841246544177e-324");
     auto huge = convertDoubleToString(1.7976931348623157e308, kFixed, 20);
     EXPECT_EQ(huge.length(), 309 + 1 + 20u);
     EXPECT_EQ(huge.view().substr(0, 17), "17976931348623157");

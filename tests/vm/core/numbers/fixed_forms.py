@@ -3,11 +3,12 @@
 Reads lines "bits mode precision compat" (bits: 16 hex digits of a double;
 mode 1 fixed, 2 precision, 3 exponential; compat 0 or 1) and prints the
 expected text of each: the layout and rounding rules applied to the exact
-decimal expansion of the double, taken from Python's decimal module.
+decimal expansion of the double, taken from Python's decimal module. The
+precision form is the language's own steps (precision_reference.py).
 """
-import struct
-import sys
 from decimal import Decimal
+
+from precision_reference import print_over_lines, to_precision
 
 
 def exact_digits(magnitude):
@@ -34,7 +35,7 @@ class DigitSource:
 
 
 def increment(buf):
-    """Adds one in the last digit; returns the position the carry stopped at."""
+    """Adds one in the last digit, carrying left."""
     i = len(buf) - 1
     while i >= 0:
         if buf[i] == ".":
@@ -42,30 +43,20 @@ def increment(buf):
             continue
         if buf[i] != "9":
             buf[i] = chr(ord(buf[i]) + 1)
-            return i
+            return
         buf[i] = "0"
         i -= 1
-    return 0
 
 
 def format_number(x, mode, p, compat):
+    if mode == 2:
+        return to_precision(x, p)
     source = DigitSource(abs(x))
     K = source.K
     buf = ["0"]  # spare slot for a carry; the "0" of "0." below 1
-    scientific, count, wrote, first = False, 0, True, 1
+    scientific, count, wrote = False, 0, True
     if mode == 3:
         scientific, count = True, p + 1
-    elif mode == 2:
-        if K < 1:
-            buf += ["."] + ["0"] * -K
-            first = len(buf)
-            buf += source.take(p)
-        elif K > p:
-            scientific, count = True, p
-        else:
-            buf += source.take(K)
-            if p > K:
-                buf += ["."] + source.take(p - K)
     else:
         if K >= 1:
             buf += source.take(K)
@@ -80,19 +71,10 @@ def format_number(x, mode, p, compat):
         if count > 1:
             buf += ["."] + source.take(count - 1)
 
-    rounds = mode in (1, 2) and not (compat and mode == 1 and not wrote)
-    stop = len(buf)
-    if rounds and source.next() >= "5":
-        stop = increment(buf)
+    if mode == 1 and not (compat and not wrote) and source.next() >= "5":
+        increment(buf)
 
     carried = buf[0] != "0" and (scientific or K >= 1)
-    if mode == 2 and not scientific and carried and K + 1 > p:
-        scientific, count = True, p
-    # Precision: a carry into a new leading digit keeps p significant digits.
-    if mode == 2 and not scientific and stop < first:
-        buf.pop()
-        if buf[-1] == ".":
-            buf.pop()
     if scientific:
         if carried:
             digits = [c for c in buf if c != "."][:count]
@@ -109,14 +91,7 @@ def format_number(x, mode, p, compat):
 
 
 def main():
-    out = []
-    for line in sys.stdin:
-        fields = line.split()
-        if not fields:
-            continue
-        x = struct.unpack(">d", bytes.fromhex(fields[0]))[0]
-        out.append(format_number(x, int(fields[1]), int(fields[2]), fields[3] == "1"))
-    sys.stdout.write("\n".join(out) + "\n")
+    print_over_lines(lambda x, fields: format_number(x, int(fields[0]), int(fields[1]), fields[2] == "1"))
 
 
 if __name__ == "__main__":
