@@ -56,9 +56,12 @@ void InputReplay::replay(const InputLine& line)
             applyWindowChange(m_player, e.change);
             return;
         }
-        // The headless window takes the new size; a real window keeps its own.
+        // The headless window and its screen take the new size, so that
+        // the whole stage is drawn and hit; a real window keeps its own.
         if (auto* headless = dynamic_cast<RecordingViewClient*>(&m_view.client())) {
             headless->clientRect = {0, e.width, 0, e.height};
+            if (m_resizeScreen)
+                m_resizeScreen(e.width, e.height);
             handleViewResize(m_list, 2);
         }
     } else if (imeWords().has(line.word)) {

@@ -12,6 +12,8 @@
 #include "player/events/view/ShellInput.h"
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace coreplayer {
@@ -29,6 +31,10 @@ public:
 
     // One line the reader checked.
     void replay(const InputLine& line);
+    // What gives the screen the player draws into a new size in pixels,
+    // called when a resize line reaches the headless window, before the
+    // stage is laid out again; without it the screen keeps its size.
+    void setScreenResize(std::function<void(int32_t width, int32_t height)> resize) { m_resizeScreen = std::move(resize); }
 
 private:
     void pointer(const PointerAction& action);
@@ -39,6 +45,7 @@ private:
     View& m_view;
     ShellInput m_shell;
     std::vector<int32_t> m_fingersDown;   // the first is the primary one
+    std::function<void(int32_t width, int32_t height)> m_resizeScreen;
 };
 
 } // namespace coreplayer
