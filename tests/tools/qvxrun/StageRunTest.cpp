@@ -2,12 +2,12 @@
 // background colour at the movie's size, or at the headless window's after
 // a resize line.
 
+#include "tests/tools/qvxrun/PpmRgb.h"
 #include "tests/tools/qvxrun/RunQvxrun.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,19 +27,9 @@ struct Frame {
 Frame readFrame(const std::filesystem::path& file)
 {
     Frame frame;
-    FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) {
-        ADD_FAILURE() << "no " << file;
-        return frame;
-    }
-    int maxValue = 0;
-    EXPECT_EQ(std::fscanf(f, "P6 %d %d %d", &frame.width, &frame.height, &maxValue), 3);
-    EXPECT_EQ(std::fgetc(f), '\n');
-    EXPECT_EQ(maxValue, 255);
-    std::vector<unsigned char> rgb(size_t(std::max(frame.width, 0)) * size_t(std::max(frame.height, 0)) * 3);
-    EXPECT_EQ(std::fread(rgb.data(), 1, rgb.size(), f), rgb.size());
-    std::fclose(f);
-    for (size_t i = 0; i < rgb.size(); i += 3)
+    std::vector<uint8_t> rgb;
+    EXPECT_TRUE(readPpm(file.string(), frame.width, frame.height, rgb)) << file;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
         frame.other += !(rgb[i] == 0x20 && rgb[i + 1] == 0x80 && rgb[i + 2] == 0x80);
     return frame;
 }
