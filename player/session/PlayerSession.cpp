@@ -438,7 +438,9 @@ void PlayerSession::focusLost()
     DisplayList* list = focusDisplayList();
     if (!list)
         return;
-    list->saveTabFocus();
+    // A second loss in a row keeps what the first saved.
+    if (list->tabFocus())
+        list->saveTabFocus();
     list->setFocus(nullptr, DisplayList::kFocusByScript, 0);
 }
 

@@ -40,6 +40,9 @@ TEST(WindowFocusRun, FocusAndMinimiseChangesReachTheListeners)
         // that had it when it was lost.
         {"100 window blur\n200 window focus\n300 key-down tab\n",
          "heard focusIn pad\nheard deactivate\nheard focusOut pad\nheard activate\nheard focusIn next\n"},
+        // A second loss with no focus left keeps what the first saved.
+        {"100 window blur\n150 window blur\n200 window focus\n300 key-down tab\n",
+         "heard focusIn pad\nheard deactivate\nheard focusOut pad\nheard deactivate\nheard activate\nheard focusIn next\n"},
         {"100 window minimize\n200 window restore\n", "heard focusIn pad\nheard throttle throttle\nheard throttle resume\n"},
         // A restore without a minimise, and a second minimise, send nothing.
         {"100 window restore\n150 window minimize\n200 window minimize\n", "heard focusIn pad\nheard throttle throttle\n"},
