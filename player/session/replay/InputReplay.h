@@ -12,14 +12,13 @@
 #include "player/events/view/ShellInput.h"
 
 #include <cstdint>
-#include <functional>
-#include <utility>
 #include <vector>
 
 namespace coreplayer {
 
 class CorePlayer;
 class DisplayList;
+class PlayerSession;
 class View;
 struct InputLine;
 struct FingerAction;
@@ -27,14 +26,11 @@ struct PointerAction;
 
 class InputReplay {
 public:
-    InputReplay(CorePlayer& player, DisplayList& list, View& view);
+    // Into the session's player, display list and the given View of it.
+    InputReplay(PlayerSession& session, View& view);
 
     // One line the reader checked.
     void replay(const InputLine& line);
-    // What gives the screen the player draws into a new size in pixels,
-    // called when a resize line reaches the headless window, before the
-    // stage is laid out again; without it the screen keeps its size.
-    void setScreenResize(std::function<void(int32_t width, int32_t height)> resize) { m_resizeScreen = std::move(resize); }
 
 private:
     void pointer(const PointerAction& action);
@@ -45,7 +41,9 @@ private:
     View& m_view;
     ShellInput m_shell;
     std::vector<int32_t> m_fingersDown;   // the first is the primary one
-    std::function<void(int32_t width, int32_t height)> m_resizeScreen;
+    // A resize line's headless window takes its new size, and so does the
+    // session's screen, before the stage is laid out again.
+    PlayerSession& m_session;
 };
 
 } // namespace coreplayer

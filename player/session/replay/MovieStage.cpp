@@ -10,9 +10,8 @@ namespace coreplayer {
 MovieStage::MovieStage(PlayerSession& session, std::unique_ptr<ViewClient> client)
     : m_session(session)
     , m_view(session.openView(std::move(client)))
-    , m_replay(session.player(), session.displayList(), m_view)
+    , m_replay(session, m_view)
 {
-    m_replay.setScreenResize([&session](int32_t width, int32_t height) { (void)session.resizeScreen(width, height); });
 }
 
 MovieStage::~MovieStage() { m_session.closeView(); }
