@@ -58,10 +58,11 @@ void InputReplay::replay(const InputLine& line)
             return;
         }
         // The headless window and its screen take the new size, so that
-        // the whole stage is drawn and hit; a real window keeps its own.
+        // the whole stage is drawn and hit (the screen, as every session's,
+        // within kMaxScreenSide a side); a real window keeps its own.
         if (auto* headless = dynamic_cast<RecordingViewClient*>(&m_view.client())) {
             headless->clientRect = {0, e.width, 0, e.height};
-            (void)m_session.resizeScreen(e.width, e.height);
+            (void)m_session.resizeScreen(std::min(e.width, PlayerSession::kMaxScreenSide), std::min(e.height, PlayerSession::kMaxScreenSide));
             handleViewResize(m_list, 2);
         }
     } else if (imeWords().has(line.word)) {
