@@ -433,6 +433,17 @@ void PlayerSession::handleViewResize(int refreshMode) { coreplayer::handleViewRe
 
 DisplayList* PlayerSession::focusDisplayList() { return m_parts->list ? &*m_parts->list : nullptr; }
 
+void PlayerSession::focusLost()
+{
+    DisplayList* list = focusDisplayList();
+    if (!list)
+        return;
+    // A second loss in a row keeps what the first saved.
+    if (list->tabFocus())
+        list->saveTabFocus();
+    list->setFocus(nullptr, DisplayList::kFocusByScript, 0);
+}
+
 EditTextObject* PlayerSession::focusedTextObject()
 {
     SObject* focus = m_parts->list ? m_parts->list->textFocus() : nullptr;

@@ -176,6 +176,7 @@ public:
     void handleViewResize(int refreshMode) override;
     DisplayList* focusDisplayList() override;
     EditTextObject* focusedTextObject() override;
+    void focusLost() override;
     // What the player cut down of this session's movie (the placements,
     // images and stage of its player while it is the player's session).
     ContentCuts* contentCuts() override;

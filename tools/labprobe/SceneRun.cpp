@@ -321,7 +321,7 @@ std::string SceneSession::replay(const coreplayer::InputLine& line)
     clock.setNanos(std::max(clock.nowNanos(), uint64_t(line.timeMs) * 1000000));
     (void)session->enter([&] {
         if (!m_parts->input)
-            m_parts->input = std::make_unique<coreplayer::InputReplay>(session->player(), session->displayList(), *session->view());
+            m_parts->input = std::make_unique<coreplayer::InputReplay>(*session, *session->view());
         session->displayList().calcRender();
         m_parts->input->replay(line);
         session->runQueuedActions();

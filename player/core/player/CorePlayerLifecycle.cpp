@@ -2,6 +2,7 @@
 // platform events and the memory-status reaction.
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/player/FrameSession.h"
 #include "storage/shared/SharedObjectList.h"
 
 #include "base/ScopedCount.h"
@@ -165,9 +166,11 @@ void CorePlayer::setActive(bool active)
     if (m_quitSent)
         return;
     PlayerEntryGuard::enter(*this, [&] {
-        m_active = active;
         if (m_broadcastHooks)
             m_broadcastHooks->activate(active);
+        m_active = active;
+        if (!active && m_frameSession)
+            m_frameSession->focusLost();
     });
 }
 

@@ -39,6 +39,10 @@ public:
     // has its text focus (none when no field has it).
     virtual DisplayList* focusDisplayList() { return nullptr; }
     virtual EditTextObject* focusedTextObject() { return nullptr; }
+    // The player was deactivated: the focus display list keeps its tab
+    // focus for the next tab key and lets the focus go (its object hears
+    // "focusOut").
+    virtual void focusLost() { }
     // The record of what the player cut down of the movie (ContentCuts.h);
     // none when the owner keeps none.
     virtual ContentCuts* contentCuts() { return nullptr; }

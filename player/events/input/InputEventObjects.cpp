@@ -1,10 +1,12 @@
 #include "player/events/input/InputEventObjects.h"
 
 #include "base/Saturating.h"
+#include "player/core/player/PlayerFacts.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
 #include "player/display/renderpass/Units.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
+#include "player/vm/oxmcore/CorePlayerOf.h"
 #include "render/raster/primitives/Matrix.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/dispatch/DispatchTable.h"
@@ -76,11 +78,17 @@ void TouchEventObject::setNativeSamples(std::unique_ptr<uint32_t[]> words, uint3
 
 // Samples of the input path are in view pixels: mapped once, when first
 // read, back through the stage's scale and alignment and the display
-// root's matrix into stage pixels (SObject::viewToLocalF).
+// root's matrix into stage pixels (SObject::viewToLocalF). The list is the
+// target's, or the player's own when the target has left the stage since
+// it was touched (a listener dropping what it dragged, say).
 void TouchEventObject::convertSamples()
 {
     SObject* node = nodeOfTarget(target());
     DisplayList* list = node ? node->getDisplayList() : nullptr;
+    if (!list) {
+        CorePlayer* player = corePlayerOf(core());
+        list = player ? rootDisplayListOf(*player) : nullptr;
+    }
     SObject* root = list ? list->root() : nullptr;
     if (!root)
         return;

@@ -5,6 +5,7 @@
 #include "player/display/renderpass/Units.h"
 #include "player/events/view/TouchInput.h"
 #include "player/events/view/View.h"
+#include "player/session/PlayerSession.h"
 #include "player/session/replay/CameraRollInputLines.h"
 #include "player/session/replay/FingerInputLines.h"
 #include "player/session/replay/ImeInputLines.h"
@@ -26,8 +27,8 @@ int32_t twips(double pixels) { return int32_t(std::lround(pixels * kTwipsPerPixe
 
 } // namespace
 
-InputReplay::InputReplay(CorePlayer& player, DisplayList& list, View& view)
-    : m_player(player), m_list(list), m_view(view), m_shell(view)
+InputReplay::InputReplay(PlayerSession& session, View& view)
+    : m_player(session.player()), m_list(session.displayList()), m_view(view), m_shell(view), m_session(session)
 {
     m_shell.setPlayerCountsClicks(true);
 }
@@ -56,9 +57,12 @@ void InputReplay::replay(const InputLine& line)
             applyWindowChange(m_player, e.change);
             return;
         }
-        // The headless window takes the new size; a real window keeps its own.
+        // The headless window and its screen take the new size, so that
+        // the whole stage is drawn and hit (the screen, as every session's,
+        // within kMaxScreenSide a side); a real window keeps its own.
         if (auto* headless = dynamic_cast<RecordingViewClient*>(&m_view.client())) {
             headless->clientRect = {0, e.width, 0, e.height};
+            (void)m_session.resizeScreen(std::min(e.width, PlayerSession::kMaxScreenSide), std::min(e.height, PlayerSession::kMaxScreenSide));
             handleViewResize(m_list, 2);
         }
     } else if (imeWords().has(line.word)) {

@@ -18,6 +18,7 @@ namespace coreplayer {
 
 class CorePlayer;
 class DisplayList;
+class PlayerSession;
 class View;
 struct InputLine;
 struct FingerAction;
@@ -25,7 +26,8 @@ struct PointerAction;
 
 class InputReplay {
 public:
-    InputReplay(CorePlayer& player, DisplayList& list, View& view);
+    // Into the session's player, display list and the given View of it.
+    InputReplay(PlayerSession& session, View& view);
 
     // One line the reader checked.
     void replay(const InputLine& line);
@@ -39,6 +41,9 @@ private:
     View& m_view;
     ShellInput m_shell;
     std::vector<int32_t> m_fingersDown;   // the first is the primary one
+    // A resize line's headless window takes its new size, and so does the
+    // session's screen, before the stage is laid out again.
+    PlayerSession& m_session;
 };
 
 } // namespace coreplayer

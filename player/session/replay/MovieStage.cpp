@@ -10,7 +10,7 @@ namespace coreplayer {
 MovieStage::MovieStage(PlayerSession& session, std::unique_ptr<ViewClient> client)
     : m_session(session)
     , m_view(session.openView(std::move(client)))
-    , m_replay(session.player(), session.displayList(), m_view)
+    , m_replay(session, m_view)
 {
 }
 

@@ -2,7 +2,8 @@
 // The window words of a `qvxrun --input` file:
 //   <time-ms> resize <width> <height>
 // gives the view's client a new size in device pixels (1 to 16384 each),
-// after which the window is laid out again as a platform resize does;
+// after which the window is laid out again as a platform resize does (a
+// headless window's screen, which frames are drawn into, takes the size);
 //   <time-ms> window blur|focus|minimize|restore
 // the window loses or regains the input focus (the player is deactivated
 // or activated), is minimised (the player is throttled) or restored.

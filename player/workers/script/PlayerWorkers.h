@@ -88,6 +88,11 @@ public:
     bool get_messageAvailable() { return messageAvailable(); }
     qorex::String* get_state() { return stateText(core()); }
     void close() { ChannelHandle::close(); }
+    // The capture flag is dropped: the listener registered without capture goes.
+    void removeEventListener(qorex::String* type, qorex::OxmObject* listener, bool)
+    {
+        EventDispatcherObject::removeEventListener(type, listener, false);
+    }
 
     void bind(qorex::Channel* channel);
     void listenerAdded(qorex::String* type) override;

@@ -20,7 +20,10 @@
 // waiting there are reported at once ("channelMessage <received>"), the
 // last of which closes the channel the guest closed. It hears
 // "channelState" on "out" ("channelState <state>") and terminates the
-// worker once the channel is closed ("terminate=<answer>").
+// worker once the channel is closed ("terminate=<answer>"). Before the
+// start it adds a "channelMessage" listener to "out" and removes it with
+// the capture flag set, which a channel ignores: that listener, which
+// would log "decoy", is gone.
 //
 // PrivilegeHostRoot makes a worker from GuestMovieBytes (the
 // PrivilegeGuestRoot movie) without and then with the application's
@@ -90,6 +93,7 @@ constinit script::Literal kOut {"out"};
 constinit script::Literal kStateHeard {"stateHeard"};
 constinit script::Literal kMessageHeard {"messageHeard"};
 constinit script::Literal kChannelHeard {"channelHeard"};
+constinit script::Literal kDecoyHeard {"decoyHeard"};
 constinit script::Literal kClose {"close"};
 
 // What the player running this code was given when it was set up: its
@@ -238,6 +242,8 @@ void EventHostRootBodies::instanceInit(script::Env env, OxmObject* self)
     share(env, worker, "out", out);
     share(env, worker, "ready", ready);
     listen(env, worker, "workerState", script::getProperty(env, me, kStateHeard));
+    listen(env, out, "channelMessage", script::getProperty(env, me, kDecoyHeard));
+    script::callProperty(env, out, kRemoveEventListener, {str(env, "channelMessage"), script::getProperty(env, me, kDecoyHeard), kTrueAtom});
     script::callProperty(env, worker, kStart);
     log(env, "ready " + text(env, receive(env, ready)));
     listen(env, out, "channelMessage", script::getProperty(env, me, kMessageHeard));
@@ -263,6 +269,8 @@ void EventHostRootBodies::channelHeard(script::Env env, OxmObject* self, OxmObje
     if (state == "closed")
         log(env, "terminate=" + text(env, script::callProperty(env, script::getProperty(env, self->atom(), kWorker), kTerminate)));
 }
+
+void EventHostRootBodies::decoyHeard(script::Env env, OxmObject*, OxmObject*) { log(env, "decoy"); }
 
 void EventGuestRootBodies::instanceInit(script::Env env, OxmObject* self)
 {

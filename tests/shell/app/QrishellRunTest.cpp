@@ -427,9 +427,9 @@ TEST(QrishellRun, TouchesReachTheContent)
 // by 100..115): a tap on it brings the keyboard and its editor, typed text
 // is written back with one "change" per edit, Return sends Enter down and
 // up and hides the keyboard as the user's doing. The content clearing the
-// focus hides it too: the player asks the view's client, which hands the
-// request to the text edit controller (the session ends, and what is typed
-// after goes nowhere).
+// focus hides it too, and so does the application resigning active: the
+// player asks the view's client, which hands the request to the text edit
+// controller (the session ends, and what is typed after goes nowhere).
 TEST(QrishellRun, EditingAnInputFieldThroughTheNativeEditor)
 {
     const std::string start = "softKeyboardActivating contentTriggered\nsoftKeyboardActivate contentTriggered\n";
@@ -447,10 +447,11 @@ TEST(QrishellRun, EditingAnInputFieldThroughTheNativeEditor)
         { "maxChars 5 refuses a sixth character", "textinput maxchars=5",
           "100 focus 50 107\n150 text h\u00e9llo\n160 text !\n170 key backspace\n180 text x\n200 key return\n",
           start + "change h\u00e9llo\nchange h\u00e9ll\nchange h\u00e9llx\n" + end },
-        // The environment prevents changes while the application resigns.
-        { "typing while resigned is refused", "textinput",
+        // The player resigning lets the stage's focus go, which ends the
+        // edit: nothing typed then, or once active again, reaches the field.
+        { "a resign ends the edit", "textinput",
           "100 focus 50 107\n150 app resign\n160 text ab\n170 app active\n200 text c\n300 key return\n",
-          start + "deactivate\nactivate\ninvoke standard []\nchange c\n" + end },
+          start + "deactivate\nsoftKeyboardDeactivate userTriggered\nactivate\ninvoke standard []\n" },
         { "a tap beside the field brings no keyboard", "textinput", "100 focus 150 50\n150 text abc\n200 key return\n", "" },
         { "text without a focused field goes nowhere", "textinput", "150 text abc\n", "" },
         { "the content clears the focus", "textinput unfocus=8", "100 focus 50 107\n150 text ab\n400 text cd\n",

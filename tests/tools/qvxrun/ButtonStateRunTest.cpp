@@ -4,10 +4,12 @@
 // state shown back to frame 1, stopped, so the button stays red while the
 // copy goes on changing colour; the frame dumps show both.
 
+#include "tests/tools/qvxrun/PpmRgb.h"
 #include "tests/tools/qvxrun/RunQvxrun.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,19 +23,12 @@ namespace {
 // The colour name of the pixel (x, y) of a P6 dump, "?" for any other.
 std::string colourAt(const std::filesystem::path& ppm, int x, int y)
 {
-    FILE* f = std::fopen(ppm.c_str(), "rb");
-    if (!f)
-        return "missing";
-    int width = 0, height = 0, maxValue = 0;
-    std::vector<unsigned char> rgb;
-    if (std::fscanf(f, "P6 %d %d %d", &width, &height, &maxValue) == 3 && std::fgetc(f) == '\n' && x < width && y < height) {
-        rgb.resize(size_t(width) * height * 3);
-        if (std::fread(rgb.data(), 1, rgb.size(), f) != rgb.size())
-            rgb.clear();
-    }
-    std::fclose(f);
-    if (rgb.empty())
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    if (!readPpm(ppm.string(), width, height, rgb))
         return "unreadable";
+    if (x >= width || y >= height)
+        return "outside";
     const unsigned char* p = &rgb[(size_t(y) * width + x) * 3];
     const struct {
         unsigned char r, g, b;

@@ -1,4 +1,5 @@
 #include "tests/net/urlloading/NginxServer.h"
+#include "tests/tools/qvxrun/PpmRgb.h"
 #include "tests/tools/qvxrun/RunQvxrun.h"
 #include "tools/qvx/QvxText.h"
 #include "tools/qvx/QvxWriter.h"
@@ -285,21 +286,7 @@ TEST(QvxRun, ARealV4l2CameraRuns)
     EXPECT_EQ(status, 0) << output;
 }
 
-// A binary PPM's size and pixels; false when it is not one.
-bool readPpm(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb)
-{
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    int maxValue = 0;
-    bool ok = fscanf(f, "P6 %d %d %d", &width, &height, &maxValue) == 3 && maxValue == 255 && fgetc(f) == '\n';
-    if (ok) {
-        rgb.resize(size_t(width) * size_t(height) * 3);
-        ok = fread(rgb.data(), 1, rgb.size(), f) == rgb.size() && fgetc(f) == EOF;
-    }
-    fclose(f);
-    return ok;
-}
+using test::readPpm;
 
 std::string temporaryDirectory()
 {

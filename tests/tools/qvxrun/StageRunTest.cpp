@@ -1,12 +1,15 @@
 // The stage through qvxrun: a frame dump of an empty movie is its
-// background colour at the movie's size.
+// background colour at the movie's size, or at the headless window's after
+// a resize line.
 
+#include "tests/tools/qvxrun/PpmRgb.h"
 #include "tests/tools/qvxrun/RunQvxrun.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -14,26 +17,58 @@
 namespace coreplayer::test {
 namespace {
 
+struct Frame {
+    int width = 0;
+    int height = 0;
+    size_t other = 0;   // pixels that are not the background #208080
+};
+
+// A frame qvxrun wrote as a PPM.
+Frame readFrame(const std::filesystem::path& file)
+{
+    Frame frame;
+    std::vector<uint8_t> rgb;
+    EXPECT_TRUE(readPpm(file.string(), frame.width, frame.height, rgb)) << file;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+        frame.other += !(rgb[i] == 0x20 && rgb[i + 1] == 0x80 && rgb[i + 2] == 0x80);
+    return frame;
+}
+
 TEST(StageColour, AFrameOfAnEmptyMovieIsItsBackgroundAtItsSize)
 {
     const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / ("stage-colour-" + std::to_string(getpid()));
     std::string output;
     ASSERT_EQ(runQvxrun(std::string(QX_STAGE_COLOUR) + " --frames 1 --ppm " + dir.string(), output, true), 0) << output;
-    FILE* f = std::fopen((dir / "frame-0000.ppm").c_str(), "rb");
-    ASSERT_TRUE(f) << output;
-    int width = 0, height = 0, maxValue = 0;
-    ASSERT_EQ(std::fscanf(f, "P6 %d %d %d", &width, &height, &maxValue), 3);
-    ASSERT_EQ(std::fgetc(f), '\n');
-    EXPECT_EQ(width, 120);
-    EXPECT_EQ(height, 90);
-    EXPECT_EQ(maxValue, 255);
-    std::vector<unsigned char> rgb(size_t(width) * height * 3);
-    EXPECT_EQ(std::fread(rgb.data(), 1, rgb.size(), f), rgb.size());
-    std::fclose(f);
-    size_t other = 0;
-    for (size_t i = 0; i < rgb.size(); i += 3)
-        other += !(rgb[i] == 0x20 && rgb[i + 1] == 0x80 && rgb[i + 2] == 0x80);
-    EXPECT_EQ(other, 0u) << "pixels that are not the background #208080";
+    const Frame frame = readFrame(dir / "frame-0000.ppm");
+    EXPECT_EQ(frame.width, 120);
+    EXPECT_EQ(frame.height, 90);
+    EXPECT_EQ(frame.other, 0u) << "pixels that are not the background";
+    std::filesystem::remove_all(dir);
+}
+
+// A replayed resize is the headless window's: the frames after it are
+// drawn at the window's new size, the whole of it the stage's background.
+TEST(StageColour, FramesAfterAResizeLineHaveTheWindowsNewSize)
+{
+    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / ("stage-resize-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path input = dir / "input.txt";
+    std::ofstream(input) << "0 resize 240 180\n60 resize 60 200\n";
+    std::string output;
+    ASSERT_EQ(runQvxrun(std::string(QX_STAGE_COLOUR) + " --frames 4 --input " + input.string() + " --ppm " + dir.string(), output, true),
+              0) << output;
+    const struct {
+        const char* file;
+        int width;
+        int height;
+    } frames[] = {{"frame-0000.ppm", 120, 90}, {"frame-0001.ppm", 240, 180}, {"frame-0003.ppm", 60, 200}};
+    for (const auto& expected : frames) {
+        SCOPED_TRACE(expected.file);
+        const Frame frame = readFrame(dir / expected.file);
+        EXPECT_EQ(frame.width, expected.width);
+        EXPECT_EQ(frame.height, expected.height);
+        EXPECT_EQ(frame.other, 0u) << "pixels that are not the background";
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -3,7 +3,10 @@
 // hears "<type> <target> stage=<x>,<y> local=<x>,<y>", then for a touch
 // "samples=<x>,<y>,<p> ..." as getSamples writes them into a ByteArray
 // (floats read back in the array's byte order), for a press the pad's
-// mouseX and mouseY.
+// mouseX and mouseY. Keys: "e" and "b" set the stage's scale mode to
+// exactFit and noBorder; "d" has the pad's own listener take it off the
+// stage at its next touchBegin ("dropped pad"), so that the Stage reads
+// the samples of a target that is no longer on it.
 
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "scriptblocks/cliptest/classes/TouchSamplesRoot.h"
@@ -16,6 +19,7 @@
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/script/ScriptOps.h"
 
+#include <cstdint>
 #include <string>
 
 namespace qorex::scriptblocks::cliptest {
@@ -39,6 +43,11 @@ constinit script::Literal kScaleX {"scaleX"};
 constinit script::Literal kMouseX {"mouseX"};
 constinit script::Literal kMouseY {"mouseY"};
 constinit script::Literal kPad {"pad"};
+constinit script::Literal kKeyed {"keyed"};
+constinit script::Literal kDropped {"dropped"};
+constinit script::Literal kCharCode {"charCode"};
+constinit script::Literal kScaleMode {"scaleMode"};
+constinit script::Literal kRemoveChild {"removeChild"};
 
 std::string pair(script::Env env, Atom object, const script::Literal& x, const script::Literal& y)
 {
@@ -56,6 +65,24 @@ void TouchSamplesRootBodies::instanceInit(script::Env env, OxmObject* self)
     const Atom stage = script::getProperty(env, self->atom(), kStage);
     for (const char* type : {"touchBegin", "touchMove", "touchEnd", "mouseDown"})
         listen(env, stage, type, script::getProperty(env, self->atom(), kTouched));
+    listen(env, stage, "keyDown", script::getProperty(env, self->atom(), kKeyed));
+}
+
+void TouchSamplesRootBodies::keyed(script::Env env, OxmObject* self, OxmObject* event)
+{
+    const int32_t key = script::toInt32(env, script::getProperty(env, event->atom(), kCharCode));
+    const Atom stage = script::getProperty(env, self->atom(), kStage);
+    if (key == 'e' || key == 'b')
+        script::setProperty(env, stage, kScaleMode, str(env, key == 'e' ? "exactFit" : "noBorder"));
+    else if (key == 'd')
+        listen(env, script::getProperty(env, self->atom(), kPad), "touchBegin", script::getProperty(env, self->atom(), kDropped));
+}
+
+void TouchSamplesRootBodies::dropped(script::Env env, OxmObject* self, OxmObject*)
+{
+    const Atom pad = script::getProperty(env, self->atom(), kPad);
+    script::callProperty(env, self->atom(), kRemoveChild, {pad});
+    log(env, "dropped " + nameOf(env, pad));
 }
 
 void TouchSamplesRootBodies::touched(script::Env env, OxmObject* self, OxmObject* event)

@@ -1,5 +1,6 @@
 // The window's focus reaching a movie under qvxrun: replayed "window" lines
-// send "deactivate" and "activate" to the player's listeners, and
+// send "deactivate" and "activate" to the player's listeners, a lost focus
+// takes the stage's focus from its object until the next tab key, and
 // minimising and restoring throttle the player and resume it.
 
 #include "tests/tools/qvxrun/ClipBlockRun.h"
@@ -31,13 +32,21 @@ TEST(WindowFocusRun, FocusAndMinimiseChangesReachTheListeners)
         const char* input;
         const char* heard;
     };
+    // The pad has the stage's focus from the start.
     const Case cases[] = {
-        {"100 window blur\n", "heard deactivate\n"},
-        {"100 window blur\n200 window focus\n", "heard deactivate\nheard activate\n"},
-        {"100 window minimize\n200 window restore\n", "heard throttle throttle\nheard throttle resume\n"},
+        {"100 window blur\n", "heard focusIn pad\nheard deactivate\nheard focusOut pad\n"},
+        {"100 window blur\n200 window focus\n", "heard focusIn pad\nheard deactivate\nheard focusOut pad\nheard activate\n"},
+        // The tab key after the focus came back moves on from the object
+        // that had it when it was lost.
+        {"100 window blur\n200 window focus\n300 key-down tab\n",
+         "heard focusIn pad\nheard deactivate\nheard focusOut pad\nheard activate\nheard focusIn next\n"},
+        // A second loss with no focus left keeps what the first saved.
+        {"100 window blur\n150 window blur\n200 window focus\n300 key-down tab\n",
+         "heard focusIn pad\nheard deactivate\nheard focusOut pad\nheard deactivate\nheard activate\nheard focusIn next\n"},
+        {"100 window minimize\n200 window restore\n", "heard focusIn pad\nheard throttle throttle\nheard throttle resume\n"},
         // A restore without a minimise, and a second minimise, send nothing.
-        {"100 window restore\n150 window minimize\n200 window minimize\n", "heard throttle throttle\n"},
-        {"", ""},
+        {"100 window restore\n150 window minimize\n200 window minimize\n", "heard focusIn pad\nheard throttle throttle\n"},
+        {"", "heard focusIn pad\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(heard(c.input), c.heard) << c.input;
