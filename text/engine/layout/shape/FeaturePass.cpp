@@ -314,7 +314,22 @@ uint32_t languageTagOf(const GlyphBuffer& buffer, int32_t i)
 FeatureConditionMask buildFeatureConditionMask(const GlyphBuffer& b, int32_t start, int32_t end)
 {
     FeatureConditionMask mask;
+    // A glyph whose shaping word, variant bits and next position's kerning
+    // and ligature flags are the glyph before's adds nothing: most of a
+    // stretch is such glyphs.
+    uint32_t lastShaping = 0, lastPosition = 0, lastVariant = 0;
     for (int32_t i = start; i < end; ++i) {
+        const uint32_t shapingWord = b.entry(i).shapingFlags;
+        const uint32_t positionWord =
+            i + 1 < end ? b.positionFlag(i + 1, PositionFlag::Kerning) << 8 | b.positionFlag(i + 1, PositionFlag::Ligatures)
+                        : 0;
+        const uint32_t variantWord = variant(b, i);
+        if (i > start && i + 1 < end && shapingWord == lastShaping && positionWord == lastPosition &&
+            variantWord == lastVariant)
+            continue;
+        lastShaping = shapingWord;
+        lastPosition = positionWord;
+        lastVariant = variantWord;
         uint32_t& w0 = mask.words[0];
         w0 |= bit(b.shaping(i, ShapingFlag::CaseMode));
         w0 |= bit(5 + b.shaping(i, ShapingFlag::TitleForms));

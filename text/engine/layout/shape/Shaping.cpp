@@ -134,12 +134,15 @@ struct FallbackCache {
 };
 
 // A paragraph's runs take turns among a few kinds of cluster (kanji, kana
-// and punctuation in Japanese): one cache per kind for the whole shaping
-// call, the one started longest ago giving way to a new kind.
+// and punctuation in Japanese, the punctuation taking the script of the
+// text around it): one cache per kind for the whole shaping call, the one
+// used longest ago giving way to a new kind. Eight leave room for the five
+// kinds of a Japanese paragraph and the four of a Chinese one.
 struct FallbackCaches {
-    static constexpr int32_t kKinds = 4;
+    static constexpr int32_t kKinds = 8;
     FallbackCache kinds[kKinds];
-    int32_t next = 0;
+    uint32_t lastUse[kKinds] = {};
+    uint32_t clock = 0;
 };
 
 int32_t mapWithFallback(GlyphBuffer& b, int32_t start, int32_t end, FallbackFontRegistry* registry,
@@ -153,16 +156,16 @@ int32_t mapWithFallback(GlyphBuffer& b, int32_t start, int32_t end, FallbackFont
         return cache.registry == registry && cache.script == script && cache.block == block &&
                cache.locale == locale && std::memcmp(cache.clientData, clientData, kClientDataSize) == 0;
     };
-    FallbackCache* found = nullptr;
-    for (FallbackCache& cache : caches.kinds)
-        if (holds(cache)) {
-            found = &cache;
-            break;
-        }
-    if (!found) {
-        found = &caches.kinds[caches.next];
-        caches.next = (caches.next + 1) % FallbackCaches::kKinds;
-        FallbackCache& cache = *found;
+    int32_t slot = -1;
+    for (int32_t k = 0; k < FallbackCaches::kKinds && slot < 0; ++k)
+        if (holds(caches.kinds[k]))
+            slot = k;
+    if (slot < 0) {
+        slot = 0;
+        for (int32_t k = 1; k < FallbackCaches::kKinds; ++k)
+            if (caches.lastUse[k] < caches.lastUse[slot])
+                slot = k;
+        FallbackCache& cache = caches.kinds[slot];
         cache.registry = registry;
         cache.script = script;
         cache.block = block;
@@ -172,7 +175,8 @@ int32_t mapWithFallback(GlyphBuffer& b, int32_t start, int32_t end, FallbackFont
         cache.count = 0;
         cache.walked = 0;
     }
-    FallbackCache& cache = *found;
+    caches.lastUse[slot] = ++caches.clock;
+    FallbackCache& cache = caches.kinds[slot];
     const auto mapWith = [&](FontFace* face) {
         const int32_t n = b.mapCluster(start, end, face);
         for (int32_t k = start; k < start + n; ++k)
