@@ -103,10 +103,13 @@ void resolveCursiveChains(GlyphBuffer& b, int32_t start, int32_t end)
     for (int32_t r = start; r < end; ++r) {
         if (!b.shaping(r, ShapingFlag::CursiveRoot))
             continue;
-        if (r > start && r + 1 < end && b.positionFlag(r, PositionFlag::CursiveAttached) &&
-            b.positionFlag(r + 1, PositionFlag::CursiveAttached))
+        const bool linkedBefore = r > start && b.positionFlag(r, PositionFlag::CursiveAttached);
+        const bool linkedAfter = r + 1 < end && b.positionFlag(r + 1, PositionFlag::CursiveAttached);
+        if (linkedBefore && linkedAfter)
             continue;  // passed by a walk, which takes its y advance
         const GlyphFormat& root = b.format(r);
+        if (!linkedBefore && !linkedAfter && root.yAdvance == 0 && root.yPlacement == 0)
+            continue;  // a glyph of no chain, already on its baseline: nothing moves
         const int32_t d = root.yAdvance - root.yPlacement;
         b.setMetrics(r, root.xPlacement, 0, b.advance(r), 0);
         const bool odd = (b.flag(r, GlyphFlag::ResolvedLevel) & 1) != 0;
