@@ -227,11 +227,26 @@ void scaleStretch(GlyphBuffer& b, int32_t start, int32_t end)
         b.setError(kShapingNoFace);
         return;
     }
+    // A stretch repeats a few advances and extents: the last answers by
+    // value and size, looked up before dividing again.
+    struct Scaled {
+        int32_t units = 0;
+        Fixed11 size = 0;
+        Fixed11 value = 0;
+    };
+    Scaled answers[32];
     for (int32_t i = start; i < end; ++i) {
         if (b.kind(i) == GlyphKind::SubstituteSpace)
             continue;
         const Fixed11 size = b.size(i);
-        auto scaled = [&](int32_t v) { return v ? scaleFontUnits(v, size, unitsPerEm) : 0; };
+        auto scaled = [&](int32_t v) {
+            if (!v)
+                return Fixed11(0);
+            Scaled& kept = answers[uint32_t(v) & 31];
+            if (kept.units != v || kept.size != size)
+                kept = {v, size, scaleFontUnits(v, size, unitsPerEm)};
+            return kept.value;
+        };
         const GlyphFormat& f = b.format(i);
         const Fixed11 leading = scaled(f.leadingExtent);
         const Fixed11 trailing = scaled(b.entry(i).trailingExtent);
@@ -413,7 +428,8 @@ int32_t GlyphBuffer::applyControlCharacters(int32_t start, int32_t end, uint32_t
         }
         for (int32_t k = i; k < a && !m_error;) {
             const uint32_t c = code(k);
-            const bool control = c < 0x20 || (UnicodeProps::isDefaultIgnorable(int32_t(c)) &&
+            // Printable ASCII is never ignorable: most text skips the table.
+            const bool control = c < 0x20 || (c >= 0x7F && UnicodeProps::isDefaultIgnorable(int32_t(c)) &&
                                               !UnicodeProps::isVariationSelector(int32_t(c)));
             if (!control) {
                 // 3. Mirroring at odd levels.
