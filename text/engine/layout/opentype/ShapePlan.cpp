@@ -151,37 +151,17 @@ void GlyphDigest::addRange(uint32_t first, uint32_t last)
     }
 }
 
-GlyphDigest lookupDigest(FontTableReader* t, bool gsub, uint32_t lookup)
+GlyphDigest lookupDigest(FontTableReader* t, bool gsub, const PlannedLookup& planned)
 {
     GlyphDigest digest;
     uint32_t failure = 0;
-    const uint16_t type = t->readU16(&failure, lookup);
-    const uint32_t subtableCount = t->readU16(&failure, lookup + 4);
-    const uint16_t extension = gsub ? 7 : 9;
-    for (uint32_t k = 0; k < subtableCount && !failure; ++k) {
-        uint32_t subtable = lookup + t->readU16(&failure, lookup + 6 + 2 * k);
-        uint16_t subtableType = type;
-        if (type == extension) {
-            // A subtable the driver refuses: let every glyph reach it, so the
-            // driver still meets it and reports its error.
-            if (t->readU16(&failure, subtable) != 1) {
-                failure = 1;
-                break;
-            }
-            subtableType = t->readU16(&failure, subtable + 2);
-            if (subtableType == extension) {
-                failure = 1;
-                break;
-            }
-            subtable += t->readU32(&failure, subtable + 4);
-        }
-        const uint32_t coverage = startCoverage(t, &failure, gsub, subtableType, subtable);
-        if (!coverage || !addCoverage(t, &failure, coverage, digest)) {
+    for (uint32_t k = 0; planned.resolved && k < planned.subtableCount && !failure; ++k) {
+        const PlannedSubtable& s = planned.subtables[k];
+        const uint32_t coverage = s.coverage ? s.coverage : startCoverage(t, &failure, gsub, s.type, s.offset);
+        if (!coverage || !addCoverage(t, &failure, coverage, digest))
             failure = 1;
-            break;
-        }
     }
-    if (failure)
+    if (!planned.resolved || failure)
         digest.addAll();
     return digest;
 }
@@ -311,9 +291,9 @@ const ShapePlan* shapePlan(FontFace* face, uint32_t* error, uint32_t tableTag, u
     uint32_t used = 0;
     for (int32_t i = 0; i < n; ++i) {
         const bool repeated = i && lookups->lookupOffset(i) == lookups->lookupOffset(i - 1);
-        digests[i] = repeated ? digests[i - 1] : lookupDigest(table, tableTag == kTagGSUB, lookups->lookupOffset(i));
         planned[i] = repeated ? planned[i - 1]
                               : planLookup(table, tableTag == kTagGSUB, lookups->lookupOffset(i), subtables, room, &used);
+        digests[i] = repeated ? digests[i - 1] : lookupDigest(table, tableTag == kTagGSUB, planned[i]);
     }
     std::memcpy(copy, tags, sizeof(uint32_t) * size_t(count));
     *entry = PlanEntry{tableTag, script,      language, count, copy, ShapePlan{features, lookups, digests, planned, subtables},

@@ -22,14 +22,6 @@ class FontFace;
 
 namespace textlayout::opentype {
 
-// The glyphs at which some subtable of the lookup at this offset of a GSUB
-// (gsub) or GPOS table can apply: the coverage at +2, or the first input
-// coverage of format-3 contexts, extensions resolved. Anything the reader
-// cannot answer exactly (a read past the table, an unknown format) makes
-// the digest take every glyph, so that the driver reaches the subtable and
-// reports what the subtable reports.
-GlyphDigest lookupDigest(FontTableReader* table, bool gsub, uint32_t lookup);
-
 // A subtable of a planned lookup: its offset with any extension resolved,
 // the type that decides its handler, its format, and the coverage the
 // driver looks the current glyph up in first (0 for the coverage-based
@@ -67,6 +59,14 @@ struct ShapePlan {
 // to 'subtables' from 'used' on, at most 'room' in all.
 PlannedLookup planLookup(FontTableReader* table, bool gsub, uint32_t lookup, PlannedSubtable* subtables,
                          uint32_t room, uint32_t* used);
+
+// The glyphs at which some subtable of a planned lookup of a GSUB (gsub) or
+// GPOS table can apply: the union of the start coverages, or of the first
+// input coverages of format-3 contexts. An unresolved lookup, or a
+// coverage the reader cannot answer exactly (a read past the table, an
+// unknown format), makes the digest take every glyph, so that the driver
+// reaches the subtable and reports what the subtable reports.
+GlyphDigest lookupDigest(FontTableReader* table, bool gsub, const PlannedLookup& planned);
 
 // The face's plan for the request (null: no plan could be kept, with the
 // error, if any, in the error word). The plan lives as long as the face.
