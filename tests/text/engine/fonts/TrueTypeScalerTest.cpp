@@ -742,5 +742,52 @@ TEST(TrueTypeScaler, HintedGlyphsOfTheDebianFacesRunWithoutInterpreterErrors)
     EXPECT_EQ(known, 40u + 40u + 1u + 1u);
 }
 
+// The glyph work block is not cleared between glyphs: what a glyph leaves
+// there (points, flags, stack, a program that failed half-way) must not
+// reach the next one. Every glyph hinted and unhinted, drawn after its
+// neighbour below and after its neighbour above, gives the same outline and
+// pen position.
+TEST(TrueTypeScaler, AGlyphDoesNotDependOnTheGlyphBeforeIt)
+{
+    const char* const fonts[] = {
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+        "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf",
+    };
+    for (const char* font : fonts) {
+        testing::OpenedFace face(testing::readFile(font));
+        ASSERT_NE(face.face, nullptr) << font;
+        for (uint32_t options : {0u, scaleroptions::kHinting}) {
+            uint32_t error = 0;
+            FontScaler* scaler =
+                FontScaler::create(systemHeapContext(), &error, face.face, systemHeapContext(), 0, options);
+            ASSERT_NE(scaler, nullptr) << font;
+            const uint32_t glyphs = scaler->glyphCount();
+            const ScalerMatrix m{13 * kPx, 0, 0, -13 * kPx, 0, 0};
+            auto drawn = [&](bool upwards) {
+                std::vector<std::vector<uint32_t>> out(glyphs);
+                Outline o;
+                for (uint32_t k = 0; k < glyphs; ++k) {
+                    const uint32_t glyph = upwards ? k : glyphs - 1 - k;
+                    uint32_t e = 0;
+                    const bool ok = scaler->getGlyphOutline(&e, glyph, m, o.outline);
+                    std::vector<uint32_t>& words = out[glyph];
+                    words.assign(o.outline.words, o.outline.words + (ok ? o.outline.wordCount : 0));
+                    words.push_back(uint32_t(o.outline.penX));
+                    words.push_back(uint32_t(o.outline.penY));
+                    words.push_back(ok ? 1 : 0);
+                }
+                return out;
+            };
+            const auto up = drawn(true), down = drawn(false);
+            uint32_t differ = 0;
+            for (uint32_t glyph = 0; glyph < glyphs; ++glyph)
+                if (up[glyph] != down[glyph] && differ++ < 5)
+                    ADD_FAILURE() << font << " options " << options << " glyph " << glyph;
+            EXPECT_EQ(differ, 0u) << font << " options " << options;
+            FontScaler::destroy(scaler);
+        }
+    }
+}
+
 } // namespace
 } // namespace fontengine

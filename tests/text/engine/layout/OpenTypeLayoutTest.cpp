@@ -502,6 +502,77 @@ TEST(OpenTypeFaceTest, ShapePlansAreKeptPerRequestWithTheirLookupsCoverage)
               (std::vector<uint16_t> {gid('a'), gid('b'), gid('c'), 1, kFI}));
 }
 
+// A lookup read for a plan: its header, the mark filtering set, each
+// subtable through its extension with the coverage the driver starts from;
+// whatever the driver would refuse or could not read stays unresolved, so
+// that the driver meets it and reports it on every call. Tables written as
+// 16-bit words at byte offsets; the lookup is at 16.
+TEST(OpenTypeFaceTest, PlannedLookupsReadWhatTheDriverReads)
+{
+    struct Words {
+        uint32_t at;
+        std::vector<uint16_t> values;
+    };
+    struct Case {
+        const char* name;
+        bool gsub;
+        std::vector<Words> table;
+        uint32_t room;
+        bool resolved;
+        uint16_t type, flag, markFilteringSet;
+        std::vector<opentype::PlannedSubtable> subtables;  // offset, coverage, type, format
+    };
+    const Case cases[] = {
+        {"two single substitutions", true, {{16, {1, 0x0008, 2, 20, 30}}, {36, {2, 6}}, {46, {1, 4}}}, 8, true, 1, 8, 0,
+         {{36, 42, 1, 2}, {46, 50, 1, 1}}},
+        {"the mark filtering set after the offsets", true, {{16, {1, 0x0010, 1, 20, 7}}, {36, {1, 4}}}, 8, true, 1,
+         0x0010, 7, {{36, 40, 1, 1}}},
+        {"an extension resolves to its subtable and type", true, {{16, {7, 0, 1, 20}}, {36, {1, 4, 0, 40}}, {76, {2, 10}}},
+         8, true, 4, 0, 0, {{76, 86, 4, 2}}},
+        {"a GPOS extension is type 9", false, {{16, {9, 0, 1, 20}}, {36, {1, 2, 0, 40}}, {76, {1, 8}}}, 8, true, 2, 0, 0,
+         {{76, 84, 2, 1}}},
+        {"a chained context of format 3 has no start coverage", true, {{16, {6, 0, 1, 20}}, {36, {3, 0}}}, 8, true, 6,
+         0, 0, {{36, 0, 6, 3}}},
+        {"an extension of format 2 is the driver's to refuse", true, {{16, {7, 0, 1, 20}}, {36, {2, 1, 0, 40}}}, 8,
+         false, 0, 0, 0, {}},
+        {"an extension naming an extension too", true, {{16, {7, 0, 1, 20}}, {36, {1, 7, 0, 40}}}, 8, false, 0, 0, 0,
+         {}},
+        {"a subtable past the table's end", true, {{16, {1, 0, 1, 500}}}, 8, false, 0, 0, 0, {}},
+        {"more subtables than the room left", true, {{16, {1, 0, 2, 20, 30}}, {36, {1, 4}}, {46, {1, 4}}}, 1, false, 0,
+         0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes(128, 0);
+        for (const Words& w : c.table)
+            for (size_t k = 0; k < w.values.size(); ++k) {
+                bytes[w.at + 2 * k] = uint8_t(w.values[k] >> 8);
+                bytes[w.at + 2 * k + 1] = uint8_t(w.values[k]);
+            }
+        uint32_t error = 0;
+        fontengine::FontTableReader* table = fontengine::FontTableReader::createFromMemory(
+            fontengine::systemHeapContext(), &error, bytes.data(), int32_t(bytes.size()));
+        ASSERT_NE(table, nullptr) << c.name;
+        std::vector<opentype::PlannedSubtable> room(8);
+        uint32_t used = 0;
+        const opentype::PlannedLookup p = opentype::planLookup(table, c.gsub, 16, room.data(), c.room, &used);
+        table->release();
+        EXPECT_EQ(p.resolved, c.resolved) << c.name;
+        EXPECT_EQ(used, c.resolved ? uint32_t(c.subtables.size()) : 0u) << c.name;
+        if (!p.resolved || !c.resolved)
+            continue;
+        EXPECT_EQ(p.type, c.type) << c.name;
+        EXPECT_EQ(p.flag, c.flag) << c.name;
+        EXPECT_EQ(p.markFilteringSet, c.markFilteringSet) << c.name;
+        ASSERT_EQ(p.subtableCount, c.subtables.size()) << c.name;
+        for (size_t k = 0; k < c.subtables.size(); ++k) {
+            EXPECT_EQ(p.subtables[k].offset, c.subtables[k].offset) << c.name << " " << k;
+            EXPECT_EQ(p.subtables[k].coverage, c.subtables[k].coverage) << c.name << " " << k;
+            EXPECT_EQ(p.subtables[k].type, c.subtables[k].type) << c.name << " " << k;
+            EXPECT_EQ(p.subtables[k].format, c.subtables[k].format) << c.name << " " << k;
+        }
+    }
+}
+
 // The remembered coverage and class answers are the searches' answers:
 // every glyph against every coverage and class table of DejaVu Sans's GPOS
 // (thousands of offsets sharing the slots), twice over; a table read past

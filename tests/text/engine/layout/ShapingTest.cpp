@@ -352,6 +352,43 @@ TEST(Shaping, LigatureFlagsChooseTheLigatureFeatures)
     GlyphBuffer::destroy(b);
 }
 
+// A condition that only one glyph or position of a long stretch has still
+// reaches the mask, wherever it lies; the bits of the unchanged glyphs stay.
+TEST(Shaping, ConditionMaskSeesOneDifferentGlyph)
+{
+    struct Case {
+        int32_t at;
+        bool onPosition;
+        uint32_t flag;  // ShapingFlag or PositionFlag, as an integer
+        uint32_t value;
+        int32_t word, bit;
+    };
+    const Case cases[] = {
+        {6, false, uint32_t(ShapingFlag::CaseMode), 4, 0, 4},
+        {0, false, uint32_t(ShapingFlag::DigitCase), 2, 0, 9},
+        {11, false, uint32_t(ShapingFlag::DigitWidth), 1, 0, 11},
+        {5, false, uint32_t(ShapingFlag::SlashedZero), 1, 0, 14},
+        {7, true, uint32_t(PositionFlag::Ligatures), 8, 0, 26},
+        {1, true, uint32_t(PositionFlag::Kerning), kKerningOff, 0, 15},
+        {11, true, uint32_t(PositionFlag::Kerning), kKerningOn, 0, 16},
+    };
+    CountingHost host;
+    for (const Case& c : cases) {
+        GlyphBuffer* b = bufferOf(&host.host, U"abcdefghijkl");
+        const FeatureConditionMask plain = buildFeatureConditionMask(*b, 0, 12);
+        EXPECT_EQ(plain.words[c.word] >> c.bit & 1, 0u) << c.at;
+        if (c.onPosition)
+            b->setPositionFlag(c.at, PositionFlag(c.flag), c.value);
+        else
+            b->setShaping(c.at, ShapingFlag(c.flag), c.value);
+        const FeatureConditionMask mask = buildFeatureConditionMask(*b, 0, 12);
+        EXPECT_EQ(mask.words[c.word] >> c.bit & 1, 1u) << c.at;
+        EXPECT_EQ(mask.words[0] & plain.words[0], plain.words[0]) << c.at;
+        EXPECT_EQ(mask.words[1], plain.words[1]) << c.at;
+        GlyphBuffer::destroy(b);
+    }
+}
+
 TEST(Shaping, ScriptTags)
 {
     struct Case {
@@ -714,6 +751,62 @@ TEST(Shaping, FallbackOpensEachFamilyOncePerShapingCall)
     }
     EXPECT_EQ(opens.count, (std::map<std::u16string, int>{{u"Not Installed", 1}, {jpName, 1}}));
     GlyphBuffer::destroy(b);
+    FallbackFontRegistry::destroy(registry);
+    platformfonts::FontManager::destroy(opens.manager);
+}
+
+// A Japanese paragraph takes turns among five kinds of cluster for fallback
+// (ideographs, hiragana, katakana, and the ideographic comma and full stop
+// after ideographs and after kana, which take the script around them): the
+// families are opened as often for four sentences as for one, and every
+// sentence takes its glyphs from the same faces.
+TEST(Shaping, FallbackOpensDoNotGrowWithTheParagraph)
+{
+    struct Opens {
+        platformfonts::FontManager* manager;
+        int count = 0;
+        static FontFace* open(void* user, uint32_t* error, const char16_t* chars, uint32_t length,
+                              const void* clientData)
+        {
+            auto* self = static_cast<Opens*>(user);
+            ++self->count;
+            return platformfonts::FontManager::openFallbackFamily(self->manager, error, chars, length, clientData);
+        }
+    };
+    CountingHost host;
+    uint32_t error = 0;
+    Opens opens{platformfonts::FontManager::create(&host.host, &error, nullptr)};
+    ASSERT_TRUE(opens.manager);
+    FallbackClient client;
+    client.open = Opens::open;
+    client.user = &opens;
+    FallbackFontRegistry* registry = FallbackFontRegistry::create(&host.host, &error, client);
+    registry->registerDefaults(&error);
+    ASSERT_EQ(error, 0u);
+    MemoryFace latin(kDejaVu);
+    const std::u32string sentence = U"\u65E5\u672C\u306E\u6587\u3092\u3057\u307E\u3059\u3002\u30AB\u30BF\u3068\u6F22\u5B57\u3001\u305D\u3057\u3066";
+    int opensFor[2] = {};
+    std::vector<FontFace*> faces[2];
+    for (int copies : {1, 4}) {
+        std::u32string text;
+        for (int k = 0; k < copies; ++k)
+            text += sentence;
+        const int before = opens.count;
+        GlyphBuffer* b = prepared(&host.host, text, latin.face, px(16), 0, "ja");
+        ASSERT_EQ(b->shape(0, b->count(), registry, 0), int32_t(text.size()));
+        ASSERT_EQ(b->error(), 0u);
+        opensFor[copies > 1] = opens.count - before;
+        for (int32_t i = 0; i < b->count(); ++i) {
+            EXPECT_EQ(b->flag(i, GlyphFlag::MappedThroughFallback), 1u) << i;
+            EXPECT_NE(b->code(i), 0u) << i;
+            faces[copies > 1].push_back(b->face(i));
+        }
+        GlyphBuffer::destroy(b);
+    }
+    EXPECT_GT(opensFor[0], 0);
+    EXPECT_EQ(opensFor[1], opensFor[0]);
+    for (size_t i = 0; i < faces[1].size(); ++i)
+        EXPECT_EQ(faces[1][i], faces[0][i % sentence.size()]) << i;
     FallbackFontRegistry::destroy(registry);
     platformfonts::FontManager::destroy(opens.manager);
 }

@@ -247,8 +247,12 @@ int32_t TrueTypeScaler::renderGlyph(uint32_t glyph, GlyphOutputRecord& out)
             return -4;
         in.glyphBlock = static_cast<uint8_t*>(grown);
         m_glyphBlockCapacity = m_glyphBlockSize;
+        // Cleared when laid out, not per glyph: the loader and the
+        // interpreter write what they read (the element pool's marks, each
+        // element, the points, flags and contours of the glyph, the stack
+        // below its top), so a glyph never sees what the one before left.
+        std::memset(in.glyphBlock, 0, size_t(m_glyphBlockSize));
     }
-    std::memset(in.glyphBlock, 0, size_t(m_glyphBlockSize));
     writeGuard(in.glyphBlock, m_glyphBlockSize);
     // 3. The hinting frame U as the context's matrix (x' = m00 x + m10 y,
     // y' = m01 x + m11 y), times the scale in force.

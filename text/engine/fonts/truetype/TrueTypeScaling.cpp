@@ -75,16 +75,13 @@ ScaleFunction makeScaleFunction(int32_t scale, int32_t unitsPerEm)
     return f;
 }
 
-int32_t scaleValue(const ScaleFunction& f, int32_t v)
+int32_t scaleByDivision(const ScaleFunction& f, int32_t v)
 {
-    switch (f.form) {
-    case ScaleFunction::Form::Shift:
-        return saturate((int64_t(v) * f.numerator + f.denominator / 2) >> f.shift);
-    case ScaleFunction::Form::Divide:
+    if (f.form == ScaleFunction::Form::Shift)
+        return scaleValue(f, v);
+    if (f.form == ScaleFunction::Form::Divide)
         return divideRounded(v, f.numerator, f.denominator);
-    default:
-        return fixedMultiply(v, f.ratio);
-    }
+    return fixedMultiply(v, f.ratio);
 }
 
 void scaleArray(const ScaleFunction& f, const int32_t* from, int32_t* to, uint32_t count)

@@ -21,8 +21,16 @@ struct ScaleFunction {
 
 // 'scale' in 16.16 pixels per em for a font of 'unitsPerEm'.
 ScaleFunction makeScaleFunction(int32_t scale, int32_t unitsPerEm);
-// Font units to 26.6 pixels.
-int32_t scaleValue(const ScaleFunction& f, int32_t fontUnits);
+// Font units to 26.6 pixels: the shift form inline (glyph points take it
+// at most sizes), the others through scaleByDivision.
+int32_t scaleByDivision(const ScaleFunction& f, int32_t fontUnits);
+inline int32_t scaleValue(const ScaleFunction& f, int32_t fontUnits)
+{
+    if (f.form != ScaleFunction::Form::Shift)
+        return scaleByDivision(f, fontUnits);
+    const int64_t v = (int64_t(fontUnits) * f.numerator + f.denominator / 2) >> f.shift;
+    return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : int32_t(v);
+}
 void scaleArray(const ScaleFunction& f, const int32_t* from, int32_t* to, uint32_t count);
 // Values given in 26.6 font units, in place.
 void scaleArray64(const ScaleFunction& f, int32_t* values, uint32_t count);

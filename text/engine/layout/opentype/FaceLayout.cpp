@@ -117,7 +117,7 @@ int32_t applyLayoutFeatures(FontFace* face, uint32_t tableTag, uint32_t script, 
         TableAnswers* answers = tableAnswers(face, &error, tableTag);
         if (plan->lookups->hasLookups())
             end = applyLookups(host, &error, run, tableTag, table, gdef, cache, plan->lookups, lowerBound, upperBound,
-                               first, end, filter, hook, gsub ? face : nullptr, plan->digests, answers);
+                               first, end, filter, hook, gsub ? face : nullptr, plan->digests, answers, plan->planned);
     } else {
         // A request that fails on the way is worked out for every call.
         Selection s(host, &error, face, table, tableTag, script, language, tags, count);

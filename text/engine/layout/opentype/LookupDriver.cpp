@@ -3,6 +3,7 @@
 // nested lookups of contextual rules.
 
 #include "text/engine/layout/opentype/LookupContext.h"
+#include "text/engine/layout/opentype/ShapePlan.h"
 
 #include <algorithm>
 
@@ -53,6 +54,38 @@ uint16_t effectiveType(const LookupContext& c, uint32_t lookup, const LookupHead
     if (!isExtension(c.gsub, h.type) || h.subtableCount == 0)
         return h.type;
     return c.u16(lookup + c.u16(lookup + 6) + 2);
+}
+
+// A subtable whose type, format and start coverage (0: none, for the
+// coverage-based contexts) are known, at the context's position.
+SubtableResult dispatchSubtable(LookupContext& c, uint16_t type, uint16_t format, uint32_t subtable,
+                                uint32_t coverage)
+{
+    c.subtable = subtable;
+    c.coverage = kNotCovered;
+    const bool contextual = c.gsub ? (type == 5 || type == 6) : (type == 7 || type == 8);
+    if (!(contextual && format == 3)) {
+        c.coverage = c.coverageOf(coverage, c.glyph(c.position));
+        if (c.coverage == kNotCovered)
+            return kNotApplied;
+    }
+    if (contextual)
+        return (type == 5 || type == 7) ? applyContext(c, format) : applyChainedContext(c, format);
+    return c.gsub ? applySubstitution(c, type, format) : applyPositioning(c, type, format);
+}
+
+// The subtables of a planned lookup in order at the context's position.
+SubtableResult applyPlannedAt(LookupContext& c, const PlannedLookup& planned)
+{
+    for (uint32_t k = 0; k < planned.subtableCount; ++k) {
+        if (!c.spend())
+            return kNotApplied;
+        const PlannedSubtable& s = planned.subtables[k];
+        SubtableResult r = dispatchSubtable(c, s.type, s.format, s.offset, s.coverage);
+        if (r.applied)
+            return r;
+    }
+    return kNotApplied;
 }
 
 // Tries the lookup's subtables in order at the context's position.
@@ -168,19 +201,11 @@ SubtableResult applySubtable(LookupContext& c, uint16_t type, uint32_t subtable)
         subtable += c.u32(subtable + 4);
         format = c.u16(subtable);
     }
-    c.subtable = subtable;
-    c.coverage = kNotCovered;
     // Every handler but the coverage-based contexts starts from the current
     // glyph's index in the coverage at +2.
     const bool contextual = c.gsub ? (type == 5 || type == 6) : (type == 7 || type == 8);
-    if (!(contextual && format == 3)) {
-        c.coverage = c.coverageOf(subtable + c.u16(subtable + 2), c.glyph(c.position));
-        if (c.coverage == kNotCovered)
-            return kNotApplied;
-    }
-    if (contextual)
-        return (type == 5 || type == 7) ? applyContext(c, format) : applyChainedContext(c, format);
-    return c.gsub ? applySubstitution(c, type, format) : applyPositioning(c, type, format);
+    const uint32_t coverage = contextual && format == 3 ? 0 : subtable + c.u16(subtable + 2);
+    return dispatchSubtable(c, type, format, subtable, coverage);
 }
 
 SubtableResult applyLookupRecords(LookupContext& c, const int32_t* positions, int32_t count, uint32_t records,
@@ -229,7 +254,8 @@ SubtableResult applyLookupRecords(LookupContext& c, const int32_t* positions, in
 int32_t applyLookups(LayoutHost* host, uint32_t* error, GlyphRun* run, uint32_t tableTag, FontTableReader* table,
                      FontTableReader* gdef, const GdefClassCache* cache, const LayoutLookupList* lookups,
                      int32_t lowerBound, int32_t upperBound, int32_t first, int32_t end, const LookupFilter* filter,
-                     CompatibilityHook hook, void* hookData, const GlyphDigest* digests, TableAnswers* answers)
+                     CompatibilityHook hook, void* hookData, const GlyphDigest* digests, TableAnswers* answers,
+                     const PlannedLookup* planned)
 {
     if (!error)
         return end;
@@ -275,15 +301,25 @@ int32_t applyLookups(LayoutHost* host, uint32_t* error, GlyphRun* run, uint32_t 
             ++j;
         const uint32_t lookup = lookups->lookupOffset(i);
         const GlyphDigest* digest = digests ? digests + i : nullptr;
+        const PlannedLookup* plan = planned && planned[i].resolved ? planned + i : nullptr;
         c.ordinals = lookups->ordinals() + i;
         c.groupSize = j - i;
         i = j;
-        // 2. The lookup's header.
-        const LookupHeader h = readLookup(c, lookup);
+        // 2. The lookup's header, from the plan when it was read there.
+        LookupHeader h;
+        uint16_t type = 0;
+        if (plan) {
+            h.flag = plan->flag;
+            h.markFilteringSet = plan->markFilteringSet;
+            type = plan->type;
+        } else {
+            h = readLookup(c, lookup);
+            type = effectiveType(c, lookup, h);
+        }
         c.lookupFlag = h.flag;
         c.markFilteringSet = h.markFilteringSet;
         // 3. Mark attachment needs at least one glyph that may take marks.
-        if (isMarkAttachment(c.gsub, effectiveType(c, lookup, h))) {
+        if (isMarkAttachment(c.gsub, type)) {
             if (!markScanDone) {
                 markScanDone = true;
                 skipMarkAttachment = true;
@@ -307,7 +343,7 @@ int32_t applyLookups(LayoutHost* host, uint32_t* error, GlyphRun* run, uint32_t 
                 continue;
             }
             c.position = p;
-            const SubtableResult r = applyLookupAt(c, lookup, h);
+            const SubtableResult r = plan ? applyPlannedAt(c, *plan) : applyLookupAt(c, lookup, h);
             if (!r.applied) {
                 ++p;
                 continue;

@@ -234,12 +234,15 @@ using CompatibilityHook = bool (*)(void* data);
 // the new end. Missing arguments or another tag: kind 3, end unchanged.
 // With digests (one per entry of 'lookups', see lookupDigest in
 // ShapePlan.h) a lookup passes the glyphs its digest does not have; with
-// answers the table's coverage and class searches go through them.
+// answers the table's coverage and class searches go through them; with
+// planned lookups (one per entry, ShapePlan.h) the headers and subtables
+// read when the plan was made are not read again.
+struct PlannedLookup;
 int32_t applyLookups(LayoutHost* host, uint32_t* error, GlyphRun* run, uint32_t tableTag, FontTableReader* table,
                      FontTableReader* gdef, const GdefClassCache* cache, const LayoutLookupList* lookups,
                      int32_t lowerBound, int32_t upperBound, int32_t first, int32_t end, const LookupFilter* filter,
                      CompatibilityHook hook, void* hookData, const GlyphDigest* digests = nullptr,
-                     TableAnswers* answers = nullptr);
+                     TableAnswers* answers = nullptr, const PlannedLookup* planned = nullptr);
 
 } // namespace opentype
 } // namespace textlayout

@@ -4,6 +4,7 @@
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/fonts/tables/FontTableReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace textlayout::opentype {
@@ -83,13 +84,16 @@ struct FacePlans {
 // More distinct requests than any face sees in practice (each formatting
 // that changes the features makes one); past it the oldest plan goes.
 constexpr int32_t kMaxPlans = 64;
+constexpr uint32_t kMaxPlannedSubtables = 1u << 14;
 
 void destroyPlan(fontengine::FontEngineContext* host, PlanEntry* e)
 {
     LayoutLookupList::destroy(e->plan.lookups);
     LayoutFeatureSet::destroy(e->plan.features);
-    if (e->plan.digests)
-        host->free(host, e->plan.digests);
+    for (void* block : {static_cast<void*>(e->plan.digests), static_cast<void*>(e->plan.planned),
+                        static_cast<void*>(e->plan.subtables)})
+        if (block)
+            host->free(host, block);
     host->free(host, e->tags);
     host->free(host, e);
 }
@@ -147,39 +151,63 @@ void GlyphDigest::addRange(uint32_t first, uint32_t last)
     }
 }
 
-GlyphDigest lookupDigest(FontTableReader* t, bool gsub, uint32_t lookup)
+GlyphDigest lookupDigest(FontTableReader* t, bool gsub, const PlannedLookup& planned)
 {
     GlyphDigest digest;
     uint32_t failure = 0;
-    const uint16_t type = t->readU16(&failure, lookup);
-    const uint32_t subtableCount = t->readU16(&failure, lookup + 4);
-    const uint16_t extension = gsub ? 7 : 9;
-    for (uint32_t k = 0; k < subtableCount && !failure; ++k) {
-        uint32_t subtable = lookup + t->readU16(&failure, lookup + 6 + 2 * k);
-        uint16_t subtableType = type;
-        if (type == extension) {
-            // A subtable the driver refuses: let every glyph reach it, so the
-            // driver still meets it and reports its error.
-            if (t->readU16(&failure, subtable) != 1) {
-                failure = 1;
-                break;
-            }
-            subtableType = t->readU16(&failure, subtable + 2);
-            if (subtableType == extension) {
-                failure = 1;
-                break;
-            }
-            subtable += t->readU32(&failure, subtable + 4);
-        }
-        const uint32_t coverage = startCoverage(t, &failure, gsub, subtableType, subtable);
-        if (!coverage || !addCoverage(t, &failure, coverage, digest)) {
+    for (uint32_t k = 0; planned.resolved && k < planned.subtableCount && !failure; ++k) {
+        const PlannedSubtable& s = planned.subtables[k];
+        const uint32_t coverage = s.coverage ? s.coverage : startCoverage(t, &failure, gsub, s.type, s.offset);
+        if (!coverage || !addCoverage(t, &failure, coverage, digest))
             failure = 1;
-            break;
-        }
     }
-    if (failure)
+    if (!planned.resolved || failure)
         digest.addAll();
     return digest;
+}
+
+PlannedLookup planLookup(FontTableReader* t, bool gsub, uint32_t lookup, PlannedSubtable* subtables, uint32_t room,
+                         uint32_t* used)
+{
+    // As the driver reads it (LookupDriver.cpp): header, mark filtering
+    // set, then each subtable through its extension to its start coverage.
+    PlannedLookup planned;
+    uint32_t failure = 0;
+    const uint16_t type = t->readU16(&failure, lookup);
+    const uint16_t flag = t->readU16(&failure, lookup + 2);
+    const uint32_t count = t->readU16(&failure, lookup + 4);
+    const uint16_t markFilteringSet = (flag & 0x0010) ? t->readU16(&failure, lookup + 6 + 2 * count) : 0;
+    if (failure || *used > room || count > room - *used)
+        return planned;
+    const uint16_t extension = gsub ? 7 : 9;
+    PlannedSubtable* out = subtables + *used;
+    for (uint32_t k = 0; k < count; ++k) {
+        uint32_t subtable = lookup + t->readU16(&failure, lookup + 6 + 2 * k);
+        uint16_t subtableType = type;
+        uint16_t format = t->readU16(&failure, subtable);
+        if (type == extension) {
+            if (format != 1)
+                return planned;
+            subtableType = t->readU16(&failure, subtable + 2);
+            if (subtableType == extension)
+                return planned;
+            subtable += t->readU32(&failure, subtable + 4);
+            format = t->readU16(&failure, subtable);
+        }
+        const bool contextual = gsub ? (subtableType == 5 || subtableType == 6) : (subtableType == 7 || subtableType == 8);
+        const uint32_t coverage = contextual && format == 3 ? 0 : subtable + t->readU16(&failure, subtable + 2);
+        if (failure)
+            return planned;
+        out[k] = {subtable, coverage, subtableType, format};
+    }
+    planned.resolved = true;
+    planned.flag = flag;
+    planned.markFilteringSet = markFilteringSet;
+    planned.type = type == extension && count ? out[0].type : type;
+    planned.subtableCount = count;
+    planned.subtables = out;
+    *used += count;
+    return planned;
 }
 
 const GdefClassCache* gdefClasses(FontFace* face, uint32_t* error)
@@ -239,21 +267,37 @@ const ShapePlan* shapePlan(FontFace* face, uint32_t* error, uint32_t tableTag, u
     auto* copy = static_cast<uint32_t*>(host->allocate(host, sizeof(uint32_t) * size_t(count ? count : 1)));
     const int32_t n = lookups ? lookups->count() : 0;
     auto* digests = static_cast<GlyphDigest*>(host->allocate(host, sizeof(GlyphDigest) * size_t(n ? n : 1)));
-    if (failure || !lookups || !entry || !copy || !digests) {
+    auto* planned = static_cast<PlannedLookup*>(host->allocate(host, sizeof(PlannedLookup) * size_t(n ? n : 1)));
+    // Room for the subtables the lookups name, up to a bound no real face
+    // comes near (lookups past it, or whose count cannot be read, are left
+    // unresolved).
+    uint32_t room = 0;
+    for (int32_t i = 0; lookups && i < n; ++i) {
+        uint32_t probe = 0;
+        room = std::min(kMaxPlannedSubtables, room + table->readU16(&probe, lookups->lookupOffset(i) + 4));
+    }
+    auto* subtables =
+        static_cast<PlannedSubtable*>(host->allocate(host, sizeof(PlannedSubtable) * size_t(room ? room : 1)));
+    if (failure || !lookups || !entry || !copy || !digests || !planned || !subtables) {
         LayoutLookupList::destroy(lookups);
         LayoutFeatureSet::destroy(features);
-        for (void* block : {static_cast<void*>(entry), static_cast<void*>(copy), static_cast<void*>(digests)})
+        for (void* block : {static_cast<void*>(entry), static_cast<void*>(copy), static_cast<void*>(digests),
+                            static_cast<void*>(planned), static_cast<void*>(subtables)})
             if (block)
                 host->free(host, block);
         fontengine::setEngineError(error, failure ? failure : uint32_t(errors::kNoMemory));
         return nullptr;
     }
-    for (int32_t i = 0; i < n; ++i)
-        digests[i] = i && lookups->lookupOffset(i) == lookups->lookupOffset(i - 1)
-                         ? digests[i - 1]
-                         : lookupDigest(table, tableTag == kTagGSUB, lookups->lookupOffset(i));
+    uint32_t used = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const bool repeated = i && lookups->lookupOffset(i) == lookups->lookupOffset(i - 1);
+        planned[i] = repeated ? planned[i - 1]
+                              : planLookup(table, tableTag == kTagGSUB, lookups->lookupOffset(i), subtables, room, &used);
+        digests[i] = repeated ? digests[i - 1] : lookupDigest(table, tableTag == kTagGSUB, planned[i]);
+    }
     std::memcpy(copy, tags, sizeof(uint32_t) * size_t(count));
-    *entry = PlanEntry{tableTag, script, language, count, copy, ShapePlan{features, lookups, digests}, cache->plans};
+    *entry = PlanEntry{tableTag, script,      language, count, copy, ShapePlan{features, lookups, digests, planned, subtables},
+                       cache->plans};
     cache->plans = entry;
     if (++cache->planCount > kMaxPlans) {
         PlanEntry* e = cache->plans;

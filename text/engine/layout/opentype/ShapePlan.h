@@ -22,19 +22,51 @@ class FontFace;
 
 namespace textlayout::opentype {
 
-// The glyphs at which some subtable of the lookup at this offset of a GSUB
-// (gsub) or GPOS table can apply: the coverage at +2, or the first input
-// coverage of format-3 contexts, extensions resolved. Anything the reader
-// cannot answer exactly (a read past the table, an unknown format) makes
-// the digest take every glyph, so that the driver reaches the subtable and
-// reports what the subtable reports.
-GlyphDigest lookupDigest(FontTableReader* table, bool gsub, uint32_t lookup);
+// A subtable of a planned lookup: its offset with any extension resolved,
+// the type that decides its handler, its format, and the coverage the
+// driver looks the current glyph up in first (0 for the coverage-based
+// contexts, whose handlers read their own).
+struct PlannedSubtable {
+    uint32_t offset = 0;
+    uint32_t coverage = 0;
+    uint16_t type = 0;
+    uint16_t format = 0;
+};
+
+// A lookup's header and subtables as the driver would read them, read once
+// with the plan. A lookup whose reading fails anywhere, or whose
+// extensions the driver refuses, is not resolved: the driver reads it
+// itself and reports what it meets.
+struct PlannedLookup {
+    bool resolved = false;
+    uint16_t flag = 0;
+    uint16_t markFilteringSet = 0;
+    uint16_t type = 0;  // the type deciding the handler (an extension's first subtable's)
+    uint32_t subtableCount = 0;
+    const PlannedSubtable* subtables = nullptr;  // into the plan's array
+};
 
 struct ShapePlan {
     LayoutFeatureSet* features = nullptr;
     LayoutLookupList* lookups = nullptr;
-    GlyphDigest* digests = nullptr;  // one per entry of lookups
+    GlyphDigest* digests = nullptr;     // one per entry of lookups
+    PlannedLookup* planned = nullptr;   // one per entry of lookups
+    PlannedSubtable* subtables = nullptr;
 };
+
+// The lookup at this offset read as the driver reads it (unresolved when
+// the reader cannot answer, or an extension is refused); its subtables go
+// to 'subtables' from 'used' on, at most 'room' in all.
+PlannedLookup planLookup(FontTableReader* table, bool gsub, uint32_t lookup, PlannedSubtable* subtables,
+                         uint32_t room, uint32_t* used);
+
+// The glyphs at which some subtable of a planned lookup of a GSUB (gsub) or
+// GPOS table can apply: the union of the start coverages, or of the first
+// input coverages of format-3 contexts. An unresolved lookup, or a
+// coverage the reader cannot answer exactly (a read past the table, an
+// unknown format), makes the digest take every glyph, so that the driver
+// reaches the subtable and reports what the subtable reports.
+GlyphDigest lookupDigest(FontTableReader* table, bool gsub, const PlannedLookup& planned);
 
 // The face's plan for the request (null: no plan could be kept, with the
 // error, if any, in the error word). The plan lives as long as the face.

@@ -202,17 +202,26 @@ int32_t acceptMatch(void* user, GlyphRun*, const int32_t* positions, int32_t cou
     return 0;
 }
 
+// A table's feature list: tags (0 for a feature left out) and specs.
+struct FeatureList {
+    const uint32_t* tags = nullptr;
+    const FeatureSpec* specs = nullptr;
+    int32_t count = 0;
+};
+
 // Applies one table's feature list with the filter; returns the new end.
 int32_t applyList(GlyphBuffer& buffer, FontFace* face, uint32_t tableTag, uint32_t script, uint32_t language,
-                  uint32_t* tags, const FeatureSpec* specs, int32_t count, int32_t start, int32_t end)
+                  const FeatureList& list, int32_t start, int32_t end)
 {
+    const uint32_t* tags = list.tags;
+    const int32_t count = list.count;
     bool any = false;
     for (int32_t k = 0; k < count; ++k)
         any = any || tags[k] != 0;
     if (!any)
         return end;
     GlyphRun run(&buffer);
-    FilterData data{&buffer, specs, count};
+    FilterData data{&buffer, list.specs, count};
     opentype::LookupFilter filter;
     filter.accept = acceptMatch;
     filter.user = &data;
@@ -243,10 +252,12 @@ int32_t buildList(const StandardFeature* standard, int32_t standardCount, Featur
 }
 
 // buildList through the lists built last on this thread (four per table:
-// a paragraph's stretches ask for few). The list is copied out, so that no
-// caller holds a remembered one.
-int32_t rememberedList(int table, const StandardFeature* standard, int32_t standardCount, FeatureExtras extras,
-                       int32_t maxExtras, const FeatureConditionMask& mask, uint32_t* tags, FeatureSpec* specs)
+// a paragraph's stretches ask for few). The list given is the remembered
+// one, good until the next call for the same table on this thread (a pass
+// applies its list before it asks again); one that cannot be remembered is
+// built into 'tags' and 'specs'.
+FeatureList rememberedList(int table, const StandardFeature* standard, int32_t standardCount, FeatureExtras extras,
+                           int32_t maxExtras, const FeatureConditionMask& mask, uint32_t* tags, FeatureSpec* specs)
 {
     constexpr int32_t kRoom = kStandardGsubFeatures + kMaxGsubExtras;
     static_assert(kRoom >= kStandardGposFeatures + kMaxGposExtras);
@@ -263,15 +274,12 @@ int32_t rememberedList(int table, const StandardFeature* standard, int32_t stand
     thread_local int nextSlot[2] = {0, 0};
     for (const Built& b : built[table]) {
         if (b.standard == standard && b.extras == extras && b.mask.words[0] == mask.words[0] &&
-            b.mask.words[1] == mask.words[1] && b.count >= 0 && b.count <= kRoom) {
-            std::copy(b.tags, b.tags + b.count, tags);
-            std::copy(b.specs, b.specs + b.count, specs);
-            return b.count;
-        }
+            b.mask.words[1] == mask.words[1] && b.count >= 0 && b.count <= kRoom)
+            return {b.tags, b.specs, b.count};
     }
     const int32_t n = buildList(standard, standardCount, extras, maxExtras, mask, tags, specs);
     if (n < 0 || n > kRoom)
-        return n;
+        return {tags, specs, n};
     Built& b = built[table][nextSlot[table]];
     nextSlot[table] = (nextSlot[table] + 1) % kKept;
     b.standard = standard;
@@ -280,7 +288,7 @@ int32_t rememberedList(int table, const StandardFeature* standard, int32_t stand
     b.count = n;
     std::copy(tags, tags + n, b.tags);
     std::copy(specs, specs + n, b.specs);
-    return n;
+    return {b.tags, b.specs, n};
 }
 
 } // namespace
@@ -314,7 +322,22 @@ uint32_t languageTagOf(const GlyphBuffer& buffer, int32_t i)
 FeatureConditionMask buildFeatureConditionMask(const GlyphBuffer& b, int32_t start, int32_t end)
 {
     FeatureConditionMask mask;
+    // A glyph whose shaping word, variant bits and next position's kerning
+    // and ligature flags are the glyph before's adds nothing: most of a
+    // stretch is such glyphs.
+    uint32_t lastShaping = 0, lastPosition = 0, lastVariant = 0;
     for (int32_t i = start; i < end; ++i) {
+        const uint32_t shapingWord = b.entry(i).shapingFlags;
+        const uint32_t positionWord =
+            i + 1 < end ? b.positionFlag(i + 1, PositionFlag::Kerning) << 8 | b.positionFlag(i + 1, PositionFlag::Ligatures)
+                        : 0;
+        const uint32_t variantWord = variant(b, i);
+        if (i > start && i + 1 < end && shapingWord == lastShaping && positionWord == lastPosition &&
+            variantWord == lastVariant)
+            continue;
+        lastShaping = shapingWord;
+        lastPosition = positionWord;
+        lastVariant = variantWord;
         uint32_t& w0 = mask.words[0];
         w0 |= bit(b.shaping(i, ShapingFlag::CaseMode));
         w0 |= bit(5 + b.shaping(i, ShapingFlag::TitleForms));
@@ -365,9 +388,9 @@ int32_t applyGenericFeatures(GlyphBuffer& buffer, int32_t start, int32_t end, ui
     if (face->hasGSUB()) {
         uint32_t tags[kStandardGsubFeatures + kMaxGsubExtras];
         FeatureSpec specs[kStandardGsubFeatures + kMaxGsubExtras];
-        const int32_t n =
+        const FeatureList list =
             rememberedList(0, kGsubFeatures, kStandardGsubFeatures, gsubExtras, kMaxGsubExtras, mask, tags, specs);
-        end = applyList(buffer, face, opentype::kTagGSUB, scriptTag, language, tags, specs, n, start, end);
+        end = applyList(buffer, face, opentype::kTagGSUB, scriptTag, language, list, start, end);
     }
     // 3. Metrics.
     buffer.takeGlyphMetrics(start, end, face, deviceResolution);
@@ -396,9 +419,9 @@ int32_t applyGenericFeatures(GlyphBuffer& buffer, int32_t start, int32_t end, ui
     if (face->hasGPOS() && !buffer.error()) {
         uint32_t tags[kStandardGposFeatures + kMaxGposExtras];
         FeatureSpec specs[kStandardGposFeatures + kMaxGposExtras];
-        const int32_t n =
+        const FeatureList list =
             rememberedList(1, kGposFeatures, kStandardGposFeatures, gposExtras, kMaxGposExtras, mask, tags, specs);
-        end = applyList(buffer, face, opentype::kTagGPOS, scriptTag, language, tags, specs, n, start, end);
+        end = applyList(buffer, face, opentype::kTagGPOS, scriptTag, language, list, start, end);
     }
     return end;
 }

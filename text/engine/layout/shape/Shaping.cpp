@@ -103,10 +103,13 @@ void resolveCursiveChains(GlyphBuffer& b, int32_t start, int32_t end)
     for (int32_t r = start; r < end; ++r) {
         if (!b.shaping(r, ShapingFlag::CursiveRoot))
             continue;
-        if (r > start && r + 1 < end && b.positionFlag(r, PositionFlag::CursiveAttached) &&
-            b.positionFlag(r + 1, PositionFlag::CursiveAttached))
+        const bool linkedBefore = r > start && b.positionFlag(r, PositionFlag::CursiveAttached);
+        const bool linkedAfter = r + 1 < end && b.positionFlag(r + 1, PositionFlag::CursiveAttached);
+        if (linkedBefore && linkedAfter)
             continue;  // passed by a walk, which takes its y advance
         const GlyphFormat& root = b.format(r);
+        if (!linkedBefore && !linkedAfter && root.yAdvance == 0 && root.yPlacement == 0)
+            continue;  // a glyph of no chain, already on its baseline: nothing moves
         const int32_t d = root.yAdvance - root.yPlacement;
         b.setMetrics(r, root.xPlacement, 0, b.advance(r), 0);
         const bool odd = (b.flag(r, GlyphFlag::ResolvedLevel) & 1) != 0;
@@ -134,12 +137,15 @@ struct FallbackCache {
 };
 
 // A paragraph's runs take turns among a few kinds of cluster (kanji, kana
-// and punctuation in Japanese): one cache per kind for the whole shaping
-// call, the one started longest ago giving way to a new kind.
+// and punctuation in Japanese, the punctuation taking the script of the
+// text around it): one cache per kind for the whole shaping call, the one
+// used longest ago giving way to a new kind. Eight leave room for the five
+// kinds of a Japanese paragraph and the four of a Chinese one.
 struct FallbackCaches {
-    static constexpr int32_t kKinds = 4;
+    static constexpr int32_t kKinds = 8;
     FallbackCache kinds[kKinds];
-    int32_t next = 0;
+    uint32_t lastUse[kKinds] = {};
+    uint32_t clock = 0;
 };
 
 int32_t mapWithFallback(GlyphBuffer& b, int32_t start, int32_t end, FallbackFontRegistry* registry,
@@ -153,16 +159,16 @@ int32_t mapWithFallback(GlyphBuffer& b, int32_t start, int32_t end, FallbackFont
         return cache.registry == registry && cache.script == script && cache.block == block &&
                cache.locale == locale && std::memcmp(cache.clientData, clientData, kClientDataSize) == 0;
     };
-    FallbackCache* found = nullptr;
-    for (FallbackCache& cache : caches.kinds)
-        if (holds(cache)) {
-            found = &cache;
-            break;
-        }
-    if (!found) {
-        found = &caches.kinds[caches.next];
-        caches.next = (caches.next + 1) % FallbackCaches::kKinds;
-        FallbackCache& cache = *found;
+    int32_t slot = -1;
+    for (int32_t k = 0; k < FallbackCaches::kKinds && slot < 0; ++k)
+        if (holds(caches.kinds[k]))
+            slot = k;
+    if (slot < 0) {
+        slot = 0;
+        for (int32_t k = 1; k < FallbackCaches::kKinds; ++k)
+            if (caches.lastUse[k] < caches.lastUse[slot])
+                slot = k;
+        FallbackCache& cache = caches.kinds[slot];
         cache.registry = registry;
         cache.script = script;
         cache.block = block;
@@ -172,7 +178,8 @@ int32_t mapWithFallback(GlyphBuffer& b, int32_t start, int32_t end, FallbackFont
         cache.count = 0;
         cache.walked = 0;
     }
-    FallbackCache& cache = *found;
+    caches.lastUse[slot] = ++caches.clock;
+    FallbackCache& cache = caches.kinds[slot];
     const auto mapWith = [&](FontFace* face) {
         const int32_t n = b.mapCluster(start, end, face);
         for (int32_t k = start; k < start + n; ++k)
@@ -220,11 +227,26 @@ void scaleStretch(GlyphBuffer& b, int32_t start, int32_t end)
         b.setError(kShapingNoFace);
         return;
     }
+    // A stretch repeats a few advances and extents: the last answers by
+    // value and size, looked up before dividing again.
+    struct Scaled {
+        int32_t units = 0;
+        Fixed11 size = 0;
+        Fixed11 value = 0;
+    };
+    Scaled answers[32];
     for (int32_t i = start; i < end; ++i) {
         if (b.kind(i) == GlyphKind::SubstituteSpace)
             continue;
         const Fixed11 size = b.size(i);
-        auto scaled = [&](int32_t v) { return v ? scaleFontUnits(v, size, unitsPerEm) : 0; };
+        auto scaled = [&](int32_t v) {
+            if (!v)
+                return Fixed11(0);
+            Scaled& kept = answers[uint32_t(v) & 31];
+            if (kept.units != v || kept.size != size)
+                kept = {v, size, scaleFontUnits(v, size, unitsPerEm)};
+            return kept.value;
+        };
         const GlyphFormat& f = b.format(i);
         const Fixed11 leading = scaled(f.leadingExtent);
         const Fixed11 trailing = scaled(b.entry(i).trailingExtent);
@@ -406,7 +428,8 @@ int32_t GlyphBuffer::applyControlCharacters(int32_t start, int32_t end, uint32_t
         }
         for (int32_t k = i; k < a && !m_error;) {
             const uint32_t c = code(k);
-            const bool control = c < 0x20 || (UnicodeProps::isDefaultIgnorable(int32_t(c)) &&
+            // Printable ASCII is never ignorable: most text skips the table.
+            const bool control = c < 0x20 || (c >= 0x7F && UnicodeProps::isDefaultIgnorable(int32_t(c)) &&
                                               !UnicodeProps::isVariationSelector(int32_t(c)));
             if (!control) {
                 // 3. Mirroring at odd levels.
