@@ -343,16 +343,10 @@ function(qx_add_fuzzer name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} $<TARGET_NAME_IF_EXISTS:qx_test_support>)
 endfunction()
 
-# qx_fuzz_seed_target(<target>): the build target <target> writes seeds a
-# fuzz target's REPLAY names; the fuzz preset's build (the target fuzzers,
-# which builds no tests) makes it too, so that its tests find them.
-function(qx_fuzz_seed_target target)
-  set_property(GLOBAL APPEND PROPERTY QX_FUZZ_SEED_TARGETS ${target})
-endfunction()
-
 # qx_fuzz_seed_folder(<target> COMMAND ... [COMMAND ...] DEPENDS ...): the
-# build target <target> (part of all) runs the commands, which write seeds
-# below the current binary folder, once and again when what they depend on
+# build target <target> (part of all, and of the fuzz preset's target
+# fuzzers: QX_FUZZ_SEED_TARGETS) runs the commands, which write seeds below
+# the current binary folder, once and again when what they depend on
 # changes (the writer, its script, the files it reads); a fuzz target's
 # REPLAY names the folders they fill.
 function(qx_fuzz_seed_folder target)
@@ -363,7 +357,7 @@ function(qx_fuzz_seed_folder target)
     COMMENT "Writing the seeds of ${target}"
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${stamp})
-  qx_fuzz_seed_target(${target})
+  set_property(GLOBAL APPEND PROPERTY QX_FUZZ_SEED_TARGETS ${target})
 endfunction()
 
 # qx_fuzz_seeds(<writer> <folder>...): the seed writer program <writer>
