@@ -103,8 +103,9 @@ def main():
     if not args:
         print(__doc__.rsplit("\n\n", 1)[-1], file=sys.stderr)
         return 2
-    program, names = args[0], args[1:]
-    files = named_inputs(names)
+    # The program runs in a folder of its own: paths are made absolute first.
+    program = os.path.abspath(args[0])
+    files = [os.path.abspath(file) for file in named_inputs(args[1:])]
     folder = tempfile.mkdtemp(prefix="qx-seeds-")
     try:
         inputs = []

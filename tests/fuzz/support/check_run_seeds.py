@@ -4,8 +4,9 @@ corpus passes and counts its inputs (the fixed ones too with --fixed); an
 abort, a read past a heap block, a too-wide shift and a leak each fail the
 run, naming the sanitizer's or libFuzzer's finding (and the input, where
 the finding is made while it runs); a shift still fails where UBSan is told
-to go on after its report; a missing input or an empty folder ends the run
-with status 2. Nothing stays in the run's TMPDIR.
+to go on after its report; paths relative to the caller's folder are
+found; a missing input or an empty folder ends the run with status 2.
+Nothing stays in the run's TMPDIR.
 
 Usage: check_run_seeds.py RUN_SEEDS FAULTY_TARGET"""
 
@@ -56,6 +57,15 @@ def main():
     work = tempfile.mkdtemp(prefix="qx-run-seeds-")
     try:
         ok = all([run_case(work, *case) for case in CASES])
+        # Paths relative to the caller's folder: the runner's program runs in a folder of its own.
+        os.mkdir(os.path.join(work, "corpus-relative"))
+        with open(os.path.join(work, "corpus-relative", "a"), "wb") as f:
+            f.write(b"clean")
+        relative = children.run([sys.executable, RUNNER, os.path.relpath(TARGET, work), "corpus-relative"],
+                                cwd=work, env=dict(os.environ, TMPDIR=work), capture_output=True)
+        if relative.returncode != 0 or b"executed 1 inputs" not in relative.stdout:
+            print("relative paths: status %d\n%s" % (relative.returncode, relative.stderr.decode(errors="replace")))
+            ok = False
         missing = children.run([sys.executable, RUNNER, TARGET, os.path.join(work, "not-there")],
                                env=dict(os.environ, TMPDIR=work), capture_output=True)
         if missing.returncode != 2 or b"cannot read" not in missing.stderr:
@@ -67,7 +77,7 @@ def main():
             ok = False
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    print("%s: %d cases" % ("passed" if ok else "FAILED", len(CASES) + 1))
+    print("%s: %d cases" % ("passed" if ok else "FAILED", len(CASES) + 2))
     return 0 if ok else 1
 
 
