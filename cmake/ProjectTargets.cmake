@@ -287,23 +287,39 @@ function(qx_add_benchmark name)
 endfunction()
 
 # qx_add_fuzzer(<name> SOURCES ... [DEPS ...] [SEEDS_ONLY] [REPLAY input...]):
-# a libFuzzer target (fuzz preset). Other builds link its sources with the
-# replay driver (fuzz/support/ReplayMain.cpp) as <name>_replay and add the
-# test <name>_replay (label fuzz), which runs the driver's fixed inputs (the
-# empty one, each byte value, 4 KiB of noise; not with SEEDS_ONLY, for
-# targets that play a whole movie or lab an input) and then the REPLAY
-# inputs (files or folders: the target's seed corpus) through the target's
-# entry point once each. So a fuzz target that no longer compiles, or that aborts
-# on its seeds, fails every build's tests, not only the fuzz tree's. The
-# replay programs are linked without debug information (the fuzz preset's
-# targets keep it): a failing seed is looked into there.
+# a libFuzzer target (fuzz preset). Every build has the test <name>_replay
+# (label fuzz), which runs the replay driver's fixed inputs (the empty one,
+# each byte value, 4 KiB of noise; not with SEEDS_ONLY, for targets that
+# play a whole movie or lab an input) and then the REPLAY inputs (files or
+# folders: the target's seed corpus) through the target's entry point once
+# each. Other builds link its sources with the replay driver
+# (fuzz/support/ReplayMain.cpp) as the program <name>_replay; the fuzz
+# preset runs the libFuzzer program itself over the same inputs, under its
+# AddressSanitizer and UndefinedBehaviorSanitizer (fuzz/support/run_seeds.py).
+# So a fuzz target that no longer compiles, or that aborts on its seeds,
+# fails every build's tests, not only the fuzz tree's. The replay programs
+# are linked without debug information (the fuzz preset's targets keep it):
+# a failing seed is looked into there.
+find_program(QX_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 function(qx_add_fuzzer name)
   cmake_parse_arguments(ARG "SEEDS_ONLY" "" "SOURCES;DEPS;REPLAY" ${ARGN})
+  set(fixed --fixed)
+  if(ARG_SEEDS_ONLY)
+    set(fixed)
+  endif()
   if(QX_BUILD_FUZZERS)
     add_executable(${name} ${ARG_SOURCES})
     qx_apply_flags(${name})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    if(QX_BUILD_TESTS)
+      add_test(NAME ${name}_replay
+        COMMAND ${QX_PYTHON3} ${PROJECT_SOURCE_DIR}/fuzz/support/run_seeds.py ${fixed} $<TARGET_FILE:${name}> ${ARG_REPLAY})
+      qx_test_properties(fuzz properties)
+      set_tests_properties(${name}_replay PROPERTIES ${properties})
+      set_property(TEST ${name}_replay APPEND PROPERTY ENVIRONMENT_MODIFICATION
+        "TMPDIR=set:${QX_TEST_RUN}" "QX_TEST_TIMEOUT_SCALE=set:${QX_TEST_TIMEOUT_SCALE}")
+    endif()
   else()
     add_library(${name} OBJECT ${ARG_SOURCES})
     qx_apply_flags(${name})
@@ -312,10 +328,6 @@ function(qx_add_fuzzer name)
     qx_apply_flags(${name}_replay)
     target_link_libraries(${name}_replay PRIVATE ${ARG_DEPS} $<TARGET_NAME_IF_EXISTS:qx_test_support>)
     target_link_options(${name}_replay PRIVATE "LINKER:--strip-debug")
-    set(fixed --fixed)
-    if(ARG_SEEDS_ONLY)
-      set(fixed)
-    endif()
     add_test(NAME ${name}_replay COMMAND ${name}_replay ${fixed} ${ARG_REPLAY})
     if(QX_BUILD_TESTS)
       # The fuzz label's limit, and the tests' run folder as TMPDIR, so that
@@ -331,24 +343,35 @@ function(qx_add_fuzzer name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} $<TARGET_NAME_IF_EXISTS:qx_test_support>)
 endfunction()
 
+# qx_fuzz_seed_folder(<target> COMMAND ... [COMMAND ...] DEPENDS ...): the
+# build target <target> (part of all, and of the fuzz preset's target
+# fuzzers: QX_FUZZ_SEED_TARGETS) runs the commands, which write seeds below
+# the current binary folder, once and again when what they depend on
+# changes (the writer, its script, the files it reads); a fuzz target's
+# REPLAY names the folders they fill.
+function(qx_fuzz_seed_folder target)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.written)
+  add_custom_command(OUTPUT ${stamp}
+    ${ARGN}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    COMMENT "Writing the seeds of ${target}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${stamp})
+  set_property(GLOBAL APPEND PROPERTY QX_FUZZ_SEED_TARGETS ${target})
+endfunction()
+
 # qx_fuzz_seeds(<writer> <folder>...): the seed writer program <writer>
-# run in the build (part of all) as "<writer> <folder>...", each folder
-# below the current binary folder, once and again when the writer changes;
-# a fuzz target's REPLAY names those folders.
+# run in the build (qx_fuzz_seed_folder <writer>_written) as
+# "<writer> <folder>...", each folder below the current binary folder.
 function(qx_fuzz_seeds writer)
-  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${writer}.written)
   set(folders)
   foreach(folder ${ARGN})
     list(APPEND folders ${CMAKE_CURRENT_BINARY_DIR}/${folder})
   endforeach()
-  add_custom_command(OUTPUT ${stamp}
+  qx_fuzz_seed_folder(${writer}_written
     COMMAND ${CMAKE_COMMAND} -E make_directory ${folders}
     COMMAND ${writer} ${folders}
-    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-    DEPENDS ${writer}
-    COMMENT "Writing the seeds of ${writer}"
-    VERBATIM)
-  add_custom_target(${writer}_written ALL DEPENDS ${stamp})
+    DEPENDS ${writer})
 endfunction()
 
 # qx_fuzzer_link_options(<name> <option>...): link options of a fuzz

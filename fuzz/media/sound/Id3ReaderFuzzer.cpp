@@ -2,8 +2,8 @@
 // read to the end, and the ID3v1 block. Each frame must move the reader on,
 // and every text must be valid for its length.
 //
-// Corpus: tags written by python3-mutagen, e.g. from make-id3-corpus.sh in
-// this folder.
+// Corpus: tags written by python3-mutagen, from make-id3-corpus.sh in this
+// folder (the build writes them into its id3-seeds).
 
 #include "media/sound/id3/Id3Reader.h"
 #include "media/sound/id3/Id3v1.h"

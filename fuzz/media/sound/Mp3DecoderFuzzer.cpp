@@ -3,7 +3,8 @@
 // for the sample count of a sound definition. Every frame's 16-bit output
 // must match its synthesis output in size.
 //
-// Corpus: lame-encoded files, e.g. from make-corpus.sh in this folder.
+// Corpus: lame-encoded files, from make-corpus.sh in this folder (the
+// build writes them into its mp3-seeds).
 
 #include "media/sound/Mp3WholeDecode.h"
 #include "media/sound/SoundDef.h"

@@ -5,7 +5,8 @@
 // jitter-buffered voice, and the sound transform a tag of stream id
 // 0xFFFFFF carries at its end. The first byte picks the low-latency option.
 //
-// Corpus: tags of any stream file in the container form.
+// Corpus: tags of any stream file in the container form; the build writes
+// make-stream-corpus.sh's into its stream-seeds.
 
 #include "media/sound/stream/AudioStreamPlayer.h"
 #include "platform/audioqueue/AudioBackEnd.h"

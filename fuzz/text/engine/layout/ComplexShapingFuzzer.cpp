@@ -7,9 +7,9 @@
 // character in the pool. Byte 1 also gives the kerning and ligature flags.
 // The buffer must pass its consistency checker, and every glyph must be a
 // glyph (or substitute space) of a face whose glyph count it stays below.
-// The Noto faces come from the machine's own fontconfig (the project's file
-// names only DejaVu and Noto CJK); a script whose face is missing is shaped
-// in the built-in fallback face.
+// The Noto faces come from a fontconfig file of this target's own (the
+// project's file and the Noto folder); a script whose face is missing is
+// shaped in the built-in fallback face.
 
 #include "fuzz/text/engine/layout/FuzzFonts.h"
 #include "text/engine/systemfonts/FontManager.h"
@@ -65,6 +65,7 @@ struct Pools {
 Pools& pools()
 {
     static Pools* instance = [] {
+        textlayout::fuzzing::useProjectFontconfig();
         auto* p = new Pools;
         fontengine::FontEngineContext* host = fontengine::systemHeapContext();
         uint32_t error = 0;
