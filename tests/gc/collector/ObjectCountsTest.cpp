@@ -2,7 +2,8 @@
 // path (the in-line quick list, the allocator's slow path, large objects)
 // and every way back (explicit free, garbage a sweep finds, whether judged
 // at once or left to the lazy sweep) counted once, and, with a sampler
-// attached, one report per object each way.
+// attached, one report per object each way. (An object freed while the
+// marker may read it: GCAllocTest's ObjectFreedWhileQueued case.)
 
 #include "tests/gc/collector/CollectorTestSupport.h"
 
@@ -17,32 +18,22 @@
 namespace KKgc::test {
 namespace {
 
-// Allocates 'count' objects, keeping every 'keepEvery'-th in 'kept'.
-__attribute__((noinline)) void allocateKeeping(GC* gc, void** kept, uint32_t count, uint32_t size, uint32_t flags,
-                                               uint32_t keepEvery)
-{
-    for (uint32_t i = 0; i < count; ++i) {
-        void* p = gc->alloc(size, flags);
-        if (i % keepEvery == 0)
-            kept[i / keepEvery] = p;
-    }
-}
-
-// Reports as the collector makes them: each new object, and each distinct
-// address reported freed.
+// Reports as the collector makes them: each new object, and each object
+// reported freed (once, however often its free is reported).
 class RecordingSampler final : public AllocationSampler {
 public:
     void recordNew(const void* object, size_t) override
     {
         ++news;
-        freed.erase(object);   // a reused address is a new object
+        live.insert(object);
     }
-    void recordDelete(const void* object, size_t) override { freed.insert(object); }
+    void recordDelete(const void* object, size_t) override { deletes += live.erase(object); }
     void recordType(const void*, uintptr_t) override { }
     void takeDueSamples() override { }
 
     uint64_t news = 0;
-    std::set<const void*> freed;
+    uint64_t deletes = 0;
+    std::set<const void*> live;
 };
 
 struct Case {
@@ -66,8 +57,8 @@ const Case kCases[] = {
 // Of 'count' objects every third is kept and five of the kept ones are freed
 // by hand: after a full collection and its lazy sweep the counts moved by
 // exactly the objects made and the objects gone. With a sampler, each new
-// object is reported once and the addresses reported freed are as many as
-// the collector counts freed.
+// object is reported once and the objects reported freed are as many as the
+// collector counts freed.
 TEST(ObjectCounts, EveryPathCountsEachObjectOnceEachWay)
 {
     for (const Case& c : kCases) {
@@ -97,41 +88,10 @@ TEST(ObjectCounts, EveryPathCountsEachObjectOnceEachWay)
         EXPECT_EQ(after.freed - before.freed, count - keptCount + kFreedByHand);
         if (c.sampled) {
             EXPECT_EQ(sampler.news, count);
-            EXPECT_EQ(sampler.freed.size(), after.freed - before.freed);
+            EXPECT_EQ(sampler.deletes, after.freed - before.freed);
         }
         gc->freeRootMemory(kept);
     }
-}
-
-// An object freed while the marker may still read it is only cleared; the
-// sweep that finally gives its memory back is where it counts, once.
-TEST(ObjectCounts, AnObjectFreedWhileQueuedCountsOnceWhenSwept)
-{
-    GCConfig config;
-    config.mode = GCConfig::kModeIncremental;
-    TestCollector gc(config);
-    FinalizationLog log;
-    auto** slots = static_cast<Node**>(gc->allocRootMemory(sizeof(Node*)));
-    Node* parent = newNode(gc.get(), 1);
-    slots[0] = parent;
-    gc->collectionWork();
-    ASSERT_TRUE(gc->isMarking());
-    Node* queued = newNode(gc.get(), 2);
-    queued->child[1] = parent;
-    gc->markPointer(queued);
-    ASSERT_EQ(*markByteOf(queued) & MarkBits::kColourMask, MarkBits::kQueued);
-    const GC::ObjectCounts before = gc->objectCounts();
-    GC::free(queued);
-    EXPECT_EQ(gc->objectCounts().freed, before.freed);
-    queued = nullptr;
-    clearStackBelow();
-    // The cycle under way keeps it (it was queued); the next one frees it.
-    gc->collect(CollectOptions::kSkipStackScan);
-    gc->collect(CollectOptions::kSkipStackScan);
-    GCInternal::finishLazySweeping(gc.get());
-    EXPECT_EQ(gc->objectCounts().freed - before.freed, 1u);
-    EXPECT_EQ(gc->objectCounts().allocated, before.allocated);
-    gc->freeRootMemory(slots);
 }
 
 } // namespace KKgc::test
