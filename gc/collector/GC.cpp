@@ -370,6 +370,24 @@ size_t GC::getBytesInUse() const
     return bytes;
 }
 
+GC::ObjectCounts GC::objectCounts() const
+{
+    ObjectCounts counts;
+    for (auto& byKind : m_allocators)
+        for (auto& byClass : byKind)
+            for (QuickList* a : byClass)
+                if (isMade(a)) {
+                    counts.allocated += GCAlloc::of(a)->itemsAllocated();
+                    counts.freed += GCAlloc::of(a)->itemsFreed();
+                }
+    for (LargeObjectAllocator* a : m_largeAllocators)
+        if (a) {
+            counts.allocated += a->objectsAllocated();
+            counts.freed += a->objectsFreed();
+        }
+    return counts;
+}
+
 size_t GC::heldBytes() const
 {
     return size_t(m_pagesOwned) * kPageSize;

@@ -219,6 +219,15 @@ public:
 
     // Figures.
     size_t getBytesInUse() const;
+    // Collected objects made and freed since the collector was made, small
+    // and large: a free counts once, when the object's memory is given back
+    // (an explicit free, or a sweep that found it dead). Summed from the
+    // allocators' own counts, so the in-line allocation path stays as it is.
+    struct ObjectCounts {
+        uint64_t allocated = 0;
+        uint64_t freed = 0;
+    };
+    ObjectCounts objectCounts() const;
     void getUsage(size_t& askSize, size_t& allocated) const { askSize = 0; allocated = getBytesInUse(); }
     void reportPolicyStats();
     void reportAllocatorEfficiency();

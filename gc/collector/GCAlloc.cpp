@@ -129,6 +129,7 @@ void GCAlloc::settleQuickAllocations()
     if (!m_quickAllocations)
         return;
     m_bytesInUse += m_quickAllocations * m_itemSize;
+    m_itemsAllocated += m_quickAllocations;
     m_quickListRoom = std::min<int64_t>(m_quickListLimit, m_quickListRoom + m_quickAllocations);
     m_quickAllocations = 0;
 }
@@ -289,6 +290,7 @@ void* GCAlloc::allocCharged(uint32_t flags)
             *bits |= MarkBits::kMarked;
         coalesceQuickList();
     }
+    ++m_itemsAllocated;
     if (AllocationSampler* s = m_gc->sampler()) [[unlikely]]
         s->recordNew(item, m_itemSize);
     return item;
@@ -382,6 +384,7 @@ void GCAlloc::free(void* item)
     settleQuickAllocations();
     *bits = MarkBits::kFree;
     m_bytesInUse -= m_itemSize;
+    ++m_itemsFreed;
     if (b & MarkBits::kHasWeakRef)
         GCInternal::clearWeakRef(m_gc, item);
     zeroItem(item);
@@ -648,6 +651,7 @@ GCAlloc::BlockFate GCAlloc::finalizeBlock(BlockEntry entry)
         finalizeItems(block, allocated, marked);
     // The garbage stops counting as in use now; the lazy sweep frees it.
     m_bytesInUse -= (allocated - marked) * m_itemSize;
+    m_itemsFreed += allocated - marked;
     if (marked == 0)
         return BlockFate::Empty;
     // A block whose items all survive only has its marks cleared: its

@@ -105,6 +105,11 @@ public:
 
     uint32_t itemsPerBlock() const { return m_itemsPerBlock; }
     uint32_t bytesInUse() const { return m_bytesInUse + m_quickAllocations * m_itemSize; }
+    // Items handed out and items freed (explicitly or as garbage a sweep
+    // judged) since the allocator was made; the quick list's allocations
+    // count before they are settled.
+    uint64_t itemsAllocated() const { return m_itemsAllocated + m_quickAllocations; }
+    uint64_t itemsFreed() const { return m_itemsFreed; }
     uint64_t capacityBytes() const;
     uint32_t blockCount() const { return m_blockCount; }
     AllocatorKind kind() const { return m_kind; }
@@ -181,6 +186,8 @@ private:
     int64_t m_quickListLimit = 0;
     uint32_t m_itemsPerBlock;
     uint32_t m_bytesInUse = 0;
+    uint64_t m_itemsAllocated = 0;   // settled: the quick list's own count is added when read
+    uint64_t m_itemsFreed = 0;
     uint32_t m_blockCount = 0;
     uint32_t m_bitsBytes;
     uint16_t m_multiplier = 0;

@@ -57,6 +57,7 @@ void* LargeObjectAllocator::alloc(size_t size, uint32_t flags)
     header->next = m_objects;
     m_objects = header;
     m_bytesInUse += usable;
+    ++m_objectsAllocated;
     if (AllocationSampler* s = m_gc->sampler()) [[unlikely]]
         s->recordNew(header->object(), usable);
     if (header->containsPointers && !header->isRefCounted && (flags & MarkBits::kExactlyTraced))
@@ -98,6 +99,7 @@ void LargeObjectAllocator::free(void* object)
         GCInternal::clearWeakRef(m_gc, object);
     unlink(header);
     m_bytesInUse -= header->itemSize;
+    ++m_objectsFreed;
     GCInternal::freePagesWithMap(m_gc, header, header->pages(), m_partition);
 }
 
@@ -129,6 +131,7 @@ void LargeObjectAllocator::finalize()
         if (AllocationSampler* s = m_gc->sampler()) [[unlikely]]
             s->recordDelete(header->object(), header->itemSize);
         m_bytesInUse -= header->itemSize;
+        ++m_objectsFreed;
         GCInternal::queueDeadLargeObject(m_gc, header);
     }
     *survivorsEnd = m_objects;

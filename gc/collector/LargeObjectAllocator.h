@@ -40,6 +40,9 @@ public:
     void rescanMarked();
 
     uint32_t bytesInUse() const { return m_bytesInUse; }
+    // Objects made and objects freed (explicitly or found dead by a sweep).
+    uint64_t objectsAllocated() const { return m_objectsAllocated; }
+    uint64_t objectsFreed() const { return m_objectsFreed; }
     LargeObjectHeader* objects() const { return m_objects; }
 
     static LargeObjectHeader* headerOf(const void* object) { return reinterpret_cast<LargeObjectHeader*>(pageHeaderOf(object)); }
@@ -50,6 +53,8 @@ private:
     GC* m_gc;
     LargeObjectHeader* m_objects = nullptr;
     uint32_t m_bytesInUse = 0;
+    uint64_t m_objectsAllocated = 0;
+    uint64_t m_objectsFreed = 0;
     uint32_t m_partition;
     bool m_sweeping = false;
 };

@@ -348,6 +348,8 @@ int MovieRunner::run(std::string& failure)
             fprintf(m_out, "frame=%d current=%d loaded=%d\n", f, movie.currentFrame(), movie.framesLoaded());
         if (m_options.traceTimeline)
             fprintf(m_out, "timeline: children=%d\n", countChildren(movie.displayNode()));
+        if (m_options.afterFrame)
+            m_session->enter([&] { m_options.afterFrame(*m_player, f); });
         replayUntil(f + 1 < m_options.frames ? m_player->framePacing().nextFrameTime() : -1);
         return true;
     };

@@ -48,6 +48,8 @@ struct MovieRunOptions {
     std::vector<std::string> fileDialogPaths;   // --file-dialog: what every file dialog chooses (none: cancelled)
     // Called with the player before the movie loads (a caller's stream provider, say).
     std::function<void(CorePlayer&)> prepare;
+    // Called with the player after each frame (its number, 0 first), inside the player's session.
+    std::function<void(CorePlayer&, int)> afterFrame;
 };
 
 

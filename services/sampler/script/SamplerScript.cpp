@@ -2,6 +2,8 @@
 
 #include "player/core/security/SecurityContext.h"
 #include "player/vm/caller/CallerContext.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/realm/PlayerCodeContext.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "services/sampler/script/MemberNameIterator.h"
 #include "services/sampler/script/SampleIterator.h"
@@ -9,8 +11,10 @@
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/domain/DomainEnv.h"
 #include "vm/core/functions/MethodClosure.h"
 #include "vm/core/methodenv/MethodEnv.h"
+#include "vm/core/methodenv/ScriptEnv.h"
 #include "vm/core/methodenv/ScopeChain.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/objects/OxmObject.h"
@@ -19,6 +23,8 @@
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/TraitsBindings.h"
+#include "vm/exec/domainlookup/DomainManager.h"
+#include "vm/exec/loading/BuiltinRuntime.h"
 #include "vm/exec/sampler/ProfilerSampler.h"
 
 #include <vector>
@@ -60,6 +66,18 @@ double callsOfFunction(Atom value)
 {
     auto* function = isObjectAtom(value) && !isNullOrUndefinedAtom(value) ? dynamic_cast<FunctionObject*>(atomPointer<OxmObject>(value)) : nullptr;
     return function ? callsOf(function->callEnv()) : -1;
+}
+
+// The global object of the script of the running code's domain that
+// defines 'name', its script run first when it has not run yet; 'global'
+// (the library's) when no script there defines it or no code runs.
+OxmObject* definingGlobal(OxmObject* global, const Multiname& name)
+{
+    coreplayer::PlayerToplevel* top = toplevelOf(global);
+    CodeContext* context = global->core()->findCodeContext();
+    DomainEnv* domain = context ? coreplayer::PlayerCodeContext::from(context)->domainEnv() : nullptr;
+    ScriptEnv* script = domain ? top->playerCore()->builtins()->domains().findScriptEnvByMultiname(domain, name) : nullptr;
+    return script ? script->initGlobal() : global;
 }
 
 } // namespace
@@ -164,11 +182,13 @@ double SamplerScript::_getInvocationCount(OxmObject* global, Atom obj, OxmObject
     const bool hasObject = isObjectAtom(obj) && !isNullOrUndefinedAtom(obj);
     if (!name)
         return hasObject ? callsOfFunction(obj) : -1;
-    OxmObject* target = hasObject ? atomPointer<OxmObject>(obj) : global;
     const Multiname& wanted = name->name();
+    if (!wanted.name() || !wanted.singleNamespace())
+        return -1;
+    OxmObject* target = hasObject ? atomPointer<OxmObject>(obj) : definingGlobal(global, wanted);
     Traits* traits = target->traits();
     TraitsBindings* bindings = traits ? traits->getTraitsBindings() : nullptr;
-    if (!bindings || !wanted.name() || !wanted.singleNamespace())
+    if (!bindings)
         return -1;
     Traits* declarer = nullptr;
     const Binding b = bindings->findBindingAndDeclarer(wanted, &declarer);

@@ -39,8 +39,9 @@ public:
     // no sampler.
     static bool isGetterSetter(OxmObject* global, Atom obj, OxmObject* qname);
     // The calls counted for the method, getter (type 1) or setter (type 2)
-    // 'qname' names on obj (a function's own with no name; the calling
-    // script's global object's without obj); -1 with no sampler or no such
+    // 'qname' names on obj (a function's own with no name; without obj, the
+    // global object's of the script of the running code's domain that
+    // defines the name, else the library's); -1 with no sampler or no such
     // method.
     static double _getInvocationCount(OxmObject* global, Atom obj, OxmObject* qname, uint32_t type);
     // A method closure's receiver, else undefined.

@@ -94,6 +94,17 @@ inline Node* newNode(GC* gc, uint32_t id)
     return new (gc, kNodeFlags) Node(id);
 }
 
+// Allocates 'count' objects, keeping every 'keepEvery'-th (none for 0) in 'kept'.
+__attribute__((noinline)) inline void allocateKeeping(GC* gc, void** kept, uint32_t count, uint32_t size, uint32_t flags,
+                                                      uint32_t keepEvery)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        void* p = gc->alloc(size, flags);
+        if (keepEvery && i % keepEvery == 0)
+            kept[i / keepEvery] = p;
+    }
+}
+
 using test_support::clearStackBelow;
 
 } // namespace KKgc::test

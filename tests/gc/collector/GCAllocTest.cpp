@@ -195,7 +195,9 @@ TEST(GCAlloc, ObjectFreedWhileQueuedStaysAllocatedButCleared)
     queued->child[1] = parent;
     gc->markPointer(queued);
     ASSERT_EQ(*markByteOf(queued) & MarkBits::kColourMask, MarkBits::kQueued);
+    const GC::ObjectCounts beforeFree = gc->objectCounts();
     GC::free(queued);
+    EXPECT_EQ(gc->objectCounts().freed, beforeFree.freed);   // counted when its memory comes back
     EXPECT_EQ(*markByteOf(queued) & MarkBits::kColourMask, MarkBits::kQueued);
     EXPECT_EQ(*markByteOf(queued) & MarkBits::kFinalizable, 0);
     EXPECT_NE(*reinterpret_cast<void**>(queued), nullptr);   // the virtual table stays
@@ -204,20 +206,16 @@ TEST(GCAlloc, ObjectFreedWhileQueuedStaysAllocatedButCleared)
     EXPECT_FALSE(log.finalized(1));
     EXPECT_FALSE(log.finalized(2));
     EXPECT_FALSE(log.finalized(3));   // its finalizer was dropped with the free
+    // The cycle under way kept it (it was queued); the next one frees it,
+    // and that is where it counts, once.
+    gc->collect(KKgc::CollectOptions::kSkipStackScan);
+    GCInternal::finishLazySweeping(gc.get());
+    EXPECT_EQ(gc->objectCounts().freed - beforeFree.freed, 1u);
+    EXPECT_EQ(gc->objectCounts().allocated, beforeFree.allocated);
     gc->freeRootMemory(slots);
 }
 
 namespace {
-
-// Allocates 'count' objects, keeping every 'keepEvery'-th (none for 0) in 'kept'.
-__attribute__((noinline)) void allocateKeeping(GC* gc, void** kept, uint32_t count, uint32_t size, uint32_t flags, uint32_t keepEvery)
-{
-    for (uint32_t i = 0; i < count; ++i) {
-        void* p = gc->alloc(size, flags);
-        if (keepEvery && i % keepEvery == 0)
-            kept[i / keepEvery] = p;
-    }
-}
 
 // Charges the budget until a cycle driven by collection work has swept.
 __attribute__((noinline)) void runCycleFromWork(GC* gc)

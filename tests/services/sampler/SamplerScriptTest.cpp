@@ -126,6 +126,17 @@ struct SampleReader {
         arguments.insert(arguments.begin(), kUndefinedAtom);
         return atomPointer<OxmObject>(definition(function))->call(int32_t(arguments.size() - 1), arguments.data());
     }
+    // The same, called from the movie's code (its domain the running code's).
+    Atom callFromMovie(const char* function, std::vector<Atom> arguments)
+    {
+        const Atom found = definition(function);
+        arguments.insert(arguments.begin(), kUndefinedAtom);
+        MethodFrame movieCode;
+        movieCode.enter(core, top->domainEnvironment()->asCodeContext());
+        const Atom result = atomPointer<OxmObject>(found)->call(int32_t(arguments.size() - 1), arguments.data());
+        movieCode.exit(core);
+        return result;
+    }
     Atom construct(const char* cls, std::vector<Atom> arguments)
     {
         const Atom made = definition(cls);
@@ -278,6 +289,9 @@ TEST(SamplerScript, InvocationCountsFollowTheCallsOfMethodsGettersAndSetters)
     const Atom sample = r.construct("zolvo.sampler.NewObjectSample", {});
     r.property(sample, "size");
     r.property(sample, "size");
+    // A function of another script of the domain, named without an object.
+    for (int i = 0; i < 4; ++i)
+        r.call("isNaN", {r.core->intToAtom(i)});
     const Atom rectangle = r.construct("zolvo.geom.Rectangle", {});
     r.top->setPublicProperty(rectangle, r.core->strings().internConstantString("top"), r.core->intToAtom(5));
     struct Case {
@@ -298,6 +312,10 @@ TEST(SamplerScript, InvocationCountsFollowTheCallsOfMethodsGettersAndSetters)
         {"zolvo.sampler.getInvocationCount", sample, "id", "-1"},
         {"zolvo.sampler.getInvocationCount", frame, "nothing", "-1"},
         {"zolvo.sampler.getInvocationCount", kNullObjectAtom, nullptr, "-1"},
+        // Without an object: the global object of the script that defines the name.
+        {"zolvo.sampler.getInvocationCount", kNullObjectAtom, "isNaN", "4"},
+        {"zolvo.sampler.getInvocationCount", kUndefinedAtom, "isNaN", "4"},
+        {"zolvo.sampler.getInvocationCount", kNullObjectAtom, "nothingDefinesThis", "-1"},
     };
     std::vector<std::string> expected, got;
     for (const Case& c : cases) {
@@ -310,7 +328,7 @@ TEST(SamplerScript, InvocationCountsFollowTheCallsOfMethodsGettersAndSetters)
     ASSERT_NE(ProfilerSampler::makeFor(r.core, options), nullptr);
     for (const Case& c : cases)
         got.push_back(std::string(c.function) + " " + (c.name ? c.name : "-") + " "
-            + r.text(r.call(c.function, {c.object, c.name ? r.qname(c.name) : kNullObjectAtom})));
+            + r.text(r.callFromMovie(c.function, {c.object, c.name ? r.qname(c.name) : kNullObjectAtom})));
     EXPECT_EQ(got, expected);
 }
 

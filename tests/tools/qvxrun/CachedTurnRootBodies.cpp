@@ -1,7 +1,8 @@
 // CachedTurnRoot: a "holder" sprite at (30, 20), scaled 1.25, holding a flat
 // 60-pixel "base" square at (10, 10) and a 100-pixel "card" at (150, 100)
 // turned by rotationY -60 (a blue 40-pixel "inner" card inside it, turned
-// again by rotationX 40, sits on its far half). Frames entered are counted; the
+// again by rotationX 40, sits on its far half), and a green 60-pixel "far"
+// square at (10, 160) moved back by z 300. Frames entered are counted; the
 // holder is drawn directly until frame 2, caches as a bitmap on 3 and 4 (on
 // 4 the card turns to rotationY -30), is drawn directly again on 5,
 // carries a colour-matrix filter that sets red to full on 6 and 7 and caches
@@ -31,12 +32,24 @@ constinit script::Literal kEntered {"entered"};
 constinit script::Literal kGetChildByName {"getChildByName"};
 constinit script::Literal kRotationX {"rotationX"};
 constinit script::Literal kRotationY {"rotationY"};
+constinit script::Literal kZ {"z"};
 constinit script::Literal kScaleX {"scaleX"};
 constinit script::Literal kScaleY {"scaleY"};
 constinit script::Literal kCacheAsBitmap {"cacheAsBitmap"};
 constinit script::Literal kCacheAsBitmapMatrix {"cacheAsBitmapMatrix"};
 constinit script::Literal kFilters {"filters"};
 constinit script::Literal kClear {"clear"};
+
+// A square of 'size' pixels as square() makes it, filled with 'colour'.
+Atom colouredSquare(script::Env env, Atom parent, const char* name, double x, double y, double size, double colour)
+{
+    Atom sprite = square(env, parent, name, x, y, size);
+    Atom g = script::getProperty(env, sprite, kGraphics);
+    script::callProperty(env, g, kClear);
+    script::callProperty(env, g, kBeginFill, {num(env, colour)});
+    script::callProperty(env, g, kDrawRect, {num(env, 0), num(env, 0), num(env, size), num(env, size)});
+    return sprite;
+}
 
 } // namespace
 
@@ -54,12 +67,10 @@ void CachedTurnRootBodies::instanceInit(script::Env env, OxmObject* self)
     square(env, holder, "base", 10, 10, 60);
     Atom card = square(env, holder, "card", 150, 100, 100);
     script::setProperty(env, card, kRotationY, num(env, -60));
-    Atom inner = square(env, card, "inner", 50, 20, 40);
-    Atom g = script::getProperty(env, inner, kGraphics);
-    script::callProperty(env, g, kClear);
-    script::callProperty(env, g, kBeginFill, {num(env, 0x2040c0)});
-    script::callProperty(env, g, kDrawRect, {num(env, 0), num(env, 0), num(env, 40), num(env, 40)});
+    Atom inner = colouredSquare(env, card, "inner", 50, 20, 40, 0x2040c0);
     script::setProperty(env, inner, kRotationX, num(env, 40));
+    Atom far = colouredSquare(env, holder, "far", 10, 160, 60, 0x20c040);
+    script::setProperty(env, far, kZ, num(env, 300));
     listen(env, me, "enterFrame", script::getProperty(env, me, kEntered));
 }
 

@@ -1,13 +1,15 @@
 // 3D nodes inside a cached sprite, read back from the PNGs of a movie's
-// frames: CachedTurnRoot's turned cards must look the same whether their
-// holder is drawn directly, cached as a bitmap, filtered, or cached through
-// a cacheAsBitmapMatrix; only the edges' antialiasing may differ.
+// frames: CachedTurnRoot's turned cards and its square moved back in depth
+// must look the same whether their holder is drawn directly, cached as a
+// bitmap, filtered, or cached through a cacheAsBitmapMatrix; only the
+// edges' antialiasing may differ.
 
 #include "tests/tools/qvxrun/ClipBlockRun.h"
 #include "tests/tools/qvxrun/PngRgb.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -44,6 +46,26 @@ uint32_t bluePixels(const RgbPicture& image)
     for (uint32_t y = 0; y < image.height; ++y)
         for (uint32_t x = 0; x < image.width; ++x)
             n += image.at(x, y)[2] > 0xa0 && image.at(x, y)[1] < 0x60 ? 1 : 0;
+    return n;
+}
+
+// Pixels of the green far square (its red may be raised by the filter).
+bool isGreen(const uint8_t* rgb) { return rgb[1] > 0xa0 && rgb[2] < 0x80; }
+
+uint32_t greenPixels(const RgbPicture& image)
+{
+    uint32_t n = 0;
+    for (uint32_t y = 0; y < image.height; ++y)
+        for (uint32_t x = 0; x < image.width; ++x)
+            n += isGreen(image.at(x, y)) ? 1 : 0;
+    return n;
+}
+
+uint32_t greenColumns(const RgbPicture& image, uint32_t row)
+{
+    uint32_t n = 0;
+    for (uint32_t x = 0; x < image.width; ++x)
+        n += isGreen(image.at(x, row)) ? 1 : 0;
     return n;
 }
 
@@ -89,6 +111,16 @@ TEST(CachedTurnRun, TurnedNodesLookTheSameInsideACachedSurface)
     // The inner card, turned again inside the card, shows on both.
     EXPECT_GT(bluePixels(turned60), 300u);
     EXPECT_GT(bluePixels(turned30), 300u);
+    // The far square, 75 stage pixels (60 scaled 1.25) at its place, shrinks
+    // towards the projection centre (the stage's, 275 by 200) by f / (f + z)
+    // for z 300, f = 275 / tan(27.5 degrees) the default 55-degree field of
+    // view's focal length: 47.9 pixels wide, its middle row at 236.
+    const double focal = 275.0 / std::tan(27.5 * 3.141592653589793 / 180.0);
+    const double shrink = focal / (focal + 300.0);
+    const double farWidth = 75.0 * shrink;
+    const uint32_t farRow = uint32_t(200.0 + (20.0 + 1.25 * 190.0 - 200.0) * shrink);
+    EXPECT_NEAR(double(greenColumns(turned60, farRow)), farWidth, 2.0);
+    EXPECT_NEAR(double(greenPixels(turned60)), farWidth * farWidth, 0.1 * farWidth * farWidth);
     // The filter turns red full on whatever the holder paints.
     RgbPicture reddened = turned30;
     for (uint32_t y = 0; y < reddened.height; ++y)
@@ -113,6 +145,8 @@ TEST(CachedTurnRun, TurnedNodesLookTheSameInsideACachedSurface)
         EXPECT_LT(d.pixels, 60u) << "largest difference " << d.largest;
         EXPECT_NEAR(double(paintedColumns(frames[size_t(c.frame)], row, fromX)), double(paintedColumns(*c.expected, row, fromX)), 1.0);
         EXPECT_NEAR(double(bluePixels(frames[size_t(c.frame)])), double(bluePixels(*c.expected)), 40.0);
+        EXPECT_NEAR(double(greenColumns(frames[size_t(c.frame)], farRow)), double(greenColumns(*c.expected, farRow)), 1.0);
+        EXPECT_NEAR(double(greenPixels(frames[size_t(c.frame)])), double(greenPixels(*c.expected)), 40.0);
     }
 }
 
