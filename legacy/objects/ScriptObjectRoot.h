@@ -37,7 +37,6 @@ public:
     ScriptObject* operator->() const { return m_object; }
     ScriptObject& operator*() const { return *m_object; }
     operator ScriptObject*() const { return m_object; }
-    explicit operator bool() const { return m_object; }
 
     void reset(ScriptObject* object = nullptr)
     {

@@ -5,6 +5,7 @@
 
 #include "legacy/objects/ClipScriptObject.h"
 #include "legacy/objects/NativeCalls.h"
+#include "legacy/objects/NativeClass.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObjectRoot.h"
 
@@ -96,6 +97,27 @@ TEST(ObjectRoots, AnObjectIsReachableThroughEveryKindOfReference)
         heap.global()->setMemberByName("holder", ScriptAtom::object(holder));
         EXPECT_TRUE(reachable(heap, held));
     }
+}
+
+TEST(ObjectRoots, ANativeClassKeepsItsFunctionsAndPrototypeWhenContentDropsThem)
+{
+    Nothing handler;
+    ScriptHeap heap;
+    NativeClass cls(heap, handler, "Thing", 1);
+    const NativeClass::Member methods[] = { { "run", 2 } };
+    cls.addMethods(methods);
+    cls.addStaticMethod({ "make", 3 });
+    ScriptObject* run = cls.prototype()->getMember("run").objectValue();
+    ScriptObject* make = cls.constructor()->getMember("make").objectValue();
+    ASSERT_NE(run, nullptr);
+    ASSERT_NE(make, nullptr);
+    // Content empties the class's members and its name in `_global`.
+    EXPECT_TRUE(cls.prototype()->deleteVariable("run"));
+    EXPECT_TRUE(cls.constructor()->deleteVariable("make"));
+    EXPECT_TRUE(cls.constructor()->deleteVariable("prototype"));
+    EXPECT_TRUE(heap.global()->deleteVariable("Thing"));
+    for (const ScriptObject* object : { cls.constructor(), cls.prototype(), run, make })
+        EXPECT_TRUE(reachable(heap, object));
 }
 
 TEST(ObjectRoots, ClipReferencesAreWeakAndLiveTimelinesHoldTheirClipObjects)
