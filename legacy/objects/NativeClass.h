@@ -11,6 +11,7 @@
 // the class forgets what it made there.
 
 #include "legacy/objects/NativeCalls.h"
+#include "legacy/objects/ScriptObjectRoot.h"
 
 #include <cstdint>
 #include <span>
@@ -62,9 +63,9 @@ private:
     NativeHandler& m_handler;
     std::string m_name;
     // Every function made, the getters of native properties included.
-    std::vector<ScriptObject*> m_functions;
-    ScriptObject* m_constructor;
-    ScriptObject* m_prototype;
+    std::vector<ScriptObjectRoot> m_functions;
+    ScriptObjectRoot m_constructor;
+    ScriptObjectRoot m_prototype;
 };
 
 } // namespace legacy

@@ -79,6 +79,15 @@ public:
     // table may not grow).
     PropertyRecord* findOrMake(const ScriptString* name, bool caseSensitive);
     void remove(const ScriptString* name, bool caseSensitive);
+    // Calls f(record) for every record, the removed ones still kept
+    // included (a callback of one may still be running).
+    template<class F>
+    void forEach(F&& f) const
+    {
+        m_table.forEach([&](const ScriptString*, uintptr_t value) { f(*reinterpret_cast<const PropertyRecord*>(value)); });
+        for (const auto& record : m_retired)
+            f(*record);
+    }
 
 private:
     HeapScriptNameHashTable m_table;

@@ -4,9 +4,11 @@
 #include "base/text/strings/CaseTables.h"
 #include "legacy/objects/ClipScriptObject.h"
 #include "legacy/objects/NativeClass.h"
+#include "legacy/objects/PropertyRecord.h"
 #include "legacy/objects/ScriptObject.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace legacy {
 
@@ -22,9 +24,76 @@ ScriptHeap::~ScriptHeap()
     for (NativeClass* cls : m_classes)
         cls->heapGone();
     m_classes.clear();
+    // Holders that outlive the heap are left empty.
+    while (ScriptObjectRoot* root = m_firstRoot) {
+        m_firstRoot = root->m_next;
+        root->m_object = nullptr;
+        root->m_heap = nullptr;
+        root->m_previous = root->m_next = nullptr;
+    }
     // Each object's native data destructor runs while every other object
     // still exists.
     m_objects.clear();
+}
+
+size_t ScriptHeap::rootCount() const
+{
+    size_t count = 0;
+    for (const ScriptObjectRoot* root = m_firstRoot; root; root = root->m_next)
+        ++count;
+    return count;
+}
+
+std::vector<ScriptObject*> ScriptHeap::reachableObjects() const
+{
+    std::unordered_set<const ScriptObject*> seen;
+    std::vector<ScriptObject*> found;
+    std::vector<ScriptObject*> pending;
+    auto reach = [&](ScriptObject* object) {
+        if (object && seen.insert(object).second) {
+            found.push_back(object);
+            pending.push_back(object);
+        }
+    };
+    reach(m_global);
+    forEachRoot(reach);
+    for (const auto& object : m_objects)
+        if (object->scriptThread())
+            reach(object.get());
+    while (!pending.empty()) {
+        ScriptObject* object = pending.back();
+        pending.pop_back();
+        object->forEachReferencedObject(reach);
+    }
+    return found;
+}
+
+void ScriptObjectRoot::attach(ScriptObject* object)
+{
+    m_object = object;
+    if (!object)
+        return;
+    m_heap = &object->heap();
+    m_previous = nullptr;
+    m_next = m_heap->m_firstRoot;
+    if (m_next)
+        m_next->m_previous = this;
+    m_heap->m_firstRoot = this;
+}
+
+void ScriptObjectRoot::detach()
+{
+    if (m_heap) {
+        if (m_previous)
+            m_previous->m_next = m_next;
+        else
+            m_heap->m_firstRoot = m_next;
+        if (m_next)
+            m_next->m_previous = m_previous;
+    }
+    m_object = nullptr;
+    m_heap = nullptr;
+    m_previous = m_next = nullptr;
 }
 
 void ScriptHeap::detachClass(NativeClass* cls)

@@ -2,12 +2,16 @@
 // What owns the legacy engine's values: its objects, number blocks,
 // strings, interned names and bound-value boxes, the shared empty string
 // and the global object; and the rules and state of the engine its objects
-// follow (the case rule, the content version, the actions-disabled flag). There is no collector for the legacy engine yet:
-// a heap keeps everything it made until it is destroyed, and a player's
-// heap lives as long as the player.
+// follow (the case rule, the content version, the actions-disabled flag).
+// There is no collector for the legacy engine yet: a heap keeps everything
+// it made until it is destroyed, and a player's heap lives as long as the
+// player. What a collector may free is already known: an object that
+// reachableObjects does not list (C++ holders keep theirs through
+// ScriptObjectRoot).
 
 #include "legacy/objects/ConversionRules.h"
 #include "legacy/objects/ScriptAtom.h"
+#include "legacy/objects/ScriptObjectRoot.h"
 
 #include <cstdint>
 #include <deque>
@@ -66,6 +70,22 @@ public:
 
     size_t objectCount() const { return m_objects.size(); }
 
+    // ---- Roots ----
+    // Calls f(object) for the object of every ScriptObjectRoot that holds
+    // one of this heap's objects (once per root).
+    template<class F>
+    void forEachRoot(F&& f) const
+    {
+        for (const ScriptObjectRoot* root = m_firstRoot; root; root = root->m_next)
+            f(root->get());
+    }
+    size_t rootCount() const;
+    // Every object reachable from `_global`, the roots and the clip objects
+    // of timelines that still exist, through member values (boxes looked
+    // through), prototypes and watch and getter/setter records. Clip
+    // references (handles) are weak and native payloads are not looked into.
+    std::vector<ScriptObject*> reachableObjects() const;
+
     // ---- The rules and state of the engine the objects follow ----
     // The root movie's case-sensitive flag (names compare by pointer).
     bool caseSensitive() const { return m_caseSensitive; }
@@ -108,7 +128,10 @@ public:
     void detachClass(NativeClass* cls);
 
 private:
+    friend class ScriptObjectRoot;
+
     std::vector<NativeClass*> m_classes;
+    ScriptObjectRoot* m_firstRoot = nullptr;
     // Before the objects, so that they go first and clear their handles.
     std::deque<ScriptObjectHandle> m_handles;
     std::vector<std::unique_ptr<ScriptObject>> m_objects;

@@ -42,6 +42,12 @@ ScriptObject::~ScriptObject()
         m_handle->object = nullptr;
 }
 
+void ScriptObject::forEachPropertyRecord(const std::function<void(const PropertyRecord&)>& f) const
+{
+    if (m_properties)
+        m_properties->forEach(f);
+}
+
 ScriptObjectHandle* ScriptObject::getHandle()
 {
     if (!m_handle)

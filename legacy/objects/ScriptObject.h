@@ -26,6 +26,7 @@
 #include "legacy/objects/ScriptVariable.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -136,6 +137,30 @@ public:
     // Stores "__proto__" (DontEnum, DontDelete); null stores null.
     bool setProto(ScriptObject* proto);
 
+    // Calls f(object) for every object this one refers to: member values
+    // (a box looked through), the last prototype stored and the callbacks,
+    // user data, getters and setters of its records. Clip references are
+    // weak and are not followed.
+    template<class F>
+    void forEachReferencedObject(F&& f) const
+    {
+        auto follow = [&](const ScriptAtom& atom) {
+            if (ScriptObject* object = atom.objectValue())
+                f(object);
+        };
+        for (uint32_t i = 0; i < m_count; ++i)
+            if (!m_slots[i].isEmpty())
+                follow(m_slots[i].value);
+        if (m_protoCache)
+            f(m_protoCache);
+        forEachPropertyRecord([&](const auto& record) {
+            follow(record.watchCallback);
+            follow(record.watchUserData);
+            follow(record.getter);
+            follow(record.setter);
+        });
+    }
+
     // ---- Slots ----
     uint32_t slotCount() const { return m_count; }
     uint32_t slotCapacity() const { return m_capacity; }
@@ -225,6 +250,9 @@ public:
 
 private:
     friend class ScriptVariableIterator;
+
+    // Calls f(record) for every live watch and getter/setter record.
+    void forEachPropertyRecord(const std::function<void(const PropertyRecord&)>& f) const;
 
     bool caseSensitive() const;
     int32_t version() const;

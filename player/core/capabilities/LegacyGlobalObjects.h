@@ -4,6 +4,7 @@
 // carries the defaults and then the query's members. Built once; the server
 // string is formatted when it is built.
 
+#include "legacy/objects/ScriptObjectRoot.h"
 #include "player/core/capabilities/PlayerCapabilities.h"
 #include "player/core/legacy/LegacyObjectFwd.h"
 
@@ -26,7 +27,7 @@ public:
 private:
     LegacyObjects& m_legacy;
     std::string m_serverString;
-    LegacyObject* m_global;
+    legacy::ScriptObjectRoot m_global;
 };
 
 } // namespace coreplayer

@@ -4,6 +4,7 @@
 // constructor remembers the last name it was registered under; removing an
 // entry clears its constructor's name.
 
+#include "legacy/objects/ScriptObjectRoot.h"
 #include "player/core/legacy/LegacyObjectFwd.h"
 
 #include <string>
@@ -24,7 +25,8 @@ public:
     std::string registrationName(const LegacyObject* constructor) const;
 
 private:
-    std::unordered_map<std::string, LegacyObject*> m_classes;
+    std::unordered_map<std::string, legacy::ScriptObjectRoot> m_classes;
+    // Keys only: each is held by its entry in m_classes.
     std::unordered_map<const LegacyObject*, std::string> m_names;
 };
 

@@ -19,6 +19,7 @@
 // which the capture thread runs with the device's listenerLock held and
 // then the instance's lock (never the other way round).
 
+#include "legacy/objects/ScriptObjectRoot.h"
 #include "media/sound/SoundXform.h"
 #include "media/sound/microphone/CoreMicrophone.h"
 #include "player/core/legacy/LegacyObjects.h"
@@ -176,7 +177,8 @@ public:
 private:
     MicrophoneInstanceManager& m_manager;
     media::CoreMicrophone& m_device;
-    LegacyObject* m_legacy = nullptr;
+    // The instance (the manager's, not the object's) keeps its object.
+    legacy::ScriptObjectRoot m_legacy;
     qorex::OxmObject* m_scriptObject = nullptr;
     std::unique_ptr<KKgc::GCRoot> m_root;
     std::atomic<bool> m_hasScriptObject { false };

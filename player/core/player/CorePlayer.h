@@ -10,6 +10,7 @@
 // only getTimer (slot 137) wraps below 2^31.
 
 #include "gc/heap/MemoryStatus.h"
+#include "legacy/objects/ScriptObjectRoot.h"
 #include "media/sound/mixer/SoundChannelLinks.h"
 #include "net/monitor/NetworkMonitor.h"
 #include "net/realtime/rtmp/RtmpConnectionList.h"
@@ -798,9 +799,9 @@ private:
     std::vector<void*> m_pinnedByPlayer;
     // legacy objects
     std::unique_ptr<LegacyObjects> m_legacy;
-    LegacyObject* m_legacyObject = nullptr;
-    LegacyObject* m_rootVariables = nullptr;
-    LegacyObject* m_capabilities = nullptr;
+    legacy::ScriptObjectRoot m_legacyObject;
+    legacy::ScriptObjectRoot m_rootVariables;
+    legacy::ScriptObjectRoot m_capabilities;
     Window* m_focusWindow = nullptr;
     // async
     std::unique_ptr<KKgc::PlatformCriticalSection> m_queueLock;

@@ -1,5 +1,6 @@
 #include "storage/files/script/LegacyFileReferenceClasses.h"
 
+#include "legacy/objects/ScriptObjectRoot.h"
 #include "legacy/objects/ValueConversions.h"
 #include "legacy/objects/DateObject.h"
 #include "legacy/objects/ScriptHeap.h"
@@ -133,7 +134,7 @@ private:
     }
 
     LegacyFileReferenceClasses& m_classes;
-    LegacyObject* m_list;
+    legacy::ScriptObjectRoot m_list;
 };
 
 LegacyFileReferenceClasses::LegacyFileReferenceClasses(CorePlayer& player)

@@ -78,6 +78,8 @@ private:
     void call(const char* method);
 
     CorePlayer& m_player;
+    // The object this transfer is the native data of: not a root (that
+    // would keep the object for ever); its destructor clears this.
     LegacyObject* m_object;
     std::optional<std::string> m_path;
     std::string m_name;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <variant>
 
 namespace coreplayer {
@@ -61,6 +63,23 @@ TEST(CorePlayer, ALegacyPrototypeWalkCutAtItsLimitTellsTheDebuggerOnce)
     player->setDebuggerConnection(nullptr);
     EXPECT_TRUE(object->getMember("missing").isUndefined());
     EXPECT_EQ(debugger.events.size(), 1u);
+    delete player;
+}
+
+TEST(CorePlayer, TheLegacyObjectsThePlayerHoldsStayReachableWhateverContentDoes)
+{
+    PlayerFixture fixture;
+    TestPlayer* player = fixture.makePlayer();
+    legacy::ScriptHeap& heap = player->legacy().heap();
+    // Content replaces `_global.System` and everything under it.
+    heap.global()->setMemberByName("System", legacy::ScriptAtom::null());
+    LegacyObject* dropped = heap.makeObject();
+    const std::vector<LegacyObject*> reachable = heap.reachableObjects();
+    auto has = [&](const LegacyObject* object) { return std::find(reachable.begin(), reachable.end(), object) != reachable.end(); };
+    EXPECT_TRUE(has(player->rootVariables()));
+    EXPECT_TRUE(has(player->capabilitiesObject()));
+    EXPECT_TRUE(has(player->legacyObject()));
+    EXPECT_FALSE(has(dropped));
     delete player;
 }
 

@@ -72,7 +72,7 @@ LegacyObject* BoundVariables::holder(const std::string& path, std::string& name)
     }
     if (timeline == kRootPath)
         return rootVariablesOf(*m_player);
-    LegacyObject*& object = m_timelines[timeline];
+    legacy::ScriptObjectRoot& object = m_timelines[timeline];
     if (!object)
         object = legacyOf(*m_player).makeObject();
     return object;

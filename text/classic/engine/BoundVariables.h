@@ -15,6 +15,7 @@
 // its session can still leave it; the registry never reads a field it
 // holds, it only compares and hands back the pointers.
 
+#include "legacy/objects/ScriptObjectRoot.h"
 #include "player/core/legacy/LegacyObjectFwd.h"
 #include "player/display/legacyclip/ClipVariableListener.h"
 
@@ -78,7 +79,7 @@ private:
     CorePlayer* m_player;
     const RichEdit* m_writer = nullptr;
     std::unordered_map<std::string, std::vector<RichEdit*>> m_fields;
-    std::unordered_map<std::string, LegacyObject*> m_timelines;
+    std::unordered_map<std::string, legacy::ScriptObjectRoot> m_timelines;
     std::vector<RecordedAction> m_actions;
 };
 

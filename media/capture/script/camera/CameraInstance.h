@@ -21,6 +21,7 @@
 //
 // Main thread only; the camera core's lock is held for the whole poll.
 
+#include "legacy/objects/ScriptObjectRoot.h"
 #include "media/capture/CameraFrameStats.h"
 #include "player/core/legacy/LegacyObjectFwd.h"
 
@@ -137,7 +138,8 @@ private:
     platform::PlatformCamera* m_device;
     bool m_isDefault;
     SecurityDomain* m_domain;
-    LegacyObject* m_legacyObject = nullptr;
+    // The instance (the manager's, not the object's) keeps its object.
+    legacy::ScriptObjectRoot m_legacyObject;
     // [0]: the script camera's weak reference (0 when none).
     std::unique_ptr<KKgc::RootedPointerArray> m_scriptCamera;
     std::unique_ptr<KKgc::RootedPointerArray> m_displays;

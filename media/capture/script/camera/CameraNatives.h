@@ -5,6 +5,7 @@
 // settings. A Camera made with new wraps nothing: its getters answer 0,
 // false or null and its setters do nothing.
 
+#include "legacy/objects/ScriptObjectRoot.h"
 #include "player/core/legacy/LegacyObjectFwd.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "media/capture/script/camera/CameraHelper.h"
@@ -60,8 +61,7 @@ private:
     // nothing to copy. 'area' is the part inside the frame.
     bool frameRect(qorex::OxmObject* rect, qorex::OxmObject* destination, CameraInstance*& found, int32_t area[4]);
 
-    // Owned by the player's legacy facade, which outlives its script objects.
-    LegacyObject* m_legacy = nullptr;
+    legacy::ScriptObjectRoot m_legacy;
 };
 
 } // namespace coreplayer

@@ -18,6 +18,7 @@
 // Main thread only.
 
 #include "gc/barriers/RCPtr.h"
+#include "legacy/objects/ScriptObjectRoot.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "media/capture/script/microphone/MicrophoneProvider.h"
@@ -124,7 +125,7 @@ private:
     media::CoreMicrophone* device() const;
     void sampleListenersChanged(String* type);
 
-    coreplayer::LegacyObject* m_legacy = nullptr;
+    legacy::ScriptObjectRoot m_legacy;
     KKgc::RCPtr<ByteArrayObject> m_sampleBytes;
 };
 
