@@ -5,10 +5,7 @@
 // cached blend and program state, the linked-program cache and the
 // texture format table, and makes the textures bitmaps are drawn from.
 //
-// Masks, fills, draws, layers and filters come with their own code; until
-// then the operations that need them answer "not done" (false): a frame
-// of two or three rectangles with a background, and a clip pushed while
-// the platform prefers stencil clipping.
+// Masks, fills, draws, layers and filters come with their own code.
 
 #include "player/display/context/SurfaceLink.h"
 #include "render/bitmaps/core/TextureSource.h"
@@ -21,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -45,6 +43,7 @@ class GpuLinkedProgram;
 class GradientFill;
 struct GpuNineSlice;
 class GpuTexture;
+class SolidColorFill;
 
 class GpuDisplayRenderer final : public render::GpuDisplayRenderer, public coreplayer::SurfaceLinkOwner {
 public:
@@ -97,6 +96,44 @@ public:
     bool pushClipRect(const SRECT& rect) { return pushClip(rect, false); }
     bool pushClip(const SRECT& rect, bool alwaysScissor);
     void popClipRect();
+
+    // Stencil masks. A clip level is opened, its content drawn (colour
+    // writes off unless asked for) and closed; later drawing is limited to
+    // it until it is popped. Levels take the stencil bits 0x40 down to
+    // 0x01; the eighth and deeper take none and restrict nothing.
+    static constexpr uint32_t kStencilBitCount = 8;
+    static constexpr uint32_t kStencilAllBits = 0xff;
+    static constexpr uint32_t levelBit(uint32_t level) { return level >= 1 && level < 8 ? 1u << (7 - level) : 0; }
+    void beginClipMask(const SRECT& rect);
+    void endClipMask();
+    // 'rect' under 'matrix' (sub-pixels), or in target pixels without one.
+    void pushStencilClip(const SRECT& rect, const MATRIX* matrix);
+    void popStencilClip();
+    // The phases of a shape filled through the stencil: the caller draws
+    // the bounds (clearing the fill bits), the triangles (counting the
+    // winding, or toggling under even-odd) and the bounds again (painting
+    // where the fill bits are set).
+    enum MaskMode : int32_t { kMaskNone = 0,
+        kMaskClearFill = 1,
+        kMaskWriteFill = 2,
+        kMaskTestFill = 3 };
+    void beginStencilFill(bool evenOdd);
+    void writeStencilFill();
+    void testStencilFill();
+    void endStencilFill();
+    // Each pixel of a depth-ordered object is drawn once, even where the
+    // object overlaps itself.
+    void beginDepthOrdered();
+    void endDepthOrdered();
+    // The one place that turns the mask, fill and depth state into GL.
+    void applyMaskState(RenderTargetState& target);
+    bool isDrawingClipMask() const { return m_drawingClipMask; }
+    int32_t stencilClipDepth() const { return m_stencilClipDepth; }
+    int32_t maskMode() const { return m_maskMode; }
+    bool evenOddFill() const { return m_evenOdd; }
+    bool depthOrdered() const { return m_depthOrdered; }
+    // Colour stays on while the next clip level is written.
+    void setMaskColorWrites(bool on) { m_maskColorWrites = on; }
 
     // Returns the antialias shift.
     int32_t setAntialiasSamples(int32_t samples);
@@ -232,7 +269,15 @@ private:
     void flipRect(SRECT& rect, const RenderTargetState& target) const;
     void tellTargetSize(const RenderTargetState& target);
     void clearBuffers(RenderTargetState& target, uint32_t bits);
-    void applyMaskState() { }
+    void applyMaskState()
+    {
+        if (RenderTargetState* target = currentTarget())
+            applyMaskState(*target);
+    }
+    void openMaskLevel(RenderTargetState& target);
+    void closeMaskLevel(RenderTargetState& target);
+    // The level of the current stencil clip takes its stencil bit.
+    void startStencilLevel(RenderTargetState& target);
     bool prefersStencilClip() const;
 
     GLDisplayContext& m_context;
@@ -254,6 +299,15 @@ private:
     int32_t m_antialiasSamples = 0;
     int32_t m_antialiasLevel = 0;
     int32_t m_antialiasShift = 0;
+    bool m_drawingClipMask = false;
+    bool m_maskColorWrites = false;
+    bool m_depthOrdered = false;
+    bool m_evenOdd = false;
+    int32_t m_maskMode = kMaskNone;
+    int32_t m_stencilClipDepth = 0;
+    // One entry a stencil clip, innermost last: whether it opened a level.
+    std::vector<bool> m_stencilClipWrote;
+    std::unique_ptr<SolidColorFill> m_maskFill;
     struct AttributeEntry {
         const void* pointer = nullptr;
         int32_t components = 0;
