@@ -211,7 +211,11 @@ void GpuDisplayRenderer::applyMaskState(RenderTargetState& target)
     const eagl::GlFunctions& g = gl();
     const int32_t mode = m_maskMode;
     if (mode == kMaskClearFill || mode == kMaskWriteFill || m_drawingClipMask) {
-        const GLboolean color = mode == kMaskTestFill || m_maskColorWrites ? GL_TRUE : GL_FALSE;
+        // Colour is written only where asked for (the frame's background
+        // rectangles), and then only by the phases that paint: a clip
+        // level's content never shows, even when it is a stencil fill.
+        const bool paints = mode == kMaskNone || mode == kMaskTestFill;
+        const GLboolean color = paints && m_maskColorWrites ? GL_TRUE : GL_FALSE;
         g.glColorMask(color, color, color, color);
         g.glDepthMask(GL_FALSE);
         g.glDisable(GL_DEPTH_TEST);
