@@ -11,6 +11,7 @@
 #include "render/gpu/renderer/GpuBitmapTexture.h"
 #include "render/gpu/renderer/GpuBuffer.h"
 #include "render/gpu/renderer/GpuFillStyles.h"
+#include "render/gpu/renderer/GpuLayer.h"
 #include "render/gpu/renderer/GpuTexture.h"
 #include "render/gpu/tess/TessArrays.h"
 #include "render/raster/primitives/Matrix.h"
@@ -29,6 +30,10 @@ GpuDisplayRenderer::GpuDisplayRenderer(GLDisplayContext& context)
     // The fill of clip levels and stencil-fill phases; opaque, so that it
     // is drawn without blending.
     m_maskFill = std::make_unique<SolidColorFill>(0xff000000u);
+    // The filter passes' ping-pong targets.
+    if (m_context.platformContext())
+        for (std::unique_ptr<GpuLayer>& scratch : m_scratchLayers)
+            scratch = std::make_unique<GpuLayer>(m_context);
     // A renderer's programs are its own: keys carry a word no other
     // renderer of the process uses.
     static std::atomic<uint32_t> s_owners {0};
@@ -286,6 +291,11 @@ void GpuDisplayRenderer::releaseAll()
             (*it)->releaseTexture(m_destroying ? nullptr : this, false);
     if (m_destroying)
         m_bitmaps.clear();
+    for (std::unique_ptr<GpuLayer>& scratch : m_scratchLayers)
+        if (scratch)
+            scratch->chain().release();
+    for (std::vector<std::unique_ptr<GpuLayer>>& pool : m_layerPools)
+        pool.clear();
 }
 
 // Textures.

@@ -23,6 +23,7 @@
 #include <vector>
 
 namespace render {
+class FilterEffect;
 class GLDisplayContext;
 struct ColorTransform;
 struct MATRIX;
@@ -42,6 +43,8 @@ class GpuBuffer;
 class GpuLinkedProgram;
 class GradientFill;
 struct GpuNineSlice;
+class GpuFilterProgram;
+class GpuLayer;
 class GpuTexture;
 class SolidColorFill;
 
@@ -134,6 +137,35 @@ public:
     bool depthOrdered() const { return m_depthOrdered; }
     // Colour stays on while the next clip level is written.
     void setMaskColorWrites(bool on) { m_maskColorWrites = on; }
+
+    // Offscreen layers. A layer of the pool of that sample wish whose
+    // size fits the request best, or a new one; back to the pool of its
+    // own wish when done.
+    std::unique_ptr<GpuLayer> takeLayer(bool singleSample, int32_t width, int32_t height);
+    void returnLayer(std::unique_ptr<GpuLayer> layer);
+    const std::vector<std::unique_ptr<GpuLayer>>& layerPool(bool singleSample) const
+    {
+        return m_layerPools[singleSample ? 1 : 0];
+    }
+    // Draws into a transparent layer of the current target's size, limited
+    // to its clip and to 'rect' (target pixels) when given. False when no
+    // layer could become the target (nothing is pushed).
+    bool beginLayer(const SRECT* rect);
+    // Composites the layer into the target below in 'blend' mode, unless
+    // nothing was ever cleared or drawn in it.
+    void endLayer(int32_t blend);
+    size_t openLayerCount() const { return m_openLayers.size(); }
+    // The filter passes' ping-pong targets (0 to 2).
+    GpuLayer* scratchLayer(int32_t index) const { return m_scratchLayers[size_t(index)].get(); }
+
+    // The GPU program of a movie filter; none for any filter yet, and
+    // always none for shader filters.
+    std::unique_ptr<GpuFilterProgram> createFilter(const FilterEffect& filter);
+    // Runs the filters linked from 'filters' over 'source' of 'surface'
+    // onto 'destination' of the current target. True when done or when a
+    // rectangle is empty; false when a filter has no program or fails.
+    bool applyFilterChain(TextureSource* surface, const SRECT& source, const SRECT& destination,
+                          const FilterEffect* filters, bool flag, float scaleX, float scaleY);
 
     // Returns the antialias shift.
     int32_t setAntialiasSamples(int32_t samples);
@@ -308,6 +340,9 @@ private:
     // One entry a stencil clip, innermost last: whether it opened a level.
     std::vector<bool> m_stencilClipWrote;
     std::unique_ptr<SolidColorFill> m_maskFill;
+    std::vector<std::unique_ptr<GpuLayer>> m_layerPools[2];
+    std::vector<std::unique_ptr<GpuLayer>> m_openLayers;
+    std::array<std::unique_ptr<GpuLayer>, 3> m_scratchLayers;
     struct AttributeEntry {
         const void* pointer = nullptr;
         int32_t components = 0;
