@@ -213,7 +213,10 @@ bool GpuTexture::clearRegion(GpuDisplayRenderer* renderer, const SRECT& rect, ui
         area.ymin = m_allocatedHeight - rect.ymax;
         area.ymax = m_allocatedHeight - rect.ymin;
     }
+    // Clears keep to their rectangle only while a scissor is in use.
+    renderer->pushClip({0, m_allocatedWidth, 0, m_allocatedHeight}, true);
     renderer->scheduleClear(&area, color);
+    renderer->popClipRect();
     return true;
 }
 
