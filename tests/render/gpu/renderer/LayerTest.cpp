@@ -176,6 +176,49 @@ TEST(LayerTest, ClearRegionOfATexture)
     }
 }
 
+// A layer drawn into part of a texture: the layer's picture (green and
+// red over white) lands on the destination rectangle the right way up,
+// the rest of the texture keeps its clear.
+TEST(LayerTest, DrawSurfaceIntoATexture)
+{
+    GpuFrame frame;
+    ASSERT_TRUE(frame.started);
+    GpuDisplayRenderer& r = *frame.s.renderer;
+    ASSERT_TRUE(r.beginLayer(nullptr));
+    fillQuad(r, 0xff00ff00u, {0, 0, kSize / 2, kSize / 2});
+    fillQuad(r, 0xffff0000u, {kSize / 2, 0, kSize, kSize / 2});
+    fillQuad(r, 0xffffffffu, {0, kSize / 2, kSize, kSize});
+    GpuLayer* surface = static_cast<GpuLayer*>(r.currentTarget());
+    r.endLayer(1);
+    r.endFrame();
+
+    BgraSource owner(0);
+    GpuTexture texture(&owner);
+    ASSERT_TRUE(texture.allocate(&r, 8, 8, 15));
+    ASSERT_TRUE(texture.clearRegion(&r, {0, 8, 0, 8}, 0xff0000ffu));
+    // The layer's middle 16 x 16 onto columns 2-5 and rows 0-5 of the
+    // texture as drawn (rows down from the top under flip-Y). Read back in
+    // GL's row order the picture's top is at the last rows, as in every
+    // texture the renderer draws into: rows 7-5 green and red, 4-2 white,
+    // 1-0 the clear.
+    ASSERT_TRUE(texture.drawSurface(&r, *surface, {8, 24, 8, 24}, {2, 6, 0, 6}, 0));
+    auto store = render::testing::readTexture(frame.s.stage.globalsLock, texture.name(), 8, 8);
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->lock(nullptr, 0));
+    std::string wrong;
+    for (int32_t y = 0; y < 8; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(store->getPixels() + size_t(y) * store->getRowBytes());
+        for (int32_t x = 0; x < 8; ++x) {
+            const bool in = x >= 2 && x < 6 && y >= 2;
+            const uint32_t want = !in ? 0xff0000ffu : (y < 5 ? 0xffffffffu : (x < 4 ? 0xff00ff00u : 0xffff0000u));
+            if (row[x] != want && wrong.size() < 200)
+                wrong += "(" + std::to_string(x) + "," + std::to_string(y) + ") ";
+        }
+    }
+    store->unlock(false);
+    EXPECT_EQ(wrong, "");
+}
+
 // Movie filters whose passes are not written yet: the chain refuses them
 // (before looking at the rectangles) and draws nothing.
 TEST(LayerTest, FilterChainRefusesFiltersWithoutPasses)
@@ -188,6 +231,8 @@ TEST(LayerTest, FilterChainRefusesFiltersWithoutPasses)
     filters.append(std::make_unique<BlurEffect>());
     for (const FilterEffect* f = filters.head(); f; f = f->nextInList())
         EXPECT_EQ(r.createFilter(*f), nullptr) << int(f->filterId());
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_NE(r.scratchLayer(i), nullptr) << "the passes' scratch layer " << i;
     ASSERT_TRUE(r.beginLayer(nullptr));
     fillQuad(r, 0xff00ff00u, {0, 0, kSize, kSize});
     GpuLayer* source = static_cast<GpuLayer*>(r.currentTarget());
