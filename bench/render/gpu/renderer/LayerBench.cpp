@@ -6,12 +6,10 @@
 // commands. Run with the tests' Mesa variables (they are set here when
 // missing).
 
+#include "bench/render/gpu/renderer/BenchFrame.h"
 #include "platform/eagl/GlFunctions.h"
 #include "player/display/renderpass/TransformState.h"
-#include "render/gpu/renderer/GpuDisplayRenderer.h"
 #include "render/gpu/renderer/GpuFillStyles.h"
-#include "render/gpu/renderer/ScreenRenderTarget.h"
-#include "tests/render/gpu/support/SurfacelessGl.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,17 +25,12 @@ constexpr int32_t kMultiply = 3;
 void layerPairs(benchmark::State& state)
 {
     const int64_t mode = state.range(0);
-    testing::GlStage stage(kSize, kSize);
-    if (!stage.platformContext || !stage.context->initialize()) {
-        state.SkipWithError("no GL ES context on the surfaceless display");
+    gpu::bench::BenchFrame frame(kSize, false);
+    if (frame.error) {
+        state.SkipWithError(frame.error);
         return;
     }
-    gpu::ScreenRenderTarget screen(*stage.context);
-    gpu::GpuDisplayRenderer renderer(*stage.context);
-    if (!renderer.init() || !renderer.beginFrame(screen, SRECT {0, kSize, 0, kSize}, false)) {
-        state.SkipWithError("no frame");
-        return;
-    }
+    gpu::GpuDisplayRenderer& renderer = *frame.renderer;
     const coreplayer::TransformState identity = coreplayer::TransformState::identity(false);
     gpu::SolidColorFill fill(0xc0336699u);
     const auto quad = [&](int32_t blend) {
