@@ -26,6 +26,7 @@ using Kind = rasterscene::Segment::Kind;
 // the paint stays within 96 of the background in every channel, which
 // keeps such a pixel within the edge bound; the interiors must agree.
 constexpr uint32_t kPaint = 0xff80a0a0u;
+constexpr uint32_t kTranslucentPaint = 0xa0a0c0c0u;
 const SRECT kWhole {0, kSize, 0, kSize};
 
 struct Point {
@@ -117,7 +118,8 @@ TEST(MaskDiffTest, RotatedClipRectangle)
 }
 
 // A five-pointed star drawn as one self-crossing polygon: under even-odd
-// its middle pentagon is outside the mask.
+// its middle pentagon is outside the mask. The fill under the mask is
+// translucent, so that mask content showing through would change it.
 TEST(MaskDiffTest, EvenOddStarMask)
 {
     std::vector<Point> star;
@@ -131,9 +133,9 @@ TEST(MaskDiffTest, EvenOddStarMask)
     r.beginClipMask(kWhole);
     stencilFill(r, {star}, true, 0xff0000ffu);
     r.endClipMask();
-    fillQuad(r, kPaint, kWhole);
+    fillQuad(r, kTranslucentPaint, kWhole);
     r.popStencilClip();
-    const std::vector<uint32_t> software = softwareFrame({polygons({star}, kPaint, 1)});
+    const std::vector<uint32_t> software = softwareFrame({polygons({star}, kTranslucentPaint, 1)});
     EXPECT_EQ(software[size_t(17 * kSize + 16)], kBackground) << "the oracle has the hole";
     EXPECT_EQ(difference(software, frame.finish()), "");
 }
