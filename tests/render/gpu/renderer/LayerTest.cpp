@@ -262,33 +262,28 @@ TEST(LayerTest, BlendLayersAgainstTheSoftwareBlendModes)
     const uint32_t picture = 0xff30a0d0u;
     const std::vector<int32_t> exactInTheTable {3, 8, 9, 10, 11, 12};
     const std::vector<int32_t> everyMode {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
-    for (bool fetch : {false, true}) {
-        for (uint32_t over : {0xff3080c0u, 0xa0c04020u}) {
-            for (int32_t mode : fetch ? everyMode : exactInTheTable) {
-                SCOPED_TRACE(::testing::Message() << "mode " << mode << " colour " << std::hex << over << " fetch " << fetch);
-                const bool inside = mode == 11 || mode == 12;
-                GpuFrame frame(fetch);
-                ASSERT_TRUE(frame.started);
-                GpuDisplayRenderer& r = *frame.s.renderer;
-                fillQuad(r, under, left);
-                ASSERT_TRUE(r.beginLayer(nullptr));
-                if (inside)
-                    fillQuad(r, picture, inner);
-                fillQuad(r, over, middle, inside ? mode : 0);
-                r.endLayer(inside ? 2 : mode);
-                EXPECT_EQ(r.openLayerCount(), 0u);
-                const std::vector<uint32_t> gpu = frame.finish();
+    forEachBlendCase(exactInTheTable, everyMode, [&](bool fetch, uint32_t over, int32_t mode) {
+        const bool inside = mode == 11 || mode == 12;
+        GpuFrame frame(fetch);
+        ASSERT_TRUE(frame.started);
+        GpuDisplayRenderer& r = *frame.s.renderer;
+        fillQuad(r, under, left);
+        ASSERT_TRUE(r.beginLayer(nullptr));
+        if (inside)
+            fillQuad(r, picture, inner);
+        fillQuad(r, over, middle, inside ? mode : 0);
+        r.endLayer(inside ? 2 : mode);
+        EXPECT_EQ(r.openLayerCount(), 0u);
+        const std::vector<uint32_t> gpu = frame.finish();
 
-                rasterscene::Item group;
-                group.isGroup = true;
-                group.blend = uint8_t(inside ? 2 : mode);
-                if (inside)
-                    group.children.push_back(rectangle(inner, picture));
-                group.children.push_back(inside ? blended(rectangle(middle, over), mode) : rectangle(middle, over));
-                EXPECT_EQ(difference(softwareFrame({rectangle(left, under), group}), gpu), "");
-            }
-        }
-    }
+        rasterscene::Item group;
+        group.isGroup = true;
+        group.blend = uint8_t(inside ? 2 : mode);
+        if (inside)
+            group.children.push_back(rectangle(inner, picture));
+        group.children.push_back(inside ? blended(rectangle(middle, over), mode) : rectangle(middle, over));
+        EXPECT_EQ(difference(softwareFrame({rectangle(left, under), group}), gpu), "");
+    });
 }
 
 } // namespace

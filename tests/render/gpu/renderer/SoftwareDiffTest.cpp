@@ -76,26 +76,21 @@ TEST(SoftwareDiffTest, BlendModesWithTheBlendUnitAndThroughFetch)
     const uint32_t under = 0xffd0a030u;
     const std::vector<int32_t> exactInTheTable {1, 2, 3, 8, 9, 10};
     const std::vector<int32_t> everyMode {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14};
-    for (bool fetch : {false, true}) {
-        for (uint32_t over : {0xff3080c0u, 0xa0c04020u}) {
-            for (int32_t mode : fetch ? everyMode : exactInTheTable) {
-                SCOPED_TRACE(::testing::Message() << "mode " << mode << " colour " << std::hex << over << " fetch " << fetch);
-                GpuFrame frame(fetch);
-                ASSERT_TRUE(frame.started);
-                const coreplayer::TransformState state = coreplayer::TransformState::identity(false);
-                SolidColorFill first(under);
-                ASSERT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, first, nullptr, 0, nullptr));
-                frame.s.renderer->drawQuad(float(left.x0), float(left.y0), float(left.x1), float(left.y1));
-                SolidColorFill second(over);
-                ASSERT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, second, nullptr, mode, nullptr));
-                EXPECT_EQ(frame.s.renderer->blendingEnabled(), !fetch);
-                frame.s.renderer->drawQuad(float(middle.x0), float(middle.y0), float(middle.x1), float(middle.y1));
-                const std::vector<uint32_t> gpu = frame.finish();
-                EXPECT_EQ(difference(softwareFrame({rectangle(left, under), blended(rectangle(middle, over), mode)}), gpu),
-                    "");
-            }
-        }
-    }
+    forEachBlendCase(exactInTheTable, everyMode, [&](bool fetch, uint32_t over, int32_t mode) {
+        GpuFrame frame(fetch);
+        ASSERT_TRUE(frame.started);
+        const coreplayer::TransformState state = coreplayer::TransformState::identity(false);
+        SolidColorFill first(under);
+        ASSERT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, first, nullptr, 0, nullptr));
+        frame.s.renderer->drawQuad(float(left.x0), float(left.y0), float(left.x1), float(left.y1));
+        SolidColorFill second(over);
+        ASSERT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, second, nullptr, mode, nullptr));
+        EXPECT_EQ(frame.s.renderer->blendingEnabled(), !fetch);
+        frame.s.renderer->drawQuad(float(middle.x0), float(middle.y0), float(middle.x1), float(middle.y1));
+        const std::vector<uint32_t> gpu = frame.finish();
+        EXPECT_EQ(difference(softwareFrame({rectangle(left, under), blended(rectangle(middle, over), mode)}), gpu),
+            "");
+    });
 }
 
 // A 32-bit bitmap of 'w' x 'h' premultiplied pixels from 'pixel(x, y)'.

@@ -8,6 +8,8 @@
 #include "tests/render/gpu/renderer/RendererStage.h"
 #include "tools/rasterscene/ScenePainter.h"
 
+#include <gtest/gtest.h>
+
 #include <span>
 #include <sstream>
 #include <string>
@@ -104,6 +106,23 @@ inline std::string difference(const std::vector<uint32_t>& software, const std::
     for (int32_t x : {4, 10, 20, 27})
         out << " " << software[size_t(16 * kSize + x)];
     return out.str();
+}
+
+
+// The cases of a blend-mode comparison: the modes of 'exact' through the
+// GL blend unit and those of 'every' with the shader reading the
+// destination (EXT fetch), each over an opaque and a translucent colour.
+template<typename Body>
+void forEachBlendCase(const std::vector<int32_t>& exact, const std::vector<int32_t>& every, Body body)
+{
+    for (bool fetch : {false, true}) {
+        for (uint32_t over : {0xff3080c0u, 0xa0c04020u}) {
+            for (int32_t mode : fetch ? every : exact) {
+                SCOPED_TRACE(::testing::Message() << "mode " << mode << " colour " << std::hex << over << " fetch " << fetch);
+                body(fetch, over, mode);
+            }
+        }
+    }
 }
 
 } // namespace render::gpu::softdiff
