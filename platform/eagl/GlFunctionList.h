@@ -54,6 +54,10 @@
     X(void, glDepthFunc, (GLenum func), (func)) \
     X(void, glDepthMask, (GLboolean flag), (flag)) \
     X(void, glStencilMask, (GLuint mask), (mask)) \
+    X(void, glStencilFunc, (GLenum func, GLint reference, GLuint mask), (func, reference, mask)) \
+    X(void, glStencilOp, (GLenum fail, GLenum depthFail, GLenum pass), (fail, depthFail, pass)) \
+    X(void, glStencilOpSeparate, (GLenum face, GLenum fail, GLenum depthFail, GLenum pass), (face, fail, depthFail, pass)) \
+    X(GLboolean, glIsEnabled, (GLenum capability), (capability)) \
     X(void, glCullFace, (GLenum mode), (mode)) \
     X(void, glUseProgram, (GLuint program), (program)) \
     X(void, glBindBuffer, (GLenum target, GLuint name), (target, name)) \

@@ -4,13 +4,17 @@
 
 #include "platform/eagl/GlFunctions.h"
 #include "player/display/context/DisplayGPULock.h"
+#include "player/display/renderpass/TransformState.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "render/gpu/context/GLDisplayContext.h"
 #include "render/gpu/context/GlPlatformContext.h"
 #include "render/gpu/renderer/GpuBitmapTexture.h"
 #include "render/gpu/renderer/GpuBuffer.h"
+#include "render/gpu/renderer/GpuFillStyles.h"
+#include "render/gpu/renderer/GpuLayer.h"
 #include "render/gpu/renderer/GpuTexture.h"
 #include "render/gpu/tess/TessArrays.h"
+#include "render/raster/primitives/Matrix.h"
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +27,13 @@ GpuDisplayRenderer::GpuDisplayRenderer(GLDisplayContext& context)
     : m_context(context)
     , m_ramps(context.platformContext() ? context.platformContext()->caps().vendorId : 0)
 {
+    // The fill of clip levels and stencil-fill phases; opaque, so that it
+    // is drawn without blending.
+    m_maskFill = std::make_unique<SolidColorFill>(0xff000000u);
+    // The filter passes' ping-pong targets.
+    if (m_context.platformContext())
+        for (std::unique_ptr<GpuLayer>& scratch : m_scratchLayers)
+            scratch = std::make_unique<GpuLayer>(m_context);
     // A renderer's programs are its own: keys carry a word no other
     // renderer of the process uses.
     static std::atomic<uint32_t> s_owners {0};
@@ -148,12 +159,24 @@ bool GpuDisplayRenderer::startFrame(RenderTargetProvider& provider, std::span<co
         if (paint && count == 1) {
             scheduleClear(nullptr, background);
         } else if (paint) {
-            // Painting several rectangles writes them into a stencil clip
-            // through a prepared fill; without fills the preparation fails,
-            // and the frame ends as when a fill cannot be prepared.
+            // Several rectangles are painted and written into one clip
+            // level that limits the rest of the frame to them.
             m_inFrame = true;
-            endFrame();
-            return false;
+            m_frameMask = true;
+            coreplayer::TransformState state = coreplayer::TransformState::identity(false);
+            const int32_t scale = std::max(m_antialiasSamples, 1) * MATRIX::kOne;
+            MATRIX::setScaleFixed(scale, scale, state.matrix);
+            m_maskColorWrites = true;
+            m_maskFill->setColor(background);
+            beginClipMask(frameUnion);
+            if (!prepareFill(state, nullptr, 0, *m_maskFill, nullptr, 0, nullptr)) {
+                endClipMask();
+                endFrame();
+                return false;
+            }
+            for (int32_t i = 0; i < count; ++i)
+                drawQuad(float(valid[i].xmin), float(valid[i].ymin), float(valid[i].xmax), float(valid[i].ymax));
+            endClipMask();
         }
     }
     m_inFrame = true;
@@ -166,6 +189,8 @@ bool GpuDisplayRenderer::endFrame()
 {
     if (m_targets.empty())
         return false;
+    if (m_frameMask)
+        popStencilClip();
     m_frameMask = false;
     if (RenderTargetState* target = popTarget())
         target->end();
@@ -266,6 +291,11 @@ void GpuDisplayRenderer::releaseAll()
             (*it)->releaseTexture(m_destroying ? nullptr : this, false);
     if (m_destroying)
         m_bitmaps.clear();
+    for (std::unique_ptr<GpuLayer>& scratch : m_scratchLayers)
+        if (scratch)
+            scratch->chain().release();
+    for (std::vector<std::unique_ptr<GpuLayer>>& pool : m_layerPools)
+        pool.clear();
 }
 
 // Textures.

@@ -5,10 +5,7 @@
 // cached blend and program state, the linked-program cache and the
 // texture format table, and makes the textures bitmaps are drawn from.
 //
-// Masks, fills, draws, layers and filters come with their own code; until
-// then the operations that need them answer "not done" (false): a frame
-// of two or three rectangles with a background, and a clip pushed while
-// the platform prefers stencil clipping.
+// Masks, fills, draws, layers and filters come with their own code.
 
 #include "player/display/context/SurfaceLink.h"
 #include "render/bitmaps/core/TextureSource.h"
@@ -21,10 +18,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
 namespace render {
+class FilterEffect;
 class GLDisplayContext;
 struct ColorTransform;
 struct MATRIX;
@@ -44,7 +43,10 @@ class GpuBuffer;
 class GpuLinkedProgram;
 class GradientFill;
 struct GpuNineSlice;
+class GpuFilterProgram;
+class GpuLayer;
 class GpuTexture;
+class SolidColorFill;
 
 class GpuDisplayRenderer final : public render::GpuDisplayRenderer, public coreplayer::SurfaceLinkOwner {
 public:
@@ -97,6 +99,73 @@ public:
     bool pushClipRect(const SRECT& rect) { return pushClip(rect, false); }
     bool pushClip(const SRECT& rect, bool alwaysScissor);
     void popClipRect();
+
+    // Stencil masks. A clip level is opened, its content drawn (colour
+    // writes off unless asked for) and closed; later drawing is limited to
+    // it until it is popped. Levels take the stencil bits 0x40 down to
+    // 0x01; the eighth and deeper take none and restrict nothing.
+    static constexpr uint32_t kStencilBitCount = 8;
+    static constexpr uint32_t kStencilAllBits = 0xff;
+    static constexpr uint32_t levelBit(uint32_t level) { return level >= 1 && level < 8 ? 1u << (7 - level) : 0; }
+    void beginClipMask(const SRECT& rect);
+    void endClipMask();
+    // 'rect' under 'matrix' (sub-pixels), or in target pixels without one.
+    void pushStencilClip(const SRECT& rect, const MATRIX* matrix);
+    void popStencilClip();
+    // The phases of a shape filled through the stencil: the caller draws
+    // the bounds (clearing the fill bits), the triangles (counting the
+    // winding, or toggling under even-odd) and the bounds again (painting
+    // where the fill bits are set).
+    enum MaskMode : int32_t { kMaskNone = 0,
+        kMaskClearFill = 1,
+        kMaskWriteFill = 2,
+        kMaskTestFill = 3 };
+    void beginStencilFill(bool evenOdd);
+    void writeStencilFill();
+    void testStencilFill();
+    void endStencilFill();
+    // Each pixel of a depth-ordered object is drawn once, even where the
+    // object overlaps itself.
+    void beginDepthOrdered();
+    void endDepthOrdered();
+    // The one place that turns the mask, fill and depth state into GL.
+    void applyMaskState(RenderTargetState& target);
+    bool isDrawingClipMask() const { return m_drawingClipMask; }
+    int32_t stencilClipDepth() const { return m_stencilClipDepth; }
+    int32_t maskMode() const { return m_maskMode; }
+    bool evenOddFill() const { return m_evenOdd; }
+    bool depthOrdered() const { return m_depthOrdered; }
+    // Colour stays on while the next clip level is written.
+    void setMaskColorWrites(bool on) { m_maskColorWrites = on; }
+
+    // Offscreen layers. A layer of the pool of that sample wish whose
+    // size fits the request best, or a new one; back to the pool of its
+    // own wish when done.
+    std::unique_ptr<GpuLayer> takeLayer(bool singleSample, int32_t width, int32_t height);
+    void returnLayer(std::unique_ptr<GpuLayer> layer);
+    const std::vector<std::unique_ptr<GpuLayer>>& layerPool(bool singleSample) const
+    {
+        return m_layerPools[singleSample ? 1 : 0];
+    }
+    // Draws into a transparent layer of the current target's size, limited
+    // to its clip and to 'rect' (target pixels) when given. False when no
+    // layer could become the target (nothing is pushed).
+    bool beginLayer(const SRECT* rect);
+    // Composites the layer into the target below in 'blend' mode, unless
+    // nothing was ever cleared or drawn in it.
+    void endLayer(int32_t blend);
+    size_t openLayerCount() const { return m_openLayers.size(); }
+    // The filter passes' ping-pong targets (0 to 2).
+    GpuLayer* scratchLayer(int32_t index) const { return m_scratchLayers[size_t(index)].get(); }
+
+    // The GPU program of a movie filter; none for any filter yet, and
+    // always none for shader filters.
+    std::unique_ptr<GpuFilterProgram> createFilter(const FilterEffect& filter);
+    // Runs the filters linked from 'filters' over 'source' of 'surface'
+    // onto 'destination' of the current target. True when done or when a
+    // rectangle is empty; false when a filter has no program or fails.
+    bool applyFilterChain(TextureSource* surface, const SRECT& source, const SRECT& destination,
+                          const FilterEffect* filters, bool flag, float scaleX, float scaleY);
 
     // Returns the antialias shift.
     int32_t setAntialiasSamples(int32_t samples);
@@ -232,7 +301,15 @@ private:
     void flipRect(SRECT& rect, const RenderTargetState& target) const;
     void tellTargetSize(const RenderTargetState& target);
     void clearBuffers(RenderTargetState& target, uint32_t bits);
-    void applyMaskState() { }
+    void applyMaskState()
+    {
+        if (RenderTargetState* target = currentTarget())
+            applyMaskState(*target);
+    }
+    void openMaskLevel(RenderTargetState& target);
+    void closeMaskLevel(RenderTargetState& target);
+    // The level of the current stencil clip takes its stencil bit.
+    void startStencilLevel(RenderTargetState& target);
     bool prefersStencilClip() const;
 
     GLDisplayContext& m_context;
@@ -254,6 +331,18 @@ private:
     int32_t m_antialiasSamples = 0;
     int32_t m_antialiasLevel = 0;
     int32_t m_antialiasShift = 0;
+    bool m_drawingClipMask = false;
+    bool m_maskColorWrites = false;
+    bool m_depthOrdered = false;
+    bool m_evenOdd = false;
+    int32_t m_maskMode = kMaskNone;
+    int32_t m_stencilClipDepth = 0;
+    // One entry a stencil clip, innermost last: whether it opened a level.
+    std::vector<bool> m_stencilClipWrote;
+    std::unique_ptr<SolidColorFill> m_maskFill;
+    std::vector<std::unique_ptr<GpuLayer>> m_layerPools[2];
+    std::vector<std::unique_ptr<GpuLayer>> m_openLayers;
+    std::array<std::unique_ptr<GpuLayer>, 3> m_scratchLayers;
     struct AttributeEntry {
         const void* pointer = nullptr;
         int32_t components = 0;

@@ -15,10 +15,11 @@ bool GpuDisplayRenderer::pushClip(const SRECT& rect, bool alwaysScissor)
     RenderTargetState* target = currentTarget();
     if (!target)
         return false;
-    // Stencil clips come with the mask code: until then such a clip is not
-    // pushed at all.
-    if (prefersStencilClip() && !alwaysScissor)
-        return false;
+    if (prefersStencilClip() && !alwaysScissor) {
+        tessPush(target->clipKinds, ClipKind::Stencil);
+        pushStencilClip(rect, nullptr);
+        return true;
+    }
     SRECT clip = rect;
     flipRect(clip, *target);
     SRECT::intersect(clip, clip, target->topClip());
@@ -33,8 +34,13 @@ void GpuDisplayRenderer::popClipRect()
     RenderTargetState* target = currentTarget();
     if (!target || target->clipKinds.empty())
         return;
+    const ClipKind kind = target->clipKinds.back();
     target->clipKinds.pop_back();
     flushClears();
+    if (kind == ClipKind::Stencil) {
+        popStencilClip();
+        return;
+    }
     target->clips.pop_back();
     m_context.setScissor(target->clips.empty() ? nullptr : &target->clips.back());
 }
@@ -157,7 +163,7 @@ void GpuDisplayRenderer::clearBuffers(RenderTargetState& target, uint32_t bits)
         g.glClearStencil(0);
     }
     g.glClear(glBits);
-    applyMaskState();
+    applyMaskState(target);
     target.dirtyBuffers &= ~bits;
     target.requestedClears &= ~bits;
 }

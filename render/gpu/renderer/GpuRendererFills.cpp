@@ -475,19 +475,30 @@ bool GpuDisplayRenderer::buildVertexColorProgram(const MATRIX& matrix, TextureSo
 }
 
 bool GpuDisplayRenderer::prepareFill(const coreplayer::TransformState& state, const GpuNineSlice* nineSlice,
-    int32_t strokeType, GpuFill& fill, const GpuLineStyle* line, int32_t requested,
+    int32_t strokeType, GpuFill& requestedFill, const GpuLineStyle* line, int32_t requested,
     const std::array<float, 16>* mapping)
 {
     using namespace GpuProgramFlags;
     m_noOpDraw = m_context.scissorEmpty();
     if (m_noOpDraw)
         return true;
+    // Clip levels and the stencil phases that write no colour draw with
+    // the renderer's own solid fill.
+    if (m_drawingClipMask && strokeType >= GpuStrokeTypes::kHairline)
+        return false;
+    const bool maskFill = m_drawingClipMask || m_maskMode == kMaskClearFill || m_maskMode == kMaskWriteFill;
+    GpuFill& fill = maskFill ? *m_maskFill : requestedFill;
     const ColorTransform& ct = state.colorTransform;
     const bool transformed = hasTransform(ct);
     const bool translucent = fill.translucent() || (transformed && (ct.terms.aMul < 256 || ct.terms.aAdd < 0));
-    int32_t blend = effectiveBlendMode(&state.blend, requested);
-    if (blend == 0)
-        blend = translucent ? 1 : 0;
+    // Clip levels draw without blending; so do the fill phases, which
+    // write no colour at all.
+    int32_t blend = 0;
+    if (!maskFill) {
+        blend = effectiveBlendMode(&state.blend, requested);
+        if (blend == 0)
+            blend = translucent ? 1 : 0;
+    }
     if (transformed && blend == 1 && ct.terms.aMul + ct.terms.aAdd < 1)
         return false;
 
@@ -511,6 +522,8 @@ bool GpuDisplayRenderer::prepareFill(const coreplayer::TransformState& state, co
     }
     case GpuFillKind::Solid:
         solidColor = static_cast<SolidColorFill&>(fill).color();
+        if (m_drawingClipMask)
+            break;
         if (transformed)
             solidColor = ColorTransform::applyToColor(ct, solidColor);
         if (blend == 1 && (solidColor >> 24) == 0)

@@ -4,6 +4,8 @@
 // format conversion and rescaling to the allocated size, bound for
 // drawing, released when the GL context goes.
 
+#include "render/raster/primitives/SRect.h"
+
 #include <cstdint>
 
 namespace render {
@@ -50,6 +52,13 @@ public:
     bool upload(GpuDisplayRenderer* renderer, int32_t x, int32_t y, int32_t width, int32_t height, const uint8_t* pixels,
         int32_t rowBytes, int32_t sourceFormat, const uint32_t* palette);
     bool canBeAttachment(GpuDisplayRenderer* renderer) const;
+    // Clears 'rect' (texture pixels, first row first) to an ARGB colour,
+    // drawing into the texture through a single-sample layer.
+    bool clearRegion(GpuDisplayRenderer* renderer, const SRECT& rect, uint32_t color);
+    // Draws 'source' of 'surface' onto 'destination' of the texture in
+    // 'blend' mode.
+    bool drawSurface(GpuDisplayRenderer* renderer, TextureSource& surface, const SRECT& source,
+                     const SRECT& destination, int32_t blend);
 
     uint32_t name() const { return m_name; }
     int32_t format() const { return m_format; }

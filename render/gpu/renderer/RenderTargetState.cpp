@@ -17,6 +17,7 @@ bool RenderTargetState::reset(bool)
 bool RenderTargetState::activate(GpuDisplayRenderer& renderer)
 {
     renderer.displayContext().setScissor(clips.empty() ? nullptr : &clips.back());
+    renderer.applyMaskState(*this);
     return true;
 }
 

@@ -7,13 +7,11 @@
 // glFinish. Run with the tests' Mesa variables
 // (they are set here when missing).
 
+#include "bench/render/gpu/renderer/BenchFrame.h"
 #include "platform/eagl/GlFunctions.h"
 #include "player/display/renderpass/TransformState.h"
-#include "render/gpu/renderer/GpuDisplayRenderer.h"
 #include "render/gpu/renderer/GpuFillStyles.h"
 #include "render/gpu/renderer/GpuLinkedProgram.h"
-#include "render/gpu/renderer/ScreenRenderTarget.h"
-#include "tests/render/gpu/support/SurfacelessGl.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,17 +27,12 @@ constexpr int32_t kSize = 64;
 void fillAndDraw(benchmark::State& state)
 {
     const int64_t mode = state.range(0);
-    testing::GlStage stage(kSize, kSize);
-    if (!stage.platformContext || !stage.context->initialize()) {
-        state.SkipWithError("no GL ES context on the surfaceless display");
+    gpu::bench::BenchFrame frame(kSize, true);
+    if (frame.error) {
+        state.SkipWithError(frame.error);
         return;
     }
-    gpu::ScreenRenderTarget screen(*stage.context);
-    gpu::GpuDisplayRenderer renderer(*stage.context);
-    if (!renderer.init() || !renderer.beginFrame(screen, SRECT {0, kSize, 0, kSize}, true)) {
-        state.SkipWithError("no frame");
-        return;
-    }
+    gpu::GpuDisplayRenderer& renderer = *frame.renderer;
     const coreplayer::TransformState identity = coreplayer::TransformState::identity(false);
     gpu::SolidColorFill fill(0xff336699u);
     if (!renderer.prepareFill(identity, nullptr, 0, fill, nullptr, 0, nullptr)) {

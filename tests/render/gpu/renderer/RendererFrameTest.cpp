@@ -5,7 +5,9 @@
 
 #include "platform/eagl/GlFunctions.h"
 #include "player/display/context/DisplayGPULock.h"
+#include "player/display/renderpass/TransformState.h"
 #include "render/gpu/renderer/GpuDisplayRenderer.h"
+#include "render/gpu/renderer/GpuFillStyles.h"
 #include "render/gpu/renderer/ScreenRenderTarget.h"
 #include "tests/render/gpu/renderer/RendererStage.h"
 #include "tests/render/gpu/support/RecordingGl.h"
@@ -142,19 +144,52 @@ TEST(GpuRendererFrame, StartsAndEndsUnderTheGlLock)
     EXPECT_EQ(lock.depth(), 0u);
 }
 
-// Several rectangles are painted through a prepared fill into a stencil
-// clip; without fills the preparation fails, and the frame ends at once
-// with nothing drawn and no lock held.
-TEST(GpuRendererFrame, SeveralRectanglesEndTheFrameWhileFillsAreMissing)
+// Several rectangles are painted through a clip level, which then limits
+// the rest of the frame to them until the frame ends.
+TEST(GpuRendererFrame, SeveralRectanglesArePaintedAndLimitTheFrame)
 {
     const CapabilityOverride limits = scheduledClears();
     FrameStage s(&limits);
     ASSERT_TRUE(s.renderer);
     const SRECT rects[2] = { { 0, 10, 0, 10 }, { 20, 30, 40, 50 } };
-    EXPECT_FALSE(s.renderer->beginFrameRects(*s.screen, rects, 0xff112233u));
-    EXPECT_FALSE(s.renderer->inFrame());
-    EXPECT_FALSE(s.stage.context->lock().isHeldByCurrentThread());
-    EXPECT_EQ(differences(s.pixels(), kBounds, kStage, kStage), "");
+    const auto wrongPixels = [&](const std::vector<uint32_t>& pixels, uint32_t inside) {
+        if (pixels.empty())
+            return -1;
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                bool in = false;
+                for (const SRECT& r : rects)
+                    in = in || (x >= r.xmin && x < r.xmax && y >= r.ymin && y < r.ymax);
+                wrong += pixels[size_t(y) * kWidth + x] != (in ? inside : kStage);
+            }
+        return wrong;
+    };
+    struct Row {
+        const char* name;
+        bool drawOver; // a green quad over the whole stage
+        uint32_t inside;
+    } rows[] = {
+        { "painted rectangles", false, 0xff112233u },
+        { "a later fill shows only inside them", true, 0xff00ff00u },
+    };
+    for (const Row& row : rows) {
+        s.stage.context->clearToBackground();
+        ASSERT_TRUE(s.renderer->beginFrameRects(*s.screen, rects, 0xff112233u)) << row.name;
+        EXPECT_EQ(s.renderer->stencilClipDepth(), 1) << row.name;
+        EXPECT_EQ(s.screen->maskTestBits, 0x40u) << row.name;
+        EXPECT_FALSE(s.renderer->isDrawingClipMask()) << row.name;
+        if (row.drawOver) {
+            SolidColorFill green(0xff00ff00u);
+            ASSERT_TRUE(s.renderer->prepareFill(coreplayer::TransformState::identity(false), nullptr, 0, green, nullptr,
+                0, nullptr));
+            s.renderer->drawQuad(0, 0, kWidth, kHeight);
+        }
+        s.renderer->endFrame();
+        EXPECT_EQ(s.renderer->stencilClipDepth(), 0) << row.name;
+        EXPECT_EQ(s.screen->maskLevel, 0u) << row.name;
+        EXPECT_EQ(wrongPixels(s.pixels(), row.inside), 0) << row.name;
+    }
 }
 
 TEST(GpuRendererFrame, FlipYAndTheFramesScissor)
@@ -286,21 +321,37 @@ TEST(GpuRendererFrame, ClipRectanglesIntersectAndPopBack)
 }
 
 // With the stencil-clip preference the frame's own rectangle still uses
-// the scissor; a clip from drawing code would be a stencil clip, which
-// comes with the mask code: it is refused, and the stack stays as it was.
-TEST(GpuRendererFrame, StencilClipPreferenceKeepsTheFramesScissor)
+// the scissor, while a clip from drawing code is a stencil clip: drawing
+// shows only inside it until it is popped.
+TEST(GpuRendererFrame, StencilClipPreferenceWritesClipsFromDrawingCode)
 {
     CapabilityOverride stencil;
     stencil.stencilClipping = true;
+    stencil.directScreenClear = false;
     FrameStage s(&stencil);
     ASSERT_TRUE(s.renderer);
+    s.stage.context->clearToBackground();
     ASSERT_TRUE(s.renderer->beginFrame(*s.screen, { 0, 32, 0, 50 }, false));
     ASSERT_EQ(s.screen->clipKinds.size(), 1u);
     EXPECT_EQ(s.screen->clipKinds[0], ClipKind::Scissor);
     EXPECT_TRUE(s.stage.context->scissorOn());
-    EXPECT_FALSE(s.renderer->pushClipRect({ 0, 10, 0, 10 }));
+    ASSERT_TRUE(s.renderer->pushClipRect({ 4, 10, 6, 12 }));
+    ASSERT_EQ(s.screen->clipKinds.size(), 2u);
+    EXPECT_EQ(s.screen->clipKinds[1], ClipKind::Stencil);
+    EXPECT_EQ(s.screen->clips.size(), 1u) << "no scissor rectangle of its own";
+    EXPECT_EQ(s.renderer->stencilClipDepth(), 1);
+    EXPECT_EQ(s.screen->maskTestBits, 0x40u);
+    SolidColorFill green(0xff00ff00u);
+    ASSERT_TRUE(
+        s.renderer->prepareFill(coreplayer::TransformState::identity(false), nullptr, 0, green, nullptr, 0, nullptr));
+    s.renderer->drawQuad(0, 0, kWidth, kHeight);
+    s.renderer->popClipRect();
     EXPECT_EQ(s.screen->clipKinds.size(), 1u);
+    EXPECT_EQ(s.renderer->stencilClipDepth(), 0);
+    EXPECT_EQ(s.screen->maskLevel, 0u);
+    EXPECT_EQ(s.screen->maskTestBits, 0u);
     s.renderer->endFrame();
+    EXPECT_EQ(differences(s.pixels(), { 4, 10, 6, 12 }, 0xff00ff00u, kStage), "");
 }
 
 TEST(GpuRenderer, AntialiasShiftAndLevel)

@@ -7,8 +7,7 @@
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "render/gpu/context/FrameCompare.h"
 #include "render/gpu/renderer/GpuFillStyles.h"
-#include "tests/render/gpu/renderer/RendererStage.h"
-#include "tools/rasterscene/ScenePainter.h"
+#include "tests/render/gpu/renderer/SoftwareFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -21,96 +20,7 @@
 namespace render::gpu {
 namespace {
 
-constexpr int32_t kSize = 32;
-constexpr uint32_t kBackground = 0xff204060u;
-
-struct Rect {
-    int32_t x0, y0, x1, y1;
-};
-
-rasterscene::Item rectangle(const Rect& r, uint32_t color)
-{
-    using Kind = rasterscene::Segment::Kind;
-    rasterscene::Item item;
-    item.path = {{Kind::Move, double(r.x0), double(r.y0)},
-        {Kind::Line, double(r.x1), double(r.y0)},
-        {Kind::Line, double(r.x1), double(r.y1)},
-        {Kind::Line, double(r.x0), double(r.y1)},
-        {Kind::Close}};
-    item.paint.color = color;
-    return item;
-}
-
-// 'item' inside a group of blend mode 'blend' (above 1), or as it is.
-rasterscene::Item blended(rasterscene::Item item, int32_t blend)
-{
-    if (blend <= 1)
-        return item;
-    rasterscene::Item group;
-    group.isGroup = true;
-    group.blend = uint8_t(blend);
-    group.children.push_back(std::move(item));
-    return group;
-}
-
-// The software frame of the items over the background, 0xAARRGGBB rows.
-std::vector<uint32_t> softwareFrame(std::vector<rasterscene::Item> items)
-{
-    rasterscene::Scene scene;
-    scene.width = scene.height = kSize;
-    scene.format = 1;
-    scene.hasBackground = true;
-    scene.background = kBackground;
-    scene.items = std::move(items);
-    const rasterscene::PaintResult painted = rasterscene::paintScene(scene);
-    std::vector<uint32_t> out(size_t(kSize) * kSize);
-    for (int32_t y = 0; y < kSize; ++y)
-        for (int32_t x = 0; x < kSize; ++x)
-            out[size_t(y) * kSize + x] = painted.pixel(x, y);
-    return out;
-}
-
-// A renderer in a frame over the background.
-struct GpuFrame {
-    explicit GpuFrame(bool fetch = false)
-        : s(kSize, kSize)
-    {
-        if (!s.renderer)
-            return;
-        s.renderer->useExtFramebufferFetch(fetch);
-        const SRECT bounds {0, kSize, 0, kSize};
-        started = s.renderer->beginFrameRects(*s.screen, std::span<const SRECT>(&bounds, 1), kBackground);
-    }
-    std::vector<uint32_t> finish()
-    {
-        s.renderer->endFrame();
-        return s.pixels();
-    }
-    testing::RendererStage s;
-    bool started = false;
-};
-
-// Empty when the frames agree within the bounds, else what differs.
-std::string difference(const std::vector<uint32_t>& software, const std::vector<uint32_t>& gpu)
-{
-    if (software.size() != gpu.size())
-        return "no GPU frame";
-    FrameComparison result;
-    std::string error;
-    if (!compareFrames({kSize, kSize, software}, {kSize, kSize, gpu}, 2, 64, result, error))
-        return error;
-    if (result.withinBounds())
-        return {};
-    std::ostringstream out;
-    out << "interior " << result.maxInteriorDelta << " (" << result.interiorOver << " over), edge " << result.maxEdgeDelta
-        << " (" << result.edgeOver << " over); row 16 gpu" << std::hex;
-    for (int32_t x : {4, 10, 20, 27})
-        out << " " << gpu[size_t(16 * kSize + x)];
-    out << " software";
-    for (int32_t x : {4, 10, 20, 27})
-        out << " " << software[size_t(16 * kSize + x)];
-    return out.str();
-}
+using namespace softdiff;
 
 TEST(SoftwareDiffTest, SolidFillsUnderColourTransforms)
 {
@@ -166,26 +76,21 @@ TEST(SoftwareDiffTest, BlendModesWithTheBlendUnitAndThroughFetch)
     const uint32_t under = 0xffd0a030u;
     const std::vector<int32_t> exactInTheTable {1, 2, 3, 8, 9, 10};
     const std::vector<int32_t> everyMode {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14};
-    for (bool fetch : {false, true}) {
-        for (uint32_t over : {0xff3080c0u, 0xa0c04020u}) {
-            for (int32_t mode : fetch ? everyMode : exactInTheTable) {
-                SCOPED_TRACE(::testing::Message() << "mode " << mode << " colour " << std::hex << over << " fetch " << fetch);
-                GpuFrame frame(fetch);
-                ASSERT_TRUE(frame.started);
-                const coreplayer::TransformState state = coreplayer::TransformState::identity(false);
-                SolidColorFill first(under);
-                ASSERT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, first, nullptr, 0, nullptr));
-                frame.s.renderer->drawQuad(float(left.x0), float(left.y0), float(left.x1), float(left.y1));
-                SolidColorFill second(over);
-                ASSERT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, second, nullptr, mode, nullptr));
-                EXPECT_EQ(frame.s.renderer->blendingEnabled(), !fetch);
-                frame.s.renderer->drawQuad(float(middle.x0), float(middle.y0), float(middle.x1), float(middle.y1));
-                const std::vector<uint32_t> gpu = frame.finish();
-                EXPECT_EQ(difference(softwareFrame({rectangle(left, under), blended(rectangle(middle, over), mode)}), gpu),
-                    "");
-            }
-        }
-    }
+    forEachBlendCase(exactInTheTable, everyMode, [&](bool fetch, uint32_t over, int32_t mode) {
+        GpuFrame frame(fetch);
+        ASSERT_TRUE(frame.started);
+        const coreplayer::TransformState state = coreplayer::TransformState::identity(false);
+        SolidColorFill first(under);
+        ASSERT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, first, nullptr, 0, nullptr));
+        frame.s.renderer->drawQuad(float(left.x0), float(left.y0), float(left.x1), float(left.y1));
+        SolidColorFill second(over);
+        ASSERT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, second, nullptr, mode, nullptr));
+        EXPECT_EQ(frame.s.renderer->blendingEnabled(), !fetch);
+        frame.s.renderer->drawQuad(float(middle.x0), float(middle.y0), float(middle.x1), float(middle.y1));
+        const std::vector<uint32_t> gpu = frame.finish();
+        EXPECT_EQ(difference(softwareFrame({rectangle(left, under), blended(rectangle(middle, over), mode)}), gpu),
+            "");
+    });
 }
 
 // A 32-bit bitmap of 'w' x 'h' premultiplied pixels from 'pixel(x, y)'.
