@@ -1,58 +1,29 @@
 // The glyph scaler at 16 pixels per em over every glyph of Noto Sans CJK JP
-// (face 0 of fonts-noto-cjk's collection): outlines (native curves) and
+// (the member of fonts-noto-cjk's collection the project's fonts.conf gives
+// for its PostScript name): outlines (native curves) and
 // gray bitmaps, unhinted and hinted, each against the anchor FreeType on
 // the same face and size (FT_Load_Glyph unhinted, and FT_Render_Glyph
 // after it: the work ftbench's "Load" and "Render" tests time, e.g.
 // `ftbench -s 16 -b ab -p FONT`). Items per second is glyphs per second.
 
-#include "text/engine/fonts/core/FontEngineContext.h"
-#include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/fonts/glyphs/FontScaler.h"
-#include "text/engine/fonts/tables/FontTableSource.h"
 
 #include "bench/text/engine/fonts/AllGlyphsLoop.h"
+#include "bench/text/engine/fonts/ProjectFontFaces.h"
 
 #include <benchmark/benchmark.h>
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
 namespace {
 
 using namespace fontengine;
 
-constexpr const char* kFont = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 constexpr int32_t kPpem = 16;
 
-struct Faces {
-    Faces()
-    {
-        std::ifstream file(kFont, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        uint32_t error = 0;
-        FontEngineContext* context = systemHeapContext();
-        source = FontTableSource::createFromMemory(context, &error, bytes.data(), uint32_t(bytes.size()), 0, nullptr);
-        if (!error)
-            face = FontFace::open(context, &error, source, 0);
-        FT_Init_FreeType(&library);
-        if (FT_New_Memory_Face(library, bytes.data(), FT_Long(bytes.size()), 0, &ftFace) == 0)
-            FT_Set_Pixel_Sizes(ftFace, 0, kPpem);
-    }
-    std::vector<uint8_t> bytes;
-    FontTableSource* source = nullptr;
-    FontFace* face = nullptr;
-    FT_Library library = nullptr;
-    FT_Face ftFace = nullptr;
-};
-
-Faces& faces()
+bench::ProjectFontFaces& faces()
 {
-    static Faces f;
+    static bench::ProjectFontFaces f("NotoSansCJKjp-Regular");
+    if (f.ftFace)
+        FT_Set_Pixel_Sizes(f.ftFace, 0, kPpem);
     return f;
 }
 
@@ -64,7 +35,7 @@ void engine(benchmark::State& state, bool bitmap, bool hinted)
                                                    hinted ? scaleroptions::kHinting : 0)
                               : nullptr;
     if (!scaler) {
-        state.SkipWithError("Noto Sans CJK is missing (fonts-noto-cjk)");
+        state.SkipWithError(faces().missing.c_str());
         return;
     }
     const ScalerMatrix m{kPpem << 16, 0, 0, -(kPpem << 16), 0, 0};
@@ -75,7 +46,7 @@ void freetype(benchmark::State& state, bool bitmap, bool hinted)
 {
     FT_Face face = faces().ftFace;
     if (!face) {
-        state.SkipWithError("Noto Sans CJK is missing (fonts-noto-cjk)");
+        state.SkipWithError(faces().missing.c_str());
         return;
     }
     const FT_Int32 flags = FT_LOAD_NO_BITMAP | (hinted ? 0 : FT_LOAD_NO_HINTING);

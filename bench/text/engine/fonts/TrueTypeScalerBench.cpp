@@ -1,4 +1,5 @@
-// The glyph scaler on a TrueType face: every glyph of DejaVu Sans,
+// The glyph scaler on a TrueType face: every glyph of DejaVu Sans (found by
+// PostScript name under the project's fonts.conf),
 // unhinted, as outlines (native quadratics) and as gray bitmaps at 12, 16
 // and 24 pixels per em, each against the anchor FreeType on the same face
 // and size with hinting off: FT_Load_Glyph(FT_LOAD_NO_HINTING), and
@@ -11,56 +12,20 @@
 // (freetype2-demos) with TrueType hinting. Items per second is glyphs per
 // second.
 
-#include "text/engine/fonts/core/FontEngineContext.h"
-#include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/fonts/glyphs/FontScaler.h"
-#include "text/engine/fonts/tables/FontTableSource.h"
 
 #include "bench/text/engine/fonts/AllGlyphsLoop.h"
+#include "bench/text/engine/fonts/ProjectFontFaces.h"
 
 #include <benchmark/benchmark.h>
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_DRIVER_H
-#include FT_MODULE_H
-
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
 namespace {
 
 using namespace fontengine;
 
-constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-struct Faces {
-    Faces()
-    {
-        std::ifstream file(kFont, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        uint32_t error = 0;
-        FontEngineContext* context = systemHeapContext();
-        source = FontTableSource::createFromMemory(context, &error, bytes.data(), uint32_t(bytes.size()), 0, nullptr);
-        if (!error)
-            face = FontFace::open(context, &error, source, 0);
-        FT_Init_FreeType(&library);
-        FT_UInt version = 35;
-        FT_Property_Set(library, "truetype", "interpreter-version", &version);
-        FT_New_Memory_Face(library, bytes.data(), FT_Long(bytes.size()), 0, &ftFace);
-    }
-    std::vector<uint8_t> bytes;
-    FontTableSource* source = nullptr;
-    FontFace* face = nullptr;
-    FT_Library library = nullptr;
-    FT_Face ftFace = nullptr;
-};
-
-Faces& faces()
+bench::ProjectFontFaces& faces()
 {
-    static Faces f;
+    static bench::ProjectFontFaces f("DejaVuSans", 35);
     return f;
 }
 
@@ -72,7 +37,7 @@ void engineWith(benchmark::State& state, bool bitmap, bool hinted)
                                                    hinted ? 0 : 1, hinted ? scaleroptions::kHinting : 0)
                               : nullptr;
     if (!scaler) {
-        state.SkipWithError("DejaVu Sans is missing (fonts-dejavu-core)");
+        state.SkipWithError(faces().missing.c_str());
         return;
     }
     int32_t ppem = int32_t(state.range(0));
@@ -87,7 +52,7 @@ void freetypeWith(benchmark::State& state, bool bitmap, bool hinted)
 {
     FT_Face face = faces().ftFace;
     if (!face) {
-        state.SkipWithError("DejaVu Sans is missing (fonts-dejavu-core)");
+        state.SkipWithError(faces().missing.c_str());
         return;
     }
     FT_Set_Pixel_Sizes(face, 0, FT_UInt(state.range(0)));

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace fontengine {
@@ -35,6 +38,51 @@ struct Raster {
     int32_t width() const { return bounds.x1 - bounds.x0; }
     uint8_t at(int32_t x, int32_t y) const { return pixels[size_t((y - bounds.y0) * width() + (x - bounds.x0))]; }
 };
+
+struct Point {
+    double x, y;
+};
+
+// The area of 'polygon' inside the pixel at (px, py): the polygon clipped by
+// each side of the pixel in turn, then the shoelace sum.
+double areaInPixel(std::vector<Point> polygon, int32_t px, int32_t py)
+{
+    auto clip = [&](auto inside, auto cross) {
+        std::vector<Point> out;
+        for (size_t i = 0; i < polygon.size(); ++i) {
+            Point a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+            if (inside(a))
+                out.push_back(a);
+            if (inside(a) != inside(b))
+                out.push_back(cross(a, b));
+        }
+        polygon = out;
+    };
+    auto atX = [](double x) {
+        return [x](Point a, Point b) { return Point{x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x)}; };
+    };
+    auto atY = [](double y) {
+        return [y](Point a, Point b) { return Point{a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y}; };
+    };
+    clip([&](Point p) { return p.x >= px; }, atX(px));
+    clip([&](Point p) { return p.x <= px + 1; }, atX(px + 1));
+    clip([&](Point p) { return p.y >= py; }, atY(py));
+    clip([&](Point p) { return p.y <= py + 1; }, atY(py + 1));
+    double twice = 0;
+    for (size_t i = 0; i < polygon.size(); ++i) {
+        Point a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+        twice += a.x * b.y - b.x * a.y;
+    }
+    return std::fabs(twice) / 2;
+}
+
+// Where the lines through a-b and c-d meet.
+Point meet(Point a, Point b, Point c, Point d)
+{
+    double den = (a.x - b.x) * (c.y - d.y) - (a.y - b.y) * (c.x - d.x);
+    double t = ((a.x - c.x) * (c.y - d.y) - (a.y - c.y) * (c.x - d.x)) / den;
+    return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+}
 
 TEST(CoverageRasterizer, ExactAreaCoverage)
 {
@@ -101,6 +149,58 @@ TEST(CoverageRasterizer, NonZeroWinding)
     b.raster.line(element(PathKind::Line, {0, kPx}, {0, 0}));
     b.finish();
     EXPECT_EQ(b.pixels, (std::vector<uint8_t>{128}));
+}
+
+TEST(CoverageRasterizer, SelfCrossingStars)
+{
+    // A five-pointed star drawn as one self-crossing contour: every row
+    // meets edges that cross each other inside it, edges that start and end
+    // part way down the row, and, under the non-zero rule, the middle
+    // pentagon wound twice. Each pixel holds the exact area of the star's
+    // outer ten-sided boundary within it, to a step of the byte.
+    struct Star {
+        double cx, cy, radius, turn;
+        bool backwards;
+    };
+    const Star stars[] = {
+        {8.3, 7.7, 6.2, 0.1, false},
+        {10.0, 10.0, 9.5, 0.0, true},   // tips and crossings on whole pixels
+        {5.61, 6.13, 3.3, 1.3, false},  // small: several crossings a pixel
+    };
+    for (const Star& star : stars) {
+        SCOPED_TRACE(star.radius);
+        Point tip[5];
+        for (int k = 0; k < 5; ++k) {
+            double a = star.turn + k * 2 * std::numbers::pi / 5;
+            // On the 16.16 grid the converter sees.
+            tip[k] = {std::round((star.cx + star.radius * std::cos(a)) * kPx) / kPx,
+                      std::round((star.cy + star.radius * std::sin(a)) * kPx) / kPx};
+        }
+        auto fixed = [](Point p) { return PathPoint{int32_t(std::lround(p.x * kPx)), int32_t(std::lround(p.y * kPx))}; };
+        Raster r;
+        const int order[6] = {0, 2, 4, 1, 3, 0};
+        r.raster.move(element(PathKind::Move, {}, fixed(tip[star.backwards ? order[5] : order[0]])));
+        for (int i = 1; i < 6; ++i) {
+            int from = star.backwards ? order[6 - i] : order[i - 1], to = star.backwards ? order[5 - i] : order[i];
+            r.raster.line(element(PathKind::Line, fixed(tip[from]), fixed(tip[to])));
+        }
+        r.finish();
+        ASSERT_EQ(r.error, 0u);
+        // The boundary: each tip, then the crossing between it and the next.
+        std::vector<Point> outline;
+        for (int k = 0; k < 5; ++k) {
+            outline.push_back(tip[k]);
+            outline.push_back(meet(tip[k], tip[(k + 2) % 5], tip[(k + 1) % 5], tip[(k + 4) % 5]));
+        }
+        int wrong = 0;
+        for (int32_t y = r.bounds.y0; y < r.bounds.y1; ++y)
+            for (int32_t x = r.bounds.x0; x < r.bounds.x1; ++x) {
+                int64_t v = std::llround(std::min(areaInPixel(outline, x, y), 1.0) * 65536);
+                int expected = v == 0 ? 0 : int((v - v / 256 + 128) >> 8);
+                if (std::abs(int(r.at(x, y)) - expected) > 1 && wrong++ < 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(r.at(x, y)) << " against " << expected;
+            }
+    }
 }
 
 TEST(CoverageRasterizer, BoundsAndEmptyOutlines)

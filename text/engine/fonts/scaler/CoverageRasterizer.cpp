@@ -58,6 +58,8 @@ void sortShort(T* first, T* last, Less less)
         return;
     }
     for (T* i = first + 1; i < last; ++i) {
+        if (!less(*i, i[-1]))
+            continue;
         T value = *i;
         T* j = i;
         for (; j > first && less(value, j[-1]); --j)
@@ -81,7 +83,7 @@ bool makeRoom(GrowableArray<T>& array, uint32_t more)
 } // namespace
 
 CoverageRasterizer::CoverageRasterizer(FontEngineContext* context, uint32_t* error)
-    : m_error(error), m_segments(context, error), m_breaks(context, error), m_active(context, error), m_edges(context, error),
+    : m_error(error), m_segments(context, error), m_breaks(context, error), m_bottoms(context, error), m_edges(context, error),
       m_cover(context, error), m_run(context, error), m_rowStarts(context, error), m_sorted(context, error)
 {
     reset();
@@ -234,22 +236,14 @@ void CoverageRasterizer::addInterval(int64_t start, int64_t end, int64_t height)
     cover[ce] += height * (end - ce * kPixel2);
 }
 
-uint32_t CoverageRasterizer::collectEdges(const uint32_t* active, uint32_t count, int32_t ya, int32_t yb)
+void CoverageRasterizer::edgesToBottom(Edge* edges, uint32_t count, int32_t yb)
 {
-    // The active segments at the band's two ends, in their order at the top
-    // (ties by the bottom), which is their order through the band when no
-    // two of them cross inside it.
+    // Each edge's x at 'yb' below its top x.
     const Segment* segments = m_segments.data();
-    Edge* edges = m_edges.data();
     for (uint32_t i = 0; i < count; ++i) {
-        const Segment& s = segments[active[i]];
-        int32_t xa = segmentX(s.x0, s.y0, s.x1, s.y1, ya);
-        int32_t xb = segmentX(s.x0, s.y0, s.x1, s.y1, yb);
-        edges[i] = {int64_t(xa) + xb, xa, xb, s.direction};
+        const Segment& s = segments[edges[i].segment];
+        edges[i].xb = segmentX(s.x0, s.y0, s.x1, s.y1, yb);
     }
-    sortShort(edges, edges + count,
-              [](const Edge& l, const Edge& r) { return l.xa != r.xa ? l.xa < r.xa : l.xb < r.xb; });
-    return count;
 }
 
 bool CoverageRasterizer::renderRow(uint32_t first, uint32_t end, uint8_t* out)
@@ -258,55 +252,67 @@ bool CoverageRasterizer::renderRow(uint32_t first, uint32_t end, uint8_t* out)
     std::memset(m_cover.data(), 0, size_t(m_rowWidth + 2) * sizeof(int64_t));
     std::memset(m_run.data(), 0, size_t(m_rowWidth + 2) * sizeof(int64_t));
     Segment* segments = m_segments.data();
-    // Band limits: every segment end in the row.
+    // Band limits: every segment end in the row, each once. The tops come
+    // in order (the row is sorted by them); only the bottoms need sorting
+    // before the two runs are merged.
+    m_bottoms.clear();
     m_breaks.clear();
-    if (!makeRoom(m_breaks, 2 * (end - first)))
+    if (!makeRoom(m_bottoms, end - first) || !makeRoom(m_breaks, 2 * (end - first)))
         return false;
-    for (uint32_t i = first; i < end; ++i) {
-        m_breaks.append(segments[i].y0);
-        m_breaks.append(segments[i].y1);
+    for (uint32_t i = first; i < end; ++i)
+        m_bottoms.append(segments[i].y1);
+    const int32_t* bottoms = m_bottoms.data();
+    const uint32_t bottomCount = m_bottoms.count();
+    sortShort(m_bottoms.data(), m_bottoms.data() + bottomCount, [](int32_t l, int32_t r) { return l < r; });
+    for (uint32_t t = first, k = 0; t < end || k < bottomCount;) {
+        const int32_t y = k == bottomCount || (t < end && segments[t].y0 <= bottoms[k]) ? segments[t++].y0 : bottoms[k++];
+        if (m_breaks.count() == 0 || m_breaks.data()[m_breaks.count() - 1] != y)
+            m_breaks.append(y);
     }
-    int32_t* breaks = m_breaks.data();
-    sortShort(breaks, breaks + m_breaks.count(), [](int32_t l, int32_t r) { return l < r; });
-    uint32_t breakCount = uint32_t(std::unique(breaks, breaks + m_breaks.count()) - breaks);
+    const int32_t* breaks = m_breaks.data();
+    const uint32_t breakCount = m_breaks.count();
 
-    m_active.clear();
-    if (!makeRoom(m_active, end - first))
-        return false;
     uint32_t next = first;  // segments are sorted by y0 within the row
     if (!makeRoom(m_edges, end - first))
         return false;
     m_edges.resize(end - first);
     Edge* edges = m_edges.data();
+    uint32_t count = 0;  // the active edges, edges[0, count)
     for (uint32_t b = 0; b + 1 < breakCount; ++b) {
         int32_t ya = breaks[b], yb = breaks[b + 1];
-        // Update the active set: drop ended segments, add starting ones.
+        // Update the active set: drop ended segments (the others keep their
+        // order and their x at ya, the last band's bottom), add starting ones.
         uint32_t kept = 0;
-        uint32_t* active = m_active.data();
-        for (uint32_t i = 0; i < m_active.count(); ++i)
-            if (segments[active[i]].y1 > ya)
-                active[kept++] = active[i];
-        m_active.resize(kept);
+        for (uint32_t i = 0; i < count; ++i)
+            if (segments[edges[i].segment].y1 > ya)
+                edges[kept++] = edges[i];
+        count = kept;
         while (next < end && segments[next].y0 <= ya) {
-            if (segments[next].y1 > ya)
-                m_active.append(next);
+            const Segment& s = segments[next];
+            if (s.y1 > ya)
+                edges[count++] = {segmentX(s.x0, s.y0, s.x1, s.y1, ya), 0, s.direction, next};
             ++next;
         }
-        uint32_t count = m_active.count();
         if (count == 0)
             continue;
-        active = m_active.data();
+        const uint32_t n = count;
         int cuts = 0;
         while (ya < yb) {
             int32_t bandEnd = yb;
-            uint32_t n = collectEdges(active, count, ya, yb);
+            // In their order at the top (ties by the bottom), which is their
+            // order through the band when no two of them cross inside it.
+            edgesToBottom(edges, n, yb);
+            sortShort(edges, edges + n,
+                      [](const Edge& l, const Edge& r) { return l.xa != r.xa ? l.xa < r.xa : l.xb < r.xb; });
             // Two segments that swap places cross inside the band, and the
             // first crossing is between neighbours at the top: end the band
             // there, a unit later at the earliest so that the band advances.
+            bool crossing = cuts >= kMaxCrossingCuts;
             for (uint32_t i = 0; i + 1 < n && cuts < kMaxCrossingCuts; ++i) {
                 int64_t da = int64_t(edges[i + 1].xa) - edges[i].xa;
                 int64_t db = int64_t(edges[i].xb) - edges[i + 1].xb;
                 if (db > 0) {
+                    crossing = true;
                     int64_t yc = ya + ((int64_t(yb) - ya) * da + (da + db) - 1) / (da + db);
                     if (yc < bandEnd)
                         bandEnd = int32_t(std::max<int64_t>(yc, int64_t(ya) + 1));
@@ -314,11 +320,14 @@ bool CoverageRasterizer::renderRow(uint32_t first, uint32_t end, uint8_t* out)
             }
             if (bandEnd != yb) {
                 ++cuts;
-                n = collectEdges(active, count, ya, bandEnd);
+                edgesToBottom(edges, n, bandEnd);
             }
             // Walk in the order of the mean x over the band: a crossing
             // less than a unit below the top leaves the top order wrong.
-            sortShort(edges, edges + n, [](const Edge& l, const Edge& r) { return l.sum < r.sum; });
+            // With no crossing the bottoms are in order as well as the tops,
+            // and so are the sums.
+            if (crossing)
+                sortShort(edges, edges + n, [](const Edge& l, const Edge& r) { return l.sum() < r.sum(); });
             int64_t height = int64_t(bandEnd) - ya;
             int32_t winding = 0;
             int64_t start = 0;
@@ -326,12 +335,14 @@ bool CoverageRasterizer::renderRow(uint32_t first, uint32_t end, uint8_t* out)
                 int32_t before = winding;
                 winding += edges[i].direction;
                 if (before == 0 && winding != 0)
-                    start = edges[i].sum - xOrigin2 * int64_t(kOne);
+                    start = edges[i].sum() - xOrigin2 * int64_t(kOne);
                 else if (before != 0 && winding == 0)
-                    addInterval(start, edges[i].sum - xOrigin2 * int64_t(kOne), height);
+                    addInterval(start, edges[i].sum() - xOrigin2 * int64_t(kOne), height);
             }
             if (winding != 0)
                 addInterval(start, int64_t(m_rowWidth) * kPixel2, height);
+            for (uint32_t i = 0; i < n; ++i)
+                edges[i].xa = edges[i].xb;
             ya = bandEnd;
         }
     }

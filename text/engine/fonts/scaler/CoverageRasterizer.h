@@ -61,12 +61,17 @@ private:
         int32_t x0, y0, x1, y1;  // y0 < y1; inside one pixel cell
         int32_t direction;       // +1 drawn downwards, -1 upwards
     };
+    // An active segment in a row: its x at the band's top carries over as
+    // the x at the next band's top, and the edges stay in last band's
+    // order, so that each band computes one x per edge and sorts an array
+    // that is nearly in order already.
     struct Edge {
-        int64_t sum;  // x at the band's top plus x at its bottom
-        int32_t xa, xb, direction;
+        int32_t xa, xb, direction;  // x at the band's top and at its bottom
+        uint32_t segment;
+        int64_t sum() const { return int64_t(xa) + xb; }
     };
     void lineTo(PathPoint to);
-    uint32_t collectEdges(const uint32_t* active, uint32_t count, int32_t ya, int32_t yb);
+    void edgesToBottom(Edge* edges, uint32_t count, int32_t yb);
     void addRowPiece(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t direction);
     void append(const Segment& s);
     bool renderRow(uint32_t first, uint32_t end, uint8_t* out);
@@ -75,7 +80,7 @@ private:
     uint32_t* m_error;
     GrowableArray<Segment> m_segments;
     GrowableArray<int32_t> m_breaks;
-    GrowableArray<uint32_t> m_active;
+    GrowableArray<int32_t> m_bottoms;
     GrowableArray<Edge> m_edges;
     GrowableArray<int64_t> m_cover;
     GrowableArray<int64_t> m_run;

@@ -153,10 +153,11 @@ struct Walk {
     // Unscaled to original for 'count' points from 'first'; current = original.
     void scale(HintZone& z, uint32_t first, uint32_t count, const PieceScales& s)
     {
-        for (uint32_t i = first; i < first + count; ++i) {
-            z.originalX[i] = z.currentX[i] = scaleValue(s.x, z.unscaledX[i]);
-            z.originalY[i] = z.currentY[i] = scaleValue(s.y, z.unscaledY[i]);
-        }
+        // A whole array per axis: the scale function's form is chosen once.
+        scaleArray(s.x, z.unscaledX + first, z.originalX + first, count);
+        scaleArray(s.y, z.unscaledY + first, z.originalY + first, count);
+        std::memcpy(z.currentX + first, z.originalX + first, count * sizeof(int32_t));
+        std::memcpy(z.currentY + first, z.originalY + first, count * sizeof(int32_t));
     }
     void unscaledTimes64(HintZone& z, uint32_t first, uint32_t count)
     {

@@ -86,6 +86,13 @@ int32_t scaleByDivision(const ScaleFunction& f, int32_t v)
 
 void scaleArray(const ScaleFunction& f, const int32_t* from, int32_t* to, uint32_t count)
 {
+    if (f.form == ScaleFunction::Form::Shift) {
+        const int64_t numerator = f.numerator, half = f.denominator / 2;
+        const int32_t shift = f.shift;
+        for (uint32_t i = 0; i < count; ++i)
+            to[i] = saturate((from[i] * numerator + half) >> shift);
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i)
         to[i] = scaleValue(f, from[i]);
 }
