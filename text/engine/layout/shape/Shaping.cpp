@@ -217,9 +217,22 @@ int32_t mapWithFallback(GlyphBuffer& b, int32_t start, int32_t end, FallbackFont
     return 0;
 }
 
+// The last scaled answers by value, size and units per em: a paragraph
+// repeats a few advances and extents, so its stretches share one table for
+// the whole shaping call and look their answers up before dividing again.
+struct ScaledAnswers {
+    struct Scaled {
+        int32_t units = 0;  // 0: empty (a zero scales to zero unasked)
+        int32_t unitsPerEm = 0;
+        Fixed11 size = 0;
+        Fixed11 value = 0;
+    };
+    Scaled kept[32];
+};
+
 // Font units to the glyphs' size, with the first face's units per em;
 // substitute spaces are already in pixels.
-void scaleStretch(GlyphBuffer& b, int32_t start, int32_t end)
+void scaleStretch(GlyphBuffer& b, int32_t start, int32_t end, ScaledAnswers& answers)
 {
     FontFace* face = b.face(start);
     const int32_t unitsPerEm = FontFace::unitsPerEm(face);
@@ -227,14 +240,6 @@ void scaleStretch(GlyphBuffer& b, int32_t start, int32_t end)
         b.setError(kShapingNoFace);
         return;
     }
-    // A stretch repeats a few advances and extents: the last answers by
-    // value and size, looked up before dividing again.
-    struct Scaled {
-        int32_t units = 0;
-        Fixed11 size = 0;
-        Fixed11 value = 0;
-    };
-    Scaled answers[32];
     for (int32_t i = start; i < end; ++i) {
         if (b.kind(i) == GlyphKind::SubstituteSpace)
             continue;
@@ -242,9 +247,9 @@ void scaleStretch(GlyphBuffer& b, int32_t start, int32_t end)
         auto scaled = [&](int32_t v) {
             if (!v)
                 return Fixed11(0);
-            Scaled& kept = answers[uint32_t(v) & 31];
-            if (kept.units != v || kept.size != size)
-                kept = {v, size, scaleFontUnits(v, size, unitsPerEm)};
+            ScaledAnswers::Scaled& kept = answers.kept[uint32_t(v) & 31];
+            if (kept.units != v || kept.size != size || kept.unitsPerEm != unitsPerEm)
+                kept = {v, unitsPerEm, size, scaleFontUnits(v, size, unitsPerEm)};
             return kept.value;
         };
         const GlyphFormat& f = b.format(i);
@@ -471,6 +476,7 @@ int32_t GlyphBuffer::shape(int32_t start, int32_t end, FallbackFontRegistry* reg
     if (!usableRange(*this, start, end))
         return end;
     FallbackCaches ownCaches, globalCaches;
+    ScaledAnswers scaledAnswers;
     for (int32_t i = start; i < end && !m_error;) {
         const GlyphKind k = kind(i);
         const int32_t rotation = rotationOf(*this, i);
@@ -557,7 +563,7 @@ int32_t GlyphBuffer::shape(int32_t start, int32_t end, FallbackFontRegistry* reg
             if (m_error || shaped <= s)
                 break;
             resolveCursiveChains(*this, s, shaped);
-            scaleStretch(*this, s, shaped);
+            scaleStretch(*this, s, shaped, scaledAnswers);
             s = shaped;
         }
         i = runEnd;
