@@ -108,13 +108,15 @@ FontFace* FontManager::open(uint32_t* error, const FaceStyle& requested, CacheEn
     const bool device = list == &m_deviceFaces;
     const uint32_t hash = nameHash(requested);
     for (const Answer* answer = m_answers[hash % kAnswerBuckets]; answer; answer = answer->next)
-        if (answer->hash == hash && answer->device == device && answer->length == requested.familyNameLength &&
+        if (answer->hash == hash && (answer->device == device || !answer->face) && answer->length == requested.familyNameLength &&
             answer->bold == requested.bold && answer->italic == requested.italic &&
             std::memcmp(answer->name, requested.familyName, sizeof(char16_t) * answer->length) == 0) {
             if (!answer->face)
                 setEngineError(error, answer->error);
             return answer->face;
         }
+    // A name that did not open is answered for both lists, as it is missing
+    // for both.
     FontFace* face = openUncached(error, requested, list);
     // Refused allocations are not answers: the name may open later.
     if (face || fontengine::errorKind(*error) != 1)

@@ -105,7 +105,8 @@ private:
     };
 
     // An answer by the name as asked (before the alias table), its style
-    // and its list: the face, or the error of a name that did not open.
+    // and its list: the face, or the error of a name that did not open
+    // (which holds for both lists).
     struct Answer {
         char16_t* name;
         uint32_t length;
