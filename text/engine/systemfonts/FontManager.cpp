@@ -48,6 +48,13 @@ void FontManager::destroy(FontManager* manager)
     FontEngineContext* host = manager->m_host;
     manager->releaseList(manager->m_faces);
     manager->releaseList(manager->m_deviceFaces);
+    for (Answer* bucket : manager->m_answers)
+        for (Answer* answer = bucket; answer;) {
+            Answer* next = answer->next;
+            host->free(host, answer->name);
+            host->free(host, answer);
+            answer = next;
+        }
     for (MissingEntry* missing = manager->m_missing; missing;) {
         MissingEntry* next = missing->next;
         host->free(host, missing->name);
@@ -78,6 +85,18 @@ FontFace* FontManager::openDeviceFace(uint32_t* error, const FaceStyle& name)
     return open(error, name, &m_deviceFaces);
 }
 
+namespace {
+
+uint32_t nameHash(const FaceStyle& name)
+{
+    uint32_t h = 2166136261u;
+    for (uint32_t i = 0; i < name.familyNameLength; ++i)
+        h = (h ^ name.familyName[i]) * 16777619u;
+    return h ^ (uint32_t(name.bold) << 30) ^ (uint32_t(name.italic) << 31);
+}
+
+} // namespace
+
 FontFace* FontManager::open(uint32_t* error, const FaceStyle& requested, CacheEntry** list)
 {
     if (*error)
@@ -86,6 +105,39 @@ FontFace* FontManager::open(uint32_t* error, const FaceStyle& requested, CacheEn
         setEngineError(error, errors::kManagerBadName);
         return nullptr;
     }
+    const bool device = list == &m_deviceFaces;
+    const uint32_t hash = nameHash(requested);
+    for (const Answer* answer = m_answers[hash % kAnswerBuckets]; answer; answer = answer->next)
+        if (answer->hash == hash && (answer->device == device || !answer->face) && answer->length == requested.familyNameLength &&
+            answer->bold == requested.bold && answer->italic == requested.italic &&
+            std::memcmp(answer->name, requested.familyName, sizeof(char16_t) * answer->length) == 0) {
+            if (!answer->face)
+                setEngineError(error, answer->error);
+            return answer->face;
+        }
+    // A name that did not open is answered for both lists, as it is missing
+    // for both.
+    FontFace* face = openUncached(error, requested, list);
+    // Refused allocations are not answers: the name may open later.
+    if (face || fontengine::errorKind(*error) != 1)
+        rememberAnswer(requested, hash, device, face, *error);
+    return face;
+}
+
+void FontManager::rememberAnswer(const FaceStyle& name, uint32_t hash, bool device, FontFace* face, uint32_t error)
+{
+    void* block;
+    char16_t* copy;
+    if (!allocateEntry(sizeof(Answer), name, &block, &copy))
+        return;  // not kept; the next ask goes through the lists again
+    auto* answer = static_cast<Answer*>(block);
+    Answer*& bucket = m_answers[hash % kAnswerBuckets];
+    *answer = {copy, name.familyNameLength, hash, name.bold, name.italic, device, face, face ? 0u : error, bucket};
+    bucket = answer;
+}
+
+FontFace* FontManager::openUncached(uint32_t* error, const FaceStyle& requested, CacheEntry** list)
+{
     // 1. The aliased name record.
     FaceStyle name = requested;
     if (uint32_t n = aliasFontName(requested.familyName, requested.familyNameLength, requested.bold,

@@ -3,7 +3,9 @@
 // bold and italic. A name goes through the alias table first (FontAlias.h),
 // so "Arial" with bold set opens Arial-BoldMT; the cache compares the
 // aliased name, so the same name and style asked again gives the same face
-// without touching the platform.
+// without touching the platform. Every answer is also kept by the name as
+// asked in a hashed index, so asking again costs one hash and one compare
+// whatever the number of faces.
 //
 // Two cache lists of the same entry kind: the layout list (openFace) and
 // the device-font list, which the device-font code fills through
@@ -102,7 +104,26 @@ private:
         MissingEntry* next;
     };
 
+    // An answer by the name as asked (before the alias table), its style
+    // and its list: the face, or the error of a name that did not open
+    // (which holds for both lists).
+    struct Answer {
+        char16_t* name;
+        uint32_t length;
+        uint32_t hash;
+        bool bold;
+        bool italic;
+        bool device;
+        fontengine::FontFace* face;
+        uint32_t error;
+        Answer* next;
+    };
+    static constexpr uint32_t kAnswerBuckets = 64;
+
     fontengine::FontFace* open(uint32_t* error, const fontengine::FaceStyle& name, CacheEntry** list);
+    fontengine::FontFace* openUncached(uint32_t* error, const fontengine::FaceStyle& name, CacheEntry** list);
+    void rememberAnswer(const fontengine::FaceStyle& name, uint32_t hash, bool device, fontengine::FontFace* face,
+                        uint32_t error);
     void releaseList(CacheEntry* list);
     void rememberMissing(const fontengine::FaceStyle& name, uint32_t error);
     // A block of 'size' bytes and a copy of the name: both, or neither.
@@ -114,6 +135,9 @@ private:
     CacheEntry* m_faces = nullptr;
     CacheEntry* m_deviceFaces = nullptr;
     MissingEntry* m_missing = nullptr;
+    // Answers hashed by the asked name, so a repeated ask neither maps the
+    // alias nor walks the lists.
+    Answer* m_answers[kAnswerBuckets] = {};
 };
 
 } // namespace platformfonts

@@ -502,6 +502,56 @@ TEST(OpenTypeFaceTest, ShapePlansAreKeptPerRequestWithTheirLookupsCoverage)
               (std::vector<uint16_t> {gid('a'), gid('b'), gid('c'), 1, kFI}));
 }
 
+// Whether two scripts select the same features, on the fixture (latn and
+// DFLT differ by ss20; cyrl and grek, which it lacks, both take DFLT) and
+// on two installed faces, as fontTools reads their script lists: Noto Sans
+// CJK JP gives hani, kana and latn the same features under JAN; DejaVu
+// Sans gives its scripts their own, but for hani and kana, and for cyrl and
+// grek in GPOS only. Each pair is asked both ways and again (the
+// remembered answer).
+TEST(OpenTypeFaceTest, ScriptsSelectingTheSameFeatures)
+{
+    struct Case {
+        const char* file;  // under the fixtures when relative
+        uint32_t table;
+        const char* a;
+        const char* b;
+        const char* language;
+        bool same;
+    };
+    const uint32_t gsub = opentype::kTagGSUB, gpos = opentype::kTagGPOS;
+    const char* cjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+    const char* dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const Case cases[] = {
+        {"layout-lookups.ttf", gsub, "latn", "latn", "dflt", true},
+        {"layout-lookups.ttf", gsub, "latn", "cyrl", "dflt", false},
+        {"layout-lookups.ttf", gsub, "cyrl", "grek", "dflt", true},
+        {"layout-lookups.ttf", gsub, "latn", "DFLT", "TRK", false},
+        {cjk, gsub, "hani", "kana", "JAN", true},
+        {cjk, gpos, "hani", "kana", "JAN", true},
+        {cjk, gsub, "hani", "latn", "JAN", true},
+        {dejavu, gsub, "hani", "kana", "dflt", true},
+        {dejavu, gsub, "latn", "arab", "dflt", false},
+        {dejavu, gpos, "latn", "arab", "dflt", false},
+        {dejavu, gsub, "latn", "DFLT", "dflt", false},
+        {dejavu, gsub, "cyrl", "grek", "dflt", false},
+        {dejavu, gpos, "cyrl", "grek", "dflt", true},
+    };
+    for (const Case& c : cases) {
+        FixtureFace face(c.file, c.file[0] != '/');
+        ASSERT_NE(face.get(), nullptr) << c.file;
+        const uint32_t a = tagsOf({c.a})[0], b = tagsOf({c.b})[0], language = tagsOf({c.language})[0];
+        for (int round = 0; round < 2; ++round) {
+            uint32_t error = 0;
+            EXPECT_EQ(opentype::sameFeatures(face.get(), &error, c.table, a, b, language), c.same)
+                << c.file << " " << c.a << "/" << c.b << " round " << round;
+            EXPECT_EQ(opentype::sameFeatures(face.get(), &error, c.table, b, a, language), c.same)
+                << c.file << " " << c.b << "/" << c.a << " round " << round;
+            EXPECT_EQ(error, 0u);
+        }
+    }
+}
+
 // A lookup read for a plan: its header, the mark filtering set, each
 // subtable through its extension with the coverage the driver starts from;
 // whatever the driver would refuse or could not read stays unresolved, so

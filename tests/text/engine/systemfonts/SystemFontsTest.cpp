@@ -299,6 +299,63 @@ TEST(FontManager, OpensAliasedFamiliesOnceEach)
     FontManager::destroy(manager);
 }
 
+// Names asked differently that alias to one PostScript name and style
+// share one face; each asked form, once answered, is answered again
+// without an allocation or a platform query, among many other answers.
+TEST(FontManager, AskedFormsOfOneFaceShareItAndAreAnsweredFromTheIndex)
+{
+    struct Case {
+        std::u16string asked;
+        bool bold, italic;
+        int group;  // cases of one group get the same face
+    };
+    const Case cases[] = {
+        {u"Arial", true, false, 0},
+        {u"Arial-BoldMT", true, false, 0},
+        {u"Arial", false, false, 1},
+        {u"ArialMT", false, false, 1},
+        {u"Arial", false, true, 2},
+        {u"Courier New", false, false, 3},
+        {u"nosuchfamily", false, false, -1},
+    };
+    CountingHost host;
+    uint32_t error = 0;
+    FontManager* manager = FontManager::create(&host.host, &error, nullptr);
+    ASSERT_TRUE(manager);
+    FontFace* groups[4] = {};
+    for (const Case& c : cases) {
+        error = 0;
+        FaceStyle style{c.asked.data(), uint32_t(c.asked.size()), c.bold, c.italic};
+        FontFace* face = manager->openFace(&error, style);
+        if (c.group < 0) {
+            EXPECT_EQ(face, nullptr);
+            EXPECT_EQ(kindOf(error), 16u);
+            continue;
+        }
+        ASSERT_TRUE(face) << std::hex << error;
+        if (!groups[c.group])
+            groups[c.group] = face;
+        EXPECT_EQ(face, groups[c.group]);
+    }
+    for (int g = 0; g < 4; ++g)
+        for (int h = g + 1; h < 4; ++h)
+            EXPECT_NE(groups[g], groups[h]);
+    const int64_t calls = host.calls;
+    const uint64_t queries = platformfonts::systemFontCounters().queries;
+    for (int round = 0; round < 2; ++round)
+        for (const Case& c : cases) {
+            error = 0;
+            std::u16string copy = c.asked;
+            FaceStyle style{copy.data(), uint32_t(copy.size()), c.bold, c.italic};
+            FontFace* face = manager->openFace(&error, style);
+            EXPECT_EQ(face, c.group < 0 ? nullptr : groups[c.group]) << std::string(c.asked.begin(), c.asked.end());
+            EXPECT_EQ(kindOf(error), c.group < 0 ? 16u : 0u);
+        }
+    EXPECT_EQ(host.calls, calls);
+    EXPECT_EQ(platformfonts::systemFontCounters().queries, queries);
+    FontManager::destroy(manager);
+}
+
 TEST(FontManager, FacesStayUsableAfterTheirTablesAreReleased)
 {
     CountingHost host;

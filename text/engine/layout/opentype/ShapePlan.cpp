@@ -79,6 +79,14 @@ struct FacePlans {
     GdefClassCache* gdef = nullptr;
     bool gdefRead = false;
     TableAnswers* answers[2] = {nullptr, nullptr};  // GSUB, GPOS
+    // sameFeatures' answers, the oldest giving way.
+    struct SameFeatures {
+        uint32_t tableTag = 0, scriptA = 0, scriptB = 0, language = 0;
+        bool same = false;
+    };
+    static constexpr int32_t kSameKept = 16;
+    SameFeatures same[kSameKept];
+    int32_t nextSame = 0;
 };
 
 // More distinct requests than any face sees in practice (each formatting
@@ -308,6 +316,52 @@ const ShapePlan* shapePlan(FontFace* face, uint32_t* error, uint32_t tableTag, u
         --cache->planCount;
     }
     return &entry->plan;
+}
+
+bool sameFeatures(FontFace* face, uint32_t* error, uint32_t tableTag, uint32_t scriptA, uint32_t scriptB,
+                  uint32_t language)
+{
+    if (*error || !face)
+        return false;
+    if (scriptA == scriptB)
+        return true;
+    FontTableReader* table = face->table(tableTag == kTagGSUB ? FaceTable::Gsub : FaceTable::Gpos);
+    if (!table)
+        return true;
+    FacePlans* cache = facePlans(face, error);
+    if (!cache)
+        return false;
+    if (scriptB < scriptA)
+        std::swap(scriptA, scriptB);
+    for (const FacePlans::SameFeatures& kept : cache->same)
+        if (kept.tableTag == tableTag && kept.scriptA == scriptA && kept.scriptB == scriptB &&
+            kept.language == language)
+            return kept.same;
+    fontengine::FontEngineContext* host = cache->host;
+    uint32_t failure = 0;
+    const bool addVertical = tableTag == kTagGSUB && face->glyphLocator();
+    LayoutFeatureSet* a = LayoutFeatureSet::create(host, &failure, table, scriptA, language, addVertical);
+    LayoutFeatureSet* b = a ? LayoutFeatureSet::create(host, &failure, table, scriptB, language, addVertical) : nullptr;
+    bool same = false;
+    if (a && b && !failure) {
+        same = a->lookupListOffset() == b->lookupListOffset() && a->featureCount() == b->featureCount();
+        for (uint32_t i = 0; same && i < a->featureCount(); ++i) {
+            const LayoutFeature& fa = a->feature(i);
+            const LayoutFeature& fb = b->feature(i);
+            same = fa.tag == fb.tag && fa.lookupCount == fb.lookupCount &&
+                   (fa.lookupCount == 0 ||
+                    std::memcmp(fa.lookups, fb.lookups, sizeof(uint16_t) * fa.lookupCount) == 0);
+        }
+    }
+    LayoutFeatureSet::destroy(b);
+    LayoutFeatureSet::destroy(a);
+    if (failure || !a || !b) {
+        fontengine::setEngineError(error, failure ? failure : uint32_t(errors::kNoMemory));
+        return false;
+    }
+    cache->same[cache->nextSame] = {tableTag, scriptA, scriptB, language, same};
+    cache->nextSame = (cache->nextSame + 1) % FacePlans::kSameKept;
+    return same;
 }
 
 } // namespace textlayout::opentype

@@ -72,6 +72,14 @@ GlyphDigest lookupDigest(FontTableReader* table, bool gsub, const PlannedLookup&
 // error, if any, in the error word). The plan lives as long as the face.
 const ShapePlan* shapePlan(fontengine::FontFace* face, uint32_t* error, uint32_t tableTag, uint32_t script,
                            uint32_t language, const uint32_t* tags, int32_t count);
+// Whether two scripts select the same features of the face's GSUB or GPOS
+// table under this language system: the same tags in the same order, each
+// with the same lookups (a table the face lacks selects nothing for
+// either). Text of the two scripts then shapes alike under either, so it
+// may be shaped as one stretch. Remembered per face; false with the error
+// word set when the sets cannot be read.
+bool sameFeatures(fontengine::FontFace* face, uint32_t* error, uint32_t tableTag, uint32_t scriptA, uint32_t scriptB,
+                  uint32_t language);
 // The face's GDEF glyph classes, read once (null without GDEF).
 const GdefClassCache* gdefClasses(fontengine::FontFace* face, uint32_t* error);
 // The face's remembered coverage and class answers of its GSUB or GPOS

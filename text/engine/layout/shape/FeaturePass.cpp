@@ -254,10 +254,11 @@ int32_t buildList(const StandardFeature* standard, int32_t standardCount, Featur
 // buildList through the lists built last on this thread (four per table:
 // a paragraph's stretches ask for few). The list given is the remembered
 // one, good until the next call for the same table on this thread (a pass
-// applies its list before it asks again); one that cannot be remembered is
-// built into 'tags' and 'specs'.
+// applies its list before it asks again). A list is built straight into
+// the slot it is remembered in, so a stretch clears no scratch arrays; a
+// build that fails leaves its slot unused.
 FeatureList rememberedList(int table, const StandardFeature* standard, int32_t standardCount, FeatureExtras extras,
-                           int32_t maxExtras, const FeatureConditionMask& mask, uint32_t* tags, FeatureSpec* specs)
+                           int32_t maxExtras, const FeatureConditionMask& mask)
 {
     constexpr int32_t kRoom = kStandardGsubFeatures + kMaxGsubExtras;
     static_assert(kRoom >= kStandardGposFeatures + kMaxGposExtras);
@@ -277,17 +278,15 @@ FeatureList rememberedList(int table, const StandardFeature* standard, int32_t s
             b.mask.words[1] == mask.words[1] && b.count >= 0 && b.count <= kRoom)
             return {b.tags, b.specs, b.count};
     }
-    const int32_t n = buildList(standard, standardCount, extras, maxExtras, mask, tags, specs);
-    if (n < 0 || n > kRoom)
-        return {tags, specs, n};
     Built& b = built[table][nextSlot[table]];
     nextSlot[table] = (nextSlot[table] + 1) % kKept;
+    const int32_t n = buildList(standard, standardCount, extras, maxExtras, mask, b.tags, b.specs);
     b.standard = standard;
     b.extras = extras;
     b.mask = mask;
     b.count = n;
-    std::copy(tags, tags + n, b.tags);
-    std::copy(specs, specs + n, b.specs);
+    if (n < 0 || n > kRoom)
+        b.standard = nullptr;
     return {b.tags, b.specs, n};
 }
 
@@ -386,10 +385,8 @@ int32_t applyGenericFeatures(GlyphBuffer& buffer, int32_t start, int32_t end, ui
     const FeatureConditionMask mask = buildFeatureConditionMask(buffer, start, end);
     // 2. GSUB.
     if (face->hasGSUB()) {
-        uint32_t tags[kStandardGsubFeatures + kMaxGsubExtras];
-        FeatureSpec specs[kStandardGsubFeatures + kMaxGsubExtras];
         const FeatureList list =
-            rememberedList(0, kGsubFeatures, kStandardGsubFeatures, gsubExtras, kMaxGsubExtras, mask, tags, specs);
+            rememberedList(0, kGsubFeatures, kStandardGsubFeatures, gsubExtras, kMaxGsubExtras, mask);
         end = applyList(buffer, face, opentype::kTagGSUB, scriptTag, language, list, start, end);
     }
     // 3. Metrics.
@@ -417,10 +414,8 @@ int32_t applyGenericFeatures(GlyphBuffer& buffer, int32_t start, int32_t end, ui
     }
     // 5. GPOS.
     if (face->hasGPOS() && !buffer.error()) {
-        uint32_t tags[kStandardGposFeatures + kMaxGposExtras];
-        FeatureSpec specs[kStandardGposFeatures + kMaxGposExtras];
         const FeatureList list =
-            rememberedList(1, kGposFeatures, kStandardGposFeatures, gposExtras, kMaxGposExtras, mask, tags, specs);
+            rememberedList(1, kGposFeatures, kStandardGposFeatures, gposExtras, kMaxGposExtras, mask);
         end = applyList(buffer, face, opentype::kTagGPOS, scriptTag, language, list, start, end);
     }
     return end;

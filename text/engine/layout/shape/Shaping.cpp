@@ -3,6 +3,7 @@
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/fonts/unicode/UnicodeProps.h"
 #include "text/engine/layout/fallback/FallbackFonts.h"
+#include "text/engine/layout/opentype/ShapePlan.h"
 
 #include <cstring>
 
@@ -52,11 +53,30 @@ int32_t defaultShape(GlyphBuffer& buffer, int32_t start, int32_t end, Fixed11 de
 
 constexpr ScriptShaper kDefaultShaper{defaultPrepare, defaultShape};
 
+// Whether glyphs of script code 'other' may join a stretch shaped under
+// script code 'script' in this face: the same script tag, or tags whose
+// features in both tables are the same. A face that cannot tell keeps them
+// apart.
+bool shapesAlike(const GlyphBuffer& b, int32_t s, uint32_t script, uint32_t other)
+{
+    const uint32_t tag = openTypeScriptTag(int32_t(script));
+    const uint32_t otherTag = openTypeScriptTag(int32_t(other));
+    if (tag == otherTag)
+        return true;
+    FontFace* face = b.face(s);
+    const uint32_t language = languageTagOf(b, s);
+    uint32_t error = 0;
+    return opentype::sameFeatures(face, &error, opentype::kTagGSUB, tag, otherTag, language) &&
+           opentype::sameFeatures(face, &error, opentype::kTagGPOS, tag, otherTag, language) && !error;
+}
+
 // The end of the stretch from s: equal size, face, locale, rotation,
-// vertical shift and baseline bytes.
+// vertical shift and baseline bytes, and a script that shapes alike.
 int32_t stretchEnd(const GlyphBuffer& b, int32_t s, int32_t limit)
 {
     const GlyphFormat& f = b.format(s);
+    const uint32_t script = b.shaping(s, ShapingFlag::Script);
+    uint32_t alike = script;  // the last other script found to shape alike
     int32_t e = s + 1;
     while (e < limit) {
         const GlyphFormat& g = b.format(e);
@@ -64,6 +84,12 @@ int32_t stretchEnd(const GlyphBuffer& b, int32_t s, int32_t limit)
             rotationOf(b, e) != rotationOf(b, s) || g.verticalShift != f.verticalShift ||
             g.alignmentBaseline != f.alignmentBaseline || g.dominantBaseline != f.dominantBaseline)
             break;
+        const uint32_t other = b.shaping(e, ShapingFlag::Script);
+        if (other != script && other != alike) {
+            if (!shapesAlike(b, s, script, other))
+                break;
+            alike = other;
+        }
         ++e;
     }
     return e;
@@ -217,9 +243,22 @@ int32_t mapWithFallback(GlyphBuffer& b, int32_t start, int32_t end, FallbackFont
     return 0;
 }
 
+// The last scaled answers by value, size and units per em: a paragraph
+// repeats a few advances and extents, so its stretches share one table for
+// the whole shaping call and look their answers up before dividing again.
+struct ScaledAnswers {
+    struct Scaled {
+        int32_t units = 0;  // 0: empty (a zero scales to zero unasked)
+        int32_t unitsPerEm = 0;
+        Fixed11 size = 0;
+        Fixed11 value = 0;
+    };
+    Scaled kept[32];
+};
+
 // Font units to the glyphs' size, with the first face's units per em;
 // substitute spaces are already in pixels.
-void scaleStretch(GlyphBuffer& b, int32_t start, int32_t end)
+void scaleStretch(GlyphBuffer& b, int32_t start, int32_t end, ScaledAnswers& answers)
 {
     FontFace* face = b.face(start);
     const int32_t unitsPerEm = FontFace::unitsPerEm(face);
@@ -227,14 +266,6 @@ void scaleStretch(GlyphBuffer& b, int32_t start, int32_t end)
         b.setError(kShapingNoFace);
         return;
     }
-    // A stretch repeats a few advances and extents: the last answers by
-    // value and size, looked up before dividing again.
-    struct Scaled {
-        int32_t units = 0;
-        Fixed11 size = 0;
-        Fixed11 value = 0;
-    };
-    Scaled answers[32];
     for (int32_t i = start; i < end; ++i) {
         if (b.kind(i) == GlyphKind::SubstituteSpace)
             continue;
@@ -242,9 +273,9 @@ void scaleStretch(GlyphBuffer& b, int32_t start, int32_t end)
         auto scaled = [&](int32_t v) {
             if (!v)
                 return Fixed11(0);
-            Scaled& kept = answers[uint32_t(v) & 31];
-            if (kept.units != v || kept.size != size)
-                kept = {v, size, scaleFontUnits(v, size, unitsPerEm)};
+            ScaledAnswers::Scaled& kept = answers.kept[uint32_t(v) & 31];
+            if (kept.units != v || kept.size != size || kept.unitsPerEm != unitsPerEm)
+                kept = {v, unitsPerEm, size, scaleFontUnits(v, size, unitsPerEm)};
             return kept.value;
         };
         const GlyphFormat& f = b.format(i);
@@ -253,6 +284,51 @@ void scaleStretch(GlyphBuffer& b, int32_t start, int32_t end)
         b.setMetrics(i, scaled(f.xPlacement), scaled(f.yPlacement), scaled(b.advance(i)), scaled(f.yAdvance));
         b.setExtents(i, leading, trailing);
     }
+}
+
+// The run of one script and level from i, prepared by its shaper and its
+// clusters mapped to glyphs (through the fallback lists where the face
+// lacks them); returns the run's end, 'end' moved by what the run gained or
+// lost.
+int32_t prepareAndMap(GlyphBuffer& b, int32_t i, int32_t& end, const ScriptShaper& shaper,
+                      FallbackFontRegistry* registry, FallbackCaches& ownCaches, FallbackCaches& globalCaches)
+{
+    const uint32_t script = b.shaping(i, ShapingFlag::Script);
+    const uint32_t level = b.flag(i, GlyphFlag::ResolvedLevel);
+    int32_t runEnd = i + 1;
+    while (runEnd < end && b.kind(runEnd) <= GlyphKind::SubstituteSpace &&
+           b.shaping(runEnd, ShapingFlag::Script) == script && b.flag(runEnd, GlyphFlag::ResolvedLevel) == level)
+        ++runEnd;
+    const int32_t prepared = shaper.prepare(b, i, runEnd);
+    end += prepared - runEnd;
+    runEnd = prepared;
+    for (int32_t c = i; c < runEnd && !b.error();) {
+        if (b.kind(c) != GlyphKind::Character) {
+            ++c;
+            continue;
+        }
+        const int32_t a = b.atomEnd(c, runEnd);
+        const int32_t before = b.count();
+        int32_t n = b.mapCluster(c, a, b.face(c));
+        if (!n && b.fallback(c))
+            n = mapWithFallback(b, c, a, b.fallback(c), ownCaches);
+        if (!n && registry && !b.error())
+            n = mapWithFallback(b, c, a, registry, globalCaches);
+        if (!n && !b.error()) {
+            uint32_t error = 0;
+            for (int32_t g = c; g < a; ++g) {
+                FontFace* own = b.face(g);
+                b.setCode(g, own ? own->glyphForChar(&error, b.code(g)) : 0);
+                b.setKind(g, GlyphKind::Glyph);
+            }
+            n = a - c;
+        }
+        const int32_t delta = b.count() - before;
+        runEnd += delta;
+        end += delta;
+        c += n > 0 ? n : 1;
+    }
+    return runEnd;
 }
 
 } // namespace
@@ -471,6 +547,7 @@ int32_t GlyphBuffer::shape(int32_t start, int32_t end, FallbackFontRegistry* reg
     if (!usableRange(*this, start, end))
         return end;
     FallbackCaches ownCaches, globalCaches;
+    ScaledAnswers scaledAnswers;
     for (int32_t i = start; i < end && !m_error;) {
         const GlyphKind k = kind(i);
         const int32_t rotation = rotationOf(*this, i);
@@ -510,44 +587,18 @@ int32_t GlyphBuffer::shape(int32_t start, int32_t end, FallbackFontRegistry* reg
             ++i;
             continue;
         }
-        // 3. A run of one script and level, prepared by its shaper.
-        const uint32_t script = shaping(i, ShapingFlag::Script);
+        // 3. A run of one script and level, prepared by its shaper, and
+        // 4. every cluster of its characters to glyphs. Runs of scripts the
+        // default shaper takes follow on at the same level, each prepared
+        // and mapped on its own, so that their stretches may join.
         const uint32_t level = flag(i, GlyphFlag::ResolvedLevel);
-        int32_t runEnd = i + 1;
-        while (runEnd < end && kind(runEnd) <= GlyphKind::SubstituteSpace &&
-               shaping(runEnd, ShapingFlag::Script) == script && flag(runEnd, GlyphFlag::ResolvedLevel) == level)
-            ++runEnd;
-        const ScriptShaper& shaper = scriptShaper(shaperSlotOf(int32_t(script)));
-        int32_t prepared = shaper.prepare(*this, i, runEnd);
-        end += prepared - runEnd;
-        runEnd = prepared;
-        // 4. Every cluster of characters to glyphs.
-        for (int32_t c = i; c < runEnd && !m_error;) {
-            if (kind(c) != GlyphKind::Character) {
-                ++c;
-                continue;
-            }
-            const int32_t a = atomEnd(c, runEnd);
-            const int32_t before = m_count;
-            int32_t n = mapCluster(c, a, face(c));
-            if (!n && fallback(c))
-                n = mapWithFallback(*this, c, a, fallback(c), ownCaches);
-            if (!n && registry && !m_error)
-                n = mapWithFallback(*this, c, a, registry, globalCaches);
-            if (!n && !m_error) {
-                uint32_t error = 0;
-                for (int32_t g = c; g < a; ++g) {
-                    FontFace* own = face(g);
-                    setCode(g, own ? own->glyphForChar(&error, code(g)) : 0);
-                    setKind(g, GlyphKind::Glyph);
-                }
-                n = a - c;
-            }
-            const int32_t delta = m_count - before;
-            runEnd += delta;
-            end += delta;
-            c += n > 0 ? n : 1;
-        }
+        const int32_t slot = shaperSlotOf(int32_t(shaping(i, ShapingFlag::Script)));
+        const ScriptShaper& shaper = scriptShaper(slot);
+        int32_t runEnd = i;
+        while (runEnd < end && !m_error && kind(runEnd) <= GlyphKind::SubstituteSpace &&
+               flag(runEnd, GlyphFlag::ResolvedLevel) == level &&
+               (runEnd == i || (slot == 0 && shaperSlotOf(int32_t(shaping(runEnd, ShapingFlag::Script))) == 0)))
+            runEnd = prepareAndMap(*this, runEnd, end, shaper, registry, ownCaches, globalCaches);
         // 5-7. Each stretch: features, cursive chains, scaling.
         for (int32_t s = i; s < runEnd && !m_error;) {
             const int32_t e = stretchEnd(*this, s, runEnd);
@@ -557,7 +608,7 @@ int32_t GlyphBuffer::shape(int32_t start, int32_t end, FallbackFontRegistry* reg
             if (m_error || shaped <= s)
                 break;
             resolveCursiveChains(*this, s, shaped);
-            scaleStretch(*this, s, shaped);
+            scaleStretch(*this, s, shaped, scaledAnswers);
             s = shaped;
         }
         i = runEnd;
