@@ -138,7 +138,11 @@ void RasterContext::paintBits()
         int64_t right = std::min<int64_t>(m_target.clip.xmax, roundUp(m_edges.pendingRight, size));
         int64_t pixels = std::max<int64_t>(0, (right - left) / size) * ((bottom - top) / size);
         RasterHost* host = m_target.host;
-        const int32_t bands = bandCount(pixels, bottom - top, size, processors);
+        // Bands go only to processors that are idle: on a machine busy
+        // with other work a band's worker waits for a processor, and the
+        // paint waits for the worker.
+        const int32_t parts = std::min(processors, 1 + platform::PlatformGetIdleProcessorCount());
+        const int32_t bands = bandCount(pixels, bottom - top, size, parts);
         bool banded = bands > 1 && (!host || host->multicoreRenderingEnabled()) && host && host->backgroundThreads();
         if (banded)
             paintInBands(top, bottom, bands - 1);

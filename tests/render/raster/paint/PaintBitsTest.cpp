@@ -23,11 +23,12 @@ namespace rasterscene {
 
 namespace {
 
-// The suite plays a device of at least eight processors, so that pools of
-// seven band workers exist whatever the machine (stated before any raster
-// table is built).
+// The suite plays an idle device of at least eight processors, so that
+// pools of seven band workers exist and take part whatever the machine and
+// its load (stated before any raster table is built).
 const bool kEightProcessors = [] {
     platform::PlatformSetProcessorCount(std::max(platform::PlatformGetProcessorCount(), 8));
+    platform::PlatformSetIdleProcessorCount(platform::PlatformGetProcessorCount());
     return true;
 }();
 
@@ -86,6 +87,26 @@ TEST(PaintBits, APaintIsCutOnlyIntoBandsWorthAHandOff)
     EXPECT_EQ(paintScene(small, pool.get()).workersUsed, 0);
     Scene larger = randomScene(1024, 768, 10, 1, 4, 2);
     EXPECT_EQ(paintScene(larger, pool.get()).workersUsed, 7);
+}
+
+// A busy machine: the bands go only to the processors left idle, none at
+// all when every processor is busy, and the picture is the same.
+TEST(PaintBits, BandsGoOnlyToIdleProcessors)
+{
+    ASSERT_TRUE(kEightProcessors);
+    auto pool = makeWorkerPool(7);
+    Scene scene = randomScene(1024, 768, 60, 9, 4, 2);
+    const PaintResult alone = paintScene(scene, nullptr);
+    struct Case {
+        int32_t idle, workers;
+    };
+    for (Case c : { Case { 0, 0 }, Case { 1, 1 }, Case { 3, 3 }, Case { 100, 7 } }) {
+        platform::PlatformSetIdleProcessorCount(c.idle);
+        const PaintResult banded = paintScene(scene, pool.get());
+        EXPECT_EQ(banded.workersUsed, c.workers) << c.idle << " idle";
+        EXPECT_TRUE(banded.pixels == alone.pixels) << c.idle << " idle";
+    }
+    platform::PlatformSetIdleProcessorCount(platform::PlatformGetProcessorCount());
 }
 
 TEST(PaintBits, BandsAreEqualAndTheCallingThreadTakesTheRemainder)
