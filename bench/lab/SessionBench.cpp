@@ -37,17 +37,9 @@ void BM_LabSession(benchmark::State& state)
         std::string sandbox = (std::filesystem::temp_directory_path() / "lab-session-bench-XXXXXX").string();
         if (!mkdtemp(sandbox.data()))
             std::abort();
-        shell::ShellOptions options;
-        options.bundle = LAB_BENCH_BUNDLE;
-        options.inputPath = LAB_BENCH_SESSION;
-        options.headless = true;
-        options.framesGiven = true;
-        options.frames = 6000;
-        options.seed = 5;
-        options.sandbox = sandbox;
-        options.renderWorkers = int32_t(state.range(0));
         FILE* trace = std::fopen("/dev/null", "w");
-        const lab::session::StartFigures figures = lab::session::runStart(options, trace, stderr, nullptr);
+        const lab::session::StartFigures figures = lab::session::runStart(
+            lab::session::headlessStart(LAB_BENCH_BUNDLE, LAB_BENCH_SESSION, sandbox, 6000, int32_t(state.range(0))), trace, stderr, nullptr);
         std::fclose(trace);
         std::error_code ignored;
         std::filesystem::remove_all(sandbox, ignored);

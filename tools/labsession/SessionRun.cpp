@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numeric>
+#include <utility>
 
 namespace lab::session {
 
@@ -125,6 +126,20 @@ int StartFigures::framesOver(double budgetMs) const
 }
 
 double StartFigures::worstSaveStepMs() const { return saveStepMs.empty() ? 0 : *std::max_element(saveStepMs.begin(), saveStepMs.end()); }
+
+shell::ShellOptions headlessStart(std::string bundle, std::string input, std::string sandbox, int frames, int32_t workers)
+{
+    shell::ShellOptions options;
+    options.bundle = std::move(bundle);
+    options.inputPath = std::move(input);
+    options.headless = true;
+    options.framesGiven = true;
+    options.frames = frames;
+    options.seed = 5;
+    options.sandbox = std::move(sandbox);
+    options.renderWorkers = workers;
+    return options;
+}
 
 StartFigures runStart(shell::ShellOptions options, FILE* trace, FILE* errors, FILE* readings)
 {

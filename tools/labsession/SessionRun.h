@@ -41,6 +41,10 @@ struct StartFigures {
     double worstSaveStepMs() const;
 };
 
+// A headless start of 'bundle' replaying 'input' over 'sandbox' for at
+// most 'frames' frames with seed 5 and 'workers' render workers.
+shell::ShellOptions headlessStart(std::string bundle, std::string input, std::string sandbox, int frames, int32_t workers);
+
 // Runs 'options' (its observer is replaced) with the content's trace lines
 // on 'trace' and the runtime's errors on 'errors'; with 'readings', one
 // line per frame: "<frame> <reading>" (no clock in it: two runs give the

@@ -68,17 +68,10 @@ TEST(SessionFigures, SaveStepTimedOnItsFrame)
     qorex::ScopedCompiledBlock lab(&qorex::scriptblocks::lab::descriptor);
     const std::string sandbox = qx::test::temporaryPath("sandbox");
     ASSERT_TRUE(std::filesystem::create_directory(sandbox));
-    shell::ShellOptions options;
-    options.bundle = LAB_TEST_BUNDLE;
-    options.inputPath = LAB_TEST_SESSION;
-    options.headless = true;
-    options.framesGiven = true;
-    options.frames = 53;
-    options.seed = 5;
-    options.sandbox = sandbox;
     FILE* trace = std::fopen("/dev/null", "w");
     ASSERT_NE(trace, nullptr);
-    const StartFigures figures = lab::session::runStart(options, trace, stderr, nullptr);
+    const StartFigures figures
+        = lab::session::runStart(lab::session::headlessStart(LAB_TEST_BUNDLE, LAB_TEST_SESSION, sandbox, 53, 0), trace, stderr, nullptr);
     std::fclose(trace);
     ASSERT_EQ(figures.status, 0);
     ASSERT_EQ(figures.frameMs.size(), 53u);
