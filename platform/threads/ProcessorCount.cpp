@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -23,10 +24,33 @@ int64_t nowNanos()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// The threads of other work that want a processor: the runnable threads
+// the kernel counts at this moment less the one asking (it is running),
+// averaged with the last readings so that one busy moment does not decide;
+// -1 when the count cannot be read.
+double othersRunnable()
+{
+    static std::atomic<double> average { -1 };
+    FILE* file = std::fopen("/proc/loadavg", "r");
+    if (!file)
+        return -1;
+    double one = 0, five = 0, fifteen = 0;
+    int running = 0, total = 0;
+    const bool read = std::fscanf(file, "%lf %lf %lf %d/%d", &one, &five, &fifteen, &running, &total) == 5;
+    std::fclose(file);
+    if (!read || running < 1)
+        return -1;
+    const double now = running - 1;
+    const double last = average.load(std::memory_order_relaxed);
+    const double next = last < 0 ? now : (last + now) / 2;
+    average.store(next, std::memory_order_relaxed);
+    return next;
+}
+
 int32_t measureIdle(int32_t processors)
 {
-    double load = 0;
-    if (getloadavg(&load, 1) != 1 || !std::isfinite(load) || load < 0)
+    double load = othersRunnable();
+    if (load < 0 && (getloadavg(&load, 1) != 1 || !std::isfinite(load) || load < 0))
         return processors;
     return int32_t(std::clamp<double>(std::floor(processors - load), 0, processors));
 }

@@ -14,11 +14,12 @@ int32_t PlatformGetProcessorCount();
 // 0 returns to the machine's count.
 void PlatformSetProcessorCount(int32_t count);
 
-// The processors free for more work: the count less the machine's load
-// (its one-minute average, read again at most twice a second), 0 when the
-// load is at or above the count; the count itself when the load cannot be
-// read. A process may state it (a test whose paint must be shared however
-// busy the machine is).
+// The processors free for more work: the count less the threads of other
+// work that want one (the kernel's runnable count less the caller, averaged
+// over the last readings, read again at most twice a second; the one-minute
+// load where that count cannot be read), 0 when they are at or above the
+// count; the count itself when neither can be read. A process may state it
+// (a test whose paint must be shared however busy the machine is).
 int32_t PlatformGetIdleProcessorCount();
 // A negative count returns to the measured one.
 void PlatformSetIdleProcessorCount(int32_t count);

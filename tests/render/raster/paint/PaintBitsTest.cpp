@@ -89,19 +89,20 @@ TEST(PaintBits, APaintIsCutOnlyIntoBandsWorthAHandOff)
     EXPECT_EQ(paintScene(larger, pool.get()).workersUsed, 7);
 }
 
-// A busy machine: the bands go only to the processors left idle, none at
-// all when every processor is busy, and the picture is the same.
-TEST(PaintBits, BandsGoOnlyToIdleProcessors)
+// A busy machine: no bands while no processor is idle, every worker once
+// one is, and the picture is the same.
+TEST(PaintBits, ABusyMachinePaintsAlone)
 {
     ASSERT_TRUE(kEightProcessors);
-    auto pool = makeWorkerPool(7);
     Scene scene = randomScene(1024, 768, 60, 9, 4, 2);
     const PaintResult alone = paintScene(scene, nullptr);
     struct Case {
         int32_t idle, workers;
     };
-    for (Case c : { Case { 0, 0 }, Case { 1, 1 }, Case { 3, 3 }, Case { 100, 7 } }) {
+    for (Case c : { Case { 0, 0 }, Case { 1, 7 }, Case { 3, 7 }, Case { 100, 7 } }) {
         platform::PlatformSetIdleProcessorCount(c.idle);
+        // A pool of its own: no worker is still returning from the last paint.
+        auto pool = makeWorkerPool(7);
         const PaintResult banded = paintScene(scene, pool.get());
         EXPECT_EQ(banded.workersUsed, c.workers) << c.idle << " idle";
         EXPECT_TRUE(banded.pixels == alone.pixels) << c.idle << " idle";
