@@ -2,12 +2,14 @@
 // played as scripts/main --headless plays it: the shell's application
 // controller on the manual clock at the phone's 640 × 1136 stage, the
 // document's whole frame and the software paint. One run per iteration in
-// a fresh sandbox, with render workers off, 1 and 4: wall-clock ms per
-// frame (the first frame, which loads the movie, left out of the mean),
-// the 99th percentile, the worst frame and the first saving frame against
-// the 16.7 ms budget of a 60 Hz frame, and the whole run's wall and CPU
-// time: the frames' sum, and the CPU time of every thread of the process
-// (what the render workers cost against what they save).
+// a fresh sandbox, with render workers off, 1 and 4: the start before the
+// first frame, and against the 16.7 ms budget of a 60 Hz frame the
+// wall-clock ms per frame, the 99th percentile and the worst frame (every
+// frame counted, the first, which completes the start, and the saving
+// ones too), the frames over the budget, the first saving frame and the
+// longest save step on its frame; and the whole run's wall and CPU time:
+// the frames' sum, and the CPU time of every thread of the process (what
+// the render workers cost against what they save).
 
 #include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/vibration/VibrationBlockIds.h"
@@ -16,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,30 +31,23 @@ void BM_LabSession(benchmark::State& state)
 {
     qorex::ScopedCompiledBlock vibration(&qorex::scriptblocks::vibration::descriptor);
     qorex::ScopedCompiledBlock lab(&qorex::scriptblocks::lab::descriptor);
-    double mean = 0, p99 = 0, worst = 0, saving = 0, first = 0;
+    double start = 0, mean = 0, p99 = 0, worst = 0, saving = 0, saveStep = 0, first = 0, over = 0;
     int frames = 0, worstFrame = -1, saveFrame = -1, runs = 0;
     for (auto _ : state) {
         std::string sandbox = (std::filesystem::temp_directory_path() / "lab-session-bench-XXXXXX").string();
         if (!mkdtemp(sandbox.data()))
             std::abort();
-        shell::ShellOptions options;
-        options.bundle = LAB_BENCH_BUNDLE;
-        options.inputPath = LAB_BENCH_SESSION;
-        options.headless = true;
-        options.framesGiven = true;
-        options.frames = 6000;
-        options.seed = 5;
-        options.sandbox = sandbox;
-        options.renderWorkers = int32_t(state.range(0));
         FILE* trace = std::fopen("/dev/null", "w");
-        const lab::session::StartFigures figures = lab::session::runStart(options, trace, stderr, nullptr);
+        const lab::session::StartFigures figures = lab::session::runStart(
+            lab::session::headlessStart(LAB_BENCH_BUNDLE, LAB_BENCH_SESSION, sandbox, 6000, int32_t(state.range(0))), trace, stderr, nullptr);
         std::fclose(trace);
         std::error_code ignored;
         std::filesystem::remove_all(sandbox, ignored);
-        if (figures.status != 0 || figures.frameMs.size() < 2) {
+        if (figures.status != 0 || figures.frameMs.empty()) {
             state.SkipWithError("the session did not run");
             return;
         }
+        start += figures.startMs;
         mean += figures.meanMs();
         p99 += figures.percentileMs(0.99);
         first += figures.frameMs.front();
@@ -61,10 +57,13 @@ void BM_LabSession(benchmark::State& state)
             saveFrame = figures.saveFrames.front();
             saving += figures.frameMs[size_t(saveFrame)];
         }
+        saveStep = std::max(saveStep, figures.worstSaveStepMs());
+        over += figures.framesOver(lab::session::kFrameBudgetMs);
         frames = int(figures.frameMs.size());
         ++runs;
         state.SetIterationTime(std::accumulate(figures.frameMs.begin(), figures.frameMs.end(), 0.0) / 1000);
     }
+    state.counters["start_ms"] = start / runs;
     state.counters["ms_per_frame"] = mean / runs;
     state.counters["p99_ms"] = p99 / runs;
     state.counters["first_frame_ms"] = first / runs;
@@ -72,6 +71,8 @@ void BM_LabSession(benchmark::State& state)
     state.counters["worst_frame"] = worstFrame;
     state.counters["save_ms"] = saveFrame >= 0 ? saving / runs : -1;
     state.counters["save_frame"] = saveFrame;
+    state.counters["save_step_worst_ms"] = saveStep;
+    state.counters["frames_over_budget"] = over / runs;
     state.counters["frames"] = frames;
     state.counters["budget_ms"] = lab::session::kFrameBudgetMs;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The device's processor count. A process may state the count it runs as
+// The device's processor count, and how many of them are idle. A process
+// may state the count it runs as
 // (a headless run or a test that plays a device with more processors than
 // the machine has); it must do so before anything sizes itself by the count
 // (the raster tables, a thread pool), since those read it once.
@@ -12,5 +13,15 @@ namespace platform {
 int32_t PlatformGetProcessorCount();
 // 0 returns to the machine's count.
 void PlatformSetProcessorCount(int32_t count);
+
+// The processors free for more work: the count less the threads of other
+// work that want one (the kernel's runnable count less the caller, averaged
+// over the last readings, read again at most twice a second; the one-minute
+// load where that count cannot be read), 0 when they are at or above the
+// count; the count itself when neither can be read. A process may state it
+// (a test whose paint must be shared however busy the machine is).
+int32_t PlatformGetIdleProcessorCount();
+// A negative count returns to the measured one.
+void PlatformSetIdleProcessorCount(int32_t count);
 
 } // namespace platform

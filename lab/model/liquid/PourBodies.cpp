@@ -13,12 +13,11 @@
 #include "scriptblocks/lab/classes/Au_Putdown_liquid.h"
 #include "scriptblocks/lab/classes/Liquid.h"
 #include "scriptblocks/lab/classes/main.h"
-#include "scriptblocks/lab/classes/PointTransform.h"
 #include "scriptblocks/lab/classes/ZivUru.h"
 #include "scriptblocks/lab/LabCalledNames.h"
-#include "scriptblocks/player/ids/PointIds.h"
 
 #include "lab/model/liquid/LiquidScript.h"
+#include "lab/model/support/PointTurn.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
@@ -146,14 +145,9 @@ void LiquidBodies::StopPourIn(Env env, OxmObject* self)
 void LiquidBodies::addDropLiquid(Env env, OxmObject* self, double x, double y, double dropSize, double amount, OxmObject* chem)
 {
     // The point in the surface's own frame: turned back about the surface's middle.
-    auto point = [&](double px, double py) {
-        return atomPointer<OxmObject>(::lab::script::playerInstance(env, player::classes::Point::id, {number(env, px), number(env, py)}));
-    };
-    OxmObject* turned = PointTransformBodies::static_rotatePoint(
-        env, blockClass(env, classes::PointTransform::names::self), point(x, y),
-        point(LiquidSlots::get_liquidX(self), ::lab::liquid::screenY(env, LiquidSlots::get_liquidY(self))), -LiquidSlots::get_angle(self));
-    const double px = script::toNumber(env, script::getProperty(env, turned->atom(), kX));
-    const double py = script::toNumber(env, script::getProperty(env, turned->atom(), kY));
+    const ::lab::TurnedPoint turned = ::lab::turnAbout(x, y, LiquidSlots::get_liquidX(self),
+        ::lab::liquid::screenY(env, LiquidSlots::get_liquidY(self)), -LiquidSlots::get_angle(self));
+    const double px = turned.x, py = turned.y;
     if (LiquidSlots::get_liquidVolume(self) == 0) {
         // The first liquid sets the surface rocking by up to 15 degrees.
         const double kick = (::lab::liquid::random(env) * 30 - 15) / 180 * kPi;

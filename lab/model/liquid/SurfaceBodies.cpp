@@ -7,9 +7,9 @@
 #include "scriptblocks/lab/classes/Liquid.h"
 #include "scriptblocks/lab/classes/PointTransform.h"
 #include "scriptblocks/lab/LabCalledNames.h"
-#include "scriptblocks/player/ids/PointIds.h"
 
 #include "lab/model/liquid/LiquidScript.h"
+#include "lab/model/support/PointTurn.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/natives/MathNatives.h"
 #include "vm/core/objects/ObjectAtom.h"
@@ -67,15 +67,10 @@ struct Point2 {
 };
 
 // 'p' turned about 'centre' by 'angle', by the lab's own point rotation.
-Point2 rotated(Env env, Point2 p, Point2 centre, double angle)
+Point2 rotated(Point2 p, Point2 centre, double angle)
 {
-    auto point = [&](Point2 q) {
-        return atomPointer<OxmObject>(
-            ::lab::script::playerInstance(env, player::classes::Point::id, {number(env, q.x), number(env, q.y)}));
-    };
-    ClassClosure* transform = blockClass(env, classes::PointTransform::names::self);
-    OxmObject* r = PointTransformBodies::static_rotatePoint(env, transform, point(p), point(centre), angle);
-    return {script::toNumber(env, script::getProperty(env, r->atom(), kX)), script::toNumber(env, script::getProperty(env, r->atom(), kY))};
+    const ::lab::TurnedPoint r = ::lab::turnAbout(p.x, p.y, centre.x, centre.y, angle);
+    return {r.x, r.y};
 }
 
 // Half the surface's ellipse as drawn: from one end (p[0]) to the other
@@ -86,7 +81,7 @@ struct HalfOutline {
     Point2 p[9];
 };
 
-HalfOutline halfOutline(Env env, double x, double y, double width, double depth, bool upper, double angle, double wave, double ct)
+HalfOutline halfOutline(double x, double y, double width, double depth, bool upper, double angle, double wave, double ct)
 {
     const double h = std::fabs(width / MathNatives::cos(angle)) * 0.5;
     const double s = upper ? -1 : 1;
@@ -108,7 +103,7 @@ HalfOutline halfOutline(Env env, double x, double y, double width, double depth,
     const double pull[9] = {0, 1, 1.1, 1.1, 1.4, 1.4, 1.1, 1, 0};
     HalfOutline r;
     for (int i = 0; i < 9; ++i) {
-        r.p[i] = rotated(env, {x + uv[i][0], y + uv[i][1] * q}, {x, y}, angle);
+        r.p[i] = rotated({x + uv[i][0], y + uv[i][1] * q}, {x, y}, angle);
         r.p[i].y += pull[i] * ct;
     }
     return r;
@@ -395,7 +390,7 @@ void LiquidBodies::halfElipse(Env env, OxmObject* self, OxmObject* canvas, doubl
     double angle, double wave, bool)
 {
     traceHalf(env, self, ::lab::liquid::graphicsOf(env, atomOrNull(canvas)),
-        halfOutline(env, x, y, width, depth, upper, angle, wave, LiquidSlots::get_ct(self)));
+        halfOutline(x, y, width, depth, upper, angle, wave, LiquidSlots::get_ct(self)));
 }
 
 void LiquidBodies::drawBelowLiquid(Env env, OxmObject* self)
@@ -429,7 +424,7 @@ void LiquidBodies::drawBelowLiquid(Env env, OxmObject* self)
         {number(env, h / 2), number(env, h / 2), number(env, angle + kPi / 2), number(env, x - w / 2), number(env, ty)});
     gradientFill(env, graphics, "linear", LiquidSlots::get_colorArray(self), LiquidSlots::get_alphaArray(self), LiquidSlots::get_ratioArray(self), m);
     const double width = LiquidSlots::get_liquidWidth(self), wave = LiquidSlots::get_wave(self);
-    const HalfOutline top = halfOutline(env, x, sy, width, depth, true, angle, wave, LiquidSlots::get_ct(self));
+    const HalfOutline top = halfOutline(x, sy, width, depth, true, angle, wave, LiquidSlots::get_ct(self));
     traceHalf(env, self, graphics, top);
     for (const Point2& corner : corners)
         lineTo(env, graphics, corner.x, corner.y);

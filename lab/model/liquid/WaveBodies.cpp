@@ -26,12 +26,11 @@
 #include "scriptblocks/lab/classes/Liquid.h"
 #include "scriptblocks/lab/classes/LiquidDrop.h"
 #include "scriptblocks/lab/classes/main.h"
-#include "scriptblocks/lab/classes/PointTransform.h"
 #include "scriptblocks/lab/classes/Smoke.h"
 #include "scriptblocks/lab/classes/SolutionEffect.h"
-#include "scriptblocks/player/ids/PointIds.h"
 
 #include "lab/model/liquid/LiquidScript.h"
+#include "lab/model/support/PointTurn.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/natives/MathNatives.h"
 #include "vm/core/objects/ObjectAtom.h"
@@ -235,16 +234,12 @@ void LiquidBodies::addSolution(Env env, OxmObject* self, double x, double y, Ato
 
 void LiquidBodies::addBubble(Env env, OxmObject* self, double x, double y, double amount, bool above)
 {
-    auto point = [&](double px, double py) {
-        return atomPointer<OxmObject>(::lab::script::playerInstance(env, player::classes::Point::id, {number(env, px), number(env, py)}));
-    };
     const double angle = LiquidSlots::get_angle(self);
-    OxmObject* turned = PointTransformBodies::static_rotatePoint(env, blockClass(env, classes::PointTransform::names::self), point(x, y),
-        point(LiquidSlots::get_liquidX(self), screenY(env, LiquidSlots::get_liquidY(self))),
-        above ? angle : -angle);
+    const ::lab::TurnedPoint turned
+        = ::lab::turnAbout(x, y, LiquidSlots::get_liquidX(self), screenY(env, LiquidSlots::get_liquidY(self)), above ? angle : -angle);
     if (!given(amount))
         return;
-    const double px = numberOf(env, turned->atom(), kX), py = numberOf(env, turned->atom(), kY);
+    const double px = turned.x, py = turned.y;
     if (above)
         createAirBubble(env, self, px, py, amount);
     else

@@ -7,6 +7,7 @@
 #include "scriptblocks/lab/classes/PointTransform.h"
 
 #include "lab/model/support/LabScript.h"
+#include "lab/model/support/PointTurn.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/PointIds.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -43,12 +44,11 @@ double coordinate(Env env, OxmObject* point, const Literal& name)
 
 OxmObject* PointTransformBodies::static_rotatePoint(Env env, ClassClosure*, OxmObject* point, OxmObject* centre, double angle)
 {
-    const double cx = coordinate(env, centre, kX), cy = coordinate(env, centre, kY);
-    const double dx = coordinate(env, point, kX) - cx, dy = coordinate(env, point, kY) - cy;
-    const double c = MathNatives::cos(angle), s = MathNatives::sin(angle);
+    const ::lab::TurnedPoint turned = ::lab::turnAbout(coordinate(env, point, kX), coordinate(env, point, kY), coordinate(env, centre, kX),
+        coordinate(env, centre, kY), angle);
     auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
     Atom made = script::construct(env, toplevel->playerClass(player::classes::Point::id)->atom(),
-        {script::toAtom(env, dx * c - dy * s + cx), script::toAtom(env, dy * c + dx * s + cy)});
+        {script::toAtom(env, turned.x), script::toAtom(env, turned.y)});
     return atomPointer<OxmObject>(made);
 }
 

@@ -456,16 +456,31 @@ SandboxType SecurityContextTable::sandboxTypeForURL(const UrlResolution& url, in
 
 SecurityContext* SecurityContextTable::contextForMovieURL(std::string_view url, int32_t version)
 {
-    UrlResolution resolution(url);
+    std::optional<UrlResolution> resolution;
+    const std::string* identity = nullptr;
+    for (const MovieUrl& known : m_movieUrls) {
+        if (!known.url.empty() && known.url == url)
+            identity = &known.identity;
+    }
+    if (!identity) {
+        resolution.emplace(url);
+        MovieUrl& slot = m_movieUrls[m_nextMovieUrl];
+        m_nextMovieUrl = (m_nextMovieUrl + 1) % kMovieUrls;
+        slot.url = std::string(url);
+        slot.identity = resolution->url();
+        identity = &slot.identity;
+    }
     for (uint32_t i = 0; i < contextCount(); ++i) {
         SecurityContext* c = m_held->contexts.get(i);
-        if (!c->isCopy && !c->urlOnly && c->identityURL() == resolution.url()) {
+        if (!c->isCopy && !c->urlOnly && c->identityURL() == *identity) {
             if (version > c->contentVersion())
                 c->raiseVersion(version);
             return c;
         }
     }
-    return getContextForContent(resolution, version ? version : 5, versions::appliesCrossVersionRules(version), 1, nullptr, false, nullptr, true);
+    if (!resolution)
+        resolution.emplace(url);
+    return getContextForContent(*resolution, version ? version : 5, versions::appliesCrossVersionRules(version), 1, nullptr, false, nullptr, true);
 }
 
 SecurityContext* SecurityContextTable::makeContext(std::string_view url, SandboxType type, int32_t version)

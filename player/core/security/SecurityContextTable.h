@@ -166,6 +166,16 @@ private:
     // The import pattern compiled once (matches compile it again).
     bool m_importPatternReady = false;
     std::vector<SecurityViolationReport> m_violations;
+    // The URL each of the last few movie URLs stands for: code asks for its
+    // movie's context on every access check (a stage property read, say),
+    // and parsing the URL would be most of the cost.
+    struct MovieUrl {
+        std::string url;
+        std::string identity;
+    };
+    static constexpr size_t kMovieUrls = 4;
+    MovieUrl m_movieUrls[kMovieUrls];
+    size_t m_nextMovieUrl = 0;
 };
 
 // Commands 0 allowDomain, 1 allowInsecureDomain, 2 loadPolicyFile, 3 and 4

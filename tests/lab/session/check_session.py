@@ -37,7 +37,7 @@ FRAMES = [line.split() for line in open(os.path.join(HERE, "..", "session.frames
 SNAPSHOTS = ",".join(frame for frame, _ in FRAMES)
 FAILURES = []
 # Wall-clock figures of the summary line, which differ from run to run.
-CLOCKED = re.compile(r" (ms-per-frame|p99-ms|worst-ms|worst-frame|save-ms)=\S+")
+CLOCKED = re.compile(r" (start-ms|ms-per-frame|p99-ms|worst-ms|worst-frame|over-budget|save-ms|save-step-ms)=\S+")
 
 
 def check(what, ok, detail=""):
@@ -90,7 +90,7 @@ with tempfile.TemporaryDirectory() as root:
             for n in range(2)]
     (first, summary, starts), (second, summary2, _) = runs
     print(summary)
-    check("the summary line", summary.startswith("lab session: frames="), summary)
+    check("the summary line", summary.startswith("lab session: start-ms=") and " frames=" in summary, summary)
     check("two runs give the same summary", CLOCKED.sub("", summary) == CLOCKED.sub("", summary2), f"{summary} / {summary2}")
     for name in ("trace.txt", "readings.txt"):
         check(f"two runs write the same {name}", open(os.path.join(first, name), "rb").read() == open(os.path.join(second, name), "rb").read())

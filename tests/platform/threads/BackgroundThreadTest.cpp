@@ -203,4 +203,18 @@ TEST(ProcessorCount, AStatedCountStandsForTheMachines)
     EXPECT_EQ(PlatformGetProcessorCount(), machine);
 }
 
+TEST(ProcessorCount, IdleProcessorsAreMeasuredOrStated)
+{
+    const int32_t measured = PlatformGetIdleProcessorCount();
+    EXPECT_GE(measured, 0);
+    EXPECT_LE(measured, PlatformGetProcessorCount());
+    for (int32_t stated : { 0, 3, 64 }) {
+        PlatformSetIdleProcessorCount(stated);
+        EXPECT_EQ(PlatformGetIdleProcessorCount(), stated);
+    }
+    PlatformSetIdleProcessorCount(-1);
+    EXPECT_GE(PlatformGetIdleProcessorCount(), 0);
+    EXPECT_LE(PlatformGetIdleProcessorCount(), PlatformGetProcessorCount());
+}
+
 } // namespace platform

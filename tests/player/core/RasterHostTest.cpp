@@ -17,10 +17,18 @@
 namespace coreplayer::test {
 namespace {
 
-// Runs the test as a device of 'count' processors.
+// Runs the test as an idle device of 'count' processors.
 struct Processors {
-    explicit Processors(int32_t count) { platform::PlatformSetProcessorCount(count); }
-    ~Processors() { platform::PlatformSetProcessorCount(0); }
+    explicit Processors(int32_t count)
+    {
+        platform::PlatformSetProcessorCount(count);
+        platform::PlatformSetIdleProcessorCount(count);
+    }
+    ~Processors()
+    {
+        platform::PlatformSetProcessorCount(0);
+        platform::PlatformSetIdleProcessorCount(-1);
+    }
 };
 
 TEST(GlobalsWorkers, TheFirstInitializeMakesThePoolAndTheLastShutdownEndsIt)

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace coreplayer {
 namespace {
 
@@ -208,6 +211,35 @@ TEST_F(SecurityContexts, OneURLAtTwoVersionsGivesOneContext)
     // Under the settings host URL: its context, whatever follows.
     std::string under = std::string(CTGlobals::kDefaultSettingsHostURL) + "any/thing.qvx";
     EXPECT_EQ(table().getContextForURL(UrlResolution(under), 9), table().getSettingsHostContext());
+}
+
+// A movie's context is asked for on every access check of its code: more
+// movies than the table remembers URLs of, asked in turn, each keep their
+// one context, two spellings of one URL share it, and a later ask at a
+// newer version still raises it.
+TEST_F(SecurityContexts, MovieURLsAskedInTurnKeepTheirContexts)
+{
+    const std::vector<std::string> urls = { "http://a.example.com/m.qvx", "http://b.example.com/m.qvx", "http://c.example.com/m.qvx",
+        "http://d.example.com/m.qvx", "http://e.example.com/m.qvx", "http://127.0.0.1/m.qvx" };
+    std::vector<SecurityContext*> first;
+    for (const std::string& url : urls) {
+        first.push_back(table().contextForMovieURL(url, 9));
+        ASSERT_NE(first.back(), nullptr) << url;
+        EXPECT_EQ(first.back()->identityURL(), url);
+    }
+    for (size_t i = 0; i < first.size(); ++i)
+        for (size_t j = i + 1; j < first.size(); ++j)
+            EXPECT_NE(first[i], first[j]) << urls[i] << " and " << urls[j];
+    const uint32_t contexts = table().contextCount();
+    for (int round = 0; round < 3; ++round)
+        for (size_t i = 0; i < urls.size(); ++i)
+            EXPECT_EQ(table().contextForMovieURL(urls[i], 9), first[i]) << urls[i] << " in round " << round;
+    EXPECT_EQ(table().contextCount(), contexts);
+    // The IP address in another form: the same URL once resolved.
+    EXPECT_EQ(table().contextForMovieURL("http://127.000.000.001/m.qvx", 9), first.back());
+    EXPECT_EQ(table().contextForMovieURL(urls[0], 10), first[0]);
+    EXPECT_EQ(first[0]->contentVersion(), 10);
+    EXPECT_EQ(table().contextCount(), contexts);
 }
 
 TEST_F(SecurityContexts, LocalFilesWithAndWithoutTheNetworkFlagGetTwoContexts)

@@ -4,6 +4,7 @@
 // with the background workers and without, as the checked-in golden; and
 // solid shapes against cairo painting the same paths.
 
+#include "platform/threads/ProcessorCount.h"
 #include "render/raster/paint/BandSize.h"
 #include "tests/player/display/nodedraw/StageScene.h"
 #include "tests/support/ChildProcess.h"
@@ -113,11 +114,20 @@ struct StageRun {
 StageRun renderStage(bool workers)
 {
     // The stage's paint is below a band's worth of work: its bands are
-    // made smaller here, so that the workers take part.
+    // made smaller here, and the machine counts as idle, so that the
+    // workers take part.
     struct SmallBands {
         int64_t kept = render::minimumBandPixels();
-        SmallBands() { render::setMinimumBandPixels(1024); }
-        ~SmallBands() { render::setMinimumBandPixels(kept); }
+        SmallBands()
+        {
+            render::setMinimumBandPixels(1024);
+            platform::PlatformSetIdleProcessorCount(platform::PlatformGetProcessorCount());
+        }
+        ~SmallBands()
+        {
+            render::setMinimumBandPixels(kept);
+            platform::PlatformSetIdleProcessorCount(-1);
+        }
     } smallBands;
     DrawFixture d(10, workers, kWidth, kHeight);
     StageRun run;

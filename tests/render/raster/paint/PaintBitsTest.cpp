@@ -23,11 +23,12 @@ namespace rasterscene {
 
 namespace {
 
-// The suite plays a device of at least eight processors, so that pools of
-// seven band workers exist whatever the machine (stated before any raster
-// table is built).
+// The suite plays an idle device of at least eight processors, so that
+// pools of seven band workers exist and take part whatever the machine and
+// its load (stated before any raster table is built).
 const bool kEightProcessors = [] {
     platform::PlatformSetProcessorCount(std::max(platform::PlatformGetProcessorCount(), 8));
+    platform::PlatformSetIdleProcessorCount(platform::PlatformGetProcessorCount());
     return true;
 }();
 
@@ -86,6 +87,27 @@ TEST(PaintBits, APaintIsCutOnlyIntoBandsWorthAHandOff)
     EXPECT_EQ(paintScene(small, pool.get()).workersUsed, 0);
     Scene larger = randomScene(1024, 768, 10, 1, 4, 2);
     EXPECT_EQ(paintScene(larger, pool.get()).workersUsed, 7);
+}
+
+// A busy machine: no bands while no processor is idle, every worker once
+// one is, and the picture is the same.
+TEST(PaintBits, ABusyMachinePaintsAlone)
+{
+    ASSERT_TRUE(kEightProcessors);
+    Scene scene = randomScene(1024, 768, 60, 9, 4, 2);
+    const PaintResult alone = paintScene(scene, nullptr);
+    struct Case {
+        int32_t idle, workers;
+    };
+    for (Case c : { Case { 0, 0 }, Case { 1, 7 }, Case { 3, 7 }, Case { 100, 7 } }) {
+        platform::PlatformSetIdleProcessorCount(c.idle);
+        // A pool of its own: no worker is still returning from the last paint.
+        auto pool = makeWorkerPool(7);
+        const PaintResult banded = paintScene(scene, pool.get());
+        EXPECT_EQ(banded.workersUsed, c.workers) << c.idle << " idle";
+        EXPECT_TRUE(banded.pixels == alone.pixels) << c.idle << " idle";
+    }
+    platform::PlatformSetIdleProcessorCount(platform::PlatformGetProcessorCount());
 }
 
 TEST(PaintBits, BandsAreEqualAndTheCallingThreadTakesTheRemainder)
