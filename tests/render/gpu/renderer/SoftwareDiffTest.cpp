@@ -11,10 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace render::gpu {
@@ -91,6 +94,57 @@ TEST(SoftwareDiffTest, BlendModesWithTheBlendUnitAndThroughFetch)
         EXPECT_EQ(difference(softwareFrame({rectangle(left, under), blended(rectangle(middle, over), mode)}), gpu),
             "");
     });
+}
+
+// The blend unit's stand-ins for the modes it cannot give: "screen" and
+// "lighten" draw as "add", "darken" and "overlay" as "multiply", "hard
+// light" as normal, each compared with the software frame of the mode it
+// stands in for. "Difference" draws src·(1 − dst) + dst·(1 − src), which
+// no software mode gives: it is compared with that sum worked out over
+// the software frame of the background.
+TEST(SoftwareDiffTest, BlendUnitStandInsForTheModesItCannotGive)
+{
+    const Rect left {0, 0, 16, kSize};
+    const Rect middle {6, 4, 26, 28};
+    const uint32_t under = 0xffd0a030u;
+    const std::vector<std::pair<int32_t, int32_t>> standIns {{4, 8}, {5, 8}, {6, 3}, {13, 3}, {14, 1}, {7, -1}};
+    for (uint32_t over : {0xff3080c0u, 0xa0c04020u}) {
+        for (const auto& [mode, drawnAs] : standIns) {
+            SCOPED_TRACE(::testing::Message() << "mode " << mode << " colour " << std::hex << over);
+            GpuFrame frame;
+            ASSERT_TRUE(frame.started);
+            const coreplayer::TransformState state = coreplayer::TransformState::identity(false);
+            SolidColorFill first(under);
+            ASSERT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, first, nullptr, 0, nullptr));
+            frame.s.renderer->drawQuad(float(left.x0), float(left.y0), float(left.x1), float(left.y1));
+            SolidColorFill second(over);
+            ASSERT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, second, nullptr, mode, nullptr));
+            EXPECT_TRUE(frame.s.renderer->blendingEnabled());
+            frame.s.renderer->drawQuad(float(middle.x0), float(middle.y0), float(middle.x1), float(middle.y1));
+            const std::vector<uint32_t> gpu = frame.finish();
+            if (drawnAs >= 0) {
+                EXPECT_EQ(difference(softwareFrame({rectangle(left, under), blended(rectangle(middle, over), drawnAs)}), gpu), "");
+                continue;
+            }
+            std::vector<uint32_t> expected = softwareFrame({rectangle(left, under)});
+            const double sa = double(over >> 24) / 255.0;
+            for (int32_t y = middle.y0; y < middle.y1; ++y) {
+                for (int32_t x = middle.x0; x < middle.x1; ++x) {
+                    uint32_t& pixel = expected[size_t(y) * kSize + x];
+                    uint32_t out = 0;
+                    for (int32_t shift : {0, 8, 16}) {
+                        const double s = double((over >> shift) & 0xff) / 255.0 * sa;
+                        const double d = double((pixel >> shift) & 0xff) / 255.0;
+                        const double v = std::min(1.0, s * (1.0 - d) + d * (1.0 - s));
+                        out |= uint32_t(std::lround(v * 255.0)) << shift;
+                    }
+                    const double da = double(pixel >> 24) / 255.0;
+                    pixel = out | uint32_t(std::lround(std::min(1.0, sa + da * (1.0 - sa)) * 255.0)) << 24;
+                }
+            }
+            EXPECT_EQ(difference(expected, gpu), "");
+        }
+    }
 }
 
 // A 32-bit bitmap of 'w' x 'h' premultiplied pixels from 'pixel(x, y)'.
