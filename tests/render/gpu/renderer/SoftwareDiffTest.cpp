@@ -335,6 +335,77 @@ TEST(SoftwareDiffTest, PartlyUsedTextures)
     }
 }
 
+// Copies of a texture rectangle: positioned ones (two tiles of one
+// rectangle, each vertex carrying where the rectangle's origin lands and
+// its corner within the rectangle) and surface copies, from a whole
+// texture and from a partly used one, against the software rasteriser
+// drawing the picture placed so that the same texels land there. The
+// sources hold the picture as the renderer's own targets do, bottom row
+// first (the layer test shows a drawn layer copied the right way up). The
+// picture is a checkerboard of light and dark texels: at 1:1 every texel
+// centre falls on a pixel centre, and a texture matrix off by a fraction
+// of a texel mixes neighbours that differ by some 200 per channel, well
+// over the edge bound by a third of a texel.
+uint32_t checkerPixel(int32_t x, int32_t y) { return (x + y) % 2 ? 0xfff0e0d0u : 0xff102030u; }
+
+TEST(SoftwareDiffTest, PositionedAndSurfaceCopies)
+{
+    constexpr int32_t w = 5, h = 4;
+    SBitmapCore picture;
+    fillBitmap(picture, w, h, checkerPixel);
+    SBitmapCore surface;
+    fillBitmap(surface, w, h, [](int32_t x, int32_t y) { return checkerPixel(x, h - 1 - y); });
+    SBitmapCore allocation;
+    fillBitmap(allocation, 8, 8, [](int32_t x, int32_t y) { return x < w && y < h ? checkerPixel(x, h - 1 - y) : 0xffff00ffu; });
+    PartlyUsedTexture partlyUsed(allocation, w, h);
+    struct Case {
+        const char* name;
+        TextureSource* source;
+        SRECT rect; // texture pixels
+    } cases[] = {
+        {"whole texture, inner rectangle", &surface, {1, 4, 1, 4}},
+        {"whole texture, all of it", &surface, {0, w, 0, h}},
+        {"partly used texture, all the picture", &partlyUsed, {0, w, 0, h}},
+        {"partly used texture, inner rectangle", &partlyUsed, {1, 4, 1, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t cw = c.rect.xmax - c.rect.xmin;
+        const int32_t ch = c.rect.ymax - c.rect.ymin;
+        const std::pair<int32_t, int32_t> tiles[2] = {{3, 2}, {17, 21}};
+        {
+            GpuFrame frame;
+            ASSERT_TRUE(frame.started);
+            ASSERT_TRUE(frame.s.renderer->flipY()) << "the sources are stored as for a flipped target";
+            ASSERT_TRUE(frame.s.renderer->buildPositionedBitmapProgram(*c.source, c.rect, nullptr, 1));
+            std::vector<float> vertices;
+            for (const auto& [x, y] : tiles)
+                for (const auto& [u, v] : {std::pair {0, 0}, {1, 0}, {0, 1}, {0, 1}, {1, 0}, {1, 1}})
+                    vertices.insert(vertices.end(), {float(x), float(y), float(u), float(v)});
+            frame.s.renderer->drawTrianglesXYUV(vertices.data(), int32_t(vertices.size() / 4));
+            const std::vector<uint32_t> gpu = frame.finish();
+            std::vector<rasterscene::Item> items;
+            for (const auto& [x, y] : tiles)
+                items.push_back(bitmapItem({x, y, x + cw, y + ch}, picture,
+                    {1, 0, 0, 1, float(x - c.rect.xmin), float(y - c.rect.ymin)}, false, true));
+            EXPECT_EQ(difference(softwareFrame(std::move(items)), gpu), "") << "positioned";
+        }
+        {
+            GpuFrame frame;
+            ASSERT_TRUE(frame.started);
+            const auto [x, y] = tiles[1];
+            ASSERT_TRUE(frame.s.renderer->prepareSurfaceCopy(c.source, c.rect, {x, x + cw, y, y + ch}, nullptr));
+            ASSERT_TRUE(frame.s.renderer->drawStripQuad());
+            const std::vector<uint32_t> gpu = frame.finish();
+            EXPECT_EQ(difference(softwareFrame({bitmapItem({x, y, x + cw, y + ch}, picture,
+                                     {1, 0, 0, 1, float(x - c.rect.xmin), float(y - c.rect.ymin)}, false, true)}),
+                          gpu),
+                "")
+                << "surface copy";
+        }
+    }
+}
+
 // Gradients over the whole frame: linear, radial and focal with the pad,
 // repeat and reflect spreads, a focal point on either side of the centre,
 // and linear-RGB interpolation, the renderer's ramp and texture matrix
