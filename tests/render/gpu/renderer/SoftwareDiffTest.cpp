@@ -64,6 +64,29 @@ TEST(SoftwareDiffTest, SolidFillsUnderColourTransforms)
     }
 }
 
+// The two-tone background of the blend comparisons, and a rectangle of
+// 'over' drawn over it in 'mode' (empty when no frame could start).
+const Rect kLeft {0, 0, 16, kSize};
+const Rect kMiddle {6, 4, 26, 28};
+constexpr uint32_t kUnder = 0xffd0a030u;
+
+std::vector<uint32_t> drawnOverTwoTones(bool fetch, uint32_t over, int32_t mode)
+{
+    GpuFrame frame(fetch);
+    EXPECT_TRUE(frame.started);
+    if (!frame.started)
+        return {};
+    const coreplayer::TransformState state = coreplayer::TransformState::identity(false);
+    SolidColorFill first(kUnder);
+    EXPECT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, first, nullptr, 0, nullptr));
+    frame.s.renderer->drawQuad(float(kLeft.x0), float(kLeft.y0), float(kLeft.x1), float(kLeft.y1));
+    SolidColorFill second(over);
+    EXPECT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, second, nullptr, mode, nullptr));
+    EXPECT_EQ(frame.s.renderer->blendingEnabled(), !fetch);
+    frame.s.renderer->drawQuad(float(kMiddle.x0), float(kMiddle.y0), float(kMiddle.x1), float(kMiddle.y1));
+    return frame.finish();
+}
+
 // Blend modes over a two-tone background against the software
 // rasteriser's blend groups: with the GL blend unit the modes its table
 // gives exactly (normal, layer, multiply, add, subtract, invert; the
@@ -74,24 +97,11 @@ TEST(SoftwareDiffTest, SolidFillsUnderColourTransforms)
 // only inside layers.
 TEST(SoftwareDiffTest, BlendModesWithTheBlendUnitAndThroughFetch)
 {
-    const Rect left {0, 0, 16, kSize};
-    const Rect middle {6, 4, 26, 28};
-    const uint32_t under = 0xffd0a030u;
     const std::vector<int32_t> exactInTheTable {1, 2, 3, 8, 9, 10};
     const std::vector<int32_t> everyMode {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14};
     forEachBlendCase(exactInTheTable, everyMode, [&](bool fetch, uint32_t over, int32_t mode) {
-        GpuFrame frame(fetch);
-        ASSERT_TRUE(frame.started);
-        const coreplayer::TransformState state = coreplayer::TransformState::identity(false);
-        SolidColorFill first(under);
-        ASSERT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, first, nullptr, 0, nullptr));
-        frame.s.renderer->drawQuad(float(left.x0), float(left.y0), float(left.x1), float(left.y1));
-        SolidColorFill second(over);
-        ASSERT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, second, nullptr, mode, nullptr));
-        EXPECT_EQ(frame.s.renderer->blendingEnabled(), !fetch);
-        frame.s.renderer->drawQuad(float(middle.x0), float(middle.y0), float(middle.x1), float(middle.y1));
-        const std::vector<uint32_t> gpu = frame.finish();
-        EXPECT_EQ(difference(softwareFrame({rectangle(left, under), blended(rectangle(middle, over), mode)}), gpu),
+        const std::vector<uint32_t> gpu = drawnOverTwoTones(fetch, over, mode);
+        EXPECT_EQ(difference(softwareFrame({rectangle(kLeft, kUnder), blended(rectangle(kMiddle, over), mode)}), gpu),
             "");
     });
 }
@@ -104,32 +114,19 @@ TEST(SoftwareDiffTest, BlendModesWithTheBlendUnitAndThroughFetch)
 // the software frame of the background.
 TEST(SoftwareDiffTest, BlendUnitStandInsForTheModesItCannotGive)
 {
-    const Rect left {0, 0, 16, kSize};
-    const Rect middle {6, 4, 26, 28};
-    const uint32_t under = 0xffd0a030u;
     const std::vector<std::pair<int32_t, int32_t>> standIns {{4, 8}, {5, 8}, {6, 3}, {13, 3}, {14, 1}, {7, -1}};
     for (uint32_t over : {0xff3080c0u, 0xa0c04020u}) {
         for (const auto& [mode, drawnAs] : standIns) {
             SCOPED_TRACE(::testing::Message() << "mode " << mode << " colour " << std::hex << over);
-            GpuFrame frame;
-            ASSERT_TRUE(frame.started);
-            const coreplayer::TransformState state = coreplayer::TransformState::identity(false);
-            SolidColorFill first(under);
-            ASSERT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, first, nullptr, 0, nullptr));
-            frame.s.renderer->drawQuad(float(left.x0), float(left.y0), float(left.x1), float(left.y1));
-            SolidColorFill second(over);
-            ASSERT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, second, nullptr, mode, nullptr));
-            EXPECT_TRUE(frame.s.renderer->blendingEnabled());
-            frame.s.renderer->drawQuad(float(middle.x0), float(middle.y0), float(middle.x1), float(middle.y1));
-            const std::vector<uint32_t> gpu = frame.finish();
+            const std::vector<uint32_t> gpu = drawnOverTwoTones(false, over, mode);
             if (drawnAs >= 0) {
-                EXPECT_EQ(difference(softwareFrame({rectangle(left, under), blended(rectangle(middle, over), drawnAs)}), gpu), "");
+                EXPECT_EQ(difference(softwareFrame({rectangle(kLeft, kUnder), blended(rectangle(kMiddle, over), drawnAs)}), gpu), "");
                 continue;
             }
-            std::vector<uint32_t> expected = softwareFrame({rectangle(left, under)});
+            std::vector<uint32_t> expected = softwareFrame({rectangle(kLeft, kUnder)});
             const double sa = double(over >> 24) / 255.0;
-            for (int32_t y = middle.y0; y < middle.y1; ++y) {
-                for (int32_t x = middle.x0; x < middle.x1; ++x) {
+            for (int32_t y = kMiddle.y0; y < kMiddle.y1; ++y) {
+                for (int32_t x = kMiddle.x0; x < kMiddle.x1; ++x) {
                     uint32_t& pixel = expected[size_t(y) * kSize + x];
                     uint32_t out = 0;
                     for (int32_t shift : {0, 8, 16}) {
