@@ -241,6 +241,16 @@ public:
     // draws the unit quad (drawStripQuad). False when no program links.
     bool buildBitmapProgram(TextureSource& source, const SRECT& sourceRect, const SRECT& destination,
                             const ColorTransform* transform, int32_t blend);
+    // A copy of 'rect' (texture pixels) for quads drawn with
+    // drawTrianglesXYUV: each vertex's x, y is where the rectangle's origin
+    // lands (target pixels) and its u, v the corner within the rectangle
+    // (0 to 1).
+    bool buildPositionedBitmapProgram(TextureSource& source, const SRECT& rect, const ColorTransform* transform,
+                                      int32_t blend);
+    // A surface's texture copied with normal blending; false without a
+    // texture (a surface kept in CPU memory).
+    bool prepareSurfaceCopy(TextureSource* surface, const SRECT& sourceRect, const SRECT& destination,
+                            const ColorTransform* transform);
 
     // The blend mode of the next vertex-colour meshes.
     void setVertexColorBlend(const coreplayer::BlendStack* stack, int32_t mode);
@@ -295,6 +305,8 @@ public:
     const GpuProgram* currentProgram() const { return m_currentProgram; }
 
 private:
+    bool setUpCopy(uint32_t kind, TextureSource& source, const SRECT& sourceRect, const SRECT* destination,
+                   const ColorTransform* transform, int32_t blend);
     bool startFrame(RenderTargetProvider& provider, std::span<const SRECT> rects, bool singleSample, uint32_t background,
         bool paint);
     void leaveLock();

@@ -409,6 +409,32 @@ void GpuDisplayRenderer::setStrokeUniforms(const MATRIX& model, int32_t samples,
 bool GpuDisplayRenderer::buildBitmapProgram(TextureSource& source, const SRECT& sourceRect, const SRECT& destination,
                                             const ColorTransform* transform, int32_t blend)
 {
+    return setUpCopy(GpuProgramKinds::kBitmapCopy, source, sourceRect, &destination, transform, blend);
+}
+
+bool GpuDisplayRenderer::buildPositionedBitmapProgram(TextureSource& source, const SRECT& rect,
+                                                      const ColorTransform* transform, int32_t blend)
+{
+    return setUpCopy(GpuProgramKinds::kPositionedBitmapCopy, source, rect, nullptr, transform, blend);
+}
+
+bool GpuDisplayRenderer::prepareSurfaceCopy(TextureSource* surface, const SRECT& sourceRect, const SRECT& destination,
+                                            const ColorTransform* transform)
+{
+    m_noOpDraw = m_context.scissorEmpty();
+    if (m_noOpDraw)
+        return true;
+    return surface && buildBitmapProgram(*surface, sourceRect, destination, transform, 1);
+}
+
+// Both copies map the unit square onto 'sourceRect' in the texture's
+// allocation (so a partly used allocation needs no further scale). A
+// plain copy places the unit square on 'destination'; a positioned one
+// scales it by the rectangle's size and takes each vertex's target
+// offset from the vertex itself.
+bool GpuDisplayRenderer::setUpCopy(uint32_t kind, TextureSource& source, const SRECT& sourceRect,
+                                   const SRECT* destination, const ColorTransform* transform, int32_t blend)
+{
     using namespace GpuProgramFlags;
     m_noOpDraw = m_context.scissorEmpty();
     if (m_noOpDraw)
@@ -418,7 +444,7 @@ bool GpuDisplayRenderer::buildBitmapProgram(TextureSource& source, const SRECT& 
         return false;
     const bool transformed = transform && hasTransform(*transform);
     const uint16_t flags = transformed ? (ColorTransform::isAlphaOnly(*transform) ? kAlphaOnlyTransform : kColorTransform) : 0;
-    if (!selectProgram(GpuProgramKinds::kBitmapCopy, GpuProgramVariant {flags, uint8_t(blend)}.word()))
+    if (!selectProgram(kind, GpuProgramVariant {flags, uint8_t(blend)}.word()))
         return false;
     GlslProgram& program = static_cast<GpuLinkedProgram*>(m_currentProgram)->glsl();
     const float tw = float(std::max(source.textureWidth(), 1));
@@ -437,10 +463,13 @@ bool GpuDisplayRenderer::buildBitmapProgram(TextureSource& source, const SRECT& 
     const float h = float(std::max(target->height(), 1));
     const float view[4] = {2.0f / w, m_flipY ? -2.0f / h : 2.0f / h, -1.0f, m_flipY ? 1.0f : -1.0f};
     program.setFloat4Array("u_viewTransform", view, 1);
-    const float model[4] = {float(destination.xmax - destination.xmin), 0, 0, float(destination.ymax - destination.ymin)};
-    const float offset[4] = {float(destination.xmin), float(destination.ymin), 0, 1};
+    const SRECT& placed = destination ? *destination : sourceRect;
+    const float model[4] = {float(placed.xmax - placed.xmin), 0, 0, float(placed.ymax - placed.ymin)};
     program.setFloat4Array("u_modelTransform", model, 1);
-    program.setFloat4Array("u_modelOffset", offset, 1);
+    if (destination) {
+        const float offset[4] = {float(destination->xmin), float(destination->ymin), 0, 1};
+        program.setFloat4Array("u_modelOffset", offset, 1);
+    }
     program.setFloat("u_screenDepth", target->currentDepth);
     setBlendFunc(blend);
     if (transformed)

@@ -216,6 +216,11 @@ TEST_F(FillSetupTest, EmptyScissorMakesNoGlCall)
     s.renderer->drawLine(0, 0, 8, 8, true);
     s.renderer->fillRect({0, 8, 0, 8}, 0xff0000ffu);
     EXPECT_TRUE(s.renderer->fillPolygonWithBitmap(&source, identity(), 3, points, matrix));
+    EXPECT_TRUE(s.renderer->buildPositionedBitmapProgram(source, {0, 8, 0, 1}, nullptr, 1));
+    const float positioned[24] = {};
+    s.renderer->drawTrianglesXYUV(positioned, 6);
+    // A surface without a texture is no failure while nothing would be drawn.
+    EXPECT_TRUE(s.renderer->prepareSurfaceCopy(nullptr, {0, 8, 0, 1}, {0, 8, 0, 8}, nullptr));
     EXPECT_EQ(recording.calls(), std::vector<std::string> {});
     s.renderer->popClipRect();
 }
@@ -228,6 +233,7 @@ TEST_F(FillSetupTest, PolygonsNeedThreeToSixteenPoints)
     for (int32_t count : {2, 17})
         EXPECT_FALSE(s.renderer->fillPolygonWithBitmap(&source, identity(), count, points.data(), matrix)) << count;
     EXPECT_FALSE(s.renderer->fillPolygonWithBitmap(nullptr, identity(), 3, points.data(), matrix));
+    EXPECT_FALSE(s.renderer->prepareSurfaceCopy(nullptr, {0, 8, 0, 1}, {0, 8, 0, 8}, nullptr)) << "no texture";
     const float triangle[6] = {0, 0, 16, 0, 0, 16};
     EXPECT_TRUE(s.renderer->fillPolygonWithBitmap(&source, identity(), 3, triangle, matrix));
 }

@@ -11,10 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace render::gpu {
@@ -61,6 +64,29 @@ TEST(SoftwareDiffTest, SolidFillsUnderColourTransforms)
     }
 }
 
+// The two-tone background of the blend comparisons, and a rectangle of
+// 'over' drawn over it in 'mode' (empty when no frame could start).
+const Rect kLeft {0, 0, 16, kSize};
+const Rect kMiddle {6, 4, 26, 28};
+constexpr uint32_t kUnder = 0xffd0a030u;
+
+std::vector<uint32_t> drawnOverTwoTones(bool fetch, uint32_t over, int32_t mode)
+{
+    GpuFrame frame(fetch);
+    EXPECT_TRUE(frame.started);
+    if (!frame.started)
+        return {};
+    const coreplayer::TransformState state = coreplayer::TransformState::identity(false);
+    SolidColorFill first(kUnder);
+    EXPECT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, first, nullptr, 0, nullptr));
+    frame.s.renderer->drawQuad(float(kLeft.x0), float(kLeft.y0), float(kLeft.x1), float(kLeft.y1));
+    SolidColorFill second(over);
+    EXPECT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, second, nullptr, mode, nullptr));
+    EXPECT_EQ(frame.s.renderer->blendingEnabled(), !fetch);
+    frame.s.renderer->drawQuad(float(kMiddle.x0), float(kMiddle.y0), float(kMiddle.x1), float(kMiddle.y1));
+    return frame.finish();
+}
+
 // Blend modes over a two-tone background against the software
 // rasteriser's blend groups: with the GL blend unit the modes its table
 // gives exactly (normal, layer, multiply, add, subtract, invert; the
@@ -71,26 +97,51 @@ TEST(SoftwareDiffTest, SolidFillsUnderColourTransforms)
 // only inside layers.
 TEST(SoftwareDiffTest, BlendModesWithTheBlendUnitAndThroughFetch)
 {
-    const Rect left {0, 0, 16, kSize};
-    const Rect middle {6, 4, 26, 28};
-    const uint32_t under = 0xffd0a030u;
     const std::vector<int32_t> exactInTheTable {1, 2, 3, 8, 9, 10};
     const std::vector<int32_t> everyMode {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14};
     forEachBlendCase(exactInTheTable, everyMode, [&](bool fetch, uint32_t over, int32_t mode) {
-        GpuFrame frame(fetch);
-        ASSERT_TRUE(frame.started);
-        const coreplayer::TransformState state = coreplayer::TransformState::identity(false);
-        SolidColorFill first(under);
-        ASSERT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, first, nullptr, 0, nullptr));
-        frame.s.renderer->drawQuad(float(left.x0), float(left.y0), float(left.x1), float(left.y1));
-        SolidColorFill second(over);
-        ASSERT_TRUE(frame.s.renderer->prepareFill(state, nullptr, 0, second, nullptr, mode, nullptr));
-        EXPECT_EQ(frame.s.renderer->blendingEnabled(), !fetch);
-        frame.s.renderer->drawQuad(float(middle.x0), float(middle.y0), float(middle.x1), float(middle.y1));
-        const std::vector<uint32_t> gpu = frame.finish();
-        EXPECT_EQ(difference(softwareFrame({rectangle(left, under), blended(rectangle(middle, over), mode)}), gpu),
+        const std::vector<uint32_t> gpu = drawnOverTwoTones(fetch, over, mode);
+        EXPECT_EQ(difference(softwareFrame({rectangle(kLeft, kUnder), blended(rectangle(kMiddle, over), mode)}), gpu),
             "");
     });
+}
+
+// The blend unit's stand-ins for the modes it cannot give: "screen" and
+// "lighten" draw as "add", "darken" and "overlay" as "multiply", "hard
+// light" as normal, each compared with the software frame of the mode it
+// stands in for. "Difference" draws src·(1 − dst) + dst·(1 − src), which
+// no software mode gives: it is compared with that sum worked out over
+// the software frame of the background.
+TEST(SoftwareDiffTest, BlendUnitStandInsForTheModesItCannotGive)
+{
+    const std::vector<std::pair<int32_t, int32_t>> standIns {{4, 8}, {5, 8}, {6, 3}, {13, 3}, {14, 1}, {7, -1}};
+    for (uint32_t over : {0xff3080c0u, 0xa0c04020u}) {
+        for (const auto& [mode, drawnAs] : standIns) {
+            SCOPED_TRACE(::testing::Message() << "mode " << mode << " colour " << std::hex << over);
+            const std::vector<uint32_t> gpu = drawnOverTwoTones(false, over, mode);
+            if (drawnAs >= 0) {
+                EXPECT_EQ(difference(softwareFrame({rectangle(kLeft, kUnder), blended(rectangle(kMiddle, over), drawnAs)}), gpu), "");
+                continue;
+            }
+            std::vector<uint32_t> expected = softwareFrame({rectangle(kLeft, kUnder)});
+            const double sa = double(over >> 24) / 255.0;
+            for (int32_t y = kMiddle.y0; y < kMiddle.y1; ++y) {
+                for (int32_t x = kMiddle.x0; x < kMiddle.x1; ++x) {
+                    uint32_t& pixel = expected[size_t(y) * kSize + x];
+                    uint32_t out = 0;
+                    for (int32_t shift : {0, 8, 16}) {
+                        const double s = double((over >> shift) & 0xff) / 255.0 * sa;
+                        const double d = double((pixel >> shift) & 0xff) / 255.0;
+                        const double v = std::min(1.0, s * (1.0 - d) + d * (1.0 - s));
+                        out |= uint32_t(std::lround(v * 255.0)) << shift;
+                    }
+                    const double da = double(pixel >> 24) / 255.0;
+                    pixel = out | uint32_t(std::lround(std::min(1.0, sa + da * (1.0 - sa)) * 255.0)) << 24;
+                }
+            }
+            EXPECT_EQ(difference(expected, gpu), "");
+        }
+    }
 }
 
 // A 32-bit bitmap of 'w' x 'h' premultiplied pixels from 'pixel(x, y)'.
@@ -278,6 +329,77 @@ TEST(SoftwareDiffTest, PartlyUsedTextures)
         const Rect area {int32_t(c.tx), int32_t(c.ty), int32_t(c.tx + c.scale * w), int32_t(c.ty + c.scale * h)};
         const FillMatrix placement {float(c.scale), 0, 0, float(c.scale), float(c.tx), float(c.ty)};
         EXPECT_EQ(difference(softwareFrame({bitmapItem(area, picture, placement, false, true)}), gpu), "");
+    }
+}
+
+// Copies of a texture rectangle: positioned ones (two tiles of one
+// rectangle, each vertex carrying where the rectangle's origin lands and
+// its corner within the rectangle) and surface copies, from a whole
+// texture and from a partly used one, against the software rasteriser
+// drawing the picture placed so that the same texels land there. The
+// sources hold the picture as the renderer's own targets do, bottom row
+// first (the layer test shows a drawn layer copied the right way up). The
+// picture is a checkerboard of light and dark texels: at 1:1 every texel
+// centre falls on a pixel centre, and a texture matrix off by a fraction
+// of a texel mixes neighbours that differ by some 200 per channel, well
+// over the edge bound by a third of a texel.
+uint32_t checkerPixel(int32_t x, int32_t y) { return (x + y) % 2 ? 0xfff0e0d0u : 0xff102030u; }
+
+TEST(SoftwareDiffTest, PositionedAndSurfaceCopies)
+{
+    constexpr int32_t w = 5, h = 4;
+    SBitmapCore picture;
+    fillBitmap(picture, w, h, checkerPixel);
+    SBitmapCore surface;
+    fillBitmap(surface, w, h, [](int32_t x, int32_t y) { return checkerPixel(x, h - 1 - y); });
+    SBitmapCore allocation;
+    fillBitmap(allocation, 8, 8, [](int32_t x, int32_t y) { return x < w && y < h ? checkerPixel(x, h - 1 - y) : 0xffff00ffu; });
+    PartlyUsedTexture partlyUsed(allocation, w, h);
+    struct Case {
+        const char* name;
+        TextureSource* source;
+        SRECT rect; // texture pixels
+    } cases[] = {
+        {"whole texture, inner rectangle", &surface, {1, 4, 1, 4}},
+        {"whole texture, all of it", &surface, {0, w, 0, h}},
+        {"partly used texture, all the picture", &partlyUsed, {0, w, 0, h}},
+        {"partly used texture, inner rectangle", &partlyUsed, {1, 4, 1, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t cw = c.rect.xmax - c.rect.xmin;
+        const int32_t ch = c.rect.ymax - c.rect.ymin;
+        const std::pair<int32_t, int32_t> tiles[2] = {{3, 2}, {17, 21}};
+        {
+            GpuFrame frame;
+            ASSERT_TRUE(frame.started);
+            ASSERT_TRUE(frame.s.renderer->flipY()) << "the sources are stored as for a flipped target";
+            ASSERT_TRUE(frame.s.renderer->buildPositionedBitmapProgram(*c.source, c.rect, nullptr, 1));
+            std::vector<float> vertices;
+            for (const auto& [x, y] : tiles)
+                for (const auto& [u, v] : {std::pair {0, 0}, {1, 0}, {0, 1}, {0, 1}, {1, 0}, {1, 1}})
+                    vertices.insert(vertices.end(), {float(x), float(y), float(u), float(v)});
+            frame.s.renderer->drawTrianglesXYUV(vertices.data(), int32_t(vertices.size() / 4));
+            const std::vector<uint32_t> gpu = frame.finish();
+            std::vector<rasterscene::Item> items;
+            for (const auto& [x, y] : tiles)
+                items.push_back(bitmapItem({x, y, x + cw, y + ch}, picture,
+                    {1, 0, 0, 1, float(x - c.rect.xmin), float(y - c.rect.ymin)}, false, true));
+            EXPECT_EQ(difference(softwareFrame(std::move(items)), gpu), "") << "positioned";
+        }
+        {
+            GpuFrame frame;
+            ASSERT_TRUE(frame.started);
+            const auto [x, y] = tiles[1];
+            ASSERT_TRUE(frame.s.renderer->prepareSurfaceCopy(c.source, c.rect, {x, x + cw, y, y + ch}, nullptr));
+            ASSERT_TRUE(frame.s.renderer->drawStripQuad());
+            const std::vector<uint32_t> gpu = frame.finish();
+            EXPECT_EQ(difference(softwareFrame({bitmapItem({x, y, x + cw, y + ch}, picture,
+                                     {1, 0, 0, 1, float(x - c.rect.xmin), float(y - c.rect.ymin)}, false, true)}),
+                          gpu),
+                "")
+                << "surface copy";
+        }
     }
 }
 
