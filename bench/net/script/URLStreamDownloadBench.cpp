@@ -6,7 +6,9 @@
 // alone), and a script URLStream as movie code uses it (load, the queue's
 // start, "complete", then bytesAvailable), whose buffer takes every block.
 // Beside them the anchor: the curl program writing the same download to
-// /dev/null. The ratios to the anchor are the figures to watch.
+// /dev/null. Each prints cpu_ms, the process's CPU time (every thread) an
+// iteration, beside the anchor's curl_cpu_ms: the ratios are the figures
+// to watch.
 
 #include "bench/platform/urlloading/BigDownload.h"
 #include "platform/urlloading/UrlLoader.h"
@@ -51,6 +53,7 @@ void DownloadThroughAURLStream(benchmark::State& state)
     TestPlayer* player = fixture.makePlayer();
     player->rootMovie().version = 10;
     auto loader = std::make_unique<StreamLoader>(*player, platform::UrlLoaderSettings {});
+    const double cpuBefore = qnet::bench::processCpuMs();
     for (auto _ : state) {
         CountingCallback heard;
         auto provider = std::make_unique<CurlURLStreamProvider>(player->requests().streamHost(), heard, *loader);
@@ -68,6 +71,7 @@ void DownloadThroughAURLStream(benchmark::State& state)
             break;
         }
     }
+    state.counters["cpu_ms"] = (qnet::bench::processCpuMs() - cpuBefore) / double(state.iterations());
     loader.reset();
     delete player;
     state.SetBytesProcessed(int64_t(state.iterations() * kBigDownloadBytes));
@@ -85,6 +89,7 @@ void DownloadThroughAScriptURLStream(benchmark::State& state)
             state.SkipWithError("the program did not load");
             return;
         }
+        const double cpuBefore = qnet::bench::processCpuMs();
         for (auto _ : state) {
             run.clearLog();
             Atom stream = run.bound.call("makeURLStream");
@@ -104,6 +109,7 @@ void DownloadThroughAScriptURLStream(benchmark::State& state)
             }
             run.call(stream, "close");
         }
+        state.counters["cpu_ms"] = (qnet::bench::processCpuMs() - cpuBefore) / double(state.iterations());
     });
     state.SetBytesProcessed(int64_t(state.iterations() * kBigDownloadBytes));
 }
