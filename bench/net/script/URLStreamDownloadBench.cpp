@@ -19,15 +19,25 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
-#include <sched.h>
 #include <string>
+#include <thread>
 
 namespace {
 
 using namespace coreplayer;
 using qorex::Atom;
 using qnet::bench::kBigDownloadBytes;
+
+// Between rounds of the message service: a frame loop waits for the next
+// frame rather than spinning, so the main thread's CPU time is what the
+// blocks cost. A short sleep while nothing is queued stands in for it.
+void awaitMessages(CorePlayer& player)
+{
+    if (player.queuedAsyncMessages() == 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
 
 // What a stream that only counts its bytes hears.
 class CountingCallback final : public URLStreamProvider::Callback {
@@ -61,10 +71,10 @@ void DownloadThroughAURLStream(benchmark::State& state)
         request.url.set(url);
         provider->setRequest(std::move(request));
         provider->start();
-        // A frame loop's message service, yielding between rounds.
+        // A frame loop's message service.
         for (long round = 0; !heard.ended && round < 100000000; ++round) {
             player->serviceAsyncMessages(1000);
-            ::sched_yield();
+            awaitMessages(*player);
         }
         if (!heard.completed || heard.status != 200 || heard.received != kBigDownloadBytes) {
             state.SkipWithError("the download did not complete whole");
@@ -100,7 +110,7 @@ void DownloadThroughAScriptURLStream(benchmark::State& state)
             for (long round = 0; run.events().empty() && round < 100000000; ++round) {
                 run.bound.player()->requests().drainLoaderStreams(false);
                 run.bound.player()->serviceAsyncMessages(1000);
-                ::sched_yield();
+                awaitMessages(*run.bound.player());
             }
             if (run.events() != std::vector<std::string> {"complete"}
                 || run.numberOf(run.get(stream, "bytesAvailable")) != double(kBigDownloadBytes)) {
