@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace qnet {
 
@@ -18,6 +19,21 @@ const size_t ByteChunkStream::kChunkHeaderBytes = offsetof(ByteChunkStream::Chun
 namespace {
 
 std::atomic<int64_t> s_chunkBytes { 0 };
+
+// A chunk of many megabytes (a large download held whole) is backed by
+// huge pages where the system offers them on request: one fault per 2 MB
+// instead of one per 4 KB page as the bytes are written.
+void adviseHugePages(void* chunk, size_t size)
+{
+    constexpr size_t kHugePage = size_t(2) << 20;
+    constexpr size_t kPage = 4096;
+    if (size < 2 * kHugePage)
+        return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(chunk) + kPage - 1) & ~uintptr_t(kPage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(chunk) + size) & ~uintptr_t(kPage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 } // namespace
 
@@ -73,6 +89,7 @@ bool ByteChunkStream::grow(uint32_t needed)
     auto* chunk = static_cast<Chunk*>(std::malloc(size_t(allocation)));
     if (!chunk)
         return false;
+    adviseHugePages(chunk, size_t(allocation));
     chunk->next = nullptr;
     chunk->dataSize = uint32_t(dataSize);
     if (m_tail)

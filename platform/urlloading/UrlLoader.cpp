@@ -117,6 +117,15 @@ size_t onBody(char* bytes, size_t size, size_t count, void* user)
         flow.paused.store(true);
         return CURL_WRITEFUNC_PAUSE;
     }
+    // The first block after a hand-over makes room for what may follow
+    // before the next: no copies as the buffer grows block by block. A body
+    // of unknown length keeps the plain growth.
+    if (transfer->data.empty() && flow.window > 0) {
+        curl_off_t length = -1;
+        curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        if (length > transfer->bodyBytes)
+            transfer->data.reserve(size_t(std::min<int64_t>(flow.window, length - transfer->bodyBytes)));
+    }
     transfer->bodyBytes += int64_t(size * count);
     transfer->data.append(bytes, size * count);
     transfer->lastActivity = Clock::now();

@@ -6,7 +6,9 @@
 // alone), and a script URLStream as movie code uses it (load, the queue's
 // start, "complete", then bytesAvailable), whose buffer takes every block.
 // Beside them the anchor: the curl program writing the same download to
-// /dev/null. The ratios to the anchor are the figures to watch.
+// /dev/null. Each prints cpu_ms, the process's CPU time (every thread) an
+// iteration, beside the anchor's curl_cpu_ms: the ratios are the figures
+// to watch.
 
 #include "bench/platform/urlloading/BigDownload.h"
 #include "platform/urlloading/UrlLoader.h"
@@ -17,15 +19,25 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
-#include <sched.h>
 #include <string>
+#include <thread>
 
 namespace {
 
 using namespace coreplayer;
 using qorex::Atom;
 using qnet::bench::kBigDownloadBytes;
+
+// Between rounds of the message service: a frame loop waits for the next
+// frame rather than spinning, so the main thread's CPU time is what the
+// blocks cost. A short sleep while nothing is queued stands in for it.
+void awaitMessages(CorePlayer& player)
+{
+    if (player.queuedAsyncMessages() == 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
 
 // What a stream that only counts its bytes hears.
 class CountingCallback final : public URLStreamProvider::Callback {
@@ -51,6 +63,7 @@ void DownloadThroughAURLStream(benchmark::State& state)
     TestPlayer* player = fixture.makePlayer();
     player->rootMovie().version = 10;
     auto loader = std::make_unique<StreamLoader>(*player, platform::UrlLoaderSettings {});
+    const double cpuBefore = qnet::bench::processCpuMs();
     for (auto _ : state) {
         CountingCallback heard;
         auto provider = std::make_unique<CurlURLStreamProvider>(player->requests().streamHost(), heard, *loader);
@@ -58,16 +71,17 @@ void DownloadThroughAURLStream(benchmark::State& state)
         request.url.set(url);
         provider->setRequest(std::move(request));
         provider->start();
-        // A frame loop's message service, yielding between rounds.
+        // A frame loop's message service.
         for (long round = 0; !heard.ended && round < 100000000; ++round) {
             player->serviceAsyncMessages(1000);
-            ::sched_yield();
+            awaitMessages(*player);
         }
         if (!heard.completed || heard.status != 200 || heard.received != kBigDownloadBytes) {
             state.SkipWithError("the download did not complete whole");
             break;
         }
     }
+    state.counters["cpu_ms"] = (qnet::bench::processCpuMs() - cpuBefore) / double(state.iterations());
     loader.reset();
     delete player;
     state.SetBytesProcessed(int64_t(state.iterations() * kBigDownloadBytes));
@@ -85,6 +99,7 @@ void DownloadThroughAScriptURLStream(benchmark::State& state)
             state.SkipWithError("the program did not load");
             return;
         }
+        const double cpuBefore = qnet::bench::processCpuMs();
         for (auto _ : state) {
             run.clearLog();
             Atom stream = run.bound.call("makeURLStream");
@@ -95,7 +110,7 @@ void DownloadThroughAScriptURLStream(benchmark::State& state)
             for (long round = 0; run.events().empty() && round < 100000000; ++round) {
                 run.bound.player()->requests().drainLoaderStreams(false);
                 run.bound.player()->serviceAsyncMessages(1000);
-                ::sched_yield();
+                awaitMessages(*run.bound.player());
             }
             if (run.events() != std::vector<std::string> {"complete"}
                 || run.numberOf(run.get(stream, "bytesAvailable")) != double(kBigDownloadBytes)) {
@@ -104,6 +119,7 @@ void DownloadThroughAScriptURLStream(benchmark::State& state)
             }
             run.call(stream, "close");
         }
+        state.counters["cpu_ms"] = (qnet::bench::processCpuMs() - cpuBefore) / double(state.iterations());
     });
     state.SetBytesProcessed(int64_t(state.iterations() * kBigDownloadBytes));
 }

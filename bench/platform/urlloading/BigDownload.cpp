@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace qnet::bench {
@@ -43,6 +45,20 @@ std::string servedURL(benchmark::State& state)
     return url;
 }
 
+namespace {
+
+// User and system time of the children waited for so far (curl; nginx is
+// waited for only when the server stops).
+double childrenCpuMs()
+{
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+} // namespace
+
 void curlToDevNull(benchmark::State& state)
 {
     const std::string url = bigDownload().url();
@@ -51,11 +67,20 @@ void curlToDevNull(benchmark::State& state)
         return;
     }
     const std::string command = "/usr/bin/curl -s -o /dev/null '" + url + "'";
+    const double before = childrenCpuMs();
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("curl failed");
     }
+    state.counters["curl_cpu_ms"] = (childrenCpuMs() - before) / double(state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations() * kBigDownloadBytes));
+}
+
+double processCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 } // namespace qnet::bench

@@ -30,7 +30,12 @@ BigDownload& bigDownload();
 // Its URL, or "" with the benchmark skipped when nginx could not start.
 std::string servedURL(benchmark::State& state);
 
-// curl -s -o /dev/null of the file, once an iteration.
+// curl -s -o /dev/null of the file, once an iteration; its counter
+// curl_cpu_ms is the program's user and system time an iteration.
 void curlToDevNull(benchmark::State& state);
+
+// The CPU time of this process's every thread so far, in milliseconds: the
+// figure a download through the player sets beside curl_cpu_ms.
+double processCpuMs();
 
 } // namespace qnet::bench

@@ -121,12 +121,18 @@ private:
         auto page = [&](std::vector<storage::sql::SqlRow>&& rows) {
             if (cancelled())
                 return;
+            // On the calling thread a page goes straight to the sink,
+            // without a call object and a copy of the columns.
+            if (synchronous()) {
+                m_request.rows(std::move(rows), columns);
+                return;
+            }
             postToMainThread([sink = m_request.rows, rows = std::move(rows), columns]() mutable {
                 sink(std::move(rows), columns);
             });
         };
         m_outcome.resultCode = storage::sql::stepRows(state.prepared, m_request.prefetch,
-                                                      synchronous() ? 1 : kRowPageBudget,
+                                                      kRowPageBudget,
                                                       [this] { return cancelled(); }, page);
     }
 

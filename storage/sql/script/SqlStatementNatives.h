@@ -62,12 +62,18 @@ private:
     void deliverResult(int resultCode, const sql::SqlExecuteTotals& totals, qorex::ResponderObject* responder);
     std::vector<storage::sql::SqlParameter> captureParameters(qorex::Atom parameters);
     qorex::Atom convert(const storage::sql::SqlValue& value, char affinity);
+    const std::vector<qorex::String*>& columnNamesOf(const storage::sql::SqlColumnInfo& columns);
 
     std::shared_ptr<sql::SqlStatementState> m_state = std::make_shared<sql::SqlStatementState>();
     KKgc::RCPtr<SQLConnectionObject> m_connection;
     KKgc::RCPtr<qorex::ClassClosure> m_itemClass;
     KKgc::RCPtr<qorex::OxmObject> m_results;      // an Array
     KKgc::RCPtr<qorex::OxmObject> m_currentData;   // an Array or null
+    // The interned names of the last run's columns, kept alive by the
+    // array, so that each page of rows does not intern them again.
+    KKgc::RCPtr<qorex::OxmObject> m_columnNameArray;
+    std::vector<std::string> m_columnNameTexts;
+    std::vector<qorex::String*> m_columnNames;
     bool m_executing = false;
 };
 

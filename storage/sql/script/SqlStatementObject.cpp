@@ -104,6 +104,7 @@ bool SQLStatementObject::gcTrace(KKgc::GC* gc, size_t cursor)
     gc->markPointer(m_itemClass.get());
     gc->markPointer(m_results.get());
     gc->markPointer(m_currentData.get());
+    gc->markPointer(m_columnNameArray.get());
     return false;
 }
 
@@ -424,6 +425,27 @@ Atom SQLStatementObject::convert(const storage::sql::SqlValue& value, char affin
     }
 }
 
+// The interned names are held weakly by the table: the array keeps them
+// while rows of these columns are made.
+const std::vector<String*>& SQLStatementObject::columnNamesOf(const storage::sql::SqlColumnInfo& columns)
+{
+    if (m_columnNameArray.get() && m_columnNameTexts == columns.names)
+        return m_columnNames;
+    PlayerOxmCore* c = playerCore();
+    auto* array = static_cast<ArrayObject*>(playerToplevel()->newArray(nullptr, 0));
+    m_columnNameArray = array;
+    m_columnNames.clear();
+    for (const std::string& name : columns.names) {
+        String* interned = c->strings().newStringUTF8(name.c_str());
+        interned = interned ? c->strings().internString(interned) : c->strings().emptyString();
+        Atom atom = interned->toAtom();
+        array->push(&atom, 1);
+        m_columnNames.push_back(interned);
+    }
+    m_columnNameTexts = columns.names;
+    return m_columnNames;
+}
+
 void SQLStatementObject::appendRows(std::vector<storage::sql::SqlRow>&& rows, const storage::sql::SqlColumnInfo& columns)
 {
     PlayerOxmCore* c = playerCore();
@@ -432,16 +454,16 @@ void SQLStatementObject::appendRows(std::vector<storage::sql::SqlRow>&& rows, co
         m_currentData = top->newArray(nullptr, 0);
     auto* data = static_cast<ArrayObject*>(m_currentData.get());
     ClassClosure* cls = m_itemClass.get() ? m_itemClass.get() : top->getBuiltinClass(BuiltinClassId::Object);
-    // The interned names are held weakly by the table: they stay rooted
-    // while the rows' objects and values are made.
-    std::vector<String*> names(columns.names.size(), nullptr);
+    // A copy, rooted for the page: an item's constructor may run this
+    // statement again and replace the cached names.
+    std::vector<String*> names = columnNamesOf(columns);
     KKgc::GCRoot namesRoot(c->gc(), names.data(), names.size() * sizeof(String*));
-    for (size_t i = 0; i < columns.names.size(); ++i) {
-        String* interned = c->strings().newStringUTF8(columns.names[i].c_str());
-        names[i] = interned ? c->strings().internString(interned) : c->strings().emptyString();
-    }
     const uint32_t base = data->getLength();
-    for (size_t r = 0; r < rows.size(); ++r) {
+    // On the calling thread rows come in pages, yet read as if stepped one
+    // by one: a run that an item's constructor cancels ends with that item.
+    SQLConnectionObject* connection = m_connection.get();
+    const bool stepsHere = connection && connection->connection().synchronous();
+    for (size_t r = 0; r < rows.size() && !(stepsHere && r > 0 && m_state->cancelled); ++r) {
         Atom item = kNullObjectAtom;
         {
             ExceptionFrame frame(c);
@@ -454,7 +476,8 @@ void SQLStatementObject::appendRows(std::vector<storage::sql::SqlRow>&& rows, co
                 continue;
             }
         }
-        data->setUintProperty(base + uint32_t(r), item);
+        // Stepped here, an item whose constructor failed leaves no hole.
+        data->setUintProperty(stepsHere ? data->getLength() : base + uint32_t(r), item);
         const storage::sql::SqlRow& row = rows[r];
         for (size_t i = 0; i < row.values.size() && i < names.size(); ++i) {
             ExceptionFrame frame(c);

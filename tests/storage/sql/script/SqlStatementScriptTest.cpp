@@ -3,7 +3,8 @@
 // days in three time zones, rows read back by their columns' declared
 // types, parameter mismatches, prefetch and next, the checks of the
 // statement's methods, results and errors on asynchronous connections with
-// rows in pages and update events, and schema loading.
+// rows in pages and update events, schema loading, and item constructors
+// that see a synchronous run's rows one by one.
 
 #include "storage/sql/script/SqlStatementNatives.h"
 #include "scriptblocks/player/ids/PointIds.h"
@@ -13,6 +14,7 @@
 #include "scriptblocks/player/ids/SQLTableSchemaIds.h"
 #include "scriptblocks/player/ids/SQLViewSchemaIds.h"
 #include "tests/storage/sql/script/SqlScriptRun.h"
+#include "tests/vm/support/PlainInitializers.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -715,6 +717,124 @@ TEST(SqlStatementScript, SchemasDescribeTablesColumnsAndIndices)
         EXPECT_EQ(run.log(), "result [object SQLSchemaResult]");
         EXPECT_EQ(run.asText(run.call(c, "getSchemaResult")), "null");
     });
+}
+
+// Row, an item class whose constructor counts the items in "made", throws
+// for the item numbered "throwAt" and cancels "stopper" at the one
+// numbered "stopAt".
+const std::string kCountedRowProgram = R"(
+.method cinit
+.method iinit
+.method connection
+.method statement
+    .param *
+    .param *
+.method file
+    .param *
+.method init
+
+.class Row
+    .name "Row"
+    .super "Object"
+    .iinit iinit
+    .cinit cinit
+
+.body cinit max_stack=1 local_count=1 init_scope_depth=2 max_scope_depth=3
+    returnvoid
+.body iinit max_stack=3 local_count=1 init_scope_depth=3 max_scope_depth=4
+    getlocal0
+    constructsuper 0
+    findproperty "made"
+    getlex "made"
+    increment
+    setproperty "made"
+    getlex "made"
+    getlex "throwAt"
+    ifne noThrow
+    pushstring "no row"
+    throw
+noThrow:
+    getlex "made"
+    getlex "stopAt"
+    ifne done
+    getlex "stopper"
+    callpropvoid "cancel", 0
+done:
+    returnvoid
+)" + std::string(kSqlConnectionBody) + std::string(kSqlStatementBody) + std::string(kSqlFileBody) +
+                                       qorex::test::objectClassScriptInit("Row") + R"(
+.script init
+    .trait method "connection" connection
+    .trait method "statement" statement
+    .trait method "file" file
+    .trait class "Row" Row
+    .trait slot "made"
+    .trait slot "throwAt"
+    .trait slot "stopAt"
+    .trait slot "stopper"
+)";
+
+// The engine hands a synchronous run's rows over in pages, yet item
+// constructors see them as if stepped one at a time: a failing constructor
+// leaves no hole among the items, and a cancel in one ends the run with
+// that item, the rows after it never made.
+TEST(SqlStatementScript, ItemConstructorsSeeASynchronousRunRowByRow)
+{
+    struct Case {
+        const char* name;
+        int throwAt, stopAt;
+        int made;      // items constructed
+        bool raises;   // a cancelled run ends with its error
+    };
+    const Case cases[] = {
+        {"every row", 0, 0, 400, false},
+        {"a constructor throws", 2, 0, 400, false},
+        {"a constructor cancels", 0, 3, 3, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        SqlRun run;
+        run.bound.enter([&] {
+            ASSERT_TRUE(run.bound.load(kCountedRowProgram, true));
+            Atom c = run.bound.call("connection");
+            run.call(c, "open", {run.file(run.documents("rows.db"))});
+            auto statement = [&](const char* sql) { return run.bound.call("statement", {c, run.text(sql)}); };
+            run.call(statement("create table t(a integer)"), "execute");
+            // Enough rows for more than one page.
+            run.call(statement("with recursive n(a) as (select 1 union all select a + 1 from n where a < 400) "
+                               "insert into t select a from n"),
+                     "execute");
+            Atom global = run.bound.global()->atom();
+            run.set(global, "made", makeIntegerAtom(0));
+            run.set(global, "throwAt", makeIntegerAtom(test.throwAt));
+            run.set(global, "stopAt", makeIntegerAtom(test.stopAt));
+            Atom select = statement("select a from t order by a");
+            run.set(global, "stopper", select);
+            run.set(select, "itemClass", run.bound.globalProperty("Row"));
+            const Thrown thrown = run.raised(select, "execute");
+            EXPECT_EQ(run.asText(run.bound.globalProperty("made")), std::to_string(test.made));
+            if (test.raises) {
+                EXPECT_TRUE(thrown.raised);
+                return;
+            }
+            ASSERT_FALSE(thrown.raised);
+            Atom data = run.property(run.call(select, "getResult"), "data");
+            std::string values;
+            const int length = int(integerAtomValue(run.property(data, "length")));
+            for (int i = 0; i < length; ++i) {
+                Atom item = run.bound.toplevel()->getPublicProperty(
+                    data, run.bound.core()->strings().internString(run.bound.core()->intToString(i)));
+                values += (i ? "," : "") + (isObjectAtom(item) ? run.asText(run.property(item, "a")) : "hole");
+            }
+            // Every row but the one whose item failed, in order.
+            std::string expected;
+            for (int v = 1; v <= 400; ++v) {
+                if (v != test.throwAt)
+                    expected += (expected.empty() ? "" : ",") + std::to_string(v);
+            }
+            EXPECT_EQ(values, expected);
+        });
+    }
 }
 
 } // namespace
