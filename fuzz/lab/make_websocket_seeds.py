@@ -12,6 +12,10 @@ import struct
 import sys
 from pathlib import Path
 
+sys.dont_write_bytecode = True   # nothing written into the source tree
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
+from seed_folder import write_seeds  # noqa: E402
+
 GUID = b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
 KEY = base64.b64encode(bytes(16))   # the target's nonce is all zeros
 ACCEPT = base64.b64encode(hashlib.sha1(KEY + GUID).digest()).decode()
@@ -92,15 +96,12 @@ ANSWERS = {
 
 
 def main():
-    folder = Path(sys.argv[1])
-    folder.mkdir(parents=True, exist_ok=True)
-    for steps, seeds in ((b"\x3f", FRAMES), (b"\x00", ANSWERS)):
-        for name, data in seeds.items():
-            (folder / name).write_bytes(steps + data)
+    seeds = {name: steps + data for steps, table in ((b"\x3f", FRAMES), (b"\x00", ANSWERS)) for name, data in table.items()}
     # The ordinary ones again, fed a few bytes at a time.
     for name in ("fragments", "ping-inside-fragments", "messages"):
-        (folder / (name + "-in-pieces")).write_bytes(b"\x02" + FRAMES[name])
-    (folder / "answer-in-pieces").write_bytes(b"\x04" + ANSWERS["answer"])
+        seeds[name + "-in-pieces"] = b"\x02" + FRAMES[name]
+    seeds["answer-in-pieces"] = b"\x04" + ANSWERS["answer"]
+    write_seeds(sys.argv[1], seeds)
 
 
 if __name__ == "__main__":

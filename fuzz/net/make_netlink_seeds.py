@@ -9,6 +9,10 @@ import struct
 import sys
 from pathlib import Path
 
+sys.dont_write_bytecode = True   # nothing written into the source tree
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
+from seed_folder import write_seeds  # noqa: E402
+
 RTM_NEWLINK, RTM_DELLINK, RTM_NEWADDR, RTM_DELADDR, RTM_NEWROUTE = 16, 17, 20, 21, 24
 NLMSG_NOOP, NLMSG_ERROR, NLMSG_DONE = 1, 2, 3
 IFLA_IFNAME, IFLA_MTU = 3, 4
@@ -67,10 +71,7 @@ SEEDS = {
 
 
 def main():
-    folder = Path(sys.argv[1])
-    folder.mkdir(parents=True, exist_ok=True)
-    for name, data in SEEDS.items():
-        (folder / name).write_bytes(data)
+    write_seeds(sys.argv[1], SEEDS)
 
 
 if __name__ == "__main__":

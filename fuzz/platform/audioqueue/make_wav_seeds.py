@@ -10,6 +10,10 @@ import struct
 import sys
 from pathlib import Path
 
+sys.dont_write_bytecode = True   # nothing written into the source tree
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "support"))
+from seed_folder import write_seeds  # noqa: E402
+
 
 def samples(rate, channels, count):
     out = b""
@@ -43,7 +47,6 @@ def extensible(channels, rate):
 
 def main():
     folder = Path(sys.argv[1])
-    folder.mkdir(parents=True, exist_ok=True)
     mono = samples(8000, 1, 400)
     stereo = samples(44100, 2, 300)
     seeds = {
@@ -73,8 +76,7 @@ def main():
         "header-cut": riff(fmt(1, 8000), chunk(b"data", mono))[:30],
         "chunk-size-huge": riff(fmt(1, 8000)) + b"junk" + struct.pack("<I", 0xFFFFFFFF),
     }
-    for name, data in seeds.items():
-        (folder / name).write_bytes(data)
+    write_seeds(folder, seeds)
 
 
 if __name__ == "__main__":

@@ -7,6 +7,10 @@ several values, a missing name and a document element of another name."""
 import sys
 from pathlib import Path
 
+sys.dont_write_bytecode = True   # nothing written into the source tree
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "support"))
+from seed_folder import write_seeds  # noqa: E402
+
 MARKS = {"utf-16-le": b"\xff\xfe", "utf-16-be": b"\xfe\xff"}
 
 VARIANTS = {
@@ -22,7 +26,6 @@ VARIANTS = {
 
 def main():
     folder, source = Path(sys.argv[1]), Path(sys.argv[2])
-    folder.mkdir(parents=True, exist_ok=True)
     original = source.read_bytes()
     text = original.decode("utf-8")
     seeds = {"original": original, "original-cut": original[: len(original) // 2],
@@ -32,8 +35,7 @@ def main():
         seeds["original-" + encoding + "-odd"] = (mark + text.encode(encoding))[:-1]
     for name, variant in VARIANTS.items():
         seeds[name] = ('<?xml version="1.0" encoding="utf-8"?>\n' + variant).encode()
-    for name, data in seeds.items():
-        (folder / name).write_bytes(data)
+    write_seeds(folder, seeds)
 
 
 if __name__ == "__main__":

@@ -8,6 +8,10 @@ pieces, and messages at, under and past the target's 64-byte cap."""
 import sys
 from pathlib import Path
 
+sys.dont_write_bytecode = True   # nothing written into the source tree
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "support"))
+from seed_folder import write_seeds  # noqa: E402
+
 CAP = 64
 
 
@@ -42,10 +46,7 @@ SEEDS = {
 
 
 def main():
-    folder = Path(sys.argv[1])
-    folder.mkdir(parents=True, exist_ok=True)
-    for name, data in SEEDS.items():
-        (folder / name).write_bytes(data)
+    write_seeds(sys.argv[1], SEEDS)
 
 
 if __name__ == "__main__":

@@ -11,6 +11,10 @@ import sys
 import zlib
 from pathlib import Path
 
+sys.dont_write_bytecode = True   # nothing written into the source tree
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "support"))
+from seed_folder import write_seeds  # noqa: E402
+
 
 def movie(version, signature=b"F"):
     """A movie of one frame: the stage rectangle, rate and count, an end tag."""
@@ -36,7 +40,6 @@ TYPES = {".png": "image/png", ".jpeg": "image/jpeg", ".jpg": "image/jpeg", ".gif
 
 def main():
     folder = Path(sys.argv[1])
-    folder.mkdir(parents=True, exist_ok=True)
     seeds = {}
     for index, path in enumerate(Path(p) for p in sys.argv[2:]):
         data = path.read_bytes()
@@ -56,8 +59,7 @@ def main():
     seeds["many-headers"] = seed(9, 6, [(f"X-{i}", "v" * i) for i in range(40)] + [("Content-Type", "")], b"GIF8")
     seeds["no-headers"] = seed(9, 0, [], b"")
     seeds["header-without-end"] = bytes([9, 0]) + b"Content-Type:image/png"
-    for name, data in seeds.items():
-        (folder / name).write_bytes(data)
+    write_seeds(folder, seeds)
 
 
 if __name__ == "__main__":

@@ -9,6 +9,10 @@ import struct
 import sys
 from pathlib import Path
 
+sys.dont_write_bytecode = True   # nothing written into the source tree
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "support"))
+from seed_folder import write_seeds  # noqa: E402
+
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "vm" / "builtins" / "amf3"))
 import make_amf3_seeds as amf3  # noqa: E402
 
@@ -84,10 +88,7 @@ SEEDS = {
 
 
 def main():
-    folder = Path(sys.argv[1])
-    folder.mkdir(parents=True, exist_ok=True)
-    for name, data in SEEDS.items():
-        (folder / name).write_bytes(data)
+    write_seeds(sys.argv[1], SEEDS)
 
 
 if __name__ == "__main__":

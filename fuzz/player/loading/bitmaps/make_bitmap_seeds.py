@@ -12,6 +12,10 @@ import sys
 import zlib
 from pathlib import Path
 
+sys.dont_write_bytecode = True   # nothing written into the source tree
+sys.path.insert(0, str(Path(__file__).resolve().parents[3] / "support"))
+from seed_folder import write_seeds  # noqa: E402
+
 CHARACTER = struct.pack("<H", 1)
 
 
@@ -60,7 +64,6 @@ def lossless(alpha, fmt, width, height):
 
 def main():
     folder = Path(sys.argv[1])
-    folder.mkdir(parents=True, exist_ok=True)
     seeds = {}
     for path in (Path(p) for p in sys.argv[2:]):
         data = path.read_bytes()
@@ -88,8 +91,7 @@ def main():
         seeds[f"{name}-huge"] = seed(code, CHARACTER + struct.pack("<BHH", 5, 0xFFFF, 0xFFFF) + zlib.compress(bytes(64)))
         seeds[f"{name}-zero-size"] = seed(code, CHARACTER + struct.pack("<BHH", 5, 0, 10) + zlib.compress(b""))
         seeds[f"{name}-format-unknown"] = seed(code, CHARACTER + struct.pack("<BHH", 9, 4, 4) + zlib.compress(bytes(64)))
-    for name, data in seeds.items():
-        (folder / name).write_bytes(data)
+    write_seeds(folder, seeds)
 
 
 if __name__ == "__main__":

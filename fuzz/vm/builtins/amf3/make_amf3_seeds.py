@@ -7,6 +7,10 @@ import struct
 import sys
 from pathlib import Path
 
+sys.dont_write_bytecode = True   # nothing written into the source tree
+sys.path.insert(0, str(Path(__file__).resolve().parents[3] / "support"))
+from seed_folder import write_seeds  # noqa: E402
+
 
 def u29(n):
     n &= 0x1FFFFFFF
@@ -117,14 +121,10 @@ SEEDS = {
 
 
 def main():
-    folder = Path(sys.argv[1])
-    folder.mkdir(parents=True, exist_ok=True)
-    for name, data in SEEDS.items():
-        (folder / name).write_bytes(data)
     # Each well-formed value also cut at its middle.
-    for name in ("object-sealed", "array-assoc", "vector-double", "string-utf8"):
-        data = SEEDS[name]
-        (folder / (name + "-cut")).write_bytes(data[: len(data) // 2])
+    cuts = {name + "-cut": SEEDS[name][: len(SEEDS[name]) // 2]
+            for name in ("object-sealed", "array-assoc", "vector-double", "string-utf8")}
+    write_seeds(sys.argv[1], {**SEEDS, **cuts})
 
 
 if __name__ == "__main__":

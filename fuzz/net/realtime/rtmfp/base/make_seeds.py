@@ -6,15 +6,12 @@ hexadecimal text, each in its ordinary forms and a few cut or oversized."""
 import sys
 from pathlib import Path
 
+sys.dont_write_bytecode = True   # nothing written into the source tree
+sys.path.insert(0, str(Path(__file__).resolve().parents[4] / "support"))
+from seed_folder import write_seeds  # noqa: E402
 
-def vlu(n):
-    """Variable-length unsigned: 7 bits a byte, most significant first."""
-    out = [n & 0x7F]
-    n >>= 7
-    while n:
-        out.append(0x80 | (n & 0x7F))
-        n >>= 7
-    return bytes(reversed(out))
+sys.path.insert(0, str(Path(__file__).resolve().parents[5] / "tests" / "net" / "realtime" / "peers"))
+from rtmfp_packets import vlu  # noqa: E402  (7 bits a byte, most significant first)
 
 
 def option(type_, value=b""):
@@ -66,17 +63,11 @@ HEX = {
 }
 
 
-def write(folder, seeds):
-    folder.mkdir(parents=True, exist_ok=True)
-    for name, data in seeds.items():
-        (folder / name).write_bytes(data)
-
-
 def main():
-    options, addresses, hex_text = (Path(p) for p in sys.argv[1:4])
-    write(options, OPTIONS)
-    write(addresses, ADDRESSES)
-    write(hex_text, HEX)
+    options, addresses, hex_text = sys.argv[1:4]
+    write_seeds(options, OPTIONS)
+    write_seeds(addresses, ADDRESSES)
+    write_seeds(hex_text, HEX)
 
 
 if __name__ == "__main__":
