@@ -374,6 +374,17 @@ function(qx_fuzz_seeds writer)
     DEPENDS ${writer})
 endfunction()
 
+# qx_fuzz_seed_program(<writer> SOURCES ... DEPS ... FOLDERS <folder>...):
+# the seed writer program <writer>, built from its sources against DEPS and
+# run in the build as qx_fuzz_seeds does.
+function(qx_fuzz_seed_program writer)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;FOLDERS" ${ARGN})
+  add_executable(${writer} ${ARG_SOURCES})
+  qx_apply_flags(${writer})
+  target_link_libraries(${writer} PRIVATE ${ARG_DEPS})
+  qx_fuzz_seeds(${writer} ${ARG_FOLDERS})
+endfunction()
+
 # qx_fuzzer_link_options(<name> <option>...): link options of a fuzz
 # target, given to its replay program outside the fuzz preset.
 function(qx_fuzzer_link_options name)

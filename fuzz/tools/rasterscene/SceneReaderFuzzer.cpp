@@ -10,12 +10,17 @@
 
 namespace {
 
+// Items at 'depth' groups in: a group, or a shape with a blend mode of its
+// own (a group of one), only above the reader's depth limit; a shape may
+// sit inside the deepest group and has no children.
 void checkItems(const std::vector<rasterscene::Item>& items, int depth)
 {
-    if (depth > rasterscene::Scene::kMaxDepth)
-        std::abort();
     for (const rasterscene::Item& item : items) {
         if (item.blend < 1 || item.blend > 15 || item.paint.stops.size() > 16)
+            std::abort();
+        if ((item.isGroup || item.blend != 1) && depth >= rasterscene::Scene::kMaxDepth)
+            std::abort();
+        if (!item.isGroup && !item.children.empty())
             std::abort();
         checkItems(item.children, depth + 1);
     }

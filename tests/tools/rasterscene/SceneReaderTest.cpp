@@ -119,11 +119,13 @@ TEST(SceneReaderTest, ReadsStrokesIntoTheLineStyleWord)
     EXPECT_EQ(plain.stroke.flags, 0);
 }
 
-std::string nested(int depth)
+// 'depth' groups, one inside the other, around 'inner' (items' text).
+std::string nested(int depth, const std::string& inner = "")
 {
     std::string s;
     for (int i = 0; i < depth; ++i)
         s += R"({"group": "layer", "items": [)";
+    s += inner;
     for (int i = 0; i < depth; ++i)
         s += "]}";
     return R"({"width": 4, "height": 4, "items": [)" + s + "]}";
@@ -133,6 +135,10 @@ TEST(SceneReaderTest, RefusesBadScenesWithAMessage)
 {
     const std::string deep = nested(Scene::kMaxDepth + 1);
     const std::string shallow = nested(Scene::kMaxDepth);
+    // A shape inside the deepest group is no group; a blend mode of its own
+    // makes it one.
+    const std::string shapeInDeepest = nested(Scene::kMaxDepth, R"({"path": "M0 0 L4 0 L4 4 Z", "fill": "#ff0000"})");
+    const std::string blendInDeepest = nested(Scene::kMaxDepth, R"({"path": "M0 0 L4 0 L4 4 Z", "blend": "screen"})");
     struct Case {
         std::string text;
         const char* message;   // part of the error
@@ -186,6 +192,7 @@ TEST(SceneReaderTest, RefusesBadScenesWithAMessage)
             "\"noClose\" must be true or false" },
         { R"({"width": 4, "height": 4, "items": [{"group": "normal"}]})", "a group needs \"items\"" },
         { deep, "groups are nested too deeply" },
+        { blendInDeepest, "groups are nested too deeply" },
     };
     for (const Case& c : cases) {
         Scene scene;
@@ -196,6 +203,14 @@ TEST(SceneReaderTest, RefusesBadScenesWithAMessage)
     Scene scene;
     std::string error;
     EXPECT_TRUE(readScene(shallow, scene, error)) << error;
+    ASSERT_TRUE(readScene(shapeInDeepest, scene, error)) << error;
+    const Item* item = &scene.items.at(0);
+    for (int i = 0; i < Scene::kMaxDepth; ++i) {
+        ASSERT_TRUE(item->isGroup);
+        item = &item->children.at(0);
+    }
+    EXPECT_FALSE(item->isGroup);
+    EXPECT_EQ(item->path.size(), 4u);
 }
 
 } // namespace
