@@ -23,7 +23,6 @@ Usage: check_saves_on_a_full_disk.py LABSESSION BUNDLE SOURCE_DIR"""
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 
@@ -116,7 +115,7 @@ def inside():
             check("the next start ends normally", status == 0, err[-2000:])
             check("the next start restores the first save", last[:1] == first[-1:], "%r / %r" % (last[:1], first[-1:]))
         finally:
-            subprocess.run(["umount", store], check=False)
+            children.run(["umount", store], capture_output=True)
 
 
 if os.environ.get(INSIDE) != "1":
