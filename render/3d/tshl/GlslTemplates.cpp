@@ -81,7 +81,6 @@ constexpr GlslTemplate kSeqScalar {0x0007, {RT, S1, S2}, "%s(%s==%s)"};
 constexpr GlslTemplate kSneScalar {0x0007, {RT, S1, S2}, "%s(%s!=%s)"};
 constexpr GlslTemplate kNrmThroughHt {0x0003, {RT, S1, D}, "%s(normalize((ht.xyz=%s)))"};
 
-constexpr uint32_t kNrm = 14;
 
 bool oneComponent(uint8_t mask) { return mask == 1 || mask == 2 || mask == 4 || mask == 8; }
 
@@ -118,7 +117,7 @@ const GlslTemplate& glslSpecialForm(const GlslTemplate& plain, const GlslFormQue
         return scalar ? kSeqScalar : plain;
     case O::kSne:
         return scalar ? kSneScalar : plain;
-    case kNrm:
+    case O::kNrm:
         return query.normaliseThroughHt ? kNrmThroughHt : plain;
     default:
         return plain;

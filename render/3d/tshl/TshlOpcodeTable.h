@@ -34,11 +34,28 @@ constexpr uint8_t kFourRows = 0x20;
 constexpr uint8_t kNoIndirect = 0x40;
 } // namespace TshlOperandKinds
 
-// Opcodes the checks name.
+// Opcodes the checks, the optimiser and the translator name.
 namespace TshlOpcodes {
 constexpr uint32_t kMov = 0;
+constexpr uint32_t kSub = 2;
+constexpr uint32_t kMul = 3;
+constexpr uint32_t kDiv = 4;
+constexpr uint32_t kRcp = 5;
+constexpr uint32_t kMin = 6;
+constexpr uint32_t kMax = 7;
+constexpr uint32_t kSqt = 9;
+constexpr uint32_t kRsq = 10;
+constexpr uint32_t kPow = 11;
+constexpr uint32_t kLog = 12;
+constexpr uint32_t kExp = 13;
+constexpr uint32_t kNrm = 14;
 constexpr uint32_t kSin = 15;
 constexpr uint32_t kCos = 16;
+constexpr uint32_t kCrs = 17;
+constexpr uint32_t kDp3 = 18;
+constexpr uint32_t kDp4 = 19;
+constexpr uint32_t kNeg = 21;
+constexpr uint32_t kSat = 22;
 constexpr uint32_t kM33 = 23;
 constexpr uint32_t kM44 = 24;
 constexpr uint32_t kM43 = 25;

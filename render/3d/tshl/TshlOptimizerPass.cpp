@@ -21,25 +21,6 @@ namespace K = TshlOperandKinds;
 namespace O = TshlOpcodes;
 namespace T = TshlRegisterTypes;
 
-// The opcodes the rules name beyond those of the opcode table's header.
-constexpr uint32_t kSub = 2;
-constexpr uint32_t kMul = 3;
-constexpr uint32_t kDiv = 4;
-constexpr uint32_t kRcp = 5;
-constexpr uint32_t kMin = 6;
-constexpr uint32_t kMax = 7;
-constexpr uint32_t kSqt = 9;
-constexpr uint32_t kRsq = 10;
-constexpr uint32_t kPow = 11;
-constexpr uint32_t kLog = 12;
-constexpr uint32_t kExp = 13;
-constexpr uint32_t kNrm = 14;
-constexpr uint32_t kCrs = 17;
-constexpr uint32_t kDp3 = 18;
-constexpr uint32_t kDp4 = 19;
-constexpr uint32_t kNeg = 21;
-constexpr uint32_t kSat = 22;
-
 constexpr uint8_t kIdentity = TshlLayout::kIdentitySwizzle;
 constexpr uint8_t kXxxx = 0x00;
 constexpr uint8_t kYyyy = 0x55;
@@ -207,8 +188,8 @@ uint8_t componentsThatMatter(const TshlTokenBytes& token, const TshlOpcode& op, 
     if (!op.has(F::kCrossComponent))
         return token.destination().mask() & kAllComponents;
     switch (op.opcode) {
-    case kCrs:
-    case kDp3:
+    case O::kCrs:
+    case O::kDp3:
     case O::kM33:
         return kXyz;
     case O::kTex:
@@ -292,7 +273,7 @@ bool Pass::comparison(const TshlTokenBytes& token, const TshlOpcode& op)
     emitToInternal(oneSided, kAllComponents, token.source(1), token.source(2));
     emitToInternal(oneSided, kAllComponents, token.source(2), token.source(1), 1);
     TshlTokenBytes joined = token;
-    joined.setOpcode(notEqual ? kMax : kMin);
+    joined.setOpcode(notEqual ? O::kMax : O::kMin);
     joined.setSource(1, internal());
     joined.setSource(2, internal(kIdentity, 1));
     emit(joined);
@@ -328,12 +309,12 @@ bool Pass::perComponent(const TshlTokenBytes& token, const TshlOpcode& op)
     if (!option(16))
         return false;
     switch (op.opcode) {
-    case kRcp:
-    case kSqt:
-    case kRsq:
-    case kPow:
-    case kLog:
-    case kExp:
+    case O::kRcp:
+    case O::kSqt:
+    case O::kRsq:
+    case O::kPow:
+    case O::kLog:
+    case O::kExp:
         break;
     default:
         return false;
@@ -390,21 +371,21 @@ bool Pass::normalise(const TshlTokenBytes& token)
     const TshlSourceBytes s1 = token.source(1);
     if (option(1)) {
         const TshlSourceBytes xyz = s1.withSwizzle(wFromZ(s1.swizzle()));
-        emitToInternal(kDp3, 1, xyz, xyz);
-        emitToInternal(kRsq, 1, internal(kXxxx));
-        emit(kMul, d.type(), d.number(), d.mask(), internal(kXxxx), s1);
+        emitToInternal(O::kDp3, 1, xyz, xyz);
+        emitToInternal(O::kRsq, 1, internal(kXxxx));
+        emit(O::kMul, d.type(), d.number(), d.mask(), internal(kXxxx), s1);
         return true;
     }
     if (option(6)) {
         if (s1.sameRegister(d.type(), d.number()) || !writesTemporary(d)) {
-            emitToInternal(kNrm, kXyz, s1);
+            emitToInternal(O::kNrm, kXyz, s1);
             emitMovToDestination(token, internal(kXyzz));
             return true;
         }
         return false;
     }
     if (option(17) && d.mask() <= 6) {
-        emitToInternal(kNrm, kXyz, s1.withSwizzle(kXyzz));
+        emitToInternal(O::kNrm, kXyz, s1.withSwizzle(kXyzz));
         emitMovToDestination(token, internal(s1.swizzle()));
         return true;
     }
@@ -464,7 +445,7 @@ bool Pass::matrix(const TshlTokenBytes& token)
                 row.bytes[0] = uint8_t(number);
                 row.bytes[1] = uint8_t(number >> 8);
             }
-            emitToInternal(opcode == O::kM33 ? kDp3 : kDp4, uint8_t(1u << j), s1, row);
+            emitToInternal(opcode == O::kM33 ? O::kDp3 : O::kDp4, uint8_t(1u << j), s1, row);
         }
         emitMovToDestination(token, internal(opcode == O::kM44 ? kIdentity : kXyzz));
         return true;
@@ -531,35 +512,35 @@ bool Pass::byOpcode(TshlTokenBytes& token, const TshlOpcode& op)
 {
     const TshlDestination d = token.destination();
     switch (op.opcode) {
-    case kDiv:
+    case O::kDiv:
         if (!option(4))
             return false;
-        emitToInternal(kRcp, kAllComponents, token.source(2));
-        emit(kMul, d.type(), d.number(), d.mask(), token.source(1), internal());
+        emitToInternal(O::kRcp, kAllComponents, token.source(2));
+        emit(O::kMul, d.type(), d.number(), d.mask(), token.source(1), internal());
         return true;
-    case kSqt:
+    case O::kSqt:
         if (!option(9))
             return false;
-        emitToInternal(kRcp, d.mask(), token.source(1));
-        emit(kRsq, d.type(), d.number(), d.mask(), internal());
+        emitToInternal(O::kRcp, d.mask(), token.source(1));
+        emit(O::kRsq, d.type(), d.number(), d.mask(), internal());
         return true;
-    case kPow:
+    case O::kPow:
         return power(token);
-    case kNrm:
+    case O::kNrm:
         return normalise(token);
-    case kCrs:
+    case O::kCrs:
         return cross(token);
-    case kNeg:
+    case O::kNeg:
         if (!option(10))
             return false;
-        emit(kSub, d.type(), d.number(), d.mask(), literal0(kXxxx), token.source(1));
+        emit(O::kSub, d.type(), d.number(), d.mask(), literal0(kXxxx), token.source(1));
         return true;
-    case kSat:
+    case O::kSat:
         if (!option(5))
             return false;
         emitToInternal(O::kMov, kAllComponents, literal0(kYyyy));
-        emitToInternal(kMin, kAllComponents, token.source(1), internal());
-        emit(kMax, d.type(), d.number(), d.mask(), internal(), literal0(kXxxx));
+        emitToInternal(O::kMin, kAllComponents, token.source(1), internal());
+        emit(O::kMax, d.type(), d.number(), d.mask(), internal(), literal0(kXxxx));
         return true;
     case O::kM33:
     case O::kM44:
