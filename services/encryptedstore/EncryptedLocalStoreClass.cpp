@@ -12,7 +12,7 @@
 #include "services/host/ServiceVersionRules.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
-#include "vm/core/strings/StringCopies.h"
+#include "vm/core/strings/StringUtf8Text.h"
 
 namespace qorex {
 
@@ -32,10 +32,7 @@ coreplayer::CorePlayer* playerOf(ClassClosure* cls)
 
 std::string utf8(String* s)
 {
-    if (!s)
-        return {};
-    StringUtf8Copy copy(s);
-    return std::string(copy.data(), size_t(copy.length()));
+    return utf8Text(s);
 }
 
 } // namespace

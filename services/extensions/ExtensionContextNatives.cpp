@@ -22,7 +22,7 @@
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/strings/String.h"
-#include "vm/core/strings/StringCopies.h"
+#include "vm/core/strings/StringUtf8Text.h"
 
 #include <mutex>
 
@@ -42,10 +42,7 @@ constexpr size_t kInitialStackCapacity = 128;
 
 std::string utf8(qorex::String* s)
 {
-    if (!s)
-        return "null";
-    qorex::StringUtf8Copy copy(s);
-    return std::string(copy.data(), size_t(copy.length()));
+    return s ? qorex::utf8Text(s) : "null";
 }
 
 // Undefined, null values, booleans and integer atoms are valid in every call.

@@ -18,7 +18,7 @@
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
-#include "vm/core/strings/StringCopies.h"
+#include "vm/core/strings/StringUtf8Text.h"
 
 #include <string>
 
@@ -33,10 +33,7 @@ ClassClosure* playerClassOf(OxmObject* object, int32_t id)
 
 std::string textOf(String* s)
 {
-    if (!s)
-        return "null";
-    StringUtf8Copy copy(s);
-    return std::string(copy.data(), size_t(copy.length()));
+    return s ? utf8Text(s) : "null";
 }
 
 } // namespace

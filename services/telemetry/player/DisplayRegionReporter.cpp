@@ -5,8 +5,8 @@
 #include "services/telemetry/connection/Telemetry.h"
 #include "services/telemetry/player/PlayerTelemetry.h"
 #include "vm/core/objects/OxmObject.h"
-#include "vm/core/strings/StringCopies.h"
 #include "vm/core/traits/Traits.h"
+#include "vm/core/strings/StringUtf8Text.h"
 
 namespace services::telemetry {
 
@@ -16,10 +16,7 @@ std::string classNameOf(const coreplayer::SObject& node)
 {
     qorex::OxmObject* object = node.displayObject();
     qorex::String* name = object && object->traits() ? object->traits()->name() : nullptr;
-    if (!name)
-        return {};
-    qorex::StringUtf8Copy copy(name);
-    return std::string(copy.data(), size_t(copy.length()));
+    return qorex::utf8Text(name);
 }
 
 } // namespace
