@@ -131,7 +131,7 @@ public:
     // The one place that turns the mask, fill and depth state into GL.
     void applyMaskState(RenderTargetState& target);
     bool isDrawingClipMask() const { return m_drawingClipMask; }
-    int32_t stencilClipDepth() const { return m_stencilClipDepth; }
+    int32_t stencilClipDepth() const { return int32_t(m_stencilClipWrote.size()); }
     int32_t maskMode() const { return m_maskMode; }
     bool evenOddFill() const { return m_evenOdd; }
     bool depthOrdered() const { return m_depthOrdered; }
@@ -348,7 +348,6 @@ private:
     bool m_depthOrdered = false;
     bool m_evenOdd = false;
     int32_t m_maskMode = kMaskNone;
-    int32_t m_stencilClipDepth = 0;
     // One entry a stencil clip, innermost last: whether it opened a level.
     std::vector<bool> m_stencilClipWrote;
     std::unique_ptr<SolidColorFill> m_maskFill;

@@ -58,7 +58,6 @@ void GpuDisplayRenderer::beginClipMask(const SRECT& rect)
         return;
     if (!prefersStencilClip())
         pushClip(rect, true);
-    ++m_stencilClipDepth;
     m_stencilClipWrote.push_back(false);
     m_drawingClipMask = true;
     RenderTargetState* target = currentTarget();
@@ -94,7 +93,6 @@ void GpuDisplayRenderer::pushStencilClip(const SRECT& rect, const MATRIX* matrix
         }
         pushClip(bounds, true);
     }
-    ++m_stencilClipDepth;
     m_stencilClipWrote.push_back(false);
     // An axis-aligned clip is exactly its scissor.
     if (!stencilAlways && (!matrix || !MATRIX::isRotatedOrSkewed(*matrix)))
@@ -123,7 +121,7 @@ void GpuDisplayRenderer::pushStencilClip(const SRECT& rect, const MATRIX* matrix
 
 void GpuDisplayRenderer::popStencilClip()
 {
-    if (m_stencilClipDepth <= 0 || m_stencilClipWrote.empty())
+    if (m_stencilClipWrote.empty())
         return;
     RenderTargetState* target = currentTarget();
     if (m_stencilClipWrote.back() && target) {
@@ -133,7 +131,6 @@ void GpuDisplayRenderer::popStencilClip()
     m_stencilClipWrote.pop_back();
     if (!prefersStencilClip())
         popClipRect();
-    --m_stencilClipDepth;
 }
 
 void GpuDisplayRenderer::beginStencilFill(bool evenOdd)

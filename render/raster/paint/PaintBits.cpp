@@ -138,11 +138,12 @@ void RasterContext::paintBits()
         int64_t right = std::min<int64_t>(m_target.clip.xmax, roundUp(m_edges.pendingRight, size));
         int64_t pixels = std::max<int64_t>(0, (right - left) / size) * ((bottom - top) / size);
         RasterHost* host = m_target.host;
+        const int32_t bands = bandCount(pixels, bottom - top, size, processors);
         // No bands while no processor is idle: on a machine busy with other
         // work a band's worker waits for a processor, and the paint for it.
-        const int32_t parts = platform::PlatformGetIdleProcessorCount() > 0 ? processors : 1;
-        const int32_t bands = bandCount(pixels, bottom - top, size, parts);
-        bool banded = bands > 1 && (!host || host->multicoreRenderingEnabled()) && host && host->backgroundThreads();
+        // Asked only of a paint large enough to split.
+        const bool banded = bands > 1 && host && host->multicoreRenderingEnabled() && host->backgroundThreads()
+            && platform::PlatformGetIdleProcessorCount() > 0;
         if (banded)
             paintInBands(top, bottom, bands - 1);
         else
