@@ -66,10 +66,10 @@ struct Point2 {
     double y;
 };
 
-// 'p' turned about 'centre' by 'angle', by the lab's own point rotation.
-Point2 rotated(Point2 p, Point2 centre, double angle)
+// 'p' turned about 'centre' by 'turn', by the lab's own point rotation.
+Point2 rotated(Point2 p, Point2 centre, const ::lab::Turn& turn)
 {
-    const ::lab::TurnedPoint r = ::lab::turnAbout(p.x, p.y, centre.x, centre.y, angle);
+    const ::lab::TurnedPoint r = ::lab::turnAbout(p.x, p.y, centre.x, centre.y, turn);
     return {r.x, r.y};
 }
 
@@ -101,9 +101,10 @@ HalfOutline halfOutline(double x, double y, double width, double depth, bool upp
         {-side * h, 0},
     };
     const double pull[9] = {0, 1, 1.1, 1.1, 1.4, 1.4, 1.1, 1, 0};
+    const ::lab::Turn turn(angle);
     HalfOutline r;
     for (int i = 0; i < 9; ++i) {
-        r.p[i] = rotated({x + uv[i][0], y + uv[i][1] * q}, {x, y}, angle);
+        r.p[i] = rotated({x + uv[i][0], y + uv[i][1] * q}, {x, y}, turn);
         r.p[i].y += pull[i] * ct;
     }
     return r;

@@ -13,11 +13,22 @@ struct TurnedPoint {
     double y = 0;
 };
 
-inline TurnedPoint turnAbout(double x, double y, double centreX, double centreY, double angle)
+// An angle's cosine and sine, worked out once for the points it turns.
+struct Turn {
+    explicit Turn(double angle) : c(qorex::MathNatives::cos(angle)), s(qorex::MathNatives::sin(angle)) { }
+    double c;
+    double s;
+};
+
+inline TurnedPoint turnAbout(double x, double y, double centreX, double centreY, const Turn& turn)
 {
     const double dx = x - centreX, dy = y - centreY;
-    const double c = qorex::MathNatives::cos(angle), s = qorex::MathNatives::sin(angle);
-    return {dx * c - dy * s + centreX, dy * c + dx * s + centreY};
+    return {dx * turn.c - dy * turn.s + centreX, dy * turn.c + dx * turn.s + centreY};
+}
+
+inline TurnedPoint turnAbout(double x, double y, double centreX, double centreY, double angle)
+{
+    return turnAbout(x, y, centreX, centreY, Turn(angle));
 }
 
 } // namespace lab
