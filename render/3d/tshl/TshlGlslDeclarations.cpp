@@ -46,8 +46,7 @@ void declareSamplers(const TshlProgramInfo& summary, std::string& out, std::vect
         const int unit = s + shift;
         out += "uniform sampler" + type + " s" + to_string(s) + ";\n";
         uniforms.emplace_back(unit, "s" + to_string(s));
-        const uint8_t format = sampler.readFormat();
-        if ((format == 2 || format == 6) && (sampler.specialFlags() & 8)) {
+        if (sampler.splitAlpha()) {
             // The split alpha read: its own sampler on the next unit.
             out += "uniform sampler" + type + " w" + to_string(s) + ";\n";
             uniforms.emplace_back(unit + 1, "w" + to_string(s));

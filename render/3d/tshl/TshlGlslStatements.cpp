@@ -137,8 +137,7 @@ std::optional<std::string> StatementWriter::registerText(uint8_t type, uint16_t 
 std::optional<std::string> StatementWriter::sourceText(TshlSource source, uint8_t destinationMask) const
 {
     if (source.type() == T::kSampler) {
-        const uint8_t format = source.readFormat();
-        const bool split = (format == 2 || format == 6) && (source.specialFlags() & 8) && destinationMask == 15;
+        const bool split = source.splitAlpha() && destinationMask == 15;
         return (split ? "w" : "s") + to_string(source.number());
     }
     if (source.indirect()) {

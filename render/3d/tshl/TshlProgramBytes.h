@@ -84,6 +84,9 @@ struct TshlSource {
     uint8_t readFormat() const { return bytes[5] & 0x0F; }
     uint8_t dimension() const { return bytes[5] >> 4; }
     uint8_t specialFlags() const { return bytes[6] & 0x0F; }
+    // A read whose alpha comes from a sampler of its own (formats 2 and 6 with
+    // the split-alpha flag), bound on the next unit.
+    bool splitAlpha() const { return (readFormat() == 2 || readFormat() == 6) && (specialFlags() & 8); }
     uint8_t wrap() const { return bytes[6] >> 4; }
     uint8_t mipmap() const { return bytes[7] & 0x0F; }
     uint8_t filter() const { return bytes[7] >> 4; }
