@@ -18,9 +18,11 @@
 #include "tests/player/display/runner/RunnerTestSupport.h"
 #include "text/classic/engine/EDevice.h"
 #include "text/classic/engine/RichEdit.h"
+#include "text/classic/fonts/DeviceFonts.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 using namespace coreplayer;
@@ -105,6 +107,19 @@ void check(text::RichEdit& f)
 }
 
 } // namespace
+
+// Device fonts come from the project's fontconfig file (unless
+// FONTCONFIG_FILE names another): the machine's own configuration leaks
+// a little of what it parses, which the leak checker reports. It is loaded
+// once for the process, here rather than inside the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+#ifdef QX_FONTCONFIG_FILE
+    setenv("FONTCONFIG_FILE", QX_FONTCONFIG_FILE, 0);
+#endif
+    text::DeviceFontCache().font("_sans", 12, 0);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
