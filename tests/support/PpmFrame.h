@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,25 +39,32 @@ struct PpmFrame {
     }
 };
 
-// The frame at 'path'; empty (and a test failure) when it is no 8-bit PPM.
-inline PpmFrame readPpm(const std::filesystem::path& path)
+// The frame at 'path'; none when the file is missing or not exactly one
+// 8-bit binary PPM.
+inline std::optional<PpmFrame> loadPpm(const std::filesystem::path& path)
 {
     PpmFrame frame;
     std::ifstream in(path, std::ios::binary);
     std::string magic;
     int maximum = 0;
     in >> magic >> frame.width >> frame.height >> maximum;
-    in.get();
-    if (magic != "P6" || maximum != 255 || frame.width <= 0 || frame.height <= 0) {
-        ADD_FAILURE() << path << " is no 8-bit binary PPM";
-        return {};
-    }
+    if (!in || magic != "P6" || maximum != 255 || frame.width <= 0 || frame.height <= 0 || in.get() != '\n')
+        return std::nullopt;
     frame.rgb.resize(size_t(frame.width) * size_t(frame.height) * 3);
-    if (!in.read(reinterpret_cast<char*>(frame.rgb.data()), std::streamsize(frame.rgb.size()))) {
-        ADD_FAILURE() << path << " is cut short";
+    if (!in.read(reinterpret_cast<char*>(frame.rgb.data()), std::streamsize(frame.rgb.size())) || in.peek() != EOF)
+        return std::nullopt;
+    return frame;
+}
+
+// The frame at 'path'; empty (and a test failure) when it is no 8-bit PPM.
+inline PpmFrame readPpm(const std::filesystem::path& path)
+{
+    std::optional<PpmFrame> frame = loadPpm(path);
+    if (!frame) {
+        ADD_FAILURE() << path << " is no 8-bit binary PPM of one image";
         return {};
     }
-    return frame;
+    return *frame;
 }
 
 } // namespace qx::test

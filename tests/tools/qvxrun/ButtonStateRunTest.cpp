@@ -4,7 +4,7 @@
 // state shown back to frame 1, stopped, so the button stays red while the
 // copy goes on changing colour; the frame dumps show both.
 
-#include "tests/tools/qvxrun/PpmRgb.h"
+#include "tests/support/PpmFrame.h"
 #include "tests/tools/qvxrun/RunQvxrun.h"
 
 #include <gtest/gtest.h>
@@ -23,13 +23,12 @@ namespace {
 // The colour name of the pixel (x, y) of a P6 dump, "?" for any other.
 std::string colourAt(const std::filesystem::path& ppm, int x, int y)
 {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    if (!readPpm(ppm.string(), width, height, rgb))
+    const std::optional<qx::test::PpmFrame> frame = qx::test::loadPpm(ppm);
+    if (!frame)
         return "unreadable";
-    if (x >= width || y >= height)
+    if (x >= frame->width || y >= frame->height)
         return "outside";
-    const unsigned char* p = &rgb[(size_t(y) * width + x) * 3];
+    const unsigned char* p = frame->at(x, y);
     const struct {
         unsigned char r, g, b;
         const char* name;

@@ -1,10 +1,10 @@
 #include "tests/net/urlloading/NginxServer.h"
-#include "tests/tools/qvxrun/PpmRgb.h"
 #include "tests/tools/qvxrun/RunQvxrun.h"
 #include "tools/qvx/QvxText.h"
 #include "tools/qvx/QvxWriter.h"
 #include "tools/qvxrun/QvxRunner.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/PpmFrame.h"
 #include "tests/support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -286,7 +286,7 @@ TEST(QvxRun, ARealV4l2CameraRuns)
     EXPECT_EQ(status, 0) << output;
 }
 
-using test::readPpm;
+using qx::test::loadPpm;
 
 std::string temporaryDirectory()
 {
@@ -330,10 +330,15 @@ void drawFirstFrame(const std::vector<uint8_t>& file, DrawnFrame& frame)
     ASSERT_FALSE(dir.empty());
     std::string output;
     const int status = runBinary(sandbox.arguments() + "--frames 1 --size 100x80 --ppm " + dir, output);
-    const bool read = status == 0 && readPpm(dir + "/frame-0000.ppm", frame.w, frame.h, frame.rgb);
+    const std::optional<qx::test::PpmFrame> read = status == 0 ? loadPpm(dir + "/frame-0000.ppm") : std::nullopt;
+    if (read) {
+        frame.w = read->width;
+        frame.h = read->height;
+        frame.rgb = read->rgb;
+    }
     qx::test::shell(("rm -rf " + dir).c_str());
     ASSERT_EQ(status, 0) << output;
-    ASSERT_TRUE(read);
+    ASSERT_TRUE(read.has_value());
     ASSERT_EQ(frame.w, 100);
 }
 
@@ -356,15 +361,15 @@ TEST(QvxRun, WritesEachFrameAsAPpmOfTheBackgroundColour)
             char name[64];
             snprintf(name, sizeof name, "/out/frame-%04d.ppm", frame);
             std::string path = dir + name;
-            int w = 0, h = 0;
-            std::vector<uint8_t> rgb;
             if (frame == 3) {
-                EXPECT_FALSE(readPpm(path, w, h, rgb)) << "three frames, three files";
+                EXPECT_FALSE(loadPpm(path).has_value()) << "three frames, three files";
                 continue;
             }
-            ASSERT_TRUE(readPpm(path, w, h, rgb)) << path;
-            EXPECT_EQ(w, c.width);
-            EXPECT_EQ(h, c.height);
+            const std::optional<qx::test::PpmFrame> ppm = loadPpm(path);
+            ASSERT_TRUE(ppm.has_value()) << path;
+            const std::vector<uint8_t>& rgb = ppm->rgb;
+            EXPECT_EQ(ppm->width, c.width);
+            EXPECT_EQ(ppm->height, c.height);
             size_t wrong = 0;
             for (size_t i = 0; i < rgb.size(); i += 3)
                 wrong += rgb[i] != c.r || rgb[i + 1] != c.g || rgb[i + 2] != c.b;
@@ -402,9 +407,10 @@ TEST(QvxRun, WritesThePngOfEachFrameBesideThePpm)
     for (const char* frame : { "frame-0000", "frame-0001" }) {
         const std::string png = dir + "/png/" + frame + ".png";
         EXPECT_EQ(qx::test::shell(("pngcheck -q " + png + " > /dev/null").c_str()), 0) << png;
-        int w = 0, h = 0;
-        std::vector<uint8_t> rgb;
-        ASSERT_TRUE(readPpm(dir + "/" + frame + ".ppm", w, h, rgb));
+        const std::optional<qx::test::PpmFrame> ppm = loadPpm(dir + "/" + frame + ".ppm");
+        ASSERT_TRUE(ppm.has_value());
+        const int w = ppm->width, h = ppm->height;
+        const std::vector<uint8_t>& rgb = ppm->rgb;
         png_image image {};
         image.version = PNG_IMAGE_VERSION;
         ASSERT_TRUE(png_image_begin_read_from_file(&image, png.c_str())) << image.message;

@@ -2,7 +2,7 @@
 // background colour at the movie's size, or at the headless window's after
 // a resize line.
 
-#include "tests/tools/qvxrun/PpmRgb.h"
+#include "tests/support/PpmFrame.h"
 #include "tests/tools/qvxrun/RunQvxrun.h"
 
 #include <gtest/gtest.h>
@@ -26,9 +26,11 @@ struct Frame {
 // A frame qvxrun wrote as a PPM.
 Frame readFrame(const std::filesystem::path& file)
 {
+    const qx::test::PpmFrame ppm = qx::test::readPpm(file);
+    const std::vector<uint8_t>& rgb = ppm.rgb;
     Frame frame;
-    std::vector<uint8_t> rgb;
-    EXPECT_TRUE(readPpm(file.string(), frame.width, frame.height, rgb)) << file;
+    frame.width = ppm.width;
+    frame.height = ppm.height;
     for (size_t i = 0; i + 2 < rgb.size(); i += 3)
         frame.other += !(rgb[i] == 0x20 && rgb[i + 1] == 0x80 && rgb[i + 2] == 0x80);
     return frame;
