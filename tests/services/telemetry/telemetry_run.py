@@ -1,6 +1,7 @@
 """A movie played by qvxrun with a telemetry configuration naming the test
 tool (tools/telemetry/tlmtool.py, listening on a free loopback port): the
-records the tool heard, as JSON values, once both have ended."""
+records the tool heard, as JSON values, once both have ended (and, when
+asked, the bytes it received)."""
 
 import json
 import os
@@ -18,13 +19,17 @@ def wait_for(path, bound):
         time.sleep(0.02)
 
 
-def run_records(qvxrun, movie, tlmtool, settings, frames, requests=()):
+def run_records(qvxrun, movie, tlmtool, settings, frames, requests=(), raw=False):
     """Plays 'frames' frames of 'movie' with the configuration lines
-    'settings' after the tool's address; the tool sends 'requests'."""
+    'settings' after the tool's address; the tool sends 'requests'. With
+    'raw', the records and the bytes received."""
     with tempfile.TemporaryDirectory() as folder:
         port_file = os.path.join(folder, "port")
         records_file = os.path.join(folder, "records.jsonl")
+        raw_file = os.path.join(folder, "received.bin")
         command = ["/usr/bin/python3", tlmtool, "--port-file", port_file, "--out", records_file, "--seconds", "60"]
+        if raw:
+            command += ["--raw", raw_file]
         for request in requests:
             command += ["--request", request]
         tool = children.popen(command)
@@ -43,4 +48,8 @@ def run_records(qvxrun, movie, tlmtool, settings, frames, requests=()):
         finally:
             children.stop(tool)
         with open(records_file) as f:
-            return [json.loads(line) for line in f]
+            records = [json.loads(line) for line in f]
+        if not raw:
+            return records
+        with open(raw_file, "rb") as f:
+            return records, f.read()
