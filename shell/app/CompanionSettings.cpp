@@ -1,0 +1,18 @@
+#include "shell/app/CompanionSettings.h"
+
+#include "platform/clipboard/ClipboardData.h"
+#include "services/telemetry/connection/TelemetryConfig.h"
+
+namespace shell {
+
+bool readCompanionSettings()
+{
+    using services::telemetry::TelemetryConfig;
+    const std::optional<std::string> lines = platform::readClipboardData(TelemetryConfig::kCompanionSettingsType, kCompanionSettingsWait);
+    if (!lines)
+        return false;
+    TelemetryConfig::applyCompanionSettings(*lines);
+    return true;
+}
+
+} // namespace shell
