@@ -21,11 +21,12 @@ def wait_for(path, bound):
 
 class ListeningTool:
     """The tool, its files in 'folder' under 'name', listening once made
-    ('port'); it sends 'requests' to the player that connects. 'finish'
+    ('port'); it sends 'requests' to the player that connects, and takes
+    the options 'extra'. 'finish'
     waits (bounded) for the player to close the connection, 'stop' ends the
     tool at once; either before 'records' and 'received'."""
 
-    def __init__(self, tlmtool, folder, requests=(), raw=False, name="tool"):
+    def __init__(self, tlmtool, folder, requests=(), raw=False, name="tool", extra=()):
         port_file = os.path.join(folder, name + ".port")
         self.records_file = os.path.join(folder, name + ".jsonl")
         self.raw_file = os.path.join(folder, name + ".bin") if raw else None
@@ -34,6 +35,7 @@ class ListeningTool:
             command += ["--raw", self.raw_file]
         for request in requests:
             command += ["--request", request]
+        command += list(extra)
         self.process = children.popen(command)
         try:
             wait_for(port_file, 20)
