@@ -122,9 +122,27 @@ def check_regions():
     print("regions run: %d regions" % len(spans))
 
 
+def check_asked_once():
+    """A looping root reads its first frame again: its EnableTelemetry asks
+    for detailed metrics once all the same. The movie's size, read with its
+    header before the connection starts, still goes out, before the
+    request's answers."""
+    records = telemetry_run.run_records(QVXRUN, REGIONS, TLMTOOL, [], 8)
+    with open(REGIONS, "rb") as f:
+        header = f.read(8)
+    sizes = [i for i, r in enumerate(records) if r.get("name") == ".qvx.size"]
+    assert len(sizes) == 1 and records[sizes[0]]["value"] == int.from_bytes(header[4:8], "little"), sizes
+    custom = next(i for i, r in enumerate(records) if r.get("value") == "customMetrics")
+    assert sizes[0] < custom, (sizes, custom)
+    starts = [r for r in records if r.get("name") == ".tlm.detailedMetrics.start"]
+    customs = [r for r in records if r.get("name") == ".tlm.category.start" and r["value"] == "customMetrics"]
+    assert len(starts) == 1 and len(customs) == 1, (len(starts), len(customs))
+
+
 def main():
     check_decoder()
     check_regions()
+    check_asked_once()
     records, received = telemetry_run.run_records(QVXRUN, DEMO, TLMTOOL, ["CPUCapture=true"], 30, [
         '.metric.isEnabled="a.b"@5', ".no.such.method@7", ".bufferLength.get"], raw=True)
     check_capture(records, received)
