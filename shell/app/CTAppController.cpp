@@ -238,7 +238,7 @@ bool CTAppController::launch()
         return report(m_options.bundle + ": " + copyError.message());
     // A profiling tool's companion settings, looked for before any player exists.
     if (m_options.onRealClock())
-        (void)readCompanionSettings();
+        readCompanionSettings();
     // The process heap and the runtime host, which makes the globals on
     // the run's clock and the platform player in the host's collector.
     (void)QRIRuntime::createProcessHeap();

@@ -5,14 +5,12 @@
 
 namespace shell {
 
-bool readCompanionSettings()
+void readCompanionSettings()
 {
     using services::telemetry::TelemetryConfig;
     const std::optional<std::string> lines = platform::readClipboardData(TelemetryConfig::kCompanionSettingsType, kCompanionSettingsWait);
-    if (!lines)
-        return false;
-    TelemetryConfig::applyCompanionSettings(*lines);
-    return true;
+    if (lines)
+        TelemetryConfig::applyCompanionSettings(*lines);
 }
 
 } // namespace shell

@@ -12,7 +12,6 @@ namespace shell {
 // How long the clipboard's owner is given to answer.
 constexpr std::chrono::milliseconds kCompanionSettingsWait { 1000 };
 
-// Whether settings were found (and applied).
-bool readCompanionSettings();
+void readCompanionSettings();
 
 } // namespace shell
