@@ -140,6 +140,8 @@ void SessionCodeSeams::telemetryValue(const char* name, int32_t value)
 {
     if (m_telemetry)
         m_telemetry->telemetry().writeInt(name, value);
+    else if (m_heldTelemetryValues.size() < kMaxHeldTelemetryValues)
+        m_heldTelemetryValues.emplace_back(name, value);
 }
 
 void SessionCodeSeams::telemetryError(const char* name, const char* text)
@@ -151,7 +153,13 @@ void SessionCodeSeams::telemetryError(const char* name, const char* text)
 void SessionCodeSeams::setTelemetry(services::telemetry::PlayerTelemetryLink* link)
 {
     m_telemetry = link;
-    if (!link || !m_waitingTelemetryDigest)
+    if (!link)
+        return;
+    const std::vector<std::pair<const char*, int32_t>> held = std::move(m_heldTelemetryValues);
+    m_heldTelemetryValues.clear();
+    for (const auto& [name, value] : held)
+        link->telemetry().writeInt(name, value);
+    if (!m_waitingTelemetryDigest)
         return;
     const std::vector<uint8_t> digest = *m_waitingTelemetryDigest;
     m_waitingTelemetryDigest.reset();

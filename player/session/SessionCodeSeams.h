@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace services::telemetry { class PlayerTelemetryLink; }
@@ -35,8 +36,11 @@ public:
     bool queueRootConstruction(SObject* node) override;
     void movieUnloaded(ScriptPlayer& movie) override;
     // The movie's telemetry goes to the player's link while there is one.
-    // The root movie's first frame is read before the link starts: its
-    // EnableTelemetry waits here for the link.
+    // The root movie's header and first frame are read before the link
+    // starts: their values (up to kMaxHeldTelemetryValues) and its
+    // EnableTelemetry wait here for the link, and go when it is set, in
+    // that order.
+    static constexpr size_t kMaxHeldTelemetryValues = 8;
     void setTelemetry(services::telemetry::PlayerTelemetryLink* link);
     bool telemetryRunning() override;
     void telemetryValue(const char* name, int32_t value) override;
@@ -67,6 +71,8 @@ private:
     services::telemetry::PlayerTelemetryLink* m_telemetry = nullptr;
     // An EnableTelemetry seen without a link: its digest (empty: none).
     std::optional<std::vector<uint8_t>> m_waitingTelemetryDigest;
+    // Values written without a link, in order (the names are the runner's literals).
+    std::vector<std::pair<const char*, int32_t>> m_heldTelemetryValues;
 };
 
 } // namespace coreplayer

@@ -38,6 +38,7 @@
 #include "services/extensions/ExtensionLibraries.h"
 #include "storage/shared/SharedObjectWriter.h"
 #include "shell/app/CTPlayerConfiguration.h"
+#include "shell/app/CompanionSettings.h"
 #include "shell/app/ContentVersion.h"
 #include "shell/app/DescriptorText.h"
 #include "shell/app/IOSComponentFactory.h"
@@ -235,6 +236,9 @@ bool CTAppController::launch()
         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, copyError);
     if (copyError)
         return report(m_options.bundle + ": " + copyError.message());
+    // A profiling tool's companion settings, looked for before any player exists.
+    if (m_options.onRealClock())
+        readCompanionSettings();
     // The process heap and the runtime host, which makes the globals on
     // the run's clock and the platform player in the host's collector.
     (void)QRIRuntime::createProcessHeap();
@@ -337,9 +341,9 @@ bool CTAppController::enterRuntime()
     coreplayer::SessionOptions session;
     session.url = m_url;
     session.trace = [this](std::string_view line) { traceLine(line); };
-    // Telemetry as the bundle configures it, never in a headless run on the
-    // manual clock (its frames must repeat byte for byte).
-    if (!m_options.headless || m_options.paced) {
+    // Telemetry as the bundle (or the companion settings) configures it,
+    // never in a headless run on the manual clock.
+    if (m_options.onRealClock()) {
         services::telemetry::TelemetryConfig telemetry;
         telemetry.load(bundle);
         if (telemetry.isEnabled())

@@ -198,6 +198,10 @@ struct ShellOptions {
     // runs), in a window to the error stream only with this set.
     bool traceToStderr = false;
     ShellRunObserver* observer = nullptr;   // not owned
+
+    // A window's run or a paced one; a headless run on the manual clock
+    // repeats byte for byte, so reports no telemetry.
+    bool onRealClock() const { return !headless || paced; }
 };
 
 class CTAppController final : private RuntimeDelegate {

@@ -2,8 +2,9 @@
 // memory): byte 0 picks where the rest is cut into receipts; after each the
 // connection ticks, so requests are decoded, dispatched to the built-in
 // commands, the filter changes and answers are written. The same bytes are
-// also read as a configuration file. Never a crash, a leak or a hang; the
-// output block stays within its bounds.
+// also read as a configuration file and as the companion settings' lines.
+// Never a crash, a leak or a hang; the output block stays within its
+// bounds, and an accepted port is a port.
 
 #include "services/telemetry/connection/Telemetry.h"
 #include "services/telemetry/connection/TelemetryConfig.h"
@@ -41,10 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
     TelemetryConfig config;
-    config.applyText(std::string_view(reinterpret_cast<const char*>(data), size));
-    if (config.port < 1 || config.port > 65535)
-        std::abort();
+    config.applyText(text);
+    TelemetryConfig::applyCompanionSettings(text);
+    const TelemetryConfig& companion = TelemetryConfig::companionConfig();
+    for (const TelemetryConfig* read : {static_cast<const TelemetryConfig*>(&config), &companion}) {
+        if (read->port < 1 || read->port > 65535)
+            std::abort();
+    }
+    TelemetryConfig::freeCompanionConfig();
 
     Clock clock;
     Link link;

@@ -91,6 +91,9 @@ void ScriptThread::enableTelemetryTag()
             seams().telemetryError(".tlm.detailedMetrics.error", "EnableTelemetry tag on child QVX was ignored");
         return;
     }
+    if (m_host.telemetryTagMovie == m_movie->movieId())
+        return;
+    m_host.telemetryTagMovie = m_movie->movieId();
     m_parser.getWord();
     const int32_t left = m_parser.end() - m_parser.position();
     if (left == 0)

@@ -56,6 +56,10 @@ public:
     int32_t debuggerTagKind = -1;
     // From ScriptLimits; 0 until a movie sets it.
     int32_t scriptRecursionLimit = 0;
+    // The id of the root movie whose EnableTelemetry tag was acted on (0:
+    // none): a looping root reads its first frame's tags again, and asks
+    // for detailed metrics once.
+    int32_t telemetryTagMovie = 0;
 
     // ---- Movies ----
     // Registers a movie and gives it its id; the movie's destructor unregisters it.

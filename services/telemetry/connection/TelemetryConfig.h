@@ -20,6 +20,9 @@ public:
     static constexpr int32_t kDefaultPort = 7934;
     static constexpr int32_t kDefaultAllocationTracesThreshold = 1024;
     static constexpr const char* kFileNames[] = {".telemetry.cfg", "telemetry.cfg"};
+    // The clipboard type a companion profiling tool leaves its settings
+    // under, as "key=value" lines, for the launch code to read.
+    static constexpr const char* kCompanionSettingsType = "com.mirel.pelorus.companion.PelorusSettings";
 
     bool stage3DCapture = false;
     bool displayObjectCapture = false;

@@ -9,9 +9,11 @@
 //     negative integer is encoded in one byte);
 //   - references to complex values (09 00 throws), hence no sharing or
 //     cycles here: the VM's reader checks those (Amf3VmCrossCheckTest);
-//   - traited objects (every 0A value throws), byte arrays (0C throws),
-//     double vectors (elements as 4-byte floats), object vectors (the type
-//     name read after the elements);
+//   - traited objects: inline traits read, but a traits reference (0A 01
+//     after an object of that class) throws, so a stream of the player's
+//     records, all traited, reads only to its second record;
+//   - byte arrays (0C throws), double vectors (elements as 4-byte floats),
+//     object vectors (the type name read after the elements);
 //   - its encoder writes dictionary and vector headers as references, and
 //     cannot encode arrays.
 // Repeated strings (references), dictionaries with the integer 1 and the

@@ -4,16 +4,21 @@ hears the preamble, the player's description, per-frame spans and memory
 figures, and answers to the requests it sent; and the tool's own decoder is
 held to hand-made bytes of the format. A small movie that asks for detailed
 metrics, with display-object capture configured, reports the region of
-every object the renderer draws.
+every object the renderer draws. The bytes the demo sent, read again with
+the connection's own AMF3 reader (CAPTUREJSON), give the records the tool
+decoded, kind for kind.
 
-  check_telemetry_run.py QVXRUN DEMO.qvx TLMTOOL REGIONS.qvx"""
+  check_telemetry_run.py QVXRUN DEMO.qvx TLMTOOL REGIONS.qvx CAPTUREJSON"""
 
+import json
 import os
 import sys
+import tempfile
 
+import children
 import telemetry_run
 
-QVXRUN, DEMO, TLMTOOL, REGIONS = sys.argv[1:5]
+QVXRUN, DEMO, TLMTOOL, REGIONS, CAPTUREJSON = sys.argv[1:6]
 sys.path.insert(0, os.path.dirname(TLMTOOL))
 import tlmtool  # noqa: E402
 
@@ -40,6 +45,34 @@ def check_decoder():
     # The request the tool sends reads back as it was meant.
     sent = tlmtool.Decoder().feed(tlmtool.parse_request('.metric.isEnabled="a.b"@5'))
     assert sent == [{"class": ".request", "method": ".metric.isEnabled", "params": ["a.b"], "id": 5}], sent
+
+
+def same(a, b):
+    """Equal values of the same JSON kinds (an integer is not a double)."""
+    if type(a) is not type(b):
+        return False
+    if isinstance(a, dict):
+        return a.keys() == b.keys() and all(same(a[k], b[k]) for k in a)
+    if isinstance(a, list):
+        return len(a) == len(b) and all(same(x, y) for x, y in zip(a, b))
+    return a == b
+
+
+def check_capture(records, received):
+    """The player's bytes read by the connection's reader: the same values,
+    in the same order, as the tool's own decoder made of them."""
+    with tempfile.TemporaryDirectory() as folder:
+        capture = os.path.join(folder, "received.bin")
+        with open(capture, "wb") as f:
+            f.write(received)
+        run = children.run([CAPTUREJSON, capture], capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    ours = [json.loads(line) for line in run.stdout.splitlines()]
+    assert len(ours) == len(records), (len(ours), len(records))
+    for index, (got, heard) in enumerate(zip(ours, records)):
+        assert same(got, heard), (index, got, heard)
+    kinds = {type(r.get("value")).__name__ for r in records}
+    assert {"int", "float", "str", "bool"} <= kinds, kinds
 
 
 def region(record):
@@ -89,11 +122,30 @@ def check_regions():
     print("regions run: %d regions" % len(spans))
 
 
+def check_asked_once():
+    """A looping root reads its first frame again: its EnableTelemetry asks
+    for detailed metrics once all the same. The movie's size, read with its
+    header before the connection starts, still goes out, before the
+    request's answers."""
+    records = telemetry_run.run_records(QVXRUN, REGIONS, TLMTOOL, [], 8)
+    with open(REGIONS, "rb") as f:
+        header = f.read(8)
+    sizes = [i for i, r in enumerate(records) if r.get("name") == ".qvx.size"]
+    assert len(sizes) == 1 and records[sizes[0]]["value"] == int.from_bytes(header[4:8], "little"), sizes
+    custom = next(i for i, r in enumerate(records) if r.get("value") == "customMetrics")
+    assert sizes[0] < custom, (sizes, custom)
+    starts = [r for r in records if r.get("name") == ".tlm.detailedMetrics.start"]
+    customs = [r for r in records if r.get("name") == ".tlm.category.start" and r["value"] == "customMetrics"]
+    assert len(starts) == 1 and len(customs) == 1, (len(starts), len(customs))
+
+
 def main():
     check_decoder()
     check_regions()
-    records = telemetry_run.run_records(QVXRUN, DEMO, TLMTOOL, ["CPUCapture=true"], 30, [
-        '.metric.isEnabled="a.b"@5', ".no.such.method@7", ".bufferLength.get"])
+    check_asked_once()
+    records, received = telemetry_run.run_records(QVXRUN, DEMO, TLMTOOL, ["CPUCapture=true"], 30, [
+        '.metric.isEnabled="a.b"@5', ".no.such.method@7", ".bufferLength.get"], raw=True)
+    check_capture(records, received)
 
     names = [r.get("name") for r in records]
     assert names[:3] == [".tlm.version", ".tlm.meta", ".tlm.date"], names[:5]

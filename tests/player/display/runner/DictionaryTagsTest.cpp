@@ -228,6 +228,24 @@ TEST(DictionaryTags, EnableTelemetryOnlyFromTheRootMovieAndOnlyWithNoOrAFullDige
     }
 }
 
+// The root's first frame is read again each time it loops back to it.
+TEST(DictionaryTags, ALoopingRootAsksForDetailedMetricsOnce)
+{
+    RunnerFixture f;
+    qvx::QvxWriter w = movieOf();
+    w.enableTelemetry({});
+    w.showFrame().showFrame().end();
+    ScriptPlayer* movie = f.load(w);
+    ASSERT_TRUE(movie);
+    std::vector<int32_t> frames;
+    for (int i = 0; i < 5; ++i) {
+        movie->advanceFrame();
+        frames.push_back(movie->currentFrame());
+    }
+    EXPECT_EQ(frames, (std::vector<int32_t>{ 0, 1, 0, 1, 0 }));
+    EXPECT_EQ(f.seams.telemetry, std::vector<std::string>{ "none" });
+}
+
 TEST(DictionaryTags, ScriptLimitsSetTheRecursionLimitAndTheTimeout)
 {
     RunnerFixture f;
