@@ -18,7 +18,7 @@ LegacyObject* objectMember(LegacyObject* object, std::string_view name)
 
 LegacyGlobalObjects::LegacyGlobalObjects(legacy::ScriptHeap& heap, const PlayerCapabilities& record,
     const DeviceCapabilities& device)
-    : m_heap(heap), m_serverString(formatServerString(record, device)), m_global(heap.global())
+    : m_serverString(formatServerString(record, device)), m_global(heap.global())
 {
     m_global->setNumberMemberByName("NaN", std::numeric_limits<double>::quiet_NaN());
     m_global->setNumberMemberByName("Infinity", std::numeric_limits<double>::infinity());

@@ -16,14 +16,12 @@ class LegacyGlobalObjects {
 public:
     LegacyGlobalObjects(legacy::ScriptHeap& heap, const PlayerCapabilities& record, const DeviceCapabilities& device);
 
-    legacy::ScriptHeap& heap() const { return m_heap; }
     LegacyObject* global() const { return m_global; }
     const std::string& serverString() const { return m_serverString; }
     // _global.System.capabilities, or null when content replaced either.
     LegacyObject* capabilities() const;
 
 private:
-    legacy::ScriptHeap& m_heap;
     std::string m_serverString;
     legacy::ScriptObjectRoot m_global;
 };

@@ -1,7 +1,7 @@
 // Edit text through the text-field seam: which of device fonts and
 // outlines drawText chooses by version, colour transform, clip, blend
 // stack and pixel store, what the field is handed, and the TV2 side of the
-// text snapshot through the legacy-object facade.
+// text snapshot on the legacy engine's values.
 
 #include "tests/player/display/runner/RunnerTestSupport.h"
 #include "tests/player/display/text/StaticTextMovies.h"
