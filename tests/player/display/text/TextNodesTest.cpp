@@ -163,6 +163,14 @@ TEST(TextNodes, TheLegacySnapshotTakesAndAnswersEngineValues)
     EXPECT_EQ(describe(second->getMember("matrix_ty")), "number 150");
     EXPECT_EQ(describe(second->getMember("selected")), "true");
     EXPECT_EQ(describe(call("unknown", {})), "undefined");
+    // Arguments convert by the running content's rules: version-4 code
+    // reads a number off the front of a text; later code reads NaN, an
+    // end of 0, which leaves the first glyph alone.
+    const ScriptAtom end = heap.string("2 glyphs");
+    heap.setContentVersion(4);
+    EXPECT_EQ(describe(call("getText", { n(0), end })), "string Ab");
+    heap.setContentVersion(7);
+    EXPECT_EQ(describe(call("getText", { n(0), end })), "string A");
     // A clip that cannot be found again: run information is null.
     movie->displayNode()->setDepth(7);
     EXPECT_EQ(describe(call("getTextRunInfo", { n(0), n(1) })), "null");
