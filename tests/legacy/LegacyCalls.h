@@ -40,4 +40,24 @@ inline std::string legacyText(ScriptObject* object, const char* property)
     return atomToCString(object->getMember(property));
 }
 
+// A value as its type and, for Booleans, numbers and strings, its text
+// ("number 3", "string Ab", "true", "undefined", "null", "object",
+// "array", "clip"): comparisons of values whose failures show both sides.
+inline std::string describe(const ScriptAtom& value)
+{
+    if (value.isUndefined())
+        return "undefined";
+    if (value.isNull())
+        return "null";
+    if (value.isBoolean())
+        return value.booleanValue() ? "true" : "false";
+    if (value.isNumber())
+        return "number " + atomToCString(value);
+    if (value.isString())
+        return "string " + std::string(value.stringValue());
+    if (value.isMovieClip())
+        return "clip";
+    return value.objectValue()->isArray() ? "array" : "object";
+}
+
 } // namespace legacy::test

@@ -7,7 +7,6 @@
 
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
-#include "player/core/legacy/LegacyObjects.h"
 #include "player/display/legacyclip/TargetPaths.h"
 #include "tests/player/display/legacyclip/ClipMovie.h"
 
@@ -90,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ScriptPlayer* movie = tree.movie;
     LegacyClips& clips = tree.clips;
     LegacyPaths paths(clips);
-    legacy::ScriptHeap& heap = f.tree.player->legacy().heap();
+    legacy::ScriptHeap& heap = f.tree.player->legacyHeap();
     static constexpr int32_t kVersions[4] = { 0, 4, 6, 8 };
     heap.setContentVersion(kVersions[mode & 3]);
     heap.setCaseSensitive((mode & 4) != 0);

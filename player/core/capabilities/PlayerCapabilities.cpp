@@ -1,8 +1,10 @@
 #include "player/core/capabilities/PlayerCapabilities.h"
 
-#include "player/core/legacy/LegacyObjects.h"
+#include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ScriptObject.h"
 
 #include <string_view>
+#include <type_traits>
 
 namespace coreplayer {
 
@@ -63,10 +65,21 @@ std::string formatServerString(const PlayerCapabilities& r, const DeviceCapabili
     return s;
 }
 
-void fillCapabilities(LegacyObjects& legacy, LegacyObject* target, const std::string& serverString,
+void fillCapabilities(LegacyObject* target, const std::string& serverString,
     const PlayerCapabilities& r, const DeviceCapabilities& d)
 {
-    auto set = [&](std::string_view name, LegacyValue value) { legacy.setMember(target, name, std::move(value)); };
+    legacy::ScriptHeap& heap = target->heap();
+    auto set = [&](std::string_view name, const auto& value) {
+        using Value = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<Value, bool>)
+            target->setBooleanMemberByName(name, value);
+        else if constexpr (std::is_same_v<Value, double>)
+            target->setNumberMemberByName(name, value);
+        else if constexpr (std::is_same_v<Value, std::string>)
+            target->setStringMemberByName(name, value);
+        else
+            target->setMemberByName(name, legacy::ScriptAtom::object(value));
+    };
     set("serverString", serverString);
     set("version", r.version);
     set("hasAudio", r.hasAudio);
@@ -101,16 +114,16 @@ void fillCapabilities(LegacyObjects& legacy, LegacyObject* target, const std::st
     set("supports32BitProcesses", d.supports32BitProcesses);
     set("supports64BitProcesses", d.supports64BitProcesses);
     set("screenDPI", double(d.screenDPI));
-    LegacyObject* languages = legacy.makeArray();
+    LegacyObject* languages = heap.makeArray();
     double count = 0;
     std::string_view rest = d.languages;
     while (!rest.empty()) {
         size_t semicolon = rest.find(';');
-        legacy.setMember(languages, std::to_string(int64_t(count)), std::string(rest.substr(0, semicolon)));
+        languages->setStringMemberByName(std::to_string(int64_t(count)), rest.substr(0, semicolon));
         count += 1;
         rest = semicolon == std::string_view::npos ? std::string_view() : rest.substr(semicolon + 1);
     }
-    legacy.setMember(languages, "length", count);
+    languages->setNumberMemberByName("length", count);
     set("languages", languages);
 }
 

@@ -11,8 +11,6 @@
 
 namespace coreplayer {
 
-class LegacyObjects;
-
 struct PlayerCapabilities {
     std::string version = "IOS 21,0,0,157";
     bool hasAudio = true;
@@ -63,7 +61,7 @@ std::string formatDeviceServerPart(const DeviceCapabilities& device);
 
 // Writes the query's members on 'target': the record's (after
 // "serverString") and then the device's, "languages" an array.
-void fillCapabilities(LegacyObjects& legacy, LegacyObject* target, const std::string& serverString,
+void fillCapabilities(LegacyObject* target, const std::string& serverString,
     const PlayerCapabilities& record, const DeviceCapabilities& device);
 
 // The user agent of URL requests: the first language between "U; " and ")".

@@ -3,7 +3,6 @@
 #include "legacy/objects/ValueConversions.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "media/sound/microphone/CoreMicrophone.h"
-#include "player/core/legacy/LegacyObjects.h"
 #include "player/core/microphone/MicrophoneInstance.h"
 #include "player/core/movie/RootMovie.h"
 
@@ -53,7 +52,7 @@ constexpr Named kNewerProperties[] = {
 } // namespace
 
 LegacyMicrophoneClass::LegacyMicrophoneClass(MicrophoneInstanceManager& manager)
-    : LegacyDeviceClass(manager.host().legacy().heap(), "Microphone", kMethods)
+    : LegacyDeviceClass(manager.host().legacyHeap(), "Microphone", kMethods)
     , m_manager(manager)
 {
 }
@@ -70,18 +69,18 @@ void LegacyMicrophoneClass::initInstance(LegacyObject* object, MicrophoneInstanc
 ScriptAtom LegacyMicrophoneClass::get(NativeCall& call)
 {
     const ScriptAtom index = call.arg(0);
-    const LegacyValue found = m_manager.getMicrophone(index.isUndefined() ? -1 : legacy::toRoundedInt(index));
-    return std::holds_alternative<LegacyObject*>(found) ? m_manager.host().legacy().toAtom(found) : ScriptAtom::null();
+    LegacyObject* found = m_manager.getMicrophone(index.isUndefined() ? -1 : legacy::toRoundedInt(index));
+    return found ? ScriptAtom::object(found) : ScriptAtom::null();
 }
 
 ScriptAtom LegacyMicrophoneClass::names()
 {
-    return m_manager.host().legacy().toAtom(m_manager.names());
+    return ScriptAtom::object(m_manager.names());
 }
 
 MicrophoneInstance* LegacyMicrophoneClass::findInstance(LegacyObject* object)
 {
-    return m_manager.findMicrophone(LegacyValue(object));
+    return m_manager.findMicrophone(object);
 }
 
 void LegacyMicrophoneClass::callMethod(NativeCall& call, MicrophoneInstance& instance)
@@ -134,7 +133,8 @@ void LegacyMicrophoneClass::readProperty(NativeCall& call, MicrophoneInstance& i
         call.result = heap.number(device.capturing() ? device.activityLevel() : -1);
         return;
     case kName:
-        call.result = m_manager.host().legacy().toAtom(m_manager.deviceName(device.index()));
+        if (const std::optional<std::string> name = m_manager.deviceName(device.index()))
+            call.result = heap.string(*name);
         return;
     case kSilenceLevel:
         call.result = heap.number(device.silenceLevel());

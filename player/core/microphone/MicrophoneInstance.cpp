@@ -2,6 +2,8 @@
 
 #include "gc/roots/GCRoot.h"
 #include "legacy/objects/NativeCalls.h"
+#include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ScriptObject.h"
 #include "media/sound/microphone/MicrophoneManager.h"
 #include "media/sound/stream/AudioStreamPlayer.h"
 #include "player/core/microphone/LegacyMicrophoneClass.h"
@@ -61,7 +63,7 @@ MicrophoneInstance::MicrophoneInstance(MicrophoneInstanceManager& manager, media
     MicrophoneHost& host = manager.host();
     if (KKgc::GC* gc = host.scriptCollector())
         m_root = std::make_unique<KKgc::GCRoot>(gc, &m_scriptObject, sizeof m_scriptObject);
-    m_legacy = host.legacy().makeObject();
+    m_legacy = host.legacyHeap().makeObject();
     manager.legacyClass().initInstance(m_legacy, this);
     m_device.addConsumer(this);
 }
@@ -261,7 +263,7 @@ int32_t MicrophoneInstanceManager::defaultIndex()
     return m_defaultIndex;
 }
 
-LegacyValue MicrophoneInstanceManager::getMicrophone(int32_t index)
+LegacyObject* MicrophoneInstanceManager::getMicrophone(int32_t index)
 {
     const bool requestedAsDefault = index == -1;
     if (requestedAsDefault)
@@ -272,33 +274,31 @@ LegacyValue MicrophoneInstanceManager::getMicrophone(int32_t index)
         if (instance->device().index() == index && instance->requestedAsDefault() == requestedAsDefault)
             return instance->legacyObject();
     if (index < 0 || index >= deviceCount())
-        return LegacyUndefined();
+        return nullptr;
     const Settings stored = settings();
     media::CoreMicrophone* device = devices().microphone(index, stored.gain, stored.echoSuppression);
     if (!device)
-        return LegacyUndefined();
+        return nullptr;
     m_instances.insert(m_instances.begin(), std::make_unique<MicrophoneInstance>(*this, *device, requestedAsDefault));
     return m_instances.front()->legacyObject();
 }
 
-LegacyValue MicrophoneInstanceManager::names()
+LegacyObject* MicrophoneInstanceManager::names()
 {
     refreshDevices();
-    LegacyObjects& legacy = m_host->legacy();
-    LegacyObject* list = legacy.makeArray();
+    LegacyObject* list = m_host->legacyHeap().makeArray();
     const int32_t n = deviceCount();
     for (int32_t i = 0; i < n; ++i)
-        legacy.setMember(list, std::to_string(i), devices().nameUtf8(i));
-    legacy.setMember(list, "length", double(n));
+        list->setStringMemberByName(std::to_string(i), devices().nameUtf8(i));
+    list->setNumberMemberByName("length", double(n));
     return list;
 }
 
-MicrophoneInstance* MicrophoneInstanceManager::findMicrophone(const LegacyValue& value) const
+MicrophoneInstance* MicrophoneInstanceManager::findMicrophone(const LegacyObject* object) const
 {
-    LegacyObject* const* object = std::get_if<LegacyObject*>(&value);
-    if (!object || !*object)
+    if (!object)
         return nullptr;
-    auto* payload = static_cast<MicrophoneInstance*>((*object)->nativePayloadOf(LegacyObject::kMicrophoneKind));
+    auto* payload = static_cast<MicrophoneInstance*>(object->nativePayloadOf(LegacyObject::kMicrophoneKind));
     if (!payload)
         return nullptr;
     for (const std::unique_ptr<MicrophoneInstance>& instance : m_instances)
@@ -307,12 +307,12 @@ MicrophoneInstance* MicrophoneInstanceManager::findMicrophone(const LegacyValue&
     return nullptr;
 }
 
-LegacyValue MicrophoneInstanceManager::deviceName(int32_t index)
+std::optional<std::string> MicrophoneInstanceManager::deviceName(int32_t index)
 {
     if (index == -1)
         index = defaultIndex();
     if (index < 0 || index >= deviceCount())
-        return LegacyUndefined();
+        return std::nullopt;
     return devices().nameUtf8(index);
 }
 

@@ -22,13 +22,14 @@
 #include "legacy/objects/ScriptObjectRoot.h"
 #include "media/sound/SoundXform.h"
 #include "media/sound/microphone/CoreMicrophone.h"
-#include "player/core/legacy/LegacyObjects.h"
+#include "player/core/legacy/LegacyObjectFwd.h"
 #include "vm/core/objects/OxmObject.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,8 @@ public:
     virtual ~MicrophoneHost() = default;
     // The process's devices.
     virtual media::MicrophoneManager& devices() = 0;
-    virtual LegacyObjects& legacy() = 0;
+    // The legacy engine's heap the instances' objects live in.
+    virtual legacy::ScriptHeap& legacyHeap() = 0;
     // The collector the script objects are rooted in; null without one.
     virtual KKgc::GC* scriptCollector() = 0;
     virtual const RootMovie& rootMovie() const = 0;
@@ -220,15 +222,16 @@ public:
     LegacyMicrophoneClass& legacyClass() const { return *m_legacyClass; }
 
     // The legacy Microphone object of the instance for 'index' (-1: the
-    // default device), made on first use; undefined outside the devices.
-    LegacyValue getMicrophone(int32_t index);
+    // default device), made on first use; null outside the devices.
+    LegacyObject* getMicrophone(int32_t index);
     // A legacy array of the device names, after re-enumeration.
-    LegacyValue names();
+    LegacyObject* names();
     // The instance behind a legacy Microphone object of this player; null
-    // for any other value.
-    MicrophoneInstance* findMicrophone(const LegacyValue& value) const;
-    // The device name for 'index' (-1: the default) as a legacy string.
-    LegacyValue deviceName(int32_t index);
+    // for any other object and for null.
+    MicrophoneInstance* findMicrophone(const LegacyObject* object) const;
+    // The device name for 'index' (-1: the default); none outside the
+    // devices.
+    std::optional<std::string> deviceName(int32_t index);
     int32_t defaultIndex();
     int32_t deviceCount();
     // Re-enumerates the devices and refreshes the cached count.

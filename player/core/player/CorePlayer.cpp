@@ -18,7 +18,7 @@
 #include "player/core/clock/FramePacing.h"
 #include "player/core/intervals/IntervalMgr.h"
 #include "legacy/objects/ScriptHeap.h"
-#include "player/core/legacy/LegacyObjects.h"
+#include "legacy/objects/ScriptObject.h"
 #include "player/core/services/ConsoleMessages.h"
 #include "player/core/microphone/MicrophoneInstance.h"
 #include "player/core/movie/MovieLevels.h"
@@ -80,7 +80,7 @@ class PlayerMicrophoneHost final : public MicrophoneHost {
 public:
     explicit PlayerMicrophoneHost(CorePlayer& player) : m_player(player) { }
     media::MicrophoneManager& devices() override { return m_player.globals().microphoneManager(); }
-    LegacyObjects& legacy() override { return m_player.legacy(); }
+    legacy::ScriptHeap& legacyHeap() override { return m_player.legacyHeap(); }
     KKgc::GC* scriptCollector() override { return m_player.collector() ? m_player.gc() : nullptr; }
     const RootMovie& rootMovie() const override { return m_player.rootMovie(); }
     int contentVersion() const override { return m_player.contentVersion(); }
@@ -160,16 +160,16 @@ void CorePlayer::constructInsideGuard()
         m_gcCallback = std::make_unique<CorePlayerHooks>(m_gc, this);
     if (KKgc::GCHeap* heap = KKgc::GCHeap::instance())
         heap->addMemoryStatusListener(this);
-    m_legacy = std::make_unique<LegacyObjectStore>();
+    m_legacyHeap = std::make_unique<legacy::ScriptHeap>();
     // The legacy engine's debugger events (a prototype walk cut at its
     // limit) go to the connected debugger.
-    m_legacy->heap().setDebuggerEventHook([](void* player, int kind) {
+    m_legacyHeap->setDebuggerEventHook([](void* player, int kind) {
         if (DebuggerConnection* debugger = static_cast<CorePlayer*>(player)->debuggerConnection())
             debugger->sendEvent(kind, "");
     }, this);
-    m_legacyObject = m_legacy->makeObject();
-    m_rootVariables = m_legacy->makeObject();
-    m_capabilities = m_legacy->makeObject();
+    m_legacyObject = m_legacyHeap->makeObject();
+    m_rootVariables = m_legacyHeap->makeObject();
+    m_capabilities = m_legacyHeap->makeObject();
     m_microphones = std::make_unique<MicrophoneInstanceManager>(std::make_unique<PlayerMicrophoneHost>(*this));
     if (m_gc)
         m_intervals = std::make_unique<IntervalMgr>(std::make_unique<PlayerIntervalHost>(*this));
@@ -178,8 +178,8 @@ void CorePlayer::constructInsideGuard()
 
 void CorePlayer::storeVersionVariable()
 {
-    if (m_legacy)
-        m_legacy->setMember(m_rootVariables, "$version", std::string(kVersionText));
+    if (m_legacyHeap)
+        m_rootVariables->setStringMemberByName("$version", kVersionText);
 }
 
 bool CorePlayer::mustShutdown() const
@@ -257,7 +257,7 @@ void CorePlayer::teardown()
             m_sharedObjects->destroyAll();
             m_oxmCore = nullptr;
             m_legacyObject = m_rootVariables = m_capabilities = nullptr;
-            m_legacy.reset();
+            m_legacyHeap.reset();
             // Roots and hooks go while their collector exists.
             m_dragManager.reset();
             m_root.reset();

@@ -50,6 +50,7 @@ class RCObject;
 class GCWeakRef;
 }
 
+namespace legacy { class ScriptHeap; }
 namespace qorex { class OxmObject; }
 namespace storage { class SharedObjectList; }
 
@@ -58,7 +59,6 @@ namespace render { class BitmapCache; class GradientRampCache; class RasterHost;
 namespace coreplayer {
 
 class Context3DProvider;
-class LegacyObjects;
 class MicrophoneInstanceManager;
 class MovieLevels;
 class PointerInputHandler;
@@ -289,7 +289,8 @@ public:
 
     RootMovie& rootMovie() { return m_rootMovie; }
     const RootMovie& rootMovie() const { return m_rootMovie; }
-    LegacyObjects& legacy() { return *m_legacy; }
+    // The legacy engine's heap: the player's legacy objects, names and values.
+    legacy::ScriptHeap& legacyHeap() { return *m_legacyHeap; }
     CameraInstances* cameraInstances() const { return m_cameraInstances.get(); }
     void setCameraInstances(std::unique_ptr<CameraInstances> instances) { m_cameraInstances = std::move(instances); }
     FileReferences* fileReferences() const { return m_fileReferences.get(); }
@@ -798,7 +799,7 @@ private:
     std::unique_ptr<KKgc::RootedPointerArray> m_pendingTextFieldValues;
     std::vector<void*> m_pinnedByPlayer;
     // legacy objects
-    std::unique_ptr<LegacyObjects> m_legacy;
+    std::unique_ptr<legacy::ScriptHeap> m_legacyHeap;
     legacy::ScriptObjectRoot m_legacyObject;
     legacy::ScriptObjectRoot m_rootVariables;
     legacy::ScriptObjectRoot m_capabilities;

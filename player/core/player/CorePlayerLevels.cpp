@@ -6,7 +6,6 @@
 #include "gc/collector/GC.h"
 #include "gc/collector/RCObject.h"
 #include "gc/rooted/RootedPointerArray.h"
-#include "player/core/legacy/LegacyObjects.h"
 
 #include <strings.h>
 

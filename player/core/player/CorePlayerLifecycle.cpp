@@ -8,8 +8,8 @@
 #include "base/ScopedCount.h"
 #include "gc/collector/GC.h"
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
+#include "legacy/objects/ScriptObject.h"
 #include "media/sound/mixer/SoundMix.h"
-#include "player/core/legacy/LegacyObjects.h"
 #include "player/core/movie/MovieLevels.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/globals/LogCategories.h"
@@ -299,8 +299,8 @@ void CorePlayer::handlePlatformEvent(int kind, const void* data)
     case kEventScreenResolution:
         if (data) {
             const int32_t* xy = static_cast<const int32_t*>(data);
-            m_legacy->setMember(m_capabilities, "screenResolutionX", double(xy[0]));
-            m_legacy->setMember(m_capabilities, "screenResolutionY", double(xy[1]));
+            m_capabilities->setNumberMemberByName("screenResolutionX", double(xy[0]));
+            m_capabilities->setNumberMemberByName("screenResolutionY", double(xy[1]));
         }
         return;
     case kEventPlayerResume:

@@ -4,10 +4,10 @@
 #include "player/core/player/CorePlayer.h"
 
 #include "base/text/strings/ZolvoString.h"
+#include "legacy/objects/ScriptObject.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/config/FileHelpers.h"
 #include "player/core/globals/LogCategories.h"
-#include "player/core/legacy/LegacyObjects.h"
 #include "player/core/requests/PlayerRequests.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/services/ConsoleMessages.h"
@@ -96,16 +96,15 @@ namespace {
 
 class MemberSink final : public URLVariablesSink {
 public:
-    MemberSink(LegacyObjects& legacy, LegacyObject* target, qorex::OxmObject* vmObject)
-        : m_legacy(legacy)
-        , m_target(target)
+    MemberSink(LegacyObject* target, qorex::OxmObject* vmObject)
+        : m_target(target)
         , m_vmObject(vmObject)
     {
     }
     void variable(const std::string& name, const std::string& value) override
     {
         if (m_target)
-            m_legacy.setMember(m_target, name, value);
+            m_target->setStringMemberByName(name, value);
         if (m_vmObject) {
             qorex::OxmCore* core = m_vmObject->core();
             qorex::String* key = core->strings().internStringUTF8(name.data(), int32_t(name.size()));
@@ -116,7 +115,6 @@ public:
     }
 
 private:
-    LegacyObjects& m_legacy;
     LegacyObject* m_target;
     qorex::OxmObject* m_vmObject;
 };
@@ -140,7 +138,7 @@ LegacyObject* CorePlayer::decodeURLVariables(LegacyObject* target, const char* t
     options.scanOnlyWhenEscaped = scanOnlyWhenEscaped;
     options.escapesInCodePage = escapesInCodePage;
     options.stopAtHash = stopAtHash;
-    MemberSink sink(*m_legacy, target, vmObject);
+    MemberSink sink(target, vmObject);
     decodeURLVariablePairs(text, options, sink);
     return target;
 }

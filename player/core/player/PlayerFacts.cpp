@@ -32,7 +32,7 @@ const PlayerInputState& inputOf(const CorePlayer& player) { return player.input(
 PlayerInputState& inputOf(CorePlayer& player) { return player.input(); }
 PlayerFocusState& focusStateOf(CorePlayer& player) { return player.focusState(); }
 PlayerStageState& stageStateOf(CorePlayer& player) { return player.stageState(); }
-LegacyObjects& legacyOf(CorePlayer& player) { return player.legacy(); }
+legacy::ScriptHeap& legacyHeapOf(CorePlayer& player) { return player.legacyHeap(); }
 LegacyObject* rootVariablesOf(const CorePlayer& player) { return player.rootVariables(); }
 PlayerOxmCore* oxmCoreOf(const CorePlayer& player) { return player.oxmCore(); }
 const RootMovie& rootMovieRecordOf(const CorePlayer& player) { return player.rootMovie(); }

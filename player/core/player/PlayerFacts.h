@@ -22,6 +22,7 @@
 #include <string_view>
 
 namespace KKgc { class GC; }
+namespace legacy { class ScriptHeap; }
 namespace media { class SoundChannelHost; }
 namespace storage { class SharedObjectList; }
 
@@ -34,7 +35,6 @@ class CTGlobals;
 class DisplayList;
 class FileDialogAnswers;
 class IntervalMgr;
-class LegacyObjects;
 class MicrophoneInstanceManager;
 class PlatformDragManager;
 class PlayerEventListener;
@@ -97,7 +97,7 @@ PlayerInputState& inputOf(CorePlayer& player);
 // Keyboard focus, the key being handled, and the stage's full-screen and resize state.
 PlayerFocusState& focusStateOf(CorePlayer& player);
 PlayerStageState& stageStateOf(CorePlayer& player);
-LegacyObjects& legacyOf(CorePlayer& player);
+legacy::ScriptHeap& legacyHeapOf(CorePlayer& player);
 // The root movie's legacy variables (null before they exist).
 LegacyObject* rootVariablesOf(const CorePlayer& player);
 PlayerOxmCore* oxmCoreOf(const CorePlayer& player);

@@ -6,7 +6,6 @@
 #include "legacy/paths/TargetPathText.h"
 #include "player/display/legacyclip/ClipVariableListener.h"
 #include "player/core/legacy/LegacyClassRegistry.h"
-#include "player/core/legacy/LegacyObjects.h"
 #include "player/core/movie/MovieLevels.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/player/DisplayTreeState.h"
@@ -36,7 +35,7 @@ bool isNamedByPaths(int32_t kind)
 
 LegacyClips::LegacyClips(CorePlayer& player)
     : m_player(player)
-    , m_heap(player.legacy().heap())
+    , m_heap(player.legacyHeap())
 {
     m_heap.setClipMemberAnswers(this);
 }
@@ -49,7 +48,7 @@ LegacyClips::~LegacyClips()
 
 LegacyClips* LegacyClips::of(CorePlayer& player)
 {
-    return dynamic_cast<LegacyClips*>(player.legacy().heap().clipMemberAnswers());
+    return dynamic_cast<LegacyClips*>(player.legacyHeap().clipMemberAnswers());
 }
 
 // ---- The tree ----

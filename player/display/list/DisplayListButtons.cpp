@@ -3,7 +3,8 @@
 // nine transitions shows its state and runs its actions, clip events, frame
 // labels and sound.
 
-#include "player/core/legacy/LegacyObjects.h"
+#include "legacy/objects/ScriptObject.h"
+#include "legacy/objects/ValueConversions.h"
 #include "player/core/player/PlayerFacts.h"
 #include "player/display/character/KindRules.h"
 #include "player/display/character/SCharacter.h"
@@ -230,11 +231,12 @@ bool SObject::getClipBooleanProperty(std::string_view name, bool fallback) const
     // The TV1/TV2 clip object's member, else the one the script object keeps.
     if (m_character && m_player && m_timeline) {
         if (const LegacyObject* clip = m_timeline->legacyClipObject()) {
-            LegacyObjects& legacy = legacyOf(*m_player);
-            const LegacyValue value = legacy.getMember(clip, name);
-            if (std::holds_alternative<LegacyUndefined>(value))
+            // A read changes nothing of the object, though a native
+            // property's getter is handed the object itself.
+            const legacy::ScriptAtom value = const_cast<LegacyObject*>(clip)->getMember(name);
+            if (value.isUndefined() || value.isNull() || value.isMovieClip())
                 return fallback;
-            return legacy.toBoolean(value);
+            return legacy::atomToBoolean(value);
         }
     }
     if (NodeScriptHooks* hooks = scriptHooks()) {

@@ -2,7 +2,7 @@
 
 #include "player/core/capabilities/LegacyGlobalObjects.h"
 #include "player/core/capabilities/PlayerCapabilities.h"
-#include "player/core/legacy/LegacyObjects.h"
+#include "legacy/objects/ScriptObject.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/ScriptMovie.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -21,7 +21,7 @@ namespace qorex {
 namespace {
 
 using coreplayer::LegacyObject;
-using coreplayer::LegacyValue;
+using legacy::ScriptAtom;
 
 coreplayer::PlayerToplevel* playerToplevel(ClassClosure* cls)
 {
@@ -30,13 +30,13 @@ coreplayer::PlayerToplevel* playerToplevel(ClassClosure* cls)
 
 // The member of the capabilities object of the running code's context
 // (SecurityError 2000 without running movie code).
-LegacyValue capabilityMember(ClassClosure* cls, std::string_view name)
+ScriptAtom capabilityMember(ClassClosure* cls, std::string_view name)
 {
     coreplayer::PlayerToplevel* top = playerToplevel(cls);
     coreplayer::ScriptMovie* movie = top->currentScriptPlayer();
     coreplayer::LegacyGlobalObjects& globals = top->playerCore()->legacyGlobals(movie->version());
     LegacyObject* capabilities = globals.capabilities();
-    return capabilities ? globals.legacy().getMember(capabilities, name) : LegacyValue();
+    return capabilities ? capabilities->getMember(name) : ScriptAtom();
 }
 
 String* newString(ClassClosure* cls, const std::string& utf8)
@@ -48,42 +48,36 @@ String* newString(ClassClosure* cls, const std::string& utf8)
 
 bool CapabilitiesClass::getBooleanCapability(std::string_view name)
 {
-    LegacyValue value = capabilityMember(this, name);
-    const bool* b = std::get_if<bool>(&value);
-    return b && *b;
+    const ScriptAtom value = capabilityMember(this, name);
+    return value.isBoolean() && value.booleanValue();
 }
 
 String* CapabilitiesClass::getStringCapability(std::string_view name)
 {
-    LegacyValue value = capabilityMember(this, name);
-    const std::string* s = std::get_if<std::string>(&value);
-    return s ? newString(this, *s) : nullptr;
+    const ScriptAtom value = capabilityMember(this, name);
+    return value.isString() ? newString(this, std::string(value.stringValue())) : nullptr;
 }
 
 double CapabilitiesClass::getNumberCapability(std::string_view name)
 {
-    LegacyValue value = capabilityMember(this, name);
-    const double* d = std::get_if<double>(&value);
-    return d ? *d : 0;
+    const ScriptAtom value = capabilityMember(this, name);
+    return value.isNumber() ? value.numberValue() : 0;
 }
 
 OxmObject* CapabilitiesClass::getArrayCapability(std::string_view name)
 {
-    LegacyValue value = capabilityMember(this, name);
-    LegacyObject* const* array = std::get_if<LegacyObject*>(&value);
-    if (!array || !(*array)->isArray())
+    LegacyObject* array = capabilityMember(this, name).objectValue();
+    if (!array || !array->isArray())
         return nullptr;
     // The texts first: the legacy objects must not be read while the
     // collector may run.
-    coreplayer::LegacyObjects& legacy =
-        playerToplevel(this)->playerCore()->legacyGlobals(playerToplevel(this)->currentScriptPlayer()->version()).legacy();
-    LegacyValue lengthValue = legacy.getMember(*array, "length");
-    const double* length = std::get_if<double>(&lengthValue);
+    const ScriptAtom lengthValue = array->getMember("length");
+    const double length = lengthValue.isNumber() ? lengthValue.numberValue() : 0;
     std::vector<std::string> texts;
-    for (double i = 0; length && i < *length; i += 1) {
-        LegacyValue element = legacy.getMember(*array, std::to_string(int64_t(i)));
-        if (const std::string* s = std::get_if<std::string>(&element))
-            texts.push_back(*s);
+    for (double i = 0; i < length; i += 1) {
+        const ScriptAtom element = array->getMember(std::to_string(int64_t(i)));
+        if (element.isString())
+            texts.emplace_back(element.stringValue());
     }
     OxmObject* result = toplevel()->newArray(nullptr, 0);
     for (uint32_t i = 0; i < texts.size(); ++i)

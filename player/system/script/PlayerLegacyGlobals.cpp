@@ -1,6 +1,6 @@
+#include "legacy/objects/ScriptHeap.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/capabilities/LegacyGlobalObjects.h"
-#include "player/core/legacy/LegacyObjects.h"
 #include "player/core/player/PlayerFacts.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "platform/device/DeviceProfile.h"
@@ -26,20 +26,20 @@ LegacyGlobalObjects& PlayerOxmCore::legacyGlobals(int32_t contentVersion)
     PlayerCapabilities record;
     record.isDebugger = m_debugging;
     platform::DeviceProfile device = deviceProfile();
-    LegacyObjects* legacy = nullptr;
+    legacy::ScriptHeap* heap = nullptr;
     if (m_player) {
         const GlobalsSettings& settings = globalsOf(*m_player).settings();
         record.avHardwareDisable = settings.avHardwareDisable;
         record.localFileReadDisable = settings.localFileReadDisable;
         if (settings.screenDPIConfigured)
             device.screenDPI = settings.screenDPI;
-        legacy = &legacyOf(*m_player);
+        heap = &legacyHeapOf(*m_player);
     } else {
-        m_ownLegacy = std::make_unique<LegacyObjectStore>();
-        legacy = m_ownLegacy.get();
+        m_ownLegacyHeap = std::make_unique<legacy::ScriptHeap>();
+        heap = m_ownLegacyHeap.get();
     }
     record.screenDPI = device.screenDPI;
-    m_legacyGlobals = std::make_unique<LegacyGlobalObjects>(*legacy, record, DeviceCapabilities(device, contentVersion));
+    m_legacyGlobals = std::make_unique<LegacyGlobalObjects>(*heap, record, DeviceCapabilities(device, contentVersion));
     return *m_legacyGlobals;
 }
 

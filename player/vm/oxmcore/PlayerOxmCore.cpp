@@ -9,7 +9,7 @@
 #include "gc/rooted/RootedPointerArray.h"
 #include "player/core/broadcast/PlayerBroadcasts.h"
 #include "player/core/capabilities/LegacyGlobalObjects.h"
-#include "player/core/legacy/LegacyObjects.h"
+#include "legacy/objects/ScriptHeap.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/entry/text/MultiByteEscapes.h"
 #include "player/entry/PlayerScopes.h"

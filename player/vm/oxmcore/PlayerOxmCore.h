@@ -41,6 +41,8 @@ class PoolObject;
 class ScriptEnv;
 }
 
+namespace legacy { class ScriptHeap; }
+
 namespace platform {
 struct DeviceProfile;
 }
@@ -51,7 +53,6 @@ struct CodePageRule;
 class ConsoleLineWriter;
 class CorePlayer;
 class LegacyGlobalObjects;
-class LegacyObjects;
 struct PlayerBroadcasts;
 class PlatformWindowFactory;
 class PlayerCodeContext;
@@ -256,8 +257,8 @@ public:
 
     // ---- Legacy global objects and device facts (system/PlayerLegacyGlobals.cpp). ----
     // The legacy world the capabilities are read from, made on first use for
-    // content of 'contentVersion' in the player's legacy objects (a core
-    // without a player keeps its own).
+    // content of 'contentVersion' in the player's legacy heap (a core
+    // without a player keeps a heap of its own).
     LegacyGlobalObjects& legacyGlobals(int32_t contentVersion);
     // The device the capabilities describe (before legacyGlobals is first
     // used); the process environment's unless set.
@@ -331,7 +332,7 @@ private:
     std::unique_ptr<WatchdogHost> m_watchdogHost;
     std::unique_ptr<qorex::ScriptWatchdog> m_watchdog;
     std::unique_ptr<platform::DeviceProfile> m_deviceProfile;
-    std::unique_ptr<LegacyObjects> m_ownLegacy;
+    std::unique_ptr<legacy::ScriptHeap> m_ownLegacyHeap;
     std::unique_ptr<LegacyGlobalObjects> m_legacyGlobals;
     bool m_useCodePage = false;
     SObject* m_pendingNode = nullptr;

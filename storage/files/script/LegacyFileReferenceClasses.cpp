@@ -7,7 +7,6 @@
 #include "legacy/objects/ScriptObject.h"
 #include "platform/files/CTFileManager.h"
 #include "player/core/globals/CTGlobals.h"
-#include "player/core/legacy/LegacyObjects.h"
 #include "player/core/player/PlayerFacts.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/url/UrlResolution.h"
@@ -139,8 +138,8 @@ private:
 
 LegacyFileReferenceClasses::LegacyFileReferenceClasses(CorePlayer& player)
     : m_player(player)
-    , m_class(legacyOf(player).heap(), *this, "FileReference", kConstructor)
-    , m_listClass(legacyOf(player).heap(), *this, "FileReferenceList", kListConstructor)
+    , m_class(legacyHeapOf(player), *this, "FileReference", kConstructor)
+    , m_listClass(legacyHeapOf(player), *this, "FileReferenceList", kListConstructor)
 {
     m_class.addMethods(kMethods);
     m_listClass.addMethods(std::vector<Named> { { "browse", kListBrowse } });

@@ -3,7 +3,6 @@
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
-#include "player/core/legacy/LegacyObjects.h"
 #include "player/core/player/PlayerFacts.h"
 #include "storage/files/script/FilePaths.h"
 #include "storage/files/script/FileReferenceManager.h"

@@ -1,9 +1,9 @@
 // Object.registerClass's registry of one security context and the clip
 // property names of the legacy engine.
 
+#include "legacy/objects/ScriptHeap.h"
 #include "player/core/legacy/LegacyClassRegistry.h"
 #include "player/core/security/PlayerSecurity.h"
-#include "player/core/legacy/LegacyObjects.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "tests/player/core/PlayerTestSupport.h"
 
@@ -14,9 +14,9 @@ namespace {
 
 TEST(LegacyClassRegistry, RegisteringReplacingAndRemoving)
 {
-    LegacyObjectStore legacy;
-    LegacyObject* ball = legacy.makeObject();
-    LegacyObject* other = legacy.makeObject();
+    legacy::ScriptHeap heap;
+    LegacyObject* ball = heap.makeObject();
+    LegacyObject* other = heap.makeObject();
     LegacyClassRegistry registry;
 
     registry.registerClass("Ball", ball);
@@ -39,8 +39,8 @@ TEST(LegacyClassRegistry, RegisteringReplacingAndRemoving)
 
 TEST(LegacyClassRegistry, EachSecurityContextHasItsOwn)
 {
-    LegacyObjectStore legacy;
-    LegacyObject* ball = legacy.makeObject();
+    legacy::ScriptHeap heap;
+    LegacyObject* ball = heap.makeObject();
     PlayerFixture fixture;
     TestPlayer* player = fixture.makePlayer();
     SecurityContextTable& table = player->security().securityContexts();

@@ -1,6 +1,5 @@
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
-#include "player/core/legacy/LegacyObjects.h"
 #include "player/core/movie/MovieLevels.h"
 #include "player/core/clock/FramePacing.h"
 #include "tests/player/core/PlayerTestSupport.h"
@@ -10,7 +9,7 @@
 
 #include <algorithm>
 
-#include <variant>
+#include <utility>
 
 namespace coreplayer {
 namespace {
@@ -32,8 +31,9 @@ TEST(CorePlayer, ConstructionDefaultsForRootAndChildPlayers)
     EXPECT_EQ(child->maxCallDepth(), 175);
     EXPECT_TRUE(CorePlayer::isRegistered(root));
     EXPECT_EQ(fixture.globals->initializationCount(), 3);   // the fixture holds one
-    LegacyValue version = root->legacy().getMember(root->rootVariables(), "$version");
-    EXPECT_EQ(std::get<std::string>(version), "IOS 21,0,0,157");
+    const legacy::ScriptAtom version = root->rootVariables()->getMember("$version");
+    ASSERT_TRUE(version.isString());
+    EXPECT_EQ(version.stringValue(), "IOS 21,0,0,157");
     EXPECT_EQ(root->renderMode(), RenderMode::Auto);
     EXPECT_EQ(root->framePacing().renderQuality(), 1);
     delete child;
@@ -49,7 +49,7 @@ TEST(CorePlayer, ALegacyPrototypeWalkCutAtItsLimitTellsTheDebuggerOnce)
     TestPlayer* player = fixture.makePlayer();
     test::RecordingDebugger debugger;
     player->setDebuggerConnection(&debugger);
-    legacy::ScriptHeap& heap = player->legacy().heap();
+    legacy::ScriptHeap& heap = player->legacyHeap();
     LegacyObject* object = heap.makeObject();
     LegacyObject* tail = object;
     for (int i = 0; i < legacy::ScriptObject::kMaxPrototypes; ++i) {
@@ -70,7 +70,7 @@ TEST(CorePlayer, TheLegacyObjectsThePlayerHoldsStayReachableWhateverContentDoes)
 {
     PlayerFixture fixture;
     TestPlayer* player = fixture.makePlayer();
-    legacy::ScriptHeap& heap = player->legacy().heap();
+    legacy::ScriptHeap& heap = player->legacyHeap();
     // Content replaces `_global.System` and everything under it.
     heap.global()->setMemberByName("System", legacy::ScriptAtom::null());
     LegacyObject* dropped = heap.makeObject();
@@ -279,8 +279,11 @@ TEST(CorePlayer, PlatformEvents)
     EXPECT_TRUE(player->throttled());
     int32_t resolution[2] = { 2048, 1536 };
     player->handlePlatformEvent(9, resolution);
-    EXPECT_EQ(std::get<double>(player->legacy().getMember(player->capabilitiesObject(), "screenResolutionX")), 2048);
-    EXPECT_EQ(std::get<double>(player->legacy().getMember(player->capabilitiesObject(), "screenResolutionY")), 1536);
+    for (const auto& [name, expected] : { std::pair { "screenResolutionX", 2048.0 }, std::pair { "screenResolutionY", 1536.0 } }) {
+        const legacy::ScriptAtom value = player->capabilitiesObject()->getMember(name);
+        ASSERT_TRUE(value.isNumber()) << name;
+        EXPECT_EQ(value.numberValue(), expected) << name;
+    }
     player->pause();
     player->handlePlatformEvent(13, nullptr);
     EXPECT_FALSE(player->paused());

@@ -2,7 +2,8 @@
 // content version, the code-page switch, and agreement with Python's
 // urllib.parse.parse_qsl on well-formed text.
 
-#include "player/core/legacy/LegacyObjects.h"
+#include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ScriptObject.h"
 #include "player/core/urlvars/URLVariables.h"
 #include "tests/player/core/PlayerTestSupport.h"
 #include "tests/vm/core/numbers/ExternalTool.h"
@@ -62,18 +63,17 @@ TEST(URLVariables, DecodedIntoMembersOfTheTarget)
         { "a=1#b=2", 10, false, { { "a", "1#b=2" } } },
     };
     for (const Case& c : cases) {
-        LegacyObjects& legacy = player->legacy();
-        LegacyObject* target = legacy.makeObject();
+        LegacyObject* target = player->legacyHeap().makeObject();
         EXPECT_EQ(player->decodeURLVariables(target, c.text, false, c.version, false, false, nullptr, c.stopAtHash),
             target);
         for (const auto& [name, value] : c.members) {
-            LegacyValue member = legacy.getMember(target, name);
+            const legacy::ScriptAtom member = target->getMember(name);
             if (!value) {
-                EXPECT_TRUE(std::holds_alternative<LegacyUndefined>(member)) << c.text << " " << name;
+                EXPECT_TRUE(member.isUndefined()) << c.text << " " << name;
                 continue;
             }
-            ASSERT_TRUE(std::holds_alternative<std::string>(member)) << c.text << " " << name;
-            EXPECT_EQ(std::get<std::string>(member), *value) << c.text << " " << name;
+            ASSERT_TRUE(member.isString()) << c.text << " " << name;
+            EXPECT_EQ(member.stringValue(), *value) << c.text << " " << name;
         }
     }
     EXPECT_EQ(player->decodeURLVariables(nullptr, nullptr, false, 10, false, false, nullptr, false), nullptr);

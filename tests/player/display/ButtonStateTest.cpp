@@ -133,8 +133,8 @@ TEST(ButtonState, ADisabledButtonShowsItsUpStateAndRunsNothing)
     t.pointer(b, false);
     EXPECT_EQ(b->buttonState(), 2);
     EXPECT_EQ(t.ran(), std::vector<int32_t> { 0 });
-    LegacyObject* clip = t.player->legacy().makeObject();
-    t.player->legacy().setMember(clip, "enabled", false);
+    LegacyObject* clip = t.player->legacyHeap().makeObject();
+    clip->setBooleanMemberByName("enabled", false);
     TreeFixture::timelineOf(b)->clipObject = clip;
     t.pointer(b, true);
     EXPECT_EQ(b->buttonState(), 1) << "the up state";

@@ -8,7 +8,9 @@
 #include "tests/text/classic/FieldTestSupport.h"
 
 #include "text/fontdraw/DeviceDrawTarget.h"
-#include "player/core/legacy/LegacyObjects.h"
+#include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ScriptObject.h"
+#include "legacy/objects/ValueConversions.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/hooks/TextFields.h"
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
@@ -161,19 +163,21 @@ TEST(DeviceFontCache, FamiliesAreListedAndNamesChecked)
         EXPECT_EQ(std::find(families.begin() + std::ptrdiff_t(i) + 1, families.end(), families[i]), families.end())
             << families[i] << " twice";
     }
-    LegacyObjectStore legacy;
-    LegacyObject* array = legacy.makeArray();
-    legacy.setMember(array, "0", std::string("Embedded"));
-    legacy.setMember(array, "length", 1.0);
-    text::enumerateDeviceFonts(&legacy, array);
-    ASSERT_EQ(legacy.toNumber(legacy.getMember(array, "length")), double(families.size() + 1));
-    EXPECT_EQ(legacy.toString(legacy.getMember(array, "0")), "Embedded");
-    EXPECT_EQ(legacy.toString(legacy.getMember(array, "1")), families[0]);
-    EXPECT_EQ(legacy.toString(legacy.getMember(array, std::to_string(families.size()))), families.back());
-    LegacyObject* fresh = legacy.makeArray();   // no length yet
-    text::enumerateDeviceFonts(&legacy, fresh);
-    EXPECT_EQ(legacy.toNumber(legacy.getMember(fresh, "length")), double(families.size()));
-    text::enumerateDeviceFonts(&legacy, nullptr);   // only lists
+    legacy::ScriptHeap heap;
+    auto numberOf = [](LegacyObject* object, const char* name) { return legacy::atomToNumberCoerced(object->getMember(name)); };
+    auto textOf = [](LegacyObject* object, const std::string& name) { return legacy::atomToCString(object->getMember(name)); };
+    LegacyObject* array = heap.makeArray();
+    array->setStringMemberByName("0", "Embedded");
+    array->setNumberMemberByName("length", 1.0);
+    text::enumerateDeviceFonts(array);
+    ASSERT_EQ(numberOf(array, "length"), double(families.size() + 1));
+    EXPECT_EQ(textOf(array, "0"), "Embedded");
+    EXPECT_EQ(textOf(array, "1"), families[0]);
+    EXPECT_EQ(textOf(array, std::to_string(families.size())), families.back());
+    LegacyObject* fresh = heap.makeArray();   // no length yet
+    text::enumerateDeviceFonts(fresh);
+    EXPECT_EQ(numberOf(fresh, "length"), double(families.size()));
+    text::enumerateDeviceFonts(nullptr);   // only lists
 
     FieldMovie m(10, "DefineEditText id=3 bounds=0,2000,0,400 font=1 height=240 flags=0x20\nPlaceObject depth=1 id=3\n");
     ASSERT_NE(m.node, nullptr);

@@ -6,7 +6,6 @@
 
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
-#include "player/core/legacy/LegacyObjects.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/legacyclip/TargetPaths.h"
@@ -446,7 +445,7 @@ TEST_F(HtmlText, LegacyFieldsFollowTheMemberOfTheirClip)
     ASSERT_TRUE(a && b);
     ASSERT_EQ(a->variablePath(), "_level0:v");
     // The variable is the root clip's member, made from the first field's text.
-    legacy::ScriptHeap& heap = m.player()->legacy().heap();
+    legacy::ScriptHeap& heap = m.player()->legacyHeap();
     ScriptThread* root = LegacyClips::timelineOf(m.node->parent());
     ASSERT_NE(root, nullptr);
     legacy::ScriptObject* rootClip = root->ensureClipObject(heap);
@@ -501,7 +500,7 @@ TEST_F(HtmlText, RenamingAClipRebindsTheFieldsBelowIt)
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->variablePath(), "_level0/clip:v");
     legacy::ScriptAtom name;
-    name.setString(f.tree.player->legacy().heap(), "renamed");
+    name.setString(f.tree.player->legacyHeap(), "renamed");
     clips.setClipProperty(*clip, LegacyClips::kName, name);
     EXPECT_EQ(field->variablePath(), "_level0/renamed:v");
     EXPECT_EQ(registry.services().variables->registered("_level0/renamed:v"), field);

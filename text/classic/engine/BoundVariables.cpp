@@ -1,7 +1,8 @@
 #include "text/classic/engine/BoundVariables.h"
 
 #include "legacy/objects/ClipScriptObject.h"
-#include "player/core/legacy/LegacyObjects.h"
+#include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ValueConversions.h"
 #include "player/core/player/PlayerFacts.h"
 #include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/legacyclip/TargetPaths.h"
@@ -74,7 +75,7 @@ LegacyObject* BoundVariables::holder(const std::string& path, std::string& name)
         return rootVariablesOf(*m_player);
     legacy::ScriptObjectRoot& object = m_timelines[timeline];
     if (!object)
-        object = legacyOf(*m_player).makeObject();
+        object = legacyHeapOf(*m_player).makeObject();
     return object;
 }
 
@@ -84,8 +85,7 @@ std::optional<std::string> BoundVariables::read(const std::string& path)
     LegacyObject* object = holder(path, name);
     if (!object || !object->hasMember(name))
         return std::nullopt;
-    LegacyObjects& legacy = legacyOf(*m_player);
-    return legacy.toString(legacy.getMember(object, name));
+    return legacy::atomToCString(object->getMember(name));
 }
 
 void BoundVariables::write(const std::string& path, const std::string& value, const RichEdit* writer)
@@ -96,7 +96,7 @@ void BoundVariables::write(const std::string& path, const std::string& value, co
         return;
     const RichEdit* outer = m_writer;
     m_writer = writer;
-    legacyOf(*m_player).setMember(object, name, value);
+    object->setStringMemberByName(name, value);
     m_writer = outer;
 }
 

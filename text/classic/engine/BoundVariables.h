@@ -3,9 +3,9 @@
 // an absolute variable path ("_level0/clip:name") maps to the fields bound
 // to it, the most recently registered first. A variable is the member of
 // the clip object its path names, where the player's legacy clips are
-// installed and the clip exists; else it is held through the player's
-// legacy-object facade (one object per timeline path, the root's being the
-// player's root variables). Made by make, the registry follows the clips'
+// installed and the clip exists; else it is held in the player's legacy
+// heap (one object per timeline path, the root's being the player's root
+// variables). Made by make, the registry follows the clips'
 // members: a store shows the new value in every field bound to it but the
 // one that wrote it, a deletion empties them. It also records the legacy
 // actions a field queues (its scroll action), until the legacy engine runs

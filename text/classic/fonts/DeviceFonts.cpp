@@ -1,6 +1,7 @@
 #include "text/classic/fonts/DeviceFonts.h"
 
-#include "player/core/legacy/LegacyObjects.h"
+#include "legacy/objects/ScriptObject.h"
+#include "legacy/objects/ValueConversions.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -240,16 +241,16 @@ const std::vector<std::string>& deviceFontFamilies()
     return families;
 }
 
-void enumerateDeviceFonts(LegacyObjects* legacy, LegacyObject* array)
+void enumerateDeviceFonts(LegacyObject* array)
 {
     const std::vector<std::string>& families = deviceFontFamilies();
-    if (!legacy || !array)
+    if (!array)
         return;
-    const double had = legacy->toNumber(legacy->getMember(array, "length"));
+    const double had = legacy::atomToNumberCoerced(array->getMember("length"));
     auto length = had >= 0 && had < 4294967295.0 ? size_t(had) : size_t(0);
     for (const std::string& family : families)
-        legacy->setMember(array, std::to_string(length++), family);
-    legacy->setMember(array, "length", double(length));
+        array->setStringMemberByName(std::to_string(length++), family);
+    array->setNumberMemberByName("length", double(length));
 }
 
 bool deviceFontExists(const std::string& name)

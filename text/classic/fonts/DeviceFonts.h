@@ -21,10 +21,6 @@
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
 
-namespace coreplayer {
-class LegacyObjects;
-}
-
 namespace coreplayer::text {
 
 class DeviceFont {
@@ -104,7 +100,7 @@ private:
 const std::vector<std::string>& deviceFontFamilies();
 // Appends the family names to a legacy-engine array (elements "0", "1", …
 // and its "length"); with no array, only lists the families.
-void enumerateDeviceFonts(LegacyObjects* legacy, LegacyObject* array);
+void enumerateDeviceFonts(LegacyObject* array);
 // A font can be made for the name at 12 pixels: true for every name that
 // is valid UTF-8, since fontconfig's best match always gives a face.
 bool deviceFontExists(const std::string& name);

@@ -10,7 +10,8 @@
 #include "media/capture/devices/PlatformCameraManager.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/clock/PlayerClock.h"
-#include "player/core/legacy/LegacyObjects.h"
+#include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ScriptObject.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/events/helpers/EventHelpers.h"
@@ -110,7 +111,7 @@ CameraInstance::CameraInstance(CorePlayer& player, platform::PlatformCamera& dev
     , m_displays(std::make_unique<KKgc::RootedPointerArray>(player.gc()))
 {
     m_scriptCamera->push(0);
-    m_legacyObject = player.legacy().makeObject();
+    m_legacyObject = player.legacyHeap().makeObject();
     m_displayDecoder = new VideoDecoderBase(player, device.camera().displayCodec());
 }
 
@@ -508,17 +509,16 @@ std::vector<std::pair<std::string, std::string>> CameraInstanceManager::names()
 
 LegacyObject* CameraInstanceManager::legacyNames()
 {
-    LegacyObjects& legacy = m_player.legacy();
-    LegacyObject* array = legacy.makeArray();
+    LegacyObject* array = m_player.legacyHeap().makeArray();
     int32_t length = 0;
     for (const auto& [index, name] : names()) {
-        legacy.setMember(array, index, name);
+        array->setStringMemberByName(index, name);
         char* end = nullptr;
         long at = std::strtol(index.c_str(), &end, 10);
         if (end && !*end && at >= 0)
             length = std::max<int32_t>(length, int32_t(at) + 1);
     }
-    legacy.setMember(array, "length", double(length));
+    array->setNumberMemberByName("length", double(length));
     return array;
 }
 

@@ -3,7 +3,7 @@
 #include "media/capture/CoreCamera.h"
 #include "media/capture/devices/CameraFrame.h"
 #include "media/capture/devices/PlatformCamera.h"
-#include "player/core/legacy/LegacyObjects.h"
+#include "legacy/objects/ScriptObject.h"
 #include "player/core/microphone/MicrophoneInstance.h"
 #include "player/core/player/PlayerFacts.h"
 #include "player/core/security/SecurityContext.h"
@@ -295,17 +295,15 @@ OxmObject* CameraClass::get_names()
     OxmObject* array = toplevel()->newArray(nullptr, 0);
     if (!p)
         return array;
-    LegacyObjects& legacy = legacyOf(*p);
     LegacyObject* names = CameraInstanceManager::of(*p).legacyNames();
     // On the stack, where the collector finds the new strings.
     Atom values[kMaxListedNames];
     uint32_t count = 0;
     for (; count < kMaxListedNames; ++count) {
-        LegacyValue value = legacy.getMember(names, std::to_string(count));
-        const std::string* name = std::get_if<std::string>(&value);
-        if (!name)
+        const legacy::ScriptAtom value = names->getMember(std::to_string(count));
+        if (!value.isString())
             break;
-        values[count] = text(core(), *name)->toAtom();
+        values[count] = text(core(), std::string(value.stringValue()))->toAtom();
     }
     return count == 0 ? array : toplevel()->newArray(values, count);
 }

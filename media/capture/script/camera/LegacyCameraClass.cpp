@@ -4,7 +4,6 @@
 #include "legacy/objects/ScriptHeap.h"
 #include "media/capture/CoreCamera.h"
 #include "media/capture/devices/PlatformCamera.h"
-#include "player/core/legacy/LegacyObjects.h"
 #include "player/core/player/PlayerFacts.h"
 #include "media/capture/script/camera/CameraInstance.h"
 
@@ -63,7 +62,7 @@ size_t argumentsNeeded(int32_t id)
 } // namespace
 
 LegacyCameraClass::LegacyCameraClass(CameraInstanceManager& manager)
-    : LegacyDeviceClass(legacyOf(manager.player()).heap(), "Camera", kMethods)
+    : LegacyDeviceClass(legacyHeapOf(manager.player()), "Camera", kMethods)
     , m_manager(manager)
 {
 }

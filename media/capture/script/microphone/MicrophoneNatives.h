@@ -19,7 +19,7 @@
 
 #include "gc/barriers/RCPtr.h"
 #include "legacy/objects/ScriptObjectRoot.h"
-#include "player/core/legacy/LegacyObjects.h"
+#include "legacy/objects/ScriptAtom.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "media/capture/script/microphone/MicrophoneProvider.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -63,9 +63,9 @@ public:
     static OxmObject* checkCreate(ClassClosure* cls);
 
     // ---- The support object's questions ----
-    coreplayer::LegacyValue microphoneAt(int32_t index) override;
-    coreplayer::LegacyValue names() override;
-    coreplayer::MicrophoneScriptLink* findMicrophone(const coreplayer::LegacyValue& microphone) override;
+    legacy::ScriptAtom microphoneAt(int32_t index) override;
+    legacy::ScriptAtom names() override;
+    coreplayer::MicrophoneScriptLink* findMicrophone(const legacy::ScriptAtom& microphone) override;
     void setNativeMicrophone(OxmObject* made, coreplayer::LegacyObject* native) override;
 
 private:

@@ -29,7 +29,7 @@
 namespace qorex {
 
 using media::CoreMicrophone;
-using coreplayer::LegacyValue;
+using legacy::ScriptAtom;
 using coreplayer::MicrophoneInstance;
 using coreplayer::MicrophoneInstanceManager;
 using coreplayer::PlayerOxmCore;
@@ -148,22 +148,22 @@ MicrophoneObject* MicrophoneClass::getEnhancedMicrophone(int32_t index)
     return static_cast<MicrophoneObject*>(support().getEnhancedMicrophone(index));
 }
 
-LegacyValue MicrophoneClass::microphoneAt(int32_t index)
+ScriptAtom MicrophoneClass::microphoneAt(int32_t index)
 {
     MicrophoneInstanceManager* manager = instances();
-    return manager ? manager->getMicrophone(index) : LegacyValue();
+    return manager ? ScriptAtom::object(manager->getMicrophone(index)) : ScriptAtom();
 }
 
-LegacyValue MicrophoneClass::names()
+ScriptAtom MicrophoneClass::names()
 {
     MicrophoneInstanceManager* manager = instances();
-    return manager ? manager->names() : LegacyValue();
+    return manager ? ScriptAtom::object(manager->names()) : ScriptAtom();
 }
 
-coreplayer::MicrophoneScriptLink* MicrophoneClass::findMicrophone(const LegacyValue& microphone)
+coreplayer::MicrophoneScriptLink* MicrophoneClass::findMicrophone(const ScriptAtom& microphone)
 {
     MicrophoneInstanceManager* manager = instances();
-    return manager ? manager->findMicrophone(microphone) : nullptr;
+    return manager ? manager->findMicrophone(microphone.objectValue()) : nullptr;
 }
 
 void MicrophoneClass::setNativeMicrophone(OxmObject* made, coreplayer::LegacyObject* native)
@@ -364,9 +364,8 @@ String* MicrophoneObject::get_name()
     MicrophoneInstance* found = instance();
     if (!found)
         return nullptr;
-    const LegacyValue name = microphonesOf(*playerOf(this)).deviceName(found->device().index());
-    const std::string* text = std::get_if<std::string>(&name);
-    return text ? CoreStrings::of(core()).newStringUTF8(text->data(), int32_t(text->size())) : nullptr;
+    const std::optional<std::string> name = microphonesOf(*playerOf(this)).deviceName(found->device().index());
+    return name ? CoreStrings::of(core()).newStringUTF8(name->data(), int32_t(name->size())) : nullptr;
 }
 
 OxmObject* MicrophoneObject::get_soundTransform()

@@ -1,5 +1,7 @@
 #include "media/capture/script/microphone/MicrophoneProvider.h"
 
+#include "legacy/objects/ScriptObject.h"
+#include "legacy/objects/ValueConversions.h"
 #include "player/core/player/PlayerFacts.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/vm/oxmcore/CorePlayerOf.h"
@@ -13,7 +15,6 @@
 
 #include <optional>
 #include <string>
-#include <variant>
 
 namespace coreplayer {
 
@@ -35,20 +36,14 @@ private:
     std::optional<SecurityContextScope> m_scope;
 };
 
-LegacyObject* objectIn(const LegacyValue& value)
-{
-    LegacyObject* const* object = std::get_if<LegacyObject*>(&value);
-    return object ? *object : nullptr;
-}
-
 } // namespace
 
 OxmObject* MicrophoneProvider::getMicrophone(int32_t index)
 {
     auto* top = static_cast<PlayerToplevel*>(m_class->toplevel());
     CallerScope scope(top);
-    LegacyValue microphone = m_devices.microphoneAt(index);
-    LegacyObject* native = objectIn(microphone);
+    const legacy::ScriptAtom microphone = m_devices.microphoneAt(index);
+    LegacyObject* native = microphone.objectValue();
     if (!native)
         return nullptr;
     Atom argv[1] = { m_class->atom() };
@@ -68,19 +63,18 @@ ArrayObject* MicrophoneProvider::names()
     if (!player)
         return nullptr;
     CallerScope scope(top);
-    LegacyObject* list = objectIn(m_devices.names());
+    LegacyObject* list = m_devices.names().objectValue();
     if (!list)
         return nullptr;
-    LegacyObjects& legacy = legacyOf(*player);
     auto* names = static_cast<ArrayObject*>(top->newArray(nullptr, 0));
-    const double length = legacy.toNumber(legacy.getMember(list, "length"));
+    const double length = legacy::atomToNumberCoerced(list->getMember("length"));
     CoreStrings& strings = CoreStrings::of(top->core());
     for (uint32_t i = 0; double(i) < length; ++i) {
-        const LegacyValue element = legacy.getMember(list, std::to_string(i));
-        const std::string* text = std::get_if<std::string>(&element);
-        if (!text)
+        const legacy::ScriptAtom element = list->getMember(std::to_string(i));
+        if (!element.isString())
             break;
-        Atom name = strings.newStringUTF8(text->data(), int32_t(text->size()))->toAtom();
+        const std::string_view text = element.stringValue();
+        Atom name = strings.newStringUTF8(text.data(), int32_t(text.size()))->toAtom();
         names->push(&name, 1);
     }
     return names;

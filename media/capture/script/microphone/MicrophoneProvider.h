@@ -1,7 +1,7 @@
 #pragma once
 // How the Microphone class finds microphones: one by index, or the list of
 // their names. The player's microphone manager answers with values of the
-// older engine (the facade of player/core/legacy); the provider turns them
+// older engine (legacy/objects); the provider turns them
 // into script objects of this engine, with the calling code's security
 // context current while the manager is asked.
 //
@@ -12,7 +12,8 @@
 // object factory; the class object owns it and it does not outlive it.
 // Main thread only.
 
-#include "player/core/legacy/LegacyObjects.h"
+#include "legacy/objects/ScriptAtom.h"
+#include "player/core/legacy/LegacyObjectFwd.h"
 #include "player/core/microphone/MicrophoneInstance.h"
 
 #include <cstdint>
@@ -30,11 +31,11 @@ class MicrophoneDevices {
 public:
     virtual ~MicrophoneDevices() = default;
     // The microphone at 'index' (anything but an object: none).
-    virtual LegacyValue microphoneAt(int32_t index) = 0;
+    virtual legacy::ScriptAtom microphoneAt(int32_t index) = 0;
     // The array of names (anything but an object: none).
-    virtual LegacyValue names() = 0;
+    virtual legacy::ScriptAtom names() = 0;
     // The instance behind a value microphoneAt answered; null when none.
-    virtual MicrophoneScriptLink* findMicrophone(const LegacyValue& microphone) = 0;
+    virtual MicrophoneScriptLink* findMicrophone(const legacy::ScriptAtom& microphone) = 0;
     // 'made' (a new Microphone) gets 'native' as its native microphone.
     virtual void setNativeMicrophone(qorex::OxmObject* made, LegacyObject* native) = 0;
 };

@@ -8,7 +8,6 @@
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ValueConversions.h"
 #include "player/core/clock/FramePacing.h"
-#include "player/core/legacy/LegacyObjects.h"
 #include "player/display/legacyclip/ClipVariableListener.h"
 #include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/legacyclip/TargetPaths.h"
@@ -47,7 +46,7 @@ protected:
         heap().setContentVersion(6);
     }
 
-    legacy::ScriptHeap& heap() { return f.tree.player->legacy().heap(); }
+    legacy::ScriptHeap& heap() { return f.tree.player->legacyHeap(); }
     ScriptObject* clipObject(SObject* node) { return clips.clipOf(node); }
     ScriptAtom name(std::string_view text)
     {
@@ -569,7 +568,7 @@ TEST(LegacyClipsVersion4, ScaleAndRotationWritesTurnAndScaleTheMatrixColumns)
         SObject* clipNode = childNamed(root->displayNode(), "clip");
         ASSERT_TRUE(clipNode);
         LegacyClips clips(*f.tree.player);
-        legacy::ScriptHeap& heap = f.tree.player->legacy().heap();
+        legacy::ScriptHeap& heap = f.tree.player->legacyHeap();
         heap.setContentVersion(4);
         ScriptThread& clip = *timelineOf(clipNode);
         auto read = [&](int32_t index) {

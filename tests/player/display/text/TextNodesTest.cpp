@@ -1,12 +1,14 @@
 // Edit text through the text-field seam: which of device fonts and
 // outlines drawText chooses by version, colour transform, clip, blend
 // stack and pixel store, what the field is handed, and the TV2 side of the
-// text snapshot through the legacy-object facade.
+// text snapshot on the legacy engine's values.
 
 #include "tests/player/display/runner/RunnerTestSupport.h"
 #include "tests/player/display/text/StaticTextMovies.h"
+#include "tests/legacy/LegacyCalls.h"
 
-#include "player/core/legacy/LegacyObjects.h"
+#include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ScriptObject.h"
 #include "player/display/hooks/TextFields.h"
 #include "player/display/list/GlyphSelection.h"
 #include "player/display/list/TextNodes.h"
@@ -120,7 +122,7 @@ TEST(TextNodes, DeviceFontsOrOutlinesByVersionTransformClipAndStore)
 
 // The TV2 object's ranges end one early, its colour is a number's low
 // bytes, and its run information is a legacy array.
-TEST(TextNodes, TheLegacySnapshotPassesItsValuesThroughTheFacade)
+TEST(TextNodes, TheLegacySnapshotTakesAndAnswersEngineValues)
 {
     RunnerFixture f;
     qvx::QvxWriter w(8, { 0, 8000, 0, 6000 }, 12 << 8);
@@ -133,32 +135,46 @@ TEST(TextNodes, TheLegacySnapshotPassesItsValuesThroughTheFacade)
     movie->advanceFrame();
     TextSnapshot* s = newLegacyTextSnapshot(f.tree.player, movie->displayNode());
     ASSERT_NE(s, nullptr);
-    LegacyObjectStore legacy;
-    auto call = [&](const char* method, std::vector<LegacyValue> args) { return callLegacyTextSnapshot(legacy, *s, method, args); };
-    EXPECT_EQ(call("getCount", {}), LegacyValue(3.0));
-    EXPECT_EQ(call("getText", { 0.0, 2.0 }), LegacyValue(std::string("Ab")));
-    EXPECT_EQ(call("getText", { 0.0, 3.0, true }), LegacyValue(std::string("Ab\nC")));
-    call("setSelected", { 1.0, 3.0, true });
-    EXPECT_EQ(call("getSelected", { 0.0, 1.0 }), LegacyValue(false));
-    EXPECT_EQ(call("getSelected", { 0.0, 2.0 }), LegacyValue(true));
-    EXPECT_EQ(call("getSelectedText", {}), LegacyValue(std::string("bC")));
-    EXPECT_EQ(call("findText", { 0.0, std::string("c"), false }), LegacyValue(2.0));
-    EXPECT_EQ(call("findText", { 0.0, std::string("c"), true }), LegacyValue(-1.0));
-    call("setSelectColor", { double(0x7f123456) });
+    legacy::ScriptHeap& heap = f.tree.player->legacyHeap();
+    using legacy::ScriptAtom;
+    using legacy::test::describe;
+    auto call = [&](const char* method, std::vector<ScriptAtom> args) { return callLegacyTextSnapshot(heap, *s, method, args); };
+    auto n = [&](double value) { return heap.number(value); };
+    const ScriptAtom yes = ScriptAtom::boolean(true);
+    const ScriptAtom no = ScriptAtom::boolean(false);
+    EXPECT_EQ(describe(call("getCount", {})), "number 3");
+    EXPECT_EQ(describe(call("getText", { n(0), n(2) })), "string Ab");
+    EXPECT_EQ(describe(call("getText", { n(0), n(3), yes })), "string Ab\nC");
+    call("setSelected", { n(1), n(3), yes });
+    EXPECT_EQ(describe(call("getSelected", { n(0), n(1) })), "false");
+    EXPECT_EQ(describe(call("getSelected", { n(0), n(2) })), "true");
+    EXPECT_EQ(describe(call("getSelectedText", {})), "string bC");
+    EXPECT_EQ(describe(call("findText", { n(0), heap.string("c"), no })), "number 2");
+    EXPECT_EQ(describe(call("findText", { n(0), heap.string("c"), yes })), "number -1");
+    call("setSelectColor", { n(double(0x7f123456)) });
     EXPECT_EQ(childAtDepth(movie->displayNode(), 1)->glyphSelection()->colour, 0xff123456u);
-    LegacyValue runs = call("getTextRunInfo", { 1.0, 2.0 });
-    LegacyObject* const* array = std::get_if<LegacyObject*>(&runs);
-    ASSERT_TRUE(array && *array && (*array)->isArray());
-    EXPECT_EQ(legacy.getMember(*array, "length"), LegacyValue(2.0));
-    auto* second = std::get<LegacyObject*>(legacy.getMember(*array, "1"));
-    EXPECT_EQ(legacy.getMember(second, "font"), LegacyValue(std::string("Boxes")));
-    EXPECT_EQ(legacy.getMember(second, "matrix_ty"), LegacyValue(150.0));
-    EXPECT_EQ(legacy.getMember(second, "selected"), LegacyValue(true));
-    EXPECT_EQ(call("unknown", {}), LegacyValue(LegacyUndefined {}));
+    ScriptAtom runs = call("getTextRunInfo", { n(1), n(2) });
+    LegacyObject* array = runs.objectValue();
+    ASSERT_TRUE(array && array->isArray());
+    EXPECT_EQ(describe(array->getMember("length")), "number 2");
+    LegacyObject* second = array->getMember("1").objectValue();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(describe(second->getMember("font")), "string Boxes");
+    EXPECT_EQ(describe(second->getMember("matrix_ty")), "number 150");
+    EXPECT_EQ(describe(second->getMember("selected")), "true");
+    EXPECT_EQ(describe(call("unknown", {})), "undefined");
+    // Arguments convert by the running content's rules: version-4 code
+    // reads a number off the front of a text; later code reads NaN, an
+    // end of 0, which leaves the first glyph alone.
+    const ScriptAtom end = heap.string("2 glyphs");
+    heap.setContentVersion(4);
+    EXPECT_EQ(describe(call("getText", { n(0), end })), "string Ab");
+    heap.setContentVersion(7);
+    EXPECT_EQ(describe(call("getText", { n(0), end })), "string A");
     // A clip that cannot be found again: run information is null.
     movie->displayNode()->setDepth(7);
-    EXPECT_EQ(call("getTextRunInfo", { 0.0, 1.0 }), LegacyValue(static_cast<LegacyObject*>(nullptr)));
-    EXPECT_EQ(call("getText", { 0.0, 2.0 }), LegacyValue(std::string()));
+    EXPECT_EQ(describe(call("getTextRunInfo", { n(0), n(1) })), "null");
+    EXPECT_EQ(describe(call("getText", { n(0), n(2) })), "string ");
     movie->displayNode()->setDepth(0);
 }
 

@@ -5,7 +5,9 @@
 #include "platform/device/DeviceProfile.h"
 #include "player/core/capabilities/LegacyGlobalObjects.h"
 #include "player/core/capabilities/PlayerCapabilities.h"
-#include "player/core/legacy/LegacyObjects.h"
+#include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ScriptObject.h"
+#include "tests/legacy/LegacyCalls.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"
 
 #include <gtest/gtest.h>
@@ -84,17 +86,21 @@ TEST(Capabilities, NoLanguageGivesEmptyList)
 // The reading rules over a legacy object that content changed.
 TEST(Capabilities, OnlyTheBooleanTrueCounts)
 {
-    LegacyObjectStore legacy;
+    using legacy::test::describe;
+    legacy::ScriptHeap heap;
     platform::DeviceProfile profile;
     profile.languages = {"de"};
-    LegacyGlobalObjects globals(legacy, PlayerCapabilities {}, DeviceCapabilities(profile, 8));
+    LegacyGlobalObjects globals(heap, PlayerCapabilities {}, DeviceCapabilities(profile, 8));
+    EXPECT_EQ(globals.global(), heap.global());
     LegacyObject* capabilities = globals.capabilities();
     ASSERT_NE(capabilities, nullptr);
-    EXPECT_EQ(legacy.getMember(capabilities, "manufacturer"), LegacyValue(std::string("Tessaranta iOS")));
-    EXPECT_EQ(legacy.getMember(capabilities, "hasAudio"), LegacyValue(true));
-    EXPECT_TRUE(std::isnan(std::get<double>(legacy.getMember(globals.global(), "NaN"))));
-    EXPECT_EQ(legacy.getMember(globals.global(), "Infinity"), LegacyValue(HUGE_VAL));
-    EXPECT_FALSE(legacy.getMember(capabilities, "Query") != LegacyValue());
+    EXPECT_EQ(describe(capabilities->getMember("manufacturer")), "string Tessaranta iOS");
+    EXPECT_EQ(describe(capabilities->getMember("hasAudio")), "true");
+    const legacy::ScriptAtom nan = globals.global()->getMember("NaN");
+    EXPECT_TRUE(nan.isNumber() && std::isnan(nan.numberValue()));
+    const legacy::ScriptAtom infinity = globals.global()->getMember("Infinity");
+    EXPECT_TRUE(infinity.isNumber() && infinity.numberValue() == HUGE_VAL);
+    EXPECT_EQ(describe(capabilities->getMember("Query")), "undefined");
     EXPECT_NE(globals.serverString().find("&L=de&"), std::string::npos);
 }
 

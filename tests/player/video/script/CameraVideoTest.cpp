@@ -17,11 +17,9 @@
 #include "media/capture/devices/PlatformCameraManager.h"
 #include "media/capture/devices/SyntheticCameraSource.h"
 #include "player/core/globals/CTGlobals.h"
-#include "player/core/legacy/LegacyObjects.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/display/nodedraw/SoftwareListDrawing.h"
-#include "player/core/legacy/LegacyObjects.h"
 #include "media/capture/script/camera/CameraInstance.h"
 #include "player/video/script/StageVideoObject.h"
 #include "player/video/script/TextureVideo3DObject.h"
@@ -492,13 +490,12 @@ TEST(CameraVideo, ARescanKeepsAVanishedCameraInUseUnderMinusOne)
             Atom names = w.get(c.cameraClass(), "names");
             EXPECT_EQ(w.text(w.call(names, "join", {w.str("|")})), "Cam B") << inUse;
             LegacyObject* legacyNames = CameraInstanceManager::of(*w.player).legacyNames();
-            const LegacyValue kept = w.player->legacy().getMember(legacyNames, "-1");
-            const std::string* keptName = std::get_if<std::string>(&kept);
+            const legacy::ScriptAtom kept = legacyNames->getMember("-1");
             if (inUse) {
-                ASSERT_NE(keptName, nullptr);
-                EXPECT_EQ(*keptName, "Cam A");
+                ASSERT_TRUE(kept.isString());
+                EXPECT_EQ(kept.stringValue(), "Cam A");
             } else {
-                EXPECT_EQ(keptName, nullptr);
+                EXPECT_FALSE(kept.isString());
             }
             // The shown camera keeps delivering either way.
             const int before = frames;
@@ -899,13 +896,13 @@ using legacy::test::legacyText;
 ScriptObject* legacyCameraClass(CameraWorld& c)
 {
     CameraInstanceManager::of(*c.w.player);
-    return c.w.player->legacy().heap().global()->getMember("Camera").objectValue();
+    return c.w.player->legacyHeap().global()->getMember("Camera").objectValue();
 }
 
 TEST(LegacyCamera, GetNamesPropertiesAndMethods)
 {
     CameraWorld::run([](CameraWorld& c) {
-        legacy::ScriptHeap& heap = c.w.player->legacy().heap();
+        legacy::ScriptHeap& heap = c.w.player->legacyHeap();
         ScriptObject* cls = legacyCameraClass(c);
         ASSERT_NE(cls, nullptr);
         ScriptObject* camera = callLegacy(cls, "get").objectValue();
@@ -1008,7 +1005,7 @@ TEST(LegacyCamera, OnActivityFollowsMotionAndItsTimeout)
 {
     CameraWorld::run([](CameraWorld& c) {
         DisplayWorld& w = c.w;
-        legacy::ScriptHeap& heap = w.player->legacy().heap();
+        legacy::ScriptHeap& heap = w.player->legacyHeap();
         ScriptObject* camera = callLegacy(legacyCameraClass(c), "get").objectValue();
         ASSERT_NE(camera, nullptr);
         CameraInstance* instance = CameraInstanceManager::of(*w.player).findCamera(camera);

@@ -13,7 +13,6 @@
 #include "legacy/objects/ScriptObject.h"
 #include "platform/urlloading/UrlLoader.h"
 #include "player/core/requests/PlayerRequests.h"
-#include "player/core/legacy/LegacyObjects.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/streams/CurlURLStreamProvider.h"
@@ -97,7 +96,7 @@ protected:
     // 'url': the legacy movie's, which the player takes as the caller's
     // content ("app:/" is application content, privileged).
     explicit LegacyFiles(const char* url = "app:/lab.qvx")
-        : run(url, 8), heap(run.bound.player()->legacy().heap())
+        : run(url, 8), heap(run.bound.player()->legacyHeap())
     {
         player().security().setRootSecurityContext(player().security().securityContexts().contextForMovieURL(url, 8));
         PlayerFileReferences::of(player()).legacyClasses();

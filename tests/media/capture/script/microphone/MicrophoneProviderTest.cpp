@@ -1,9 +1,11 @@
 // The microphone provider over a manager whose answers are values of the
-// older engine (the player's own facade): the name list stops at the first
+// older engine (in the player's legacy heap): the name list stops at the first
 // element that is not a string, an index without a microphone gives null,
 // a found one a new object that its instance takes as owner, and the
 // manager is always asked as the calling code.
 
+#include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ScriptObject.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/vm/caller/CallerContext.h"
@@ -22,6 +24,7 @@ namespace {
 
 using qorex::Atom;
 using qorex::OxmObject;
+using legacy::ScriptAtom;
 
 struct Instance final : MicrophoneScriptLink {
     OxmObject* owner = nullptr;
@@ -36,26 +39,27 @@ struct Instance final : MicrophoneScriptLink {
 struct Devices final : MicrophoneDevices {
     explicit Devices(CorePlayer& p) : player(p) { }
     CorePlayer& player;
-    std::map<int32_t, LegacyValue> microphones;
+    std::map<int32_t, ScriptAtom> microphones;
     std::map<LegacyObject*, Instance*> instances;
-    LegacyValue list;
+    ScriptAtom list;
     std::vector<std::pair<OxmObject*, LegacyObject*>> bound;
     std::vector<SecurityContext*> askedAs;
 
-    LegacyValue microphoneAt(int32_t index) override
+    ScriptAtom microphoneAt(int32_t index) override
     {
         askedAs.push_back(player.security().currentSecurityContext());
         auto found = microphones.find(index);
-        return found == microphones.end() ? LegacyValue {} : found->second;
+        return found == microphones.end() ? ScriptAtom() : found->second;
     }
-    LegacyValue names() override
+    ScriptAtom names() override
     {
         askedAs.push_back(player.security().currentSecurityContext());
         return list;
     }
-    MicrophoneScriptLink* findMicrophone(const LegacyValue& microphone) override
+    MicrophoneScriptLink* findMicrophone(const ScriptAtom& microphone) override
     {
-        auto found = instances.find(std::get<LegacyObject*>(microphone));
+        EXPECT_TRUE(microphone.isObject()) << "asked only for a value microphoneAt answered as an object";
+        auto found = instances.find(microphone.objectValue());
         return found == instances.end() ? nullptr : found->second;
     }
     void setNativeMicrophone(OxmObject* made, LegacyObject* native) override { bound.push_back({ made, native }); }
@@ -65,37 +69,38 @@ struct Devices final : MicrophoneDevices {
 // the microphone class is, so that its Toplevel is the player's.
 constexpr const char* kMadeClass = "zolvo.events.EventDispatcher";
 
-LegacyValue arrayOf(LegacyObjects& legacy, const std::vector<LegacyValue>& elements)
+ScriptAtom arrayOf(legacy::ScriptHeap& heap, const std::vector<ScriptAtom>& elements)
 {
-    LegacyObject* array = legacy.makeArray();
+    LegacyObject* array = heap.makeArray();
     for (size_t i = 0; i < elements.size(); ++i)
-        legacy.setMember(array, std::to_string(i), elements[i]);
-    legacy.setMember(array, "length", double(elements.size()));
-    return array;
+        array->setMemberByName(std::to_string(i), elements[i]);
+    array->setNumberMemberByName("length", double(elements.size()));
+    return ScriptAtom::object(array);
 }
 
 TEST(MicrophoneProvider, NamesStopAtTheFirstElementThatIsNoString)
 {
     DisplayWorld::run([](DisplayWorld& w) {
         CorePlayer& player = *w.player;
-        LegacyObjects& legacy = player.legacy();
+        legacy::ScriptHeap& heap = player.legacyHeap();
+        auto text = [&](const char* s) { return heap.string(s); };
         Devices devices(player);
         MicrophoneProvider provider(w.playerClass(kMadeClass), devices);
         EXPECT_TRUE(provider.isSupported());
         EXPECT_EQ(provider.getEnhancedMicrophone(0), nullptr);
         struct Case {
-            LegacyValue list;
+            ScriptAtom list;
             bool answers;
             std::vector<std::string> names;
         };
         const Case cases[] = {
-            { arrayOf(legacy, { std::string("Built-in"), std::string("USB"), 7.0, std::string("Late") }), true, { "Built-in", "USB" } },
-            { arrayOf(legacy, { std::string("Only") }), true, { "Only" } },
-            { arrayOf(legacy, { true, std::string("After") }), true, {} },
-            { arrayOf(legacy, { std::string("Ünïcode") }), true, { "Ünïcode" } },
-            { arrayOf(legacy, {}), true, {} },
-            { LegacyValue {}, false, {} },
-            { std::string("not a list"), false, {} },
+            { arrayOf(heap, { text("Built-in"), text("USB"), heap.number(7), text("Late") }), true, { "Built-in", "USB" } },
+            { arrayOf(heap, { text("Only") }), true, { "Only" } },
+            { arrayOf(heap, { ScriptAtom::boolean(true), text("After") }), true, {} },
+            { arrayOf(heap, { text("Ünïcode") }), true, { "Ünïcode" } },
+            { arrayOf(heap, {}), true, {} },
+            { ScriptAtom(), false, {} },
+            { text("not a list"), false, {} },
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(&c - cases);
@@ -116,13 +121,14 @@ TEST(MicrophoneProvider, GetMicrophoneMakesOwnersOfFoundMicrophones)
 {
     DisplayWorld::run([](DisplayWorld& w) {
         CorePlayer& player = *w.player;
-        LegacyObjects& legacy = player.legacy();
+        legacy::ScriptHeap& heap = player.legacyHeap();
         Devices devices(player);
         MicrophoneProvider provider(w.playerClass(kMadeClass), devices);
-        LegacyObject* withInstance = legacy.makeObject();
-        LegacyObject* withoutInstance = legacy.makeObject();
+        LegacyObject* withInstance = heap.makeObject();
+        LegacyObject* withoutInstance = heap.makeObject();
         Instance instance;
-        devices.microphones = { { 0, withInstance }, { 1, withoutInstance }, { 2, 5.0 }, { 3, std::string("mic") } };
+        devices.microphones = { { 0, ScriptAtom::object(withInstance) }, { 1, ScriptAtom::object(withoutInstance) },
+                                { 2, heap.number(5) }, { 3, heap.string("mic") } };
         devices.instances = { { withInstance, &instance } };
 
         for (int32_t index : { 2, 3, 4, -1 })
@@ -155,7 +161,7 @@ TEST(MicrophoneProvider, TheManagerIsAskedAsTheCallingCode)
     DisplayWorld::run([](DisplayWorld& w) {
         CorePlayer& player = *w.player;
         Devices devices(player);
-        devices.list = arrayOf(player.legacy(), { std::string("a") });
+        devices.list = arrayOf(player.legacyHeap(), { player.legacyHeap().string("a") });
         MicrophoneProvider provider(w.playerClass(kMadeClass), devices);
         SecurityContext* caller = callerSecurityContext(w.top);
         ASSERT_NE(caller, nullptr);

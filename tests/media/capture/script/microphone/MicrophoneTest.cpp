@@ -13,7 +13,6 @@
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "media/sound/microphone/CoreMicrophone.h"
-#include "player/core/legacy/LegacyObjects.h"
 #include "player/core/microphone/MicrophoneInstance.h"
 #include "platform/audioqueue/AudioBackEnd.h"
 #include "platform/audioqueue/PlatformMicrophone.h"
@@ -519,13 +518,13 @@ using legacy::test::legacyText;
 
 ScriptObject* legacyMicrophoneClass(TestPlayer* player)
 {
-    return player->legacy().heap().global()->getMember("Microphone").objectValue();
+    return player->legacyHeap().global()->getMember("Microphone").objectValue();
 }
 
 TEST(LegacyMicrophone, GetNamesPropertiesAndMethods)
 {
     runWithSource({ platform::MicrophoneSourceKind::None, std::string() }, [](DisplayWorld& w, PlayerFixture&) {
-        legacy::ScriptHeap& heap = w.player->legacy().heap();
+        legacy::ScriptHeap& heap = w.player->legacyHeap();
         ScriptObject* cls = legacyMicrophoneClass(w.player);
         ASSERT_NE(cls, nullptr);
         constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -544,7 +543,7 @@ TEST(LegacyMicrophone, GetNamesPropertiesAndMethods)
         EXPECT_TRUE(callLegacy(cls, "get", { heap.number(0.5) }).isNull());
         EXPECT_TRUE(callLegacy(cls, "get", { heap.number(7) }).isNull());
         EXPECT_EQ(w.player->microphones().instances().size(), 2u);
-        EXPECT_EQ(w.player->microphones().findMicrophone(LegacyValue(mic)), w.player->microphones().instances()[1].get());
+        EXPECT_EQ(w.player->microphones().findMicrophone(mic), w.player->microphones().instances()[1].get());
 
         ScriptObject* names = cls->getMember("names").objectValue();
         ASSERT_NE(names, nullptr);
@@ -609,7 +608,7 @@ TEST(LegacyMicrophone, OlderContentHasNoCodecPropertiesAndAnUnknownCodecReachesT
 {
     runWithSource({ platform::MicrophoneSourceKind::None, std::string() }, [](DisplayWorld& w, PlayerFixture&) {
         w.player->rootMovie().version = 9;
-        legacy::ScriptHeap& heap = w.player->legacy().heap();
+        legacy::ScriptHeap& heap = w.player->legacyHeap();
         ScriptObject* mic = callLegacy(legacyMicrophoneClass(w.player), "get").objectValue();
         ASSERT_NE(mic, nullptr);
         EXPECT_EQ(legacyText(mic, "rate"), "8");
@@ -634,14 +633,14 @@ TEST(LegacyMicrophone, OnActivityHearsTheTransitionsOfTheFileSource)
 {
     const std::string wav = toneThenQuietWav();
     runWithSource({ platform::MicrophoneSourceKind::WavFile, wav }, [](DisplayWorld& w, PlayerFixture& fixture) {
-        legacy::ScriptHeap& heap = w.player->legacy().heap();
+        legacy::ScriptHeap& heap = w.player->legacyHeap();
         ScriptObject* mic = callLegacy(legacyMicrophoneClass(w.player), "get").objectValue();
         ASSERT_NE(mic, nullptr);
         legacy::test::FlagListener listener;
         mic->setMemberByName("onActivity", ScriptAtom::object(heap.makeNativeFunction(&listener, 0)));
         callLegacy(mic, "setSilenceLevel", { heap.number(10), heap.number(0) });
         MicrophoneInstanceManager& manager = w.player->microphones();
-        MicrophoneInstance* instance = manager.findMicrophone(LegacyValue(mic));
+        MicrophoneInstance* instance = manager.findMicrophone(mic);
         ASSERT_NE(instance, nullptr);
         // What a legacy movie's attachment of the microphone does: its
         // loopback takes this microphone's sound, and capture starts.

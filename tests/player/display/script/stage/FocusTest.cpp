@@ -75,8 +75,8 @@ TEST(TabOrder, ButtonChildrenNeverEnterAndHiddenSubtreesStayOut)
     t.hooks->attach(child).states[3] = t.hooks->peerOf(t.b[0])->states[3];
     child->matrix().ty = 1000;
     EXPECT_EQ(t.order().back(), "child=2000");
-    LegacyObject* clip = t.player->legacy().makeObject();
-    t.player->legacy().setMember(clip, "tabChildren", false);
+    LegacyObject* clip = t.player->legacyHeap().makeObject();
+    clip->setBooleanMemberByName("tabChildren", false);
     Buttons::timelineOf(sprite)->clipObject = clip;
     EXPECT_EQ(t.order(), (Lines {"b1=0", "b2=100", "b3=200"}));
 }
