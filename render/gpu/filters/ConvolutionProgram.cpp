@@ -12,8 +12,6 @@
 namespace render::gpu {
 namespace {
 
-constexpr const char* kUnpremultiply = "cur_color.rgb *= (cur_color.a == 0.0) ? 0.0 : (1.0 / cur_color.a);\n";
-
 float halfOf(int32_t size) { return size > 1 ? std::ceil(float(size - 1) / 2) : 0; }
 
 } // namespace
@@ -95,7 +93,17 @@ void ConvolutionProgram::emitPassShader(int32_t index, const FilterPass&, Shader
     if (m_filter.matrixCount() <= 0 || m_filter.matrixX() <= 0 || m_filter.matrixY() <= 0)
         return;
     if (index == 0) {
-        builder.appendHeader(1, kUnpremultiply);
+        // The CPU filter's un-premultiplied levels (a reciprocal rounded
+        // down, then rounded to a level): the taps multiply any level of
+        // difference.
+        builder.appendHeader(1, "float alpha255 = floor(cur_color.a * 255.0 + 0.5);\n"
+                                "if (alpha255 > 0.0 && alpha255 < 255.0) {\n"
+                                "  float reciprocal = floor(65280.0 / alpha255);\n"
+                                "  vec3 levels = floor(cur_color.rgb * 255.0 + 0.5);\n"
+                                "  cur_color.rgb = min(floor((levels * reciprocal + 127.0) / 256.0), 255.0) / 255.0;\n"
+                                "} else if (alpha255 == 0.0) {\n"
+                                "  cur_color.rgb = vec3(0.0);\n"
+                                "}\n");
         return;
     }
     if (taps()) {
