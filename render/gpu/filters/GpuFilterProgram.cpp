@@ -86,6 +86,11 @@ bool GpuFilterProgram::applyFilter(TextureSource& source, bool, bool isLastFilte
             FilterPass placed = pass;
             const float dx = bounds.x0 + pass.offsetX, dy = bounds.y0 + pass.offsetY;
             placed.dstRect = {pass.dstRect.x0 + dx, pass.dstRect.y0 + dy, pass.dstRect.x1 + dx, pass.dstRect.y1 + dy};
+            // The clear rectangles go with the quad.
+            const SRECT shift = roundNearest({dx, dy, dx, dy});
+            for (SRECT* clear : {&placed.innerRect, &placed.outerRect})
+                *clear = {clear->xmin + shift.xmin, clear->xmax + shift.xmin, clear->ymin + shift.ymin,
+                    clear->ymax + shift.ymin};
             m_lastPass = placed;
             const bool drawn = renderPass(*program, texture0, *input, *target, i, true, placed, draw);
             r->forgetCurrentProgram();
