@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace render::gpu {
@@ -29,7 +30,11 @@ float marginOf(double v, float side)
     return float(std::min(std::fabs(std::trunc(v)), std::floor(limit)));
 }
 
-float finiteOr0(double v) { return std::isfinite(v) ? float(v) : 0.0f; }
+// A value a float holds, else 0.
+float finiteOr0(double v)
+{
+    return std::isfinite(v) && std::fabs(v) <= double(std::numeric_limits<float>::max()) ? float(v) : 0.0f;
+}
 
 constexpr const char* kOutside = "disp.x>=u_imageBounds.z ||  disp.x<u_imageBounds.x ||    disp.y>=u_imageBounds.w ||  disp.y<u_imageBounds.y";
 constexpr const char* kLookup = "cur_color = texture2D(u_texture,disp.xy);\n";
