@@ -9,6 +9,7 @@
 
 #include "player/display/context/SurfaceLink.h"
 #include "render/bitmaps/core/TextureSource.h"
+#include "render/bitmaps/filters/GpuFilterRunner.h"
 #include "render/gpu/renderer/GpuFilterStep.h"
 #include "render/gpu/renderer/GpuProgramCache.h"
 #include "render/gpu/renderer/GpuProgramKeys.h"
@@ -49,7 +50,9 @@ class GpuLayer;
 class GpuTexture;
 class SolidColorFill;
 
-class GpuDisplayRenderer final : public render::GpuDisplayRenderer, public coreplayer::SurfaceLinkOwner {
+class GpuDisplayRenderer final : public render::GpuDisplayRenderer,
+                                 public coreplayer::SurfaceLinkOwner,
+                                 public GpuFilterRunner {
 public:
     static constexpr int32_t kMaxFrameRects = 3;
     // The stencil clear mask of a frame start: every bit.
@@ -179,6 +182,13 @@ public:
     // fails, with the target keeping what was drawn so far.
     bool applyFilterChain(TextureSource* surface, const SRECT& source, const SRECT& destination,
                           FilterEffect* filters, const FilterDrawParams* draw, float scaleX, float scaleY);
+    // The cached surfaces' way in.
+    bool runFilterChain(TextureSource& surface, const SRECT& source, const SRECT& destination, FilterEffect* filters,
+                        const ColorTransform* transform, int32_t blend, float scaleX, float scaleY) override
+    {
+        const FilterDrawParams draw {transform, blend};
+        return applyFilterChain(&surface, source, destination, filters, &draw, scaleX, scaleY);
+    }
 
     // Returns the antialias shift.
     int32_t setAntialiasSamples(int32_t samples);
