@@ -252,6 +252,36 @@ TEST(FilterPassTest, BoundsFollowTheLastPass)
     EXPECT_EQ(at(6, 8), kBackground);
 }
 
+// Passes into the primary filter texture leave the ping-pong pair as it
+// is and feed the next pass from the primary texture; other passes draw
+// into the third layer, which becomes the second.
+TEST(FilterPassTest, PrimaryTextureAndPingPong)
+{
+    FilterStage stage(32);
+    ASSERT_TRUE(stage.ready());
+    GpuDisplayRenderer& r = stage.renderer();
+    std::unique_ptr<GpuLayer> source = layerWith(r, solid(8, kBlue));
+    ProbeProgram probe(&r);
+    FilterPass primary = copyPass({0, 0, 8, 8}, {0, 8, 0, 8});
+    primary.flags = FilterPassFlags::kIntoPrimary;
+    probe.passes = {primary};
+    GpuLayer* second = r.scratchLayer(1);
+    GpuLayer* third = r.scratchLayer(2);
+    FilterRect rect {0, 0, 8, 8}, bounds {0, 0, 8, 8};
+    ASSERT_TRUE(probe.applyFilter(*source, true, false, rect, bounds, nullptr, 1, 1));
+    EXPECT_EQ(r.scratchLayer(1), second);
+    EXPECT_EQ(r.scratchLayer(2), third);
+    EXPECT_EQ(scratchPixels(stage, 0, 8, 8).at(3, 3), kBlue);
+
+    probe.passes = {copyPass({0, 0, 8, 8}, {0, 8, 0, 8})};
+    rect = {0, 0, 8, 8};
+    ASSERT_TRUE(probe.applyFilter(*source, true, false, rect, bounds, nullptr, 1, 1));
+    EXPECT_EQ(r.scratchLayer(1), third) << "the pass's target holds the output";
+    EXPECT_EQ(r.scratchLayer(2), second);
+    EXPECT_EQ(scratchPixels(stage, 1, 8, 8).at(3, 3), kBlue);
+    stage.finish();
+}
+
 // A pass whose program does not link draws nothing, caches nothing and
 // fails the filter.
 TEST(FilterPassTest, AProgramThatDoesNotLinkDrawsNothing)
