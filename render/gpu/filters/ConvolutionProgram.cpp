@@ -127,6 +127,10 @@ void ConvolutionProgram::emitPassShader(int32_t index, const FilterPass&, Shader
             builder.appendHeader(1, "cur_color.a = alpha;\n");
         // Each channel is limited before the alpha multiplies it.
         builder.appendHeader(1, "cur_color = clamp(cur_color, 0.0, 1.0);\n");
+    } else if (m_filter.clamp) {
+        // No taps: the growth repeats the image's edge texels.
+        builder.appendSource(1, "uniform vec2 u_texMinBound;\nuniform vec2 u_texMaxBound;\n");
+        builder.appendHeader(1, "cur_color = texture2D(u_texture,clamp(v_texCoord,u_texMinBound,u_texMaxBound));\n");
     }
     builder.appendHeader(1, "cur_color.rgb = cur_color.rgb * cur_color.aaa;\n");
 }
@@ -150,7 +154,16 @@ void ConvolutionProgram::tapValues(const ConvolutionEffect& f, float texelX, flo
 void ConvolutionProgram::setPassUniforms(int32_t index, float, float, float texelX, float texelY,
     const FilterPass& pass, GlslProgram& program)
 {
-    if (index != 1 || !taps())
+    if (index != 1)
+        return;
+    if (m_filter.clamp) {
+        // The centres of the image's edge texels: clamped reads never go
+        // beyond them.
+        const FilterRect& s = pass.srcRect;
+        program.setFloat2("u_texMinBound", texelX * (s.x0 + m_halfX + 0.5f), texelY * (s.y0 + m_halfY + 0.5f));
+        program.setFloat2("u_texMaxBound", texelX * (s.x1 - m_halfX - 0.5f), texelY * (s.y1 - m_halfY - 0.5f));
+    }
+    if (!taps())
         return;
     const int32_t n = m_filter.matrixCount();
     std::vector<float> offsets(static_cast<size_t>(2 * n));
@@ -160,13 +173,6 @@ void ConvolutionProgram::setPassUniforms(int32_t index, float, float, float texe
     program.setFloatArray("u_weights", weights.data(), n);
     if (m_filter.bias != 0)
         program.setFloat("u_bias", m_filter.bias * 0.003921569f);
-    if (m_filter.clamp) {
-        // The centres of the image's edge texels: clamped taps never read
-        // beyond them.
-        const FilterRect& s = pass.srcRect;
-        program.setFloat2("u_texMinBound", texelX * (s.x0 + m_halfX + 0.5f), texelY * (s.y0 + m_halfY + 0.5f));
-        program.setFloat2("u_texMaxBound", texelX * (s.x1 - m_halfX - 0.5f), texelY * (s.y1 - m_halfY - 0.5f));
-    }
 }
 
 } // namespace render::gpu

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -54,8 +55,11 @@ std::vector<uint32_t> softwareFrame(FilterEffect& effect, const Picture& picture
     return composited(kSide, pictureOf(*destination), kAt + out.xmin, kAt + out.ymin);
 }
 
-// The GPU chain of the one filter onto the picture's place.
-std::vector<uint32_t> gpuFrame(FilterEffect& effect, const Picture& picture, const CapabilityOverride* limits = nullptr)
+// The GPU chain of the one filter onto the picture's place; after
+// 'before' (when given) has run and been cleared away, so that the scratch
+// layers are larger than the picture and hold other pixels.
+std::vector<uint32_t> gpuFrame(FilterEffect& effect, const Picture& picture, const CapabilityOverride* limits = nullptr,
+    FilterEffect* before = nullptr)
 {
     FilterStage stage(kSide, limits);
     EXPECT_TRUE(stage.ready());
@@ -65,6 +69,11 @@ std::vector<uint32_t> gpuFrame(FilterEffect& effect, const Picture& picture, con
     EXPECT_TRUE(layer);
     if (!layer)
         return {};
+    if (before) {
+        EXPECT_TRUE(stage.renderer().applyFilterChain(layer.get(), {0, picture.width, 0, picture.height},
+            {kAt, kAt + picture.width, kAt, kAt + picture.height}, before, nullptr, 1, 1));
+        stage.renderer().scheduleClear(nullptr, kBackground);
+    }
     const bool ran = stage.renderer().applyFilterChain(layer.get(), {0, picture.width, 0, picture.height},
         {kAt, kAt + picture.width, kAt, kAt + picture.height}, &effect, nullptr, 1, 1);
     EXPECT_TRUE(ran);
@@ -181,14 +190,29 @@ TEST(FilterDiffTest, ConvolutionMatchesTheSoftwareFilter)
     }
 }
 
-// 36 elements and more have no taps: the image comes back as it was (the
-// border, of a transparent colour, shows the background).
+// 36 elements and more have no taps: the image comes back as it was, in
+// a border of the filter's colour (transparent here: the background
+// shows) or, with clamping, of the image's edge pixels repeated.
 TEST(FilterDiffTest, ConvolutionOfThirtySixElementsLeavesTheImage)
 {
-    ConvolutionCase c {"6 x 6", 6, 6, std::vector<float>(36, 1.0f), 36, 0, false, false, 0};
-    std::unique_ptr<ConvolutionEffect> effect = convolution(c);
     const Picture picture = image();
-    EXPECT_EQ(difference(composited(kSide, picture, kAt, kAt), gpuFrame(*effect, picture)), "");
+    for (bool clamp : {false, true}) {
+        SCOPED_TRACE(clamp ? "clamped" : "a transparent border");
+        ConvolutionCase c {"6 x 6", 6, 6, std::vector<float>(36, 1.0f), 36, 0, false, clamp, 0};
+        std::unique_ptr<ConvolutionEffect> effect = convolution(c);
+        const Picture grown = Picture::of(kImage + 6, kImage + 6, [&](int32_t x, int32_t y) {
+            const bool inside = x >= 3 && y >= 3 && x < kImage + 3 && y < kImage + 3;
+            if (!clamp && !inside)
+                return 0u;
+            return picture.at(std::clamp(x - 3, 0, kImage - 1), std::clamp(y - 3, 0, kImage - 1));
+        });
+        // A wider border first leaves the filter's colour beyond the image
+        // in larger scratch layers.
+        ConvolutionCase wide {"15 x 1", 15, 1, std::vector<float>(15, 1.0f), 15, 0, false, false, 0xff00ff00u};
+        std::unique_ptr<ConvolutionEffect> before = convolution(wide);
+        EXPECT_EQ(difference(composited(kSide, grown, kAt - 3, kAt - 3), gpuFrame(*effect, picture, nullptr, before.get())),
+            "");
+    }
 }
 
 // A map of whole-pixel moves (2 pixels outward from the middle), so that
