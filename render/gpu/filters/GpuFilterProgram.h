@@ -59,7 +59,7 @@ public:
     // Clears the strips of 'outer' outside 'inner' (target pixels, GL
     // rows): left and right at full height, then bottom and top between.
     static void clearFrame(const SRECT& inner, const SRECT& outer);
-    // The program text of a pass; false for a pass the kind cannot write.
+    // The program text of a pass: the shared stages around the kind's lines.
     void writePassText(int32_t index, bool isFinal, const FilterPass& pass, const FilterDrawParams* draw,
                        ShaderBackEnd& builder);
 
