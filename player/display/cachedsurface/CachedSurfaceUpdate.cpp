@@ -2,6 +2,7 @@
 
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/filters/FilterEffectList.h"
+#include "render/bitmaps/filters/GpuFilterRunner.h"
 #include "render/bitmaps/pixelops/PixelRowProcs.h"
 #include "render/bitmaps/pixelops/PixelSource.h"
 #include "render/bitmaps/pixelops/StoreBlit.h"
@@ -70,7 +71,7 @@ bool CachedSurfaceUpdate::update(SurfaceContent& content, const DrawingRecord& r
 
     // The stores needed: the main one unless only the filter output has to be kept.
     const bool needFilter = hasFilters;
-    const bool needMain = !(needFilter && !scrollPending && !m_layout.hasDirty() && !rerun &&
+    const bool needMain = filtersOnGpu() || !(needFilter && !scrollPending && !m_layout.hasDirty() && !rerun &&
                             !stores.filterStoreStale(false) && stores.mainStore());
     const render::LockablePixelStore* before = stores.mainStore();
     const bool rotated = render::MATRIX::isRotatedOrSkewed(record.matrix);
@@ -130,7 +131,8 @@ bool CachedSurfaceUpdate::update(SurfaceContent& content, const DrawingRecord& r
 
     // The filters: over the dirty rectangles for one effect, else the chain.
     rerun = stores.flags() & CachedSurfaceStores::kRerunFilters;
-    if (hasFilters && (rerun || anythingDirty || scrolled) && stores.mainStore() && stores.filterStore()) {
+    // On the GPU they run when the node is drawn.
+    if (hasFilters && !filtersOnGpu() && (rerun || anythingDirty || scrolled) && stores.mainStore() && stores.filterStore()) {
         const bool chain = scrolled || rerun || !anythingDirty || m_layout.filters().count() > 1;
         if (chain ? applyFilterChain() : applyFilters())
             ++m_filterRuns;
@@ -256,6 +258,29 @@ bool CachedSurfaceUpdate::applyFilterChain()
         render::applyColorTransform(*stores.filterStore(), wholeOf(m_layout.filteredWidth(), m_layout.filteredHeight()),
                             m_layout.colorTransform(), nullptr);
     return applied;
+}
+
+bool CachedSurfaceUpdate::filtersOnGpu() const
+{
+    return m_gpuFilters && (m_layout.stores().flags() & CachedSurfaceStores::kGpuMode);
+}
+
+bool CachedSurfaceUpdate::drawFilteredOnGpu(render::TextureSource& surface, int32_t blend)
+{
+    CachedSurfaceStores& stores = m_layout.stores();
+    if (!filtersOnGpu() || !m_layout.hasFilters() || !stores.mainStore())
+        return false;
+    const int32_t aa = m_layout.antialias(), w = m_layout.width(), h = m_layout.height();
+    const int32_t x = m_layout.originX() / aa, y = m_layout.originY() / aa;
+    const render::ColorTransform ct = m_layout.drawColorTransform();
+    const render::FilterScale& scale = m_layout.filterScale();
+    if (m_gpuFilters->runFilterChain(surface, wholeOf(w, h), {x, x + w, y, y + h}, m_layout.filters().head(), &ct,
+                                     blend, float(scale.x), float(scale.y)))
+        return true;
+    // A filter the GPU cannot run: the whole chain on the CPU.
+    if (stores.filterStore() && applyFilterChain())
+        ++m_filterRuns;
+    return false;
 }
 
 bool CachedSurfaceUpdate::blitToTarget(render::LockablePixelStore& target, const render::SRECT& targetDirty)

@@ -8,7 +8,9 @@
 // land one pixel per pixel with nothing applied on the way, else as one
 // bitmap-filled quadrilateral added to the target's raster context.
 //
-// Software rendering only; the GPU branches are not here.
+// In gpu mode, with a GPU filter runner attached, the filters run on the
+// GPU when the node is drawn (drawFilteredOnGpu) and the update leaves the
+// filter store alone; a chain the GPU cannot run is filtered here instead.
 
 #include "player/display/cachedsurface/BitmapSurfaceSource.h"
 #include "player/display/cachedsurface/CachedSurfaceLayout.h"
@@ -22,7 +24,7 @@
 #include <memory>
 #include <vector>
 
-namespace render { class LockablePixelStore; class RColor; class RasterContext; }
+namespace render { class GpuFilterRunner; class LockablePixelStore; class RColor; class RasterContext; class TextureSource; }
 
 namespace coreplayer {
 
@@ -75,6 +77,17 @@ public:
     bool drawAsBitmapFill(render::RasterContext& target);
     bool drawAsBitmapFill(render::RasterContext& target, SurfaceShapeSink& sink);
 
+    // The GPU renderer that filters the node in gpu mode (null: none).
+    void setGpuFilters(render::GpuFilterRunner* runner) { m_gpuFilters = runner; }
+    bool filtersOnGpu() const;
+    // Draws the node filtered by the GPU: 'surface' is the texture of the
+    // main store's pixels; the chain lands on the runner's current target
+    // where the unfiltered pixels would, under the draw colour transform, in
+    // 'blend' mode. When the GPU cannot run the chain, the filters run here
+    // into the filter store and the answer is false: the caller draws that
+    // store as it does without a GPU.
+    bool drawFilteredOnGpu(render::TextureSource& surface, int32_t blend);
+
     // Passes painted so far, and the rectangles (surface pixels) of the last update.
     int64_t repaintCount() const { return m_repaints; }
     const std::vector<render::SRECT>& lastRepainted() const { return m_lastRepainted; }
@@ -89,6 +102,7 @@ private:
     render::RasterContext& m_context;
     BitmapSurfaceSource& m_view;
     render::FilterHost& m_filterHost;
+    render::GpuFilterRunner* m_gpuFilters = nullptr;
     int32_t m_phaseX = 0;
     int32_t m_phaseY = 0;
     int64_t m_repaints = 0;

@@ -11,7 +11,7 @@ FilterEffect::~FilterEffect()
 
 int32_t FilterEffect::releaseGpuResources()
 {
-    m_gpuProgram = nullptr;
+    m_gpuProgram.reset();
     return 0;
 }
 

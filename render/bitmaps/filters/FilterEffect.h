@@ -51,6 +51,13 @@ struct FilterBand {
     LockablePixelStore* auxStore = nullptr;
 };
 
+// What a GPU renderer keeps in an effect: the program that runs the
+// effect's passes, made on the effect's first GPU use.
+class FilterGpuProgram {
+public:
+    virtual ~FilterGpuProgram() = default;
+};
+
 // Kernel calls over larger regions than this many pixels run in bands.
 inline constexpr int64_t kBandedFilterPixels = 4000;
 
@@ -95,9 +102,11 @@ public:
     // Same filterId and equal parameters (the kind's table).
     virtual bool equals(const FilterEffect& other) const = 0;
 
-    // The GPU program made for the effect; none until a GPU renderer exists.
-    void* gpuProgram() const { return m_gpuProgram; }
-    // Drops the GPU program; answers 0.
+    // The GPU program made for the effect; none until a GPU renderer
+    // makes one.
+    FilterGpuProgram* gpuProgram() const { return m_gpuProgram.get(); }
+    void setGpuProgram(std::unique_ptr<FilterGpuProgram> program) { m_gpuProgram = std::move(program); }
+    // Deletes the GPU program; answers 0.
     int32_t releaseGpuResources();
 
     FilterEffect* nextInList() const { return m_next; }
@@ -110,8 +119,7 @@ private:
     friend class FilterEffectList;
     FilterEffect* m_next = nullptr;
     FilterEffect* m_previous = nullptr;
-    void* m_gpuProgram = nullptr;
-    uint8_t m_gpuFlag = 0;
+    std::unique_ptr<FilterGpuProgram> m_gpuProgram;
 };
 
 } // namespace render

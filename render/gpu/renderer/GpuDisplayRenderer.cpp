@@ -51,6 +51,10 @@ GpuDisplayRenderer::~GpuDisplayRenderer()
 {
     m_destroying = true;
     releaseAll();
+    // Programs kept by effects that outlive the renderer.
+    for (GpuFilterStep* step : m_filterSteps)
+        step->detach();
+    m_filterSteps.clear();
 }
 
 GpuDisplayRenderer* GpuDisplayRenderer::from(render::GpuDisplayRenderer* renderer)
@@ -291,6 +295,8 @@ void GpuDisplayRenderer::releaseAll()
             (*it)->releaseTexture(m_destroying ? nullptr : this, false);
     if (m_destroying)
         m_bitmaps.clear();
+    for (GpuFilterStep* step : m_filterSteps)
+        step->releaseGl();
     for (std::unique_ptr<GpuLayer>& scratch : m_scratchLayers)
         if (scratch)
             scratch->chain().release();

@@ -9,6 +9,8 @@
 
 #include "player/display/context/SurfaceLink.h"
 #include "render/bitmaps/core/TextureSource.h"
+#include "render/bitmaps/filters/GpuFilterRunner.h"
+#include "render/gpu/renderer/GpuFilterStep.h"
 #include "render/gpu/renderer/GpuProgramCache.h"
 #include "render/gpu/renderer/GpuProgramKeys.h"
 #include "render/gpu/renderer/GradientRampTexture.h"
@@ -20,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace render {
@@ -43,12 +46,13 @@ class GpuBuffer;
 class GpuLinkedProgram;
 class GradientFill;
 struct GpuNineSlice;
-class GpuFilterProgram;
 class GpuLayer;
 class GpuTexture;
 class SolidColorFill;
 
-class GpuDisplayRenderer final : public render::GpuDisplayRenderer, public coreplayer::SurfaceLinkOwner {
+class GpuDisplayRenderer final : public render::GpuDisplayRenderer,
+                                 public coreplayer::SurfaceLinkOwner,
+                                 public GpuFilterRunner {
 public:
     static constexpr int32_t kMaxFrameRects = 3;
     // The stencil clear mask of a frame start: every bit.
@@ -158,14 +162,33 @@ public:
     // The filter passes' ping-pong targets (0 to 2).
     GpuLayer* scratchLayer(int32_t index) const { return m_scratchLayers[size_t(index)].get(); }
 
-    // The GPU program of a movie filter; none for any filter yet, and
-    // always none for shader filters.
-    std::unique_ptr<GpuFilterProgram> createFilter(const FilterEffect& filter);
+    // Exchanges the second and third scratch layers (the ping-pong pair).
+    void swapScratchLayers() { std::swap(m_scratchLayers[1], m_scratchLayers[2]); }
+
+    // The filter programs: made by the factory (none without one, and
+    // always none for shader filters), kept by their effects, and
+    // registered here while they live.
+    void setFilterFactory(GpuFilterFactory factory) { m_filterFactory = factory; }
+    std::unique_ptr<GpuFilterStep> createFilter(FilterEffect& filter);
+    // The effect's program for this renderer, made on first use.
+    GpuFilterStep* filterProgram(FilterEffect& filter);
+    void registerFilterStep(GpuFilterStep* step);
+    void unregisterFilterStep(GpuFilterStep* step);
+    size_t filterStepCount() const { return m_filterSteps.size(); }
     // Runs the filters linked from 'filters' over 'source' of 'surface'
-    // onto 'destination' of the current target. True when done or when a
-    // rectangle is empty; false when a filter has no program or fails.
+    // onto 'destination' of the current target (both y down); the last
+    // pass lands under 'draw' (normal blending without). True when done or
+    // when a rectangle is empty; false when a filter has no program or
+    // fails, with the target keeping what was drawn so far.
     bool applyFilterChain(TextureSource* surface, const SRECT& source, const SRECT& destination,
-                          const FilterEffect* filters, bool flag, float scaleX, float scaleY);
+                          FilterEffect* filters, const FilterDrawParams* draw, float scaleX, float scaleY);
+    // The cached surfaces' way in.
+    bool runFilterChain(TextureSource& surface, const SRECT& source, const SRECT& destination, FilterEffect* filters,
+                        const ColorTransform* transform, int32_t blend, float scaleX, float scaleY) override
+    {
+        const FilterDrawParams draw {transform, blend};
+        return applyFilterChain(&surface, source, destination, filters, &draw, scaleX, scaleY);
+    }
 
     // Returns the antialias shift.
     int32_t setAntialiasSamples(int32_t samples);
@@ -199,6 +222,10 @@ public:
     bool isBitmapRegistered(SBitmapCore* bitmap) const;
 
     GpuProgramCache& programCache() { return m_programs; }
+    // Makes 'program' current unless it is; forgetting makes the next
+    // selection issue its use again.
+    void useProgram(GpuLinkedProgram& program);
+    void forgetCurrentProgram() { m_currentProgram = nullptr; }
     // Finds the program of a key, or generates, links and caches it, and
     // makes it current; null (nothing cached) when it does not link.
     GpuLinkedProgram* selectProgram(uint32_t kind, uint32_t variant);
@@ -354,6 +381,8 @@ private:
     std::vector<std::unique_ptr<GpuLayer>> m_layerPools[2];
     std::vector<std::unique_ptr<GpuLayer>> m_openLayers;
     std::array<std::unique_ptr<GpuLayer>, 3> m_scratchLayers;
+    GpuFilterFactory m_filterFactory = nullptr;
+    std::vector<GpuFilterStep*> m_filterSteps;
     struct AttributeEntry {
         const void* pointer = nullptr;
         int32_t components = 0;

@@ -6,12 +6,12 @@
 #include "render/bitmaps/filters/FilterEffect.h"
 #include "render/gpu/context/GLDisplayContext.h"
 #include "render/gpu/context/GlPlatformContext.h"
-#include "render/gpu/renderer/GpuFilterProgram.h"
 #include "render/gpu/renderer/GpuLayer.h"
 #include "render/gpu/renderer/GpuTexture.h"
 #include "render/gpu/tess/TessArrays.h"
 
 #include <utility>
+#include <vector>
 
 namespace render::gpu {
 
@@ -97,34 +97,54 @@ void GpuDisplayRenderer::endLayer(int32_t blend)
     returnLayer(std::move(layer));
 }
 
-std::unique_ptr<GpuFilterProgram> GpuDisplayRenderer::createFilter(const FilterEffect& filter)
+std::unique_ptr<GpuFilterStep> GpuDisplayRenderer::createFilter(FilterEffect& filter)
 {
-    switch (filter.filterId()) {
-    case FilterId::DropShadow:
-    case FilterId::Blur:
-    case FilterId::Glow:
-    case FilterId::Bevel:
-    case FilterId::GradientGlow:
-    case FilterId::GradientBevel:
-    case FilterId::Convolution:
-    case FilterId::ColorMatrix:
-    case FilterId::DisplacementMap:
-        // Their passes are not written yet: the chain refuses them, and
-        // the caller filters on the CPU.
+    // Shader filters never run on the GPU.
+    if (filter.filterId() == FilterId::Shader || !m_filterFactory)
         return nullptr;
-    default:
-        // Shader filters never run on the GPU.
-        return nullptr;
-    }
+    return m_filterFactory(*this, filter);
+}
+
+GpuFilterStep* GpuDisplayRenderer::filterProgram(FilterEffect& filter)
+{
+    // A program made for another renderer (or one that is gone) is made
+    // again for this one.
+    auto* step = dynamic_cast<GpuFilterStep*>(filter.gpuProgram());
+    if (step && step->renderer() == this)
+        return step;
+    std::unique_ptr<GpuFilterStep> made = createFilter(filter);
+    step = made.get();
+    filter.setGpuProgram(std::move(made));
+    return step;
+}
+
+void GpuDisplayRenderer::registerFilterStep(GpuFilterStep* step) { m_filterSteps.push_back(step); }
+
+void GpuDisplayRenderer::unregisterFilterStep(GpuFilterStep* step)
+{
+    std::erase(m_filterSteps, step);
+}
+
+GpuFilterStep::GpuFilterStep(GpuDisplayRenderer* renderer)
+    : m_renderer(renderer)
+{
+    if (renderer)
+        renderer->registerFilterStep(this);
+}
+
+GpuFilterStep::~GpuFilterStep()
+{
+    if (m_renderer)
+        m_renderer->unregisterFilterStep(this);
 }
 
 bool GpuDisplayRenderer::applyFilterChain(TextureSource* surface, const SRECT& source, const SRECT& destination,
-    const FilterEffect* filters, bool flag, float scaleX, float scaleY)
+    FilterEffect* filters, const FilterDrawParams* draw, float scaleX, float scaleY)
 {
     m_noOpDraw = false;
     if (!filters || !surface)
         return false;
-    std::unique_ptr<GpuFilterProgram> first = createFilter(*filters);
+    GpuFilterStep* first = filterProgram(*filters);
     if (!first)
         return false;
     RenderTargetState* target = currentTarget();
@@ -142,15 +162,17 @@ bool GpuDisplayRenderer::applyFilterChain(TextureSource* surface, const SRECT& s
         return true;
     SRECT dst = destination;
     flipRect(dst, *target);
-    if (!first->run(*this, *surface, true, !filters->nextInList(), src, dst, flag, scaleX, scaleY))
+    FilterRect rect {float(src.xmin), float(src.ymin), float(src.xmax), float(src.ymax)};
+    FilterRect bounds {float(dst.xmin), float(dst.ymin), float(dst.xmax), float(dst.ymax)};
+    if (!first->applyFilter(*surface, true, !filters->nextInList(), rect, bounds, draw, scaleX, scaleY))
         return false;
-    for (const FilterEffect* next = filters->nextInList(); next; next = next->nextInList()) {
-        std::unique_ptr<GpuFilterProgram> pass = createFilter(*next);
-        if (!pass || !m_scratchLayers[1]
-            || !pass->run(*this, *m_scratchLayers[1], false, !next->nextInList(), src, dst, flag, scaleX, scaleY))
+    for (FilterEffect* next = filters->nextInList(); next; next = next->nextInList()) {
+        GpuFilterStep* step = filterProgram(*next);
+        if (!step || !m_scratchLayers[1]
+            || !step->applyFilter(*m_scratchLayers[1], false, !next->nextInList(), rect, bounds, draw, scaleX, scaleY))
             return false;
     }
-    std::swap(m_scratchLayers[1], m_scratchLayers[2]);
+    swapScratchLayers();
     return true;
 }
 

@@ -45,11 +45,16 @@ GpuLinkedProgram* GpuDisplayRenderer::selectProgram(uint32_t kind, uint32_t vari
         program = generateProgram(kind, variant);
     if (!program)
         return nullptr;
-    if (program != m_currentProgram) {
-        program->glsl().use();
-        m_currentProgram = program;
-    }
+    useProgram(*program);
     return program;
+}
+
+void GpuDisplayRenderer::useProgram(GpuLinkedProgram& program)
+{
+    if (&program == m_currentProgram)
+        return;
+    program.glsl().use();
+    m_currentProgram = &program;
 }
 
 } // namespace render::gpu

@@ -109,8 +109,8 @@ inline render::MATRIX nodeMatrix(double xPixels, double yPixels, int32_t aa)
 // One sprite with its own cached surface.
 struct CachedSprite {
     CachedSprite(std::vector<RectShape> shapes, uint32_t reasons, BitmapSurfaceSource& view, render::FilterHost& filterHost,
-                 render::RasterHost& rasterHost)
-        : content(std::move(shapes)), stores(nullptr, 6, false), layout(stores, filters),
+                 render::RasterHost& rasterHost, bool gpuMode = false)
+        : content(std::move(shapes)), stores(nullptr, 6, gpuMode), layout(stores, filters),
           context(&rasterHost), update(layout, context, view, filterHost)
     {
         stores.params.reasons = reasons;

@@ -9,7 +9,7 @@
 #include "render/bitmaps/filters/FilterEffectList.h"
 #include "render/gpu/context/GLDisplayContext.h"
 #include "render/gpu/renderer/GpuFillStyles.h"
-#include "render/gpu/renderer/GpuFilterProgram.h"
+#include "render/gpu/renderer/GpuFilterStep.h"
 #include "render/gpu/renderer/GpuLayer.h"
 #include "render/gpu/renderer/GpuTexture.h"
 #include "tests/render/gpu/renderer/SoftwareFrame.h"
@@ -219,8 +219,9 @@ TEST(LayerTest, DrawSurfaceIntoATexture)
     EXPECT_EQ(wrong, "");
 }
 
-// Movie filters whose passes are not written yet: the chain refuses them
-// (before looking at the rectangles) and draws nothing.
+// A renderer given no filter factory has no filter programs: the chain
+// refuses every filter (before looking at the rectangles) and draws
+// nothing.
 TEST(LayerTest, FilterChainRefusesFiltersWithoutPasses)
 {
     GpuFrame frame;
@@ -229,7 +230,7 @@ TEST(LayerTest, FilterChainRefusesFiltersWithoutPasses)
     FilterEffectList filters;
     filters.append(std::make_unique<ColorMatrixEffect>());
     filters.append(std::make_unique<BlurEffect>());
-    for (const FilterEffect* f = filters.head(); f; f = f->nextInList())
+    for (FilterEffect* f = filters.head(); f; f = f->nextInList())
         EXPECT_EQ(r.createFilter(*f), nullptr) << int(f->filterId());
     for (int32_t i = 0; i < 3; ++i)
         EXPECT_NE(r.scratchLayer(i), nullptr) << "the passes' scratch layer " << i;
@@ -238,9 +239,9 @@ TEST(LayerTest, FilterChainRefusesFiltersWithoutPasses)
     GpuLayer* source = static_cast<GpuLayer*>(r.currentTarget());
     r.endLayer(1);
     RecordingGl recording;
-    EXPECT_FALSE(r.applyFilterChain(source, {0, 8, 0, 8}, {0, 8, 0, 8}, filters.head(), false, 1, 1));
-    EXPECT_FALSE(r.applyFilterChain(source, {0, 0, 0, 0}, {0, 8, 0, 8}, filters.head(), false, 1, 1));
-    EXPECT_FALSE(r.applyFilterChain(source, {0, 8, 0, 8}, {0, 8, 0, 8}, nullptr, false, 1, 1));
+    EXPECT_FALSE(r.applyFilterChain(source, {0, 8, 0, 8}, {0, 8, 0, 8}, filters.head(), nullptr, 1, 1));
+    EXPECT_FALSE(r.applyFilterChain(source, {0, 0, 0, 0}, {0, 8, 0, 8}, filters.head(), nullptr, 1, 1));
+    EXPECT_FALSE(r.applyFilterChain(source, {0, 8, 0, 8}, {0, 8, 0, 8}, nullptr, nullptr, 1, 1));
     EXPECT_EQ(recording.count("glDrawArrays") + recording.count("glDrawElements"), 0u);
     const std::vector<uint32_t> pixels = frame.finish();
     ASSERT_FALSE(pixels.empty());
