@@ -1,6 +1,7 @@
 #include "tools/declgen/DeclResolver.h"
 
 #include "tools/declgen/NativeMetadata.h"
+#include "vm/core/tvx/TvxFormat.h"
 
 #include <algorithm>
 #include <cctype>
@@ -552,6 +553,23 @@ private:
         return n + 1;
     }
 
+    // [apiLevel("N")] on a public name: N a level of 660 to 714, given as
+    // the version index it stands for.
+    static int32_t apiLevelVersionIndex(const MetadataEntry& e, const QualifiedName& qn)
+    {
+        const bool oneValue = e.items.size() == 1 && e.items[0].key.empty();
+        const std::string text = oneValue ? e.items[0].value : std::string();
+        const bool digits = !text.empty() && text.size() <= 4
+                            && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+        const int32_t level = digits ? std::stoi(text) : -1;
+        if (level < kFirstApiLevel || level > kLastApiLevel)
+            failAt(e.where, "[apiLevel] names one level from " + std::to_string(kFirstApiLevel) + " to "
+                                + std::to_string(kLastApiLevel) + ": [apiLevel(\"698\")]");
+        if (qn.kind != NsKind::Package)
+            failAt(e.where, "[apiLevel] versions a public name; '" + qn.name + "' is not public");
+        return versionIndexOfApiLevel(level);
+    }
+
     // The trait of a member with its name, attributes and metadata; a
     // variable or constant is complete, a method still needs its method.
     TraitModel baseTrait(const MemberDecl& member, const QualifiedName& qn, const std::string& package,
@@ -561,10 +579,13 @@ private:
         trait.name = qn;
         trait.isFinal = member.isFinal;
         trait.isOverride = member.isOverride;
-        for (const MetadataEntry& e : member.metadata)
-            if (e.name != "native" && e.name != "bodies" && e.name != "unreachable" && e.name != "installer"
-                && e.name != "field" && !isGeneratedBodyMetadata(e.name))
+        for (const MetadataEntry& e : member.metadata) {
+            if (e.name == "apiLevel")
+                trait.versionIndex = apiLevelVersionIndex(e, qn);
+            else if (e.name != "native" && e.name != "bodies" && e.name != "unreachable" && e.name != "installer"
+                     && e.name != "field" && !isGeneratedBodyMetadata(e.name))
                 trait.metadata.push_back(e);
+        }
         if (member.isMethod())
             return trait;
         trait.kind = TraitModel::Kind::Slot;

@@ -56,6 +56,16 @@ const BadCase kBadCases[] = {
     {"package {\n  public class A {\n    function f(x:int = 1.5):void;\n  }\n}", 3, "does not fit type 'int'"},
     {"package {\n  public class A {\n    function f(x:Array = 0):void;\n  }\n}", 3, "does not fit type 'Array'"},
     {"package {\n  public class A {\n    public static const c:Boolean = 1;\n  }\n}", 3, "does not fit type 'Boolean'"},
+    // Versioned names
+    {"package {\n  public class A {\n    [apiLevel(\"659\")] public static const c:int = 1;\n  }\n}", 3,
+     "names one level from 660 to 714"},
+    {"package {\n  public class A {\n    [apiLevel(\"715\")] public static const c:int = 1;\n  }\n}", 3, "from 660 to 714"},
+    {"package {\n  public class A {\n    [apiLevel(\"69x\")] public static const c:int = 1;\n  }\n}", 3, "from 660 to 714"},
+    {"package {\n  public class A {\n    [apiLevel] public static const c:int = 1;\n  }\n}", 3, "from 660 to 714"},
+    {"package {\n  public class A {\n    [apiLevel(\"690\", \"698\")] public function f():void;\n  }\n}", 3,
+     "from 660 to 714"},
+    {"package {\n  public class A {\n    [apiLevel(\"698\")] private static const c:int = 1;\n  }\n}", 3,
+     "'c' is not public"},
     // Native metadata
     {"package {\n  public class A {\n    native function f():void;\n  }\n}", 3, "needs [native(\"Class::name\")]"},
     {"package {\n  [native(cls=\"AClass\", methods=\"auto\")]\n  public class A {\n    native function f():void;\n  }\n}", 4,
