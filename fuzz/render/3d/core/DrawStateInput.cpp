@@ -4,14 +4,13 @@
 
 #include "fuzz/render/3d/core/DrawStateInput.h"
 
-#include "render/3d/core/Context3DEnvironment.h"
 #include "render/3d/core/ResourceCores3D.h"
 #include "render/3d/tshl/TshlErrorRecord.h"
+#include "tests/render/3d/support/RaisingEnvironment.h"
 #include "tests/render/3d/support/RecordingContext3D.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace render::fuzz {
@@ -39,20 +38,6 @@ private:
     const uint8_t* m_data;
     size_t m_size;
     size_t m_at = 0;
-};
-
-// Raises by throwing the id and the message's arguments.
-struct Raised {
-    int32_t id;
-    std::vector<std::string> args;
-};
-
-class ThrowingEnvironment final : public Context3DEnvironment {
-public:
-    [[noreturn]] void raise(Context3DErrorClass, int32_t id, std::initializer_list<std::string> args) override
-    {
-        throw Raised {id, std::vector<std::string>(args)};
-    }
 };
 
 TextureCore3D* makeTexture(test::RecordingContext3D& context, Bytes& in)
@@ -182,10 +167,10 @@ DrawStateOutcome runDrawStateInput(const uint8_t* data, size_t size)
 
     DrawStateOutcome outcome;
     outcome.silentPasses = context.validateDrawState(state, nullptr);
-    ThrowingEnvironment environment;
+    test::RaisingEnvironment environment;
     try {
         context.validateDrawState(state, &environment);
-    } catch (const Raised& raised) {
+    } catch (const test::RaisedError& raised) {
         outcome.raisedId = raised.id;
         outcome.args = raised.args;
     }
