@@ -286,6 +286,7 @@ private:
         classTrait.name = m_model.classes.back().name;
         classTrait.classId = m_model.classes.back().id;
         classTrait.metadata = decl.metadata;
+        refuseApiLevel(decl.metadata, "a class");
         classTrait.slotId = nextSlotId(m_model.scriptTraits);
         m_model.scriptTraits.push_back(std::move(classTrait));
     }
@@ -570,6 +571,14 @@ private:
         return versionIndexOfApiLevel(level);
     }
 
+    // Only traits of members are versioned.
+    static void refuseApiLevel(const std::vector<MetadataEntry>& metadata, const std::string& what)
+    {
+        for (const MetadataEntry& e : metadata)
+            if (e.name == "apiLevel")
+                failAt(e.where, "[apiLevel] versions members, not " + what);
+    }
+
     // The trait of a member with its name, attributes and metadata; a
     // variable or constant is complete, a method still needs its method.
     TraitModel baseTrait(const MemberDecl& member, const QualifiedName& qn, const std::string& package,
@@ -641,6 +650,8 @@ private:
                 m.aliases.push_back(e.items[0].value);
             } else if (e.name == "install") {
                 readInstall(e, m);
+            } else if (e.name == "apiLevel") {
+                refuseApiLevel(member.metadata, "a prototype function");
             } else if (e.name == "forward") {
                 if (!e.items.empty())
                     failAt(e.where, "[forward] takes no values: it calls the instance method of the same name");

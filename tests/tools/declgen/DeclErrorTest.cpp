@@ -66,6 +66,9 @@ const BadCase kBadCases[] = {
      "from 660 to 714"},
     {"package {\n  public class A {\n    [apiLevel(\"698\")] private static const c:int = 1;\n  }\n}", 3,
      "'c' is not public"},
+    {"package {\n  [apiLevel(\"698\")]\n  public class A {}\n}", 2, "not a class"},
+    {"package {\n  public class A {\n    [apiLevel(\"698\")] prototype function f():void;\n  }\n}", 3,
+     "not a prototype function"},
     // Native metadata
     {"package {\n  public class A {\n    native function f():void;\n  }\n}", 3, "needs [native(\"Class::name\")]"},
     {"package {\n  [native(cls=\"AClass\", methods=\"auto\")]\n  public class A {\n    native function f():void;\n  }\n}", 4,
