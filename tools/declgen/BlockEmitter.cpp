@@ -6,6 +6,7 @@
 #include "tools/declgen/BlockModel.h"
 #include "tools/tvx/PoolBuilder.h"
 #include "tools/tvx/TvxBlock.h"
+#include "vm/core/tvx/TvxFormat.h"
 
 namespace qorex::declgen {
 
@@ -157,7 +158,7 @@ private:
         std::vector<tvx::Trait> out;
         for (const TraitModel& t : list) {
             tvx::Trait trait;
-            trait.name = qname(t.name);
+            trait.name = qname(writtenName(t));
             if (t.isFinal)
                 trait.attributes |= kTraitFinal;
             if (t.isOverride)
@@ -230,6 +231,18 @@ private:
 };
 
 } // namespace
+
+QualifiedName writtenName(const TraitModel& trait)
+{
+    QualifiedName name = trait.name;
+    if (trait.versionIndex >= 0) {
+        const uint32_t unit = uint32_t(kVersionMarkerFirst) + uint32_t(trait.versionIndex);
+        name.uri += char(0xE0 | (unit >> 12));
+        name.uri += char(0x80 | ((unit >> 6) & 0x3F));
+        name.uri += char(0x80 | (unit & 0x3F));
+    }
+    return name;
+}
 
 tvx::Block emitBlock(const BlockModel& model)
 {

@@ -18,8 +18,13 @@ namespace qorex::declgen {
 
 struct BlockModel;
 struct QualifiedName;
+struct TraitModel;
 
 tvx::Block emitBlock(const BlockModel& model);
+
+// The name a trait is written under: a versioned trait's namespace URI ends
+// with its version's marker unit (in UTF-8); any other trait's is its name.
+QualifiedName writtenName(const TraitModel& trait);
 
 // Pool indexes of names and strings an emitted block holds, for the
 // constants bodies refer to. Asking for one the block lacks is a generator

@@ -105,6 +105,9 @@ struct TraitModel {
     int32_t classId = -1;             // Class
     bool isFinal = false;
     bool isOverride = false;
+    // [apiLevel("N")]: the version index of level N; the name is written
+    // versioned, seen only by code of that version or later. -1: unversioned.
+    int32_t versionIndex = -1;
     std::vector<MetadataEntry> metadata;
 };
 

@@ -79,7 +79,7 @@ void emitPoolNames(std::ostringstream& out, const BlockModel& model, const Class
     };
     for (const auto* traits : {&c.instanceTraits, &c.classTraits})
         for (const TraitModel& t : *traits)
-            add(t.name);
+            add(writtenName(t));
     for (uint32_t id : c.prototypeFunctions) {
         add({NsKind::Package, "", model.methods[id].name});
         for (const std::string& alias : model.methods[id].aliases)

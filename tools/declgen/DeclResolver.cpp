@@ -1,6 +1,7 @@
 #include "tools/declgen/DeclResolver.h"
 
 #include "tools/declgen/NativeMetadata.h"
+#include "vm/core/tvx/TvxFormat.h"
 
 #include <algorithm>
 #include <cctype>
@@ -285,6 +286,7 @@ private:
         classTrait.name = m_model.classes.back().name;
         classTrait.classId = m_model.classes.back().id;
         classTrait.metadata = decl.metadata;
+        refuseApiLevel(decl.metadata, "a class");
         classTrait.slotId = nextSlotId(m_model.scriptTraits);
         m_model.scriptTraits.push_back(std::move(classTrait));
     }
@@ -552,6 +554,31 @@ private:
         return n + 1;
     }
 
+    // [apiLevel("N")] on a public name: N a level of 660 to 714, given as
+    // the version index it stands for.
+    static int32_t apiLevelVersionIndex(const MetadataEntry& e, const QualifiedName& qn)
+    {
+        const bool oneValue = e.items.size() == 1 && e.items[0].key.empty();
+        const std::string text = oneValue ? e.items[0].value : std::string();
+        const bool digits = !text.empty() && text.size() <= 4
+                            && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+        const int32_t level = digits ? std::stoi(text) : -1;
+        if (level < kFirstApiLevel || level > kLastApiLevel)
+            failAt(e.where, "[apiLevel] names one level from " + std::to_string(kFirstApiLevel) + " to "
+                                + std::to_string(kLastApiLevel) + ": [apiLevel(\"698\")]");
+        if (qn.kind != NsKind::Package)
+            failAt(e.where, "[apiLevel] versions a public name; '" + qn.name + "' is not public");
+        return versionIndexOfApiLevel(level);
+    }
+
+    // Only traits of members are versioned.
+    static void refuseApiLevel(const std::vector<MetadataEntry>& metadata, const std::string& what)
+    {
+        for (const MetadataEntry& e : metadata)
+            if (e.name == "apiLevel")
+                failAt(e.where, "[apiLevel] versions members, not " + what);
+    }
+
     // The trait of a member with its name, attributes and metadata; a
     // variable or constant is complete, a method still needs its method.
     TraitModel baseTrait(const MemberDecl& member, const QualifiedName& qn, const std::string& package,
@@ -561,10 +588,13 @@ private:
         trait.name = qn;
         trait.isFinal = member.isFinal;
         trait.isOverride = member.isOverride;
-        for (const MetadataEntry& e : member.metadata)
-            if (e.name != "native" && e.name != "bodies" && e.name != "unreachable" && e.name != "installer"
-                && e.name != "field" && !isGeneratedBodyMetadata(e.name))
+        for (const MetadataEntry& e : member.metadata) {
+            if (e.name == "apiLevel")
+                trait.versionIndex = apiLevelVersionIndex(e, qn);
+            else if (e.name != "native" && e.name != "bodies" && e.name != "unreachable" && e.name != "installer"
+                     && e.name != "field" && !isGeneratedBodyMetadata(e.name))
                 trait.metadata.push_back(e);
+        }
         if (member.isMethod())
             return trait;
         trait.kind = TraitModel::Kind::Slot;
@@ -620,6 +650,8 @@ private:
                 m.aliases.push_back(e.items[0].value);
             } else if (e.name == "install") {
                 readInstall(e, m);
+            } else if (e.name == "apiLevel") {
+                refuseApiLevel(member.metadata, "a prototype function");
             } else if (e.name == "forward") {
                 if (!e.items.empty())
                     failAt(e.where, "[forward] takes no values: it calls the instance method of the same name");

@@ -41,21 +41,19 @@ OxmObject* makeTexture(ClassClosure* cls) { return script::createInstance<Textur
 
 } // namespace
 
-TextureVideo3DObject::TextureVideo3DObject(DispatchTable* ivtable, OxmObject* delegate) : EventDispatcherObject(ivtable, delegate) { }
+TextureVideo3DObject::TextureVideo3DObject(DispatchTable* ivtable, OxmObject* delegate) : TextureBase3DObject(ivtable, delegate) { }
 
 TextureVideo3DObject::~TextureVideo3DObject()
 {
     releaseSources();
     m_attachedSource.clear();
-    m_context3D.clear();
 }
 
 bool TextureVideo3DObject::gcTrace(KKgc::GC* gc, size_t cursor)
 {
-    EventDispatcherObject::gcTrace(gc, cursor);
+    TextureBase3DObject::gcTrace(gc, cursor);
     gc->markPointer(m_videoNode);
     gc->markPointer(m_attachedSource.get());
-    gc->markPointer(m_context3D.get());
     return false;
 }
 
@@ -65,7 +63,7 @@ TextureVideo3DObject* TextureVideo3DObject::create(PlayerToplevel& top, OxmObjec
     Atom argv[1] = { cls->atom() };
     auto* made = static_cast<TextureVideo3DObject*>(atomPointer<OxmObject>(cls->constructWith(&makeTexture, 0, argv)));
     made->makeVideoNode();
-    made->m_context3D = context3D;
+    made->setContext3D(context3D);
     if (!texture)
         top.throwError(kTextureCreationFailed);
     texture->retain();
@@ -217,7 +215,7 @@ void TextureVideo3DObject::releaseSources()
     m_core.reset();
 }
 
-void TextureVideo3DObject::dispose()
+void TextureVideo3DObject::disposeTexture()
 {
     releaseSources();
     detachNodeSource();

@@ -14,11 +14,12 @@
 // clears the feeds' owner marks and releases the platform texture: it
 // never touches the node (which may go in the same collection) or script.
 // A texture the 3D context makes also holds the context's core video
-// texture, released with the platform texture.
+// texture, released with the platform texture; it is a TextureBase whose
+// base part holds no core, and TextureBase's dispose runs its own.
 
 #include "gc/barriers/RCPtr.h"
-#include "player/events/dispatcher/EventDispatcherObject.h"
 #include "render/3d/core/TextureCores3D.h"
+#include "render/3d/script/Texture3DObjects.h"
 #include "vm/core/classes/ClassClosure.h"
 
 namespace coreplayer {
@@ -29,7 +30,7 @@ class SObject;
 class VideoFeed;
 class VideoFeedDirectory;
 
-class TextureVideo3DObject final : public EventDispatcherObject {
+class TextureVideo3DObject final : public TextureBase3DObject {
 public:
     // The video character's id, its pixel size and the node's depth.
     static constexpr uint16_t kVideoCharacterId = uint16_t(-9);
@@ -54,8 +55,6 @@ public:
     // node, else the texture's size; 0 without a texture.
     int32_t get_videoWidth();
     int32_t get_videoHeight();
-    // Detaches the source and releases the platform texture.
-    void dispose();
 
     // ---- The video pipeline's side ----
     // "renderState": status "software" (kind 1), "accelerated" (2) or
@@ -67,7 +66,6 @@ public:
 
     SObject* videoNode() const { return m_videoNode; }
     qorex::OxmObject* attachedSource() const { return m_attachedSource.get(); }
-    qorex::OxmObject* context3D() const { return m_context3D.get(); }
     PlatformVideoTexture* gpuTexture() const { return m_gpuTexture; }
     // The 3D context's core video texture (null when made without one, and
     // once disposed); its reference is taken.
@@ -79,6 +77,11 @@ public:
     VideoFeed* nodeSource() const { return m_nodeSource; }
     // 'source', marked with this texture as its owner, is going.
     void sourceGone(const VideoFeed* source);
+
+protected:
+    // TextureBase's dispose: detaches the source and releases the platform
+    // texture and the core video texture.
+    void disposeTexture() override;
 
 private:
     void makeVideoNode();
@@ -92,7 +95,6 @@ private:
 
     SObject* m_videoNode = nullptr;
     KKgc::RCPtr<qorex::OxmObject> m_attachedSource;
-    KKgc::RCPtr<qorex::OxmObject> m_context3D;
     PlatformVideoTexture* m_gpuTexture = nullptr;   // one reference
     render::ResourceRef<render::VideoTextureCore3D> m_core;
     VideoFeed* m_streamSource = nullptr;

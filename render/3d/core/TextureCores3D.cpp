@@ -40,7 +40,7 @@ void TextureCore3D::releaseCharge()
     if (m_accountedBytes == 0 || !context())
         return;
     context()->release(kind(), m_accountedBytes);
-    if (m_format == 6 || m_format == 8 || m_format == 12 || m_format == 13) {
+    if (countsAsCompressed(m_requestedFormat)) {
         const int32_t index = kind() == ResourceKind::kTexture          ? 0
                               : kind() == ResourceKind::kCubeTexture    ? 1
                               : kind() == ResourceKind::kRectangleTexture ? 2

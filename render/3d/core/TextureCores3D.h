@@ -42,7 +42,9 @@ public:
     void markCleared() override { m_cleared = m_everCleared = true; }
 
     // Gives the context back the bytes the creating native charged (and the
-    // compressed-texture count of formats 6, 8, 12 and 13); once.
+    // compressed-texture count when the requested format is one that counts);
+    // once. A compressed kind of 0 has changed the format by then, so the
+    // requested format decides, as it decided the charge.
     void releaseCharge();
 
     bool renderTarget() const { return m_renderTarget; }
@@ -65,6 +67,9 @@ public:
     // width | height | depth (0 for all zero).
     static uint32_t levelCount(uint32_t width, uint32_t height, uint32_t depth = 0);
     static bool isPowerOfTwo(uint32_t n) { return (n & (n - 1)) == 0; }
+    // The formats a context counts among its compressed textures:
+    // compressed and compressedAlpha with their sRGB variants (6, 8, 12, 13).
+    static bool countsAsCompressed(int32_t format) { return format == 6 || format == 8 || format == 12 || format == 13; }
     // Whether a compressed file of 'fileFormat' may fill a texture of 'textureFormat'.
     static bool compressedFileFormatMatches(int32_t textureFormat, int32_t fileFormat);
     // The lowest level a sampler may use with 'missing' levels: -1 when a

@@ -35,8 +35,6 @@ constexpr int32_t kMaxVertices = 65536;
 constexpr int32_t kMaxData32PerVertex = 64;
 constexpr int32_t kProfileStandardExtended = 5;
 
-bool compressedFormat(int32_t format) { return format == 6 || format == 8 || format == 12 || format == 13; }
-
 } // namespace
 
 Context3DRecords* Context3DObject::records() const
@@ -179,7 +177,7 @@ void Context3DObject::checkTextureFormat(int32_t edgeMinimum, int32_t format)
 
 void Context3DObject::chargeCompressed(int32_t index, int32_t format, uint32_t bytes)
 {
-    if (compressedFormat(format))
+    if (TextureCore3D::countsAsCompressed(format))
         m_core->addCompressed(index, bytes);
 }
 

@@ -32,6 +32,8 @@ void TextureBase3DObject::setUp(render::TextureCore3D* core, OxmObject* context3
     m_record = &record;
 }
 
+void TextureBase3DObject::setContext3D(OxmObject* context3D) { m_context3D.set(gc(), this, context3D); }
+
 Texture3DObject* Texture3DObject::create(PlayerToplevel& top, render::Texture2DCore3D* core, OxmObject* context3D,
                                          Context3DRecords* records)
 {

@@ -6,7 +6,9 @@
 // ArgumentError 2012). dispose (TextureBase's) and the finaliser release
 // the core texture, writing the kind's record once. The uploads arrive
 // with the texture-upload work; until then they raise Error 1001 naming
-// the method.
+// the method. The video texture (player/video/script) is a TextureBase too:
+// it keeps its own core video texture beside its platform texture, so its
+// base part holds no core, and its dispose is its own.
 
 #include "gc/barriers/RCPtr.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
@@ -38,6 +40,8 @@ public:
 protected:
     // The kind's own dispose (a Texture also ends its uploads here).
     virtual void disposeTexture() { m_texture.release(this, *m_record, false); }
+    // The Context3D of a kind that keeps its core itself.
+    void setContext3D(qorex::OxmObject* context3D);
     // Keeps 'core' (its reference is taken) for 'context3D'.
     void setUp(render::TextureCore3D* core, qorex::OxmObject* context3D, Context3DRecords* records,
                const DisposeRecord& record);

@@ -7,6 +7,7 @@
 #include "tests/tools/declgen/DeclgenTestSupport.h"
 #include "tests/vm/core/tvx/ParserTestSupport.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/methodinfo/MethodInfo.h"
 #include "vm/core/names/Namespace.h"
@@ -176,6 +177,42 @@ TEST_P(GeneratedBlockParse, SubclassSlotsFollowTheBaseSlots)
         Binding b = bindings->findBindingByName(core()->strings().internConstantString(names[i]), &ns);
         EXPECT_TRUE(isSlotBinding(b)) << names[i];
         EXPECT_EQ(bindingIndex(b), i) << names[i];
+    }
+}
+
+// A name marked with an API level is seen by code of that level's version
+// index or later and hidden from older code. The parser gives a library
+// block's unmarked public names the largest version.
+TEST_P(GeneratedBlockParse, VersionedNamesAreSeenFromTheirVersionOn)
+{
+    ASSERT_NE(parseBuiltin(), nullptr);
+    GeneratedBlock g = generated("test", {{"test.decl", R"(package demo {
+    public final class K {
+        public static const PLAIN:int = 1;
+        [apiLevel("698")] public static const LATER:int = 2;
+        [apiLevel("660")] public static const FIRST:int = 3;
+        [apiLevel("714")] public static const LAST:int = 4;
+        [apiLevel("702")] public function f():void;
+    }
+    [native("DemoScript::make")] native public function make():K;
+})"}}, declgen::test::builtinSources());
+    PoolObject* pool = parseWithCompiledMethods(g);
+    ASSERT_NE(pool, nullptr);
+    const struct {
+        const char* name;
+        bool classSide;
+        int32_t firstIndex;   // the first version index that sees it
+    } names[] = { { "PLAIN", true, 54 }, { "LATER", true, 38 }, { "FIRST", true, 0 }, { "LAST", true, 54 },
+                  { "f", false, 42 } };
+    for (const auto& n : names) {
+        Traits* traits = n.classSide ? pool->getClassTraits(0) : pool->getClassTraits(0)->instanceTraits();
+        String* name = core()->strings().internConstantString(n.name);
+        for (int32_t index : { n.firstIndex - 1, n.firstIndex, 54 }) {
+            if (index < 0)
+                continue;
+            Binding b = traits->getTraitsBindings()->findBinding(name, core()->namespaces().getPublicNamespace(index));
+            EXPECT_EQ(b != kNoBinding, index >= n.firstIndex) << n.name << " at version index " << index;
+        }
     }
 }
 

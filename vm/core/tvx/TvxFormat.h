@@ -1,6 +1,7 @@
 #pragma once
 // Byte-level constants of TVX bytecode blocks: versions, the reference form,
-// constant, namespace, multiname and trait kinds, and the flag bytes of
+// constant, namespace, multiname and trait kinds, the API version markers
+// of versioned names, and the flag bytes of
 // method, instance and trait entries. Shared by the block writer of the host
 // tools and the block parser so that both use one set of names.
 
@@ -61,6 +62,19 @@ constexpr bool isNamespaceKind(uint8_t kind)
 {
     return kind == 0x05 || kind == 0x08 || (kind >= 0x16 && kind <= 0x1A);
 }
+
+// API versions: a version index 0-54. A versioned name of a library block
+// has a namespace URI that ends with one marker unit, U+E294 + the index.
+// Library declarations name the version by its API level: level 660 is
+// index 0, level 714 index 54.
+constexpr int32_t kApiVersionCount = 55;
+constexpr int32_t kMaxApiVersion = 54;
+constexpr char16_t kVersionMarkerFirst = 0xE294;
+constexpr char16_t kVersionMarkerLast = kVersionMarkerFirst + kApiVersionCount - 1;   // U+E2CA
+constexpr bool isVersionMarker(char16_t unit) { return unit >= kVersionMarkerFirst && unit <= kVersionMarkerLast; }
+constexpr int32_t kFirstApiLevel = 660;
+constexpr int32_t kLastApiLevel = kFirstApiLevel + kMaxApiVersion;
+constexpr int32_t versionIndexOfApiLevel(int32_t level) { return level - kFirstApiLevel; }
 
 enum class MultinameKind : uint8_t {
     QName = 0x07,

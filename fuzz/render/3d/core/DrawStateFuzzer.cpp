@@ -1,161 +1,16 @@
-// Random state records for the draw-state checks: a context of any profile
-// and flags, textures of every kind, buffers with partial uploads, a
-// program summary and every field of the record taken from the input. The
-// checks must never crash, and the silent run and the raising run must
-// agree (a draw checks twice, and the second run names the first's error).
+// The draw-state checks on state records made from the input. They must
+// never crash, and the silent run and the raising run must agree (a draw
+// checks twice, and the second run names the first's error).
 
-#include "render/3d/core/Context3DEnvironment.h"
-#include "render/3d/core/ResourceCores3D.h"
-#include "render/3d/tshl/TshlErrorRecord.h"
-#include "tests/render/3d/support/RecordingContext3D.h"
+#include "fuzz/render/3d/core/DrawStateInput.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
-
-namespace {
-
-using namespace render;
-
-class Bytes {
-public:
-    Bytes(const uint8_t* data, size_t size) : m_data(data), m_size(size) { }
-    uint8_t u8() { return m_at < m_size ? m_data[m_at++] : 0; }
-    uint16_t u16() { return uint16_t(u8() | (u8() << 8)); }
-    int32_t i32() { return int32_t(uint32_t(u16()) | (uint32_t(u16()) << 16)); }
-    // Mostly small values, now and then any.
-    int32_t smallOrAny() { return (u8() & 7) == 0 ? i32() : int32_t(u8()) - 8; }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_at = 0;
-};
-
-struct Raised {};
-
-class ThrowingEnvironment final : public Context3DEnvironment {
-public:
-    [[noreturn]] void raise(Context3DErrorClass, int32_t, std::initializer_list<std::string>) override { throw Raised {}; }
-};
-
-TextureCore3D* makeTexture(test::RecordingContext3D& context, Bytes& in)
-{
-    const int32_t format = in.u8() % 17;
-    const int32_t edge = 1 << (in.u8() % 8);
-    const bool target = in.u8() & 1;
-    TextureCore3D* texture = nullptr;
-    switch (in.u8() % 4) {
-    case 0: texture = context.createTexture(edge, 1 << (in.u8() % 8), format, target, in.u8() % 4); break;
-    case 1: texture = context.createCubeTexture(edge, format, target, in.u8() % 3); break;
-    case 2: texture = context.createRectangleTexture(edge, edge + in.u8(), format, target); break;
-    default: texture = context.createVideoTexture(); break;
-    }
-    if (in.u8() & 1)
-        texture->markLevelsDefined(in.u8() % 6);
-    if (in.u8() & 1)
-        texture->markCleared();
-    return texture;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Bytes in(data, size);
-    test::RecordingContext3D context(int32_t(in.u8() % 7) - 1);
-    context.setBehaviourFlags(in.u16());
-    context.setContentVersion(in.u8());
-    std::vector<RenderResource3D*> owned;
-    FloatTriple scale;
-    scale.set(1, 1);
-    if (in.u8() & 3)
-        context.configureBackBuffer(32 + in.u8(), 32 + in.u8(), in.u8() % 9, in.u8() & 1, scale);
-    context.clear(0, 0, 0, 1, 0, 1, in.u8() & 7, false);
-
-    std::vector<TextureCore3D*> textures;
-    for (int32_t n = in.u8() % 6; n > 0; --n) {
-        textures.push_back(makeTexture(context, in));
-        owned.push_back(textures.back());
-    }
-    auto pickTexture = [&]() -> TextureCore3D* {
-        const uint8_t i = in.u8();
-        return textures.empty() || i % 4 == 0 ? nullptr : textures[i % textures.size()];
-    };
-
-    ProgramCore3D* program = context.createProgram();
-    owned.push_back(program);
-    TshlErrorRecord errors;
-    if (in.u8() & 3) {
-        program->upload(nullptr, 0, nullptr, 0, nullptr, errors);
-        ProgramUsage3D& usage = program->usage();
-        for (SamplerToken& token : usage.samplers) {
-            token.registerNumber = in.u16();
-            token.lodBias = int8_t(in.u8());
-            token.registerType = (in.u8() & 1) ? SamplerToken::kSamplerRegister : 0;
-            token.field = uint32_t(in.u16()) | (uint32_t(in.u8()) << 16);
-        }
-        for (uint8_t& mask : usage.outputMasks)
-            mask = in.u8() & 0xF;
-        usage.depthMask = in.u8() & 1;
-        for (uint8_t& mask : usage.attributeMasks)
-            mask = (in.u8() & 1) ? 0xF : 0;
-    }
-    context.setProgram(in.u8() & 7 ? program : nullptr, program->usage().samplers);
-
-    const int32_t indexCount = int32_t(in.u16() % 512);
-    IndexBufferCore3D* indices = context.createIndexBuffer(indexCount, 0);
-    owned.push_back(indices);
-    indices->initPendingUploads(uint32_t(indexCount));
-    indices->markUploaded(in.u16(), in.u16());
-    std::vector<uint16_t> values(static_cast<size_t>(indexCount));
-    for (uint16_t& v : values)
-        v = in.u16();
-    indices->storeIndices16(values.data(), nullptr, uint32_t(in.u16() % (indexCount + 1)));
-
-    Context3DState& state = *context.state();
-    for (int32_t i = 0; i < Context3DState::kStreams; ++i) {
-        if (!(in.u8() & 1))
-            continue;
-        VertexBufferCore3D* buffer = context.createVertexBuffer(in.u16(), in.u8() % 66, 0, in.u8() % 3);
-        owned.push_back(buffer);
-        buffer->initPendingUploads(uint32_t(buffer->vertexCount()));
-        buffer->markUploaded(in.u16(), in.u16());
-        static constexpr int32_t kFormats[] = { 0, 16, 32, 48, 64, 65, 7 };
-        context.setVertexStream(i, buffer, in.smallOrAny(), kFormats[in.u8() % 7], nullptr);
-    }
-    for (int32_t s = 0; s < Context3DState::kSamplers; ++s) {
-        context.setTexture(s, pickTexture(), nullptr);
-        context.setSamplerState(s, in.u8() % 4, in.u8() % 6, in.u8() % 3, nullptr);
-    }
-    for (int32_t slot = 0; slot < Context3DState::kTargets; ++slot)
-        if (in.u8() & 1)
-            context.setRenderTarget(pickTexture(), in.u8() & 1, in.u8() % 6, in.u8() % 9, slot);
-    context.setScissor(in.smallOrAny(), in.smallOrAny(), in.smallOrAny(), in.smallOrAny());
-
-    state.operation = (in.u8() & 7) == 0 ? Context3DState::kClear : Context3DState::kDraw;
-    state.indexBuffer.set(in.u8() & 7 ? indices : nullptr);
-    state.numTriangles = in.smallOrAny();
-    state.firstIndex = in.smallOrAny();
-    state.numInstances = in.smallOrAny();
-
-    const bool passes = context.validateDrawState(state, nullptr);
-    ThrowingEnvironment environment;
-    bool raised = false;
-    try {
-        context.validateDrawState(state, &environment);
-    } catch (const Raised&) {
-        raised = true;
-    }
-    if (passes == raised)
+    if (!render::fuzz::runDrawStateInput(data, size).agrees())
         std::abort();
-    if (passes) {
-        bool changed = false;
-        context.bindRenderTarget(changed);
-    }
-    state.releaseReferences();
-    for (RenderResource3D* resource : owned)
-        resource->releaseReference();
     return 0;
 }

@@ -168,6 +168,27 @@ TEST(ResourceCharges, TexturesAndProgramsGiveTheirChargeBackOnce)
     EXPECT_EQ(context.compressedCount(0), 0u);
     texture->releaseReference();
 
+    // A device without the encoding turns a compressed texture into an
+    // uncompressed one; the compressed count it was charged still goes.
+    const struct {
+        int32_t format;
+        uint32_t compressedLeft;
+    } fallbacks[] = { { 6, 0 }, { 8, 0 }, { 12, 0 }, { 13, 0 }, { 1, 1 }, { 15, 1 } };
+    for (const auto& f : fallbacks) {
+        ASSERT_TRUE(context.reserve(ResourceKind::kTexture, 32));
+        context.addCompressed(0, 32);   // this texture's, or another's when its format does not count
+        Texture2DCore3D* fallen = context.createTexture(4, 4, f.format, false, 0);
+        fallen->setAccountedBytes(32);
+        fallen->setCompressedKind(0);
+        fallen->releaseCharge();
+        EXPECT_EQ(context.compressedCount(0), f.compressedLeft) << "format " << f.format;
+        EXPECT_EQ(context.compressedBytes(0), 32 * f.compressedLeft) << "format " << f.format;
+        EXPECT_EQ(context.usedBytes(ResourceKind::kTexture), 0u);
+        if (f.compressedLeft)
+            context.removeCompressed(0, 32);
+        fallen->releaseReference();
+    }
+
     ASSERT_TRUE(context.reserve(ResourceKind::kProgram, 1));
     ProgramCore3D* program = context.createProgram();
     program->setCounted(true);

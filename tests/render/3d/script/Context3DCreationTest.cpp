@@ -224,8 +224,12 @@ TEST(Context3DCreation, AVideoTextureOverTheCoresVideoTexture)
         EXPECT_EQ(native->videoCore()->kind(), render::ResourceKind::kVideoTexture);
         EXPECT_EQ(native->videoCore()->context(), rig.core);
         EXPECT_EQ(native->context3D(), rig.object);
+        EXPECT_EQ(native->texture(), nullptr) << "its core is its own, not the base part's";
+        qorex::ClassClosure* base = w.playerClass("zolvo.display3D.textures.TextureBase");
+        ASSERT_NE(base, nullptr);
+        EXPECT_TRUE(native->traits()->isSubtypeOf(base->traits()->instanceTraits())) << "a VideoTexture is a TextureBase";
         EXPECT_EQ(rig.core->usedCount(render::ResourceKind::kVideoTexture), 1u);
-        w.call(texture, "dispose", {});
+        w.call(texture, "dispose", {});   // TextureBase's, which runs the video texture's own
         EXPECT_EQ(native->videoCore(), nullptr);
         EXPECT_EQ(rig.core->usedCount(render::ResourceKind::kVideoTexture), 0u) << "dispose gives the charge back";
         rig.classObject()->setVideoTextureMaker(nullptr);

@@ -5,6 +5,9 @@
 #include "render/3d/core/Context3DProfiles.h"
 #include "render/3d/script/Context3DNames.h"
 #include "tests/player/display/script/stage/StageWorld.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
+#include "vm/core/names/ApiVersions.h"
+#include "vm/core/traits/Binding.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/TraitsBindings.h"
 
@@ -72,6 +75,49 @@ TEST(Display3DConstants, EveryStringIsAcceptedByItsMethodsTable)
         }
         for (const std::string& text : stringConstants(w, "Context3DProfile"))
             EXPECT_TRUE(render::contextProfileCode(text).has_value()) << text;
+    });
+}
+
+// Each constant introduced at an API level is hidden from code of the
+// version index before it and read, with its value, from that index on.
+TEST(Display3DConstants, ConstantsOfAnApiLevelAreHiddenFromOlderCode)
+{
+    const struct {
+        const char* className;
+        const char* name;
+        int32_t level;
+        const char* value;
+    } levelled[] = {
+        { "Context3DProfile", "BASELINE_EXTENDED", 690, "baselineExtended" },
+        { "Context3DProfile", "STANDARD", 698, "standard" },
+        { "Context3DProfile", "STANDARD_CONSTRAINED", 702, "standardConstrained" },
+        { "Context3DProfile", "STANDARD_EXTENDED", 704, "standardExtended" },
+        { "Context3DTextureFormat", "RGBA_HALF_FLOAT", 698, "rgbaHalfFloat" },
+        { "Context3DTextureFormat", "COMPRESSED_ALPHA", 682, "compressedAlpha" },
+        { "Context3DTextureFormat", "BGR_PACKED", 688, "bgrPacked565" },
+        { "Context3DTextureFormat", "BGRA_PACKED", 688, "bgraPacked4444" },
+        { "Context3DWrapMode", "CLAMP_U_REPEAT_V", 696, "clamp_u_repeat_v" },
+        { "Context3DWrapMode", "REPEAT_U_CLAMP_V", 696, "repeat_u_clamp_v" },
+        { "Context3DTextureFilter", "ANISOTROPIC2X", 698, "anisotropic2x" },
+        { "Context3DTextureFilter", "ANISOTROPIC4X", 698, "anisotropic4x" },
+        { "Context3DTextureFilter", "ANISOTROPIC8X", 698, "anisotropic8x" },
+        { "Context3DTextureFilter", "ANISOTROPIC16X", 698, "anisotropic16x" },
+    };
+    DisplayWorld::run([&](DisplayWorld& w) {
+        for (const auto& c : levelled) {
+            qorex::ClassClosure* cls = w.playerClass((std::string("zolvo.display3D.") + c.className).c_str());
+            ASSERT_NE(cls, nullptr) << c.className;
+            const qorex::TraitsBindings* bindings = cls->traits()->getTraitsBindings();
+            qorex::String* name = w.core.strings().internStringLatin1(c.name);
+            const int32_t index = qorex::versionIndexOfApiLevel(c.level);
+            EXPECT_EQ(bindings->findBinding(name, w.core.namespaces().getPublicNamespace(index - 1)), qorex::kNoBinding)
+                << c.name << " at level " << c.level - 1;
+            const qorex::Binding seen = bindings->findBinding(name, w.core.namespaces().getPublicNamespace(index));
+            ASSERT_TRUE(qorex::isSlotBinding(seen)) << c.name << " at level " << c.level;
+            EXPECT_EQ(w.text(cls->getSlotAtom(qorex::bindingIndex(seen))), c.value) << c.name;
+        }
+        qorex::ClassClosure* profiles = w.playerClass("zolvo.display3D.Context3DProfile");
+        EXPECT_EQ(w.text(w.get(profiles->atom(), "STANDARD")), "standard") << "the newest code sees every constant";
     });
 }
 
