@@ -302,9 +302,9 @@ bool GLRenderTexture::drawShifted(const PixelRect& destination, int32_t shiftX, 
     const SRECT r = toSrect(to);
     if (!renderer->beginFrame(*target, r, true))
         return false;
-    // The copy takes its source rectangle the GL way up.
-    const SRECT sourceRect { from.x0, from.x1, h - from.y1, h - from.y0 };
-    if (renderer->buildBitmapProgram(source, sourceRect, r, nullptr, 0))
+    // The scratch copy holds the picture the way the renderer's own layers
+    // do, so both rectangles are in store coordinates.
+    if (renderer->buildBitmapProgram(source, toSrect(from), r, nullptr, 0))
         renderer->drawStripQuad();
     renderer->endFrame();
     m_gpuNewer = true;

@@ -186,8 +186,11 @@ void PlaneProgramSet::draw(const Projection& projection, const Quad& vertices, c
     }
     if (matrix && m_matrixLocations[t] >= 0 && *matrix != m_lastMatrix[t]) {
         const ColorMatrix& m = *matrix;
-        // Column-major: the matrix's columns, then the offsets.
-        const float columns[16] = { m[0], m[3], m[6], 0, m[1], m[4], m[7], 0, m[2], m[5], m[8], 0, -lumaOffset / 256.0f, -0.5f, -0.5f, 0 };
+        // Column-major: the matrix's columns, then the offsets. Texels
+        // hold code / 255, so the offsets are in the same unit: chroma's
+        // zero is code 128 (a bias of 0.5 would shift blue by one level).
+        const float columns[16] = { m[0], m[3], m[6], 0, m[1], m[4], m[7], 0, m[2], m[5], m[8], 0,
+                                    -lumaOffset / 255.0f, -128.0f / 255.0f, -128.0f / 255.0f, 0 };
         g.glUniformMatrix4fv(m_matrixLocations[t], 1, GL_FALSE, columns);
         m_lastMatrix[t] = m;
     }

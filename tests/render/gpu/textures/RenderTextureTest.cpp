@@ -1,0 +1,188 @@
+// Render textures and texture surfaces on Mesa's software rasteriser: read
+// back, the pooled targets, the direct-mode target rectangle, fills and
+// region copies drawn by the GPU renderer, and the refusal of a surface
+// that cannot be bound.
+
+#include "platform/eagl/GlFunctions.h"
+#include "render/gpu/context/GLDisplayContext.h"
+#include "render/gpu/textures/GLTextureSurface.h"
+#include "tests/render/gpu/support/RecordingGl.h"
+#include "tests/render/gpu/textures/TextureFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace render {
+namespace {
+
+using eagl::gl;
+using testing::rowOf;
+using testing::TextureStage;
+
+// The surface's pixels in store order (row 0 at the top), read through a
+// CPU lock.
+std::vector<uint32_t> picture(LockablePixelStore& store)
+{
+    std::vector<uint32_t> out;
+    if (!store.lock(nullptr, 0))
+        return out;
+    for (int32_t y = 0; y < store.height(); ++y)
+        for (int32_t x = 0; x < store.width(); ++x)
+            out.push_back(rowOf(store, y)[x]);
+    store.unlock(true);
+    return out;
+}
+
+// The first pixels where two pictures of width 'w' differ, as "x,y got/want".
+std::vector<std::string> differences(const std::vector<uint32_t>& got, const std::vector<uint32_t>& want, int32_t w)
+{
+    std::vector<std::string> out;
+    if (got.size() != want.size())
+        return { "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size()) };
+    for (size_t i = 0; i < got.size() && out.size() < 6; ++i) {
+        if (got[i] == want[i])
+            continue;
+        char text[64];
+        std::snprintf(text, sizeof text, "%d,%d %08X/%08X", int(i % size_t(w)), int(i / size_t(w)), got[i], want[i]);
+        out.emplace_back(text);
+    }
+    return out;
+}
+
+// Writes a distinct opaque word into every pixel through a CPU lock.
+std::vector<uint32_t> paintGradient(LockablePixelStore& store)
+{
+    std::vector<uint32_t> words;
+    if (!store.lock(nullptr, 0))
+        return words;
+    for (int32_t y = 0; y < store.height(); ++y) {
+        for (int32_t x = 0; x < store.width(); ++x) {
+            const uint32_t word = 0xff000000u | uint32_t(y) << 16 | uint32_t(x) << 8 | uint32_t((x * 7 + y * 3) & 0xff);
+            rowOf(store, y)[x] = word;
+            words.push_back(word);
+        }
+    }
+    store.unlock(false);
+    return words;
+}
+
+TEST(GLRenderTextureTest, ReadPixelsTurnsRowsAndChannels)
+{
+    TextureStage s(true);
+    ASSERT_TRUE(s.host);
+    GLTextureSurface surface(*s.host, 2, 2, kTextureRenderable);
+    ASSERT_TRUE(surface.allocate());
+    ASSERT_NE(surface.renderTextureName(), 0u);
+    // GL row 0 is (1, 2, 3, 4) twice, GL row 1 (5, 6, 7, 8) twice.
+    const uint8_t rows[16] = { 1, 2, 3, 4, 1, 2, 3, 4, 5, 6, 7, 8, 5, 6, 7, 8 };
+    gl().glBindTexture(GL_TEXTURE_2D, surface.renderTextureName());
+    gl().glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl().glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, rows);
+    uint8_t out[16] = {};
+    const size_t pooled = s.stage.context->pooledTargets();
+    ASSERT_TRUE(surface.readPixels(out, 8, 0, 0, 2, 2));
+    const std::vector<uint8_t> first(out, out + 8), second(out + 8, out + 16);
+    EXPECT_EQ(first, (std::vector<uint8_t> { 7, 6, 5, 8, 7, 6, 5, 8 }));
+    EXPECT_EQ(second, (std::vector<uint8_t> { 3, 2, 1, 4, 3, 2, 1, 4 }));
+    // The read holds a pooled target; a release gives it back.
+    EXPECT_TRUE(surface.holdsTarget());
+    surface.release();
+    EXPECT_EQ(s.stage.context->pooledTargets(), pooled + 1);
+}
+
+// A surface that cannot be bound (not renderable) reads nothing: the
+// destination keeps its bytes, and a read-back keeps the GPU-newer flag.
+TEST(GLRenderTextureTest, AnUnboundSurfaceReadsNothing)
+{
+    TextureStage s(true);
+    ASSERT_TRUE(s.host);
+    GLRenderTexture plain(*s.host, 4, 4, 0);
+    ASSERT_TRUE(plain.allocate());
+    std::vector<uint8_t> out(64, 0xab);
+    testing::RecordingGl recording;
+    EXPECT_FALSE(plain.readPixels(out.data(), 16, 0, 0, 4, 4));
+    EXPECT_EQ(out, std::vector<uint8_t>(64, 0xab));
+    EXPECT_EQ(recording.count("glReadPixels"), 0u);
+    EXPECT_EQ(s.stage.context->pooledTargets(), 0u) << "no target was taken";
+}
+
+TEST(GLRenderTextureTest, TheDirectTargetRectangleIsFlippedToGl)
+{
+    TextureStage s(false, nullptr, 100, 200);
+    ASSERT_TRUE(s.host);
+    GLRenderTexture texture(*s.host, 100, 200, kTextureRenderable);
+    ASSERT_TRUE(texture.allocate());
+    const PixelRect rect { 0, 100, 0, 50 };
+    EXPECT_TRUE(texture.setRenderTarget(7, &rect));
+    EXPECT_EQ(texture.targetRect(), (PixelRect { 0, 100, 150, 200 }));
+    EXPECT_TRUE(texture.targetRectExplicit());
+    EXPECT_EQ(texture.lastTargetValue(), 7);
+    EXPECT_EQ(texture.projection(), (std::array<float, 4> { 0.02f, -0.04f, -1.0f, 1.0f }));
+    EXPECT_TRUE(texture.setRenderTarget(0, nullptr));
+    EXPECT_EQ(texture.targetRect(), (PixelRect { 0, 100, 0, 200 }));
+    EXPECT_FALSE(texture.targetRectExplicit());
+}
+
+// A CPU lock sees the GPU picture and its unlock writes it back; fills
+// replace what is there, translucent colours included.
+TEST(GLTextureSurfaceTest, LocksAndFillsShareOnePicture)
+{
+    TextureStage s(true);
+    ASSERT_TRUE(s.host);
+    GLTextureSurface surface(*s.host, 24, 12, kTextureRenderable);
+    ASSERT_TRUE(surface.allocate());
+    std::vector<uint32_t> expected = paintGradient(surface);
+    ASSERT_EQ(picture(surface), expected);
+    const PixelRect rect { 3, 9, 2, 7 };
+    ASSERT_TRUE(surface.fill(&rect, 0x80402010u));
+    for (int32_t y = rect.y0; y < rect.y1; ++y)
+        for (int32_t x = rect.x0; x < rect.x1; ++x)
+            expected[size_t(y) * 24 + size_t(x)] = 0x80402010u;
+    EXPECT_EQ(picture(surface), expected);
+    EXPECT_TRUE(surface.gpuNewer());
+    ASSERT_TRUE(surface.fill(nullptr, 0xff00ff00u));
+    EXPECT_EQ(picture(surface), std::vector<uint32_t>(24 * 12, 0xff00ff00u));
+}
+
+// copyRegion redraws the rectangle from (x, y) by the signed extents from
+// the picture y rows up: with dx = -10 the ten columns left of x.
+TEST(GLTextureSurfaceTest, CopyRegionTakesTheColumnsTheExtentsReach)
+{
+    TextureStage s(true);
+    ASSERT_TRUE(s.host);
+    constexpr int32_t w = 40, h = 16;
+    GLTextureSurface surface(*s.host, w, h, kTextureRenderable);
+    ASSERT_TRUE(surface.allocate());
+    const std::vector<uint32_t> before = paintGradient(surface);
+    ASSERT_TRUE(surface.copyRegion(30, 8, 4, -10));
+    std::vector<uint32_t> expected = before;
+    for (int32_t y = 8; y < 12; ++y)
+        for (int32_t x = 20; x < 30; ++x)
+            expected[size_t(y) * w + size_t(x)] = before[size_t(y - 8) * w + size_t(x)];
+    EXPECT_EQ(differences(picture(surface), expected, w), std::vector<std::string> {});
+}
+
+TEST(GLTextureSurfaceTest, TheScreenIsWholeAndEndsWithoutAClip)
+{
+    TextureStage s(true);
+    ASSERT_TRUE(s.host);
+    GLTextureSurface screen(*s.host, 64, 64, kTextureRenderable | kTextureScreen);
+    GLTextureSurface bitmap(*s.host, 16, 16, kTextureRenderable);
+    EXPECT_TRUE(screen.isWholeScreen());
+    EXPECT_FALSE(bitmap.isWholeScreen());
+    ASSERT_TRUE(bitmap.allocate());
+    ASSERT_TRUE(bitmap.reset(true));
+    EXPECT_EQ(bitmap.bounds, (SRECT { 0, 16, 0, 16 }));
+    ASSERT_TRUE(bitmap.activate(*s.renderer));
+    EXPECT_TRUE(bitmap.holdsTarget());
+    const size_t pooled = s.stage.context->pooledTargets();
+    EXPECT_TRUE(bitmap.end());
+    EXPECT_FALSE(bitmap.holdsTarget());
+    EXPECT_EQ(s.stage.context->pooledTargets(), pooled + 1);
+}
+
+} // namespace
+} // namespace render
