@@ -4,6 +4,8 @@
 // that cannot be bound.
 
 #include "platform/eagl/GlFunctions.h"
+#include "render/bitmaps/pixelops/StoreBlit.h"
+#include "render/bitmaps/pixelops/StoreFill.h"
 #include "render/gpu/context/GLDisplayContext.h"
 #include "render/gpu/textures/GLTextureSurface.h"
 #include "tests/render/gpu/support/RecordingGl.h"
@@ -182,6 +184,69 @@ TEST(GLTextureSurfaceTest, TheScreenIsWholeAndEndsWithoutAClip)
     EXPECT_TRUE(bitmap.end());
     EXPECT_FALSE(bitmap.holdsTarget());
     EXPECT_EQ(s.stage.context->pooledTargets(), pooled + 1);
+}
+
+} // namespace
+} // namespace render
+
+namespace render {
+namespace {
+
+// The pixel-store operations on a texture surface and on a CPU store give
+// the same bytes: fills (opaque and translucent) through the surface's
+// drawing interface, a copy of a bitmap into it, a scroll, and the copy
+// out of it that reads it back.
+TEST(GLTextureSurfaceTest, StoreOperationsMatchACpuStoreByteForByte)
+{
+    TextureStage s(true);
+    ASSERT_TRUE(s.host);
+    constexpr int32_t w = 36, h = 20;
+    CpuPixelStore bitmap(s.stage.globalsLock, 12, 7, kStoreArgb);
+    paintGradient(bitmap);
+    struct Scroll {
+        int32_t dx, dy, width, height;
+    } scrolls[] = { { 3, -2, w, h }, { -5, 4, w, h }, { 0, 6, 20, 12 }, { 7, 0, w, 9 } };
+    for (const Scroll& scroll : scrolls) {
+        SCOPED_TRACE("scroll " + std::to_string(scroll.dx) + "," + std::to_string(scroll.dy) + " of " + std::to_string(scroll.width)
+                     + "x" + std::to_string(scroll.height));
+        GLTextureSurface surface(*s.host, w, h, kTextureRenderable);
+        ASSERT_TRUE(surface.allocate());
+        CpuPixelStore cpu(s.stage.globalsLock, w, h, kStoreArgb);
+        std::vector<uint32_t> results[2];
+        LockablePixelStore* stores[2] = { &surface, &cpu };
+        for (int32_t i = 0; i < 2; ++i) {
+            LockablePixelStore& store = *stores[i];
+            fillRect(store, { -4, w + 4, -4, h + 4 }, 0xff336699u);
+            fillRect(store, { 5, 20, 3, 9 }, 0x80402010u);
+            copyPixels(bitmap, { 0, 12, 0, 7 }, store, { 14, 2 });
+            copyPixels(bitmap, { 4, 12, 2, 7 }, store, { 30, 16 });
+            scrollPixels(store, scroll.dx, scroll.dy, scroll.height, scroll.width);
+            CpuPixelStore out(s.stage.globalsLock, w, h, kStoreArgb);
+            copyPixels(store, { 0, w, 0, h }, out, { 0, 0 });
+            results[i] = picture(out);
+        }
+        EXPECT_EQ(differences(results[0], results[1], w), std::vector<std::string> {});
+        EXPECT_EQ(results[0].size(), size_t(w * h));
+    }
+}
+
+// Each operation reaches the surface itself: a fill and a scroll send no
+// pixels from the CPU, and a copy out of the surface reads it once.
+TEST(GLTextureSurfaceTest, StoreOperationsReachTheDrawingInterface)
+{
+    TextureStage s(true);
+    ASSERT_TRUE(s.host);
+    GLTextureSurface surface(*s.host, 16, 16, kTextureRenderable);
+    ASSERT_TRUE(surface.allocate());
+    testing::RecordingGl recording;
+    fillRect(surface, { 0, 16, 0, 16 }, 0xff112233u);
+    scrollPixels(surface, 2, 3, 16, 16);
+    EXPECT_EQ(recording.count("glTexSubImage2D") + recording.count("glReadPixels"), 0u);
+    EXPECT_GE(recording.count("glCopyTexSubImage2D"), 1u) << "the scroll copies through the scratch texture";
+    CpuPixelStore out(s.stage.globalsLock, 16, 16, kStoreArgb);
+    copyPixels(surface, { 0, 16, 0, 16 }, out, { 0, 0 });
+    EXPECT_EQ(recording.count("glReadPixels"), 1u);
+    EXPECT_EQ(picture(out), std::vector<uint32_t>(256, 0xff112233u));
 }
 
 } // namespace
