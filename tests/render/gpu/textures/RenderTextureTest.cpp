@@ -1,13 +1,18 @@
 // Render textures and texture surfaces on Mesa's software rasteriser: read
-// back, the pooled targets, the direct-mode target rectangle, fills and
-// region copies drawn by the GPU renderer, and the refusal of a surface
-// that cannot be bound.
+// back into memory and into bitmaps, the pooled targets, the direct-mode
+// target rectangle, fills and region copies drawn by the GPU renderer, the
+// refusal of a surface that cannot be bound, and the pixel-store
+// operations and the rectangle fast path reaching a surface.
 
 #include "platform/eagl/GlFunctions.h"
+#include "player/display/fastpaths/RectangleFastPath.h"
+#include "render/bitmaps/core/SBitmapCore.h"
 #include "render/bitmaps/pixelops/StoreBlit.h"
 #include "render/bitmaps/pixelops/StoreFill.h"
 #include "render/gpu/context/GLDisplayContext.h"
 #include "render/gpu/textures/GLTextureSurface.h"
+#include "render/raster/color/RColor.h"
+#include "render/raster/context/REdge.h"
 #include "tests/render/gpu/support/RecordingGl.h"
 #include "tests/render/gpu/textures/TextureFixture.h"
 
@@ -247,6 +252,83 @@ TEST(GLTextureSurfaceTest, StoreOperationsReachTheDrawingInterface)
     copyPixels(surface, { 0, 16, 0, 16 }, out, { 0, 0 });
     EXPECT_EQ(recording.count("glReadPixels"), 1u);
     EXPECT_EQ(picture(out), std::vector<uint32_t>(256, 0xff112233u));
+}
+
+} // namespace
+} // namespace render
+
+namespace render {
+namespace {
+
+// A read-back fills a bitmap without bits, skips one whose CPU copy is
+// current, and, when the surface cannot be bound, keeps the bits and the
+// GPU-newer flag.
+TEST(GLRenderTextureTest, ReadBackKeepsTheBitmapWhenItCannotRead)
+{
+    TextureStage s(true);
+    ASSERT_TRUE(s.host);
+    GLTextureSurface surface(*s.host, 6, 5, kTextureRenderable);
+    ASSERT_TRUE(surface.allocate());
+    ASSERT_TRUE(surface.fill(nullptr, 0xff405060u));
+    SBitmapCore bitmap;
+    ASSERT_TRUE(surface.readBack(bitmap));
+    EXPECT_FALSE(surface.gpuNewer());
+    bitmap.lockBits(false);
+    ASSERT_NE(bitmap.getBits(), nullptr);
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(bitmap.getBits() + 4 * bitmap.rowBytes())[5], 0xff405060u);
+    bitmap.unlockBits();
+    {
+        testing::RecordingGl recording;
+        EXPECT_TRUE(surface.readBack(bitmap));
+        EXPECT_EQ(recording.count("glReadPixels"), 0u) << "the CPU copy is current";
+    }
+
+    GLRenderTexture plain(*s.host, 6, 5, 0);
+    ASSERT_TRUE(plain.allocate());
+    plain.setGpuNewer(true);
+    bitmap.lockBits(true);
+    auto* first = reinterpret_cast<uint32_t*>(bitmap.getBits());
+    first[0] = 0x12345678u;
+    bitmap.unlockBits();
+    EXPECT_FALSE(plain.readBack(bitmap));
+    EXPECT_TRUE(plain.gpuNewer());
+    bitmap.lockBits(false);
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(bitmap.getBits())[0], 0x12345678u);
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(bitmap.getBits())[1], 0xff405060u);
+    bitmap.unlockBits();
+}
+
+// The rectangle fast path fills through the surface's drawing interface.
+TEST(GLTextureSurfaceTest, TheRectangleFastPathFillsTheSurface)
+{
+    TextureStage s(true);
+    ASSERT_TRUE(s.host);
+    GLTextureSurface surface(*s.host, 20, 10, kTextureRenderable);
+    ASSERT_TRUE(surface.allocate());
+    ASSERT_TRUE(surface.fill(nullptr, 0));
+    RColor colour;
+    colour.color = RPixel::fromWord(0xff204080u);
+    REdge left, right;
+    left.anchor1 = left.control = { 4, 2 };
+    left.anchor2 = { 4, 8 };
+    right.anchor1 = right.control = { 15, 2 };
+    right.anchor2 = { 15, 8 };
+    left.color1 = right.color1 = &colour;
+    left.next = &right;
+    coreplayer::RectangleFill fill;
+    fill.store = surface.gpuCompositing();
+    fill.storeWidth = 20;
+    fill.storeHeight = 10;
+    ASSERT_NE(fill.store, nullptr);
+    ASSERT_TRUE(coreplayer::fillRectangles(&left, fill));
+    const std::vector<uint32_t> drawn = picture(surface);
+    ASSERT_EQ(drawn.size(), 200u);
+    for (int32_t y = 0; y < 10; ++y) {
+        for (int32_t x = 0; x < 20; ++x) {
+            const bool inside = x >= 4 && x < 15 && y >= 2 && y < 8;
+            EXPECT_EQ(drawn[size_t(y) * 20 + size_t(x)], inside ? 0xff204080u : 0u) << x << "," << y;
+        }
+    }
 }
 
 } // namespace
