@@ -271,12 +271,36 @@ bool GLRenderTexture::fill(const PixelRect* rect, uint32_t colour)
     if (area.isEmpty())
         return true;
     const SRECT r = toSrect(area);
-    if (!renderer->beginFrame(*target, r, true))
+    if (!beginDraw(*renderer, *target, r))
         return false;
     renderer->scheduleClear(rect ? &r : nullptr, colour);
-    renderer->endFrame();
+    endDraw(*renderer);
     m_gpuNewer = true;
     return true;
+}
+
+bool GLRenderTexture::beginDraw(gpu::GpuDisplayRenderer& renderer, gpu::RenderTargetProvider& provider, const SRECT& rect)
+{
+    m_nestedDraw = renderer.inFrame();
+    if (!m_nestedDraw)
+        return renderer.beginFrame(provider, rect, true);
+    // Inside another frame the surface is pushed over its current target.
+    gpu::RenderTargetState* target = provider.renderTarget();
+    if (!target || !target->reset(true) || !renderer.pushTarget(*target))
+        return false;
+    renderer.pushClipRect(rect);
+    return true;
+}
+
+void GLRenderTexture::endDraw(gpu::GpuDisplayRenderer& renderer)
+{
+    if (!m_nestedDraw) {
+        renderer.endFrame();
+        return;
+    }
+    renderer.popClipRect();
+    if (gpu::RenderTargetState* target = renderer.popTarget())
+        target->end();
 }
 
 bool GLRenderTexture::drawShifted(const PixelRect& destination, int32_t shiftX, int32_t shiftY)
@@ -300,13 +324,13 @@ bool GLRenderTexture::drawShifted(const PixelRect& destination, int32_t shiftX, 
     const ScratchTexture scratch = host().scratchTexture(w, h);
     NamedTextureSource source(scratch.name, w, h, scratch.width, scratch.height);
     const SRECT r = toSrect(to);
-    if (!renderer->beginFrame(*target, r, true))
+    if (!beginDraw(*renderer, *target, r))
         return false;
     // The scratch copy holds the picture the way the renderer's own layers
     // do, so both rectangles are in store coordinates.
     if (renderer->buildBitmapProgram(source, toSrect(from), r, nullptr, 0))
         renderer->drawStripQuad();
-    renderer->endFrame();
+    endDraw(*renderer);
     m_gpuNewer = true;
     return true;
 }

@@ -12,6 +12,7 @@
 
 #include "render/bitmaps/core/GpuCompositing.h"
 #include "render/gpu/textures/GLTexture.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <array>
 #include <memory>
@@ -21,7 +22,10 @@ namespace render {
 class GLFramebufferChain;
 class SBitmapCore;
 
-namespace gpu { class RenderTargetProvider; }
+namespace gpu {
+class GpuDisplayRenderer;
+class RenderTargetProvider;
+}
 
 class GLRenderTexture : public GLTexture, public IGPUCompositing {
 public:
@@ -107,10 +111,15 @@ private:
     // Draws 'destination' (store coordinates) from the picture moved by
     // (shiftX, shiftY): destination (X, Y) takes source (X - shiftX, Y - shiftY).
     bool drawShifted(const PixelRect& destination, int32_t shiftX, int32_t shiftY);
+    // A frame on this surface, or, inside the renderer's frame, the
+    // surface pushed as its target for the time of one drawing.
+    bool beginDraw(gpu::GpuDisplayRenderer& renderer, gpu::RenderTargetProvider& provider, const SRECT& rect);
+    void endDraw(gpu::GpuDisplayRenderer& renderer);
     uint32_t attachableTexture() const;
     void returnTarget();
 
     bool m_gpuNewer = false;
+    bool m_nestedDraw = false;
     bool m_excluded = false;
     bool m_targetExplicit = false;
     float m_renderScaleX = 0;

@@ -10,6 +10,7 @@
 #include "render/bitmaps/pixelops/StoreBlit.h"
 #include "render/bitmaps/pixelops/StoreFill.h"
 #include "render/gpu/context/GLDisplayContext.h"
+#include "render/gpu/renderer/ScreenRenderTarget.h"
 #include "render/gpu/textures/GLTextureSurface.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/REdge.h"
@@ -329,6 +330,34 @@ TEST(GLTextureSurfaceTest, TheRectangleFastPathFillsTheSurface)
             EXPECT_EQ(drawn[size_t(y) * 20 + size_t(x)], inside ? 0xff204080u : 0u) << x << "," << y;
         }
     }
+}
+
+} // namespace
+} // namespace render
+
+namespace render {
+namespace {
+
+// Inside the renderer's frame on the screen, a fill of a surface pushes
+// the surface for its time and hands the screen back as the target.
+TEST(GLTextureSurfaceTest, AFillInsideAFrameLeavesTheFrameItsTarget)
+{
+    TextureStage s(true);
+    ASSERT_TRUE(s.host);
+    gpu::ScreenRenderTarget screen(*s.stage.context);
+    GLTextureSurface surface(*s.host, 8, 8, kTextureRenderable);
+    ASSERT_TRUE(surface.allocate());
+    ASSERT_TRUE(surface.fill(nullptr, 0));
+    ASSERT_TRUE(s.renderer->beginFrame(screen, SRECT { 0, 64, 0, 64 }, true));
+    const PixelRect rect { 2, 6, 2, 6 };
+    EXPECT_TRUE(surface.fill(&rect, 0xff0000ffu));
+    EXPECT_EQ(s.renderer->currentTarget(), &screen);
+    EXPECT_EQ(s.renderer->targetDepth(), 1u);
+    s.renderer->endFrame();
+    const std::vector<uint32_t> drawn = picture(surface);
+    ASSERT_EQ(drawn.size(), 64u);
+    EXPECT_EQ(drawn[3 * 8 + 3], 0xff0000ffu);
+    EXPECT_EQ(drawn[1 * 8 + 1], 0u);
 }
 
 } // namespace
