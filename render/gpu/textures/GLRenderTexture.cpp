@@ -110,10 +110,7 @@ bool GLRenderTexture::allocate()
             }
             g.glBindTexture(GL_TEXTURE_2D, m_renderTexture);
             g.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, textureWidth(), textureHeight(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-            g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            setTextureSampling(GL_NEAREST);
             g.glBindTexture(GL_TEXTURE_2D, 0);
             if (host().glContext().checkGlError()) {
                 release();

@@ -9,6 +9,15 @@ namespace render {
 
 using eagl::gl;
 
+void setTextureSampling(int32_t filter)
+{
+    const eagl::GlFunctions& g = gl();
+    g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
 BasicTextureHost::BasicTextureHost(GLDisplayContext& context, base::SpinLock& globalsLock,
                                    gpu::GpuDisplayRenderer* renderer, bool directMode)
     : coreplayer::SurfaceLink(&context)
@@ -43,10 +52,7 @@ ScratchTexture BasicTextureHost::scratchTexture(int32_t width, int32_t height)
         return {};
     g.glBindTexture(GL_TEXTURE_2D, m_scratch.name);
     g.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    setTextureSampling(GL_NEAREST);
     g.glBindTexture(GL_TEXTURE_2D, 0);
     if (m_context.checkGlError()) {
         releaseGpuResources();

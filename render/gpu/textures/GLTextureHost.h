@@ -26,6 +26,10 @@ struct ScratchTexture {
     int32_t height = 0;
 };
 
+// Sets both filters of the bound 2-D texture to 'filter' and clamps both
+// axes to the edge.
+void setTextureSampling(int32_t filter);
+
 class GLTextureHost {
 public:
     virtual ~GLTextureHost() = default;
