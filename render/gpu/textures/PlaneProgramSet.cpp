@@ -216,6 +216,38 @@ void PlaneProgramSet::draw(const Projection& projection, const Quad& vertices, c
     g.glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, kQuadIndices);
 }
 
+bool PlaneProgramSet::drawPlane(Plane& plane, const Projection& projection)
+{
+    plane.drawn = false;
+    PlaneTextureBinding* binding = plane.binding;
+    if (plane.frameSource) {
+        const int32_t ready = plane.frameSource->prepareFrame(plane.destination, plane.matrix.data(), plane.lumaOffset);
+        if (ready < 0)
+            return false;
+        if (ready == 0)
+            return true;
+        binding = plane.frameSource->frameBinding();
+    }
+    if (!binding)
+        return false;
+    float sx = 0;
+    float sy = 0;
+    binding->texCoordScale(sx, sy);
+    if (!binding->bind(0))
+        return false;
+    const PixelRect& d = plane.destination;
+    const PixelRect& t = plane.source;
+    const Quad vertices { { { float(d.x0), float(d.y0), float(t.x0) * sx, float(t.y0) * sy },
+                            { float(d.x1), float(d.y0), float(t.x1) * sx, float(t.y0) * sy },
+                            { float(d.x0), float(d.y1), float(t.x0) * sx, float(t.y1) * sy },
+                            { float(d.x1), float(d.y1), float(t.x1) * sx, float(t.y1) * sy } } };
+    draw(projection, vertices, &plane.matrix, plane.lumaOffset, 0, binding->programType());
+    binding->unbind(0);
+    binding->drawn(d);
+    plane.drawn = true;
+    return true;
+}
+
 void PlaneProgramSet::release()
 {
     const eagl::GlFunctions& g = gl();

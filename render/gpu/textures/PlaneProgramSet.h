@@ -7,11 +7,39 @@
 // are sent only when they change.
 
 #include "player/display/context/SurfaceLink.h"
+#include "render/bitmaps/core/PixelRect.h"
 
 #include <array>
 #include <cstdint>
 
 namespace render {
+
+// What a plane's frame offers the plane programs: the program type, the
+// scale from texels to texture coordinates, and its textures bound from a
+// unit on.
+class PlaneTextureBinding {
+public:
+    virtual int32_t programType() const = 0;
+    virtual void texCoordScale(float& x, float& y) const = 0;
+    virtual bool bind(int32_t unit) = 0;
+    virtual void unbind(int32_t unit) = 0;
+    // The plane's destination was drawn from this frame.
+    virtual void drawn(const PixelRect&) { }
+
+protected:
+    ~PlaneTextureBinding() = default;
+};
+
+class PlaneFrameSource {
+public:
+    // Readies the frame for a destination, colour matrix (16 floats) and
+    // luma offset: below 0 fails, 0 has nothing to draw, above 0 is ready.
+    virtual int32_t prepareFrame(const PixelRect& destination, const float* matrix, float lumaOffset) = 0;
+    virtual PlaneTextureBinding* frameBinding() = 0;
+
+protected:
+    ~PlaneFrameSource() = default;
+};
 
 class PlaneProgramSet {
 public:
@@ -45,6 +73,24 @@ public:
     // premultiplied colour; any other value writes the texels.
     void draw(const Projection& projection, const Quad& vertices, const ColorMatrix* matrix, float lumaOffset,
               int32_t blend, int32_t type);
+
+    // What a video plane hands over to be drawn.
+    struct Plane {
+        // Screen pixels {x0, x1, y0, y1}, and the frame's part in texels.
+        PixelRect destination { 0, 0, 0, 0 };
+        PixelRect source { 0, 0, 0, 0 };
+        ColorMatrix matrix {};
+        float lumaOffset = 0;
+        bool drawn = false;
+        // The frame comes from the source when there is one, else from
+        // the plane's own binding.
+        PlaneFrameSource* frameSource = nullptr;
+        PlaneTextureBinding* binding = nullptr;
+    };
+    // Draws the plane's current frame without blending; false when the
+    // source fails or there is no binding, true when drawn or when there
+    // is nothing to draw.
+    bool drawPlane(Plane& plane, const Projection& projection);
 
     // Deletes the programs and forgets every cached value.
     void release();

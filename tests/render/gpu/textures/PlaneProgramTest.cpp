@@ -1,7 +1,8 @@
 // The plane programs on Mesa's software rasteriser: which types have a
 // program, what a repeated draw sends, rebuilding after a restore, the
-// channel exchange of the screen program, and the three YUV programs
-// against the software conversion of the same 4:2:0 frame.
+// channel exchange of the screen program, the three YUV programs against
+// the software conversion of the same 4:2:0 frame, and planes drawn from
+// their frame's binding.
 
 #include "platform/eagl/GlFunctions.h"
 #include "render/bitmaps/core/VideoFrame.h"
@@ -238,6 +239,105 @@ TEST(PlaneProgramTest, YuvProgramsMatchTheSoftwareConversion)
     }
     const GLuint all[] = { yPlane, uvPlane, uPlane, vPlane, packedPlane };
     gl().glDeleteTextures(5, all);
+    p.set.release();
+}
+
+} // namespace
+} // namespace render
+
+namespace render {
+namespace {
+
+// A frame of a texture sampled one texel a pixel.
+class TestBinding final : public PlaneTextureBinding {
+public:
+    TestBinding(GLuint texture, int32_t w, int32_t h)
+        : m_texture(texture)
+        , m_w(w)
+        , m_h(h)
+    {
+    }
+    int32_t programType() const override { return 1; }
+    void texCoordScale(float& x, float& y) const override
+    {
+        x = 1.0f / float(m_w);
+        y = 1.0f / float(m_h);
+    }
+    bool bind(int32_t unit) override
+    {
+        gl().glActiveTexture(GL_TEXTURE0 + GLenum(unit));
+        gl().glBindTexture(GL_TEXTURE_2D, m_texture);
+        return true;
+    }
+    void unbind(int32_t unit) override
+    {
+        gl().glActiveTexture(GL_TEXTURE0 + GLenum(unit));
+        gl().glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    void drawn(const PixelRect& rect) override { drawnRects.push_back(rect); }
+    std::vector<PixelRect> drawnRects;
+
+private:
+    GLuint m_texture;
+    int32_t m_w, m_h;
+};
+
+class TestSource final : public PlaneFrameSource {
+public:
+    int32_t prepareFrame(const PixelRect&, const float*, float) override { return answer; }
+    PlaneTextureBinding* frameBinding() override { return binding; }
+    int32_t answer = 1;
+    PlaneTextureBinding* binding = nullptr;
+};
+
+// A plane's frame lands on its destination from its source rectangle; a
+// source with nothing to draw draws nothing, one that fails or a plane
+// without a binding fails.
+TEST(PlaneProgramTest, PlanesDrawTheirSourceOntoTheirDestination)
+{
+    PlaneStage p;
+    ASSERT_TRUE(p.ready);
+    constexpr int32_t tw = 8, th = 4;
+    std::vector<uint32_t> words(size_t(tw) * th);
+    for (size_t i = 0; i < words.size(); ++i)
+        words[i] = 0xff000000u | uint32_t(i * 0x030507);
+    const GLuint texture = makeTexture(GL_RGBA, tw, th, reinterpret_cast<const uint8_t*>(words.data()));
+    TestBinding binding(texture, tw, th);
+    PlaneProgramSet::Plane plane;
+    plane.destination = { 6, 10, 2, 5 };
+    plane.source = { 4, 8, 1, 4 };
+    plane.binding = &binding;
+    ASSERT_TRUE(p.set.drawPlane(plane, pixelProjection(kW, kH)));
+    EXPECT_TRUE(plane.drawn);
+    ASSERT_EQ(binding.drawnRects.size(), 1u);
+    EXPECT_EQ(binding.drawnRects[0], plane.destination);
+    const std::vector<uint32_t> screen = p.screen();
+    ASSERT_EQ(screen.size(), size_t(kW) * kH);
+    for (int32_t y = 0; y < kH; ++y) {
+        for (int32_t x = 0; x < kW; ++x) {
+            const bool inside = x >= 6 && x < 10 && y >= 2 && y < 5;
+            const uint32_t want = inside ? words[size_t(y - 2 + 1) * tw + size_t(x - 6 + 4)] : 0u;
+            EXPECT_EQ(screen[size_t(y) * kW + size_t(x)], want) << x << "," << y;
+        }
+    }
+
+    TestSource source;
+    source.binding = &binding;
+    plane.frameSource = &source;
+    RecordingGl recording;
+    source.answer = 0;
+    EXPECT_TRUE(p.set.drawPlane(plane, pixelProjection(kW, kH)));
+    EXPECT_FALSE(plane.drawn);
+    source.answer = -1;
+    EXPECT_FALSE(p.set.drawPlane(plane, pixelProjection(kW, kH)));
+    source.answer = 1;
+    source.binding = nullptr;
+    EXPECT_FALSE(p.set.drawPlane(plane, pixelProjection(kW, kH)));
+    EXPECT_EQ(recording.count("glDrawElements"), 0u);
+    source.binding = &binding;
+    EXPECT_TRUE(p.set.drawPlane(plane, pixelProjection(kW, kH)));
+    EXPECT_EQ(recording.count("glDrawElements"), 1u);
+    gl().glDeleteTextures(1, &texture);
     p.set.release();
 }
 
