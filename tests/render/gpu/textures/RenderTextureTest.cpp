@@ -7,6 +7,7 @@
 #include "platform/eagl/GlFunctions.h"
 #include "player/display/fastpaths/RectangleFastPath.h"
 #include "render/bitmaps/core/SBitmapCore.h"
+#include "render/bitmaps/pixelops/PixelSource.h"
 #include "render/bitmaps/pixelops/StoreBlit.h"
 #include "render/bitmaps/pixelops/StoreFill.h"
 #include "render/gpu/context/GLDisplayContext.h"
@@ -200,8 +201,8 @@ namespace {
 
 // The pixel-store operations on a texture surface and on a CPU store give
 // the same bytes: fills (opaque and translucent) through the surface's
-// drawing interface, a copy of a bitmap into it, a scroll, and the copy
-// out of it that reads it back.
+// drawing interface, a copy of a bitmap into it, a scroll, and the copies
+// out of it (plain and through a mask) that read it back.
 TEST(GLTextureSurfaceTest, StoreOperationsMatchACpuStoreByteForByte)
 {
     TextureStage s(true);
@@ -209,6 +210,13 @@ TEST(GLTextureSurfaceTest, StoreOperationsMatchACpuStoreByteForByte)
     constexpr int32_t w = 36, h = 20;
     CpuPixelStore bitmap(s.stage.globalsLock, 12, 7, kStoreArgb);
     paintGradient(bitmap);
+    // A mask whose alpha runs across it.
+    CpuPixelStore mask(s.stage.globalsLock, 32, 18, kStoreArgb);
+    ASSERT_TRUE(mask.lock(nullptr, 0));
+    for (int32_t y = 0; y < 18; ++y)
+        for (int32_t x = 0; x < 32; ++x)
+            rowOf(mask, y)[x] = uint32_t(x * 8) << 24;
+    mask.unlock(false);
     struct Scroll {
         int32_t dx, dy, width, height;
     } scrolls[] = { { 3, -2, w, h }, { -5, 4, w, h }, { 0, 6, 20, 12 }, { 7, 0, w, 9 } };
@@ -219,6 +227,7 @@ TEST(GLTextureSurfaceTest, StoreOperationsMatchACpuStoreByteForByte)
         ASSERT_TRUE(surface.allocate());
         CpuPixelStore cpu(s.stage.globalsLock, w, h, kStoreArgb);
         std::vector<uint32_t> results[2];
+        std::vector<uint32_t> maskedResults[2];
         LockablePixelStore* stores[2] = { &surface, &cpu };
         for (int32_t i = 0; i < 2; ++i) {
             LockablePixelStore& store = *stores[i];
@@ -230,9 +239,18 @@ TEST(GLTextureSurfaceTest, StoreOperationsMatchACpuStoreByteForByte)
             CpuPixelStore out(s.stage.globalsLock, w, h, kStoreArgb);
             copyPixels(store, { 0, w, 0, h }, out, { 0, 0 });
             results[i] = picture(out);
+            // A masked composite out of the store reads it back the same way.
+            CpuPixelStore masked(s.stage.globalsLock, w, h, kStoreArgb);
+            fillRect(masked, { 0, w, 0, h }, 0xff808080u);
+            PixelSource from = PixelSource::fromStore(store);
+            const SPOINT maskPoint { 1, 1 };
+            blitPixelStores(from, masked, { 2, 30, 1, 15 }, { 3, 2 }, &mask, &maskPoint, false, nullptr);
+            maskedResults[i] = picture(masked);
         }
         EXPECT_EQ(differences(results[0], results[1], w), std::vector<std::string> {});
         EXPECT_EQ(results[0].size(), size_t(w * h));
+        EXPECT_EQ(differences(maskedResults[0], maskedResults[1], w), std::vector<std::string> {});
+        EXPECT_NE(maskedResults[0], std::vector<uint32_t>(size_t(w * h), 0xff808080u)) << "the composite wrote";
     }
 }
 
