@@ -61,10 +61,10 @@ private:
 
 PixelRect clipTo(const PixelRect& r, int32_t width, int32_t height)
 {
-    return { std::max(r.x0, 0), std::min(r.x1, width), std::max(r.y0, 0), std::min(r.y1, height) };
+    return {std::max(r.x0, 0), std::min(r.x1, width), std::max(r.y0, 0), std::min(r.y1, height)};
 }
 
-SRECT toSrect(const PixelRect& r) { return { r.x0, r.x1, r.y0, r.y1 }; }
+SRECT toSrect(const PixelRect& r) { return {r.x0, r.x1, r.y0, r.y1}; }
 
 // Store pixels (blue, green, red, alpha bytes) to GL's red, green, blue,
 // alpha, and back: the same exchange.
@@ -164,7 +164,7 @@ bool GLRenderTexture::beginRender(const PixelRect* rect, int32_t modeFlag)
         m_targetMode = modeFlag;
     }
     m_target->attachTexture(attachableTexture(), textureWidth(), textureHeight(), modeFlag == 1);
-    const SRECT viewport = rect ? toSrect(*rect) : SRECT { 0, width(), 0, height() };
+    const SRECT viewport = rect ? toSrect(*rect) : SRECT {0, width(), 0, height()};
     return m_target->bind(&viewport, true);
 }
 
@@ -184,16 +184,16 @@ bool GLRenderTexture::setRenderTarget(int32_t value, const PixelRect* rect)
         return true;
     const int32_t h = height();
     if (rect && rect->x1 > rect->x0 && rect->y1 > rect->y0) {
-        m_targetRect = { rect->x0, rect->x1, h - rect->y1, h - rect->y0 };
+        m_targetRect = {rect->x0, rect->x1, h - rect->y1, h - rect->y0};
         m_targetExplicit = true;
         const float sx = 2.0f / float(rect->x1 - rect->x0);
         const float sy = 2.0f / float(rect->y1 - rect->y0);
-        m_projection = { sx, -sy, -sx * float(rect->x0) - 1.0f, sy * float(rect->y1) - 1.0f };
+        m_projection = {sx, -sy, -sx * float(rect->x0) - 1.0f, sy * float(rect->y1) - 1.0f};
     } else {
-        m_targetRect = { 0, width(), 0, h };
+        m_targetRect = {0, width(), 0, h};
         m_targetExplicit = false;
         const float* p = host().glContext().projection();
-        m_projection = { p[0], p[1], p[2], p[3] };
+        m_projection = {p[0], p[1], p[2], p[3]};
     }
     return beginRender(&m_targetRect, 1);
 }
@@ -264,7 +264,7 @@ bool GLRenderTexture::fill(const PixelRect* rect, uint32_t colour)
     gpu::RenderTargetProvider* target = frameTarget();
     if (!renderer || !target)
         return false;
-    const PixelRect area = clipTo(rect ? *rect : PixelRect { 0, width(), 0, height() }, width(), height());
+    const PixelRect area = clipTo(rect ? *rect : PixelRect {0, width(), 0, height()}, width(), height());
     if (area.isEmpty())
         return true;
     const SRECT r = toSrect(area);
@@ -310,13 +310,13 @@ bool GLRenderTexture::drawShifted(const PixelRect& destination, int32_t shiftX, 
     const int32_t h = height();
     // Where the source lies inside the surface decides what is drawn.
     PixelRect to = clipTo(destination, w, h);
-    const PixelRect from = clipTo({ to.x0 - shiftX, to.x1 - shiftX, to.y0 - shiftY, to.y1 - shiftY }, w, h);
-    to = { from.x0 + shiftX, from.x1 + shiftX, from.y0 + shiftY, from.y1 + shiftY };
+    const PixelRect from = clipTo({to.x0 - shiftX, to.x1 - shiftX, to.y0 - shiftY, to.y1 - shiftY}, w, h);
+    to = {from.x0 + shiftX, from.x1 + shiftX, from.y0 + shiftY, from.y1 + shiftY};
     if (to.isEmpty())
         return true;
     // The surface cannot sample itself while it is the target: its picture
     // goes through the scratch texture.
-    if (!copyFromFramebuffer({ 0, w, 0, h }))
+    if (!copyFromFramebuffer({0, w, 0, h}))
         return false;
     const ScratchTexture scratch = host().scratchTexture(w, h);
     NamedTextureSource source(scratch.name, w, h, scratch.width, scratch.height);
@@ -334,16 +334,16 @@ bool GLRenderTexture::drawShifted(const PixelRect& destination, int32_t shiftX, 
 
 bool GLRenderTexture::copyRegion(int32_t x, int32_t y, int32_t dy, int32_t dx)
 {
-    const PixelRect region { std::min(x, x + dx), std::max(x, x + dx), std::min(y, y + dy), std::max(y, y + dy) };
+    const PixelRect region {std::min(x, x + dx), std::max(x, x + dx), std::min(y, y + dy), std::max(y, y + dy)};
     return drawShifted(region, 0, y);
 }
 
 bool GLRenderTexture::scroll(int32_t dx, int32_t dy, int32_t w, int32_t h)
 {
-    const PixelRect area { 0, std::min(w, width()), 0, std::min(h, height()) };
-    const PixelRect moved { area.x0 + dx, area.x1 + dx, area.y0 + dy, area.y1 + dy };
-    const PixelRect destination { std::max(area.x0, moved.x0), std::min(area.x1, moved.x1), std::max(area.y0, moved.y0),
-                                  std::min(area.y1, moved.y1) };
+    const PixelRect area {0, std::min(w, width()), 0, std::min(h, height())};
+    const PixelRect moved {area.x0 + dx, area.x1 + dx, area.y0 + dy, area.y1 + dy};
+    const PixelRect destination {std::max(area.x0, moved.x0), std::min(area.x1, moved.x1), std::max(area.y0, moved.y0),
+        std::min(area.y1, moved.y1)};
     if (destination.isEmpty())
         return true;
     return drawShifted(destination, dx, dy);
@@ -380,13 +380,13 @@ void GLRenderTexture::texCoordScale(float& x, float& y) const
 
 bool GLRenderTexture::fillRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour, const void*)
 {
-    const PixelRect rect { x0, x1, y0, y1 };
+    const PixelRect rect {x0, x1, y0, y1};
     return fill(&rect, colour);
 }
 
 bool GLRenderTexture::clearRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t)
 {
-    const PixelRect rect { x0, x1, y0, y1 };
+    const PixelRect rect {x0, x1, y0, y1};
     return fill(&rect, 0);
 }
 

@@ -25,7 +25,7 @@ class SBitmapCore;
 namespace gpu {
 class GpuDisplayRenderer;
 class RenderTargetProvider;
-}
+} // namespace gpu
 
 class GLRenderTexture : public GLTexture, public IGPUCompositing {
 public:
@@ -130,7 +130,7 @@ private:
     int32_t m_targetMode = 0;
     uint32_t m_renderTexture = 0;
     std::unique_ptr<GLFramebufferChain> m_target;
-    PixelRect m_targetRect { 0, 0, 0, 0 };
+    PixelRect m_targetRect {0, 0, 0, 0};
     std::array<float, 4> m_projection {};
     uint8_t* m_lockBuffer = nullptr;
 };

@@ -93,7 +93,7 @@ bool GLTexture::allocate()
         g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     }
     g.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, m_textureWidth, m_textureHeight, 0,
-                   type == GL_UNSIGNED_BYTE ? m_uploadFormat : GL_RGBA, type, nullptr);
+        type == GL_UNSIGNED_BYTE ? m_uploadFormat : GL_RGBA, type, nullptr);
     if (context.checkGlError()) {
         g.glBindTexture(GL_TEXTURE_2D, 0);
         g.glDeleteTextures(1, &m_texture);
@@ -178,12 +178,12 @@ void GLTexture::uploadRect(const PixelRect& rect, const uint8_t* pixels)
     g.glBindTexture(GL_TEXTURE_2D, m_texture);
     g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     g.glTexSubImage2D(GL_TEXTURE_2D, 0, rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0, m_uploadFormat,
-                      GL_UNSIGNED_BYTE, pixels);
+        GL_UNSIGNED_BYTE, pixels);
 }
 
 void GLTexture::uploadOwnRows(const PixelRect& rect)
 {
-    const PixelRect rows { 0, width(), rect.y0, rect.y1 };
+    const PixelRect rows {0, width(), rect.y0, rect.y1};
     // The own memory's rows are tight: 32-bit pixels are a multiple of four bytes.
     uploadRect(rows, memory() + size_t(rect.y0) * size_t(getRowBytes()));
 }

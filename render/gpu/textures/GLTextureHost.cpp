@@ -19,7 +19,7 @@ void setTextureSampling(int32_t filter)
 }
 
 BasicTextureHost::BasicTextureHost(GLDisplayContext& context, base::SpinLock& globalsLock,
-                                   gpu::GpuDisplayRenderer* renderer, bool directMode)
+    gpu::GpuDisplayRenderer* renderer, bool directMode)
     : coreplayer::SurfaceLink(&context)
     , m_context(context)
     , m_globalsLock(globalsLock)

@@ -11,13 +11,17 @@
 
 #include <cstdint>
 
-namespace base { class SpinLock; }
+namespace base {
+class SpinLock;
+}
 
 namespace render {
 
 class GLDisplayContext;
 
-namespace gpu { class GpuDisplayRenderer; }
+namespace gpu {
+class GpuDisplayRenderer;
+}
 
 // A texture of 'width' x 'height' texels; name 0 when there is none.
 struct ScratchTexture {
@@ -49,7 +53,7 @@ public:
 class BasicTextureHost final : public GLTextureHost, private coreplayer::SurfaceLink {
 public:
     BasicTextureHost(GLDisplayContext& context, base::SpinLock& globalsLock, gpu::GpuDisplayRenderer* renderer,
-                     bool directMode);
+        bool directMode);
     ~BasicTextureHost() override;
 
     GLDisplayContext& glContext() override { return m_context; }

@@ -30,7 +30,7 @@ bool GLTextureSurface::end()
         return true;
     }
     const SRECT& clip = clips.back();
-    const PixelRect rect { clip.xmin, clip.xmax, clip.ymin, clip.ymax };
+    const PixelRect rect {clip.xmin, clip.xmax, clip.ymin, clip.ymax};
     endRender(&rect);
     return true;
 }

@@ -64,14 +64,14 @@ FragmentProgram fragmentOf(int32_t type)
     switch (type) {
     case 0:
     case 3:
-    case 4: return { kTexel, 1 };
-    case 1: return { kSwappedTexel, 1 };
-    case 2: return { kRectangleTexel, 1 };
-    case 9: return { kTwoPlaneYuv, 2 };
-    case 12: return { kThreePlaneYuv, 3 };
-    case 13: return { kPackedYuv, 1 };
-    case 14: return { kExternalImage, 1 };
-    default: return { nullptr, 0 };
+    case 4: return {kTexel, 1};
+    case 1: return {kSwappedTexel, 1};
+    case 2: return {kRectangleTexel, 1};
+    case 9: return {kTwoPlaneYuv, 2};
+    case 12: return {kThreePlaneYuv, 3};
+    case 13: return {kPackedYuv, 1};
+    case 14: return {kExternalImage, 1};
+    default: return {nullptr, 0};
     }
 }
 
@@ -86,7 +86,7 @@ GLuint compile(GLenum kind, const char* source)
     return shader;
 }
 
-constexpr uint16_t kQuadIndices[6] = { 0, 1, 3, 0, 3, 2 };
+constexpr uint16_t kQuadIndices[6] = {0, 1, 3, 0, 3, 2};
 
 } // namespace
 
@@ -162,7 +162,7 @@ void PlaneProgramSet::lookUpLocations(int32_t type)
 }
 
 void PlaneProgramSet::draw(const Projection& projection, const Quad& vertices, const ColorMatrix* matrix,
-                           float lumaOffset, int32_t blend, int32_t type)
+    float lumaOffset, int32_t blend, int32_t type)
 {
     const GLuint p = program(type);
     if (!p)
@@ -174,7 +174,7 @@ void PlaneProgramSet::draw(const Projection& projection, const Quad& vertices, c
     g.glBindBuffer(GL_ARRAY_BUFFER, 0);
     g.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     const auto* base = reinterpret_cast<const float*>(vertices.data());
-    for (const auto& [location, offset] : { std::pair { m_positionLocations[t], 0 }, std::pair { m_texCoordLocations[t], 2 } }) {
+    for (const auto& [location, offset] : {std::pair {m_positionLocations[t], 0}, std::pair {m_texCoordLocations[t], 2}}) {
         if (location < 0)
             continue;
         g.glVertexAttribPointer(GLuint(location), 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), base + offset);
@@ -189,15 +189,15 @@ void PlaneProgramSet::draw(const Projection& projection, const Quad& vertices, c
         // Column-major: the matrix's columns, then the offsets. Texels
         // hold code / 255, so the offsets are in the same unit: chroma's
         // zero is code 128 (a bias of 0.5 would shift blue by one level).
-        const float columns[16] = { m[0], m[3], m[6], 0, m[1], m[4], m[7], 0, m[2], m[5], m[8], 0,
-                                    -lumaOffset / 255.0f, -128.0f / 255.0f, -128.0f / 255.0f, 0 };
+        const float columns[16] = {m[0], m[3], m[6], 0, m[1], m[4], m[7], 0, m[2], m[5], m[8], 0,
+            -lumaOffset / 255.0f, -128.0f / 255.0f, -128.0f / 255.0f, 0};
         g.glUniformMatrix4fv(m_matrixLocations[t], 1, GL_FALSE, columns);
         m_lastMatrix[t] = m;
     }
     for (int32_t i = 0; i < m_samplerCounts[t]; ++i) {
         int32_t& location = m_samplerLocations[t][size_t(i)];
         if (location == kUnknown) {
-            const char name[3] = { 's', char('0' + i), 0 };
+            const char name[3] = {'s', char('0' + i), 0};
             location = g.glGetUniformLocation(p, name);
         }
         // The cache holds one unit per type, so with several samplers each
@@ -237,10 +237,10 @@ bool PlaneProgramSet::drawPlane(Plane& plane, const Projection& projection)
         return false;
     const PixelRect& d = plane.destination;
     const PixelRect& t = plane.source;
-    const Quad vertices { { { float(d.x0), float(d.y0), float(t.x0) * sx, float(t.y0) * sy },
-                            { float(d.x1), float(d.y0), float(t.x1) * sx, float(t.y0) * sy },
-                            { float(d.x0), float(d.y1), float(t.x0) * sx, float(t.y1) * sy },
-                            { float(d.x1), float(d.y1), float(t.x1) * sx, float(t.y1) * sy } } };
+    const Quad vertices {{{float(d.x0), float(d.y0), float(t.x0) * sx, float(t.y0) * sy},
+        {float(d.x1), float(d.y0), float(t.x1) * sx, float(t.y0) * sy},
+        {float(d.x0), float(d.y1), float(t.x0) * sx, float(t.y1) * sy},
+        {float(d.x1), float(d.y1), float(t.x1) * sx, float(t.y1) * sy}}};
     draw(projection, vertices, &plane.matrix, plane.lumaOffset, 0, binding->programType());
     binding->unbind(0);
     binding->drawn(d);

@@ -72,13 +72,13 @@ public:
     // 'lumaOffset' is in 8-bit code values. Blend 1 composites
     // premultiplied colour; any other value writes the texels.
     void draw(const Projection& projection, const Quad& vertices, const ColorMatrix* matrix, float lumaOffset,
-              int32_t blend, int32_t type);
+        int32_t blend, int32_t type);
 
     // What a video plane hands over to be drawn.
     struct Plane {
         // Screen pixels {x0, x1, y0, y1}, and the frame's part in texels.
-        PixelRect destination { 0, 0, 0, 0 };
-        PixelRect source { 0, 0, 0, 0 };
+        PixelRect destination {0, 0, 0, 0};
+        PixelRect source {0, 0, 0, 0};
         ColorMatrix matrix {};
         float lumaOffset = 0;
         bool drawn = false;

@@ -51,7 +51,7 @@ void screenUploads(benchmark::State& state)
     std::vector<PixelRect> rects;
     for (int32_t y = 0; y < kHeight; y += kTile)
         for (int32_t x = 0; x < kWidth; x += kTile)
-            rects.push_back({ x, std::min(x + kTile, kWidth), y, std::min(y + kTile, kHeight) });
+            rects.push_back({x, std::min(x + kTile, kWidth), y, std::min(y + kTile, kHeight)});
     if (mode == 1) {
         std::vector<PixelRect> some;
         for (size_t i = 0; i < rects.size() && some.size() < 16; i += 11)
@@ -83,8 +83,8 @@ void screenUploads(benchmark::State& state)
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
     state.counters["Mpixels/s"] = benchmark::Counter(double(pixels) / 1e6, benchmark::Counter::kIsRate);
-    static const char* const kNames[] = { "64x64 locks, whole screen", "64x64 locks, 16 a frame",
-                                          "anchor: one whole-frame glTexSubImage2D" };
+    static const char* const kNames[] = {"64x64 locks, whole screen", "64x64 locks, 16 a frame",
+        "anchor: one whole-frame glTexSubImage2D"};
     state.SetLabel(std::string(kNames[mode]) + ", " + testing::glDriverLine());
 }
 

@@ -29,13 +29,13 @@ using testing::TextureStage;
 constexpr int32_t kW = 16;
 constexpr int32_t kH = 8;
 
-PlaneProgramSet::Projection pixelProjection(int32_t w, int32_t h) { return { 2.0f / float(w), -2.0f / float(h), -1.0f, 1.0f }; }
+PlaneProgramSet::Projection pixelProjection(int32_t w, int32_t h) { return {2.0f / float(w), -2.0f / float(h), -1.0f, 1.0f}; }
 
 PlaneProgramSet::Quad wholeQuad(int32_t w, int32_t h)
 {
     const float x1 = float(w);
     const float y1 = float(h);
-    return { { { 0, 0, 0, 0 }, { x1, 0, 1, 0 }, { 0, y1, 0, 1 }, { x1, y1, 1, 1 } } };
+    return {{{0, 0, 0, 0}, {x1, 0, 1, 0}, {0, y1, 0, 1}, {x1, y1, 1, 1}}};
 }
 
 GLuint makeTexture(GLenum format, int32_t w, int32_t h, const uint8_t* data)
@@ -140,18 +140,18 @@ TEST(PlaneProgramTest, TheScreenProgramExchangesChannelsAndSurvivesARestore)
     for (size_t i = 0; i < words.size(); ++i)
         words[i] = 0xff000000u | uint32_t(i * 0x010305);
     const GLuint texture = makeTexture(GL_RGBA, kW, kH, reinterpret_cast<const uint8_t*>(words.data()));
-    for (int32_t type : { 0, 1, 3, 4, 9, 12, 13, 14 })
+    for (int32_t type : {0, 1, 3, 4, 9, 12, 13, 14})
         ASSERT_NE(p.set.program(type), 0u);
     ASSERT_TRUE(p.set.restore());
     RecordingGl recording;
-    bindUnits({ texture });
+    bindUnits({texture});
     p.set.draw(pixelProjection(kW, kH), wholeQuad(kW, kH), nullptr, 0, 0, 1);
     EXPECT_EQ(p.screen(), words);
     p.set.draw(pixelProjection(kW, kH), wholeQuad(kW, kH), nullptr, 0, 0, 0);
     const std::vector<uint32_t> plain = p.screen();
     ASSERT_EQ(plain.size(), words.size());
     EXPECT_EQ(plain[5], testing::exchangedRedBlue(words[5]));
-    for (int32_t type : { 3, 4, 9, 12, 13, 14 })
+    for (int32_t type : {3, 4, 9, 12, 13, 14})
         EXPECT_NE(p.set.program(type), 0u);
     EXPECT_EQ(recording.count("glCreateProgram"), 8u) << "each type rebuilt once";
     gl().glDeleteTextures(1, &texture);
@@ -197,12 +197,12 @@ TEST(PlaneProgramTest, YuvProgramsMatchTheSoftwareConversion)
     const GLuint vPlane = makeTexture(GL_LUMINANCE, kW / 2, kH / 2, v.data());
     const GLuint packedPlane = makeTexture(GL_RGBA, kW, kH, packed.data());
 
-    for (YuvMatrixKind kind : { YuvMatrixKind::Bt601, YuvMatrixKind::Bt709 }) {
-        for (bool full : { false, true }) {
+    for (YuvMatrixKind kind : {YuvMatrixKind::Bt601, YuvMatrixKind::Bt709}) {
+        for (bool full : {false, true}) {
             YuvTable table;
             makeYuvTable(kind, full, table);
             std::vector<uint32_t> expected(size_t(kW) * kH);
-            YuvConversion conversion { { luma.data(), u.data(), v.data(), nullptr }, { kW, kW / 2, kW / 2, 0 }, kW, kH, false, &table };
+            YuvConversion conversion {{luma.data(), u.data(), v.data(), nullptr}, {kW, kW / 2, kW / 2, 0}, kW, kH, false, &table};
             yuvaRowsToRgb(reinterpret_cast<uint8_t*>(expected.data()), kW * 4, kW, conversion, 0, kH);
             // The table's slopes, per code value; the programs' inputs are
             // luma, second chroma, first chroma.
@@ -216,10 +216,10 @@ TEST(PlaneProgramTest, YuvProgramsMatchTheSoftwareConversion)
             struct Program {
                 int32_t type;
                 std::vector<GLuint> planes;
-            } programs[] = { { 9, { yPlane, uvPlane } }, { 12, { yPlane, uPlane, vPlane } }, { 13, { packedPlane } } };
+            } programs[] = {{9, {yPlane, uvPlane}}, {12, {yPlane, uPlane, vPlane}}, {13, {packedPlane}}};
             for (const Program& program : programs) {
                 SCOPED_TRACE(std::string(kind == YuvMatrixKind::Bt601 ? "BT.601 " : "BT.709 ") + (full ? "full " : "video ")
-                             + "type " + std::to_string(program.type));
+                    + "type " + std::to_string(program.type));
                 for (size_t i = 0; i < program.planes.size(); ++i) {
                     gl().glActiveTexture(GL_TEXTURE0 + GLenum(i));
                     gl().glBindTexture(GL_TEXTURE_2D, program.planes[i]);
@@ -230,14 +230,14 @@ TEST(PlaneProgramTest, YuvProgramsMatchTheSoftwareConversion)
                 ASSERT_EQ(drawn.size(), expected.size());
                 int32_t worst = 0;
                 for (size_t i = 0; i < drawn.size(); ++i)
-                    for (int32_t shift : { 0, 8, 16 })
+                    for (int32_t shift : {0, 8, 16})
                         worst = std::max(worst, std::abs(int32_t((drawn[i] >> shift) & 0xff) - int32_t((expected[i] >> shift) & 0xff)));
                 EXPECT_LE(worst, 1);
                 EXPECT_EQ(drawn[3] >> 24, 0xffu) << "opaque";
             }
         }
     }
-    const GLuint all[] = { yPlane, uvPlane, uPlane, vPlane, packedPlane };
+    const GLuint all[] = {yPlane, uvPlane, uPlane, vPlane, packedPlane};
     gl().glDeleteTextures(5, all);
     p.set.release();
 }
@@ -304,8 +304,8 @@ TEST(PlaneProgramTest, PlanesDrawTheirSourceOntoTheirDestination)
     const GLuint texture = makeTexture(GL_RGBA, tw, th, reinterpret_cast<const uint8_t*>(words.data()));
     TestBinding binding(texture, tw, th);
     PlaneProgramSet::Plane plane;
-    plane.destination = { 6, 10, 2, 5 };
-    plane.source = { 4, 8, 1, 4 };
+    plane.destination = {6, 10, 2, 5};
+    plane.source = {4, 8, 1, 4};
     plane.binding = &binding;
     ASSERT_TRUE(p.set.drawPlane(plane, pixelProjection(kW, kH)));
     EXPECT_TRUE(plane.drawn);

@@ -50,7 +50,7 @@ std::vector<std::string> differences(const std::vector<uint32_t>& got, const std
 {
     std::vector<std::string> out;
     if (got.size() != want.size())
-        return { "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size()) };
+        return {"sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size())};
     for (size_t i = 0; i < got.size() && out.size() < 6; ++i) {
         if (got[i] == want[i])
             continue;
@@ -86,7 +86,7 @@ TEST(GLRenderTextureTest, ReadPixelsTurnsRowsAndChannels)
     ASSERT_TRUE(surface.allocate());
     ASSERT_NE(surface.renderTextureName(), 0u);
     // GL row 0 is (1, 2, 3, 4) twice, GL row 1 (5, 6, 7, 8) twice.
-    const uint8_t rows[16] = { 1, 2, 3, 4, 1, 2, 3, 4, 5, 6, 7, 8, 5, 6, 7, 8 };
+    const uint8_t rows[16] = {1, 2, 3, 4, 1, 2, 3, 4, 5, 6, 7, 8, 5, 6, 7, 8};
     gl().glBindTexture(GL_TEXTURE_2D, surface.renderTextureName());
     gl().glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl().glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, rows);
@@ -94,8 +94,8 @@ TEST(GLRenderTextureTest, ReadPixelsTurnsRowsAndChannels)
     const size_t pooled = s.stage.context->pooledTargets();
     ASSERT_TRUE(surface.readPixels(out, 8, 0, 0, 2, 2));
     const std::vector<uint8_t> first(out, out + 8), second(out + 8, out + 16);
-    EXPECT_EQ(first, (std::vector<uint8_t> { 7, 6, 5, 8, 7, 6, 5, 8 }));
-    EXPECT_EQ(second, (std::vector<uint8_t> { 3, 2, 1, 4, 3, 2, 1, 4 }));
+    EXPECT_EQ(first, (std::vector<uint8_t> {7, 6, 5, 8, 7, 6, 5, 8}));
+    EXPECT_EQ(second, (std::vector<uint8_t> {3, 2, 1, 4, 3, 2, 1, 4}));
     // The read holds a pooled target; a release gives it back.
     EXPECT_TRUE(surface.holdsTarget());
     surface.release();
@@ -124,14 +124,14 @@ TEST(GLRenderTextureTest, TheDirectTargetRectangleIsFlippedToGl)
     ASSERT_TRUE(s.host);
     GLRenderTexture texture(*s.host, 100, 200, kTextureRenderable);
     ASSERT_TRUE(texture.allocate());
-    const PixelRect rect { 0, 100, 0, 50 };
+    const PixelRect rect {0, 100, 0, 50};
     EXPECT_TRUE(texture.setRenderTarget(7, &rect));
-    EXPECT_EQ(texture.targetRect(), (PixelRect { 0, 100, 150, 200 }));
+    EXPECT_EQ(texture.targetRect(), (PixelRect {0, 100, 150, 200}));
     EXPECT_TRUE(texture.targetRectExplicit());
     EXPECT_EQ(texture.lastTargetValue(), 7);
-    EXPECT_EQ(texture.projection(), (std::array<float, 4> { 0.02f, -0.04f, -1.0f, 1.0f }));
+    EXPECT_EQ(texture.projection(), (std::array<float, 4> {0.02f, -0.04f, -1.0f, 1.0f}));
     EXPECT_TRUE(texture.setRenderTarget(0, nullptr));
-    EXPECT_EQ(texture.targetRect(), (PixelRect { 0, 100, 0, 200 }));
+    EXPECT_EQ(texture.targetRect(), (PixelRect {0, 100, 0, 200}));
     EXPECT_FALSE(texture.targetRectExplicit());
 }
 
@@ -145,7 +145,7 @@ TEST(GLTextureSurfaceTest, LocksAndFillsShareOnePicture)
     ASSERT_TRUE(surface.allocate());
     std::vector<uint32_t> expected = paintGradient(surface);
     ASSERT_EQ(picture(surface), expected);
-    const PixelRect rect { 3, 9, 2, 7 };
+    const PixelRect rect {3, 9, 2, 7};
     ASSERT_TRUE(surface.fill(&rect, 0x80402010u));
     for (int32_t y = rect.y0; y < rect.y1; ++y)
         for (int32_t x = rect.x0; x < rect.x1; ++x)
@@ -184,7 +184,7 @@ TEST(GLTextureSurfaceTest, TheScreenIsWholeAndEndsWithoutAClip)
     EXPECT_FALSE(bitmap.isWholeScreen());
     ASSERT_TRUE(bitmap.allocate());
     ASSERT_TRUE(bitmap.reset(true));
-    EXPECT_EQ(bitmap.bounds, (SRECT { 0, 16, 0, 16 }));
+    EXPECT_EQ(bitmap.bounds, (SRECT {0, 16, 0, 16}));
     ASSERT_TRUE(bitmap.activate(*s.renderer));
     EXPECT_TRUE(bitmap.holdsTarget());
     const size_t pooled = s.stage.context->pooledTargets();
@@ -219,32 +219,32 @@ TEST(GLTextureSurfaceTest, StoreOperationsMatchACpuStoreByteForByte)
     mask.unlock(false);
     struct Scroll {
         int32_t dx, dy, width, height;
-    } scrolls[] = { { 3, -2, w, h }, { -5, 4, w, h }, { 0, 6, 20, 12 }, { 7, 0, w, 9 } };
+    } scrolls[] = {{3, -2, w, h}, {-5, 4, w, h}, {0, 6, 20, 12}, {7, 0, w, 9}};
     for (const Scroll& scroll : scrolls) {
         SCOPED_TRACE("scroll " + std::to_string(scroll.dx) + "," + std::to_string(scroll.dy) + " of " + std::to_string(scroll.width)
-                     + "x" + std::to_string(scroll.height));
+            + "x" + std::to_string(scroll.height));
         GLTextureSurface surface(*s.host, w, h, kTextureRenderable);
         ASSERT_TRUE(surface.allocate());
         CpuPixelStore cpu(s.stage.globalsLock, w, h, kStoreArgb);
         std::vector<uint32_t> results[2];
         std::vector<uint32_t> maskedResults[2];
-        LockablePixelStore* stores[2] = { &surface, &cpu };
+        LockablePixelStore* stores[2] = {&surface, &cpu};
         for (int32_t i = 0; i < 2; ++i) {
             LockablePixelStore& store = *stores[i];
-            fillRect(store, { -4, w + 4, -4, h + 4 }, 0xff336699u);
-            fillRect(store, { 5, 20, 3, 9 }, 0x80402010u);
-            copyPixels(bitmap, { 0, 12, 0, 7 }, store, { 14, 2 });
-            copyPixels(bitmap, { 4, 12, 2, 7 }, store, { 30, 16 });
+            fillRect(store, {-4, w + 4, -4, h + 4}, 0xff336699u);
+            fillRect(store, {5, 20, 3, 9}, 0x80402010u);
+            copyPixels(bitmap, {0, 12, 0, 7}, store, {14, 2});
+            copyPixels(bitmap, {4, 12, 2, 7}, store, {30, 16});
             scrollPixels(store, scroll.dx, scroll.dy, scroll.height, scroll.width);
             CpuPixelStore out(s.stage.globalsLock, w, h, kStoreArgb);
-            copyPixels(store, { 0, w, 0, h }, out, { 0, 0 });
+            copyPixels(store, {0, w, 0, h}, out, {0, 0});
             results[i] = picture(out);
             // A masked composite out of the store reads it back the same way.
             CpuPixelStore masked(s.stage.globalsLock, w, h, kStoreArgb);
-            fillRect(masked, { 0, w, 0, h }, 0xff808080u);
+            fillRect(masked, {0, w, 0, h}, 0xff808080u);
             PixelSource from = PixelSource::fromStore(store);
-            const SPOINT maskPoint { 1, 1 };
-            blitPixelStores(from, masked, { 2, 30, 1, 15 }, { 3, 2 }, &mask, &maskPoint, false, nullptr);
+            const SPOINT maskPoint {1, 1};
+            blitPixelStores(from, masked, {2, 30, 1, 15}, {3, 2}, &mask, &maskPoint, false, nullptr);
             maskedResults[i] = picture(masked);
         }
         EXPECT_EQ(differences(results[0], results[1], w), std::vector<std::string> {});
@@ -263,12 +263,12 @@ TEST(GLTextureSurfaceTest, StoreOperationsReachTheDrawingInterface)
     GLTextureSurface surface(*s.host, 16, 16, kTextureRenderable);
     ASSERT_TRUE(surface.allocate());
     testing::RecordingGl recording;
-    fillRect(surface, { 0, 16, 0, 16 }, 0xff112233u);
+    fillRect(surface, {0, 16, 0, 16}, 0xff112233u);
     scrollPixels(surface, 2, 3, 16, 16);
     EXPECT_EQ(recording.count("glTexSubImage2D") + recording.count("glReadPixels"), 0u);
     EXPECT_GE(recording.count("glCopyTexSubImage2D"), 1u) << "the scroll copies through the scratch texture";
     CpuPixelStore out(s.stage.globalsLock, 16, 16, kStoreArgb);
-    copyPixels(surface, { 0, 16, 0, 16 }, out, { 0, 0 });
+    copyPixels(surface, {0, 16, 0, 16}, out, {0, 0});
     EXPECT_EQ(recording.count("glReadPixels"), 1u);
     EXPECT_EQ(picture(out), std::vector<uint32_t>(256, 0xff112233u));
 }
@@ -328,10 +328,10 @@ TEST(GLTextureSurfaceTest, TheRectangleFastPathFillsTheSurface)
     RColor colour;
     colour.color = RPixel::fromWord(0xff204080u);
     REdge left, right;
-    left.anchor1 = left.control = { 4, 2 };
-    left.anchor2 = { 4, 8 };
-    right.anchor1 = right.control = { 15, 2 };
-    right.anchor2 = { 15, 8 };
+    left.anchor1 = left.control = {4, 2};
+    left.anchor2 = {4, 8};
+    right.anchor1 = right.control = {15, 2};
+    right.anchor2 = {15, 8};
     left.color1 = right.color1 = &colour;
     left.next = &right;
     coreplayer::RectangleFill fill;
@@ -366,8 +366,8 @@ TEST(GLTextureSurfaceTest, AFillInsideAFrameLeavesTheFrameItsTarget)
     GLTextureSurface surface(*s.host, 8, 8, kTextureRenderable);
     ASSERT_TRUE(surface.allocate());
     ASSERT_TRUE(surface.fill(nullptr, 0));
-    ASSERT_TRUE(s.renderer->beginFrame(screen, SRECT { 0, 64, 0, 64 }, true));
-    const PixelRect rect { 2, 6, 2, 6 };
+    ASSERT_TRUE(s.renderer->beginFrame(screen, SRECT {0, 64, 0, 64}, true));
+    const PixelRect rect {2, 6, 2, 6};
     EXPECT_TRUE(surface.fill(&rect, 0xff0000ffu));
     EXPECT_EQ(s.renderer->currentTarget(), &screen);
     EXPECT_EQ(s.renderer->targetDepth(), 1u);

@@ -15,7 +15,7 @@ struct TextureStage {
     // 'gpuMode' makes a GPU renderer; otherwise the host is in direct mode.
     explicit TextureStage(bool gpuMode, const CapabilityOverride* limits = nullptr, int32_t width = 64, int32_t height = 64)
         : stage(width, height, gpuMode, limits,
-                gpuMode ? coreplayer::DisplayContextKind::Gpu : coreplayer::DisplayContextKind::Direct)
+            gpuMode ? coreplayer::DisplayContextKind::Gpu : coreplayer::DisplayContextKind::Direct)
     {
         if (!stage.platformContext || !stage.context->initialize())
             return;

@@ -38,15 +38,15 @@ TEST(GLTextureTest, AllocationsRoundUpAndReportPartialUse)
         int32_t textureWidth, textureHeight;
         uint32_t flags;
     } cases[] = {
-        { 100, 50, true, 128, 64, 0x44 },
-        { 100, 50, false, 128, 64, 0x44 },
-        { 33, 33, false, 64, 64, 0x44 },
-        { 33, 33, true, 64, 64, 0x44 },
-        { 64, 64, false, 64, 64, 0x4 },
-        { 96, 40, false, 96, 64, 0x44 },
-        { 96, 40, true, 128, 64, 0x44 },
+        {100, 50, true, 128, 64, 0x44},
+        {100, 50, false, 128, 64, 0x44},
+        {33, 33, false, 64, 64, 0x44},
+        {33, 33, true, 64, 64, 0x44},
+        {64, 64, false, 64, 64, 0x4},
+        {96, 40, false, 96, 64, 0x44},
+        {96, 40, true, 128, 64, 0x44},
     };
-    for (bool powerOfTwo : { false, true }) {
+    for (bool powerOfTwo : {false, true}) {
         CapabilityOverride limits;
         limits.powerOfTwoTextures = powerOfTwo;
         TextureStage s(false, &limits);
@@ -73,12 +73,12 @@ TEST(GLTextureTest, UnlockUploadsTheLockedRectangle)
     ASSERT_TRUE(s.host);
     GLTexture texture(*s.host, 32, 8, 0);
     ASSERT_TRUE(texture.allocate());
-    const PixelRect whole { 0, 32, 0, 8 };
+    const PixelRect whole {0, 32, 0, 8};
     ASSERT_TRUE(texture.lock(&whole, 0));
     paint(texture, whole, 0x11000000u);
     texture.unlock(false);
 
-    const PixelRect rect { 5, 9, 2, 5 };
+    const PixelRect rect {5, 9, 2, 5};
     RecordingGl recording;
     ASSERT_TRUE(texture.lock(&rect, 0));
     EXPECT_EQ(texture.getRowBytes(), 16) << "the buffer holds the rectangle only";
@@ -115,9 +115,9 @@ TEST(GLTextureTest, NestedLocksStayInsideTheBuffer)
     ASSERT_TRUE(s.host);
     GLTexture texture(*s.host, 16, 16, 0);
     ASSERT_TRUE(texture.allocate());
-    const PixelRect first { 2, 10, 2, 10 };
-    const PixelRect inside { 4, 6, 4, 6 };
-    const PixelRect outside { 0, 12, 0, 3 };
+    const PixelRect first {2, 10, 2, 10};
+    const PixelRect inside {4, 6, 4, 6};
+    const PixelRect outside {0, 12, 0, 3};
     ASSERT_TRUE(texture.lock(&first, 0));
     EXPECT_TRUE(texture.lock(&inside, 0));
     EXPECT_EQ(texture.lockCount(), 2);
@@ -161,10 +161,10 @@ TEST(GLTextureTest, AKeptBufferSurvivesLocksAndUploadsWholeRows)
     ASSERT_TRUE(s.host);
     GLTexture texture(*s.host, 8, 6, kTextureKeepsBuffer);
     ASSERT_TRUE(texture.allocate());
-    const PixelRect rect { 2, 4, 1, 3 };
+    const PixelRect rect {2, 4, 1, 3};
     ASSERT_TRUE(texture.lock(&rect, 0));
     EXPECT_EQ(texture.getRowBytes(), 32);
-    paint(texture, { 0, 8, 0, 6 }, 0x44000000u);
+    paint(texture, {0, 8, 0, 6}, 0x44000000u);
     texture.unlock(false);
     ASSERT_TRUE(texture.lock(&rect, 0));
     EXPECT_EQ(rowOf(texture, 5)[7], 0x44000000u + 5 * 256 + 7);
@@ -228,15 +228,15 @@ TEST(GLScreenTextureTest, OneBufferTakesEveryLockAndReportsSpans)
     EXPECT_EQ(screen.byteSize(), 40 * 30 * 4);
     s.stage.displayHost.events.clear();
     RecordingGl recording;
-    const PixelRect rect { 10, 14, 20, 22 };
+    const PixelRect rect {10, 14, 20, 22};
     ASSERT_TRUE(screen.lock(&rect, 0));
     EXPECT_EQ(screen.getRowBytes(), 16);
     paint(screen, rect, 0x55000000u);
     screen.unlock(false);
     EXPECT_EQ(recording.count("glTexSubImage2D"), 1u);
     EXPECT_EQ(recording.count("glGenTextures") + recording.count("glDeleteTextures"), 0u) << "no allocation per lock";
-    const std::vector<std::string> spans { "begin .rend.gl.lock 0", "end .rend.gl.lock", "begin .rend.gl.unlock 0",
-                                           "end .rend.gl.unlock" };
+    const std::vector<std::string> spans {"begin .rend.gl.lock 0", "end .rend.gl.lock", "begin .rend.gl.unlock 0",
+        "end .rend.gl.unlock"};
     EXPECT_EQ(s.stage.displayHost.events, spans);
 
     auto read = testing::readTexture(s.stage.globalsLock, screen.textureName(), 40, 30);
@@ -257,16 +257,16 @@ TEST(GlExtensionSearchTest, NamesEndAtASpaceOrTheEnd)
         const char* name;
         bool listed;
     } cases[] = {
-        { "GL_A GL_APPLE_texture_format_BGRA8888 GL_B", "GL_APPLE_texture_format_BGRA8888", true },
-        { "GL_A GL_APPLE_texture_format_BGRA8888", "GL_APPLE_texture_format_BGRA8888", true },
-        { "GL_APPLE_texture_format_BGRA8888x GL_B", "GL_APPLE_texture_format_BGRA8888", false },
-        { "GL_APPLE_texture_format_BGRA8888x", "GL_APPLE_texture_format_BGRA8888", false },
+        {"GL_A GL_APPLE_texture_format_BGRA8888 GL_B", "GL_APPLE_texture_format_BGRA8888", true},
+        {"GL_A GL_APPLE_texture_format_BGRA8888", "GL_APPLE_texture_format_BGRA8888", true},
+        {"GL_APPLE_texture_format_BGRA8888x GL_B", "GL_APPLE_texture_format_BGRA8888", false},
+        {"GL_APPLE_texture_format_BGRA8888x", "GL_APPLE_texture_format_BGRA8888", false},
         // The match need not start a word, and a later occurrence counts.
-        { "XGL_EXT_a GL_EXT_ab", "GL_EXT_a", true },
-        { "GL_EXT_ab GL_EXT_a", "GL_EXT_a", true },
-        { "", "GL_EXT_a", false },
-        { nullptr, "GL_EXT_a", false },
-        { "GL_EXT_a", "", false },
+        {"XGL_EXT_a GL_EXT_ab", "GL_EXT_a", true},
+        {"GL_EXT_ab GL_EXT_a", "GL_EXT_a", true},
+        {"", "GL_EXT_a", false},
+        {nullptr, "GL_EXT_a", false},
+        {"GL_EXT_a", "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.list ? c.list : "(null)") + " / " + c.name);
