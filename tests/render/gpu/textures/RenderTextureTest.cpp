@@ -380,3 +380,30 @@ TEST(GLTextureSurfaceTest, AFillInsideAFrameLeavesTheFrameItsTarget)
 
 } // namespace
 } // namespace render
+
+namespace render {
+namespace {
+
+// A multisampled frame of the renderer on a surface resolves into it.
+TEST(GLTextureSurfaceTest, AMultisampledFrameResolvesIntoTheSurface)
+{
+    TextureStage s(true);
+    ASSERT_TRUE(s.host);
+    GLTextureSurface surface(*s.host, 32, 16, kTextureRenderable);
+    ASSERT_TRUE(surface.allocate());
+    ASSERT_TRUE(surface.fill(nullptr, 0));
+    const SRECT rects[] = {{0, 32, 0, 16}};
+    ASSERT_TRUE(s.renderer->beginFrameRects(surface, rects, 0xff30a050u));
+    EXPECT_FALSE(surface.singleSample());
+    s.renderer->fillRect({4, 12, 2, 6}, 0xffff0000u);
+    s.renderer->endFrame();
+    EXPECT_FALSE(surface.holdsTarget());
+    const std::vector<uint32_t> drawn = picture(surface);
+    ASSERT_EQ(drawn.size(), 512u);
+    EXPECT_EQ(drawn[3 * 32 + 5], 0xffff0000u);
+    EXPECT_EQ(drawn[10 * 32 + 20], 0xff30a050u);
+    EXPECT_EQ(drawn[0], 0xff30a050u);
+}
+
+} // namespace
+} // namespace render
