@@ -67,8 +67,9 @@ public:
     virtual bool mapsFirstRectOnly() const { return false; }
 
     // False (store unlocked, pixels not to be touched, no unlock owed) when
-    // the clipped rectangle is empty or the pixels cannot be mapped. A null
-    // rectangle is the whole store.
+    // the clipped rectangle is empty or the pixels cannot be mapped, and for
+    // a nested lock reaching outside the mapped rectangle of a store that
+    // maps its first rectangle only. A null rectangle is the whole store.
     bool lock(const PixelRect* rect, int32_t mode);
     void unlock(bool flag);
     // The pixels while locked, else null.
