@@ -74,6 +74,7 @@
     X(void, glBindAttribLocation, (GLuint program, GLuint index, const GLchar* name), (program, index, name)) \
     X(void, glLinkProgram, (GLuint program), (program)) \
     X(void, glGetProgramiv, (GLuint program, GLenum pname, GLint* value), (program, pname, value)) \
+    X(GLint, glGetAttribLocation, (GLuint program, const GLchar* name), (program, name)) \
     X(GLint, glGetUniformLocation, (GLuint program, const GLchar* name), (program, name)) \
     X(void, glUniform1i, (GLint location, GLint value), (location, value)) \
     X(void, glDeleteProgram, (GLuint program), (program)) \
@@ -81,6 +82,7 @@
     X(void, glDetachShader, (GLuint program, GLuint shader), (program, shader)) \
     X(void, glGetShaderInfoLog, (GLuint shader, GLsizei size, GLsizei* length, GLchar* log), (shader, size, length, log)) \
     X(void, glGetProgramInfoLog, (GLuint program, GLsizei size, GLsizei* length, GLchar* log), (program, size, length, log)) \
+    X(void, glUniform4f, (GLint location, GLfloat x, GLfloat y, GLfloat z, GLfloat w), (location, x, y, z, w)) \
     X(void, glUniform1f, (GLint location, GLfloat a), (location, a)) \
     X(void, glUniform2f, (GLint location, GLfloat a, GLfloat b), (location, a, b)) \
     X(void, glUniform3f, (GLint location, GLfloat a, GLfloat b, GLfloat c), (location, a, b, c)) \

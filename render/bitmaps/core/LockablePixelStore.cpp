@@ -43,6 +43,12 @@ void LockablePixelStore::setPixels(uint8_t* pixels, int32_t rowBytes)
     m_rowBytes.set(rowBytes);
 }
 
+void LockablePixelStore::setSize(int32_t width, int32_t height)
+{
+    m_width.set(width);
+    m_height.set(height);
+}
+
 void LockablePixelStore::setCacheItem(BitmapCacheItem* item)
 {
     if (item == m_cacheItem)
@@ -67,6 +73,8 @@ bool LockablePixelStore::lock(const PixelRect* rect, int32_t mode)
             base::SpinLockHolder hold(m_globalsLock);
             m_lockMode = mode;
             if (m_phase == Phase::Locked) {
+                if (mapsFirstRectOnly() && !area.isEmpty() && !(PixelRect::unite(m_dirtyRect, area) == m_dirtyRect))
+                    return false;
                 ++m_lockCount;
                 m_dirtyRect = PixelRect::unite(m_dirtyRect, area);
                 return true;
@@ -181,19 +189,43 @@ void LockablePixelStore::clearRect(const PixelRect* rect)
 CpuPixelStore::CpuPixelStore(base::SpinLock& globalsLock, int32_t width, int32_t height, int32_t format)
     : LockablePixelStore(globalsLock, width, height, format, kCpuStoreFlag)
 {
-    int64_t rowBytes = (int64_t(width) * bitDepthOfPixelFormat(format) / 8 + 3) & ~int64_t(3);
-    int64_t size = rowBytes * height;
-    if (width <= 0 || height <= 0 || size < 1 || size > SBitmapCore::kMaxBitsBytes)
-        return;
-    if (base::FaultInjection::shouldFailPixelStore())
-        return;
-    m_memory = static_cast<uint8_t*>(VMPI_alloc(size_t(size), base::kAllocZero));
-    setPixels(m_memory, int32_t(rowBytes));
+    allocatePixels();
+}
+
+CpuPixelStore::CpuPixelStore(base::SpinLock& globalsLock, int32_t width, int32_t height, int32_t format, int32_t flags,
+                             Deferred)
+    : LockablePixelStore(globalsLock, width, height, format, flags)
+{
 }
 
 CpuPixelStore::~CpuPixelStore()
 {
     VMPI_free(m_memory);
+}
+
+bool CpuPixelStore::allocatePixels()
+{
+    freePixels();
+    int32_t w = width();
+    int32_t h = height();
+    int64_t rowBytes = (int64_t(w) * bitDepthOfPixelFormat(format()) / 8 + 3) & ~int64_t(3);
+    int64_t size = rowBytes * h;
+    if (w <= 0 || h <= 0 || size < 1 || size > SBitmapCore::kMaxBitsBytes)
+        return false;
+    if (base::FaultInjection::shouldFailPixelStore())
+        return false;
+    m_memory = static_cast<uint8_t*>(VMPI_alloc(size_t(size), base::kAllocZero));
+    if (!m_memory)
+        return false;
+    setPixels(m_memory, int32_t(rowBytes));
+    return true;
+}
+
+void CpuPixelStore::freePixels()
+{
+    VMPI_free(m_memory);
+    m_memory = nullptr;
+    setPixels(nullptr, 0);
 }
 
 PixelStoreView::PixelStoreView(LockablePixelStore& parent, const PixelRect* rect)

@@ -62,10 +62,14 @@ public:
     // Writes back or uploads after the last unlock (base: nothing).
     virtual void unmapPixels(bool flag) { }
     virtual IGPUCompositing* gpuCompositing() { return nullptr; }
+    // A store whose mapping addresses only the first lock's rectangle
+    // refuses nested locks reaching outside it.
+    virtual bool mapsFirstRectOnly() const { return false; }
 
     // False (store unlocked, pixels not to be touched, no unlock owed) when
-    // the clipped rectangle is empty or the pixels cannot be mapped. A null
-    // rectangle is the whole store.
+    // the clipped rectangle is empty or the pixels cannot be mapped, and for
+    // a nested lock reaching outside the mapped rectangle of a store that
+    // maps its first rectangle only. A null rectangle is the whole store.
     bool lock(const PixelRect* rect, int32_t mode);
     void unlock(bool flag);
     // The pixels while locked, else null.
@@ -92,6 +96,10 @@ public:
 
 protected:
     void setPixels(uint8_t* pixels, int32_t rowBytes);
+    // For stores that are rebuilt at another size (or emptied); only while
+    // unlocked.
+    void setSize(int32_t width, int32_t height);
+    void setFormat(int32_t format) { m_format.set(format); }
 
 private:
     enum class Phase : uint8_t { Unlocked, Mapping, Locked, Unmapping };
@@ -115,12 +123,24 @@ private:
 
 // A store whose pixels are plain memory of the system heap (the stand-in for
 // the CoreGraphics-backed stores). Rows are padded to four bytes.
-class CpuPixelStore final : public LockablePixelStore {
+class CpuPixelStore : public LockablePixelStore {
 public:
     CpuPixelStore(base::SpinLock& globalsLock, int32_t width, int32_t height, int32_t format);
     ~CpuPixelStore() override;
 
     bool isValid() const override { return hasPixels(); }
+
+protected:
+    // A store that allocates its memory later (or never), with its own flags.
+    struct Deferred { };
+    CpuPixelStore(base::SpinLock& globalsLock, int32_t width, int32_t height, int32_t format, int32_t flags, Deferred);
+    // Memory for the current size and format (zeroed, replacing any
+    // earlier); false when the size is empty or too large or memory is short.
+    bool allocatePixels();
+    // Frees the memory and clears the pixel pointer and row bytes.
+    void freePixels();
+    bool ownsMemory() const { return m_memory != nullptr; }
+    uint8_t* memory() const { return m_memory; }
 
 private:
     uint8_t* m_memory = nullptr;

@@ -2,6 +2,7 @@
 
 #include "base/vmpi/VMPIAlloc.h"
 #include "render/bitmaps/bands/BandWorkers.h"
+#include "render/bitmaps/core/GpuCompositing.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "render/bitmaps/pixelops/PixelAddress.h"
@@ -63,7 +64,8 @@ void blitBand(const CopyBand& copy, int32_t top, int32_t bottom)
     int32_t dstFormat = copy.destination->format();
     int32_t srcIndex = copy.mask ? 2 : copy.source->format;
     PixelRowProc proc = copy.replace && dstFormat == 2 && srcIndex == 2 ? copyRow32 : pixelRowProc(dstFormat, srcIndex);
-    if (!proc || width <= 0 || rows <= 0 || !isCpuStore(*copy.destination))
+    // A destination on the GPU hands out the locked rectangle as CPU pixels.
+    if (!proc || width <= 0 || rows <= 0)
         return;
     if (copy.source->store ? !isCpuStore(*copy.source->store) : !copy.source->bitmap->hasBits())
         return;
@@ -103,6 +105,31 @@ void blitBand(const CopyBand& copy, int32_t top, int32_t bottom)
         ++args.y;
     }
     VMPI_free(scratch);
+}
+
+} // namespace
+
+namespace {
+
+void copyFromGpuSource(PixelSource& source, const SRECT& sourceRect, LockablePixelStore& destination,
+                       const SRECT& destinationRect, LockablePixelStore* mask, const SRECT& maskRect, bool replace,
+                       BandWorkers* workers)
+{
+    const int32_t width = widthOf(sourceRect);
+    const int32_t rows = heightOf(sourceRect);
+    CpuPixelStore copy(destination.globalsLock(), width, rows, kStoreArgb);
+    if (!copy.lock(nullptr, 0))
+        return;
+    // The store counts its rows from the bottom.
+    const bool read = source.store->gpuCompositing()->readPixels(copy.getPixels(), copy.getRowBytes(), sourceRect.xmin,
+                                                                source.height - sourceRect.ymax, width, rows);
+    copy.unlock(false);
+    if (!read)
+        return;
+    PixelSource from = PixelSource::fromStore(copy);
+    const SPOINT maskPoint { maskRect.xmin, maskRect.ymin };
+    blitPixelStores(from, destination, { 0, width, 0, rows }, { destinationRect.xmin, destinationRect.ymin }, mask,
+                    mask ? &maskPoint : nullptr, replace, nullptr, workers);
 }
 
 } // namespace
@@ -165,8 +192,7 @@ void blitPixelStores(PixelSource& source, LockablePixelStore& destination, const
                      SPOINT destinationPoint, LockablePixelStore* mask, const SPOINT* maskPoint, bool replace,
                      SRECT* outRect, BandWorkers* workers)
 {
-    // A GPU-backed destination created with flag 0x4000 always replaces;
-    // only CPU stores exist, so its notification at the end is a seam too.
+    // A GPU-backed destination created with flag 0x4000 always replaces.
     if (destination.gpuCompositing() && (destination.flags() & 0x4000))
         replace = true;
     // An empty source rectangle does nothing.
@@ -190,6 +216,11 @@ void blitPixelStores(PixelSource& source, LockablePixelStore& destination, const
     }
     if (outRect)
         *outRect = dstRect;
+    // A source on the GPU is read into CPU memory first and copied from there.
+    if (source.store && source.store->gpuCompositing()) {
+        copyFromGpuSource(source, srcRect, destination, dstRect, usedMask, maskRect, replace, workers);
+        return;
+    }
     // Lock source, destination and mask; a refusal unlocks what was locked.
     PixelRect srcLock = toPixelRect(srcRect), dstLock = toPixelRect(dstRect), maskLock = toPixelRect(maskRect);
     if (source.store && !source.store->lock(&srcLock, 0))

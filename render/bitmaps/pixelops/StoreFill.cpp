@@ -1,5 +1,6 @@
 #include "render/bitmaps/pixelops/StoreFill.h"
 
+#include "render/bitmaps/core/GpuCompositing.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/pixelops/PixelAddress.h"
 #include "render/raster/rows/RowProcs.h"
@@ -12,13 +13,16 @@ namespace render {
 
 void fillRect(LockablePixelStore& store, const SRECT& rect, uint32_t colour)
 {
-    // A GPU-backed store would fill through its drawing interface; only
-    // CPU stores exist.
-    if (!isCpuStore(store))
-        return;
     SRECT area;
     SRECT::intersect(area, rect, storeBounds(store));
-    if (area.isEmpty() || (store.format() != 1 && store.format() != 2))
+    if (area.isEmpty())
+        return;
+    // A store on the GPU fills itself; one that refuses stays as it is.
+    if (IGPUCompositing* gpu = store.gpuCompositing()) {
+        gpu->fillRect(area.xmin, area.ymin, area.xmax, area.ymax, colour, nullptr);
+        return;
+    }
+    if (store.format() != 1 && store.format() != 2)
         return;
     PixelRect lockRect = toPixelRect(area);
     if (!store.lock(&lockRect, 0))
@@ -46,7 +50,9 @@ void scrollPixels(LockablePixelStore& store, int32_t dx, int32_t dy, int32_t hei
     int64_t run = int64_t(width) - std::abs(int64_t(dx));
     if (rows < 1 || run < 1)
         return;
-    // A store with a drawing interface would scroll itself first.
+    // A store with a drawing interface scrolls itself when it can.
+    if (IGPUCompositing* gpu = store.gpuCompositing(); gpu && gpu->scroll(dx, dy, width, height))
+        return;
     if (!store.lock(nullptr, 0))
         return;
     int32_t stride;

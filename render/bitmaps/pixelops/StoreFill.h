@@ -13,7 +13,8 @@ class LockablePixelStore;
 struct ColorTransform;
 
 // Fills the part of 'rect' inside the store with 'colour' (stored as it
-// is). Only 32-bit CPU stores are filled: a 555 store is left unchanged.
+// is). A store with a drawing interface fills itself; of the others only
+// 32-bit stores are filled: a 555 store is left unchanged.
 void fillRect(LockablePixelStore& store, const SRECT& rect, uint32_t colour);
 
 // Applies 'transform' to 'rect' of a CPU store, in bands on 'workers'
@@ -25,7 +26,8 @@ void applyColorTransformBand(LockablePixelStore& store, const SRECT& band, const
 
 // Moves the top-left width x height area of the store by (dx, dy). The
 // strips the move exposes keep their old pixels: the caller invalidates
-// them. The area is limited to the store.
+// them. The area is limited to the store. A store with a drawing interface
+// is asked to scroll itself first.
 void scrollPixels(LockablePixelStore& store, int32_t dx, int32_t dy, int32_t height, int32_t width);
 
 } // namespace render

@@ -6,6 +6,7 @@
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/gpu/context/GLFramebufferChain.h"
 #include "render/gpu/context/GlPlatformContext.h"
+#include "render/gpu/context/TelemetrySpan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,28 +27,6 @@ bool sampleModeAntialiases(const SampleMode& mode)
 {
     return mode.colorSamples > 1 || mode.coverageSamples > 1 || mode.supersampleFactor > 1;
 }
-
-class TelemetrySpan {
-public:
-    TelemetrySpan(GlTelemetry* telemetry, std::string_view label, int64_t value)
-        : m_telemetry(telemetry && telemetry->active() ? telemetry : nullptr)
-        , m_label(label)
-    {
-        if (m_telemetry)
-            m_telemetry->beginSpan(label, value);
-    }
-    ~TelemetrySpan()
-    {
-        if (m_telemetry)
-            m_telemetry->endSpan(m_label);
-    }
-    TelemetrySpan(const TelemetrySpan&) = delete;
-    TelemetrySpan& operator=(const TelemetrySpan&) = delete;
-
-private:
-    GlTelemetry* m_telemetry;
-    std::string_view m_label;
-};
 
 } // namespace
 

@@ -24,6 +24,19 @@ ExtensionIndex extensionIndex(std::string_view extensions, std::string_view feat
     return kExtAbsent;
 }
 
+bool extensionListed(const char* extensions, std::string_view name)
+{
+    if (!extensions || name.empty())
+        return false;
+    const std::string_view list(extensions);
+    for (size_t at = list.find(name); at != std::string_view::npos; at = list.find(name, at + 1)) {
+        const size_t end = at + name.size();
+        if (end == list.size() || list[end] == ' ')
+            return true;
+    }
+    return false;
+}
+
 std::string entryPointName(std::string_view base, ExtensionIndex index)
 {
     if (index == kExtAbsent || index > kExtApple)

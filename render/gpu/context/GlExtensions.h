@@ -25,6 +25,11 @@ enum ExtensionIndex : uint8_t {
 // substring search); 0 when none does.
 ExtensionIndex extensionIndex(std::string_view extensions, std::string_view feature);
 
+// Whether 'name' occurs in the space-separated 'extensions' followed by a
+// space or the end of the list (the match need not start a word). Empty or
+// missing lists and names are absent.
+bool extensionListed(const char* extensions, std::string_view name);
+
 // "<base><suffix>" for the entry point of a feature named with 'index':
 // the suffix is empty for the core and the prefix for 2 to 6; empty for
 // an absent feature.
