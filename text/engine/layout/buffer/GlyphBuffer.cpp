@@ -1,5 +1,7 @@
 #include "text/engine/layout/buffer/GlyphBuffer.h"
 
+#include "text/engine/fonts/unicode/UnicodeProps.h"
+
 #include <cstring>
 #include <new>
 
@@ -76,11 +78,25 @@ void GlyphBuffer::appendText(const void* text, int32_t start, int32_t end, TextD
 {
     if (start >= end || m_error)
         return;
+    // UTF-16 units outside the surrogates are their own code points: read
+    // in place, the decoder called for the others only.
+    const uint16_t* units =
+        decode == fontengine::UnicodeProps::decodeUtf16 && start >= 0 ? static_cast<const uint16_t*>(text) : nullptr;
+    auto next = [&](int32_t* cursor) -> int32_t {
+        if (units) {
+            const uint16_t u = units[*cursor];
+            if (u < 0xD800 || u > 0xDFFF) {
+                ++*cursor;
+                return u;
+            }
+        }
+        return decode(text, cursor, end);
+    };
     // 1. Count the code points; a failing decoder stops before any change.
     int32_t n = 0;
     for (int32_t cursor = start; cursor < end;) {
         int32_t before = cursor;
-        if (decode(text, &cursor, end) < 0 || cursor <= before) {
+        if (next(&cursor) < 0 || cursor <= before) {
             setError(errors::kDecodeFailed);
             return;
         }
@@ -97,7 +113,7 @@ void GlyphBuffer::appendText(const void* text, int32_t start, int32_t end, TextD
     int32_t index = m_count;
     for (int32_t cursor = start; cursor < end;) {
         int32_t before = cursor;
-        int32_t c = decode(text, &cursor, end);
+        int32_t c = next(&cursor);
         m_glyphs[index] = GlyphEntry();
         m_glyphs[index].code = uint32_t(c);
         m_positions[index] = {(uint32_t(offset) & kTextOffsetMask) | kClusterStart, kDefaultPositionWord1};
