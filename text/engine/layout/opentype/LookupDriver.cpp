@@ -334,6 +334,21 @@ int32_t applyLookups(LayoutHost* host, uint32_t* error, GlyphRun* run, uint32_t 
         }
         // 4. The walk.
         for (int32_t p = c.first; p < c.end && p < run->glyphCount();) {
+            if (digest) {
+                // The glyphs outside the digest in one pass, a step each.
+                const int32_t limit = std::min(c.end, run->glyphCount());
+                int32_t q = p;
+                while (q < limit && !digest->mayHave(c.glyph(q)))
+                    ++q;
+                if (budget < q - p) {
+                    setEngineError(error, errors::kBudgetSpent);
+                    return c.end;
+                }
+                budget -= q - p;
+                p = q;
+                if (p == limit)
+                    break;
+            }
             if (!c.spend()) {
                 setEngineError(error, errors::kBudgetSpent);
                 return c.end;
