@@ -111,10 +111,14 @@ void GlyphBuffer::appendText(const void* text, int32_t start, int32_t end, TextD
         return;
     int32_t offset = textOffset;
     int32_t index = m_count;
+    // Copied from one default entry, a few wide stores: building each one
+    // afresh clears it with a string store that costs more than the rest
+    // of the loop.
+    static const GlyphEntry fresh;
     for (int32_t cursor = start; cursor < end;) {
         int32_t before = cursor;
         int32_t c = next(&cursor);
-        m_glyphs[index] = GlyphEntry();
+        m_glyphs[index] = fresh;
         m_glyphs[index].code = uint32_t(c);
         m_positions[index] = {(uint32_t(offset) & kTextOffsetMask) | kClusterStart, kDefaultPositionWord1};
         offset += cursor - before;
