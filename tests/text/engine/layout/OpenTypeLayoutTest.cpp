@@ -137,6 +137,8 @@ TEST(OpenTypeSubstitutionTest, EdgeCases)
          {gid('a'), kFI}, 0},
         {"script without the language system takes its default", U"a", {"ss20"}, {gid('b')}, 0},
         {"lookups listed 7, 3 run as 3, 7", U"a", {"ordr"}, {gid('c')}, 0},
+        {"among several lookups, one starts at the glyph an earlier one gave the run", U"xa",
+         {"ordr", "liga", "ss05", "ss06", "ss07"}, {gid('x'), gid('c')}, 0},
         {"a mark outside the filtering set is skipped", U"a\u0300b", {"ss09"}, {34, kGrave}, 0},
         {"a mark inside the filtering set blocks the ligature", U"a\u0301b", {"ss09"},
          {gid('a'), kAcute, gid('b')}, 0},
