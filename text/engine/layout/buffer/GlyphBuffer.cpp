@@ -7,12 +7,6 @@
 
 namespace textlayout {
 
-const GlyphFormat& GlyphFormat::defaults()
-{
-    static const GlyphFormat kDefault;
-    return kDefault;
-}
-
 GlyphBuffer::GlyphBuffer(LayoutHost* host, int32_t paragraphLevel) : m_host(host), m_paragraphLevel(paragraphLevel) {}
 
 GlyphBuffer* GlyphBuffer::create(LayoutHost* host, uint32_t* error, int32_t paragraphLevel)

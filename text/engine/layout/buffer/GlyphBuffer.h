@@ -152,6 +152,11 @@ struct GlyphFormat {
     static const GlyphFormat& defaults();
 };
 
+// The shared default, inline: the glyphs without their own format read it
+// on every metric, and a call per read shows in the shaping loops.
+inline constexpr GlyphFormat kDefaultGlyphFormat {};
+inline const GlyphFormat& GlyphFormat::defaults() { return kDefaultGlyphFormat; }
+
 // An inline graphic's box (y grows downward: the client stores 0, width, 0, -height).
 struct InlineBox {
     Fixed11 left = 0;
