@@ -174,17 +174,15 @@ void GlyphBuffer::releaseEntry(GlyphEntry& e, bool withSavedReplacement)
     e.format = nullptr;
 }
 
-void GlyphBuffer::setMetrics(int32_t i, int32_t xPlacement, int32_t yPlacement, Fixed11 xAdvance, int32_t yAdvance)
+void GlyphBuffer::setOwnMetrics(int32_t i, int32_t xPlacement, int32_t yPlacement, Fixed11 xAdvance,
+                                int32_t yAdvance)
 {
-    const GlyphFormat& f = format(i);
-    if (f.xPlacement != xPlacement || f.yPlacement != yPlacement || f.yAdvance != yAdvance) {
-        GlyphFormat* own = ownFormat(i);
-        if (!own)
-            return;
-        own->xPlacement = xPlacement;
-        own->yPlacement = yPlacement;
-        own->yAdvance = yAdvance;
-    }
+    GlyphFormat* own = ownFormat(i);
+    if (!own)
+        return;
+    own->xPlacement = xPlacement;
+    own->yPlacement = yPlacement;
+    own->yAdvance = yAdvance;
     m_glyphs[i].advance = xAdvance;
 }
 
@@ -203,14 +201,12 @@ void GlyphBuffer::addMetricDeltas(int32_t i, int32_t dx, int32_t dy, Fixed11 dxA
         setShaping(i, ShapingFlag::CursiveRoot, 0);
 }
 
-void GlyphBuffer::setExtents(int32_t i, Fixed11 leading, Fixed11 trailing)
+void GlyphBuffer::setOwnExtents(int32_t i, Fixed11 leading, Fixed11 trailing)
 {
-    if (format(i).leadingExtent != leading) {
-        GlyphFormat* own = ownFormat(i);
-        if (!own)
-            return;
-        own->leadingExtent = leading;
-    }
+    GlyphFormat* own = ownFormat(i);
+    if (!own)
+        return;
+    own->leadingExtent = leading;
     m_glyphs[i].trailingExtent = trailing;
 }
 
@@ -268,14 +264,6 @@ void GlyphBuffer::setVariantBits(int32_t i, uint32_t bits)
         return;
     if (GlyphFormat* own = ownFormat(i))
         own->variantBits = bits;
-}
-
-void GlyphBuffer::setFace(int32_t i, fontengine::FontFace* face)
-{
-    if (isCharacter(i))
-        m_glyphs[i].face.face = face;
-    else
-        setError(errors::kEditArguments);
 }
 
 void GlyphBuffer::setLocale(int32_t i, const fontengine::LocaleEntry* locale)
