@@ -215,6 +215,18 @@ TEST(TrueTypeGlyphData, SimpleGlyphs)
     EXPECT_EQ(std::vector<uint8_t>(p.on.begin(), p.on.begin() + 5), (std::vector<uint8_t>{1, 1, 0, 1, 1}));
     g.tables.release(fragment);
 
+    // The same glyph cut anywhere short of its last byte: in the end
+    // points, the instructions, a flag or its repeat count, a one-byte or
+    // a two-byte coordinate (one of whose bytes may be there).
+    for (size_t length = 10; length < b.data.size(); ++length) {
+        OneGlyph cut(std::vector<uint8_t>(b.data.begin(), b.data.begin() + std::ptrdiff_t(length)));
+        ASSERT_EQ(cut.tables.readGlyphHeader(0, fragment, h), 0) << length;
+        points = contours = 0;
+        EXPECT_EQ(readSimpleGlyph(fragment, h, limits(), out, &points, &contours), ttcodes::kPastFragment)
+            << "cut to " << length << " bytes";
+        cut.tables.release(fragment);
+    }
+
     // Refusals: ends not increasing, more points than maxp, a repeat left
     // over, data cut short, too many contours.
     struct Case {

@@ -135,6 +135,7 @@ TEST(GlyphBuffer, MalformedTextAndLongTextAppendNothing)
     const Case cases[] = {
         {"lone lead surrogate", std::u16string(u"ab") + char16_t(0xD800) + u"c", 0, 3},
         {"lone trail surrogate", std::u16string(1, char16_t(0xDC00)), 0, 3},
+        {"the last trail surrogate alone", std::u16string(u"\uD7FF\uE000") + char16_t(0xDFFF), 0, 3},
         {"offset past 28 bits", u"abc", 0x0FFFFFFE, 3},
         {"negative offset", u"abc", -1, 3},
     };

@@ -137,6 +137,8 @@ TEST(OpenTypeSubstitutionTest, EdgeCases)
          {gid('a'), kFI}, 0},
         {"script without the language system takes its default", U"a", {"ss20"}, {gid('b')}, 0},
         {"lookups listed 7, 3 run as 3, 7", U"a", {"ordr"}, {gid('c')}, 0},
+        {"among several lookups, one starts at the glyph an earlier one gave the run", U"xa",
+         {"ordr", "liga", "ss05", "ss06", "ss07"}, {gid('x'), gid('c')}, 0},
         {"a mark outside the filtering set is skipped", U"a\u0300b", {"ss09"}, {34, kGrave}, 0},
         {"a mark inside the filtering set blocks the ligature", U"a\u0301b", {"ss09"},
          {gid('a'), kAcute, gid('b')}, 0},
@@ -247,6 +249,51 @@ TEST(OpenTypeSubstitutionTest, SharedLookupRunsOnceWithBothOrdinals)
         EXPECT_EQ(seen.calls, 1);
         EXPECT_EQ(seen.ordinals, (std::vector<uint16_t> {1, 2}));
         EXPECT_EQ(run.glyphAt(0), answer ? gid('z') : gid('y'));
+    }
+}
+
+TEST(OpenTypeSubstitutionTest, LookupsApplyInTheirRangeOnly)
+{
+    // A lookup over part of the run: it starts only at glyphs of the range,
+    // passing the glyphs it cannot start at (x, i) on the way to the
+    // range's end and no further, and a ligature takes no component past
+    // the range.
+    FixtureFace face("layout-lookups.ttf");
+    const uint16_t b = gid('b'), c = gid('c'), f = gid('f'), i = gid('i'), x = gid('x');
+    struct Case {
+        const char* feature;
+        std::u32string text;
+        int32_t first, end;
+        std::vector<uint16_t> glyphs;
+        int32_t newEnd;
+    } cases[] = {
+        {"liga", U"fixfixfi", 0, 8, {kFI, x, kFI, x, kFI}, 5},
+        {"liga", U"fixfixfi", 2, 5, {f, i, x, kFI, x, f, i}, 4},
+        {"liga", U"fixfixfi", 0, 1, {f, i, x, f, i, x, f, i}, 1},
+        {"ss01", U"cxcxc", 0, 2, {b, x, c, x, c}, 2},
+        {"ss01", U"cxcxc", 1, 4, {c, x, b, x, c}, 4},
+        {"ss01", U"cxxxx", 1, 5, {c, x, x, x, x}, 5},
+    };
+    for (const Case& k : cases) {
+        CountingHost host;
+        std::unique_ptr<GlyphBuffer, void (*)(GlyphBuffer*)> buffer(testing::bufferOf(&host.host, k.text),
+                                                                    GlyphBuffer::destroy);
+        for (int32_t g = 0; g < buffer->count(); ++g) {
+            buffer->setCode(g, gid(char(buffer->code(g))));
+            buffer->setKind(g, GlyphKind::Glyph);
+        }
+        GlyphRun run(buffer.get());
+        const std::vector<uint32_t> tags = tagsOf({k.feature});
+        const int32_t count = buffer->count();
+        const int32_t end = opentype::applyLayoutFeatures(face.get(), opentype::kTagGSUB, makeTag("latn"),
+                                                          opentype::kTagDflt, tags.data(), 1, &run, 0, count, nullptr,
+                                                          k.first, k.end);
+        std::vector<uint16_t> glyphs;
+        for (int32_t g = 0; g < buffer->count(); ++g)
+            glyphs.push_back(uint16_t(buffer->code(g)));
+        EXPECT_EQ(glyphs, k.glyphs) << k.feature << " " << k.first << ".." << k.end;
+        EXPECT_EQ(end, k.newEnd) << k.feature << " " << k.first << ".." << k.end;
+        EXPECT_EQ(buffer->error(), 0u);
     }
 }
 

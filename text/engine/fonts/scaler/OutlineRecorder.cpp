@@ -38,22 +38,24 @@ void OutlineRecorder::record(PathKind kind, const PathPoint* points, int count)
 {
     if (*m_error)
         return;
-    uint32_t words[7];
-    uint32_t n = 0;
-    words[n++] = uint32_t(kind);
-    for (int i = 0; i < count; ++i) {
-        words[n++] = uint32_t(points[i].x);
-        words[n++] = uint32_t(points[i].y);
-    }
     // 1-2. In place while a whole seven-word slot fits strictly below the
     // limit; after that everything goes to the overflow array.
+    const uint32_t n = 1 + 2 * uint32_t(count);
     if (!m_overflow && m_position + 7 < m_limit) {
-        std::memcpy(m_outline->words + m_position, words, n * 4);
+        uint32_t* words = m_outline->words + m_position;
+        words[0] = uint32_t(kind);
+        for (int i = 0; i < count; ++i) {
+            words[1 + 2 * i] = uint32_t(points[i].x);
+            words[2 + 2 * i] = uint32_t(points[i].y);
+        }
         m_position += n;
     } else {
         m_overflow = true;
-        for (uint32_t i = 0; i < n; ++i)
-            m_overflowWords.append(words[i]);
+        m_overflowWords.append(uint32_t(kind));
+        for (int i = 0; i < count; ++i) {
+            m_overflowWords.append(uint32_t(points[i].x));
+            m_overflowWords.append(uint32_t(points[i].y));
+        }
     }
     // 3-4.
     GlyphOutline& o = *m_outline;

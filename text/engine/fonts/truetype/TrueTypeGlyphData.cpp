@@ -4,6 +4,7 @@
 #include "text/engine/fonts/core/Tag.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace fontengine {
 
@@ -242,39 +243,46 @@ int32_t readSimpleGlyph(GlyphFragment& f, const GlyphHeader& header, const MaxpL
         return kPastFragment;
     out.instructions = f.bytes + f.position;
     f.position += out.instructionLength;
-    // 5. Flags with repeats.
+    // 5. Flags with repeats. The reads below keep the position in a local:
+    // their stores could otherwise be taken to change the fragment.
     uint8_t* flags = out.onCurve;
+    const uint8_t* bytes = f.bytes;
+    const uint32_t end = f.end;
+    uint32_t at = f.position;
+    if (at > end)
+        return kPastFragment;
     for (uint32_t i = 0; i < points;) {
-        if (!take(f, 1))
+        if (at == end)
             return kPastFragment;
-        uint8_t flag = uint8_t(u8(f));
+        const uint8_t flag = bytes[at++];
         flags[i++] = flag;
         if (flag & 8) {
-            if (!take(f, 1))
+            if (at == end)
                 return kPastFragment;
-            uint32_t repeat = u8(f);
+            const uint32_t repeat = bytes[at++];
             if (repeat > points - i)
                 return kBadPoints;  // a repeat left over past the last point
-            for (uint32_t r = 0; r < repeat; ++r)
-                flags[i++] = flag;
+            std::memset(flags + i, flag, repeat);
+            i += repeat;
         }
     }
     // 6. Coordinates, running in 16 bits.
     auto coordinates = [&](int32_t* values, uint8_t shortBit, uint8_t sameBit) -> int32_t {
-        int16_t at = 0;
+        int16_t value = 0;
         for (uint32_t i = 0; i < points; ++i) {
-            uint8_t flag = flags[i];
+            const uint8_t flag = flags[i];
             if (flag & shortBit) {
-                if (!take(f, 1))
+                if (at == end)
                     return kPastFragment;
-                int32_t delta = int32_t(u8(f));
-                at = int16_t(at + ((flag & sameBit) ? delta : -delta));
+                const int32_t delta = bytes[at++];
+                value = int16_t(value + ((flag & sameBit) ? delta : -delta));
             } else if (!(flag & sameBit)) {
-                if (!take(f, 2))
+                if (end - at < 2)
                     return kPastFragment;
-                at = int16_t(at + s16(f));
+                value = int16_t(value + int16_t(uint16_t(bytes[at] << 8 | bytes[at + 1])));
+                at += 2;
             }
-            values[i] = at;
+            values[i] = value;
         }
         return 0;
     };
@@ -282,6 +290,7 @@ int32_t readSimpleGlyph(GlyphFragment& f, const GlyphHeader& header, const MaxpL
         return code;
     if (int32_t code = coordinates(out.ys, 4, 32))
         return code;
+    f.position = at;
     // 7.
     for (uint32_t i = 0; i < points; ++i)
         flags[i] &= 1;

@@ -99,8 +99,9 @@ struct Walk {
         for (uint32_t i = 0; i < poolSize; ++i) {
             if (freeMarks[i]) {
                 freeMarks[i] = 0;
-                GlyphElement* e = new (pool + i) GlyphElement();
-                return e;
+                // Every member has its initializer: no zeroing of the
+                // whole element first.
+                return new (pool + i) GlyphElement;
             }
         }
         return nullptr;

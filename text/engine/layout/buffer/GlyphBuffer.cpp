@@ -1,15 +1,11 @@
 #include "text/engine/layout/buffer/GlyphBuffer.h"
 
+#include "text/engine/fonts/unicode/UnicodeProps.h"
+
 #include <cstring>
 #include <new>
 
 namespace textlayout {
-
-const GlyphFormat& GlyphFormat::defaults()
-{
-    static const GlyphFormat kDefault;
-    return kDefault;
-}
 
 GlyphBuffer::GlyphBuffer(LayoutHost* host, int32_t paragraphLevel) : m_host(host), m_paragraphLevel(paragraphLevel) {}
 
@@ -76,11 +72,25 @@ void GlyphBuffer::appendText(const void* text, int32_t start, int32_t end, TextD
 {
     if (start >= end || m_error)
         return;
+    // UTF-16 units outside the surrogates are their own code points: read
+    // in place, the decoder called for the others only.
+    const uint16_t* units =
+        decode == fontengine::UnicodeProps::decodeUtf16 && start >= 0 ? static_cast<const uint16_t*>(text) : nullptr;
+    auto next = [&](int32_t* cursor) -> int32_t {
+        if (units) {
+            const uint16_t u = units[*cursor];
+            if (u < 0xD800 || u > 0xDFFF) {
+                ++*cursor;
+                return u;
+            }
+        }
+        return decode(text, cursor, end);
+    };
     // 1. Count the code points; a failing decoder stops before any change.
     int32_t n = 0;
     for (int32_t cursor = start; cursor < end;) {
         int32_t before = cursor;
-        if (decode(text, &cursor, end) < 0 || cursor <= before) {
+        if (next(&cursor) < 0 || cursor <= before) {
             setError(errors::kDecodeFailed);
             return;
         }
@@ -95,10 +105,14 @@ void GlyphBuffer::appendText(const void* text, int32_t start, int32_t end, TextD
         return;
     int32_t offset = textOffset;
     int32_t index = m_count;
+    // Copied from one default entry, a few wide stores: building each one
+    // afresh clears it with a string store that costs more than the rest
+    // of the loop.
+    static const GlyphEntry fresh;
     for (int32_t cursor = start; cursor < end;) {
         int32_t before = cursor;
-        int32_t c = decode(text, &cursor, end);
-        m_glyphs[index] = GlyphEntry();
+        int32_t c = next(&cursor);
+        m_glyphs[index] = fresh;
         m_glyphs[index].code = uint32_t(c);
         m_positions[index] = {(uint32_t(offset) & kTextOffsetMask) | kClusterStart, kDefaultPositionWord1};
         offset += cursor - before;
@@ -160,17 +174,15 @@ void GlyphBuffer::releaseEntry(GlyphEntry& e, bool withSavedReplacement)
     e.format = nullptr;
 }
 
-void GlyphBuffer::setMetrics(int32_t i, int32_t xPlacement, int32_t yPlacement, Fixed11 xAdvance, int32_t yAdvance)
+void GlyphBuffer::setOwnMetrics(int32_t i, int32_t xPlacement, int32_t yPlacement, Fixed11 xAdvance,
+                                int32_t yAdvance)
 {
-    const GlyphFormat& f = format(i);
-    if (f.xPlacement != xPlacement || f.yPlacement != yPlacement || f.yAdvance != yAdvance) {
-        GlyphFormat* own = ownFormat(i);
-        if (!own)
-            return;
-        own->xPlacement = xPlacement;
-        own->yPlacement = yPlacement;
-        own->yAdvance = yAdvance;
-    }
+    GlyphFormat* own = ownFormat(i);
+    if (!own)
+        return;
+    own->xPlacement = xPlacement;
+    own->yPlacement = yPlacement;
+    own->yAdvance = yAdvance;
     m_glyphs[i].advance = xAdvance;
 }
 
@@ -189,14 +201,12 @@ void GlyphBuffer::addMetricDeltas(int32_t i, int32_t dx, int32_t dy, Fixed11 dxA
         setShaping(i, ShapingFlag::CursiveRoot, 0);
 }
 
-void GlyphBuffer::setExtents(int32_t i, Fixed11 leading, Fixed11 trailing)
+void GlyphBuffer::setOwnExtents(int32_t i, Fixed11 leading, Fixed11 trailing)
 {
-    if (format(i).leadingExtent != leading) {
-        GlyphFormat* own = ownFormat(i);
-        if (!own)
-            return;
-        own->leadingExtent = leading;
-    }
+    GlyphFormat* own = ownFormat(i);
+    if (!own)
+        return;
+    own->leadingExtent = leading;
     m_glyphs[i].trailingExtent = trailing;
 }
 
@@ -254,14 +264,6 @@ void GlyphBuffer::setVariantBits(int32_t i, uint32_t bits)
         return;
     if (GlyphFormat* own = ownFormat(i))
         own->variantBits = bits;
-}
-
-void GlyphBuffer::setFace(int32_t i, fontengine::FontFace* face)
-{
-    if (isCharacter(i))
-        m_glyphs[i].face.face = face;
-    else
-        setError(errors::kEditArguments);
 }
 
 void GlyphBuffer::setLocale(int32_t i, const fontengine::LocaleEntry* locale)

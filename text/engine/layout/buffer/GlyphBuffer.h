@@ -152,6 +152,11 @@ struct GlyphFormat {
     static const GlyphFormat& defaults();
 };
 
+// The shared default, inline: the glyphs without their own format read it
+// on every metric, and a call per read shows in the shaping loops.
+inline constexpr GlyphFormat kDefaultGlyphFormat {};
+inline const GlyphFormat& GlyphFormat::defaults() { return kDefaultGlyphFormat; }
+
 // An inline graphic's box (y grows downward: the client stores 0, width, 0, -height).
 struct InlineBox {
     Fixed11 left = 0;
@@ -261,10 +266,27 @@ public:
     const GlyphFormat& format(int32_t i) const { return m_glyphs[i].format ? *m_glyphs[i].format : GlyphFormat::defaults(); }
     bool hasOwnFormat(int32_t i) const { return m_glyphs[i].format != nullptr; }
     Fixed11 advance(int32_t i) const { return m_glyphs[i].advance; }
-    void setMetrics(int32_t i, int32_t xPlacement, int32_t yPlacement, Fixed11 xAdvance, int32_t yAdvance);
+    // Inline while the format already holds the values (the usual case);
+    // a change to them gives the glyph its own format, out of line.
+    void setMetrics(int32_t i, int32_t xPlacement, int32_t yPlacement, Fixed11 xAdvance, int32_t yAdvance)
+    {
+        const GlyphFormat& f = format(i);
+        if (f.xPlacement != xPlacement || f.yPlacement != yPlacement || f.yAdvance != yAdvance) {
+            setOwnMetrics(i, xPlacement, yPlacement, xAdvance, yAdvance);
+            return;
+        }
+        m_glyphs[i].advance = xAdvance;
+    }
     // Adding a y placement delta clears the cursive-root bit.
     void addMetricDeltas(int32_t i, int32_t dxPlacement, int32_t dyPlacement, Fixed11 dxAdvance, int32_t dyAdvance);
-    void setExtents(int32_t i, Fixed11 leading, Fixed11 trailing);
+    void setExtents(int32_t i, Fixed11 leading, Fixed11 trailing)
+    {
+        if (format(i).leadingExtent != leading) {
+            setOwnExtents(i, leading, trailing);
+            return;
+        }
+        m_glyphs[i].trailingExtent = trailing;
+    }
     Fixed11 size(int32_t i) const { return m_glyphs[i].size; }
     void setSize(int32_t i, Fixed11 size) { m_glyphs[i].size = size; }
     Fixed11 justificationExtra(int32_t i) const { return m_glyphs[i].justificationExtra; }
@@ -283,7 +305,13 @@ public:
 
     // Links.
     fontengine::FontFace* face(int32_t i) const { return isCharacter(i) ? m_glyphs[i].face.face : nullptr; }
-    void setFace(int32_t i, fontengine::FontFace* face);
+    void setFace(int32_t i, fontengine::FontFace* face)
+    {
+        if (isCharacter(i))
+            m_glyphs[i].face.face = face;
+        else
+            setError(errors::kEditArguments);
+    }
     uint8_t* clientData(int32_t i) { return m_glyphs[i].clientData; }
     const fontengine::LocaleEntry* locale(int32_t i) const { return isCharacter(i) ? m_glyphs[i].link.locale : nullptr; }
     void setLocale(int32_t i, const fontengine::LocaleEntry* locale);
@@ -460,6 +488,8 @@ private:
 
     bool grow(int32_t needed);
     GlyphFormat* ownFormat(int32_t i);
+    void setOwnMetrics(int32_t i, int32_t xPlacement, int32_t yPlacement, Fixed11 xAdvance, int32_t yAdvance);
+    void setOwnExtents(int32_t i, Fixed11 leading, Fixed11 trailing);
     GlyphFormat* cloneFormat(const GlyphFormat* from, bool withOwnedLinks);
     void freeFormat(GlyphFormat* format, bool withSavedReplacement);
     // Frees what the entry owns (format with saved replacement and

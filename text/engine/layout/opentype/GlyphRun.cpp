@@ -42,6 +42,8 @@ bool GlyphRun::replaceWithSequence(int32_t i, const uint16_t* glyphs, int32_t co
         return false;
     m_buffer->closeGap();
     const int32_t before = m_buffer->count();
+    for (int32_t k = 0; k < count; ++k)
+        noteWritten(glyphs[k]);
     CodeList list(m_buffer->host(), glyphs, count);
     if (!list.codes()) {
         setError(kSequenceNoMemory);
@@ -59,6 +61,7 @@ bool GlyphRun::replaceWithSequence(int32_t i, const uint16_t* glyphs, int32_t co
 bool GlyphRun::mergeLigature(const int32_t* positions, int32_t first, int32_t count, uint16_t glyph) const
 {
     const int32_t before = glyphCount();
+    noteWritten(glyph);
     if (!m_buffer->mergeIntoGap(positions, first, count, glyph) && !m_buffer->error()) {
         m_buffer->closeGap();
         if (positions)

@@ -17,8 +17,14 @@
 // the lookup driver closes the gap after each lookup (closeGap). Before a
 // filter reads the buffer itself, exposeThrough makes the glyphs it reads
 // sit at their own indices.
+//
+// While the lookup driver walks the run, every glyph id the run is given
+// (a substitute, a sequence's, a ligature) is also added to the driver's
+// digest of the glyphs the run may hold (keepWrittenGlyphs), so that the
+// driver can pass a lookup none of whose glyphs can be there.
 
 #include "text/engine/layout/buffer/GlyphBuffer.h"
+#include "text/engine/layout/opentype/OpenTypeLayout.h"
 
 #include <cstdint>
 
@@ -40,7 +46,13 @@ public:
 
     int32_t glyphCount() const { return m_buffer->liveCount(); }
     uint16_t glyphAt(int32_t i) const { return uint16_t(m_buffer->code(at(i))); }
-    void setGlyph(int32_t i, uint16_t glyph) const { m_buffer->setCode(at(i), glyph); }
+    void setGlyph(int32_t i, uint16_t glyph) const
+    {
+        m_buffer->setCode(at(i), glyph);
+        noteWritten(glyph);
+    }
+    // The glyph ids given from now on are added to 'digest' (null: to none).
+    void keepWrittenGlyphs(opentype::GlyphDigest* digest) const { m_written = digest; }
     uint32_t characterFlags(int32_t i) const { return m_buffer->entry(at(i)).flags; }
     uint32_t bidiLevel(int32_t i) const { return m_buffer->flag(at(i), GlyphFlag::ResolvedLevel); }
 
@@ -107,8 +119,14 @@ private:
     bool mergeLigature(const int32_t* positions, int32_t first, int32_t count, uint16_t glyph) const;
     // The buffer entry (or position) of run index i.
     int32_t at(int32_t i) const { return m_buffer->slot(i); }
+    void noteWritten(uint16_t glyph) const
+    {
+        if (m_written)
+            m_written->add(glyph);
+    }
 
     GlyphBuffer* m_buffer;
+    mutable opentype::GlyphDigest* m_written = nullptr;
 };
 
 } // namespace textlayout

@@ -29,6 +29,10 @@ int64_t workBudget(int32_t first, int32_t end)
     return (int64_t(1) << 18) + int64_t(4096) * std::max(0, end - first);
 }
 
+// The fewest lookups for which the driver keeps the set of glyphs the
+// range may hold (the set costs about one walk).
+constexpr int32_t kPresentGlyphsFrom = 4;
+
 struct LookupHeader {
     uint16_t type = 0;
     uint16_t flag = 0;
@@ -288,9 +292,22 @@ int32_t applyLookups(LayoutHost* host, uint32_t* error, GlyphRun* run, uint32_t 
 
     // Ligatures leave an edit gap in the buffer (GlyphRun.h): closed after
     // each lookup, and on every way out.
+    // The glyphs the range may hold, its own and those the lookups give it,
+    // when there are lookups enough to repay the pass that reads them.
+    GlyphDigest present;
+    const bool keepPresent = digests && lookups->count() >= kPresentGlyphsFrom;
+    if (keepPresent) {
+        for (int32_t p = c.first; p < c.end; ++p)
+            present.add(run->glyphAt(p));
+        run->keepWrittenGlyphs(&present);
+    }
     struct GapCloser {
         GlyphRun* run;
-        ~GapCloser() { run->closeGap(); }
+        ~GapCloser()
+        {
+            run->closeGap();
+            run->keepWrittenGlyphs(nullptr);
+        }
     } closer {run};
     bool markScanDone = false;
     bool skipMarkAttachment = false;
@@ -332,8 +349,33 @@ int32_t applyLookups(LayoutHost* host, uint32_t* error, GlyphRun* run, uint32_t 
             if (skipMarkAttachment)
                 continue;
         }
-        // 4. The walk.
+        // 4. The walk, in one step when no glyph of the range can start the
+        // lookup (it would pass each of them, a step each).
+        if (keepPresent && digest && !digest->mayShare(present)) {
+            const int32_t steps = std::min(c.end, run->glyphCount()) - c.first;
+            if (steps > 0 && budget < steps) {
+                setEngineError(error, errors::kBudgetSpent);
+                return c.end;
+            }
+            budget -= std::max(0, steps);
+            continue;
+        }
         for (int32_t p = c.first; p < c.end && p < run->glyphCount();) {
+            if (digest) {
+                // The glyphs outside the digest in one pass, a step each.
+                const int32_t limit = std::min(c.end, run->glyphCount());
+                int32_t q = p;
+                while (q < limit && !digest->mayHave(c.glyph(q)))
+                    ++q;
+                if (budget < q - p) {
+                    setEngineError(error, errors::kBudgetSpent);
+                    return c.end;
+                }
+                budget -= q - p;
+                p = q;
+                if (p == limit)
+                    break;
+            }
             if (!c.spend()) {
                 setEngineError(error, errors::kBudgetSpent);
                 return c.end;

@@ -204,12 +204,24 @@ private:
 struct GlyphDigest {
     uint64_t masks[3] = {0, 0, 0};
 
+    void add(uint32_t glyph)
+    {
+        masks[0] |= uint64_t(1) << (glyph & 63);
+        masks[1] |= uint64_t(1) << (glyph >> 4 & 63);
+        masks[2] |= uint64_t(1) << (glyph >> 9 & 63);
+    }
     void addRange(uint32_t first, uint32_t last);
     void addAll() { masks[0] = masks[1] = masks[2] = ~uint64_t(0); }
     bool mayHave(uint32_t glyph) const
     {
         return (masks[0] >> (glyph & 63) & 1) && (masks[1] >> (glyph >> 4 & 63) & 1) &&
                (masks[2] >> (glyph >> 9 & 63) & 1);
+    }
+    // Whether a glyph may be in both sets (one that is sets the same bit of
+    // each mask in both).
+    bool mayShare(const GlyphDigest& other) const
+    {
+        return (masks[0] & other.masks[0]) && (masks[1] & other.masks[1]) && (masks[2] & other.masks[2]);
     }
 };
 
