@@ -2,7 +2,7 @@
 // The legacy engine's value word. Its low three bits are a tag:
 //   0 integer (the value shifted left by three; 29 bits, kMinInteger to
 //     kMaxInteger),
-//   1 number (pointer to a double the heap owns),
+//   1 number (pointer to a collected eight-byte block holding the double),
 //   2 constant: the whole word 2 is undefined, 10 null, 18 false, 50 true,
 //   3 movie-clip reference, 4 string, 5 interned name (both pointers to a
 //   ScriptString the heap owns), 6 object, 7 bound value (pointer to a

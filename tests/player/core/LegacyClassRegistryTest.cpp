@@ -39,9 +39,10 @@ TEST(LegacyClassRegistry, RegisteringReplacingAndRemoving)
 
 TEST(LegacyClassRegistry, EachSecurityContextHasItsOwn)
 {
+    // The fixture's globals hold the process heap the store's objects use.
+    PlayerFixture fixture;
     LegacyObjectStore legacy;
     LegacyObject* ball = legacy.makeObject();
-    PlayerFixture fixture;
     TestPlayer* player = fixture.makePlayer();
     SecurityContextTable& table = player->security().securityContexts();
     SecurityContext* first = table.contextForMovieURL("http://a.example/m.qvx", 8);
