@@ -52,18 +52,18 @@ std::unique_ptr<KKgc::GC> makeKeepingCollector()
 
 ScriptHeap::ScriptHeap()
     : m_ownCollector(makeKeepingCollector())
-    , m_collector(m_ownCollector.get())
 {
-    m_rootTracer = std::make_unique<RootTracer>(m_collector, *this);
-    m_emptyString = &m_strings.emplace_back();
-    m_emptyString->caseless = m_emptyString;
-    m_global = makeObject();
-    m_global->incRef();
+    start(*m_ownCollector);
 }
 
 ScriptHeap::ScriptHeap(KKgc::GC& collector)
-    : m_collector(&collector)
 {
+    start(collector);
+}
+
+void ScriptHeap::start(KKgc::GC& collector)
+{
+    m_collector = &collector;
     m_rootTracer = std::make_unique<RootTracer>(m_collector, *this);
     m_emptyString = &m_strings.emplace_back();
     m_emptyString->caseless = m_emptyString;

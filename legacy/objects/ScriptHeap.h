@@ -160,6 +160,7 @@ private:
     friend class ScriptObject;
     class RootTracer;
 
+    void start(KKgc::GC& collector);
     void destroyCells();
 
     std::unique_ptr<KKgc::GC> m_ownCollector;
