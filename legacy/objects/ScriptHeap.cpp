@@ -94,20 +94,20 @@ void ScriptHeap::destroyCells()
     m_tearingDown = true;
     // Each object's native data destructor runs while every other object
     // still exists.
-    for (HeapCell* cell = m_firstCell; cell; cell = cell->m_nextCell)
+    for (HeapCell* cell = firstCell(); cell; cell = cell->m_nextCell)
         if (auto* object = dynamic_cast<ScriptObject*>(cell))
             object->destroyNativeData();
-    while (HeapCell* cell = m_firstCell)
+    while (HeapCell* cell = firstCell())
         delete cell;
 }
 
 HeapCell::HeapCell(ScriptHeap& heap)
     : m_heap(heap)
 {
-    m_nextCell = heap.m_firstCell;
+    m_nextCell = heap.firstCell();
     if (m_nextCell)
         m_nextCell->m_previousCell = this;
-    heap.m_firstCell = this;
+    heap.setFirstCell(this);
 }
 
 HeapCell::~HeapCell()
@@ -115,7 +115,7 @@ HeapCell::~HeapCell()
     if (m_previousCell)
         m_previousCell->m_nextCell = m_nextCell;
     else
-        m_heap.m_firstCell = m_nextCell;
+        m_heap.setFirstCell(m_nextCell);
     if (m_nextCell)
         m_nextCell->m_previousCell = m_previousCell;
 }

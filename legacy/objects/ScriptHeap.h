@@ -169,7 +169,11 @@ private:
     std::vector<NativeClass*> m_classes;
     ScriptObjectRoot* m_firstRoot = nullptr;
     std::deque<ScriptObjectHandle> m_handles;
-    HeapCell* m_firstCell = nullptr;
+    // The newest cell, its address complemented: the list keeps nothing
+    // alive, and a heap on the stack must not pin a cell for the stack scan.
+    HeapCell* firstCell() const { return reinterpret_cast<HeapCell*>(~m_firstCellBits); }
+    void setFirstCell(HeapCell* cell) { m_firstCellBits = ~reinterpret_cast<uintptr_t>(cell); }
+    uintptr_t m_firstCellBits = ~uintptr_t(0);
     size_t m_objectCount = 0;
     bool m_tearingDown = false;
     std::deque<ScriptString> m_strings;
