@@ -14,7 +14,9 @@
 //   conservatively at every reap and mark, so raw pointers and plain words
 //   on the stack keep what they name for the length of a call.
 // - without one (ScriptHeap()), the heap makes a collector of its own that
-//   never collects: everything it made lives until the heap goes.
+//   never collects: everything it made lives until the heap goes. It is on
+//   the process heap (GCHeap), started when there is none, which must be
+//   destroyed after this heap.
 // Strings and names are the heap's until it goes. The heap destroys the
 // objects and boxes still alive when it goes, running every native data
 // destructor while every object still exists.
