@@ -12,8 +12,10 @@ ScriptTimeline::~ScriptTimeline()
 
 ClipScriptObject* ScriptTimeline::ensureClipObject(ScriptHeap& heap)
 {
-    if (!m_clipObject)
+    if (!m_clipObject) {
         m_clipObject = heap.makeClipObject(*this);
+        m_clipRoot = m_clipObject;
+    }
     return m_clipObject;
 }
 

@@ -3,10 +3,12 @@
 // player's timelines derive from) gets its clip object (ClipScriptObject,
 // kind 0, made on first use by ScriptAtom::setMovieClip) and values name
 // the clip through the object's handle (ScriptObjectHandle, tag 3), which
-// stops resolving once the object is gone. Either the timeline or its clip
-// object may go first: each clears the other's link to it.
+// stops resolving once the object is gone. A timeline keeps its clip object
+// (a root); once the timeline goes, the object lives while something else
+// holds it. Either may go first: each clears the other's link to it.
 
 #include "legacy/objects/ScriptObject.h"
+#include "legacy/objects/ScriptObjectRoot.h"
 
 namespace legacy {
 
@@ -38,6 +40,8 @@ protected:
 private:
     friend class ClipScriptObject;
     ClipScriptObject* m_clipObject = nullptr;
+    // A live timeline keeps its clip object.
+    ScriptObjectRoot m_clipRoot;
 };
 
 class ClipScriptObject final : public ScriptObject {

@@ -28,10 +28,19 @@ void PropertyTable::remove(const ScriptString* name, bool caseSensitive)
     PropertyRecord* record = find(name, caseSensitive);
     if (!record || !m_table.remove(name, caseSensitive))
         return;
-    if (record->isMarked())
+    if (record->isMarked()) {
         m_retired.emplace_back(record);
-    else
-        delete record;
+        return;
+    }
+    record->releaseAll();
+    delete record;
+}
+
+void PropertyTable::releaseAll()
+{
+    m_table.forEach([](const ScriptString*, uintptr_t value) { reinterpret_cast<PropertyRecord*>(value)->releaseAll(); });
+    for (const auto& record : m_retired)
+        record->releaseAll();
 }
 
 } // namespace legacy

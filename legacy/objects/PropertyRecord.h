@@ -6,7 +6,7 @@
 // below version 7, a nesting depth from 7 on).
 
 #include "legacy/objects/HeapScriptNameHashTable.h"
-#include "legacy/objects/ScriptAtom.h"
+#include "legacy/objects/RCScriptAtom.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,20 +18,29 @@ struct PropertyRecord {
     // A callback runs while the depth is at most this.
     static constexpr uint8_t kMaxDepth = 64;
 
-    ScriptAtom watchCallback;
-    ScriptAtom watchUserData;
-    ScriptAtom getter;
-    ScriptAtom setter;
+    // Stored through the owning object's barrier.
+    RCScriptAtom watchCallback;
+    RCScriptAtom watchUserData;
+    RCScriptAtom getter;
+    RCScriptAtom setter;
     uint8_t busyDepth = 0;
     bool busy = false;
 
     bool isMarked() const { return busy || busyDepth; }
     bool mayRun() const { return !busy && busyDepth <= kMaxDepth; }
     bool hasWatcher() const { return !watchCallback.isUndefined(); }
-    void clearAccessors()
+    void clearAccessors(KKgc::RCObject* holder)
     {
-        getter.setUndefined();
-        setter.setUndefined();
+        getter.setUndefined(holder);
+        setter.setUndefined(holder);
+    }
+    // Gives up every count the record holds (its table is going).
+    void releaseAll()
+    {
+        watchCallback.release();
+        watchUserData.release();
+        getter.release();
+        setter.release();
     }
 };
 
@@ -63,7 +72,8 @@ private:
     bool m_busy;
 };
 
-// An object's property table: records by name, owned by the table. A record
+// An object's property table: records by name, owned by the table; the
+// records' words count what they hold and the owning object traces them. A record
 // removed while a callback of it runs is kept until the table goes, so the
 // callback's mark stays valid.
 class PropertyTable {
@@ -78,7 +88,12 @@ public:
     // The record of 'name', made when there is none (null only when the
     // table may not grow).
     PropertyRecord* findOrMake(const ScriptString* name, bool caseSensitive);
+    // A removed record gives up its counts, unless it is kept for a
+    // running callback (then it keeps them until the table goes).
     void remove(const ScriptString* name, bool caseSensitive);
+    // Every record, the kept ones too, gives up its counts (the object
+    // that owns the table is going).
+    void releaseAll();
     // Calls f(record) for every record, the removed ones still kept
     // included (a callback of one may still be running).
     template<class F>

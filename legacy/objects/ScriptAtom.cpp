@@ -4,6 +4,7 @@
 #include "base/text/charsets/SystemMultiByte.h"
 #include "base/text/unicode/UnicodeConversion.h"
 #include "base/vmpi/VMPIAlloc.h"
+#include "legacy/objects/BoundValue.h"
 #include "legacy/objects/ClipScriptObject.h"
 #include "legacy/objects/ConversionRules.h"
 #include "legacy/objects/ScriptHeap.h"
@@ -177,7 +178,7 @@ ScriptTimeline* ScriptAtom::toScriptThread() const
 
 ScriptAtom ScriptAtom::bindingName() const
 {
-    return isBox() ? static_cast<const BoundValue*>(payloadOf(m_word))->binding : ScriptAtom();
+    return isBox() ? static_cast<const BoundValue*>(payloadOf(m_word))->binding.plain() : ScriptAtom();
 }
 
 std::string ScriptAtom::toCStringCopy() const

@@ -2,7 +2,7 @@
 // The legacy engine's value word. Its low three bits are a tag:
 //   0 integer (the value shifted left by three; 29 bits, kMinInteger to
 //     kMaxInteger),
-//   1 number (pointer to a double the heap owns),
+//   1 number (pointer to a collected eight-byte block holding the double),
 //   2 constant: the whole word 2 is undefined, 10 null, 18 false, 50 true,
 //   3 movie-clip reference, 4 string, 5 interned name (both pointers to a
 //   ScriptString the heap owns), 6 object, 7 bound value (pointer to a
@@ -16,8 +16,14 @@
 // A movie-clip reference points at the handle of a timeline's clip object
 // (ClipScriptObject.h); it outlives the object and then resolves to null.
 //
-// An atom does not own what it points to: the ScriptHeap that made the
-// double, the string or the box keeps it until the heap goes.
+// This plain form does not own what it points to: it is for words on the
+// stack, which the collector scans conservatively (a value held on the
+// stack for the length of a call needs nothing more). Words kept in
+// collected memory (member slots, property records, bound-value boxes) are
+// RCScriptAtom, the owning form: objects (tag 6) and boxes (tag 7) are
+// counted collected objects, number blocks (tag 1) eight bytes of collected
+// plain data traced by their holder; strings and names stay with their
+// ScriptHeap until it goes.
 
 #include <cstdint>
 #include <string>
@@ -28,7 +34,7 @@ namespace legacy {
 class ScriptHeap;
 class ScriptObject;
 class ScriptTimeline;
-struct BoundValue;
+class BoundValue;
 struct ScriptObjectHandle;
 
 // A string or an interned name; eight-byte aligned so its address can be
@@ -185,13 +191,8 @@ public:
     void* rawPointer() const;
 
 private:
+    friend class RCScriptAtom;
     uintptr_t m_word = kUndefinedWord;
-};
-
-// The bound-value box: 'binding' is a name, 'value' never a box.
-struct alignas(8) BoundValue {
-    ScriptAtom binding;
-    ScriptAtom value;
 };
 
 } // namespace legacy

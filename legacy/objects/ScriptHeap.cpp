@@ -2,6 +2,9 @@
 
 #include "base/text/numbertext/NumberReading.h"
 #include "base/text/strings/CaseTables.h"
+#include "gc/collector/GC.h"
+#include "gc/heap/GCHeap.h"
+#include "legacy/objects/BoundValue.h"
 #include "legacy/objects/ClipScriptObject.h"
 #include "legacy/objects/NativeClass.h"
 #include "legacy/objects/PropertyRecord.h"
@@ -12,11 +15,60 @@
 
 namespace legacy {
 
-ScriptHeap::ScriptHeap()
+// The collector's roots of this heap: `_global` and every root's object.
+class ScriptHeap::RootTracer final : public KKgc::GCRoot {
+public:
+    RootTracer(KKgc::GC* gc, const ScriptHeap& heap)
+        : GCRoot(gc, true)
+        , m_heap(heap)
+    {
+    }
+    bool gcTrace(KKgc::GC* gc, size_t) override
+    {
+        gc->markPointer(m_heap.m_global);
+        m_heap.forEachRoot([gc](ScriptObject* object) { gc->markPointer(object); });
+        return false;
+    }
+
+private:
+    const ScriptHeap& m_heap;
+};
+
+namespace {
+
+// A collector that never collects and keeps no zero-count table: what is
+// made on it lives until it is freed explicitly.
+std::unique_ptr<KKgc::GC> makeKeepingCollector()
 {
+    if (!KKgc::GCHeap::instance())
+        KKgc::GCHeap::init();
+    KKgc::GCConfig config;
+    config.mode = KKgc::GCConfig::kModeDisabled;
+    config.deferredRefCounting = false;
+    return std::make_unique<KKgc::GC>(KKgc::GCHeap::instance(), config);
+}
+
+} // namespace
+
+ScriptHeap::ScriptHeap()
+    : m_ownCollector(makeKeepingCollector())
+{
+    start(*m_ownCollector);
+}
+
+ScriptHeap::ScriptHeap(KKgc::GC& collector)
+{
+    start(collector);
+}
+
+void ScriptHeap::start(KKgc::GC& collector)
+{
+    m_collector = &collector;
+    m_rootTracer = std::make_unique<RootTracer>(m_collector, *this);
     m_emptyString = &m_strings.emplace_back();
     m_emptyString->caseless = m_emptyString;
     m_global = makeObject();
+    m_global->incRef();
 }
 
 ScriptHeap::~ScriptHeap()
@@ -31,9 +83,46 @@ ScriptHeap::~ScriptHeap()
         root->m_heap = nullptr;
         root->m_previous = root->m_next = nullptr;
     }
+    m_global = nullptr;
+    destroyCells();
+    m_rootTracer.reset();
+    m_ownCollector.reset();
+}
+
+void ScriptHeap::destroyCells()
+{
+    m_tearingDown = true;
     // Each object's native data destructor runs while every other object
     // still exists.
-    m_objects.clear();
+    for (HeapCell* cell = firstCell(); cell; cell = cell->m_nextCell)
+        if (auto* object = dynamic_cast<ScriptObject*>(cell))
+            object->destroyNativeData();
+    while (HeapCell* cell = firstCell())
+        delete cell;
+}
+
+HeapCell::HeapCell(ScriptHeap& heap)
+    : m_heap(heap)
+{
+    m_nextCell = heap.firstCell();
+    if (m_nextCell)
+        m_nextCell->m_previousCell = this;
+    heap.setFirstCell(this);
+}
+
+HeapCell::~HeapCell()
+{
+    if (m_previousCell)
+        m_previousCell->m_nextCell = m_nextCell;
+    else
+        m_heap.setFirstCell(m_nextCell);
+    if (m_nextCell)
+        m_nextCell->m_previousCell = m_previousCell;
+}
+
+bool HeapCell::releasesReferences() const
+{
+    return !m_heap.m_tearingDown;
 }
 
 size_t ScriptHeap::rootCount() const
@@ -57,9 +146,6 @@ std::vector<ScriptObject*> ScriptHeap::reachableObjects() const
     };
     reach(m_global);
     forEachRoot(reach);
-    for (const auto& object : m_objects)
-        if (object->scriptThread())
-            reach(object.get());
     while (!pending.empty()) {
         ScriptObject* object = pending.back();
         pending.pop_back();
@@ -73,6 +159,7 @@ void ScriptObjectRoot::attach(ScriptObject* object)
     m_object = object;
     if (!object)
         return;
+    object->incRef();
     m_heap = &object->heap();
     m_previous = nullptr;
     m_next = m_heap->m_firstRoot;
@@ -83,6 +170,7 @@ void ScriptObjectRoot::attach(ScriptObject* object)
 
 void ScriptObjectRoot::detach()
 {
+    ScriptObject* released = m_heap ? m_object : nullptr;
     if (m_heap) {
         if (m_previous)
             m_previous->m_next = m_next;
@@ -94,6 +182,9 @@ void ScriptObjectRoot::detach()
     m_object = nullptr;
     m_heap = nullptr;
     m_previous = m_next = nullptr;
+    // Last: the release may start a reap, whose destructors may reach roots.
+    if (released)
+        released->decRef();
 }
 
 void ScriptHeap::detachClass(NativeClass* cls)
@@ -103,24 +194,19 @@ void ScriptHeap::detachClass(NativeClass* cls)
 
 ScriptObject* ScriptHeap::makeObject(uint32_t capacity)
 {
-    m_objects.push_back(std::make_unique<ScriptObject>(*this, ScriptObject::kPlainKind, capacity));
-    return m_objects.back().get();
+    return new (m_collector, KKgc::GC::kExactlyTraced) ScriptObject(*this, ScriptObject::kPlainKind, capacity);
 }
 
 ScriptObject* ScriptHeap::makeArray()
 {
-    m_objects.push_back(std::make_unique<ScriptObject>(*this, ScriptObject::kArrayKind));
-    ScriptObject* array = m_objects.back().get();
+    ScriptObject* array = new (m_collector, KKgc::GC::kExactlyTraced) ScriptObject(*this, ScriptObject::kArrayKind);
     array->setLength(0, true);
     return array;
 }
 
 ClipScriptObject* ScriptHeap::makeClipObject(ScriptTimeline& timeline)
 {
-    auto clip = std::make_unique<ClipScriptObject>(*this, timeline);
-    ClipScriptObject* made = clip.get();
-    m_objects.push_back(std::move(clip));
-    return made;
+    return new (m_collector, KKgc::GC::kExactlyTraced) ClipScriptObject(*this, timeline);
 }
 
 ScriptObjectHandle* ScriptHeap::newHandle(ScriptObject* object)
@@ -144,7 +230,9 @@ ScriptObject* ScriptHeap::makeNativeFunction(NativeHandler* handler, int32_t id)
 
 const double* ScriptHeap::boxDouble(double value)
 {
-    return &m_doubles.emplace_back(value);
+    auto* block = static_cast<double*>(m_collector->alloc(sizeof(double), 0));
+    *block = value;
+    return block;
 }
 
 const ScriptString* ScriptHeap::newString(std::string_view text, bool codePage)
@@ -156,7 +244,7 @@ const ScriptString* ScriptHeap::newString(std::string_view text, bool codePage)
 
 const BoundValue* ScriptHeap::newBox(const ScriptAtom& binding, const ScriptAtom& value)
 {
-    return &m_boxes.emplace_back(BoundValue { binding, value.value() });
+    return new (m_collector, KKgc::GC::kExactlyTraced) BoundValue(*this, binding, value);
 }
 
 const ScriptString* ScriptHeap::intern(std::string_view name)

@@ -1,18 +1,31 @@
 #pragma once
-// What owns the legacy engine's values: its objects, number blocks,
+// What makes the legacy engine's values: its objects, number blocks,
 // strings, interned names and bound-value boxes, the shared empty string
 // and the global object; and the rules and state of the engine its objects
 // follow (the case rule, the content version, the actions-disabled flag).
-// There is no collector for the legacy engine yet: a heap keeps everything
-// it made until it is destroyed, and a player's heap lives as long as the
-// player. What a collector may free is already known: an object that
-// reachableObjects does not list (C++ holders keep theirs through
-// ScriptObjectRoot).
+//
+// Objects and boxes are counted collected objects (HeapCell) and number
+// blocks collected plain data, all on the heap's collector:
+// - given one (ScriptHeap(gc)), they go as that collector finds them
+//   unreachable: counting frees an object when no counted reference, root
+//   or stack word names it at a reap of the zero-count table; a mark and
+//   sweep frees cycles. The collector's roots are `_global` and every
+//   ScriptObjectRoot (which also holds a count); the stack is scanned
+//   conservatively at every reap and mark, so raw pointers and plain words
+//   on the stack keep what they name for the length of a call.
+// - without one (ScriptHeap()), the heap makes a collector of its own that
+//   never collects: everything it made lives until the heap goes. It is on
+//   the process heap (GCHeap), started when there is none, which must be
+//   destroyed after this heap.
+// Strings and names are the heap's until it goes. The heap destroys the
+// objects and boxes still alive when it goes, running every native data
+// destructor while every object still exists.
 
 #include "legacy/objects/ConversionRules.h"
 #include "legacy/objects/ScriptAtom.h"
 #include "legacy/objects/ScriptObjectRoot.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -21,8 +34,11 @@
 #include <unordered_map>
 #include <vector>
 
+namespace KKgc { class GC; }
+
 namespace legacy {
 
+class HeapCell;
 class ClipMemberAnswers;
 class ClipScriptObject;
 class NativeClass;
@@ -36,7 +52,10 @@ public:
     // The debugger event of a prototype walk cut at its limit.
     static constexpr int kPrototypeLimitEvent = 3;
 
+    // On a collector of its own that never collects.
     ScriptHeap();
+    // On 'collector' (entered by the calling thread, outliving the heap).
+    explicit ScriptHeap(KKgc::GC& collector);
     ~ScriptHeap();
     ScriptHeap(const ScriptHeap&) = delete;
     ScriptHeap& operator=(const ScriptHeap&) = delete;
@@ -54,6 +73,11 @@ public:
     ScriptObject* makeNativeFunction(NativeHandler* handler, int32_t id);
     // `_global`.
     ScriptObject* global() const { return m_global; }
+    // The collector the objects, boxes and number blocks live on.
+    KKgc::GC& collector() const { return *m_collector; }
+    // Whether that collector frees what it finds unreachable (a collector
+    // given to the heap) or keeps everything (its own).
+    bool collects() const { return !m_ownCollector; }
 
     const double* boxDouble(double value);
     // An empty text gives emptyString().
@@ -68,7 +92,11 @@ public:
     ScriptAtom number(double value);
     ScriptAtom string(std::string_view text);
 
-    size_t objectCount() const { return m_objects.size(); }
+    // The objects alive now.
+    size_t objectCount() const { return m_objectCount; }
+    // True while the heap destroys what is left: cells then release no
+    // counts (their referents may be gone already).
+    bool isTearingDown() const { return m_tearingDown; }
 
     // ---- Roots ----
     // Calls f(object) for the object of every ScriptObjectRoot that holds
@@ -80,10 +108,11 @@ public:
             f(root->get());
     }
     size_t rootCount() const;
-    // Every object reachable from `_global`, the roots and the clip objects
-    // of timelines that still exist, through member values (boxes looked
-    // through), prototypes and watch and getter/setter records. Clip
-    // references (handles) are weak and native payloads are not looked into.
+    // Every object reachable from `_global` and the roots (a live
+    // timeline's clip object is one), through member values (boxes looked
+    // through), prototypes and watch and getter/setter records: what the
+    // collector keeps. Clip references (handles) are weak and native
+    // payloads are not looked into.
     std::vector<ScriptObject*> reachableObjects() const;
 
     // ---- The rules and state of the engine the objects follow ----
@@ -129,15 +158,27 @@ public:
 
 private:
     friend class ScriptObjectRoot;
+    friend class HeapCell;
+    friend class ScriptObject;
+    class RootTracer;
 
+    void start(KKgc::GC& collector);
+    void destroyCells();
+
+    std::unique_ptr<KKgc::GC> m_ownCollector;
+    KKgc::GC* m_collector = nullptr;
+    std::unique_ptr<RootTracer> m_rootTracer;
     std::vector<NativeClass*> m_classes;
     ScriptObjectRoot* m_firstRoot = nullptr;
-    // Before the objects, so that they go first and clear their handles.
     std::deque<ScriptObjectHandle> m_handles;
-    std::vector<std::unique_ptr<ScriptObject>> m_objects;
-    std::deque<double> m_doubles;
+    // The newest cell, its address complemented: the list keeps nothing
+    // alive, and a heap on the stack must not pin a cell for the stack scan.
+    HeapCell* firstCell() const { return reinterpret_cast<HeapCell*>(~m_firstCellBits); }
+    void setFirstCell(HeapCell* cell) { m_firstCellBits = ~reinterpret_cast<uintptr_t>(cell); }
+    uintptr_t m_firstCellBits = ~uintptr_t(0);
+    size_t m_objectCount = 0;
+    bool m_tearingDown = false;
     std::deque<ScriptString> m_strings;
-    std::deque<BoundValue> m_boxes;
     ScriptString* m_emptyString = nullptr;
     std::unordered_map<std::string_view, const ScriptString*> m_names;
     ScriptObject* m_global = nullptr;

@@ -1,5 +1,7 @@
 #include "legacy/objects/ScriptObject.h"
 
+#include "gc/collector/GC.h"
+
 #include "legacy/objects/ClipMemberAnswers.h"
 #include "legacy/objects/ClipScriptObject.h"
 #include "legacy/objects/MemberIndexTable.h"
@@ -25,21 +27,50 @@ ScriptAtom ScriptVariable::nameAtom() const
 }
 
 ScriptObject::ScriptObject(ScriptHeap& heap, uint8_t kind, uint32_t capacity)
-    : m_heap(heap)
+    : HeapCell(heap)
     , m_capacity(capacity < kMinCapacity + 1 ? kMinCapacity : std::min(capacity, kMaxSlots))
     , m_kind(kind)
 {
     m_slots = std::make_unique<ScriptVariable[]>(m_capacity);
     if (m_capacity >= kIndexedCapacity && !heap.contentAborted())
         m_memberIndex = std::make_unique<MemberIndexTable>(MemberIndexTable::kInitialCapacity);
+    ++heap.m_objectCount;
+}
+
+void ScriptObject::destroyNativeData()
+{
+    if (NativeDataDestructor destructor = m_destructor) {
+        m_destructor = nullptr;
+        destructor(this, m_nativeData);
+    }
 }
 
 ScriptObject::~ScriptObject()
 {
-    if (m_destructor)
-        m_destructor(this, m_nativeData);
+    --heap().m_objectCount;
+    destroyNativeData();
     if (m_handle)
         m_handle->object = nullptr;
+    if (!releasesReferences())
+        return;
+    for (uint32_t i = 0; i < m_count; ++i)
+        m_slots[i].value.release();
+    if (m_properties)
+        m_properties->releaseAll();
+}
+
+bool ScriptObject::gcTrace(KKgc::GC* gc, size_t)
+{
+    for (uint32_t i = 0; i < m_count; ++i)
+        RCScriptAtom::trace(gc, m_slots[i].value);
+    gc->markPointer(m_protoCache);
+    forEachPropertyRecord([gc](const PropertyRecord& record) {
+        RCScriptAtom::trace(gc, record.watchCallback);
+        RCScriptAtom::trace(gc, record.watchUserData);
+        RCScriptAtom::trace(gc, record.getter);
+        RCScriptAtom::trace(gc, record.setter);
+    });
+    return false;
 }
 
 void ScriptObject::forEachPropertyRecord(const std::function<void(const PropertyRecord&)>& f) const
@@ -51,18 +82,18 @@ void ScriptObject::forEachPropertyRecord(const std::function<void(const Property
 ScriptObjectHandle* ScriptObject::getHandle()
 {
     if (!m_handle)
-        m_handle = m_heap.newHandle(this);
+        m_handle = heap().newHandle(this);
     return m_handle;
 }
 
 bool ScriptObject::caseSensitive() const
 {
-    return m_heap.caseSensitive();
+    return heap().caseSensitive();
 }
 
 int32_t ScriptObject::version() const
 {
-    return m_heap.contentVersion();
+    return heap().contentVersion();
 }
 
 const ScriptString* ScriptObject::nameOf(const ScriptAtom& name) const
@@ -74,7 +105,7 @@ const ScriptString* ScriptObject::nameOf(const ScriptAtom& name) const
 ScriptAtom ScriptObject::nameValue(std::string_view name) const
 {
     ScriptAtom atom;
-    atom.setName(m_heap, name);
+    atom.setName(heap(), name);
     return atom;
 }
 
@@ -122,7 +153,7 @@ const ScriptVariable* ScriptObject::findVariableByName(std::string_view name) co
         if (const ScriptVariable* slot = const_cast<ScriptObject*>(object)->findVariable(atom))
             return slot;
         if (visited == kMaxPrototypes) {
-            m_heap.prototypeLimitReached(false);
+            heap().prototypeLimitReached(false);
             return nullptr;
         }
         object = object->getProto();
@@ -189,7 +220,7 @@ bool ScriptObject::lookupMember(const ScriptAtom& name, ScriptAtom& out, bool us
         // A clip answers the names of the display tree after its own
         // slots: for version-4 code only under the case-sensitive rules,
         // which answer them in every version.
-        ClipMemberAnswers* answers = m_heap.clipMemberAnswers();
+        ClipMemberAnswers* answers = heap().clipMemberAnswers();
         if (answers && object->scriptThread() && (cs || !isVersion4Code(version()))) {
             if (answers->clipMember(*object, key, out))
                 return true;
@@ -197,7 +228,7 @@ bool ScriptObject::lookupMember(const ScriptAtom& name, ScriptAtom& out, bool us
         if (useResolve && !resolver && (object->m_flags & kHasResolve))
             resolver = object;
         if (visited == kMaxPrototypes) {
-            m_heap.prototypeLimitReached(true);
+            heap().prototypeLimitReached(true);
             return false;
         }
         object = cs ? object->m_protoCache : object->getProto();

@@ -21,7 +21,15 @@
 //
 // An Array keeps its elements as members "0", "1", ... and a "length"
 // member that stores keep in step (setVariable).
+//
+// An object is a counted collected object of its heap's collector
+// (HeapCell), traced exactly: its member values, the last prototype stored
+// and the words of its records; every store into them goes through the
+// barrier (RCScriptAtom::set with the object as holder). Native data is
+// not traced: a payload holds no counted reference, and names any legacy
+// object it needs by handle or by a pointer the object's destructor clears.
 
+#include "legacy/objects/HeapCell.h"
 #include "legacy/objects/ScriptAtom.h"
 #include "legacy/objects/ScriptVariable.h"
 
@@ -42,7 +50,7 @@ class PropertyTable;
 class ScriptHeap;
 struct PropertyRecord;
 
-class ScriptObject {
+class ScriptObject : public HeapCell {
 public:
     // Kind bytes.
     static constexpr uint8_t kPlainKind = 0;
@@ -89,11 +97,9 @@ public:
 
     // 'capacity' below 5 becomes 4; 8 or more makes the index table at once.
     ScriptObject(ScriptHeap& heap, uint8_t kind = kPlainKind, uint32_t capacity = 0);
-    virtual ~ScriptObject();
-    ScriptObject(const ScriptObject&) = delete;
-    ScriptObject& operator=(const ScriptObject&) = delete;
+    ~ScriptObject() override;
+    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
-    ScriptHeap& heap() const { return m_heap; }
     bool isArray() const { return m_kind == kArrayKind; }
     // The timeline of a clip object; null for every other object.
     virtual ScriptTimeline* scriptThread() const { return nullptr; }
@@ -109,6 +115,9 @@ public:
     void setNativeData(void* data) { m_nativeData = data; }
     // Runs with the object and its data when the object goes.
     void setNativeDataDestructor(NativeDataDestructor destructor) { m_destructor = destructor; }
+    // Runs the destructor now (once); the heap does so for every object
+    // before it destroys the objects left when it goes.
+    void destroyNativeData();
     void setNative(uint8_t kind, void* data)
     {
         m_kind = kind;
@@ -269,8 +278,9 @@ private:
     void callWatcher(PropertyRecord& record, const ScriptVariable& slot, ScriptAtom& value, bool slotIsNew);
     PropertyRecord* propertyRecord(const ScriptString* name) const;
     void deleteIndexesFrom(int64_t n);
+    // The barrier store into one of this object's words.
+    void store(RCScriptAtom& word, const ScriptAtom& value) { word.set(this, value); }
 
-    ScriptHeap& m_heap;
     std::unique_ptr<ScriptVariable[]> m_slots;
     uint32_t m_capacity;
     uint32_t m_count = 0;

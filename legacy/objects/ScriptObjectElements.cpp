@@ -53,7 +53,7 @@ void ScriptObject::setLength(int64_t n, bool create)
     ScriptVariable* slot = findVariable(lengthName);
     if (!slot && create) {
         ScriptAtom initial;
-        initial.setNumber(m_heap, double(n));
+        initial.setNumber(heap(), double(n));
         // Made with its value: nothing changes length.
         setVariable(lengthName, initial, kHidden);
         return;
@@ -62,7 +62,7 @@ void ScriptObject::setLength(int64_t n, bool create)
         return;
     const int64_t old = storedLength(slot->value);
     ScriptAtom value;
-    value.setNumber(m_heap, double(n));
+    value.setNumber(heap(), double(n));
     if (PropertyRecord* record = (slot->attributes & ScriptVariable::kHasPropertyRecord) ? propertyRecord(slot->name) : nullptr) {
         ScriptAtom ignored = value;
         callWatcher(*record, *slot, ignored, false);
@@ -72,7 +72,7 @@ void ScriptObject::setLength(int64_t n, bool create)
     if (n < old && isArray())
         deleteIndexesFrom(std::max<int64_t>(n, 0));
     if (ScriptVariable* current = findVariable(lengthName))
-        current->value = value;
+        store(current->value, value);
 }
 
 ScriptAtom ScriptObject::getElement(uint32_t index)
@@ -80,7 +80,7 @@ ScriptAtom ScriptObject::getElement(uint32_t index)
     if (index >= getLength())
         return ScriptAtom();
     const ScriptVariable* slot = findVariable(nameValue(std::to_string(index)));
-    return slot ? slot->value : ScriptAtom();
+    return slot ? slot->value.plain() : ScriptAtom();
 }
 
 void ScriptObject::setElement(uint32_t index, const ScriptAtom& value)
@@ -105,7 +105,7 @@ ScriptAtom ScriptObject::popElement()
         return ScriptAtom();
     const ScriptAtom name = nameValue(std::to_string(length - 1));
     const ScriptVariable* slot = findVariable(name);
-    const ScriptAtom last = slot ? slot->value : ScriptAtom();
+    const ScriptAtom last = slot ? slot->value.plain() : ScriptAtom();
     deleteVariable(name);
     if (isArray())
         setLength(int64_t(length) - 1, true);
@@ -115,7 +115,7 @@ ScriptAtom ScriptObject::popElement()
 void ScriptObject::moveElement(uint32_t from, uint32_t to)
 {
     const ScriptVariable* source = findVariable(nameValue(std::to_string(from)));
-    const ScriptAtom value = source ? source->value : ScriptAtom();
+    const ScriptAtom value = source ? source->value.plain() : ScriptAtom();
     const ScriptAtom name = nameValue(std::to_string(to));
     if (!m_memberIndex || m_count >= m_capacity) {
         deleteVariable(name);
@@ -133,12 +133,13 @@ void ScriptObject::moveElement(uint32_t from, uint32_t to)
     const ScriptString* targetName = m_slots[target].name;
     const uint16_t attributes = m_slots[target].attributes;
     m_memberIndex->remove(m_slots.get(), targetName, true);
+    m_slots[target].value.release();
     m_slots[target].clear();
     ScriptVariable& moved = m_slots[m_count];
     moved.clear();
     moved.name = targetName;
     moved.attributes = attributes;
-    moved.value = value;
+    store(moved.value, value);
     m_memberIndex->add(m_slots.get(), int32_t(m_count), true);
     ++m_count;
 }

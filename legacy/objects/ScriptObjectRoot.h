@@ -1,8 +1,9 @@
 #pragma once
 // A C++ holder of a legacy object: while it holds one, the object's heap
-// counts it among its roots (ScriptHeap::forEachRoot), so whatever the heap
-// finds unreachable from `_global`, the roots and the live timelines' clip
-// objects is held by nobody (ScriptHeap::reachableObjects).
+// counts it among its roots (ScriptHeap::forEachRoot), which the collector
+// marks, and the holder keeps a count on the object, so that no reap frees
+// it either. Whatever the heap finds unreachable from `_global` and the
+// roots is held by nobody (ScriptHeap::reachableObjects).
 //
 // Every C++ member that keeps a legacy object beyond one call is one of
 // these; a raw ScriptObject* is for the length of a call only. A root left

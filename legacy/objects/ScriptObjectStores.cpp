@@ -50,7 +50,7 @@ void ScriptObject::applyArrayLength(const ScriptString* name, const ScriptAtom& 
             setLength(int64_t(name->integer) + 1, true);
         return;
     }
-    if (sameName(name, m_heap.intern("length"), caseSensitive())) {
+    if (sameName(name, heap().intern("length"), caseSensitive())) {
         setLength(atomToInt(value, ConversionRules::forVersion(version())), false);
         return;
     }
@@ -74,7 +74,7 @@ ScriptVariable* ScriptObject::findInheritedSetter(const ScriptString* name, Prop
             }
         }
         if (visited == kMaxPrototypes) {
-            m_heap.prototypeLimitReached(true);
+            heap().prototypeLimitReached(true);
             return nullptr;
         }
         proto = proto->getProto();
@@ -91,7 +91,7 @@ ScriptAtom ScriptObject::inheritedValue(const ScriptString* name)
         if (found >= 0)
             return proto->m_slots[found].value;
         if (visited == kMaxPrototypes) {
-            m_heap.prototypeLimitReached(false);
+            heap().prototypeLimitReached(false);
             break;
         }
         proto = proto->getProto();
@@ -130,7 +130,7 @@ void ScriptObject::applySpecialName(const ScriptString* name, const ScriptAtom& 
         const int32_t index = clipEventIndexForName(text);
         if (index >= 0) {
             m_eventMask |= 1u << index;
-            m_heap.setClipEventMasksDirty(true);
+            heap().setClipEventMasksDirty(true);
         }
     }
 }
@@ -169,13 +169,13 @@ ScriptVariable* ScriptObject::setVariable(const ScriptAtom& nameAtom, const Scri
     if (slot->attributes & ScriptVariable::kHasPropertyRecord) {
         PropertyRecord* record = inherited ? inheritedRecord : propertyRecord(slot->name);
         if (!record) {
-            m_heap.setContentAborted();
+            heap().setContentAborted();
             return nullptr;
         }
         const ScriptVariable* array = m_slots.get();
         const ScriptString* slotName = slot->name;
         if (PropertyRecord* watcher = inherited ? propertyRecord(name) : record) {
-            const ScriptVariable current = inherited ? ScriptVariable { ScriptAtom(), 0, name, 0 } : *slot;
+            const ScriptVariable current = inherited ? ScriptVariable { RCScriptAtom(), 0, name, 0 } : *slot;
             callWatcher(*watcher, current, value, created);
             // The watcher may have changed the records.
             record = inherited ? nullptr : propertyRecord(name);
@@ -200,12 +200,12 @@ ScriptVariable* ScriptObject::setVariable(const ScriptAtom& nameAtom, const Scri
     slot->attributes &= uint16_t(~(versionBitsToClear(v) & ~options));
     // 10-11: the value and the names with a meaning.
     if (!inherited) {
-        slot->value = value;
+        store(slot->value, value);
         slot->attributes &= uint16_t(~ScriptVariable::kRemovedByStore);
         applySpecialName(slot->name, value);
         // The text fields bound to a clip's member follow; they may store
         // members themselves, so the slot is found again.
-        if (ClipMemberAnswers* answers = m_heap.clipMemberAnswers(); answers && scriptThread()) {
+        if (ClipMemberAnswers* answers = heap().clipMemberAnswers(); answers && scriptThread()) {
             const ScriptString* stored = slot->name;
             answers->clipMemberStored(*this, stored);
             const int32_t at = findSlot(stored, true);
@@ -222,12 +222,12 @@ ScriptVariable* ScriptObject::setMemberByName(std::string_view name, const Scrip
 
 ScriptVariable* ScriptObject::setStringMemberByName(std::string_view name, std::string_view text)
 {
-    return setMemberByName(name, m_heap.string(text));
+    return setMemberByName(name, heap().string(text));
 }
 
 ScriptVariable* ScriptObject::setNumberMemberByName(std::string_view name, double number)
 {
-    return setMemberByName(name, m_heap.number(number));
+    return setMemberByName(name, heap().number(number));
 }
 
 ScriptVariable* ScriptObject::setBooleanMemberByName(std::string_view name, bool value)
@@ -244,6 +244,7 @@ bool ScriptObject::deleteVariable(const ScriptAtom& nameAtom)
     if (m_memberIndex)
         m_memberIndex->remove(m_slots.get(), name, caseSensitive());
     const ScriptAtom old = slot->value;
+    slot->value.release();
     slot->clear();
     if (startsWith(name->text, "on")) {
         const int32_t index = clipEventIndexForName(name->text);
@@ -254,7 +255,7 @@ bool ScriptObject::deleteVariable(const ScriptAtom& nameAtom)
         m_flags &= ~kHasResolve;
     if (name->text == "__proto__")
         m_protoCache = nullptr;
-    if (ClipMemberAnswers* answers = m_heap.clipMemberAnswers(); answers && scriptThread())
+    if (ClipMemberAnswers* answers = heap().clipMemberAnswers(); answers && scriptThread())
         answers->clipMemberDeleted(*this, name);
     dropPropertyRecord(ScriptAtom::interned(name));
     return true;
@@ -281,8 +282,8 @@ bool ScriptObject::watch(const ScriptAtom& nameAtom, const ScriptAtom& callback,
     PropertyRecord* record = m_properties->findOrMake(nameOf(nameAtom), caseSensitive());
     if (!record)
         return false;
-    record->watchCallback = callback.value();
-    record->watchUserData = userData.value();
+    store(record->watchCallback, callback.value());
+    store(record->watchUserData, userData.value());
     if (ScriptVariable* slot = findVariable(nameAtom))
         slot->attributes |= ScriptVariable::kHasPropertyRecord;
     return true;
@@ -319,8 +320,8 @@ bool ScriptObject::addProperty(const ScriptAtom& nameAtom, const ScriptAtom& get
     PropertyRecord* record = m_properties->findOrMake(slot->name, caseSensitive());
     if (!record)
         return false;
-    record->getter = getter.value();
-    record->setter = setterValue;
+    store(record->getter, getter.value());
+    store(record->setter, setterValue);
     m_flags |= kHasAccessors;
     return true;
 }
@@ -331,7 +332,7 @@ void ScriptObject::dropPropertyRecord(const ScriptAtom& nameAtom)
     PropertyRecord* record = propertyRecord(name);
     if (!record)
         return;
-    record->clearAccessors();
+    record->clearAccessors(this);
     if (record->hasWatcher())
         return;
     if (ScriptVariable* slot = findVariable(nameAtom))
@@ -344,8 +345,8 @@ void ScriptObject::dropPropertyRecord(const ScriptAtom& nameAtom)
 void ScriptObject::addNativePropertyByName(std::string_view name, NativeHandler* handler, int32_t getterId,
     int32_t setterId, uint16_t attributes)
 {
-    const ScriptAtom getter = ScriptAtom::object(m_heap.makeNativeFunction(handler, getterId));
-    const ScriptAtom setter = setterId == kNoSetter ? ScriptAtom::null() : ScriptAtom::object(m_heap.makeNativeFunction(handler, setterId));
+    const ScriptAtom getter = ScriptAtom::object(heap().makeNativeFunction(handler, getterId));
+    const ScriptAtom setter = setterId == kNoSetter ? ScriptAtom::null() : ScriptAtom::object(heap().makeNativeFunction(handler, setterId));
     addProperty(nameValue(name), getter, setter, attributes);
 }
 

@@ -11,7 +11,7 @@
 // also hides the member below version 6; from version 10 on they hide
 // nothing.
 
-#include "legacy/objects/ScriptAtom.h"
+#include "legacy/objects/RCScriptAtom.h"
 
 #include <cstdint>
 
@@ -32,7 +32,8 @@ struct ScriptVariable {
     static constexpr uint16_t kHiddenIn9 = 0x4000;
     static constexpr uint16_t kVersionBits = kHiddenBelow6 | kHiddenIn6 | kHiddenIn7 | kHiddenIn8 | kHiddenIn9;
 
-    ScriptAtom value;
+    // Stored through its object's barrier (value.set(object, ...)).
+    RCScriptAtom value;
     uint32_t annotation = 0;
     const ScriptString* name = nullptr;
     uint16_t attributes = 0;
@@ -43,7 +44,8 @@ struct ScriptVariable {
     void clearFlags(uint16_t bits) { attributes &= uint16_t(~bits); }
     // The name as a name value; undefined for an empty slot.
     ScriptAtom nameAtom() const;
-    // Empties the slot: undefined value, no name, no attributes.
+    // Empties the slot (undefined value, no name, no attributes) without
+    // touching a count: for a slot whose value moved or was released.
     void clear() { *this = ScriptVariable(); }
 };
 

@@ -7,11 +7,21 @@
 // index stores and deletes the indexes at and above a shorter length. The
 // first byte picks the case rule, the object's first capacity and whether
 // it is an Array.
+//
+// The heap is on a collector doing a whole collection at every allocation
+// (its stress mode), so every store, number block and watcher record also
+// has to survive reaps and collections at each step; the values carry a
+// fraction, so that most of them are number blocks.
 
 #include "base/text/strings/CaseTables.h"
+#include "gc/collector/GC.h"
+#include "gc/heap/GCAutoEnter.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/heap/HeapEnterFrame.h"
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
+#include "legacy/objects/ScriptObjectRoot.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -50,7 +60,7 @@ std::string lowered(std::string text)
 struct ModelMember {
     std::string key;       // the name under the case rule
     std::string spelling;  // as first created
-    int32_t value;
+    double value;
 };
 
 struct Model {
@@ -64,7 +74,7 @@ struct Model {
         auto it = std::find_if(members.begin(), members.end(), [&](const ModelMember& m) { return m.key == key; });
         return it == members.end() ? nullptr : &*it;
     }
-    void set(const std::string& name, int32_t value)
+    void set(const std::string& name, double value)
     {
         if (ModelMember* member = find(name))
             member->value = value;
@@ -72,17 +82,17 @@ struct Model {
             members.push_back(ModelMember { keyOf(name), name, value });
     }
     // An Array's index store or length store.
-    void setIndex(uint32_t index, int32_t value)
+    void setIndex(uint32_t index, double value)
     {
         set(std::to_string(index), value);
         ModelMember* length = find("length");
-        if (int32_t(index) >= length->value)
+        if (int32_t(index) >= int32_t(length->value))
             length->value = int32_t(index) + 1;
     }
     void setLength(int32_t length)
     {
         ModelMember* member = find("length");
-        const int32_t old = member->value;
+        const int32_t old = int32_t(member->value);
         member->value = length;
         if (length >= old)
             return;
@@ -136,25 +146,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    legacy::ScriptHeap heap;
+    static const bool heapMade = [] {
+        KKgc::GCHeap::init();
+        return true;
+    }();
+    (void)heapMade;
+    KKgc::HeapEnterFrame frame;
+    KKgc::GCConfig config;
+    config.mode = KKgc::GCConfig::kModeGreedy;
+    KKgc::GC collector(KKgc::GCHeap::instance(), config);
+    KKgc::GCAutoEnter enter(&collector);
+    legacy::ScriptHeap heap(collector);
     Model model;
     model.caseSensitive = data[0] & 1;
     heap.setCaseSensitive(model.caseSensitive);
     const bool isArray = data[0] & 0x80;
-    legacy::ScriptObject& object = *heap.makeObject((data[0] >> 1) & 15);
+    const legacy::ScriptObjectRoot objectRoot(heap.makeObject((data[0] >> 1) & 15));
+    legacy::ScriptObject& object = *objectRoot;
     if (isArray) {
         object.setKind(legacy::ScriptObject::kArrayKind);
         object.setLength(0, true);
         model.members.push_back(ModelMember { "length", "length", 0 });
     }
     Watcher watcher;
-    const legacy::ScriptAtom watchFunction = legacy::ScriptAtom::object(heap.makeNativeFunction(&watcher, 0));
+    const legacy::ScriptObjectRoot watchRoot(heap.makeNativeFunction(&watcher, 0));
+    const legacy::ScriptAtom watchFunction = legacy::ScriptAtom::object(watchRoot);
     std::vector<std::string> watched;
     // Operations: a byte of kind and argument, a byte of name.
     for (size_t at = 1; at + 2 <= size; at += 2) {
         const uint8_t kind = data[at] & 7;
         const int32_t argument = data[at] >> 3;
         const std::string name = nameFor(data[at + 1]);
+        const double value = argument + 0.5;
         legacy::ScriptAtom nameAtom;
         nameAtom.setName(heap, name);
         const bool isWatched = std::find_if(watched.begin(), watched.end(),
@@ -166,10 +189,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             // A store; a watched member's watcher may store a side member
             // that is itself never watched.
             watcher.side = (kind == 2 && isWatched) ? "side" + std::to_string(argument & 3) : std::string();
-            check(object.setVariable(nameAtom, heap.number(argument)) != nullptr);
-            model.set(name, argument);
+            check(object.setVariable(nameAtom, heap.number(value)) != nullptr);
+            model.set(name, value);
             if (!watcher.side.empty())
-                model.set(watcher.side, argument);
+                model.set(watcher.side, value);
             break;
         }
         case 3:
@@ -187,12 +210,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 object.setMemberByName("length", heap.number(index));
                 model.setLength(int32_t(index));
             } else {
-                object.setElement(index, heap.number(argument));
+                object.setElement(index, heap.number(value));
                 model.remove(std::to_string(index));
                 if (isArray)
-                    model.setIndex(index, argument);
+                    model.setIndex(index, value);
                 else
-                    model.set(std::to_string(index), argument);
+                    model.set(std::to_string(index), value);
             }
             break;
         }
@@ -209,6 +232,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
     }
+    checkAgainst(object, model);
+    collector.collect();
     checkAgainst(object, model);
     return 0;
 }

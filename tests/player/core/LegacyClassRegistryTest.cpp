@@ -39,9 +39,11 @@ TEST(LegacyClassRegistry, RegisteringReplacingAndRemoving)
 
 TEST(LegacyClassRegistry, EachSecurityContextHasItsOwn)
 {
+    // The fixture's globals hold the process heap the heap's objects use:
+    // the fixture is made first and goes last.
+    PlayerFixture fixture;
     legacy::ScriptHeap heap;
     LegacyObject* ball = heap.makeObject();
-    PlayerFixture fixture;
     TestPlayer* player = fixture.makePlayer();
     SecurityContextTable& table = player->security().securityContexts();
     SecurityContext* first = table.contextForMovieURL("http://a.example/m.qvx", 8);
