@@ -139,14 +139,25 @@ void DeviceDrawTarget::drawGlyphRun(FT_FaceRec_* face, const GlyphTransform& m, 
 void DeviceDrawTarget::renderOutline(FT_LibraryRec_* library, FT_Outline& outline, uint32_t argb)
 {
     const render::SRECT& c = m_clips.back();
-    // The glyph's box in whole pixels (font space, y up), cut to the clip:
-    // the bitmap rendered is never larger than the clip.
+    // The glyph's box in whole pixels (font space, y up). A glyph the clip
+    // cuts is rendered whole all the same, since the rasteriser's coverage
+    // of the pixels along a cut differs from theirs in the whole glyph, and a
+    // repaint of part of a field must give the bytes of a repaint of all of
+    // it; only a glyph larger than kWholeGlyphPixels is rendered cut to the
+    // clip, so that the bitmap rendered is never larger than that or the clip.
+    constexpr int64_t kWholeGlyphPixels = 512 * 512;
     FT_BBox box;
     FT_Outline_Get_CBox(&outline, &box);
-    const int64_t x0 = std::max<int64_t>(box.xMin >> 6, c.xmin), x1 = std::min<int64_t>((box.xMax + 63) >> 6, c.xmax);
-    const int64_t y0 = std::max<int64_t>(box.yMin >> 6, -int64_t(c.ymax)), y1 = std::min<int64_t>((box.yMax + 63) >> 6, -int64_t(c.ymin));
-    if (x0 >= x1 || y0 >= y1)
+    int64_t x0 = box.xMin >> 6, x1 = (box.xMax + 63) >> 6, y0 = box.yMin >> 6, y1 = (box.yMax + 63) >> 6;
+    const int64_t cx0 = c.xmin, cx1 = c.xmax, cy0 = -int64_t(c.ymax), cy1 = -int64_t(c.ymin);
+    if (std::max(x0, cx0) >= std::min(x1, cx1) || std::max(y0, cy0) >= std::min(y1, cy1))
         return;
+    if ((x1 - x0) * (y1 - y0) > kWholeGlyphPixels) {
+        x0 = std::max(x0, cx0);
+        x1 = std::min(x1, cx1);
+        y0 = std::max(y0, cy0);
+        y1 = std::min(y1, cy1);
+    }
     const int32_t w = int32_t(x1 - x0), h = int32_t(y1 - y0);
     std::vector<uint8_t> coverage(size_t(w) * size_t(h));
     FT_Outline_Translate(&outline, FT_Pos(-x0 * 64), FT_Pos(-y0 * 64));
@@ -161,10 +172,13 @@ void DeviceDrawTarget::renderOutline(FT_LibraryRec_* library, FT_Outline& outlin
         return;
     m_largestWidth = std::max(m_largestWidth, w);
     m_largestHeight = std::max(m_largestHeight, h);
-    // Row 0 is the box's top: target row -y1.
-    for (int32_t r = 0; r < h; ++r) {
+    // Row 0 is the box's top: target row -y1. Only the rows and columns in
+    // the clip are blended.
+    const int32_t firstRow = int32_t(std::max<int64_t>(0, y1 - cy1)), endRow = int32_t(std::min<int64_t>(h, y1 - cy0));
+    const int32_t firstColumn = int32_t(std::max<int64_t>(0, cx0 - x0)), endColumn = int32_t(std::min<int64_t>(w, cx1 - x0));
+    for (int32_t r = firstRow; r < endRow; ++r) {
         const int32_t y = int32_t(-y1 + r);
-        for (int32_t x = 0; x < w; ++x)
+        for (int32_t x = firstColumn; x < endColumn; ++x)
             blendSpan(int32_t(x0) + x, y, 1, coverage[size_t(r) * size_t(w) + size_t(x)], argb);
     }
 }

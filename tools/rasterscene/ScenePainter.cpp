@@ -408,7 +408,11 @@ PaintResult paintScene(const Scene& scene, platform::BackgroundThreadManager* wo
     return paintScene(scene, host, paints);
 }
 
-PaintResult paintScene(const Scene& scene, render::RasterHost& host, int32_t paints)
+namespace {
+
+// Paints the scene 'paints' times, clipped to each of 'rects' in turn when
+// there are any.
+PaintResult paintSceneWith(const Scene& scene, render::RasterHost& host, int32_t paints, const std::vector<std::array<int32_t, 4>>& rects)
 {
     render::CpuPixelStore store(g_storeLock, scene.width, scene.height, scene.format);
     PaintResult result;
@@ -419,8 +423,14 @@ PaintResult paintScene(const Scene& scene, render::RasterHost& host, int32_t pai
         return result;
     {
         render::RasterContext context(&host);
-        for (int32_t i = 0; i < std::max(paints, 1); ++i) {
-            context.attachTarget(&store, nullptr, scene.antialias);
+        const int32_t clips = std::max<int32_t>(1, int32_t(rects.size()));
+        for (int32_t i = 0; i < std::max(paints, 1) * clips; ++i) {
+            render::SRECT clip;
+            if (!rects.empty()) {
+                const std::array<int32_t, 4>& r = rects[size_t(i % clips)];
+                clip = { r[0], r[2], r[1], r[3] };
+            }
+            context.attachTarget(&store, rects.empty() ? nullptr : &clip, scene.antialias);
             context.resetEdges();
             context.setBackground(scene.background, !scene.hasBackground, nullptr, 0);
             Painter painter(context);
@@ -435,6 +445,20 @@ PaintResult paintScene(const Scene& scene, render::RasterHost& host, int32_t pai
     result.pixels.assign(base, base + size_t(result.rowBytes) * size_t(scene.height));
     store.unlock(false);
     return result;
+}
+
+} // namespace
+
+PaintResult paintSceneInRects(const Scene& scene, const std::vector<std::array<int32_t, 4>>& rects)
+{
+    SceneHost host;
+    host.version = scene.contentVersion;
+    return paintSceneWith(scene, host, 1, rects);
+}
+
+PaintResult paintScene(const Scene& scene, render::RasterHost& host, int32_t paints)
+{
+    return paintSceneWith(scene, host, paints, {});
 }
 
 } // namespace rasterscene

@@ -7,6 +7,7 @@
 
 #include "tools/rasterscene/Scene.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -39,6 +40,12 @@ PaintResult paintScene(const Scene& scene, platform::BackgroundThreadManager* wo
 // Painted for 'host' (its workers, its ramp cache, its content version; the
 // scene's own version and workers are not used).
 PaintResult paintScene(const Scene& scene, render::RasterHost& host, int32_t paints = 1);
+
+// Painted once for each of 'rects' (target pixels: x0, y0, x1, y1), each
+// paint clipped to its rectangle in one context, as a display repaints its
+// dirty rectangles; the pixels outside every rectangle stay as the store
+// starts (zero).
+PaintResult paintSceneInRects(const Scene& scene, const std::vector<std::array<int32_t, 4>>& rects);
 
 // A pool that gives 'workers' band workers (one more is kept in reserve);
 // null for 0. The process must run as a device of at least workers + 1

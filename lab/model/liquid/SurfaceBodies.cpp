@@ -66,6 +66,18 @@ struct Point2 {
     double y;
 };
 
+// Whether 'p' lies on the screen edge from corner 'a' to corner 'b' (one
+// side of the screen), within a hundredth of a pixel: less than the half
+// twip the drawing rounds to, so a path through 'p' and 'a' back along the
+// edge is drawn as no area at all.
+bool onEdge(Point2 p, Point2 a, Point2 b)
+{
+    constexpr double kNear = 0.01;
+    if (a.x == b.x)
+        return std::fabs(p.x - a.x) <= kNear && p.y >= std::min(a.y, b.y) && p.y <= std::max(a.y, b.y);
+    return std::fabs(p.y - a.y) <= kNear && p.x >= std::min(a.x, b.x) && p.x <= std::max(a.x, b.x);
+}
+
 // 'p' turned about 'centre' by 'turn', by the lab's own point rotation.
 Point2 rotated(Point2 p, Point2 centre, const ::lab::Turn& turn)
 {
@@ -427,9 +439,16 @@ void LiquidBodies::drawBelowLiquid(Env env, OxmObject* self)
     const double width = LiquidSlots::get_liquidWidth(self), wave = LiquidSlots::get_wave(self);
     const HalfOutline top = halfOutline(x, sy, width, depth, true, angle, wave, LiquidSlots::get_ct(self));
     traceHalf(env, self, graphics, top);
-    for (const Point2& corner : corners)
-        lineTo(env, graphics, corner.x, corner.y);
-    lineTo(env, graphics, LiquidSlots::get_startX(self), LiquidSlots::get_startY(self));
+    // A top whose end lies on the side the first corner begins (or whose
+    // start lies on the side the last corner ends) would run along that side
+    // to the corner and back: no area, but bounds that reach the corner, and
+    // so a repaint of the whole screen every frame. Those corners are left out.
+    const Point2 start {LiquidSlots::get_startX(self), LiquidSlots::get_startY(self)};
+    const size_t first = onEdge(top.p[8], corners[0], corners[1]) ? 1 : 0;
+    const size_t last = onEdge(start, corners[1], corners[2]) ? 2 : 3;
+    for (size_t i = first; i < last; ++i)
+        lineTo(env, graphics, corners[i].x, corners[i].y);
+    lineTo(env, graphics, start.x, start.y);
     // Each end of the top that lies on a side wall, below the rim, climbs
     // the glass: the curve from it, ends first.
     struct Climb {

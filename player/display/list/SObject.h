@@ -330,8 +330,9 @@ public:
     void renderNode(RenderPass& pass, const TransformState& parent, render::RColor* clip);
     void updateForRender(RenderPass& pass, const TransformState& state, render::RColor* clip);
     // Device-font text of an edit-text node, drawn into the raster's store
-    // over each dirty rectangle once what lies below is painted.
-    void renderDeviceText(RenderPass& pass, const TransformState& state, render::RColor* clip);
+    // over each dirty rectangle once what lies below is painted; with
+    // 'paintOnly' (a node outside the dirty rectangles) only that paint.
+    void renderDeviceText(RenderPass& pass, const TransformState& state, render::RColor* clip, bool paintOnly = false);
     // Draws a clip layer and what it masks; answers the first sibling after
     // the masked range.
     SObject* updateClipBrackets(RenderPass& pass, const TransformState& state, render::RColor* clip);

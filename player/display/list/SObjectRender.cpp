@@ -171,7 +171,7 @@ void SObject::renderNode(RenderPass& pass, const TransformState& parent, render:
     }
 }
 
-void SObject::renderDeviceText(RenderPass& pass, const TransformState& state, render::RColor* clip)
+void SObject::renderDeviceText(RenderPass& pass, const TransformState& state, render::RColor* clip, bool paintOnly)
 {
     TextFields* fields = m_player ? displayTreeOf(*m_player).textFields : nullptr;
     RichEditView* edit = fields ? fields->richEditOf(*this) : nullptr;
@@ -205,6 +205,7 @@ void SObject::renderDeviceText(RenderPass& pass, const TransformState& state, re
         request.canvas = &canvas;
         request.pass = &pass;
         request.clip = clip;
+        request.paintOnly = paintOnly;
         drawText(request);
     }
 }
@@ -235,6 +236,11 @@ void SObject::updateForRender(RenderPass& pass, const TransformState& state, ren
         }
         m_flags |= kRendered;
     }
+    // A field outside the dirty rectangles still paints where drawing its
+    // text would: the paints, and so the bytes, of a repaint of part of the
+    // stage are those of a repaint of all of it.
+    if (!pass.prePass && !touches && flatPhase && kinds::isTextField(m_characterType) && !isFullyTransparent(state.colorTransform))
+        renderDeviceText(pass, state, clip, true);
     // A blend group whose node is not drawn still opens a layer for its children.
     if (!pass.prePass && !touches && m_firstChild && !state.blend.empty() && !raster.drawsThroughDisplay())
         raster.nextLayer(state.blend);

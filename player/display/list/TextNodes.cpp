@@ -69,7 +69,7 @@ int drawText(const TextDrawRequest& r, TextDrawPath* path)
     if (r.gpu) {
         if (!canvas)
             return handled(path, TextDrawPath::NotHandled);
-        if (canvas->hasStore) {
+        if (canvas->hasStore && !r.paintOnly) {
             edit.setDrawColorTransform(state.colorTransform);
             edit.drawToCanvas(*canvas, state.blend.empty() ? nullptr : &state.blend, nullptr);
         }
@@ -80,13 +80,15 @@ int drawText(const TextDrawRequest& r, TextDrawPath* path)
         forced = alphaForcesOutlines(node, state.colorTransform) || (r.clip && !r.clipIsRectangle);
     // A 16-bit store takes outlines.
     if (canvas && canvas->hasStore && canvas->pixelFormat == 0) {
-        edit.addGlyphOutlines(state, node, r.clip);
+        if (!r.paintOnly)
+            edit.addGlyphOutlines(state, node, r.clip);
         return handled(path, TextDrawPath::EngineOutlines);
     }
     // Outlines without a canvas go to the raster.
     const bool outlines = forced || !state.blend.empty();
     if (outlines && !canvas) {
-        edit.addGlyphOutlines(state, node, r.clip);
+        if (!r.paintOnly)
+            edit.addGlyphOutlines(state, node, r.clip);
         return handled(path, TextDrawPath::EngineOutlines);
     }
     if (!canvas)
@@ -95,16 +97,18 @@ int drawText(const TextDrawRequest& r, TextDrawPath* path)
     if (!outlines && (!canvas->hasStore || canvas->acceptsDeviceText)) {
         if (r.pass)
             r.pass->raster.paint();
-        edit.setDrawColorTransform(state.colorTransform);
         bool none = true;
         const render::SRECT clip = deviceClip(node, none);
+        if (!r.paintOnly)
+            edit.setDrawColorTransform(state.colorTransform);
         if (none) {
-            edit.drawToCanvas(*canvas, nullptr, nullptr);
+            if (!r.paintOnly)
+                edit.drawToCanvas(*canvas, nullptr, nullptr);
             return handled(path, TextDrawPath::Device);
         }
         render::SRECT touched;
         render::SRECT::intersect(touched, clip, node.drawnBounds.r);
-        if (!touched.isEmpty()) {
+        if (!touched.isEmpty() && !r.paintOnly) {
             render::SRECT pixels = clip;
             if (r.pass)
                 render::SRECT::divideBySubsamples(pixels, r.pass->raster.antialias());
@@ -120,7 +124,8 @@ int drawText(const TextDrawRequest& r, TextDrawPath* path)
         if (r.clip)
             node.reinstallClips(*r.pass);
     }
-    edit.addGlyphOutlines(state, node, r.clip);
+    if (!r.paintOnly)
+        edit.addGlyphOutlines(state, node, r.clip);
     return handled(path, TextDrawPath::OutlinesAfterPaint);
 }
 

@@ -40,6 +40,11 @@ struct TextDrawRequest {
     render::RColor* clip = nullptr;          // the enclosing clip, null for none
     bool clipIsRectangle = true;
     bool gpu = false;                // the display list has a GPU renderer
+    // Only the raster's paints (and the clips put back after them) that
+    // drawing the text would make, nothing drawn: for a field outside the
+    // dirty rectangles, so that what each paint composites does not depend
+    // on which part of the stage is repainted.
+    bool paintOnly = false;
 };
 
 // 1 when the text was handled, 0 when the caller must draw outlines.

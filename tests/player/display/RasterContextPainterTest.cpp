@@ -1,7 +1,9 @@
 // The display list painting through a real RasterContext: the render
 // pass's background, the walk's shapes and its blend groups as the
-// context's layer stack, read back as pixels.
+// context's layer stack, read back as pixels; a repaint of part of the
+// stage against a repaint of all of it.
 
+#include "player/display/hooks/TextFields.h"
 #include "player/display/list/RasterContextPainter.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/raster/blend/BlendMode.h"
@@ -12,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <tuple>
+#include <vector>
 
 using namespace coreplayer;
 using namespace coreplayer::test;
@@ -132,6 +136,72 @@ TEST(RasterContextPainter, TheLayerStackFollowsTheWalkInAndOutOfNestedGroups)
     EXPECT_NE(inY->modes[1], render::kBlendMultiply) << "the inner group was left";
     EXPECT_EQ(inX->layerIds[0], inY->layerIds[0]) << "both in the outer group";
     EXPECT_EQ(t.drawer.colourOf(z)->layerStack, nullptr) << "outside every group";
+}
+
+// A field of device text that draws nothing itself: drawing it paints what
+// the raster holds first.
+class BlankField final : public RichEditView {
+public:
+    uint32_t flags() const override { return 0; }
+    render::SRECT bounds() override { return { 0, 1600, 0, 400 }; }
+    int32_t textLength() const override { return 4; }
+    std::u16string getTextRange(int32_t, int32_t, const char16_t*) override { return u"text"; }
+    void setDrawColorTransform(const render::ColorTransform&) override { }
+    void drawToCanvas(TextCanvas&, const BlendStack*, const render::SRECT*) override { ++draws; }
+    void addGlyphOutlines(const TransformState&, SObject&, render::RColor*) override { }
+    void buildEdges(const NodeDrawRequest&, NodeEdges&) override { }
+    bool setBoundsSize(bool, int32_t) override { return false; }
+    int draws = 0;
+};
+
+class BlankFields final : public TextFields {
+public:
+    RichEditView* richEditOf(const SObject& node) override { return node.characterType() == kCharEditText ? &field : nullptr; }
+    BlankField field;
+};
+
+// Translucent squares whose edges share pixels, with a field of device
+// text between them in depth and far from them on the stage: the field
+// paints what lies below it before its text, so the square above it is
+// composited over the painted pixels. A repaint of the squares alone (the
+// field outside it) makes the same paints and the same bytes.
+TEST(RasterContextPainter, ARepaintOfPartOfTheStageDrawsWhatARepaintOfAllOfItDraws)
+{
+    PaintedScene t;
+    BlankFields fields;
+    t.player->displayTree().textFields = &fields;
+    // Edges at quarter pixels (5 twips): the squares' sides meet inside pixels.
+    t.filled(nullptr, 1, { 0, 1010, 0, 1010 }, 0x90e04020, 0, 0);
+    SObject* field = t.node(nullptr, kCharEditText, 2, { 0, 1600, 0, 400 }, "field", 200 * kTwipsPerPixel, 150 * kTwipsPerPixel);
+    ASSERT_NE(field, nullptr);
+    t.filled(nullptr, 3, { 0, 1005, 0, 1015 }, 0x7030a0f0, 45, 20);
+    t.filled(nullptr, 4, { 0, 605, 0, 395 }, 0xc0f0f040, 20, 45);
+    auto pixels = [&] {
+        std::vector<uint32_t> out;
+        for (int32_t y = 0; y < 110; ++y)
+            for (int32_t x = 0; x < 110; ++x)
+                out.push_back(t.pixelAt(x, y));
+        return out;
+    };
+    t.list->invalidateAll();
+    t.list->render();
+    ASSERT_GT(fields.field.draws, 0) << "the field is drawn in a whole repaint";
+    const std::vector<uint32_t> whole = pixels();
+    // Repaints of the squares' corner of the stage, in sub-samples (the
+    // factor is 4), none reaching the field.
+    for (render::SRECT part : { render::SRECT { 0, 440, 0, 440 }, render::SRECT { 100, 300, 120, 260 }, render::SRECT { 200, 204, 0, 440 } }) {
+        const int drawsBefore = fields.field.draws;
+        t.list->invalidateRect(part);
+        t.list->render();
+        EXPECT_EQ(fields.field.draws, drawsBefore) << "the field lies outside the repaint";
+        const std::vector<uint32_t> repainted = pixels();
+        int differ = 0;
+        for (size_t i = 0; i < whole.size(); ++i)
+            differ += whole[i] != repainted[i];
+        EXPECT_EQ(differ, 0) << "pixels differ after a repaint of sub-samples " << part.xmin << ".." << part.xmax << " x " << part.ymin << ".."
+                             << part.ymax;
+    }
+    t.player->displayTree().textFields = nullptr;
 }
 
 } // namespace

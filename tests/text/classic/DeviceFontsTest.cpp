@@ -362,6 +362,56 @@ TEST(DeviceDrawing, GlyphsAreCairosWithinOneStep)
     FT_Done_FreeType(library);
 }
 
+// A glyph drawn through a clip that cuts it (at each row and column of its
+// box, and a window into its middle) has, inside the clip, the pixels of
+// the glyph drawn whole: a repaint of part of a field gives its bytes.
+TEST(DeviceDrawing, AClipCuttingAGlyphLeavesItsPixelsAsDrawnWhole)
+{
+    text::DeviceFontCache cache;
+    const std::shared_ptr<DeviceFont> latin = cache.font("Arial", 24, 0);
+    const std::shared_ptr<DeviceFont> han = cache.fallbackFor(0x6587, 24, 0);
+    ASSERT_TRUE(latin && han);
+    constexpr int32_t kSize = 48;
+    auto draw = [&](const DeviceFont& font, uint32_t glyph, const render::SRECT* clip) {
+        coreplayer::testing::Target t(kSize, kSize, render::kStoreArgb);
+        platform::fontdraw::DeviceDrawTarget target(t.store);
+        if (clip)
+            target.pushClip(*clip);
+        const double pen = 10.3;
+        target.drawGlyphs(font.face(), 1.0, &glyph, &pen, 1, 30.6, 0xff203040u);
+        std::vector<uint32_t> pixels(size_t(kSize) * kSize);
+        for (int32_t y = 0; y < kSize; ++y)
+            std::memcpy(&pixels[size_t(y) * kSize], t.store.getPixels() + int64_t(y) * t.store.getRowBytes(), kSize * 4);
+        return pixels;
+    };
+    for (const auto& [font, code] : { std::pair { latin, 0x67u }, std::pair { latin, 0x40u }, std::pair { han, 0x6587u } }) {
+        const uint32_t glyph = font->glyphOf(code);
+        ASSERT_NE(glyph, 0u) << std::hex << code;
+        const std::vector<uint32_t> whole = draw(*font, glyph, nullptr);
+        int inked = 0;
+        for (uint32_t p : whole)
+            inked += p != 0;
+        ASSERT_GT(inked, 30) << std::hex << code;
+        std::vector<render::SRECT> clips { { 14, 30, 12, 29 } };
+        for (int32_t k = 1; k < kSize; ++k) {
+            clips.push_back({ 0, kSize, 0, k });
+            clips.push_back({ 0, kSize, k, kSize });
+            clips.push_back({ 0, k, 0, kSize });
+            clips.push_back({ k, kSize, 0, kSize });
+        }
+        int cutsDiffering = 0;
+        for (const render::SRECT& clip : clips) {
+            const std::vector<uint32_t> cut = draw(*font, glyph, &clip);
+            bool differs = false;
+            for (int32_t y = clip.ymin; y < clip.ymax; ++y)
+                for (int32_t x = clip.xmin; x < clip.xmax; ++x)
+                    differs |= cut[size_t(y) * kSize + size_t(x)] != whole[size_t(y) * kSize + size_t(x)];
+            cutsDiffering += differs;
+        }
+        EXPECT_EQ(cutsDiffering, 0) << std::hex << code << ": of " << std::dec << clips.size() << " clips";
+    }
+}
+
 std::string drawnField(int32_t width, int32_t height, const std::string& flags)
 {
     return "DefineFont version=2 id=5 name=\"Arial\" language=4\nDefineEditText id=3 bounds=0," + std::to_string(width)

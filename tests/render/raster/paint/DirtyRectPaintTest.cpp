@@ -1,0 +1,95 @@
+// A scene painted whole and again through dirty rectangles, each a paint of
+// its own clipped to the rectangle, as a display repaints part of a stage:
+// the pixels inside the rectangles are the whole paint's, whatever the cut
+// (odd rows and columns, a rectangle one pixel wide, rows that cut through
+// curves, strokes and blend groups; sizes 2 and 4 into 32-bit stores, as
+// the display paints).
+
+#include "tests/render/raster/context/RasterTestSupport.h"
+#include "tools/rasterscene/RandomScene.h"
+#include "tools/rasterscene/ScenePainter.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+namespace rasterscene {
+
+namespace {
+
+using Rects = std::vector<std::array<int32_t, 4>>;
+
+// Gradients step from each span's first pixel, so a span cut at a clip's
+// side may take its neighbour's ramp entry: the scene's gradients become
+// their first stop's colour, and strokes are added along every third shape.
+Scene solidScene(uint32_t seed, int32_t antialias, int32_t format)
+{
+    Scene scene = randomScene(161, 123, 30, seed, antialias, format);
+    for (size_t i = 0; i < scene.items.size(); ++i) {
+        Item& item = scene.items[i];
+        if (item.paint.kind != Paint::Kind::Solid) {
+            item.paint.color = item.paint.stops.front().color;
+            item.paint.kind = Paint::Kind::Solid;
+        }
+        if (i % 3 == 0) {
+            item.stroked = true;
+            item.stroke.width = 1.5 + double(i % 4);
+            item.stroke.color = 0xb0203040u + uint32_t(i);
+        }
+    }
+    return scene;
+}
+
+} // namespace
+
+TEST(DirtyRectPaint, RepaintedRectanglesHoldTheWholePaintsPixels)
+{
+    const Rects cuts[] = {
+        { { 0, 0, 161, 61 }, { 0, 61, 161, 123 } },                                         // rows, at an odd row
+        { { 0, 0, 77, 123 }, { 77, 0, 161, 123 } },                                          // columns
+        { { 0, 0, 53, 41 }, { 53, 0, 161, 41 }, { 0, 41, 161, 97 }, { 0, 97, 80, 123 }, { 80, 97, 161, 123 } },
+        { { 37, 0, 38, 123 }, { 0, 59, 161, 60 } },                                          // one pixel wide, one high
+        { { 20, 15, 140, 110 } },                                                            // a middle part only
+    };
+    struct Config {
+        int32_t antialias, format;
+    };
+    for (Config config : { Config { 2, 1 }, Config { 4, 2 }, Config { 2, 2 }, Config { 4, 1 } })
+        for (uint32_t seed : { 3u, 11u, 29u }) {
+            const Scene scene = solidScene(seed, config.antialias, config.format);
+            const PaintResult whole = paintScene(scene, nullptr);
+            for (const Rects& rects : cuts) {
+                const PaintResult split = paintSceneInRects(scene, rects);
+                int differ = 0, covered = 0;
+                for (const std::array<int32_t, 4>& r : rects)
+                    for (int32_t y = r[1]; y < r[3]; ++y)
+                        for (int32_t x = r[0]; x < r[2]; ++x) {
+                            ++covered;
+                            differ += whole.pixel(x, y) != split.pixel(x, y);
+                        }
+                ASSERT_GT(covered, 0);
+                EXPECT_EQ(differ, 0) << "size " << config.antialias << " format " << config.format << " seed " << seed << ", "
+                                     << rects.size() << " rectangles from (" << rects[0][0] << ", " << rects[0][1] << ")";
+            }
+        }
+}
+
+// Outside the rectangles nothing is painted: a repaint touches only its part.
+TEST(DirtyRectPaint, NothingOutsideTheRectanglesIsPainted)
+{
+    const Scene scene = solidScene(5, 4, 2);
+    const PaintResult split = paintSceneInRects(scene, { { 30, 20, 90, 70 } });
+    const PaintResult whole = paintScene(scene, nullptr);
+    int inside = 0, outside = 0;
+    for (int32_t y = 0; y < 123; ++y)
+        for (int32_t x = 0; x < 161; ++x) {
+            const bool in = x >= 30 && x < 90 && y >= 20 && y < 70;
+            (in ? inside : outside) += split.pixel(x, y) != 0;
+        }
+    EXPECT_EQ(inside, 60 * 50) << "the background covers the rectangle";
+    EXPECT_EQ(outside, 0);
+    EXPECT_NE(whole.pixel(10, 10), 0u);
+}
+
+} // namespace rasterscene
