@@ -774,14 +774,16 @@ TEST(LiquidSurface, TheDrawnBodyAndSurfaceSpanTheirGeometry)
         // The resting depth: 3 % of the height times the depth ratio.
         EXPECT_NEAR(depth, kH * 0.03 * 0.2, 1e-6);
         // The body's outline as drawn: the far half of the surface ellipse
-        // from its right end over the top to its left end, then along the
-        // screen's edges by the top-left, bottom-left and bottom-right corners;
+        // from its right end over the top to its left end, then down the
+        // left wall by the bottom-left and bottom-right corners back to the
+        // start (not up to the top-left corner and back, which would stretch
+        // the drawn bounds to the top of the screen);
         const double sy = kH - 100 * kRes / kW;
         const std::vector<double> outline = pathOf(v, ids::LiquidSlots::get_Below(v.liquid));
         const std::vector<std::pair<double, double>> at = {
             {0, kW}, {1, sy}, {8, kW / 2}, {9, sy - depth / 2}, {16, 0}, {17, sy},
-            {18, 0}, {19, 0}, {20, 0}, {21, kH}, {22, kW}, {23, kH}, {24, kW}, {25, sy}};
-        ASSERT_GE(outline.size(), 26u);
+            {18, 0}, {19, kH}, {20, kW}, {21, kH}, {22, kW}, {23, sy}};
+        ASSERT_GE(outline.size(), 24u);
         for (const auto& [index, value] : at)
             EXPECT_NEAR(outline[size_t(index)], value, kTwip) << index;
         // Then the meniscus: from each end, on a wall, a climb straight up
@@ -789,7 +791,7 @@ TEST(LiquidSurface, TheDrawnBodyAndSurfaceSpanTheirGeometry)
         const double rise = 0.014 * kW;
         for (const double wall : {kW, 0.0}) {
             bool climbs = false;
-            for (size_t i = 26; i + 3 < outline.size() && !climbs; i += 2)
+            for (size_t i = 24; i + 3 < outline.size() && !climbs; i += 2)
                 climbs = std::fabs(outline[i] - wall) <= kTwip && std::fabs(outline[i + 1] - sy) <= kTwip
                          && std::fabs(outline[i + 2] - wall) <= kTwip && std::fabs(outline[i + 3] - (sy - rise)) <= kTwip;
             EXPECT_TRUE(climbs) << "no climb at x=" << wall;
