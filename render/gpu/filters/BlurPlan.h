@@ -68,9 +68,8 @@ public:
     // From the blur's parameters, the scale factors and the input size.
     void plan(int32_t quality, double blurX, double blurY, float scaleX, float scaleY, float width, float height);
 
-    int32_t down() const { return m_downX > m_downY ? m_downX : m_downY; }
-    int32_t plannedDownX() const { return m_planX.count; }
-    int32_t plannedDownY() const { return m_planY.count; }
+    // The number of halving passes (the larger axis' count).
+    int32_t down() const { return m_planX.count > m_planY.count ? m_planX.count : m_planY.count; }
     const BlurRadii& radii() const { return m_radii; }
     float scaleDX() const { return m_planX.scale; }
     float scaleDY() const { return m_planY.scale; }
