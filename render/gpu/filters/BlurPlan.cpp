@@ -18,7 +18,12 @@ constexpr float kTapRadius = 4;
 
 float axisRadius(float factor, double blur, float scale)
 {
-    const double r = double(factor) * std::max(double(scale) * (blur - 1) + 1, 1.0) * 0.5;
+    // A blur of one pixel or less leaves the image as it is, as the
+    // software blur does.
+    const double size = double(scale) * (blur - 1) + 1;
+    if (!(size > 1))
+        return 0;
+    const double r = double(factor) * size * 0.5;
     // NaN parameters blur nothing; huge ones stay finite.
     if (!(r > 1))
         return 0;
@@ -60,7 +65,17 @@ int32_t tapCount(float radius)
     return 9;
 }
 
-TapValues tapValues(int32_t count, float radius, float scale, bool box)
+float blurSigma(int32_t quality, float radius)
+{
+    const float factor = blurQualityFactor(quality);
+    if (!(factor > 0))
+        return 0;
+    // The radius is factor x size / 2.
+    const float size = 2 * radius / factor;
+    return size * std::sqrt(float(quality) / 12);
+}
+
+TapValues tapValues(int32_t count, float radius, float scale, bool box, float sigma)
 {
     TapValues values;
     if (count < 3)
@@ -70,12 +85,11 @@ TapValues tapValues(int32_t count, float radius, float scale, bool box)
     std::array<float, kMaxBlurTaps> w {};
     w[0] = 1;
     const float g = std::max(0.0f, radius / scale - 0.5f);
-    const float sigma = radius * 0.33333334f;
     float sum = 0;
     for (int32_t i = 1; i < count; ++i) {
         if (box)
             w[size_t(i)] = float(i) <= g ? 1 : (float(i - 1) < g ? g - float(i - 1) : 0);
-        else
+        else if (sigma > 0)
             w[size_t(i)] = std::exp(-(scale * float(i)) * (scale * float(i)) / (2 * sigma * sigma));
         sum += w[size_t(i)];
     }
@@ -112,9 +126,10 @@ void emitTaps(int32_t count, ShaderBackEnd& builder)
     }
 }
 
-void setTaps(int32_t count, float radius, float scale, float texel, bool horizontal, bool box, GlslProgram& program)
+void setTaps(int32_t count, float radius, float scale, float texel, bool horizontal, int32_t quality,
+    GlslProgram& program)
 {
-    const TapValues values = tapValues(count, radius, scale, box);
+    const TapValues values = tapValues(count, radius, scale, quality == 1, blurSigma(quality, radius));
     if (values.count < 3)
         return;
     const int32_t pairs = values.count / 2;
@@ -170,9 +185,9 @@ void BlurPasses::addFrame(FilterPass& pass)
 void BlurPasses::setTapUniforms(bool horizontal, float texel, GlslProgram& program) const
 {
     if (horizontal)
-        setTaps(m_tapsX, m_radii.x, m_planX.scale, texel, true, m_quality == 1, program);
+        setTaps(m_tapsX, m_radii.x, m_planX.scale, texel, true, m_quality, program);
     else
-        setTaps(m_tapsY, m_radii.y, m_planY.scale, texel, false, m_quality == 1, program);
+        setTaps(m_tapsY, m_radii.y, m_planY.scale, texel, false, m_quality, program);
 }
 
 } // namespace render::gpu

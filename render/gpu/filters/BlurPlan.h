@@ -52,14 +52,19 @@ struct TapValues {
     std::array<float, kMaxBlurTaps / 2> offset {};
 };
 
-// Box weights (quality 1) or Gaussian ones, normalised, then folded into
-// bilinear pairs. 'count' above 9 is cut to 9; below 3 gives no taps.
-TapValues tapValues(int32_t count, float radius, float scale, bool box);
+// The width of the Gaussian that stands for 'quality' box blurs of the
+// radius' blur: of the same variance, quality x size^2 / 12.
+float blurSigma(int32_t quality, float radius);
+
+// Box weights (quality 1) or Gaussian ones of 'sigma' (target pixels),
+// normalised, then folded into bilinear pairs. 'count' above 9 is cut to
+// 9; below 3 gives no taps.
+TapValues tapValues(int32_t count, float radius, float scale, bool box, float sigma);
 
 // The tap program's declarations and lines (nothing below 3 taps).
 void emitTaps(int32_t count, ShaderBackEnd& builder);
 // The tap uniforms along x ('horizontal') or y.
-void setTaps(int32_t count, float radius, float scale, float texel, bool horizontal, bool box, GlslProgram& program);
+void setTaps(int32_t count, float radius, float scale, float texel, bool horizontal, int32_t quality, GlslProgram& program);
 
 // The plan of one blur and the passes the blur and shadow programs share:
 // halvings with the frame after the last, and the two tap passes.

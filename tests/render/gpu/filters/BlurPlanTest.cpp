@@ -91,7 +91,8 @@ TEST(BlurPlanTest, TapsStayWithinNineAndWeighOne)
                 BlurPasses plan;
                 plan.plan(quality, blur, blur, 1, 1, size, size);
                 ASSERT_LE(plan.tapsX(), kMaxBlurTaps);
-                const TapValues v = tapValues(plan.tapsX(), plan.radii().x, plan.scaleDX(), quality == 1);
+                const TapValues v = tapValues(plan.tapsX(), plan.radii().x, plan.scaleDX(), quality == 1,
+                    blurSigma(quality, plan.radii().x));
                 if (plan.tapsX() == 0) {
                     EXPECT_EQ(v.count, 0);
                     continue;
@@ -104,10 +105,10 @@ TEST(BlurPlanTest, TapsStayWithinNineAndWeighOne)
                 }
                 EXPECT_NEAR(sum, 1.0f, 1e-5f) << "quality " << quality << " blur " << blur << " size " << size;
             }
-    EXPECT_EQ(tapValues(15, 8, 1, false).count, kMaxBlurTaps);
+    EXPECT_EQ(tapValues(15, 8, 1, false, 2).count, kMaxBlurTaps);
     // A box of radius 1.5 texels: the centre and one full tap each side,
     // weighing equal.
-    const TapValues box = tapValues(3, 1.5f, 1, true);
+    const TapValues box = tapValues(3, 1.5f, 1, true, 0);
     EXPECT_FLOAT_EQ(box.weight[0], 1.0f / 3);
     EXPECT_FLOAT_EQ(box.weight[1], 1.0f / 3);
     EXPECT_FLOAT_EQ(box.offset[0], 1.0f);
