@@ -112,11 +112,16 @@ void ShadowProgram::setClearColor(FilterPass& pass) const
 
 void ShadowProgram::widenOuter(FilterPass& pass, float scaleX, float scaleY) const
 {
-    auto by = [](int32_t margin, float scale) { return int32_t(std::ceil(float(margin) / scale)); };
+    auto by = [](int32_t margin, float scale) {
+        const float v = std::ceil(float(margin) / scale);
+        return v > 0 ? int32_t(std::min(v, float(kMaxFilterTextureSize))) : 0;
+    };
     pass.outerRect.xmin -= by(m_margins[0], scaleX);
     pass.outerRect.ymin -= by(m_margins[1], scaleY);
     pass.outerRect.xmax += by(m_margins[2], scaleX);
     pass.outerRect.ymax += by(m_margins[3], scaleY);
+    // Nothing lies beyond the texture to clear.
+    pass.outerRect = limitedToTexture(pass.outerRect);
 }
 
 void ShadowProgram::setupPass(int32_t index, const FilterRect& rect, FilterRect&, FilterPass& pass)

@@ -209,7 +209,7 @@ TEST(BlurPlanTest, ShadowPassesAndOffsets)
     EXPECT_EQ(copy.dstRect, (FilterRect {1, 1, 21, 13}));
     EXPECT_EQ(copy.outRect, (SRECT {0, 22, 0, 14}));
     const std::array<int32_t, 4>& m = program.margins();
-    EXPECT_EQ(copy.outerRect, (SRECT {-m[0], 22 + m[2], -m[1], 14 + m[3]}));
+    EXPECT_EQ(copy.outerRect, (SRECT {0, 22 + m[2], 0, 14 + m[3]})) << "nothing to clear below 0";
     // The composite covers the object and the margins, moved back by the
     // near ones: the software filter's bounds (rows run up here).
     const SRECT bounds {0, 20, 0, 12};
