@@ -9,6 +9,7 @@
 #include "render/gpu/filters/BlurProgram.h"
 #include "render/gpu/filters/ShadowProgram.h"
 #include "tests/render/gpu/filters/FilterStage.h"
+#include "tests/render/gpu/filters/PlannedPasses.h"
 #include "tests/support/GlslReferenceCompiler.h"
 
 #include <gtest/gtest.h>
@@ -49,15 +50,10 @@ public:
     // Plans every pass of 'program' and records each pass's text.
     void record(GpuFilterProgram& program, const FilterRect& rect, const std::string& what)
     {
-        FilterPass pass;
-        FilterRect input = rect;
-        const int32_t n = program.passCount(rect, rect);
+        const std::vector<FilterPass> passes = planned(program, rect);
+        const int32_t n = int32_t(passes.size());
         for (int32_t i = 0; i < n; ++i) {
-            pass.flags = 0;
-            pass.filtered = 0;
-            pass.clearColor = {};
-            FilterRect copy = input;
-            program.setupPass(i, input, copy, pass);
+            const FilterPass& pass = passes[size_t(i)];
             const bool isFinal = i == n - 1;
             TshlGlslTranslator builder(nullptr);
             program.writePassText(i, isFinal, pass, nullptr, builder);
@@ -71,7 +67,6 @@ public:
                 compile(fragment, 1, what);
                 EXPECT_NE(program.getPassProgram(i, isFinal, pass, nullptr), nullptr) << what << " pass " << i;
             }
-            input = toFilterRect(pass.outRect);
         }
     }
 

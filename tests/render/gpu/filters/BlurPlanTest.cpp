@@ -6,6 +6,7 @@
 #include "render/bitmaps/filters/ShadowEffects.h"
 #include "render/gpu/filters/BlurProgram.h"
 #include "render/gpu/filters/ShadowProgram.h"
+#include "tests/render/gpu/filters/PlannedPasses.h"
 
 #include <gtest/gtest.h>
 
@@ -14,24 +15,6 @@
 
 namespace render::gpu {
 namespace {
-
-std::vector<FilterPass> planned(GpuFilterProgram& program, const FilterRect& rect, const FilterRect& bounds)
-{
-    std::vector<FilterPass> passes;
-    FilterPass pass;
-    FilterRect input = rect;
-    const int32_t n = program.passCount(rect, bounds);
-    for (int32_t i = 0; i < n; ++i) {
-        pass.flags = 0;
-        pass.filtered = 0;
-        pass.clearColor = {};
-        FilterRect copy = input;
-        program.setupPass(i, input, copy, pass);
-        passes.push_back(pass);
-        input = toFilterRect(pass.outRect);
-    }
-    return passes;
-}
 
 // Where the last pass lands: the bounds moved by its offset with its quad's size.
 SRECT landing(const std::vector<FilterPass>& passes, const SRECT& bounds)
