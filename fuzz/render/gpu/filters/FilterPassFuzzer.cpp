@@ -12,6 +12,7 @@
 #include "render/gpu/filters/ColorMatrixProgram.h"
 #include "render/gpu/filters/ConvolutionProgram.h"
 #include "render/gpu/filters/DisplacementProgram.h"
+#include "fuzz/render/gpu/filters/PassChecks.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -28,6 +29,7 @@ namespace {
 
 using namespace render;
 using namespace render::gpu;
+using namespace render::gpu::fuzzing;
 
 class FuzzMap final : public DisplacementMapSource {
 public:
@@ -53,55 +55,6 @@ public:
 private:
     std::unique_ptr<CpuPixelStore> m_store;
 };
-
-[[noreturn]] void fail(const char* what)
-{
-    std::fprintf(stderr, "filter pass fuzzer: %s\n", what);
-    std::abort();
-}
-
-// Any float, NaN and infinities included.
-float anyFloat(FuzzedDataProvider& data) { return std::bit_cast<float>(data.ConsumeIntegral<uint32_t>()); }
-
-void finite(const FilterRect& r)
-{
-    if (!std::isfinite(r.x0) || !std::isfinite(r.y0) || !std::isfinite(r.x1) || !std::isfinite(r.y1))
-        fail("a rectangle that is not finite");
-}
-
-void insideTextures(const SRECT& r)
-{
-    for (int32_t v : {r.xmin, r.xmax, r.ymin, r.ymax})
-        if (v < 0 || v > kMaxFilterTextureSize)
-            fail("an output beyond the texture limits");
-    if (r.xmin > r.xmax || r.ymin > r.ymax)
-        fail("an output out of order");
-}
-
-void plan(GpuFilterProgram& program, FilterRect rect)
-{
-    FilterPass pass;
-    const int32_t n = program.passCount(rect, rect);
-    if (n < 0 || n > 4)
-        fail("a pass count out of range");
-    for (int32_t i = 0; i < n; ++i) {
-        pass.flags = 0;
-        pass.filtered = 0;
-        pass.clearColor = {};
-        FilterRect copy = rect;
-        program.setupPass(i, rect, copy, pass);
-        for (const FilterRect& r : {pass.srcRect, pass.dstRect, pass.tex0Rect})
-            finite(r);
-        if (!std::isfinite(pass.offsetX) || !std::isfinite(pass.offsetY))
-            fail("an offset that is not finite");
-        insideTextures(pass.outRect);
-        if (pass.flags & FilterPassFlags::kClearFrame) {
-            insideTextures(pass.innerRect);
-            insideTextures(pass.outerRect);
-        }
-        rect = toFilterRect(pass.outRect);
-    }
-}
 
 } // namespace
 
@@ -133,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         ConvolutionProgram program(nullptr, effect);
         program.setScale(scaleX, scaleY);
         program.setFlipY(flip);
-        plan(program, rect);
+        plan(program, rect, 4);
         break;
     }
     case 1: {
@@ -143,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         effect.analyse();
         ColorMatrixProgram program(nullptr, effect);
         program.setScale(scaleX, scaleY);
-        plan(program, rect);
+        plan(program, rect, 4);
         break;
     }
     default: {
@@ -164,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         program.setScale(scaleX, scaleY);
         program.setFlipY(flip);
         program.setBgraMaps(data.ConsumeBool());
-        plan(program, rect);
+        plan(program, rect, 4);
         for (float v : program.mapMatrix())
             if (!std::isfinite(v))
                 fail("a map matrix that is not finite");

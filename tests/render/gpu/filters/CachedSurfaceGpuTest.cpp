@@ -2,12 +2,12 @@
 // attached, the update leaves the filter store alone and the node's
 // filters run over the texture of its stored pixels when it is drawn,
 // landing where the software path puts the filtered pixels; a chain the
-// GPU cannot run (a blur) is filtered on the CPU instead.
+// GPU cannot run (a shader filter) is filtered on the CPU instead.
 
 #include "player/display/surface/RenderSurface.h"
-#include "render/bitmaps/filters/BlurEffect.h"
 #include "render/bitmaps/filters/ColorMatrixEffect.h"
 #include "render/bitmaps/filters/ConvolutionEffect.h"
+#include "render/bitmaps/filters/ShaderEffect.h"
 #include "render/bitmaps/pixelops/StoreFill.h"
 #include "render/gpu/context/FrameCompare.h"
 #include "tests/player/display/cachedsurface/CachedSurfaceTestSupport.h"
@@ -82,11 +82,13 @@ std::unique_ptr<FilterEffect> swapRedAndBlue()
     return e;
 }
 
-std::unique_ptr<FilterEffect> blur()
+// A shader filter without a program: no GPU class, and the CPU filter
+// leaves the pixels in a frame of its extensions.
+std::unique_ptr<FilterEffect> shaderFilter()
 {
-    auto e = std::make_unique<BlurEffect>();
-    e->params().blurX = 4;
-    e->params().blurY = 4;
+    auto e = std::make_unique<ShaderEffect>(nullptr);
+    e->leftExtension = e->topExtension = 2;
+    e->rightExtension = e->bottomExtension = 3;
     return e;
 }
 
@@ -127,11 +129,11 @@ TEST(CachedSurfaceGpuTest, AChainTheGpuCannotRunIsFilteredOnTheCpu)
 {
     Scene scene;
     const MATRIX m = coreplayer::test::nodeMatrix(10, 12, kAA);
-    std::unique_ptr<CachedSprite> cpu = scene.sprite(false, blur);
+    std::unique_ptr<CachedSprite> cpu = scene.sprite(false, shaderFilter);
     cpu->frame(m, scene.stage, scene.host);
     FilterStage stage(kSide);
     ASSERT_TRUE(stage.ready());
-    std::unique_ptr<CachedSprite> gpu = scene.sprite(true, blur);
+    std::unique_ptr<CachedSprite> gpu = scene.sprite(true, shaderFilter);
     gpu->update.setGpuFilters(&stage.renderer());
     gpu->frame(m, scene.stage, scene.host);
     std::unique_ptr<GpuLayer> surface = layerWith(stage.renderer(), pictureOf(*gpu->stores.mainStore()));

@@ -39,45 +39,15 @@ Picture image()
     });
 }
 
-// The software filter's output over the background at its own bounds.
 std::vector<uint32_t> softwareFrame(FilterEffect& effect, const Picture& picture)
 {
-    base::SpinLock lock;
-    coreplayer::test::TestFilterHost host(lock);
-    std::unique_ptr<CpuPixelStore> source = storeWith(lock, picture, kStoreArgb);
-    const SRECT whole {0, picture.width, 0, picture.height};
-    SRECT out;
-    effect.computeBounds(whole, whole, out, 1, FilterScale {});
-    Picture blank {out.xmax - out.xmin, out.ymax - out.ymin, {}};
-    blank.pixels.assign(size_t(blank.width) * size_t(blank.height), 0);
-    std::unique_ptr<CpuPixelStore> destination = storeWith(lock, blank, kStoreArgb);
-    EXPECT_TRUE(effect.applyToStores(host, source.get(), whole, destination.get(), out, whole, FilterScale {}));
-    return composited(kSide, pictureOf(*destination), kAt + out.xmin, kAt + out.ymin);
+    return filtertest::softwareFrame(effect, picture, kSide, kAt);
 }
 
-// The GPU chain of the one filter onto the picture's place; after
-// 'before' (when given) has run and been cleared away, so that the scratch
-// layers are larger than the picture and hold other pixels.
 std::vector<uint32_t> gpuFrame(FilterEffect& effect, const Picture& picture, const CapabilityOverride* limits = nullptr,
     FilterEffect* before = nullptr)
 {
-    FilterStage stage(kSide, limits);
-    EXPECT_TRUE(stage.ready());
-    if (!stage.ready())
-        return {};
-    std::unique_ptr<GpuLayer> layer = layerWith(stage.renderer(), picture);
-    EXPECT_TRUE(layer);
-    if (!layer)
-        return {};
-    if (before) {
-        EXPECT_TRUE(stage.renderer().applyFilterChain(layer.get(), {0, picture.width, 0, picture.height},
-            {kAt, kAt + picture.width, kAt, kAt + picture.height}, before, nullptr, 1, 1));
-        stage.renderer().scheduleClear(nullptr, kBackground);
-    }
-    const bool ran = stage.renderer().applyFilterChain(layer.get(), {0, picture.width, 0, picture.height},
-        {kAt, kAt + picture.width, kAt, kAt + picture.height}, &effect, nullptr, 1, 1);
-    EXPECT_TRUE(ran);
-    return stage.finish();
+    return filtertest::gpuFrame(effect, picture, kSide, kAt, limits, before);
 }
 
 // Empty when the frames agree within the bounds, else what differs.

@@ -10,6 +10,7 @@
 #include "render/gpu/filters/ConvolutionProgram.h"
 #include "render/gpu/filters/DisplacementProgram.h"
 #include "tests/render/gpu/filters/FilterStage.h"
+#include "tests/render/gpu/filters/PlannedPasses.h"
 
 #include <gtest/gtest.h>
 
@@ -29,25 +30,6 @@ std::unique_ptr<ConvolutionEffect> convolution(int32_t mx, int32_t my, float bia
     effect->clamp = clamp;
     effect->preserveAlpha = preserveAlpha;
     return effect;
-}
-
-// The passes' descriptors from setupPass, with no renderer.
-std::vector<FilterPass> planned(GpuFilterProgram& program, const FilterRect& rect)
-{
-    std::vector<FilterPass> passes;
-    FilterPass pass;
-    FilterRect input = rect;
-    const int32_t n = program.passCount(rect, rect);
-    for (int32_t i = 0; i < n; ++i) {
-        pass.flags = 0;
-        pass.filtered = 0;
-        pass.clearColor = {};
-        FilterRect copy = input;
-        program.setupPass(i, input, copy, pass);
-        passes.push_back(pass);
-        input = toFilterRect(pass.outRect);
-    }
-    return passes;
 }
 
 TEST(FilterKeyTest, ConvolutionKeys)

@@ -8,6 +8,7 @@
 #include "render/bitmaps/filters/DisplacementMapEffect.h"
 #include "render/bitmaps/filters/FilterEffectList.h"
 #include "render/bitmaps/filters/ShaderEffect.h"
+#include "render/bitmaps/filters/ShadowEffects.h"
 #include "render/3d/tshl/ShaderBackEnd.h"
 #include "render/gpu/filters/ColorMatrixProgram.h"
 #include "render/gpu/renderer/GpuDisplayRenderer.h"
@@ -306,9 +307,8 @@ TEST(FilterPassTest, AProgramThatDoesNotLinkDrawsNothing)
     EXPECT_EQ(screen[8 * 32 + 8], kBackground);
 }
 
-// The factory answers the convolution, colour matrix and displacement
-// kinds; an effect keeps its program, made again for a new renderer once
-// the old one is gone.
+// The factory answers every kind but the shader filter; an effect keeps
+// its program, made again for a new renderer once the old one is gone.
 TEST(FilterPassTest, EffectsKeepTheirPrograms)
 {
     std::vector<std::unique_ptr<FilterEffect>> effects;
@@ -316,6 +316,11 @@ TEST(FilterPassTest, EffectsKeepTheirPrograms)
     effects.push_back(std::make_unique<ColorMatrixEffect>());
     effects.push_back(std::make_unique<DisplacementMapEffect>());
     effects.push_back(std::make_unique<BlurEffect>());
+    effects.push_back(std::make_unique<DropShadowEffect>());
+    effects.push_back(std::make_unique<GlowEffect>());
+    effects.push_back(std::make_unique<BevelEffect>());
+    effects.push_back(std::make_unique<GradientEffect>(false));
+    effects.push_back(std::make_unique<GradientEffect>(true));
     effects.push_back(std::make_unique<ShaderEffect>(nullptr));
     const GpuFilterStep* kept = nullptr;
     {
@@ -323,16 +328,15 @@ TEST(FilterPassTest, EffectsKeepTheirPrograms)
         ASSERT_TRUE(stage.ready());
         GpuDisplayRenderer& r = stage.renderer();
         for (const std::unique_ptr<FilterEffect>& e : effects) {
-            const bool written = e->filterId() == FilterId::Convolution || e->filterId() == FilterId::ColorMatrix
-                || e->filterId() == FilterId::DisplacementMap;
+            const bool written = e->filterId() != FilterId::Shader;
             GpuFilterStep* step = r.filterProgram(*e);
             EXPECT_EQ(step != nullptr, written) << int(e->filterId());
             EXPECT_EQ(r.filterProgram(*e), step) << "made once";
         }
-        EXPECT_EQ(r.filterStepCount(), 3u);
+        EXPECT_EQ(r.filterStepCount(), 9u);
         kept = dynamic_cast<GpuFilterStep*>(effects[1]->gpuProgram());
         effects[0]->releaseGpuResources();
-        EXPECT_EQ(r.filterStepCount(), 2u) << "a deleted program leaves the renderer";
+        EXPECT_EQ(r.filterStepCount(), 8u) << "a deleted program leaves the renderer";
         stage.finish();
     }
     ASSERT_NE(kept, nullptr);

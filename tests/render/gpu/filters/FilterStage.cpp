@@ -3,6 +3,9 @@
 #include "platform/eagl/GlFunctions.h"
 #include "render/gpu/context/GLDisplayContext.h"
 #include "render/raster/primitives/PixelOps.h"
+#include "tests/render/bitmaps/PixelStoreTestSupport.h"
+
+#include <gtest/gtest.h>
 
 #include <cstring>
 
@@ -112,6 +115,49 @@ std::vector<uint32_t> composited(int32_t side, const Picture& output, int32_t x0
             screen[size_t(sy) * size_t(side) + size_t(sx)] = out;
         }
     return screen;
+}
+
+// The software filter's output over the background at its own bounds.
+std::vector<uint32_t> softwareFrame(FilterEffect& effect, const Picture& picture, int32_t side, int32_t at, SRECT* bounds)
+{
+    base::SpinLock lock;
+    coreplayer::test::TestFilterHost host(lock);
+    std::unique_ptr<CpuPixelStore> source = storeWith(lock, picture, kStoreArgb);
+    const SRECT whole {0, picture.width, 0, picture.height};
+    SRECT out;
+    effect.computeBounds(whole, whole, out, 1, FilterScale {});
+    Picture blank {out.xmax - out.xmin, out.ymax - out.ymin, {}};
+    blank.pixels.assign(size_t(blank.width) * size_t(blank.height), 0);
+    std::unique_ptr<CpuPixelStore> destination = storeWith(lock, blank, kStoreArgb);
+    EXPECT_TRUE(effect.applyToStores(host, source.get(), whole, destination.get(), out, whole, FilterScale {}));
+    if (bounds)
+        *bounds = out;
+    return composited(side, pictureOf(*destination), at + out.xmin, at + out.ymin);
+}
+
+// The GPU chain of the one filter onto the picture's place; after
+// 'before' (when given) has run and been cleared away, so that the scratch
+// layers are larger than the picture and hold other pixels.
+std::vector<uint32_t> gpuFrame(FilterEffect& effect, const Picture& picture, int32_t side, int32_t at,
+    const CapabilityOverride* limits, FilterEffect* before)
+{
+    FilterStage stage(side, limits);
+    EXPECT_TRUE(stage.ready());
+    if (!stage.ready())
+        return {};
+    std::unique_ptr<GpuLayer> layer = layerWith(stage.renderer(), picture);
+    EXPECT_TRUE(layer);
+    if (!layer)
+        return {};
+    if (before) {
+        EXPECT_TRUE(stage.renderer().applyFilterChain(layer.get(), {0, picture.width, 0, picture.height},
+            {at, at + picture.width, at, at + picture.height}, before, nullptr, 1, 1));
+        stage.renderer().scheduleClear(nullptr, kBackground);
+    }
+    const bool ran = stage.renderer().applyFilterChain(layer.get(), {0, picture.width, 0, picture.height},
+        {at, at + picture.width, at, at + picture.height}, &effect, nullptr, 1, 1);
+    EXPECT_TRUE(ran);
+    return stage.finish();
 }
 
 } // namespace render::gpu::filtertest

@@ -54,6 +54,17 @@ Picture pictureOf(LockablePixelStore& store);
 // at (x, y) onto the background.
 std::vector<uint32_t> composited(int32_t side, const Picture& output, int32_t x, int32_t y);
 
+// The software filter's output over the background, the picture at (at,
+// at) of a side x side screen; 'bounds' (when given) gets the filter's
+// output bounds around the picture.
+std::vector<uint32_t> softwareFrame(FilterEffect& effect, const Picture& picture, int32_t side, int32_t at,
+    SRECT* bounds = nullptr);
+// The GPU chain of the one filter onto the same place; after 'before'
+// (when given) has run and been cleared away, so that the scratch layers
+// are larger than the picture and hold other pixels.
+std::vector<uint32_t> gpuFrame(FilterEffect& effect, const Picture& picture, int32_t side, int32_t at,
+    const CapabilityOverride* limits = nullptr, FilterEffect* before = nullptr);
+
 class TestMap final : public DisplacementMapSource {
 public:
     TestMap(base::SpinLock& lock, const Picture& picture, int32_t format)
