@@ -3,6 +3,7 @@
 
 #include "player/display/runner/ScriptThread.h"
 
+#include "player/display/runner/LifeGuard.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/TimelineSeams.h"
 #include "player/display/timeline/ClipEvents.h"
@@ -41,6 +42,18 @@ bool ScriptThread::deliverClipEvent(uint32_t bits, uint8_t keyCode, bool fromLoa
             queued = q.queued;
             if (q.malformed)
                 abortContent();
+        }
+    }
+    // Handler calls and button frames are for movies from version 6.
+    if (!m_movie || !versions::queuesClipEvents(movieVersion()) || clipevents::indexForFlag(flag) < 0)
+        return queued;
+    if (const char* label = clipevents::buttonLabel(flag, (bits & kMenuEventFlag) != 0)) {
+        const int32_t frame = findLabel(label, 0, false);
+        if (frame >= 0) {
+            LifeGuard guard(this);
+            gotoFrame(frame);
+            if (guard.dead())
+                return queued;
         }
     }
     return seams().queueClipEvent(*this, bits) || queued;

@@ -208,8 +208,10 @@ public:
     // events reach the timeline once until the next enterFrame. The clip's
     // onClipEvent blocks for it go on 'destination', or else on the init
     // queue for initialize, the loader's queue with 'fromLoader', the clip
-    // event queue otherwise; a malformed block aborts the content. Then the
-    // seams queue the handler call. True when anything was queued.
+    // event queue otherwise; a malformed block aborts the content. From
+    // version 6 a button event moves the clip to its "_up", "_over" or
+    // "_down" frame (labels compared ignoring case) and the seams queue the
+    // handler call. True when anything was queued.
     bool deliverClipEvent(uint32_t bits, uint8_t keyCode, bool fromLoader, ActionList* destination);
     // The onClipEvent blocks of the clip; null when it has none.
     virtual const ClipActionList* clipActionList() const { return nullptr; }

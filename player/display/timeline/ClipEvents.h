@@ -57,4 +57,27 @@ constexpr uint32_t add(uint32_t mask, uint32_t flags)
     return mask | flags;
 }
 
+// The frame label a clip acting as a button moves to on a button event:
+// press and drag over "_down", release and roll over "_over", release
+// outside and roll out "_up", drag out "_up" for a menu button and else
+// "_over"; null for other events.
+constexpr const char* buttonLabel(uint32_t flag, bool menu)
+{
+    switch (flag) {
+    case 0x400:
+    case 0x8000:
+        return "_down";
+    case 0x800:
+    case 0x2000:
+        return "_over";
+    case 0x1000:
+    case 0x4000:
+        return "_up";
+    case 0x10000:
+        return menu ? "_up" : "_over";
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace coreplayer::clipevents

@@ -24,11 +24,10 @@ const Bytes kFirst { 0x07, 0x00 }, kSecond { 0x06, 0x00 }, kThird { 0x09, 0x09, 
 
 // A movie of 'version' placing sprite 3 at depth 1 with the clip actions.
 struct ClipMovie {
-    ClipMovie(int version, const std::vector<qvx::ClipAction>& actions, std::optional<uint32_t> allEvents = {})
+    ClipMovie(int version, const std::vector<qvx::ClipAction>& actions, std::optional<uint32_t> allEvents = {},
+        qvx::TagList inner = qvx::TagList().showFrame())
     {
         qvx::QvxWriter w(uint8_t(version), { 0, 4000, 0, 3000 }, 12 << 8);
-        qvx::TagList inner;
-        inner.showFrame();
         w.defineSprite(3, inner);
         qvx::Placement p = placeAt(1, 3);
         p.clipActions = qvx::clipActionBlock(actions, version, allEvents);
@@ -165,6 +164,33 @@ TEST(ClipEvents, LoadAndUnloadCodeIsKnownByItsAddress)
     EXPECT_FALSE(list.containsActions(q.at(0).actionData + 1, ActionEntry::kPlainActions));
     EXPECT_TRUE(list.containsActions(nullptr, 2));
     EXPECT_FALSE(list.containsActions(q.at(0).actionData, 5));
+}
+
+TEST(ClipEvents, ButtonEventsMoveAClipToItsStateFramesFromVersionSix)
+{
+    qvx::TagList frames;
+    frames.frameLabel("_up").showFrame().frameLabel("_OVER").showFrame().frameLabel("_down").showFrame();
+    struct Step {
+        uint32_t bits;
+        int32_t frame;
+    };
+    const Step steps[] = {
+        { 0x2000, 1 },                                // roll over: "_over", found ignoring case
+        { 0x400, 2 },                                 // press
+        { 0x10000 | NodeTimeline::kMenuEventFlag, 0 }, // a menu button's drag out
+        { 0x10000, 1 },                               // drag out
+        { ce::kMouseDown, 1 },                        // no label
+    };
+    for (int version : { 5, 6 }) {
+        SCOPED_TRACE(version);
+        ClipMovie m(version, { { ce::kLoad, 0, kFirst, {} } }, {}, frames);
+        ASSERT_TRUE(m.clip);
+        const int32_t start = m.clip->currentFrame();
+        for (const Step& s : steps) {
+            m.clip->deliverClipEvent(s.bits, 0, false, nullptr);
+            EXPECT_EQ(m.clip->currentFrame(), version >= 6 ? s.frame : start) << s.bits;
+        }
+    }
 }
 
 TEST(ClipEvents, FlagIndexesAndTheDeliveryRule)
