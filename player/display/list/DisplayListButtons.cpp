@@ -186,6 +186,9 @@ bool queueShortcutsUnder(SObject* node, int32_t key)
     for (SObject* q = node->firstChild(); q; q = q->nextSibling()) {
         const SCharacter* definition = q->character();
         ActionList* queue = actionQueue(q);
+        // A clip acting as a button takes key presses in its clip events.
+        if (key >= 0 && key <= 0xff && kinds::isSprite(q->characterType()) && q->timeline() && q->actsAsButton())
+            matched |= q->timeline()->handleKeyPress(uint8_t(key));
         if (q->characterType() == kCharButton && hasActionData(definition) && definition->tagCode == 34 && queue) {
             StreamParser parser;
             parser.attach(definition->data, 0, definition->dataLength);

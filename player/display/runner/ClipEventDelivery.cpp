@@ -3,6 +3,7 @@
 
 #include "player/display/runner/ScriptThread.h"
 
+#include "legacy/objects/ClipScriptObject.h"
 #include "player/display/runner/LifeGuard.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/TimelineSeams.h"
@@ -57,6 +58,15 @@ bool ScriptThread::deliverClipEvent(uint32_t bits, uint8_t keyCode, bool fromLoa
         }
     }
     return seams().queueClipEvent(*this, bits) || queued;
+}
+
+bool ScriptThread::handleKeyPress(uint8_t keyCode) { return deliverClipEvent(clipevents::kKeyPress, keyCode, false, nullptr); }
+
+uint32_t ScriptThread::clipEventBits() const
+{
+    const legacy::ClipScriptObject* object = clipObject();
+    const ClipActionList* actions = clipActionList();
+    return (object ? object->eventMask() : 0) | (actions ? actions->allEvents() : 0);
 }
 
 void SpriteThread::setClipActions(const ClipActionBlock* actions)

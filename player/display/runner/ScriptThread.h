@@ -109,6 +109,9 @@ public:
     // Delivers a clip event without a key code, not from the loader, on the
     // queues the event picks.
     bool handleClipEvent(uint32_t bits) override { return deliverClipEvent(bits, 0, false, nullptr); }
+    bool handleKeyPress(uint8_t keyCode) override;
+    // The clip object's handler bits and the events of the clip's onClipEvent blocks.
+    uint32_t clipEventBits() const override;
     // The display list's seek of a placed clip: no rebuild.
     int32_t seekFrame(int32_t frame) override { return int32_t(seekFrame(frame, false)); }
     void frameConstructed() override;

@@ -4,6 +4,7 @@
 
 #include "tests/player/display/runner/RunnerTestSupport.h"
 
+#include "player/display/list/DisplayList.h"
 #include "player/display/list/SObject.h"
 #include "player/display/timeline/ClipEvents.h"
 
@@ -191,6 +192,24 @@ TEST(ClipEvents, ButtonEventsMoveAClipToItsStateFramesFromVersionSix)
             EXPECT_EQ(m.clip->currentFrame(), version >= 6 ? s.frame : start) << s.bits;
         }
     }
+}
+
+TEST(ClipEvents, AClipWithKeyPressBlocksActsAsAButtonForItsKey)
+{
+    {
+        ClipMovie m(6, { { ce::kKeyPress, 65, kFirst, {} } });
+        ASSERT_TRUE(m.clip && m.clip->displayNode());
+        EXPECT_EQ(m.clip->clipEventBits(), ce::kKeyPress);
+        EXPECT_TRUE(m.clip->displayNode()->actsAsButton());
+        EXPECT_FALSE(m.f.tree.list->queueKeyShortcuts(66));
+        EXPECT_FALSE(m.f.tree.list->queueKeyShortcuts(65 + 0x100));
+        EXPECT_TRUE(m.f.tree.list->queueKeyShortcuts(65));
+        EXPECT_EQ(m.queued(), (std::vector<Bytes> { kFirst }));
+    }
+    // A clip with only other blocks is no button.
+    ClipMovie other(6, { { ce::kLoad, 0, kFirst, {} } });
+    ASSERT_TRUE(other.clip && other.clip->displayNode());
+    EXPECT_FALSE(other.clip->displayNode()->actsAsButton());
 }
 
 TEST(ClipEvents, FlagIndexesAndTheDeliveryRule)
