@@ -161,6 +161,21 @@ const ScriptVariable* ScriptObject::findVariableByName(std::string_view name) co
     return nullptr;
 }
 
+uint32_t ScriptObject::combinedEventMask()
+{
+    uint32_t mask = 0;
+    ScriptObject* object = this;
+    for (int visited = 0; object; ++visited) {
+        mask |= object->m_eventMask;
+        if (visited == kMaxPrototypes) {
+            heap().prototypeLimitReached(true);
+            break;
+        }
+        object = object->getProto();
+    }
+    return mask;
+}
+
 ScriptObject* ScriptObject::getProto()
 {
     ScriptVariable* slot = findVariable(nameValue("__proto__"));

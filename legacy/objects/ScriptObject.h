@@ -137,6 +137,9 @@ public:
     uint32_t flags() const { return m_flags; }
     void setFlags(uint32_t flags) { m_flags = flags; }
     uint32_t eventMask() const { return m_eventMask; }
+    // The handler bits of the object and of its prototypes; a chain reaching
+    // kMaxPrototypes reports the limit (the heap disables actions) and ends.
+    uint32_t combinedEventMask();
     // The "__proto__" member when it holds an object visible to the heap's
     // content version; else null.
     ScriptObject* getProto();

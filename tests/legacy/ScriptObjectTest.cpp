@@ -401,6 +401,41 @@ TEST(ScriptObject, SpecialNames)
     EXPECT_EQ(clipEventIndexForName("onChanged"), -1);
 }
 
+// A clip's handler bits come from the object and its prototypes, then its
+// character type keeps some: a button takes no mouse-down handler, a sprite
+// does; a prototype cycle ends at the limit and disables actions.
+TEST(ScriptObject, CombinedHandlerBitsAndWhatACharacterTypeKeeps)
+{
+    ScriptHeap heap;
+    Recorder handler;
+    const ScriptAtom function = ScriptAtom::object(heap.makeNativeFunction(&handler, 1));
+    ScriptObject* clip = heap.makeObject();
+    ScriptObject* proto = heap.makeObject();
+    clip->setProto(proto);
+    clip->setMemberByName("onMouseDown", function);
+    proto->setMemberByName("onPress", function);
+    proto->setMemberByName("onConstruct", function);
+    const uint32_t mouseDown = 1u << 4, press = 1u << 10, construct = 1u << 18;
+    EXPECT_EQ(clip->combinedEventMask(), mouseDown | press | construct);
+    EXPECT_EQ(proto->combinedEventMask(), press | construct);
+
+    struct Case {
+        int32_t characterType;
+        uint32_t kept;
+    };
+    for (const Case& c : { Case { 6, mouseDown | press | construct }, { 97, mouseDown | press | construct }, { 2, press }, { 9, press },
+             { -1, mouseDown | press | construct } })
+        EXPECT_EQ(clipEventMaskForCharacter(clip->combinedEventMask(), c.characterType), c.kept) << c.characterType;
+    // A button keeps key down and key up, a text field does not.
+    EXPECT_EQ(clipEventMaskForCharacter(0xC0, 2), 0xC0u);
+    EXPECT_EQ(clipEventMaskForCharacter(0xC0, 9), 0u);
+
+    EXPECT_FALSE(heap.actionsDisabled());
+    proto->setProto(clip);
+    EXPECT_EQ(clip->combinedEventMask(), mouseDown | press | construct);
+    EXPECT_TRUE(heap.actionsDisabled());
+}
+
 TEST(NativeCalls, MethodsListenersAndGlobalFunctions)
 {
     ScriptHeap heap;

@@ -407,6 +407,32 @@ TagList& TagList::defineBitsJpeg4(uint16_t id, std::span<const uint8_t> image, u
     return raw(tag::DefineBitsJPEG4, w.data());
 }
 
+std::vector<uint8_t> clipActionBlock(const std::vector<ClipAction>& actions, int movieVersion, std::optional<uint32_t> allEvents)
+{
+    constexpr uint32_t kKeyPress = 0x20000;
+    BitWriter w;
+    auto flags = [&](uint32_t f) {
+        if (movieVersion >= 6)
+            w.u32(f);
+        else
+            w.u16(uint16_t(f));
+    };
+    uint32_t all = 0;
+    for (const ClipAction& a : actions)
+        all |= a.flags;
+    flags(allEvents.value_or(all));
+    for (const ClipAction& a : actions) {
+        flags(a.flags);
+        const bool key = (a.flags & kKeyPress) != 0;
+        w.u32(a.length.value_or(uint32_t(a.actions.size() + (key ? 1 : 0))));
+        if (key)
+            w.u8(a.keyCode);
+        w.bytes(a.actions);
+    }
+    flags(0);
+    return w.data();
+}
+
 std::vector<uint8_t> losslessBody(bool withAlpha, const LosslessBitmap& bitmap, std::optional<size_t> streamBytes)
 {
     BitWriter w;

@@ -242,6 +242,22 @@ struct ButtonAction {
     std::vector<uint8_t> actions;   // the action bytes, ending with their 0
 };
 
+// One action of a placed clip's clip-action block: its event flags, the
+// key code (written when the flags hold key press 0x20000), the action
+// bytes; 'length' replaces the written length (key byte included).
+struct ClipAction {
+    uint32_t flags = 0;
+    uint8_t keyCode = 0;
+    std::vector<uint8_t> actions;
+    std::optional<uint32_t> length;
+};
+
+// The clip-action block of a Placement: the events of all actions (or
+// 'allEvents'), each action, then zero flags. Flags are 16 bits wide for
+// movies before version 6, else 32.
+std::vector<uint8_t> clipActionBlock(const std::vector<ClipAction>& actions, int movieVersion,
+                                     std::optional<uint32_t> allEvents = {});
+
 struct LosslessBitmap {
     uint8_t format = 5;   // 3 colour-mapped, 4 RGB 5-5-5, 5 32-bit
     uint16_t width = 0;

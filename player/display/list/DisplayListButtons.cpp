@@ -14,6 +14,7 @@
 #include "player/display/list/SObject.h"
 #include "player/display/list/VersionRules.h"
 #include "player/display/timeline/ActionList.h"
+#include "player/display/timeline/ClipEvents.h"
 #include "player/display/timeline/NodeTimeline.h"
 #include "player/display/timeline/TimelineRegistry.h"
 #include "player/loading/parser/StreamParser.h"
@@ -49,25 +50,6 @@ constexpr int32_t kPointerSource = 1;
 constexpr uint8_t kTrackAsMenuFlag = 0x1;
 // Bits 9 to 15 of a condition word name a key.
 constexpr int32_t kKeyCodeShift = 9;
-
-const char* frameLabelOf(uint32_t clipEvent, bool menu)
-{
-    switch (clipEvent) {
-    case 0x400:
-    case 0x8000:
-        return "_down";
-    case 0x800:
-    case 0x2000:
-        return "_over";
-    case 0x1000:
-    case 0x4000:
-        return "_up";
-    case 0x10000:
-        return menu ? "_up" : "_over";
-    default:
-        return nullptr;
-    }
-}
 
 int32_t bitIndex(uint32_t bit)
 {
@@ -204,6 +186,9 @@ bool queueShortcutsUnder(SObject* node, int32_t key)
     for (SObject* q = node->firstChild(); q; q = q->nextSibling()) {
         const SCharacter* definition = q->character();
         ActionList* queue = actionQueue(q);
+        // A clip acting as a button takes key presses in its clip events.
+        if (key >= 0 && key <= 0xff && kinds::isSprite(q->characterType()) && q->timeline() && q->actsAsButton())
+            matched |= q->timeline()->handleKeyPress(uint8_t(key));
         if (q->characterType() == kCharButton && hasActionData(definition) && definition->tagCode == 34 && queue) {
             StreamParser parser;
             parser.attach(definition->data, 0, definition->dataLength);
@@ -360,7 +345,7 @@ void DisplayList::doButtonTransition(SObject* node, int32_t transition)
         if (!tv3) {
             timeline->handleClipEvent(t.clipEvent | (t.menu ? NodeTimeline::kMenuEventFlag : 0));
         } else if (node->actsAsButton()) {
-            const int32_t frame = timeline->frameOfLabel(frameLabelOf(t.clipEvent, t.menu));
+            const int32_t frame = timeline->frameOfLabel(clipevents::buttonLabel(t.clipEvent, t.menu));
             if (frame >= 0)
                 timeline->seekFrame(frame);
         }

@@ -202,7 +202,7 @@ int32_t ScriptThread::movieVersion() const { return m_movie ? m_movie->version()
 
 bool ScriptThread::isTv3Content() const { return m_movie && m_movie->runsVmCode(); }
 
-bool ScriptThread::handleClipEvent(uint32_t bits) { return seams().queueClipEvent(*this, bits); }
+TimelineRegistry* ScriptThread::timelineRegistry() const { return registryOf(m_player); }
 
 void ScriptThread::frameConstructed() { seams().frameConstructed(*this); }
 

@@ -20,6 +20,7 @@
 
 #include "legacy/objects/ClipScriptObject.h"
 #include "player/display/timeline/ActionList.h"
+#include "player/display/timeline/ClipActionList.h"
 #include "player/display/timeline/NodeTimeline.h"
 #include "player/loading/parser/StreamParser.h"
 
@@ -47,6 +48,7 @@ class TimelineSeams;
 struct DataSpan;
 struct PlaceObjectRecord;
 struct SceneData;
+struct TimelineRegistry;
 
 // Told when a timeline dies.
 class TimelineObserver {
@@ -104,7 +106,12 @@ public:
     bool isTv3Content() const override;
     // The movie's main timeline (the movie is its own).
     bool isMovieRoot() const override { return m_mainTimeline; }
-    bool handleClipEvent(uint32_t bits) override;
+    // Delivers a clip event without a key code, not from the loader, on the
+    // queues the event picks.
+    bool handleClipEvent(uint32_t bits) override { return deliverClipEvent(bits, 0, false, nullptr); }
+    bool handleKeyPress(uint8_t keyCode) override;
+    // The clip object's handler bits and the events of the clip's onClipEvent blocks.
+    uint32_t clipEventBits() const override;
     // The display list's seek of a placed clip: no rebuild.
     int32_t seekFrame(int32_t frame) override { return int32_t(seekFrame(frame, false)); }
     void frameConstructed() override;
@@ -199,6 +206,19 @@ public:
     int32_t pendingBytecodeTag() const { return m_pendingBytecodeTag; }
     void setPendingBytecodeTag(int32_t position) { m_pendingBytecodeTag = position; }
     uint32_t handledEvents() const { return m_handledEvents; }
+    // Delivers clip event 'bits' (a menu button's transitions add
+    // kMenuEventFlag): TV3 content takes only load and data; once-only
+    // events reach the timeline once until the next enterFrame. The clip's
+    // onClipEvent blocks for it go on 'destination', or else on the init
+    // queue for initialize, the loader's queue with 'fromLoader', the clip
+    // event queue otherwise; a malformed block aborts the content. From
+    // version 6 a button event moves the clip to its "_up", "_over" or
+    // "_down" frame (labels compared ignoring case) and the seams queue the
+    // handler call. True when anything was queued.
+    bool deliverClipEvent(uint32_t bits, uint8_t keyCode, bool fromLoader, ActionList* destination);
+    // The onClipEvent blocks of the clip; null when it has none.
+    virtual const ClipActionList* clipActionList() const { return nullptr; }
+    TimelineRegistry* timelineRegistry() const;
     const char* currentLabel() const { return m_currentLabel; }
     const SceneData* sceneData() const { return m_sceneData.get(); }
     ScriptPlayer* movie() const { return m_movie; }
@@ -346,10 +366,13 @@ class SpriteThread : public ScriptThread {
 public:
     explicit SpriteThread(TimelineHost& host) : ScriptThread(host) { }
     const ClipActionBlock* clipActions() const override { return m_clipActions.begin ? &m_clipActions : nullptr; }
-    void setClipActions(const ClipActionBlock* actions) override { m_clipActions = actions ? *actions : ClipActionBlock {}; }
+    // Keeps the block and reads its clip actions with the movie's version.
+    void setClipActions(const ClipActionBlock* actions) override;
+    const ClipActionList* clipActionList() const override { return m_clipActionList.empty() ? nullptr : &m_clipActionList; }
 
 private:
     ClipActionBlock m_clipActions;
+    ClipActionList m_clipActionList;
 };
 
 } // namespace coreplayer

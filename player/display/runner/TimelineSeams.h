@@ -34,7 +34,9 @@ public:
     virtual void makeClipObject(ScriptThread&) { }
     // The player's action hook, called before a DoAction is queued.
     virtual void actionHook(ScriptThread&, const DataSpan&) { }
-    // Queues the clip's onClipEvent handlers for 'bits'; true when any was queued.
+    // A clip event reached the timeline (its onClipEvent blocks are queued
+    // already): queues the clip object's handler call and moves a clip acting
+    // as a button to its frame; true when a call was queued.
     virtual bool queueClipEvent(ScriptThread&, uint32_t bits) { return false; }
     virtual void copyPendingVariables(ScriptThread&) { }
     // A duplicate was placed: drawing commands, grid, blend and filter state

@@ -85,6 +85,8 @@ public:
     // The clip events the timeline handles: its handlers' bits and the
     // event bits of its clip actions.
     virtual uint32_t clipEventBits() const { return 0; }
+    // A key press for a clip acting as a button; true when actions were queued.
+    virtual bool handleKeyPress(uint8_t keyCode) { return false; }
     // The security context of the timeline's script object; null while it
     // has none (actions for it are not queued).
     virtual const void* securityContext() const { return nullptr; }

@@ -411,8 +411,10 @@ TEST_F(MovieLoadingTest, OtherMoviesSendTheirLoadEventOnce)
     push(*child, file, 5);
     child->streamComplete(true, 10);
     EXPECT_EQ(std::count(seams.clipEvents.begin(), seams.clipEvents.end(), ScriptPlayer::kLoadClipEvent), 1);
-    // A data event per frame and one at completion.
-    EXPECT_EQ(std::count(seams.clipEvents.begin(), seams.clipEvents.end(), ScriptPlayer::kDataClipEvent), 3);
+    // A data event per frame and one at completion: with no enterFrame
+    // between them, only the first reaches the clip.
+    EXPECT_EQ(std::count(seams.clipEvents.begin(), seams.clipEvents.end(), ScriptPlayer::kDataClipEvent), 1);
+    EXPECT_EQ(child->handledEvents() & ScriptPlayer::kDataClipEvent, ScriptPlayer::kDataClipEvent);
     EXPECT_TRUE(child->loadEventSent());
     EXPECT_TRUE(child->isComplete());
     EXPECT_FALSE(child->started());
