@@ -163,21 +163,25 @@ TEST(DeviceFontCache, FamiliesAreListedAndNamesChecked)
         EXPECT_EQ(std::find(families.begin() + std::ptrdiff_t(i) + 1, families.end(), families[i]), families.end())
             << families[i] << " twice";
     }
-    legacy::ScriptHeap heap;
-    auto numberOf = [](LegacyObject* object, const char* name) { return legacy::atomToNumberCoerced(object->getMember(name)); };
-    auto textOf = [](LegacyObject* object, const std::string& name) { return legacy::atomToCString(object->getMember(name)); };
-    LegacyObject* array = heap.makeArray();
-    array->setStringMemberByName("0", "Embedded");
-    array->setNumberMemberByName("length", 1.0);
-    text::enumerateDeviceFonts(array);
-    ASSERT_EQ(numberOf(array, "length"), double(families.size() + 1));
-    EXPECT_EQ(textOf(array, "0"), "Embedded");
-    EXPECT_EQ(textOf(array, "1"), families[0]);
-    EXPECT_EQ(textOf(array, std::to_string(families.size())), families.back());
-    LegacyObject* fresh = heap.makeArray();   // no length yet
-    text::enumerateDeviceFonts(fresh);
-    EXPECT_EQ(numberOf(fresh, "length"), double(families.size()));
-    text::enumerateDeviceFonts(nullptr);   // only lists
+    {
+        // The heap goes before the movie's player globals, which end the
+        // process heap its objects are on.
+        legacy::ScriptHeap heap;
+        auto numberOf = [](LegacyObject* object, const char* name) { return legacy::atomToNumberCoerced(object->getMember(name)); };
+        auto textOf = [](LegacyObject* object, const std::string& name) { return legacy::atomToCString(object->getMember(name)); };
+        LegacyObject* array = heap.makeArray();
+        array->setStringMemberByName("0", "Embedded");
+        array->setNumberMemberByName("length", 1.0);
+        text::enumerateDeviceFonts(array);
+        ASSERT_EQ(numberOf(array, "length"), double(families.size() + 1));
+        EXPECT_EQ(textOf(array, "0"), "Embedded");
+        EXPECT_EQ(textOf(array, "1"), families[0]);
+        EXPECT_EQ(textOf(array, std::to_string(families.size())), families.back());
+        LegacyObject* fresh = heap.makeArray();   // no length yet
+        text::enumerateDeviceFonts(fresh);
+        EXPECT_EQ(numberOf(fresh, "length"), double(families.size()));
+        text::enumerateDeviceFonts(nullptr);   // only lists
+    }
 
     FieldMovie m(10, "DefineEditText id=3 bounds=0,2000,0,400 font=1 height=240 flags=0x20\nPlaceObject depth=1 id=3\n");
     ASSERT_NE(m.node, nullptr);
