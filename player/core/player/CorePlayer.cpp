@@ -160,7 +160,9 @@ void CorePlayer::constructInsideGuard()
         m_gcCallback = std::make_unique<CorePlayerHooks>(m_gc, this);
     if (KKgc::GCHeap* heap = KKgc::GCHeap::instance())
         heap->addMemoryStatusListener(this);
-    m_legacyHeap = std::make_unique<legacy::ScriptHeap>();
+    // The legacy engine's objects live on the player's collector; a player
+    // made without one keeps them until it goes.
+    m_legacyHeap = m_gc ? std::make_unique<legacy::ScriptHeap>(*m_gc) : std::make_unique<legacy::ScriptHeap>();
     // The legacy engine's debugger events (a prototype walk cut at its
     // limit) go to the connected debugger.
     m_legacyHeap->setDebuggerEventHook([](void* player, int kind) {

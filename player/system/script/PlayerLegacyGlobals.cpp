@@ -35,7 +35,7 @@ LegacyGlobalObjects& PlayerOxmCore::legacyGlobals(int32_t contentVersion)
             device.screenDPI = settings.screenDPI;
         heap = &legacyHeapOf(*m_player);
     } else {
-        m_ownLegacyHeap = std::make_unique<legacy::ScriptHeap>();
+        m_ownLegacyHeap = std::make_unique<legacy::ScriptHeap>(*gc());
         heap = m_ownLegacyHeap.get();
     }
     record.screenDPI = device.screenDPI;

@@ -83,6 +83,8 @@ PlayerOxmCore::~PlayerOxmCore()
     PlayerOxmCoreEnterScope::forgetCore(this);
     m_linkedWatchdog = nullptr;
     m_legacyGlobals.reset();
+    // Its objects are on this core's collector.
+    m_ownLegacyHeap.reset();
     m_broadcasts.reset();
     m_watchdog.reset();
     m_builtins.reset();

@@ -258,7 +258,7 @@ public:
     // ---- Legacy global objects and device facts (system/PlayerLegacyGlobals.cpp). ----
     // The legacy world the capabilities are read from, made on first use for
     // content of 'contentVersion' in the player's legacy heap (a core
-    // without a player keeps a heap of its own).
+    // without a player keeps a heap of its own, on its collector).
     LegacyGlobalObjects& legacyGlobals(int32_t contentVersion);
     // The device the capabilities describe (before legacyGlobals is first
     // used); the process environment's unless set.

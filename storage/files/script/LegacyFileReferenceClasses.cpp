@@ -14,6 +14,7 @@
 #include "storage/files/script/FileReferenceSettings.h"
 #include "storage/files/script/LegacyFileTransfer.h"
 
+#include <array>
 #include <strings.h>
 
 namespace coreplayer {
@@ -129,7 +130,7 @@ public:
 private:
     void call(const char* method)
     {
-        legacy::callListener(m_list, method, std::vector<ScriptAtom> { ScriptAtom::object(m_list) });
+        legacy::callListener(m_list, method, std::array { ScriptAtom::object(m_list) });
     }
 
     LegacyFileReferenceClasses& m_classes;

@@ -7,7 +7,7 @@
 #include "storage/files/script/FilePaths.h"
 #include "storage/files/script/FileReferenceManager.h"
 
-#include <vector>
+#include <array>
 
 namespace coreplayer {
 
@@ -52,7 +52,7 @@ void LegacyFileTransfer::assignChosenFile(const std::string& path)
 void LegacyFileTransfer::call(const char* method)
 {
     if (m_object)
-        legacy::callListener(m_object, method, std::vector<ScriptAtom> { ScriptAtom::object(m_object) });
+        legacy::callListener(m_object, method, std::array { ScriptAtom::object(m_object) });
 }
 
 void LegacyFileTransfer::reportSelect() { call("onSelect"); }
@@ -66,7 +66,9 @@ void LegacyFileTransfer::reportProgress(uint64_t done, uint64_t total)
     if (!m_object)
         return;
     legacy::ScriptHeap& heap = m_object->heap();
-    const std::vector<ScriptAtom> args = { ScriptAtom::object(m_object), heap.number(double(done)), heap.number(double(total)) };
+    // Argument lists live on the stack, where the collector sees their
+    // number blocks while the listener runs (nothing else holds them).
+    const std::array args = { ScriptAtom::object(m_object), heap.number(double(done)), heap.number(double(total)) };
     legacy::callListener(m_object, "onProgress", args);
 }
 
@@ -74,7 +76,7 @@ void LegacyFileTransfer::reportSecurityError()
 {
     if (!m_object)
         return;
-    const std::vector<ScriptAtom> args = { ScriptAtom::object(m_object), m_object->heap().string("securitySandboxError") };
+    const std::array args = { ScriptAtom::object(m_object), m_object->heap().string("securitySandboxError") };
     legacy::callListener(m_object, "onSecurityError", args);
 }
 
@@ -88,7 +90,7 @@ void LegacyFileTransfer::reportUploadEnd(const UploadEnd& end)
     if (end.succeeded()) {
         call("onComplete");
         if (!end.body.empty() && m_object) {
-            const std::vector<ScriptAtom> args = { ScriptAtom::object(m_object), heap.string(end.body) };
+            const std::array args = { ScriptAtom::object(m_object), heap.string(end.body) };
             legacy::callListener(m_object, "onUploadCompleteData", args);
         }
         return;
@@ -99,7 +101,7 @@ void LegacyFileTransfer::reportUploadEnd(const UploadEnd& end)
         call("onIOError");
         return;
     }
-    const std::vector<ScriptAtom> args = { ScriptAtom::object(m_object), heap.number(end.status) };
+    const std::array args = { ScriptAtom::object(m_object), heap.number(end.status) };
     legacy::callListener(m_object, "onHTTPError", args);
 }
 

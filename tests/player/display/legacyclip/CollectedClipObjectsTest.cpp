@@ -2,11 +2,14 @@
 // in its stress mode (collection work at every allocation): the clip object
 // of a clip the movie removes goes with what only it held, a reference to
 // it then names nothing, and the clips still shown keep their objects,
-// members and number blocks.
+// members and number blocks; the player's own heap keeps what the player
+// holds and frees what nobody holds.
 
 #include "gc/collector/GC.h"
 #include "legacy/objects/ClipScriptObject.h"
 #include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ValueConversions.h"
+#include "player/display/legacyclip/TargetPaths.h"
 #include "tests/player/display/legacyclip/ClipMovie.h"
 #include "tests/support/StackScrub.h"
 
@@ -93,6 +96,87 @@ TEST(CollectedClipObjects, ARemovedClipsObjectGoesAndTheShownOnesStay)
     ASSERT_EQ(kept->getMember("data").objectValue(), keep.data->resolve());
     EXPECT_EQ(keep.data->resolve()->getMember("d").numberValue(), 1.625);
     EXPECT_EQ(heap.global()->getMember("keep").toScriptThread(), timelineOf(childNamed(root->displayNode(), "keep")));
+}
+
+// An object with a member object of its own that nothing holds.
+__attribute__((noinline)) Watched garbage(legacy::ScriptHeap& heap)
+{
+    ScriptObject* object = heap.makeObject();
+    ScriptObject* inner = heap.makeObject();
+    object->setMemberByName("inner", ScriptAtom::object(inner));
+    return { object->getHandle(), inner->getHandle() };
+}
+
+// A new object with a number member, stored under 'path' from the root
+// timeline; only its handle comes back.
+__attribute__((noinline)) ScriptObjectHandle* storeThroughPath(legacy::ScriptHeap& heap, LegacyPaths& paths, ScriptPlayer* root,
+    const char* path, double n)
+{
+    ScriptObject* object = heap.makeObject();
+    object->setNumberMemberByName("d", n);
+    paths.setVariableByPath(root, path, ScriptAtom::object(object));
+    return object->getHandle();
+}
+
+TEST(CollectedClipObjects, ThePlayersHeapKeepsWhatThePlayerHoldsAndFreesTheRest)
+{
+    RunnerFixture f(8, greedy());
+    CorePlayer& player = *f.tree.player;
+    legacy::ScriptHeap& heap = player.legacyHeap();
+    ASSERT_EQ(&heap.collector(), f.tree.gc) << "the player's heap is on the player's collector";
+    LegacyClips clips(player);
+    LegacyPaths paths(clips);
+    ScriptPlayer* root = f.load(keepAndGone());
+    ASSERT_TRUE(root);
+    advance(root);
+
+    const std::string version = legacy::atomToCString(player.rootVariables()->getMember("$version"), heap.rules());
+    ASSERT_FALSE(version.empty());
+    ScriptObjectHandle* held = nullptr;
+    {
+        ScriptObject* object = heap.makeObject();
+        object->setNumberMemberByName("d", 3.5);
+        player.rootVariables()->setMemberByName("held", ScriptAtom::object(object));
+        player.capabilitiesObject()->setMemberByName("held", ScriptAtom::object(object));
+        held = object->getHandle();
+    }
+    ScriptObjectHandle* keptData = storeThroughPath(heap, paths, root, "/keep:data", 1.25);
+    ScriptObjectHandle* goneData = storeThroughPath(heap, paths, root, "gone:data", 2.5);
+    ScriptAtom number;
+    number.setNumber(heap, 4.75);
+    paths.setVariableByPath(root, "keep:n", number);
+    paths.setVariableByPath(root, "gone:n", number);
+    ScriptObjectHandle* goneClip = clips.clipOf(childNamed(root->displayNode(), "gone"))->getHandle();
+    const Watched loose = garbage(heap);
+
+    // The movie runs on to its last frame, under collection work.
+    for (int frame = 0; frame < 2; ++frame)
+        advance(root);
+    ASSERT_EQ(childNamed(root->displayNode(), "gone"), nullptr);
+    for (int i = 0; i < 2; ++i) {
+        test_support::clearStackBelow();
+        f.tree.gc->collect();
+    }
+
+    EXPECT_EQ(loose.clip->resolve(), nullptr);
+    EXPECT_EQ(loose.data->resolve(), nullptr);
+    EXPECT_EQ(goneClip->resolve(), nullptr);
+    EXPECT_EQ(goneData->resolve(), nullptr);
+    ScriptAtom out;
+    EXPECT_FALSE(paths.getVariable(root, "gone:n", out));
+
+    ASSERT_TRUE(paths.getVariable(root, "keep:n", out));
+    EXPECT_EQ(out.numberValue(), 4.75);
+    ASSERT_TRUE(paths.getVariable(root, "/keep:data", out));
+    EXPECT_EQ(out.objectValue(), keptData->resolve());
+    ASSERT_NE(keptData->resolve(), nullptr);
+    EXPECT_EQ(keptData->resolve()->getMember("d").numberValue(), 1.25);
+    EXPECT_EQ(legacy::atomToCString(player.rootVariables()->getMember("$version"), heap.rules()), version);
+    ASSERT_NE(held->resolve(), nullptr);
+    EXPECT_EQ(player.rootVariables()->getMember("held").objectValue(), held->resolve());
+    EXPECT_EQ(player.capabilitiesObject()->getMember("held").objectValue(), held->resolve());
+    EXPECT_EQ(held->resolve()->getMember("d").numberValue(), 3.5);
+    EXPECT_NE(player.legacyObject(), nullptr);
 }
 
 } // namespace

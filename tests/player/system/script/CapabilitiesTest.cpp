@@ -2,6 +2,7 @@
 // the server string, the getters' reading rules, the language codes and the
 // user agent.
 
+#include "gc/config/GCConfig.h"
 #include "platform/device/DeviceProfile.h"
 #include "player/core/capabilities/LegacyGlobalObjects.h"
 #include "player/core/capabilities/PlayerCapabilities.h"
@@ -70,6 +71,27 @@ TEST(Capabilities, GettersReadTheCapabilitiesObject)
         {R"(zolvo.system.Capabilities.hasMultiChannelAudio("AC3"))", Kind::Returned, "false"},
         {"zolvo.system.Capabilities.hasMultiChannelAudio(null)", Kind::Returned, "false"},
     });
+}
+
+// The probe's legacy objects on its collector in the stress mode (collection
+// work at every allocation), with a whole collection between two rounds of
+// reads: the capabilities object and what it holds stay as they were.
+TEST(Capabilities, TheCapabilitiesObjectOutlivesCollections)
+{
+    ScopedLanguage language("en:fr");
+    qorex::tvxprobe::Prober prober {qorex::tvxprobe::PlayerProbe {false, KKgc::GCConfig::kModeGreedy}};
+    const std::initializer_list<qorex::tvxprobe::test::ProbeCase> reads = {
+        {"zolvo.system.Capabilities.languages", Kind::Returned, "en,fr"},
+        {"zolvo.system.Capabilities.version", Kind::Returned, "IOS 21,0,0,157"},
+        {"zolvo.system.Capabilities.screenResolutionX", Kind::Returned, "640"},
+        {"zolvo.system.Capabilities.hasAudio", Kind::Returned, "true"},
+        {"zolvo.system.Capabilities.os", Kind::Returned, "iPhone OS 9.3 Linux1,1"},
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        qorex::tvxprobe::test::expectOutcomes(prober, reads);
+        qorex::tvxprobe::test::expectOutcomes(prober, {{"zolvo.system.System.gc()", Kind::Returned, "undefined"}});
+    }
 }
 
 TEST(Capabilities, NoLanguageGivesEmptyList)

@@ -6,6 +6,7 @@
 
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
+#include "legacy/objects/ScriptObjectRoot.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/vm/caller/CallerContext.h"
@@ -124,8 +125,9 @@ TEST(MicrophoneProvider, GetMicrophoneMakesOwnersOfFoundMicrophones)
         legacy::ScriptHeap& heap = player.legacyHeap();
         Devices devices(player);
         MicrophoneProvider provider(w.playerClass(kMadeClass), devices);
-        LegacyObject* withInstance = heap.makeObject();
-        LegacyObject* withoutInstance = heap.makeObject();
+        // Held across the provider's calls, which make collected objects.
+        const legacy::ScriptObjectRoot withInstance = heap.makeObject();
+        const legacy::ScriptObjectRoot withoutInstance = heap.makeObject();
         Instance instance;
         devices.microphones = { { 0, ScriptAtom::object(withInstance) }, { 1, ScriptAtom::object(withoutInstance) },
                                 { 2, heap.number(5) }, { 3, heap.string("mic") } };
