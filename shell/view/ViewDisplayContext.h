@@ -1,7 +1,8 @@
 #pragma once
 // The display context a view's client makes under the application's
-// rendering engine (CTPlayerConfiguration): none with the GPU or direct
-// engine (3 or 4), whose contexts this shell does not make; otherwise a
+// rendering engine (CTPlayerConfiguration): none with the GPU engine (3),
+// whose context this shell does not make yet; with the direct engine (4)
+// the GL context of that mode, or, when GL cannot be had, as otherwise: a
 // software context of the asked size whose screen store is an
 // IOSTextureStore: each drawing's last unlock hands its rows to the
 // screen uploads. The stage's client and the workers' clients both answer

@@ -16,7 +16,7 @@
 
 namespace render {
 
-class DirectModeDisplayContext final : public GLDisplayContext {
+class DirectModeDisplayContext : public GLDisplayContext {
 public:
     // Renderable, screen, one CPU buffer for the whole store.
     static constexpr int32_t kScreenFlags = kTextureRenderable | kTextureScreen | kTextureKeepsBuffer;
