@@ -30,9 +30,9 @@ coreplayer::SoftwareDisplayContext::ScreenStoreMaker screenStoreMaker(const Scre
 }
 
 coreplayer::DisplayContext* displayContextForEngine(coreplayer::View* view, int32_t renderingEngineType,
-    const render::SRECT& size, const ScreenUploads& uploads)
+    const render::SRECT& size, const ScreenUploads& uploads, bool gl)
 {
-    if (renderingEngineType == kGPUEngine)
+    if (renderingEngineType == kGPUEngine || (renderingEngineType == kDirectEngine && !gl))
         return nullptr;
     if (!view || !view->player() || size.isEmpty())
         return nullptr;

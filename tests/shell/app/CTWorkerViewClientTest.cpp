@@ -1,5 +1,6 @@
-// A view's display context follows the application's render mode, for the
-// stage's client and a worker view's alike: none with "gpu" or "direct", a
+// A view's display context follows the application's render mode: none
+// with "gpu"; with "direct" the GL context of that mode for the stage's
+// client (on Mesa's surfaceless display) and none for a worker view's; a
 // software context of the asked size otherwise, and none when that
 // context's screen cannot be made.
 
@@ -50,9 +51,12 @@ TEST(CTWorkerViewClient, TheRenderModeDecidesTheWorkerViewsContext)
         const char* renderMode;   // null: not in the descriptor
         render::SRECT size;
         bool context;
+        bool stageOnly = false;   // the worker's client makes none
+        DisplayContextKind kind = DisplayContextKind::Software;
     } cases[] = {
         { "gpu", { 0, 320, 0, 240 }, false },
-        { "direct", { 0, 320, 0, 240 }, false },
+        // The view's own client describes no drawable: no GL, software.
+        { "direct", { 0, 320, 0, 240 }, true, true },
         { "cpu", { 0, 320, 0, 240 }, true },
         { "auto", { 10, 74, 20, 68 }, true },
         { nullptr, { 0, 1, 0, 1 }, true },
@@ -60,6 +64,7 @@ TEST(CTWorkerViewClient, TheRenderModeDecidesTheWorkerViewsContext)
         // A screen of no pixels cannot be made: no context either.
         { "cpu", { 0, 0, 0, 240 }, false },
         { "cpu", render::SRECT::empty(), false },
+        { "direct", render::SRECT::empty(), false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.renderMode ? c.renderMode : "(none)") + " " + std::to_string(c.size.xmax - c.size.xmin) + "x" +
@@ -72,16 +77,33 @@ TEST(CTWorkerViewClient, TheRenderModeDecidesTheWorkerViewsContext)
             // Both engines the view may offer get the same answer.
             for (int32_t engine : { 1, 0 }) {
                 std::unique_ptr<DisplayContext> made(client->createDisplayContext(engine, 3, c.size, c.size));
-                ASSERT_EQ(made != nullptr, c.context) << "engine " << engine;
+                ASSERT_EQ(made != nullptr, c.context && (client == &stage || !c.stageOnly)) << "engine " << engine;
                 if (!made)
                     continue;
-                EXPECT_EQ(made->kind(), DisplayContextKind::Software);
+                EXPECT_EQ(made->kind(), c.kind);
                 render::LockablePixelStore* screen = made->getScreenSurface();
                 ASSERT_NE(screen, nullptr);
                 EXPECT_EQ(screen->width(), c.size.xmax - c.size.xmin);
                 EXPECT_EQ(screen->height(), c.size.ymax - c.size.ymin);
             }
         }
+    }
+    // The stage's client installed in the view, its screen 320 x 240 pixels:
+    // the direct engine's GL context, over that drawable.
+    {
+        auto installed = std::make_unique<CTViewClient>(&view);
+        CTViewClient& stage = *installed;
+        stage.setBoundsSize(320, 240);
+        stage.setScreenScale(1);
+        stage.setRenderingEngineType(engineFor("direct"));
+        view.setViewClient(std::move(installed));
+        std::unique_ptr<DisplayContext> made(stage.createDisplayContext(1, 3, { 0, 320, 0, 240 }, { 0, 320, 0, 240 }));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->kind(), DisplayContextKind::Direct);
+        ASSERT_NE(made->getScreenSurface(), nullptr);
+        EXPECT_EQ(made->getScreenSurface()->width(), 320);
+        EXPECT_EQ(made->getScreenSurface()->height(), 240);
+        EXPECT_TRUE(made->getScreenSurface()->isValid());
     }
     // The stage's client before the engine is set: software.
     {
