@@ -32,12 +32,12 @@ coreplayer::SoftwareDisplayContext::ScreenStoreMaker screenStoreMaker(const Scre
 coreplayer::DisplayContext* displayContextForEngine(coreplayer::View* view, int32_t renderingEngineType,
     const render::SRECT& size, const ScreenUploads& uploads, bool gl)
 {
-    if (renderingEngineType == kGPUEngine || (renderingEngineType == kDirectEngine && !gl))
+    if (renderingEngineType == kGPUEngine)
         return nullptr;
     if (!view || !view->player() || size.isEmpty())
         return nullptr;
     // Without GL the direct engine falls back to software.
-    if (renderingEngineType == kDirectEngine) {
+    if (renderingEngineType == kDirectEngine && gl) {
         if (coreplayer::DisplayContext* direct = makeDirectDisplayContext(*view, size.xmax - size.xmin, size.ymax - size.ymin))
             return direct;
     }

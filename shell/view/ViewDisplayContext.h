@@ -38,7 +38,7 @@ coreplayer::SoftwareDisplayContext::ScreenStoreMaker screenStoreMaker(const Scre
 // Null also without a view or player, for an empty size, or when the
 // screen store of the size cannot be made. The caller owns the result.
 // 'gl' false (a worker's view, whose code runs off the player thread that
-// GL keeps to): none with the direct engine either.
+// GL keeps to; a window's stage): software with the direct engine too.
 coreplayer::DisplayContext* displayContextForEngine(coreplayer::View* view, int32_t renderingEngineType,
     const render::SRECT& size, const ScreenUploads& uploads = nullptr, bool gl = true);
 

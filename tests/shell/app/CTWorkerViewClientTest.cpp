@@ -1,6 +1,6 @@
 // A view's display context follows the application's render mode: none
-// with "gpu"; with "direct" the GL context of that mode for the stage's
-// client (on Mesa's surfaceless display) and none for a worker view's; a
+// with "gpu"; with "direct" the GL context of that mode where GL contexts
+// are allowed (the headless stage, on Mesa's surfaceless display); a
 // software context of the asked size otherwise, and none when that
 // context's screen cannot be made.
 
@@ -51,12 +51,10 @@ TEST(CTWorkerViewClient, TheRenderModeDecidesTheWorkerViewsContext)
         const char* renderMode;   // null: not in the descriptor
         render::SRECT size;
         bool context;
-        bool stageOnly = false;   // the worker's client makes none
-        DisplayContextKind kind = DisplayContextKind::Software;
     } cases[] = {
         { "gpu", { 0, 320, 0, 240 }, false },
-        // The view's own client describes no drawable: no GL, software.
-        { "direct", { 0, 320, 0, 240 }, true, true },
+        // GL contexts not allowed (a worker's view, a window's stage): software.
+        { "direct", { 0, 320, 0, 240 }, true },
         { "cpu", { 0, 320, 0, 240 }, true },
         { "auto", { 10, 74, 20, 68 }, true },
         { nullptr, { 0, 1, 0, 1 }, true },
@@ -77,10 +75,10 @@ TEST(CTWorkerViewClient, TheRenderModeDecidesTheWorkerViewsContext)
             // Both engines the view may offer get the same answer.
             for (int32_t engine : { 1, 0 }) {
                 std::unique_ptr<DisplayContext> made(client->createDisplayContext(engine, 3, c.size, c.size));
-                ASSERT_EQ(made != nullptr, c.context && (client == &stage || !c.stageOnly)) << "engine " << engine;
+                ASSERT_EQ(made != nullptr, c.context) << "engine " << engine;
                 if (!made)
                     continue;
-                EXPECT_EQ(made->kind(), c.kind);
+                EXPECT_EQ(made->kind(), DisplayContextKind::Software);
                 render::LockablePixelStore* screen = made->getScreenSurface();
                 ASSERT_NE(screen, nullptr);
                 EXPECT_EQ(screen->width(), c.size.xmax - c.size.xmin);
@@ -88,14 +86,16 @@ TEST(CTWorkerViewClient, TheRenderModeDecidesTheWorkerViewsContext)
             }
         }
     }
-    // The stage's client installed in the view, its screen 320 x 240 pixels:
-    // the direct engine's GL context, over that drawable.
+    // The stage's client installed in the view, its screen 320 x 240 pixels,
+    // GL allowed (headless): the direct engine's GL context, over that
+    // drawable.
     {
         auto installed = std::make_unique<CTViewClient>(&view);
         CTViewClient& stage = *installed;
         stage.setBoundsSize(320, 240);
         stage.setScreenScale(1);
         stage.setRenderingEngineType(engineFor("direct"));
+        stage.setGlContextsAllowed(true);
         view.setViewClient(std::move(installed));
         std::unique_ptr<DisplayContext> made(stage.createDisplayContext(1, 3, { 0, 320, 0, 240 }, { 0, 320, 0, 240 }));
         ASSERT_NE(made, nullptr);
@@ -112,12 +112,12 @@ TEST(CTWorkerViewClient, TheRenderModeDecidesTheWorkerViewsContext)
         EXPECT_NE(made, nullptr);
     }
     // Installed in the view: the view's own request for the descriptor's
-    // mode (gpu offered as direct, hardware first) meets the same refusal.
+    // mode (gpu offered as direct, hardware first) gets the same answers.
     struct ViewCase {
         const char* renderMode;
         uint32_t viewMode;
         bool context;
-    } viewCases[] = { { "gpu", 2, false }, { "direct", 3, false }, { "cpu", 1, true } };
+    } viewCases[] = { { "gpu", 2, false }, { "direct", 3, true }, { "cpu", 1, true } };
     for (const ViewCase& c : viewCases) {
         SCOPED_TRACE(c.renderMode);
         view.setViewClient(std::make_unique<CTWorkerViewClient>(&view, engineFor(c.renderMode)));
