@@ -28,7 +28,6 @@ int32_t screenProgramType(const GLScreenTexture& screen)
 DirectModeDisplayContext::DirectModeDisplayContext(coreplayer::View* view, GlDisplayHost& host, base::SpinLock& globalsLock,
                                                    std::unique_ptr<GlPlatformContext> platform, int32_t width, int32_t height)
     : GLDisplayContext(view, host, globalsLock, std::move(platform), width, height)
-    , m_globalsLock(globalsLock)
     , m_textures(*this, globalsLock, nullptr, true)
     , m_planePrograms(this)
 {

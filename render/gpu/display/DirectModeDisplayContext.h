@@ -55,7 +55,6 @@ private:
     bool buildScreen(int32_t width, int32_t height, int32_t flags);
     void drawQuad(const SRECT& source, const SRECT& destination, int32_t type, bool blend);
 
-    base::SpinLock& m_globalsLock;
     BasicTextureHost m_textures;
     PlaneProgramLink m_planePrograms;
     std::unique_ptr<GLScreenTexture> m_screen;
