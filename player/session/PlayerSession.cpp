@@ -201,6 +201,8 @@ void PlayerSession::start(const StageSetup& setup)
         p.cuts.note(ContentCut::StageSize, std::to_string(frameWidth) + " x " + std::to_string(frameHeight) + " pixels to "
                                                + std::to_string(width) + " x " + std::to_string(height));
     m_screen = makeScreen(width, height);
+    if (auto* software = dynamic_cast<SoftwareDisplayContext*>(m_screen.get()); software && m_presenter)
+        software->setPresenter(m_presenter);
     p.drawing.emplace(*p.list, m_player);
     p.list->setRenderTarget(m_screen.get());
     // In a host's realm the toplevel was made for the application; the
@@ -260,18 +262,29 @@ void PlayerSession::stopTelemetry()
     p.telemetry.reset();
 }
 
-std::unique_ptr<SoftwareDisplayContext> PlayerSession::makeScreen(int32_t width, int32_t height)
+std::unique_ptr<DisplayContext> PlayerSession::makeScreen(int32_t width, int32_t height)
 {
     if (m_screenFromView && m_view) {
         std::unique_ptr<DisplayContext> made = m_view->createDisplayContextForMode(render::SRECT {0, width, 0, height});
-        auto* software = dynamic_cast<SoftwareDisplayContext*>(made.get());
-        const render::LockablePixelStore* store = software ? software->getScreenSurface() : nullptr;
-        if (store && store->isValid() && store->width() == width && store->height() == height) {
-            (void)made.release();
-            return std::unique_ptr<SoftwareDisplayContext>(software);
-        }
+        const render::LockablePixelStore* store = made ? made->getScreenSurface() : nullptr;
+        if (store && store->isValid() && store->width() == width && store->height() == height)
+            return made;
     }
     return std::make_unique<SoftwareDisplayContext>(nullptr, m_player.globals().pixelStoreLock(), width, height);
+}
+
+// A software screen hands its frame to the presenter itself; any other
+// kind presents its own way and the presenter reads its store after.
+void PlayerSession::presentScreen()
+{
+    m_screen->present();
+    if (!m_presenter || dynamic_cast<SoftwareDisplayContext*>(m_screen.get()))
+        return;
+    render::LockablePixelStore* store = m_screen->getScreenSurface();
+    if (!store || !store->lock(nullptr, 0))
+        return;
+    m_presenter(*store, store->getPixels());
+    store->unlock(true);
 }
 
 // The Stage of the list, made as code of the movie (its owner), for a
@@ -356,8 +369,9 @@ void PlayerSession::leaveDisplayList(DisplayList& list) { m_parts->broadcasts->r
 
 void PlayerSession::setPresenter(SoftwareDisplayContext::Presenter presenter)
 {
-    if (m_screen)
-        m_screen->setPresenter(std::move(presenter));
+    m_presenter = presenter;
+    if (auto* software = dynamic_cast<SoftwareDisplayContext*>(m_screen.get()))
+        software->setPresenter(std::move(presenter));
 }
 
 void PlayerSession::advanceTimelines()
@@ -408,7 +422,7 @@ int PlayerSession::renderViews()
         list.invalidateAll();
     }
     list.render();
-    m_screen->present();
+    presentScreen();
     return list.drawnRectCount();
 }
 

@@ -143,12 +143,14 @@ public:
     void leaveDisplayList(DisplayList& list);
     // Before start: the screen start() makes is the display context the
     // stage View's client makes for the stage size (a platform shell's
-    // window context), when there is a View and its client makes a
-    // software one; else, and without this, the session's own.
+    // window context, a GL one), when there is a View and its client makes
+    // one whose screen store has the stage size; else, and without this,
+    // the session's own software screen.
     void setScreenFromView(bool on) { m_screenFromView = on; }
-    // Called with the screen after each paint (a file writer, a window).
+    // Called with the screen store after each paint (a file writer, a
+    // window), whatever the screen's kind.
     void setPresenter(SoftwareDisplayContext::Presenter presenter);
-    SoftwareDisplayContext* screen() const { return m_screen.get(); }
+    DisplayContext* screen() const { return m_screen.get(); }
     // A screen of a new size (device pixels, each within 1 and kMaxScreenSide)
     // under the list, all of it dirty; false, with the old screen kept,
     // before start or when the store cannot be made.
@@ -188,12 +190,14 @@ private:
     // sends what is left first.
     void startTelemetry();
     void stopTelemetry();
-    std::unique_ptr<SoftwareDisplayContext> makeScreen(int32_t width, int32_t height);
+    std::unique_ptr<DisplayContext> makeScreen(int32_t width, int32_t height);
+    void presentScreen();
 
     CTPlayer& m_player;
     SessionOptions m_options;
     std::unique_ptr<Parts> m_parts;
-    std::unique_ptr<SoftwareDisplayContext> m_screen;
+    std::unique_ptr<DisplayContext> m_screen;
+    SoftwareDisplayContext::Presenter m_presenter;
     bool m_screenFromView = false;
     std::unique_ptr<View> m_view;
     std::string m_scriptError;

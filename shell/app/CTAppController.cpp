@@ -220,6 +220,8 @@ bool CTAppController::launch()
     PropertyListError plistError;
     if (!m_descriptor.load(m_options.bundle, executableName(m_options.bundle), deviceIdentity(m_device), plistError))
         return report(m_options.bundle + "/" + kInfoPlistName + ": " + describePropertyListError(plistError));
+    if (!m_options.renderMode.empty())
+        m_descriptor.overrideRenderMode(m_options.renderMode);
     std::string error;
     if (!m_options.inputPath.empty() && !qorex::tools::parseInputFile(m_options.inputPath, coreplayer::inputScriptReader(m_input), error))
         return report(error, 2);
@@ -885,6 +887,7 @@ void CTAppController::openStage()
     StandaloneViewClient& viewClient = *client;
     client->setScreenScale(m_screenScale);
     client->setRenderingEngineType(CTPlayerConfiguration(m_descriptor, UserDefaults::load(m_sandbox->root())).renderingEngineType());
+    client->setGlContextsAllowed(m_options.headless);
     client->setContentSize(float(width) / m_screenScale, float(height) / m_screenScale);
     client->setBoundsSize(float(width) / m_screenScale, float(height) / m_screenScale);
     m_session->enter([&] { m_stage = std::make_unique<coreplayer::MovieStage>(*m_session, std::move(client)); });

@@ -193,6 +193,7 @@ struct ShellOptions {
     // The user's answer to the location permission request (--geo-auth).
     coreplayer::LocationPermission locationAnswer = coreplayer::LocationPermission::NotDetermined;
     int32_t renderWorkers = -1;             // -1: the device's own; 0: off; n: n band workers
+    std::string renderMode;                 // --render: in place of the descriptor's renderMode (empty: the descriptor's)
     // The content's trace lines go to Documents/Logs/trace.txt in the
     // sandbox; headless also to the output stream (the road of scripted
     // runs), in a window to the error stream only with this set.

@@ -56,6 +56,8 @@ public:
     // "cpu" when the device is on CTForceRenderModeCPUDevices (unless the
     // mode is "cpu" already); decided on the first call.
     const std::string& renderMode() const;
+    // The runner's choice (qrishell --render), in place of the descriptor's.
+    void overrideRenderMode(std::string mode) { m_renderMode = std::move(mode); }
     std::optional<std::string> forceRenderModeCPUDevices() const { return stringIfPresent("CTForceRenderModeCPUDevices"); }
     std::string softKeyboardBehavior() const { return stringOr("CTSoftKeyboardBehavior", "pan"); }
     std::optional<std::string> debugHost() const { return stringIfPresent("DebugHost"); }

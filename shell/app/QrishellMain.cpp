@@ -57,6 +57,7 @@ constexpr OptionSpec kOptions[] = {
     { "audio", "sdl|null|FILE.wav", "where sound goes: the SDL2 device, nowhere, or a WAV file on the run's clock (default: null headless, sdl in a window)" },
     { "pick", "camera|FILE|video:FILE|cancel|error", "what the media picker gives: the camera's frame (default), a picture file, a video file, a cancel or a failure" },
     { "camera-roll", "DIR", "the photo album's folder (default: Documents/CameraRoll in the sandbox)" },
+    { "render", "auto|cpu|direct|gpu", "the render mode, in place of the descriptor's renderMode (direct draws through GL headless only)" },
     { "camera", "bars|v4l2:DEVICE|none", "the camera devices: the two synthetic bar cameras (default), a V4L2 device, or none" },
 };
 
@@ -154,6 +155,8 @@ static int runTool(int argc, char** argv)
     run.headless = options->has("headless");
     run.framesGiven = options->has("frames");
     run.paced = options->has("paced");
+    if (!options->choice("render", { "auto", "cpu", "direct", "gpu" }, run.renderMode, status))
+        return status;
     run.traceToStderr = options->has("trace");
     int64_t frames = run.frames;
     if (!options->integer("frames", 1, 1000000, frames, status))

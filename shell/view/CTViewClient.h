@@ -111,14 +111,18 @@ public:
         m_fullScreenInteraction = interactive;
     }
     bool isFullScreenInteractive() override { return m_fullScreen && m_fullScreenInteraction; }
-    // By the rendering engine: none for 3 and 4, else a software context
-    // of the asked size (ViewDisplayContext.h), whose screen stores upload
-    // their drawn rows through the screen upload.
+    // By the rendering engine (ViewDisplayContext.h): none for 3; for 4
+    // the direct GL context when GL contexts are allowed, else, as for the
+    // others, a software context of the asked size, whose screen stores
+    // upload their drawn rows through the screen upload.
     coreplayer::DisplayContext* createDisplayContext(int32_t engine, int32_t mode, const render::SRECT& size,
         const render::SRECT& pixelSize) override;
     // Where the screen stores of this client's contexts send their rows
     // (the window's texture); empty: nowhere. Also for contexts made before.
     void setScreenUpload(IOSTextureStore::Upload upload) { *m_screenUploads = std::move(upload); }
+    // GL contexts draw headless only: a window shows the rows the software
+    // screen uploads (off by default).
+    void setGlContextsAllowed(bool on) { m_glContexts = on; }
 
     int32_t stageOrientation() const { return m_stageOrientation; }
 
@@ -133,6 +137,7 @@ private:
     bool m_fullScreen = false;
     bool m_fullScreenInteraction = true;
     int32_t m_renderingEngineType = 1;
+    bool m_glContexts = false;
     ScreenUploads m_screenUploads = std::make_shared<IOSTextureStore::Upload>();
     textinput::TextEditController* m_textEdit = nullptr;
     std::function<void()> m_endEditing;

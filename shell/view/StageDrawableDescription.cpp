@@ -7,19 +7,19 @@ namespace shell {
 
 bool StageDrawableDescription::describeDrawable(render::DrawableDescription& out)
 {
-    coreplayer::View* view = m_player.mainView();
-    if (!view)
+    coreplayer::CorePlayer* player = m_view.player();
+    if (!player)
         return false;
     render::SRECT screen, usable;
-    view->client().getScreenRect(screen, usable);
+    m_view.client().getScreenRect(screen, usable);
     render::DrawableDescription d;
-    d.viewHandle = m_viewHandle;
+    d.viewHandle = &m_view;
     d.width = screen.xmax - screen.xmin;
     d.height = screen.ymax - screen.ymin;
     d.presentFlag = 1;
-    d.backgroundFlag = view->needsBackgroundFill() ? 1 : 0;
-    d.depthAndStencil = m_player.depthAndStencil() ? 1 : 0;
-    const uint8_t gpu = m_player.renderMode() == coreplayer::RenderMode::Gpu ? 1 : 0;
+    d.backgroundFlag = m_view.needsBackgroundFill() ? 1 : 0;
+    d.depthAndStencil = player->depthAndStencil() ? 1 : 0;
+    const uint8_t gpu = player->renderMode() == coreplayer::RenderMode::Gpu ? 1 : 0;
     d.retainedBacking = gpu;
     d.screenMultisampling = gpu;
     d.screenCoverage = gpu;

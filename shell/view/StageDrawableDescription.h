@@ -4,28 +4,26 @@
 // client's screen rectangle: bounds times the screen scale), the present
 // flag, the view's background-fill answer, 8 bits a colour channel, the
 // application's depth and stencil wish and, in render mode "gpu" only, the
-// retained backing and the screen's multisampling and coverage. A player
-// without a main view describes nothing.
+// retained backing and the screen's multisampling and coverage. A view
+// without a player describes nothing.
 
 #include "render/gpu/context/DrawableDescription.h"
 
 namespace coreplayer {
-class CorePlayer;
+class View;
 }
 
 namespace shell {
 
 class StageDrawableDescription final : public render::DrawableDescriptionHost {
 public:
-    // 'viewHandle' names the stage view to the context (not read here).
-    StageDrawableDescription(coreplayer::CorePlayer& player, const void* viewHandle)
-        : m_player(player), m_viewHandle(viewHandle) { }
+    // The view is also the handle that names it to the context.
+    explicit StageDrawableDescription(coreplayer::View& view) : m_view(view) { }
 
     bool describeDrawable(render::DrawableDescription& out) override;
 
 private:
-    coreplayer::CorePlayer& m_player;
-    const void* m_viewHandle;
+    coreplayer::View& m_view;
 };
 
 } // namespace shell

@@ -4,6 +4,7 @@
 #include "player/core/player/PlayerFacts.h"
 #include "player/events/view/View.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
+#include "shell/view/StageGlContexts.h"
 
 namespace shell {
 
@@ -29,12 +30,17 @@ coreplayer::SoftwareDisplayContext::ScreenStoreMaker screenStoreMaker(const Scre
 }
 
 coreplayer::DisplayContext* displayContextForEngine(coreplayer::View* view, int32_t renderingEngineType,
-    const render::SRECT& size, const ScreenUploads& uploads)
+    const render::SRECT& size, const ScreenUploads& uploads, bool gl)
 {
-    if (renderingEngineType == kGPUEngine || renderingEngineType == kDirectEngine)
+    if (renderingEngineType == kGPUEngine)
         return nullptr;
     if (!view || !view->player() || size.isEmpty())
         return nullptr;
+    // Without GL the direct engine falls back to software.
+    if (renderingEngineType == kDirectEngine && gl) {
+        if (coreplayer::DisplayContext* direct = makeDirectDisplayContext(*view, size.xmax - size.xmin, size.ymax - size.ymin))
+            return direct;
+    }
     auto context = std::make_unique<coreplayer::SoftwareDisplayContext>(view, coreplayer::globalsOf(*view->player()).pixelStoreLock(),
         size.xmax - size.xmin, size.ymax - size.ymin, screenStoreMaker(uploads));
     render::LockablePixelStore* screen = context->getScreenSurface();

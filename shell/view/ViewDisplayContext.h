@@ -1,7 +1,8 @@
 #pragma once
 // The display context a view's client makes under the application's
-// rendering engine (CTPlayerConfiguration): none with the GPU or direct
-// engine (3 or 4), whose contexts this shell does not make; otherwise a
+// rendering engine (CTPlayerConfiguration): none with the GPU engine (3),
+// whose context this shell does not make yet; with the direct engine (4)
+// the GL context of that mode, or, when GL cannot be had, as otherwise: a
 // software context of the asked size whose screen store is an
 // IOSTextureStore: each drawing's last unlock hands its rows to the
 // screen uploads. The stage's client and the workers' clients both answer
@@ -36,7 +37,9 @@ coreplayer::SoftwareDisplayContext::ScreenStoreMaker screenStoreMaker(const Scre
 
 // Null also without a view or player, for an empty size, or when the
 // screen store of the size cannot be made. The caller owns the result.
+// 'gl' false (a worker's view, whose code runs off the player thread that
+// GL keeps to; a window's stage): software with the direct engine too.
 coreplayer::DisplayContext* displayContextForEngine(coreplayer::View* view, int32_t renderingEngineType,
-    const render::SRECT& size, const ScreenUploads& uploads = nullptr);
+    const render::SRECT& size, const ScreenUploads& uploads = nullptr, bool gl = true);
 
 } // namespace shell

@@ -12,6 +12,7 @@
 #include "player/display/list/SObject.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/events/view/RecordingViewClient.h"
+#include "tools/qvxrun/GlStageClient.h"
 #include "player/entry/PlayerEntryGuard.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "net/policy/PolicyFileManager.h"
@@ -217,6 +218,11 @@ bool MovieRunner::load(std::string& failure)
             auto client = std::make_unique<RecordingViewClient>(width, height);
             m_recording = client.get();
             m_stage = std::make_unique<MovieStage>(*m_session, std::move(client));
+        } else if (m_options.renderMode == "direct" || m_options.renderMode == "gpu") {
+            // The view's client makes the screen: the GL context of the
+            // mode, drawn into headless on surfaceless EGL.
+            m_stage = std::make_unique<MovieStage>(*m_session, std::make_unique<GlStageClient>(width, height));
+            m_session->setScreenFromView(true);
         } else if (!m_options.renderMode.empty()) {
             // A headless view holds the stage's Stage3D, so its context
             // requests are answered on the player's tick.
@@ -378,6 +384,12 @@ int MovieRunner::run(std::string& failure)
         if (m_options.window) {
             const double seconds = std::chrono::duration<double>(wall).count();
             fprintf(m_out, " fps=%.1f", seconds > 0 ? frames / seconds : 0.0);
+        }
+        // The screen a render mode got (software when GL could not be had).
+        if (!m_options.renderMode.empty() && m_session->screen()) {
+            static const char* const kKinds[] = { "software", "direct", "gpu" };
+            const int kind = int(m_session->screen()->kind());
+            fprintf(m_out, " screen=%s", kind >= 0 && kind < 3 ? kKinds[kind] : "?");
         }
         fputc('\n', m_out);
     } else {

@@ -27,7 +27,8 @@ constexpr tools::OptionSpec kOptions[] = {
     { "png", "DIR", "write each frame as DIR/frame-NNNN.png" },
     { "ppm", "DIR", "write each frame as DIR/frame-NNNN.ppm" },
     { "window", "", "play in an SDL2 window at the movie's rate (needs a display)" },
-    { "render", "auto|cpu|direct|gpu", "MOVIE: the descriptor's render mode; the stage gets a view, so Stage3D requests are answered" },
+    { "render", "auto|cpu|direct|gpu", "MOVIE: the descriptor's render mode; the stage gets a view, so Stage3D requests are answered;"
+                                      " headless, direct (and gpu, played as direct) draws through a GL screen on surfaceless EGL" },
     { "depth-and-stencil", "true|false", "MOVIE, with --render direct: the descriptor's depthAndStencil (default: none stated)" },
     { "summary", "", "MOVIE: one summary line (frames, ms per frame) in place of the frame lines" },
     { "input", "FILE", "replay timed pointer and key events, one a line (player/session/replay/InputScript.h)" },

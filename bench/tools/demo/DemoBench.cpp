@@ -14,6 +14,15 @@
 // About a quarter of the budget. After the first frame only the dirty
 // rectangles are painted (the spinner, the curve, the counter), so the
 // workers gain little; a whole 1024x768 repaint costs far more.
+//
+// DemoRenderModes: the same run (render workers off) with --render cpu and
+// --render direct, the direct screen on Mesa's llvmpipe (surfaceless EGL, 2
+// threads, 128-bit vectors), against the cpu figure above. Same machine,
+// a quieter hour (DemoFrames with workers off gave 1.8 ms then):
+//   cpu      1.9 ms per frame
+//   direct   5.7 ms per frame
+// The direct frame adds the dirty rows' upload and a full-stage textured
+// draw on llvmpipe at each present.
 
 #include "scriptblocks/demo/DemoBlockIds.h"
 #include "bench/tools/demo/DemoSummary.h"
@@ -21,6 +30,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -55,5 +65,38 @@ void DemoFrames(benchmark::State& state)
 }
 
 BENCHMARK(DemoFrames)->Arg(0)->Arg(1)->Arg(4)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void DemoRenderModes(benchmark::State& state)
+{
+    // Mesa's software rasteriser, as in the GL tests (unless set already).
+    setenv("EGL_PLATFORM", "surfaceless", 0);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    setenv("GALLIUM_DRIVER", "llvmpipe", 0);
+    setenv("LP_NUM_THREADS", "2", 0);
+    setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::demo::descriptor);
+    const bool direct = state.range(0) == 1;
+    const std::string wanted = direct ? "direct" : "software";
+    double total = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        coreplayer::MovieRunOptions options;
+        options.renderWorkers = 0;
+        options.renderMode = direct ? "direct" : "cpu";
+        std::string screen;
+        const double ms = bench::demoMsPerFrame(options, &screen);
+        if (ms < 0 || screen != wanted) {
+            state.SkipWithError(("the demo did not run on a " + wanted + " screen (got '" + screen + "')").c_str());
+            return;
+        }
+        total += ms;
+        ++runs;
+    }
+    state.counters["ms_per_frame"] = runs ? total / runs : 0;
+    state.counters["budget_ms"] = kBudgetMs;
+    state.SetLabel(direct ? "render mode direct" : "render mode cpu (the anchor)");
+}
+
+BENCHMARK(DemoRenderModes)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

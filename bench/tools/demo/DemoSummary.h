@@ -2,7 +2,8 @@
 // One headless run of the demo movie as qvxrun makes it (120 frames on the
 // manual clock, the summary line only): the summary's ms per frame (the
 // frame steps and their paint, wall clock), negative when the run failed.
-// The caller sets what differs between its runs on 'options'.
+// The caller sets what differs between its runs on 'options'; with a
+// render mode, 'screen' gets the summary's screen kind.
 
 #include "tools/qvxrun/MovieRun.h"
 
@@ -12,7 +13,7 @@
 
 namespace bench {
 
-inline double demoMsPerFrame(coreplayer::MovieRunOptions options)
+inline double demoMsPerFrame(coreplayer::MovieRunOptions options, std::string* screen = nullptr)
 {
     options.path = QX_DEMO;
     options.frames = 120;
@@ -31,8 +32,12 @@ inline double demoMsPerFrame(coreplayer::MovieRunOptions options)
     while (std::fgets(line, sizeof line, out)) {
         const std::string text = line;
         const size_t at = text.find("ms-per-frame=");
-        if (text.rfind("summary:", 0) == 0 && at != std::string::npos)
-            ms = std::atof(text.c_str() + at + 13);
+        if (text.rfind("summary:", 0) != 0 || at == std::string::npos)
+            continue;
+        ms = std::atof(text.c_str() + at + 13);
+        const size_t kind = text.find(" screen=");
+        if (screen && kind != std::string::npos)
+            *screen = text.substr(kind + 8, text.find_first_of(" \n", kind + 8) - (kind + 8));
     }
     std::fclose(out);
     return ms;

@@ -12,7 +12,7 @@
 
 namespace coreplayer {
 
-class RecordingViewClient final : public DefaultViewClient {
+class RecordingViewClient : public DefaultViewClient {
 public:
     // A window of width × height device pixels at the origin.
     RecordingViewClient(int32_t width, int32_t height);

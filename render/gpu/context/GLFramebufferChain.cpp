@@ -605,8 +605,16 @@ bool GLFramebufferChain::bind(const SRECT* rect, bool setViewport)
 
 bool GLFramebufferChain::bindTexture(int32_t unit, int32_t filter)
 {
-    if (m_rebuild && !build())
-        return false;
+    if (m_rebuild) {
+        // Building binds this chain's framebuffers behind the display
+        // context's cache; the target being drawn into is bound again so
+        // the draws after this bind still reach it.
+        const bool built = build();
+        m_display.markStateDirty();
+        m_display.bindFramebuffer(m_display.boundFramebuffer());
+        if (!built)
+            return false;
+    }
     const uint32_t texture = finalTexture();
     if (!texture)
         return false;

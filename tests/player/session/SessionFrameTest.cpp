@@ -353,7 +353,7 @@ TEST(SessionFrame, TheScreenIsTheContextTheViewsClientMakesWhenAsked)
             view = &session.openView(std::move(made));
             session.setScreenFromView(true);
         });
-        SoftwareDisplayContext* screen = run.session().screen();
+        auto* screen = dynamic_cast<SoftwareDisplayContext*>(run.session().screen());
         ASSERT_NE(screen, nullptr);
         EXPECT_EQ(screen->view(), clientMakes ? view : nullptr) << "the client's contexts are made for its view";
         ASSERT_EQ(client->count("createDisplayContext"), 1u) << "asked once, at the start";

@@ -1,5 +1,6 @@
-// A view's display context follows the application's render mode, for the
-// stage's client and a worker view's alike: none with "gpu" or "direct", a
+// A view's display context follows the application's render mode: none
+// with "gpu"; with "direct" the GL context of that mode where GL contexts
+// are allowed (the headless stage, on Mesa's surfaceless display); a
 // software context of the asked size otherwise, and none when that
 // context's screen cannot be made.
 
@@ -52,7 +53,8 @@ TEST(CTWorkerViewClient, TheRenderModeDecidesTheWorkerViewsContext)
         bool context;
     } cases[] = {
         { "gpu", { 0, 320, 0, 240 }, false },
-        { "direct", { 0, 320, 0, 240 }, false },
+        // GL contexts not allowed (a worker's view, a window's stage): software.
+        { "direct", { 0, 320, 0, 240 }, true },
         { "cpu", { 0, 320, 0, 240 }, true },
         { "auto", { 10, 74, 20, 68 }, true },
         { nullptr, { 0, 1, 0, 1 }, true },
@@ -60,6 +62,7 @@ TEST(CTWorkerViewClient, TheRenderModeDecidesTheWorkerViewsContext)
         // A screen of no pixels cannot be made: no context either.
         { "cpu", { 0, 0, 0, 240 }, false },
         { "cpu", render::SRECT::empty(), false },
+        { "direct", render::SRECT::empty(), false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.renderMode ? c.renderMode : "(none)") + " " + std::to_string(c.size.xmax - c.size.xmin) + "x" +
@@ -83,6 +86,25 @@ TEST(CTWorkerViewClient, TheRenderModeDecidesTheWorkerViewsContext)
             }
         }
     }
+    // The stage's client installed in the view, its screen 320 x 240 pixels,
+    // GL allowed (headless): the direct engine's GL context, over that
+    // drawable.
+    {
+        auto installed = std::make_unique<CTViewClient>(&view);
+        CTViewClient& stage = *installed;
+        stage.setBoundsSize(320, 240);
+        stage.setScreenScale(1);
+        stage.setRenderingEngineType(engineFor("direct"));
+        stage.setGlContextsAllowed(true);
+        view.setViewClient(std::move(installed));
+        std::unique_ptr<DisplayContext> made(stage.createDisplayContext(1, 3, { 0, 320, 0, 240 }, { 0, 320, 0, 240 }));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->kind(), DisplayContextKind::Direct);
+        ASSERT_NE(made->getScreenSurface(), nullptr);
+        EXPECT_EQ(made->getScreenSurface()->width(), 320);
+        EXPECT_EQ(made->getScreenSurface()->height(), 240);
+        EXPECT_TRUE(made->getScreenSurface()->isValid());
+    }
     // The stage's client before the engine is set: software.
     {
         CTViewClient stage(&view);
@@ -90,12 +112,12 @@ TEST(CTWorkerViewClient, TheRenderModeDecidesTheWorkerViewsContext)
         EXPECT_NE(made, nullptr);
     }
     // Installed in the view: the view's own request for the descriptor's
-    // mode (gpu offered as direct, hardware first) meets the same refusal.
+    // mode (gpu offered as direct, hardware first) gets the same answers.
     struct ViewCase {
         const char* renderMode;
         uint32_t viewMode;
         bool context;
-    } viewCases[] = { { "gpu", 2, false }, { "direct", 3, false }, { "cpu", 1, true } };
+    } viewCases[] = { { "gpu", 2, false }, { "direct", 3, true }, { "cpu", 1, true } };
     for (const ViewCase& c : viewCases) {
         SCOPED_TRACE(c.renderMode);
         view.setViewClient(std::make_unique<CTWorkerViewClient>(&view, engineFor(c.renderMode)));

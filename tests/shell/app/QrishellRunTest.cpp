@@ -549,6 +549,31 @@ int blackPixelsInColumn(const fs::path& png, int x, int height)
 // leaves at the bottom, counted down the right edge (the stage's blue
 // there), grow slowly, then fast, then slowly again, to 384 pixels, where
 // they stay (ImageMagick reads the frames).
+// --render takes the descriptor's place: "direct" draws headless in
+// software into the GL screen texture, so its frames (the native editor
+// painted over them too) equal the "cpu" ones byte for byte; a mode not
+// known is a usage error.
+TEST(QrishellRun, DirectRenderModeFramesEqualTheCpuOnes)
+{
+    setenv("FONTCONFIG_FILE", QX_FONTCONFIG_FILE, 1);
+    Scratch scratch;
+    const std::string input = scratch.input("100 focus 50 360\n150 text X\n");
+    std::string frames[2];
+    const char* modes[] = { "cpu", "direct" };
+    for (int i = 0; i < 2; ++i) {
+        const fs::path png = scratch.root() / modes[i];
+        const qx::test::CommandRun run = scratch.run(std::string("--render ") + modes[i] + " --seed 1 --frames 10 --png " + png.string() +
+                                                     " --snapshots 1,9 --input " + input + " -- nativeinput");
+        ASSERT_EQ(run.status, 0) << modes[i] << "\n" << run.out;
+        frames[i] = readFile(png / "frame-0009.png") + readFile(png / "frame-0001.png");
+    }
+    ASSERT_FALSE(frames[0].empty());
+    EXPECT_TRUE(frames[0] == frames[1]) << "the direct frames differ from the cpu ones";
+    const qx::test::CommandRun bad = scratch.run("--render opengl --frames 1");
+    EXPECT_EQ(bad.status, 2) << bad.out;
+    EXPECT_NE(bad.out.find("--render"), std::string::npos) << bad.out;
+}
+
 TEST(QrishellRun, TheStageIsEasedUpForTheNativeEditor)
 {
     if (qx::test::shell("convert -version >/dev/null 2>&1") != 0)

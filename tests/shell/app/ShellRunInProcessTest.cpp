@@ -270,7 +270,7 @@ TEST(ShellRunInProcess, TheFramesArePresentedFromTheStageViewClientsContext)
         void frameBegins(int) override { }
         void frameEnded(int frame, coreplayer::PlayerSession& session) override
         {
-            coreplayer::SoftwareDisplayContext* screen = session.screen();
+            auto* screen = dynamic_cast<coreplayer::SoftwareDisplayContext*>(session.screen());
             if (frame != 2 || !screen)
                 return;
             viewsContext = session.view() && screen->view() == session.view();

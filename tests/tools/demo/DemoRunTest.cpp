@@ -134,6 +134,25 @@ TEST_F(DemoRun, HeadlessFramesMatchTheReferencesAndRepeatByteForByte)
     EXPECT_FALSE(fs::exists(m_dir / "a" / frameName(2))) << "only the chosen frames are written";
 }
 
+// Render mode "direct" draws with the software rasteriser into the GL
+// screen texture (headless, surfaceless EGL): the frames equal the "cpu"
+// ones byte for byte, and the run says it had the direct screen (a run
+// that could not get GL falls back to software and says so).
+TEST_F(DemoRun, DirectModeFramesEqualTheCpuOnesByteForByte)
+{
+    ASSERT_EQ(headless(m_dir / "cpu", "1,30,90", "--render cpu"), 0);
+    EXPECT_NE(readFile(m_dir / "out.txt").find(" screen=software\n"), std::string::npos) << readFile(m_dir / "out.txt");
+    ASSERT_EQ(headless(m_dir / "direct", "1,30,90", "--render direct"), 0);
+    const std::string summary = readFile(m_dir / "out.txt");
+    EXPECT_NE(summary.find(" screen=direct\n"), std::string::npos) << summary;
+    for (int frame : { 1, 30, 90 }) {
+        SCOPED_TRACE(frame);
+        const std::string cpu = readFile(m_dir / "cpu" / frameName(frame));
+        ASSERT_FALSE(cpu.empty());
+        EXPECT_TRUE(cpu == readFile(m_dir / "direct" / frameName(frame))) << "the direct frame differs from the cpu one";
+    }
+}
+
 // The demo as the bundle's main movie, loaded through the player's stream:
 // the same player frame step plays the same frames, and each frame line
 // shows the dirty rectangles its display update drew (the spinner, the

@@ -250,5 +250,43 @@ TEST(FramebufferChain, SupersamplingLimits)
     }
 }
 
+// A layer's chain first built by a texture bind, while another target is
+// being drawn into, must leave that target bound: the draws after the bind
+// (the display context's cached binding says nothing changed) go there.
+TEST(FramebufferChain, BuildOnTextureBindKeepsTheBoundTarget)
+{
+    GlStage stage(32, 32);
+    ASSERT_NE(stage.platformContext, nullptr);
+    ASSERT_TRUE(stage.context->initialize());
+
+    GLFramebufferChain target(stage.platform(), *stage.context);
+    target.setSize(32, 32);
+    target.setSingleSample(true);
+    ASSERT_TRUE(target.bind(nullptr, true));
+    const uint32_t drawnInto = target.framebuffer(0);
+    ASSERT_EQ(stage.context->boundFramebuffer(), drawnInto);
+
+    GLFramebufferChain layer(stage.platform(), *stage.context);
+    layer.setSize(16, 16);
+    layer.setSingleSample(true);
+    ASSERT_TRUE(layer.needsRebuild());
+    ASSERT_TRUE(layer.bindTexture(0, 2));
+    EXPECT_EQ(layer.buildCount(), 1);
+    ASSERT_NE(layer.framebuffer(0), drawnInto);
+
+    GLint bound = 0;
+    gl().glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(uint32_t(bound), drawnInto) << "GL's binding is the target the cache names";
+
+    // The next draw (no bind in between) lands in the target, not in the layer.
+    stage.context->clear(0, 1, 0, 1, false, 0, false, 0);
+    std::unique_ptr<CpuPixelStore> drawn = readFramebuffer(stage.globalsLock, drawnInto, 32, 32);
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(pixelsOtherThan(*drawn, 0xff00ff00), std::vector<std::string>());
+    std::unique_ptr<CpuPixelStore> inLayer = readFramebuffer(stage.globalsLock, layer.framebuffer(0), 16, 16);
+    ASSERT_NE(inLayer, nullptr);
+    EXPECT_FALSE(pixelsOtherThan(*inLayer, 0xff00ff00).empty()) << "the layer was not cleared";
+}
+
 } // namespace
 } // namespace render::testing

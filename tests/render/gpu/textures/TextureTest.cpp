@@ -200,6 +200,46 @@ TEST(GLTextureTest, FailedAllocationsLeaveNoTexture)
     EXPECT_TRUE(texture.allocate()) << "the next attempt succeeds";
 }
 
+// The scratch texture grows to the largest of the requests and keeps a
+// size only once a texture of it was made: after a failed creation the next
+// request, however small, makes one again.
+TEST(ScratchTextureTest, GrowsToEveryRequestAndForgetsAFailedSize)
+{
+    TextureStage s(true);
+    ASSERT_TRUE(s.host);
+    const ScratchTexture wide = s.host->scratchTexture(300, 100);
+    ASSERT_NE(wide.name, 0u);
+    EXPECT_EQ(wide.width, 300);
+    EXPECT_EQ(wide.height, 100);
+    const ScratchTexture both = s.host->scratchTexture(100, 300);
+    ASSERT_NE(both.name, 0u);
+    EXPECT_EQ(both.width, 300);
+    EXPECT_EQ(both.height, 300);
+    {
+        RecordingGl recording;
+        const ScratchTexture within = s.host->scratchTexture(200, 200);
+        EXPECT_EQ(within.name, both.name);
+        EXPECT_EQ(recording.count("glTexImage2D"), 0u) << "a request within the texture makes nothing";
+    }
+
+    TextureStage failing(true);
+    ASSERT_TRUE(failing.host);
+    {
+        RecordingGl recording;
+        recording.injectError(GL_OUT_OF_MEMORY);
+        const ScratchTexture none = failing.host->scratchTexture(400, 50);
+        EXPECT_EQ(none.name, 0u);
+        EXPECT_EQ(none.width, 0);
+        EXPECT_EQ(recording.count("glTexImage2D"), 1u);
+    }
+    RecordingGl recording;
+    const ScratchTexture again = failing.host->scratchTexture(10, 10);
+    EXPECT_NE(again.name, 0u) << "the failed size was not kept";
+    EXPECT_EQ(again.width, 10);
+    EXPECT_EQ(again.height, 10);
+    EXPECT_EQ(recording.count("glTexImage2D"), 1u);
+}
+
 // With a GPU renderer the screen store has no texture of its own and its
 // locks hand out no buffer.
 TEST(GLTextureTest, TheGpuScreenHasNoTextureHere)

@@ -1,0 +1,69 @@
+#pragma once
+// The GL display context of render mode "direct": the display list keeps
+// the software rasteriser, which paints into the CPU pixels of a screen
+// texture; each unlock uploads the painted rectangle. Presenting clears the
+// drawable to the stage colour and draws the screen texture over the
+// content rectangles (the whole stage when there are none, or when the
+// stage is letterboxed in the view).
+
+#include "render/gpu/context/GLDisplayContext.h"
+#include "render/gpu/textures/GLTexture.h"
+#include "render/gpu/textures/GLTextureHost.h"
+#include "render/gpu/textures/PlaneProgramSet.h"
+
+#include <memory>
+#include <vector>
+
+namespace render {
+
+class DirectModeDisplayContext : public GLDisplayContext {
+public:
+    // Renderable, screen, one CPU buffer for the whole store.
+    static constexpr int32_t kScreenFlags = kTextureRenderable | kTextureScreen | kTextureKeepsBuffer;
+    // At most this many content rectangles are kept; more draw the whole stage.
+    static constexpr size_t kMaxContentRects = 256;
+
+    DirectModeDisplayContext(coreplayer::View* view, GlDisplayHost& host, base::SpinLock& globalsLock,
+                             std::unique_ptr<GlPlatformContext> platform, int32_t width, int32_t height);
+    ~DirectModeDisplayContext() override;
+
+    // DisplayContext.
+    LockablePixelStore* getScreenSurface() override { return m_screen.get(); }
+    coreplayer::DisplayContextKind kind() const override { return coreplayer::DisplayContextKind::Direct; }
+    bool resizeScreen(int32_t width, int32_t height) override;
+    bool keepsFrame() override { return true; }
+    // CPU stores only (flag 0x100); GPU-only frame surfaces are refused.
+    LockablePixelStore* createSurface(int32_t width, int32_t height, int32_t format, int32_t flags) override;
+
+    // The GL context, then the screen texture; false when either fails.
+    bool initialize() override;
+    void composeScreen() override;
+    void drawScreen() override;
+
+    // The rectangles (stage pixels) that drew 2-D content this frame; an
+    // empty list draws the whole stage, a single empty rectangle nothing.
+    void setContentRects(std::vector<SRECT> rects);
+    // How the stage sits in the view (full screen and a source rectangle
+    // letterbox it); windowed by default.
+    void setViewportRequest(const coreplayer::ViewportRequest& request);
+    GLScreenTexture* screenTexture() const { return m_screen.get(); }
+    GLTextureHost& textureHost() { return m_textures; }
+    // Quads drawn by the last drawScreen.
+    int32_t quadsDrawn() const { return m_quadsDrawn; }
+
+private:
+    bool buildScreen(int32_t width, int32_t height, int32_t flags);
+    void drawQuad(const SRECT& source, const SRECT& destination, int32_t type, bool blend);
+
+    BasicTextureHost m_textures;
+    PlaneProgramLink m_planePrograms;
+    std::unique_ptr<GLScreenTexture> m_screen;
+    std::vector<SRECT> m_contentRects;
+    coreplayer::ViewportRequest m_viewportRequest;
+    SRECT m_requestSource;
+    bool m_hasRequestSource = false;
+    bool m_stage3DDrawn = false;
+    int32_t m_quadsDrawn = 0;
+};
+
+} // namespace render

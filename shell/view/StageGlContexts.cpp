@@ -1,0 +1,57 @@
+#include "shell/view/StageGlContexts.h"
+
+#include "player/core/globals/CTGlobals.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/core/player/PlayerFacts.h"
+#include "player/display/list/DisplayList.h"
+#include "player/events/view/View.h"
+#include "render/gpu/context/LinuxGlPlatformContext.h"
+#include "render/gpu/display/DirectModeDisplayContext.h"
+
+#include <memory>
+
+namespace shell {
+
+namespace {
+
+// The hosts are made before the context that refers to them.
+struct StageGlHosts {
+    explicit StageGlHosts(coreplayer::View& view) : drawable(view), display(view) { }
+    StageDrawableDescription drawable;
+    StageGlHost display;
+};
+
+class StageDirectDisplayContext final : private StageGlHosts, public render::DirectModeDisplayContext {
+public:
+    StageDirectDisplayContext(coreplayer::View& view, int32_t width, int32_t height)
+        : StageGlHosts(view)
+        , render::DirectModeDisplayContext(&view, display, coreplayer::globalsOf(*view.player()).pixelStoreLock(),
+                                           std::make_unique<render::LinuxGlPlatformContext>(&drawable, nullptr), width, height)
+    {
+    }
+};
+
+} // namespace
+
+bool StageGlHost::hasDisplayList() const { return m_view.displayList(); }
+
+uint32_t StageGlHost::stageColor() const
+{
+    return m_view.displayList() ? m_view.displayList()->backgroundColour() & 0xffffffu : 0xffffffu;
+}
+
+int32_t StageGlHost::renderMode() const { return m_view.player() ? int32_t(m_view.player()->renderMode()) : 0; }
+
+bool StageGlHost::depthAndStencil() const { return m_view.player() && m_view.player()->depthAndStencil(); }
+
+coreplayer::DisplayContext* makeDirectDisplayContext(coreplayer::View& view, int32_t width, int32_t height)
+{
+    if (!view.player() || width <= 0 || height <= 0)
+        return nullptr;
+    auto context = std::make_unique<StageDirectDisplayContext>(view, width, height);
+    if (!context->platformContext() || !context->initialize())
+        return nullptr;
+    return context.release();
+}
+
+} // namespace shell
