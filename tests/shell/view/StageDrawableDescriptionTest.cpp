@@ -1,8 +1,8 @@
 // The stage's drawable as the platform player describes it to a GL
-// platform context: nothing without a main view; with one, the view
-// client's screen in pixels, the view's background answer, the player's
-// depth and stencil wish, and the three screen flags in render mode "gpu"
-// only.
+// platform context: nothing for a view without a player; otherwise the
+// view (its own handle), the view client's screen in pixels, the view's
+// background answer, the player's depth and stencil wish, and the three
+// screen flags in render mode "gpu" only.
 
 #include "shell/view/CTViewClient.h"
 #include "shell/view/StageDrawableDescription.h"
@@ -15,22 +15,24 @@
 namespace shell {
 namespace {
 
-TEST(StageDrawableDescription, TheMainViewsScreenAndThePlayersRenderMode)
+TEST(StageDrawableDescription, TheViewsScreenAndThePlayersRenderMode)
 {
     coreplayer::test::ViewWorld w { 320, 240 };
-    const int handle = 0;
-    StageDrawableDescription host(*w.player, &handle);
     render::DrawableDescription out;
     out.width = -7;
-    EXPECT_FALSE(host.describeDrawable(out)) << "no main view yet";
-    EXPECT_EQ(out.width, -7) << "left untouched";
+    {
+        coreplayer::View alone(nullptr, w.list.get());
+        StageDrawableDescription none(alone);
+        EXPECT_FALSE(none.describeDrawable(out)) << "a view without a player";
+        EXPECT_EQ(out.width, -7) << "left untouched";
+    }
 
     auto client = std::make_unique<CTViewClient>();
     client->setContentSize(320, 568);
     client->setBoundsSize(320, 568);
     client->setScreenScale(2);
     w.view->setViewClient(std::move(client));
-    w.player->setMainView(w.view.get());
+    StageDrawableDescription host(*w.view);
 
     // The descriptor's depth and stencil wish is read with render mode
     // "direct", so the last case has it.
@@ -43,7 +45,7 @@ TEST(StageDrawableDescription, TheMainViewsScreenAndThePlayersRenderMode)
         SCOPED_TRACE(c.mode);
         w.player->readRenderMode(c.mode, "true");
         ASSERT_TRUE(host.describeDrawable(out));
-        EXPECT_EQ(out.viewHandle, &handle);
+        EXPECT_EQ(out.viewHandle, w.view.get());
         EXPECT_EQ(out.width, 640);
         EXPECT_EQ(out.height, 1136);
         EXPECT_EQ(out.presentFlag, 1);
@@ -55,7 +57,6 @@ TEST(StageDrawableDescription, TheMainViewsScreenAndThePlayersRenderMode)
         EXPECT_EQ(out.screenMultisampling, c.screenFlags);
         EXPECT_EQ(out.screenCoverage, c.screenFlags);
     }
-    w.player->setMainView(nullptr);
 }
 
 } // namespace
