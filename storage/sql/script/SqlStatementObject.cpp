@@ -186,9 +186,12 @@ std::vector<SqlParameter> SQLStatementObject::captureParameters(Atom parameters)
             p.index = int(index);
         } else {
             p.named = true;
+            // Names are nearly always ASCII: their bytes are their UTF-8.
             String* name = c->atomToString(key);
-            if (name->is8Bit() && name->isSevenBit())
-                p.name.assign(reinterpret_cast<const char*>(name->chars8()), size_t(name->length()));
+            const auto* bytes = name->is8Bit() ? reinterpret_cast<const char*>(name->chars8()) : nullptr;
+            const size_t length = size_t(name->length());
+            if (bytes && std::all_of(bytes, bytes + length, [](char b) { return (b & 0x80) == 0; }))
+                p.name.assign(bytes, length);
             else
                 p.name = StringUtf8Copy(name).data();
         }
