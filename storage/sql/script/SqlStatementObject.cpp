@@ -25,13 +25,18 @@
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
+#include "vm/core/names/Multiname.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/traits/Binding.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/dispatch/DispatchTable.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -45,12 +50,6 @@ namespace classes = qorex::scriptblocks::player::classes;
 namespace {
 
 constexpr int32_t kCoercionFailed = 1034;
-
-std::u16string utf16(String* s)
-{
-    StringUtf16Copy copy(s);
-    return std::u16string(copy.data(), size_t(copy.length()));
-}
 
 bool isInstanceOf(OxmCore* core, Toplevel* top, Atom value, BuiltinClassId id)
 {
@@ -150,7 +149,7 @@ bool SQLStatementObject::isSQLComplete(String* text)
 {
     if (!text)
         return false;
-    std::u16string units = utf16(text);
+    std::u16string units = utf16Units(text);
     return sqlite3_complete16(units.c_str()) != 0;
 }
 
@@ -187,7 +186,14 @@ std::vector<SqlParameter> SQLStatementObject::captureParameters(Atom parameters)
             p.index = int(index);
         } else {
             p.named = true;
-            p.name = StringUtf8Copy(c->atomToString(key)).data();
+            // Names are nearly always ASCII: their bytes are their UTF-8.
+            String* name = c->atomToString(key);
+            const auto* bytes = name->is8Bit() ? reinterpret_cast<const char*>(name->chars8()) : nullptr;
+            const size_t length = size_t(name->length());
+            if (bytes && std::all_of(bytes, bytes + length, [](char b) { return (b & 0x80) == 0; }))
+                p.name.assign(bytes, length);
+            else
+                p.name = StringUtf8Copy(name).data();
         }
         if (isInstanceOf(c, top, value, BuiltinClassId::Date)) {
             p.kind = julianDayOfDate(static_cast<DateObject*>(atomPointer<OxmObject>(value))->date(), p.number)
@@ -211,7 +217,7 @@ std::vector<SqlParameter> SQLStatementObject::captureParameters(Atom parameters)
         } else if (isInstanceOf(c, top, value, BuiltinClassId::XML) ||
                    isInstanceOf(c, top, value, BuiltinClassId::XMLList)) {
             p.kind = isInstanceOf(c, top, value, BuiltinClassId::XML) ? Kind::Xml : Kind::XmlList;
-            p.text = utf16(c->atomToString(callMethod(top, value, "toXMLString")));
+            p.text = utf16Units(c->atomToString(callMethod(top, value, "toXMLString")));
         } else if (isObjectAtom(value)) {
             p.kind = Kind::Blob;
             ByteArrayObject* bytes = ByteArrayObject::create(top->getBuiltinClass(BuiltinClassId::ByteArray));
@@ -222,7 +228,7 @@ std::vector<SqlParameter> SQLStatementObject::captureParameters(Atom parameters)
                 p.bytes.assign(data, data + array->length());
         } else if (isStringAtom(value)) {
             p.kind = Kind::Text;
-            p.text = utf16(c->atomToString(value));
+            p.text = utf16Units(c->atomToString(value));
         } else {
             continue;
         }
@@ -235,7 +241,7 @@ void SQLStatementObject::internalExecute(String* text, Atom parameters, bool rep
                                          ResponderObject* responder)
 {
     m_executing = true;
-    submit(text ? std::optional<std::u16string>(utf16(text)) : std::optional<std::u16string>(), parameters, reprepare,
+    submit(text ? std::optional<std::u16string>(utf16Units(text)) : std::optional<std::u16string>(), parameters, reprepare,
            prefetch, responder);
 }
 
@@ -458,11 +464,42 @@ void SQLStatementObject::appendRows(std::vector<storage::sql::SqlRow>&& rows, co
     // statement again and replace the cached names.
     std::vector<String*> names = columnNamesOf(columns);
     KKgc::GCRoot namesRoot(c->gc(), names.data(), names.size() * sizeof(String*));
+    // Each column's name and its binding in the item class, looked up once
+    // a page; an item of another type (a constructor may answer one) is
+    // set through its own bindings.
+    DispatchTable* itemTable = cls->ivtable();
+    const size_t columnCount = std::min(names.size(), columns.affinities.size());
+    std::vector<Multiname> multinames;
+    std::vector<Binding> bindings;
+    multinames.reserve(columnCount);
+    bindings.reserve(columnCount);
+    uint32_t unbound = 0;
+    bool bound = true;
+    {
+        ExceptionFrame frame(c);
+        try {
+            for (size_t i = 0; i < columnCount; ++i) {
+                multinames.emplace_back(top->newestPublicNamespace(), names[i]);
+                bindings.push_back(top->getBindingChecked(itemTable->traits(), multinames.back()));
+                unbound += bindingKind(bindings.back()) == BindingKind::None ? 1 : 0;
+            }
+        } catch (const ScriptException&) {
+            // An ambiguous name: each set raises it again, item by item.
+            frame.beginCatch();
+            bound = false;
+        }
+    }
+    Traits* itemTraits = itemTable->traits();
+    const bool sizesTable = bound && unbound > 0 && itemTraits->isDynamic() && !itemTraits->isDictionary();
+    // Room for the unbound columns below the table's growth mark.
+    const uint32_t tableRoom = (5 * (unbound + 1) / 2 + 2) / 2;
     const uint32_t base = data->getLength();
     // On the calling thread rows come in pages, yet read as if stepped one
     // by one: a run that an item's constructor cancels ends with that item.
     SQLConnectionObject* connection = m_connection.get();
     const bool stepsHere = connection && connection->connection().synchronous();
+    // At least doubling: pages of a long select are not moved page by page.
+    data->reserveDense(std::max(uint32_t(rows.size()), base));
     for (size_t r = 0; r < rows.size() && !(stepsHere && r > 0 && m_state->cancelled); ++r) {
         Atom item = kNullObjectAtom;
         {
@@ -478,11 +515,19 @@ void SQLStatementObject::appendRows(std::vector<storage::sql::SqlRow>&& rows, co
         }
         // Stepped here, an item whose constructor failed leaves no hole.
         data->setUintProperty(stepsHere ? data->getLength() : base + uint32_t(r), item);
+        DispatchTable* vtable = top->vtableOf(item);
+        const bool ownType = bound && vtable == itemTable;
+        if (ownType && sizesTable)
+            atomPointer<OxmObject>(item)->initDynamicTable(tableRoom);
         const storage::sql::SqlRow& row = rows[r];
-        for (size_t i = 0; i < row.values.size() && i < names.size(); ++i) {
+        for (size_t i = 0; i < row.values.size() && i < columnCount; ++i) {
             ExceptionFrame frame(c);
             try {
-                top->setPublicProperty(item, names[i], convert(row.values[i], columns.affinities[i]));
+                const Atom value = convert(row.values[i], columns.affinities[i]);
+                if (ownType)
+                    top->setPropertyWithBinding(item, multinames[i], value, vtable, bindings[i]);
+                else
+                    top->setPublicProperty(item, names[i], value);
             } catch (const ScriptException&) {
                 frame.beginCatch();
                 reportUncaught(c->errors().pendingException());

@@ -44,6 +44,12 @@ Atom ArrayObject::pop()
     return last;
 }
 
+void ArrayObject::reserveDense(uint32_t count)
+{
+    if (isSimpleDense() && uint64_t(m_length) + count <= DenseAtomList::kMaxLength)
+        m_dense.ensureCapacity(m_length + count);
+}
+
 uint32_t ArrayObject::push(const Atom* values, uint32_t count)
 {
     if (m_denseStart >= 0 && m_dense.length() == 0)

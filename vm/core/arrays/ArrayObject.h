@@ -77,6 +77,10 @@ public:
     bool trySpliceDense(uint32_t start, uint32_t deleteCount, const Atom* values, uint32_t insertCount);
     // Reverses a simple dense array in place; false otherwise.
     bool tryReverseDense();
+    // Room for 'count' more elements after the end of a simple dense array,
+    // so that appending them moves the list at most once; nothing else
+    // changes, and other arrays are left as they are.
+    void reserveDense(uint32_t count);
 
     int32_t denseStart() const { return m_denseStart; }
     uint32_t denseUsed() const { return m_denseUsed; }

@@ -18,6 +18,20 @@ KKgc::GC* collectorOf(const String* s) { return KKgc::pageHeaderOf(s)->gc; }
 
 } // namespace
 
+std::u16string utf16Units(const String* s)
+{
+    if (!s || s->isEmpty())
+        return {};
+    const size_t n = size_t(s->length());
+    if (!s->is8Bit())
+        return std::u16string(s->chars16(), n);
+    std::u16string out(n, u'\0');
+    const uint8_t* units = s->chars8();
+    for (size_t i = 0; i < n; ++i)
+        out[i] = char16_t(units[i]);
+    return out;
+}
+
 StringUtf8Copy::StringUtf8Copy(String* s) : m_data(s_emptyText)
 {
     if (!s || s->isEmpty())

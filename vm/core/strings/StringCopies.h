@@ -6,10 +6,15 @@
 // when the copy goes out of scope.
 
 #include <cstdint>
+#include <string>
 
 namespace qorex {
 
 class String;
+
+// The string's UTF-16 units in one owned copy (empty for null), without a
+// block of the collector between.
+std::u16string utf16Units(const String* s);
 
 class StringUtf8Copy {
 public:

@@ -64,6 +64,9 @@ public:
     // instance table of String, Namespace, Boolean or Number. TypeError 1009
     // for null, 1010 for undefined.
     DispatchTable* vtableOf(Atom value);
+    // The public namespace of the newest API version: the one
+    // getPublicProperty and setPublicProperty name.
+    Namespace* newestPublicNamespace() const;
     // The instance type of a class object: TypeError 1010 for undefined,
     // 1009 for null and other non-objects, 1041 for an object that is no class.
     Traits* toClassITraits(Atom value);
@@ -199,7 +202,6 @@ private:
     void makeAliasTables();
     String* checkedAliasName(String* aliasName);
     HeapHashtable* registrationsOf(String* name, bool make);
-    Namespace* newestPublicNamespace() const;
 
     BytecodeEnv* m_bytecodeEnv = nullptr;
     BuiltinClassTable* m_builtinClasses = nullptr;

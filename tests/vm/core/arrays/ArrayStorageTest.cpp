@@ -177,6 +177,32 @@ TEST_P(ArrayStorage, PushPopUnshift)
     EXPECT_EQ(h->denseStart(), 0);
 }
 
+TEST_P(ArrayStorage, ReservingRoomChangesNoElement)
+{
+    ArrayObject* a = intArray({1, 2, 3});
+    a->reserveDense(1000);
+    EXPECT_EQ(elements(a), "1,2,3");
+    EXPECT_TRUE(a->isSimpleDense());
+    for (int i = 4; i <= 1003; ++i)
+        a->setUintProperty(a->getLength(), num(i));
+    EXPECT_EQ(a->getLength(), 1003u);
+    EXPECT_EQ(text(a->getUintProperty(1002)), "1003");
+    EXPECT_TRUE(a->isSimpleDense());
+
+    // Arrays that are not simply dense are left as they are.
+    ArrayObject* s = newArray();
+    s->setUintProperty(1000, num(9));
+    s->setUintProperty(0, num(8));
+    s->reserveDense(10);
+    EXPECT_EQ(s->denseStart(), ArrayObject::kNoDense);
+    EXPECT_EQ(s->getLength(), 1001u);
+    ArrayObject* h = intArray({1});
+    h->setLength(3);
+    h->reserveDense(10);
+    EXPECT_EQ(elements(h), "1,,");
+    EXPECT_EQ(h->getLength(), 3u);
+}
+
 TEST_P(ArrayStorage, InsertAtAndRemoveAt)
 {
     ArrayObject* a = intArray({1, 2, 3});

@@ -266,6 +266,27 @@ TEST_P(StringTest, ToNumberAndCopies)
     EXPECT_EQ(std::u16string(units.data()), u"hi");
 }
 
+TEST_P(StringTest, Utf16UnitsOfEveryWidth)
+{
+    const char16_t emoji[] = u"x\U0001F600";
+    String* wide = core()->strings().newStringUTF16(emoji, 3);
+    String* dependent = String::makeSubstr(core(), latin1("a caf\xE9 table"), 2, 4);
+    EXPECT_TRUE(dependent->isDependent());
+    const struct {
+        const char* name;
+        String* string;
+        std::u16string units;
+    } cases[] = {
+        {"Latin-1 above 0x7F", latin1("caf\xE9"), u"caf\u00E9"},
+        {"16-bit with a surrogate pair", wide, u"x\U0001F600"},
+        {"a substring of another", dependent, u"caf\u00E9"},
+        {"empty", core()->strings().emptyString(), u""},
+        {"null", nullptr, u""},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(utf16Units(test.string), test.units) << test.name;
+}
+
 TEST_P(StringTest, CopyToAnotherCore)
 {
     OxmCore other(gc());
