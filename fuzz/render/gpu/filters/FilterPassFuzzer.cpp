@@ -13,6 +13,7 @@
 #include "render/gpu/filters/ConvolutionProgram.h"
 #include "render/gpu/filters/DisplacementProgram.h"
 #include "fuzz/render/gpu/filters/PassChecks.h"
+#include "tests/render/gpu/filters/StoreMapSource.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -31,29 +32,21 @@ using namespace render;
 using namespace render::gpu;
 using namespace render::gpu::fuzzing;
 
-class FuzzMap final : public DisplacementMapSource {
+// A map of the input's pixels.
+class FuzzMap final : public render::gpu::filtertest::StoreMapSource {
 public:
     FuzzMap(base::SpinLock& lock, int32_t w, int32_t h, int32_t format, FuzzedDataProvider& data)
-        : m_store(std::make_unique<CpuPixelStore>(lock, w, h, format))
+        : StoreMapSource(std::make_unique<CpuPixelStore>(lock, w, h, format))
     {
-        if (!m_store->lock(nullptr, 0))
+        if (!store().lock(nullptr, 0))
             return;
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x) {
                 const uint32_t p = data.ConsumeIntegral<uint32_t>();
-                memcpy(m_store->getPixels() + size_t(y) * size_t(m_store->getRowBytes()) + size_t(x) * 4, &p, 4);
+                memcpy(store().getPixels() + size_t(y) * size_t(store().getRowBytes()) + size_t(x) * 4, &p, 4);
             }
-        m_store->unlock(true);
+        store().unlock(true);
     }
-    void addRef() override { }
-    void release() override { }
-    LockablePixelStore* resolvePendingImage() override { return m_store.get(); }
-    int32_t width() const override { return m_store->width(); }
-    int32_t height() const override { return m_store->height(); }
-    LockablePixelStore* makeScaledStore(int32_t, int32_t) override { return nullptr; }
-
-private:
-    std::unique_ptr<CpuPixelStore> m_store;
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "render/bitmaps/filters/DisplacementMapSource.h"
 #include "render/gpu/filters/GpuFilterFactory.h"
 #include "render/gpu/renderer/GpuLayer.h"
+#include "tests/render/gpu/filters/StoreMapSource.h"
 #include "tests/render/gpu/renderer/RendererStage.h"
 
 #include <cstdint>
@@ -65,21 +66,13 @@ std::vector<uint32_t> softwareFrame(FilterEffect& effect, const Picture& picture
 std::vector<uint32_t> gpuFrame(FilterEffect& effect, const Picture& picture, int32_t side, int32_t at,
     const CapabilityOverride* limits = nullptr, FilterEffect* before = nullptr);
 
-class TestMap final : public DisplacementMapSource {
+// A map holding 'picture' in a store of 'format'.
+class TestMap final : public StoreMapSource {
 public:
     TestMap(base::SpinLock& lock, const Picture& picture, int32_t format)
-        : m_store(storeWith(lock, picture, format))
+        : StoreMapSource(storeWith(lock, picture, format))
     {
     }
-    void addRef() override { }
-    void release() override { }
-    LockablePixelStore* resolvePendingImage() override { return m_store.get(); }
-    int32_t width() const override { return m_store->width(); }
-    int32_t height() const override { return m_store->height(); }
-    LockablePixelStore* makeScaledStore(int32_t, int32_t) override { return nullptr; }
-
-private:
-    std::unique_ptr<CpuPixelStore> m_store;
 };
 
 } // namespace render::gpu::filtertest
