@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t key = data[1];
     const std::vector<uint8_t> block(data + 2, data + size);
     ClipActionList list;
-    if (!list.parse(block.data(), int32_t(block.size()), 0, version))
+    if (!list.parse(block.data(), int32_t(block.size()), version))
         return 0;
     FuzzTimeline timeline(version);
     for (int32_t n = 0; n <= 21; ++n) {

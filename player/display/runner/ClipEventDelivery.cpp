@@ -73,11 +73,8 @@ void SpriteThread::setClipActions(const ClipActionBlock* actions)
 {
     m_clipActions = actions ? *actions : ClipActionBlock {};
     m_clipActionList.clear();
-    if (m_clipActions.begin) {
-        const uint8_t* base = movie() ? movie()->parser().data() : nullptr;
-        const uint32_t position = base && m_clipActions.begin >= base ? uint32_t(m_clipActions.begin - base) : 0;
-        m_clipActionList.parse(m_clipActions.begin, int32_t(m_clipActions.end - m_clipActions.begin), position, movieVersion());
-    }
+    if (m_clipActions.begin)
+        m_clipActionList.parse(m_clipActions.begin, int32_t(m_clipActions.end - m_clipActions.begin), movieVersion());
 }
 
 } // namespace coreplayer

@@ -65,7 +65,7 @@ bool walk(const ClipActionList::Record& record, int32_t version, Visit&& visit)
 
 } // namespace
 
-bool ClipActionList::parse(const uint8_t* data, int32_t length, uint32_t position, int32_t version)
+bool ClipActionList::parse(const uint8_t* data, int32_t length, int32_t version)
 {
     const int32_t width = flagBytes(version);
     if (!data || length < width)
@@ -74,7 +74,6 @@ bool ClipActionList::parse(const uint8_t* data, int32_t length, uint32_t positio
     record.allEvents = readLittle(data, width);
     record.begin = data + width;
     record.end = data + length;
-    record.position = position;
     m_records.push_back(record);
     m_version = version;
     return true;

@@ -24,7 +24,6 @@ public:
         const uint8_t* begin = nullptr;   // the first clip action, after the all-events flags
         const uint8_t* end = nullptr;
         uint32_t allEvents = 0;
-        uint32_t position = 0;            // of the block in the movie
     };
     // What queueForEvent did: whether blocks were queued, and whether a
     // malformed length stopped a walk (the caller aborts the content; what
@@ -36,11 +35,9 @@ public:
 
     // Reads one block of 'length' bytes at 'data' for a movie of 'version';
     // false (and nothing kept) when its all-events flags cannot be read.
-    bool parse(const uint8_t* data, int32_t length, uint32_t position, int32_t version);
+    bool parse(const uint8_t* data, int32_t length, int32_t version);
     void clear() { m_records.clear(); }
     bool empty() const { return m_records.empty(); }
-    const std::vector<Record>& records() const { return m_records; }
-    int32_t version() const { return m_version; }
     // The events any block handles.
     uint32_t allEvents() const;
 

@@ -3,6 +3,7 @@
 // clip-action records), and the rule that decides, from the events a
 // timeline was handed since its last enterFrame, whether one more reaches it.
 
+#include <bit>
 #include <cstdint>
 
 namespace coreplayer::clipevents {
@@ -27,14 +28,7 @@ constexpr uint32_t kAlwaysDelivered = 0x3BFCF8;
 // n for the flag 1 << n with n from 0 to 21; -1 for any other value.
 constexpr int32_t indexForFlag(uint32_t flag)
 {
-    if (flag == 0 || flag > kLastIndexedFlag || (flag & (flag - 1)))
-        return -1;
-    int32_t n = 0;
-    while (!(flag & 1u)) {
-        flag >>= 1;
-        ++n;
-    }
-    return n;
+    return std::has_single_bit(flag) && flag <= kLastIndexedFlag ? std::countr_zero(flag) : -1;
 }
 
 // False when 'flag' may be delivered to a timeline whose delivered mask is
