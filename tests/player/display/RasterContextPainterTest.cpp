@@ -167,8 +167,10 @@ public:
 // field outside it) makes the same paints and the same bytes.
 TEST(RasterContextPainter, ARepaintOfPartOfTheStageDrawsWhatARepaintOfAllOfItDraws)
 {
-    PaintedScene t;
+    // The fields outlive the player that points at them, even when an
+    // assertion below ends the test early.
     BlankFields fields;
+    PaintedScene t;
     t.player->displayTree().textFields = &fields;
     // Edges at quarter pixels (5 twips): the squares' sides meet inside pixels.
     t.filled(nullptr, 1, { 0, 1010, 0, 1010 }, 0x90e04020, 0, 0);

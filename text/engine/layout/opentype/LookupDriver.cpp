@@ -380,7 +380,8 @@ int32_t applyLookups(LayoutHost* host, uint32_t* error, GlyphRun* run, uint32_t 
                 setEngineError(error, errors::kBudgetSpent);
                 return c.end;
             }
-            if ((digest && !digest->mayHave(c.glyph(p))) || isSkipped(c, p)) {
+            // A glyph here is in the digest: the pass above stopped at it.
+            if (isSkipped(c, p)) {
                 ++p;
                 continue;
             }
