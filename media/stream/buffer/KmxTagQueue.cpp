@@ -116,6 +116,21 @@ bool KmxTagQueue::appendData(std::unique_ptr<KmxTag> tag)
     return true;
 }
 
+void KmxTagQueue::receiveTag(std::unique_ptr<KmxTag> tag, bool signal)
+{
+    intake(std::move(tag), false);
+    if (signal)
+        m_host.wakeFeeder();
+}
+
+bool KmxTagQueue::receiveData(std::unique_ptr<KmxTag> tag, bool signal)
+{
+    const bool kept = appendData(std::move(tag));
+    if (signal)
+        m_host.wakeFeeder();
+    return kept;
+}
+
 // ---- Taking ----
 
 std::unique_ptr<KmxTag> KmxTagQueue::popNextLocked(int track)

@@ -30,6 +30,10 @@
 
 namespace media::stream {
 
+class KmxTagQueue;
+// The name the playing stream's set-up and commands know the queue by.
+using PlaybackBuffer = KmxTagQueue;
+
 class KmxTagQueue {
 public:
     static constexpr uint32_t kNone = KmxTag::kNoTime;
@@ -50,6 +54,10 @@ public:
     // A data message of kind 18 onto the data track, without the rules; a
     // media source's other data kinds (15, 50) are deleted. True when kept.
     bool appendData(std::unique_ptr<KmxTag> tag);
+    // What the producers call: the same, then with 'signal' the feeder is
+    // woken.
+    void receiveTag(std::unique_ptr<KmxTag> tag, bool signal);
+    bool receiveData(std::unique_ptr<KmxTag> tag, bool signal);
 
     // ---- Taking ----
     // The head of a track's forward queue, unlinked; null when empty.
@@ -103,6 +111,9 @@ public:
     // The head of the video back buffer while in-buffer seeking is in
     // effect, else of the audio one; null when empty.
     const KmxTag* firstBackTag() const;
+    // 'time' lies within the video or the audio buffered (back buffer and
+    // forward queue together).
+    bool isBuffered(uint32_t time) const;
     // Re-splits back buffer and forward queues at 'time' (ms); false, with
     // nothing changed, when the target is not buffered.
     bool seekInBuffer(uint32_t time);
@@ -145,6 +156,18 @@ public:
     bool waitForKeyframe() const { return m_waitForKeyframe; }
     uint32_t lastTakenTime() const { return m_lastTakenTime; }
     uint32_t lastVideoTime() const { return m_lastVideoTime; }
+
+    // ---- The names the playing stream's other callers use ----
+    // flush(mark, keep): reset(mark, keep).
+    void flush(bool mark, bool keep) { reset(mark, keep); }
+    uint32_t length() const { return bufferLength(false); }
+    const KmxTag* head(int track) const { return m_forward[track].head(); }
+    std::unique_ptr<KmxTag> take(int track) { return popNextLocked(track); }
+    void keepForReplay(const KmxTag& data) { keepPlayed(data); }
+    bool canSeekTo(uint32_t time) const { return isBuffered(time); }
+    bool seekTo(uint32_t time) { return seekInBuffer(time); }
+    const KmxTag* oldestBuffered() const { return firstBackTag(); }
+    uint32_t endTime() const { return newestQueuedTime(); }
 
 private:
     using Tracks = std::array<TagList, KmxTag::kTrackCount>;

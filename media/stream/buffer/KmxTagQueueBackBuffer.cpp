@@ -186,12 +186,18 @@ bool KmxTagQueue::inRange(const TagList& back, const TagList& forward, uint32_t 
     return first && first->timestamp() <= time && time <= last->timestamp();
 }
 
+bool KmxTagQueue::isBuffered(uint32_t time) const
+{
+    Guard guard(m_lock);
+    return inRange(m_back[KmxTag::kVideoTrack], m_forward[KmxTag::kVideoTrack], time)
+        || inRange(m_back[KmxTag::kAudioTrack], m_forward[KmxTag::kAudioTrack], time);
+}
+
 bool KmxTagQueue::seekInBuffer(uint32_t time)
 {
     Guard guard(m_lock);
     // 1.
-    if (!inRange(m_back[KmxTag::kVideoTrack], m_forward[KmxTag::kVideoTrack], time)
-        && !inRange(m_back[KmxTag::kAudioTrack], m_forward[KmxTag::kAudioTrack], time))
+    if (!isBuffered(time))
         return false;
     // 2. to 5.
     seekVideo(time);

@@ -83,7 +83,9 @@ struct StreamPlayState {
     bool inBufferSeekInEffect() const { return !progressive && bufferTime != 0 && serverInBufferSeek && inBufferSeekSwitch; }
 };
 
-// What the queue asks of the player and of the engine's other parts.
+// What the queue asks of the player and of the engine's other parts. A
+// stream without a feeder or decoder component (the probe, the tests)
+// keeps the defaults, which do nothing.
 class StreamPlayHost {
 public:
     // The player clock in ms.
@@ -97,6 +99,8 @@ public:
     // The buffer time changed from inside the queue (an underrun raised it):
     // the engine passes it on to its publish queue and statistics.
     virtual void bufferTimeChanged(uint32_t ms) { (void)ms; }
+    // A producer queued a tag and asks the feeder to look.
+    virtual void wakeFeeder() { }
     // The step command stops the feeder around the seek and resets the
     // decoder component's output to the target.
     virtual void stopFeeder() { }
