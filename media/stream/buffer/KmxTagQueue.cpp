@@ -284,7 +284,7 @@ void KmxTagQueue::startBuffering()
     // 4. Without audio the clock stops where the stream stands.
     if (!m_state.hasAudio) {
         m_state.stopAudioClock();
-        m_state.requestClockResync(uint32_t(int64_t(m_state.streamTime * 1000.0)));
+        m_state.requestClockResync(m_state.streamTimeMs());
     }
     // 5.
     m_buffering = true;

@@ -177,12 +177,13 @@ private:
     bool passesKindRules(const KmxTag& tag);
     bool isDuplicate(const KmxTag& tag, const TagList& list) const;
     void trimBackBuffer(const KmxTag& kept, bool stale);
-    void trimAudioBefore(uint32_t cut);
-    void trimAudioToWindow(uint32_t reference, uint32_t window);
+    template<class Trim>
+    void trimAudio(Trim trimHead);
     void keepAacHeaderOf(std::unique_ptr<KmxTag> header);
-    template<class Stop>
-    void trimData(Stop stop);
+    template<class Trim>
+    void trimData(Trim trimHead);
     void seekVideo(uint32_t time);
+    void resplitAt(int track, uint32_t time, bool (*isConfiguration)(const KmxTag&), const KmxTag* fallback);
     void seekAudio(uint32_t time);
     void seekData(uint32_t time);
     static bool inRange(const TagList& back, const TagList& forward, uint32_t time);

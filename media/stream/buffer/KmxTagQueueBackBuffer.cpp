@@ -91,16 +91,20 @@ void KmxTagQueue::trimBackBuffer(const KmxTag& kept, bool stale)
 
     // Video: cut at the newest keyframe past the window, so the back buffer
     // always starts with a picture that decodes.
-    KmxTag* cut = nullptr;
-    if (stale) {
-        // Video stopped for longer than the window: none of it is of use
-        // (but the tag just kept, when it is video).
-        const KmxTag* keep = isVideoTag(kept) ? &kept : nullptr;
+    // Deletes the video before 'keep' (null: all of it), saving the newest
+    // AVC configuration among what goes.
+    const auto dropVideoBefore = [&](const KmxTag* keep) {
         while (video.head() && video.head() != keep) {
             std::unique_ptr<KmxTag> gone = video.popFront();
             if (isAvcSequenceHeader(*gone))
                 m_savedSequenceHeader = std::move(gone);
         }
+    };
+    KmxTag* cut = nullptr;
+    if (stale) {
+        // Video stopped for longer than the window: none of it is of use
+        // (but the tag just kept, when it is video).
+        dropVideoBefore(isVideoTag(kept) ? &kept : nullptr);
     } else if (isKeyframe(kept)) {
         KmxTag* lastKey = nullptr;
         for (KmxTag* t = video.head(); t && olderThanWindow(t->timestamp(), reference, window); t = t->next) {
@@ -109,11 +113,7 @@ void KmxTagQueue::trimBackBuffer(const KmxTag& kept, bool stale)
         }
         if (lastKey && lastKey != video.head()) {
             cut = lastKey;
-            while (video.head() != cut) {
-                std::unique_ptr<KmxTag> gone = video.popFront();
-                if (isAvcSequenceHeader(*gone))
-                    m_savedSequenceHeader = std::move(gone);
-            }
+            dropVideoBefore(cut);
         }
     }
 
@@ -121,32 +121,26 @@ void KmxTagQueue::trimBackBuffer(const KmxTag& kept, bool stale)
     // window themselves.
     if (cut) {
         const uint32_t cutTime = cut->timestamp();
-        trimAudioBefore(cutTime);
-        trimData([cutTime](const KmxTag& head) { return head.timestamp() < cutTime; });
+        const auto beforeCut = [cutTime](const KmxTag& head) { return head.timestamp() < cutTime; };
+        trimAudio(beforeCut);
+        trimData(beforeCut);
     } else if (video.empty() && isAudioTag(kept)) {
-        trimAudioToWindow(reference, window);
-        const uint32_t keptTime = kept.timestamp();
-        trimData([keptTime, window](const KmxTag& head) { return head.next && olderThanWindow(head.next->timestamp(), keptTime, window); });
+        // The oldest goes while the one after it is still past the window
+        // (of the playhead for audio, of the kept tag itself for data).
+        const auto pastWindowOf = [window](uint32_t from) {
+            return [from, window](const KmxTag& head) { return head.next && olderThanWindow(head.next->timestamp(), from, window); };
+        };
+        trimAudio(pastWindowOf(reference));
+        trimData(pastWindowOf(kept.timestamp()));
     }
 }
 
-void KmxTagQueue::trimAudioBefore(uint32_t cut)
+template<class Trim>
+void KmxTagQueue::trimAudio(Trim trimHead)
 {
     TagList& audio = m_back[KmxTag::kAudioTrack];
     std::unique_ptr<KmxTag> header;
-    while (audio.head() && audio.head()->timestamp() < cut) {
-        std::unique_ptr<KmxTag> gone = audio.popFront();
-        if (isAacSequenceHeader(*gone))
-            header = std::move(gone);
-    }
-    keepAacHeaderOf(std::move(header));
-}
-
-void KmxTagQueue::trimAudioToWindow(uint32_t reference, uint32_t window)
-{
-    TagList& audio = m_back[KmxTag::kAudioTrack];
-    std::unique_ptr<KmxTag> header;
-    while (audio.head() && audio.head()->next && olderThanWindow(audio.head()->next->timestamp(), reference, window)) {
+    while (audio.head() && trimHead(*audio.head())) {
         std::unique_ptr<KmxTag> gone = audio.popFront();
         if (isAacSequenceHeader(*gone))
             header = std::move(gone);
@@ -166,8 +160,8 @@ void KmxTagQueue::keepAacHeaderOf(std::unique_ptr<KmxTag> header)
     audio.pushFront(std::move(header));
 }
 
-template<class Stop>
-void KmxTagQueue::trimData(Stop trimHead)
+template<class Trim>
+void KmxTagQueue::trimData(Trim trimHead)
 {
     TagList& data = m_back[KmxTag::kDataTrack];
     while (data.head() && trimHead(*data.head())) {
@@ -245,28 +239,39 @@ void KmxTagQueue::seekVideo(uint32_t time)
     queue.moveFrontTo(first, back);
 }
 
-void KmxTagQueue::seekAudio(uint32_t time)
+// The back buffer goes in front of the forward queue again, and what lies
+// before 'time' back behind it; the newest configuration tag before 'time'
+// ('fallback' when none) goes on forward as a copy retimed to 'time'.
+void KmxTagQueue::resplitAt(int track, uint32_t time, bool (*isConfiguration)(const KmxTag&), const KmxTag* fallback)
 {
-    TagList& queue = m_forward[KmxTag::kAudioTrack];
-    TagList& back = m_back[KmxTag::kAudioTrack];
+    TagList& queue = m_forward[track];
+    TagList& back = m_back[track];
     queue.prependAll(back);
-    const KmxTag* header = nullptr;
+    const KmxTag* configuration = nullptr;
     KmxTag* at = queue.head();
     for (; at && at->timestamp() < time; at = at->next) {
-        if (isAacSequenceHeader(*at))
-            header = at;
+        if (isConfiguration(*at))
+            configuration = at;
     }
+    if (!configuration)
+        configuration = fallback;
     KmxTag* first = at;
-    if (header) {
-        std::unique_ptr<KmxTag> copy = retimedCopy(*header, time);
+    if (configuration) {
+        std::unique_ptr<KmxTag> copy = retimedCopy(*configuration, time);
         first = copy.get();
         queue.insertBefore(at, std::move(copy));
     }
     queue.moveFrontTo(first, back);
+}
+
+void KmxTagQueue::seekAudio(uint32_t time)
+{
+    resplitAt(KmxTag::kAudioTrack, time, isAacSequenceHeader, nullptr);
     if (!m_state.hasAudio)
         return;
     // An end-of-audio marker first: the audio decoder restarts at the target.
-    const KmxTag* any = queue.head() ? queue.head() : back.head();
+    TagList& queue = m_forward[KmxTag::kAudioTrack];
+    const KmxTag* any = queue.head() ? queue.head() : m_back[KmxTag::kAudioTrack].head();
     auto marker = std::make_unique<KmxTag>(0);
     marker->setKind(KmxTag::kAudio);
     marker->setTimestamp(time);
@@ -275,27 +280,7 @@ void KmxTagQueue::seekAudio(uint32_t time)
     queue.pushFront(std::move(marker));
 }
 
-void KmxTagQueue::seekData(uint32_t time)
-{
-    TagList& queue = m_forward[KmxTag::kDataTrack];
-    TagList& back = m_back[KmxTag::kDataTrack];
-    queue.prependAll(back);
-    const KmxTag* metadata = nullptr;
-    KmxTag* at = queue.head();
-    for (; at && at->timestamp() < time; at = at->next) {
-        if (isMetadataTag(*at))
-            metadata = at;
-    }
-    if (!metadata)
-        metadata = m_savedMetadata.get();
-    KmxTag* first = at;
-    if (metadata) {
-        std::unique_ptr<KmxTag> copy = retimedCopy(*metadata, time);
-        first = copy.get();
-        queue.insertBefore(at, std::move(copy));
-    }
-    queue.moveFrontTo(first, back);
-}
+void KmxTagQueue::seekData(uint32_t time) { resplitAt(KmxTag::kDataTrack, time, isMetadataTag, m_savedMetadata.get()); }
 
 uint32_t KmxTagQueue::backBufferLength() const
 {
@@ -374,7 +359,7 @@ uint32_t KmxTagQueue::stepTarget(int32_t frames) const
     if (frames == 0)
         return kNone;
     const int track = m_state.hasVideoCodec ? KmxTag::kVideoTrack : KmxTag::kAudioTrack;
-    const uint32_t current = m_state.lastFrameShown != kNone ? m_state.lastFrameShown : uint32_t(int64_t(m_state.streamTime * 1000.0));
+    const uint32_t current = m_state.lastFrameShown != kNone ? m_state.lastFrameShown : m_state.streamTimeMs();
     const bool forward = frames > 0;
     // 1. The newest played tag at or before what shows.
     const KmxTag* from = m_back[track].tail();

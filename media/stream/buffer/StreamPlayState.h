@@ -7,6 +7,7 @@
 //
 // Times are player-clock milliseconds, KmxTag::kNoTime when none.
 
+#include "base/Saturating.h"
 #include "media/stream/tags/KmxTag.h"
 
 #include <cstdint>
@@ -25,7 +26,6 @@ struct StreamPlayState {
     // posted, and underruns raise nothing.
     bool zeroBuffer = false;
     uint32_t backBufferTime = 3000;
-    uint32_t maxPauseBufferTime = 600000;
     bool inBufferSeekSwitch = false;
     // The connection's server supports seeking within the client's buffer.
     bool serverInBufferSeek = false;
@@ -67,7 +67,8 @@ struct StreamPlayState {
     bool started = false;
     bool stopped = false;
 
-    uint32_t playheadMs() const { return clockResyncPending ? clockTarget : uint32_t(int64_t(streamTime * 1000.0)); }
+    uint32_t streamTimeMs() const { return base::saturatingToUInt32(streamTime * 1000.0); }
+    uint32_t playheadMs() const { return clockResyncPending ? clockTarget : streamTimeMs(); }
     void requestClockResync(uint32_t target)
     {
         clockResyncPending = true;
