@@ -80,6 +80,8 @@ public:
     uint64_t trackBytes(int track) const;
     size_t trackCount(int track) const { return m_forward[track].count(); }
     uint32_t newestQueuedTime() const;
+    // The lists themselves: read them under lock() while other threads may
+    // use the queue.
     const TagList& forward(int track) const { return m_forward[track]; }
 
     // ---- Buffering ----

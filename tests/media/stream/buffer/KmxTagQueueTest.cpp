@@ -23,10 +23,14 @@ public:
     uint32_t playerTime() const override { return clock; }
     void resumeStreamChannels() override { ++resumed; }
     void adoptVideoConfiguration(std::unique_ptr<KmxTag> header) override { adopted.push_back(std::move(header)); }
+    void stopFeeder() override { calls.push_back("stop"); }
+    void startFeeder() override { calls.push_back("start"); }
+    void resetDecoderOutput(uint32_t target) override { calls.push_back("reset " + std::to_string(target)); }
 
     uint32_t clock = 0;
     int resumed = 0;
     std::vector<std::unique_ptr<KmxTag>> adopted;
+    std::vector<std::string> calls;
 };
 
 std::unique_ptr<KmxTag> tag(uint8_t kind, uint32_t time, std::vector<uint8_t> payload)
@@ -342,6 +346,54 @@ TEST(KmxTagQueue, TheRelativeLengthRunsFromThePlayheadToTheNewestQueuedOrDeliver
     s.state.requestClockResync(4000);
     EXPECT_EQ(1000u, s.queue.bufferLength(true));
     EXPECT_EQ(1u, s.queue.bufferLength(false));
+}
+
+TEST(KmxTagQueue, AStepStopsTheFeederAroundTheSeekAndMarksItsNotices)
+{
+    struct Case {
+        const char* what;
+        int32_t frames;
+        void (*arrange)(StreamPlayState&);
+        bool stepped;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        { "forward", 1, [](StreamPlayState&) { }, true, { "stop", "reset 80", "start" } },
+        { "back", -1, [](StreamPlayState&) { }, true, { "stop", "reset 0", "start" } },
+        { "past the frames there are", 9, [](StreamPlayState&) { }, false, { "stop", "start" } },
+        { "a progressive stream", 1, [](StreamPlayState& s) { s.progressive = true; }, false, {} },
+        { "a server without in-buffer seeking", 1, [](StreamPlayState& s) { s.serverInBufferSeek = false; }, false, {} },
+        { "while a step runs", 1, [](StreamPlayState& s) { s.stepping = true; }, false, {} },
+        { "while a buffer seek runs", 1, [](StreamPlayState& s) { s.seeking = true; }, false, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stream s;
+        s.seekable();
+        s.state.hasVideoCodec = true;
+        for (uint32_t t : { 0u, 40u, 80u, 120u })
+            s.queue.intake(video(t, t == 0 ? 0x12 : 0x22));
+        for (int i = 0; i < 2; ++i)
+            s.queue.takeForDecoder();
+        s.state.streamTime = 0.04;
+        s.state.lastFrameShown = 40;
+        c.arrange(s.state);
+        uint32_t result = 12345;
+        EXPECT_EQ(c.stepped, s.queue.step(c.frames, &result));
+        EXPECT_EQ(c.calls, s.host.calls);
+        KmxTagQueue::PendingNotices notices;
+        ASSERT_TRUE(s.queue.takePending(1000, notices));
+        EXPECT_EQ(c.stepped, notices.step);
+        EXPECT_EQ(c.stepped, notices.start);
+        if (c.stepped) {
+            EXPECT_EQ(c.frames > 0 ? 80u : 0u, result);
+            EXPECT_TRUE(s.state.stepping && s.state.seeking);
+            EXPECT_EQ(result, s.state.clockTarget);
+            EXPECT_EQ(0u, s.queue.forward(KmxTag::kVideoTrack).head()->timestamp()) << "video resumes at the keyframe before the target";
+        } else {
+            EXPECT_EQ(12345u, result);
+        }
+    }
 }
 
 }

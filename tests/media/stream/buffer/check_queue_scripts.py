@@ -110,6 +110,12 @@ BACK = [
     ("metadata trimmed from the back buffer comes back too",
      SEEKABLE + ["0 data ONMETADATA 40", "500 data onCuePoint"] + av(0, 8000, audio=False) + ["play 6000", "seek 4500"],
      ["forward data: 4500m\n"]),
+    ("video that stopped longer than a window ago goes; audio and data then keep the window themselves",
+     SEEKABLE + ["%d audio 2 100" % t for t in range(0, 8001, 500)]
+     + ["0 video key 4 10", "500 video inter 4 10", "0 data onCuePoint", "1000 data onMetaData", "2000 data onCuePoint",
+        "6000 data onCuePoint", "play 8000", "show", "seek 6500"],
+     ["back audio: 4000 4500", "back video: -", "back data: 2000 6000\n", "seek 6500 in-buffer",
+      "forward data: 6500m\n"]),
     ("a step of -3 over 2 back-buffered frames is refused, -1 is taken",
      SEEKABLE + ["0 video key 4 10", "40 video inter 4 10", "80 video inter 4 10", "play 40", "step -3", "step -1"],
      ["step -3 refused", "step -1 to 0", "forward video: 0k 40 80"]),
