@@ -179,7 +179,7 @@ uint32_t KmxTagQueue::bufferLength(bool relativeToPlayhead) const
         high = std::max(high, queue.tail()->timestamp());
     }
     // 2. The whole queue.
-    if (!relativeToPlayhead || m_state.endOfData) {
+    if (!relativeToPlayhead || m_endOfInput || m_state.endOfData) {
         if (!any)
             return 0;
         return high == low ? 1 : high - low;
