@@ -48,8 +48,9 @@ public:
     std::recursive_mutex& lock() { return m_lock; }
 
     // ---- Intake ----
-    // Offers one tag: kept under the intake rules (or all of them but the
-    // acceptance rule with 'force'), else deleted. May end buffering.
+    // Offers one tag: kept under the intake rules, else deleted. 'force'
+    // passes the acceptance rule (buffer time, retained pause) and leaves
+    // the taken-in times alone; the other rules hold. May end buffering.
     void intake(std::unique_ptr<KmxTag> tag, bool force = false);
     // A data message of kind 18 onto the data track, without the rules; a
     // media source's other data kinds (15, 50) are deleted. True when kept.
