@@ -4,14 +4,20 @@
 //       the H.263-style decoder over a packet file (tools/streamprobe/
 //       PacketFile.h): every decoded picture as a YUV4MPEG2 frame and, with
 //       --rgb, converted to 32-bit pixels as one PAM image each.
+//       Prints one line: the pictures decoded and dropped, and the last
+//       failure.
 //
-// Prints one line: the pictures decoded and dropped, and the last failure.
+//   streamprobe queue SCRIPT
+//       a stream's tag queue driven by a script of tags and actions on a
+//       manual clock (tools/streamprobe/QueueScript.h); prints the notices
+//       posted, the queues and the back buffer.
 
 #include "media/video/codecs/PixelImage.h"
 #include "media/video/codecs/sorenson/SorensonStream.h"
 #include "media/video/codecs/yuv/YuvConversion.h"
 #include "tools/streamprobe/PacketFile.h"
 #include "tools/streamprobe/PictureFiles.h"
+#include "tools/streamprobe/QueueScript.h"
 #include "base/commandline/ToolOptions.h"
 
 #include <cstdio>
@@ -31,16 +37,19 @@ constexpr qorex::tools::OptionSpec kOptions[] = {
 
 constexpr std::string_view kExamples[] = {
     "streamprobe decode h263 tests/media/video/codecs/fixtures/gradient-qcif.packets out.y4m --rgb out.pam",
+    "streamprobe queue tests/media/stream/buffer/scripts/seek-back.txt",
 };
 
 constexpr qorex::tools::ToolSpec kSpec {
     .name = "streamprobe",
-    .arguments = "decode h263 PACKETS OUT.y4m",
-    .about = "Runs the video decoders over a packet file (the magic QXPK, then 32-bit big-endian lengths and bytes) and\n"
-             "prints one line saying what was decoded.",
+    .arguments = "decode h263 PACKETS OUT.y4m | queue SCRIPT",
+    .about = "decode: runs the video decoders over a packet file (the magic QXPK, then 32-bit big-endian lengths and\n"
+             "bytes) and prints one line saying what was decoded.\n"
+             "queue: drives a stream's tag queue with a script of tags and actions on a manual clock and prints the\n"
+             "notices posted, the queues and the back buffer.",
     .examples = kExamples,
     .options = kOptions,
-    .minArguments = 4,
+    .minArguments = 2,
     .maxArguments = 4,
 };
 
@@ -96,6 +105,19 @@ int decodeH263(const std::vector<Packet>& packets, const std::string& y4mPath, c
     return decoded > 0 ? 0 : qorex::tools::kExitFailure;
 }
 
+int runQueue(const std::vector<std::string>& args)
+{
+    if (args.size() != 2)
+        return qorex::tools::usageError(kSpec.name, "queue takes one SCRIPT");
+    const std::optional<std::string> script = qorex::tools::readInputFile(kSpec.name, args[1]);
+    if (!script)
+        return qorex::tools::kExitFailure;
+    std::string error;
+    if (!streamprobe::runQueueScript(*script, error))
+        return qorex::tools::fail(kSpec.name, args[1] + ": " + error);
+    return 0;
+}
+
 int runTool(int argc, char** argv)
 {
     int status = 0;
@@ -103,8 +125,12 @@ int runTool(int argc, char** argv)
     if (!options)
         return status;
     const std::vector<std::string>& args = options->arguments();
+    if (args[0] == "queue")
+        return runQueue(args);
     if (args[0] != "decode")
-        return qorex::tools::usageError(kSpec.name, "the first argument is decode, not '" + args[0] + "'");
+        return qorex::tools::usageError(kSpec.name, "the first argument is decode or queue, not '" + args[0] + "'");
+    if (args.size() != 4)
+        return qorex::tools::usageError(kSpec.name, "decode takes h263, PACKETS and OUT.y4m");
     if (args[1] != "h263")
         return options->badValue("decode", args[1], "h263");
     const std::optional<std::string> bytes = qorex::tools::readInputFile(kSpec.name, args[2]);
