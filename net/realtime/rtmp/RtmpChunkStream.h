@@ -17,9 +17,11 @@
 
 #include <cstdint>
 
-class KmxTag;
+namespace media::stream { class KmxTag; }
 
 namespace qnet {
+
+using KmxTag = media::stream::KmxTag;
 
 // Where a writer's chunk stream takes its messages from. Called under the
 // writing half's lock: an implementation must not wait for a lock that a

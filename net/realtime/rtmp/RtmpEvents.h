@@ -8,9 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 
-class KmxTag;
+namespace media::stream { class KmxTag; }
 
 namespace qnet {
+
+using KmxTag = media::stream::KmxTag;
 
 enum class RtmpEvent : uint8_t {
     AcknowledgementDue = 1,   // message: a new 4-byte tag with the sequence number, handed over

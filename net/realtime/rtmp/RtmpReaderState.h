@@ -21,11 +21,13 @@
 #include <cstdint>
 #include <memory>
 
-class KmxTag;
+namespace media::stream { class KmxTag; }
 
 namespace base { class Clock; }
 
 namespace qnet {
+
+using KmxTag = media::stream::KmxTag;
 
 class RtmpChunkStream;
 
