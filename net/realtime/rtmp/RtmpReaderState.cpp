@@ -76,13 +76,15 @@ bool RtmpReaderState::readHandshake(bool& more)
             stop();
             return false;
         }
-        if (!raise(RtmpEvent::Version, { .value = version }))
-            return false;
         if (m_peerVersion <= 2) {
+            // Both events close the connection; only version 3 leads on.
             m_acknowledgements = false;
-            return raise(RtmpEvent::OldVersion, {});
+            m_events.onRtmpEvent(RtmpEvent::Version, { .value = version });
+            m_events.onRtmpEvent(RtmpEvent::OldVersion, {});
+            stop();
+            return false;
         }
-        return true;
+        return raise(RtmpEvent::Version, { .value = version });
     }
     // 2. S1, timed from the first attempt to read it to its last byte.
     if (m_handshakeLeft > kHandshakeBlock) {
