@@ -36,7 +36,8 @@ public:
         size_t count = std::min(n, m_bytes.size() - m_at);
         if (m_piece)
             count = std::min(count, m_piece);
-        std::memcpy(destination, m_bytes.data() + m_at, count);
+        if (count)
+            std::memcpy(destination, m_bytes.data() + m_at, count);
         m_at += count;
         more = m_at < m_bytes.size();
         return count;

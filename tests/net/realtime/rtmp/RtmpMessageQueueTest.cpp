@@ -271,4 +271,39 @@ TEST(RtmpMessageQueue, OnTheWireTheConnectCommandLeavesBeforeAnythingElse)
     EXPECT_EQ(engine->totalWeight(), qnet::RtmpProtocolEngine::kControlWeight);
 }
 
+TEST(RtmpMessageQueue, AFreshRecordForTheSameQueue)
+{
+    base::ManualClock clock;
+    CollectingOutput output;
+    Connection connection;
+    auto engine = std::make_unique<qnet::RtmpProtocolEngine>(clock, output);
+    {
+        RtmpMessageQueue queue(connection);
+        ASSERT_TRUE(queue.registerWith(*engine, 10, 2));
+        queue.queueRtmpMessage(makeMessage(20, 1, 1, 0));
+        queue.clearOutgoing();
+        EXPECT_EQ(queue.outgoingCount(), 0u);
+        // The old record leaves the writer at its next pick; the new one is
+        // the queue's until registered.
+        queue.renewChunkStream();
+        bool progress = false;
+        engine->writeChunks(progress);
+        const uint8_t s1[1536] {};
+        engine->makeC2(s1, 0);
+        engine->writeChunks(progress);
+        EXPECT_EQ(engine->totalWeight(), qnet::RtmpProtocolEngine::kControlWeight);
+        EXPECT_EQ(queue.chunkStream().source, &queue);
+        ASSERT_TRUE(queue.registerWith(*engine, 10, 2));
+        EXPECT_EQ(queue.chunkStream().chunkStreamId, 3u);
+        EXPECT_EQ(engine->totalWeight(), qnet::RtmpProtocolEngine::kControlWeight + 10);
+        queue.chunkStream().setDrained(true);
+        EXPECT_TRUE(queue.chunkStream().drained());
+    }
+    {
+        // Never registered: the queue deletes its own record.
+        RtmpMessageQueue unregistered(connection);
+        unregistered.renewChunkStream();
+    }
+}
+
 } // namespace
