@@ -1,6 +1,5 @@
 #include "net/realtime/rtmp/RtmpChunkStream.h"
 
-#include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "media/stream/tags/KmxTag.h"
 #include "net/realtime/rtmp/RtmpBytes.h"
 #include "net/realtime/rtmp/RtmpChunkHeader.h"
@@ -54,18 +53,6 @@ void RtmpChunkStream::setHeaderLength(uint32_t length)
 void RtmpChunkStream::setHeaderStreamId(uint32_t id)
 {
     storeLittle32(header + 7, id);
-}
-
-bool RtmpChunkStream::drained()
-{
-    KKgc::PlatformCriticalSectionLock hold(m_drainedLock);
-    return m_drained;
-}
-
-void RtmpChunkStream::setDrained(bool drained)
-{
-    KKgc::PlatformCriticalSectionLock hold(m_drainedLock);
-    m_drained = drained;
 }
 
 } // namespace qnet

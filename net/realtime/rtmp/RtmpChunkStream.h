@@ -10,11 +10,10 @@
 // and its share of the writer's chunk slots; a record belongs to the writer
 // from addChunkStream until the pick after closeChunkStream, which destroys
 // it. Every field but 'drained' is guarded by the owning half (the reader
-// thread alone, or the writing half's lock); 'drained' has a lock of its own
-// so that a source's owner can read and clear it without the writer's.
+// thread alone, or the writing half's lock); 'drained' is atomic, so that a
+// source's owner can read and clear it without the writer's lock.
 
-#include "gc/util/locks/PlatformCriticalSection.h"
-
+#include <atomic>
 #include <cstdint>
 
 namespace media::stream { class KmxTag; }
@@ -62,8 +61,8 @@ public:
     void setHeaderStreamId(uint32_t id);
 
     // Set when the source was asked and had nothing; its owner may clear it.
-    bool drained();
-    void setDrained(bool drained);
+    bool drained() const { return m_drained.load(std::memory_order_acquire); }
+    void setDrained(bool drained) { m_drained.store(drained, std::memory_order_release); }
 
     RtmpChunkStream* next = nullptr;
     RtmpMessageSource* source;
@@ -84,8 +83,7 @@ public:
     uint8_t extended[4] {};
 
 private:
-    KKgc::PlatformCriticalSection m_drainedLock;
-    bool m_drained = false;
+    std::atomic<bool> m_drained { false };
 };
 
 } // namespace qnet

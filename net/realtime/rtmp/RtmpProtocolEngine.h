@@ -24,6 +24,7 @@
 // goes, and the engine destroys whatever is left.
 
 #include "gc/util/locks/PlatformCriticalSection.h"
+#include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "net/realtime/rtmp/RtmpChunkStream.h"
 #include "net/realtime/rtmp/RtmpEvents.h"
 #include "net/realtime/rtmp/RtmpHandshake.h"
@@ -87,18 +88,25 @@ public:
     void makeC2(const uint8_t* s1, uint32_t elapsed);
     void estimateBandwidth(const uint8_t* s2);
 
-    int handshakePhase() const;
-    uint32_t outgoingChunkSize() const;
-    uint32_t bytesSent() const;
-    uint32_t sendLimit() const;
-    uint32_t peerBandwidth() const;
-    uint32_t peerWindowSize() const;
-    bool acknowledgementPending() const;
-    uint32_t totalWeight() const;
-    rtmp::LinkFigures linkFigures() const;
+    int handshakePhase() const { return locked(m_phase); }
+    uint32_t outgoingChunkSize() const { return locked(m_chunkSize); }
+    uint32_t bytesSent() const { return locked(m_bytesSent); }
+    uint32_t sendLimit() const { return locked(m_sendLimit); }
+    uint32_t peerBandwidth() const { return locked(m_peerBandwidth); }
+    uint32_t peerWindowSize() const { return locked(m_peerWindowSize); }
+    bool acknowledgementPending() const { return locked(m_acknowledgementPending); }
+    uint32_t totalWeight() const { return locked(m_totalWeight); }
+    rtmp::LinkFigures linkFigures() const { return locked(m_link); }
 
 private:
     enum class Write : uint8_t { Header, Payload };
+
+    // A field read under the lock.
+    template<typename T> T locked(const T& field) const
+    {
+        KKgc::PlatformCriticalSectionLock hold(m_lock);
+        return field;
+    }
 
     KmxTag* nextMessage(uint32_t ownerTag, uint32_t& messageStreamId, uint32_t& timestamp) override;
     void queueNumber(RtmpTagList& queue, uint8_t kind, uint32_t value);
