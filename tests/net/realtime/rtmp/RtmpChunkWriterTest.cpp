@@ -297,6 +297,51 @@ TEST_F(RtmpChunkWriter, TheWriterPausesPastTheWindowUntilAnAcknowledgement)
     EXPECT_GT(engine.bytesSent(), before + 100000);
 }
 
+TEST_F(RtmpChunkWriter, AnAcknowledgementFarBehindOrAfterThePeersCounterWrapped)
+{
+    ListSource source;
+    source.endless = true;
+    source.endlessSize = 4096;
+    add(source);
+    pump();
+    const uint32_t paused = engine.bytesSent();
+    auto acknowledge = [&](uint32_t sequence) {
+        std::unique_ptr<KmxTag> message(makeMessage(3, 4, 0, 0));
+        qnet::rtmp::storeBig32(message->data(), sequence);
+        engine.onAcknowledgement(*message);
+    };
+    // Far more in flight than the bandwidth: the room is negative (in 32
+    // unsigned bits it would be huge), and the limit is what was sent.
+    acknowledge(1000);
+    EXPECT_EQ(engine.sendLimit(), paused);
+    pump();
+    const uint32_t second = engine.bytesSent();
+    EXPECT_GT(second, paused + 2500000);
+    EXPECT_LE(second, paused + 2500000 + 129);
+    // A sequence number below the last one: the peer's counter wrapped, and
+    // the count of bytes sent restarts from the last acknowledged.
+    acknowledge(100);
+    EXPECT_EQ(engine.bytesSent(), second - 1000);
+    bool progress = false;
+    delete engine.writeChunks(progress);
+    EXPECT_TRUE(progress);
+}
+
+TEST_F(RtmpChunkWriter, WhatTheWriterAnswersToTheReadersEvents)
+{
+    struct Case {
+        RtmpEvent event;
+        uint32_t value;
+        bool answer;
+    };
+    const Case cases[] = {
+        { RtmpEvent::Version, 3, true }, { RtmpEvent::Version, 2, false }, { RtmpEvent::Version, 0x90, false },
+        { RtmpEvent::OldVersion, 0, false }, { RtmpEvent::UserControl, 0, false }, { RtmpEvent::WindowAckSize, 5, true },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(engine.handleEvent(c.event, { .value = c.value }), c.answer) << int(c.event) << " " << c.value;
+}
+
 TEST_F(RtmpChunkWriter, AnAcknowledgementOwedPassesTheGateAndGoesFirst)
 {
     ListSource source;
