@@ -13,14 +13,12 @@
 // thread alone, or the writing half's lock); 'drained' is atomic, so that a
 // source's owner can read and clear it without the writer's lock.
 
+#include "net/realtime/rtmp/RtmpForward.h"
+
 #include <atomic>
 #include <cstdint>
 
-namespace media::stream { class KmxTag; }
-
 namespace qnet {
-
-using KmxTag = media::stream::KmxTag;
 
 // Where a writer's chunk stream takes its messages from. Called under the
 // writing half's lock: an implementation must not wait for a lock that a

@@ -5,14 +5,12 @@
 // closes when that answers false; the reader stops by itself on a false
 // answer too.
 
+#include "net/realtime/rtmp/RtmpForward.h"
+
 #include <cstddef>
 #include <cstdint>
 
-namespace media::stream { class KmxTag; }
-
 namespace qnet {
-
-using KmxTag = media::stream::KmxTag;
 
 enum class RtmpEvent : uint8_t {
     AcknowledgementDue = 1,   // message: a new 4-byte tag with the sequence number, handed over

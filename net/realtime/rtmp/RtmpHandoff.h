@@ -9,12 +9,9 @@
 // then a queue's, then this one).
 
 #include "gc/util/locks/PlatformCriticalSection.h"
-
-namespace media::stream { class KmxTag; }
+#include "net/realtime/rtmp/RtmpForward.h"
 
 namespace qnet {
-
-using KmxTag = media::stream::KmxTag;
 
 class RtmpHandoff {
 public:

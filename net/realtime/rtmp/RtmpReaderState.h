@@ -16,18 +16,15 @@
 // reader before anything is allocated.
 
 #include "net/realtime/rtmp/RtmpEvents.h"
+#include "net/realtime/rtmp/RtmpForward.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 
-namespace media::stream { class KmxTag; }
-
 namespace base { class Clock; }
 
 namespace qnet {
-
-using KmxTag = media::stream::KmxTag;
 
 class RtmpChunkStream;
 

@@ -2,13 +2,11 @@
 // A first-in first-out list of messages linked through their 'next' field,
 // owning them. Not locked: its holder's lock guards it.
 
+#include "net/realtime/rtmp/RtmpForward.h"
+
 #include <cstdint>
 
-namespace media::stream { class KmxTag; }
-
 namespace qnet {
-
-using KmxTag = media::stream::KmxTag;
 
 class RtmpTagList {
 public:

@@ -56,6 +56,24 @@ protected:
         return stream;
     }
 
+    // An endless source of 4 KiB messages, written until the gate holds;
+    // the bytes sent then.
+    uint32_t sendUntilThePeerMustAcknowledge(ListSource& source)
+    {
+        source.endless = true;
+        source.endlessSize = 4096;
+        add(source);
+        pump();
+        return engine.bytesSent();
+    }
+
+    void acknowledge(uint32_t sequence)
+    {
+        std::unique_ptr<KmxTag> message(makeMessage(3, 4, 0, 0));
+        qnet::rtmp::storeBig32(message->data(), sequence);
+        EXPECT_TRUE(engine.handleEvent(RtmpEvent::Acknowledgement, { .message = message.get() }));
+    }
+
     // What a reader makes of everything written so far.
     std::vector<std::unique_ptr<KmxTag>> readBack()
     {
@@ -268,11 +286,7 @@ TEST_F(RtmpChunkWriter, RecordsTakeTheSmallestFreeIdAndAClosedOneIsAbortedMidMes
 TEST_F(RtmpChunkWriter, TheWriterPausesPastTheWindowUntilAnAcknowledgement)
 {
     ListSource source;
-    source.endless = true;
-    source.endlessSize = 4096;
-    add(source);
-    pump();
-    const uint32_t paused = engine.bytesSent();
+    const uint32_t paused = sendUntilThePeerMustAcknowledge(source);
     EXPECT_GT(paused, 2750000u);
     EXPECT_LE(paused, 2750000u + 128 + 1);
     bool progress = true;
@@ -282,9 +296,7 @@ TEST_F(RtmpChunkWriter, TheWriterPausesPastTheWindowUntilAnAcknowledgement)
     // Everything acknowledged a second later: the window moves on by the
     // larger of what is left of the bandwidth and half of it plus one.
     clock.advanceMillis(1000);
-    std::unique_ptr<KmxTag> acknowledgement(makeMessage(3, 4, 0, 0));
-    qnet::rtmp::storeBig32(acknowledgement->data(), paused);
-    EXPECT_TRUE(engine.handleEvent(RtmpEvent::Acknowledgement, { .message = acknowledgement.get() }));
+    acknowledge(paused);
     EXPECT_EQ(engine.sendLimit(), paused + 125001);
     pump();
     EXPECT_GT(engine.bytesSent(), paused + 125001 + 2500000);
@@ -300,16 +312,7 @@ TEST_F(RtmpChunkWriter, TheWriterPausesPastTheWindowUntilAnAcknowledgement)
 TEST_F(RtmpChunkWriter, AnAcknowledgementFarBehindOrAfterThePeersCounterWrapped)
 {
     ListSource source;
-    source.endless = true;
-    source.endlessSize = 4096;
-    add(source);
-    pump();
-    const uint32_t paused = engine.bytesSent();
-    auto acknowledge = [&](uint32_t sequence) {
-        std::unique_ptr<KmxTag> message(makeMessage(3, 4, 0, 0));
-        qnet::rtmp::storeBig32(message->data(), sequence);
-        engine.onAcknowledgement(*message);
-    };
+    const uint32_t paused = sendUntilThePeerMustAcknowledge(source);
     // Far more in flight than the bandwidth: the room is negative (in 32
     // unsigned bits it would be huge), and the limit is what was sent.
     acknowledge(1000);
