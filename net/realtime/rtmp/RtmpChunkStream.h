@@ -66,6 +66,7 @@ public:
     RtmpMessageSource* source;
     uint32_t ownerTag = 0;
     uint32_t weight = 1;
+    float share = 1;               // weight / the writer's total weight
     uint32_t picks = 0;            // of the writer's last 100 picks
     bool skip = false;             // for the rest of one pick
     bool closing = false;          // the writer removes the record at its next pick

@@ -57,8 +57,8 @@ bool RtmpProtocolEngine::addChunkStream(RtmpChunkStream* stream, uint32_t weight
         stream->next = link;
         link = stream;
     }
-    resetPicks();
     m_totalWeight += stream->weight;
+    resetPicks();
     return true;
 }
 
@@ -70,8 +70,11 @@ void RtmpProtocolEngine::closeChunkStream(RtmpChunkStream* stream)
 
 void RtmpProtocolEngine::resetPicks()
 {
-    for (RtmpChunkStream* stream = m_chunkStreams; stream; stream = stream->next)
+    // Weights change only with the list, which always resets the picks.
+    for (RtmpChunkStream* stream = m_chunkStreams; stream; stream = stream->next) {
         stream->picks = 0;
+        stream->share = float(stream->weight) / float(m_totalWeight);
+    }
     std::fill(std::begin(m_history), std::end(m_history), 0);
     m_historyIndex = 0;
 }
@@ -105,7 +108,6 @@ RtmpChunkStream* RtmpProtocolEngine::pickChunkStream(bool& newMessage)
     purgeClosed();
     for (RtmpChunkStream* stream = m_chunkStreams; stream; stream = stream->next)
         stream->skip = false;
-    const float total = float(m_totalWeight);
     for (;;) {
         // The record furthest below its share of the last picks; the earlier
         // one on a tie.
@@ -114,7 +116,7 @@ RtmpChunkStream* RtmpProtocolEngine::pickChunkStream(bool& newMessage)
         for (RtmpChunkStream* stream = m_chunkStreams; stream; stream = stream->next) {
             if (stream->skip)
                 continue;
-            const float value = float(stream->picks) / (float(stream->weight) / total);
+            const float value = float(stream->picks) / stream->share;
             if (!best || value < bestValue) {
                 best = stream;
                 bestValue = value;
