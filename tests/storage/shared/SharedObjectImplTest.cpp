@@ -8,6 +8,8 @@
 #include "storage/shared/SharedObjectWriter.h"
 #include "tests/platform/files/TempSandbox.h"
 #include "tests/vm/core/toplevel/MiniToplevel.h"
+#include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/strings/String.h"
@@ -18,6 +20,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -91,6 +94,66 @@ TEST_P(SharedObjectImplTest, FlushWritesTheExactImageAndOnlyChanges)
     ASSERT_TRUE(prefs->flush());
     EXPECT_FALSE(std::filesystem::exists(prefsFile()));
     EXPECT_EQ(prefs->size(), 0u);
+}
+
+// Files flushed by an earlier build of the file image (files/, never
+// rewritten by the tests): the same objects write them again byte for byte,
+// and an object reading one gets the values and writes it back unchanged.
+TEST_P(SharedObjectImplTest, StoredFilesAreWrittenAgainByteForByte)
+{
+    std::string longName = "n";
+    for (int i = 0; i < 13; ++i)
+        longName += "/seg" + std::string(16, 'x');
+    auto text = [&](const std::string& s) { return core()->strings().newStringUTF8(s.data(), int32_t(s.size()))->toAtom(); };
+    struct Case {
+        const char* file;
+        std::string name;
+        std::function<void(SharedObjectImpl&)> fill;
+        const char* checked;
+        std::function<bool(Atom)> holds;
+    } cases[] = {
+        { "values.sol", "lab/values",
+            [&](SharedObjectImpl& o) {
+                // One property a level: the order of several depends on the collector.
+                OxmObject* nested = newObject();
+                nested->setAtomProperty(key("depth"), makeIntegerAtom(2));
+                const Atom values[] = { makeIntegerAtom(-40000), core()->doubleToAtom(0.1), text("caf\xC3\xA9 \xE2\x9C\x93"),
+                    kTrueAtom, kFalseAtom, kNullObjectAtom, nested->atom() };
+                ClassClosure* array = m_toplevel->getBuiltinClass(BuiltinClassId::Array);
+                set(o, "list", ArrayObject::createFromAtoms(gc(), array->ivtable(), array->prototype(), values, 7)->atom());
+            },
+            "list", [&](Atom a) {
+                return isObjectAtom(a) && atomPointer<OxmObject>(a)->getUintProperty(0) == makeIntegerAtom(-40000)
+                    && qorex::test::utf8Of(core()->atomToString(atomPointer<OxmObject>(a)->getUintProperty(2))) == "caf\xC3\xA9 \xE2\x9C\x93";
+            } },
+        { "short.sol", "s",
+            [&](SharedObjectImpl& o) { set(o, "k", makeIntegerAtom(0)); },
+            "k", [](Atom a) { return a == makeIntegerAtom(0); } },
+        { "hashed.sol", longName,
+            [&](SharedObjectImpl& o) { set(o, "long", text(std::string(300, 'q'))); },
+            "long", [&](Atom a) { return qorex::test::utf8Of(core()->atomToString(a)) == std::string(300, 'q'); } },
+    };
+    for (const Case& c : cases) {
+        const std::string stored = std::string(QX_SHARED_OBJECT_FILES) + "/" + c.file;
+        std::string path;
+        {
+            auto object = openObject(c.name);
+            c.fill(*object);
+            ASSERT_TRUE(object->flush()) << c.file;
+            path = object->paths().filePath;
+            const std::optional<Bytes> before = readWholeFile(stored);
+            ASSERT_TRUE(before) << stored;
+            EXPECT_EQ(fileBytes(path), *before) << c.file;
+            std::filesystem::remove(path);
+            plant(path, *before);
+        }
+        auto again = openObject(c.name);
+        EXPECT_TRUE(c.holds(get(*again, c.checked))) << c.file;
+        bool empty = true;
+        EXPECT_EQ(again->serialize(empty), fileBytes(stored)) << c.file;
+        EXPECT_FALSE(empty);
+        std::filesystem::remove(path);
+    }
 }
 
 TEST_P(SharedObjectImplTest, ValuesComeBackInANewObject)
