@@ -3,6 +3,7 @@
 // migration, a write killed before its rename, and writes on the writer
 // thread.
 
+#include "legacy/formats/Amf0Stream.h"
 #include "storage/shared/SharedObjectImpl.h"
 #include "storage/shared/SharedObjectList.h"
 #include "storage/shared/SharedObjectWriter.h"
@@ -150,10 +151,25 @@ TEST_P(SharedObjectImplTest, StoredFilesAreWrittenAgainByteForByte)
         auto again = openObject(c.name);
         EXPECT_TRUE(c.holds(get(*again, c.checked))) << c.file;
         bool empty = true;
-        EXPECT_EQ(again->serialize(empty), fileBytes(stored)) << c.file;
+        EXPECT_EQ(again->serialize(empty), std::optional<Bytes>(fileBytes(stored))) << c.file;
         EXPECT_FALSE(empty);
         std::filesystem::remove(path);
     }
+}
+
+TEST_P(SharedObjectImplTest, AnImageThatCannotBeMadeFailsTheFlushAndKeepsTheFile)
+{
+    plant(prefsFile(), kPrefsImage);
+    SharedObjectPaths paths;
+    paths.filePath = prefsFile();
+    // A name too long for the file's u16 length.
+    SharedObjectImpl object(m_toplevel, std::string(70000, 'p'), paths, false);
+    object.setData(newObject());
+    set(object, "a", makeIntegerAtom(5));
+    EXPECT_FALSE(object.flush());
+    EXPECT_TRUE(object.isDirty());
+    EXPECT_EQ(object.size(), 0u);
+    EXPECT_EQ(fileBytes(prefsFile()), kPrefsImage);
 }
 
 TEST_P(SharedObjectImplTest, ValuesComeBackInANewObject)
@@ -230,7 +246,12 @@ TEST_P(SharedObjectImplTest, PropertyReadsStopAtTheEndOfTheirTag)
     file.resize(29);
     file[27] = 0x09;
     file[5] = uint8_t(file.size() - 6);
-    finishSharedObjectImage(file, "/bcdefgh");
+    legacy::Amf0Stream pathTag;
+    pathTag.beginTag(3, true);
+    pathTag.writeString("/bcdefgh", legacy::Amf0StringKind::Short);
+    pathTag.endTag();
+    const Bytes tag3 = pathTag.bytes();
+    file.insert(file.end(), tag3.begin(), tag3.end());
     plant(prefsFile(), file);
     expectScriptError(core(), [&] { openObject("prefs"); }, BuiltinClassId::EOFError, 2030, {});
 }
@@ -257,7 +278,7 @@ TEST_P(SharedObjectImplTest, TheOldestLocationIsMigrated)
         auto first = openObject(name);
         set(*first, "a", makeIntegerAtom(1));
         bool empty;
-        image = first->serialize(empty);
+        image = first->serialize(empty).value();
     }
     SharedObjectPaths paths;
     ASSERT_TRUE(sharedObjectFilePath(store, SharedObjectOrigin::fromUrl("http://h/m.qvx"), "/", name, false, paths));
