@@ -1,8 +1,8 @@
-// The byte tokenizer under the HTML import: token kinds and names, the
-// attribute list, the result codes, white-space options and entities by
-// version.
+// The byte tokenizer (under the HTML import and the policy files): token
+// kinds and names, the attribute list, the result codes, white-space
+// options and entities by version.
 
-#include "text/classic/format/XMLTokenizer.h"
+#include "legacy/formats/XMLTokenizer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 namespace coreplayer::test {
 namespace {
 
-using text::XMLToken;
-using text::XMLTokenizer;
+using legacy::XMLToken;
+using legacy::XMLTokenizer;
 
 // Every token as "kind:text" (attributes as " name=value", an empty
 // element as "/"), then the final result.
