@@ -7,6 +7,7 @@
 #include "legacy/formats/XMLScanner.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace legacy {
@@ -66,6 +67,56 @@ bool referenceNumber(std::basic_string_view<Char> body, uint32_t& out)
     }
     out = uint32_t(value);
     return digits;
+}
+
+// A reference's number as the bytes of a double-byte code: high then low
+// from 256 on, else one byte; the count.
+inline size_t referenceBytes(uint32_t n, uint8_t bytes[2])
+{
+    size_t count = 0;
+    if (n >= 256)
+        bytes[count++] = uint8_t(n >> 8);
+    bytes[count++] = uint8_t(n & 0xFF);
+    return count;
+}
+
+// Decodes the references of 'text' in place: at each "&" with a ";"
+// after it, a name starting with "#" goes to 'numeric' (number, out) and
+// any other name to 'named' (name, out), each appending the replacement
+// and answering whether there was one. A reference without one keeps its
+// "&" and the scan goes on after it.
+template <class Char, class Named, class Numeric>
+void decodeReferences(std::basic_string<Char>& text, Named&& named, Numeric&& numeric)
+{
+    using String = std::basic_string<Char>;
+    if (text.find(Char('&')) == String::npos)
+        return;
+    String out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] != Char('&')) {
+            out += text[i++];
+            continue;
+        }
+        const size_t semicolon = text.find(Char(';'), i + 1);
+        if (semicolon == String::npos) {
+            out += text[i++];
+            continue;
+        }
+        const std::basic_string_view<Char> name(text.data() + i + 1, semicolon - i - 1);
+        bool decoded = false;
+        if (!name.empty() && name[0] == Char('#')) {
+            uint32_t n = 0;
+            decoded = referenceNumber(name.substr(1), n) && numeric(n, out);
+        } else {
+            decoded = named(name, out);
+        }
+        if (decoded)
+            i = semicolon + 1;
+        else
+            out += text[i++];
+    }
+    text = std::move(out);
 }
 
 } // namespace xmlrefs

@@ -44,10 +44,7 @@ bool encodeReference(uint32_t n, int32_t version, bool codePage, std::string& ou
         if (n > 0xFFFF)
             return false;
         uint8_t bytes[2];
-        size_t count = 0;
-        if (n >= 256)
-            bytes[count++] = uint8_t(n >> 8);
-        bytes[count++] = uint8_t(n & 0xFF);
+        const size_t count = xmlrefs::referenceBytes(n, bytes);
         if (!xmlversions::decodesCharacters(version))
             out.append(reinterpret_cast<const char*>(bytes), count);
         else
@@ -155,42 +152,20 @@ void XMLTokenizer::condenseWhite(std::string& text)
 
 void XMLTokenizer::decodeEntities(std::string& text, int32_t version, bool codePage)
 {
-    if (text.find('&') == std::string::npos)
-        return;
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        if (text[i] != '&') {
-            out += text[i++];
-            continue;
-        }
-        const size_t semicolon = text.find(';', i + 1);
-        if (semicolon == std::string::npos) {
-            out += text[i++];
-            continue;
-        }
-        const std::string_view name(text.data() + i + 1, semicolon - i - 1);
-        bool decoded = false;
-        if (!name.empty() && name[0] == '#') {
-            uint32_t n = 0;
-            decoded = xmlrefs::referenceNumber(name.substr(1), n) && encodeReference(n, version, codePage, out);
-        } else {
+    xmlrefs::decodeReferences(
+        text,
+        [&](std::string_view name, std::string& out) {
             for (const XMLEntity& e : kXMLEntities)
                 if (equalsIgnoringAsciiCase(name, e.name)) {
                     if (e.character < 0x80 || !xmlversions::decodesCharacters(version))
                         out += char(e.character & 0xFF);
                     else
                         appendUtf8(out, e.character);
-                    decoded = true;
-                    break;
+                    return true;
                 }
-        }
-        if (decoded)
-            i = semicolon + 1;
-        else
-            out += text[i++];
-    }
-    text = std::move(out);
+            return false;
+        },
+        [&](uint32_t n, std::string& out) { return encodeReference(n, version, codePage, out); });
 }
 
 XMLTokenizer::Result XMLTokenizer::next(XMLToken& token)

@@ -25,10 +25,7 @@ bool encodeReference(uint32_t n, int32_t version, bool codePage, std::u16string&
         if (n > 0xFFFF)
             return false;
         uint8_t bytes[2];
-        size_t count = 0;
-        if (n >= 256)
-            bytes[count++] = uint8_t(n >> 8);
-        bytes[count++] = uint8_t(n & 0xFF);
+        const size_t count = xmlrefs::referenceBytes(n, bytes);
         out += base::decodeCodePageToUTF16(bytes, count, base::getSystemCodePage());
         return true;
     }
@@ -77,39 +74,17 @@ void XMLTokenizer16::setInput(const char16_t* chars, size_t length, int32_t vers
 
 void XMLTokenizer16::decodeEntities(std::u16string& text, int32_t version, bool codePage)
 {
-    if (!holdsReference(text))
-        return;
-    std::u16string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        if (text[i] != u'&') {
-            out += text[i++];
-            continue;
-        }
-        const size_t semicolon = text.find(u';', i + 1);
-        if (semicolon == std::u16string::npos) {
-            out += text[i++];
-            continue;
-        }
-        const std::u16string_view name(text.data() + i + 1, semicolon - i - 1);
-        bool decoded = false;
-        if (!name.empty() && name[0] == u'#') {
-            uint32_t n = 0;
-            decoded = xmlrefs::referenceNumber(name.substr(1), n) && encodeReference(n, version, codePage, out);
-        } else {
+    xmlrefs::decodeReferences(
+        text,
+        [](std::u16string_view name, std::u16string& out) {
             for (const XMLEntity& e : kXMLEntities)
                 if (equalsAscii(name, e.name)) {
                     out += e.character;
-                    decoded = true;
-                    break;
+                    return true;
                 }
-        }
-        if (decoded)
-            i = semicolon + 1;
-        else
-            out += text[i++];
-    }
-    text = std::move(out);
+            return false;
+        },
+        [&](uint32_t n, std::u16string& out) { return encodeReference(n, version, codePage, out); });
 }
 
 XMLTokenizer16::Result XMLTokenizer16::next(XMLToken16& token)

@@ -1,136 +1,22 @@
-// The UTF-16 tokenizer beside the 8-bit one: the same tokens and results
-// over one table, the two entity rules, places in the input instead of
-// copies, and what only the UTF-16 token tells.
+// The UTF-16 tokenizer beside the 8-bit one (whose tests hold the table
+// of tokens and results both forms give): the two entity rules, places in
+// the input instead of copies, and what only the UTF-16 token tells.
 
 #include "legacy/formats/XMLTokenizer.h"
 #include "legacy/formats/XMLTokenizer16.h"
 
-#include "base/text/unicode/UnicodeConversion.h"
+#include "tests/legacy/formats/XMLTestText.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 namespace coreplayer::test {
 namespace {
 
-using legacy::XMLToken;
 using legacy::XMLToken16;
 using legacy::XMLTokenizer;
 using legacy::XMLTokenizer16;
-
-std::u16string utf16(const std::string& s)
-{
-    std::u16string out(s.size() + 1, u'\0');
-    const size_t n = base::utf8ToUTF16Buffer(s.data(), s.size(), reinterpret_cast<uint16_t*>(out.data()), out.size());
-    out.resize(n);
-    return out;
-}
-
-std::string utf8(std::u16string_view s)
-{
-    std::string out(s.size() * 3, '\0');
-    out.resize(base::utf16ToUTF8Buffer(reinterpret_cast<const uint16_t*>(s.data()), s.size(), out.data(), out.size()));
-    return out;
-}
-
-// Every token as "kind:text" (attributes as " name=value", an empty
-// element as "/"), then the final result.
-template <class Render>
-std::string rendered(int32_t first, Render&& next)
-{
-    std::string out;
-    int32_t result = first;
-    for (int guard = 0; guard < 100 && result == 0; ++guard)
-        result = next(out);
-    return out + std::to_string(result);
-}
-
-std::string tokens8(const std::string& input, int32_t version, bool skipWhite)
-{
-    XMLTokenizer t;
-    t.setInput(input, version, false, skipWhite);
-    XMLToken token;
-    return rendered(0, [&](std::string& out) {
-        const int32_t r = int32_t(t.next(token));
-        if (r == 0) {
-            out += std::to_string(token.kind) + ":" + token.text;
-            for (const auto& a : token.attributes)
-                out += " " + a.name + "=" + a.value;
-            out += token.emptyElement ? "/|" : "|";
-        }
-        return r;
-    });
-}
-
-std::string tokens16(const std::string& input, int32_t version, bool skipWhite)
-{
-    const std::u16string units = utf16(input);
-    XMLTokenizer16 t;
-    t.setInput(units.data(), units.size(), version, false, skipWhite);
-    XMLToken16 token;
-    return rendered(0, [&](std::string& out) {
-        const int32_t r = int32_t(t.next(token));
-        if (r == 0) {
-            out += std::to_string(token.kind) + ":" + utf8(t.textOf(token));
-            for (const auto& a : token.attributes)
-                out += " " + utf8(a.name) + "=" + utf8(a.value);
-            out += token.emptyElement ? "/|" : "|";
-        }
-        return r;
-    });
-}
-
-TEST(XMLTokenizer16, BothFormsGiveTheSameTokensAndResults)
-{
-    struct Case {
-        const char* input;
-        int32_t version;
-        bool skipWhite;
-        const char* expected;
-    } cases[] = {
-        { "<a x='1' y=\"2\"/>", 10, false, "1:a x=1 y=2/|-1" },
-        { "</a>", 10, false, "1:/a|-1" },
-        { "<a x=1>", 10, false, "-6" },
-        { "<a x='1>", 10, false, "-8" },
-        { "<a x='1<'>", 10, false, "-8" },
-        { "<a x>", 10, false, "-6" },
-        { "<>", 10, false, "-6" },
-        { "<a", 10, false, "-6" },
-        { "<a x='1\n'>", 6, false, "-8" },
-        { "<a x='1\r'>", 6, false, "-8" },
-        { "<a x='1\n'>", 7, false, "1:a x=1\n|-1" },
-        { "<a x = '1' >", 10, false, "1:a x=1|-1" },
-        { "ab<!-- c --><b>", 10, false, "3:ab|1:b|-1" },
-        { "<!-- c --><b>", 10, false, "1:b|-1" },
-        { "ab<!-- c", 10, false, "3:ab|-5" },
-        { "<!- c --><b>", 10, false, "-6" },
-        { "<![CDATA[br]]>x", 10, false, "6:br|3:x|-1" },
-        { "<![cdata[<&amp;>", 10, false, "-2" },
-        { "<?xml version=\"1.0\" encoding=\"Shift-JIS\"?>t", 10, false,
-            "4:<?xml version=\"1.0\" encoding=\"Shift-JIS\"?>|3:t|-1" },
-        { "<?XML x", 10, false, "-3" },
-        { "<!DOCTYPE d [<!ENTITY e \"x\">]>t", 10, false, "5:<!DOCTYPE d [<!ENTITY e \"x\">]>|3:t|-1" },
-        { "<!doctype d [<x>", 10, false, "-4" },
-        { " \n <b>", 10, true, "1:b|-1" },
-        { " x<b>", 10, true, "3: x|1:b|-1" },
-        { "<b> ", 5, true, "1:b|3:|-1" },
-        { "<b> ", 6, true, "1:b|-1" },
-        { "<b> ", 6, false, "1:b|3: |-1" },
-        // Tags are not matched: that is the caller's.
-        { "<a></b></c>", 10, false, "1:a|1:/b|1:/c|-1" },
-        { "<\xC3\xA9 \xE2\x9C\x93='\xF0\x9F\x98\x80'>\xC3\xBC", 10, false,
-            "1:\xC3\xA9 \xE2\x9C\x93=\xF0\x9F\x98\x80|3:\xC3\xBC|-1" },
-        // A zero character ends the input.
-        { "<a>x\0<b>", 10, false, "1:a|3:x|-1" },
-        { "", 10, false, "-1" },
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(tokens8(c.input, c.version, c.skipWhite), c.expected) << c.input << " (8-bit)";
-        EXPECT_EQ(tokens16(c.input, c.version, c.skipWhite), c.expected) << c.input << " (UTF-16)";
-    }
-}
 
 TEST(XMLTokenizer16, EntityRulesOfTheTwoForms)
 {

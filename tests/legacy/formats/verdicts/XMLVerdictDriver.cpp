@@ -8,9 +8,9 @@
 // form gave the same tokens and the same result.
 // The texts are UTF-8 (the UTF-16 form reads their conversion); version 10.
 
-#include "base/text/unicode/UnicodeConversion.h"
 #include "legacy/formats/XMLTokenizer.h"
 #include "legacy/formats/XMLTokenizer16.h"
+#include "tests/legacy/formats/XMLTestText.h"
 
 #include <fstream>
 #include <iostream>
@@ -24,6 +24,8 @@ using legacy::XMLToken;
 using legacy::XMLToken16;
 using legacy::XMLTokenizer;
 using legacy::XMLTokenizer16;
+using coreplayer::test::utf16;
+using coreplayer::test::utf8;
 
 constexpr int32_t kVersion = 10;
 
@@ -47,13 +49,6 @@ std::string outlineOf(int32_t kind, bool empty, std::string_view text)
     return "?";
 }
 
-std::string utf8(std::u16string_view s)
-{
-    std::string out(s.size() * 3, '\0');
-    out.resize(base::utf16ToUTF8Buffer(reinterpret_cast<const uint16_t*>(s.data()), s.size(), out.data(), out.size()));
-    return out;
-}
-
 // Both forms' tokens compared (kind, flags, attributes, and but for texts
 // the text, a UTF-16 name with references decoded as the 8-bit form does),
 // and the 8-bit form's outline.
@@ -74,8 +69,7 @@ std::string verdict(const std::string& input)
             tokens8 += a.name + "=" + a.value + "|";
     }
 
-    std::u16string units(input.size() + 1, u'\0');
-    units.resize(base::utf8ToUTF16Buffer(input.data(), input.size(), reinterpret_cast<uint16_t*>(units.data()), units.size()));
+    const std::u16string units = utf16(input);
     XMLTokenizer16 t16;
     t16.setInput(units.data(), units.size(), kVersion, false, false);
     XMLToken16 token16;
