@@ -1,7 +1,7 @@
 #pragma once
 // The scan both XML tokenizers share: it finds where the next token and its
 // attributes lie in 8-bit or UTF-16 text and leaves copying and decoding to
-// the tokenizer. Included only by the tokenizers' sources.
+// the tokenizer. Each tokenizer holds one; nothing else uses it.
 
 #include "legacy/formats/XMLResult.h"
 #include "legacy/formats/XMLVersions.h"
