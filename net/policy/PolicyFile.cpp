@@ -1,5 +1,6 @@
 #include "net/policy/PolicyFile.h"
 
+#include "legacy/formats/XMLTokenizer.h"
 #include "net/address/HostText.h"
 #include "net/address/IPAddress.h"
 #include "player/core/security/CrossDomainRequest.h"
@@ -10,7 +11,6 @@
 #include "player/core/url/UrlResolution.h"
 #include "player/core/url/UrlText.h"
 #include "net/policy/PolicySocketStream.h"
-#include "legacy/formats/XMLTokenizer.h"
 
 #include <algorithm>
 

@@ -8,10 +8,10 @@
 // project's fontconfig file (the field measures with device fonts).
 
 #include "fuzz/text/classic/HtmlFieldWorld.h"
+#include "legacy/formats/XMLTokenizer.h"
 #include "player/core/player/CorePlayer.h"
 #include "text/classic/engine/EDevice.h"
 #include "text/classic/engine/RichEdit.h"
-#include "legacy/formats/XMLTokenizer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,9 +4,9 @@
 #include "text/classic/engine/RichEdit.h"
 
 #include "base/text/unicode/UnicodeConversion.h"
-#include "text/classic/fonts/FieldVersions.h"
 #include "legacy/formats/XMLReferences.h"
 #include "legacy/formats/XMLTokenizer.h"
+#include "text/classic/fonts/FieldVersions.h"
 #include "vm/core/numbers/NumberFormatting.h"
 
 #include <algorithm>
