@@ -1,5 +1,6 @@
 #include "net/policy/PolicyFile.h"
 
+#include "legacy/formats/XMLTokenizer.h"
 #include "net/address/HostText.h"
 #include "net/address/IPAddress.h"
 #include "player/core/security/CrossDomainRequest.h"
@@ -10,7 +11,6 @@
 #include "player/core/url/UrlResolution.h"
 #include "player/core/url/UrlText.h"
 #include "net/policy/PolicySocketStream.h"
-#include "text/classic/format/XMLTokenizer.h"
 
 #include <algorithm>
 
@@ -255,9 +255,9 @@ void PolicyFile::makeEntry(const std::string& element, const std::string* domain
 
 bool PolicyFile::parse(std::string_view document)
 {
-    text::XMLTokenizer tokenizer;
+    legacy::XMLTokenizer tokenizer;
     tokenizer.setInput(std::string(document), 6, false, true);
-    text::XMLToken token;
+    legacy::XMLToken token;
     bool first = true, seenRoot = false, rootOpen = false, rootClosed = false, siteControlSeen = false;
     std::string openEntry;
     auto invalid = [&] {
@@ -269,11 +269,11 @@ bool PolicyFile::parse(std::string_view document)
     auto skipElement = [&](std::string name) {
         std::vector<std::string> open { std::move(name) };
         while (!open.empty()) {
-            if (tokenizer.next(token) != text::XMLTokenizer::Result::Token)
+            if (tokenizer.next(token) != legacy::XMLTokenizer::Result::Token)
                 return false;
-            if (token.kind == text::XMLToken::kDeclaration || token.kind == text::XMLToken::kDoctype)
+            if (token.kind == legacy::XMLToken::kDeclaration || token.kind == legacy::XMLToken::kDoctype)
                 return false;
-            if (token.kind != text::XMLToken::kElement)
+            if (token.kind != legacy::XMLToken::kElement)
                 continue;
             if (!token.text.empty() && token.text[0] == '/') {
                 if (token.text.compare(1, std::string::npos, open.back()) != 0)
@@ -286,27 +286,27 @@ bool PolicyFile::parse(std::string_view document)
         return true;
     };
     while (true) {
-        const text::XMLTokenizer::Result result = tokenizer.next(token);
-        if (result == text::XMLTokenizer::Result::End)
+        const legacy::XMLTokenizer::Result result = tokenizer.next(token);
+        if (result == legacy::XMLTokenizer::Result::End)
             break;
-        if (result != text::XMLTokenizer::Result::Token)
+        if (result != legacy::XMLTokenizer::Result::Token)
             return invalid();
         bool wasFirst = first;
         first = false;
         switch (token.kind) {
-        case text::XMLToken::kDeclaration:
-        case text::XMLToken::kDoctype:
+        case legacy::XMLToken::kDeclaration:
+        case legacy::XMLToken::kDoctype:
             if (seenRoot)
                 return invalid();
             continue;
-        case text::XMLToken::kText:
+        case legacy::XMLToken::kText:
             if (wasFirst && isByteOrderMark(token.text))
                 continue;
             // White space after the last tag is no content.
             if (onlySpaces(token.text))
                 continue;
             return invalid();
-        case text::XMLToken::kElement:
+        case legacy::XMLToken::kElement:
             break;
         default:
             return invalid();
@@ -370,17 +370,17 @@ bool PolicyFile::parse(std::string_view document)
 
 bool PolicyFile::looksLikePolicy(std::string_view document) const
 {
-    text::XMLTokenizer tokenizer;
+    legacy::XMLTokenizer tokenizer;
     tokenizer.setInput(std::string(document), 6, false, true);
-    text::XMLToken token;
+    legacy::XMLToken token;
     for (bool first = true;; first = false) {
-        if (tokenizer.next(token) != text::XMLTokenizer::Result::Token)
+        if (tokenizer.next(token) != legacy::XMLTokenizer::Result::Token)
             return true;
-        if (first && token.kind == text::XMLToken::kText && isByteOrderMark(token.text))
+        if (first && token.kind == legacy::XMLToken::kText && isByteOrderMark(token.text))
             continue;
-        if (token.kind == text::XMLToken::kDeclaration || token.kind == text::XMLToken::kDoctype)
+        if (token.kind == legacy::XMLToken::kDeclaration || token.kind == legacy::XMLToken::kDoctype)
             continue;
-        return token.kind == text::XMLToken::kElement && token.text == kRoot;
+        return token.kind == legacy::XMLToken::kElement && token.text == kRoot;
     }
 }
 

@@ -1,9 +1,9 @@
 #include "storage/shared/SharedObjectFile.h"
 
+#include "legacy/formats/Amf0Stream.h"
 #include "platform/files/DurableWrites.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -15,87 +15,13 @@ namespace {
 
 constexpr uint16_t kTagCodeHeader = 2;
 constexpr uint16_t kTagCodePath = 3;
-constexpr uint8_t kSignature[4] = { 'T', 'C', 'S', 'O' };
+constexpr uint32_t kSignature = 0x5443534F;   // "TCSO"
 
 std::function<void()>& beforeRenameHook()
 {
     static std::function<void()> hook;
     return hook;
 }
-
-void putU16(Bytes& out, uint16_t v)
-{
-    out.push_back(uint8_t(v >> 8));
-    out.push_back(uint8_t(v));
-}
-
-void putU32(Bytes& out, uint32_t v)
-{
-    putU16(out, uint16_t(v >> 16));
-    putU16(out, uint16_t(v));
-}
-
-void patchU32(Bytes& out, size_t at, uint32_t v)
-{
-    out[at] = uint8_t(v >> 24);
-    out[at + 1] = uint8_t(v >> 16);
-    out[at + 2] = uint8_t(v >> 8);
-    out[at + 3] = uint8_t(v);
-}
-
-void putLongTagHeader(Bytes& out, uint16_t code, uint32_t length)
-{
-    putU16(out, uint16_t(code * 64 + 63));
-    putU32(out, length);
-}
-
-// A reader that never passes 'end'.
-struct Cursor {
-    const uint8_t* data;
-    size_t at;
-    size_t end;
-
-    bool u16(uint16_t& v)
-    {
-        if (end - at < 2)
-            return false;
-        v = uint16_t(data[at] << 8 | data[at + 1]);
-        at += 2;
-        return true;
-    }
-    bool u32(uint32_t& v)
-    {
-        if (end - at < 4)
-            return false;
-        v = uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 | data[at + 3];
-        at += 4;
-        return true;
-    }
-    bool text(std::string& s)
-    {
-        uint16_t n;
-        if (!u16(n) || end - at < n)
-            return false;
-        s.assign(reinterpret_cast<const char*>(data + at), n);
-        at += n;
-        return true;
-    }
-    // One tag header: its code and the offset of its end (checked against 'end').
-    bool tag(uint16_t& code, size_t& tagEnd)
-    {
-        uint16_t h;
-        if (!u16(h))
-            return false;
-        code = h >> 6;
-        uint32_t length = h & 63;
-        if (length == 63 && !u32(length))
-            return false;
-        if (end - at < length)
-            return false;
-        tagEnd = at + length;
-        return true;
-    }
-};
 
 bool syncFolderOf(const std::string& path)
 {
@@ -104,68 +30,71 @@ bool syncFolderOf(const std::string& path)
 
 } // namespace
 
-Bytes beginSharedObjectImage(std::string_view name, uint32_t reservedFlags)
+std::optional<Bytes> sharedObjectImage(std::string_view name, uint32_t reservedFlags, const uint8_t* section, size_t sectionSize,
+                                       std::string_view relativePath)
 {
-    Bytes out;
-    out.reserve(64 + name.size());
-    putLongTagHeader(out, kTagCodeHeader, 0);
-    out.insert(out.end(), kSignature, kSignature + 4);
-    putU16(out, kSharedObjectFileVersion);
-    putU32(out, reservedFlags);
-    putU16(out, uint16_t(name.size()));
-    out.insert(out.end(), name.begin(), name.end());
-    return out;
-}
-
-void finishSharedObjectImage(Bytes& image, std::string_view relativePath)
-{
-    patchU32(image, 2, uint32_t(image.size() - 6));
-    if (relativePath.empty())
-        return;
-    putLongTagHeader(image, kTagCodePath, uint32_t(2 + relativePath.size()));
-    putU16(image, uint16_t(relativePath.size()));
-    image.insert(image.end(), relativePath.begin(), relativePath.end());
+    legacy::Amf0Stream image;
+    image.reserve(64 + name.size() + sectionSize + relativePath.size());
+    image.beginTag(kTagCodeHeader, true);
+    image.writeU32(kSignature);
+    image.writeU16(kSharedObjectFileVersion);
+    image.writeU32(reservedFlags);
+    image.writeString(name, legacy::Amf0StringKind::Short);
+    image.writeBytes(section, sectionSize);
+    image.endTag();
+    if (!relativePath.empty()) {
+        image.beginTag(kTagCodePath, true);
+        image.writeString(relativePath, legacy::Amf0StringKind::Short);
+        image.endTag();
+    }
+    if (image.failed())
+        return std::nullopt;
+    return image.bytes();
 }
 
 std::optional<SharedObjectFileHeader> parseSharedObjectHeader(const uint8_t* data, size_t size)
 {
     if (size < 10)
         return std::nullopt;
-    Cursor c { data, 0, size };
-    uint16_t code;
-    size_t tagEnd;
-    if (!c.tag(code, tagEnd) || code != kTagCodeHeader)
+    legacy::Amf0Stream file(data, size);
+    uint32_t length = 0;
+    if (file.readTagHeader(length) != kTagCodeHeader || length > file.remaining())
         return std::nullopt;
-    c.end = tagEnd;
-    if (c.end - c.at < 4 || std::memcmp(data + c.at, kSignature, 4) != 0)
+    // Every header field is read within tag 2.
+    const size_t begin = size_t(file.position());
+    legacy::Amf0Stream tag(data + begin, length);
+    if (tag.readU32() != kSignature)
         return std::nullopt;
-    c.at += 4;
     SharedObjectFileHeader header;
-    if (!c.u16(header.version) || header.version < 2 || header.version > 4)
+    header.version = tag.readU16();
+    if (tag.failed() || header.version < 2 || header.version > 4)
         return std::nullopt;
-    if (header.version >= 4 && !c.u32(header.reservedFlags))
+    if (header.version >= 4)
+        header.reservedFlags = tag.readU32();
+    header.name = tag.readString(legacy::Amf0StringKind::Short);
+    if (tag.failed())
         return std::nullopt;
-    if (!c.text(header.name))
-        return std::nullopt;
-    header.propertiesBegin = c.at;
-    header.propertiesEnd = tagEnd;
+    header.propertiesBegin = begin + size_t(tag.position());
+    header.propertiesEnd = begin + length;
     return header;
 }
 
 std::optional<std::string> findRelativePathTag(const uint8_t* data, size_t size)
 {
-    Cursor c { data, 0, size };
-    uint16_t code;
-    size_t tagEnd;
-    while (c.at < size && c.tag(code, tagEnd)) {
-        if (code == kTagCodePath) {
-            Cursor inner { data, c.at, tagEnd };
-            std::string path;
-            if (inner.text(path))
-                return path;
+    legacy::Amf0Stream file(data, size);
+    while (file.remaining() > 0) {
+        uint32_t length = 0;
+        const int32_t code = file.readTagHeader(length);
+        if (code < 0 || length > file.remaining())
             return std::nullopt;
+        if (code == kTagCodePath) {
+            legacy::Amf0Stream tag(data + file.position(), length);
+            std::string path = tag.readString(legacy::Amf0StringKind::Short);
+            if (tag.failed())
+                return std::nullopt;
+            return path;
         }
-        c.at = tagEnd;
+        file.skip(length);
     }
     return std::nullopt;
 }

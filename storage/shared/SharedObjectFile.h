@@ -6,7 +6,8 @@
 //   u16 n  name  property section ... (to 6 + L)
 //   [00 FF  u32 len  u16 m  relative path]     only under a hashed long name
 //
-// All integers are big-endian. The property section itself belongs to the
+// All integers are big-endian; the tags are framed and read by the tag
+// stream (legacy/formats). The property section itself belongs to the
 // shared object that writes and reads it.
 
 #include <cstddef>
@@ -33,11 +34,13 @@ struct SharedObjectFileHeader {
     size_t propertiesEnd = 0;
 };
 
-// Tag 2 with its header, "TCSO", the version, flags and name; the length
-// is patched by finishSharedObjectImage.
-Bytes beginSharedObjectImage(std::string_view name, uint32_t reservedFlags);
-// Patches the tag-2 length and appends tag 3 when 'relativePath' is set.
-void finishSharedObjectImage(Bytes& image, std::string_view relativePath);
+// The whole file of one object, written through the tag stream: tag 2
+// ("TCSO", the version, flags, name and the property section 'section'),
+// then tag 3 naming 'relativePath' when it is set. Empty when the image
+// cannot be made whole (a name or path too long for its u16 length, an
+// image past the buffer limit): the caller then writes no file at all.
+std::optional<Bytes> sharedObjectImage(std::string_view name, uint32_t reservedFlags, const uint8_t* section, size_t sectionSize,
+                                       std::string_view relativePath);
 
 // Empty for a file shorter than 10 bytes, a first tag other than 2, a tag
 // running past the file, a wrong signature or version, or a header whose

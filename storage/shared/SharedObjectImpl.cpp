@@ -64,10 +64,9 @@ void SharedObjectImpl::setData(OxmObject* data)
     m_cachedImage.clear();
 }
 
-Bytes SharedObjectImpl::serialize(bool& empty) const
+std::optional<Bytes> SharedObjectImpl::serialize(bool& empty) const
 {
     empty = true;
-    Bytes image = beginSharedObjectImage(m_name, m_reservedFlags);
     if (!isAmf3(m_objectEncoding))
         m_toplevel->throwError(kNotImplemented);
     VectorOutput section(m_toplevel->core());
@@ -91,18 +90,20 @@ Bytes SharedObjectImpl::serialize(bool& empty) const
             empty = false;
         }
     }
-    image.insert(image.end(), section.bytes().begin(), section.bytes().end());
-    finishSharedObjectImage(image, m_paths.relativePath);
-    return image;
+    return sharedObjectImage(m_name, m_reservedFlags, section.bytes().data(), section.bytes().size(), m_paths.relativePath);
 }
 
 void SharedObjectImpl::detectChanges()
 {
     bool empty;
-    Bytes image = serialize(empty);
+    std::optional<Bytes> image = serialize(empty);
     m_cachedEmpty = empty;
-    if (image != m_cachedImage) {
-        m_cachedImage = std::move(image);
+    m_imageFailed = !image;
+    if (!image) {
+        m_cachedImage.clear();
+        m_dirty = true;
+    } else if (*image != m_cachedImage) {
+        m_cachedImage = std::move(*image);
         m_dirty = true;
     }
 }
@@ -121,6 +122,8 @@ bool SharedObjectImpl::flush(double minimumDiskSpace, bool)
     detectChanges();
     if (!m_dirty)
         return true;
+    if (m_imageFailed)
+        return false;
     (void)minimumDiskSpace;
     // Change detection has just built the image of the current data.
     if (m_paths.filePath.empty())
@@ -214,8 +217,8 @@ void SharedObjectImpl::readProperties(const Bytes& file, size_t begin, size_t en
 uint32_t SharedObjectImpl::size() const
 {
     bool empty;
-    const Bytes image = serialize(empty);
-    return empty ? 0 : uint32_t(image.size());
+    const std::optional<Bytes> image = serialize(empty);
+    return empty || !image ? 0 : uint32_t(image->size());
 }
 
 } // namespace storage

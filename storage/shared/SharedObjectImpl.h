@@ -16,6 +16,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace KKgc {
@@ -101,13 +102,16 @@ public:
     void setData(qorex::OxmObject* data);
 
     // The file image of the current data; 'empty' tells whether no property
-    // was written. Raises script errors (1001 for encoding 0).
-    Bytes serialize(bool& empty) const;
+    // was written. Raises script errors (1001 for encoding 0). Empty when
+    // the image cannot be made whole (past the buffer limit).
+    std::optional<Bytes> serialize(bool& empty) const;
     // Builds the image and marks the object dirty when it differs from the
-    // cached one (which it then replaces).
+    // cached one (which it then replaces); an image that cannot be made
+    // leaves the object dirty with no image to write.
     void detectChanges();
     // True when written or when there was nothing to write; false when the
-    // write failed (the object stays dirty) or there is no file path.
+    // write failed or the image could not be made (the object stays
+    // dirty and the file as it was), or there is no file path.
     bool flush(double minimumDiskSpace = 0, bool clearing = false);
     // Writes or, for an empty image, removes the file.
     bool writeFile(const Bytes& image, bool empty);
@@ -192,6 +196,7 @@ private:
     uint32_t m_reservedFlags = 0;
     Bytes m_cachedImage;
     bool m_cachedEmpty = true;
+    bool m_imageFailed = false;
     qorex::OxmObject* m_rooted[1] = { nullptr };
     std::unique_ptr<KKgc::GCRoot> m_root;
 };

@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         auto object = freshObject(toplevel);
         object->loadImage(storage::Bytes(data, data + size));
         bool empty;
-        image = object->serialize(empty);
+        // An image past the buffer limit is not made; a fuzz input is far below it.
+        image = object->serialize(empty).value();
     } catch (const ScriptException&) {
         CoreErrors::of(core).clearPendingException();
         return 0;

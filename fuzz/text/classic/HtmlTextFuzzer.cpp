@@ -8,10 +8,10 @@
 // project's fontconfig file (the field measures with device fonts).
 
 #include "fuzz/text/classic/HtmlFieldWorld.h"
+#include "legacy/formats/XMLTokenizer.h"
 #include "player/core/player/CorePlayer.h"
 #include "text/classic/engine/EDevice.h"
 #include "text/classic/engine/RichEdit.h"
-#include "text/classic/format/XMLTokenizer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,11 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     text::RichEdit& field = *g_worlds[which]->field;
     const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    text::XMLTokenizer tokenizer;
+    legacy::XMLTokenizer tokenizer;
     tokenizer.setInput(input, field.getMovieVersion(), data[0] & 2, data[0] & 4);
     tokenizer.setCondenseWhite(data[0] & 8);
-    text::XMLToken token;
-    for (size_t n = 0; n <= input.size() && tokenizer.next(token) == text::XMLTokenizer::Result::Token; ++n) {
+    legacy::XMLToken token;
+    for (size_t n = 0; n <= input.size() && tokenizer.next(token) == legacy::XMLTokenizer::Result::Token; ++n) {
         int32_t v = 0;
         double d = 0;
         (void)token.intAttribute("size", v);

@@ -3,11 +3,14 @@
 // migration, a write killed before its rename, and writes on the writer
 // thread.
 
+#include "legacy/formats/Amf0Stream.h"
 #include "storage/shared/SharedObjectImpl.h"
 #include "storage/shared/SharedObjectList.h"
 #include "storage/shared/SharedObjectWriter.h"
 #include "tests/platform/files/TempSandbox.h"
 #include "tests/vm/core/toplevel/MiniToplevel.h"
+#include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/strings/String.h"
@@ -18,6 +21,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -91,6 +95,81 @@ TEST_P(SharedObjectImplTest, FlushWritesTheExactImageAndOnlyChanges)
     ASSERT_TRUE(prefs->flush());
     EXPECT_FALSE(std::filesystem::exists(prefsFile()));
     EXPECT_EQ(prefs->size(), 0u);
+}
+
+// Files flushed by an earlier build of the file image (files/, never
+// rewritten by the tests): the same objects write them again byte for byte,
+// and an object reading one gets the values and writes it back unchanged.
+TEST_P(SharedObjectImplTest, StoredFilesAreWrittenAgainByteForByte)
+{
+    std::string longName = "n";
+    for (int i = 0; i < 13; ++i)
+        longName += "/seg" + std::string(16, 'x');
+    auto text = [&](const std::string& s) { return core()->strings().newStringUTF8(s.data(), int32_t(s.size()))->toAtom(); };
+    struct Case {
+        const char* file;
+        std::string name;
+        std::function<void(SharedObjectImpl&)> fill;
+        const char* checked;
+        std::function<bool(Atom)> holds;
+    } cases[] = {
+        { "values.sol", "lab/values",
+            [&](SharedObjectImpl& o) {
+                // One property a level: the order of several depends on the collector.
+                OxmObject* nested = newObject();
+                nested->setAtomProperty(key("depth"), makeIntegerAtom(2));
+                const Atom values[] = { makeIntegerAtom(-40000), core()->doubleToAtom(0.1), text("caf\xC3\xA9 \xE2\x9C\x93"),
+                    kTrueAtom, kFalseAtom, kNullObjectAtom, nested->atom() };
+                ClassClosure* array = m_toplevel->getBuiltinClass(BuiltinClassId::Array);
+                set(o, "list", ArrayObject::createFromAtoms(gc(), array->ivtable(), array->prototype(), values, 7)->atom());
+            },
+            "list", [&](Atom a) {
+                return isObjectAtom(a) && atomPointer<OxmObject>(a)->getUintProperty(0) == makeIntegerAtom(-40000)
+                    && qorex::test::utf8Of(core()->atomToString(atomPointer<OxmObject>(a)->getUintProperty(2))) == "caf\xC3\xA9 \xE2\x9C\x93";
+            } },
+        { "short.sol", "s",
+            [&](SharedObjectImpl& o) { set(o, "k", makeIntegerAtom(0)); },
+            "k", [](Atom a) { return a == makeIntegerAtom(0); } },
+        { "hashed.sol", longName,
+            [&](SharedObjectImpl& o) { set(o, "long", text(std::string(300, 'q'))); },
+            "long", [&](Atom a) { return qorex::test::utf8Of(core()->atomToString(a)) == std::string(300, 'q'); } },
+    };
+    for (const Case& c : cases) {
+        const std::string stored = std::string(QX_SHARED_OBJECT_FILES) + "/" + c.file;
+        std::string path;
+        {
+            auto object = openObject(c.name);
+            c.fill(*object);
+            ASSERT_TRUE(object->flush()) << c.file;
+            path = object->paths().filePath;
+            const std::optional<Bytes> before = readWholeFile(stored);
+            ASSERT_TRUE(before) << stored;
+            EXPECT_EQ(fileBytes(path), *before) << c.file;
+            std::filesystem::remove(path);
+            plant(path, *before);
+        }
+        auto again = openObject(c.name);
+        EXPECT_TRUE(c.holds(get(*again, c.checked))) << c.file;
+        bool empty = true;
+        EXPECT_EQ(again->serialize(empty), std::optional<Bytes>(fileBytes(stored))) << c.file;
+        EXPECT_FALSE(empty);
+        std::filesystem::remove(path);
+    }
+}
+
+TEST_P(SharedObjectImplTest, AnImageThatCannotBeMadeFailsTheFlushAndKeepsTheFile)
+{
+    plant(prefsFile(), kPrefsImage);
+    SharedObjectPaths paths;
+    paths.filePath = prefsFile();
+    // A name too long for the file's u16 length.
+    SharedObjectImpl object(m_toplevel, std::string(70000, 'p'), paths, false);
+    object.setData(newObject());
+    set(object, "a", makeIntegerAtom(5));
+    EXPECT_FALSE(object.flush());
+    EXPECT_TRUE(object.isDirty());
+    EXPECT_EQ(object.size(), 0u);
+    EXPECT_EQ(fileBytes(prefsFile()), kPrefsImage);
 }
 
 TEST_P(SharedObjectImplTest, ValuesComeBackInANewObject)
@@ -167,7 +246,12 @@ TEST_P(SharedObjectImplTest, PropertyReadsStopAtTheEndOfTheirTag)
     file.resize(29);
     file[27] = 0x09;
     file[5] = uint8_t(file.size() - 6);
-    finishSharedObjectImage(file, "/bcdefgh");
+    legacy::Amf0Stream pathTag;
+    pathTag.beginTag(3, true);
+    pathTag.writeString("/bcdefgh", legacy::Amf0StringKind::Short);
+    pathTag.endTag();
+    const Bytes tag3 = pathTag.bytes();
+    file.insert(file.end(), tag3.begin(), tag3.end());
     plant(prefsFile(), file);
     expectScriptError(core(), [&] { openObject("prefs"); }, BuiltinClassId::EOFError, 2030, {});
 }
@@ -194,7 +278,7 @@ TEST_P(SharedObjectImplTest, TheOldestLocationIsMigrated)
         auto first = openObject(name);
         set(*first, "a", makeIntegerAtom(1));
         bool empty;
-        image = first->serialize(empty);
+        image = first->serialize(empty).value();
     }
     SharedObjectPaths paths;
     ASSERT_TRUE(sharedObjectFilePath(store, SharedObjectOrigin::fromUrl("http://h/m.qvx"), "/", name, false, paths));

@@ -120,10 +120,8 @@ TEST_F(SharedObjectPathsTest, LongPathsGoUnderAHashedFolderWithNumberedFiles)
     // A file there that names another path is skipped but counts for the next number;
     // one that names this path is found again.
     std::filesystem::create_directories(hashed);
-    Bytes other = beginSharedObjectImage("x", 0);
-    finishSharedObjectImage(other, "/h/other.sol");
-    Bytes mine = beginSharedObjectImage("x", 0);
-    finishSharedObjectImage(mine, raw);
+    const Bytes other = sharedObjectImage("x", 0, nullptr, 0, "/h/other.sol").value();
+    const Bytes mine = sharedObjectImage("x", 0, nullptr, 0, raw).value();
     ASSERT_TRUE(writeSharedObjectFile(hashed + "/00000001.sol", other));
     ASSERT_TRUE(writeSharedObjectFile(hashed + "/00000002.sol", mine));
     ASSERT_TRUE(sharedObjectFilePath(store, SharedObjectOrigin::fromUrl("http://h/m.qvx"), "/", name, false, paths));

@@ -67,10 +67,6 @@ inline bool placesHtmlImages(int32_t v) { return v >= 7; }
 inline bool skipsWhiteBetweenTags(int32_t v) { return v == 6 || v == 7; }
 // The definition's formats apply even when it carries no text data.
 inline bool appliesDefinitionFormatAlways(int32_t v) { return v <= 7; }
-// White space that runs to the end of the input ends it.
-inline bool trailingWhiteEndsInput(int32_t v) { return v >= 6; }
-// A quoted attribute value may span lines.
-inline bool attributeValuesSpanLines(int32_t v) { return v >= 7; }
 
 // ---- The player's content version ----
 // Word wrap's estimated break moves past a space that follows it.

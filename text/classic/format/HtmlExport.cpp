@@ -4,13 +4,18 @@
 #include "text/classic/engine/RichEdit.h"
 
 #include "base/text/unicode/UnicodeConversion.h"
+#include "legacy/formats/XMLReferences.h"
+#include "legacy/formats/XMLTokenizer.h"
 #include "text/classic/fonts/FieldVersions.h"
-#include "text/classic/format/XMLTokenizer.h"
 #include "vm/core/numbers/NumberFormatting.h"
 
 #include <algorithm>
 
 namespace coreplayer::text {
+
+using legacy::equalsIgnoringAsciiCase;
+using legacy::kXMLEntities;
+using legacy::XMLEntity;
 
 namespace {
 

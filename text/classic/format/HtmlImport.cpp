@@ -6,6 +6,7 @@
 
 #include "base/text/charsets/SystemMultiByte.h"
 #include "base/text/unicode/UnicodeConversion.h"
+#include "legacy/formats/XMLTokenizer.h"
 #include "player/core/player/PlayerFacts.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/display/character/SCharacter.h"
@@ -17,7 +18,6 @@
 #include "text/classic/engine/EditTextDefinition.h"
 #include "text/classic/fonts/FieldVersions.h"
 #include "text/classic/format/TextFormatRecord.h"
-#include "text/classic/format/XMLTokenizer.h"
 #include "vm/core/telemetry/Telemetry.h"
 
 #include <algorithm>
@@ -25,6 +25,11 @@
 #include <cstdlib>
 
 namespace coreplayer::text {
+
+using legacy::equalsIgnoringAsciiCase;
+using legacy::parseDecimalPrefix;
+using legacy::XMLToken;
+using legacy::XMLTokenizer;
 
 namespace {
 

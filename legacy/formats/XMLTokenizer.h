@@ -2,28 +2,23 @@
 // The player's byte-level XML scanner: it cuts 8-bit text (UTF-8, or the
 // system code page for content below version 6) into element tags, texts,
 // declarations, DOCTYPEs and CDATA sections, decoding the named and
-// numeric entities. It does not match start and end tags and keeps no
-// namespace state; its callers do what the document means. The classic
-// text field's HTML import reads with it; the legacy engine will too.
+// numeric entities (names ignoring ASCII case). It does not match start
+// and end tags and keeps no namespace state; its callers do what the
+// document means. The classic text field's HTML import and the policy
+// files read with it; XMLTokenizer16 is its UTF-16 form.
 //
 // A tokenizer reads one input front to back; each next() clears the token
 // and fills it again. A nonzero result ends the stream: callers stop there.
+
+#include "legacy/formats/XMLResult.h"
+#include "legacy/formats/XMLScanner.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace coreplayer::text {
-
-// One named entity: the character and its name. The table is shared by the
-// tokenizer and the HTML export (which writes only the entries below 0x80).
-struct XMLEntity {
-    char16_t character;
-    const char* name;
-};
-// "amp", "quot", "apos", "lt", "gt", "nbsp", in that order.
-extern const XMLEntity kXMLEntities[6];
+namespace legacy {
 
 struct XMLAttribute {
     std::string name;
@@ -55,21 +50,11 @@ public:
 
 class XMLTokenizer {
 public:
-    enum class Result : int32_t {
-        Token = 0,
-        End = -1,
-        UnterminatedCdata = -2,
-        UnterminatedDeclaration = -3,
-        UnterminatedDoctype = -4,
-        UnterminatedComment = -5,
-        BadElement = -6,
-        OutOfMemory = -7,
-        BadAttributeValue = -8,
-    };
+    using Result = XMLResult;
 
     // 'codePage': numeric references are system code page bytes (taken only
     // from version 6); 'skipWhite': white space standing alone before a tag
-    // is dropped.
+    // is dropped. A zero byte ends the input.
     void setInput(std::string text, int32_t version, bool codePage, bool skipWhite);
     // Runs of white space in texts become one space.
     void setCondenseWhite(bool on) { m_condenseWhite = on; }
@@ -83,13 +68,11 @@ public:
     static void decodeEntities(std::string& text, int32_t version, bool codePage);
 
 private:
-    Result scanElement(XMLToken& token);
-
     std::string m_input;
-    size_t m_cursor = 0;
+    xmlscan::Scanner<char> m_scanner;
+    xmlscan::Scanned m_scanned;
     int32_t m_version = 0;
     bool m_codePage = false;
-    bool m_skipWhite = false;
     bool m_condenseWhite = false;
 };
 
@@ -100,4 +83,4 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 // a digit.
 bool parseDecimalPrefix(std::string_view text, int32_t& out);
 
-} // namespace coreplayer::text
+} // namespace legacy

@@ -1,8 +1,10 @@
-// The byte tokenizer under the HTML import: token kinds and names, the
-// attribute list, the result codes, white-space options and entities by
-// version.
+// The byte tokenizer (under the HTML import and the policy files): token
+// kinds and names, the attribute list, the result codes and white-space
+// options, which its UTF-16 form must give alike, and entities by version.
 
-#include "text/classic/format/XMLTokenizer.h"
+#include "legacy/formats/XMLTokenizer.h"
+#include "legacy/formats/XMLTokenizer16.h"
+#include "tests/legacy/formats/XMLTestText.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +14,10 @@
 namespace coreplayer::test {
 namespace {
 
-using text::XMLToken;
-using text::XMLTokenizer;
+using legacy::XMLToken;
+using legacy::XMLToken16;
+using legacy::XMLTokenizer;
+using legacy::XMLTokenizer16;
 
 // Every token as "kind:text" (attributes as " name=value", an empty
 // element as "/"), then the final result.
@@ -34,7 +38,25 @@ std::string tokens(const std::string& input, int32_t version = 10, bool skipWhit
     return out + std::to_string(int32_t(result));
 }
 
-TEST(XMLTokenizer, TokensAndResults)
+// The same for the UTF-16 form (texts as they stand in the input).
+std::string tokens16(const std::string& input, int32_t version, bool skipWhite)
+{
+    const std::u16string units = utf16(input);
+    XMLTokenizer16 t;
+    t.setInput(units.data(), units.size(), version, false, skipWhite);
+    XMLToken16 token;
+    std::string out;
+    XMLTokenizer16::Result result = XMLTokenizer16::Result::Token;
+    for (int guard = 0; guard < 100 && (result = t.next(token)) == XMLTokenizer16::Result::Token; ++guard) {
+        out += std::to_string(token.kind) + ":" + utf8(t.textOf(token));
+        for (const auto& a : token.attributes)
+            out += " " + utf8(a.name) + "=" + utf8(a.value);
+        out += token.emptyElement ? "/|" : "|";
+    }
+    return out + std::to_string(int32_t(result));
+}
+
+TEST(XMLTokenizer, TokensAndResultsInBothForms)
 {
     struct Case {
         const char* input;
@@ -71,9 +93,23 @@ TEST(XMLTokenizer, TokensAndResults)
         { "<b> ", 6, false, "1:b|3: |-1" },
         // The most recent of a repeated attribute is the one looked up.
         { "<a x='1' X='2'>", 10, false, "1:a x=1 X=2|-1" },
+        { "<a x='1\r'>", 6, false, "-8" },
+        { "<!-- c --><b>", 10, false, "1:b|-1" },
+        { "<!- c --><b>", 10, false, "-6" },
+        { "<?XML x", 10, false, "-3" },
+        { "<!doctype d [<x>", 10, false, "-4" },
+        // Tags are not matched: that is the caller's.
+        { "<a></b></c>", 10, false, "1:a|1:/b|1:/c|-1" },
+        { "<\xC3\xA9 \xE2\x9C\x93='\xF0\x9F\x98\x80'>\xC3\xBC", 10, false,
+            "1:\xC3\xA9 \xE2\x9C\x93=\xF0\x9F\x98\x80|3:\xC3\xBC|-1" },
+        // A zero character ends the input.
+        { "<a>x\0<b>", 10, false, "1:a|3:x|-1" },
+        { "", 10, false, "-1" },
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(tokens(c.input, c.version, c.skipWhite), c.expected) << c.input;
+        EXPECT_EQ(tokens16(c.input, c.version, c.skipWhite), c.expected) << c.input << " (UTF-16)";
+    }
 }
 
 TEST(XMLTokenizer, AttributeLookupIgnoresCaseAndTakesTheLast)
