@@ -59,10 +59,15 @@ struct NullPath final : render::GpuRendererPath {
 
 struct NullSink final : render::GpuPathSink {
     std::unique_ptr<NullPath> path;
-    void beginPath() override { path = std::make_unique<NullPath>(); }
-    std::unique_ptr<render::GpuRendererPath> takePath() override { return std::move(path); }
-    void setFill(int32_t, int32_t) override { }
-    void setStroke(int32_t) override { }
+    void begin(int32_t, int32_t) override { path = std::make_unique<NullPath>(); }
+    std::unique_ptr<render::GpuRendererPath> end() override { return std::move(path); }
+    void setFill0(int32_t, bool) override { }
+    void setFill1(int32_t, bool) override { }
+    void setLine(int32_t) override { }
+    void setWideCoordinates(bool) override { }
+    void setSingleFill(bool) override { }
+    void setFillRuleOverride(bool, bool) override { }
+    void setNoGpuBuffers(bool) override { }
     void moveTo(int32_t, int32_t) override { }
     void lineTo(int32_t, int32_t) override { if (path) path->drawn = true; }
     void curveTo(int32_t, int32_t, int32_t, int32_t) override { if (path) path->drawn = true; }

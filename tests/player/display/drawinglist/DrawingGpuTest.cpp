@@ -34,10 +34,15 @@ struct RecordedPath final : render::GpuRendererPath {
 // selections count as calls only once something is drawn.
 class RecordingSink final : public render::GpuPathSink {
 public:
-    void beginPath() override { m_path = std::make_unique<RecordedPath>(); }
-    std::unique_ptr<render::GpuRendererPath> takePath() override { return std::move(m_path); }
-    void setFill(int32_t index, int32_t flag) override { note("fill " + std::to_string(index) + "/" + std::to_string(flag)); }
-    void setStroke(int32_t index) override { note("stroke " + std::to_string(index)); }
+    void begin(int32_t, int32_t) override { m_path = std::make_unique<RecordedPath>(); }
+    std::unique_ptr<render::GpuRendererPath> end() override { return std::move(m_path); }
+    void setFill0(int32_t index, bool evenOdd) override { note("fill " + std::to_string(index) + "/" + std::to_string(int(evenOdd))); }
+    void setFill1(int32_t index, bool evenOdd) override { note("fill1 " + std::to_string(index) + "/" + std::to_string(int(evenOdd))); }
+    void setLine(int32_t index) override { note("stroke " + std::to_string(index)); }
+    void setWideCoordinates(bool) override { }
+    void setSingleFill(bool) override { }
+    void setFillRuleOverride(bool, bool) override { }
+    void setNoGpuBuffers(bool) override { }
     void moveTo(int32_t x, int32_t y) override { note("M " + xy(x, y)); }
     void lineTo(int32_t x, int32_t y) override { draw("L " + xy(x, y)); }
     void curveTo(int32_t cx, int32_t cy, int32_t x, int32_t y) override { draw("Q " + xy(cx, cy) + " " + xy(x, y)); }
@@ -225,13 +230,24 @@ using Calls = std::vector<std::string>;
 class CallSink final : public render::GpuPathSink {
 public:
     Calls calls;
-    void beginPath() override { calls.push_back("begin"); }
-    std::unique_ptr<render::GpuRendererPath> takePath() override { return nullptr; }
-    void setFill(int32_t index, int32_t flag) override
+    void begin(int32_t, int32_t) override { calls.push_back("begin"); }
+    std::unique_ptr<render::GpuRendererPath> end() override { return nullptr; }
+    void setFill0(int32_t index, bool evenOdd) override
     {
-        calls.push_back("fill " + std::to_string(index) + "/" + std::to_string(flag));
+        calls.push_back("fill " + std::to_string(index) + "/" + std::to_string(int(evenOdd)));
     }
-    void setStroke(int32_t index) override { calls.push_back("stroke " + std::to_string(index)); }
+    void setFill1(int32_t index, bool evenOdd) override
+    {
+        calls.push_back("fill1 " + std::to_string(index) + "/" + std::to_string(int(evenOdd)));
+    }
+    void setLine(int32_t index) override { calls.push_back("stroke " + std::to_string(index)); }
+    void setWideCoordinates(bool on) override { calls.push_back(std::string("wide ") + (on ? "on" : "off")); }
+    void setSingleFill(bool on) override { calls.push_back(std::string("single ") + (on ? "on" : "off")); }
+    void setFillRuleOverride(bool enabled, bool evenOdd) override
+    {
+        calls.push_back("rule " + std::to_string(int(enabled)) + "/" + std::to_string(int(evenOdd)));
+    }
+    void setNoGpuBuffers(bool on) override { calls.push_back(std::string("no buffers ") + (on ? "on" : "off")); }
     void moveTo(int32_t x, int32_t y) override { calls.push_back("M " + xy(x, y)); }
     void lineTo(int32_t x, int32_t y) override { calls.push_back("L " + xy(x, y)); }
     void curveTo(int32_t cx, int32_t cy, int32_t x, int32_t y) override
