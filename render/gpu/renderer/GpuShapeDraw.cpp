@@ -1,0 +1,178 @@
+#include "render/gpu/renderer/GpuShapeDraw.h"
+
+#include "player/display/renderpass/TransformState.h"
+#include "render/gpu/renderer/GpuBuffer.h"
+#include "render/gpu/renderer/GpuDisplayRenderer.h"
+#include "render/gpu/renderer/GpuPathFills.h"
+
+#include <map>
+
+namespace render::gpu {
+
+namespace {
+
+// The renderer's fills and line styles of one shape, by style index.
+struct ShapeStyles final : ShapeRendererData {
+    std::map<int32_t, std::unique_ptr<GpuFill>> fills;
+    std::map<int32_t, std::unique_ptr<GpuLineStyle>> lines;
+};
+
+ShapeStyles& stylesOf(std::unique_ptr<ShapeRendererData>& data)
+{
+    if (!data)
+        data = std::make_unique<ShapeStyles>();
+    return static_cast<ShapeStyles&>(*data);
+}
+
+} // namespace
+
+GpuShapeBuffer::GpuShapeBuffer(std::unique_ptr<GpuBuffer> buffer)
+    : m_buffer(std::move(buffer))
+{
+}
+
+GpuShapeBuffer::~GpuShapeBuffer() = default;
+
+bool GpuShapeBuffer::isValid() const { return m_buffer && m_buffer->hasName(); }
+
+GpuShapeDraw::GpuShapeDraw(GpuDisplayRenderer& renderer, const coreplayer::TransformState& state,
+    const GpuNineSlice* nineSlice)
+    : m_renderer(renderer)
+    , m_state(state)
+    , m_nineSlice(nineSlice)
+{
+}
+
+GpuShapeDraw::~GpuShapeDraw() = default;
+
+std::array<float, 6> GpuShapeDraw::matrix() const
+{
+    const MATRIX& m = m_state.matrix;
+    return {float(MATRIX::getA(m)), float(MATRIX::getB(m)), float(MATRIX::getC(m)), float(MATRIX::getD(m)),
+        float(m.tx), float(m.ty)};
+}
+
+int32_t GpuShapeDraw::antialiasSamples() const { return std::max(m_renderer.antialiasSamples(), 1); }
+
+bool GpuShapeDraw::isDrawingClipMask() const { return m_renderer.isDrawingClipMask(); }
+
+bool GpuShapeDraw::needsBlendLayer(bool force) const
+{
+    return GpuDisplayRenderer::needsBlendLayer(&m_state.blend, 0, force);
+}
+
+bool GpuShapeDraw::colorTransformTranslucent() const
+{
+    const ColorTransform& ct = m_state.colorTransform;
+    return ct.terms.aMul < 256 || ct.terms.aAdd < 0;
+}
+
+void GpuShapeDraw::beginDepthOrdered() { m_renderer.beginDepthOrdered(); }
+
+void GpuShapeDraw::endDepthOrdered() { m_renderer.endDepthOrdered(); }
+
+std::unique_ptr<ShapeBuffer> GpuShapeDraw::createBuffer()
+{
+    std::unique_ptr<GpuBuffer> buffer = m_renderer.createBuffer();
+    if (!buffer || !buffer->hasName())
+        return nullptr;
+    return std::make_unique<GpuShapeBuffer>(std::move(buffer));
+}
+
+void GpuShapeDraw::uploadVertices(ShapeBuffer& buffer, const float* data, int32_t vertexCount)
+{
+    static_cast<GpuShapeBuffer&>(buffer).buffer().uploadVertices(4, 2, vertexCount, data);
+}
+
+void GpuShapeDraw::uploadIndices(ShapeBuffer& buffer, const uint16_t* data, int32_t count)
+{
+    static_cast<GpuShapeBuffer&>(buffer).buffer().uploadIndices(count, data);
+}
+
+int32_t GpuShapeDraw::checkGlError() { return m_renderer.checkGlError(); }
+
+bool GpuShapeDraw::nineSliceBoundsMapping(const float (&)[4], std::array<float, 16>&) const
+{
+    // The grid's own matrices place the shape; the extra mapping of stroke
+    // bounds through the grid is not made.
+    return false;
+}
+
+bool GpuShapeDraw::nineSliceCornerMapping(const float (&)[4], std::array<float, 16>&) const { return false; }
+
+bool GpuShapeDraw::prepareFill(int32_t strokeType, const render::GpuFill& fill, const GpuStroke* line,
+    int32_t styleIndex, std::unique_ptr<ShapeRendererData>& data, const std::array<float, 16>* mapping)
+{
+    if (line) {
+        ShapeStyles& styles = stylesOf(data);
+        std::unique_ptr<GpuLineStyle>& style = styles.lines[styleIndex];
+        if (!style)
+            style = lineStyleFromPathRecord(*line);
+        return m_renderer.prepareFill(m_state, m_nineSlice, strokeType, *style->fill(), style.get(), 0, mapping);
+    }
+    GpuFill* own = nullptr;
+    if (styleIndex < 0) {
+        m_override = fillFromPathRecord(fill);
+        own = m_override.get();
+    } else {
+        std::unique_ptr<GpuFill>& cached = stylesOf(data).fills[styleIndex];
+        if (!cached)
+            cached = fillFromPathRecord(fill);
+        own = cached.get();
+    }
+    return m_renderer.prepareFill(m_state, m_nineSlice, strokeType, *own, nullptr, 0, mapping);
+}
+
+void GpuShapeDraw::drawIndexedTriangles(const float* points, const float* vectors, const uint16_t* indices,
+    int32_t count)
+{
+    m_renderer.drawIndexedTriangles(points, vectors, indices, count);
+}
+
+void GpuShapeDraw::drawBufferedMesh(const ShapeBuffer& points, const ShapeBuffer& indices)
+{
+    m_renderer.drawBufferedMesh(static_cast<const GpuShapeBuffer&>(points).buffer(), nullptr, nullptr,
+        static_cast<const GpuShapeBuffer&>(indices).buffer());
+}
+
+void GpuShapeDraw::drawLines(const float* points, const uint16_t* indices, int32_t count)
+{
+    m_renderer.drawLines(points, indices, count);
+}
+
+bool GpuShapeDraw::prepareMeshFill(const render::GpuFill& bitmap, bool perVertexUvt,
+    std::unique_ptr<ShapeRendererData>& data)
+{
+    std::unique_ptr<GpuFill>& cached = stylesOf(data).fills[1];
+    if (!cached) {
+        cached = fillFromPathRecord(bitmap);
+        if (cached->kind() != GpuFillKind::Bitmap)
+            return false;
+        auto& fill = static_cast<BitmapFill&>(*cached);
+        fill.perVertexUvt = perVertexUvt;
+        if (perVertexUvt)
+            fill.setProjectiveMatrix({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    }
+    return m_renderer.prepareFill(m_state, nullptr, 0, *cached, nullptr, 0, nullptr);
+}
+
+bool GpuShapeDraw::drawTrianglesUvt(const float* vertices, int32_t vertexCount, const uint16_t* indices,
+    int32_t indexCount, int32_t culling)
+{
+    return m_renderer.drawTrianglesUvt(vertices, vertexCount, indices, indexCount, culling);
+}
+
+bool drawTessellatedShape(GpuDisplayRenderer& renderer, TessellatedShape& shape, const coreplayer::TransformState& state,
+    const GpuNineSlice* nineSlice, const render::GpuFill* fillOverride)
+{
+    GpuShapeDraw target(renderer, state, nineSlice);
+    return shape.drawWithFill(target, fillOverride);
+}
+
+bool drawTriangleMesh(GpuDisplayRenderer& renderer, TessTriangleMesh& mesh, const coreplayer::TransformState& state)
+{
+    GpuShapeDraw target(renderer, state, nullptr);
+    return mesh.draw(target);
+}
+
+} // namespace render::gpu

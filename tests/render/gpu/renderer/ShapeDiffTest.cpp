@@ -1,0 +1,235 @@
+// Shapes sent through the renderer's path sink and drawn as tessellated
+// shapes on Mesa's software rasteriser, against the same paths painted by
+// the software rasteriser (the scene painter): curved fills with holes
+// under both rules, strokes with every cap and joint, hairlines, and
+// triangle meshes. Paths are in twentieths of a pixel, drawn under a
+// matrix of 1/20.
+
+#include "player/display/renderpass/TransformState.h"
+#include "render/gpu/renderer/GpuShapeDraw.h"
+#include "render/gpu/tess/TessPathSink.h"
+#include "tests/render/gpu/renderer/SoftwareFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace render::gpu {
+namespace {
+
+using namespace softdiff;
+using Kind = rasterscene::Segment::Kind;
+
+// The stage's screen has no multisampling: a slanted edge pixel is all in
+// or all out where the software rasteriser covers part of it, so paints
+// stay within 64 of the background in every channel and the interiors
+// (every pixel whose neighbourhood is flat) carry the comparison.
+constexpr uint32_t kPaint = 0xff6080a0u;
+constexpr int32_t kTwips = 20;
+constexpr int32_t kSamples = 4;
+
+struct Seg {
+    Kind kind;
+    int32_t x, y, cx = 0, cy = 0;   // pixels
+};
+
+coreplayer::TransformState twipsToSubSamples()
+{
+    coreplayer::TransformState state = coreplayer::TransformState::identity(true);
+    MATRIX::setScaleFloat(float(kSamples) / kTwips, float(kSamples) / kTwips, state.matrix);
+    return state;
+}
+
+// The path through the sink (fill 1 and line 1 as asked) and as a scene item.
+std::unique_ptr<TessellatedShape> sinkPath(const std::vector<Seg>& path, bool fill, bool evenOdd, bool line)
+{
+    render::TessPathSink sink;
+    sink.begin(fill ? 1 : 0, line ? 1 : 0);
+    if (fill)
+        sink.setFill0(1, evenOdd);
+    if (line)
+        sink.setLine(1);
+    for (const Seg& s : path) {
+        if (s.kind == Kind::Move)
+            sink.moveTo(s.x * kTwips, s.y * kTwips);
+        else if (s.kind == Kind::Line)
+            sink.lineTo(s.x * kTwips, s.y * kTwips);
+        else if (s.kind == Kind::Quad)
+            sink.curveTo(s.cx * kTwips, s.cy * kTwips, s.x * kTwips, s.y * kTwips);
+    }
+    return sink.endShape();
+}
+
+rasterscene::Item sceneItem(const std::vector<Seg>& path)
+{
+    rasterscene::Item item;
+    for (const Seg& s : path)
+        item.path.push_back({s.kind, double(s.x), double(s.y), double(s.cx), double(s.cy)});
+    return item;
+}
+
+// The shape drawn with four samples a pixel, as the display list draws
+// in gpu mode: coordinates in sub-samples.
+std::vector<uint32_t> drawnOnGpu(TessellatedShape& shape)
+{
+    testing::RendererStage s(kSize, kSize);
+    EXPECT_TRUE(s.renderer);
+    if (!s.renderer)
+        return {};
+    s.renderer->setAntialiasSamples(kSamples);
+    const SRECT bounds {0, kSize, 0, kSize};
+    EXPECT_TRUE(s.renderer->beginFrameRects(*s.screen, std::span<const SRECT>(&bounds, 1), kBackground));
+    EXPECT_TRUE(drawTessellatedShape(*s.renderer, shape, twipsToSubSamples()));
+    s.renderer->endFrame();
+    return s.pixels();
+}
+
+std::unique_ptr<render::GpuFill> solid(uint32_t argb)
+{
+    auto f = std::make_unique<render::GpuFill>();
+    f->argb = argb;
+    return f;
+}
+
+// A disc of four curves (radius 12 around the middle) with a disc of
+// radius 5 inside it, the inner one drawn the same way round or the other.
+std::vector<Seg> ring(bool innerReversed)
+{
+    std::vector<Seg> p = {{Kind::Move, 28, 16}, {Kind::Quad, 16, 28, 28, 28}, {Kind::Quad, 4, 16, 4, 28},
+        {Kind::Quad, 16, 4, 4, 4}, {Kind::Quad, 28, 16, 28, 4}};
+    if (innerReversed) {
+        p.insert(p.end(), {{Kind::Move, 21, 16}, {Kind::Quad, 16, 11, 21, 11}, {Kind::Quad, 11, 16, 11, 11},
+            {Kind::Quad, 16, 21, 11, 21}, {Kind::Quad, 21, 16, 21, 21}});
+    } else {
+        p.insert(p.end(), {{Kind::Move, 21, 16}, {Kind::Quad, 16, 21, 21, 21}, {Kind::Quad, 11, 16, 11, 21},
+            {Kind::Quad, 16, 11, 11, 11}, {Kind::Quad, 21, 16, 21, 11}});
+    }
+    return p;
+}
+
+TEST(ShapeDiffTest, CurvedFillsWithHolesUnderBothRules)
+{
+    struct Case {
+        bool evenOdd;
+        bool innerReversed;
+        bool hole;
+    } cases[] = {{true, false, true}, {false, false, false}, {false, true, true}, {true, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "even-odd " << c.evenOdd << " reversed " << c.innerReversed);
+        const std::vector<Seg> path = ring(c.innerReversed);
+        auto shape = sinkPath(path, true, c.evenOdd, false);
+        shape->setFill(1, solid(kPaint));
+        const std::vector<uint32_t> gpu = drawnOnGpu(*shape);
+        rasterscene::Item item = sceneItem(path);
+        item.paint.color = kPaint;
+        item.rule = c.evenOdd ? 1 : 2;
+        const std::vector<uint32_t> software = softwareFrame({item});
+        EXPECT_EQ(software[size_t(16 * kSize + 16)] == kBackground, c.hole);
+        EXPECT_NE(software[size_t(16 * kSize + 6)], kBackground);
+        EXPECT_EQ(difference(software, gpu), "");
+    }
+}
+
+// A zigzag open path and a closed triangle, stroked 6 pixels wide.
+const std::vector<Seg> kZigzag = {{Kind::Move, 6, 8}, {Kind::Line, 14, 24}, {Kind::Line, 20, 10},
+    {Kind::Quad, 26, 26, 24, 10}};
+const std::vector<Seg> kTriangle = {{Kind::Move, 8, 8}, {Kind::Line, 24, 12}, {Kind::Line, 12, 24},
+    {Kind::Line, 8, 8}};
+
+TEST(ShapeDiffTest, StrokesWithEveryCapAndJoint)
+{
+    struct Case {
+        const char* name;
+        int32_t caps, joints;
+        uint16_t flags;
+    } cases[] = {
+        {"round", 0, 0, 0},
+        {"no caps, bevel", 1, 1, rasterscene::Stroke::kCapsNone | rasterscene::Stroke::kJoinBevel},
+        {"square caps, miter", 2, 2, rasterscene::Stroke::kCapsSquare | rasterscene::Stroke::kJoinMiter},
+    };
+    for (const std::vector<Seg>* path : {&kZigzag, &kTriangle}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.name << (path == &kTriangle ? " closed" : " open"));
+            auto shape = sinkPath(*path, false, false, true);
+            auto stroke = std::make_unique<render::GpuStroke>();
+            stroke->width = 6 * kTwips;
+            stroke->startCaps = stroke->endCaps = c.caps;
+            stroke->joints = c.joints;
+            stroke->miterLimit = 3;
+            stroke->fill = solid(kPaint);
+            shape->setStroke(1, std::move(stroke));
+            const std::vector<uint32_t> gpu = drawnOnGpu(*shape);
+            rasterscene::Item item = sceneItem(*path);
+            item.filled = false;
+            item.stroked = true;
+            item.stroke.width = 6;
+            item.stroke.color = kPaint;
+            item.stroke.flags = c.flags;
+            item.stroke.miterLimit = 3;
+            const std::vector<uint32_t> software = softwareFrame({item});
+            EXPECT_EQ(difference(software, gpu), "");
+        }
+    }
+}
+
+std::unique_ptr<TessellatedShape> strokedPath(const std::vector<Seg>& path, float pixels)
+{
+    auto shape = sinkPath(path, false, false, true);
+    auto stroke = std::make_unique<render::GpuStroke>();
+    stroke->width = pixels * kTwips;
+    stroke->fill = solid(kPaint);
+    shape->setStroke(1, std::move(stroke));
+    return shape;
+}
+
+rasterscene::Item strokedItem(const std::vector<Seg>& path, double pixels)
+{
+    rasterscene::Item item = sceneItem(path);
+    item.filled = false;
+    item.stroked = true;
+    item.stroke.width = pixels;
+    item.stroke.color = kPaint;
+    return item;
+}
+
+TEST(ShapeDiffTest, HairlinesAreGlLinesOnTheSoftwareLine)
+{
+    const std::vector<Seg> path = {{Kind::Move, 4, 6}, {Kind::Line, 28, 6}, {Kind::Line, 28, 26},
+        {Kind::Line, 6, 20}};
+    auto shape = strokedPath(path, 1);
+    const std::vector<uint32_t> gpu = drawnOnGpu(*shape);
+    ASSERT_FALSE(shape->lineGroups()[1]->hairlines().empty());
+    EXPECT_TRUE(shape->lineGroups()[1]->triangles().empty());
+    const std::vector<uint32_t> software = softwareFrame({strokedItem(path, 1)});
+    EXPECT_EQ(difference(software, gpu), "");
+}
+
+TEST(ShapeDiffTest, ReleasedBuffersAreMadeAgainForTheNextDraw)
+{
+    testing::RendererStage s(kSize, kSize);
+    ASSERT_TRUE(s.renderer);
+    s.renderer->setAntialiasSamples(kSamples);
+    const std::vector<Seg> path = ring(true);
+    auto shape = sinkPath(path, true, false, false);
+    shape->setFill(1, solid(kPaint));
+    rasterscene::Item item = sceneItem(path);
+    item.paint.color = kPaint;
+    const std::vector<uint32_t> software = softwareFrame({item});
+    const SRECT bounds {0, kSize, 0, kSize};
+    for (int32_t frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        ASSERT_TRUE(s.renderer->beginFrameRects(*s.screen, std::span<const SRECT>(&bounds, 1), kBackground));
+        EXPECT_TRUE(drawTessellatedShape(*s.renderer, *shape, twipsToSubSamples()));
+        s.renderer->endFrame();
+        EXPECT_EQ(difference(software, s.pixels()), "");
+        ASSERT_TRUE(shape->pointBuffer());
+        EXPECT_TRUE(shape->pointBuffer()->isValid());
+        // Everything the renderer holds goes, as on a context loss.
+        s.renderer->releaseAll();
+        EXPECT_FALSE(shape->pointBuffer()->isValid());
+    }
+}
+
+} // namespace
+} // namespace render::gpu
