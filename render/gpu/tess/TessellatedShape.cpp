@@ -77,7 +77,22 @@ LineGroup* TessellatedShape::findLineGroup(int32_t styleIndex)
 
 void TessellatedShape::addEdge(TessEdge edge, FillGroup* fill0, FillGroup* fill1, bool wide, LineGroup* line)
 {
+    addEdgeAt(edge, fill0, fill1, wide, line, 0);
+}
+
+void TessellatedShape::addEdgeAt(TessEdge edge, FillGroup* fill0, FillGroup* fill1, bool wide, LineGroup* line,
+    int32_t depth)
+{
+    // A curve splits once in x and each half once in y. A half that still
+    // turns came from differences that left 32 bits (coordinates that
+    // needed the wide splits): it is taken as the line between its ends.
+    constexpr int32_t kMaxSplitDepth = 2;
     edge.orient();
+    if (!(edge.flags & TessEdge::kStraight) && depth > kMaxSplitDepth) {
+        edge.cx = edge.x0;
+        edge.cy = edge.y0;
+        edge.flags |= TessEdge::kStraight;
+    }
     if (!(edge.flags & TessEdge::kStraight) && edge.isStraight())
         edge.flags |= TessEdge::kStraight;
     const bool reversed = (edge.flags & TessEdge::kReversed) != 0;
@@ -85,11 +100,11 @@ void TessellatedShape::addEdge(TessEdge edge, FillGroup* fill0, FillGroup* fill1
         // In path order: a reversed edge's second half comes first (the
         // split gave each half the cap of its end of the path).
         if (reversed) {
-            addEdge(second, fill0, fill1, wide, line);
-            addEdge(first, fill0, fill1, wide, line);
+            addEdgeAt(second, fill0, fill1, wide, line, depth + 1);
+            addEdgeAt(first, fill0, fill1, wide, line, depth + 1);
         } else {
-            addEdge(first, fill0, fill1, wide, line);
-            addEdge(second, fill0, fill1, wide, line);
+            addEdgeAt(first, fill0, fill1, wide, line, depth + 1);
+            addEdgeAt(second, fill0, fill1, wide, line, depth + 1);
         }
     };
     if (!(edge.flags & TessEdge::kStraight)) {

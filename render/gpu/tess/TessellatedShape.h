@@ -128,6 +128,7 @@ public:
     size_t memorySize() const;
 
 private:
+    void addEdgeAt(TessEdge edge, FillGroup* fill0, FillGroup* fill1, bool wide, LineGroup* line, int32_t depth);
     void appendEdge(const TessEdge& edge, FillGroup* fill0, FillGroup* fill1, LineGroup* line);
     void putPoint(float x, float y, float vx, float vy);
     bool uploadPoints(ShapeDrawTarget& target, bool flattened);

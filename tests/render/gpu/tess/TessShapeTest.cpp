@@ -218,6 +218,33 @@ TEST(TessShape, ShapesPastTheIndexLimitsAreNeverDrawn)
     EXPECT_TRUE(target.calls.empty());
 }
 
+TEST(TessShape, CurvesTooWideForNarrowSplitsStillEndMonotone)
+{
+    // Differences of these coordinates leave 32 bits: without the wide
+    // splits a split half can still turn, and is then taken as a line.
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide);
+        TessPathSink sink;
+        sink.setWideCoordinates(wide);
+        sink.begin(1, 1);
+        sink.setFill0(1, false);
+        sink.setLine(1);
+        sink.moveTo(-2100000000, 0);
+        sink.curveTo(2100000000, 2100000000, -2100000000, 2000000000);
+        sink.curveTo(2000000000, -2100000000, -2100000000, 0);
+        auto shape = sink.endShape();
+        ASSERT_FALSE(shape->edges().empty());
+        EXPECT_LE(shape->edges().size(), 8u);
+        for (const TessEdge& e : shape->edges()) {
+            EXPECT_LE(e.x0, e.x1);
+            if (!(e.flags & TessEdge::kStraight)) {
+                EXPECT_TRUE(e.cx >= e.x0 && e.cx <= e.x1);
+                EXPECT_TRUE(e.cy >= std::min(e.y0, e.y1) && e.cy <= std::max(e.y0, e.y1));
+            }
+        }
+    }
+}
+
 TEST(TessShape, MemorySizeFollowsTheLayoutRecords)
 {
     TessPathSink sink;
