@@ -97,7 +97,8 @@ private:
     int32_t m_begun = 0;
     int32_t m_state = 1;
     int32_t m_moves = 0;
-    int32_t m_fillFlag = 0;
+    // Fills are even-odd (1) unless a non-zero path entry says otherwise.
+    int32_t m_fillFlag = 1;
     bool m_fillEnded = false;
     std::vector<std::unique_ptr<render::GpuFill>> m_fills;
     std::vector<std::unique_ptr<render::GpuStroke>> m_strokes;
@@ -231,6 +232,9 @@ void Conversion::path(const Command& c)
     if (m_sender && m_list.pathBuffer())
         m_current = m_sender->sendPath(m_sink, *m_list.pathBuffer(), entry, fillIndex(), m_fillFlag, strokeIndex(),
             m_current);
+    // The entry closed its own sub-paths: what follows starts at the pen,
+    // and nothing closes back to a start from before the entry.
+    m_start = m_current;
     m_fillFlag = 1;
     m_state = 2;
 }

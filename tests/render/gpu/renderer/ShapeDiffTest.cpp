@@ -5,6 +5,8 @@
 // triangle meshes. Paths are in twentieths of a pixel, drawn under a
 // matrix of 1/20.
 
+#include "player/display/drawinglist/DrawingGpu.h"
+#include "player/display/drawinglist/DrawingList.h"
 #include "player/display/renderpass/TransformState.h"
 #include "render/gpu/renderer/GpuShapeDraw.h"
 #include "render/gpu/tess/TessPathSink.h"
@@ -229,6 +231,58 @@ TEST(ShapeDiffTest, ReleasedBuffersAreMadeAgainForTheNextDraw)
         s.renderer->releaseAll();
         EXPECT_FALSE(shape->pointBuffer()->isValid());
     }
+}
+
+TEST(ShapeDiffTest, GraphicsDrawingsAndPathBuffersDrawThroughTheRenderersSink)
+{
+    testing::RendererStage s(kSize, kSize);
+    ASSERT_TRUE(s.renderer);
+    s.renderer->setAntialiasSamples(kSamples);
+    // A curved ring (twips) filled under the even-odd rule, a path buffer
+    // triangle (pixels) and a stroked polyline.
+    coreplayer::DrawingList list(nullptr);
+    list.beginFill(kPaint & 0xffffff, 100, false);
+    const std::vector<Seg> path = ring(false);
+    for (const Seg& seg : path) {
+        if (seg.kind == Kind::Move)
+            list.moveTo(seg.x * kTwips, seg.y * kTwips);
+        else
+            list.curveTo(seg.cx * kTwips, seg.cy * kTwips, seg.x * kTwips, seg.y * kTwips);
+    }
+    list.endFill();
+    list.beginFill(kPaint & 0xffffff, 100, false);
+    const int32_t commands[] = {1, 2, 2};
+    const double triangle[] = {2, 30, 10, 30, 2, 24};
+    list.drawPath(commands, 3, triangle, 6, 1);
+    list.endFill();
+    list.lineStyle(4, kPaint & 0xffffff, 100, false, 0, 3 * 256);
+    list.moveTo(22 * kTwips, 30 * kTwips);
+    list.lineTo(30 * kTwips, 30 * kTwips);
+    list.lineTo(30 * kTwips, 22 * kTwips);
+
+    coreplayer::PathBufferSender sender;
+    std::unique_ptr<coreplayer::GpuPaths> paths = buildGpuPaths(list, s.renderer->pathSink(), &sender);
+    ASSERT_TRUE(paths);
+    ASSERT_FALSE(paths->paths.empty());
+    const SRECT bounds {0, kSize, 0, kSize};
+    ASSERT_TRUE(s.renderer->beginFrameRects(*s.screen, std::span<const SRECT>(&bounds, 1), kBackground));
+    for (const auto& shape : paths->paths)
+        EXPECT_TRUE(drawTessellatedShape(*s.renderer, static_cast<TessellatedShape&>(*shape), twipsToSubSamples()));
+    s.renderer->endFrame();
+    const std::vector<uint32_t> gpu = s.pixels();
+
+    rasterscene::Item fill = sceneItem(path);
+    fill.paint.color = kPaint;
+    fill.rule = 1;
+    rasterscene::Item pathBuffer = sceneItem({{Kind::Move, 2, 30}, {Kind::Line, 10, 30}, {Kind::Line, 2, 24},
+        {Kind::Line, 2, 30}});
+    pathBuffer.paint.color = kPaint;
+    rasterscene::Item line = strokedItem({{Kind::Move, 22, 30}, {Kind::Line, 30, 30}, {Kind::Line, 30, 22}}, 4);
+    const std::vector<uint32_t> software = softwareFrame({fill, pathBuffer, line});
+    // The ring's hole, the triangle and the line's corner are all there.
+    EXPECT_EQ(software[size_t(16 * kSize + 16)], kBackground);
+    EXPECT_NE(software[size_t(29 * kSize + 4)], kBackground);
+    EXPECT_EQ(difference(software, gpu), "");
 }
 
 } // namespace
