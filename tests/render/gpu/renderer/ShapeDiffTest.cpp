@@ -8,11 +8,14 @@
 #include "player/display/drawinglist/DrawingGpu.h"
 #include "player/display/drawinglist/DrawingList.h"
 #include "player/display/renderpass/TransformState.h"
+#include "render/bitmaps/core/SBitmapCore.h"
 #include "render/gpu/renderer/GpuShapeDraw.h"
 #include "render/gpu/tess/TessPathSink.h"
 #include "tests/render/gpu/renderer/SoftwareFrame.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -283,6 +286,78 @@ TEST(ShapeDiffTest, GraphicsDrawingsAndPathBuffersDrawThroughTheRenderersSink)
     EXPECT_EQ(software[size_t(16 * kSize + 16)], kBackground);
     EXPECT_NE(software[size_t(29 * kSize + 4)], kBackground);
     EXPECT_EQ(difference(software, gpu), "");
+}
+
+// A 5 x 4 picture whose texels step by 12, so that magnified its inside
+// is interior to the comparison and a shift of a texel shows.
+uint32_t gentleTexel(int32_t x, int32_t y)
+{
+    return 0xff000000u | uint32_t(60 + 12 * x) << 16 | uint32_t(80 + 12 * y) << 8 | uint32_t(150 - 12 * x);
+}
+
+TEST(ShapeDiffTest, BitmapTriangleMeshesWithUvAndUvt)
+{
+    SBitmapCore picture;
+    ASSERT_TRUE(picture.setup(kBitmap32, 5, 4, nullptr, false, true));
+    picture.lockBits(true);
+    for (int32_t y = 0; y < 4; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(picture.getBits() + size_t(y) * size_t(picture.rowBytes()));
+        for (int32_t x = 0; x < 5; ++x)
+            row[x] = gentleTexel(x, y);
+    }
+    picture.unlockBits();
+    // A quad from (4, 4) to (29, 24) pixels as two indexed triangles, the
+    // picture stretched over it: 5 pixels a texel.
+    const std::vector<float> positions {4 * kTwips, 4 * kTwips, 29 * kTwips, 4 * kTwips, 4 * kTwips, 24 * kTwips,
+        29 * kTwips, 24 * kTwips};
+    const std::vector<uint32_t> indices {0, 1, 2, 1, 3, 2};
+    const std::vector<float> uv {0, 0, 1, 0, 0, 1, 1, 1};
+    const std::vector<float> uvt {0, 0, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1};
+    render::GpuFill fill;
+    fill.kind = render::GpuFill::Kind::Bitmap;
+    fill.bitmap = &picture;
+    // Without texture coordinates the fill's own matrix (picture pixels
+    // to twips) places it the same way.
+    MATRIX::setIdentity(fill.matrix, true);
+    MATRIX::setA(fill.matrix, 5 * kTwips);
+    MATRIX::setD(fill.matrix, 5 * kTwips);
+    fill.matrix.tx = 4 * kTwips;
+    fill.matrix.ty = 4 * kTwips;
+    rasterscene::Item item = sceneItem({{Kind::Move, 4, 4}, {Kind::Line, 29, 4}, {Kind::Line, 29, 24},
+        {Kind::Line, 4, 24}, {Kind::Line, 4, 4}});
+    item.paint.kind = rasterscene::Paint::Kind::Bitmap;
+    item.paint.bitmap = &picture;
+    const double placement[6] = {5, 0, 0, 5, 4, 4};
+    std::copy(placement, placement + 6, item.paint.matrix);
+    item.paint.repeat = false;
+    item.paint.smooth = false;
+    const std::vector<uint32_t> software = softwareFrame({item});
+    struct Case {
+        const char* name;
+        const std::vector<float>* coordinates;
+        int32_t stride;
+    } cases[] = {{"uv", &uv, 2}, {"uvt", &uvt, 3}, {"fill matrix", nullptr, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        render::GpuMeshInput input;
+        input.vertices = positions.data();
+        input.vertexCount = 4;
+        input.indices = indices.data();
+        input.indexCount = 6;
+        input.uvt = c.coordinates ? c.coordinates->data() : nullptr;
+        input.uvtStride = c.stride;
+        input.fill = &fill;
+        testing::RendererStage s(kSize, kSize);
+        ASSERT_TRUE(s.renderer);
+        s.renderer->setAntialiasSamples(kSamples);
+        std::unique_ptr<render::GpuTriangleMesh> built = s.renderer->meshBuilder().build(input);
+        ASSERT_TRUE(built);
+        const SRECT bounds {0, kSize, 0, kSize};
+        ASSERT_TRUE(s.renderer->beginFrameRects(*s.screen, std::span<const SRECT>(&bounds, 1), kBackground));
+        EXPECT_TRUE(drawTriangleMesh(*s.renderer, static_cast<TessTriangleMesh&>(*built), twipsToSubSamples()));
+        s.renderer->endFrame();
+        EXPECT_EQ(difference(software, s.pixels()), "");
+    }
 }
 
 } // namespace
