@@ -5,6 +5,7 @@
 // into edges under a random matrix at anti-alias size 4, never reading past
 // the vectors or crashing.
 
+#include "fuzz/support/FuzzBytes.h"
 #include "player/display/drawinglist/DrawingEdges.h"
 #include "player/display/drawinglist/DrawingGpu.h"
 #include "player/display/drawinglist/DrawingList.h"
@@ -20,17 +21,7 @@ using namespace coreplayer;
 
 namespace {
 
-struct Reader {
-    const uint8_t* p;
-    size_t n;
-    uint8_t byte() { return n ? (--n, *p++) : 0; }
-    uint32_t word()
-    {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i)
-            v |= uint32_t(byte()) << (8 * i);
-        return v;
-    }
+struct Reader : fuzz::FuzzBytes {
     // Mostly small numbers; NaN, infinities and float bits folded into
     // +-4000 pixels (the edge builder cuts a curve across the whole
     // 32-bit range into tens of thousands of edges, which is slow, not wrong).
@@ -77,7 +68,7 @@ struct NullSink final : render::GpuPathSink {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Reader in { data, size };
+    Reader in { { data, size } };
     DrawingList list(nullptr);
     const uint8_t entries = in.byte() % 8;
     for (uint8_t e = 0; e < entries && in.n; ++e) {

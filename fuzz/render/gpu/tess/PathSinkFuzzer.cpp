@@ -5,6 +5,7 @@
 // a target that checks every index it is handed against the points it
 // indexes. Triangles entries go through the mesh builder as well.
 
+#include "fuzz/support/FuzzBytes.h"
 #include "render/gpu/tess/ShapeDrawTarget.h"
 #include "render/gpu/tess/TessPathSink.h"
 #include "render/gpu/tess/TessTriangleMesh.h"
@@ -23,17 +24,7 @@ using namespace render;
 
 namespace {
 
-struct Reader {
-    const uint8_t* p;
-    size_t n;
-    uint8_t byte() { return n ? (--n, *p++) : 0; }
-    uint32_t word()
-    {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i)
-            v |= uint32_t(byte()) << (8 * i);
-        return v;
-    }
+struct Reader : fuzz::FuzzBytes {
     float number()
     {
         const uint8_t kind = byte();
@@ -166,7 +157,7 @@ std::array<float, 6> matrixFrom(Reader& in)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Reader in {data, size};
+    Reader in {{data, size}};
     GraphicsPathBuffer buffer;
     TessPathSink sink;
     const uint8_t settings = in.byte();
