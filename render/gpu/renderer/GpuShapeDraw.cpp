@@ -4,7 +4,10 @@
 #include "render/gpu/renderer/GpuBuffer.h"
 #include "render/gpu/renderer/GpuDisplayRenderer.h"
 #include "render/gpu/renderer/GpuPathFills.h"
+#include "render/gpu/tess/MatrixForms.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace render::gpu {
@@ -91,14 +94,66 @@ void GpuShapeDraw::uploadIndices(ShapeBuffer& buffer, const uint16_t* data, int3
 
 int32_t GpuShapeDraw::checkGlError() { return m_renderer.checkGlError(); }
 
-bool GpuShapeDraw::nineSliceBoundsMapping(const float (&)[4], std::array<float, 16>&) const
+void nineSlicePoint(const GpuNineSlice& grid, float x, float y, float& outX, float& outY)
 {
-    // The grid's own matrices place the shape; the extra mapping of stroke
-    // bounds through the grid is not made.
-    return false;
+    // As the vertex program places a vertex: the composite matrix, the
+    // slice that position falls in, then the matrix to the root.
+    float cx, cy;
+    FloatMatrix::fromMATRIX(grid.matrices[10]).apply(x, y, cx, cy);
+    const auto step = [](float edge, float v) { return v >= edge ? 1 : 0; };
+    const int32_t slice = 3 * step(grid.inner[1], cy) + 3 * step(grid.inner[3], cy) + step(grid.inner[0], cx)
+        + step(grid.inner[2], cx);
+    float sx, sy;
+    FloatMatrix::fromMATRIX(grid.matrices[size_t(slice)]).apply(cx, cy, sx, sy);
+    FloatMatrix::fromMATRIX(grid.matrices[9]).apply(sx, sy, outX, outY);
 }
 
-bool GpuShapeDraw::nineSliceCornerMapping(const float (&)[4], std::array<float, 16>&) const { return false; }
+bool GpuShapeDraw::nineSliceBoundsMapping(const float (&bounds)[4], std::array<float, 16>& mapping) const
+{
+    if (!m_nineSlice || !(bounds[2] >= bounds[0]) || !(bounds[3] >= bounds[1]))
+        return false;
+    const FloatMatrix m = FloatMatrix::fromMATRIX(m_state.matrix);
+    float viaMatrix[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+    float viaGrid[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+    const auto grow = [](float (&box)[4], float x, float y) {
+        box[0] = std::min(box[0], x);
+        box[1] = std::min(box[1], y);
+        box[2] = std::max(box[2], x);
+        box[3] = std::max(box[3], y);
+    };
+    for (int32_t corner = 0; corner < 4; ++corner) {
+        const float x = bounds[corner & 1 ? 2 : 0], y = bounds[corner & 2 ? 3 : 1];
+        float mx, my, gx, gy;
+        m.apply(x, y, mx, my);
+        nineSlicePoint(*m_nineSlice, x, y, gx, gy);
+        grow(viaMatrix, mx, my);
+        grow(viaGrid, gx, gy);
+    }
+    FloatMatrix out;
+    if (!FloatMatrix::rectToRect(viaMatrix, viaGrid, out) || out.isIdentity())
+        return false;
+    mapping = out.columnMajor();
+    return true;
+}
+
+bool GpuShapeDraw::nineSliceCornerMapping(const float (&bounds)[4], std::array<float, 16>& mapping) const
+{
+    if (!m_nineSlice)
+        return false;
+    const FloatMatrix m = FloatMatrix::fromMATRIX(m_state.matrix);
+    // Top left, top right, bottom left.
+    const float corners[6] = {bounds[0], bounds[1], bounds[2], bounds[1], bounds[0], bounds[3]};
+    float viaMatrix[6], viaGrid[6];
+    for (int32_t i = 0; i < 6; i += 2) {
+        m.apply(corners[i], corners[i + 1], viaMatrix[i], viaMatrix[i + 1]);
+        nineSlicePoint(*m_nineSlice, corners[i], corners[i + 1], viaGrid[i], viaGrid[i + 1]);
+    }
+    FloatMatrix out;
+    if (!FloatMatrix::fromThreePoints(viaMatrix, viaGrid, out) || out.isIdentity())
+        return false;
+    mapping = out.columnMajor();
+    return true;
+}
 
 bool GpuShapeDraw::prepareFill(int32_t strokeType, const render::GpuFill& fill, const GpuStroke* line,
     int32_t styleIndex, std::unique_ptr<ShapeRendererData>& data, const std::array<float, 16>* mapping)

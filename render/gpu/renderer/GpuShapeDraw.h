@@ -71,6 +71,9 @@ private:
     std::unique_ptr<GpuBuffer> m_buffer;
 };
 
+// Where a point of the shape lands through a nine-slice grid.
+void nineSlicePoint(const GpuNineSlice& grid, float x, float y, float& outX, float& outY);
+
 // A shape under 'state', with every fill replaced by 'fillOverride' when
 // given (a record of the path sink's kind).
 bool drawTessellatedShape(GpuDisplayRenderer& renderer, TessellatedShape& shape, const coreplayer::TransformState& state,

@@ -9,6 +9,7 @@
 #include "player/display/drawinglist/DrawingList.h"
 #include "player/display/renderpass/TransformState.h"
 #include "render/bitmaps/core/SBitmapCore.h"
+#include "render/gpu/renderer/GpuFillStyles.h"
 #include "render/gpu/renderer/GpuShapeDraw.h"
 #include "render/gpu/tess/TessPathSink.h"
 #include "tests/render/gpu/renderer/SoftwareFrame.h"
@@ -358,6 +359,52 @@ TEST(ShapeDiffTest, BitmapTriangleMeshesWithUvAndUvt)
         s.renderer->endFrame();
         EXPECT_EQ(difference(software, s.pixels()), "");
     }
+}
+
+// A grid whose composite and root matrices are the identity and whose
+// right-hand column of slices moves 100 units right: points right of x =
+// 50 move, the others stay.
+GpuNineSlice rightColumnMoved()
+{
+    GpuNineSlice grid;
+    grid.inner = {0, 0, 50, 1000};
+    for (MATRIX& m : grid.matrices)
+        MATRIX::setIdentity(m, true);
+    for (int32_t row = 0; row < 3; ++row)
+        grid.matrices[size_t(3 * row + 2)].tx = 100;
+    return grid;
+}
+
+TEST(ShapeDiffTest, NineSliceMappingsOfFillAndStrokeBounds)
+{
+    testing::RendererStage s(kSize, kSize);
+    ASSERT_TRUE(s.renderer);
+    const GpuNineSlice grid = rightColumnMoved();
+    const coreplayer::TransformState state = coreplayer::TransformState::identity(true);
+    float x, y;
+    nineSlicePoint(grid, 80, 10, x, y);
+    EXPECT_EQ(x, 180);
+    nineSlicePoint(grid, 20, 10, x, y);
+    EXPECT_EQ(x, 20);
+    GpuShapeDraw draw(*s.renderer, state, &grid);
+    std::array<float, 16> mapping {};
+    // Bounds from x 0 to 80: the right side moves by 100, the left stays,
+    // so x stretches by 180 / 80 about x = 0.
+    const float bounds[4] = {0, 0, 80, 40};
+    ASSERT_TRUE(draw.nineSliceCornerMapping(bounds, mapping));
+    EXPECT_FLOAT_EQ(mapping[0], 180.0f / 80);
+    EXPECT_FLOAT_EQ(mapping[5], 1);
+    EXPECT_FLOAT_EQ(mapping[12], 0);
+    ASSERT_TRUE(draw.nineSliceBoundsMapping(bounds, mapping));
+    EXPECT_FLOAT_EQ(mapping[0], 180.0f / 80);
+    EXPECT_FLOAT_EQ(mapping[13], 0);
+    // Bounds that lie in one column map as the matrix does: no mapping.
+    const float left[4] = {0, 0, 40, 40};
+    EXPECT_FALSE(draw.nineSliceCornerMapping(left, mapping));
+    EXPECT_FALSE(draw.nineSliceBoundsMapping(left, mapping));
+    // Without a grid there is never one.
+    GpuShapeDraw plain(*s.renderer, state, nullptr);
+    EXPECT_FALSE(plain.nineSliceCornerMapping(bounds, mapping));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +70,36 @@ TEST(MatrixForms, ConversionsBetweenForms)
     const FloatMatrix asFloat = FloatMatrix::fromMATRIX(fixedForm);
     EXPECT_EQ(asFloat, (FloatMatrix {1.5f, 0, -0.5f, 1, 100, -100}));
     EXPECT_EQ(FloatMatrix::fromMATRIX(floatMatrix(0.25f, 0, 0, 8, 1, 2)), (FloatMatrix {0.25f, 0, 0, 8, 1, 2}));
+}
+
+TEST(MatrixForms, ThreePointsAndRectangleMappings)
+{
+    // (0, 0), (10, 0), (0, 10) onto a rotated, scaled and moved copy.
+    const float p[6] = {0, 0, 10, 0, 0, 10};
+    const float q[6] = {5, 7, 5, 27, -15, 7};
+    FloatMatrix m;
+    ASSERT_TRUE(FloatMatrix::fromThreePoints(p, q, m));
+    EXPECT_EQ(m, (FloatMatrix {0, 2, -2, 0, 5, 7}));
+    float x, y;
+    m.apply(3, 4, x, y);
+    EXPECT_FLOAT_EQ(x, -3);
+    EXPECT_FLOAT_EQ(y, 13);
+    const float inLine[6] = {0, 0, 1, 1, 2, 2};
+    EXPECT_FALSE(FloatMatrix::fromThreePoints(inLine, q, m));
+    EXPECT_TRUE(m.isIdentity());
+
+    const float source[4] = {10, 20, 30, 60};
+    const float target[4] = {0, 0, 40, 20};
+    ASSERT_TRUE(FloatMatrix::rectToRect(source, target, m));
+    m.apply(10, 60, x, y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 20);
+    m.apply(30, 20, x, y);
+    EXPECT_EQ(x, 40);
+    EXPECT_EQ(y, 0);
+    const float empty[4] = {5, 5, 5, 9};
+    EXPECT_FALSE(FloatMatrix::rectToRect(empty, target, m));
+    EXPECT_EQ(m.columnMajor(), (std::array<float, 16> {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
 }
 
 // Records every constant set, as "reg: x y z w".
