@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <string>
 #include <vector>
@@ -287,6 +288,52 @@ TEST(ShapeDiffTest, GraphicsDrawingsAndPathBuffersDrawThroughTheRenderersSink)
     EXPECT_EQ(software[size_t(16 * kSize + 16)], kBackground);
     EXPECT_NE(software[size_t(29 * kSize + 4)], kBackground);
     EXPECT_EQ(difference(software, gpu), "");
+}
+
+TEST(ShapeDiffTest, StrokeScaleModesUnderAStretchedMatrix)
+{
+    // x is stretched twice as much as y: a horizontal line of 80 twips
+    // without caps is as thick as its scale mode's stroke scale says.
+    struct Case {
+        int32_t scaleMode;
+        double pixels;
+    } cases[] = {
+        {0, 80 * 0.5 * std::sqrt(2 * (0.4 * 0.4 + 0.2 * 0.2)) / kSamples},
+        {2, 8},
+        {4, 4},
+        // None: a fixed scale of 0.05 a sample.
+        {6, 4},
+    };
+    coreplayer::TransformState stretched = coreplayer::TransformState::identity(true);
+    MATRIX::setScaleFloat(2.0f * kSamples / kTwips, float(kSamples) / kTwips, stretched.matrix);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scaleMode);
+        render::TessPathSink sink;
+        sink.begin(0, 1);
+        sink.setLine(1);
+        sink.moveTo(4 * kTwips / 2, 16 * kTwips);
+        sink.lineTo(28 * kTwips / 2, 16 * kTwips);
+        auto shape = sink.endShape();
+        auto stroke = std::make_unique<render::GpuStroke>();
+        stroke->width = 80;
+        stroke->startCaps = stroke->endCaps = 1;
+        stroke->scaleMode = c.scaleMode;
+        stroke->fill = solid(kPaint);
+        shape->setStroke(1, std::move(stroke));
+        testing::RendererStage s(kSize, kSize);
+        ASSERT_TRUE(s.renderer);
+        s.renderer->setAntialiasSamples(kSamples);
+        const SRECT bounds {0, kSize, 0, kSize};
+        ASSERT_TRUE(s.renderer->beginFrameRects(*s.screen, std::span<const SRECT>(&bounds, 1), kBackground));
+        EXPECT_TRUE(drawTessellatedShape(*s.renderer, *shape, stretched));
+        s.renderer->endFrame();
+        const double half = c.pixels / 2;
+        rasterscene::Item band;
+        band.path = {{Kind::Move, 4, 16 - half}, {Kind::Line, 28, 16 - half}, {Kind::Line, 28, 16 + half},
+            {Kind::Line, 4, 16 + half}, {Kind::Close}};
+        band.paint.color = kPaint;
+        EXPECT_EQ(difference(softwareFrame({band}), s.pixels()), "");
+    }
 }
 
 // A 5 x 4 picture whose texels step by 12, so that magnified its inside
