@@ -37,6 +37,7 @@ public:
     void uploadVertices(ShapeBuffer& buffer, const float* data, int32_t vertexCount) override;
     void uploadIndices(ShapeBuffer& buffer, const uint16_t* data, int32_t count) override;
     int32_t checkGlError() override;
+    bool hasNineSlice() const override { return m_nineSlice != nullptr; }
     bool nineSliceBoundsMapping(const float (&bounds)[4], std::array<float, 16>& mapping) const override;
     bool nineSliceCornerMapping(const float (&bounds)[4], std::array<float, 16>& mapping) const override;
     bool prepareFill(int32_t strokeType, const render::GpuFill& fill, const GpuStroke* line, int32_t styleIndex,

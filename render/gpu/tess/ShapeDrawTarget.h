@@ -62,6 +62,8 @@ public:
     // The GL error raised since the last check; 0 when none.
     virtual int32_t checkGlError() = 0;
 
+    // The draw has a nine-slice grid: the mappings below are asked for.
+    virtual bool hasNineSlice() const = 0;
     // The nine-slice grid of the draw, when it has one: maps path bounds
     // (min x, min y, max x, max y) or three corners (x, y pairs: top left,
     // top right, bottom left) through the draw's matrix and through the

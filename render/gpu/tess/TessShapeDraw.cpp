@@ -5,6 +5,7 @@
 
 #include "render/gpu/tess/TessArrays.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace render {
@@ -92,7 +93,7 @@ bool TessellatedShape::drawFills(ShapeDrawTarget& target, const GpuFill* fillOve
         }
         std::array<float, 16> mapping;
         bool mapped = false;
-        {
+        if (target.hasNineSlice()) {
             // The group's vertex bounds, rounded outward.
             float b[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};
             for (uint16_t i : group.triangles()) {
@@ -170,7 +171,7 @@ void TessellatedShape::drawStrokes(ShapeDrawTarget& target, bool rebuild, float 
         std::array<float, 16> mapping;
         float bounds[4];
         bool mapped = false;
-        if (group->bounds(bounds)) {
+        if (target.hasNineSlice() && group->bounds(bounds)) {
             const float grow = style->width / 2;
             const float grown[4] = {bounds[0] - grow, bounds[1] - grow, bounds[2] + grow, bounds[3] + grow};
             mapped = target.nineSliceBoundsMapping(grown, mapping);

@@ -86,6 +86,7 @@ public:
             b.largest = std::max(b.largest, int32_t(data[i]));
     }
     int32_t checkGlError() override { return 0; }
+    bool hasNineSlice() const override { return true; }
     bool nineSliceBoundsMapping(const float (&)[4], std::array<float, 16>&) const override { return false; }
     bool nineSliceCornerMapping(const float (&)[4], std::array<float, 16>&) const override { return false; }
     bool prepareFill(int32_t, const GpuFill&, const GpuStroke*, int32_t, std::unique_ptr<ShapeRendererData>&,

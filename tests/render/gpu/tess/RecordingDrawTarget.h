@@ -67,6 +67,7 @@ public:
         nextError = 0;
         return e;
     }
+    bool hasNineSlice() const override { return false; }
     bool nineSliceBoundsMapping(const float (&)[4], std::array<float, 16>&) const override { return false; }
     bool nineSliceCornerMapping(const float (&)[4], std::array<float, 16>&) const override { return false; }
     bool prepareFill(int32_t strokeType, const GpuFill&, const GpuStroke*, int32_t, std::unique_ptr<ShapeRendererData>&,
