@@ -1,6 +1,7 @@
 #include "render/gpu/renderer/GpuShapeDraw.h"
 
 #include "player/display/renderpass/TransformState.h"
+#include "render/bitmaps/core/SBitmapCore.h"
 #include "render/gpu/renderer/GpuBuffer.h"
 #include "render/gpu/renderer/GpuDisplayRenderer.h"
 #include "render/gpu/renderer/GpuPathFills.h"
@@ -68,6 +69,23 @@ bool GpuShapeDraw::colorTransformTranslucent() const
 {
     const ColorTransform& ct = m_state.colorTransform;
     return ct.terms.aMul < 256 || ct.terms.aAdd < 0;
+}
+
+bool GpuShapeDraw::isTranslucent(const render::GpuFill& fill) const
+{
+    switch (fill.kind) {
+    case render::GpuFill::Kind::Solid:
+        return (fill.argb >> 24) != 0xff;
+    case render::GpuFill::Kind::Gradient:
+        for (int32_t i = 0; i < std::min(fill.stops, GradientFill::kMaxStops); ++i) {
+            if ((fill.colors[i] >> 24) != 0xff)
+                return true;
+        }
+        return false;
+    case render::GpuFill::Kind::Bitmap:
+        return fill.bitmap && fill.bitmap->hasAlpha();
+    }
+    return true;
 }
 
 void GpuShapeDraw::beginDepthOrdered() { m_renderer.beginDepthOrdered(); }

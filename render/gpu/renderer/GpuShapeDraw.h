@@ -31,6 +31,7 @@ public:
     bool isDrawingClipMask() const override;
     bool needsBlendLayer(bool force) const override;
     bool colorTransformTranslucent() const override;
+    bool isTranslucent(const render::GpuFill& fill) const override;
     void beginDepthOrdered() override;
     void endDepthOrdered() override;
     std::unique_ptr<ShapeBuffer> createBuffer() override;

@@ -52,6 +52,8 @@ public:
     virtual bool needsBlendLayer(bool force) const = 0;
     // The draw's colour transform leaves a translucent result.
     virtual bool colorTransformTranslucent() const = 0;
+    // A colour the fill uses (a bitmap's pixels included) is translucent.
+    virtual bool isTranslucent(const GpuFill& fill) const = 0;
     virtual void beginDepthOrdered() = 0;
     virtual void endDepthOrdered() = 0;
 

@@ -12,24 +12,16 @@ namespace render {
 
 namespace {
 
-bool translucent(const GpuFill& fill)
+// A stroke without a fill record draws opaque black.
+const GpuFill& strokeFill(const GpuStroke& stroke)
 {
-    if (fill.kind == GpuFill::Kind::Solid)
-        return (fill.argb >> 24) != 0xff;
-    if (fill.kind == GpuFill::Kind::Gradient) {
-        for (int32_t i = 0; i < fill.stops && i < 16; ++i) {
-            if ((fill.colors[i] >> 24) != 0xff)
-                return true;
-        }
-        return false;
-    }
-    // A bitmap's own alpha is the renderer's to know: count it translucent.
-    return true;
+    static const GpuFill black = [] {
+        GpuFill f;
+        f.argb = 0xff000000u;
+        return f;
+    }();
+    return stroke.fill ? *stroke.fill : black;
 }
-
-const GpuFill kOpaqueBlack {};
-
-const GpuFill& strokeFill(const GpuStroke& stroke) { return stroke.fill ? *stroke.fill : kOpaqueBlack; }
 
 } // namespace
 
@@ -153,7 +145,7 @@ void TessellatedShape::drawStrokes(ShapeDrawTarget& target, bool rebuild, float 
     if (!target.isDrawingClipMask()) {
         bool force = target.colorTransformTranslucent();
         for (const auto& stroke : m_strokes)
-            force = force || (stroke && translucent(strokeFill(*stroke)));
+            force = force || (stroke && target.isTranslucent(strokeFill(*stroke)));
         ordered = target.needsBlendLayer(force);
     }
     StrokeAdditions additions;

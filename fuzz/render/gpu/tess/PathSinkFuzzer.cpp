@@ -70,6 +70,7 @@ public:
     bool isDrawingClipMask() const override { return false; }
     bool needsBlendLayer(bool force) const override { return force; }
     bool colorTransformTranslucent() const override { return false; }
+    bool isTranslucent(const GpuFill& fill) const override { return (fill.argb >> 24) != 0xff; }
     void beginDepthOrdered() override { check(!m_ordered); m_ordered = true; }
     void endDepthOrdered() override { check(m_ordered); m_ordered = false; }
     std::unique_ptr<ShapeBuffer> createBuffer() override { return std::make_unique<Buffer>(); }

@@ -290,6 +290,30 @@ TEST(ShapeDiffTest, GraphicsDrawingsAndPathBuffersDrawThroughTheRenderersSink)
     EXPECT_EQ(difference(software, gpu), "");
 }
 
+TEST(ShapeDiffTest, ATranslucentStrokeBlendsOnceWhereItOverlapsItself)
+{
+    // A polyline that crosses itself, with round joins over its body: each
+    // pixel of the stroke is covered once, as the software stroke covers it.
+    constexpr uint32_t kTranslucent = 0x80a0c0e0u;
+    const std::vector<Seg> path = {{Kind::Move, 4, 8}, {Kind::Line, 28, 24}, {Kind::Line, 28, 8},
+        {Kind::Line, 4, 24}};
+    auto shape = sinkPath(path, false, false, true);
+    auto stroke = std::make_unique<render::GpuStroke>();
+    stroke->width = 6 * kTwips;
+    stroke->fill = solid(kTranslucent);
+    shape->setStroke(1, std::move(stroke));
+    const std::vector<uint32_t> gpu = drawnOnGpu(*shape);
+    rasterscene::Item item = sceneItem(path);
+    item.filled = false;
+    item.stroked = true;
+    item.stroke.width = 6;
+    item.stroke.color = kTranslucent;
+    const std::vector<uint32_t> software = softwareFrame({item});
+    // The crossing in the middle is drawn once, as the rest of the line is.
+    EXPECT_EQ(gpu[size_t(16 * kSize + 16)], gpu[size_t(11 * kSize + 10)]);
+    EXPECT_EQ(difference(software, gpu), "");
+}
+
 TEST(ShapeDiffTest, StrokeScaleModesUnderAStretchedMatrix)
 {
     // x is stretched twice as much as y: a horizontal line of 80 twips

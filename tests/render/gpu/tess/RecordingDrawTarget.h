@@ -42,6 +42,7 @@ public:
     bool isDrawingClipMask() const override { return clipMask; }
     bool needsBlendLayer(bool) const override { return blendLayer; }
     bool colorTransformTranslucent() const override { return false; }
+    bool isTranslucent(const GpuFill& fill) const override { return (fill.argb >> 24) != 0xff; }
     void beginDepthOrdered() override { calls.push_back("begin depth"); }
     void endDepthOrdered() override { calls.push_back("end depth"); }
     std::unique_ptr<ShapeBuffer> createBuffer() override
