@@ -204,18 +204,24 @@ TEST(TessShape, ShapesPastTheIndexLimitsAreNeverDrawn)
     }
     EXPECT_TRUE(target.calls.empty());
 
-    // More edges than 16-bit edge lists can name.
-    TessPathSink wide;
-    wide.begin(1, 0);
-    wide.setFill0(1, false);
-    wide.moveTo(0, 0);
-    for (int32_t i = 1; i <= 65537; ++i)
-        wide.lineTo(i, (i % 2) * 10);
-    auto edges = wide.endShape();
-    edges->setFill(1, solid(0xff000000u));
-    EXPECT_FALSE(edges->usable());
-    EXPECT_FALSE(edges->draw(target));
-    EXPECT_TRUE(target.calls.empty());
+    // 16-bit edge lists name 65536 edges; one more and the shape gives up
+    // (it could not have been flattened into 65535 points either).
+    for (int32_t count : {65536, 65537}) {
+        SCOPED_TRACE(count);
+        TessPathSink wide;
+        wide.begin(1, 0);
+        wide.setFill0(1, false);
+        wide.moveTo(0, 0);
+        for (int32_t i = 1; i <= count; ++i)
+            wide.lineTo(i, (i % 2) * 10);
+        auto edges = wide.endShape();
+        edges->setFill(1, solid(0xff000000u));
+        EXPECT_EQ(edges->usable(), count == 65536);
+        EXPECT_EQ(edges->edges().size(), 65536u);
+        EXPECT_FALSE(edges->draw(target));
+        EXPECT_FALSE(edges->usable());
+        EXPECT_TRUE(target.calls.empty());
+    }
 }
 
 TEST(TessShape, CurvesTooWideForNarrowSplitsStillEndMonotone)
