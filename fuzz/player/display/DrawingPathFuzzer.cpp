@@ -5,6 +5,7 @@
 // into edges under a random matrix at anti-alias size 4, never reading past
 // the vectors or crashing.
 
+#include "fuzz/support/FuzzBytes.h"
 #include "player/display/drawinglist/DrawingEdges.h"
 #include "player/display/drawinglist/DrawingGpu.h"
 #include "player/display/drawinglist/DrawingList.h"
@@ -20,17 +21,7 @@ using namespace coreplayer;
 
 namespace {
 
-struct Reader {
-    const uint8_t* p;
-    size_t n;
-    uint8_t byte() { return n ? (--n, *p++) : 0; }
-    uint32_t word()
-    {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i)
-            v |= uint32_t(byte()) << (8 * i);
-        return v;
-    }
+struct Reader : fuzz::FuzzBytes {
     // Mostly small numbers; NaN, infinities and float bits folded into
     // +-4000 pixels (the edge builder cuts a curve across the whole
     // 32-bit range into tens of thousands of edges, which is slow, not wrong).
@@ -59,10 +50,15 @@ struct NullPath final : render::GpuRendererPath {
 
 struct NullSink final : render::GpuPathSink {
     std::unique_ptr<NullPath> path;
-    void beginPath() override { path = std::make_unique<NullPath>(); }
-    std::unique_ptr<render::GpuRendererPath> takePath() override { return std::move(path); }
-    void setFill(int32_t, int32_t) override { }
-    void setStroke(int32_t) override { }
+    void begin(int32_t, int32_t) override { path = std::make_unique<NullPath>(); }
+    std::unique_ptr<render::GpuRendererPath> end() override { return std::move(path); }
+    void setFill0(int32_t, bool) override { }
+    void setFill1(int32_t, bool) override { }
+    void setLine(int32_t) override { }
+    void setWideCoordinates(bool) override { }
+    void setSingleFill(bool) override { }
+    void setFillRuleOverride(bool, bool) override { }
+    void setNoGpuBuffers(bool) override { }
     void moveTo(int32_t, int32_t) override { }
     void lineTo(int32_t, int32_t) override { if (path) path->drawn = true; }
     void curveTo(int32_t, int32_t, int32_t, int32_t) override { if (path) path->drawn = true; }
@@ -72,7 +68,7 @@ struct NullSink final : render::GpuPathSink {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Reader in { data, size };
+    Reader in { { data, size } };
     DrawingList list(nullptr);
     const uint8_t entries = in.byte() % 8;
     for (uint8_t e = 0; e < entries && in.n; ++e) {

@@ -45,21 +45,21 @@ private:
     void newPath()
     {
         flush();
-        m_sink.beginPath();
+        m_sink.begin(0, 0);
     }
     void registerFill()
     {
         if (!m_fill)
             return;
         m_fills.push_back(gpuFillFromCommand(m_list, *m_fill));
-        m_sink.setFill(int32_t(m_fills.size()), m_fillFlag);
+        m_sink.setFill0(int32_t(m_fills.size()), m_fillFlag != 0);
     }
     void registerStroke()
     {
         if (!m_style)
             return;
         m_strokes.push_back(gpuStrokeFromLineStyle(m_list, *m_style, m_lineFill ? &*m_lineFill : nullptr));
-        m_sink.setStroke(int32_t(m_strokes.size()));
+        m_sink.setLine(int32_t(m_strokes.size()));
     }
     void restart()
     {
@@ -97,7 +97,8 @@ private:
     int32_t m_begun = 0;
     int32_t m_state = 1;
     int32_t m_moves = 0;
-    int32_t m_fillFlag = 0;
+    // Fills are even-odd (1) unless a non-zero path entry says otherwise.
+    int32_t m_fillFlag = 1;
     bool m_fillEnded = false;
     std::vector<std::unique_ptr<render::GpuFill>> m_fills;
     std::vector<std::unique_ptr<render::GpuStroke>> m_strokes;
@@ -105,7 +106,7 @@ private:
 
 std::unique_ptr<GpuPaths> Conversion::run()
 {
-    m_sink.beginPath();
+    m_sink.begin(0, 0);
     uint32_t offset = 0;
     Command c;
     while (m_list.read(offset, c)) {
@@ -195,7 +196,7 @@ void Conversion::cubic(const Command& c)
 void Conversion::lineStyle(const Command& c)
 {
     if (m_style) {
-        m_sink.setStroke(0);
+        m_sink.setLine(0);
         m_style.reset();
         m_lineFill.reset();
     }
@@ -210,7 +211,7 @@ void Conversion::endFill()
     if (!m_fill)
         return;
     closeSubpath();
-    m_sink.setFill(0, 1);
+    m_sink.setFill0(0, true);
     m_fill.reset();
     m_fillEnded = true;
     m_sink.moveTo(m_current.x, m_current.y);
@@ -231,6 +232,9 @@ void Conversion::path(const Command& c)
     if (m_sender && m_list.pathBuffer())
         m_current = m_sender->sendPath(m_sink, *m_list.pathBuffer(), entry, fillIndex(), m_fillFlag, strokeIndex(),
             m_current);
+    // The entry closed its own sub-paths: what follows starts at the pen,
+    // and nothing closes back to a start from before the entry.
+    m_start = m_current;
     m_fillFlag = 1;
     m_state = 2;
 }
@@ -285,7 +289,7 @@ void Conversion::flush()
 {
     if (m_fill)
         closeSubpath();
-    std::unique_ptr<render::GpuRendererPath> path = m_sink.takePath();
+    std::unique_ptr<render::GpuRendererPath> path = m_sink.end();
     if (path && !path->isEmpty()) {
         for (size_t i = 0; i < m_fills.size(); ++i)
             path->setFill(int32_t(i + 1), std::move(m_fills[i]));

@@ -35,6 +35,9 @@ public:
     uint32_t name() const { return m_name; }
     // Hands the name back to the pool; the buffer keeps none.
     void returnName();
+    // The renderer deleted the GL object: the buffer keeps no name and
+    // its owner makes a new one.
+    void dropName() { m_name = 0; }
     // The renderer is going away: forget it and the name (its GL objects
     // die with the context).
     void detach();

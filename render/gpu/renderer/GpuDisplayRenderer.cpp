@@ -11,6 +11,7 @@
 #include "render/gpu/renderer/GpuBitmapTexture.h"
 #include "render/gpu/renderer/GpuBuffer.h"
 #include "render/gpu/renderer/GpuFillStyles.h"
+#include "render/raster/paths/GpuPathSink.h"
 #include "render/gpu/renderer/GpuLayer.h"
 #include "render/gpu/renderer/GpuTexture.h"
 #include "render/gpu/tess/TessArrays.h"
@@ -286,6 +287,15 @@ void GpuDisplayRenderer::releaseAll()
         for (GpuBuffer* buffer : m_buffers)
             buffer->detach();
         m_buffers.clear();
+    } else {
+        // Shapes keep their buffers, which report themselves invalid and
+        // are made again on the next draw.
+        for (GpuBuffer* buffer : m_buffers) {
+            const GLuint name = buffer->name();
+            if (name)
+                gl().glDeleteBuffers(1, &name);
+            buffer->dropName();
+        }
     }
     // Holders release last first; a release unregisters its bitmap, so the
     // list is walked over a copy.

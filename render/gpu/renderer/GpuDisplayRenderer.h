@@ -27,6 +27,8 @@
 
 namespace render {
 class FilterEffect;
+class GpuMeshBuilder;
+class GpuPathSink;
 class GLDisplayContext;
 struct ColorTransform;
 struct MATRIX;
@@ -317,6 +319,11 @@ public:
     // 3 to 16 points (x, y pairs) as one fan, textured through 'matrix'.
     bool fillPolygonWithBitmap(TextureSource* source, const coreplayer::TransformState& state, int32_t count,
                                const float* points, const std::array<float, 16>& matrix);
+    // Where drawing lists and path buffers send their paths and meshes in
+    // gpu mode: the paths become tessellated shapes, the meshes triangle
+    // meshes, drawn with drawTessellatedShape and drawTriangleMesh.
+    render::GpuPathSink& pathSink();
+    render::GpuMeshBuilder& meshBuilder();
     std::unique_ptr<GpuBuffer> createBuffer();
     void forgetBuffer(GpuBuffer* buffer);
     void recycleBufferName(uint32_t name) { m_freeBufferNames.push_back(name); }
@@ -401,6 +408,8 @@ private:
 
     std::array<AttributeEntry, GpuAttributes::kCount> m_attributes {};
     std::vector<GpuBuffer*> m_buffers;
+    std::unique_ptr<render::GpuPathSink> m_pathSink;
+    std::unique_ptr<render::GpuMeshBuilder> m_meshBuilder;
     std::vector<uint32_t> m_freeBufferNames;
     GpuProgram* m_currentProgram = nullptr;
     GpuProgramCache m_programs;

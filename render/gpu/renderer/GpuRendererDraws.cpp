@@ -7,6 +7,8 @@
 #include "render/gpu/renderer/GpuBuffer.h"
 #include "render/gpu/renderer/GpuDisplayRenderer.h"
 #include "render/gpu/renderer/GpuFillStyles.h"
+#include "render/gpu/tess/TessPathSink.h"
+#include "render/gpu/tess/TessTriangleMesh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -291,6 +293,20 @@ bool GpuDisplayRenderer::fillPolygonWithBitmap(TextureSource* source, const core
     setAttribute(GpuAttributes::kPosition, 2, GL_FLOAT, false, 0, copied);
     drawArrays(GL_TRIANGLE_FAN, count);
     return true;
+}
+
+render::GpuPathSink& GpuDisplayRenderer::pathSink()
+{
+    if (!m_pathSink)
+        m_pathSink = std::make_unique<render::TessPathSink>();
+    return *m_pathSink;
+}
+
+render::GpuMeshBuilder& GpuDisplayRenderer::meshBuilder()
+{
+    if (!m_meshBuilder)
+        m_meshBuilder = std::make_unique<render::TessMeshBuilder>();
+    return *m_meshBuilder;
 }
 
 std::unique_ptr<GpuBuffer> GpuDisplayRenderer::createBuffer()

@@ -61,6 +61,14 @@ public:
     // Edges (indices into the shape's edge array) with this fill on one side only.
     void addEdge(uint16_t edgeIndex) { m_edges.push_back(edgeIndex); }
     const std::vector<uint16_t>& edgeList() const { return m_edges; }
+    void shrinkToFit()
+    {
+        m_edges.shrink_to_fit();
+        m_triangles.shrink_to_fit();
+        m_regions.shrink_to_fit();
+    }
+    // The triangles of an earlier flattening are dropped when it changes.
+    void clearTriangles() { m_triangles.clear(); }
 
     // False when there are no edges. Consumes the edge list. A group whose
     // regions outgrow their 16-bit links keeps none and says so.

@@ -2,11 +2,52 @@
 #include "base/Saturating.h"
 
 #include "render/gpu/tess/EdgeCrossings.h"
+#include "render/gpu/tess/ShapeMemoryLayout.h"
 #include "render/gpu/tess/TessArrays.h"
 
 #include <cmath>
 
 namespace render {
+
+TessellatedShape::~TessellatedShape() = default;
+
+void TessellatedShape::reserveStyles(int32_t fillCount, int32_t lineCount)
+{
+    m_fills.clear();
+    m_strokes.clear();
+    m_fills.resize(size_t(std::max(fillCount, 0)) + 1);
+    m_strokes.resize(size_t(std::max(lineCount, 0)) + 1);
+    m_rendererData.reset();
+}
+
+namespace {
+
+template<typename T>
+void storeStyle(std::vector<std::unique_ptr<T>>& styles, int32_t index, std::unique_ptr<T> style)
+{
+    if (index < 0)
+        return;
+    if (styles.empty())
+        styles.resize(1);
+    if (size_t(index) == styles.size())
+        tessPush(styles, std::move(style));
+    else if (size_t(index) < styles.size())
+        styles[size_t(index)] = std::move(style);
+}
+
+} // namespace
+
+void TessellatedShape::setFill(int32_t index, std::unique_ptr<GpuFill> fill)
+{
+    storeStyle(m_fills, index, std::move(fill));
+    m_rendererData.reset();
+}
+
+void TessellatedShape::setStroke(int32_t index, std::unique_ptr<GpuStroke> stroke)
+{
+    storeStyle(m_strokes, index, std::move(stroke));
+    m_rendererData.reset();
+}
 
 FillGroup* TessellatedShape::findFillGroup(uint32_t fillIndex, bool evenOdd)
 {
@@ -18,20 +59,52 @@ FillGroup* TessellatedShape::findFillGroup(uint32_t fillIndex, bool evenOdd)
     return m_fillGroups.back().get();
 }
 
-void TessellatedShape::addEdge(TessEdge edge, FillGroup* fill0, FillGroup* fill1, bool wide)
+LineGroup* TessellatedShape::findLineGroup(int32_t styleIndex)
 {
+    if (styleIndex <= 0)
+        return nullptr;
+    if (size_t(styleIndex) >= m_lineGroups.size()) {
+        tessReserve(m_lineGroups, size_t(styleIndex) + 1);
+        m_lineGroups.resize(size_t(styleIndex) + 1);
+    }
+    std::unique_ptr<LineGroup>& group = m_lineGroups[size_t(styleIndex)];
+    if (!group) {
+        group = std::make_unique<LineGroup>(*this, styleIndex);
+        ++m_lineGroupCount;
+    }
+    return group.get();
+}
+
+void TessellatedShape::addEdge(TessEdge edge, FillGroup* fill0, FillGroup* fill1, bool wide, LineGroup* line)
+{
+    addEdgeAt(edge, fill0, fill1, wide, line, 0);
+}
+
+void TessellatedShape::addEdgeAt(TessEdge edge, FillGroup* fill0, FillGroup* fill1, bool wide, LineGroup* line,
+    int32_t depth)
+{
+    // A curve splits once in x and each half once in y. A half that still
+    // turns came from differences that left 32 bits (coordinates that
+    // needed the wide splits): it is taken as the line between its ends.
+    constexpr int32_t kMaxSplitDepth = 2;
     edge.orient();
+    if (!(edge.flags & TessEdge::kStraight) && depth > kMaxSplitDepth) {
+        edge.cx = edge.x0;
+        edge.cy = edge.y0;
+        edge.flags |= TessEdge::kStraight;
+    }
     if (!(edge.flags & TessEdge::kStraight) && edge.isStraight())
         edge.flags |= TessEdge::kStraight;
     const bool reversed = (edge.flags & TessEdge::kReversed) != 0;
     auto addHalves = [&](TessEdge& first, TessEdge& second) {
-        // In path order: a reversed edge's second half comes first.
+        // In path order: a reversed edge's second half comes first (the
+        // split gave each half the cap of its end of the path).
         if (reversed) {
-            addEdge(second, fill0, fill1, wide);
-            addEdge(first, fill0, fill1, wide);
+            addEdgeAt(second, fill0, fill1, wide, line, depth + 1);
+            addEdgeAt(first, fill0, fill1, wide, line, depth + 1);
         } else {
-            addEdge(first, fill0, fill1, wide);
-            addEdge(second, fill0, fill1, wide);
+            addEdgeAt(first, fill0, fill1, wide, line, depth + 1);
+            addEdgeAt(second, fill0, fill1, wide, line, depth + 1);
         }
     };
     if (!(edge.flags & TessEdge::kStraight)) {
@@ -52,10 +125,10 @@ void TessellatedShape::addEdge(TessEdge edge, FillGroup* fill0, FillGroup* fill1
     }
     if (edge.endsEqual())
         return;
-    appendEdge(edge, fill0, fill1);
+    appendEdge(edge, fill0, fill1, line);
 }
 
-void TessellatedShape::appendEdge(const TessEdge& edge, FillGroup* fill0, FillGroup* fill1)
+void TessellatedShape::appendEdge(const TessEdge& edge, FillGroup* fill0, FillGroup* fill1, LineGroup* line)
 {
     if (m_edges.size() >= kMaxEdges) {
         // Group lists cannot name more edges: the shape gives up.
@@ -70,6 +143,10 @@ void TessellatedShape::appendEdge(const TessEdge& edge, FillGroup* fill0, FillGr
             fill1->addEdge(index);
     }
     tessPush(m_edges, edge);
+    if (line) {
+        m_edges.back().flags |= TessEdge::kStroked;
+        line->addEdge(index);
+    }
 }
 
 void TessellatedShape::sweepFills()
@@ -98,19 +175,40 @@ double TessellatedShape::triangleArea() const
     return twice / 2;
 }
 
+void TessellatedShape::putPoint(float x, float y, float vx, float vy)
+{
+    tessPush(m_points, x);
+    tessPush(m_points, y);
+    if (hasLineGroups()) {
+        tessPush(m_vectors, vx);
+        tessPush(m_vectors, vy);
+    }
+}
+
+int32_t TessellatedShape::appendVertex(float x, float y, float vx, float vy)
+{
+    const size_t index = pointCount();
+    if (index >= kMaxPoints)
+        return -1;
+    putPoint(x, y, vx, vy);
+    return int32_t(index);
+}
+
 bool TessellatedShape::flatten(float tolerance)
 {
     m_points.clear();
+    m_vectors.clear();
+    for (const auto& group : m_lineGroups) {
+        if (group)
+            group->clearMesh();
+    }
     if (m_edges.empty() || !usable())
         return usable();
     auto fail = [&] {
         m_minTolerance = 0;
         m_points.clear();
+        m_vectors.clear();
         return false;
-    };
-    auto put = [&](float x, float y) {
-        tessPush(m_points, x);
-        tessPush(m_points, y);
     };
     for (const auto& group : m_fillGroups) {
         std::vector<FillRegion>& regions = group->regions();
@@ -136,8 +234,9 @@ bool TessellatedShape::flatten(float tolerance)
                         }
                     }
                 }
-                put(cornerX, bottomY);
-                put(cornerX, topY);
+                // Nothing reads a corner's vector.
+                putPoint(cornerX, bottomY, 0, 0);
+                putPoint(cornerX, topY, 0, 0);
             };
             if (r.prev == FillRegion::kNone) {
                 r.firstCorner = uint16_t(pointCount() > 0xFFFE ? 0xFFFE : pointCount());
@@ -153,18 +252,97 @@ bool TessellatedShape::flatten(float tolerance)
             return fail();
     }
     float polyline[2 * TessEdge::kMaxFlattenPoints];
+    float normals[2 * TessEdge::kMaxFlattenPoints];
     for (TessEdge& edge : m_edges) {
         if (pointCount() > 0xFFFE)
             return fail();
         edge.firstPoint = uint32_t(pointCount());
-        const int32_t floats = edge.flatten(polyline, tolerance);
-        m_points.insert(m_points.end(), polyline, polyline + floats);
-        edge.pointCount = uint16_t(floats / 2);
+        if (hasLineGroups() && (edge.flags & TessEdge::kStroked)) {
+            // Side one with the normals, side two the same points pushed
+            // the other way.
+            const int32_t floats = edge.flattenWithNormals(polyline, normals, tolerance);
+            for (int32_t i = 0; i < floats; i += 2)
+                putPoint(polyline[i], polyline[i + 1], normals[i], normals[i + 1]);
+            for (int32_t i = 0; i < floats; i += 2)
+                putPoint(polyline[i], polyline[i + 1], -normals[i], -normals[i + 1]);
+            edge.pointCount = uint16_t(floats / 2);
+        } else {
+            const int32_t floats = edge.flatten(polyline, tolerance);
+            for (int32_t i = 0; i < floats; i += 2)
+                putPoint(polyline[i], polyline[i + 1], 0, 0);
+            edge.pointCount = uint16_t(floats / 2);
+        }
     }
-    if (pointCount() > 0xFFFE + 1)
+    if (pointCount() > kMaxPoints)
         return fail();
     m_lastTolerance = base::saturatingToInt32(tolerance);
     return true;
+}
+
+int32_t TessellatedShape::toleranceFor(const std::array<float, 6>& m, int32_t samples, int32_t minimum)
+{
+    const float s = std::max(m[0] * m[0] + m[1] * m[1], m[2] * m[2] + m[3] * m[3]);
+    const float half = float(samples) / 2;
+    float tau = float(kMaxTolerance);
+    if (s > 0 && std::isfinite(s))
+        tau = std::min(half * half / s, float(kMaxTolerance));
+    return std::max(int32_t(tau), minimum);
+}
+
+bool TessellatedShape::ensureFlattened(int32_t tolerance, bool& flattened)
+{
+    flattened = false;
+    if (!usable())
+        return false;
+    const int64_t last = m_lastTolerance;
+    if (last != -1 && int64_t(tolerance) * 4 >= last && int64_t(tolerance) <= last * 4)
+        return true;
+    flattened = true;
+    return flatten(float(tolerance));
+}
+
+void TessellatedShape::dropGpuBuffers()
+{
+    m_noGpuBuffers = true;
+    m_pointBuffer.reset();
+    m_indexBuffers.clear();
+}
+
+void TessellatedShape::shrinkToFit()
+{
+    m_fills.shrink_to_fit();
+    m_strokes.shrink_to_fit();
+    m_edges.shrink_to_fit();
+    m_fillGroups.shrink_to_fit();
+    m_lineGroups.shrink_to_fit();
+    m_points.shrink_to_fit();
+    m_vectors.shrink_to_fit();
+    for (const auto& group : m_fillGroups)
+        group->shrinkToFit();
+    for (const auto& group : m_lineGroups) {
+        if (group)
+            group->shrinkToFit();
+    }
+}
+
+size_t TessellatedShape::memorySize() const
+{
+    using namespace shape_layout;
+    size_t bytes = kShapeBytes + kEdgeBytes * m_edges.capacity() + kGroupPointerBytes * m_fillGroups.capacity()
+        + kPointBytes * (m_points.capacity() / 2 + m_vectors.capacity() / 2)
+        + kGroupPointerBytes * m_lineGroups.capacity();
+    for (const auto& group : m_fillGroups) {
+        bytes += kFillGroupBytes + kRegionBytes * group->regions().capacity()
+            + kIndexBytes * (group->triangles().capacity() + group->edgeList().capacity());
+    }
+    for (const auto& group : m_lineGroups) {
+        if (!group)
+            continue;
+        bytes += kLineGroupBytes + kJoinValueBytes * group->joins().capacity()
+            + kIndexBytes
+                * (group->triangles().capacity() + group->hairlines().capacity() + group->edgeList().capacity());
+    }
+    return bytes;
 }
 
 } // namespace render

@@ -1,8 +1,8 @@
 #pragma once
 // What the GPU renderer offers for vector paths: renderer paths with their
-// fill and stroke records, built through a path sink. The renderer does not
-// exist yet; drawing lists and path buffers convert through these
-// interfaces and tests record the calls.
+// fill and stroke records, built through a path sink. Drawing lists and
+// path buffers convert through these interfaces; the renderer's sink
+// tessellates what they send.
 
 #include "render/raster/primitives/Matrix.h"
 
@@ -60,16 +60,27 @@ public:
 class GpuPathSink {
 public:
     virtual ~GpuPathSink() = default;
-    virtual void beginPath() = 0;
+    // Starts a path with room for this many fill and line styles (more
+    // may be appended to the path later).
+    virtual void begin(int32_t fillCount, int32_t lineCount) = 0;
     // Takes the path begun last (null when none).
-    virtual std::unique_ptr<GpuRendererPath> takePath() = 0;
-    // Index 0 ends the fill; 'flag' as the drawing list gives it.
-    virtual void setFill(int32_t index, int32_t flag) = 0;
+    virtual std::unique_ptr<GpuRendererPath> end() = 0;
+    // The fill on each side of the edges that follow; index 0: none.
+    virtual void setFill0(int32_t index, bool evenOdd) = 0;
+    virtual void setFill1(int32_t index, bool evenOdd) = 0;
     // Index 0: no stroke.
-    virtual void setStroke(int32_t index) = 0;
+    virtual void setLine(int32_t index) = 0;
     virtual void moveTo(int32_t x, int32_t y) = 0;
     virtual void lineTo(int32_t x, int32_t y) = 0;
     virtual void curveTo(int32_t cx, int32_t cy, int32_t x, int32_t y) = 0;
+    // Settings for the calls and paths that follow: curve splits that keep
+    // every difference in 64 bits; every fill counted as style 1 (and the
+    // override's rule, when enabled); paths drawn from memory without GPU
+    // buffers.
+    virtual void setWideCoordinates(bool on) = 0;
+    virtual void setSingleFill(bool on) = 0;
+    virtual void setFillRuleOverride(bool enabled, bool evenOdd) = 0;
+    virtual void setNoGpuBuffers(bool on) = 0;
 };
 
 // The renderer's triangle mesh of a bitmap-filled drawTriangles entry.

@@ -68,10 +68,10 @@ public:
         if (!m_begun || !m_selected || (m_pen.x == m_start.x && m_pen.y == m_start.y))
             return;
         if (m_strokeIndex)
-            m_sink.setStroke(0);
+            m_sink.setLine(0);
         m_sink.lineTo(m_start.x, m_start.y);
         if (m_strokeIndex)
-            m_sink.setStroke(m_strokeIndex);
+            m_sink.setLine(m_strokeIndex);
         m_pen = m_start;
     }
     SPOINT pen() const { return m_pen; }
@@ -83,9 +83,9 @@ private:
             return;
         m_selected = on;
         if (on)
-            m_sink.setFill(m_fillIndex, m_fillFlag);
+            m_sink.setFill0(m_fillIndex, m_fillFlag != 0);
         else
-            m_sink.setFill(0, 1);
+            m_sink.setFill0(0, true);
     }
 
     GpuPathSink& m_sink;
@@ -212,7 +212,7 @@ SPOINT GraphicsPathBuffer::sendTrianglesToRenderer(GpuPathSink& sink, const Tria
             for (int r = 0; r < 3; ++r)
                 textureRow(x, y, values[r], own->texture[r]);
             fills.push_back(std::move(own));
-            sink.setFill(int32_t(fills.size()), fillFlag);
+            sink.setFill0(int32_t(fills.size()), fillFlag != 0);
         }
         SPOINT corner[3];
         for (int k = 0; k < 3; ++k)

@@ -34,10 +34,15 @@ struct RecordedPath final : render::GpuRendererPath {
 // selections count as calls only once something is drawn.
 class RecordingSink final : public render::GpuPathSink {
 public:
-    void beginPath() override { m_path = std::make_unique<RecordedPath>(); }
-    std::unique_ptr<render::GpuRendererPath> takePath() override { return std::move(m_path); }
-    void setFill(int32_t index, int32_t flag) override { note("fill " + std::to_string(index) + "/" + std::to_string(flag)); }
-    void setStroke(int32_t index) override { note("stroke " + std::to_string(index)); }
+    void begin(int32_t, int32_t) override { m_path = std::make_unique<RecordedPath>(); }
+    std::unique_ptr<render::GpuRendererPath> end() override { return std::move(m_path); }
+    void setFill0(int32_t index, bool evenOdd) override { note("fill " + std::to_string(index) + "/" + std::to_string(int(evenOdd))); }
+    void setFill1(int32_t index, bool evenOdd) override { note("fill1 " + std::to_string(index) + "/" + std::to_string(int(evenOdd))); }
+    void setLine(int32_t index) override { note("stroke " + std::to_string(index)); }
+    void setWideCoordinates(bool) override { }
+    void setSingleFill(bool) override { }
+    void setFillRuleOverride(bool, bool) override { }
+    void setNoGpuBuffers(bool) override { }
     void moveTo(int32_t x, int32_t y) override { note("M " + xy(x, y)); }
     void lineTo(int32_t x, int32_t y) override { draw("L " + xy(x, y)); }
     void curveTo(int32_t cx, int32_t cy, int32_t x, int32_t y) override { draw("Q " + xy(cx, cy) + " " + xy(x, y)); }
@@ -225,13 +230,24 @@ using Calls = std::vector<std::string>;
 class CallSink final : public render::GpuPathSink {
 public:
     Calls calls;
-    void beginPath() override { calls.push_back("begin"); }
-    std::unique_ptr<render::GpuRendererPath> takePath() override { return nullptr; }
-    void setFill(int32_t index, int32_t flag) override
+    void begin(int32_t, int32_t) override { calls.push_back("begin"); }
+    std::unique_ptr<render::GpuRendererPath> end() override { return nullptr; }
+    void setFill0(int32_t index, bool evenOdd) override
     {
-        calls.push_back("fill " + std::to_string(index) + "/" + std::to_string(flag));
+        calls.push_back("fill " + std::to_string(index) + "/" + std::to_string(int(evenOdd)));
     }
-    void setStroke(int32_t index) override { calls.push_back("stroke " + std::to_string(index)); }
+    void setFill1(int32_t index, bool evenOdd) override
+    {
+        calls.push_back("fill1 " + std::to_string(index) + "/" + std::to_string(int(evenOdd)));
+    }
+    void setLine(int32_t index) override { calls.push_back("stroke " + std::to_string(index)); }
+    void setWideCoordinates(bool on) override { calls.push_back(std::string("wide ") + (on ? "on" : "off")); }
+    void setSingleFill(bool on) override { calls.push_back(std::string("single ") + (on ? "on" : "off")); }
+    void setFillRuleOverride(bool enabled, bool evenOdd) override
+    {
+        calls.push_back("rule " + std::to_string(int(enabled)) + "/" + std::to_string(int(evenOdd)));
+    }
+    void setNoGpuBuffers(bool on) override { calls.push_back(std::string("no buffers ") + (on ? "on" : "off")); }
     void moveTo(int32_t x, int32_t y) override { calls.push_back("M " + xy(x, y)); }
     void lineTo(int32_t x, int32_t y) override { calls.push_back("L " + xy(x, y)); }
     void curveTo(int32_t cx, int32_t cy, int32_t x, int32_t y) override
@@ -287,7 +303,7 @@ TEST(DrawingGpuRoute, PathEntriesChooseWhichSubpathsFillAndCloseThemUnstroked)
             { "M 0,0", "L 2000,0", "L 2000,2000", "M 0,0" } },
         { "sub-paths before the first that fills are unfilled; after it every one fills", true, false,
             { 1, 2, 1, 2, 2, 1, 2 }, { 0, 0, 10, 0, 0, 20, 10, 20, 10, 30, 50, 50, 60, 50 },
-            { "M 0,0", "fill 0/1", "L 200,0", "M 0,400", "fill 1/7", "L 200,400", "L 200,600", "L 0,400",
+            { "M 0,0", "fill 0/1", "L 200,0", "M 0,400", "fill 1/1", "L 200,400", "L 200,600", "L 0,400",
                 // A single line is then closed back on itself.
                 "M 1000,1000", "L 1200,1000", "L 1000,1000", "M 0,0" } },
         { "a line that starts the path after the pen fills from the pen", true, false, { 2, 2 }, { 10, 0, 10, 10 },
@@ -399,7 +415,7 @@ TEST(DrawingGpuRoute, TexturedTrianglesGetABitmapFillEach)
     std::vector<std::unique_ptr<render::GpuFill>> fills;
     fills.push_back(std::make_unique<render::GpuFill>());   // one fill already in the path
     EXPECT_EQ(sentTriangles(vertices, { 0, 1, 2, 1, 3, 2 }, uvt, 0, true, &bitmap, &fills),
-        (Calls { "fill 2/3", "M 0,0", "L 200,0", "L 0,200", "L 0,0", "fill 3/3", "M 200,0", "L 200,200", "L 0,200",
+        (Calls { "fill 2/1", "M 0,0", "L 200,0", "L 0,200", "L 0,0", "fill 3/1", "M 200,0", "L 200,200", "L 0,200",
             "L 200,0" }));
     ASSERT_EQ(fills.size(), 3u);
     // Each row takes u*t, v*t and t at the triangle's corners (twips).
@@ -424,6 +440,21 @@ TEST(DrawingGpuRoute, TexturedTrianglesGetABitmapFillEach)
     ASSERT_EQ(fills.size(), 1u);
     for (const auto& row : fills[0]->texture)
         EXPECT_TRUE(row[0] == 0 && row[1] == 0 && row[2] == 0);
+}
+
+TEST(DrawingGpu, PlainFillsAreEvenOddFromTheFirstOn)
+{
+    // The software route fills beginFill's outlines under even-odd: the
+    // first fill of a list as much as the ones after an endFill.
+    DrawingList l(nullptr);
+    rectangle(l, 0, 0, 0xff);
+    rectangle(l, 200, 0, 0xff00);
+    RecordingSink sink;
+    auto paths = buildGpuPaths(l, sink, nullptr);
+    ASSERT_EQ(paths->paths.size(), 1u);
+    const Calls& calls = pathAt(*paths, 0).calls;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "fill 1/1"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "fill 2/1"), 1);
 }
 
 TEST(DrawingGpuRoute, TheListsConversionSendsPathsAndTrianglesThroughTheBuffer)

@@ -1,0 +1,251 @@
+#include "render/gpu/renderer/GpuShapeDraw.h"
+
+#include "player/display/renderpass/TransformState.h"
+#include "render/bitmaps/core/SBitmapCore.h"
+#include "render/gpu/renderer/GpuBuffer.h"
+#include "render/gpu/renderer/GpuDisplayRenderer.h"
+#include "render/gpu/renderer/GpuPathFills.h"
+#include "render/gpu/tess/MatrixForms.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace render::gpu {
+
+namespace {
+
+// The renderer's fills and line styles of one shape, by style index.
+struct ShapeStyles final : ShapeRendererData {
+    std::map<int32_t, std::unique_ptr<GpuFill>> fills;
+    std::map<int32_t, std::unique_ptr<GpuLineStyle>> lines;
+};
+
+ShapeStyles& stylesOf(std::unique_ptr<ShapeRendererData>& data)
+{
+    if (!data)
+        data = std::make_unique<ShapeStyles>();
+    return static_cast<ShapeStyles&>(*data);
+}
+
+} // namespace
+
+GpuShapeBuffer::GpuShapeBuffer(std::unique_ptr<GpuBuffer> buffer)
+    : m_buffer(std::move(buffer))
+{
+}
+
+GpuShapeBuffer::~GpuShapeBuffer() = default;
+
+bool GpuShapeBuffer::isValid() const { return m_buffer && m_buffer->hasName(); }
+
+GpuShapeDraw::GpuShapeDraw(GpuDisplayRenderer& renderer, const coreplayer::TransformState& state,
+    const GpuNineSlice* nineSlice)
+    : m_renderer(renderer)
+    , m_state(state)
+    , m_nineSlice(nineSlice)
+{
+}
+
+GpuShapeDraw::~GpuShapeDraw() = default;
+
+std::array<float, 6> GpuShapeDraw::matrix() const
+{
+    const MATRIX& m = m_state.matrix;
+    return {float(MATRIX::getA(m)), float(MATRIX::getB(m)), float(MATRIX::getC(m)), float(MATRIX::getD(m)),
+        float(m.tx), float(m.ty)};
+}
+
+int32_t GpuShapeDraw::antialiasSamples() const { return std::max(m_renderer.antialiasSamples(), 1); }
+
+bool GpuShapeDraw::isDrawingClipMask() const { return m_renderer.isDrawingClipMask(); }
+
+bool GpuShapeDraw::needsBlendLayer(bool force) const
+{
+    return GpuDisplayRenderer::needsBlendLayer(&m_state.blend, 0, force);
+}
+
+bool GpuShapeDraw::colorTransformTranslucent() const
+{
+    const ColorTransform& ct = m_state.colorTransform;
+    return ct.terms.aMul < 256 || ct.terms.aAdd < 0;
+}
+
+bool GpuShapeDraw::isTranslucent(const render::GpuFill& fill) const
+{
+    switch (fill.kind) {
+    case render::GpuFill::Kind::Solid:
+        return (fill.argb >> 24) != 0xff;
+    case render::GpuFill::Kind::Gradient:
+        for (int32_t i = 0; i < std::min(fill.stops, GradientFill::kMaxStops); ++i) {
+            if ((fill.colors[i] >> 24) != 0xff)
+                return true;
+        }
+        return false;
+    case render::GpuFill::Kind::Bitmap:
+        return fill.bitmap && fill.bitmap->hasAlpha();
+    }
+    return true;
+}
+
+void GpuShapeDraw::beginDepthOrdered() { m_renderer.beginDepthOrdered(); }
+
+void GpuShapeDraw::endDepthOrdered() { m_renderer.endDepthOrdered(); }
+
+std::unique_ptr<ShapeBuffer> GpuShapeDraw::createBuffer()
+{
+    std::unique_ptr<GpuBuffer> buffer = m_renderer.createBuffer();
+    if (!buffer || !buffer->hasName())
+        return nullptr;
+    return std::make_unique<GpuShapeBuffer>(std::move(buffer));
+}
+
+void GpuShapeDraw::uploadVertices(ShapeBuffer& buffer, const float* data, int32_t vertexCount)
+{
+    static_cast<GpuShapeBuffer&>(buffer).buffer().uploadVertices(4, 2, vertexCount, data);
+}
+
+void GpuShapeDraw::uploadIndices(ShapeBuffer& buffer, const uint16_t* data, int32_t count)
+{
+    static_cast<GpuShapeBuffer&>(buffer).buffer().uploadIndices(count, data);
+}
+
+int32_t GpuShapeDraw::checkGlError() { return m_renderer.checkGlError(); }
+
+void nineSlicePoint(const GpuNineSlice& grid, float x, float y, float& outX, float& outY)
+{
+    // As the vertex program places a vertex: the composite matrix, the
+    // slice that position falls in, then the matrix to the root.
+    float cx, cy;
+    FloatMatrix::fromMATRIX(grid.matrices[10]).apply(x, y, cx, cy);
+    const auto step = [](float edge, float v) { return v >= edge ? 1 : 0; };
+    const int32_t slice = 3 * step(grid.inner[1], cy) + 3 * step(grid.inner[3], cy) + step(grid.inner[0], cx)
+        + step(grid.inner[2], cx);
+    float sx, sy;
+    FloatMatrix::fromMATRIX(grid.matrices[size_t(slice)]).apply(cx, cy, sx, sy);
+    FloatMatrix::fromMATRIX(grid.matrices[9]).apply(sx, sy, outX, outY);
+}
+
+bool GpuShapeDraw::nineSliceBoundsMapping(const float (&bounds)[4], std::array<float, 16>& mapping) const
+{
+    if (!m_nineSlice || !(bounds[2] >= bounds[0]) || !(bounds[3] >= bounds[1]))
+        return false;
+    const FloatMatrix m = FloatMatrix::fromMATRIX(m_state.matrix);
+    float viaMatrix[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+    float viaGrid[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+    const auto grow = [](float (&box)[4], float x, float y) {
+        box[0] = std::min(box[0], x);
+        box[1] = std::min(box[1], y);
+        box[2] = std::max(box[2], x);
+        box[3] = std::max(box[3], y);
+    };
+    for (int32_t corner = 0; corner < 4; ++corner) {
+        const float x = bounds[corner & 1 ? 2 : 0], y = bounds[corner & 2 ? 3 : 1];
+        float mx, my, gx, gy;
+        m.apply(x, y, mx, my);
+        nineSlicePoint(*m_nineSlice, x, y, gx, gy);
+        grow(viaMatrix, mx, my);
+        grow(viaGrid, gx, gy);
+    }
+    FloatMatrix out;
+    if (!FloatMatrix::rectToRect(viaMatrix, viaGrid, out) || out.isIdentity())
+        return false;
+    mapping = out.columnMajor();
+    return true;
+}
+
+bool GpuShapeDraw::nineSliceCornerMapping(const float (&bounds)[4], std::array<float, 16>& mapping) const
+{
+    if (!m_nineSlice)
+        return false;
+    const FloatMatrix m = FloatMatrix::fromMATRIX(m_state.matrix);
+    // Top left, top right, bottom left.
+    const float corners[6] = {bounds[0], bounds[1], bounds[2], bounds[1], bounds[0], bounds[3]};
+    float viaMatrix[6], viaGrid[6];
+    for (int32_t i = 0; i < 6; i += 2) {
+        m.apply(corners[i], corners[i + 1], viaMatrix[i], viaMatrix[i + 1]);
+        nineSlicePoint(*m_nineSlice, corners[i], corners[i + 1], viaGrid[i], viaGrid[i + 1]);
+    }
+    FloatMatrix out;
+    if (!FloatMatrix::fromThreePoints(viaMatrix, viaGrid, out) || out.isIdentity())
+        return false;
+    mapping = out.columnMajor();
+    return true;
+}
+
+bool GpuShapeDraw::prepareFill(int32_t strokeType, const render::GpuFill& fill, const GpuStroke* line,
+    int32_t styleIndex, std::unique_ptr<ShapeRendererData>& data, const std::array<float, 16>* mapping)
+{
+    if (line) {
+        ShapeStyles& styles = stylesOf(data);
+        std::unique_ptr<GpuLineStyle>& style = styles.lines[styleIndex];
+        if (!style)
+            style = lineStyleFromPathRecord(*line);
+        return m_renderer.prepareFill(m_state, m_nineSlice, strokeType, *style->fill(), style.get(), 0, mapping);
+    }
+    GpuFill* own = nullptr;
+    if (styleIndex < 0) {
+        m_override = fillFromPathRecord(fill);
+        own = m_override.get();
+    } else {
+        std::unique_ptr<GpuFill>& cached = stylesOf(data).fills[styleIndex];
+        if (!cached)
+            cached = fillFromPathRecord(fill);
+        own = cached.get();
+    }
+    return m_renderer.prepareFill(m_state, m_nineSlice, strokeType, *own, nullptr, 0, mapping);
+}
+
+void GpuShapeDraw::drawIndexedTriangles(const float* points, const float* vectors, const uint16_t* indices,
+    int32_t count)
+{
+    m_renderer.drawIndexedTriangles(points, vectors, indices, count);
+}
+
+void GpuShapeDraw::drawBufferedMesh(const ShapeBuffer& points, const ShapeBuffer& indices)
+{
+    m_renderer.drawBufferedMesh(static_cast<const GpuShapeBuffer&>(points).buffer(), nullptr, nullptr,
+        static_cast<const GpuShapeBuffer&>(indices).buffer());
+}
+
+void GpuShapeDraw::drawLines(const float* points, const uint16_t* indices, int32_t count)
+{
+    m_renderer.drawLines(points, indices, count);
+}
+
+bool GpuShapeDraw::prepareMeshFill(const render::GpuFill& bitmap, bool perVertexUvt,
+    std::unique_ptr<ShapeRendererData>& data)
+{
+    std::unique_ptr<GpuFill>& cached = stylesOf(data).fills[1];
+    if (!cached) {
+        cached = fillFromPathRecord(bitmap);
+        if (cached->kind() != GpuFillKind::Bitmap)
+            return false;
+        auto& fill = static_cast<BitmapFill&>(*cached);
+        fill.perVertexUvt = perVertexUvt;
+        if (perVertexUvt)
+            fill.setProjectiveMatrix({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    }
+    return m_renderer.prepareFill(m_state, nullptr, 0, *cached, nullptr, 0, nullptr);
+}
+
+bool GpuShapeDraw::drawTrianglesUvt(const float* vertices, int32_t vertexCount, const uint16_t* indices,
+    int32_t indexCount, int32_t culling)
+{
+    return m_renderer.drawTrianglesUvt(vertices, vertexCount, indices, indexCount, culling);
+}
+
+bool drawTessellatedShape(GpuDisplayRenderer& renderer, TessellatedShape& shape, const coreplayer::TransformState& state,
+    const GpuNineSlice* nineSlice, const render::GpuFill* fillOverride)
+{
+    GpuShapeDraw target(renderer, state, nineSlice);
+    return shape.drawWithFill(target, fillOverride);
+}
+
+bool drawTriangleMesh(GpuDisplayRenderer& renderer, TessTriangleMesh& mesh, const coreplayer::TransformState& state)
+{
+    GpuShapeDraw target(renderer, state, nullptr);
+    return mesh.draw(target);
+}
+
+} // namespace render::gpu

@@ -1,0 +1,122 @@
+#pragma once
+// The strokes of one line style of a shape. The cached mesh (the body of
+// every stroked edge as two offset copies of its polyline, round caps,
+// bevel and round joins) is built once per flattening over the shape's
+// points and extrusion vectors; square caps and miter joins depend on the
+// draw's matrix and are built for each draw into arrays of their own.
+// Hairline strokes are point index pairs for GL lines instead.
+
+#include "render/gpu/tess/TessEdge.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace render {
+
+struct GpuStroke;
+class TessellatedShape;
+
+// The per-draw additions of a stroke mesh: vertices (x, y pairs) with
+// their extrusion vectors and triangles over them.
+struct StrokeAdditions {
+    std::vector<float> points;
+    std::vector<float> vectors;
+    std::vector<uint16_t> triangles;
+    void clear()
+    {
+        points.clear();
+        vectors.clear();
+        triangles.clear();
+    }
+};
+
+// The 2 x 2 part of a draw's matrix: x' = a x + c y, y' = b x + d y.
+struct Matrix2 {
+    float a = 1, b = 0, c = 0, d = 1;
+    float determinant() const { return a * d - b * c; }
+    // The identity when singular.
+    Matrix2 inverse() const;
+};
+
+class LineGroup {
+public:
+    // Joins are six path coordinates each: incoming point, corner, outgoing point.
+    static constexpr size_t kJoinValues = 6;
+    static constexpr size_t kFirstJoinReserve = 72;
+    // Below this cross product two directions count as parallel.
+    static constexpr float kParallel = 0.0001f;
+
+    LineGroup(TessellatedShape& shape, int32_t styleIndex)
+        : m_shape(shape)
+        , m_styleIndex(styleIndex)
+    {
+    }
+
+    int32_t styleIndex() const { return m_styleIndex; }
+    void addEdge(uint16_t edgeIndex);
+    void addJoin(TessPoint incoming, TessPoint corner, TessPoint outgoing);
+    // The last edge that starts a subpath (from the end of the list) loses
+    // its start cap: its subpath closed.
+    void clearLastStartCap();
+
+    // Fills the hairline pairs or the cached triangles; a list that holds
+    // data is kept unless 'rebuild' (the shape was flattened again).
+    // Round caps and joins add vertices to the shape's arrays.
+    void buildMesh(const GpuStroke& style, float tolerance, bool rebuild, bool hairline);
+    // Square caps and miter joins for a draw under 'matrix', whose stroke is
+    // 'halfWidth' device units on each side.
+    void addDeviceJoinsAndCaps(const GpuStroke& style, float halfWidth, const Matrix2& matrix,
+        const Matrix2& inverse, StrokeAdditions& out) const;
+
+    // min x, min y, max x, max y over the group's edges' ends and control
+    // points; false when the group has no edges.
+    bool bounds(float (&out)[4]) const;
+
+    const std::vector<uint16_t>& edgeList() const { return m_edges; }
+    const std::vector<uint16_t>& hairlines() const { return m_hairlines; }
+    const std::vector<uint16_t>& triangles() const { return m_triangles; }
+    const std::vector<int32_t>& joins() const { return m_joins; }
+    size_t joinCount() const { return m_joins.size() / kJoinValues; }
+    void shrinkToFit();
+    // Forgets the cached mesh (the points it indexed are gone).
+    void clearMesh()
+    {
+        m_hairlines.clear();
+        m_triangles.clear();
+    }
+
+private:
+    struct Vec {
+        float x = 0, y = 0;
+    };
+    struct Join {
+        Vec in, corner, out;
+    };
+    Join joinAt(size_t i) const;
+    // The join's two normals on its outer side and their cross product.
+    static void orientJoin(const Join& j, Vec& s, Vec& t, float& cross);
+    // The cap point and cap vector of an edge's path start or end.
+    void capAt(const TessEdge& edge, bool start, Vec& point, Vec& vector) const;
+
+    // Vertex index in the shape's arrays, or -1 once they are full.
+    int32_t addVertex(Vec point, Vec vector);
+    void addTriangle(int32_t a, int32_t b, int32_t c);
+    void refineArc(Vec point, int32_t first, Vec firstVector, int32_t second, Vec secondVector, int32_t levels);
+    void roundCap(Vec point, Vec vector, float halfWidth, float tolerance);
+    void addJoins(const GpuStroke& style, float halfWidth, float tolerance);
+
+    TessellatedShape& m_shape;
+    int32_t m_styleIndex;
+    std::vector<uint16_t> m_edges;
+    std::vector<uint16_t> m_hairlines;
+    std::vector<uint16_t> m_triangles;
+    std::vector<int32_t> m_joins;
+};
+
+// The refinement levels of an arc of radius 'radius' (in path units): the
+// times it is multiplied by 1/4 until its square no longer exceeds
+// 'tolerance'.
+int32_t arcLevels(float radius, float tolerance);
+
+} // namespace render

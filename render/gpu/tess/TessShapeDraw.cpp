@@ -1,0 +1,194 @@
+// Drawing a tessellated shape: the tolerance of the draw, the GPU copies of
+// its points and triangles, its fills and its strokes.
+
+#include "render/gpu/tess/TessellatedShape.h"
+
+#include "render/gpu/tess/TessArrays.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace render {
+
+namespace {
+
+// A stroke without a fill record draws opaque black.
+const GpuFill& strokeFill(const GpuStroke& stroke)
+{
+    static const GpuFill black = [] {
+        GpuFill f;
+        f.argb = 0xff000000u;
+        return f;
+    }();
+    return stroke.fill ? *stroke.fill : black;
+}
+
+} // namespace
+
+float TessellatedShape::strokeScale(int32_t scaleMode, const std::array<float, 6>& m, int32_t samples)
+{
+    switch (scaleMode) {
+    case 2:
+        return m[0] + m[2];
+    case 4:
+        return m[1] + m[3];
+    case 6:
+        return float(samples) * 0.05f;
+    default:
+        return std::sqrt((m[0] + m[2]) * (m[0] + m[2]) + (m[1] + m[3]) * (m[1] + m[3])) * 0.7071067f;
+    }
+}
+
+bool TessellatedShape::uploadPoints(ShapeDrawTarget& target, bool flattened)
+{
+    if (m_noGpuBuffers)
+        return true;
+    if (m_pointBuffer && !m_pointBuffer->isValid())
+        m_pointBuffer.reset();
+    if (!flattened && m_pointBuffer)
+        return true;
+    if (!m_pointBuffer)
+        m_pointBuffer = target.createBuffer();
+    if (!m_pointBuffer)
+        return true;
+    target.uploadVertices(*m_pointBuffer, m_points.data(), int32_t(pointCount()));
+    return target.checkGlError() != ShapeDrawTarget::kOutOfMemory;
+}
+
+bool TessellatedShape::drawFills(ShapeDrawTarget& target, const GpuFill* fillOverride, bool flattened)
+{
+    if (m_indexBuffers.size() != m_fillGroups.size())
+        m_indexBuffers.resize(m_fillGroups.size());
+    for (size_t g = 0; g < m_fillGroups.size(); ++g) {
+        FillGroup& group = *m_fillGroups[g];
+        const GpuFill* fill = fillOverride ? fillOverride : fillStyle(group.fillIndex());
+        if (!fill)
+            continue;
+        std::unique_ptr<ShapeBuffer>& indices = m_indexBuffers[g];
+        if (flattened || group.triangles().empty()) {
+            group.triangulate();
+            indices.reset();
+        }
+        if (group.triangles().empty())
+            continue;
+        if (!m_noGpuBuffers) {
+            if (indices && !indices->isValid())
+                indices.reset();
+            if (!indices) {
+                indices = target.createBuffer();
+                if (indices) {
+                    target.uploadIndices(*indices, group.triangles().data(), int32_t(group.triangles().size()));
+                    if (target.checkGlError() == ShapeDrawTarget::kOutOfMemory)
+                        return false;
+                }
+            }
+        }
+        std::array<float, 16> mapping;
+        bool mapped = false;
+        if (target.hasNineSlice()) {
+            // The group's vertex bounds, rounded outward.
+            float b[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+            for (uint16_t i : group.triangles()) {
+                b[0] = std::min(b[0], m_points[2 * i]);
+                b[1] = std::min(b[1], m_points[2 * i + 1]);
+                b[2] = std::max(b[2], m_points[2 * i]);
+                b[3] = std::max(b[3], m_points[2 * i + 1]);
+            }
+            const float rounded[4] = {std::floor(b[0]), std::floor(b[1]), std::ceil(b[2]), std::ceil(b[3])};
+            mapped = target.nineSliceCornerMapping(rounded, mapping);
+        }
+        const int32_t styleIndex = fillOverride ? -1 : int32_t(group.fillIndex());
+        if (!target.prepareFill(ShapeDrawTarget::kFill, *fill, nullptr, styleIndex, m_rendererData,
+                mapped ? &mapping : nullptr))
+            continue;
+        if (!m_noGpuBuffers && m_pointBuffer && indices)
+            target.drawBufferedMesh(*m_pointBuffer, *indices);
+        else
+            target.drawIndexedTriangles(m_points.data(), nullptr, group.triangles().data(),
+                int32_t(group.triangles().size()));
+    }
+    return true;
+}
+
+bool TessellatedShape::drawWithFill(ShapeDrawTarget& target, const GpuFill* fillOverride)
+{
+    if (m_edges.empty())
+        return true;
+    const bool strokesShow = hasLineGroups() && !fillOverride && !target.isDrawingClipMask();
+    if (m_fillGroups.empty() && !strokesShow)
+        return true;
+    if (!usable())
+        return false;
+    const std::array<float, 6> m = target.matrix();
+    const int32_t tolerance = toleranceFor(m, target.antialiasSamples(), m_minTolerance);
+    bool flattened = false;
+    if (!ensureFlattened(tolerance, flattened))
+        return false;
+    if (!uploadPoints(target, flattened))
+        return false;
+    if (!drawFills(target, fillOverride, flattened))
+        return false;
+    if (strokesShow)
+        drawStrokes(target, flattened, float(m_lastTolerance));
+    return true;
+}
+
+void TessellatedShape::drawStrokes(ShapeDrawTarget& target, bool rebuild, float tolerance)
+{
+    const std::array<float, 6> m = target.matrix();
+    const Matrix2 matrix {m[0], m[1], m[2], m[3]};
+    if (matrix.determinant() == 0)
+        return;
+    const Matrix2 inverse = matrix.inverse();
+    const int32_t samples = target.antialiasSamples();
+    bool ordered = false;
+    if (!target.isDrawingClipMask()) {
+        bool force = target.colorTransformTranslucent();
+        for (const auto& stroke : m_strokes)
+            force = force || (stroke && target.isTranslucent(strokeFill(*stroke)));
+        ordered = target.needsBlendLayer(force);
+    }
+    StrokeAdditions additions;
+    for (const auto& group : m_lineGroups) {
+        if (!group || group->edgeList().empty())
+            continue;
+        const GpuStroke* style = lineStyle(size_t(group->styleIndex()));
+        if (!style)
+            continue;
+        const float scale = strokeScale(style->scaleMode, m, samples);
+        const bool hairline = drawsAsHairline(style->width, scale, samples);
+        if (ordered)
+            target.beginDepthOrdered();
+        group->buildMesh(*style, tolerance, rebuild, hairline);
+        std::array<float, 16> mapping;
+        float bounds[4];
+        bool mapped = false;
+        if (target.hasNineSlice() && group->bounds(bounds)) {
+            const float grow = style->width / 2;
+            const float grown[4] = {bounds[0] - grow, bounds[1] - grow, bounds[2] + grow, bounds[3] + grow};
+            mapped = target.nineSliceBoundsMapping(grown, mapping);
+        }
+        const int32_t type = hairline ? ShapeDrawTarget::kHairline : ShapeDrawTarget::kMesh;
+        if (target.prepareFill(type, strokeFill(*style), style, group->styleIndex(), m_rendererData,
+                mapped ? &mapping : nullptr)) {
+            if (hairline) {
+                if (!group->hairlines().empty())
+                    target.drawLines(m_points.data(), group->hairlines().data(), int32_t(group->hairlines().size()));
+            } else {
+                if (!group->triangles().empty())
+                    target.drawIndexedTriangles(m_points.data(), m_vectors.data(), group->triangles().data(),
+                        int32_t(group->triangles().size()));
+                additions.clear();
+                const float halfWidth = std::max(0.5f, style->width * 0.5f * scale);
+                group->addDeviceJoinsAndCaps(*style, halfWidth, matrix, inverse, additions);
+                if (!additions.triangles.empty())
+                    target.drawIndexedTriangles(additions.points.data(), additions.vectors.data(),
+                        additions.triangles.data(), int32_t(additions.triangles.size()));
+            }
+        }
+        if (ordered)
+            target.endDepthOrdered();
+    }
+}
+
+} // namespace render

@@ -1,0 +1,116 @@
+#pragma once
+// A draw target that keeps what a shape asks of it: the draws with their
+// counts, the buffers it made and the uploads, under a settable matrix and
+// sample count. Buffers can be marked lost and uploads can report
+// GL_OUT_OF_MEMORY.
+
+#include "render/gpu/tess/ShapeDrawTarget.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace render::testing {
+
+struct RecordedBuffer final : ShapeBuffer {
+    explicit RecordedBuffer(int32_t& live) : live(live) { ++live; }
+    ~RecordedBuffer() override { --live; }
+    bool isValid() const override { return !lost; }
+    int32_t& live;
+    bool lost = false;
+    int32_t uploads = 0;
+    int32_t count = 0;
+};
+
+class RecordingDrawTarget final : public ShapeDrawTarget {
+public:
+    std::array<float, 6> m {20, 0, 0, 20, 0, 0};
+    int32_t samples = 4;
+    bool clipMask = false;
+    bool blendLayer = false;
+    int32_t nextError = 0;
+    std::vector<std::string> calls;
+    std::vector<RecordedBuffer*> buffers;
+    int32_t liveBuffers = 0;
+    int32_t createdBuffers = 0;
+    // Indices drawn by each draw call, in order.
+    std::vector<int32_t> drawnCounts;
+
+    std::array<float, 6> matrix() const override { return m; }
+    int32_t antialiasSamples() const override { return samples; }
+    bool isDrawingClipMask() const override { return clipMask; }
+    bool needsBlendLayer(bool) const override { return blendLayer; }
+    bool colorTransformTranslucent() const override { return false; }
+    bool isTranslucent(const GpuFill& fill) const override { return (fill.argb >> 24) != 0xff; }
+    void beginDepthOrdered() override { calls.push_back("begin depth"); }
+    void endDepthOrdered() override { calls.push_back("end depth"); }
+    std::unique_ptr<ShapeBuffer> createBuffer() override
+    {
+        auto buffer = std::make_unique<RecordedBuffer>(liveBuffers);
+        buffers.push_back(buffer.get());
+        ++createdBuffers;
+        return buffer;
+    }
+    void uploadVertices(ShapeBuffer& buffer, const float*, int32_t count) override
+    {
+        upload(buffer, count);
+        calls.push_back("upload points");
+    }
+    void uploadIndices(ShapeBuffer& buffer, const uint16_t*, int32_t count) override
+    {
+        upload(buffer, count);
+        calls.push_back("upload indices");
+    }
+    int32_t checkGlError() override
+    {
+        const int32_t e = nextError;
+        nextError = 0;
+        return e;
+    }
+    bool hasNineSlice() const override { return false; }
+    bool nineSliceBoundsMapping(const float (&)[4], std::array<float, 16>&) const override { return false; }
+    bool nineSliceCornerMapping(const float (&)[4], std::array<float, 16>&) const override { return false; }
+    bool prepareFill(int32_t strokeType, const GpuFill&, const GpuStroke*, int32_t, std::unique_ptr<ShapeRendererData>&,
+        const std::array<float, 16>*) override
+    {
+        calls.push_back("prepare " + std::to_string(strokeType));
+        return true;
+    }
+    void drawIndexedTriangles(const float*, const float* vectors, const uint16_t*, int32_t count) override
+    {
+        calls.push_back(vectors ? "mesh" : "triangles");
+        drawnCounts.push_back(count);
+    }
+    void drawBufferedMesh(const ShapeBuffer&, const ShapeBuffer& indices) override
+    {
+        calls.push_back("buffered");
+        drawnCounts.push_back(static_cast<const RecordedBuffer&>(indices).count);
+    }
+    void drawLines(const float*, const uint16_t*, int32_t count) override
+    {
+        calls.push_back("lines");
+        drawnCounts.push_back(count);
+    }
+    bool prepareMeshFill(const GpuFill&, bool uvt, std::unique_ptr<ShapeRendererData>&) override
+    {
+        calls.push_back(uvt ? "prepare uvt" : "prepare bitmap");
+        return true;
+    }
+    bool drawTrianglesUvt(const float*, int32_t vertexCount, const uint16_t* indices, int32_t indexCount,
+        int32_t culling) override
+    {
+        calls.push_back("uvt " + std::to_string(indices ? indexCount : vertexCount) + " cull " + std::to_string(culling));
+        return true;
+    }
+
+private:
+    void upload(ShapeBuffer& buffer, int32_t count)
+    {
+        auto& b = static_cast<RecordedBuffer&>(buffer);
+        ++b.uploads;
+        b.count = count;
+    }
+};
+
+} // namespace render::testing

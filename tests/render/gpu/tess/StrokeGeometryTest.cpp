@@ -1,0 +1,240 @@
+// Strokes: the hairline choice, caps and joins of the cached mesh and the
+// square caps and miters built for each draw.
+
+#include "render/gpu/tess/TessPathSink.h"
+#include "tests/render/gpu/tess/RecordingDrawTarget.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+namespace render {
+namespace {
+
+using testing::RecordingDrawTarget;
+
+struct Pt {
+    int32_t x, y;
+};
+
+std::unique_ptr<GpuStroke> strokeOf(float width, int32_t joints, int32_t caps, int32_t scaleMode = 0,
+    float miterLimit = 4)
+{
+    auto s = std::make_unique<GpuStroke>();
+    s->width = width;
+    s->joints = joints;
+    s->startCaps = s->endCaps = caps;
+    s->scaleMode = scaleMode;
+    s->miterLimit = miterLimit;
+    return s;
+}
+
+// One stroked polyline (closed when its last point is its first).
+std::unique_ptr<TessellatedShape> polyline(std::initializer_list<Pt> points, std::unique_ptr<GpuStroke> stroke)
+{
+    TessPathSink sink;
+    sink.begin(0, 1);
+    sink.setLine(1);
+    bool first = true;
+    for (const Pt& p : points) {
+        if (first)
+            sink.moveTo(p.x, p.y);
+        else
+            sink.lineTo(p.x, p.y);
+        first = false;
+    }
+    std::unique_ptr<TessellatedShape> shape = sink.endShape();
+    shape->setStroke(1, std::move(stroke));
+    return shape;
+}
+
+int32_t capFlags(const TessellatedShape& shape, uint16_t flag)
+{
+    return int32_t(std::count_if(shape.edges().begin(), shape.edges().end(),
+        [&](const TessEdge& e) { return (e.flags & flag) != 0; }));
+}
+
+TEST(StrokeGeometry, TwoDevicePixelsAreHairlinesAndWiderIsAMesh)
+{
+    // Four sub-samples a pixel; scale mode 2 takes a + c as the stroke
+    // scale: 0.25 x 32 = 8 sub-samples = 2 pixels.
+    struct Case {
+        float width;
+        int32_t scaleMode;
+        const char* drawn;
+    } cases[] = {
+        {32, 2, "lines"},
+        {32.5f, 2, "mesh"},
+        {8, 0, "lines"},
+        {200, 0, "mesh"},
+        // Mode 6 keeps the stroke at 0.05 x samples whatever the matrix.
+        {40, 6, "lines"},
+        {41, 6, "mesh"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " mode " << c.scaleMode);
+        auto shape = polyline({{0, 0}, {4000, 0}}, strokeOf(c.width, 0, 1, c.scaleMode));
+        RecordingDrawTarget target;
+        target.m = {0.25f, 0, 0, 0.25f, 0, 0};
+        ASSERT_TRUE(shape->draw(target));
+        EXPECT_NE(std::find(target.calls.begin(), target.calls.end(), c.drawn), target.calls.end());
+    }
+    EXPECT_FLOAT_EQ(TessellatedShape::strokeScale(0, {3, 0, 0, 3, 0, 0}, 4), 3 * std::sqrt(2.0f) * 0.7071067f);
+    EXPECT_EQ(TessellatedShape::strokeScale(4, {3, 1, 0, 2, 0, 0}, 4), 3);
+}
+
+TEST(StrokeGeometry, ClosedOutlinesJoinAtEveryCornerAndOpenOnesHaveCaps)
+{
+    auto closed = polyline({{0, 0}, {1000, 0}, {1000, 600}, {0, 600}, {0, 0}}, strokeOf(100, 0, 0));
+    const LineGroup& rectangle = *closed->lineGroups()[1];
+    EXPECT_EQ(rectangle.joinCount(), 4u);
+    EXPECT_EQ(capFlags(*closed, TessEdge::kStartCap), 0);
+    EXPECT_EQ(capFlags(*closed, TessEdge::kEndCap), 0);
+    // The closing join runs from the last side into the first.
+    const std::vector<int32_t>& j = rectangle.joins();
+    EXPECT_EQ(std::vector<int32_t>(j.end() - 6, j.end()), (std::vector<int32_t> {0, 600, 0, 0, 1000, 0}));
+
+    auto open = polyline({{0, 0}, {1000, 0}, {1000, 600}, {0, 600}}, strokeOf(100, 0, 0));
+    EXPECT_EQ(open->lineGroups()[1]->joinCount(), 2u);
+    ASSERT_EQ(open->edges().size(), 3u);
+    EXPECT_EQ(capFlags(*open, TessEdge::kStartCap), 1);
+    EXPECT_EQ(capFlags(*open, TessEdge::kEndCap), 1);
+    // The start cap is on the first edge of the path, the end cap on the last.
+    EXPECT_TRUE(open->edges()[0].flags & TessEdge::kStartCap);
+    EXPECT_TRUE(open->edges()[2].flags & TessEdge::kEndCap);
+}
+
+// The vertices the cached mesh added to the shape's points for its caps
+// and joins.
+size_t meshVertices(TessellatedShape& shape, const GpuStroke& style, float tolerance)
+{
+    EXPECT_TRUE(shape.flatten(tolerance));
+    const size_t flattened = shape.pointCount();
+    shape.lineGroups()[1]->buildMesh(style, tolerance, true, false);
+    return shape.pointCount() - flattened;
+}
+
+TEST(StrokeGeometry, AReversalGetsARoundCapUnderRoundJointsOnly)
+{
+    for (int32_t joint : {0, 1, 2}) {
+        SCOPED_TRACE(joint);
+        // Caps "none": only the turn can add vertices.
+        auto shape = polyline({{0, 0}, {1000, 0}, {500, 0}}, strokeOf(100, joint, 1));
+        const GpuStroke& style = *shape->lineStyle(1);
+        // A coarse tolerance: the cap is its bare triangle.
+        EXPECT_EQ(meshVertices(*shape, style, 1e6f), joint == 0 ? 3u : 0u);
+        // A fine one refines its two quarter arcs.
+        const size_t refined = meshVertices(*shape, style, 1);
+        if (joint == 0)
+            EXPECT_GT(refined, 3u);
+        else
+            EXPECT_EQ(refined, 0u);
+        StrokeAdditions additions;
+        shape->lineGroups()[1]->addDeviceJoinsAndCaps(style, 10, {}, {}, additions);
+        EXPECT_TRUE(additions.triangles.empty());
+    }
+    // A right angle under round joints: the bevel and its arc.
+    auto corner = polyline({{0, 0}, {1000, 0}, {1000, 1000}}, strokeOf(100, 0, 1));
+    EXPECT_GT(meshVertices(*corner, *corner->lineStyle(1), 1), 3u);
+    auto bevel = polyline({{0, 0}, {1000, 0}, {1000, 1000}}, strokeOf(100, 1, 1));
+    EXPECT_EQ(meshVertices(*bevel, *bevel->lineStyle(1), 1), 3u);
+}
+
+// The distance along the miter's bisector and the distance from the
+// corner of the per-draw vertices that stay in place.
+struct Placed {
+    std::vector<float> along, distance;
+};
+
+Placed miterTips(std::initializer_list<Pt> path, float limit, float halfWidth)
+{
+    auto shape = polyline(path, strokeOf(2 * halfWidth, 2, 1, 0, limit));
+    StrokeAdditions out;
+    shape->lineGroups()[1]->addDeviceJoinsAndCaps(*shape->lineStyle(1), halfWidth, {}, {}, out);
+    const Pt corner = *(path.begin() + 1);
+    Placed placed;
+    // The bisector on the outer side: the sum of the two vertices' unit
+    // vectors (the matrix is the identity).
+    const float ls = std::hypot(out.vectors[0], out.vectors[1]), lt = std::hypot(out.vectors[2], out.vectors[3]);
+    const float ux = out.vectors[0] / ls + out.vectors[2] / lt, uy = out.vectors[1] / ls + out.vectors[3] / lt;
+    const float lu = std::sqrt(ux * ux + uy * uy);
+    for (size_t i = 0; i < out.points.size() / 2; ++i) {
+        if (out.vectors[2 * i] != 0 || out.vectors[2 * i + 1] != 0)
+            continue;
+        const float dx = out.points[2 * i] - float(corner.x), dy = out.points[2 * i + 1] - float(corner.y);
+        placed.along.push_back((dx * ux + dy * uy) / lu);
+        placed.distance.push_back(std::sqrt(dx * dx + dy * dy));
+    }
+    return placed;
+}
+
+TEST(StrokeGeometry, AMiterBeyondItsLimitIsCutFlatAtLimitTimesHalfWidth)
+{
+    // A right angle: ratio sqrt(2), under the limit: one tip.
+    const Placed right = miterTips({{0, 0}, {1000, 0}, {1000, 1000}}, 4, 10);
+    ASSERT_EQ(right.distance.size(), 1u);
+    EXPECT_NEAR(right.distance[0], 10 * std::sqrt(2.0f), 1e-3);
+    // A sharp turn (ratio about 20): two vertices on the cut, both at
+    // limit x half width along the bisector and either side of it.
+    const Placed sharp = miterTips({{0, 0}, {1000, 0}, {0, 100}}, 3, 10);
+    ASSERT_EQ(sharp.along.size(), 2u);
+    EXPECT_NEAR(sharp.along[0], 30, 1e-2);
+    EXPECT_NEAR(sharp.along[1], 30, 1e-2);
+    EXPECT_NEAR(sharp.distance[0], sharp.distance[1], 1e-2);
+    EXPECT_GT(sharp.distance[0], 30.0f);
+}
+
+TEST(StrokeGeometry, SquareCapsReachHalfTheDeviceWidthPastTheEnds)
+{
+    auto shape = polyline({{100, 0}, {1100, 0}}, strokeOf(100, 0, 2));
+    StrokeAdditions out;
+    // Device space is twice path space: a device half width of 20 is 10
+    // path units.
+    const Matrix2 m {2, 0, 0, 2};
+    shape->lineGroups()[1]->addDeviceJoinsAndCaps(*shape->lineStyle(1), 20, m, m.inverse(), out);
+    ASSERT_EQ(out.points.size(), 16u);
+    EXPECT_EQ(out.triangles.size(), 12u);
+    std::vector<float> xs;
+    for (size_t i = 0; i < out.points.size(); i += 2)
+        xs.push_back(out.points[i]);
+    EXPECT_EQ(xs, (std::vector<float> {100, 100, 90, 90, 1100, 1100, 1110, 1110}));
+}
+
+TEST(StrokeGeometry, ASingularMatrixDrawsNoStrokes)
+{
+    auto shape = polyline({{0, 0}, {1000, 0}, {1000, 1000}}, strokeOf(100, 2, 2));
+    RecordingDrawTarget target;
+    target.m = {1, 2, 2, 4, 0, 0};
+    EXPECT_TRUE(shape->draw(target));
+    for (const std::string& call : target.calls)
+        EXPECT_TRUE(call.rfind("prepare", 0) != 0 && call != "mesh" && call != "lines") << call;
+    // The same shape under a usable matrix draws its mesh and additions.
+    target.m = {1, 0, 0, 1, 0, 0};
+    target.calls.clear();
+    EXPECT_TRUE(shape->draw(target));
+    EXPECT_EQ(std::count(target.calls.begin(), target.calls.end(), "mesh"), 2);
+}
+
+TEST(StrokeGeometry, TranslucentStrokesDrawDepthOrderedWhenTheRendererAsks)
+{
+    auto shape = polyline({{0, 0}, {1000, 0}, {1000, 1000}}, strokeOf(100, 0, 0));
+    RecordingDrawTarget target;
+    target.m = {1, 0, 0, 1, 0, 0};
+    target.blendLayer = true;
+    ASSERT_TRUE(shape->draw(target));
+    const auto at = [&](const char* call) { return std::find(target.calls.begin(), target.calls.end(), call); };
+    ASSERT_NE(at("begin depth"), target.calls.end());
+    EXPECT_LT(at("begin depth"), at("prepare 3"));
+    EXPECT_LT(at("mesh"), at("end depth"));
+    EXPECT_EQ(target.calls.back(), "end depth");
+    // Without the renderer asking, nothing is ordered.
+    target.blendLayer = false;
+    target.calls.clear();
+    ASSERT_TRUE(shape->draw(target));
+    EXPECT_EQ(at("begin depth"), target.calls.end());
+}
+
+} // namespace
+} // namespace render

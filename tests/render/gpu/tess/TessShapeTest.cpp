@@ -1,0 +1,282 @@
+// Tessellated shapes through the path sink: what the calls make, when the
+// shape flattens again, its GPU buffers, and the shapes that are never
+// drawn.
+
+#include "render/gpu/tess/ShapeMemoryLayout.h"
+#include "render/gpu/tess/TessPathSink.h"
+#include "tests/render/gpu/tess/RecordingDrawTarget.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace render {
+namespace {
+
+using testing::RecordingDrawTarget;
+
+std::unique_ptr<GpuFill> solid(uint32_t argb)
+{
+    auto f = std::make_unique<GpuFill>();
+    f->argb = argb;
+    return f;
+}
+
+// A filled circle-like outline of four curves around (0, 0) with a square
+// hole, style 1.
+std::unique_ptr<TessellatedShape> curvedFill(int32_t r = 1000)
+{
+    TessPathSink sink;
+    sink.begin(1, 0);
+    sink.setFill0(1, false);
+    sink.moveTo(r, 0);
+    sink.curveTo(r, r, 0, r);
+    sink.curveTo(-r, r, -r, 0);
+    sink.curveTo(-r, -r, 0, -r);
+    sink.curveTo(r, -r, r, 0);
+    sink.moveTo(r / 4, r / 4);
+    sink.lineTo(r / 4, -r / 4);
+    sink.lineTo(-r / 4, -r / 4);
+    sink.lineTo(-r / 4, r / 4);
+    sink.lineTo(r / 4, r / 4);
+    auto shape = sink.endShape();
+    shape->setFill(1, solid(0xff00ff00u));
+    return shape;
+}
+
+int32_t count(const std::vector<std::string>& calls, const std::string& call)
+{
+    return int32_t(std::count(calls.begin(), calls.end(), call));
+}
+
+TEST(TessShape, SinkCallsThatAddNoEdges)
+{
+    TessPathSink sink;
+    sink.begin(1, 1);
+    sink.setFill0(1, false);
+    sink.setLine(1);
+    sink.moveTo(0, 0);
+    // To the current point: nothing.
+    sink.lineTo(0, 0);
+    sink.lineTo(100, 0);
+    sink.lineTo(100, 0);
+    // A control point on either end: a line.
+    sink.curveTo(100, 0, 100, 100);
+    sink.curveTo(0, 100, 0, 100);
+    auto shape = sink.endShape();
+    ASSERT_EQ(shape->edges().size(), 3u);
+    for (const TessEdge& e : shape->edges()) {
+        EXPECT_TRUE(e.flags & TessEdge::kStraight);
+        EXPECT_TRUE(e.flags & TessEdge::kStroked);
+    }
+    // The joins are between the three lines only.
+    EXPECT_EQ(shape->lineGroups()[1]->joinCount(), 2u);
+    // Without begin() the sink ignores calls.
+    TessPathSink idle;
+    idle.moveTo(1, 1);
+    idle.lineTo(5, 5);
+    EXPECT_EQ(idle.end(), nullptr);
+}
+
+TEST(TessShape, EdgesWithOneFillOnBothSidesBoundNothing)
+{
+    TessPathSink sink;
+    sink.begin(2, 0);
+    sink.setFill0(1, false);
+    sink.setFill1(1, false);
+    sink.moveTo(0, 0);
+    sink.lineTo(100, 0);
+    sink.lineTo(100, 100);
+    sink.lineTo(0, 0);
+    sink.setFill1(2, false);
+    sink.lineTo(0, 100);
+    sink.lineTo(100, 100);
+    sink.lineTo(0, 0);
+    auto shape = sink.endShape();
+    ASSERT_EQ(shape->fillGroups().size(), 2u);
+    EXPECT_EQ(shape->edges().size(), 6u);
+    // Style 1 holds only the second triangle's edges, which style 2 shares.
+    EXPECT_EQ(shape->fillGroups()[0]->regions().size(), shape->fillGroups()[1]->regions().size());
+    ASSERT_TRUE(shape->flatten(1));
+    shape->fillGroups()[0]->triangulate();
+    EXPECT_DOUBLE_EQ(shape->triangleArea(), 5000);
+}
+
+TEST(TessShape, SingleFillModeCountsEveryFillAsOneWithTheOverridesRule)
+{
+    TessPathSink sink;
+    sink.setSingleFill(true);
+    sink.setFillRuleOverride(true, false);
+    sink.begin(3, 2);
+    sink.setFill0(3, true);
+    // Lines are ignored in this mode.
+    sink.setLine(2);
+    sink.moveTo(0, 0);
+    sink.lineTo(100, 0);
+    sink.lineTo(0, 100);
+    sink.lineTo(0, 0);
+    auto shape = sink.endShape();
+    ASSERT_EQ(shape->fillGroups().size(), 1u);
+    EXPECT_EQ(shape->fillGroups()[0]->fillIndex(), 1u);
+    EXPECT_FALSE(shape->fillGroups()[0]->evenOdd());
+    EXPECT_FALSE(shape->hasLineGroups());
+}
+
+TEST(TessShape, FlattensAgainOnlyWhenTheScaleMovesByMoreThanTwo)
+{
+    struct Case {
+        float second;
+        bool again;
+    } cases[] = {{1.5f, false}, {0.6f, false}, {2.5f, true}, {0.4f, true}};
+    // Path units are twentieths of a pixel; four sub-samples a pixel.
+    constexpr float kScale = 0.2f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.second);
+        auto shape = curvedFill();
+        RecordingDrawTarget target;
+        target.m = {kScale, 0, 0, kScale, 0, 0};
+        ASSERT_TRUE(shape->draw(target));
+        const int32_t first = shape->lastTolerance();
+        EXPECT_EQ(first, 99);
+        target.m = {kScale * c.second, 0, 0, kScale * c.second, 0, 0};
+        ASSERT_TRUE(shape->draw(target));
+        EXPECT_EQ(shape->lastTolerance() != first, c.again);
+        EXPECT_EQ(count(target.calls, "upload points"), c.again ? 2 : 1);
+        EXPECT_EQ(count(target.calls, "buffered"), 2);
+    }
+    // The tolerance: half a pixel squared in path units, capped, at least 1.
+    EXPECT_EQ(TessellatedShape::toleranceFor({0.25f, 0, 0, 0.25f, 0, 0}, 4, 1), 64);
+    EXPECT_EQ(TessellatedShape::toleranceFor({0, 0.5f, 0.25f, 0, 0, 0}, 4, 1), 16);
+    EXPECT_EQ(TessellatedShape::toleranceFor({0, 0, 0, 0, 0, 0}, 4, 1), TessellatedShape::kMaxTolerance);
+    EXPECT_EQ(TessellatedShape::toleranceFor({1000, 0, 0, 1000, 0, 0}, 4, 1), 1);
+}
+
+TEST(TessShape, LostBuffersAreMadeAgainAndOutOfMemoryStopsTheDraw)
+{
+    auto shape = curvedFill();
+    RecordingDrawTarget target;
+    target.m = {1, 0, 0, 1, 0, 0};
+    // The first upload runs out of memory: nothing is drawn.
+    target.nextError = ShapeDrawTarget::kOutOfMemory;
+    EXPECT_FALSE(shape->draw(target));
+    EXPECT_EQ(count(target.calls, "buffered"), 0);
+    // The buffer stays and the next draw goes on from it.
+    ASSERT_TRUE(shape->draw(target));
+    EXPECT_EQ(target.createdBuffers, 2);
+    EXPECT_EQ(count(target.calls, "upload points"), 1);
+    EXPECT_EQ(count(target.calls, "buffered"), 1);
+    // The context was lost: both buffers are made and filled again.
+    for (testing::RecordedBuffer* b : target.buffers)
+        b->lost = true;
+    target.buffers.clear();
+    ASSERT_TRUE(shape->draw(target));
+    EXPECT_EQ(target.createdBuffers, 4);
+    EXPECT_EQ(target.liveBuffers, 2);
+    EXPECT_EQ(count(target.calls, "upload points"), 2);
+    EXPECT_EQ(count(target.calls, "upload indices"), 2);
+    // Without buffers the shape draws from its own arrays.
+    shape->dropGpuBuffers();
+    EXPECT_EQ(target.liveBuffers, 0);
+    target.calls.clear();
+    ASSERT_TRUE(shape->draw(target));
+    EXPECT_EQ(target.calls, (std::vector<std::string> {"prepare 0", "triangles"}));
+}
+
+TEST(TessShape, ShapesPastTheIndexLimitsAreNeverDrawn)
+{
+    // Stroked curves flatten to 129 points a side: 300 of them pass 65535.
+    TessPathSink sink;
+    sink.begin(0, 1);
+    sink.setLine(1);
+    for (int32_t i = 0; i < 300; ++i) {
+        sink.moveTo(0, i * 10);
+        sink.curveTo(500000, i * 10 + 500000, 1000000, i * 10);
+    }
+    auto many = sink.endShape();
+    auto stroke = std::make_unique<GpuStroke>();
+    stroke->width = 20;
+    many->setStroke(1, std::move(stroke));
+    RecordingDrawTarget target;
+    target.m = {1, 0, 0, 1, 0, 0};
+    for (int32_t attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_FALSE(many->draw(target));
+        EXPECT_FALSE(many->usable());
+    }
+    EXPECT_TRUE(target.calls.empty());
+
+    // 16-bit edge lists name 65536 edges; one more and the shape gives up
+    // (it could not have been flattened into 65535 points either).
+    for (int32_t count : {65536, 65537}) {
+        SCOPED_TRACE(count);
+        TessPathSink wide;
+        wide.begin(1, 0);
+        wide.setFill0(1, false);
+        wide.moveTo(0, 0);
+        for (int32_t i = 1; i <= count; ++i)
+            wide.lineTo(i, (i % 2) * 10);
+        auto edges = wide.endShape();
+        edges->setFill(1, solid(0xff000000u));
+        EXPECT_EQ(edges->usable(), count == 65536);
+        EXPECT_EQ(edges->edges().size(), 65536u);
+        EXPECT_FALSE(edges->draw(target));
+        EXPECT_FALSE(edges->usable());
+        EXPECT_TRUE(target.calls.empty());
+    }
+}
+
+TEST(TessShape, CurvesTooWideForNarrowSplitsStillEndMonotone)
+{
+    // Differences of these coordinates leave 32 bits: without the wide
+    // splits a split half can still turn, and is then taken as a line.
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide);
+        TessPathSink sink;
+        sink.setWideCoordinates(wide);
+        sink.begin(1, 1);
+        sink.setFill0(1, false);
+        sink.setLine(1);
+        sink.moveTo(-2100000000, 0);
+        sink.curveTo(2100000000, 2100000000, -2100000000, 2000000000);
+        sink.curveTo(2000000000, -2100000000, -2100000000, 0);
+        auto shape = sink.endShape();
+        ASSERT_FALSE(shape->edges().empty());
+        EXPECT_LE(shape->edges().size(), 8u);
+        for (const TessEdge& e : shape->edges()) {
+            EXPECT_LE(e.x0, e.x1);
+            if (!(e.flags & TessEdge::kStraight)) {
+                EXPECT_TRUE(e.cx >= e.x0 && e.cx <= e.x1);
+                EXPECT_TRUE(e.cy >= std::min(e.y0, e.y1) && e.cy <= std::max(e.y0, e.y1));
+            }
+        }
+    }
+}
+
+TEST(TessShape, MemorySizeFollowsTheLayoutRecords)
+{
+    TessPathSink sink;
+    sink.begin(1, 1);
+    sink.setFill0(1, false);
+    sink.setLine(1);
+    sink.moveTo(0, 0);
+    sink.lineTo(1000, 0);
+    sink.curveTo(1000, 1000, 0, 1000);
+    sink.lineTo(0, 0);
+    auto shape = sink.endShape();
+    ASSERT_TRUE(shape->flatten(1));
+    using namespace shape_layout;
+    const FillGroup& fill = *shape->fillGroups()[0];
+    const LineGroup& line = *shape->lineGroups()[1];
+    const size_t expected = 112 + 32 * shape->edges().capacity() + 4 * 1 + 8 * (shape->points().capacity() / 2)
+        + 8 * (shape->vectors().capacity() / 2) + 756 + 48 * fill.regions().capacity()
+        + 2 * (fill.triangles().capacity() + fill.edgeList().capacity()) + 4 * shape->lineGroups().capacity() + 56
+        + 4 * line.joins().capacity()
+        + 2 * (line.triangles().capacity() + line.hairlines().capacity() + line.edgeList().capacity());
+    EXPECT_EQ(shape->memorySize(), expected);
+    // Style objects are not counted.
+    const size_t before = shape->memorySize();
+    shape->setFill(1, solid(0xff000000u));
+    EXPECT_EQ(shape->memorySize(), before);
+}
+
+} // namespace
+} // namespace render
