@@ -4,12 +4,17 @@
 //       the H.263-style decoder over a packet file (tools/streamprobe/
 //       PacketFile.h): every decoded picture as a YUV4MPEG2 frame and, with
 //       --rgb, converted to 32-bit pixels as one PAM image each.
+//   streamprobe encode h263 IN.y4m OUT [--quality Q] [--bandwidth B] [--fps F] [--key-interval N]
+//       the H.263-style encoder over a YUV4MPEG2 file (4:2:0) into a packet
+//       file: at quality Q, or within B bytes a second at F frames a second.
 //
-// Prints one line: the pictures decoded and dropped, and the last failure.
+// Prints one line: the pictures decoded and dropped, or coded by kind, and
+// the last failure.
 
 #include "media/video/codecs/PixelImage.h"
 #include "media/video/codecs/sorenson/SorensonStream.h"
 #include "media/video/codecs/yuv/YuvConversion.h"
+#include "tools/streamprobe/EncodeCommand.h"
 #include "tools/streamprobe/PacketFile.h"
 #include "tools/streamprobe/PictureFiles.h"
 #include "base/commandline/ToolOptions.h"
@@ -26,18 +31,23 @@ using namespace media::video;
 using streamprobe::Packet;
 
 constexpr qorex::tools::OptionSpec kOptions[] = {
-    { "rgb", "OUT.pam", "also each picture converted to 32-bit pixels, as PAM images" },
+    { "rgb", "OUT.pam", "decode: also each picture converted to 32-bit pixels, as PAM images" },
+    { "quality", "Q", "encode: 0..100 (default 80), when no bandwidth is given" },
+    { "bandwidth", "B", "encode: bytes a second the rate control aims at (default 0: the quality decides)" },
+    { "fps", "F", "encode: frames a second (default: the file's)" },
+    { "key-interval", "N", "encode: a key frame every N pictures (default 15)" },
 };
 
 constexpr std::string_view kExamples[] = {
     "streamprobe decode h263 tests/media/video/codecs/fixtures/gradient-qcif.packets out.y4m --rgb out.pam",
+    "streamprobe encode h263 tests/media/video/codecs/fixtures/bars-32x24.y4m out.packets --bandwidth 4000 --fps 10",
 };
 
 constexpr qorex::tools::ToolSpec kSpec {
     .name = "streamprobe",
-    .arguments = "decode h263 PACKETS OUT.y4m",
-    .about = "Runs the video decoders over a packet file (the magic QXPK, then 32-bit big-endian lengths and bytes) and\n"
-             "prints one line saying what was decoded.",
+    .arguments = "decode h263 PACKETS OUT.y4m | encode h263 IN.y4m OUT",
+    .about = "Runs the video decoders over a packet file (the magic QXPK, then 32-bit big-endian lengths and bytes), or the\n"
+             "encoder over a YUV4MPEG2 file into one, and prints one line saying what was decoded or coded.",
     .examples = kExamples,
     .options = kOptions,
     .minArguments = 4,
@@ -103,10 +113,21 @@ int runTool(int argc, char** argv)
     if (!options)
         return status;
     const std::vector<std::string>& args = options->arguments();
-    if (args[0] != "decode")
-        return qorex::tools::usageError(kSpec.name, "the first argument is decode, not '" + args[0] + "'");
+    if (args[0] != "decode" && args[0] != "encode")
+        return qorex::tools::usageError(kSpec.name, "the first argument is decode or encode, not '" + args[0] + "'");
     if (args[1] != "h263")
-        return options->badValue("decode", args[1], "h263");
+        return options->badValue(args[0], args[1], "h263");
+    if (args[0] == "encode") {
+        int64_t quality = 80, bandwidth = 0, keys = 15;
+        double fps = 0;
+        if (!options->integer("quality", 0, 100, quality, status) || !options->integer("bandwidth", 0, 100000000, bandwidth, status) ||
+            !options->number("fps", 0.5, 240, fps, status) || !options->integer("key-interval", 1, 100000, keys, status))
+            return status;
+        const std::optional<std::string> y4m = qorex::tools::readInputFile(kSpec.name, args[2]);
+        if (!y4m)
+            return qorex::tools::kExitFailure;
+        return streamprobe::encodeY4m(std::string(kSpec.name), *y4m, args[2], args[3], { int(quality), int(bandwidth), fps, int(keys) });
+    }
     const std::optional<std::string> bytes = qorex::tools::readInputFile(kSpec.name, args[2]);
     if (!bytes)
         return qorex::tools::kExitFailure;
