@@ -44,12 +44,22 @@ void codeInterBlock(const uint8_t* input, int32_t inputStride, const uint8_t pre
                     uint8_t* recon, int32_t reconStride)
 {
     int32_t values[64], coefficients[64];
+    int32_t differs = 0;
     for (int row = 0; row < 8; ++row)
-        for (int x = 0; x < 8; ++x)
+        for (int x = 0; x < 8; ++x) {
             values[row * 8 + x] = int32_t(input[ptrdiff_t(row) * inputStride + x]) - prediction[row * 8 + x];
+            differs |= values[row * 8 + x];
+        }
+    out.dcLevel = 0;
+    if (!differs) {
+        // A residual of zeros transforms to zeros: nothing to code.
+        std::fill(out.levels, out.levels + 64, int16_t(0));
+        out.coded = false;
+        storePrediction(prediction, nullptr, 8, recon, reconStride);
+        return;
+    }
     forwardTransform(values, coefficients);
     const int16_t* q = quantRow(quant);
-    out.dcLevel = 0;
     int32_t positionsUsed = 0;
     for (int position = 0; position < 64; ++position) {
         const int raster = kZigzag[position];
