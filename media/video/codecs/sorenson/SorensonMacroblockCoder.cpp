@@ -78,19 +78,14 @@ void codeInterBlocks(const MacroblockPlace& place, const SorensonVectorField& fi
                      SorensonBlockLevels (&blocks)[6])
 {
     uint8_t prediction[64];
-    int32_t sumX = 0, sumY = 0;
     for (int b = 0; b < 4; ++b) {
         const SorensonVector v = field.of(place.column, place.row, b);
-        sumX += v.x;
-        sumY += v.y;
         const BlockPlace bp = blockPlace(place, b);
         predictBlock(place.reference[0] + bp.frameOffset, place.stride[0], v.x, v.y, prediction);
         codeInterBlock(place.input[0] + bp.inputOffset, place.inputStride[0], prediction, quant, blocks[b], place.current[0] + bp.frameOffset,
                        place.stride[0]);
     }
-    const SorensonVector v = field.of(place.column, place.row, 0);
-    const SorensonVector chroma = fourVectors ? SorensonVector { chromaVectorOfSum(sumX), chromaVectorOfSum(sumY) }
-                                              : SorensonVector { chromaVector(v.x), chromaVector(v.y) };
+    const SorensonVector chroma = field.chroma(place.column, place.row, fourVectors);
     for (int plane = 1; plane <= 2; ++plane) {
         predictBlock(place.reference[plane], place.stride[plane], chroma.x, chroma.y, prediction);
         codeInterBlock(place.input[plane], place.inputStride[plane], prediction, quant, blocks[3 + plane], place.current[plane], place.stride[plane]);
@@ -103,78 +98,76 @@ void writeBlocks(SorensonBitBuffer& bits, const SorensonBlockLevels (&blocks)[6]
         writeBlock(bits, block, intra);
 }
 
-}
-
-int32_t codeIntraMacroblocks(SorensonEncoderCore& core, const SorensonInputPlanes& input)
+// One macroblock coded intra from the input, in either kind of picture.
+int32_t codeIntraMacroblock(SorensonEncoderCore& core, const MacroblockPlace& place, int32_t mode, bool interPicture)
 {
-    EncoderRateControl& rc = core.rateControl;
-    SorensonVectorField field(core.mbVectors, core.picture.mbColumns);
     SorensonBlockLevels blocks[6];
-    for (int32_t row = 0; row < core.picture.mbRows; ++row) {
-        for (int32_t column = 0; column < core.picture.mbColumns; ++column) {
-            const size_t index = size_t(row) * size_t(core.picture.mbColumns) + size_t(column);
-            int32_t mode = kIntra;
-            beforeRateMacroblock(rc, mode);
-            core.mbModes[index] = kIntra;
-            field.setAll(column, row, {});
-            const MacroblockPlace place = placeOf(core, input, column, row);
-            codeIntraBlocks(place, rc.quantiser, blocks);
-            if (const int32_t result = writeMacroblockHeader(core.bits, false, mode, patternOf(blocks), rc.lastStep))
-                return result;
-            writeBlocks(core.bits, blocks, true);
-            afterRateMacroblock(rc);
-        }
-        afterRateRow(rc, bitsWritten(core.bits));
-    }
+    codeIntraBlocks(place, core.rateControl.quantiser, blocks);
+    if (const int32_t result = writeMacroblockHeader(core.bits, interPicture, mode, patternOf(blocks), core.rateControl.lastStep))
+        return result;
+    writeBlocks(core.bits, blocks, true);
     return kSorensonOk;
 }
 
-int32_t codeInterMacroblocks(SorensonEncoderCore& core, const SorensonInputPlanes& input)
+// One macroblock of an inter picture at its decided vectors.
+int32_t codeInterMacroblock(SorensonEncoderCore& core, const MacroblockPlace& place, const SorensonVectorField& field, int32_t mode)
+{
+    SorensonBlockLevels blocks[6];
+    codeInterBlocks(place, field, mode == kInter4V, core.rateControl.quantiser, blocks);
+    const int32_t cbp = patternOf(blocks);
+    if (mode != kInter4V && cbp == 0 && field.of(place.column, place.row, 0) == SorensonVector {}) {
+        // Not coded: the current frame already holds the reference's pixels
+        // here, the prediction at the zero vector.
+        writeBits(core.bits, 1, 1);
+        takeRateStepBack(core.rateControl);
+        return kSorensonOk;
+    }
+    if (const int32_t result = writeMacroblockHeader(core.bits, true, mode, cbp, core.rateControl.lastStep))
+        return result;
+    const int vectors = mode == kInter4V ? 4 : 1;
+    for (int b = 0; b < vectors; ++b) {
+        const SorensonVector prediction = field.predict(place.column, place.row, mode == kInter4V ? b + 1 : 0);
+        if (const int32_t result = writeVectorDifference(core.bits, field.of(place.column, place.row, b), prediction))
+            return result;
+    }
+    writeBlocks(core.bits, blocks, false);
+    return kSorensonOk;
+}
+
+int32_t codeMacroblocks(SorensonEncoderCore& core, const SorensonInputPlanes& input, bool interPicture)
 {
     EncoderRateControl& rc = core.rateControl;
     SorensonVectorField field(core.mbVectors, core.picture.mbColumns);
-    SorensonBlockLevels blocks[6];
     for (int32_t row = 0; row < core.picture.mbRows; ++row) {
         for (int32_t column = 0; column < core.picture.mbColumns; ++column) {
             const size_t index = size_t(row) * size_t(core.picture.mbColumns) + size_t(column);
+            if (!interPicture) {
+                core.mbModes[index] = kIntra;
+                field.setAll(column, row, {});
+            }
             int32_t mode = core.mbModes[index];
             beforeRateMacroblock(rc, mode);
             const MacroblockPlace place = placeOf(core, input, column, row);
-            if (mode == kIntra || mode == kIntraQ) {
-                codeIntraBlocks(place, rc.quantiser, blocks);
-                if (const int32_t result = writeMacroblockHeader(core.bits, true, mode, patternOf(blocks), rc.lastStep))
-                    return result;
-                writeBlocks(core.bits, blocks, true);
-                afterRateMacroblock(rc);
-                continue;
-            }
-            if (mode != kInter && mode != kInterQ && mode != kInter4V)
-                return kSorensonBadMacroblock;
-            codeInterBlocks(place, field, mode == kInter4V, rc.quantiser, blocks);
-            const int32_t cbp = patternOf(blocks);
-            const SorensonVector v = field.of(column, row, 0);
-            if (mode != kInter4V && cbp == 0 && v == SorensonVector {}) {
-                // Not coded: the current frame already holds the reference's
-                // pixels here, the prediction at the zero vector.
-                writeBits(core.bits, 1, 1);
-                takeRateStepBack(rc);
-                afterRateMacroblock(rc);
-                continue;
-            }
-            if (const int32_t result = writeMacroblockHeader(core.bits, true, mode, cbp, rc.lastStep))
+            int32_t result;
+            if (mode == kIntra || mode == kIntraQ)
+                result = codeIntraMacroblock(core, place, mode, interPicture);
+            else if (mode == kInter || mode == kInterQ || mode == kInter4V)
+                result = codeInterMacroblock(core, place, field, mode);
+            else
+                result = kSorensonBadMacroblock;
+            if (result != kSorensonOk)
                 return result;
-            const int vectors = mode == kInter4V ? 4 : 1;
-            for (int b = 0; b < vectors; ++b) {
-                const SorensonVector prediction = field.predict(column, row, mode == kInter4V ? b + 1 : 0);
-                if (const int32_t result = writeVectorDifference(core.bits, field.of(column, row, b), prediction))
-                    return result;
-            }
-            writeBlocks(core.bits, blocks, false);
             afterRateMacroblock(rc);
         }
         afterRateRow(rc, bitsWritten(core.bits));
     }
     return kSorensonOk;
 }
+
+}
+
+int32_t codeIntraMacroblocks(SorensonEncoderCore& core, const SorensonInputPlanes& input) { return codeMacroblocks(core, input, false); }
+
+int32_t codeInterMacroblocks(SorensonEncoderCore& core, const SorensonInputPlanes& input) { return codeMacroblocks(core, input, true); }
 
 }

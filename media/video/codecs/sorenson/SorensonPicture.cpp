@@ -190,23 +190,14 @@ void compensate(PictureReader& r, const SorensonVectorField& field, const Macrob
     const int32_t ls = r.core.lumaStride, cs = r.core.chromaStride;
     const int16_t* residual = r.core.residual;
     uint8_t prediction[64];
-    int32_t sumX = 0, sumY = 0;
     for (int block = 0; block < 4; ++block) {
         const SorensonVector v = field.of(place.column, place.row, block);
-        sumX += v.x;
-        sumY += v.y;
         const ptrdiff_t offset = ptrdiff_t(block >> 1) * 8 * ls + (block & 1) * 8;
         predictBlock(place.referencePlanes[0] + offset, ls, v.x, v.y, prediction);
         const int16_t* blockResidual = codedFlags & (8 >> block) ? residual + (block >> 1) * 128 + (block & 1) * 8 : nullptr;
         storePrediction(prediction, blockResidual, 16, place.planes[0] + offset, ls);
     }
-    SorensonVector chroma;
-    if (type == kInter4V) {
-        chroma = { chromaVectorOfSum(sumX), chromaVectorOfSum(sumY) };
-    } else {
-        const SorensonVector v = field.of(place.column, place.row, 0);
-        chroma = { chromaVector(v.x), chromaVector(v.y) };
-    }
+    const SorensonVector chroma = field.chroma(place.column, place.row, type == kInter4V);
     for (int plane = 1; plane <= 2; ++plane) {
         predictBlock(place.referencePlanes[plane], cs, chroma.x, chroma.y, prediction);
         const bool coded = codedFlags & (plane == 1 ? 32 : 16);

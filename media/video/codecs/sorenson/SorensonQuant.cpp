@@ -10,8 +10,14 @@ namespace media::video {
 namespace {
 
 constexpr int32_t kCoefficients = 4096;
-int16_t* gTable = nullptr;
-int32_t gReferences = 0;
+CountedTable gTable;
+
+void fillTable(int16_t* entries)
+{
+    for (int32_t quant = 1; quant <= 31; ++quant)
+        for (int32_t c = -2048; c < 2048; ++c)
+            entries[(quant - 1) * kCoefficients + c + 2048] = quantisedLevel(quant, c);
+}
 
 }
 
@@ -21,26 +27,10 @@ int16_t quantisedLevel(int32_t quant, int32_t coefficient)
     return int16_t(std::clamp(coefficient < 0 ? -magnitude : magnitude, -1024, 1023));
 }
 
-void sorensonAcquireQuantTable()
-{
-    if (gReferences++ > 0 && gTable)
-        return;
-    gTable = static_cast<int16_t*>(codecAlloc(size_t(31) * kCoefficients * sizeof(int16_t)));
-    if (!gTable)
-        return;
-    for (int32_t quant = 1; quant <= 31; ++quant)
-        for (int32_t c = -2048; c < 2048; ++c)
-            gTable[(quant - 1) * kCoefficients + c + 2048] = quantisedLevel(quant, c);
-}
+void sorensonAcquireQuantTable() { acquireCountedTable(gTable, size_t(31) * kCoefficients, fillTable); }
 
-void sorensonReleaseQuantTable()
-{
-    if (gReferences <= 0 || --gReferences > 0)
-        return;
-    codecFree(gTable);
-    gTable = nullptr;
-}
+void sorensonReleaseQuantTable() { releaseCountedTable(gTable); }
 
-const int16_t* quantRow(int32_t quant) { return gTable && quant >= 1 && quant <= 31 ? gTable + (quant - 1) * kCoefficients : nullptr; }
+const int16_t* quantRow(int32_t quant) { return gTable.entries && quant >= 1 && quant <= 31 ? gTable.entries + (quant - 1) * kCoefficients : nullptr; }
 
 }

@@ -1,5 +1,7 @@
 #include "media/video/codecs/sorenson/SorensonVectorPrediction.h"
 
+#include "media/video/codecs/sorenson/SorensonPrediction.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -66,6 +68,21 @@ SorensonVector SorensonVectorField::predict(int32_t column, int32_t row, int kin
     if (kind <= 2 && row == 0)
         return left;
     return { median(left.x, above.x, aboveRight.x), median(left.y, above.y, aboveRight.y) };
+}
+
+SorensonVector SorensonVectorField::chroma(int32_t column, int32_t row, bool fourVectors) const
+{
+    if (!fourVectors) {
+        const SorensonVector v = of(column, row, 0);
+        return { chromaVector(v.x), chromaVector(v.y) };
+    }
+    SorensonVector sum;
+    for (int block = 0; block < 4; ++block) {
+        const SorensonVector v = of(column, row, block);
+        sum.x += v.x;
+        sum.y += v.y;
+    }
+    return { chromaVectorOfSum(sum.x), chromaVectorOfSum(sum.y) };
 }
 
 }

@@ -29,6 +29,10 @@ public:
     // blocks 0..3) of the macroblock at (column, row).
     SorensonVector predict(int32_t column, int32_t row, int kind) const;
 
+    // The chroma vector of the macroblock: from its one vector, or from the
+    // sum of its four block vectors.
+    SorensonVector chroma(int32_t column, int32_t row, bool fourVectors) const;
+
 private:
     SorensonVector neighbour(int32_t column, int32_t row, int block) const;
 
