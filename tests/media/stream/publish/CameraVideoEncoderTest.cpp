@@ -172,5 +172,70 @@ TEST(CameraVideoEncoder, TheMessagesDecodeTheRightWayUp)
     video::sorensonReleaseDequantTable();
 }
 
+TEST(CameraVideoEncoder, APixelFormatChangeMakesANewEncoder)
+{
+    Camera camera;
+    camera.settings.quality = 70;
+    camera.settings.bandwidth = 0;
+    ASSERT_EQ(camera.next()->data()[0], 0x12);
+    ASSERT_EQ(camera.next()->data()[0], 0x32);
+    // The same picture in 24-bit pixels.
+    const std::vector<uint8_t> wide = cameraBuffer(64, 48, 9);
+    std::vector<uint8_t> packed;
+    for (size_t i = 0; i < wide.size(); i += 4)
+        packed.insert(packed.end(), { wide[i], wide[i + 1], wide[i + 2] });
+    CameraFrame f;
+    f.setFormat(&camera.settings, 64, 48, 15);
+    f.setPixels(packed.data(), 2);
+    uint32_t score = 0;
+    const std::unique_ptr<KmxTag> tag = camera.encoder->encode(f, score);
+    ASSERT_NE(tag, nullptr);
+    EXPECT_EQ(tag->data()[0], 0x12) << "a new encoder starts with a key frame";
+}
+
+TEST(CameraVideoEncoder, AnEncoderFailureStillSendsTheOneByteMessage)
+{
+    // Wider than the picture header can state: the encoder has no core and
+    // every picture fails, while the output buffer is made.
+    Camera camera;
+    camera.settings.quality = 50;
+    camera.settings.bandwidth = 0;
+    for (int i = 0; i < 2; ++i) {
+        const std::unique_ptr<KmxTag> tag = camera.next(65536, 1);
+        ASSERT_NE(tag, nullptr);
+        EXPECT_EQ(tag->dataSize(), 1u);
+        EXPECT_EQ(tag->data()[0], 0x12);
+    }
+    EXPECT_EQ(camera.encoder->encoder()->core, nullptr);
+}
+
+TEST(ByteRateWindow, RatesOverTheKeptSamples)
+{
+    base::ManualClock clock;
+    ByteRateWindow window(clock);
+    double fps = -1, bytes = -1;
+    window.rates(fps, bytes);
+    EXPECT_EQ(bytes, 0) << "no time has passed";
+    window.add(500, 10);
+    for (int i = 0; i < 9; ++i) {
+        clock.advanceMillis(100);
+        window.add(1000, 10);
+    }
+    window.rates(fps, bytes);
+    EXPECT_DOUBLE_EQ(bytes, 9500.0 * 1000 / 900);
+    EXPECT_DOUBLE_EQ(fps, 10.0 * 1000 / 900);
+    // Past ten non-empty samples the oldest go: the 500 leaves.
+    clock.advanceMillis(100);
+    window.add(1000, 10);
+    window.rates(fps, bytes);
+    EXPECT_DOUBLE_EQ(bytes, 10000.0 * 1000 / 1000);
+    // Empty samples count their time and no bytes.
+    clock.advanceMillis(1000);
+    window.add(0, 10);
+    EXPECT_DOUBLE_EQ(window.bytesPerSecond(), 10000.0 * 1000 / 2000);
+    window.clear();
+    EXPECT_EQ(window.bytesPerSecond(), 0);
+}
+
 }
 }

@@ -394,5 +394,45 @@ TEST(SorensonEncoderPictures, AStaticSceneCodesOnlyTheRefreshedMacroblocks)
     EXPECT_GT(picturesWithoutRefresh, 0);
 }
 
+TEST(SorensonEncoderPictures, IntraScoresCompareWithTheFrameTheyOverwrite)
+{
+    // White is luma 217 and grey 100 luma 101; flat pictures rebuild exactly.
+    const test::Encoder e = test::makeEncoder(64, 48);
+    const test::RgbPicture white = test::flatGrey(64, 48, 235);
+    const Encoded first = test::encode(e, white, { .keyFrame = true });
+    EXPECT_EQ(first.score, 1000u) << "no score for the encoder's first picture";
+    // The second overwrites the zero-filled frame: SAD 217 x 256, A 14,
+    // and 14 + 2580 x 0.14 / 10 at a frame rate raised to 10.
+    EXPECT_EQ(test::encode(e, white, { .keyFrame = true, .frameRate = 5 }).score, 50u);
+    // The third overwrites the first, equal to the input.
+    EXPECT_EQ(test::encode(e, white, { .keyFrame = true }).score, 100u);
+    // Grey over white: SAD 116 x 256, A 54, 54 + 1380 x 0.14 / 15.
+    EXPECT_EQ(test::encode(e, test::flatGrey(64, 48, 100), { .keyFrame = true }).score, 66u);
+}
+
+TEST(SorensonEncoderPictures, SkippingAllowedAPictureOverBudgetIsSkipped)
+{
+    SorensonEncoderParams params;
+    params.allowFrameSkip = 1;
+    params.quality = 0;
+    const test::Encoder e = test::makeEncoder(96, 64, params);
+    int skipped = 0;
+    int32_t lastType = -1;
+    for (uint32_t i = 0; i < 12; ++i) {
+        const int32_t referenceBefore = e->core->picture.temporalReference;
+        const Encoded out = test::encode(e, test::movingTexture(96, 64, i), { .keyFrame = i == 0, .targetBytes = 60 });
+        ASSERT_EQ(out.result, kSorensonOk);
+        if (out.bytes.empty()) {
+            ++skipped;
+            EXPECT_EQ(out.pictureType, -1) << "the type is left as it was";
+            EXPECT_EQ(e->core->picture.temporalReference, referenceBefore) << "a skipped picture takes no temporal reference";
+        } else {
+            lastType = out.pictureType;
+        }
+    }
+    EXPECT_GT(skipped, 0) << "60 bytes cannot hold these pictures";
+    EXPECT_EQ(lastType, 1);
+}
+
 }
 }
