@@ -120,7 +120,7 @@ int decodeFile(const std::string& inPath, const std::string& outPath)
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_FLV1);
     AVCodecContext* dec = codec ? avcodec_alloc_context3(codec) : nullptr;
     if (!dec)
-        return fail("libavcodec has no FLV1 decoder");
+        return fail("libavcodec has no decoder of this variant");
     dec->err_recognition = AV_EF_EXPLODE | AV_EF_BITSTREAM | AV_EF_BUFFER | AV_EF_CRCCHECK | AV_EF_COMPLIANT;
     if (avcodec_open2(dec, codec, nullptr) < 0)
         return fail("the decoder does not open");
