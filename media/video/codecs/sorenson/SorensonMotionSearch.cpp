@@ -180,7 +180,8 @@ void decideMacroblocks(SorensonEncoderCore& core, const uint8_t* inputLuma)
 
             const bool fourVectors = cost4 < best16.cost - kFourVectorMargin;
             const int32_t interCost = fourVectors ? cost4 : best16.cost;
-            if (activityOfMacroblock(input, aw) < interCost - kIntraMargin) {
+            // Activity is never negative: below a margin's cost it cannot decide.
+            if (interCost > kIntraMargin && activityOfMacroblock(input, aw) < interCost - kIntraMargin) {
                 core.mbModes[index] = kIntra;
                 field.setAll(column, row, {});
                 core.refreshCounters[index] = 0;
