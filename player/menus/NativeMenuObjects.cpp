@@ -16,6 +16,7 @@
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/strings/StringCopies.h"
 
 #include <cstring>
 #include <string>
@@ -70,15 +71,6 @@ bool guarded(EventDispatcherObject* self, Dispatch dispatch)
         self->reportUncaught(core->errors().pendingException());
         return false;
     }
-}
-
-std::u16string unitsOf(String* s)
-{
-    std::u16string out;
-    out.reserve(size_t(s->length()));
-    for (int32_t i = 0; i < s->length(); ++i)
-        out += char16_t(s->codeUnitAt(i));
-    return out;
 }
 
 } // namespace
@@ -232,7 +224,7 @@ PlatformMenuItem* MenuItemObject::peer()
         PlatformMenuItemIOS* made = PlatformMenuItemIOS::create(player, delegate, m_isSeparator != 0);
         m_peer = made;
         if (String* text = m_label.get())
-            made->setLabel(unitsOf(text));
+            made->setLabel(utf16Units(text));
     }
     return m_peer.get();
 }

@@ -159,13 +159,15 @@ void DeviceDrawTarget::renderOutline(FT_LibraryRec_* library, FT_Outline& outlin
         y1 = std::min(y1, cy1);
     }
     const int32_t w = int32_t(x1 - x0), h = int32_t(y1 - y0);
-    std::vector<uint8_t> coverage(size_t(w) * size_t(h));
+    // FreeType adds into the buffer: it starts cleared. Kept between glyphs.
+    m_coverage.assign(size_t(w) * size_t(h), 0);
+    uint8_t* coverage = m_coverage.data();
     FT_Outline_Translate(&outline, FT_Pos(-x0 * 64), FT_Pos(-y0 * 64));
     FT_Bitmap bitmap {};
     bitmap.rows = unsigned(h);
     bitmap.width = unsigned(w);
     bitmap.pitch = w;
-    bitmap.buffer = coverage.data();
+    bitmap.buffer = coverage;
     bitmap.num_grays = 256;
     bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
     if (FT_Outline_Get_Bitmap(library, &outline, &bitmap) != 0)

@@ -65,6 +65,7 @@ private:
     int32_t m_originX, m_originY;
     std::vector<render::SRECT> m_clips;
     int32_t m_largestWidth = 0, m_largestHeight = 0;
+    std::vector<uint8_t> m_coverage;
 };
 
 } // namespace platform::fontdraw

@@ -4,12 +4,18 @@
 //       the H.263-style decoder over a packet file (tools/streamprobe/
 //       PacketFile.h): every decoded picture as a YUV4MPEG2 frame and, with
 //       --rgb, converted to 32-bit pixels as one PAM image each.
+//       Prints one line: the pictures decoded and dropped, and the last
+//       failure.
+//
 //   streamprobe encode h263 IN.y4m OUT [--quality Q] [--bandwidth B] [--fps F] [--key-interval N]
 //       the H.263-style encoder over a YUV4MPEG2 file (4:2:0) into a packet
 //       file: at quality Q, or within B bytes a second at F frames a second.
+//       Prints one line: the pictures coded by kind, and the last failure.
 //
-// Prints one line: the pictures decoded and dropped, or coded by kind, and
-// the last failure.
+//   streamprobe queue SCRIPT
+//       a stream's tag queue driven by a script of tags and actions on a
+//       manual clock (tools/streamprobe/QueueScript.h); prints the notices
+//       posted, the queues and the back buffer.
 
 #include "media/video/codecs/PixelImage.h"
 #include "media/video/codecs/sorenson/SorensonStream.h"
@@ -17,6 +23,7 @@
 #include "tools/streamprobe/EncodeCommand.h"
 #include "tools/streamprobe/PacketFile.h"
 #include "tools/streamprobe/PictureFiles.h"
+#include "tools/streamprobe/QueueScript.h"
 #include "base/commandline/ToolOptions.h"
 
 #include <cstdio>
@@ -41,16 +48,20 @@ constexpr qorex::tools::OptionSpec kOptions[] = {
 constexpr std::string_view kExamples[] = {
     "streamprobe decode h263 tests/media/video/codecs/fixtures/gradient-qcif.packets out.y4m --rgb out.pam",
     "streamprobe encode h263 tests/media/video/codecs/fixtures/bars-32x24.y4m out.packets --bandwidth 4000 --fps 10",
+    "streamprobe queue tests/media/stream/buffer/scripts/seek-back.txt",
 };
 
 constexpr qorex::tools::ToolSpec kSpec {
     .name = "streamprobe",
-    .arguments = "decode h263 PACKETS OUT.y4m | encode h263 IN.y4m OUT",
-    .about = "Runs the video decoders over a packet file (the magic QXPK, then 32-bit big-endian lengths and bytes), or the\n"
-             "encoder over a YUV4MPEG2 file into one, and prints one line saying what was decoded or coded.",
+    .arguments = "decode h263 PACKETS OUT.y4m | encode h263 IN.y4m OUT | queue SCRIPT",
+    .about = "decode: runs the video decoders over a packet file (the magic QXPK, then 32-bit big-endian lengths and\n"
+             "bytes) and prints one line saying what was decoded.\n"
+             "encode: runs the encoder over a YUV4MPEG2 file into a packet file and prints one line saying what was coded.\n"
+             "queue: drives a stream's tag queue with a script of tags and actions on a manual clock and prints the\n"
+             "notices posted, the queues and the back buffer.",
     .examples = kExamples,
     .options = kOptions,
-    .minArguments = 4,
+    .minArguments = 2,
     .maxArguments = 4,
 };
 
@@ -106,6 +117,19 @@ int decodeH263(const std::vector<Packet>& packets, const std::string& y4mPath, c
     return decoded > 0 ? 0 : qorex::tools::kExitFailure;
 }
 
+int runQueue(const std::vector<std::string>& args)
+{
+    if (args.size() != 2)
+        return qorex::tools::usageError(kSpec.name, "queue takes one SCRIPT");
+    const std::optional<std::string> script = qorex::tools::readInputFile(kSpec.name, args[1]);
+    if (!script)
+        return qorex::tools::kExitFailure;
+    std::string error;
+    if (!streamprobe::runQueueScript(*script, error))
+        return qorex::tools::fail(kSpec.name, args[1] + ": " + error);
+    return 0;
+}
+
 int runTool(int argc, char** argv)
 {
     int status = 0;
@@ -113,8 +137,12 @@ int runTool(int argc, char** argv)
     if (!options)
         return status;
     const std::vector<std::string>& args = options->arguments();
+    if (args[0] == "queue")
+        return runQueue(args);
     if (args[0] != "decode" && args[0] != "encode")
-        return qorex::tools::usageError(kSpec.name, "the first argument is decode or encode, not '" + args[0] + "'");
+        return qorex::tools::usageError(kSpec.name, "the first argument is decode, encode or queue, not '" + args[0] + "'");
+    if (args.size() != 4)
+        return qorex::tools::usageError(kSpec.name, args[0] + " takes h263, " + (args[0] == "decode" ? "PACKETS and OUT.y4m" : "IN.y4m and OUT"));
     if (args[1] != "h263")
         return options->badValue(args[0], args[1], "h263");
     if (args[0] == "encode") {

@@ -39,6 +39,8 @@ bool KmxTag::grow(uint32_t newCapacity)
     m_data = std::move(buffer);
     s_liveTagBytes.fetch_add(int64_t(newCapacity) - int64_t(m_capacity), std::memory_order_relaxed);
     m_capacity = newCapacity;
+    if (dataSize() > newCapacity)
+        setDataSize(newCapacity);
     return true;
 }
 

@@ -63,8 +63,8 @@ public:
     std::unique_ptr<KmxTag> clone() const { return std::unique_ptr<KmxTag>(cloneInto(nullptr)); }
 
     // A new buffer of 'newCapacity' bytes keeping min(old, new) bytes of the
-    // payload. The data size is left alone, so shrinking below it is the
-    // caller's mistake; resize never shrinks.
+    // payload; a data size past the new capacity comes down to it (resize
+    // never shrinks the buffer).
     bool grow(uint32_t newCapacity);
     // Makes room for 'size' bytes and stores it as the data size. Refused
     // (false, the tag unchanged) above kMaxDataSize: the header could not

@@ -1,10 +1,11 @@
 #pragma once
 // The transport of one real-time media connection, as far as it is built:
 // its byte channel (a CFStreamSocket, opened by whoever routes the
-// connection) and its handling of a change of network. The RTMP engine,
-// the route with its tunnels and proxies, and the reader and writer threads
-// come with the rest of the real-time protocols; until then every
-// connection is a plain one.
+// connection) and its handling of a change of network. The RTMP engine
+// (RtmpReaderState, RtmpProtocolEngine, RtmpMessageQueue) runs on byte
+// functions beside it; the connection owning it, the route with its tunnels
+// and proxies, and the reader and writer threads come with the rest of the
+// real-time protocols; until then every connection is a plain one.
 //
 // 'closed' goes from 0 to 1 once and never back; isOpen is true until then.
 // Player thread only, but for the channel, which is safe to close from

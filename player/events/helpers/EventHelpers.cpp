@@ -252,14 +252,6 @@ std::u16string_view beforeQuery(const std::u16string& url)
     return view.substr(0, view.find(u'?'));
 }
 
-std::u16string unitsOf(String* s)
-{
-    std::u16string out;
-    for (int32_t i = 0; i < s->length(); ++i)
-        out += s->codeUnitAt(i);
-    return out;
-}
-
 } // namespace
 
 // ---- Event ----
@@ -744,8 +736,8 @@ bool isRedirected(String* requestURL, String* responseURL)
 {
     if (!requestURL || !responseURL)
         return false;
-    std::u16string request = unitsOf(requestURL);
-    std::u16string response = unitsOf(responseURL);
+    std::u16string request = utf16Units(requestURL);
+    std::u16string response = utf16Units(responseURL);
     return beforeQuery(request) != beforeQuery(response);
 }
 

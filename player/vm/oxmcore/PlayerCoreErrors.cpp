@@ -32,17 +32,6 @@ namespace {
 
 constexpr int32_t kMaxMessageArguments = 8;
 
-std::u16string unitsOf(String* s)
-{
-    std::u16string out;
-    if (!s)
-        return out;
-    out.reserve(size_t(s->length()));
-    for (int32_t i = 0; i < s->length(); ++i)
-        out += s->codeUnitAt(i);
-    return out;
-}
-
 // Whether the thrown value is an instance of class 'id' of 'pool'.
 bool isInstanceOfPoolClass(OxmCore* core, Atom value, PoolObject* pool, uint32_t id)
 {
@@ -69,11 +58,11 @@ String* PlayerOxmCore::formatPlayerErrorMessage(int32_t id, String* const* args,
     std::u16string_view views[kMaxMessageArguments];
     int32_t n = count < kMaxMessageArguments ? count : kMaxMessageArguments;
     for (int32_t i = 0; i < n; ++i) {
-        texts[i] = unitsOf(args[i]);
+        texts[i] = utf16Units(args[i]);
         views[i] = texts[i];
     }
     std::u16string out;
-    formatPlayerTemplate(out, unitsOf(message), views, n);
+    formatPlayerTemplate(out, utf16Units(message), views, n);
     return strings().newStringUTF16(out.data(), int32_t(out.size()));
 }
 

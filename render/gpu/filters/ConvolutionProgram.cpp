@@ -5,9 +5,9 @@
 #include "render/bitmaps/filters/ConvolutionEffect.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
-#include <vector>
 
 namespace render::gpu {
 namespace {
@@ -166,8 +166,8 @@ void ConvolutionProgram::setPassUniforms(int32_t index, float, float, float texe
     if (!taps())
         return;
     const int32_t n = m_filter.matrixCount();
-    std::vector<float> offsets(static_cast<size_t>(2 * n));
-    std::vector<float> weights(static_cast<size_t>(n));
+    std::array<float, 2 * kMaxTaps> offsets;
+    std::array<float, kMaxTaps> weights;
     tapValues(m_filter, texelX, texelY, offsets.data(), weights.data());
     program.setFloat2Array("u_offsets", offsets.data(), n);
     program.setFloatArray("u_weights", weights.data(), n);

@@ -19,12 +19,17 @@ bool MapTexture::upload(LockablePixelStore& store, bool bgra)
     const int32_t w = store.width(), h = store.height();
     if (w <= 0 || h <= 0 || !store.lock(nullptr, 0))
         return false;
-    // Rows packed tightly: GL ES 2 has no row length.
-    std::vector<uint8_t> rows(size_t(w) * size_t(h) * 4);
-    for (int32_t y = 0; y < h; ++y)
-        memcpy(rows.data() + size_t(y) * size_t(w) * 4, store.getPixels() + size_t(y) * size_t(store.getRowBytes()),
-            size_t(w) * 4);
-    store.unlock(false);
+    // Rows packed tightly: GL ES 2 has no row length, so a store with
+    // padded rows is repacked first.
+    const size_t rowBytes = size_t(w) * 4;
+    std::vector<uint8_t> packed;
+    const uint8_t* texels = store.getPixels();
+    if (size_t(store.getRowBytes()) != rowBytes) {
+        packed.resize(rowBytes * size_t(h));
+        for (int32_t y = 0; y < h; ++y)
+            memcpy(packed.data() + size_t(y) * rowBytes, texels + size_t(y) * size_t(store.getRowBytes()), rowBytes);
+        texels = packed.data();
+    }
     const eagl::GlFunctions& g = gl();
     if (!m_name)
         g.glGenTextures(1, &m_name);
@@ -32,7 +37,8 @@ bool MapTexture::upload(LockablePixelStore& store, bool bgra)
     g.glBindTexture(GL_TEXTURE_2D, m_name);
     g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     const GLenum format = bgra ? GL_BGRA_EXT : GL_RGBA;
-    g.glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), w, h, 0, format, GL_UNSIGNED_BYTE, rows.data());
+    g.glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), w, h, 0, format, GL_UNSIGNED_BYTE, texels);
+    store.unlock(false);
     // One map texel per displaced pixel at unit scale: no interpolation.
     g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);

@@ -492,7 +492,7 @@ void SQLStatementObject::appendRows(std::vector<storage::sql::SqlRow>&& rows, co
     Traits* itemTraits = itemTable->traits();
     const bool sizesTable = bound && unbound > 0 && itemTraits->isDynamic() && !itemTraits->isDictionary();
     // Room for the unbound columns below the table's growth mark.
-    const uint32_t tableRoom = (5 * (unbound + 1) / 2 + 2) / 2;
+    const uint32_t tableRoom = OxmObject::dynamicTableRoomFor(unbound);
     const uint32_t base = data->getLength();
     // On the calling thread rows come in pages, yet read as if stepped one
     // by one: a run that an item's constructor cancels ends with that item.

@@ -515,9 +515,7 @@ Atom JSONParser::object()
     uint32_t member = 0;
     auto make = [&](uint32_t expected) {
         result = newJSONObject(m_toplevel);
-        // Room for 'expected' members without growing (the table grows
-        // when a new key brings it to 40 % of its words).
-        result->initDynamicTable((5 * (expected + 1) / 2 + 2) / 2);
+        result->initDynamicTable(OxmObject::dynamicTableRoomFor(expected));
         // A plain Object's own table takes the names that are no index
         // (those start with a digit) as they are.
         AtomHashtable* table = result->dynamicPropertyTable();

@@ -80,6 +80,9 @@ public:
     // Made on first use; null for a type without a table.
     AtomHashtable* dynamicPropertyTable();
     void initDynamicTable(uint32_t capacity);
+    // The capacity that holds 'members' dynamic properties without growing
+    // (a table grows when a new key brings it to 40 % of its words).
+    static constexpr uint32_t dynamicTableRoomFor(uint32_t members) { return (5 * (members + 1) / 2 + 2) / 2; }
     // A dictionary type's table object (Traits::isDictionary), a strong one
     // made on first use; null for other types.
     HeapHashtable* dictionaryTable();

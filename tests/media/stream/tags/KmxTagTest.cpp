@@ -150,7 +150,9 @@ TEST(KmxTag, GrowResizeAndAppendKeepBytesAndCounter)
     ASSERT_TRUE(tag.grow(64));
     EXPECT_EQ(0, std::memcmp("\1\2\3\4\5", tag.data(), 5));
     EXPECT_EQ(before + 64, KmxTag::liveTagBytes());
+    ASSERT_TRUE(tag.resize(5));
     ASSERT_TRUE(tag.grow(3));
+    EXPECT_EQ(3u, tag.dataSize()) << "the data size never passes the capacity";
     EXPECT_EQ(0, std::memcmp("\1\2\3", tag.data(), 3));
     uint32_t word;
     std::memcpy(&word, tag.data() + 3, 4);

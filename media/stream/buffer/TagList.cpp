@@ -1,0 +1,74 @@
+#include "media/stream/buffer/TagList.h"
+
+namespace media::stream {
+
+void TagList::insertBefore(KmxTag* at, std::unique_ptr<KmxTag> owned)
+{
+    KmxTag* tag = owned.release();
+    tag->next = at;
+    tag->prev = at ? at->prev : m_tail;
+    if (tag->prev)
+        tag->prev->next = tag;
+    else
+        m_head = tag;
+    if (at)
+        at->prev = tag;
+    else
+        m_tail = tag;
+    ++m_count;
+}
+
+std::unique_ptr<KmxTag> TagList::unlink(KmxTag* tag)
+{
+    if (tag->prev)
+        tag->prev->next = tag->next;
+    else
+        m_head = tag->next;
+    if (tag->next)
+        tag->next->prev = tag->prev;
+    else
+        m_tail = tag->prev;
+    tag->next = tag->prev = nullptr;
+    --m_count;
+    return std::unique_ptr<KmxTag>(tag);
+}
+
+void TagList::clear()
+{
+    deleteTagChain(m_head);
+    m_head = m_tail = nullptr;
+    m_count = 0;
+}
+
+void TagList::eraseFrom(KmxTag* from)
+{
+    while (from) {
+        KmxTag* next = from->next;
+        unlink(from);   // the returned owner deletes it
+        from = next;
+    }
+}
+
+void TagList::prependAll(TagList& front)
+{
+    if (front.empty())
+        return;
+    if (m_head) {
+        front.m_tail->next = m_head;
+        m_head->prev = front.m_tail;
+    } else {
+        m_tail = front.m_tail;
+    }
+    m_head = front.m_head;
+    m_count += front.m_count;
+    front.m_head = front.m_tail = nullptr;
+    front.m_count = 0;
+}
+
+void TagList::moveFrontTo(KmxTag* at, TagList& to)
+{
+    while (m_head && m_head != at)
+        to.pushBack(unlink(m_head));
+}
+
+}

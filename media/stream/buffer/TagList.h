@@ -1,0 +1,48 @@
+#pragma once
+// An owning doubly linked list of tags (through KmxTag::next and prev), the
+// shape of every forward queue and back buffer: oldest at the head. Moving
+// tags between lists relinks them; nothing is copied.
+
+#include "media/stream/tags/KmxTag.h"
+
+#include <cstddef>
+#include <memory>
+
+namespace media::stream {
+
+class TagList {
+public:
+    TagList() = default;
+    ~TagList() { clear(); }
+    TagList(const TagList&) = delete;
+    TagList& operator=(const TagList&) = delete;
+
+    KmxTag* head() const { return m_head; }
+    KmxTag* tail() const { return m_tail; }
+    bool empty() const { return m_head == nullptr; }
+    size_t count() const { return m_count; }
+
+    void pushBack(std::unique_ptr<KmxTag> tag) { insertBefore(nullptr, std::move(tag)); }
+    void pushFront(std::unique_ptr<KmxTag> tag) { insertBefore(m_head, std::move(tag)); }
+    // Before 'at' (a tag of this list), or at the end when 'at' is null.
+    void insertBefore(KmxTag* at, std::unique_ptr<KmxTag> tag);
+    // Unlinks 'tag' (of this list); the caller owns it.
+    std::unique_ptr<KmxTag> unlink(KmxTag* tag);
+    std::unique_ptr<KmxTag> popFront() { return m_head ? unlink(m_head) : nullptr; }
+    // Deletes every tag.
+    void clear();
+    // Deletes 'from' (of this list) and every tag after it.
+    void eraseFrom(KmxTag* from);
+    // Moves every tag of 'front' before this list's head; 'front' ends empty.
+    void prependAll(TagList& front);
+    // Moves the tags before 'at' (of this list; null: all of them) to the
+    // end of 'to'.
+    void moveFrontTo(KmxTag* at, TagList& to);
+
+private:
+    KmxTag* m_head = nullptr;
+    KmxTag* m_tail = nullptr;
+    size_t m_count = 0;
+};
+
+}
