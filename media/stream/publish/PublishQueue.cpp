@@ -1,6 +1,7 @@
 #include "media/stream/publish/PublishQueue.h"
 
 #include "media/stream/tags/KmxTagPayload.h"
+#include "net/realtime/rtmp/RtmpProtocolEngine.h"
 
 #include <algorithm>
 
@@ -16,8 +17,41 @@ PublishQueue::PublishQueue(Host& host) : m_host(host), m_lastNotifyAt(host.nowMi
 
 PublishQueue::~PublishQueue()
 {
+    if (m_engine) {
+        for (qnet::RtmpChunkStream* record : m_records)
+            m_engine->closeChunkStream(record);
+    }
     deleteAll(m_audio);
     deleteAll(m_video);
+}
+
+bool PublishQueue::registerWith(qnet::RtmpProtocolEngine& engine)
+{
+    if (m_engine)
+        return false;
+    auto audio = std::make_unique<qnet::RtmpChunkStream>(this);
+    auto video = std::make_unique<qnet::RtmpChunkStream>(this);
+    if (!engine.addChunkStream(audio.get(), kAudioWeight, KmxTag::kAudioTrack))
+        return false;
+    m_records[0] = audio.release();
+    if (!engine.addChunkStream(video.get(), kVideoWeight, KmxTag::kVideoTrack)) {
+        engine.closeChunkStream(m_records[0]);
+        m_records[0] = nullptr;
+        return false;
+    }
+    m_records[1] = video.release();
+    m_engine = &engine;
+    return true;
+}
+
+KmxTag* PublishQueue::nextMessage(uint32_t ownerTag, uint32_t& messageStreamId, uint32_t& timestamp)
+{
+    std::unique_ptr<KmxTag> tag = pull(ownerTag == uint32_t(KmxTag::kAudioTrack) ? KmxTag::kAudioTrack : KmxTag::kVideoTrack);
+    if (!tag)
+        return nullptr;
+    messageStreamId = tag->streamId();
+    timestamp = tag->timestamp();
+    return tag.release();
 }
 
 void PublishQueue::setBufferTime(uint32_t ms)

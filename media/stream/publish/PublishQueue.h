@@ -7,19 +7,28 @@
 // writer has emptied it, "NetStream.Buffer.Empty". Both are posted from the
 // player's frame, at most once a second.
 //
+// The queue is the source of two chunk streams of the connection's RTMP
+// engine, audio (weight 100) and video (weight 1), which the writer pulls.
+//
 // Threads: the publishing path pushes (player or capture thread), the
-// writer pulls, the player posts; all under the queue's lock.
+// writer pulls, the player posts; all under the queue's lock (taken inside
+// the engine's when the writer asks).
 
 #include "media/stream/tags/KmxTag.h"
+#include "net/realtime/rtmp/RtmpChunkStream.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 
+namespace qnet {
+class RtmpProtocolEngine;
+}
+
 namespace media::stream {
 
-class PublishQueue {
+class PublishQueue final : public qnet::RtmpMessageSource {
 public:
     struct Host {
         virtual ~Host() = default;
@@ -36,8 +45,12 @@ public:
     static constexpr uint32_t kNotPending = 0xFFFFFFFF;
     static constexpr uint32_t kMinBufferTime = 500;
     static constexpr uint32_t kPostInterval = 1000;
+    static constexpr uint32_t kAudioWeight = 100;
+    static constexpr uint32_t kVideoWeight = 1;
 
     explicit PublishQueue(Host& host);
+    // Closes its records with the engine it was registered with (which must
+    // still exist); deletes every queued tag.
     ~PublishQueue();
     PublishQueue(const PublishQueue&) = delete;
     PublishQueue& operator=(const PublishQueue&) = delete;
@@ -50,6 +63,11 @@ public:
 
     // Takes the tag: queued, or deleted by the drop rules.
     void push(std::unique_ptr<KmxTag> tag);
+
+    // Registers the audio and the video chunk stream with the connection's
+    // engine; false (nothing registered) when it has no chunk stream id left
+    // or the queue is registered already.
+    bool registerWith(qnet::RtmpProtocolEngine& engine);
 
     // The writer's pulls: the head of the audio or video list, with the
     // stream id set, while a buffer time and a stream id are set.
@@ -71,6 +89,9 @@ public:
     void postPending(const StatusPost& post);
 
 private:
+    // The engine's question for the record of 'ownerTag' (the track).
+    KmxTag* nextMessage(uint32_t ownerTag, uint32_t& messageStreamId, uint32_t& timestamp) override;
+
     struct List {
         KmxTag* head = nullptr;
         KmxTag* tail = nullptr;
@@ -93,6 +114,8 @@ private:
     uint32_t m_emptyRaisedAt = kNotPending;
     uint32_t m_fullRaisedAt = kNotPending;
     uint32_t m_lastNotifyAt;
+    qnet::RtmpProtocolEngine* m_engine = nullptr;
+    qnet::RtmpChunkStream* m_records[2] = {};   // audio, video: the engine's once registered
 };
 
 }

@@ -3,6 +3,9 @@
 // Buffer.Empty posted at most once a second.
 
 #include "media/stream/publish/PublishQueue.h"
+#include "net/realtime/rtmp/RtmpProtocolEngine.h"
+
+#include "base/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +189,73 @@ TEST_F(Publishing, ReportsArePostedAtMostOnceASecond)
     queue.reset();
     host.now += 1000;
     EXPECT_TRUE(posted().empty()) << "a reset forgets pending reports";
+}
+
+struct NoBytes : qnet::RtmpByteOutput {
+    size_t write(const uint8_t*, size_t n) override { return n; }
+};
+
+TEST(PublishQueueRecords, TheRtmpEngineDrainsBothTracks)
+{
+    // The engine outlives the queue registered with it.
+    base::ManualClock clock;
+    NoBytes output;
+    qnet::RtmpProtocolEngine engine(clock, output);
+    Host host;
+    PublishQueue queue(host);
+    queue.setBufferTime(1000);
+    queue.setStreamId(7);
+    ASSERT_TRUE(queue.registerWith(engine));
+    EXPECT_FALSE(queue.registerWith(engine)) << "registered once";
+    EXPECT_EQ(engine.totalWeight(), qnet::RtmpProtocolEngine::kControlWeight + PublishQueue::kAudioWeight + PublishQueue::kVideoWeight);
+    queue.push(videoTag(0, 1));
+    for (uint32_t t = 0; t <= 300; t += 100) {
+        if (t)
+            queue.push(videoTag(t, 2));
+        queue.push(audioTag(t));
+    }
+    std::vector<uint32_t> audio, video;
+    std::vector<uint32_t> order;
+    for (int i = 0; i < 20; ++i) {
+        qnet::RtmpMessageSource* owner = nullptr;
+        KmxTag* message = engine.takeNextMessage(owner);
+        if (!message)
+            continue;
+        EXPECT_EQ(owner, &queue);
+        EXPECT_EQ(message->streamId(), 7u);
+        (message->kind() == KmxTag::kAudio ? audio : video).push_back(message->timestamp());
+        order.push_back(message->kind());
+        delete message;
+    }
+    EXPECT_EQ(audio, (std::vector<uint32_t> { 0, 100, 200, 300 }));
+    EXPECT_EQ(video, (std::vector<uint32_t> { 0, 100, 200, 300 }));
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.front(), KmxTag::kAudio) << "audio has the larger share";
+    EXPECT_EQ(queue.span(), 0u);
+    host.now += 1000;
+    std::vector<std::string> codes;
+    queue.postPending([&](const char* code, const char*) { codes.push_back(code); });
+    EXPECT_EQ(codes, std::vector<std::string> { "NetStream.Buffer.Empty" });
+}
+
+TEST(PublishQueueRecords, AQueueGoneBeforeTheEngineIsNotAskedAgain)
+{
+    base::ManualClock clock;
+    NoBytes output;
+    qnet::RtmpProtocolEngine engine(clock, output);
+    Host host;
+    {
+        PublishQueue queue(host);
+        queue.setBufferTime(1000);
+        queue.setStreamId(3);
+        ASSERT_TRUE(queue.registerWith(engine));
+        queue.push(videoTag(0, 1));
+        queue.push(audioTag(0));
+    }
+    qnet::RtmpMessageSource* owner = nullptr;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(engine.takeNextMessage(owner), nullptr);
+    EXPECT_EQ(engine.totalWeight(), qnet::RtmpProtocolEngine::kControlWeight);
 }
 
 }

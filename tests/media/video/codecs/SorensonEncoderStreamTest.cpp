@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ struct StreamCase {
     int32_t targetBytes;   // 0: quality 80
     bool texture;   // the drifting texture instead of the camera
 };
+
+void PrintTo(const StreamCase& c, std::ostream* out) { *out << c.name; }
 
 SorensonEncoderParams paramsOf(int32_t disposable, int32_t zeroMotion)
 {
