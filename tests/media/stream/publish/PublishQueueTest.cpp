@@ -195,13 +195,20 @@ struct NoBytes : qnet::RtmpByteOutput {
     size_t write(const uint8_t*, size_t n) override { return n; }
 };
 
-TEST(PublishQueueRecords, TheRtmpEngineDrainsBothTracks)
-{
-    // The engine outlives the queue registered with it.
+// A connection's engine, declared before the queues registered with it so
+// that it outlives them.
+struct Engine {
     base::ManualClock clock;
     NoBytes output;
-    qnet::RtmpProtocolEngine engine(clock, output);
+    qnet::RtmpProtocolEngine engine { clock, output };
     Host host;
+};
+
+TEST(PublishQueueRecords, TheRtmpEngineDrainsBothTracks)
+{
+    Engine connection;
+    qnet::RtmpProtocolEngine& engine = connection.engine;
+    Host& host = connection.host;
     PublishQueue queue(host);
     queue.setBufferTime(1000);
     queue.setStreamId(7);
@@ -240,12 +247,10 @@ TEST(PublishQueueRecords, TheRtmpEngineDrainsBothTracks)
 
 TEST(PublishQueueRecords, AQueueGoneBeforeTheEngineIsNotAskedAgain)
 {
-    base::ManualClock clock;
-    NoBytes output;
-    qnet::RtmpProtocolEngine engine(clock, output);
-    Host host;
+    Engine connection;
+    qnet::RtmpProtocolEngine& engine = connection.engine;
     {
-        PublishQueue queue(host);
+        PublishQueue queue(connection.host);
         queue.setBufferTime(1000);
         queue.setStreamId(3);
         ASSERT_TRUE(queue.registerWith(engine));
