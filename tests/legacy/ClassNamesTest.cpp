@@ -1,10 +1,12 @@
 // Class names of legacy objects: the kind table, functions, and the dotted
-// path of a constructor stored below `_global`, cycles included.
+// path of a constructor stored below `_global`, cycles included; and the
+// XML payloads that give an object its XML kind.
 
 #include "legacy/objects/ClassNames.h"
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
+#include "legacy/objects/XmlPayloads.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +69,29 @@ TEST(ClassNames, APlainObjectIsNamedByWhereItsConstructorIsStored)
     orphan->setMemberByName("__constructor__", ScriptAtom::object(heap.makeNativeFunction(&handler, 2)));
     EXPECT_EQ(classNameOf(orphan), "Object");
     EXPECT_EQ(classNameOf(nullptr), "Object");
+}
+
+TEST(XmlPayloads, AttachingSetsTheKindAndEachReaderTakesItsKinds)
+{
+    ScriptHeap heap;
+    int node = 0, document = 0;
+    const ScriptAtom element = ScriptAtom::object(heap.makeObject());
+    const ScriptAtom xml = ScriptAtom::object(heap.makeObject());
+    attachXmlNodePayload(element, &node);
+    attachXmlDocumentPayload(xml, &document);
+    EXPECT_EQ(classNameOf(element.objectValue()), "XMLNode");
+    EXPECT_EQ(classNameOf(xml.objectValue()), "XML");
+    EXPECT_EQ(xmlNodePayloadOf(element), &node);
+    EXPECT_EQ(xmlDocumentPayloadOf(element), nullptr);
+    EXPECT_EQ(xmlNodePayloadOf(xml), &document);
+    EXPECT_EQ(xmlDocumentPayloadOf(xml), &document);
+    // Not an object, or no payload: nothing happens.
+    attachXmlNodePayload(heap.number(3), &node);
+    const ScriptAtom plain = ScriptAtom::object(heap.makeObject());
+    attachXmlDocumentPayload(plain, nullptr);
+    EXPECT_EQ(plain.objectValue()->kind(), 0);
+    EXPECT_EQ(xmlNodePayloadOf(plain), nullptr);
+    EXPECT_EQ(xmlNodePayloadOf(ScriptAtom::null()), nullptr);
 }
 
 } // namespace

@@ -243,11 +243,13 @@ TEST(MovieRun, LegacyBlocksAreCountedAndDroppedWithoutChangingAFrame)
         for (const std::string& line : splitLines(output))
             if (line.rfind("legacy: ", 0) == 0)
                 legacy.push_back(line);
-        // The first frame queues its DoAction and the clip's load block; later
-        // frames their DoAction and the enterFrame block.
+        // Either way the first frame queues the root's load handler call and
+        // the clip's construction (which would send the clip its load); with
+        // the actions also the DoAction, and each later frame its DoAction
+        // and the clip's enterFrame block.
         const std::vector<std::string> expected = withActions
-            ? std::vector<std::string> { "legacy: frame 1 queued 2 dropped 2", "legacy: frame 2 queued 2 dropped 2", "legacy: frame 3 queued 2 dropped 2" }
-            : std::vector<std::string> { "legacy: frame 1 queued 0 dropped 0", "legacy: frame 2 queued 0 dropped 0", "legacy: frame 3 queued 0 dropped 0" };
+            ? std::vector<std::string> { "legacy: frame 1 queued 3 dropped 3", "legacy: frame 2 queued 2 dropped 2", "legacy: frame 3 queued 2 dropped 2" }
+            : std::vector<std::string> { "legacy: frame 1 queued 2 dropped 2", "legacy: frame 2 queued 0 dropped 0", "legacy: frame 3 queued 0 dropped 0" };
         EXPECT_EQ(legacy, expected) << output;
         for (int frame = 0; frame < 3; ++frame) {
             char name[32];

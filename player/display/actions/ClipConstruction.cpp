@@ -1,6 +1,7 @@
-// What a clip's construction runs on its timeline: the construct
-// onClipEvent blocks, at once on a context of their own, and the variables
-// a loader kept for the clip before its clip object existed.
+// What a clip's construction runs on its timeline through the legacy
+// runtime: the construct onClipEvent blocks, at once on a context of their
+// own, and the variables a loader kept for the clip before its clip object
+// existed. (ScriptThread's members, kept beside the runtime they use.)
 
 #include "player/display/runner/ScriptThread.h"
 
