@@ -48,6 +48,8 @@ public:
     bool isActive() const override { return active; }
     bool isExecuting() const override { return executing; }
     bool suspendRequested() const override { return suspend; }
+    bool insideRun() const override { return inside; }
+    bool onActionThread() const override { return actionThread; }
     void runActions(int flag) override
     {
         ++runs;
@@ -58,6 +60,7 @@ public:
     void continueSuspended(bool step) override { continued.push_back(step); }
 
     bool active = true, executing = false, suspend = false;
+    bool inside = false, actionThread = false;
     int pump = 0;
     int runs = 0;
     std::vector<bool> continued;

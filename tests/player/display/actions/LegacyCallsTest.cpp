@@ -181,6 +181,37 @@ TEST(LegacyCalls, TheCallPastTheLimitIsRefusedAndAbortsEveryLaterCall)
     EXPECT_TRUE(r.argumentStack().pop().isUndefined());
 }
 
+TEST(DeferredCalls, ACallDuringAManagersRunFromAnotherThreadWaits)
+{
+    LegacyActionsFixture f;
+    TestManager manager;
+    manager.inside = true;
+    f.runtime.setManager(&manager);
+    pushArguments(f.runtime, { f.heap().number(4), f.heap().number(5) });
+    LegacyActions::Call call;
+    call.function = f.function();
+    call.argumentCount = 2;
+    EXPECT_FALSE(f.runtime.callMethod(call));
+    EXPECT_EQ(f.natives.calls, 0);
+    EXPECT_EQ(f.runtime.deferredCallCount(), 1u);
+    ASSERT_EQ(f.runtime.argumentStack().size(), 1u);
+    EXPECT_TRUE(f.runtime.argumentStack().pop().isUndefined());
+    // On the action thread the call is made at once.
+    manager.actionThread = true;
+    pushArguments(f.runtime, { f.heap().number(6) });
+    call.argumentCount = 1;
+    f.runtime.callMethod(call);
+    EXPECT_EQ(f.natives.calls, 1);
+    f.runtime.argumentStack().pop();
+    // The deferred one, with its arguments, once the run ends (a debugger connected).
+    std::vector<double> seen;
+    f.natives.body = [&](legacy::NativeCall& c) { seen = numbersOf(c); };
+    manager.inside = false;
+    f.connectDebugger();
+    f.runtime.runDeferredCalls();
+    EXPECT_EQ(seen, (std::vector<double> { 4, 5 }));
+}
+
 TEST(DeferredCalls, AtMost2048AreKeptAndTheyRunOnlyForADebugger)
 {
     for (bool connected : { false, true }) {
