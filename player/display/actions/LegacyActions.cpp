@@ -8,6 +8,7 @@
 #include "player/core/player/PlayerFacts.h"
 #include "player/core/services/ConsoleMessages.h"
 #include "player/display/actions/ActionContext.h"
+#include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
 #include "player/display/timeline/TimelineList.h"
 #include "player/display/timeline/TimelineRegistry.h"
@@ -34,6 +35,23 @@ LegacyActions::~LegacyActions()
 }
 
 LegacyActions* LegacyActions::of(CorePlayer& player) { return displayTreeOf(player).legacyActions; }
+
+int32_t LegacyActions::rulesVersion() const
+{
+    const ScriptPlayer* movie = m_rulesMovie.movie();
+    return movie ? movie->version() : contentVersion();
+}
+
+ScriptPlayer* LegacyActions::rootMovie() const
+{
+    TimelineListIterator timelines(m_registry.timelines);
+    while (ListedTimeline* listed = timelines.next()) {
+        auto* movie = dynamic_cast<ScriptPlayer*>(listed);
+        if (movie && movie->isMovieRoot() && movie->depth() == 0 && movie->displayNode())
+            return movie;
+    }
+    return nullptr;
+}
 
 int32_t LegacyActions::contentVersion() const { return m_current ? m_current->version() : m_heap.contentVersion(); }
 

@@ -18,6 +18,7 @@
 
 #include "legacy/objects/ScriptAtom.h"
 #include "legacy/objects/ValueStack.h"
+#include "player/display/actions/CurrentMovie.h"
 #include "player/display/actions/DoActionsManager.h"
 
 #include <cstddef>
@@ -39,6 +40,7 @@ namespace coreplayer {
 
 class ActionContext;
 class CorePlayer;
+class ScriptPlayer;
 class ScriptThread;
 struct TimelineRegistry;
 
@@ -97,8 +99,17 @@ public:
     // The player stands in the debugger: queued lists wait.
     void setStopped(bool stopped) { m_stopped = stopped; }
     bool stopped() const { return m_stopped; }
-    // Refuses the run while set.
+    // Refuses the run (and the search for the movie of running code) while set.
     void setBusy(bool busy) { m_busy = busy; }
+    bool busy() const { return m_busy; }
+
+    // ---- The current movies (CurrentMovieScope sets them) ----
+    CurrentMovieSlot& rulesMovieSlot() { return m_rulesMovie; }
+    CurrentMovieSlot& codeMovieSlot() { return m_codeMovie; }
+    // The content version whose rules apply: the rules movie's, else contentVersion().
+    int32_t rulesVersion() const;
+    // The movie of level 0; null without one.
+    ScriptPlayer* rootMovie() const;
 
     enum class Run {
         Pumped,    // the debugger's pump asked the runner to return
@@ -224,6 +235,8 @@ private:
     // The arguments of the deferred calls, in order, counted and rooted.
     legacy::ValueStack m_deferredArguments;
     std::function<void(const char*, std::string_view)> m_telemetryTrace;
+    CurrentMovieSlot m_rulesMovie;
+    CurrentMovieSlot m_codeMovie;
 };
 
 } // namespace coreplayer
