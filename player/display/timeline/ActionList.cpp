@@ -52,10 +52,13 @@ void ActionList::prependList(ActionList& other)
 
 namespace {
 
+// Everything but the construction entries of TV3 clips (no action data,
+// no event), which the VM's phase takes from the init queue.
 bool isLegacyEntry(const ActionEntry& e)
 {
     const auto* timeline = static_cast<const NodeTimeline*>(e.timeline);
-    return !e.isClear() && !(timeline && timeline->isTv3Content());
+    const bool tv3Construction = timeline && timeline->isTv3Content() && !e.actionData && e.eventIndex == ActionEntry::kPlainActions;
+    return !e.isClear() && !tv3Construction;
 }
 
 } // namespace

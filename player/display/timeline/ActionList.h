@@ -71,10 +71,11 @@ public:
     size_t moveTimelineEntries(const ListedTimeline* timeline, ActionList& target, bool all);
     // The entries of 'other' go before this list's; 'other' is left empty.
     void prependList(ActionList& other);
-    // The entries for timelines of legacy content that still run something.
+    // The entries that still run something but the construction entries of
+    // TV3 clips (no action data, no event: the VM's phase takes them from
+    // the init queue).
     size_t legacyCount() const;
-    // Drops every entry of legacy content; those of TV3 content (the
-    // construction entries the VM's phase takes from the init queue) stay.
+    // Drops every entry but those construction entries.
     void dropLegacyEntries();
 
 private:

@@ -182,6 +182,8 @@ TEST(ActionRun, TheFrameStepCountsTheLegacyBlocksAndKeepsTv3Construction)
     // A TV3 clip's construction entry, which the VM's phase takes from the init queue.
     TestTimeline tv3(10, true);
     registry.queues[TimelineRegistry::kInitQueue].push(ActionEntry { &tv3 });
+    // A block queued for TV3 content is no construction: it goes like the others.
+    registry.queues[TimelineRegistry::kActionQueue].push(ActionEntry { &tv3, eventBlock, 0, ActionEntry::kPlainActions, 1 });
     // A cancelled entry counts for nothing.
     registry.queues[TimelineRegistry::kActionQueue].push(ActionEntry {});
 
@@ -190,7 +192,7 @@ TEST(ActionRun, TheFrameStepCountsTheLegacyBlocksAndKeepsTv3Construction)
     f.runtime.setManager(&manager);
     f.runtime.debuggerHoldActions();
     LegacyActions::FrameCounts counts = f.runtime.frameStep();
-    EXPECT_EQ(counts.queued, 2u);
+    EXPECT_EQ(counts.queued, 3u);
     EXPECT_EQ(counts.dropped, 0u);
     const ActionList& events = registry.queues[TimelineRegistry::kEventQueues[0]];
     ASSERT_EQ(events.size(), 2u);
@@ -200,8 +202,8 @@ TEST(ActionRun, TheFrameStepCountsTheLegacyBlocksAndKeepsTv3Construction)
 
     f.runtime.debuggerReleaseActions(false);
     counts = f.runtime.frameStep();
-    EXPECT_EQ(counts.queued, 2u);
-    EXPECT_EQ(counts.dropped, 2u);
+    EXPECT_EQ(counts.queued, 3u);
+    EXPECT_EQ(counts.dropped, 3u);
     EXPECT_EQ(queuedCount(f), 0u);
     ASSERT_EQ(registry.queues[TimelineRegistry::kInitQueue].size(), 1u);
     EXPECT_EQ(registry.queues[TimelineRegistry::kInitQueue].at(0).timeline, &tv3);
