@@ -115,9 +115,10 @@ bool LegacyActions::callMethod(const Call& call)
     }
 
     const int32_t count = std::min<int32_t>(given, int32_t(m_arguments.size()));
-    // No native routine: nothing is called (there is no interpreter for script functions).
+    // No native routine: nothing is called (there is no interpreter for
+    // script functions), construct calls included.
     if (!callee->isFunction() || !callee->nativeMethod()->handler)
-        return refuse(call.construct ? ScriptAtom::object(self) : ScriptAtom());
+        return refuse(ScriptAtom());
 
     ScriptAtom result;
     // The arguments live on the machine stack (scanned) or on a value stack.

@@ -109,13 +109,16 @@ TEST(LegacyCalls, AFunctionWithoutANativeRoutinePushesUndefined)
     legacy::ScriptObject* plain = f.heap().makeObject();
     legacy::ScriptObject* unbound = f.heap().makeNativeFunction(nullptr, 3);
     for (ScriptObject* function : { plain, unbound }) {
-        pushArguments(f.runtime, { f.heap().number(1) });
-        LegacyActions::Call call;
-        call.function = function;
-        call.argumentCount = 1;
-        EXPECT_FALSE(f.runtime.callMethod(call));
-        ASSERT_EQ(f.runtime.argumentStack().size(), 1u);
-        EXPECT_TRUE(f.runtime.argumentStack().pop().isUndefined());
+        for (bool construct : { false, true }) {
+            pushArguments(f.runtime, { f.heap().number(1) });
+            LegacyActions::Call call;
+            call.function = function;
+            call.argumentCount = 1;
+            call.construct = construct;
+            EXPECT_FALSE(f.runtime.callMethod(call));
+            ASSERT_EQ(f.runtime.argumentStack().size(), 1u);
+            EXPECT_TRUE(f.runtime.argumentStack().pop().isUndefined()) << construct;
+        }
     }
 }
 
