@@ -184,6 +184,36 @@ TEST(LegacyCalls, TheCallPastTheLimitIsRefusedAndAbortsEveryLaterCall)
     EXPECT_TRUE(r.argumentStack().pop().isUndefined());
 }
 
+TEST(LegacyCalls, AChildPlayerAllowsFewerNestedCalls)
+{
+    LegacyActionsFixture f;
+    // A child of the fixture's player on the same collector, which it does not own.
+    f.tree.players.globals->setPlayerFactory([](CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, bool) -> ListedPlayer* {
+        return new TestPlayer(globals, gc, parent, false);
+    });
+    std::unique_ptr<CorePlayer> child(f.tree.players.globals->createPlayer(f.tree.gc, f.tree.player));
+    ASSERT_TRUE(child);
+    ASSERT_FALSE(child->isRootPlayer());
+    LegacyActions runtime(*child, f.heap(), f.tree.registry);
+    EXPECT_EQ(runtime.recursionLimit(), LegacyActions::kRecursionLimit);
+    ScriptObject* recurse = f.function();
+    int32_t deepest = 0;
+    f.natives.body = [&](legacy::NativeCall&) {
+        deepest = std::max(deepest, runtime.nativeDepth());
+        LegacyActions::Call again;
+        again.function = recurse;
+        runtime.callMethod(again);
+        runtime.argumentStack().pop();
+    };
+    LegacyActions::Call call;
+    call.function = recurse;
+    runtime.callMethod(call);
+    EXPECT_EQ(deepest, LegacyActions::kRecursionLimit);
+    EXPECT_TRUE(runtime.scriptAborted());
+    EXPECT_FALSE(f.runtime.scriptAborted()) << "the root player's calls go on";
+    runtime.argumentStack().pop();
+}
+
 TEST(DeferredCalls, ACallDuringAManagersRunFromAnotherThreadWaits)
 {
     LegacyActionsFixture f;
