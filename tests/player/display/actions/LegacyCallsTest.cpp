@@ -150,12 +150,10 @@ TEST(LegacyCalls, ConstructingPushesTheNewObjectWithItsClassNotTheNativesResult)
     }
 }
 
-TEST(LegacyCalls, TheCallPastTheLimitIsRefusedAndAbortsEveryLaterCall)
+// A native that calls itself through 'r' until a call is refused (each
+// refused call pushes undefined); answers the deepest native depth seen.
+int32_t nestUntilRefused(LegacyActionsFixture& f, LegacyActions& r)
 {
-    LegacyActionsFixture f;
-    f.connectDebugger();
-    LegacyActions& r = f.runtime;
-    ASSERT_EQ(r.recursionLimit(), LegacyActions::kRootRecursionLimit);
     ScriptObject* recurse = f.function();
     int32_t deepest = 0;
     f.natives.body = [&](legacy::NativeCall&) {
@@ -168,15 +166,28 @@ TEST(LegacyCalls, TheCallPastTheLimitIsRefusedAndAbortsEveryLaterCall)
     LegacyActions::Call call;
     call.function = recurse;
     r.callMethod(call);
+    EXPECT_EQ(r.argumentStack().size(), 1u);
+    r.argumentStack().pop();
+    // The body names this frame's locals.
+    f.natives.body = nullptr;
+    return deepest;
+}
+
+TEST(LegacyCalls, TheCallPastTheLimitIsRefusedAndAbortsEveryLaterCall)
+{
+    LegacyActionsFixture f;
+    f.connectDebugger();
+    LegacyActions& r = f.runtime;
+    ASSERT_EQ(r.recursionLimit(), LegacyActions::kRootRecursionLimit);
     // 256 calls ran; the 257th was refused.
-    EXPECT_EQ(deepest, LegacyActions::kRootRecursionLimit);
+    EXPECT_EQ(nestUntilRefused(f, r), LegacyActions::kRootRecursionLimit);
     EXPECT_EQ(f.natives.calls, LegacyActions::kRootRecursionLimit);
     EXPECT_TRUE(r.scriptAborted());
     EXPECT_EQ(f.debugger.events, std::vector<int> { LegacyActions::kRecursionLimitEvent });
-    ASSERT_EQ(r.argumentStack().size(), 1u);
-    r.argumentStack().pop();
     // For good: a later call at depth 0 calls nothing and pushes undefined.
     pushArguments(r, { f.heap().number(1) });
+    LegacyActions::Call call;
+    call.function = f.function();
     call.argumentCount = 1;
     r.callMethod(call);
     EXPECT_EQ(f.natives.calls, LegacyActions::kRootRecursionLimit);
@@ -196,22 +207,9 @@ TEST(LegacyCalls, AChildPlayerAllowsFewerNestedCalls)
     ASSERT_FALSE(child->isRootPlayer());
     LegacyActions runtime(*child, f.heap(), f.tree.registry);
     EXPECT_EQ(runtime.recursionLimit(), LegacyActions::kRecursionLimit);
-    ScriptObject* recurse = f.function();
-    int32_t deepest = 0;
-    f.natives.body = [&](legacy::NativeCall&) {
-        deepest = std::max(deepest, runtime.nativeDepth());
-        LegacyActions::Call again;
-        again.function = recurse;
-        runtime.callMethod(again);
-        runtime.argumentStack().pop();
-    };
-    LegacyActions::Call call;
-    call.function = recurse;
-    runtime.callMethod(call);
-    EXPECT_EQ(deepest, LegacyActions::kRecursionLimit);
+    EXPECT_EQ(nestUntilRefused(f, runtime), LegacyActions::kRecursionLimit);
     EXPECT_TRUE(runtime.scriptAborted());
     EXPECT_FALSE(f.runtime.scriptAborted()) << "the root player's calls go on";
-    runtime.argumentStack().pop();
 }
 
 TEST(DeferredCalls, ACallDuringAManagersRunFromAnotherThreadWaits)
