@@ -70,6 +70,8 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
     tree.rootList = &*p.list;
     p.legacyClips.emplace(player);
     tree.timelines = &p.registry;
+    p.legacyActions.emplace(player, player.legacyHeap(), p.registry);
+    tree.legacyActions = &*p.legacyActions;
     p.list->setTimelineRegistry(&p.registry);
     // Edit-text nodes get their text fields on first draw.
     p.fields.emplace(gc);
@@ -244,6 +246,8 @@ void PlayerSession::startTelemetry()
     p.telemetry->playerTelemetry().setVmReady(sampler);
     p.core->setTelemetry(&p.telemetry->telemetry());
     p.seams->setTelemetry(p.telemetry.get());
+    services::telemetry::Telemetry* telemetry = &p.telemetry->telemetry();
+    p.legacyActions->setTelemetryTrace([telemetry](const char* name, std::string_view text) { telemetry->writeString(name, std::string(text).c_str()); });
     services::telemetry::TelemetryScriptHost::attach(p.core, p.telemetry->telemetry(), p.telemetry->transport(),
         p.telemetry->playerTelemetry());
 }
@@ -258,6 +262,7 @@ void PlayerSession::stopTelemetry()
     if (services::telemetry::TelemetrySampler* sampler = services::telemetry::TelemetrySampler::of(p.core))
         sampler->stop();
     p.seams->setTelemetry(nullptr);
+    p.legacyActions->setTelemetryTrace(nullptr);
     p.core->setTelemetry(nullptr);
     p.telemetry.reset();
 }
@@ -392,6 +397,12 @@ void PlayerSession::runQueuedActions()
         m_constructed.push_back(std::move(name));
     }
     core.executeQueuedActions();
+    // The legacy engine's lists, once the VM's phase took its constructions.
+    const LegacyActions::FrameCounts counts = m_parts->legacyActions->frameStep();
+    ++m_legacyFrames;
+    if (m_options.traceLegacy && m_options.trace)
+        m_options.trace("legacy: frame " + std::to_string(m_legacyFrames) + " queued " + std::to_string(counts.queued) + " dropped "
+            + std::to_string(counts.dropped));
 }
 
 void PlayerSession::retestButtons()

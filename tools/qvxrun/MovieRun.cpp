@@ -155,6 +155,7 @@ bool MovieRunner::load(std::string& failure)
     session.headers = m_options.headers;
     session.traceTimeline = m_options.traceTimeline;
     session.traceText = m_options.traceText;
+    session.traceLegacy = m_options.traceLegacy;
     if (!m_options.telemetryConfig.empty()) {
         session.telemetry.emplace();
         if (!session.telemetry->loadFile(m_options.telemetryConfig)) {
