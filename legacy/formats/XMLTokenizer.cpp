@@ -91,7 +91,7 @@ void XMLToken::clear()
 const std::string* XMLToken::attribute(std::string_view name) const
 {
     for (auto it = attributes.rbegin(); it != attributes.rend(); ++it)
-        if (base::equalsNoCaseASCII(it->name, name))
+        if (::base::equalsNoCaseASCII(it->name, name))
             return &it->value;
     return nullptr;
 }
@@ -147,7 +147,7 @@ void XMLTokenizer::decodeEntities(std::string& text, int32_t version, bool codeP
         text,
         [&](std::string_view name, std::string& out) {
             for (const XMLEntity& e : kXMLEntities)
-                if (base::equalsNoCaseASCII(name, e.name)) {
+                if (::base::equalsNoCaseASCII(name, e.name)) {
                     if (e.character < 0x80 || !xmlversions::decodesCharacters(version))
                         out += char(e.character & 0xFF);
                     else

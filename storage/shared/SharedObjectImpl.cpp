@@ -184,7 +184,7 @@ void SharedObjectImpl::loadImage(const Bytes& file)
         return;
     if (header->version >= 4)
         m_reservedFlags = header->reservedFlags;
-    if (base::equalsNoCaseASCII(header->name, m_name))
+    if (::base::equalsNoCaseASCII(header->name, m_name))
         readProperties(file, header->propertiesBegin, header->propertiesEnd);
 }
 

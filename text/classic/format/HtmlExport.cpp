@@ -164,7 +164,7 @@ private:
 
     bool sameFace(const ECharFormat& a, const ECharFormat& b) const
     {
-        return base::equalsNoCaseASCII(a.font().nameFor(m_version), b.font().nameFor(m_version));
+        return ::base::equalsNoCaseASCII(a.font().nameFor(m_version), b.font().nameFor(m_version));
     }
     bool sameFont(const ECharFormat& a, const ECharFormat& b) const
     {
