@@ -274,13 +274,13 @@ std::unique_ptr<DisplayContext> PlayerSession::makeScreen(int32_t width, int32_t
 }
 
 // A software screen hands its frame to the presenter itself; any other
-// kind presents its own way and the presenter reads its store after.
+// kind presents its own way and the presenter reads what it showed after.
 void PlayerSession::presentScreen()
 {
     m_screen->present();
     if (!m_presenter || dynamic_cast<SoftwareDisplayContext*>(m_screen.get()))
         return;
-    render::LockablePixelStore* store = m_screen->getScreenSurface();
+    render::LockablePixelStore* store = m_screen->presentedFrame();
     if (!store || !store->lock(nullptr, 0))
         return;
     m_presenter(*store, store->getPixels());

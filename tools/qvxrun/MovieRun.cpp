@@ -255,8 +255,10 @@ void MovieRunner::present(const render::LockablePixelStore& screen, const uint8_
     }
     if (!m_options.pngDir.empty()) {
         std::snprintf(name, sizeof name, "frame-%04d.png", m_current);
-        if (!render::writeStorePngFile(*m_session->screen()->getScreenSurface(), (std::filesystem::path(m_options.pngDir) / name).string(), error) &&
-            failure.empty())
+        render::LockablePixelStore* shown = m_session->screen()->presentedFrame();
+        if (!shown)
+            error = "the presented frame could not be read";
+        if ((!shown || !render::writeStorePngFile(*shown, (std::filesystem::path(m_options.pngDir) / name).string(), error)) && failure.empty())
             failure = error;
     }
     if (!m_options.sceneDir.empty()) {

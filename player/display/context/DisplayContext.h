@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-namespace render { class GpuDisplayRenderer; class IGPUCompositing; class LockablePixelStore; }
+namespace render { class GpuDisplayRenderer; class IGPUCompositing; class LockablePixelStore; class VideoFrameSink; }
 
 namespace coreplayer {
 
@@ -73,7 +73,8 @@ public:
     virtual bool keepsFrame() { return true; }
     virtual void setKeepsFrame(bool keeps) { }
     virtual render::LockablePixelStore* createSurface(int32_t width, int32_t height, int32_t format, int32_t flags) = 0;
-    virtual render::LockablePixelStore* createGpuSurface(int32_t width, int32_t height, int32_t format, int32_t flags) { return nullptr; }
+    // A GPU-only video frame (flag 0x1000); the caller owns it.
+    virtual render::VideoFrameSink* createGpuSurface(int32_t width, int32_t height, int32_t flags) { return nullptr; }
     virtual render::GpuDisplayRenderer* getGpuRenderer() { return nullptr; }
     virtual bool hasGpuRenderer() { return false; }
     virtual render::GpuDisplayRenderer* gpuRendererIfCreated() { return nullptr; }
@@ -91,6 +92,9 @@ public:
     // Appends a description; false in the base, which leaves 'out' unchanged.
     virtual bool describe(std::string& out) { return false; }
     virtual bool readyToPresent() { return true; }
+    // What the last present showed, in store order: the screen store,
+    // unless the context draws its screen elsewhere and reads it back.
+    virtual render::LockablePixelStore* presentedFrame() { return getScreenSurface(); }
     virtual void afterPresent() { }
 
     // Content, viewport and letterbox bars of the screen (not overridden).

@@ -6,6 +6,7 @@
 #include "platform/eagl/GlFunctions.h"
 #include "render/gpu/context/LinuxGlPlatformContext.h"
 #include "render/gpu/display/DirectModeDisplayContext.h"
+#include "render/bitmaps/core/VideoFrameSink.h"
 #include "tests/render/gpu/support/SurfacelessGl.h"
 
 #include <gtest/gtest.h>
@@ -118,7 +119,12 @@ TEST(DirectModeContext, SurfacesAreCpuStoresOnly)
             EXPECT_TRUE(store->isValid());
         }
     }
-    EXPECT_EQ(s.context->createGpuSurface(20, 10, 2, 0x1000), nullptr);
+    // GPU-only requests get frame surfaces; without the flag, or empty, none.
+    EXPECT_EQ(s.context->createGpuSurface(20, 10, 0), nullptr);
+    EXPECT_EQ(s.context->createGpuSurface(0, 10, 0x1000), nullptr);
+    std::unique_ptr<VideoFrameSink> frame(s.context->createGpuSurface(20, 10, 0x1000));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->frameWidth(), 20);
     EXPECT_EQ(s.context->kind(), coreplayer::DisplayContextKind::Direct);
     EXPECT_FALSE(s.context->hasGpuRenderer());
     EXPECT_TRUE(s.context->keepsFrame());
