@@ -1,4 +1,6 @@
 #include "tools/qvxrun/MovieRun.h"
+
+#include "render/gpu/display/GpuModeDisplayContext.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/clock/FramePacing.h"
 
@@ -392,6 +394,9 @@ int MovieRunner::run(std::string& failure)
             static const char* const kKinds[] = { "software", "direct", "gpu" };
             const int kind = int(m_session->screen()->kind());
             fprintf(m_out, " screen=%s", kind >= 0 && kind < 3 ? kKinds[kind] : "?");
+            // What the GPU renderer drew itself, beside the layer it shows.
+            if (const auto* gpu = dynamic_cast<const render::GpuModeDisplayContext*>(m_session->screen()))
+                fprintf(m_out, " gpu-shapes=%lld", static_cast<long long>(gpu->gpuDrawnShapes()));
         }
         fputc('\n', m_out);
     } else {

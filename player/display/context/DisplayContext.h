@@ -19,6 +19,7 @@ namespace render { class GpuDisplayRenderer; class IGPUCompositing; class Lockab
 namespace coreplayer {
 
 class DisplayGPULock;
+class DisplayPainter;
 class View;
 
 enum class DisplayContextKind : int32_t { Software = 0, Direct = 1, Gpu = 2 };
@@ -77,6 +78,12 @@ public:
     virtual render::VideoFrameSink* createGpuSurface(int32_t width, int32_t height, int32_t flags) { return nullptr; }
     virtual render::GpuDisplayRenderer* getGpuRenderer() { return nullptr; }
     virtual bool hasGpuRenderer() { return false; }
+    // What the display list paints a frame through: its own painter, or
+    // one of the context's that hands it what the context draws otherwise.
+    virtual DisplayPainter* framePainter(DisplayPainter& listPainter) { return &listPainter; }
+    // The display list draws every dirty rectangle of a frame in one pass
+    // (a GPU renderer's frame) rather than one after the other.
+    virtual bool drawsDirtyRectsTogether() { return hasGpuRenderer(); }
     virtual render::GpuDisplayRenderer* gpuRendererIfCreated() { return nullptr; }
     virtual int32_t createVideoPlane() { return 0; }
     // A software video plane of the context's own, or null.

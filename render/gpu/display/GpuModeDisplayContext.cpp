@@ -50,6 +50,7 @@ GpuModeDisplayContext::GpuModeDisplayContext(coreplayer::View* view, GlDisplayHo
     , m_textures(*this, globalsLock, nullptr, false)
     , m_screenTarget(*this)
     , m_layerSource(std::make_unique<FrameLayerSource>(m_layer))
+    , m_painter(*this)
     , m_globalsLock(globalsLock)
 {
     // Allocated by initialize, with the context's other resources.
@@ -96,9 +97,20 @@ void GpuModeDisplayContext::end()
     const SRECT whole {0, m_layer->width(), 0, m_layer->height()};
     if (!renderer->beginFrame(m_screenTarget, whole, true))
         return;
-    renderer->drawBitmap(m_layerSource.get(), coreplayer::TransformState::identity(false), 1, false);
+    drawFrameLayer(*renderer);
     renderer->endFrame();
     ++m_gpuFrames;
+}
+
+void GpuModeDisplayContext::drawFrameLayer(gpu::GpuDisplayRenderer& renderer)
+{
+    renderer.drawBitmap(m_layerSource.get(), coreplayer::TransformState::identity(false), 1, false);
+}
+
+coreplayer::DisplayPainter* GpuModeDisplayContext::framePainter(coreplayer::DisplayPainter& listPainter)
+{
+    m_painter.wrap(listPainter);
+    return &m_painter;
 }
 
 LockablePixelStore* GpuModeDisplayContext::createSurface(int32_t width, int32_t height, int32_t format, int32_t flags)

@@ -1,14 +1,17 @@
 #pragma once
 // The GL display context of render mode "gpu". Its GPU renderer is made
 // on first request and dropped by every release. The display list paints
-// with the software rasteriser into the frame layer (a texture keeping
-// one CPU buffer, whose unlock uploads the painted rows); at the end of a
+// into the frame layer (a texture keeping one CPU buffer, whose unlock
+// uploads the painted rows) through the frame painter: the renderer draws
+// whole bitmaps and opaque rectangles, the software rasteriser the rest
+// (vector shapes wait for the renderer's path sink). At the end of a
 // frame the renderer draws the layer onto the screen target, into the
 // drawable that present shows. Surfaces it makes are GL texture surfaces
 // the renderer can draw into (CPU stores when asked or when a texture
 // cannot be had), and video frames are GPU frame surfaces.
 
 #include "render/gpu/context/GLDisplayContext.h"
+#include "render/gpu/display/GpuFramePainter.h"
 #include "render/gpu/renderer/ScreenRenderTarget.h"
 #include "render/gpu/textures/GLTexture.h"
 #include "render/gpu/textures/GLTextureHost.h"
@@ -48,8 +51,12 @@ public:
     VideoFrameSink* createGpuSurface(int32_t width, int32_t height, int32_t flags) override;
     GpuDisplayRenderer* getGpuRenderer() override;
     bool hasGpuRenderer() override { return m_renderer != nullptr; }
+    // The rasteriser paints the layer one dirty rectangle at a time.
+    bool drawsDirtyRectsTogether() override { return false; }
     GpuDisplayRenderer* gpuRendererIfCreated() override;
     void present() override;
+    // The list's painter inside the frame painter.
+    coreplayer::DisplayPainter* framePainter(coreplayer::DisplayPainter& listPainter) override;
     // The drawable read back after present (once a present), in store order.
     LockablePixelStore* presentedFrame() override;
 
@@ -61,8 +68,14 @@ public:
     gpu::GpuDisplayRenderer* renderer() const { return m_renderer.get(); }
     GLTextureHost& textureHost() { return m_textures; }
     GLTexture* frameLayer() const { return m_layer.get(); }
-    // Frames the renderer drew since the context was made.
+    // Frames the renderer drew since the context was made, and the shapes
+    // it drew itself in them.
     int64_t gpuFrames() const { return m_gpuFrames; }
+    int64_t gpuDrawnShapes() const { return m_painter.gpuDraws(); }
+    gpu::ScreenRenderTarget& screenTarget() { return m_screenTarget; }
+    // The frame layer over the renderer's current target (its frame's
+    // rectangle limits it).
+    void drawFrameLayer(gpu::GpuDisplayRenderer& renderer);
 
 private:
     bool buildLayer(int32_t width, int32_t height);
@@ -73,6 +86,7 @@ private:
     std::unique_ptr<FrameLayerSource> m_layerSource;
     std::unique_ptr<gpu::GpuDisplayRenderer> m_renderer;
     std::unique_ptr<CpuPixelStore> m_presented;
+    GpuFramePainter m_painter;
     base::SpinLock& m_globalsLock;
     int64_t m_gpuFrames = 0;
     bool m_presentedRead = false;

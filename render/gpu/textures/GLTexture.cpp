@@ -8,6 +8,7 @@
 #include "render/gpu/context/TelemetrySpan.h"
 #include "render/gpu/textures/GLTextureHost.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace render {
@@ -186,6 +187,15 @@ void GLTexture::uploadOwnRows(const PixelRect& rect)
     const PixelRect rows {0, width(), rect.y0, rect.y1};
     // The own memory's rows are tight: 32-bit pixels are a multiple of four bytes.
     uploadRect(rows, memory() + size_t(rect.y0) * size_t(getRowBytes()));
+}
+
+void GLTexture::uploadRows(int32_t y0, int32_t y1)
+{
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, height());
+    if (!m_texture || !ownsMemory() || y0 >= y1)
+        return;
+    uploadOwnRows({0, width(), y0, y1});
 }
 
 void GLTexture::unmapPixels(bool discard)

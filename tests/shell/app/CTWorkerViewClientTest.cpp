@@ -1,8 +1,8 @@
-// A view's display context follows the application's render mode: none
-// with "gpu"; with "direct" the GL context of that mode where GL contexts
-// are allowed (the headless stage, on Mesa's surfaceless display); a
-// software context of the asked size otherwise, and none when that
-// context's screen cannot be made.
+// A view's display context follows the application's render mode: with
+// "gpu" and "direct" the GL context of that mode where GL contexts are
+// allowed (the headless stage, on Mesa's surfaceless display); a software
+// context of the asked size otherwise, and none when that context's
+// screen cannot be made.
 
 #include "player/display/context/DisplayContext.h"
 #include "player/display/list/DisplayList.h"
