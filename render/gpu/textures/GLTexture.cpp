@@ -64,9 +64,9 @@ bool GLTexture::allocate()
         freePixels();
         setFormat(kStoreArgb);
     } else {
+        // The extensions as the platform context read them at its set-up.
         if (m_host.directMode()) {
-            const char* extensions = reinterpret_cast<const char*>(g.glGetString(GL_EXTENSIONS));
-            if (extensionListed(extensions, "GL_APPLE_texture_format_BGRA8888")) {
+            if (extensionListed(platform->offeredExtensions(), "GL_APPLE_texture_format_BGRA8888")) {
                 m_uploadFormat = GL_BGRA_EXT;
                 setFormat(kStoreArgb);
             }
