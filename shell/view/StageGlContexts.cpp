@@ -56,6 +56,12 @@ uint32_t StageGlHost::stageColor() const
 
 int32_t StageGlHost::renderMode() const { return m_view.player() ? int32_t(m_view.player()->renderMode()) : 0; }
 
+void StageGlHost::gpuResourcesGoing()
+{
+    if (coreplayer::DisplayList* list = m_view.displayList())
+        list->invalidateAll();
+}
+
 bool StageGlHost::depthAndStencil() const { return m_view.player() && m_view.player()->depthAndStencil(); }
 
 coreplayer::DisplayContext* makeDirectDisplayContext(coreplayer::View& view, int32_t width, int32_t height)

@@ -31,6 +31,8 @@ public:
     // The player has no shortage handling of its own to run: the one-shot
     // flag is all that is kept.
     void handleOutOfMemory() override { m_outOfMemory = true; }
+    // The whole stage is drawn again once the resources are back.
+    void gpuResourcesGoing() override;
 
 private:
     coreplayer::View& m_view;

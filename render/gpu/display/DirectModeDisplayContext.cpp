@@ -38,8 +38,14 @@ DirectModeDisplayContext::DirectModeDisplayContext(coreplayer::View* view, GlDis
 
 DirectModeDisplayContext::~DirectModeDisplayContext()
 {
-    releaseGpu();
+    GLDisplayContext::releaseGpu();
     m_screen.reset();
+}
+
+void DirectModeDisplayContext::releaseGpu()
+{
+    host().gpuResourcesGoing();
+    GLDisplayContext::releaseGpu();
 }
 
 bool DirectModeDisplayContext::initialize()

@@ -39,6 +39,8 @@ public:
 
     // The GL context, then the screen texture; false when either fails.
     bool initialize() override;
+    // Tells the player, then lets go of every GL object.
+    void releaseGpu() override;
     void composeScreen() override;
     void drawScreen() override;
 

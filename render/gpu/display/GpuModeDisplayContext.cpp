@@ -59,7 +59,7 @@ GpuModeDisplayContext::GpuModeDisplayContext(coreplayer::View* view, GlDisplayHo
 
 GpuModeDisplayContext::~GpuModeDisplayContext()
 {
-    releaseGpu();
+    dropGpu();
     m_layer.reset();
 }
 
@@ -154,6 +154,12 @@ GpuDisplayRenderer* GpuModeDisplayContext::getGpuRenderer()
 GpuDisplayRenderer* GpuModeDisplayContext::gpuRendererIfCreated() { return m_renderer.get(); }
 
 void GpuModeDisplayContext::releaseGpu()
+{
+    host().gpuResourcesGoing();
+    dropGpu();
+}
+
+void GpuModeDisplayContext::dropGpu()
 {
     {
         coreplayer::DisplayGPULockScope scope(lock(), coreplayer::DisplayGPULock::Reason::Configuring);

@@ -61,6 +61,7 @@ public:
     LockablePixelStore* presentedFrame() override;
 
     bool initialize() override;
+    // Tells the player, then drops the renderer and every GL object.
     void releaseGpu() override;
     void composeScreen() override { }
     void drawScreen() override { }
@@ -79,6 +80,7 @@ public:
 
 private:
     bool buildLayer(int32_t width, int32_t height);
+    void dropGpu();
 
     BasicTextureHost m_textures;
     gpu::ScreenRenderTarget m_screenTarget;

@@ -211,6 +211,7 @@ TEST(DirectModeContext, ReleaseThenResizeGivesTheSameFrame)
     s.context->releaseGpu();
     EXPECT_EQ(s.context->getScreenSurface()->width(), 0) << "the released screen is 0 x 0";
     ASSERT_TRUE(s.context->initialize());
+    EXPECT_EQ(s.displayHost.goingNotices, 1) << "the release, not the return, is a loss";
     EXPECT_TRUE(s.context->screenNeedsResize(kWidth, kHeight));
     ASSERT_TRUE(s.context->resizeScreen(kWidth, kHeight));
     LockablePixelStore* screen = s.context->getScreenSurface();

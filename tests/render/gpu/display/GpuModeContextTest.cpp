@@ -174,6 +174,7 @@ TEST(GpuModeContext, ReleaseThenResizeGivesTheSameFrame)
     EXPECT_EQ(s.context->getScreenSurface()->width(), 0) << "the released layer is 0 x 0";
     EXPECT_FALSE(s.context->hasGpuRenderer());
     ASSERT_TRUE(s.context->initialize());
+    EXPECT_EQ(s.displayHost.goingNotices, 1) << "the release, not the return, is a loss";
     EXPECT_TRUE(s.context->screenNeedsResize(kWidth, kHeight));
     ASSERT_TRUE(s.context->resizeScreen(kWidth, kHeight));
     EXPECT_FALSE(s.context->screenNeedsResize(kWidth, kHeight));
