@@ -21,6 +21,11 @@ struct YuvPlanes {
     int32_t alphaStride = 0;
 };
 
+// Rows of 32-bit pixels copied as they are, or 24-bit ones (bytes 0, 1, 2
+// of each pixel) made 32-bit with a fourth byte of 255.
+void copyRgbRows(uint8_t* destination, int32_t destinationStride, const uint8_t* source, int32_t sourceStride, int32_t width,
+    int32_t height, bool source24);
+
 class VideoFrameSink {
 public:
     virtual ~VideoFrameSink() = default;

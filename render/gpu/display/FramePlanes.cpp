@@ -190,20 +190,7 @@ bool FramePlanes::deliverRgb(const uint8_t* source, int32_t stride, bool source2
 {
     if (m_mode != kModeRgba || m_count < 1 || !source)
         return false;
-    for (int32_t y = 0; y < m_height; ++y) {
-        const uint8_t* in = source + ptrdiff_t(y) * stride;
-        uint8_t* out = m_planes[0].row(y);
-        if (!source24) {
-            memcpy(out, in, size_t(m_width) * 4);
-            continue;
-        }
-        for (int32_t x = 0; x < m_width; ++x) {
-            out[4 * x] = in[3 * x];
-            out[4 * x + 1] = in[3 * x + 1];
-            out[4 * x + 2] = in[3 * x + 2];
-            out[4 * x + 3] = 255;
-        }
-    }
+    copyRgbRows(m_planes[0].pixels, m_planes[0].rowBytes, source, stride, m_width, m_height, source24);
     return true;
 }
 

@@ -32,7 +32,7 @@ constexpr double kWholePixelTolerance = 0.125;
 // Bitmap pixels to target pixels: the inverse of a bitmap fill's fixed
 // inverse (target pixel to bitmap 16.16).
 struct Placement {
-    double a, b, c, d, tx, ty;   // x' = a x + c y + tx, y' = b x + d y + ty
+    double a, b, c, d, tx, ty; // x' = a x + c y + tx, y' = b x + d y + ty
     bool valid = false;
 };
 
@@ -100,7 +100,7 @@ void GpuFramePainter::nextLayer(const coreplayer::BlendStack& blend)
 }
 
 GpuFramePainter::GpuShape GpuFramePainter::classify(REdge* edges, RColor* colors, uintptr_t clip, const coreplayer::BlendStack* blend,
-                                                    SRECT& area) const
+    SRECT& area) const
 {
     if (!m_layer || !edges || !colors || colors->next || clip != kNoClip || (blend && !blend->empty()))
         return GpuShape::None;

@@ -30,7 +30,10 @@ class GpuDisplayRenderer;
 
 class GpuFramePainter final : public coreplayer::DisplayPainter {
 public:
-    explicit GpuFramePainter(GpuModeDisplayContext& context) : m_context(context) { }
+    explicit GpuFramePainter(GpuModeDisplayContext& context)
+        : m_context(context)
+    {
+    }
 
     // The painter the shapes the GPU does not draw go to.
     void wrap(coreplayer::DisplayPainter& inner) { m_inner = &inner; }
@@ -55,7 +58,9 @@ public:
     int64_t gpuDraws() const { return m_gpuDraws; }
 
 private:
-    enum class GpuShape { None, Bitmap, Rectangle };
+    enum class GpuShape { None,
+        Bitmap,
+        Rectangle };
     GpuShape classify(REdge* edges, RColor* colors, uintptr_t clip, const coreplayer::BlendStack* blend, SRECT& area) const;
     // The renderer's frame on the screen with the layer under it.
     gpu::GpuDisplayRenderer* startGpuDraw();

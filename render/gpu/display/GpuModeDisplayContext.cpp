@@ -22,7 +22,10 @@ using eagl::gl;
 // as RGBA, so its texels hold red and blue exchanged.
 class FrameLayerSource final : public TextureSource {
 public:
-    explicit FrameLayerSource(std::unique_ptr<GLTexture>& layer) : m_layer(layer) { }
+    explicit FrameLayerSource(std::unique_ptr<GLTexture>& layer)
+        : m_layer(layer)
+    {
+    }
 
     bool bindTexture(GpuDisplayRenderer*, int unit, int, int filter) override { return m_layer && m_layer->bind(unit, filter); }
     void unbindTexture(GpuDisplayRenderer*, int unit) override
@@ -45,7 +48,7 @@ private:
 };
 
 GpuModeDisplayContext::GpuModeDisplayContext(coreplayer::View* view, GlDisplayHost& host, base::SpinLock& globalsLock,
-                                             std::unique_ptr<GlPlatformContext> platform, int32_t width, int32_t height)
+    std::unique_ptr<GlPlatformContext> platform, int32_t width, int32_t height)
     : GLDisplayContext(view, host, globalsLock, std::move(platform), width, height)
     , m_textures(*this, globalsLock, nullptr, false)
     , m_screenTarget(*this)

@@ -33,7 +33,7 @@ public:
     static constexpr int32_t kLayerFlags = kTextureKeepsBuffer;
 
     GpuModeDisplayContext(coreplayer::View* view, GlDisplayHost& host, base::SpinLock& globalsLock,
-                          std::unique_ptr<GlPlatformContext> platform, int32_t width, int32_t height);
+        std::unique_ptr<GlPlatformContext> platform, int32_t width, int32_t height);
     ~GpuModeDisplayContext() override;
 
     // DisplayContext.

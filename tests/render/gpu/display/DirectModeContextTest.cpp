@@ -4,10 +4,8 @@
 // resize giving the same frame again.
 
 #include "platform/eagl/GlFunctions.h"
-#include "render/gpu/context/LinuxGlPlatformContext.h"
-#include "render/gpu/display/DirectModeDisplayContext.h"
 #include "render/bitmaps/core/VideoFrameSink.h"
-#include "tests/render/gpu/support/SurfacelessGl.h"
+#include "tests/render/gpu/display/GlModeStage.h"
 
 #include <gtest/gtest.h>
 
@@ -23,24 +21,8 @@ constexpr int32_t kHeight = 32;
 constexpr uint32_t kStageColor = 0x2040c0;
 constexpr uint32_t kCleared = 0xff000000u | kStageColor;
 
-struct DirectStage {
-    DirectStage()
-        : drawableHost(kWidth, kHeight, false)
-    {
-        useMesaSoftwareRasterizer();
-        displayHost.color = kStageColor;
-        auto made = std::make_unique<LinuxGlPlatformContext>(&drawableHost, nullptr);
-        platform = made.get();
-        context = std::make_unique<DirectModeDisplayContext>(nullptr, displayHost, globalsLock, std::move(made), kWidth, kHeight);
-        if (!context->platformContext())
-            platform = nullptr;
-    }
-
-    base::SpinLock globalsLock;
-    TestDrawableHost drawableHost;
-    TestDisplayHost displayHost;
-    LinuxGlPlatformContext* platform = nullptr;
-    std::unique_ptr<DirectModeDisplayContext> context;
+struct DirectStage : GlModeStage<DirectModeDisplayContext> {
+    DirectStage() : GlModeStage(kWidth, kHeight, kStageColor) { }
 };
 
 // An opaque pixel of its own for every (x, y).

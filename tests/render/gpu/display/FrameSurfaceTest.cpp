@@ -7,7 +7,7 @@
 #include "platform/eagl/GlFunctions.h"
 #include "render/gpu/display/GLVideoFrame.h"
 #include "render/gpu/display/GpuFrameSurface.h"
-#include "tests/render/gpu/display/GpuStage.h"
+#include "tests/render/gpu/display/GlModeStage.h"
 #include "tests/render/gpu/support/RecordingGl.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +32,11 @@ GLint boundFilter(GLenum which)
 // A picture whose every sample tells its plane, column and row.
 struct Picture {
     Picture(int32_t w, int32_t h)
-        : width(w), height(h), luma(size_t(w) * h), u(size_t((w + 1) / 2) * ((h + 1) / 2)), v(u.size())
+        : width(w)
+        , height(h)
+        , luma(size_t(w) * h)
+        , u(size_t((w + 1) / 2) * ((h + 1) / 2))
+        , v(u.size())
     {
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x)

@@ -8,7 +8,7 @@
 #include "render/gpu/renderer/GpuDisplayRenderer.h"
 #include "render/gpu/textures/GLTextureSurface.h"
 #include "render/bitmaps/core/VideoFrameSink.h"
-#include "tests/render/gpu/display/GpuStage.h"
+#include "tests/render/gpu/display/GlModeStage.h"
 #include "tests/render/gpu/support/RecordingGl.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +84,9 @@ TEST(GpuModeContext, SurfaceRequests)
     struct Case {
         const char* name;
         int32_t width, height, flags;
-        enum { None, Texture, Cpu } made;
+        enum { None,
+            Texture,
+            Cpu } made;
     } cases[] = {
         {"a texture surface", 20, 10, 0, Case::Texture},
         {"wider than the maximum texture size", 5000, 10, 0, Case::None},
