@@ -62,11 +62,19 @@ struct Picture {
     std::vector<uint8_t> luma, u, v;
 };
 
-TEST(FrameSurface, YuvPictureFillsThePlanesWithRepeatedEdges)
-{
+// Every test runs on an initialised gpu-mode context.
+class FrameSurface : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(s.platform, nullptr);
+        ASSERT_TRUE(s.context->initialize()) << glDriverLine();
+    }
     GpuStage s;
-    ASSERT_NE(s.platform, nullptr);
-    ASSERT_TRUE(s.context->initialize()) << glDriverLine();
+};
+
+TEST_F(FrameSurface, YuvPictureFillsThePlanesWithRepeatedEdges)
+{
     GLVideoFrame frame(*s.context, 15, 9);
     ASSERT_TRUE(frame.initialize());
     const Picture picture(15, 9);
@@ -104,11 +112,8 @@ TEST(FrameSurface, YuvPictureFillsThePlanesWithRepeatedEdges)
 
 // Bands of rows: a band of one row copies no chroma row; an even band
 // whose luma stride equals the row bytes goes in one block.
-TEST(FrameSurface, BandsOfAPicture)
+TEST_F(FrameSurface, BandsOfAPicture)
 {
-    GpuStage s;
-    ASSERT_NE(s.platform, nullptr);
-    ASSERT_TRUE(s.context->initialize()) << glDriverLine();
     GLVideoFrame frame(*s.context, 30, 4);
     ASSERT_TRUE(frame.initialize());
     const Picture picture(30, 4);
@@ -136,11 +141,8 @@ TEST(FrameSurface, BandsOfAPicture)
     EXPECT_EQ(wide.planes().plane(0).row(1)[31], two.luma[32 + 31]);
 }
 
-TEST(FrameSurface, RgbRowsAndTheModeSwitch)
+TEST_F(FrameSurface, RgbRowsAndTheModeSwitch)
 {
-    GpuStage s;
-    ASSERT_NE(s.platform, nullptr);
-    ASSERT_TRUE(s.context->initialize()) << glDriverLine();
     GLVideoFrame frame(*s.context, 3, 2);
     ASSERT_TRUE(frame.initialize());
     EXPECT_EQ(frame.programType(), 9);
@@ -162,11 +164,8 @@ TEST(FrameSurface, RgbRowsAndTheModeSwitch)
 
 // A bind builds the textures, uploads the picture once and sets the asked
 // filter on every plane; without a picture nothing is bound.
-TEST(FrameSurface, BindingUploadsOnceAndFiltersEveryPlane)
+TEST_F(FrameSurface, BindingUploadsOnceAndFiltersEveryPlane)
 {
-    GpuStage s;
-    ASSERT_NE(s.platform, nullptr);
-    ASSERT_TRUE(s.context->initialize()) << glDriverLine();
     GLVideoFrame frame(*s.context, 15, 9);
     ASSERT_TRUE(frame.initialize());
     EXPECT_FALSE(frame.prepareAndBind(0, kTextureFilterLinear)) << "no picture yet";
@@ -202,11 +201,8 @@ TEST(FrameSurface, BindingUploadsOnceAndFiltersEveryPlane)
 // A frame surface of the context: released with the context's resources
 // and built again on their return, the next bind uploading the last
 // picture from the planes.
-TEST(FrameSurface, LossAndReturnOfAFrameSurface)
+TEST_F(FrameSurface, LossAndReturnOfAFrameSurface)
 {
-    GpuStage s;
-    ASSERT_NE(s.platform, nullptr);
-    ASSERT_TRUE(s.context->initialize()) << glDriverLine();
     std::unique_ptr<VideoFrameSink> sink(s.context->createGpuSurface(15, 9, 0x1000 | GpuFrameSurface::kFrameWithAlpha));
     auto* surface = dynamic_cast<GpuFrameSurface*>(sink.get());
     ASSERT_NE(surface, nullptr);
