@@ -1,6 +1,5 @@
 #include "render/gpu/display/GpuFramePainter.h"
 
-#include "platform/eagl/GlFunctions.h"
 #include "player/display/renderpass/TransformState.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "render/gpu/display/GpuModeDisplayContext.h"
@@ -14,11 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <vector>
 
 namespace render {
-
-using eagl::gl;
 
 namespace {
 
@@ -183,12 +179,12 @@ bool GpuFramePainter::addShape(REdge* edges, RColor* colors, uintptr_t clip, con
     } else {
         drawn = drawBitmap(*renderer, *colors);
     }
-    if (!drawn) {
-        // The screen is as the layer left it: the rasteriser paints it.
+    // Not drawn, or not read back into the layer (which the frame shows at
+    // its end): the rasteriser paints it.
+    if (!drawn || !readBack(area)) {
         m_layerAhead = true;
         return m_inner->addShape(edges, colors, clip, blend);
     }
-    readBack(area);
     ++m_gpuDraws;
     return true;
 }
@@ -253,29 +249,18 @@ bool GpuFramePainter::drawBitmap(gpu::GpuDisplayRenderer& renderer, RColor& colo
     return true;
 }
 
-void GpuFramePainter::readBack(const SRECT& area)
+bool GpuFramePainter::readBack(const SRECT& area)
 {
     const int32_t s = m_antialias;
     SRECT pixels {area.xmin / s - 1, (area.xmax + s - 1) / s + 1, area.ymin / s - 1, (area.ymax + s - 1) / s + 1};
     SRECT::intersect(pixels, pixels, m_bounds);
     const int32_t w = pixels.xmax - pixels.xmin, h = pixels.ymax - pixels.ymin;
-    if (pixels.isEmpty() || w <= 0 || h <= 0 || !m_layer->getPixels())
-        return;
-    std::vector<uint8_t> rows(size_t(w) * 4 * size_t(h));
-    const eagl::GlFunctions& g = gl();
-    g.glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    g.glReadPixels(pixels.xmin, m_layer->height() - pixels.ymax, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    // GL rows run up and hold red first; the layer's run down, blue first.
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* in = rows.data() + size_t(h - 1 - y) * size_t(w) * 4;
-        uint8_t* out = m_layer->getPixels() + ptrdiff_t(pixels.ymin + y) * m_layer->getRowBytes() + ptrdiff_t(pixels.xmin) * 4;
-        for (int32_t x = 0; x < w; ++x) {
-            out[4 * x] = in[4 * x + 2];
-            out[4 * x + 1] = in[4 * x + 1];
-            out[4 * x + 2] = in[4 * x];
-            out[4 * x + 3] = in[4 * x + 3];
-        }
-    }
+    if (pixels.isEmpty() || w <= 0 || h <= 0)
+        return true;
+    if (!m_layer->getPixels())
+        return false;
+    uint8_t* first = m_layer->getPixels() + ptrdiff_t(pixels.ymin) * m_layer->getRowBytes() + ptrdiff_t(pixels.xmin) * 4;
+    return m_context.readBoundPixels(pixels, first, m_layer->getRowBytes());
 }
 
 } // namespace render

@@ -65,8 +65,9 @@ private:
     // The renderer's frame on the screen with the layer under it.
     gpu::GpuDisplayRenderer* startGpuDraw();
     bool drawBitmap(gpu::GpuDisplayRenderer& renderer, RColor& colors);
-    // Reads 'area' (sub-samples) of the screen back into the layer.
-    void readBack(const SRECT& area);
+    // Reads 'area' (sub-samples) of the screen back into the layer; false
+    // when it cannot be read.
+    bool readBack(const SRECT& area);
 
     GpuModeDisplayContext& m_context;
     coreplayer::DisplayPainter* m_inner = nullptr;

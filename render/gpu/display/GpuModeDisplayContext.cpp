@@ -195,25 +195,37 @@ LockablePixelStore* GpuModeDisplayContext::presentedFrame()
     if (!m_presented->hasPixels() || !m_presented->lock(nullptr, 0))
         return nullptr;
     bindFramebuffer(0);
+    const bool read = readBoundPixels({0, w, 0, h}, m_presented->getPixels(), m_presented->getRowBytes());
+    m_presented->unlock(false);
+    m_presentedRead = read;
+    return read ? m_presented.get() : nullptr;
+}
+
+bool GpuModeDisplayContext::readBoundPixels(const SRECT& pixels, uint8_t* out, int32_t stride)
+{
+    const int32_t w = pixels.xmax - pixels.xmin, h = pixels.ymax - pixels.ymin;
+    if (w <= 0 || h <= 0)
+        return true;
     std::vector<uint8_t> rows(size_t(w) * 4 * size_t(h));
     const eagl::GlFunctions& g = gl();
+    // Errors of earlier calls are not the read's.
+    checkGlError();
     g.glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    g.glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    g.glReadPixels(pixels.xmin, drawableHeight() - pixels.ymax, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    if (checkGlError())
+        return false;
     // GL rows run up and hold red first; the store's run down, blue first.
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t* in = rows.data() + size_t(h - 1 - y) * size_t(w) * 4;
-        uint8_t* out = m_presented->getPixels() + ptrdiff_t(y) * m_presented->getRowBytes();
+        uint8_t* row = out + ptrdiff_t(y) * stride;
         for (int32_t x = 0; x < w; ++x) {
-            out[4 * x] = in[4 * x + 2];
-            out[4 * x + 1] = in[4 * x + 1];
-            out[4 * x + 2] = in[4 * x];
-            out[4 * x + 3] = in[4 * x + 3];
+            row[4 * x] = in[4 * x + 2];
+            row[4 * x + 1] = in[4 * x + 1];
+            row[4 * x + 2] = in[4 * x];
+            row[4 * x + 3] = in[4 * x + 3];
         }
     }
-    m_presented->unlock(false);
-    checkGlError();
-    m_presentedRead = true;
-    return m_presented.get();
+    return true;
 }
 
 } // namespace render

@@ -77,6 +77,10 @@ public:
     // The frame layer over the renderer's current target (its frame's
     // rectangle limits it).
     void drawFrameLayer(gpu::GpuDisplayRenderer& renderer);
+    // Reads 'pixels' (drawable pixels, rows down) of the bound framebuffer
+    // into 'out' as store pixels (blue, green, red, alpha; 'stride' bytes a
+    // row); false at a GL error.
+    bool readBoundPixels(const SRECT& pixels, uint8_t* out, int32_t stride);
 
 private:
     bool buildLayer(int32_t width, int32_t height);
