@@ -203,6 +203,8 @@ void PlayerSession::start(const StageSetup& setup)
         p.cuts.note(ContentCut::StageSize, std::to_string(frameWidth) + " x " + std::to_string(frameHeight) + " pixels to "
                                                + std::to_string(width) + " x " + std::to_string(height));
     m_screen = makeScreen(width, height);
+    m_screenWidth = width;
+    m_screenHeight = height;
     if (auto* software = dynamic_cast<SoftwareDisplayContext*>(m_screen.get()); software && m_presenter)
         software->setPresenter(m_presenter);
     p.drawing.emplace(*p.list, m_player);
@@ -279,13 +281,13 @@ std::unique_ptr<DisplayContext> PlayerSession::makeScreen(int32_t width, int32_t
 }
 
 // A software screen hands its frame to the presenter itself; any other
-// kind presents its own way and the presenter reads its store after.
+// kind presents its own way and the presenter reads what it showed after.
 void PlayerSession::presentScreen()
 {
     m_screen->present();
     if (!m_presenter || dynamic_cast<SoftwareDisplayContext*>(m_screen.get()))
         return;
-    render::LockablePixelStore* store = m_screen->getScreenSurface();
+    render::LockablePixelStore* store = m_screen->presentedFrame();
     if (!store || !store->lock(nullptr, 0))
         return;
     m_presenter(*store, store->getPixels());
@@ -423,6 +425,10 @@ int PlayerSession::renderViews()
     if (!m_screen)
         return 0;
     DisplayList& list = *m_parts->list;
+    // A GL screen that let go of its GPU resources (0 x 0 since) is built
+    // again at its size, and the whole list drawn into it.
+    if (m_screenWidth > 0 && m_screen->screenNeedsResize(m_screenWidth, m_screenHeight))
+        resizeScreen(m_screenWidth, m_screenHeight);
     // "render" to the listeners a Stage.invalidate() reaches, then the paint.
     if (!m_player.contentAborted())
         broadcastRender(&*m_parts->core, list);
@@ -448,6 +454,10 @@ bool PlayerSession::resizeScreen(int32_t width, int32_t height)
     const bool made = m_screen->resizeScreen(width, height);
     if (!made && oldWidth > 0)
         (void)m_screen->resizeScreen(oldWidth, oldHeight);
+    if (made) {
+        m_screenWidth = width;
+        m_screenHeight = height;
+    }
     // The list drew into the store that is gone.
     m_parts->list->setRenderTarget(m_screen.get());
     m_parts->list->invalidateAll();

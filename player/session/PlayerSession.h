@@ -200,6 +200,9 @@ private:
     SessionOptions m_options;
     std::unique_ptr<Parts> m_parts;
     std::unique_ptr<DisplayContext> m_screen;
+    // The size the screen was made or last resized to.
+    int32_t m_screenWidth = 0;
+    int32_t m_screenHeight = 0;
     SoftwareDisplayContext::Presenter m_presenter;
     bool m_screenFromView = false;
     std::unique_ptr<View> m_view;
