@@ -16,6 +16,7 @@
 #include "player/display/timeline/NodeTimeline.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/raster/projection3d/Projection3D.h"
+#include "render/raster/rows/RowProcs.h"
 
 #include <algorithm>
 
@@ -35,7 +36,7 @@ void fillStoreRect(render::LockablePixelStore& store, const render::SRECT& r, ui
     int32_t y0 = std::max(r.ymin, 0), y1 = std::min(r.ymax, store.height());
     for (int32_t y = y0; y < y1; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(pixels + size_t(y) * size_t(store.getRowBytes()));
-        std::fill(row + x0, row + std::max(x0, x1), colour);
+        render::fillRow32(row + x0, std::max(x0, x1) - x0, colour);
     }
 }
 

@@ -164,9 +164,9 @@ void bitmapSpanOpaque(RColor& source, int32_t x0, int32_t x1, RPixel* buffer) { 
 
 void bitmapSpanTransparent(RColor& source, int32_t x0, int32_t x1, RPixel* buffer)
 {
-    RPixel local[kMaxSpan];
+    SpanPixels local;
     int32_t n = x1 - x0;
-    std::fill(local, local + n, RPixel {});
+    std::fill(local.data(), local + n, RPixel {});
     generate(source, x0, x1, local);
     RColor::mixSpan(source, local, buffer, n);
 }
@@ -214,7 +214,7 @@ void bitmapFill(RColor& source, int32_t x0, int32_t x1, bool opaque)
                 if (d.direct) {
                     d.direct(d.fetch, u, v, count, row.pixels + intptr_t(at) * bytes);
                 } else {
-                    RPixel local[kMaxSpan];
+                    SpanPixels local;
                     d.wide(d.fetch, u, v, count, local);
                     if (d.colorTable)
                         applyColorTable(*d.colorTable, local, count);

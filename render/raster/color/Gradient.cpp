@@ -101,21 +101,21 @@ void gradientSpanPlain(RColor& source, int32_t x0, int32_t x1, RPixel* buffer) {
 
 void gradientSpanLayered(RColor& source, int32_t x0, int32_t x1, RPixel* buffer)
 {
-    RPixel local[kMaxSpan];
+    SpanPixels local;
     int32_t n = x1 - x0;
     if (!gradientRun(source, x0, x1, local))
-        std::fill(local, local + n, RPixel {});
+        std::fill(local.data(), local + n, RPixel {});
     RColor::mixSpan(source, local, buffer, n);
 }
 
 void gradientFill(RColor& source, int32_t x0, int32_t x1, bool opaque)
 {
     const RasterRow& row = *source.row;
-    RPixel local[kMaxSpan];
+    SpanPixels local;
     for (int32_t at = x0; at < x1; at += kMaxSpan) {
         int32_t end = std::min(x1, at + kMaxSpan);
         if (!gradientRun(source, at, end, local))
-            std::fill(local, local + (end - at), RPixel {});
+            std::fill(local.data(), local + (end - at), RPixel {});
         row.writer(row, at, end, local, opaque);
     }
 }

@@ -40,4 +40,19 @@ inline RPixel overPixel(const RPixel& top, const RPixel& below)
 
 inline constexpr int32_t kMaxSpan = 256;
 
+// Room for one span of wide pixels, left unset: an RPixel array would clear
+// all kMaxSpan pixels (2 KB) on every call, most spans being a few pixels
+// wide. Whoever fills it writes every pixel it then reads.
+class SpanPixels {
+public:
+    SpanPixels() { }
+    RPixel* data() { return m_pixels; }
+    operator RPixel*() { return m_pixels; }
+
+private:
+    union {
+        RPixel m_pixels[kMaxSpan];
+    };
+};
+
 } // namespace render

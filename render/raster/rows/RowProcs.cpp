@@ -137,7 +137,7 @@ void writeSpanPreservingTarget(const RasterRow& row, int32_t x0, int32_t x1, con
         row.writer(row, x0, x1, pixels, false);
         return;
     }
-    RPixel below[kMaxSpan];
+    SpanPixels below;
     for (int32_t at = x0; at < x1; at += kMaxSpan) {
         int32_t end = std::min(x1, at + kMaxSpan);
         row.reader(row, at, end, below);

@@ -38,8 +38,8 @@ void RasterContext::paintConstant(int32_t x0, int32_t x1, const RPixel& value)
         fillRow32(reinterpret_cast<uint32_t*>(m_row.pixels) + x0, x1 - x0, word);
         return;
     }
-    RPixel pixels[kMaxSpan];
-    std::fill(pixels, pixels + std::min(x1 - x0, kMaxSpan), value);
+    SpanPixels pixels;
+    std::fill(pixels.data(), pixels + std::min(x1 - x0, kMaxSpan), value);
     for (int32_t at = x0; at < x1; at += kMaxSpan) {
         int32_t end = std::min(x1, at + kMaxSpan);
         m_row.writer(m_row, at, end, pixels, false);
@@ -129,7 +129,7 @@ void RasterContext::runColorSums(const PixelRun& run, int32_t x0, int32_t x1, ui
 {
     for (int32_t i = 0; i < x1 - x0; ++i)
         std::memcpy(sums[i], run.sum, sizeof(run.sum));
-    RPixel pixels[kMaxSpan];
+    SpanPixels pixels;
     for (const StackList* l = run.others; l; l = l->next) {
         const StackRecord& r = *l->record;
         compositeStack(r.colors, r.count, x0, x1, pixels, !(r.flags & StackRecord::kNeedsBackdrop));
@@ -221,7 +221,7 @@ void RasterContext::paintWholePixels(const PixelRun& run, int32_t x0, int32_t x1
             uint16_t(run.sum[2] >> sizeShift), uint16_t(run.sum[3] >> sizeShift) });
         return;
     }
-    RPixel pixels[kMaxSpan];
+    SpanPixels pixels;
     uint16_t sums[kMaxSpan][4];
     for (int32_t at = x0; at < x1; at += kMaxSpan) {
         int32_t end = std::min(x1, at + kMaxSpan);
@@ -229,7 +229,7 @@ void RasterContext::paintWholePixels(const PixelRun& run, int32_t x0, int32_t x1
         if (!(run.flags & PixelRun::kNotSolid)) {
             RPixel value = { uint16_t(run.sum[0] >> sizeShift), uint16_t(run.sum[1] >> sizeShift),
                 uint16_t(run.sum[2] >> sizeShift), uint16_t(run.sum[3] >> sizeShift) };
-            std::fill(pixels, pixels + n, value);
+            std::fill(pixels.data(), pixels + n, value);
         } else {
             runColorSums(run, at, end, sums);
             for (int32_t i = 0; i < n; ++i)

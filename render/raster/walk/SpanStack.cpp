@@ -36,6 +36,10 @@ void RasterContext::compositeStack(RColor* const* colors, int32_t n, int32_t x0,
         for (next = n - 2; next >= 0 && isPlainSolid(*colors[next]); --next)
             value = overPixel(colors[next]->color, value);
         std::fill(out, out + (x1 - x0), value);
+    } else {
+        // An opaque colour that cannot draw (a gradient without its ramp)
+        // leaves the span clear.
+        std::fill(out, out + (x1 - x0), RPixel {});
     }
     while (next >= 0) {
         RColor& c = *colors[next];
@@ -63,7 +67,7 @@ void RasterContext::paintSpanStack(int32_t x0, int32_t x1, RColor* const* colors
             return;
         }
     }
-    RPixel pixels[kMaxSpan];
+    SpanPixels pixels;
     for (int32_t at = x0; at < x1; at += kMaxSpan) {
         int32_t end = std::min(x1, at + kMaxSpan);
         compositeStack(colors, n, at, end, pixels, false);
