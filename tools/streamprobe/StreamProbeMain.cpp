@@ -7,14 +7,21 @@
 //       Prints one line: the pictures decoded and dropped, and the last
 //       failure.
 //
+//   streamprobe decode screen|screen2 PACKETS OUT.pam
+//       the screen-video decoder (version 1 or 2) over a packet file of
+//       stream payloads: every decoded picture as one PAM image. Prints the
+//       same line as h263.
+//
 //   streamprobe queue SCRIPT
 //       a stream's tag queue driven by a script of tags and actions on a
 //       manual clock (tools/streamprobe/QueueScript.h); prints the notices
 //       posted, the queues and the back buffer.
 
 #include "media/video/codecs/PixelImage.h"
+#include "media/video/codecs/screenvideo/ScreenVideoDecoder.h"
 #include "media/video/codecs/sorenson/SorensonStream.h"
 #include "media/video/codecs/yuv/YuvConversion.h"
+#include "tools/streamprobe/DecodeScreen.h"
 #include "tools/streamprobe/PacketFile.h"
 #include "tools/streamprobe/PictureFiles.h"
 #include "tools/streamprobe/QueueScript.h"
@@ -37,12 +44,13 @@ constexpr qorex::tools::OptionSpec kOptions[] = {
 
 constexpr std::string_view kExamples[] = {
     "streamprobe decode h263 tests/media/video/codecs/fixtures/gradient-qcif.packets out.y4m --rgb out.pam",
+    "streamprobe decode screen2 stream.packets out.pam",
     "streamprobe queue tests/media/stream/buffer/scripts/seek-back.txt",
 };
 
 constexpr qorex::tools::ToolSpec kSpec {
     .name = "streamprobe",
-    .arguments = "decode h263 PACKETS OUT.y4m | queue SCRIPT",
+    .arguments = "decode h263 PACKETS OUT.y4m | decode screen|screen2 PACKETS OUT.pam | queue SCRIPT",
     .about = "decode: runs the video decoders over a packet file (the magic QXPK, then 32-bit big-endian lengths and\n"
              "bytes) and prints one line saying what was decoded.\n"
              "queue: drives a stream's tag queue with a script of tags and actions on a manual clock and prints the\n"
@@ -105,6 +113,20 @@ int decodeH263(const std::vector<Packet>& packets, const std::string& y4mPath, c
     return decoded > 0 ? 0 : qorex::tools::kExitFailure;
 }
 
+int decodeScreen(const std::vector<Packet>& packets, int codecId, const std::string& pamPath)
+{
+    const File pam = openOutput(pamPath);
+    if (!pam)
+        return qorex::tools::kExitFailure;
+    streamprobe::ScreenDecodeCounts counts;
+    std::string error;
+    if (!streamprobe::decodeScreenVideo(packets, codecId, pam.get(), counts, error))
+        return qorex::tools::fail(kSpec.name, error);
+    std::printf("pictures %d size %dx%d dropped %d last-error %d\n", counts.pictures, counts.width, counts.height, counts.dropped,
+                counts.lastError);
+    return counts.pictures > 0 ? 0 : qorex::tools::kExitFailure;
+}
+
 int runQueue(const std::vector<std::string>& args)
 {
     if (args.size() != 2)
@@ -130,9 +152,9 @@ int runTool(int argc, char** argv)
     if (args[0] != "decode")
         return qorex::tools::usageError(kSpec.name, "the first argument is decode or queue, not '" + args[0] + "'");
     if (args.size() != 4)
-        return qorex::tools::usageError(kSpec.name, "decode takes h263, PACKETS and OUT.y4m");
-    if (args[1] != "h263")
-        return options->badValue("decode", args[1], "h263");
+        return qorex::tools::usageError(kSpec.name, "decode takes a codec, PACKETS and an output file");
+    if (args[1] != "h263" && args[1] != "screen" && args[1] != "screen2")
+        return options->badValue("decode", args[1], "h263, screen or screen2");
     const std::optional<std::string> bytes = qorex::tools::readInputFile(kSpec.name, args[2]);
     if (!bytes)
         return qorex::tools::kExitFailure;
@@ -140,6 +162,8 @@ int runTool(int argc, char** argv)
     const std::optional<std::vector<Packet>> packets = streamprobe::parsePacketFile(*bytes, error);
     if (!packets)
         return qorex::tools::fail(kSpec.name, args[2] + ": " + error);
+    if (args[1] != "h263")
+        return decodeScreen(*packets, args[1] == "screen" ? media::video::kScreenVideoCodec : media::video::kScreenVideo2Codec, args[3]);
     return decodeH263(*packets, args[3], options->value("rgb").value_or(""));
 }
 

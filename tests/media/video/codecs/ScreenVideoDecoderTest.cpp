@@ -221,6 +221,13 @@ TEST(ScreenVideoVersion2, BandsReplaceOnlyTheirRows)
     }
     EXPECT_TRUE(d.blockAt(0, 0)->updated);
 
+    // The rows outside a later band are the last decoded ones, not the first packet's.
+    ASSERT_GT(decode(d, version2Packet(version2Body(0x04, zlibOf(solidPixels(16, 2, 0x0000AA)), 6, 2))), 0);
+    for (int row = 0; row < 16; ++row) {
+        const uint32_t expected = (row >= 2 && row <= 4) ? 0xFFABCDEFu : (row >= 6 && row <= 7) ? 0xFF0000AAu : 0xFF100000u + uint32_t(row);
+        EXPECT_EQ(at(d, 3, 15 - row), expected) << "stored row " << row;
+    }
+
     // A band of no rows is an unchanged block; a band past the block fails.
     ASSERT_GT(decode(d, version2Packet(version2Body(0x04, zlibOf(band), 2, 0))), 0);
     EXPECT_FALSE(d.blockAt(0, 0)->updated);
