@@ -8,10 +8,7 @@
 //
 //   screenoracle 1|2 WxH FRAMES OUT.packets REFERENCE.pam [--gop N]
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/frame.h>
-}
+#include "tests/media/video/codecs/oracle/EncodeDecodeLoop.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +36,7 @@ void put(AVFrame* frame, int x, int y, uint32_t rgb)
     p[2] = uint8_t(rgb >> 16);
 }
 
-void paint(AVFrame* frame, int index, unsigned& seed)
+void paint(AVFrame* frame, int index, unsigned seed)
 {
     static const uint32_t flat[] = { 0xFFFFFF, 0x003366, 0xCC0000, 0x33CC33, 0x999999 };
     const int w = frame->width, h = frame->height;
@@ -82,15 +79,6 @@ void writePam(std::FILE* out, const AVFrame* frame)
         }
         std::fwrite(row.data(), 1, row.size(), out);
     }
-}
-
-void writePacket(std::FILE* out, const AVPacket* packet, int codecId)
-{
-    const uint32_t n = uint32_t(packet->size) + 1;
-    const uint8_t head[5] = { uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n),
-                              uint8_t(((packet->flags & AV_PKT_FLAG_KEY) ? 1 : 2) << 4 | codecId) };
-    std::fwrite(head, 1, 5, out);
-    std::fwrite(packet->data, 1, size_t(packet->size), out);
 }
 
 bool parse(int argc, char** argv, Options& o)
@@ -143,43 +131,22 @@ int main(int argc, char** argv)
         return fail("cannot write the outputs");
     std::fputs("QXPK", packets);
 
-    AVFrame* frame = av_frame_alloc();
-    frame->format = AV_PIX_FMT_BGR24;
-    frame->width = o.width;
-    frame->height = o.height;
-    av_frame_get_buffer(frame, 32);
-    AVFrame* decoded = av_frame_alloc();
-    AVPacket* packet = av_packet_alloc();
     unsigned seed = 11;
-    int written = 0, keys = 0;
-    auto drain = [&]() {
-        while (avcodec_receive_packet(enc, packet) == 0) {
-            writePacket(packets, packet, codecId);
-            keys += (packet->flags & AV_PKT_FLAG_KEY) ? 1 : 0;
-            avcodec_send_packet(dec, packet);
-            while (avcodec_receive_frame(dec, decoded) == 0) {
-                writePam(reference, decoded);
-                ++written;
-            }
-            av_packet_unref(packet);
-        }
-    };
-    for (int i = 0; i < o.frames; ++i) {
-        av_frame_make_writable(frame);
-        paint(frame, i, seed);
-        frame->pts = i;
-        if (avcodec_send_frame(enc, frame) < 0)
-            return fail("the encoder refuses frame " + std::to_string(i));
-        drain();
-    }
-    avcodec_send_frame(enc, nullptr);
-    drain();
+    int keys = 0;
+    std::string error;
+    const int written = oracle::encodeAndDecode(
+        enc, dec, o.frames, [&](AVFrame* frame, int index) { paint(frame, index, seed); },
+        [&](const AVPacket* packet) {
+            const bool key = packet->flags & AV_PKT_FLAG_KEY;
+            keys += key ? 1 : 0;
+            oracle::writePacket(packets, packet, (key ? 1 : 2) << 4 | codecId);
+        },
+        [&](const AVFrame* decoded) { writePam(reference, decoded); }, error);
+    if (written < 0)
+        return fail(error);
     std::fclose(packets);
     std::fclose(reference);
     std::printf("frames %d keys %d\n", written, keys);
-    av_packet_free(&packet);
-    av_frame_free(&decoded);
-    av_frame_free(&frame);
     avcodec_free_context(&enc);
     avcodec_free_context(&dec);
     return written == o.frames ? 0 : 1;
