@@ -72,16 +72,36 @@ int32_t ceilDiv(int32_t a, int32_t b, int32_t* outRemainder)
 
 ScreenVideoDecoder::ScreenVideoDecoder() = default;
 
-ScreenVideoDecoder::~ScreenVideoDecoder() { freeGrid(); }
+ScreenVideoDecoder::~ScreenVideoDecoder()
+{
+    if (m_inflater)
+        inflateEnd(m_inflater.get());
+    freeGrid();
+}
 
 bool ScreenVideoDecoder::decompress(uint8_t* out, uint32_t* inOutLength, const uint8_t* data, uint32_t length)
 {
     if (length == 0)
         return true;
-    uLongf written = *inOutLength;
-    if (uncompress(out, &written, data, length) != Z_OK)
+    // One inflater for every block: a reset costs far less than the set-up
+    // and tear-down uncompress does for each stream.
+    if (!m_inflater) {
+        m_inflater = std::make_unique<z_stream>();
+        if (inflateInit(m_inflater.get()) != Z_OK) {
+            m_inflater.reset();
+            return false;
+        }
+    } else if (inflateReset(m_inflater.get()) != Z_OK) {
         return false;
-    *inOutLength = uint32_t(written);
+    }
+    z_stream& z = *m_inflater;
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = length;
+    z.next_out = out;
+    z.avail_out = *inOutLength;
+    if (inflate(&z, Z_FINISH) != Z_STREAM_END)
+        return false;
+    *inOutLength = uint32_t(z.total_out);
     return true;
 }
 
@@ -410,10 +430,8 @@ void ScreenVideoDecoder::paint(uint8_t* pixels, ptrdiff_t rowBytes, bool bottomU
                 }
                 const uint8_t* in = block.pixels.data + size_t(k) * size_t(block.width) * 3;
                 for (int32_t x = 0; x < block.width; ++x) {
-                    out[x * 4] = in[x * 3];
-                    out[x * 4 + 1] = in[x * 3 + 1];
-                    out[x * 4 + 2] = in[x * 3 + 2];
-                    out[x * 4 + 3] = 255;
+                    const uint32_t word = 0xFF000000u | uint32_t(in[x * 3 + 2]) << 16 | uint32_t(in[x * 3 + 1]) << 8 | in[x * 3];
+                    std::memcpy(out + x * 4, &word, 4);
                 }
             }
         }

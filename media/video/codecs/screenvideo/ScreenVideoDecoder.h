@@ -18,7 +18,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+struct z_stream_s;
 
 namespace media::video {
 
@@ -78,7 +81,8 @@ public:
 
     // Inflates a whole zlib stream into 'out' (room for *inOutLength bytes;
     // on success the bytes written). Empty input succeeds at once. The
-    // default calls zlib's uncompress; true on its success.
+    // default answers as zlib's uncompress does (true where it gives Z_OK),
+    // over one inflater reset for each stream.
     virtual bool decompress(uint8_t* out, uint32_t* inOutLength, const uint8_t* data, uint32_t length);
 
     // The header of a packet of at least kHeaderSize bytes; false when shorter.
@@ -135,6 +139,7 @@ private:
     int32_t m_blockWidth = kInitialBlockSize;
     int32_t m_blockHeight = kInitialBlockSize;
     std::vector<ScreenVideoBlock*> m_blocks;
+    std::unique_ptr<z_stream_s> m_inflater;   // made on first use
 };
 
 // a / b rounded up, with the remainder; b > 0.
