@@ -44,7 +44,7 @@ constexpr qorex::tools::OptionSpec kOptions[] = {
 
 constexpr std::string_view kExamples[] = {
     "streamprobe decode h263 tests/media/video/codecs/fixtures/gradient-qcif.packets out.y4m --rgb out.pam",
-    "streamprobe decode screen2 stream.packets out.pam",
+    "streamprobe decode screen2 tests/media/video/codecs/fixtures/screen2-33x17.packets out.pam",
     "streamprobe queue tests/media/stream/buffer/scripts/seek-back.txt",
 };
 
