@@ -88,8 +88,14 @@ bool SorensonMediaComponent::decodePacket(MediaSample& sample, DecodedFrame& fra
         m_decoder = nullptr;
         if (width <= 0 || height <= 0 || width > kLargestSize || height > kLargestSize)
             return false;
+        // Once: a decoder made at the probed size that still disagrees fails the sample.
+        if (m_retrying)
+            return false;
         m_decoder = sorensonCreate(width, height);
-        return m_decoder && decodePacket(sample, frame);
+        m_retrying = true;
+        const bool decoded = m_decoder && decodePacket(sample, frame);
+        m_retrying = false;
+        return decoded;
     }
     if (result != kSorensonOk)
         return false;

@@ -46,6 +46,7 @@ private:
     video::SorensonVideoDecoder* m_decoder = nullptr;
     int32_t m_decodedFrames = 0;
     bool m_listening = false;
+    bool m_retrying = false;   // decoding again at a picture's own size
 };
 
 }
