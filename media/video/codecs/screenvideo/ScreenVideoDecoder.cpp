@@ -5,12 +5,15 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
 namespace media::video {
 
 namespace {
+
+static_assert(std::endian::native == std::endian::little, "painting stores B, G, R, A as one word");
 
 constexpr int64_t kMaxCells = 0x3FFFFFFF;
 constexpr uint32_t kPaletteRecordBytes = ScreenVideoDecoder::kPaletteSize * 3;
@@ -22,7 +25,8 @@ constexpr uint8_t kStreamingBits = 0x07;
 
 uint32_t readBig16(const uint8_t* at) { return uint32_t(at[0]) << 8 | at[1]; }
 
-// The pixel buffer every block gets: max(256, (bw x bh x 312 / 100 + 64) & ~15).
+// The pixel buffer every block gets: max(256, (bw x bh x 312 / 100 + 64) & ~15),
+// which is more than bw x bh x 3 + 1 bytes.
 uint32_t blockBufferSize(int32_t blockWidth, int32_t blockHeight)
 {
     const int64_t size = (int64_t(blockWidth) * blockHeight * 312 / 100 + 64) & ~int64_t(15);
@@ -428,9 +432,13 @@ void ScreenVideoDecoder::paint(uint8_t* pixels, ptrdiff_t rowBytes, bool bottomU
                     }
                     continue;
                 }
+                // Four bytes from each pixel's first: the buffer holds more
+                // than a byte past the block's last pixel (blockBufferSize).
                 const uint8_t* in = block.pixels.data + size_t(k) * size_t(block.width) * 3;
                 for (int32_t x = 0; x < block.width; ++x) {
-                    const uint32_t word = 0xFF000000u | uint32_t(in[x * 3 + 2]) << 16 | uint32_t(in[x * 3 + 1]) << 8 | in[x * 3];
+                    uint32_t word;
+                    std::memcpy(&word, in + x * 3, 4);
+                    word |= 0xFF000000u;
                     std::memcpy(out + x * 4, &word, 4);
                 }
             }
