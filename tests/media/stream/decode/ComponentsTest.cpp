@@ -204,6 +204,28 @@ TEST(ScreenVideoMediaComponent, BadSamplesAreConsumedWithoutAFrame)
     EXPECT_EQ(stream.view.bitmapRequests, 0);
 }
 
+TEST(ScreenVideoMediaComponent, WithoutABitmapOrItsLockNothingIsPainted)
+{
+    Stream stream;
+    Owned<ScreenVideoMediaComponent> component(new ScreenVideoMediaComponent(nullptr));
+    ASSERT_TRUE(component->configure(stream.format(kCodecScreenVideo), nullptr));
+    // A store that cannot be locked is handed on untouched.
+    stream.view.lockRefused = true;
+    ASSERT_TRUE(component->submit(videoSample(screenPayload(0x445566), 0), false));
+    DecodedFrame frame;
+    ASSERT_TRUE(component->takeFrame(0, &frame));
+    EXPECT_EQ(static_cast<test::MemoryBitmap*>(frame.bitmap)->at(0, 0), 0x12345678u);
+    component->releaseFrame(&frame);
+    // No bitmap: the picture is decoded (the grid keeps it) but no frame comes.
+    stream.view.refuseBitmaps = true;
+    ASSERT_TRUE(component->submit(videoSample(screenPayload(0x778899), 40), false));
+    EXPECT_FALSE(component->frameReady());
+    EXPECT_EQ(component->decodedFrames(), 2);
+    const uint8_t* stored = component->grid().blockAt(0, 0)->pixels.data;
+    EXPECT_EQ(stored[0], 0x99);
+    EXPECT_EQ(stored[2], 0x77);
+}
+
 TEST(ScreenVideoMediaComponent, SamplesBeforeTheOutputStartAreDecodedButNotShown)
 {
     Stream stream;

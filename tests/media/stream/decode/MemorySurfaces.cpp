@@ -38,7 +38,9 @@ FrameBitmap* MemorySurfaceFactory::createBitmapSurface(int32_t width, int32_t he
     ++bitmapRequests;
     if (refuseBitmaps)
         return nullptr;
-    return new MemoryBitmap(width, height, bottomUp, &liveBitmaps);
+    auto* bitmap = new MemoryBitmap(width, height, bottomUp, &liveBitmaps);
+    bitmap->refuseLock = lockRefused;
+    return bitmap;
 }
 
 FrameBitmap* MemorySurfaceFactory::createContextSurface(int32_t format)

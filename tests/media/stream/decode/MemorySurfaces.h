@@ -74,6 +74,7 @@ public:
     int bitmapRequests = 0;
     int liveBitmaps = 0;
     bool refuseBitmaps = false;
+    bool lockRefused = false;   // the bitmaps made refuse to lock
     bool bottomUp = false;
     std::vector<int32_t> surfaceFormats;
     bool contextSurfacesLost = false;
