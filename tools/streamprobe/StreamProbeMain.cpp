@@ -7,6 +7,11 @@
 //       Prints one line: the pictures decoded and dropped, and the last
 //       failure.
 //
+//   streamprobe decode screen|screen2 PACKETS OUT.pam
+//       the screen-video decoder (version 1 or 2) over a packet file of
+//       stream payloads: every decoded picture as one PAM image. Prints the
+//       same line as h263.
+//
 //   streamprobe encode h263 IN.y4m OUT [--quality Q] [--bandwidth B] [--fps F] [--key-interval N]
 //       the H.263-style encoder over a YUV4MPEG2 file (4:2:0) into a packet
 //       file: at quality Q, or within B bytes a second at F frames a second.
@@ -18,8 +23,10 @@
 //       posted, the queues and the back buffer.
 
 #include "media/video/codecs/PixelImage.h"
+#include "media/video/codecs/screenvideo/ScreenVideoDecoder.h"
 #include "media/video/codecs/sorenson/SorensonStream.h"
 #include "media/video/codecs/yuv/YuvConversion.h"
+#include "tools/streamprobe/DecodeScreen.h"
 #include "tools/streamprobe/EncodeCommand.h"
 #include "tools/streamprobe/PacketFile.h"
 #include "tools/streamprobe/PictureFiles.h"
@@ -48,12 +55,13 @@ constexpr qorex::tools::OptionSpec kOptions[] = {
 constexpr std::string_view kExamples[] = {
     "streamprobe decode h263 tests/media/video/codecs/fixtures/gradient-qcif.packets out.y4m --rgb out.pam",
     "streamprobe encode h263 tests/media/video/codecs/fixtures/bars-32x24.y4m out.packets --bandwidth 4000 --fps 10",
+    "streamprobe decode screen2 tests/media/video/codecs/fixtures/screen2-33x17.packets out.pam",
     "streamprobe queue tests/media/stream/buffer/scripts/seek-back.txt",
 };
 
 constexpr qorex::tools::ToolSpec kSpec {
     .name = "streamprobe",
-    .arguments = "decode h263 PACKETS OUT.y4m | encode h263 IN.y4m OUT | queue SCRIPT",
+    .arguments = "decode h263 PACKETS OUT.y4m | decode screen|screen2 PACKETS OUT.pam | encode h263 IN.y4m OUT | queue SCRIPT",
     .about = "decode: runs the video decoders over a packet file (the magic QXPK, then 32-bit big-endian lengths and\n"
              "bytes) and prints one line saying what was decoded.\n"
              "encode: runs the encoder over a YUV4MPEG2 file into a packet file and prints one line saying what was coded.\n"
@@ -117,6 +125,20 @@ int decodeH263(const std::vector<Packet>& packets, const std::string& y4mPath, c
     return decoded > 0 ? 0 : qorex::tools::kExitFailure;
 }
 
+int decodeScreen(const std::vector<Packet>& packets, int codecId, const std::string& pamPath)
+{
+    const File pam = openOutput(pamPath);
+    if (!pam)
+        return qorex::tools::kExitFailure;
+    streamprobe::ScreenDecodeCounts counts;
+    std::string error;
+    if (!streamprobe::decodeScreenVideo(packets, codecId, pam.get(), counts, error))
+        return qorex::tools::fail(kSpec.name, error);
+    std::printf("pictures %d size %dx%d dropped %d last-error %d\n", counts.pictures, counts.width, counts.height, counts.dropped,
+                counts.lastError);
+    return counts.pictures > 0 ? 0 : qorex::tools::kExitFailure;
+}
+
 int runQueue(const std::vector<std::string>& args)
 {
     if (args.size() != 2)
@@ -142,9 +164,11 @@ int runTool(int argc, char** argv)
     if (args[0] != "decode" && args[0] != "encode")
         return qorex::tools::usageError(kSpec.name, "the first argument is decode, encode or queue, not '" + args[0] + "'");
     if (args.size() != 4)
-        return qorex::tools::usageError(kSpec.name, args[0] + " takes h263, " + (args[0] == "decode" ? "PACKETS and OUT.y4m" : "IN.y4m and OUT"));
-    if (args[1] != "h263")
-        return options->badValue(args[0], args[1], "h263");
+        return qorex::tools::usageError(kSpec.name, (args[0] == "decode" ? std::string("decode takes a codec, PACKETS and an output file") : std::string("encode takes h263, IN.y4m and OUT")));
+    if (args[0] == "encode" && args[1] != "h263")
+        return options->badValue("encode", args[1], "h263");
+    if (args[0] == "decode" && args[1] != "h263" && args[1] != "screen" && args[1] != "screen2")
+        return options->badValue("decode", args[1], "h263, screen or screen2");
     if (args[0] == "encode") {
         int64_t quality = 80, bandwidth = 0, keys = 15;
         double fps = 0;
@@ -163,6 +187,8 @@ int runTool(int argc, char** argv)
     const std::optional<std::vector<Packet>> packets = streamprobe::parsePacketFile(*bytes, error);
     if (!packets)
         return qorex::tools::fail(kSpec.name, args[2] + ": " + error);
+    if (args[1] != "h263")
+        return decodeScreen(*packets, args[1] == "screen" ? media::video::kScreenVideoCodec : media::video::kScreenVideo2Codec, args[3]);
     return decodeH263(*packets, args[3], options->value("rgb").value_or(""));
 }
 

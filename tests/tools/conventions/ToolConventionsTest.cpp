@@ -103,6 +103,8 @@ const PathSlot kSlots[] = {
     { "soundprobe", "encode alaw {P} {OUT}/out.alaw", Role::ReadsFile },
     { "soundprobe", "decode pcm {RANDOM} {P}", Role::Writes },
     { "streamprobe", "decode h263 {P} {OUT}/out.y4m", Role::ReadsFile },
+    { "streamprobe", "decode screen2 {P} {OUT}/out.pam", Role::ReadsFile },
+    { "streamprobe", "decode screen2 " QX_SOURCE_DIR "/tests/media/video/codecs/fixtures/screen2-33x17.packets {P}", Role::Writes },
     { "streamprobe", "queue {P}", Role::ReadsFile },
     { "streamprobe", "decode h263 " QX_SOURCE_DIR "/tests/media/video/codecs/fixtures/gradient-qcif.packets {P}", Role::Writes },
     { "streamprobe", "decode h263 " QX_SOURCE_DIR "/tests/media/video/codecs/fixtures/gradient-qcif.packets {OUT}/out.y4m --rgb {P}", Role::Writes },

@@ -7,9 +7,9 @@
 //   h263oracle WxH FRAMES OUT.packets REFERENCE.y4m [--gop N] [--qscale Q] [--mv4]
 //   h263oracle decode IN.packets OUT.y4m
 
+#include "tests/media/video/codecs/oracle/EncodeDecodeLoop.h"
+
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/frame.h>
 #include <libavutil/opt.h>
 }
 
@@ -70,14 +70,6 @@ void writeY4m(std::FILE* out, const AVFrame* frame)
     for (int p = 1; p <= 2; ++p)
         for (int y = 0; y < (h + 1) / 2; ++y)
             std::fwrite(frame->data[p] + y * frame->linesize[p], 1, size_t((w + 1) / 2), out);
-}
-
-void writePacket(std::FILE* out, const AVPacket* packet)
-{
-    const uint32_t n = uint32_t(packet->size);
-    const uint8_t length[4] = { uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n) };
-    std::fwrite(length, 1, 4, out);
-    std::fwrite(packet->data, 1, size_t(packet->size), out);
 }
 
 bool parse(int argc, char** argv, Options& o)
@@ -211,47 +203,17 @@ int main(int argc, char** argv)
     std::fputs("QXPK", packets);
     std::fprintf(reference, "YUV4MPEG2 W%d H%d F25:1 Ip A1:1 C420jpeg\n", o.width, o.height);
 
-    AVFrame* frame = av_frame_alloc();
-    frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = o.width;
-    frame->height = o.height;
-    av_frame_get_buffer(frame, 32);
-    AVFrame* decoded = av_frame_alloc();
-    AVPacket* packet = av_packet_alloc();
     unsigned seed = 7;
-    int written = 0;
-    auto drain = [&]() {
-        while (avcodec_receive_packet(enc, packet) == 0) {
-            writePacket(packets, packet);
-            avcodec_send_packet(dec, packet);
-            while (avcodec_receive_frame(dec, decoded) == 0) {
-                writeY4m(reference, decoded);
-                ++written;
-            }
-            av_packet_unref(packet);
-        }
-    };
-    for (int i = 0; i < o.frames; ++i) {
-        av_frame_make_writable(frame);
-        paint(frame, i, seed);
-        frame->pts = i;
-        if (avcodec_send_frame(enc, frame) < 0)
-            return fail("the encoder refuses frame " + std::to_string(i));
-        drain();
-    }
-    avcodec_send_frame(enc, nullptr);
-    drain();
-    avcodec_send_packet(dec, nullptr);
-    while (avcodec_receive_frame(dec, decoded) == 0) {
-        writeY4m(reference, decoded);
-        ++written;
-    }
+    std::string error;
+    const int written = oracle::encodeAndDecode(
+        enc, dec, o.frames, [&](AVFrame* frame, int index) { paint(frame, index, seed); },
+        [&](const AVPacket* packet) { oracle::writePacket(packets, packet); }, [&](const AVFrame* decoded) { writeY4m(reference, decoded); },
+        error);
+    if (written < 0)
+        return fail(error);
     std::fclose(packets);
     std::fclose(reference);
     std::printf("frames %d\n", written);
-    av_packet_free(&packet);
-    av_frame_free(&decoded);
-    av_frame_free(&frame);
     avcodec_free_context(&enc);
     avcodec_free_context(&dec);
     return written == o.frames ? 0 : 1;

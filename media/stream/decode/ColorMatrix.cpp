@@ -1,0 +1,67 @@
+#include "media/stream/decode/PlanarVideoFrame.h"
+
+namespace media::stream {
+
+namespace {
+
+void multiply(const float a[9], const float b[9], float out[9])
+{
+    float r[9];
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            r[row * 3 + col] = a[row * 3] * b[col] + a[row * 3 + 1] * b[3 + col] + a[row * 3 + 2] * b[6 + col];
+    for (int i = 0; i < 9; ++i)
+        out[i] = r[i];
+}
+
+// The primaries of colour types 0 to 3, and the display matrix.
+constexpr float kPrimaries601[9] = { 0.4306f, 0.3415f, 0.1783f, 0.2220f, 0.7066f, 0.0713f, 0.0202f, 0.1296f, 0.9391f };
+constexpr float kPrimaries709[9] = { 0.4125f, 0.3576f, 0.1804f, 0.2127f, 0.7152f, 0.0722f, 0.0193f, 0.1192f, 0.9503f };
+constexpr float kPrimariesSmpte[9] = { 0.3936f, 0.3652f, 0.1916f, 0.2124f, 0.7010f, 0.0865f, 0.0187f, 0.1119f, 0.9582f };
+constexpr float kDisplay[9] = { 3.2405f, -1.5371f, -0.4985f, -0.9683f, 1.8760f, 0.0416f, 0.0556f, -0.2040f, 1.0572f };
+
+}
+
+void buildYuvMatrix(int32_t type, bool videoRangeFlag, float m[9])
+{
+    // 1. The luma weights of the type.
+    double kr = 0.299, kb = 0.114;
+    if (type == 1) {
+        kr = 0.2126;
+        kb = 0.0722;
+    } else if (type == 2) {
+        kr = 0.212;
+        kb = 0.087;
+    } else if (type == 3) {
+        kr = 0.30;
+        kb = 0.11;
+    }
+    const double kg = 1 - kr - kb;
+    // 2. The range scales.
+    const float y = videoRangeFlag ? 1.0f : 1.1643835f;
+    const double c = videoRangeFlag ? 1.0 : 1.1383928571428572;
+    // 3. The matrix.
+    const float e = float(c * (2 - 2 * kb));
+    const float f = float(c * (2 - 2 * kr));
+    m[0] = y;
+    m[1] = e;
+    m[2] = 0;
+    m[3] = y;
+    m[4] = kg == 0 ? 0 : float(-kb * e / kg);
+    m[5] = kg == 0 ? 0 : float(-kr * f / kg);
+    m[6] = y;
+    m[7] = 0;
+    m[8] = f;
+}
+
+void buildColorMatrix(int32_t type, bool videoRangeFlag, float m[9])
+{
+    buildYuvMatrix(type, videoRangeFlag, m);
+    // 4. Times the primaries of the type, then the display matrix.
+    const float* primaries = type == 0 ? kPrimaries601 : type == 1 ? kPrimaries709 : (type == 2 || type == 3) ? kPrimariesSmpte : nullptr;
+    if (primaries)
+        multiply(m, primaries, m);
+    multiply(m, kDisplay, m);
+}
+
+}
