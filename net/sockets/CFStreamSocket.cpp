@@ -13,6 +13,7 @@ struct CFStreamSocket::Link {
     platform::TlsChannel channel;
     bool secure = false;
     std::atomic<Status> status { Status::Opening };
+    std::atomic<int32_t> tlsResult { 0 };
     std::thread worker;
 
     // The worker: the TCP connect, then the handshake, with the socket held
@@ -26,6 +27,7 @@ struct CFStreamSocket::Link {
                 channel.tcpConnected();
                 const int32_t result = channel.handshake(socket.getDescriptor(), host,
                     [this](bool forWrite) { return socket.waitReady(forWrite, -1); });
+                tlsResult.store(result, std::memory_order_release);
                 ok = result == platform::kTlsOk;
             }
             if (!socket.releaseHold())
@@ -69,13 +71,13 @@ bool CFStreamSocket::close()
     std::shared_ptr<Link> link = m_link.exchange(nullptr);
     if (!link)
         return true;
-    // Wakes a connect or a handshake in progress; the worker lets go.
-    link->socket.setAborted(true);
-    link->socket.close();
+    // Wakes a connect or a handshake in progress (the worker lets go) and
+    // any waitReady; the descriptor stays open while another thread may
+    // still wait on it, and goes with the last holder of the link.
+    link->socket.shutdownAndWake();
     if (link->worker.joinable())
         link->worker.join();
     link->channel.close();
-    link->socket.close();
     return true;
 }
 
@@ -83,6 +85,22 @@ CFStreamSocket::Status CFStreamSocket::status() const
 {
     const std::shared_ptr<Link> link = m_link.load();
     return link ? link->status.load(std::memory_order_acquire) : Status::Closed;
+}
+
+int CFStreamSocket::waitReady(bool forWrite, int timeoutMs) const
+{
+    const std::shared_ptr<Link> link = m_link.load();
+    if (!link || link->status.load(std::memory_order_acquire) != Status::Open)
+        return -1;
+    if (!forWrite && link->secure && link->channel.hasPending())
+        return 1;
+    return link->socket.waitReady(forWrite, timeoutMs);
+}
+
+int32_t CFStreamSocket::tlsResult() const
+{
+    const std::shared_ptr<Link> link = m_link.load();
+    return link ? link->tlsResult.load(std::memory_order_acquire) : 0;
 }
 
 SocketAddress CFStreamSocket::localAddress() const

@@ -15,7 +15,9 @@
 // One recursive lock serialises read, write and close, so a read waiting
 // for the connection to open holds up write and close meanwhile. close
 // wakes the worker (BSDSocket's abort) and joins it; the worker closes a
-// descriptor it still holds itself.
+// descriptor it still holds itself. close never closes a descriptor under
+// a thread waiting in waitReady: it shuts the socket down and wakes the
+// wait, and the last holder of the connection closes the descriptor.
 
 #include "net/sockets/BSDSocket.h"
 
@@ -69,8 +71,16 @@ public:
     // when closed, failed or ended.
     long write(const uint8_t* bytes, size_t length);
 
+    // Waits up to 'timeoutMs' for the open connection to be readable
+    // (decrypted bytes waiting count) or writable, without the lock: 1
+    // ready, 0 time-out, -1 closed (also by close() meanwhile) or failed.
+    int waitReady(bool forWrite, int timeoutMs) const;
+
     // Never waits for the lock (a read may be waiting for the opening).
     Status status() const;
+    // The TLS handshake's platform::TlsResult once a secure opening ended
+    // (0 success); 0 for a plain or closed connection.
+    int32_t tlsResult() const;
     // The local address of an open connection; invalid while closed,
     // opening or failed. Never waits for the lock either.
     SocketAddress localAddress() const;
