@@ -15,6 +15,19 @@ using namespace rtmptest;
 using qnet::RtmpConnection;
 using qnet::RtmpScheme;
 
+// Threads of this process with the given name.
+int threadsNamed(const std::string& name)
+{
+    int count = 0;
+    if (DIR* folder = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(folder))
+            if (entry->d_name[0] != '.' && readText(std::string("/proc/self/task/") + entry->d_name + "/comm") == name + "\n")
+                ++count;
+        closedir(folder);
+    }
+    return count;
+}
+
 size_t openDescriptors()
 {
     size_t count = 0;
@@ -39,7 +52,7 @@ TEST(RtmpTransportDispatch, ServerMessagesReachTheQueueStreamsAndOrphansAndAPing
     // Stream 7 plays directly, stream 9 buffered; stream 5 binds later.
     const std::vector<Record> sent {
         { 2, 4, 0, 0, { 0x00, 0x06, 0x00, 0x00, 0x12, 0x34 } },           // ping T = 0x1234
-        { 2, 4, 0, 0, { 0x00, 0x00, 0x00, 0x00 } },                       // too short: ignored
+        { 2, 4, 0, 0, { 0x00, 0x01, 0x00, 0x00 } },                       // too short: ignored
         { 5, 9, 5, 10, { 0x27, 0x01, 0x00, 0x00, 0x00, 0x42 } },           // waits for stream 5
         { 4, 8, 5, 10, { 0xAF, 0x01, 0x55 } },                             // audio for no stream: dropped
         { 6, 9, 7, 20, { 0x17, 0x01, 0x00, 0x00, 0x00 } },                 // AVC sequence end as a frame
@@ -66,8 +79,10 @@ TEST(RtmpTransportDispatch, ServerMessagesReachTheQueueStreamsAndOrphansAndAPing
     RtmpServer server("server", { "--send", records });
     ASSERT_TRUE(server.ready());
 
-    RecordingStream direct(false), buffered(true), late(false);
+    RecordingStream direct(false), buffered(true), late(false), zero(false);
     Connected c;
+    // Read past its end, the short event would name stream 0.
+    c.owner.bind(0, &zero);
     c.owner.bind(7, &direct);
     c.owner.bind(9, &buffered);
     ASSERT_TRUE(c.connection->connect("127.0.0.1", server.port(), RtmpScheme::Rtmp, {}));
@@ -94,6 +109,7 @@ TEST(RtmpTransportDispatch, ServerMessagesReachTheQueueStreamsAndOrphansAndAPing
     EXPECT_EQ(direct.calls(), expectDirect);
     EXPECT_EQ(buffered.calls(), (std::vector<std::string> { "receiveTag 8 af0111", "queue2 20 02000178" }));
     EXPECT_EQ(direct.bytesOf(9), 5u + 6u + 6u);
+    EXPECT_TRUE(zero.calls().empty()) << ::testing::PrintToString(zero.calls());
 
     // The connection's own command waits in its queue.
     KmxTag* command = c.queue->takeIncoming(20);
@@ -154,6 +170,7 @@ TEST(RtmpTransportThreads, CloseDuringAStalledSendEndsBothThreads)
     Connected c;
     ASSERT_TRUE(c.connection->connect("127.0.0.1", server.port(), RtmpScheme::Rtmp, {}));
     ASSERT_TRUE(waitFor([&] { return c.connection->established(); }));
+    EXPECT_EQ(threadsNamed(RtmpConnection::kThreadName), 2);
     // Past any window and any socket buffer: the peer reads nothing.
     c.connection->engine().setFlowControl(false);
     c.connection->handoff().open();
