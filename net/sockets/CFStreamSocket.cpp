@@ -39,6 +39,19 @@ struct CFStreamSocket::Link {
 
 CFStreamSocket::CFStreamSocket() = default;
 
+std::shared_ptr<CFStreamSocket::Link> CFStreamSocket::currentLink() const
+{
+    std::lock_guard<std::mutex> hold(m_linkLock);
+    return m_link;
+}
+
+std::shared_ptr<CFStreamSocket::Link> CFStreamSocket::setLink(std::shared_ptr<Link> link)
+{
+    std::lock_guard<std::mutex> hold(m_linkLock);
+    m_link.swap(link);
+    return link;
+}
+
 CFStreamSocket::~CFStreamSocket() { close(); }
 
 bool CFStreamSocket::start(const std::string& host, int32_t port, bool secure)
@@ -54,7 +67,7 @@ bool CFStreamSocket::start(const std::string& host, int32_t port, bool secure)
     } catch (const std::system_error&) {
         return false;
     }
-    m_link.store(std::move(link));
+    setLink(std::move(link));
     return true;
 }
 
@@ -68,7 +81,7 @@ int32_t CFStreamSocket::openSecure(const std::string& host, int32_t port)
 bool CFStreamSocket::close()
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    std::shared_ptr<Link> link = m_link.exchange(nullptr);
+    std::shared_ptr<Link> link = setLink(nullptr);
     if (!link)
         return true;
     // Wakes a connect or a handshake in progress (the worker lets go) and
@@ -83,13 +96,13 @@ bool CFStreamSocket::close()
 
 CFStreamSocket::Status CFStreamSocket::status() const
 {
-    const std::shared_ptr<Link> link = m_link.load();
+    const std::shared_ptr<Link> link = currentLink();
     return link ? link->status.load(std::memory_order_acquire) : Status::Closed;
 }
 
 int CFStreamSocket::waitReady(bool forWrite, int timeoutMs) const
 {
-    const std::shared_ptr<Link> link = m_link.load();
+    const std::shared_ptr<Link> link = currentLink();
     if (!link || link->status.load(std::memory_order_acquire) != Status::Open)
         return -1;
     if (!forWrite && link->secure && link->channel.hasPending())
@@ -99,14 +112,14 @@ int CFStreamSocket::waitReady(bool forWrite, int timeoutMs) const
 
 int32_t CFStreamSocket::tlsResult() const
 {
-    const std::shared_ptr<Link> link = m_link.load();
+    const std::shared_ptr<Link> link = currentLink();
     return link ? link->tlsResult.load(std::memory_order_acquire) : 0;
 }
 
 SocketAddress CFStreamSocket::localAddress() const
 {
     // The worker records the address before it publishes Open.
-    const std::shared_ptr<Link> link = m_link.load();
+    const std::shared_ptr<Link> link = currentLink();
     if (!link || link->status.load(std::memory_order_acquire) != Status::Open)
         return SocketAddress();
     return link->socket.localAddress();
@@ -115,7 +128,7 @@ SocketAddress CFStreamSocket::localAddress() const
 long CFStreamSocket::read(uint8_t* buffer, size_t length)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    const std::shared_ptr<Link> held = m_link.load();
+    const std::shared_ptr<Link> held = currentLink();
     if (!held)
         return -1;
     Link& link = *held;
@@ -154,7 +167,7 @@ long CFStreamSocket::read(uint8_t* buffer, size_t length)
 long CFStreamSocket::write(const uint8_t* bytes, size_t length)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    const std::shared_ptr<Link> held = m_link.load();
+    const std::shared_ptr<Link> held = currentLink();
     if (!held)
         return -1;
     Link& link = *held;

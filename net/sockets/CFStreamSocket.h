@@ -90,9 +90,17 @@ public:
 private:
     bool start(const std::string& host, int32_t port, bool secure);
 
+    // A copy of the link, which keeps it alive while the caller uses it.
+    std::shared_ptr<Link> currentLink() const;
+    // Puts 'link' in place; the one before.
+    std::shared_ptr<Link> setLink(std::shared_ptr<Link> link);
+
     mutable std::recursive_mutex m_lock;
-    // Null while closed; changed under m_lock, read by status() without it.
-    std::atomic<std::shared_ptr<Link>> m_link;
+    // Null while closed; changed under m_lock and m_linkLock, copied under
+    // m_linkLock alone (which is only ever held for the copy), so status()
+    // and waitReady never wait for m_lock.
+    mutable std::mutex m_linkLock;
+    std::shared_ptr<Link> m_link;
 };
 
 } // namespace qnet

@@ -179,7 +179,6 @@ public:
 
     CFStreamSocket& channel() { return m_channel; }
     RtmpProtocolEngine& engine() { return *m_engine; }
-    const RtmpReaderState& reader() const { return *m_reader; }
     // The owner goes first: nothing is told or asked afterwards.
     void detachOwner();
 

@@ -85,6 +85,7 @@ void RtmpConnection::openRoute(const ConnectJob& job)
     }
     if (!ok || !isOpen()) {
         markClosed(1);
+        close(0);
         m_engine->clearControlQueues();
         return;
     }
@@ -200,7 +201,13 @@ bool RtmpConnection::openChannel(const std::string& host, int32_t port, bool sec
     // The connect runs on the channel's worker; close() ends it at once.
     while (m_channel.status() == CFStreamSocket::Status::Opening && isOpen())
         platform::sleepMillis(CFStreamSocket::kPollMs / 4);
-    return isOpen() && m_channel.status() == CFStreamSocket::Status::Open;
+    if (!isOpen()) {
+        // Closed while this opened: its close may have come before the
+        // opening began, so nothing may stay open behind it.
+        close(0);
+        return false;
+    }
+    return m_channel.status() == CFStreamSocket::Status::Open;
 }
 
 bool RtmpConnection::sendAll(const uint8_t* bytes, size_t length)

@@ -146,6 +146,9 @@ def main():
         conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         try:
             serve(conn, args, log, deadline)
+        except (EOFError, OSError):
+            # The client went in the middle (a connect and close cycle).
+            log("gone")
         finally:
             conn.close()
     log("done")
