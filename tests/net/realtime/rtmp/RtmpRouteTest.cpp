@@ -130,6 +130,15 @@ TEST(RtmpRoutePieces, ProxyTypesAndTlsCodes)
     }
     EXPECT_EQ(qnet::rtmpTlsStatus(8), nullptr);
     EXPECT_EQ(qnet::rtmpTlsStatus(10), nullptr);
+
+    // The default port table: the usual ports, and the fallbacks of a portless rtmp URL.
+    const qnet::RtmpPortTable ports;
+    EXPECT_EQ(ports.defaultPort(RtmpScheme::Rtmp), 1935);
+    EXPECT_EQ(ports.defaultPort(RtmpScheme::Rtmpt), 80);
+    EXPECT_EQ(ports.defaultPort(RtmpScheme::Rtmps), 443);
+    EXPECT_EQ(ports.defaultPort(RtmpScheme::Rtmfp), 1935);
+    EXPECT_EQ(ports.secondTry, 443);
+    EXPECT_EQ(ports.lastTry, 80);
 }
 
 // The system proxy as the process environment names it, read once.
@@ -243,6 +252,7 @@ TEST(RtmpRoute, ConnectProxyAnswers)
         EXPECT_EQ(connected.connection->isOpen(), opened) << c.what;
         if (opened) {
             EXPECT_EQ(connected.connection->tunnelMode(), RtmpConnection::kThroughProxy);
+            EXPECT_STREQ(connected.connection->protocolName(), "rtmp");
         }
         connected.connection->close(1);
         std::string request = c.request;
@@ -353,6 +363,7 @@ TEST(RtmpRoute, TlsThroughSocat)
         if (!c.code) {
             EXPECT_TRUE(connected.connection->established());
             EXPECT_TRUE(connected.connection->tlsOnSocket());
+            EXPECT_STREQ(connected.connection->protocolName(), "rtmp");
             EXPECT_EQ(connected.owner.attempts(), (std::vector<std::string> { first + "ok" }));
             EXPECT_TRUE(connected.owner.codes().empty());
             connected.connection->close(1);
