@@ -5,7 +5,7 @@ client sent, one line each. In front of it, optionally, an HTTP CONNECT
 proxy's reply.
 
   rtmp_server.py --port-file F --log F [--send RECORDS] [--accepts N]
-                 [--proxy-reply STATUS] [--stall] [--bound SECONDS]
+                 [--proxy-reply STATUS] [--stall] [--s0 VERSION] [--bound SECONDS]
 
 --stall reads nothing after the handshake (a peer that has stopped), with
 a small receive buffer, until the client goes or the bound passes.
@@ -66,7 +66,7 @@ def serve(conn, args, log, deadline):
         if args.proxy_reply != 200:
             conn.sendall(b"Proxy-Authenticate: Basic realm=\"test\"\r\n\r\n")
             return
-        conn.sendall(b"Via: test\r\n\r\n" + bytes([3]) + s1)
+        conn.sendall(b"Via: test\r\n\r\n" + bytes([args.s0]) + s1)
     try:
         c0c1 = read_exactly(conn, 1 + HANDSHAKE, deadline)
     except (EOFError, OSError):
@@ -74,7 +74,7 @@ def serve(conn, args, log, deadline):
     wire += c0c1
     log("handshake %d" % c0c1[0])
     if not args.proxy_reply:
-        conn.sendall(bytes([3]) + s1)
+        conn.sendall(bytes([args.s0]) + s1)
     conn.sendall(c0c1[1:])
     try:
         wire += read_exactly(conn, HANDSHAKE, deadline)
@@ -119,6 +119,7 @@ def main():
     parser.add_argument("--accepts", type=int, default=1)
     parser.add_argument("--proxy-reply", type=int, default=0)
     parser.add_argument("--stall", action="store_true")
+    parser.add_argument("--s0", type=int, default=3)
     parser.add_argument("--bound", type=float, default=30)
     args = parser.parse_args()
     deadline = time.monotonic() + args.bound

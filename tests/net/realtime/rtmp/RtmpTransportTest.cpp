@@ -163,6 +163,18 @@ TEST(RtmpTransportDispatch, OrphansAreBoundedWithTheOldestDropped)
     media::stream::deleteTagChain(kept);
 }
 
+TEST(RtmpTransportDispatch, AnOldServerVersionClosesTheConnection)
+{
+    RtmpServer server("old", { "--s0", "2" });
+    ASSERT_TRUE(server.ready());
+    Connected c;
+    ASSERT_TRUE(c.connection->connect("127.0.0.1", server.port(), RtmpScheme::Rtmp, {}));
+    ASSERT_TRUE(waitFor([&] { return !c.connection->isOpen(); }));
+    EXPECT_FALSE(c.connection->established());
+    EXPECT_EQ(c.owner.attempts(), (std::vector<std::string> { "rtmp " + std::to_string(server.port()) + " ok" }));
+    EXPECT_TRUE(waitFor([&] { return c.connection->threadsStopped(); }));
+}
+
 TEST(RtmpTransportThreads, CloseDuringAStalledSendEndsBothThreads)
 {
     RtmpServer server("stalled", { "--stall" });
