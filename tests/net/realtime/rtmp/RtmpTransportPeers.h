@@ -8,6 +8,7 @@
 #include "net/realtime/rtmp/RtmpConnection.h"
 #include "net/realtime/rtmp/RtmpStreamEndpoint.h"
 #include "platform/threads/PlatformSleep.h"
+#include "tests/net/realtime/rtmfp/crypto/HexText.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestFolders.h"
 
@@ -106,17 +107,6 @@ inline void writeRecords(const std::string& path, const std::vector<Record>& rec
     }
 }
 
-inline std::string hex(const uint8_t* bytes, size_t n)
-{
-    std::string out;
-    char two[3];
-    for (size_t i = 0; i < n; ++i) {
-        std::snprintf(two, sizeof two, "%02x", bytes[i]);
-        out += two;
-    }
-    return out;
-}
-
 // The test peers' RTMP server on a free loopback port, logging to a file in
 // the test's folder.
 class RtmpServer {
@@ -197,7 +187,7 @@ public:
 private:
     void take(const std::string& what, KmxTag* message)
     {
-        log(what + " " + std::to_string(message->kind()) + " " + hex(message->data(), message->dataSize()));
+        log(what + " " + std::to_string(message->kind()) + " " + hexOf(message->data(), message->dataSize()));
         delete message;
     }
     void log(const std::string& line)

@@ -114,7 +114,7 @@ TEST(RtmpTransportDispatch, ServerMessagesReachTheQueueStreamsAndOrphansAndAPing
     // The connection's own command waits in its queue.
     KmxTag* command = c.queue->takeIncoming(20);
     ASSERT_NE(command, nullptr);
-    EXPECT_EQ(hex(command->data(), command->dataSize()), "02000179");
+    EXPECT_EQ(hexOf(command->data(), command->dataSize()), "02000179");
     delete command;
 
     // Stream 5 binds: its video was kept, its audio was not.
@@ -122,7 +122,7 @@ TEST(RtmpTransportDispatch, ServerMessagesReachTheQueueStreamsAndOrphansAndAPing
     KmxTag* orphans = c.connection->takeOrphans(5);
     ASSERT_NE(orphans, nullptr);
     EXPECT_EQ(orphans->next, nullptr);
-    EXPECT_EQ(hex(orphans->data(), orphans->dataSize()), "270100000042");
+    EXPECT_EQ(hexOf(orphans->data(), orphans->dataSize()), "270100000042");
     delete orphans;
     EXPECT_EQ(c.connection->takeOrphans(5), nullptr);
     EXPECT_TRUE(c.connection->isOpen());
