@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/commandline/ToolOptions.h"
+#include "media/stream/tags/KmxTag.h"
 #include "net/netinfo/SystemProxyServer.h"
 #include "net/realtime/rtmp/RtmpConnection.h"
 #include "platform/threads/PlatformSleep.h"
@@ -40,6 +41,43 @@ public:
         print("attempt " + std::string(schemeName(attempt.kind)) + " " + attempt.host + ":" + std::to_string(attempt.port)
             + (attempt.nativeTls ? " tls" : "") + (attempt.throughProxy ? " proxy" : " direct")
             + (attempt.succeeded ? " ok" : " failed"));
+    }
+
+    void onEngineEvent(qnet::RtmpEvent event, const qnet::RtmpEventArgument& argument) override
+    {
+        switch (event) {
+        case qnet::RtmpEvent::Version:
+            print("event version " + std::to_string(argument.value));
+            break;
+        case qnet::RtmpEvent::OldVersion:
+            print("event old-version");
+            break;
+        case qnet::RtmpEvent::S1Complete:
+            print("event s1 " + std::to_string(argument.value) + " ms");
+            break;
+        case qnet::RtmpEvent::S2Complete:
+            print("event s2");
+            break;
+        case qnet::RtmpEvent::WindowAckSize:
+            print("event window " + std::to_string(argument.value));
+            break;
+        case qnet::RtmpEvent::PeerBandwidth:
+            print("event peer-bandwidth");
+            break;
+        case qnet::RtmpEvent::Acknowledgement:
+            print("event acknowledgement");
+            break;
+        case qnet::RtmpEvent::AcknowledgementDue:
+            print("event acknowledgement-due");
+            break;
+        case qnet::RtmpEvent::UserControl: {
+            const media::stream::KmxTag& message = *argument.message;
+            const uint8_t* bytes = message.data();
+            print("event user-control "
+                + (message.dataSize() >= 2 ? std::to_string(bytes[0] << 8 | bytes[1]) : std::string("short")));
+            break;
+        }
+        }
     }
 
 private:

@@ -1,7 +1,7 @@
 #pragma once
 // netprobe rtmp URL [--proxy-type T]: one real-time media connection's
-// route, each attempt as it ends, then the handshake's figures and what the
-// engine learnt of the server.
+// route, each attempt as it ends, the engine's events as they come, then
+// the handshake's figures and what the engine learnt of the server.
 
 #include <string>
 

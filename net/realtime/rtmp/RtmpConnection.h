@@ -122,6 +122,13 @@ public:
     // The server's capabilities from its connect reply.
     virtual uint32_t serverCapabilities() const { return 0; }
     virtual void onRouteAttempt(const RtmpRouteAttempt& attempt) { (void)attempt; }
+    // Every event of the engine's reading half, on the reader thread, as it
+    // is handled ('argument' is borrowed for the call).
+    virtual void onEngineEvent(RtmpEvent event, const RtmpEventArgument& argument)
+    {
+        (void)event;
+        (void)argument;
+    }
 
 protected:
     ~RtmpConnectionOwner() = default;

@@ -149,6 +149,8 @@ uint32_t RtmpConnection::orphanCount()
 
 bool RtmpConnection::onRtmpEvent(RtmpEvent event, const RtmpEventArgument& argument)
 {
+    if (RtmpConnectionOwner* told = owner())
+        told->onEngineEvent(event, argument);
     if (event == RtmpEvent::UserControl) {
         handleUserControl(*argument.message);
         return true;

@@ -162,9 +162,10 @@ TEST_F(NetProbeCommand, RtmpPrintsEachAttemptThenTheHandshake)
     const std::string port = std::to_string(std::stoi(readFile(portFile)));
     std::string out, err;
     ASSERT_EQ(probe("rtmp rtmp://127.0.0.1:" + port + "/live", out, err), 0) << err << out;
-    const std::string opened = "attempt rtmp 127.0.0.1:" + port + " direct ok\nestablished rtmp\nhandshake round-trip-ms ";
+    const std::string opened = "attempt rtmp 127.0.0.1:" + port + " direct ok\nevent version 3\nevent s1 ";
     EXPECT_EQ(out.substr(0, opened.size()), opened) << out;
-    EXPECT_NE(out.find("\nengine peer-bandwidth 250000 "), std::string::npos) << out;
+    for (const char* line : { "\nevent s2\nestablished rtmp\nhandshake round-trip-ms ", "\nengine peer-bandwidth 250000 " })
+        EXPECT_NE(out.find(line), std::string::npos) << line << " in " << out;
     EXPECT_TRUE(server.waitForExit(qx::test::Milliseconds(15000)));
     EXPECT_NE(readFile(m_dir / "rtmp.log").find("accept\nhandshake 3\n"), std::string::npos);
 
