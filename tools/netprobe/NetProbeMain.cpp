@@ -12,8 +12,9 @@
 //                              its policy exchange, then standard input
 //                              sent and what comes back (NetProbeSocket.cpp)
 //   netprobe rtmp URL [--proxy-type T] a real-time media connection: each
-//                              route attempt, the engine's events, the handshake's figures and
-//                              the engine's (NetProbeRtmp.cpp)
+//                              route attempt, the engine's events, the
+//                              handshake's figures and the engine's
+//                              (NetProbeRtmp.cpp)
 // Exit status: 0 done, 1 refused or failed, 2 usage.
 
 #include "base/text/unicode/UnicodeConversion.h"
