@@ -38,6 +38,19 @@ bool BSDSocket::close()
     return ::close(descriptor) == 0;
 }
 
+void BSDSocket::shutdownAndWake()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_aborted.store(true, std::memory_order_release);
+    if (m_wakeup)
+        m_wakeup->signal();
+    if (m_connecting)
+        return;
+    const int descriptor = m_descriptor.load(std::memory_order_acquire);
+    if (descriptor != -1)
+        shutdown(descriptor, SHUT_RDWR);
+}
+
 void BSDSocket::closeOwnDescriptor()
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -48,6 +48,12 @@ public:
     // Shuts down and closes; during another thread's connect, aborts it
     // instead (that thread closes). True when closed or already closed.
     bool close();
+    // Ends every wait on the socket without closing its descriptor, for
+    // another thread that may still be inside a call on it: a connect is
+    // aborted, a connected socket is shut down both ways and waitReady is
+    // woken. The descriptor is closed by close() or the destructor, once
+    // no other thread can be using it.
+    void shutdownAndWake();
 
     void setAborted(bool aborted) { m_aborted.store(aborted, std::memory_order_release); }
     bool aborted() const { return m_aborted.load(std::memory_order_acquire); }

@@ -13,6 +13,7 @@ struct CFStreamSocket::Link {
     platform::TlsChannel channel;
     bool secure = false;
     std::atomic<Status> status { Status::Opening };
+    std::atomic<int32_t> tlsResult { 0 };
     std::thread worker;
 
     // The worker: the TCP connect, then the handshake, with the socket held
@@ -26,6 +27,7 @@ struct CFStreamSocket::Link {
                 channel.tcpConnected();
                 const int32_t result = channel.handshake(socket.getDescriptor(), host,
                     [this](bool forWrite) { return socket.waitReady(forWrite, -1); });
+                tlsResult.store(result, std::memory_order_release);
                 ok = result == platform::kTlsOk;
             }
             if (!socket.releaseHold())
@@ -36,6 +38,19 @@ struct CFStreamSocket::Link {
 };
 
 CFStreamSocket::CFStreamSocket() = default;
+
+std::shared_ptr<CFStreamSocket::Link> CFStreamSocket::currentLink() const
+{
+    std::lock_guard<std::mutex> hold(m_linkLock);
+    return m_link;
+}
+
+std::shared_ptr<CFStreamSocket::Link> CFStreamSocket::setLink(std::shared_ptr<Link> link)
+{
+    std::lock_guard<std::mutex> hold(m_linkLock);
+    m_link.swap(link);
+    return link;
+}
 
 CFStreamSocket::~CFStreamSocket() { close(); }
 
@@ -52,7 +67,7 @@ bool CFStreamSocket::start(const std::string& host, int32_t port, bool secure)
     } catch (const std::system_error&) {
         return false;
     }
-    m_link.store(std::move(link));
+    setLink(std::move(link));
     return true;
 }
 
@@ -66,29 +81,45 @@ int32_t CFStreamSocket::openSecure(const std::string& host, int32_t port)
 bool CFStreamSocket::close()
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    std::shared_ptr<Link> link = m_link.exchange(nullptr);
+    std::shared_ptr<Link> link = setLink(nullptr);
     if (!link)
         return true;
-    // Wakes a connect or a handshake in progress; the worker lets go.
-    link->socket.setAborted(true);
-    link->socket.close();
+    // Wakes a connect or a handshake in progress (the worker lets go) and
+    // any waitReady; the descriptor stays open while another thread may
+    // still wait on it, and goes with the last holder of the link.
+    link->socket.shutdownAndWake();
     if (link->worker.joinable())
         link->worker.join();
     link->channel.close();
-    link->socket.close();
     return true;
 }
 
 CFStreamSocket::Status CFStreamSocket::status() const
 {
-    const std::shared_ptr<Link> link = m_link.load();
+    const std::shared_ptr<Link> link = currentLink();
     return link ? link->status.load(std::memory_order_acquire) : Status::Closed;
+}
+
+int CFStreamSocket::waitReady(bool forWrite, int timeoutMs) const
+{
+    const std::shared_ptr<Link> link = currentLink();
+    if (!link || link->status.load(std::memory_order_acquire) != Status::Open)
+        return -1;
+    if (!forWrite && link->secure && link->channel.hasPending())
+        return 1;
+    return link->socket.waitReady(forWrite, timeoutMs);
+}
+
+int32_t CFStreamSocket::tlsResult() const
+{
+    const std::shared_ptr<Link> link = currentLink();
+    return link ? link->tlsResult.load(std::memory_order_acquire) : 0;
 }
 
 SocketAddress CFStreamSocket::localAddress() const
 {
     // The worker records the address before it publishes Open.
-    const std::shared_ptr<Link> link = m_link.load();
+    const std::shared_ptr<Link> link = currentLink();
     if (!link || link->status.load(std::memory_order_acquire) != Status::Open)
         return SocketAddress();
     return link->socket.localAddress();
@@ -97,7 +128,7 @@ SocketAddress CFStreamSocket::localAddress() const
 long CFStreamSocket::read(uint8_t* buffer, size_t length)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    const std::shared_ptr<Link> held = m_link.load();
+    const std::shared_ptr<Link> held = currentLink();
     if (!held)
         return -1;
     Link& link = *held;
@@ -136,7 +167,7 @@ long CFStreamSocket::read(uint8_t* buffer, size_t length)
 long CFStreamSocket::write(const uint8_t* bytes, size_t length)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    const std::shared_ptr<Link> held = m_link.load();
+    const std::shared_ptr<Link> held = currentLink();
     if (!held)
         return -1;
     Link& link = *held;

@@ -15,7 +15,9 @@
 // One recursive lock serialises read, write and close, so a read waiting
 // for the connection to open holds up write and close meanwhile. close
 // wakes the worker (BSDSocket's abort) and joins it; the worker closes a
-// descriptor it still holds itself.
+// descriptor it still holds itself. close never closes a descriptor under
+// a thread waiting in waitReady: it shuts the socket down and wakes the
+// wait, and the last holder of the connection closes the descriptor.
 
 #include "net/sockets/BSDSocket.h"
 
@@ -69,8 +71,16 @@ public:
     // when closed, failed or ended.
     long write(const uint8_t* bytes, size_t length);
 
+    // Waits up to 'timeoutMs' for the open connection to be readable
+    // (decrypted bytes waiting count) or writable, without the lock: 1
+    // ready, 0 time-out, -1 closed (also by close() meanwhile) or failed.
+    int waitReady(bool forWrite, int timeoutMs) const;
+
     // Never waits for the lock (a read may be waiting for the opening).
     Status status() const;
+    // The TLS handshake's platform::TlsResult once a secure opening ended
+    // (0 success); 0 for a plain or closed connection.
+    int32_t tlsResult() const;
     // The local address of an open connection; invalid while closed,
     // opening or failed. Never waits for the lock either.
     SocketAddress localAddress() const;
@@ -80,9 +90,17 @@ public:
 private:
     bool start(const std::string& host, int32_t port, bool secure);
 
+    // A copy of the link, which keeps it alive while the caller uses it.
+    std::shared_ptr<Link> currentLink() const;
+    // Puts 'link' in place; the one before.
+    std::shared_ptr<Link> setLink(std::shared_ptr<Link> link);
+
     mutable std::recursive_mutex m_lock;
-    // Null while closed; changed under m_lock, read by status() without it.
-    std::atomic<std::shared_ptr<Link>> m_link;
+    // Null while closed; changed under m_lock and m_linkLock, copied under
+    // m_linkLock alone (which is only ever held for the copy), so status()
+    // and waitReady never wait for m_lock.
+    mutable std::mutex m_linkLock;
+    std::shared_ptr<Link> m_link;
 };
 
 } // namespace qnet

@@ -11,6 +11,10 @@
 //   netprobe socket HOST PORT [--policy-port N] a socket of remote content:
 //                              its policy exchange, then standard input
 //                              sent and what comes back (NetProbeSocket.cpp)
+//   netprobe rtmp URL [--proxy-type T] a real-time media connection: each
+//                              route attempt, the engine's events, the
+//                              handshake's figures and the engine's
+//                              (NetProbeRtmp.cpp)
 // Exit status: 0 done, 1 refused or failed, 2 usage.
 
 #include "base/text/unicode/UnicodeConversion.h"
@@ -23,6 +27,7 @@
 #include "player/core/url/UrlResolution.h"
 #include "tools/netprobe/NetProbeFetch.h"
 #include "tools/netprobe/NetProbePolicy.h"
+#include "tools/netprobe/NetProbeRtmp.h"
 #include "tools/netprobe/NetProbeSocket.h"
 #include "base/commandline/ToolOptions.h"
 
@@ -56,17 +61,19 @@ constexpr qorex::tools::OptionSpec kFetchOptions[] = {
     { "out", "FILE", "fetch: write the delivered bytes to FILE" },
     { "max-body", "BYTES", "fetch: end with an error once a body passes BYTES (default: 268435456; 0: none)" },
     { "policy-port", "N", "socket: the port of the master socket policy (default: 843)" },
+    { "proxy-type", "T", "rtmp: HTTP, CONNECT, best or CONNECTOnly (default: none)" },
 };
 
 constexpr std::string_view kExamples[] = {
     "netprobe url http://example.com/a/b.html ../c.png",
     "netprobe ip ::ffff:127.0.0.1",
     "netprobe idna bücher.example",
+    "netprobe rtmp rtmp://127.0.0.1:1935/live --proxy-type CONNECT",
 };
 
 constexpr qorex::tools::ToolSpec kSpec {
     .name = "netprobe",
-    .arguments = "ip TEXT | idna TEXT | resolve HOST PORT | connect HOST PORT | url BASE REF | fetch URL | policy FILE [URL] | socket HOST PORT",
+    .arguments = "ip TEXT | idna TEXT | resolve HOST PORT | connect HOST PORT | url BASE REF | fetch URL | policy FILE [URL] | socket HOST PORT | rtmp URL",
     .about = "Asks the network engine what it makes of a text or a host; fetch makes one load and prints its\n"
              "notifications. Exit status: 0 done, 1 refused or failed, 2 usage.",
     .examples = kExamples,
@@ -204,7 +211,7 @@ static int runTool(int argc, char** argv)
         const char* name;
         size_t arguments;
     };
-    static const Command kCommands[] = { { "ip", 2 }, { "idna", 2 }, { "url", 3 }, { "fetch", 2 }, { "resolve", 3 }, { "connect", 3 }, { "policy", 3 }, { "socket", 3 } };
+    static const Command kCommands[] = { { "ip", 2 }, { "idna", 2 }, { "url", 3 }, { "fetch", 2 }, { "resolve", 3 }, { "connect", 3 }, { "policy", 3 }, { "socket", 3 }, { "rtmp", 2 } };
     const Command* known = nullptr;
     for (const Command& c : kCommands) {
         if (command == c.name)
@@ -219,13 +226,22 @@ static int runTool(int argc, char** argv)
                      (known->arguments == 2 ? "" : "s"));
     if (command == "fetch")
         return netprobe::probeFetch(*options);
+    if (command == "rtmp") {
+        for (const qorex::tools::OptionSpec& o : kFetchOptions)
+            if (options->has(o.name) && std::string_view(o.name) != "proxy-type")
+                return usage("--" + std::string(o.name) + " is not an option of rtmp");
+        return netprobe::probeRtmp(args[1], options->value("proxy-type").value_or(""));
+    }
     int64_t policyPort = 0;
     if (command == "socket" && options->has("policy-port")
         && !options->integer("policy-port", 1, 65535, policyPort, status))
         return status;
     for (const qorex::tools::OptionSpec& o : kFetchOptions) {
-        if (options->has(o.name) && !(command == "socket" && std::string_view(o.name) == "policy-port"))
-            return usage("--" + std::string(o.name) + " is an option of " + (std::string_view(o.name) == "policy-port" ? "socket" : "fetch"));
+        if (options->has(o.name) && !(command == "socket" && std::string_view(o.name) == "policy-port")) {
+            const std::string_view name = o.name;
+            return usage("--" + std::string(name) + " is an option of "
+                + (name == "policy-port" ? "socket" : name == "proxy-type" ? "rtmp" : "fetch"));
+        }
     }
     if (command == "policy")
         return netprobe::probePolicy(args[1], policyWithoutURL ? nullptr : &args[2]);

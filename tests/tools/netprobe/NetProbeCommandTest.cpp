@@ -4,6 +4,7 @@
 #include "tests/net/policy/SocketPolicyServer.h"
 #include "tests/tools/support/ToolCommandTest.h"
 
+#include <filesystem>
 #include <fstream>
 
 using qorex::test::readFile;
@@ -141,3 +142,45 @@ TEST_F(NetProbeCommand, PolicyVerdictEntriesMetaPolicyAndCoverage)
     EXPECT_EQ(probe("policy", out, err), 2);
     EXPECT_EQ(probe("policy " + good + " --headers", out, err), 2);
 }
+
+namespace {
+
+// A loopback port nothing listens on (bound, then let go).
+int closedLoopbackPort()
+{
+    qnet::testing::Listener listener("127.0.0.1", false);
+    return listener.port();
+}
+
+TEST_F(NetProbeCommand, RtmpPrintsEachAttemptThenTheHandshake)
+{
+    const std::string portFile = (m_dir / "rtmp.port").string();
+    qx::test::ChildProcess server(qx::test::ChildOptions { .argv = { "/usr/bin/python3", RTMP_SERVER, "--port-file",
+        portFile, "--log", (m_dir / "rtmp.log").string(), "--bound", "20" } });
+    ASSERT_TRUE(server.waitUntil([&] { return std::filesystem::exists(portFile); }, qx::test::Milliseconds(10000),
+        "the RTMP server's port file")) << server.failure();
+    const std::string port = std::to_string(std::stoi(readFile(portFile)));
+    std::string out, err;
+    ASSERT_EQ(probe("rtmp rtmp://127.0.0.1:" + port + "/live", out, err), 0) << err << out;
+    const std::string opened = "attempt rtmp 127.0.0.1:" + port + " direct ok\nevent version 3\nevent s1 ";
+    EXPECT_EQ(out.substr(0, opened.size()), opened) << out;
+    for (const char* line : { "\nevent s2\nestablished rtmp\nhandshake round-trip-ms ", "\nengine peer-bandwidth 250000 " })
+        EXPECT_NE(out.find(line), std::string::npos) << line << " in " << out;
+    EXPECT_TRUE(server.waitForExit(qx::test::Milliseconds(15000)));
+    EXPECT_NE(readFile(m_dir / "rtmp.log").find("accept\nhandshake 3\n"), std::string::npos);
+
+    const std::string closed = std::to_string(closedLoopbackPort());
+    EXPECT_EQ(probe("rtmp rtmp://127.0.0.1:" + closed + "/live --proxy-type connectonly", out, err), 1);
+    // No proxy is set, so the only attempt fails at once.
+    EXPECT_EQ(out, "attempt rtmp 127.0.0.1:" + closed + " proxy failed\nfailed\n");
+    struct Usage {
+        const char* args;
+    };
+    for (const Usage& u : { Usage { "rtmp http://127.0.0.1/" }, Usage { "rtmp rtmp://127.0.0.1/ --policy-port 5" },
+             Usage { "ip ::1 --proxy-type best" }, Usage { "rtmp" } }) {
+        EXPECT_EQ(probe(u.args, out, err), 2) << u.args;
+        EXPECT_NE(err, "") << u.args;
+    }
+}
+
+} // namespace

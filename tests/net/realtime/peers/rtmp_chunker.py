@@ -67,7 +67,9 @@ class Stream:
         self.extended = False
 
 
-def dechunk(wire):
+def dechunk(wire, keep_control=False):
+    """The messages of WIRE; with KEEP_CONTROL also chunk stream 2's other
+    than Set Chunk Size and Abort (User Control, Acknowledgement, ...)."""
     at = 1 + 2 * HANDSHAKE
     if wire[0] != 3:
         raise ValueError("version %d" % wire[0])
@@ -115,7 +117,7 @@ def dechunk(wire):
             chunk_size = int.from_bytes(message[:4], "big") & 0x7FFFFFFF
         elif csid == 2 and s.kind == 2:
             partial.pop(int.from_bytes(message[:4], "big"), None)
-        elif csid != 2:
+        elif csid != 2 or keep_control:
             done.append((csid, s.kind, s.msid, s.timestamp, bytes(message)))
     if partial:
         raise ValueError("unfinished messages on %s" % sorted(partial))

@@ -1,0 +1,159 @@
+"""A small RTMP server for the transport's tests, on the test peers' chunker:
+it answers the handshake, sends the messages of a records file once the
+client's C2 is in, and when the client goes (or at its bound) logs what the
+client sent, one line each. In front of it, optionally, an HTTP CONNECT
+proxy's reply.
+
+  rtmp_server.py --port-file F --log F [--send RECORDS] [--accepts N]
+                 [--proxy-reply STATUS] [--stall] [--s0 VERSION] [--bound SECONDS]
+
+--stall reads nothing after the handshake (a peer that has stopped), with
+a small receive buffer, until the client goes or the bound passes.
+
+Log lines:
+  accept
+  request LINE            the first line of a CONNECT request (proxy mode)
+  handshake VERSION       the client's C0
+  message CSID KIND MSID TIMESTAMP HEX
+  unfinished              the client's bytes ended inside a message
+
+--proxy-reply STATUS answers the request with "HTTP/1.1 STATUS" in two
+segments; with 200 the blank line and S0 and S1 go in one segment, so a
+client reading past the blank line loses the server's first bytes.
+"""
+
+import argparse
+import os
+import select
+import socket
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import rtmp_chunker  # noqa: E402
+
+HANDSHAKE = rtmp_chunker.HANDSHAKE
+
+
+def read_exactly(conn, n, deadline):
+    data = bytearray()
+    while len(data) < n:
+        conn.settimeout(max(0.01, deadline - time.monotonic()))
+        piece = conn.recv(n - len(data))
+        if not piece:
+            raise EOFError
+        data += piece
+    return bytes(data)
+
+
+def read_request(conn, deadline):
+    data = bytearray()
+    while not data.endswith(b"\r\n\r\n"):
+        data += read_exactly(conn, 1, deadline)
+        if len(data) > 8192:
+            raise EOFError
+    return bytes(data)
+
+
+def serve(conn, args, log, deadline):
+    wire = bytearray()
+    s1 = bytes(8) + os.urandom(HANDSHAKE - 8)
+    if args.proxy_reply:
+        request = read_request(conn, deadline)
+        log("request " + request.split(b"\r\n")[0].decode("latin-1"))
+        conn.sendall(b"HTTP/1.1 %d Reply\r\n" % args.proxy_reply)
+        time.sleep(0.05)
+        if args.proxy_reply != 200:
+            conn.sendall(b"Proxy-Authenticate: Basic realm=\"test\"\r\n\r\n")
+            return
+        conn.sendall(b"Via: test\r\n\r\n" + bytes([args.s0]) + s1)
+    try:
+        c0c1 = read_exactly(conn, 1 + HANDSHAKE, deadline)
+    except (EOFError, OSError):
+        return
+    wire += c0c1
+    log("handshake %d" % c0c1[0])
+    if not args.proxy_reply:
+        conn.sendall(bytes([args.s0]) + s1)
+    conn.sendall(c0c1[1:])
+    try:
+        wire += read_exactly(conn, HANDSHAKE, deadline)
+        if args.send:
+            c = rtmp_chunker.Chunker()
+            for csid, kind, msid, ts, payload in rtmp_chunker.read_records(args.send):
+                state = [kind, msid, ts, payload, 0]
+                while not c.chunk(csid, state):
+                    pass
+            conn.sendall(bytes(c.out))
+        if args.stall:
+            conn.setblocking(True)
+            while time.monotonic() < deadline:
+                ready = select.select([], [], [conn], 0.1)
+                if ready[2]:
+                    break
+                time.sleep(0.1)
+            return
+        while time.monotonic() < deadline:
+            conn.settimeout(max(0.01, deadline - time.monotonic()))
+            piece = conn.recv(65536)
+            if not piece:
+                break
+            wire += piece
+    except (EOFError, OSError):
+        pass
+    try:
+        messages = rtmp_chunker.dechunk(bytes(wire), keep_control=True)
+    except (ValueError, IndexError):
+        messages = None
+    for csid, kind, msid, ts, payload in messages or []:
+        log("message %d %d %d %d %s" % (csid, kind, msid, ts, payload.hex()))
+    if messages is None:
+        log("unfinished")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--port-file", required=True)
+    parser.add_argument("--log", required=True)
+    parser.add_argument("--send")
+    parser.add_argument("--accepts", type=int, default=1)
+    parser.add_argument("--proxy-reply", type=int, default=0)
+    parser.add_argument("--stall", action="store_true")
+    parser.add_argument("--s0", type=int, default=3)
+    parser.add_argument("--bound", type=float, default=30)
+    args = parser.parse_args()
+    deadline = time.monotonic() + args.bound
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    if args.stall:
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(4)
+    out = open(args.log, "a", buffering=1)
+
+    def log(line):
+        out.write(line + "\n")
+
+    temporary = args.port_file + ".part"
+    with open(temporary, "w") as f:
+        f.write("%d\n" % listener.getsockname()[1])
+    os.rename(temporary, args.port_file)
+    for _ in range(args.accepts):
+        listener.settimeout(max(0.01, deadline - time.monotonic()))
+        try:
+            conn, _ = listener.accept()
+        except OSError:
+            break
+        log("accept")
+        conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        try:
+            serve(conn, args, log, deadline)
+        except (EOFError, OSError):
+            # The client went in the middle (a connect and close cycle).
+            log("gone")
+        finally:
+            conn.close()
+    log("done")
+
+
+if __name__ == "__main__":
+    main()

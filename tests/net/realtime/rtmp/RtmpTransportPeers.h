@@ -1,0 +1,301 @@
+#pragma once
+// What the transport's tests run against: the test peers' RTMP server (with
+// its proxy front) as a child, an owner that records what the transport
+// tells it, a stream endpoint that records every entry point called, and a
+// bounded wait.
+
+#include "media/stream/tags/KmxTag.h"
+#include "net/realtime/rtmp/RtmpConnection.h"
+#include "net/realtime/rtmp/RtmpStreamEndpoint.h"
+#include "platform/threads/PlatformSleep.h"
+#include "tests/net/realtime/rtmfp/crypto/HexText.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestFolders.h"
+
+#include "base/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <netinet/in.h>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace rtmptest {
+
+using KmxTag = media::stream::KmxTag;
+
+inline const std::string kPeers = std::string(QX_SOURCE_DIR) + "/tests/net/realtime/peers/";
+
+// Polls 'condition' every 5 ms for at most 'boundMs'.
+inline bool waitFor(const std::function<bool()>& condition, uint64_t boundMs = 10000)
+{
+    const uint64_t deadline = base::monotonicMillis() + boundMs;
+    while (!condition()) {
+        if (base::monotonicMillis() > deadline)
+            return false;
+        platform::sleepMillis(5);
+    }
+    return true;
+}
+
+// A loopback port nothing listens on (bound, then let go).
+inline int32_t closedPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int32_t port = -1;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0
+        && getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    close(fd);
+    return port;
+}
+
+inline std::string readText(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+// One message of a records file of the test peers' chunker.
+struct Record {
+    uint32_t csid;
+    uint8_t kind;
+    uint32_t msid;
+    uint32_t timestamp;
+    std::vector<uint8_t> payload;
+};
+
+inline void writeRecords(const std::string& path, const std::vector<Record>& records)
+{
+    std::ofstream out(path, std::ios::binary);
+    auto be32 = [&](uint32_t v) {
+        const char b[4] = { char(v >> 24), char(v >> 16), char(v >> 8), char(v) };
+        out.write(b, 4);
+    };
+    for (const Record& r : records) {
+        be32(r.csid);
+        out.put(char(r.kind));
+        be32(r.msid);
+        be32(r.timestamp);
+        be32(uint32_t(r.payload.size()));
+        out.write(reinterpret_cast<const char*>(r.payload.data()), std::streamsize(r.payload.size()));
+    }
+}
+
+// The test peers' RTMP server on a free loopback port, logging to a file in
+// the test's folder.
+class RtmpServer {
+public:
+    explicit RtmpServer(const std::string& name, std::vector<std::string> extra = {})
+        : m_log(qx::test::temporaryPath(name + ".log"))
+        , m_portFile(qx::test::temporaryPath(name + ".port"))
+    {
+        std::vector<std::string> argv { "/usr/bin/python3", kPeers + "rtmp_server.py", "--port-file", m_portFile,
+            "--log", m_log };
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        m_child = std::make_unique<qx::test::ChildProcess>(qx::test::ChildOptions { .argv = argv });
+        m_ready = m_child->started()
+            && m_child->waitUntil([&] { return access(m_portFile.c_str(), F_OK) == 0; },
+                qx::test::Milliseconds(10000), "the RTMP server's port file");
+        if (m_ready)
+            m_port = std::stoi(readText(m_portFile));
+    }
+
+    bool ready() const { return m_ready; }
+    int32_t port() const { return m_port; }
+    // Waits (bounded) for the server to end and returns its log's lines.
+    std::vector<std::string> finish()
+    {
+        EXPECT_TRUE(m_child->waitForExit(qx::test::Milliseconds(15000))) << m_child->failure();
+        return lines(readText(m_log));
+    }
+    std::vector<std::string> logSoFar() const { return lines(readText(m_log)); }
+
+private:
+    std::string m_log;
+    std::string m_portFile;
+    std::unique_ptr<qx::test::ChildProcess> m_child;
+    bool m_ready = false;
+    int32_t m_port = -1;
+};
+
+inline bool contains(const std::vector<std::string>& lines, const std::string& line)
+{
+    for (const std::string& l : lines)
+        if (l == line)
+            return true;
+    return false;
+}
+
+// Every entry point a stream endpoint is asked, as a line.
+class RecordingStream final : public qnet::RtmpStreamEndpoint {
+public:
+    explicit RecordingStream(bool buffered) : m_buffered(buffered) { }
+    ~RecordingStream() = default;
+
+    bool closing() const override { return false; }
+    bool bufferedMode() const override { return m_buffered; }
+    void countReceivedBytes(uint8_t kind, uint32_t bytes) override { m_bytes[kind] += bytes; }
+    void receiveTag(KmxTag* message) override { take("receiveTag", message); }
+    void routeAudio(KmxTag* message) override { take("routeAudio", message); }
+    void enterDirectMode(KmxTag* message) override { take("enterDirectMode", message); }
+    void queueIncoming(int track, KmxTag* message) override { take("queue" + std::to_string(track), message); }
+    void restartInput(bool flush) override { log("restartInput " + std::to_string(flush)); }
+    void markEndOfInput() override { log("markEndOfInput"); }
+    void setRecorded(bool recorded) override { log("setRecorded " + std::to_string(recorded)); }
+    void useRecordedBufferTime() override { log("useRecordedBufferTime"); }
+    void bufferEvent(uint16_t type) override { log("bufferEvent " + std::to_string(type)); }
+    void truncateAt(uint32_t time, bool endOfSequence) override
+    {
+        log("truncateAt " + std::to_string(time) + " " + std::to_string(endOfSequence));
+    }
+    void endRetainedPause() override { log("endRetainedPause"); }
+    void resetSwitchPoint() override { log("resetSwitchPoint"); }
+
+    std::vector<std::string> calls()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_calls;
+    }
+    uint32_t bytesOf(uint8_t kind) { return m_bytes[kind]; }
+
+private:
+    void take(const std::string& what, KmxTag* message)
+    {
+        log(what + " " + std::to_string(message->kind()) + " " + hexOf(message->data(), message->dataSize()));
+        delete message;
+    }
+    void log(const std::string& line)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_calls.push_back(line);
+    }
+
+    bool m_buffered;
+    std::mutex m_lock;
+    std::vector<std::string> m_calls;
+    std::map<uint8_t, uint32_t> m_bytes;
+};
+
+// Records what the transport tells its owner; its streams are bound by id.
+class RecordingOwner final : public qnet::RtmpConnectionOwner {
+public:
+    void postStatus(const char* code, const char* level) override { log(m_statuses, std::string(code) + " " + level); }
+    void queueStatusCode(const char* code) override { log(m_codes, code); }
+    qnet::RtmpMessageQueue* connectionQueue() override { return queue; }
+    bool withStream(uint32_t id, const std::function<void(qnet::RtmpStreamEndpoint&)>& use) override
+    {
+        std::lock_guard<std::mutex> hold(m_streamLock);
+        auto found = m_streams.find(id);
+        if (found == m_streams.end())
+            return false;
+        use(*found->second);
+        return true;
+    }
+    int contentVersion() const override { return version; }
+    uint32_t serverCapabilities() const override { return capabilities; }
+    void onRouteAttempt(const qnet::RtmpRouteAttempt& attempt) override
+    {
+        static const char* const kinds[] = { "", "rtmp", "", "rtmpt", "rtmps", "", "", "rtmfp" };
+        log(m_attempts, std::string(kinds[int(attempt.kind)]) + " " + std::to_string(attempt.port)
+                + (attempt.nativeTls ? " tls" : "") + (attempt.throughProxy ? " proxy" : "")
+                + (attempt.succeeded ? " ok" : " failed"));
+    }
+
+    void bind(uint32_t id, RecordingStream* stream)
+    {
+        std::lock_guard<std::mutex> hold(m_streamLock);
+        m_streams[id] = stream;
+    }
+    std::vector<std::string> attempts() { return copy(m_attempts); }
+    std::vector<std::string> codes() { return copy(m_codes); }
+    std::vector<std::string> statuses() { return copy(m_statuses); }
+
+    qnet::RtmpMessageQueue* queue = nullptr;
+    int version = 17;
+    uint32_t capabilities = 0;
+
+private:
+    void log(std::vector<std::string>& into, const std::string& line)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        into.push_back(line);
+    }
+    std::vector<std::string> copy(const std::vector<std::string>& from)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return from;
+    }
+
+    std::mutex m_lock;
+    std::vector<std::string> m_attempts, m_codes, m_statuses;
+    std::mutex m_streamLock;
+    std::map<uint32_t, RecordingStream*> m_streams;
+};
+
+// An AMF0 "connect" command (transaction 1, an object with "app").
+inline KmxTag* connectCommand(const std::string& app)
+{
+    std::vector<uint8_t> bytes { 0x02, 0x00, 0x07 };
+    for (char c : std::string("connect"))
+        bytes.push_back(uint8_t(c));
+    const uint8_t one[] = { 0x00, 0x3F, 0xF0, 0, 0, 0, 0, 0, 0 };
+    bytes.insert(bytes.end(), one, one + sizeof one);
+    bytes.insert(bytes.end(), { 0x03, 0x00, 0x03, 'a', 'p', 'p', 0x02, 0x00, uint8_t(app.size()) });
+    bytes.insert(bytes.end(), app.begin(), app.end());
+    bytes.insert(bytes.end(), { 0x00, 0x00, 0x09 });
+    auto* message = new KmxTag(uint32_t(bytes.size()));
+    message->setKind(20);
+    std::copy(bytes.begin(), bytes.end(), message->data());
+    message->setDataSize(uint32_t(bytes.size()));
+    return message;
+}
+
+// A connection with its owner and the owner's queue registered (weight 10).
+struct Connected {
+    explicit Connected(qnet::RtmpConnection::Settings settings = {})
+        : connection(std::make_unique<qnet::RtmpConnection>(&owner, base::Clock::system(), settings))
+        , queue(std::make_unique<qnet::RtmpMessageQueue>(*connection))
+    {
+        owner.queue = queue.get();
+        EXPECT_TRUE(queue->registerWith(connection->engine(), 10, 0));
+    }
+    ~Connected()
+    {
+        connection->detachOwner();
+        connection->close(1);
+        queue.reset();
+        connection.reset();
+    }
+
+    RecordingOwner owner;
+    std::unique_ptr<qnet::RtmpConnection> connection;
+    std::unique_ptr<qnet::RtmpMessageQueue> queue;
+};
+
+} // namespace rtmptest
