@@ -68,7 +68,6 @@ constexpr std::string_view kExamples[] = {
     "netprobe url http://example.com/a/b.html ../c.png",
     "netprobe ip ::ffff:127.0.0.1",
     "netprobe idna bücher.example",
-    "netprobe rtmp rtmp://127.0.0.1:1935/live --proxy-type CONNECT",
 };
 
 constexpr qorex::tools::ToolSpec kSpec {
