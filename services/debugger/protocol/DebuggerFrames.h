@@ -34,6 +34,12 @@ public:
     bool receive(const uint8_t* bytes, size_t length, const Sink& sink);
 
     bool failed() const { return m_failed; }
+    // Empty and usable again, for a new connection.
+    void reset()
+    {
+        m_buffer.clear();
+        m_failed = false;
+    }
     // Bytes of incomplete frames held for the next call.
     uint64_t buffered() const { return m_buffer.length(); }
 
