@@ -162,6 +162,11 @@ bool MovieRunner::load(std::string& failure)
             return false;
         }
     }
+    if (m_options.debugger) {
+        session.debugger = *m_options.debugger;
+        // The listen wait's minute passes on the run's clock, a second a pass.
+        session.debugger->listenIdle = [this] { m_world.clock().advanceMillis(1000); };
+    }
     session.trace = [this](std::string_view line) { fprintf(m_out, "%.*s\n", int(line.size()), line.data()); };
     if (!m_options.summary)
         session.constructed = [this](const std::string& name) { fprintf(m_out, "construct: %s\n", name.c_str()); };

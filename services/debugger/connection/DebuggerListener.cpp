@@ -71,16 +71,15 @@ std::string waitingLine(int32_t secondsLeft)
            "This may take upto " + std::to_string(secondsLeft) + " seconds.";
 }
 
-std::string listenErrorLine(uint16_t port)
+const char* const kListenErrorTitle = "Mirel QRI: Listening for Port.";
+
+std::string listenErrorMessage(uint16_t port)
 {
-    return "Mirel QRI: Listening for Port.: The QRI application was unable to listen on the port " + std::to_string(port)
-        + ". Please use another port.";
+    return "The QRI application was unable to listen on the port " + std::to_string(port) + ". Please use another port.";
 }
 
-std::string notConnectedLine()
-{
-    return "Mirel QRI: Unable to connect to the debugger.";
-}
+const char* const kNotConnectedTitle = "Mirel QRI";
+const char* const kNotConnectedMessage = "Unable to connect to the debugger.";
 
 int waitForDebugger(DebuggerListener& listener, const ListenWait& wait)
 {
@@ -88,8 +87,8 @@ int waitForDebugger(DebuggerListener& listener, const ListenWait& wait)
         return -1;
     int32_t secondsLeft = ListenWait::kWaitSeconds;
     uint64_t nextSecond = wait.clock.nowMillis() + 1000;
-    if (wait.log)
-        wait.log(waitingLine(secondsLeft));
+    if (wait.countdown)
+        wait.countdown(waitingLine(secondsLeft));
     for (;;) {
         // The last second takes no connection: the wait ends as a time-out.
         int accepted = -1;
@@ -107,12 +106,12 @@ int waitForDebugger(DebuggerListener& listener, const ListenWait& wait)
             nextSecond += 1000;
             if (secondsLeft-- < 2) {
                 listener.close();
-                if (wait.log)
-                    wait.log(notConnectedLine());
+                if (wait.alert)
+                    wait.alert(kNotConnectedTitle, kNotConnectedMessage);
                 return -1;
             }
-            if (wait.log)
-                wait.log(waitingLine(secondsLeft));
+            if (wait.countdown)
+                wait.countdown(waitingLine(secondsLeft));
         }
     }
 }

@@ -46,18 +46,23 @@ struct ListenWait {
     // One pass of the caller's run loop between accepts (timers, or a
     // manual clock's step); may be empty.
     std::function<void()> idle;
-    // The count-down and the alerts, one line each.
-    std::function<void(const std::string&)> log;
+    // The count-down, a line a second (may be empty).
+    std::function<void(const std::string&)> countdown;
+    // The player's one-line alert (title, message).
+    std::function<void(const char*, const std::string&)> alert;
 };
 
 // Waits for the debugger on 'listener': the accepted descriptor, or -1
-// when the minute ran out (after the not-connected line) or nothing
+// when the minute ran out (after the not-connected alert) or nothing
 // listens. A debugger that connects in the last second is not taken.
 int waitForDebugger(DebuggerListener& listener, const ListenWait& wait);
 
-// The one-line alerts of listening.
+// The texts of listening: the count-down line, then the titles and
+// messages of the two alerts.
 std::string waitingLine(int32_t secondsLeft);
-std::string listenErrorLine(uint16_t port);
-std::string notConnectedLine();
+extern const char* const kListenErrorTitle;
+std::string listenErrorMessage(uint16_t port);
+extern const char* const kNotConnectedTitle;
+extern const char* const kNotConnectedMessage;
 
 } // namespace services::debugger

@@ -35,6 +35,7 @@ public:
     DebuggerEventQueue* queueOf(uint32_t id) const;
 
     RemoteDebugger& connection() { return m_connection; }
+    const RemoteDebugger& connection() const { return m_connection; }
     // Between a successful connection result and a closed event.
     bool connectionUp() const { return m_connectionUp.load(); }
     void setConnectionUp(bool up) { m_connectionUp = up; }

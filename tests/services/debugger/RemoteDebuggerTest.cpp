@@ -264,7 +264,7 @@ TEST(DebuggerListener, AnAcceptedDebuggerBecomesTheConnection)
     base::ManualClock clock;
     std::vector<std::string> lines;
     const int accepted = waitForDebugger(listener, { clock, [&] { clock.advanceMillis(1000); },
-                                                     [&](const std::string& l) { lines.push_back(l); } });
+                                                     [&](const std::string& l) { lines.push_back(l); }, {} });
     ASSERT_GE(accepted, 0);
     EXPECT_FALSE(listener.isListening());
     DebuggerEventQueue queue;
@@ -307,7 +307,8 @@ TEST(DebuggerListener, CountsDownAMinuteOfThePlayersClockWithoutADebugger)
             clock.advanceMillis(1000);
             if (c.connectAtSecondsLeft && late < 0 && clock.nowMillis() == uint64_t(60 - c.connectAtSecondsLeft) * 1000)
                 late = connectTo(port);
-        }, [&](const std::string& l) { lines.push_back(l); } });
+        }, [&](const std::string& l) { lines.push_back(l); },
+            [&](const char* title, const std::string& message) { lines.push_back(title + (": " + message)); } });
         EXPECT_EQ(accepted, -1);
         EXPECT_FALSE(listener.isListening());
         // 60, 59 .. 1, then the not-connected line once.
@@ -315,7 +316,7 @@ TEST(DebuggerListener, CountsDownAMinuteOfThePlayersClockWithoutADebugger)
         EXPECT_EQ(lines.front(), waitingLine(60));
         EXPECT_EQ(lines[1], waitingLine(59));
         EXPECT_EQ(lines[59], waitingLine(1));
-        EXPECT_EQ(lines.back(), notConnectedLine());
+        EXPECT_EQ(lines.back(), std::string(kNotConnectedTitle) + ": " + kNotConnectedMessage);
         if (late >= 0)
             ::close(late);
         EXPECT_EQ(late >= 0, c.connectAtSecondsLeft != 0);
@@ -330,7 +331,7 @@ TEST(DebuggerListener, RefusesANameOrAPortInUse)
     EXPECT_FALSE(second.listen("127.0.0.1", first.port()));
     EXPECT_FALSE(second.listen("localhost", freePort()));
     EXPECT_FALSE(second.isListening());
-    EXPECT_FALSE(listenErrorLine(first.port()).empty());
+    EXPECT_NE(listenErrorMessage(first.port()).find(std::to_string(first.port())), std::string::npos);
     // Port 0 is the default port (another program may hold it).
     DebuggerListener byDefault;
     if (byDefault.listen("127.0.0.1", 0)) {
