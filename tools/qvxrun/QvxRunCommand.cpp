@@ -191,22 +191,11 @@ bool readMovie(const tools::ToolOptions& options, MovieRunOptions& movie, int& s
     movie.hostVariables = options.value("vars").value_or("");
     movie.sandbox = options.value("sandbox").value_or("");
     movie.telemetryConfig = options.value("telemetry-cfg").value_or("");
-    if (options.has("debugger") && options.has("debug-listen")) {
-        status = tools::usageError(kSpec.name, "--debugger and --debug-listen exclude each other");
+    if (const std::string refused = services::debugger::readDebuggerOptions(options.value("debugger"),
+                                                                            options.value("debug-listen"), movie.debugger);
+        !refused.empty()) {
+        status = tools::usageError(kSpec.name, refused);
         return false;
-    }
-    if (std::optional<std::string> target = options.value("debugger")) {
-        movie.debugger.emplace();
-        if (!checked(options, "debugger", services::debugger::debuggerConnectSetup(*target, *movie.debugger), *target,
-                     "HOST or HOST:PORT", status))
-            return false;
-    }
-    if (options.has("debug-listen")) {
-        n = 0;
-        if (!options.integer("debug-listen", 0, 65535, n, status))
-            return false;
-        movie.debugger.emplace();
-        services::debugger::debuggerListenSetup(n, *movie.debugger);
     }
     movie.language = options.value("lang").value_or("");
     movie.ppmDir = options.value("ppm").value_or("");

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace services::debugger {
@@ -30,5 +31,10 @@ bool debuggerConnectSetup(const std::string& text, DebuggerSetup& setup);
 // Listen on 'port' (0: 7936) of 127.0.0.1 for the debugger. False for a
 // port past 65535 or negative.
 bool debuggerListenSetup(int64_t port, DebuggerSetup& setup);
+// A host's --debugger HOST[:PORT] and --debug-listen PORT values (each may
+// be absent): the setup in 'out' (none without either), or why they are
+// refused (empty when they are not).
+std::string readDebuggerOptions(const std::optional<std::string>& connect, const std::optional<std::string>& listen,
+                                std::optional<DebuggerSetup>& out);
 
 } // namespace services::debugger
