@@ -195,7 +195,7 @@ void PlayerDebugger::requestSync()
     m_sentSinceSync = false;
 }
 
-void PlayerDebugger::tick(coreplayer::CorePlayer&)
+void PlayerDebugger::step()
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSyncHoldMillis);
     while (pollTick()) {

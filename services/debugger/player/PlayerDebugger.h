@@ -97,7 +97,8 @@ public:
     // The player's tick: holds (at most kSyncHoldMillis) while the last
     // synchronisation is unanswered, handling what comes meanwhile, then
     // asks for the next one.
-    void tick(coreplayer::CorePlayer&) override;
+    void tick(coreplayer::CorePlayer&) override { step(); }
+    void step();
 
     LocationForm locationForm() const { return m_wideLines ? LocationForm::Wide : LocationForm::Narrow; }
 

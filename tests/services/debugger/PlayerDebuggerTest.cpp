@@ -9,6 +9,7 @@
 #include "services/debugger/protocol/DebuggerFrames.h"
 #include "services/debugger/protocol/DebuggerMessages.h"
 
+#include "tests/services/debugger/LoopbackSockets.h"
 #include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -34,18 +35,7 @@ constexpr int kBoundMs = 10000;
 // The debugger's end on a free loopback port, in plain sockets.
 class Debugger {
 public:
-    Debugger()
-    {
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        EXPECT_EQ(::listen(m_listen, 4), 0);
-        socklen_t length = sizeof a;
-        getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &length);
-        m_port = ntohs(a.sin_port);
-    }
+    Debugger() { m_listen = testing::listenOnLoopback(m_port); EXPECT_GE(m_listen, 0); }
     ~Debugger()
     {
         if (m_peer >= 0)
@@ -55,10 +45,7 @@ public:
     uint16_t port() const { return m_port; }
     bool accept()
     {
-        pollfd ready { m_listen, POLLIN, 0 };
-        if (::poll(&ready, 1, kBoundMs) != 1)
-            return false;
-        m_peer = ::accept(m_listen, nullptr, nullptr);
+        m_peer = testing::acceptWithin(m_listen, kBoundMs);
         return m_peer >= 0;
     }
     void send(uint32_t type, Record fields)

@@ -6,6 +6,7 @@
 #include "services/debugger/connection/DebuggerPlayers.h"
 #include "services/debugger/protocol/DebuggerFrames.h"
 
+#include "tests/services/debugger/LoopbackSockets.h"
 #include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -43,28 +44,12 @@ Bytes join(std::initializer_list<Bytes> parts)
     return all;
 }
 
-sockaddr_in loopback(uint16_t port)
-{
-    sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
-}
+using testing::loopbackAddress;
 
 // The debugger's end, in plain sockets: listens on a free loopback port.
 class TestDebugger {
 public:
-    TestDebugger()
-    {
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a = loopback(0);
-        EXPECT_EQ(::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        EXPECT_EQ(::listen(m_listen, 1), 0);
-        socklen_t length = sizeof a;
-        getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &length);
-        m_port = ntohs(a.sin_port);
-    }
+    TestDebugger() { m_listen = testing::listenOnLoopback(m_port); EXPECT_GE(m_listen, 0); }
     ~TestDebugger()
     {
         if (m_peer >= 0)
@@ -74,10 +59,7 @@ public:
     uint16_t port() const { return m_port; }
     bool accept()
     {
-        pollfd ready { m_listen, POLLIN, 0 };
-        if (::poll(&ready, 1, int(kBound.count())) != 1)
-            return false;
-        m_peer = ::accept(m_listen, nullptr, nullptr);
+        m_peer = testing::acceptWithin(m_listen, int(kBound.count()));
         return m_peer >= 0;
     }
     void write(const Bytes& bytes) { ASSERT_EQ(::send(m_peer, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
@@ -247,7 +229,7 @@ uint16_t freePort()
 int connectTo(uint16_t port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a = loopback(port);
+    sockaddr_in a = loopbackAddress(port);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
         ::close(fd);
         return -1;
