@@ -96,9 +96,11 @@ void RemoteDebugger::send(uint32_t playerId, const uint8_t* bytes, size_t length
 void RemoteDebugger::close()
 {
     m_closing = true;
-    // Wakes a connect in progress on the socket thread (it then closes the
-    // socket itself); otherwise the thread closes at its next pass.
-    m_socket.setAborted(true);
+    // A connect in progress on the socket thread is aborted and woken (that
+    // thread then closes the socket); otherwise the thread closes it at its
+    // next pass, so no descriptor is closed under its reads.
+    if (m_connecting.load())
+        m_socket.close();
 }
 
 void RemoteDebugger::setQueue(DebuggerEventQueue* queue)
@@ -140,7 +142,10 @@ bool RemoteDebugger::connectNow()
         m_connectPending = false;
     }
     m_socket.setAborted(false);
-    const bool connected = !m_closing.load() && m_socket.connect(host, port, false) && m_socket.setNonBlocking();
+    m_connecting = true;
+    bool connected = !m_closing.load() && m_socket.connect(host, port, false);
+    m_connecting = false;
+    connected = connected && !m_closing.load() && m_socket.setNonBlocking();
     if (!connected)
         m_socket.close();
     m_connected = connected;
@@ -190,7 +195,8 @@ void RemoteDebugger::threadMain(platform::TSafeThread& thread, int descriptor)
     }
     m_started.notify_all();
 
-    bool live = true;
+    // An adopted descriptor that cannot be used ends the thread at once.
+    bool live = descriptor < 0 || m_connected.load();
     while (live && !thread.stopRequested() && !m_closing.load()) {
         bool pending;
         {

@@ -109,6 +109,7 @@ private:
 
     std::atomic<bool> m_connected { false };
     std::atomic<bool> m_closing { false };
+    std::atomic<bool> m_connecting { false };   // the socket thread is inside connect
     std::atomic<uint64_t> m_threadCpuNanos { 0 };
 };
 
