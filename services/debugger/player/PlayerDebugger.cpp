@@ -108,8 +108,6 @@ bool PlayerDebugger::connect(bool promptAllowed)
                 connectTo(*host, m_connectPort);
                 if (m_connected)
                     break;
-                if (m_enabled)
-                    m_promptHappened = true;
             }
             --promptDepth;
         }
@@ -182,7 +180,6 @@ bool PlayerDebugger::pollTick()
 {
     if (m_enabled)
         processEvents();
-    m_promptHappened = false;
     return m_players.connectionUp() && m_waitingForSync;
 }
 
@@ -344,17 +341,21 @@ void PlayerDebugger::handleMessage(const uint8_t* frame, size_t size)
     }
 }
 
+// The flag options a debugger reads and sets, by name.
+const std::pair<const char*, bool PlayerDebugger::*> PlayerDebugger::kFlagOptions[] = {
+    { "break_on_fault", &PlayerDebugger::m_breakOnFault }, { "enumerate_override", &PlayerDebugger::m_enumerateOverride },
+    { "qvx_load_messages", &PlayerDebugger::m_loadMessages }, { "notify_on_failure", &PlayerDebugger::m_notifyOnFailure },
+    { "invoke_setters", &PlayerDebugger::m_invokeSetters }, { "console_errors", &PlayerDebugger::m_consoleErrors },
+    { "wide_line_debugger", &PlayerDebugger::m_wideLines },
+};
+
 std::string PlayerDebugger::optionValue(const std::string& name) const
 {
-    const std::pair<const char*, bool> flags[] = {
-        { "break_on_fault", m_breakOnFault }, { "enumerate_override", m_enumerateOverride },
-        { "qvx_load_messages", m_loadMessages }, { "notify_on_failure", m_notifyOnFailure },
-        { "invoke_setters", m_invokeSetters }, { "console_errors", m_consoleErrors },
-        { "wide_line_debugger", m_wideLines }, { "concurrent_debugger", m_players.concurrent() },
-    };
-    for (const auto& [flagName, on] : flags)
+    for (const auto& [flagName, member] : kFlagOptions)
         if (name == flagName)
-            return flagText(on);
+            return flagText(this->*member);
+    if (name == "concurrent_debugger")
+        return flagText(m_players.concurrent());
     for (const char* always : kAlwaysTrue)
         if (name == always)
             return "true";
@@ -364,15 +365,9 @@ std::string PlayerDebugger::optionValue(const std::string& name) const
 bool PlayerDebugger::setOption(const std::string& name, const std::string& value)
 {
     const bool on = parseOptionFlag(value);
-    const std::pair<const char*, bool*> flags[] = {
-        { "break_on_fault", &m_breakOnFault }, { "enumerate_override", &m_enumerateOverride },
-        { "qvx_load_messages", &m_loadMessages }, { "notify_on_failure", &m_notifyOnFailure },
-        { "invoke_setters", &m_invokeSetters }, { "console_errors", &m_consoleErrors },
-        { "wide_line_debugger", &m_wideLines },
-    };
-    for (const auto& [flagName, flag] : flags) {
+    for (const auto& [flagName, member] : kFlagOptions) {
         if (name == flagName) {
-            *flag = on;
+            this->*member = on;
             return true;
         }
     }

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace services::debugger {
 
@@ -114,6 +115,8 @@ private:
     std::string optionValue(const std::string& name) const;
     bool setOption(const std::string& name, const std::string& value);
 
+    static const std::pair<const char*, bool PlayerDebugger::*> kFlagOptions[7];
+
     PlayerDebuggerHost& m_host;
     DebuggerPlayers& m_players;
     DebuggerEventQueue m_queue;
@@ -127,7 +130,6 @@ private:
     bool m_enabled = true;
     bool m_attempted = false;
     bool m_hostConnectAllowed = false;
-    bool m_promptHappened = false;
     bool m_waitingForSync = false;
     bool m_sentSinceSync = false;
     bool m_squelch = true;
