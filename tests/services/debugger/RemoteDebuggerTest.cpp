@@ -197,6 +197,22 @@ TEST(RemoteDebugger, ALengthPastTheCapClosesTheConnection)
     }
 }
 
+TEST(RemoteDebugger, ADebuggerThatStopsReadingIsDisconnectedAtTheCap)
+{
+    Connected c;
+    RemoteDebugger& link = c.players.connection();
+    // Far more than the cap and what the kernel's buffers hold: the
+    // debugger reads none of it.
+    const Bytes big = frame(34, Bytes(1u << 20, 0x5A));
+    for (int i = 0; i < 64 && link.isOpen(); ++i)
+        link.send(1, big.data(), big.size());
+    EXPECT_FALSE(link.isOpen());
+    EXPECT_LE(link.unsentBytes(), RemoteDebugger::kMaxQueuedBytes);
+    const auto closed = nextEvent(c.root);
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->kind, DebuggerEvent::Kind::Closed);
+}
+
 TEST(RemoteDebugger, ARefusedConnectIsAFailedResult)
 {
     uint16_t port;
