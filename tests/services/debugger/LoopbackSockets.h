@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace services::debugger::testing {
@@ -45,5 +46,46 @@ inline int acceptWithin(int listening, int boundMs)
         return -1;
     return ::accept(listening, nullptr, nullptr);
 }
+
+// The debugger's end: listens on a free loopback port and takes one player.
+class LoopbackPeer {
+public:
+    static constexpr int kBoundMs = 10000;
+
+    LoopbackPeer() { m_listen = listenOnLoopback(m_port); }
+    ~LoopbackPeer()
+    {
+        closePeer();
+        if (m_listen >= 0)
+            ::close(m_listen);
+    }
+    LoopbackPeer(const LoopbackPeer&) = delete;
+    LoopbackPeer& operator=(const LoopbackPeer&) = delete;
+
+    bool listening() const { return m_listen >= 0; }
+    uint16_t port() const { return m_port; }
+    int peer() const { return m_peer; }
+    // Waits at most kBoundMs for the player.
+    bool accept()
+    {
+        m_peer = acceptWithin(m_listen, kBoundMs);
+        return m_peer >= 0;
+    }
+    bool write(const uint8_t* bytes, size_t length)
+    {
+        return ::send(m_peer, bytes, length, MSG_NOSIGNAL) == ssize_t(length);
+    }
+    void closePeer()
+    {
+        if (m_peer >= 0)
+            ::close(m_peer);
+        m_peer = -1;
+    }
+
+private:
+    int m_listen = -1;
+    int m_peer = -1;
+    uint16_t m_port = 0;
+};
 
 } // namespace services::debugger::testing

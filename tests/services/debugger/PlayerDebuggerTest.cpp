@@ -32,27 +32,15 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 constexpr int kBoundMs = 10000;
 
-// The debugger's end on a free loopback port, in plain sockets.
-class Debugger {
+// The debugger's end, sending and reading messages.
+class Debugger : public testing::LoopbackPeer {
 public:
-    Debugger() { m_listen = testing::listenOnLoopback(m_port); EXPECT_GE(m_listen, 0); }
-    ~Debugger()
-    {
-        if (m_peer >= 0)
-            ::close(m_peer);
-        ::close(m_listen);
-    }
-    uint16_t port() const { return m_port; }
-    bool accept()
-    {
-        m_peer = testing::acceptWithin(m_listen, kBoundMs);
-        return m_peer >= 0;
-    }
+    Debugger() { EXPECT_TRUE(listening()); }
     void send(uint32_t type, Record fields)
     {
         legacy::ByteBuffer out;
         ASSERT_TRUE(encodeFrame(Direction::ToPlayer, { type, std::move(fields) }, LocationForm::Narrow, out));
-        ASSERT_EQ(::send(m_peer, out.data(), size_t(out.length()), MSG_NOSIGNAL), ssize_t(out.length()));
+        ASSERT_TRUE(write(out.data(), size_t(out.length())));
     }
     // The next message from the player, decoded (type 999 at the bound,
     // 998 at the end); 'pump' runs between reads (the player's thread is
@@ -63,14 +51,14 @@ public:
         while (m_messages.empty()) {
             if (pump)
                 pump();
-            pollfd ready { m_peer, POLLIN, 0 };
+            pollfd ready { peer(), POLLIN, 0 };
             if (::poll(&ready, 1, 10) != 1) {
                 if (std::chrono::steady_clock::now() >= deadline)
                     return { 999, {} };
                 continue;
             }
             uint8_t bytes[4096];
-            const ssize_t n = ::recv(m_peer, bytes, sizeof bytes, 0);
+            const ssize_t n = ::recv(peer(), bytes, sizeof bytes, 0);
             if (n <= 0)
                 return { 998, {} };
             m_splitter.receive(bytes, size_t(n), [&](const uint8_t* f, size_t s) {
@@ -94,9 +82,6 @@ public:
     }
 
 private:
-    int m_listen = -1;
-    int m_peer = -1;
-    uint16_t m_port = 0;
     FrameSplitter m_splitter;
     std::deque<Message> m_messages;
 };

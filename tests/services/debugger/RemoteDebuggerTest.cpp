@@ -46,33 +46,21 @@ Bytes join(std::initializer_list<Bytes> parts)
 
 using testing::loopbackAddress;
 
-// The debugger's end, in plain sockets: listens on a free loopback port.
-class TestDebugger {
+// The debugger's end, reading and writing raw bytes.
+class TestDebugger : public testing::LoopbackPeer {
 public:
-    TestDebugger() { m_listen = testing::listenOnLoopback(m_port); EXPECT_GE(m_listen, 0); }
-    ~TestDebugger()
-    {
-        if (m_peer >= 0)
-            ::close(m_peer);
-        ::close(m_listen);
-    }
-    uint16_t port() const { return m_port; }
-    bool accept()
-    {
-        m_peer = testing::acceptWithin(m_listen, int(kBound.count()));
-        return m_peer >= 0;
-    }
-    void write(const Bytes& bytes) { ASSERT_EQ(::send(m_peer, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
+    TestDebugger() { EXPECT_TRUE(listening()); }
+    void write(const Bytes& bytes) { ASSERT_TRUE(LoopbackPeer::write(bytes.data(), bytes.size())); }
     // Reads until 'n' bytes came (or the end, or the bound).
     Bytes read(size_t n)
     {
         Bytes got;
         while (got.size() < n) {
-            pollfd ready { m_peer, POLLIN, 0 };
+            pollfd ready { peer(), POLLIN, 0 };
             if (::poll(&ready, 1, int(kBound.count())) != 1)
                 break;
             uint8_t bytes[4096];
-            const ssize_t r = ::recv(m_peer, bytes, std::min(sizeof bytes, n - got.size()), 0);
+            const ssize_t r = ::recv(peer(), bytes, std::min(sizeof bytes, n - got.size()), 0);
             if (r <= 0)
                 break;
             got.insert(got.end(), bytes, bytes + r);
@@ -82,22 +70,12 @@ public:
     // True when the player's end closed the connection.
     bool seesEnd()
     {
-        pollfd ready { m_peer, POLLIN, 0 };
+        pollfd ready { peer(), POLLIN, 0 };
         if (::poll(&ready, 1, int(kBound.count())) != 1)
             return false;
         uint8_t byte;
-        return ::recv(m_peer, &byte, 1, 0) == 0;
+        return ::recv(peer(), &byte, 1, 0) == 0;
     }
-    void closePeer()
-    {
-        ::close(m_peer);
-        m_peer = -1;
-    }
-
-private:
-    int m_listen = -1;
-    int m_peer = -1;
-    uint16_t m_port = 0;
 };
 
 std::optional<DebuggerEvent> nextEvent(DebuggerEventQueue& queue)
