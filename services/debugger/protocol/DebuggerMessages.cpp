@@ -12,26 +12,26 @@ namespace services::debugger {
 
 namespace {
 
-struct Spec;
-using Layout = std::vector<Spec>;
+struct Slot;
+using Layout = std::vector<Slot>;
 
-struct Spec {
+struct Slot {
     FieldKind kind;
     FieldKind countKind = FieldKind::U32;   // for Group
     const Layout* records = nullptr;        // for Group and GroupToEnd
     bool zeroEndsRecord = false;            // a u32 that, when 0, is the record's last field
 };
 
-constexpr Spec u8{ FieldKind::U8 };
-constexpr Spec u16{ FieldKind::U16 };
-constexpr Spec u32{ FieldKind::U32 };
-constexpr Spec i32{ FieldKind::I32 };
-constexpr Spec str{ FieldKind::String };
-constexpr Spec loc{ FieldKind::Location };
-constexpr Spec bytes{ FieldKind::Bytes };
+constexpr Slot u8{ FieldKind::U8 };
+constexpr Slot u16{ FieldKind::U16 };
+constexpr Slot u32{ FieldKind::U32 };
+constexpr Slot i32{ FieldKind::I32 };
+constexpr Slot str{ FieldKind::String };
+constexpr Slot loc{ FieldKind::Location };
+constexpr Slot bytes{ FieldKind::Bytes };
 
-Spec group(FieldKind count, const Layout& records) { return { FieldKind::Group, count, &records }; }
-Spec toEnd(const Layout& records) { return { FieldKind::GroupToEnd, FieldKind::U32, &records }; }
+Slot group(FieldKind count, const Layout& records) { return { FieldKind::Group, count, &records }; }
+Slot toEnd(const Layout& records) { return { FieldKind::GroupToEnd, FieldKind::U32, &records }; }
 
 // Value type codes of variable records.
 enum ValueCode : uint16_t { kNumber = 0, kBoolean = 1, kString = 2, kObject = 3, kClip = 4, kNull = 5, kUndefined = 6 };
@@ -186,10 +186,10 @@ public:
     {
         size_t next = 0;
         uint64_t code = 0;
-        for (const Spec& spec : layout) {
+        for (const Slot& slot : layout) {
             if (next == fields.size())
                 return true;
-            switch (spec.kind) {
+            switch (slot.kind) {
             case FieldKind::Location:
                 for (int words = m_form == LocationForm::Wide ? 2 : 1; words > 0 && next < fields.size(); --words)
                     if (!scalar(FieldKind::U32, fields[next++]))
@@ -200,17 +200,17 @@ public:
                 const Field& f = fields[next++];
                 if (f.type != Field::Type::Records)
                     return false;
-                if (spec.kind == FieldKind::Group && !scalar(spec.countKind, Field::of(f.records.size())))
+                if (slot.kind == FieldKind::Group && !scalar(slot.countKind, Field::of(f.records.size())))
                     return false;
                 for (const Record& r : f.records)
-                    if (!record(*spec.records, r))
+                    if (!record(*slot.records, r))
                         return false;
                 break;
             }
             case FieldKind::VariableValue:
             case FieldKind::ReportedValue: {
                 const bool haveFirst = fields[next].type == Field::Type::Number;
-                for (FieldKind k : valueBody(spec.kind, code, fields[next].number, haveFirst)) {
+                for (FieldKind k : valueBody(slot.kind, code, fields[next].number, haveFirst)) {
                     if (next == fields.size())
                         return true;
                     if (!scalar(k, fields[next++]))
@@ -219,11 +219,11 @@ public:
                 break;
             }
             default:
-                if (spec.kind == FieldKind::U16)
+                if (slot.kind == FieldKind::U16)
                     code = fields[next].number;
-                if (!scalar(spec.kind, fields[next]))
+                if (!scalar(slot.kind, fields[next]))
                     return false;
-                if (spec.zeroEndsRecord && fields[next].number == 0)
+                if (slot.zeroEndsRecord && fields[next].number == 0)
                     return next + 1 == fields.size();
                 ++next;
             }
@@ -285,8 +285,8 @@ public:
     bool record(const Layout& layout, Record& out)
     {
         uint64_t code = 0;
-        for (const Spec& spec : layout) {
-            switch (spec.kind) {
+        for (const Slot& slot : layout) {
+            switch (slot.kind) {
             case FieldKind::Location:
                 for (int words = m_form == LocationForm::Wide ? 2 : 1; words > 0; --words)
                     if (!scalar(FieldKind::U32, out))
@@ -297,9 +297,9 @@ public:
                 out.push_back(Field::ofRecords({}));
                 std::vector<Record>& records = out.back().records;
                 uint64_t count = 0;
-                if (spec.kind == FieldKind::Group) {
+                if (slot.kind == FieldKind::Group) {
                     Record counted;
-                    if (!scalar(spec.countKind, counted)) {
+                    if (!scalar(slot.countKind, counted)) {
                         out.pop_back();
                         return false;
                     }
@@ -307,16 +307,16 @@ public:
                 }
                 // The count is outside input: records are read one at a
                 // time, never allocated from it.
-                for (uint64_t i = 0; spec.kind == FieldKind::GroupToEnd ? !m_in.atEnd() : i < count; ++i) {
+                for (uint64_t i = 0; slot.kind == FieldKind::GroupToEnd ? !m_in.atEnd() : i < count; ++i) {
                     records.emplace_back();
-                    if (!record(*spec.records, records.back()))
+                    if (!record(*slot.records, records.back()))
                         return false;
                 }
                 break;
             }
             case FieldKind::VariableValue:
             case FieldKind::ReportedValue: {
-                const std::vector<FieldKind> body = valueBody(spec.kind, code, 0, false);
+                const std::vector<FieldKind> body = valueBody(slot.kind, code, 0, false);
                 for (size_t i = 0; i < body.size(); ++i) {
                     if (!scalar(body[i], out))
                         return false;
@@ -326,11 +326,11 @@ public:
                 break;
             }
             default:
-                if (!scalar(spec.kind, out))
+                if (!scalar(slot.kind, out))
                     return false;
-                if (spec.kind == FieldKind::U16)
+                if (slot.kind == FieldKind::U16)
                     code = out.back().number;
-                if (spec.zeroEndsRecord && out.back().number == 0)
+                if (slot.zeroEndsRecord && out.back().number == 0)
                     return true;
             }
         }
