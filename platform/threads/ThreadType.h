@@ -12,6 +12,7 @@ enum class ThreadType : int32_t {
     Background = 98,         // render workers and the background work manager
     ActionRunner = 99,
     MicrophoneCapture = 108, // a microphone's capture loop
+    DebuggerSocket = 110,    // the debugger connection's socket thread
     TcpReader = 112,
     ScriptTimeout = 118,     // the script time-out watchdog
 };

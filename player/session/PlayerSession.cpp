@@ -93,6 +93,8 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
     core.setHeadlessTraceSink([this](std::string_view line) {
         if (m_options.trace)
             m_options.trace("vm: " + std::string(line));
+        if (m_parts->debugger)
+            m_parts->debugger->debugger().sendTrace(std::string(line));
     });
     // Uncaught errors go to the "uncaughtError" listeners before the report.
     p.uncaught.emplace(core);
@@ -105,6 +107,11 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
     p.answers.emplace(core);
     p.hooks->setObjectAnswers(&*p.answers);
     p.seams->installLookups();
+    if (m_options.debugger) {
+        p.debugger = std::make_unique<SessionDebugger>(player, *m_options.debugger, m_options.trace);
+        p.debugger->setRootUrl(m_options.url);
+        p.seams->setDebugger(&p.debugger->debugger());
+    }
     // The glyph cache, for code below the classic text (text-engine lines).
     player.globals().setGlyphContextMaker(&text::Saffron::make);
     // The player's VM core and broadcasts are this session's while it lives.
@@ -125,6 +132,10 @@ PlayerSession::~PlayerSession()
 {
     Parts& p = *m_parts;
     stopTelemetry();
+    if (p.debugger) {
+        p.seams->setDebugger(nullptr);
+        p.debugger.reset();
+    }
     m_player.setFrameSession(nullptr);
     if (m_screen)
         p.list->setRenderTarget(nullptr);

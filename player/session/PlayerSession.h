@@ -22,6 +22,7 @@
 #include "player/core/player/FrameSession.h"
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/vm/realm/PlayerCompatibility.h"
+#include "services/debugger/player/DebuggerSetup.h"
 #include "services/telemetry/connection/TelemetryConfig.h"
 
 #include <cstddef>
@@ -78,6 +79,9 @@ struct SessionOptions {
     } host;
     // Where the player's telemetry goes; none, or no host in it: off.
     std::optional<services::telemetry::TelemetryConfig> telemetry;
+    // The player's debugger, connected or listening when the movie's
+    // EnableDebugger tag asks; none: the tag does nothing.
+    std::optional<services::debugger::DebuggerSetup> debugger;
 };
 
 // How start() sets up the stage.

@@ -11,6 +11,7 @@
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/PlayerCodeContext.h"
 #include "player/vm/realm/ScriptMovie.h"
+#include "services/debugger/player/PlayerDebugger.h"
 #include "services/telemetry/player/PlayerTelemetryLink.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -129,6 +130,14 @@ bool SessionCodeSeams::construct(ScriptPlayer& movie, SObject* root, PlayerOxmCo
     qorex::StringUtf8Copy copy(className);
     name.assign(copy.data(), size_t(copy.length()));
     return true;
+}
+
+void SessionCodeSeams::enableDebugger(ScriptPlayer&, const char* digest)
+{
+    if (!m_debugger)
+        return;
+    m_debugger->allowHostConnect();
+    m_debugger->setPassword(digest ? digest : "");
 }
 
 bool SessionCodeSeams::telemetryRunning()

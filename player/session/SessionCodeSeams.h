@@ -16,6 +16,7 @@
 #include <vector>
 
 namespace services::telemetry { class PlayerTelemetryLink; }
+namespace services::debugger { class PlayerDebugger; }
 
 namespace coreplayer {
 
@@ -46,6 +47,10 @@ public:
     void telemetryValue(const char* name, int32_t value) override;
     void telemetryError(const char* name, const char* text) override;
     void enableTelemetry(const uint8_t* digest32) override;
+    // The EnableDebugger tag reaches the player's debugger while there is one.
+    void setDebugger(services::debugger::PlayerDebugger* debugger) { m_debugger = debugger; }
+    bool allowsRemoteDebugging() override { return m_debugger != nullptr; }
+    void enableDebugger(ScriptPlayer& movie, const char* digest) override;
 
     // Constructs the document class of each root that waits for it (the
     // root object of its kind for a movie without one), in queue order; the
@@ -69,6 +74,7 @@ private:
     std::vector<WaitingRoot> m_waiting;
     ScriptPlayer* m_constructing = nullptr;
     services::telemetry::PlayerTelemetryLink* m_telemetry = nullptr;
+    services::debugger::PlayerDebugger* m_debugger = nullptr;
     // An EnableTelemetry seen without a link: its digest (empty: none).
     std::optional<std::vector<uint8_t>> m_waitingTelemetryDigest;
     // Values written without a link, in order (the names are the runner's literals).

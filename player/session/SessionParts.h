@@ -20,6 +20,7 @@
 #include "player/events/uncaught/UncaughtErrors.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/session/PlayerSession.h"
+#include "player/session/SessionDebugger.h"
 #include "player/session/SessionCodeSeams.h"
 #include "text/classic/view/FieldRegistry.h"
 
@@ -45,6 +46,8 @@ private:
 struct PlayerSession::Parts {
     // The player's telemetry while the session plays (none when off).
     std::unique_ptr<services::telemetry::PlayerTelemetryLink> telemetry;
+    // The player's debugger, when the options configure one.
+    std::unique_ptr<SessionDebugger> debugger;
     ContentCuts cuts;
     std::optional<DisplayList> list;
     // The legacy engine's clips answer from this session's tree.

@@ -350,6 +350,8 @@ bool CTAppController::enterRuntime()
         telemetry.load(bundle);
         if (telemetry.isEnabled())
             session.telemetry = telemetry;
+        // The debugger too: a run on the manual clock repeats byte for byte.
+        session.debugger = m_options.debugger;
     }
     std::string failure = "the player refused the entry";
     coreplayer::PlayerEntryGuard::enter(*m_player, [&] {

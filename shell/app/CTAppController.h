@@ -85,6 +85,7 @@
 #include "player/session/replay/InputScript.h"
 #include "player/session/replay/SensorInputLines.h"
 #include "player/session/replay/TextInputLines.h"
+#include "services/debugger/player/DebuggerSetup.h"
 #include "shell/app/CTAppDescriptor.h"
 #include "shell/app/PlatformEventListener.h"
 #include "shell/app/PresentedFrame.h"
@@ -198,6 +199,8 @@ struct ShellOptions {
     // sandbox; headless also to the output stream (the road of scripted
     // runs), in a window to the error stream only with this set.
     bool traceToStderr = false;
+    // --debugger / --debug-listen: the player's debugger, on the real clock only.
+    std::optional<services::debugger::DebuggerSetup> debugger;
     ShellRunObserver* observer = nullptr;   // not owned
 
     // A window's run or a paced one; a headless run on the manual clock

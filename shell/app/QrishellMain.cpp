@@ -47,6 +47,8 @@ constexpr OptionSpec kOptions[] = {
     { "input", "FILE", "replay the timed lines of FILE (app, mouse, touch, key, window, finger, text-input and camera-roll lines)" },
     { "seed", "S", "the seed of Math.random (0 to 4294967295)" },
     { "sandbox", "DIR", "the sandbox folder (default: a temporary one)" },
+    { "debugger", "HOST[:PORT]", "on the real clock (a window or --paced): the content's EnableDebugger tag connects to the debugger there (default port 7935; default: off)" },
+    { "debug-listen", "PORT", "on the real clock: the content's EnableDebugger tag waits up to a minute for the debugger on 127.0.0.1:PORT (0: 7936)" },
     { "print-descriptor", "", "print the bundle's application descriptor, one accessor a line" },
     { "device", "KIND", "the stand-in device: phone or pad (default phone)" },
     { "open-url", "URL", "launch as opened with URL: the first invoke event carries it" },
@@ -175,6 +177,10 @@ static int runTool(int argc, char** argv)
         run.seed = uint32_t(seed);
     }
     run.sandbox = options->value("sandbox").value_or("");
+    if (const std::string refused = services::debugger::readDebuggerOptions(options->value("debugger"),
+                                                                            options->value("debug-listen"), run.debugger);
+        !refused.empty())
+        return qorex::tools::usageError(kSpec.name, refused);
     run.openUrl = options->value("open-url").value_or("");
     if (std::optional<std::string> payload = options->value("notification")) {
         run.notification = notificationPayload(*payload);

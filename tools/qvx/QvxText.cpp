@@ -829,6 +829,12 @@ bool readTag(Fields& f, TagList& tags)
     } else if (k == "VideoFrame") {
         tags.videoFrame(uint16_t(f.integer("id", 0, 0xffff)), uint16_t(f.integer("frame", 0, 0xffff)),
                         f.has("bytes") ? f.hex("bytes") : std::vector<uint8_t>());
+    } else if (k == "EnableDebugger" || k == "EnableDebugger2") {
+        const std::string password = f.has("password") ? f.str("password") : std::string();
+        if (k == "EnableDebugger")
+            tags.enableDebugger(password);
+        else
+            tags.enableDebugger2(password);
     } else if (k == "EnableTelemetry") {
         tags.enableTelemetry(f.has("digest") ? f.hex("digest") : std::vector<uint8_t>());
     } else if (k == "DoAction") {

@@ -27,7 +27,7 @@ inline constexpr uint16_t End = 0, ShowFrame = 1, DefineShape = 2, PlaceObject =
     FreeCharacter = 3, DefineFont = 10, DoAction = 12, DefineFontInfo = 13, DefineButton2 = 34, DefineFont2 = 48,
     DefineButton = 7, DefineMorphShape = 46, DefineMorphShape2 = 84,
     ImportAssets = 57, DoInitAction = 59, DefineVideoStream = 60, VideoFrame = 61, DefineFontInfo2 = 62,
-    ScriptLimits = 65, SetTabIndex = 66, DefineFont3 = 75, BitmapShape = 85, DefineFont4 = 91, EnableTelemetry = 93,
+    EnableDebugger = 58, EnableDebugger2 = 64, ScriptLimits = 65, SetTabIndex = 66, DefineFont3 = 75, BitmapShape = 85, DefineFont4 = 91, EnableTelemetry = 93,
     DefineText = 11, DefineText2 = 33, DefineEditText = 37, DefineFontAlignZones = 73, CSMTextSettings = 74, SoundStreamHead = 18, SoundStreamBlock = 19, DefineSound = 14, DefineSoundWithFlags = 1022;
 }
 
@@ -367,6 +367,10 @@ public:
     TagList& videoFrame(uint16_t stream, uint16_t frame, std::span<const uint8_t> data);
     // Tag 93: the reserved word, then the digest (32 bytes; other lengths for malformed fixtures).
     TagList& enableTelemetry(std::span<const uint8_t> digest = {});
+    // Tag 58: the debugger's password text (the player reads only tag 64);
+    // tag 64: the reserved word, then the password text.
+    TagList& enableDebugger(std::string_view password);
+    TagList& enableDebugger2(std::string_view password);
     TagList& doAction(std::span<const uint8_t> actions);
     TagList& doInitAction(uint16_t sprite, std::span<const uint8_t> actions);
     TagList& freeCharacter(uint16_t id);

@@ -213,6 +213,21 @@ TagList& TagList::enableTelemetry(std::span<const uint8_t> digest)
     return raw(tag::EnableTelemetry, w.data());
 }
 
+TagList& TagList::enableDebugger(std::string_view password)
+{
+    BitWriter w;
+    w.string(password);
+    return raw(tag::EnableDebugger, w.data());
+}
+
+TagList& TagList::enableDebugger2(std::string_view password)
+{
+    BitWriter w;
+    w.u16(0);
+    w.string(password);
+    return raw(tag::EnableDebugger2, w.data());
+}
+
 TagList& TagList::doAction(std::span<const uint8_t> actions) { return raw(tag::DoAction, actions); }
 
 TagList& TagList::doInitAction(uint16_t sprite, std::span<const uint8_t> actions)

@@ -51,6 +51,9 @@ namespace coreplayer {
 
 namespace {
 
+// The run clock's step per pass of the debugger's listen wait.
+constexpr uint64_t kListenStepMillis = 500;
+
 const char* bodyName(uint8_t signature)
 {
     switch (signature) {
@@ -164,6 +167,12 @@ bool MovieRunner::load(std::string& failure)
             failure = "cannot read the telemetry configuration " + m_options.telemetryConfig;
             return false;
         }
+    }
+    if (m_options.debugger) {
+        session.debugger = *m_options.debugger;
+        // The listen wait's minute passes on the run's clock, half a second
+        // a pass (each pass waits up to 50 ms of real time for the debugger).
+        session.debugger->listenIdle = [this] { m_world.clock().advanceMillis(kListenStepMillis); };
     }
     session.trace = [this](std::string_view line) { fprintf(m_out, "%.*s\n", int(line.size()), line.data()); };
     if (!m_options.summary)

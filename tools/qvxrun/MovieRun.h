@@ -9,9 +9,12 @@
 // script entry of its own: the core's watchdog limits it from its
 // beginning on the manual clock.
 
+#include "services/debugger/player/DebuggerSetup.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +36,8 @@ struct MovieRunOptions {
     std::vector<std::pair<std::string, std::string>> headers;   // the response's headers
     std::string sandbox;
     std::string telemetryConfig;           // --telemetry-cfg: the telemetry configuration file (empty: off)
+    // --debugger HOST[:PORT] / --debug-listen PORT: the player's debugger (none: off).
+    std::optional<services::debugger::DebuggerSetup> debugger;
     std::string ppmDir;                    // each frame rendered and written there as frame-NNNN.ppm
     std::string pngDir;                    // the same as frame-NNNN.png
     std::string sceneDir;                  // the vector part of each such frame as a scene, frame-NNNN.json (SceneExport.h)

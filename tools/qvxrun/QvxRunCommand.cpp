@@ -41,6 +41,9 @@ constexpr tools::OptionSpec kOptions[] = {
     { "file-dialog", "PATH[,PATH]", "the player's file dialogs choose these files, inside the sandbox (default: every dialog is cancelled)" },
     { "sandbox", "DIR", "the sandbox folder, made when missing (default: a temporary one)" },
     { "telemetry-cfg", "FILE", "MOVIE: report telemetry to the tool FILE names (telemetry.cfg lines; default: off)" },
+    { "debugger", "HOST[:PORT]", "MOVIE: an EnableDebugger tag connects to the debugger there (default port 7935; default: off)" },
+    { "debug-listen", "PORT", "MOVIE: an EnableDebugger tag waits a minute of the run's clock for the debugger on"
+                              " 127.0.0.1:PORT (0: 7936; default: off)" },
     { "workers", "N", "MOVIE: render workers, 0 to 15 (default: the machine's)" },
     { "lang", "TAG", "MOVIE: the language whose faces fill in what a device font lacks (default: LANGUAGE, LANG)" },
     { "piece", "N", "MOVIE: push the file into the loader N bytes at a time (default: the whole file)" },
@@ -188,6 +191,12 @@ bool readMovie(const tools::ToolOptions& options, MovieRunOptions& movie, int& s
     movie.hostVariables = options.value("vars").value_or("");
     movie.sandbox = options.value("sandbox").value_or("");
     movie.telemetryConfig = options.value("telemetry-cfg").value_or("");
+    if (const std::string refused = services::debugger::readDebuggerOptions(options.value("debugger"),
+                                                                            options.value("debug-listen"), movie.debugger);
+        !refused.empty()) {
+        status = tools::usageError(kSpec.name, refused);
+        return false;
+    }
     movie.language = options.value("lang").value_or("");
     movie.ppmDir = options.value("ppm").value_or("");
     movie.pngDir = options.value("png").value_or("");

@@ -167,6 +167,13 @@ TEST(QrishellRun, ANotificationLaunchIsTheFirstInvoke)
         EXPECT_EQ(run.status, 2) << bad << "\n" << run.out;
         EXPECT_EQ(run.out.find("hello"), std::string::npos) << bad;
     }
+    // So are bad debugger options.
+    for (const char* bad : { "--debugger h:0", "--debugger :7935", "--debugger h --debug-listen 0", "--debug-listen 65536" }) {
+        const qx::test::CommandRun run = scratch.run(std::string("--frames 2 ") + bad);
+        EXPECT_EQ(run.status, 2) << bad << "\n" << run.out;
+        EXPECT_NE(run.out.find("debug"), std::string::npos) << bad << "\n" << run.out;
+        EXPECT_EQ(run.out.find("hello"), std::string::npos) << bad;
+    }
 }
 
 // Each gives one line "qrishell: <path>: <what is wrong>" and status 1

@@ -190,6 +190,15 @@ TEST(QvxText, LinesBuildTheSameTagsAsTheBuilders)
           [] { TagList t; t.defineVideoStream(5, 3, 160, 120, 3, 4).videoFrame(5, 2, std::vector<uint8_t> { 1, 2 }); return t.bytes(); } },
         { "EnableTelemetry\nEnableTelemetry digest=abcd",
           [] { TagList t; t.enableTelemetry().enableTelemetry(std::vector<uint8_t> { 0xab, 0xcd }); return t.bytes(); } },
+        // The debugger tags as their bodies are laid out: 58 the password
+        // text; 64 a reserved word, then the text.
+        { "EnableDebugger password=\"pw\"\nEnableDebugger2 password=\"pw\"\nEnableDebugger2",
+          [] {
+              TagList t;
+              t.raw(58, std::vector<uint8_t> { 'p', 'w', 0 }).raw(64, std::vector<uint8_t> { 0, 0, 'p', 'w', 0 });
+              t.raw(64, std::vector<uint8_t> { 0, 0, 0 });
+              return t.bytes();
+          } },
         { "DoAction bytes=0700\nDoInitAction id=3 bytes=0800\nFreeCharacter id=3\nSetTabIndex depth=2 index=7",
           [] {
               TagList t;

@@ -448,7 +448,9 @@ TEST(MovieRun, Options)
     EXPECT_EQ(command->stage.background, 0xff00ff80u);
     for (std::vector<const char*> bad : { std::vector<const char*> { "qvxrun", "m.qvx", "--piece", "0" },
              { "qvxrun", "m.qvx", "--trace", "load,sound" }, { "qvxrun", "a.qvx", "b.qvx" }, { "qvxrun", "m.qvx", "--size", "9x9" },
-             { "qvxrun", "--piece", "3" }, { "qvxrun", "--background", "12345" }, { "qvxrun" } }) {
+             { "qvxrun", "--piece", "3" }, { "qvxrun", "--background", "12345" }, { "qvxrun" },
+             { "qvxrun", "m.qvx", "--debugger", "h:0" },
+             { "qvxrun", "m.qvx", "--debugger", "h", "--debug-listen", "0" }, { "qvxrun", "m.qvx", "--debug-listen", "70000" } }) {
         testing::internal::CaptureStderr();
         EXPECT_FALSE(readQvxRunCommand(int(bad.size()), const_cast<char**>(bad.data()), status)) << bad.back();
         testing::internal::GetCapturedStderr();

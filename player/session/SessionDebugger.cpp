@@ -1,0 +1,77 @@
+#include "player/session/SessionDebugger.h"
+
+#include "player/core/platform/CTPlayer.h"
+#include "player/core/player/PlayerFacts.h"
+#include "services/debugger/connection/DebuggerListener.h"
+
+namespace coreplayer {
+
+using namespace services::debugger;
+
+SessionDebugger::SessionDebugger(CTPlayer& player, DebuggerSetup setup, LineSink log)
+    : m_player(player)
+    , m_setup(std::move(setup))
+    , m_log(std::move(log))
+{
+    m_player.writeDebuggerSettings(m_setup.settings);
+    m_debugger = std::make_unique<PlayerDebugger>(*this, m_players, true, m_setup.connectPort, m_setup.listenAddress);
+    m_player.setDebuggerConnection(m_debugger.get());
+    m_player.addEventListener(m_debugger.get());
+}
+
+SessionDebugger::~SessionDebugger()
+{
+    m_player.removeEventListener(m_debugger.get());
+    m_player.setDebuggerConnection(nullptr);
+    m_debugger.reset();
+}
+
+int32_t SessionDebugger::contentVersion()
+{
+    return rootMovieVersionOf(m_player);
+}
+
+DebuggerSettings SessionDebugger::readSettings()
+{
+    return m_player.readDebuggerSettings();
+}
+
+void SessionDebugger::writeSettings(const DebuggerSettings& settings)
+{
+    m_player.writeDebuggerSettings(settings);
+}
+
+std::optional<std::string> SessionDebugger::promptHost()
+{
+    // Nobody to ask: the answer is the configured machine, once; the next
+    // prompt of the loop cancels it.
+    DebuggerSettings settings = readSettings();
+    if (m_prompted || settings.machine.empty()) {
+        m_prompted = false;
+        return std::nullopt;
+    }
+    m_prompted = true;
+    settings.localhost = false;
+    writeSettings(settings);
+    return settings.machine;
+}
+
+int SessionDebugger::listenForDebugger(const std::string& address, uint16_t port)
+{
+    DebuggerListener listener;
+    if (!listener.listen(address, port)) {
+        m_player.showModalAlert(kListenErrorTitle, listenErrorMessage(port ? port : DebuggerListener::kDefaultPort).c_str());
+        return -1;
+    }
+    ListenWait wait { m_player.clock().source(), m_setup.listenIdle,
+                      [this](const std::string& line) {
+                          if (m_log)
+                              m_log("debugger: " + line);
+                      },
+                      [this](const char* title, const std::string& message) {
+                          m_player.showModalAlert(title, message.c_str());
+                      } };
+    return waitForDebugger(listener, wait);
+}
+
+} // namespace coreplayer

@@ -1,0 +1,149 @@
+#pragma once
+// A player's side of the remote debugger: how the connection comes about
+// (connect out to the debugger's host, or listen for it), the greeting, the
+// options a debugger reads and sets, trace output as message 5, and the
+// connection's end. One per player; the players of one root share one
+// DebuggerPlayers (the connection and the registry).
+//
+// Nothing connects unless content asks (the EnableDebugger tag calls
+// setPassword) and the host allows debugging. Connect rules, for the root:
+//   - "debuggerListenForConnection": listen (127.0.0.1 unless the host
+//     names an address) on "debuggerPort" and wait for the debugger;
+//   - else "debuggerLocalhost": one attempt to "localhost";
+//   - else "debuggerMachine": up to four attempts, 10 ms apart;
+//   - then, still unconnected and unless "debuggerDontShow" (for automatic
+//     attempts), the host prompt, until it cancels or a host connects.
+// A failed automatic attempt is not repeated; only a prompted one retries.
+// All of it runs on the player's thread; the socket is the connection's
+// socket thread's.
+
+#include "legacy/formats/ByteBuffer.h"
+#include "player/core/player/DebuggerSettings.h"
+#include "player/core/player/PlayerListeners.h"
+#include "player/core/services/ConsoleMessages.h"
+#include "services/debugger/connection/DebuggerEventQueue.h"
+#include "services/debugger/protocol/DebuggerMessages.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace services::debugger {
+
+class DebuggerPlayers;
+
+// What the debugger needs of its player and platform.
+class PlayerDebuggerHost {
+public:
+    virtual ~PlayerDebuggerHost() = default;
+    // The player's globals allow debugging.
+    virtual bool debuggingEnabled() = 0;
+    virtual coreplayer::DebuggerSettings readSettings() = 0;
+    virtual void writeSettings(const coreplayer::DebuggerSettings& settings) = 0;
+    // The debugger's host from the user, or absent when cancelled.
+    virtual std::optional<std::string> promptHost() = 0;
+    // Waits for the debugger on 'address':'port': a connected descriptor,
+    // or -1 (the host says why).
+    virtual int listenForDebugger(const std::string& address, uint16_t port) = 0;
+    virtual int32_t contentVersion() = 0;
+    virtual std::string rootUrl() = 0;
+};
+
+class PlayerDebugger final : public coreplayer::DebuggerConnection, public coreplayer::PlayerEventListener {
+public:
+    static constexpr uint32_t kMachineAttempts = 4;
+    static constexpr uint32_t kMachineRetryMillis = 10;
+    static constexpr uint32_t kResultPollMillis = 2;
+    // A connect not answered within this much real time has failed.
+    static constexpr uint32_t kConnectWaitMillis = 15000;
+    // How long a tick holds the player for an unanswered frame
+    // synchronisation (real time) before it goes on.
+    static constexpr uint32_t kSyncHoldMillis = 2000;
+
+    // 'root' is the players' first (it owns the connection's socket);
+    // 'connectPort' is where connections go (normally 7935) and
+    // 'listenAddress' where listening binds.
+    PlayerDebugger(PlayerDebuggerHost& host, DebuggerPlayers& players, bool root, uint16_t connectPort,
+                   std::string listenAddress);
+    ~PlayerDebugger() override;
+    PlayerDebugger(const PlayerDebugger&) = delete;
+    PlayerDebugger& operator=(const PlayerDebugger&) = delete;
+
+    // The EnableDebugger tag's password: a new one is stored and, when
+    // debugging is allowed and no connection is up, a connect is tried.
+    void setPassword(const std::string& password);
+    void allowHostConnect() { m_hostConnectAllowed = true; }
+    bool connect(bool promptAllowed);
+    bool isConnected() const;
+    uint32_t playerId() const { return m_id; }
+
+    // Handles what the debugger sent; whether there was anything.
+    bool processEvents();
+    // The player's idle step: events, then whether to hold the frame (a
+    // frame-synchronisation request is unanswered).
+    bool pollTick();
+    // After a frame's work: when something was sent since the last
+    // request, ask the debugger to catch up (message 25); it answers 23.
+    void requestSync();
+    void disconnect();
+    // The player goes away: message 2 (root) or 59 (worker); the root also
+    // closes the connection.
+    void detach();
+
+    // Message 5.
+    void sendTrace(const std::string& line) override;
+    void sendMessage(int id, const std::vector<std::string>& texts) override;
+    void sendEvent(int event, const std::string& text) override;
+    // The player's tick: holds (at most kSyncHoldMillis) while the last
+    // synchronisation is unanswered, handling what comes meanwhile, then
+    // asks for the next one.
+    void tick(coreplayer::CorePlayer&) override { step(); }
+    void step();
+
+    LocationForm locationForm() const { return m_wideLines ? LocationForm::Wide : LocationForm::Narrow; }
+
+private:
+    void connectTo(const std::string& host, uint16_t port);
+    void listenOn(const std::string& address, uint16_t port);
+    void handleEvent(const DebuggerEvent& event);
+    void handleMessage(const uint8_t* frame, size_t size);
+    void sendInitialState();
+    // Encodes one message and sends it (dropped unless connected).
+    void send(uint32_t type, Record fields);
+    void sendOption(const std::string& name);
+    std::string optionValue(const std::string& name) const;
+    bool setOption(const std::string& name, const std::string& value);
+
+    static const std::pair<const char*, bool PlayerDebugger::*> kFlagOptions[7];
+
+    PlayerDebuggerHost& m_host;
+    DebuggerPlayers& m_players;
+    DebuggerEventQueue m_queue;
+    legacy::ByteBuffer m_out;
+    bool m_root;
+    uint16_t m_connectPort;
+    std::string m_listenAddress;
+    uint32_t m_id = 0;
+    std::optional<std::string> m_password;
+    bool m_connected = false;
+    bool m_enabled = true;
+    bool m_attempted = false;
+    bool m_hostConnectAllowed = false;
+    bool m_waitingForSync = false;
+    bool m_sentSinceSync = false;
+    bool m_squelch = true;
+    // The flag options the debugger sets.
+    bool m_breakOnFault = false;
+    bool m_enumerateOverride = false;
+    bool m_loadMessages = false;
+    bool m_notifyOnFailure = false;
+    bool m_invokeSetters = false;
+    bool m_consoleErrors = false;
+    bool m_wideLines = false;
+};
+
+// True for "on", "1" and "true", ignoring case.
+bool parseOptionFlag(const std::string& text);
+
+} // namespace services::debugger
