@@ -1,6 +1,7 @@
 #include "legacy/formats/XMLTokenizer.h"
 
 #include "base/text/charsets/CodePageConversion.h"
+#include "base/text/strings/CStringUtils.h"
 #include "base/text/unicode/UnicodeConversion.h"
 #include "legacy/formats/XMLReferences.h"
 #include "legacy/formats/XMLVersions.h"
@@ -57,16 +58,6 @@ bool encodeReference(uint32_t n, int32_t version, bool codePage, std::string& ou
 
 } // namespace
 
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (xmlscan::lowerAscii(uint8_t(a[i])) != xmlscan::lowerAscii(uint8_t(b[i])))
-            return false;
-    return true;
-}
-
 bool parseDecimalPrefix(std::string_view text, int32_t& out)
 {
     size_t i = 0;
@@ -100,7 +91,7 @@ void XMLToken::clear()
 const std::string* XMLToken::attribute(std::string_view name) const
 {
     for (auto it = attributes.rbegin(); it != attributes.rend(); ++it)
-        if (equalsIgnoringAsciiCase(it->name, name))
+        if (::base::equalsNoCaseASCII(it->name, name))
             return &it->value;
     return nullptr;
 }
@@ -156,7 +147,7 @@ void XMLTokenizer::decodeEntities(std::string& text, int32_t version, bool codeP
         text,
         [&](std::string_view name, std::string& out) {
             for (const XMLEntity& e : kXMLEntities)
-                if (equalsIgnoringAsciiCase(name, e.name)) {
+                if (::base::equalsNoCaseASCII(name, e.name)) {
                     if (e.character < 0x80 || !xmlversions::decodesCharacters(version))
                         out += char(e.character & 0xFF);
                     else

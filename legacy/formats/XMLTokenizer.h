@@ -76,9 +76,6 @@ private:
     bool m_condenseWhite = false;
 };
 
-// Equal but for the case of ASCII letters.
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
-
 // Leading white space, a sign and decimal digits, saturated; false without
 // a digit.
 bool parseDecimalPrefix(std::string_view text, int32_t& out);

@@ -8,14 +8,17 @@
 #include "legacy/objects/ClipScriptObject.h"
 #include "legacy/objects/NativeClass.h"
 #include "legacy/objects/PropertyRecord.h"
+#include "legacy/objects/RCScriptAtom.h"
 #include "legacy/objects/ScriptObject.h"
+#include "legacy/objects/ValueStack.h"
 
 #include <algorithm>
 #include <unordered_set>
 
 namespace legacy {
 
-// The collector's roots of this heap: `_global` and every root's object.
+// The collector's roots of this heap: `_global`, every root's object and
+// every value of its value stacks.
 class ScriptHeap::RootTracer final : public KKgc::GCRoot {
 public:
     RootTracer(KKgc::GC* gc, const ScriptHeap& heap)
@@ -27,6 +30,8 @@ public:
     {
         gc->markPointer(m_heap.m_global);
         m_heap.forEachRoot([gc](ScriptObject* object) { gc->markPointer(object); });
+        for (const ValueStack* stack : m_heap.m_valueStacks)
+            stack->forEachValue([gc](const ScriptAtom& value) { RCScriptAtom::trace(gc, value); });
         return false;
     }
 
@@ -83,6 +88,9 @@ ScriptHeap::~ScriptHeap()
         root->m_heap = nullptr;
         root->m_previous = root->m_next = nullptr;
     }
+    for (ValueStack* stack : m_valueStacks)
+        stack->heapGone();
+    m_valueStacks.clear();
     m_global = nullptr;
     destroyCells();
     m_rootTracer.reset();
@@ -146,6 +154,8 @@ std::vector<ScriptObject*> ScriptHeap::reachableObjects() const
     };
     reach(m_global);
     forEachRoot(reach);
+    for (const ValueStack* stack : m_valueStacks)
+        stack->forEachValue([&](const ScriptAtom& value) { reach(value.objectValue()); });
     while (!pending.empty()) {
         ScriptObject* object = pending.back();
         pending.pop_back();
@@ -185,6 +195,11 @@ void ScriptObjectRoot::detach()
     // Last: the release may start a reap, whose destructors may reach roots.
     if (released)
         released->decRef();
+}
+
+void ScriptHeap::detachValueStack(ValueStack* stack)
+{
+    m_valueStacks.erase(std::remove(m_valueStacks.begin(), m_valueStacks.end(), stack), m_valueStacks.end());
 }
 
 void ScriptHeap::detachClass(NativeClass* cls)

@@ -45,6 +45,7 @@ class NativeClass;
 class NativeHandler;
 class ScriptObject;
 class ScriptTimeline;
+class ValueStack;
 struct ScriptObjectHandle;
 
 class ScriptHeap {
@@ -108,7 +109,12 @@ public:
             f(root->get());
     }
     size_t rootCount() const;
-    // Every object reachable from `_global` and the roots (a live
+    // The value stacks (ValueStack) on this heap are roots too: every
+    // object, box and number block in them is marked.
+    void attachValueStack(ValueStack* stack) { m_valueStacks.push_back(stack); }
+    void detachValueStack(ValueStack* stack);
+    // Every object reachable from `_global`, the roots and the value
+    // stacks (a live
     // timeline's clip object is one), through member values (boxes looked
     // through), prototypes and watch and getter/setter records: what the
     // collector keeps. Clip references (handles) are weak and native
@@ -170,6 +176,7 @@ private:
     std::unique_ptr<RootTracer> m_rootTracer;
     std::vector<NativeClass*> m_classes;
     ScriptObjectRoot* m_firstRoot = nullptr;
+    std::vector<ValueStack*> m_valueStacks;
     std::deque<ScriptObjectHandle> m_handles;
     // The newest cell, its address complemented: the list keeps nothing
     // alive, and a heap on the stack must not pin a cell for the stack scan.

@@ -75,10 +75,12 @@ public:
     static constexpr uint16_t kHidden = kDontEnum | kDontDelete;
 
     // Object flags: a member has a getter/setter record; the class's native
-    // properties are installed (on a prototype); "__resolve" holds an object.
+    // properties are installed (on a prototype); "__resolve" holds an object;
+    // the locals object of a running activation.
     static constexpr uint32_t kHasAccessors = 1;
     static constexpr uint32_t kNativePropertiesInstalled = 2;
     static constexpr uint32_t kHasResolve = 4;
+    static constexpr uint32_t kIsActivation = 8;
 
     // A native property's setter id for a read-only property.
     static constexpr int32_t kNoSetter = 1000;
@@ -137,6 +139,9 @@ public:
     uint32_t flags() const { return m_flags; }
     void setFlags(uint32_t flags) { m_flags = flags; }
     uint32_t eventMask() const { return m_eventMask; }
+    // The player stores the combined mask of a clip object here each frame
+    // after a store made it stale (ScriptHeap::clipEventMasksDirty).
+    void setEventMask(uint32_t mask) { m_eventMask = mask; }
     // The handler bits of the object and of its prototypes; a chain reaching
     // kMaxPrototypes reports the limit (the heap disables actions) and ends.
     uint32_t combinedEventMask();

@@ -70,6 +70,8 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
     tree.rootList = &*p.list;
     p.legacyClips.emplace(player);
     tree.timelines = &p.registry;
+    p.legacyActions.emplace(player, player.legacyHeap(), p.registry);
+    tree.legacyActions = &*p.legacyActions;
     p.list->setTimelineRegistry(&p.registry);
     // Edit-text nodes get their text fields on first draw.
     p.fields.emplace(gc);
@@ -201,6 +203,8 @@ void PlayerSession::start(const StageSetup& setup)
         p.cuts.note(ContentCut::StageSize, std::to_string(frameWidth) + " x " + std::to_string(frameHeight) + " pixels to "
                                                + std::to_string(width) + " x " + std::to_string(height));
     m_screen = makeScreen(width, height);
+    m_screenWidth = width;
+    m_screenHeight = height;
     if (auto* software = dynamic_cast<SoftwareDisplayContext*>(m_screen.get()); software && m_presenter)
         software->setPresenter(m_presenter);
     p.drawing.emplace(*p.list, m_player);
@@ -244,6 +248,8 @@ void PlayerSession::startTelemetry()
     p.telemetry->playerTelemetry().setVmReady(sampler);
     p.core->setTelemetry(&p.telemetry->telemetry());
     p.seams->setTelemetry(p.telemetry.get());
+    services::telemetry::Telemetry* telemetry = &p.telemetry->telemetry();
+    p.legacyActions->setTelemetryTrace([telemetry](const char* name, std::string_view text) { telemetry->writeString(name, std::string(text).c_str()); });
     services::telemetry::TelemetryScriptHost::attach(p.core, p.telemetry->telemetry(), p.telemetry->transport(),
         p.telemetry->playerTelemetry());
 }
@@ -258,6 +264,7 @@ void PlayerSession::stopTelemetry()
     if (services::telemetry::TelemetrySampler* sampler = services::telemetry::TelemetrySampler::of(p.core))
         sampler->stop();
     p.seams->setTelemetry(nullptr);
+    p.legacyActions->setTelemetryTrace(nullptr);
     p.core->setTelemetry(nullptr);
     p.telemetry.reset();
 }
@@ -274,13 +281,13 @@ std::unique_ptr<DisplayContext> PlayerSession::makeScreen(int32_t width, int32_t
 }
 
 // A software screen hands its frame to the presenter itself; any other
-// kind presents its own way and the presenter reads its store after.
+// kind presents its own way and the presenter reads what it showed after.
 void PlayerSession::presentScreen()
 {
     m_screen->present();
     if (!m_presenter || dynamic_cast<SoftwareDisplayContext*>(m_screen.get()))
         return;
-    render::LockablePixelStore* store = m_screen->getScreenSurface();
+    render::LockablePixelStore* store = m_screen->presentedFrame();
     if (!store || !store->lock(nullptr, 0))
         return;
     m_presenter(*store, store->getPixels());
@@ -392,6 +399,12 @@ void PlayerSession::runQueuedActions()
         m_constructed.push_back(std::move(name));
     }
     core.executeQueuedActions();
+    // The legacy engine's lists, once the VM's phase took its constructions.
+    const LegacyActions::FrameCounts counts = m_parts->legacyActions->frameStep();
+    ++m_legacyFrames;
+    if (m_options.traceLegacy && m_options.trace)
+        m_options.trace("legacy: frame " + std::to_string(m_legacyFrames) + " queued " + std::to_string(counts.queued) + " dropped "
+            + std::to_string(counts.dropped));
 }
 
 void PlayerSession::retestButtons()
@@ -412,6 +425,10 @@ int PlayerSession::renderViews()
     if (!m_screen)
         return 0;
     DisplayList& list = *m_parts->list;
+    // A GL screen that let go of its GPU resources (0 x 0 since) is built
+    // again at its size, and the whole list drawn into it.
+    if (m_screenWidth > 0 && m_screen->screenNeedsResize(m_screenWidth, m_screenHeight))
+        resizeScreen(m_screenWidth, m_screenHeight);
     // "render" to the listeners a Stage.invalidate() reaches, then the paint.
     if (!m_player.contentAborted())
         broadcastRender(&*m_parts->core, list);
@@ -437,6 +454,10 @@ bool PlayerSession::resizeScreen(int32_t width, int32_t height)
     const bool made = m_screen->resizeScreen(width, height);
     if (!made && oldWidth > 0)
         (void)m_screen->resizeScreen(oldWidth, oldHeight);
+    if (made) {
+        m_screenWidth = width;
+        m_screenHeight = height;
+    }
     // The list drew into the store that is gone.
     m_parts->list->setRenderTarget(m_screen.get());
     m_parts->list->invalidateAll();

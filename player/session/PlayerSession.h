@@ -59,6 +59,9 @@ struct SessionOptions {
     // hand-off of blocks and symbol classes ("timeline: ...").
     LineSink trace;
     bool traceTimeline = false;
+    // With trace: per frame, the legacy blocks and calls queued and how
+    // many were dropped unrun ("legacy: frame <n> queued <q> dropped <d>").
+    bool traceLegacy = false;
     // With trace: each text field's htmlText when it changes ("text: ...").
     bool traceText = false;
     // The stream's reports of a load through the player ("load: open", ...).
@@ -197,10 +200,15 @@ private:
     SessionOptions m_options;
     std::unique_ptr<Parts> m_parts;
     std::unique_ptr<DisplayContext> m_screen;
+    // The size the screen was made or last resized to.
+    int32_t m_screenWidth = 0;
+    int32_t m_screenHeight = 0;
     SoftwareDisplayContext::Presenter m_presenter;
     bool m_screenFromView = false;
     std::unique_ptr<View> m_view;
     std::string m_scriptError;
+    // The frames the legacy lists were run for.
+    int64_t m_legacyFrames = 0;
     std::vector<std::string> m_constructed;
 };
 

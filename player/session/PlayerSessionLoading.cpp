@@ -62,6 +62,11 @@ void ReportingRootStream::say(const std::string& line) const
 void PlayerSession::loadBytes(const std::vector<uint8_t>& bytes, size_t piece, const std::function<void(int piece)>& afterPiece)
 {
     ScriptPlayer& movie = *m_parts->movie;
+    // The bytes are the application's content, as a load through the player
+    // would make them (a movie running VM code gets the VM's context when its
+    // attributes are read).
+    if (!movie.movieSecurityContext())
+        movie.setMovieSecurityContext(m_options.host.rootContext ? m_options.host.rootContext : &m_player.security().securityContexts().applicationContext(), false);
     movie.setBytesTotal(int32_t(bytes.size()));
     movie.onOpen();
     if (piece == 0)

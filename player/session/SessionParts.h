@@ -4,6 +4,7 @@
 // share it.
 
 #include "services/telemetry/player/PlayerTelemetryLink.h"
+#include "player/display/actions/LegacyActions.h"
 #include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/nodedraw/SoftwareListDrawing.h"
 #include "player/display/list/DisplayList.h"
@@ -49,6 +50,8 @@ struct PlayerSession::Parts {
     // The legacy engine's clips answer from this session's tree.
     std::optional<LegacyClips> legacyClips;
     TimelineRegistry registry;
+    // The legacy engine's runs and calls over the registry's queues.
+    std::optional<LegacyActions> legacyActions;
     // The session's own VM core, or none when the host gave one.
     std::optional<PlayerOxmCore> ownCore;
     PlayerOxmCore* core = nullptr;

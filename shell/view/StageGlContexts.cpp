@@ -7,6 +7,7 @@
 #include "player/events/view/View.h"
 #include "render/gpu/context/LinuxGlPlatformContext.h"
 #include "render/gpu/display/DirectModeDisplayContext.h"
+#include "render/gpu/display/GpuModeDisplayContext.h"
 
 #include <memory>
 
@@ -21,15 +22,28 @@ struct StageGlHosts {
     StageGlHost display;
 };
 
-class StageDirectDisplayContext final : private StageGlHosts, public render::DirectModeDisplayContext {
+// A context of either GL mode over its hosts and a Linux platform context.
+template <typename Mode>
+class StageGlDisplayContext final : private StageGlHosts, public Mode {
 public:
-    StageDirectDisplayContext(coreplayer::View& view, int32_t width, int32_t height)
+    StageGlDisplayContext(coreplayer::View& view, int32_t width, int32_t height)
         : StageGlHosts(view)
-        , render::DirectModeDisplayContext(&view, display, coreplayer::globalsOf(*view.player()).pixelStoreLock(),
-                                           std::make_unique<render::LinuxGlPlatformContext>(&drawable, nullptr), width, height)
+        , Mode(&view, display, coreplayer::globalsOf(*view.player()).pixelStoreLock(),
+               std::make_unique<render::LinuxGlPlatformContext>(&drawable, nullptr), width, height)
     {
     }
 };
+
+template <typename Mode>
+coreplayer::DisplayContext* makeGlDisplayContext(coreplayer::View& view, int32_t width, int32_t height)
+{
+    if (!view.player() || width <= 0 || height <= 0)
+        return nullptr;
+    auto context = std::make_unique<StageGlDisplayContext<Mode>>(view, width, height);
+    if (!context->platformContext() || !context->initialize())
+        return nullptr;
+    return context.release();
+}
 
 } // namespace
 
@@ -42,16 +56,22 @@ uint32_t StageGlHost::stageColor() const
 
 int32_t StageGlHost::renderMode() const { return m_view.player() ? int32_t(m_view.player()->renderMode()) : 0; }
 
+void StageGlHost::gpuResourcesGoing()
+{
+    if (coreplayer::DisplayList* list = m_view.displayList())
+        list->invalidateAll();
+}
+
 bool StageGlHost::depthAndStencil() const { return m_view.player() && m_view.player()->depthAndStencil(); }
 
 coreplayer::DisplayContext* makeDirectDisplayContext(coreplayer::View& view, int32_t width, int32_t height)
 {
-    if (!view.player() || width <= 0 || height <= 0)
-        return nullptr;
-    auto context = std::make_unique<StageDirectDisplayContext>(view, width, height);
-    if (!context->platformContext() || !context->initialize())
-        return nullptr;
-    return context.release();
+    return makeGlDisplayContext<render::DirectModeDisplayContext>(view, width, height);
+}
+
+coreplayer::DisplayContext* makeGpuDisplayContext(coreplayer::View& view, int32_t width, int32_t height)
+{
+    return makeGlDisplayContext<render::GpuModeDisplayContext>(view, width, height);
 }
 
 } // namespace shell

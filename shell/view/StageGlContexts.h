@@ -2,7 +2,8 @@
 // The GL display contexts of the stage view: what a GL context reads of
 // the player (the stage colour, the render mode, the application's depth
 // and stencil wish) and, for the "direct" engine, the context over a Linux
-// GL platform context (surfaceless EGL) with the stage's drawable.
+// GL platform context (surfaceless EGL) with the stage's drawable; the
+// same for the "gpu" engine.
 
 #include "render/gpu/context/GlDisplayHost.h"
 #include "shell/view/StageDrawableDescription.h"
@@ -30,15 +31,18 @@ public:
     // The player has no shortage handling of its own to run: the one-shot
     // flag is all that is kept.
     void handleOutOfMemory() override { m_outOfMemory = true; }
+    // The whole stage is drawn again once the resources are back.
+    void gpuResourcesGoing() override;
 
 private:
     coreplayer::View& m_view;
     bool m_outOfMemory = false;
 };
 
-// A "direct" context for the view's player, initialised; null when GL
-// cannot be had (no EGL display, a failed initialisation), the context
-// then destroyed. The caller owns the result.
+// A "direct" or "gpu" context for the view's player, initialised; null
+// when GL cannot be had (no EGL display, a failed initialisation), the
+// context then destroyed. The caller owns the result.
 coreplayer::DisplayContext* makeDirectDisplayContext(coreplayer::View& view, int32_t width, int32_t height);
+coreplayer::DisplayContext* makeGpuDisplayContext(coreplayer::View& view, int32_t width, int32_t height);
 
 } // namespace shell

@@ -32,17 +32,20 @@ coreplayer::SoftwareDisplayContext::ScreenStoreMaker screenStoreMaker(const Scre
 coreplayer::DisplayContext* displayContextForEngine(coreplayer::View* view, int32_t renderingEngineType,
     const render::SRECT& size, const ScreenUploads& uploads, bool gl)
 {
-    if (renderingEngineType == kGPUEngine)
-        return nullptr;
     if (!view || !view->player() || size.isEmpty())
         return nullptr;
-    // Without GL the direct engine falls back to software.
+    // Without GL the GL engines fall back to software.
+    const int32_t width = size.xmax - size.xmin, height = size.ymax - size.ymin;
     if (renderingEngineType == kDirectEngine && gl) {
-        if (coreplayer::DisplayContext* direct = makeDirectDisplayContext(*view, size.xmax - size.xmin, size.ymax - size.ymin))
+        if (coreplayer::DisplayContext* direct = makeDirectDisplayContext(*view, width, height))
             return direct;
     }
+    if (renderingEngineType == kGPUEngine && gl) {
+        if (coreplayer::DisplayContext* made = makeGpuDisplayContext(*view, width, height))
+            return made;
+    }
     auto context = std::make_unique<coreplayer::SoftwareDisplayContext>(view, coreplayer::globalsOf(*view->player()).pixelStoreLock(),
-        size.xmax - size.xmin, size.ymax - size.ymin, screenStoreMaker(uploads));
+        width, height, screenStoreMaker(uploads));
     render::LockablePixelStore* screen = context->getScreenSurface();
     if (!screen || !screen->isValid())
         return nullptr;

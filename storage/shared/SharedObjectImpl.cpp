@@ -1,5 +1,6 @@
 #include "storage/shared/SharedObjectImpl.h"
 
+#include "base/text/strings/CStringUtils.h"
 #include "gc/roots/GCRoot.h"
 #include "storage/shared/SharedObjectNames.h"
 #include "storage/shared/SharedObjectWriter.h"
@@ -183,7 +184,7 @@ void SharedObjectImpl::loadImage(const Bytes& file)
         return;
     if (header->version >= 4)
         m_reservedFlags = header->reservedFlags;
-    if (equalsIgnoringAsciiCase(header->name, m_name))
+    if (::base::equalsNoCaseASCII(header->name, m_name))
         readProperties(file, header->propertiesBegin, header->propertiesEnd);
 }
 

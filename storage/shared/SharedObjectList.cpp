@@ -1,5 +1,6 @@
 #include "storage/shared/SharedObjectList.h"
 
+#include "base/text/strings/CStringUtils.h"
 #include "storage/shared/SharedObjectNames.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/ScriptException.h"
@@ -21,7 +22,7 @@ bool hasSharedObjectExtension(const std::string& name)
         return false;
     const std::string_view ext = std::string_view(name).substr(name.size() - 4);
     for (const char* known : { ".sol", ".ssl", ".sor", ".ssr" })
-        if (equalsIgnoringAsciiCase(ext, known))
+        if (::base::equalsNoCaseASCII(ext, known))
             return true;
     return false;
 }
@@ -55,7 +56,7 @@ uint32_t folderTreeUsage(const std::string& folder, const std::string& excluded)
     std::error_code ec;
     uint64_t total = 0;
     for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (!fs::is_regular_file(it->symlink_status(ec)) || equalsIgnoringAsciiCase(it->path().string(), excluded))
+        if (!fs::is_regular_file(it->symlink_status(ec)) || ::base::equalsNoCaseASCII(it->path().string(), excluded))
             continue;
         const uintmax_t size = fs::file_size(it->path(), ec);
         if (!ec)
@@ -72,7 +73,7 @@ SharedObjectList::~SharedObjectList()
 SharedObjectImpl* SharedObjectList::find(const std::string& identity, bool secure) const
 {
     for (const auto& object : m_objects)
-        if (object->isLocal() && object->isSecure() == secure && equalsIgnoringAsciiCase(object->identity(), identity))
+        if (object->isLocal() && object->isSecure() == secure && ::base::equalsNoCaseASCII(object->identity(), identity))
             return object.get();
     return nullptr;
 }
@@ -82,7 +83,7 @@ SharedObjectImpl* SharedObjectList::findRemote(const std::string& identity, cons
     for (const auto& object : m_objects) {
         const uint16_t flags = object->flags();
         if (!object->isLocal() && bool(flags & kPersistentOnServer) == onServer && bool(flags & kSecureObject) == secure
-            && equalsIgnoringAsciiCase(object->identity(), identity) && equalsIgnoringAsciiCase(object->remoteUri(), remoteUri))
+            && ::base::equalsNoCaseASCII(object->identity(), identity) && ::base::equalsNoCaseASCII(object->remoteUri(), remoteUri))
             return object.get();
     }
     return nullptr;
@@ -193,7 +194,7 @@ uint32_t SharedObjectList::deleteAllSharedObjects(const SharedObjectOrigin& orig
     deleteSharedObjectTree(paths.legacyFolder);
     deleteSharedObjectTree(paths.folder);
     for (const auto& object : m_objects)
-        if (equalsIgnoringAsciiCase(object->paths().folder, paths.folder))
+        if (::base::equalsNoCaseASCII(object->paths().folder, paths.folder))
             object->setDirty();
     return folderTreeUsage(paths.folder);
 }

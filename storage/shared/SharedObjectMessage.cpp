@@ -1,5 +1,6 @@
 #include "storage/shared/SharedObjectMessage.h"
 
+#include "base/text/strings/CStringUtils.h"
 #include "storage/shared/SharedObjectNames.h"
 
 #include <limits>
@@ -163,7 +164,7 @@ bool isValidRemoteUri(const std::string& uri)
     const std::string_view scheme(uri.data(), colon);
     bool realTime = false;
     for (const char* known : { "rtmp", "rtmpt", "rtmps", "rtmfp" })
-        realTime = realTime || equalsIgnoringAsciiCase(scheme, known);
+        realTime = realTime || ::base::equalsNoCaseASCII(scheme, known);
     const std::string path = uriPath(uri);
     return realTime && path.size() > 1 && isValidSharedObjectName(std::string_view(path).substr(1));
 }

@@ -26,16 +26,6 @@ constexpr std::string_view kRejected = "~&\\;:\"',<>? #";
 
 } // namespace
 
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
-            return false;
-    return true;
-}
-
 bool isValidSharedObjectName(std::string_view name)
 {
     if (name.empty())

@@ -9,9 +9,6 @@
 
 namespace storage {
 
-// ASCII letters compared without case; every other byte exactly.
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
-
 // False for an empty name, a control character, one of ~&\;:"',<>? space #,
 // a doubled "/", or "../" at the start or right after a "/". A leading
 // bracketed IPv6 literal without a port is skipped by the character rules.

@@ -1,5 +1,6 @@
 #include "storage/shared/SharedObjectPaths.h"
 
+#include "base/text/strings/CStringUtils.h"
 #include "storage/shared/SharedObjectFile.h"
 #include "storage/shared/SharedObjectMessage.h"
 #include "storage/shared/SharedObjectNames.h"
@@ -65,7 +66,7 @@ bool isPathPrefix(const std::string& prefix, const std::string& path)
     };
     const std::string p = framed(prefix);
     const std::string q = framed(path);
-    return p.size() <= q.size() && equalsIgnoringAsciiCase(p, std::string_view(q).substr(0, p.size()));
+    return p.size() <= q.size() && ::base::equalsNoCaseASCII(p, std::string_view(q).substr(0, p.size()));
 }
 
 // The host folder of network content.
@@ -115,7 +116,7 @@ LongNameSearch searchHashedFolder(const std::string& folder, const std::string& 
         return result;
     while (dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.size() < 4 || !equalsIgnoringAsciiCase(std::string_view(name).substr(name.size() - 4), extension))
+        if (name.size() < 4 || !::base::equalsNoCaseASCII(std::string_view(name).substr(name.size() - 4), extension))
             continue;
         const uint32_t number = uint32_t(std::strtoul(name.c_str(), nullptr, 16));
         result.largest = std::max(result.largest, number);
@@ -126,7 +127,7 @@ LongNameSearch searchHashedFolder(const std::string& folder, const std::string& 
         if (!bytes || bytes->size() < 10)
             continue;
         const auto stored = findRelativePathTag(bytes->data(), bytes->size());
-        if (stored && equalsIgnoringAsciiCase(*stored, rawPath))
+        if (stored && ::base::equalsNoCaseASCII(*stored, rawPath))
             result.match = path;
     }
     ::closedir(dir);

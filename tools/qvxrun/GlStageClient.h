@@ -1,7 +1,8 @@
 #pragma once
 // The headless stage client of a run in a GL render mode: the recording
-// client, whose hardware-engine answer is the "direct" GL context on
-// surfaceless EGL (the software one when GL cannot be had).
+// client, whose hardware-engine answer is the GL context of the mode
+// ("gpu" or "direct") on surfaceless EGL (the software one when GL cannot
+// be had).
 
 #include "player/events/view/RecordingViewClient.h"
 

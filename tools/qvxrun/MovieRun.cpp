@@ -1,4 +1,6 @@
 #include "tools/qvxrun/MovieRun.h"
+
+#include "render/gpu/display/GpuModeDisplayContext.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/clock/FramePacing.h"
 
@@ -155,6 +157,7 @@ bool MovieRunner::load(std::string& failure)
     session.headers = m_options.headers;
     session.traceTimeline = m_options.traceTimeline;
     session.traceText = m_options.traceText;
+    session.traceLegacy = m_options.traceLegacy;
     if (!m_options.telemetryConfig.empty()) {
         session.telemetry.emplace();
         if (!session.telemetry->loadFile(m_options.telemetryConfig)) {
@@ -255,8 +258,10 @@ void MovieRunner::present(const render::LockablePixelStore& screen, const uint8_
     }
     if (!m_options.pngDir.empty()) {
         std::snprintf(name, sizeof name, "frame-%04d.png", m_current);
-        if (!render::writeStorePngFile(*m_session->screen()->getScreenSurface(), (std::filesystem::path(m_options.pngDir) / name).string(), error) &&
-            failure.empty())
+        render::LockablePixelStore* shown = m_session->screen()->presentedFrame();
+        if (!shown)
+            error = "the presented frame could not be read";
+        if ((!shown || !render::writeStorePngFile(*shown, (std::filesystem::path(m_options.pngDir) / name).string(), error)) && failure.empty())
             failure = error;
     }
     if (!m_options.sceneDir.empty()) {
@@ -390,6 +395,9 @@ int MovieRunner::run(std::string& failure)
             static const char* const kKinds[] = { "software", "direct", "gpu" };
             const int kind = int(m_session->screen()->kind());
             fprintf(m_out, " screen=%s", kind >= 0 && kind < 3 ? kKinds[kind] : "?");
+            // What the GPU renderer drew itself, beside the layer it shows.
+            if (const auto* gpu = dynamic_cast<const render::GpuModeDisplayContext*>(m_session->screen()))
+                fprintf(m_out, " gpu-shapes=%lld", static_cast<long long>(gpu->gpuDrawnShapes()));
         }
         fputc('\n', m_out);
     } else {

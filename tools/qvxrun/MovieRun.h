@@ -27,6 +27,7 @@ struct MovieRunOptions {
     bool traceLoad = false;                // a line per piece and at the stages of the load
     bool traceTimeline = false;            // the hand-off and the frame's display children
     bool traceText = false;                // each text field's htmlText when it changes
+    bool traceLegacy = false;              // per frame, the legacy blocks queued and dropped unrun
     std::string url = "app:/main.qvx";     // the URL the movie is loaded from
     std::string hostVariables;             // --vars: URL-encoded variables the host passes in
     std::vector<std::pair<std::string, std::string>> headers;   // the response's headers

@@ -44,7 +44,7 @@ constexpr tools::OptionSpec kOptions[] = {
     { "workers", "N", "MOVIE: render workers, 0 to 15 (default: the machine's)" },
     { "lang", "TAG", "MOVIE: the language whose faces fill in what a device font lacks (default: LANGUAGE, LANG)" },
     { "piece", "N", "MOVIE: push the file into the loader N bytes at a time (default: the whole file)" },
-    { "trace", "load,timeline,text", "MOVIE: trace the load's stages, the timeline's hand-off and text fields' htmlText" },
+    { "trace", "load,timeline,text,legacy", "MOVIE: trace the load's stages, the timeline's hand-off, text fields' htmlText and the legacy blocks queued and dropped per frame" },
     { "header", "'Name: value'", "MOVIE: a header of the response the movie comes in; repeatable" },
     { "scene", "DIR", "MOVIE: write the vector part of each frame as DIR/frame-NNNN.json" },
     { "rate", "FPS", "no MOVIE: the frame rate, 0 to 65535 (default: the movie's)" },
@@ -210,7 +210,9 @@ bool readMovie(const tools::ToolOptions& options, MovieRunOptions& movie, int& s
                 movie.traceTimeline = true;
             else if (item == "text")
                 movie.traceText = true;
-            else if (!checked(options, "trace", false, *list, "a list of load, timeline and text", status))
+            else if (item == "legacy")
+                movie.traceLegacy = true;
+            else if (!checked(options, "trace", false, *list, "a list of load, timeline, text and legacy", status))
                 return false;
             at = comma == std::string::npos ? list->size() + 1 : comma + 1;
         }

@@ -151,7 +151,10 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
         }
         if (!options.pngDir.empty()) {
             std::snprintf(name, sizeof name, "frame-%04d.png", current);
-            if (!render::writeStorePngFile(*session->screen()->getScreenSurface(), (std::filesystem::path(options.pngDir) / name).string(), error)) {
+            render::LockablePixelStore* shown = session->screen()->presentedFrame();
+            if (!shown)
+                error = "the presented frame could not be read";
+            if (!shown || !render::writeStorePngFile(*shown, (std::filesystem::path(options.pngDir) / name).string(), error)) {
                 fprintf(stderr, "qvxrun: %s\n", error.c_str());
                 presentFailed = true;
             }

@@ -2,9 +2,16 @@
 
 namespace streamprobe {
 
+void writePacket(std::FILE* out, const uint8_t* bytes, uint32_t length)
+{
+    const uint8_t prefix[4] = { uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length) };
+    std::fwrite(prefix, 1, 4, out);
+    std::fwrite(bytes, 1, length, out);
+}
+
 std::optional<std::vector<Packet>> parsePacketFile(const std::string& bytes, std::string& error)
 {
-    if (bytes.size() < 4 || bytes.compare(0, 4, "QXPK") != 0) {
+    if (bytes.size() < 4 || bytes.compare(0, 4, kPacketMagic) != 0) {
         error = "not a packet file (no QXPK magic)";
         return std::nullopt;
     }

@@ -7,6 +7,11 @@
 //       Prints one line: the pictures decoded and dropped, and the last
 //       failure.
 //
+//   streamprobe encode h263 IN.y4m OUT [--quality Q] [--bandwidth B] [--fps F] [--key-interval N]
+//       the H.263-style encoder over a YUV4MPEG2 file (4:2:0) into a packet
+//       file: at quality Q, or within B bytes a second at F frames a second.
+//       Prints one line: the pictures coded by kind, and the last failure.
+//
 //   streamprobe queue SCRIPT
 //       a stream's tag queue driven by a script of tags and actions on a
 //       manual clock (tools/streamprobe/QueueScript.h); prints the notices
@@ -15,6 +20,7 @@
 #include "media/video/codecs/PixelImage.h"
 #include "media/video/codecs/sorenson/SorensonStream.h"
 #include "media/video/codecs/yuv/YuvConversion.h"
+#include "tools/streamprobe/EncodeCommand.h"
 #include "tools/streamprobe/PacketFile.h"
 #include "tools/streamprobe/PictureFiles.h"
 #include "tools/streamprobe/QueueScript.h"
@@ -32,19 +38,25 @@ using namespace media::video;
 using streamprobe::Packet;
 
 constexpr qorex::tools::OptionSpec kOptions[] = {
-    { "rgb", "OUT.pam", "also each picture converted to 32-bit pixels, as PAM images" },
+    { "rgb", "OUT.pam", "decode: also each picture converted to 32-bit pixels, as PAM images" },
+    { "quality", "Q", "encode: 0..100 (default 80), when no bandwidth is given" },
+    { "bandwidth", "B", "encode: bytes a second the rate control aims at (default 0: the quality decides)" },
+    { "fps", "F", "encode: frames a second (default: the file's)" },
+    { "key-interval", "N", "encode: a key frame every N pictures (default 15)" },
 };
 
 constexpr std::string_view kExamples[] = {
     "streamprobe decode h263 tests/media/video/codecs/fixtures/gradient-qcif.packets out.y4m --rgb out.pam",
+    "streamprobe encode h263 tests/media/video/codecs/fixtures/bars-32x24.y4m out.packets --bandwidth 4000 --fps 10",
     "streamprobe queue tests/media/stream/buffer/scripts/seek-back.txt",
 };
 
 constexpr qorex::tools::ToolSpec kSpec {
     .name = "streamprobe",
-    .arguments = "decode h263 PACKETS OUT.y4m | queue SCRIPT",
+    .arguments = "decode h263 PACKETS OUT.y4m | encode h263 IN.y4m OUT | queue SCRIPT",
     .about = "decode: runs the video decoders over a packet file (the magic QXPK, then 32-bit big-endian lengths and\n"
              "bytes) and prints one line saying what was decoded.\n"
+             "encode: runs the encoder over a YUV4MPEG2 file into a packet file and prints one line saying what was coded.\n"
              "queue: drives a stream's tag queue with a script of tags and actions on a manual clock and prints the\n"
              "notices posted, the queues and the back buffer.",
     .examples = kExamples,
@@ -127,12 +139,23 @@ int runTool(int argc, char** argv)
     const std::vector<std::string>& args = options->arguments();
     if (args[0] == "queue")
         return runQueue(args);
-    if (args[0] != "decode")
-        return qorex::tools::usageError(kSpec.name, "the first argument is decode or queue, not '" + args[0] + "'");
+    if (args[0] != "decode" && args[0] != "encode")
+        return qorex::tools::usageError(kSpec.name, "the first argument is decode, encode or queue, not '" + args[0] + "'");
     if (args.size() != 4)
-        return qorex::tools::usageError(kSpec.name, "decode takes h263, PACKETS and OUT.y4m");
+        return qorex::tools::usageError(kSpec.name, args[0] + " takes h263, " + (args[0] == "decode" ? "PACKETS and OUT.y4m" : "IN.y4m and OUT"));
     if (args[1] != "h263")
-        return options->badValue("decode", args[1], "h263");
+        return options->badValue(args[0], args[1], "h263");
+    if (args[0] == "encode") {
+        int64_t quality = 80, bandwidth = 0, keys = 15;
+        double fps = 0;
+        if (!options->integer("quality", 0, 100, quality, status) || !options->integer("bandwidth", 0, 100000000, bandwidth, status) ||
+            !options->number("fps", 0.5, 240, fps, status) || !options->integer("key-interval", 1, 100000, keys, status))
+            return status;
+        const std::optional<std::string> y4m = qorex::tools::readInputFile(kSpec.name, args[2]);
+        if (!y4m)
+            return qorex::tools::kExitFailure;
+        return streamprobe::encodeY4m(std::string(kSpec.name), *y4m, args[2], args[3], { int(quality), int(bandwidth), fps, int(keys) });
+    }
     const std::optional<std::string> bytes = qorex::tools::readInputFile(kSpec.name, args[2]);
     if (!bytes)
         return qorex::tools::kExitFailure;

@@ -15,14 +15,17 @@
 // rectangles are painted (the spinner, the curve, the counter), so the
 // workers gain little; a whole 1024x768 repaint costs far more.
 //
-// DemoRenderModes: the same run (render workers off) with --render cpu and
-// --render direct, the direct screen on Mesa's llvmpipe (surfaceless EGL, 2
+// DemoRenderModes: the same run (render workers off) with --render cpu,
+// direct and gpu, the GL screens on Mesa's llvmpipe (surfaceless EGL, 2
 // threads, 128-bit vectors), against the cpu figure above. Same machine,
-// a quieter hour (DemoFrames with workers off gave 1.8 ms then):
-//   cpu      1.9 ms per frame
-//   direct   5.7 ms per frame
+// load about 10 (DemoFrames with workers off gave 1.87 ms then):
+//   cpu      1.87 ms per frame
+//   direct   5.73 ms per frame
+//   gpu     10.5 ms per frame
 // The direct frame adds the dirty rows' upload and a full-stage textured
-// draw on llvmpipe at each present.
+// draw on llvmpipe at each present; the gpu frame the same through the
+// renderer's frame (a whole-stage clear first), and around the bitmap the
+// renderer draws itself an upload and a copy of the layer and a read-back.
 
 #include "scriptblocks/demo/DemoBlockIds.h"
 #include "bench/tools/demo/DemoSummary.h"
@@ -75,18 +78,24 @@ void DemoRenderModes(benchmark::State& state)
     setenv("LP_NUM_THREADS", "2", 0);
     setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
     qorex::ScopedCompiledBlock code(&qorex::scriptblocks::demo::descriptor);
-    const bool direct = state.range(0) == 1;
-    const std::string wanted = direct ? "direct" : "software";
+    struct Mode {
+        const char* option;
+        const char* screen;
+        const char* label;
+    };
+    static const Mode kModes[] = {{"cpu", "software", "render mode cpu (the anchor)"}, {"direct", "direct", "render mode direct"},
+        {"gpu", "gpu", "render mode gpu"}};
+    const Mode& mode = kModes[state.range(0)];
     double total = 0;
     int runs = 0;
     for (auto _ : state) {
         coreplayer::MovieRunOptions options;
         options.renderWorkers = 0;
-        options.renderMode = direct ? "direct" : "cpu";
+        options.renderMode = mode.option;
         std::string screen;
         const double ms = bench::demoMsPerFrame(options, &screen);
-        if (ms < 0 || screen != wanted) {
-            state.SkipWithError(("the demo did not run on a " + wanted + " screen (got '" + screen + "')").c_str());
+        if (ms < 0 || screen != mode.screen) {
+            state.SkipWithError((std::string("the demo did not run on a ") + mode.screen + " screen (got '" + screen + "')").c_str());
             return;
         }
         total += ms;
@@ -94,9 +103,8 @@ void DemoRenderModes(benchmark::State& state)
     }
     state.counters["ms_per_frame"] = runs ? total / runs : 0;
     state.counters["budget_ms"] = kBudgetMs;
-    state.SetLabel(direct ? "render mode direct" : "render mode cpu (the anchor)");
+    state.SetLabel(mode.label);
 }
-
-BENCHMARK(DemoRenderModes)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(DemoRenderModes)->Arg(0)->Arg(1)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -34,4 +34,21 @@ void codecFreeAligned(uint8_t* block)
     codecFree(raw);
 }
 
+void acquireCountedTable(CountedTable& table, size_t count, void (*fill)(int16_t* entries))
+{
+    if (table.references++ > 0 && table.entries)
+        return;
+    table.entries = static_cast<int16_t*>(codecAlloc(count * sizeof(int16_t)));
+    if (table.entries)
+        fill(table.entries);
+}
+
+void releaseCountedTable(CountedTable& table)
+{
+    if (table.references <= 0 || --table.references > 0)
+        return;
+    codecFree(table.entries);
+    table.entries = nullptr;
+}
+
 }

@@ -12,6 +12,7 @@ class BitmapRegions;
 class ButtonSounds;
 class DisplayList;
 class DisplayRegions;
+class LegacyActions;
 class NodeDrawer;
 class NodeScriptHooks;
 class NodeTimeline;
@@ -23,6 +24,9 @@ struct TimelineRegistry;
 struct DisplayTreeState {
     DisplayList* rootList = nullptr;
     TimelineRegistry* timelines = nullptr;
+    // The legacy engine's running state: contexts, stacks, the action run
+    // and the call protocol. None: queued actions are left queued.
+    LegacyActions* legacyActions = nullptr;
     NodeScriptHooks* scriptHooks = nullptr;
     NodeTimelineFactory* timelineFactory = nullptr;
     // Builds the edges of nodes for the render walk.

@@ -262,7 +262,9 @@ bool CachedSurfaceUpdate::applyFilterChain()
 
 bool CachedSurfaceUpdate::filtersOnGpu() const
 {
-    return m_gpuFilters && (m_layout.stores().flags() & CachedSurfaceStores::kGpuMode);
+    if (!m_gpuFilters || !(m_layout.stores().flags() & CachedSurfaceStores::kGpuMode))
+        return false;
+    return !m_gpuRefused || m_layout.filters().revision() != m_refusedRevision;
 }
 
 bool CachedSurfaceUpdate::drawFilteredOnGpu(render::TextureSource& surface, int32_t blend)
@@ -277,7 +279,10 @@ bool CachedSurfaceUpdate::drawFilteredOnGpu(render::TextureSource& surface, int3
     if (m_gpuFilters->runFilterChain(surface, wholeOf(w, h), {x, x + w, y, y + h}, m_layout.filters().head(), &ct,
                                      blend, float(scale.x), float(scale.y)))
         return true;
-    // A filter the GPU cannot run: the whole chain on the CPU.
+    // A filter the GPU cannot run: the whole chain on the CPU, now and,
+    // from the update, whenever the pixels change.
+    m_gpuRefused = true;
+    m_refusedRevision = m_layout.filters().revision();
     if (stores.filterStore() && applyFilterChain())
         ++m_filterRuns;
     return false;

@@ -79,13 +79,17 @@ public:
 
     // The GPU renderer that filters the node in gpu mode (null: none).
     void setGpuFilters(render::GpuFilterRunner* runner) { m_gpuFilters = runner; }
+    // In gpu mode with a runner, unless the GPU refused this chain: a
+    // refused chain is filtered by the update, when something changed, as
+    // without a GPU (until the node's filter list changes).
     bool filtersOnGpu() const;
     // Draws the node filtered by the GPU: 'surface' is the texture of the
     // main store's pixels; the chain lands on the runner's current target
     // where the unfiltered pixels would, under the draw colour transform, in
     // 'blend' mode. When the GPU cannot run the chain, the filters run here
     // into the filter store and the answer is false: the caller draws that
-    // store as it does without a GPU.
+    // store as it does without a GPU; later draws of the same chain answer
+    // false at once and the update keeps the filter store.
     bool drawFilteredOnGpu(render::TextureSource& surface, int32_t blend);
 
     // Passes painted so far, and the rectangles (surface pixels) of the last update.
@@ -103,6 +107,9 @@ private:
     BitmapSurfaceSource& m_view;
     render::FilterHost& m_filterHost;
     render::GpuFilterRunner* m_gpuFilters = nullptr;
+    // The filter list's revision when the GPU refused its chain.
+    bool m_gpuRefused = false;
+    uint32_t m_refusedRevision = 0;
     int32_t m_phaseX = 0;
     int32_t m_phaseY = 0;
     int64_t m_repaints = 0;

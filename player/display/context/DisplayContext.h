@@ -14,11 +14,12 @@
 #include <memory>
 #include <string>
 
-namespace render { class GpuDisplayRenderer; class IGPUCompositing; class LockablePixelStore; }
+namespace render { class GpuDisplayRenderer; class IGPUCompositing; class LockablePixelStore; class VideoFrameSink; }
 
 namespace coreplayer {
 
 class DisplayGPULock;
+class DisplayPainter;
 class View;
 
 enum class DisplayContextKind : int32_t { Software = 0, Direct = 1, Gpu = 2 };
@@ -73,9 +74,16 @@ public:
     virtual bool keepsFrame() { return true; }
     virtual void setKeepsFrame(bool keeps) { }
     virtual render::LockablePixelStore* createSurface(int32_t width, int32_t height, int32_t format, int32_t flags) = 0;
-    virtual render::LockablePixelStore* createGpuSurface(int32_t width, int32_t height, int32_t format, int32_t flags) { return nullptr; }
+    // A GPU-only video frame (flag 0x1000); the caller owns it.
+    virtual render::VideoFrameSink* createGpuSurface(int32_t width, int32_t height, int32_t flags) { return nullptr; }
     virtual render::GpuDisplayRenderer* getGpuRenderer() { return nullptr; }
     virtual bool hasGpuRenderer() { return false; }
+    // What the display list paints a frame through: its own painter, or
+    // one of the context's that hands it what the context draws otherwise.
+    virtual DisplayPainter* framePainter(DisplayPainter& listPainter) { return &listPainter; }
+    // The display list draws every dirty rectangle of a frame in one pass
+    // (a GPU renderer's frame) rather than one after the other.
+    virtual bool drawsDirtyRectsTogether() { return hasGpuRenderer(); }
     virtual render::GpuDisplayRenderer* gpuRendererIfCreated() { return nullptr; }
     virtual int32_t createVideoPlane() { return 0; }
     // A software video plane of the context's own, or null.
@@ -91,6 +99,9 @@ public:
     // Appends a description; false in the base, which leaves 'out' unchanged.
     virtual bool describe(std::string& out) { return false; }
     virtual bool readyToPresent() { return true; }
+    // What the last present showed, in store order: the screen store,
+    // unless the context draws its screen elsewhere and reads it back.
+    virtual render::LockablePixelStore* presentedFrame() { return getScreenSurface(); }
     virtual void afterPresent() { }
 
     // Content, viewport and letterbox bars of the screen (not overridden).

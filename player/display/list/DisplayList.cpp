@@ -209,7 +209,7 @@ void DisplayList::render()
             if (!r.isEmpty() && r.xmax > r.xmin && r.ymax > r.ymin)
                 rects[n++] = r;
         }
-        const bool gpu = m_player && m_player->renderDepth() == 0 && m_target && m_target->hasGpuRenderer();
+        const bool gpu = m_player && m_player->renderDepth() == 0 && m_target && m_target->drawsDirtyRectsTogether();
         if (gpu) {
             drawDirtyRects(rects, n);
             for (int32_t i = 0; i < n; ++i)
@@ -333,8 +333,10 @@ void DisplayList::drawDirtyRects(const render::SRECT* rects, int32_t count)
     render::PixelRect area = toPixelRect(bounds);
     if (!store->lock(&area, 0))
         return;
-    if (m_painter)
-        m_painter->attach(*store, bounds, rects, std::min(count, DirtyRects::kMaxRects), antialiasFactor());
+    // The context may take part of the painting.
+    DisplayPainter* painter = m_painter ? m_target->framePainter(*m_painter) : nullptr;
+    if (painter)
+        painter->attach(*store, bounds, rects, std::min(count, DirtyRects::kMaxRects), antialiasFactor());
     render::MATRIX identity;
     render::MATRIX::setIdentity(identity, false);
     // Scale-dependent objects, the background, then the tree.
@@ -343,20 +345,20 @@ void DisplayList::drawDirtyRects(const render::SRECT* rects, int32_t count)
     compositeStageVideo(*this, *store, bounds);
     // The walk's clip sources and lent edges live until the paint.
     std::optional<RenderPass> pass;
-    if (m_painter && m_roots.root) {
-        pass.emplace(*m_painter, this, m_player ? m_player->displayTree().drawer : nullptr);
+    if (painter && m_roots.root) {
+        pass.emplace(*painter, this, m_player ? m_player->displayTree().drawer : nullptr);
         pass->regions = m_player ? m_player->displayTree().regions : nullptr;
         m_roots.root->renderNode(*pass, rootState(), nullptr);
     }
     // The focus rectangle and the painting, unless the content aborted.
     if (!(m_player && m_player->contentAborted())) {
         drawFocusRect(*store, bounds);
-        if (m_painter)
-            m_painter->paint();
+        if (painter)
+            painter->paint();
         drawRedrawOutline(*store, bounds);
     }
-    if (m_painter)
-        m_painter->detach();
+    if (painter)
+        painter->detach();
     m_displayedBackground = m_backgroundColour;
     store->unlock(false);
 }

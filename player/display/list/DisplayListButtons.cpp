@@ -51,16 +51,6 @@ constexpr uint8_t kTrackAsMenuFlag = 0x1;
 // Bits 9 to 15 of a condition word name a key.
 constexpr int32_t kKeyCodeShift = 9;
 
-int32_t bitIndex(uint32_t bit)
-{
-    int32_t i = 0;
-    while (bit > 1) {
-        bit >>= 1;
-        ++i;
-    }
-    return i;
-}
-
 // The timeline whose list runs a button's actions: its parent's.
 NodeTimeline* actionTimeline(SObject* button)
 {
@@ -357,7 +347,7 @@ void DisplayList::doButtonTransition(SObject* node, int32_t transition)
         queueButtonActions(node, transition);
         if (timeline && versions::queuesClipEvents(timeline->movieVersion()) && (timeline->clipEventBits() & t.clipEvent)) {
             if (ActionList* queue = actionQueue(node))
-                queue->queueAction(nullptr, 0, timeline, bitIndex(t.clipEvent), nullptr, node->character(),
+                queue->queueAction(nullptr, 0, timeline, clipevents::indexForFlag(t.clipEvent), nullptr, node->character(),
                                    ActionEntry::kNoLimit, 0);
         }
     }

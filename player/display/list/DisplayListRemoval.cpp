@@ -10,6 +10,7 @@
 #include "player/display/list/NodeEvents.h"
 #include "player/display/list/SObject.h"
 #include "player/display/surface/RenderSurface.h"
+#include "player/display/timeline/ClipEvents.h"
 #include "player/display/timeline/NodeTimeline.h"
 #include "player/display/timeline/TimelineRegistry.h"
 
@@ -206,11 +207,11 @@ int32_t DisplayList::removeNode(CorePlayer* player, NodeLink link, DisplayList* 
         bool pending = false;
         if (!node->isTv3()) {
             pending = node->unloadChildren();
-            pending = timeline->handleClipEvent(NodeTimeline::kUnloadEvent) || pending;
+            pending = timeline->handleClipEvent(clipevents::kUnload) || pending;
         }
         timeline->setStateFlags(NodeTimeline::kUnloadStarted);
         if (TimelineRegistry* registry = node->timelineRegistry())
-            registry->dropClipEvents(timeline, pending, timeline->clipActions());
+            registry->dropClipEvents(timeline, pending);
         if (pending || (timeline->stateFlags() & NodeTimeline::kDeferRemoval)) {
             link.set(node->nextSibling());
             node->setNextSibling(nullptr);

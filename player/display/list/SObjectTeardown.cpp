@@ -8,6 +8,7 @@
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/surface/RenderSurface.h"
+#include "player/display/timeline/ClipEvents.h"
 #include "player/display/timeline/NodeTimeline.h"
 #include "player/display/timeline/TimelineRegistry.h"
 
@@ -60,9 +61,9 @@ bool SObject::unloadChildren()
             } else {
                 bool ran = false;
                 if (timeline) {
-                    ran = timeline->handleClipEvent(NodeTimeline::kUnloadEvent);
+                    ran = timeline->handleClipEvent(clipevents::kUnload);
                     if (TimelineRegistry* registry = c->timelineRegistry())
-                        registry->dropClipEvents(timeline, ran, timeline->clipActions());
+                        registry->dropClipEvents(timeline, ran);
                     timeline->setStateFlags(NodeTimeline::kUnloadStarted);
                 }
                 keep = staying || ran;

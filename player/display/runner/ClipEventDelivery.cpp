@@ -1,9 +1,13 @@
 // A clip event reaching a timeline: the delivered-event rule, the clip's
-// onClipEvent blocks and the handler call the seams queue.
+// onClipEvent blocks, a button-like clip's frame and the handler call.
 
 #include "player/display/runner/ScriptThread.h"
 
+#include "legacy/objects/ClipEventNames.h"
 #include "legacy/objects/ClipScriptObject.h"
+#include "legacy/objects/ScriptHeap.h"
+#include "player/display/list/DisplayList.h"
+#include "player/display/list/SObject.h"
 #include "player/display/runner/LifeGuard.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/TimelineSeams.h"
@@ -57,16 +61,52 @@ bool ScriptThread::deliverClipEvent(uint32_t bits, uint8_t keyCode, bool fromLoa
                 return queued;
         }
     }
-    return seams().queueClipEvent(*this, bits) || queued;
+    // The handler call, when the clip object handles the event (load always).
+    const legacy::ClipScriptObject* object = clipObject();
+    const bool wanted = flag == clipevents::kLoad || (object && (handlerMask() & flag));
+    if (!wanted)
+        return queued;
+    // Key events go to the focused clip only.
+    if ((flag == clipevents::kKeyDown || flag == clipevents::kKeyUp) && m_player && displayList()
+        && displayList()->tabFocus() != displayNode())
+        return queued;
+    ActionList* list = destination;
+    if (!list) {
+        TimelineRegistry* registry = timelineRegistry();
+        list = !registry ? nullptr
+            : flag == clipevents::kInitialize ? &registry->queues[TimelineRegistry::kInitQueue]
+                                              : &registry->queues[TimelineRegistry::kActionQueue];
+    }
+    if (!list)
+        return queued;
+    return list->queueAction(nullptr, 0, this, clipevents::indexForFlag(flag), nullptr, nullptr, ActionEntry::kNoLimit, 0) || queued;
+}
+
+uint32_t ScriptThread::handlerMask() const
+{
+    const legacy::ClipScriptObject* object = clipObject();
+    if (!object)
+        return 0;
+    // After a store changed handlers, computed now; else as the frame step stored it.
+    return object->heap().clipEventMasksDirty() ? clipEventMask() : object->eventMask();
+}
+
+uint32_t ScriptThread::clipEventMask() const
+{
+    legacy::ClipScriptObject* object = clipObject();
+    if (!object || !securityContext() || !m_movie || !versions::queuesClipEvents(movieVersion()))
+        return 0;
+    const uint32_t mask = object->combinedEventMask();
+    const SObject* node = displayNode();
+    return legacy::clipEventMaskForCharacter(mask, node ? node->characterType() : -1);
 }
 
 bool ScriptThread::handleKeyPress(uint8_t keyCode) { return deliverClipEvent(clipevents::kKeyPress, keyCode, false, nullptr); }
 
 uint32_t ScriptThread::clipEventBits() const
 {
-    const legacy::ClipScriptObject* object = clipObject();
     const ClipActionList* actions = clipActionList();
-    return (object ? object->eventMask() : 0) | (actions ? actions->allEvents() : 0);
+    return handlerMask() | (actions ? actions->allEvents() : 0);
 }
 
 void SpriteThread::setClipActions(const ClipActionBlock* actions)

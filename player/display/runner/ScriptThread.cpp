@@ -206,8 +206,6 @@ TimelineRegistry* ScriptThread::timelineRegistry() const { return registryOf(m_p
 
 void ScriptThread::frameConstructed() { seams().frameConstructed(*this); }
 
-void ScriptThread::copyPendingVariables() { seams().copyPendingVariables(*this); }
-
 const void* ScriptThread::securityContext() const { return m_movie ? m_movie->movieSecurityContext() : nullptr; }
 
 SCharacter* ScriptThread::findCharacter(uint16_t id) const { return m_movie ? m_movie->dictionary().find(id) : nullptr; }

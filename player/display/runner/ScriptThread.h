@@ -115,6 +115,9 @@ public:
     // The display list's seek of a placed clip: no rebuild.
     int32_t seekFrame(int32_t frame) override { return int32_t(seekFrame(frame, false)); }
     void frameConstructed() override;
+    // The pending variables, in order and without DontEnum members, go into
+    // the clip object: clip property names set the property, other names
+    // are stored as members. The pending object is let go.
     void copyPendingVariables() override;
     const void* securityContext() const override;
     SCharacter* findCharacter(uint16_t id) const override;
@@ -213,11 +216,27 @@ public:
     // queue for initialize, the loader's queue with 'fromLoader', the clip
     // event queue otherwise; a malformed block aborts the content. From
     // version 6 a button event moves the clip to its "_up", "_over" or
-    // "_down" frame (labels compared ignoring case) and the seams queue the
-    // handler call. True when anything was queued.
+    // "_down" frame (labels compared ignoring case) and a call of the clip
+    // object's handler is queued when the object handles the event (load
+    // always): on 'destination', else the init queue for initialize and the
+    // action queue for the rest; keyDown and keyUp only for the focused
+    // clip. True when anything was queued.
     bool deliverClipEvent(uint32_t bits, uint8_t keyCode, bool fromLoader, ActionList* destination);
+    // The handler mask of the clip object: its own and its prototypes'
+    // handler bits as its character type keeps them; 0 without a clip
+    // object, a security context or a movie, or before version 6.
+    uint32_t clipEventMask() const;
+    // The mask a delivery tests: the one the frame step stored in the clip
+    // object, or clipEventMask() while a store left it stale.
+    uint32_t handlerMask() const;
+    // The clip's construct onClipEvent blocks run at once, on a context of
+    // their own. False when that destroyed the timeline.
+    bool runConstructActions();
+    // The variables a loader stored for the clip before its clip object
+    // existed; copyPendingVariables moves them into it.
+    void setPendingVariables(legacy::ScriptObject* variables) { m_pendingVariables = variables; }
+    legacy::ScriptObject* pendingVariables() const { return m_pendingVariables; }
     // The onClipEvent blocks of the clip; null when it has none.
-    virtual const ClipActionList* clipActionList() const { return nullptr; }
     TimelineRegistry* timelineRegistry() const;
     const char* currentLabel() const { return m_currentLabel; }
     const SceneData* sceneData() const { return m_sceneData.get(); }
@@ -335,6 +354,7 @@ private:
     std::unique_ptr<std::array<ActionList, 4>> m_importLists;
     Result m_seekResult = Result::Done;
     ScriptPlayer* m_movie = nullptr;
+    legacy::ScriptObjectRoot m_pendingVariables;
     bool m_mainTimeline = false;
     ScriptPlayer* m_parentMovie = nullptr;
     SObject* m_rootParent = nullptr;

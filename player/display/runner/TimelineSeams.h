@@ -34,11 +34,6 @@ public:
     virtual void makeClipObject(ScriptThread&) { }
     // The player's action hook, called before a DoAction is queued.
     virtual void actionHook(ScriptThread&, const DataSpan&) { }
-    // A clip event reached the timeline (its onClipEvent blocks are queued
-    // already): queues the clip object's handler call and moves a clip acting
-    // as a button to its frame; true when a call was queued.
-    virtual bool queueClipEvent(ScriptThread&, uint32_t bits) { return false; }
-    virtual void copyPendingVariables(ScriptThread&) { }
     // A duplicate was placed: drawing commands, grid, blend and filter state
     // of the source clip's node go over to the new node.
     virtual void copyDuplicateState(ScriptThread& source, SObject* duplicate) { }

@@ -1,10 +1,14 @@
 #include "player/display/timeline/ActionList.h"
 
+#include "player/display/timeline/ClipActionList.h"
 #include "player/display/timeline/NodeTimeline.h"
+
+#include <algorithm>
 
 namespace coreplayer {
 
-void ActionList::dropTimeline(const ListedTimeline* timeline, bool keep, const ClipActionBlock* clipActions)
+void ActionList::dropTimeline(const ListedTimeline* timeline, bool keep, const ClipActionBlock* clipActions,
+    const ClipActionList* clipActionList)
 {
     for (ActionEntry& e : m_entries) {
         if (e.timeline != timeline)
@@ -12,7 +16,10 @@ void ActionList::dropTimeline(const ListedTimeline* timeline, bool keep, const C
         if (keep) {
             if (!clipActions || !clipActions->begin)
                 continue;
-            if (e.eventIndex >= 0 && clipActions->contains(e.actionData + e.offset))
+            const uint8_t* at = e.actionData ? e.actionData + e.offset : nullptr;
+            if (e.eventIndex >= 0 && clipActions->contains(at))
+                continue;
+            if (clipActionList && clipActionList->containsActions(at, e.eventIndex))
                 continue;
         }
         e = ActionEntry {};
@@ -36,6 +43,29 @@ size_t ActionList::moveTimelineEntries(const ListedTimeline* timeline, ActionLis
     }
     return moved;
 }
+
+void ActionList::prependList(ActionList& other)
+{
+    m_entries.insert(m_entries.begin(), other.m_entries.begin(), other.m_entries.end());
+    other.m_entries.clear();
+}
+
+namespace {
+
+// Everything but the construction entries of TV3 clips (no action data,
+// no event), which the VM's phase takes from the init queue.
+bool isLegacyEntry(const ActionEntry& e)
+{
+    const auto* timeline = static_cast<const NodeTimeline*>(e.timeline);
+    const bool tv3Construction = timeline && timeline->isTv3Content() && !e.actionData && e.eventIndex == ActionEntry::kPlainActions;
+    return !e.isClear() && !tv3Construction;
+}
+
+} // namespace
+
+size_t ActionList::legacyCount() const { return size_t(std::count_if(m_entries.begin(), m_entries.end(), isLegacyEntry)); }
+
+void ActionList::dropLegacyEntries() { std::erase_if(m_entries, [](const ActionEntry& e) { return e.isClear() || isLegacyEntry(e); }); }
 
 bool ActionList::queueAction(const uint8_t* actionData, int32_t length, NodeTimeline* timeline, int32_t eventIndex,
     const void* securityContext, SCharacter* character, int32_t limit, int32_t extra)

@@ -9,10 +9,12 @@
 namespace coreplayer {
 
 namespace versions {
-// Clip events are queued (and a button's transition queues its timeline's).
+// Clip events are queued (and a button's transition queues its timeline's),
+// and clip-action records carry 32-bit event flags (16 bits before).
 inline bool queuesClipEvents(int32_t movieVersion) { return movieVersion >= 6; }
 } // namespace versions
 
+class ClipActionList;
 class ListedTimeline;
 class NodeTimeline;
 class SCharacter;
@@ -57,13 +59,24 @@ public:
     void clear() { m_entries.clear(); }
 
     // Clears every entry naming 'timeline'. With 'keep' an entry stays when
-    // it runs one of the timeline's own clip actions, and every entry stays
-    // for a timeline without clip actions (null or empty 'clipActions').
-    void dropTimeline(const ListedTimeline* timeline, bool keep, const ClipActionBlock* clipActions);
+    // it runs the timeline's own load or unload code (a handler call of
+    // either, or a clip action for either: ClipActionList::containsActions)
+    // or a handler entry on its clip actions, and every entry stays for a
+    // timeline without clip actions (null or empty 'clipActions').
+    void dropTimeline(const ListedTimeline* timeline, bool keep, const ClipActionBlock* clipActions,
+        const ClipActionList* clipActionList = nullptr);
     // Moves the entries of 'timeline' at the head of the list (every one of
     // them with 'all') to the end of 'target', clearing them here. Answers
     // how many moved.
     size_t moveTimelineEntries(const ListedTimeline* timeline, ActionList& target, bool all);
+    // The entries of 'other' go before this list's; 'other' is left empty.
+    void prependList(ActionList& other);
+    // The entries that still run something but the construction entries of
+    // TV3 clips (no action data, no event: the VM's phase takes them from
+    // the init queue).
+    size_t legacyCount() const;
+    // Drops every entry but those construction entries.
+    void dropLegacyEntries();
 
 private:
     std::vector<ActionEntry> m_entries;

@@ -16,7 +16,8 @@ uint32_t readLittle(const uint8_t* at, int32_t bytes)
     return v;
 }
 
-int32_t flagBytes(int32_t version) { return versions::wideClipEventFlags(version) ? 4 : 2; }
+// Clip-event flags are 32 bits wide from the version that queues clip events.
+int32_t flagBytes(int32_t version) { return versions::queuesClipEvents(version) ? 4 : 2; }
 
 // One clip action of a block: its flags, key code and action bytes.
 struct ClipAction {

@@ -13,11 +13,6 @@ namespace coreplayer {
 class ActionList;
 class NodeTimeline;
 
-namespace versions {
-// Clip-event flags are 32 bits wide.
-inline bool wideClipEventFlags(int32_t movieVersion) { return movieVersion >= 6; }
-} // namespace versions
-
 class ClipActionList {
 public:
     struct Record {

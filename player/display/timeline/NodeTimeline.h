@@ -17,6 +17,7 @@ namespace coreplayer {
 class DisplayList;
 class SCharacter;
 class SObject;
+class ClipActionList;
 struct ClipActionBlock;
 struct PlaceRecord;
 
@@ -27,8 +28,6 @@ public:
     static constexpr uint16_t kUnloadStarted = 0x200;
     // Removal waits at the removed depth as for an unload.
     static constexpr uint16_t kDeferRemoval = 0x1000;
-    // Clip event bits.
-    static constexpr uint32_t kUnloadEvent = 0x4;
     // Added to the button events of a menu button's transitions.
     static constexpr uint32_t kMenuEventFlag = 0x80000000;
     // The button events (press, release, roll over, ...: bits 10 to 17).
@@ -80,6 +79,9 @@ public:
     virtual void copyPendingVariables() { }
     // The clip's own event handlers; null without any.
     virtual const ClipActionBlock* clipActions() const { return nullptr; }
+    // Those handlers read: the events of each block and where each clip
+    // action lies; null without any.
+    virtual const ClipActionList* clipActionList() const { return nullptr; }
     // Stores the clip actions of the placement record.
     virtual void setClipActions(const ClipActionBlock* actions) { }
     // The clip events the timeline handles: its handlers' bits and the

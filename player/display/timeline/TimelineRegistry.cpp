@@ -1,5 +1,7 @@
 #include "player/display/timeline/TimelineRegistry.h"
 
+#include "player/display/timeline/NodeTimeline.h"
+
 namespace coreplayer {
 
 void TimelineRegistry::forgetTimeline(ListedTimeline* timeline)
@@ -11,10 +13,10 @@ void TimelineRegistry::forgetTimeline(ListedTimeline* timeline)
         chain.remove(timeline);
 }
 
-void TimelineRegistry::dropClipEvents(const ListedTimeline* timeline, bool keep, const ClipActionBlock* clipActions)
+void TimelineRegistry::dropClipEvents(const NodeTimeline* timeline, bool keep)
 {
     for (int q : kEventQueues)
-        queues[q].dropTimeline(timeline, keep, clipActions);
+        queues[q].dropTimeline(timeline, keep, timeline->clipActions(), timeline->clipActionList());
 }
 
 } // namespace coreplayer

@@ -27,8 +27,8 @@ struct TimelineRegistry {
     // registry and both chains.
     void forgetTimeline(ListedTimeline* timeline);
     // The timeline's entries leave both clip-event queues; with 'keep' those
-    // running its own clip actions stay.
-    void dropClipEvents(const ListedTimeline* timeline, bool keep, const ClipActionBlock* clipActions);
+    // running its own load or unload code stay (ActionList::dropTimeline).
+    void dropClipEvents(const NodeTimeline* timeline, bool keep);
 };
 
 } // namespace coreplayer

@@ -200,8 +200,8 @@ public:
     void setRenderMode(uint32_t mode);
     DisplayContext* displayContext() const { return m_displayContext.get(); }
     // A context from the client for a window of 'rect' (device pixels):
-    // "gpu" is offered as "direct"; engines 1 (hardware) then 0 (software)
-    // for "direct", else 0 only, and 0 only when the settings disable
+    // engines 1 (hardware) then 0 (software) for "gpu" and "direct" (and
+    // "auto" in full screen), else 0 only, and 0 only when the settings disable
     // hardware acceleration. Null for an empty rectangle or when every
     // engine was refused.
     std::unique_ptr<DisplayContext> createDisplayContextForMode(const render::SRECT& rect);

@@ -44,11 +44,11 @@ std::unique_ptr<DisplayContext> View::createDisplayContextForMode(const render::
         return nullptr;
     const bool full = m_client->isFullScreen();
     m_allowHardware = !(m_player && globalsOf(*m_player).settings().disableHardwareAcceleration);
-    const uint32_t mode = m_renderMode == kModeGpu ? kModeDirect : m_renderMode;
+    const uint32_t mode = m_renderMode;
     const render::SRECT size {0, rect.xmax - rect.xmin, 0, rect.ymax - rect.ymin};
-    // Unless the settings disable hardware, "direct" (or "auto" in full
-    // screen) asks for the hardware engine first.
-    const bool hardwareFirst = m_allowHardware && (mode == kModeDirect || (mode == kModeAuto && full));
+    // Unless the settings disable hardware, "gpu" and "direct" (or "auto"
+    // in full screen) ask for the hardware engine first.
+    const bool hardwareFirst = m_allowHardware && (mode == kModeGpu || mode == kModeDirect || (mode == kModeAuto && full));
     for (int32_t engine : {kHardwareEngine, kSoftwareEngine}) {
         if (engine == kHardwareEngine && !hardwareFirst)
             continue;

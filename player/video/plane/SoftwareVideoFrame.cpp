@@ -3,6 +3,7 @@
 #include "player/video/plane/SoftwareVideoPlane.h"
 #include "render/bitmaps/core/PixelFormat.h"
 #include "render/bitmaps/core/SBitmapCore.h"
+#include "render/bitmaps/core/VideoFrameSink.h"
 
 #include <algorithm>
 #include <cstring>
@@ -95,21 +96,7 @@ void SoftwareVideoFrame::copyRows(const uint8_t* source, int32_t stride, bool so
     uint8_t* bits = m_bitmap ? m_bitmap->getBits() : nullptr;
     if (!bits || !source)
         return;
-    int32_t rowBytes = m_bitmap->rowBytes();
-    for (int32_t y = 0; y < m_height; ++y) {
-        const uint8_t* in = source + int64_t(y) * stride;
-        uint8_t* out = bits + int64_t(y) * rowBytes;
-        if (!source24) {
-            memcpy(out, in, size_t(m_width) * 4);
-            continue;
-        }
-        for (int32_t x = 0; x < m_width; ++x) {
-            out[4 * x] = in[3 * x];
-            out[4 * x + 1] = in[3 * x + 1];
-            out[4 * x + 2] = in[3 * x + 2];
-            out[4 * x + 3] = 0xFF;
-        }
-    }
+    render::copyRgbRows(bits, m_bitmap->rowBytes(), source, stride, m_width, m_height, source24);
     m_needsConversion = false;
     m_converted = true;
 }

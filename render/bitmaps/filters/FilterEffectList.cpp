@@ -6,6 +6,7 @@ namespace render {
 
 void FilterEffectList::append(std::unique_ptr<FilterEffect> effect)
 {
+    ++m_revision;
     FilterEffect* e = effect.release();
     e->m_previous = m_tail;
     e->m_next = nullptr;
@@ -19,6 +20,7 @@ void FilterEffectList::append(std::unique_ptr<FilterEffect> effect)
 
 void FilterEffectList::clear()
 {
+    ++m_revision;
     FilterEffect* e = m_head;
     m_head = m_tail = nullptr;
     m_count = 0;

@@ -28,11 +28,14 @@ public:
     FilterEffect* head() const { return m_head; }
     FilterEffect* tail() const { return m_tail; }
     int32_t count() const { return m_count; }
+    // Changes with every append, clear and assign.
+    uint32_t revision() const { return m_revision; }
 
 private:
     FilterEffect* m_head = nullptr;
     FilterEffect* m_tail = nullptr;
     int32_t m_count = 0;
+    uint32_t m_revision = 0;
 };
 
 } // namespace render

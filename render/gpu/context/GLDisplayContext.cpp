@@ -170,8 +170,9 @@ bool GLDisplayContext::applyLevel()
 
 bool GLDisplayContext::configure(bool choose, bool releaseFirst)
 {
+    // The resources only: a mode's release is a loss the player hears of.
     if (releaseFirst)
-        releaseGpu();
+        GLDisplayContext::releaseGpu();
     DisplayGPULockScope scope(lock(), DisplayGPULock::Reason::Configuring);
     if (!m_platform || !m_platform->makeCurrent())
         return false;

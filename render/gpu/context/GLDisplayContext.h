@@ -65,7 +65,8 @@ public:
     GlDisplayHost& host() const { return m_host; }
     void clearToBackground();
     bool setAntialiasLevel(int32_t antialiasSize, bool apply);
-    void releaseGpu();
+    // Drops every GL object the context and its resources hold.
+    virtual void releaseGpu();
     virtual bool initialize();
     bool makeCurrent();
     virtual void composeScreen() = 0;

@@ -35,6 +35,9 @@ public:
     virtual bool outOfMemoryHandled() const = 0;
     // Runs the player's memory-shortage handling (and sets the flag).
     virtual void handleOutOfMemory() = 0;
+    // The player hears that the GPU resources are going (a context loss):
+    // what it showed is drawn again once they are back.
+    virtual void gpuResourcesGoing() { }
     // The player's streams hear that GPU resources were rebuilt.
     virtual void gpuResourcesRestored() { }
     virtual GlTelemetry* telemetry() { return nullptr; }

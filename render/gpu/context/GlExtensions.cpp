@@ -26,9 +26,13 @@ ExtensionIndex extensionIndex(std::string_view extensions, std::string_view feat
 
 bool extensionListed(const char* extensions, std::string_view name)
 {
-    if (!extensions || name.empty())
+    return extensions && extensionListed(std::string_view(extensions), name);
+}
+
+bool extensionListed(std::string_view list, std::string_view name)
+{
+    if (name.empty())
         return false;
-    const std::string_view list(extensions);
     for (size_t at = list.find(name); at != std::string_view::npos; at = list.find(name, at + 1)) {
         const size_t end = at + name.size();
         if (end == list.size() || list[end] == ' ')

@@ -29,6 +29,7 @@ ExtensionIndex extensionIndex(std::string_view extensions, std::string_view feat
 // space or the end of the list (the match need not start a word). Empty or
 // missing lists and names are absent.
 bool extensionListed(const char* extensions, std::string_view name);
+bool extensionListed(std::string_view extensions, std::string_view name);
 
 // "<base><suffix>" for the entry point of a feature named with 'index':
 // the suffix is empty for the core and the prefix for 2 to 6; empty for

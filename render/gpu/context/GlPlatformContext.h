@@ -156,6 +156,9 @@ public:
     const std::vector<SampleMode>& detectedModes() const { return m_detected; }
     const SampleModeTable& sampleModeTable() const { return m_table; }
     const GlCapabilities& caps() const { return m_caps; }
+    // The extension names the capabilities were read from: the driver's
+    // string with the override's mask and additions applied.
+    std::string_view offeredExtensions() const { return m_offered; }
     const DrawableDescription& description() const { return m_description; }
     uint32_t stateBits() const { return m_bits; }
     // The entry point of a feature: none for an absent one, else the one
@@ -182,9 +185,6 @@ protected:
     GlCapabilities& mutableCaps() { return m_caps; }
     void clearChangeBits() { m_bits &= kDrawableGone; }
     DrawableDescriptionHost* host() const { return m_host; }
-    // The extension names the capabilities were read from: the driver's
-    // string with the override's mask and additions applied.
-    std::string_view offeredExtensions() const { return m_offered; }
 
     // Applies the extension rules to a string (the sample modes aside);
     // false without framebuffer objects.

@@ -2,6 +2,7 @@
 
 #include "platform/eagl/GlFunctions.h"
 #include "render/gpu/context/GlPlatformContext.h"
+#include "render/gpu/display/GpuFrameSurface.h"
 #include "player/display/context/DisplayGPULock.h"
 
 #include <utility>
@@ -37,8 +38,14 @@ DirectModeDisplayContext::DirectModeDisplayContext(coreplayer::View* view, GlDis
 
 DirectModeDisplayContext::~DirectModeDisplayContext()
 {
-    releaseGpu();
+    GLDisplayContext::releaseGpu();
     m_screen.reset();
+}
+
+void DirectModeDisplayContext::releaseGpu()
+{
+    host().gpuResourcesGoing();
+    GLDisplayContext::releaseGpu();
 }
 
 bool DirectModeDisplayContext::initialize()
@@ -71,6 +78,12 @@ LockablePixelStore* DirectModeDisplayContext::createSurface(int32_t width, int32
     if (flags & kSurfaceGpuOnly)
         return nullptr;
     return GLDisplayContext::createSurface(width, height, format, flags);
+}
+
+VideoFrameSink* DirectModeDisplayContext::createGpuSurface(int32_t width, int32_t height, int32_t flags)
+{
+    makeCurrent();
+    return makeGpuFrameSurface(*this, width, height, flags);
 }
 
 void DirectModeDisplayContext::setContentRects(std::vector<SRECT> rects) { m_contentRects = std::move(rects); }

@@ -32,11 +32,15 @@ public:
     coreplayer::DisplayContextKind kind() const override { return coreplayer::DisplayContextKind::Direct; }
     bool resizeScreen(int32_t width, int32_t height) override;
     bool keepsFrame() override { return true; }
-    // CPU stores only (flag 0x100); GPU-only frame surfaces are refused.
+    // CPU stores only (flag 0x100); GPU-only frame surfaces come from
+    // createGpuSurface.
     LockablePixelStore* createSurface(int32_t width, int32_t height, int32_t format, int32_t flags) override;
+    VideoFrameSink* createGpuSurface(int32_t width, int32_t height, int32_t flags) override;
 
     // The GL context, then the screen texture; false when either fails.
     bool initialize() override;
+    // Tells the player, then lets go of every GL object.
+    void releaseGpu() override;
     void composeScreen() override;
     void drawScreen() override;
 

@@ -8,6 +8,7 @@
 #include "render/gpu/context/TelemetrySpan.h"
 #include "render/gpu/textures/GLTextureHost.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace render {
@@ -63,9 +64,9 @@ bool GLTexture::allocate()
         freePixels();
         setFormat(kStoreArgb);
     } else {
+        // The extensions as the platform context read them at its set-up.
         if (m_host.directMode()) {
-            const char* extensions = reinterpret_cast<const char*>(g.glGetString(GL_EXTENSIONS));
-            if (extensionListed(extensions, "GL_APPLE_texture_format_BGRA8888")) {
+            if (extensionListed(platform->offeredExtensions(), "GL_APPLE_texture_format_BGRA8888")) {
                 m_uploadFormat = GL_BGRA_EXT;
                 setFormat(kStoreArgb);
             }
@@ -186,6 +187,15 @@ void GLTexture::uploadOwnRows(const PixelRect& rect)
     const PixelRect rows {0, width(), rect.y0, rect.y1};
     // The own memory's rows are tight: 32-bit pixels are a multiple of four bytes.
     uploadRect(rows, memory() + size_t(rect.y0) * size_t(getRowBytes()));
+}
+
+void GLTexture::uploadRows(int32_t y0, int32_t y1)
+{
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, height());
+    if (!m_texture || !ownsMemory() || y0 >= y1)
+        return;
+    uploadOwnRows({0, width(), y0, y1});
 }
 
 void GLTexture::unmapPixels(bool discard)

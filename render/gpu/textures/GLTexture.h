@@ -67,6 +67,9 @@ public:
         if (!keep)
             release();
     }
+    // Uploads rows y0..y1 of the store's own memory whole (nothing for a
+    // store without memory of its own or without a texture).
+    void uploadRows(int32_t y0, int32_t y1);
     // 0x4 when the allocation is the store's size, else 0x44.
     uint32_t textureFlags() const;
     uint32_t textureName() const { return m_texture; }

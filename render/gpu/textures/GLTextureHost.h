@@ -64,6 +64,8 @@ public:
     ScratchTexture scratchTexture(int32_t width, int32_t height) override;
 
     void setShuttingDown(bool on) { m_shuttingDown = on; }
+    // The "gpu" context makes its renderer lazily and drops it on release.
+    void setRenderer(gpu::GpuDisplayRenderer* renderer) { m_renderer = renderer; }
 
 private:
     void releaseGpuResources() override;

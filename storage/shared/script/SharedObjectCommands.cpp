@@ -6,6 +6,7 @@
 
 #include "storage/shared/script/SharedObjectNatives.h"
 
+#include "base/text/strings/CStringUtils.h"
 #include "player/core/player/PlayerFacts.h"
 #include "player/core/movie/RootMovie.h"
 #include "player/vm/oxmcore/CorePlayerOf.h"
@@ -80,7 +81,7 @@ Atom SharedObjectObject::connectRemote(Toplevel* top, const Atom* args, uint32_t
     if (!connection)
         return kFalseAtom;
     const std::string own = shared.remoteUri();
-    if (!own.empty() && !storage::equalsIgnoringAsciiCase(storage::uriPath(own), storage::uriPath(connection->remoteUri()))) {
+    if (!own.empty() && !::base::equalsNoCaseASCII(storage::uriPath(own), storage::uriPath(connection->remoteUri()))) {
         reportStatus("SharedObject.UriMismatch", "error");
         return kFalseAtom;
     }

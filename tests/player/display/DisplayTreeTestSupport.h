@@ -14,6 +14,7 @@
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/PlaceRecord.h"
 #include "player/display/list/SObject.h"
+#include "player/display/timeline/ClipEvents.h"
 #include "player/display/timeline/NodeTimeline.h"
 #include "player/display/timeline/TimelineRegistry.h"
 #include "tests/player/core/PlayerTestSupport.h"
@@ -39,7 +40,7 @@ public:
     bool handleClipEvent(uint32_t bits) override
     {
         clipEvents.push_back(bits);
-        if (bits != kUnloadEvent || !unloadHandler)
+        if (bits != clipevents::kUnload || !unloadHandler)
             return false;
         // The handler's actions wait in a clip-event queue.
         if (registry)

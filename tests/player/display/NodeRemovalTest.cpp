@@ -236,7 +236,7 @@ TEST(NodeRemoval, ALegacyClipWithAnUnloadHandlerWaitsAtItsRemovedDepth)
     EXPECT_EQ(t.root()->firstChild(), clip) << "removed depths come first";
     EXPECT_FALSE(clip->released());
     EXPECT_TRUE(t.player->displayTree().deferredRemovals);
-    EXPECT_EQ(clipTimeline->clipEvents, std::vector<uint32_t> { NodeTimeline::kUnloadEvent });
+    EXPECT_EQ(clipTimeline->clipEvents, std::vector<uint32_t> { clipevents::kUnload });
     const ActionList& events = t.registry.queues[TimelineRegistry::kEventQueues[0]];
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events.at(0).timeline, clipTimeline) << "its unload actions stay queued";

@@ -1,8 +1,8 @@
-// A view's display context follows the application's render mode: none
-// with "gpu"; with "direct" the GL context of that mode where GL contexts
-// are allowed (the headless stage, on Mesa's surfaceless display); a
-// software context of the asked size otherwise, and none when that
-// context's screen cannot be made.
+// A view's display context follows the application's render mode: with
+// "gpu" and "direct" the GL context of that mode where GL contexts are
+// allowed (the headless stage, on Mesa's surfaceless display); a software
+// context of the asked size otherwise, and none when that context's
+// screen cannot be made.
 
 #include "player/display/context/DisplayContext.h"
 #include "player/display/list/DisplayList.h"
@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <string>
 
 namespace shell {
@@ -52,8 +53,8 @@ TEST(CTWorkerViewClient, TheRenderModeDecidesTheWorkerViewsContext)
         render::SRECT size;
         bool context;
     } cases[] = {
-        { "gpu", { 0, 320, 0, 240 }, false },
         // GL contexts not allowed (a worker's view, a window's stage): software.
+        { "gpu", { 0, 320, 0, 240 }, true },
         { "direct", { 0, 320, 0, 240 }, true },
         { "cpu", { 0, 320, 0, 240 }, true },
         { "auto", { 10, 74, 20, 68 }, true },
@@ -87,19 +88,19 @@ TEST(CTWorkerViewClient, TheRenderModeDecidesTheWorkerViewsContext)
         }
     }
     // The stage's client installed in the view, its screen 320 x 240 pixels,
-    // GL allowed (headless): the direct engine's GL context, over that
-    // drawable.
-    {
+    // GL allowed (headless): the GL engines' contexts, over that drawable.
+    for (const auto& [mode, kind] : { std::pair { "direct", DisplayContextKind::Direct }, std::pair { "gpu", DisplayContextKind::Gpu } }) {
+        SCOPED_TRACE(mode);
         auto installed = std::make_unique<CTViewClient>(&view);
         CTViewClient& stage = *installed;
         stage.setBoundsSize(320, 240);
         stage.setScreenScale(1);
-        stage.setRenderingEngineType(engineFor("direct"));
+        stage.setRenderingEngineType(engineFor(mode));
         stage.setGlContextsAllowed(true);
         view.setViewClient(std::move(installed));
         std::unique_ptr<DisplayContext> made(stage.createDisplayContext(1, 3, { 0, 320, 0, 240 }, { 0, 320, 0, 240 }));
         ASSERT_NE(made, nullptr);
-        EXPECT_EQ(made->kind(), DisplayContextKind::Direct);
+        EXPECT_EQ(made->kind(), kind);
         ASSERT_NE(made->getScreenSurface(), nullptr);
         EXPECT_EQ(made->getScreenSurface()->width(), 320);
         EXPECT_EQ(made->getScreenSurface()->height(), 240);
@@ -112,12 +113,12 @@ TEST(CTWorkerViewClient, TheRenderModeDecidesTheWorkerViewsContext)
         EXPECT_NE(made, nullptr);
     }
     // Installed in the view: the view's own request for the descriptor's
-    // mode (gpu offered as direct, hardware first) gets the same answers.
+    // mode (hardware first for gpu and direct) gets the same answers.
     struct ViewCase {
         const char* renderMode;
         uint32_t viewMode;
         bool context;
-    } viewCases[] = { { "gpu", 2, false }, { "direct", 3, true }, { "cpu", 1, true } };
+    } viewCases[] = { { "gpu", 2, true }, { "direct", 3, true }, { "cpu", 1, true } };
     for (const ViewCase& c : viewCases) {
         SCOPED_TRACE(c.renderMode);
         view.setViewClient(std::make_unique<CTWorkerViewClient>(&view, engineFor(c.renderMode)));

@@ -551,16 +551,16 @@ int blackPixelsInColumn(const fs::path& png, int x, int height)
 // they stay (ImageMagick reads the frames).
 // --render takes the descriptor's place: "direct" draws headless in
 // software into the GL screen texture, so its frames (the native editor
-// painted over them too) equal the "cpu" ones byte for byte; a mode not
-// known is a usage error.
-TEST(QrishellRun, DirectRenderModeFramesEqualTheCpuOnes)
+// painted over them too) equal the "cpu" ones byte for byte, and so does
+// "gpu" here; a mode not known is a usage error.
+TEST(QrishellRun, GlRenderModeFramesEqualTheCpuOnes)
 {
     setenv("FONTCONFIG_FILE", QX_FONTCONFIG_FILE, 1);
     Scratch scratch;
     const std::string input = scratch.input("100 focus 50 360\n150 text X\n");
-    std::string frames[2];
-    const char* modes[] = { "cpu", "direct" };
-    for (int i = 0; i < 2; ++i) {
+    std::string frames[3];
+    const char* modes[] = { "cpu", "direct", "gpu" };
+    for (int i = 0; i < 3; ++i) {
         const fs::path png = scratch.root() / modes[i];
         const qx::test::CommandRun run = scratch.run(std::string("--render ") + modes[i] + " --seed 1 --frames 10 --png " + png.string() +
                                                      " --snapshots 1,9 --input " + input + " -- nativeinput");
@@ -569,6 +569,9 @@ TEST(QrishellRun, DirectRenderModeFramesEqualTheCpuOnes)
     }
     ASSERT_FALSE(frames[0].empty());
     EXPECT_TRUE(frames[0] == frames[1]) << "the direct frames differ from the cpu ones";
+    // Nothing of this application is a whole bitmap or a plain rectangle
+    // the GPU renderer would draw itself: its layer is the cpu frame.
+    EXPECT_TRUE(frames[0] == frames[2]) << "the gpu frames differ from the cpu ones";
     const qx::test::CommandRun bad = scratch.run("--render opengl --frames 1");
     EXPECT_EQ(bad.status, 2) << bad.out;
     EXPECT_NE(bad.out.find("--render"), std::string::npos) << bad.out;

@@ -6,6 +6,7 @@
 // that loads, or a clean end for a spinner without its End tag). Pictures
 // are read with libpng.
 
+#include "render/gpu/context/FrameCompare.h"
 #include "tools/rasterscene/ScenePainter.h"
 #include "tests/tools/support/ToolCommandTest.h"
 #include "tools/rasterscene/Scene.h"
@@ -92,6 +93,37 @@ Picture readPng(const fs::path& path)
     return p;
 }
 
+// The picture as the frame comparison reads it: 0xAARRGGBB words.
+std::vector<uint32_t> wordsOf(const Picture& p)
+{
+    std::vector<uint32_t> words(size_t(p.width) * size_t(p.height));
+    for (size_t i = 0; i < words.size(); ++i)
+        words[i] = 0xff000000u | uint32_t(p.rgb[3 * i]) << 16 | uint32_t(p.rgb[3 * i + 1]) << 8 | p.rgb[3 * i + 2];
+    return words;
+}
+
+// framediff's comparison of a gpu frame with the cpu one: "" when within
+// the bounds, else what was over.
+std::string frameDifference(const Picture& cpu, const Picture& gpu, int32_t interior, int32_t edge)
+{
+    const std::vector<uint32_t> a = wordsOf(cpu), b = wordsOf(gpu);
+    render::FrameComparison result;
+    std::string error;
+    if (!render::compareFrames({cpu.width, cpu.height, a}, {gpu.width, gpu.height, b}, interior, edge, result, error))
+        return error;
+    if (result.withinBounds())
+        return "";
+    return "interior max " + std::to_string(result.maxInteriorDelta) + " over " + std::to_string(result.interiorOver) +
+           ", edge max " + std::to_string(result.maxEdgeDelta) + " over " + std::to_string(result.edgeOver);
+}
+
+// The number after "key=" in a summary line; -1 when it is missing.
+long long summaryValue(const std::string& summary, const std::string& key)
+{
+    const size_t at = summary.find(" " + key + "=");
+    return at == std::string::npos ? -1 : std::atoll(summary.c_str() + at + key.size() + 2);
+}
+
 std::string frameName(int frame)
 {
     char name[32];
@@ -150,6 +182,55 @@ TEST_F(DemoRun, DirectModeFramesEqualTheCpuOnesByteForByte)
         const std::string cpu = readFile(m_dir / "cpu" / frameName(frame));
         ASSERT_FALSE(cpu.empty());
         EXPECT_TRUE(cpu == readFile(m_dir / "direct" / frameName(frame))) << "the direct frame differs from the cpu one";
+    }
+}
+
+// Render mode "gpu": the GPU renderer draws the frame layer the
+// rasteriser paints and, itself, the bitmaps and rectangles it can draw
+// exactly (whole, along the axes, on whole pixels). Against "cpu" the
+// frames stay within framediff's bounds (interior 2, edge 64); the run
+// says it had the gpu screen and how many shapes the renderer drew.
+TEST_F(DemoRun, GpuModeFramesStayWithinTheFrameBoundsOfTheCpuOnes)
+{
+    struct Case {
+        const char* name;
+        const char* movie;
+        const char* frames;
+        std::vector<int> compared;
+        long long gpuShapes;   // at least
+    } cases[] = {
+        {"the demo", QX_DEMO, "120", {1, 30, 90}, 1},
+        // Opaque and translucent pictures scaled, unsmoothed and colour
+        // transformed, one blended and one rotated (the rasteriser's),
+        // two rectangles and a filtered sprite of the picture.
+        {"pictures", QX_GPU_PICTURES, "3", {1, 2}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string errors;
+        const std::string snapshots = [&] {
+            std::string out;
+            for (int f : c.compared)
+                out += (out.empty() ? "" : ",") + std::to_string(f);
+            return out;
+        }();
+        for (const char* mode : {"cpu", "gpu"}) {
+            ASSERT_EQ(run(quoted(c.movie) + " --frames " + c.frames + " --workers 0 --png " + quoted(m_dir / c.name / mode) +
+                              " --snapshots " + snapshots + " --summary --render " + mode + " >" + quoted(m_dir / "out.txt"),
+                          errors),
+                      0)
+                << errors;
+        }
+        const std::string summary = readFile(m_dir / "out.txt");
+        EXPECT_NE(summary.find(" screen=gpu "), std::string::npos) << summary;
+        EXPECT_GE(summaryValue(summary, "gpu-shapes"), c.gpuShapes) << summary;
+        for (int frame : c.compared) {
+            SCOPED_TRACE(frame);
+            const Picture cpu = readPng(m_dir / c.name / "cpu" / frameName(frame));
+            const Picture gpu = readPng(m_dir / c.name / "gpu" / frameName(frame));
+            ASSERT_FALSE(cpu.rgb.empty());
+            EXPECT_EQ(frameDifference(cpu, gpu, 2, 64), "");
+        }
     }
 }
 

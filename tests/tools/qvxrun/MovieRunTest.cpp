@@ -9,6 +9,7 @@
 #include "tests/tools/qvxrun/RunQvxrun.h"
 
 #include "tests/platform/files/TempSandbox.h"
+#include "tools/qvx/QvxWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,77 @@ TEST(MovieRun, ASharedObjectKeepsItsValueAcrossRunsOverOneSandbox)
         const std::vector<std::string> lines = splitLines(output);
         EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << output;
     }
+}
+
+// A version-6 movie: a DoAction in each of three frames and a sprite whose
+// placement carries load and enterFrame blocks, or the same movie without
+// the actions and blocks.
+std::string legacyActionsMovie(bool withActions)
+{
+    qvx::QvxWriter w(6, { 0, 4000, 0, 3000 }, 12 << 8);
+    qvx::Shape square;
+    square.bounds = { 0, 400, 0, 400 };
+    square.fills = { { 200, 40, 30, 255 } };
+    square.moveTo(0, 0).fill0(1).lineBy(400, 0).lineBy(0, 400).lineBy(-400, 0).lineBy(0, -400);
+    w.defineShape(1, 1, square);
+    qvx::Placement inner;
+    inner.depth = 1;
+    inner.character = 1;
+    w.defineSprite(3, qvx::TagList().placeObject(inner).showFrame());
+    qvx::Placement clip;
+    clip.depth = 1;
+    clip.character = 3;
+    clip.matrix = qvx::Matrix { 0x10000, 0, 0, 0x10000, 400, 400 };
+    const std::vector<uint8_t> stop { 0x07, 0x00 };
+    if (withActions)
+        clip.clipActions = qvx::clipActionBlock({ { 0x1, 0, stop, {} }, { 0x2, 0, stop, {} } }, 6);
+    w.placeObject(clip);
+    for (int frame = 0; frame < 3; ++frame) {
+        if (withActions)
+            w.doAction(stop);
+        w.showFrame();
+    }
+    w.end();
+    const std::vector<uint8_t> bytes = w.movieBytes();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// --trace legacy says per frame how many legacy blocks were queued and
+// dropped unrun (this player runs none), and the frames are those of the
+// movie without them.
+TEST(MovieRun, LegacyBlocksAreCountedAndDroppedWithoutChangingAFrame)
+{
+    platform::test::TempSandbox sandbox;
+    std::string frames[2];
+    for (bool withActions : { true, false }) {
+        SCOPED_TRACE(withActions);
+        const std::string movie = withActions ? "with.qvx" : "without.qvx";
+        const std::string dir = withActions ? "with" : "without";
+        sandbox.write(movie, legacyActionsMovie(withActions));
+        sandbox.write(dir + "/.keep", "");
+        std::string output;
+        ASSERT_EQ(test::runQvxrun(sandbox.path(movie) + " --frames 3 --trace legacy --ppm " + sandbox.path(dir), output, false), 0) << output;
+        std::vector<std::string> legacy;
+        for (const std::string& line : splitLines(output))
+            if (line.rfind("legacy: ", 0) == 0)
+                legacy.push_back(line);
+        // Either way the first frame queues the root's load handler call and
+        // the clip's construction (which would send the clip its load); with
+        // the actions also the DoAction, and each later frame its DoAction
+        // and the clip's enterFrame block.
+        const std::vector<std::string> expected = withActions
+            ? std::vector<std::string> { "legacy: frame 1 queued 3 dropped 3", "legacy: frame 2 queued 2 dropped 2", "legacy: frame 3 queued 2 dropped 2" }
+            : std::vector<std::string> { "legacy: frame 1 queued 2 dropped 2", "legacy: frame 2 queued 0 dropped 0", "legacy: frame 3 queued 0 dropped 0" };
+        EXPECT_EQ(legacy, expected) << output;
+        for (int frame = 0; frame < 3; ++frame) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/frame-%04d.ppm", frame);
+            const std::string bytes = sandbox.read(dir + name);
+            EXPECT_FALSE(bytes.empty()) << name;
+            frames[withActions ? 0 : 1] += bytes;
+        }
+    }
+    EXPECT_TRUE(frames[0] == frames[1]) << "the frames differ";
 }
 
 // With --trace text every line a TextBlock makes is printed: the lines of

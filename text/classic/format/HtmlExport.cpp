@@ -3,6 +3,7 @@
 
 #include "text/classic/engine/RichEdit.h"
 
+#include "base/text/strings/CStringUtils.h"
 #include "base/text/unicode/UnicodeConversion.h"
 #include "legacy/formats/XMLReferences.h"
 #include "legacy/formats/XMLTokenizer.h"
@@ -13,7 +14,6 @@
 
 namespace coreplayer::text {
 
-using legacy::equalsIgnoringAsciiCase;
 using legacy::kXMLEntities;
 using legacy::XMLEntity;
 
@@ -164,7 +164,7 @@ private:
 
     bool sameFace(const ECharFormat& a, const ECharFormat& b) const
     {
-        return equalsIgnoringAsciiCase(a.font().nameFor(m_version), b.font().nameFor(m_version));
+        return ::base::equalsNoCaseASCII(a.font().nameFor(m_version), b.font().nameFor(m_version));
     }
     bool sameFont(const ECharFormat& a, const ECharFormat& b) const
     {

@@ -5,6 +5,7 @@
 #include "text/classic/engine/RichEdit.h"
 
 #include "base/text/charsets/SystemMultiByte.h"
+#include "base/text/strings/CStringUtils.h"
 #include "base/text/unicode/UnicodeConversion.h"
 #include "legacy/formats/XMLTokenizer.h"
 #include "player/core/player/PlayerFacts.h"
@@ -26,7 +27,6 @@
 
 namespace coreplayer::text {
 
-using legacy::equalsIgnoringAsciiCase;
 using legacy::parseDecimalPrefix;
 using legacy::XMLToken;
 using legacy::XMLTokenizer;
@@ -56,7 +56,7 @@ char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
 TagIndex tagIndex(std::string_view name)
 {
     for (int32_t i = 0; i < kOtherTag; ++i)
-        if (equalsIgnoringAsciiCase(name, kTagNames[i]))
+        if (::base::equalsNoCaseASCII(name, kTagNames[i]))
             return TagIndex(i);
     return kOtherTag;
 }
@@ -329,7 +329,7 @@ struct RichEdit::HtmlImport {
     HtmlImport(RichEdit& f, int32_t v) : field(f), version(v) { }
 
     Display topKind() const { return stack.empty() ? Display::Other : stack.back().kind; }
-    bool topNamed(std::string_view name) const { return !stack.empty() && equalsIgnoringAsciiCase(stack.back().name, name); }
+    bool topNamed(std::string_view name) const { return !stack.empty() && ::base::equalsNoCaseASCII(stack.back().name, name); }
     void push(std::string name)
     {
         stack.push_back({ std::move(name), field.charFormat, field.paraFormat, Display::Block });
@@ -422,7 +422,7 @@ struct RichEdit::HtmlImport {
             }
             if (const std::string* kerning = token.attribute("kerning")) {
                 int32_t k = 0;
-                if (equalsIgnoringAsciiCase(*kerning, "true"))
+                if (::base::equalsNoCaseASCII(*kerning, "true"))
                     f.flags |= ECharFormat::kKerning;
                 else if (parseDecimalPrefix(*kerning, k))
                     f.flags = k ? f.flags | ECharFormat::kKerning : f.flags & ~ECharFormat::kKerning;
@@ -501,7 +501,7 @@ struct RichEdit::HtmlImport {
             tag.hspace = n;
             attribute("HSPACE", std::to_string(n));
         }
-        if (const std::string* check = token.attribute("checkPolicyFile"); check && equalsIgnoringAsciiCase(*check, "true")) {
+        if (const std::string* check = token.attribute("checkPolicyFile"); check && ::base::equalsNoCaseASCII(*check, "true")) {
             tag.checkPolicyFile = true;
             attribute("CHECKPOLICYFILE", "true");
         }
@@ -544,7 +544,7 @@ struct RichEdit::HtmlImport {
             if (const std::string* align = token.attribute("align")) {
                 field.paraFormat.align = 0;
                 for (int32_t i = 0; i < 4; ++i)
-                    if (equalsIgnoringAsciiCase(*align, kAlignNames[i]))
+                    if (::base::equalsNoCaseASCII(*align, kAlignNames[i]))
                         field.paraFormat.align = i;
             }
             styledBlock = found;

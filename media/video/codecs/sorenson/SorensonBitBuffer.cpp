@@ -65,6 +65,57 @@ bool readCode(SorensonBitBuffer& buffer, const SorensonCodeTree& tree, int32_t& 
     return true;
 }
 
+void attachForWriting(SorensonBitBuffer& buffer, uint8_t* output, uint32_t capacity)
+{
+    if (capacity > (UINT32_MAX >> 4))
+        capacity = UINT32_MAX >> 4;
+    buffer.output = output;
+    buffer.data = output;
+    buffer.byteLength = capacity;
+    buffer.bitCount = 0;
+    buffer.position = 0;
+    buffer.freeBits = int32_t(capacity * 8) - 24;
+    buffer.status = 0;
+}
+
+void writeBits(SorensonBitBuffer& buffer, uint32_t value, int n)
+{
+    if (buffer.status != 0)
+        return;
+    if (buffer.freeBits < n) {
+        buffer.status = kSorensonOutputFull;
+        return;
+    }
+    for (int bit = n - 1; bit >= 0; --bit) {
+        uint8_t& byte = buffer.output[buffer.bitCount >> 3];
+        const uint8_t mask = uint8_t(0x80u >> (buffer.bitCount & 7));
+        if ((value >> bit) & 1)
+            byte = uint8_t(byte | mask);
+        else
+            byte = uint8_t(byte & ~mask);
+        ++buffer.bitCount;
+    }
+    buffer.freeBits -= n;
+}
+
+void writeCode(SorensonBitBuffer& buffer, const SorensonCodeList& list, int32_t symbol)
+{
+    const int32_t index = symbol - list.firstSymbol;
+    if (index < 0 || index >= list.count) {
+        if (buffer.status == 0)
+            buffer.status = kSorensonNoSuchCode;
+        return;
+    }
+    writeBits(buffer, list.codes[index].code, list.codes[index].length);
+}
+
+void alignWriting(SorensonBitBuffer& buffer)
+{
+    const int pad = int((8 - (buffer.bitCount & 7)) & 7);
+    if (pad)
+        writeBits(buffer, 0, pad);
+}
+
 int32_t takeStatus(SorensonBitBuffer& buffer)
 {
     const int32_t status = buffer.status;

@@ -10,8 +10,14 @@ namespace media::video {
 namespace {
 
 constexpr int32_t kLevels = 2048;
-int16_t* gTable = nullptr;
-int32_t gReferences = 0;
+CountedTable gTable;
+
+void fillTable(int16_t* entries)
+{
+    for (int32_t quant = 1; quant <= 31; ++quant)
+        for (int32_t level = -1024; level < 1024; ++level)
+            entries[(quant - 1) * kLevels + level + 1024] = dequantisedLevel(quant, level);
+}
 
 }
 
@@ -25,28 +31,12 @@ int16_t dequantisedLevel(int32_t quant, int32_t level)
     return int16_t(std::clamp(level < 0 ? -magnitude : magnitude, -2048, 2047));
 }
 
-void sorensonAcquireDequantTable()
-{
-    if (gReferences++ > 0 && gTable)
-        return;
-    gTable = static_cast<int16_t*>(codecAlloc(size_t(31) * kLevels * sizeof(int16_t)));
-    if (!gTable)
-        return;
-    for (int32_t quant = 1; quant <= 31; ++quant)
-        for (int32_t level = -1024; level < 1024; ++level)
-            gTable[(quant - 1) * kLevels + level + 1024] = dequantisedLevel(quant, level);
-}
+void sorensonAcquireDequantTable() { acquireCountedTable(gTable, size_t(31) * kLevels, fillTable); }
 
-void sorensonReleaseDequantTable()
-{
-    if (gReferences <= 0 || --gReferences > 0)
-        return;
-    codecFree(gTable);
-    gTable = nullptr;
-}
+void sorensonReleaseDequantTable() { releaseCountedTable(gTable); }
 
-const int16_t* dequantRow(int32_t quant) { return gTable && quant >= 1 && quant <= 31 ? gTable + (quant - 1) * kLevels : nullptr; }
+const int16_t* dequantRow(int32_t quant) { return gTable.entries && quant >= 1 && quant <= 31 ? gTable.entries + (quant - 1) * kLevels : nullptr; }
 
-bool dequantTableExists() { return gTable != nullptr; }
+bool dequantTableExists() { return gTable.entries != nullptr; }
 
 }

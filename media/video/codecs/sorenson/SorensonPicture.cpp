@@ -5,9 +5,11 @@
 #include "media/video/codecs/sorenson/SorensonCodeTables.h"
 #include "media/video/codecs/sorenson/SorensonDecoderCore.h"
 #include "media/video/codecs/sorenson/SorensonDequant.h"
+#include "media/video/codecs/sorenson/SorensonModes.h"
 #include "media/video/codecs/sorenson/SorensonPrediction.h"
 #include "media/video/codecs/sorenson/SorensonResults.h"
 #include "media/video/codecs/sorenson/SorensonTransform.h"
+#include "media/video/codecs/sorenson/SorensonVectorPrediction.h"
 
 #include <cstddef>
 #include <algorithm>
@@ -16,8 +18,6 @@
 namespace media::video {
 
 namespace {
-
-enum MacroblockType { kInter = 0, kInterQ = 1, kInter4V = 2, kIntra = 3, kIntraQ = 4 };
 
 constexpr int32_t kDquant[4] = { -1, -2, 1, 2 };
 
@@ -160,81 +160,7 @@ int32_t decodeIntraPicture(PictureReader& r)
     return kSorensonOk;
 }
 
-// Vector prediction: the median of the left, above and above-right
-// candidates, each (0, 0) outside the picture.
-struct Vector {
-    int32_t x = 0, y = 0;
-};
-
-int32_t median(int32_t a, int32_t b, int32_t c) { return a + b + c - std::max({ a, b, c }) - std::min({ a, b, c }); }
-
-int32_t wrapVector(int32_t v) { return v >= 32 ? v - 64 : v < -32 ? v + 64 : v; }
-
-class VectorField {
-public:
-    VectorField(SorensonDecoderCore& core, int32_t columns) : m_core(core), m_columns(columns) {}
-
-    Vector of(int32_t column, int32_t row, int block) const
-    {
-        const int32_t* v = m_core.mbVectors + (size_t(row) * m_columns + column) * 8 + block * 2;
-        return { v[0], v[1] };
-    }
-
-    void set(int32_t column, int32_t row, int block, Vector value)
-    {
-        int32_t* v = m_core.mbVectors + (size_t(row) * m_columns + column) * 8 + block * 2;
-        v[0] = value.x;
-        v[1] = value.y;
-    }
-
-    // A neighbour's vector: 'block4V' when it is an INTER4V macroblock, else
-    // its vector 0; (0, 0) outside the picture.
-    Vector neighbour(int32_t column, int32_t row, int block4V) const
-    {
-        if (column < 0 || row < 0 || column >= m_columns)
-            return {};
-        const bool fourVectors = m_core.mbTypes[size_t(row) * m_columns + column] == kInter4V;
-        return of(column, row, fourVectors ? block4V : 0);
-    }
-
-    // The prediction of kind 0 (whole macroblock), 1..4 (INTER4V blocks 0..3).
-    Vector predict(int32_t column, int32_t row, int kind) const
-    {
-        Vector left, above, aboveRight;
-        switch (kind) {
-        case 0:
-        case 1:
-            left = neighbour(column - 1, row, 1);
-            above = neighbour(column, row - 1, 2);
-            aboveRight = neighbour(column + 1, row - 1, 2);
-            break;
-        case 2:
-            left = of(column, row, 0);
-            above = neighbour(column, row - 1, 3);
-            aboveRight = neighbour(column + 1, row - 1, 2);
-            break;
-        case 3:
-            left = neighbour(column - 1, row, 3);
-            above = of(column, row, 0);
-            aboveRight = of(column, row, 1);
-            break;
-        default:
-            left = of(column, row, 2);
-            above = of(column, row, 0);
-            aboveRight = of(column, row, 1);
-            break;
-        }
-        if (kind <= 2 && row == 0)
-            return left;
-        return { median(left.x, above.x, aboveRight.x), median(left.y, above.y, aboveRight.y) };
-    }
-
-private:
-    SorensonDecoderCore& m_core;
-    int32_t m_columns;
-};
-
-Vector readDifference(PictureReader& r)
+SorensonVector readDifference(PictureReader& r)
 {
     int32_t x = 0, y = 0;
     readCode(r.bits, r.trees.mvd, x);
@@ -242,38 +168,36 @@ Vector readDifference(PictureReader& r)
     return { x, y };
 }
 
-void readVectors(PictureReader& r, VectorField& field, int32_t column, int32_t row, int32_t type)
+// A one-vector macroblock keeps its vector in all four blocks, which is what
+// its neighbours' predictions read.
+void readVectors(PictureReader& r, SorensonVectorField& field, int32_t column, int32_t row, int32_t type)
 {
-    const int vectors = type == kInter4V ? 4 : 1;
-    for (int block = 0; block < vectors; ++block) {
-        const Vector difference = readDifference(r);
-        const Vector prediction = field.predict(column, row, type == kInter4V ? block + 1 : 0);
+    if (type != kInter4V) {
+        const SorensonVector difference = readDifference(r);
+        const SorensonVector prediction = field.predict(column, row, 0);
+        field.setAll(column, row, { wrapVector(prediction.x + difference.x), wrapVector(prediction.y + difference.y) });
+        return;
+    }
+    for (int block = 0; block < 4; ++block) {
+        const SorensonVector difference = readDifference(r);
+        const SorensonVector prediction = field.predict(column, row, block + 1);
         field.set(column, row, block, { wrapVector(prediction.x + difference.x), wrapVector(prediction.y + difference.y) });
     }
 }
 
-void compensate(PictureReader& r, const VectorField& field, const MacroblockPlace& place, int32_t type, int32_t codedFlags)
+void compensate(PictureReader& r, const SorensonVectorField& field, const MacroblockPlace& place, int32_t type, int32_t codedFlags)
 {
     const int32_t ls = r.core.lumaStride, cs = r.core.chromaStride;
     const int16_t* residual = r.core.residual;
     uint8_t prediction[64];
-    int32_t sumX = 0, sumY = 0;
     for (int block = 0; block < 4; ++block) {
-        const Vector v = field.of(place.column, place.row, type == kInter4V ? block : 0);
-        sumX += v.x;
-        sumY += v.y;
+        const SorensonVector v = field.of(place.column, place.row, block);
         const ptrdiff_t offset = ptrdiff_t(block >> 1) * 8 * ls + (block & 1) * 8;
         predictBlock(place.referencePlanes[0] + offset, ls, v.x, v.y, prediction);
         const int16_t* blockResidual = codedFlags & (8 >> block) ? residual + (block >> 1) * 128 + (block & 1) * 8 : nullptr;
         storePrediction(prediction, blockResidual, 16, place.planes[0] + offset, ls);
     }
-    Vector chroma;
-    if (type == kInter4V) {
-        chroma = { chromaVectorOfSum(sumX), chromaVectorOfSum(sumY) };
-    } else {
-        const Vector v = field.of(place.column, place.row, 0);
-        chroma = { chromaVector(v.x), chromaVector(v.y) };
-    }
+    const SorensonVector chroma = field.chroma(place.column, place.row, type == kInter4V);
     for (int plane = 1; plane <= 2; ++plane) {
         predictBlock(place.referencePlanes[plane], cs, chroma.x, chroma.y, prediction);
         const bool coded = codedFlags & (plane == 1 ? 32 : 16);
@@ -295,7 +219,7 @@ int32_t decodeInterPicture(PictureReader& r)
     fillBorders(ref.planes[1], r.core.chromaStride, r.core.alignedWidth / 2, r.core.alignedHeight / 2);
     fillBorders(ref.planes[2], r.core.chromaStride, r.core.alignedWidth / 2, r.core.alignedHeight / 2);
     std::memset(r.core.mbVectors, 0, size_t(r.core.macroblockCount) * 8 * sizeof(int32_t));
-    VectorField field(r.core, r.mbColumns);
+    SorensonVectorField field(r.core.mbVectors, r.mbColumns);
 
     for (int32_t row = 0; row < r.mbRows; ++row) {
         for (int32_t column = 0; column < r.mbColumns; ++column) {

@@ -113,17 +113,17 @@ void copyArea(const uint8_t* source, uint8_t* out, int32_t stride, int32_t width
         std::memcpy(out + ptrdiff_t(row) * stride, source + ptrdiff_t(row) * stride, size_t(width));
 }
 
-void fillBorders(uint8_t* plane, int32_t stride, int32_t width, int32_t height)
+void fillBorders(uint8_t* plane, int32_t stride, int32_t width, int32_t height, int32_t border)
 {
     for (int32_t row = 0; row < height; ++row) {
         uint8_t* line = plane + ptrdiff_t(row) * stride;
-        std::memset(line - kFrameBorder, line[0], kFrameBorder);
-        std::memset(line + width, line[width - 1], kFrameBorder);
+        std::memset(line - border, line[0], size_t(border));
+        std::memset(line + width, line[width - 1], size_t(border));
     }
-    const size_t rowBytes = size_t(width + 2 * kFrameBorder);
-    uint8_t* first = plane - kFrameBorder;
+    const size_t rowBytes = size_t(width + 2 * border);
+    uint8_t* first = plane - border;
     uint8_t* last = first + ptrdiff_t(height - 1) * stride;
-    for (int32_t k = 1; k <= kFrameBorder; ++k) {
+    for (int32_t k = 1; k <= border; ++k) {
         std::memcpy(first - ptrdiff_t(k) * stride, first, rowBytes);
         std::memcpy(last + ptrdiff_t(k) * stride, last, rowBytes);
     }

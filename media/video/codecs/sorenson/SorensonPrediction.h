@@ -29,7 +29,7 @@ int32_t chromaVectorOfSum(int32_t sum);
 void copyArea(const uint8_t* source, uint8_t* out, int32_t stride, int32_t width, int32_t height);
 
 // Replicates the edges of a w x h plane (pixel (0,0) at 'plane') into its
-// border of kFrameBorder pixels on every side.
-void fillBorders(uint8_t* plane, int32_t stride, int32_t width, int32_t height);
+// border of 'border' pixels on every side.
+void fillBorders(uint8_t* plane, int32_t stride, int32_t width, int32_t height, int32_t border = kFrameBorder);
 
 }

@@ -99,6 +99,54 @@ void transform2d(const int32_t* coefficients, int32_t* out)
     }
 }
 
+constexpr int32_t descale64(int64_t x, int n) { return int32_t((x + (int64_t(1) << (n - 1))) >> n); }
+
+// One 1-D forward transform of eight values 'step' apart; outputs 0 and 4
+// are scaled up by 'evenScale' bits (negative: descaled by as many), the others
+// descaled by 'oddShift' bits. Residuals of -255..255 can pass 32 bits
+// in the sums of the second pass, so they are summed in 64.
+void forward1d(const int32_t* in, int step, int evenScale, int oddShift, int32_t* out)
+{
+    const int64_t tmp0 = in[0] + in[7 * step], tmp7 = in[0] - in[7 * step];
+    const int64_t tmp1 = in[step] + in[6 * step], tmp6 = in[step] - in[6 * step];
+    const int64_t tmp2 = in[2 * step] + in[5 * step], tmp5 = in[2 * step] - in[5 * step];
+    const int64_t tmp3 = in[3 * step] + in[4 * step], tmp4 = in[3 * step] - in[4 * step];
+
+    // Even part.
+    const int64_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+    if (evenScale >= 0) {
+        out[0] = int32_t((tmp10 + tmp11) * (1 << evenScale));
+        out[4 * step] = int32_t((tmp10 - tmp11) * (1 << evenScale));
+    } else {
+        out[0] = descale64(tmp10 + tmp11, -evenScale);
+        out[4 * step] = descale64(tmp10 - tmp11, -evenScale);
+    }
+    const int64_t z1 = (tmp12 + tmp13) * kFix0541196100;
+    out[2 * step] = descale64(z1 + tmp13 * kFix0765366865, oddShift);
+    out[6 * step] = descale64(z1 + tmp12 * -kFix1847759065, oddShift);
+
+    // Odd part.
+    const int64_t o1 = tmp4 + tmp7, o2 = tmp5 + tmp6, o3 = tmp4 + tmp6, o4 = tmp5 + tmp7;
+    const int64_t z5 = (o3 + o4) * kFix1175875602;
+    const int64_t m1 = o1 * -kFix0899976223, m2 = o2 * -kFix2562915447;
+    const int64_t m3 = o3 * -kFix1961570560 + z5, m4 = o4 * -kFix0390180644 + z5;
+    out[7 * step] = descale64(tmp4 * kFix0298631336 + m1 + m3, oddShift);
+    out[5 * step] = descale64(tmp5 * kFix2053119869 + m2 + m4, oddShift);
+    out[3 * step] = descale64(tmp6 * kFix3072711026 + m2 + m3, oddShift);
+    out[1 * step] = descale64(tmp7 * kFix1501321110 + m1 + m4, oddShift);
+}
+
+}
+
+void forwardTransform(const int32_t* values, int32_t* coefficients)
+{
+    int32_t work[64];
+    for (int row = 0; row < 8; ++row)
+        forward1d(values + row * 8, 1, kPass1Bits, kConstBits - kPass1Bits, work + row * 8);
+    // The columns, with three more bits of descaling than the transform's own
+    // output scale, so that the DC coefficient is 8 x the mean.
+    for (int column = 0; column < 8; ++column)
+        forward1d(work + column, 8, -(kPass1Bits + 3), kConstBits + kPass1Bits + 3, coefficients + column);
 }
 
 void inverseTransformFull(const int32_t* coefficients, int32_t* out) { transform2d<false>(coefficients, out); }

@@ -1,5 +1,5 @@
 #pragma once
-// The 8x8 inverse transform of the H.263-style codec: the accurate integer
+// The 8x8 transforms of the H.263-style codec. The inverse: the accurate integer
 // form with 13-bit constants (Loeffler, Ligtenberg and Moschytz), in a full
 // form and in a sparse and a DC-only form that give the same values for
 // the blocks they serve.
@@ -7,6 +7,11 @@
 #include <cstdint>
 
 namespace media::video {
+
+// The accurate integer forward transform with the same constants, scaled so
+// that the DC coefficient is 8 x the block's mean: 64 values in raster
+// order in, coefficients in raster order out.
+void forwardTransform(const int32_t* values, int32_t* coefficients);
 
 // 'coefficients' in raster order (64 values).
 // Intra output: each value clamped to 0..255 into 'out' rows 'stride' apart.

@@ -50,10 +50,15 @@ public:
     Rgb at(int x, int y) const
     {
         x = std::min(x, m_source.width - 1);
-        y = std::min(y, m_source.height - 1);
-        const int row = m_source.bottomUp ? m_source.height - 1 - y : y;
-        const uint8_t* p = m_source.pixels + ptrdiff_t(row) * m_source.stride + ptrdiff_t(x) * m_bytes;
+        const uint8_t* p = rowOf(std::min(y, m_source.height - 1)) + ptrdiff_t(x) * m_bytes;
         return { p[2], p[1], p[0] };
+    }
+
+    // The first pixel of picture row y (0 <= y < height).
+    const uint8_t* rowOf(int y) const
+    {
+        const int row = m_source.bottomUp ? m_source.height - 1 - y : y;
+        return m_source.pixels + ptrdiff_t(row) * m_source.stride;
     }
 
 private:
@@ -78,17 +83,39 @@ bool convert(const PixelImage& source, int bytesPerPixel, int32_t alignedWidth, 
     for (int y = 0; y < alignedHeight; ++y) {
         const int sourceRow = std::min(y, evenHeight - 1);
         uint8_t* out = planes[0] + ptrdiff_t(y) * alignedWidth;
-        for (int x = 0; x < alignedWidth; ++x)
+        int x = 0;
+        // Inside the picture the pixels are read in a row; the columns and
+        // rows past it go through the reader's repeats.
+        if (sourceRow < source.height) {
+            const uint8_t* p = reader.rowOf(sourceRow);
+            for (; x < source.width; ++x, p += bytesPerPixel)
+                out[x] = lumaOf({ p[2], p[1], p[0] });
+        }
+        for (; x < alignedWidth; ++x)
             out[x] = lumaOf(reader.at(lumaColumn(x), sourceRow));
     }
     for (int cy = 0; cy < alignedHeight / 2; ++cy) {
         const int pairRow = std::min(cy, evenHeight / 2 - 1) * 2;
         uint8_t* u = planes[1] + ptrdiff_t(cy) * chromaWidth;
         uint8_t* v = planes[2] + ptrdiff_t(cy) * chromaWidth;
+        const bool wholeRows = pairRow + 1 < source.height;
+        const uint8_t* top = wholeRows ? reader.rowOf(pairRow) : nullptr;
+        const uint8_t* bottom = wholeRows ? reader.rowOf(pairRow + 1) : nullptr;
         for (int cx = 0; cx < chromaWidth; ++cx) {
             const int pairColumn = std::min(cx, evenWidth / 2 - 1) * 2;
-            const Rgb a = reader.at(pairColumn, pairRow), b = reader.at(pairColumn + 1, pairRow);
-            const Rgb c = reader.at(pairColumn, pairRow + 1), d = reader.at(pairColumn + 1, pairRow + 1);
+            Rgb a, b, c, d;
+            if (wholeRows && pairColumn + 1 < source.width) {
+                const ptrdiff_t at = ptrdiff_t(pairColumn) * bytesPerPixel;
+                a = { top[at + 2], top[at + 1], top[at] };
+                b = { top[at + bytesPerPixel + 2], top[at + bytesPerPixel + 1], top[at + bytesPerPixel] };
+                c = { bottom[at + 2], bottom[at + 1], bottom[at] };
+                d = { bottom[at + bytesPerPixel + 2], bottom[at + bytesPerPixel + 1], bottom[at + bytesPerPixel] };
+            } else {
+                a = reader.at(pairColumn, pairRow);
+                b = reader.at(pairColumn + 1, pairRow);
+                c = reader.at(pairColumn, pairRow + 1);
+                d = reader.at(pairColumn + 1, pairRow + 1);
+            }
             const int r = (a.r + b.r + c.r + d.r) >> 2, g = (a.g + b.g + c.g + d.g) >> 2, bl = (a.b + b.b + c.b + d.b) >> 2;
             u[cx] = uint8_t(((gTables.ur[r] + gTables.ug[g] + gTables.ub[bl]) >> 8) + 128);
             v[cx] = uint8_t(((gTables.vr[r] + gTables.vg[g] + gTables.vb[bl]) >> 8) + 128);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 namespace media::video {
@@ -88,6 +90,72 @@ TEST(RgbToYuv, OddEdgesAlignedAreaAndBottomUpSources)
     ASSERT_TRUE(rgb24ToYuv420(nullptr, source, 8, 6, flipped.pointers));
     EXPECT_EQ(flipped.y[0], green) << "a bottom-up source is read from its last row";
     EXPECT_EQ(flipped.y[2 * 8], red);
+}
+
+// The rule written plainly, sample by sample: coordinates past the picture
+// take its last column and row (the odd column and row first copied once),
+// a chroma sample averages its 2x2 block of that padded picture.
+int32_t rounded(double p) { return p >= 0 ? int32_t(p + 0.5) : int32_t(p - 0.5); }
+
+struct Reference {
+    const std::vector<uint8_t>& bytes;
+    int32_t w, h, stride, bytesPerPixel;
+    bool bottomUp;
+
+    const uint8_t* at(int32_t x, int32_t y) const
+    {
+        x = std::min(x, w - 1);
+        y = std::min(y, h - 1);
+        return bytes.data() + size_t(bottomUp ? h - 1 - y : y) * size_t(stride) + size_t(x) * size_t(bytesPerPixel);
+    }
+};
+
+TEST(RgbToYuv, WholePicturesFollowTheRuleSampleBySample)
+{
+    std::mt19937 random(5);
+    struct Case {
+        int32_t w, h, format;
+        bool bottomUp;
+    };
+    for (const Case c : { Case { 37, 23, kPixelFormat24, false }, Case { 37, 23, kPixelFormat32, true }, Case { 48, 32, kPixelFormat32, false },
+                          Case { 1, 1, kPixelFormat24, true }, Case { 18, 7, kPixelFormat24, true } }) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " format " + std::to_string(c.format));
+        const int32_t bpp = c.format == kPixelFormat32 ? 4 : 3, stride = c.w * bpp + 5;
+        std::vector<uint8_t> bytes(size_t(stride) * size_t(c.h));
+        for (uint8_t& b : bytes)
+            b = uint8_t(random());
+        const PixelImage source { c.format, c.w, c.h, c.bottomUp ? 1 : 0, stride, bytes.data() };
+        const int32_t aw = (c.w + 15) & ~15, ah = (c.h + 15) & ~15;
+        Planes out(aw, ah);
+        ASSERT_TRUE(c.format == kPixelFormat32 ? rgb32ToYuv420(nullptr, source, aw, ah, out.pointers) : rgb24ToYuv420(nullptr, source, aw, ah, out.pointers));
+        const Reference ref { bytes, c.w, c.h, stride, bpp, c.bottomUp };
+        const int32_t evenW = (c.w + 1) & ~1, evenH = (c.h + 1) & ~1;
+        for (int32_t y = 0; y < ah; ++y)
+            for (int32_t x = 0; x < aw; ++x) {
+                const int32_t px = x < evenW ? x : evenW - 2 + (x & 1), py = std::min(y, evenH - 1);
+                const uint8_t* p = ref.at(px, py);
+                const int32_t luma = ((rounded(65.738 * p[2]) + rounded(129.057 * p[1]) + rounded(25.064 * p[0])) >> 8) + 16;
+                ASSERT_EQ(out.y[size_t(y) * size_t(aw) + size_t(x)], luma) << x << ", " << y;
+            }
+        for (int32_t cy = 0; cy < ah / 2; ++cy)
+            for (int32_t cx = 0; cx < aw / 2; ++cx) {
+                const int32_t px = std::min(cx, evenW / 2 - 1) * 2, py = std::min(cy, evenH / 2 - 1) * 2;
+                int32_t r = 0, g = 0, b = 0;
+                for (const auto& [dx, dy] : { std::pair { 0, 0 }, std::pair { 1, 0 }, std::pair { 0, 1 }, std::pair { 1, 1 } }) {
+                    const uint8_t* p = ref.at(px + dx, py + dy);
+                    r += p[2];
+                    g += p[1];
+                    b += p[0];
+                }
+                r >>= 2;
+                g >>= 2;
+                b >>= 2;
+                const int32_t u = ((rounded(-37.945 * r) + rounded(-74.494 * g) + rounded(112.439 * b)) >> 8) + 128;
+                const int32_t v = ((rounded(112.439 * r) + rounded(-94.154 * g) + rounded(-18.285 * b)) >> 8) + 128;
+                ASSERT_EQ(out.u[size_t(cy) * size_t(aw / 2) + size_t(cx)], u) << cx << ", " << cy;
+                ASSERT_EQ(out.v[size_t(cy) * size_t(aw / 2) + size_t(cx)], v) << cx << ", " << cy;
+            }
+    }
 }
 
 }

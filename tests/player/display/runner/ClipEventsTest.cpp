@@ -137,7 +137,11 @@ TEST(ClipEvents, EventsPickTheirQueue)
     EXPECT_EQ(m.queued(TimelineRegistry::kInitQueue).size(), 1u);
     EXPECT_EQ(m.queued(TimelineRegistry::kEventQueues[1]).size(), 1u);
     EXPECT_EQ(m.queued(TimelineRegistry::kEventQueues[0]).size(), 1u);
-    EXPECT_EQ(own.size(), 1u);
+    // The given list also takes the load handler call, which load always queues.
+    ASSERT_EQ(own.size(), 2u);
+    EXPECT_EQ(own.at(0).eventIndex, ActionEntry::kPlainActions);
+    EXPECT_EQ(own.at(1).eventIndex, 0);
+    EXPECT_EQ(own.at(1).actionData, nullptr);
 }
 
 TEST(ClipEvents, Tv3ContentTakesOnlyLoadAndData)
@@ -231,3 +235,28 @@ TEST(ClipEvents, FlagIndexesAndTheDeliveryRule)
 }
 
 } // namespace
+
+namespace {
+
+// The clip-event queue's entries that still run something, as action bytes.
+std::vector<Bytes> liveEntries(const ActionList& list)
+{
+    std::vector<Bytes> out;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (!list.at(i).isClear())
+            out.emplace_back(list.at(i).actionData, list.at(i).actionData + list.at(i).length);
+    return out;
+}
+
+} // namespace
+
+TEST(ClipEvents, ARemovedClipKeepsItsUnloadBlocksAndLosesTheOthers)
+{
+    ClipMovie m(6, { { ce::kEnterFrame, 0, kFirst, {} }, { ce::kUnload, 0, kSecond, {} }, { ce::kMouseDown, 0, kThird, {} } });
+    ASSERT_TRUE(m.clip);
+    m.clip->deliverClipEvent(ce::kEnterFrame, 0, false, nullptr);
+    m.clip->deliverClipEvent(ce::kMouseDown, 0, false, nullptr);
+    // The removal delivers unload, whose block waits with the clip at its removed depth.
+    EXPECT_EQ(DisplayList::removeObject(m.f.tree.player, m.movie->displayNode(), 1), nullptr);
+    EXPECT_EQ(liveEntries(m.f.registry().queues[TimelineRegistry::kEventQueues[0]]), (std::vector<Bytes> { kSecond }));
+}

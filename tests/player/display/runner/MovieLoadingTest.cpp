@@ -9,6 +9,9 @@
 
 #include "base/BufferLimits.h"
 #include "gc/barriers/GCWeakRef.h"
+#include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ScriptObject.h"
+#include "player/display/timeline/ClipEvents.h"
 #include "player/loading/support/PtrArray.h"
 
 #include <gtest/gtest.h>
@@ -21,17 +24,11 @@ namespace {
 
 class LoadingSeams : public RecordingSeams {
 public:
-    bool queueClipEvent(ScriptThread& t, uint32_t bits) override
-    {
-        clipEvents.push_back(bits);
-        return false;
-    }
     void movieStarted(ScriptPlayer&) override { ++starts; }
     void movieLoadEnded(ScriptPlayer&, bool success) override { ended.push_back(success); }
     int32_t legacyLoadingSetting() override { return legacySetting; }
     bool legacyLoadingDisabled() override { return legacyDisabled; }
 
-    std::vector<uint32_t> clipEvents;
     int32_t starts = 0;
     std::vector<bool> ended;
     int32_t legacySetting = 0;
@@ -406,14 +403,26 @@ TEST_F(MovieLoadingTest, OtherMoviesSendTheirLoadEventOnce)
 {
     newMovie();
     ScriptPlayer* child = newMovie(2);
+    child->setMovieSecurityContext(&fixture.securityContext, false);
+    // The clip object handles data; load is always wanted.
+    legacy::ScriptHeap& heap = fixture.tree.player->legacyHeap();
+    legacy::ScriptObject* clip = child->ensureClipObject(heap);
+    clip->setMemberByName("onData", legacy::ScriptAtom::object(heap.makeObject()));
     const std::vector<uint8_t> file = framesMovie(2).finish();
-    seams.clipEvents.clear();
     push(*child, file, 5);
     child->streamComplete(true, 10);
-    EXPECT_EQ(std::count(seams.clipEvents.begin(), seams.clipEvents.end(), ScriptPlayer::kLoadClipEvent), 1);
+    // The handler calls queued for the child, by event index.
+    auto calls = [&](int32_t index) {
+        const ActionList& list = fixture.actions();
+        int n = 0;
+        for (size_t i = 0; i < list.size(); ++i)
+            n += list.at(i).timeline == child && list.at(i).eventIndex == index && !list.at(i).actionData;
+        return n;
+    };
+    EXPECT_EQ(calls(clipevents::indexForFlag(ScriptPlayer::kLoadClipEvent)), 1);
     // A data event per frame and one at completion: with no enterFrame
     // between them, only the first reaches the clip.
-    EXPECT_EQ(std::count(seams.clipEvents.begin(), seams.clipEvents.end(), ScriptPlayer::kDataClipEvent), 1);
+    EXPECT_EQ(calls(clipevents::indexForFlag(ScriptPlayer::kDataClipEvent)), 1);
     EXPECT_EQ(child->handledEvents() & ScriptPlayer::kDataClipEvent, ScriptPlayer::kDataClipEvent);
     EXPECT_TRUE(child->loadEventSent());
     EXPECT_TRUE(child->isComplete());

@@ -4,9 +4,8 @@
 // resize giving the same frame again.
 
 #include "platform/eagl/GlFunctions.h"
-#include "render/gpu/context/LinuxGlPlatformContext.h"
-#include "render/gpu/display/DirectModeDisplayContext.h"
-#include "tests/render/gpu/support/SurfacelessGl.h"
+#include "render/bitmaps/core/VideoFrameSink.h"
+#include "tests/render/gpu/display/GlModeStage.h"
 
 #include <gtest/gtest.h>
 
@@ -22,24 +21,8 @@ constexpr int32_t kHeight = 32;
 constexpr uint32_t kStageColor = 0x2040c0;
 constexpr uint32_t kCleared = 0xff000000u | kStageColor;
 
-struct DirectStage {
-    DirectStage()
-        : drawableHost(kWidth, kHeight, false)
-    {
-        useMesaSoftwareRasterizer();
-        displayHost.color = kStageColor;
-        auto made = std::make_unique<LinuxGlPlatformContext>(&drawableHost, nullptr);
-        platform = made.get();
-        context = std::make_unique<DirectModeDisplayContext>(nullptr, displayHost, globalsLock, std::move(made), kWidth, kHeight);
-        if (!context->platformContext())
-            platform = nullptr;
-    }
-
-    base::SpinLock globalsLock;
-    TestDrawableHost drawableHost;
-    TestDisplayHost displayHost;
-    LinuxGlPlatformContext* platform = nullptr;
-    std::unique_ptr<DirectModeDisplayContext> context;
+struct DirectStage : GlModeStage<DirectModeDisplayContext> {
+    DirectStage() : GlModeStage(kWidth, kHeight, kStageColor) { }
 };
 
 // An opaque pixel of its own for every (x, y).
@@ -118,7 +101,12 @@ TEST(DirectModeContext, SurfacesAreCpuStoresOnly)
             EXPECT_TRUE(store->isValid());
         }
     }
-    EXPECT_EQ(s.context->createGpuSurface(20, 10, 2, 0x1000), nullptr);
+    // GPU-only requests get frame surfaces; without the flag, or empty, none.
+    EXPECT_EQ(s.context->createGpuSurface(20, 10, 0), nullptr);
+    EXPECT_EQ(s.context->createGpuSurface(0, 10, 0x1000), nullptr);
+    std::unique_ptr<VideoFrameSink> frame(s.context->createGpuSurface(20, 10, 0x1000));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->frameWidth(), 20);
     EXPECT_EQ(s.context->kind(), coreplayer::DisplayContextKind::Direct);
     EXPECT_FALSE(s.context->hasGpuRenderer());
     EXPECT_TRUE(s.context->keepsFrame());
@@ -205,6 +193,7 @@ TEST(DirectModeContext, ReleaseThenResizeGivesTheSameFrame)
     s.context->releaseGpu();
     EXPECT_EQ(s.context->getScreenSurface()->width(), 0) << "the released screen is 0 x 0";
     ASSERT_TRUE(s.context->initialize());
+    EXPECT_EQ(s.displayHost.goingNotices, 1) << "the release, not the return, is a loss";
     EXPECT_TRUE(s.context->screenNeedsResize(kWidth, kHeight));
     ASSERT_TRUE(s.context->resizeScreen(kWidth, kHeight));
     LockablePixelStore* screen = s.context->getScreenSurface();

@@ -142,6 +142,23 @@ TEST(CachedSurfaceGpuTest, AChainTheGpuCannotRunIsFilteredOnTheCpu)
     EXPECT_EQ(gpu->update.filterRuns(), 1);
     ASSERT_NE(gpu->stores.filterStore(), nullptr);
     EXPECT_EQ(pictureOf(*gpu->stores.filterStore()).pixels, pictureOf(*cpu->stores.filterStore()).pixels);
+
+    // The refusal is kept: later draws run no chain, and an unchanged
+    // frame filters nothing.
+    EXPECT_FALSE(gpu->update.filtersOnGpu());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(gpu->update.drawFilteredOnGpu(*surface, 1));
+    gpu->frame(m, scene.stage, scene.host);
+    EXPECT_EQ(gpu->update.filterRuns(), 1) << "nothing changed, nothing filtered";
+    // Changed pixels are filtered by the update, as without a GPU.
+    gpu->layout.markAllDirty();
+    gpu->frame(m, scene.stage, scene.host);
+    EXPECT_EQ(gpu->update.filterRuns(), 2);
+    EXPECT_EQ(pictureOf(*gpu->stores.filterStore()).pixels, pictureOf(*cpu->stores.filterStore()).pixels);
+    // A changed filter list is offered to the GPU again.
+    gpu->filters.clear();
+    gpu->filters.append(swapRedAndBlue());
+    EXPECT_TRUE(gpu->update.filtersOnGpu());
     stage.finish();
 }
 

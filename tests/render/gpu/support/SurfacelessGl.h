@@ -52,6 +52,7 @@ public:
     bool depthAndStencil() const override { return depthStencil; }
     bool outOfMemoryHandled() const override { return outOfMemoryCalls > 0; }
     void handleOutOfMemory() override { ++outOfMemoryCalls; }
+    void gpuResourcesGoing() override { ++goingNotices; }
     void gpuResourcesRestored() override { ++restoredNotices; }
     GlTelemetry* telemetry() override { return this; }
     int32_t glLifecycle() const override { return lifecycle; }
@@ -74,6 +75,7 @@ public:
     bool depthStencil = false;
     int32_t outOfMemoryCalls = 0;
     int32_t restoredNotices = 0;
+    int32_t goingNotices = 0;
     int32_t lifecycle = 0;
     bool telemetryOn = false;
     std::vector<std::string> events;

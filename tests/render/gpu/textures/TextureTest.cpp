@@ -242,6 +242,22 @@ TEST(ScratchTextureTest, GrowsToEveryRequestAndForgetsAFailedSize)
 
 // With a GPU renderer the screen store has no texture of its own and its
 // locks hand out no buffer.
+// The direct mode's choice of upload format comes from the extensions the
+// platform context read when it was set up: an allocation asks GL for no
+// string.
+TEST(GLTextureTest, AllocationsReadNoExtensionString)
+{
+    TextureStage s(false);
+    ASSERT_TRUE(s.host);
+    for (int32_t side : {16, 40}) {
+        GLTexture texture(*s.host, side, side, 0);
+        RecordingGl recording;
+        ASSERT_TRUE(texture.allocate());
+        EXPECT_EQ(recording.count("glGetString"), 0u);
+        EXPECT_EQ(texture.uploadFormat(), uint32_t(GL_RGBA)) << "Mesa offers no APPLE BGRA upload";
+    }
+}
+
 TEST(GLTextureTest, TheGpuScreenHasNoTextureHere)
 {
     TextureStage s(true);

@@ -1,8 +1,11 @@
-// h263oracle: the outside H.263-style codec (libavcodec) for the decoder's
+// h263oracle: the outside H.263-style codec (libavcodec) for the codec's
 // tests. It encodes a synthetic moving picture and writes the packets as a
-// packet file, and libavcodec's own decoding of them as YUV4MPEG2.
+// packet file, and libavcodec's own decoding of them as YUV4MPEG2; or it
+// decodes a packet file made elsewhere, with every bitstream error reported
+// rather than concealed.
 //
 //   h263oracle WxH FRAMES OUT.packets REFERENCE.y4m [--gop N] [--qscale Q] [--mv4]
+//   h263oracle decode IN.packets OUT.y4m
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -99,8 +102,84 @@ bool parse(int argc, char** argv, Options& o)
 
 }
 
+// Prints "frames N errors E skipped I,J,..." (the packets that gave no
+// picture: the decoder drops a disposable picture while it holds no earlier
+// reference, without calling it an error); fails on any error.
+int decodeFile(const std::string& inPath, const std::string& outPath)
+{
+    std::FILE* in = std::fopen(inPath.c_str(), "rb");
+    if (!in)
+        return fail(inPath + ": cannot be read");
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;)
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    std::fclose(in);
+    if (bytes.size() < 4 || std::memcmp(bytes.data(), "QXPK", 4) != 0)
+        return fail(inPath + ": not a packet file");
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_FLV1);
+    AVCodecContext* dec = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (!dec)
+        return fail("libavcodec has no decoder of this variant");
+    dec->err_recognition = AV_EF_EXPLODE | AV_EF_BITSTREAM | AV_EF_BUFFER | AV_EF_CRCCHECK | AV_EF_COMPLIANT;
+    if (avcodec_open2(dec, codec, nullptr) < 0)
+        return fail("the decoder does not open");
+    std::FILE* out = std::fopen(outPath.c_str(), "wb");
+    if (!out)
+        return fail(outPath + ": cannot be written");
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    int frames = 0, errors = 0, packets = 0;
+    std::string skipped;
+    bool headerWritten = false;
+    auto receive = [&] {
+        while (avcodec_receive_frame(dec, frame) == 0) {
+            if (frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT))
+                ++errors;
+            if (!headerWritten) {
+                std::fprintf(out, "YUV4MPEG2 W%d H%d F25:1 Ip A1:1 C420jpeg\n", frame->width, frame->height);
+                headerWritten = true;
+            }
+            writeY4m(out, frame);
+            ++frames;
+        }
+    };
+    for (size_t at = 4; at < bytes.size();) {
+        if (bytes.size() - at < 4)
+            return fail(inPath + ": a length is cut short");
+        const uint32_t n = uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+        at += 4;
+        if (n > bytes.size() - at)
+            return fail(inPath + ": a packet runs past the end");
+        std::vector<uint8_t> data(bytes.begin() + ptrdiff_t(at), bytes.begin() + ptrdiff_t(at + n));
+        data.resize(n + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        at += n;
+        packet->data = data.data();
+        packet->size = int(n);
+        ++packets;
+        const int before = frames;
+        if (avcodec_send_packet(dec, packet) < 0) {
+            std::fprintf(stderr, "packet %d: refused\n", packets - 1);
+            ++errors;
+        }
+        receive();
+        if (frames == before)
+            skipped += (skipped.empty() ? "" : ",") + std::to_string(packets - 1);
+    }
+    avcodec_send_packet(dec, nullptr);
+    receive();
+    std::fclose(out);
+    std::printf("frames %d errors %d skipped %s\n", frames, errors, skipped.empty() ? "none" : skipped.c_str());
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&dec);
+    return errors == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "decode")
+        return decodeFile(argv[2], argv[3]);
     Options o;
     if (!parse(argc, argv, o))
         return fail("usage: h263oracle WxH FRAMES OUT.packets REFERENCE.y4m [--gop N] [--qscale Q] [--mv4]");

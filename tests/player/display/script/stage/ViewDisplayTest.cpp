@@ -44,7 +44,7 @@ TEST(ViewDisplay, EnginesAndModesOfferedToTheClient)
             const char* first;
         } cases[] = {
             {1, 1, "createDisplayContext 0 1 "},   // cpu: software only
-            {2, 2, "createDisplayContext 1 3 "},   // gpu is offered as direct, hardware first
+            {2, 2, "createDisplayContext 1 2 "},   // gpu: hardware first, as gpu
             {3, 2, "createDisplayContext 1 3 "},
             {0, 1, "createDisplayContext 0 0 "},   // auto outside full screen
         };

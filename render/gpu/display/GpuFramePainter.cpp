@@ -1,0 +1,266 @@
+#include "render/gpu/display/GpuFramePainter.h"
+
+#include "player/display/renderpass/TransformState.h"
+#include "render/bitmaps/core/SBitmapCore.h"
+#include "render/gpu/display/GpuModeDisplayContext.h"
+#include "render/gpu/renderer/GpuDisplayRenderer.h"
+#include "render/gpu/renderer/GpuFillStyles.h"
+#include "render/gpu/renderer/GpuProgramKeys.h"
+#include "render/raster/bitmap/BitmapFill.h"
+#include "render/raster/color/RColor.h"
+#include "render/raster/context/REdge.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace render {
+
+namespace {
+
+// An edge end this close to a corner of the bitmap's placed rectangle
+// (sub-samples) is that corner.
+constexpr int32_t kCornerTolerance = 2;
+// How far (pixels) a placed corner may lie off a pixel's corner for the
+// GPU's sampling of pixel centres to cover what the rasteriser covers.
+constexpr double kWholePixelTolerance = 0.125;
+
+// Bitmap pixels to target pixels: the inverse of a bitmap fill's fixed
+// inverse (target pixel to bitmap 16.16).
+struct Placement {
+    double a, b, c, d, tx, ty; // x' = a x + c y + tx, y' = b x + d y + ty
+    bool valid = false;
+};
+
+Placement placementOf(const BitmapFillData& data)
+{
+    const MATRIX& inv = data.inverse;
+    const double ia = inv.fx.a / 65536.0, ib = inv.fx.b / 65536.0, ic = inv.fx.c / 65536.0, id = inv.fx.d / 65536.0;
+    const double itx = inv.tx / 65536.0, ity = inv.ty / 65536.0;
+    const double det = ia * id - ic * ib;
+    Placement p {};
+    if (std::fabs(det) < 1e-12)
+        return p;
+    p.a = id / det;
+    p.c = -ic / det;
+    p.b = -ib / det;
+    p.d = ia / det;
+    p.tx = -(p.a * itx + p.c * ity);
+    p.ty = -(p.b * itx + p.d * ity);
+    p.valid = true;
+    return p;
+}
+
+bool nearAnyCorner(const SPOINT& point, const double (&corners)[4][2])
+{
+    for (const auto& corner : corners)
+        if (std::fabs(point.x - corner[0]) <= kCornerTolerance && std::fabs(point.y - corner[1]) <= kCornerTolerance)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void GpuFramePainter::attach(LockablePixelStore& store, const SRECT& bounds, const SRECT* rects, int32_t count, int32_t antialias)
+{
+    m_inner->attach(store, bounds, rects, count, antialias);
+    m_layer = &store == m_context.frameLayer() ? m_context.frameLayer() : nullptr;
+    m_bounds = bounds;
+    m_rectCount = std::clamp(count, 0, 3);
+    std::copy_n(rects, m_rectCount, m_rects);
+    m_antialias = std::max(antialias, 1);
+    m_layerAhead = true;
+}
+
+void GpuFramePainter::detach()
+{
+    if (m_inFrame) {
+        if (gpu::GpuDisplayRenderer* renderer = m_context.renderer())
+            renderer->endFrame();
+        m_inFrame = false;
+    }
+    m_inner->detach();
+    m_layer = nullptr;
+}
+
+void GpuFramePainter::addClipEdges(REdge* edges)
+{
+    m_layerAhead = true;
+    m_inner->addClipEdges(edges);
+}
+
+void GpuFramePainter::nextLayer(const coreplayer::BlendStack& blend)
+{
+    m_layerAhead = true;
+    m_inner->nextLayer(blend);
+}
+
+GpuFramePainter::GpuShape GpuFramePainter::classify(REdge* edges, RColor* colors, uintptr_t clip, const coreplayer::BlendStack* blend,
+    SRECT& area) const
+{
+    if (!m_layer || !edges || !colors || colors->next || clip != kNoClip || (blend && !blend->empty()))
+        return GpuShape::None;
+    int32_t xmin = INT32_MAX, xmax = INT32_MIN, ymin = INT32_MAX, ymax = INT32_MIN;
+    for (const REdge* e = edges; e; e = e->next) {
+        if (!e->isLine || e->color1 != colors || (e->color2 && e->color2 != colors))
+            return GpuShape::None;
+        xmin = std::min({xmin, e->anchor1.x, e->anchor2.x});
+        xmax = std::max({xmax, e->anchor1.x, e->anchor2.x});
+        ymin = std::min(ymin, e->anchor1.y);
+        ymax = std::max(ymax, e->anchor2.y);
+    }
+    if (xmin >= xmax || ymin >= ymax)
+        return GpuShape::None;
+    area = {xmin, xmax, ymin, ymax};
+    if (colors->kind == ColorKind::Solid) {
+        // Opaque, on whole pixels, edges only at the two sides and each
+        // the whole height.
+        if (colors->seeThrough || (colors->color.alpha & 0xff) != 0xff)
+            return GpuShape::None;
+        for (const int32_t v : {xmin, xmax, ymin, ymax})
+            if (v % m_antialias)
+                return GpuShape::None;
+        for (const REdge* e = edges; e; e = e->next)
+            if (e->anchor1.x != e->anchor2.x || (e->anchor1.x != xmin && e->anchor1.x != xmax) || e->anchor1.y != ymin
+                || e->anchor2.y != ymax)
+                return GpuShape::None;
+        return GpuShape::Rectangle;
+    }
+    if (colors->kind != ColorKind::Bitmap)
+        return GpuShape::None;
+    BitmapFillData& data = bitmapDataOf(*colors);
+    SBitmapCore* bitmap = data.bitmap;
+    if (!data.clipped() || !bitmap || !bitmap->hasBits() || bitmap->width() <= 0 || bitmap->height() <= 0)
+        return GpuShape::None;
+    const Placement p = placementOf(data);
+    if (!p.valid)
+        return GpuShape::None;
+    // The edges must run round the bitmap's own rectangle, as placed.
+    const double w = bitmap->width(), h = bitmap->height(), s = m_antialias;
+    const double corners[4][2] = {{p.tx * s, p.ty * s}, {(p.a * w + p.tx) * s, (p.b * w + p.ty) * s},
+        {(p.c * h + p.tx) * s, (p.d * h + p.ty) * s}, {(p.a * w + p.c * h + p.tx) * s, (p.b * w + p.d * h + p.ty) * s}};
+    for (const REdge* e = edges; e; e = e->next)
+        if (!nearAnyCorner(e->anchor1, corners) || !nearAnyCorner(e->anchor2, corners))
+            return GpuShape::None;
+    // The frame is single-sample: a side that cuts through pixels would
+    // be drawn without the rasteriser's partial coverage. Such bitmaps
+    // (rotated, skewed, or ending between pixels) stay the rasteriser's.
+    if (std::fabs(p.b) > 1e-9 || std::fabs(p.c) > 1e-9)
+        return GpuShape::None;
+    for (const REdge* e = edges; e; e = e->next)
+        for (const SPOINT& point : {e->anchor1, e->anchor2})
+            if (point.x % m_antialias || point.y % m_antialias)
+                return GpuShape::None;
+    for (const auto& corner : corners)
+        for (const double v : corner)
+            if (std::fabs(v / s - std::round(v / s)) > kWholePixelTolerance)
+                return GpuShape::None;
+    return GpuShape::Bitmap;
+}
+
+bool GpuFramePainter::addShape(REdge* edges, RColor* colors, uintptr_t clip, const coreplayer::BlendStack* blend)
+{
+    SRECT area;
+    const GpuShape kind = classify(edges, colors, clip, blend, area);
+    gpu::GpuDisplayRenderer* renderer = kind == GpuShape::None ? nullptr : startGpuDraw();
+    if (!renderer) {
+        m_layerAhead = true;
+        return m_inner->addShape(edges, colors, clip, blend);
+    }
+    bool drawn = true;
+    if (kind == GpuShape::Rectangle) {
+        SRECT pixels {area.xmin / m_antialias, area.xmax / m_antialias, area.ymin / m_antialias, area.ymax / m_antialias};
+        for (int32_t i = 0; i < m_rectCount; ++i) {
+            SRECT inside;
+            SRECT::intersect(inside, pixels, m_rects[i]);
+            if (!inside.isEmpty())
+                renderer->fillRect(inside, colors->color.toWord());
+        }
+    } else {
+        drawn = drawBitmap(*renderer, *colors);
+    }
+    // Not drawn, or not read back into the layer (which the frame shows at
+    // its end): the rasteriser paints it.
+    if (!drawn || !readBack(area)) {
+        m_layerAhead = true;
+        return m_inner->addShape(edges, colors, clip, blend);
+    }
+    ++m_gpuDraws;
+    return true;
+}
+
+gpu::GpuDisplayRenderer* GpuFramePainter::startGpuDraw()
+{
+    auto* renderer = gpu::GpuDisplayRenderer::from(m_context.getGpuRenderer());
+    if (!renderer)
+        return nullptr;
+    if (m_layerAhead)
+        m_inner->paint();
+    if (!m_inFrame) {
+        if (!renderer->beginFrame(m_context.screenTarget(), m_bounds, true))
+            return nullptr;
+        m_inFrame = true;
+        m_layerAhead = true;
+    }
+    if (m_layerAhead) {
+        m_layer->uploadRows(m_bounds.ymin, m_bounds.ymax);
+        m_context.drawFrameLayer(*renderer);
+        m_layerAhead = false;
+    }
+    return renderer;
+}
+
+bool GpuFramePainter::drawBitmap(gpu::GpuDisplayRenderer& renderer, RColor& colors)
+{
+    BitmapFillData& data = bitmapDataOf(colors);
+    SBitmapCore& bitmap = *data.bitmap;
+    const uint32_t flags = bitmap.textureFormatFlags(&renderer);
+    // A texture larger than the picture maps its coordinates otherwise.
+    if (flags & 0x40)
+        return false;
+    const Placement p = placementOf(data);
+    // Whole target pixels in the model matrix, the fraction moved into
+    // where the quad starts: target = L (texel + f) + whole = L texel + t.
+    const double wholeX = std::floor(p.tx), wholeY = std::floor(p.ty);
+    const double fracX = p.tx - wholeX, fracY = p.ty - wholeY;
+    const double det = p.a * p.d - p.c * p.b;
+    const double fx = (p.d * fracX - p.c * fracY) / det;
+    const double fy = (-p.b * fracX + p.a * fracY) / det;
+    coreplayer::TransformState state = coreplayer::TransformState::identity(false);
+    state.matrix.fx = {int32_t(std::lround(p.a * 65536)), int32_t(std::lround(p.b * 65536)), int32_t(std::lround(p.c * 65536)),
+        int32_t(std::lround(p.d * 65536))};
+    state.matrix.tx = int32_t(wholeX);
+    state.matrix.ty = int32_t(wholeY);
+    state.colorTransform = data.transform;
+    gpu::BitmapFill fill(&bitmap, flags & 0x4);
+    fill.smooth = !(data.style & BitmapFillData::kNotSmoothed);
+    fill.setMatrixFloat(gpu::FillMatrix {1, 0, 0, 1, float(fx), float(fy)});
+    const float x0 = float(fx), y0 = float(fy);
+    const float x1 = x0 + float(bitmap.width()), y1 = y0 + float(bitmap.height());
+    for (int32_t i = 0; i < m_rectCount; ++i) {
+        renderer.pushClipRect(m_rects[i]);
+        const bool ready = renderer.prepareFill(state, nullptr, gpu::GpuStrokeTypes::kFill, fill, nullptr, 0, nullptr);
+        if (ready && !renderer.noOpDraw())
+            renderer.drawQuad(x0, y0, x1, y1);
+        renderer.popClipRect();
+        if (!ready)
+            return false;
+    }
+    return true;
+}
+
+bool GpuFramePainter::readBack(const SRECT& area)
+{
+    const int32_t s = m_antialias;
+    SRECT pixels {area.xmin / s - 1, (area.xmax + s - 1) / s + 1, area.ymin / s - 1, (area.ymax + s - 1) / s + 1};
+    SRECT::intersect(pixels, pixels, m_bounds);
+    const int32_t w = pixels.xmax - pixels.xmin, h = pixels.ymax - pixels.ymin;
+    if (pixels.isEmpty() || w <= 0 || h <= 0)
+        return true;
+    if (!m_layer->getPixels())
+        return false;
+    uint8_t* first = m_layer->getPixels() + ptrdiff_t(pixels.ymin) * m_layer->getRowBytes() + ptrdiff_t(pixels.xmin) * 4;
+    return m_context.readBoundPixels(pixels, first, m_layer->getRowBytes());
+}
+
+} // namespace render

@@ -1,0 +1,86 @@
+#pragma once
+// The painter of a "gpu" frame: the display list's own painter (the
+// software rasteriser into the frame layer) with the shapes the GPU
+// renderer draws as well as the rasteriser taken out of it. Those are
+// whole bitmaps drawn through their own rectangle, scaled along the axes
+// onto whole pixels (under any colour transform, smoothed or not), and
+// opaque solid rectangles on whole pixels, outside clips and blend
+// groups: the frame is single-sample, so a side through a pixel would
+// lose the rasteriser's partial coverage. Before such
+// a shape the rasteriser paints what it holds and the layer goes onto the
+// screen; the renderer draws the shape into the screen, clipped to the
+// dirty rectangles, and what it drew is read back into the layer, so that
+// the rasteriser paints what comes later over it and the layer stays the
+// whole frame.
+
+#include "player/display/list/DisplayPainter.h"
+#include "render/raster/primitives/SRect.h"
+
+#include <cstdint>
+
+namespace render {
+
+class GLTexture;
+class GpuModeDisplayContext;
+struct REdge;
+
+namespace gpu {
+class GpuDisplayRenderer;
+}
+
+class GpuFramePainter final : public coreplayer::DisplayPainter {
+public:
+    explicit GpuFramePainter(GpuModeDisplayContext& context)
+        : m_context(context)
+    {
+    }
+
+    // The painter the shapes the GPU does not draw go to.
+    void wrap(coreplayer::DisplayPainter& inner) { m_inner = &inner; }
+
+    void attach(LockablePixelStore& store, const SRECT& bounds, const SRECT* rects, int32_t count, int32_t antialias) override;
+    void detach() override;
+    int32_t antialias() const override { return m_inner->antialias(); }
+    bool intersectsDirtyRects(const coreplayer::SubsampleRect& rect) const override { return m_inner->intersectsDirtyRects(rect); }
+    bool addShape(REdge* edges, RColor* colors, uintptr_t clip, const coreplayer::BlendStack* blend) override;
+    void addClipEdges(REdge* edges) override;
+    void nextLayer(const coreplayer::BlendStack& blend) override;
+    bool drawsThroughDisplay() const override { return m_inner->drawsThroughDisplay(); }
+    void paint() override { m_inner->paint(); }
+    // Whoever asks for the context may write into the layer through it.
+    RasterContext* rasterContext() override
+    {
+        m_layerAhead = true;
+        return m_inner->rasterContext();
+    }
+
+    // Shapes the renderer drew since the context was made.
+    int64_t gpuDraws() const { return m_gpuDraws; }
+
+private:
+    enum class GpuShape { None,
+        Bitmap,
+        Rectangle };
+    GpuShape classify(REdge* edges, RColor* colors, uintptr_t clip, const coreplayer::BlendStack* blend, SRECT& area) const;
+    // The renderer's frame on the screen with the layer under it.
+    gpu::GpuDisplayRenderer* startGpuDraw();
+    bool drawBitmap(gpu::GpuDisplayRenderer& renderer, RColor& colors);
+    // Reads 'area' (sub-samples) of the screen back into the layer; false
+    // when it cannot be read.
+    bool readBack(const SRECT& area);
+
+    GpuModeDisplayContext& m_context;
+    coreplayer::DisplayPainter* m_inner = nullptr;
+    GLTexture* m_layer = nullptr;
+    SRECT m_bounds;
+    SRECT m_rects[3];
+    int32_t m_rectCount = 0;
+    int32_t m_antialias = 1;
+    bool m_inFrame = false;
+    // The layer holds what the screen does not: the rasteriser painted
+    // since the layer last went onto the screen.
+    bool m_layerAhead = true;
+    int64_t m_gpuDraws = 0;
+};
+
+} // namespace render

@@ -1,0 +1,62 @@
+#include "render/gpu/display/GpuFrameSurface.h"
+
+#include "render/gpu/context/GLDisplayContext.h"
+
+#include <memory>
+
+namespace render {
+
+GpuFrameSurface::GpuFrameSurface(GLDisplayContext& context, int32_t width, int32_t height, int32_t flags)
+    : PlanedFrame(context, width, height, (flags & kFrameWithAlpha) != 0)
+    , coreplayer::SurfaceLink(&context)
+    , m_flags(flags)
+{
+}
+
+GpuFrameSurface::~GpuFrameSurface()
+{
+    release(false);
+    planesToChange().free(false);
+}
+
+bool GpuFrameSurface::initialize()
+{
+    if (!buildBuffers())
+        return false;
+    return planes().texturesBuilt() || buildTextures();
+}
+
+bool GpuFrameSurface::buildTextures()
+{
+    return context().makeCurrent() && planesToChange().buildTextures(context(), false, kTextureFilterLinear);
+}
+
+void GpuFrameSurface::release(bool keepTextures)
+{
+    const bool current = context().makeCurrent();
+    planesToChange().forgetTextures(!keepTextures && current);
+    setConsumed(true);
+}
+
+void GpuFrameSurface::useRgba()
+{
+    PlanedFrame::useRgba();
+    if (planes().hasBuffers() && !planes().texturesBuilt())
+        buildTextures();
+}
+
+uint32_t GpuFrameSurface::textureFlags() const { return (m_flags & kFrameWithAlpha) ? 0x40 | 0x14 : 0x40 | 0x08; }
+
+} // namespace render
+
+namespace render {
+
+GpuFrameSurface* makeGpuFrameSurface(GLDisplayContext& context, int32_t width, int32_t height, int32_t flags)
+{
+    if (!(flags & coreplayer::DisplayContext::kSurfaceGpuOnly) || width <= 0 || height <= 0)
+        return nullptr;
+    auto surface = std::make_unique<GpuFrameSurface>(context, width, height, flags);
+    return surface->initialize() ? surface.release() : nullptr;
+}
+
+} // namespace render

@@ -1,0 +1,231 @@
+#include "render/gpu/display/GpuModeDisplayContext.h"
+
+#include "platform/eagl/GlFunctions.h"
+#include "player/display/context/DisplayGPULock.h"
+#include "player/display/renderpass/TransformState.h"
+#include "render/gpu/context/GlPlatformContext.h"
+#include "render/gpu/display/GpuFrameSurface.h"
+#include "render/gpu/filters/GpuFilterFactory.h"
+#include "render/gpu/renderer/GpuDisplayRenderer.h"
+#include "render/gpu/renderer/GpuTexture.h"
+#include "render/gpu/textures/GLTextureSurface.h"
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace render {
+
+using eagl::gl;
+
+// The frame layer as the renderer samples it: the store's bytes went up
+// as RGBA, so its texels hold red and blue exchanged.
+class FrameLayerSource final : public TextureSource {
+public:
+    explicit FrameLayerSource(std::unique_ptr<GLTexture>& layer)
+        : m_layer(layer)
+    {
+    }
+
+    bool bindTexture(GpuDisplayRenderer*, int unit, int, int filter) override { return m_layer && m_layer->bind(unit, filter); }
+    void unbindTexture(GpuDisplayRenderer*, int unit) override
+    {
+        if (m_layer)
+            m_layer->unbind(unit);
+    }
+    void releaseTexture(GpuDisplayRenderer*, bool) override { }
+    int32_t width() const override { return m_layer ? m_layer->width() : 0; }
+    int32_t height() const override { return m_layer ? m_layer->height() : 0; }
+    int32_t textureWidth() const override { return m_layer ? m_layer->textureWidth() : 0; }
+    int32_t textureHeight() const override { return m_layer ? m_layer->textureHeight() : 0; }
+    uint32_t textureFormatFlags(GpuDisplayRenderer*) override
+    {
+        return (m_layer ? m_layer->textureFlags() : 0) | gpu::kTextureRedBlueExchanged;
+    }
+
+private:
+    std::unique_ptr<GLTexture>& m_layer;
+};
+
+GpuModeDisplayContext::GpuModeDisplayContext(coreplayer::View* view, GlDisplayHost& host, base::SpinLock& globalsLock,
+    std::unique_ptr<GlPlatformContext> platform, int32_t width, int32_t height)
+    : GLDisplayContext(view, host, globalsLock, std::move(platform), width, height)
+    , m_textures(*this, globalsLock, nullptr, false)
+    , m_screenTarget(*this)
+    , m_layerSource(std::make_unique<FrameLayerSource>(m_layer))
+    , m_painter(*this)
+    , m_globalsLock(globalsLock)
+{
+    // Allocated by initialize, with the context's other resources.
+    m_layer = std::make_unique<GLTexture>(m_textures, width, height, kLayerFlags);
+}
+
+GpuModeDisplayContext::~GpuModeDisplayContext()
+{
+    dropGpu();
+    m_layer.reset();
+}
+
+bool GpuModeDisplayContext::initialize() { return GLDisplayContext::initialize() && m_layer && m_layer->allocate(); }
+
+bool GpuModeDisplayContext::buildLayer(int32_t width, int32_t height)
+{
+    m_layer.reset();
+    m_layer = std::make_unique<GLTexture>(m_textures, width, height, kLayerFlags);
+    return m_layer->allocate();
+}
+
+bool GpuModeDisplayContext::resizeScreen(int32_t width, int32_t height)
+{
+    if (!resizeDrawable(width, height) || !m_layer)
+        return false;
+    if (m_layer->width() == width && m_layer->height() == height && m_layer->textureName())
+        return true;
+    // A released layer is 0 x 0 and is built again here, at the new size.
+    buildLayer(width, height);
+    return true;
+}
+
+bool GpuModeDisplayContext::begin(int32_t)
+{
+    makeCurrent();
+    return true;
+}
+
+void GpuModeDisplayContext::end()
+{
+    gpu::GpuDisplayRenderer* renderer = m_renderer ? m_renderer.get() : gpu::GpuDisplayRenderer::from(getGpuRenderer());
+    if (!renderer || !m_layer || !m_layer->textureName())
+        return;
+    const SRECT whole {0, m_layer->width(), 0, m_layer->height()};
+    if (!renderer->beginFrame(m_screenTarget, whole, true))
+        return;
+    drawFrameLayer(*renderer);
+    renderer->endFrame();
+    ++m_gpuFrames;
+}
+
+void GpuModeDisplayContext::drawFrameLayer(gpu::GpuDisplayRenderer& renderer)
+{
+    renderer.drawBitmap(m_layerSource.get(), coreplayer::TransformState::identity(false), 1, false);
+}
+
+coreplayer::DisplayPainter* GpuModeDisplayContext::framePainter(coreplayer::DisplayPainter& listPainter)
+{
+    m_painter.wrap(listPainter);
+    return &m_painter;
+}
+
+LockablePixelStore* GpuModeDisplayContext::createSurface(int32_t width, int32_t height, int32_t format, int32_t flags)
+{
+    if (flags & kSurfaceGpuOnly)
+        return nullptr;
+    if (!(flags & kSurfaceCpuAllowed)) {
+        const GlPlatformContext* platform = platformContext();
+        const int32_t limit = platform ? platform->caps().maxSize : 0;
+        if (width <= 0 || height <= 0 || !platform || width > limit || height > limit)
+            return nullptr;
+        int32_t textureFlags = flags;
+        if (platform->caps().prefer16BitTextures)
+            textureFlags |= kTexture16Bit;
+        auto surface = std::make_unique<GLTextureSurface>(m_textures, width, height, textureFlags);
+        if (surface->allocate())
+            return surface.release();
+        flags |= kSurfaceCpuAllowed;
+    }
+    return GLDisplayContext::createSurface(width, height, format, flags);
+}
+
+VideoFrameSink* GpuModeDisplayContext::createGpuSurface(int32_t width, int32_t height, int32_t flags)
+{
+    return makeGpuFrameSurface(*this, width, height, flags);
+}
+
+GpuDisplayRenderer* GpuModeDisplayContext::getGpuRenderer()
+{
+    if (m_renderer)
+        return m_renderer.get();
+    auto made = std::make_unique<gpu::GpuDisplayRenderer>(*this);
+    if (!made->init())
+        return nullptr;
+    gpu::installGpuFilters(*made);
+    m_renderer = std::move(made);
+    m_textures.setRenderer(m_renderer.get());
+    return m_renderer.get();
+}
+
+GpuDisplayRenderer* GpuModeDisplayContext::gpuRendererIfCreated() { return m_renderer.get(); }
+
+void GpuModeDisplayContext::releaseGpu()
+{
+    host().gpuResourcesGoing();
+    dropGpu();
+}
+
+void GpuModeDisplayContext::dropGpu()
+{
+    {
+        coreplayer::DisplayGPULockScope scope(lock(), coreplayer::DisplayGPULock::Reason::Configuring);
+        makeCurrent();
+        if (m_renderer) {
+            m_renderer->releaseAll();
+            m_textures.setRenderer(nullptr);
+            m_renderer.reset();
+        }
+    }
+    GLDisplayContext::releaseGpu();
+}
+
+void GpuModeDisplayContext::present()
+{
+    GLDisplayContext::present();
+    m_presentedRead = false;
+}
+
+LockablePixelStore* GpuModeDisplayContext::presentedFrame()
+{
+    if (m_presentedRead && m_presented)
+        return m_presented.get();
+    const int32_t w = drawableWidth();
+    const int32_t h = drawableHeight();
+    if (w <= 0 || h <= 0 || !makeCurrent())
+        return nullptr;
+    if (!m_presented || m_presented->width() != w || m_presented->height() != h)
+        m_presented = std::make_unique<CpuPixelStore>(m_globalsLock, w, h, kStoreArgb);
+    if (!m_presented->hasPixels() || !m_presented->lock(nullptr, 0))
+        return nullptr;
+    bindFramebuffer(0);
+    const bool read = readBoundPixels({0, w, 0, h}, m_presented->getPixels(), m_presented->getRowBytes());
+    m_presented->unlock(false);
+    m_presentedRead = read;
+    return read ? m_presented.get() : nullptr;
+}
+
+bool GpuModeDisplayContext::readBoundPixels(const SRECT& pixels, uint8_t* out, int32_t stride)
+{
+    const int32_t w = pixels.xmax - pixels.xmin, h = pixels.ymax - pixels.ymin;
+    if (w <= 0 || h <= 0)
+        return true;
+    std::vector<uint8_t> rows(size_t(w) * 4 * size_t(h));
+    const eagl::GlFunctions& g = gl();
+    // Errors of earlier calls are not the read's.
+    checkGlError();
+    g.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    g.glReadPixels(pixels.xmin, drawableHeight() - pixels.ymax, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    if (checkGlError())
+        return false;
+    // GL rows run up and hold red first; the store's run down, blue first.
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* in = rows.data() + size_t(h - 1 - y) * size_t(w) * 4;
+        uint8_t* row = out + ptrdiff_t(y) * stride;
+        for (int32_t x = 0; x < w; ++x) {
+            row[4 * x] = in[4 * x + 2];
+            row[4 * x + 1] = in[4 * x + 1];
+            row[4 * x + 2] = in[4 * x];
+            row[4 * x + 3] = in[4 * x + 3];
+        }
+    }
+    return true;
+}
+
+} // namespace render

@@ -1,0 +1,56 @@
+#pragma once
+// A GL display context of either mode over a surfaceless drawable on
+// Mesa's software rasteriser, with a maximum texture size laid over the
+// driver's when given.
+
+#include "render/gpu/context/LinuxGlPlatformContext.h"
+#include "render/gpu/display/DirectModeDisplayContext.h"
+#include "render/gpu/display/GpuModeDisplayContext.h"
+#include "tests/render/gpu/support/SurfacelessGl.h"
+
+#include <memory>
+#include <type_traits>
+
+namespace render::testing {
+
+template<typename Context>
+struct GlModeStage {
+    GlModeStage(int32_t width, int32_t height, uint32_t stageColor, int32_t maxSize = 0)
+        : drawableHost(width, height, std::is_same_v<Context, GpuModeDisplayContext>)
+    {
+        useMesaSoftwareRasterizer();
+        displayHost.color = stageColor;
+        if (std::is_same_v<Context, GpuModeDisplayContext>)
+            displayHost.mode = 2;
+        auto made = std::make_unique<LinuxGlPlatformContext>(&drawableHost, nullptr);
+        if (maxSize) {
+            CapabilityOverride limits;
+            limits.maxSize = maxSize;
+            made->setCapabilityOverride(limits);
+        }
+        platform = made.get();
+        context = std::make_unique<Context>(nullptr, displayHost, globalsLock, std::move(made), width, height);
+        if (!context->platformContext())
+            platform = nullptr;
+    }
+
+    base::SpinLock globalsLock;
+    TestDrawableHost drawableHost;
+    TestDisplayHost displayHost;
+    LinuxGlPlatformContext* platform = nullptr;
+    std::unique_ptr<Context> context;
+};
+
+// The gpu-mode stage of these tests.
+struct GpuStage : GlModeStage<GpuModeDisplayContext> {
+    static constexpr int32_t kWidth = 40;
+    static constexpr int32_t kHeight = 24;
+    static constexpr uint32_t kStageColor = 0x30a050;
+
+    explicit GpuStage(int32_t maxSize = 0)
+        : GlModeStage(kWidth, kHeight, kStageColor, maxSize)
+    {
+    }
+};
+
+} // namespace render::testing

@@ -1,0 +1,189 @@
+// The "gpu" display context on Mesa's software rasteriser: the surfaces it
+// makes (texture surfaces, CPU stores, frame surfaces, refusals), the
+// frame layer the software rasteriser paints drawn onto the drawable by
+// the GPU renderer, and a release followed by a resize giving the same
+// frame again.
+
+#include "platform/eagl/GlFunctions.h"
+#include "render/gpu/renderer/GpuDisplayRenderer.h"
+#include "render/gpu/textures/GLTextureSurface.h"
+#include "render/bitmaps/core/VideoFrameSink.h"
+#include "tests/render/gpu/display/GlModeStage.h"
+#include "tests/render/gpu/support/RecordingGl.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace render::testing {
+namespace {
+
+constexpr int32_t kWidth = GpuStage::kWidth;
+constexpr int32_t kHeight = GpuStage::kHeight;
+
+// An opaque pixel of its own for every (x, y).
+uint32_t patternAt(int32_t x, int32_t y) { return 0xff000000u | uint32_t(x * 6) << 16 | uint32_t(y * 9) << 8 | uint32_t((x * y) & 0xff); }
+
+// Paints the frame layer as the display list's rasteriser does (lock,
+// write, unlock) and ends the frame, which draws it through the renderer.
+void paintFrame(GpuModeDisplayContext& context, uint32_t (*pixel)(int32_t, int32_t))
+{
+    LockablePixelStore& layer = *context.getScreenSurface();
+    ASSERT_TRUE(context.begin(1));
+    ASSERT_TRUE(layer.lock(nullptr, 0));
+    for (int32_t y = 0; y < layer.height(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(layer.getPixels() + intptr_t(y) * layer.getRowBytes());
+        for (int32_t x = 0; x < layer.width(); ++x)
+            row[x] = pixel(x, y);
+    }
+    layer.unlock(false);
+    context.end();
+}
+
+// The presented frame's words, row 0 at the top.
+std::vector<uint32_t> presented(GpuModeDisplayContext& context)
+{
+    std::vector<uint32_t> words;
+    LockablePixelStore* shown = context.presentedFrame();
+    if (!shown || !shown->lock(nullptr, 0))
+        return words;
+    for (int32_t y = 0; y < shown->height(); ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(shown->getPixels() + intptr_t(y) * shown->getRowBytes());
+        words.insert(words.end(), row, row + shown->width());
+    }
+    shown->unlock(false);
+    return words;
+}
+
+std::vector<std::string> mismatches(const std::vector<uint32_t>& frame, uint32_t (*pixel)(int32_t, int32_t))
+{
+    std::vector<std::string> out;
+    if (frame.size() != size_t(kWidth) * kHeight)
+        return {"a frame of " + std::to_string(frame.size()) + " pixels"};
+    for (int32_t y = 0; y < kHeight && out.size() < 4; ++y) {
+        for (int32_t x = 0; x < kWidth && out.size() < 4; ++x) {
+            const uint32_t got = frame[size_t(y) * kWidth + size_t(x)];
+            if (got != pixel(x, y)) {
+                char text[64];
+                std::snprintf(text, sizeof text, "%d,%d=%08x not %08x", x, y, got, pixel(x, y));
+                out.emplace_back(text);
+            }
+        }
+    }
+    return out;
+}
+
+TEST(GpuModeContext, SurfaceRequests)
+{
+    GpuStage s(4096);
+    ASSERT_NE(s.platform, nullptr);
+    ASSERT_TRUE(s.context->initialize()) << glDriverLine();
+    EXPECT_EQ(s.context->kind(), coreplayer::DisplayContextKind::Gpu);
+    struct Case {
+        const char* name;
+        int32_t width, height, flags;
+        enum { None,
+            Texture,
+            Cpu } made;
+    } cases[] = {
+        {"a texture surface", 20, 10, 0, Case::Texture},
+        {"wider than the maximum texture size", 5000, 10, 0, Case::None},
+        {"a CPU store asked for", 5000, 10, 0x100, Case::Cpu},
+        {"a CPU store asked for, small", 20, 10, 0x100, Case::Cpu},
+        {"GPU-only", 20, 10, 0x1000, Case::None},
+        {"GPU-only with a CPU store allowed", 20, 10, 0x1100, Case::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<LockablePixelStore> store(s.context->createSurface(c.width, c.height, 2, c.flags));
+        ASSERT_EQ(store != nullptr, c.made != Case::None);
+        if (!store)
+            continue;
+        EXPECT_EQ(store->width(), c.width);
+        EXPECT_EQ(dynamic_cast<GLTextureSurface*>(store.get()) != nullptr, c.made == Case::Texture);
+        EXPECT_EQ(store->gpuCompositing() != nullptr, c.made == Case::Texture);
+    }
+
+    // A texture that cannot be made falls back to a CPU store.
+    {
+        RecordingGl recording;
+        recording.injectError(GL_OUT_OF_MEMORY);
+        std::unique_ptr<LockablePixelStore> store(s.context->createSurface(20, 10, 2, 0));
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(dynamic_cast<GLTextureSurface*>(store.get()), nullptr);
+        EXPECT_EQ(store->gpuCompositing(), nullptr);
+        EXPECT_TRUE(store->isValid());
+    }
+
+    // Frame surfaces only for GPU-only requests of some size.
+    EXPECT_EQ(s.context->createGpuSurface(16, 8, 0), nullptr);
+    EXPECT_EQ(s.context->createGpuSurface(0, 8, 0x1000), nullptr);
+    std::unique_ptr<VideoFrameSink> frame(s.context->createGpuSurface(16, 8, 0x1000));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->frameHeight(), 8);
+}
+
+// The renderer is made on first request and answers from then on; a
+// release destroys it and the next request makes another.
+TEST(GpuModeContext, TheRendererIsMadeLazilyAndDroppedByARelease)
+{
+    GpuStage s;
+    ASSERT_NE(s.platform, nullptr);
+    ASSERT_TRUE(s.context->initialize()) << glDriverLine();
+    EXPECT_FALSE(s.context->hasGpuRenderer());
+    EXPECT_EQ(s.context->gpuRendererIfCreated(), nullptr);
+    render::GpuDisplayRenderer* renderer = s.context->getGpuRenderer();
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_TRUE(s.context->hasGpuRenderer());
+    EXPECT_EQ(s.context->getGpuRenderer(), renderer);
+    EXPECT_EQ(s.context->textureHost().gpuRenderer(), s.context->renderer());
+    s.context->releaseGpu();
+    EXPECT_FALSE(s.context->hasGpuRenderer());
+    EXPECT_EQ(s.context->textureHost().gpuRenderer(), nullptr);
+    ASSERT_TRUE(s.context->initialize());
+    EXPECT_NE(s.context->getGpuRenderer(), nullptr);
+}
+
+// The frame the rasteriser painted is what the drawable shows, pixel for
+// pixel, through the renderer.
+TEST(GpuModeContext, TheRendererDrawsThePaintedFrame)
+{
+    GpuStage s;
+    ASSERT_NE(s.platform, nullptr);
+    ASSERT_TRUE(s.context->initialize()) << glDriverLine();
+    paintFrame(*s.context, patternAt);
+    EXPECT_EQ(s.context->gpuFrames(), 1);
+    s.context->present();
+    EXPECT_EQ(mismatches(presented(*s.context), patternAt), std::vector<std::string>());
+}
+
+// Loss and return mid-run: the release drops the renderer and the layer
+// (0 x 0), the resize builds the layer again, and the next frame, painted
+// whole as the display list does after a resize, equals the one before.
+TEST(GpuModeContext, ReleaseThenResizeGivesTheSameFrame)
+{
+    GpuStage s;
+    ASSERT_NE(s.platform, nullptr);
+    ASSERT_TRUE(s.context->initialize()) << glDriverLine();
+    paintFrame(*s.context, patternAt);
+    s.context->present();
+    const std::vector<uint32_t> before = presented(*s.context);
+    ASSERT_EQ(mismatches(before, patternAt), std::vector<std::string>());
+
+    s.context->releaseGpu();
+    EXPECT_EQ(s.context->getScreenSurface()->width(), 0) << "the released layer is 0 x 0";
+    EXPECT_FALSE(s.context->hasGpuRenderer());
+    ASSERT_TRUE(s.context->initialize());
+    EXPECT_EQ(s.displayHost.goingNotices, 1) << "the release, not the return, is a loss";
+    EXPECT_TRUE(s.context->screenNeedsResize(kWidth, kHeight));
+    ASSERT_TRUE(s.context->resizeScreen(kWidth, kHeight));
+    EXPECT_FALSE(s.context->screenNeedsResize(kWidth, kHeight));
+    paintFrame(*s.context, patternAt);
+    s.context->present();
+    EXPECT_EQ(presented(*s.context), before);
+}
+
+} // namespace
+} // namespace render::testing

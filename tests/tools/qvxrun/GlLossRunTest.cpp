@@ -1,0 +1,80 @@
+// Loss and return of the GL context in the middle of a run: after a frame
+// the screen's GL context lets go of every GPU resource (the renderer,
+// the layer or screen texture, the drawable's storage) and comes back;
+// the next frame, made again at the size the view still asks, equals the
+// frame of an undisturbed run, in render modes gpu and direct.
+
+#include "player/session/PlayerSession.h"
+#include "render/bitmaps/core/LockablePixelStore.h"
+#include "render/gpu/context/GLDisplayContext.h"
+#include "tests/support/FileText.h"
+#include "tests/support/TestFolders.h"
+#include "tools/qvxrun/MovieRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The run's frames 1 and 2 as PPM files in 'dir'; with 'loseAfter' the
+// GL context is lost and restored after that frame. The screen kind the
+// run had, -1 when it had none.
+int runFrames(const fs::path& dir, const char* mode, int loseAfter, bool& lost)
+{
+    coreplayer::MovieRunOptions options;
+    options.path = QX_GPU_PICTURES;
+    options.frames = 3;
+    options.framesGiven = true;
+    options.renderWorkers = 0;
+    options.renderMode = mode;
+    options.ppmDir = dir.string();
+    options.snapshots = {1, 2};
+    int kind = -1;
+    options.afterFrame = [&](coreplayer::CorePlayer& player, int frame) {
+        auto* session = dynamic_cast<coreplayer::PlayerSession*>(player.frameSession());
+        coreplayer::DisplayContext* screen = session ? session->screen() : nullptr;
+        if (!screen)
+            return;
+        kind = int(screen->kind());
+        auto* gl = dynamic_cast<render::GLDisplayContext*>(screen);
+        if (frame != loseAfter || !gl)
+            return;
+        gl->releaseGpu();
+        lost = screen->getScreenSurface() && screen->getScreenSurface()->width() == 0 && gl->initialize();
+    };
+    fs::create_directories(dir);
+    FILE* out = std::tmpfile();
+    if (!out)
+        return -1;
+    const int status = coreplayer::runMovie(options, out);
+    std::fclose(out);
+    return status == 0 ? kind : -1;
+}
+
+TEST(GlLossRun, TheFrameAfterALossEqualsTheUndisturbedOne)
+{
+    const fs::path root = qx::test::temporaryPath("frames");
+    const struct {
+        const char* mode;
+        coreplayer::DisplayContextKind kind;
+    } cases[] = {{"gpu", coreplayer::DisplayContextKind::Gpu}, {"direct", coreplayer::DisplayContextKind::Direct}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        bool unused = false, lost = false;
+        ASSERT_EQ(runFrames(root / c.mode / "steady", c.mode, -1, unused), int(c.kind));
+        ASSERT_EQ(runFrames(root / c.mode / "lost", c.mode, 1, lost), int(c.kind));
+        EXPECT_TRUE(lost) << "the screen was emptied and the context restored";
+        for (const char* frame : {"frame-0001.ppm", "frame-0002.ppm"}) {
+            const std::string steady = qx::test::readFile(root / c.mode / "steady" / frame);
+            ASSERT_FALSE(steady.empty()) << frame;
+            EXPECT_TRUE(steady == qx::test::readFile(root / c.mode / "lost" / frame)) << frame << " differs after the loss";
+        }
+    }
+}
+
+} // namespace
