@@ -32,11 +32,8 @@ void GpuResourceCache::unlink(GpuCacheEntry& entry)
     entry.m_older = entry.m_newer = nullptr;
 }
 
-void GpuResourceCache::add(GpuCacheEntry& entry)
+void GpuResourceCache::linkNewest(GpuCacheEntry& entry)
 {
-    if (entry.m_cache)
-        entry.m_cache->remove(entry);
-    entry.m_cache = this;
     entry.m_older = m_newest;
     entry.m_newer = nullptr;
     if (m_newest)
@@ -44,6 +41,14 @@ void GpuResourceCache::add(GpuCacheEntry& entry)
     else
         m_oldest = &entry;
     m_newest = &entry;
+}
+
+void GpuResourceCache::add(GpuCacheEntry& entry)
+{
+    if (entry.m_cache)
+        entry.m_cache->remove(entry);
+    entry.m_cache = this;
+    linkNewest(entry);
     m_total += entry.m_size;
     while (m_oldest && m_oldest != m_newest && m_total > m_limit)
         evict(*m_oldest);
@@ -55,12 +60,7 @@ void GpuResourceCache::touch(GpuCacheEntry& entry)
         return;
     if (m_newest != &entry) {
         unlink(entry);
-        entry.m_older = m_newest;
-        if (m_newest)
-            m_newest->m_newer = &entry;
-        else
-            m_oldest = &entry;
-        m_newest = &entry;
+        linkNewest(entry);
     }
     entry.m_lastUse = m_counter++;
 }

@@ -75,6 +75,7 @@ public:
 private:
     friend class GpuCacheEntry;
     void unlink(GpuCacheEntry& entry);
+    void linkNewest(GpuCacheEntry& entry);
     void evict(GpuCacheEntry& entry);
 
     GpuCacheEntry* m_newest = nullptr;

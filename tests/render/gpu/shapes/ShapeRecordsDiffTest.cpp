@@ -64,16 +64,7 @@ void circleScene(std::vector<rasterscene::Segment>& path, double cx, double cy, 
 template <class Draw>
 std::vector<uint32_t> drawnOnGpu(Draw draw)
 {
-    testing::RendererStage s(kSize, kSize);
-    EXPECT_TRUE(s.renderer);
-    if (!s.renderer)
-        return {};
-    s.renderer->setAntialiasSamples(kSamples);
-    const SRECT bounds {0, kSize, 0, kSize};
-    EXPECT_TRUE(s.renderer->beginFrameRects(*s.screen, std::span<const SRECT>(&bounds, 1), kBackground));
-    EXPECT_TRUE(draw(*s.renderer));
-    s.renderer->endFrame();
-    return s.pixels();
+    return drawnAtSamples(kSamples, draw);
 }
 
 TEST(ShapeRecordsDiffTest, RingOfCurvesWithItsHole)
