@@ -15,20 +15,20 @@ uint32_t endOffsetOf(const uint8_t* data, int32_t length)
     return uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
 }
 
-int32_t endEdgesAt(const uint8_t* data, int32_t length)
-{
-    uint32_t offset = endOffsetOf(data, length);
-    if (offset & 0x80000000u || int64_t(offset) + 4 > length)
-        return -1;
-    return int32_t(offset) + 4;
-}
-
 render::SPOINT morphPoint(const render::SPOINT& a, const render::SPOINT& b, uint32_t r)
 {
     return { render::morphStep(a.x, b.x, int32_t(r)), render::morphStep(a.y, b.y, int32_t(r)) };
 }
 
 } // namespace
+
+int32_t MorphShapeReader::endEdgesAt(const uint8_t* data, int32_t length)
+{
+    uint32_t offset = endOffsetOf(data, length);
+    if (offset & 0x80000000u || int64_t(offset) + 4 > length)
+        return -1;
+    return int32_t(offset) + 4;
+}
 
 MorphShapeReader::MorphShapeReader(ScriptPlayer* movie, const uint8_t* data, int32_t length, const render::MATRIX& matrix,
     uint32_t ratio)

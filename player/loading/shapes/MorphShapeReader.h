@@ -26,6 +26,11 @@ public:
     int nextRecord(render::QuadCurve& curve, render::QuadCurve* scale9Curve = nullptr);
     bool failed() const { return m_start.failed() || m_end.failed(); }
 
+    // Where the end shape's records start in a body of 'length' bytes (the
+    // 32-bit offset that opens it, plus its own 4 bytes); -1 when the offset
+    // has its top bit set or points past the body.
+    static int32_t endEdgesAt(const uint8_t* data, int32_t length);
+
 private:
     ShapeParser m_start;
     ShapeParser m_end;

@@ -148,6 +148,21 @@ void ShapeParser::readGradient(render::RColor& source, uint8_t type, bool morph)
     finishGradient(source, type, header, stops, matrix, focal, seeThrough, colorTransform, reducesAlpha(colorTransform));
 }
 
+render::SBitmapCore* ShapeParser::bitmapCharacter(uint16_t id)
+{
+    SCharacter* c = m_movie ? m_movie->findCharacter(id) : nullptr;
+    if (!c || c->kind != kCharBitmap)
+        return nullptr;
+    SCharacter::BitmapData& bits = c->bitmap();
+    if (!bits.core && c->data)
+        bits.core = new render::SBitmapCore(nullptr, nullptr, c->data, c->dataLength);
+    if (bits.core) {
+        if (CorePlayer* player = m_movie->player())
+            ensureBits(*bits.core, *player, nullptr, false);
+    }
+    return bits.core;
+}
+
 void ShapeParser::readBitmap(render::RColor& source, uint8_t type, bool morph)
 {
     uint16_t id = m_parser.getWord();
@@ -165,19 +180,12 @@ void ShapeParser::readBitmap(render::RColor& source, uint8_t type, bool morph)
     if (failed())
         return;
     setOpaqueRed(source);
-    SCharacter* c = m_movie ? m_movie->findCharacter(id) : nullptr;
-    if (!c || c->kind != kCharBitmap)
+    render::SBitmapCore* core = bitmapCharacter(id);
+    if (!core)
         return;
     CorePlayer* player = m_movie->player();
-    SCharacter::BitmapData& bits = c->bitmap();
-    if (!bits.core && c->data)
-        bits.core = new render::SBitmapCore(nullptr, nullptr, c->data, c->dataLength);
-    if (!bits.core)
-        return;
     bool smoothed = !(type & render::BitmapFillData::kNotSmoothed) || forceSmoothing;
-    if (player)
-        ensureBits(*bits.core, *player, nullptr, false);
-    render::setupBitmap(source, &colorTransform, bits.core, matrix, (type & render::BitmapFillData::kClipped) != 0, smoothed);
+    render::setupBitmap(source, &colorTransform, core, matrix, (type & render::BitmapFillData::kClipped) != 0, smoothed);
     if (source.kind != render::ColorKind::Bitmap)
         setOpaqueRed(source);
     else

@@ -280,20 +280,24 @@ int ShapeParser::nextRecord(render::QuadCurve& curve, render::QuadCurve* scale9C
     return failed() ? kEndRecord : flags;
 }
 
+bool ShapeParser::checkStyleIndex(int32_t& index, int32_t count)
+{
+    if (index >= 0 && index <= count)
+        return true;
+    index = 0;
+    if (lenientIndices)
+        return true;
+    m_error = true;
+    return false;
+}
+
 void ShapeParser::validateIndices()
 {
     if (outlineOnly)
         return;
-    auto check = [this](int32_t& index, int32_t count) {
-        if (index < 0 || index > count) {
-            index = 0;
-            if (!lenientIndices)
-                m_error = true;
-        }
-    };
-    check(fill0, m_fillCount);
-    check(fill1, m_fillCount);
-    check(line, m_lineCount);
+    checkStyleIndex(fill0, m_fillCount);
+    checkStyleIndex(fill1, m_fillCount);
+    checkStyleIndex(line, m_lineCount);
 }
 
 } // namespace coreplayer

@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-namespace render { class RColor; class RasterContext; }
+namespace render { class RColor; class RasterContext; class SBitmapCore; }
 
 namespace coreplayer {
 
@@ -82,6 +82,13 @@ public:
     void setupColor(render::RColor& source, bool buildCache, const render::MATRIX* extra = nullptr, int mode = 0);
 
     bool failed() const { return m_error || m_parser.underrun(); }
+    // A style index read from the records against its table's count: one
+    // past the table becomes 0 and, unless indices are lenient, fails the
+    // definition. False when it failed.
+    bool checkStyleIndex(int32_t& index, int32_t count);
+    // The bitmap character 'id' names, its bits made available; null when
+    // the id names no bitmap.
+    render::SBitmapCore* bitmapCharacter(uint16_t id);
     void fail() { m_error = true; }
 
     render::RColor* fillStyle(int32_t index) const { return m_fills[index]; }

@@ -51,6 +51,8 @@ GpuDisplayRenderer::GpuDisplayRenderer(GLDisplayContext& context)
 GpuDisplayRenderer::~GpuDisplayRenderer()
 {
     m_destroying = true;
+    // The owners of cached shapes are told before the buffers go.
+    m_resourceCache.clear();
     releaseAll();
     // Programs kept by effects that outlive the renderer.
     for (GpuFilterStep* step : m_filterSteps)

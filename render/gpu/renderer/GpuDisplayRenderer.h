@@ -13,6 +13,7 @@
 #include "render/gpu/renderer/GpuFilterStep.h"
 #include "render/gpu/renderer/GpuProgramCache.h"
 #include "render/gpu/renderer/GpuProgramKeys.h"
+#include "render/gpu/renderer/GpuResourceCache.h"
 #include "render/gpu/renderer/GradientRampTexture.h"
 #include "render/gpu/renderer/GpuTextureFormats.h"
 #include "render/gpu/renderer/RenderTargetState.h"
@@ -324,6 +325,8 @@ public:
     // meshes, drawn with drawTessellatedShape and drawTriangleMesh.
     render::GpuPathSink& pathSink();
     render::GpuMeshBuilder& meshBuilder();
+    // Shapes and morphs kept between frames for the display nodes.
+    GpuResourceCache& resourceCache() { return m_resourceCache; }
     std::unique_ptr<GpuBuffer> createBuffer();
     void forgetBuffer(GpuBuffer* buffer);
     void recycleBufferName(uint32_t name) { m_freeBufferNames.push_back(name); }
@@ -418,6 +421,8 @@ private:
     std::vector<SBitmapCore*> m_bitmaps;
     GpuTextureFormatTable m_formats {};
     int32_t m_maxTextureSize = 0;
+    // Last, so that its entries (whose shapes hold buffers) go first.
+    GpuResourceCache m_resourceCache;
 };
 
 } // namespace render::gpu

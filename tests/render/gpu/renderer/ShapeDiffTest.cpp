@@ -80,16 +80,9 @@ rasterscene::Item sceneItem(const std::vector<Seg>& path)
 // in gpu mode: coordinates in sub-samples.
 std::vector<uint32_t> drawnOnGpu(TessellatedShape& shape)
 {
-    testing::RendererStage s(kSize, kSize);
-    EXPECT_TRUE(s.renderer);
-    if (!s.renderer)
-        return {};
-    s.renderer->setAntialiasSamples(kSamples);
-    const SRECT bounds {0, kSize, 0, kSize};
-    EXPECT_TRUE(s.renderer->beginFrameRects(*s.screen, std::span<const SRECT>(&bounds, 1), kBackground));
-    EXPECT_TRUE(drawTessellatedShape(*s.renderer, shape, twipsToSubSamples()));
-    s.renderer->endFrame();
-    return s.pixels();
+    return drawnAtSamples(kSamples, [&](GpuDisplayRenderer& renderer) {
+        return drawTessellatedShape(renderer, shape, twipsToSubSamples());
+    });
 }
 
 std::unique_ptr<render::GpuFill> solid(uint32_t argb)

@@ -86,6 +86,24 @@ struct GpuFrame {
     bool started = false;
 };
 
+// The frame of what 'draw' draws (given the renderer; false: it failed)
+// with 'samples' sub-samples a pixel over the background; empty without a
+// renderer.
+template <class Draw>
+std::vector<uint32_t> drawnAtSamples(int32_t samples, Draw draw)
+{
+    testing::RendererStage s(kSize, kSize);
+    EXPECT_TRUE(s.renderer);
+    if (!s.renderer)
+        return {};
+    s.renderer->setAntialiasSamples(samples);
+    const SRECT bounds {0, kSize, 0, kSize};
+    EXPECT_TRUE(s.renderer->beginFrameRects(*s.screen, std::span<const SRECT>(&bounds, 1), kBackground));
+    EXPECT_TRUE(draw(*s.renderer));
+    s.renderer->endFrame();
+    return s.pixels();
+}
+
 // Empty when the frames agree within the bounds, else what differs.
 inline std::string difference(const std::vector<uint32_t>& software, const std::vector<uint32_t>& gpu)
 {

@@ -1,0 +1,122 @@
+#pragma once
+// Glyph images packed into 512 x 512 texture pages and drawn as coloured
+// quads, one indexed draw per page and flush. Images new to a page are
+// uploaded once into their rectangle; a page drawn in a frame takes no new
+// images until the frame ends, and at the end of a frame that opened a
+// page, small pages are merged. A page's batch is drawn in runs of 16384
+// quads, the most 16-bit indices with four vertices a quad can name.
+
+#include "render/bitmaps/core/TextureSource.h"
+#include "render/gpu/atlas/RectPacker.h"
+#include "render/gpu/renderer/GpuTexture.h"
+#include "render/raster/glyphs/GlyphGpu.h"
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace render::gpu {
+
+class GpuDisplayRenderer;
+class AtlasPage;
+
+class GpuQuadAtlas final : public render::GpuQuadAtlas {
+public:
+    static constexpr int32_t kPageSize = 512;
+    static constexpr int32_t kMaxQuadsPerDraw = 16384;
+    // A page using more than half its area is not merged.
+    static constexpr int64_t kMergeArea = 0x20000;
+
+    explicit GpuQuadAtlas(GpuDisplayRenderer& renderer);
+    ~GpuQuadAtlas() override;
+    GpuQuadAtlas(const GpuQuadAtlas&) = delete;
+    GpuQuadAtlas& operator=(const GpuQuadAtlas&) = delete;
+
+    // Images with a side of 0 or above 512 pixels are ignored.
+    void addQuad(GlyphImage* image, const GlyphQuadBounds& bounds, uint32_t argb) override;
+    // Places the queued quads' images and draws every page's batch.
+    void flush();
+    // Pages drawn take images again; pages opened this frame are merged
+    // where they are small enough.
+    void endFrame();
+    // Drops every page and image (their references included).
+    void release();
+
+    size_t pageCount() const { return m_pages.size(); }
+    size_t imageCount() const { return m_images.size(); }
+    // Images uploaded and page runs drawn since construction.
+    uint64_t uploads() const { return m_uploads; }
+    uint64_t draws() const { return m_draws; }
+    // The page and rectangle of an image the atlas holds (null when none).
+    const AtlasPage* pageOf(const GlyphImage* image) const;
+    const PackedRect* rectOf(const GlyphImage* image) const;
+
+    struct Image {
+        GlyphImage* source = nullptr;
+        std::optional<PackedRect> rect;
+        AtlasPage* page = nullptr;
+        bool needsUpload = true;
+    };
+
+private:
+    struct Pending {
+        Image* image;
+        GlyphQuadBounds bounds;
+        uint32_t argb;
+    };
+    bool place(Image& image);
+    void releaseImage(Image& image);
+    void drawPage(AtlasPage& page);
+    void mergePages();
+    void merge(AtlasPage& into, AtlasPage& from);
+
+    GpuDisplayRenderer& m_renderer;
+    std::vector<std::unique_ptr<AtlasPage>> m_pages;
+    std::vector<Pending> m_pending;
+    std::unordered_map<const GlyphImage*, std::unique_ptr<Image>> m_images;
+    bool m_dirty = false;
+    bool m_pagesDrawn = false;
+    bool m_newPage = false;
+    uint64_t m_uploads = 0;
+    uint64_t m_draws = 0;
+};
+
+// One page: its packer, its images in image order, the texture covering
+// its used part, and the quads waiting to be drawn.
+class AtlasPage final : public render::TextureSource {
+public:
+    explicit AtlasPage(GpuDisplayRenderer& renderer);
+    ~AtlasPage() override;
+
+    bool bindTexture(render::GpuDisplayRenderer* renderer, int unit, int levels, int filter) override;
+    void unbindTexture(render::GpuDisplayRenderer* renderer, int unit) override;
+    void releaseTexture(render::GpuDisplayRenderer* renderer, bool keepName) override;
+    int32_t width() const override { return m_textureWidth; }
+    int32_t height() const override { return m_textureHeight; }
+    uint32_t textureFormatFlags(render::GpuDisplayRenderer*) override { return 0; }
+
+    RectPacker& packer() { return m_packer; }
+    const RectPacker& packer() const { return m_packer; }
+    int32_t quadCount() const { return int32_t(m_colors.size() / 4); }
+    bool drawnThisFrame() const { return m_drawnThisFrame; }
+
+private:
+    friend class GpuQuadAtlas;
+    void addQuad(const GpuQuadAtlas::Image& image, const GlyphQuadBounds& bounds, uint32_t argb);
+    void clearBatch();
+
+    GpuDisplayRenderer& m_renderer;
+    std::vector<GpuQuadAtlas::Image*> m_images;
+    GpuTexture m_texture;
+    bool m_hasTexture = false;
+    int32_t m_textureWidth = 0;
+    int32_t m_textureHeight = 0;
+    RectPacker m_packer;
+    std::vector<float> m_positions;
+    std::vector<float> m_texels;
+    std::vector<uint32_t> m_colors;
+    bool m_drawnThisFrame = false;
+};
+
+} // namespace render::gpu

@@ -1,0 +1,45 @@
+#include "render/gpu/shapes/CachedShapes.h"
+
+#include "render/gpu/renderer/GpuShapeDraw.h"
+
+namespace render::gpu {
+
+CachedShapeEntry::~CachedShapeEntry() = default;
+
+void CachedShapeEntry::addShape(std::unique_ptr<TessellatedShape> shape)
+{
+    addSize(shape->memorySize());
+    m_shapes.push_back(std::move(shape));
+}
+
+bool CachedShapeEntry::draw(GpuDisplayRenderer& renderer, const coreplayer::TransformState& state,
+    const GpuNineSlice* nineSlice)
+{
+    bool drawn = true;
+    for (const std::unique_ptr<TessellatedShape>& shape : m_shapes)
+        drawn = drawTessellatedShape(renderer, *shape, state, nineSlice) && drawn;
+    if (GpuResourceCache* c = cache())
+        c->touch(*this);
+    return drawn;
+}
+
+CachedMorphEntry::~CachedMorphEntry() = default;
+
+void CachedMorphEntry::addRecorder(std::unique_ptr<MorphShapeRecorder> recorder)
+{
+    addSize(recorder->memorySize());
+    m_recorders.push_back(std::move(recorder));
+}
+
+bool CachedMorphEntry::draw(GpuDisplayRenderer& renderer, const coreplayer::TransformState& state,
+    const GpuNineSlice* nineSlice, float ratio)
+{
+    bool drawn = true;
+    for (const std::unique_ptr<MorphShapeRecorder>& recorder : m_recorders)
+        drawn = recorder->draw(renderer, state, nineSlice, ratio) && drawn;
+    if (GpuResourceCache* c = cache())
+        c->touch(*this);
+    return drawn;
+}
+
+} // namespace render::gpu
