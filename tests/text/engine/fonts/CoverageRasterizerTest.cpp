@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
 #include <numbers>
 #include <vector>
 
@@ -200,6 +202,120 @@ TEST(CoverageRasterizer, SelfCrossingStars)
                 if (std::abs(int(r.at(x, y)) - expected) > 1 && wrong++ < 5)
                     ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(r.at(x, y)) << " against " << expected;
             }
+    }
+}
+
+// A closed polygon through 'points' (pixels), in their order or reversed.
+void drawPolygon(CoverageRasterizer& raster, const std::vector<Point>& points, bool reversed = false)
+{
+    auto fixed = [](Point p) { return PathPoint{int32_t(std::lround(p.x * kPx)), int32_t(std::lround(p.y * kPx))}; };
+    std::vector<PathPoint> path;
+    for (const Point& p : points)
+        path.push_back(fixed(p));
+    if (reversed)
+        std::reverse(path.begin(), path.end());
+    raster.move(element(PathKind::Move, {}, path[0]));
+    for (size_t i = 1; i <= path.size(); ++i)
+        raster.line(element(PathKind::Line, path[i - 1], path[i % path.size()]));
+}
+
+TEST(CoverageRasterizer, ShapesSharingRowsKeepTheirOwnCoverage)
+{
+    // Shapes in separate columns of the same rows never touch, so each one's
+    // pixels come out as when it is drawn alone, whatever its neighbour does
+    // to the winding of those rows: wound twice over part pixels, the other
+    // way round, or crossing itself in every row.
+    using Draw = void (*)(CoverageRasterizer&);
+    struct Shape {
+        const char* name;
+        Draw draw;
+    };
+    const Shape shapes[] = {
+        // Tips part way across a pixel: two edges leave one vertex inside
+        // one cell, downwards and upwards.
+        {"diamond", [](CoverageRasterizer& r) { drawPolygon(r, {{4.37, 0.21}, {8.9, 5.55}, {4.61, 9.83}, {0.4, 4.1}}); }},
+        {"diamond reversed",
+         [](CoverageRasterizer& r) { drawPolygon(r, {{4.37, 0.21}, {8.9, 5.55}, {4.61, 9.83}, {0.4, 4.1}}, true); }},
+        // Slivers: several edges and vertices in one cell.
+        {"slivers",
+         [](CoverageRasterizer& r) {
+             drawPolygon(r, {{0.3, 0.2}, {9.7, 0.45}, {0.35, 0.7}});
+             drawPolygon(r, {{1.1, 2.05}, {1.3, 9.9}, {1.45, 2.1}, {2.9, 9.6}, {1.2, 1.95}});
+             drawPolygon(r, {{5.5, 3.5}, {5.52, 3.51}, {5.51, 3.55}});
+         }},
+        // A ring of flattened curves: an outer contour and a hole the other
+        // way round, with horizontal tangents inside cells.
+        {"ring",
+         [](CoverageRasterizer& r) {
+             auto curve = [&](double cx, double cy, double radius, bool hole) {
+                 PathPoint on[4], off[4];
+                 for (int k = 0; k < 4; ++k) {
+                     int j = hole ? 3 - k : k;
+                     double a = j * std::numbers::pi / 2 + 0.3, b = a + std::numbers::pi / 4;
+                     on[k] = {int32_t(std::lround((cx + radius * std::cos(a)) * kPx)),
+                              int32_t(std::lround((cy + radius * std::sin(a)) * kPx))};
+                     double far = radius * std::numbers::sqrt2;
+                     off[k] = {int32_t(std::lround((cx + far * std::cos(hole ? b - std::numbers::pi / 2 : b)) * kPx)),
+                               int32_t(std::lround((cy + far * std::sin(hole ? b - std::numbers::pi / 2 : b)) * kPx))};
+                 }
+                 r.move(element(PathKind::Move, {}, on[0]));
+                 for (int k = 0; k < 4; ++k)
+                     r.quadratic(element(PathKind::Quadratic, on[k], off[k], on[(k + 1) % 4]));
+             };
+             curve(5.13, 5.07, 4.6, false);
+             curve(5.13, 5.07, 2.35, true);
+         }},
+        // Two quads sharing a slanted edge, and a bow tie: edges running
+        // along each other and edges crossing.
+        {"shared edge and bow tie",
+         [](CoverageRasterizer& r) {
+             drawPolygon(r, {{0.5, 0.3}, {3.25, 0.3}, {4.75, 6.2}, {1.1, 6.2}});
+             drawPolygon(r, {{3.25, 0.3}, {6.6, 0.3}, {7.9, 6.2}, {4.75, 6.2}});
+             drawPolygon(r, {{1.2, 6.9}, {8.3, 9.7}, {8.1, 6.8}, {1.3, 9.9}});
+         }},
+    };
+    // Neighbours over rows 0 to 10, from column 12 on.
+    const Shape neighbours[] = {
+        {"plain", [](CoverageRasterizer& r) { drawPolygon(r, {{12.3, 0.1}, {15.6, 0.1}, {15.6, 9.95}, {12.3, 9.95}}); }},
+        {"the other way round",
+         [](CoverageRasterizer& r) { drawPolygon(r, {{12.3, 0.1}, {15.6, 0.1}, {15.6, 9.95}, {12.3, 9.95}}, true); }},
+        {"wound twice",
+         [](CoverageRasterizer& r) {
+             drawPolygon(r, {{12.25, 0.1}, {14.5, 0.1}, {14.5, 9.95}, {12.25, 9.95}});
+             drawPolygon(r, {{13.5, 0.05}, {15.75, 0.05}, {15.75, 9.9}, {13.5, 9.9}});
+         }},
+        {"crossing in every row",
+         [](CoverageRasterizer& r) {
+             std::vector<Point> zigzag;
+             for (int k = 0; k <= 10; ++k)
+                 zigzag.push_back({k % 2 ? 15.7 : 12.2, k * 0.995});
+             for (int k = 10; k >= 0; --k)
+                 zigzag.push_back({k % 2 ? 12.4 : 15.4, k * 0.995});
+             drawPolygon(r, zigzag);
+         }},
+    };
+    auto render = [](std::initializer_list<Draw> draws) {
+        auto r = std::make_unique<Raster>();
+        for (Draw d : draws)
+            d(r->raster);
+        r->finish();
+        EXPECT_EQ(r->error, 0u);
+        return r;
+    };
+    for (const Shape& shape : shapes) {
+        auto alone = render({shape.draw});
+        for (const Shape& neighbour : neighbours) {
+            SCOPED_TRACE(std::string(shape.name) + " beside " + neighbour.name);
+            auto other = render({neighbour.draw});
+            auto both = render({shape.draw, neighbour.draw});
+            int wrong = 0;
+            for (const auto* part : {alone.get(), other.get()})
+                for (int32_t y = part->bounds.y0; y < part->bounds.y1; ++y)
+                    for (int32_t x = part->bounds.x0; x < part->bounds.x1; ++x)
+                        if (part->at(x, y) != both->at(x, y) && wrong++ < 5)
+                            ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(both->at(x, y)) << " against "
+                                          << int(part->at(x, y)) << " alone";
+        }
     }
 }
 

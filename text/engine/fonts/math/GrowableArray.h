@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace fontengine {
 
@@ -74,6 +75,13 @@ public:
     }
 
     void clear() { m_count = 0; }
+    // Exchanges the elements (and their memory) of two arrays of one context.
+    void swap(GrowableArray& other)
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_capacity, other.m_capacity);
+        std::swap(m_count, other.m_count);
+    }
     uint32_t count() const { return m_count; }
     uint32_t capacity() const { return m_capacity; }
     T* data() { return m_data; }

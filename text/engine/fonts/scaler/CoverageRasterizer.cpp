@@ -84,7 +84,8 @@ bool makeRoom(GrowableArray<T>& array, uint32_t more)
 
 CoverageRasterizer::CoverageRasterizer(FontEngineContext* context, uint32_t* error)
     : m_error(error), m_segments(context, error), m_breaks(context, error), m_bottoms(context, error), m_edges(context, error),
-      m_cover(context, error), m_run(context, error), m_rowStarts(context, error), m_sorted(context, error)
+      m_cover(context, error), m_run(context, error), m_rowStarts(context, error), m_sorted(context, error),
+      m_order(context, error), m_firstBand(context, error), m_winding(context, error)
 {
     reset();
 }
@@ -246,9 +247,139 @@ void CoverageRasterizer::edgesToBottom(Edge* edges, uint32_t count, int32_t yb)
     }
 }
 
+namespace {
+
+// The sign of A(y) - B(y) for two segments of one cell, both spanning 'y':
+// exact, by cross-multiplying their slopes (all terms stay below 2^50).
+int compareAt(int32_t ax0, int32_t ay0, int32_t ax1, int32_t ay1, int32_t bx0, int32_t by0, int32_t bx1, int32_t by1,
+              int32_t y)
+{
+    const int64_t ha = int64_t(ay1) - ay0, hb = int64_t(by1) - by0;
+    const int64_t v = (int64_t(ax0) - bx0) * ha * hb + (int64_t(ax1) - ax0) * (int64_t(y) - ay0) * hb
+        - (int64_t(bx1) - bx0) * (int64_t(y) - by0) * ha;
+    return (v > 0) - (v < 0);
+}
+
+} // namespace
+
+bool CoverageRasterizer::orderCell(uint64_t* keys, uint32_t count, uint32_t first)
+{
+    // Puts the cell's segments (in the order of their tops) left to right
+    // wherever two of them share a band: each one goes after every earlier
+    // one it shares a band with on its left and before every one on its
+    // right. Two that cross or run along each other, or no such place, is
+    // false.
+    constexpr uint32_t kMaxCell = 16;
+    if (count > kMaxCell)
+        return false;
+    const Segment* segments = m_segments.data();
+    uint64_t placed[kMaxCell];
+    for (uint32_t j = 0; j < count; ++j) {
+        const Segment& b = segments[first + uint32_t(keys[j])];
+        uint32_t after = 0, before = j;  // the place is in [after, before]
+        for (uint32_t p = 0; p < j; ++p) {
+            const Segment& a = segments[first + uint32_t(placed[p])];
+            const int32_t top = std::max(a.y0, b.y0), bottom = std::min(a.y1, b.y1);
+            if (top >= bottom)
+                continue;
+            const int atTop = compareAt(a.x0, a.y0, a.x1, a.y1, b.x0, b.y0, b.x1, b.y1, top);
+            const int atBottom = compareAt(a.x0, a.y0, a.x1, a.y1, b.x0, b.y0, b.x1, b.y1, bottom);
+            if (atTop * atBottom < 0 || (atTop == 0 && atBottom == 0))
+                return false;
+            if (atTop < 0 || atBottom < 0)
+                after = std::max(after, p + 1);
+            else
+                before = std::min(before, p);
+        }
+        if (after > before)
+            return false;
+        for (uint32_t p = j; p > after; --p)
+            placed[p] = placed[p - 1];
+        placed[after] = keys[j];
+    }
+    for (uint32_t j = 0; j < count; ++j)
+        keys[j] = placed[j];
+    return true;
+}
+
+int CoverageRasterizer::accumulateRow(uint32_t first, uint32_t end)
+{
+    // Where no two segments of the row cross and the winding left to right
+    // in every band only steps between 0 and one sign, the non-zero
+    // coverage is that sign times the sum of each segment's signed area to
+    // the row's end: each segment adds its bands' trapezoids on its own,
+    // with its x taken at the same band limits as the band walk takes it.
+    // Segments go left to right (by column, and within a cell by orderCell)
+    // so that the winding of every band can be checked on the way. Returns
+    // the sign (0 for a row nothing winds in), or 2 when the row needs the
+    // band walk; cover and run then hold partial sums.
+    const Segment* segments = m_segments.data();
+    const int32_t* breaks = m_breaks.data();
+    const uint32_t n = end - first, bands = m_breaks.count();
+    if (!makeRoom(m_order, n) || !makeRoom(m_firstBand, n) || !makeRoom(m_winding, bands))
+        return 2;
+    uint64_t* order = m_order.data();
+    uint32_t* firstBand = m_firstBand.data();
+    int32_t* winding = m_winding.data();
+    std::memset(winding, 0, size_t(bands) * sizeof(int32_t));
+    const int64_t xBase = int64_t(m_bounds.x0) << 16;
+    for (uint32_t i = 0, k = 0; i < n; ++i) {
+        const Segment& s = segments[first + i];
+        while (breaks[k] < s.y0)
+            ++k;
+        firstBand[i] = k;
+        const uint64_t column = uint64_t((std::min(s.x0, s.x1) - xBase) >> 16);
+        order[i] = column << 32 | i;
+    }
+    sortShort(order, order + n, [](uint64_t l, uint64_t r) { return l < r; });
+    // Segments of one cell that share a band go left to right.
+    for (uint32_t g = 0; g < n;) {
+        uint32_t h = g + 1;
+        int32_t lowest = segments[first + uint32_t(order[g])].y1;
+        bool shared = false;
+        for (; h < n && order[h] >> 32 == order[g] >> 32; ++h) {
+            const Segment& s = segments[first + uint32_t(order[h])];
+            shared |= s.y0 < lowest;
+            lowest = std::max(lowest, s.y1);
+        }
+        if (shared && !orderCell(order + g, h - g, first))
+            return 2;
+        g = h;
+    }
+    int64_t* cover = m_cover.data();
+    int64_t* run = m_run.data();
+    const int64_t origin = int64_t(m_bounds.x0) * 2 * kOne;
+    int32_t sign = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t index = uint32_t(order[i]);
+        const Segment& s = segments[first + index];
+        const int64_t direction = s.direction;
+        uint32_t k = firstBand[index];
+        int32_t x = s.x0, y = s.y0;
+        while (y < s.y1) {
+            const int32_t yn = breaks[k + 1];
+            const int32_t xn = segmentX(s.x0, s.y0, s.x1, s.y1, yn);
+            const int64_t height = direction * (int64_t(yn) - y);
+            const int64_t mean = int64_t(x) + xn - origin;  // doubled
+            const int64_t c = mean >> 17;
+            cover[c] += height * ((c + 1) * kPixel2 - mean);
+            run[c + 1] += height * kPixel2;
+            const int32_t w = winding[k] += int32_t(direction);
+            if (w != 0 && w != sign) {
+                if (sign != 0 || (w != 1 && w != -1))
+                    return 2;
+                sign = w;
+            }
+            x = xn;
+            y = yn;
+            ++k;
+        }
+    }
+    return sign;
+}
+
 bool CoverageRasterizer::renderRow(uint32_t first, uint32_t end, uint8_t* out)
 {
-    const int32_t xOrigin2 = m_bounds.x0 * 2;  // doubled pixels
     std::memset(m_cover.data(), 0, size_t(m_rowWidth + 2) * sizeof(int64_t));
     std::memset(m_run.data(), 0, size_t(m_rowWidth + 2) * sizeof(int64_t));
     Segment* segments = m_segments.data();
@@ -269,9 +400,31 @@ bool CoverageRasterizer::renderRow(uint32_t first, uint32_t end, uint8_t* out)
         if (m_breaks.count() == 0 || m_breaks.data()[m_breaks.count() - 1] != y)
             m_breaks.append(y);
     }
+    int64_t sign = accumulateRow(first, end);
+    if (sign == 2) {
+        sign = 1;
+        std::memset(m_cover.data(), 0, size_t(m_rowWidth + 2) * sizeof(int64_t));
+        std::memset(m_run.data(), 0, size_t(m_rowWidth + 2) * sizeof(int64_t));
+        if (!bandRow(first, end))
+            return false;
+    }
+    // Coverage in 16.16 (a whole pixel is 1.0), then the byte.
+    int64_t run = 0;
+    for (int32_t c = 0; c < m_rowWidth; ++c) {
+        run += m_run.data()[c];
+        int64_t area = sign * (m_cover.data()[c] + run);  // 16.16 height times doubled 16.16 length
+        const uint32_t v = uint32_t(std::clamp<int64_t>((area + (int64_t(1) << 16)) >> 17, 0, kOne));
+        out[c] = uint8_t((v - (v >> 8) + 128) >> 8);  // 1.0 is 255
+    }
+    return true;
+}
+
+bool CoverageRasterizer::bandRow(uint32_t first, uint32_t end)
+{
+    const int32_t xOrigin2 = m_bounds.x0 * 2;  // doubled pixels
+    Segment* segments = m_segments.data();
     const int32_t* breaks = m_breaks.data();
     const uint32_t breakCount = m_breaks.count();
-
     uint32_t next = first;  // segments are sorted by y0 within the row
     if (!makeRoom(m_edges, end - first))
         return false;
@@ -346,15 +499,6 @@ bool CoverageRasterizer::renderRow(uint32_t first, uint32_t end, uint8_t* out)
             ya = bandEnd;
         }
     }
-    // Coverage in 16.16 (a whole pixel is 1.0), then the byte.
-    int64_t run = 0;
-    for (int32_t c = 0; c < m_rowWidth; ++c) {
-        run += m_run.data()[c];
-        int64_t area = m_cover.data()[c] + run;  // 16.16 height times doubled 16.16 length
-        int64_t v = (area + (int64_t(1) << 16)) >> 17;
-        v = std::clamp<int64_t>(v, 0, kOne);
-        out[c] = v == 0 ? 0 : uint8_t(std::min<int64_t>(255, (v - v / 256 + 128) >> 8));
-    }
     return true;
 }
 
@@ -400,7 +544,8 @@ bool CoverageRasterizer::render(uint8_t* pixels, uint64_t capacity)
         starts[row] = starts[row - 1];
     starts[0] = 0;
     count = starts[rows];
-    std::memcpy(static_cast<void*>(segments), sorted, size_t(count) * sizeof(Segment));
+    m_segments.swap(m_sorted);
+    segments = sorted;
     for (int32_t row = m_bounds.y0; row < m_bounds.y1; ++row) {
         uint8_t* out = pixels + uint64_t(row - m_bounds.y0) * uint32_t(m_rowWidth);
         const uint32_t i = starts[row - m_bounds.y0], end = starts[row - m_bounds.y0 + 1];

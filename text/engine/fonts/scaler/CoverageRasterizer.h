@@ -9,7 +9,11 @@
 // horizontal bands bounded by the segments' ends and by crossings of two
 // segments; inside a band every edge is straight and within one column, so
 // the inside length at mid-height times the band height is the exact area
-// per pixel.
+// per pixel. Where no two segments of a cell cross and the winding only
+// steps between 0 and one sign, that area is the sign times the sum of
+// each edge's signed area to the row's end: such rows add each segment's
+// bands on their own (accumulateRow), the others walk the bands in order,
+// and both give the same bytes.
 //
 // Per glyph: reset, feed, close, pixelBounds, imageSize, render. The arrays
 // keep their capacity between glyphs. Coordinates of 32767 pixels or more
@@ -75,6 +79,9 @@ private:
     void addRowPiece(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t direction);
     void append(const Segment& s);
     bool renderRow(uint32_t first, uint32_t end, uint8_t* out);
+    int accumulateRow(uint32_t first, uint32_t end);
+    bool bandRow(uint32_t first, uint32_t end);
+    bool orderCell(uint64_t* keys, uint32_t count, uint32_t first);
     void addInterval(int64_t start, int64_t end, int64_t height);
 
     uint32_t* m_error;
@@ -86,6 +93,9 @@ private:
     GrowableArray<int64_t> m_run;
     GrowableArray<uint32_t> m_rowStarts;  // per row, its first segment once sorted
     GrowableArray<Segment> m_sorted;
+    GrowableArray<uint64_t> m_order;     // per row segment: its column, then its index
+    GrowableArray<uint32_t> m_firstBand; // per row segment: the band its top starts
+    GrowableArray<int32_t> m_winding;    // per band: the winding so far left to right
     PathPoint m_current, m_contourStart;
     bool m_contourOpen = false;
     int32_t m_xMin = 0, m_yMin = 0, m_xMax = 0, m_yMax = 0;
