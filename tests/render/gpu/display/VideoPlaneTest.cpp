@@ -4,13 +4,17 @@
 // overlay drawn over each frame at the plane's destination.
 
 #include "platform/eagl/GlFunctions.h"
+#include "player/video/plane/SoftwareVideoPlane.h"
+#include "render/bitmaps/core/SBitmapCore.h"
 #include "render/gpu/display/GLVideoPlane.h"
 #include "render/gpu/display/GLVideoTexturePlane.h"
 #include "tests/render/gpu/display/GlModeStage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -299,6 +303,103 @@ TEST_F(VideoPlane, OverlayIsDrawnOverEveryFrameAtThePlanesDestination)
     g.glDeleteFramebuffers(1, &framebuffer);
     g.glDeleteTextures(1, &texture);
     s.context->markStateDirty();
+}
+
+// The conversion matrix of published luma weights (kr, kb) for video range
+// (luma 16-235, chroma 16-240) or full range: rows red, green, blue; columns
+// Y, V, U, the order in which the YUV plane programs multiply them.
+PlaneProgramSet::ColorMatrix conversionMatrix(double kr, double kb, bool fullRange)
+{
+    const double y = fullRange ? 1.0 : 255.0 / 219.0;
+    const double c = fullRange ? 1.0 : 255.0 / 224.0;
+    const double kg = 1 - kr - kb;
+    const double redV = c * (2 - 2 * kr);
+    const double blueU = c * (2 - 2 * kb);
+    return { float(y), float(redV), 0, float(y), float(-kr * redV / kg), float(-kb * blueU / kg), float(y), 0, float(blueU) };
+}
+
+// A 4:2:0 picture converted by the texture plane (chroma sampled nearest,
+// as the software plane reads it) and by the software plane: every channel
+// within 2, for BT.601 and BT.709 in both ranges.
+TEST_F(VideoPlane, YuvConversionMatchesTheSoftwarePlane)
+{
+    constexpr int32_t kW = 64;
+    constexpr int32_t kH = 32;
+    std::vector<uint8_t> luma(size_t(kW) * kH), u(size_t(kW / 2) * (kH / 2)), v(u.size());
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            luma[size_t(y) * kW + x] = uint8_t((x * 4 + y * 37) % 256);
+    for (size_t i = 0; i < u.size(); ++i) {
+        u[i] = uint8_t(i * 29 % 256);
+        v[i] = uint8_t(255 - i * 53 % 256);
+    }
+    struct Case {
+        const char* what;
+        double kr, kb;
+        float coefficient;   // the software plane's name of the matrix
+        bool fullRange;
+    };
+    const Case cases[] = {
+        { "BT.601 video range", 0.299, 0.114, 1.772f, false },
+        { "BT.601 full range", 0.299, 0.114, 1.772f, true },
+        { "BT.709 video range", 0.2126, 0.0722, 1.8556f * 255 / 224, false },
+        { "BT.709 full range", 0.2126, 0.0722, 1.8556f, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        coreplayer::SoftwareVideoPlane software;
+        software.setColour(c.coefficient, !c.fullRange);
+        coreplayer::SoftwareVideoFrame* reference = software.createFrame(0, kW, kH);
+        ASSERT_NE(reference, nullptr);
+        coreplayer::YuvFrameData data;
+        data.planes[0] = luma.data();
+        data.planes[1] = u.data();
+        data.planes[2] = v.data();
+        data.strides[0] = kW;
+        data.strides[1] = data.strides[2] = kW / 2;
+        reference->setSource(data);
+        ASSERT_TRUE(reference->convertRows(0, kH, nullptr));
+        ASSERT_EQ(reference->converter()->kind(), c.kr == 0.299 ? YuvMatrixKind::Bt601 : YuvMatrixKind::Bt709);
+
+        GLVideoTexturePlane plane(*s.context);
+        GLVideoFrame* frame = plane.createFrame(0, kW, kH);
+        ASSERT_NE(frame, nullptr);
+        YuvPlanes planes;
+        planes.luma = luma.data();
+        planes.chromaU = u.data();
+        planes.chromaV = v.data();
+        planes.lumaStride = kW;
+        planes.chromaStride = kW / 2;
+        frame->lock(0);
+        ASSERT_TRUE(frame->deliverYuv(planes, 0, kH));
+        frame->unlock();
+        frame->setFilter(0);
+        plane.showFrame(frame);
+        bool converted = false;
+        ASSERT_EQ(plane.renderCurrentFrame(conversionMatrix(c.kr, c.kb, c.fullRange), c.fullRange ? 0 : 16, converted), 1);
+        auto texture = readTexture(s.globalsLock, plane.texture(), kW, kH);
+        ASSERT_TRUE(texture);
+        ASSERT_TRUE(texture->lock(nullptr, 0));
+        render::SBitmapCore* bitmap = reference->bitmap();
+        int32_t worst = 0;
+        std::string where;
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                const uint32_t got = pixelAt(*texture, x, y);
+                const uint32_t want = reinterpret_cast<const uint32_t*>(bitmap->getBits() + size_t(y) * bitmap->rowBytes())[x];
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const int32_t delta = std::abs(int32_t((got >> shift) & 0xff) - int32_t((want >> shift) & 0xff));
+                    if (delta > worst) {
+                        worst = delta;
+                        char text[48];
+                        std::snprintf(text, sizeof text, "%d,%d %08X/%08X", x, y, got, want);
+                        where = text;
+                    }
+                }
+            }
+        texture->unlock(false);
+        EXPECT_LE(worst, 2) << where;
+    }
 }
 
 } // namespace
