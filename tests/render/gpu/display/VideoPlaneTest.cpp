@@ -206,6 +206,32 @@ TEST_F(VideoPlane, RingSlotsAndShowFrameAnswers)
     EXPECT_EQ(screenPlane.currentTextureSource(), nullptr);
 }
 
+// The screen plane is a resource of its display context: the context's
+// release drops the frames' textures, and after the restore the next draw
+// builds them again from the pictures.
+TEST_F(VideoPlane, ScreenPlaneGoesAndComesBackWithTheContext)
+{
+    GLVideoPlane plane(*s.context);
+    plane.setDestination({ 0, 16, 0, 8 });
+    GLVideoFrame* frame = rgbaFrame(plane, 0, 16, 8, solidPicture(16, 8, 0xff336699));
+    ASSERT_NE(frame, nullptr);
+    plane.showFrame(frame);
+    PlaneProgramSet programs;
+    const PlaneProgramSet::Projection projection { 2.0f / 160, -2.0f / 80, -1, 1 };
+    s.context->bindScreen(false, nullptr, true);
+    ASSERT_TRUE(plane.draw(programs, projection));
+    EXPECT_TRUE(frame->planes().texturesBuilt());
+    s.context->releaseAll();
+    EXPECT_FALSE(frame->planes().texturesBuilt());
+    EXPECT_EQ(frame->planes().plane(0).texture, 0u);
+    programs.restore();
+    ASSERT_TRUE(s.context->restoreAll());
+    s.context->bindScreen(false, nullptr, true);
+    EXPECT_TRUE(plane.draw(programs, projection));
+    EXPECT_TRUE(frame->planes().texturesBuilt());
+    programs.release();
+}
+
 // Two swaps make the first buffer the front one again, with the pixels
 // drawn into it; clear frees both.
 TEST_F(VideoPlane, OverlaySwapsItsTwoBuffers)
