@@ -104,7 +104,7 @@ void DirectModeDisplayContext::composeScreen()
     bindFramebuffer(0);
     setViewportSize(drawableWidth(), drawableHeight(), 1);
     clearToBackground();
-    // Linux has no hardware 3D planes under the screen.
+    // A Stage3D plane that presents sets it again after composing.
     m_stage3DDrawn = false;
 }
 
