@@ -2,6 +2,7 @@
 
 #include "platform/eagl/GlFunctions.h"
 #include "render/gpu/context/GlPlatformContext.h"
+#include "render/gpu/display/GLVideoPlane.h"
 #include "render/gpu/display/GpuFrameSurface.h"
 #include "player/display/context/DisplayGPULock.h"
 
@@ -84,6 +85,11 @@ VideoFrameSink* DirectModeDisplayContext::createGpuSurface(int32_t width, int32_
 {
     makeCurrent();
     return makeGpuFrameSurface(*this, width, height, flags);
+}
+
+std::unique_ptr<coreplayer::VideoPlane> DirectModeDisplayContext::createVideoPlane()
+{
+    return std::make_unique<GLVideoPlane>(*this);
 }
 
 void DirectModeDisplayContext::setContentRects(std::vector<SRECT> rects) { m_contentRects = std::move(rects); }

@@ -36,6 +36,8 @@ public:
     // createGpuSurface.
     LockablePixelStore* createSurface(int32_t width, int32_t height, int32_t format, int32_t flags) override;
     VideoFrameSink* createGpuSurface(int32_t width, int32_t height, int32_t flags) override;
+    // A GLVideoPlane, a resource of this context.
+    std::unique_ptr<coreplayer::VideoPlane> createVideoPlane() override;
 
     // The GL context, then the screen texture; false when either fails.
     bool initialize() override;

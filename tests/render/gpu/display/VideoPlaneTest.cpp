@@ -232,6 +232,28 @@ TEST_F(VideoPlane, ScreenPlaneGoesAndComesBackWithTheContext)
     programs.release();
 }
 
+// Both GL contexts make screen planes that are their resources; the base
+// context (the software modes) makes none.
+template<typename Context>
+void expectContextMakesItsPlane()
+{
+    GlModeStage<Context> stage(32, 16, 0x102030);
+    ASSERT_NE(stage.platform, nullptr);
+    ASSERT_TRUE(stage.context->initialize()) << glDriverLine();
+    std::unique_ptr<coreplayer::VideoPlane> made = stage.context->createVideoPlane();
+    auto* plane = dynamic_cast<GLVideoPlane*>(made.get());
+    ASSERT_NE(plane, nullptr);
+    EXPECT_EQ(plane->owner(), stage.context.get());
+    EXPECT_EQ(&plane->displayContext(), stage.context.get());
+    EXPECT_EQ(stage.context->coreplayer::DisplayContext::createVideoPlane(), nullptr);
+}
+
+TEST(GLVideoPlaneOfContext, DirectAndGpuModesMakeGLVideoPlanes)
+{
+    expectContextMakesItsPlane<DirectModeDisplayContext>();
+    expectContextMakesItsPlane<GpuModeDisplayContext>();
+}
+
 // Two swaps make the first buffer the front one again, with the pixels
 // drawn into it; clear frees both.
 TEST_F(VideoPlane, OverlaySwapsItsTwoBuffers)
