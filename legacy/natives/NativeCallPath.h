@@ -24,6 +24,13 @@ public:
     // Binds 'constructor' (null: unbinds) to the linkage name in the class
     // registry of the running security context; false without one.
     virtual bool registerClass(std::string_view, ScriptObject*) { return false; }
+    // Whether the running action context was entered by `new` (none runs
+    // without a player).
+    virtual bool isConstructing() const { return false; }
+    // The event being handled asks for a redraw when it is done.
+    virtual void requestUpdateAfterEvent() { }
+    // A trace line for a connected debugger.
+    virtual void trace(std::string_view) { }
 
 protected:
     ~NativeCallPath() = default;
