@@ -81,7 +81,7 @@ Atom SharedObjectObject::connectRemote(Toplevel* top, const Atom* args, uint32_t
     if (!connection)
         return kFalseAtom;
     const std::string own = shared.remoteUri();
-    if (!own.empty() && !storage::base::equalsNoCaseASCII(storage::uriPath(own), storage::uriPath(connection->remoteUri()))) {
+    if (!own.empty() && !::base::equalsNoCaseASCII(storage::uriPath(own), storage::uriPath(connection->remoteUri()))) {
         reportStatus("SharedObject.UriMismatch", "error");
         return kFalseAtom;
     }

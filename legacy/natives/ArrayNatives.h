@@ -1,0 +1,51 @@
+#pragma once
+// The Array class (class 252): construction, push, pop, concat, shift,
+// unshift, slice, join, splice, toString, sort, reverse and sortOn. The
+// sorts permute indexes over a copy of the values that the collector sees
+// while compare functions run (ArraySorter.h).
+
+#include "legacy/objects/NativeCalls.h"
+
+#include <cstdint>
+
+namespace legacy {
+
+class NativeCallPath;
+
+class ArrayNatives final : public NativeHandler {
+public:
+    static constexpr uint32_t kClassId = 252;
+    enum Method : int32_t {
+        kConstruct = 0,
+        kPush,
+        kPop,
+        kConcat,
+        kShift,
+        kUnshift,
+        kSlice,
+        kJoin,
+        kSplice,
+        kToString,
+        kSort,
+        kReverse,
+        kSortOn,
+    };
+
+    explicit ArrayNatives(NativeCallPath& path)
+        : m_path(path)
+    {
+    }
+    void call(NativeCall& call) override;
+
+private:
+    void splice(NativeCall& call, ScriptObject* array);
+    void sort(NativeCall& call, ScriptObject* array);
+    void sortOn(NativeCall& call, ScriptObject* array);
+
+    NativeCallPath& m_path;
+};
+
+// A new array with the content's Array prototype (the global "Array"'s).
+ScriptObject* newArray(ScriptHeap& heap);
+
+} // namespace legacy
