@@ -2,13 +2,13 @@
 
 #include "legacy/natives/ArraySorter.h"
 #include "legacy/natives/NativeCallPath.h"
+#include "legacy/natives/TVNatives.h"
 
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "legacy/objects/ValueConversions.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -66,7 +66,7 @@ void ArrayNatives::call(NativeCall& call)
             call.result = ScriptAtom::object(array);
         }
         if (call.args.size() == 1 && call.args[0].isNumber()) {
-            array->setLength(int64_t(std::trunc(call.args[0].numberValue())), true);
+            array->setLength(clampToUint32(call.args[0].numberValue()), true);
             return;
         }
         for (const ScriptAtom& value : call.args)
@@ -79,6 +79,10 @@ void ArrayNatives::call(NativeCall& call)
     if (!array)
         return;
     const int64_t length = array->getLength();
+    const bool walks = call.id == kConcat || call.id == kJoin || call.id == kToString || call.id == kReverse
+        || call.id == kSlice || call.id == kSplice || call.id == kSort || call.id == kSortOn;
+    if (walks && length > kMaxWalkedLength)
+        return;
     switch (call.id) {
     case kPush:
         for (const ScriptAtom& value : call.args)

@@ -15,6 +15,11 @@ class NativeCallPath;
 class ArrayNatives final : public NativeHandler {
 public:
     static constexpr uint32_t kClassId = 252;
+    // The most indexes an operation walks: an operation over every index
+    // of a longer (sparse) array (concat, join, toString, reverse, slice,
+    // splice, the sorts) is refused, its result undefined and the array
+    // unchanged, instead of running for minutes or exhausting memory.
+    static constexpr uint32_t kMaxWalkedLength = uint32_t(1) << 24;
     enum Method : int32_t {
         kConstruct = 0,
         kPush,

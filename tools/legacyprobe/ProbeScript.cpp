@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -30,7 +31,9 @@ constexpr size_t kMaxArguments = 4096;
 class Runner {
 public:
     explicit Runner(const ProbeOptions& options)
-        : m_variables(m_heap)
+        : m_heapOwner(options.collector ? std::make_unique<legacy::ScriptHeap>(*options.collector) : std::make_unique<legacy::ScriptHeap>())
+        , m_heap(*m_heapOwner)
+        , m_variables(m_heap)
         , m_natives(m_path, m_random)
     {
         base::seedFastRandom(m_random, 1);
@@ -52,7 +55,8 @@ private:
     void assign(const std::string& name, const ScriptAtom& value);
     std::string describe(const ScriptAtom& value);
 
-    legacy::ScriptHeap m_heap;
+    std::unique_ptr<legacy::ScriptHeap> m_heapOwner;
+    legacy::ScriptHeap& m_heap;
     // The variables' values, rooted; the map holds their places.
     legacy::ValueStack m_variables;
     std::map<std::string, uint32_t> m_places;

@@ -17,11 +17,18 @@
 #include <string>
 #include <string_view>
 
+namespace KKgc {
+class GC;
+}
+
 namespace legacyprobe {
 
 struct ProbeOptions {
     int32_t contentVersion = 10;
     bool caseSensitive = false;
+    // The collector the heap lives on (entered by the calling thread);
+    // null: a heap that keeps everything until the script ends.
+    KKgc::GC* collector = nullptr;
 };
 
 struct ProbeResult {

@@ -343,16 +343,36 @@ TEST_F(SortUnderCollection, TheValuesStayKeptWhileACompareFunctionRuns)
 
 TEST_F(ArrayNativesTest, AnArrayPastTheSortLimitIsRefusedUnchanged)
 {
+    // The sorter itself refuses more than 2^30 - 1 values.
     ScriptObject* huge = array({ "b", "a" });
     huge->setLength(int64_t(ArraySorter::kMaxLength) + 1, false);
-    for (ArrayNatives::Method method : { ArrayNatives::kSort, ArrayNatives::kSortOn }) {
-        std::vector<ScriptAtom> args;
-        if (method == ArrayNatives::kSortOn)
-            args.push_back(f.heap.string("a"));
-        EXPECT_TRUE(run(method, huge, args).isUndefined());
-        EXPECT_EQ(f.text(huge->getElement(0)), "b");
-        EXPECT_EQ(huge->getLength(), ArraySorter::kMaxLength + 1);
+    ArraySorter sorter(f.heap, f.path);
+    ScriptAtom result;
+    EXPECT_FALSE(sorter.run(huge, result));
+    EXPECT_TRUE(result.isUndefined());
+    EXPECT_EQ(f.text(huge->getElement(0)), "b");
+    EXPECT_EQ(huge->getLength(), ArraySorter::kMaxLength + 1);
+}
+
+TEST_F(ArrayNativesTest, OperationsOverEveryIndexOfAHugeSparseArrayAreRefused)
+{
+    // new Array(1e300) clamps its length to 2^32 - 1; no elements are made.
+    ScriptObject* clamped = f.construct("Array", { number(1e300) });
+    EXPECT_EQ(clamped->getMember("length").numberValue(), 4294967295.0);
+    EXPECT_EQ(f.construct("Array", { number(-5) })->getLength(), 0u);
+
+    ScriptObject* sparse = array({ "b", "a" });
+    sparse->setLength(int64_t(ArrayNatives::kMaxWalkedLength) + 1, false);
+    for (ArrayNatives::Method method : { ArrayNatives::kConcat, ArrayNatives::kJoin, ArrayNatives::kToString, ArrayNatives::kReverse,
+             ArrayNatives::kSlice, ArrayNatives::kSplice, ArrayNatives::kSort, ArrayNatives::kSortOn }) {
+        SCOPED_TRACE(int(method));
+        EXPECT_TRUE(run(method, sparse, { number(0) }).isUndefined());
+        EXPECT_EQ(f.text(sparse->getElement(0)), "b");
+        EXPECT_EQ(sparse->getLength(), ArrayNatives::kMaxWalkedLength + 1);
     }
+    // Operations at the ends still work.
+    EXPECT_EQ(run(ArrayNatives::kPush, sparse, { number(1) }).numberValue(), ArrayNatives::kMaxWalkedLength + 2.0);
+    EXPECT_EQ(run(ArrayNatives::kPop, sparse).numberValue(), 1);
 }
 
 } // namespace

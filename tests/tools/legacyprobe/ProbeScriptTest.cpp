@@ -12,7 +12,10 @@ namespace {
 
 ProbeResult run(const std::string& script, int32_t version = 10, bool caseSensitive = false)
 {
-    return runProbeScript(script, ProbeOptions { version, caseSensitive });
+    ProbeOptions options;
+    options.contentVersion = version;
+    options.caseSensitive = caseSensitive;
+    return runProbeScript(script, options);
 }
 
 TEST(ProbeScript, LinesRunAndPrintTypeCodeAndText)
