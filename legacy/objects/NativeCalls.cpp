@@ -5,14 +5,28 @@
 
 namespace legacy {
 
+namespace {
+
+// Native routines running on this thread, one in another. Past the limit
+// a call is refused, so that a value whose text conversion reaches itself
+// (an array holding itself) ends; the player's own call limits are lower.
+constexpr int32_t kMaxNativeDepth = 512;
+thread_local int32_t t_nativeDepth = 0;
+
+} // namespace
+
 bool callNative(NativeCall& call)
 {
     ScriptObject* function = call.callee;
     if (!function || !function->isFunction() || !function->nativeMethod()->handler)
         return false;
+    if (t_nativeDepth >= kMaxNativeDepth)
+        return false;
     const ScriptObject::NativeMethod method = *function->nativeMethod();
     call.id = method.id;
+    ++t_nativeDepth;
     method.handler->call(call);
+    --t_nativeDepth;
     return true;
 }
 

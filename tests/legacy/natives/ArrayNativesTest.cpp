@@ -110,6 +110,19 @@ TEST_F(ArrayNativesTest, ElementOperations)
     EXPECT_TRUE(run(ArrayNatives::kPush, nullptr, { number(1) }).isUndefined());
 }
 
+TEST_F(ArrayNativesTest, AnArrayHoldingItselfJoinsToAnEnd)
+{
+    // Its text is its join, which needs its text: the native depth limit
+    // ends the recursion.
+    f.heap.global()->getMember("Array").objectValue()->getMember("prototype").objectValue()->setMemberByName("toString", f.make(false, 252, 9));
+    ScriptObject* self = array({ 1.0 });
+    self->pushElement(ScriptAtom::object(self));
+    const std::string text = contents(self);
+    EXPECT_TRUE(text.starts_with("1,1,1,")) << text.substr(0, 40);
+    // The depth came back down: a second join goes as deep.
+    EXPECT_EQ(contents(self), text);
+}
+
 TEST_F(ArrayNativesTest, SliceAndSpliceClamping)
 {
     struct SliceCase {
