@@ -51,6 +51,6 @@ int main(int argc, char** argv)
     const legacyprobe::ProbeResult result = legacyprobe::runProbeScript(*script, probe);
     std::fwrite(result.output.data(), 1, result.output.size(), stdout);
     if (!result.error.empty())
-        return qorex::tools::fail(kSpec.name, result.error);
+        return qorex::tools::fail(kSpec.name, options->arguments()[0] + ": " + result.error);
     return 0;
 }
