@@ -4,6 +4,7 @@
 
 #include "base/text/numbertext/NumberReading.h"
 #include "base/text/numbertext/NumberScanning.h"
+#include "base/text/strings/PercentEscapes.h"
 #include "legacy/objects/ConversionRules.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
@@ -14,8 +15,6 @@
 namespace legacy {
 
 namespace {
-
-bool isAsciiAlphanumeric(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // After an optional sign: "0x" or "0X".
 bool hasHexPrefix(std::string_view text)
@@ -40,43 +39,9 @@ bool isOctalText(std::string_view text)
 
 } // namespace
 
-std::string escapeText(std::string_view text)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (isAsciiAlphanumeric(c)) {
-            out += char(c);
-            continue;
-        }
-        out += '%';
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
-    }
-    return out;
-}
+std::string escapeText(std::string_view text) { return base::percentEscapeBytes(text); }
 
-std::string unescapeText(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '+') {
-            out += ' ';
-            continue;
-        }
-        if (c == '%' && i + 2 < text.size() && base::hexCharValue(uint8_t(text[i + 1])) >= 0
-            && base::hexCharValue(uint8_t(text[i + 2])) >= 0) {
-            out += char(base::hexCharValue(uint8_t(text[i + 1])) * 16 + base::hexCharValue(uint8_t(text[i + 2])));
-            i += 2;
-            continue;
-        }
-        out += c;
-    }
-    return out;
-}
+std::string unescapeText(std::string_view text) { return base::percentUnescapeBytes(text); }
 
 double parseIntText(std::string_view text, bool radixGiven, int32_t radix)
 {
