@@ -2,6 +2,7 @@
 
 #include "legacy/natives/ArrayNatives.h"
 #include "legacy/natives/NativeCallPath.h"
+#include "legacy/natives/Utf16Text.h"
 
 #include "base/text/casemap/CaseMap.h"
 #include "legacy/objects/ScriptHeap.h"
@@ -16,47 +17,6 @@
 namespace legacy {
 
 namespace {
-
-// Walks UTF-8 text as UTF-16 code units (a code point past U+FFFF as its
-// surrogate pair; a malformed byte as itself).
-class Utf16Units {
-public:
-    explicit Utf16Units(std::string_view text)
-        : m_text(text)
-    {
-    }
-    bool done() const { return m_pending == 0 && m_at >= m_text.size(); }
-    char16_t next()
-    {
-        if (m_pending) {
-            const char16_t unit = m_pending;
-            m_pending = 0;
-            return unit;
-        }
-        const auto byte = [&](size_t i) { return uint8_t(m_text[i]); };
-        const uint8_t lead = byte(m_at);
-        size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 1;
-        if (m_at + length > m_text.size())
-            length = 1;
-        for (size_t i = 1; i < length; ++i)
-            if ((byte(m_at + i) & 0xC0) != 0x80)
-                length = 1;
-        uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
-        for (size_t i = 1; i < length; ++i)
-            code = (code << 6) | (byte(m_at + i) & 0x3F);
-        m_at += length;
-        if (code < 0x10000)
-            return char16_t(code);
-        code -= 0x10000;
-        m_pending = char16_t(0xDC00 + (code & 0x3FF));
-        return char16_t(0xD800 + (code >> 10));
-    }
-
-private:
-    std::string_view m_text;
-    size_t m_at = 0;
-    char16_t m_pending = 0;
-};
 
 char16_t upper(char16_t unit)
 {

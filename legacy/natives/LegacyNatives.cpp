@@ -33,6 +33,7 @@ LegacyNatives::LegacyNatives(NativeCallPath& path, base::FastRandomState& random
     m_table.bind(NumberNatives::kClassId, m_numbers);
     m_table.bind(BooleanNatives::kClassId, m_booleans);
     m_table.bind(ArrayNatives::kClassId, m_arrays);
+    m_table.bind(StringNatives::kClassId, m_strings);
 }
 
 std::vector<LibraryError> LegacyNatives::makeGlobalObjects(ScriptHeap& heap)

@@ -9,6 +9,7 @@
 #include "legacy/natives/GlobalNatives.h"
 #include "legacy/natives/LegacyLibrary.h"
 #include "legacy/natives/NativeClassTable.h"
+#include "legacy/natives/StringNatives.h"
 #include "legacy/natives/TVNatives.h"
 
 #include <vector>
@@ -46,6 +47,7 @@ private:
     NumberNatives m_numbers;
     BooleanNatives m_booleans;
     ArrayNatives m_arrays;
+    StringNatives m_strings;
 };
 
 } // namespace legacy

@@ -122,7 +122,9 @@ ScriptAtom Runner::variable(const std::string& name)
     if (name == "_global")
         return ScriptAtom::object(m_heap.global());
     const auto found = m_places.find(name);
-    return found == m_places.end() ? ScriptAtom() : *m_variables.at(found->second);
+    if (found != m_places.end())
+        return *m_variables.at(found->second);
+    return m_heap.global()->getMember(name);
 }
 
 void Runner::assign(const std::string& name, const ScriptAtom& value)

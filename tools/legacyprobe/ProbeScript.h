@@ -10,8 +10,8 @@
 //   print v                   the value's type code and its text
 //
 // An argument is a number, a double-quoted string (\" \\ \n \t escapes),
-// true, false, undefined, null or a variable (undefined until set);
-// "_global" names the global object. '#' starts a comment line.
+// true, false, undefined, null or a variable (until set, the global
+// object's member of that name); "_global" names the global object. '#' starts a comment line.
 
 #include <cstdint>
 #include <string>

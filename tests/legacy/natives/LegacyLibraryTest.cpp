@@ -90,7 +90,32 @@ TEST(LegacyLibrary, EveryLineAppliesAndTheNamesReachTheirNatives)
     EXPECT_TRUE(objectProto->findVariable("watch")->attributes & ScriptVariable::kHiddenBelow6);
     EXPECT_FALSE(objectProto->findVariable("valueOf")->attributes & ScriptVariable::kHiddenBelow6);
     // A class not built yet: its functions answer undefined.
-    EXPECT_TRUE(w.method(w.at("String"), "fromCharCode", { w.heap.number(65) }).isUndefined());
+    EXPECT_EQ(w.text(w.method(w.at("XML"), "toString")), "[type Function]");
+    ScriptAtom answer = w.heap.number(1);
+    EXPECT_TRUE(callFunction(w.at("XML"), w.heap.makeObject(), std::vector { w.heap.string("<a/>") }, answer));
+    EXPECT_TRUE(answer.isUndefined());
+}
+
+TEST(LegacyLibrary, StringObjects)
+{
+    World w;
+    ScriptObject* made = w.make("String", { w.heap.string("a\xE2\x82\xAC" "b") });
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->kind(), ScriptObject::kStringKind);
+    // "length" counts UTF-16 units (the euro sign is one), DontEnum and DontDelete.
+    EXPECT_EQ(made->getMember("length").numberValue(), 3);
+    EXPECT_EQ(made->findVariable("length")->attributes & 3, 3);
+    EXPECT_EQ(w.text(w.method(made, "toUpperCase")), "A\xE2\x82\xAC" "B");
+    EXPECT_EQ(w.method(made, "charCodeAt", { w.heap.number(1) }).numberValue(), 0x20AC);
+    // Called without `new`: the text, and `this` stays as it was.
+    ScriptObject* plain = w.heap.makeObject();
+    ScriptAtom result;
+    ASSERT_TRUE(callFunction(w.at("String"), plain, std::vector { w.heap.number(12) }, result));
+    EXPECT_EQ(w.text(result), "12");
+    EXPECT_TRUE(plain->isPlainObject());
+    // toString only on String objects.
+    EXPECT_TRUE(callFunction(w.at("String")->getMember("prototype").objectValue()->getMember("toString").objectValue(), w.heap.makeObject(), {}, result));
+    EXPECT_TRUE(result.isUndefined());
 }
 
 TEST(LegacyLibrary, BadLinesAreReportedByNumber)
