@@ -130,8 +130,8 @@ void ArraySorter::quicksort(int64_t lo, int64_t hi)
                 std::swap(m_indexes[size_t(lo)], m_indexes[size_t(hi)]);
             return;
         }
-        // A copy on the stack: the compare function may move nothing here,
-        // but the word stays visible for the collector.
+        // The pivot's word stays on the stack, where the collector sees it,
+        // while the compares run.
         const ScriptAtom pivot = valueAt(uint32_t(lo));
         int64_t i = lo + 1;
         int64_t j = hi;

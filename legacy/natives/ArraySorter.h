@@ -37,8 +37,8 @@ public:
     // sort: the compare function (null: the value rule) and the options.
     void setCompareFunction(ScriptObject* function) { m_compare = function; }
     void setOptions(uint32_t options) { m_options = options; }
-    // sortOn: the fields (their names held by the caller) and whether the
-    // result is reversed at the end.
+    // sortOn: the fields (their names are heap strings, kept until the
+    // heap goes) and whether the result is reversed at the end.
     void setFields(std::vector<Field> fields);
     void setReverse(bool reverse) { m_reverse = reverse; }
 
