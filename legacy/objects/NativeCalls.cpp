@@ -5,15 +5,39 @@
 
 namespace legacy {
 
+namespace {
+
+// Native routines running on this thread, one in another. Past the limit
+// a call is refused, so that a value whose text conversion reaches itself
+// (an array holding itself) ends; the player's own call limits are lower.
+constexpr int32_t kMaxNativeDepth = 512;
+thread_local int32_t t_nativeDepth = 0;
+
+} // namespace
+
+bool callNative(NativeCall& call)
+{
+    ScriptObject* function = call.callee;
+    if (!function || !function->isFunction() || !function->nativeMethod()->handler)
+        return false;
+    if (t_nativeDepth >= kMaxNativeDepth)
+        return false;
+    const ScriptObject::NativeMethod method = *function->nativeMethod();
+    call.id = method.id;
+    ++t_nativeDepth;
+    method.handler->call(call);
+    --t_nativeDepth;
+    return true;
+}
+
 bool callFunction(ScriptObject* function, ScriptObject* thisObject, std::span<const ScriptAtom> args, ScriptAtom& result)
 {
     result.setUndefined();
-    if (!function || !function->isFunction() || !function->nativeMethod()->handler)
+    if (!function)
         return false;
-    const ScriptObject::NativeMethod method = *function->nativeMethod();
-    NativeCall call { function->heap(), thisObject, method.id, args, result };
-    method.handler->call(call);
-    return true;
+    NativeCall call { function->heap(), thisObject, 0, args, result };
+    call.callee = function;
+    return callNative(call);
 }
 
 bool callMethod(ScriptObject* object, std::string_view name, std::span<const ScriptAtom> args, ScriptAtom& result)
@@ -34,6 +58,27 @@ bool callGlobalFunctionByName(ScriptHeap& heap, std::string_view name, ScriptObj
 {
     ScriptAtom ignored;
     return callFunction(heap.global()->getMember(name).objectValue(), thisObject, args, ignored);
+}
+
+ScriptObject* constructGlobalByName(ScriptHeap& heap, std::string_view name, ScriptObject* object, std::span<const ScriptAtom> args)
+{
+    return constructWith(heap.global()->getMember(name).objectValue(), object, args);
+}
+
+ScriptObject* constructWith(ScriptObject* function, ScriptObject* object, std::span<const ScriptAtom> args)
+{
+    if (!function || !object)
+        return nullptr;
+    ScriptHeap& heap = function->heap();
+    if (ScriptObject* proto = function->getMember("prototype").objectValue())
+        object->setProto(proto);
+    ScriptAtom ignored;
+    NativeCall call { heap, object, 0, args, ignored };
+    call.isConstruct = true;
+    call.callee = function;
+    if (!callNative(call))
+        return nullptr;
+    return call.thisObject;
 }
 
 } // namespace legacy

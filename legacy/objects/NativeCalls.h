@@ -27,6 +27,12 @@ struct NativeCall {
     int32_t id;
     std::span<const ScriptAtom> args;
     ScriptAtom& result;
+    // Set for a call by `new`: 'thisObject' is the new object and, after
+    // the call, the value of the `new` expression (a constructor may
+    // replace it, or clear it when it cannot make its native state).
+    bool isConstruct = false;
+    // The function object called (null for a native property's accessor).
+    ScriptObject* callee = nullptr;
 
     // Argument i, undefined past the end.
     ScriptAtom arg(size_t i) const { return i < args.size() ? args[i] : ScriptAtom(); }
@@ -40,6 +46,9 @@ protected:
     ~NativeHandler() = default;
 };
 
+// Runs the native routine of 'call.callee' with the call as it is; false
+// (and nothing run) when the callee is not a native function.
+bool callNative(NativeCall& call);
 // Calls 'function' (a native function object) with 'thisObject'; false when
 // it is not one. 'result' is undefined first.
 bool callFunction(ScriptObject* function, ScriptObject* thisObject, std::span<const ScriptAtom> args, ScriptAtom& result);
@@ -53,5 +62,13 @@ bool callListener(ScriptObject* object, std::string_view name, std::span<const S
 // constructor sets up an object a native made); false without one.
 bool callGlobalFunctionByName(ScriptHeap& heap, std::string_view name, ScriptObject* thisObject,
     std::span<const ScriptAtom> args = {});
+// Constructs the heap's global class 'name' on the new plain 'object': its
+// prototype becomes the function's "prototype", then the function runs as
+// a `new` call. The object the construction answers (null when the
+// constructor refused it); null as well without such a function.
+ScriptObject* constructGlobalByName(ScriptHeap& heap, std::string_view name, ScriptObject* object,
+    std::span<const ScriptAtom> args = {});
+// The same with the function given.
+ScriptObject* constructWith(ScriptObject* function, ScriptObject* object, std::span<const ScriptAtom> args = {});
 
 } // namespace legacy

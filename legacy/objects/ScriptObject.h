@@ -55,6 +55,7 @@ public:
     // Kind bytes.
     static constexpr uint8_t kPlainKind = 0;
     static constexpr uint8_t kNumberKind = 4;    // payload: the double
+    static constexpr uint8_t kBooleanKind = 5;   // payload word: 0 or 1
     static constexpr uint8_t kStringKind = 6;    // payload: the ScriptString
     static constexpr uint8_t kArrayKind = 7;
     static constexpr uint8_t kDateKind = 8;

@@ -331,7 +331,8 @@ bool toObjectForPrimitive(ScriptHeap& heap, const ScriptAtom& value, ScriptAtom&
     const char* wrapper = wrapperName(value);
     ScriptObject* object = wrapper ? heap.makeObject() : nullptr;
     const ScriptAtom argument = value.value();
-    if (!object || !callGlobalFunctionByName(heap, wrapper, object, { &argument, 1 })) {
+    object = object ? constructGlobalByName(heap, wrapper, object, { &argument, 1 }) : nullptr;
+    if (!object) {
         out.setNull();
         return false;
     }

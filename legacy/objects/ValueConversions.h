@@ -85,8 +85,9 @@ KKgc::StringRep16* atomToStringRep16Strict(KKgc::String16Context& context, const
 bool toPrimitive(const ScriptAtom& value, ScriptAtom& out, PrimitiveHint hint, const ConversionRules& rules = {});
 
 // Objects as they are; undefined, null and clips null; numbers, strings
-// and Booleans wrapped by the global "Number", "String" or "Boolean"
-// function run on a new object (null when the heap has no such function).
+// and Booleans wrapped: a new object constructed by the global "Number",
+// "String" or "Boolean" (null when the heap has no such function or the
+// construction refused the object).
 ScriptObject* atomToObject(ScriptHeap& heap, const ScriptAtom& value, const ConversionRules& rules = {});
 // The object a value names where an object is required: an object, the
 // clip object of a movie-clip reference (null once it went); numbers,

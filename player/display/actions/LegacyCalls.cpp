@@ -137,9 +137,16 @@ bool LegacyActions::callMethod(const Call& call)
     m_arguments.release(uint32_t(given - count));
     // The limit was tested above: at most recursionLimit() calls are in progress.
     ++m_nativeDepth;
-    legacy::callFunction(callee, self, args, result);
+    legacy::NativeCall native { m_heap, self, 0, args, result };
+    native.isConstruct = call.construct;
+    native.callee = callee;
+    legacy::callNative(native);
     --m_nativeDepth;
-    m_arguments.push(call.construct ? ScriptAtom::object(self) : result);
+    // A constructor may replace the new object or refuse it (undefined).
+    if (call.construct)
+        m_arguments.push(native.thisObject ? ScriptAtom::object(native.thisObject) : ScriptAtom());
+    else
+        m_arguments.push(result);
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include "base/text/charsets/TextEncoding.h"
 #include "base/text/charsets/UrlEncoding.h"
 #include "base/text/strings/CStringUtils.h"
+#include "base/text/strings/PercentEscapes.h"
 #include "base/text/strings/ZolvoString.h"
 #include "vm/builtins/bytes/VMPIOwned.h"
 
@@ -11,8 +12,6 @@
 namespace coreplayer {
 
 namespace {
-
-bool isAsciiAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // From this content version on, unescaping reads the whole text in the
 // system code page, not run by run.
@@ -27,22 +26,7 @@ std::string ownedText(char* text)
 
 } // namespace
 
-std::string escapeMultiByteBytes(std::string_view utf8)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(utf8.size() * 3);
-    for (unsigned char c : utf8) {
-        if (isAsciiAlnum(c)) {
-            out += char(c);
-            continue;
-        }
-        out += '%';
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
-    }
-    return out;
-}
+std::string escapeMultiByteBytes(std::string_view utf8) { return base::percentEscapeBytes(utf8); }
 
 std::string unescapeMultiByteBytes(std::string_view text) { return unescapeMultiByteBytes(text, nullptr); }
 

@@ -1,31 +1,8 @@
 #include "player/loading/support/QueryParameters.h"
 
-#include "base/text/strings/CStringUtils.h"
+#include "base/text/strings/PercentEscapes.h"
 
 namespace coreplayer {
-
-namespace {
-
-std::string unescape(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '+') {
-            out += ' ';
-        } else if (c == '%' && i + 2 < text.size() && base::hexDigitValue(text[i + 1]) >= 0
-                   && base::hexDigitValue(text[i + 2]) >= 0) {
-            out += char(base::hexDigitValue(text[i + 1]) * 16 + base::hexDigitValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-}
 
 QueryParameterList decodeURLVariables(std::string_view text)
 {
@@ -38,9 +15,9 @@ QueryParameterList decodeURLVariables(std::string_view text)
             continue;
         const size_t eq = pair.find('=');
         if (eq == std::string_view::npos)
-            out.emplace_back(unescape(pair), std::string());
+            out.emplace_back(base::percentUnescapeBytes(pair), std::string());
         else
-            out.emplace_back(unescape(pair.substr(0, eq)), unescape(pair.substr(eq + 1)));
+            out.emplace_back(base::percentUnescapeBytes(pair.substr(0, eq)), base::percentUnescapeBytes(pair.substr(eq + 1)));
     }
     return out;
 }

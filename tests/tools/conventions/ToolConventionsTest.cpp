@@ -41,6 +41,7 @@ const Tool kTools[] = {
     { "qvxrun", QX_QVXRUN, "x.qvx --frames -1" },
     { "soundprobe", QX_SOUNDPROBE, "--rate 7 decode pcm x {OUT}/out.wav" },
     { "streamprobe", QX_STREAMPROBE, "encode h263 x.y4m {OUT}/out.packets --quality 101" },
+    { "legacyprobe", QX_LEGACYPROBE, "--version 0 x.txt" },
     { "netprobe", QX_NETPROBE, "fetch http://127.0.0.1:1/ --version -1" },
     { "glprobe", QX_GLPROBE, "tess x.path --tolerance -1" },
     { "tshltool", QX_TSHLTOOL, "validate x.tshl --profile fastest" },
@@ -106,6 +107,7 @@ const PathSlot kSlots[] = {
     { "streamprobe", "decode screen2 {P} {OUT}/out.pam", Role::ReadsFile },
     { "streamprobe", "decode screen2 " QX_SOURCE_DIR "/tests/media/video/codecs/fixtures/screen2-33x17.packets {P}", Role::Writes },
     { "streamprobe", "queue {P}", Role::ReadsFile },
+    { "legacyprobe", "{P}", Role::ReadsFile },
     { "streamprobe", "decode h263 " QX_SOURCE_DIR "/tests/media/video/codecs/fixtures/gradient-qcif.packets {P}", Role::Writes },
     { "streamprobe", "decode h263 " QX_SOURCE_DIR "/tests/media/video/codecs/fixtures/gradient-qcif.packets {OUT}/out.y4m --rgb {P}", Role::Writes },
     { "streamprobe", "encode h263 {P} {OUT}/out.packets", Role::ReadsFile },
@@ -338,7 +340,8 @@ TEST_F(ToolConventions, EveryHelpExampleRunsAsShown)
                 inExamples = false;
         }
         const std::string name = tool.name;
-        if (name == "labprobe" || name == "tvxprobe" || name == "netprobe" || name == "fontprobe" || name == "soundprobe" || name == "streamprobe") {
+        if (name == "labprobe" || name == "tvxprobe" || name == "netprobe" || name == "fontprobe" || name == "soundprobe" || name == "streamprobe"
+            || name == "legacyprobe") {
             EXPECT_FALSE(shown.empty()) << name << ": a probe shows how it is used";
         }
         for (const std::string& example : shown) {

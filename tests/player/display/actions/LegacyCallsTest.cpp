@@ -47,7 +47,7 @@ TEST(LegacyCalls, ArgumentsArriveInOrderAndTheResultIsPushed)
         seenThis = call.thisObject;
         call.result = f.heap().number(42);
     };
-    for (int32_t count : { 3, 40 }) {
+    for (int32_t count : { 3, 40, 1001 }) {
         SCOPED_TRACE(count);
         std::vector<ScriptAtom> args;
         for (int32_t i = 0; i < count; ++i)
@@ -148,6 +148,42 @@ TEST(LegacyCalls, ConstructingPushesTheNewObjectWithItsClassNotTheNativesResult)
         // "constructor" only without the version-7 rules.
         EXPECT_EQ(made->findVariable("constructor") != nullptr, !caseSensitive);
     }
+}
+
+TEST(LegacyCalls, AConstructorMayReplaceOrRefuseTheNewObject)
+{
+    LegacyActionsFixture f;
+    ScriptObject* replacement = f.heap().makeObject();
+    struct Case {
+        const char* name;
+        ScriptObject* answer;
+    };
+    for (const Case& c : { Case { "replaced", replacement }, Case { "refused", nullptr } }) {
+        SCOPED_TRACE(c.name);
+        bool sawConstruct = false;
+        f.natives.body = [&](legacy::NativeCall& call) {
+            sawConstruct = call.isConstruct;
+            call.thisObject = c.answer;
+        };
+        LegacyActions::Call call;
+        call.function = f.function();
+        call.construct = true;
+        f.runtime.callMethod(call);
+        EXPECT_TRUE(sawConstruct);
+        const ScriptAtom pushed = f.runtime.argumentStack().pop();
+        if (c.answer)
+            EXPECT_EQ(pushed.objectValue(), replacement);
+        else
+            EXPECT_TRUE(pushed.isUndefined());
+    }
+    // A plain call is not a construction.
+    bool sawConstruct = true;
+    f.natives.body = [&](legacy::NativeCall& call) { sawConstruct = call.isConstruct; };
+    LegacyActions::Call plain;
+    plain.function = f.function();
+    f.runtime.callMethod(plain);
+    f.runtime.argumentStack().pop();
+    EXPECT_FALSE(sawConstruct);
 }
 
 // A native that calls itself through 'r' until a call is refused (each

@@ -1,0 +1,140 @@
+// The global objects made from the class table and the library: every
+// line applies, the bindings reach the natives by name with their version
+// bits, and a malformed library says which lines it could not apply.
+
+#include "legacy/natives/LegacyNatives.h"
+
+#include "base/fixedmath/FastRandom.h"
+#include "legacy/natives/NativeCallPath.h"
+#include "legacy/objects/NativeCalls.h"
+#include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ScriptObject.h"
+#include "legacy/objects/ScriptVariable.h"
+#include "legacy/objects/ValueConversions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace legacy::test {
+namespace {
+
+struct World {
+    World()
+        : natives(path, random)
+    {
+        heap.setContentVersion(10);
+        heap.setCaseSensitive(true);
+        errors = natives.makeGlobalObjects(heap);
+    }
+    ScriptObject* at(const char* name) { return heap.global()->getMember(name).objectValue(); }
+    ScriptAtom method(ScriptObject* self, const char* name, std::vector<ScriptAtom> args = {})
+    {
+        ScriptAtom result;
+        EXPECT_TRUE(callMethod(self, name, args, result)) << name;
+        return result;
+    }
+    ScriptObject* make(const char* className, std::vector<ScriptAtom> args = {})
+    {
+        return constructGlobalByName(heap, className, heap.makeObject(), args);
+    }
+    std::string text(const ScriptAtom& v) { return atomToCString(v, heap.rules()); }
+
+    ScriptHeap heap;
+    DirectCallPath path;
+    base::FastRandomState random;
+    LegacyNatives natives;
+    std::vector<LibraryError> errors;
+};
+
+TEST(LegacyLibrary, EveryLineAppliesAndTheNamesReachTheirNatives)
+{
+    World w;
+    for (const LibraryError& e : w.errors)
+        ADD_FAILURE() << "line " << e.line << ": " << e.message;
+    ScriptObject* global = w.heap.global();
+    for (const char* name : { "TVnative", "TVconstructor", "Object", "Function", "Array", "String", "XML", "XMLNode", "LoadVars", "Sound",
+             "Number", "Boolean", "Math", "parseInt", "escape", "isNaN", "ASSetPropFlags" })
+        EXPECT_NE(w.at(name), nullptr) << name;
+    EXPECT_TRUE(std::isnan(global->getMember("NaN").numberValue()));
+    EXPECT_TRUE(std::isinf(global->getMember("Infinity").numberValue()));
+
+    // The class members of Object and Function.
+    ScriptObject* object = w.at("Object");
+    ScriptObject* function = w.at("Function");
+    ScriptObject* objectProto = object->getMember("prototype").objectValue();
+    EXPECT_EQ(object->getMember("constructor").objectValue(), function);
+    EXPECT_EQ(function->getMember("prototype").objectValue()->getProto(), objectProto);
+
+    // Arrays by name: `new Array(10, 9, 1)`, sort(), join("-").
+    ScriptObject* array = w.make("Array", { w.heap.number(10), w.heap.number(9), w.heap.number(1) });
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(w.method(array, "sort").objectValue(), array);
+    EXPECT_EQ(w.text(w.method(array, "join", { w.heap.string("-") })), "1-10-9");
+    EXPECT_EQ(w.method(array, "push", { w.heap.number(0) }).numberValue(), 4);
+    EXPECT_EQ(w.text(w.method(array, "toString")), "1,10,9,0");
+    // Inherited from Object.prototype through Array.prototype.
+    EXPECT_TRUE(w.method(array, "hasOwnProperty", { w.heap.string("length") }).booleanValue());
+
+    // Numbers: toString(16) by name; a primitive wrapped through Number.
+    ScriptObject* number = w.make("Number", { w.heap.number(255.9) });
+    EXPECT_EQ(w.text(w.method(number, "toString", { w.heap.number(16) })), "ff");
+    ScriptObject* math = w.at("Math");
+    EXPECT_EQ(w.method(math, "max", { w.heap.number(2), w.heap.number(7) }).numberValue(), 7);
+    EXPECT_EQ(w.method(global, "parseInt", { w.heap.string("0x1A") }).numberValue(), 26);
+    EXPECT_EQ(w.text(w.method(global, "escape", { w.heap.string("a b") })), "a%20b");
+
+    // Version digits: "6watch" is hidden below version 6, valueOf is not.
+    EXPECT_TRUE(objectProto->findVariable("watch")->attributes & ScriptVariable::kHiddenBelow6);
+    EXPECT_FALSE(objectProto->findVariable("valueOf")->attributes & ScriptVariable::kHiddenBelow6);
+    // A class not built yet: its functions answer undefined.
+    EXPECT_EQ(w.text(w.method(w.at("XML"), "toString")), "[type Function]");
+    ScriptAtom answer = w.heap.number(1);
+    EXPECT_TRUE(callFunction(w.at("XML"), w.heap.makeObject(), std::vector { w.heap.string("<a/>") }, answer));
+    EXPECT_TRUE(answer.isUndefined());
+}
+
+TEST(LegacyLibrary, StringObjects)
+{
+    World w;
+    ScriptObject* made = w.make("String", { w.heap.string("a\xE2\x82\xAC" "b") });
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->kind(), ScriptObject::kStringKind);
+    // "length" counts UTF-16 units (the euro sign is one), DontEnum and DontDelete.
+    EXPECT_EQ(made->getMember("length").numberValue(), 3);
+    EXPECT_EQ(made->findVariable("length")->attributes & 3, 3);
+    EXPECT_EQ(w.text(w.method(made, "toUpperCase")), "A\xE2\x82\xAC" "B");
+    EXPECT_EQ(w.method(made, "charCodeAt", { w.heap.number(1) }).numberValue(), 0x20AC);
+    // Called without `new`: the text, and `this` stays as it was.
+    ScriptObject* plain = w.heap.makeObject();
+    ScriptAtom result;
+    ASSERT_TRUE(callFunction(w.at("String"), plain, std::vector { w.heap.number(12) }, result));
+    EXPECT_EQ(w.text(result), "12");
+    EXPECT_TRUE(plain->isPlainObject());
+    // toString only on String objects.
+    EXPECT_TRUE(callFunction(w.at("String")->getMember("prototype").objectValue()->getMember("toString").objectValue(), w.heap.makeObject(), {}, result));
+    EXPECT_TRUE(result.isUndefined());
+}
+
+TEST(LegacyLibrary, BadLinesAreReportedByNumber)
+{
+    World w;
+    const char* text = "# a comment\n"
+                       "\n"
+                       "Nowhere.prototype methods 106 0 a\n"
+                       "Math methods 106 x b\n"
+                       "Math = 106\n"
+                       "Math frobs 1 2 c\n"
+                       "Math methods 106 0 fine\n";
+    const std::vector<LibraryError> errors = applyLegacyLibrary(w.heap, w.natives.table(), text);
+    std::vector<size_t> lines;
+    for (const LibraryError& e : errors)
+        lines.push_back(e.line);
+    EXPECT_EQ(lines, (std::vector<size_t> { 3, 4, 5, 6 }));
+    EXPECT_NE(w.at("Math")->findVariable("fine"), nullptr);
+}
+
+} // namespace
+} // namespace legacy::test

@@ -1,0 +1,83 @@
+// The call-script runner: its lines, the options' effect, and the errors
+// that stop a script at the line that could not be read.
+
+#include "tools/legacyprobe/ProbeScript.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace legacyprobe {
+namespace {
+
+ProbeResult run(const std::string& script, int32_t version = 10, bool caseSensitive = false)
+{
+    ProbeOptions options;
+    options.contentVersion = version;
+    options.caseSensitive = caseSensitive;
+    return runProbeScript(script, options);
+}
+
+TEST(ProbeScript, LinesRunAndPrintTypeCodeAndText)
+{
+    const ProbeResult r = run("a = new Array 3 \"x y\" true\n"
+                              "n = call a.push null\n"
+                              "print n\n"
+                              "set a.extra \"q\\\"\\n\"\n"
+                              "e = call a.pop\n"
+                              "print e\n"
+                              "print a\n"
+                              "print missing\n"
+                              "f = native 101 4\n"
+                              "print f\n");
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.output, "0 4\n"
+                        "10 null\n"
+                        "6 array 3 [3,x y,true]\n"
+                        "2 \n"
+                        "6 function\n");
+}
+
+TEST(ProbeScript, TheOptionsSetTheRules)
+{
+    // Names compare by case only when asked.
+    const std::string script = "n = new Number 255\nh = call n.TOSTRING 16\nprint h\n";
+    EXPECT_EQ(run(script).output, "4 \"ff\"\n");
+    EXPECT_EQ(run(script, 10, true).output, "2 undefined\n");
+    // The text of undefined is the word under the version-7 rules (which
+    // come with the case-sensitive names).
+    const std::string join = "a = new Array undefined 1\nj = call a.join\nprint j\n";
+    EXPECT_EQ(run(join, 7).output, "4 \",1\"\n");
+    EXPECT_EQ(run(join, 7, true).output, "4 \"undefined,1\"\n");
+    // The version reaches the natives: "0x10" is a number from version 6.
+    EXPECT_NE(run("n = new Number \"0x10\"\nprint n\n", 5).output, run("n = new Number \"0x10\"\nprint n\n", 6).output);
+}
+
+TEST(ProbeScript, AnUnreadableLineStopsTheScript)
+{
+    struct Case {
+        const char* line;
+        const char* error;
+    };
+    for (const Case& c : {
+             Case { "x = call _global.escape \"open", "line 2: unterminated string" },
+             Case { "x = call _global.escape \"a\"b", "line 2: a string must end its word" },
+             Case { "x = call _global.escape 1x", "line 2: not a value: 1x" },
+             Case { "x = frob", "line 2: expected new, call or native" },
+             Case { "x y z", "line 2: expected print, set or variable = new|call|native" },
+             Case { "x = call nothing.go", "line 2: not an object: nothing" },
+             Case { "x = call go", "line 2: expected variable.name: go" },
+             Case { "x = native 1", "line 2: expected native class index" },
+             Case { "x = new 3", "line 2: expected new Name" },
+             Case { "print", "line 2: expected print value" },
+             Case { "set a 1", "line 2: expected variable.name: a" },
+             Case { "set a.b", "line 2: expected set variable.name value" },
+         }) {
+        const ProbeResult r = run(std::string("print 1\n") + c.line + "\nprint 2\n");
+        EXPECT_EQ(r.error, c.error) << c.line;
+        EXPECT_EQ(r.output, "0 1\n") << c.line;
+    }
+}
+
+} // namespace
+} // namespace legacyprobe

@@ -1,0 +1,27 @@
+#!/usr/bin/python3
+"""Runs legacyprobe on every scripts/*.txt with the options its first line
+names ("# options: ..."; none: the defaults) and compares standard output
+with the script's .out file."""
+
+import pathlib
+import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "support"))
+import children  # noqa: E402
+
+
+def main(probe, folder):
+    failed = 0
+    for script in sorted(pathlib.Path(folder).glob("*.txt")):
+        first = script.read_text(encoding="utf-8").splitlines()[0]
+        options = first.split(":", 1)[1].split() if first.startswith("# options:") else []
+        done = children.run([probe, *options, str(script)], capture_output=True)
+        expected = script.with_suffix(".out").read_bytes()
+        if done.returncode != 0 or done.stdout != expected:
+            failed += 1
+            sys.stderr.write(f"{script.name}: status {done.returncode}\n{done.stderr.decode()}--- got\n{done.stdout.decode()}--- expected\n{expected.decode()}\n")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1], sys.argv[2]))

@@ -1,0 +1,317 @@
+#include "tools/legacyprobe/ProbeScript.h"
+
+#include "base/fixedmath/FastRandom.h"
+#include "legacy/natives/LegacyNatives.h"
+#include "legacy/natives/NativeCallPath.h"
+#include "legacy/objects/NativeCalls.h"
+#include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ScriptObject.h"
+#include "legacy/objects/ValueConversions.h"
+#include "legacy/objects/ValueStack.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace legacyprobe {
+
+namespace {
+
+using legacy::ScriptAtom;
+using legacy::ScriptObject;
+
+// The most arguments one line passes.
+constexpr size_t kMaxArguments = 4096;
+
+class Runner {
+public:
+    explicit Runner(const ProbeOptions& options)
+        : m_heapOwner(options.collector ? std::make_unique<legacy::ScriptHeap>(*options.collector) : std::make_unique<legacy::ScriptHeap>())
+        , m_heap(*m_heapOwner)
+        , m_variables(m_heap)
+        , m_natives(m_path, m_random)
+    {
+        base::seedFastRandom(m_random, 1);
+        m_heap.setContentVersion(options.contentVersion);
+        m_heap.setCaseSensitive(options.caseSensitive);
+        m_natives.makeGlobalObjects(m_heap);
+    }
+
+    // False with 'error' set when the line cannot be read.
+    bool runLine(std::string_view line, std::string& output, std::string& error);
+
+private:
+    // The words of a line: strings kept with their quotes.
+    bool split(std::string_view line, std::vector<std::string>& words, std::string& error);
+    bool value(const std::string& word, ScriptAtom& out, std::string& error);
+    // "v.name" into the object of v and the name.
+    bool member(const std::string& word, ScriptObject*& object, std::string& name, std::string& error);
+    ScriptAtom variable(const std::string& name);
+    void assign(const std::string& name, const ScriptAtom& value);
+    std::string describe(const ScriptAtom& value);
+
+    std::unique_ptr<legacy::ScriptHeap> m_heapOwner;
+    legacy::ScriptHeap& m_heap;
+    // The variables' values, rooted; the map holds their places.
+    legacy::ValueStack m_variables;
+    std::map<std::string, uint32_t> m_places;
+    legacy::DirectCallPath m_path;
+    base::FastRandomState m_random;
+    legacy::LegacyNatives m_natives;
+};
+
+bool isName(std::string_view word)
+{
+    if (word.empty() || !(std::isalpha(uint8_t(word[0])) || word[0] == '_'))
+        return false;
+    for (char c : word)
+        if (!(std::isalnum(uint8_t(c)) || c == '_'))
+            return false;
+    return true;
+}
+
+bool Runner::split(std::string_view line, std::vector<std::string>& words, std::string& error)
+{
+    size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ' || line[i] == '\t') {
+            ++i;
+            continue;
+        }
+        std::string word;
+        if (line[i] == '"') {
+            word += '"';
+            for (++i;; ++i) {
+                if (i >= line.size()) {
+                    error = "unterminated string";
+                    return false;
+                }
+                char c = line[i];
+                if (c == '"')
+                    break;
+                if (c == '\\') {
+                    if (++i >= line.size()) {
+                        error = "unterminated string";
+                        return false;
+                    }
+                    c = line[i] == 'n' ? '\n' : line[i] == 't' ? '\t' : line[i];
+                }
+                word += c;
+            }
+            ++i;
+            if (i < line.size() && line[i] != ' ' && line[i] != '\t') {
+                error = "a string must end its word";
+                return false;
+            }
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+                word += line[i++];
+        }
+        words.push_back(std::move(word));
+    }
+    return true;
+}
+
+ScriptAtom Runner::variable(const std::string& name)
+{
+    if (name == "_global")
+        return ScriptAtom::object(m_heap.global());
+    const auto found = m_places.find(name);
+    if (found != m_places.end())
+        return *m_variables.at(found->second);
+    return m_heap.global()->getMember(name);
+}
+
+void Runner::assign(const std::string& name, const ScriptAtom& value)
+{
+    auto found = m_places.find(name);
+    if (found == m_places.end())
+        found = m_places.emplace(name, m_variables.reserve(1)).first;
+    m_variables.set(found->second, value);
+}
+
+bool Runner::value(const std::string& word, ScriptAtom& out, std::string& error)
+{
+    if (!word.empty() && word[0] == '"') {
+        out = m_heap.string(std::string_view(word).substr(1));
+        return true;
+    }
+    if (word == "true" || word == "false") {
+        out.setBoolean(word == "true");
+        return true;
+    }
+    if (word == "undefined") {
+        out = ScriptAtom();
+        return true;
+    }
+    if (word == "null") {
+        out = ScriptAtom::null();
+        return true;
+    }
+    if (isName(word)) {
+        out = variable(word);
+        return true;
+    }
+    double number = 0;
+    const auto [end, problem] = std::from_chars(word.data(), word.data() + word.size(), number);
+    if (problem != std::errc() || end != word.data() + word.size()) {
+        error = "not a value: " + word;
+        return false;
+    }
+    out = m_heap.number(number);
+    return true;
+}
+
+bool Runner::member(const std::string& word, ScriptObject*& object, std::string& name, std::string& error)
+{
+    const size_t dot = word.find('.');
+    if (dot == std::string::npos || !isName(word.substr(0, dot)) || dot + 1 == word.size()) {
+        error = "expected variable.name: " + word;
+        return false;
+    }
+    name = word.substr(dot + 1);
+    object = legacy::atomToObject(m_heap, variable(word.substr(0, dot)), m_heap.rules());
+    if (!object) {
+        error = "not an object: " + word.substr(0, dot);
+        return false;
+    }
+    return true;
+}
+
+std::string Runner::describe(const ScriptAtom& value)
+{
+    const ScriptAtom v = value.value();
+    std::string text = legacy::atomToCString(v, m_heap.rules());
+    if (v.isString()) {
+        // Quoted with the characters a line cannot hold escaped.
+        std::string quoted = "\"";
+        for (char c : text)
+            quoted += c == '\n' ? std::string("\\n") : c == '"' ? std::string("\\\"") : c == '\\' ? std::string("\\\\") : std::string(1, c);
+        text = quoted + "\"";
+    } else if (ScriptObject* object = v.objectValue()) {
+        if (object->isArray())
+            text = "array " + std::to_string(object->getLength()) + " [" + text + "]";
+        else if (object->isFunction())
+            text = "function";
+        else
+            text = "object " + text;
+    }
+    return std::to_string(int(v.typeCode())) + " " + text;
+}
+
+bool Runner::runLine(std::string_view line, std::string& output, std::string& error)
+{
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == '#')
+        return true;
+    std::vector<std::string> words;
+    if (!split(line, words, error))
+        return false;
+    // The arguments from word 'first' on, in a rooted stack of their own.
+    legacy::ValueStack args(m_heap);
+    auto readArguments = [&](size_t first) {
+        if (words.size() - first > kMaxArguments) {
+            error = "too many arguments";
+            return false;
+        }
+        for (size_t i = first; i < words.size(); ++i) {
+            ScriptAtom v;
+            if (!value(words[i], v, error))
+                return false;
+            args.push(v);
+        }
+        return true;
+    };
+    auto argumentSpan = [&] {
+        return args.empty() ? std::span<const ScriptAtom>() : std::span<const ScriptAtom>(args.at(0), args.size());
+    };
+    if (words[0] == "print") {
+        if (words.size() != 2) {
+            error = "expected print value";
+            return false;
+        }
+        ScriptAtom v;
+        if (!value(words[1], v, error))
+            return false;
+        output += describe(v) + "\n";
+        return true;
+    }
+    if (words[0] == "set") {
+        ScriptObject* object = nullptr;
+        std::string name;
+        ScriptAtom v;
+        if (words.size() != 3) {
+            error = "expected set variable.name value";
+            return false;
+        }
+        if (!member(words[1], object, name, error) || !value(words[2], v, error))
+            return false;
+        object->setMemberByName(name, v);
+        return true;
+    }
+    if (words.size() < 3 || !isName(words[0]) || words[1] != "=") {
+        error = "expected print, set or variable = new|call|native";
+        return false;
+    }
+    const std::string& target = words[0];
+    ScriptAtom result;
+    if (words[2] == "new") {
+        if (words.size() < 4 || !isName(words[3])) {
+            error = "expected new Name";
+            return false;
+        }
+        if (!readArguments(4))
+            return false;
+        ScriptObject* made = legacy::constructGlobalByName(m_heap, words[3], m_heap.makeObject(), argumentSpan());
+        result = made ? ScriptAtom::object(made) : ScriptAtom();
+    } else if (words[2] == "call") {
+        ScriptObject* object = nullptr;
+        std::string name;
+        if (words.size() < 4 || !member(words[3], object, name, error) || !readArguments(4))
+            return false;
+        legacy::callMethod(object, name, argumentSpan(), result);
+    } else if (words[2] == "native") {
+        if (words.size() != 5) {
+            error = "expected native class index";
+            return false;
+        }
+        if (!readArguments(3))
+            return false;
+        legacy::callMethod(m_heap.global(), "TVnative", argumentSpan(), result);
+    } else {
+        error = "expected new, call or native";
+        return false;
+    }
+    assign(target, result);
+    return true;
+}
+
+} // namespace
+
+ProbeResult runProbeScript(std::string_view script, const ProbeOptions& options)
+{
+    ProbeResult result;
+    Runner runner(options);
+    size_t number = 0;
+    for (size_t start = 0; start <= script.size();) {
+        const size_t end = std::min(script.find('\n', start), script.size());
+        ++number;
+        std::string_view line = script.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        std::string reason;
+        if (!runner.runLine(line, result.output, reason)) {
+            result.error = "line " + std::to_string(number) + ": " + reason;
+            return result;
+        }
+        start = end + 1;
+    }
+    return result;
+}
+
+} // namespace legacyprobe
