@@ -1,5 +1,7 @@
 #include "net/realtime/rtmp/RtmpProxyReply.h"
 
+#include <algorithm>
+
 namespace qnet {
 
 std::string rtmpConnectRequest(const std::string& host, int32_t port, int contentVersion)
@@ -10,11 +12,14 @@ std::string rtmpConnectRequest(const std::string& host, int32_t port, int conten
 size_t RtmpProxyReply::bytesWanted() const
 {
     static constexpr char kEnd[] = "\r\n\r\n";
+    // Never past the limit, so that no byte read is dropped when it is
+    // reached (the text is shorter than the limit until the reply fails).
+    const size_t room = m_limit > m_text.size() ? m_limit - m_text.size() : 1;
     // The longest tail of the text that begins the blank line's four bytes.
     for (size_t matched = 3; matched > 0; --matched)
         if (m_text.size() >= matched && m_text.compare(m_text.size() - matched, matched, kEnd, matched) == 0)
-            return 4 - matched;
-    return 4;
+            return std::min(4 - matched, room);
+    return std::min<size_t>(4, room);
 }
 
 void RtmpProxyReply::take(const uint8_t* bytes, size_t n)

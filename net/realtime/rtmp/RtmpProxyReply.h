@@ -18,7 +18,8 @@ class RtmpProxyReply {
 public:
     explicit RtmpProxyReply(size_t limit) : m_limit(limit) { }
 
-    // 1 to 4: as many bytes as can come before the blank line at the earliest.
+    // 1 to 4: as many bytes as can come before the blank line at the
+    // earliest, and no more than fill the limit.
     size_t bytesWanted() const;
     void take(const uint8_t* bytes, size_t n);
 

@@ -96,6 +96,18 @@ TEST(RtmpRoutePieces, ProxyReplyIsReadToItsBlankLineAndNeverPast)
     reply.take(reinterpret_cast<const uint8_t*>(longLine.data()), longLine.size());
     EXPECT_TRUE(reply.failed());
     EXPECT_EQ(reply.text().size(), 64u);
+    // Read in the pieces it asks for, a reply that reaches its limit has
+    // kept every byte read: none of a piece is dropped.
+    qnet::RtmpProxyReply capped(6);
+    const std::string header = "HTTP/1.1 200";
+    size_t read = 0;
+    while (!capped.failed() && read < header.size()) {
+        const size_t n = std::min(capped.bytesWanted(), header.size() - read);
+        capped.take(reinterpret_cast<const uint8_t*>(header.data() + read), n);
+        read += n;
+    }
+    EXPECT_TRUE(capped.failed());
+    EXPECT_EQ(capped.text(), header.substr(0, read));
 
     EXPECT_EQ(qnet::rtmpConnectRequest("a.example", 1935, 17), "CONNECT a.example:1935 HTTP/1.1\r\n\r\n");
     EXPECT_EQ(qnet::rtmpConnectRequest("a.example", 80, 16), "CONNECT a.example:80 HTTP/1.1 \r\n\r\n");
