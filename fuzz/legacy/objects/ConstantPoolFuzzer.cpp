@@ -23,7 +23,9 @@ void check(bool condition)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static legacy::ScriptHeap heap;
+    // A heap of its own collector never collects: one per input, so that
+    // what an input made goes with it.
+    legacy::ScriptHeap heap;
     legacy::ConstantPool pool(heap, data, size);
     check(pool.count() <= pool.announced());
     // The walk over the body as the reader must have made it.
