@@ -4,6 +4,7 @@
 // (audio for no stream is dropped); User Control events reach the stream
 // they name; every other engine event goes to the writing half.
 
+#include "net/realtime/rtmp/RtmpBytes.h"
 #include "net/realtime/rtmp/RtmpConnection.h"
 #include "net/realtime/rtmp/RtmpStreamEndpoint.h"
 
@@ -20,11 +21,6 @@ constexpr uint16_t kStreamBegin = 0, kStreamEof = 1, kStreamDry = 2, kStreamIsRe
                    kPingRequest = 6, kPingResponse = 7, kBufferEmpty = 31, kBufferReady = 32, kTruncate = 43,
                    kTruncateWithEnd = 44, kTruncateAtSwitch = 45;
 constexpr uint32_t kCapabilityTruncateWithEnd = 0x20;
-
-uint32_t bigEndian32(const uint8_t* bytes)
-{
-    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
-}
 
 bool isAudio(uint8_t kind) { return kind == 8 || kind == 0x28; }
 
@@ -182,9 +178,9 @@ void RtmpConnection::handleUserControl(const KmxTag& message)
     RtmpConnectionOwner* target = owner();
     if (!target)
         return;
-    const uint32_t streamId = bigEndian32(bytes + 2);
+    const uint32_t streamId = rtmp::loadBig32(bytes + 2);
     const bool timed = size > 9;
-    const uint32_t time = timed ? bigEndian32(bytes + 6) : 0;
+    const uint32_t time = timed ? rtmp::loadBig32(bytes + 6) : 0;
     const uint32_t capabilities = target->serverCapabilities();
     target->withStream(streamId, [&](RtmpStreamEndpoint& stream) {
         switch (type) {
