@@ -82,7 +82,7 @@ void RtmpConnection::deliver(KmxTag* message, RtmpStreamEndpoint* stream)
         return;
     }
     std::lock_guard<std::mutex> hold(m_stateLock);
-    m_orphans.appendBounded(message, kOrphanLimit, 1);
+    pushBackBounded(m_orphans, std::unique_ptr<KmxTag>(message), kOrphanLimit, 1);
 }
 
 void RtmpConnection::deliverToStream(KmxTag* message, RtmpStreamEndpoint& stream)
@@ -117,21 +117,18 @@ KmxTag* RtmpConnection::takeOrphans(uint32_t streamId)
     std::lock_guard<std::mutex> hold(m_stateLock);
     KmxTag* head = nullptr;
     KmxTag* tail = nullptr;
-    KmxTag* before = nullptr;
-    for (KmxTag* message = m_orphans.first(); message;) {
+    for (KmxTag* message = m_orphans.head(); message;) {
         KmxTag* following = message->next;
         if (message->streamId() != streamId) {
-            before = message;
             message = following;
             continue;
         }
-        m_orphans.unlink(before, message);
-        message->next = nullptr;
+        KmxTag* taken = m_orphans.unlink(message).release();
         if (tail)
-            tail->next = message;
+            tail->next = taken;
         else
-            head = message;
-        tail = message;
+            head = taken;
+        tail = taken;
         message = following;
     }
     return head;
@@ -140,7 +137,7 @@ KmxTag* RtmpConnection::takeOrphans(uint32_t streamId)
 uint32_t RtmpConnection::orphanCount()
 {
     std::lock_guard<std::mutex> hold(m_stateLock);
-    return m_orphans.size();
+    return uint32_t(m_orphans.count());
 }
 
 bool RtmpConnection::onRtmpEvent(RtmpEvent event, const RtmpEventArgument& argument)

@@ -301,7 +301,7 @@ KmxTag* RtmpProtocolEngine::takeNextMessage(RtmpMessageSource*& owner)
 KmxTag* RtmpProtocolEngine::nextMessage(uint32_t, uint32_t& messageStreamId, uint32_t& timestamp)
 {
     Hold hold(m_lock);
-    KmxTag* message = m_controlA.empty() ? m_controlB.takeFirst() : m_controlA.takeFirst();
+    KmxTag* message = (m_controlA.empty() ? m_controlB.popFront() : m_controlA.popFront()).release();
     if (message) {
         messageStreamId = message->streamId();
         timestamp = message->timestamp();
@@ -309,19 +309,19 @@ KmxTag* RtmpProtocolEngine::nextMessage(uint32_t, uint32_t& messageStreamId, uin
     return message;
 }
 
-void RtmpProtocolEngine::queueNumber(RtmpTagList& queue, uint8_t kind, uint32_t value)
+void RtmpProtocolEngine::queueNumber(media::stream::TagList& queue, uint8_t kind, uint32_t value)
 {
     auto* message = new KmxTag(4);
     message->setKind(kind);
     storeBig32(message->data(), value);
     message->setDataSize(4);
-    queue.append(message);
+    queue.pushBack(std::unique_ptr<KmxTag>(message));
 }
 
 void RtmpProtocolEngine::queueControlMessage(KmxTag* message)
 {
     Hold hold(m_lock);
-    m_controlA.append(message);
+    m_controlA.pushBack(std::unique_ptr<KmxTag>(message));
 }
 
 void RtmpProtocolEngine::sendUserControl(const uint8_t* bytes, uint32_t n)
@@ -331,7 +331,7 @@ void RtmpProtocolEngine::sendUserControl(const uint8_t* bytes, uint32_t n)
     std::memcpy(message->data(), bytes, n);
     message->setDataSize(n);
     Hold hold(m_lock);
-    m_controlB.append(message);
+    m_controlB.pushBack(std::unique_ptr<KmxTag>(message));
 }
 
 void RtmpProtocolEngine::sendSetChunkSize(uint32_t n)

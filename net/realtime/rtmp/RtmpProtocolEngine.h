@@ -25,10 +25,10 @@
 
 #include "gc/util/locks/PlatformCriticalSection.h"
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
+#include "media/stream/tags/TagList.h"
 #include "net/realtime/rtmp/RtmpChunkStream.h"
 #include "net/realtime/rtmp/RtmpEvents.h"
 #include "net/realtime/rtmp/RtmpHandshake.h"
-#include "net/realtime/rtmp/RtmpTagList.h"
 
 #include <cstdint>
 #include <memory>
@@ -109,7 +109,7 @@ private:
     }
 
     KmxTag* nextMessage(uint32_t ownerTag, uint32_t& messageStreamId, uint32_t& timestamp) override;
-    void queueNumber(RtmpTagList& queue, uint8_t kind, uint32_t value);
+    void queueNumber(media::stream::TagList& queue, uint8_t kind, uint32_t value);
     void resetPicks();
     void purgeClosed();
     RtmpChunkStream* pickChunkStream(bool& newMessage);
@@ -137,8 +137,8 @@ private:
     uint32_t m_fieldOffset = 0;
     uint32_t m_chunkSize = kInitialChunkSize;
 
-    RtmpTagList m_controlA;
-    RtmpTagList m_controlB;
+    media::stream::TagList m_controlA;
+    media::stream::TagList m_controlB;
 
     uint32_t m_timestampBase;
     bool m_flowControl = true;
