@@ -66,6 +66,7 @@ void RtmpProtocolEngine::closeChunkStream(RtmpChunkStream* stream)
 {
     Hold hold(m_lock);
     stream->closing = true;
+    m_closingPending = true;
 }
 
 void RtmpProtocolEngine::resetPicks()
@@ -75,7 +76,7 @@ void RtmpProtocolEngine::resetPicks()
         stream->picks = 0;
         stream->share = float(stream->weight) / float(m_totalWeight);
     }
-    std::fill(std::begin(m_history), std::end(m_history), 0);
+    std::fill(std::begin(m_history), std::end(m_history), nullptr);
     m_historyIndex = 0;
 }
 
@@ -105,7 +106,10 @@ RtmpChunkStream* RtmpProtocolEngine::pickChunkStream(bool& newMessage)
     newMessage = false;
     if (!m_chunkStreams)
         return nullptr;
-    purgeClosed();
+    if (m_closingPending) {
+        m_closingPending = false;
+        purgeClosed();
+    }
     for (RtmpChunkStream* stream = m_chunkStreams; stream; stream = stream->next)
         stream->skip = false;
     for (;;) {
@@ -148,16 +152,11 @@ RtmpChunkStream* RtmpProtocolEngine::pickChunkStream(bool& newMessage)
 void RtmpProtocolEngine::countPick(RtmpChunkStream& picked)
 {
     ++picked.picks;
-    const uint32_t leaving = m_history[m_historyIndex];
-    if (leaving) {
-        for (RtmpChunkStream* stream = m_chunkStreams; stream; stream = stream->next)
-            if (stream->chunkStreamId == leaving) {
-                if (stream->picks)
-                    --stream->picks;
-                break;
-            }
-    }
-    m_history[m_historyIndex] = picked.chunkStreamId;
+    // The history holds only listed records: every change of the list
+    // clears it.
+    if (RtmpChunkStream* leaving = m_history[m_historyIndex]; leaving && leaving->picks)
+        --leaving->picks;
+    m_history[m_historyIndex] = &picked;
     m_historyIndex = (m_historyIndex + 1) % kPickWindow;
 }
 

@@ -126,9 +126,10 @@ private:
 
     RtmpChunkStream* m_chunkStreams = nullptr;
     RtmpChunkStream* m_current = nullptr;
-    uint32_t m_history[kPickWindow] {};
+    RtmpChunkStream* m_history[kPickWindow] {};
     uint32_t m_historyIndex = 0;
     uint32_t m_totalWeight = 0;
+    bool m_closingPending = false;   // a record was closed since the last purge
 
     Write m_writeState = Write::Header;
     uint8_t m_chunkHeader[3 + 11 + 4] {};
