@@ -1,5 +1,6 @@
 #include "storage/shared/Amf0Scalars.h"
 
+#include "legacy/formats/Amf0Stream.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -7,9 +8,9 @@
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/toplevel/Toplevel.h"
 
-#include <bit>
-#include <cstring>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace storage {
 
@@ -19,92 +20,81 @@ namespace {
 
 enum Marker : uint8_t { kNumber = 0, kBoolean = 1, kString = 2, kNull = 5, kUndefined = 6, kLongString = 12 };
 
-void appendBigEndian(Bytes& out, uint64_t value, int bytes)
-{
-    for (int i = bytes - 1; i >= 0; --i)
-        out.push_back(uint8_t(value >> (8 * i)));
-}
-
-uint64_t readBigEndian(const uint8_t* p, int bytes)
-{
-    uint64_t value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value = value << 8 | p[i];
-    return value;
-}
-
 } // namespace
 
 void writeAmf0Scalar(Toplevel* top, Atom value, Bytes& out)
 {
+    legacy::Amf0Stream stream;
     if (isNumberAtom(value)) {
         double number = numberAtomValue(value);
         if (number != number)
             number = std::numeric_limits<double>::quiet_NaN();
-        out.push_back(kNumber);
-        appendBigEndian(out, std::bit_cast<uint64_t>(number), 8);
+        stream.writeU8(kNumber);
+        stream.writeDouble(number);
     } else if (isBooleanAtom(value)) {
-        out.push_back(kBoolean);
-        out.push_back(value == kTrueAtom ? 1 : 0);
+        stream.writeU8(kBoolean);
+        stream.writeU8(value == kTrueAtom ? 1 : 0);
     } else if (value == kUndefinedAtom) {
-        out.push_back(kUndefined);
+        stream.writeU8(kUndefined);
     } else if (isNullOrUndefinedAtom(value)) {
-        out.push_back(kNull);
+        stream.writeU8(kNull);
     } else if (isStringAtom(value)) {
         StringUtf8Copy text(top->core()->atomToString(value));
-        const size_t length = size_t(text.length());
-        const bool isLong = length > std::numeric_limits<uint16_t>::max();
-        out.push_back(isLong ? kLongString : kString);
-        appendBigEndian(out, length, isLong ? 4 : 2);
-        out.insert(out.end(), text.data(), text.data() + length);
+        const std::string_view bytes(text.data(), size_t(text.length()));
+        const auto kind = bytes.size() > std::numeric_limits<uint16_t>::max() ? legacy::Amf0StringKind::Long
+                                                                               : legacy::Amf0StringKind::Short;
+        stream.writeU8(uint8_t(kind));
+        stream.writeString(bytes, kind);
     } else {
         top->throwError(kNotImplemented);
     }
+    // Only a text past the stream's buffer limit fails it.
+    if (stream.failed())
+        top->throwError(kOutOfMemory);
+    out.insert(out.end(), stream.data(), stream.data() + stream.position());
 }
 
 bool readAmf0Scalar(Toplevel* top, const uint8_t* data, size_t size, size_t& position, Atom& value)
 {
     if (position >= size)
         return false;
-    const uint8_t marker = data[position];
-    const size_t left = size - position - 1;
-    const uint8_t* body = data + position + 1;
+    legacy::Amf0Stream stream(data + position, size - position);
+    const uint8_t marker = stream.readU8();
     switch (marker) {
-    case kNumber:
-        if (left < 8)
+    case kNumber: {
+        const double number = stream.readDouble();
+        if (stream.failed())
             return false;
-        value = top->core()->doubleToAtom(std::bit_cast<double>(readBigEndian(body, 8)));
-        position += 9;
-        return true;
-    case kBoolean:
-        if (left < 1)
+        value = top->core()->doubleToAtom(number);
+        break;
+    }
+    case kBoolean: {
+        const uint8_t flag = stream.readU8();
+        if (stream.failed())
             return false;
-        value = booleanAtom(body[0] != 0);
-        position += 2;
-        return true;
+        value = booleanAtom(flag != 0);
+        break;
+    }
     case kNull:
     case kUndefined:
         value = marker == kNull ? kNullObjectAtom : kUndefinedAtom;
-        position += 1;
-        return true;
+        break;
     case kString:
     case kLongString: {
-        const int countBytes = marker == kString ? 2 : 4;
-        if (left < size_t(countBytes))
+        const std::string text = stream.readString(legacy::Amf0StringKind(marker));
+        if (stream.failed() || text.size() > size_t(std::numeric_limits<int32_t>::max()))
             return false;
-        const uint64_t length = readBigEndian(body, countBytes);
-        if (length > left - size_t(countBytes) || length > uint64_t(std::numeric_limits<int32_t>::max()))
+        String* string = CoreStrings::of(top->core()).newStringUTF8(text.data(), int32_t(text.size()));
+        if (!string)
             return false;
-        String* text = CoreStrings::of(top->core()).newStringUTF8(reinterpret_cast<const char*>(body + countBytes), int32_t(length));
-        if (!text)
-            return false;
-        value = text->toAtom();
-        position += 1 + size_t(countBytes) + size_t(length);
-        return true;
+        value = string->toAtom();
+        break;
     }
     default:
         return false;
     }
+    position += size_t(stream.position());
+    return true;
 }
 
 } // namespace storage

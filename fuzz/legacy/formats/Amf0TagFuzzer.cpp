@@ -5,6 +5,7 @@
 // read whole is framed again by a writing stream, which must give back the
 // same header and body bytes. Nothing may read past the input.
 
+#include "fuzz/support/FuzzCheck.h"
 #include "legacy/formats/Amf0Stream.h"
 
 #include <cstddef>
@@ -14,12 +15,6 @@
 #include <vector>
 
 namespace {
-
-void check(bool holds)
-{
-    if (!holds)
-        std::abort();
-}
 
 // Reads a body as the codec would, each value at most to the end.
 void readBody(const uint8_t* data, size_t size)
@@ -34,7 +29,7 @@ void readBody(const uint8_t* data, size_t size)
         case 3: (void)body.readU32(); break;
         default: (void)body.readU16(); break;
         }
-        check(body.position() <= size || body.failed());
+        fuzz::fuzzCheck(body.position() <= size || body.failed());
     }
 }
 
@@ -48,10 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         uint32_t length = 0;
         const int32_t code = file.readTagHeader(length);
         if (code < 0) {
-            check(file.failed() && length == 0);
+            fuzz::fuzzCheck(file.failed() && length == 0);
             break;
         }
-        check(code < 1024);
+        fuzz::fuzzCheck(code < 1024);
         if (length > file.remaining())
             break;
         const uint64_t bodyStart = file.position();
@@ -62,10 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         again.beginTag(uint16_t(code), bodyStart - headerStart == 6);
         again.writeBytes(body, length);
         again.endTag();
-        check(!again.failed());
+        fuzz::fuzzCheck(!again.failed());
         const std::vector<uint8_t> framed = again.bytes();
-        check(framed.size() == bodyStart - headerStart + length);
-        check(std::memcmp(framed.data(), data + headerStart, framed.size()) == 0);
+        fuzz::fuzzCheck(framed.size() == bodyStart - headerStart + length);
+        fuzz::fuzzCheck(std::memcmp(framed.data(), data + headerStart, framed.size()) == 0);
         file.skip(length);
     }
     return 0;

@@ -6,6 +6,7 @@
 // must make progress. The first byte picks the version (5 to 12), the
 // code-page, white-space and condensing flags; the rest is the document.
 
+#include "fuzz/support/FuzzCheck.h"
 #include "legacy/formats/XMLTokenizer.h"
 #include "legacy/formats/XMLTokenizer16.h"
 
@@ -15,12 +16,6 @@
 #include <string>
 
 namespace {
-
-void check(bool holds)
-{
-    if (!holds)
-        std::abort();
-}
 
 std::u16string widen(const std::string& bytes)
 {
@@ -52,19 +47,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     legacy::XMLToken16 token16;
     for (size_t n = 0;; ++n) {
         // Every token but a trailing empty text takes at least one byte.
-        check(n <= input.size() + 1);
+        fuzz::fuzzCheck(n <= input.size() + 1);
         const legacy::XMLResult r8 = t8.next(token8);
         const legacy::XMLResult r16 = t16.next(token16);
-        check(r8 == r16);
+        fuzz::fuzzCheck(r8 == r16);
         if (r8 != legacy::XMLResult::Token)
             break;
-        check(token8.kind == token16.kind && token8.emptyElement == token16.emptyElement);
-        check(token8.attributes.size() == token16.attributes.size());
-        check(token16.start <= widened.size() && token16.length <= widened.size() - token16.start);
+        fuzz::fuzzCheck(token8.kind == token16.kind && token8.emptyElement == token16.emptyElement);
+        fuzz::fuzzCheck(token8.attributes.size() == token16.attributes.size());
+        fuzz::fuzzCheck(token16.start <= widened.size() && token16.length <= widened.size() - token16.start);
         const std::u16string_view text = t16.textOf(token16);
         if (token8.kind != legacy::XMLToken::kText && token8.kind != legacy::XMLToken::kElement)
-            check(widen(token8.text) == text);
-        check(token16.endTag == (token16.kind == legacy::XMLToken16::kElement && !text.empty() && text[0] == u'/'));
+            fuzz::fuzzCheck(widen(token8.text) == text);
+        fuzz::fuzzCheck(token16.endTag == (token16.kind == legacy::XMLToken16::kElement && !text.empty() && text[0] == u'/'));
         int32_t v = 0;
         double d = 0;
         (void)token8.intAttribute("size", v);

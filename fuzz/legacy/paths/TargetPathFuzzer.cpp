@@ -3,6 +3,7 @@
 // 127 characters, together they never hold more characters than the path,
 // and nothing reads past the text's end.
 
+#include "fuzz/support/FuzzCheck.h"
 #include "legacy/paths/TargetPathText.h"
 
 #include <cstddef>
@@ -10,16 +11,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -35,15 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t total = 0;
     size_t count = 0;
     while (tokens.next(token)) {
-        check(token.size() <= legacy::TargetPathTokenizer::kMaxTokenLength);
+        fuzz::fuzzCheck(token.size() <= legacy::TargetPathTokenizer::kMaxTokenLength);
         total += token.size();
-        check(++count <= path.size());
+        fuzz::fuzzCheck(++count <= path.size());
         legacy::levelNumberFromName(token, rules & 4, rules & 8);
     }
-    check(total <= path.size());
+    fuzz::fuzzCheck(total <= path.size());
     const size_t separator = legacy::findPathSeparator(path, rules & 1, rules & 4);
-    check(separator == std::string_view::npos || separator < path.size());
+    fuzz::fuzzCheck(separator == std::string_view::npos || separator < path.size());
     const std::string canonical = legacy::canonicalPathFromText(rules >> 4, { "a", "b" }, path, "v", rules & 1, rules >> 4, rules & 4);
-    check(!canonical.empty() && canonical.back() == 'v');
+    fuzz::fuzzCheck(!canonical.empty() && canonical.back() == 'v');
     return 0;
 }

@@ -4,6 +4,7 @@
 // frames, made to skip and to conceal, restarted, and must never answer
 // more frames than were asked for.
 
+#include "fuzz/support/FuzzCheck.h"
 #include "media/sound/SoundDef.h"
 #include "media/sound/SoundFormat.h"
 #include "media/sound/decoders/SoundDecoder.h"
@@ -16,12 +17,6 @@
 using namespace media;
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 constexpr SoundCodec kCodes[] = {
     SoundCodec::Pcm, SoundCodec::Adpcm, SoundCodec::Mp3, SoundCodec::PcmLittleEndian, SoundCodec::Nellymoser16k, SoundCodec::Nellymoser8k,
@@ -37,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const SoundCodec codec = kCodes[data[0] % (sizeof kCodes / sizeof kCodes[0])];
     const uint8_t flags = data[1];
     std::unique_ptr<SoundDecoder> decoder = SoundDecoder::create(uint32_t(codec) << SoundFormat::kCodecShift);
-    check(decoder != nullptr);
+    fuzz::fuzzCheck(decoder != nullptr);
     // The data in its own allocation, so a read past it is caught.
     const std::vector<uint8_t> bytes(data + 2, data + size);
     SoundDef def;
@@ -59,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 continue;
             }
             const int32_t n = call % 7 == 6 ? decoder->decodeOrConceal(out.data(), ask) : decoder->decode(out.data(), ask, 0);
-            check(n >= 0 && n <= ask);
+            fuzz::fuzzCheck(n >= 0 && n <= ask);
             given += n;
         }
         decoder->activity();

@@ -5,6 +5,7 @@
 // text; a clip a path names lies in the tree, and its own slash path
 // (its colons ordinary) names it again from the root.
 
+#include "fuzz/support/FuzzCheck.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "player/display/legacyclip/TargetPaths.h"
@@ -20,12 +21,6 @@
 using namespace coreplayer;
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
 
 // The played movie, kept for the process (making a player per input would
 // cost more than the walks): a write by path may rename a clip, so the
@@ -103,10 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (legacy::ScriptObject* found = paths.resolveTargetPath(start, text, (mode >> 6) & 3)) {
         if (ScriptThread* clip = LegacyClips::timelineOf(found)) {
-            check(inTree(clip->displayNode(), rootNode));
+            fuzz::fuzzCheck(inTree(clip->displayNode(), rootNode));
             const std::string back = clips.targetPath(*clip, '/');
             // Names may hold ':' ("a:"), which the path takes as written.
-            check(paths.resolveTargetPath(movie->ensureClipObject(heap), back, LegacyPaths::kColonIsOrdinary) == found);
+            fuzz::fuzzCheck(paths.resolveTargetPath(movie->ensureClipObject(heap), back, LegacyPaths::kColonIsOrdinary) == found);
         }
     }
     legacy::ScriptAtom value;
@@ -114,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     paths.canonicalVariablePath(*timeline, text);
     int32_t frame = 0;
     if (ScriptThread* target = paths.resolveFrameReference(text, timeline, frame))
-        check(frame >= 0 && (target == timeline || inTree(target->displayNode(), rootNode)));
+        fuzz::fuzzCheck(frame >= 0 && (target == timeline || inTree(target->displayNode(), rootNode)));
     value.setNumber(heap, double(mode));
     paths.setVariableByPath(timeline, text, value);
     tree.restoreNames();

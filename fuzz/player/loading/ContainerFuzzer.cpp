@@ -3,6 +3,7 @@
 // bytes must equal those of the whole file in one piece; then the tags are
 // walked with the record readers.
 
+#include "fuzz/support/FuzzCheck.h"
 #include "player/loading/container/MovieHeader.h"
 #include "player/loading/container/QvxContainerReader.h"
 #include "player/loading/parser/StreamParser.h"
@@ -20,12 +21,6 @@ using namespace coreplayer;
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
 void walkTags(QvxContainerReader& reader)
 {
     int32_t available = int32_t(reader.movieBytes().size());
@@ -40,7 +35,7 @@ void walkTags(QvxContainerReader& reader)
         if (code < 0)
             return;
         int32_t end = parser.end();
-        check(end <= available && parser.position() <= end);
+        fuzz::fuzzCheck(end <= available && parser.position() <= end);
         StreamParser body;
         body.attachShared(parser, parser.position(), end);
         render::SRECT r;
@@ -90,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (whole.status() == QvxLoadStatus::Ok && split.status() == QvxLoadStatus::Ok && !whole.contentAborted() && !split.contentAborted()) {
         auto a = whole.movieBytes();
         auto b = split.movieBytes();
-        check(a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin()));
+        fuzz::fuzzCheck(a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin()));
     }
     walkTags(split);
     whole.complete();

@@ -4,6 +4,7 @@
 // picture.
 
 #include "base/SpinLock.h"
+#include "fuzz/support/FuzzCheck.h"
 #include "player/loading/filters/FilterListReader.h"
 #include "player/loading/parser/StreamParser.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
@@ -20,12 +21,6 @@
 using namespace coreplayer;
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 base::SpinLock g_lock;
 
@@ -52,14 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     parser.attach(bytes.data(), 0, int32_t(bytes.size()));
     render::FilterEffectList list;
     int32_t result = readFilterList(list, parser);
-    check(result >= 0 && list.count() <= 255);
+    fuzz::fuzzCheck(result >= 0 && list.count() <= 255);
     render::FilterEffectList copy;
     copy.assign(list);
     // Equality compares floats as they are, so a NaN parameter makes an
     // effect unequal to itself; each copy compares as its original does.
-    check(copy.count() == list.count());
+    fuzz::fuzzCheck(copy.count() == list.count());
     for (render::FilterEffect *e = list.head(), *c = copy.head(); e && c; e = e->nextInList(), c = c->nextInList())
-        check(c->filterId() == e->filterId() && c->equals(*e) == e->equals(*e));
+        fuzz::fuzzCheck(c->filterId() == e->filterId() && c->equals(*e) == e->equals(*e));
 
     Host host;
     render::CpuPixelStore source(g_lock, 8, 8, render::kStoreArgb);

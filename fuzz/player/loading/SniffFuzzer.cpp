@@ -5,6 +5,7 @@
 // recognised as in one piece, and any recognised image is wrapped into a
 // movie whose length field and tags are read back.
 
+#include "fuzz/support/FuzzCheck.h"
 #include "player/loading/parser/StreamParser.h"
 #include "player/loading/sniff/ContentSignatures.h"
 #include "player/loading/sniff/ResponseChecks.h"
@@ -22,12 +23,6 @@
 using namespace coreplayer;
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 ResponseHeaderList readHeaders(const uint8_t*& data, size_t& size)
 {
@@ -53,9 +48,9 @@ ResponseHeaderList readHeaders(const uint8_t*& data, size_t& size)
 
 void readBack(const std::vector<uint8_t>& movie)
 {
-    check(movie.size() >= 8);
+    fuzz::fuzzCheck(movie.size() >= 8);
     const uint32_t length = movie[4] | movie[5] << 8 | movie[6] << 16 | uint32_t(movie[7]) << 24;
-    check(length == movie.size());
+    fuzz::fuzzCheck(length == movie.size());
     StreamParser parser;
     parser.attach(movie.data(), 0, int32_t(movie.size()));
     parser.setPosition(8);
@@ -66,11 +61,11 @@ void readBack(const std::vector<uint8_t>& movie)
     while (parser.position() < int32_t(movie.size())) {
         int32_t bodyLength = 0;
         const int32_t code = parser.getTag(int32_t(movie.size()), &bodyLength);
-        check(code >= 0);
+        fuzz::fuzzCheck(code >= 0);
         parser.setPosition(parser.position() + bodyLength);
         ++tags;
     }
-    check(tags >= 3);
+    fuzz::fuzzCheck(tags >= 3);
 }
 
 }
@@ -99,10 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (kind == ContentKind::Unknown)
             kind = sniffContentKind(buffer.data(), buffer.length(), version);
     }
-    check(buffer.length() == int32_t(size));
-    check(size == 0 || std::memcmp(buffer.data(), data, size) == 0);
+    fuzz::fuzzCheck(buffer.length() == int32_t(size));
+    fuzz::fuzzCheck(size == 0 || std::memcmp(buffer.data(), data, size) == 0);
     // Every test looks at a prefix: pieces never change the answer.
-    check(kind == sniffContentKind(data, int32_t(size), version));
+    fuzz::fuzzCheck(kind == sniffContentKind(data, int32_t(size), version));
 
     ImageMovieShape shape;
     shape.type = kind == ContentKind::Png ? ImageMovieType::Png : ImageMovieType::Jpeg;

@@ -20,8 +20,8 @@
 // seek through the server and close; destroyed with the stream.
 
 #include "media/stream/buffer/StreamPlayState.h"
-#include "media/stream/buffer/TagList.h"
 #include "media/stream/tags/KmxTag.h"
+#include "media/stream/tags/TagList.h"
 
 #include <array>
 #include <cstdint>

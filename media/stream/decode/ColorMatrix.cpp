@@ -1,5 +1,7 @@
 #include "media/stream/decode/PlanarVideoFrame.h"
 
+#include "media/video/codecs/yuv/YuvMatrixWeights.h"
+
 namespace media::stream {
 
 namespace {
@@ -25,21 +27,12 @@ constexpr float kDisplay[9] = { 3.2405f, -1.5371f, -0.4985f, -0.9683f, 1.8760f, 
 void buildYuvMatrix(int32_t type, bool videoRangeFlag, float m[9])
 {
     // 1. The luma weights of the type.
-    double kr = 0.299, kb = 0.114;
-    if (type == 1) {
-        kr = 0.2126;
-        kb = 0.0722;
-    } else if (type == 2) {
-        kr = 0.212;
-        kb = 0.087;
-    } else if (type == 3) {
-        kr = 0.30;
-        kb = 0.11;
-    }
+    const video::LumaWeights weights = video::lumaWeightsFor(type);
+    const double kr = weights.kr, kb = weights.kb;
     const double kg = 1 - kr - kb;
     // 2. The range scales.
-    const float y = videoRangeFlag ? 1.0f : 1.1643835f;
-    const double c = videoRangeFlag ? 1.0 : 1.1383928571428572;
+    const float y = videoRangeFlag ? 1.0f : float(video::kVideoRangeLumaScale);
+    const double c = videoRangeFlag ? 1.0 : video::kVideoRangeChromaScale;
     // 3. The matrix.
     const float e = float(c * (2 - 2 * kb));
     const float f = float(c * (2 - 2 * kr));

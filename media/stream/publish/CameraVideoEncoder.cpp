@@ -1,7 +1,5 @@
 #include "media/stream/publish/CameraVideoEncoder.h"
 
-#include "media/video/codecs/sorenson/SorensonDequant.h"
-#include "media/video/codecs/sorenson/SorensonQuant.h"
 #include "media/video/codecs/sorenson/SorensonVideoEncoder.h"
 
 #include <algorithm>
@@ -51,11 +49,6 @@ CameraVideoEncoder::CameraVideoEncoder(void* owner, const base::Clock& playerClo
 CameraVideoEncoder::~CameraVideoEncoder()
 {
     dropEncoder();
-    if (m_holdsTables)
-        underLock(m_globalLock, [] {
-            video::sorensonReleaseQuantTable();
-            video::sorensonReleaseDequantTable();
-        });
 }
 
 uint32_t CameraVideoEncoder::outputBufferBytes(int32_t width, int32_t height)
@@ -69,7 +62,8 @@ uint32_t CameraVideoEncoder::outputBufferBytes(int32_t width, int32_t height)
 void CameraVideoEncoder::dropEncoder()
 {
     if (m_encoder) {
-        video::sorensonEncoderDestroy(m_encoder);
+        // The encoder releases process-wide tables under plain counts.
+        underLock(m_globalLock, [this] { video::sorensonEncoderDestroy(m_encoder); });
         m_encoder = nullptr;
     }
     m_output.reset();
@@ -82,14 +76,8 @@ void CameraVideoEncoder::makeEncoder(const CameraFrame& frame)
     m_height = frame.height;
     m_pixelFormat = frame.pixelFormat;
     dropEncoder();
-    if (!m_holdsTables) {
-        underLock(m_globalLock, [] {
-            video::sorensonAcquireQuantTable();
-            video::sorensonAcquireDequantTable();
-        });
-        m_holdsTables = true;
-    }
-    m_encoder = video::sorensonEncoderCreate(frame.width, frame.height);
+    // The encoder takes process-wide tables under plain counts.
+    underLock(m_globalLock, [this, &frame] { m_encoder = video::sorensonEncoderCreate(frame.width, frame.height); });
     m_frameCounter = 0;
     video::SorensonEncoderParams params;
     if (m_encoder && video::sorensonEncoderGetParams(m_encoder, params) == video::kSorensonOk) {

@@ -106,7 +106,6 @@ private:
     int32_t m_height = -1;
     int32_t m_pixelFormat = -1;
     video::SorensonVideoEncoder* m_encoder = nullptr;
-    bool m_holdsTables = false;
     video::PixelImage m_picture;
     std::unique_ptr<uint8_t[]> m_output;
     uint32_t m_outputCapacity = 0;

@@ -21,8 +21,8 @@ PublishQueue::~PublishQueue()
         for (qnet::RtmpChunkStream* record : m_records)
             m_engine->closeChunkStream(record);
     }
-    deleteAll(m_audio);
-    deleteAll(m_video);
+    m_audio.clear();
+    m_video.clear();
 }
 
 bool PublishQueue::registerWith(qnet::RtmpProtocolEngine& engine)
@@ -72,23 +72,6 @@ void PublishQueue::setStreamId(uint32_t id)
     m_streamId = id;
 }
 
-void PublishQueue::append(List& list, KmxTag* tag)
-{
-    tag->next = nullptr;
-    tag->prev = list.tail;
-    if (list.tail)
-        list.tail->next = tag;
-    else
-        list.head = tag;
-    list.tail = tag;
-}
-
-void PublishQueue::deleteAll(List& list)
-{
-    deleteTagChain(list.head);
-    list = {};
-}
-
 void PublishQueue::push(std::unique_ptr<KmxTag> tag)
 {
     if (!tag)
@@ -99,12 +82,12 @@ void PublishQueue::push(std::unique_ptr<KmxTag> tag)
     const uint32_t span = spanLocked();
     bool refuseDisposable = false;
     if (span > 2 * m_bufferTime) {
-        deleteAll(m_audio);
-        deleteAll(m_video);
+        m_audio.clear();
+        m_video.clear();
         m_waitForKeyframe = true;
         m_fullRaisedAt = m_host.nowMillis();
     } else if (span > m_bufferTime + m_bufferTime / 2) {
-        deleteAll(m_video);
+        m_video.clear();
         m_waitForKeyframe = true;
         m_fullRaisedAt = m_host.nowMillis();
     } else if (span > m_bufferTime) {
@@ -122,7 +105,7 @@ void PublishQueue::push(std::unique_ptr<KmxTag> tag)
             m_waitForKeyframe = false;
         }
     }
-    append(listOf(video ? KmxTag::kVideoTrack : KmxTag::kAudioTrack), tag.release());
+    listOf(video ? KmxTag::kVideoTrack : KmxTag::kAudioTrack).pushBack(std::move(tag));
     m_host.wakeWriter();
 }
 
@@ -131,20 +114,13 @@ std::unique_ptr<KmxTag> PublishQueue::pull(int track)
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (m_bufferTime == 0 || m_streamId == 0)
         return nullptr;
-    List& list = listOf(track);
-    KmxTag* tag = list.head;
+    std::unique_ptr<KmxTag> tag = listOf(track).popFront();
     if (!tag)
         return nullptr;
-    list.head = tag->next;
-    if (list.head)
-        list.head->prev = nullptr;
-    else
-        list.tail = nullptr;
-    tag->next = tag->prev = nullptr;
     tag->setStreamId(m_streamId);
-    if (!m_audio.head && !m_video.head)
+    if (m_audio.empty() && m_video.empty())
         m_emptyRaisedAt = m_host.nowMillis();
-    return std::unique_ptr<KmxTag>(tag);
+    return tag;
 }
 
 void PublishQueue::reset()
@@ -152,19 +128,19 @@ void PublishQueue::reset()
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     m_emptyRaisedAt = m_fullRaisedAt = kNotPending;
     m_waitForKeyframe = true;
-    deleteAll(m_audio);
-    deleteAll(m_video);
+    m_audio.clear();
+    m_video.clear();
 }
 
 uint32_t PublishQueue::spanLocked() const
 {
     bool any = false;
     uint32_t first = 0, last = 0;
-    for (const List* list : { &m_audio, &m_video }) {
-        if (!list->head)
+    for (const TagList* list : { &m_audio, &m_video }) {
+        if (list->empty())
             continue;
-        first = any ? std::min(first, list->head->timestamp()) : list->head->timestamp();
-        last = any ? std::max(last, list->tail->timestamp()) : list->tail->timestamp();
+        first = any ? std::min(first, list->head()->timestamp()) : list->head()->timestamp();
+        last = any ? std::max(last, list->tail()->timestamp()) : list->tail()->timestamp();
         any = true;
     }
     if (!any)
@@ -182,7 +158,7 @@ uint32_t PublishQueue::trackBytes(int track) const
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     uint32_t bytes = 0;
-    for (const KmxTag* t = listOf(track).head; t; t = t->next)
+    for (const KmxTag* t = listOf(track).head(); t; t = t->next)
         bytes += t->dataSize();
     return bytes;
 }
@@ -190,10 +166,10 @@ uint32_t PublishQueue::trackBytes(int track) const
 uint32_t PublishQueue::trackSpan(int track) const
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    const List& list = listOf(track);
-    if (!list.head)
+    const TagList& list = listOf(track);
+    if (list.empty())
         return 0;
-    const uint32_t head = list.head->timestamp(), tail = list.tail->timestamp();
+    const uint32_t head = list.head()->timestamp(), tail = list.tail()->timestamp();
     if (head == KmxTag::kNoTime || tail <= head)
         return 1;
     return tail - head;

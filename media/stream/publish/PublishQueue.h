@@ -15,6 +15,7 @@
 // the engine's when the writer asks).
 
 #include "media/stream/tags/KmxTag.h"
+#include "media/stream/tags/TagList.h"
 #include "net/realtime/rtmp/RtmpChunkStream.h"
 
 #include <cstdint>
@@ -92,22 +93,15 @@ private:
     // The engine's question for the record of 'ownerTag' (the track).
     KmxTag* nextMessage(uint32_t ownerTag, uint32_t& messageStreamId, uint32_t& timestamp) override;
 
-    struct List {
-        KmxTag* head = nullptr;
-        KmxTag* tail = nullptr;
-    };
-
     std::unique_ptr<KmxTag> pull(int track);
-    void append(List& list, KmxTag* tag);
-    void deleteAll(List& list);
-    List& listOf(int track) { return track == KmxTag::kAudioTrack ? m_audio : m_video; }
-    const List& listOf(int track) const { return track == KmxTag::kAudioTrack ? m_audio : m_video; }
+    TagList& listOf(int track) { return track == KmxTag::kAudioTrack ? m_audio : m_video; }
+    const TagList& listOf(int track) const { return track == KmxTag::kAudioTrack ? m_audio : m_video; }
     uint32_t spanLocked() const;
 
     Host& m_host;
     mutable std::recursive_mutex m_lock;
-    List m_audio;
-    List m_video;
+    TagList m_audio;
+    TagList m_video;
     uint32_t m_bufferTime = 0;
     uint32_t m_streamId = 0;
     bool m_waitForKeyframe = true;

@@ -25,13 +25,13 @@
 // queue's lock or the engine's. The receive buffer belongs to the reader
 // thread, the send buffer to the writer thread.
 
+#include "media/stream/tags/TagList.h"
 #include "net/netinfo/ProxyServer.h"
 #include "net/realtime/rtmp/RtmpEvents.h"
 #include "net/realtime/rtmp/RtmpHandoff.h"
 #include "net/realtime/rtmp/RtmpMessageQueue.h"
 #include "net/realtime/rtmp/RtmpProtocolEngine.h"
 #include "net/realtime/rtmp/RtmpReaderState.h"
-#include "net/realtime/rtmp/RtmpTagList.h"
 #include "net/realtime/rtmp/RtmpWriterPacing.h"
 #include "net/sockets/CFStreamSocket.h"
 #include "net/sockets/WakeupPipe.h"
@@ -265,7 +265,7 @@ private:
     std::recursive_mutex m_dispatchLock;
     std::mutex m_stateLock;
     std::atomic<uint8_t> m_closed { 0 };
-    RtmpTagList m_orphans;   // under m_stateLock
+    media::stream::TagList m_orphans;   // under m_stateLock
 
     std::atomic<int> m_tunnelMode { kDirect };
     std::atomic<bool> m_tlsOnSocket { false };

@@ -4,6 +4,7 @@
 // (audio for no stream is dropped); User Control events reach the stream
 // they name; every other engine event goes to the writing half.
 
+#include "net/realtime/rtmp/RtmpBytes.h"
 #include "net/realtime/rtmp/RtmpConnection.h"
 #include "net/realtime/rtmp/RtmpStreamEndpoint.h"
 
@@ -20,11 +21,6 @@ constexpr uint16_t kStreamBegin = 0, kStreamEof = 1, kStreamDry = 2, kStreamIsRe
                    kPingRequest = 6, kPingResponse = 7, kBufferEmpty = 31, kBufferReady = 32, kTruncate = 43,
                    kTruncateWithEnd = 44, kTruncateAtSwitch = 45;
 constexpr uint32_t kCapabilityTruncateWithEnd = 0x20;
-
-uint32_t bigEndian32(const uint8_t* bytes)
-{
-    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
-}
 
 bool isAudio(uint8_t kind) { return kind == 8 || kind == 0x28; }
 
@@ -86,7 +82,7 @@ void RtmpConnection::deliver(KmxTag* message, RtmpStreamEndpoint* stream)
         return;
     }
     std::lock_guard<std::mutex> hold(m_stateLock);
-    m_orphans.appendBounded(message, kOrphanLimit, 1);
+    pushBackBounded(m_orphans, std::unique_ptr<KmxTag>(message), kOrphanLimit, 1);
 }
 
 void RtmpConnection::deliverToStream(KmxTag* message, RtmpStreamEndpoint& stream)
@@ -121,21 +117,18 @@ KmxTag* RtmpConnection::takeOrphans(uint32_t streamId)
     std::lock_guard<std::mutex> hold(m_stateLock);
     KmxTag* head = nullptr;
     KmxTag* tail = nullptr;
-    KmxTag* before = nullptr;
-    for (KmxTag* message = m_orphans.first(); message;) {
+    for (KmxTag* message = m_orphans.head(); message;) {
         KmxTag* following = message->next;
         if (message->streamId() != streamId) {
-            before = message;
             message = following;
             continue;
         }
-        m_orphans.unlink(before, message);
-        message->next = nullptr;
+        KmxTag* taken = m_orphans.unlink(message).release();
         if (tail)
-            tail->next = message;
+            tail->next = taken;
         else
-            head = message;
-        tail = message;
+            head = taken;
+        tail = taken;
         message = following;
     }
     return head;
@@ -144,7 +137,7 @@ KmxTag* RtmpConnection::takeOrphans(uint32_t streamId)
 uint32_t RtmpConnection::orphanCount()
 {
     std::lock_guard<std::mutex> hold(m_stateLock);
-    return m_orphans.size();
+    return uint32_t(m_orphans.count());
 }
 
 bool RtmpConnection::onRtmpEvent(RtmpEvent event, const RtmpEventArgument& argument)
@@ -182,9 +175,9 @@ void RtmpConnection::handleUserControl(const KmxTag& message)
     RtmpConnectionOwner* target = owner();
     if (!target)
         return;
-    const uint32_t streamId = bigEndian32(bytes + 2);
+    const uint32_t streamId = rtmp::loadBig32(bytes + 2);
     const bool timed = size > 9;
-    const uint32_t time = timed ? bigEndian32(bytes + 6) : 0;
+    const uint32_t time = timed ? rtmp::loadBig32(bytes + 6) : 0;
     const uint32_t capabilities = target->serverCapabilities();
     target->withStream(streamId, [&](RtmpStreamEndpoint& stream) {
         switch (type) {

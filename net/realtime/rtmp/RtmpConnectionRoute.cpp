@@ -13,10 +13,10 @@
 #include "net/realtime/rtmp/RtmpTlsFailure.h"
 
 #include "base/Clock.h"
+#include "base/text/strings/CStringUtils.h"
 #include "media/stream/tags/KmxTag.h"
 #include "platform/threads/PlatformSleep.h"
 
-#include <cctype>
 #include <sched.h>
 #include <system_error>
 
@@ -24,18 +24,9 @@ namespace qnet {
 
 namespace {
 
-std::string lowerCase(const std::string& text)
-{
-    std::string lower = text;
-    for (char& c : lower)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
-
 bool isLocalHost(const std::string& host)
 {
-    const std::string lower = lowerCase(host);
-    return lower == "localhost" || lower == "127.0.0.1" || lower == "::1";
+    return base::equalsNoCaseASCII(host, "localhost") || host == "127.0.0.1" || host == "::1";
 }
 
 bool viaProxy(RtmpProxyType type) { return type == RtmpProxyType::Connect || type == RtmpProxyType::Best; }
@@ -44,14 +35,13 @@ bool viaProxy(RtmpProxyType type) { return type == RtmpProxyType::Connect || typ
 
 RtmpProxyType rtmpProxyTypeFromText(const std::string& text)
 {
-    const std::string lower = lowerCase(text);
-    if (lower == "http")
+    if (base::equalsNoCaseASCII(text, "http"))
         return RtmpProxyType::Http;
-    if (lower == "connect")
+    if (base::equalsNoCaseASCII(text, "connect"))
         return RtmpProxyType::Connect;
-    if (lower == "best")
+    if (base::equalsNoCaseASCII(text, "best"))
         return RtmpProxyType::Best;
-    if (lower == "connectonly")
+    if (base::equalsNoCaseASCII(text, "connectonly"))
         return RtmpProxyType::ConnectOnly;
     return RtmpProxyType::None;
 }

@@ -73,7 +73,7 @@ bool RtmpProtocolEngine::handleEvent(RtmpEvent event, const RtmpEventArgument& a
     case RtmpEvent::AcknowledgementDue: {
         Hold hold(m_lock);
         argument.message->setKind(3);
-        m_controlA.append(argument.message);
+        m_controlA.pushBack(std::unique_ptr<KmxTag>(argument.message));
         m_acknowledgementPending = true;
         return true;
     }

@@ -80,7 +80,7 @@ void RtmpMessageQueue::queueRtmpMessage(KmxTag* message)
         m_stream->countSentBytes(kind, message->dataSize());
     {
         Hold hold(m_lock);
-        m_outgoing.appendBounded(message, m_limit, m_dropCount);
+        pushBackBounded(m_outgoing, std::unique_ptr<KmxTag>(message), m_limit, m_dropCount);
     }
     m_connection.wakeWriter();
 }
@@ -101,13 +101,10 @@ KmxTag* RtmpMessageQueue::takeSendable()
     // Before the stream has its id, only a message that already names one
     // may go.
     if (!m_stream || m_stream->streamIdBound())
-        return m_outgoing.takeFirst();
-    KmxTag* before = nullptr;
-    for (KmxTag* message = m_outgoing.first(); message; before = message, message = message->next)
-        if (message->streamId() != 0) {
-            m_outgoing.unlink(before, message);
-            return message;
-        }
+        return m_outgoing.popFront().release();
+    for (KmxTag* message = m_outgoing.head(); message; message = message->next)
+        if (message->streamId() != 0)
+            return m_outgoing.unlink(message).release();
     return nullptr;
 }
 
@@ -149,19 +146,16 @@ void RtmpMessageQueue::pushIncoming(KmxTag* message)
         dropCount = kConnectionIncomingDrop;
     }
     Hold hold(m_lock);
-    m_incoming.appendBounded(message, limit, dropCount);
+    pushBackBounded(m_incoming, std::unique_ptr<KmxTag>(message), limit, dropCount);
 }
 
 KmxTag* RtmpMessageQueue::takeIncoming(int kind)
 {
     Hold hold(m_lock);
-    KmxTag* before = nullptr;
-    for (KmxTag* message = m_incoming.first(); message; before = message, message = message->next) {
+    for (KmxTag* message = m_incoming.head(); message; message = message->next) {
         const int found = message->kind();
-        if (kind == -1 || found == kind || (kind >= 18 && kind <= 20 && found == kind - 3)) {
-            m_incoming.unlink(before, message);
-            return message;
-        }
+        if (kind == -1 || found == kind || (kind >= 18 && kind <= 20 && found == kind - 3))
+            return m_incoming.unlink(message).release();
     }
     return nullptr;
 }
@@ -176,11 +170,11 @@ void RtmpMessageQueue::bindStreamId()
     KmxTag* orphans = m_connection.takeOrphans(id);
     {
         Hold hold(m_lock);
-        for (KmxTag* message = m_outgoing.first(); message; message = message->next)
+        for (KmxTag* message = m_outgoing.head(); message; message = message->next)
             message->setStreamId(id);
         while (KmxTag* message = orphans) {
             orphans = message->next;
-            m_incoming.appendBounded(message, m_limit, m_dropCount);
+            pushBackBounded(m_incoming, std::unique_ptr<KmxTag>(message), m_limit, m_dropCount);
         }
     }
     m_connection.wakeWriter();
@@ -189,13 +183,13 @@ void RtmpMessageQueue::bindStreamId()
 uint32_t RtmpMessageQueue::outgoingCount()
 {
     Hold hold(m_lock);
-    return m_outgoing.size();
+    return uint32_t(m_outgoing.count());
 }
 
 uint32_t RtmpMessageQueue::incomingCount()
 {
     Hold hold(m_lock);
-    return m_incoming.size();
+    return uint32_t(m_incoming.count());
 }
 
 } // namespace qnet

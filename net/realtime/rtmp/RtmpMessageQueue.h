@@ -14,8 +14,8 @@
 // within its own limit.
 
 #include "gc/util/locks/PlatformCriticalSection.h"
+#include "media/stream/tags/TagList.h"
 #include "net/realtime/rtmp/RtmpChunkStream.h"
-#include "net/realtime/rtmp/RtmpTagList.h"
 
 #include <cstdint>
 
@@ -65,7 +65,7 @@ public:
     RtmpMessageQueue(const RtmpMessageQueue&) = delete;
     RtmpMessageQueue& operator=(const RtmpMessageQueue&) = delete;
 
-    // Both lists' bound: at 'limit' messages (RtmpTagList::kUnbounded: none)
+    // Both lists' bound: at 'limit' messages (media::stream::kNoTagLimit: none)
     // the 'dropCount' oldest go before one more is added.
     void setLimit(uint32_t limit, uint32_t dropCount);
     bool registerWith(RtmpProtocolEngine& engine, uint32_t weight, uint32_t ownerTag);
@@ -103,9 +103,9 @@ private:
     RtmpProtocolEngine* m_engine = nullptr;
     RtmpChunkStream* m_chunkStream;
     KKgc::PlatformCriticalSection m_lock;
-    RtmpTagList m_outgoing;
-    RtmpTagList m_incoming;
-    uint32_t m_limit = RtmpTagList::kUnbounded;
+    media::stream::TagList m_outgoing;   // not locked by itself: m_lock guards both
+    media::stream::TagList m_incoming;
+    uint32_t m_limit = media::stream::kNoTagLimit;
     uint32_t m_dropCount = 1;
 };
 

@@ -66,6 +66,7 @@ void RtmpProtocolEngine::closeChunkStream(RtmpChunkStream* stream)
 {
     Hold hold(m_lock);
     stream->closing = true;
+    m_closingPending = true;
 }
 
 void RtmpProtocolEngine::resetPicks()
@@ -75,7 +76,7 @@ void RtmpProtocolEngine::resetPicks()
         stream->picks = 0;
         stream->share = float(stream->weight) / float(m_totalWeight);
     }
-    std::fill(std::begin(m_history), std::end(m_history), 0);
+    std::fill(std::begin(m_history), std::end(m_history), nullptr);
     m_historyIndex = 0;
 }
 
@@ -105,7 +106,10 @@ RtmpChunkStream* RtmpProtocolEngine::pickChunkStream(bool& newMessage)
     newMessage = false;
     if (!m_chunkStreams)
         return nullptr;
-    purgeClosed();
+    if (m_closingPending) {
+        m_closingPending = false;
+        purgeClosed();
+    }
     for (RtmpChunkStream* stream = m_chunkStreams; stream; stream = stream->next)
         stream->skip = false;
     for (;;) {
@@ -148,16 +152,11 @@ RtmpChunkStream* RtmpProtocolEngine::pickChunkStream(bool& newMessage)
 void RtmpProtocolEngine::countPick(RtmpChunkStream& picked)
 {
     ++picked.picks;
-    const uint32_t leaving = m_history[m_historyIndex];
-    if (leaving) {
-        for (RtmpChunkStream* stream = m_chunkStreams; stream; stream = stream->next)
-            if (stream->chunkStreamId == leaving) {
-                if (stream->picks)
-                    --stream->picks;
-                break;
-            }
-    }
-    m_history[m_historyIndex] = picked.chunkStreamId;
+    // The history holds only listed records: every change of the list
+    // clears it.
+    if (RtmpChunkStream* leaving = m_history[m_historyIndex]; leaving && leaving->picks)
+        --leaving->picks;
+    m_history[m_historyIndex] = &picked;
     m_historyIndex = (m_historyIndex + 1) % kPickWindow;
 }
 
@@ -301,7 +300,7 @@ KmxTag* RtmpProtocolEngine::takeNextMessage(RtmpMessageSource*& owner)
 KmxTag* RtmpProtocolEngine::nextMessage(uint32_t, uint32_t& messageStreamId, uint32_t& timestamp)
 {
     Hold hold(m_lock);
-    KmxTag* message = m_controlA.empty() ? m_controlB.takeFirst() : m_controlA.takeFirst();
+    KmxTag* message = (m_controlA.empty() ? m_controlB.popFront() : m_controlA.popFront()).release();
     if (message) {
         messageStreamId = message->streamId();
         timestamp = message->timestamp();
@@ -309,19 +308,19 @@ KmxTag* RtmpProtocolEngine::nextMessage(uint32_t, uint32_t& messageStreamId, uin
     return message;
 }
 
-void RtmpProtocolEngine::queueNumber(RtmpTagList& queue, uint8_t kind, uint32_t value)
+void RtmpProtocolEngine::queueNumber(media::stream::TagList& queue, uint8_t kind, uint32_t value)
 {
     auto* message = new KmxTag(4);
     message->setKind(kind);
     storeBig32(message->data(), value);
     message->setDataSize(4);
-    queue.append(message);
+    queue.pushBack(std::unique_ptr<KmxTag>(message));
 }
 
 void RtmpProtocolEngine::queueControlMessage(KmxTag* message)
 {
     Hold hold(m_lock);
-    m_controlA.append(message);
+    m_controlA.pushBack(std::unique_ptr<KmxTag>(message));
 }
 
 void RtmpProtocolEngine::sendUserControl(const uint8_t* bytes, uint32_t n)
@@ -331,7 +330,7 @@ void RtmpProtocolEngine::sendUserControl(const uint8_t* bytes, uint32_t n)
     std::memcpy(message->data(), bytes, n);
     message->setDataSize(n);
     Hold hold(m_lock);
-    m_controlB.append(message);
+    m_controlB.pushBack(std::unique_ptr<KmxTag>(message));
 }
 
 void RtmpProtocolEngine::sendSetChunkSize(uint32_t n)

@@ -25,10 +25,10 @@
 
 #include "gc/util/locks/PlatformCriticalSection.h"
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
+#include "media/stream/tags/TagList.h"
 #include "net/realtime/rtmp/RtmpChunkStream.h"
 #include "net/realtime/rtmp/RtmpEvents.h"
 #include "net/realtime/rtmp/RtmpHandshake.h"
-#include "net/realtime/rtmp/RtmpTagList.h"
 
 #include <cstdint>
 #include <memory>
@@ -109,7 +109,7 @@ private:
     }
 
     KmxTag* nextMessage(uint32_t ownerTag, uint32_t& messageStreamId, uint32_t& timestamp) override;
-    void queueNumber(RtmpTagList& queue, uint8_t kind, uint32_t value);
+    void queueNumber(media::stream::TagList& queue, uint8_t kind, uint32_t value);
     void resetPicks();
     void purgeClosed();
     RtmpChunkStream* pickChunkStream(bool& newMessage);
@@ -126,9 +126,10 @@ private:
 
     RtmpChunkStream* m_chunkStreams = nullptr;
     RtmpChunkStream* m_current = nullptr;
-    uint32_t m_history[kPickWindow] {};
+    RtmpChunkStream* m_history[kPickWindow] {};
     uint32_t m_historyIndex = 0;
     uint32_t m_totalWeight = 0;
+    bool m_closingPending = false;   // a record was closed since the last purge
 
     Write m_writeState = Write::Header;
     uint8_t m_chunkHeader[3 + 11 + 4] {};
@@ -137,8 +138,8 @@ private:
     uint32_t m_fieldOffset = 0;
     uint32_t m_chunkSize = kInitialChunkSize;
 
-    RtmpTagList m_controlA;
-    RtmpTagList m_controlB;
+    media::stream::TagList m_controlA;
+    media::stream::TagList m_controlB;
 
     uint32_t m_timestampBase;
     bool m_flowControl = true;

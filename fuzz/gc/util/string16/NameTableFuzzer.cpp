@@ -3,6 +3,7 @@
 // name's integer value is its text read strictly as a decimal integer.
 
 #include "base/text/numbertext/NumberReading.h"
+#include "fuzz/support/FuzzCheck.h"
 #include "gc/collector/GC.h"
 #include "gc/config/GCConfig.h"
 #include "gc/config/GCHeapConfig.h"
@@ -38,19 +39,13 @@ ProcessCollector& process()
     return collector;
 }
 
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
 void checkName(KKgc::StringRep16* name)
 {
     KKgc::StringRep16* twin = name->internedLowerCase();
-    check(twin->internedLowerCase() == twin);
+    fuzz::fuzzCheck(twin->internedLowerCase() == twin);
     int32_t value = 0;
     bool integer = base::parseIntRadix16(name->chars(), value, 10, true);
-    check(integer == name->hasIntegerValue() && (!integer || value == name->integerValue()));
+    fuzz::fuzzCheck(integer == name->hasIntegerValue() && (!integer || value == name->integerValue()));
 }
 
 } // namespace
@@ -73,22 +68,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (kind == 0) {
             std::string bytes(reinterpret_cast<const char*>(text), length);
             KKgc::StringRep16* name = context.internUTF8(bytes.c_str(), version);
-            check(context.internUTF8(bytes.c_str(), version) == name);
+            fuzz::fuzzCheck(context.internUTF8(bytes.c_str(), version) == name);
             checkName(name);
         } else if (kind == 1) {
             std::vector<uint16_t> units(length / 2 + 1, 0);
             for (size_t i = 0; i + 1 < length; i += 2)
                 units[i / 2] = uint16_t(text[i] | text[i + 1] << 8);
             KKgc::StringRep16* name = context.internUnits(units.data(), int32_t(units.size()), version < 6);
-            check(context.internUnits(units.data(), int32_t(units.size()), version < 6) == name);
+            fuzz::fuzzCheck(context.internUnits(units.data(), int32_t(units.size()), version < 6) == name);
             checkName(name);
         } else if (kind == 2) {
             int32_t n = 0;
             for (size_t i = 0; i < length && i < 4; ++i)
                 n = int32_t(uint32_t(n) << 8 | text[i]);
             KKgc::StringRep16* name = context.internInteger(n, version < 6);
-            check(name->hasIntegerValue() && name->integerValue() == n);
-            check(context.internInteger(n, version < 6) == name);
+            fuzz::fuzzCheck(name->hasIntegerValue() && name->integerValue() == n);
+            fuzz::fuzzCheck(context.internInteger(n, version < 6) == name);
         } else {
             p.gc->collect();
         }

@@ -9,6 +9,7 @@
 // Each operation is a byte (its kind) and the bytes after it (its values);
 // a short input simply ends.
 
+#include "fuzz/support/FuzzCheck.h"
 #include "media/stream/buffer/BufferNotices.h"
 #include "media/stream/buffer/KmxTagQueue.h"
 #include "media/stream/buffer/StreamStatus.h"
@@ -23,12 +24,6 @@
 using namespace media::stream;
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 class Input {
 public:
@@ -60,14 +55,14 @@ int64_t listBytes(const TagList& list)
     size_t count = 0;
     const KmxTag* previous = nullptr;
     for (const KmxTag* tag = list.head(); tag; tag = tag->next) {
-        check(tag->prev == previous);
-        check(tag->dataSize() <= tag->capacity());
+        fuzz::fuzzCheck(tag->prev == previous);
+        fuzz::fuzzCheck(tag->dataSize() <= tag->capacity());
         bytes += tag->capacity();
         previous = tag;
         ++count;
     }
-    check(previous == list.tail());
-    check(count == list.count());
+    fuzz::fuzzCheck(previous == list.tail());
+    fuzz::fuzzCheck(count == list.count());
     return bytes;
 }
 
@@ -91,7 +86,7 @@ std::unique_ptr<KmxTag> makeTag(Input& in)
     const uint32_t size = in.byte() % 24;
     auto tag = std::make_unique<KmxTag>(size);
     tag->setKind(kind);
-    check(tag->resize(size));
+    fuzz::fuzzCheck(tag->resize(size));
     for (uint32_t i = 0; i < size; ++i)
         tag->data()[i] = in.byte();
     if (kind == KmxTag::kData && size >= 13 && (tag->data()[0] & 1)) {
@@ -194,7 +189,7 @@ void runOne(Input& in, KmxTagQueue& queue, StreamPlayState& state, Host& host)
         (void)queue.stepTarget(int8_t(in.byte()));
         const int track = in.byte() % KmxTag::kTrackCount;
         // Only an empty track has no length.
-        check((queue.trackLength(track) == 0) == queue.forward(track).empty());
+        fuzz::fuzzCheck((queue.trackLength(track) == 0) == queue.forward(track).empty());
         break;
     }
     }
@@ -213,9 +208,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         queue.setBufferTime(1000);
         for (int steps = 0; in.more() && steps < 4096; ++steps) {
             runOne(in, queue, state, host);
-            check(KmxTag::liveTagBytes() == heldBytes(queue));
+            fuzz::fuzzCheck(KmxTag::liveTagBytes() == heldBytes(queue));
         }
     }
-    check(KmxTag::liveTagBytes() == 0);
+    fuzz::fuzzCheck(KmxTag::liveTagBytes() == 0);
     return 0;
 }

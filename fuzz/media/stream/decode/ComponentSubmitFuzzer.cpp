@@ -9,6 +9,7 @@
 // Corpus: seeds/ (records around screen-video packets of libavcodec's
 // encoders and hand-made H.263-style pictures).
 
+#include "fuzz/support/FuzzCheck.h"
 #include "media/stream/decode/MediaEventSink.h"
 #include "media/stream/decode/MediaFormat.h"
 #include "media/stream/decode/MediaSample.h"
@@ -26,12 +27,6 @@
 using namespace media::stream;
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 constexpr int32_t kCodecs[] = { kCodecSorenson, kCodecScreenVideo, kCodecScreenVideo2 };
 
@@ -55,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         format.eventSink = &sink;
         VideoMediaComponent* component = format.codecId == kCodecSorenson ? static_cast<VideoMediaComponent*>(new SorensonMediaComponent(nullptr))
                                                                           : new ScreenVideoMediaComponent(nullptr);
-        check(component->configure(format, nullptr));
+        fuzz::fuzzCheck(component->configure(format, nullptr));
         size_t at = 1;
         while (at + 5 <= size) {
             const uint8_t kind = data[at];
@@ -66,26 +61,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (kind & 0x80) {
                 DecodedFrame frame;
                 const bool waiting = component->frameReady();
-                check(component->takeFrame(0, &frame) == waiting);
-                check(!waiting || frame.hasContent());
+                fuzz::fuzzCheck(component->takeFrame(0, &frame) == waiting);
+                fuzz::fuzzCheck(!waiting || frame.hasContent());
                 component->releaseFrame(&frame);
                 if (kind & 0x40)
                     component->resetOutput(int32_t(time));
             }
             auto tag = std::make_unique<KmxTag>(length);
             tag->setKind((kind & 0x3F) == MediaSample::kVideoFormatChange ? uint8_t(MediaSample::kVideoFormatChange) : KmxTag::kVideo);
-            check(tag->append(payload, length));
+            fuzz::fuzzCheck(tag->append(payload, length));
             tag->setTimestamp(time);
             MediaSample* sample = MediaSample::fromTag(std::move(tag), MediaSample::kInterFrame, 1);
             const bool waiting = component->frameReady() && sample->kind != MediaSample::kVideoFormatChange;
             const bool taken = component->submit(sample, false);
-            check(taken != waiting);
+            fuzz::fuzzCheck(taken != waiting);
             if (!taken)
                 sample->release();
         }
         component->release();
         allocator.reset();
     }
-    check(view.liveBitmaps == 0);
+    fuzz::fuzzCheck(view.liveBitmaps == 0);
     return 0;
 }

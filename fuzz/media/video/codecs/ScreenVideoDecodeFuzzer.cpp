@@ -8,6 +8,7 @@
 // Corpus: screenseeds/ (packets of libavcodec's encoders of both versions,
 // from screenoracle: key images, primed streams, bands and palette codes).
 
+#include "fuzz/support/FuzzCheck.h"
 #include "media/video/codecs/screenvideo/ScreenVideoDecoder.h"
 
 #include <cstddef>
@@ -20,12 +21,6 @@ using namespace media::video;
 namespace {
 
 constexpr int64_t kLargestPaintedPicture = 1 << 20;
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 }
 
@@ -46,19 +41,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             decoder.configure(header.imageWidth, header.imageHeight, header.blockWidth, header.blockHeight) != 1)
             continue;
         const int result = decoder.decodePacket(packet, length, codec);
-        check(result >= -1 && result <= int(length) - int(ScreenVideoDecoder::kHeaderSize));
+        fuzz::fuzzCheck(result >= -1 && result <= int(length) - int(ScreenVideoDecoder::kHeaderSize));
         for (int32_t r = 0; r < decoder.rows(); ++r) {
             for (int32_t c = 0; c < decoder.columns(); ++c) {
                 const ScreenVideoBlock& block = *decoder.blockAt(r, c);
-                check(!block.pixels.data || block.pixels.capacity >= uint32_t(block.width * block.height * 3));
-                check(block.pixels.length <= block.pixels.capacity);
+                fuzz::fuzzCheck(!block.pixels.data || block.pixels.capacity >= uint32_t(block.width * block.height * 3));
+                fuzz::fuzzCheck(block.pixels.length <= block.pixels.capacity);
             }
         }
         if (result >= 0 && int64_t(header.imageWidth) * header.imageHeight <= kLargestPaintedPicture) {
             pixels.assign(size_t(header.imageWidth) * size_t(header.imageHeight), 0);
             decoder.paint(reinterpret_cast<uint8_t*>(pixels.data()), ptrdiff_t(header.imageWidth) * 4, at & 1);
             for (const uint32_t p : pixels)
-                check(p >> 24 == 0xFF);
+                fuzz::fuzzCheck(p >> 24 == 0xFF);
         }
     }
     return 0;

@@ -7,6 +7,7 @@
 //
 // Corpus: seeds/ (pictures of libavcodec's encoder, from h263oracle).
 
+#include "fuzz/support/FuzzCheck.h"
 #include "media/video/codecs/PixelImage.h"
 #include "media/video/codecs/sorenson/SorensonDecoderCore.h"
 #include "media/video/codecs/sorenson/SorensonDequant.h"
@@ -23,12 +24,6 @@ namespace {
 
 constexpr int32_t kLargestSide = 1024;
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
 int32_t side(uint16_t raw) { return int32_t(raw % kLargestSide) + 1; }
 
 void checkPlanes(const SorensonVideoDecoder& d)
@@ -37,8 +32,8 @@ void checkPlanes(const SorensonVideoDecoder& d)
     bool inside = false;
     for (const SorensonFrame& frame : core.frames)
         inside = inside || d.planes[kPlaneY] == frame.planes[0];
-    check(inside);
-    check(d.yStride == core.lumaStride && d.uvStride == core.chromaStride);
+    fuzz::fuzzCheck(inside);
+    fuzz::fuzzCheck(d.yStride == core.lumaStride && d.uvStride == core.chromaStride);
 }
 
 }
@@ -49,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     sorensonAcquireDequantTable();
     SorensonVideoDecoder* decoder = sorensonCreate(side(uint16_t(data[0] << 8 | data[1])), side(uint16_t(data[2] << 8 | data[3])));
-    check(decoder != nullptr);
+    fuzz::fuzzCheck(decoder != nullptr);
     std::vector<uint32_t> pixels;
     size_t at = 4;
     while (at + 2 <= size) {
@@ -67,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } else if (result == kSorensonSizeMismatch && width >= 1 && height >= 1 && width <= kLargestSide && height <= kLargestSide) {
             sorensonDestroy(decoder);
             decoder = sorensonCreate(width, height);
-            check(decoder != nullptr && decoder->core != nullptr);
+            fuzz::fuzzCheck(decoder != nullptr && decoder->core != nullptr);
         }
     }
     sorensonDestroy(decoder);

@@ -5,14 +5,11 @@
 // broken one ends the run as a crash, which libFuzzer and the replay driver
 // report with the input).
 
+#include "fuzz/support/FuzzCheck.h"
 #include "gc/heap/GCHeap.h"
 
 #include <cstdlib>
 
 inline void startLibraryHeap() { KKgc::GCHeap::init(); }
 
-inline void fuzzCheck(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzz::fuzzCheck;

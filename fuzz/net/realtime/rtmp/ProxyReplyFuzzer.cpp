@@ -3,21 +3,12 @@
 // caps them). It must stop exactly at the first blank line, never hold more
 // than its limit, and give a status only to a complete reply.
 
+#include "fuzz/support/FuzzCheck.h"
 #include "net/realtime/rtmp/RtmpProxyReply.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
-
-namespace {
-
-void fuzzCheck(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -30,22 +21,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t at = 0;
     while (!reply.complete() && !reply.failed() && at < stream.size()) {
         const size_t wanted = reply.bytesWanted();
-        fuzzCheck(wanted >= 1 && wanted <= 4);
+        fuzz::fuzzCheck(wanted >= 1 && wanted <= 4);
         const size_t n = std::min({ wanted, cap, stream.size() - at });
         reply.take(reinterpret_cast<const uint8_t*>(stream.data() + at), n);
         at += n;
     }
-    fuzzCheck(reply.text() == stream.substr(0, at));
-    fuzzCheck(reply.text().size() <= kLimit);
+    fuzz::fuzzCheck(reply.text() == stream.substr(0, at));
+    fuzz::fuzzCheck(reply.text().size() <= kLimit);
     const size_t end = stream.find("\r\n\r\n");
     if (end != std::string_view::npos && end + 4 <= kLimit) {
-        fuzzCheck(reply.complete());
-        fuzzCheck(at == end + 4);
+        fuzz::fuzzCheck(reply.complete());
+        fuzz::fuzzCheck(at == end + 4);
     } else {
-        fuzzCheck(!reply.complete());
+        fuzz::fuzzCheck(!reply.complete());
     }
     const int status = reply.statusCode();
-    fuzzCheck(status >= 0 && status <= 999);
-    fuzzCheck(reply.complete() || status == 0);
+    fuzz::fuzzCheck(status >= 0 && status <= 999);
+    fuzz::fuzzCheck(reply.complete() || status == 0);
     return 0;
 }

@@ -9,6 +9,7 @@
 // well-formed S0, S1 and S2 come first), then the peer's bytes.
 
 #include "base/Clock.h"
+#include "fuzz/support/FuzzCheck.h"
 #include "media/stream/tags/KmxTag.h"
 #include "net/realtime/rtmp/RtmpEngineEvents.h"
 #include "net/realtime/rtmp/RtmpProtocolEngine.h"
@@ -21,12 +22,6 @@
 #include <vector>
 
 namespace {
-
-void fuzzCheck(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 class Input final : public qnet::RtmpByteInput {
 public:
@@ -78,9 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int batch = 0; batch < 1000000; ++batch) {
             bool more = false;
             std::unique_ptr<media::stream::KmxTag> message(reader->readerLoop(more));
-            fuzzCheck(reader->unfinishedBytes() <= budget);
+            fuzz::fuzzCheck(reader->unfinishedBytes() <= budget);
             if (message)
-                fuzzCheck(message->dataSize() <= qnet::RtmpReaderState::kMaxMessageBytes);
+                fuzz::fuzzCheck(message->dataSize() <= qnet::RtmpReaderState::kMaxMessageBytes);
             reader->acknowledgeIfDue(1);
             clock.advanceMillis(1);
             // The writer sends what the events queued (a bounded number of passes).
@@ -91,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 break;
         }
         reader->clearChunkStreams();
-        fuzzCheck(reader->unfinishedBytes() == 0);
+        fuzz::fuzzCheck(reader->unfinishedBytes() == 0);
     }
-    fuzzCheck(media::stream::KmxTag::liveTagBytes() == liveBefore);
+    fuzz::fuzzCheck(media::stream::KmxTag::liveTagBytes() == liveBefore);
     return 0;
 }

@@ -6,6 +6,7 @@
 // 32-bit values go through the lookups, case mapping and composition,
 // whose results must stay in range.
 
+#include "fuzz/support/FuzzCheck.h"
 #include "text/engine/fonts/unicode/LocaleTable.h"
 #include "text/engine/fonts/unicode/UnicodeProps.h"
 
@@ -24,21 +25,15 @@ int classAt(const void* context, int32_t index)
     return (*bytes)[size_t(index)];
 }
 
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const LocaleEntry* entry = LocaleTable::fromString(reinterpret_cast<const char*>(data), size);
     const LocaleEntry* first = LocaleTable::entries();
-    check(entry >= first && entry < first + LocaleTable::kEntryCount);
+    fuzz::fuzzCheck(entry >= first && entry < first + LocaleTable::kEntryCount);
     for (const LocaleEntry* e = entry; e; e = LocaleTable::parent(e))
-        check(e >= first && e < first + LocaleTable::kEntryCount);
+        fuzz::fuzzCheck(e >= first && e < first + LocaleTable::kEntryCount);
 
     // Signed bytes, so negative and large classes come through too.
     std::vector<int> classes(data, data + size);
@@ -49,17 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int32_t pos = 0; pos < n;) {
         int status = 0;
         int32_t next = UnicodeProps::lineBreakIterator(pos, n, source, &status);
-        check(next > pos && next <= n && (status == kBreakMandatory || status == kBreakAllowed));
+        fuzz::fuzzCheck(next > pos && next <= n && (status == kBreakMandatory || status == kBreakAllowed));
         pos = next;
     }
     for (int32_t pos = 0; pos < n;) {
         int32_t next = UnicodeProps::wordBreakIterator(pos, n, source);
-        check(next > pos && next <= n);
+        fuzz::fuzzCheck(next > pos && next <= n);
         pos = next;
     }
     for (int32_t pos = 0; pos < n;) {
         int32_t next = UnicodeProps::findClusterEnd(pos, n, source);
-        check(next >= pos && next <= n);
+        fuzz::fuzzCheck(next >= pos && next <= n);
         pos = next > pos ? next : pos + 1;
     }
 
@@ -74,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         int32_t c = UnicodeProps::nextCodePointUtf16(units.data(), pos, count);
         if (c == -1)
             break;
-        check(pos > before && pos <= count && (c == -2 || (c >= 0 && c <= 0x10FFFF)));
+        fuzz::fuzzCheck(pos > before && pos <= count && (c == -2 || (c >= 0 && c <= 0x10FFFF)));
         decoded.push_back(c);
     }
 
@@ -86,22 +81,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i < decoded.size(); ++i) {
         const int32_t c = decoded[i];
         const bool valid = c >= 0 && c <= 0x10FFFF;
-        check(UnicodeProps::generalCategory(c) >= 0 && UnicodeProps::generalCategory(c) <= 59);
-        check(valid || (UnicodeProps::generalCategory(c) == 0 && UnicodeProps::joiningType(c) == 0));
-        check(UnicodeProps::joiningType(c) <= 5);
+        fuzz::fuzzCheck(UnicodeProps::generalCategory(c) >= 0 && UnicodeProps::generalCategory(c) <= 59);
+        fuzz::fuzzCheck(valid || (UnicodeProps::generalCategory(c) == 0 && UnicodeProps::joiningType(c) == 0));
+        fuzz::fuzzCheck(UnicodeProps::joiningType(c) <= 5);
         const int32_t m = UnicodeProps::mirror(c);
-        check(m == c || (m >= 0 && m <= 0xFFFF));
+        fuzz::fuzzCheck(m == c || (m >= 0 && m <= 0xFFFF));
         for (int flags : {0, 1, -1}) {
             int32_t out[3] = {-1, -1, -1};
             for (int n : {UnicodeProps::toUpper(c, flags, out), UnicodeProps::toLower(c, flags, out)}) {
-                check(n >= 1 && n <= 3);
+                fuzz::fuzzCheck(n >= 1 && n <= 3);
                 for (int k = 0; k < n; ++k)
-                    check(out[k] == c || (out[k] >= 0 && out[k] <= 0x10FFFF));
+                    fuzz::fuzzCheck(out[k] == c || (out[k] >= 0 && out[k] <= 0x10FFFF));
             }
         }
         for (int32_t n = 0; n <= 4 && i + size_t(n) <= decoded.size(); ++n) {
             const int32_t r = UnicodeProps::compose(decoded.data() + i, n);
-            check(r == -1 || (r >= 0 && r <= 0xFFFF));
+            fuzz::fuzzCheck(r == -1 || (r >= 0 && r <= 0xFFFF));
         }
     }
     return 0;

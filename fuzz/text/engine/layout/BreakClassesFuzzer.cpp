@@ -11,6 +11,7 @@
 // crash or overflow (built with UBSan), and a fit that reports its target
 // reached with fill must have a fill priority.
 
+#include "fuzz/support/FuzzCheck.h"
 #include "text/engine/fonts/unicode/UnicodeProps.h"
 #include "text/engine/layout/buffer/GlyphBuffer.h"
 #include "text/engine/layout/justify/LineJustifier.h"
@@ -25,12 +26,6 @@
 using namespace textlayout;
 
 namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
 
 struct Reader {
     const uint8_t* data;
@@ -69,7 +64,7 @@ void breakClasses(const uint8_t* data, size_t size, uint8_t flags)
         units[i] = uint16_t(data[2 * i] | data[2 * i + 1] << 8);
     uint32_t error = 0;
     GlyphBuffer* b = GlyphBuffer::create(fontengine::systemHeapContext(), &error, 0);
-    check(b != nullptr);
+    fuzz::fuzzCheck(b != nullptr);
     b->appendText(units.data(), 0, int32_t(units.size()), fontengine::UnicodeProps::decodeUtf16, 0);
     if ((flags & 8) && b->count() >= 2)
         b->setInlineBox(1, InlineBox{0, 2048, 0, -2048});
@@ -79,18 +74,18 @@ void breakClasses(const uint8_t* data, size_t size, uint8_t flags)
         b->setFlag(i, GlyphFlag::Rotation, units[size_t(i) % units.size()] & 3);
     b->itemize(0, b->count());
     LineJustifier* j = justifierFor(flags, &error);
-    check(j != nullptr);
+    fuzz::fuzzCheck(j != nullptr);
     b->assignBreakClasses(0, b->count(), j);
     if (!b->error() && b->count() > 0) {
         for (int32_t p = 0; p <= b->count(); ++p) {
             const uint32_t kind = b->positionFlag(p, PositionFlag::BreakKind);
-            check(kind >= 1 && kind <= 3);
+            fuzz::fuzzCheck(kind >= 1 && kind <= 3);
         }
-        check(b->positionFlag(b->count(), PositionFlag::BreakKind) == 3);
+        fuzz::fuzzCheck(b->positionFlag(b->count(), PositionFlag::BreakKind) == 3);
         for (int32_t i = 0; i < b->count(); ++i)
-            check(b->flag(i, GlyphFlag::JustificationClass) < uint32_t(eastasian::kClassCount));
+            fuzz::fuzzCheck(b->flag(i, GlyphFlag::JustificationClass) < uint32_t(eastasian::kClassCount));
     }
-    check(b->check(nullptr, int32_t(units.size())));
+    fuzz::fuzzCheck(b->check(nullptr, int32_t(units.size())));
     LineJustifier::destroy(j);
     GlyphBuffer::destroy(b);
 }
@@ -100,7 +95,7 @@ void glue(Reader& in)
     uint32_t error = 0;
     LayoutHost* host = fontengine::systemHeapContext();
     WidthAccumulator* a = WidthAccumulator::create(host, &error);
-    check(a != nullptr);
+    fuzz::fuzzCheck(a != nullptr);
     std::vector<std::pair<GlueSpec, Fixed11>> glues;
     while (in.more() && glues.size() < 64) {
         GlueSpec g;
@@ -120,23 +115,23 @@ void glue(Reader& in)
         GlueAdjustment adj;
         const Fixed11 reached = a->fit(target, &adj, round & 1);
         if (adj.fillPriority != kNoFillPriority)
-            check(reached == target);
+            fuzz::fuzzCheck(reached == target);
         for (const auto& [g, base] : glues)
             (void)WidthAccumulator::glueWidth(adj, &g, base, round == 3);
         (void)a->canFit(target);
         (void)a->fitMeasure(target);
     }
     WidthAccumulator* copy = WidthAccumulator::copy(a);
-    check(copy != nullptr);
-    check(copy->width() == a->width() && copy->fillWeight() == a->fillWeight());
+    fuzz::fuzzCheck(copy != nullptr);
+    fuzz::fuzzCheck(copy->width() == a->width() && copy->fillWeight() == a->fillWeight());
     WidthAccumulator* other = WidthAccumulator::create(host, &error);
-    check(WidthAccumulator::assign(other, copy) == other);
-    check(other->width() == a->width());
+    fuzz::fuzzCheck(WidthAccumulator::assign(other, copy) == other);
+    fuzz::fuzzCheck(other->width() == a->width());
     WidthAccumulator::destroy(other);
     WidthAccumulator::destroy(copy);
     a->reset();
     WidthAccumulator::destroy(a);
-    check(error == 0);
+    fuzz::fuzzCheck(error == 0);
 }
 
 } // namespace

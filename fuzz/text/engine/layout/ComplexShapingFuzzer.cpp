@@ -11,6 +11,7 @@
 // project's file and the Noto folder); a script whose face is missing is
 // shaped in the built-in fallback face.
 
+#include "fuzz/support/FuzzCheck.h"
 #include "fuzz/text/engine/layout/FuzzFonts.h"
 #include "text/engine/systemfonts/FontManager.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
@@ -31,12 +32,6 @@
 using namespace textlayout;
 
 namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
 
 struct Script {
     const char16_t* face;
@@ -70,7 +65,7 @@ Pools& pools()
         fontengine::FontEngineContext* host = fontengine::systemHeapContext();
         uint32_t error = 0;
         p->manager = platformfonts::FontManager::create(host, &error, nullptr);
-        check(p->manager != nullptr);
+        fuzz::fuzzCheck(p->manager != nullptr);
         for (int s = 0; s < kScriptCount; ++s) {
             const Script& script = kScripts[s];
             p->faces[s] = textlayout::fuzzing::faceOrFallback(p->manager, script.face);
@@ -129,16 +124,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LineJustifier::destroy(justifier);
     const int32_t end = buffer->shape(0, buffer->count(), nullptr, 0);
     if (!buffer->error()) {
-        check(end == buffer->count());
+        fuzz::fuzzCheck(end == buffer->count());
         for (int32_t i = 0; i < buffer->count(); ++i) {
             const GlyphKind k = buffer->kind(i);
-            check(k == GlyphKind::Glyph || k == GlyphKind::SubstituteSpace);
+            fuzz::fuzzCheck(k == GlyphKind::Glyph || k == GlyphKind::SubstituteSpace);
             fontengine::FontFace* own = buffer->face(i);
-            check(own != nullptr);
-            check(own->numGlyphs() == 0 || buffer->code(i) < own->numGlyphs());
+            fuzz::fuzzCheck(own != nullptr);
+            fuzz::fuzzCheck(own->numGlyphs() == 0 || buffer->code(i) < own->numGlyphs());
         }
     }
-    check(buffer->check());
+    fuzz::fuzzCheck(buffer->check());
     GlyphBuffer::destroy(buffer);
     return 0;
 }

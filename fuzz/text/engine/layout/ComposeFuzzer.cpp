@@ -13,6 +13,7 @@
 // line's command list must replay exactly the calls of the walk it
 // recorded, and the buffer must pass its consistency checker.
 
+#include "fuzz/support/FuzzCheck.h"
 #include "fuzz/text/engine/layout/FuzzFonts.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/unicode/LocaleTable.h"
@@ -30,7 +31,6 @@
 #include <vector>
 
 using namespace textlayout;
-using textlayout::fuzzing::check;
 using textlayout::fuzzing::Fonts;
 using textlayout::fuzzing::fonts;
 
@@ -171,16 +171,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Decimal decimal(&text);
     int32_t start = 0;
     for (int lines = 0; !buffer->error() && start < buffer->count(); ++lines) {
-        check(lines <= buffer->count());
+        fuzz::fuzzCheck(lines <= buffer->count());
         LineResult r;
         buffer->composeLine(start, buffer->count(), width, fitSomething, justifier, &tabs.provider, &decimal.matcher,
                             nullptr, &r);
         if (buffer->error())
             break;
-        check(r.lineEnd >= start && r.lineEnd <= buffer->count());
-        check(r.contentEnd >= start && r.contentEnd <= r.lineEnd);
+        fuzz::fuzzCheck(r.lineEnd >= start && r.lineEnd <= buffer->count());
+        fuzz::fuzzCheck(r.contentEnd >= start && r.contentEnd <= r.lineEnd);
         if (r.lineEnd == start) {
-            check(!fitSomething);  // with fitSomething a line always takes a cluster
+            fuzz::fuzzCheck(!fitSomething);  // with fitSomething a line always takes a cluster
             break;
         }
         Digest walked, replayed;
@@ -188,16 +188,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Fixed11 table[8] = {};
         GlyphCommandList* list = buffer->buildCommandList(start, r.contentEnd, r.lineEnd, table);
         if (!buffer->error()) {
-            check(list != nullptr);
+            fuzz::fuzzCheck(list != nullptr);
             GlyphCommandList::replay(list, &replayed.sink);
-            check(walked.calls == replayed.calls && walked.value == replayed.value);
+            fuzz::fuzzCheck(walked.calls == replayed.calls && walked.value == replayed.value);
         }
         GlyphCommandList::destroy(host, list);
         start = r.lineEnd;
     }
     if (!buffer->error() && fitSomething)
-        check(start == buffer->count());
-    check(buffer->check());
+        fuzz::fuzzCheck(start == buffer->count());
+    fuzz::fuzzCheck(buffer->check());
     GlyphBuffer::destroy(buffer);
     LineJustifier::destroy(justifier);
     return 0;

@@ -11,6 +11,7 @@
 // is still shaped (every glyph then maps to .notdef), and no missing font
 // makes the target abort before it has fuzzed anything.
 
+#include "fuzz/support/FuzzCheck.h"
 #include "text/engine/systemfonts/FontManager.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/face/FontFace.h"
@@ -21,12 +22,6 @@
 #include <string>
 
 namespace textlayout::fuzzing {
-
-inline void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
 
 // Points fontconfig at the project's file, unless the caller chose one.
 inline void useProjectFontconfig()
@@ -44,7 +39,7 @@ inline fontengine::FontFace* fallbackFace()
         uint32_t error = 0;
         fontengine::FontTableSource* source = fontengine::FontTableSource::createFallback(host, &error);
         fontengine::FontFace* opened = source ? fontengine::FontFace::open(host, &error, source, 0) : nullptr;
-        check(opened != nullptr);
+        fuzz::fuzzCheck(opened != nullptr);
         return opened;
     }();
     return face;
@@ -74,7 +69,7 @@ inline Fonts& fonts()
         fontengine::FontEngineContext* host = fontengine::systemHeapContext();
         uint32_t error = 0;
         f->manager = platformfonts::FontManager::create(host, &error, nullptr);
-        check(f->manager != nullptr);
+        fuzz::fuzzCheck(f->manager != nullptr);
         FallbackClient client;
         client.open = platformfonts::FontManager::openFallbackFamily;
         client.user = f->manager;

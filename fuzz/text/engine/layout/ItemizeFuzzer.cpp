@@ -6,6 +6,7 @@
 // step must leave a consistent buffer; levels stay at most 63 and every
 // boundary answer names an offset of the text.
 
+#include "fuzz/support/FuzzCheck.h"
 #include "text/engine/fonts/unicode/UnicodeProps.h"
 #include "text/engine/layout/buffer/GlyphBuffer.h"
 
@@ -15,16 +16,6 @@
 #include <vector>
 
 using namespace textlayout;
-
-namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -38,22 +29,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t n = int32_t(units.size());
     uint32_t error = 0;
     GlyphBuffer* b = GlyphBuffer::create(fontengine::systemHeapContext(), &error, level);
-    check(b != nullptr);
+    fuzz::fuzzCheck(b != nullptr);
     b->appendText(units.data(), 0, n / 2, fontengine::UnicodeProps::decodeUtf16, 0);
     b->appendText(units.data(), n / 2, n, fontengine::UnicodeProps::decodeUtf16, n / 2);
-    check(b->check(nullptr, n));
+    fuzz::fuzzCheck(b->check(nullptr, n));
     if (nest && b->count() >= 3)
         b->nestRange(b->count() / 3, 2 * b->count() / 3);
     b->itemize(0, b->count());
-    check(b->check(nullptr, n));
+    fuzz::fuzzCheck(b->check(nullptr, n));
     for (int32_t i = 0; i < b->count(); ++i)
-        check(b->flag(i, GlyphFlag::ResolvedLevel) <= 63);
+        fuzz::fuzzCheck(b->flag(i, GlyphFlag::ResolvedLevel) <= 63);
     for (int32_t offset = -1; offset <= n + 1; offset += 1 + n / 8) {
         for (bool word : {false, true}) {
             int32_t next = b->nextBoundary(offset, word);
             int32_t previous = b->previousBoundary(offset, word);
-            check(next == -1 || (next > offset && next <= n));
-            check(previous == -1 || (previous < offset && previous >= 0));
+            fuzz::fuzzCheck(next == -1 || (next > offset && next <= n));
+            fuzz::fuzzCheck(previous == -1 || (previous < offset && previous >= 0));
         }
     }
     b->applyAutoRotation(0, b->count(), 1, 0);
@@ -77,10 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             b->deleteGlyph(i);
             break;
         }
-        check(b->check(nullptr, n));
+        fuzz::fuzzCheck(b->check(nullptr, n));
     }
     // Only the decoder may have failed (kind 3, nothing appended after it).
-    check(b->error() == 0 || layoutErrorKind(b->error()) == 3);
+    fuzz::fuzzCheck(b->error() == 0 || layoutErrorKind(b->error()) == 3);
     GlyphBuffer::destroy(b);
     return 0;
 }

@@ -8,6 +8,7 @@
 // DFLT/dflt. The run must stay consistent after each table, every read
 // stays inside the input (ASan), and the driver's limits bound the time.
 
+#include "fuzz/support/FuzzCheck.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/tables/FontTableReader.h"
 #include "text/engine/layout/buffer/GlyphBuffer.h"
@@ -23,12 +24,6 @@ using namespace textlayout;
 using fontengine::FontTableReader;
 
 namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
 
 uint32_t be16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
 
@@ -69,12 +64,12 @@ void applyTable(fontengine::FontEngineContext* host, GlyphBuffer* buffer, uint32
         const int32_t end = opentype::applyLookups(host, &error, &run, tag, table, gdef, cache, list, 0,
                                                    buffer->count(), 0, buffer->count(), nullptr,
                                                    [](void*) { return true; }, nullptr);
-        check(end >= 0 && end <= buffer->count());
+        fuzz::fuzzCheck(end >= 0 && end <= buffer->count());
     }
     opentype::LayoutLookupList::destroy(list);
     opentype::LayoutFeatureSet::destroy(set);
     opentype::GdefClassCache::destroy(cache);
-    check(buffer->check());
+    fuzz::fuzzCheck(buffer->check());
 }
 
 } // namespace
@@ -136,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int32_t i = 0; i < buffer->count() && gdef; ++i) {
         uint32_t caretError = 0;
         const int32_t count = opentype::ligatureCarets(gdef, &caretError, buffer->code(i), carets, 8);
-        check(count >= -1 && count <= 0xFFFF);
+        fuzz::fuzzCheck(count >= -1 && count <= 0xFFFF);
     }
     GlyphBuffer::destroy(buffer);
     for (FontTableReader* table : {gsub, gpos, gdef})

@@ -12,6 +12,7 @@
 // consistency checker, and every glyph left must be a glyph, substitute
 // space, group or box with a face for the first three.
 
+#include "fuzz/support/FuzzCheck.h"
 #include "fuzz/text/engine/layout/FuzzFonts.h"
 #include "text/engine/systemfonts/FontManager.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
@@ -29,7 +30,6 @@
 #include <vector>
 
 using namespace textlayout;
-using textlayout::fuzzing::check;
 using textlayout::fuzzing::Fonts;
 using textlayout::fuzzing::fonts;
 
@@ -88,22 +88,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     buffer->assignBreakClasses(0, buffer->count(), justifier);
     LineJustifier::destroy(justifier);
     int32_t end = buffer->applyCaseTransform(0, buffer->count(), formats ? format[0] % 4 : 0);
-    check(buffer->error() || end == buffer->count());
+    fuzz::fuzzCheck(buffer->error() || end == buffer->count());
     end = buffer->shape(0, buffer->count(), f.registry, formats > 1 && format[1] & 1 ? 96 << 11 : 0);
     if (!buffer->error()) {
-        check(end == buffer->count());
+        fuzz::fuzzCheck(end == buffer->count());
         Fixed11 table[8] = {};
         computeBaselineTable(buffer->errorWord(), face, 12 << 11, 3, 0, table);
         buffer->applyBaselineShift(0, buffer->count(), table);
         for (int32_t i = 0; i < buffer->count(); ++i) {
             const GlyphKind k = buffer->kind(i);
-            check(k == GlyphKind::Glyph || k == GlyphKind::SubstituteSpace || k == GlyphKind::Group ||
+            fuzz::fuzzCheck(k == GlyphKind::Glyph || k == GlyphKind::SubstituteSpace || k == GlyphKind::Group ||
                   k == GlyphKind::InlineBox);
             if (k == GlyphKind::Glyph || k == GlyphKind::SubstituteSpace)
-                check(buffer->face(i) != nullptr);
+                fuzz::fuzzCheck(buffer->face(i) != nullptr);
         }
     }
-    check(buffer->check());
+    fuzz::fuzzCheck(buffer->check());
     GlyphBuffer::destroy(buffer);
     return 0;
 }

@@ -2,6 +2,7 @@
 // chooses it). A refused input must leave the array exactly as it was; an
 // accepted one must compress and decompress back to itself.
 
+#include "fuzz/support/FuzzCheck.h"
 #include "gc/collector/GC.h"
 #include "gc/heap/GCAutoEnter.h"
 #include "gc/heap/HeapEnterFrame.h"
@@ -27,12 +28,6 @@ std::vector<uint8_t> contents(const ByteArrayBuffer& b)
     return data ? std::vector<uint8_t>(data, data + b.getLength()) : std::vector<uint8_t>();
 }
 
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -55,14 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         try {
             uncompressBuffer(b, algorithm);
             bool tooShortForLzma = algorithm == CompressionAlgorithm::Lzma && input.size() < kLzmaHeaderBytes;
-            check(b.getPosition() == (tooShortForLzma ? uint32_t(size / 2) : 0));
+            fuzz::fuzzCheck(b.getPosition() == (tooShortForLzma ? uint32_t(size / 2) : 0));
             std::vector<uint8_t> output = contents(b);
             compressBuffer(b, algorithm);
             uncompressBuffer(b, algorithm);
-            check(contents(b) == output);
+            fuzz::fuzzCheck(contents(b) == output);
         } catch (const ScriptException&) {
-            check(contents(b) == input);
-            check(b.getPosition() == uint32_t(size / 2));
+            fuzz::fuzzCheck(contents(b) == input);
+            fuzz::fuzzCheck(b.getPosition() == uint32_t(size / 2));
         }
     }
     KKgc::GCHeap::destroy();

@@ -2,6 +2,7 @@
 
 #include "media/video/codecs/CodecMemory.h"
 #include "media/video/codecs/yuv/RgbToYuv420.h"
+#include "media/video/codecs/yuv/YuvMatrixWeights.h"
 
 #include <algorithm>
 
@@ -9,30 +10,15 @@ namespace media::video {
 
 namespace {
 
-struct Matrix {
-    double kr;
-    double kb;
-};
-
-Matrix matrixFor(int32_t code)
-{
-    switch (code) {
-    case 1: return { 0.2126, 0.0722 };
-    case 2: return { 0.212, 0.087 };
-    case 3: return { 0.3, 0.11 };
-    default: return { 0.299, 0.114 };
-    }
-}
-
 int32_t roundedTerm(double value) { return int32_t(value + 128) >> 8; }
 
 void buildTables(YuvToRgbConverter& c, int32_t matrixCode, bool fullRange)
 {
-    const Matrix m = matrixFor(matrixCode);
+    const LumaWeights m = lumaWeightsFor(matrixCode);
     const double kg = 1 - m.kr - m.kb;
     const double offset = fullRange ? 0 : 16;
-    const double lumaScale = fullRange ? 1 : 1.1643835616438356;
-    const double chromaScale = fullRange ? 1 : 1.1383928571428572;
+    const double lumaScale = fullRange ? 1 : kVideoRangeLumaScale;
+    const double chromaScale = fullRange ? 1 : kVideoRangeChromaScale;
     const double rv = (2 - 2 * m.kr) * chromaScale;
     const double bu = (2 - 2 * m.kb) * chromaScale;
     const double gv = m.kr * (2 - 2 * m.kr) * chromaScale / kg;

@@ -8,15 +8,16 @@
 #include "net/realtime/rtmp/RtmpBytes.h"
 #include "net/realtime/rtmp/RtmpProtocolEngine.h"
 #include "net/realtime/rtmp/RtmpReaderState.h"
+#include "tests/net/realtime/rtmp/RtmpChunkerRecords.h"
 #include "tests/net/realtime/rtmp/RtmpTestBytes.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileText.h"
 #include "tests/support/TestFolders.h"
 
 #include "base/Clock.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <random>
@@ -28,65 +29,6 @@ using namespace rtmptest;
 
 const std::string kChunker = std::string(QX_SOURCE_DIR) + "/tests/net/realtime/peers/rtmp_chunker.py";
 constexpr size_t kMessages = 10000;
-
-struct Record {
-    uint32_t chunkStream;
-    uint8_t kind;
-    uint32_t streamId;
-    uint32_t timestamp;
-    Bytes payload;
-
-    bool operator==(const Record&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Record& r)
-{
-    return out << "{chunk stream " << r.chunkStream << ", kind " << int(r.kind) << ", stream " << r.streamId
-               << ", time " << r.timestamp << ", " << r.payload.size() << " bytes}";
-}
-
-Bytes encode(const std::vector<Record>& records)
-{
-    Bytes out;
-    for (const Record& r : records) {
-        uint8_t head[17];
-        qnet::rtmp::storeBig32(head, r.chunkStream);
-        head[4] = r.kind;
-        qnet::rtmp::storeBig32(head + 5, r.streamId);
-        qnet::rtmp::storeBig32(head + 9, r.timestamp);
-        qnet::rtmp::storeBig32(head + 13, uint32_t(r.payload.size()));
-        out.insert(out.end(), head, head + 17);
-        out.insert(out.end(), r.payload.begin(), r.payload.end());
-    }
-    return out;
-}
-
-std::vector<Record> decode(const Bytes& bytes)
-{
-    std::vector<Record> records;
-    for (size_t at = 0; at + 17 <= bytes.size();) {
-        const uint8_t* head = bytes.data() + at;
-        const uint32_t length = qnet::rtmp::loadBig32(head + 13);
-        at += 17;
-        if (at + length > bytes.size())
-            break;
-        records.push_back({ qnet::rtmp::loadBig32(head), head[4], qnet::rtmp::loadBig32(head + 5),
-            qnet::rtmp::loadBig32(head + 9), Bytes(bytes.begin() + at, bytes.begin() + at + length) });
-        at += length;
-    }
-    return records;
-}
-
-void writeFile(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-Bytes readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void runChunker(const std::vector<std::string>& arguments)
 {
@@ -168,9 +110,9 @@ TEST(RtmpDifferential, TheReferenceChunkerDeChunksOurWriter)
 
     const std::string wire = qx::test::temporaryPath("wire.bin");
     const std::string messages = qx::test::temporaryPath("messages.bin");
-    writeFile(wire, output.all);
+    qx::test::writeFile(wire, std::string(output.all.begin(), output.all.end()));
     runChunker({ "dechunk", wire, messages });
-    const std::vector<Record> dechunked = decode(readFile(messages));
+    const std::vector<Record> dechunked = readRecords(messages);
     ASSERT_EQ(dechunked.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         ASSERT_EQ(dechunked[i], expected[i]) << "message " << i;
@@ -193,12 +135,12 @@ TEST(RtmpDifferential, OurReaderDeChunksTheReferenceChunkerInAnyPieces)
     const std::string messages = qx::test::temporaryPath("messages.bin");
     const std::string wire = qx::test::temporaryPath("wire.bin");
     const std::string orderFile = qx::test::temporaryPath("order.txt");
-    writeFile(messages, encode(records));
+    writeRecords(messages, records);
     runChunker({ "chunk", messages, wire, orderFile, "11" });
-    const Bytes bytes = readFile(wire);
+    const std::string wireText = qx::test::readFile(wire);
+    const Bytes bytes(wireText.begin(), wireText.end());
     std::vector<size_t> order;
-    const Bytes orderBytes = readFile(orderFile);
-    std::istringstream orderText(std::string(orderBytes.begin(), orderBytes.end()));
+    std::istringstream orderText(qx::test::readFile(orderFile));
     for (size_t index; orderText >> index;)
         order.push_back(index);
     ASSERT_EQ(order.size(), kMessages);

@@ -166,7 +166,7 @@ std::unique_ptr<qnet::SystemProxyServer> proxyAt(int32_t port)
 // Runs the route to its end (open or closed); the owner's log of attempts.
 bool routeEnds(Connected& c)
 {
-    return waitFor([&] { return c.connection->established() || !c.connection->isOpen(); }, 20000);
+    return qx::test::waitFor([&] { return c.connection->established() || !c.connection->isOpen(); }, qx::test::Milliseconds(20000), "the route to end");
 }
 
 TEST(RtmpRoute, AttemptOrderOverLoopback)
@@ -281,7 +281,7 @@ bool listening(int32_t port)
 {
     char local[16];
     std::snprintf(local, sizeof local, "0100007F:%04X", unsigned(port));
-    for (const std::string& line : lines(readText("/proc/net/tcp")))
+    for (const std::string& line : lines(qx::test::readFile("/proc/net/tcp")))
         if (line.find(local) != std::string::npos && line.find(" 0A ") != std::string::npos)
             return true;
     return false;
@@ -323,7 +323,7 @@ TEST(RtmpRoute, ThroughTinyproxy)
         }
         ASSERT_TRUE(connected.connection->established());
         // The connect command goes once the handshake is through.
-        EXPECT_TRUE(waitFor([&] { return connected.connection->traffic().messages[1][0] == 1; }));
+        EXPECT_TRUE(qx::test::waitFor([&] { return connected.connection->traffic().messages[1][0] == 1; }, qx::test::Milliseconds(10000), "the first message back"));
         connected.connection->close(1);
         const std::vector<std::string> log = server.finish();
         ASSERT_GE(log.size(), 3u);
@@ -344,7 +344,12 @@ TEST(RtmpRoute, TlsThroughSocat)
     qx::test::ChildProcess maker(qx::test::ChildOptions { .argv = { "/usr/bin/python3", kPeers + "make_certs.py", certificates } });
     ASSERT_TRUE(maker.waitForExit(qx::test::Milliseconds(30000)));
     ASSERT_EQ(maker.status(), 0);
-    platform::setTlsTrustFile(certificates + "/ca.pem");
+    // Process-wide: cleared however the test ends, so no later test trusts a
+    // file in a removed folder.
+    struct TrustFile {
+        explicit TrustFile(const std::string& path) { platform::setTlsTrustFile(path); }
+        ~TrustFile() { platform::setTlsTrustFile(""); }
+    } trust(certificates + "/ca.pem");
     struct Case {
         const char* certificate;
         const char* host;
@@ -389,7 +394,6 @@ TEST(RtmpRoute, TlsThroughSocat)
             "rtmps " + std::to_string(port) + " failed" })) << c.certificate;
         EXPECT_EQ(connected.owner.codes(), (std::vector<std::string> { c.code })) << c.certificate;
     }
-    platform::setTlsTrustFile("");
 }
 
 } // namespace

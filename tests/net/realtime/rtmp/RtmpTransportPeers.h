@@ -1,15 +1,16 @@
 #pragma once
 // What the transport's tests run against: the test peers' RTMP server (with
 // its proxy front) as a child, an owner that records what the transport
-// tells it, a stream endpoint that records every entry point called, and a
-// bounded wait.
+// tells it and a stream endpoint that records every entry point called.
 
 #include "media/stream/tags/KmxTag.h"
 #include "net/realtime/rtmp/RtmpConnection.h"
 #include "net/realtime/rtmp/RtmpStreamEndpoint.h"
 #include "platform/threads/PlatformSleep.h"
 #include "tests/net/realtime/rtmfp/crypto/HexText.h"
+#include "tests/net/realtime/rtmp/RtmpChunkerRecords.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileText.h"
 #include "tests/support/TestFolders.h"
 
 #include "base/Clock.h"
@@ -18,7 +19,6 @@
 
 #include <arpa/inet.h>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,18 +36,6 @@ using KmxTag = media::stream::KmxTag;
 
 inline const std::string kPeers = std::string(QX_SOURCE_DIR) + "/tests/net/realtime/peers/";
 
-// Polls 'condition' every 5 ms for at most 'boundMs'.
-inline bool waitFor(const std::function<bool()>& condition, uint64_t boundMs = 10000)
-{
-    const uint64_t deadline = base::monotonicMillis() + boundMs;
-    while (!condition()) {
-        if (base::monotonicMillis() > deadline)
-            return false;
-        platform::sleepMillis(5);
-    }
-    return true;
-}
-
 // A loopback port nothing listens on (bound, then let go).
 inline int32_t closedPort()
 {
@@ -64,14 +52,6 @@ inline int32_t closedPort()
     return port;
 }
 
-inline std::string readText(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 inline std::vector<std::string> lines(const std::string& text)
 {
     std::vector<std::string> out;
@@ -79,32 +59,6 @@ inline std::vector<std::string> lines(const std::string& text)
     for (std::string line; std::getline(in, line);)
         out.push_back(line);
     return out;
-}
-
-// One message of a records file of the test peers' chunker.
-struct Record {
-    uint32_t csid;
-    uint8_t kind;
-    uint32_t msid;
-    uint32_t timestamp;
-    std::vector<uint8_t> payload;
-};
-
-inline void writeRecords(const std::string& path, const std::vector<Record>& records)
-{
-    std::ofstream out(path, std::ios::binary);
-    auto be32 = [&](uint32_t v) {
-        const char b[4] = { char(v >> 24), char(v >> 16), char(v >> 8), char(v) };
-        out.write(b, 4);
-    };
-    for (const Record& r : records) {
-        be32(r.csid);
-        out.put(char(r.kind));
-        be32(r.msid);
-        be32(r.timestamp);
-        be32(uint32_t(r.payload.size()));
-        out.write(reinterpret_cast<const char*>(r.payload.data()), std::streamsize(r.payload.size()));
-    }
 }
 
 // The test peers' RTMP server on a free loopback port, logging to a file in
@@ -123,7 +77,7 @@ public:
             && m_child->waitUntil([&] { return access(m_portFile.c_str(), F_OK) == 0; },
                 qx::test::Milliseconds(10000), "the RTMP server's port file");
         if (m_ready)
-            m_port = std::stoi(readText(m_portFile));
+            m_port = std::stoi(qx::test::readFile(m_portFile));
     }
 
     bool ready() const { return m_ready; }
@@ -132,9 +86,9 @@ public:
     std::vector<std::string> finish()
     {
         EXPECT_TRUE(m_child->waitForExit(qx::test::Milliseconds(15000))) << m_child->failure();
-        return lines(readText(m_log));
+        return lines(qx::test::readFile(m_log));
     }
-    std::vector<std::string> logSoFar() const { return lines(readText(m_log)); }
+    std::vector<std::string> logSoFar() const { return lines(qx::test::readFile(m_log)); }
 
 private:
     std::string m_log;

@@ -21,7 +21,7 @@ int threadsNamed(const std::string& name)
     int count = 0;
     if (DIR* folder = opendir("/proc/self/task")) {
         while (dirent* entry = readdir(folder))
-            if (entry->d_name[0] != '.' && readText(std::string("/proc/self/task/") + entry->d_name + "/comm") == name + "\n")
+            if (entry->d_name[0] != '.' && qx::test::readFile(std::string("/proc/self/task/") + entry->d_name + "/comm") == name + "\n")
                 ++count;
         closedir(folder);
     }
@@ -86,8 +86,8 @@ TEST(RtmpTransportDispatch, ServerMessagesReachTheQueueStreamsAndOrphansAndAPing
     c.owner.bind(7, &direct);
     c.owner.bind(9, &buffered);
     ASSERT_TRUE(c.connection->connect("127.0.0.1", server.port(), RtmpScheme::Rtmp, {}));
-    ASSERT_TRUE(waitFor([&] { return direct.calls().size() == 15; })) << direct.calls().size();
-    ASSERT_TRUE(waitFor([&] { return c.connection->orphanCount() == 1; }));
+    ASSERT_TRUE(qx::test::waitFor([&] { return direct.calls().size() == 15; }, qx::test::Milliseconds(10000), "15 calls on the direct stream")) << direct.calls().size();
+    ASSERT_TRUE(qx::test::waitFor([&] { return c.connection->orphanCount() == 1; }, qx::test::Milliseconds(10000), "one orphan"));
 
     const std::vector<std::string> expectDirect {
         "enterDirectMode 9 1702000000",
@@ -151,7 +151,7 @@ TEST(RtmpTransportDispatch, OrphansAreBoundedWithTheOldestDropped)
     ASSERT_TRUE(server.ready());
     Connected c;
     ASSERT_TRUE(c.connection->connect("127.0.0.1", server.port(), RtmpScheme::Rtmp, {}));
-    ASSERT_TRUE(waitFor([&] { return c.connection->traffic().messages[0][0] == sent.size(); }));
+    ASSERT_TRUE(qx::test::waitFor([&] { return c.connection->traffic().messages[0][0] == sent.size(); }, qx::test::Milliseconds(10000), "every message received"));
     EXPECT_EQ(c.connection->orphanCount(), RtmpConnection::kOrphanLimit);
     KmxTag* kept = c.connection->takeOrphans(3);
     ASSERT_NE(kept, nullptr);
@@ -169,10 +169,10 @@ TEST(RtmpTransportDispatch, AnOldServerVersionClosesTheConnection)
     ASSERT_TRUE(server.ready());
     Connected c;
     ASSERT_TRUE(c.connection->connect("127.0.0.1", server.port(), RtmpScheme::Rtmp, {}));
-    ASSERT_TRUE(waitFor([&] { return !c.connection->isOpen(); }));
+    ASSERT_TRUE(qx::test::waitFor([&] { return !c.connection->isOpen(); }, qx::test::Milliseconds(10000), "the connection to close"));
     EXPECT_FALSE(c.connection->established());
     EXPECT_EQ(c.owner.attempts(), (std::vector<std::string> { "rtmp " + std::to_string(server.port()) + " ok" }));
-    EXPECT_TRUE(waitFor([&] { return c.connection->threadsStopped(); }));
+    EXPECT_TRUE(qx::test::waitFor([&] { return c.connection->threadsStopped(); }, qx::test::Milliseconds(10000), "both threads to stop"));
 }
 
 TEST(RtmpTransportThreads, CloseDuringAStalledSendEndsBothThreads)
@@ -181,7 +181,7 @@ TEST(RtmpTransportThreads, CloseDuringAStalledSendEndsBothThreads)
     ASSERT_TRUE(server.ready());
     Connected c;
     ASSERT_TRUE(c.connection->connect("127.0.0.1", server.port(), RtmpScheme::Rtmp, {}));
-    ASSERT_TRUE(waitFor([&] { return c.connection->established(); }));
+    ASSERT_TRUE(qx::test::waitFor([&] { return c.connection->established(); }, qx::test::Milliseconds(10000), "the connection"));
     EXPECT_EQ(threadsNamed(RtmpConnection::kThreadName), 2);
     // Past any window and any socket buffer: the peer reads nothing.
     c.connection->engine().setFlowControl(false);
@@ -191,18 +191,18 @@ TEST(RtmpTransportThreads, CloseDuringAStalledSendEndsBothThreads)
         qnet::rtmpSendMessage(*c.queue, 20, megabyte.data(), uint32_t(megabyte.size()), uint32_t(i));
     // Stalled: what was sent stops moving while messages still wait.
     uint32_t before = 0;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(qx::test::waitFor([&] {
         const uint32_t now = c.connection->engine().bytesSent();
         const bool still = now > (1u << 20) && now == before;
         before = now;
         platform::sleepMillis(50);
         return still;
-    }, 20000));
+    }, qx::test::Milliseconds(20000), "the send to stall"));
     EXPECT_GT(c.queue->outgoingCount(), 0u);
     EXPECT_FALSE(c.connection->threadsStopped());
     c.connection->close(1);
     EXPECT_FALSE(c.connection->isOpen());
-    EXPECT_TRUE(waitFor([&] { return c.connection->threadsStopped(); }, 5000));
+    EXPECT_TRUE(qx::test::waitFor([&] { return c.connection->threadsStopped(); }, qx::test::Milliseconds(5000), "both threads to stop"));
 }
 
 TEST(RtmpTransportThreads, ConnectAndCloseCyclesLeaveNoDescriptorAndReapEveryConnection)
@@ -218,7 +218,7 @@ TEST(RtmpTransportThreads, ConnectAndCloseCyclesLeaveNoDescriptorAndReapEveryCon
         ASSERT_TRUE(connection->connect("127.0.0.1", server.port(), RtmpScheme::Rtmp, {}));
         // Half are closed once established, half at once (during the route or the handshake).
         if (i % 2 == 0) {
-            ASSERT_TRUE(waitFor([&] { return connection->established(); })) << i;
+            ASSERT_TRUE(qx::test::waitFor([&] { return connection->established(); }, qx::test::Milliseconds(10000), "the connection")) << i;
         }
         connection->close(1);
         retired.push_back(std::move(connection));

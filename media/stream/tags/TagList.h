@@ -6,6 +6,7 @@
 #include "media/stream/tags/KmxTag.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace media::stream {
@@ -44,5 +45,13 @@ private:
     KmxTag* m_tail = nullptr;
     size_t m_count = 0;
 };
+
+// A limit that bounds nothing.
+constexpr uint32_t kNoTagLimit = 0xFFFFFFFF;
+
+// Appends 'tag' to a list bounded by 'limit' (kNoTagLimit: unbounded): with
+// 'limit' tags or more held, the 'dropCount' oldest are deleted first (fewer
+// when the list runs out).
+void pushBackBounded(TagList& list, std::unique_ptr<KmxTag> tag, uint32_t limit, uint32_t dropCount);
 
 }

@@ -1,4 +1,4 @@
-#include "media/stream/buffer/TagList.h"
+#include "media/stream/tags/TagList.h"
 
 namespace media::stream {
 
@@ -63,6 +63,14 @@ void TagList::prependAll(TagList& front)
     m_count += front.m_count;
     front.m_head = front.m_tail = nullptr;
     front.m_count = 0;
+}
+
+void pushBackBounded(TagList& list, std::unique_ptr<KmxTag> tag, uint32_t limit, uint32_t dropCount)
+{
+    if (limit != kNoTagLimit && list.count() >= limit)
+        for (uint32_t i = 0; i < dropCount && !list.empty(); ++i)
+            list.popFront();
+    list.pushBack(std::move(tag));
 }
 
 void TagList::moveFrontTo(KmxTag* at, TagList& to)
