@@ -5,7 +5,7 @@
 #include "render/gpu/renderer/GpuBuffer.h"
 #include "render/gpu/renderer/GpuDisplayRenderer.h"
 #include "render/gpu/renderer/GpuPathFills.h"
-#include "render/gpu/tess/MatrixForms.h"
+#include "render/raster/primitives/FloatMatrix.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,20 +117,20 @@ void nineSlicePoint(const GpuNineSlice& grid, float x, float y, float& outX, flo
     // As the vertex program places a vertex: the composite matrix, the
     // slice that position falls in, then the matrix to the root.
     float cx, cy;
-    FloatMatrix::fromMATRIX(grid.matrices[10]).apply(x, y, cx, cy);
+    FloatMatrix::fromMatrix(grid.matrices[10]).apply(x, y, cx, cy);
     const auto step = [](float edge, float v) { return v >= edge ? 1 : 0; };
     const int32_t slice = 3 * step(grid.inner[1], cy) + 3 * step(grid.inner[3], cy) + step(grid.inner[0], cx)
         + step(grid.inner[2], cx);
     float sx, sy;
-    FloatMatrix::fromMATRIX(grid.matrices[size_t(slice)]).apply(cx, cy, sx, sy);
-    FloatMatrix::fromMATRIX(grid.matrices[9]).apply(sx, sy, outX, outY);
+    FloatMatrix::fromMatrix(grid.matrices[size_t(slice)]).apply(cx, cy, sx, sy);
+    FloatMatrix::fromMatrix(grid.matrices[9]).apply(sx, sy, outX, outY);
 }
 
 bool GpuShapeDraw::nineSliceBoundsMapping(const float (&bounds)[4], std::array<float, 16>& mapping) const
 {
     if (!m_nineSlice || !(bounds[2] >= bounds[0]) || !(bounds[3] >= bounds[1]))
         return false;
-    const FloatMatrix m = FloatMatrix::fromMATRIX(m_state.matrix);
+    const FloatMatrix m = FloatMatrix::fromMatrix(m_state.matrix);
     float viaMatrix[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};
     float viaGrid[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};
     const auto grow = [](float (&box)[4], float x, float y) {
@@ -158,7 +158,7 @@ bool GpuShapeDraw::nineSliceCornerMapping(const float (&bounds)[4], std::array<f
 {
     if (!m_nineSlice)
         return false;
-    const FloatMatrix m = FloatMatrix::fromMATRIX(m_state.matrix);
+    const FloatMatrix m = FloatMatrix::fromMatrix(m_state.matrix);
     // Top left, top right, bottom left.
     const float corners[6] = {bounds[0], bounds[1], bounds[2], bounds[1], bounds[0], bounds[3]};
     float viaMatrix[6], viaGrid[6];
