@@ -92,14 +92,8 @@ bool FloatMatrix::fromThreePoints(const float (&p)[6], const float (&q)[6], Floa
     out = FloatMatrix {};
     if (det == 0 || !std::isfinite(det))
         return false;
-    const FloatMatrix fromP = inverseOrIdentity(toP);
     const FloatMatrix toQ {q[2] - q[0], q[3] - q[1], q[4] - q[0], q[5] - q[1], q[0], q[1]};
-    out.a = toQ.a * fromP.a + toQ.c * fromP.b;
-    out.b = toQ.b * fromP.a + toQ.d * fromP.b;
-    out.c = toQ.a * fromP.c + toQ.c * fromP.d;
-    out.d = toQ.b * fromP.c + toQ.d * fromP.d;
-    out.tx = toQ.a * fromP.tx + toQ.c * fromP.ty + toQ.tx;
-    out.ty = toQ.b * fromP.tx + toQ.d * fromP.ty + toQ.ty;
+    out = concat(inverseOrIdentity(toP), toQ);
     return true;
 }
 
