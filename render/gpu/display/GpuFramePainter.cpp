@@ -25,20 +25,13 @@ constexpr int32_t kCornerTolerance = 2;
 // GPU's sampling of pixel centres to cover what the rasteriser covers.
 constexpr double kWholePixelTolerance = 0.125;
 
-// Bitmap pixels to target pixels: the inverse of a bitmap fill's fixed
-// inverse (target pixel to bitmap 16.16).
-struct Placement {
-    double a, b, c, d, tx, ty; // x' = a x + c y + tx, y' = b x + d y + ty
-    bool valid = false;
-};
-
-Placement placementOf(const BitmapFillData& data)
+GpuBitmapPlacement placementOf(const BitmapFillData& data)
 {
     const MATRIX& inv = data.inverse;
     const double ia = inv.fx.a / 65536.0, ib = inv.fx.b / 65536.0, ic = inv.fx.c / 65536.0, id = inv.fx.d / 65536.0;
     const double itx = inv.tx / 65536.0, ity = inv.ty / 65536.0;
     const double det = ia * id - ic * ib;
-    Placement p {};
+    GpuBitmapPlacement p {};
     if (std::fabs(det) < 1e-12)
         return p;
     p.a = id / det;
@@ -96,7 +89,7 @@ void GpuFramePainter::nextLayer(const coreplayer::BlendStack& blend)
 }
 
 GpuFramePainter::GpuShape GpuFramePainter::classify(REdge* edges, RColor* colors, uintptr_t clip, const coreplayer::BlendStack* blend,
-    SRECT& area) const
+    SRECT& area, GpuBitmapPlacement& placement) const
 {
     if (!m_layer || !edges || !colors || colors->next || clip != kNoClip || (blend && !blend->empty()))
         return GpuShape::None;
@@ -132,7 +125,8 @@ GpuFramePainter::GpuShape GpuFramePainter::classify(REdge* edges, RColor* colors
     SBitmapCore* bitmap = data.bitmap;
     if (!data.clipped() || !bitmap || !bitmap->hasBits() || bitmap->width() <= 0 || bitmap->height() <= 0)
         return GpuShape::None;
-    const Placement p = placementOf(data);
+    placement = placementOf(data);
+    const GpuBitmapPlacement& p = placement;
     if (!p.valid)
         return GpuShape::None;
     // The edges must run round the bitmap's own rectangle, as placed.
@@ -161,7 +155,8 @@ GpuFramePainter::GpuShape GpuFramePainter::classify(REdge* edges, RColor* colors
 bool GpuFramePainter::addShape(REdge* edges, RColor* colors, uintptr_t clip, const coreplayer::BlendStack* blend)
 {
     SRECT area;
-    const GpuShape kind = classify(edges, colors, clip, blend, area);
+    GpuBitmapPlacement placement;
+    const GpuShape kind = classify(edges, colors, clip, blend, area, placement);
     gpu::GpuDisplayRenderer* renderer = kind == GpuShape::None ? nullptr : startGpuDraw();
     if (!renderer) {
         m_layerAhead = true;
@@ -177,7 +172,7 @@ bool GpuFramePainter::addShape(REdge* edges, RColor* colors, uintptr_t clip, con
                 renderer->fillRect(inside, colors->color.toWord());
         }
     } else {
-        drawn = drawBitmap(*renderer, *colors);
+        drawn = drawBitmap(*renderer, *colors, placement);
     }
     // Not drawn, or not read back into the layer (which the frame shows at
     // its end): the rasteriser paints it.
@@ -210,7 +205,7 @@ gpu::GpuDisplayRenderer* GpuFramePainter::startGpuDraw()
     return renderer;
 }
 
-bool GpuFramePainter::drawBitmap(gpu::GpuDisplayRenderer& renderer, RColor& colors)
+bool GpuFramePainter::drawBitmap(gpu::GpuDisplayRenderer& renderer, RColor& colors, const GpuBitmapPlacement& p)
 {
     BitmapFillData& data = bitmapDataOf(colors);
     SBitmapCore& bitmap = *data.bitmap;
@@ -218,7 +213,6 @@ bool GpuFramePainter::drawBitmap(gpu::GpuDisplayRenderer& renderer, RColor& colo
     // A texture larger than the picture maps its coordinates otherwise.
     if (flags & 0x40)
         return false;
-    const Placement p = placementOf(data);
     // Whole target pixels in the model matrix, the fraction moved into
     // where the quad starts: target = L (texel + f) + whole = L texel + t.
     const double wholeX = std::floor(p.tx), wholeY = std::floor(p.ty);

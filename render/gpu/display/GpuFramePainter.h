@@ -28,6 +28,13 @@ namespace gpu {
 class GpuDisplayRenderer;
 }
 
+// Bitmap pixels to target pixels for a bitmap the GPU draws: the inverse
+// of its fill's fixed inverse (target pixel to bitmap 16.16).
+struct GpuBitmapPlacement {
+    double a, b, c, d, tx, ty; // x' = a x + c y + tx, y' = b x + d y + ty
+    bool valid = false;
+};
+
 class GpuFramePainter final : public coreplayer::DisplayPainter {
 public:
     explicit GpuFramePainter(GpuModeDisplayContext& context)
@@ -61,10 +68,12 @@ private:
     enum class GpuShape { None,
         Bitmap,
         Rectangle };
-    GpuShape classify(REdge* edges, RColor* colors, uintptr_t clip, const coreplayer::BlendStack* blend, SRECT& area) const;
+    // A bitmap's placement comes back in 'placement'.
+    GpuShape classify(REdge* edges, RColor* colors, uintptr_t clip, const coreplayer::BlendStack* blend, SRECT& area,
+        GpuBitmapPlacement& placement) const;
     // The renderer's frame on the screen with the layer under it.
     gpu::GpuDisplayRenderer* startGpuDraw();
-    bool drawBitmap(gpu::GpuDisplayRenderer& renderer, RColor& colors);
+    bool drawBitmap(gpu::GpuDisplayRenderer& renderer, RColor& colors, const GpuBitmapPlacement& p);
     // Reads 'area' (sub-samples) of the screen back into the layer; false
     // when it cannot be read.
     bool readBack(const SRECT& area);

@@ -10,10 +10,10 @@
 #include "render/gpu/renderer/GpuDisplayRenderer.h"
 #include "render/gpu/renderer/GpuTexture.h"
 #include "render/gpu/textures/GLTextureSurface.h"
+#include "render/gpu/textures/GlPixelRows.h"
 
 #include <cstring>
 #include <utility>
-#include <vector>
 
 namespace render {
 
@@ -212,25 +212,17 @@ bool GpuModeDisplayContext::readBoundPixels(const SRECT& pixels, uint8_t* out, i
     const int32_t w = pixels.xmax - pixels.xmin, h = pixels.ymax - pixels.ymin;
     if (w <= 0 || h <= 0)
         return true;
-    std::vector<uint8_t> rows(size_t(w) * 4 * size_t(h));
+    const size_t bytes = size_t(w) * 4 * size_t(h);
+    if (m_readRows.size() < bytes)
+        m_readRows.resize(bytes);
     const eagl::GlFunctions& g = gl();
     // Errors of earlier calls are not the read's.
     checkGlError();
     g.glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    g.glReadPixels(pixels.xmin, drawableHeight() - pixels.ymax, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    g.glReadPixels(pixels.xmin, drawableHeight() - pixels.ymax, w, h, GL_RGBA, GL_UNSIGNED_BYTE, m_readRows.data());
     if (checkGlError())
         return false;
-    // GL rows run up and hold red first; the store's run down, blue first.
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* in = rows.data() + size_t(h - 1 - y) * size_t(w) * 4;
-        uint8_t* row = out + ptrdiff_t(y) * stride;
-        for (int32_t x = 0; x < w; ++x) {
-            row[4 * x] = in[4 * x + 2];
-            row[4 * x + 1] = in[4 * x + 1];
-            row[4 * x + 2] = in[4 * x];
-            row[4 * x + 3] = in[4 * x + 3];
-        }
-    }
+    flipRowsExchangingRedBlue(m_readRows.data(), ptrdiff_t(w) * 4, out, stride, w, h);
     return true;
 }
 

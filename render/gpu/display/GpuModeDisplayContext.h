@@ -17,6 +17,7 @@
 #include "render/gpu/textures/GLTextureHost.h"
 
 #include <memory>
+#include <vector>
 
 namespace render {
 
@@ -98,6 +99,8 @@ private:
     base::SpinLock& m_globalsLock;
     int64_t m_gpuFrames = 0;
     bool m_presentedRead = false;
+    // readBoundPixels' GL rows; it only grows.
+    std::vector<uint8_t> m_readRows;
 };
 
 } // namespace render

@@ -5,20 +5,25 @@
 #include "render/gpu/renderer/GpuBuffer.h"
 #include "render/gpu/renderer/GpuDisplayRenderer.h"
 #include "render/gpu/renderer/GpuPathFills.h"
-#include "render/gpu/tess/MatrixForms.h"
+#include "render/raster/primitives/FloatMatrix.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <map>
+#include <vector>
 
 namespace render::gpu {
 
 namespace {
 
-// The renderer's fills and line styles of one shape, by style index.
+// The renderer's fills and line styles of one shape, by style index (a
+// shape's style indices are small and dense), and the fill made from the
+// override record it was last drawn with.
 struct ShapeStyles final : ShapeRendererData {
-    std::map<int32_t, std::unique_ptr<GpuFill>> fills;
-    std::map<int32_t, std::unique_ptr<GpuLineStyle>> lines;
+    std::vector<std::unique_ptr<GpuFill>> fills;
+    std::vector<std::unique_ptr<GpuLineStyle>> lines;
+    render::GpuFill overrideRecord;
+    std::unique_ptr<GpuFill> overrideFill;
 };
 
 ShapeStyles& stylesOf(std::unique_ptr<ShapeRendererData>& data)
@@ -26,6 +31,41 @@ ShapeStyles& stylesOf(std::unique_ptr<ShapeRendererData>& data)
     if (!data)
         data = std::make_unique<ShapeStyles>();
     return static_cast<ShapeStyles&>(*data);
+}
+
+template <typename Style>
+std::unique_ptr<Style>& slotOf(std::vector<std::unique_ptr<Style>>& slots, int32_t index)
+{
+    if (size_t(index) >= slots.size())
+        slots.resize(size_t(index) + 1);
+    return slots[size_t(index)];
+}
+
+// Bit for bit, so that a fill made from one is the other's too.
+bool sameBits(float x, float y) { return std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(y); }
+
+bool sameMatrix(const MATRIX& m, const MATRIX& n)
+{
+    if (m.type != n.type || m.tx != n.tx || m.ty != n.ty)
+        return false;
+    if (m.isFloat())
+        return sameBits(m.fl.a, n.fl.a) && sameBits(m.fl.b, n.fl.b) && sameBits(m.fl.c, n.fl.c) && sameBits(m.fl.d, n.fl.d);
+    return m.fx.a == n.fx.a && m.fx.b == n.fx.b && m.fx.c == n.fx.c && m.fx.d == n.fx.d;
+}
+
+bool sameRecord(const render::GpuFill& f, const render::GpuFill& g)
+{
+    if (f.kind != g.kind || f.argb != g.argb || f.gradientType != g.gradientType || f.spread != g.spread
+        || f.linearRgb != g.linearRgb || !sameBits(f.focal, g.focal) || f.stops != g.stops
+        || !std::equal(std::begin(f.ratios), std::end(f.ratios), std::begin(g.ratios))
+        || !std::equal(std::begin(f.colors), std::end(f.colors), std::begin(g.colors)) || !sameMatrix(f.matrix, g.matrix)
+        || f.bitmap != g.bitmap || f.repeat != g.repeat || f.smooth != g.smooth || f.textured != g.textured)
+        return false;
+    for (int32_t row = 0; row < 3; ++row)
+        for (int32_t column = 0; column < 3; ++column)
+            if (!sameBits(f.texture[row][column], g.texture[row][column]))
+                return false;
+    return true;
 }
 
 } // namespace
@@ -117,20 +157,20 @@ void nineSlicePoint(const GpuNineSlice& grid, float x, float y, float& outX, flo
     // As the vertex program places a vertex: the composite matrix, the
     // slice that position falls in, then the matrix to the root.
     float cx, cy;
-    FloatMatrix::fromMATRIX(grid.matrices[10]).apply(x, y, cx, cy);
+    FloatMatrix::fromMatrix(grid.matrices[10]).apply(x, y, cx, cy);
     const auto step = [](float edge, float v) { return v >= edge ? 1 : 0; };
     const int32_t slice = 3 * step(grid.inner[1], cy) + 3 * step(grid.inner[3], cy) + step(grid.inner[0], cx)
         + step(grid.inner[2], cx);
     float sx, sy;
-    FloatMatrix::fromMATRIX(grid.matrices[size_t(slice)]).apply(cx, cy, sx, sy);
-    FloatMatrix::fromMATRIX(grid.matrices[9]).apply(sx, sy, outX, outY);
+    FloatMatrix::fromMatrix(grid.matrices[size_t(slice)]).apply(cx, cy, sx, sy);
+    FloatMatrix::fromMatrix(grid.matrices[9]).apply(sx, sy, outX, outY);
 }
 
 bool GpuShapeDraw::nineSliceBoundsMapping(const float (&bounds)[4], std::array<float, 16>& mapping) const
 {
     if (!m_nineSlice || !(bounds[2] >= bounds[0]) || !(bounds[3] >= bounds[1]))
         return false;
-    const FloatMatrix m = FloatMatrix::fromMATRIX(m_state.matrix);
+    const FloatMatrix m = FloatMatrix::fromMatrix(m_state.matrix);
     float viaMatrix[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};
     float viaGrid[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};
     const auto grow = [](float (&box)[4], float x, float y) {
@@ -158,7 +198,7 @@ bool GpuShapeDraw::nineSliceCornerMapping(const float (&bounds)[4], std::array<f
 {
     if (!m_nineSlice)
         return false;
-    const FloatMatrix m = FloatMatrix::fromMATRIX(m_state.matrix);
+    const FloatMatrix m = FloatMatrix::fromMatrix(m_state.matrix);
     // Top left, top right, bottom left.
     const float corners[6] = {bounds[0], bounds[1], bounds[2], bounds[1], bounds[0], bounds[3]};
     float viaMatrix[6], viaGrid[6];
@@ -178,17 +218,21 @@ bool GpuShapeDraw::prepareFill(int32_t strokeType, const render::GpuFill& fill, 
 {
     if (line) {
         ShapeStyles& styles = stylesOf(data);
-        std::unique_ptr<GpuLineStyle>& style = styles.lines[styleIndex];
+        std::unique_ptr<GpuLineStyle>& style = slotOf(styles.lines, styleIndex);
         if (!style)
             style = lineStyleFromPathRecord(*line);
         return m_renderer.prepareFill(m_state, m_nineSlice, strokeType, *style->fill(), style.get(), 0, mapping);
     }
     GpuFill* own = nullptr;
+    ShapeStyles& styles = stylesOf(data);
     if (styleIndex < 0) {
-        m_override = fillFromPathRecord(fill);
-        own = m_override.get();
+        if (!styles.overrideFill || !sameRecord(styles.overrideRecord, fill)) {
+            styles.overrideFill = fillFromPathRecord(fill);
+            styles.overrideRecord = fill;
+        }
+        own = styles.overrideFill.get();
     } else {
-        std::unique_ptr<GpuFill>& cached = stylesOf(data).fills[styleIndex];
+        std::unique_ptr<GpuFill>& cached = slotOf(styles.fills, styleIndex);
         if (!cached)
             cached = fillFromPathRecord(fill);
         own = cached.get();
@@ -216,7 +260,7 @@ void GpuShapeDraw::drawLines(const float* points, const uint16_t* indices, int32
 bool GpuShapeDraw::prepareMeshFill(const render::GpuFill& bitmap, bool perVertexUvt,
     std::unique_ptr<ShapeRendererData>& data)
 {
-    std::unique_ptr<GpuFill>& cached = stylesOf(data).fills[1];
+    std::unique_ptr<GpuFill>& cached = slotOf(stylesOf(data).fills, 1);
     if (!cached) {
         cached = fillFromPathRecord(bitmap);
         if (cached->kind() != GpuFillKind::Bitmap)

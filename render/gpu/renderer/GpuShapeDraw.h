@@ -18,7 +18,6 @@ namespace render::gpu {
 
 class GpuBuffer;
 class GpuDisplayRenderer;
-class GpuFill;
 struct GpuNineSlice;
 
 class GpuShapeDraw final : public ShapeDrawTarget {
@@ -56,8 +55,6 @@ private:
     GpuDisplayRenderer& m_renderer;
     const coreplayer::TransformState& m_state;
     const GpuNineSlice* m_nineSlice;
-    // The renderer's form of a fill override, for this draw only.
-    std::unique_ptr<GpuFill> m_override;
 };
 
 // A vertex or index buffer of a shape; invalid once the renderer released

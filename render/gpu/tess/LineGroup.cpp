@@ -20,15 +20,6 @@ float length(float x, float y) { return std::sqrt(x * x + y * y); }
 
 } // namespace
 
-Matrix2 Matrix2::inverse() const
-{
-    const float det = determinant();
-    if (det == 0 || !std::isfinite(det))
-        return {};
-    const float e = 1.0f / det;
-    return {d * e, -b * e, -c * e, a * e};
-}
-
 int32_t arcLevels(float radius, float tolerance)
 {
     int32_t levels = 0;
@@ -253,7 +244,7 @@ void LineGroup::buildMesh(const GpuStroke& style, float tolerance, bool rebuild,
         addJoins(style, halfWidth, tolerance);
 }
 
-void LineGroup::addDeviceJoinsAndCaps(const GpuStroke& style, float halfWidth, const Matrix2& m, const Matrix2& inv,
+void LineGroup::addDeviceJoinsAndCaps(const GpuStroke& style, float halfWidth, const FloatMatrix& m, const FloatMatrix& inv,
     StrokeAdditions& out) const
 {
     auto vertex = [&](Vec p, Vec v) -> int32_t {

@@ -7,6 +7,7 @@
 // Hairline strokes are point index pairs for GL lines instead.
 
 #include "render/gpu/tess/TessEdge.h"
+#include "render/raster/primitives/FloatMatrix.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,14 +30,6 @@ struct StrokeAdditions {
         vectors.clear();
         triangles.clear();
     }
-};
-
-// The 2 x 2 part of a draw's matrix: x' = a x + c y, y' = b x + d y.
-struct Matrix2 {
-    float a = 1, b = 0, c = 0, d = 1;
-    float determinant() const { return a * d - b * c; }
-    // The identity when singular.
-    Matrix2 inverse() const;
 };
 
 class LineGroup {
@@ -64,10 +57,11 @@ public:
     // data is kept unless 'rebuild' (the shape was flattened again).
     // Round caps and joins add vertices to the shape's arrays.
     void buildMesh(const GpuStroke& style, float tolerance, bool rebuild, bool hairline);
-    // Square caps and miter joins for a draw under 'matrix', whose stroke is
-    // 'halfWidth' device units on each side.
-    void addDeviceJoinsAndCaps(const GpuStroke& style, float halfWidth, const Matrix2& matrix,
-        const Matrix2& inverse, StrokeAdditions& out) const;
+    // Square caps and miter joins for a draw under 'matrix' (its 2 x 2 part:
+    // x' = a x + c y, y' = b x + d y), whose stroke is 'halfWidth' device
+    // units on each side.
+    void addDeviceJoinsAndCaps(const GpuStroke& style, float halfWidth, const FloatMatrix& matrix,
+        const FloatMatrix& inverse, StrokeAdditions& out) const;
 
     // min x, min y, max x, max y over the group's edges' ends and control
     // points; false when the group has no edges.

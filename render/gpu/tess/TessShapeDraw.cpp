@@ -136,10 +136,10 @@ bool TessellatedShape::drawWithFill(ShapeDrawTarget& target, const GpuFill* fill
 void TessellatedShape::drawStrokes(ShapeDrawTarget& target, bool rebuild, float tolerance)
 {
     const std::array<float, 6> m = target.matrix();
-    const Matrix2 matrix {m[0], m[1], m[2], m[3]};
+    const FloatMatrix matrix {m[0], m[1], m[2], m[3], 0, 0};
     if (matrix.determinant() == 0)
         return;
-    const Matrix2 inverse = matrix.inverse();
+    const FloatMatrix inverse = FloatMatrix::inverseOrIdentity(matrix);
     const int32_t samples = target.antialiasSamples();
     bool ordered = false;
     if (!target.isDrawingClipMask()) {

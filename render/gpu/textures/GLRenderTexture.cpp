@@ -6,10 +6,10 @@
 #include "render/gpu/context/GLDisplayContext.h"
 #include "render/gpu/context/GLFramebufferChain.h"
 #include "render/gpu/renderer/GpuDisplayRenderer.h"
+#include "render/gpu/textures/GlPixelRows.h"
 #include "render/gpu/textures/GLTextureHost.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace render {
@@ -65,14 +65,6 @@ PixelRect clipTo(const PixelRect& r, int32_t width, int32_t height)
 }
 
 SRECT toSrect(const PixelRect& r) { return {r.x0, r.x1, r.y0, r.y1}; }
-
-// Store pixels (blue, green, red, alpha bytes) to GL's red, green, blue,
-// alpha, and back: the same exchange.
-void exchangeRedBlue(uint8_t* row, int32_t pixels)
-{
-    for (int32_t i = 0; i < pixels; ++i)
-        std::swap(row[size_t(i) * 4], row[size_t(i) * 4 + 2]);
-}
 
 } // namespace
 
@@ -212,11 +204,7 @@ bool GLRenderTexture::readPixels(uint8_t* destination, int32_t stride, int32_t x
     g.glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
     if (host().glContext().checkGlError())
         return false;
-    for (int32_t i = 0; i < h; ++i) {
-        uint8_t* out = destination + ptrdiff_t(h - 1 - i) * stride;
-        memcpy(out, rows.data() + size_t(i) * size_t(w) * 4, size_t(w) * 4);
-        exchangeRedBlue(out, w);
-    }
+    flipRowsExchangingRedBlue(rows.data(), ptrdiff_t(w) * 4, destination, stride, w, h);
     return true;
 }
 
@@ -422,11 +410,7 @@ void GLRenderTexture::unmapPixels(bool discard)
     if (!discard && host().glContext().makeCurrent()) {
         // First GL row first: the rectangle's last image row.
         std::vector<uint8_t> flipped(size_t(w) * 4 * size_t(rows));
-        for (int32_t i = 0; i < rows; ++i) {
-            uint8_t* out = flipped.data() + size_t(i) * size_t(w) * 4;
-            memcpy(out, m_lockBuffer + size_t(rows - 1 - i) * size_t(w) * 4, size_t(w) * 4);
-            exchangeRedBlue(out, w);
-        }
+        flipRowsExchangingRedBlue(m_lockBuffer, ptrdiff_t(w) * 4, flipped.data(), ptrdiff_t(w) * 4, w, rows);
         const eagl::GlFunctions& g = gl();
         g.glActiveTexture(GL_TEXTURE0);
         g.glBindTexture(GL_TEXTURE_2D, attachableTexture());

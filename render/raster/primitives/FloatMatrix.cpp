@@ -65,6 +65,52 @@ bool FloatMatrix::invert(const FloatMatrix& m, FloatMatrix& out)
     return true;
 }
 
+FloatMatrix FloatMatrix::inverseOrIdentity(const FloatMatrix& m)
+{
+    const float det = m.determinant();
+    if (det == 0 || !std::isfinite(det))
+        return {};
+    if (m.b == 0 && m.c == 0)
+        return {1.0f / m.a, 0, 0, 1.0f / m.d, -m.tx / m.a, -m.ty / m.d};
+    const float e = 1.0f / det;
+    FloatMatrix out;
+    out.a = m.d * e;
+    out.b = -m.b * e;
+    out.c = -m.c * e;
+    out.d = m.a * e;
+    out.tx = -(m.d * e * m.tx - m.c * e * m.ty);
+    out.ty = -(m.a * e * m.ty - m.b * e * m.tx);
+    return out;
+}
+
+bool FloatMatrix::fromThreePoints(const float (&p)[6], const float (&q)[6], FloatMatrix& out)
+{
+    // The matrix of p's triangle (its first point and its two sides),
+    // inverted, then q's.
+    const FloatMatrix toP {p[2] - p[0], p[3] - p[1], p[4] - p[0], p[5] - p[1], p[0], p[1]};
+    const float det = toP.determinant();
+    out = FloatMatrix {};
+    if (det == 0 || !std::isfinite(det))
+        return false;
+    const FloatMatrix toQ {q[2] - q[0], q[3] - q[1], q[4] - q[0], q[5] - q[1], q[0], q[1]};
+    out = concat(inverseOrIdentity(toP), toQ);
+    return true;
+}
+
+bool FloatMatrix::rectToRect(const float (&source)[4], const float (&target)[4], FloatMatrix& out)
+{
+    out = FloatMatrix {};
+    const float sw = source[2] - source[0], sh = source[3] - source[1];
+    const float tw = target[2] - target[0], th = target[3] - target[1];
+    if (!(sw > 0) || !(sh > 0) || !(tw > 0) || !(th > 0))
+        return false;
+    out.a = tw / sw;
+    out.d = th / sh;
+    out.tx = target[0] - out.a * source[0];
+    out.ty = target[3] - out.d * source[3];
+    return true;
+}
+
 void FloatRect::addPoint(float x, float y)
 {
     if (isEmpty()) {

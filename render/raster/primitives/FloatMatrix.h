@@ -6,6 +6,8 @@
 #include "render/raster/primitives/Matrix.h"
 #include "render/raster/primitives/SRect.h"
 
+#include <array>
+
 namespace render {
 
 struct FloatMatrix {
@@ -22,6 +24,27 @@ struct FloatMatrix {
     // infinite one). Else false for a zero determinant, which leaves 'out'
     // the identity.
     static bool invert(const FloatMatrix& m, FloatMatrix& out);
+    // The inverse where one is of use to a draw: a zero or non-finite
+    // determinant (so a zero scale of an unskewed matrix too) gives the
+    // identity, never an infinite scale.
+    static FloatMatrix inverseOrIdentity(const FloatMatrix& m);
+    // The matrix taking p[i] to q[i] for three points; false (and the
+    // identity) when the p are in one line.
+    static bool fromThreePoints(const float (&p)[6], const float (&q)[6], FloatMatrix& out);
+    // Scales and moves 'source' (min x, min y, max x, max y) onto 'target',
+    // the min x and max y corners onto each other; false (and the
+    // identity) when either is empty.
+    static bool rectToRect(const float (&source)[4], const float (&target)[4], FloatMatrix& out);
+
+    float determinant() const { return a * d - b * c; }
+    void apply(float x, float y, float& outX, float& outY) const
+    {
+        outX = a * x + c * y + tx;
+        outY = b * x + d * y + ty;
+    }
+    bool isIdentity() const { return *this == FloatMatrix {}; }
+    // Column-major 4 x 4: a, b, 0, 0 / c, d, 0, 0 / 0, 0, 1, 0 / tx, ty, 0, 1.
+    std::array<float, 16> columnMajor() const { return {a, b, 0, 0, c, d, 0, 0, 0, 0, 1, 0, tx, ty, 0, 1}; }
 };
 
 struct FloatRect {

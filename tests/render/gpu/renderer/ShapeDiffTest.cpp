@@ -131,6 +131,44 @@ TEST(ShapeDiffTest, CurvedFillsWithHolesUnderBothRules)
     }
 }
 
+// One shape drawn with fill overrides (as clip masks are) and then with its
+// own fill: each draw shows the fill it was given, never one made for an
+// earlier draw of the shape.
+TEST(ShapeDiffTest, FillOverridesFollowEachDraw)
+{
+    const std::vector<Seg> path = ring(false);
+    auto shape = sinkPath(path, true, true, false);
+    shape->setFill(1, solid(kPaint));
+    const auto software = [&](uint32_t color) {
+        rasterscene::Item item = sceneItem(path);
+        item.paint.color = color;
+        item.rule = 1;
+        return softwareFrame({item});
+    };
+    const auto withOverride = [&](const render::GpuFill* fill) {
+        return drawnAtSamples(kSamples, [&](GpuDisplayRenderer& renderer) {
+            return drawTessellatedShape(renderer, *shape, twipsToSubSamples(), nullptr, fill);
+        });
+    };
+    const auto first = solid(0xff5040a0u);
+    const auto second = solid(0xff207050u);
+    struct Step {
+        const char* name;
+        const render::GpuFill* fill;
+        uint32_t color;
+    } steps[] = {{"first override", first.get(), 0xff5040a0u}, {"second override", second.get(), 0xff207050u},
+        {"first again", first.get(), 0xff5040a0u}, {"own fill", nullptr, kPaint}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::vector<uint32_t> gpu = withOverride(step.fill);
+        EXPECT_EQ(difference(software(step.color), gpu), "");
+        EXPECT_EQ(gpu[size_t(16 * kSize + 6)], step.color);
+    }
+    // The record changed in place is another override.
+    first->argb = 0xff405080u;
+    EXPECT_EQ(difference(software(0xff405080u), withOverride(first.get())), "");
+}
+
 // A zigzag open path and a closed triangle, stroked 6 pixels wide.
 const std::vector<Seg> kZigzag = {{Kind::Move, 6, 8}, {Kind::Line, 14, 24}, {Kind::Line, 20, 10},
     {Kind::Quad, 26, 26, 24, 10}};

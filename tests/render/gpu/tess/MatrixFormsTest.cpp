@@ -1,7 +1,8 @@
-// The matrix forms of the GPU code and the program constant setters'
+// The fixed-point matrix form of the GPU code and the program constant setters'
 // shared behaviour.
 
 #include "render/gpu/tess/MatrixForms.h"
+#include "render/raster/primitives/FloatMatrix.h"
 #include "render/gpu/tess/ShaderBases.h"
 
 #include <gtest/gtest.h>
@@ -24,31 +25,6 @@ MATRIX floatMatrix(float a, float b, float c, float d, int32_t tx, int32_t ty)
     return m;
 }
 
-TEST(MatrixForms, InvertTable)
-{
-    struct Case {
-        const char* name;
-        FloatMatrix in, out;
-    } cases[] = {
-        {"scale", {2, 0, 0, 4, 10, 20}, {0.5f, 0, 0, 0.25f, -5, -5}},
-        {"rotated", {0, 2, -1, 0, 4, 6}, {0, -1, 0.5f, 0, -3, 4}},
-        {"singular", {1, 2, 2, 4, 7, 9}, {}},
-        {"zero scale without skew", {0, 0, 0, 3, 7, 9}, {}},
-        {"all zero", {0, 0, 0, 0, 0, 0}, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        FloatMatrix m = c.in;
-        m.invert();
-        EXPECT_EQ(m, c.out) << m.a << " " << m.b << " " << m.c << " " << m.d << " " << m.tx << " " << m.ty;
-    }
-    // Inverting twice gives the matrix back where it is exact in floats.
-    FloatMatrix rotated {0, 2, -1, 0, 4, 6};
-    rotated.invert();
-    rotated.invert();
-    EXPECT_EQ(rotated, (FloatMatrix {0, 2, -1, 0, 4, 6}));
-}
-
 TEST(MatrixForms, ConversionsBetweenForms)
 {
     const FixedMatrix f = FixedMatrix::fromMATRIX(floatMatrix(1.5f, -0.75f, -1.00001f, 2.0f, 3, -4));
@@ -67,39 +43,9 @@ TEST(MatrixForms, ConversionsBetweenForms)
     const FixedMatrix copied = FixedMatrix::fromMATRIX(fixedForm);
     EXPECT_EQ(copied.a, 98304);
     EXPECT_EQ(copied.c, -32768);
-    const FloatMatrix asFloat = FloatMatrix::fromMATRIX(fixedForm);
+    const FloatMatrix asFloat = FloatMatrix::fromMatrix(fixedForm);
     EXPECT_EQ(asFloat, (FloatMatrix {1.5f, 0, -0.5f, 1, 100, -100}));
-    EXPECT_EQ(FloatMatrix::fromMATRIX(floatMatrix(0.25f, 0, 0, 8, 1, 2)), (FloatMatrix {0.25f, 0, 0, 8, 1, 2}));
-}
-
-TEST(MatrixForms, ThreePointsAndRectangleMappings)
-{
-    // (0, 0), (10, 0), (0, 10) onto a rotated, scaled and moved copy.
-    const float p[6] = {0, 0, 10, 0, 0, 10};
-    const float q[6] = {5, 7, 5, 27, -15, 7};
-    FloatMatrix m;
-    ASSERT_TRUE(FloatMatrix::fromThreePoints(p, q, m));
-    EXPECT_EQ(m, (FloatMatrix {0, 2, -2, 0, 5, 7}));
-    float x, y;
-    m.apply(3, 4, x, y);
-    EXPECT_FLOAT_EQ(x, -3);
-    EXPECT_FLOAT_EQ(y, 13);
-    const float inLine[6] = {0, 0, 1, 1, 2, 2};
-    EXPECT_FALSE(FloatMatrix::fromThreePoints(inLine, q, m));
-    EXPECT_TRUE(m.isIdentity());
-
-    const float source[4] = {10, 20, 30, 60};
-    const float target[4] = {0, 0, 40, 20};
-    ASSERT_TRUE(FloatMatrix::rectToRect(source, target, m));
-    m.apply(10, 60, x, y);
-    EXPECT_EQ(x, 0);
-    EXPECT_EQ(y, 20);
-    m.apply(30, 20, x, y);
-    EXPECT_EQ(x, 40);
-    EXPECT_EQ(y, 0);
-    const float empty[4] = {5, 5, 5, 9};
-    EXPECT_FALSE(FloatMatrix::rectToRect(empty, target, m));
-    EXPECT_EQ(m.columnMajor(), (std::array<float, 16> {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(FloatMatrix::fromMatrix(floatMatrix(0.25f, 0, 0, 8, 1, 2)), (FloatMatrix {0.25f, 0, 0, 8, 1, 2}));
 }
 
 // Records every constant set, as "reg: x y z w".

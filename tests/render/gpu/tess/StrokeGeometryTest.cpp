@@ -192,8 +192,8 @@ TEST(StrokeGeometry, SquareCapsReachHalfTheDeviceWidthPastTheEnds)
     StrokeAdditions out;
     // Device space is twice path space: a device half width of 20 is 10
     // path units.
-    const Matrix2 m {2, 0, 0, 2};
-    shape->lineGroups()[1]->addDeviceJoinsAndCaps(*shape->lineStyle(1), 20, m, m.inverse(), out);
+    const FloatMatrix m {2, 0, 0, 2, 0, 0};
+    shape->lineGroups()[1]->addDeviceJoinsAndCaps(*shape->lineStyle(1), 20, m, FloatMatrix::inverseOrIdentity(m), out);
     ASSERT_EQ(out.points.size(), 16u);
     EXPECT_EQ(out.triangles.size(), 12u);
     std::vector<float> xs;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace {
 
 render::FloatMatrix make(float a, float b, float c, float d, float tx, float ty)
@@ -76,6 +78,62 @@ TEST(FloatRect, PointsWidenAndRoundToTwips)
     EXPECT_EQ(s.xmax, 3);
     EXPECT_EQ(s.ymin, 3);
     EXPECT_EQ(s.ymax, 10);
+}
+
+
+using render::FloatMatrix;
+
+TEST(FloatMatrix, InverseOrIdentityTable)
+{
+    struct Case {
+        const char* name;
+        FloatMatrix in, out;
+    } cases[] = {
+        {"scale", {2, 0, 0, 4, 10, 20}, {0.5f, 0, 0, 0.25f, -5, -5}},
+        {"rotated", {0, 2, -1, 0, 4, 6}, {0, -1, 0.5f, 0, -3, 4}},
+        {"singular", {1, 2, 2, 4, 7, 9}, {}},
+        {"zero scale without skew", {0, 0, 0, 3, 7, 9}, {}},
+        {"all zero", {0, 0, 0, 0, 0, 0}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FloatMatrix m = FloatMatrix::inverseOrIdentity(c.in);
+        EXPECT_EQ(m, c.out) << m.a << " " << m.b << " " << m.c << " " << m.d << " " << m.tx << " " << m.ty;
+    }
+    // Inverting twice gives the matrix back where it is exact in floats.
+    FloatMatrix rotated {0, 2, -1, 0, 4, 6};
+    rotated = FloatMatrix::inverseOrIdentity(FloatMatrix::inverseOrIdentity(rotated));
+    EXPECT_EQ(rotated, (FloatMatrix {0, 2, -1, 0, 4, 6}));
+}
+
+TEST(FloatMatrix, ThreePointsAndRectangleMappings)
+{
+    // (0, 0), (10, 0), (0, 10) onto a rotated, scaled and moved copy.
+    const float p[6] = {0, 0, 10, 0, 0, 10};
+    const float q[6] = {5, 7, 5, 27, -15, 7};
+    FloatMatrix m;
+    ASSERT_TRUE(FloatMatrix::fromThreePoints(p, q, m));
+    EXPECT_EQ(m, (FloatMatrix {0, 2, -2, 0, 5, 7}));
+    float x, y;
+    m.apply(3, 4, x, y);
+    EXPECT_FLOAT_EQ(x, -3);
+    EXPECT_FLOAT_EQ(y, 13);
+    const float inLine[6] = {0, 0, 1, 1, 2, 2};
+    EXPECT_FALSE(FloatMatrix::fromThreePoints(inLine, q, m));
+    EXPECT_TRUE(m.isIdentity());
+
+    const float source[4] = {10, 20, 30, 60};
+    const float target[4] = {0, 0, 40, 20};
+    ASSERT_TRUE(FloatMatrix::rectToRect(source, target, m));
+    m.apply(10, 60, x, y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 20);
+    m.apply(30, 20, x, y);
+    EXPECT_EQ(x, 40);
+    EXPECT_EQ(y, 0);
+    const float empty[4] = {5, 5, 5, 9};
+    EXPECT_FALSE(FloatMatrix::rectToRect(empty, target, m));
+    EXPECT_EQ(m.columnMajor(), (std::array<float, 16> {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
 }
 
 }
