@@ -85,7 +85,8 @@ public:
     // (a GPU renderer's frame) rather than one after the other.
     virtual bool drawsDirtyRectsTogether() { return hasGpuRenderer(); }
     virtual render::GpuDisplayRenderer* gpuRendererIfCreated() { return nullptr; }
-    virtual int32_t createVideoPlane() { return 0; }
+    // A video plane that takes GPU frames (the GL contexts'), or null.
+    virtual std::unique_ptr<VideoPlane> createVideoPlane() { return nullptr; }
     // A software video plane of the context's own, or null.
     virtual std::unique_ptr<VideoPlane> createSoftwareVideoPlane() { return nullptr; }
     virtual bool hasCompositedLayers() { return false; }

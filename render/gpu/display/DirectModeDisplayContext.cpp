@@ -2,6 +2,7 @@
 
 #include "platform/eagl/GlFunctions.h"
 #include "render/gpu/context/GlPlatformContext.h"
+#include "render/gpu/display/GLVideoPlane.h"
 #include "render/gpu/display/GpuFrameSurface.h"
 #include "player/display/context/DisplayGPULock.h"
 
@@ -86,6 +87,11 @@ VideoFrameSink* DirectModeDisplayContext::createGpuSurface(int32_t width, int32_
     return makeGpuFrameSurface(*this, width, height, flags);
 }
 
+std::unique_ptr<coreplayer::VideoPlane> DirectModeDisplayContext::createVideoPlane()
+{
+    return std::make_unique<GLVideoPlane>(*this);
+}
+
 void DirectModeDisplayContext::setContentRects(std::vector<SRECT> rects) { m_contentRects = std::move(rects); }
 
 void DirectModeDisplayContext::setViewportRequest(const coreplayer::ViewportRequest& request)
@@ -104,7 +110,7 @@ void DirectModeDisplayContext::composeScreen()
     bindFramebuffer(0);
     setViewportSize(drawableWidth(), drawableHeight(), 1);
     clearToBackground();
-    // Linux has no hardware 3D planes under the screen.
+    // A Stage3D plane that presents sets it again after composing.
     m_stage3DDrawn = false;
 }
 

@@ -36,6 +36,8 @@ public:
     // createGpuSurface.
     LockablePixelStore* createSurface(int32_t width, int32_t height, int32_t format, int32_t flags) override;
     VideoFrameSink* createGpuSurface(int32_t width, int32_t height, int32_t flags) override;
+    // A GLVideoPlane, a resource of this context.
+    std::unique_ptr<coreplayer::VideoPlane> createVideoPlane() override;
 
     // The GL context, then the screen texture; false when either fails.
     bool initialize() override;
@@ -52,6 +54,10 @@ public:
     void setViewportRequest(const coreplayer::ViewportRequest& request);
     GLScreenTexture* screenTexture() const { return m_screen.get(); }
     GLTextureHost& textureHost() { return m_textures; }
+    // A Stage3D plane's present drew the 3D image first: drawScreen blends
+    // the 2-D frame over it (composeScreen forgets it).
+    void setStage3DDrawn(bool on) { m_stage3DDrawn = on; }
+    bool stage3DDrawn() const { return m_stage3DDrawn; }
     // Quads drawn by the last drawScreen.
     int32_t quadsDrawn() const { return m_quadsDrawn; }
 

@@ -4,6 +4,7 @@
 #include "player/display/context/DisplayGPULock.h"
 #include "player/display/renderpass/TransformState.h"
 #include "render/gpu/context/GlPlatformContext.h"
+#include "render/gpu/display/GLVideoPlane.h"
 #include "render/gpu/display/GpuFrameSurface.h"
 #include "render/gpu/filters/GpuFilterFactory.h"
 #include "render/gpu/renderer/GpuDisplayRenderer.h"
@@ -139,6 +140,11 @@ LockablePixelStore* GpuModeDisplayContext::createSurface(int32_t width, int32_t 
 VideoFrameSink* GpuModeDisplayContext::createGpuSurface(int32_t width, int32_t height, int32_t flags)
 {
     return makeGpuFrameSurface(*this, width, height, flags);
+}
+
+std::unique_ptr<coreplayer::VideoPlane> GpuModeDisplayContext::createVideoPlane()
+{
+    return std::make_unique<GLVideoPlane>(*this);
 }
 
 GpuDisplayRenderer* GpuModeDisplayContext::getGpuRenderer()

@@ -49,6 +49,8 @@ public:
     LockablePixelStore* createSurface(int32_t width, int32_t height, int32_t format, int32_t flags) override;
     // A GPU frame surface for 0x1000 and a non-zero size; null otherwise.
     VideoFrameSink* createGpuSurface(int32_t width, int32_t height, int32_t flags) override;
+    // A GLVideoPlane, a resource of this context.
+    std::unique_ptr<coreplayer::VideoPlane> createVideoPlane() override;
     GpuDisplayRenderer* getGpuRenderer() override;
     bool hasGpuRenderer() override { return m_renderer != nullptr; }
     // The rasteriser paints the layer one dirty rectangle at a time.

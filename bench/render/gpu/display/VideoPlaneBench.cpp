@@ -1,0 +1,125 @@
+// Milliseconds per 1280 x 720 YUV 4:2:0 frame through a GL video plane on
+// Mesa's software rasteriser: the picture delivered into the frame's
+// planes, their upload, and the conversion drawn over the screen (the
+// screen plane) or into the plane's RGBA texture (the 3D context's texture
+// plane), each frame ending with glFinish. The anchor is the software
+// plane's conversion of the same picture into its bitmap on the calling
+// thread. Run with the tests' Mesa variables (set here when missing).
+// One run, load about 5 (wall time; the player thread's own CPU time is
+// about 0.5 ms, the rest is the rasteriser's threads):
+//   screen plane    12.9 ms
+//   texture plane   13.5 ms
+//   software plane   3.1 ms (the anchor)
+
+#include "platform/eagl/GlFunctions.h"
+#include "player/video/plane/SoftwareVideoPlane.h"
+#include "render/gpu/display/GLVideoPlane.h"
+#include "render/gpu/display/GLVideoTexturePlane.h"
+#include "tests/render/gpu/display/GlModeStage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+using namespace render;
+using eagl::gl;
+
+constexpr int32_t kWidth = 1280;
+constexpr int32_t kHeight = 720;
+
+struct Picture {
+    Picture()
+        : luma(size_t(kWidth) * kHeight)
+        , u(size_t(kWidth / 2) * (kHeight / 2))
+        , v(u.size())
+    {
+        for (size_t i = 0; i < luma.size(); ++i)
+            luma[i] = uint8_t(16 + i * 7 % 220);
+        for (size_t i = 0; i < u.size(); ++i) {
+            u[i] = uint8_t(16 + i * 3 % 224);
+            v[i] = uint8_t(240 - i * 5 % 224);
+        }
+    }
+    YuvPlanes planes() const
+    {
+        YuvPlanes p;
+        p.luma = luma.data();
+        p.chromaU = u.data();
+        p.chromaV = v.data();
+        p.lumaStride = kWidth;
+        p.chromaStride = kWidth / 2;
+        return p;
+    }
+    std::vector<uint8_t> luma, u, v;
+};
+
+// BT.601 video range, rows red, green, blue over Y, U, V.
+const PlaneProgramSet::ColorMatrix kBt601 { 1.164f, 0, 1.596f, 1.164f, -0.392f, -0.813f, 1.164f, 2.017f, 0 };
+constexpr float kLumaOffset = 16;
+
+// 0: the screen plane drawn over the screen; 1: the texture plane's conversion.
+void glVideoPlane(benchmark::State& state)
+{
+    const bool screenPlane = state.range(0) == 0;
+    testing::GlModeStage<DirectModeDisplayContext> stage(kWidth, kHeight, 0x000000);
+    if (!stage.platform || !stage.context->initialize()) {
+        state.SkipWithError("no GL ES context on the surfaceless display");
+        return;
+    }
+    const Picture picture;
+    GLVideoPlane screen(*stage.context);
+    GLVideoTexturePlane texture(*stage.context);
+    GLVideoRingPlane& plane = screenPlane ? static_cast<GLVideoRingPlane&>(screen) : texture;
+    GLVideoFrame* frame = plane.createFrame(0, kWidth, kHeight);
+    if (!frame) {
+        state.SkipWithError("no frame");
+        return;
+    }
+    screen.setDestination({ 0, kWidth, 0, kHeight });
+    screen.setColorMatrix(kBt601, kLumaOffset);
+    PlaneProgramSet programs;
+    const PlaneProgramSet::Projection projection { 2.0f / kWidth, -2.0f / kHeight, -1, 1 };
+    const eagl::GlFunctions& g = gl();
+    for (auto _ : state) {
+        frame->lock(0);
+        frame->deliverYuv(picture.planes(), 0, kHeight);
+        frame->unlock();
+        plane.showFrame(frame);
+        if (screenPlane) {
+            stage.context->bindScreen(false, nullptr, true);
+            screen.draw(programs, projection);
+        } else {
+            bool converted = false;
+            texture.renderCurrentFrame(kBt601, kLumaOffset, converted);
+        }
+        g.glFinish();
+    }
+    programs.release();
+    state.SetLabel(screenPlane ? "screen plane: delivery, upload, converting draw" : "texture plane: delivery, upload, conversion");
+}
+BENCHMARK(glVideoPlane)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The anchor: the software plane's conversion of the same picture.
+void softwarePlaneAnchor(benchmark::State& state)
+{
+    const Picture picture;
+    coreplayer::SoftwareVideoPlane plane;
+    coreplayer::SoftwareVideoFrame* frame = plane.createFrame(0, kWidth, kHeight);
+    coreplayer::YuvFrameData data;
+    data.planes[0] = picture.luma.data();
+    data.planes[1] = picture.u.data();
+    data.planes[2] = picture.v.data();
+    data.strides[0] = kWidth;
+    data.strides[1] = data.strides[2] = kWidth / 2;
+    for (auto _ : state) {
+        frame->setSource(data);
+        frame->convertRows(0, kHeight, nullptr);
+        benchmark::DoNotOptimize(frame->bitmap());
+    }
+    state.SetLabel("software plane conversion (the anchor)");
+}
+BENCHMARK(softwarePlaneAnchor)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,176 @@
+#include "render/gpu/display/Stage3DPlane.h"
+
+#include "platform/eagl/GlFunctions.h"
+#include "player/display/context/DisplayGPULock.h"
+#include "render/bitmaps/core/LockablePixelStore.h"
+#include "render/gpu/context/GLFramebufferChain.h"
+#include "render/gpu/context/GlExtensions.h"
+#include "render/gpu/context/GlPlatformContext.h"
+#include "render/gpu/context/TelemetrySpan.h"
+#include "render/gpu/display/DirectModeDisplayContext.h"
+
+#include "render/3d/core/RenderContext3D.h"
+
+#include <algorithm>
+
+namespace render {
+
+using coreplayer::DisplayGPULock;
+using eagl::gl;
+
+Stage3DPlane::Stage3DPlane(DirectModeDisplayContext& context, int32_t secondary)
+    : m_display(context)
+    , m_secondary(secondary)
+{
+}
+
+Stage3DPlane::~Stage3DPlane() { m_display.setStage3DDrawsItself(false); }
+
+uint32_t Stage3DPlane::textureTarget() const { return GL_TEXTURE_2D; }
+
+bool Stage3DPlane::needsPowerOfTwo() const
+{
+    const GlPlatformContext* platform = m_display.platformContext();
+    return platform && platform->caps().powerOfTwoTextures;
+}
+
+bool Stage3DPlane::hasExtension(const char* name) const
+{
+    if (m_disposed || !name || !m_display.platformContext())
+        return false;
+    const auto* extensions = reinterpret_cast<const char*>(gl().glGetString(GL_EXTENSIONS));
+    return extensions && extensionListed(extensions, name);
+}
+
+bool Stage3DPlane::attachContext(RenderContext3D* context)
+{
+    DisplayGPULock& lock = m_display.lock();
+    lock.enter(DisplayGPULock::Reason::Presenting, 0, nullptr);
+    if (m_display.makeCurrent()) {
+        m_display.resetGlState();
+        m_display.composeScreen();
+    }
+    lock.leave();
+    m_context = context;
+    return true;
+}
+
+void Stage3DPlane::detach()
+{
+    m_display.setStage3DDrawsItself(false);
+    m_context = nullptr;
+}
+
+bool Stage3DPlane::configureBackBuffer(int32_t value, bool depthAndStencil)
+{
+    m_backBufferValue = value;
+    const bool acceptable = !m_requiredDepthAndStencil || *m_requiredDepthAndStencil == depthAndStencil;
+    m_display.setStage3DDrawsItself(acceptable);
+    return acceptable;
+}
+
+void Stage3DPlane::updateDrawsItself()
+{
+    const SRECT& d = destination();
+    m_display.setStage3DDrawsItself(d.xmax > d.xmin && d.ymax > d.ymin);
+}
+
+void Stage3DPlane::setSize(int32_t width, int32_t height)
+{
+    m_width = width;
+    m_height = height;
+    updateGeometry(true);
+}
+
+bool Stage3DPlane::bindScreen()
+{
+    m_display.invalidateFramebuffer(m_display.boundFramebuffer());
+    m_display.markStateDirty();
+    return m_display.bindScreen(false, nullptr, false);
+}
+
+int32_t Stage3DPlane::viewportX() const { return destination().xmin; }
+
+int32_t Stage3DPlane::viewportY() const { return m_display.drawableHeight() - destination().ymax; }
+
+bool Stage3DPlane::prepareDraw(bool allDirty)
+{
+    if (m_disposed || !m_context)
+        return false;
+    if (allDirty)
+        m_display.markStateDirty();
+    if (!m_needsBorderClear)
+        return true;
+    m_needsBorderClear = false;
+    clearBorderBands();
+    return true;
+}
+
+// The bands of the screen outside the destination, in GL's bottom-left
+// coordinates: above and below it across the whole width, then left and
+// right of it between its top and bottom.
+void Stage3DPlane::clearBorderBands()
+{
+    const SRECT& d = destination();
+    const int32_t w = m_display.drawableWidth();
+    const int32_t h = m_display.drawableHeight();
+    const int32_t x0 = std::clamp(d.xmin, 0, w);
+    const int32_t x1 = std::clamp(d.xmax, x0, w);
+    const int32_t y0 = std::clamp(d.ymin, 0, h);
+    const int32_t y1 = std::clamp(d.ymax, y0, h);
+    const SRECT bands[4] = { { 0, w, h - y0, h }, { 0, w, 0, h - y1 }, { 0, x0, h - y1, h - y0 }, { x1, w, h - y1, h - y0 } };
+    for (const SRECT& band : bands) {
+        if (band.xmax <= band.xmin || band.ymax <= band.ymin)
+            continue;
+        m_display.setScissor(&band);
+        m_display.clearToBackground();
+    }
+    m_display.setScissor(nullptr);
+}
+
+bool Stage3DPlane::present()
+{
+    if (m_disposed || !m_context)
+        return false;
+    m_source = { 0, m_width, 0, m_height };
+    m_hasContent = true;
+    DisplayGPULock& lock = m_display.lock();
+    lock.enter(DisplayGPULock::Reason::Presenting, 0, nullptr);
+    // An off-screen screen target holds the 3D image: it is resolved into
+    // the drawable, which the 2-D frame is drawn over.
+    if (m_display.makeCurrent() && m_display.bindScreen(false, nullptr, true)
+        && (!m_display.offscreenTargetInUse() || m_display.renderTarget()->resolve(nullptr))) {
+        m_display.resetGlState();
+        m_display.markStateDirty();
+        m_display.bindFramebuffer(0);
+        m_display.setStage3DDrawn(true);
+        m_display.drawScreen();
+        TelemetrySpan swapSpan(m_display.host().telemetry(), ".rend.gl.swap", 0);
+        m_display.platformContext()->present();
+        m_display.markStateDirty();
+    }
+    m_needsBorderClear = true;
+    lock.leave();
+    return true;
+}
+
+bool Stage3DPlane::readBack(BackBufferReader& reader, LockablePixelStore& store)
+{
+    if (m_disposed || !m_context)
+        return false;
+    if (store.format() != kStoreArgbOpaque && store.format() != kStoreArgb)
+        return false;
+    if (!store.lock(nullptr, 1))
+        return false;
+    uint8_t* pixels = store.getPixels();
+    const int32_t rowBytes = store.getRowBytes();
+    const int32_t height = store.height();
+    const bool read = reader.readPixels(pixels, store.width(), height, rowBytes, store.format() == kStoreArgbOpaque);
+    // GL gives the bottom row first; the store's first row is the top.
+    if (read)
+        RenderContext3D::flipRowsVertically(reinterpret_cast<uint32_t*>(pixels), store.width(), height, rowBytes);
+    store.unlock(true);
+    return read;
+}
+
+} // namespace render
