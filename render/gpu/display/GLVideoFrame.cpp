@@ -11,7 +11,7 @@ GLVideoFrame::GLVideoFrame(GLDisplayContext& context, int32_t width, int32_t hei
 
 GLVideoFrame::~GLVideoFrame()
 {
-    std::lock_guard<std::mutex> hold(m_mutex);
+    std::lock_guard<std::mutex> hold(frameMutex());
     planesToChange().free(context().makeCurrent());
 }
 
@@ -27,7 +27,7 @@ bool GLVideoFrame::resize(int32_t width, int32_t height)
 void GLVideoFrame::lock(int32_t value)
 {
     m_lockedValue = value;
-    m_mutex.lock();
+    frameMutex().lock();
     m_locked = true;
 }
 
@@ -35,7 +35,7 @@ void GLVideoFrame::unlock()
 {
     if (m_locked) {
         m_locked = false;
-        m_mutex.unlock();
+        frameMutex().unlock();
     }
     m_lockedValue = 0;
     setConsumed(false);

@@ -6,8 +6,6 @@
 
 #include "render/gpu/display/PlanedFrame.h"
 
-#include <mutex>
-
 namespace render {
 
 class GLVideoFrame final : public PlanedFrame {
@@ -28,7 +26,6 @@ public:
 private:
     bool buildTextures() override;
 
-    std::mutex m_mutex;
     int32_t m_lockedValue = 0;
     bool m_locked = false;
 };

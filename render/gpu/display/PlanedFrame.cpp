@@ -78,6 +78,7 @@ bool PlanedFrame::upload()
 
 bool PlanedFrame::prepareAndBind(int32_t unit, int32_t filter)
 {
+    std::lock_guard<std::mutex> hold(m_mutex);
     if (!m_hasFrame || !m_planes.hasBuffers())
         return false;
     if (!m_planes.texturesBuilt() && !buildTextures())

@@ -1,10 +1,14 @@
 #pragma once
 // What the two GPU video frames share: the planes a decoder fills (the
 // frame sink) and the textures a plane program or the renderer samples
-// (the plane binding). A new picture is uploaded at the next bind only.
+// (the plane binding). A new picture is uploaded at the next bind only,
+// under the frame's mutex, which a decoder filling the planes on its own
+// thread holds between lock and unlock.
 
 #include "render/gpu/display/FramePlanes.h"
 #include "render/gpu/textures/PlaneProgramSet.h"
+
+#include <mutex>
 
 namespace render {
 
@@ -34,7 +38,8 @@ public:
 
     // Builds the textures when needed, uploads a new picture, binds plane i
     // on unit + i with the filter (2 linear, else nearest). False without
-    // a picture or planes, or at a GL error.
+    // a picture or planes, or at a GL error. Waits while the frame is
+    // locked for filling.
     bool prepareAndBind(int32_t unit, int32_t filter);
     // The current picture is uploaded again at the next bind.
     bool upload();
@@ -52,11 +57,13 @@ protected:
     GLDisplayContext& context() const { return m_context; }
     FramePlanes& planesToChange() { return m_planes; }
     void setConsumed(bool on) { m_consumed = on; }
+    std::mutex& frameMutex() { return m_mutex; }
 
 private:
     void pictureArrived();
 
     GLDisplayContext& m_context;
+    std::mutex m_mutex;
     FramePlanes m_planes;
     bool m_hasFrame = false;
     bool m_needsUpload = false;
