@@ -5,7 +5,7 @@
 namespace render {
 
 GLVideoFrame::GLVideoFrame(GLDisplayContext& context, int32_t width, int32_t height)
-    : PlanedFrame(context, width, height, false)
+    : PlanedFrame(context, width, height, false, true)
 {
 }
 
@@ -39,18 +39,6 @@ void GLVideoFrame::unlock()
     }
     m_lockedValue = 0;
     setConsumed(false);
-}
-
-bool GLVideoFrame::buildTextures()
-{
-    return context().makeCurrent() && planesToChange().buildTextures(context(), true, kTextureFilterLinear);
-}
-
-void GLVideoFrame::release(bool keepTextures)
-{
-    const bool current = context().makeCurrent();
-    planesToChange().forgetTextures(!keepTextures && current);
-    setConsumed(true);
 }
 
 } // namespace render

@@ -19,13 +19,10 @@ public:
     void unlock() override;
 
     bool initialize() { return buildBuffers(); }
-    void release(bool keepTextures);
     bool locked() const { return m_locked; }
     int32_t lockedValue() const { return m_lockedValue; }
 
 private:
-    bool buildTextures() override;
-
     int32_t m_lockedValue = 0;
     bool m_locked = false;
 };

@@ -20,7 +20,9 @@ public:
     static constexpr int32_t kProgramYuv = 9;
     static constexpr int32_t kProgramOther = 3;
 
-    PlanedFrame(GLDisplayContext& context, int32_t width, int32_t height, bool alpha);
+    // 'texturesFromBuffers': the textures are defined from the planes'
+    // buffers whenever they are built, else filled grey until an upload.
+    PlanedFrame(GLDisplayContext& context, int32_t width, int32_t height, bool alpha, bool texturesFromBuffers);
     virtual ~PlanedFrame() = default;
 
     // The sink.
@@ -44,6 +46,9 @@ public:
     // The current picture is uploaded again at the next bind.
     bool upload();
     void setFilter(int32_t filter) { m_filter = filter; }
+    // Deletes the textures, or only forgets their names when 'keepTextures';
+    // the picture counts as consumed.
+    void release(bool keepTextures);
 
     const FramePlanes& planes() const { return m_planes; }
     bool hasFrame() const { return m_hasFrame; }
@@ -53,7 +58,7 @@ public:
 protected:
     // The buffers of the current mode and size, from an empty state.
     bool buildBuffers();
-    virtual bool buildTextures() = 0;
+    bool buildTextures();
     GLDisplayContext& context() const { return m_context; }
     FramePlanes& planesToChange() { return m_planes; }
     void setConsumed(bool on) { m_consumed = on; }
@@ -68,6 +73,7 @@ private:
     bool m_hasFrame = false;
     bool m_needsUpload = false;
     bool m_consumed = false;
+    bool m_texturesFromBuffers;
     int32_t m_filter = kTextureFilterLinear;
 };
 
