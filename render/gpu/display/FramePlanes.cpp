@@ -241,8 +241,6 @@ bool FramePlanes::upload(GLDisplayContext& context)
         const FramePlane& plane = m_planes[size_t(i)];
         g.glActiveTexture(GL_TEXTURE0 + GLenum(i));
         g.glBindTexture(GL_TEXTURE_2D, plane.texture);
-        g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         g.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, plane.width, plane.height, GLenum(plane.format), GL_UNSIGNED_BYTE, plane.pixels);
         if (context.checkGlError())
             return false;

@@ -66,7 +66,8 @@ public:
     bool buildTextures(GLDisplayContext& context, bool fromBuffers, int32_t filter);
     bool texturesBuilt() const { return m_texturesBuilt; }
     void markTexturesUnbuilt() { m_texturesBuilt = false; }
-    // Every plane whole, stopping at the first GL error.
+    // Every plane whole, stopping at the first GL error. The filters are
+    // left to bind().
     bool upload(GLDisplayContext& context);
     // Plane i on unit + i with the filter (2 linear, else nearest).
     void bind(int32_t unit, int32_t filter);

@@ -5,13 +5,13 @@
 namespace render {
 
 GLVideoFrame::GLVideoFrame(GLDisplayContext& context, int32_t width, int32_t height)
-    : PlanedFrame(context, width, height, false)
+    : PlanedFrame(context, width, height, false, true)
 {
 }
 
 GLVideoFrame::~GLVideoFrame()
 {
-    std::lock_guard<std::mutex> hold(m_mutex);
+    std::lock_guard<std::mutex> hold(frameMutex());
     planesToChange().free(context().makeCurrent());
 }
 
@@ -27,7 +27,7 @@ bool GLVideoFrame::resize(int32_t width, int32_t height)
 void GLVideoFrame::lock(int32_t value)
 {
     m_lockedValue = value;
-    m_mutex.lock();
+    frameMutex().lock();
     m_locked = true;
 }
 
@@ -35,22 +35,10 @@ void GLVideoFrame::unlock()
 {
     if (m_locked) {
         m_locked = false;
-        m_mutex.unlock();
+        frameMutex().unlock();
     }
     m_lockedValue = 0;
     setConsumed(false);
-}
-
-bool GLVideoFrame::buildTextures()
-{
-    return context().makeCurrent() && planesToChange().buildTextures(context(), true, kTextureFilterLinear);
-}
-
-void GLVideoFrame::release(bool keepTextures)
-{
-    const bool current = context().makeCurrent();
-    planesToChange().forgetTextures(!keepTextures && current);
-    setConsumed(true);
 }
 
 } // namespace render

@@ -6,8 +6,6 @@
 
 #include "render/gpu/display/PlanedFrame.h"
 
-#include <mutex>
-
 namespace render {
 
 class GLVideoFrame final : public PlanedFrame {
@@ -21,14 +19,10 @@ public:
     void unlock() override;
 
     bool initialize() { return buildBuffers(); }
-    void release(bool keepTextures);
     bool locked() const { return m_locked; }
     int32_t lockedValue() const { return m_lockedValue; }
 
 private:
-    bool buildTextures() override;
-
-    std::mutex m_mutex;
     int32_t m_lockedValue = 0;
     bool m_locked = false;
 };

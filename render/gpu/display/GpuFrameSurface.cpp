@@ -7,7 +7,7 @@
 namespace render {
 
 GpuFrameSurface::GpuFrameSurface(GLDisplayContext& context, int32_t width, int32_t height, int32_t flags)
-    : PlanedFrame(context, width, height, (flags & kFrameWithAlpha) != 0)
+    : PlanedFrame(context, width, height, (flags & kFrameWithAlpha) != 0, false)
     , coreplayer::SurfaceLink(&context)
     , m_flags(flags)
 {
@@ -24,18 +24,6 @@ bool GpuFrameSurface::initialize()
     if (!buildBuffers())
         return false;
     return planes().texturesBuilt() || buildTextures();
-}
-
-bool GpuFrameSurface::buildTextures()
-{
-    return context().makeCurrent() && planesToChange().buildTextures(context(), false, kTextureFilterLinear);
-}
-
-void GpuFrameSurface::release(bool keepTextures)
-{
-    const bool current = context().makeCurrent();
-    planesToChange().forgetTextures(!keepTextures && current);
-    setConsumed(true);
 }
 
 void GpuFrameSurface::useRgba()

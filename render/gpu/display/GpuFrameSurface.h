@@ -20,8 +20,6 @@ public:
 
     // Planes and textures; false when either cannot be made.
     bool initialize();
-    // Deletes the textures, or only forgets their names when 'keepTextures'.
-    void release(bool keepTextures);
 
     // The RGBA planes' textures are made at once.
     void useRgba() override;
@@ -36,8 +34,6 @@ public:
     bool restoreOrTest() override { return initialize(); }
 
 private:
-    bool buildTextures() override;
-
     int32_t m_flags;
 };
 

@@ -5,9 +5,10 @@
 
 namespace render {
 
-PlanedFrame::PlanedFrame(GLDisplayContext& context, int32_t width, int32_t height, bool alpha)
+PlanedFrame::PlanedFrame(GLDisplayContext& context, int32_t width, int32_t height, bool alpha, bool texturesFromBuffers)
     : m_context(context)
     , m_planes(width, height, alpha)
+    , m_texturesFromBuffers(texturesFromBuffers)
 {
 }
 
@@ -15,6 +16,18 @@ bool PlanedFrame::buildBuffers()
 {
     const GlPlatformContext* platform = m_context.platformContext();
     return m_planes.build(platform && platform->caps().powerOfTwoTextures);
+}
+
+bool PlanedFrame::buildTextures()
+{
+    return m_context.makeCurrent() && m_planes.buildTextures(m_context, m_texturesFromBuffers, kTextureFilterLinear);
+}
+
+void PlanedFrame::release(bool keepTextures)
+{
+    const bool current = m_context.makeCurrent();
+    m_planes.forgetTextures(!keepTextures && current);
+    m_consumed = true;
 }
 
 void PlanedFrame::pictureArrived()
@@ -78,6 +91,7 @@ bool PlanedFrame::upload()
 
 bool PlanedFrame::prepareAndBind(int32_t unit, int32_t filter)
 {
+    std::lock_guard<std::mutex> hold(m_mutex);
     if (!m_hasFrame || !m_planes.hasBuffers())
         return false;
     if (!m_planes.texturesBuilt() && !buildTextures())

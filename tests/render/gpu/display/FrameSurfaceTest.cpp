@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace render::testing {
@@ -196,6 +199,54 @@ TEST_F(FrameSurface, BindingUploadsOnceAndFiltersEveryPlane)
     g.glActiveTexture(GL_TEXTURE1);
     EXPECT_EQ(boundFilter(GL_TEXTURE_MIN_FILTER), GL_NEAREST);
     frame.unbind(0);
+}
+
+// A decoder thread fills a frame between lock and unlock while this thread
+// binds it: every bind uploads a whole picture, never rows of two.
+TEST_F(FrameSurface, BindingWhileAThreadFillsUploadsWholePictures)
+{
+    constexpr int32_t kW = 250, kH = 120;
+    GLVideoFrame frame(*s.context, kW, kH);
+    ASSERT_TRUE(frame.initialize());
+    frame.useRgba();
+    const auto picture = [](uint8_t shade) {
+        std::vector<uint8_t> bytes(size_t(kW) * kH * 4, shade);
+        for (size_t i = 3; i < bytes.size(); i += 4)
+            bytes[i] = 255;
+        return bytes;
+    };
+    const std::vector<uint8_t> first = picture(1);
+    ASSERT_TRUE(frame.deliverRgb(first.data(), kW * 4, false));
+
+    std::atomic<bool> stop { false };
+    std::thread filler([&] {
+        const std::vector<uint8_t> dark = picture(40), light = picture(200);
+        for (int32_t round = 0; round < 200000 && !stop.load(); ++round) {
+            frame.lock(0);
+            const std::vector<uint8_t>& shade = round % 2 ? light : dark;
+            frame.deliverRgb(shade.data(), kW * 4, false);
+            frame.unlock();
+        }
+    });
+    std::vector<std::string> torn;
+    for (int32_t round = 0; round < 300 && torn.empty(); ++round) {
+        if (!frame.prepareAndBind(0, kTextureFilterLinear)) {
+            torn.push_back("bind failed in round " + std::to_string(round));
+            break;
+        }
+        frame.unbind(0);
+        auto texture = readTexture(s.globalsLock, frame.planes().plane(0).texture, kW, kH);
+        if (!texture || !texture->lock(nullptr, 0)) {
+            torn.push_back("texture unreadable");
+            break;
+        }
+        const uint32_t corner = *reinterpret_cast<const uint32_t*>(texture->getPixels());
+        texture->unlock(false);
+        torn = pixelsOtherThan(*texture, corner);
+    }
+    stop = true;
+    filler.join();
+    EXPECT_EQ(torn, std::vector<std::string> {});
 }
 
 // A frame surface of the context: released with the context's resources
