@@ -3,6 +3,7 @@
 // body announced, an entry reads back as its text in both the code-page and
 // the UTF-8 versions, and reads past the count are undefined.
 
+#include "fuzz/support/FuzzCheck.h"
 #include "legacy/objects/ConstantPool.h"
 #include "legacy/objects/ScriptHeap.h"
 
@@ -11,34 +12,24 @@
 #include <cstring>
 #include <string_view>
 
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // A heap of its own collector never collects: one per input, so that
     // what an input made goes with it.
     legacy::ScriptHeap heap;
     legacy::ConstantPool pool(heap, data, size);
-    check(pool.count() <= pool.announced());
+    fuzz::fuzzCheck(pool.count() <= pool.announced());
     // The walk over the body as the reader must have made it.
     size_t at = 2;
     for (uint32_t i = 0; i < pool.count(); ++i) {
-        check(at < size);
+        fuzz::fuzzCheck(at < size);
         const size_t length = strnlen(reinterpret_cast<const char*>(data + at), size - at);
-        check(at + length < size);
+        fuzz::fuzzCheck(at + length < size);
         const std::string_view text(reinterpret_cast<const char*>(data + at), length);
-        check(pool.get(i, i % 2 ? 5 : 6).stringValue() == text);
+        fuzz::fuzzCheck(pool.get(i, i % 2 ? 5 : 6).stringValue() == text);
         at += length + 1;
     }
-    check(pool.get(pool.count(), 6).isUndefined());
-    check(pool.get(0xffffffffu, 6).isUndefined());
+    fuzz::fuzzCheck(pool.get(pool.count(), 6).isUndefined());
+    fuzz::fuzzCheck(pool.get(0xffffffffu, 6).isUndefined());
     return 0;
 }

@@ -14,6 +14,7 @@
 // fraction, so that most of them are number blocks.
 
 #include "base/text/strings/CaseTables.h"
+#include "fuzz/support/FuzzCheck.h"
 #include "gc/collector/GC.h"
 #include "gc/heap/GCAutoEnter.h"
 #include "gc/heap/GCHeap.h"
@@ -30,12 +31,6 @@
 #include <vector>
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
 
 // Names of one to three letters from a small alphabet in both cases, so
 // that case variants and index-table collisions are frequent.
@@ -128,15 +123,15 @@ void checkAgainst(legacy::ScriptObject& object, const Model& model)
     legacy::ScriptVariableIterator it(object);
     size_t i = 0;
     while (const legacy::ScriptVariable* slot = it.next()) {
-        check(i < model.members.size());
-        check(slot->name->text == model.members[i].spelling);
-        check(slot->value.numberValue() == model.members[i].value);
+        fuzz::fuzzCheck(i < model.members.size());
+        fuzz::fuzzCheck(slot->name->text == model.members[i].spelling);
+        fuzz::fuzzCheck(slot->value.numberValue() == model.members[i].value);
         ++i;
     }
-    check(i == model.members.size());
+    fuzz::fuzzCheck(i == model.members.size());
     for (const ModelMember& member : model.members) {
         const legacy::ScriptAtom value = object.getMember(member.spelling);
-        check(value.isNumber() && value.numberValue() == member.value);
+        fuzz::fuzzCheck(value.isNumber() && value.numberValue() == member.value);
     }
 }
 
@@ -189,17 +184,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             // A store; a watched member's watcher may store a side member
             // that is itself never watched.
             watcher.side = (kind == 2 && isWatched) ? "side" + std::to_string(argument & 3) : std::string();
-            check(object.setVariable(nameAtom, heap.number(value)) != nullptr);
+            fuzz::fuzzCheck(object.setVariable(nameAtom, heap.number(value)) != nullptr);
             model.set(name, value);
             if (!watcher.side.empty())
                 model.set(watcher.side, value);
             break;
         }
         case 3:
-            check(object.deleteVariable(nameAtom) == model.remove(name));
+            fuzz::fuzzCheck(object.deleteVariable(nameAtom) == model.remove(name));
             break;
         case 4:
-            check(object.watch(nameAtom, watchFunction, legacy::ScriptAtom()));
+            fuzz::fuzzCheck(object.watch(nameAtom, watchFunction, legacy::ScriptAtom()));
             if (!isWatched)
                 watched.push_back(name);
             break;
@@ -220,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
         case 5:
-            check(object.unwatch(nameAtom) == isWatched);
+            fuzz::fuzzCheck(object.unwatch(nameAtom) == isWatched);
             watched.erase(std::remove_if(watched.begin(), watched.end(),
                               [&](const std::string& w) { return model.keyOf(w) == model.keyOf(name); }),
                 watched.end());
@@ -228,7 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         default:
             checkAgainst(object, model);
             if (isArray)
-                check(object.getLength() == uint32_t(model.find("length")->value));
+                fuzz::fuzzCheck(object.getLength() == uint32_t(model.find("length")->value));
             break;
         }
     }

@@ -25,7 +25,7 @@ void drawTwice(render::TessellatedShape& shape, bool evenScale)
     for (float scale : {evenScale ? 0.05f : 0.2f, 3.0f}) {
         fuzz::CheckingTarget target(&shape, {scale, 0, 0, scale, 7, -3}, 4);
         shape.draw(target);
-        fuzz::check(!target.ordered());
+        fuzz::fuzzCheck(!target.ordered());
     }
 }
 
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 if (render::TessellatedShape* shape = recorder->shapeAt(ratio))
                     drawTwice(*shape, mode & 64);
             }
-            fuzz::check(recorder->shapesBuilt() <= 3);
+            fuzz::fuzzCheck(recorder->shapesBuilt() <= 3);
         }
         return 0;
     }

@@ -4,12 +4,12 @@
 // must match the shape's points, and depth-ordered sections must pair up.
 // A broken rule aborts.
 
+#include "fuzz/support/FuzzCheck.h"
 #include "render/gpu/tess/ShapeDrawTarget.h"
 #include "render/gpu/tess/TessellatedShape.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <memory>
 
 namespace fuzz {
@@ -20,12 +20,6 @@ using render::ShapeBuffer;
 using render::ShapeDrawTarget;
 using render::ShapeRendererData;
 using render::TessellatedShape;
-
-inline void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
 
 struct Buffer final : ShapeBuffer {
     bool isValid() const override { return valid; }
@@ -49,12 +43,12 @@ public:
     bool needsBlendLayer(bool force) const override { return force; }
     bool colorTransformTranslucent() const override { return false; }
     bool isTranslucent(const GpuFill& fill) const override { return (fill.argb >> 24) != 0xff; }
-    void beginDepthOrdered() override { check(!m_ordered); m_ordered = true; }
-    void endDepthOrdered() override { check(m_ordered); m_ordered = false; }
+    void beginDepthOrdered() override { fuzz::fuzzCheck(!m_ordered); m_ordered = true; }
+    void endDepthOrdered() override { fuzz::fuzzCheck(m_ordered); m_ordered = false; }
     std::unique_ptr<ShapeBuffer> createBuffer() override { return std::make_unique<Buffer>(); }
     void uploadVertices(ShapeBuffer& buffer, const float*, int32_t count) override
     {
-        check(count == int32_t(m_shape->pointCount()));
+        fuzz::fuzzCheck(count == int32_t(m_shape->pointCount()));
         static_cast<Buffer&>(buffer).count = count;
     }
     void uploadIndices(ShapeBuffer& buffer, const uint16_t* data, int32_t count) override
@@ -75,11 +69,11 @@ public:
     }
     void drawIndexedTriangles(const float* points, const float* vectors, const uint16_t* indices, int32_t count) override
     {
-        check(count % 3 == 0);
+        fuzz::fuzzCheck(count % 3 == 0);
         if (points == m_shape->points().data()) {
             checkIndices(indices, count, int32_t(m_shape->pointCount()));
             if (vectors)
-                check(m_shape->vectors().size() == m_shape->points().size());
+                fuzz::fuzzCheck(m_shape->vectors().size() == m_shape->points().size());
         }
     }
     void drawBufferedMesh(const ShapeBuffer& points, const ShapeBuffer& indices) override
@@ -87,11 +81,11 @@ public:
         // Strokes may have added vertices since the points were uploaded;
         // fills index only the flattened ones.
         const auto& i = static_cast<const Buffer&>(indices);
-        check(i.count % 3 == 0 && i.largest < static_cast<const Buffer&>(points).count);
+        fuzz::fuzzCheck(i.count % 3 == 0 && i.largest < static_cast<const Buffer&>(points).count);
     }
     void drawLines(const float* points, const uint16_t* indices, int32_t count) override
     {
-        check(points == m_shape->points().data() && count % 2 == 0);
+        fuzz::fuzzCheck(points == m_shape->points().data() && count % 2 == 0);
         checkIndices(indices, count, int32_t(m_shape->pointCount()));
     }
     bool prepareMeshFill(const GpuFill&, bool, std::unique_ptr<ShapeRendererData>&) override { return true; }
@@ -108,7 +102,7 @@ private:
     static void checkIndices(const uint16_t* indices, int32_t count, int32_t points)
     {
         for (int32_t i = 0; i < count; ++i)
-            check(indices[i] < points);
+            fuzz::fuzzCheck(indices[i] < points);
     }
     const TessellatedShape* m_shape;
     std::array<float, 6> m_matrix;

@@ -23,7 +23,6 @@
 
 using namespace render;
 using fuzz::CheckingTarget;
-using fuzz::check;
 
 namespace {
 
@@ -125,12 +124,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int32_t pass = 0; pass < 2; ++pass) {
         CheckingTarget target(shape.get(), matrixFrom(in), 1 << (in.byte() % 5));
         shape->draw(target);
-        check(!target.ordered());
+        fuzz::fuzzCheck(!target.ordered());
         if (in.byte() & 1)
             shape->dropGpuBuffers();
         for (auto& mesh : meshes)
             mesh->draw(target);
     }
-    check(shape->memorySize() > 0);
+    fuzz::fuzzCheck(shape->memorySize() > 0);
     return 0;
 }
