@@ -8,7 +8,7 @@ the test tool (tools/telemetry/tlmtool.py) on loopback:
 - a headless run on the manual clock reports nothing, whatever configures it.
 
   check_shell_telemetry.py QRISHELL BUNDLE TLMTOOL
-Exit 77 (skipped) without Xvfb or xclip."""
+Exit 77 (skipped) without Xvfb, xclip or xwd."""
 
 import os
 import select
@@ -24,19 +24,30 @@ QRISHELL, BUNDLE, TLMTOOL = sys.argv[1:4]
 SETTINGS_TYPE = "com.mirel.pelorus.companion.PelorusSettings"
 
 
+def accepts_clients(display):
+    """Whether a client can open 'display' (xwd reads the root window)."""
+    probe = children.run(["xwd", "-display", display, "-root", "-silent"],
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return probe.returncode == 0
+
+
 def start_xvfb():
-    """A virtual X server on a free display: (process, display)."""
-    read, write = os.pipe()
-    server = children.popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "320x240x24", "-nolisten", "tcp"],
-                            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write)
-    ready, _, _ = select.select([read], [], [], 20)
-    number = os.read(read, 64).decode().strip() if ready else ""
-    os.close(read)
-    if not number:
+    """A virtual X server on a free display that takes clients: (process,
+    display). Servers started at once by parallel tests may be told the same
+    free display, and the one that loses it cannot be reached; such a start
+    is tried again, at most three times."""
+    for _ in range(3):
+        read, write = os.pipe()
+        server = children.popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "320x240x24", "-nolisten", "tcp"],
+                                pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        ready, _, _ = select.select([read], [], [], 20)
+        number = os.read(read, 64).decode().strip() if ready else ""
+        os.close(read)
+        if number and accepts_clients(":" + number):
+            return server, ":" + number
         children.stop(server)
-        raise SystemExit("Xvfb did not start")
-    return server, ":" + number
+    raise SystemExit("Xvfb did not start")
 
 
 def bundle_with(folder, name, config):
@@ -72,7 +83,7 @@ def started(records):
 
 
 def main():
-    if not shutil.which("Xvfb") or not shutil.which("xclip"):
+    if not shutil.which("Xvfb") or not shutil.which("xclip") or not shutil.which("xwd"):
         return 77
     plain = dict(os.environ)
     plain.pop("DISPLAY", None)
