@@ -89,7 +89,7 @@ void triangleSpanOpaque(RColor& source, int32_t x0, int32_t x1, RPixel* buffer) 
 
 void triangleSpanTransparent(RColor& source, int32_t x0, int32_t x1, RPixel* buffer)
 {
-    RPixel local[kMaxSpan];
+    SpanPixels local;
     if (generate(source, x0, x1, local))
         RColor::mixSpan(source, local, buffer, x1 - x0);
 }
@@ -97,7 +97,7 @@ void triangleSpanTransparent(RColor& source, int32_t x0, int32_t x1, RPixel* buf
 void triangleFill(RColor& source, int32_t x0, int32_t x1, bool opaque)
 {
     const RasterRow& row = *source.row;
-    RPixel local[kMaxSpan];
+    SpanPixels local;
     for (int32_t at = x0; at < x1; at += kMaxSpan) {
         int32_t end = std::min(x1, at + kMaxSpan);
         if (generate(source, at, end, local))
