@@ -127,6 +127,15 @@ SocketAddress CFStreamSocket::localAddress() const
 
 long CFStreamSocket::read(uint8_t* buffer, size_t length)
 {
+    bool idle = false;
+    const long count = readOnce(buffer, length, idle);
+    if (idle)
+        platform::sleepMillis(kPollMs);   // without the lock: writes and close go on meanwhile
+    return count;
+}
+
+long CFStreamSocket::readOnce(uint8_t* buffer, size_t length, bool& idle)
+{
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     const std::shared_ptr<Link> held = currentLink();
     if (!held)
@@ -144,7 +153,7 @@ long CFStreamSocket::read(uint8_t* buffer, size_t length)
         return -1;
     }
     if (readable == 0 && !pending) {
-        platform::sleepMillis(kPollMs);
+        idle = true;
         return 0;
     }
     long count;
@@ -153,7 +162,7 @@ long CFStreamSocket::read(uint8_t* buffer, size_t length)
         if (count < 0)
             link.status.store(Status::Error, std::memory_order_release);
         else if (count == 0)
-            platform::sleepMillis(kPollMs);   // only part of a record so far
+            idle = true;   // only part of a record so far
         return count;
     }
     count = link.socket.read(buffer, length);

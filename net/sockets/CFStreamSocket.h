@@ -13,7 +13,8 @@
 // 0 (upgrading an open connection is not available); supportsTLS is true.
 //
 // One recursive lock serialises read, write and close, so a read waiting
-// for the connection to open holds up write and close meanwhile. close
+// for the connection to open holds up write and close meanwhile; an idle
+// read sleeps after letting the lock go. close
 // wakes the worker (BSDSocket's abort) and joins it; the worker closes a
 // descriptor it still holds itself. close never closes a descriptor under
 // a thread waiting in waitReady: it shuts the socket down and wakes the
@@ -92,6 +93,8 @@ private:
 
     // A copy of the link, which keeps it alive while the caller uses it.
     std::shared_ptr<Link> currentLink() const;
+    // read's work under the lock; 'idle' set when the caller should pause.
+    long readOnce(uint8_t* buffer, size_t length, bool& idle);
     // Puts 'link' in place; the one before.
     std::shared_ptr<Link> setLink(std::shared_ptr<Link> link);
 

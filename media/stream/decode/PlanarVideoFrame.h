@@ -69,11 +69,4 @@ private:
     uint8_t* m_buffer = nullptr;
 };
 
-// The YUV-to-RGB matrix of a colour type (1 BT.709, 2 SMPTE 240M, 3 FCC,
-// else BT.601) and range, times the type's primaries (types 0-3) and the
-// display matrix; 9 floats, row-major.
-void buildColorMatrix(int32_t type, bool videoRangeFlag, float out[9]);
-// The matrix before the primaries step.
-void buildYuvMatrix(int32_t type, bool videoRangeFlag, float out[9]);
-
 }

@@ -1,5 +1,7 @@
 #include "player/video/decoder/VideoDecoderBase.h"
 
+#include "media/video/codecs/yuv/YuvColourMatrix.h"
+#include "media/video/codecs/yuv/YuvMatrixWeights.h"
 #include "platform/threads/BackgroundThreadManager.h"
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/globals/LogCategories.h"
@@ -16,41 +18,6 @@
 namespace coreplayer {
 
 namespace {
-
-struct LumaPair {
-    double kr;
-    double kb;
-};
-
-LumaPair lumaPairOf(int32_t type)
-{
-    switch (type) {
-    case 1: return { 0.2126, 0.0722 };
-    case 2: return { 0.212, 0.087 };
-    case 3: return { 0.3, 0.11 };
-    default: return { 0.299, 0.114 };
-    }
-}
-
-constexpr float kPrimaries[3][9] = {
-    { 0.4306f, 0.3415f, 0.1783f, 0.222f, 0.7066f, 0.0713f, 0.0202f, 0.1296f, 0.9391f },
-    { 0.4125f, 0.3576f, 0.1804f, 0.2127f, 0.7152f, 0.0722f, 0.0193f, 0.1192f, 0.9503f },
-    { 0.3936f, 0.3652f, 0.1916f, 0.2124f, 0.701f, 0.0865f, 0.0187f, 0.1119f, 0.9582f },
-};
-constexpr float kFinal[9] = { 3.2405f, -1.5371f, -0.4985f, -0.9683f, 1.876f, 0.0416f, 0.0556f, -0.204f, 1.0572f };
-
-void multiply(const float left[9], const float right[9], float out[9])
-{
-    float result[9];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            float sum = 0;
-            for (int k = 0; k < 3; ++k)
-                sum += left[i * 3 + k] * right[k * 3 + j];
-            result[i * 3 + j] = sum;
-        }
-    memcpy(out, result, sizeof result);
-}
 
 render::YuvMatrixKind kindOf(int32_t type)
 {
@@ -89,23 +56,6 @@ uint8_t* firstRowOf(uint8_t* destination, int32_t& stride, int32_t width, int32_
 
 } // namespace
 
-void videoColourMatrix(int32_t type, bool fullRange, float out[9])
-{
-    LumaPair k = lumaPairOf(type);
-    double kg = 1.0 - k.kr - k.kb;
-    double y = fullRange ? 1.0 : 1.1643835;
-    double c = fullRange ? 1.0 : 1.1383928571428572;
-    double blueU = c * (2 - 2 * k.kb);
-    double redV = c * (2 - 2 * k.kr);
-    double greenU = kg == 0 ? 0 : -k.kb * blueU / kg;
-    double greenV = kg == 0 ? 0 : -k.kr * redV / kg;
-    float m[9] = { float(y), float(blueU), 0.0f, float(y), float(greenU), float(greenV), float(y), 0.0f, float(redV) };
-    if (type >= 0 && type <= 3)
-        multiply(m, kPrimaries[type <= 2 ? type : 2], m);
-    multiply(m, kFinal, m);
-    memcpy(out, m, sizeof m);
-}
-
 void yuvaRowsToRgbStrided(uint8_t* destination, int32_t stride, const VideoYuvPlanes& frame, const render::YuvTable& table,
                           int32_t firstRow, int32_t endRow)
 {
@@ -130,7 +80,7 @@ int32_t convertVideoFrame(uint8_t* destination, int32_t stride, const VideoYuvPl
 VideoDecoderBase::VideoDecoderBase(CorePlayer& player, int32_t codecId) : m_player(player), m_codecId(codecId)
 {
     m_player.addActiveVideos(1);
-    videoColourMatrix(0, false, m_colourMatrix);
+    media::video::displayColourMatrix(0, false, m_colourMatrix);
 }
 
 VideoDecoderBase::~VideoDecoderBase()
@@ -213,7 +163,7 @@ void VideoDecoderBase::gateRearm(bool rearm)
 
 void VideoDecoderBase::setColourMatrix(int32_t type, bool fullRange)
 {
-    videoColourMatrix(type, fullRange, m_colourMatrix);
+    media::video::displayColourMatrix(type, fullRange, m_colourMatrix);
     m_matrixType = type;
     m_fullRange = fullRange;
     m_lumaOffset = fullRange ? 0 : 16;
@@ -326,8 +276,8 @@ void VideoDecoderBase::presentDecoded(VideoNode& node)
     const VideoYuvPlanes* frame = decodedPlanes();
     if (!frame || frame->width <= 0 || frame->height <= 0)
         return;
-    LumaPair k = lumaPairOf(m_matrixType);
-    double chroma = m_fullRange ? 1.0 : 1.1383928571428572;
+    const media::video::LumaWeights k = media::video::lumaWeightsFor(m_matrixType);
+    const double chroma = m_fullRange ? 1.0 : media::video::kVideoRangeChromaScale;
     // The plane and its frames take the plane's mutex themselves.
     plane->setColour(float(chroma * (2 - 2 * k.kb)), !m_fullRange);
     int32_t index = (plane->currentIndex() + 1) % SoftwareVideoPlane::kFrameSlots;

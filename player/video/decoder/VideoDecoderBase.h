@@ -183,7 +183,5 @@ void yuvaRowsToRgbStrided(uint8_t* destination, int32_t stride, const VideoYuvPl
 int32_t convertVideoFrame(uint8_t* destination, int32_t stride, const VideoYuvPlanes& frame, const render::YuvTable& table,
                           platform::BackgroundThreadManager* workers);
 
-// The colour matrix of a type and range, as setColourMatrix stores it.
-void videoColourMatrix(int32_t type, bool fullRange, float out[9]);
 
 } // namespace coreplayer

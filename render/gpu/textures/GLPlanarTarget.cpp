@@ -1,6 +1,7 @@
 #include "render/gpu/textures/GLPlanarTarget.h"
 
 #include "media/stream/decode/PlanarVideoFrame.h"
+#include "media/video/codecs/yuv/YuvColourMatrix.h"
 #include "platform/eagl/GlFunctions.h"
 #include "render/gpu/textures/PlaneProgramSet.h"
 
@@ -73,7 +74,7 @@ void GLPlanarTarget::end()
     // The frame matrix's rows are blue, green and red over (Y, U, V); the
     // program's are red, green and blue over (luma, second, first plane).
     float m[9];
-    media::stream::buildYuvMatrix(m_type, m_fullRange, m);
+    media::video::yuvMatrix(m_type, m_fullRange, m);
     PlaneProgramSet::ColorMatrix matrix {};
     matrix[0] = m[6], matrix[1] = m[8], matrix[2] = m[7];
     matrix[3] = m[3], matrix[4] = m[5], matrix[5] = m[4];

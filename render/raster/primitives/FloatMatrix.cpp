@@ -68,18 +68,9 @@ bool FloatMatrix::invert(const FloatMatrix& m, FloatMatrix& out)
 FloatMatrix FloatMatrix::inverseOrIdentity(const FloatMatrix& m)
 {
     const float det = m.determinant();
-    if (det == 0 || !std::isfinite(det))
-        return {};
-    if (m.b == 0 && m.c == 0)
-        return {1.0f / m.a, 0, 0, 1.0f / m.d, -m.tx / m.a, -m.ty / m.d};
-    const float e = 1.0f / det;
     FloatMatrix out;
-    out.a = m.d * e;
-    out.b = -m.b * e;
-    out.c = -m.c * e;
-    out.d = m.a * e;
-    out.tx = -(m.d * e * m.tx - m.c * e * m.ty);
-    out.ty = -(m.a * e * m.ty - m.b * e * m.tx);
+    if (det == 0 || !std::isfinite(det) || !invert(m, out))
+        return {};
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include "media/stream/decode/PlanarVideoFrame.h"
 #include "media/stream/decode/StreamFrameAllocator.h"
 #include "media/video/codecs/DecoderHead.h"
+#include "media/video/codecs/yuv/YuvColourMatrix.h"
 #include "tests/media/stream/decode/MemorySurfaces.h"
 
 #include <gtest/gtest.h>
@@ -111,13 +112,13 @@ TEST(PlanarVideoFrame, ConversionIsDroppedOnlyWhenTypeOrRangeChange)
 TEST(ColorMatrix, RangeScalesWeightsAndPrimaries)
 {
     float m[9];
-    buildYuvMatrix(1, true, m);
+    media::video::yuvMatrix(1, true, m);
     EXPECT_EQ(m[0], 1.0f);
     EXPECT_EQ(m[3], 1.0f);
     EXPECT_EQ(m[6], 1.0f);
     EXPECT_FLOAT_EQ(m[1], float(2 - 2 * 0.0722));
     EXPECT_FLOAT_EQ(m[8], float(2 - 2 * 0.2126));
-    buildYuvMatrix(0, false, m);
+    media::video::yuvMatrix(0, false, m);
     EXPECT_FLOAT_EQ(m[0], 1.1643835f);
     EXPECT_FLOAT_EQ(m[8], float(1.1383928571428572 * (2 - 2 * 0.299)));
     EXPECT_FLOAT_EQ(m[4], float(-0.114 * (1.1383928571428572 * (2 - 2 * 0.114)) / (1 - 0.299 - 0.114)));
@@ -125,20 +126,20 @@ TEST(ColorMatrix, RangeScalesWeightsAndPrimaries)
     // BT.709's primaries then the display matrix are nearly the identity:
     // the full matrix stays the plain one within the tables' rounding.
     float full[9], plain[9];
-    buildColorMatrix(1, true, full);
-    buildYuvMatrix(1, true, plain);
+    media::video::displayColourMatrix(1, true, full);
+    media::video::yuvMatrix(1, true, plain);
     for (int i = 0; i < 9; ++i)
         EXPECT_NEAR(full[i], plain[i], 2e-3) << i;
     // BT.601's primaries are not sRGB's: the product moves the matrix.
-    buildColorMatrix(0, true, full);
-    buildYuvMatrix(0, true, plain);
+    media::video::displayColourMatrix(0, true, full);
+    media::video::yuvMatrix(0, true, plain);
     double moved = 0;
     for (int i = 0; i < 9; ++i)
         moved += std::fabs(full[i] - plain[i]);
     EXPECT_GT(moved, 0.05);
     // A type without primaries takes the display matrix alone.
-    buildColorMatrix(7, true, full);
-    buildYuvMatrix(7, true, plain);
+    media::video::displayColourMatrix(7, true, full);
+    media::video::yuvMatrix(7, true, plain);
     EXPECT_NEAR(full[0], plain[0] * 3.2405f + plain[1] * -0.9683f + plain[2] * 0.0556f, 1e-5);
 }
 

@@ -6,6 +6,7 @@
 
 #include "media/capture/devices/CameraSources.h"
 #include "media/capture/devices/PlatformCameraManager.h"
+#include "media/video/codecs/yuv/YuvColourMatrix.h"
 #include "platform/threads/BackgroundThreadManager.h"
 #include "player/video/decoder/VideoDecoderBase.h"
 #include "player/video/plane/SoftwareVideoPlane.h"
@@ -166,7 +167,7 @@ for t in (0, 1):
     source->setColourMatrix(7, true);
     EXPECT_EQ(source->planeColour().typeAndRange, 16);
     float direct[9];
-    videoColourMatrix(7, true, direct);
+    media::video::displayColourMatrix(7, true, direct);
     EXPECT_EQ(memcmp(direct, source->colourMatrix(), sizeof direct), 0);
     source->release();
 }

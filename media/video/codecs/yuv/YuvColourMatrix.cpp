@@ -1,8 +1,8 @@
-#include "media/stream/decode/PlanarVideoFrame.h"
+#include "media/video/codecs/yuv/YuvColourMatrix.h"
 
 #include "media/video/codecs/yuv/YuvMatrixWeights.h"
 
-namespace media::stream {
+namespace media::video {
 
 namespace {
 
@@ -16,7 +16,7 @@ void multiply(const float a[9], const float b[9], float out[9])
         out[i] = r[i];
 }
 
-// The primaries of colour types 0 to 3, and the display matrix.
+// The primaries of colour types 0 to 3 (3 shares 2's), and the display matrix.
 constexpr float kPrimaries601[9] = { 0.4306f, 0.3415f, 0.1783f, 0.2220f, 0.7066f, 0.0713f, 0.0202f, 0.1296f, 0.9391f };
 constexpr float kPrimaries709[9] = { 0.4125f, 0.3576f, 0.1804f, 0.2127f, 0.7152f, 0.0722f, 0.0193f, 0.1192f, 0.9503f };
 constexpr float kPrimariesSmpte[9] = { 0.3936f, 0.3652f, 0.1916f, 0.2124f, 0.7010f, 0.0865f, 0.0187f, 0.1119f, 0.9582f };
@@ -24,33 +24,29 @@ constexpr float kDisplay[9] = { 3.2405f, -1.5371f, -0.4985f, -0.9683f, 1.8760f, 
 
 }
 
-void buildYuvMatrix(int32_t type, bool videoRangeFlag, float m[9])
+void yuvMatrix(int32_t type, bool fullRange, float m[9])
 {
-    // 1. The luma weights of the type.
-    const video::LumaWeights weights = video::lumaWeightsFor(type);
+    const LumaWeights weights = lumaWeightsFor(type);
     const double kr = weights.kr, kb = weights.kb;
     const double kg = 1 - kr - kb;
-    // 2. The range scales.
-    const float y = videoRangeFlag ? 1.0f : float(video::kVideoRangeLumaScale);
-    const double c = videoRangeFlag ? 1.0 : video::kVideoRangeChromaScale;
-    // 3. The matrix.
-    const float e = float(c * (2 - 2 * kb));
-    const float f = float(c * (2 - 2 * kr));
-    m[0] = y;
-    m[1] = e;
+    const double y = fullRange ? 1.0 : kVideoRangeLumaScale;
+    const double c = fullRange ? 1.0 : kVideoRangeChromaScale;
+    const double blueU = c * (2 - 2 * kb);
+    const double redV = c * (2 - 2 * kr);
+    m[0] = float(y);
+    m[1] = float(blueU);
     m[2] = 0;
-    m[3] = y;
-    m[4] = kg == 0 ? 0 : float(-kb * e / kg);
-    m[5] = kg == 0 ? 0 : float(-kr * f / kg);
-    m[6] = y;
+    m[3] = float(y);
+    m[4] = kg == 0 ? 0 : float(-kb * blueU / kg);
+    m[5] = kg == 0 ? 0 : float(-kr * redV / kg);
+    m[6] = float(y);
     m[7] = 0;
-    m[8] = f;
+    m[8] = float(redV);
 }
 
-void buildColorMatrix(int32_t type, bool videoRangeFlag, float m[9])
+void displayColourMatrix(int32_t type, bool fullRange, float m[9])
 {
-    buildYuvMatrix(type, videoRangeFlag, m);
-    // 4. Times the primaries of the type, then the display matrix.
+    yuvMatrix(type, fullRange, m);
     const float* primaries = type == 0 ? kPrimaries601 : type == 1 ? kPrimaries709 : (type == 2 || type == 3) ? kPrimariesSmpte : nullptr;
     if (primaries)
         multiply(m, primaries, m);
