@@ -127,6 +127,34 @@ TEST(DateNatives, ConstructorForms)
     EXPECT_TRUE(array->isArray());
 }
 
+// Local clock fields back to UTC away from the changes, where the zone's
+// daylight hour (30 minutes at Lord Howe) and the rest of its offset meet.
+TEST(DateNatives, LocalFieldsToUtcInEverySeason)
+{
+    struct Case {
+        const char* zone;
+        double year, month, date, hours, minutes;
+        double expected;
+    };
+    const Case cases[] = {
+        { kBerlin, 2026, 0, 10, 11, 0, utcMs(2026, 1, 10, 10) },
+        { kBerlin, 2026, 6, 10, 11, 0, utcMs(2026, 7, 10, 9) },
+        { kNewYork, 2026, 0, 10, 11, 0, utcMs(2026, 1, 10, 16) },
+        { kNewYork, 2026, 6, 10, 11, 0, utcMs(2026, 7, 10, 15) },
+        { kLordHowe, 2026, 0, 10, 11, 0, utcMs(2026, 1, 10) },
+        { kLordHowe, 2026, 6, 10, 10, 30, utcMs(2026, 7, 10) },
+    };
+    for (const Case& c : cases) {
+        ScopedTimeZone zone(c.zone);
+        DateWorld w;
+        ScriptObject* d = w.date({ c.year, c.month, c.date, c.hours, c.minutes });
+        EXPECT_EQ(w.time(d), c.expected) << c.zone << " month " << c.month;
+        EXPECT_EQ(w.number(d, "getHours"), c.hours) << c.zone;
+        // A local setter that changes nothing gives the same instant back.
+        EXPECT_EQ(w.number(d, "setMinutes", { c.minutes }), c.expected) << c.zone;
+    }
+}
+
 TEST(DateNatives, UtcFunctionAndUnnamedIndices)
 {
     ScopedTimeZone zone(kNewYork);
