@@ -32,6 +32,7 @@ LegacyNatives::LegacyNatives(NativeCallPath& path, base::FastRandomState& random
     m_table.bind(ObjectNatives::kClassId, m_objects);
     m_table.bind(NumberNatives::kClassId, m_numbers);
     m_table.bind(BooleanNatives::kClassId, m_booleans);
+    m_table.bind(DateNatives::kClassId, m_dates);
     m_table.bind(ArrayNatives::kClassId, m_arrays);
     m_table.bind(StringNatives::kClassId, m_strings);
 }

@@ -6,6 +6,7 @@
 
 #include "legacy/natives/ArrayNatives.h"
 #include "legacy/natives/CoreNatives.h"
+#include "legacy/natives/DateNatives.h"
 #include "legacy/natives/GlobalNatives.h"
 #include "legacy/natives/LegacyLibrary.h"
 #include "legacy/natives/NativeClassTable.h"
@@ -46,6 +47,7 @@ private:
     ObjectNatives m_objects;
     NumberNatives m_numbers;
     BooleanNatives m_booleans;
+    DateNatives m_dates;
     ArrayNatives m_arrays;
     StringNatives m_strings;
 };

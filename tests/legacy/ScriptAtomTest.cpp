@@ -3,6 +3,8 @@
 // copies, and the bound-value box every reader looks through.
 
 #include "legacy/objects/ScriptAtom.h"
+#include "legacy/formats/ByteBuffer.h"
+#include "legacy/objects/AtomBytes.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 
@@ -10,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace legacy {
 namespace {
@@ -192,6 +195,40 @@ TEST(ScriptAtom, BoundValuesAreLookedThrough)
     flag.setBinding(heap, path);
     EXPECT_TRUE(flag.isBoolean());
     EXPECT_TRUE(flag.booleanValue());
+}
+
+// Strings and names, boxed or not, go into the debugger's buffer as their
+// bytes up to the first zero and a zero; other values as a zero alone.
+TEST(ScriptAtom, WrittenIntoAByteBuffer)
+{
+    ScriptHeap heap;
+    ScriptAtom name;
+    name.setName(heap, "_root.x");
+    ScriptAtom boxed = heap.string("inside");
+    boxed.setBinding(heap, name);
+    ScriptObject* object = heap.makeObject();
+    struct Case {
+        ScriptAtom value;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        { heap.string("abc"), std::string("abc\0", 4) },
+        { heap.string("h\xC3\xA9"), std::string("h\xC3\xA9\0", 4) },
+        { name, std::string("_root.x\0", 8) },
+        { boxed, std::string("inside\0", 7) },
+        { heap.string(std::string_view("a\0b", 3)), std::string("a\0", 2) },
+        { heap.string(""), std::string(1, '\0') },
+        { heap.number(5), std::string(1, '\0') },
+        { ScriptAtom(), std::string(1, '\0') },
+        { ScriptAtom::null(), std::string(1, '\0') },
+        { ScriptAtom::object(object), std::string(1, '\0') },
+    };
+    for (const Case& c : cases) {
+        ByteBuffer out;
+        out.writeU8('>');
+        writeAtom(out, c.value);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data()), size_t(out.length())), ">" + c.bytes) << c.bytes;
+    }
 }
 
 } // namespace

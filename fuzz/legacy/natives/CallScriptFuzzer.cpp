@@ -1,7 +1,8 @@
-// Random call scripts over the global functions (class 100), String (251)
-// and Array (252) with random values: each pair of bytes picks one line of
-// a legacyprobe script (a construction, a method of the three classes on a
-// random variable with random arguments, a store, a native by number),
+// Random call scripts over the global functions (class 100), String (251),
+// Array (252) and Date (103) with random values: each pair of bytes picks
+// one line of a legacyprobe script (a construction, a method of the four
+// classes on a random variable with random arguments, a store, a native by
+// number),
 // run on a heap whose collector collects at every allocation (its stress
 // mode). The first byte picks the content version and the case rule. Any
 // crash, hang or sanitizer report is a fault; the script's own verdicts are
@@ -26,6 +27,9 @@ constexpr const char* kArrayMethods[] = { "push", "pop", "concat", "shift", "uns
     "sort", "reverse", "sortOn" };
 constexpr const char* kStringMethods[] = { "valueOf", "toString", "toUpperCase", "toLowerCase", "charAt", "charCodeAt",
     "concat", "indexOf", "lastIndexOf", "slice", "substring", "split", "substr" };
+constexpr const char* kDateMethods[] = { "getFullYear", "getYear", "getMonth", "getDate", "getDay", "getHours",
+    "getUTCMinutes", "getMilliseconds", "setFullYear", "setMonth", "setDate", "setUTCHours", "setMinutes", "setSeconds",
+    "setMilliseconds", "getTime", "setTime", "getTimezoneOffset", "toString", "setYear", "setUTCMonth", "valueOf" };
 constexpr const char* kGlobals[] = { "escape", "unescape", "parseInt", "parseFloat", "isNaN", "isFinite" };
 
 template<size_t N>
@@ -53,12 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::string line;
         switch ((op >> 2) % 8) {
         case 0: line = target + " = new Array " + pick(kValues, arg) + " " + pick(kValues, uint8_t(arg >> 3)); break;
-        case 1: line = target + " = new String " + pick(kValues, arg); break;
+        case 1:
+            line = target + (arg & 1 ? " = new Date " : " = new String ") + pick(kValues, uint8_t(arg >> 1)) + " " + pick(kValues, uint8_t(op >> 3));
+            break;
         case 2: line = target + " = call " + pick(kVariables, uint8_t(op >> 5)) + "." + pick(kArrayMethods, arg) + " " + pick(kValues, uint8_t(arg >> 4)) + " " + pick(kValues, uint8_t(op >> 4)); break;
-        case 3: line = target + " = call " + pick(kVariables, uint8_t(op >> 5)) + "." + pick(kStringMethods, arg) + " " + pick(kValues, uint8_t(arg >> 4)); break;
+        case 3:
+            line = target + " = call " + pick(kVariables, uint8_t(op >> 5)) + "." + (op & 0x10 ? pick(kDateMethods, arg) : pick(kStringMethods, arg))
+                + " " + pick(kValues, uint8_t(arg >> 4)) + " " + pick(kValues, uint8_t(op >> 1));
+            break;
         case 4: line = target + " = call _global." + pick(kGlobals, arg) + " " + pick(kValues, uint8_t(arg >> 3)) + " " + pick(kValues, uint8_t(op >> 5)); break;
         case 5: line = std::string("set ") + pick(kVariables, uint8_t(op >> 5)) + "." + (arg & 1 ? "length" : std::to_string(arg >> 4)) + " " + pick(kValues, uint8_t(arg >> 1)); break;
-        case 6: line = target + " = native " + std::to_string(arg % 3 == 0 ? 100 : arg % 3 == 1 ? 251 : 252) + " " + std::to_string(arg >> 2); break;
+        case 6: line = target + " = native " + std::to_string(arg % 4 == 0 ? 100 : arg % 4 == 1 ? 251 : arg % 4 == 2 ? 252 : 103) + " " + std::to_string(arg >> 2); break;
         default: line = std::string("print ") + pick(kVariables, arg); break;
         }
         script += line + "\n";

@@ -2,15 +2,9 @@
 // line applies, the bindings reach the natives by name with their version
 // bits, and a malformed library says which lines it could not apply.
 
-#include "legacy/natives/LegacyNatives.h"
+#include "tests/legacy/natives/LegacyWorld.h"
 
-#include "base/fixedmath/FastRandom.h"
-#include "legacy/natives/NativeCallPath.h"
-#include "legacy/objects/NativeCalls.h"
-#include "legacy/objects/ScriptHeap.h"
-#include "legacy/objects/ScriptObject.h"
 #include "legacy/objects/ScriptVariable.h"
-#include "legacy/objects/ValueConversions.h"
 
 #include <gtest/gtest.h>
 
@@ -20,34 +14,6 @@
 
 namespace legacy::test {
 namespace {
-
-struct World {
-    World()
-        : natives(path, random)
-    {
-        heap.setContentVersion(10);
-        heap.setCaseSensitive(true);
-        errors = natives.makeGlobalObjects(heap);
-    }
-    ScriptObject* at(const char* name) { return heap.global()->getMember(name).objectValue(); }
-    ScriptAtom method(ScriptObject* self, const char* name, std::vector<ScriptAtom> args = {})
-    {
-        ScriptAtom result;
-        EXPECT_TRUE(callMethod(self, name, args, result)) << name;
-        return result;
-    }
-    ScriptObject* make(const char* className, std::vector<ScriptAtom> args = {})
-    {
-        return constructGlobalByName(heap, className, heap.makeObject(), args);
-    }
-    std::string text(const ScriptAtom& v) { return atomToCString(v, heap.rules()); }
-
-    ScriptHeap heap;
-    DirectCallPath path;
-    base::FastRandomState random;
-    LegacyNatives natives;
-    std::vector<LibraryError> errors;
-};
 
 TEST(LegacyLibrary, EveryLineAppliesAndTheNamesReachTheirNatives)
 {

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """Runs legacyprobe on every scripts/*.txt with the options its first line
-names ("# options: ..."; none: the defaults) and compares standard output
-with the script's .out file."""
+names ("# options: ..."; none: the defaults) and in the time zone a line
+"# zone: ..." names (else UTC), and compares standard output with the
+script's .out file."""
 
+import os
 import pathlib
 import sys
 
@@ -13,9 +15,12 @@ import children  # noqa: E402
 def main(probe, folder):
     failed = 0
     for script in sorted(pathlib.Path(folder).glob("*.txt")):
-        first = script.read_text(encoding="utf-8").splitlines()[0]
+        lines = script.read_text(encoding="utf-8").splitlines()
+        first = lines[0]
         options = first.split(":", 1)[1].split() if first.startswith("# options:") else []
-        done = children.run([probe, *options, str(script)], capture_output=True)
+        zones = [line.split(":", 1)[1].strip() for line in lines if line.startswith("# zone:")]
+        env = dict(os.environ, TZ=zones[0] if zones else "UTC")
+        done = children.run([probe, *options, str(script)], capture_output=True, env=env)
         expected = script.with_suffix(".out").read_bytes()
         if done.returncode != 0 or done.stdout != expected:
             failed += 1
