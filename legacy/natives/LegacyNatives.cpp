@@ -34,6 +34,7 @@ LegacyNatives::LegacyNatives(NativeCallPath& path, base::FastRandomState& random
     m_table.bind(BooleanNatives::kClassId, m_booleans);
     m_table.bind(ArrayNatives::kClassId, m_arrays);
     m_table.bind(StringNatives::kClassId, m_strings);
+    m_table.bind(XMLNatives::kClassId, m_xml);
 }
 
 std::vector<LibraryError> LegacyNatives::makeGlobalObjects(ScriptHeap& heap)

@@ -11,6 +11,7 @@
 #include "legacy/natives/NativeClassTable.h"
 #include "legacy/natives/StringNatives.h"
 #include "legacy/natives/TVNatives.h"
+#include "legacy/natives/XMLNatives.h"
 
 #include <vector>
 
@@ -48,6 +49,7 @@ private:
     BooleanNatives m_booleans;
     ArrayNatives m_arrays;
     StringNatives m_strings;
+    XMLNatives m_xml;
 };
 
 } // namespace legacy
