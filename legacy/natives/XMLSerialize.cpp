@@ -6,6 +6,7 @@
 #include "legacy/objects/ScriptVariable.h"
 #include "legacy/objects/ValueConversions.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -77,7 +78,7 @@ private:
                 appendEscaped(m_out, *value);
             return false;
         }
-        const auto name = node->name();
+        const auto name = nameOf(node);
         if (name) {
             m_out += u'<';
             m_out += *name;
@@ -95,11 +96,19 @@ private:
 
     void leave(TV2XMLNode* node)
     {
-        if (const auto name = node->name()) {
+        if (const auto name = nameOf(node)) {
             m_out += u"</";
             m_out += *name;
             m_out += u'>';
         }
+    }
+
+    // An element's tag name; an empty name writes no tag ("<>" is no
+    // XML), like no name at all.
+    static std::optional<std::u16string_view> nameOf(TV2XMLNode* node)
+    {
+        const auto name = node->name();
+        return name && !name->empty() ? name : std::nullopt;
     }
 
     void writeAttributes(TV2XMLNode* node)
