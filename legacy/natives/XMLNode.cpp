@@ -7,6 +7,8 @@
 #include "legacy/objects/ScriptObject.h"
 #include "legacy/objects/XmlPayloads.h"
 
+#include <utility>
+
 namespace legacy {
 
 namespace {
@@ -49,6 +51,8 @@ TV2XMLNode::~TV2XMLNode()
     if (!releasesReferences())
         return;
     releaseFromDestructor(m_parent);
+    releaseFromDestructor(m_previous);
+    releaseFromDestructor(m_next);
     for (TV2XMLNode* child : m_children)
         releaseFromDestructor(child);
     m_attributes.release();
@@ -152,9 +156,13 @@ void TV2XMLNode::setParent(TV2XMLNode* parent)
 
 void TV2XMLNode::setSiblings(TV2XMLNode* previous, TV2XMLNode* next)
 {
-    m_previous = previous;
-    m_next = next;
+    retain(previous);
+    retain(next);
+    TV2XMLNode* oldPrevious = std::exchange(m_previous, previous);
+    TV2XMLNode* oldNext = std::exchange(m_next, next);
     barrier();
+    release(oldPrevious);
+    release(oldNext);
 }
 
 void TV2XMLNode::setAttributes(ScriptObject* attributes) { m_attributes.setObject(this, attributes); }

@@ -9,11 +9,12 @@
 // original's. A value whose references are still to be decoded is decoded
 // on its first read.
 //
-// References: a parent counts each of its children and a child its parent;
-// the sibling links are the parent's children list seen from one child, so
-// they are traced but not counted. A node counts its attributes object, its
-// childNodes array and its script object, which counts the node back
-// (ScriptObject::setNativeCell): cycles are the collector's to free.
+// References: a parent counts each of its children, a child its parent and
+// its sibling links (which content of different versions may leave
+// pointing past a placeholder, so they must keep what they name). A node
+// counts its attributes object, its childNodes array and its script
+// object, which counts the node back (ScriptObject::setNativeCell): cycles
+// are the collector's to free.
 // Every store into a node goes through the marking barrier.
 
 #include "legacy/objects/HeapCell.h"

@@ -7,7 +7,6 @@
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
-#include "legacy/objects/ScriptVariable.h"
 #include "legacy/objects/ValueConversions.h"
 
 #include <array>
@@ -117,14 +116,8 @@ private:
         ScriptHeap& heap = call.heap;
         switch (property) {
         case kAttributes:
-            if (ScriptObject* source = call.arg(0).objectValue()) {
-                ScriptObject* copy = heap.makeObject();
-                ScriptVariableIterator members(*source);
-                while (const ScriptVariable* member = members.next())
-                    if (!member->isEmpty())
-                        copy->setVariable(member->nameAtom(), member->value.plain());
-                node->setAttributes(copy);
-            }
+            if (ScriptObject* source = call.arg(0).objectValue())
+                node->setAttributes(xmltree::copyOfMembers(heap, source));
             break;
         case kNodeName: node->setName(stringOf(call)); break;
         case kNodeValue: node->setValue(stringOf(call)); break;

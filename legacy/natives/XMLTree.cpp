@@ -138,19 +138,23 @@ void removeAllChildren(ScriptHeap& heap, TV2XMLNode* parent)
     refreshChildNodes(heap, parent);
 }
 
+ScriptObject* copyOfMembers(ScriptHeap& heap, ScriptObject* object)
+{
+    ScriptObject* copy = heap.makeObject();
+    ScriptVariableIterator members(*object);
+    while (const ScriptVariable* member = members.next())
+        if (!member->isEmpty())
+            copy->setVariable(member->nameAtom(), member->value.plain());
+    return copy;
+}
+
 TV2XMLNode* cloneNode(ScriptHeap& heap, TV2XMLNode* node, bool deep)
 {
     auto copyOf = [&](TV2XMLNode* original) {
         TV2XMLNode* copy = TV2XMLNode::make(heap, original->type());
         copy->setText(original->text(), original->textKind());
-        if (ScriptObject* attributes = original->attributes()) {
-            ScriptObject* copied = heap.makeObject();
-            copy->setAttributes(copied);
-            ScriptVariableIterator members(*attributes);
-            while (const ScriptVariable* member = members.next())
-                if (!member->isEmpty())
-                    copied->setVariable(member->nameAtom(), member->value.plain());
-        }
+        if (ScriptObject* attributes = original->attributes())
+            copy->setAttributes(copyOfMembers(heap, attributes));
         return copy;
     };
     TV2XMLNode* root = copyOf(node);

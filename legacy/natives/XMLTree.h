@@ -45,6 +45,9 @@ void removeAllChildren(ScriptHeap& heap, TV2XMLNode* parent);
 // made): the parse and the deep copy.
 void appendNewChild(ScriptHeap& heap, TV2XMLNode* parent, TV2XMLNode* child);
 
+// A new plain object holding the members of 'object' in its order.
+ScriptObject* copyOfMembers(ScriptHeap& heap, ScriptObject* object);
+
 // A copy with no parent and no script object: the same type and text, the
 // attributes copied member by member; with 'deep', every descendant too.
 TV2XMLNode* cloneNode(ScriptHeap& heap, TV2XMLNode* node, bool deep);

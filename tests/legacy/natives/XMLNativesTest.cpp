@@ -11,6 +11,7 @@
 #include "legacy/natives/NativeCallPath.h"
 #include "legacy/natives/XMLNatives.h"
 #include "legacy/natives/XMLNode.h"
+#include "legacy/natives/XMLTree.h"
 #include "legacy/objects/ClipScriptObject.h"
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptHeap.h"
@@ -441,6 +442,58 @@ TEST(XMLNatives, TreesLiveWhileAnyNodeIsHeldAndGoWhenNoneIs)
         collector->collect(KKgc::CollectOptions::kSkipStackScan);
         EXPECT_EQ(documentHandle->object, nullptr) << mode;
     }
+}
+
+} // namespace
+} // namespace legacy::test
+
+namespace legacy::test {
+namespace {
+
+// Builds, at version 5 then 6, a tree whose sibling links skip a
+// placeholder differently, and takes out the element one link still names
+// (through the records, so that the element has no script object to keep
+// it); 'kept' holds the node with that link.
+__attribute__((noinline)) void leaveAStaleLink(XMLWorld& w, ScriptObjectRoot& kept)
+{
+    ScriptHeap& heap = *w.heap;
+    heap.setContentVersion(5);
+    ScriptObject* doc = w.xml("<r><e/><?xml p?><c/></r>");
+    TV2XMLNode* r = xmlNodeOf(doc)->firstChild();
+    ASSERT_EQ(r->children().size(), 3u);
+    TV2XMLNode* e = r->children()[0];
+    TV2XMLNode* placeholder = r->children()[1];
+    TV2XMLNode* c = r->children()[2];
+    ASSERT_EQ(c->previousSibling(), e);
+    kept = xmltree::scriptObject(heap, c);
+    // At version 6 the placeholder is a sibling: n links to e and to it,
+    // and e's removal relinks n, not c.
+    heap.setContentVersion(6);
+    TV2XMLNode* n = TV2XMLNode::make(heap, TV2XMLNode::kElement);
+    n->setName(u"n");
+    xmltree::insertBefore(heap, r, n, placeholder);
+    EXPECT_EQ(n->previousSibling(), e);
+    xmltree::removeFromParent(heap, e);
+    EXPECT_EQ(n->previousSibling(), nullptr);
+    EXPECT_EQ(e->scriptObjectIfMade(), nullptr);
+}
+
+// Content of different versions can leave a sibling link naming a node
+// that has left the tree: the link keeps it.
+TEST(XMLNatives, ALinkLeftByContentOfAnotherVersionKeepsWhatItNames)
+{
+    KKgc::GCConfig config;
+    config.mode = KKgc::GCConfig::kModeGreedy;
+    KKgc::test::TestCollector collector(config);
+    XMLWorld w(*collector.get(), 5);
+    ScriptObjectRoot kept;
+    leaveAStaleLink(w, kept);
+    KKgc::test::clearStackBelow();
+    collector->collect(KKgc::CollectOptions::kSkipStackScan);
+    ScriptObject* stale = w.node(kept, "previousSibling");
+    ASSERT_NE(stale, nullptr);
+    EXPECT_EQ(w.text(w.get(stale, "nodeName")), "e");
+    EXPECT_TRUE(w.get(stale, "parentNode").isNull());
 }
 
 } // namespace
