@@ -159,28 +159,37 @@ void parse(ScriptHeap& heap, TV2XMLDocument* document, std::u16string source)
     document->status = parse.run();
 }
 
+namespace {
+
+// The value the prototypes of a document's object hold under 'name': the
+// member's own value (the document property on the prototype keeps it;
+// its getter answers documents).
+ScriptAtom prototypeSetting(TV2XMLDocument* document, std::string_view name)
+{
+    ScriptObject* object = document->scriptObjectIfMade();
+    ScriptObject* proto = object ? object->getProto() : nullptr;
+    const ScriptVariable* slot = proto ? proto->findVariableByName(name) : nullptr;
+    return slot ? slot->value.plain() : ScriptAtom();
+}
+
+} // namespace
+
 bool ignoreWhite(TV2XMLDocument* document)
 {
     if (document->ignoreWhiteState == TV2XMLDocument::kIgnoreWhite)
         return true;
     if (document->ignoreWhiteState == TV2XMLDocument::kKeepWhite)
         return false;
-    ScriptObject* object = document->scriptObjectIfMade();
-    ScriptObject* proto = object ? object->getProto() : nullptr;
-    if (!proto)
-        return false;
-    const ScriptAtom value = proto->getMember("ignoreWhite");
-    return !value.isUndefined() && atomToBoolean(value, object->heap().rules());
+    const ScriptAtom value = prototypeSetting(document, "ignoreWhite");
+    return !value.isUndefined() && atomToBoolean(value, document->heap().rules());
 }
 
 std::u16string defaultContentType(ScriptHeap& heap, TV2XMLDocument* document)
 {
     if (!document->contentTypeIsDefault)
         return document->contentType.value_or(std::u16string());
-    ScriptObject* object = document->scriptObjectIfMade();
-    ScriptObject* proto = object ? object->getProto() : nullptr;
-    if (xmltree::prototypeGivesContentType(heap.contentVersion()) && proto) {
-        const ScriptAtom value = proto->getMember("contentType");
+    if (xmltree::prototypeGivesContentType(heap.contentVersion())) {
+        const ScriptAtom value = prototypeSetting(document, "contentType");
         if (!value.isUndefined())
             return utf16Of(atomToCString(value, heap.rules()));
     }

@@ -7,6 +7,7 @@
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
+#include "legacy/objects/ScriptVariable.h"
 #include "legacy/objects/ValueConversions.h"
 
 #include <array>
@@ -131,8 +132,10 @@ public:
     void call(NativeCall& call) override
     {
         TV2XMLDocument* document = xmlDocumentOf(call.thisObject);
-        if (!document)
+        if (!document) {
+            onOtherObject(call);
             return;
+        }
         const auto property = DocumentProperty(call.id / 2);
         if (call.id % 2 == 0)
             get(call, document, property);
@@ -141,6 +144,22 @@ public:
     }
 
 private:
+    // On what is not a document (the prototype the properties sit on, as
+    // "XML.prototype.ignoreWhite = true" writes): the member's own value,
+    // which documents without a setting of their own read (XMLText.h).
+    static void onOtherObject(NativeCall& call)
+    {
+        ScriptObject* object = call.thisObject;
+        const size_t property = size_t(call.id / 2);
+        ScriptVariable* slot = object && property < kDocumentProperties.size() ? object->findVariable(kDocumentProperties[property]) : nullptr;
+        if (!slot)
+            return;
+        if (call.id % 2 == 0)
+            call.result = slot->value.plain();
+        else if (!call.arg(0).isUndefined())
+            slot->value.set(object, call.arg(0));
+    }
+
     static void get(NativeCall& call, TV2XMLDocument* document, DocumentProperty property)
     {
         ScriptHeap& heap = call.heap;

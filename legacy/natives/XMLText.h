@@ -36,9 +36,11 @@ std::u16string documentToString(ScriptHeap& heap, TV2XMLDocument* document);
 std::u16string escape(std::u16string_view text);
 
 // Whether white space alone between tags is dropped: the document's own
-// setting, else its prototype's "ignoreWhite".
+// setting, else the value of "ignoreWhite" on its prototypes (the
+// member's own value: the document property there keeps it for them).
 bool ignoreWhite(TV2XMLDocument* document);
-// The content type a load sends.
+// The content type a load sends: the document's own, else from version 6
+// the prototypes' "contentType" as above, else the form encoding.
 std::u16string defaultContentType(ScriptHeap& heap, TV2XMLDocument* document);
 
 } // namespace xmltext

@@ -385,6 +385,34 @@ TEST(XMLNatives, DocumentProperties)
     EXPECT_TRUE(w.get(a, "status").isUndefined());
 }
 
+// "XML.prototype.ignoreWhite = true" before or after the first document,
+// and the prototype's content type from version 6.
+TEST(XMLNatives, SettingsOnThePrototypeReachDocumentsWithoutTheirOwn)
+{
+    for (const bool documentFirst : { false, true }) {
+        XMLWorld w;
+        ScriptObject* proto = w.node(w.heap->global()->getMember("XML").objectValue(), "prototype");
+        if (documentFirst)
+            w.xml("<x/>");
+        proto->setMemberByName("ignoreWhite", ScriptAtom::boolean(true));
+        EXPECT_EQ(w.get(proto, "ignoreWhite"), ScriptAtom::boolean(true)) << documentFirst;
+        ScriptObject* doc = w.xml("<a> <b/> </a>");
+        EXPECT_EQ(w.str(doc), "<a><b /></a>") << documentFirst;
+        EXPECT_EQ(w.get(doc, "ignoreWhite"), ScriptAtom::boolean(true));
+        // A document's own setting wins.
+        doc->setMemberByName("ignoreWhite", ScriptAtom::boolean(false));
+        w.call(doc, "parseXML", { w.s("<a> <b/> </a>") });
+        EXPECT_EQ(w.str(doc), "<a> <b /> </a>");
+    }
+    for (const int32_t version : { 5, 6 }) {
+        XMLWorld w(version);
+        ScriptObject* proto = w.node(w.heap->global()->getMember("XML").objectValue(), "prototype");
+        ScriptObject* doc = w.xml("<a/>");
+        proto->setMemberByName("contentType", w.s("text/xml"));
+        EXPECT_EQ(w.text(w.get(doc, "contentType")), version >= 6 ? "text/xml" : "application/x-www-form-urlencoded") << version;
+    }
+}
+
 TEST(XMLNatives, VersionFivePlaceholdersAreChildrenWithoutObjectsElsewhere)
 {
     for (const int32_t version : { 5, 6 }) {
