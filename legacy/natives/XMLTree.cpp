@@ -56,8 +56,10 @@ void refreshChildNodes(ScriptHeap& heap, TV2XMLNode* parent)
     if (!array)
         return;
     array->setLength(0, false);
+    // Placeholders stand in the array as undefined, even where they have
+    // an object of their own.
     for (TV2XMLNode* child : parent->children()) {
-        ScriptObject* object = scriptObject(heap, child);
+        ScriptObject* object = child->isPlaceholder() ? nullptr : scriptObject(heap, child);
         array->pushElement(object ? ScriptAtom::object(object) : ScriptAtom());
     }
 }

@@ -423,8 +423,10 @@ TEST(XMLNatives, VersionFivePlaceholdersAreChildrenWithoutObjectsElsewhere)
         EXPECT_EQ(w.str(doc), "<?xml v?><a />") << version;
         if (version == 5) {
             // The placeholder is a child with an object of its own, but no
-            // one's sibling.
+            // one's sibling, and undefined in childNodes.
             EXPECT_EQ(childNodes->getLength(), 2u);
+            EXPECT_TRUE(childNodes->getElement(0).isUndefined());
+            EXPECT_EQ(childNodes->getElement(1).objectValue(), w.node(doc, "lastChild"));
             ScriptObject* placeholder = w.node(doc, "firstChild");
             ASSERT_NE(placeholder, nullptr);
             EXPECT_EQ(w.get(placeholder, "nodeType").numberValue(), 4);
