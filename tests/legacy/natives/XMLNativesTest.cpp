@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -524,6 +525,52 @@ TEST(XMLNatives, ALinkLeftByContentOfAnotherVersionKeepsWhatItNames)
     ASSERT_NE(stale, nullptr);
     EXPECT_EQ(w.text(w.get(stale, "nodeName")), "e");
     EXPECT_TRUE(w.get(stale, "parentNode").isNull());
+}
+
+} // namespace
+} // namespace legacy::test
+
+namespace legacy::test {
+namespace {
+
+std::string nested(size_t depth, const char* open, const char* inner, const char* close)
+{
+    std::string text;
+    text.reserve(depth * (std::strlen(open) + std::strlen(close)));
+    for (size_t i = 1; i < depth; ++i)
+        text += open;
+    text += inner;
+    for (size_t i = 1; i < depth; ++i)
+        text += close;
+    return text;
+}
+
+__attribute__((noinline)) ScriptObjectHandle* makeDeepDocument(XMLWorld& w, ScriptObjectRoot& root, size_t depth)
+{
+    root = w.xml(nested(depth, "<a>", "<a></a>", "</a>").c_str());
+    return root->getHandle();
+}
+
+// A million levels on a collecting heap: marked, kept while held, written,
+// then freed by the sweep without a recursion per level.
+TEST(XMLNatives, AMillionLevelsOnACollectingHeap)
+{
+    constexpr size_t kDepth = 1'000'000;
+    KKgc::GCConfig config;
+    config.mode = KKgc::GCConfig::kModeIncremental;
+    KKgc::test::TestCollector collector(config);
+    XMLWorld w(*collector.get(), 10);
+    ScriptObjectRoot root;
+    ScriptObjectHandle* handle = makeDeepDocument(w, root, kDepth);
+    KKgc::test::clearStackBelow();
+    collector->collect(KKgc::CollectOptions::kSkipStackScan);
+    ASSERT_NE(handle->object, nullptr);
+    EXPECT_EQ(w.get(root, "status").numberValue(), 0);
+    EXPECT_TRUE(w.str(root) == nested(kDepth, "<a>", "<a />", "</a>"));
+    root = nullptr;
+    KKgc::test::clearStackBelow();
+    collector->collect(KKgc::CollectOptions::kSkipStackScan);
+    EXPECT_EQ(handle->object, nullptr);
 }
 
 } // namespace
