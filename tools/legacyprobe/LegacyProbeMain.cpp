@@ -23,7 +23,7 @@ constexpr qorex::tools::ToolSpec kSpec {
     .name = "legacyprobe",
     .arguments = "SCRIPT",
     .about = "Runs a call script on the legacy engine's built-in classes: lines 'v = new Name args',\n"
-             "'v = call v.name args', 'v = native C I', 'set v.name x' and 'print v', which prints the value's\n"
+             "'v = call v.name args', 'v = get v.name', 'v = native C I', 'set v.name x' and 'print v', which prints the value's\n"
              "type code and text.",
     .examples = kExamples,
     .options = kOptions,

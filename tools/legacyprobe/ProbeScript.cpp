@@ -255,7 +255,7 @@ bool Runner::runLine(std::string_view line, std::string& output, std::string& er
         return true;
     }
     if (words.size() < 3 || !isName(words[0]) || words[1] != "=") {
-        error = "expected print, set or variable = new|call|native";
+        error = "expected print, set or variable = new|call|get|native";
         return false;
     }
     const std::string& target = words[0];
@@ -275,6 +275,16 @@ bool Runner::runLine(std::string_view line, std::string& output, std::string& er
         if (words.size() < 4 || !member(words[3], object, name, error) || !readArguments(4))
             return false;
         legacy::callMethod(object, name, argumentSpan(), result);
+    } else if (words[2] == "get") {
+        ScriptObject* object = nullptr;
+        std::string name;
+        if (words.size() != 4) {
+            error = "expected get variable.name";
+            return false;
+        }
+        if (!member(words[3], object, name, error))
+            return false;
+        result = object->getMember(name);
     } else if (words[2] == "native") {
         if (words.size() != 5) {
             error = "expected native class index";
@@ -284,7 +294,7 @@ bool Runner::runLine(std::string_view line, std::string& output, std::string& er
             return false;
         legacy::callMethod(m_heap.global(), "TVnative", argumentSpan(), result);
     } else {
-        error = "expected new, call or native";
+        error = "expected new, call, get or native";
         return false;
     }
     assign(target, result);

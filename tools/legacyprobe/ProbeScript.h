@@ -5,6 +5,7 @@
 //
 //   v = new Name args...      constructs the global class Name
 //   v = call v.name args...   calls the method 'name' of v's object
+//   v = get v.name            reads the member 'name' of v's object
 //   v = native C I            TVnative(C, I)
 //   set v.name x              stores x as v's member 'name'
 //   print v                   the value's type code and its text

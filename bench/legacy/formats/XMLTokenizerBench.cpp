@@ -14,46 +14,22 @@
 // (64 MB/s), 817 k tokens against 833 k nodes.
 
 #include "base/text/unicode/UnicodeConversion.h"
+#include "bench/legacy/formats/XMLBenchDocument.h"
 #include "legacy/formats/XMLTokenizer.h"
 #include "legacy/formats/XMLTokenizer16.h"
 
 #include <benchmark/benchmark.h>
 #include <libxml/xmlreader.h>
 
-#include <random>
 #include <string>
 
 namespace {
 
-constexpr size_t kDocumentBytes = 10 * 1024 * 1024;
-
-const std::string& document()
-{
-    static const std::string text = [] {
-        static const char* const words[] = { "salt", "water", "H\xE2\x82\x82O", "acid", "&amp;", "&lt;b&gt;", "&#233;",
-            "flame", "glass", "\xE6\xB0\xB4", "beaker", "2.5 ml" };
-        std::mt19937 random(143);
-        auto word = [&] { return std::string(words[random() % (sizeof words / sizeof *words)]); };
-        std::string out = "<?xml version=\"1.0\"?>\n<lab>\n";
-        while (out.size() < kDocumentBytes) {
-            out += "  <record id=\"" + std::to_string(random() % 100000) + "\" state='" + word() + "' colour=\"#99CCFF\">";
-            switch (random() % 4) {
-            case 0: out += "<!-- " + word() + " -->"; break;
-            case 1: out += "<![CDATA[<" + word() + ">]]>"; break;
-            default: break;
-            }
-            for (int i = 0; i < 3; ++i)
-                out += "<item n='" + std::to_string(i) + "'>" + word() + " " + word() + "</item>";
-            out += "<empty/></record>\n";
-        }
-        return out + "</lab>\n";
-    }();
-    return text;
-}
+using legacy::bench::xmlBenchDocument;
 
 void BM_Tokenize8Bit10MB(benchmark::State& state)
 {
-    const std::string& text = document();
+    const std::string& text = xmlBenchDocument();
     legacy::XMLTokenizer tokenizer;
     legacy::XMLToken token;
     size_t tokens = 0;
@@ -71,7 +47,7 @@ BENCHMARK(BM_Tokenize8Bit10MB)->Unit(benchmark::kMillisecond);
 
 void BM_Tokenize16Bit10MB(benchmark::State& state)
 {
-    const std::string& text = document();
+    const std::string& text = xmlBenchDocument();
     std::u16string units(text.size(), u'\0');
     units.resize(base::utf8ToUTF16Buffer(text.data(), text.size(), reinterpret_cast<uint16_t*>(units.data()), units.size()));
     legacy::XMLTokenizer16 tokenizer;
@@ -91,7 +67,7 @@ BENCHMARK(BM_Tokenize16Bit10MB)->Unit(benchmark::kMillisecond);
 
 void BM_XmllintStreamReader10MB(benchmark::State& state)
 {
-    const std::string& text = document();
+    const std::string& text = xmlBenchDocument();
     size_t nodes = 0;
     for (auto _ : state) {
         xmlTextReaderPtr reader = xmlReaderForMemory(text.data(), int(text.size()), nullptr, "UTF-8", XML_PARSE_NONET);

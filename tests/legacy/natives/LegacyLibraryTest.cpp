@@ -56,9 +56,9 @@ TEST(LegacyLibrary, EveryLineAppliesAndTheNamesReachTheirNatives)
     EXPECT_TRUE(objectProto->findVariable("watch")->attributes & ScriptVariable::kHiddenBelow6);
     EXPECT_FALSE(objectProto->findVariable("valueOf")->attributes & ScriptVariable::kHiddenBelow6);
     // A class not built yet: its functions answer undefined.
-    EXPECT_EQ(w.text(w.method(w.at("XML"), "toString")), "[type Function]");
+    EXPECT_EQ(w.text(w.method(w.at("Sound"), "toString")), "[type Function]");
     ScriptAtom answer = w.heap.number(1);
-    EXPECT_TRUE(callFunction(w.at("XML"), w.heap.makeObject(), std::vector { w.heap.string("<a/>") }, answer));
+    EXPECT_TRUE(callFunction(w.at("Sound"), w.heap.makeObject(), std::vector { w.heap.string("a.mp3") }, answer));
     EXPECT_TRUE(answer.isUndefined());
 }
 
@@ -93,13 +93,20 @@ TEST(LegacyLibrary, BadLinesAreReportedByNumber)
                        "Math methods 106 x b\n"
                        "Math = 106\n"
                        "Math frobs 1 2 c\n"
-                       "Math methods 106 0 fine\n";
+                       "Math methods 106 0 fine\n"
+                       "Math.made = new Nowhere 1\n"
+                       "Math.number = new Number 5 \"x\"\n";
     const std::vector<LibraryError> errors = applyLegacyLibrary(w.heap, w.natives.table(), text);
     std::vector<size_t> lines;
     for (const LibraryError& e : errors)
         lines.push_back(e.line);
-    EXPECT_EQ(lines, (std::vector<size_t> { 3, 4, 5, 6 }));
+    EXPECT_EQ(lines, (std::vector<size_t> { 3, 4, 5, 6, 8 }));
     EXPECT_NE(w.at("Math")->findVariable("fine"), nullptr);
+    // A constructed object, with the arguments read as numbers or text.
+    ScriptObject* number = w.at("Math")->getMember("number").objectValue();
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(number->kind(), ScriptObject::kNumberKind);
+    EXPECT_EQ(w.text(w.method(number, "valueOf")), "5");
 }
 
 } // namespace
