@@ -99,6 +99,8 @@ public:
     // thread that drives the host inline.
     MediaComponent* videoDecoder() const { return m_video; }
     bool endOfStreamSet() const { return m_endOfStream.load(); }
+    const SampleQueue& audioQueue() const { return m_audioQueue; }
+    const SampleQueue& videoQueue() const { return m_videoQueue; }
     void clearFrameQueue();
 
 private:

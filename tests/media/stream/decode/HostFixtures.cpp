@@ -1,0 +1,130 @@
+#include "tests/media/stream/decode/HostFixtures.h"
+
+#include "media/stream/tags/KmxTag.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace media::stream::test {
+
+MediaSample* tagSample(uint8_t kind, uint32_t time, uint32_t sampleClass, const std::vector<uint8_t>& payload, uint32_t headerBytes)
+{
+    auto tag = std::make_unique<KmxTag>(uint32_t(payload.size()));
+    tag->setKind(kind);
+    if (!payload.empty()) {
+        EXPECT_TRUE(tag->append(payload.data(), uint32_t(payload.size())));
+    }
+    tag->setTimestamp(time);
+    return MediaSample::fromTag(std::move(tag), sampleClass, headerBytes);
+}
+
+MediaSample* videoFrame(uint32_t time, uint32_t sampleClass)
+{
+    const uint8_t frameType = sampleClass == MediaSample::kKeyframe ? 1 : 2;
+    return tagSample(KmxTag::kVideo, time, sampleClass, { uint8_t(frameType << 4 | kCodecSorenson), 0, 0, 0 });
+}
+
+MediaSample* videoCodecChange(uint32_t time, int32_t codec)
+{
+    MediaSample* sample = MediaSample::marker(MediaSample::kVideoFormatChange, time);
+    sample->videoCodecId = uint32_t(codec);
+    return sample;
+}
+
+MediaSample* pcmSample(uint32_t time, uint32_t bytes, uint8_t value)
+{
+    std::vector<uint8_t> payload(bytes + 1, value);
+    payload[0] = 0x3E;   // 44 kHz, 16-bit, stereo little-endian PCM
+    return tagSample(KmxTag::kAudio, time, MediaSample::kOtherClass, payload);
+}
+
+MediaSample* audioGap(uint32_t time)
+{
+    return MediaSample::marker(MediaSample::kEndOfAudio, time);
+}
+
+MediaSample* audioFormatChange(uint32_t time, int32_t format, uint32_t rate, uint8_t channels, uint8_t bytesPerSample)
+{
+    MediaSample* sample = MediaSample::marker(MediaSample::kAudioFormatChange, time);
+    sample->audioFormat = uint32_t(format);
+    sample->codec = rate;
+    sample->channels = uint32_t(channels) | uint32_t(bytesPerSample) << 8;
+    return sample;
+}
+
+std::atomic<PcmAudioComponent*> PcmAudioComponent::latest { nullptr };
+
+MediaComponent* PcmAudioComponent::make(void*)
+{
+    auto* component = new PcmAudioComponent;
+    latest = component;
+    return component;
+}
+
+PcmAudioComponent::~PcmAudioComponent()
+{
+    PcmAudioComponent* self = this;
+    latest.compare_exchange_strong(self, nullptr);
+}
+
+bool PcmAudioComponent::configure(const MediaFormat& input, MediaFormat* output)
+{
+    std::lock_guard<std::mutex> held(m_lock);
+    m_sink = input.eventSink;
+    if (output) {
+        output->sampleRate = 44100;
+        output->channelCount = 2;
+        output->bytesPerSample = 2;
+    }
+    return input.codecId == kNoVideo;
+}
+
+bool PcmAudioComponent::outputFormat(const MediaFormat&, MediaFormat*)
+{
+    ++reconfigures;
+    return true;
+}
+
+bool PcmAudioComponent::submit(MediaSample* sample, bool)
+{
+    std::lock_guard<std::mutex> held(m_lock);
+    if (sample->kind == MediaSample::kAudio && sample->data && sample->length > 1) {
+        if (m_pcm.empty())
+            m_time = int32_t(sample->timestamp);
+        m_pcm.insert(m_pcm.end(), sample->data + 1, sample->data + sample->length);
+    }
+    sample->release();
+    return true;
+}
+
+void PcmAudioComponent::endOfStream()
+{
+    ++drains;
+    std::lock_guard<std::mutex> held(m_lock);
+    if (m_sink)
+        m_sink->drained(MediaEventSink::kDrainedAudio);
+}
+
+void PcmAudioComponent::resetOutput(int32_t time)
+{
+    std::lock_guard<std::mutex> held(m_lock);
+    m_pcm.clear();
+    m_time = time;
+}
+
+bool PcmAudioComponent::pullSamples(PcmRequest* request)
+{
+    ++pulls;
+    std::lock_guard<std::mutex> held(m_lock);
+    const uint32_t n = uint32_t(std::min<size_t>(request->capacity, m_pcm.size()));
+    std::copy_n(m_pcm.begin(), n, request->buffer);
+    m_pcm.erase(m_pcm.begin(), m_pcm.begin() + n);
+    request->written = n;
+    request->timestamp = m_time;
+    m_time += int32_t(uint64_t(n) * 1000 / 176400);
+    return n > 0;
+}
+
+}
