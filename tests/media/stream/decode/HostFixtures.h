@@ -9,6 +9,7 @@
 #include "media/stream/decode/MediaEventSink.h"
 #include "media/stream/decode/MediaFormat.h"
 #include "media/stream/decode/MediaSample.h"
+#include "tests/media/stream/decode/PcmAudioComponent.h"
 
 #include <atomic>
 #include <cstdint>
@@ -57,31 +58,5 @@ public:
     std::atomic<int32_t> decoderChanges { 0 };
 };
 
-// Decodes linear PCM samples (a flags byte, then the PCM) into the pulls.
-class PcmAudioComponent final : public MediaComponent {
-public:
-    static MediaComponent* make(void* owner);
-
-    bool configure(const MediaFormat& input, MediaFormat* output) override;
-    bool submit(MediaSample* sample, bool flag) override;
-    bool outputFormat(const MediaFormat& input, MediaFormat* output) override;
-    void endOfStream() override;
-    void resetOutput(int32_t time) override;
-    bool pullSamples(PcmRequest* request) override;
-
-    // The last one made, for the test's look (null before the first).
-    static std::atomic<PcmAudioComponent*> latest;
-    std::atomic<int32_t> drains { 0 };
-    std::atomic<int32_t> reconfigures { 0 };
-    std::atomic<int32_t> pulls { 0 };
-
-private:
-    ~PcmAudioComponent() override;
-
-    std::mutex m_lock;
-    MediaEventSink* m_sink = nullptr;
-    std::deque<uint8_t> m_pcm;
-    int32_t m_time = 0;
-};
 
 }
