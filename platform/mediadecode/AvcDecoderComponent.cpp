@@ -7,9 +7,11 @@
 #include "media/video/codecs/DecoderHead.h"
 
 #include <cstring>
+#include <mutex>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/log.h>
 #include <libavutil/mem.h>
 }
 
@@ -29,6 +31,10 @@ AvcDecoderComponent::AvcDecoderComponent()
     : m_frame(av_frame_alloc())
     , m_packet(av_packet_alloc())
 {
+    // What goes wrong reaches the stream through its event sink, not the
+    // process's error output.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
 AvcDecoderComponent::~AvcDecoderComponent()
