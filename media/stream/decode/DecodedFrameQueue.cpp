@@ -55,17 +55,22 @@ bool DecodedFrameQueue::insert(const DecodedFrame& frame, int32_t now)
     return true;
 }
 
+void DecodedFrameQueue::releaseFirst(std::unique_lock<std::recursive_mutex>& held)
+{
+    DecodedFrame* first = m_frames.front();
+    m_frames.erase(m_frames.begin());
+    // The releaser may take other locks (the host's decoder lock): never
+    // hold ours while it runs.
+    held.unlock();
+    m_releaser->releaseQueuedFrame(*first);
+    held.lock();
+    recycle(first);
+}
+
 void DecodedFrameQueue::dropLate(std::unique_lock<std::recursive_mutex>& held, int32_t now)
 {
     while (m_frames.size() >= 2 && m_frames[1]->timestamp <= now) {
-        DecodedFrame* first = m_frames.front();
-        m_frames.erase(m_frames.begin());
-        // The releaser may take other locks (the host's decoder lock):
-        // never hold ours while it runs.
-        held.unlock();
-        m_releaser->releaseQueuedFrame(*first);
-        held.lock();
-        recycle(first);
+        releaseFirst(held);
         ++m_dropped;
     }
 }
@@ -98,14 +103,8 @@ void DecodedFrameQueue::clear()
 {
     std::unique_lock<std::recursive_mutex> held(m_lock);
     m_lastDelivered = 0;
-    while (!m_frames.empty()) {
-        DecodedFrame* first = m_frames.front();
-        m_frames.erase(m_frames.begin());
-        held.unlock();
-        m_releaser->releaseQueuedFrame(*first);
-        held.lock();
-        recycle(first);
-    }
+    while (!m_frames.empty())
+        releaseFirst(held);
 }
 
 bool DecodedFrameQueue::hasFreeRecord() const

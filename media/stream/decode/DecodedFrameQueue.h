@@ -51,6 +51,8 @@ private:
     // Drops every first frame whose successor is due; the lock is held.
     void dropLate(std::unique_lock<std::recursive_mutex>& held, int32_t now);
     void recycle(DecodedFrame* record);
+    // Removes the first frame and hands it to the releaser outside the lock.
+    void releaseFirst(std::unique_lock<std::recursive_mutex>& held);
 
     std::vector<DecodedFrame*> m_frames;
     std::vector<DecodedFrame*> m_free;

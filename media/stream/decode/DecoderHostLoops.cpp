@@ -53,6 +53,14 @@ void VideoDecoderHost::stopVideoLoop()
         m_videoThread.join();
 }
 
+void VideoDecoderHost::stopLoops()
+{
+    m_audioRun = false;
+    m_videoRun = false;
+    stopAudioLoop();
+    stopVideoLoop();
+}
+
 void VideoDecoderHost::runAudioPass()
 {
     if (m_audioRun && m_audio && audioPass())

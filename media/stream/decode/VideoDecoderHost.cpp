@@ -282,10 +282,7 @@ void VideoDecoderHost::resetOutput(int32_t time)
 {
     std::lock_guard<std::recursive_mutex> control(m_controlLock);
     // 1.
-    m_audioRun = false;
-    m_videoRun = false;
-    stopAudioLoop();
-    stopVideoLoop();
+    stopLoops();
     // 2. A pending format change survives: the decoder switch it asks for is not lost.
     m_audioQueue.clear(true);
     m_videoQueue.clear(true);
@@ -375,10 +372,7 @@ void VideoDecoderHost::stopAll(bool keepVideoDecoder)
 {
     std::lock_guard<std::recursive_mutex> control(m_controlLock);
     // 1.
-    m_audioRun = false;
-    m_videoRun = false;
-    stopAudioLoop();
-    stopVideoLoop();
+    stopLoops();
     // 2. The loops have ended: what they held is ours.
     std::lock_guard<std::recursive_mutex> held(m_decoderLock);
     m_pcm.reset();

@@ -113,6 +113,8 @@ private:
     void startVideoLoop();
     void stopAudioLoop();
     void stopVideoLoop();
+    // Clears both run flags and waits until both loops have ended.
+    void stopLoops();
     void audioLoop();
     void videoLoop();
     // One pass; true when it stayed idle (audio) or ends with a message in hand (video).

@@ -10,6 +10,7 @@
 #include "media/stream/tags/KmxTag.h"
 #include "platform/mediadecode/AvcDecoderComponent.h"
 #include "tests/media/stream/decode/HostFixtures.h"
+#include "tests/media/stream/decode/HostSetUp.h"
 #include "tests/platform/mediadecode/AvcStreams.h"
 
 #include <gtest/gtest.h>
@@ -24,44 +25,48 @@ using namespace media::stream;
 using test::Picture;
 using test::VideoTag;
 
-struct HostRelease {
-    void operator()(VideoDecoderHost* host) const { host->release(); }
+// A host decoding H.264 on the calling thread into planar frames.
+struct AvcHost {
+    std::recursive_mutex lock;
+    StreamFrameAllocator allocator { lock, nullptr, nullptr, false };
+    media::stream::test::RecordingSink listener;
+    AvcDecoderProvider provider;
+    media::stream::test::HostRef host = media::stream::test::makeHost(VideoDecoderHost::Threading::Inline);
+
+    AvcHost()
+    {
+        EXPECT_TRUE(host->configure(media::stream::test::hostDescription(kCodecAvc, kNoAudio, &listener, &provider, &allocator), nullptr));
+        EXPECT_EQ(host->tableIndex(), 0);
+    }
+    // One pass of the video loop, then every picture it queued, taken and given back.
+    template <class Take>
+    void pass(Take&& take)
+    {
+        host->runVideoPass();
+        DecodedFrame frame;
+        while (host->takeFrame(INT32_MAX, &frame)) {
+            take(frame);
+            host->releaseFrame(&frame);
+        }
+    }
 };
 
 // Every picture the host hands out, taken as soon as it is queued.
 std::vector<Picture> decodeThroughHost(const std::vector<VideoTag>& tags, size_t expected)
 {
-    std::recursive_mutex lock;
-    StreamFrameAllocator allocator(lock, nullptr, nullptr, false);
-    media::stream::test::RecordingSink listener;
-    AvcDecoderProvider provider;
-    std::unique_ptr<VideoDecoderHost, HostRelease> host(
-        new VideoDecoderHost(nullptr, media::stream::test::PcmAudioComponent::make, VideoDecoderHost::Threading::Inline));
-    MediaFormat description;
-    description.codecId = kCodecAvc;
-    description.outputKind = kNoAudio;
-    description.mediaKind = 2;
-    description.eventSink = &listener;
-    description.allocator = &allocator;
-    description.decoderProvider = &provider;
-    EXPECT_TRUE(host->configure(description, nullptr));
-    EXPECT_EQ(host->tableIndex(), 0);
+    AvcHost avc;
     for (const VideoTag& tag : tags)
-        EXPECT_TRUE(host->submit(test::sampleOf(tag), false));
-    host->endOfStream();
+        EXPECT_TRUE(avc.host->submit(test::sampleOf(tag), false));
+    avc.host->endOfStream();
     std::vector<Picture> pictures;
-    for (int pass = 0; pass < 20000 && pictures.size() < expected; ++pass) {
-        host->runVideoPass();
-        DecodedFrame frame;
-        while (host->takeFrame(INT32_MAX, &frame)) {
+    for (int pass = 0; pass < 20000 && pictures.size() < expected; ++pass)
+        avc.pass([&](const DecodedFrame& frame) {
             EXPECT_NE(frame.planar, nullptr);
             if (frame.planar)
                 pictures.push_back(test::pictureOf(frame.timestamp, *frame.planar));
-            host->releaseFrame(&frame);
-        }
-    }
-    EXPECT_EQ(listener.failures, 0);
-    EXPECT_EQ(listener.drainedVideo, 1);
+        });
+    EXPECT_EQ(avc.listener.failures, 0);
+    EXPECT_EQ(avc.listener.drainedVideo, 1);
     return pictures;
 }
 
@@ -103,45 +108,22 @@ TEST(AvcStream, TheHostDecodesLikeLibavcodecInPresentationOrder)
 TEST(AvcStream, AFlushMovesTheDecoderAndDropsEarlierPictures)
 {
     const std::vector<VideoTag> tags = test::encodeAvcStream(64, 48, 20, 0);
-    std::recursive_mutex lock;
-    StreamFrameAllocator allocator(lock, nullptr, nullptr, false);
-    media::stream::test::RecordingSink listener;
-    AvcDecoderProvider provider;
-    std::unique_ptr<VideoDecoderHost, HostRelease> host(
-        new VideoDecoderHost(nullptr, media::stream::test::PcmAudioComponent::make, VideoDecoderHost::Threading::Inline));
-    MediaFormat description;
-    description.codecId = kCodecAvc;
-    description.outputKind = kNoAudio;
-    description.mediaKind = 2;
-    description.eventSink = &listener;
-    description.allocator = &allocator;
-    description.decoderProvider = &provider;
-    ASSERT_TRUE(host->configure(description, nullptr));
+    ASSERT_GE(tags.size(), 21u);   // the configuration and a tag a picture
+    AvcHost avc;
     // The configuration first, then a flush to 400 ms: the whole stream
     // decodes again from its keyframe, showing pictures from 400 on.
-    ASSERT_TRUE(host->submit(test::sampleOf(tags[0]), false));
-    host->runVideoPass();
-    host->resetOutput(400);
+    ASSERT_TRUE(avc.host->submit(test::sampleOf(tags[0]), false));
+    avc.host->runVideoPass();
+    avc.host->resetOutput(400);
     for (size_t i = 1; i < tags.size(); ++i)
-        ASSERT_TRUE(host->submit(test::sampleOf(tags[i]), false));
-    host->endOfStream();
+        ASSERT_TRUE(avc.host->submit(test::sampleOf(tags[i]), false));
+    avc.host->endOfStream();
     std::vector<int32_t> times;
-    for (int pass = 0; pass < 5000 && listener.drainedVideo == 0; ++pass) {
-        host->runVideoPass();
-        DecodedFrame frame;
-        while (host->takeFrame(INT32_MAX, &frame)) {
-            times.push_back(frame.timestamp);
-            host->releaseFrame(&frame);
-        }
-    }
-    for (int pass = 0; pass < 100; ++pass) {
-        host->runVideoPass();
-        DecodedFrame frame;
-        while (host->takeFrame(INT32_MAX, &frame)) {
-            times.push_back(frame.timestamp);
-            host->releaseFrame(&frame);
-        }
-    }
+    // Until the decoder drains, then the pictures it held.
+    for (int pass = 0; pass < 5000 && avc.listener.drainedVideo == 0; ++pass)
+        avc.pass([&](const DecodedFrame& frame) { times.push_back(frame.timestamp); });
+    for (int pass = 0; pass < 100; ++pass)
+        avc.pass([&](const DecodedFrame& frame) { times.push_back(frame.timestamp); });
     ASSERT_FALSE(times.empty());
     EXPECT_EQ(times.front(), 400);
     EXPECT_EQ(times.back(), 19 * 40);

@@ -11,7 +11,7 @@
 #include "media/stream/decode/StreamFrameAllocator.h"
 #include "media/stream/decode/VideoDecoderHost.h"
 #include "platform/mediadecode/AvcDecoderComponent.h"
-#include "tests/media/stream/decode/PcmAudioComponent.h"
+#include "tests/media/stream/decode/HostSetUp.h"
 #include "tests/platform/mediadecode/AvcReference.h"
 
 #include <benchmark/benchmark.h>
@@ -46,10 +46,6 @@ const std::vector<platform::test::VideoTag>& stream()
     return tags;
 }
 
-struct HostRelease {
-    void operator()(VideoDecoderHost* host) const { host->release(); }
-};
-
 // Nanoseconds for every picture through a host; 0 when one is missing.
 double runHost(VideoDecoderHost::Threading threading)
 {
@@ -59,14 +55,8 @@ double runHost(VideoDecoderHost::Threading threading)
     const double start = processCpuNanos();
     int pictures = 0;
     {
-        std::unique_ptr<VideoDecoderHost, HostRelease> host(new VideoDecoderHost(nullptr, test::PcmAudioComponent::make, threading));
-        MediaFormat description;
-        description.codecId = kCodecAvc;
-        description.outputKind = kNoAudio;
-        description.mediaKind = 2;
-        description.allocator = &allocator;
-        description.decoderProvider = &provider;
-        if (!host->configure(description, nullptr))
+        test::HostRef host = test::makeHost(threading);
+        if (!host->configure(test::hostDescription(kCodecAvc, kNoAudio, nullptr, &provider, &allocator), nullptr))
             return 0;
         for (const platform::test::VideoTag& tag : stream())
             if (MediaSample* sample = platform::test::sampleOf(tag); sample && !host->submit(sample, false))

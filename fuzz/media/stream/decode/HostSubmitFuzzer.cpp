@@ -21,7 +21,7 @@
 #include "media/stream/decode/VideoDecoderHost.h"
 #include "media/stream/tags/KmxTag.h"
 #include "platform/mediadecode/AvcDecoderComponent.h"
-#include "tests/media/stream/decode/PcmAudioComponent.h"
+#include "tests/media/stream/decode/HostSetUp.h"
 
 #include <climits>
 #include <cstddef>
@@ -64,10 +64,6 @@ MediaSample* sampleOf(uint8_t kind, uint32_t time, const uint8_t* payload, uint3
     return MediaSample::fromTag(std::move(tag), sampleClass, headerBytes);
 }
 
-struct HostRelease {
-    void operator()(VideoDecoderHost* host) const { host->release(); }
-};
-
 void takeFrames(VideoDecoderHost& host, int32_t time)
 {
     DecodedFrame frame;
@@ -89,15 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     media::stream::test::PcmAudioComponent::latest = nullptr;
     platform::AvcDecoderProvider provider;
     {
-        std::unique_ptr<VideoDecoderHost, HostRelease> host(
-            new VideoDecoderHost(nullptr, media::stream::test::PcmAudioComponent::make, VideoDecoderHost::Threading::Inline));
-        MediaFormat description;
-        description.codecId = kCodecs[data[0] & 3];
-        description.outputKind = data[0] & 4 ? 48 : kNoAudio;
-        description.mediaKind = 2;
+        media::stream::test::HostRef host = media::stream::test::makeHost(VideoDecoderHost::Threading::Inline);
+        MediaFormat description =
+            media::stream::test::hostDescription(kCodecs[data[0] & 3], data[0] & 4 ? 48 : kNoAudio, nullptr, &provider, &allocator);
         description.maxQueueSpan = data[0] & 8 ? 200 : 0;
-        description.allocator = &allocator;
-        description.decoderProvider = &provider;
         fuzz::fuzzCheck(host->configure(description, nullptr));
         size_t at = 1;
         while (at + 5 <= size) {

@@ -20,38 +20,16 @@ namespace {
 
 using test::PcmAudioComponent;
 using test::RecordingSink;
+using test::Stream;
+using test::decoderText;
 
-struct HostRelease {
-    void operator()(VideoDecoderHost* host) const { host->release(); }
-};
-using HostRef = std::unique_ptr<VideoDecoderHost, HostRelease>;
+using test::HostRef;
 
 HostRef inlineHost()
 {
-    return HostRef(new VideoDecoderHost(nullptr, PcmAudioComponent::make, VideoDecoderHost::Threading::Inline));
+    return test::makeHost(VideoDecoderHost::Threading::Inline);
 }
 
-struct Stream {
-    RecordingSink listener;
-    platform::AvcDecoderProvider provider;
-
-    MediaFormat description(int32_t video, int32_t audio)
-    {
-        MediaFormat d;
-        d.codecId = video;
-        d.outputKind = audio;
-        d.mediaKind = 2;
-        d.eventSink = &listener;
-        d.decoderProvider = &provider;
-        return d;
-    }
-};
-
-std::string decoderText(VideoDecoderHost& host)
-{
-    std::string text;
-    return host.describeDecoder(&text) ? text : std::string("none");
-}
 
 // A platform decoder that describes itself with a given text.
 class NamedDecoder final : public MediaComponent {

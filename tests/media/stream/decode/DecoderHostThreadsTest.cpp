@@ -19,41 +19,19 @@ namespace {
 using qx::test::waitFor;
 using test::PcmAudioComponent;
 using test::RecordingSink;
+using test::Stream;
+using test::decoderText;
 using namespace std::chrono_literals;
 
 constexpr auto kBound = 10000ms;
 
-struct HostRelease {
-    void operator()(VideoDecoderHost* host) const { host->release(); }
-};
-using HostRef = std::unique_ptr<VideoDecoderHost, HostRelease>;
+using test::HostRef;
 
-struct Stream {
-    RecordingSink listener;
-    platform::AvcDecoderProvider provider;
-
-    MediaFormat description(int32_t video, int32_t audio)
-    {
-        MediaFormat d;
-        d.codecId = video;
-        d.outputKind = audio;
-        d.mediaKind = 2;
-        d.eventSink = &listener;
-        d.decoderProvider = &provider;
-        return d;
-    }
-};
-
-std::string decoderText(VideoDecoderHost& host)
-{
-    std::string text;
-    return host.describeDecoder(&text) ? text : std::string();
-}
 
 TEST(DecoderHostThreads, AudioAloneRunsNoVideoThread)
 {
     Stream stream;
-    HostRef host(new VideoDecoderHost(nullptr, PcmAudioComponent::make));
+    HostRef host = test::makeHost(VideoDecoderHost::Threading::Threads);
     ASSERT_TRUE(host->configure(stream.description(kNoVideo, 48), nullptr));
     EXPECT_TRUE(host->audioLoopRunning());
     EXPECT_FALSE(host->videoLoopRunning());
@@ -76,7 +54,7 @@ TEST(DecoderHostThreads, AudioAloneRunsNoVideoThread)
 TEST(DecoderHostThreads, ACodecChangeSwapsToTheSorensonComponent)
 {
     Stream stream;
-    HostRef host(new VideoDecoderHost(nullptr, PcmAudioComponent::make));
+    HostRef host = test::makeHost(VideoDecoderHost::Threading::Threads);
     ASSERT_TRUE(host->configure(stream.description(kCodecScreenVideo, 48), nullptr));
     ASSERT_TRUE(host->videoLoopRunning());
     ASSERT_TRUE(host->submit(test::videoCodecChange(0, kCodecSorenson), false));
@@ -93,7 +71,7 @@ TEST(DecoderHostThreads, ACodecChangeSwapsToTheSorensonComponent)
 TEST(DecoderHostThreads, AnH264FailureWithCode3ReachesTheListener)
 {
     Stream stream;
-    HostRef host(new VideoDecoderHost(nullptr, PcmAudioComponent::make));
+    HostRef host = test::makeHost(VideoDecoderHost::Threading::Threads);
     ASSERT_TRUE(host->configure(stream.description(kCodecAvc, kNoAudio), nullptr));
     ASSERT_TRUE(host->submit(test::tagSample(KmxTag::kVideo, 0, MediaSample::kConfiguration, { 0x17, 0, 0, 0, 0, 0, 0x64 }, 5), false));
     EXPECT_TRUE(waitFor([&] { return stream.listener.failures == 1; }, kBound, "the listener's error"));
@@ -106,7 +84,7 @@ TEST(DecoderHostThreads, AnH264FailureWithCode3ReachesTheListener)
 TEST(DecoderHostThreads, EachDecoderDrainsExactlyOnceAtTheEnd)
 {
     Stream stream;
-    HostRef host(new VideoDecoderHost(nullptr, PcmAudioComponent::make));
+    HostRef host = test::makeHost(VideoDecoderHost::Threading::Threads);
     ASSERT_TRUE(host->configure(stream.description(kCodecScreenVideo, 48), nullptr));
     PcmAudioComponent* audio = PcmAudioComponent::latest;
     ASSERT_NE(audio, nullptr);

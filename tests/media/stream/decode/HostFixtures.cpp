@@ -54,4 +54,10 @@ MediaSample* audioFormatChange(uint32_t time, int32_t format, uint32_t rate, uin
     return sample;
 }
 
+std::string decoderText(VideoDecoderHost& host)
+{
+    std::string text;
+    return host.describeDecoder(&text) ? text : std::string("none");
+}
+
 }

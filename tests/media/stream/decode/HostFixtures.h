@@ -9,12 +9,14 @@
 #include "media/stream/decode/MediaEventSink.h"
 #include "media/stream/decode/MediaFormat.h"
 #include "media/stream/decode/MediaSample.h"
-#include "tests/media/stream/decode/PcmAudioComponent.h"
+#include "platform/mediadecode/AvcDecoderComponent.h"
+#include "tests/media/stream/decode/HostSetUp.h"
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace media::stream::test {
@@ -58,5 +60,16 @@ public:
     std::atomic<int32_t> decoderChanges { 0 };
 };
 
+
+// The stream's side of a host: its listener and its platform decoders.
+struct Stream {
+    RecordingSink listener;
+    platform::AvcDecoderProvider provider;
+
+    MediaFormat description(int32_t video, int32_t audio) { return hostDescription(video, audio, &listener, &provider); }
+};
+
+// The current video decoder's description of itself; "none" without one.
+std::string decoderText(VideoDecoderHost& host);
 
 }

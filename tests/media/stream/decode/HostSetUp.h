@@ -1,19 +1,34 @@
 #pragma once
-// A stand-in audio decoder component for the decoder host's tests, fuzz
-// target and benchmark (the stream's audio decoder component is not built
-// yet): it decodes linear PCM samples, a flags byte and then the PCM, into
-// the host's pulls.
+// What the decoder host's tests, fuzz target and benchmark set a host up
+// with: a holder that releases it, the description of a stream that
+// pulls pictures into the frame queue, and a stand-in audio decoder
+// component (the stream's own is not built yet) that decodes linear PCM
+// samples, a flags byte and then the PCM, into the host's pulls.
 
 #include "media/stream/decode/MediaComponent.h"
 #include "media/stream/decode/MediaEventSink.h"
 #include "media/stream/decode/MediaFormat.h"
+#include "media/stream/decode/VideoDecoderHost.h"
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 
 namespace media::stream::test {
+
+struct HostRelease {
+    void operator()(VideoDecoderHost* host) const { host->release(); }
+};
+using HostRef = std::unique_ptr<VideoDecoderHost, HostRelease>;
+
+// A host with the PCM stand-in as its audio decoder.
+HostRef makeHost(VideoDecoderHost::Threading threading);
+
+// Video 'video' (2048 none) and sound format 'audio' (2048 none), delivery mode 2.
+MediaFormat hostDescription(int32_t video, int32_t audio, MediaEventSink* listener, PlatformDecoderProvider* provider,
+    FrameAllocator* allocator = nullptr);
 
 // Decodes linear PCM samples (a flags byte, then the PCM) into the pulls.
 class PcmAudioComponent final : public MediaComponent {

@@ -1,10 +1,28 @@
-#include "tests/media/stream/decode/PcmAudioComponent.h"
+#include "tests/media/stream/decode/HostSetUp.h"
 
 #include "media/stream/decode/MediaSample.h"
 
 #include <algorithm>
 
 namespace media::stream::test {
+
+HostRef makeHost(VideoDecoderHost::Threading threading)
+{
+    return HostRef(new VideoDecoderHost(nullptr, PcmAudioComponent::make, threading));
+}
+
+MediaFormat hostDescription(int32_t video, int32_t audio, MediaEventSink* listener, PlatformDecoderProvider* provider,
+    FrameAllocator* allocator)
+{
+    MediaFormat d;
+    d.codecId = video;
+    d.outputKind = audio;
+    d.mediaKind = 2;
+    d.eventSink = listener;
+    d.decoderProvider = provider;
+    d.allocator = allocator;
+    return d;
+}
 
 std::atomic<PcmAudioComponent*> PcmAudioComponent::latest { nullptr };
 
