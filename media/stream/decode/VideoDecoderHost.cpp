@@ -167,13 +167,14 @@ bool VideoDecoderHost::configure(const MediaFormat& description, MediaFormat* ou
         if (!m_audio->configure(audioDescription, &m_output))
             return false;
     }
-    // 8.
+    // 8. and 9. What the caller's threads read goes in under the decoder lock.
+    std::unique_lock<std::recursive_mutex> held(m_decoderLock);
     m_description = description;
     m_audioFormat = description.outputKind;
     if (output)
         *output = m_output;
-    // 9.
     m_pcm = std::make_unique<PcmBufferQueue>(description.eventSink, kPcmBufferBytes, kPcmBufferCount);
+    held.unlock();
     const int64_t rate = int64_t(m_output.sampleRate) * m_output.channelCount * m_output.bytesPerSample;
     if (rate > 0 && rate <= INT32_MAX)
         m_pcm->setBytesPerSecond(int32_t(rate));
@@ -315,9 +316,12 @@ bool VideoDecoderHost::takeFrame(int32_t time, DecodedFrame* out)
 {
     if (time != INT32_MAX)
         m_currentTime = time;
-    if (m_description.mediaKind == 2 && !(m_output.decoderFlags & kDecoderPresentsItself))
+    std::unique_lock<std::recursive_mutex> held(m_decoderLock);
+    // The flags change with the decoder, under the decoder lock.
+    if (m_description.mediaKind == 2 && !(m_output.decoderFlags & kDecoderPresentsItself)) {
+        held.unlock();
         return m_frames && m_frames->takeDue(time, out);
-    std::lock_guard<std::recursive_mutex> held(m_decoderLock);
+    }
     if (!m_video || !m_video->takeFrame(time, out))
         return false;
     out->owner = m_video;
@@ -342,6 +346,8 @@ void VideoDecoderHost::releaseFrame(DecodedFrame* frame)
 
 bool VideoDecoderHost::pullSamples(PcmRequest* request)
 {
+    // The audio output pulls on its own thread; the queue goes with stopAll.
+    std::lock_guard<std::recursive_mutex> held(m_decoderLock);
     if (!m_pcm)
         return false;
     request->written = m_pcm->read(request->buffer, request->capacity, &request->timestamp);

@@ -160,7 +160,7 @@ private:
     std::atomic<bool> m_audioDrained { false };
     std::atomic<bool> m_videoDrained { false };
     DecoderCallbackSink m_sink { *this };
-    int32_t m_tableIndex = 0;
+    std::atomic<int32_t> m_tableIndex { 0 };
     MediaSample* m_sequenceHeader = nullptr;   // the last H.264 configuration sample, replayed after a decoder change
     MediaSample* m_audioHeld = nullptr;        // the message each loop has in hand
     MediaSample* m_videoHeld = nullptr;

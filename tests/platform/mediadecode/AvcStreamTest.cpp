@@ -12,6 +12,7 @@
 #include "tests/media/stream/decode/HostFixtures.h"
 #include "tests/media/stream/decode/HostSetUp.h"
 #include "tests/platform/mediadecode/AvcStreams.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -31,9 +32,10 @@ struct AvcHost {
     StreamFrameAllocator allocator { lock, nullptr, nullptr, false };
     media::stream::test::RecordingSink listener;
     AvcDecoderProvider provider;
-    media::stream::test::HostRef host = media::stream::test::makeHost(VideoDecoderHost::Threading::Inline);
+    media::stream::test::HostRef host;
 
-    AvcHost()
+    explicit AvcHost(VideoDecoderHost::Threading threading = VideoDecoderHost::Threading::Inline)
+        : host(media::stream::test::makeHost(threading))
     {
         EXPECT_TRUE(host->configure(media::stream::test::hostDescription(kCodecAvc, kNoAudio, &listener, &provider, &allocator), nullptr));
         EXPECT_EQ(host->tableIndex(), 0);
@@ -43,6 +45,11 @@ struct AvcHost {
     void pass(Take&& take)
     {
         host->runVideoPass();
+        takeAll(take);
+    }
+    template <class Take>
+    void takeAll(Take&& take)
+    {
         DecodedFrame frame;
         while (host->takeFrame(INT32_MAX, &frame)) {
             take(frame);
@@ -128,6 +135,31 @@ TEST(AvcStream, AFlushMovesTheDecoderAndDropsEarlierPictures)
     EXPECT_EQ(times.front(), 400);
     EXPECT_EQ(times.back(), 19 * 40);
     EXPECT_EQ(times.size(), 10u);
+}
+
+TEST(AvcStream, TheVideoThreadDecodesWhileTheCallerTakesPictures)
+{
+    const std::vector<VideoTag> tags = test::encodeAvcStream(96, 64, 40, 2);
+    const std::vector<Picture> direct = test::decodeDirectly(tags);
+    ASSERT_EQ(direct.size(), 40u);
+    AvcHost avc(VideoDecoderHost::Threading::Threads);
+    ASSERT_TRUE(avc.host->videoLoopRunning());
+    for (const VideoTag& tag : tags)
+        ASSERT_TRUE(avc.host->submit(test::sampleOf(tag), false));
+    avc.host->endOfStream();
+    std::vector<Picture> pictures;
+    EXPECT_TRUE(qx::test::waitFor(
+        [&] {
+            avc.takeAll([&](const DecodedFrame& frame) { pictures.push_back(test::pictureOf(frame.timestamp, *frame.planar)); });
+            return pictures.size() >= direct.size();
+        },
+        std::chrono::milliseconds(20000), "every picture from the video thread"));
+    ASSERT_EQ(pictures.size(), direct.size());
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        EXPECT_EQ(pictures[i].time, direct[i].time) << "picture " << i;
+        EXPECT_EQ(pictures[i].planes[0], direct[i].planes[0]) << "picture " << i;
+    }
+    EXPECT_EQ(avc.listener.drainedVideo, 1);
 }
 
 }
