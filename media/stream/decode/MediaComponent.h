@@ -21,9 +21,14 @@ struct DecodedFrame;
 struct MediaFormat;
 
 // What describeFormats fills: the formats a component lists and its capabilities.
+// A lister fills each list up to its capacity and reports its full counts.
 struct FormatLists {
     std::vector<int32_t> audioFormats;
     std::vector<int32_t> videoCodecs;
+    uint32_t audioCapacity = 16;
+    uint32_t videoCapacity = 16;
+    uint32_t audioCount = 0;
+    uint32_t videoCount = 0;
 };
 struct CapabilityRecord {
     int32_t audioMediaKind = 0;
@@ -34,6 +39,8 @@ struct CapabilityRecord {
 struct ComponentStatistics {
     int32_t droppedFrames = 0;
     double frameRate = 0;
+    int64_t audioQueueSpan = 0;   // ms a decoder host's queues hold
+    int64_t videoQueueSpan = 0;
 };
 // A pull of decoded audio.
 struct PcmRequest {

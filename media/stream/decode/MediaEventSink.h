@@ -26,6 +26,10 @@ public:
     virtual void replayHistory() = 0;
     virtual void firstFrameRendered() = 0;
     virtual void setResyncEnabled(bool enabled) = 0;
+    // The two words a video decoder reports about its output.
+    virtual void outputReport(int32_t first, int32_t second) = 0;
+    // A decoder host replaced its failed video decoder by another one.
+    virtual void decoderChanged() = 0;
 };
 
 // The stream's sink: plain stores. Kinds 1 and 2 of event() wake the
@@ -58,6 +62,12 @@ public:
     void replayHistory() override { replayRequested = true; }
     void firstFrameRendered() override { firstFrameMark = true; }
     void setResyncEnabled(bool enabled) override { resyncEnabled = enabled; }
+    void outputReport(int32_t first, int32_t second) override
+    {
+        reportWords[0] = first;
+        reportWords[1] = second;
+    }
+    void decoderChanged() override { ++decoderChanges; }
 
     int32_t displayMode = 0;
     bool drainedSeen = false;
@@ -74,6 +84,8 @@ public:
     bool replayRequested = false;
     bool firstFrameMark = false;
     bool resyncEnabled = true;   // set when the stream is made
+    int32_t reportWords[2] = {};
+    int32_t decoderChanges = 0;
     void (*wakeFeeder)(void* context) = nullptr;
     void* wakeContext = nullptr;
 };

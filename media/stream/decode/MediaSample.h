@@ -64,8 +64,11 @@ public:
     // sample rate of an audio format change. Video components read it as
     // the count of payload bytes before the codec data.
     uint32_t codec = 0;
-    uint32_t channels = 0;        // the new channel and sample-size word of an audio format change
+    // The new channel and sample-size word of an audio format change: the
+    // channel count in bits 0-7, the bytes per sample in bits 8-15.
+    uint32_t channels = 0;
     uint32_t videoCodecId = 0;    // the new codec of a video format change
+    uint32_t audioFormat = 0;     // the new sound format (times 16) of an audio format change
     bool pcm = false;             // decoded audio whose data starts with a KMX audio flags byte
 
 protected:

@@ -1,0 +1,60 @@
+#pragma once
+// What the decoder host's tests, fuzz target and benchmark set a host up
+// with: a holder that releases it, the description of a stream that
+// pulls pictures into the frame queue, and a stand-in audio decoder
+// component (the stream's own is not built yet) that decodes linear PCM
+// samples, a flags byte and then the PCM, into the host's pulls.
+
+#include "media/stream/decode/MediaComponent.h"
+#include "media/stream/decode/MediaEventSink.h"
+#include "media/stream/decode/MediaFormat.h"
+#include "media/stream/decode/VideoDecoderHost.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+namespace media::stream::test {
+
+struct HostRelease {
+    void operator()(VideoDecoderHost* host) const { host->release(); }
+};
+using HostRef = std::unique_ptr<VideoDecoderHost, HostRelease>;
+
+// A host with the PCM stand-in as its audio decoder.
+HostRef makeHost(VideoDecoderHost::Threading threading);
+
+// Video 'video' (2048 none) and sound format 'audio' (2048 none), delivery mode 2.
+MediaFormat hostDescription(int32_t video, int32_t audio, MediaEventSink* listener, PlatformDecoderProvider* provider,
+    FrameAllocator* allocator = nullptr);
+
+// Decodes linear PCM samples (a flags byte, then the PCM) into the pulls.
+class PcmAudioComponent final : public MediaComponent {
+public:
+    static MediaComponent* make(void* owner);
+
+    bool configure(const MediaFormat& input, MediaFormat* output) override;
+    bool submit(MediaSample* sample, bool flag) override;
+    bool outputFormat(const MediaFormat& input, MediaFormat* output) override;
+    void endOfStream() override;
+    void resetOutput(int32_t time) override;
+    bool pullSamples(PcmRequest* request) override;
+
+    // The last one made, for the test's look (null before the first).
+    static std::atomic<PcmAudioComponent*> latest;
+    std::atomic<int32_t> drains { 0 };
+    std::atomic<int32_t> reconfigures { 0 };
+    std::atomic<int32_t> pulls { 0 };
+
+private:
+    ~PcmAudioComponent() override;
+
+    std::mutex m_lock;
+    MediaEventSink* m_sink = nullptr;
+    std::deque<uint8_t> m_pcm;
+    int32_t m_time = 0;
+};
+
+}
