@@ -158,14 +158,27 @@ TEST(ClipRun, AClipWithoutConstructBlocksRunsNothing)
     EXPECT_EQ(idle.runs, 0);
 }
 
+// Both placements of a version-6 movie with a mouse-down block, the run
+// held for a manager that counts.
+struct HeldBroadcast {
+    HeldBroadcast()
+        : r(6, { { ce::kMouseDown, 0, kBlock, {} } })
+    {
+        if (r.movie)
+            r.movie->advanceFrame();
+        r.runtime.setManager(&manager);
+        r.runtime.debuggerHoldActions();
+    }
+    ClipRun r;
+    TestManager manager;
+};
+
 TEST(ClipRun, ABroadcastReachesEveryClipAndRunsWhenAsked)
 {
-    ClipRun r(6, { { ce::kMouseDown, 0, kBlock, {} } });
+    HeldBroadcast held;
+    ClipRun& r = held.r;
+    TestManager& manager = held.manager;
     ASSERT_TRUE(r.clip);
-    r.movie->advanceFrame();
-    TestManager manager;
-    r.runtime.setManager(&manager);
-    r.runtime.debuggerHoldActions();
     // Both placements carry the block: two blocks, one run.
     EXPECT_TRUE(r.runtime.broadcastClipEvent(ce::kMouseDown, true));
     EXPECT_EQ(r.f.registry().queues[TimelineRegistry::kEventQueues[0]].legacyCount(), 2u);
@@ -187,12 +200,9 @@ private:
 
 TEST(ClipRun, ABroadcastThatRanTakesAnUpdateStep)
 {
-    ClipRun r(6, { { ce::kMouseDown, 0, kBlock, {} } });
+    HeldBroadcast held;
+    ClipRun& r = held.r;
     ASSERT_TRUE(r.clip);
-    r.movie->advanceFrame();
-    TestManager manager;
-    r.runtime.setManager(&manager);
-    r.runtime.debuggerHoldActions();
     r.f.tree.player->setMovieStarted(true);
     // The update step serves the player's posted messages first.
     struct Case {
