@@ -18,12 +18,20 @@ inline GCHeapConfig smallHeapConfig(uint32_t initialPages = 0)
 
 class ScopedHeap {
 public:
+    // A heap that exists already (an enclosing fixture's) is used as it is
+    // and left to its maker: destroying it here would unmap the pages of
+    // the collectors still living on it.
     explicit ScopedHeap(const GCHeapConfig& config = smallHeapConfig())
+        : m_made(!GCHeap::instance())
     {
         GCHeap::init(config);
         m_heap = GCHeap::instance();
     }
-    ~ScopedHeap() { GCHeap::destroy(); }
+    ~ScopedHeap()
+    {
+        if (m_made)
+            GCHeap::destroy();
+    }
     ScopedHeap(const ScopedHeap&) = delete;
     ScopedHeap& operator=(const ScopedHeap&) = delete;
 
@@ -32,6 +40,7 @@ public:
     GCHeap* get() const { return m_heap; }
 
 private:
+    bool m_made;
     GCHeap* m_heap;
 };
 

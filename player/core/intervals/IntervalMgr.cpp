@@ -164,6 +164,8 @@ void IntervalMgr::purge()
         }
         forgetFast(timer);
         timers.set(i, nullptr);
+        if (m_removalHook)
+            m_removalHook(*timer);
         delete timer;
     }
     while (timers.length() > kept)

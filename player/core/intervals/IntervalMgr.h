@@ -19,6 +19,7 @@
 #include "gc/roots/GCRoot.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace coreplayer {
@@ -70,6 +71,19 @@ public:
     void cancelMovieTimers(const void* movie);
     // Removes every timer (only cancels them while a pass runs).
     void clear();
+    // 'hook' is told of each timer just before it is deleted: whoever keeps
+    // a timer for later forgets it there. One hook at a time, set and
+    // cleared by its owner (clearing another owner's hook does nothing).
+    void setRemovalHook(const void* owner, std::function<void(const IntervalTimer&)> hook)
+    {
+        m_removalHookOwner = owner;
+        m_removalHook = std::move(hook);
+    }
+    void clearRemovalHook(const void* owner)
+    {
+        if (owner == m_removalHookOwner)
+            setRemovalHook(nullptr, nullptr);
+    }
 
     uint32_t count() const { return m_held.timers.length(); }
     int32_t fastCount() const { return m_fastCount; }
@@ -94,6 +108,8 @@ private:
     int32_t m_passCount = 0;
     bool m_removalsDeferred = false;
     bool m_inPass = false;
+    std::function<void(const IntervalTimer&)> m_removalHook;
+    const void* m_removalHookOwner = nullptr;
 };
 
 } // namespace coreplayer

@@ -55,6 +55,9 @@ public:
     virtual void validate() { }
     // Its movie's timers are being cancelled; it is marked cancelled after.
     virtual void cancelHook() { }
+    // A firing that came while script ran was kept for later (a deferred
+    // call of the player); it is made now, at the end of that run.
+    virtual void deferredCompletion() { }
 
     // ---- Scheduling ----
     // The first call takes now as the base time; later calls (before each

@@ -54,7 +54,7 @@ void CurrentMovieScope::enter(ScriptPlayer* movie)
     m_runtime.codeMovieSlot().reset(movie);
 }
 
-void CurrentMovieScope::enterForCode(ScriptPlayer* movie, const uint8_t* code, ScriptThread* codeTimeline)
+void CurrentMovieScope::enterForCode(ScriptPlayer* movie, const RunningCode* record, ScriptThread* codeTimeline)
 {
     if (m_active)
         return;
@@ -62,6 +62,7 @@ void CurrentMovieScope::enterForCode(ScriptPlayer* movie, const uint8_t* code, S
     save();
     m_runtime.rulesMovieSlot().reset(movie);
     ScriptPlayer* holder = nullptr;
+    const uint8_t* code = record && record->flag == 0 ? record->address : nullptr;
     if (!m_runtime.busy() && code) {
         if (holdsCode(current, code))
             holder = current;

@@ -32,6 +32,14 @@ private:
     ScriptPlayerHandle* m_handle = nullptr;
 };
 
+// The record of the code about to run, as the scope reads it: the address
+// of its action bytes and the record's own flag byte. A record whose flag
+// is set names no movie (its code is not looked for in the loaded movies).
+struct RunningCode {
+    const uint8_t* address = nullptr;
+    uint8_t flag = 0;
+};
+
 class CurrentMovieScope {
 public:
     explicit CurrentMovieScope(LegacyActions& runtime) : m_runtime(runtime) { }
@@ -42,10 +50,11 @@ public:
     // Both slots to 'movie'.
     void enter(ScriptPlayer* movie);
     // The rules slot to 'movie', the code slot to the loaded movie whose data
-    // holds 'code' (looked for in the rules movie as it was, the movie of
+    // holds the code (looked for in the rules movie as it was, the movie of
     // 'codeTimeline', then every loaded movie): none while the runtime is
-    // busy or without an address. Only when the scope is not entered yet.
-    void enterForCode(ScriptPlayer* movie, const uint8_t* code, ScriptThread* codeTimeline);
+    // busy, without a record or an address, or for a record whose flag is
+    // set. Only when the scope is not entered yet.
+    void enterForCode(ScriptPlayer* movie, const RunningCode* code, ScriptThread* codeTimeline);
     // Puts back the saved movies (the root movie in the rules slot when the
     // saved one has gone); nothing for a scope never entered.
     void leave();

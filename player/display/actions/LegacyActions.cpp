@@ -4,12 +4,14 @@
 #include "gc/collector/ZeroCountTable.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "player/core/globals/CTGlobals.h"
+#include "player/core/intervals/IntervalMgr.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/player/PlayerFacts.h"
 #include "player/core/services/ConsoleMessages.h"
 #include "player/display/actions/ActionContext.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
+#include "player/display/timeline/ClipEvents.h"
 #include "player/display/timeline/TimelineList.h"
 #include "player/display/timeline/TimelineRegistry.h"
 
@@ -26,10 +28,14 @@ LegacyActions::LegacyActions(CorePlayer& player, legacy::ScriptHeap& heap, Timel
     , m_arguments(heap)
     , m_deferredArguments(heap)
 {
+    if (IntervalMgr* intervals = player.intervals())
+        intervals->setRemovalHook(this, [this](const IntervalTimer& timer) { markIntervalDeferredCallsDone(timer); });
 }
 
 LegacyActions::~LegacyActions()
 {
+    if (IntervalMgr* intervals = m_player.intervals())
+        intervals->clearRemovalHook(this);
     while (m_current)
         popActionContext();
 }
@@ -104,7 +110,7 @@ LegacyActions::Run LegacyActions::doActions(int flag)
     // The connection state: 1 while a debugger is connected.
     const int connection = debuggerConnected() ? 1 : 0;
     const bool runs = (connection != 0 || m_hold) && !(connection == 1 && m_hold && playerHasVm()) && m_manager->isActive()
-        && !m_busy && !m_manager->isExecuting() && !m_manager->suspendRequested();
+        && !m_busy && !m_manager->isExecuting() && m_platformState == 0 && !m_manager->suspendRequested();
     if (!runs) {
         clearActionLists();
         return Run::Dropped;
@@ -147,16 +153,34 @@ LegacyActions::FrameCounts LegacyActions::frameStep()
     return counts;
 }
 
+namespace {
+
+// The events that input restriction holds back.
+constexpr uint32_t kInputEvents = clipevents::kMouseMove | clipevents::kMouseDown | clipevents::kMouseUp | clipevents::kKeyDown | clipevents::kKeyUp;
+
+} // namespace
+
+bool LegacyActions::inputReaches(const ScriptThread& timeline) const
+{
+    const void* context = timeline.securityContext();
+    return timeline.clipObject() && context && m_inputJudge(context);
+}
+
 bool LegacyActions::broadcastClipEvent(uint32_t flag, bool runNow)
 {
+    const bool held = m_inputJudge && (flag & kInputEvents) != 0;
     bool queued = false;
     TimelineListIterator timelines(m_registry.timelines);
     while (ListedTimeline* listed = timelines.next()) {
-        if (auto* timeline = dynamic_cast<ScriptThread*>(listed))
-            queued = timeline->handleClipEvent(flag) || queued;
+        auto* timeline = dynamic_cast<ScriptThread*>(listed);
+        if (!timeline || (held && !inputReaches(*timeline)))
+            continue;
+        queued = timeline->handleClipEvent(flag) || queued;
     }
-    if (queued && runNow)
+    if (queued && runNow) {
         doActions(0);
+        DoPlay(&m_player, 1, 0);
+    }
     return queued;
 }
 

@@ -40,6 +40,7 @@ namespace coreplayer {
 
 class ActionContext;
 class CorePlayer;
+class IntervalTimer;
 class ScriptPlayer;
 class ScriptThread;
 struct TimelineRegistry;
@@ -102,6 +103,17 @@ public:
     // Refuses the run (and the search for the movie of running code) while set.
     void setBusy(bool busy) { m_busy = busy; }
     bool busy() const { return m_busy; }
+    // The platform services' own state word: while it is not 0 the platform
+    // is in the middle of work of its own and queued lists are dropped, not run.
+    void setPlatformState(uint32_t state) { m_platformState = state; }
+    uint32_t platformState() const { return m_platformState; }
+    // Input restriction: while a judge is set, a broadcast mouse or key
+    // event reaches only clips whose object exists and whose movie's
+    // security context the judge lets it reach (movies keep their contexts
+    // opaque: the player that made them judges them). None: no restriction.
+    using InputJudge = std::function<bool(const void* securityContext)>;
+    void setInputRestriction(InputJudge judge) { m_inputJudge = std::move(judge); }
+    bool restrictsInput() const { return bool(m_inputJudge); }
 
     // ---- The current movies (CurrentMovieScope sets them) ----
     CurrentMovieSlot& rulesMovieSlot() { return m_rulesMovie; }
@@ -134,9 +146,10 @@ public:
     // the loader's event blocks go before the other clip events, and the
     // lists are run.
     FrameCounts frameStep();
-    // Delivers clip event 'flag' to every timeline of the registry; with
-    // 'runNow', when any of them queued something, the lists run at once.
-    // True when something was queued.
+    // Delivers clip event 'flag' to every timeline of the registry (see
+    // setInputRestriction); with 'runNow', when any of them queued something,
+    // the lists run at once and the player takes an update step. True when
+    // something was queued.
     bool broadcastClipEvent(uint32_t flag, bool runNow);
 
     // ---- Calls ----
@@ -172,12 +185,20 @@ public:
     // ---- Deferred calls ----
     // A method call kept for later (a call that reached the player while
     // the debugger holds its action thread); its arguments are popped now.
-    // Past kMaxDeferredCalls the call is dropped; false then.
+    // Past kMaxDeferredCalls records the call is dropped; false then.
     bool addDeferredCall(const Call& call);
+    // A firing of 'timer' that came while script ran, kept so that the
+    // timer completes it at the end of the run (its deferredCompletion).
+    // Past kMaxDeferredCalls records it is dropped; false then.
+    bool addDeferredInterval(IntervalTimer& timer);
+    // The timer goes (the player's interval manager says so before it
+    // deletes one): its records are done and never reach it.
+    void markIntervalDeferredCallsDone(const IntervalTimer& timer);
     size_t deferredCallCount() const { return m_deferred.size(); }
-    // With a debugger connected every deferred call is made (a dead `this`
-    // or timeline drops it) and its queued actions run; without one they
-    // are dropped. Every record goes.
+    // With a debugger connected every deferred record not yet done is
+    // made: an interval's completion, or the call (a dead `this` or
+    // timeline drops it) with its queued actions run. Without one they are
+    // dropped. Every record goes.
     void runDeferredCalls();
 
     // ---- The argument stack ----
@@ -200,7 +221,10 @@ private:
     // A deferred method call: weak handles (a dead `this` or timeline drops
     // the call; the timeline by its clip object), and its arguments in
     // m_deferredArguments from 'firstArgument', in argument order.
+    // An interval record names only its timer.
     struct DeferredCall {
+        IntervalTimer* interval = nullptr;
+        bool done = false;
         legacy::ScriptObjectHandle* thisObject = nullptr;
         legacy::ScriptObjectHandle* timeline = nullptr;
         legacy::ScriptObjectHandle* function = nullptr;
@@ -215,6 +239,7 @@ private:
     // Pops 'count' arguments into 'out' (argument 0 first).
     void popArguments(int32_t count, legacy::ValueStack& out);
     void updateClipEventMasks();
+    bool inputReaches(const ScriptThread& timeline) const;
 
     CorePlayer& m_player;
     legacy::ScriptHeap& m_heap;
@@ -231,7 +256,12 @@ private:
     bool m_hold = false;
     bool m_stopped = false;
     bool m_busy = false;
+    uint32_t m_platformState = 0;
+    InputJudge m_inputJudge;
     std::vector<DeferredCall> m_deferred;
+    // The records runDeferredCalls is making (a timer removed meanwhile is
+    // marked done there too).
+    std::vector<DeferredCall>* m_runningDeferred = nullptr;
     // The arguments of the deferred calls, in order, counted and rooted.
     legacy::ValueStack m_deferredArguments;
     std::function<void(const char*, std::string_view)> m_telemetryTrace;

@@ -9,12 +9,14 @@
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "legacy/objects/ValueConversions.h"
+#include "player/core/intervals/IntervalTimer.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/legacyclip/LegacyClips.h"
 #include "player/display/runner/ScriptThread.h"
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace coreplayer {
 
@@ -177,6 +179,27 @@ bool LegacyActions::broadcastMessage(ScriptObject* object, const ScriptAtom& eve
     return answer.isBoolean() && answer.booleanValue();
 }
 
+bool LegacyActions::addDeferredInterval(IntervalTimer& timer)
+{
+    if (m_deferred.size() >= kMaxDeferredCalls)
+        return false;
+    DeferredCall record;
+    record.interval = &timer;
+    m_deferred.push_back(std::move(record));
+    return true;
+}
+
+void LegacyActions::markIntervalDeferredCallsDone(const IntervalTimer& timer)
+{
+    for (std::vector<DeferredCall>* records : { &m_deferred, m_runningDeferred }) {
+        if (!records)
+            continue;
+        for (DeferredCall& record : *records)
+            if (record.interval == &timer)
+                record.done = true;
+    }
+}
+
 bool LegacyActions::addDeferredCall(const Call& call)
 {
     const int32_t count = std::min<int32_t>(std::max(call.argumentCount, 0), int32_t(m_arguments.size()));
@@ -203,8 +226,18 @@ void LegacyActions::runDeferredCalls()
 {
     std::vector<DeferredCall> records;
     records.swap(m_deferred);
+    std::vector<DeferredCall>* outer = std::exchange(m_runningDeferred, &records);
     if (debuggerConnected()) {
-        for (const DeferredCall& record : records) {
+        // Indexed: what a record's call does may mark later ones done.
+        for (size_t at = 0; at < records.size(); ++at) {
+            DeferredCall& record = records[at];
+            if (record.done)
+                continue;
+            record.done = true;
+            if (record.interval) {
+                record.interval->deferredCompletion();
+                continue;
+            }
             ScriptObject* self = record.thisObject ? record.thisObject->resolve() : nullptr;
             ScriptObject* clip = record.timeline ? record.timeline->resolve() : nullptr;
             ScriptThread* timeline = clip ? LegacyClips::timelineOf(clip) : nullptr;
@@ -224,6 +257,7 @@ void LegacyActions::runDeferredCalls()
             m_arguments.pop();
         }
     }
+    m_runningDeferred = outer;
     m_deferredArguments.truncate(0);
 }
 

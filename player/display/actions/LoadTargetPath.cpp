@@ -16,12 +16,24 @@ bool namesLevel(LegacyClips& clips, const std::string& text)
     return legacy::levelNumberFromName(text, clips.heap().caseSensitive(), false) >= 0;
 }
 
+// A clip-layer clip of version-8 content (its own movie's, else its
+// parent's) takes "/" as a clip path like any other.
+bool rootIsAPath(const ScriptThread* clip)
+{
+    const SObject* node = clip ? clip->displayNode() : nullptr;
+    if (!node || !(node->flags() & SObject::kClipLayer))
+        return false;
+    auto version = [](const SObject* n) { return n && n->timeline() ? n->timeline()->movieVersion() : 0; };
+    return version(node) >= 8 || version(node->parent()) >= 8;
+}
+
 } // namespace
 
 std::optional<std::string> resolveLoadTarget(LegacyClips& clips, std::optional<std::string> target, ScriptThread* clip, uint32_t* flags)
 {
     if (!flags)
         return target;
+    const bool rootPath = rootIsAPath(clip);
     if (target && !target->empty() && clip) {
         LegacyPaths paths(clips);
         clip = paths.findMovieForTarget(clip->displayNode(), *target);
@@ -30,7 +42,7 @@ std::optional<std::string> resolveLoadTarget(LegacyClips& clips, std::optional<s
         *flags &= ~kLoadIntoClipFlag;
         return target;
     }
-    if (target && *target == "/") {
+    if (target && *target == "/" && !rootPath) {
         *flags &= ~kLoadIntoClipFlag;
         const SObject* node = clip ? clip->displayNode() : nullptr;
         if (!node || node->depth() <= 0)

@@ -82,7 +82,7 @@ void ScriptThread::importAssets(int32_t code)
     if (TimelineRegistry* registry = registryOf(m_player)) {
         std::array<ActionList, 4>& held = movie.ensureImportLists();
         for (int i = 0; i < TimelineRegistry::kQueues; ++i)
-            registry->queues[i].moveTimelineEntries(this, held[size_t(i)], false);
+            registry->queues[i].moveTimelineEntries(this, held[size_t(i)]);
     }
 }
 

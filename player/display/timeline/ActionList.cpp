@@ -26,17 +26,30 @@ void ActionList::dropTimeline(const ListedTimeline* timeline, bool keep, const C
     }
 }
 
-size_t ActionList::moveTimelineEntries(const ListedTimeline* timeline, ActionList& target, bool all)
+size_t ActionList::moveTimelineEntries(const ListedTimeline* timeline, ActionList& target)
 {
     size_t moved = 0;
     for (ActionEntry& e : m_entries) {
         if (e.isClear())
             continue;
-        if (e.timeline != timeline) {
-            if (all)
-                continue;
+        if (e.timeline != timeline)
             break;
-        }
+        target.push(e);
+        e = ActionEntry {};
+        ++moved;
+    }
+    return moved;
+}
+
+size_t ActionList::moveEntriesOfTarget(const ListedTimeline* timeline, ActionList& target, bool keepHead)
+{
+    if (&target == this)
+        return 0;
+    size_t moved = 0;
+    for (size_t i = keepHead ? 1 : 0; i < m_entries.size(); ++i) {
+        ActionEntry& e = m_entries[i];
+        if (e.isClear() || e.timeline != timeline)
+            continue;
         target.push(e);
         e = ActionEntry {};
         ++moved;

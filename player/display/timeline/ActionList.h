@@ -65,10 +65,13 @@ public:
     // timeline without clip actions (null or empty 'clipActions').
     void dropTimeline(const ListedTimeline* timeline, bool keep, const ClipActionBlock* clipActions,
         const ClipActionList* clipActionList = nullptr);
-    // Moves the entries of 'timeline' at the head of the list (every one of
-    // them with 'all') to the end of 'target', clearing them here. Answers
-    // how many moved.
-    size_t moveTimelineEntries(const ListedTimeline* timeline, ActionList& target, bool all);
+    // Moves the entries of 'timeline' at the head of the list to the end of
+    // 'target', clearing them here. Answers how many moved.
+    size_t moveTimelineEntries(const ListedTimeline* timeline, ActionList& target);
+    // Moves every entry of 'timeline', in order, to the end of 'target',
+    // clearing them here; with 'keepHead' the list's first entry stays even
+    // when it is one of them (it is the one running). Answers how many moved.
+    size_t moveEntriesOfTarget(const ListedTimeline* timeline, ActionList& target, bool keepHead);
     // The entries of 'other' go before this list's; 'other' is left empty.
     void prependList(ActionList& other);
     // The entries that still run something but the construction entries of

@@ -11,7 +11,9 @@ namespace coreplayer::clipevents {
 constexpr uint32_t kLoad = 0x1;
 constexpr uint32_t kEnterFrame = 0x2;
 constexpr uint32_t kUnload = 0x4;
+constexpr uint32_t kMouseMove = 0x8;
 constexpr uint32_t kMouseDown = 0x10;
+constexpr uint32_t kMouseUp = 0x20;
 constexpr uint32_t kKeyDown = 0x40;
 constexpr uint32_t kKeyUp = 0x80;
 constexpr uint32_t kData = 0x100;

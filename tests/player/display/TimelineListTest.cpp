@@ -165,6 +165,54 @@ TEST(ActionList, DropTimelineWithAndWithoutKeep)
     }
 }
 
+TEST(ActionList, MovingATimelinesEntriesKeepsTheirOrderAndMaybeTheHead)
+{
+    const uint8_t bytes[4] = {};
+    Timeline t(1), other(2);
+    // t's entries carry their position in 'offset' so the order can be read back.
+    const ActionEntry entries[] = {
+        { &t, bytes, 0, -1 },
+        { &other, bytes, 1, -1 },
+        { &t, bytes, 2, -1 },
+        { &t, bytes, 3, -1 },
+    };
+    struct Case {
+        const char* what;
+        bool keepHead;
+        std::vector<int32_t> moved;       // offsets, in the destination's order
+        std::vector<bool> cleared;
+    };
+    const Case cases[] = {
+        { "every entry of t", false, { 0, 2, 3 }, { true, false, true, true } },
+        { "the head stays", true, { 2, 3 }, { false, false, true, true } },
+    };
+    for (const Case& c : cases) {
+        ActionList queue, destination;
+        destination.push({ &other, bytes, 9, -1 });
+        for (const ActionEntry& e : entries)
+            queue.push(e);
+        EXPECT_EQ(queue.moveEntriesOfTarget(&t, destination, c.keepHead), c.moved.size()) << c.what;
+        ASSERT_EQ(destination.size(), c.moved.size() + 1) << c.what;
+        EXPECT_EQ(destination.at(0).offset, 9) << c.what << ": what was there stays first";
+        for (size_t i = 0; i < c.moved.size(); ++i) {
+            EXPECT_EQ(destination.at(i + 1).offset, c.moved[i]) << c.what << " moved " << i;
+            EXPECT_EQ(destination.at(i + 1).timeline, &t) << c.what;
+        }
+        ASSERT_EQ(queue.size(), 4u) << c.what;
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(queue.at(i).isClear(), c.cleared[i]) << c.what << " entry " << i;
+    }
+    // A head that belongs to another timeline is not special.
+    ActionList queue, destination;
+    queue.push({ &other, bytes, 0, -1 });
+    queue.push({ &t, bytes, 1, -1 });
+    EXPECT_EQ(queue.moveEntriesOfTarget(&t, destination, true), 1u);
+    // Moving into the same list moves nothing.
+    queue.push({ &t, bytes, 2, -1 });
+    EXPECT_EQ(queue.moveEntriesOfTarget(&t, queue, false), 0u);
+    EXPECT_EQ(queue.size(), 3u);
+}
+
 TEST(TimelineRegistry, ForgetTimelineLeavesNoTrace)
 {
     TimelineRegistry registry;

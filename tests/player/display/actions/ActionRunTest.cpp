@@ -5,6 +5,7 @@
 
 #include "tests/player/display/actions/LegacyActionsFixture.h"
 
+#include "gc/collector/ZeroCountTable.h"
 #include "player/display/timeline/ClipEvents.h"
 #include "player/display/timeline/TimelineRegistry.h"
 
@@ -76,6 +77,43 @@ TEST(ActionContexts, TheLocalsObjectIsMadeOnDemandAsAnActivation)
     f.runtime.popActionContext();
 }
 
+TEST(ActionContexts, PoppingTheLastContextReapsUnlessTheManagerRunsOnItsOwnContext)
+{
+    struct Case {
+        const char* what;
+        int depth;
+        bool ownContext;
+        uint32_t reaps;
+    };
+    const Case cases[] = {
+        { "the last context", 1, false, 1 },
+        { "one of two: another remains", 2, false, 1 },
+        { "the manager on its own context", 1, true, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LegacyActionsFixture f;
+        TestManager manager;
+        manager.ownContext = c.ownContext;
+        f.runtime.setManager(&manager);
+        KKgc::ZeroCountTable& table = f.tree.gc->zeroCountTable();
+        for (int i = 0; i < c.depth; ++i)
+            f.runtime.pushActionContext(std::make_unique<ActionContext>(f.runtime, 1));
+        const uint32_t before = table.reaps();
+        for (int i = 0; i < c.depth; ++i) {
+            // A new object waits in the table: a reap has work to do.
+            f.heap().makeObject();
+            ASSERT_GT(table.count(), 0u);
+            f.runtime.popActionContext();
+            // Only the pop that leaves no context may reap.
+            if (i + 1 < c.depth) {
+                EXPECT_EQ(table.reaps(), before) << "pop " << i;
+            }
+        }
+        EXPECT_EQ(table.reaps() - before, c.reaps);
+    }
+}
+
 // One block on each queue for the fixture's movie timeline.
 void queueOnEveryList(LegacyActionsFixture& f)
 {
@@ -115,6 +153,7 @@ TEST(ActionRun, TheListsGoToTheManagerOnlyWhenEveryConditionHolds)
         const char* what;
         bool connected, hold, active, executing, suspend, busy, stopped;
         LegacyActions::Run expected;
+        uint32_t platformState = 0;
     };
     // The fixture's player has no VM core.
     const Case cases[] = {
@@ -126,6 +165,8 @@ TEST(ActionRun, TheListsGoToTheManagerOnlyWhenEveryConditionHolds)
         { "manager executing", true, false, true, true, false, false, false, LegacyActions::Run::Dropped },
         { "suspend requested", true, false, true, false, true, false, false, LegacyActions::Run::Dropped },
         { "busy", true, false, true, false, false, true, false, LegacyActions::Run::Dropped },
+        { "the platform at work", true, false, true, false, false, false, false, LegacyActions::Run::Dropped, 2 },
+        { "the platform at work, stopped", true, false, true, false, false, false, true, LegacyActions::Run::Dropped, 1 },
         { "stopped in the debugger", true, false, true, false, false, false, true, LegacyActions::Run::Waiting },
     };
     for (const Case& c : cases) {
@@ -141,6 +182,7 @@ TEST(ActionRun, TheListsGoToTheManagerOnlyWhenEveryConditionHolds)
         if (c.hold)
             f.runtime.debuggerHoldActions();
         f.runtime.setBusy(c.busy);
+        f.runtime.setPlatformState(c.platformState);
         f.runtime.setStopped(c.stopped);
         queueOnEveryList(f);
         EXPECT_EQ(f.runtime.doActions(1), c.expected);

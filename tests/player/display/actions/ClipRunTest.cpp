@@ -7,6 +7,7 @@
 #include "tests/player/display/runner/RunnerTestSupport.h"
 
 #include "legacy/objects/ClipScriptObject.h"
+#include "player/core/async/NetworkASyncMessageImpl.h"
 #include "player/display/list/SObject.h"
 #include "player/display/timeline/ClipEvents.h"
 #include "player/display/timeline/TimelineRegistry.h"
@@ -157,20 +158,130 @@ TEST(ClipRun, AClipWithoutConstructBlocksRunsNothing)
     EXPECT_EQ(idle.runs, 0);
 }
 
+// Both placements of a version-6 movie with a mouse-down block, the run
+// held for a manager that counts.
+struct HeldBroadcast {
+    HeldBroadcast()
+        : r(6, { { ce::kMouseDown, 0, kBlock, {} } })
+    {
+        if (r.movie)
+            r.movie->advanceFrame();
+        r.runtime.setManager(&manager);
+        r.runtime.debuggerHoldActions();
+    }
+    ClipRun r;
+    TestManager manager;
+};
+
 TEST(ClipRun, ABroadcastReachesEveryClipAndRunsWhenAsked)
 {
-    ClipRun r(6, { { ce::kMouseDown, 0, kBlock, {} } });
+    HeldBroadcast held;
+    ClipRun& r = held.r;
+    TestManager& manager = held.manager;
     ASSERT_TRUE(r.clip);
-    r.movie->advanceFrame();
-    TestManager manager;
-    r.runtime.setManager(&manager);
-    r.runtime.debuggerHoldActions();
     // Both placements carry the block: two blocks, one run.
     EXPECT_TRUE(r.runtime.broadcastClipEvent(ce::kMouseDown, true));
     EXPECT_EQ(r.f.registry().queues[TimelineRegistry::kEventQueues[0]].legacyCount(), 2u);
     EXPECT_EQ(manager.runs, 1);
     EXPECT_FALSE(r.runtime.broadcastClipEvent(0x20, true)) << "nobody handles mouse up";
     EXPECT_EQ(manager.runs, 1);
+}
+
+// A message for no target: serving the queue disposes of it, which it tells.
+class ServedMessage final : public NetworkASyncMessageImpl {
+public:
+    explicit ServedMessage(bool& served) : NetworkASyncMessageImpl(0), m_served(served) { }
+    ~ServedMessage() override { m_served = true; }
+    void run(ASyncObject*) override { }
+
+private:
+    bool& m_served;
+};
+
+TEST(ClipRun, ABroadcastThatRanTakesAnUpdateStep)
+{
+    HeldBroadcast held;
+    ClipRun& r = held.r;
+    ASSERT_TRUE(r.clip);
+    r.f.tree.player->setMovieStarted(true);
+    // The update step serves the player's posted messages first.
+    struct Case {
+        const char* what;
+        uint32_t flag;
+        bool runNow;
+        bool stepped;
+    };
+    const Case cases[] = {
+        { "queued and run now", ce::kMouseDown, true, true },
+        { "queued, left for the frame", ce::kMouseDown, false, false },
+        { "nothing queued", 0x20, true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool served = false;
+        r.f.tree.player->postAsyncMessage(new ServedMessage(served));
+        r.runtime.broadcastClipEvent(c.flag, c.runNow);
+        EXPECT_EQ(served, c.stepped);
+        EXPECT_EQ(r.f.tree.player->queuedAsyncMessages(), c.stepped ? 0u : 1u);
+        r.f.tree.player->runAsyncMessages(1000);
+    }
+    r.f.tree.player->setMovieStarted(false);
+}
+
+TEST(ClipRun, RestrictedInputReachesOnlyClipsTheJudgeLetsIn)
+{
+    // Press is not an input event of the restriction.
+    constexpr uint32_t kPress = 0x400;
+    ClipRun r(6, { { ce::kMouseDown, 0, kBlock, {} }, { kPress, 0, kBlock, {} } });
+    ASSERT_TRUE(r.clip);
+    r.movie->advanceFrame();
+    const void* movieContext = r.clip->securityContext();
+    ASSERT_TRUE(movieContext);
+    std::vector<const void*> judged;
+    auto judge = [&](bool verdict) {
+        return [&judged, verdict](const void* context) {
+            judged.push_back(context);
+            return verdict;
+        };
+    };
+    ActionList& queue = r.f.registry().queues[TimelineRegistry::kEventQueues[0]];
+    // Clips without an object yet are kept out whatever the judge says.
+    r.runtime.setInputRestriction(judge(true));
+    EXPECT_FALSE(r.runtime.broadcastClipEvent(ce::kMouseDown, false));
+    EXPECT_EQ(queue.legacyCount(), 0u);
+    for (SObject* node = r.movie->displayNode()->firstChild(); node; node = node->nextSibling())
+        if (auto* timeline = dynamic_cast<ScriptThread*>(node->timeline()))
+            timeline->ensureClipObject(r.heap());
+    struct Case {
+        const char* what;
+        LegacyActions::InputJudge judge;
+        size_t mouseBlocks;
+    };
+    const Case cases[] = {
+        { "not restricted", nullptr, 2 },
+        { "the clips' context let in", judge(true), 2 },
+        { "the clips' context kept out", judge(false), 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        r.runtime.setInputRestriction(c.judge);
+        EXPECT_EQ(r.runtime.restrictsInput(), bool(c.judge));
+        judged.clear();
+        queue.clear();
+        EXPECT_EQ(r.runtime.broadcastClipEvent(ce::kMouseDown, false), c.mouseBlocks > 0);
+        EXPECT_EQ(queue.legacyCount(), c.mouseBlocks);
+        // Only the clips' movie context was asked about.
+        for (const void* context : judged)
+            EXPECT_EQ(context, movieContext);
+        EXPECT_EQ(judged.empty(), !c.judge);
+        // Other events are never held back, nor judged.
+        judged.clear();
+        queue.clear();
+        EXPECT_TRUE(r.runtime.broadcastClipEvent(kPress, false));
+        EXPECT_EQ(queue.legacyCount(), 2u);
+        EXPECT_TRUE(judged.empty());
+    }
+    r.runtime.setInputRestriction(nullptr);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace coreplayer::test::actions {
 namespace {
 
@@ -73,27 +75,30 @@ TEST(CurrentMovie, RunningCodeNamesTheMovieWhoseDataHoldsIt)
     ASSERT_TRUE(m.root && m.other);
     const uint8_t* inOther = m.other->parser().data() + 12;
     const uint8_t* outside = reinterpret_cast<const uint8_t*>(&m);
+    const RunningCode otherCode { inOther, 0 };
     struct Case {
         const char* what;
-        const uint8_t* code;
+        std::optional<RunningCode> code;
         bool busy;
         ScriptPlayer* expected;
     };
     const Case cases[] = {
-        { "in the other movie", inOther, false, m.other },
-        { "in no movie", outside, false, nullptr },
-        { "no address", nullptr, false, nullptr },
-        { "busy", inOther, true, nullptr },
+        { "in the other movie", otherCode, false, m.other },
+        { "in no movie", RunningCode { outside, 0 }, false, nullptr },
+        { "no address", RunningCode {}, false, nullptr },
+        { "no record", std::nullopt, false, nullptr },
+        { "the record's flag set", RunningCode { inOther, 1 }, false, nullptr },
+        { "busy", otherCode, true, nullptr },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         m.runtime.setBusy(c.busy);
         CurrentMovieScope scope(m.runtime);
-        scope.enterForCode(m.root, c.code, nullptr);
+        scope.enterForCode(m.root, c.code ? &*c.code : nullptr, nullptr);
         EXPECT_EQ(m.rules(), m.root);
         EXPECT_EQ(m.code(), c.expected);
         // Entered once: a second entry changes nothing.
-        scope.enterForCode(m.other, inOther, nullptr);
+        scope.enterForCode(m.other, &otherCode, nullptr);
         EXPECT_EQ(m.rules(), m.root);
     }
     m.runtime.setBusy(false);

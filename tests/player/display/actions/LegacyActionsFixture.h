@@ -50,6 +50,7 @@ public:
     bool suspendRequested() const override { return suspend; }
     bool insideRun() const override { return inside; }
     bool onActionThread() const override { return actionThread; }
+    bool onOwnExecutionContext() const override { return ownContext; }
     void runActions(int flag) override
     {
         ++runs;
@@ -60,7 +61,7 @@ public:
     void continueSuspended(bool step) override { continued.push_back(step); }
 
     bool active = true, executing = false, suspend = false;
-    bool inside = false, actionThread = false;
+    bool inside = false, actionThread = false, ownContext = false;
     int pump = 0;
     int runs = 0;
     std::vector<bool> continued;

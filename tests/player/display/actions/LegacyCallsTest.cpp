@@ -7,6 +7,8 @@
 
 #include "gc/collector/ZeroCountTable.h"
 #include "legacy/objects/ClipScriptObject.h"
+#include "player/core/intervals/IntervalMgr.h"
+#include "player/core/intervals/IntervalTimer.h"
 #include "tests/support/StackScrub.h"
 
 #include <gtest/gtest.h>
@@ -311,6 +313,88 @@ TEST(DeferredCalls, AtMost2048AreKeptAndTheyRunOnlyForADebugger)
         }
         EXPECT_EQ(f.runtime.argumentStack().size(), 0u);
     }
+}
+
+// A timer that counts how often a deferred firing of it was completed.
+class CompletingTimer final : public IntervalTimer {
+public:
+    CompletingTimer(IntervalMgr& manager, int& completions)
+        : IntervalTimer(manager, 1000, true, nullptr, nullptr), m_completions(completions)
+    {
+    }
+    void fire(IntervalMgr&) override { }
+    void deferredCompletion() override { ++m_completions; }
+
+private:
+    int& m_completions;
+};
+
+CompletingTimer* addTimer(IntervalMgr& intervals, int& completions, int32_t* id = nullptr)
+{
+    auto* timer = new (intervals.host().gc(), KKgc::GC::kZero | KKgc::GC::kContainsPointers | KKgc::GC::kFinalize
+        | KKgc::GC::kExactlyTraced) CompletingTimer(intervals, completions);
+    const int32_t added = intervals.addTimer(timer);
+    if (id)
+        *id = added;
+    return timer;
+}
+
+TEST(DeferredCalls, AnIntervalsFiringIsCompletedUnlessTheTimerWentFirst)
+{
+    for (bool connected : { false, true }) {
+        SCOPED_TRACE(connected);
+        LegacyActionsFixture f;
+        IntervalMgr& intervals = *f.tree.player->intervals();
+        int kept = 0, gone = 0, goneInRun = 0;
+        int32_t goneId = 0, goneInRunId = 0;
+        CompletingTimer* keptTimer = addTimer(intervals, kept);
+        CompletingTimer* goneTimer = addTimer(intervals, gone, &goneId);
+        CompletingTimer* goneInRunTimer = addTimer(intervals, goneInRun, &goneInRunId);
+        EXPECT_TRUE(f.runtime.addDeferredInterval(*keptTimer));
+        EXPECT_TRUE(f.runtime.addDeferredInterval(*goneTimer));
+        // A deferred call whose native removes a timer whose record comes later.
+        f.natives.body = [&](legacy::NativeCall&) {
+            intervals.cancel(goneInRunId);
+            intervals.purge();
+        };
+        LegacyActions::Call call;
+        call.function = f.function();
+        EXPECT_TRUE(f.runtime.addDeferredCall(call));
+        EXPECT_TRUE(f.runtime.addDeferredInterval(*goneInRunTimer));
+        EXPECT_TRUE(f.runtime.addDeferredInterval(*keptTimer));
+        EXPECT_EQ(f.runtime.deferredCallCount(), 5u);
+        // Removed before the run: its record never reaches it.
+        ASSERT_TRUE(intervals.cancel(goneId));
+        intervals.purge();
+        ASSERT_EQ(intervals.find(goneId), nullptr);
+        if (connected)
+            f.connectDebugger();
+        f.runtime.runDeferredCalls();
+        EXPECT_EQ(kept, connected ? 2 : 0);
+        EXPECT_EQ(gone, 0);
+        EXPECT_EQ(goneInRun, 0);
+        EXPECT_EQ(f.natives.calls, connected ? 1 : 0);
+        EXPECT_EQ(f.runtime.deferredCallCount(), 0u);
+        f.runtime.argumentStack().truncate(0);
+    }
+}
+
+TEST(DeferredCalls, IntervalRecordsShareTheCap)
+{
+    LegacyActionsFixture f;
+    IntervalMgr& intervals = *f.tree.player->intervals();
+    int completions = 0;
+    CompletingTimer* timer = addTimer(intervals, completions);
+    for (size_t i = 0; i < LegacyActions::kMaxDeferredCalls; ++i)
+        ASSERT_TRUE(f.runtime.addDeferredInterval(*timer)) << i;
+    EXPECT_FALSE(f.runtime.addDeferredInterval(*timer));
+    LegacyActions::Call call;
+    call.function = f.function();
+    EXPECT_FALSE(f.runtime.addDeferredCall(call));
+    f.connectDebugger();
+    f.runtime.runDeferredCalls();
+    EXPECT_EQ(completions, int(LegacyActions::kMaxDeferredCalls));
+    EXPECT_EQ(f.natives.calls, 0);
 }
 
 // Defers a call of 'function' on a new object named only by the handle returned.

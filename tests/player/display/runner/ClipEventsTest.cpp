@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace coreplayer;
@@ -23,14 +24,16 @@ using Bytes = std::vector<uint8_t>;
 
 const Bytes kFirst { 0x07, 0x00 }, kSecond { 0x06, 0x00 }, kThird { 0x09, 0x09, 0x00 };
 
-// A movie of 'version' placing sprite 3 at depth 1 with the clip actions.
+// A movie of 'version' placing sprite 3 at depth 1 with the clip actions
+// (by a placement tag of 'placeVersion').
 struct ClipMovie {
     ClipMovie(int version, const std::vector<qvx::ClipAction>& actions, std::optional<uint32_t> allEvents = {},
-        qvx::TagList inner = qvx::TagList().showFrame())
+        qvx::TagList inner = qvx::TagList().showFrame(), int placeVersion = 2)
     {
         qvx::QvxWriter w(uint8_t(version), { 0, 4000, 0, 3000 }, 12 << 8);
         w.defineSprite(3, inner);
         qvx::Placement p = placeAt(1, 3);
+        p.version = placeVersion;
         p.clipActions = qvx::clipActionBlock(actions, version, allEvents);
         w.placeObject(p).showFrame().end();
         movie = f.load(w);
@@ -62,9 +65,10 @@ struct ClipMovie {
 
 TEST(ClipEvents, OldMoviesReadNarrowFlagsAndNewMoviesWideOnes)
 {
-    for (int version : { 5, 6 }) {
-        SCOPED_TRACE(version);
-        ClipMovie m(version, { { ce::kLoad | ce::kMouseDown, 0, kFirst, {} }, { ce::kEnterFrame, 0, kSecond, {} } });
+    for (auto [version, placeVersion] : { std::pair { 5, 2 }, { 6, 2 }, { 5, 3 }, { 6, 3 } }) {
+        SCOPED_TRACE(testing::Message() << "version " << version << ", placement " << placeVersion);
+        ClipMovie m(version, { { ce::kLoad | ce::kMouseDown, 0, kFirst, {} }, { ce::kEnterFrame, 0, kSecond, {} } }, {},
+            qvx::TagList().showFrame(), placeVersion);
         ASSERT_TRUE(m.clip && m.clip->clipActionList());
         EXPECT_EQ(m.clip->clipActionList()->allEvents(), ce::kLoad | ce::kMouseDown | ce::kEnterFrame);
         EXPECT_TRUE(m.clip->deliverClipEvent(ce::kLoad, 0, false, nullptr));

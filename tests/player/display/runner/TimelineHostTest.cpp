@@ -41,5 +41,31 @@ TEST(TimelineHost, ATimelineThatOutlivesItsHostNoLongerUsesItsSeams)
     EXPECT_EQ(otherSeams.stops, 1) << "a timeline whose host lives stops its stream sound through it";
 }
 
+// Two fixtures alive at once share the process heap: the one made second
+// must leave it to the first (fixtures go in the reverse order of their
+// making, as collector entries must).
+TEST(TimelineHost, TwoPlayersWithMoviesAliveAtOnceBothGo)
+{
+    qvx::QvxWriter w(8, { 0, 4000, 0, 3000 }, 12 << 8);
+    w.defineShape(1, 1, square());
+    w.placeObject(placeAt(1, 1)).showFrame().end();
+    RunnerFixture first;
+    ScriptPlayer* shown = first.load(w);
+    ASSERT_TRUE(shown);
+    shown->advanceFrame();
+    {
+        RunnerFixture second;
+        ScriptPlayer* movie = second.load(w);
+        ASSERT_TRUE(movie);
+        movie->advanceFrame();
+    }
+    // The first player's tree is still whole.
+    ASSERT_TRUE(first.tree.root());
+    EXPECT_EQ(first.tree.root()->firstChild(), shown->displayNode());
+    ASSERT_TRUE(shown->displayNode());
+    EXPECT_TRUE(shown->displayNode()->firstChild());
+    shown->advanceFrame();
+}
+
 } // namespace
 } // namespace coreplayer::test
