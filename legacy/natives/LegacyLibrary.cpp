@@ -7,6 +7,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstdlib>
 #include <sstream>
 
 namespace legacy {
@@ -34,6 +35,14 @@ bool parseNumber(const std::string& word, uint32_t& out)
 {
     const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), out);
     return error == std::errc() && end == word.data() + word.size();
+}
+
+// An argument word: "text" (no blanks) or a number.
+ScriptAtom argumentOf(ScriptHeap& heap, const std::string& word)
+{
+    if (word.size() >= 2 && word.front() == '"' && word.back() == '"')
+        return heap.string(word.substr(1, word.size() - 2));
+    return heap.number(std::strtod(word.c_str(), nullptr));
 }
 
 // Splits "parent.name" into the parent object and the last name.
@@ -75,10 +84,21 @@ std::vector<LibraryError> applyLegacyLibrary(ScriptHeap& heap, NativeClassTable&
             uint32_t classId = 0, index = 0;
             if (a == "object" && b.empty())
                 value = ScriptAtom::object(heap.makeObject());
+            else if (a == "new" && !b.empty()) {
+                std::vector<ScriptAtom> args;
+                for (std::string word = names; !word.empty(); word.clear(), words >> word)
+                    args.push_back(argumentOf(heap, word));
+                ScriptObject* made = constructWith(resolve(heap, b), heap.makeObject(), args);
+                if (!made) {
+                    fail("no such class");
+                    continue;
+                }
+                value = ScriptAtom::object(made);
+            }
             else if (parseNumber(a, classId) && parseNumber(b, index) && names.empty())
                 makeNativeFunction(heap, table, classId, index, true, value);
             else {
-                fail("expected '= object' or '= <class> <index>'");
+                fail("expected '= object', '= new <class> <arguments>' or '= <class> <index>'");
                 continue;
             }
             parent->setMemberByName(name, value);

@@ -12,6 +12,7 @@
 #include "legacy/natives/NativeClassTable.h"
 #include "legacy/natives/StringNatives.h"
 #include "legacy/natives/TVNatives.h"
+#include "legacy/natives/XMLNatives.h"
 
 #include <vector>
 
@@ -50,6 +51,7 @@ private:
     DateNatives m_dates;
     ArrayNatives m_arrays;
     StringNatives m_strings;
+    XMLNatives m_xml;
 };
 
 } // namespace legacy

@@ -1,5 +1,6 @@
 #include "legacy/objects/ScriptObject.h"
 
+#include "gc/collector/DyingInSweep.h"
 #include "gc/collector/GC.h"
 
 #include "legacy/objects/ClipMemberAnswers.h"
@@ -53,6 +54,8 @@ ScriptObject::~ScriptObject()
         m_handle->object = nullptr;
     if (!releasesReferences())
         return;
+    if (m_nativeCell && !KKgc::isDyingInSweep(m_nativeCell))
+        m_nativeCell->decRef();
     for (uint32_t i = 0; i < m_count; ++i)
         m_slots[i].value.release();
     if (m_properties)
@@ -64,6 +67,7 @@ bool ScriptObject::gcTrace(KKgc::GC* gc, size_t)
     for (uint32_t i = 0; i < m_count; ++i)
         RCScriptAtom::trace(gc, m_slots[i].value);
     gc->markPointer(m_protoCache);
+    gc->markPointer(m_nativeCell);
     forEachPropertyRecord([gc](const PropertyRecord& record) {
         RCScriptAtom::trace(gc, record.watchCallback);
         RCScriptAtom::trace(gc, record.watchUserData);
@@ -77,6 +81,21 @@ void ScriptObject::forEachPropertyRecord(const std::function<void(const Property
 {
     if (m_properties)
         m_properties->forEach(f);
+}
+
+void ScriptObject::setNativeCell(uint8_t kind, HeapCell* cell)
+{
+    if (cell != m_nativeCell) {
+        if (cell)
+            cell->incRef();
+        HeapCell* old = m_nativeCell;
+        m_nativeCell = cell;
+        KKgc::pageHeaderOf(this)->gc->markingBarrier(this);
+        // Last: the release may start a reap.
+        if (old)
+            old->decRef();
+    }
+    setNative(kind, cell);
 }
 
 ScriptObjectHandle* ScriptObject::getHandle()

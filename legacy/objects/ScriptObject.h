@@ -28,6 +28,8 @@
 // barrier (RCScriptAtom::set with the object as holder). Native data is
 // not traced: a payload holds no counted reference, and names any legacy
 // object it needs by handle or by a pointer the object's destructor clears.
+// A payload that is itself a cell of the heap (an XML node) is the one
+// exception: the object counts and traces it (setNativeCell).
 
 #include "legacy/objects/HeapCell.h"
 #include "legacy/objects/ScriptAtom.h"
@@ -126,6 +128,10 @@ public:
         m_kind = kind;
         m_nativeData = data;
     }
+    // A counted collected payload: the object holds a count on 'cell' (null
+    // drops the one held), traces it, and gives it as its native data.
+    void setNativeCell(uint8_t kind, HeapCell* cell);
+    HeapCell* nativeCell() const { return m_nativeCell; }
     // The data when the kind is 'kind', else null.
     void* nativePayloadOf(uint8_t kind) const { return m_kind == kind ? m_nativeData : nullptr; }
     // Still plain: kind 0, no native payload or destructor, no function.
@@ -300,6 +306,7 @@ private:
     ScriptObjectHandle* m_handle = nullptr;
     std::optional<NativeMethod> m_method;
     void* m_nativeData = nullptr;
+    HeapCell* m_nativeCell = nullptr;
     NativeDataDestructor m_destructor = nullptr;
     uint32_t m_flags = 0;
     uint32_t m_eventMask = 0;
