@@ -330,7 +330,6 @@ void Amf0Writer::writeDate(Amf0Slot& slot)
 void Amf0Writer::writeXML(Amf0Slot& slot)
 {
     if (!reading()) {
-        remember(slot.value.objectValue());
         m_stream.writeString(xmlTextOf(m_heap, slot.value.objectValue()), Amf0StringKind::Long);
         return;
     }

@@ -8,7 +8,7 @@
 // index). An object whose index no longer fits 16 bits is written in full
 // again and takes a new index, as a reader's table grows in step with the
 // writer's, so every reader resolves every reference it is sent. Dates
-// never enter the table; a written XML document does, a read one does not.
+// and XML documents never enter the table, in either direction.
 //
 // Nesting is capped at kMaxNesting levels in both directions: a reader
 // that meets a deeper value fails its stream (the message is dropped), a
