@@ -178,13 +178,16 @@ uint8_t Amf0Writer::markerOf(const ScriptAtom& value, std::string& className) co
 void Amf0Writer::writeName(const ScriptAtom& name)
 {
     const ScriptString* string = name.stringRep();
+    // A name too long for its length field fails the message.
     m_stream.writeString(string ? textToZero(string) : std::string_view(), Amf0StringKind::Short);
 }
 
 ScriptAtom Amf0Writer::readName()
 {
+    // Up to a zero byte, as the text of a value.
+    const std::string text = m_stream.readString(Amf0StringKind::Short);
     ScriptAtom name;
-    name.setName(m_heap, m_stream.readString(Amf0StringKind::Short));
+    name.setName(m_heap, std::string_view(text).substr(0, text.find('\0')));
     return name;
 }
 
