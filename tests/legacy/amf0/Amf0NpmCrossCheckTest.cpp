@@ -24,6 +24,7 @@
 #include "legacy/amf0/Amf0Writer.h"
 #include "legacy/natives/XMLNatives.h"
 #include "legacy/objects/DateObject.h"
+#include "tests/net/realtime/rtmfp/crypto/HexText.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestFolders.h"
 
@@ -46,16 +47,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-std::string hexOf(std::string_view bytes)
-{
-    std::string out;
-    char digits[4];
-    for (unsigned char b : bytes) {
-        std::snprintf(digits, sizeof digits, "%02x", b);
-        out += digits;
-    }
-    return out;
-}
+std::string hexOf(std::string_view bytes) { return ::hexOf(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()); }
 
 std::string bitsOf(double d)
 {

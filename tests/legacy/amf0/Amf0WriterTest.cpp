@@ -10,6 +10,7 @@
 #include "legacy/natives/XMLNatives.h"
 #include "legacy/objects/DateObject.h"
 #include "tests/base/vmpi/ScopedTimeZone.h"
+#include "tests/net/realtime/rtmfp/crypto/HexText.h"
 
 #include <gtest/gtest.h>
 
@@ -23,17 +24,6 @@ namespace legacy::test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-std::string hexOf(const Bytes& bytes)
-{
-    std::string out;
-    char digits[4];
-    for (uint8_t b : bytes) {
-        std::snprintf(digits, sizeof digits, "%02x", b);
-        out += digits;
-    }
-    return out;
-}
 
 struct Classes final : Amf0ClassLookup {
     ScriptObject* constructorFor(std::string_view name) const override
@@ -94,14 +84,6 @@ struct AmfWorld : World {
     }
     ScriptObject* object() { return make("Object"); }
 };
-
-Bytes bytesOf(const std::string& hex)
-{
-    Bytes out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        out.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
 
 TEST(Amf0Writer, BytesOfEachKindOfValue)
 {
@@ -260,7 +242,7 @@ TEST(Amf0Writer, MarkersThatLeaveTheValueAlone)
         { "object without its end", "0300016100", true, "" },
     };
     for (const Case& c : cases) {
-        const Bytes bytes = bytesOf(c.hex);
+        const Bytes bytes = hex(c.hex);
         Amf0Writer reader(bytes.data(), bytes.size(), w.heap);
         ScriptAtom value = w.heap.string("kept");
         reader.writeTopValue(value);
