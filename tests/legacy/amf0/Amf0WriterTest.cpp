@@ -10,6 +10,7 @@
 #include "legacy/natives/XMLNatives.h"
 #include "legacy/objects/DateObject.h"
 #include "tests/base/vmpi/ScopedTimeZone.h"
+#include "tests/gc/collector/CollectorTestSupport.h"
 #include "tests/net/realtime/rtmfp/crypto/HexText.h"
 
 #include <gtest/gtest.h>
@@ -419,6 +420,81 @@ TEST(Amf0Writer, SharedObjectDataAndChangeEvents)
     quietReader.readSharedObjectData(quiet, plainBytes.size());
     EXPECT_FALSE(quiet.changesCameIn);
 }
+
+// On a heap that collects (at every allocation in the greedy mode), what a
+// read makes is held by the objects it is stored in: once the codec is
+// gone, a collection that does not scan the stack leaves the graph rooted
+// in one place whole (shared, nested objects, Dates, XML documents).
+class Amf0OnACollector : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(Amf0OnACollector, ReadGraphsAreHeldByTheirStores)
+{
+    KKgc::GCConfig config;
+    config.mode = GetParam();
+    KKgc::test::TestCollector collector(config);
+    {
+        ScriptHeap heap(*collector.get());
+        heap.setContentVersion(10);
+        heap.setCaseSensitive(true);
+        DirectCallPath path;
+        base::FastRandomState random;
+        LegacyNatives natives(path, random);
+        ASSERT_TRUE(natives.makeGlobalObjects(heap).empty());
+
+        // 40 children, each an Array of an Object shared with the next
+        // child, a Date and an XML document.
+        std::string hexText = "03";
+        for (int i = 0; i < 40; ++i) {
+            char name[8];
+            std::snprintf(name, sizeof name, "c%02d", i);
+            hexText += "0003" + ::hexOf(reinterpret_cast<const uint8_t*>(name), 3);
+            hexText += "0a00000003";
+            // The table: the top object, then per pair of children the
+            // first's Array and Object and the second's Array.
+            char reference[8];
+            std::snprintf(reference, sizeof reference, "07%04x", 3 * (i / 2) + 2);
+            hexText += i % 2 ? std::string(reference) : "03000176" "00" "4000000000000000" "000009";
+            hexText += "0b" "4271f71fb04cb000" "0000";
+            hexText += "0f00000004" "3c612f3e";
+        }
+        hexText += "000009";
+        const Bytes bytes = hex(hexText);
+        ScriptObjectRoot kept;
+        {
+            Amf0Writer reader(bytes.data(), bytes.size(), heap);
+            ScriptAtom value;
+            reader.writeTopValue(value, true);
+            ASSERT_FALSE(reader.stream().failed());
+            kept = value.objectValue();
+        }
+        KKgc::test::clearStackBelow();
+        collector->collect(KKgc::CollectOptions::kSkipStackScan);
+        ASSERT_NE(kept.get(), nullptr);
+        for (int i = 0; i < 40; ++i) {
+            char name[8];
+            std::snprintf(name, sizeof name, "c%02d", i);
+            ScriptObject* child = kept->getMember(name).objectValue();
+            ASSERT_TRUE(child && child->isArray()) << name;
+            ScriptObject* shared = child->getElement(0).objectValue();
+            ASSERT_NE(shared, nullptr) << name;
+            EXPECT_EQ(shared->getMember("v").numberValue(), 2) << name;
+            if (i % 2) {
+                EXPECT_EQ(shared, kept->getMember(std::string("c") + char('0' + (i - 1) / 10) + char('0' + (i - 1) % 10))
+                                      .objectValue()->getElement(0).objectValue())
+                    << name;
+            }
+            EXPECT_EQ(dateTimeOf(child->getElement(1).objectValue()), 1234567890123.0) << name;
+            EXPECT_EQ(xmlTextOf(heap, child->getElement(2).objectValue()), "<a />") << name;
+        }
+        kept.reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Amf0OnACollector,
+    ::testing::Values(KKgc::GCConfig::kModeIncremental, KKgc::GCConfig::kModeGreedy),
+    [](const ::testing::TestParamInfo<uint32_t>& info) {
+        return info.param == KKgc::GCConfig::kModeGreedy ? "Greedy" : "Incremental";
+    });
 
 } // namespace
 } // namespace legacy::test
