@@ -7,8 +7,7 @@
 
 #include "legacy/natives/DateNatives.h"
 #include "legacy/objects/DateObject.h"
-#include "tests/legacy/natives/LegacyWorld.h"
-#include "tests/vm/support/BuiltinCore.h"
+#include "tests/legacy/script/LegacyVmFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -41,28 +40,14 @@ struct PeerConstructor final : legacy::NativeHandler {
     bool refuse = false;
 };
 
-class LegacyPeersTest : public BuiltinCoreTest {
+class LegacyPeersTest : public LegacyVmTest {
 protected:
-    void SetUp() override
-    {
-        BuiltinCoreTest::SetUp();
-        m_world = std::make_unique<legacy::test::World>();
-    }
-    void TearDown() override
-    {
-        m_world.reset();
-        BuiltinCoreTest::TearDown();
-    }
-    legacy::test::World& world() { return *m_world; }
-    legacy::OxmBridge bridge() { return legacy::OxmBridge { world().heap, toplevel(), nullptr }; }
     ScriptObject* peerClass(PeerConstructor& handler)
     {
         ScriptObject* function = world().heap.makeNativeFunction(&handler, 0);
         function->setMemberByName("prototype", ScriptAtom::object(world().heap.makeObject()));
         return function;
     }
-
-    std::unique_ptr<legacy::test::World> m_world;
 };
 
 TEST_P(LegacyPeersTest, PeersAreMadeByTheNamedClassWithTheArgumentsInOrder)

@@ -9,8 +9,7 @@
 #include "base/vmpi/VMPITime.h"
 #include "legacy/objects/DateObject.h"
 #include "vm/core/coreservices/CoreInterrupts.h"
-#include "tests/legacy/natives/LegacyWorld.h"
-#include "tests/vm/support/BuiltinCore.h"
+#include "tests/legacy/script/LegacyVmFixture.h"
 #include "tests/vm/support/ScriptErrorExpect.h"
 #include "vm/builtins/date/DateObject.h"
 #include "vm/core/arrays/ArrayObject.h"
@@ -27,21 +26,8 @@ namespace {
 using legacy::ScriptAtom;
 using legacy::ScriptObject;
 
-class OxmValueConversionTest : public BuiltinCoreTest {
+class OxmValueConversionTest : public LegacyVmTest {
 protected:
-    // The legacy heap lives inside the core's lifetime: made after it, gone
-    // before it.
-    void SetUp() override
-    {
-        BuiltinCoreTest::SetUp();
-        m_world = std::make_unique<legacy::test::World>();
-    }
-    void TearDown() override
-    {
-        m_world.reset();
-        BuiltinCoreTest::TearDown();
-    }
-    legacy::OxmBridge bridge() { return legacy::OxmBridge { world().heap, toplevel(), nullptr }; }
     Atom toOxm(const ScriptAtom& value) { return legacy::convertScriptAtomToOxmAtom(bridge(), value); }
     ScriptAtom toLegacy(Atom atom) { return legacy::convertOxmAtomToScriptAtom(bridge(), atom); }
     OxmObject* object(Atom atom) { return isObjectAtom(atom) ? atomPointer<OxmObject>(atom) : nullptr; }
@@ -51,10 +37,6 @@ protected:
         auto* date = dynamic_cast<DateObject*>(object(atom));
         return date ? date->getTime() : -1;
     }
-
-    legacy::test::World& world() { return *m_world; }
-
-    std::unique_ptr<legacy::test::World> m_world;
 };
 
 TEST_P(OxmValueConversionTest, PrimitivesBothWays)
