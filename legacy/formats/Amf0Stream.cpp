@@ -128,6 +128,19 @@ void Amf0Stream::writeU32(uint32_t v)
     }
 }
 
+void Amf0Stream::patchU32(uint64_t at, uint32_t v)
+{
+    if (m_failed || !m_writing || at + 4 > m_position) {
+        m_failed = true;
+        return;
+    }
+    uint8_t* bytes = m_owned.get() + at;
+    bytes[0] = uint8_t(v >> 24);
+    bytes[1] = uint8_t(v >> 16);
+    bytes[2] = uint8_t(v >> 8);
+    bytes[3] = uint8_t(v);
+}
+
 void Amf0Stream::writeDouble(double v)
 {
     const uint64_t bits = std::bit_cast<uint64_t>(v);

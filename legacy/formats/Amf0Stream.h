@@ -52,6 +52,9 @@ public:
     void writeU8(uint8_t v);
     void writeU16(uint16_t v);
     void writeU32(uint32_t v);
+    // Rewrites the four written bytes at 'at'; past the written bytes (or
+    // on a reading stream) it fails the stream.
+    void patchU32(uint64_t at, uint32_t v);
     // The IEEE double, high word first.
     void writeDouble(double v);
     void writeBytes(const void* data, size_t n);

@@ -4,6 +4,7 @@
 // empty slot, never used or deleted) and its 16 attribute bits.
 //
 // Attribute bits: 0x0001 DontEnum, 0x0002 DontDelete, 0x0004 ReadOnly,
+// 0x0008 / 0x0010 a shared object's member changed / sent (the AMF0 codec's),
 // 0x0020 made in an activation object, 0x0080 hidden below version 6,
 // 0x0100 removed by every plain store, 0x0200 made by addProperty, 0x0400
 // hidden in version 6, 0x0800 has a record in the object's property table,
@@ -21,6 +22,9 @@ struct ScriptVariable {
     static constexpr uint16_t kDontEnum = 0x0001;
     static constexpr uint16_t kDontDelete = 0x0002;
     static constexpr uint16_t kReadOnly = 0x0004;
+    // A shared object's member: changed, sent to the server.
+    static constexpr uint16_t kSharedChanged = 0x0008;
+    static constexpr uint16_t kSharedSent = 0x0010;
     static constexpr uint16_t kActivation = 0x0020;
     static constexpr uint16_t kHiddenBelow6 = 0x0080;
     static constexpr uint16_t kRemovedByStore = 0x0100;

@@ -1,5 +1,6 @@
 #include "storage/shared/Amf0Scalars.h"
 
+#include "legacy/formats/Amf0Markers.h"
 #include "legacy/formats/Amf0Stream.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
@@ -16,12 +17,6 @@ namespace storage {
 
 using namespace qorex;
 
-namespace {
-
-enum Marker : uint8_t { kNumber = 0, kBoolean = 1, kString = 2, kNull = 5, kUndefined = 6, kLongString = 12 };
-
-} // namespace
-
 void writeAmf0Scalar(Toplevel* top, Atom value, Bytes& out)
 {
     legacy::Amf0Stream stream;
@@ -29,15 +24,15 @@ void writeAmf0Scalar(Toplevel* top, Atom value, Bytes& out)
         double number = numberAtomValue(value);
         if (number != number)
             number = std::numeric_limits<double>::quiet_NaN();
-        stream.writeU8(kNumber);
+        stream.writeU8(legacy::kAmf0Number);
         stream.writeDouble(number);
     } else if (isBooleanAtom(value)) {
-        stream.writeU8(kBoolean);
+        stream.writeU8(legacy::kAmf0Boolean);
         stream.writeU8(value == kTrueAtom ? 1 : 0);
     } else if (value == kUndefinedAtom) {
-        stream.writeU8(kUndefined);
+        stream.writeU8(legacy::kAmf0Undefined);
     } else if (isNullOrUndefinedAtom(value)) {
-        stream.writeU8(kNull);
+        stream.writeU8(legacy::kAmf0Null);
     } else if (isStringAtom(value)) {
         StringUtf8Copy text(top->core()->atomToString(value));
         const std::string_view bytes(text.data(), size_t(text.length()));
@@ -61,26 +56,26 @@ bool readAmf0Scalar(Toplevel* top, const uint8_t* data, size_t size, size_t& pos
     legacy::Amf0Stream stream(data + position, size - position);
     const uint8_t marker = stream.readU8();
     switch (marker) {
-    case kNumber: {
+    case legacy::kAmf0Number: {
         const double number = stream.readDouble();
         if (stream.failed())
             return false;
         value = top->core()->doubleToAtom(number);
         break;
     }
-    case kBoolean: {
+    case legacy::kAmf0Boolean: {
         const uint8_t flag = stream.readU8();
         if (stream.failed())
             return false;
         value = booleanAtom(flag != 0);
         break;
     }
-    case kNull:
-    case kUndefined:
-        value = marker == kNull ? kNullObjectAtom : kUndefinedAtom;
+    case legacy::kAmf0Null:
+    case legacy::kAmf0Undefined:
+        value = marker == legacy::kAmf0Null ? kNullObjectAtom : kUndefinedAtom;
         break;
-    case kString:
-    case kLongString: {
+    case legacy::kAmf0String:
+    case legacy::kAmf0LongString: {
         const std::string text = stream.readString(legacy::Amf0StringKind(marker));
         if (stream.failed() || text.size() > size_t(std::numeric_limits<int32_t>::max()))
             return false;
