@@ -1,8 +1,10 @@
 #pragma once
 // One player's built-in classes: the class table with the handlers of the
 // classes built here bound to their rows, and the global objects made from
-// them (TVnative, TVconstructor, Object, Function, NaN, Infinity, then the
-// library's bindings).
+// them (TVnative, TVconstructor, Object, Function, NaN, Infinity, System
+// with its capabilities, NetConnection and SharedObject, then the library's
+// bindings). The player binds the rows of its own classes (the capabilities
+// query of class 11 among them) to the table before it makes the globals.
 
 #include "legacy/natives/ArrayNatives.h"
 #include "legacy/natives/CoreNatives.h"
@@ -11,6 +13,7 @@
 #include "legacy/natives/LegacyLibrary.h"
 #include "legacy/natives/NativeClassTable.h"
 #include "legacy/natives/StringNatives.h"
+#include "legacy/natives/SystemObjects.h"
 #include "legacy/natives/TVNatives.h"
 
 #include <vector>
@@ -34,7 +37,8 @@ public:
 
     NativeClassTable& table() { return m_table; }
 
-    // Makes the global objects on 'global' (of 'heap'); the library lines
+    // Makes the global objects on the heap's `_global` (a ScriptHeap::
+    // GlobalScope gives another security context's); the library lines
     // that could not be applied.
     std::vector<LibraryError> makeGlobalObjects(ScriptHeap& heap);
 
@@ -50,6 +54,7 @@ private:
     DateNatives m_dates;
     ArrayNatives m_arrays;
     StringNatives m_strings;
+    SystemObjects m_system;
 };
 
 } // namespace legacy

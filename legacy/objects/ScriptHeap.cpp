@@ -76,6 +76,16 @@ void ScriptHeap::start(KKgc::GC& collector)
     m_global->incRef();
 }
 
+ScriptHeap::GlobalScope::GlobalScope(ScriptHeap& heap, ScriptObject* global)
+    : m_heap(heap), m_previous(heap.m_global)
+{
+    // The heap's own count stays on the first global; 'global' is rooted
+    // by its holder, the replaced one by m_previous.
+    m_heap.m_global = global;
+}
+
+ScriptHeap::GlobalScope::~GlobalScope() { m_heap.m_global = m_previous.get(); }
+
 ScriptHeap::~ScriptHeap()
 {
     for (NativeClass* cls : m_classes)
