@@ -36,6 +36,7 @@ LegacyNatives::LegacyNatives(NativeCallPath& path, base::FastRandomState& random
     m_table.bind(DateNatives::kClassId, m_dates);
     m_table.bind(ArrayNatives::kClassId, m_arrays);
     m_table.bind(StringNatives::kClassId, m_strings);
+    m_namedRows.bindTo(m_table);
 }
 
 std::vector<LibraryError> LegacyNatives::makeGlobalObjects(ScriptHeap& heap)

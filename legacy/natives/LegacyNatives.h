@@ -11,6 +11,7 @@
 #include "legacy/natives/DateNatives.h"
 #include "legacy/natives/GlobalNatives.h"
 #include "legacy/natives/LegacyLibrary.h"
+#include "legacy/natives/NamedClassRows.h"
 #include "legacy/natives/NativeClassTable.h"
 #include "legacy/natives/StringNatives.h"
 #include "legacy/natives/SystemObjects.h"
@@ -55,6 +56,7 @@ private:
     ArrayNatives m_arrays;
     StringNatives m_strings;
     SystemObjects m_system;
+    NamedClassRows m_namedRows;
 };
 
 } // namespace legacy

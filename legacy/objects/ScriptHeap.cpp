@@ -212,6 +212,14 @@ void ScriptHeap::detachValueStack(ValueStack* stack)
     m_valueStacks.erase(std::remove(m_valueStacks.begin(), m_valueStacks.end(), stack), m_valueStacks.end());
 }
 
+NativeHandler* ScriptHeap::classHandler(std::string_view name) const
+{
+    for (auto it = m_classes.rbegin(); it != m_classes.rend(); ++it)
+        if ((*it)->name() == name)
+            return &(*it)->handler();
+    return nullptr;
+}
+
 void ScriptHeap::detachClass(NativeClass* cls)
 {
     m_classes.erase(std::remove(m_classes.begin(), m_classes.end(), cls), m_classes.end());

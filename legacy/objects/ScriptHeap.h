@@ -175,6 +175,9 @@ public:
     // A class made on this heap hears when the heap goes first.
     void attachClass(NativeClass* cls) { m_classes.push_back(cls); }
     void detachClass(NativeClass* cls);
+    // The handler of the class made here under 'name' (the last made when
+    // there are several), null when none is alive.
+    NativeHandler* classHandler(std::string_view name) const;
 
 private:
     friend class ScriptObjectRoot;

@@ -6,6 +6,7 @@
 #include "tests/legacy/natives/LegacyWorld.h"
 
 #include "legacy/objects/ClipScriptObject.h"
+#include "legacy/objects/NativeClass.h"
 #include "legacy/objects/ScriptVariable.h"
 #include "tests/gc/collector/CollectorTestSupport.h"
 
@@ -154,6 +155,43 @@ TEST(SystemObjects, AnotherContextsGlobalsAreMadeOnTheirOwnObject)
         EXPECT_NE(array->getProto(), first->getMember("Array").objectValue()->getMember("prototype").objectValue());
     }
     collector.reset();
+}
+
+// The rows of the classes the player's subsystems make on the heap: a
+// native of (row, index) reaches the class's handler with the index while
+// the class lives, and nothing before it is made or after it is gone.
+TEST(NamedClassRows, ARowReachesTheLiveClassOfItsName)
+{
+    class Recording final : public NativeHandler {
+    public:
+        void call(NativeCall& call) override
+        {
+            ids.push_back(call.id);
+            call.result = call.heap.number(call.id);
+        }
+        std::vector<int32_t> ids;
+    };
+    World w;
+    for (const NamedClassRows::Row& row : NamedClassRows::kRows) {
+        SCOPED_TRACE(std::string(row.className));
+        ScriptAtom made;
+        ASSERT_TRUE(makeNativeFunction(w.heap, w.natives.table(), row.classId, 3, false, made));
+        ScriptObject* self = w.heap.makeObject();
+        auto callIt = [&] {
+            ScriptAtom result;
+            EXPECT_TRUE(callFunction(made.objectValue(), self, {}, result));
+            return result;
+        };
+        EXPECT_TRUE(callIt().isUndefined());
+        Recording handler;
+        {
+            NativeClass cls(w.heap, handler, row.className, -1);
+            EXPECT_EQ(callIt().numberValue(), 3);
+            EXPECT_EQ(handler.ids, std::vector<int32_t> { 3 });
+        }
+        EXPECT_TRUE(callIt().isUndefined());
+        EXPECT_EQ(handler.ids.size(), 1u);
+    }
 }
 
 } // namespace
