@@ -66,11 +66,7 @@ ScriptObject* SystemObjects::makeClass(ScriptHeap& heap, int32_t constructorId)
     const ScriptAtom function = global->getMember("Function");
     if (ScriptObject* functionClass = function.objectValue())
         constructor->setMemberByName("__proto__", functionClass->getMember("prototype"), ScriptVariable::kHiddenBelow6);
-    ScriptObject* proto = heap.makeObject();
-    if (ScriptObject* objectClass = global->getMember("Object").objectValue())
-        proto->setMemberByName("__proto__", objectClass->getMember("prototype"));
-    proto->setMemberByName("constructor", ScriptAtom::object(constructor), kFixed);
-    constructor->setMemberByName("prototype", ScriptAtom::object(proto), kFixed);
+    givePrototype(heap, constructor);
     return constructor;
 }
 
