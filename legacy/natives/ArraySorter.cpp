@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -107,7 +108,11 @@ double ArraySorter::compare(const ScriptAtom& a, const ScriptAtom& b)
         ScriptAtom answer;
         m_path.callFunction(m_compare, nullptr, args, answer);
         m_path.runPendingActions();
-        return atomToNumberCoerced(answer, m_heap.rules());
+        // A NaN answer (undefined, a refused call) is neither greater nor
+        // smaller: equal, else the partition's scan for a smaller value
+        // never moves and the sort never ends.
+        const double value = atomToNumberCoerced(answer, m_heap.rules());
+        return std::isnan(value) ? 0 : value;
     }
     if (m_sortOn) {
         ScriptObject* x = a.value().isObject() ? a.value().objectValue() : nullptr;

@@ -20,6 +20,7 @@ LegacyNatives::LegacyNatives(NativeCallPath& path, base::FastRandomState& random
     , m_math(random)
     , m_objects(path)
     , m_arrays(path)
+    , m_system(m_table, path)
 {
     m_table.bind(1, m_attributes);
     m_table.bind(2, m_constructing);
@@ -36,6 +37,7 @@ LegacyNatives::LegacyNatives(NativeCallPath& path, base::FastRandomState& random
     m_table.bind(ArrayNatives::kClassId, m_arrays);
     m_table.bind(StringNatives::kClassId, m_strings);
     m_table.bind(XMLNatives::kClassId, m_xml);
+    m_namedRows.bindTo(m_table);
 }
 
 std::vector<LibraryError> LegacyNatives::makeGlobalObjects(ScriptHeap& heap)
@@ -55,6 +57,7 @@ std::vector<LibraryError> LegacyNatives::makeGlobalObjects(ScriptHeap& heap)
     function.objectValue()->setMemberByName("constructor", function);
     global->setMemberByName("NaN", heap.number(std::numeric_limits<double>::quiet_NaN()));
     global->setMemberByName("Infinity", heap.number(std::numeric_limits<double>::infinity()));
+    m_system.install(heap);
     return applyLegacyLibrary(heap, m_table, legacyLibraryText());
 }
 

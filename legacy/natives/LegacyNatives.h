@@ -1,16 +1,20 @@
 #pragma once
 // One player's built-in classes: the class table with the handlers of the
 // classes built here bound to their rows, and the global objects made from
-// them (TVnative, TVconstructor, Object, Function, NaN, Infinity, then the
-// library's bindings).
+// them (TVnative, TVconstructor, Object, Function, NaN, Infinity, System
+// with its capabilities, NetConnection and SharedObject, then the library's
+// bindings). The player binds the rows of its own classes (the capabilities
+// query of class 11 among them) to the table before it makes the globals.
 
 #include "legacy/natives/ArrayNatives.h"
 #include "legacy/natives/CoreNatives.h"
 #include "legacy/natives/DateNatives.h"
 #include "legacy/natives/GlobalNatives.h"
 #include "legacy/natives/LegacyLibrary.h"
+#include "legacy/natives/NamedClassRows.h"
 #include "legacy/natives/NativeClassTable.h"
 #include "legacy/natives/StringNatives.h"
+#include "legacy/natives/SystemObjects.h"
 #include "legacy/natives/TVNatives.h"
 #include "legacy/natives/XMLNatives.h"
 
@@ -35,7 +39,8 @@ public:
 
     NativeClassTable& table() { return m_table; }
 
-    // Makes the global objects on 'global' (of 'heap'); the library lines
+    // Makes the global objects on the heap's `_global` (a ScriptHeap::
+    // GlobalScope gives another security context's); the library lines
     // that could not be applied.
     std::vector<LibraryError> makeGlobalObjects(ScriptHeap& heap);
 
@@ -52,6 +57,8 @@ private:
     ArrayNatives m_arrays;
     StringNatives m_strings;
     XMLNatives m_xml;
+    SystemObjects m_system;
+    NamedClassRows m_namedRows;
 };
 
 } // namespace legacy

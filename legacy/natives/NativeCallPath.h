@@ -14,6 +14,7 @@ class ScriptObject;
 
 class NativeCallPath {
 public:
+    virtual ~NativeCallPath() = default;
     // Calls 'function' on 'self' (null: the global object); 'result' is
     // undefined when nothing was called.
     virtual void callFunction(ScriptObject* function, ScriptObject* self, std::span<const ScriptAtom> args, ScriptAtom& result) = 0;
@@ -31,9 +32,6 @@ public:
     virtual void requestUpdateAfterEvent() { }
     // A trace line for a connected debugger.
     virtual void trace(std::string_view) { }
-
-protected:
-    ~NativeCallPath() = default;
 };
 
 // Straight to the native routines, with nothing queued and no registry.

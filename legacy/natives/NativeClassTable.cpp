@@ -48,6 +48,17 @@ int32_t NativeClassTable::rowOf(uint32_t classId)
     return row;
 }
 
+void givePrototype(ScriptHeap& heap, ScriptObject* function)
+{
+    ScriptObject* proto = heap.makeObject();
+    // The prototype's "constructor" is the function (the global Object's
+    // only until then), its "__proto__" the Object prototype.
+    proto->setMemberByName("constructor", ScriptAtom::object(function), kFixed);
+    if (ScriptObject* objectClass = heap.global()->getMember("Object").objectValue())
+        proto->setMemberByName("__proto__", objectClass->getMember("prototype"));
+    function->setMemberByName("prototype", ScriptAtom::object(proto), kFixed);
+}
+
 bool makeNativeFunction(ScriptHeap& heap, NativeClassTable& table, uint32_t classId, uint32_t methodIndex,
     bool constructorForm, ScriptAtom& out)
 {
@@ -58,15 +69,8 @@ bool makeNativeFunction(ScriptHeap& heap, NativeClassTable& table, uint32_t clas
     ScriptObject* function = heap.makeObject();
     out.setObject(function);
     ScriptObject* global = heap.global();
-    if (constructorForm) {
-        ScriptObject* proto = heap.makeObject();
-        // The prototype's "constructor" is the new function (the global
-        // Object's only until then), its "__proto__" the Object prototype.
-        proto->setMemberByName("constructor", ScriptAtom::object(function), kFixed);
-        if (ScriptObject* objectClass = global->getMember("Object").objectValue())
-            proto->setMemberByName("__proto__", objectClass->getMember("prototype"));
-        function->setMemberByName("prototype", ScriptAtom::object(proto), kFixed);
-    }
+    if (constructorForm)
+        givePrototype(heap, function);
     function->setNativeMethod(&table.handlerOfRow(row), int32_t(methodIndex));
     const ScriptAtom functionClass = global->getMember("Function");
     function->setMemberByName("constructor", functionClass);

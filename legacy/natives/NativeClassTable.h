@@ -18,6 +18,7 @@
 namespace legacy {
 
 class ScriptHeap;
+class ScriptObject;
 
 // The class ids in table order (2150 and 2151 are two rows of one class).
 inline constexpr std::array<uint32_t, 68> kNativeClassIds = {
@@ -59,6 +60,11 @@ private:
     std::unordered_map<uint32_t, int32_t> m_rowCache;
     uint32_t m_searches = 0;
 };
+
+// Gives 'function' a new "prototype" object (DontEnum and DontDelete) whose
+// "constructor" is the function and whose "__proto__" is the global
+// Object's prototype.
+void givePrototype(ScriptHeap& heap, ScriptObject* function);
 
 // A new native function of (classId, methodIndex) into 'out'; 'out' is left
 // as it is when the table has no such class. The constructor form also

@@ -37,6 +37,8 @@ public:
     NativeClass& operator=(const NativeClass&) = delete;
 
     ScriptObject* constructor() const { return m_constructor; }
+    const std::string& name() const { return m_name; }
+    NativeHandler& handler() const { return m_handler; }
     ScriptObject* prototype() const { return m_prototype; }
 
     void addMethods(std::span<const Member> methods);

@@ -76,6 +76,16 @@ void ScriptHeap::start(KKgc::GC& collector)
     m_global->incRef();
 }
 
+ScriptHeap::GlobalScope::GlobalScope(ScriptHeap& heap, ScriptObject* global)
+    : m_heap(heap), m_previous(heap.m_global)
+{
+    // The heap's own count stays on the first global; 'global' is rooted
+    // by its holder, the replaced one by m_previous.
+    m_heap.m_global = global;
+}
+
+ScriptHeap::GlobalScope::~GlobalScope() { m_heap.m_global = m_previous.get(); }
+
 ScriptHeap::~ScriptHeap()
 {
     for (NativeClass* cls : m_classes)
@@ -200,6 +210,14 @@ void ScriptObjectRoot::detach()
 void ScriptHeap::detachValueStack(ValueStack* stack)
 {
     m_valueStacks.erase(std::remove(m_valueStacks.begin(), m_valueStacks.end(), stack), m_valueStacks.end());
+}
+
+NativeHandler* ScriptHeap::classHandler(std::string_view name) const
+{
+    for (auto it = m_classes.rbegin(); it != m_classes.rend(); ++it)
+        if ((*it)->name() == name)
+            return &(*it)->handler();
+    return nullptr;
 }
 
 void ScriptHeap::detachClass(NativeClass* cls)

@@ -74,6 +74,20 @@ public:
     ScriptObject* makeNativeFunction(NativeHandler* handler, int32_t id);
     // `_global`.
     ScriptObject* global() const { return m_global; }
+    // Makes 'global' `_global` for the scope's length (the global objects
+    // of another security context: its holder keeps it); the one it
+    // replaces is held by a root until it is back.
+    class GlobalScope {
+    public:
+        GlobalScope(ScriptHeap& heap, ScriptObject* global);
+        ~GlobalScope();
+        GlobalScope(const GlobalScope&) = delete;
+        GlobalScope& operator=(const GlobalScope&) = delete;
+
+    private:
+        ScriptHeap& m_heap;
+        ScriptObjectRoot m_previous;
+    };
     // The collector the objects, boxes and number blocks live on.
     KKgc::GC& collector() const { return *m_collector; }
     // Whether that collector frees what it finds unreachable (a collector
@@ -161,6 +175,9 @@ public:
     // A class made on this heap hears when the heap goes first.
     void attachClass(NativeClass* cls) { m_classes.push_back(cls); }
     void detachClass(NativeClass* cls);
+    // The handler of the class made here under 'name' (the last made when
+    // there are several), null when none is alive.
+    NativeHandler* classHandler(std::string_view name) const;
 
 private:
     friend class ScriptObjectRoot;

@@ -1,29 +1,78 @@
 #pragma once
-// The legacy engine's world of global objects the capabilities query needs:
-// `_global` with "NaN", "Infinity" and System, whose "capabilities"
-// carries the defaults and then the query's members. Built once in the
-// heap it is given; the server string is formatted when it is built.
+// The legacy engine's global objects of one player, one set for each
+// security context, made by the built-in classes (LegacyNatives) on first
+// ask: TVnative, TVconstructor, Object, Function, NaN, Infinity, System
+// with its capabilities, NetConnection, SharedObject and the library's
+// bindings (Date among them). The first context's set is the heap's
+// `_global`; every other is an object of its own, made with the heap's
+// `_global` switched to it, and held here.
+//
+// The capabilities query (class 11 method 0) is served here: called once
+// on System.capabilities when a set is made, it writes the capability
+// record and the device's facts as content of that context's version sees
+// them, with the server string formatted for that version.
 
+#include "base/fixedmath/FastRandom.h"
+#include "legacy/natives/LegacyNatives.h"
 #include "legacy/objects/ScriptObjectRoot.h"
 #include "player/core/capabilities/PlayerCapabilities.h"
 #include "player/core/legacy/LegacyObjectFwd.h"
 
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace coreplayer {
 
 class LegacyGlobalObjects {
 public:
-    LegacyGlobalObjects(legacy::ScriptHeap& heap, const PlayerCapabilities& record, const DeviceCapabilities& device);
+    // 'path' is how the natives call back into script.
+    LegacyGlobalObjects(legacy::ScriptHeap& heap, std::unique_ptr<legacy::NativeCallPath> path,
+        const PlayerCapabilities& record, const platform::DeviceProfile& device);
+    ~LegacyGlobalObjects();
+    LegacyGlobalObjects(const LegacyGlobalObjects&) = delete;
+    LegacyGlobalObjects& operator=(const LegacyGlobalObjects&) = delete;
 
-    LegacyObject* global() const { return m_global; }
-    const std::string& serverString() const { return m_serverString; }
-    // _global.System.capabilities, or null when content replaced either.
-    LegacyObject* capabilities() const;
+    // The class table, for the player's classes to bind their rows.
+    legacy::NativeClassTable& table() { return m_natives.table(); }
+    legacy::NativeCallPath& callPath() { return *m_path; }
+
+    // The global objects of the context 'key' (any pointer the caller keeps
+    // for one context; null for a player without contexts), made on first
+    // ask for content of 'contentVersion'.
+    LegacyObject* globalFor(const void* key, int32_t contentVersion);
+    // Whether a set was made for 'key'.
+    bool has(const void* key) const { return m_worlds.count(key) != 0; }
+    // Lets the set of 'key' go (its context is gone); the first set stays
+    // the heap's `_global`.
+    void forget(const void* key);
+
+    // _global.System.capabilities of a set, or null when content replaced either.
+    static LegacyObject* capabilitiesOf(LegacyObject* global);
+    // The server string the query wrote on a set's capabilities (empty
+    // for an object that is no set of this player's).
+    std::string serverStringOf(LegacyObject* global) const;
+    // The library lines that could not be applied (none unless the
+    // library is broken).
+    const std::vector<legacy::LibraryError>& libraryErrors() const { return m_errors; }
 
 private:
-    std::string m_serverString;
-    legacy::ScriptObjectRoot m_global;
+    class CapabilitiesQuery;
+    struct World {
+        legacy::ScriptObjectRoot global;
+        std::string serverString;
+    };
+
+    legacy::ScriptHeap& m_heap;
+    std::unique_ptr<legacy::NativeCallPath> m_path;
+    base::FastRandomState m_random;
+    legacy::LegacyNatives m_natives;
+    std::unique_ptr<CapabilitiesQuery> m_query;
+    std::map<const void*, World> m_worlds;
+    // The heap's own `_global` went to a set already.
+    bool m_heapGlobalUsed = false;
+    std::vector<legacy::LibraryError> m_errors;
 };
 
 } // namespace coreplayer

@@ -2,6 +2,9 @@
 
 #include "player/core/capabilities/LegacyGlobalObjects.h"
 #include "player/core/capabilities/PlayerCapabilities.h"
+#include "player/core/player/PlayerFacts.h"
+#include "player/core/security/PlayerSecurity.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "legacy/objects/ScriptObject.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/ScriptMovie.h"
@@ -34,8 +37,11 @@ ScriptAtom capabilityMember(ClassClosure* cls, std::string_view name)
 {
     coreplayer::PlayerToplevel* top = playerToplevel(cls);
     coreplayer::ScriptMovie* movie = top->currentScriptPlayer();
-    coreplayer::LegacyGlobalObjects& globals = top->playerCore()->legacyGlobals(movie->version());
-    LegacyObject* capabilities = globals.capabilities();
+    coreplayer::PlayerOxmCore* core = top->playerCore();
+    coreplayer::CorePlayer* player = core->corePlayer();
+    const coreplayer::SecurityContext* context =
+        player ? coreplayer::securityOf(*player).securityContexts().contextForMovieURL(movie->url(), movie->version()) : nullptr;
+    LegacyObject* capabilities = coreplayer::LegacyGlobalObjects::capabilitiesOf(core->legacyGlobalObject(context, movie->version()));
     return capabilities ? capabilities->getMember(name) : ScriptAtom();
 }
 

@@ -2,6 +2,7 @@
 #include "player/core/globals/CTGlobals.h"
 #include "player/core/capabilities/LegacyGlobalObjects.h"
 #include "player/core/player/PlayerFacts.h"
+#include "player/display/actions/ActionsCallPath.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "platform/device/DeviceProfile.h"
 
@@ -19,7 +20,7 @@ const platform::DeviceProfile& PlayerOxmCore::deviceProfile()
     return *m_deviceProfile;
 }
 
-LegacyGlobalObjects& PlayerOxmCore::legacyGlobals(int32_t contentVersion)
+LegacyGlobalObjects& PlayerOxmCore::legacyGlobals()
 {
     if (m_legacyGlobals)
         return *m_legacyGlobals;
@@ -27,6 +28,7 @@ LegacyGlobalObjects& PlayerOxmCore::legacyGlobals(int32_t contentVersion)
     record.isDebugger = m_debugging;
     platform::DeviceProfile device = deviceProfile();
     legacy::ScriptHeap* heap = nullptr;
+    std::unique_ptr<legacy::NativeCallPath> path;
     if (m_player) {
         const GlobalsSettings& settings = globalsOf(*m_player).settings();
         record.avHardwareDisable = settings.avHardwareDisable;
@@ -34,13 +36,20 @@ LegacyGlobalObjects& PlayerOxmCore::legacyGlobals(int32_t contentVersion)
         if (settings.screenDPIConfigured)
             device.screenDPI = settings.screenDPI;
         heap = &legacyHeapOf(*m_player);
+        path = std::make_unique<ActionsCallPath>(*m_player);
     } else {
         m_ownLegacyHeap = std::make_unique<legacy::ScriptHeap>(*gc());
         heap = m_ownLegacyHeap.get();
+        path = std::make_unique<legacy::DirectCallPath>();
     }
     record.screenDPI = device.screenDPI;
-    m_legacyGlobals = std::make_unique<LegacyGlobalObjects>(*heap, record, DeviceCapabilities(device, contentVersion));
+    m_legacyGlobals = std::make_unique<LegacyGlobalObjects>(*heap, std::move(path), record, device);
     return *m_legacyGlobals;
+}
+
+legacy::ScriptObject* PlayerOxmCore::legacyGlobalObject(const SecurityContext* context, int32_t contentVersion)
+{
+    return legacyGlobals().globalFor(context, contentVersion);
 }
 
 } // namespace coreplayer

@@ -41,7 +41,7 @@ class PoolObject;
 class ScriptEnv;
 }
 
-namespace legacy { class ScriptHeap; }
+namespace legacy { class ScriptHeap; class ScriptObject; }
 
 namespace platform {
 struct DeviceProfile;
@@ -58,6 +58,7 @@ class PlatformWindowFactory;
 class PlayerCodeContext;
 class PlayerToplevel;
 class ScriptMovie;
+class SecurityContext;
 class SObject;
 class UncaughtErrorDispatcher;
 
@@ -256,10 +257,14 @@ public:
     void registerPseudoFrames(bool enabled, bool auxiliary);
 
     // ---- Legacy global objects and device facts (system/PlayerLegacyGlobals.cpp). ----
-    // The legacy world the capabilities are read from, made on first use for
-    // content of 'contentVersion' in the player's legacy heap (a core
-    // without a player keeps a heap of its own, on its collector).
-    LegacyGlobalObjects& legacyGlobals(int32_t contentVersion);
+    // The legacy engine's global objects of each security context, made on
+    // first use in the player's legacy heap, their natives calling back
+    // through the player's call protocol (a core without a player keeps a
+    // heap of its own, on its collector, and calls natives straight).
+    LegacyGlobalObjects& legacyGlobals();
+    // The global objects of 'context' (null: a core without a player or a
+    // movie without a context), made for content of 'contentVersion'.
+    legacy::ScriptObject* legacyGlobalObject(const SecurityContext* context, int32_t contentVersion);
     // The device the capabilities describe (before legacyGlobals is first
     // used); the process environment's unless set.
     void setDeviceProfile(const platform::DeviceProfile& profile);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -352,6 +353,42 @@ TEST_F(SortUnderCollection, TheValuesStayKeptWhileACompareFunctionRuns)
         else
             order += "-";
     EXPECT_EQ(order, "-2345");
+}
+
+// A compare function whose answer converts to NaN (undefined, a text, a
+// call refused) counts every pair as equal: the sort ends with the order
+// kept, and unique sorts answer 0.
+TEST_F(ArrayNativesTest, ACompareFunctionAnsweringNaNLeavesTheOrder)
+{
+    class Answering final : public NativeHandler {
+    public:
+        void call(NativeCall& call) override
+        {
+            ++calls;
+            call.result = answer;
+        }
+        ScriptAtom answer;
+        int calls = 0;
+    };
+    struct Case {
+        const char* name;
+        ScriptAtom answer;
+    };
+    const Case cases[] = {
+        { "undefined", ScriptAtom() },
+        { "text", f.heap.string("x") },
+        { "NaN", number(std::nan("")) },
+    };
+    for (const Case& c : cases) {
+        Answering compare;
+        compare.answer = c.answer;
+        ScriptObject* values = array({ 3.0, 1.0, 2.0, 5.0, 4.0 });
+        const ScriptAtom function = ScriptAtom::object(f.heap.makeNativeFunction(&compare, 0));
+        EXPECT_EQ(run(ArrayNatives::kSort, values, { function }).objectValue(), values) << c.name;
+        EXPECT_EQ(contents(values), "3,1,2,5,4") << c.name;
+        EXPECT_GT(compare.calls, 0) << c.name;
+        EXPECT_EQ(f.text(run(ArrayNatives::kSort, values, { function, number(4) })), "0") << c.name;
+    }
 }
 
 TEST_F(ArrayNativesTest, AnArrayPastTheSortLimitIsRefusedUnchanged)

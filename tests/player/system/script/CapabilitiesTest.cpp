@@ -6,6 +6,7 @@
 #include "platform/device/DeviceProfile.h"
 #include "player/core/capabilities/LegacyGlobalObjects.h"
 #include "player/core/capabilities/PlayerCapabilities.h"
+#include "legacy/natives/NativeCallPath.h"
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
 #include "tests/legacy/LegacyCalls.h"
@@ -15,6 +16,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,25 +107,48 @@ TEST(Capabilities, NoLanguageGivesEmptyList)
     EXPECT_NE(agent.find("(iOS; U; ) AppleWebKit"), std::string::npos) << agent;
 }
 
-// The reading rules over a legacy object that content changed.
-TEST(Capabilities, OnlyTheBooleanTrueCounts)
+// The global objects of two security contexts made by the built-in classes:
+// each has its own capabilities object, written by the query (then
+// deleted) as content of its own version sees the device.
+TEST(Capabilities, EachContextsGlobalsCarryItsOwnQuery)
 {
     using legacy::test::describe;
     legacy::ScriptHeap heap;
     platform::DeviceProfile profile;
     profile.languages = {"de"};
-    LegacyGlobalObjects globals(heap, PlayerCapabilities {}, DeviceCapabilities(profile, 8));
-    EXPECT_EQ(globals.global(), heap.global());
-    LegacyObject* capabilities = globals.capabilities();
-    ASSERT_NE(capabilities, nullptr);
-    EXPECT_EQ(describe(capabilities->getMember("manufacturer")), "string Tessaranta iOS");
-    EXPECT_EQ(describe(capabilities->getMember("hasAudio")), "true");
-    const legacy::ScriptAtom nan = globals.global()->getMember("NaN");
-    EXPECT_TRUE(nan.isNumber() && std::isnan(nan.numberValue()));
-    const legacy::ScriptAtom infinity = globals.global()->getMember("Infinity");
-    EXPECT_TRUE(infinity.isNumber() && infinity.numberValue() == HUGE_VAL);
-    EXPECT_EQ(describe(capabilities->getMember("Query")), "undefined");
-    EXPECT_NE(globals.serverString().find("&L=de&"), std::string::npos);
+    LegacyGlobalObjects globals(heap, std::make_unique<legacy::DirectCallPath>(), PlayerCapabilities {}, profile);
+    const int first = 0, second = 0;
+    LegacyObject* older = globals.globalFor(&first, 8);
+    EXPECT_EQ(older, heap.global());
+    EXPECT_TRUE(globals.libraryErrors().empty());
+    LegacyObject* newer = globals.globalFor(&second, 9);
+    ASSERT_NE(newer, nullptr);
+    EXPECT_NE(newer, older);
+    EXPECT_EQ(heap.global(), older);
+    EXPECT_EQ(globals.globalFor(&first, 9), older);
+
+    struct Case {
+        LegacyObject* global;
+        const char* manufacturer;
+    };
+    for (const Case& c : { Case { older, "string Tessaranta iOS" }, Case { newer, "string Mirel iOS" } }) {
+        LegacyObject* capabilities = LegacyGlobalObjects::capabilitiesOf(c.global);
+        ASSERT_NE(capabilities, nullptr);
+        EXPECT_EQ(describe(capabilities->getMember("manufacturer")), c.manufacturer);
+        EXPECT_EQ(describe(capabilities->getMember("hasAudio")), "true");
+        EXPECT_EQ(describe(capabilities->getMember("Query")), "undefined");
+        const std::string server = globals.serverStringOf(c.global);
+        EXPECT_NE(server.find("&L=de&"), std::string::npos);
+        EXPECT_EQ(describe(capabilities->getMember("serverString")), "string " + server);
+        const legacy::ScriptAtom nan = c.global->getMember("NaN");
+        EXPECT_TRUE(nan.isNumber() && std::isnan(nan.numberValue()));
+        EXPECT_TRUE(c.global->getMember("Infinity").numberValue() == HUGE_VAL);
+        for (const char* name : { "TVnative", "Object", "Date", "NetConnection", "SharedObject", "Array" })
+            EXPECT_NE(c.global->getMember(name).objectValue(), nullptr) << name;
+    }
+    EXPECT_NE(globals.serverStringOf(older), globals.serverStringOf(newer));
+    // Each set has its own classes.
+    EXPECT_NE(older->getMember("Object").objectValue(), newer->getMember("Object").objectValue());
 }
 
 TEST(DeviceProfile, LanguagesAndCodes)

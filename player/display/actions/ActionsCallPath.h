@@ -1,0 +1,37 @@
+#pragma once
+// The way the legacy natives of one player call back into script: through
+// the player's call protocol (LegacyActions: the argument stack, the
+// recursion limit, the deferred calls while the debugger holds the action
+// thread, the queued actions run after the call), the class registry of
+// the running security context, the trace output and the debugger. Each
+// call finds the player's runtime anew; before the session made one (or
+// after it is gone) the natives are called straight.
+
+#include "legacy/natives/NativeCallPath.h"
+
+namespace coreplayer {
+
+class CorePlayer;
+
+class ActionsCallPath final : public legacy::NativeCallPath {
+public:
+    explicit ActionsCallPath(CorePlayer& player)
+        : m_player(player)
+    {
+    }
+
+    void callFunction(legacy::ScriptObject* function, legacy::ScriptObject* self, std::span<const legacy::ScriptAtom> args,
+        legacy::ScriptAtom& result) override;
+    void callMethod(legacy::ScriptObject* object, std::string_view name, std::span<const legacy::ScriptAtom> args,
+        legacy::ScriptAtom& result) override;
+    void runPendingActions() override;
+    // In the current security context's registry; false without one.
+    bool registerClass(std::string_view name, legacy::ScriptObject* constructor) override;
+    void trace(std::string_view text) override;
+
+private:
+    CorePlayer& m_player;
+    legacy::DirectCallPath m_direct;
+};
+
+} // namespace coreplayer

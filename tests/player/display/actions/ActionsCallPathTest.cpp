@@ -1,0 +1,146 @@
+// The built-in classes on the player's call path: a sort's compare function
+// and a broadcast's listeners are called through the player's call protocol
+// (its native depth, its recursion limit and abort), Object.registerClass
+// binds in the running security context's registry, and without the
+// player's runtime the natives are called straight.
+
+#include "tests/player/display/actions/LegacyActionsFixture.h"
+
+#include "base/fixedmath/FastRandom.h"
+#include "legacy/natives/LegacyNatives.h"
+#include "legacy/objects/ValueConversions.h"
+#include "player/core/legacy/LegacyClassRegistry.h"
+#include "player/core/security/PlayerSecurity.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
+#include "player/display/actions/ActionsCallPath.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace coreplayer::test::actions {
+namespace {
+
+using legacy::ScriptAtom;
+using legacy::ScriptObject;
+
+struct NativesOnThePlayer : LegacyActionsFixture {
+    NativesOnThePlayer()
+        : path(player())
+        , classes(path, random)
+    {
+        EXPECT_TRUE(classes.makeGlobalObjects(heap()).empty());
+    }
+    ScriptObject* at(ScriptObject* object, const char* name) { return object->getMember(name).objectValue(); }
+    ScriptAtom method(ScriptObject* self, const char* name, std::vector<ScriptAtom> args)
+    {
+        ScriptAtom result;
+        EXPECT_TRUE(legacy::callMethod(self, name, args, result)) << name;
+        return result;
+    }
+    ScriptObject* numbers(std::vector<double> values)
+    {
+        ScriptObject* array = legacy::constructGlobalByName(heap(), "Array", heap().makeObject(), {});
+        for (double v : values)
+            array->pushElement(heap().number(v));
+        return array;
+    }
+    std::string text(const ScriptAtom& v) { return legacy::atomToCString(v, heap().rules()); }
+
+    ActionsCallPath path;
+    base::FastRandomState random;
+    legacy::LegacyNatives classes;
+};
+
+TEST(ActionsCallPath, ASortsCompareFunctionRunsThroughThePlayer)
+{
+    NativesOnThePlayer f;
+    std::vector<int32_t> depths;
+    f.natives.body = [&](legacy::NativeCall& call) {
+        depths.push_back(f.runtime.nativeDepth());
+        call.result = call.heap.number(call.arg(1).numberValue() - call.arg(0).numberValue());
+    };
+    ScriptObject* array = f.numbers({ 3, 1, 2 });
+    f.method(array, "sort", { ScriptAtom::object(f.function()) });
+    EXPECT_EQ(f.text(f.method(array, "join", { f.heap().string(",") })), "3,2,1");
+    ASSERT_FALSE(depths.empty());
+    // Each compare was a call of the player's protocol, not a direct one.
+    for (int32_t depth : depths)
+        EXPECT_EQ(depth, 1);
+    EXPECT_EQ(f.runtime.argumentStack().size(), 0u);
+
+    // Once the player's script is aborted no compare function is called,
+    // and the sort still ends.
+    f.runtime.heap().prototypeLimitReached(false);
+    ASSERT_TRUE(f.runtime.scriptAborted());
+    const int before = f.natives.calls;
+    ScriptObject* other = f.numbers({ 1, 2, 3 });
+    f.method(other, "sort", { ScriptAtom::object(f.function()) });
+    EXPECT_EQ(f.natives.calls, before);
+    EXPECT_EQ(f.runtime.argumentStack().size(), 0u);
+}
+
+TEST(ActionsCallPath, BroadcastListenersAreCalledThroughThePlayer)
+{
+    NativesOnThePlayer f;
+    std::vector<std::string> heard;
+    f.natives.body = [&](legacy::NativeCall& call) {
+        heard.push_back(f.text(call.arg(0)) + "@" + std::to_string(f.runtime.nativeDepth()));
+    };
+    ScriptObject* source = f.heap().makeObject();
+    ScriptObject* listeners = f.heap().makeArray();
+    for (int i = 0; i < 2; ++i) {
+        ScriptObject* listener = f.heap().makeObject();
+        listener->setMemberByName("onPing", ScriptAtom::object(f.function()));
+        listeners->pushElement(ScriptAtom::object(listener));
+    }
+    source->setMemberByName("_listeners", ScriptAtom::object(listeners));
+    ScriptObject* broadcaster = f.at(f.heap().global(), "AsBroadcaster");
+    ASSERT_NE(broadcaster, nullptr);
+    ScriptAtom sent;
+    ASSERT_TRUE(legacy::callFunction(f.at(broadcaster, "broadcastMessage"), source,
+        std::vector { f.heap().string("onPing"), f.heap().string("x") }, sent));
+    EXPECT_EQ(heard, (std::vector<std::string> { "x@1", "x@1" }));
+}
+
+TEST(ActionsCallPath, RegisterClassBindsInTheRunningContext)
+{
+    NativesOnThePlayer f;
+    ScriptObject* object = f.at(f.heap().global(), "Object");
+    ScriptObject* constructor = f.function();
+    // No running security context: refused.
+    PlayerSecurity& security = f.player().security();
+    security.setCurrentSecurityContext(nullptr);
+    EXPECT_FALSE(f.method(object, "registerClass", { f.heap().string("Ball"), ScriptAtom::object(constructor) }).booleanValue());
+
+    SecurityContext& context = security.securityContexts().applicationContext();
+    security.setCurrentSecurityContext(&context);
+    EXPECT_TRUE(f.method(object, "registerClass", { f.heap().string("Ball"), ScriptAtom::object(constructor) }).booleanValue());
+    EXPECT_EQ(context.getLegacyClassTable().find("Ball", true), constructor);
+    EXPECT_EQ(context.getLegacyClassTable().registrationName(constructor), "Ball");
+    // null unbinds.
+    EXPECT_TRUE(f.method(object, "registerClass", { f.heap().string("Ball"), ScriptAtom::null() }).booleanValue());
+    EXPECT_EQ(context.getLegacyClassTable().find("Ball", true), nullptr);
+    security.setCurrentSecurityContext(nullptr);
+}
+
+TEST(ActionsCallPath, WithoutThePlayersRuntimeNativesAreCalledStraight)
+{
+    NativesOnThePlayer f;
+    f.player().displayTree().legacyActions = nullptr;
+    int calls = 0;
+    f.natives.body = [&](legacy::NativeCall& call) {
+        ++calls;
+        EXPECT_EQ(f.runtime.nativeDepth(), 0);
+        call.result = call.heap.number(call.arg(0).numberValue() - call.arg(1).numberValue());
+    };
+    ScriptObject* array = f.numbers({ 3, 1, 2 });
+    f.method(array, "sort", { ScriptAtom::object(f.function()) });
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(f.text(f.method(array, "join", { f.heap().string(",") })), "1,2,3");
+}
+
+} // namespace
+} // namespace coreplayer::test::actions
