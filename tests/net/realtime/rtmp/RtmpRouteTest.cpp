@@ -277,16 +277,6 @@ TEST(RtmpRoute, ConnectProxyAnswers)
 }
 
 // Waits until something listens on 127.0.0.1:'port' (without connecting to it).
-bool listening(int32_t port)
-{
-    char local[16];
-    std::snprintf(local, sizeof local, "0100007F:%04X", unsigned(port));
-    for (const std::string& line : lines(qx::test::readFile("/proc/net/tcp")))
-        if (line.find(local) != std::string::npos && line.find(" 0A ") != std::string::npos)
-            return true;
-    return false;
-}
-
 TEST(RtmpRoute, ThroughTinyproxy)
 {
     for (bool authentication : { false, true }) {

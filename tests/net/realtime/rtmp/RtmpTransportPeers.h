@@ -98,6 +98,17 @@ private:
     int32_t m_port = -1;
 };
 
+// Something listens on 127.0.0.1:'port' (TCP).
+inline bool listening(int32_t port)
+{
+    char local[16];
+    std::snprintf(local, sizeof local, "0100007F:%04X", unsigned(port));
+    for (const std::string& line : lines(qx::test::readFile("/proc/net/tcp")))
+        if (line.find(local) != std::string::npos && line.find(" 0A ") != std::string::npos)
+            return true;
+    return false;
+}
+
 inline bool contains(const std::vector<std::string>& lines, const std::string& line)
 {
     for (const std::string& l : lines)
