@@ -278,6 +278,7 @@ long RtmptTunnel::receive(uint8_t* buffer, size_t n)
         if (count == 0) {
             m_pollInterval.store(request->response.pollInterval(), std::memory_order_release);
             m_lastResponse.store(m_clock.nowMillis(), std::memory_order_release);
+            m_responsesRead.fetch_add(1, std::memory_order_acq_rel);
             continue;
         }
         if (count == RtmptResponseReader::kResponseDone) {

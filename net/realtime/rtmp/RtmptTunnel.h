@@ -86,6 +86,8 @@ public:
     uint32_t pollInterval() const { return m_pollInterval.load(std::memory_order_acquire); }
     uint32_t maxPipelinedRequests() const { return m_maxPipelined.load(std::memory_order_acquire); }
     uint32_t sequenceNumber() const { return m_sequence.load(std::memory_order_acquire); }
+    // Responses whose interval byte has been read, since construction.
+    uint32_t responsesRead() const { return m_responsesRead.load(std::memory_order_acquire); }
 
 private:
     std::unique_ptr<platform::CFHttpConnection> makeRequest() const;
@@ -120,6 +122,7 @@ private:
     std::shared_ptr<RtmptRequest> m_current;   // the reader's, under m_currentLock
     std::atomic<uint32_t> m_pollInterval { 0 };
     std::atomic<uint64_t> m_lastResponse { 0 };
+    std::atomic<uint32_t> m_responsesRead { 0 };
 
     std::mutex m_openLock;
     platform::CFHttpConnection* m_openRequest = nullptr;   // under m_openLock

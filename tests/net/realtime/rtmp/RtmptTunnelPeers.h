@@ -1,15 +1,13 @@
 #pragma once
 // What the tunnel's tests run against: the test peers' RTMPT endpoint as a
-// child, Debian's nginx in front of it as a reverse proxy (plain or TLS,
-// with a config and an access log in the test's folder) and a tunnel owner
-// that records what the tunnel asks.
+// child, the location that puts Debian's nginx in front of it as a reverse
+// proxy, and a tunnel owner that records what the tunnel asks.
 
 #include "net/realtime/rtmp/RtmptTunnel.h"
 #include "tests/net/realtime/rtmp/RtmpTransportPeers.h"
+#include "tests/net/urlloading/NginxServer.h"
 
 #include <atomic>
-#include <filesystem>
-#include <fstream>
 
 namespace rtmptest {
 
@@ -47,58 +45,26 @@ private:
     int32_t m_port = -1;
 };
 
-// nginx on a free loopback port passing everything to 'upstream'
-// unbuffered; with 'certificate' (a make_certs.py name in 'folder') it
-// terminates TLS. Its access log has one "URI HOST STATUS" line a request.
-class NginxFront {
-public:
-    NginxFront(const std::string& name, int32_t upstream, const std::string& certificate = {})
-        : m_folder(qx::test::temporaryPath(name))
-        , m_port(closedPort())
-    {
-        std::filesystem::create_directories(m_folder);
-        {
-            std::ofstream config(m_folder + "/nginx.conf");
-            config << "pid " << m_folder << "/nginx.pid;\nerror_log " << m_folder << "/error.log;\n"
-                   << "events { worker_connections 64; }\nhttp {\n"
-                   << "  log_format tunnel '$request_uri $http_host $status';\n"
-                   << "  access_log " << m_folder << "/access.log tunnel;\n";
-            for (const char* kind : { "client_body", "proxy", "fastcgi", "uwsgi", "scgi" })
-                config << "  " << kind << "_temp_path " << m_folder << "/" << kind << ";\n";
-            config << "  server {\n    listen 127.0.0.1:" << m_port << (certificate.empty() ? "" : " ssl") << ";\n";
-            if (!certificate.empty())
-                config << "    ssl_certificate " << certificate << ".pem;\n    ssl_certificate_key " << certificate
-                       << ".key;\n";
-            config << "    location / {\n      proxy_pass http://127.0.0.1:" << upstream << ";\n"
-                   << "      proxy_http_version 1.1;\n      proxy_buffering off;\n"
-                   << "      proxy_request_buffering off;\n      proxy_set_header Host $http_host;\n    }\n  }\n}\n";
-        }
-        m_child = std::make_unique<qx::test::ChildProcess>(qx::test::ChildOptions {
-            .argv = { "/usr/sbin/nginx", "-p", m_folder, "-c", m_folder + "/nginx.conf", "-e", m_folder + "/error.log",
-                "-g", "daemon off; master_process off;" },
-            .output = qx::test::ChildOutput::Capture });
-        m_ready = m_child->waitUntil([&] { return listening(m_port); }, qx::test::Milliseconds(10000), "nginx listening");
-    }
+// nginx's location passing everything to 'upstream' unbuffered, for
+// NginxServer (plain or TLS) as the endpoint's reverse proxy.
+inline std::string reverseProxyTo(int32_t upstream)
+{
+    return "    location / {\n      proxy_pass http://127.0.0.1:" + std::to_string(upstream) + ";\n"
+        + "      proxy_http_version 1.1;\n      proxy_buffering off;\n      proxy_request_buffering off;\n"
+        + "      proxy_set_header Host $http_host;\n    }\n";
+}
 
-    bool ready() const { return m_ready; }
-    int32_t port() const { return m_port; }
-    std::string failure() const { return m_child->failure() + m_child->output() + qx::test::readFile(m_folder + "/error.log"); }
-    // The URIs of the access log, in order (nginx writes a line as a request ends).
-    std::vector<std::string> requests() const
-    {
-        std::vector<std::string> uris;
-        for (const std::string& line : lines(qx::test::readFile(m_folder + "/access.log")))
-            uris.push_back(line.substr(0, line.find(' ')));
-        return uris;
+// The URIs of an NginxServer's access log, in order (a line is written as
+// a request ends).
+inline std::vector<std::string> requestedUris(const qnet::testing::NginxServer& nginx)
+{
+    std::vector<std::string> uris;
+    for (const std::string& line : lines(nginx.accessLog())) {
+        const size_t start = line.find(' ') + 1;
+        uris.push_back(line.substr(start, line.find(' ', start) - start));
     }
-    std::vector<std::string> accessLog() const { return lines(qx::test::readFile(m_folder + "/access.log")); }
-
-private:
-    std::string m_folder;
-    int32_t m_port;
-    std::unique_ptr<qx::test::ChildProcess> m_child;
-    bool m_ready = false;
-};
+    return uris;
+}
 
 class RecordingTunnelOwner final : public qnet::RtmptTunnelOwner {
 public:

@@ -265,8 +265,8 @@ TEST(RtmptTunnelThroughNginx, ConnectOverHttp)
 {
     RtmptEndpoint endpoint("endpoint", { "--interval", "0x03" });
     ASSERT_TRUE(endpoint.ready());
-    NginxFront nginx("nginx", endpoint.port());
-    ASSERT_TRUE(nginx.ready()) << nginx.failure();
+    qnet::testing::NginxServer nginx(qx::test::temporaryPath("nginx"), reverseProxyTo(endpoint.port()));
+    ASSERT_NE(nginx.port(), 0);
     Connected connected;
     connected.connection->setConnectCommands(nullptr, connectCommand("live"));
     ASSERT_TRUE(connected.connection->connect("127.0.0.1", nginx.port(), RtmpScheme::Rtmpt, {}));
@@ -288,7 +288,7 @@ TEST(RtmptTunnelThroughNginx, ConnectOverHttp)
     })) << ::testing::PrintToString(log);
 
     std::vector<std::string> uris;
-    EXPECT_TRUE(qx::test::waitFor([&] { uris = nginx.requests(); return !uris.empty() && uris.back().rfind("/close/", 0) == 0; },
+    EXPECT_TRUE(qx::test::waitFor([&] { uris = requestedUris(nginx); return !uris.empty() && uris.back().rfind("/close/", 0) == 0; },
         qx::test::Milliseconds(5000), "the close in nginx's log")) << ::testing::PrintToString(uris);
     ASSERT_GE(uris.size(), 4u);
     EXPECT_EQ(uris[0], "/fcs/ident2");
@@ -319,8 +319,9 @@ TEST(RtmptTunnelThroughNginx, ConnectOverHttpsSkipsTheIdentStep)
     } trust(certificates + "/ca.pem");
     RtmptEndpoint endpoint("endpoint", { "--ident", "127.0.0.1" });
     ASSERT_TRUE(endpoint.ready());
-    NginxFront nginx("nginx", endpoint.port(), certificates + "/good");
-    ASSERT_TRUE(nginx.ready()) << nginx.failure();
+    qnet::testing::NginxServer nginx(qx::test::temporaryPath("nginx"), reverseProxyTo(endpoint.port()),
+        certificates + "/good.pem", certificates + "/good.key");
+    ASSERT_NE(nginx.port(), 0);
     Connected connected;
     connected.connection->setConnectCommands(nullptr, connectCommand("live"));
     // No proxy type: rtmps without a TLS socket is the tunnel over HTTPS.
@@ -337,7 +338,7 @@ TEST(RtmptTunnelThroughNginx, ConnectOverHttpsSkipsTheIdentStep)
     connected.connection->close(1);
     EXPECT_TRUE(contains(endpoint.finish(), "handshake 3"));
     std::vector<std::string> uris;
-    EXPECT_TRUE(qx::test::waitFor([&] { uris = nginx.requests(); return !uris.empty() && uris.back().rfind("/close/", 0) == 0; },
+    EXPECT_TRUE(qx::test::waitFor([&] { uris = requestedUris(nginx); return !uris.empty() && uris.back().rfind("/close/", 0) == 0; },
         qx::test::Milliseconds(5000), "the close in nginx's log")) << ::testing::PrintToString(uris);
     ASSERT_GE(uris.size(), 2u);
     EXPECT_EQ(uris[0], "/open/1");
