@@ -11,38 +11,21 @@
 
 namespace rtmptest {
 
-class RtmptEndpoint {
+// The test peers' RTMPT endpoint (ends 20 s after its start unless a bound
+// comes in 'extra', or at "/close").
+class RtmptEndpoint final : public TestPeer {
 public:
     RtmptEndpoint(const std::string& name, std::vector<std::string> extra = {})
-        : m_log(qx::test::temporaryPath(name + ".log"))
-        , m_portFile(qx::test::temporaryPath(name + ".port"))
+        : TestPeer("rtmpt_endpoint.py", name, withBound(std::move(extra)))
     {
-        std::vector<std::string> argv { "/usr/bin/python3", kPeers + "rtmpt_endpoint.py", "--port-file", m_portFile,
-            "--log", m_log, "--bound", "20" };
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        m_child = std::make_unique<qx::test::ChildProcess>(qx::test::ChildOptions { .argv = argv });
-        m_ready = m_child->started()
-            && m_child->waitUntil([&] { return access(m_portFile.c_str(), F_OK) == 0; },
-                qx::test::Milliseconds(10000), "the RTMPT endpoint's port file");
-        if (m_ready)
-            m_port = std::stoi(qx::test::readFile(m_portFile));
-    }
-
-    bool ready() const { return m_ready; }
-    int32_t port() const { return m_port; }
-    // Waits (bounded) for the endpoint to end after "/close"; its log.
-    std::vector<std::string> finish()
-    {
-        EXPECT_TRUE(m_child->waitForExit(qx::test::Milliseconds(25000))) << m_child->failure();
-        return lines(qx::test::readFile(m_log));
     }
 
 private:
-    std::string m_log;
-    std::string m_portFile;
-    std::unique_ptr<qx::test::ChildProcess> m_child;
-    bool m_ready = false;
-    int32_t m_port = -1;
+    static std::vector<std::string> withBound(std::vector<std::string> extra)
+    {
+        extra.insert(extra.begin(), { "--bound", "20" });
+        return extra;
+    }
 };
 
 // nginx's location passing everything to 'upstream' unbuffered, for

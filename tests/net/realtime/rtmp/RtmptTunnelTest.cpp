@@ -5,7 +5,6 @@
 // as a reverse proxy, over HTTP and over HTTPS with a CA made for the test.
 
 #include "net/realtime/rtmp/RtmptProtocol.h"
-#include "platform/tls/TlsChannel.h"
 #include "tests/net/realtime/rtmp/RtmptTunnelPeers.h"
 
 #include <algorithm>
@@ -308,19 +307,12 @@ TEST(RtmptTunnelThroughNginx, ConnectOverHttp)
 
 TEST(RtmptTunnelThroughNginx, ConnectOverHttpsSkipsTheIdentStep)
 {
-    const std::string certificates = qx::test::temporaryPath("certificates");
-    std::filesystem::create_directories(certificates);
-    qx::test::ChildProcess maker(qx::test::ChildOptions { .argv = { "/usr/bin/python3", kPeers + "make_certs.py", certificates } });
-    ASSERT_TRUE(maker.waitForExit(qx::test::Milliseconds(30000)));
-    ASSERT_EQ(maker.status(), 0);
-    struct TrustFile {
-        explicit TrustFile(const std::string& path) { platform::setTlsTrustFile(path); }
-        ~TrustFile() { platform::setTlsTrustFile(""); }
-    } trust(certificates + "/ca.pem");
+    const TestCertificates certificates;
+    ASSERT_TRUE(certificates.made());
     RtmptEndpoint endpoint("endpoint", { "--ident", "127.0.0.1" });
     ASSERT_TRUE(endpoint.ready());
     qnet::testing::NginxServer nginx(qx::test::temporaryPath("nginx"), reverseProxyTo(endpoint.port()),
-        certificates + "/good.pem", certificates + "/good.key");
+        certificates.path("good") + ".pem", certificates.path("good") + ".key");
     ASSERT_NE(nginx.port(), 0);
     Connected connected;
     connected.connection->setConnectCommands(nullptr, connectCommand("live"));

@@ -136,38 +136,24 @@ TEST(ZpadPieces, AnswerChecks)
     EXPECT_EQ(extras->timestamp, 9);
 }
 
-class ZpadNodePeer {
+// The test peers' discovery node: it ends once it heard both requests (and
+// a second of replies), or at 'bound'.
+class ZpadNodePeer final : public TestPeer {
 public:
-    // The node ends once it heard both requests (and a second of replies), or at 'bound'.
     ZpadNodePeer(const std::string& name, const std::vector<std::string>& answers, int bound = 10)
-        : m_log(qx::test::temporaryPath(name + ".log"))
-        , m_portFile(qx::test::temporaryPath(name + ".port"))
+        : TestPeer("zpad_responder.py", name, arguments(answers, bound))
     {
-        std::vector<std::string> argv { "/usr/bin/python3", kPeers + "zpad_responder.py", "--port-file", m_portFile,
-            "--log", m_log, "--bound", std::to_string(bound) };
-        for (const std::string& spec : answers)
-            argv.insert(argv.end(), { "--answer", spec });
-        m_child = std::make_unique<qx::test::ChildProcess>(qx::test::ChildOptions { .argv = argv });
-        m_ready = m_child->started()
-            && m_child->waitUntil([&] { return access(m_portFile.c_str(), F_OK) == 0; },
-                qx::test::Milliseconds(10000), "the discovery node's port file");
-        if (m_ready)
-            m_port = uint16_t(std::stoi(qx::test::readFile(m_portFile)));
     }
-    bool ready() const { return m_ready; }
-    uint16_t port() const { return m_port; }
-    std::vector<std::string> finish()
-    {
-        EXPECT_TRUE(m_child->waitForExit(qx::test::Milliseconds(15000))) << m_child->failure();
-        return lines(qx::test::readFile(m_log));
-    }
+    uint16_t udpPort() const { return uint16_t(port()); }
 
 private:
-    std::string m_log;
-    std::string m_portFile;
-    std::unique_ptr<qx::test::ChildProcess> m_child;
-    bool m_ready = false;
-    uint16_t m_port = 0;
+    static std::vector<std::string> arguments(const std::vector<std::string>& answers, int bound)
+    {
+        std::vector<std::string> out { "--bound", std::to_string(bound) };
+        for (const std::string& spec : answers)
+            out.insert(out.end(), { "--answer", spec });
+        return out;
+    }
 };
 
 const std::string kBanner(qnet::kZpadBanner);
@@ -183,7 +169,7 @@ TEST(ZpadDiscovery, NodesOnTheLoopbackTargets)
     });
     ASSERT_TRUE(peer.ready());
     qnet::ZpadManager manager(base::Clock::system(), kLoopback);
-    manager.discover(peer.port(), "rtmp://media.example/live", 3, 1000);
+    manager.discover(peer.udpPort(), "rtmp://media.example/live", 3, 1000);
     const std::optional<qnet::ZpadNode> best = manager.bestNode();
     ASSERT_TRUE(best);
     EXPECT_EQ(best->host, "::1");
@@ -217,7 +203,7 @@ TEST(ZpadDiscovery, EqualAffinitiesEitherAndNoneWithoutAnswers)
     });
     ASSERT_TRUE(peer.ready());
     qnet::ZpadManager manager(base::Clock::system(), kLoopback);
-    manager.discover(peer.port(), "", 1, 1000);
+    manager.discover(peer.udpPort(), "", 1, 1000);
     const std::optional<qnet::ZpadNode> best = manager.bestNode();
     ASSERT_TRUE(best);
     EXPECT_TRUE(best->port == 2001 || best->port == 2002);
@@ -245,7 +231,7 @@ TEST(ZpadDiscovery, TheRouteGoesThroughTheNodeFound)
         Connected connected(settings);
         connected.connection->setConnectCommands(connectCommand("via-node"), connectCommand("direct"));
         qnet::RtmpConnectOptions options;
-        options.zpadPort = peer.port();
+        options.zpadPort = peer.udpPort();
         options.zpadZone = 2;
         options.zpadWait = 500;
         // The host is not this machine's name, so discovery runs; the node is the only way in.
@@ -273,7 +259,7 @@ TEST(ZpadDiscovery, TheRouteGoesThroughTheNodeFound)
         ASSERT_TRUE(unheard.ready());
         Connected connected(settings);
         qnet::RtmpConnectOptions options;
-        options.zpadPort = unheard.port();
+        options.zpadPort = unheard.udpPort();
         options.zpadZone = 2;
         options.zpadOnly = only;
         options.zpadWait = 100;
