@@ -12,16 +12,6 @@ namespace {
 
 const uint8_t kZeroBody[1] = { 0 };
 
-// Reads a request's response as the line readers want it.
-class HttpSource final : public RtmptByteSource {
-public:
-    explicit HttpSource(platform::CFHttpConnection& http) : m_http(http) { }
-    long read(uint8_t* buffer, size_t size) override { return m_http.read(buffer, size); }
-
-private:
-    platform::CFHttpConnection& m_http;
-};
-
 std::string bracketed(const std::string& host)
 {
     if (host.find(':') != std::string::npos && host.front() != '[')
@@ -45,6 +35,12 @@ std::unique_ptr<platform::CFHttpConnection> RtmptTunnel::makeRequest() const
     auto request = std::make_unique<platform::CFHttpConnection>(m_clock, nullptr, true);
     request->setHostAddresses(m_settings.hostAddresses);
     return request;
+}
+
+std::string RtmptTunnel::contentType() const
+{
+    std::lock_guard<std::mutex> hold(m_stateLock);
+    return m_contentType;
 }
 
 void RtmptTunnel::setContentType(std::string contentType)
@@ -98,13 +94,8 @@ void RtmptTunnel::stop()
 
 std::string RtmptTunnel::identAddress(platform::CFHttpConnection& request, const std::string& host, int32_t port)
 {
-    std::string contentType;
-    {
-        std::lock_guard<std::mutex> hold(m_stateLock);
-        contentType = m_contentType;
-    }
     std::string address;
-    if (request.post(bracketed(host), "/fcs/ident2", port, kZeroBody, 1, false, contentType)) {
+    if (request.post(bracketed(host), "/fcs/ident2", port, kZeroBody, 1, false, contentType())) {
         // Up to a line feed or the end of the response; 40 bytes without
         // a line feed abandon the step.
         std::string line;
@@ -126,20 +117,15 @@ std::string RtmptTunnel::identAddress(platform::CFHttpConnection& request, const
     return address;
 }
 
-std::string RtmptTunnel::openOn(platform::CFHttpConnection& request, const std::string& host, int32_t port,
-    bool https, uint32_t& pipelined)
+std::string RtmptTunnel::openOn(RtmptRequest& opening, const std::string& host, int32_t port, bool https,
+    uint32_t& pipelined)
 {
-    std::string contentType;
-    {
-        std::lock_guard<std::mutex> hold(m_stateLock);
-        contentType = m_contentType;
-    }
-    if (!request.post(bracketed(host), "/open/1", port, kZeroBody, 1, https, contentType)) {
+    platform::CFHttpConnection& request = *opening.http;
+    if (!request.post(bracketed(host), "/open/1", port, kZeroBody, 1, https, contentType())) {
         request.close();
         return {};
     }
-    HttpSource source(request);
-    const std::optional<std::string> line = readRtmptLine(source, kOpenLineLimit, [&] {
+    const std::optional<std::string> line = readRtmptLine(opening, kOpenLineLimit, [&] {
         platform::sleepMillis(kPollSleepMs);
         return !m_owner.tunnelOwnerClosed();
     });
@@ -157,12 +143,12 @@ std::string RtmptTunnel::openOn(platform::CFHttpConnection& request, const std::
 bool RtmptTunnel::open(const std::string& host, int32_t port, bool https)
 {
     close();
-    std::unique_ptr<platform::CFHttpConnection> request = makeRequest();
+    auto request = std::make_unique<RtmptRequest>(makeRequest());
     {
         std::lock_guard<std::mutex> hold(m_openLock);
-        m_openRequest = request.get();
+        m_openRequest = request->http.get();
     }
-    const std::string ident = https ? std::string() : identAddress(*request, host, port);
+    const std::string ident = https ? std::string() : identAddress(*request->http, host, port);
     std::string used = ident.empty() ? host : ident;
     std::string id;
     uint32_t pipelined = 0;
@@ -202,7 +188,7 @@ long RtmptTunnel::post(const std::string& path, const uint8_t* bytes, size_t n)
         platform::sleepMillis(kPollSleepMs);
     }
     std::lock_guard<std::mutex> sending(m_sendLock);
-    std::string host, fullPath, contentType;
+    std::string host, fullPath, type;
     int32_t port = 0;
     bool https = false;
     {
@@ -213,10 +199,10 @@ long RtmptTunnel::post(const std::string& path, const uint8_t* bytes, size_t n)
         host = m_host;
         port = m_port;
         https = m_https;
-        contentType = m_contentType;
+        type = m_contentType;
     }
     auto request = std::make_shared<RtmptRequest>(makeRequest());
-    const bool sent = request->http->post(bracketed(host), fullPath, port, bytes, n, https, contentType);
+    const bool sent = request->http->post(bracketed(host), fullPath, port, bytes, n, https, type);
     if (path == "/close") {
         std::lock_guard<std::mutex> hold(m_stateLock);
         m_sessionId.clear();

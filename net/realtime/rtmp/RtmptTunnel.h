@@ -92,8 +92,8 @@ public:
 private:
     std::unique_ptr<platform::CFHttpConnection> makeRequest() const;
     // One "/open/1" on 'host': the session id, or empty.
-    std::string openOn(platform::CFHttpConnection& request, const std::string& host, int32_t port, bool https,
-        uint32_t& pipelined);
+    std::string openOn(RtmptRequest& opening, const std::string& host, int32_t port, bool https, uint32_t& pipelined);
+    std::string contentType() const;
     std::string identAddress(platform::CFHttpConnection& request, const std::string& host, int32_t port);
     bool takeStop();
     // Requests sent whose responses are not read to their end.
