@@ -3,9 +3,9 @@
 each request it hears and answers it with the datagrams asked for, then
 logs the one-byte replies the client sends back.
 
-  zpad_responder.py --port-file F --log F [--answer SPEC]... [--bound SECONDS]
+  zpad_responder.py --port-file F --log F [--answer ANSWER]... [--bound SECONDS]
 
-SPEC is OP|BANNER|TYPE|TEXT: a message with that op, option 53 of one
+ANSWER is OP|BANNER|TYPE|TEXT: a message with that op, option 53 of one
 byte TYPE (none when empty), option 60 BANNER (none when empty), option 43
 TEXT, then option 255; every answer goes to the IPv4 request only, so
 each is heard once.
@@ -43,8 +43,8 @@ def options_of(data):
     return codes, text
 
 
-def answer(spec):
-    op, banner, kind, text = spec.split("|", 3)
+def answer(described):
+    op, banner, kind, text = described.split("|", 3)
     fixed = bytearray(240)
     fixed[0] = int(op)
     fixed[236:240] = COOKIE
@@ -94,8 +94,8 @@ def main():
             codes, text = options_of(data)
             log("request %s %d %s %s" % (family, len(data), ",".join(map(str, codes)), text.decode("latin-1")))
             if family == "ipv4":
-                for spec in args.answer:
-                    sock.sendto(answer(spec), sender)
+                for described in args.answer:
+                    sock.sendto(answer(described), sender)
     # The client's one-byte replies to the answers.
     end = min(deadline, time.monotonic() + 1.0)
     while time.monotonic() < end:

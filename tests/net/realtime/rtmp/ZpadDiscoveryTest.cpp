@@ -150,8 +150,8 @@ private:
     static std::vector<std::string> arguments(const std::vector<std::string>& answers, int bound)
     {
         std::vector<std::string> out { "--bound", std::to_string(bound) };
-        for (const std::string& spec : answers)
-            out.insert(out.end(), { "--answer", spec });
+        for (const std::string& reply : answers)
+            out.insert(out.end(), { "--answer", reply });
         return out;
     }
 };
