@@ -257,6 +257,25 @@ TEST(RtmptTunnelEndpoint, PipeliningStopsAtTheLimitPlusOne)
     }
 }
 
+// A response whose interval byte has bit 0 clear ends the connection's
+// reader and so the connection; the session is closed behind it.
+TEST(RtmptTunnelEndpoint, AConnectionEndsWithItsTunnel)
+{
+    RtmptEndpoint endpoint("ending", { "--interval", "0x02" });
+    ASSERT_TRUE(endpoint.ready());
+    Connected connected;
+    connected.connection->setConnectCommands(nullptr, connectCommand("live"));
+    ASSERT_TRUE(connected.connection->connect("127.0.0.1", endpoint.port(), RtmpScheme::Rtmpt, {}));
+    ASSERT_TRUE(qx::test::waitFor([&] { return !connected.connection->isOpen(); }, qx::test::Milliseconds(20000),
+        "the connection to end"));
+    EXPECT_FALSE(connected.connection->established());
+    EXPECT_EQ(connected.owner.attempts(), (std::vector<std::string> { "rtmpt " + std::to_string(endpoint.port()) + " ok" }));
+    const std::vector<std::string> log = endpoint.finish();
+    EXPECT_TRUE(contains(log, "request /send/s7q/0 127.0.0.1:" + std::to_string(endpoint.port())));
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) { return line.rfind("request /close/s7q/", 0) == 0; }))
+        << ::testing::PrintToString(log);
+}
+
 // A whole connection through nginx: the ident step, the open, then sends
 // and idles numbered from 0 without a gap, the connect command reaching the
 // endpoint's RTMP side, and "/close" last.
