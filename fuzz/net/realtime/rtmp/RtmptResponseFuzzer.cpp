@@ -6,33 +6,10 @@
 
 #include "fuzz/support/FuzzCheck.h"
 #include "net/realtime/rtmp/RtmptProtocol.h"
+#include "tests/net/realtime/rtmp/RtmptPieceSource.h"
 
-#include <algorithm>
 #include <string>
 #include <string_view>
-
-namespace {
-
-class Pieces final : public qnet::RtmptByteSource {
-public:
-    Pieces(std::string_view bytes, size_t piece) : m_bytes(bytes), m_piece(piece) { }
-    long read(uint8_t* buffer, size_t size) override
-    {
-        if (m_at >= m_bytes.size())
-            return -1;
-        const size_t n = std::min({ size, m_piece, m_bytes.size() - m_at });
-        std::copy_n(m_bytes.data() + m_at, n, buffer);
-        m_at += n;
-        return long(n);
-    }
-
-private:
-    std::string_view m_bytes;
-    size_t m_piece;
-    size_t m_at = 0;
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -41,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t piece = data[0] % 16 + 1;
     const std::string_view response(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    Pieces source(response, piece);
+    rtmptest::PieceSource source(response, piece);
     qnet::RtmptResponseReader reader;
     uint8_t buffer[37];
     const long first = reader.read(source, buffer, sizeof buffer);
@@ -59,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::fuzzCheck(body == response.substr(1));
     }
 
-    Pieces lineSource(response, piece);
+    rtmptest::PieceSource lineSource(response, piece);
     const std::optional<std::string> line = qnet::readRtmptLine(lineSource, 32, [] { return true; });
     if (line) {
         fuzz::fuzzCheck(line->size() < 32 && line->find('\n') == std::string::npos);

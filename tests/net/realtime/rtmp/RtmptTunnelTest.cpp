@@ -5,6 +5,7 @@
 // as a reverse proxy, over HTTP and over HTTPS with a CA made for the test.
 
 #include "net/realtime/rtmp/RtmptProtocol.h"
+#include "tests/net/realtime/rtmp/RtmptPieceSource.h"
 #include "tests/net/realtime/rtmp/RtmptTunnelPeers.h"
 
 #include <algorithm>
@@ -16,25 +17,6 @@ using namespace rtmptest;
 using qnet::RtmpConnection;
 using qnet::RtmpScheme;
 using qnet::RtmptTunnel;
-
-class MemorySource final : public qnet::RtmptByteSource {
-public:
-    MemorySource(std::string bytes, size_t piece) : m_bytes(std::move(bytes)), m_piece(piece) { }
-    long read(uint8_t* buffer, size_t size) override
-    {
-        if (m_at >= m_bytes.size())
-            return -1;
-        const size_t n = std::min({ size, m_piece, m_bytes.size() - m_at });
-        std::copy_n(m_bytes.data() + m_at, n, buffer);
-        m_at += n;
-        return long(n);
-    }
-
-private:
-    std::string m_bytes;
-    size_t m_piece;
-    size_t m_at = 0;
-};
 
 TEST(RtmptPieces, ResponseReaderTakesTheIntervalByteThenTheBody)
 {
@@ -55,7 +37,7 @@ TEST(RtmptPieces, ResponseReaderTakesTheIntervalByteThenTheBody)
     };
     for (const Case& c : cases) {
         for (size_t piece : { size_t(1), size_t(64) }) {
-            MemorySource source(c.response, piece);
+            PieceSource source(c.response, piece);
             qnet::RtmptResponseReader reader;
             uint8_t buffer[16];
             const long first = reader.read(source, buffer, sizeof buffer);
