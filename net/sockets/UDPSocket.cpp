@@ -135,41 +135,34 @@ long UDPSocket::sendTo(const void* bytes, size_t length, const SocketAddress& to
 
 long UDPSocket::broadcast(const void* bytes, size_t length, uint16_t port, int32_t family)
 {
-    if (isOpen())
+    return broadcast(bytes, length, port, family, family == kFamilyIPv6 ? "ff02::1" : "255.255.255.255");
+}
+
+long UDPSocket::broadcast(const void* bytes, size_t length, uint16_t port, int32_t family, const char* target)
+{
+    if (isOpen() || !target)
         return 0;
-    if (family == kFamilyIPv6) {
-        addrinfo hints {};
-        hints.ai_flags = AI_NUMERICHOST;
-        hints.ai_family = AF_INET6;
-        hints.ai_socktype = SOCK_DGRAM;
-        hints.ai_protocol = IPPROTO_UDP;
-        addrinfo* found = nullptr;
-        if (getaddrinfo("ff02::1", std::to_string(port).c_str(), &hints, &found) != 0)
-            return 0;
-        AddressList list(found);
-        for (addrinfo* entry = list.get(); entry; entry = entry->ai_next) {
-            close();
-            m_descriptor = createSocket(interfaceFamily(entry->ai_family), SOCK_DGRAM, 0);
-            if (m_descriptor < 0 || !setBroadcast(true))
-                continue;
-            long sent = sendto(m_descriptor, bytes, length, MSG_NOSIGNAL, entry->ai_addr, entry->ai_addrlen);
-            if (sent >= 0)
-                return sent;
-        }
+    const bool v6 = family == kFamilyIPv6;
+    addrinfo hints {};
+    hints.ai_flags = AI_NUMERICHOST;
+    hints.ai_family = v6 ? AF_INET6 : AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    hints.ai_protocol = IPPROTO_UDP;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(target, std::to_string(port).c_str(), &hints, &found) != 0)
+        return 0;
+    AddressList list(found);
+    for (addrinfo* entry = list.get(); entry; entry = entry->ai_next) {
         close();
-        return 0;
+        m_descriptor = createSocket(interfaceFamily(entry->ai_family), SOCK_DGRAM, 0);
+        if (m_descriptor < 0 || !setBroadcast(true))
+            continue;
+        const long sent = sendto(m_descriptor, bytes, length, MSG_NOSIGNAL, entry->ai_addr, entry->ai_addrlen);
+        if (sent >= 0)
+            return sent;
     }
     close();
-    m_descriptor = createSocket(kFamilyIPv4, SOCK_DGRAM, 0);
-    if (m_descriptor < 0)
-        return 0;
-    if (!setBroadcast(true))
-        return 0;
-    sockaddr_in everyone {};
-    everyone.sin_family = AF_INET;
-    everyone.sin_port = htons(port);
-    everyone.sin_addr.s_addr = htonl(INADDR_BROADCAST);
-    return sendto(m_descriptor, bytes, length, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&everyone), sizeof everyone);
+    return 0;
 }
 
 } // namespace qnet

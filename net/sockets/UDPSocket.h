@@ -44,6 +44,9 @@ public:
     // 255.255.255.255) on a new socket left open for replies. Nothing is
     // sent (0) when the socket is open already.
     long broadcast(const void* bytes, size_t length, uint16_t port, int32_t family);
+    // The same to 'target', a numeric address of 'family' (a setting in
+    // place of the link's all-hosts address).
+    long broadcast(const void* bytes, size_t length, uint16_t port, int32_t family, const char* target);
 
 private:
     bool setBroadcast(bool on);

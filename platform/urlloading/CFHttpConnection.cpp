@@ -20,6 +20,7 @@ struct CFHttpConnection::Transfer {
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
+    curl_slist* hostAddresses = nullptr;
     bool streamed = false;
 
     // The request body: a copy for a post, the connection's buffer for a
@@ -54,6 +55,7 @@ struct CFHttpConnection::Transfer {
         if (multi)
             curl_multi_cleanup(multi);
         curl_slist_free_all(headers);
+        curl_slist_free_all(hostAddresses);
     }
 
     // One step of the transfer, after waiting at most 'waitMs' for its
@@ -230,6 +232,11 @@ bool CFHttpConnection::post(const std::string& host, const std::string& path, in
         if (!contentType.empty())
             lines.push_back("Content-Type: " + contentType);
         transfer->easy = makeEasy(*transfer, url, lines, !contentType.empty());
+        if (transfer->easy && !m_hostAddresses.empty()) {
+            for (const std::string& entry : m_hostAddresses)
+                transfer->hostAddresses = curl_slist_append(transfer->hostAddresses, entry.c_str());
+            curl_easy_setopt(transfer->easy, CURLOPT_RESOLVE, transfer->hostAddresses);
+        }
         if (transfer->easy) {
             curl_easy_setopt(transfer->easy, CURLOPT_POST, 1L);
             curl_easy_setopt(transfer->easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(transfer->sourceLength));

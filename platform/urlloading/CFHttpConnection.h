@@ -55,6 +55,10 @@ public:
     // own by default).
     void setUserAgent(std::string userAgent) { m_userAgent = std::move(userAgent); }
 
+    // "name:port:address" entries that pin host names to addresses for the
+    // posts from now on, as a hosts file would.
+    void setHostAddresses(std::vector<std::string> entries) { m_hostAddresses = std::move(entries); }
+
     // ---- The tunnel's blocking calls ----
     // A POST of 'body' to scheme://host:port/path, with "Content-Type" when
     // 'contentType' is not empty. Blocks until the request has been sent
@@ -140,6 +144,7 @@ private:
 
     std::string m_host;
     std::string m_userAgent;
+    std::vector<std::string> m_hostAddresses;
     int32_t m_port = 0;
     bool m_secure = false;
 

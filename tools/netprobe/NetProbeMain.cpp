@@ -15,6 +15,13 @@
 //                              route attempt, the engine's events, the
 //                              handshake's figures and the engine's
 //                              (NetProbeRtmp.cpp)
+//   netprobe rtmpt URL [--ca-file FILE] the HTTP tunnel alone: opens a
+//                              session, polls once, closes; prints the
+//                              session id, the interval and the
+//                              pipelining limit (NetProbeRoutes.cpp)
+//   netprobe zpad PORT ZONE URI [--targets V4,V6] [--wait MS] proxy
+//                              discovery: the request, each node heard
+//                              and the one chosen (NetProbeRoutes.cpp)
 // Exit status: 0 done, 1 refused or failed, 2 usage.
 
 #include "base/text/unicode/UnicodeConversion.h"
@@ -27,10 +34,12 @@
 #include "player/core/url/UrlResolution.h"
 #include "tools/netprobe/NetProbeFetch.h"
 #include "tools/netprobe/NetProbePolicy.h"
+#include "tools/netprobe/NetProbeRoutes.h"
 #include "tools/netprobe/NetProbeRtmp.h"
 #include "tools/netprobe/NetProbeSocket.h"
 #include "base/commandline/ToolOptions.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,13 +65,37 @@ constexpr qorex::tools::OptionSpec kFetchOptions[] = {
     { "version", "N", "fetch: the content's version (default: 9)" },
     { "idle-timeout", "MS", "fetch: the idle limit of version 8 and later content (default: 0, none)" },
     { "user", "USER:PASSWORD", "fetch: the credentials of an authentication challenge" },
-    { "ca-file", "FILE", "fetch: the PEM certificates to trust instead of the system's" },
+    { "ca-file", "FILE", "fetch, rtmpt: the PEM certificates to trust instead of the system's" },
     { "referer", "URL", "fetch: the page the load is made for" },
     { "out", "FILE", "fetch: write the delivered bytes to FILE" },
     { "max-body", "BYTES", "fetch: end with an error once a body passes BYTES (default: 268435456; 0: none)" },
     { "policy-port", "N", "socket: the port of the master socket policy (default: 843)" },
     { "proxy-type", "T", "rtmp: HTTP, CONNECT, best or CONNECTOnly (default: none)" },
+    { "targets", "V4,V6", "zpad: where the request goes (default: 255.255.255.255,ff02::1)" },
+    { "wait", "MS", "zpad: how long answers are waited for (default: 250)" },
 };
+
+bool wholeNumber(const std::string& text, int64_t low, int64_t high, int64_t& out)
+{
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, out);
+    return error == std::errc() && at == end && out >= low && out <= high;
+}
+
+// 'owners' is a list like "fetch, rtmpt".
+bool ownedBy(std::string_view owners, std::string_view command)
+{
+    while (!owners.empty()) {
+        const size_t comma = owners.find(',');
+        std::string_view one = owners.substr(0, comma);
+        while (!one.empty() && one.front() == ' ')
+            one.remove_prefix(1);
+        if (one == command)
+            return true;
+        owners = comma == std::string_view::npos ? std::string_view() : owners.substr(comma + 1);
+    }
+    return false;
+}
 
 constexpr std::string_view kExamples[] = {
     "netprobe url http://example.com/a/b.html ../c.png",
@@ -72,13 +105,13 @@ constexpr std::string_view kExamples[] = {
 
 constexpr qorex::tools::ToolSpec kSpec {
     .name = "netprobe",
-    .arguments = "ip TEXT | idna TEXT | resolve HOST PORT | connect HOST PORT | url BASE REF | fetch URL | policy FILE [URL] | socket HOST PORT | rtmp URL",
+    .arguments = "ip TEXT | idna TEXT | resolve HOST PORT | connect HOST PORT | url BASE REF | fetch URL | policy FILE [URL] | socket HOST PORT | rtmp URL | rtmpt URL | zpad PORT ZONE URI",
     .about = "Asks the network engine what it makes of a text or a host; fetch makes one load and prints its\n"
              "notifications. Exit status: 0 done, 1 refused or failed, 2 usage.",
     .examples = kExamples,
     .options = kFetchOptions,
     .minArguments = 2,
-    .maxArguments = 3,
+    .maxArguments = 4,
 };
 
 int usage(const std::string& why) { return qorex::tools::usageError(kSpec.name, why); }
@@ -210,7 +243,7 @@ static int runTool(int argc, char** argv)
         const char* name;
         size_t arguments;
     };
-    static const Command kCommands[] = { { "ip", 2 }, { "idna", 2 }, { "url", 3 }, { "fetch", 2 }, { "resolve", 3 }, { "connect", 3 }, { "policy", 3 }, { "socket", 3 }, { "rtmp", 2 } };
+    static const Command kCommands[] = { { "ip", 2 }, { "idna", 2 }, { "url", 3 }, { "fetch", 2 }, { "resolve", 3 }, { "connect", 3 }, { "policy", 3 }, { "socket", 3 }, { "rtmp", 2 }, { "rtmpt", 2 }, { "zpad", 4 } };
     const Command* known = nullptr;
     for (const Command& c : kCommands) {
         if (command == c.name)
@@ -223,25 +256,30 @@ static int runTool(int argc, char** argv)
     if (args.size() != known->arguments && !policyWithoutURL)
         return usage(command + " takes " + std::to_string(known->arguments - 1) + " argument" +
                      (known->arguments == 2 ? "" : "s"));
+    // Each option's help names the commands it belongs to.
+    for (const qorex::tools::OptionSpec& o : kFetchOptions) {
+        const std::string_view owners = o.help.substr(0, o.help.find(':'));
+        if (options->has(o.name) && !ownedBy(owners, command))
+            return usage("--" + std::string(o.name) + " is an option of " + std::string(owners));
+    }
     if (command == "fetch")
         return netprobe::probeFetch(*options);
-    if (command == "rtmp") {
-        for (const qorex::tools::OptionSpec& o : kFetchOptions)
-            if (options->has(o.name) && std::string_view(o.name) != "proxy-type")
-                return usage("--" + std::string(o.name) + " is not an option of rtmp");
+    if (command == "rtmp")
         return netprobe::probeRtmp(args[1], options->value("proxy-type").value_or(""));
+    if (command == "rtmpt")
+        return netprobe::probeRtmpt(args[1], options->value("ca-file").value_or(""));
+    if (command == "zpad") {
+        int64_t port = 0, zone = 0, wait = 250;
+        if (!wholeNumber(args[1], 1, 65535, port) || !wholeNumber(args[2], INT32_MIN, INT32_MAX, zone))
+            return usage("zpad takes a port and a zone number");
+        if (options->has("wait") && !options->integer("wait", 0, 60000, wait, status))
+            return status;
+        return netprobe::probeZpad(uint16_t(port), int32_t(zone), args[3], options->value("targets").value_or(""), int32_t(wait));
     }
     int64_t policyPort = 0;
     if (command == "socket" && options->has("policy-port")
         && !options->integer("policy-port", 1, 65535, policyPort, status))
         return status;
-    for (const qorex::tools::OptionSpec& o : kFetchOptions) {
-        if (options->has(o.name) && !(command == "socket" && std::string_view(o.name) == "policy-port")) {
-            const std::string_view name = o.name;
-            return usage("--" + std::string(name) + " is an option of "
-                + (name == "policy-port" ? "socket" : name == "proxy-type" ? "rtmp" : "fetch"));
-        }
-    }
     if (command == "policy")
         return netprobe::probePolicy(args[1], policyWithoutURL ? nullptr : &args[2]);
     if (command == "ip")

@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "media/stream/tags/KmxTag.h"
 #include "net/monitor/NetworkMonitor.h"
+#include "platform/threads/PlatformSleep.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +20,8 @@ namespace {
 // again; close wakes it at once anyway.
 constexpr int kFlushWaitMs = 250;
 constexpr int kPacedWaitMs = 25;
+// How long the writer waits for the reader before the tunnel's "/close".
+constexpr uint64_t kReaderEndBoundMs = 3000;
 
 void nameThisThread() { pthread_setname_np(pthread_self(), RtmpConnection::kThreadName); }
 
@@ -31,6 +34,7 @@ RtmpConnection::RtmpConnection(RtmpConnectionOwner* owner, const base::Clock& cl
     , m_engine(std::make_unique<RtmpProtocolEngine>(clock, static_cast<RtmpByteOutput&>(*this)))
     , m_reader(std::make_unique<RtmpReaderState>(clock, static_cast<RtmpByteInput&>(*this),
           static_cast<RtmpEventSink&>(*this), settings.reader))
+    , m_tunnel(std::make_unique<RtmptTunnel>(static_cast<RtmptTunnelOwner&>(*this), clock, settings.tunnel))
 {
 }
 
@@ -77,6 +81,7 @@ bool RtmpConnection::connect(const std::string& host, int32_t port, RtmpScheme s
         return false;
     ConnectJob job { host, port, scheme, options };
     m_proxyType = options.proxyType;
+    m_contentType = options.contentType;
     m_writerRunning.store(true, std::memory_order_release);
     try {
         m_writerThread = std::thread([this, job = std::move(job)] {
@@ -117,8 +122,11 @@ void RtmpConnection::noteEstablished()
 
 void RtmpConnection::close(uint8_t reason)
 {
-    if (reason != 0)
+    if (reason != 0) {
         markClosed(reason);
+        // The reader ends at its next step; the writer then closes the session.
+        m_tunnel->stop();
+    }
     // Shuts the socket down and wakes a flush or a read waiting on it; the
     // threads see 'closed' and end by themselves.
     m_channel.close();
@@ -134,6 +142,27 @@ const char* RtmpConnection::protocolName() const
     default:
         return "rtmp";
     }
+}
+
+void RtmpConnection::requestPoll()
+{
+    {
+        std::lock_guard<std::mutex> hold(m_stateLock);
+        m_pollRequested.store(true, std::memory_order_release);
+    }
+    m_writerEvent.signal();
+}
+
+bool RtmpConnection::permitsTunnelHost(const std::string& host, int32_t port)
+{
+    RtmpConnectionOwner* told = owner();
+    return !told || told->permitsHost(host, port);
+}
+
+std::optional<ZpadNode> RtmpConnection::discoveredNode() const
+{
+    std::lock_guard<std::mutex> hold(m_nodeLock);
+    return m_discoveredNode;
 }
 
 void RtmpConnection::onNetworkChange(const NetworkMonitor* monitor)
@@ -173,14 +202,26 @@ size_t RtmpConnection::write(const uint8_t* bytes, size_t n)
 void RtmpConnection::readerLoop()
 {
     nameThisThread();
+    const int mode = tunnelMode();
+    const bool tunnelled = mode == kTunnelHttp || mode == kTunnelHttps;
     while (isOpen()) {
-        // Waits for input without the channel's lock, so the writer can send meanwhile.
-        const int ready = m_channel.waitReady(false, kFlushWaitMs);
-        if (ready < 0)
-            break;
-        if (ready == 0)
-            continue;
-        const long count = m_channel.read(m_receiveBuffer, kReceiveBufferSize);
+        long count;
+        if (tunnelled) {
+            // The responses in the order their requests went; 0: no session.
+            count = m_tunnel->receive(m_receiveBuffer, kReceiveBufferSize);
+            if (count == 0) {
+                platform::sleepMillis(RtmptTunnel::kPollSleepMs);
+                continue;
+            }
+        } else {
+            // Waits for input without the channel's lock, so the writer can send meanwhile.
+            const int ready = m_channel.waitReady(false, kFlushWaitMs);
+            if (ready < 0)
+                break;
+            if (ready == 0)
+                continue;
+            count = m_channel.read(m_receiveBuffer, kReceiveBufferSize);
+        }
         if (count < 0)
             break;
         std::lock_guard<std::recursive_mutex> dispatch(m_dispatchLock);
@@ -207,6 +248,12 @@ void RtmpConnection::waitWriterEvent(int timeoutMs)
 bool RtmpConnection::flush()
 {
     m_yieldAfterFlush = true;
+    const int mode = tunnelMode();
+    if (mode == kTunnelHttp || mode == kTunnelHttps) {
+        const bool sent = !isOpen() ? false : m_tunnel->post("/send", m_sendBuffer, m_sendUsed) >= 0;
+        m_sendUsed = 0;
+        return sent;
+    }
     uint32_t sent = 0;
     while (sent < m_sendUsed) {
         if (!isOpen())
@@ -252,6 +299,11 @@ void RtmpConnection::writerLoop()
         } else {
             waitWriterEvent(budget < RtmpWriterPacing::kMinimumBudget ? kPacedWaitMs : -1);
         }
+        if (m_pollRequested.exchange(false, std::memory_order_acq_rel) && isOpen() && m_tunnel->idle() < 0) {
+            // A failed poll ends the connection and the reader.
+            markClosed(1);
+            m_tunnel->stop();
+        }
         noteEstablished();
         if (m_yieldAfterFlush) {
             m_yieldAfterFlush = false;
@@ -259,6 +311,21 @@ void RtmpConnection::writerLoop()
         }
     }
     m_engine->clearControlQueues();
+    endTunnel();
+}
+
+void RtmpConnection::endTunnel()
+{
+    const int mode = tunnelMode();
+    if (mode != kTunnelHttp && mode != kTunnelHttps)
+        return;
+    m_tunnel->stop();
+    const uint64_t deadline = base::monotonicMillis() + kReaderEndBoundMs;
+    while (m_readerRunning.load(std::memory_order_acquire) && base::monotonicMillis() < deadline) {
+        m_tunnel->stop();
+        platform::sleepMillis(RtmptTunnel::kPollSleepMs);
+    }
+    m_tunnel->close();
 }
 
 void RtmpConnection::countMessage(int direction, const KmxTag& message)

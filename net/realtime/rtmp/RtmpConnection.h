@@ -1,6 +1,7 @@
 #pragma once
 // The transport of one real-time media connection: its byte channel (a
-// CFStreamSocket: plain TCP, TLS, or TCP through an HTTP CONNECT proxy),
+// CFStreamSocket: plain TCP, TLS, or TCP through an HTTP CONNECT proxy; or
+// the HTTP tunnel, RtmptTunnel),
 // both halves of the RTMP engine, a reader and a writer thread (both named
 // "NetConnection"), the route that finds a way to the server
 // (RtmpConnectionRoute.cpp) and the dispatch of what arrives
@@ -33,6 +34,8 @@
 #include "net/realtime/rtmp/RtmpProtocolEngine.h"
 #include "net/realtime/rtmp/RtmpReaderState.h"
 #include "net/realtime/rtmp/RtmpWriterPacing.h"
+#include "net/realtime/rtmp/RtmptTunnel.h"
+#include "net/realtime/rtmp/ZpadManager.h"
 #include "net/sockets/CFStreamSocket.h"
 #include "net/sockets/WakeupPipe.h"
 
@@ -41,6 +44,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,7 +83,7 @@ struct RtmpConnectOptions {
     RtmpProxyType proxyType = RtmpProxyType::None;
     bool combinePackets = false;
     std::string contentType;
-    // Proxy discovery (not built yet): a zone of -1 is none.
+    // Proxy discovery: a zone of -1 is none.
     int32_t zpadPort = 67;
     int32_t zpadZone = -1;
     bool zpadOnly = false;
@@ -119,6 +123,14 @@ public:
     }
     // The content's version (the CONNECT line differs for 16 and lower).
     virtual int contentVersion() const { return 17; }
+    // The connect URL's permission check, which an address the tunnel's
+    // ident step names must pass too.
+    virtual bool permitsHost(const std::string& host, int32_t port)
+    {
+        (void)host;
+        (void)port;
+        return true;
+    }
     // The server's capabilities from its connect reply.
     virtual uint32_t serverCapabilities() const { return 0; }
     virtual void onRouteAttempt(const RtmpRouteAttempt& attempt) { (void)attempt; }
@@ -135,7 +147,7 @@ protected:
 };
 
 class RtmpConnection final : private RtmpByteInput, private RtmpByteOutput, private RtmpEventSink,
-                             public RtmpQueueConnection {
+                             private RtmptTunnelOwner, public RtmpQueueConnection {
 public:
     static constexpr const char* kNetworkChange = "NetConnection.Connect.NetworkChange";
     static constexpr const char* kProxyAuthFailed = "NetConnection.Connect.ProxyAuthFailed";
@@ -156,6 +168,9 @@ public:
         // The platform's proxy settings; none: no proxied route.
         const ProxyServer* proxy = nullptr;
         RtmpReaderSettings reader;
+        RtmptTunnel::Settings tunnel;
+        // Where discovery sends its request.
+        ZpadTargets discovery;
     };
 
     RtmpConnection(RtmpConnectionOwner* owner, const base::Clock& clock, Settings settings);
@@ -181,6 +196,10 @@ public:
     const char* protocolName() const;
     int tunnelMode() const { return m_tunnelMode.load(std::memory_order_acquire); }
     bool tlsOnSocket() const { return m_tlsOnSocket.load(std::memory_order_acquire); }
+    // The tunnel (its session is open in tunnel modes 1 and 2).
+    const RtmptTunnel& tunnel() const { return *m_tunnel; }
+    // The node the route went through, when discovery found the way.
+    std::optional<ZpadNode> discoveredNode() const;
     // The route is open and the engine's handshake with the server done.
     bool established() const { return m_established.load(std::memory_order_acquire); }
 
@@ -224,6 +243,11 @@ private:
     size_t write(const uint8_t* bytes, size_t n) override;
     // RtmpEventSink.
     bool onRtmpEvent(RtmpEvent event, const RtmpEventArgument& argument) override;
+    // RtmptTunnelOwner.
+    bool tunnelOwnerClosed() const override { return !isOpen(); }
+    void requestPoll() override;
+    void wakeForTunnel() override { m_writerEvent.signal(); }
+    bool permitsTunnelHost(const std::string& host, int32_t port) override;
 
     // Route (RtmpConnectionRoute.cpp).
     void openRoute(const ConnectJob& job);
@@ -232,12 +256,16 @@ private:
     bool attempt(const std::string& host, int32_t port, RtmpScheme kind, bool nativeTls, bool throughProxy);
     bool openChannel(const std::string& host, int32_t port, bool secure);
     bool connectThroughProxy(const std::string& host, int32_t port, bool tls);
+    bool openTunnel(const std::string& host, int32_t port, bool https);
+    bool connectThroughNode(const ConnectJob& job);
     bool sendAll(const uint8_t* bytes, size_t length);
-    void handOverConnectCommand();
+    void handOverConnectCommand(bool viaNode);
 
     // Threads (RtmpConnection.cpp).
     void readerLoop();
     void writerLoop();
+    // The tunnel's end, on the writer thread: the reader stopped, then "/close".
+    void endTunnel();
     bool flush();
     void waitWriterEvent(int timeoutMs);
     void markClosed(uint8_t reason);
@@ -271,6 +299,11 @@ private:
     std::atomic<bool> m_tlsOnSocket { false };
     std::atomic<bool> m_established { false };
     std::atomic<bool> m_peerHandshakeDone { false };
+    std::unique_ptr<RtmptTunnel> m_tunnel;
+    std::atomic<bool> m_pollRequested { false };
+    std::string m_contentType;   // writer thread, from connect on
+    mutable std::mutex m_nodeLock;
+    std::optional<ZpadNode> m_discoveredNode;   // under m_nodeLock
     RtmpProxyType m_proxyType = RtmpProxyType::None;   // writer thread, from connect on
 
     std::mutex m_commandLock;

@@ -3,10 +3,11 @@
 // each attempt from a reset channel; 'closed' read between attempts, so a
 // connection closed meanwhile stops the sequence.
 //
-// Not built yet, so their attempts fail: the RTMPT tunnel (rtmpt, and
-// rtmps without a TLS socket), proxy discovery and the peer-to-peer
-// session. The TLS upgrade of a proxied socket is not offered on this
-// platform, so rtmps through a CONNECT proxy always fails.
+// Discovery, for a zone other than -1 and a host that is not this machine,
+// may find a node to go through first. rtmpt, and rtmps without a TLS
+// socket, open the HTTP tunnel. Not built yet, so its attempts fail: the
+// peer-to-peer session. The TLS upgrade of a proxied socket is not offered
+// on this platform, so rtmps through a CONNECT proxy always fails.
 
 #include "net/realtime/rtmp/RtmpConnection.h"
 #include "net/realtime/rtmp/RtmpProxyReply.h"
@@ -64,11 +65,11 @@ int32_t RtmpPortTable::defaultPort(RtmpScheme scheme) const
 void RtmpConnection::openRoute(const ConnectJob& job)
 {
     const int32_t port = job.port < 0 ? m_settings.ports.defaultPort(job.scheme) : job.port;
-    bool ok = false;
-    // Discovery would run here for a zone other than -1 and a host that is
-    // not this machine; it is not built, so no node is ever found.
     const bool discovery = job.options.zpadZone != -1 && !isLocalHost(job.host);
-    if (!(discovery && job.options.zpadOnly)) {
+    bool ok = discovery && connectThroughNode(job);
+    const bool viaNode = ok;
+    // Connecting only through a discovered node, nothing else is tried.
+    if (!ok && !(discovery && job.options.zpadOnly)) {
         ok = connectWithFallbacks(job.host, port, job.port, job.scheme);
         if (!ok && job.scheme == RtmpScheme::Rtmp && job.port < 0)
             ok = tryConnect(job.host, m_settings.ports.lastTry, RtmpScheme::Rtmpt, false, false);
@@ -76,10 +77,11 @@ void RtmpConnection::openRoute(const ConnectJob& job)
     if (!ok || !isOpen()) {
         markClosed(1);
         close(0);
+        m_tunnel->close();
         m_engine->clearControlQueues();
         return;
     }
-    handOverConnectCommand();
+    handOverConnectCommand(viaNode);
     m_readerRunning.store(true, std::memory_order_release);
     try {
         m_readerThread = std::thread([this] {
@@ -94,14 +96,37 @@ void RtmpConnection::openRoute(const ConnectJob& job)
     writerLoop();
 }
 
-void RtmpConnection::handOverConnectCommand()
+bool RtmpConnection::connectThroughNode(const ConnectJob& job)
+{
+    std::optional<ZpadNode> node;
+    {
+        ZpadManager manager(m_clock, m_settings.discovery);
+        manager.discover(uint16_t(job.options.zpadPort), job.options.uri, job.options.zpadZone,
+            job.options.zpadWait);
+        node = manager.bestNode();
+    }
+    if (!node || !isOpen())
+        return false;
+    close(0);
+    // A node that named no port is reached on the scheme's own.
+    const int32_t port = node->port < 0 ? m_settings.ports.defaultPort(job.scheme) : node->port;
+    if (!tryConnect(node->host, port, job.scheme, false, false))
+        return false;
+    std::lock_guard<std::mutex> hold(m_nodeLock);
+    m_discoveredNode = std::move(node);
+    return true;
+}
+
+void RtmpConnection::handOverConnectCommand(bool viaNode)
 {
     std::lock_guard<std::mutex> hold(m_commandLock);
-    delete m_viaNodeCommand;
-    m_viaNodeCommand = nullptr;
-    if (m_directCommand)
-        m_handoff.hold(m_directCommand);
-    m_directCommand = nullptr;
+    KmxTag*& used = viaNode ? m_viaNodeCommand : m_directCommand;
+    KmxTag*& other = viaNode ? m_directCommand : m_viaNodeCommand;
+    delete other;
+    other = nullptr;
+    if (used)
+        m_handoff.hold(used);
+    used = nullptr;
 }
 
 bool RtmpConnection::connectWithFallbacks(const std::string& host, int32_t port, int32_t urlPort, RtmpScheme kind)
@@ -138,6 +163,7 @@ bool RtmpConnection::tryConnect(const std::string& host, int32_t port, RtmpSchem
 bool RtmpConnection::attempt(const std::string& host, int32_t port, RtmpScheme kind, bool nativeTls, bool throughProxy)
 {
     close(0);
+    m_tunnel->close();
     m_tunnelMode.store(kDirect, std::memory_order_release);
     m_tlsOnSocket.store(false, std::memory_order_release);
     switch (kind) {
@@ -169,16 +195,24 @@ bool RtmpConnection::attempt(const std::string& host, int32_t port, RtmpScheme k
         }
         [[fallthrough]];
     case RtmpScheme::Rtmpt:
-        // The tunnel over HTTP(S) comes with its own issue; until then
-        // this attempt fails and the mode goes back to direct.
         m_sendSize = kTunnelSendBufferSize;
-        return false;
+        return openTunnel(host, port, kind == RtmpScheme::Rtmps);
     case RtmpScheme::Rtmfp:
         // The peer-to-peer session is not hosted yet.
         m_sendSize = kSendBufferSize;
         m_handoff.close();
         return false;
     }
+    return false;
+}
+
+bool RtmpConnection::openTunnel(const std::string& host, int32_t port, bool https)
+{
+    m_tunnel->setContentType(m_contentType);
+    m_tunnelMode.store(https ? kTunnelHttps : kTunnelHttp, std::memory_order_release);
+    if (m_tunnel->open(host, port, https))
+        return true;
+    m_tunnelMode.store(kDirect, std::memory_order_release);
     return false;
 }
 

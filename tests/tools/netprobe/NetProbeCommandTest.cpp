@@ -177,10 +177,56 @@ TEST_F(NetProbeCommand, RtmpPrintsEachAttemptThenTheHandshake)
         const char* args;
     };
     for (const Usage& u : { Usage { "rtmp http://127.0.0.1/" }, Usage { "rtmp rtmp://127.0.0.1/ --policy-port 5" },
-             Usage { "ip ::1 --proxy-type best" }, Usage { "rtmp" } }) {
+             Usage { "ip ::1 --proxy-type best" }, Usage { "rtmp" }, Usage { "rtmpt http://127.0.0.1/" },
+             Usage { "rtmpt rtmpt://127.0.0.1/ --proxy-type best" }, Usage { "zpad 0 1 uri" }, Usage { "zpad 67 x uri" },
+             Usage { "zpad 67 1 uri --targets 127.0.0.1" }, Usage { "zpad 67 1 uri --ca-file x" } }) {
         EXPECT_EQ(probe(u.args, out, err), 2) << u.args;
         EXPECT_NE(err, "") << u.args;
     }
+}
+
+// The tunnel alone: open, one poll, close, against the test peers' endpoint.
+TEST_F(NetProbeCommand, RtmptOpensPollsOnceAndCloses)
+{
+    const std::string portFile = (m_dir / "rtmpt.port").string();
+    qx::test::ChildProcess endpoint(qx::test::ChildOptions { .argv = { "/usr/bin/python3", RTMPT_ENDPOINT, "--port-file",
+        portFile, "--log", (m_dir / "rtmpt.log").string(), "--interval", "0x11", "--pipeline", "3", "--bound", "20" } });
+    ASSERT_TRUE(endpoint.waitUntil([&] { return std::filesystem::exists(portFile); }, qx::test::Milliseconds(10000),
+        "the RTMPT endpoint's port file")) << endpoint.failure();
+    const std::string port = std::to_string(std::stoi(readFile(portFile)));
+    std::string out, err;
+    ASSERT_EQ(probe("rtmpt rtmpt://127.0.0.1:" + port + "/live", out, err), 0) << err << out;
+    EXPECT_EQ(out, "session s7q\nhost 127.0.0.1\npipelining 3\ninterval 256 ms\nclosed\n");
+    EXPECT_TRUE(endpoint.waitForExit(qx::test::Milliseconds(15000)));
+    EXPECT_NE(readFile(m_dir / "rtmpt.log").find("request /idle/s7q/0 127.0.0.1:" + port + "\nrequest /close/s7q/1 "),
+        std::string::npos) << readFile(m_dir / "rtmpt.log");
+    EXPECT_EQ(probe("rtmpt rtmpt://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/live", out, err), 1);
+    EXPECT_EQ(out, "open failed\n");
+}
+
+// Discovery on the loopback targets against the test peers' node.
+TEST_F(NetProbeCommand, ZpadPrintsTheNodesAndTheOneChosen)
+{
+    const std::string portFile = (m_dir / "zpad.port").string();
+    const std::string banner = "|Mirel Zolvo Proxy Auto-Discovery|5|";
+    qx::test::ChildProcess node(qx::test::ChildOptions { .argv = { "/usr/bin/python3", ZPAD_RESPONDER, "--port-file",
+        portFile, "--log", (m_dir / "zpad.log").string(), "--bound", "10",
+        "--answer", "2" + banner + "tag=zpadresp;proxyinfo=127.0.0.1:1936;affinity=5",
+        "--answer", "2" + banner + "tag=zpadresp;proxyinfo=[::1]:1935;affinity=2" } });
+    ASSERT_TRUE(node.waitUntil([&] { return std::filesystem::exists(portFile); }, qx::test::Milliseconds(10000),
+        "the discovery node's port file")) << node.failure();
+    const std::string port = std::to_string(std::stoi(readFile(portFile)));
+    std::string out, err;
+    ASSERT_EQ(probe("zpad " + port + " 4 rtmp://media.example/live --targets 127.0.0.1,::1 --wait 1000", out, err), 0) << err << out;
+    EXPECT_NE(out.find("\nnode 127.0.0.1 1936 affinity 5\nnode ::1 1935 affinity 2\nchosen ::1 1935\n"), std::string::npos) << out;
+    EXPECT_TRUE(node.waitForExit(qx::test::Milliseconds(15000)));
+    // The size printed is the size the node heard, on both targets.
+    ASSERT_EQ(out.rfind("request ", 0), 0u) << out;
+    const std::string size = out.substr(8, out.find(' ', 8) - 8);
+    const std::string log = readFile(m_dir / "zpad.log");
+    for (const char* family : { "ipv4", "ipv6" })
+        EXPECT_NE(log.find(std::string("request ") + family + " " + size + " 43,53,55,60,255 tag=zpadreq;timestamp="),
+            std::string::npos) << log;
 }
 
 } // namespace

@@ -277,16 +277,6 @@ TEST(RtmpRoute, ConnectProxyAnswers)
 }
 
 // Waits until something listens on 127.0.0.1:'port' (without connecting to it).
-bool listening(int32_t port)
-{
-    char local[16];
-    std::snprintf(local, sizeof local, "0100007F:%04X", unsigned(port));
-    for (const std::string& line : lines(qx::test::readFile("/proc/net/tcp")))
-        if (line.find(local) != std::string::npos && line.find(" 0A ") != std::string::npos)
-            return true;
-    return false;
-}
-
 TEST(RtmpRoute, ThroughTinyproxy)
 {
     for (bool authentication : { false, true }) {
@@ -339,17 +329,8 @@ TEST(RtmpRoute, ThroughTinyproxy)
 
 TEST(RtmpRoute, TlsThroughSocat)
 {
-    const std::string certificates = qx::test::temporaryPath("certificates");
-    std::filesystem::create_directories(certificates);
-    qx::test::ChildProcess maker(qx::test::ChildOptions { .argv = { "/usr/bin/python3", kPeers + "make_certs.py", certificates } });
-    ASSERT_TRUE(maker.waitForExit(qx::test::Milliseconds(30000)));
-    ASSERT_EQ(maker.status(), 0);
-    // Process-wide: cleared however the test ends, so no later test trusts a
-    // file in a removed folder.
-    struct TrustFile {
-        explicit TrustFile(const std::string& path) { platform::setTlsTrustFile(path); }
-        ~TrustFile() { platform::setTlsTrustFile(""); }
-    } trust(certificates + "/ca.pem");
+    const TestCertificates certificates;
+    ASSERT_TRUE(certificates.made());
     struct Case {
         const char* certificate;
         const char* host;
@@ -365,7 +346,7 @@ TEST(RtmpRoute, TlsThroughSocat)
         RtmpServer server(c.certificate, { "--accepts", "1", "--bound", "20" });
         ASSERT_TRUE(server.ready());
         const int32_t port = closedPort();
-        const std::string pem = certificates + "/" + c.certificate;
+        const std::string pem = certificates.path(c.certificate);
         qx::test::ChildProcess socat(qx::test::ChildOptions { .argv = { "/usr/bin/socat",
             "OPENSSL-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,verify=0,cert=" + pem + ".pem,key=" + pem + ".key",
             "TCP:127.0.0.1:" + std::to_string(server.port()) }, .output = qx::test::ChildOutput::Capture });

@@ -7,6 +7,7 @@
 #include "net/realtime/rtmp/RtmpConnection.h"
 #include "net/realtime/rtmp/RtmpStreamEndpoint.h"
 #include "platform/threads/PlatformSleep.h"
+#include "platform/tls/TlsChannel.h"
 #include "tests/net/realtime/rtmfp/crypto/HexText.h"
 #include "tests/net/realtime/rtmp/RtmpChunkerRecords.h"
 #include "tests/support/ChildProcess.h"
@@ -19,6 +20,7 @@
 
 #include <arpa/inet.h>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -61,31 +63,31 @@ inline std::vector<std::string> lines(const std::string& text)
     return out;
 }
 
-// The test peers' RTMP server on a free loopback port, logging to a file in
-// the test's folder.
-class RtmpServer {
+// One of the test peers (a Python script in the peers folder) on a free
+// loopback port it writes to a file, logging to a file; both in the
+// test's folder, under 'name'.
+class TestPeer {
 public:
-    explicit RtmpServer(const std::string& name, std::vector<std::string> extra = {})
+    TestPeer(const std::string& script, const std::string& name, std::vector<std::string> extra)
         : m_log(qx::test::temporaryPath(name + ".log"))
         , m_portFile(qx::test::temporaryPath(name + ".port"))
     {
-        std::vector<std::string> argv { "/usr/bin/python3", kPeers + "rtmp_server.py", "--port-file", m_portFile,
-            "--log", m_log };
+        std::vector<std::string> argv { "/usr/bin/python3", kPeers + script, "--port-file", m_portFile, "--log", m_log };
         argv.insert(argv.end(), extra.begin(), extra.end());
         m_child = std::make_unique<qx::test::ChildProcess>(qx::test::ChildOptions { .argv = argv });
         m_ready = m_child->started()
             && m_child->waitUntil([&] { return access(m_portFile.c_str(), F_OK) == 0; },
-                qx::test::Milliseconds(10000), "the RTMP server's port file");
+                qx::test::Milliseconds(10000), script + "'s port file");
         if (m_ready)
             m_port = std::stoi(qx::test::readFile(m_portFile));
     }
 
     bool ready() const { return m_ready; }
     int32_t port() const { return m_port; }
-    // Waits (bounded) for the server to end and returns its log's lines.
+    // Waits (bounded) for the peer to end and returns its log's lines.
     std::vector<std::string> finish()
     {
-        EXPECT_TRUE(m_child->waitForExit(qx::test::Milliseconds(15000))) << m_child->failure();
+        EXPECT_TRUE(m_child->waitForExit(qx::test::Milliseconds(25000))) << m_child->failure();
         return lines(qx::test::readFile(m_log));
     }
     std::vector<std::string> logSoFar() const { return lines(qx::test::readFile(m_log)); }
@@ -97,6 +99,52 @@ private:
     bool m_ready = false;
     int32_t m_port = -1;
 };
+
+// The test peers' RTMP server.
+class RtmpServer final : public TestPeer {
+public:
+    explicit RtmpServer(const std::string& name, std::vector<std::string> extra = {})
+        : TestPeer("rtmp_server.py", name, std::move(extra))
+    {
+    }
+};
+
+// Certificates made at test time (make_certs.py) in the test's folder,
+// the CA trusted while this lives (process-wide, cleared however the test
+// ends, so no later test trusts a file in a removed folder).
+class TestCertificates {
+public:
+    TestCertificates()
+        : m_folder(qx::test::temporaryPath("certificates"))
+    {
+        std::filesystem::create_directories(m_folder);
+        qx::test::ChildProcess maker(qx::test::ChildOptions { .argv = { "/usr/bin/python3", kPeers + "make_certs.py", m_folder } });
+        m_made = maker.waitForExit(qx::test::Milliseconds(30000)) && maker.status() == 0;
+        platform::setTlsTrustFile(m_folder + "/ca.pem");
+    }
+    ~TestCertificates() { platform::setTlsTrustFile(""); }
+    TestCertificates(const TestCertificates&) = delete;
+    TestCertificates& operator=(const TestCertificates&) = delete;
+
+    bool made() const { return m_made; }
+    // NAME.pem and NAME.key without the extension.
+    std::string path(const std::string& name) const { return m_folder + "/" + name; }
+
+private:
+    std::string m_folder;
+    bool m_made = false;
+};
+
+// Something listens on 127.0.0.1:'port' (TCP).
+inline bool listening(int32_t port)
+{
+    char local[16];
+    std::snprintf(local, sizeof local, "0100007F:%04X", unsigned(port));
+    for (const std::string& line : lines(qx::test::readFile("/proc/net/tcp")))
+        if (line.find(local) != std::string::npos && line.find(" 0A ") != std::string::npos)
+            return true;
+    return false;
+}
 
 inline bool contains(const std::vector<std::string>& lines, const std::string& line)
 {
