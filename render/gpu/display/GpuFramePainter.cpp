@@ -2,11 +2,13 @@
 
 #include "player/display/renderpass/TransformState.h"
 #include "render/bitmaps/core/SBitmapCore.h"
+#include "render/gpu/display/DefinitionEntries.h"
 #include "render/gpu/display/GpuModeDisplayContext.h"
 #include "render/gpu/renderer/GpuDisplayRenderer.h"
 #include "render/gpu/renderer/GpuFillStyles.h"
 #include "render/gpu/renderer/GpuProgramKeys.h"
 #include "render/raster/bitmap/BitmapFill.h"
+#include "render/raster/blend/BlendMode.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/REdge.h"
 
@@ -67,6 +69,7 @@ void GpuFramePainter::attach(LockablePixelStore& store, const SRECT& bounds, con
 
 void GpuFramePainter::detach()
 {
+    finishDefinitions();
     if (m_inFrame) {
         if (gpu::GpuDisplayRenderer* renderer = m_context.renderer())
             renderer->endFrame();
@@ -78,12 +81,14 @@ void GpuFramePainter::detach()
 
 void GpuFramePainter::addClipEdges(REdge* edges)
 {
+    finishDefinitions();
     m_layerAhead = true;
     m_inner->addClipEdges(edges);
 }
 
 void GpuFramePainter::nextLayer(const coreplayer::BlendStack& blend)
 {
+    finishDefinitions();
     m_layerAhead = true;
     m_inner->nextLayer(blend);
 }
@@ -154,6 +159,7 @@ GpuFramePainter::GpuShape GpuFramePainter::classify(REdge* edges, RColor* colors
 
 bool GpuFramePainter::addShape(REdge* edges, RColor* colors, uintptr_t clip, const coreplayer::BlendStack* blend)
 {
+    finishDefinitions();
     SRECT area;
     GpuBitmapPlacement placement;
     const GpuShape kind = classify(edges, colors, clip, blend, area, placement);
@@ -182,6 +188,60 @@ bool GpuFramePainter::addShape(REdge* edges, RColor* colors, uintptr_t clip, con
     }
     ++m_gpuDraws;
     return true;
+}
+
+bool GpuFramePainter::drawDefinition(const coreplayer::DefinitionDraw& draw)
+{
+    auto* gpuRenderer = m_layer && m_drawsDefinitions ? gpu::GpuDisplayRenderer::from(m_context.getGpuRenderer()) : nullptr;
+    gpu::DefinitionEntry* entry = gpuRenderer ? gpu::DefinitionEntry::of(draw, *gpuRenderer) : nullptr;
+    gpu::GpuDisplayRenderer* renderer = entry && !m_definitionLayer ? startGpuDraw() : entry ? gpuRenderer : nullptr;
+    if (!renderer)
+        return false;
+    if (!m_definitionLayer) {
+        renderer->setLayerSamples(m_antialias, true);
+        const bool opened = renderer->beginLayer(&m_bounds);
+        renderer->setLayerSamples(renderer->antialiasSamples());
+        if (!opened)
+            return false;
+
+        m_definitionLayer = true;
+        m_definitionArea = SRECT();
+    }
+    // The node's matrix maps twips to the list's sub-samples.
+    const int32_t samples = renderer->antialiasSamples();
+    renderer->setSampleScale(m_antialias);
+    bool drawn = true;
+    for (int32_t i = 0; i < m_rectCount && drawn; ++i) {
+        renderer->pushClipRect(m_rects[i]);
+        drawn = entry->draw(*renderer, *draw.state, draw.ratio);
+        renderer->popClipRect();
+    }
+    renderer->setSampleScale(samples);
+    SRECT::unionRect(m_definitionArea, m_definitionArea, draw.bounds.r);
+    if (!drawn) {
+        // What the layer took of it goes to the screen; the layer over
+        // the screen covers it before the edges are painted.
+        finishDefinitions();
+        m_layerAhead = true;
+        return false;
+    }
+    ++m_gpuDraws;
+    return true;
+}
+
+bool GpuFramePainter::finishDefinitions()
+{
+    if (!m_definitionLayer)
+        return true;
+    m_definitionLayer = false;
+    gpu::GpuDisplayRenderer* renderer = m_context.renderer();
+    if (!renderer)
+        return false;
+    renderer->endLayer(kBlendNormal);
+    if (m_definitionArea.isEmpty() || readBack(m_definitionArea))
+        return true;
+    m_layerAhead = true;
+    return false;
 }
 
 gpu::GpuDisplayRenderer* GpuFramePainter::startGpuDraw()
