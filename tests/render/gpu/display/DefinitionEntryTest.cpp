@@ -29,12 +29,7 @@ constexpr uint16_t kDefineShape3 = 32;
 constexpr qvx::Rgba kPaint {0x60, 0x80, 0xa0, 0xff};
 constexpr uint32_t kPaintArgb = 0xff6080a0u;
 
-coreplayer::TransformState twipsToSubSamples()
-{
-    coreplayer::TransformState state = coreplayer::TransformState::identity(true);
-    MATRIX::setScaleFloat(float(kSamples) / kTwips, float(kSamples) / kTwips, state.matrix);
-    return state;
-}
+coreplayer::TransformState twipsToSubSamples() { return twipsToSamples(kSamples); }
 
 // A filled triangle with a slanted side (pixels), as a shape body.
 std::vector<uint8_t> triangleBody(int32_t x, int32_t y, int32_t size)
