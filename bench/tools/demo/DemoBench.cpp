@@ -82,9 +82,11 @@ void DemoRenderModes(benchmark::State& state)
         const char* option;
         const char* screen;
         const char* label;
+        bool gpuShapes;
     };
-    static const Mode kModes[] = {{"cpu", "software", "render mode cpu (the anchor)"}, {"direct", "direct", "render mode direct"},
-        {"gpu", "gpu", "render mode gpu"}};
+    static const Mode kModes[] = {{"cpu", "software", "render mode cpu (the anchor)", false},
+        {"direct", "direct", "render mode direct", false}, {"gpu", "gpu", "render mode gpu", false},
+        {"gpu", "gpu", "render mode gpu, the shapes on the GPU", true}};
     const Mode& mode = kModes[state.range(0)];
     double total = 0;
     int runs = 0;
@@ -92,6 +94,7 @@ void DemoRenderModes(benchmark::State& state)
         coreplayer::MovieRunOptions options;
         options.renderWorkers = 0;
         options.renderMode = mode.option;
+        options.gpuShapes = mode.gpuShapes;
         std::string screen;
         const double ms = bench::demoMsPerFrame(options, &screen);
         if (ms < 0 || screen != mode.screen) {
@@ -105,6 +108,6 @@ void DemoRenderModes(benchmark::State& state)
     state.counters["budget_ms"] = kBudgetMs;
     state.SetLabel(mode.label);
 }
-BENCHMARK(DemoRenderModes)->Arg(0)->Arg(1)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(DemoRenderModes)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace render {
 
@@ -54,6 +55,22 @@ bool nearAnyCorner(const SPOINT& point, const double (&corners)[4][2])
     return false;
 }
 
+// 'rect' less 'cut': at most four pieces into 'out'.
+void addPiecesOutside(const SRECT& rect, const SRECT& cut, std::vector<SRECT>& out)
+{
+    SRECT inside;
+    SRECT::intersect(inside, rect, cut);
+    if (inside.isEmpty()) {
+        out.push_back(rect);
+        return;
+    }
+    const SRECT pieces[] = {{rect.xmin, rect.xmax, rect.ymin, inside.ymin}, {rect.xmin, rect.xmax, inside.ymax, rect.ymax},
+        {rect.xmin, inside.xmin, inside.ymin, inside.ymax}, {inside.xmax, rect.xmax, inside.ymin, inside.ymax}};
+    for (const SRECT& piece : pieces)
+        if (piece.xmin < piece.xmax && piece.ymin < piece.ymax)
+            out.push_back(piece);
+}
+
 } // namespace
 
 void GpuFramePainter::attach(LockablePixelStore& store, const SRECT& bounds, const SRECT* rects, int32_t count, int32_t antialias)
@@ -65,6 +82,19 @@ void GpuFramePainter::attach(LockablePixelStore& store, const SRECT& bounds, con
     std::copy_n(rects, m_rectCount, m_rects);
     m_antialias = std::max(antialias, 1);
     m_layerAhead = true;
+    // Translucent content drawn twice where two rectangles meet would blend
+    // twice: the definitions are drawn through pieces that do not overlap.
+    m_pieces.clear();
+    for (int32_t i = 0; i < m_rectCount; ++i) {
+        std::vector<SRECT> pieces {m_rects[i]};
+        for (int32_t j = 0; j < i; ++j) {
+            std::vector<SRECT> outside;
+            for (const SRECT& piece : pieces)
+                addPiecesOutside(piece, m_rects[j], outside);
+            pieces = std::move(outside);
+        }
+        m_pieces.insert(m_pieces.end(), pieces.begin(), pieces.end());
+    }
 }
 
 void GpuFramePainter::detach()
@@ -211,8 +241,8 @@ bool GpuFramePainter::drawDefinition(const coreplayer::DefinitionDraw& draw)
     const int32_t samples = renderer->antialiasSamples();
     renderer->setSampleScale(m_antialias);
     bool drawn = true;
-    for (int32_t i = 0; i < m_rectCount && drawn; ++i) {
-        renderer->pushClipRect(m_rects[i]);
+    for (size_t i = 0; i < m_pieces.size() && drawn; ++i) {
+        renderer->pushClipRect(m_pieces[i]);
         drawn = entry->draw(*renderer, *draw.state, draw.ratio);
         renderer->popClipRect();
     }

@@ -19,6 +19,7 @@
 #include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace render {
 
@@ -110,6 +111,8 @@ private:
     SRECT m_bounds;
     SRECT m_rects[3];
     int32_t m_rectCount = 0;
+    // The dirty rectangles as pieces that do not overlap.
+    std::vector<SRECT> m_pieces;
     int32_t m_antialias = 1;
     bool m_inFrame = false;
     // The layer holds what the screen does not: the rasteriser painted
