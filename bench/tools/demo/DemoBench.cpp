@@ -26,6 +26,10 @@
 // draw on llvmpipe at each present; the gpu frame the same through the
 // renderer's frame (a whole-stage clear first), and around the bitmap the
 // renderer draws itself an upload and a copy of the layer and a read-back.
+// The fourth mode is gpu with the shapes drawn by the GPU renderer
+// (--gpu-shapes); at load 12.5: cpu 1.8, direct 6.1, gpu 13.3, gpu with
+// the shapes 24.7 ms per frame (a four-sample layer's clear, resolve and
+// draw and a read-back per run of shapes).
 
 #include "scriptblocks/demo/DemoBlockIds.h"
 #include "bench/tools/demo/DemoSummary.h"

@@ -26,11 +26,15 @@ using Kind = rasterscene::Segment::Kind;
 constexpr int32_t kTwips = 20;
 constexpr int32_t kSamples = 4;
 constexpr uint16_t kDefineShape3 = 32;
+constexpr uint16_t kDefineMorphShape = 46;
 constexpr qvx::Rgba kPaint {0x60, 0x80, 0xa0, 0xff};
 constexpr uint32_t kPaintArgb = 0xff6080a0u;
 
 coreplayer::TransformState twipsToSubSamples() { return twipsToSamples(kSamples); }
 
+// Both within 64 of the background in every channel: the test screen has
+// no multisampling, so an edge pixel the software covers in part is all in
+// or all out on the GPU.
 // A filled triangle with a slanted side (pixels), as a shape body.
 std::vector<uint8_t> triangleBody(int32_t x, int32_t y, int32_t size)
 {
@@ -84,6 +88,48 @@ TEST(DefinitionEntryTest, IsReadOnceAndDrawsAsTheRasteriserPaints)
     EXPECT_EQ(software[size_t(10 * kSize + 24)], kPaintArgb);
     EXPECT_EQ(software[size_t(24 * kSize + 10)], kBackground);
     EXPECT_EQ(difference(software, gpu), "");
+}
+
+// A morph's one entry drawn at the node's ratio word (0x10000 the end):
+// an 8-pixel square growing into an 18-pixel one, at ratios that give whole
+// pixels.
+TEST(DefinitionEntryTest, AMorphDrawsAtTheNodesRatio)
+{
+    qvx::MorphBody morph;
+    morph.fills = {{qvx::FillStyle::solid(kPaint), qvx::FillStyle::solid(kPaint)}};
+    qvx::ShapeRecords::Change fill;
+    fill.fill0 = 1;
+    fill.move = std::pair {4 * kTwips, 4 * kTwips};
+    morph.startEdges.change(fill);
+    const int32_t a = 8 * kTwips, b = 18 * kTwips;
+    morph.startEdges.lineBy(a, 0).lineBy(0, a).lineBy(-a, 0).lineBy(0, -a);
+    qvx::ShapeRecords::Change move;
+    move.move = fill.move;
+    morph.endEdges.change(move);
+    morph.endEdges.lineBy(b, 0).lineBy(0, b).lineBy(-b, 0).lineBy(0, -b);
+    Definition definition(qvx::morphBody(morph, false));
+    definition.character->kind = coreplayer::kCharMorphShape;
+    definition.character->tagCode = kDefineMorphShape;
+    const coreplayer::TransformState state = twipsToSubSamples();
+    // Ratio words and the side they give: 0, 0.3 and 0.5 of the way.
+    const struct {
+        uint16_t ratio;
+        int32_t side;
+    } cases[] = {{0, 8}, {19661, 11}, {32768, 13}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ratio);
+        const std::vector<uint32_t> gpu = drawnAtSamples(kSamples, [&](GpuDisplayRenderer& renderer) {
+            coreplayer::DefinitionDraw d = definition.draw(state);
+            d.morph = true;
+            DefinitionEntry* entry = DefinitionEntry::of(d, renderer);
+            EXPECT_TRUE(entry);
+            return entry && entry->draw(renderer, state, c.ratio);
+        });
+        const std::vector<uint32_t> software = softwareFrame({rectangle({4, 4, 4 + c.side, 4 + c.side}, kPaintArgb)});
+        EXPECT_EQ(difference(software, gpu), "");
+        EXPECT_EQ(gpu.empty() ? 0 : gpu[size_t((3 + c.side) * kSize + 3 + c.side)], kPaintArgb);
+        EXPECT_EQ(gpu.empty() ? 0 : gpu[size_t((4 + c.side) * kSize + 4 + c.side)], kBackground);
+    }
 }
 
 TEST(DefinitionEntryTest, EvictedOrReleasedEntriesAreForgottenAndReadAgain)
