@@ -57,6 +57,8 @@ public:
     // The context colour sources are built for (RColor::buildCache); null
     // when the raster does not paint.
     virtual render::RasterContext* rasterContext() { return nullptr; }
+    // Whether drawDefinition may draw (the walk asks before it builds one).
+    virtual bool takesDefinitions() const { return false; }
     // Draws a definition itself instead of taking its edges; false (the
     // default) when the edges must come.
     virtual bool drawDefinition(const DefinitionDraw& draw)

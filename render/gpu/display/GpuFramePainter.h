@@ -72,6 +72,7 @@ public:
     // A definition's tessellated entry under the node's state, clipped to
     // the dirty rectangles and read back; false leaves it to the edges.
     bool drawDefinition(const coreplayer::DefinitionDraw& draw) override;
+    bool takesDefinitions() const override { return m_drawsDefinitions && m_layer; }
 
     // Whether definitions are offered to the renderer (off: the edges
     // paint them). Off by default: on the one-sample screen the renderer's
