@@ -28,8 +28,9 @@
 // renderer draws itself an upload and a copy of the layer and a read-back.
 // The fourth mode is gpu with the shapes drawn by the GPU renderer
 // (--gpu-shapes); at load 12.5: cpu 1.8, direct 6.1, gpu 13.3, gpu with
-// the shapes 24.7 ms per frame (a four-sample layer's clear, resolve and
-// draw and a read-back per run of shapes).
+// the shapes 24.7 ms per frame; at load 13.9: 1.63, 5.43, 9.87 and 15.1
+// (a four-sample layer's clear, resolve and draw and a read-back per run
+// of shapes).
 
 #include "scriptblocks/demo/DemoBlockIds.h"
 #include "bench/tools/demo/DemoSummary.h"
